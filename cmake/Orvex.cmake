@@ -1,0 +1,55 @@
+# Shared helpers: every subsystem is one static library named after its folder,
+# made of every source file below that folder.
+
+function(orvex_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter)
+endfunction()
+
+# orvex_library(<name> DIR <folder> [DEPS <targets...>] [EXCLUDE <regex>])
+function(orvex_library name)
+  cmake_parse_arguments(A "" "DIR;EXCLUDE" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${A_DIR}/*.cpp ${A_DIR}/*.c)
+  if(A_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${A_EXCLUDE}")
+  endif()
+  if(NOT srcs)
+    # Headers only so far.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${A_DEPS})
+    return()
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+  orvex_warnings(${name})
+endfunction()
+
+# orvex_test_suite(<name> DIR <folder> DEPS <targets...>): one GoogleTest
+# executable per subsystem, discovered by CTest.
+function(orvex_test_suite name)
+  cmake_parse_arguments(A "" "DIR" "DEPS;LABELS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE -O1)
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  orvex_warnings(${name})
+  # One label per suite; "threaded" marks the suites that also run under ThreadSanitizer.
+  if(NOT A_LABELS)
+    set(A_LABELS ${name})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS ${A_LABELS})
+endfunction()
+
+# orvex_benchmark(<name> SOURCES <files...> DEPS <targets...>)
+function(orvex_benchmark name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(bench_${name} ${A_SOURCES})
+  target_link_libraries(bench_${name} PRIVATE ${A_DEPS} benchmark::benchmark Threads::Threads)
+  target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  orvex_warnings(bench_${name})
+endfunction()
