@@ -33,3 +33,7 @@ void FreeWithLabel(void* block, MemoryLabel)
 
 const char* GetMemoryLabelName(MemoryLabel) { return "Unknown"; }
 MemoryLabel CreateMemoryLabel(const char*) { return kMemLabelBuiltinCount; }
+
+void InitializeMainThreadScratch() {}
+void InitializeCurrentThreadScratch(size_t) {}
+void ReleaseCurrentThreadAllocators() {}

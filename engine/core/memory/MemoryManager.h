@@ -46,3 +46,16 @@ void DeleteWithLabel(T* object, MemoryLabel label) noexcept
 }
 
 #define NewWithLabel(T, label, ...) NewWithLabelImpl<T>((label), kDefaultMemoryAlignment, __FILE__, __LINE__, ##__VA_ARGS__)
+
+// Per-thread scratch ("TempAlloc", "ALLOC_TEMP_THREAD"): a stack allocator owned by
+// the calling thread, created when an engine thread starts. Blocks are freed in
+// reverse order on the same thread.
+constexpr size_t kMainThreadScratchSize = 1024 * 1024;
+constexpr size_t kJobWorkerScratchSize = 256 * 1024;
+constexpr size_t kBackgroundWorkerScratchSize = 32 * 1024;
+constexpr size_t kThreadDefaultScratchSize = 64 * 1024;
+
+void InitializeMainThreadScratch();
+void InitializeCurrentThreadScratch(size_t bytes);
+// Releases the calling thread's scratch allocator (thread exit).
+void ReleaseCurrentThreadAllocators();
