@@ -11,7 +11,8 @@
 struct OutlinePath
 {
     dynamic_array<Vector2f> points{kMemGeometry};
-    // Derived from the points and the image size: each point as a fraction of the image.
+    // Derived from the points and the image size: each point divided by the image
+    // size (a texture coordinate when the points are in pixels, i.e. traced at scale 1).
     dynamic_array<Vector2f> uvs{kMemGeometry};
     Rectf bounds;
     int imageWidth = 0;
