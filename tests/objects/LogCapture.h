@@ -1,25 +1,28 @@
 #pragma once
-// Captures what the engine reports while a test step runs.
-#include <gtest/gtest.h>
-
+// Collects the messages the engine reports while a test step runs.
 #include <string>
+#include <vector>
+
+#include "engine/core/log/LogReport.h"
 
 class LogCapture
 {
 public:
-    LogCapture() { testing::internal::CaptureStderr(); }
-    ~LogCapture()
+    LogCapture() { RegisterLogEntryCallback(&LogCapture::OnEntry, this); }
+    ~LogCapture() { UnregisterLogEntryCallback(&LogCapture::OnEntry, this); }
+    // Every message reported so far, one per line.
+    std::string Take() const
     {
-        if (!m_Done)
-            testing::internal::GetCapturedStderr();
+        std::string all;
+        for (const std::string& m : messages)
+            all += m + "\n";
+        return all;
     }
-    // Ends the capture and returns everything reported.
-    std::string Take()
-    {
-        m_Done = true;
-        return testing::internal::GetCapturedStderr();
-    }
+    std::vector<std::string> messages;
 
 private:
-    bool m_Done = false;
+    static void OnEntry(void* self, const LogEntry& entry, LogType, bool)
+    {
+        static_cast<LogCapture*>(self)->messages.push_back(entry.message);
+    }
 };
