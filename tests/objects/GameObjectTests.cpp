@@ -318,7 +318,7 @@ public:
     using Orvex::Component::Component;
     void Deactivate(DeactivateKind) override
     {
-        destroyedAgain = DestroyObjectWithChecks(GetGameObjectPtr());
+        s_DestroyedAgain = DestroyObjectWithChecks(GetGameObjectPtr());
     }
     void AwakeAfterLoad(AwakeFromLoadMode mode) override
     {
@@ -328,10 +328,11 @@ public:
             destroyDuringActivation = DestroyObjectWithChecks(GetGameObjectPtr());
         }
     }
-    bool destroyedAgain = true;
+    static bool s_DestroyedAgain;
     bool destroyDuringActivation = true;
 };
 ORVEX_DEFINE_OBJECT_CLASS(SelfDestroyer, "SelfDestroyer", "", 912, false, false)
+bool SelfDestroyer::s_DestroyedAgain = true;
 TestClassRegistrar s_SelfDestroyer({&SelfDestroyer::s_TypeRecord});
 } // namespace
 
@@ -345,7 +346,7 @@ TEST(Destruction, ReentryMessages)
     EXPECT_NE(text.find("GameObject is already being activated or deactivated."), std::string::npos);
     EXPECT_NE(text.find("Cannot destroy GameObject while it is being activated or deactivated."), std::string::npos);
     EXPECT_TRUE(DestroyObjectWithChecks(go));
-    EXPECT_FALSE(sd->destroyedAgain);
+    EXPECT_FALSE(SelfDestroyer::s_DestroyedAgain); // read after the object is gone: kept in a static
     EXPECT_NE(log.Take().find("Destroying object multiple times. Don't use DestroyImmediate on the same object in "
                               "OnDisable or OnDestroy."),
               std::string::npos);
