@@ -39,21 +39,37 @@ void LockFreeQueue::Enqueue(LockFreeQueueNode* node, void* payload)
     Enqueue(node);
 }
 
+namespace
+{
+// Links are tagged like the head and tail: a node that was dequeued and
+// enqueued again carries a new counter in its link, so a producer that read the
+// link before that cannot attach its node to the recycled one.
+inline uint64_t LoadNext(const LockFreeQueueNode* node)
+{
+    return __atomic_load_n(reinterpret_cast<const uint64_t*>(&node->next), __ATOMIC_ACQUIRE);
+}
+
+inline bool CasNext(LockFreeQueueNode* node, uint64_t expected, uint64_t desired)
+{
+    return __atomic_compare_exchange_n(reinterpret_cast<uint64_t*>(&node->next), &expected, desired, false,
+                                       __ATOMIC_ACQ_REL, __ATOMIC_RELAXED);
+}
+} // namespace
+
 void LockFreeQueue::Enqueue(LockFreeQueueNode* node)
 {
-    StoreLink(&node->next, nullptr);
+    uint64_t* link = reinterpret_cast<uint64_t*>(&node->next);
+    __atomic_store_n(link, Make(nullptr, Counter(__atomic_load_n(link, __ATOMIC_RELAXED)) + 1), __ATOMIC_RELAXED);
     for (;;)
     {
         uint64_t tail = m_Tail.load(std::memory_order_acquire);
         LockFreeQueueNode* last = static_cast<LockFreeQueueNode*>(Pointer(tail));
-        void* next = __atomic_load_n(&last->next, __ATOMIC_ACQUIRE);
+        uint64_t next = LoadNext(last);
         if (tail != m_Tail.load(std::memory_order_acquire))
             continue;
-        if (next == nullptr)
+        if (Pointer(next) == nullptr)
         {
-            void* expected = nullptr;
-            if (__atomic_compare_exchange_n(&last->next, &expected, static_cast<void*>(node), false,
-                                            __ATOMIC_RELEASE, __ATOMIC_RELAXED))
+            if (CasNext(last, next, Make(node, Counter(next) + 1)))
             {
                 m_Tail.compare_exchange_strong(tail, Make(node, Counter(tail) + 1), std::memory_order_release,
                                                std::memory_order_relaxed);
@@ -63,7 +79,7 @@ void LockFreeQueue::Enqueue(LockFreeQueueNode* node)
         else
         {
             // Another producer linked its node but has not moved the tail yet: help it.
-            m_Tail.compare_exchange_strong(tail, Make(next, Counter(tail) + 1), std::memory_order_release,
+            m_Tail.compare_exchange_strong(tail, Make(Pointer(next), Counter(tail) + 1), std::memory_order_release,
                                            std::memory_order_relaxed);
         }
     }
@@ -76,7 +92,7 @@ LockFreeQueueNode* LockFreeQueue::Dequeue()
         uint64_t head = m_Head.load(std::memory_order_acquire);
         uint64_t tail = m_Tail.load(std::memory_order_acquire);
         LockFreeQueueNode* first = static_cast<LockFreeQueueNode*>(Pointer(head));
-        LockFreeQueueNode* next = static_cast<LockFreeQueueNode*>(__atomic_load_n(&first->next, __ATOMIC_ACQUIRE));
+        LockFreeQueueNode* next = static_cast<LockFreeQueueNode*>(Pointer(LoadNext(first)));
         if (head != m_Head.load(std::memory_order_acquire))
             continue;
         if (next == nullptr)
@@ -102,5 +118,5 @@ LockFreeQueueNode* LockFreeQueue::Dequeue()
 bool LockFreeQueue::IsEmpty() const
 {
     LockFreeQueueNode* first = static_cast<LockFreeQueueNode*>(Pointer(m_Head.load(std::memory_order_acquire)));
-    return __atomic_load_n(&first->next, __ATOMIC_ACQUIRE) == nullptr;
+    return Pointer(LoadNext(first)) == nullptr;
 }
