@@ -4,6 +4,7 @@
 // integrity walk.
 #include "platform/tlsf/Tlsf.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace tlsf
@@ -36,6 +37,7 @@ struct Block
     Block* prevFree;
 };
 static_assert(sizeof(Block) == 32);
+static_assert(offsetof(Block, sizeAndFlags) + sizeof(size_t) == kBlockOverhead, "BlockSize() reads the word before the payload");
 
 inline int Fls(size_t v) { return 63 - __builtin_clzll(v); }
 inline int Ffs(uint32_t v) { return __builtin_ctz(v); }
@@ -326,6 +328,33 @@ void* AllocateAligned(Control* c, size_t alignment, size_t size)
     return Prepare(c, b, adjusted);
 }
 
+size_t AllocateRun(Control* c, size_t blockSize, size_t count, size_t alignment, void** out)
+{
+    size_t adjusted = AdjustRequest(blockSize);
+    if (!adjusted || count == 0)
+        return 0;
+    for (; count > 0; count /= 2)
+    {
+        size_t total = count * (adjusted + kBlockOverhead) - kBlockOverhead;
+        if (total / count < adjusted)
+            continue;
+        void* first = AllocateAligned(c, alignment, total);
+        if (!first)
+            continue;
+        Block* b = FromPayload(first);
+        for (size_t i = 0; i + 1 < count; ++i)
+        {
+            out[i] = Payload(b);
+            Block* rest = Split(b, adjusted);
+            MarkUsed(rest);
+            b = rest;
+        }
+        out[count - 1] = Payload(b);
+        return count;
+    }
+    return 0;
+}
+
 void Free(Control* c, void* p)
 {
     if (!p)
@@ -371,11 +400,6 @@ void* Reallocate(Control* c, void* p, size_t size, size_t alignment)
     std::memcpy(fresh, p, current < size ? current : size);
     Free(c, p);
     return fresh;
-}
-
-size_t BlockSize(const void* p)
-{
-    return p ? SizeOf(FromPayload(p)) : 0;
 }
 
 bool CheckIntegrity(const Control* c)

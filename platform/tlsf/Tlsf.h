@@ -41,8 +41,19 @@ void* AllocateAligned(Control* control, size_t alignment, size_t size);
 void* Reallocate(Control* control, void* block, size_t size, size_t alignment);
 void Free(Control* control, void* block);
 
-// Usable bytes of a block (at least the size asked for).
-size_t BlockSize(const void* block);
+// Takes `count` used blocks of `blockSize` bytes lying back to back, the first
+// aligned to `alignment`, and writes them to `out`; returns how many it got
+// (fewer only when no run of that length fits). Thread caches refill this way so
+// that one thread's blocks share no cache line with another's.
+size_t AllocateRun(Control* control, size_t blockSize, size_t count, size_t alignment, void** out);
+
+// Usable bytes of a block (at least the size asked for): the header word right
+// before the block holds the size, its two low bits are flags. Inline because
+// the thread caches in front of the heap read it on every call.
+inline size_t BlockSize(const void* block)
+{
+    return block ? static_cast<const size_t*>(block)[-1] & ~size_t(3) : 0;
+}
 
 // Walks every list and pool checking links, flags and merge invariants; used by
 // tests and by the debug paths. Returns false on the first broken invariant.

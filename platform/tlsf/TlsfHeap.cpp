@@ -86,6 +86,18 @@ void* Heap::Allocate(size_t size, size_t alignment)
     return AllocateAligned(m_Control, alignment, size);
 }
 
+size_t Heap::AllocateRun(size_t blockSize, size_t count, size_t alignment, void** out)
+{
+    size_t n = tlsf::AllocateRun(m_Control, blockSize, count, alignment, out);
+    if (n == count || blockSize > kMaxBlockBytes / 4 || count > kMaxBlockBytes / 4 / (blockSize + kBlockOverhead))
+        return n;
+    for (size_t i = 0; i < n; ++i)
+        tlsf::Free(m_Control, out[i]);
+    if (!Grow(count * (blockSize + kBlockOverhead) + alignment + 2 * kBlockOverhead))
+        return n ? tlsf::AllocateRun(m_Control, blockSize, n, alignment, out) : 0;
+    return tlsf::AllocateRun(m_Control, blockSize, count, alignment, out);
+}
+
 void* Heap::Reallocate(void* block, size_t size, size_t alignment)
 {
     if (!block)

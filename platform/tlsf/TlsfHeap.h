@@ -27,6 +27,8 @@ public:
     void* Allocate(size_t size, size_t alignment);
     void* Reallocate(void* block, size_t size, size_t alignment);
     void Free(void* block);
+    // See tlsf::AllocateRun; grows the heap when no run fits.
+    size_t AllocateRun(size_t blockSize, size_t count, size_t alignment, void** out);
 
     bool Contains(const void* block) const;
 

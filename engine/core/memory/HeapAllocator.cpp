@@ -25,10 +25,15 @@ namespace
 // ---------------------------------------------------------------------------
 // Per-label counters. Each thread writes only its own block (plain load + store,
 // no read-modify-write), readers sum every block under the registry lock.
+struct LabelCounter
+{
+    std::atomic<int64_t> bytes;
+    std::atomic<int64_t> count;
+};
+
 struct CounterBlock
 {
-    std::atomic<int64_t> bytes[kMaxMemoryLabels];
-    std::atomic<int64_t> count[kMaxMemoryLabels];
+    LabelCounter labels[kMaxMemoryLabels];
     CounterBlock* next;
     CounterBlock* prev;
 };
@@ -96,8 +101,8 @@ void RetireCounters()
         std::lock_guard<std::mutex> guard(r.lock);
         for (int i = 0; i < kMaxMemoryLabels; ++i)
         {
-            int64_t b = block->bytes[i].load(std::memory_order_relaxed);
-            int64_t c = block->count[i].load(std::memory_order_relaxed);
+            int64_t b = block->labels[i].bytes.load(std::memory_order_relaxed);
+            int64_t c = block->labels[i].count.load(std::memory_order_relaxed);
             if (b)
                 r.bytes[i].fetch_add(b, std::memory_order_relaxed);
             if (c)
@@ -122,8 +127,9 @@ inline void Count(int32_t label, int64_t bytes, int64_t count)
         block = AcquireCounters();
     if (ORVEX_LIKELY(block != nullptr))
     {
-        block->bytes[label].store(block->bytes[label].load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
-        block->count[label].store(block->count[label].load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
+        LabelCounter& c = block->labels[label];
+        c.bytes.store(c.bytes.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
+        c.count.store(c.count.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
         return;
     }
     CounterRegistry& r = Counters();
@@ -165,16 +171,22 @@ struct FreeList
 {
     void* head;
     uint32_t count;
+    uint32_t limit;
 };
 
-struct ThreadCache
+// Aligned and padded to whole cache-line pairs: two threads' caches must never
+// share a line.
+struct alignas(128) ThreadCache
 {
     FreeList lists[kClassCount + 1];
 };
 
 thread_local ThreadCache* t_Cache = nullptr;
 
-// Blocks fetched per refill and the most a list may hold before it gives half back.
+// A list holding more than this many batches gives one batch back to the heap.
+constexpr uint32_t kListLimitBatches = 4;
+
+// Blocks fetched per refill (about 8 KB, 8 to 64 blocks).
 inline uint32_t BatchFor(int cls)
 {
     uint32_t n = static_cast<uint32_t>(8192 / (cls * 16));
@@ -189,11 +201,13 @@ ThreadCache* CreateCache()
     void* mem;
     {
         std::lock_guard<std::mutex> guard(s.lock);
-        mem = s.heap.Allocate(sizeof(ThreadCache), 16);
+        mem = s.heap.Allocate(sizeof(ThreadCache), alignof(ThreadCache));
     }
     if (!mem)
         return nullptr;
     ThreadCache* cache = new (mem) ThreadCache();
+    for (int cls = 1; cls <= kClassCount; ++cls)
+        cache->lists[cls].limit = kListLimitBatches * BatchFor(cls);
     t_ExitHook.armed = true;
     t_Cache = cache;
     return cache;
@@ -231,14 +245,17 @@ __attribute__((noinline)) void* RefillAndPop(ThreadCache* cache, int cls)
     uint32_t batch = BatchFor(cls);
     size_t bytes = static_cast<size_t>(cls) * 16;
     SharedHeap& s = Shared();
-    std::lock_guard<std::mutex> guard(s.lock);
-    for (uint32_t i = 0; i < batch; ++i)
+    void* run[64];
+    size_t got;
     {
-        void* p = s.heap.Allocate(bytes, 16);
-        if (!p)
-            break;
-        *static_cast<void**>(p) = list.head;
-        list.head = p;
+        std::lock_guard<std::mutex> guard(s.lock);
+        got = s.heap.AllocateRun(bytes, batch, 64, run);
+    }
+    // Hand out the run front to back.
+    for (size_t i = got; i-- > 0;)
+    {
+        *static_cast<void**>(run[i]) = list.head;
+        list.head = run[i];
         list.count++;
     }
     void* p = list.head;
@@ -320,7 +337,7 @@ void HeapFree(void* block, MemoryLabel label)
         FreeList& list = cache->lists[cls];
         *static_cast<void**>(block) = list.head;
         list.head = block;
-        if (ORVEX_UNLIKELY(++list.count > 2 * BatchFor(cls)))
+        if (ORVEX_UNLIKELY(++list.count > list.limit))
             Trim(list, cls);
         return;
     }
@@ -462,8 +479,8 @@ MemoryLabelStatistics SumLabel(MemoryLabel label)
     MemoryLabelStatistics s{r.bytes[label].load(std::memory_order_relaxed), r.count[label].load(std::memory_order_relaxed)};
     for (CounterBlock* b = r.head; b; b = b->next)
     {
-        s.bytes += b->bytes[label].load(std::memory_order_relaxed);
-        s.count += b->count[label].load(std::memory_order_relaxed);
+        s.bytes += b->labels[label].bytes.load(std::memory_order_relaxed);
+        s.count += b->labels[label].count.load(std::memory_order_relaxed);
     }
     return s;
 }
