@@ -122,12 +122,22 @@ bool DebugAllocator::Free(void* block)
     memory_internal::CountLabel(static_cast<MemoryLabel>(h->label), -static_cast<int64_t>(size), -1);
     h->magic = kFreedMagic;
     std::memset(b, kFreedFill, size);
-    char* base = b - h->baseOffset;
     std::lock_guard<std::mutex> guard(m_Lock);
     m_LiveBlocks--;
     m_LiveBytes -= size;
-    m_Heap.Free(base);
+    void*& slot = m_Quarantine[m_QuarantineNext];
+    m_QuarantineNext = (m_QuarantineNext + 1) % kQuarantine;
+    if (slot)
+        Release(slot);
+    slot = block;
     return intact;
+}
+
+// Under the lock.
+void DebugAllocator::Release(void* block)
+{
+    const Header* h = reinterpret_cast<const Header*>(static_cast<char*>(block) - kFrontBytes);
+    m_Heap.Free(static_cast<char*>(block) - h->baseOffset);
 }
 
 void* DebugAllocator::Reallocate(void* block, size_t size, size_t alignment, MemoryLabel label, const char* file, int line)

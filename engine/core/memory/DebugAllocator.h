@@ -2,7 +2,8 @@
 // The checking allocator chosen by "debugallocator": each block sits between
 // guard bytes in its own heap; freeing checks the guards and the header, reports
 // a corrupted block through LogReport and fills freed memory with a pattern so
-// that use after free shows.
+// that use after free shows. Freed blocks stay in a short quarantine before
+// their memory is reused.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +40,13 @@ private:
 
     std::mutex m_Lock;
     tlsf::Heap m_Heap;
+    void Release(void* block);
+
+    // Freed blocks wait here before going back to the heap, so that a second
+    // free of a recent block is recognised rather than corrupting the heap.
+    static constexpr size_t kQuarantine = 256;
+    void* m_Quarantine[kQuarantine] = {};
+    size_t m_QuarantineNext = 0;
     std::atomic<uint64_t> m_Corruptions{0};
     size_t m_LiveBlocks = 0;
     size_t m_LiveBytes = 0;
