@@ -20,6 +20,9 @@
 
 using namespace memory_internal;
 
+void LinkGlobalNewDelete();
+[[gnu::used]] static void (*const s_LinkGlobalNewDelete)() = &LinkGlobalNewDelete;
+
 namespace
 {
 // ---------------------------------------------------------------------------

@@ -21,6 +21,10 @@ inline void* NewOrThrow(size_t size, size_t alignment)
 }
 } // namespace
 
+// Referenced from the memory manager so that this file is always linked in, even
+// when a sanitizer runtime that also defines these operators comes first.
+void LinkGlobalNewDelete() {}
+
 void* operator new(size_t size) { return NewOrThrow(size, kDefaultMemoryAlignment); }
 void* operator new[](size_t size) { return NewOrThrow(size, kDefaultMemoryAlignment); }
 void* operator new(size_t size, const std::nothrow_t&) noexcept { return NewBlock(size, kDefaultMemoryAlignment); }
