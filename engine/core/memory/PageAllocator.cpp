@@ -5,22 +5,8 @@
 
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
-
-namespace
-{
-// The limit as a memory size, in the engine's usual byte-size wording.
-void FormatMemorySize(char* out, size_t capacity, uint64_t bytes)
-{
-    if (bytes < 1024)
-        std::snprintf(out, capacity, "%lld B", static_cast<long long>(bytes));
-    else if (bytes < (uint64_t(1) << 20))
-        std::snprintf(out, capacity, "%01.1f KB", bytes / 1024.0);
-    else if (bytes < (uint64_t(1) << 30))
-        std::snprintf(out, capacity, "%01.1f MB", bytes / 1048576.0);
-    else
-        std::snprintf(out, capacity, "%01.2f GB", bytes / 1073741824.0);
-}
-} // namespace
+#include "engine/core/strings/CoreString.h"
+#include "engine/core/text/FormatString.h"
 
 PageAllocator::PageAllocator(const char* name, MemoryLabel label) : m_Name(name ? name : ""), m_Label(label)
 {
@@ -44,11 +30,8 @@ void* PageAllocator::AllocatePage(size_t size)
     if (index >= kMaxPages)
     {
         m_PageCount.store(kMaxPages, std::memory_order_relaxed);
-        char limit[32];
-        FormatMemorySize(limit, sizeof(limit), kMaxAllowedBytes);
-        char message[256];
-        std::snprintf(message, sizeof(message), "%s Page Allocator out of memory. Maximum allowed memory: %s", m_Name, limit);
-        ErrorString(message);
+        CoreString limit = FormatBytes(static_cast<int64_t>(kMaxAllowedBytes));
+        ErrorString(FormatString("%s Page Allocator out of memory. Maximum allowed memory: %s", m_Name, limit.c_str()).c_str());
         return nullptr;
     }
     if (!m_Pages)

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/core/memory/CapturedConsole.h"
 #include "engine/core/memory/DebugAllocator.h"
 #include "engine/core/memory/MemoryManager.h"
 
@@ -37,17 +38,17 @@ TEST(DebugAllocator, OverrunUnderrunAndDoubleFreeAreReported)
     {
         char* p = static_cast<char*>(debug.Allocate(40, 16, kMemTexture, "Image.cpp", 9));
         p[c.offset] = 0;
-        ::testing::internal::CaptureStderr();
+        StartConsoleCapture();
         EXPECT_FALSE(debug.Free(p));
-        std::string log = ::testing::internal::GetCapturedStderr();
+        std::string log = StopConsoleCapture();
         EXPECT_THAT(log, HasSubstr(c.what));
         EXPECT_THAT(log, HasSubstr("label Texture, allocated at line 9 in Image.cpp"));
     }
     char* p = static_cast<char*>(debug.Allocate(16, 16, kMemDefault, __FILE__, __LINE__));
     EXPECT_TRUE(debug.Free(p));
-    ::testing::internal::CaptureStderr();
+    StartConsoleCapture();
     EXPECT_FALSE(debug.Free(p));
-    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("already freed"));
+    EXPECT_THAT(StopConsoleCapture(), HasSubstr("already freed"));
     EXPECT_EQ(debug.CorruptionCount(), 3u);
 }
 
@@ -63,9 +64,9 @@ TEST(DebugAllocator, SwitchRoutesNewBlocksAndOldBlocksStillFree)
     EXPECT_EQ(m.GetLabelStatistics(label).count, 3);
     uint64_t corruptions = m.GetDetectedCorruptionCount();
     checked[24] = 'x'; // one byte past the end
-    ::testing::internal::CaptureStderr();
+    StartConsoleCapture();
     FreeWithLabel(checked, label);
-    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("Memory corruption detected"));
+    EXPECT_THAT(StopConsoleCapture(), HasSubstr("Memory corruption detected"));
     EXPECT_EQ(m.GetDetectedCorruptionCount(), corruptions + 1);
     SetUseDebugAllocator(false);
     // Each block goes back to the allocator that made it.

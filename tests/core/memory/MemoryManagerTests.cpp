@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/core/memory/CapturedConsole.h"
 #include "engine/core/memory/MemoryManager.h"
 
 namespace
@@ -178,20 +179,20 @@ TEST(OutOfMemory, ReportNamesTheRequestAndAnOverview)
 TEST(OutOfMemory, AnImpossibleRequestIsReportedAndYieldsNull)
 {
     const size_t impossible = ~size_t(0) / 4;
-    ::testing::internal::CaptureStderr();
+    StartConsoleCapture();
     void* p = AllocateWithLabel(impossible, 16, kMemTexture, 0, "Loader.cpp", 12);
-    std::string log = ::testing::internal::GetCapturedStderr();
+    std::string log = StopConsoleCapture();
     EXPECT_EQ(p, nullptr);
     EXPECT_THAT(log, HasSubstr("Could not allocate memory: System out of memory!"));
     EXPECT_THAT(log, HasSubstr("MemoryLabel: Texture\nAllocation happend at: Line:12 in Loader.cpp"));
 
     // Option bit 0: the caller takes null and nothing is reported.
-    ::testing::internal::CaptureStderr();
+    StartConsoleCapture();
     p = AllocateWithLabel(impossible, 16, kMemTexture, kAllocateOptionReturnNullIfOutOfMemory, "Loader.cpp", 13);
     void* q = ReallocateWithLabel(nullptr, impossible, 16, kMemTexture, kAllocateOptionReturnNullIfOutOfMemory, "x", 1);
     EXPECT_EQ(p, nullptr);
     EXPECT_EQ(q, nullptr);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(StopConsoleCapture(), "");
 
     // A failed reallocation leaves the block alone.
     auto* block = static_cast<char*>(AllocateWithLabel(32, 16, kMemTexture, 0, __FILE__, __LINE__));
@@ -226,9 +227,9 @@ TEST(GlobalNewDelete, GoesThroughNewDeleteLabel)
     EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 16, 0u);
     ::operator delete(a);
     ::operator delete(b);
-    ::testing::internal::CaptureStderr();
+    StartConsoleCapture();
     EXPECT_EQ(::operator new(~size_t(0) / 4, std::nothrow), nullptr);
-    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("MemoryLabel: NewDelete"));
+    EXPECT_THAT(StopConsoleCapture(), HasSubstr("MemoryLabel: NewDelete"));
     EXPECT_THROW((void)::operator new(~size_t(0) / 4), std::bad_alloc);
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/core/memory/CapturedConsole.h"
 #include "engine/core/memory/FixedSizePool.h"
 #include "engine/core/memory/HandleTable.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -67,9 +68,9 @@ TEST(FixedSizePool, HandsOutDistinctAlignedBlocksAndReusesFreedOnes)
 TEST(FixedSizePool, RefusesRequestsAboveTheBlockSize)
 {
     FixedSizePool pool(kMemPoolAlloc, false, "small", 32, 4096, 16);
-    ::testing::internal::CaptureStderr();
+    StartConsoleCapture();
     EXPECT_EQ(pool.Allocate(33), nullptr);
-    EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+    EXPECT_THAT(StopConsoleCapture(),
                 HasSubstr("requested larger amount than block size! requested: 33, blocksize: 32"));
     EXPECT_EQ(pool.GetBubbleCount(), 0u);
 }
@@ -78,9 +79,9 @@ TEST(FixedSizePool, ThreadCheckReportsUseFromAnotherThread)
 {
     FixedSizePool pool(kMemPoolAlloc, true, "owned", 32, 4096, 16);
     void* p = pool.Allocate(32);
-    ::testing::internal::CaptureStderr();
+    StartConsoleCapture();
     std::thread([&] { pool.Deallocate(p); }).join();
-    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("FixedSizePool 'owned' is used from a thread other than its owner"));
+    EXPECT_THAT(StopConsoleCapture(), HasSubstr("FixedSizePool 'owned' is used from a thread other than its owner"));
 }
 
 TEST(PageAllocator, PagesAreAlignedAndLimitedTo8192)
@@ -93,9 +94,9 @@ TEST(PageAllocator, PagesAreAlignedAndLimitedTo8192)
         ASSERT_NE(p, nullptr) << i;
         ASSERT_EQ(reinterpret_cast<uintptr_t>(p) % 64, 0u);
     }
-    ::testing::internal::CaptureStderr();
+    StartConsoleCapture();
     EXPECT_EQ(pages.AllocatePage(32), nullptr);
-    EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+    EXPECT_THAT(StopConsoleCapture(),
                 HasSubstr("RenderNodes Page Allocator out of memory. Maximum allowed memory: 256.0 MB"));
     EXPECT_EQ(pages.GetPageCount(), PageAllocator::kMaxPages);
     pages.Clear();

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/core/memory/CapturedConsole.h"
 #include "engine/core/memory/LabeledAllocation.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/memory/MultiArrayAllocation.h"
@@ -139,9 +140,9 @@ TEST(TempJobAlloc, BlocksOlderThanFourFramesAreReportedOnce)
     jobs.Free(aligned);
     for (int frame = 1; frame <= 4; ++frame)
         EXPECT_EQ(jobs.FrameMaintenance(), 0u) << "frame " << frame;
-    ::testing::internal::CaptureStderr();
+    StartConsoleCapture();
     EXPECT_EQ(jobs.FrameMaintenance(), 1u);
-    EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+    EXPECT_THAT(StopConsoleCapture(),
                 HasSubstr("Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed and "
                           "likely a leak"));
     // Reported the frame it crossed the limit, not every frame after.
