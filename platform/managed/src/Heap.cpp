@@ -11,6 +11,7 @@
 #include "zaltro/gc.h"
 #include "zaltro/metadata.h"
 #include "zaltro/string.h"
+#include "zaltro/thread.h"
 
 namespace zaltro
 {
@@ -68,7 +69,7 @@ void EnsureCollector()
 
 void* AllocScanned(size_t size)
 {
-    detail::EnsureCollector();
+    detail::EnsureThreadAttached();
     StressTick();
     void* p = GC_MALLOC(size);
     if (!p)
@@ -78,7 +79,7 @@ void* AllocScanned(size_t size)
 
 void* AllocAtomic(size_t size)
 {
-    detail::EnsureCollector();
+    detail::EnsureThreadAttached();
     StressTick();
     void* p = GC_MALLOC_ATOMIC(size);
     if (!p)

@@ -9,6 +9,7 @@
 #include "zaltro/invoke.h"
 #include "zaltro/metadata.h"
 #include "zaltro/stacktrace.h"
+#include "zaltro/thread.h"
 
 namespace zaltro
 {
@@ -52,6 +53,7 @@ System::Object* RuntimeInvoke(const Method* m, void* self, void** args, System::
     {
         if (!m)
             ThrowNullReference();
+        detail::EnsureThreadAttached();
         ShadowFrame frame(m);
         if (!m->invoker)
             ThrowExecutionEngine("Attempting to call method '" + m->FullName() + "' for which no ahead of time (AOT) code was generated.");

@@ -163,6 +163,7 @@ struct Class
     void* (*interfaceCast)(System::Object* obj);
     bool hasFinalizer;
     bool isNullable;
+    void* delegateThunk; // delegate classes: the call thunk for reflected targets
     void (*build)(Class* k); // completes the record
 
     // ---- completed lazily
