@@ -30,6 +30,7 @@ ZALTRO_VALUE(Point, "Fixtures", "Point", "Fixtures.dll", zaltro::TypeAttr::Publi
     c.Field("x", &Point::x);
     c.Field("y", &Point::y);
     c.Field("tag", &Point::tag);
+    c.Method<&Point::Sum>("Sum");
 }
 
 ZALTRO_CLASS(MarkerAttribute, "Fixtures", "Fixtures.dll", zaltro::TypeAttr::Public)

@@ -17,6 +17,7 @@ struct Point
     float x;
     float y;
     int32_t tag;
+    float Sum() const { return x + y; }
 };
 
 enum class Colour : int32_t
