@@ -88,6 +88,17 @@ void* AllocAtomic(size_t size)
     return p;
 }
 
+void* AllocRoots(size_t bytes)
+{
+    detail::EnsureThreadAttached();
+    void* p = GC_MALLOC_UNCOLLECTABLE(bytes ? bytes : 1);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+void FreeRoots(void* p) { GC_FREE(p); }
+
 void FinishObject(System::Object* obj, Class* k)
 {
     obj->klass = k;
