@@ -67,6 +67,10 @@ void EnsureCollector()
 }
 } // namespace detail
 
+// The collector starts on the main thread, before main: it takes the thread
+// that starts it for the process's main thread.
+const bool g_collectorStarted = (detail::EnsureCollector(), true);
+
 void* AllocScanned(size_t size)
 {
     detail::EnsureThreadAttached();
