@@ -113,7 +113,7 @@ bool ZaltroClassIsEnum(Class* k) { return k->kind == ClassKind::Enum; }
 bool ZaltroClassIsAbstract(Class* k) { return (k->flags & TypeAttr::Abstract) != 0; }
 bool ZaltroClassIsInterface(Class* k) { return k->kind == ClassKind::Interface || k->kind == ClassKind::GenericParameter; }
 bool ZaltroClassIsGenericDefinition(Class* k) { return k->kind == ClassKind::GenericDefinition; }
-bool ZaltroClassIsGenericInstance(Class* k) { return k->kind == ClassKind::GenericInstance; }
+bool ZaltroClassIsGenericInstance(Class* k) { return k->genericDefinition != nullptr; }
 uint32_t ZaltroClassGetFlags(Class* k) { return k->flags; }
 int32_t ZaltroClassInstanceSize(Class* k) { return k->instanceSize; }
 int32_t ZaltroClassValueSize(Class* k) { return k->valueSize; }

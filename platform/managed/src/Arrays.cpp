@@ -6,6 +6,7 @@
 #include "zaltro/box.h"
 #include "zaltro/exception.h"
 #include "zaltro/metadata.h"
+#include "zaltro/register.h"
 
 namespace zaltro
 {
@@ -58,5 +59,38 @@ void* UnboxChecked(System::Object* obj, Class* k)
     if (!ok)
         ThrowInvalidCast(have, k);
     return reinterpret_cast<char*>(obj) + 16;
+}
+
+namespace
+{
+System::Object* RawNullableBox(Class* k)
+{
+    void* mem = AllocScanned(static_cast<size_t>(k->instanceSize));
+    auto* obj = ::new (mem) System::Object();
+    FinishObject(obj, k);
+    return obj;
+}
+} // namespace
+
+Class* NullableClass(const Type* argument, int32_t size, int32_t valueOffset)
+{
+    static Class* const definition =
+        MakeGenericDefinition("System", "Nullable`1", "mscorlib.dll", TypeAttr::Public | TypeAttr::Sealed, 1);
+    if (Class* existing = FindGenericInstance(definition, {argument}))
+        return existing;
+    detail::ClassInit init{};
+    init.kind = ClassKind::ValueType;
+    init.flags = TypeAttr::Public | TypeAttr::Sealed | TypeAttr::Serializable;
+    init.cppSize = size;
+    init.cppAlign = 8;
+    init.rawConstruct = &RawNullableBox;
+    init.genericDefinition = definition;
+    init.typeArguments = {argument};
+    Class* k = detail::CreateClass(init);
+    ClassBuilderBase b(k);
+    b.AddField("hasValue", &PrimitiveClass(ElementType::Boolean)->byval, 16, FieldAttr::Private, nullptr);
+    b.AddField("value", argument, 16 + valueOffset, FieldAttr::Private, nullptr);
+    EnsureClass(k);
+    return k;
 }
 } // namespace zaltro

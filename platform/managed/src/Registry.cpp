@@ -592,7 +592,7 @@ std::string Class::FullName() const
     else if (!namespaze.empty())
         out = namespaze + ".";
     out += name;
-    if (kind == ClassKind::GenericInstance && !typeArguments.empty())
+    if (genericDefinition && !typeArguments.empty())
     {
         out += "<";
         for (size_t i = 0; i < typeArguments.size(); ++i)

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "Fixtures.h"
+#include "zaltro/api.h"
 #include "zaltro/metadata.h"
 
 using namespace fixtures;
@@ -290,4 +291,52 @@ TEST(Metadata, RegistryWideChecks)
             EXPECT_TRUE(signatures.insert(m->FullName()).second) << "duplicate " << m->FullName();
         }
     }
+}
+
+// The API's own logic beyond forwarding: member iteration, element types,
+// names handed over to the caller.
+TEST(Metadata, ApiQueries)
+{
+    void* iter = nullptr;
+    std::vector<std::string> nested;
+    while (zaltro::Class* n = ZaltroClassGetNestedTypes(Outer::StaticClass(), &iter))
+        nested.push_back(n->name);
+    EXPECT_EQ(nested, std::vector<std::string>{"Inner"});
+    iter = nullptr;
+    EXPECT_EQ(ZaltroClassGetNestedTypes(Pair<int32_t>::StaticClass(), &iter), nullptr);
+
+    iter = nullptr;
+    std::vector<std::string> fields;
+    while (zaltro::Field* f = ZaltroClassGetFields(Dog::StaticClass(), &iter))
+        fields.push_back(f->name);
+    EXPECT_EQ(fields, (std::vector<std::string>{"weight", "friendRef"})); // own fields only
+
+    EXPECT_EQ(ZaltroClassFromType(ZaltroClassGetElementType(zaltro::ClassOf<Colour>())), zaltro::ClassOf<int32_t>());
+    EXPECT_EQ(ZaltroClassFromType(ZaltroClassGetElementType(zaltro::Array<Ref<Dog>>::StaticClass())),
+              Dog::StaticClass());
+    EXPECT_EQ(ZaltroClassArrayElementSize(zaltro::Array<Point>::StaticClass()), 12);
+    EXPECT_EQ(ZaltroClassValueSize(Dog::StaticClass()), -1);
+    EXPECT_TRUE(ZaltroClassIsSubclassOf(Parrot::StaticClass(), ISpeaker::StaticClass(), true));
+    EXPECT_FALSE(ZaltroClassIsSubclassOf(Parrot::StaticClass(), ISpeaker::StaticClass(), false));
+    EXPECT_TRUE(ZaltroClassIsGenericInstance(Pair<int32_t>::StaticClass()));
+    EXPECT_TRUE(ZaltroClassIsGenericDefinition(PairDefinition()));
+
+    const zaltro::Method* out = nullptr;
+    iter = nullptr;
+    while (const zaltro::Method* m = ZaltroClassGetMethods(Animal::StaticClass(), &iter))
+        if (std::string(ZaltroMethodGetName(m)) == "Describe" && ZaltroMethodGetParamCount(m) == 1)
+            out = m;
+    ASSERT_NE(out, nullptr);
+    char* name = ZaltroTypeGetName(ZaltroMethodGetParam(out, 0));
+    EXPECT_STREQ(name, "System.Int32");
+    std::free(name);
+
+    System::Array* a = ZaltroArrayNew(zaltro::ClassOf<int32_t>(), 3);
+    EXPECT_EQ(ZaltroArrayLength(a), 3u);
+    EXPECT_EQ(ZaltroArrayLength(nullptr), 0u);
+    System::String* s = ZaltroStringNewLength("abcdef", 3);
+    EXPECT_EQ(ZaltroStringLength(s), 3);
+    EXPECT_EQ(ZaltroStringChars(s)[2], u'c');
+    EXPECT_EQ(ZaltroDomainOpenAssembly(ZaltroGetRootDomain(), "Fixtures.dll"), zaltro::FindImage("Fixtures.dll"));
+    EXPECT_EQ(ZaltroDomainOpenAssembly(ZaltroGetRootDomain(), "Missing.dll"), nullptr);
 }

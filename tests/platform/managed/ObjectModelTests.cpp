@@ -183,6 +183,14 @@ TEST(ObjectModel, BoxingValuesEnumsAndNullables)
     EXPECT_EQ(zaltro::Unbox<int32_t>(e), 4); // an enum unboxes as its underlying type
     EXPECT_EQ(zaltro::Unbox<Colour>(zaltro::Box(int32_t{1})), Colour::Green);
 
+    // A nullable without a value boxes to null; with one, to the value itself.
+    EXPECT_EQ(zaltro::Box(System::Nullable<int32_t>{false, 7}).get(), nullptr);
+    Ref<System::Object> n = zaltro::Box(System::Nullable<int32_t>{true, 7});
+    EXPECT_EQ(n->klass, zaltro::ClassOf<int32_t>());
+    EXPECT_EQ(zaltro::Unbox<int32_t>(n), 7);
+    EXPECT_EQ(zaltro::Unbox<Point>(zaltro::Box(System::Nullable<Point>{true, {0, 0, 3}})).tag, 3);
+    EXPECT_EQ(System::Nullable<double>::StaticClass()->FullName(), "System.Nullable`1<System.Double>");
+
     Ref<Animal> a = zaltro::New<Animal>();
     System::Object* raw = a.get();
     EXPECT_EQ(zaltro::BoxValue(Animal::StaticClass(), &raw), raw); // references box as themselves

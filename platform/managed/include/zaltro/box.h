@@ -32,6 +32,12 @@ template <class T> T Unbox(const Ref<System::Object>& obj)
 }
 } // namespace zaltro
 
+namespace zaltro
+{
+// The record of System.Nullable`1 over a type argument, created on first use.
+Class* NullableClass(const Type* argument, int32_t size, int32_t valueOffset);
+} // namespace zaltro
+
 namespace System
 {
 // A value that may be absent; boxing one without a value gives null.
@@ -40,6 +46,11 @@ template <class T> struct Nullable
     bool hasValue;
     T value;
 
-    static zaltro::Class* StaticClass();
+    static zaltro::Class* StaticClass()
+    {
+        static zaltro::Class* const k = zaltro::NullableClass(zaltro::TypeOf<T>(), int32_t(sizeof(Nullable)),
+                                                              int32_t(offsetof(Nullable, value)));
+        return k;
+    }
 };
 } // namespace System
