@@ -8,6 +8,7 @@
 #include "Fixtures.h"
 #include "zaltro/gc.h"
 #include "zaltro/metadata.h"
+#include "zaltro/register.h"
 
 using namespace fixtures;
 using zaltro::ManagedException;
@@ -28,6 +29,46 @@ template <class T, class F> std::string RaisedClass(F&& f)
     return "nothing raised";
 }
 } // namespace
+
+namespace
+{
+// A class with the engine-null hook: alive only while its native side is.
+class EngineLike : public System::Object
+{
+    ZALTRO_DECLARE(EngineLike)
+    void* cachedPtr;
+    static bool ZaltroEngineIsNull(const EngineLike* p) { return !p || !p->cachedPtr; }
+};
+class EngineChild final : public EngineLike
+{
+    ZALTRO_DECLARE(EngineChild)
+};
+} // namespace
+
+ZALTRO_CLASS(EngineLike, "Fixtures", "Fixtures.dll", zaltro::TypeAttr::Public)
+{
+    c.Unreflected(&EngineLike::cachedPtr);
+}
+ZALTRO_CLASS(EngineChild, "Fixtures", "Fixtures.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<EngineLike>();
+}
+
+TEST(ObjectModel, EngineNullFollowsTheStaticType)
+{
+    Ref<EngineChild> destroyed = zaltro::AllocRaw<EngineChild>();
+    Ref<EngineLike> alive = zaltro::AllocRaw<EngineLike>();
+    alive->cachedPtr = &alive;
+    EXPECT_FALSE(destroyed);
+    EXPECT_TRUE(destroyed == nullptr);
+    EXPECT_TRUE(alive);
+    EXPECT_FALSE(alive == nullptr);
+    // As a plain object reference the destroyed one is still a reference.
+    Ref<System::Object> asObject = destroyed;
+    EXPECT_TRUE(asObject);
+    EXPECT_TRUE(zaltro::ReferenceEquals(asObject, destroyed));
+    EXPECT_EQ(destroyed->klass, EngineChild::StaticClass()); // `->` still reaches it
+}
 
 TEST(ObjectModel, LayoutOffsets)
 {
@@ -102,6 +143,14 @@ TEST(ObjectModel, ObjectModelExceptions)
     EXPECT_FALSE(zaltro::IsInst<Dog>(animal));
     EXPECT_TRUE(zaltro::IsInst<Animal>(Ref<System::Object>(zaltro::New<Dog>())));
     EXPECT_FALSE(zaltro::Cast<Dog>(Ref<System::Object>()));
+    // References compare by identity whatever the static type, interfaces included.
+    Ref<Parrot> parrot = zaltro::New<Parrot>();
+    Ref<ISpeaker> speaker = parrot;
+    EXPECT_NE(static_cast<const void*>(speaker.get()), static_cast<const void*>(parrot.get()));
+    EXPECT_TRUE(speaker == parrot);
+    EXPECT_TRUE(zaltro::ReferenceEquals(speaker, parrot));
+    EXPECT_FALSE(speaker == Ref<Parrot>(zaltro::New<Parrot>()));
+    EXPECT_EQ(zaltro::Cast<ISpeaker>(Ref<System::Object>(parrot)).get(), speaker.get());
     EXPECT_EQ(RaisedClass<System::InvalidCastException>([&] { zaltro::Unbox<float>(zaltro::Box(int32_t{1})); }),
               "System.InvalidCastException");
 }

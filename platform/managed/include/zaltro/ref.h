@@ -16,6 +16,16 @@ namespace zaltro
 {
 [[noreturn]] void ThrowNullReference();
 
+// The start of the object behind a pointer: managed classes start at their
+// own address; an interface pointer is a subobject inside one.
+template <class T> const void* IdentityOf(const T* p)
+{
+    if constexpr (requires { typename T::ZaltroIsManaged; } || !std::is_polymorphic_v<T>)
+        return static_cast<const void*>(p);
+    else
+        return dynamic_cast<const void*>(p);
+}
+
 template <class T>
 concept HasEngineNullHook = requires(const T* p) {
     {
@@ -63,7 +73,7 @@ public:
         if constexpr (zaltro::HasEngineNullHook<T> && requires { T::ZaltroEngineEquals(ptr_, other.get()); })
             return T::ZaltroEngineEquals(ptr_, other.get());
         else
-            return static_cast<const void*>(ptr_) == static_cast<const void*>(other.get());
+            return zaltro::IdentityOf(ptr_) == zaltro::IdentityOf(other.get());
     }
 
 private:
