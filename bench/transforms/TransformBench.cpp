@@ -82,7 +82,7 @@ BENCHMARK(BM_WorldPositionReadViaMatrices);
 void BM_LocalPositionWriteAndCollect(benchmark::State& state)
 {
     Forest& f = GetForest();
-    std::vector<TransformAccess> changed;
+    dynamic_array<TransformAccess> changed;
     float v = 0;
     for (auto _ : state)
     {

@@ -94,7 +94,7 @@ uint64_t GetSceneCullingMask(Transform& root)
     return s_SceneHooks.sceneCullingMask(scene);
 }
 
-Transform::Transform(MemoryLabel label, ObjectCreationMode mode) : Orvex::Component(label, mode)
+Transform::Transform(MemoryLabel label, ObjectCreationMode mode) : Orvex::Component(label, mode), m_Children(kMemTransform)
 {
     m_Hierarchy = NewHierarchy();
     m_Index = m_Hierarchy->AllocateNode(this);

@@ -211,7 +211,7 @@ TEST(TransformChangeDispatch, ChangesReachInterestedSystemsOnce)
             d.SetSystemInterested(t->GetTransformAccess(), s, true);
     EXPECT_TRUE(d.IsSystemInterested(child->GetTransformAccess(), pose));
     EXPECT_FALSE(d.IsSystemInterested(loner->GetTransformAccess(), pose));
-    std::vector<TransformAccess> out;
+    dynamic_array<TransformAccess> out;
     d.GetChangedTransforms(pose, out); // drain what creation left
     d.GetChangedTransforms(scaleOnly, out);
     d.GetChangedTransforms(physics, out);
@@ -232,7 +232,7 @@ TEST(TransformChangeDispatch, ChangesReachInterestedSystemsOnce)
     for (size_t i = 0; i < std::size(cases); ++i)
     {
         cases[i].change(root, child, loner);
-        std::vector<TransformAccess> p, s, ph;
+        dynamic_array<TransformAccess> p, s, ph;
         d.GetChangedTransforms(pose, p);
         d.GetChangedTransforms(scaleOnly, s);
         d.GetChangedTransforms(physics, ph);
