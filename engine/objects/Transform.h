@@ -114,6 +114,11 @@ public:
 protected:
     // Rect transforms recompute their rectangle when placement changes.
     virtual void OnParentChanged() {}
+    // Called after a local position write when m_NotifiesLocalPositionWrites is
+    // set (rect transforms keep their anchored position in step); plain
+    // transforms pay one predictable branch instead of a virtual call.
+    virtual void OnLocalPositionWritten() {}
+    bool m_NotifiesLocalPositionWrites = false;
 
 private:
     void MarkSubtree(uint32_t interests);

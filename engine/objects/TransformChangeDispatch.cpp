@@ -236,11 +236,15 @@ void TransformHierarchyChangeDispatch::MarkNode(TransformHierarchy& h, int32_t i
     if (!systems)
         return;
     h.hierarchyChanged[index] |= systems;
-    if (!h.queuedForHierarchyDispatch)
-    {
-        h.queuedForHierarchyDispatch = true;
-        m_Queued.push_back(&h);
-    }
+    QueueHierarchy(h);
+}
+
+void TransformHierarchyChangeDispatch::QueueHierarchy(TransformHierarchy& h)
+{
+    if (h.queuedForHierarchyDispatch)
+        return;
+    h.queuedForHierarchyDispatch = true;
+    m_Queued.push_back(&h);
 }
 
 void TransformHierarchyChangeDispatch::ForgetHierarchy(TransformHierarchy& h)

@@ -102,6 +102,8 @@ public:
     void SetSystemInterested(TransformAccess access, int32_t system, bool interested);
     // Marks the node for the interested systems registered for the kinds.
     void MarkNode(TransformHierarchy& h, int32_t index, uint32_t kinds);
+    // Queues a hierarchy that received nodes with pending changes.
+    void QueueHierarchy(TransformHierarchy& h);
     void ForgetHierarchy(TransformHierarchy& h);
     // Calls every system with its changed transforms and clears them.
     void DispatchSystems();
