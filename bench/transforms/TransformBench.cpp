@@ -6,8 +6,8 @@
 
 #include <map>
 #include <mutex>
-#include <shared_mutex>
 #include <random>
+#include <shared_mutex>
 #include <unordered_map>
 
 #include "engine/objects/GameObject.h"
@@ -162,8 +162,8 @@ void BM_StdUnorderedMapFindUnlocked(benchmark::State& state)
 }
 BENCHMARK(BM_StdUnorderedMapFindUnlocked);
 
-const int32_t kLookupClassIDs[] = {kClassID_Transform, kClassID_GameObject, kClassID_RectTransform, kClassID_TagManager,
-                                   kClassID_Behaviour, 777};
+const int32_t kLookupClassIDs[] = {kClassID_Transform,  kClassID_GameObject, kClassID_RectTransform,
+                                   kClassID_TagManager, kClassID_Behaviour,  777};
 
 void BM_TypeRegistryFindByClassID(benchmark::State& state)
 {
@@ -181,7 +181,8 @@ BENCHMARK(BM_TypeRegistryFindByClassID)->ThreadRange(1, 4);
 void BM_SharedMutexMapFind(benchmark::State& state)
 {
     static std::shared_mutex mutex;
-    static std::map<int32_t, const TypeRecord*> map = [] {
+    static std::map<int32_t, const TypeRecord*> map = []
+    {
         GetForest();
         std::map<int32_t, const TypeRecord*> m;
         for (uint32_t r = 0; const TypeRecord* t = TypeRegistry::FindByRuntimeTypeIndex(r); ++r)
