@@ -23,7 +23,7 @@ constexpr int kSubmitterDeques = 32;
 // Queues with deques alive at once (tests and tools create a few).
 constexpr int kMaxLiveQueues = 64;
 constexpr int kBindingsPerThread = 4;
-constexpr int64_t kStealBatch = 32;
+constexpr int64_t kStealBatch = 256;
 
 struct LiveQueue
 {
