@@ -9,17 +9,31 @@
 
 namespace
 {
+// Appends rather than using operator+ on temporaries, which trips a false
+// bounds warning of one compiler configuration.
+std::string Line(size_t count, char c)
+{
+    std::string line(count, c);
+    line.push_back('\n');
+    return line;
+}
+
 TEST(Console, PrintLongTextInLinesCutsAt1023)
 {
     ConsoleCapture console;
     const std::string longLine(2500, 'x');
-    const std::string text = longLine + "\n\nshort\n" + std::string(1023, 'y');
+    std::string text = longLine;
+    text.append("\n\nshort\n");
+    text.append(1023, 'y');
     PrintLongTextInLines(text.c_str());
     const std::vector<std::string> pieces = console.Pieces();
-    const std::vector<std::string> expected = {
-        std::string(1023, 'x') + "\n", std::string(1023, 'x') + "\n", std::string(454, 'x') + "\n", "\n", "short\n",
-        std::string(1023, 'y') + "\n",
-    };
+    std::vector<std::string> expected;
+    expected.push_back(Line(1023, 'x'));
+    expected.push_back(Line(1023, 'x'));
+    expected.push_back(Line(454, 'x'));
+    expected.push_back("\n");
+    expected.push_back("short\n");
+    expected.push_back(Line(1023, 'y'));
     EXPECT_EQ(pieces, expected);
 
     // An explicit length stops inside the text.
@@ -33,7 +47,10 @@ TEST(Console, PrintfBeyondStackBufferIsWhole)
     ConsoleCapture console;
     const std::string big(5000, 'q');
     ConsolePrintf("<%s|%d>", big.c_str(), 9);
-    EXPECT_EQ(console.Text(), "<" + big + "|9>");
+    std::string expected = "<";
+    expected.append(big);
+    expected.append("|9>");
+    EXPECT_EQ(console.Text(), expected);
 }
 
 TEST(ConsoleDeathTest, StartupFailurePrintsAndExitsWithOne)

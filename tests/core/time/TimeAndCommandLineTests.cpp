@@ -93,9 +93,13 @@ TEST_F(CommandLineTest, SwitchesAndValues)
         EXPECT_EQ(HasCommandLineArgument(c.name), c.present) << c.name;
         const char* value = GetCommandLineArgumentValue(c.name);
         if (c.value == nullptr)
+        {
             EXPECT_EQ(value, nullptr) << c.name;
+        }
         else
+        {
             EXPECT_STREQ(value, c.value) << c.name;
+        }
     }
     EXPECT_TRUE(IsBatchMode());
     EXPECT_EQ(GetStackTraceLogType(kLogTypeError), kStackTraceLogFull);
