@@ -4,5 +4,6 @@
 #include "engine/serialize/ConvertingReadTransfer.h"
 #include "engine/serialize/ReferenceRemapTransfer.h"
 #include "engine/serialize/SerializeValueTypes.h"
+#include "engine/serialize/StreamedResource.h"
 #include "engine/serialize/TransferMacros.h"
 #include "engine/serialize/TypeTreeBuildTransfer.h"

@@ -16,32 +16,26 @@ enum TransferKindID : int32_t
 };
 
 typedef uint32_t TransferFlags;
-enum TransferFlagBits : uint32_t
-{
-    kTransferFileReferences = 0x1,
-    kTransferClone = 0x80,
-    kTransferSkipIndexOfUnindexed = 0x20,
-    kTransferSwapEndianness = 0x200,
-    kTransferBuildingForComparison = 0x2000,
-    kTransferSkipHierarchyReferences = 0x4000,
-    kTransferLoadOnlyLoadedReferences = 0x800000,
-    kTransferBuiltinResourceFile = 0x1000000,
-    kTransferUnusedAssetCollection = 0x2000000,
-    kTransferCloneKeepsHierarchy = 0x10000000,
-};
+constexpr TransferFlags kTransferFileReferences = 0x1;
+constexpr TransferFlags kTransferClone = 0x80;
+constexpr TransferFlags kTransferSkipIndexOfUnindexed = 0x20;
+constexpr TransferFlags kTransferSwapEndianness = 0x200;
+constexpr TransferFlags kTransferBuildingForComparison = 0x2000;
+constexpr TransferFlags kTransferSkipHierarchyReferences = 0x4000;
+constexpr TransferFlags kTransferLoadOnlyLoadedReferences = 0x800000;
+constexpr TransferFlags kTransferBuiltinResourceFile = 0x1000000;
+constexpr TransferFlags kTransferUnusedAssetCollection = 0x2000000;
+constexpr TransferFlags kTransferCloneKeepsHierarchy = 0x10000000;
 
 typedef uint32_t TransferMetaFlags;
-enum TransferMetaFlagBits : uint32_t
-{
-    kNoTransferMetaFlags = 0,
-    kHideInEditorMask = 0x1,
-    kFollowReference = 0x40,
-    kStrongReference = 0x41,
-    kUnindexed = 0x1000,
-    kAlignAfter = 0x4000,
-    kHasAlignedChild = 0x8000,
-    kTransferUsingFlowMappingStyle = 0x200000,
-};
+constexpr TransferMetaFlags kNoTransferMetaFlags = 0;
+constexpr TransferMetaFlags kHideInEditorMask = 0x1;
+constexpr TransferMetaFlags kFollowReference = 0x40;
+constexpr TransferMetaFlags kStrongReference = 0x41;
+constexpr TransferMetaFlags kUnindexed = 0x1000;
+constexpr TransferMetaFlags kAlignAfter = 0x4000;
+constexpr TransferMetaFlags kHasAlignedChild = 0x8000;
+constexpr TransferMetaFlags kTransferUsingFlowMappingStyle = 0x200000;
 
 // A class routine transfers a member under its own name.
 #define TRANSFER(x) transfer.Transfer(x, #x)

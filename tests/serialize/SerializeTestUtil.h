@@ -1,6 +1,8 @@
 #pragma once
 // Helpers of the serialization tests: write an object into bytes, read bytes
 // back through a memory cacher, describe a type tree as text.
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,4 +99,70 @@ inline uint64_t ConvertRead(Object& object, const TypeTree& stored, const std::v
     transfer.SetupRead(cacher.Get(), 0, bytes.size());
     object.TransferConvertingRead(transfer);
     return transfer.EndRead();
+}
+
+// Turns little-endian stored data into the big-endian form of the same tree:
+// every 2-, 4- and 8-byte leaf and every array count is byte-reversed.
+inline size_t SwapLeaves(const TypeTreeIterator& it, std::vector<uint8_t>& b, size_t pos)
+{
+    const TypeTreeNode& n = it.GetNode();
+    auto reverse = [&](size_t at, size_t size) { std::reverse(b.begin() + at, b.begin() + at + size); };
+    if (n.typeFlags)
+    {
+        int32_t count;
+        memcpy(&count, &b[pos], 4);
+        reverse(pos, 4);
+        pos += 4;
+        TypeTreeIterator element = it.FirstChild().NextSibling();
+        for (int32_t i = 0; i < count; ++i)
+            pos = SwapLeaves(element, b, pos);
+    }
+    else if (it.FirstChild().IsNull())
+    {
+        if (n.byteSize == 2 || n.byteSize == 4 || n.byteSize == 8)
+            reverse(pos, static_cast<size_t>(n.byteSize));
+        pos += static_cast<size_t>(n.byteSize);
+    }
+    else
+    {
+        for (TypeTreeIterator c = it.FirstChild(); c; c = c.NextSibling())
+            pos = SwapLeaves(c, b, pos);
+    }
+    if (n.metaFlags & kAlignAfter)
+        pos = (pos + 3) & ~size_t(3);
+    return pos;
+}
+
+// Stores `stored` under the field name "value", then reads it into `current`
+// with the converting read (big-endian when asked).
+template <typename Stored, typename Current>
+void ConvertValueThroughTree(Stored& stored, Current& current, bool bigEndian = false,
+                             std::vector<uint8_t>* storedBytes = nullptr)
+{
+    TypeTree tree(kMemTypeTree);
+    {
+        TypeTreeBuildTransfer build(tree, 0);
+        build.BeginTransfer("Base", "Holder", nullptr, 0);
+        build.Transfer(stored, "value");
+        build.EndTransfer();
+    }
+    BlockMemoryCacheWriter writer(kMemTempAlloc);
+    {
+        BinaryWriteTransfer write(0);
+        write.GetWriter().InitWrite(writer);
+        write.Transfer(stored, "value");
+        write.GetWriter().CompleteWriting();
+    }
+    std::vector<uint8_t> bytes = WriterBytes(writer);
+    if (bigEndian)
+        SwapLeaves(tree.Root(), bytes, 0);
+    if (storedBytes)
+        *storedBytes = bytes;
+    FlatCacher cacher(bytes);
+    ConvertingReadTransfer read(bigEndian ? kTransferSwapEndianness : 0, kMemTempAlloc, tree);
+    read.SetupRead(cacher.Get(), 0, bytes.size());
+    read.BeginTransfer("Base", "Holder", nullptr, true);
+    read.Transfer(current, "value");
+    read.EndTransfer();
+    read.EndRead();
 }
