@@ -33,6 +33,30 @@ void SerTestDerived::Transfer(TransferFunction& transfer)
     transfer.Align();
 }
 
+ORVEX_DEFINE_OBJECT_CLASS(PMRecorder, "PMRecorder", "", 960, false, false)
+ORVEX_DEFINE_OBJECT_CLASS(PMGameObject, "PMGameObject", "", kClassID_GameObject, false, false)
+ORVEX_DEFINE_OBJECT_CLASS(PMTransform, "PMTransform", "", kClassID_Transform, false, false)
+ORVEX_DEFINE_OBJECT_CLASS(PMTexture, "PMTexture", "", kClassID_Texture, false, false)
+ORVEX_DEFINE_OBJECT_CLASS(PMMaterial, "PMMaterial", "", kClassID_Material, false, false)
+ORVEX_DEFINE_OBJECT_CLASS(PMBehaviour, "PMBehaviour", "", kClassID_NovaBehaviour, false, false)
+ORVEX_DEFINE_OBJECT_CLASS(PMNested, "PMNested", "", 961, false, false)
+
+std::vector<std::string> PMRecorder::s_Awakened;
+void PMRecorder::AwakeAfterLoad(AwakeFromLoadMode mode)
+{
+    s_Awakened.push_back(std::string(GetTypeRecord()->className) + ":" + std::to_string(mode));
+}
+
+template <class TransferFunction>
+void PMNested::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_Other, "m_Other");
+    if constexpr (TransferFunction::kIsReading)
+        m_Seen = PPtrToObject(m_Other.GetInstanceID());
+}
+
+ORVEX_IMPLEMENT_TRANSFERS(PMRecorder)
+ORVEX_IMPLEMENT_TRANSFERS(PMNested)
 ORVEX_IMPLEMENT_TRANSFERS(SerTestBase)
 ORVEX_IMPLEMENT_TRANSFERS(SerTestDerived)
 ORVEX_IMPLEMENT_TRANSFERS(SerTestEmpty)
@@ -44,7 +68,10 @@ void RegisterSerializeTestClasses()
         return;
     done = true;
     RegisterAllNativeClasses();
-    for (TypeRecord* r : {&SerTestBase::s_TypeRecord, &SerTestDerived::s_TypeRecord, &SerTestEmpty::s_TypeRecord})
+    for (TypeRecord* r : {&SerTestBase::s_TypeRecord, &SerTestDerived::s_TypeRecord, &SerTestEmpty::s_TypeRecord,
+                          &PMRecorder::s_TypeRecord, &PMGameObject::s_TypeRecord, &PMTransform::s_TypeRecord,
+                          &PMTexture::s_TypeRecord, &PMMaterial::s_TypeRecord, &PMBehaviour::s_TypeRecord,
+                          &PMNested::s_TypeRecord})
         TypeRegistry::RegisterType({r});
     TypeRegistry::BuildRuntimeTypeIndices();
     ConverterRegistry::RegisterBuiltinConverters();

@@ -5,6 +5,8 @@
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/math/Color.h"
 #include "engine/core/strings/CoreString.h"
+#include <string>
+#include <vector>
 #include "engine/core/math/Vector3f.h"
 #include "engine/objects/Object.h"
 #include "engine/serialize/PPtr.h"
@@ -65,6 +67,46 @@ public:
     using Object::Object;
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer) {}
+};
+
+// Stand-ins for the classes the awake order knows, under their class ids;
+// each records its awakening.
+class PMRecorder : public Object
+{
+    ORVEX_DECLARE_OBJECT_CLASS(PMRecorder, Object)
+    ORVEX_DECLARE_TRANSFERS()
+public:
+    using Object::Object;
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer) { transfer.Transfer(m_Value, "m_Value"); }
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    int32_t m_Value = 0;
+    static std::vector<std::string> s_Awakened; // "<class>:<mode>"
+};
+#define PM_STAND_IN(Name)                               \
+    class Name : public PMRecorder                      \
+    {                                                   \
+        ORVEX_DECLARE_OBJECT_CLASS(Name, PMRecorder)    \
+    public:                                             \
+        using PMRecorder::PMRecorder;                   \
+    };
+PM_STAND_IN(PMGameObject)
+PM_STAND_IN(PMTransform)
+PM_STAND_IN(PMTexture)
+PM_STAND_IN(PMMaterial)
+PM_STAND_IN(PMBehaviour)
+
+// Dereferences its reference while it is being read (nested loads are refused).
+class PMNested : public Object
+{
+    ORVEX_DECLARE_OBJECT_CLASS(PMNested, Object)
+    ORVEX_DECLARE_TRANSFERS()
+public:
+    using Object::Object;
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    PPtr<Object> m_Other;
+    Object* m_Seen = reinterpret_cast<Object*>(1);
 };
 
 // Registers the classes above once (tests call it from their set-up).
