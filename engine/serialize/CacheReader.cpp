@@ -62,6 +62,10 @@ void BlockCacheReader::Fail()
     if (m_Failed)
         return;
     m_Failed = 1;
+    // An empty mapped window sends every later read to the slow path, which
+    // delivers zeros once failed.
+    m_BlockEnd = m_BlockBegin;
+    m_Cursor = m_BlockBegin;
     CoreString path = m_Cacher ? m_Cacher->GetPathName() : CoreString();
     CoreString message("The file '");
     message += path;
