@@ -52,6 +52,7 @@ public:
     uint64_t EndRead() { return m_Reader.EndRead(); }
     BlockCacheReader& GetReader() { return m_Reader; }
     TransferFlags GetFlags() const { return m_Flags; }
+    MemoryLabel GetMemoryLabel() const { return m_Label; }
     bool ConvertEndianess() const { return (m_Flags & kTransferSwapEndianness) != 0; }
 
     int BeginTransfer(const char* name, const char* typeName, ConversionFunction* converter, bool callerReadsChildren);
