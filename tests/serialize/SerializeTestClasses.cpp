@@ -76,3 +76,7 @@ void RegisterSerializeTestClasses()
     TypeRegistry::BuildRuntimeTypeIndices();
     ConverterRegistry::RegisterBuiltinConverters();
 }
+
+// Placeholder type records for unknown class ids live as long as the type
+// registry, whose static state drops its table at exit without freeing them.
+extern "C" const char* __lsan_default_suppressions() { return "leak:TypeRegistry::FindOrPlaceholderByClassID\n"; }
