@@ -2,7 +2,10 @@
 // registration functions with AddNativeClassRegistration before start-up.
 #include <vector>
 
-#include "engine/objects/Object.h"
+#include "engine/objects/Behaviour.h"
+#include "engine/objects/DelayedCallManager.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/Transform.h"
 
 namespace
 {
@@ -20,7 +23,17 @@ void AddNativeClassRegistration(void (*registerClasses)())
 
 void RegisterAllNativeClasses()
 {
-    TypeRegistry::RegisterType({&Object::s_TypeRecord});
+    for (TypeRecord* r : {&Object::s_TypeRecord, &NamedObject::s_TypeRecord, &GameObject::s_TypeRecord,
+                          &Orvex::Component::s_TypeRecord, &Behaviour::s_TypeRecord, &Transform::s_TypeRecord,
+                          &GameManager::s_TypeRecord, &GlobalGameManager::s_TypeRecord, &LevelGameManager::s_TypeRecord,
+                          &DelayedCallManager::s_TypeRecord})
+        TypeRegistry::RegisterType({r});
+    static bool s_RulesRegistered = false;
+    if (!s_RulesRegistered)
+    {
+        RegisterSingleInstanceComponent(&Transform::s_TypeRecord);
+        s_RulesRegistered = true;
+    }
     for (void (*fn)() : ModuleRegistrations())
         fn();
 }

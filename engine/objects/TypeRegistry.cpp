@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <strings.h>
@@ -40,7 +41,7 @@ struct RegistryState
     std::shared_mutex lock;
     std::map<int32_t, Registration> byClassID; // ordered: class-id order for init and clean-up
     std::vector<TypeRecord*> byRuntimeIndex;
-    std::map<int32_t, TypeRecord*> placeholders; // never freed while the process runs
+    std::map<int32_t, std::unique_ptr<TypeRecord>> placeholders; // live as long as the registry
 };
 
 RegistryState& State()
@@ -130,13 +131,14 @@ const TypeRecord* TypeRegistry::FindOrPlaceholderByClassID(int32_t classID)
     std::unique_lock<std::shared_mutex> guard(s.lock);
     auto it = s.placeholders.find(classID);
     if (it != s.placeholders.end())
-        return it->second;
-    TypeRecord* placeholder = new TypeRecord();
+        return it->second.get();
+    auto owned = std::make_unique<TypeRecord>();
+    TypeRecord* placeholder = owned.get();
     placeholder->className = "[UNREGISTERED]";
     placeholder->classID = classID;
     placeholder->size = -1;
     placeholder->descendantCount = 0; // no object ever passes its range test
-    s.placeholders[classID] = placeholder;
+    s.placeholders[classID] = std::move(owned);
     return placeholder;
 }
 
