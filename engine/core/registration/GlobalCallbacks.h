@@ -22,8 +22,8 @@ public:
     CallbackArray scriptCacheBuilt;
     // Running it empties the script method lookup cache.
     CallbackArray clearScriptMethodLookupCache;
-    // (function, user data) entries told of log messages.
-    CallbackArray logMessage;
+    // Listeners of log messages register with RegisterLogEntryCallback
+    // (LogReport.h): reports arrive from any thread, and that list is locked.
     // Graphics start-up: per-frame hooks, device events, instancing flag.
     CallbackArray beginFrame;
     CallbackArray gfxDeviceEvent;
