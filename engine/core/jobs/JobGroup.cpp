@@ -89,6 +89,7 @@ JobGroup* AllocateGroup(WorkerJobQueue* queue)
     g->queue.store(queue, std::memory_order_relaxed);
     g->kind = kJobGroupSingle;
     g->count = 1;
+    g->claimBlock = 1;
     g->nextContinuation = 0;
     g->pendingDependencies.store(1, std::memory_order_relaxed);
     g->func = nullptr;
@@ -212,17 +213,22 @@ void Execute(JobGroup* group)
         return;
     }
     const uint32_t count = group->count;
+    const uint32_t block = group->claimBlock;
     uint32_t done = 0;
     for (;;)
     {
-        uint32_t index = group->nextIndex.fetch_add(1, std::memory_order_relaxed);
-        if (index >= count)
+        uint32_t first = group->nextIndex.fetch_add(block, std::memory_order_relaxed);
+        if (first >= count)
             break;
-        if (group->kind == kJobGroupParallel)
-            group->parallelFunc(group->userData, index);
-        else
-            group->list[index].func(group->list[index].userData);
-        ++done;
+        uint32_t end = count - first < block ? count : first + block;
+        for (uint32_t index = first; index < end; ++index)
+        {
+            if (group->kind == kJobGroupParallel)
+                group->parallelFunc(group->userData, index);
+            else
+                group->list[index].func(group->list[index].userData);
+        }
+        done += end - first;
     }
     if (done != 0 && group->remaining.fetch_sub(done, std::memory_order_acq_rel) == done)
     {

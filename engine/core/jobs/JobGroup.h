@@ -37,6 +37,7 @@ struct alignas(64) JobGroup
     // Scheduling data, written by the submitter before the group is published.
     uint32_t kind;
     uint32_t count;
+    uint32_t claimBlock; // indices a taker claims at a time
     uint32_t nextContinuation; // pool index + 1 of the next group in a continuation chain
     std::atomic<uint32_t> pendingDependencies;
     JobFunc func;

@@ -56,7 +56,7 @@ WorkerJobQueue::WorkerJobQueue(int workerCount, size_t scratchPerWorker, int fir
     : m_EnqueuePos(0), m_DequeuePos(0), m_Cells(nullptr), m_Mask(kRingCapacity - 1),
       m_WorkerCount(workerCount < 0 ? 0 : workerCount), m_Options(options), m_SpinRounds(spinRounds < 0 ? 0 : spinRounds),
       m_Threads(nullptr), m_Name(CopyName(queueName)), m_QuitMode(-1), m_ActiveWorkers(0), m_WorkEpoch(0),
-      m_WorkSleepers(0), m_WaitEpoch(0), m_WaitSleepers(0)
+      m_WorkSleepers(0), m_Spinners(0), m_WaitEpoch(0), m_WaitSleepers(0)
 {
     m_Cells = static_cast<Cell*>(
         AllocateWithLabel(sizeof(Cell) * kRingCapacity, 64, kMemJobScheduler, 0, __FILE__, __LINE__));
@@ -144,6 +144,8 @@ JobGroup* WorkerJobQueue::Pop()
                 cell.sequence.store(pos + m_Mask + 1, std::memory_order_release);
                 return group;
             }
+            // Lost to another consumer: back off a moment instead of hammering the line.
+            CpuRelax();
         }
         else if (diff < 0)
             return nullptr;
@@ -187,6 +189,10 @@ int WorkerJobQueue::PushReferences(JobGroup* group)
     // One reference per thread that may take part; each one drains indices.
     uint32_t takers = static_cast<uint32_t>(m_ActiveWorkers.load(std::memory_order_relaxed)) + 1;
     uint32_t refs = count < takers ? count : takers;
+    // Claiming a few indices at a time keeps the shared counter cool while
+    // leaving about 16 claims per taker for balance.
+    uint32_t block = count / (takers * 16);
+    group->claimBlock = block < 1 ? 1 : (block > 64 ? 64 : block);
     group->remaining.store(count, std::memory_order_relaxed);
     group->references.store(refs + 1, std::memory_order_relaxed);
     for (uint32_t i = 0; i < refs; ++i)
@@ -212,10 +218,25 @@ void WorkerJobQueue::EnqueueReadyBatch(JobGroup* const* groups, int count)
 
 void WorkerJobQueue::Wake(int count)
 {
+    // A spinning worker sees the new work by itself; a sleeping one costs a
+    // system call, so only wake as many as the spinners cannot cover. A spinner
+    // that gives up re-checks the queue after announcing its sleep, so skipping
+    // the wake here cannot strand the work.
     if (m_WorkSleepers.load(std::memory_order_seq_cst) <= 0)
+        return;
+    count -= m_Spinners.load(std::memory_order_seq_cst);
+    if (count <= 0)
         return;
     m_WorkEpoch.fetch_add(1, std::memory_order_seq_cst);
     FutexWake(&m_WorkEpoch, count);
+}
+
+void WorkerJobQueue::WakeOneIfWorkLeft()
+{
+    // A woken worker passes the wake-up on while work remains, so a burst of
+    // submissions costs the submitter at most one system call.
+    if (!LooksEmpty())
+        Wake(1);
 }
 
 void WorkerJobQueue::WakeWaiters()
@@ -280,6 +301,7 @@ void* WorkerJobQueue::WorkerEntry(void* self)
 
 void WorkerJobQueue::WorkerLoop()
 {
+    bool justWoken = false;
     for (;;)
     {
         int quit = m_QuitMode.load(std::memory_order_acquire);
@@ -287,6 +309,11 @@ void WorkerJobQueue::WorkerLoop()
             break;
         if (JobGroup* group = Pop())
         {
+            if (justWoken)
+            {
+                WakeOneIfWorkLeft();
+                justWoken = false;
+            }
             jobs::Execute(group);
             continue;
         }
@@ -298,6 +325,7 @@ void WorkerJobQueue::WorkerLoop()
             continue;
         }
         bool found = false;
+        m_Spinners.fetch_add(1, std::memory_order_seq_cst);
         for (int i = 0; i < m_SpinRounds; ++i)
         {
             if (!LooksEmpty())
@@ -307,8 +335,12 @@ void WorkerJobQueue::WorkerLoop()
             }
             CpuRelax();
         }
+        m_Spinners.fetch_sub(1, std::memory_order_seq_cst);
         if (!found)
+        {
             SleepUntilWoken(nullptr, true);
+            justWoken = true;
+        }
     }
 }
 

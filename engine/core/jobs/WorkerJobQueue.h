@@ -71,6 +71,7 @@ private:
     void PushOrHelp(JobGroup* group);
     int PushReferences(JobGroup* group);
     void Wake(int count);
+    void WakeOneIfWorkLeft();
     void SleepUntilWoken(const JobTicket* ticket, bool helping);
 
     alignas(64) std::atomic<uint64_t> m_EnqueuePos;
@@ -86,6 +87,7 @@ private:
     std::atomic<int> m_ActiveWorkers;
     alignas(64) std::atomic<uint32_t> m_WorkEpoch; // workers and helping waiters sleep on it
     std::atomic<int32_t> m_WorkSleepers;
+    std::atomic<int32_t> m_Spinners; // idle workers still polling: they need no wake-up
     alignas(64) std::atomic<uint32_t> m_WaitEpoch; // waiters that do not help sleep on it
     std::atomic<int32_t> m_WaitSleepers;
 };
