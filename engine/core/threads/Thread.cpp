@@ -192,18 +192,6 @@ void Thread::WaitForExit(bool signalQuit)
     m_Running.store(false, std::memory_order_release);
 }
 
-void ThreadSleep(double seconds)
-{
-    if (!(seconds > 0.0))
-        return;
-    struct timespec ts;
-    ts.tv_sec = static_cast<time_t>(seconds);
-    ts.tv_nsec = static_cast<long>((seconds - static_cast<double>(ts.tv_sec)) * 1e9);
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR)
-    {
-    }
-}
-
 void ThreadYield()
 {
     sched_yield();

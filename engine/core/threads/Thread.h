@@ -2,6 +2,7 @@
 // An engine thread: a name, a priority 0..5, the size of its own scratch
 // allocator and the quit/running flags its entry polls. The full name stays in
 // the record; the OS only gets the first 15 characters (its limit).
+#include "engine/core/time/EngineClock.h" // ThreadSleep
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -79,8 +80,6 @@ private:
     char* m_Name;
 };
 
-// Sleeps the calling thread for at least the given number of seconds.
-void ThreadSleep(double seconds);
 // Gives up the rest of the calling thread's time slice.
 void ThreadYield();
 // Number of processors the process may run on (at least 1).
