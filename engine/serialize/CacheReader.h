@@ -1,0 +1,244 @@
+#pragma once
+// Block caches: a cacher presents a file or a chain of memory blocks as
+// fixed-size blocks mapped one at a time; a BlockCacheReader / BlockCacheWriter
+// keeps one block mapped and serves the streamed transfers with reads and
+// writes that almost always stay inside it.
+//
+// Sections: 1. cacher interfaces  2. BlockCacheReader  3. BlockCacheWriter
+//           4. memory cachers
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/core/containers/dynamic_array.h"
+#include "engine/core/memory/MemoryLabel.h"
+#include "engine/core/strings/CoreString.h"
+
+struct ResourceImage;
+
+// ---------------------------------------------------------------------------
+// 1. Cacher interfaces
+class CacheReaderBase
+{
+public:
+    virtual ~CacheReaderBase() = default;
+    virtual void ReadDirect(void* destination, uint64_t position, uint64_t size) = 0;
+    virtual void LockBlock(int32_t block, uint8_t** begin, uint8_t** end) = 0;
+    virtual void UnlockBlock(int32_t block) = 0;
+    virtual uint64_t GetBlockSize() const = 0;
+    virtual CoreString GetPathName() const = 0;
+    virtual uint64_t GetFileSize() const = 0;
+    virtual void* GetAddressOfMemory();
+};
+
+class CacheWriterBase
+{
+public:
+    virtual ~CacheWriterBase() = default;
+    virtual bool SetLength(uint64_t size) = 0;
+    virtual bool ReservedQuery() { return false; }
+    virtual void LockBlock(int32_t block, uint8_t** begin, uint8_t** end) = 0;
+    virtual void UnlockBlock(int32_t block) = 0;
+    virtual uint64_t GetBlockSize() const = 0;
+    virtual CoreString GetPathName() const = 0;
+    virtual void* GetAddressOfMemory();
+    virtual uint64_t GetLength() const = 0;
+};
+
+// Copies [position, position + size) of any cacher block by block.
+void ReadFromCache(CacheReaderBase& cacher, void* destination, uint64_t position, uint64_t size);
+
+// ---------------------------------------------------------------------------
+// 2. BlockCacheReader
+class BlockCacheReader
+{
+public:
+    BlockCacheReader() = default;
+    BlockCacheReader(const BlockCacheReader&) = delete;
+    BlockCacheReader& operator=(const BlockCacheReader&) = delete;
+    ~BlockCacheReader();
+
+    void InitRead(CacheReaderBase& cacher, uint64_t position, uint64_t size);
+    void SetPosition(uint64_t position);
+    // Once failed, the position where the failing access began.
+    uint64_t GetPosition() const
+    {
+        if (m_Failed)
+            return m_FailPosition;
+        return static_cast<uint64_t>(m_Cursor - m_BlockBegin) + static_cast<uint64_t>(m_Block) * m_BlockSize;
+    }
+    uint64_t EndRead();
+
+    void Read(void* destination, uint64_t size);
+    void ReadSlow(void* destination, uint64_t size);
+    void Skip(uint64_t count);
+    void Align()
+    {
+        size_t offset = static_cast<size_t>(m_Cursor - m_BlockBegin);
+        m_Cursor = m_BlockBegin + ((offset + 3) & ~size_t(3));
+    }
+
+    // Small values: the fast path compares one pointer and copies.
+    template <typename T>
+    void ReadValue(T& value)
+    {
+        if (m_Cursor + sizeof(T) <= m_BlockEnd)
+        {
+            memcpy(&value, m_Cursor, sizeof(T));
+            m_Cursor += sizeof(T);
+        }
+        else
+            ReadSlow(&value, sizeof(T));
+    }
+    // A value at an absolute position (the converting read's access).
+    template <typename T>
+    void ReadValueAt(T& value, uint64_t position)
+    {
+        uint64_t blockStart = static_cast<uint64_t>(m_Block) * m_BlockSize;
+        if (m_Block >= 0 && position >= blockStart &&
+            position - blockStart + sizeof(T) <= static_cast<uint64_t>(m_BlockEnd - m_BlockBegin))
+        {
+            uint8_t* c = m_BlockBegin + (position - blockStart);
+            memcpy(&value, c, sizeof(T));
+            m_Cursor = c + sizeof(T);
+        }
+        else
+        {
+            SetPosition(position);
+            ReadSlow(&value, sizeof(T));
+        }
+    }
+    void ReadAt(void* destination, uint64_t position, uint64_t size)
+    {
+        SetPosition(position);
+        Read(destination, size);
+    }
+
+    bool HasFailed() const { return m_Failed != 0; }
+    uint64_t GetRangeBegin() const { return m_RangeBegin; }
+    uint64_t GetRangeEnd() const { return m_RangeEnd; }
+    // Bytes left between the position and the range end (0 once failed).
+    uint64_t BytesLeft() const
+    {
+        uint64_t p = GetPosition();
+        return (m_Failed || p >= m_RangeEnd) ? 0 : m_RangeEnd - p;
+    }
+    // Marks the reader failed with the corrupted-file message (once).
+    void Fail();
+    CacheReaderBase* GetCacher() const { return m_Cacher; }
+
+    ResourceImage* m_ResourceImages[3] = {nullptr, nullptr, nullptr};
+
+private:
+    bool CheckRange(uint64_t position, uint64_t size);
+
+    uint8_t* m_Cursor = nullptr;
+    uint8_t* m_BlockBegin = nullptr;
+    uint8_t* m_BlockEnd = nullptr;
+    CacheReaderBase* m_Cacher = nullptr;
+    int32_t m_Block = -1;
+    uint64_t m_BlockSize = 1;
+    uint64_t m_RangeBegin = 0;
+    uint64_t m_RangeEnd = 0;
+    uint8_t m_Failed = 0;
+    uint64_t m_FailPosition = 0;
+};
+
+// ---------------------------------------------------------------------------
+// 3. BlockCacheWriter
+class BlockCacheWriter
+{
+public:
+    void InitWrite(CacheWriterBase& cacher);
+    void Write(const void* source, uint64_t size);
+    void WriteSlow(const void* source, uint64_t size);
+    void WriteByte(uint8_t b)
+    {
+        if (m_Cursor + 1 < m_BlockEnd)
+            *m_Cursor++ = b;
+        else
+            WriteSlow(&b, 1);
+    }
+    template <typename T>
+    void WriteValue(const T& value)
+    {
+        if (m_Cursor + sizeof(T) < m_BlockEnd)
+        {
+            memcpy(m_Cursor, &value, sizeof(T));
+            m_Cursor += sizeof(T);
+        }
+        else
+            Write(&value, sizeof(T));
+    }
+    void Align()
+    {
+        while ((m_Cursor - m_BlockBegin) & 3)
+            WriteByte(0);
+    }
+    uint64_t GetPosition() const { return static_cast<uint64_t>(m_Cursor - m_BlockBegin) + static_cast<uint64_t>(m_Block) * m_Cacher->GetBlockSize(); }
+    bool CompleteWriting();
+
+private:
+    uint8_t* m_Cursor = nullptr;
+    uint8_t* m_BlockBegin = nullptr;
+    uint8_t* m_BlockEnd = nullptr;
+    int32_t m_Block = -1;
+    CacheWriterBase* m_Cacher = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// 4. Memory cachers
+class MemoryCacherReadBlocks : public CacheReaderBase
+{
+public:
+    MemoryCacherReadBlocks(uint8_t* const* blocks, uint64_t length, uint64_t blockSize)
+        : m_Blocks(blocks), m_Length(length), m_BlockSize(blockSize) {}
+    void ReadDirect(void* destination, uint64_t position, uint64_t size) override
+    {
+        ReadFromCache(*this, destination, position, size);
+    }
+    void LockBlock(int32_t block, uint8_t** begin, uint8_t** end) override;
+    void UnlockBlock(int32_t) override {}
+    uint64_t GetBlockSize() const override { return m_BlockSize; }
+    CoreString GetPathName() const override { return CoreString("none"); }
+    uint64_t GetFileSize() const override { return m_Length; }
+    void* GetAddressOfMemory() override { return m_Blocks ? m_Blocks[0] : nullptr; }
+
+private:
+    uint8_t* const* m_Blocks;
+    uint64_t m_Length;
+    uint64_t m_BlockSize;
+};
+
+// Grows a chain of 256-byte blocks while writing.
+class BlockMemoryCacheWriter : public CacheWriterBase
+{
+public:
+    static constexpr uint64_t kBlockSize = 256;
+    explicit BlockMemoryCacheWriter(MemoryLabel label);
+    ~BlockMemoryCacheWriter() override;
+    bool SetLength(uint64_t size) override;
+    void LockBlock(int32_t block, uint8_t** begin, uint8_t** end) override;
+    void UnlockBlock(int32_t) override { --m_LockedCount; }
+    uint64_t GetBlockSize() const override { return kBlockSize; }
+    CoreString GetPathName() const override { return CoreString("MemoryStream"); }
+    uint64_t GetLength() const override { return m_Length; }
+    size_t GetBlockCount() const { return m_Blocks.size(); }
+    uint8_t* const* GetBlocks() const { return m_Blocks.data(); }
+
+private:
+    void ResizeBlocks(size_t count);
+    uint64_t m_Length = 0;
+    int32_t m_LockedCount = 0;
+    MemoryLabel m_Label;
+    dynamic_array<uint8_t*> m_Blocks;
+};
+
+// A reader cacher over what a memory writer wrote (cloning reads back what
+// it just wrote).
+class MemoryCacheReaderOverWriter : public MemoryCacherReadBlocks
+{
+public:
+    explicit MemoryCacheReaderOverWriter(const BlockMemoryCacheWriter& writer)
+        : MemoryCacherReadBlocks(writer.GetBlocks(), writer.GetLength(), BlockMemoryCacheWriter::kBlockSize) {}
+};

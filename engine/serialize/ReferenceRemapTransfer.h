@@ -1,0 +1,82 @@
+#pragma once
+// Visits every object reference an object holds and hands it, with the
+// field's meta flags, to a functor that collects or replaces it.
+#include "engine/core/containers/dynamic_array.h"
+#include "engine/objects/Object.h"
+#include "engine/serialize/SerializeTraits.h"
+#include "engine/serialize/TransferFlags.h"
+
+class GenerateIDFunctor
+{
+public:
+    virtual ~GenerateIDFunctor() = default;
+    // The id to store in place of `oldID` (ignored without write-back).
+    virtual InstanceID GenerateInstanceID(InstanceID oldID, TransferMetaFlags metaFlags) = 0;
+};
+
+class ReferenceRemapTransfer
+{
+public:
+    static constexpr int kKindID = kTransferKindReferenceRemap;
+    static constexpr bool kIsReading = false;
+
+    ReferenceRemapTransfer(TransferFlags flags, GenerateIDFunctor& functor, bool writeBack)
+        : m_Flags(flags), m_Functor(functor), m_WriteBack(writeBack), m_MetaStack(kMemTempAlloc)
+    {
+        m_MetaStack.push_back(0);
+    }
+
+    TransferFlags GetFlags() const { return m_Flags; }
+    void SetVersion(int version) { m_Version = version; }
+    bool IsStoredVersion(int version) const { return version == m_Version; }
+    bool IsStoredVersionAtMost(int version) const { return m_Version <= version; }
+    bool IsCurrentVersion() const { return true; }
+    bool DidReadLastField() const { return false; }
+    void Align() {}
+
+    template <typename T>
+    void Transfer(T& data, const char* name, TransferMetaFlags meta = 0)
+    {
+        typedef SerializeTraits<T> Traits;
+        if constexpr (Traits::kCategory == SerializeCategory::kStructure)
+        {
+            m_MetaStack.push_back(m_MetaStack.back() | meta);
+            int saved = m_Version;
+            m_Version = 1;
+            Traits::Transfer(data, *this);
+            m_Version = saved;
+            m_MetaStack.pop_back();
+        }
+        else if constexpr (Traits::kCategory == SerializeCategory::kArray)
+        {
+            m_MetaStack.push_back(m_MetaStack.back() | meta);
+            TransferSTLStyleArray(data, 0);
+            m_MetaStack.pop_back();
+        }
+    }
+
+    template <typename Container>
+    void TransferSTLStyleArray(Container& data, TransferMetaFlags meta = 0)
+    {
+        typedef typename SerializeTraits<Container>::value_type Element;
+        if constexpr (!kIsBasicSerialize<Element>)
+            for (auto& element : data)
+                Transfer(element, "data");
+    }
+
+    void TransferPPtr(InstanceID& id)
+    {
+        InstanceID result = m_Functor.GenerateInstanceID(id, m_MetaStack.back());
+        if (m_WriteBack)
+            id = result;
+    }
+    template <typename ByteArray>
+    void TransferTypelessData(ByteArray&, const char*, TransferMetaFlags = 0) {}
+
+private:
+    TransferFlags m_Flags;
+    GenerateIDFunctor& m_Functor;
+    bool m_WriteBack;
+    int m_Version = 1;
+    dynamic_array<TransferMetaFlags> m_MetaStack;
+};

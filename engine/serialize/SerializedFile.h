@@ -1,0 +1,145 @@
+#pragma once
+// One opened serialized file: the header and metadata checked and parsed into
+// tables of types, objects, script references and external files, and single
+// objects read into engine objects on request with the binary read (stored
+// layout equals the running class's) or the converting read (it differs).
+//
+// Sections: 1. records  2. SerializedFile
+#include <atomic>
+#include <cstdint>
+
+#include "engine/core/containers/dynamic_array.h"
+#include "engine/core/hash/Hash128.h"
+#include "engine/core/strings/CoreString.h"
+#include "engine/core/text/Guid.h"
+#include "engine/objects/TypeRegistry.h"
+#include "engine/serialize/TypeTree.h"
+
+class Object;
+class FileCacherRead;
+class CacheReaderBase;
+
+// ---------------------------------------------------------------------------
+// 1. Records
+struct ResourceImage
+{
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+};
+// The whole companion file read into one buffer (null when it cannot be opened).
+ResourceImage* LoadResourceImage(const char* path);
+void FreeResourceImage(ResourceImage* image);
+
+struct SerializedType
+{
+    const TypeRecord* type = nullptr;
+    Hash128 scriptIDHash;
+    Hash128 typeHash;
+    uint8_t stripped = 0;
+    uint8_t mayCompare = 1;
+    int16_t scriptTypeIndex = -1;
+    TypeTree* tree = nullptr;
+    int32_t comparison = -1;
+    int32_t key = 0; // the raw stored class id (versions below 16)
+};
+
+struct SerializedObjectInfo
+{
+    int64_t localID;
+    uint32_t byteStart; // absolute within the file (data offset added)
+    uint32_t byteSize;
+    uint32_t typeIndex;
+};
+
+struct LocalSerializedObjectIdentifier
+{
+    int32_t fileIndex;
+    int64_t localID;
+};
+
+struct FileIdentifier
+{
+    CoreString path;
+    int32_t type = 0;
+    Guid guid;
+};
+
+enum SerializedFileOpenResult : int32_t
+{
+    kSerializedFileOK = 0,
+    kSerializedFileTooNew = 1,
+    kSerializedFileTooLarge = 2,
+    kSerializedFileInvalid = -1,
+};
+
+constexpr uint32_t kSerializedFileOptionAlways = 0x100;
+constexpr uint32_t kSerializedFileBuiltinResources = 0x1000000;
+constexpr int32_t kSerializedFileHighestVersion = 17;
+constexpr const char* kSerializedFileEngineVersion = "7.3.0f1";
+
+// ---------------------------------------------------------------------------
+// 2. SerializedFile
+class SerializedFile
+{
+public:
+    explicit SerializedFile(MemoryLabel label = kMemSerialization);
+    SerializedFile(const SerializedFile&) = delete;
+    SerializedFile& operator=(const SerializedFile&) = delete;
+
+    // Takes ownership of the three resource images. size -1: the whole file.
+    int32_t InitializeRead(const char* path, ResourceImage* images[3], uint64_t blockSize, bool prefetch,
+                           uint32_t options, uint32_t baseOffset = 0, int64_t size = -1);
+    // Fills an already produced object from the file. Returns the stored type
+    // tree the object was read with (or null); `converted` tells whether the
+    // converting read ran.
+    const TypeTree* ReadObject(int64_t localID, int mode, bool persistent, Object& object, bool* converted);
+
+    bool HasObject(int64_t localID) const { return FindObject(localID) != nullptr; }
+    const TypeRecord* GetTypeRecord(int64_t localID) const;
+    bool GetObjectInfo(int64_t localID, const TypeRecord** type, LocalSerializedObjectIdentifier* script,
+                       MemoryLabel* label) const;
+    void CollectProducibleLocalIDs(dynamic_array<int64_t>& out) const;
+    int64_t GetHighestLocalID() const { return m_Objects.empty() ? 0 : m_Objects.back().localID; }
+    void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    void Release();
+
+    const dynamic_array<FileIdentifier>& GetExternals() const { return m_Externals; }
+    dynamic_array<FileIdentifier>& GetExternals() { return m_Externals; }
+    const dynamic_array<SerializedType>& GetTypes() const { return m_Types; }
+    const dynamic_array<SerializedObjectInfo>& GetObjects() const { return m_Objects; }
+    const dynamic_array<LocalSerializedObjectIdentifier>& GetScriptTypes() const { return m_ScriptTypes; }
+    bool IsBigEndian() const { return m_BigEndian != 0; }
+    bool HasTypeTrees() const { return m_TypeTreesPresent != 0; }
+    int32_t GetBuildTarget() const { return m_BuildTarget; }
+    uint32_t GetOptions() const { return m_Options; }
+    int32_t GetVersion() const { return m_Version; }
+    const CoreString& GetEngineVersion() const { return m_EngineVersion; }
+    MemoryLabel GetMemoryLabel() const { return m_Label; }
+
+private:
+    ~SerializedFile();
+    int32_t ReadHeader();
+    bool ReadMetadata(const uint8_t* data, uint32_t size, uint32_t dataOffset, uint64_t objectBound);
+    void PostProcessTypes();
+    uint32_t FindOrAddType(const TypeRecord* type, uint8_t stripped, int16_t scriptTypeIndex, int32_t source);
+    bool ExtractScriptReference(uint32_t typeIndex, uint64_t objectStart, LocalSerializedObjectIdentifier& out);
+    const SerializedObjectInfo* FindObject(int64_t localID) const;
+    void ReportSizeMismatch(const TypeRecord* type, uint64_t read, uint64_t expected);
+
+    MemoryLabel m_Label;
+    dynamic_array<SerializedType> m_Types;
+    uint32_t m_BaseOffset = 0;
+    uint64_t m_RangeSize = 0;
+    dynamic_array<SerializedObjectInfo> m_Objects;
+    uint8_t m_BigEndian = 0;
+    uint32_t m_Options = 0;
+    uint8_t m_TypeTreesPresent = 0;
+    int32_t m_BuildTarget = -2;
+    int32_t m_Version = 0;
+    CoreString m_EngineVersion;
+    dynamic_array<LocalSerializedObjectIdentifier> m_ScriptTypes;
+    dynamic_array<FileIdentifier> m_Externals;
+    FileCacherRead* m_Cacher = nullptr;
+    ResourceImage* m_ResourceImages[3] = {nullptr, nullptr, nullptr};
+    std::atomic<int32_t> m_RefCount{1};
+};

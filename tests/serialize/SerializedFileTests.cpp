@@ -1,0 +1,229 @@
+#include "tests/objects/LogCapture.h"
+#include "tests/serialize/SerializedFileFixture.h"
+
+namespace
+{
+class SerializedFileTest : public SerializedFileFixture
+{
+protected:
+    void TearDown() override
+    {
+        Close();
+        SerializedFileFixture::TearDown();
+    }
+    static ObjectPtr<SerTestBase> Sample()
+    {
+        auto o = MakeObject<SerTestBase>();
+        o->m_Small = 3;
+        o->m_Count = 0x1234567;
+        o->m_Name = "stored name";
+        o->m_Values = {5, 6, 7};
+        o->m_Position = Vector3f(4, 5, 6);
+        return o;
+    }
+};
+
+TEST_F(SerializedFileTest, EveryAcceptedVersionReadsHeaderMetadataAndObjects)
+{
+    for (int32_t version : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17})
+    {
+        SCOPED_TRACE("version " + std::to_string(version));
+        auto source = Sample();
+        TypeTree tree;
+        SerializedFileBuilder b = OneObjectFile(version, *source, tree);
+        ASSERT_EQ(Open(WriteFile("v" + std::to_string(version), b.Build())), 0);
+        EXPECT_EQ(m_File->GetVersion(), version);
+        EXPECT_TRUE(m_File->HasTypeTrees());
+        EXPECT_TRUE(m_File->HasObject(1));
+        EXPECT_FALSE(m_File->HasObject(2));
+        EXPECT_EQ(m_File->GetTypeRecord(1), &SerTestBase::s_TypeRecord);
+        EXPECT_EQ(m_File->GetHighestLocalID(), 1);
+        ASSERT_EQ(m_File->GetExternals().size(), 1u);
+        EXPECT_EQ(m_File->GetExternals()[0].path, "library/orvex default resources");
+
+        // Version 3 trees carry no meta flags (so no alignment points): data of
+        // today's layout cannot be located by them, only the tables are checked.
+        if (version == 3)
+            continue;
+        auto copy = MakeObject<SerTestBase>();
+        bool converted = true;
+        LogCapture log;
+        EXPECT_NE(m_File->ReadObject(1, 1, true, *copy, &converted), nullptr);
+        EXPECT_TRUE(log.messages.empty()) << log.Take();
+        EXPECT_FALSE(converted);
+        EXPECT_EQ(copy->m_Count, 0x1234567);
+        EXPECT_EQ(copy->m_Name, "stored name");
+        ASSERT_EQ(copy->m_Values.size(), 3u);
+        EXPECT_EQ(copy->m_Values[2], 7);
+        EXPECT_EQ(copy->m_Position.z, 6.0f);
+        EXPECT_TRUE(copy->IsPersistent());
+
+        auto absent = MakeObject<SerTestBase>();
+        absent->m_Count = 99;
+        EXPECT_EQ(m_File->ReadObject(5, 1, true, *absent, &converted), nullptr);
+        EXPECT_FALSE(converted);
+        EXPECT_EQ(absent->m_Count, 99);
+    }
+}
+
+TEST_F(SerializedFileTest, BigEndianFileIsReadByName)
+{
+    auto source = Sample();
+    TypeTree tree;
+    SerializedFileBuilder b = OneObjectFile(17, *source, tree);
+    b.bigEndian = true;
+    SwapLeaves(tree.Root(), b.objects[0].bytes, 0);
+    ASSERT_EQ(Open(WriteFile("be", b.Build())), 0);
+    EXPECT_TRUE(m_File->IsBigEndian());
+    auto copy = MakeObject<SerTestBase>();
+    bool converted = false;
+    m_File->ReadObject(1, 1, true, *copy, &converted);
+    EXPECT_TRUE(converted);
+    EXPECT_EQ(copy->m_Count, 0x1234567);
+    EXPECT_EQ(copy->m_Values[1], 6);
+    EXPECT_EQ(copy->m_Name, "stored name");
+}
+
+TEST_F(SerializedFileTest, RefusalsAndTheirMessages)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change)(SerializedFileBuilder&, std::vector<uint8_t>&);
+        int32_t result;
+        const char* message; // expected first message, or "" for none
+    } cases[] = {
+        {"version 1", [](SerializedFileBuilder&, std::vector<uint8_t>& f) { f[11] = 1; }, -1, ""},
+        {"version 18", [](SerializedFileBuilder&, std::vector<uint8_t>& f) { f[11] = 18; }, 1, ""},
+        {"build target", [](SerializedFileBuilder& b, std::vector<uint8_t>& f) { b.buildTarget = 5; f = b.Build(); }, -1,
+         "The file can not be loaded because it was created for another build target that is not compatible with this "
+         "platform.\nPlease make sure to build AssetBundles using the build target platform that it is used by.\nFile's "
+         "Build target is: 5\n"},
+        {"object past the file", [](SerializedFileBuilder& b, std::vector<uint8_t>& f) { b.objects[0].byteSizeOverride = 1 << 20; f = b.Build(); }, -1, ""},
+        {"metadata byte left over", [](SerializedFileBuilder& b, std::vector<uint8_t>& f) { b.extraMetadataBytes = 1; f = b.Build(); }, -1, ""},
+        {"file size beyond the file", [](SerializedFileBuilder&, std::vector<uint8_t>& f) { f[4] = 0x7f; }, -1, ""},
+        {"metadata larger than the file", [](SerializedFileBuilder&, std::vector<uint8_t>& f) { f[0] = 0x7f; }, -1, ""},
+        {"byte order 2", [](SerializedFileBuilder&, std::vector<uint8_t>& f) { f[16] = 2; }, -1, ""},
+        {"short header", [](SerializedFileBuilder&, std::vector<uint8_t>& f) { f.resize(19); }, -1, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto source = Sample();
+        TypeTree tree;
+        SerializedFileBuilder b = OneObjectFile(17, *source, tree);
+        std::vector<uint8_t> bytes = b.Build();
+        c.change(b, bytes);
+        LogCapture log;
+        EXPECT_EQ(Open(WriteFile("bad", bytes)), c.result);
+        if (c.message[0])
+        {
+            ASSERT_FALSE(log.messages.empty());
+            EXPECT_EQ(log.messages[0], c.message);
+        }
+        else
+            EXPECT_TRUE(log.messages.empty()) << log.Take();
+    }
+}
+
+TEST_F(SerializedFileTest, EngineVersionIsCheckedOnlyWithoutTypeTrees)
+{
+    struct
+    {
+        const char* version;
+        bool treesPresent;
+        uint32_t options;
+        int32_t result;
+    } cases[] = {
+        {"7.3.0f1", false, 0, 0},          {"7.3.0f1\n2", false, 0, 0},
+        {"7.3.0f1\n3", false, 0, -1},      {"6.0.0", true, 0, 0},
+        {"6.0.0", false, kSerializedFileBuiltinResources, 0},
+    };
+    for (auto& c : cases)
+    {
+        auto source = Sample();
+        TypeTree tree;
+        SerializedFileBuilder b = OneObjectFile(17, *source, tree);
+        b.engineVersion = c.version;
+        b.typeTreesPresent = c.treesPresent;
+        LogCapture log;
+        std::string path = WriteFile("ev", b.Build());
+        EXPECT_EQ(Open(path, c.options), c.result) << c.version;
+        if (c.result != 0)
+        {
+            ASSERT_EQ(log.messages.size(), 1u);
+            EXPECT_EQ(log.messages[0], "Invalid serialized file version. File: \"" + path +
+                                           "\". Expected version: 7.3.0f1. Actual version: 7.3.0f1\n3.");
+        }
+    }
+}
+
+TEST_F(SerializedFileTest, ObjectTableRulesOfVersionSixteen)
+{
+    auto source = Sample();
+    TypeTree tree;
+    SerializedFileBuilder b = OneObjectFile(16, *source, tree);
+    // A second object of the same type with another script index gets an entry of its own.
+    SerializedFileBuilder::ObjectEntry second = b.objects[0];
+    second.localID = 2;
+    second.scriptTypeIndex = 0;
+    b.objects.push_back(second);
+    b.scriptTypes.push_back({0, 40});
+    ASSERT_EQ(Open(WriteFile("v16", b.Build())), 0);
+    EXPECT_EQ(m_File->GetTypes().size(), 2u);
+    EXPECT_NE(m_File->GetObjects()[0].typeIndex, m_File->GetObjects()[1].typeIndex);
+
+    // A later object that says stripped while its type's first object did not.
+    b.objects[1].scriptTypeIndex = -1;
+    b.objects[1].stripped = 1;
+    LogCapture log;
+    std::string path = WriteFile("stripped", b.Build());
+    EXPECT_EQ(Open(path), -1);
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages[0], "Invalid serialized file. File: \"" + path + "\"");
+}
+
+TEST_F(SerializedFileTest, MergedClassesAreRetypedIntoEntriesOfTheirOwn)
+{
+    TypeTree tree = BuildTree(*MakeObject<SerTestEmpty>());
+    SerializedFileBuilder b;
+    SerializedFileBuilder::Type t;
+    t.classID = 241;
+    t.tree = &tree;
+    t.typeHash[0] = 5;
+    b.types.push_back(t);
+    for (int64_t id : {3, 4})
+    {
+        SerializedFileBuilder::ObjectEntry o;
+        o.localID = id;
+        b.objects.push_back(o);
+    }
+    ASSERT_EQ(Open(WriteFile("retype", b.Build())), 0);
+    EXPECT_EQ(m_File->GetTypeRecord(3)->classID, 240);
+    EXPECT_EQ(m_File->GetTypeRecord(4)->classID, 240);
+    EXPECT_NE(m_File->GetObjects()[0].typeIndex, 0u);
+    // The new entry keeps the source's hash and a copy of its tree.
+    const SerializedType& retyped = m_File->GetTypes()[m_File->GetObjects()[0].typeIndex];
+    EXPECT_EQ(retyped.typeHash.hashData.u32[0], 5u);
+    EXPECT_NE(retyped.tree, nullptr);
+}
+
+TEST_F(SerializedFileTest, BinaryReadReportsASizeMismatch)
+{
+    auto source = Sample();
+    TypeTree tree;
+    SerializedFileBuilder b = OneObjectFile(17, *source, tree);
+    size_t real = b.objects[0].bytes.size();
+    b.objects[0].bytes.resize(real + 8); // stored size larger than what the class reads
+    ASSERT_EQ(Open(WriteFile("mismatch", b.Build())), 0);
+    auto copy = MakeObject<SerTestBase>();
+    LogCapture log;
+    bool converted = true;
+    m_File->ReadObject(1, 1, true, *copy, &converted);
+    EXPECT_FALSE(converted);
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages[0], "Mismatched serialization in the builtin class 'SerTestBase'. (Read " +
+                                   std::to_string(real) + " bytes but expected " + std::to_string(real + 8) + " bytes)");
+    EXPECT_EQ(copy->m_Name, "stored name");
+}
+} // namespace
