@@ -1,7 +1,7 @@
 #pragma once
-// The labelled heap ("ALLOC_DEFAULT"): the two-level segregated fit allocator
-// under one lock, with a per-thread cache of small blocks in front so that the
-// common small allocation takes no lock at all. Sanitizer builds hand every block
+// The labelled heap ("ALLOC_DEFAULT"): blocks up to 1 KB come from per-thread
+// pages without a lock (SmallBlockHeap.h); bigger ones from the two-level
+// segregated fit allocator under one lock. Sanitizer builds hand every block
 // to the C library instead, so the sanitizer sees each one.
 //
 // Statistics are per label, kept in per-thread counters that are summed on
