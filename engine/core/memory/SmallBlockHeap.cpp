@@ -89,7 +89,12 @@ struct PageSource
     uintptr_t base = 0;
     size_t reserved = 0;
     size_t committed = 0;
-    SmallPage* idle = nullptr;
+    // Idle pages: the most recently given back first and still backed by memory;
+    // beyond kIdlePagesKept the oldest lose their memory and move to `cold`.
+    SmallPage* warm = nullptr;
+    SmallPage* warmTail = nullptr;
+    size_t warmCount = 0;
+    SmallPage* cold = nullptr;
     size_t idleCount = 0;
     size_t pagesInUse = 0;
     SmallHeap* idleHeaps = nullptr;
@@ -145,10 +150,19 @@ SmallPage* TakePage(SmallHeap* heap, uint32_t cls)
     char* mem = nullptr;
     {
         std::lock_guard<std::mutex> guard(s.lock);
-        if (s.idle)
+        if (SmallPage* p = s.warm ? s.warm : s.cold)
         {
-            SmallPage* p = s.idle;
-            s.idle = p->next;
+            if (p == s.warm)
+            {
+                s.warm = p->next;
+                if (s.warm)
+                    s.warm->prev = nullptr;
+                else
+                    s.warmTail = nullptr;
+                s.warmCount--;
+            }
+            else
+                s.cold = p->next;
             s.idleCount--;
             mem = PageMemory(p);
         }
@@ -184,25 +198,32 @@ SmallPage* TakePage(SmallHeap* heap, uint32_t cls)
     return page;
 }
 
-// Idle pages are chained through `next`; pages are only ever carved from the
-// front of the range, so the idle ones plus those in use are exactly the carved.
+// Pages are only ever carved from the front of the range, so the idle ones plus
+// those in use are exactly the carved ones.
 void ReleasePage(SmallPage* page)
 {
     PageSource& s = Source();
     page->owner = nullptr;
-    char* memory = PageMemory(page);
-    bool returnMemory;
-    {
-        std::lock_guard<std::mutex> guard(s.lock);
-        returnMemory = s.idleCount >= kIdlePagesKept;
-    }
-    if (returnMemory)
-        madvise(memory, kSmallPageBytes, MADV_DONTNEED); // reads as zeros when taken again
     std::lock_guard<std::mutex> guard(s.lock);
-    page->next = s.idle;
-    s.idle = page;
+    page->prev = nullptr;
+    page->next = s.warm;
+    if (s.warm)
+        s.warm->prev = page;
+    else
+        s.warmTail = page;
+    s.warm = page;
+    s.warmCount++;
     s.idleCount++;
     s.pagesInUse--;
+    if (s.warmCount <= kIdlePagesKept)
+        return;
+    SmallPage* oldest = s.warmTail;
+    s.warmTail = oldest->prev;
+    s.warmTail->next = nullptr;
+    s.warmCount--;
+    madvise(PageMemory(oldest), kSmallPageBytes, MADV_DONTNEED); // reads as zeros when taken again
+    oldest->next = s.cold;
+    s.cold = oldest;
 }
 
 // ---------------------------------------------------------------------------
@@ -241,6 +262,20 @@ bool ReleaseIfEmpty(SmallHeap* h, SmallPage* page)
         Unlink(h, page);
     ReleasePage(page);
     return true;
+}
+
+// Parks a page that just became empty; gives back the one it pushes out if that
+// one is still empty and still ours (it may have filled up, or been given back
+// and taken by anyone since).
+void ReleaseLater(SmallHeap* h, SmallPage* page)
+{
+    if (page->used != 0)
+        return;
+    SmallPage*& slot = h->emptied[h->emptiedNext++ % SmallHeap::kEmptiedPages];
+    SmallPage* old = slot;
+    slot = page;
+    if (old && old != page && old->owner == h)
+        ReleaseIfEmpty(h, old);
 }
 
 // Puts a list of blocks another thread freed back on the page's free list.
@@ -286,8 +321,9 @@ void CollectNotified(SmallHeap* h)
         {
         }
         TakeBack(page, old);
-        if (!ReleaseIfEmpty(h, page) && !page->listed)
+        if (!page->listed)
             Link(h, page);
+        ReleaseLater(h, page);
         page = next;
     }
 }
@@ -472,7 +508,7 @@ void SmallPageLocalSlow(SmallPage* page)
         }
         Link(h, page);
     }
-    ReleaseIfEmpty(h, page);
+    ReleaseLater(h, page);
 }
 
 // ---------------------------------------------------------------------------

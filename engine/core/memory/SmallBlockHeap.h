@@ -73,6 +73,11 @@ struct SmallHeap
     SmallPage* pages[kSmallClassCount + 1];
     // Full pages another thread has handed a block back to.
     std::atomic<SmallPage*> notified{nullptr};
+    // Pages that became empty lately, given back only once pushed out of here
+    // while still empty: a class that shrinks by a page and grows again keeps it.
+    static constexpr uint32_t kEmptiedPages = 16;
+    SmallPage* emptied[kEmptiedPages];
+    uint32_t emptiedNext = 0;
     SmallHeap* nextIdle = nullptr;
 
     explicit constexpr SmallHeap(SmallPage* empty)
@@ -80,6 +85,8 @@ struct SmallHeap
         for (SmallPage*& p : current)
             p = empty;
         for (SmallPage*& p : pages)
+            p = nullptr;
+        for (SmallPage*& p : emptied)
             p = nullptr;
     }
 };
