@@ -24,21 +24,7 @@ namespace memory_internal
 namespace
 {
 // ---------------------------------------------------------------------------
-// Per-label counters. Each thread writes only its own block (plain load + store,
-// no read-modify-write), readers sum every block under the registry lock.
-struct LabelCounter
-{
-    std::atomic<int64_t> bytes;
-    std::atomic<int64_t> count;
-};
-
-struct CounterBlock
-{
-    LabelCounter labels[kMaxMemoryLabels];
-    CounterBlock* next;
-    CounterBlock* prev;
-};
-
+// Per-label counters (the per-thread blocks are in the header).
 struct CounterRegistry
 {
     std::mutex lock;
@@ -57,7 +43,6 @@ CounterRegistry& Counters()
     return *registry;
 }
 
-thread_local CounterBlock* t_Counters = nullptr;
 // Set once the thread's exit hook has run; later calls take the shared paths.
 thread_local bool t_ThreadExited = false;
 
@@ -87,16 +72,16 @@ CounterBlock* AcquireCounters()
         r.head = block;
     }
     t_ExitHook.armed = true;
-    t_Counters = block;
+    t_LabelCounters = block;
     return block;
 }
 
 void RetireCounters()
 {
-    CounterBlock* block = t_Counters;
+    CounterBlock* block = t_LabelCounters;
     if (!block)
         return;
-    t_Counters = nullptr;
+    t_LabelCounters = nullptr;
     CounterRegistry& r = Counters();
     {
         std::lock_guard<std::mutex> guard(r.lock);
@@ -121,21 +106,7 @@ void RetireCounters()
 
 inline void Count(int32_t label, int64_t bytes, int64_t count)
 {
-    if (ORVEX_UNLIKELY(static_cast<uint32_t>(label) >= static_cast<uint32_t>(kMaxMemoryLabels)))
-        label = kMemDefault;
-    CounterBlock* block = t_Counters;
-    if (ORVEX_UNLIKELY(!block))
-        block = AcquireCounters();
-    if (ORVEX_LIKELY(block != nullptr))
-    {
-        LabelCounter& c = block->labels[label];
-        c.bytes.store(c.bytes.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
-        c.count.store(c.count.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
-        return;
-    }
-    CounterRegistry& r = Counters();
-    r.bytes[label].fetch_add(bytes, std::memory_order_relaxed);
-    r.count[label].fetch_add(count, std::memory_order_relaxed);
+    CountLabel(static_cast<MemoryLabel>(label), bytes, count);
 }
 
 ThreadExitHook::~ThreadExitHook()
@@ -349,9 +320,20 @@ bool HeapCheckIntegrity()
 }
 #endif
 
-void CountLabel(MemoryLabel label, int64_t bytes, int64_t count)
+__thread CounterBlock* t_LabelCounters = nullptr;
+
+void CountLabelSlow(MemoryLabel label, int64_t bytes, int64_t count)
 {
-    Count(label, bytes, count);
+    if (static_cast<uint32_t>(label) >= static_cast<uint32_t>(kMaxMemoryLabels))
+        label = kMemDefault;
+    if (CounterBlock* block = t_LabelCounters ? t_LabelCounters : AcquireCounters())
+    {
+        block->labels[label].Add(bytes, count);
+        return;
+    }
+    CounterRegistry& r = Counters();
+    r.bytes[label].fetch_add(bytes, std::memory_order_relaxed);
+    r.count[label].fetch_add(count, std::memory_order_relaxed);
 }
 
 MemoryLabelStatistics SumLabel(MemoryLabel label)
