@@ -543,6 +543,13 @@ void SmallHeapTrim(bool release)
 
 // ---------------------------------------------------------------------------
 // Overview.
+SmallHeapUsage GetSmallHeapUsage()
+{
+    PageSource& s = Source();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return {s.pagesInUse, s.idleCount, s.heapCount};
+}
+
 size_t SmallHeapFormatOverview(char* buffer, size_t capacity)
 {
     PageSource& s = Source();

@@ -102,7 +102,8 @@ extern std::atomic<SmallPage*> g_SmallPageTable;
 // power of two <= kMaxSmallAlignment).
 inline uint32_t SmallClassFor(size_t size, size_t alignment)
 {
-    size = (size + alignment - 1) & ~(alignment - 1);
+    // A size of 0 still takes a block aligned as asked.
+    size = ((size ? size : 1) + alignment - 1) & ~(alignment - 1);
     return kSmallClassOfUnits[(size + 15) >> 4];
 }
 
@@ -176,4 +177,12 @@ inline uint32_t SmallFree(void* block, uintptr_t offset)
 // thread (thread exit).
 void SmallHeapTrim(bool release);
 size_t SmallHeapFormatOverview(char* buffer, size_t capacity);
+
+struct SmallHeapUsage
+{
+    size_t pagesInUse; // held by thread heaps
+    size_t idlePages;  // given back, ready for any class
+    size_t heaps;      // thread heaps ever created (running or idle)
+};
+SmallHeapUsage GetSmallHeapUsage();
 } // namespace memory_internal
