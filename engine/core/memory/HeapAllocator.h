@@ -100,7 +100,7 @@ inline SmallFreeResult HeapTryFreeSmall(void* block, MemoryLabel label, SmallPag
                          0))
         return SmallFreeResult::kDeclined;
     page = SmallPageAt(offset);
-    if (__builtin_expect(page->owner != t_SmallHeap, 0))
+    if (__builtin_expect(page->owner.load(std::memory_order_relaxed) != t_SmallHeap, 0))
         return SmallFreeResult::kDeclined;
     counters->labels[label].Add(-static_cast<int64_t>(page->blockBytes), -1);
     *static_cast<void**>(block) = page->free;

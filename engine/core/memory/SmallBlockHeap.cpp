@@ -148,6 +148,7 @@ SmallPage* TakePage(SmallHeap* heap, uint32_t cls)
 {
     PageSource& s = Source();
     char* mem = nullptr;
+    bool fresh = false;
     {
         std::lock_guard<std::mutex> guard(s.lock);
         if (SmallPage* p = s.warm ? s.warm : s.cold)
@@ -185,16 +186,28 @@ SmallPage* TakePage(SmallHeap* heap, uint32_t cls)
                 s.committed += kCommitStep;
             }
             mem = reinterpret_cast<char*>(s.base + offset);
+            fresh = true;
         }
         s.pagesInUse++;
     }
-    SmallPage* page = new (SmallPageOf(mem)) SmallPage();
+    // A descriptor is constructed once, when its page is first carved; a page
+    // given back and taken again has its fields reset (a heap that parked the page
+    // may still read its owner).
+    SmallPage* page = SmallPageOf(mem);
+    if (fresh)
+        new (page) SmallPage();
     uint32_t bytes = kSmallClassBytes[cls];
+    page->free = nullptr;
+    page->used = 0;
     page->blockBytes = bytes;
-    page->owner = heap;
-    page->sizeClass = cls;
+    page->next = page->prev = nullptr;
     page->bump = mem;
     page->end = mem + kSmallPageBytes / bytes * bytes;
+    page->sizeClass = cls;
+    page->listed = false;
+    page->remoteFree.store(0, std::memory_order_relaxed);
+    page->notifiedNext = nullptr;
+    page->owner.store(heap, std::memory_order_relaxed);
     return page;
 }
 
@@ -203,7 +216,7 @@ SmallPage* TakePage(SmallHeap* heap, uint32_t cls)
 void ReleasePage(SmallPage* page)
 {
     PageSource& s = Source();
-    page->owner = nullptr;
+    page->owner.store(nullptr, std::memory_order_relaxed);
     std::lock_guard<std::mutex> guard(s.lock);
     page->prev = nullptr;
     page->next = s.warm;
@@ -274,7 +287,7 @@ void ReleaseLater(SmallHeap* h, SmallPage* page)
     SmallPage*& slot = h->emptied[h->emptiedNext++ % SmallHeap::kEmptiedPages];
     SmallPage* old = slot;
     slot = page;
-    if (old && old != page && old->owner == h)
+    if (old && old != page && old->owner.load(std::memory_order_relaxed) == h)
         ReleaseIfEmpty(h, old);
 }
 
@@ -432,7 +445,7 @@ constinit std::atomic<SmallPage*> g_SmallPageTable{nullptr};
 // owner may take it and give the page away.
 void SmallFreeRemote(SmallPage* page, void* block)
 {
-    SmallHeap* owner = page->owner;
+    SmallHeap* owner = page->owner.load(std::memory_order_relaxed);
     uintptr_t old = page->remoteFree.load(std::memory_order_relaxed);
     uintptr_t state;
     do
@@ -495,7 +508,7 @@ void* SmallAllocateSlow(uint32_t cls)
 // Local free slow path: the page was out of the list (full) or is now empty.
 void SmallPageLocalSlow(SmallPage* page)
 {
-    SmallHeap* h = page->owner;
+    SmallHeap* h = page->owner.load(std::memory_order_relaxed);
     if (!page->listed)
     {
         // Full -> listed, so that the next remote free does not announce it; an

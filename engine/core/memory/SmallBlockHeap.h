@@ -49,7 +49,7 @@ struct alignas(64) SmallPage
     void* free = nullptr;
     uint32_t used = 0; // blocks out of the free list, including uncollected remote frees
     uint32_t blockBytes = 0;
-    SmallHeap* owner = nullptr;
+    std::atomic<SmallHeap*> owner{nullptr};
     SmallPage* next = nullptr;
     SmallPage* prev = nullptr;
     char* bump = nullptr; // blocks not yet carved into the free list
@@ -159,7 +159,7 @@ inline uint32_t SmallFree(void* block, uintptr_t offset)
 {
     SmallPage* page = SmallPageAt(offset);
     uint32_t bytes = page->blockBytes;
-    if (__builtin_expect(page->owner == t_SmallHeap, 1))
+    if (__builtin_expect(page->owner.load(std::memory_order_relaxed) == t_SmallHeap, 1))
     {
         *static_cast<void**>(block) = page->free;
         page->free = block;
