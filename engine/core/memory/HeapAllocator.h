@@ -87,7 +87,7 @@ inline void* HeapTryAllocateSmall(size_t size, MemoryLabel label)
 enum class SmallFreeResult
 {
     kDone,
-    kPageChanged, // freed; the page filled from empty or emptied: SmallPageLocalSlow
+    kPageChanged, // freed; the page was full or is now empty: call SmallPageLocalSlow
     kDeclined,    // nothing done
 };
 

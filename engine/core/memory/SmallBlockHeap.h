@@ -38,7 +38,7 @@ struct SmallHeap;
 // State in the two low bits of SmallPage::remoteFree.
 constexpr uintptr_t kPageListed = 0;   // in its heap's list (or idle)
 constexpr uintptr_t kPageFull = 1;     // out of the list, nothing handed back yet
-constexpr uintptr_t kPageNotified = 2; // out of the list and announced to its heap
+constexpr uintptr_t kPageNotified = 2; // announced to its heap (a local free may have relisted it)
 constexpr uintptr_t kPageStateMask = 3;
 
 // Descriptor of one page.
