@@ -43,13 +43,13 @@ void Free(Control* control, void* block);
 
 // Takes `count` used blocks of `blockSize` bytes lying back to back, the first
 // aligned to `alignment`, and writes them to `out`; returns how many it got
-// (fewer only when no run of that length fits). Thread caches refill this way so
-// that one thread's blocks share no cache line with another's.
+// (fewer only when no run of that length fits). A caller handing the run to one
+// thread keeps that thread's blocks off cache lines other threads use.
 size_t AllocateRun(Control* control, size_t blockSize, size_t count, size_t alignment, void** out);
 
 // Usable bytes of a block (at least the size asked for): the header word right
-// before the block holds the size, its two low bits are flags. Inline because
-// the thread caches in front of the heap read it on every call.
+// before the block holds the size, its two low bits are flags. Inline: the heap
+// reads it on every free.
 inline size_t BlockSize(const void* block)
 {
     return block ? static_cast<const size_t*>(block)[-1] & ~size_t(3) : 0;

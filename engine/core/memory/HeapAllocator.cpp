@@ -1,7 +1,7 @@
 // The labelled heap.
 //
-// Sections: per-label counters, thread exit, TLSF heap with thread caches,
-// sanitizer back end (C library), overview.
+// Sections: per-label counters, thread exit, small blocks from per-thread pages and
+// the TLSF heap for the rest, sanitizer back end (C library), overview.
 #include "engine/core/memory/HeapAllocator.h"
 
 #include <atomic>
@@ -13,6 +13,7 @@
 #include <new>
 #include <sys/mman.h>
 
+#include "engine/core/memory/SmallBlockHeap.h"
 #include "platform/tlsf/TlsfHeap.h"
 
 #define ORVEX_LIKELY(x) __builtin_expect(!!(x), 1)
@@ -23,21 +24,7 @@ namespace memory_internal
 namespace
 {
 // ---------------------------------------------------------------------------
-// Per-label counters. Each thread writes only its own block (plain load + store,
-// no read-modify-write), readers sum every block under the registry lock.
-struct LabelCounter
-{
-    std::atomic<int64_t> bytes;
-    std::atomic<int64_t> count;
-};
-
-struct CounterBlock
-{
-    LabelCounter labels[kMaxMemoryLabels];
-    CounterBlock* next;
-    CounterBlock* prev;
-};
-
+// Per-label counters (the per-thread blocks are in the header).
 struct CounterRegistry
 {
     std::mutex lock;
@@ -56,7 +43,6 @@ CounterRegistry& Counters()
     return *registry;
 }
 
-thread_local CounterBlock* t_Counters = nullptr;
 // Set once the thread's exit hook has run; later calls take the shared paths.
 thread_local bool t_ThreadExited = false;
 
@@ -86,16 +72,16 @@ CounterBlock* AcquireCounters()
         r.head = block;
     }
     t_ExitHook.armed = true;
-    t_Counters = block;
+    t_LabelCounters = block;
     return block;
 }
 
 void RetireCounters()
 {
-    CounterBlock* block = t_Counters;
+    CounterBlock* block = t_LabelCounters;
     if (!block)
         return;
-    t_Counters = nullptr;
+    t_LabelCounters = nullptr;
     CounterRegistry& r = Counters();
     {
         std::lock_guard<std::mutex> guard(r.lock);
@@ -120,40 +106,20 @@ void RetireCounters()
 
 inline void Count(int32_t label, int64_t bytes, int64_t count)
 {
-    if (ORVEX_UNLIKELY(static_cast<uint32_t>(label) >= static_cast<uint32_t>(kMaxMemoryLabels)))
-        label = kMemDefault;
-    CounterBlock* block = t_Counters;
-    if (ORVEX_UNLIKELY(!block))
-        block = AcquireCounters();
-    if (ORVEX_LIKELY(block != nullptr))
-    {
-        LabelCounter& c = block->labels[label];
-        c.bytes.store(c.bytes.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
-        c.count.store(c.count.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
-        return;
-    }
-    CounterRegistry& r = Counters();
-    r.bytes[label].fetch_add(bytes, std::memory_order_relaxed);
-    r.count[label].fetch_add(count, std::memory_order_relaxed);
+    CountLabel(static_cast<MemoryLabel>(label), bytes, count);
 }
-
-void FlushThreadCache(bool release);
 
 ThreadExitHook::~ThreadExitHook()
 {
-    FlushThreadCache(true);
     RetireCounters();
     t_ThreadExited = true;
 }
 
 #if !defined(ORVEX_SANITIZER_BUILD)
 // ---------------------------------------------------------------------------
-// TLSF heap with per-thread caches of small blocks. A cached block stays a used
-// block of the heap, so its size is always readable from its header and it may be
-// returned to the heap by any thread.
-constexpr size_t kMaxCachedBytes = 512;
-constexpr int kClassCount = static_cast<int>(kMaxCachedBytes / 16);
-
+// Small blocks come from the calling thread's pages (no lock, no header); the
+// rest, and small blocks whose alignment the pages cannot give, from the shared
+// TLSF heap under its lock.
 struct SharedHeap
 {
     std::mutex lock;
@@ -167,183 +133,54 @@ SharedHeap& Shared()
     return *heap;
 }
 
-struct FreeList
+__attribute__((noinline)) void* LockedAllocate(size_t size, size_t alignment, MemoryLabel label)
 {
-    void* head;
-    uint32_t count;
-    uint32_t limit;
-};
-
-// Aligned and padded to whole cache-line pairs: two threads' caches must never
-// share a line.
-struct alignas(128) ThreadCache
-{
-    FreeList lists[kClassCount + 1];
-};
-
-thread_local ThreadCache* t_Cache = nullptr;
-
-// A list holding more than this many batches gives one batch back to the heap.
-constexpr uint32_t kListLimitBatches = 4;
-
-// Blocks fetched per refill (about 8 KB, 8 to 64 blocks).
-inline uint32_t BatchFor(int cls)
-{
-    uint32_t n = static_cast<uint32_t>(8192 / (cls * 16));
-    return n < 8 ? 8 : (n > 64 ? 64 : n);
-}
-
-ThreadCache* CreateCache()
-{
-    if (t_ThreadExited)
+    if (size > kMaxHeapRequest)
         return nullptr;
-    SharedHeap& s = Shared();
-    void* mem;
+    void* p;
     {
+        SharedHeap& s = Shared();
         std::lock_guard<std::mutex> guard(s.lock);
-        mem = s.heap.Allocate(sizeof(ThreadCache), alignof(ThreadCache));
+        p = s.heap.Allocate(size, alignment);
     }
-    if (!mem)
-        return nullptr;
-    ThreadCache* cache = new (mem) ThreadCache();
-    for (int cls = 1; cls <= kClassCount; ++cls)
-        cache->lists[cls].limit = kListLimitBatches * BatchFor(cls);
-    t_ExitHook.armed = true;
-    t_Cache = cache;
-    return cache;
-}
-
-void FlushThreadCache(bool release)
-{
-    ThreadCache* cache = t_Cache;
-    if (!cache)
-        return;
-    SharedHeap& s = Shared();
-    std::lock_guard<std::mutex> guard(s.lock);
-    for (FreeList& list : cache->lists)
-    {
-        void* p = list.head;
-        while (p)
-        {
-            void* next = *static_cast<void**>(p);
-            s.heap.Free(p);
-            p = next;
-        }
-        list.head = nullptr;
-        list.count = 0;
-    }
-    if (release)
-    {
-        t_Cache = nullptr;
-        s.heap.Free(cache);
-    }
-}
-
-__attribute__((noinline)) void* RefillAndPop(ThreadCache* cache, int cls)
-{
-    FreeList& list = cache->lists[cls];
-    uint32_t batch = BatchFor(cls);
-    size_t bytes = static_cast<size_t>(cls) * 16;
-    SharedHeap& s = Shared();
-    void* run[64];
-    size_t got;
-    {
-        std::lock_guard<std::mutex> guard(s.lock);
-        got = s.heap.AllocateRun(bytes, batch, 64, run);
-    }
-    // Hand out the run front to back.
-    for (size_t i = got; i-- > 0;)
-    {
-        *static_cast<void**>(run[i]) = list.head;
-        list.head = run[i];
-        list.count++;
-    }
-    void* p = list.head;
     if (p)
-    {
-        list.head = *static_cast<void**>(p);
-        list.count--;
-    }
+        Count(label, static_cast<int64_t>(tlsf::BlockSize(p)), 1);
     return p;
 }
 
-__attribute__((noinline)) void Trim(FreeList& list, int cls)
+__attribute__((noinline)) void LockedFree(void* block, MemoryLabel label)
 {
-    uint32_t drop = BatchFor(cls);
+    Count(label, -static_cast<int64_t>(tlsf::BlockSize(block)), -1);
     SharedHeap& s = Shared();
     std::lock_guard<std::mutex> guard(s.lock);
-    while (drop-- && list.head)
-    {
-        void* p = list.head;
-        list.head = *static_cast<void**>(p);
-        list.count--;
-        s.heap.Free(p);
-    }
-}
-
-void* LockedAllocate(size_t size, size_t alignment)
-{
-    SharedHeap& s = Shared();
-    std::lock_guard<std::mutex> guard(s.lock);
-    return s.heap.Allocate(size, alignment);
+    s.heap.Free(block);
 }
 } // namespace
 
 void* HeapAllocate(size_t size, size_t alignment, MemoryLabel label)
 {
-    void* p;
-    if (ORVEX_LIKELY(size <= kMaxCachedBytes && alignment <= 16))
+    if (ORVEX_LIKELY(size <= kMaxSmallBytes && alignment <= kMaxSmallAlignment))
     {
-        ThreadCache* cache = t_Cache;
-        if (ORVEX_UNLIKELY(!cache))
-            cache = CreateCache();
-        if (ORVEX_LIKELY(cache != nullptr))
+        uint32_t cls = SmallClassFor(size, alignment);
+        if (void* p = SmallAllocate(cls); ORVEX_LIKELY(p != nullptr))
         {
-            int cls = size ? static_cast<int>((size + 15) >> 4) : 1;
-            FreeList& list = cache->lists[cls];
-            p = list.head;
-            if (ORVEX_LIKELY(p != nullptr))
-            {
-                list.head = *static_cast<void**>(p);
-                list.count--;
-            }
-            else
-                p = RefillAndPop(cache, cls);
+            Count(label, kSmallClassBytes[cls], 1);
+            return p;
         }
-        else
-            p = LockedAllocate(size, alignment);
     }
-    else
-    {
-        if (size > kMaxHeapRequest)
-            return nullptr;
-        p = LockedAllocate(size, alignment);
-    }
-    if (ORVEX_LIKELY(p != nullptr))
-        Count(label, static_cast<int64_t>(tlsf::BlockSize(p)), 1);
-    return p;
+    return LockedAllocate(size, alignment, label);
 }
 
 void HeapFree(void* block, MemoryLabel label)
 {
-    if (!block)
-        return;
-    size_t bytes = tlsf::BlockSize(block);
-    Count(label, -static_cast<int64_t>(bytes), -1);
-    ThreadCache* cache = t_Cache;
-    if (ORVEX_LIKELY(bytes <= kMaxCachedBytes && cache != nullptr))
+    uintptr_t offset = SmallOffsetOf(block);
+    if (ORVEX_LIKELY(IsSmallOffset(offset)))
     {
-        int cls = static_cast<int>(bytes >> 4);
-        FreeList& list = cache->lists[cls];
-        *static_cast<void**>(block) = list.head;
-        list.head = block;
-        if (ORVEX_UNLIKELY(++list.count > list.limit))
-            Trim(list, cls);
+        Count(label, -static_cast<int64_t>(SmallFree(block, offset)), -1);
         return;
     }
-    SharedHeap& s = Shared();
-    std::lock_guard<std::mutex> guard(s.lock);
-    s.heap.Free(block);
+    if (block)
+        LockedFree(block, label);
 }
 
 void* HeapReallocate(void* block, size_t size, size_t alignment, MemoryLabel label)
@@ -352,6 +189,19 @@ void* HeapReallocate(void* block, size_t size, size_t alignment, MemoryLabel lab
         return HeapAllocate(size, alignment, label);
     if (size > kMaxHeapRequest)
         return nullptr;
+    if (IsSmallBlock(block))
+    {
+        size_t old = SmallPageOf(block)->blockBytes;
+        // Stays when it fits, is aligned as asked and does not waste more than half.
+        if (size <= old && (old <= 64 || size >= old / 2) && (reinterpret_cast<uintptr_t>(block) & (alignment - 1)) == 0)
+            return block;
+        void* p = HeapAllocate(size, alignment, label);
+        if (!p)
+            return nullptr;
+        std::memcpy(p, block, old < size ? old : size);
+        HeapFree(block, label);
+        return p;
+    }
     size_t old = tlsf::BlockSize(block);
     void* p;
     {
@@ -366,25 +216,31 @@ void* HeapReallocate(void* block, size_t size, size_t alignment, MemoryLabel lab
 
 size_t HeapBlockSize(const void* block)
 {
+    if (IsSmallBlock(block))
+        return SmallPageOf(block)->blockBytes;
     return tlsf::BlockSize(block);
 }
 
 void HeapFlushCurrentThread()
 {
-    FlushThreadCache(false);
+    SmallHeapTrim(false);
 }
 
 size_t HeapFormatOverview(char* buffer, size_t capacity)
 {
     SharedHeap& s = Shared();
-    std::lock_guard<std::mutex> guard(s.lock);
-    tlsf::PoolUsage u = s.heap.Usage();
-    int n = std::snprintf(buffer, capacity,
-                          "[ALLOC_DEFAULT] TLSF heap: %zu chunks, reserved %zu B, used %zu B in %zu blocks "
-                          "(including thread caches), free %zu B in %zu blocks, largest free block %zu B\n",
+    int n;
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        tlsf::PoolUsage u = s.heap.Usage();
+        n = std::snprintf(buffer, capacity,
+                          "[ALLOC_DEFAULT] TLSF heap: %zu chunks, reserved %zu B, used %zu B in %zu blocks, free %zu B "
+                          "in %zu blocks, largest free block %zu B\n",
                           s.heap.ChunkCount(), s.heap.ReservedBytes(), u.usedBytes, u.usedBlocks, u.freeBytes,
                           u.freeBlocks, u.largestFree);
-    return n < 0 ? 0 : (static_cast<size_t>(n) < capacity ? static_cast<size_t>(n) : capacity ? capacity - 1 : 0);
+    }
+    size_t used = n < 0 ? 0 : (static_cast<size_t>(n) < capacity ? static_cast<size_t>(n) : capacity ? capacity - 1 : 0);
+    return used + SmallHeapFormatOverview(buffer + used, capacity - used);
 }
 
 bool HeapCheckIntegrity()
@@ -398,7 +254,6 @@ bool HeapCheckIntegrity()
 // ---------------------------------------------------------------------------
 // Sanitizer builds: every block comes from the C library so that the sanitizer
 // tracks it; the statistics stay, measured in usable sizes.
-void FlushThreadCache(bool) {}
 } // namespace
 
 void* HeapAllocate(size_t size, size_t alignment, MemoryLabel label)
@@ -465,9 +320,20 @@ bool HeapCheckIntegrity()
 }
 #endif
 
-void CountLabel(MemoryLabel label, int64_t bytes, int64_t count)
+__thread CounterBlock* t_LabelCounters = nullptr;
+
+void CountLabelSlow(MemoryLabel label, int64_t bytes, int64_t count)
 {
-    Count(label, bytes, count);
+    if (static_cast<uint32_t>(label) >= static_cast<uint32_t>(kMaxMemoryLabels))
+        label = kMemDefault;
+    if (CounterBlock* block = t_LabelCounters ? t_LabelCounters : AcquireCounters())
+    {
+        block->labels[label].Add(bytes, count);
+        return;
+    }
+    CounterRegistry& r = Counters();
+    r.bytes[label].fetch_add(bytes, std::memory_order_relaxed);
+    r.count[label].fetch_add(count, std::memory_order_relaxed);
 }
 
 MemoryLabelStatistics SumLabel(MemoryLabel label)

@@ -179,8 +179,16 @@ FixedSizePool* s_FirstPool = nullptr;
 } // namespace
 
 // ---------------------------------------------------------------------------
-// Entry points.
-void* AllocateWithLabel(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+// Entry points. The common case (a small block under an ordinary label, no
+// checking allocator) is served inline from the thread's pages; the rest goes
+// through the routing below.
+inline bool IsScratchLabel(MemoryLabel label)
+{
+    return static_cast<uint32_t>(label - kMemTempAlloc) <= static_cast<uint32_t>(kMemTempJobAlloc - kMemTempAlloc);
+}
+
+__attribute__((noinline)) static void* AllocateRouted(size_t size, size_t alignment, MemoryLabel label, int options,
+                                                      const char* file, int line)
 {
     alignment = NormaliseAlignment(alignment);
     void* p;
@@ -193,7 +201,7 @@ void* AllocateWithLabel(size_t size, size_t alignment, MemoryLabel label, int op
     return p;
 }
 
-void FreeWithLabel(void* block, MemoryLabel label)
+__attribute__((noinline)) static void FreeRouted(void* block, MemoryLabel label)
 {
     if (block == nullptr)
         return;
@@ -206,6 +214,35 @@ void FreeWithLabel(void* block, MemoryLabel label)
         return;
     }
     BackingFree(block, label);
+}
+
+void* AllocateWithLabel(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+{
+#if !defined(ORVEX_SANITIZER_BUILD)
+    if (__builtin_expect(size <= kMaxSmallBytes && alignment <= kDefaultMemoryAlignment && !IsScratchLabel(label) &&
+                             !s_UseDebugAllocator.load(std::memory_order_relaxed),
+                         1))
+        if (void* p = HeapTryAllocateSmall(size, label); __builtin_expect(p != nullptr, 1))
+            return p;
+#endif
+    return AllocateRouted(size, alignment, label, options, file, line);
+}
+
+void FreeWithLabel(void* block, MemoryLabel label)
+{
+#if !defined(ORVEX_SANITIZER_BUILD)
+    // Blocks of the checking allocator never lie in the small-page range.
+    if (__builtin_expect(!IsScratchLabel(label), 1))
+    {
+        SmallPage* page;
+        SmallFreeResult r = HeapTryFreeSmall(block, label, page);
+        if (__builtin_expect(r == SmallFreeResult::kDone, 1))
+            return;
+        if (r == SmallFreeResult::kPageChanged)
+            return SmallPageLocalSlow(page);
+    }
+#endif
+    FreeRouted(block, label);
 }
 
 void* ReallocateWithLabel(void* block, size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
