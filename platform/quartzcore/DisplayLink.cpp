@@ -4,12 +4,36 @@
 #include "platform/foundation/RunLoop.h"
 
 #include <atomic>
+#include <mutex>
+#include <set>
 
 namespace plat::ca
 {
 namespace
 {
 std::atomic<double> g_RefreshRate{60.0};
+std::atomic<int64_t> g_TotalFires{0};
+std::mutex g_LinksMutex;
+std::set<DisplayLink*>& Links()
+{
+    static std::set<DisplayLink*> links;
+    return links;
+}
+}
+
+int DisplayLink::ActiveCount()
+{
+    std::lock_guard<std::mutex> lock(g_LinksMutex);
+    int n = 0;
+    for (DisplayLink* l : Links())
+        if (l->m_Source && l->m_Valid && !l->m_Paused)
+            ++n;
+    return n;
+}
+
+int64_t DisplayLink::TotalFires()
+{
+    return g_TotalFires.load();
 }
 
 double DisplayRefreshRate()
@@ -25,11 +49,18 @@ void SetDisplayRefreshRate(double hz)
 
 std::shared_ptr<DisplayLink> DisplayLink::Create(Target target)
 {
-    return std::shared_ptr<DisplayLink>(new DisplayLink(std::move(target)));
+    auto link = std::shared_ptr<DisplayLink>(new DisplayLink(std::move(target)));
+    std::lock_guard<std::mutex> lock(g_LinksMutex);
+    Links().insert(link.get());
+    return link;
 }
 
 DisplayLink::~DisplayLink()
 {
+    {
+        std::lock_guard<std::mutex> lock(g_LinksMutex);
+        Links().erase(this);
+    }
     if (m_Source)
         ns::RunLoop::Main().removeRefreshSource(m_Source);
 }
@@ -75,6 +106,7 @@ void DisplayLink::onRefresh()
     m_SinceFire = 0;
     m_Timestamp = darwin::SystemUptime();
     ++m_Fires;
+    g_TotalFires.fetch_add(1);
     // Keep ourselves alive: the target may drop its last reference.
     auto keep = shared_from_this();
     if (m_Target)

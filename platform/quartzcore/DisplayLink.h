@@ -34,6 +34,11 @@ public:
     int64_t refreshes() const { return m_Refreshes; }
     int64_t fires() const { return m_Fires; }
 
+    // Links attached to the run loop and not paused, and target calls made
+    // by all links (the host's tick clock).
+    static int ActiveCount();
+    static int64_t TotalFires();
+
 private:
     explicit DisplayLink(Target target) : m_Target(std::move(target)) {}
     void onRefresh();
