@@ -56,8 +56,8 @@ Context::~Context()
 {
     if (t_Current == this)
         SetCurrent(nullptr);
-    if (m_Layer && m_Layer->attachedRenderbuffer())
-        m_Layer->setAttachedRenderbuffer(0);
+    // The layer may already be gone (views often die before their context),
+    // so it is not touched here.
     CurrentGlHost().destroyContext(m_Host);
 }
 

@@ -72,7 +72,7 @@ private:
     std::shared_ptr<Sharegroup> m_Sharegroup;
     void* m_Host = nullptr;
     int64_t m_Presents = 0;
-    ca::EAGLLayer* m_Layer = nullptr;
+    ca::EAGLLayer* m_Layer = nullptr;  // last layer given storage; never dereferenced after detach
 };
 
 // Reads a renderbuffer's RGBA8 pixels (bottom row first) through a temporary

@@ -173,7 +173,8 @@ bool PlistValue::operator==(const PlistValue& o) const
     case Kind::String:
     case Kind::Date: return m_Text == o.m_Text;
     case Kind::Integer: return m_Int == o.m_Int;
-    case Kind::Real: return m_Real == o.m_Real;
+    // NaN equals NaN here: a value must equal its own copy and round trip.
+    case Kind::Real: return m_Real == o.m_Real || (m_Real != m_Real && o.m_Real != o.m_Real);
     case Kind::Bool: return m_Bool == o.m_Bool;
     case Kind::Data: return m_Data == o.m_Data;
     case Kind::Array: return asArray() == o.asArray();
