@@ -15,6 +15,9 @@
 #include <GLES3/gl3.h>
 #include <SDL.h>
 #include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <link.h>
 
 using namespace plat;
 
@@ -38,6 +41,21 @@ public:
     void touchesBegan(const ui::TouchSet&, const ui::Event&) override { ++g_Smoke->touches; }
 };
 
+// SDL_Quit closes its EGL display, and Mesa then unloads its driver module,
+// orphaning the driver's own caches: the leak checker reports them from an
+// unmapped module. Pinning the already-loaded driver keeps that state mapped
+// and reachable; our own allocations are still checked.
+void PinGlDriver()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
 class SmokeDelegate : public ui::ApplicationDelegate
 {
 public:
@@ -53,6 +71,7 @@ public:
         s.context = eagl::Context::Create(3);
         if (!s.context || !eagl::Context::SetCurrent(s.context.get()))
             return false;
+        PinGlDriver();
         glGenRenderbuffers(1, &s.rb);
         glBindRenderbuffer(GL_RENDERBUFFER, s.rb);
         if (!s.context->renderbufferStorageFromDrawable(GL_RENDERBUFFER, static_cast<ca::EAGLLayer*>(&view->layer())))
