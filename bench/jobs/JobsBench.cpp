@@ -1,0 +1,142 @@
+// Per-job cost of the job system against oneTBB, same work, same thread count,
+// in one run:
+//   SubmitWait   - N single jobs (SubmitJob each, then a wait for each ticket)
+//                  vs tbb::task_group::run N times + wait;
+//   ParallelChunk- one SubmitParallelJob of N indices + wait
+//                  vs tbb::parallel_for over N with grain 1 and simple_partitioner.
+// Results are reported per job (items_per_second = jobs per second).
+#include "engine/core/jobs/JobSystem.h"
+#include "engine/core/threads/Thread.h"
+
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <cstdint>
+#include <memory>
+#include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/partitioner.h>
+#include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
+#include <vector>
+
+namespace
+{
+constexpr int kJobsPerIteration = 1024;
+
+// A small fixed amount of work per job so the figures are dominated by
+// scheduling cost, yet the work cannot be optimised away.
+inline uint64_t Work(uint64_t seed, int rounds)
+{
+    uint64_t x = seed | 1;
+    for (int i = 0; i < rounds; ++i)
+    {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+    }
+    return x;
+}
+
+struct Sink
+{
+    alignas(64) std::atomic<uint64_t> value{0};
+};
+Sink g_Sink;
+int g_Rounds = 0;
+
+void SingleJob(void* data)
+{
+    g_Sink.value.fetch_add(Work(reinterpret_cast<uintptr_t>(data), g_Rounds), std::memory_order_relaxed);
+}
+
+void ParallelIndex(void*, unsigned index)
+{
+    g_Sink.value.fetch_add(Work(index, g_Rounds), std::memory_order_relaxed);
+}
+
+int Threads()
+{
+    // Workers plus the submitting thread, which helps while it waits.
+    return JobQueueWorkerCount() + 1;
+}
+
+void OrvexSubmitWait(benchmark::State& state)
+{
+    g_Rounds = static_cast<int>(state.range(0));
+    std::vector<JobTicket> tickets(kJobsPerIteration);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kJobsPerIteration; ++i)
+            SubmitJob(tickets[i], &SingleJob, reinterpret_cast<void*>(static_cast<uintptr_t>(i)),
+                      kJobFlagNoGlobalDependency);
+        for (int i = 0; i < kJobsPerIteration; ++i)
+            WaitForJobTicket(tickets[i]);
+    }
+    state.SetItemsProcessed(state.iterations() * kJobsPerIteration);
+}
+
+void TbbTaskGroup(benchmark::State& state)
+{
+    g_Rounds = static_cast<int>(state.range(0));
+    oneapi::tbb::task_arena arena(Threads());
+    arena.execute([&] {
+        oneapi::tbb::task_group group;
+        for (auto _ : state)
+        {
+            for (int i = 0; i < kJobsPerIteration; ++i)
+                group.run([i] { SingleJob(reinterpret_cast<void*>(static_cast<uintptr_t>(i))); });
+            group.wait();
+        }
+    });
+    state.SetItemsProcessed(state.iterations() * kJobsPerIteration);
+}
+
+void OrvexParallelJob(benchmark::State& state)
+{
+    g_Rounds = static_cast<int>(state.range(0));
+    for (auto _ : state)
+    {
+        JobTicket ticket;
+        SubmitParallelJob(ticket, &ParallelIndex, nullptr, kJobsPerIteration);
+        WaitForJobTicket(ticket);
+    }
+    state.SetItemsProcessed(state.iterations() * kJobsPerIteration);
+}
+
+void TbbParallelFor(benchmark::State& state)
+{
+    g_Rounds = static_cast<int>(state.range(0));
+    oneapi::tbb::task_arena arena(Threads());
+    arena.execute([&] {
+        for (auto _ : state)
+        {
+            oneapi::tbb::parallel_for(
+                oneapi::tbb::blocked_range<int>(0, kJobsPerIteration, 1),
+                [](const oneapi::tbb::blocked_range<int>& r) {
+                    for (int i = r.begin(); i != r.end(); ++i)
+                        ParallelIndex(nullptr, static_cast<unsigned>(i));
+                },
+                oneapi::tbb::simple_partitioner());
+        }
+    });
+    state.SetItemsProcessed(state.iterations() * kJobsPerIteration);
+}
+} // namespace
+
+// Work rounds per job: 0 (pure scheduling cost) and 64 (roughly 100 ns of work).
+BENCHMARK(OrvexSubmitWait)->Arg(0)->Arg(64)->UseRealTime();
+BENCHMARK(TbbTaskGroup)->Arg(0)->Arg(64)->UseRealTime();
+BENCHMARK(OrvexParallelJob)->Arg(0)->Arg(64)->UseRealTime();
+BENCHMARK(TbbParallelFor)->Arg(0)->Arg(64)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    InitializeJobSystem();
+    // The same number of threads for both: our workers plus the caller.
+    oneapi::tbb::global_control limit(oneapi::tbb::global_control::max_allowed_parallelism, Threads());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ShutdownJobSystem();
+    return 0;
+}

@@ -1,0 +1,91 @@
+#pragma once
+// Internal to the job system: the pooled job group and the scheduling steps
+// the submit functions are made of.
+//
+// A group is one unit of scheduling: a single job, or `count` indices of a
+// parallel job (or job list) followed by an optional completion. A group waits
+// for at most one other group (its dependency) by sitting in that group's
+// continuation chain; further dependencies go through small proxy jobs.
+//
+// state word: tag (high 32 bits) | waiter bit (bit 31) | continuation head
+// (pool index + 1 of the first group waiting for this one, 31 bits). Completing
+// a group bumps the tag and takes the chain in one compare-and-swap, so a
+// dependency can never attach to a later use of a recycled group.
+#include <atomic>
+#include <cstdint>
+
+#include "engine/core/jobs/JobTypes.h"
+
+class WorkerJobQueue;
+
+enum JobGroupKind : uint32_t
+{
+    kJobGroupSingle = 0,
+    kJobGroupParallel = 1,
+    kJobGroupList = 2,
+};
+
+struct alignas(64) JobGroup
+{
+    void* poolLink;     // first word: link of the shared pool's batch stack
+    JobGroup* nextFree; // chain inside a batch or a thread's cache
+    uint32_t poolIndex;
+    uint32_t batchCount; // number of groups in the batch this group heads
+    std::atomic<uint64_t> state;
+    std::atomic<WorkerJobQueue*> queue;
+
+    // Scheduling data, written by the submitter before the group is published.
+    uint32_t kind;
+    uint32_t count;
+    uint32_t claimBlock; // indices a taker claims at a time
+    uint32_t nextContinuation; // pool index + 1 of the next group in a continuation chain
+    std::atomic<uint32_t> pendingDependencies;
+    JobFunc func;
+    ParallelJobFunc parallelFunc;
+    JobCompletionFunc completion;
+    void* userData;
+    const JobListEntry* list;
+
+    alignas(64) std::atomic<uint32_t> nextIndex;
+    std::atomic<uint32_t> remaining;
+    std::atomic<uint32_t> references;
+};
+
+namespace jobs
+{
+constexpr uint64_t kWaiterBit = 1ull << 31;
+constexpr uint64_t kContinuationMask = kWaiterBit - 1;
+
+inline uint32_t TagOf(uint64_t state)
+{
+    return static_cast<uint32_t>(state >> 32);
+}
+
+// A fresh group bound to the queue, held once by the caller (release with
+// ReleaseDependency once its dependencies are attached).
+JobGroup* AllocateGroup(WorkerJobQueue* queue);
+void RecycleGroup(JobGroup* group);
+JobGroup* GroupFromIndex(uint32_t poolIndex);
+
+inline JobTicket TicketOf(JobGroup* group)
+{
+    JobTicket t;
+    t.group = group;
+    t.tag = TagOf(group->state.load(std::memory_order_relaxed));
+    return t;
+}
+
+bool IsComplete(const JobTicket& ticket);
+// Makes `group` wait for `dependency`; false when the dependency is already
+// complete (nothing attached).
+bool AttachToDependency(JobGroup* group, const JobTicket& dependency);
+// Drops one hold on the group; the last one makes it ready. A ready group is
+// handed to *ready when given (batching), otherwise queued at once.
+void ReleaseDependency(JobGroup* group, JobGroup** ready = nullptr);
+// Sets up the holds for one dependency and releases the submitter's.
+void ScheduleAfter(JobGroup* group, const JobTicket& dependency, JobGroup** ready = nullptr);
+// A ready parallel group with nothing to run: completion, then done.
+void FinishEmptyGroup(JobGroup* group);
+// Runs what a queue entry refers to on the calling thread.
+void Execute(JobGroup* group);
+} // namespace jobs

@@ -1,0 +1,218 @@
+#include "engine/core/jobs/JobSystem.h"
+
+#include "engine/core/jobs/BackgroundWorker.h"
+#include "engine/core/jobs/JobGroup.h"
+#include "engine/core/jobs/JobTicketList.h"
+#include "engine/core/jobs/WorkerJobQueue.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/core/threads/ReadWriteSpinLock.h"
+#include "engine/core/threads/Thread.h"
+
+#include <atomic>
+
+namespace
+{
+constexpr int kMaxJobWorkers = 128;
+
+std::atomic<WorkerJobQueue*> s_JobQueue{nullptr};
+ReadWriteSpinLock s_GlobalDependencyLock;
+JobTicket s_GlobalDependency;
+std::atomic<bool> s_HasGlobalDependency{false};
+
+WorkerJobQueue* Queue()
+{
+    return s_JobQueue.load(std::memory_order_acquire);
+}
+
+// Dependency for SubmitJob: the global one unless the flags opt out.
+JobTicket DependencyFor(int flags)
+{
+    if ((flags & kJobFlagNoGlobalDependency) || !s_HasGlobalDependency.load(std::memory_order_acquire))
+        return JobTicket();
+    ReadWriteSpinLock::ReadGuard guard(s_GlobalDependencyLock);
+    return s_GlobalDependency;
+}
+
+void RunParallelInline(ParallelJobFunc func, void* userData, int count, JobCompletionFunc completion)
+{
+    for (int i = 0; i < count; ++i)
+        func(userData, static_cast<unsigned>(i));
+    if (completion)
+        completion(userData);
+}
+
+void SubmitParallelGroup(JobTicket& ticket, uint32_t kind, ParallelJobFunc func, const JobListEntry* list,
+                         void* userData, int count, const JobTicket& dependency, JobCompletionFunc completion)
+{
+    WorkerJobQueue* queue = Queue();
+    if (count < 0)
+        count = 0;
+    if (queue == nullptr)
+    {
+        WaitForJobTicketKeep(dependency);
+        if (kind == kJobGroupList)
+        {
+            for (int i = 0; i < count; ++i)
+                list[i].func(list[i].userData);
+        }
+        else
+            RunParallelInline(func, userData, count, completion);
+        ticket.Reset();
+        return;
+    }
+    JobGroup* group = jobs::AllocateGroup(queue);
+    group->kind = kind;
+    group->count = static_cast<uint32_t>(count);
+    group->parallelFunc = func;
+    group->list = list;
+    group->userData = userData;
+    group->completion = completion;
+    ticket = jobs::TicketOf(group);
+    jobs::ScheduleAfter(group, dependency);
+}
+} // namespace
+
+int DefaultJobWorkerCount()
+{
+    int n = GetProcessorCount() - 1;
+    if (n < 1)
+        n = 1;
+    return n > kMaxJobWorkers ? kMaxJobWorkers : n;
+}
+
+void InitializeJobSystem(int workerCount)
+{
+    if (Queue() != nullptr)
+        return;
+    if (workerCount < 0)
+        workerCount = DefaultJobWorkerCount();
+    if (workerCount > kMaxJobWorkers)
+        workerCount = kMaxJobWorkers;
+    WorkerJobQueue* queue = NewWithLabel(WorkerJobQueue, kMemJobScheduler, workerCount, kJobWorkerScratchSize, -1,
+                                         WorkerJobQueue::kOptionWaitersHelp, "Orvex Job System", "Worker Thread");
+    s_JobQueue.store(queue, std::memory_order_release);
+    CreateBackgroundWorker();
+}
+
+void StopJobWorkers()
+{
+    if (WorkerJobQueue* queue = Queue())
+        queue->Shutdown(WorkerJobQueue::kShutdownDrain);
+    if (BackgroundWorker* worker = GetBackgroundWorker())
+        worker->Stop();
+}
+
+void ShutdownJobSystem()
+{
+    DestroyBackgroundWorker();
+    WorkerJobQueue* queue = s_JobQueue.exchange(nullptr, std::memory_order_acq_rel);
+    DeleteWithLabel(queue, kMemJobScheduler);
+    SetGlobalJobDependency(JobTicket());
+}
+
+WorkerJobQueue* GetJobQueue()
+{
+    return Queue();
+}
+
+int JobQueueWorkerCount()
+{
+    WorkerJobQueue* queue = Queue();
+    return queue ? queue->GetActiveWorkerCount() : 0;
+}
+
+bool ExecuteOneJobIfAny()
+{
+    WorkerJobQueue* queue = Queue();
+    return queue != nullptr && queue->ExecuteOneJob();
+}
+
+bool IsJobTicketComplete(const JobTicket& ticket)
+{
+    return jobs::IsComplete(ticket);
+}
+
+void WaitForJobTicketKeep(const JobTicket& ticket)
+{
+    if (jobs::IsComplete(ticket))
+        return;
+    ticket.group->queue.load(std::memory_order_acquire)->WaitForTicket(ticket);
+}
+
+void WaitForJobTicket(JobTicket& ticket)
+{
+    WaitForJobTicketKeep(ticket);
+    ticket.Reset();
+}
+
+void SetGlobalJobDependency(const JobTicket& ticket)
+{
+    ReadWriteSpinLock::WriteGuard guard(s_GlobalDependencyLock);
+    s_GlobalDependency = ticket;
+    s_HasGlobalDependency.store(!ticket.IsEmpty(), std::memory_order_release);
+}
+
+JobTicket GetGlobalJobDependency()
+{
+    ReadWriteSpinLock::ReadGuard guard(s_GlobalDependencyLock);
+    return s_GlobalDependency;
+}
+
+void SubmitJob(JobTicket& ticket, JobFunc func, void* userData, int flags)
+{
+    if (!ticket.IsEmpty())
+        WaitForJobTicket(ticket);
+    SubmitJobAfter(ticket, func, userData, DependencyFor(flags), flags);
+}
+
+void SubmitJobAfter(JobTicket& ticket, JobFunc func, void* userData, const JobTicket& dependency, int flags)
+{
+    WorkerJobQueue* queue = Queue();
+    if (queue == nullptr)
+    {
+        WaitForJobTicketKeep(dependency);
+        func(userData);
+        ticket.Reset();
+        return;
+    }
+    JobTicket dep = dependency; // the out ticket may alias the dependency
+    JobGroup* group = jobs::AllocateGroup(queue);
+    group->func = func;
+    group->userData = userData;
+    ticket = jobs::TicketOf(group);
+    jobs::ScheduleAfter(group, dep);
+}
+
+void SubmitJobList(JobTicket& ticket, const JobListEntry* entries, int count, const JobTicket& dependency, int)
+{
+    JobTicket dep = dependency;
+    SubmitParallelGroup(ticket, kJobGroupList, nullptr, entries, nullptr, entries ? count : 0, dep, nullptr);
+}
+
+void SubmitJobListNoDependency(JobTicket& ticket, const JobListEntry* entries, int count, int flags)
+{
+    SubmitJobList(ticket, entries, count, JobTicket(), flags);
+}
+
+void SubmitParallelJob(JobTicket& ticket, ParallelJobFunc func, void* userData, int count,
+                       JobCompletionFunc completion, int)
+{
+    if (!ticket.IsEmpty())
+        WaitForJobTicket(ticket);
+    SubmitParallelGroup(ticket, kJobGroupParallel, func, nullptr, userData, count, JobTicket(), completion);
+}
+
+void SubmitParallelJobAfter(JobTicket& ticket, ParallelJobFunc func, void* userData, int count,
+                            const JobTicket& dependency, JobCompletionFunc completion, int)
+{
+    JobTicket dep = dependency;
+    SubmitParallelGroup(ticket, kJobGroupParallel, func, nullptr, userData, count, dep, completion);
+}
+
+void SubmitParallelJobIntoList(JobTicketList& list, ParallelJobFunc func, void* userData, int count,
+                               const JobTicket& dependency, JobCompletionFunc completion)
+{
+    JobTicket ticket;
+    SubmitParallelJobAfter(ticket, func, userData, count, dependency, completion);
+    list.Add(ticket);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Shared job-system types. Kept free of the queue so headers that only pass
+// tickets around stay light.
+#include <cstdint>
+
+struct JobGroup;
+
+typedef void (*JobFunc)(void* userData);
+typedef void (*ParallelJobFunc)(void* userData, unsigned index);
+typedef void (*JobCompletionFunc)(void* userData);
+
+// Handle of scheduled work: the job group and the tag the group had when the
+// work was scheduled. Groups are pooled; a group's tag moves on when its work
+// completes, so a ticket whose tag no longer matches is complete.
+struct JobTicket
+{
+    JobGroup* group = nullptr;
+    uint32_t tag = 0;
+
+    bool IsEmpty() const { return group == nullptr; }
+    // Empties the ticket without waiting.
+    void Reset()
+    {
+        group = nullptr;
+        tag = 0;
+    }
+};
+
+struct JobListEntry
+{
+    JobFunc func;
+    void* userData;
+};
+
+enum JobSubmitFlags : int
+{
+    kJobFlagNone = 0,
+    // The caller may drop the ticket without waiting for it.
+    kJobFlagCallerMayDropTicket = 1,
+    // Do not run after the global job dependency.
+    kJobFlagNoGlobalDependency = 2,
+};

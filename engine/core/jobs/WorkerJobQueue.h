@@ -1,0 +1,95 @@
+#pragma once
+// A queue of ready jobs and the worker threads that run them.
+//
+// Ready work sits in a bounded lock-free ring of group references. Idle
+// workers spin for a short while, then sleep on a futex word; submitters only
+// pay for a wake-up when somebody sleeps. Threads that wait for a ticket of a
+// queue whose waiters may help run that queue's jobs meanwhile.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/core/jobs/JobTypes.h"
+
+class Thread;
+
+class WorkerJobQueue
+{
+public:
+    enum Options
+    {
+        kOptionNone = 0,
+        // Threads waiting on this queue's tickets run its jobs meanwhile. Without
+        // it a queue with one worker runs its jobs one at a time, in order.
+        kOptionWaitersHelp = 1,
+    };
+    enum ShutdownMode
+    {
+        kShutdownImmediate = 0,
+        kShutdownAfterCurrentJob = 1,
+        kShutdownDrain = 2, // run every pending job first
+    };
+    static constexpr int kDefaultSpinRounds = 4000;
+
+    // firstProcessor -1: no affinity; otherwise worker i is bound to processor
+    // (firstProcessor + i) mod 64.
+    WorkerJobQueue(int workerCount, size_t scratchPerWorker, int firstProcessor, int options, const char* queueName,
+                   const char* workerName, int priority = 2, int spinRounds = kDefaultSpinRounds);
+    // Shuts down (draining) and runs whatever is still queued.
+    ~WorkerJobQueue();
+    WorkerJobQueue(const WorkerJobQueue&) = delete;
+    WorkerJobQueue& operator=(const WorkerJobQueue&) = delete;
+
+    // Creates a one-job group that runs after the dependency (when given).
+    JobTicket ScheduleJob(JobFunc func, void* userData, const JobTicket& dependency = JobTicket());
+    void Shutdown(int mode);
+    void SetWorkerPriority(int priority);
+
+    int GetWorkerCount() const { return m_WorkerCount; }
+    // Workers still running (0 after Shutdown).
+    int GetActiveWorkerCount() const { return m_ActiveWorkers.load(std::memory_order_acquire); }
+    const char* GetName() const { return m_Name; }
+    bool WaitersHelp() const;
+
+    // Runs one queued entry on the calling thread; false when none was queued.
+    bool ExecuteOneJob();
+    void WaitForTicket(const JobTicket& ticket);
+
+    // Queues ready groups (used by the scheduling steps).
+    void EnqueueReady(JobGroup* group);
+    void EnqueueReadyBatch(JobGroup* const* groups, int count);
+    // Wakes every sleeper of the queue (a group completed with waiters).
+    void WakeWaiters();
+
+private:
+    struct Cell;
+    static void* WorkerEntry(void* self);
+    void WorkerLoop();
+    bool Push(JobGroup* group);
+    JobGroup* Pop();
+    bool LooksEmpty() const;
+    void PushOrHelp(JobGroup* group);
+    int PushReferences(JobGroup* group);
+    void Wake(int count);
+    void WakeOneIfWorkLeft();
+    void SleepUntilWoken(const JobTicket* ticket, bool helping);
+
+    alignas(64) std::atomic<uint64_t> m_EnqueuePos;
+    alignas(64) std::atomic<uint64_t> m_DequeuePos;
+    alignas(64) Cell* m_Cells;
+    uint64_t m_Mask;
+    int m_WorkerCount;
+    int m_Options;
+    int m_SpinRounds;
+    Thread** m_Threads;
+    char* m_Name;
+    std::atomic<int> m_QuitMode;
+    std::atomic<int> m_ActiveWorkers;
+    alignas(64) std::atomic<uint32_t> m_WorkEpoch; // workers and helping waiters sleep on it
+    std::atomic<int32_t> m_WorkSleepers;
+    std::atomic<int32_t> m_Spinners; // idle workers still polling: they need no wake-up
+    alignas(64) std::atomic<uint32_t> m_WaitEpoch; // waiters that do not help sleep on it
+    std::atomic<int32_t> m_WaitSleepers;
+};
+
+void SetJobWorkerPriority(WorkerJobQueue* queue, int priority);

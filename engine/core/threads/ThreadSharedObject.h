@@ -1,0 +1,27 @@
+#pragma once
+// Base of reference-counted objects shared between threads. The count starts
+// at 1 (the creator's reference); whoever drops the last reference destroys the
+// object and frees it under the label it was created with (NewWithLabel).
+#include <atomic>
+#include <cstdint>
+
+#include "engine/core/memory/MemoryLabel.h"
+
+class ThreadSharedObject
+{
+public:
+    explicit ThreadSharedObject(MemoryLabel label) : m_Label(label), m_RefCount(1) {}
+
+    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    // Drops one reference; the last one runs the destructor and frees the block.
+    void Release();
+    int GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
+    MemoryLabel GetMemoryLabel() const { return m_Label; }
+
+protected:
+    virtual ~ThreadSharedObject() = default;
+
+private:
+    MemoryLabel m_Label;
+    std::atomic<int32_t> m_RefCount;
+};

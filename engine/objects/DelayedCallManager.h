@@ -1,0 +1,70 @@
+#pragma once
+// Calls scheduled for later, bound to a target object (coroutines, Invoke and
+// delayed destruction run through it).
+//
+// Mode bits: 1 fixed-update clock, 2 frame clock (neither: the default clock;
+// both: the earlier of the two), 4 extra pass bit, 8 not before the next
+// frame, 32 end of frame. An update runs the due calls whose mode shares a bit
+// with its mask.
+#include <cstdint>
+#include <vector>
+
+#include "engine/objects/GameManager.h"
+
+typedef int (*DelayedCallback)(Object* target, void* userData);
+typedef void (*DelayedCallCleanup)(void* userData);
+typedef bool (*DelayedCallMatcher)(void* userData, void* matchData);
+
+enum DelayedCallMode : int32_t
+{
+    kDelayedCallFixedClock = 1,
+    kDelayedCallFrameClock = 2,
+    kDelayedCallExtraPass = 4,
+    kDelayedCallNotBeforeNextFrame = 8,
+    kDelayedCallEndOfFrame = 32,
+};
+constexpr int32_t kDelayedCallDestroyMode = 67;
+
+class DelayedCallManager : public GlobalGameManager
+{
+    ORVEX_DECLARE_OBJECT_CLASS(DelayedCallManager, GlobalGameManager)
+public:
+    DelayedCallManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+    ~DelayedCallManager() override;
+
+    void Schedule(DelayedCallback callback, InstanceID target, void* userData, DelayedCallCleanup cleanup,
+                  int32_t mode, float delay, float repeatRate);
+    void Update(int32_t mask);
+    // Every queued call of the target and callback that the matcher accepts
+    // (all of them without one); clean-ups run.
+    void CancelCalls(InstanceID target, DelayedCallback callback, DelayedCallMatcher matcher, void* matchData);
+    void CancelAllCalls(InstanceID target, DelayedCallback a, DelayedCallback b);
+    void ClearAll();
+    size_t GetQueuedCount() const { return m_Calls.size(); }
+
+    // The clocks the calls are measured against; the player loop sets them.
+    void SetClocks(double fixedTime, double frameTime, double defaultTime, int64_t frame);
+
+private:
+    struct Call
+    {
+        double due;
+        float repeatRate;
+        int32_t mode;
+        InstanceID target;
+        DelayedCallback callback;
+        DelayedCallCleanup cleanup;
+        void* userData;
+        int64_t scheduledFrame;
+        uint64_t sequence; // keeps scheduling order among equal due times
+    };
+    double ClockFor(int32_t mode) const;
+
+    std::vector<Call> m_Calls;
+    double m_FixedTime = 0.0, m_FrameTime = 0.0, m_DefaultTime = 0.0;
+    int64_t m_Frame = 0;
+    uint64_t m_Sequence = 0;
+};
+
+// The manager at manager-table index 8; created on first use when absent.
+DelayedCallManager& GetDelayedCallManager();

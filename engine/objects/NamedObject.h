@@ -1,0 +1,17 @@
+#pragma once
+// NamedObject: an object with a stored name ("m_Name").
+#include "engine/core/strings/CoreString.h"
+#include "engine/objects/Object.h"
+
+class NamedObject : public Object
+{
+    ORVEX_DECLARE_OBJECT_CLASS(NamedObject, Object)
+public:
+    NamedObject(MemoryLabel label, ObjectCreationMode mode) : Object(label, mode), m_Name(label) {}
+    const char* GetName() const override { return m_Name.c_str(); }
+    // Stores the name unless it is equal already.
+    void SetName(const char* name) override;
+
+private:
+    CoreString m_Name;
+};

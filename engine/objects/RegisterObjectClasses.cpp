@@ -1,0 +1,39 @@
+// Registration of the object system's own classes. Feature modules add their
+// registration functions with AddNativeClassRegistration before start-up.
+#include <vector>
+
+#include "engine/objects/Behaviour.h"
+#include "engine/objects/DelayedCallManager.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/Transform.h"
+
+namespace
+{
+std::vector<void (*)()>& ModuleRegistrations()
+{
+    static std::vector<void (*)()> list;
+    return list;
+}
+} // namespace
+
+void AddNativeClassRegistration(void (*registerClasses)())
+{
+    ModuleRegistrations().push_back(registerClasses);
+}
+
+void RegisterAllNativeClasses()
+{
+    for (TypeRecord* r : {&Object::s_TypeRecord, &NamedObject::s_TypeRecord, &GameObject::s_TypeRecord,
+                          &Orvex::Component::s_TypeRecord, &Behaviour::s_TypeRecord, &Transform::s_TypeRecord,
+                          &GameManager::s_TypeRecord, &GlobalGameManager::s_TypeRecord, &LevelGameManager::s_TypeRecord,
+                          &DelayedCallManager::s_TypeRecord})
+        TypeRegistry::RegisterType({r});
+    static bool s_RulesRegistered = false;
+    if (!s_RulesRegistered)
+    {
+        RegisterSingleInstanceComponent(&Transform::s_TypeRecord);
+        s_RulesRegistered = true;
+    }
+    for (void (*fn)() : ModuleRegistrations())
+        fn();
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The block that holds the local pose of every transform of one root's tree.
+// Each node keeps local position, rotation and scale (four floats each) and
+// its parent's index (-1 at the root), plus the change-dispatch bits. Freed
+// nodes are reused; node order is not depth-first.
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/math/Quaternion.h"
+#include "engine/core/math/Vector3f.h"
+
+class Transform;
+
+struct alignas(16) TransformFloat4
+{
+    float x, y, z, w;
+    Vector3f xyz() const { return {x, y, z}; }
+    void Set(const Vector3f& v) { x = v.x; y = v.y; z = v.z; w = 0.0f; }
+};
+
+struct TransformHierarchy
+{
+    std::vector<TransformFloat4> localPositions;
+    std::vector<Quaternionf> localRotations;
+    std::vector<TransformFloat4> localScales;
+    std::vector<int32_t> parentIndices;
+    std::vector<Transform*> transforms;
+    std::vector<uint8_t> localScaleFlags;
+    // Change dispatch: per node the systems interested in it and the systems
+    // for which it changed; hierarchy dispatch likewise (31 systems).
+    std::vector<uint64_t> interestedSystems;
+    std::vector<uint64_t> changedSystems;
+    std::vector<uint32_t> hierarchyInterested;
+    std::vector<uint32_t> hierarchyChanged;
+    std::vector<int32_t> freeNodes;
+    uint32_t liveNodes = 0;
+    bool queuedForChangeDispatch = false;
+    bool queuedForHierarchyDispatch = false;
+
+    int32_t AllocateNode(Transform* owner);
+    void FreeNode(int32_t index);
+    size_t NodeCapacity() const { return parentIndices.size(); }
+};
+
+struct TransformAccess
+{
+    TransformHierarchy* hierarchy;
+    int32_t index;
+};
+
+// Scale classification of one node's local scale, and combined up the chain.
+enum TransformScaleFlags : uint8_t
+{
+    kUniformScale = 1,
+    kNonUniformScale = 2,
+    kOddNegativeScale = 4,
+};
+uint8_t ClassifyLocalScale(const Vector3f& scale);
+uint8_t GetCombinedScaleFlags(const TransformHierarchy& hierarchy, int32_t index);

@@ -1,0 +1,243 @@
+#include "engine/objects/TypeRegistry.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <strings.h>
+
+#include "engine/core/log/LogReport.h"
+
+const TypeRecord kTypeRecordInt = {nullptr, nullptr, "int", "", kClassID_Int, 4};
+const TypeRecord kTypeRecordFloat = {nullptr, nullptr, "float", "", kClassID_Float, 4};
+const TypeRecord kTypeRecordBool = {nullptr, nullptr, "bool", "", kClassID_Bool, 1};
+const TypeRecord kTypeRecordManagedObject = {nullptr, nullptr, "ManagedObject", "", kClassID_ManagedObject, 8};
+
+const void* TypeRecord::FindAttribute(int32_t id) const
+{
+    for (uint32_t i = 0; i < attributeCount; ++i)
+        if (attributes[i].id == id)
+            return attributes[i].value;
+    return nullptr;
+}
+
+namespace
+{
+struct Registration
+{
+    TypeRecord* record;
+    TypeCallback initialize;
+    TypeCallback postInitialize;
+    TypeCallback cleanup;
+};
+
+// Registration happens at start-up on the main thread; lookups may come from
+// the loading thread, so every access takes the reader-writer lock.
+struct RegistryState
+{
+    std::shared_mutex lock;
+    std::map<int32_t, Registration> byClassID; // ordered: class-id order for init and clean-up
+    std::vector<TypeRecord*> byRuntimeIndex;
+    std::map<int32_t, std::unique_ptr<TypeRecord>> placeholders; // live as long as the registry
+};
+
+RegistryState& State()
+{
+    static RegistryState s;
+    return s;
+}
+
+void AssignDepthFirst(TypeRecord* record, const std::multimap<const TypeRecord*, TypeRecord*>& children,
+                      std::vector<TypeRecord*>& order)
+{
+    record->runtimeTypeIndex = static_cast<uint32_t>(order.size());
+    order.push_back(record);
+    auto range = children.equal_range(record);
+    for (auto it = range.first; it != range.second; ++it)
+        AssignDepthFirst(it->second, children, order);
+    record->descendantCount = static_cast<uint32_t>(order.size()) - record->runtimeTypeIndex;
+}
+} // namespace
+
+bool TypeRegistry::RegisterType(const TypeRegistrationDesc& desc)
+{
+    TypeRecord* record = desc.record;
+    if (record == nullptr)
+        return false;
+    RegistryState& s = State();
+    std::unique_lock<std::shared_mutex> guard(s.lock);
+    auto it = s.byClassID.find(record->classID);
+    if (it != s.byClassID.end())
+    {
+        if (it->second.record == record)
+            return true; // registering the same record twice is harmless
+        char text[512];
+        std::snprintf(text, sizeof(text),
+                      "ClassID %d (%s) conflicts with that of another class (%s). Please resolve the conflict.",
+                      record->classID, record->className, it->second.record->className);
+        guard.unlock();
+        ErrorString(text);
+        return false;
+    }
+    s.byClassID[record->classID] = {record, desc.initialize, desc.postInitialize, desc.cleanup};
+    return true;
+}
+
+void TypeRegistry::BuildRuntimeTypeIndices()
+{
+    RegistryState& s = State();
+    std::unique_lock<std::shared_mutex> guard(s.lock);
+    // Children are visited in class-id order because byClassID is ordered.
+    std::multimap<const TypeRecord*, TypeRecord*> children;
+    std::vector<TypeRecord*> roots;
+    for (auto& [id, reg] : s.byClassID)
+    {
+        const TypeRecord* base = reg.record->base;
+        bool baseRegistered = base && s.byClassID.count(base->classID) && s.byClassID[base->classID].record == base;
+        if (baseRegistered)
+            children.emplace(base, reg.record);
+        else
+            roots.push_back(reg.record);
+    }
+    std::vector<TypeRecord*> order;
+    order.reserve(s.byClassID.size());
+    for (TypeRecord* root : roots)
+        AssignDepthFirst(root, children, order);
+    if (order.size() > kMaxRuntimeTypeCount)
+    {
+        guard.unlock();
+        ErrorString("Too many registered classes for the runtime type index field");
+        guard.lock();
+    }
+    s.byRuntimeIndex = std::move(order);
+}
+
+const TypeRecord* TypeRegistry::FindByClassID(int32_t classID)
+{
+    RegistryState& s = State();
+    std::shared_lock<std::shared_mutex> guard(s.lock);
+    auto it = s.byClassID.find(classID);
+    return it == s.byClassID.end() ? nullptr : it->second.record;
+}
+
+const TypeRecord* TypeRegistry::FindOrPlaceholderByClassID(int32_t classID)
+{
+    if (const TypeRecord* found = FindByClassID(classID))
+        return found;
+    RegistryState& s = State();
+    std::unique_lock<std::shared_mutex> guard(s.lock);
+    auto it = s.placeholders.find(classID);
+    if (it != s.placeholders.end())
+        return it->second.get();
+    auto owned = std::make_unique<TypeRecord>();
+    TypeRecord* placeholder = owned.get();
+    placeholder->className = "[UNREGISTERED]";
+    placeholder->classID = classID;
+    placeholder->size = -1;
+    placeholder->descendantCount = 0; // no object ever passes its range test
+    s.placeholders[classID] = std::move(owned);
+    return placeholder;
+}
+
+const TypeRecord* TypeRegistry::FindByName(const char* name, bool caseInsensitive)
+{
+    if (name == nullptr)
+        return nullptr;
+    RegistryState& s = State();
+    std::shared_lock<std::shared_mutex> guard(s.lock);
+    for (auto& [id, reg] : s.byClassID)
+    {
+        const char* className = reg.record->className;
+        if (caseInsensitive ? strcasecmp(className, name) == 0 : std::strcmp(className, name) == 0)
+            return reg.record;
+    }
+    return nullptr;
+}
+
+const TypeRecord* TypeRegistry::FindByRuntimeTypeIndex(uint32_t index)
+{
+    RegistryState& s = State();
+    std::shared_lock<std::shared_mutex> guard(s.lock);
+    return index < s.byRuntimeIndex.size() ? s.byRuntimeIndex[index] : nullptr;
+}
+
+void TypeRegistry::FindAllDerivedClasses(const TypeRecord* base, std::vector<const TypeRecord*>& out)
+{
+    if (base == nullptr || base->descendantCount == 0)
+        return;
+    RegistryState& s = State();
+    std::shared_lock<std::shared_mutex> guard(s.lock);
+    for (uint32_t i = base->runtimeTypeIndex; i < base->runtimeTypeIndex + base->descendantCount && i < s.byRuntimeIndex.size(); ++i)
+        out.push_back(s.byRuntimeIndex[i]);
+}
+
+size_t TypeRegistry::GetTypeCount()
+{
+    RegistryState& s = State();
+    std::shared_lock<std::shared_mutex> guard(s.lock);
+    return s.byClassID.size();
+}
+
+namespace
+{
+std::vector<TypeCallback> CollectCallbacks(TypeCallback Registration::*which, bool reverse)
+{
+    RegistryState& s = State();
+    std::vector<TypeCallback> calls;
+    {
+        std::shared_lock<std::shared_mutex> guard(s.lock);
+        for (auto& [id, reg] : s.byClassID)
+            if (reg.*which)
+                calls.push_back(reg.*which);
+    }
+    if (reverse)
+        std::reverse(calls.begin(), calls.end());
+    return calls;
+}
+} // namespace
+
+// Callbacks run outside the lock: class initialisers commonly register message
+// handlers or look other classes up.
+void TypeRegistry::InitializeAllClasses()
+{
+    for (TypeCallback cb : CollectCallbacks(&Registration::initialize, false))
+        cb();
+}
+
+void TypeRegistry::InitializeAllClassesGraphics()
+{
+    for (TypeCallback cb : CollectCallbacks(&Registration::postInitialize, false))
+        cb();
+}
+
+void TypeRegistry::CleanupAllClasses()
+{
+    for (TypeCallback cb : CollectCallbacks(&Registration::cleanup, true))
+        cb();
+}
+
+void TypeRegistry::ResetForTesting()
+{
+    RegistryState& s = State();
+    std::unique_lock<std::shared_mutex> guard(s.lock);
+    for (auto& [id, reg] : s.byClassID)
+    {
+        reg.record->runtimeTypeIndex = kInvalidRuntimeTypeIndex;
+        reg.record->descendantCount = 0;
+    }
+    s.byClassID.clear();
+    s.byRuntimeIndex.clear();
+}
+
+void FillRegisteredClassIDSet(uint64_t (&bits)[kMaxRegisteredClassID / 64])
+{
+    std::fill(std::begin(bits), std::end(bits), 0);
+    RegistryState& s = State();
+    std::shared_lock<std::shared_mutex> guard(s.lock);
+    for (auto& [id, reg] : s.byClassID)
+        if (id >= 0 && id < kMaxRegisteredClassID)
+            bits[id / 64] |= uint64_t(1) << (id % 64);
+}

@@ -1,0 +1,368 @@
+#include "engine/core/jobs/BackgroundWorker.h"
+#include "engine/core/jobs/JobBatchSubmitter.h"
+#include "engine/core/jobs/JobRanges.h"
+#include "engine/core/jobs/JobSystem.h"
+#include "engine/core/jobs/JobTicketList.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace
+{
+class JobSystemTest : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override { InitializeJobSystem(GetParam()); }
+    void TearDown() override { ShutdownJobSystem(); }
+};
+
+struct Chain
+{
+    std::atomic<int> next{0};
+    int order[64];
+};
+
+struct ChainLink
+{
+    Chain* chain;
+    int index;
+};
+
+void RecordOrder(void* data)
+{
+    ChainLink* link = static_cast<ChainLink*>(data);
+    link->chain->order[link->index] = link->chain->next.fetch_add(1);
+}
+
+void Increment(void* data)
+{
+    static_cast<std::atomic<int>*>(data)->fetch_add(1);
+}
+
+struct Coverage
+{
+    std::vector<std::atomic<int>> hits;
+    std::atomic<int> completions{0};
+    std::atomic<bool> completionSawAll{false};
+    explicit Coverage(int n) : hits(n) {}
+};
+
+void Hit(void* data, unsigned index)
+{
+    static_cast<Coverage*>(data)->hits[index].fetch_add(1);
+}
+
+void CheckAllHit(void* data)
+{
+    Coverage* c = static_cast<Coverage*>(data);
+    bool all = true;
+    for (auto& h : c->hits)
+        all = all && h.load() == 1;
+    c->completionSawAll = all;
+    c->completions.fetch_add(1);
+}
+} // namespace
+
+TEST_P(JobSystemTest, DependenciesRunInOrder)
+{
+    // A chain where every job waits for the one before (the out ticket is also
+    // the dependency), then a wait-all over two branches.
+    Chain chain;
+    ChainLink links[64];
+    JobTicket ticket;
+    for (int i = 0; i < 64; ++i)
+    {
+        links[i] = {&chain, i};
+        SubmitJobAfter(ticket, &RecordOrder, &links[i], ticket);
+    }
+    JobTicket branchA, branchB;
+    std::atomic<int> branches{0};
+    SubmitJobAfter(branchA, &Increment, &branches, ticket);
+    SubmitJobAfter(branchB, &Increment, &branches, ticket);
+    JobTicketList* list = JobTicketList::Create(2);
+    list->Add(branchA);
+    list->Add(branchB);
+    JobTicket all = list->SubmitWaitAll();
+    struct Final
+    {
+        std::atomic<int>* branches;
+        int seen = -1;
+    } final{&branches};
+    JobTicket last;
+    SubmitJobAfter(last, [](void* d) { static_cast<Final*>(d)->seen = static_cast<Final*>(d)->branches->load(); },
+                   &final, all);
+    WaitForJobTicket(last);
+    EXPECT_TRUE(last.IsEmpty());
+    EXPECT_EQ(final.seen, 2);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(chain.order[i], i);
+    EXPECT_TRUE(IsJobTicketComplete(ticket));
+}
+
+TEST_P(JobSystemTest, ParallelJobCoversEveryIndexOnce)
+{
+    const int counts[] = {0, 1, 17, 1000, 5000};
+    for (int count : counts)
+    {
+        Coverage coverage(count);
+        JobTicket ticket;
+        SubmitParallelJob(ticket, &Hit, &coverage, count, &CheckAllHit);
+        WaitForJobTicket(ticket);
+        int wrong = 0;
+        for (auto& h : coverage.hits)
+            wrong += h.load() != 1;
+        EXPECT_EQ(wrong, 0) << count;
+        EXPECT_EQ(coverage.completions.load(), 1) << count;
+        EXPECT_TRUE(coverage.completionSawAll.load()) << count;
+    }
+    // Job lists: one job per entry.
+    std::atomic<int> counter{0};
+    JobListEntry entries[20];
+    for (auto& e : entries)
+        e = {&Increment, &counter};
+    JobTicket listTicket;
+    SubmitJobListNoDependency(listTicket, entries, 20);
+    WaitForJobTicket(listTicket);
+    EXPECT_EQ(counter.load(), 20);
+}
+
+TEST_P(JobSystemTest, ManyThreadsSubmitAndWaitConcurrently)
+{
+    std::atomic<int> counter{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 50; ++round)
+            {
+                JobTicket tickets[20];
+                for (auto& ticket : tickets)
+                    SubmitJob(ticket, &Increment, &counter);
+                JobTicket after;
+                Coverage coverage(10);
+                SubmitParallelJobAfter(after, &Hit, &coverage, 10, tickets[19], &CheckAllHit);
+                for (auto& ticket : tickets)
+                    WaitForJobTicket(ticket);
+                WaitForJobTicket(after);
+                if (!coverage.completionSawAll.load())
+                    counter.fetch_add(1000000);
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(counter.load(), 4 * 50 * 20);
+}
+
+TEST_P(JobSystemTest, BatchSubmitterHoldsReadyJobsUntilKicked)
+{
+    std::atomic<int> counter{0};
+    Chain chain;
+    ChainLink links[2] = {{&chain, 0}, {&chain, 1}};
+    JobTicket tickets[250];
+    JobTicket first, second;
+    {
+        JobBatchSubmitter batch(0, 100);
+        for (auto& t : tickets)
+            batch.AddJob(t, &Increment, &counter);
+        EXPECT_EQ(batch.GetPendingCount(), 50);
+        batch.AddJob(first, &RecordOrder, &links[0]);
+        batch.AddJob(second, &RecordOrder, &links[1], first); // after a job still in the batch
+        Coverage coverage(33);
+        JobTicket parallel;
+        batch.AddParallelJob(parallel, &Hit, &coverage, 33, &CheckAllHit);
+        batch.Kick();
+        WaitForJobTicket(parallel);
+        EXPECT_TRUE(coverage.completionSawAll.load());
+        // Re-using a ticket waits for its old work first.
+        batch.AddJob(tickets[0], &Increment, &counter);
+    }
+    for (auto& t : tickets)
+        WaitForJobTicket(t);
+    WaitForJobTicket(second);
+    EXPECT_EQ(counter.load(), 251);
+    EXPECT_EQ(chain.order[0], 0);
+    EXPECT_EQ(chain.order[1], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, JobSystemTest, ::testing::Values(0, 1, 3));
+
+TEST(JobSystem, ZeroWorkersRunJobsOnlyWhenAsked)
+{
+    InitializeJobSystem(0);
+    EXPECT_EQ(JobQueueWorkerCount(), 0);
+    JobRange ranges[kMaxJobRanges];
+    EXPECT_EQ(SplitJobRanges(ranges, 1000, 1), 1);
+    std::atomic<int> counter{0};
+    JobTicket a, b;
+    SubmitJob(a, &Increment, &counter);
+    SubmitJobAfter(b, &Increment, &counter, a);
+    EXPECT_FALSE(IsJobTicketComplete(a));
+    EXPECT_TRUE(ExecuteOneJobIfAny());
+    EXPECT_TRUE(IsJobTicketComplete(a));
+    EXPECT_FALSE(IsJobTicketComplete(b));
+    WaitForJobTicketKeep(b); // the waiting thread runs it
+    EXPECT_TRUE(IsJobTicketComplete(b));
+    EXPECT_FALSE(b.IsEmpty());
+    WaitForJobTicket(b);
+    EXPECT_TRUE(b.IsEmpty());
+    EXPECT_FALSE(ExecuteOneJobIfAny());
+    EXPECT_EQ(counter.load(), 2);
+    ShutdownJobSystem();
+
+    // Without a job system, work runs at once on the caller.
+    JobTicket c;
+    SubmitJob(c, &Increment, &counter);
+    EXPECT_EQ(counter.load(), 3);
+    EXPECT_TRUE(c.IsEmpty());
+}
+
+TEST(JobSystem, GlobalDependencyOrdersSubmitJobUnlessOptedOut)
+{
+    InitializeJobSystem(2);
+    struct Gate
+    {
+        std::atomic<bool> open{false};
+        std::atomic<bool> gateDone{false};
+        std::atomic<bool> afterSawGateDone{false};
+    } gate;
+    JobTicket gateTicket;
+    SubmitJob(gateTicket, [](void* d) {
+        Gate* g = static_cast<Gate*>(d);
+        while (!g->open.load())
+            std::this_thread::yield();
+        g->gateDone = true;
+    }, &gate, kJobFlagNoGlobalDependency);
+    SetGlobalJobDependency(gateTicket);
+    JobTicket after, opener;
+    SubmitJob(after, [](void* d) {
+        Gate* g = static_cast<Gate*>(d);
+        g->afterSawGateDone = g->gateDone.load();
+    }, &gate);
+    // Only a job that skips the global dependency can open the gate.
+    SubmitJob(opener, [](void* d) { static_cast<Gate*>(d)->open = true; }, &gate, kJobFlagNoGlobalDependency);
+    WaitForJobTicket(after);
+    WaitForJobTicket(opener);
+    EXPECT_TRUE(gate.afterSawGateDone.load());
+    ShutdownJobSystem();
+    EXPECT_TRUE(GetGlobalJobDependency().IsEmpty());
+}
+
+TEST(JobRanges, SplitTable)
+{
+    struct Case { int workers, items, minimum; std::vector<int> counts; };
+    const Case cases[] = {
+        {0, 100, 1, {100}},                        // no workers: one range
+        {3, 100, 1, {13, 13, 13, 13, 13, 13, 13, 9}}, // 2 x 3 + 2 = 8 ranges
+        {3, 100, 40, {34, 34, 32}},                // ceil(100 / 40) = 3
+        {7, 100, 1, {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 2}}, // 16 asked, 15 needed
+        {127, 1000, 1, {63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 55}},
+        {3, 10, 1, {2, 2, 2, 2, 2}},               // 8 asked: never an empty or negative range
+        {3, 5, 0, {1, 1, 1, 1, 1}},                // minimum 0 counts as 1
+        {3, 0, 1, {}},                             // nothing to split
+    };
+    for (const Case& c : cases)
+    {
+        JobRange ranges[kMaxJobRanges];
+        int asked = JobRangeCountForWorkers(c.workers, c.items, c.minimum);
+        int n = SplitJobRangesInto(ranges, c.items, asked);
+        ASSERT_EQ(n, static_cast<int>(c.counts.size())) << c.workers << " " << c.items << " " << c.minimum;
+        int start = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            EXPECT_EQ(ranges[i].startIndex, start);
+            EXPECT_EQ(ranges[i].count, c.counts[i]);
+            EXPECT_EQ(ranges[i].jobCount, n);
+            start += ranges[i].count;
+        }
+        EXPECT_EQ(start, c.items);
+    }
+}
+
+TEST(BackgroundWorker, MainThreadTasksRunOncePerFrameInPostingOrder)
+{
+    BackgroundWorker worker(4);
+    struct Log
+    {
+        BackgroundWorker* worker;
+        std::vector<int> ran; // main thread only
+    } log{&worker, {}};
+    struct Post
+    {
+        Log* log;
+        int value;
+    };
+    std::vector<Post> posts(300);
+    // Each background task posts three main-thread tasks in sequence.
+    struct Producer
+    {
+        Log* log;
+        Post* posts;
+    };
+    std::vector<Producer> producers(100);
+    JobTicket handles[100];
+    for (int p = 0; p < 100; ++p)
+    {
+        producers[p] = {&log, &posts[p * 3]};
+        for (int k = 0; k < 3; ++k)
+            posts[p * 3 + k] = {&log, p * 3 + k};
+        handles[p] = worker.Submit([](void* d) {
+            Producer* pr = static_cast<Producer*>(d);
+            for (int k = 0; k < 3; ++k)
+                pr->log->worker->PostToMainThread(
+                    [](void* pd) {
+                        Post* post = static_cast<Post*>(pd);
+                        post->log->ran.push_back(post->value);
+                    },
+                    &pr->posts[k]);
+        }, &producers[p]);
+    }
+    for (auto& h : handles)
+        WaitForJobTicket(h);
+    worker.RunMainThreadTasks();
+    ASSERT_EQ(log.ran.size(), 300u);
+    // Per producer, its three tasks ran in posting order.
+    std::vector<int> lastOf(100, -1);
+    int disorder = 0;
+    for (int v : log.ran)
+    {
+        disorder += v % 3 != lastOf[v / 3] + 1;
+        lastOf[v / 3] = v % 3;
+    }
+    EXPECT_EQ(disorder, 0);
+
+    // A task posted while tasks run waits for the next frame.
+    log.ran.clear();
+    static Post later{&log, 7};
+    worker.PostToMainThread([](void* d) {
+        Log* l = static_cast<Log*>(d);
+        l->ran.push_back(1);
+        l->worker->PostToMainThread([](void* pd) {
+            Post* post = static_cast<Post*>(pd);
+            post->log->ran.push_back(post->value);
+        }, &later);
+    }, &log);
+    worker.RunMainThreadTasks();
+    EXPECT_EQ(log.ran, std::vector<int>({1}));
+    worker.RunMainThreadTasks();
+    EXPECT_EQ(log.ran, std::vector<int>({1, 7}));
+    worker.RunMainThreadTasks();
+    EXPECT_EQ(log.ran, std::vector<int>({1, 7}));
+}
+
+TEST(JobSystem, InitializeCreatesTheSharedWorkers)
+{
+    InitializeJobSystem();
+    EXPECT_GE(JobQueueWorkerCount(), 1);
+    EXPECT_LE(JobQueueWorkerCount(), 128);
+    ASSERT_NE(GetBackgroundWorker(), nullptr);
+    EXPECT_EQ(GetBackgroundWorker()->GetThreadCount(), 16);
+    std::atomic<int> counter{0};
+    JobTicket t = GetBackgroundWorker()->Submit(&Increment, &counter);
+    WaitForJobTicket(t);
+    EXPECT_EQ(counter.load(), 1);
+    StopJobWorkers();
+    EXPECT_EQ(JobQueueWorkerCount(), 0);
+    ShutdownJobSystem();
+    EXPECT_EQ(GetBackgroundWorker(), nullptr);
+}

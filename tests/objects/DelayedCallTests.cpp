@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "engine/objects/DelayedCallManager.h"
+#include "tests/objects/ObjectTestEnvironment.h"
+
+namespace
+{
+struct Record
+{
+    int calls = 0;
+    int cleanups = 0;
+    int result = 1;
+};
+int Count(Object*, void* user)
+{
+    auto* r = static_cast<Record*>(user);
+    ++r->calls;
+    return r->result;
+}
+void Cleanup(void* user) { ++static_cast<Record*>(user)->cleanups; }
+bool MatchSame(void* user, void* match) { return user == match; }
+} // namespace
+
+TEST(DelayedCalls, MasksClocksRepeatsAndCleanups)
+{
+    DelayedCallManager& m = GetDelayedCallManager();
+    m.ClearAll();
+    TestBase* target = CreateObjectFromCode<TestBase>();
+    InstanceID id = target->GetInstanceID();
+    m.SetClocks(0, 0, 0, 0);
+    Record frame, fixed, repeat, nextFrame, kept;
+    kept.result = 0;
+    m.Schedule(Count, id, &frame, Cleanup, kDelayedCallFrameClock, 1.0f, 0);
+    m.Schedule(Count, id, &fixed, Cleanup, kDelayedCallFixedClock, 0.5f, 0);
+    m.Schedule(Count, id, &repeat, Cleanup, kDelayedCallFrameClock, 0.0f, 1.0f);
+    m.Schedule(Count, id, &nextFrame, Cleanup, kDelayedCallFrameClock | kDelayedCallNotBeforeNextFrame, 0.0f, 0);
+    m.Schedule(Count, id, &kept, Cleanup, kDelayedCallEndOfFrame, 0.0f, 0);
+
+    struct Step
+    {
+        double fixedTime, frameTime;
+        int64_t frame;
+        int32_t mask;
+        int frameCalls, fixedCalls, repeatCalls, nextFrameCalls, keptCalls;
+    } steps[] = {
+        {0.0, 0.0, 0, kDelayedCallFrameClock, 0, 0, 1, 0, 0},  // next-frame call waits
+        {1.0, 0.0, 0, kDelayedCallFrameClock, 0, 0, 1, 0, 0},  // fixed clock advanced, wrong mask
+        {1.0, 0.0, 0, kDelayedCallFixedClock, 0, 1, 1, 0, 0},
+        {1.0, 1.0, 1, kDelayedCallFrameClock, 1, 1, 2, 1, 0},
+        {1.0, 1.5, 2, kDelayedCallFrameClock, 1, 1, 2, 1, 0},
+        {1.0, 2.0, 3, kDelayedCallEndOfFrame | kDelayedCallFrameClock, 1, 1, 3, 1, 1},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        const Step& s = steps[i];
+        m.SetClocks(s.fixedTime, s.frameTime, 0, s.frame);
+        m.Update(s.mask);
+        EXPECT_EQ(frame.calls, s.frameCalls) << i;
+        EXPECT_EQ(fixed.calls, s.fixedCalls) << i;
+        EXPECT_EQ(repeat.calls, s.repeatCalls) << i;
+        EXPECT_EQ(nextFrame.calls, s.nextFrameCalls) << i;
+        EXPECT_EQ(kept.calls, s.keptCalls) << i;
+    }
+    // Clean-up after a finished one-shot only when its callback returned 1.
+    EXPECT_EQ(frame.cleanups, 1);
+    EXPECT_EQ(kept.cleanups, 0);
+    EXPECT_EQ(repeat.cleanups, 0);
+    // Cancelling with a matcher runs the clean-up of the removed call only.
+    Record other;
+    m.Schedule(Count, id, &other, Cleanup, kDelayedCallFrameClock, 5.0f, 0);
+    m.CancelCalls(id, Count, MatchSame, &repeat);
+    EXPECT_EQ(repeat.cleanups, 1);
+    EXPECT_EQ(other.cleanups, 0);
+    // A call whose target is gone is dropped with its clean-up.
+    Object::DestroyObject(target);
+    m.SetClocks(10, 10, 10, 10);
+    m.Update(kDelayedCallFrameClock);
+    EXPECT_EQ(other.calls, 0);
+    EXPECT_EQ(other.cleanups, 1);
+    EXPECT_EQ(m.GetQueuedCount(), 0u);
+}
