@@ -6,6 +6,7 @@
 
 #include "System/Exception.h"
 #include "zaltro/delegate.h"
+#include "zaltro/gc.h"
 
 namespace zaltro
 {
@@ -22,9 +23,9 @@ void InitDelegate(System::Delegate* d, System::Object* target, void* thunk, cons
 
 namespace
 {
-std::vector<System::Delegate*> Flatten(System::Delegate* d)
+RootVector<System::Delegate*> Flatten(System::Delegate* d)
 {
-    std::vector<System::Delegate*> out;
+    RootVector<System::Delegate*> out;
     if (auto* list = d->invocationList_.get())
         for (int64_t i = 0; i < list->length; ++i)
             out.push_back(list->Data()[i].get());
@@ -39,7 +40,7 @@ bool SameSingle(System::Delegate* a, System::Delegate* b)
                       a->method_ == b->method_);
 }
 
-Ref<System::Delegate> FromList(Class* k, const std::vector<System::Delegate*>& items)
+Ref<System::Delegate> FromList(Class* k, const RootVector<System::Delegate*>& items)
 {
     if (items.empty())
         return nullptr;
@@ -61,7 +62,7 @@ namespace System
 {
 Ref<zaltro::Array<Ref<Delegate>>> Delegate::GetInvocationList()
 {
-    std::vector<Delegate*> items = zaltro::Flatten(this);
+    zaltro::RootVector<Delegate*> items = zaltro::Flatten(this);
     auto list = zaltro::Array<Ref<Delegate>>::New(static_cast<int64_t>(items.size()));
     for (size_t i = 0; i < items.size(); ++i)
         list->Data()[i] = items[i];
@@ -76,7 +77,7 @@ Ref<Delegate> Delegate::Combine(Ref<Delegate> a, Ref<Delegate> b)
         return a;
     if (a->klass != b->klass)
         zaltro::Throw<ArgumentException>(u"Delegates must be of the same type.");
-    std::vector<Delegate*> items = zaltro::Flatten(a.get());
+    zaltro::RootVector<Delegate*> items = zaltro::Flatten(a.get());
     for (Delegate* d : zaltro::Flatten(b.get()))
         items.push_back(d);
     return zaltro::FromList(a->klass, items);
@@ -88,8 +89,8 @@ Ref<Delegate> Delegate::Remove(Ref<Delegate> source, Ref<Delegate> value)
         return nullptr;
     if (!value.get())
         return source;
-    std::vector<Delegate*> s = zaltro::Flatten(source.get());
-    std::vector<Delegate*> v = zaltro::Flatten(value.get());
+    zaltro::RootVector<Delegate*> s = zaltro::Flatten(source.get());
+    zaltro::RootVector<Delegate*> v = zaltro::Flatten(value.get());
     if (v.size() > s.size())
         return source;
     for (size_t start = s.size() - v.size() + 1; start-- > 0;)
@@ -148,8 +149,8 @@ bool Delegate::Equals(Object* other)
 {
     if (!other || other->klass != klass)
         return false;
-    std::vector<Delegate*> a = zaltro::Flatten(this);
-    std::vector<Delegate*> b = zaltro::Flatten(static_cast<Delegate*>(other));
+    zaltro::RootVector<Delegate*> a = zaltro::Flatten(this);
+    zaltro::RootVector<Delegate*> b = zaltro::Flatten(static_cast<Delegate*>(other));
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)

@@ -67,6 +67,10 @@ void EnsureCollector()
 }
 } // namespace detail
 
+// The collector starts on the main thread, before main: it takes the thread
+// that starts it for the process's main thread.
+const bool g_collectorStarted = (detail::EnsureCollector(), true);
+
 void* AllocScanned(size_t size)
 {
     detail::EnsureThreadAttached();
@@ -87,6 +91,17 @@ void* AllocAtomic(size_t size)
     std::memset(p, 0, size);
     return p;
 }
+
+void* AllocRoots(size_t bytes)
+{
+    detail::EnsureThreadAttached();
+    void* p = GC_MALLOC_UNCOLLECTABLE(bytes ? bytes : 1);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+void FreeRoots(void* p) { GC_FREE(p); }
 
 void FinishObject(System::Object* obj, Class* k)
 {

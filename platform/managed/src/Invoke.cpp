@@ -6,6 +6,7 @@
 
 #include "System/Exception.h"
 #include "zaltro/box.h"
+#include "zaltro/gc.h"
 #include "zaltro/invoke.h"
 #include "zaltro/metadata.h"
 #include "zaltro/stacktrace.h"
@@ -76,7 +77,7 @@ System::Object* RuntimeInvokeConvertArgs(const Method* m, void* self, System::Ob
 {
     if (exc)
         *exc = nullptr;
-    std::vector<void*> slots;
+    RootVector<void*> slots; // may hold the only reference to a fresh zero box
     try
     {
         if (!m)

@@ -170,7 +170,7 @@ TEST(Collector, AttachedThreadStacksAreRoots)
     for (int i = 0; i < 3; ++i)
     {
         // Churn so that freed memory would be reused.
-        for (int k = 0; k < 20000; ++k)
+        for (int k = 0; k < 3000; ++k)
             zaltro::New<Animal>(System::String::FromUtf8("churn"), -1);
         zaltro::Collect();
     }

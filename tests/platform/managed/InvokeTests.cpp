@@ -215,7 +215,8 @@ TEST(Invoke, ExceptionsByName)
         size_t expectedLength;
     };
     std::string longText(6000, 'x');
-    std::string multiByteAtCut = std::string(5118, 'y') + "\xc3\xa9" + "tail"; // 2-byte character across the cut
+    std::string multiByteAtCut(5118, 'y');
+    multiByteAtCut.append("\xc3\xa9tail"); // a 2-byte character across the cut
     const Case cases[] = {
         {"System", "ArgumentException", "bad value", "System.ArgumentException", 9},
         {"System", "InvalidOperationException", longText, "System.InvalidOperationException", 5119},

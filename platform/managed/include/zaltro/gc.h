@@ -5,7 +5,9 @@
 // exception objects) is not scanned by the collector: it refers to managed
 // objects only through handles.
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "zaltro/object.h"
 
@@ -42,6 +44,23 @@ public:
 private:
     uint64_t id_ = 0;
 };
+
+// Native memory the collector scans as roots (uncollectable; freed explicitly).
+void* AllocRoots(size_t bytes);
+void FreeRoots(void* p);
+
+// An allocator for native containers that hold managed references: their
+// storage is scanned, so the references keep their objects alive.
+template <class T> struct RootAllocator
+{
+    using value_type = T;
+    RootAllocator() = default;
+    template <class U> RootAllocator(const RootAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(AllocRoots(n * sizeof(T))); }
+    void deallocate(T* p, size_t) { FreeRoots(p); }
+    template <class U> bool operator==(const RootAllocator<U>&) const { return true; }
+};
+template <class T> using RootVector = std::vector<T, RootAllocator<T>>;
 
 // Full stop-the-world collection; finalisers queued by it run on the next drain.
 void Collect();
