@@ -5,6 +5,7 @@
 #include "ClassLibraryCheck.h"
 #include "Fixtures.h"
 #include "System/Collections/Generic/List.h"
+#include "System/GC.h"
 #include "System/Reflection/MethodInfo.h"
 #include "zaltro/gc.h"
 #include "zaltro/metadata.h"
@@ -184,4 +185,22 @@ TEST(Reflection, TypesActivatorGenericsDelegatesWeakReferences)
     EXPECT_LT(alive, kCount / 2);
     EXPECT_TRUE(keptRef->get_IsAlive());
     EXPECT_EQ(keptRef->get_Target().get(), kept.get());
+}
+
+TEST(Reflection, GcEntryPointsRunFinalisersOfCollectedOwners)
+{
+    // WeakReference releases its handle in its finaliser: collecting many
+    // unreachable ones and draining must leave the live one working.
+    [&]() __attribute__((noinline))
+    {
+        for (int i = 0; i < 500; ++i)
+            zaltro::New<System::WeakReference>(Ref<System::Object>(zaltro::New<Animal>()));
+    }();
+    Ref<Animal> kept = zaltro::New<Animal>();
+    auto ref = zaltro::New<System::WeakReference>(Ref<System::Object>(kept));
+    System::GC::Collect();
+    System::GC::WaitForPendingFinalizers();
+    System::GC::KeepAlive(kept);
+    EXPECT_EQ(ref->get_Target().get(), kept.get());
+    EXPECT_GT(System::GC::GetTotalMemory(false), 0);
 }
