@@ -2,7 +2,9 @@
 
 // g++ 12 with the sanitizers reports a std::function member inside <regex> as
 // possibly uninitialised; the warning is in the library's code, not ours.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include <regex>
 #include <string>
