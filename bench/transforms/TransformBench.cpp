@@ -1,10 +1,13 @@
 // Transform reads and writes over a 100,000-node forest (depths 1 to 8) with
-// change dispatch, and id-map lookups against std::unordered_map under a mutex
-// (what a thread-safe lookup would otherwise be built from).
+// change dispatch, id-map lookups against std::unordered_map under a mutex
+// (what a thread-safe lookup would otherwise be built from), and type-registry
+// lookups by class id against a std::map under std::shared_mutex.
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <mutex>
 #include <random>
+#include <shared_mutex>
 #include <unordered_map>
 
 #include "engine/objects/GameObject.h"
@@ -82,7 +85,7 @@ BENCHMARK(BM_WorldPositionReadViaMatrices);
 void BM_LocalPositionWriteAndCollect(benchmark::State& state)
 {
     Forest& f = GetForest();
-    std::vector<TransformAccess> changed;
+    dynamic_array<TransformAccess> changed;
     float v = 0;
     for (auto _ : state)
     {
@@ -158,6 +161,44 @@ void BM_StdUnorderedMapFindUnlocked(benchmark::State& state)
     }
 }
 BENCHMARK(BM_StdUnorderedMapFindUnlocked);
+
+const int32_t kLookupClassIDs[] = {kClassID_Transform,  kClassID_GameObject, kClassID_RectTransform,
+                                   kClassID_TagManager, kClassID_Behaviour,  777};
+
+void BM_TypeRegistryFindByClassID(benchmark::State& state)
+{
+    GetForest();
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(TypeRegistry::FindByClassID(kLookupClassIDs[i]));
+        i = i + 1 == std::size(kLookupClassIDs) ? 0 : i + 1;
+    }
+}
+BENCHMARK(BM_TypeRegistryFindByClassID)->ThreadRange(1, 4);
+
+// Peer: the same ordered map read under a standard reader-writer mutex.
+void BM_SharedMutexMapFind(benchmark::State& state)
+{
+    static std::shared_mutex mutex;
+    static std::map<int32_t, const TypeRecord*> map = []
+    {
+        GetForest();
+        std::map<int32_t, const TypeRecord*> m;
+        for (uint32_t r = 0; const TypeRecord* t = TypeRegistry::FindByRuntimeTypeIndex(r); ++r)
+            m[t->classID] = t;
+        return m;
+    }();
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        std::shared_lock<std::shared_mutex> lock(mutex);
+        auto it = map.find(kLookupClassIDs[i]);
+        benchmark::DoNotOptimize(it == map.end() ? nullptr : it->second);
+        i = i + 1 == std::size(kLookupClassIDs) ? 0 : i + 1;
+    }
+}
+BENCHMARK(BM_SharedMutexMapFind)->ThreadRange(1, 4);
 } // namespace
 
 BENCHMARK_MAIN();

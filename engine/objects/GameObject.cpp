@@ -184,8 +184,8 @@ void GameObject::ActivateAwakeRecursive(GameObject& root, DeactivateKind kind)
             continue;
         changes.push_back({go, now});
         if (Transform* t = go->GetTransformPtr())
-            for (auto it = t->GetChildren().rbegin(); it != t->GetChildren().rend(); ++it)
-                if (GameObject* child = (*it)->GetGameObjectPtr())
+            for (size_t i = t->GetChildrenCount(); i-- > 0;)
+                if (GameObject* child = t->GetChild(i).GetGameObjectPtr())
                     stack.push_back({child, now});
     }
     if (changes.empty())
@@ -473,7 +473,7 @@ GameObject* CreateGameObjectWithHideFlags(const char* name, uint32_t hideFlags, 
 // --- queries ---------------------------------------------------------------------
 
 void GetComponentsInChildren(GameObject& go, bool includeInactive, const TypeRecord* type,
-                             std::vector<Orvex::Component*>& out)
+                             dynamic_array<Orvex::Component*>& out)
 {
     if (!includeInactive && !go.IsActive())
         return;
@@ -575,7 +575,7 @@ void SendMessageToTransformHierarchy(Transform& root, const MessageDescriptor& m
 {
     if (GameObject* go = root.GetGameObjectPtr())
         go->SendNativeMessage(message, data);
-    std::vector<Transform*> children = root.GetChildren(); // handlers may re-parent
+    dynamic_array<Transform*> children(root.GetChildren(), kMemTempAlloc); // handlers may re-parent
     for (Transform* child : children)
         SendMessageToTransformHierarchy(*child, message, data);
 }

@@ -121,7 +121,7 @@ void RegisterSingleInstanceComponent(const TypeRecord* type);
 // Every component of the type on the object and its descendants (inactive ones
 // only when asked).
 void GetComponentsInChildren(GameObject& go, bool includeInactive, const TypeRecord* type,
-                             std::vector<Orvex::Component*>& out);
+                             dynamic_array<Orvex::Component*>& out);
 Orvex::Component* FindComponentInSelfOrParents(GameObject& go, const TypeRecord* type);
 // "Name/Child/..." among the active objects; a leading "/" requires a root.
 GameObject* FindGameObjectByPath(const char* path);

@@ -230,7 +230,7 @@ void ForEachLiveOfType(const TypeRecord* type, Fn&& fn)
 }
 } // namespace
 
-void Object::FindAllObjectsOfType(const TypeRecord* type, std::vector<Object*>& out, bool sorted)
+void Object::FindAllObjectsOfType(const TypeRecord* type, dynamic_array<Object*>& out, bool sorted)
 {
     size_t first = out.size();
     ForEachLiveOfType(type, [&](Object* o) { out.push_back(o); });
@@ -239,7 +239,7 @@ void Object::FindAllObjectsOfType(const TypeRecord* type, std::vector<Object*>& 
                   [](Object* a, Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
 }
 
-void Object::FindAllIDsOfType(const TypeRecord* type, std::vector<InstanceID>& out, bool sorted)
+void Object::FindAllIDsOfType(const TypeRecord* type, dynamic_array<InstanceID>& out, bool sorted)
 {
     size_t first = out.size();
     ForEachLiveOfType(type, [&](Object* o) { out.push_back(o->GetInstanceID()); });

@@ -140,8 +140,8 @@ public:
 
     // Every live object of the type and its derived types; sorted by instance
     // id when asked, else in the id map's enumeration order.
-    static void FindAllObjectsOfType(const TypeRecord* type, std::vector<Object*>& out, bool sorted);
-    static void FindAllIDsOfType(const TypeRecord* type, std::vector<InstanceID>& out, bool sorted);
+    static void FindAllObjectsOfType(const TypeRecord* type, dynamic_array<Object*>& out, bool sorted);
+    static void FindAllIDsOfType(const TypeRecord* type, dynamic_array<InstanceID>& out, bool sorted);
 
     // Runs the destructor and frees the memory under the stored label.
     static void DestructAndFree(Object* object);

@@ -5,6 +5,8 @@
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/RectTransform.h"
+#include "engine/objects/TagManager.h"
 #include "engine/objects/Transform.h"
 
 namespace
@@ -23,10 +25,11 @@ void AddNativeClassRegistration(void (*registerClasses)())
 
 void RegisterAllNativeClasses()
 {
-    for (TypeRecord* r : {&Object::s_TypeRecord, &NamedObject::s_TypeRecord, &GameObject::s_TypeRecord,
-                          &Orvex::Component::s_TypeRecord, &Behaviour::s_TypeRecord, &Transform::s_TypeRecord,
-                          &GameManager::s_TypeRecord, &GlobalGameManager::s_TypeRecord, &LevelGameManager::s_TypeRecord,
-                          &DelayedCallManager::s_TypeRecord})
+    for (TypeRecord* r :
+         {&Object::s_TypeRecord, &NamedObject::s_TypeRecord, &GameObject::s_TypeRecord, &Orvex::Component::s_TypeRecord,
+          &Behaviour::s_TypeRecord, &Transform::s_TypeRecord, &UI::RectTransform::s_TypeRecord,
+          &GameManager::s_TypeRecord, &GlobalGameManager::s_TypeRecord, &LevelGameManager::s_TypeRecord,
+          &DelayedCallManager::s_TypeRecord, &TagManager::s_TypeRecord})
         TypeRegistry::RegisterType({r});
     static bool s_RulesRegistered = false;
     if (!s_RulesRegistered)

@@ -94,7 +94,7 @@ uint64_t GetSceneCullingMask(Transform& root)
     return s_SceneHooks.sceneCullingMask(scene);
 }
 
-Transform::Transform(MemoryLabel label, ObjectCreationMode mode) : Orvex::Component(label, mode)
+Transform::Transform(MemoryLabel label, ObjectCreationMode mode) : Orvex::Component(label, mode), m_Children(kMemTransform)
 {
     m_Hierarchy = NewHierarchy();
     m_Index = m_Hierarchy->AllocateNode(this);
@@ -215,8 +215,12 @@ void Transform::CopyNodeInto(TransformHierarchy* target, int32_t parentIndex)
     target->hierarchyInterested[i] = old->hierarchyInterested[oldIndex];
     target->hierarchyChanged[i] = old->hierarchyChanged[oldIndex];
     target->parentIndices[i] = parentIndex;
+    // Pending changes travel with the node: its new block must be queued too,
+    // or they would be lost when the old block is freed.
     if (target->changedSystems[i])
         GetTransformChangeDispatch().QueueHierarchy(*target);
+    if (target->hierarchyChanged[i])
+        GetTransformHierarchyChangeDispatch().QueueHierarchy(*target);
     old->FreeNode(oldIndex);
     m_Hierarchy = target;
     m_Index = i;
@@ -560,6 +564,8 @@ void Transform::SetLocalPositionAndMark(const Vector3f& p, uint32_t interest)
     if (slot.x == p.x && slot.y == p.y && slot.z == p.z)
         return;
     slot.Set(p);
+    if (m_NotifiesLocalPositionWrites)
+        OnLocalPositionWritten();
     MarkSubtree(interest);
 }
 
@@ -592,7 +598,8 @@ void Transform::SetLocalTRS(const Vector3f& p, const Quaternionf& q, const Vecto
     Quaternionf n = NormalizeOrIdentity(q);
     uint32_t interests = 0;
     TransformFloat4& ps = h.localPositions[m_Index];
-    if (ps.x != p.x || ps.y != p.y || ps.z != p.z)
+    bool positionChanged = ps.x != p.x || ps.y != p.y || ps.z != p.z;
+    if (positionChanged)
     {
         ps.Set(p);
         interests |= kInterestPosition;
@@ -609,6 +616,8 @@ void Transform::SetLocalTRS(const Vector3f& p, const Quaternionf& q, const Vecto
         h.localScaleFlags[m_Index] = ClassifyLocalScale(s);
         interests |= kInterestScale;
     }
+    if (positionChanged && m_NotifiesLocalPositionWrites)
+        OnLocalPositionWritten();
     if (interests)
         MarkSubtree(interests);
 }

@@ -3,8 +3,6 @@
 // parent. The local values live in the TransformHierarchy block of the root's
 // tree; the Transform keeps its parent, its children in sibling order, and the
 // root-list link that the scene manager maintains.
-#include <vector>
-
 #include "engine/core/math/Matrix3x3.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/objects/Component.h"
@@ -48,7 +46,7 @@ public:
     Transform* GetParent() const { return m_Parent; }
     size_t GetChildrenCount() const { return m_Children.size(); }
     Transform& GetChild(size_t i) const { return *m_Children[i]; }
-    const std::vector<Transform*>& GetChildren() const { return m_Children; }
+    const dynamic_array<Transform*>& GetChildren() const { return m_Children; }
     Transform& GetRoot();
     int GetHierarchyDepth() const;
     bool IsChildOf(const Transform& ancestor) const; // itself or below it
@@ -116,6 +114,11 @@ public:
 protected:
     // Rect transforms recompute their rectangle when placement changes.
     virtual void OnParentChanged() {}
+    // Called after a local position write when m_NotifiesLocalPositionWrites is
+    // set (rect transforms keep their anchored position in step); plain
+    // transforms pay one predictable branch instead of a virtual call.
+    virtual void OnLocalPositionWritten() {}
+    bool m_NotifiesLocalPositionWrites = false;
 
 private:
     void MarkSubtree(uint32_t interests);
@@ -126,7 +129,7 @@ private:
     TransformHierarchy* m_Hierarchy = nullptr;
     int32_t m_Index = -1;
     Transform* m_Parent = nullptr;
-    std::vector<Transform*> m_Children;
+    dynamic_array<Transform*> m_Children;
     SceneRecord* m_Scene = nullptr;
 };
 

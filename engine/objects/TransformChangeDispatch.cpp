@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
-#include <thread>
 
+#include "engine/core/jobs/JobSystem.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/objects/Transform.h"
 
@@ -93,8 +93,8 @@ void TransformChangeDispatch::ForgetHierarchy(TransformHierarchy& h)
     h.queuedForChangeDispatch = false;
 }
 
-size_t TransformChangeDispatch::GetChangedTransformsForSystems(uint64_t systemMask, std::vector<TransformAccess>& out,
-                                                               std::vector<uint64_t>& outMasks)
+size_t TransformChangeDispatch::GetChangedTransformsForSystems(uint64_t systemMask, dynamic_array<TransformAccess>& out,
+                                                               dynamic_array<uint64_t>& outMasks)
 {
     size_t count = 0;
     for (size_t q = 0; q < m_Queued.size();)
@@ -125,32 +125,54 @@ size_t TransformChangeDispatch::GetChangedTransformsForSystems(uint64_t systemMa
     return count;
 }
 
-void TransformChangeDispatch::GetChangedTransforms(TransformChangeSystemID system, std::vector<TransformAccess>& out)
+void TransformChangeDispatch::GetChangedTransforms(TransformChangeSystemID system, dynamic_array<TransformAccess>& out)
 {
     if (system < 0 || system >= kMaxTransformChangeSystems)
         return;
-    std::vector<uint64_t> masks;
+    dynamic_array<uint64_t> masks(kMemTransform);
     GetChangedTransformsForSystems(uint64_t(1) << system, out, masks);
 }
 
 void TransformChangeDispatch::GetAndClearChangedFlag(uint64_t systemMask, bool* anyChanged)
 {
-    std::vector<TransformAccess> changed;
-    std::vector<uint64_t> masks;
+    dynamic_array<TransformAccess> changed(kMemTransform);
+    dynamic_array<uint64_t> masks(kMemTransform);
     size_t n = GetChangedTransformsForSystems(systemMask, changed, masks);
     if (anyChanged)
         *anyChanged = n != 0;
 }
 
+namespace
+{
+struct DispatchJobData
+{
+    const TransformAccess* transforms;
+    size_t count;
+    size_t perPart;
+    TransformChangeDispatch::JobHandler handler;
+    void* userData;
+};
+
+void RunDispatchPart(void* userData, unsigned part)
+{
+    auto* d = static_cast<DispatchJobData*>(userData);
+    size_t begin = part * d->perPart;
+    if (begin >= d->count)
+        return;
+    size_t count = std::min(d->perPart, d->count - begin);
+    d->handler(d->transforms + begin, count, static_cast<int>(part), d->userData);
+}
+} // namespace
+
 void TransformChangeDispatch::DispatchChangesAsJobs(uint64_t systemMask, JobHandler handler, void* userData)
 {
-    std::vector<TransformAccess> changed;
-    std::vector<uint64_t> masks;
+    dynamic_array<TransformAccess> changed(kMemTransform);
+    dynamic_array<uint64_t> masks(kMemTransform);
     size_t n = GetChangedTransformsForSystems(systemMask, changed, masks);
     if (n == 0)
         return;
-    // Small batches are not worth a thread; large ones are split into at most
-    // 16 parts, each with its own part index.
+    // Small batches are not worth a job; large ones are split into at most 16
+    // parts, so a caller can keep one result list per part index without locks.
     constexpr size_t kMinPerPart = 1024;
     size_t parts = std::min<size_t>(kMaxDispatchParts, (n + kMinPerPart - 1) / kMinPerPart);
     if (parts <= 1)
@@ -158,18 +180,10 @@ void TransformChangeDispatch::DispatchChangesAsJobs(uint64_t systemMask, JobHand
         handler(changed.data(), n, 0, userData);
         return;
     }
-    size_t per = (n + parts - 1) / parts;
-    std::vector<std::thread> workers;
-    for (size_t p = 1; p < parts; ++p)
-    {
-        size_t begin = p * per;
-        size_t count = begin < n ? std::min(per, n - begin) : 0;
-        if (count)
-            workers.emplace_back(handler, changed.data() + begin, count, static_cast<int>(p), userData);
-    }
-    handler(changed.data(), std::min(per, n), 0, userData);
-    for (std::thread& w : workers)
-        w.join();
+    DispatchJobData data{changed.data(), n, (n + parts - 1) / parts, handler, userData};
+    JobTicket ticket;
+    SubmitParallelJob(ticket, &RunDispatchPart, &data, static_cast<int>(parts));
+    WaitForJobTicket(ticket);
 }
 
 TransformChangeDispatch& GetTransformChangeDispatch()
@@ -222,11 +236,15 @@ void TransformHierarchyChangeDispatch::MarkNode(TransformHierarchy& h, int32_t i
     if (!systems)
         return;
     h.hierarchyChanged[index] |= systems;
-    if (!h.queuedForHierarchyDispatch)
-    {
-        h.queuedForHierarchyDispatch = true;
-        m_Queued.push_back(&h);
-    }
+    QueueHierarchy(h);
+}
+
+void TransformHierarchyChangeDispatch::QueueHierarchy(TransformHierarchy& h)
+{
+    if (h.queuedForHierarchyDispatch)
+        return;
+    h.queuedForHierarchyDispatch = true;
+    m_Queued.push_back(&h);
 }
 
 void TransformHierarchyChangeDispatch::ForgetHierarchy(TransformHierarchy& h)
@@ -239,7 +257,7 @@ void TransformHierarchyChangeDispatch::ForgetHierarchy(TransformHierarchy& h)
 
 void TransformHierarchyChangeDispatch::DispatchSystems()
 {
-    std::vector<TransformAccess> perSystem[kMaxTransformHierarchySystems];
+    dynamic_array<TransformAccess> perSystem[kMaxTransformHierarchySystems];
     for (TransformHierarchy* h : m_Queued)
     {
         for (size_t i = 0; i < h->hierarchyChanged.size(); ++i)

@@ -59,11 +59,11 @@ public:
     void ForgetHierarchy(TransformHierarchy& h);
 
     // The transforms changed for the system since its last call; consumes them.
-    void GetChangedTransforms(TransformChangeSystemID system, std::vector<TransformAccess>& out);
+    void GetChangedTransforms(TransformChangeSystemID system, dynamic_array<TransformAccess>& out);
     // Changed transforms of all systems of the mask with each one's changed
     // system bits; clears them. Returns the count.
-    size_t GetChangedTransformsForSystems(uint64_t systemMask, std::vector<TransformAccess>& out,
-                                          std::vector<uint64_t>& outMasks);
+    size_t GetChangedTransformsForSystems(uint64_t systemMask, dynamic_array<TransformAccess>& out,
+                                          dynamic_array<uint64_t>& outMasks);
     // Clears the systems' bits; tells whether any was set.
     void GetAndClearChangedFlag(uint64_t systemMask, bool* anyChanged);
     // Runs the handler over the changed transforms of the systems in at most
@@ -102,6 +102,8 @@ public:
     void SetSystemInterested(TransformAccess access, int32_t system, bool interested);
     // Marks the node for the interested systems registered for the kinds.
     void MarkNode(TransformHierarchy& h, int32_t index, uint32_t kinds);
+    // Queues a hierarchy that received nodes with pending changes.
+    void QueueHierarchy(TransformHierarchy& h);
     void ForgetHierarchy(TransformHierarchy& h);
     // Calls every system with its changed transforms and clears them.
     void DispatchSystems();

@@ -2,6 +2,14 @@
 
 #include <cmath>
 
+TransformHierarchy::TransformHierarchy()
+    : localPositions(kMemTransform), localRotations(kMemTransform), localScales(kMemTransform),
+      parentIndices(kMemTransform), transforms(kMemTransform), localScaleFlags(kMemTransform),
+      interestedSystems(kMemTransform), changedSystems(kMemTransform), hierarchyInterested(kMemTransform),
+      hierarchyChanged(kMemTransform), freeNodes(kMemTransform)
+{
+}
+
 int32_t TransformHierarchy::AllocateNode(Transform* owner)
 {
     int32_t i;

@@ -4,7 +4,8 @@
 // its parent's index (-1 at the root), plus the change-dispatch bits. Freed
 // nodes are reused; node order is not depth-first.
 #include <cstdint>
-#include <vector>
+
+#include "engine/core/containers/dynamic_array.h"
 
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/math/Vector3f.h"
@@ -20,19 +21,21 @@ struct alignas(16) TransformFloat4
 
 struct TransformHierarchy
 {
-    std::vector<TransformFloat4> localPositions;
-    std::vector<Quaternionf> localRotations;
-    std::vector<TransformFloat4> localScales;
-    std::vector<int32_t> parentIndices;
-    std::vector<Transform*> transforms;
-    std::vector<uint8_t> localScaleFlags;
+    TransformHierarchy();
+
+    dynamic_array<TransformFloat4> localPositions;
+    dynamic_array<Quaternionf> localRotations;
+    dynamic_array<TransformFloat4> localScales;
+    dynamic_array<int32_t> parentIndices;
+    dynamic_array<Transform*> transforms;
+    dynamic_array<uint8_t> localScaleFlags;
     // Change dispatch: per node the systems interested in it and the systems
     // for which it changed; hierarchy dispatch likewise (31 systems).
-    std::vector<uint64_t> interestedSystems;
-    std::vector<uint64_t> changedSystems;
-    std::vector<uint32_t> hierarchyInterested;
-    std::vector<uint32_t> hierarchyChanged;
-    std::vector<int32_t> freeNodes;
+    dynamic_array<uint64_t> interestedSystems;
+    dynamic_array<uint64_t> changedSystems;
+    dynamic_array<uint32_t> hierarchyInterested;
+    dynamic_array<uint32_t> hierarchyChanged;
+    dynamic_array<int32_t> freeNodes;
     uint32_t liveNodes = 0;
     bool queuedForChangeDispatch = false;
     bool queuedForHierarchyDispatch = false;

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <shared_mutex>
 #include <strings.h>
+#include <vector>
 
 #include "engine/core/log/LogReport.h"
+#include "engine/core/threads/ReadWriteSpinLock.h"
 
 const TypeRecord kTypeRecordInt = {nullptr, nullptr, "int", "", kClassID_Int, 4};
 const TypeRecord kTypeRecordFloat = {nullptr, nullptr, "float", "", kClassID_Float, 4};
@@ -35,10 +35,12 @@ struct Registration
 };
 
 // Registration happens at start-up on the main thread; lookups may come from
-// the loading thread, so every access takes the reader-writer lock.
+// the loading thread, so every access takes the reader-writer lock. Lookups
+// far outnumber writes and hold the lock for a map search only, which is
+// what the spin lock is made for.
 struct RegistryState
 {
-    std::shared_mutex lock;
+    ReadWriteSpinLock lock;
     std::map<int32_t, Registration> byClassID; // ordered: class-id order for init and clean-up
     std::vector<TypeRecord*> byRuntimeIndex;
     std::map<int32_t, std::unique_ptr<TypeRecord>> placeholders; // live as long as the registry
@@ -68,57 +70,59 @@ bool TypeRegistry::RegisterType(const TypeRegistrationDesc& desc)
     if (record == nullptr)
         return false;
     RegistryState& s = State();
-    std::unique_lock<std::shared_mutex> guard(s.lock);
-    auto it = s.byClassID.find(record->classID);
-    if (it != s.byClassID.end())
+    char text[512];
     {
+        ReadWriteSpinLock::WriteGuard guard(s.lock);
+        auto it = s.byClassID.find(record->classID);
+        if (it == s.byClassID.end())
+        {
+            s.byClassID[record->classID] = {record, desc.initialize, desc.postInitialize, desc.cleanup};
+            return true;
+        }
         if (it->second.record == record)
             return true; // registering the same record twice is harmless
-        char text[512];
         std::snprintf(text, sizeof(text),
                       "ClassID %d (%s) conflicts with that of another class (%s). Please resolve the conflict.",
                       record->classID, record->className, it->second.record->className);
-        guard.unlock();
-        ErrorString(text);
-        return false;
     }
-    s.byClassID[record->classID] = {record, desc.initialize, desc.postInitialize, desc.cleanup};
-    return true;
+    // Reported outside the lock: log listeners may look classes up.
+    ErrorString(text);
+    return false;
 }
 
 void TypeRegistry::BuildRuntimeTypeIndices()
 {
     RegistryState& s = State();
-    std::unique_lock<std::shared_mutex> guard(s.lock);
-    // Children are visited in class-id order because byClassID is ordered.
-    std::multimap<const TypeRecord*, TypeRecord*> children;
-    std::vector<TypeRecord*> roots;
-    for (auto& [id, reg] : s.byClassID)
+    bool tooMany;
     {
-        const TypeRecord* base = reg.record->base;
-        bool baseRegistered = base && s.byClassID.count(base->classID) && s.byClassID[base->classID].record == base;
-        if (baseRegistered)
-            children.emplace(base, reg.record);
-        else
-            roots.push_back(reg.record);
+        ReadWriteSpinLock::WriteGuard guard(s.lock);
+        // Children are visited in class-id order because byClassID is ordered.
+        std::multimap<const TypeRecord*, TypeRecord*> children;
+        std::vector<TypeRecord*> roots;
+        for (auto& [id, reg] : s.byClassID)
+        {
+            const TypeRecord* base = reg.record->base;
+            bool baseRegistered = base && s.byClassID.count(base->classID) && s.byClassID[base->classID].record == base;
+            if (baseRegistered)
+                children.emplace(base, reg.record);
+            else
+                roots.push_back(reg.record);
+        }
+        std::vector<TypeRecord*> order;
+        order.reserve(s.byClassID.size());
+        for (TypeRecord* root : roots)
+            AssignDepthFirst(root, children, order);
+        tooMany = order.size() > kMaxRuntimeTypeCount;
+        s.byRuntimeIndex = std::move(order);
     }
-    std::vector<TypeRecord*> order;
-    order.reserve(s.byClassID.size());
-    for (TypeRecord* root : roots)
-        AssignDepthFirst(root, children, order);
-    if (order.size() > kMaxRuntimeTypeCount)
-    {
-        guard.unlock();
+    if (tooMany)
         ErrorString("Too many registered classes for the runtime type index field");
-        guard.lock();
-    }
-    s.byRuntimeIndex = std::move(order);
 }
 
 const TypeRecord* TypeRegistry::FindByClassID(int32_t classID)
 {
     RegistryState& s = State();
-    std::shared_lock<std::shared_mutex> guard(s.lock);
+    ReadWriteSpinLock::ReadGuard guard(s.lock);
     auto it = s.byClassID.find(classID);
     return it == s.byClassID.end() ? nullptr : it->second.record;
 }
@@ -128,7 +132,7 @@ const TypeRecord* TypeRegistry::FindOrPlaceholderByClassID(int32_t classID)
     if (const TypeRecord* found = FindByClassID(classID))
         return found;
     RegistryState& s = State();
-    std::unique_lock<std::shared_mutex> guard(s.lock);
+    ReadWriteSpinLock::WriteGuard guard(s.lock);
     auto it = s.placeholders.find(classID);
     if (it != s.placeholders.end())
         return it->second.get();
@@ -147,7 +151,7 @@ const TypeRecord* TypeRegistry::FindByName(const char* name, bool caseInsensitiv
     if (name == nullptr)
         return nullptr;
     RegistryState& s = State();
-    std::shared_lock<std::shared_mutex> guard(s.lock);
+    ReadWriteSpinLock::ReadGuard guard(s.lock);
     for (auto& [id, reg] : s.byClassID)
     {
         const char* className = reg.record->className;
@@ -160,24 +164,25 @@ const TypeRecord* TypeRegistry::FindByName(const char* name, bool caseInsensitiv
 const TypeRecord* TypeRegistry::FindByRuntimeTypeIndex(uint32_t index)
 {
     RegistryState& s = State();
-    std::shared_lock<std::shared_mutex> guard(s.lock);
+    ReadWriteSpinLock::ReadGuard guard(s.lock);
     return index < s.byRuntimeIndex.size() ? s.byRuntimeIndex[index] : nullptr;
 }
 
-void TypeRegistry::FindAllDerivedClasses(const TypeRecord* base, std::vector<const TypeRecord*>& out)
+void TypeRegistry::FindAllDerivedClasses(const TypeRecord* base, dynamic_array<const TypeRecord*>& out)
 {
     if (base == nullptr || base->descendantCount == 0)
         return;
     RegistryState& s = State();
-    std::shared_lock<std::shared_mutex> guard(s.lock);
-    for (uint32_t i = base->runtimeTypeIndex; i < base->runtimeTypeIndex + base->descendantCount && i < s.byRuntimeIndex.size(); ++i)
+    ReadWriteSpinLock::ReadGuard guard(s.lock);
+    for (uint32_t i = base->runtimeTypeIndex;
+         i < base->runtimeTypeIndex + base->descendantCount && i < s.byRuntimeIndex.size(); ++i)
         out.push_back(s.byRuntimeIndex[i]);
 }
 
 size_t TypeRegistry::GetTypeCount()
 {
     RegistryState& s = State();
-    std::shared_lock<std::shared_mutex> guard(s.lock);
+    ReadWriteSpinLock::ReadGuard guard(s.lock);
     return s.byClassID.size();
 }
 
@@ -188,7 +193,7 @@ std::vector<TypeCallback> CollectCallbacks(TypeCallback Registration::*which, bo
     RegistryState& s = State();
     std::vector<TypeCallback> calls;
     {
-        std::shared_lock<std::shared_mutex> guard(s.lock);
+        ReadWriteSpinLock::ReadGuard guard(s.lock);
         for (auto& [id, reg] : s.byClassID)
             if (reg.*which)
                 calls.push_back(reg.*which);
@@ -222,7 +227,7 @@ void TypeRegistry::CleanupAllClasses()
 void TypeRegistry::ResetForTesting()
 {
     RegistryState& s = State();
-    std::unique_lock<std::shared_mutex> guard(s.lock);
+    ReadWriteSpinLock::WriteGuard guard(s.lock);
     for (auto& [id, reg] : s.byClassID)
     {
         reg.record->runtimeTypeIndex = kInvalidRuntimeTypeIndex;
@@ -236,7 +241,7 @@ void FillRegisteredClassIDSet(uint64_t (&bits)[kMaxRegisteredClassID / 64])
 {
     std::fill(std::begin(bits), std::end(bits), 0);
     RegistryState& s = State();
-    std::shared_lock<std::shared_mutex> guard(s.lock);
+    ReadWriteSpinLock::ReadGuard guard(s.lock);
     for (auto& [id, reg] : s.byClassID)
         if (id >= 0 && id < kMaxRegisteredClassID)
             bits[id / 64] |= uint64_t(1) << (id % 64);

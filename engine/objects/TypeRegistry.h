@@ -4,8 +4,8 @@
 // object of class C or derived from it" a single unsigned range test.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
+#include "engine/core/containers/dynamic_array.h"
 #include "engine/core/memory/MemoryLabel.h"
 #include "engine/objects/ClassIDs.h"
 
@@ -87,7 +87,7 @@ public:
     static const TypeRecord* FindByName(const char* name, bool caseInsensitive);
     static const TypeRecord* FindByRuntimeTypeIndex(uint32_t index);
     // Every registered class derived from `base` (itself included), in runtime-index order.
-    static void FindAllDerivedClasses(const TypeRecord* base, std::vector<const TypeRecord*>& out);
+    static void FindAllDerivedClasses(const TypeRecord* base, dynamic_array<const TypeRecord*>& out);
     static size_t GetTypeCount();
 
     static void InitializeAllClasses();

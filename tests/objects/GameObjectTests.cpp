@@ -369,13 +369,13 @@ TEST(GameObject, QueriesAndPaths)
     EXPECT_STREQ(GetSceneHierarchyPathText(c).c_str(), "Scene hierarchy path \"A/B/C\"");
     EXPECT_STREQ(GetSceneHierarchyPathText(nullptr).c_str(), "");
 
-    std::vector<Orvex::Component*> found;
+    dynamic_array<Orvex::Component*> found;
     b->SetActive(false);
     GetComponentsInChildren(*a, false, &TracingBehaviour::s_TypeRecord, found);
     EXPECT_EQ(found.size(), 1u);
     found.clear();
     GetComponentsInChildren(*a, true, &TracingBehaviour::s_TypeRecord, found);
-    EXPECT_EQ(found, (std::vector<Orvex::Component*>{Tracer(a), Tracer(b), Tracer(c)}));
+    EXPECT_EQ(found, (dynamic_array<Orvex::Component*>{Tracer(a), Tracer(b), Tracer(c)}));
     EXPECT_EQ(FindComponentInSelfOrParents(*c, &TracingBehaviour::s_TypeRecord), Tracer(c));
     EXPECT_EQ(c->GetSceneHandle(), ~uint64_t(0));
     DestroyObjectWithChecks(a);

@@ -116,9 +116,9 @@ TEST(TypeRegistry, DerivationIsARangeTest)
     // A null object is of no class.
     EXPECT_EQ(dynamic_object_cast<TestBase>(nullptr), nullptr);
 
-    std::vector<const TypeRecord*> derived;
+    dynamic_array<const TypeRecord*> derived;
     TypeRegistry::FindAllDerivedClasses(&TestDerived::s_TypeRecord, derived);
-    EXPECT_EQ(derived, (std::vector<const TypeRecord*>{&TestDerived::s_TypeRecord, &TestLeaf::s_TypeRecord}));
+    EXPECT_EQ(derived, (dynamic_array<const TypeRecord*>{&TestDerived::s_TypeRecord, &TestLeaf::s_TypeRecord}));
     EXPECT_EQ(TypeRegistry::FindByName("testleaf", true), &TestLeaf::s_TypeRecord);
     EXPECT_EQ(TypeRegistry::FindByName("testleaf", false), nullptr);
     EXPECT_EQ(TypeRegistry::FindByClassID(902), &TestLeaf::s_TypeRecord);
@@ -137,7 +137,7 @@ TEST(TypeRegistry, PlaceholderIsCreatedOncePerIDAndMatchesNothing)
     EXPECT_EQ(a->factory, nullptr);
     EXPECT_EQ(TypeRegistry::FindByClassID(777), nullptr);
     Object* live = CreateObjectFromCode<TestBase>();
-    std::vector<Object*> found;
+    dynamic_array<Object*> found;
     Object::FindAllObjectsOfType(a, found, true);
     EXPECT_TRUE(found.empty());
     EXPECT_EQ(Object::ProduceFromFactory(nullptr, a, 0, kMemBaseObject, kCreateObjectDefault), nullptr);
@@ -269,13 +269,13 @@ TEST(ObjectLookup, FindAllObjectsOfTypeSortedByID)
     for (int i = 0; i < 5; ++i)
         made.push_back(i % 2 ? static_cast<Object*>(CreateObjectFromCode<TestLeaf>()) : CreateObjectFromCode<TestSibling>());
     Object* other = CreateObjectFromCode<TestOther>();
-    std::vector<Object*> found;
+    dynamic_array<Object*> found;
     Object::FindAllObjectsOfType(&TestBase::s_TypeRecord, found, true);
     std::vector<Object*> expected(made.rbegin(), made.rend()); // ids decrease with creation
-    EXPECT_EQ(found, expected);
-    std::vector<InstanceID> ids;
+    EXPECT_EQ(std::vector<Object*>(found.begin(), found.end()), expected);
+    dynamic_array<InstanceID> ids;
     Object::FindAllIDsOfType(&TestLeaf::s_TypeRecord, ids, true);
-    EXPECT_EQ(ids, (std::vector<InstanceID>{made[3]->GetInstanceID(), made[1]->GetInstanceID()}));
+    EXPECT_EQ(ids, (dynamic_array<InstanceID>{made[3]->GetInstanceID(), made[1]->GetInstanceID()}));
     for (Object* o : made)
         Object::DestroyObject(o);
     Object::DestroyObject(other);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "engine/core/jobs/JobSystem.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/Transform.h"
@@ -25,7 +28,10 @@ void ExpectNear(const Vector3f& a, const Vector3f& b, float eps = 1e-4f)
     EXPECT_NEAR(a.z, b.z, eps);
 }
 
-void Destroy(Transform* t) { DestroyObjectWithChecks(t->GetGameObjectPtr()); }
+void Destroy(Transform* t)
+{
+    DestroyObjectWithChecks(t->GetGameObjectPtr());
+}
 } // namespace
 
 TEST(Transform, WorldLocalRoundTripsAndScaleFlags)
@@ -211,7 +217,7 @@ TEST(TransformChangeDispatch, ChangesReachInterestedSystemsOnce)
             d.SetSystemInterested(t->GetTransformAccess(), s, true);
     EXPECT_TRUE(d.IsSystemInterested(child->GetTransformAccess(), pose));
     EXPECT_FALSE(d.IsSystemInterested(loner->GetTransformAccess(), pose));
-    std::vector<TransformAccess> out;
+    dynamic_array<TransformAccess> out;
     d.GetChangedTransforms(pose, out); // drain what creation left
     d.GetChangedTransforms(scaleOnly, out);
     d.GetChangedTransforms(physics, out);
@@ -221,18 +227,33 @@ TEST(TransformChangeDispatch, ChangesReachInterestedSystemsOnce)
         void (*change)(Transform* root, Transform* child, Transform* loner);
         size_t poseCount, scaleCount, physicsCount;
     } cases[] = {
-        {[](Transform* r, Transform*, Transform*) { r->SetLocalPosition({1, 0, 0}); }, 2, 0, 0},
-        {[](Transform* r, Transform*, Transform*) { r->SetLocalPosition({1, 0, 0}); }, 0, 0, 0}, // unchanged value
-        {[](Transform*, Transform* c, Transform*) { c->SetLocalScale({2, 2, 2}); }, 1, 1, 0},
-        {[](Transform* r, Transform*, Transform*) { r->SetLocalScale({3, 3, 3}); }, 2, 2, 0},
-        {[](Transform*, Transform*, Transform* l) { l->SetLocalPosition({4, 4, 4}); }, 0, 0, 0},
+        {[](Transform* r, Transform*, Transform*) {
+             r->SetLocalPosition({1, 0, 0});
+         },
+         2, 0, 0},
+        {[](Transform* r, Transform*, Transform*) {
+             r->SetLocalPosition({1, 0, 0});
+         },
+         0, 0, 0}, // unchanged value
+        {[](Transform*, Transform* c, Transform*) {
+             c->SetLocalScale({2, 2, 2});
+         },
+         1, 1, 0},
+        {[](Transform* r, Transform*, Transform*) {
+             r->SetLocalScale({3, 3, 3});
+         },
+         2, 2, 0},
+        {[](Transform*, Transform*, Transform* l) {
+             l->SetLocalPosition({4, 4, 4});
+         },
+         0, 0, 0},
         {[](Transform* r, Transform*, Transform*) { r->DispatchSubtreeChanges(kInterestPhysics); }, 0, 0, 2},
         {[](Transform*, Transform* c, Transform*) { c->QueueChanges(kChangedRotation); }, 1, 0, 0},
     };
     for (size_t i = 0; i < std::size(cases); ++i)
     {
         cases[i].change(root, child, loner);
-        std::vector<TransformAccess> p, s, ph;
+        dynamic_array<TransformAccess> p, s, ph;
         d.GetChangedTransforms(pose, p);
         d.GetChangedTransforms(scaleOnly, s);
         d.GetChangedTransforms(physics, ph);
@@ -253,4 +274,188 @@ TEST(TransformChangeDispatch, ChangesReachInterestedSystemsOnce)
         d.UnregisterSystem(s);
     Destroy(root);
     Destroy(loner);
+}
+
+namespace
+{
+// What each hierarchy system received, by transform.
+std::vector<Transform*> s_HierarchyGot[3];
+template <int N> void RecordHierarchy(const TransformAccess* changed, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        s_HierarchyGot[N].push_back(changed[i].hierarchy->transforms[changed[i].index]);
+}
+
+std::vector<Transform*> Pick(Transform* const* t, std::initializer_list<int> indices)
+{
+    std::vector<Transform*> v;
+    for (int i : indices)
+        v.push_back(t[i]);
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+std::vector<Transform*> TakeSorted(std::vector<Transform*>& got)
+{
+    std::vector<Transform*> v = std::move(got);
+    got.clear();
+    std::sort(v.begin(), v.end());
+    return v;
+}
+} // namespace
+
+TEST(TransformHierarchyChangeDispatch, DeliversEachKindToInterestedSystemsOnce)
+{
+    TransformHierarchyChangeDispatch& hd = GetTransformHierarchyChangeDispatch();
+    int32_t children = hd.RegisterSystem(kHierarchyChildrenChanged, &RecordHierarchy<0>);
+    int32_t parent = hd.RegisterSystem(kHierarchyParentChanged, &RecordHierarchy<1>);
+    int32_t any = hd.RegisterSystem(kHierarchyAnyChange, &RecordHierarchy<2>);
+    enum
+    {
+        A,
+        B,
+        C,
+        D,
+        E,
+        Loner
+    };
+    Transform* t[6];
+    t[A] = MakeT("a");
+    t[B] = MakeT("b");
+    t[C] = MakeT("c", t[A]);
+    t[D] = MakeT("d", t[C]);
+    t[E] = MakeT("e", t[B]);
+    t[Loner] = MakeT("loner");
+    for (int i : {A, B, C, D, E})
+        for (int32_t s : {children, parent, any})
+            hd.SetSystemInterested(t[i]->GetTransformAccess(), s, true);
+    hd.DispatchSystems(); // drain what building the tree left
+    for (auto& got : s_HierarchyGot)
+        got.clear();
+
+    // Steps run in order on the same tree.
+    struct Step
+    {
+        const char* what;
+        void (*apply)(Transform** t);
+        std::initializer_list<int> got[3]; // children, parent, any
+    } steps[] = {
+        {"move c below b", [](Transform** t) { t[C]->SetParent(t[B]); }, {{A, B}, {C, D}, {A, B, C, D}}},
+        {"same parent again", [](Transform** t) { t[C]->SetParent(t[B]); }, {{}, {}, {}}},
+        {"reorder b's children", [](Transform** t) { t[C]->SetSiblingIndex(0); }, {{B}, {}, {B}}},
+        {"uninterested node moves", [](Transform** t) { t[Loner]->SetParent(t[A]); }, {{A}, {}, {A}}},
+        {"two moves, one delivery",
+         [](Transform** t)
+         {
+             t[D]->SetParent(t[A]);
+             t[D]->SetParent(t[B]);
+         },
+         {{A, B, C}, {D}, {A, B, C, D}}},
+        {"nothing changed", [](Transform**) {}, {{}, {}, {}}},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        step.apply(t);
+        hd.DispatchSystems();
+        for (int s = 0; s < 3; ++s)
+            EXPECT_EQ(TakeSorted(s_HierarchyGot[s]), Pick(t, step.got[s])) << "system " << s;
+    }
+    hd.UnregisterSystem(parent);
+    hd.UnregisterSystem(any);
+
+    // A pending change travels with its node into another block, even when
+    // the move itself marks nothing for that system.
+    Transform* p = MakeT("p");
+    Transform* q = MakeT("q");
+    hd.SetSystemInterested(p->GetTransformAccess(), children, true);
+    MakeT("r", p);   // p's children changed
+    p->SetParent(q); // p now lives in q's block
+    hd.DispatchSystems();
+    EXPECT_EQ(TakeSorted(s_HierarchyGot[0]), std::vector<Transform*>{p});
+
+    // An unregistered system hears nothing more.
+    t[C]->SetParent(p);
+    hd.UnregisterSystem(children);
+    hd.DispatchSystems();
+    EXPECT_TRUE(s_HierarchyGot[0].empty());
+    Destroy(t[A]);
+    Destroy(t[B]);
+    Destroy(q);
+}
+
+namespace
+{
+struct PartRecord
+{
+    std::vector<TransformAccess> lists[TransformChangeDispatch::kMaxDispatchParts];
+    int calls[TransformChangeDispatch::kMaxDispatchParts] = {};
+};
+void RecordPart(const TransformAccess* transforms, size_t count, int part, void* user)
+{
+    // One list per part index: parts run in parallel without a lock.
+    auto* r = static_cast<PartRecord*>(user);
+    ++r->calls[part];
+    r->lists[part].insert(r->lists[part].end(), transforms, transforms + count);
+}
+} // namespace
+
+TEST(TransformChangeDispatch, DispatchAsJobsDeliversEveryChangeOnceInParts)
+{
+    InitializeJobSystem(3);
+    TransformChangeDispatch& d = GetTransformChangeDispatch();
+    TransformChangeSystemID pose = d.RegisterSystem(kInterestAllPose);
+    TransformChangeSystemID other = d.RegisterSystem(kInterestPosition);
+    Transform* root = MakeT("root");
+    constexpr int kChildren = 2999;
+    for (int i = 0; i < kChildren; ++i)
+        MakeT("child", root);
+    Transform* single = MakeT("single");
+    std::vector<Transform*> all{root};
+    for (Transform* child : root->GetChildren())
+        all.push_back(child);
+    for (Transform* x : all)
+        for (TransformChangeSystemID s : {pose, other})
+            d.SetSystemInterested(x->GetTransformAccess(), s, true);
+    d.SetSystemInterested(single->GetTransformAccess(), pose, true);
+    dynamic_array<TransformAccess> drained;
+    for (TransformChangeSystemID s : {pose, other})
+        d.GetChangedTransforms(s, drained);
+
+    struct Case
+    {
+        Transform* moved;
+        size_t expected;
+        int parts;
+    } cases[] = {{root, 3000, 3}, {single, 1, 1}};
+    for (const Case& c : cases)
+    {
+        c.moved->SetLocalPosition(c.moved->GetLocalPosition() + Vector3f(1, 0, 0));
+        PartRecord record;
+        d.DispatchChangesAsJobs(uint64_t(1) << pose, &RecordPart, &record);
+        std::vector<Transform*> got;
+        int parts = 0;
+        for (int p = 0; p < TransformChangeDispatch::kMaxDispatchParts; ++p)
+        {
+            EXPECT_LE(record.calls[p], 1) << p;
+            parts += record.calls[p];
+            for (const TransformAccess& a : record.lists[p])
+                got.push_back(a.hierarchy->transforms[a.index]);
+        }
+        EXPECT_EQ(parts, c.parts);
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(std::adjacent_find(got.begin(), got.end()), got.end()); // each once
+        EXPECT_EQ(got.size(), c.expected);
+        // The dispatched system's bits are cleared; another system's are not.
+        dynamic_array<TransformAccess> left;
+        d.GetChangedTransforms(pose, left);
+        EXPECT_TRUE(left.empty());
+        d.GetChangedTransforms(other, left);
+        EXPECT_EQ(left.size(), c.moved == root ? 3000u : 0u);
+    }
+    d.UnregisterSystem(pose);
+    d.UnregisterSystem(other);
+    Destroy(root);
+    Destroy(single);
+    ShutdownJobSystem();
 }

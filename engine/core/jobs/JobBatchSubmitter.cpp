@@ -86,10 +86,8 @@ void JobBatchSubmitter::AddParallelJob(JobTicket& ticket, ParallelJobFunc func, 
         return;
     }
     JobGroup* group = jobs::AllocateGroup(queue);
-    group->kind = kJobGroupParallel;
-    group->count = count < 0 ? 0u : static_cast<uint32_t>(count);
+    jobs::SetUpParallel(group, kJobGroupParallel, count < 0 ? 0u : static_cast<uint32_t>(count), completion);
     group->parallelFunc = func;
     group->userData = userData;
-    group->completion = completion;
     Add(ticket, group, dependency);
 }

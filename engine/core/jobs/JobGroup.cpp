@@ -19,8 +19,8 @@ namespace
 constexpr uint32_t kChunkShift = 8;
 constexpr uint32_t kChunkSize = 1u << kChunkShift;
 constexpr uint32_t kMaxChunks = 16384;
-constexpr uint32_t kCacheHigh = 256; // a thread keeps at most this many free groups
-constexpr uint32_t kBatchSize = 128; // ... and hands back the surplus in batches
+constexpr uint32_t kCacheHigh = 64; // a thread keeps at most this many free groups
+constexpr uint32_t kBatchSize = 32; // ... and hands back the surplus in batches
 
 std::atomic<JobGroup*> s_Chunks[kMaxChunks];
 std::atomic<uint32_t> s_ChunkCount{0};
@@ -88,18 +88,10 @@ JobGroup* AllocateGroup(WorkerJobQueue* queue)
     --cache.count;
     g->queue.store(queue, std::memory_order_relaxed);
     g->kind = kJobGroupSingle;
-    g->count = 1;
-    g->claimBlock = 1;
     g->nextContinuation = 0;
     g->pendingDependencies.store(1, std::memory_order_relaxed);
     g->func = nullptr;
-    g->parallelFunc = nullptr;
-    g->completion = nullptr;
     g->userData = nullptr;
-    g->list = nullptr;
-    g->nextIndex.store(0, std::memory_order_relaxed);
-    g->remaining.store(0, std::memory_order_relaxed);
-    g->references.store(0, std::memory_order_relaxed);
     return g;
 }
 
@@ -160,10 +152,18 @@ void ScheduleAfter(JobGroup* group, const JobTicket& dependency, JobGroup** read
     if (dependency.group != nullptr)
     {
         group->pendingDependencies.store(2, std::memory_order_relaxed);
-        if (!AttachToDependency(group, dependency))
-            group->pendingDependencies.store(1, std::memory_order_relaxed);
+        if (AttachToDependency(group, dependency))
+        {
+            ReleaseDependency(group, ready);
+            return;
+        }
     }
-    ReleaseDependency(group, ready);
+    // Nobody else knows the group yet: it is ready without a shared count.
+    group->pendingDependencies.store(0, std::memory_order_relaxed);
+    if (ready != nullptr)
+        *ready = group;
+    else
+        group->queue.load(std::memory_order_relaxed)->EnqueueReady(group);
 }
 
 namespace
@@ -171,12 +171,10 @@ namespace
 void Complete(JobGroup* group)
 {
     WorkerJobQueue* queue = group->queue.load(std::memory_order_relaxed);
-    uint64_t state = group->state.load(std::memory_order_relaxed);
-    uint64_t next;
-    do
-    {
-        next = static_cast<uint64_t>(TagOf(state) + 1) << 32;
-    } while (!group->state.compare_exchange_weak(state, next, std::memory_order_acq_rel, std::memory_order_relaxed));
+    // Only completion moves the tag, so it can be read first; waiters and
+    // dependents only change the low bits, which the exchange takes over.
+    uint32_t tag = TagOf(group->state.load(std::memory_order_relaxed));
+    uint64_t state = group->state.exchange(static_cast<uint64_t>(tag + 1) << 32, std::memory_order_acq_rel);
     if (state & kWaiterBit)
         queue->WakeWaiters();
     uint32_t link = static_cast<uint32_t>(state & kContinuationMask);

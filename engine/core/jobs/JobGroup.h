@@ -27,29 +27,34 @@ enum JobGroupKind : uint32_t
 
 struct alignas(64) JobGroup
 {
+    // First cache line: everything a single job needs, so that scheduling,
+    // running and completing one touches one line only.
     void* poolLink;     // first word: link of the shared pool's batch stack
     JobGroup* nextFree; // chain inside a batch or a thread's cache
-    uint32_t poolIndex;
-    uint32_t batchCount; // number of groups in the batch this group heads
     std::atomic<uint64_t> state;
     std::atomic<WorkerJobQueue*> queue;
-
-    // Scheduling data, written by the submitter before the group is published.
+    union
+    {
+        JobFunc func;                // kJobGroupSingle
+        ParallelJobFunc parallelFunc; // kJobGroupParallel
+        const JobListEntry* list;    // kJobGroupList
+    };
+    void* userData;
+    uint32_t poolIndex;
     uint32_t kind;
-    uint32_t count;
-    uint32_t claimBlock; // indices a taker claims at a time
     uint32_t nextContinuation; // pool index + 1 of the next group in a continuation chain
     std::atomic<uint32_t> pendingDependencies;
-    JobFunc func;
-    ParallelJobFunc parallelFunc;
-    JobCompletionFunc completion;
-    void* userData;
-    const JobListEntry* list;
 
-    alignas(64) std::atomic<uint32_t> nextIndex;
+    // Second line: parallel groups and job lists only (set up when queued).
+    alignas(64) JobCompletionFunc completion;
+    uint32_t count;
+    uint32_t claimBlock; // indices a taker claims at a time
+    uint32_t batchCount; // number of groups in the batch this group heads (pool)
+    std::atomic<uint32_t> nextIndex;
     std::atomic<uint32_t> remaining;
     std::atomic<uint32_t> references;
 };
+static_assert(sizeof(JobGroup) == 128, "a job group is two cache lines");
 
 namespace jobs
 {
@@ -64,6 +69,17 @@ inline uint32_t TagOf(uint64_t state)
 // A fresh group bound to the queue, held once by the caller (release with
 // ReleaseDependency once its dependencies are attached).
 JobGroup* AllocateGroup(WorkerJobQueue* queue);
+// Turns a fresh group into `count` indices (or list entries) plus completion.
+inline void SetUpParallel(JobGroup* group, uint32_t kind, uint32_t count, JobCompletionFunc completion)
+{
+    group->kind = kind;
+    group->count = count;
+    group->completion = completion;
+    group->claimBlock = 1;
+    group->nextIndex.store(0, std::memory_order_relaxed);
+    group->remaining.store(0, std::memory_order_relaxed);
+    group->references.store(0, std::memory_order_relaxed);
+}
 void RecycleGroup(JobGroup* group);
 JobGroup* GroupFromIndex(uint32_t poolIndex);
 

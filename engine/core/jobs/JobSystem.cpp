@@ -61,12 +61,12 @@ void SubmitParallelGroup(JobTicket& ticket, uint32_t kind, ParallelJobFunc func,
         return;
     }
     JobGroup* group = jobs::AllocateGroup(queue);
-    group->kind = kind;
-    group->count = static_cast<uint32_t>(count);
-    group->parallelFunc = func;
-    group->list = list;
+    jobs::SetUpParallel(group, kind, static_cast<uint32_t>(count), completion);
+    if (kind == kJobGroupList)
+        group->list = list;
+    else
+        group->parallelFunc = func;
     group->userData = userData;
-    group->completion = completion;
     ticket = jobs::TicketOf(group);
     jobs::ScheduleAfter(group, dependency);
 }

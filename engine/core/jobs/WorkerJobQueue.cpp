@@ -1,5 +1,6 @@
 #include "engine/core/jobs/WorkerJobQueue.h"
 
+#include "engine/core/jobs/JobDeque.h"
 #include "engine/core/jobs/JobGroup.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
@@ -7,6 +8,9 @@
 #include <climits>
 #include <cstring>
 #include <linux/futex.h>
+#include <linux/membarrier.h>
+#include <mutex>
+#include <new>
 #include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -14,6 +18,59 @@
 namespace
 {
 constexpr uint64_t kRingCapacity = 1u << 14;
+// Deques for submitting threads beyond the workers; later submitters use the ring.
+constexpr int kSubmitterDeques = 32;
+// Queues with deques alive at once (tests and tools create a few).
+constexpr int kMaxLiveQueues = 64;
+constexpr int kBindingsPerThread = 4;
+constexpr int64_t kStealBatch = 256;
+
+struct LiveQueue
+{
+    uint64_t serial;
+    WorkerJobQueue* queue;
+};
+// Guards the live-queue table and the release of a claimed deque, so a thread
+// that ends never touches a queue that is already gone.
+std::mutex s_LiveLock;
+LiveQueue s_LiveQueues[kMaxLiveQueues];
+std::atomic<uint64_t> s_NextSerial{1};
+
+bool RegisterLiveQueue(uint64_t serial, WorkerJobQueue* queue)
+{
+    std::lock_guard<std::mutex> lock(s_LiveLock);
+    for (LiveQueue& q : s_LiveQueues)
+    {
+        if (q.serial == 0)
+        {
+            q.serial = serial;
+            q.queue = queue;
+            return true;
+        }
+    }
+    return false;
+}
+
+void UnregisterLiveQueue(uint64_t serial)
+{
+    std::lock_guard<std::mutex> lock(s_LiveLock);
+    for (LiveQueue& q : s_LiveQueues)
+    {
+        if (q.serial == serial)
+            q = LiveQueue{0, nullptr};
+    }
+}
+
+// Caller holds s_LiveLock.
+WorkerJobQueue* FindLiveQueue(uint64_t serial)
+{
+    for (const LiveQueue& q : s_LiveQueues)
+    {
+        if (q.serial == serial)
+            return q.queue;
+    }
+    return nullptr;
+}
 
 inline void CpuRelax()
 {
@@ -34,6 +91,26 @@ void FutexWake(std::atomic<uint32_t>* word, int count)
     syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
 }
 
+// Sleepers pay for the barrier between publishing work and looking for
+// sleepers, so that submitters do not: one expedited membarrier makes every
+// running thread of the process pass a full barrier. False when the kernel
+// lacks it; submitters then use a full barrier themselves.
+bool HeavyBarrierAvailable()
+{
+    static const bool available = [] {
+        long commands = syscall(SYS_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+        if (commands < 0 || (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0)
+            return false;
+        return syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+    }();
+    return available;
+}
+
+void HeavyBarrier()
+{
+    syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
+}
+
 char* CopyName(const char* name)
 {
     if (name == nullptr)
@@ -43,6 +120,64 @@ char* CopyName(const char* name)
     std::memcpy(copy, name, len + 1);
     return copy;
 }
+} // namespace
+
+// The deques the calling thread owns, one per queue it submitted to. A deque
+// claimed by a submitting thread is given back when the thread ends; jobs
+// still in it stay there for thieves and for the next owner.
+struct WorkerJobQueueThreadSlots
+{
+    struct Binding
+    {
+        uint64_t serial;
+        int deque;
+        bool worker;
+    };
+    Binding bindings[kBindingsPerThread];
+    int count = 0;
+    uint32_t stealCursor = 0;
+
+    JobDeque* Find(WorkerJobQueue* queue) const
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            if (bindings[i].serial == queue->m_Serial)
+                return &queue->m_Deques[bindings[i].deque];
+        }
+        return nullptr;
+    }
+
+    // Drops bindings of queues that are gone; caller holds s_LiveLock.
+    void DropDeadBindings()
+    {
+        int kept = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            if (FindLiveQueue(bindings[i].serial) != nullptr)
+                bindings[kept++] = bindings[i];
+        }
+        count = kept;
+    }
+
+    ~WorkerJobQueueThreadSlots()
+    {
+        if (count == 0)
+            return;
+        std::lock_guard<std::mutex> lock(s_LiveLock);
+        for (int i = 0; i < count; ++i)
+        {
+            if (bindings[i].worker)
+                continue;
+            if (WorkerJobQueue* queue = FindLiveQueue(bindings[i].serial))
+                queue->m_DequeOwned[bindings[i].deque].store(0, std::memory_order_release);
+        }
+        count = 0;
+    }
+};
+
+namespace
+{
+thread_local WorkerJobQueueThreadSlots t_Slots;
 } // namespace
 
 struct WorkerJobQueue::Cell
@@ -55,8 +190,10 @@ WorkerJobQueue::WorkerJobQueue(int workerCount, size_t scratchPerWorker, int fir
                                const char* queueName, const char* workerName, int priority, int spinRounds)
     : m_EnqueuePos(0), m_DequeuePos(0), m_Cells(nullptr), m_Mask(kRingCapacity - 1),
       m_WorkerCount(workerCount < 0 ? 0 : workerCount), m_Options(options), m_SpinRounds(spinRounds < 0 ? 0 : spinRounds),
-      m_Threads(nullptr), m_Name(CopyName(queueName)), m_QuitMode(-1), m_ActiveWorkers(0), m_WorkEpoch(0),
-      m_WorkSleepers(0), m_Spinners(0), m_WaitEpoch(0), m_WaitSleepers(0)
+      m_Serial(s_NextSerial.fetch_add(1, std::memory_order_relaxed)), m_Deques(nullptr), m_DequeOwned(nullptr),
+      m_DequeCount(0), m_LightPublish(false), m_DequesInUse(0), m_NextWorkerDeque(0), m_Threads(nullptr), m_Name(CopyName(queueName)),
+      m_QuitMode(-1), m_ActiveWorkers(0), m_WorkEpoch(0), m_WorkSleepers(0), m_Spinners(0), m_WaitEpoch(0),
+      m_WaitSleepers(0)
 {
     m_Cells = static_cast<Cell*>(
         AllocateWithLabel(sizeof(Cell) * kRingCapacity, 64, kMemJobScheduler, 0, __FILE__, __LINE__));
@@ -65,6 +202,24 @@ WorkerJobQueue::WorkerJobQueue(int workerCount, size_t scratchPerWorker, int fir
         new (&m_Cells[i]) Cell();
         m_Cells[i].sequence.store(i, std::memory_order_relaxed);
         m_Cells[i].group = nullptr;
+    }
+    // Deques only pay off when anyone may run anything: a queue whose waiters
+    // do not help keeps the ring's order.
+    if ((m_Options & kOptionWaitersHelp) != 0 && RegisterLiveQueue(m_Serial, this))
+    {
+        m_DequeCount = m_WorkerCount + kSubmitterDeques;
+        m_Deques = static_cast<JobDeque*>(AllocateWithLabel(sizeof(JobDeque) * static_cast<size_t>(m_DequeCount),
+                                                            alignof(JobDeque), kMemJobScheduler, 0, __FILE__,
+                                                            __LINE__));
+        m_DequeOwned = static_cast<std::atomic<uint32_t>*>(
+            ORVEX_MALLOC(kMemJobScheduler, sizeof(std::atomic<uint32_t>) * static_cast<size_t>(m_DequeCount)));
+        for (int i = 0; i < m_DequeCount; ++i)
+        {
+            new (&m_Deques[i]) JobDeque();
+            new (&m_DequeOwned[i]) std::atomic<uint32_t>(i < m_WorkerCount ? 1u : 0u);
+        }
+        m_DequesInUse.store(m_WorkerCount, std::memory_order_relaxed);
+        m_LightPublish = HeavyBarrierAvailable();
     }
     if (m_WorkerCount == 0)
         return;
@@ -89,6 +244,14 @@ WorkerJobQueue::~WorkerJobQueue()
     // Leftovers of an immediate shutdown still owe their tickets a completion.
     while (ExecuteOneJob())
     {
+    }
+    if (m_Deques != nullptr)
+    {
+        UnregisterLiveQueue(m_Serial);
+        for (int i = 0; i < m_DequeCount; ++i)
+            m_Deques[i].~JobDeque();
+        FreeWithLabel(m_Deques, kMemJobScheduler);
+        FreeWithLabel(m_DequeOwned, kMemJobScheduler);
     }
     FreeWithLabel(m_Cells, kMemJobScheduler);
     FreeWithLabel(m_Name, kMemJobScheduler);
@@ -154,7 +317,7 @@ JobGroup* WorkerJobQueue::Pop()
     }
 }
 
-bool WorkerJobQueue::LooksEmpty() const
+bool WorkerJobQueue::RingLooksEmpty() const
 {
     return m_EnqueuePos.load(std::memory_order_seq_cst) == m_DequeuePos.load(std::memory_order_seq_cst);
 }
@@ -171,13 +334,125 @@ void WorkerJobQueue::PushOrHelp(JobGroup* group)
     }
 }
 
+// ---------------------------------------------------------------- the deques
+
+JobDeque* WorkerJobQueue::OwnDeque(bool claim)
+{
+    if (m_Deques == nullptr)
+        return nullptr;
+    if (JobDeque* own = t_Slots.Find(this))
+        return own;
+    return claim ? ClaimDeque() : nullptr;
+}
+
+JobDeque* WorkerJobQueue::ClaimDeque()
+{
+    WorkerJobQueueThreadSlots& slots = t_Slots;
+    if (slots.count == kBindingsPerThread)
+    {
+        std::lock_guard<std::mutex> lock(s_LiveLock);
+        slots.DropDeadBindings();
+        if (slots.count == kBindingsPerThread)
+            return nullptr;
+    }
+    for (int i = m_WorkerCount; i < m_DequeCount; ++i)
+    {
+        uint32_t expected = 0;
+        if (m_DequeOwned[i].load(std::memory_order_relaxed) != 0 ||
+            !m_DequeOwned[i].compare_exchange_strong(expected, 1, std::memory_order_acq_rel))
+            continue;
+        // Published before the first push, so a thread about to sleep looks at it.
+        int inUse = m_DequesInUse.load(std::memory_order_seq_cst);
+        while (inUse < i + 1 &&
+               !m_DequesInUse.compare_exchange_weak(inUse, i + 1, std::memory_order_seq_cst))
+        {
+        }
+        slots.bindings[slots.count++] = {m_Serial, i, false};
+        return &m_Deques[i];
+    }
+    return nullptr;
+}
+
+JobGroup* WorkerJobQueue::StealFromOthers(JobDeque* own)
+{
+    int inUse = m_DequesInUse.load(std::memory_order_seq_cst);
+    if (inUse == 0)
+        return nullptr;
+    // Start somewhere else each time so thieves spread over the victims.
+    uint32_t start = t_Slots.stealCursor++ % static_cast<uint32_t>(inUse);
+    for (int k = 0; k < inUse; ++k)
+    {
+        int i = static_cast<int>(start) + k;
+        if (i >= inUse)
+            i -= inUse;
+        JobDeque* victim = &m_Deques[i];
+        if (victim == own)
+            continue;
+        JobGroup* group = victim->Steal();
+        if (group == nullptr)
+            continue;
+        // Take up to half of a backlog in one trip: the victim's lines are hot
+        // now, and the rest stays stealable from our deque should we stall.
+        if (own != nullptr)
+        {
+            int64_t extra = victim->ApproxSize() / 2;
+            if (extra > kStealBatch)
+                extra = kStealBatch;
+            for (int64_t n = 0; n < extra; ++n)
+            {
+                JobGroup* more = victim->Steal();
+                if (more == nullptr)
+                    break;
+                PushReady(more, own);
+            }
+        }
+        return group;
+    }
+    return nullptr;
+}
+
+JobGroup* WorkerJobQueue::FindWork(JobDeque* own)
+{
+    if (own != nullptr)
+    {
+        if (JobGroup* group = own->Pop())
+            return group;
+    }
+    if (!RingLooksEmpty())
+    {
+        if (JobGroup* group = Pop())
+            return group;
+    }
+    return m_Deques != nullptr ? StealFromOthers(own) : nullptr;
+}
+
+bool WorkerJobQueue::LooksEmpty() const
+{
+    if (!RingLooksEmpty())
+        return false;
+    int inUse = m_DequesInUse.load(std::memory_order_seq_cst);
+    for (int i = 0; i < inUse; ++i)
+    {
+        if (!m_Deques[i].LooksEmpty())
+            return false;
+    }
+    return true;
+}
+
+void WorkerJobQueue::PushReady(JobGroup* group, JobDeque* own)
+{
+    if (own != nullptr && own->Push(group, !m_LightPublish))
+        return;
+    PushOrHelp(group);
+}
+
 // ---------------------------------------------------------------- scheduling
 
-int WorkerJobQueue::PushReferences(JobGroup* group)
+int WorkerJobQueue::PushReferences(JobGroup* group, JobDeque* own)
 {
     if (group->kind == kJobGroupSingle)
     {
-        PushOrHelp(group);
+        PushReady(group, own);
         return 1;
     }
     uint32_t count = group->count;
@@ -196,28 +471,32 @@ int WorkerJobQueue::PushReferences(JobGroup* group)
     group->remaining.store(count, std::memory_order_relaxed);
     group->references.store(refs + 1, std::memory_order_relaxed);
     for (uint32_t i = 0; i < refs; ++i)
-        PushOrHelp(group);
+        PushReady(group, own);
     return static_cast<int>(refs);
 }
 
 void WorkerJobQueue::EnqueueReady(JobGroup* group)
 {
-    int pushed = PushReferences(group);
+    int pushed = PushReferences(group, OwnDeque(true));
     if (pushed > 0)
         Wake(pushed);
 }
 
 void WorkerJobQueue::EnqueueReadyBatch(JobGroup* const* groups, int count)
 {
+    JobDeque* own = OwnDeque(true);
     int pushed = 0;
     for (int i = 0; i < count; ++i)
-        pushed += PushReferences(groups[i]);
+        pushed += PushReferences(groups[i], own);
     if (pushed > 0)
         Wake(pushed);
 }
 
 void WorkerJobQueue::Wake(int count)
 {
+    // Keeps the compiler from reading the sleeper count ahead of the push;
+    // the hardware side is the sleepers' heavy barrier (or the push's own).
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     // A spinning worker sees the new work by itself; a sleeping one costs a
     // system call, so only wake as many as the spinners cannot cover. A spinner
     // that gives up re-checks the queue after announcing its sleep, so skipping
@@ -279,6 +558,8 @@ void WorkerJobQueue::SleepUntilWoken(const JobTicket* ticket, bool helping)
     std::atomic<int32_t>& sleepers = helping ? m_WorkSleepers : m_WaitSleepers;
     uint32_t seen = epoch.load(std::memory_order_seq_cst);
     sleepers.fetch_add(1, std::memory_order_seq_cst);
+    if (helping && m_LightPublish)
+        HeavyBarrier();
     bool sleep = true;
     if (helping && !LooksEmpty())
         sleep = false;
@@ -301,52 +582,59 @@ void* WorkerJobQueue::WorkerEntry(void* self)
 
 void WorkerJobQueue::WorkerLoop()
 {
+    JobDeque* own = nullptr;
+    int index = m_NextWorkerDeque.fetch_add(1, std::memory_order_relaxed);
+    WorkerJobQueueThreadSlots& slots = t_Slots;
+    if (index < m_WorkerCount && m_Deques != nullptr && slots.count < kBindingsPerThread)
+    {
+        slots.bindings[slots.count++] = {m_Serial, index, true};
+        own = &m_Deques[index];
+    }
+    slots.stealCursor = static_cast<uint32_t>(index);
     bool justWoken = false;
     for (;;)
     {
         int quit = m_QuitMode.load(std::memory_order_acquire);
         if (quit >= 0 && quit != kShutdownDrain)
             break;
-        if (JobGroup* group = Pop())
-        {
-            if (justWoken)
-            {
-                WakeOneIfWorkLeft();
-                justWoken = false;
-            }
-            jobs::Execute(group);
-            continue;
-        }
-        if (quit == kShutdownDrain)
+        JobGroup* group = FindWork(own);
+        if (group == nullptr && quit == kShutdownDrain)
         {
             if (LooksEmpty())
                 break;
             sched_yield();
             continue;
         }
-        bool found = false;
-        m_Spinners.fetch_add(1, std::memory_order_seq_cst);
-        for (int i = 0; i < m_SpinRounds; ++i)
+        if (group == nullptr)
         {
-            if (!LooksEmpty())
+            m_Spinners.fetch_add(1, std::memory_order_seq_cst);
+            for (int i = 0; i < m_SpinRounds && group == nullptr; ++i)
             {
-                found = true;
-                break;
+                if (LooksEmpty())
+                    CpuRelax();
+                else
+                    group = FindWork(own);
             }
-            CpuRelax();
+            m_Spinners.fetch_sub(1, std::memory_order_seq_cst);
         }
-        m_Spinners.fetch_sub(1, std::memory_order_seq_cst);
-        if (!found)
+        if (group == nullptr)
         {
             SleepUntilWoken(nullptr, true);
             justWoken = true;
+            continue;
         }
+        if (justWoken)
+        {
+            WakeOneIfWorkLeft();
+            justWoken = false;
+        }
+        jobs::Execute(group);
     }
 }
 
 bool WorkerJobQueue::ExecuteOneJob()
 {
-    JobGroup* group = Pop();
+    JobGroup* group = FindWork(OwnDeque(false));
     if (group == nullptr)
         return false;
     jobs::Execute(group);
@@ -356,12 +644,19 @@ bool WorkerJobQueue::ExecuteOneJob()
 void WorkerJobQueue::WaitForTicket(const JobTicket& ticket)
 {
     int spins = 0;
+    JobDeque* own = nullptr;
+    bool ownKnown = false;
     while (!jobs::IsComplete(ticket))
     {
         bool helping = WaitersHelp();
         if (helping)
         {
-            if (JobGroup* group = Pop())
+            if (!ownKnown)
+            {
+                own = OwnDeque(false);
+                ownKnown = true;
+            }
+            if (JobGroup* group = FindWork(own))
             {
                 jobs::Execute(group);
                 spins = 0;

@@ -1,10 +1,13 @@
 #pragma once
 // A queue of ready jobs and the worker threads that run them.
 //
-// Ready work sits in a bounded lock-free ring of group references. Idle
-// workers spin for a short while, then sleep on a futex word; submitters only
-// pay for a wake-up when somebody sleeps. Threads that wait for a ticket of a
-// queue whose waiters may help run that queue's jobs meanwhile.
+// When waiters help, every worker and every submitting thread owns a
+// work-stealing deque: a thread queues into its own deque and runs from it
+// newest first, idle threads steal the oldest entries of the others. Threads
+// without a deque of their own (too many submitters) and queues whose waiters
+// do not help use one shared bounded ring instead, which a single worker runs
+// strictly in order. Idle workers spin for a short while, then sleep on a
+// futex word; submitters only pay for a wake-up when somebody sleeps.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +15,8 @@
 #include "engine/core/jobs/JobTypes.h"
 
 class Thread;
+class JobDeque;
+struct WorkerJobQueueThreadSlots;
 
 class WorkerJobQueue
 {
@@ -62,14 +67,23 @@ public:
     void WakeWaiters();
 
 private:
+    friend struct WorkerJobQueueThreadSlots;
     struct Cell;
     static void* WorkerEntry(void* self);
     void WorkerLoop();
+    // The shared ring.
     bool Push(JobGroup* group);
     JobGroup* Pop();
-    bool LooksEmpty() const;
+    bool RingLooksEmpty() const;
     void PushOrHelp(JobGroup* group);
-    int PushReferences(JobGroup* group);
+    // The calling thread's deque of this queue; claims one when asked and free.
+    JobDeque* OwnDeque(bool claim);
+    JobDeque* ClaimDeque();
+    JobGroup* FindWork(JobDeque* own);
+    JobGroup* StealFromOthers(JobDeque* own);
+    bool LooksEmpty() const;
+    void PushReady(JobGroup* group, JobDeque* own);
+    int PushReferences(JobGroup* group, JobDeque* own);
     void Wake(int count);
     void WakeOneIfWorkLeft();
     void SleepUntilWoken(const JobTicket* ticket, bool helping);
@@ -81,13 +95,20 @@ private:
     int m_WorkerCount;
     int m_Options;
     int m_SpinRounds;
+    uint64_t m_Serial; // never reused, unlike the address
+    JobDeque* m_Deques; // workers first, then deques that submitting threads claim
+    std::atomic<uint32_t>* m_DequeOwned;
+    int m_DequeCount;
+    bool m_LightPublish; // pushes skip the full barrier: sleepers issue a heavy one
+    std::atomic<int> m_DequesInUse; // thieves look at deques below this index
+    std::atomic<int> m_NextWorkerDeque;
     Thread** m_Threads;
     char* m_Name;
     std::atomic<int> m_QuitMode;
     std::atomic<int> m_ActiveWorkers;
     alignas(64) std::atomic<uint32_t> m_WorkEpoch; // workers and helping waiters sleep on it
     std::atomic<int32_t> m_WorkSleepers;
-    std::atomic<int32_t> m_Spinners; // idle workers still polling: they need no wake-up
+    alignas(64) std::atomic<int32_t> m_Spinners; // idle workers still polling: they need no wake-up
     alignas(64) std::atomic<uint32_t> m_WaitEpoch; // waiters that do not help sleep on it
     std::atomic<int32_t> m_WaitSleepers;
 };

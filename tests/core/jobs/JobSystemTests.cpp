@@ -185,6 +185,29 @@ TEST_P(JobSystemTest, BatchSubmitterHoldsReadyJobsUntilKicked)
     EXPECT_EQ(chain.order[1], 1);
 }
 
+TEST_P(JobSystemTest, JobsOfThreadsThatEndedStillRun)
+{
+    // Each thread queues more than its own queue holds and ends without
+    // waiting; a later round of threads takes over the queues they left.
+    constexpr int kPerThread = 3000;
+    std::atomic<int> counter{0};
+    std::vector<JobTicket> tickets(4 * kPerThread);
+    for (int round = 0; round < 2; ++round)
+    {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < kPerThread; ++i)
+                    SubmitJob(tickets[t * kPerThread + i], &Increment, &counter, kJobFlagCallerMayDropTicket);
+            });
+        for (auto& t : threads)
+            t.join();
+        for (auto& t : tickets)
+            WaitForJobTicket(t);
+        EXPECT_EQ(counter.load(), (round + 1) * 4 * kPerThread);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Workers, JobSystemTest, ::testing::Values(0, 1, 3));
 
 TEST(JobSystem, ZeroWorkersRunJobsOnlyWhenAsked)
