@@ -22,7 +22,7 @@ protected:
     }
     void TearDown() override
     {
-        std::vector<Object*> live;
+        dynamic_array<Object*> live;
         Object::FindAllObjectsOfType(&Object::s_TypeRecord, live, false);
         for (Object* o : live)
             Object::DestroyObject(o);
