@@ -6,6 +6,7 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/text/PathText.h"
 #include "engine/loading/ArchiveStorageReader.h"
+#include "engine/loading/LocalFileSystem.h"
 #include "engine/loading/VirtualFileSystem.h"
 
 // Sections: 1. ArchiveReadFile  2. mounting and name lookup  3. handler operations
@@ -103,8 +104,12 @@ ArchiveFileSystem::~ArchiveFileSystem()
 
 bool ArchiveFileSystem::MountArchive(const char* archivePath, const char* namePrefix)
 {
+    return MountArchive(FileEntry(archivePath), namePrefix);
+}
+
+bool ArchiveFileSystem::MountArchive(const FileEntry& entry, const char* namePrefix)
+{
     ArchiveStorageReader* reader = NewWithLabel(ArchiveStorageReader, kMemFile, kMemFile);
-    FileEntry entry(archivePath);
     if (reader->Open(entry, 0, true) != 0)
     {
         reader->Release();
@@ -379,8 +384,17 @@ namespace
 {
 FileSystemHandler* CreatePlayerDataArchive(const char* dataFolder, const char* archivePath, bool* mounted)
 {
+    // Called while the virtual file system holds its handler lock, so the
+    // archive file is bound to the local file system directly instead of
+    // being looked up.
     ArchiveFileSystem* fs = NewWithLabel(ArchiveFileSystem, kMemFile, dataFolder);
-    *mounted = fs->MountArchive(archivePath, nullptr);
+    FileEntry entry;
+    const size_t length = strnlen(archivePath, kFileEntryPathSize - 1);
+    memcpy(entry.m_Path, archivePath, length);
+    entry.m_Path[length] = 0;
+    FileSystemHandler* local = GetVirtualFileSystem().GetLocalHandler();
+    local->AttachEntry(entry);
+    *mounted = fs->MountArchive(entry, nullptr);
     return fs;
 }
 }

@@ -46,6 +46,10 @@ public:
     // false when the archive cannot be read (the reader says why) or the
     // path is mounted already.
     bool MountArchive(const char* archivePath, const char* namePrefix);
+    // The same for an entry already bound to the handler that holds the
+    // archive file (used while the virtual file system is being changed and
+    // cannot look paths up).
+    bool MountArchive(const FileEntry& archive, const char* namePrefix);
 
     bool Open(FileEntry& entry, FilePermission permission, uint32_t options) override;
     bool ReadAt(FileEntry& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* read) override;

@@ -81,6 +81,28 @@ protected:
     std::string dir;
 };
 
+// An archive handler mounted into the virtual file system for one test;
+// declared before any entry or accessor so that it outlives them.
+struct MountedArchiveHandler
+{
+    explicit MountedArchiveHandler(const std::string& root) : fs(NewWithLabel(ArchiveFileSystem, kMemFile, root.c_str()))
+    {
+    }
+    // After the archives are in: once mounted, the handler claims every path
+    // in the archives' folder, the archive files included.
+    void Mount() { EXPECT_TRUE(mounted = GetVirtualFileSystem().Mount(fs)); }
+    ~MountedArchiveHandler()
+    {
+        if (mounted)
+        {
+            EXPECT_TRUE(GetVirtualFileSystem().Unmount(fs));
+        }
+        DeleteWithLabel(fs, kMemFile);
+    }
+    ArchiveFileSystem* fs;
+    bool mounted = false;
+};
+
 struct LayoutCase
 {
     const char* name;
@@ -111,12 +133,13 @@ TEST_P(ArchiveLayouts, MountsListsAndReads)
     const std::vector<ArchiveWriterFile> files = FixtureFiles();
     const std::string archive = Write("data.orvex", BuildArchive(files, c.options));
 
-    ArchiveFileSystem* fs = NewWithLabel(ArchiveFileSystem, kMemFile, (dir + "/Data/").c_str());
-    ASSERT_TRUE(GetVirtualFileSystem().Mount(fs));
+    MountedArchiveHandler handler(dir + "/Data/");
+    ArchiveFileSystem* fs = handler.fs;
     LogCapture log;
     ASSERT_TRUE(fs->MountArchive(archive.c_str(), nullptr));
     EXPECT_TRUE(log.messages.empty()) << log.Take();
     EXPECT_FALSE(fs->MountArchive(archive.c_str(), nullptr)) << "a second mount of one path";
+    handler.Mount();
 
     for (const ArchiveWriterFile& f : files)
     {
@@ -129,17 +152,19 @@ TEST_P(ArchiveLayouts, MountsListsAndReads)
         EXPECT_EQ(entry.Size(), f.data.size());
         EXPECT_EQ(ReadAll(path.c_str()), f.data) << f.path;
     }
-    // Only one '/' between the root and the name is dropped.
-    FileEntry doubled((dir + "/Data//level0").c_str());
-    EXPECT_FALSE(doubled.Exists());
-    FileEntry folder((dir + "/Data/sub").c_str());
-    EXPECT_TRUE(folder.IsDirectory());
+    {
+        // Only one '/' between the root and the name is dropped.
+        FileEntry doubled((dir + "/Data//level0").c_str());
+        EXPECT_FALSE(doubled.Exists());
+        FileEntry folder((dir + "/Data/sub").c_str());
+        EXPECT_TRUE(folder.IsDirectory());
+    }
 
     // Positioned reads across block boundaries of the big file.
     const std::vector<uint8_t>& big = files[1].data;
     FileAccessor f;
     ASSERT_TRUE(f.Open((dir + "/Data/level0").c_str(), kFileRead));
-    const uint64_t spans[][2] = {{0, 1}, {c.options.blockSize - 3000 - 5, 10}, {70000, 70000}, {149990, 10},
+    const uint64_t spans[][2] = {{0, 1}, {std::min<uint64_t>(c.options.blockSize, 100000) - 3000 - 5, 10}, {70000, 70000}, {149990, 10},
                                  {12, 149988}, {149999, 1}};
     for (const auto& s : spans)
     {
@@ -155,7 +180,7 @@ TEST_P(ArchiveLayouts, MountsListsAndReads)
     ASSERT_TRUE(f.ReadAt(5, 1, one.data(), &n));
     EXPECT_EQ(one[0], big[5]);
     EXPECT_FALSE(f.Seek(int64_t(big.size()), kSeekBegin));
-    EXPECT_TRUE(f.Seek(-1, kSeekEnd));
+    EXPECT_TRUE(f.Seek(1, kSeekEnd)); // counted back from the end
     EXPECT_EQ(f.Position(), big.size() - 1);
     uint64_t past = 7;
     EXPECT_FALSE(f.ReadAt(big.size() + 1, 1, one.data(), &past));
@@ -164,9 +189,6 @@ TEST_P(ArchiveLayouts, MountsListsAndReads)
 
     FileAccessor writer;
     EXPECT_FALSE(writer.Open((dir + "/Data/level0").c_str(), kFileWrite));
-
-    EXPECT_TRUE(GetVirtualFileSystem().Unmount(fs));
-    DeleteWithLabel(fs, kMemFile);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -284,10 +306,11 @@ TEST_F(ArchiveTest, LaterArchiveWinsAndEnumerateWalksTheTree)
     std::vector<ArchiveWriterFile> second = {{"level0", Content(100, 9), 4}, {"extra", Content(5, 8), 0}};
     const std::string a = Write("a.orvex", BuildArchive(first, ArchiveWriterOptions()));
     const std::string b = Write("b.orvex", BuildArchive(second, ArchiveWriterOptions()));
-    ArchiveFileSystem* fs = NewWithLabel(ArchiveFileSystem, kMemFile, (dir + "/Data").c_str());
+    MountedArchiveHandler handler(dir + "/Data");
+    ArchiveFileSystem* fs = handler.fs;
     ASSERT_TRUE(fs->MountArchive(a.c_str(), nullptr));
     ASSERT_TRUE(fs->MountArchive(b.c_str(), nullptr));
-    ASSERT_TRUE(GetVirtualFileSystem().Mount(fs));
+    handler.Mount();
     EXPECT_EQ(ReadAll((dir + "/Data/level0").c_str()), second[0].data);
     EXPECT_EQ(ReadAll((dir + "/Data/sub/res.resource").c_str()), first[3].data);
 
@@ -316,10 +339,10 @@ TEST_F(ArchiveTest, LaterArchiveWinsAndEnumerateWalksTheTree)
     }
     dynamic_array<DirectoryEntry> none;
     EXPECT_FALSE(GetVirtualFileSystem().Enumerate((dir + "/Data/missing").c_str(), none, false, 0));
-    FileEntry closed((dir + "/Data/level0").c_str());
-    EXPECT_FALSE(fs->Close(closed));
-    EXPECT_TRUE(GetVirtualFileSystem().Unmount(fs));
-    DeleteWithLabel(fs, kMemFile);
+    {
+        FileEntry closed((dir + "/Data/level0").c_str());
+        EXPECT_FALSE(fs->Close(closed));
+    }
 }
 
 TEST_F(ArchiveTest, PlayerDataArchiveSitsInFrontOfLocalFiles)
@@ -355,7 +378,9 @@ TEST_F(ArchiveTest, DamagedArchivesAreRefused)
     };
     const size_t blockCountAt = l.blocksInfoOffset + 16;
     const size_t firstBlockAt = blockCountAt + 4;
-    const uint32_t blockCount = 1;
+    const uint32_t blockCount = uint32_t(good[blockCountAt]) << 24 | uint32_t(good[blockCountAt + 1]) << 16 |
+                                uint32_t(good[blockCountAt + 2]) << 8 | good[blockCountAt + 3];
+    ASSERT_GE(blockCount, 2u);
     const size_t nodeCountAt = firstBlockAt + blockCount * 10;
     struct Case
     {

@@ -91,12 +91,14 @@ TEST(Compression, LzmaStreamInPiecesMatchesWholeBlock)
     ASSERT_TRUE(d.CreateStreamState(&state));
     std::vector<uint8_t> out(input.size());
     size_t inAt = 0, outAt = 0;
-    const size_t pieces[] = {3, 7, 1000, 4096, 65536};
+    // The first call must carry the 5 property bytes.
+    const size_t pieces[] = {1000, 3, 7, 4096, 65536};
     for (int step = 0; outAt < out.size() && step < 100000; ++step)
     {
         size_t inSize = std::min(pieces[step % 5], packed.size() - inAt);
         size_t outSize = std::min<size_t>(pieces[(step + 2) % 5], out.size() - outAt);
-        const bool finish = inAt + inSize == packed.size();
+        // The end is claimed only by the call whose input and output both reach it.
+        const bool finish = inAt + inSize == packed.size() && outAt + outSize == out.size();
         ASSERT_TRUE(d.DecompressStream(state, packed.data() + inAt, &inSize, out.data() + outAt, &outSize, finish));
         inAt += inSize;
         outAt += outSize;
