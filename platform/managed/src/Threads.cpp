@@ -1,0 +1,98 @@
+// Thread attachment, the managed Thread object, the per-thread slot.
+
+#include <atomic>
+
+#include "Gc.h"
+#include "System/Threading/Thread.h"
+#include "zaltro/gc.h"
+#include "zaltro/register.h"
+#include "zaltro/thread.h"
+
+namespace zaltro
+{
+namespace
+{
+std::atomic<int32_t> g_nextThreadId{1};
+
+struct ThreadState
+{
+    bool known = false;      // the collector knows this thread
+    bool registeredHere = false;
+    uint64_t threadObject = 0; // strong handle
+    void* slot = nullptr;
+
+    ~ThreadState()
+    {
+        if (threadObject)
+            GCHandleFree(threadObject);
+        // A registered thread that ends without unregistering would leave a
+        // dead stack in the collector's thread table.
+        if (registeredHere)
+            GC_unregister_my_thread();
+    }
+};
+thread_local ThreadState t_state;
+} // namespace
+
+namespace detail
+{
+void EnsureThreadAttached()
+{
+    if (t_state.known)
+        return;
+    EnsureCollector();
+    if (!GC_thread_is_registered())
+    {
+        GC_stack_base sb;
+        GC_get_stack_base(&sb);
+        if (GC_register_my_thread(&sb) == GC_SUCCESS)
+            t_state.registeredHere = true;
+    }
+    t_state.known = true;
+}
+} // namespace detail
+
+System::Threading::Thread* ThreadAttach()
+{
+    detail::EnsureThreadAttached();
+    if (!t_state.threadObject)
+    {
+        auto* t = AllocRaw<System::Threading::Thread>();
+        t->_managedThreadId = g_nextThreadId.fetch_add(1, std::memory_order_relaxed);
+        t_state.threadObject = GCHandleNew(t, true);
+    }
+    return static_cast<System::Threading::Thread*>(GCHandleTarget(t_state.threadObject));
+}
+
+void ThreadDetach(System::Threading::Thread*) {}
+
+System::Threading::Thread* ThreadCurrent()
+{
+    if (!t_state.threadObject)
+        return nullptr;
+    return static_cast<System::Threading::Thread*>(GCHandleTarget(t_state.threadObject));
+}
+
+bool IsThreadAttached()
+{
+    detail::EnsureCollector();
+    return GC_thread_is_registered() != 0;
+}
+
+void* GetThreadSlot() { return t_state.slot; }
+void SetThreadSlot(void* value) { t_state.slot = value; }
+} // namespace zaltro
+
+namespace System::Threading
+{
+Ref<Thread> Thread::get_CurrentThread() { return Ref<Thread>(zaltro::ThreadAttach()); }
+} // namespace System::Threading
+
+ZALTRO_CLASS_NAMED(System::Threading::Thread, "System.Threading", "Thread", "mscorlib.dll",
+                   zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed)
+{
+    c.Field("_managedThreadId", &System::Threading::Thread::_managedThreadId).Private();
+    c.Field("_name", &System::Threading::Thread::_name).Private();
+    c.Method<&System::Threading::Thread::get_ManagedThreadId>("get_ManagedThreadId");
+    c.StaticMethod<&System::Threading::Thread::get_CurrentThread>("get_CurrentThread");
+}
