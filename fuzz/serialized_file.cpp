@@ -16,10 +16,6 @@ namespace
 std::string s_Path;
 }
 
-// Placeholder type records for unknown class ids live as long as the type
-// registry, whose static state drops its table at exit without freeing them.
-extern "C" const char* __lsan_default_suppressions() { return "leak:TypeRegistry::FindOrPlaceholderByClassID\n"; }
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     WriteSeedsIfAsked(MakeSerializedFileSeeds());

@@ -61,6 +61,7 @@ void BlockCacheReader::Fail()
 {
     if (m_Failed)
         return;
+    m_FailPosition = GetPosition();
     m_Failed = 1;
     // An empty mapped window sends every later read to the slow path, which
     // delivers zeros once failed.

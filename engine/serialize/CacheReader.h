@@ -60,7 +60,13 @@ public:
 
     void InitRead(CacheReaderBase& cacher, uint64_t position, uint64_t size);
     void SetPosition(uint64_t position);
-    uint64_t GetPosition() const { return static_cast<uint64_t>(m_Cursor - m_BlockBegin) + static_cast<uint64_t>(m_Block) * m_BlockSize; }
+    // Once failed, the position where the failing access began.
+    uint64_t GetPosition() const
+    {
+        if (m_Failed)
+            return m_FailPosition;
+        return static_cast<uint64_t>(m_Cursor - m_BlockBegin) + static_cast<uint64_t>(m_Block) * m_BlockSize;
+    }
     uint64_t EndRead();
 
     void Read(void* destination, uint64_t size);
@@ -135,6 +141,7 @@ private:
     uint64_t m_RangeBegin = 0;
     uint64_t m_RangeEnd = 0;
     uint8_t m_Failed = 0;
+    uint64_t m_FailPosition = 0;
 };
 
 // ---------------------------------------------------------------------------

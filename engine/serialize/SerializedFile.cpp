@@ -675,7 +675,8 @@ const TypeTree* SerializedFile::ReadObject(int64_t localID, int mode, bool persi
         transfer.SetupRead(*m_Cacher, start, info->byteSize);
         object.Reset();
         object.TransferConvertingRead(transfer);
-        uint64_t consumed = transfer.EndRead() - start;
+        uint64_t end = transfer.EndRead();
+        uint64_t consumed = end > start ? end - start : 0;
         if (consumed > info->byteSize)
             ReportSizeMismatch(type.type, consumed, info->byteSize);
         if (converted)
@@ -688,7 +689,8 @@ const TypeTree* SerializedFile::ReadObject(int64_t localID, int mode, bool persi
             transfer.GetReader().m_ResourceImages[i] = m_ResourceImages[i];
         transfer.GetReader().InitRead(*m_Cacher, start, info->byteSize);
         object.TransferBinaryRead(transfer);
-        uint64_t consumed = transfer.GetReader().EndRead() - start;
+        uint64_t end = transfer.GetReader().EndRead();
+        uint64_t consumed = end > start ? end - start : 0;
         if (consumed != info->byteSize)
             ReportSizeMismatch(type.type, consumed, info->byteSize);
     }

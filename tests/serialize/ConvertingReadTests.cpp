@@ -3,6 +3,7 @@
 #include "tests/objects/LogCapture.h"
 #include "tests/serialize/SerializeTestClasses.h"
 #include "tests/serialize/SerializeTestUtil.h"
+#include "engine/serialize/CurveSerialization.h"
 
 namespace
 {
@@ -280,5 +281,52 @@ TEST_F(ConvertingReadTest, StoredCountBeyondTheObjectIsRefused)
     read.EndTransfer();
     EXPECT_TRUE(current.empty());
     EXPECT_EQ(log.messages.size(), 1u);
+}
+} // namespace
+
+namespace
+{
+// Curves and gradients: the stored layout, a round trip, and the repairs a
+// read makes to untrusted counts and modes.
+TEST(CurveTransferTest, CurveAndGradientLayoutsAndRoundTrips)
+{
+    AnimationCurveTpl<float> curve;
+    curve.GetKeysForEditing().push_back(Keyframe(0.0f, 1.0f));
+    curve.GetKeysForEditing().push_back(Keyframe(2.0f, 3.0f));
+    curve.SetPreInfinity(kInternalWrapLoop);
+    TypeTree tree(kMemTypeTree);
+    {
+        TypeTreeBuildTransfer build(tree, 0);
+        build.Transfer(curve, "curve");
+    }
+    EXPECT_EQ(DescribeTree(tree),
+              "0 curve AnimationCurve -1 8000 v2\n"
+              "1 m_Curve vector -1 8001\n"
+              "2 Array Array -1 4001 A\n"
+              "3 size int 4 1\n"
+              "3 data Keyframe 16 1 v2\n"
+              "4 time float 4 1\n"
+              "4 value float 4 1\n"
+              "4 inSlope float 4 1\n"
+              "4 outSlope float 4 1\n"
+              "1 m_PreInfinity int 4 1\n"
+              "1 m_PostInfinity int 4 1\n"
+              "1 m_RotationOrder int 4 1\n");
+    AnimationCurveTpl<float> copy;
+    ConvertValueThroughTree(curve, copy);
+    ASSERT_EQ(copy.GetKeyCount(), 2);
+    EXPECT_EQ(copy.GetKey(1).value, 3.0f);
+    EXPECT_EQ(copy.GetPreInfinity(), int(kInternalWrapLoop));
+
+    Gradient gradient;
+    gradient.m_NumColorKeys = 1; // one key is repaired into two
+    gradient.m_Mode = 1;
+    Gradient read;
+    ConvertValueThroughTree(gradient, read);
+    EXPECT_EQ(read.m_Mode, 1);
+    EXPECT_EQ(read.m_NumColorKeys, 2);
+    gradient.m_NumAlphaKeys = 200; // more keys than the arrays hold
+    ConvertValueThroughTree(gradient, read);
+    EXPECT_EQ(read.m_NumAlphaKeys, Gradient::kMaxKeys);
 }
 } // namespace

@@ -14,6 +14,11 @@ protected:
         SerializedFileFixture::SetUp();
         CreatePersistentManager();
         PMRecorder::s_Awakened.clear();
+        AwakeQueueScriptHooks hooks;
+        hooks.explicitBucket = [](const TypeRecord* type) {
+            return type == &PMGameObject::s_TypeRecord ? 1 : type == &PMTransform::s_TypeRecord ? 2 : 18;
+        };
+        SetAwakeQueueScriptHooks(hooks);
     }
     void TearDown() override
     {
@@ -22,6 +27,7 @@ protected:
         for (Object* o : live)
             Object::DestroyObject(o);
         DestroyPersistentManager();
+        SetAwakeQueueScriptHooks(AwakeQueueScriptHooks());
         SerializedFileFixture::TearDown();
     }
 
@@ -172,6 +178,30 @@ TEST_F(PersistentManagerTest, WholeFileWakesInBucketOrder)
     EXPECT_EQ(pm.GetPendingCount(), 0u);
     EXPECT_NE(InstanceIDToLoadedObject(pm.InstanceIDForPathAndLocalID(m_Level.c_str(), 2)), nullptr);
     EXPECT_TRUE(pm.LoadAndAwakeFile((m_Dir + "/absent").c_str()));
+}
+
+TEST(AwakeQueueTest, ClassesFallIntoTheirBuckets)
+{
+    RegisterSerializeTestClasses();
+    struct
+    {
+        const TypeRecord* type;
+        int bucket;
+    } cases[] = {
+        {TypeRegistry::FindByClassID(kClassID_GameObject), 1},
+        {TypeRegistry::FindByClassID(kClassID_Transform), 2},
+        {&PMTexture::s_TypeRecord, 3},
+        {&PMMaterial::s_TypeRecord, 5},
+        {&SerTestBase::s_TypeRecord, 7},
+        {&PMBehaviour::s_TypeRecord, 17},
+        {TypeRegistry::FindByClassID(kClassID_Behaviour), 14},  // any other component
+        {TypeRegistry::FindByClassID(kClassID_DelayedCallManager), 0}, // a game manager
+    };
+    for (auto& c : cases)
+    {
+        ASSERT_NE(c.type, nullptr) << c.bucket;
+        EXPECT_EQ(AwakeAfterLoadQueue::DetermineBucket(c.type), c.bucket) << c.type->className;
+    }
 }
 
 TEST_F(PersistentManagerTest, ObjectsReadOnTheLoadingSideWaitUntilIntegrated)

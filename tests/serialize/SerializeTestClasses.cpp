@@ -34,8 +34,8 @@ void SerTestDerived::Transfer(TransferFunction& transfer)
 }
 
 ORVEX_DEFINE_OBJECT_CLASS(PMRecorder, "PMRecorder", "", 960, false, false)
-ORVEX_DEFINE_OBJECT_CLASS(PMGameObject, "PMGameObject", "", kClassID_GameObject, false, false)
-ORVEX_DEFINE_OBJECT_CLASS(PMTransform, "PMTransform", "", kClassID_Transform, false, false)
+ORVEX_DEFINE_OBJECT_CLASS(PMGameObject, "PMGameObject", "", 962, false, false)
+ORVEX_DEFINE_OBJECT_CLASS(PMTransform, "PMTransform", "", 963, false, false)
 ORVEX_DEFINE_OBJECT_CLASS(PMTexture, "PMTexture", "", kClassID_Texture, false, false)
 ORVEX_DEFINE_OBJECT_CLASS(PMMaterial, "PMMaterial", "", kClassID_Material, false, false)
 ORVEX_DEFINE_OBJECT_CLASS(PMBehaviour, "PMBehaviour", "", kClassID_NovaBehaviour, false, false)
@@ -76,7 +76,3 @@ void RegisterSerializeTestClasses()
     TypeRegistry::BuildRuntimeTypeIndices();
     ConverterRegistry::RegisterBuiltinConverters();
 }
-
-// Placeholder type records for unknown class ids live as long as the type
-// registry, whose static state drops its table at exit without freeing them.
-extern "C" const char* __lsan_default_suppressions() { return "leak:TypeRegistry::FindOrPlaceholderByClassID\n"; }

@@ -69,8 +69,10 @@ public:
     void Transfer(TransferFunction& transfer) {}
 };
 
-// Stand-ins for the classes the awake order knows, under their class ids;
-// each records its awakening.
+// Stand-ins for the classes the awake order knows (texture, material and
+// behaviour under their class ids; game object and transform placed in their
+// buckets through the scripting bridge's explicit-bucket hook, since the real
+// classes are registered); each records its awakening.
 class PMRecorder : public Object
 {
     ORVEX_DECLARE_OBJECT_CLASS(PMRecorder, Object)
