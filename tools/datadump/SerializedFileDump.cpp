@@ -102,8 +102,12 @@ public:
         }
         Prefix(node);
         bool isString = Is(node.Type(), "string") && node.FirstChild() && node.FirstChild().GetNode().typeFlags;
-        m_Frames.push_back({isString ? kString : kStructure, true, {}});
-        if (!isString)
+        // A container ("vector", "map"...) is a structure around one array: it
+        // prints as the array.
+        TypeTreeIterator only = node.FirstChild();
+        bool isContainer = !isString && only.GetNode().typeFlags && only.NextSibling().IsNull();
+        m_Frames.push_back({isString ? kString : isContainer ? kContainer : kStructure, true, {}});
+        if (!isString && !isContainer)
             m_Out += '{';
     }
     void EndStructure(const TypeTreeIterator& node) override
@@ -120,8 +124,10 @@ public:
             AppendJsonString(m_Out, text);
             return;
         }
+        bool container = m_Frames.back().kind == kContainer;
         m_Frames.pop_back();
-        m_Out += '}';
+        if (!container)
+            m_Out += '}';
     }
     void BeginArray(const TypeTreeIterator& node, int32_t, size_t) override
     {
@@ -160,7 +166,8 @@ private:
     {
         kStructure,
         kArray,
-        kString
+        kString,
+        kContainer
     };
     struct Frame
     {
@@ -174,6 +181,8 @@ private:
         if (m_Frames.empty())
             return;
         Frame& f = m_Frames.back();
+        if (f.kind == kContainer)
+            return;
         if (!f.first)
             m_Out += ", ";
         f.first = false;
