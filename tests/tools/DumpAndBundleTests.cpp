@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 
 #include "engine/serialize/TypeTreeBuildTransfer.h"
 
@@ -31,7 +30,11 @@ TEST_F(DumpTest, PrintsTablesAndObjectsFromStoredTreesAlone)
     ASSERT_TRUE(builder.Write(file, bytes, error)) << error;
     std::string out;
     ASSERT_TRUE(DumpSerializedFile(Save("small.assets", bytes).c_str(), out)) << out;
-    out = std::regex_replace(out, std::regex("hash [0-9a-f]{32}"), "hash *");
+    // The type hash is the writer's choice; everything else is fixed.
+    size_t hash = out.find("hash ");
+    ASSERT_NE(hash, std::string::npos);
+    ASSERT_EQ(out.find_first_not_of("0123456789abcdef", hash + 5), hash + 37);
+    out.replace(hash + 5, 32, "*");
     EXPECT_EQ(out, "header: metadata size 531, file size 636, format version 17, data offset 560, byte order 0\n"
                    "engine version \"7.3.0f1\", build target 9, type trees 1\n"
                    "types: 1\n"
