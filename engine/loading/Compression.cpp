@@ -1,5 +1,6 @@
 #include "engine/loading/Compression.h"
 
+#include <cstring>
 #include <lz4.h>
 
 extern "C" {
@@ -14,6 +15,8 @@ namespace
 {
 constexpr size_t kLz4MaxSize = 0x7FFFFFFE;
 constexpr unsigned kLzmaPropsSize = LZMA_PROPS_SIZE;
+// Largest dictionary a stream may make us allocate: the largest block an archive may hold.
+constexpr uint32_t kMaxLzmaDictionarySize = 256u * 1024u * 1024u;
 
 // Every table the decoder allocates is attributed to file loading.
 void* LzmaAlloc(void*, size_t size)
@@ -103,7 +106,22 @@ bool LzmaDecompressor::DecompressStream(void* state, const void* src, size_t* sr
     {
         if (inLeft < kLzmaPropsSize)
             return false;
-        if (LzmaDec_Allocate(&s->decoder, in, kLzmaPropsSize, &g_LzmaAllocator) != SZ_OK)
+        // The dictionary size comes from the stream and may claim up to 4 GB. No block
+        // decodes to more than the archive's block cap, and matches never reach further
+        // back than the output so far, so a dictionary of that cap decodes every valid
+        // block while a hostile header cannot make us reserve gigabytes.
+        Byte props[kLzmaPropsSize];
+        memcpy(props, in, kLzmaPropsSize);
+        const uint32_t dictionary = uint32_t(props[1]) | uint32_t(props[2]) << 8 | uint32_t(props[3]) << 16 |
+                                    uint32_t(props[4]) << 24;
+        if (dictionary > kMaxLzmaDictionarySize)
+        {
+            props[1] = Byte(kMaxLzmaDictionarySize);
+            props[2] = Byte(kMaxLzmaDictionarySize >> 8);
+            props[3] = Byte(kMaxLzmaDictionarySize >> 16);
+            props[4] = Byte(kMaxLzmaDictionarySize >> 24);
+        }
+        if (LzmaDec_Allocate(&s->decoder, props, kLzmaPropsSize, &g_LzmaAllocator) != SZ_OK)
             return false;
         LzmaDec_Init(&s->decoder);
         s->initialized = true;
