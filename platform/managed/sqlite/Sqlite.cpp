@@ -134,8 +134,8 @@ void SqliteConnection::ctor(Ref<String> connectionString)
             continue;
         size_t eq = part.find('=');
         if (eq == std::string::npos)
-            zaltro::Throw<System::ArgumentException>(u"Format of the initialization string does not conform to "
-                                                     u"specification.");
+            zaltro::Throw<System::ArgumentException>(u"Format of the initialization string is not a list of "
+                                                     u"key=value pairs.");
         std::string key = Trim(part.substr(0, eq)), value = Trim(part.substr(eq + 1));
         if (KeyIs(key, "datasource") || KeyIs(key, "uri"))
         {
