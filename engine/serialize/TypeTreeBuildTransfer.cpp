@@ -13,7 +13,8 @@ void TypeTreeBuildTransfer::BeginTransfer(const char* name, const char* typeName
     {
         uint32_t parentFlags = m_Tree.GetNode(m_Current.GetIndex()).metaFlags;
         node = m_Tree.AddChild(m_Current);
-        m_Tree.GetNode(node.GetIndex()).metaFlags = (parentFlags | meta) & ~kHasAlignedChild;
+        // Children inherit their parent's flags, but aligning after a node is that node's own property.
+        m_Tree.GetNode(node.GetIndex()).metaFlags = ((parentFlags & ~kAlignAfter) | meta) & ~kHasAlignedChild;
     }
     uint32_t typeOffset = m_Tree.InternString(typeName);
     uint32_t nameOffset = m_Tree.InternString(name);
