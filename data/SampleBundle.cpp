@@ -1,0 +1,91 @@
+#include "data/SampleBundle.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/objects/GameObject.h"
+#include "engine/objects/Transform.h"
+
+namespace
+{
+bool ReadText(const std::string& path, std::string& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return true;
+}
+
+// The scene: a camera rig and a party whose members hang under it.
+struct SceneNode
+{
+    const char* name;
+    int parent; // index into the table, -1 for a root
+    float x, y;
+};
+const SceneNode kScene[] = {
+    {"Main Camera", -1, 0.0f, 0.0f}, {"World", -1, 0.0f, 0.0f},   {"Party", 1, 2.0f, 1.0f},
+    {"Hero", 2, 0.0f, 0.0f},         {"Companion", 2, -1.5f, 0.0f},
+};
+
+// A class the sample uses that has no stored form in this build is left out
+// and named, so the bundle stays readable while the engine grows.
+bool Usable(const TypeRecord* type, const char* name, std::vector<std::string>& waiting)
+{
+    if (type && ClassHasStoredForm(type))
+        return true;
+    waiting.push_back(name);
+    return false;
+}
+
+bool DescribeContent(DataBuilder& builder, std::vector<std::string>& waiting, std::string& error)
+{
+    // Local id 1 of each assets file is its preload table.
+    const TypeRecord* preload = TypeRegistry::FindByName("PreloadData", false);
+    if (Usable(preload, "PreloadData", waiting))
+        for (const char* path : {"globalgamemanagers.assets", "sharedassets0.assets"})
+            if (builder.FindFile(path)->Create(preload, 1) == nullptr)
+            {
+                error = std::string("cannot create the preload table of ") + path;
+                return false;
+            }
+
+    bool gameObjects = Usable(&GameObject::s_TypeRecord, "GameObject", waiting);
+    bool transforms = Usable(&Transform::s_TypeRecord, "Transform", waiting);
+    if (!gameObjects || !transforms)
+        return true;
+    DataFile& level = *builder.FindFile("level0");
+    std::vector<Transform*> made;
+    for (const SceneNode& node : kScene)
+    {
+        GameObject* go = level.Create<GameObject>();
+        Transform* transform = level.Create<Transform>();
+        if (go == nullptr || transform == nullptr)
+        {
+            error = std::string("cannot create ") + node.name;
+            return false;
+        }
+        go->SetName(node.name);
+        go->AddComponentInternal(transform);
+        transform->SetLocalPosition(Vector3f(node.x, node.y, 0.0f));
+        if (node.parent >= 0)
+            transform->SetParent(made[static_cast<size_t>(node.parent)], kWorldPositionStays);
+        made.push_back(transform);
+    }
+    return true;
+}
+} // namespace
+
+bool DescribeSampleBundle(const std::string& dataSourceDir, BundleDescription& out, std::string& error)
+{
+    if (!ReadText(dataSourceDir + "/Info.plist", out.infoPlist) || !ReadText(dataSourceDir + "/boot.config", out.bootConfig))
+    {
+        error = "cannot read the text sources in " + dataSourceDir;
+        return false;
+    }
+    out.describe = DescribeContent;
+    return true;
+}

@@ -1,0 +1,99 @@
+// Mounts arbitrary bytes as an archive (header, blocks info, block table,
+// directory, block data) and reads every file it lists, whole and in pieces.
+// fuzz-libs: loading archive_writer
+// fuzz-seeds
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/loading/ArchiveFileSystem.h"
+#include "engine/loading/ArchiveStorageReader.h"
+#include "engine/loading/VirtualFileSystem.h"
+#include "tools/archive/ArchiveWriter.h"
+
+namespace
+{
+std::string s_Dir;
+
+void WriteSeedsIfAsked()
+{
+    const char* dir = getenv("ORVEX_FUZZ_WRITE_SEEDS");
+    if (dir == nullptr)
+        return;
+    std::string path(dir);
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        mkdir(path.substr(0, slash).c_str(), 0755);
+    mkdir(dir, 0755);
+    std::vector<ArchiveWriterFile> files = {
+        {"globalgamemanagers", std::vector<uint8_t>(700, 'g'), 4},
+        {"sub", {}, 1},
+        {"sub/level0", std::vector<uint8_t>(3000, 'l'), 4},
+    };
+    for (size_t i = 0; i < files[2].data.size(); i += 7)
+        files[2].data[i] = uint8_t(i * 31);
+    const std::vector<std::vector<int>> ids = {{2}, {1}, {0}, {2, 1, 3}};
+    int n = 0;
+    for (const std::vector<int>& blockIds : ids)
+    {
+        for (bool stream : {false, true})
+        {
+            ArchiveWriterOptions o;
+            o.blockCompression = blockIds;
+            o.blockSize = 1024;
+            o.streamBlocks = stream && blockIds[0] != 2;
+            o.blocksInfoCompression = n % 3;
+            o.blocksInfoAtEnd = n % 2 == 1;
+            o.webSignature = n == 5;
+            WriteBytesToFile(std::string(dir) + "/seed" + std::to_string(n++), BuildArchive(files, o));
+        }
+    }
+    exit(0);
+}
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    WriteSeedsIfAsked();
+    CreateVirtualFileSystem();
+    s_Dir = "/tmp/orvex-fuzz-archive-" + std::to_string(getpid());
+    mkdir(s_Dir.c_str(), 0755);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string path = s_Dir + "/a.orvex";
+    WriteBytesToFile(path, std::vector<uint8_t>(data, data + size));
+    ArchiveFileSystem fs(s_Dir.c_str());
+    if (fs.MountArchive(path.c_str(), nullptr))
+    {
+        ArchiveStorageReader* reader = NewWithLabel(ArchiveStorageReader, kMemFile, kMemFile);
+        if (reader->Open(FileEntry(path.c_str()), 0, true) == 0)
+        {
+            std::vector<uint8_t> buffer(1 << 16);
+            for (const ArchiveNode& node : reader->GetNodes())
+            {
+                const std::string name = s_Dir + "/" + node.path.c_str();
+                FileEntry entry(name.c_str());
+                if (!fs.Open(entry, kFileRead, 0))
+                    continue;
+                uint64_t got = 0;
+                while (fs.Read(entry, buffer.size(), buffer.data(), &got) && got > 0)
+                {
+                }
+                fs.ReadAt(entry, node.size / 2, 3, buffer.data(), &got);
+                fs.ReadAt(entry, 0, 5, buffer.data(), &got);
+                fs.Close(entry);
+            }
+            reader->ReleaseFile();
+        }
+        reader->Release();
+    }
+    return 0;
+}

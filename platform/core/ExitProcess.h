@@ -1,0 +1,24 @@
+#pragma once
+// Leaving the process goes through one place, so an in-process test can turn
+// "exit with code N" into an exception it catches instead of losing the run.
+#include <functional>
+#include <stdexcept>
+
+namespace plat
+{
+struct ProcessExited : std::runtime_error
+{
+    explicit ProcessExited(int c) : std::runtime_error("process exited"), code(c) {}
+    int code;
+};
+
+// Calls the installed hook, or std::exit when none is installed. A hook that
+// returns still ends the process, so this never returns.
+[[noreturn]] void ExitProcess(int code);
+
+// Replaces the hook; returns the previous one. An empty function restores exit.
+std::function<void(int)> SetExitProcessHook(std::function<void(int)> hook);
+
+// A hook that throws ProcessExited{code}.
+void ThrowingExitHook(int code);
+}

@@ -1,0 +1,26 @@
+#pragma once
+// XML property lists: reading and writing. Input is untrusted (bundle files,
+// preference files, provisioning profiles): the reader checks every bound,
+// limits nesting, and answers false with a message for anything malformed.
+#include "platform/foundation/PlistValue.h"
+
+#include <string>
+#include <string_view>
+
+namespace plat::ns
+{
+// Deepest nesting of arrays and dictionaries the reader accepts.
+constexpr int kPlistMaxDepth = 256;
+
+bool ReadPropertyList(std::string_view xml, PlistValue* out, std::string* error = nullptr);
+std::string WritePropertyList(const PlistValue& value);
+
+bool ReadPropertyListFile(const std::string& path, PlistValue* out, std::string* error = nullptr);
+// Writes to "<path>.tmp" then renames over `path`, so a crash leaves the old
+// file or the new one, never half of one.
+bool WritePropertyListFile(const std::string& path, const PlistValue& value);
+
+// Base64 as property lists use it (whitespace ignored when decoding).
+std::string EncodeBase64(const std::vector<uint8_t>& bytes);
+bool DecodeBase64(std::string_view text, std::vector<uint8_t>* out);
+}

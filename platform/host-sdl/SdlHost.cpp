@@ -1,0 +1,203 @@
+#include "platform/host-sdl/SdlHost.h"
+
+#include "platform/darwin/Clock.h"
+#include "platform/darwin/Dispatch.h"
+#include "platform/eagl/Context.h"
+#include "platform/eagl/GlHost.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/frameworks/FrameworkRegistry.h"
+#include "platform/host/FrameCapture.h"
+#include "platform/quartzcore/DisplayLink.h"
+#include "platform/uikit/Application.h"
+#include "platform/uikit/Screen.h"
+
+#include <GLES3/gl3.h>
+#include <SDL.h>
+#include <cinttypes>
+#include <cmath>
+
+namespace plat::host
+{
+namespace
+{
+class SdlGlHost final : public eagl::GlHost
+{
+public:
+    explicit SdlGlHost(SDL_Window* w) : m_Window(w) {}
+    void* createContext(int api, void* shareWith) override
+    {
+        SDL_GLContext previous = SDL_GL_GetCurrentContext();
+        if (shareWith)
+            SDL_GL_MakeCurrent(m_Window, shareWith);
+        SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, shareWith ? 1 : 0);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, api >= 3 ? 3 : 2);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GLContext ctx = SDL_GL_CreateContext(m_Window);  // makes it current
+        SDL_GL_MakeCurrent(m_Window, previous);
+        return ctx;
+    }
+    void destroyContext(void* c) override
+    {
+        if (c)
+            SDL_GL_DeleteContext(c);
+    }
+    bool makeCurrent(void* c) override { return SDL_GL_MakeCurrent(m_Window, c) == 0; }
+    void* getProcAddress(const char* name) override { return SDL_GL_GetProcAddress(name); }
+
+private:
+    SDL_Window* m_Window;
+};
+}
+
+struct SdlHost::Impl
+{
+    SDL_Window* window = nullptr;
+    std::shared_ptr<SdlGlHost> gl;
+    bool sdlStarted = false;
+};
+
+SdlHost::SdlHost(const HostConfig& config) : m_Config(config), m_Impl(std::make_unique<Impl>())
+{
+    HostConfig::SetCurrent(m_Config);
+    darwin::SetClock(std::make_shared<darwin::RealClock>());
+    darwin::MarkMainThread();
+    ca::SetDisplayRefreshRate(60);
+    frameworks::SetPresent(m_Config.frameworks);
+    ns::Bundle::ResetMain();
+    ns::UserDefaults::ResetStandard();
+    ui::Screen::ResetScreens();
+}
+
+SdlHost::~SdlHost()
+{
+    eagl::Context::SetPresentHandler(nullptr);
+    eagl::SetGlHost(nullptr);
+    if (m_Impl->window)
+        SDL_DestroyWindow(m_Impl->window);
+    if (m_Impl->sdlStarted)
+        SDL_Quit();
+}
+
+bool SdlHost::open(std::string* error)
+{
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+    {
+        *error = std::string("SDL: ") + SDL_GetError();
+        return false;
+    }
+    m_Impl->sdlStarted = true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    cg::Rect b = ui::Screen::Main()->bounds();
+    int w = int(std::lround(b.size.width * m_Config.windowScale));
+    int h = int(std::lround(b.size.height * m_Config.windowScale));
+    m_Impl->window = SDL_CreateWindow("Orvex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_OPENGL);
+    if (!m_Impl->window)
+    {
+        *error = std::string("SDL window: ") + SDL_GetError();
+        return false;
+    }
+    m_Impl->gl = std::make_shared<SdlGlHost>(m_Impl->window);
+    eagl::SetGlHost(m_Impl->gl);
+    if (!m_Config.captureDir.empty() && !ns::FileManager::CreateDirectories(m_Config.captureDir))
+    {
+        *error = "cannot create capture folder " + m_Config.captureDir;
+        return false;
+    }
+    SDL_Window* window = m_Impl->window;
+    eagl::Context::SetPresentHandler([this, window](eagl::Context&, uint32_t rb, int rw, int rh) {
+        ++m_Presents;
+        if (!m_Config.captureDir.empty() && (m_Presents - 1) % m_Config.captureEvery == 0)
+        {
+            std::vector<uint8_t> pixels;
+            char name[64];
+            std::snprintf(name, sizeof name, "/frame-%06" PRId64 ".png", m_Presents);
+            if (eagl::ReadRenderbufferPixels(rb, rw, rh, &pixels))
+                WritePng(m_Config.captureDir + name, rw, rh, pixels, true);
+        }
+        // Blit into the window's framebuffer, flipping nothing: GL's origin is
+        // bottom-left in both. Bindings are restored for the caller's cache.
+        GLint read = 0, draw = 0;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+        GLuint fbo = 0;
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        int ww = 0, wh = 0;
+        SDL_GL_GetDrawableSize(window, &ww, &wh);
+        glBlitFramebuffer(0, 0, rw, rh, 0, 0, ww, wh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        SDL_GL_SwapWindow(window);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw));
+        glDeleteFramebuffers(1, &fbo);
+    });
+    return true;
+}
+
+void SdlHost::pumpEvents()
+{
+    ui::Application& app = ui::Application::Shared();
+    double scale = m_Config.windowScale > 0 ? m_Config.windowScale : 1;
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+    {
+        switch (e.type)
+        {
+        case SDL_QUIT: app.terminate(); break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT && !m_Down)
+            {
+                m_Down = true;
+                ++m_Touches;
+                app.handleTouch(0, ui::TouchPhase::Began, {e.button.x / scale, e.button.y / scale});
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (m_Down)
+                app.handleTouch(0, ui::TouchPhase::Moved, {e.motion.x / scale, e.motion.y / scale});
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT && m_Down)
+            {
+                m_Down = false;
+                app.handleTouch(0, ui::TouchPhase::Ended, {e.button.x / scale, e.button.y / scale});
+            }
+            break;
+        default: break;
+        }
+    }
+}
+
+int SdlHost::run()
+{
+    ns::RunLoop& loop = ns::RunLoop::Main();
+    ui::Application& app = ui::Application::Shared();
+    const double period = 1.0 / 60;
+    double next = darwin::SystemUptime();
+    while (!app.isTerminating() && (m_Config.frames < 0 || m_Tick < m_Config.frames))
+    {
+        int64_t before = ca::DisplayLink::TotalFires();
+        pumpEvents();
+        loop.runOnce();
+        loop.refresh();
+        if (ca::DisplayLink::TotalFires() != before || ca::DisplayLink::ActiveCount() == 0)
+            ++m_Tick;
+        next += period;
+        double wait = next - darwin::SystemUptime();
+        if (wait > 0)
+            darwin::WaitForMainQueueWork(wait);
+        else
+            next = darwin::SystemUptime();  // fell behind: do not try to catch up
+    }
+    if (m_Config.terminateAtEnd)
+        app.terminate();
+    return 0;
+}
+}

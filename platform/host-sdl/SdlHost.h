@@ -1,0 +1,41 @@
+#pragma once
+// Drives the application in an SDL2 window: the real monotonic clock, a
+// refresh every 1/60 s of wall time, the left mouse button as touch 0 (in
+// points), window close as terminate, and presented renderbuffers blitted to
+// the window and swapped. GL contexts are SDL's, sharing with each other.
+#include "platform/core/HostConfig.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace plat::host
+{
+class SdlHost
+{
+public:
+    explicit SdlHost(const HostConfig& config);
+    ~SdlHost();
+    SdlHost(const SdlHost&) = delete;
+    SdlHost& operator=(const SdlHost&) = delete;
+
+    // Opens the window and the GL host. False with SDL's message.
+    bool open(std::string* error);
+    // The runner for UIApplicationMain: refreshes until --frames display-link
+    // ticks ran or the app terminates. Returns 0.
+    int run();
+    int64_t tick() const { return m_Tick; }
+    int64_t presents() const { return m_Presents; }
+    int64_t touches() const { return m_Touches; }
+
+private:
+    void pumpEvents();
+    struct Impl;
+    HostConfig m_Config;
+    std::unique_ptr<Impl> m_Impl;
+    int64_t m_Tick = 0;
+    int64_t m_Presents = 0;
+    int64_t m_Touches = 0;
+    bool m_Down = false;
+};
+}

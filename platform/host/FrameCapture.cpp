@@ -1,0 +1,47 @@
+#include "platform/host/FrameCapture.h"
+
+#include <cstdio>
+#include <png.h>
+
+namespace plat::host
+{
+bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba, bool bottomUp)
+{
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384 ||
+        rgba.size() != size_t(width) * size_t(height) * 4)
+        return false;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(width);
+    image.height = png_uint_32(height);
+    image.format = PNG_FORMAT_RGBA;
+    png_int_32 stride = bottomUp ? -png_int_32(width * 4) : png_int_32(width * 4);
+    std::string tmp = path + ".tmp";
+    if (!png_image_write_to_file(&image, tmp.c_str(), 0, rgba.data(), stride, nullptr))
+    {
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+bool ReadPng(const std::string& path, int* width, int* height, std::vector<uint8_t>* rgba)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    if (image.width > 16384 || image.height > 16384)
+    {
+        png_image_free(&image);
+        return false;
+    }
+    rgba->assign(PNG_IMAGE_SIZE(image), 0);
+    if (!png_image_finish_read(&image, nullptr, rgba->data(), 0, nullptr))
+        return false;
+    *width = int(image.width);
+    *height = int(image.height);
+    return true;
+}
+}

@@ -1,0 +1,14 @@
+#pragma once
+// Frame captures as PNG files.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat::host
+{
+// Writes RGBA8 pixels as a PNG. `bottomUp` rows (as GL reads them) are
+// flipped so the file shows the frame upright. False on any failure.
+bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba, bool bottomUp);
+// Reads an 8-bit RGBA PNG back (tests); false when it is not one.
+bool ReadPng(const std::string& path, int* width, int* height, std::vector<uint8_t>* rgba);
+}

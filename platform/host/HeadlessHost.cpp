@@ -1,0 +1,201 @@
+#include "platform/host/HeadlessHost.h"
+
+#include "platform/darwin/Clock.h"
+#include "platform/darwin/Dispatch.h"
+#include "platform/eagl/Context.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/frameworks/FrameworkRegistry.h"
+#include "platform/host/FrameCapture.h"
+#include "platform/quartzcore/DisplayLink.h"
+#include "platform/uikit/Application.h"
+#include "platform/uikit/Screen.h"
+#include "platform/uikit/TextField.h"
+
+#include <cinttypes>
+
+namespace plat::host
+{
+namespace
+{
+// A tick waits at most this many refreshes for a display link; a link with
+// a longer frame interval still fires, it just spans several ticks' worth.
+constexpr int kMaxRefreshesPerTick = 64;
+
+const char* StateName(ui::ApplicationState s)
+{
+    switch (s)
+    {
+    case ui::ApplicationState::Active: return "active";
+    case ui::ApplicationState::Inactive: return "inactive";
+    case ui::ApplicationState::Background: return "background";
+    }
+    return "?";
+}
+}
+
+HeadlessHost::HeadlessHost(const HostConfig& config) : m_Config(config)
+{
+    HostConfig::SetCurrent(m_Config);
+    m_Clock = std::make_shared<darwin::VirtualClock>(60);
+    darwin::SetClock(m_Clock);
+    darwin::MarkMainThread();
+    ca::SetDisplayRefreshRate(60);
+    frameworks::SetPresent(m_Config.frameworks);
+    ns::Bundle::ResetMain();
+    ns::UserDefaults::ResetStandard();
+    ui::Screen::ResetScreens();
+    eagl::Context::SetPresentHandler([this](eagl::Context&, uint32_t rb, int w, int h) {
+        ++m_Presents;
+        if (m_Config.captureDir.empty() || (m_Presents - 1) % m_Config.captureEvery != 0)
+            return;
+        std::vector<uint8_t> pixels;
+        if (!eagl::ReadRenderbufferPixels(rb, w, h, &pixels))
+            return;
+        char name[64];
+        std::snprintf(name, sizeof name, "/frame-%06" PRId64 ".png", m_Presents);
+        if (WritePng(m_Config.captureDir + name, w, h, pixels, true))
+            ++m_Captures;
+    });
+}
+
+HeadlessHost::~HeadlessHost()
+{
+    eagl::Context::SetPresentHandler(nullptr);
+    if (m_Trace)
+        std::fclose(m_Trace);
+    darwin::SetClock(nullptr);
+}
+
+bool HeadlessHost::prepare(std::string* error)
+{
+    if (!m_Config.script.empty() && !m_Script.load(m_Config.script, error))
+        return false;
+    if (!m_Config.captureDir.empty() && !ns::FileManager::CreateDirectories(m_Config.captureDir))
+    {
+        *error = "cannot create capture folder " + m_Config.captureDir;
+        return false;
+    }
+    if (!m_Config.trace.empty())
+    {
+        m_Trace = std::fopen(m_Config.trace.c_str(), "wb");
+        if (!m_Trace)
+        {
+            *error = "cannot write trace " + m_Config.trace;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool HeadlessHost::launch(const std::string& delegateClassName)
+{
+    if (!ui::Application::Shared().launch(delegateClassName))
+        return false;
+    ns::RunLoop::Main().runOnce();
+    return true;
+}
+
+void HeadlessHost::touch(int finger, int phase, cg::Point p)
+{
+    ns::RunLoop::Main().postInput(
+        [finger, phase, p] { ui::Application::Shared().handleTouch(finger, ui::TouchPhase(phase), p); });
+}
+
+void HeadlessHost::deliver(const ScriptEvent& e)
+{
+    using K = ScriptEvent::Kind;
+    ui::Application& app = ui::Application::Shared();
+    switch (e.kind)
+    {
+    case K::TouchDown: app.handleTouch(e.finger, ui::TouchPhase::Began, {e.x, e.y}); break;
+    case K::TouchMove: app.handleTouch(e.finger, ui::TouchPhase::Moved, {e.x, e.y}); break;
+    case K::TouchUp: app.handleTouch(e.finger, ui::TouchPhase::Ended, {e.x, e.y}); break;
+    case K::TouchCancel: app.handleTouch(e.finger, ui::TouchPhase::Cancelled, {e.x, e.y}); break;
+    case K::Resign: app.resignActive(); break;
+    case K::Activate: app.becomeActive(); break;
+    case K::Background: app.enterBackground(); break;
+    case K::Foreground: app.enterForeground(); break;
+    case K::MemoryWarning: app.memoryWarning(); break;
+    case K::Terminate: app.terminate(); break;
+    case K::Rotate: app.rotateDevice(e.finger); break;
+    case K::ScreenConnect: ui::Screen::Connect(e.x, e.y); break;
+    case K::ScreenDisconnect: ui::Screen::Disconnect(size_t(e.finger)); break;
+    case K::KeyType: ui::Keyboard::Type(e.text); break;
+    case K::KeyBackspace: ui::Keyboard::Backspace(); break;
+    case K::KeyDone: ui::Keyboard::Return(); break;
+    }
+}
+
+void HeadlessHost::postScriptEvents(int64_t tick)
+{
+    for (const ScriptEvent& e : m_Script.eventsAt(tick))
+        ns::RunLoop::Main().postInput([this, e] { deliver(e); });
+}
+
+void HeadlessHost::runTicks(int64_t count)
+{
+    ns::RunLoop& loop = ns::RunLoop::Main();
+    for (int64_t i = 0; i < count && !ui::Application::Shared().isTerminating(); ++i)
+    {
+        ++m_Tick;
+        postScriptEvents(m_Tick);
+        int64_t firesBefore = ca::DisplayLink::TotalFires();
+        for (int r = 0; r < kMaxRefreshesPerTick; ++r)
+        {
+            m_Clock->AdvanceRefreshes(1);
+            loop.runOnce();
+            loop.refresh();
+            if (ca::DisplayLink::TotalFires() != firesBefore || ca::DisplayLink::ActiveCount() == 0)
+                break;
+        }
+        writeTrace();
+    }
+}
+
+bool HeadlessHost::runUntil(const std::function<bool()>& done, int64_t maxTicks)
+{
+    for (int64_t i = 0; i < maxTicks; ++i)
+    {
+        if (done())
+            return true;
+        runTicks(1);
+    }
+    return done();
+}
+
+int HeadlessHost::run()
+{
+    while (!ui::Application::Shared().isTerminating() && (m_Config.frames < 0 || m_Tick < m_Config.frames))
+        runTicks(1);
+    if (m_Config.terminateAtEnd)
+        terminate();
+    return 0;
+}
+
+void HeadlessHost::terminate()
+{
+    ui::Application::Shared().terminate();
+    if (m_Trace)
+        std::fflush(m_Trace);
+}
+
+void HeadlessHost::writeTrace()
+{
+    if (!m_Trace)
+        return;
+    ui::Application& app = ui::Application::Shared();
+    std::fprintf(m_Trace, "{\"tick\":%" PRId64 ",\"refreshes\":%" PRId64 ",\"presents\":%" PRId64
+                          ",\"touches\":%zu,\"state\":\"%s\"",
+                 m_Tick, m_Clock->Refreshes(), m_Presents, app.activeTouchCount(), StateName(app.state()));
+    if (m_TraceExtra)
+    {
+        std::string extra = m_TraceExtra();
+        if (!extra.empty())
+            std::fprintf(m_Trace, ",%s", extra.c_str());
+    }
+    std::fputs("}\n", m_Trace);
+}
+}

@@ -1,0 +1,243 @@
+#include "platform/host/InputScript.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace plat::host
+{
+namespace
+{
+constexpr int64_t kMaxTick = int64_t(1) << 40;
+constexpr int kMaxFingers = 32;
+constexpr double kMaxCoordinate = 1e6;
+
+bool ToInt(const std::string& s, int64_t lo, int64_t hi, int64_t* out)
+{
+    if (s.empty() || s.size() > 18)
+        return false;
+    for (size_t i = 0; i < s.size(); ++i)
+        if (!(s[i] >= '0' && s[i] <= '9') && !(i == 0 && s[i] == '-' && s.size() > 1))
+            return false;
+    int64_t v = std::strtoll(s.c_str(), nullptr, 10);
+    if (v < lo || v > hi)
+        return false;
+    *out = v;
+    return true;
+}
+
+bool ToCoordinate(const std::string& s, double* out)
+{
+    if (s.empty())
+        return false;
+    char* end = nullptr;
+    double v = std::strtod(s.c_str(), &end);
+    if (*end || !std::isfinite(v) || std::fabs(v) > kMaxCoordinate)
+        return false;
+    *out = v;
+    return true;
+}
+
+// Splits on blanks; a double-quoted word may hold blanks and \" \\ escapes.
+bool Words(const std::string& line, std::vector<std::string>* out, std::string* why)
+{
+    size_t i = 0;
+    while (i < line.size())
+    {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
+            ++i;
+        if (i >= line.size() || line[i] == '#')
+            break;
+        std::string w;
+        if (line[i] == '"')
+        {
+            ++i;
+            bool closed = false;
+            while (i < line.size())
+            {
+                char c = line[i++];
+                if (c == '"')
+                {
+                    closed = true;
+                    break;
+                }
+                if (c == '\\' && i < line.size())
+                    c = line[i++];
+                w += c;
+            }
+            if (!closed)
+            {
+                *why = "unterminated quote";
+                return false;
+            }
+        }
+        else
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+                w += line[i++];
+        out->push_back(w);
+    }
+    return true;
+}
+}
+
+bool InputScript::parse(const std::string& text, std::string* error)
+{
+    std::vector<ScriptEvent> events;
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    using K = ScriptEvent::Kind;
+    while (std::getline(in, line))
+    {
+        ++number;
+        std::vector<std::string> w;
+        std::string why;
+        auto fail = [&](const std::string& reason) {
+            *error = "line " + std::to_string(number) + ": " + reason;
+            return false;
+        };
+        if (!Words(line, &w, &why))
+            return fail(why);
+        if (w.empty())
+            continue;
+        ScriptEvent e;
+        e.line = number;
+        if (!ToInt(w[0], 0, kMaxTick, &e.tick))
+            return fail("bad tick \"" + w[0] + "\"");
+        if (w.size() < 2)
+            return fail("missing event");
+        const std::string& verb = w[1];
+        size_t args = w.size() - 2;
+        auto simple = [&](K k) {
+            e.kind = k;
+            return args == 0;
+        };
+        bool ok;
+        if (verb == "touch")
+        {
+            if (args != 4)
+                return fail("touch needs phase, finger, x and y");
+            const std::string& phase = w[2];
+            if (phase == "down")
+                e.kind = K::TouchDown;
+            else if (phase == "move")
+                e.kind = K::TouchMove;
+            else if (phase == "up")
+                e.kind = K::TouchUp;
+            else if (phase == "cancel")
+                e.kind = K::TouchCancel;
+            else
+                return fail("unknown touch phase \"" + phase + "\"");
+            int64_t finger;
+            if (!ToInt(w[3], 0, kMaxFingers - 1, &finger))
+                return fail("bad finger \"" + w[3] + "\"");
+            e.finger = int(finger);
+            if (!ToCoordinate(w[4], &e.x) || !ToCoordinate(w[5], &e.y))
+                return fail("bad point");
+            ok = true;
+        }
+        else if (verb == "resign")
+            ok = simple(K::Resign);
+        else if (verb == "activate")
+            ok = simple(K::Activate);
+        else if (verb == "background")
+            ok = simple(K::Background);
+        else if (verb == "foreground")
+            ok = simple(K::Foreground);
+        else if (verb == "memwarn")
+            ok = simple(K::MemoryWarning);
+        else if (verb == "terminate")
+            ok = simple(K::Terminate);
+        else if (verb == "rotate")
+        {
+            int64_t o;
+            if (args != 1 || !ToInt(w[2], 1, 6, &o))
+                return fail("rotate needs an orientation 1..6");
+            e.kind = K::Rotate;
+            e.finger = int(o);
+            ok = true;
+        }
+        else if (verb == "screen")
+        {
+            if (args == 2 && w[2] == "connect")
+            {
+                size_t x = w[3].find('x');
+                int64_t wpx, hpx;
+                if (x == std::string::npos || !ToInt(w[3].substr(0, x), 1, 16384, &wpx) ||
+                    !ToInt(w[3].substr(x + 1), 1, 16384, &hpx))
+                    return fail("screen connect needs WxH pixels");
+                e.kind = K::ScreenConnect;
+                e.x = double(wpx);
+                e.y = double(hpx);
+                ok = true;
+            }
+            else if (args == 2 && w[2] == "disconnect")
+            {
+                int64_t idx;
+                if (!ToInt(w[3], 1, 64, &idx))
+                    return fail("screen disconnect needs a screen index");
+                e.kind = K::ScreenDisconnect;
+                e.finger = int(idx);
+                ok = true;
+            }
+            else
+                return fail("screen needs connect WxH or disconnect N");
+        }
+        else if (verb == "key")
+        {
+            if (args == 2 && w[2] == "type")
+            {
+                e.kind = K::KeyType;
+                e.text = w[3];
+                ok = true;
+            }
+            else if (args == 1 && w[2] == "backspace")
+            {
+                e.kind = K::KeyBackspace;
+                ok = true;
+            }
+            else if (args == 1 && w[2] == "done")
+            {
+                e.kind = K::KeyDone;
+                ok = true;
+            }
+            else
+                return fail("key needs type \"text\", backspace or done");
+        }
+        else
+            return fail("unknown event \"" + verb + "\"");
+        if (!ok)
+            return fail("\"" + verb + "\" takes no arguments");
+        events.push_back(std::move(e));
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.tick < b.tick; });
+    m_Events = std::move(events);
+    return true;
+}
+
+bool InputScript::load(const std::string& path, std::string* error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+    {
+        *error = "cannot open " + path;
+        return false;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return parse(ss.str(), error);
+}
+
+std::vector<ScriptEvent> InputScript::eventsAt(int64_t tick) const
+{
+    auto lo = std::lower_bound(m_Events.begin(), m_Events.end(), tick,
+                               [](const ScriptEvent& e, int64_t t) { return e.tick < t; });
+    std::vector<ScriptEvent> out;
+    for (auto it = lo; it != m_Events.end() && it->tick == tick; ++it)
+        out.push_back(*it);
+    return out;
+}
+}

@@ -1,0 +1,1021 @@
+// The binary object serializer.
+//
+// Sections: record and type codes; class naming; the writer; the reader.
+
+#include "System/Runtime/Serialization/BinaryObjectSerializer.h"
+
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "System/Collections/Generic/List.h"
+#include "zaltro/exception.h"
+#include "zaltro/metadata.h"
+#include "zaltro/register.h"
+
+namespace System::Runtime::Serialization
+{
+namespace
+{
+using zaltro::Class;
+using zaltro::ClassKind;
+using zaltro::ElementType;
+using zaltro::Field;
+
+// ---- record and type codes ------------------------------------------------------
+enum Record : uint8_t
+{
+    kHeader = 0,
+    kClassWithId = 1,
+    kSystemClassWithMembersAndTypes = 4,
+    kClassWithMembersAndTypes = 5,
+    kObjectString = 6,
+    kBinaryArray = 7,
+    kMemberReference = 9,
+    kObjectNull = 10,
+    kMessageEnd = 11,
+    kLibrary = 12,
+    kObjectNullMultiple256 = 13,
+    kObjectNullMultiple = 14,
+    kArraySinglePrimitive = 15,
+    kArraySingleString = 17,
+};
+enum BinaryType : uint8_t
+{
+    kPrimitive = 0,
+    kString = 1,
+    kObject = 2,
+    kSystemClass = 3,
+    kClass = 4,
+    kObjectArray = 5,
+    kStringArray = 6,
+    kPrimitiveArray = 7,
+};
+enum Primitive : uint8_t
+{
+    kBoolean = 1,
+    kByte = 2,
+    kChar = 3,
+    kDouble = 6,
+    kInt16 = 7,
+    kInt32 = 8,
+    kInt64 = 9,
+    kSByte = 10,
+    kSingle = 11,
+    kTimeSpan = 12,
+    kDateTime = 13,
+    kUInt16 = 14,
+    kUInt32 = 15,
+    kUInt64 = 16,
+};
+
+constexpr int kMaxDepth = 64;
+constexpr int64_t kMaxArrayLength = 1 << 24;
+
+[[noreturn]] void Fail(const std::string& why)
+{
+    zaltro::Throw<SerializationException>(zaltro::Utf8ToUtf16(why));
+}
+
+// The primitive code of a value class, 0 when it is not carried as a number.
+uint8_t PrimitiveOf(Class* k)
+{
+    k = zaltro::EnsureClass(k);
+    if (k->kind == ClassKind::Enum)
+        k = zaltro::EnsureClass(k->elementClass);
+    if (k->kind != ClassKind::ValueType)
+        return 0;
+    switch (k->byval.kind)
+    {
+    case ElementType::Boolean: return kBoolean;
+    case ElementType::Char: return kChar;
+    case ElementType::I1: return kSByte;
+    case ElementType::U1: return kByte;
+    case ElementType::I2: return kInt16;
+    case ElementType::U2: return kUInt16;
+    case ElementType::I4: return kInt32;
+    case ElementType::U4: return kUInt32;
+    case ElementType::I8: return kInt64;
+    case ElementType::U8: return kUInt64;
+    case ElementType::R4: return kSingle;
+    case ElementType::R8: return kDouble;
+    default: return 0;
+    }
+}
+size_t PrimitiveSize(uint8_t p)
+{
+    switch (p)
+    {
+    case kBoolean:
+    case kByte:
+    case kSByte: return 1;
+    case kChar:
+    case kInt16:
+    case kUInt16: return 2;
+    case kInt32:
+    case kUInt32:
+    case kSingle: return 4;
+    case kDouble:
+    case kInt64:
+    case kUInt64:
+    case kTimeSpan:
+    case kDateTime: return 8;
+    default: return 0;
+    }
+}
+Class* PrimitiveClass(uint8_t p)
+{
+    switch (p)
+    {
+    case kBoolean: return zaltro::ClassOf<bool>();
+    case kByte: return zaltro::ClassOf<uint8_t>();
+    case kSByte: return zaltro::ClassOf<int8_t>();
+    case kChar: return zaltro::ClassOf<char16_t>();
+    case kInt16: return zaltro::ClassOf<int16_t>();
+    case kUInt16: return zaltro::ClassOf<uint16_t>();
+    case kInt32: return zaltro::ClassOf<int32_t>();
+    case kUInt32: return zaltro::ClassOf<uint32_t>();
+    case kSingle: return zaltro::ClassOf<float>();
+    case kDouble: return zaltro::ClassOf<double>();
+    case kInt64: return zaltro::ClassOf<int64_t>();
+    case kUInt64: return zaltro::ClassOf<uint64_t>();
+    default: return nullptr;
+    }
+}
+
+bool IsSerializable(const Class* k)
+{
+    if (k->kind == ClassKind::Enum)
+        return true;
+    if (k->flags & zaltro::TypeAttr::Serializable)
+        return true;
+    return k->genericDefinition && (k->genericDefinition->flags & zaltro::TypeAttr::Serializable);
+}
+
+// The fields that travel, bases first, in declaration order.
+std::vector<Field*> SerializedFields(Class* k)
+{
+    std::vector<Class*> chain;
+    for (Class* c = zaltro::EnsureClass(k); c; c = c->parent ? zaltro::EnsureClass(c->parent) : nullptr)
+        chain.insert(chain.begin(), c);
+    std::vector<Field*> out;
+    for (Class* c : chain)
+        for (Field* f : c->fields)
+            if (!(f->flags & (zaltro::FieldAttr::Static | zaltro::FieldAttr::NotSerialized | zaltro::FieldAttr::Literal)))
+                out.push_back(f);
+    return out;
+}
+
+// ---- class naming ---------------------------------------------------------------
+// Full names with generic arguments, "List`1[[System.String]]": the reader maps
+// them back through the registry.
+std::string SerialName(Class* k)
+{
+    k = zaltro::EnsureClass(k);
+    if (k->kind == ClassKind::Array)
+        return SerialName(k->elementClass) + "[]";
+    if (!k->genericDefinition)
+        return k->FullName();
+    std::string s = k->genericDefinition->FullName() + "[";
+    for (size_t i = 0; i < k->typeArguments.size(); ++i)
+        s += (i ? ",[" : "[") + SerialName(k->typeArguments[i]->klass) + "]";
+    return s + "]";
+}
+
+Class* ClassBySerialName(const std::string& name)
+{
+    static std::mutex lock;
+    static std::unordered_map<std::string, Class*> cache;
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = cache.find(name);
+    if (it != cache.end())
+        return it->second;
+    // Generic instances and arrays appear as they are first used: rescan.
+    for (Class* k : zaltro::AllClasses())
+        if (k->kind != ClassKind::GenericDefinition && k->kind != ClassKind::GenericParameter)
+            cache.emplace(SerialName(k), k);
+    it = cache.find(name);
+    return it == cache.end() ? nullptr : it->second;
+}
+
+bool IsCorlib(Class* k) { return zaltro::EnsureClass(k)->image == zaltro::Corlib(); }
+
+// ---- writer ---------------------------------------------------------------------
+class Writer
+{
+public:
+    std::vector<uint8_t> out;
+
+    void Run(System::Object* root)
+    {
+        U8(kHeader);
+        I32(1);
+        I32(-1);
+        I32(1);
+        I32(0);
+        if (!root)
+            Fail("The root of a serialized graph cannot be null.");
+        IdOf(root);
+        while (!pending_.empty())
+        {
+            System::Object* obj = pending_.front();
+            pending_.pop_front();
+            WriteObject(obj, ids_[obj]);
+        }
+        U8(kMessageEnd);
+    }
+
+    // The objects to write are held by a managed list so that the collector
+    // sees them while the writer runs.
+    Ref<Collections::Generic::List<Ref<Object>>> keep = zaltro::New<Collections::Generic::List<Ref<Object>>>();
+
+private:
+    std::unordered_map<System::Object*, int32_t> ids_;
+    std::unordered_map<Class*, int32_t> classIds_;
+    std::map<zaltro::Image*, int32_t> libraries_;
+    std::deque<System::Object*> pending_;
+    int32_t nextId_ = 1;
+
+    void U8(uint8_t v) { out.push_back(v); }
+    void Raw(const void* p, size_t n)
+    {
+        auto* b = static_cast<const uint8_t*>(p);
+        out.insert(out.end(), b, b + n);
+    }
+    void I32(int32_t v) { Raw(&v, 4); }
+    void Text(const std::string& s)
+    {
+        uint32_t n = static_cast<uint32_t>(s.size());
+        do
+        {
+            uint8_t b = n & 0x7F;
+            n >>= 7;
+            U8(static_cast<uint8_t>(b | (n ? 0x80 : 0)));
+        } while (n);
+        Raw(s.data(), s.size());
+    }
+
+    // Objects and strings get ids the first time they are referenced.
+    int32_t IdOf(System::Object* obj)
+    {
+        auto it = ids_.find(obj);
+        if (it != ids_.end())
+            return it->second;
+        int32_t id = nextId_++;
+        ids_[obj] = id;
+        keep->Add(Ref<Object>(obj));
+        if (obj->klass != String::StaticClass())
+            pending_.push_back(obj);
+        return id;
+    }
+
+    int32_t LibraryOf(Class* k)
+    {
+        zaltro::Image* image = k->image ? k->image : (k->genericDefinition ? k->genericDefinition->image : nullptr);
+        auto it = libraries_.find(image);
+        if (it != libraries_.end())
+            return it->second;
+        int32_t id = nextId_++;
+        libraries_[image] = id;
+        U8(kLibrary);
+        I32(id);
+        Text(image ? image->assemblyName : std::string("Unknown"));
+        return id;
+    }
+
+    // A reference where a member or element stands: null, a string (inline the
+    // first time), or a reference to an object written later.
+    void WriteReference(System::Object* obj)
+    {
+        if (!obj)
+        {
+            U8(kObjectNull);
+            return;
+        }
+        if (obj->klass == String::StaticClass() && !ids_.count(obj))
+        {
+            U8(kObjectString);
+            I32(IdOf(obj));
+            Text(static_cast<String*>(obj)->ToUtf8());
+            return;
+        }
+        U8(kMemberReference);
+        I32(IdOf(obj));
+    }
+
+    void MemberType(Class* k, std::vector<uint8_t>& kinds, std::vector<std::pair<uint8_t, std::string>>& extra)
+    {
+        k = zaltro::EnsureClass(k);
+        if (uint8_t p = PrimitiveOf(k))
+        {
+            kinds.push_back(kPrimitive);
+            extra.push_back({p, {}});
+        }
+        else if (k == String::StaticClass())
+            kinds.push_back(kString);
+        else if (k == Object::StaticClass())
+            kinds.push_back(kObject);
+        else if (k->kind == ClassKind::Array)
+        {
+            Class* e = zaltro::EnsureClass(k->elementClass);
+            if (uint8_t p = PrimitiveOf(e))
+            {
+                kinds.push_back(kPrimitiveArray);
+                extra.push_back({p, {}});
+            }
+            else
+                kinds.push_back(e == String::StaticClass() ? kStringArray : kObjectArray);
+        }
+        else if (IsCorlib(k))
+        {
+            kinds.push_back(kSystemClass);
+            extra.push_back({0, SerialName(k)});
+        }
+        else
+        {
+            kinds.push_back(kClass);
+            extra.push_back({1, SerialName(k)});
+        }
+    }
+
+    void WriteObject(System::Object* obj, int32_t id)
+    {
+        Class* k = zaltro::EnsureClass(obj->klass);
+        if (k->kind == ClassKind::Array)
+            return WriteArray(static_cast<System::Array*>(obj), id);
+        if (uint8_t p = PrimitiveOf(k))
+        {
+            // A boxed number or enumeration: one member holding the value.
+            U8(kSystemClassWithMembersAndTypes);
+            I32(id);
+            Text(SerialName(k));
+            I32(1);
+            Text("m_value");
+            U8(kPrimitive);
+            U8(p);
+            Raw(reinterpret_cast<uint8_t*>(obj) + 16, PrimitiveSize(p));
+            return;
+        }
+        WriteClassRecord(k, id, reinterpret_cast<uint8_t*>(obj), 0);
+    }
+
+    // `base` is the boxed-object address the field offsets count from.
+    void WriteClassRecord(Class* k, int32_t id, uint8_t* base, int depth)
+    {
+        if (depth > kMaxDepth)
+            Fail("Value types nest too deeply.");
+        if (!IsSerializable(k))
+            Fail("Type '" + k->FullName() + "' in Assembly '" + (k->image ? k->image->assemblyName : "") +
+                 "' is not marked as serializable.");
+        std::vector<Field*> fields = SerializedFields(k);
+        auto known = classIds_.find(k);
+        if (known != classIds_.end())
+        {
+            U8(kClassWithId);
+            I32(id);
+            I32(known->second);
+        }
+        else
+        {
+            bool system = IsCorlib(k);
+            int32_t library = system ? 0 : LibraryOf(k);
+            std::vector<uint8_t> kinds;
+            std::vector<std::pair<uint8_t, std::string>> extra;
+            // Libraries are declared before the record that names them.
+            std::vector<int32_t> extraLibraries;
+            for (Field* f : fields)
+            {
+                if (f->type->byRef || zaltro::EnsureClass(f->type->klass)->kind == ClassKind::Interface)
+                    Fail("Member '" + f->name + "' of '" + k->FullName() + "' cannot be serialized.");
+                MemberType(f->type->klass, kinds, extra);
+                if (kinds.back() == kClass)
+                    extraLibraries.push_back(LibraryOf(f->type->klass));
+            }
+            U8(system ? kSystemClassWithMembersAndTypes : kClassWithMembersAndTypes);
+            I32(id);
+            Text(SerialName(k));
+            I32(static_cast<int32_t>(fields.size()));
+            for (Field* f : fields)
+                Text(f->name);
+            for (uint8_t kind : kinds)
+                U8(kind);
+            size_t e = 0, lib = 0;
+            for (uint8_t kind : kinds)
+            {
+                switch (kind)
+                {
+                case kPrimitive:
+                case kPrimitiveArray: U8(extra[e++].first); break;
+                case kSystemClass: Text(extra[e++].second); break;
+                case kClass:
+                    Text(extra[e++].second);
+                    I32(extraLibraries[lib++]);
+                    break;
+                default: break;
+                }
+            }
+            if (!system)
+                I32(library);
+            classIds_[k] = id;
+        }
+        for (Field* f : fields)
+        {
+            Class* fk = zaltro::EnsureClass(f->type->klass);
+            uint8_t* at = base + f->offset;
+            if (uint8_t p = PrimitiveOf(fk))
+                Raw(at, PrimitiveSize(p));
+            else if (fk->IsValueType())
+            {
+                // Inline value: only numbers inside, so no references escape.
+                for (Field* inner : SerializedFields(fk))
+                    if (!PrimitiveOf(inner->type->klass) && !zaltro::EnsureClass(inner->type->klass)->IsValueType())
+                        Fail("Value type '" + fk->FullName() + "' holds references and cannot be serialized.");
+                WriteClassRecord(fk, nextId_++, at - 16, depth + 1);
+            }
+            else
+                WriteReference(*reinterpret_cast<System::Object**>(at));
+        }
+    }
+
+    void WriteArray(System::Array* a, int32_t id)
+    {
+        Class* e = zaltro::EnsureClass(a->klass->elementClass);
+        int32_t n = a->get_Length();
+        if (uint8_t p = PrimitiveOf(e))
+        {
+            U8(kArraySinglePrimitive);
+            I32(id);
+            I32(n);
+            U8(p);
+            Raw(a->ElementsRaw(), PrimitiveSize(p) * static_cast<size_t>(n));
+            return;
+        }
+        if (e->IsValueType())
+            Fail("Arrays of value type '" + e->FullName() + "' cannot be serialized.");
+        if (e == String::StaticClass())
+        {
+            U8(kArraySingleString);
+            I32(id);
+            I32(n);
+        }
+        else
+        {
+            int32_t library = 0;
+            bool system = IsCorlib(e) || e == Object::StaticClass();
+            if (!system)
+                library = LibraryOf(e);
+            U8(kBinaryArray);
+            I32(id);
+            U8(0); // single
+            I32(1);
+            I32(n);
+            if (e == Object::StaticClass())
+                U8(kObject);
+            else if (system)
+            {
+                U8(kSystemClass);
+                Text(SerialName(e));
+            }
+            else
+            {
+                U8(kClass);
+                Text(SerialName(e));
+                I32(library);
+            }
+        }
+        auto** items = static_cast<System::Object**>(a->ElementsRaw());
+        for (int32_t i = 0; i < n;)
+        {
+            if (!items[i])
+            {
+                int32_t run = 1;
+                while (i + run < n && !items[i + run] && run < 255)
+                    ++run;
+                if (run == 1)
+                    U8(kObjectNull);
+                else
+                {
+                    U8(kObjectNullMultiple256);
+                    U8(static_cast<uint8_t>(run));
+                }
+                i += run;
+                continue;
+            }
+            WriteReference(items[i++]);
+        }
+    }
+};
+
+// ---- reader ---------------------------------------------------------------------
+struct MemberInfo
+{
+    std::string name;
+    uint8_t kind;
+    uint8_t primitive;
+    Class* klass; // SystemClass/Class members: the named class
+};
+struct ClassInfo
+{
+    Class* klass;
+    std::vector<MemberInfo> members;
+};
+// A reference to resolve once every record is read.
+struct Fixup
+{
+    int32_t owner;  // index into the kept objects
+    int32_t offset; // byte offset within the owner
+    int32_t target; // object id
+    Class* expected;
+};
+
+class Reader
+{
+public:
+    Reader(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
+
+    Ref<Object> Run()
+    {
+        if (U8() != kHeader)
+            Fail("The input stream is not a valid binary format.");
+        int32_t rootId = I32();
+        I32();
+        if (I32() != 1 || I32() != 0)
+            Fail("The input stream has an unsupported version.");
+        for (;;)
+        {
+            uint8_t type = U8();
+            if (type == kMessageEnd)
+                break;
+            ReadTopRecord(type);
+        }
+        for (const Fixup& f : fixups_)
+        {
+            System::Object* target = Lookup(f.target);
+            if (!target)
+                Fail("The object with ID " + std::to_string(f.target) + " was referenced but never defined.");
+            if (target == placeholder_)
+                Fail("A reference points at a library record.");
+            Check(target, f.expected);
+            auto* base = reinterpret_cast<uint8_t*>(keep_->get_Item(f.owner).get());
+            *reinterpret_cast<System::Object**>(base + f.offset) = target;
+        }
+        System::Object* root = Lookup(rootId);
+        if (!root || root == placeholder_)
+            Fail("The root object with ID " + std::to_string(rootId) + " was never defined.");
+        return Ref<Object>(root);
+    }
+
+private:
+    const uint8_t* p_;
+    const uint8_t* end_;
+    int depth_ = 0;
+    std::unordered_map<int32_t, int32_t> index_; // object id -> kept index
+    std::unordered_map<int32_t, ClassInfo> classes_;
+    std::vector<Fixup> fixups_;
+    Ref<Collections::Generic::List<Ref<Object>>> keep_ = zaltro::New<Collections::Generic::List<Ref<Object>>>();
+    System::Object* placeholder_ = nullptr;
+
+    size_t Left() const { return static_cast<size_t>(end_ - p_); }
+    void Need(size_t n)
+    {
+        if (Left() < n)
+            Fail("End of Stream encountered before parsing was completed.");
+    }
+    uint8_t U8()
+    {
+        Need(1);
+        return *p_++;
+    }
+    int32_t I32()
+    {
+        Need(4);
+        int32_t v;
+        std::memcpy(&v, p_, 4);
+        p_ += 4;
+        return v;
+    }
+    std::string Text()
+    {
+        uint32_t n = 0;
+        for (int shift = 0;; shift += 7)
+        {
+            if (shift > 28)
+                Fail("Invalid string length.");
+            uint8_t b = U8();
+            n |= uint32_t(b & 0x7F) << shift;
+            if (!(b & 0x80))
+                break;
+        }
+        Need(n);
+        std::string s(reinterpret_cast<const char*>(p_), n);
+        p_ += n;
+        return s;
+    }
+
+    System::Object* Lookup(int32_t id)
+    {
+        auto it = index_.find(id);
+        return it == index_.end() ? nullptr : keep_->get_Item(it->second).get();
+    }
+    int32_t Register(int32_t id, System::Object* obj)
+    {
+        if (id <= 0 && obj != placeholder_)
+            Fail("Object IDs must be positive.");
+        if (index_.count(id))
+            Fail("The ID " + std::to_string(id) + " is defined twice.");
+        keep_->Add(Ref<Object>(obj));
+        int32_t at = keep_->Count() - 1;
+        index_[id] = at;
+        return at;
+    }
+    void Check(System::Object* obj, Class* expected)
+    {
+        if (obj && expected && !zaltro::ClassIsAssignableTo(obj->klass, expected))
+            Fail("Object of type '" + obj->klass->FullName() + "' cannot be stored where '" + expected->FullName() +
+                 "' is expected.");
+    }
+    Class* Named(const std::string& name)
+    {
+        Class* k = ClassBySerialName(name);
+        if (!k)
+            Fail("Unable to find type '" + name + "'.");
+        return zaltro::EnsureClass(k);
+    }
+
+    void ReadTopRecord(uint8_t type)
+    {
+        switch (type)
+        {
+        case kLibrary:
+            I32();
+            Text();
+            return;
+        case kClassWithId:
+        case kSystemClassWithMembersAndTypes:
+        case kClassWithMembersAndTypes:
+        case kBinaryArray:
+        case kArraySinglePrimitive:
+        case kArraySingleString:
+        case kObjectString: ReadObjectRecord(type, nullptr); return;
+        default: Fail("Invalid record type " + std::to_string(type) + ".");
+        }
+    }
+
+    // Reads one class record's header into a ClassInfo.
+    ClassInfo& ReadClassHeader(uint8_t type, int32_t& id)
+    {
+        id = I32();
+        if (type == kClassWithId)
+        {
+            auto it = classes_.find(I32());
+            if (it == classes_.end())
+                Fail("A class record refers to an unknown class.");
+            return it->second;
+        }
+        ClassInfo info;
+        info.klass = Named(Text());
+        int32_t count = I32();
+        if (count < 0 || static_cast<size_t>(count) > Left())
+            Fail("Invalid member count.");
+        info.members.resize(static_cast<size_t>(count));
+        for (MemberInfo& m : info.members)
+            m.name = Text();
+        for (MemberInfo& m : info.members)
+        {
+            m.kind = U8();
+            if (m.kind > kPrimitiveArray)
+                Fail("Invalid member type.");
+        }
+        for (MemberInfo& m : info.members)
+        {
+            m.primitive = 0;
+            m.klass = nullptr;
+            if (m.kind == kPrimitive || m.kind == kPrimitiveArray)
+            {
+                m.primitive = U8();
+                if (!PrimitiveSize(m.primitive))
+                    Fail("Invalid primitive type.");
+            }
+            else if (m.kind == kSystemClass)
+                m.klass = Named(Text());
+            else if (m.kind == kClass)
+            {
+                m.klass = Named(Text());
+                I32();
+            }
+        }
+        if (type == kClassWithMembersAndTypes)
+            I32();
+        if (classes_.count(id))
+            Fail("The ID " + std::to_string(id) + " is defined twice.");
+        return classes_[id] = std::move(info);
+    }
+
+    // Creates the object of a record and reads its content. `into` is the
+    // memory of an inline value; otherwise the object is registered by id.
+    System::Object* ReadObjectRecord(uint8_t type, uint8_t* into)
+    {
+        if (++depth_ > kMaxDepth)
+            Fail("Objects nest too deeply.");
+        System::Object* result = nullptr;
+        switch (type)
+        {
+        case kObjectString:
+        {
+            int32_t id = I32();
+            result = String::FromUtf8(Text()).get();
+            Register(id, result);
+            break;
+        }
+        case kClassWithId:
+        case kSystemClassWithMembersAndTypes:
+        case kClassWithMembersAndTypes: result = ReadClassRecord(type, into); break;
+        case kArraySinglePrimitive:
+        {
+            int32_t id = I32();
+            int32_t n = I32();
+            uint8_t prim = U8();
+            Class* e = PrimitiveClass(prim);
+            if (n < 0 || !e)
+                Fail("Invalid primitive array.");
+            Need(static_cast<size_t>(n) * PrimitiveSize(prim));
+            auto* a = zaltro::NewArray(zaltro::ArrayClassOf(e, 1), n);
+            std::memcpy(a->ElementsRaw(), p_, static_cast<size_t>(n) * PrimitiveSize(prim));
+            p_ += static_cast<size_t>(n) * PrimitiveSize(prim);
+            if (prim == kBoolean)
+                for (int32_t i = 0; i < n; ++i)
+                    static_cast<uint8_t*>(a->ElementsRaw())[i] = static_cast<uint8_t*>(a->ElementsRaw())[i] != 0;
+            Register(id, a);
+            result = a;
+            break;
+        }
+        case kArraySingleString:
+        case kBinaryArray:
+        {
+            int32_t id = I32();
+            Class* element = String::StaticClass();
+            int32_t n = 0;
+            if (type == kBinaryArray)
+            {
+                if (U8() != 0 || I32() != 1)
+                    Fail("Only single-dimension arrays are supported.");
+                n = I32();
+                uint8_t kind = U8();
+                if (kind == kObject)
+                    element = Object::StaticClass();
+                else if (kind == kString)
+                    element = String::StaticClass();
+                else if (kind == kSystemClass)
+                    element = Named(Text());
+                else if (kind == kClass)
+                {
+                    element = Named(Text());
+                    I32();
+                }
+                else
+                    Fail("Unsupported array element type.");
+                if (element->IsValueType())
+                    Fail("Arrays of value types are not supported.");
+            }
+            else
+                n = I32();
+            if (n < 0 || n > kMaxArrayLength || static_cast<uint64_t>(n) > uint64_t(Left()) * 255)
+                Fail("Invalid array length.");
+            auto* a = zaltro::NewArray(zaltro::ArrayClassOf(element, 1), n);
+            int32_t owner = Register(id, a);
+            for (int32_t i = 0; i < n;)
+                i += ReadReference(owner, a, 32 + i * 8, element, n - i);
+            result = a;
+            break;
+        }
+        default: Fail("Invalid record type " + std::to_string(type) + ".");
+        }
+        --depth_;
+        return result;
+    }
+
+    System::Object* ReadClassRecord(uint8_t type, uint8_t* into)
+    {
+        int32_t id = 0;
+        // Copy: reading members may add classes and move the table's entries.
+        ClassInfo info = ReadClassHeader(type, id);
+        Class* k = info.klass;
+        if (!IsSerializable(k) || k->kind == ClassKind::Array || !k->rawConstruct)
+            Fail("Type '" + k->FullName() + "' cannot be deserialized.");
+        // A value type at the top level is a boxed value.
+        if (into && !k->IsValueType())
+            Fail("Type '" + k->FullName() + "' appears where a value is expected.");
+        System::Object* obj = nullptr;
+        int32_t owner = -1;
+        uint8_t* base = into;
+        if (!into)
+        {
+            obj = k->rawConstruct(k);
+            owner = Register(id, obj);
+            base = reinterpret_cast<uint8_t*>(obj);
+        }
+        for (const MemberInfo& m : info.members)
+        {
+            Field* f = zaltro::ClassGetField(k, m.name);
+            if (f && (f->flags & (zaltro::FieldAttr::Static | zaltro::FieldAttr::Literal)))
+                f = nullptr;
+            Class* fk = f ? zaltro::EnsureClass(f->type->klass) : nullptr;
+            if (m.kind == kPrimitive)
+            {
+                size_t size = PrimitiveSize(m.primitive);
+                Need(size);
+                int32_t offset = f ? f->offset : -1;
+                Class* target = fk;
+                if (!f && !into && m.name == "m_value" && PrimitiveOf(k))
+                {
+                    offset = 16; // a boxed number
+                    target = k;
+                }
+                if (offset >= 0)
+                {
+                    if (PrimitiveOf(target) != m.primitive)
+                        Fail("Member '" + m.name + "' has a different type in the stream.");
+                    std::memcpy(base + offset, p_, size);
+                    if (m.primitive == kBoolean)
+                        base[offset] = base[offset] != 0;
+                }
+                p_ += size;
+                continue;
+            }
+            bool inlineValue = (m.kind == kClass || m.kind == kSystemClass) && m.klass->IsValueType();
+            if (inlineValue)
+            {
+                uint8_t t = U8();
+                if (t != kClassWithId && t != kClassWithMembersAndTypes && t != kSystemClassWithMembersAndTypes)
+                    Fail("A value member must be a class record.");
+                if (f && fk != m.klass)
+                    Fail("Member '" + m.name + "' has a different type in the stream.");
+                // A value for a member the class lacks is read into scratch.
+                std::vector<uint8_t> scratch(f ? 0 : 16 + static_cast<size_t>(m.klass->valueSize));
+                uint8_t* at = f ? base + f->offset - 16 : scratch.data();
+                ReadInlineValue(t, at, m.klass);
+                continue;
+            }
+            if (f && (fk->IsValueType() || f->type->byRef || fk->kind == ClassKind::Interface))
+                Fail("Member '" + m.name + "' has a different type in the stream.");
+            if (into)
+                Fail("Value types may hold only numbers.");
+            ReadReference(f ? owner : -1, obj, f ? f->offset : 0, fk, 1);
+        }
+        return obj;
+    }
+
+    void ReadInlineValue(uint8_t type, uint8_t* boxedBase, Class* expected)
+    {
+        if (++depth_ > kMaxDepth)
+            Fail("Objects nest too deeply.");
+        int32_t id = 0;
+        ClassInfo info = ReadClassHeader(type, id);
+        if (info.klass != expected)
+            Fail("A value of type '" + info.klass->FullName() + "' appears where '" + expected->FullName() +
+                 "' is expected.");
+        for (const MemberInfo& m : info.members)
+        {
+            if (m.kind != kPrimitive)
+                Fail("Value types may hold only numbers.");
+            Field* f = zaltro::ClassGetField(expected, m.name);
+            size_t size = PrimitiveSize(m.primitive);
+            Need(size);
+            if (f && !(f->flags & zaltro::FieldAttr::Static))
+            {
+                if (PrimitiveOf(f->type->klass) != m.primitive)
+                    Fail("Member '" + m.name + "' has a different type in the stream.");
+                std::memcpy(boxedBase + f->offset, p_, size);
+            }
+            p_ += size;
+        }
+        --depth_;
+    }
+
+    // Reads what stands in a reference slot and stores it at owner+offset
+    // (owner -1: discard). Returns how many slots it filled (null runs).
+    int32_t ReadReference(int32_t owner, System::Object* ownerObj, int32_t offset, Class* expected, int32_t room)
+    {
+        uint8_t type = U8();
+        auto store = [&](System::Object* value) {
+            Check(value, expected);
+            if (owner >= 0)
+                *reinterpret_cast<System::Object**>(reinterpret_cast<uint8_t*>(ownerObj) + offset) = value;
+        };
+        switch (type)
+        {
+        case kObjectNull: return 1;
+        case kObjectNullMultiple256:
+        case kObjectNullMultiple:
+        {
+            int32_t n = type == kObjectNullMultiple256 ? U8() : I32();
+            if (n < 1 || n > room)
+                Fail("A run of nulls overflows its array.");
+            return n;
+        }
+        case kMemberReference:
+        {
+            int32_t target = I32();
+            if (owner >= 0)
+                fixups_.push_back({owner, offset, target, expected});
+            return 1;
+        }
+        case kLibrary:
+        {
+            // A library may precede the record it names.
+            I32();
+            Text();
+            return ReadReference(owner, ownerObj, offset, expected, room);
+        }
+        case kObjectString:
+        case kClassWithId:
+        case kSystemClassWithMembersAndTypes:
+        case kClassWithMembersAndTypes:
+        case kBinaryArray:
+        case kArraySinglePrimitive:
+        case kArraySingleString:
+        {
+            System::Object* value = ReadObjectRecord(type, nullptr);
+            store(value);
+            return 1;
+        }
+        default: Fail("Invalid record type " + std::to_string(type) + ".");
+        }
+    }
+};
+
+void WriteAll(IO::Stream* stream, const std::vector<uint8_t>& bytes)
+{
+    auto buffer = IO::Bytes::New(static_cast<int64_t>(bytes.size()));
+    if (!bytes.empty())
+        std::memcpy(buffer->Data(), bytes.data(), bytes.size());
+    stream->Write(buffer, 0, buffer->get_Length());
+}
+} // namespace
+
+std::vector<uint8_t> BinaryObjectSerializer::ToBytes(Object* graph)
+{
+    Writer w;
+    w.Run(graph);
+    return std::move(w.out);
+}
+
+Ref<Object> BinaryObjectSerializer::FromBytes(const uint8_t* data, size_t size)
+{
+    try
+    {
+        Reader r(data, size);
+        return r.Run();
+    }
+    catch (const zaltro::ManagedException& e)
+    {
+        if (e.As<SerializationException>().get())
+            throw;
+        // Anything else a hostile stream provokes (an overflowing length, a
+        // failed cast) is a malformed stream to the caller.
+        auto ex = zaltro::New<SerializationException>(String::FromUtf8(std::string("The stream is malformed: ") +
+                                                                        e.what()),
+                                                      Ref<Exception>(e.Object()));
+        zaltro::Raise(ex);
+    }
+}
+
+void BinaryObjectSerializer::Serialize(Ref<IO::Stream> stream, Ref<Object> graph)
+{
+    if (!stream.get())
+        zaltro::ThrowArgumentNull("serializationStream");
+    if (!graph.get())
+        zaltro::ThrowArgumentNull("graph");
+    WriteAll(stream.get(), ToBytes(graph.get()));
+}
+
+Ref<Object> BinaryObjectSerializer::Deserialize(Ref<IO::Stream> stream)
+{
+    if (!stream.get())
+        zaltro::ThrowArgumentNull("serializationStream");
+    std::vector<uint8_t> bytes;
+    auto chunk = IO::Bytes::New(64 * 1024);
+    for (;;)
+    {
+        int32_t n = stream->Read(chunk, 0, chunk->get_Length());
+        if (n <= 0)
+            break;
+        bytes.insert(bytes.end(), chunk->Data(), chunk->Data() + n);
+    }
+    if (bytes.empty())
+        zaltro::Throw<SerializationException>(u"Attempting to deserialize an empty stream.");
+    return FromBytes(bytes.data(), bytes.size());
+}
+} // namespace System::Runtime::Serialization
+
+ZALTRO_CLASS_NAMED(System::Runtime::Serialization::BinaryObjectSerializer, "System.Runtime.Serialization",
+                   "BinaryObjectSerializer", "mscorlib.dll", zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed)
+{
+    using B = System::Runtime::Serialization::BinaryObjectSerializer;
+    c.Ctor<&B::ctor>();
+    c.Method<&B::Serialize>("Serialize");
+    c.Method<&B::Deserialize>("Deserialize");
+}

@@ -1,0 +1,234 @@
+// The binary object serializer: round trips, missing members, bad streams.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "ClassLibraryCheck.h"
+#include "Fixtures.h"
+#include "System/Collections/Generic/List.h"
+#include "System/DateTime.h"
+#include "System/Runtime/Serialization/BinaryObjectSerializer.h"
+
+using corlibtest::RaisedClass;
+using corlibtest::S;
+using corlibtest::U;
+using System::Collections::Generic::List;
+using System::Runtime::Serialization::BinaryObjectSerializer;
+template <class T> using Arr = zaltro::Array<T>;
+using StringList = List<Ref<System::String>>;
+
+namespace sertest
+{
+// Shaped like a save record: number and flag arrays, an array of string lists
+// with null entries, a list of lists, text, numbers, a date.
+class SaveRecord : public System::Object
+{
+    ZALTRO_DECLARE(SaveRecord)
+    int32_t money;
+    double playTime;
+    Ref<System::String> name;
+    Ref<Arr<int32_t>> counters;
+    Ref<Arr<bool>> achievementFlags;
+    Ref<Arr<Ref<StringList>>> logs;
+    Ref<List<Ref<List<int32_t>>>> parties;
+    Ref<Arr<Ref<System::String>>> labels;
+    System::DateTime savedAt;
+    fixtures::Colour colour;
+    Ref<System::Object> boxed;
+    Ref<SaveRecord> previous;
+    int32_t cache;
+};
+class Unflagged : public System::Object
+{
+    ZALTRO_DECLARE(Unflagged)
+    int32_t value;
+};
+} // namespace sertest
+
+ZALTRO_CLASS(sertest::SaveRecord, "Game", "SerTest.dll", zaltro::TypeAttr::Public | zaltro::TypeAttr::Serializable)
+{
+    using R = sertest::SaveRecord;
+    c.Field("money", &R::money);
+    c.Field("playTime", &R::playTime);
+    c.Field("name", &R::name);
+    c.Field("counters", &R::counters);
+    c.Field("achievementFlags", &R::achievementFlags);
+    c.Field("logs", &R::logs);
+    c.Field("parties", &R::parties);
+    c.Field("labels", &R::labels);
+    c.Field("savedAt", &R::savedAt);
+    c.Field("colour", &R::colour);
+    c.Field("boxed", &R::boxed);
+    c.Field("previous", &R::previous);
+    c.Field("cache", &R::cache).NotSerialized();
+}
+ZALTRO_CLASS(sertest::Unflagged, "Game", "SerTest.dll", zaltro::TypeAttr::Public)
+{
+    c.Field("value", &sertest::Unflagged::value);
+}
+
+using sertest::SaveRecord;
+
+namespace
+{
+Ref<SaveRecord> MakeRecord()
+{
+    auto r = zaltro::New<SaveRecord>();
+    r->money = 123456;
+    r->playTime = 3.25;
+    r->name = S("Hero");
+    r->counters = Arr<int32_t>::New(1002);
+    for (int32_t i = 0; i < 1002; ++i)
+        r->counters->Data()[i] = i * 3 - 7;
+    r->achievementFlags = Arr<bool>::New(5);
+    r->achievementFlags->Data()[3] = true;
+    r->logs = Arr<Ref<StringList>>::New(300); // long null runs between entries
+    auto log = zaltro::New<StringList>();
+    log->Add(S("first"));
+    log->Add(nullptr);
+    log->Add(r->name); // one string in two places travels once
+    r->logs->Data()[0] = log;
+    r->logs->Data()[299] = log; // shared: one object after reading too
+    r->parties = zaltro::New<List<Ref<List<int32_t>>>>();
+    for (int32_t p = 0; p < 3; ++p)
+    {
+        auto party = zaltro::New<List<int32_t>>();
+        for (int32_t m = 0; m <= p; ++m)
+            party->Add(p * 10 + m);
+        r->parties->Add(party);
+    }
+    r->parties->Add(nullptr);
+    r->labels = Arr<Ref<System::String>>::New(3);
+    r->labels->Data()[0] = S("a");
+    r->labels->Data()[2] = S("");
+    r->savedAt = System::DateTime::New(2024, 5, 6, 7, 8, 9, System::DateTimeKind::Local);
+    r->colour = fixtures::Colour::Blue;
+    r->boxed = zaltro::Box<int64_t>(-5);
+    r->previous = zaltro::New<SaveRecord>();
+    r->previous->money = 7;
+    r->previous->previous = r; // a cycle
+    r->cache = 99;
+    return r;
+}
+
+Ref<System::Object> RoundTrip(System::Object* graph)
+{
+    auto ms = zaltro::New<System::IO::MemoryStream>();
+    auto f = zaltro::New<BinaryObjectSerializer>();
+    f->Serialize(ms, Ref<System::Object>(graph));
+    ms->set_Position(0);
+    return f->Deserialize(ms);
+}
+} // namespace
+
+TEST(Serializer, SaveRecordRoundTripKeepsEveryField)
+{
+    auto back = zaltro::Cast<SaveRecord>(RoundTrip(MakeRecord().get()));
+    ASSERT_NE(back.get(), nullptr);
+    EXPECT_EQ(back->money, 123456);
+    EXPECT_EQ(back->playTime, 3.25);
+    EXPECT_EQ(U(back->name), "Hero");
+    ASSERT_EQ(back->counters->get_Length(), 1002);
+    for (int32_t i = 0; i < 1002; ++i)
+        ASSERT_EQ(back->counters->Data()[i], i * 3 - 7);
+    ASSERT_EQ(back->achievementFlags->get_Length(), 5);
+    EXPECT_TRUE(back->achievementFlags->Data()[3]);
+    EXPECT_FALSE(back->achievementFlags->Data()[2]);
+    ASSERT_EQ(back->logs->get_Length(), 300);
+    Ref<StringList> log = back->logs->Data()[0];
+    ASSERT_NE(log.get(), nullptr);
+    EXPECT_EQ(log.get(), back->logs->Data()[299].get());
+    for (int32_t i = 1; i < 299; ++i)
+        ASSERT_EQ(back->logs->Data()[i].get(), nullptr) << i;
+    ASSERT_EQ(log->Count(), 3);
+    EXPECT_EQ(U((*log.get())[0]), "first");
+    EXPECT_EQ((*log.get())[1].get(), nullptr);
+    EXPECT_EQ((*log.get())[2].get(), back->name.get());
+    log->Add(S("more")); // the list still works after reading
+    EXPECT_EQ(log->Count(), 4);
+    ASSERT_EQ(back->parties->Count(), 4);
+    EXPECT_EQ((*back->parties.get())[2]->Count(), 3);
+    EXPECT_EQ((*(*back->parties.get())[2].get())[2], 22);
+    EXPECT_EQ((*back->parties.get())[3].get(), nullptr);
+    EXPECT_EQ(U(back->labels->Data()[0]), "a");
+    EXPECT_EQ(back->labels->Data()[1].get(), nullptr);
+    EXPECT_EQ(U(back->labels->Data()[2]), "");
+    EXPECT_EQ(back->savedAt, MakeRecord()->savedAt);
+    EXPECT_EQ(back->savedAt.get_Kind(), System::DateTimeKind::Local);
+    EXPECT_EQ(back->colour, fixtures::Colour::Blue);
+    EXPECT_EQ(zaltro::Unbox<int64_t>(back->boxed), -5);
+    EXPECT_EQ(back->previous->money, 7);
+    EXPECT_EQ(back->previous->previous.get(), back.get());
+    EXPECT_EQ(back->cache, 0); // not serialized
+}
+
+TEST(Serializer, MissingMemberReadsEmptyAndRootClassIsChecked)
+{
+    // Write a record, then rename one member in the stream: the reader skips
+    // the unknown member and leaves the field it lacks at zero.
+    std::vector<uint8_t> bytes = BinaryObjectSerializer::ToBytes(MakeRecord().get());
+    const std::string from = "achievementFlags", to = "achievementFlagz";
+    auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+    ASSERT_NE(at, bytes.end());
+    std::copy(to.begin(), to.end(), at);
+    auto back = zaltro::Cast<SaveRecord>(BinaryObjectSerializer::FromBytes(bytes.data(), bytes.size()));
+    EXPECT_EQ(back->achievementFlags.get(), nullptr);
+    EXPECT_EQ(back->money, 123456);
+    EXPECT_EQ(back->counters->get_Length(), 1002);
+
+    // A stream whose root is another class fails the caller's cast.
+    auto other = RoundTrip(zaltro::New<fixtures::Animal>(S("cat"), 4).get());
+    EXPECT_EQ(RaisedClass([&] { zaltro::Cast<SaveRecord>(other); }), "System.InvalidCastException");
+    EXPECT_EQ(RaisedClass([] { BinaryObjectSerializer::ToBytes(zaltro::New<sertest::Unflagged>().get()); }),
+              "System.Runtime.Serialization.SerializationException");
+}
+
+TEST(Serializer, MalformedStreamsRaiseSerializationException)
+{
+    std::vector<uint8_t> good = BinaryObjectSerializer::ToBytes(MakeRecord().get());
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases = {
+        {"empty", {}},
+        {"garbage", {0x42, 0x13, 0x37}},
+        {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 17)},
+        {"no message end", std::vector<uint8_t>(good.begin(), good.end() - 1)},
+        {"half", std::vector<uint8_t>(good.begin(), good.begin() + long(good.size() / 2))},
+    };
+    // A huge array length, a reference to an undefined object, a bad record.
+    std::vector<uint8_t> huge = {0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0,
+                                 15, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 8, 11};
+    cases.push_back({"huge array", huge});
+    std::vector<uint8_t> dangling = {0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0,
+                                     17, 1, 0, 0, 0, 1, 0, 0, 0, 9, 5, 0, 0, 0, 11};
+    cases.push_back({"dangling reference", dangling});
+    std::vector<uint8_t> wrongElement = {0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0,
+                                         17, 1, 0, 0, 0, 1, 0, 0, 0, 9, 1, 0, 0, 0, 11};
+    cases.push_back({"string array holding itself", wrongElement});
+    std::vector<uint8_t> nullRun = {0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0,
+                                    17, 1, 0, 0, 0, 2, 0, 0, 0, 13, 200, 11};
+    cases.push_back({"null run past the end", nullRun});
+    for (const Case& c : cases)
+        EXPECT_EQ(RaisedClass([&] { BinaryObjectSerializer::FromBytes(c.bytes.data(), c.bytes.size()); }),
+                  "System.Runtime.Serialization.SerializationException")
+            << c.what;
+
+    // Every truncation and a spread of single-byte corruptions either read or
+    // raise the serialization exception.
+    std::mt19937 rng(7);
+    for (size_t n = 0; n < good.size(); n += 7)
+        EXPECT_EQ(RaisedClass([&] { BinaryObjectSerializer::FromBytes(good.data(), n); }),
+                  "System.Runtime.Serialization.SerializationException")
+            << n;
+    for (int i = 0; i < 400; ++i)
+    {
+        std::vector<uint8_t> bad = good;
+        bad[rng() % bad.size()] = static_cast<uint8_t>(rng());
+        std::string raised = RaisedClass([&] { BinaryObjectSerializer::FromBytes(bad.data(), bad.size()); });
+        EXPECT_TRUE(raised.empty() || raised == "System.Runtime.Serialization.SerializationException") << raised;
+    }
+}

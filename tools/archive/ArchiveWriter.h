@@ -1,0 +1,46 @@
+#pragma once
+// Packs files into archives the loader reads: the current "OrvexFS" layout
+// with stored, LZ4 or LZMA blocks. Used by the tests, the fuzz seeds and the
+// benchmarks to make their fixtures; the engine itself never writes archives.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ArchiveWriterFile
+{
+    std::string path;
+    std::vector<uint8_t> data;
+    uint32_t flags = 4; // serialized file unless told otherwise
+};
+
+struct ArchiveWriterOptions
+{
+    // Compression id per block, used in turn (block i takes ids[i % size]).
+    std::vector<int> blockCompression = {2};
+    uint32_t blockSize = 128 * 1024;
+    bool streamBlocks = false;        // mark every block for piecewise decoding
+    int blocksInfoCompression = 2;    // id used for the blocks info
+    bool blocksInfoAtEnd = false;
+    bool webSignature = false;        // "OrvexWeb" version 6 with the long-signature flag
+    uint32_t formatVersion = 6;
+};
+
+// One compressed block as the archive stores it (LZMA: 5 property bytes and
+// the raw stream); empty when the codec failed.
+std::vector<uint8_t> CompressArchiveBlock(int compression, const uint8_t* data, size_t size);
+
+// The whole archive file. Blocks whose compressed form is not smaller than
+// the input are stored instead.
+std::vector<uint8_t> BuildArchive(const std::vector<ArchiveWriterFile>& files, const ArchiveWriterOptions& options);
+
+// Where the parts of a built archive lie, for tests that damage them.
+struct ArchiveLayout
+{
+    size_t headerSize;
+    size_t blocksInfoOffset;
+    size_t blocksInfoSize;
+    size_t dataOffset;
+};
+ArchiveLayout DescribeArchive(const std::vector<uint8_t>& archive, const ArchiveWriterOptions& options);
+
+bool WriteBytesToFile(const std::string& path, const std::vector<uint8_t>& bytes);
