@@ -25,6 +25,18 @@ void Component::SetName(const char* name)
         m_GameObject->SetName(name);
 }
 
+void Component::AwakeAfterLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeAfterLoad(mode);
+    InstanceID owner = m_LoadedGameObject;
+    if (owner == 0)
+        return;
+    // Loading the owner awakens it, and its awakening claims this component.
+    if (m_GameObject == nullptr)
+        PPtrToObject(owner);
+    m_LoadedGameObject = 0;
+}
+
 void Component::CheckConsistency()
 {
     Super::CheckConsistency();

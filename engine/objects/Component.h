@@ -2,6 +2,7 @@
 // Orvex::Component: an object attached to one game object.
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/Object.h"
+#include "engine/objects/TransferDeclarations.h"
 
 class GameObject;
 
@@ -18,16 +19,23 @@ namespace Orvex
 class Component : public Object
 {
     ORVEX_DECLARE_OBJECT_CLASS(Component, Object)
+    ORVEX_DECLARE_TRANSFERS()
 public:
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
     Component(MemoryLabel label, ObjectCreationMode mode) : Object(label, mode) {}
 
     GameObject* GetGameObjectPtr() const { return m_GameObject; }
     GameObject& GetGameObject() const { return *m_GameObject; }
+    // The owner a read stored, until the owner claimed the component (0 after).
+    InstanceID GetLoadedGameObjectID() const { return m_LoadedGameObject; }
     bool IsActive() const; // its game object is active in the hierarchy
     const char* GetName() const override;
     void SetName(const char* name) override;
 
-    void AwakeAfterLoad(AwakeFromLoadMode mode) override {}
+    // A component read without its game object asks for the owner it
+    // stored, which wires it when it lists the component.
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
     // Leaves its game object's list.
     void CleanupBeforeDestroy() override;
     // Re-adds the component to its game object's list when it is missing there.
@@ -54,5 +62,7 @@ public:
 private:
     friend class ::GameObject;
     GameObject* m_GameObject = nullptr;
+    // The owner a read stored, until the owner claims the component.
+    InstanceID m_LoadedGameObject = 0;
 };
 } // namespace Orvex

@@ -28,7 +28,11 @@ constexpr int32_t kDelayedCallDestroyMode = 67;
 class DelayedCallManager : public GlobalGameManager
 {
     ORVEX_DECLARE_OBJECT_CLASS(DelayedCallManager, GlobalGameManager)
+    ORVEX_DECLARE_TRANSFERS()
 public:
+    // Queued calls are never stored: only the Object part.
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
     DelayedCallManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
     ~DelayedCallManager() override;
 

@@ -592,3 +592,46 @@ void SendMessageToAllActiveGameObjects(const MessageDescriptor& message, Message
             if (go->IsActive())
                 go->SendNativeMessage(message, data);
 }
+
+// --- awakening after a load ------------------------------------------------------------
+
+void GameObject::WireLoadedComponents()
+{
+    if (!m_HasLoadedComponents)
+        return;
+    m_HasLoadedComponents = false;
+    std::vector<InstanceID> ids;
+    ids.swap(m_LoadedComponents);
+    if (!m_Components.empty())
+        return;
+    for (InstanceID id : ids)
+    {
+        Orvex::Component* component = dynamic_object_cast<Orvex::Component>(PPtrToObject(id));
+        if (component == nullptr || component->m_GameObject != nullptr ||
+            component->m_LoadedGameObject != GetInstanceID())
+            continue;
+        if (component->Is<Transform>() && GetTransformPtr() != nullptr)
+            continue;
+        AddComponentInternal(component);
+    }
+}
+
+void GameObject::SettleLoadedActivity(bool parentActive)
+{
+    m_LoadedActivityPending = false;
+    UpdateActiveCacheAndLists(m_IsActive && !m_IsDestroying && parentActive);
+}
+
+void GameObject::AwakeAfterLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeAfterLoad(mode);
+    WireLoadedComponents();
+    Transform* transform = GetTransformPtr();
+    if (transform && transform->HasLoadedLinks())
+        transform->LinkLoadedHierarchy();
+    if (m_LoadedActivityPending)
+    {
+        GameObject* parent = ParentGameObject(*this);
+        SettleLoadedActivity(parent == nullptr || parent->IsActive());
+    }
+}

@@ -14,7 +14,21 @@ class Transform;
 class GameObject : public Object
 {
     ORVEX_DECLARE_OBJECT_CLASS(GameObject, Object)
+    ORVEX_DECLARE_TRANSFERS()
 public:
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    // After a read: claims the stored components and settles the activity
+    // once the transform hierarchy is linked.
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    // Builds the component list from the ids a read stored: each must be a
+    // component without an owner that names this object as its owner; a
+    // second Transform is refused. An object that already has components
+    // keeps them.
+    void WireLoadedComponents();
+    bool HasLoadedActivityPending() const { return m_LoadedActivityPending; }
+    // Enters the active lists when its own flag is set and the parent is active.
+    void SettleLoadedActivity(bool parentActive);
     GameObject(MemoryLabel label, ObjectCreationMode mode);
     ~GameObject() override;
 
@@ -94,6 +108,10 @@ private:
     bool m_IsDestroying = false;
     int32_t m_ActivationDepth = 0;
     uint32_t m_SupportedMessages = 0;
+    // What a read stored, until the awakening after the load wires it.
+    std::vector<InstanceID> m_LoadedComponents;
+    bool m_HasLoadedComponents = false;
+    bool m_LoadedActivityPending = false;
 };
 
 // The game objects active in the hierarchy, in the order they became active:

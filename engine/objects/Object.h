@@ -89,6 +89,12 @@ public:
     virtual void TransferUnusedSlot() {}
     virtual void TransferConvertingRead(ConvertingReadTransfer& transfer) {}
     virtual void TransferUnusedSlot2() {}
+    // The routine every stored class's routine starts with: the Object part
+    // stores nothing.
+    template <class TransferFunction>
+    void Transfer(TransferFunction&)
+    {
+    }
     // Whether the object creates its managed wrapper itself (script behaviours).
     virtual bool CreatesOwnScriptingObject() const { return false; }
     // With a handle: keep it (the bridge made it strong). With none: release

@@ -27,12 +27,25 @@ struct SortingLayerEntry
     CoreString name{kMemTagManager};
     uint32_t uniqueID = 0;
     bool locked = false;
+
+    static const char* GetTypeString() { return "SortingLayerEntry"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(name, "name", StoredLayout::kAlignAfter);
+        transfer.Transfer(uniqueID, "uniqueID");
+        transfer.Transfer(locked, "locked", StoredLayout::kAlignAfter);
+        transfer.Align();
+    }
 };
 
 class TagManager : public GlobalGameManager
 {
     ORVEX_DECLARE_OBJECT_CLASS(TagManager, GlobalGameManager)
+    ORVEX_DECLARE_TRANSFERS()
 public:
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
     TagManager(MemoryLabel label, ObjectCreationMode mode);
 
     // No user tags, layer 0 named "Default", the default sorting layer only.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -641,4 +642,79 @@ void Transform::SetPositionAndRotation(const Vector3f& p, const Quaternionf& q)
 {
     SetPositionWithoutQueue(p);
     SetRotationWithoutQueue(q);
+}
+
+// --- linking after a load --------------------------------------------------------
+
+void Transform::SetLoadedLocalTRS(const Vector3f& p, const Quaternionf& q, const Vector3f& s)
+{
+    TransformHierarchy& h = *m_Hierarchy;
+    h.localPositions[m_Index].Set(p);
+    h.localRotations[m_Index] = NormalizeOrIdentity(q);
+    h.localScales[m_Index].Set(s);
+    h.localScaleFlags[m_Index] = ClassifyLocalScale(s);
+}
+
+void Transform::AwakeAfterLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeAfterLoad(mode);
+    if (m_HasLoadedLinks)
+        LinkLoadedHierarchy();
+}
+
+void Transform::LinkLoadedHierarchy()
+{
+    if (!m_HasLoadedLinks)
+        return;
+    // Climb to the topmost stored ancestor that is itself waiting to be
+    // linked; a father that cannot be found (or a loop) ends the climb.
+    Transform* top = this;
+    std::unordered_set<Transform*> climbed{this};
+    while (top->m_Parent == nullptr && top->m_LoadedFather != 0)
+    {
+        Transform* father = dynamic_object_cast<Transform>(PPtrToObject(top->m_LoadedFather));
+        if (father == nullptr || !father->m_HasLoadedLinks || !climbed.insert(father).second)
+            break;
+        top = father;
+    }
+    if (!top->m_HasLoadedLinks)
+        return; // linked meanwhile by a load the climb started
+
+    std::vector<Transform*> stack{top};
+    while (!stack.empty())
+    {
+        Transform* node = stack.back();
+        stack.pop_back();
+        if (!node->m_HasLoadedLinks)
+            continue;
+        node->m_HasLoadedLinks = false;
+        if (node->GetGameObjectPtr() == nullptr && node->GetLoadedGameObjectID() != 0)
+            if (GameObject* owner = dynamic_object_cast<GameObject>(PPtrToObject(node->GetLoadedGameObjectID())))
+                owner->WireLoadedComponents();
+
+        dynamic_array<InstanceID> childIDs(kMemTempAlloc);
+        childIDs.swap(node->m_LoadedChildren);
+        for (InstanceID id : childIDs)
+        {
+            Transform* child = dynamic_object_cast<Transform>(PPtrToObject(id));
+            if (child == nullptr || child == node || child->m_Parent != nullptr || !child->m_HasLoadedLinks ||
+                child->m_LoadedFather != node->GetInstanceID() || node->IsChildOf(*child))
+                continue;
+            TransformHierarchy* old = child->m_Hierarchy;
+            child->m_Parent = node;
+            node->m_Children.push_back(child);
+            child->MoveSubtreeTo(node->m_Hierarchy, node->m_Index);
+            if (old != node->m_Hierarchy && old->liveNodes == 0)
+                DeleteHierarchy(old);
+            stack.push_back(child);
+        }
+
+        // Parents are settled before their children: the walk goes down.
+        GameObject* go = node->GetGameObjectPtr();
+        if (go && go->HasLoadedActivityPending())
+        {
+            GameObject* parentGO = node->m_Parent ? node->m_Parent->GetGameObjectPtr() : nullptr;
+            go->SettleLoadedActivity(parentGO == nullptr || parentGO->IsActive());
+        }
+    }
 }

@@ -34,7 +34,24 @@ uint64_t GetSceneCullingMask(Transform& root);
 class Transform : public Orvex::Component
 {
     ORVEX_DECLARE_OBJECT_CLASS(Transform, Orvex::Component)
+    ORVEX_DECLARE_TRANSFERS()
 public:
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    // After a read: links the stored parent and children (see LinkLoadedHierarchy).
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    // Links the hierarchy a read stored, from the topmost stored ancestor that
+    // can be found down through every stored child: a child is attached only
+    // when it is a Transform not linked yet, names this parent as its father
+    // and is not an ancestor of it (so a file cannot make a cycle or give a
+    // transform two parents). Attached subtrees move into the parent's block;
+    // the game objects met on the way are wired and their activity settled
+    // top-down. Children that fail the checks stay roots.
+    void LinkLoadedHierarchy();
+    bool HasLoadedLinks() const { return m_HasLoadedLinks; }
+    // Local values from stored data, without change notifications (the
+    // rotation is normalised as any rotation write would be).
+    void SetLoadedLocalTRS(const Vector3f& p, const Quaternionf& q, const Vector3f& s);
     Transform(MemoryLabel label, ObjectCreationMode mode);
     ~Transform() override;
     void Reset() override;
@@ -131,6 +148,10 @@ private:
     Transform* m_Parent = nullptr;
     dynamic_array<Transform*> m_Children;
     SceneRecord* m_Scene = nullptr;
+    // What a read stored, until the awakening after the load links it.
+    dynamic_array<InstanceID> m_LoadedChildren;
+    InstanceID m_LoadedFather = 0;
+    bool m_HasLoadedLinks = false;
 };
 
 uint8_t GetCombinedScaleFlags(const Transform& t);
