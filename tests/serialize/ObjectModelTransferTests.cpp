@@ -76,11 +76,11 @@ TEST_F(ObjectModelTransferTest, TypeTreesFollowTheStoredLayouts)
          "1 m_Component vector -1 8041\n2 Array Array -1 4041 A\n3 size int 4 41\n"
          "3 data ComponentPair 12 41\n4 component PPtr<Component> 12 41\n5 m_FileID int 4 41\n5 m_PathID SInt64 8 41\n"
          "1 m_Layer unsigned int 4 0\n"
-         "1 m_Name string -1 c000\n2 Array Array -1 4001 A\n3 size int 4 4001\n3 data char 1 4001\n"
+         "1 m_Name string -1 c000\n2 Array Array -1 4001 A\n3 size int 4 1\n3 data char 1 1\n"
          "1 m_Tag UInt16 2 0\n1 m_IsActive bool 1 4000\n"},
         {go, kTransferSkipHierarchyReferences,
          "0 Base GameObject -1 8000\n1 m_Layer unsigned int 4 0\n"
-         "1 m_Name string -1 c000\n2 Array Array -1 4001 A\n3 size int 4 4001\n3 data char 1 4001\n"
+         "1 m_Name string -1 c000\n2 Array Array -1 4001 A\n3 size int 4 1\n3 data char 1 1\n"
          "1 m_Tag UInt16 2 0\n1 m_IsActive bool 1 4000\n"},
         {plain, 0, std::string("0 Base Transform -1 8000\n") + kOwner + kTransformFields + kLinks},
         {plain, kTransferSkipHierarchyReferences, std::string("0 Base Transform 40 0\n") + kTransformFields},

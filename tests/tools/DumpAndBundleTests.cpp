@@ -124,12 +124,13 @@ TEST_F(BundleTest, ManagersAtIndexPlusOneWithOverridesAndTheDescribedContent)
     auto bundle = MakeBundle(description, &error);
     ASSERT_NE(bundle, nullptr) << error;
     ASSERT_TRUE(WriteBundle(bundle->Path(), description, error, &waiting)) << error;
-    // A registered manager class without a stored form is named, not faked.
-    EXPECT_NE(std::find(waiting.begin(), waiting.end(), "DelayedCallManager"), waiting.end());
-
+    // Every registered manager with a stored form sits at its table index + 1.
     ASSERT_EQ(Open(bundle->DataPath() + "/globalgamemanagers"), kSerializedFileOK);
-    ASSERT_EQ(m_File->GetObjects().size(), 1u);
-    EXPECT_EQ(m_File->GetObjects()[0].localID, kManagerTimeManager + 1);
+    std::vector<int64_t> localIDs;
+    for (const auto& object : m_File->GetObjects())
+        localIDs.push_back(object.localID);
+    EXPECT_THAT(localIDs, ::testing::IsSupersetOf({int64_t(kManagerTagManager + 1), int64_t(kManagerTimeManager + 1),
+                                                   int64_t(kManagerDelayedCallManager + 1)}));
     Loaded<TimeManager> time;
     Read(kManagerTimeManager + 1, time);
     EXPECT_EQ(time.object->m_FixedTimestep, 0.5f);
