@@ -73,6 +73,8 @@ bool DescribeContent(DataBuilder& builder, std::vector<std::string>& waiting, st
         transform->SetLocalPosition(Vector3f(node.x, node.y, 0.0f));
         if (node.parent >= 0)
             transform->SetParent(made[static_cast<size_t>(node.parent)], kWorldPositionStays);
+        // Scene objects are stored active; the builder makes them inactive like any new object.
+        go->SetActive(true);
         made.push_back(transform);
     }
     return true;
