@@ -36,6 +36,21 @@ ZALTRO_CLASS_NAMED(System::String, "System", "String", "mscorlib.dll",
 {
     c.Field("m_stringLength", &System::String::length).Private();
     c.Method<&System::String::get_Length>("get_Length");
+    using S = System::String;
+    using R = Ref<S>;
+    c.StaticMethod<static_cast<R (*)(R, R)>(&S::Concat)>("Concat");
+    c.StaticMethod<static_cast<R (*)(R, Ref<System::Object>)>(&S::Format)>("Format");
+    c.StaticMethod<&S::IsNullOrEmpty>("IsNullOrEmpty");
+    c.StaticMethod<static_cast<int32_t (*)(R, R)>(&S::Compare)>("Compare");
+    c.Method<static_cast<R (S::*)(int32_t, int32_t)>(&S::Substring)>("Substring");
+    c.Method<static_cast<int32_t (S::*)(R)>(&S::IndexOf)>("IndexOf");
+    c.Method<static_cast<R (S::*)(R, R)>(&S::Replace)>("Replace");
+    c.Method<&S::Split>("Split");
+    c.Method<&S::Trim>("Trim");
+    c.Method<&S::StartsWith>("StartsWith");
+    c.Method<&S::Contains>("Contains");
+    c.Method<&S::ToUpper>("ToUpper");
+    c.Method<&S::ToLower>("ToLower");
 }
 
 ZALTRO_CLASS_NAMED(System::Array, "System", "Array", "mscorlib.dll",

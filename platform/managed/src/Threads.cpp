@@ -19,23 +19,32 @@ struct ThreadState
     bool known = false;      // the collector knows this thread
     bool registeredHere = false;
     uint64_t threadObject = 0; // strong handle
+    uint64_t syncContext = 0;  // strong handle
     void* slot = nullptr;
 
-    ~ThreadState()
+    void End()
     {
         if (threadObject)
             GCHandleFree(threadObject);
+        if (syncContext)
+            GCHandleFree(syncContext);
+        threadObject = syncContext = 0;
         // A registered thread that ends without unregistering would leave a
         // dead stack in the collector's thread table.
         if (registeredHere)
             GC_unregister_my_thread();
+        registeredHere = false;
+        known = false;
     }
+    ~ThreadState() { End(); }
 };
 thread_local ThreadState t_state;
 } // namespace
 
 namespace detail
 {
+int32_t NextManagedThreadId() { return g_nextThreadId.fetch_add(1, std::memory_order_relaxed); }
+
 void EnsureThreadAttached()
 {
     if (t_state.known)
@@ -50,6 +59,18 @@ void EnsureThreadAttached()
     }
     t_state.known = true;
 }
+
+void AdoptThreadObject(uint64_t handle)
+{
+    EnsureThreadAttached();
+    if (t_state.threadObject)
+        GCHandleFree(t_state.threadObject);
+    t_state.threadObject = handle;
+}
+
+uint64_t& SyncContextHandle() { return t_state.syncContext; }
+
+void EndThread() { t_state.End(); }
 } // namespace detail
 
 System::Threading::Thread* ThreadAttach()
@@ -58,7 +79,8 @@ System::Threading::Thread* ThreadAttach()
     if (!t_state.threadObject)
     {
         auto* t = AllocRaw<System::Threading::Thread>();
-        t->_managedThreadId = g_nextThreadId.fetch_add(1, std::memory_order_relaxed);
+        t->_managedThreadId = detail::NextManagedThreadId();
+        t->_state = System::Threading::Thread::kRunning;
         t_state.threadObject = GCHandleNew(t, true);
     }
     return static_cast<System::Threading::Thread*>(GCHandleTarget(t_state.threadObject));
@@ -83,16 +105,3 @@ void* GetThreadSlot() { return t_state.slot; }
 void SetThreadSlot(void* value) { t_state.slot = value; }
 } // namespace zaltro
 
-namespace System::Threading
-{
-Ref<Thread> Thread::get_CurrentThread() { return Ref<Thread>(zaltro::ThreadAttach()); }
-} // namespace System::Threading
-
-ZALTRO_CLASS_NAMED(System::Threading::Thread, "System.Threading", "Thread", "mscorlib.dll",
-                   zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed)
-{
-    c.Field("_managedThreadId", &System::Threading::Thread::_managedThreadId).Private();
-    c.Field("_name", &System::Threading::Thread::_name).Private();
-    c.Method<&System::Threading::Thread::get_ManagedThreadId>("get_ManagedThreadId");
-    c.StaticMethod<&System::Threading::Thread::get_CurrentThread>("get_CurrentThread");
-}

@@ -8,6 +8,11 @@
 
 #include "zaltro/object.h"
 
+namespace zaltro
+{
+template <class T> class Array;
+}
+
 namespace System
 {
 class String final : public Object
@@ -34,6 +39,51 @@ class String final : public Object
     static Ref<String> Empty();
 
     std::string ToUtf8() const;
+
+    // Members of the managed string class. Positions and lengths are checked:
+    // a bad range raises ArgumentOutOfRangeException, a null argument where a
+    // string is required ArgumentNullException.
+    static Ref<String> Concat(Ref<String> a, Ref<String> b);
+    static Ref<String> Concat(Ref<String> a, Ref<String> b, Ref<String> c);
+    static Ref<String> Concat(Ref<String> a, Ref<String> b, Ref<String> c, Ref<String> d);
+    static Ref<String> Concat(Ref<zaltro::Array<Ref<String>>> values);
+    // Text of objects as Convert.ToString gives it (null gives "").
+    static Ref<String> Concat(Ref<Object> a, Ref<Object> b);
+    // Composite formatting: "{index[,alignment][:format]}", "{{" and "}}" for
+    // braces. A bad item or an index past the arguments raises FormatException.
+    static Ref<String> Format(Ref<String> format, Ref<Object> arg0);
+    static Ref<String> Format(Ref<String> format, Ref<Object> arg0, Ref<Object> arg1);
+    static Ref<String> Format(Ref<String> format, Ref<Object> arg0, Ref<Object> arg1, Ref<Object> arg2);
+    static Ref<String> Format(Ref<String> format, Ref<zaltro::Array<Ref<Object>>> args);
+    static Ref<String> Join(Ref<String> separator, Ref<zaltro::Array<Ref<String>>> values);
+    static bool IsNullOrEmpty(Ref<String> value);
+    // Ordinal (unit by unit) equality; null equals only null.
+    static bool Equals(Ref<String> a, Ref<String> b);
+    // The class library's fixed culture order; null sorts first.
+    static int32_t Compare(Ref<String> a, Ref<String> b);
+    static int32_t CompareOrdinal(Ref<String> a, Ref<String> b);
+
+    // Empty pieces are kept; a null or empty separator list splits at white space.
+    Ref<zaltro::Array<Ref<String>>> Split(Ref<zaltro::Array<char16_t>> separators);
+    Ref<String> Substring(int32_t startIndex);
+    Ref<String> Substring(int32_t startIndex, int32_t length);
+    int32_t IndexOf(char16_t value);
+    int32_t IndexOf(char16_t value, int32_t startIndex);
+    // Ordinal search; the empty string is found at 0.
+    int32_t IndexOf(Ref<String> value);
+    int32_t LastIndexOf(char16_t value);
+    Ref<String> Replace(char16_t oldChar, char16_t newChar);
+    // A null or empty old value raises; a null new value removes.
+    Ref<String> Replace(Ref<String> oldValue, Ref<String> newValue);
+    Ref<String> Trim();
+    Ref<String> TrimStart();
+    Ref<String> TrimEnd();
+    bool StartsWith(Ref<String> value);
+    bool EndsWith(Ref<String> value);
+    bool Contains(Ref<String> value);
+    Ref<String> ToUpper();
+    Ref<String> ToLower();
+
     Ref<String> ToString() override;
     bool Equals(Object* other) override;
     int32_t GetHashCode() override;

@@ -28,5 +28,14 @@ namespace detail
 // Called on every allocation and invocation: attaches a thread the first time
 // it touches the managed heap, so that its stack is scanned from then on.
 void EnsureThreadAttached();
+int32_t NextManagedThreadId();
+// Makes the object behind `handle` (a strong handle the thread now owns) the
+// calling thread's Thread object: used by threads started by managed code.
+void AdoptThreadObject(uint64_t handle);
+// The calling thread's strong handle on its synchronisation context (0: none).
+uint64_t& SyncContextHandle();
+// Releases the thread's handles and unregisters it from the collector; the
+// thread must not touch managed objects afterwards.
+void EndThread();
 } // namespace detail
 } // namespace zaltro
