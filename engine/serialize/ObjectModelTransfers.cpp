@@ -47,6 +47,7 @@ void NamedObject::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Name, "m_Name", kAlignAfter);
 }
 ORVEX_IMPLEMENT_TRANSFERS(NamedObject)
+ORVEX_INSTANTIATE_TRANSFER_ROUTINE(NamedObject)
 
 // --- managers: the Object part only ---------------------------------------------
 
@@ -71,8 +72,11 @@ void DelayedCallManager::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
 }
 ORVEX_IMPLEMENT_TRANSFERS(GameManager)
+ORVEX_INSTANTIATE_TRANSFER_ROUTINE(GameManager)
 ORVEX_IMPLEMENT_TRANSFERS(GlobalGameManager)
+ORVEX_INSTANTIATE_TRANSFER_ROUTINE(GlobalGameManager)
 ORVEX_IMPLEMENT_TRANSFERS(LevelGameManager)
+ORVEX_INSTANTIATE_TRANSFER_ROUTINE(LevelGameManager)
 ORVEX_IMPLEMENT_TRANSFERS(DelayedCallManager)
 
 // --- TagManager ------------------------------------------------------------------
@@ -115,6 +119,7 @@ void Orvex::Component::Transfer(TransferFunction& transfer)
         m_LoadedGameObject = owner.GetInstanceID();
 }
 ORVEX_IMPLEMENT_TRANSFERS(Orvex::Component)
+ORVEX_INSTANTIATE_TRANSFER_ROUTINE(Orvex::Component)
 
 template <class TransferFunction>
 void Behaviour::Transfer(TransferFunction& transfer)
@@ -127,6 +132,7 @@ void Behaviour::Transfer(TransferFunction& transfer)
         m_Enabled = enabled != 0;
 }
 ORVEX_IMPLEMENT_TRANSFERS(Behaviour)
+ORVEX_INSTANTIATE_TRANSFER_ROUTINE(Behaviour)
 
 // --- GameObject ------------------------------------------------------------------
 
@@ -201,6 +207,7 @@ void Transform::Transfer(TransferFunction& transfer)
     }
 }
 ORVEX_IMPLEMENT_TRANSFERS(Transform)
+ORVEX_INSTANTIATE_TRANSFER_ROUTINE(Transform)
 
 template <class TransferFunction>
 void UI::RectTransform::Transfer(TransferFunction& transfer)
