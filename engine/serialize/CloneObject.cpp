@@ -161,7 +161,8 @@ Object* CloneObject(Object* source, Transform* parent, AwakeAfterLoadQueue& copi
     GameObject* rootGO = OwnerGameObject(*source);
     if (rootGO)
         CollectHierarchy(*rootGO, originals);
-    else
+    // A component its game object does not list is copied as well.
+    if (std::find(originals.begin(), originals.end(), source) == originals.end())
         originals.push_back(source);
 
     dynamic_array<Object*> copies(kMemTempAlloc);
@@ -208,9 +209,9 @@ Object* CloneObject(Object* source, Transform* parent, AwakeAfterLoadQueue& copi
     {
         Transform* sourceRoot = rootGO->GetTransformPtr();
         Transform* copyRoot = static_cast<GameObject*>(copies[0])->GetTransformPtr();
-        if (copyRoot && parent)
-            parent->AttachCopiedChild(*copyRoot, true);
-        else if (copyRoot && sourceRoot->GetParent())
+        // A parent that refuses the child leaves the copy a root.
+        bool attached = copyRoot && parent && parent->AttachCopiedChild(*copyRoot, true);
+        if (copyRoot && !attached && sourceRoot->GetParent())
         {
             Vector3f position;
             Quaternionf rotation;
@@ -219,7 +220,6 @@ Object* CloneObject(Object* source, Transform* parent, AwakeAfterLoadQueue& copi
         }
     }
 
-    copiesQueue.Reserve(copies.size());
     for (Object* copy : copies)
         copiesQueue.Add(*copy);
     return clone;

@@ -46,8 +46,9 @@ private:
 // Copies `source` (see above) and names the copy of the source after it with
 // "(Clone)" appended. With a `parent`, the root of the copied hierarchy
 // becomes its last child and keeps the source root's local position,
-// rotation and scale; without one it is a root placed where the source root
-// is in the world. The copies are queued in `copies` and not awakened yet.
+// rotation and scale; without one (or when the parent refuses a child: its
+// game object is being destroyed or activated) it is a root placed where the
+// source root is in the world. The copies are queued in `copies` and not awakened yet.
 // Null (with an error) for a null or destroyed source or one whose game
 // object is being destroyed.
 Object* CloneObject(Object* source, Transform* parent, AwakeAfterLoadQueue& copies);
