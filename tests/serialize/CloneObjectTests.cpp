@@ -230,6 +230,36 @@ TEST_F(CloneTest, CopiesAwakenWithTheirHierarchyLinkedAndTheSourcesActivity)
     }
 }
 
+TEST_F(CloneTest, ScriptBehavioursAwakenLastByExecutionOrderThenHigherIDFirst)
+{
+    // The probes stand in for script behaviours: the bridge's hooks put them
+    // in the last bucket and give their m_Value as the script order.
+    AwakeQueueScriptHooks hooks;
+    hooks.explicitBucket = [](const TypeRecord* type) { return type == &CloneProbe::s_TypeRecord ? 17 : 18; };
+    hooks.executionOrder = [](Object* behaviour) { return static_cast<CloneProbe*>(behaviour)->m_Value; };
+    SetAwakeQueueScriptHooks(hooks);
+    GameObject* root = Make("Root");
+    GameObject* a = Make("A", root);
+    GameObject* b = Make("B", root);
+    ProbeOf(root)->m_Value = 5;
+    ProbeOf(a)->m_Value = -1;
+    ProbeOf(b)->m_Value = 5;
+    CloneProbe::s_Awakened.clear();
+    Object* copy = InstantiateObject(root);
+    SetAwakeQueueScriptHooks({});
+    ASSERT_NE(copy, nullptr);
+    std::vector<std::string> order;
+    for (const CloneProbe::Awakening& w : CloneProbe::s_Awakened)
+    {
+        order.push_back(w.gameObject);
+        EXPECT_EQ(w.mode, kAwakeCreatedFromCode);
+        EXPECT_TRUE(w.active); // every game object was awakened before them
+    }
+    // Copies are made in hierarchy order with ids counting down, so the root's
+    // behaviour has the higher id of the two with order 5.
+    EXPECT_EQ(order, (std::vector<std::string>{"A", "Root(Clone)", "B"}));
+}
+
 TEST_F(CloneTest, PlacementFormsPutTheCopyWhereAsked)
 {
     const Vector3f sourceLocal(1, 2, 3);
