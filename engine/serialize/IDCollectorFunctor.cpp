@@ -1,6 +1,6 @@
 #include "engine/serialize/IDCollectorFunctor.h"
 
-InstanceID IDCollectorFunctor::MapInstanceID(InstanceID id, TransferMetaFlags metaFlags)
+InstanceID IDCollectorFunctor::GenerateInstanceID(InstanceID id, TransferMetaFlags metaFlags)
 {
     if ((metaFlags & kFollowReference) == 0)
         return id;
@@ -31,5 +31,5 @@ InstanceID IDCollectorFunctor::MapInstanceID(InstanceID id, TransferMetaFlags me
 void CollectReferencedObjects(Object& root, std::set<InstanceID>& ids)
 {
     IDCollectorFunctor functor(ids);
-    functor.MapInstanceID(root.GetInstanceID(), kFollowReference);
+    functor.GenerateInstanceID(root.GetInstanceID(), kFollowReference);
 }

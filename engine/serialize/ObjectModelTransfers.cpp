@@ -47,6 +47,7 @@ void NamedObject::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Name, "m_Name", kAlignAfter);
 }
 ORVEX_IMPLEMENT_TRANSFERS(NamedObject)
+// Base of the named assets of the feature modules.
 ORVEX_INSTANTIATE_TRANSFER_ROUTINE(NamedObject)
 
 // --- managers: the Object part only ---------------------------------------------
@@ -72,11 +73,8 @@ void DelayedCallManager::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
 }
 ORVEX_IMPLEMENT_TRANSFERS(GameManager)
-ORVEX_INSTANTIATE_TRANSFER_ROUTINE(GameManager)
 ORVEX_IMPLEMENT_TRANSFERS(GlobalGameManager)
-ORVEX_INSTANTIATE_TRANSFER_ROUTINE(GlobalGameManager)
 ORVEX_IMPLEMENT_TRANSFERS(LevelGameManager)
-ORVEX_INSTANTIATE_TRANSFER_ROUTINE(LevelGameManager)
 ORVEX_IMPLEMENT_TRANSFERS(DelayedCallManager)
 
 // --- TagManager ------------------------------------------------------------------
@@ -119,6 +117,7 @@ void Orvex::Component::Transfer(TransferFunction& transfer)
         m_LoadedGameObject = owner.GetInstanceID();
 }
 ORVEX_IMPLEMENT_TRANSFERS(Orvex::Component)
+// Base of the components of the feature modules.
 ORVEX_INSTANTIATE_TRANSFER_ROUTINE(Orvex::Component)
 
 template <class TransferFunction>
@@ -132,6 +131,7 @@ void Behaviour::Transfer(TransferFunction& transfer)
         m_Enabled = enabled != 0;
 }
 ORVEX_IMPLEMENT_TRANSFERS(Behaviour)
+// Base of the behaviours of the feature modules.
 ORVEX_INSTANTIATE_TRANSFER_ROUTINE(Behaviour)
 
 // --- GameObject ------------------------------------------------------------------
@@ -207,7 +207,6 @@ void Transform::Transfer(TransferFunction& transfer)
     }
 }
 ORVEX_IMPLEMENT_TRANSFERS(Transform)
-ORVEX_INSTANTIATE_TRANSFER_ROUTINE(Transform)
 
 template <class TransferFunction>
 void UI::RectTransform::Transfer(TransferFunction& transfer)

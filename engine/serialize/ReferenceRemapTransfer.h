@@ -1,7 +1,6 @@
 #pragma once
 // Visits every object reference an object holds and hands it, with the
-// combined meta flags of the fields on the way down, to a functor that
-// collects or replaces it. No bytes are read or written.
+// field's meta flags, to a functor that collects or replaces it.
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/objects/Object.h"
 #include "engine/serialize/SerializeTraits.h"
@@ -10,11 +9,9 @@
 class GenerateIDFunctor
 {
 public:
-    // The id to store in place of `oldID` (ignored without write-back).
-    // `metaFlags` are the current combined meta flags, so a functor can tell
-    // followed (0x40) references from plain ones.
-    virtual InstanceID MapInstanceID(InstanceID oldID, TransferMetaFlags metaFlags) = 0;
     virtual ~GenerateIDFunctor() = default;
+    // The id to store in place of `oldID` (ignored without write-back).
+    virtual InstanceID GenerateInstanceID(InstanceID oldID, TransferMetaFlags metaFlags) = 0;
 };
 
 class ReferenceRemapTransfer
@@ -24,15 +21,18 @@ public:
     static constexpr bool kIsReading = false;
 
     ReferenceRemapTransfer(TransferFlags flags, GenerateIDFunctor& functor, bool writeBack)
-        : m_Flags(flags), m_Functor(&functor), m_WriteBack(writeBack), m_MetaStack(kMemTempAlloc)
+        : m_Flags(flags), m_Functor(functor), m_WriteBack(writeBack), m_MetaStack(kMemTempAlloc)
     {
-        m_MetaStack.reserve(4);
         m_MetaStack.push_back(0);
     }
 
     TransferFlags GetFlags() const { return m_Flags; }
-    bool IsWritingBack() const { return m_WriteBack; }
-    void SetGenerateIDFunctor(GenerateIDFunctor& functor) { m_Functor = &functor; }
+    GenerateIDFunctor& GetFunctor() { return m_Functor; }
+    bool IsWriteBack() const { return m_WriteBack; }
+    // The meta flags a reference is reported with; a push ORs into the current ones.
+    TransferMetaFlags GetCurrentMetaFlags() const { return m_MetaStack.back(); }
+    void PushMetaFlags(TransferMetaFlags meta) { m_MetaStack.push_back(m_MetaStack.back() | meta); }
+    void PopMetaFlags() { m_MetaStack.pop_back(); }
     void SetVersion(int version) { m_Version = version; }
     bool IsStoredVersion(int version) const { return version == m_Version; }
     bool IsStoredVersionAtMost(int version) const { return m_Version <= version; }
@@ -40,16 +40,12 @@ public:
     bool DidReadLastField() const { return false; }
     void Align() {}
 
-    // The meta flags of a field combine with those of every enclosing field.
-    void PushMetaFlags(TransferMetaFlags meta) { m_MetaStack.push_back(meta | m_MetaStack.back()); }
-    void PopMetaFlags() { m_MetaStack.pop_back(); }
-    TransferMetaFlags GetMetaFlags() const { return m_MetaStack.back(); }
-    size_t GetMetaFlagDepth() const { return m_MetaStack.size(); }
-
     template <typename T>
     void Transfer(T& data, const char* name, TransferMetaFlags meta = 0)
     {
         typedef SerializeTraits<T> Traits;
+        // A field's meta flags combine with those of every enclosing field;
+        // a field without any pushes nothing.
         if constexpr (Traits::kCategory == SerializeCategory::kStructure)
         {
             if (meta)
@@ -84,16 +80,18 @@ public:
 
     void TransferPPtr(InstanceID& id)
     {
-        InstanceID result = m_Functor->MapInstanceID(id, m_MetaStack.back());
+        InstanceID result = m_Functor.GenerateInstanceID(id, m_MetaStack.back());
         if (m_WriteBack)
             id = result;
     }
     template <typename ByteArray>
     void TransferTypelessData(ByteArray&, const char*, TransferMetaFlags = 0) {}
+    // Entries on the meta-flag stack (1 between routines).
+    size_t GetMetaFlagDepth() const { return m_MetaStack.size(); }
 
 private:
     TransferFlags m_Flags;
-    GenerateIDFunctor* m_Functor;
+    GenerateIDFunctor& m_Functor;
     bool m_WriteBack;
     int m_Version = 1;
     dynamic_array<TransferMetaFlags> m_MetaStack;

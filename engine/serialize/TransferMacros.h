@@ -33,12 +33,11 @@ private:
         transfer.EndTransfer();                                                                          \
     }
 
-// A class whose routine its subclasses in other files call as
-// Super::Transfer puts this in its .cpp after the routine, so that every
-// kind's instance of the routine is emitted there.
-#define ORVEX_INSTANTIATE_TRANSFER_ROUTINE(ClassName)                                         \
-    template void ClassName::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);          \
-    template void ClassName::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);            \
-    template void ClassName::Transfer<ReferenceRemapTransfer>(ReferenceRemapTransfer&);    \
-    template void ClassName::Transfer<TypeTreeBuildTransfer>(TypeTreeBuildTransfer&);      \
+// Emits the routine of a class for every transfer kind, so that classes
+// defined elsewhere can start their own routine with Super::Transfer.
+#define ORVEX_INSTANTIATE_TRANSFER_ROUTINE(ClassName)                                                    \
+    template void ClassName::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);                       \
+    template void ClassName::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);                         \
+    template void ClassName::Transfer<ReferenceRemapTransfer>(ReferenceRemapTransfer&);                 \
+    template void ClassName::Transfer<TypeTreeBuildTransfer>(TypeTreeBuildTransfer&);                   \
     template void ClassName::Transfer<ConvertingReadTransfer>(ConvertingReadTransfer&);

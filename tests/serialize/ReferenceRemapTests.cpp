@@ -28,7 +28,7 @@ protected:
 class RecordingFunctor : public GenerateIDFunctor
 {
 public:
-    InstanceID MapInstanceID(InstanceID id, TransferMetaFlags meta) override
+    InstanceID GenerateInstanceID(InstanceID id, TransferMetaFlags meta) override
     {
         seen.push_back({id, meta});
         return id;
@@ -53,7 +53,7 @@ TEST_F(ReferenceRemapTest, EachReferenceIsSeenWithTheMetaFlagsOfEveryEnclosingFi
         EXPECT_EQ(functor.seen, (std::vector<std::pair<InstanceID, TransferMetaFlags>>{
                                     {-100, 0x40}, {-102, 0}, {-104, 0x41}, {-106, 0x40}, {0, 0x40}}));
         EXPECT_EQ(remap.GetMetaFlagDepth(), 1u);
-        EXPECT_EQ(remap.GetMetaFlags(), 0u);
+        EXPECT_EQ(remap.GetCurrentMetaFlags(), 0u);
     }
 }
 
