@@ -95,5 +95,5 @@ GfxDevice& GetGfxDevice();
 GfxDevice* GetGfxDevicePtr();
 
 // The shell's side of presenting (defined by the application shell).
-extern "C" void ShellPresent(const OrvexFrameStats* stats);
+extern "C" void ShellPresent(const void* frameStats);
 extern "C" void ShellNotifyGfxInited(void);
