@@ -190,9 +190,10 @@ WorkerJobQueue::WorkerJobQueue(int workerCount, size_t scratchPerWorker, int fir
                                const char* queueName, const char* workerName, int priority, int spinRounds)
     : m_EnqueuePos(0), m_DequeuePos(0), m_Cells(nullptr), m_Mask(kRingCapacity - 1),
       m_WorkerCount(workerCount < 0 ? 0 : workerCount), m_Options(options), m_SpinRounds(spinRounds < 0 ? 0 : spinRounds),
+      m_YieldRounds(spinRounds > 0 ? kIdleYieldRounds : 0),
       m_Serial(s_NextSerial.fetch_add(1, std::memory_order_relaxed)), m_Deques(nullptr), m_DequeOwned(nullptr),
       m_DequeCount(0), m_LightPublish(false), m_DequesInUse(0), m_NextWorkerDeque(0), m_Threads(nullptr), m_Name(CopyName(queueName)),
-      m_QuitMode(-1), m_ActiveWorkers(0), m_WorkEpoch(0), m_WorkSleepers(0), m_Spinners(0), m_WaitEpoch(0),
+      m_QuitMode(-1), m_ActiveWorkers(0), m_WorkEpoch(0), m_WorkIdle(0), m_Spinners(0), m_WaitEpoch(0),
       m_WaitSleepers(0)
 {
     m_Cells = static_cast<Cell*>(
@@ -501,13 +502,25 @@ void WorkerJobQueue::Wake(int count)
     // system call, so only wake as many as the spinners cannot cover. A spinner
     // that gives up re-checks the queue after announcing its sleep, so skipping
     // the wake here cannot strand the work.
-    if (m_WorkSleepers.load(std::memory_order_seq_cst) <= 0)
+    uint64_t idle = m_WorkIdle.load(std::memory_order_seq_cst);
+    if (static_cast<uint32_t>(idle) == 0)
         return;
     count -= m_Spinners.load(std::memory_order_seq_cst);
     if (count <= 0)
         return;
+    // Claim the sleepers we wake, so that the submissions that follow before
+    // they run do not pay for another system call each.
+    uint32_t claimed;
+    do
+    {
+        uint32_t unclaimed = static_cast<uint32_t>(idle);
+        if (unclaimed == 0)
+            return;
+        claimed = unclaimed < static_cast<uint32_t>(count) ? unclaimed : static_cast<uint32_t>(count);
+    } while (!m_WorkIdle.compare_exchange_weak(idle, idle - claimed + (static_cast<uint64_t>(claimed) << 32),
+                                                std::memory_order_seq_cst, std::memory_order_seq_cst));
     m_WorkEpoch.fetch_add(1, std::memory_order_seq_cst);
-    FutexWake(&m_WorkEpoch, count);
+    FutexWake(&m_WorkEpoch, static_cast<int>(claimed));
 }
 
 void WorkerJobQueue::WakeOneIfWorkLeft()
@@ -520,7 +533,7 @@ void WorkerJobQueue::WakeOneIfWorkLeft()
 
 void WorkerJobQueue::WakeWaiters()
 {
-    if (m_WorkSleepers.load(std::memory_order_seq_cst) > 0)
+    if (m_WorkIdle.load(std::memory_order_seq_cst) != 0)
     {
         m_WorkEpoch.fetch_add(1, std::memory_order_seq_cst);
         FutexWake(&m_WorkEpoch, INT_MAX);
@@ -555,9 +568,11 @@ bool RegisterWaiter(const JobTicket& ticket)
 void WorkerJobQueue::SleepUntilWoken(const JobTicket* ticket, bool helping)
 {
     std::atomic<uint32_t>& epoch = helping ? m_WorkEpoch : m_WaitEpoch;
-    std::atomic<int32_t>& sleepers = helping ? m_WorkSleepers : m_WaitSleepers;
     uint32_t seen = epoch.load(std::memory_order_seq_cst);
-    sleepers.fetch_add(1, std::memory_order_seq_cst);
+    if (helping)
+        m_WorkIdle.fetch_add(1, std::memory_order_seq_cst);
+    else
+        m_WaitSleepers.fetch_add(1, std::memory_order_seq_cst);
     if (helping && m_LightPublish)
         HeavyBarrier();
     bool sleep = true;
@@ -569,7 +584,20 @@ void WorkerJobQueue::SleepUntilWoken(const JobTicket* ticket, bool helping)
         sleep = false;
     if (sleep)
         FutexWait(&epoch, seen);
-    sleepers.fetch_sub(1, std::memory_order_seq_cst);
+    if (!helping)
+    {
+        m_WaitSleepers.fetch_sub(1, std::memory_order_seq_cst);
+        return;
+    }
+    // Leaving: take a claimed wake-up if there is one (whoever it was meant
+    // for, the sums stay right), otherwise stop counting as unclaimed.
+    uint64_t idle = m_WorkIdle.load(std::memory_order_relaxed);
+    for (;;)
+    {
+        uint64_t next = (idle >> 32) != 0 ? idle - (uint64_t(1) << 32) : idle - 1;
+        if (m_WorkIdle.compare_exchange_weak(idle, next, std::memory_order_seq_cst, std::memory_order_relaxed))
+            break;
+    }
 }
 
 // ---------------------------------------------------------------- workers
@@ -613,6 +641,12 @@ void WorkerJobQueue::WorkerLoop()
                 if (LooksEmpty())
                     CpuRelax();
                 else
+                    group = FindWork(own);
+            }
+            for (int i = 0; i < m_YieldRounds && group == nullptr; ++i)
+            {
+                sched_yield();
+                if (!LooksEmpty())
                     group = FindWork(own);
             }
             m_Spinners.fetch_sub(1, std::memory_order_seq_cst);
@@ -666,6 +700,11 @@ void WorkerJobQueue::WaitForTicket(const JobTicket& ticket)
         if (spins++ < m_SpinRounds)
         {
             CpuRelax();
+            continue;
+        }
+        if (spins < m_SpinRounds + m_YieldRounds)
+        {
+            sched_yield();
             continue;
         }
         SleepUntilWoken(&ticket, helping);
