@@ -159,26 +159,36 @@ struct WorkerJobQueueThreadSlots
         count = kept;
     }
 
-    ~WorkerJobQueueThreadSlots()
-    {
-        if (count == 0)
-            return;
-        std::lock_guard<std::mutex> lock(s_LiveLock);
-        for (int i = 0; i < count; ++i)
-        {
-            if (bindings[i].worker)
-                continue;
-            if (WorkerJobQueue* queue = FindLiveQueue(bindings[i].serial))
-                queue->m_DequeOwned[bindings[i].deque].store(0, std::memory_order_release);
-        }
-        count = 0;
-    }
+    ~WorkerJobQueueThreadSlots();
 };
 
 namespace
 {
 thread_local WorkerJobQueueThreadSlots t_Slots;
+// The last binding looked up, kept beside t_Slots in plain thread-locals that
+// need no per-access construction check. Serials are never reused, so an entry
+// of a queue that is gone never matches a live one.
+thread_local uint64_t t_LastSerial = 0;
+thread_local JobDeque* t_LastDeque = nullptr;
 } // namespace
+
+WorkerJobQueueThreadSlots::~WorkerJobQueueThreadSlots()
+{
+    // Work submitted by later thread-exit code must not use a deque given back.
+    t_LastSerial = 0;
+    t_LastDeque = nullptr;
+    if (count == 0)
+        return;
+    std::lock_guard<std::mutex> lock(s_LiveLock);
+    for (int i = 0; i < count; ++i)
+    {
+        if (bindings[i].worker)
+            continue;
+        if (WorkerJobQueue* queue = FindLiveQueue(bindings[i].serial))
+            queue->m_DequeOwned[bindings[i].deque].store(0, std::memory_order_release);
+    }
+    count = 0;
+}
 
 struct WorkerJobQueue::Cell
 {
@@ -341,8 +351,14 @@ JobDeque* WorkerJobQueue::OwnDeque(bool claim)
 {
     if (m_Deques == nullptr)
         return nullptr;
+    if (t_LastSerial == m_Serial)
+        return t_LastDeque;
     if (JobDeque* own = t_Slots.Find(this))
+    {
+        t_LastSerial = m_Serial;
+        t_LastDeque = own;
         return own;
+    }
     return claim ? ClaimDeque() : nullptr;
 }
 
@@ -412,10 +428,22 @@ JobGroup* WorkerJobQueue::StealFromOthers(JobDeque* own)
     return nullptr;
 }
 
-JobGroup* WorkerJobQueue::FindWork(JobDeque* own)
+JobGroup* WorkerJobQueue::FindWork(JobDeque* own, PopBatch* batch)
 {
+    if (batch != nullptr && batch->count > 0)
+        return batch->items[--batch->count];
     if (own != nullptr)
     {
+        // Newest first either way; a batch saves the barrier of each pop.
+        if (batch != nullptr)
+        {
+            int taken = own->TakeNewest(batch->items, kPopBatch);
+            if (taken > 0)
+            {
+                batch->count = taken - 1;
+                return batch->items[taken - 1];
+            }
+        }
         if (JobGroup* group = own->Pop())
             return group;
     }
@@ -425,6 +453,19 @@ JobGroup* WorkerJobQueue::FindWork(JobDeque* own)
             return group;
     }
     return m_Deques != nullptr ? StealFromOthers(own) : nullptr;
+}
+
+void WorkerJobQueue::ReturnBatch(JobDeque* own, PopBatch& batch)
+{
+    int count = batch.count;
+    if (count == 0)
+        return;
+    // Oldest first, so the deque's order is as before; sleepers may have missed
+    // these entries while we held them.
+    for (int i = 0; i < count; ++i)
+        PushReady(batch.items[i], own);
+    batch.count = 0;
+    Wake(count);
 }
 
 bool WorkerJobQueue::LooksEmpty() const
@@ -619,13 +660,14 @@ void WorkerJobQueue::WorkerLoop()
         own = &m_Deques[index];
     }
     slots.stealCursor = static_cast<uint32_t>(index);
+    PopBatch batch;
     bool justWoken = false;
     for (;;)
     {
         int quit = m_QuitMode.load(std::memory_order_acquire);
         if (quit >= 0 && quit != kShutdownDrain)
             break;
-        JobGroup* group = FindWork(own);
+        JobGroup* group = FindWork(own, &batch);
         if (group == nullptr && quit == kShutdownDrain)
         {
             if (LooksEmpty())
@@ -664,6 +706,8 @@ void WorkerJobQueue::WorkerLoop()
         }
         jobs::Execute(group);
     }
+    // Stopped early: what we held stays runnable for the thread that drains.
+    ReturnBatch(own, batch);
 }
 
 bool WorkerJobQueue::ExecuteOneJob()
@@ -680,6 +724,7 @@ void WorkerJobQueue::WaitForTicket(const JobTicket& ticket)
     int spins = 0;
     JobDeque* own = nullptr;
     bool ownKnown = false;
+    PopBatch batch;
     while (!jobs::IsComplete(ticket))
     {
         bool helping = WaitersHelp();
@@ -690,7 +735,7 @@ void WorkerJobQueue::WaitForTicket(const JobTicket& ticket)
                 own = OwnDeque(false);
                 ownKnown = true;
             }
-            if (JobGroup* group = FindWork(own))
+            if (JobGroup* group = FindWork(own, &batch))
             {
                 jobs::Execute(group);
                 spins = 0;
@@ -710,6 +755,7 @@ void WorkerJobQueue::WaitForTicket(const JobTicket& ticket)
         SleepUntilWoken(&ticket, helping);
         spins = 0;
     }
+    ReturnBatch(own, batch);
 }
 
 JobTicket WorkerJobQueue::ScheduleJob(JobFunc func, void* userData, const JobTicket& dependency)

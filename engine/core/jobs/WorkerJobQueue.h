@@ -88,7 +88,16 @@ private:
     // The calling thread's deque of this queue; claims one when asked and free.
     JobDeque* OwnDeque(bool claim);
     JobDeque* ClaimDeque();
-    JobGroup* FindWork(JobDeque* own);
+    // Entries a thread took from its own deque in one go and runs next; they
+    // go back to the deque if the thread stops running jobs first.
+    static constexpr int kPopBatch = 4;
+    struct PopBatch
+    {
+        JobGroup* items[kPopBatch];
+        int count = 0;
+    };
+    JobGroup* FindWork(JobDeque* own, PopBatch* batch = nullptr);
+    void ReturnBatch(JobDeque* own, PopBatch& batch);
     JobGroup* StealFromOthers(JobDeque* own);
     bool LooksEmpty() const;
     void PushReady(JobGroup* group, JobDeque* own);
