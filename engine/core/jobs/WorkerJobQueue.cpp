@@ -347,12 +347,17 @@ void WorkerJobQueue::PushOrHelp(JobGroup* group)
 
 // ---------------------------------------------------------------- the deques
 
-JobDeque* WorkerJobQueue::OwnDeque(bool claim)
+inline JobDeque* WorkerJobQueue::OwnDeque(bool claim)
+{
+    if (t_LastSerial == m_Serial)
+        return t_LastDeque;
+    return FindOwnDeque(claim);
+}
+
+JobDeque* WorkerJobQueue::FindOwnDeque(bool claim)
 {
     if (m_Deques == nullptr)
         return nullptr;
-    if (t_LastSerial == m_Serial)
-        return t_LastDeque;
     if (JobDeque* own = t_Slots.Find(this))
     {
         t_LastSerial = m_Serial;
@@ -519,7 +524,16 @@ int WorkerJobQueue::PushReferences(JobGroup* group, JobDeque* own)
 
 void WorkerJobQueue::EnqueueReady(JobGroup* group)
 {
-    int pushed = PushReferences(group, OwnDeque(true));
+    JobDeque* own = OwnDeque(true);
+    // Single jobs are most of the traffic: straight into the deque.
+    if (group->kind == kJobGroupSingle)
+    {
+        if (own == nullptr || !own->Push(group, !m_LightPublish))
+            PushOrHelp(group);
+        Wake(1);
+        return;
+    }
+    int pushed = PushReferences(group, own);
     if (pushed > 0)
         Wake(pushed);
 }
@@ -534,18 +548,22 @@ void WorkerJobQueue::EnqueueReadyBatch(JobGroup* const* groups, int count)
         Wake(pushed);
 }
 
-void WorkerJobQueue::Wake(int count)
+inline void WorkerJobQueue::Wake(int count)
 {
     // Keeps the compiler from reading the sleeper count ahead of the push;
     // the hardware side is the sleepers' heavy barrier (or the push's own).
     std::atomic_signal_fence(std::memory_order_seq_cst);
+    uint64_t idle = m_WorkIdle.load(std::memory_order_seq_cst);
+    if (static_cast<uint32_t>(idle) != 0)
+        WakeSleepers(count, idle);
+}
+
+void WorkerJobQueue::WakeSleepers(int count, uint64_t idle)
+{
     // A spinning worker sees the new work by itself; a sleeping one costs a
     // system call, so only wake as many as the spinners cannot cover. A spinner
     // that gives up re-checks the queue after announcing its sleep, so skipping
     // the wake here cannot strand the work.
-    uint64_t idle = m_WorkIdle.load(std::memory_order_seq_cst);
-    if (static_cast<uint32_t>(idle) == 0)
-        return;
     count -= m_Spinners.load(std::memory_order_seq_cst);
     if (count <= 0)
         return;

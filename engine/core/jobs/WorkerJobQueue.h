@@ -87,6 +87,7 @@ private:
     void PushOrHelp(JobGroup* group);
     // The calling thread's deque of this queue; claims one when asked and free.
     JobDeque* OwnDeque(bool claim);
+    JobDeque* FindOwnDeque(bool claim);
     JobDeque* ClaimDeque();
     // Entries a thread took from its own deque in one go and runs next; they
     // go back to the deque if the thread stops running jobs first.
@@ -103,6 +104,7 @@ private:
     void PushReady(JobGroup* group, JobDeque* own);
     int PushReferences(JobGroup* group, JobDeque* own);
     void Wake(int count);
+    void WakeSleepers(int count, uint64_t idle);
     void WakeOneIfWorkLeft();
     void SleepUntilWoken(const JobTicket* ticket, bool helping);
 
