@@ -29,6 +29,16 @@ void JobBatchSubmitter::Kick()
     m_Count = 0;
 }
 
+void JobBatchSubmitter::WaitForOldWork(JobTicket& ticket)
+{
+    if (ticket.IsEmpty())
+        return;
+    // The old work may still sit in this batch: hand it over before waiting.
+    if (!IsJobTicketComplete(ticket))
+        Kick();
+    WaitForJobTicket(ticket);
+}
+
 void JobBatchSubmitter::Add(JobTicket& ticket, JobGroup* group, const JobTicket& dependency)
 {
     JobTicket dep = dependency;
@@ -51,13 +61,7 @@ void JobBatchSubmitter::Add(JobTicket& ticket, JobGroup* group, const JobTicket&
 
 void JobBatchSubmitter::AddJob(JobTicket& ticket, JobFunc func, void* userData, const JobTicket& dependency)
 {
-    if (!ticket.IsEmpty())
-    {
-        // The old work may still sit in this batch: hand it over before waiting.
-        if (!IsJobTicketComplete(ticket))
-            Kick();
-        WaitForJobTicket(ticket);
-    }
+    WaitForOldWork(ticket);
     WorkerJobQueue* queue = GetJobQueue();
     if (queue == nullptr)
     {
@@ -73,12 +77,7 @@ void JobBatchSubmitter::AddJob(JobTicket& ticket, JobFunc func, void* userData, 
 void JobBatchSubmitter::AddParallelJob(JobTicket& ticket, ParallelJobFunc func, void* userData, int count,
                                        JobCompletionFunc completion, const JobTicket& dependency)
 {
-    if (!ticket.IsEmpty())
-    {
-        if (!IsJobTicketComplete(ticket))
-            Kick();
-        WaitForJobTicket(ticket);
-    }
+    WaitForOldWork(ticket);
     WorkerJobQueue* queue = GetJobQueue();
     if (queue == nullptr)
     {

@@ -23,6 +23,8 @@ public:
     int GetPendingCount() const { return m_Count; }
 
 private:
+    // A ticket being reused: kicks the batch if its work may be in it, waits, empties it.
+    void WaitForOldWork(JobTicket& ticket);
     void Add(JobTicket& ticket, JobGroup* group, const JobTicket& dependency);
 
     int m_Flags;

@@ -70,6 +70,55 @@ public:
         return group;
     }
 
+    // Owner only: the `want` newest entries for one barrier instead of one each,
+    // written to out oldest first; returns how many. Only taken while at least
+    // kKeepForThieves older entries stay stealable, so a thread never hoards
+    // the tail of the work; near that point it returns 0 (pop one at a time) or
+    // fewer entries.
+    static constexpr int64_t kKeepForThieves = 64;
+    int TakeNewest(JobGroup** out, int want)
+    {
+        int64_t b = m_Bottom.load(std::memory_order_relaxed);
+        // A stale top only overstates the size; the fresh one decides below.
+        if (b - m_TopSeen < want + kKeepForThieves)
+            return 0;
+        int64_t nb = b - want;
+        m_Bottom.store(nb, std::memory_order_seq_cst);
+        int64_t t = m_Top.load(std::memory_order_seq_cst);
+        m_TopSeen = t;
+        if (t + kKeepForThieves <= nb)
+        {
+            // A thief can only be racing for an entry at t, far below ours.
+            for (int i = 0; i < want; ++i)
+                out[i] = m_Slots[(nb + i) & kMask].load(std::memory_order_relaxed);
+            return want;
+        }
+        if (t < nb)
+        {
+            // Thieves got ahead: give back all but the newest (no thief can
+            // reach it while entries below nb remain).
+            m_Bottom.store(b - 1, std::memory_order_seq_cst);
+            out[0] = m_Slots[(b - 1) & kMask].load(std::memory_order_relaxed);
+            return 1;
+        }
+        if (t >= b)
+        {
+            m_Bottom.store(b, std::memory_order_relaxed);
+            return 0;
+        }
+        // Everything left is ours except the entry at t, which a thief that saw
+        // the old bottom may be taking: race for it as for a last entry.
+        int n = 0;
+        JobGroup* oldest = m_Slots[t & kMask].load(std::memory_order_relaxed);
+        int64_t expected = t;
+        if (m_Top.compare_exchange_strong(expected, t + 1, std::memory_order_seq_cst, std::memory_order_relaxed))
+            out[n++] = oldest;
+        for (int64_t i = t + 1; i < b; ++i)
+            out[n++] = m_Slots[i & kMask].load(std::memory_order_relaxed);
+        m_Bottom.store(t + 1, std::memory_order_relaxed);
+        return n;
+    }
+
     // Any thread: the oldest entry, or null when empty or lost to another thief.
     JobGroup* Steal()
     {

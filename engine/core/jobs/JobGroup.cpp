@@ -113,13 +113,6 @@ void RecycleGroup(JobGroup* group)
     s_FreeBatches.Push(batch);
 }
 
-bool IsComplete(const JobTicket& ticket)
-{
-    if (ticket.group == nullptr)
-        return true;
-    return TagOf(ticket.group->state.load(std::memory_order_acquire)) != ticket.tag;
-}
-
 bool AttachToDependency(JobGroup* group, const JobTicket& dependency)
 {
     JobGroup* dep = dependency.group;

@@ -91,7 +91,13 @@ inline JobTicket TicketOf(JobGroup* group)
     return t;
 }
 
-bool IsComplete(const JobTicket& ticket);
+// Checked on every wait and every help round: kept inline.
+inline bool IsComplete(const JobTicket& ticket)
+{
+    if (ticket.group == nullptr)
+        return true;
+    return TagOf(ticket.group->state.load(std::memory_order_acquire)) != ticket.tag;
+}
 // Makes `group` wait for `dependency`; false when the dependency is already
 // complete (nothing attached).
 bool AttachToDependency(JobGroup* group, const JobTicket& dependency);

@@ -158,14 +158,11 @@ JobTicket GetGlobalJobDependency()
     return s_GlobalDependency;
 }
 
-void SubmitJob(JobTicket& ticket, JobFunc func, void* userData, int flags)
+namespace
 {
-    if (!ticket.IsEmpty())
-        WaitForJobTicket(ticket);
-    SubmitJobAfter(ticket, func, userData, DependencyFor(flags), flags);
-}
-
-void SubmitJobAfter(JobTicket& ticket, JobFunc func, void* userData, const JobTicket& dependency, int flags)
+// The dependency comes by value: the out ticket may alias it, and a copy made
+// from a ticket the caller has just stored stalls on store forwarding.
+void SubmitSingle(JobTicket& ticket, JobFunc func, void* userData, JobTicket dependency)
 {
     WorkerJobQueue* queue = Queue();
     if (queue == nullptr)
@@ -175,12 +172,24 @@ void SubmitJobAfter(JobTicket& ticket, JobFunc func, void* userData, const JobTi
         ticket.Reset();
         return;
     }
-    JobTicket dep = dependency; // the out ticket may alias the dependency
     JobGroup* group = jobs::AllocateGroup(queue);
     group->func = func;
     group->userData = userData;
     ticket = jobs::TicketOf(group);
-    jobs::ScheduleAfter(group, dep);
+    jobs::ScheduleAfter(group, dependency);
+}
+} // namespace
+
+void SubmitJob(JobTicket& ticket, JobFunc func, void* userData, int flags)
+{
+    if (!ticket.IsEmpty())
+        WaitForJobTicket(ticket);
+    SubmitSingle(ticket, func, userData, DependencyFor(flags));
+}
+
+void SubmitJobAfter(JobTicket& ticket, JobFunc func, void* userData, const JobTicket& dependency, int)
+{
+    SubmitSingle(ticket, func, userData, dependency);
 }
 
 void SubmitJobList(JobTicket& ticket, const JobListEntry* entries, int count, const JobTicket& dependency, int)

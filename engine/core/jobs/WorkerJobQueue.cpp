@@ -159,26 +159,36 @@ struct WorkerJobQueueThreadSlots
         count = kept;
     }
 
-    ~WorkerJobQueueThreadSlots()
-    {
-        if (count == 0)
-            return;
-        std::lock_guard<std::mutex> lock(s_LiveLock);
-        for (int i = 0; i < count; ++i)
-        {
-            if (bindings[i].worker)
-                continue;
-            if (WorkerJobQueue* queue = FindLiveQueue(bindings[i].serial))
-                queue->m_DequeOwned[bindings[i].deque].store(0, std::memory_order_release);
-        }
-        count = 0;
-    }
+    ~WorkerJobQueueThreadSlots();
 };
 
 namespace
 {
 thread_local WorkerJobQueueThreadSlots t_Slots;
+// The last binding looked up, kept beside t_Slots in plain thread-locals that
+// need no per-access construction check. Serials are never reused, so an entry
+// of a queue that is gone never matches a live one.
+thread_local uint64_t t_LastSerial = 0;
+thread_local JobDeque* t_LastDeque = nullptr;
 } // namespace
+
+WorkerJobQueueThreadSlots::~WorkerJobQueueThreadSlots()
+{
+    // Work submitted by later thread-exit code must not use a deque given back.
+    t_LastSerial = 0;
+    t_LastDeque = nullptr;
+    if (count == 0)
+        return;
+    std::lock_guard<std::mutex> lock(s_LiveLock);
+    for (int i = 0; i < count; ++i)
+    {
+        if (bindings[i].worker)
+            continue;
+        if (WorkerJobQueue* queue = FindLiveQueue(bindings[i].serial))
+            queue->m_DequeOwned[bindings[i].deque].store(0, std::memory_order_release);
+    }
+    count = 0;
+}
 
 struct WorkerJobQueue::Cell
 {
@@ -190,9 +200,10 @@ WorkerJobQueue::WorkerJobQueue(int workerCount, size_t scratchPerWorker, int fir
                                const char* queueName, const char* workerName, int priority, int spinRounds)
     : m_EnqueuePos(0), m_DequeuePos(0), m_Cells(nullptr), m_Mask(kRingCapacity - 1),
       m_WorkerCount(workerCount < 0 ? 0 : workerCount), m_Options(options), m_SpinRounds(spinRounds < 0 ? 0 : spinRounds),
+      m_YieldRounds(spinRounds > 0 ? kIdleYieldRounds : 0),
       m_Serial(s_NextSerial.fetch_add(1, std::memory_order_relaxed)), m_Deques(nullptr), m_DequeOwned(nullptr),
       m_DequeCount(0), m_LightPublish(false), m_DequesInUse(0), m_NextWorkerDeque(0), m_Threads(nullptr), m_Name(CopyName(queueName)),
-      m_QuitMode(-1), m_ActiveWorkers(0), m_WorkEpoch(0), m_WorkSleepers(0), m_Spinners(0), m_WaitEpoch(0),
+      m_QuitMode(-1), m_ActiveWorkers(0), m_WorkEpoch(0), m_WorkIdle(0), m_Spinners(0), m_WaitEpoch(0),
       m_WaitSleepers(0)
 {
     m_Cells = static_cast<Cell*>(
@@ -336,12 +347,23 @@ void WorkerJobQueue::PushOrHelp(JobGroup* group)
 
 // ---------------------------------------------------------------- the deques
 
-JobDeque* WorkerJobQueue::OwnDeque(bool claim)
+inline JobDeque* WorkerJobQueue::OwnDeque(bool claim)
+{
+    if (t_LastSerial == m_Serial)
+        return t_LastDeque;
+    return FindOwnDeque(claim);
+}
+
+JobDeque* WorkerJobQueue::FindOwnDeque(bool claim)
 {
     if (m_Deques == nullptr)
         return nullptr;
     if (JobDeque* own = t_Slots.Find(this))
+    {
+        t_LastSerial = m_Serial;
+        t_LastDeque = own;
         return own;
+    }
     return claim ? ClaimDeque() : nullptr;
 }
 
@@ -411,10 +433,22 @@ JobGroup* WorkerJobQueue::StealFromOthers(JobDeque* own)
     return nullptr;
 }
 
-JobGroup* WorkerJobQueue::FindWork(JobDeque* own)
+JobGroup* WorkerJobQueue::FindWork(JobDeque* own, PopBatch* batch)
 {
+    if (batch != nullptr && batch->count > 0)
+        return batch->items[--batch->count];
     if (own != nullptr)
     {
+        // Newest first either way; a batch saves the barrier of each pop.
+        if (batch != nullptr)
+        {
+            int taken = own->TakeNewest(batch->items, kPopBatch);
+            if (taken > 0)
+            {
+                batch->count = taken - 1;
+                return batch->items[taken - 1];
+            }
+        }
         if (JobGroup* group = own->Pop())
             return group;
     }
@@ -424,6 +458,19 @@ JobGroup* WorkerJobQueue::FindWork(JobDeque* own)
             return group;
     }
     return m_Deques != nullptr ? StealFromOthers(own) : nullptr;
+}
+
+void WorkerJobQueue::ReturnBatch(JobDeque* own, PopBatch& batch)
+{
+    int count = batch.count;
+    if (count == 0)
+        return;
+    // Oldest first, so the deque's order is as before; sleepers may have missed
+    // these entries while we held them.
+    for (int i = 0; i < count; ++i)
+        PushReady(batch.items[i], own);
+    batch.count = 0;
+    Wake(count);
 }
 
 bool WorkerJobQueue::LooksEmpty() const
@@ -477,7 +524,16 @@ int WorkerJobQueue::PushReferences(JobGroup* group, JobDeque* own)
 
 void WorkerJobQueue::EnqueueReady(JobGroup* group)
 {
-    int pushed = PushReferences(group, OwnDeque(true));
+    JobDeque* own = OwnDeque(true);
+    // Single jobs are most of the traffic: straight into the deque.
+    if (group->kind == kJobGroupSingle)
+    {
+        if (own == nullptr || !own->Push(group, !m_LightPublish))
+            PushOrHelp(group);
+        Wake(1);
+        return;
+    }
+    int pushed = PushReferences(group, own);
     if (pushed > 0)
         Wake(pushed);
 }
@@ -492,22 +548,38 @@ void WorkerJobQueue::EnqueueReadyBatch(JobGroup* const* groups, int count)
         Wake(pushed);
 }
 
-void WorkerJobQueue::Wake(int count)
+inline void WorkerJobQueue::Wake(int count)
 {
     // Keeps the compiler from reading the sleeper count ahead of the push;
     // the hardware side is the sleepers' heavy barrier (or the push's own).
     std::atomic_signal_fence(std::memory_order_seq_cst);
+    uint64_t idle = m_WorkIdle.load(std::memory_order_seq_cst);
+    if (static_cast<uint32_t>(idle) != 0)
+        WakeSleepers(count, idle);
+}
+
+void WorkerJobQueue::WakeSleepers(int count, uint64_t idle)
+{
     // A spinning worker sees the new work by itself; a sleeping one costs a
     // system call, so only wake as many as the spinners cannot cover. A spinner
     // that gives up re-checks the queue after announcing its sleep, so skipping
     // the wake here cannot strand the work.
-    if (m_WorkSleepers.load(std::memory_order_seq_cst) <= 0)
-        return;
     count -= m_Spinners.load(std::memory_order_seq_cst);
     if (count <= 0)
         return;
+    // Claim the sleepers we wake, so that the submissions that follow before
+    // they run do not pay for another system call each.
+    uint32_t claimed;
+    do
+    {
+        uint32_t unclaimed = static_cast<uint32_t>(idle);
+        if (unclaimed == 0)
+            return;
+        claimed = unclaimed < static_cast<uint32_t>(count) ? unclaimed : static_cast<uint32_t>(count);
+    } while (!m_WorkIdle.compare_exchange_weak(idle, idle - claimed + (static_cast<uint64_t>(claimed) << 32),
+                                                std::memory_order_seq_cst, std::memory_order_seq_cst));
     m_WorkEpoch.fetch_add(1, std::memory_order_seq_cst);
-    FutexWake(&m_WorkEpoch, count);
+    FutexWake(&m_WorkEpoch, static_cast<int>(claimed));
 }
 
 void WorkerJobQueue::WakeOneIfWorkLeft()
@@ -520,7 +592,7 @@ void WorkerJobQueue::WakeOneIfWorkLeft()
 
 void WorkerJobQueue::WakeWaiters()
 {
-    if (m_WorkSleepers.load(std::memory_order_seq_cst) > 0)
+    if (m_WorkIdle.load(std::memory_order_seq_cst) != 0)
     {
         m_WorkEpoch.fetch_add(1, std::memory_order_seq_cst);
         FutexWake(&m_WorkEpoch, INT_MAX);
@@ -555,9 +627,11 @@ bool RegisterWaiter(const JobTicket& ticket)
 void WorkerJobQueue::SleepUntilWoken(const JobTicket* ticket, bool helping)
 {
     std::atomic<uint32_t>& epoch = helping ? m_WorkEpoch : m_WaitEpoch;
-    std::atomic<int32_t>& sleepers = helping ? m_WorkSleepers : m_WaitSleepers;
     uint32_t seen = epoch.load(std::memory_order_seq_cst);
-    sleepers.fetch_add(1, std::memory_order_seq_cst);
+    if (helping)
+        m_WorkIdle.fetch_add(1, std::memory_order_seq_cst);
+    else
+        m_WaitSleepers.fetch_add(1, std::memory_order_seq_cst);
     if (helping && m_LightPublish)
         HeavyBarrier();
     bool sleep = true;
@@ -569,7 +643,20 @@ void WorkerJobQueue::SleepUntilWoken(const JobTicket* ticket, bool helping)
         sleep = false;
     if (sleep)
         FutexWait(&epoch, seen);
-    sleepers.fetch_sub(1, std::memory_order_seq_cst);
+    if (!helping)
+    {
+        m_WaitSleepers.fetch_sub(1, std::memory_order_seq_cst);
+        return;
+    }
+    // Leaving: take a claimed wake-up if there is one (whoever it was meant
+    // for, the sums stay right), otherwise stop counting as unclaimed.
+    uint64_t idle = m_WorkIdle.load(std::memory_order_relaxed);
+    for (;;)
+    {
+        uint64_t next = (idle >> 32) != 0 ? idle - (uint64_t(1) << 32) : idle - 1;
+        if (m_WorkIdle.compare_exchange_weak(idle, next, std::memory_order_seq_cst, std::memory_order_relaxed))
+            break;
+    }
 }
 
 // ---------------------------------------------------------------- workers
@@ -591,13 +678,14 @@ void WorkerJobQueue::WorkerLoop()
         own = &m_Deques[index];
     }
     slots.stealCursor = static_cast<uint32_t>(index);
+    PopBatch batch;
     bool justWoken = false;
     for (;;)
     {
         int quit = m_QuitMode.load(std::memory_order_acquire);
         if (quit >= 0 && quit != kShutdownDrain)
             break;
-        JobGroup* group = FindWork(own);
+        JobGroup* group = FindWork(own, &batch);
         if (group == nullptr && quit == kShutdownDrain)
         {
             if (LooksEmpty())
@@ -615,6 +703,12 @@ void WorkerJobQueue::WorkerLoop()
                 else
                     group = FindWork(own);
             }
+            for (int i = 0; i < m_YieldRounds && group == nullptr; ++i)
+            {
+                sched_yield();
+                if (!LooksEmpty())
+                    group = FindWork(own);
+            }
             m_Spinners.fetch_sub(1, std::memory_order_seq_cst);
         }
         if (group == nullptr)
@@ -630,6 +724,8 @@ void WorkerJobQueue::WorkerLoop()
         }
         jobs::Execute(group);
     }
+    // Stopped early: what we held stays runnable for the thread that drains.
+    ReturnBatch(own, batch);
 }
 
 bool WorkerJobQueue::ExecuteOneJob()
@@ -646,6 +742,7 @@ void WorkerJobQueue::WaitForTicket(const JobTicket& ticket)
     int spins = 0;
     JobDeque* own = nullptr;
     bool ownKnown = false;
+    PopBatch batch;
     while (!jobs::IsComplete(ticket))
     {
         bool helping = WaitersHelp();
@@ -656,7 +753,7 @@ void WorkerJobQueue::WaitForTicket(const JobTicket& ticket)
                 own = OwnDeque(false);
                 ownKnown = true;
             }
-            if (JobGroup* group = FindWork(own))
+            if (JobGroup* group = FindWork(own, &batch))
             {
                 jobs::Execute(group);
                 spins = 0;
@@ -668,9 +765,15 @@ void WorkerJobQueue::WaitForTicket(const JobTicket& ticket)
             CpuRelax();
             continue;
         }
+        if (spins < m_SpinRounds + m_YieldRounds)
+        {
+            sched_yield();
+            continue;
+        }
         SleepUntilWoken(&ticket, helping);
         spins = 0;
     }
+    ReturnBatch(own, batch);
 }
 
 JobTicket WorkerJobQueue::ScheduleJob(JobFunc func, void* userData, const JobTicket& dependency)

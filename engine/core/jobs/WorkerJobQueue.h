@@ -6,8 +6,9 @@
 // newest first, idle threads steal the oldest entries of the others. Threads
 // without a deque of their own (too many submitters) and queues whose waiters
 // do not help use one shared bounded ring instead, which a single worker runs
-// strictly in order. Idle workers spin for a short while, then sleep on a
-// futex word; submitters only pay for a wake-up when somebody sleeps.
+// strictly in order. Idle workers poll for a short while, then sleep on a
+// futex word; submitters only pay for a wake-up when somebody sleeps and
+// nobody has been woken for it yet.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +35,15 @@ public:
         kShutdownAfterCurrentJob = 1,
         kShutdownDrain = 2, // run every pending job first
     };
-    static constexpr int kDefaultSpinRounds = 4000;
+    // An idle thread first polls for work (a pause between looks), then polls
+    // between yields of its processor, then sleeps. Polling long is a loss on a
+    // busy or virtualised machine: a pause there costs tens of nanoseconds, and
+    // every spinning worker takes processor time from the threads that have
+    // work, including the one waiting for it. Yielding lets those run while
+    // keeping the wake-up cheap when the machine is idle. A queue created with
+    // no spin rounds neither polls nor yields.
+    static constexpr int kDefaultSpinRounds = 200;
+    static constexpr int kIdleYieldRounds = 50;
 
     // firstProcessor -1: no affinity; otherwise worker i is bound to processor
     // (firstProcessor + i) mod 64.
@@ -78,13 +87,24 @@ private:
     void PushOrHelp(JobGroup* group);
     // The calling thread's deque of this queue; claims one when asked and free.
     JobDeque* OwnDeque(bool claim);
+    JobDeque* FindOwnDeque(bool claim);
     JobDeque* ClaimDeque();
-    JobGroup* FindWork(JobDeque* own);
+    // Entries a thread took from its own deque in one go and runs next; they
+    // go back to the deque if the thread stops running jobs first.
+    static constexpr int kPopBatch = 4;
+    struct PopBatch
+    {
+        JobGroup* items[kPopBatch];
+        int count = 0;
+    };
+    JobGroup* FindWork(JobDeque* own, PopBatch* batch = nullptr);
+    void ReturnBatch(JobDeque* own, PopBatch& batch);
     JobGroup* StealFromOthers(JobDeque* own);
     bool LooksEmpty() const;
     void PushReady(JobGroup* group, JobDeque* own);
     int PushReferences(JobGroup* group, JobDeque* own);
     void Wake(int count);
+    void WakeSleepers(int count, uint64_t idle);
     void WakeOneIfWorkLeft();
     void SleepUntilWoken(const JobTicket* ticket, bool helping);
 
@@ -95,6 +115,7 @@ private:
     int m_WorkerCount;
     int m_Options;
     int m_SpinRounds;
+    int m_YieldRounds;
     uint64_t m_Serial; // never reused, unlike the address
     JobDeque* m_Deques; // workers first, then deques that submitting threads claim
     std::atomic<uint32_t>* m_DequeOwned;
@@ -107,7 +128,11 @@ private:
     std::atomic<int> m_QuitMode;
     std::atomic<int> m_ActiveWorkers;
     alignas(64) std::atomic<uint32_t> m_WorkEpoch; // workers and helping waiters sleep on it
-    std::atomic<int32_t> m_WorkSleepers;
+    // Sleepers on m_WorkEpoch nobody has claimed yet (low half) and wake-ups
+    // claimed but not yet taken by a leaving sleeper (high half). A waker moves
+    // sleepers to claims in one step, so a sleeper that is already being woken
+    // is never paid for twice; their sum is the number of registered sleepers.
+    std::atomic<uint64_t> m_WorkIdle;
     alignas(64) std::atomic<int32_t> m_Spinners; // idle workers still polling: they need no wake-up
     alignas(64) std::atomic<uint32_t> m_WaitEpoch; // waiters that do not help sleep on it
     std::atomic<int32_t> m_WaitSleepers;

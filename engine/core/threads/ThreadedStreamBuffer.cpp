@@ -37,6 +37,23 @@ inline bool TakeFlag(std::atomic<int32_t>& flag)
     int32_t expected = 1;
     return flag.compare_exchange_strong(expected, 0, std::memory_order_seq_cst);
 }
+
+// The byte count of an item from start to end, also when end wrapped past 2^32.
+inline uint32_t ItemSize(uint32_t start, uint32_t end)
+{
+    return end < start ? end + (0u - start) : end - start;
+}
+
+bool FitsRing(uint32_t itemSize, uint32_t capacity)
+{
+    if (itemSize <= capacity)
+        return true;
+    char msg[160];
+    std::snprintf(msg, sizeof(msg), "ThreadedStreamBuffer: item of %u bytes cannot fit a ring of %u bytes", itemSize,
+                  capacity);
+    LogReport(msg, 0, __FILE__, __LINE__, kLogModeError);
+    return false;
+}
 } // namespace
 
 ThreadedStreamBuffer::ThreadedStreamBuffer(MemoryLabel label)
@@ -117,37 +134,21 @@ uint32_t ThreadedStreamBuffer::ComputeWriteLimit(uint32_t publishedRead) const
 
 void* ThreadedStreamBuffer::GetWriteDataPointer(uint32_t size, uint32_t alignment)
 {
-    uint32_t start = AlignItemStart(m_Write.position, alignment);
-    uint32_t end = start + RoundUp(size, 4);
-    if (end > m_Write.limit || end < start)
-    {
-        if (!HandleWriteOverflow(start, end))
-            return nullptr;
-    }
-    m_Write.position = end;
-    return m_Buffer + start;
-}
-
-void ThreadedStreamBuffer::PublishWritePosition()
-{
-    m_PublishedWritePosition.store(m_Write.base + m_Write.position, std::memory_order_seq_cst);
-    if (m_ReaderWaiting.load(std::memory_order_seq_cst) != 0 && TakeFlag(m_ReaderWaiting))
-        m_ReadSemaphore->Signal();
+    uint32_t start;
+    return ReserveItem(true, RoundUp(size, 4), alignment, start) ? m_Buffer + start : nullptr;
 }
 
 void ThreadedStreamBuffer::WriteSubmitData()
 {
     if (m_Mode == kModeRing)
-        PublishWritePosition();
+        Publish(true);
     else
         m_PublishedWritePosition.store(m_Write.base + m_Write.position, std::memory_order_release);
 }
 
 bool ThreadedStreamBuffer::HandleWriteOverflow(uint32_t& start, uint32_t& end)
 {
-    uint32_t itemSize = end - start;
-    if (end < start)
-        itemSize = end + (0u - start);
+    uint32_t itemSize = ItemSize(start, end);
     if (m_Mode == kModeReadOnly)
     {
         LogReport("ThreadedStreamBuffer: cannot write to a read-only stream", 0, __FILE__, __LINE__, kLogModeError);
@@ -178,48 +179,11 @@ bool ThreadedStreamBuffer::HandleWriteOverflow(uint32_t& start, uint32_t& end)
     }
 
     // Ring.
-    if (itemSize > m_Capacity)
-    {
-        char msg[160];
-        std::snprintf(msg, sizeof(msg), "ThreadedStreamBuffer: item of %u bytes cannot fit a ring of %u bytes",
-                      itemSize, m_Capacity);
-        LogReport(msg, 0, __FILE__, __LINE__, kLogModeError);
+    if (!FitsRing(itemSize, m_Capacity))
         return false;
-    }
     if (end > m_Capacity || end < start)
-    {
-        // The reader makes the same decision for the same item and skips the same tail.
-        start = 0;
-        end = itemSize;
-        m_Write.position = 0;
-        m_Write.base += m_Capacity;
-    }
-    uint32_t seenRead = m_PublishedReadPosition.load(std::memory_order_seq_cst);
-    m_Write.limit = ComputeWriteLimit(seenRead);
-    for (uint32_t poll = 0; end > m_Write.limit && poll < kPollRounds; ++poll)
-    {
-        CpuRelax();
-        seenRead = m_PublishedReadPosition.load(std::memory_order_seq_cst);
-        m_Write.limit = ComputeWriteLimit(seenRead);
-    }
-    while (end > m_Write.limit)
-    {
-        // A reader waiting for what we wrote so far could never free space:
-        // publish every complete item before sleeping.
-        PublishWritePosition();
-        m_WriterWaiting.fetch_add(1, std::memory_order_seq_cst);
-        if (m_PublishedReadPosition.load(std::memory_order_seq_cst) != seenRead && TakeFlag(m_WriterWaiting))
-            m_WriteSemaphore->Signal();
-        if (TakeFlag(m_ReaderWaiting))
-            m_ReadSemaphore->Signal();
-        if (m_Write.waitHook)
-            m_Write.waitHook(m_Write.waitHookData, 1);
-        m_WriteSemaphore->WaitForSignal();
-        if (m_Write.waitHook)
-            m_Write.waitHook(m_Write.waitHookData, 0);
-        seenRead = m_PublishedReadPosition.load(std::memory_order_seq_cst);
-        m_Write.limit = ComputeWriteLimit(seenRead);
-    }
+        WrapToStart(m_Write, start, end, itemSize);
+    WaitUntilFits(m_Write, end, true);
     return true;
 }
 
@@ -236,16 +200,11 @@ void ThreadedStreamBuffer::WriteStreamingData(const void* data, uint32_t size, u
     for (uint32_t offset = 0; offset < size;)
     {
         uint32_t piece = size - offset < pieceSize ? size - offset : pieceSize;
-        uint32_t start = AlignItemStart(m_Write.position, alignment);
-        uint32_t end = start + RoundUp(piece, occupyMultiple);
-        if (end > m_Write.limit || end < start)
-        {
-            if (!HandleWriteOverflow(start, end))
-                return;
-        }
+        uint32_t start;
+        if (!ReserveItem(true, RoundUp(piece, occupyMultiple), alignment, start))
+            return;
         if (source != nullptr)
             std::memcpy(m_Buffer + start, source + offset, piece);
-        m_Write.position = end;
         offset += piece;
         WriteSubmitData();
     }
@@ -257,6 +216,88 @@ void ThreadedStreamBuffer::ResetWritePosition()
     m_Write.position = 0;
     m_Write.base = 0;
     m_PublishedWritePosition.store(0, std::memory_order_release);
+}
+
+// ---------------------------------------------------------------- ring steps shared by both sides
+
+bool ThreadedStreamBuffer::ReserveItem(bool writer, uint32_t occupied, uint32_t alignment, uint32_t& start)
+{
+    Side& side = writer ? m_Write : m_Read;
+    start = AlignItemStart(side.position, alignment);
+    uint32_t end = start + occupied;
+    if (end > side.limit || end < start)
+    {
+        if (!(writer ? HandleWriteOverflow(start, end) : HandleReadOverflow(start, end)))
+            return false;
+    }
+    side.position = end;
+    return true;
+}
+
+void ThreadedStreamBuffer::Publish(bool writer)
+{
+    const Side& side = writer ? m_Write : m_Read;
+    (writer ? m_PublishedWritePosition : m_PublishedReadPosition)
+        .store(side.base + side.position, std::memory_order_seq_cst);
+    std::atomic<int32_t>& otherWaiting = writer ? m_ReaderWaiting : m_WriterWaiting;
+    if (otherWaiting.load(std::memory_order_seq_cst) != 0 && TakeFlag(otherWaiting))
+        (writer ? m_ReadSemaphore : m_WriteSemaphore)->Signal();
+}
+
+void ThreadedStreamBuffer::WrapToStart(Side& side, uint32_t& start, uint32_t& end, uint32_t itemSize)
+{
+    // Both sides make the same decision for the same item and skip the same tail.
+    start = 0;
+    end = itemSize;
+    side.position = 0;
+    side.base += m_Capacity;
+}
+
+uint32_t ThreadedStreamBuffer::ComputeLimit(bool writer, uint32_t otherPublished) const
+{
+    return writer ? ComputeWriteLimit(otherPublished) : ComputeReadLimit(otherPublished);
+}
+
+void ThreadedStreamBuffer::WaitUntilFits(Side& side, uint32_t end, bool writer)
+{
+    // What this side waits for is the other side's published position; the
+    // two sides' flags and semaphores swap roles.
+    std::atomic<uint32_t>& otherPublished = writer ? m_PublishedReadPosition : m_PublishedWritePosition;
+    std::atomic<int32_t>& ownWaiting = writer ? m_WriterWaiting : m_ReaderWaiting;
+    std::atomic<int32_t>& otherWaiting = writer ? m_ReaderWaiting : m_WriterWaiting;
+    Semaphore* ownSemaphore = writer ? m_WriteSemaphore : m_ReadSemaphore;
+    Semaphore* otherSemaphore = writer ? m_ReadSemaphore : m_WriteSemaphore;
+    PollHook pollHook = writer ? nullptr : m_ReadPollHook;
+
+    uint32_t seen = otherPublished.load(std::memory_order_seq_cst);
+    side.limit = ComputeLimit(writer, seen);
+    for (uint32_t poll = 0; end > side.limit && poll < kPollRounds; ++poll)
+    {
+        if (pollHook)
+            pollHook(m_ReadPollHookData);
+        CpuRelax();
+        seen = otherPublished.load(std::memory_order_seq_cst);
+        side.limit = ComputeLimit(writer, seen);
+    }
+    while (end > side.limit)
+    {
+        // A reader waiting for what we wrote so far could never free space:
+        // the writer publishes every complete item before sleeping.
+        if (writer)
+            Publish(true);
+        ownWaiting.fetch_add(1, std::memory_order_seq_cst);
+        if (otherPublished.load(std::memory_order_seq_cst) != seen && TakeFlag(ownWaiting))
+            ownSemaphore->Signal();
+        if (TakeFlag(otherWaiting))
+            otherSemaphore->Signal();
+        if (side.waitHook)
+            side.waitHook(side.waitHookData, 1);
+        ownSemaphore->WaitForSignal();
+        if (side.waitHook)
+            side.waitHook(side.waitHookData, 0);
+        seen = otherPublished.load(std::memory_order_seq_cst);
+        side.limit = ComputeLimit(writer, seen);
+    }
 }
 
 // ---------------------------------------------------------------- reader side
@@ -271,28 +312,14 @@ uint32_t ThreadedStreamBuffer::ComputeReadLimit(uint32_t publishedWrite) const
 
 const void* ThreadedStreamBuffer::GetReadDataPointer(uint32_t size, uint32_t alignment)
 {
-    uint32_t start = AlignItemStart(m_Read.position, alignment);
-    uint32_t end = start + RoundUp(size, 4);
-    if (end > m_Read.limit || end < start)
-    {
-        if (!HandleReadOverflow(start, end))
-            return nullptr;
-    }
-    m_Read.position = end;
-    return m_Buffer + start;
-}
-
-void ThreadedStreamBuffer::PublishReadPosition()
-{
-    m_PublishedReadPosition.store(m_Read.base + m_Read.position, std::memory_order_seq_cst);
-    if (m_WriterWaiting.load(std::memory_order_seq_cst) != 0 && TakeFlag(m_WriterWaiting))
-        m_WriteSemaphore->Signal();
+    uint32_t start;
+    return ReserveItem(false, RoundUp(size, 4), alignment, start) ? m_Buffer + start : nullptr;
 }
 
 void ThreadedStreamBuffer::ReadReleaseData()
 {
     if (m_Mode == kModeRing)
-        PublishReadPosition();
+        Publish(false);
 }
 
 bool ThreadedStreamBuffer::HasData() const
@@ -302,7 +329,7 @@ bool ThreadedStreamBuffer::HasData() const
 
 bool ThreadedStreamBuffer::HandleReadOverflow(uint32_t& start, uint32_t& end)
 {
-    uint32_t itemSize = end < start ? end + (0u - start) : end - start;
+    uint32_t itemSize = ItemSize(start, end);
     if (m_Mode != kModeRing)
     {
         // Nobody else writes these streams: what is not there now never comes.
@@ -321,46 +348,11 @@ bool ThreadedStreamBuffer::HandleReadOverflow(uint32_t& start, uint32_t& end)
         LogReport(msg, 0, __FILE__, __LINE__, kLogModeError);
         return false;
     }
-    if (itemSize > m_Capacity)
-    {
-        char msg[160];
-        std::snprintf(msg, sizeof(msg), "ThreadedStreamBuffer: item of %u bytes cannot fit a ring of %u bytes",
-                      itemSize, m_Capacity);
-        LogReport(msg, 0, __FILE__, __LINE__, kLogModeError);
+    if (!FitsRing(itemSize, m_Capacity))
         return false;
-    }
     if (end > m_BufferSize || end < start)
-    {
-        start = 0;
-        end = itemSize;
-        m_Read.position = 0;
-        m_Read.base += m_Capacity;
-    }
-    uint32_t seenWrite = m_PublishedWritePosition.load(std::memory_order_seq_cst);
-    m_Read.limit = ComputeReadLimit(seenWrite);
-    for (uint32_t poll = 0; end > m_Read.limit && poll < kPollRounds; ++poll)
-    {
-        if (m_ReadPollHook)
-            m_ReadPollHook(m_ReadPollHookData);
-        CpuRelax();
-        seenWrite = m_PublishedWritePosition.load(std::memory_order_seq_cst);
-        m_Read.limit = ComputeReadLimit(seenWrite);
-    }
-    while (end > m_Read.limit)
-    {
-        m_ReaderWaiting.fetch_add(1, std::memory_order_seq_cst);
-        if (m_PublishedWritePosition.load(std::memory_order_seq_cst) != seenWrite && TakeFlag(m_ReaderWaiting))
-            m_ReadSemaphore->Signal();
-        if (TakeFlag(m_WriterWaiting))
-            m_WriteSemaphore->Signal();
-        if (m_Read.waitHook)
-            m_Read.waitHook(m_Read.waitHookData, 1);
-        m_ReadSemaphore->WaitForSignal();
-        if (m_Read.waitHook)
-            m_Read.waitHook(m_Read.waitHookData, 0);
-        seenWrite = m_PublishedWritePosition.load(std::memory_order_seq_cst);
-        m_Read.limit = ComputeReadLimit(seenWrite);
-    }
+        WrapToStart(m_Read, start, end, itemSize);
+    WaitUntilFits(m_Read, end, false);
     return true;
 }
 
@@ -377,19 +369,14 @@ void ThreadedStreamBuffer::ReadStreamingData(void* destination, uint32_t size, u
     for (uint32_t offset = 0; offset < total;)
     {
         uint32_t piece = total - offset < pieceSize ? total - offset : pieceSize;
-        uint32_t start = AlignItemStart(m_Read.position, alignment);
-        uint32_t end = start + RoundUp(piece, occupyMultiple);
-        if (end > m_Read.limit || end < start)
-        {
-            if (!HandleReadOverflow(start, end))
-                return;
-        }
+        uint32_t start;
+        if (!ReserveItem(false, RoundUp(piece, occupyMultiple), alignment, start))
+            return;
         if (target != nullptr && offset < size)
         {
             uint32_t copy = size - offset < piece ? size - offset : piece;
             std::memcpy(target + offset, m_Buffer + start, copy);
         }
-        m_Read.position = end;
         offset += piece;
         ReadReleaseData();
     }

@@ -137,8 +137,18 @@ protected:
     virtual bool HandleReadOverflow(uint32_t& start, uint32_t& end);
 
 private:
-    void PublishWritePosition();
-    void PublishReadPosition();
+    struct Side;
+    // Steps both sides share; `writer` picks the side. ReserveItem places an
+    // item of `occupied` bytes (aligned) at the side's position, handling an
+    // overflow first; false when the item cannot be placed. Publish makes the
+    // side's position visible to the other side and wakes it when it sleeps.
+    bool ReserveItem(bool writer, uint32_t occupied, uint32_t alignment, uint32_t& start);
+    void Publish(bool writer);
+    // Ring only: restart an item at offset 0, and wait until an item's end fits
+    // below the side's limit (poll, then sleep).
+    void WrapToStart(Side& side, uint32_t& start, uint32_t& end, uint32_t itemSize);
+    void WaitUntilFits(Side& side, uint32_t end, bool writer);
+    uint32_t ComputeLimit(bool writer, uint32_t otherPublished) const;
     uint32_t ComputeWriteLimit(uint32_t publishedRead) const;
     uint32_t ComputeReadLimit(uint32_t publishedWrite) const;
     void ReleaseBuffer();

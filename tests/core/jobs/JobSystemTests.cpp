@@ -208,6 +208,28 @@ TEST_P(JobSystemTest, JobsOfThreadsThatEndedStillRun)
     }
 }
 
+TEST_P(JobSystemTest, WaiterThatStopsEarlyLeavesNoJobBehind)
+{
+    // A waiter runs its own newest jobs first, several at a time; when its
+    // ticket completes after the first one or two of them, the rest must stay
+    // runnable, and every job must run exactly once.
+    constexpr int kJobs = 600;
+    std::vector<std::atomic<int>> runs(kJobs);
+    std::vector<JobTicket> tickets(kJobs);
+    for (int round = 0; round < 3; ++round)
+    {
+        for (int i = 0; i < kJobs; ++i)
+            SubmitJob(tickets[i], &Increment, &runs[i]);
+        WaitForJobTicket(tickets[kJobs - 1 - round]);
+        for (auto& t : tickets)
+            WaitForJobTicket(t);
+    }
+    int wrong = 0;
+    for (auto& r : runs)
+        wrong += r.load() != 3;
+    EXPECT_EQ(wrong, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Workers, JobSystemTest, ::testing::Values(0, 1, 3));
 
 TEST(JobSystem, ZeroWorkersRunJobsOnlyWhenAsked)
