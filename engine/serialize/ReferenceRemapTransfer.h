@@ -27,6 +27,12 @@ public:
     }
 
     TransferFlags GetFlags() const { return m_Flags; }
+    GenerateIDFunctor& GetFunctor() { return m_Functor; }
+    bool IsWriteBack() const { return m_WriteBack; }
+    // The meta flags a reference is reported with; a push ORs into the current ones.
+    TransferMetaFlags GetCurrentMetaFlags() const { return m_MetaStack.back(); }
+    void PushMetaFlags(TransferMetaFlags meta) { m_MetaStack.push_back(m_MetaStack.back() | meta); }
+    void PopMetaFlags() { m_MetaStack.pop_back(); }
     void SetVersion(int version) { m_Version = version; }
     bool IsStoredVersion(int version) const { return version == m_Version; }
     bool IsStoredVersionAtMost(int version) const { return m_Version <= version; }
