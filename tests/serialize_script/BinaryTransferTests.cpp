@@ -434,3 +434,39 @@ TEST_F(BinaryScriptFieldTest, DamagedCountsAndLengthsAreRefused)
     ASSERT_TRUE(target->As<AllFields>()->items.get());
     EXPECT_EQ(target->As<AllFields>()->items->get_Length(), 0);
 }
+
+TEST_F(BinaryScriptFieldTest, WrappedNativeValuesRoundTripAndNullsWriteDefaults)
+{
+    ScriptHost* source = MakeHost<Wrapped>();
+    Wrapped& w = *source->As<Wrapped>();
+    w.curve = zaltro::New<oe::AnimationCurve>();
+    AnimationCurve::Keyframe key{};
+    key.time = 0.5f;
+    key.value = 2.0f;
+    w.curve->Native().AddKey(key);
+    w.gradient = zaltro::New<oe::Gradient>();
+    w.gradient->Native().m_Mode = 1;
+    auto offset = zaltro::New<oe::RectOffset>();
+    offset->Native() = {1, 2, 3, 4};
+    w.offsets = MakeArray<Ref<oe::RectOffset>>({offset, Ref<oe::RectOffset>()});
+    std::vector<uint8_t> bytes = Write(*source);
+    // Null fields and elements stay null after the write.
+    EXPECT_EQ(w.offset.get(), nullptr);
+    EXPECT_EQ((*w.offsets)[1].get(), nullptr);
+
+    ScriptHost* target = MakeHost<Wrapped>();
+    EXPECT_EQ(Read(*target, bytes), bytes.size());
+    Wrapped& r = *target->As<Wrapped>();
+    ASSERT_TRUE(r.curve.get());
+    ASSERT_EQ(r.curve->Native().GetKeyCount(), 1);
+    EXPECT_EQ(r.curve->Native().GetKey(0).value, 2.0f);
+    ASSERT_TRUE(r.gradient.get());
+    EXPECT_EQ(r.gradient->Native().m_Mode, 1);
+    ASSERT_TRUE(r.offset.get()); // written as a default offset, read into a new instance
+    EXPECT_EQ(r.offset->Native().left, 0);
+    ASSERT_TRUE(r.offsets.get());
+    ASSERT_EQ(r.offsets->get_Length(), 2);
+    EXPECT_EQ((*r.offsets)[0]->Native().bottom, 4);
+    ASSERT_TRUE((*r.offsets)[1].get()); // every element gets an instance
+    EXPECT_EQ((*r.offsets)[1]->Native().top, 0);
+}

@@ -50,6 +50,22 @@ ZALTRO_INTERFACE(oe::ISerializationCallbackReceiver, "OrvexEngine", "ISerializat
     c.Method<&oe::ISerializationCallbackReceiver::OnAfterDeserialize>("OnAfterDeserialize").Abstract().Virtual();
 }
 
+ZALTRO_CLASS_NAMED(oe::AnimationCurve, "OrvexEngine", "AnimationCurve", kCore, kSerializable | zaltro::TypeAttr::Sealed)
+{
+    c.Field("m_Ptr", &oe::AnimationCurve::m_Ptr).Private();
+    c.Ctor<&oe::AnimationCurve::ctor>();
+}
+ZALTRO_CLASS_NAMED(oe::Gradient, "OrvexEngine", "Gradient", kCore, kSerializable | zaltro::TypeAttr::Sealed)
+{
+    c.Field("m_Ptr", &oe::Gradient::m_Ptr).Private();
+    c.Ctor<&oe::Gradient::ctor>();
+}
+ZALTRO_CLASS_NAMED(oe::RectOffset, "OrvexEngine", "RectOffset", kCore, kSerializable | zaltro::TypeAttr::Sealed)
+{
+    c.Field("m_Ptr", &oe::RectOffset::m_Ptr).Private();
+    c.Ctor<&oe::RectOffset::ctor>();
+}
+
 #define FIELDS2(T, a, b)                                                                                               \
     c.Field(#a, &T::a);                                                                                                \
     c.Field(#b, &T::b)
@@ -143,6 +159,11 @@ ZALTRO_CLASS(AllFields, "Game", kGame, kPublic)
     FIELDS3(AllFields, self, jagged, huge);
 }
 
+ZALTRO_CLASS(Wrapped, "Game", kGame, kPublic)
+{
+    c.Base<oe::NovaBehaviour>();
+    FIELDS4(Wrapped, curve, gradient, offset, offsets);
+}
 ZALTRO_CLASS(Numbers, "Game", kGame, kPublic)
 {
     c.Base<oe::NovaBehaviour>();

@@ -3,7 +3,13 @@
 // module's types (until the scripting API exists), small script classes in a
 // script assembly, and a behaviour that carries a script instance the way the
 // scripting bridge's behaviour will.
+#include <memory>
+#include <mutex>
+#include <vector>
+
 #include "System/Collections/Generic/List.h"
+#include "engine/core/curves/AnimationCurve.h"
+#include "engine/core/curves/Gradient.h"
 #include "System/Type.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/serialize/PPtr.h"
@@ -54,6 +60,43 @@ class ISerializationCallbackReceiver
     ZALTRO_DECLARE(ISerializationCallbackReceiver)
     virtual void OnBeforeSerialize() = 0;
     virtual void OnAfterDeserialize() = 0;
+};
+
+// Native values behind managed wrappers live as long as the test process
+// (the collector never destroys managed objects).
+template <class N>
+N* MakeNative()
+{
+    static std::mutex mutex;
+    static std::vector<std::unique_ptr<N>> owned;
+    std::lock_guard<std::mutex> lock(mutex);
+    owned.push_back(std::make_unique<N>());
+    return owned.back().get();
+}
+struct RectOffsetNative
+{
+    int32_t left, right, top, bottom;
+};
+class AnimationCurve : public System::Object
+{
+    ZALTRO_DECLARE(AnimationCurve)
+    void* m_Ptr;
+    void ctor() { m_Ptr = MakeNative<::AnimationCurve>(); }
+    ::AnimationCurve& Native() { return *static_cast<::AnimationCurve*>(m_Ptr); }
+};
+class Gradient : public System::Object
+{
+    ZALTRO_DECLARE(Gradient)
+    void* m_Ptr;
+    void ctor() { m_Ptr = MakeNative<::Gradient>(); }
+    ::Gradient& Native() { return *static_cast<::Gradient*>(m_Ptr); }
+};
+class RectOffset : public System::Object
+{
+    ZALTRO_DECLARE(RectOffset)
+    void* m_Ptr;
+    void ctor() { m_Ptr = MakeNative<RectOffsetNative>(); }
+    RectOffsetNative& Native() { return *static_cast<RectOffsetNative*>(m_Ptr); }
 };
 
 struct Vector2
@@ -249,6 +292,16 @@ class AllFields : public oe::NovaBehaviour
     Ref<AllFields> self;    // its own class, an engine object: serialized
     Ref<Arr<Ref<Arr<int32_t>>>> jagged; // no command
     Huge huge;              // 64-bit enum: refused
+};
+
+// Managed objects that wrap native values.
+class Wrapped : public oe::NovaBehaviour
+{
+    ZALTRO_DECLARE(Wrapped)
+    Ref<oe::AnimationCurve> curve;
+    Ref<oe::Gradient> gradient;
+    Ref<oe::RectOffset> offset;
+    Ref<Arr<Ref<oe::RectOffset>>> offsets;
 };
 
 // A class with only numbers (its remap list is empty).

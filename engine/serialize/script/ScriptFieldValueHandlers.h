@@ -95,8 +95,9 @@ void FixedBufferValues(const ScriptFieldCommand& command, ScriptFieldRunState& s
         if constexpr (TransferT::kIsReading)
         {
             bool read = kKind<TransferT> == kTransferKindBinaryRead || transfer.DidReadLastField();
-            if (read && buffer)
-                memcpy(buffer, values.data(), std::min(values.size(), capacity) * sizeof(T));
+            size_t count = std::min(values.size(), capacity);
+            if (read && buffer && count)
+                memcpy(buffer, values.data(), count * sizeof(T));
         }
     }
     if constexpr (SecondAlign)
@@ -147,6 +148,85 @@ void StringArray(const ScriptFieldCommand& command, ScriptFieldRunState& state, 
             ScriptingArraySetRef(slot.array, static_cast<int32_t>(i),
                                  reinterpret_cast<ScriptingObjectPtr>(
                                      ScriptingStringNewLength(texts[i].c_str(), texts[i].size())));
+    }
+}
+
+// --- managed objects wrapping a native value (curves, gradients, offsets) ---------
+// The wrapped native value sits behind the managed object's first field.
+template <class N>
+N* WrappedNative(ScriptingObjectPtr object)
+{
+    return object ? *reinterpret_cast<N**>(reinterpret_cast<uint8_t*>(object) + kScriptingObjectHeaderSize) : nullptr;
+}
+
+// A new instance made with its default constructor, which makes the native value.
+inline ScriptingObjectPtr NewWrapper(ScriptingClassPtr klass)
+{
+    ScriptingObjectPtr object = ScriptingObjectNew(klass);
+    ScriptingObjectRunDefaultConstructor(object);
+    return object;
+}
+
+template <class TransferT, class N>
+void WrappedValue(const ScriptFieldCommand& command, ScriptFieldRunState& state)
+{
+    TransferT& transfer = state.GetTransfer<TransferT>();
+    ScriptingObjectPtr* field =
+        state.target ? reinterpret_cast<ScriptingObjectPtr*>(ScriptFieldAddress(command, state)) : nullptr;
+    N value;
+    if constexpr (kKind<TransferT> == kTransferKindBinaryWrite)
+    {
+        // A null field writes the default value of a fresh instance, which is not stored.
+        ScriptingObjectPtr object = field && *field ? *field : NewWrapper(command.valueClass);
+        if (N* native = WrappedNative<N>(object))
+            value = *native;
+    }
+    transfer.Transfer(value, command.name, command.metaFlags);
+    if constexpr (TransferT::kIsReading)
+    {
+        bool read = kKind<TransferT> == kTransferKindBinaryRead || transfer.DidReadLastField();
+        if (!read || field == nullptr)
+            return;
+        ScriptingObjectPtr object = GetOrCreateManagedFieldObject(reinterpret_cast<uint8_t*>(field), command.valueClass);
+        if (N* native = WrappedNative<N>(object))
+            *native = value;
+    }
+}
+
+template <class TransferT, class N>
+void WrappedArray(const ScriptFieldCommand& command, ScriptFieldRunState& state, ScriptArraySlot& slot)
+{
+    TransferT& transfer = state.GetTransfer<TransferT>();
+    dynamic_array<N> values(kMemTempAlloc);
+    if constexpr (kKind<TransferT> == kTransferKindBinaryWrite)
+    {
+        // Null elements write the engine's default value and stay null.
+        values.resize(slot.array && slot.length > 0 ? static_cast<size_t>(slot.length) : 0);
+        for (size_t i = 0; i < values.size(); ++i)
+            if (N* native = WrappedNative<N>(ScriptingArrayGetRef(slot.array, static_cast<int32_t>(i))))
+                values[i] = *native;
+    }
+    transfer.Transfer(values, command.name, command.metaFlags);
+    if constexpr (TransferT::kIsReading)
+    {
+        bool read = kKind<TransferT> == kTransferKindBinaryRead || transfer.DidReadLastField();
+        if (!read)
+            return;
+        ResizeScriptArray(command, slot, static_cast<int32_t>(values.size()));
+        if (slot.array == nullptr)
+            return;
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            int32_t index = static_cast<int32_t>(i);
+            ScriptingObjectPtr element = ScriptingArrayGetRef(slot.array, index);
+            if (element == nullptr)
+            {
+                element = NewWrapper(command.valueClass);
+                ScriptingArraySetRef(slot.array, index, element);
+            }
+            if (N* native = WrappedNative<N>(element))
+                *native = values[i];
+        }
     }
 }
 
@@ -261,6 +341,16 @@ struct ValueRowHandlers
         return e;
     }
 
+    template <class N>
+    static ScriptFieldTypeEntry Wrapped(ScriptValueRow row)
+    {
+        ScriptFieldTypeEntry e;
+        e.klass = GetScriptValueRowClass(row);
+        e.single = &WrappedValue<TransferT, N>;
+        e.array = &WrappedArray<TransferT, N>;
+        return e;
+    }
+
     static void AddRows(ScriptFieldCommandTable& table)
     {
         table.rows.clear_dealloc();
@@ -292,15 +382,9 @@ struct ValueRowHandlers
         add(Row<ColorRGBA32, false, false>(kScriptRowColor32));
         add(Row<ScriptLayerMaskValue, false, false>(kScriptRowLayerMask));
         add(Row<ScriptPropertyNameValue, false, false>(kScriptRowPropertyName));
-        // Curves, gradients and rectangle offsets wrap native objects that
-        // the engine's managed module provides; without handlers their rows
-        // give no commands.
-        for (ScriptValueRow wrapped : {kScriptRowAnimationCurve, kScriptRowGradient, kScriptRowRectOffset})
-        {
-            ScriptFieldTypeEntry e;
-            e.klass = GetScriptValueRowClass(wrapped);
-            add(e);
-        }
+        add(Wrapped<AnimationCurve>(kScriptRowAnimationCurve));
+        add(Wrapped<Gradient>(kScriptRowGradient));
+        add(Wrapped<ScriptRectOffsetValue>(kScriptRowRectOffset));
         add(Row<int8_t, true, true>(kScriptRowSByte));
         add(Row<uint16_t, true, true>(kScriptRowUInt16));
         add(Row<uint32_t, false, true>(kScriptRowUInt32));

@@ -33,6 +33,11 @@ struct ScriptPropertyNameValue
 {
     int32_t id;
 };
+// The native value behind a managed rectangle offset.
+struct ScriptRectOffsetValue
+{
+    int32_t left = 0, right = 0, top = 0, bottom = 0;
+};
 struct ScriptLayerMaskValue
 {
     uint32_t bits;
@@ -97,6 +102,14 @@ ORVEX_VALUE_TRAITS(ScriptPropertyNameValue, "string")
 {
     transfer.Transfer(data.id, "id");
     transfer.Align();
+}
+
+ORVEX_VALUE_TRAITS(ScriptRectOffsetValue, "RectOffset")
+{
+    transfer.Transfer(data.left, "m_Left");
+    transfer.Transfer(data.right, "m_Right");
+    transfer.Transfer(data.top, "m_Top");
+    transfer.Transfer(data.bottom, "m_Bottom");
 }
 
 ORVEX_VALUE_TRAITS(ScriptLayerMaskValue, "BitField")
