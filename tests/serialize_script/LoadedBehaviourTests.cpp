@@ -54,9 +54,11 @@ protected:
     }
     // A file whose local id 1 is `stored`'s behaviour with its script fields
     // and its stored type tree; the script reference points at local id 2.
-    std::string WriteBehaviourFile(const char* name, ScriptHost& stored, const TypeTree& tree)
+    std::string WriteBehaviourFile(const char* name, ScriptHost& stored, const TypeTree& tree,
+                                   const std::vector<uint8_t>* bytesOverride = nullptr, Object* extra = nullptr)
     {
         SerializedFileBuilder b;
+        TypeTree extraTree(kMemTypeTree);
         SerializedFileBuilder::Type t;
         t.classID = kClassID_NovaBehaviour;
         t.scriptTypeIndex = 0;
@@ -65,8 +67,23 @@ protected:
         b.types.push_back(t);
         SerializedFileBuilder::ObjectEntry o;
         o.localID = 1;
-        o.bytes = Write(stored);
+        o.bytes = bytesOverride ? *bytesOverride : Write(stored);
         b.objects.push_back(o);
+        if (extra)
+        {
+            // Local id 3: another object the script field refers to.
+            extraTree = BuildTree(*extra);
+            SerializedFileBuilder::Type et;
+            et.classID = extra->GetTypeRecord()->classID;
+            et.tree = &extraTree;
+            et.typeHash[0] = 2;
+            b.types.push_back(et);
+            SerializedFileBuilder::ObjectEntry eo;
+            eo.localID = 3;
+            eo.typeIndex = 1;
+            eo.bytes = WriteObject(*extra);
+            b.objects.push_back(eo);
+        }
         b.scriptTypes.push_back({0, 2});
         std::vector<uint8_t> bytes = b.Build();
         std::string path = m_Dir + "/" + name;
@@ -123,4 +140,27 @@ TEST_F(LoadedBehaviourTest, ScriptFieldsAreReadWithTheLayoutTheFileStores)
     EXPECT_EQ(converted->As<Reshaped>()->tail, 6);
     ClearFieldRenames();
     EXPECT_EQ(log.Take().find("different serialization layout"), std::string::npos) << log.Take();
+}
+
+TEST_F(LoadedBehaviourTest, ReferencesInScriptFieldsResolveToObjectsOfTheFile)
+{
+    ScriptHost* linked = MakeHost<Linked>();
+    TypeTree tree = BuildTree(*linked);
+    std::vector<uint8_t> bytes = Write(*linked);
+    // The reference is stored as (file 0 = this file, local id 3).
+    int32_t fileID = 0;
+    int64_t pathID = 3;
+    memcpy(&bytes[bytes.size() - 12], &fileID, 4);
+    memcpy(&bytes[bytes.size() - 8], &pathID, 8);
+    ::GameObject* prototype = MakeGameObject();
+    NovaScriptCache cache(Linked::StaticClass());
+    std::string path = WriteBehaviourFile("linked", *linked, tree, &bytes, prototype);
+    ScriptHost* loaded = Load(path, Linked::StaticClass(), &cache);
+    ASSERT_TRUE(loaded);
+    oe::GameObject* other = loaded->As<Linked>()->other.get();
+    ASSERT_NE(other, nullptr);
+    Object* target = GetCachedPtrFromScriptingWrapper(other);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->GetInstanceID(), GetPersistentManager().InstanceIDForPathAndLocalID(path.c_str(), 3));
+    m_Loaded.push_back(PPtrToObject(target->GetInstanceID()));
 }

@@ -164,6 +164,11 @@ ZALTRO_CLASS(Wrapped, "Game", kGame, kPublic)
     c.Base<oe::NovaBehaviour>();
     FIELDS4(Wrapped, curve, gradient, offset, offsets);
 }
+ZALTRO_CLASS(Linked, "Game", kGame, kPublic)
+{
+    c.Base<oe::NovaBehaviour>();
+    c.Field("other", &Linked::other);
+}
 ZALTRO_CLASS(Numbers, "Game", kGame, kPublic)
 {
     c.Base<oe::NovaBehaviour>();

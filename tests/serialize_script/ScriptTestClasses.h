@@ -304,6 +304,13 @@ class Wrapped : public oe::NovaBehaviour
     Ref<Arr<Ref<oe::RectOffset>>> offsets;
 };
 
+// One reference to another object of the same file.
+class Linked : public oe::NovaBehaviour
+{
+    ZALTRO_DECLARE(Linked)
+    Ref<oe::GameObject> other;
+};
+
 // A class with only numbers (its remap list is empty).
 class Numbers : public oe::NovaBehaviour
 {
