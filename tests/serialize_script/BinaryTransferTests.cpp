@@ -1,6 +1,7 @@
 // Script fields through the binary write and read: every field kind round
 // trips, the stored layout of a small class is the one derived by hand, and
 // damaged data is refused without reaching past the object.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -469,4 +470,42 @@ TEST_F(BinaryScriptFieldTest, WrappedNativeValuesRoundTripAndNullsWriteDefaults)
     EXPECT_EQ((*r.offsets)[0]->Native().bottom, 4);
     ASSERT_TRUE((*r.offsets)[1].get()); // every element gets an instance
     EXPECT_EQ((*r.offsets)[1]->Native().top, 0);
+}
+
+TEST_F(BinaryScriptFieldTest, ValuesAreStoredInTheirNativeForms)
+{
+    auto contains = [](const std::vector<uint8_t>& haystack, const std::vector<uint8_t>& needle) {
+        return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(AllFields&)> set;
+        std::vector<uint8_t> expected; // a byte run the stream holds
+    };
+    const std::vector<Case> cases = {
+        // Matrices are stored row by row: e00 then e01, which memory keeps fifth.
+        {"matrix", [](AllFields& s) { s.matrix.m00 = 1; s.matrix.m01 = 5; },
+         {0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0xA0, 0x40}},
+        {"8-bit colour as one word in memory order", [](AllFields& s) { s.color32 = {0x11, 0x22, 0x33, 0x44}; },
+         {0x11, 0x22, 0x33, 0x44}},
+        {"character as 16 bits, then padding", [](AllFields& s) { s.ch = 0x4142; s.v4.x = 1; },
+         {0x42, 0x41, 0x00, 0x00, 0x00, 0x00, 0x80, 0x3F}},
+        {"layer mask bits", [](AllFields& s) { s.layers.mask = 0x12345678; }, {0x78, 0x56, 0x34, 0x12}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScriptHost* host = MakeHost<AllFields>();
+        c.set(*host->As<AllFields>());
+        EXPECT_TRUE(contains(ScriptBytes(Write(*host)), c.expected));
+    }
+    // A bool and a byte, a char and a ushort are stored alike.
+    ScriptHost* x = MakeHost<AllFields>();
+    ScriptHost* y = MakeHost<AllFields>();
+    x->As<AllFields>()->flag = true;
+    y->As<AllFields>()->u8 = 1;
+    std::vector<uint8_t> bx = ScriptBytes(Write(*x)), by = ScriptBytes(Write(*y));
+    EXPECT_EQ(std::count(bx.begin(), bx.end(), 1), std::count(by.begin(), by.end(), 1));
+    EXPECT_EQ(bx.size(), by.size());
 }
