@@ -349,6 +349,40 @@ bool Transform::SetParent(Transform* newParent, SetParentMode mode)
     return true;
 }
 
+bool Transform::AttachCopiedChild(Transform& child, bool notifyParent)
+{
+    if (child.m_Parent != nullptr || child.m_Scene != nullptr || IsChildOf(child))
+        return false;
+    if (GameObject* go = GetGameObjectPtr())
+    {
+        if (go->IsDestroying())
+            return false;
+        if (go->IsActivating())
+        {
+            LogReport("Cannot change GameObject hierarchy while activating or deactivating the parent.", 0, __FILE__,
+                      __LINE__, kLogModeError, GetInstanceID());
+            return false;
+        }
+    }
+    TransformHierarchy* old = child.m_Hierarchy;
+    child.m_Parent = this;
+    m_Children.push_back(&child);
+    child.MoveSubtreeTo(m_Hierarchy, m_Index);
+    if (old != m_Hierarchy && old->liveNodes == 0)
+        DeleteHierarchy(old);
+    if (!notifyParent)
+        return true;
+    child.MarkSubtree(kInterestAllPose | kInterestParent);
+    GetTransformChangeDispatch().MarkNode(*m_Hierarchy, m_Index, kInterestHierarchyOrder);
+    GetTransformHierarchyChangeDispatch().MarkNode(*m_Hierarchy, m_Index, kHierarchyChildrenChanged | kHierarchyAnyChange);
+    if (GameObject* go = GetGameObjectPtr())
+    {
+        MessageData none;
+        go->SendNativeMessage(kTransformChildrenChanged, none);
+    }
+    return true;
+}
+
 void Transform::SetParentForDestroy()
 {
     if (!m_Parent)

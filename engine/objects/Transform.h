@@ -74,6 +74,14 @@ public:
     // error while the old or new parent's game object is being (de)activated.
     bool SetParent(Transform* newParent, SetParentMode mode = kWorldPositionStays);
 
+    // Appends a root transform that nothing has seen yet (a fresh copy, not
+    // awakened) as the last child, moving its subtree into this block. The
+    // copy gets no messages: it learns its place when it is awakened. With
+    // `notifyParent` this side hears of the new child as after SetParent.
+    // Refused (false) when the child has a parent or a scene, is this
+    // transform or above it, or when this game object is being destroyed or
+    // (with an error) being activated.
+    bool AttachCopiedChild(Transform& child, bool notifyParent);
     // Leaves the parent without notifications (the subtree is being destroyed).
     void SetParentForDestroy();
 

@@ -44,30 +44,38 @@ public:
     void Transfer(T& data, const char* name, TransferMetaFlags meta = 0)
     {
         typedef SerializeTraits<T> Traits;
+        // A field's meta flags combine with those of every enclosing field;
+        // a field without any pushes nothing.
         if constexpr (Traits::kCategory == SerializeCategory::kStructure)
         {
-            m_MetaStack.push_back(m_MetaStack.back() | meta);
+            if (meta)
+                PushMetaFlags(meta);
             int saved = m_Version;
             m_Version = 1;
             Traits::Transfer(data, *this);
             m_Version = saved;
-            m_MetaStack.pop_back();
+            if (meta)
+                PopMetaFlags();
         }
         else if constexpr (Traits::kCategory == SerializeCategory::kArray)
-        {
-            m_MetaStack.push_back(m_MetaStack.back() | meta);
-            TransferSTLStyleArray(data, 0);
-            m_MetaStack.pop_back();
-        }
+            TransferSTLStyleArray(data, meta);
+        // Basic values and strings hold no references.
     }
 
+    // One push around the whole array; the elements are visited in order.
     template <typename Container>
     void TransferSTLStyleArray(Container& data, TransferMetaFlags meta = 0)
     {
         typedef typename SerializeTraits<Container>::value_type Element;
-        if constexpr (!kIsBasicSerialize<Element>)
+        if constexpr (!kIsBasicSerialize<Element> && SerializeTraits<Element>::kCategory != SerializeCategory::kString)
+        {
+            if (meta)
+                PushMetaFlags(meta);
             for (auto& element : data)
                 Transfer(element, "data");
+            if (meta)
+                PopMetaFlags();
+        }
     }
 
     void TransferPPtr(InstanceID& id)
@@ -78,6 +86,8 @@ public:
     }
     template <typename ByteArray>
     void TransferTypelessData(ByteArray&, const char*, TransferMetaFlags = 0) {}
+    // Entries on the meta-flag stack (1 between routines).
+    size_t GetMetaFlagDepth() const { return m_MetaStack.size(); }
 
 private:
     TransferFlags m_Flags;

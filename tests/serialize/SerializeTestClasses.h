@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 #include "engine/core/math/Vector3f.h"
+#include "engine/objects/Behaviour.h"
+#include "engine/objects/NamedObject.h"
 #include "engine/objects/Object.h"
 #include "engine/serialize/PPtr.h"
+#include "engine/serialize/TransferFlags.h"
 #include "engine/serialize/TransferMacros.h"
 
 struct SerTestItem
@@ -109,6 +112,82 @@ public:
     void Transfer(TransferFunction& transfer);
     PPtr<Object> m_Other;
     Object* m_Seen = reinterpret_cast<Object*>(1);
+};
+
+// Reference holders for the remap walk and cloning:
+//   NamedObject -> RemapProbe (965): references with and without FollowReference
+//   Behaviour -> CloneProbe (966): references, and a record of its awakenings
+//   Object -> CloneLopsided (967): reads back fewer bytes than it writes
+struct RefHolder
+{
+    PPtr<Object> inner;
+    int32_t weight = 0;
+    static const char* GetTypeString() { return "RefHolder"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(inner, "inner", kFollowReference);
+        transfer.Transfer(weight, "weight");
+    }
+};
+
+class RemapProbe : public NamedObject
+{
+    ORVEX_DECLARE_OBJECT_CLASS(RemapProbe, NamedObject)
+    ORVEX_DECLARE_TRANSFERS()
+public:
+    using NamedObject::NamedObject;
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    PPtr<Object> m_Followed;            // 0x40
+    PPtr<Object> m_Plain;               // 0
+    RefHolder m_Holder;                 // 0x1 around an inner 0x40
+    dynamic_array<PPtr<Object>> m_Array; // 0x40 around the elements
+    int32_t m_Value = 0;
+};
+
+class CloneProbe : public Behaviour
+{
+    ORVEX_DECLARE_OBJECT_CLASS(CloneProbe, Behaviour)
+    ORVEX_DECLARE_TRANSFERS()
+public:
+    using Behaviour::Behaviour;
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void WillDestroyGameObject() override;
+
+    PPtr<Object> m_Target;
+    dynamic_array<PPtr<Object>> m_List;
+    RefHolder m_Holder;
+    int32_t m_Value = 0;
+
+    // What each awakening saw.
+    struct Awakening
+    {
+        std::string gameObject;
+        int32_t mode;
+        bool active;
+        std::string parent;
+        Vector3f position;
+        bool added;
+    };
+    static std::vector<Awakening> s_Awakened;
+    // When set, a probe whose game object is being destroyed tries to clone it.
+    static bool s_CloneWhenDestroyed;
+    static std::vector<Object*> s_ClonesMadeWhileDestroyed;
+};
+
+class CloneLopsided : public Object
+{
+    ORVEX_DECLARE_OBJECT_CLASS(CloneLopsided, Object)
+    ORVEX_DECLARE_TRANSFERS()
+public:
+    using Object::Object;
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    int32_t m_A = 0;
+    int32_t m_B = 0;
 };
 
 // Registers the classes above once (tests call it from their set-up).
