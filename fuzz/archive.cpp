@@ -15,7 +15,7 @@
 #include "engine/loading/ArchiveFileSystem.h"
 #include "engine/loading/ArchiveStorageReader.h"
 #include "engine/loading/VirtualFileSystem.h"
-#include "tools/archive/ArchiveWriter.h"
+#include "tools/datagen/ArchivePacker.h"
 
 namespace
 {

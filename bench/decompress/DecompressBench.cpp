@@ -20,7 +20,7 @@ extern "C" {
 #include "engine/loading/ArchiveFileSystem.h"
 #include "engine/loading/Compression.h"
 #include "engine/loading/VirtualFileSystem.h"
-#include "tools/archive/ArchiveWriter.h"
+#include "tools/datagen/ArchivePacker.h"
 
 namespace
 {

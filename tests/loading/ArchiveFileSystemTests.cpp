@@ -12,7 +12,7 @@
 #include "engine/loading/FileHelpers.h"
 #include "engine/loading/VirtualFileSystem.h"
 #include "tests/objects/LogCapture.h"
-#include "tools/archive/ArchiveWriter.h"
+#include "tools/datagen/ArchivePacker.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "tools/archive/ArchiveWriter.h"
+#include "tools/datagen/ArchivePacker.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -91,8 +91,170 @@ std::vector<uint8_t> CompressArchiveBlock(int compression, const uint8_t* data, 
     return {};
 }
 
+namespace
+{
+void PutU64LE(std::vector<uint8_t>& out, uint64_t v)
+{
+    for (int s = 0; s < 64; s += 8)
+        out.push_back(uint8_t(v >> s));
+}
+void SetU32(std::vector<uint8_t>& out, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out[at + i] = uint8_t(v >> (24 - 8 * i));
+}
+
+// The data of the older stream layouts: the directory (count, then path,
+// offset and size per file, offsets from the start of the data) followed by
+// the files. Folders have no entry of their own.
+std::vector<uint8_t> LegacyStreamData(const std::vector<ArchiveWriterFile>& files)
+{
+    std::vector<const ArchiveWriterFile*> kept;
+    size_t directorySize = 4;
+    for (const ArchiveWriterFile& f : files)
+    {
+        if (f.flags & 1)
+            continue;
+        kept.push_back(&f);
+        directorySize += f.path.size() + 1 + 8;
+    }
+    std::vector<uint8_t> data;
+    PutU32(data, uint32_t(kept.size()));
+    uint64_t at = directorySize;
+    for (const ArchiveWriterFile* f : kept)
+    {
+        PutString(data, f->path.c_str());
+        PutU32(data, uint32_t(at));
+        PutU32(data, uint32_t(f->data.size()));
+        at += f->data.size();
+    }
+    for (const ArchiveWriterFile* f : kept)
+        data.insert(data.end(), f->data.begin(), f->data.end());
+    return data;
+}
+
+std::vector<uint8_t> BuildLegacyStreamArchive(const std::vector<ArchiveWriterFile>& files, const ArchiveWriterOptions& o)
+{
+    const bool web = o.format == ArchivePackFormat::kLegacyWeb;
+    const uint32_t version = o.formatVersion >= 1 && o.formatVersion <= 5 ? o.formatVersion : 3;
+    const std::vector<uint8_t> data = LegacyStreamData(files);
+    std::vector<uint8_t> stored;
+    if (web)
+    {
+        // Properties, the unpacked length as 8 little-endian bytes, then the
+        // raw stream: the layout the old web player downloaded.
+        const std::vector<uint8_t> packed = CompressArchiveBlock(1, data.data(), data.size());
+        if (packed.size() < 5)
+            return {};
+        stored.assign(packed.begin(), packed.begin() + 5);
+        PutU64LE(stored, data.size());
+        stored.insert(stored.end(), packed.begin() + 5, packed.end());
+    }
+    else
+    {
+        stored = data;
+    }
+    std::vector<uint8_t> h;
+    PutString(h, web ? "OrvexWeb" : "OrvexRaw");
+    PutU32(h, version);
+    PutString(h, "5.x.x");
+    PutString(h, "7.3.0f1");
+    if (version >= 4)
+    {
+        h.insert(h.end(), 16, 0xCD); // hash: not used by the reader
+        PutU32(h, 0);                // checksum: not used
+    }
+    PutU32(h, 0); // first word: not used
+    const size_t headerSizeAt = h.size();
+    PutU32(h, 0);
+    PutU32(h, 1); // one stream
+    PutU32(h, 1); // one pair: packed and unpacked length
+    PutU32(h, uint32_t(stored.size()));
+    PutU32(h, uint32_t(data.size()));
+    const size_t completeSizeAt = h.size();
+    if (version >= 2)
+        PutU32(h, 0);
+    if (version >= 3)
+        PutU32(h, 0);
+    SetU32(h, headerSizeAt, uint32_t(h.size()));
+    if (version >= 2)
+        SetU32(h, completeSizeAt, uint32_t(h.size() + stored.size()));
+    h.insert(h.end(), stored.begin(), stored.end());
+    return h;
+}
+
+std::vector<uint8_t> BuildLegacyArchive(const std::vector<ArchiveWriterFile>& files, const ArchiveWriterOptions& o)
+{
+    std::vector<uint8_t> stream;
+    std::vector<uint8_t> nodes;
+    PutU32(nodes, uint32_t(files.size()));
+    for (const ArchiveWriterFile& f : files)
+    {
+        PutU64(nodes, stream.size());
+        PutU64(nodes, f.data.size());
+        PutU32(nodes, f.flags);
+        PutString(nodes, f.path.c_str());
+        stream.insert(stream.end(), f.data.begin(), f.data.end());
+    }
+    std::vector<uint64_t> starts = {0};
+    std::vector<uint64_t> storedStarts = {0};
+    std::vector<uint32_t> ids;
+    std::vector<uint8_t> blockData;
+    for (size_t at = 0; at < stream.size(); at += o.blockSize)
+    {
+        const size_t n = std::min<size_t>(o.blockSize, stream.size() - at);
+        int id = o.blockCompression[ids.size() % o.blockCompression.size()];
+        std::vector<uint8_t> packed = CompressArchiveBlock(id, stream.data() + at, n);
+        if (id != 0 && (packed.empty() || packed.size() >= n))
+        {
+            id = 0;
+            packed.assign(stream.begin() + at, stream.begin() + at + n);
+        }
+        ids.push_back(uint32_t(id));
+        blockData.insert(blockData.end(), packed.begin(), packed.end());
+        starts.push_back(at + n);
+        storedStarts.push_back(blockData.size());
+    }
+    std::vector<uint8_t> tables = nodes;
+    PutU32(tables, uint32_t(ids.size()));
+    if (!ids.empty())
+    {
+        for (uint64_t start : starts)
+            PutU64(tables, start);
+        for (size_t i = 0; i < storedStarts.size(); ++i)
+        {
+            PutU64(tables, storedStarts[i]);
+            PutU32(tables, i < ids.size() ? ids[i] : 0);
+            PutU32(tables, i < ids.size() && o.streamBlocks && ids[i] != 2 && ids[i] != 3 ? 1 : 0);
+        }
+    }
+    std::vector<uint8_t> out;
+    PutString(out, "OrvexArchive");
+    const uint64_t headerAt = out.size() + 8;
+    PutU64(out, headerAt);
+    PutU32(out, 5);
+    PutString(out, "5.x.x");
+    PutString(out, "7.3.0f1");
+    out.insert(out.end(), 16, 0xEF);
+    PutU32(out, 0);
+    PutU32(out, 0);
+    const uint32_t tableOffset = uint32_t(out.size() + 4 - headerAt);
+    PutU32(out, tableOffset);
+    // The tables begin with the data start, which follows them.
+    PutU32(out, uint32_t(out.size() + 4 + tables.size()));
+    out.insert(out.end(), tables.begin(), tables.end());
+    out.insert(out.end(), blockData.begin(), blockData.end());
+    return out;
+}
+}
+
 std::vector<uint8_t> BuildArchive(const std::vector<ArchiveWriterFile>& files, const ArchiveWriterOptions& o)
 {
+    if (o.format == ArchivePackFormat::kLegacyWeb || o.format == ArchivePackFormat::kLegacyRaw)
+        return BuildLegacyStreamArchive(files, o);
+    if (o.format == ArchivePackFormat::kLegacyArchive)
+        return BuildLegacyArchive(files, o);
+
     // The data stream: every file back to back; the directory records where.
     std::vector<uint8_t> stream;
     std::vector<uint8_t> directory;
@@ -121,7 +283,9 @@ std::vector<uint8_t> BuildArchive(const std::vector<ArchiveWriterFile>& files, c
         }
         PutU32(blockTable, uint32_t(n));
         PutU32(blockTable, uint32_t(packed.size()));
-        PutU16(blockTable, uint16_t(id | (o.streamBlocks ? 0x40 : 0)));
+        // LZ4 has no piecewise decoder, so its blocks are never marked.
+        const bool stream = o.streamBlocks && id != 2 && id != 3;
+        PutU16(blockTable, uint16_t(id | (stream ? 0x40 : 0)));
         blockData.insert(blockData.end(), packed.begin(), packed.end());
     }
 
