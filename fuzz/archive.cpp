@@ -50,7 +50,7 @@ void WriteSeedsIfAsked()
             o.blocksInfoCompression = n % 3;
             o.blocksInfoAtEnd = n % 2 == 1;
             o.webSignature = n == 5;
-            WriteBytesToFile(std::string(dir) + "/seed" + std::to_string(n++), BuildArchive(files, o));
+            WriteArchiveBytes(std::string(dir) + "/seed" + std::to_string(n++), BuildArchive(files, o));
         }
     }
     exit(0);
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string path = s_Dir + "/a.orvex";
-    WriteBytesToFile(path, std::vector<uint8_t>(data, data + size));
+    WriteArchiveBytes(path, std::vector<uint8_t>(data, data + size));
     ArchiveFileSystem fs(s_Dir.c_str());
     if (fs.MountArchive(path.c_str(), nullptr))
     {

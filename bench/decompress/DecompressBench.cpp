@@ -163,7 +163,7 @@ void ThroughArchive(benchmark::State& state, int id)
     o.blockCompression = {id};
     o.blockSize = kBlockSize;
     const std::string path = dir + "/bench.orvex";
-    WriteBytesToFile(path, BuildArchive({{"payload", GetBlocks(id).raw, 0}}, o));
+    WriteArchiveBytes(path, BuildArchive({{"payload", GetBlocks(id).raw, 0}}, o));
     if (GetVirtualFileSystemIfExists() == nullptr)
         CreateVirtualFileSystem();
     {

@@ -60,7 +60,7 @@ protected:
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes)
     {
         const std::string path = dir + "/" + name;
-        EXPECT_TRUE(WriteBytesToFile(path, bytes));
+        EXPECT_TRUE(WriteArchiveBytes(path, bytes));
         return path;
     }
     static std::vector<uint8_t> ReadAll(const char* path)

@@ -232,7 +232,7 @@ int RunArchivePackCommand(int argc, const char* const* argv, std::string& out)
         return 1;
     }
     const std::vector<uint8_t> archive = BuildArchive(files, options);
-    if (archive.empty() || !WriteBytesToFile(argv[argc - 1], archive))
+    if (archive.empty() || !WriteArchiveBytes(argv[argc - 1], archive))
     {
         out += std::string("archivepack: cannot write '") + argv[argc - 1] + "'\n";
         return 1;

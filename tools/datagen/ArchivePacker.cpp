@@ -344,7 +344,7 @@ ArchiveLayout DescribeArchive(const std::vector<uint8_t>& archive, const Archive
     return l;
 }
 
-bool WriteBytesToFile(const std::string& path, const std::vector<uint8_t>& bytes)
+bool WriteArchiveBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     FILE* f = fopen(path.c_str(), "wb");
     if (f == nullptr)

@@ -57,4 +57,4 @@ struct ArchiveLayout
 };
 ArchiveLayout DescribeArchive(const std::vector<uint8_t>& archive, const ArchiveWriterOptions& options);
 
-bool WriteBytesToFile(const std::string& path, const std::vector<uint8_t>& bytes);
+bool WriteArchiveBytes(const std::string& path, const std::vector<uint8_t>& bytes);
