@@ -1,5 +1,10 @@
 #include "engine/loading/ArchiveStorageReader.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -169,6 +174,7 @@ ArchiveStorageReader::~ArchiveStorageReader()
     }
     if (m_File.IsOpen())
         m_File.Close();
+    UnmapFile();
 }
 
 int32_t ArchiveStorageReader::Open(const FileEntry& entry, uint64_t baseOffset, bool closeWhenIdle)
@@ -696,8 +702,61 @@ bool ArchiveStorageReader::AcquireFile()
             ErrorString(FormatString("Unable to open archive file: %s", m_Entry.GetPath()).c_str());
             return false;
         }
+        MapFile();
     }
     return true;
+}
+
+// An archive on the device's own file system is also mapped: stored bytes are
+// then read from memory, and whole blocks decode straight from the mapping
+// without a copy of their packed bytes. Without a mapping every read goes
+// through the open file. The mapping lives as long as the reader (it keeps
+// no descriptor open), so reopening an idle archive costs no new mapping.
+void ArchiveStorageReader::MapFile()
+{
+    FileSystemHandler* handler = m_Entry.m_Handler;
+    if (m_Mapped != nullptr)
+    {
+        if (m_File.Size() == m_MappedSize)
+            return;
+        UnmapFile();
+    }
+    if (handler == nullptr || !handler->MapsToLocalPaths(m_Entry.GetPath()))
+        return;
+    const CoreString local = handler->ToLocalPath(m_Entry.GetPath());
+    const int fd = open(local.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    {
+        void* at = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (at != MAP_FAILED)
+        {
+            m_Mapped = static_cast<const uint8_t*>(at);
+            m_MappedSize = static_cast<uint64_t>(info.st_size);
+        }
+    }
+    close(fd);
+}
+
+void ArchiveStorageReader::UnmapFile()
+{
+    if (m_Mapped != nullptr)
+        munmap(const_cast<uint8_t*>(m_Mapped), static_cast<size_t>(m_MappedSize));
+    m_Mapped = nullptr;
+    m_MappedSize = 0;
+}
+
+const uint8_t* ArchiveStorageReader::MappedRange(uint64_t offset, uint64_t size)
+{
+    MutexLockGuard guard(m_OpenMutex);
+    if (m_Mapped == nullptr || m_SkipSizeField || m_DataStart > m_MappedSize)
+        return nullptr;
+    const uint64_t available = m_MappedSize - m_DataStart;
+    if (offset > available || size > available - offset)
+        return nullptr;
+    return m_Mapped + m_DataStart + offset;
 }
 
 void ArchiveStorageReader::ReleaseFile()
@@ -707,6 +766,8 @@ void ArchiveStorageReader::ReleaseFile()
     MutexLockGuard guard(m_OpenMutex);
     if (m_OpenCount > 0 && --m_OpenCount == 0)
     {
+        // The mapping holds no descriptor and stays for the next user; it is
+        // renewed when the file turns out to have changed size.
         if (m_File.IsOpen())
             m_File.Close();
         FreeCachedBlocks();
@@ -721,6 +782,16 @@ bool ArchiveStorageReader::ReadRaw(uint64_t offset, uint64_t size, void* buffer,
     *bytesRead = 0;
     if (!m_File.IsOpen())
         return false;
+    if (m_Mapped != nullptr && !m_SkipSizeField)
+    {
+        const uint64_t at = m_DataStart + offset;
+        const uint64_t n = at >= m_MappedSize ? 0 : std::min(size, m_MappedSize - at);
+        if (n > 0)
+            memcpy(buffer, m_Mapped + at, static_cast<size_t>(n));
+        *bytesRead = n;
+        m_Position = at + n;
+        return true;
+    }
     if (m_SkipSizeField)
     {
         // The decoder sees the 5 property bytes followed directly by the
@@ -789,8 +860,19 @@ bool ArchiveStorageReader::ReadFromBlock(uint32_t blockIndex, uint64_t offsetInB
 {
     *bytesRead = 0;
     const ArchiveBlock& b = m_Blocks[blockIndex];
-    if ((b.flags & kArchiveBlockCompressionMask) == kCompressionNone)
+    const int32_t id = b.flags & kArchiveBlockCompressionMask;
+    if (id == kCompressionNone)
         return ReadRaw(m_CompressedStarts[blockIndex] + offsetInBlock, size, buffer, bytesRead);
+    // A read that wants a whole block decodes it straight into the caller's
+    // buffer: no cached copy is made, and none would be used again by a
+    // reader that already has every byte of it.
+    if (offsetInBlock == 0 && size == b.uncompressedSize && !(b.flags & kArchiveBlockStreamed))
+    {
+        const int32_t status = DecodeInto(blockIndex, buffer);
+        if (status == 0)
+            *bytesRead = size;
+        return status >= 0;
+    }
 
     int32_t status = 0;
     CachedBlock* cb = FindCachedBlock(blockIndex, offsetInBlock);
@@ -985,6 +1067,37 @@ size_t ArchiveStorageReader::GetCachedBlockCount()
 {
     MutexLockGuard guard(m_CacheMutex);
     return m_CachedBlocks.size();
+}
+
+int32_t ArchiveStorageReader::DecodeInto(uint32_t blockIndex, uint8_t* destination)
+{
+    const ArchiveBlock& b = m_Blocks[blockIndex];
+    IDecompressor* d = GetDecompressor(b.flags & kArchiveBlockCompressionMask);
+    if (d == nullptr)
+        return -1;
+    // The caller holds the file, so the mapping stays while it decodes.
+    if (const uint8_t* packed = MappedRange(m_CompressedStarts[blockIndex], b.compressedSize))
+    {
+        size_t srcSize = b.compressedSize;
+        size_t dstSize = b.uncompressedSize;
+        return d->Decompress(packed, &srcSize, destination, &dstSize) && dstSize == b.uncompressedSize ? 0 : -1;
+    }
+    uint8_t* input = static_cast<uint8_t*>(ORVEX_MALLOC(kMemTempAlloc, b.compressedSize ? b.compressedSize : 1));
+    uint64_t got = 0;
+    int32_t status = 0;
+    if (!ReadRaw(m_CompressedStarts[blockIndex], b.compressedSize, input, &got))
+        status = -2;
+    else if (got != b.compressedSize)
+        status = 1;
+    else
+    {
+        size_t srcSize = b.compressedSize;
+        size_t dstSize = b.uncompressedSize;
+        if (!d->Decompress(input, &srcSize, destination, &dstSize) || dstSize != b.uncompressedSize)
+            status = -1;
+    }
+    ORVEX_FREE(kMemTempAlloc, input);
+    return status;
 }
 
 int32_t ArchiveStorageReader::DecodeWhole(CachedBlock* block)

@@ -148,6 +148,13 @@ private:
     void ResetCachedBlock(CachedBlock* block, int32_t blockIndex);
     void FreeCachedBlocks();
     int32_t DecodeWhole(CachedBlock* block);
+    // Decodes a whole block into memory of the caller's; the status as above.
+    int32_t DecodeInto(uint32_t blockIndex, uint8_t* destination);
+    void MapFile();
+    void UnmapFile();
+    // The mapped bytes at `offset` from the data start, or null when the file
+    // is not mapped or does not hold them all.
+    const uint8_t* MappedRange(uint64_t offset, uint64_t size);
     int32_t DecodeMore(CachedBlock* block);
 
     ArchiveHeader m_Header;
@@ -169,6 +176,8 @@ private:
     FileAccessor m_File;
     bool m_CloseWhenIdle = true;
     uint64_t m_FileSize = 0;
+    const uint8_t* m_Mapped = nullptr; // the whole archive file, while acquired
+    uint64_t m_MappedSize = 0;
     uint64_t m_DataStart = 0;
     uint64_t m_Position = 0;
     int32_t m_OpenCount = 0;

@@ -58,7 +58,7 @@ std::vector<uint8_t> HeaderBytes(const ArchiveWriterOptions& o, uint64_t archive
 }
 }
 
-std::vector<uint8_t> CompressArchiveBlock(int compression, const uint8_t* data, size_t size)
+std::vector<uint8_t> CompressArchiveBlock(int compression, const uint8_t* data, size_t size, int lzmaLevel)
 {
     std::vector<uint8_t> out;
     if (compression == 0)
@@ -76,7 +76,7 @@ std::vector<uint8_t> CompressArchiveBlock(int compression, const uint8_t* data, 
     {
         CLzmaEncProps props;
         LzmaEncProps_Init(&props);
-        props.level = 5;
+        props.level = lzmaLevel;
         props.dictSize = 1 << 20;
         out.resize(size + size / 3 + 256 + LZMA_PROPS_SIZE);
         SizeT propsSize = LZMA_PROPS_SIZE;
@@ -143,7 +143,7 @@ std::vector<uint8_t> BuildLegacyStreamArchive(const std::vector<ArchiveWriterFil
     {
         // Properties, the unpacked length as 8 little-endian bytes, then the
         // raw stream: the layout the old web player downloaded.
-        const std::vector<uint8_t> packed = CompressArchiveBlock(1, data.data(), data.size());
+        const std::vector<uint8_t> packed = CompressArchiveBlock(1, data.data(), data.size(), o.lzmaLevel);
         if (packed.size() < 5)
             return {};
         stored.assign(packed.begin(), packed.begin() + 5);
@@ -204,7 +204,7 @@ std::vector<uint8_t> BuildLegacyArchive(const std::vector<ArchiveWriterFile>& fi
     {
         const size_t n = std::min<size_t>(o.blockSize, stream.size() - at);
         int id = o.blockCompression[ids.size() % o.blockCompression.size()];
-        std::vector<uint8_t> packed = CompressArchiveBlock(id, stream.data() + at, n);
+        std::vector<uint8_t> packed = CompressArchiveBlock(id, stream.data() + at, n, o.lzmaLevel);
         if (id != 0 && (packed.empty() || packed.size() >= n))
         {
             id = 0;
@@ -275,7 +275,7 @@ std::vector<uint8_t> BuildArchive(const std::vector<ArchiveWriterFile>& files, c
     {
         const size_t n = std::min<size_t>(o.blockSize, stream.size() - at);
         int id = o.blockCompression[blockCount % o.blockCompression.size()];
-        std::vector<uint8_t> packed = CompressArchiveBlock(id, stream.data() + at, n);
+        std::vector<uint8_t> packed = CompressArchiveBlock(id, stream.data() + at, n, o.lzmaLevel);
         if (id != 0 && (packed.empty() || packed.size() >= n))
         {
             id = 0;

@@ -36,11 +36,12 @@ struct ArchiveWriterOptions
     // The current layout's version (below 7); for the older stream layouts
     // their own version (1 to 5), which decides the optional header fields.
     uint32_t formatVersion = 6;
+    int lzmaLevel = 5; // 0 (fastest) to 9
 };
 
 // One compressed block as the archive stores it (LZMA: 5 property bytes and
 // the raw stream); empty when the codec failed.
-std::vector<uint8_t> CompressArchiveBlock(int compression, const uint8_t* data, size_t size);
+std::vector<uint8_t> CompressArchiveBlock(int compression, const uint8_t* data, size_t size, int lzmaLevel = 5);
 
 // The whole archive file. Blocks whose compressed form is not smaller than
 // the input are stored instead.
