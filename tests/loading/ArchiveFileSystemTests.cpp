@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -432,9 +433,19 @@ TEST_F(ArchiveTest, ThreadsReadTheSameBlocksAtOnce)
                         ++failures[t];
                         continue;
                     }
+                    // Uneven chunks: some cover whole blocks (decoded straight
+                    // into the buffer), most share cached blocks with the
+                    // other threads.
                     std::vector<uint8_t> got(files[1].data.size());
-                    uint64_t n = 0;
-                    if (!fs.ReadAt(entry, 0, got.size(), got.data(), &n) || got != files[1].data)
+                    uint64_t at = 0, n = 0;
+                    for (int i = 0; at < got.size(); ++i)
+                    {
+                        const uint64_t want = std::min<uint64_t>(got.size() - at, (i + t) % 3 == 0 ? 20000 : 5000);
+                        if (!fs.ReadAt(entry, at, want, got.data() + at, &n) || n != want)
+                            break;
+                        at += n;
+                    }
+                    if (got != files[1].data)
                         ++failures[t];
                     fs.Close(entry);
                 }
@@ -499,8 +510,9 @@ TEST_F(ArchiveTest, PlayerDataArchiveSitsInFrontOfLocalFiles)
     Write("Data/local.txt", {'h', 'i'});
     Write("Data/level0", {'o', 'l', 'd'});
     const std::vector<ArchiveWriterFile> files = FixtureFiles();
-    const std::string archive = Write("Data/data.orvex", BuildArchive(files, ArchiveWriterOptions()));
+    const std::string archive = Write("Data/data.orvexhub", BuildArchive(files, ArchiveWriterOptions()));
     ASSERT_TRUE(GetVirtualFileSystem().MountPlayerDataArchive(data.c_str(), archive.c_str()));
+    // The archive's level0 shadows the local one; files it lacks are local.
     EXPECT_EQ(ReadAll((data + "/level0").c_str()), files[1].data);
     EXPECT_EQ(ReadAll((data + "/local.txt").c_str()), (std::vector<uint8_t>{'h', 'i'}));
     FileAccessor w;
