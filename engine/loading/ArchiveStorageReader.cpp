@@ -649,7 +649,6 @@ int32_t ArchiveStorageReader::ParseBlocksInfo(const uint8_t* data, size_t size)
 // reader can honour, so that no later read works from a lie.
 int32_t ArchiveStorageReader::ValidateLayout()
 {
-    uint64_t streamLength = 0;
     uint64_t storedLength = 0;
     for (const ArchiveBlock& b : m_Blocks)
     {
@@ -671,7 +670,6 @@ int32_t ArchiveStorageReader::ValidateLayout()
         if ((id == kCompressionLz4 || id == kCompressionLz4HC) &&
             b.uncompressedSize > uint64_t(b.compressedSize) * 255 + 16)
             return kArchiveUnsupported;
-        streamLength += b.uncompressedSize;
         storedLength += b.compressedSize;
     }
     if (m_SkipSizeField)
@@ -1136,6 +1134,22 @@ int32_t ArchiveStorageReader::DecodeWhole(CachedBlock* block)
     return 0;
 }
 
+// A stream's dictionary never needs to be larger than all it decodes to, as
+// no match reaches further back than the start of the output; writers often
+// ask for far more than a block holds. The properties are patched in our own
+// copy of the input before the decoder allocates from them.
+void ArchiveStorageReader::CapLzmaDictionary(uint8_t* properties, uint64_t uncompressedSize)
+{
+    const uint64_t cap = std::max<uint64_t>(uncompressedSize, 4096);
+    const uint32_t dictionary = uint32_t(properties[1]) | uint32_t(properties[2]) << 8 |
+                                uint32_t(properties[3]) << 16 | uint32_t(properties[4]) << 24;
+    if (dictionary <= cap)
+        return;
+    const uint32_t capped = static_cast<uint32_t>(cap);
+    for (int i = 0; i < 4; ++i)
+        properties[1 + i] = uint8_t(capped >> (8 * i));
+}
+
 int32_t ArchiveStorageReader::DecodeMore(CachedBlock* block)
 {
     const ArchiveBlock& b = m_Blocks[block->index];
@@ -1166,6 +1180,8 @@ int32_t ArchiveStorageReader::DecodeMore(CachedBlock* block)
                 status = -2;
                 break;
             }
+            if (block->readTotal == 0 && id == kCompressionLzma && n >= 5)
+                CapLzmaDictionary(block->input.data(), b.uncompressedSize);
             block->readTotal += n;
             block->consumed = 0;
         }

@@ -156,6 +156,7 @@ private:
     // is not mapped or does not hold them all.
     const uint8_t* MappedRange(uint64_t offset, uint64_t size);
     int32_t DecodeMore(CachedBlock* block);
+    static void CapLzmaDictionary(uint8_t* properties, uint64_t uncompressedSize);
 
     ArchiveHeader m_Header;
     dynamic_array<ArchiveBlock> m_Blocks;
