@@ -379,6 +379,43 @@ TEST_F(ArchiveTest, DamagedOlderLayoutsAreRefused)
     }
 }
 
+// An archive that is not a device file (here a file of the in-memory file
+// system) is read through its handler rather than mapped.
+TEST_F(ArchiveTest, ArchiveInsideTheMemoryFileSystemIsReadThroughItsHandler)
+{
+    FileSystemHandler* memory = GetVirtualFileSystem().GetMemoryFileSystem();
+    ASSERT_TRUE(GetVirtualFileSystem().Mount(memory));
+    const std::vector<ArchiveWriterFile> files = FixtureFiles();
+    for (bool stream : {false, true})
+    {
+        ArchiveWriterOptions o;
+        o.blockCompression = {2, 1, 0};
+        o.blockSize = 30000;
+        o.streamBlocks = stream;
+        const std::vector<uint8_t> bytes = BuildArchive(files, o);
+        {
+            FileAccessor w;
+            ASSERT_TRUE(w.Open("mem:/packs/data.orvexhub", kFileWrite));
+            uint64_t n = 0;
+            ASSERT_TRUE(w.Write(bytes.size(), bytes.data(), &n));
+            w.Close();
+        }
+        ArchiveFileSystem fs((dir + "/Data").c_str());
+        ASSERT_TRUE(fs.MountArchive("mem:/packs/data.orvexhub", nullptr));
+        for (size_t i : {size_t(1), size_t(3)})
+        {
+            FileEntry entry((dir + "/Data/" + files[i].path).c_str());
+            ASSERT_TRUE(fs.Open(entry, kFileRead, 0));
+            std::vector<uint8_t> got(files[i].data.size());
+            uint64_t n = 0;
+            EXPECT_TRUE(fs.ReadAt(entry, 0, got.size(), got.data(), &n));
+            EXPECT_EQ(got, files[i].data) << files[i].path << " stream " << stream;
+            fs.Close(entry);
+        }
+    }
+    EXPECT_TRUE(GetVirtualFileSystem().Unmount(memory));
+}
+
 // A reader alternating between two blocks on one thread recycles one cached
 // block; stored blocks never enter the pool.
 TEST_F(ArchiveTest, BlockPoolReusesAndSkipsStoredBlocks)
