@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/memory/MemoryManager.h"
 #include "engine/serialize/BlobWrite.h"
 
 namespace
@@ -150,7 +151,8 @@ TEST(BlobWriteTest, NestedGraphSurvivesRelocation)
     // Copied twice to different places: each copy reads the same.
     for (size_t shift : {0u, 48u})
     {
-        void* block = aligned_alloc(16, blob.size() + 64);
+        // As the owner of such data keeps it: a 16-aligned block of its own.
+        void* block = ORVEX_MALLOC_ALIGNED(kMemAnimation, blob.size() + 64, 16);
         memset(block, 0xCC, blob.size() + 64);
         memcpy(static_cast<uint8_t*>(block) + shift, blob.data(), blob.size());
         const Root* copy = reinterpret_cast<const Root*>(static_cast<uint8_t*>(block) + shift);
@@ -169,7 +171,7 @@ TEST(BlobWriteTest, NestedGraphSurvivesRelocation)
         const uint8_t* begin = reinterpret_cast<const uint8_t*>(copy);
         EXPECT_GT(reinterpret_cast<const uint8_t*>(copy->tree.Get()), begin);
         EXPECT_LT(reinterpret_cast<const uint8_t*>(copy->tree->children[2].children.Get()), begin + blob.size());
-        free(block);
+        ORVEX_FREE(kMemAnimation, block);
     }
 }
 
