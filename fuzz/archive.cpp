@@ -1,10 +1,13 @@
-// Mounts arbitrary bytes as an archive (header, blocks info, block table,
-// directory, block data) and reads every file it lists, whole and in pieces.
+// Mounts arbitrary bytes as an archive of any layout (header, blocks info,
+// block table, directory, block data; the older stream and archive layouts
+// too) and reads every file it lists, whole, in pieces and across blocks,
+// then lists the mounted tree.
 // fuzz-libs: loading archive_writer
 // fuzz-seeds
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +18,7 @@
 #include "engine/loading/ArchiveFileSystem.h"
 #include "engine/loading/ArchiveStorageReader.h"
 #include "engine/loading/VirtualFileSystem.h"
-#include "tools/archive/ArchiveWriter.h"
+#include "tools/datagen/ArchivePacker.h"
 
 namespace
 {
@@ -50,8 +53,31 @@ void WriteSeedsIfAsked()
             o.blocksInfoCompression = n % 3;
             o.blocksInfoAtEnd = n % 2 == 1;
             o.webSignature = n == 5;
-            WriteBytesToFile(std::string(dir) + "/seed" + std::to_string(n++), BuildArchive(files, o));
+            WriteArchiveBytes(std::string(dir) + "/seed" + std::to_string(n++), BuildArchive(files, o));
         }
+    }
+    // The older layouts, with small blocks so that tables have several rows.
+    const struct
+    {
+        ArchivePackFormat format;
+        uint32_t version;
+        std::vector<int> ids;
+        bool stream;
+    } older[] = {
+        {ArchivePackFormat::kLegacyWeb, 1, {1}, true},     {ArchivePackFormat::kLegacyWeb, 5, {1}, true},
+        {ArchivePackFormat::kLegacyRaw, 2, {0}, true},     {ArchivePackFormat::kLegacyRaw, 4, {0}, true},
+        {ArchivePackFormat::kLegacyArchive, 5, {2, 1, 0}, false},
+        {ArchivePackFormat::kLegacyArchive, 5, {1, 0}, true},
+    };
+    for (const auto& c : older)
+    {
+        ArchiveWriterOptions o;
+        o.format = c.format;
+        o.formatVersion = c.version;
+        o.blockCompression = c.ids;
+        o.blockSize = 1024;
+        o.streamBlocks = c.stream;
+        WriteArchiveBytes(std::string(dir) + "/seed" + std::to_string(n++), BuildArchive(files, o));
     }
     exit(0);
 }
@@ -69,7 +95,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string path = s_Dir + "/a.orvex";
-    WriteBytesToFile(path, std::vector<uint8_t>(data, data + size));
+    WriteArchiveBytes(path, std::vector<uint8_t>(data, data + size));
     ArchiveFileSystem fs(s_Dir.c_str());
     if (fs.MountArchive(path.c_str(), nullptr))
     {
@@ -89,8 +115,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 }
                 fs.ReadAt(entry, node.size / 2, 3, buffer.data(), &got);
                 fs.ReadAt(entry, 0, 5, buffer.data(), &got);
+                fs.Seek(entry, 1, kSeekEnd);
+                fs.Read(entry, 2, buffer.data(), &got);
                 fs.Close(entry);
             }
+            // Straight through the reader: the stream's end and a read that
+            // spans every block.
+            uint64_t got = 0;
+            const uint64_t length = reader->GetStreamLength();
+            reader->Read(length ? length - 1 : 0, 1, buffer.data(), &got);
+            reader->Read(0, std::min<uint64_t>(length, buffer.size()), buffer.data(), &got);
+            dynamic_array<DirectoryEntry> items;
+            FileEntry root(s_Dir.c_str());
+            fs.Enumerate(root, items, true, 0, 0);
             reader->ReleaseFile();
         }
         reader->Release();

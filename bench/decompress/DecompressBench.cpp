@@ -20,7 +20,7 @@ extern "C" {
 #include "engine/loading/ArchiveFileSystem.h"
 #include "engine/loading/Compression.h"
 #include "engine/loading/VirtualFileSystem.h"
-#include "tools/archive/ArchiveWriter.h"
+#include "tools/datagen/ArchivePacker.h"
 
 namespace
 {
@@ -163,7 +163,7 @@ void ThroughArchive(benchmark::State& state, int id)
     o.blockCompression = {id};
     o.blockSize = kBlockSize;
     const std::string path = dir + "/bench.orvex";
-    WriteBytesToFile(path, BuildArchive({{"payload", GetBlocks(id).raw, 0}}, o));
+    WriteArchiveBytes(path, BuildArchive({{"payload", GetBlocks(id).raw, 0}}, o));
     if (GetVirtualFileSystemIfExists() == nullptr)
         CreateVirtualFileSystem();
     {

@@ -1,5 +1,10 @@
 #include "engine/loading/ArchiveStorageReader.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -8,6 +13,8 @@
 #include "engine/core/text/FormatString.h"
 #include "engine/core/time/EngineClock.h"
 #include "engine/loading/Compression.h"
+#include "engine/loading/MemoryFile.h"
+#include "engine/loading/MemoryFileData.h"
 
 // Sections: 1. limits and the byte cursor  2. header and tables
 //           3. raw reads and the public read  4. block pool and decoding
@@ -26,6 +33,14 @@ constexpr size_t kMaxNodePath = 4096;
 constexpr size_t kHeaderProbeSize = 4096;
 constexpr size_t kBlockRecordSize = 10;
 constexpr size_t kMinNodeRecordSize = 8 + 8 + 4 + 1;
+// Internal answer of a window parse: the bytes ended before the layout did.
+constexpr int32_t kArchiveNeedMore = 2;
+constexpr size_t kFirstWindow = 4096;
+// Tables of the older layouts are read whole; a claim beyond this is refused.
+constexpr uint64_t kMaxTableWindow = 64u * 1024 * 1024;
+constexpr uint32_t kMaxLegacyPairs = 1u << 20;
+// How much of a stream-layout archive's data may be read to find its directory.
+constexpr uint64_t kMaxDirectoryScan = 16u * 1024 * 1024;
 }
 
 // Bounds-checked big-endian reader over a byte range; every read past the
@@ -55,7 +70,7 @@ public:
     bool Bytes(void* out, size_t n)
     {
         if (!m_Ok || n > m_Size - m_Pos)
-            return m_Ok = false;
+            return Fail(n > m_Size - m_Pos);
         memcpy(out, m_Data + m_Pos, n);
         m_Pos += n;
         return true;
@@ -68,20 +83,38 @@ public:
         const size_t limit = std::min(m_Size - m_Pos, maxLength + 1);
         const void* nul = memchr(m_Data + m_Pos, 0, limit);
         if (nul == nullptr)
-            return m_Ok = false;
+            return Fail(limit < maxLength + 1);
         const size_t length = static_cast<const uint8_t*>(nul) - (m_Data + m_Pos);
         out.assign(reinterpret_cast<const char*>(m_Data + m_Pos), length);
         m_Pos += length + 1;
         return true;
     }
+    bool Skip(size_t n)
+    {
+        if (!m_Ok || n > m_Size - m_Pos)
+            return Fail(n > m_Size - m_Pos);
+        m_Pos += n;
+        return true;
+    }
     size_t Remaining() const { return m_Size - m_Pos; }
     size_t Position() const { return m_Pos; }
+    bool Ok() const { return m_Ok; }
+    // The cursor failed because the bytes ended, not because they were wrong:
+    // a longer window of the same file may still parse.
+    bool RanOut() const { return m_RanOut; }
 
 private:
+    bool Fail(bool ranOut)
+    {
+        if (m_Ok)
+            m_RanOut = ranOut;
+        m_Ok = false;
+        return false;
+    }
     bool Big(size_t n, uint64_t& v)
     {
         if (!m_Ok || n > m_Size - m_Pos)
-            return m_Ok = false;
+            return Fail(n > m_Size - m_Pos);
         v = 0;
         for (size_t i = 0; i < n; ++i)
             v = (v << 8) | m_Data[m_Pos + i];
@@ -93,6 +126,7 @@ private:
     size_t m_Size;
     size_t m_Pos = 0;
     bool m_Ok = true;
+    bool m_RanOut = false;
 };
 
 struct ArchiveStorageReader::CachedBlock
@@ -130,6 +164,8 @@ ArchiveStorageReader::ArchiveStorageReader(MemoryLabel label)
 
 ArchiveStorageReader::~ArchiveStorageReader()
 {
+    if (m_DirectoryScratch != nullptr)
+        DeleteWithLabel(m_DirectoryScratch, kMemFile);
     FreeCachedBlocks();
     for (IDecompressor*& d : m_Decompressors)
     {
@@ -138,6 +174,7 @@ ArchiveStorageReader::~ArchiveStorageReader()
     }
     if (m_File.IsOpen())
         m_File.Close();
+    UnmapFile();
 }
 
 int32_t ArchiveStorageReader::Open(const FileEntry& entry, uint64_t baseOffset, bool closeWhenIdle)
@@ -146,7 +183,26 @@ int32_t ArchiveStorageReader::Open(const FileEntry& entry, uint64_t baseOffset, 
     m_CloseWhenIdle = closeWhenIdle;
     if (!AcquireFile())
         return kArchiveUnsupported;
-    const int32_t status = ReadHeader(baseOffset);
+    int32_t status = ReadHeader(baseOffset);
+    if (status == kArchiveOk)
+    {
+        const size_t count = m_Blocks.size();
+        m_UncompressedStarts.resize_uninitialized(count + 1);
+        m_CompressedStarts.resize_uninitialized(count + 1);
+        m_UncompressedStarts[0] = 0;
+        m_CompressedStarts[0] = 0;
+        for (size_t i = 0; i < count; ++i)
+        {
+            m_UncompressedStarts[i + 1] = m_UncompressedStarts[i] + m_Blocks[i].uncompressedSize;
+            m_CompressedStarts[i + 1] = m_CompressedStarts[i] + m_Blocks[i].compressedSize;
+        }
+        // The stream layouts keep their directory inside the data: it is read
+        // now, so that a mounted archive lists its files from the start.
+        if (!m_DirectoryRead)
+            status = ReadDirectoryFromStream();
+        if (status == kArchiveOk)
+            status = ValidateNodes();
+    }
     if (status != kArchiveOk)
     {
         // A read error is not always a damaged header (a truncated file, a
@@ -157,20 +213,98 @@ int32_t ArchiveStorageReader::Open(const FileEntry& entry, uint64_t baseOffset, 
         ErrorString(FormatString(format, m_Entry.GetPath()).c_str());
         m_Blocks.clear();
         m_Nodes.clear();
+        m_UncompressedStarts.clear();
+        m_CompressedStarts.clear();
         ReleaseFile();
         return status;
     }
-    const size_t count = m_Blocks.size();
-    m_UncompressedStarts.resize_uninitialized(count + 1);
-    m_CompressedStarts.resize_uninitialized(count + 1);
-    m_UncompressedStarts[0] = 0;
-    m_CompressedStarts[0] = 0;
-    for (size_t i = 0; i < count; ++i)
-    {
-        m_UncompressedStarts[i + 1] = m_UncompressedStarts[i] + m_Blocks[i].uncompressedSize;
-        m_CompressedStarts[i + 1] = m_CompressedStarts[i] + m_Blocks[i].compressedSize;
-    }
     return kArchiveOk;
+}
+
+int32_t ArchiveStorageReader::ReadDirectoryFromStream()
+{
+    const uint64_t length = GetStreamLength();
+    dynamic_array<uint8_t> piece(kMemTempAlloc);
+    piece.resize_uninitialized(static_cast<size_t>(kStreamPieceSize));
+    for (uint64_t at = 0; !m_DirectoryRead && at < length && at < kMaxDirectoryScan;)
+    {
+        uint64_t got = 0;
+        if (!Read(at, std::min<uint64_t>(piece.size(), length - at), piece.data(), &got))
+            return kArchiveReadError;
+        if (got == 0)
+            break;
+        at += got;
+    }
+    {
+        MutexLockGuard guard(m_DirectoryMutex);
+        if (m_DirectoryScratch != nullptr)
+        {
+            DeleteWithLabel(m_DirectoryScratch, kMemFile);
+            m_DirectoryScratch = nullptr;
+        }
+    }
+    FreeCachedBlocks(); // a fresh start for the first real read
+    return m_DirectoryRead ? kArchiveOk : kArchiveUnsupported;
+}
+
+bool ArchiveStorageReader::ParseLegacyDirectory(const uint8_t* data, size_t size)
+{
+    ByteCursor c(data, size);
+    uint32_t count = 0;
+    if (!c.U32(count) || count > size / 9)
+        return false;
+    dynamic_array<ArchiveNode> nodes(kMemFile);
+    nodes.resize_initialized(count, ArchiveNode());
+    for (ArchiveNode& n : nodes)
+    {
+        uint32_t offset = 0, length = 0;
+        if (!c.String(n.path, kMaxNodePath) || !c.U32(offset) || !c.U32(length))
+            return false;
+        n.offset = offset;
+        n.size = length;
+        // Serialized files of the old layouts carry no extension, or one of
+        // the two asset extensions.
+        const char* dot = strrchr(n.path.c_str(), '.');
+        const char* extension = dot ? dot + 1 : "";
+        const bool serialized =
+            *extension == 0 || strcmp(extension, "assets") == 0 || strcmp(extension, "sharedAssets") == 0;
+        n.flags = serialized ? uint32_t(kArchiveNodeSerializedFile) : 0u;
+    }
+    m_Nodes.swap(nodes);
+    return true;
+}
+
+void ArchiveStorageReader::CollectDirectory(uint64_t offset, const uint8_t* data, uint64_t size)
+{
+    MutexLockGuard guard(m_DirectoryMutex);
+    if (m_DirectoryRead)
+        return;
+    if (offset == 0 && m_DirectoryScratch == nullptr && ParseLegacyDirectory(data, static_cast<size_t>(size)))
+    {
+        m_DirectoryRead = true;
+        return;
+    }
+    if (m_DirectoryScratch == nullptr)
+        m_DirectoryScratch = NewWithLabel(MemoryFile, kMemFile, kMemFile, nullptr, kFileReadWrite);
+    // Only bytes that continue what was collected are kept: a read further
+    // on leaves a gap the directory cannot be parsed across.
+    const uint64_t held = m_DirectoryScratch->Size();
+    if (offset > held || offset + size <= held)
+        return;
+    uint64_t written = 0;
+    m_DirectoryScratch->WriteAt(held, offset + size - held, data + (held - offset), &written);
+    MemoryFileData* contents = static_cast<MemoryFile*>(m_DirectoryScratch)->GetContents();
+    void* bytes = nullptr;
+    contents->Lock(&bytes);
+    const bool parsed =
+        bytes != nullptr && ParseLegacyDirectory(static_cast<const uint8_t*>(bytes), static_cast<size_t>(contents->Size()));
+    contents->Unlock(bytes);
+    if (parsed)
+    {
+        m_DirectoryRead = true;
+        DeleteWithLabel(m_DirectoryScratch, kMemFile);
+        m_DirectoryScratch = nullptr;
+    }
 }
 
 bool ArchiveStorageReader::ReadFileAt(uint64_t position, uint64_t size, void* buffer)
@@ -201,12 +335,211 @@ int32_t ArchiveStorageReader::ReadHeader(uint64_t baseOffset)
     if (signature == "OrvexWeb")
     {
         uint32_t version = 0;
-        if (cursor.U32(version) && version == 6)
+        if (!cursor.U32(version))
+            return kArchiveReadError;
+        if (version == 6)
             return ReadCurrentHeader(baseOffset, true);
+        return ReadLegacyStreamHeader(baseOffset, true);
     }
-    // The older layouts ("OrvexWeb" before version 6, "OrvexRaw",
-    // "OrvexArchive") are not served by this reader.
+    if (signature == "OrvexRaw")
+        return ReadLegacyStreamHeader(baseOffset, false);
+    if (signature == "OrvexArchive")
+        return ReadLegacyArchiveHeader(baseOffset);
     return kArchiveUnsupported;
+}
+
+template <class Parse>
+int32_t ArchiveStorageReader::ParseFileWindow(uint64_t position, Parse parse)
+{
+    if (position >= m_FileSize)
+        return kArchiveReadError;
+    const uint64_t available = m_FileSize - position;
+    uint64_t window = std::min<uint64_t>(kFirstWindow, available);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    for (;;)
+    {
+        bytes.resize_uninitialized(static_cast<size_t>(window));
+        if (!ReadFileAt(position, window, bytes.data()))
+            return kArchiveReadError;
+        ByteCursor cursor(bytes.data(), bytes.size());
+        const int32_t status = parse(cursor);
+        if (status != kArchiveNeedMore)
+            return status;
+        if (window == available)
+            return kArchiveReadError; // the file ends inside the layout
+        if (window >= kMaxTableWindow)
+            return kArchiveUnsupported;
+        window = std::min<uint64_t>(std::min<uint64_t>(window * 2, available), kMaxTableWindow);
+    }
+}
+
+int32_t ArchiveStorageReader::ReadLegacyStreamHeader(uint64_t baseOffset, bool web)
+{
+    ArchiveHeader& h = m_Header;
+    uint32_t headerSize = 0;
+    uint32_t blockSize = 0;
+    uint64_t parsedLength = 0;
+    const int32_t status = ParseFileWindow(baseOffset, [&](ByteCursor& c) -> int32_t {
+        uint32_t ignored = 0, streamCount = 0, pairCount = 0;
+        uint8_t hash[16];
+        c.String(h.signature, 16);
+        c.U32(h.formatVersion);
+        c.String(h.playerVersion, kMaxHeaderText);
+        c.String(h.engineVersion, kMaxHeaderText);
+        if (h.formatVersion >= 4)
+        {
+            c.Bytes(hash, sizeof(hash));
+            c.U32(ignored);
+        }
+        c.U32(ignored);
+        c.U32(headerSize);
+        c.U32(streamCount);
+        c.U32(pairCount);
+        if (!c.Ok())
+            return c.RanOut() ? kArchiveNeedMore : kArchiveUnsupported;
+        // Only the last pair describes the data; there must be one.
+        if (pairCount == 0 || pairCount > kMaxLegacyPairs || streamCount > pairCount)
+            return kArchiveUnsupported;
+        if (!c.Skip(size_t(pairCount - 1) * 8) || !c.U32(ignored) || !c.U32(blockSize))
+            return kArchiveNeedMore;
+        uint32_t completeSize = 0;
+        if (h.formatVersion >= 2)
+            c.U32(completeSize);
+        if (h.formatVersion >= 3)
+            c.U32(ignored);
+        if (!c.Ok())
+            return kArchiveNeedMore;
+        h.archiveSize = completeSize;
+        parsedLength = c.Position();
+        return kArchiveOk;
+    });
+    if (status != kArchiveOk)
+        return status;
+    // The data starts where the header says, which must lie after the fields
+    // just read and inside the file.
+    if (headerSize < parsedLength || headerSize > m_FileSize - baseOffset)
+        return kArchiveUnsupported;
+    m_Layout = web ? kArchiveLayoutLegacyWeb : kArchiveLayoutLegacyRaw;
+    m_DataStart = baseOffset + headerSize;
+    m_Position = m_DataStart;
+    const uint64_t stored = m_FileSize - m_DataStart;
+    ArchiveBlock block;
+    block.uncompressedSize = blockSize;
+    block.flags = static_cast<uint16_t>(uint32_t(kArchiveBlockStreamed) | uint32_t(web ? kCompressionLzma : kCompressionNone));
+    // The stored LZMA stream runs to the end of the file: its packed length is
+    // not in the header, and the unpacked length bounds it only loosely.
+    block.compressedSize = web ? static_cast<uint32_t>(std::min<uint64_t>(stored, 0xFFFFFFFFu)) : blockSize;
+    if (web && block.compressedSize > 8)
+    {
+        m_SkipSizeField = true;
+        block.compressedSize -= 8;
+    }
+    m_Blocks.resize_uninitialized(1);
+    m_Blocks[0] = block;
+    return ValidateLayout();
+}
+
+int32_t ArchiveStorageReader::ReadLegacyArchiveHeader(uint64_t baseOffset)
+{
+    ArchiveHeader& h = m_Header;
+    uint64_t headerOffset = 0;
+    int32_t status = ParseFileWindow(baseOffset, [&](ByteCursor& c) -> int32_t {
+        c.String(h.signature, 16);
+        c.U64(headerOffset);
+        return c.Ok() ? kArchiveOk : kArchiveNeedMore;
+    });
+    if (status != kArchiveOk)
+        return status;
+    if (headerOffset >= m_FileSize - baseOffset)
+        return kArchiveReadError;
+    uint32_t tableOffset = 0;
+    status = ParseFileWindow(baseOffset + headerOffset, [&](ByteCursor& c) -> int32_t {
+        uint32_t ignored = 0;
+        if (!c.U32(h.formatVersion))
+            return kArchiveNeedMore;
+        if (h.formatVersion != 5)
+            return kArchiveUnsupported;
+        c.String(h.playerVersion, kMaxHeaderText);
+        c.String(h.engineVersion, kMaxHeaderText);
+        c.Bytes(h.hash, sizeof(h.hash));
+        c.U32(ignored);
+        c.U32(ignored);
+        c.U32(tableOffset);
+        if (!c.Ok())
+            return c.RanOut() ? kArchiveNeedMore : kArchiveUnsupported;
+        return kArchiveOk;
+    });
+    if (status != kArchiveOk)
+        return status;
+    const uint64_t tables = headerOffset + tableOffset;
+    if (tables >= m_FileSize - baseOffset)
+        return kArchiveReadError;
+    uint32_t dataStart = 0;
+    status = ParseFileWindow(baseOffset + tables, [&](ByteCursor& c) -> int32_t {
+        uint32_t nodeCount = 0;
+        if (!c.U32(dataStart) || !c.U32(nodeCount))
+            return kArchiveNeedMore;
+        if (nodeCount > kMaxTableWindow / kMinNodeRecordSize)
+            return kArchiveUnsupported;
+        m_Nodes.resize_initialized(nodeCount, ArchiveNode());
+        for (ArchiveNode& n : m_Nodes)
+        {
+            if (!c.U64(n.offset) || !c.U64(n.size) || !c.U32(n.flags) || !c.String(n.path, kMaxNodePath))
+                return c.RanOut() ? kArchiveNeedMore : kArchiveUnsupported;
+        }
+        uint32_t blockCount = 0;
+        if (!c.U32(blockCount))
+            return kArchiveNeedMore;
+        if (blockCount == 0)
+        {
+            m_Blocks.clear();
+            return kArchiveOk;
+        }
+        if (blockCount >= kMaxTableWindow / 24)
+            return kArchiveUnsupported;
+        // Both offset tables hold one entry more than there are blocks; the
+        // last one only closes the final block.
+        const size_t records = size_t(blockCount) + 1;
+        if (c.Remaining() < records * 24)
+            return kArchiveNeedMore;
+        dynamic_array<uint64_t> starts(kMemTempAlloc);
+        starts.resize_uninitialized(records);
+        for (uint64_t& start : starts)
+            c.U64(start);
+        m_Blocks.resize_uninitialized(blockCount);
+        uint64_t previousStored = 0;
+        for (size_t i = 0; i < records; ++i)
+        {
+            uint64_t stored = 0;
+            uint32_t compression = 0, streamFlag = 0;
+            c.U64(stored);
+            c.U32(compression);
+            c.U32(streamFlag);
+            // Blocks lie back to back from the data start, in order.
+            if (i == 0 ? (stored != 0 || starts[0] != 0)
+                       : (stored < previousStored || starts[i] < starts[i - 1] ||
+                          stored - previousStored > 0xFFFFFFFFu || starts[i] - starts[i - 1] > 0xFFFFFFFFu))
+                return kArchiveUnsupported;
+            if (i > 0)
+            {
+                ArchiveBlock& b = m_Blocks[i - 1];
+                b.uncompressedSize = static_cast<uint32_t>(starts[i] - starts[i - 1]);
+                b.compressedSize = static_cast<uint32_t>(stored - previousStored);
+            }
+            if (i < blockCount)
+                m_Blocks[i].flags = static_cast<uint16_t>((compression & kArchiveBlockCompressionMask) |
+                                                          ((streamFlag & 1) ? kArchiveBlockStreamed : 0));
+            previousStored = stored;
+        }
+        return kArchiveOk;
+    });
+    if (status != kArchiveOk)
+        return status;
+    m_Layout = kArchiveLayoutLegacyArchive;
+    m_DirectoryRead = true;
+    m_DataStart = baseOffset + dataStart;
+    m_Position = m_DataStart;
+    return ValidateLayout();
 }
 
 int32_t ArchiveStorageReader::ReadCurrentHeader(uint64_t baseOffset, bool longSignature)
@@ -316,7 +649,6 @@ int32_t ArchiveStorageReader::ParseBlocksInfo(const uint8_t* data, size_t size)
 // reader can honour, so that no later read works from a lie.
 int32_t ArchiveStorageReader::ValidateLayout()
 {
-    uint64_t streamLength = 0;
     uint64_t storedLength = 0;
     for (const ArchiveBlock& b : m_Blocks)
     {
@@ -338,11 +670,18 @@ int32_t ArchiveStorageReader::ValidateLayout()
         if ((id == kCompressionLz4 || id == kCompressionLz4HC) &&
             b.uncompressedSize > uint64_t(b.compressedSize) * 255 + 16)
             return kArchiveUnsupported;
-        streamLength += b.uncompressedSize;
         storedLength += b.compressedSize;
     }
+    if (m_SkipSizeField)
+        storedLength += 8;
     if (m_DataStart > m_FileSize || storedLength > m_FileSize - m_DataStart)
         return kArchiveReadError;
+    return kArchiveOk;
+}
+
+int32_t ArchiveStorageReader::ValidateNodes()
+{
+    const uint64_t streamLength = GetStreamLength();
     for (const ArchiveNode& n : m_Nodes)
     {
         if (n.offset > streamLength || n.size > streamLength - n.offset)
@@ -361,8 +700,61 @@ bool ArchiveStorageReader::AcquireFile()
             ErrorString(FormatString("Unable to open archive file: %s", m_Entry.GetPath()).c_str());
             return false;
         }
+        MapFile();
     }
     return true;
+}
+
+// An archive on the device's own file system is also mapped: stored bytes are
+// then read from memory, and whole blocks decode straight from the mapping
+// without a copy of their packed bytes. Without a mapping every read goes
+// through the open file. The mapping lives as long as the reader (it keeps
+// no descriptor open), so reopening an idle archive costs no new mapping.
+void ArchiveStorageReader::MapFile()
+{
+    FileSystemHandler* handler = m_Entry.m_Handler;
+    if (m_Mapped != nullptr)
+    {
+        if (m_File.Size() == m_MappedSize)
+            return;
+        UnmapFile();
+    }
+    if (handler == nullptr || !handler->MapsToLocalPaths(m_Entry.GetPath()))
+        return;
+    const CoreString local = handler->ToLocalPath(m_Entry.GetPath());
+    const int fd = open(local.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    {
+        void* at = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (at != MAP_FAILED)
+        {
+            m_Mapped = static_cast<const uint8_t*>(at);
+            m_MappedSize = static_cast<uint64_t>(info.st_size);
+        }
+    }
+    close(fd);
+}
+
+void ArchiveStorageReader::UnmapFile()
+{
+    if (m_Mapped != nullptr)
+        munmap(const_cast<uint8_t*>(m_Mapped), static_cast<size_t>(m_MappedSize));
+    m_Mapped = nullptr;
+    m_MappedSize = 0;
+}
+
+const uint8_t* ArchiveStorageReader::MappedRange(uint64_t offset, uint64_t size)
+{
+    MutexLockGuard guard(m_OpenMutex);
+    if (m_Mapped == nullptr || m_SkipSizeField || m_DataStart > m_MappedSize)
+        return nullptr;
+    const uint64_t available = m_MappedSize - m_DataStart;
+    if (offset > available || size > available - offset)
+        return nullptr;
+    return m_Mapped + m_DataStart + offset;
 }
 
 void ArchiveStorageReader::ReleaseFile()
@@ -372,6 +764,8 @@ void ArchiveStorageReader::ReleaseFile()
     MutexLockGuard guard(m_OpenMutex);
     if (m_OpenCount > 0 && --m_OpenCount == 0)
     {
+        // The mapping holds no descriptor and stays for the next user; it is
+        // renewed when the file turns out to have changed size.
         if (m_File.IsOpen())
             m_File.Close();
         FreeCachedBlocks();
@@ -386,6 +780,47 @@ bool ArchiveStorageReader::ReadRaw(uint64_t offset, uint64_t size, void* buffer,
     *bytesRead = 0;
     if (!m_File.IsOpen())
         return false;
+    if (m_Mapped != nullptr && !m_SkipSizeField)
+    {
+        const uint64_t at = m_DataStart + offset;
+        const uint64_t n = at >= m_MappedSize ? 0 : std::min(size, m_MappedSize - at);
+        if (n > 0)
+            memcpy(buffer, m_Mapped + at, static_cast<size_t>(n));
+        *bytesRead = n;
+        m_Position = at + n;
+        return true;
+    }
+    if (m_SkipSizeField)
+    {
+        // The decoder sees the 5 property bytes followed directly by the
+        // stream: every later offset lies 8 bytes further into the file.
+        uint8_t* out = static_cast<uint8_t*>(buffer);
+        uint64_t total = 0;
+        if (offset < 5)
+        {
+            const uint64_t head = std::min<uint64_t>(size, 5 - offset);
+            uint64_t got = 0;
+            if (!m_File.ReadAt(m_DataStart + offset, head, out, &got))
+                return false;
+            total = got;
+            if (got < head)
+            {
+                *bytesRead = total;
+                return true;
+            }
+        }
+        if (total < size)
+        {
+            uint64_t got = 0;
+            const uint64_t from = offset + total;
+            if (!m_File.ReadAt(m_DataStart + from + 8, size - total, out + total, &got))
+                return false;
+            total += got;
+        }
+        *bytesRead = total;
+        m_Position = m_DataStart + offset + 8 + total;
+        return true;
+    }
     const bool ok = m_File.ReadAt(m_DataStart + offset, size, buffer, bytesRead);
     m_Position = m_DataStart + offset + *bytesRead;
     return ok;
@@ -412,6 +847,8 @@ bool ArchiveStorageReader::Read(uint64_t offset, uint64_t size, void* buffer, ui
         if (got == 0 || got < want)
             break;
     }
+    if (total > 0 && !m_DirectoryRead)
+        CollectDirectory(offset, out, total);
     *bytesRead = total;
     return true;
 }
@@ -421,8 +858,19 @@ bool ArchiveStorageReader::ReadFromBlock(uint32_t blockIndex, uint64_t offsetInB
 {
     *bytesRead = 0;
     const ArchiveBlock& b = m_Blocks[blockIndex];
-    if ((b.flags & kArchiveBlockCompressionMask) == kCompressionNone)
+    const int32_t id = b.flags & kArchiveBlockCompressionMask;
+    if (id == kCompressionNone)
         return ReadRaw(m_CompressedStarts[blockIndex] + offsetInBlock, size, buffer, bytesRead);
+    // A read that wants a whole block decodes it straight into the caller's
+    // buffer: no cached copy is made, and none would be used again by a
+    // reader that already has every byte of it.
+    if (offsetInBlock == 0 && size == b.uncompressedSize && !(b.flags & kArchiveBlockStreamed))
+    {
+        const int32_t status = DecodeInto(blockIndex, buffer);
+        if (status == 0)
+            *bytesRead = size;
+        return status >= 0;
+    }
 
     int32_t status = 0;
     CachedBlock* cb = FindCachedBlock(blockIndex, offsetInBlock);
@@ -619,6 +1067,37 @@ size_t ArchiveStorageReader::GetCachedBlockCount()
     return m_CachedBlocks.size();
 }
 
+int32_t ArchiveStorageReader::DecodeInto(uint32_t blockIndex, uint8_t* destination)
+{
+    const ArchiveBlock& b = m_Blocks[blockIndex];
+    IDecompressor* d = GetDecompressor(b.flags & kArchiveBlockCompressionMask);
+    if (d == nullptr)
+        return -1;
+    // The caller holds the file, so the mapping stays while it decodes.
+    if (const uint8_t* packed = MappedRange(m_CompressedStarts[blockIndex], b.compressedSize))
+    {
+        size_t srcSize = b.compressedSize;
+        size_t dstSize = b.uncompressedSize;
+        return d->Decompress(packed, &srcSize, destination, &dstSize) && dstSize == b.uncompressedSize ? 0 : -1;
+    }
+    uint8_t* input = static_cast<uint8_t*>(ORVEX_MALLOC(kMemTempAlloc, b.compressedSize ? b.compressedSize : 1));
+    uint64_t got = 0;
+    int32_t status = 0;
+    if (!ReadRaw(m_CompressedStarts[blockIndex], b.compressedSize, input, &got))
+        status = -2;
+    else if (got != b.compressedSize)
+        status = 1;
+    else
+    {
+        size_t srcSize = b.compressedSize;
+        size_t dstSize = b.uncompressedSize;
+        if (!d->Decompress(input, &srcSize, destination, &dstSize) || dstSize != b.uncompressedSize)
+            status = -1;
+    }
+    ORVEX_FREE(kMemTempAlloc, input);
+    return status;
+}
+
 int32_t ArchiveStorageReader::DecodeWhole(CachedBlock* block)
 {
     const ArchiveBlock& b = m_Blocks[block->index];
@@ -655,6 +1134,22 @@ int32_t ArchiveStorageReader::DecodeWhole(CachedBlock* block)
     return 0;
 }
 
+// A stream's dictionary never needs to be larger than all it decodes to, as
+// no match reaches further back than the start of the output; writers often
+// ask for far more than a block holds. The properties are patched in our own
+// copy of the input before the decoder allocates from them.
+void ArchiveStorageReader::CapLzmaDictionary(uint8_t* properties, uint64_t uncompressedSize)
+{
+    const uint64_t cap = std::max<uint64_t>(uncompressedSize, 4096);
+    const uint32_t dictionary = uint32_t(properties[1]) | uint32_t(properties[2]) << 8 |
+                                uint32_t(properties[3]) << 16 | uint32_t(properties[4]) << 24;
+    if (dictionary <= cap)
+        return;
+    const uint32_t capped = static_cast<uint32_t>(cap);
+    for (int i = 0; i < 4; ++i)
+        properties[1 + i] = uint8_t(capped >> (8 * i));
+}
+
 int32_t ArchiveStorageReader::DecodeMore(CachedBlock* block)
 {
     const ArchiveBlock& b = m_Blocks[block->index];
@@ -685,6 +1180,8 @@ int32_t ArchiveStorageReader::DecodeMore(CachedBlock* block)
                 status = -2;
                 break;
             }
+            if (block->readTotal == 0 && id == kCompressionLzma && n >= 5)
+                CapLzmaDictionary(block->input.data(), b.uncompressedSize);
             block->readTotal += n;
             block->consumed = 0;
         }

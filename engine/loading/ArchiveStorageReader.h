@@ -70,6 +70,15 @@ enum ArchiveStatus : int32_t
     kArchiveUnsupported = -1,
 };
 
+// Which layout the archive was written in.
+enum ArchiveLayoutKind : int32_t
+{
+    kArchiveLayoutCurrent = 0,   // "OrvexFS", or "OrvexWeb" version 6
+    kArchiveLayoutLegacyWeb = 1, // "OrvexWeb" before version 6: one LZMA stream
+    kArchiveLayoutLegacyRaw = 2, // "OrvexRaw": one stored stream
+    kArchiveLayoutLegacyArchive = 3, // "OrvexArchive"
+};
+
 // Size of the header in bytes for these texts and flags (the signature
 // occupies 9 bytes on disk when the long-signature flag is set).
 uint64_t ArchiveHeaderSize(const ArchiveHeader& header);
@@ -93,6 +102,7 @@ public:
     const dynamic_array<ArchiveNode>& GetNodes() const { return m_Nodes; }
     uint64_t GetStreamLength() const { return m_UncompressedStarts.empty() ? 0 : m_UncompressedStarts.back(); }
     bool IsDirectoryRead() const { return m_DirectoryRead; }
+    ArchiveLayoutKind GetLayoutKind() const { return m_Layout; }
 
     const CoreString& GetNamePrefix() const { return m_NamePrefix; }
     void SetNamePrefix(const char* prefix) { m_NamePrefix = prefix ? prefix : ""; }
@@ -112,8 +122,20 @@ private:
 
     int32_t ReadHeader(uint64_t baseOffset);
     int32_t ReadCurrentHeader(uint64_t baseOffset, bool longSignature);
+    int32_t ReadLegacyStreamHeader(uint64_t baseOffset, bool web);
+    int32_t ReadLegacyArchiveHeader(uint64_t baseOffset);
+    // Runs `parse` over a window of the file at `position`, widening the
+    // window while the parse runs out of bytes and the file holds more.
+    template <class Parse>
+    int32_t ParseFileWindow(uint64_t position, Parse parse);
     int32_t ParseBlocksInfo(const uint8_t* data, size_t size);
+    // The directory of the older stream layouts, at the start of the data
+    // stream; false while the bytes do not hold all of it yet.
+    bool ParseLegacyDirectory(const uint8_t* data, size_t size);
+    void CollectDirectory(uint64_t offset, const uint8_t* data, uint64_t size);
+    int32_t ReadDirectoryFromStream();
     int32_t ValidateLayout();
+    int32_t ValidateNodes();
     bool ReadFileAt(uint64_t position, uint64_t size, void* buffer);
     bool ReadRaw(uint64_t offset, uint64_t size, void* buffer, uint64_t* bytesRead);
     bool ReadFromBlock(uint32_t blockIndex, uint64_t offsetInBlock, uint64_t size, uint8_t* buffer,
@@ -126,7 +148,15 @@ private:
     void ResetCachedBlock(CachedBlock* block, int32_t blockIndex);
     void FreeCachedBlocks();
     int32_t DecodeWhole(CachedBlock* block);
+    // Decodes a whole block into memory of the caller's; the status as above.
+    int32_t DecodeInto(uint32_t blockIndex, uint8_t* destination);
+    void MapFile();
+    void UnmapFile();
+    // The mapped bytes at `offset` from the data start, or null when the file
+    // is not mapped or does not hold them all.
+    const uint8_t* MappedRange(uint64_t offset, uint64_t size);
     int32_t DecodeMore(CachedBlock* block);
+    static void CapLzmaDictionary(uint8_t* properties, uint64_t uncompressedSize);
 
     ArchiveHeader m_Header;
     dynamic_array<ArchiveBlock> m_Blocks;
@@ -134,11 +164,21 @@ private:
     dynamic_array<uint64_t> m_UncompressedStarts;
     dynamic_array<uint64_t> m_CompressedStarts;
     bool m_DirectoryRead = false;
+    ArchiveLayoutKind m_Layout = kArchiveLayoutCurrent;
+    // Collects the first bytes of a stream-layout archive until its directory
+    // parses; guarded by m_DirectoryMutex.
+    IFile* m_DirectoryScratch = nullptr;
+    Mutex m_DirectoryMutex;
+    // Older web archives keep an 8-byte size after the LZMA properties that
+    // the decoder must not see.
+    bool m_SkipSizeField = false;
 
     FileEntry m_Entry;
     FileAccessor m_File;
     bool m_CloseWhenIdle = true;
     uint64_t m_FileSize = 0;
+    const uint8_t* m_Mapped = nullptr; // the whole archive file, while acquired
+    uint64_t m_MappedSize = 0;
     uint64_t m_DataStart = 0;
     uint64_t m_Position = 0;
     int32_t m_OpenCount = 0;

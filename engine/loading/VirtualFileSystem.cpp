@@ -6,6 +6,7 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/loading/HandlerChain.h"
 #include "engine/loading/LocalFileSystem.h"
+#include "engine/loading/MemoryFileSystem.h"
 
 namespace
 {
@@ -20,6 +21,7 @@ VirtualFileSystem::VirtualFileSystem() : m_Mounted(kMemFile)
 {
     m_LocalHandler = NewWithLabel(LocalFileSystemiPhone, kMemFile);
     m_DefaultHandler = m_LocalHandler;
+    m_MemoryFileSystem = NewWithLabel(MemoryFileSystem, kMemFile, "mem:/");
 }
 
 VirtualFileSystem::~VirtualFileSystem()

@@ -42,8 +42,8 @@ public:
 
     LocalFileSystemPosix* GetLocalHandler() { return m_LocalHandler; }
     FileSystemHandler* GetDefaultHandler() { return m_DefaultHandler; }
-    // The in-memory file system is created by its own subsystem and kept here
-    // (owned, not part of path lookup).
+    // The in-memory file system ("mem:/"): owned, created with the virtual file
+    // system, and not part of path lookup unless someone mounts it.
     void SetMemoryFileSystem(FileSystemHandler* handler);
     FileSystemHandler* GetMemoryFileSystem() { return m_MemoryFileSystem; }
 

@@ -41,7 +41,10 @@ bool Heap::Grow(size_t minimumBytes)
     // Pool bookkeeping: two headers plus the worst-case alignment lead-in.
     if (minimumBytes > kMaxBlockBytes / 2)
         return false;
-    size_t need = RoundUp(minimumBytes + 4 * kBlockOverhead, kMapGranularity);
+    // A request is looked up in the size class above its own, which starts up
+    // to 1/32 of the size higher: a chunk made for one large block must hold
+    // that much more, or the block it was made for never fits in it.
+    size_t need = RoundUp(minimumBytes + minimumBytes / 32 + 4 * kBlockOverhead, kMapGranularity);
     bool dedicated = need > m_ChunkBytes;
     size_t bytes = dedicated ? need : m_ChunkBytes;
     if (m_ReserveLimit && m_Reserved + bytes > m_ReserveLimit)

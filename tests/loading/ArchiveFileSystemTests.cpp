@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,7 +13,7 @@
 #include "engine/loading/FileHelpers.h"
 #include "engine/loading/VirtualFileSystem.h"
 #include "tests/objects/LogCapture.h"
-#include "tools/archive/ArchiveWriter.h"
+#include "tools/datagen/ArchivePacker.h"
 
 namespace
 {
@@ -60,7 +61,7 @@ protected:
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes)
     {
         const std::string path = dir + "/" + name;
-        EXPECT_TRUE(WriteBytesToFile(path, bytes));
+        EXPECT_TRUE(WriteArchiveBytes(path, bytes));
         return path;
     }
     static std::vector<uint8_t> ReadAll(const char* path)
@@ -113,9 +114,12 @@ class ArchiveLayouts : public ArchiveTest, public ::testing::WithParamInterface<
 {
 };
 
-ArchiveWriterOptions Options(std::vector<int> ids, uint32_t blockSize, bool stream, int infoId, bool atEnd, bool web)
+ArchiveWriterOptions Options(std::vector<int> ids, uint32_t blockSize, bool stream, int infoId, bool atEnd, bool web,
+                             ArchivePackFormat format = ArchivePackFormat::kCurrent, uint32_t version = 6)
 {
     ArchiveWriterOptions o;
+    o.format = format;
+    o.formatVersion = version;
     o.blockCompression = ids;
     o.blockSize = blockSize;
     o.streamBlocks = stream;
@@ -156,8 +160,11 @@ TEST_P(ArchiveLayouts, MountsListsAndReads)
         // Only one '/' between the root and the name is dropped.
         FileEntry doubled((dir + "/Data//level0").c_str());
         EXPECT_FALSE(doubled.Exists());
+        // The older stream layouts have no folder entries.
         FileEntry folder((dir + "/Data/sub").c_str());
-        EXPECT_TRUE(folder.IsDirectory());
+        const bool stream = c.options.format == ArchivePackFormat::kLegacyWeb ||
+                            c.options.format == ArchivePackFormat::kLegacyRaw;
+        EXPECT_EQ(folder.IsDirectory(), !stream);
     }
 
     // Positioned reads across block boundaries of the big file.
@@ -199,7 +206,15 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"lzma_stream", Options({1}, 200000, true, 1, false, false)},
                       LayoutCase{"stored_stream", Options({0}, 100000, true, 2, false, false)},
                       LayoutCase{"info_at_end", Options({2}, 65536, false, 1, true, false)},
-                      LayoutCase{"web_v6", Options({1, 2}, 50000, false, 2, false, true)}),
+                      LayoutCase{"web_v6", Options({1, 2}, 50000, false, 2, false, true)},
+                      LayoutCase{"old_web_v1", Options({1}, 100000, true, 0, false, false, ArchivePackFormat::kLegacyWeb, 1)},
+                      LayoutCase{"old_web_v5", Options({1}, 100000, true, 0, false, false, ArchivePackFormat::kLegacyWeb, 5)},
+                      LayoutCase{"old_raw_v2", Options({0}, 100000, true, 0, false, false, ArchivePackFormat::kLegacyRaw, 2)},
+                      LayoutCase{"old_raw_v4", Options({0}, 100000, true, 0, false, false, ArchivePackFormat::kLegacyRaw, 4)},
+                      LayoutCase{"old_archive", Options({2, 1, 0}, 30000, false, 0, false, false,
+                                                        ArchivePackFormat::kLegacyArchive)},
+                      LayoutCase{"old_archive_stream", Options({1, 0}, 70000, true, 0, false, false,
+                                                               ArchivePackFormat::kLegacyArchive)}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ArchiveTest, HeaderFieldsAndSizes)
@@ -230,6 +245,175 @@ TEST_F(ArchiveTest, HeaderFieldsAndSizes)
         r->ReleaseFile();
         r->Release();
     }
+}
+
+// Each older layout names itself, keeps its version texts and says which of
+// its files are serialized files (the stream layouts by extension).
+TEST_F(ArchiveTest, OlderLayoutsReportTheirHeaderAndNodeKinds)
+{
+    const std::vector<ArchiveWriterFile> files = {
+        {"globalgamemanagers", Content(50, 1), 0}, {"level1.assets", Content(60, 2), 0},
+        {"shared.sharedAssets", Content(70, 3), 0}, {"sub/res.resource", Content(80, 4), 4},
+        {"a.b/noext", Content(5, 5), 0},
+    };
+    const struct
+    {
+        const char* name;
+        ArchivePackFormat format;
+        uint32_t version;
+        const char* signature;
+        ArchiveLayoutKind kind;
+        std::vector<uint32_t> flags; // per file; the node table of "OrvexArchive" keeps the packer's
+    } cases[] = {
+        {"web", ArchivePackFormat::kLegacyWeb, 3, "OrvexWeb", kArchiveLayoutLegacyWeb, {4, 4, 4, 0, 0}},
+        {"raw", ArchivePackFormat::kLegacyRaw, 4, "OrvexRaw", kArchiveLayoutLegacyRaw, {4, 4, 4, 0, 0}},
+        {"archive", ArchivePackFormat::kLegacyArchive, 5, "OrvexArchive", kArchiveLayoutLegacyArchive, {0, 0, 0, 4, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        ArchiveWriterOptions o;
+        o.format = c.format;
+        o.formatVersion = c.version;
+        o.blockCompression = {1};
+        const std::string path = Write("old.orvex", BuildArchive(files, o));
+        ArchiveStorageReader* r = NewWithLabel(ArchiveStorageReader, kMemFile, kMemFile);
+        LogCapture log;
+        ASSERT_EQ(r->Open(FileEntry(path.c_str()), 0, true), 0) << c.name << log.Take();
+        EXPECT_EQ(r->GetLayoutKind(), c.kind) << c.name;
+        EXPECT_STREQ(r->GetHeader().signature.c_str(), c.signature);
+        EXPECT_EQ(r->GetHeader().formatVersion, c.version);
+        EXPECT_STREQ(r->GetHeader().playerVersion.c_str(), "5.x.x");
+        EXPECT_STREQ(r->GetHeader().engineVersion.c_str(), "7.3.0f1");
+        EXPECT_TRUE(r->IsDirectoryRead());
+        ASSERT_EQ(r->GetNodes().size(), files.size()) << c.name;
+        for (size_t i = 0; i < files.size(); ++i)
+        {
+            const ArchiveNode& n = r->GetNodes()[i];
+            EXPECT_STREQ(n.path.c_str(), files[i].path.c_str());
+            EXPECT_EQ(n.flags, c.flags[i]) << c.name << " " << n.path.c_str();
+            std::vector<uint8_t> got(n.size);
+            uint64_t read = 0;
+            ASSERT_TRUE(r->Read(n.offset, n.size, got.data(), &read)) << c.name << " " << n.path.c_str();
+            EXPECT_EQ(got, files[i].data);
+        }
+        r->ReleaseFile();
+        r->Release();
+    }
+
+    // An "OrvexArchive" of empty files has no blocks: it mounts, its files
+    // open and read as empty, and the stream itself holds nothing.
+    ArchiveWriterOptions o;
+    o.format = ArchivePackFormat::kLegacyArchive;
+    const std::string path = Write("empty.orvex", BuildArchive({{"a", {}, 4}, {"b", {}, 0}}, o));
+    ArchiveStorageReader* r = NewWithLabel(ArchiveStorageReader, kMemFile, kMemFile);
+    ASSERT_EQ(r->Open(FileEntry(path.c_str()), 0, true), 0);
+    EXPECT_TRUE(r->GetBlocks().empty());
+    EXPECT_EQ(r->GetNodes().size(), 2u);
+    uint8_t byte;
+    uint64_t n = 5;
+    EXPECT_FALSE(r->Read(0, 1, &byte, &n));
+    r->ReleaseFile();
+    r->Release();
+    ArchiveFileSystem fs(dir.c_str());
+    ASSERT_TRUE(fs.MountArchive(path.c_str(), nullptr));
+    FileEntry entry((dir + "/a").c_str());
+    ASSERT_TRUE(fs.Open(entry, kFileRead, 0));
+    EXPECT_TRUE(fs.Read(entry, 1, &byte, &n));
+    EXPECT_EQ(n, 0u);
+    fs.Close(entry);
+}
+
+// Damage to the older layouts: each is refused at mount with a message.
+TEST_F(ArchiveTest, DamagedOlderLayoutsAreRefused)
+{
+    const std::vector<ArchiveWriterFile> files = FixtureFiles();
+    auto build = [&](ArchivePackFormat format, uint32_t version) {
+        ArchiveWriterOptions o;
+        o.format = format;
+        o.formatVersion = version;
+        o.blockCompression = {2, 1};
+        o.blockSize = 40000;
+        return BuildArchive(files, o);
+    };
+    auto setU32 = [](std::vector<uint8_t> v, size_t at, uint32_t x) {
+        v[at] = uint8_t(x >> 24), v[at + 1] = uint8_t(x >> 16), v[at + 2] = uint8_t(x >> 8), v[at + 3] = uint8_t(x);
+        return v;
+    };
+    const std::vector<uint8_t> web = build(ArchivePackFormat::kLegacyWeb, 3);
+    const std::vector<uint8_t> raw = build(ArchivePackFormat::kLegacyRaw, 3);
+    const std::vector<uint8_t> old = build(ArchivePackFormat::kLegacyArchive, 5);
+    // Field positions: web and raw after a 9-byte signature, version and the
+    // two texts (6 + 8 bytes): first word, header size, stream count, pair count.
+    const size_t webFields = 9 + 4 + 6 + 8;
+    const size_t oldHeader = 13 + 8; // signature and header offset
+    std::vector<uint8_t> webGarbage = web;
+    for (size_t i = webFields + 24 + 13; i < webGarbage.size(); i += 2)
+        webGarbage[i] ^= 0x6B;
+    const struct
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* message;
+    } cases[] = {
+        {"web header size beyond the file", setU32(web, webFields + 4, 0x7FFFFFFF), "Unable to read header"},
+        {"web header size inside the header", setU32(web, webFields + 4, 8), "Unable to read header"},
+        {"web without pairs", setU32(web, webFields + 12, 0), "Unable to read header"},
+        {"web more streams than pairs", setU32(web, webFields + 8, 2), "Unable to read header"},
+        {"web pair table runs past the end", setU32(web, webFields + 12, 0x00FFFFFF), "Unable to read header"},
+        {"web stream that does not decode", webGarbage, "bad-old.orvex"},
+        {"raw stream longer than the file", setU32(raw, webFields + 20, 0x00FFFFFF), "truncated or damaged"},
+        {"raw directory count", setU32(raw, webFields + 32, 0x7FFFFFFF), "Unable to read header"},
+        {"raw truncated", std::vector<uint8_t>(raw.begin(), raw.begin() + 30), "truncated or damaged"},
+        {"archive version 4", setU32(old, oldHeader, 4), "Unable to read header"},
+        {"archive header offset beyond the file", setU32(old, 13 + 4, 0x7FFFFFFF), "truncated or damaged"},
+        {"archive node count", setU32(old, oldHeader + 4 + 14 + 16 + 8 + 4 + 4, 0x7FFFFFFF), "Unable to read header"},
+        {"archive truncated in its tables", std::vector<uint8_t>(old.begin(), old.begin() + 80), "truncated or damaged"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string path = Write("bad-old.orvex", c.bytes);
+        ArchiveFileSystem fs(dir.c_str());
+        LogCapture log;
+        EXPECT_FALSE(fs.MountArchive(path.c_str(), nullptr)) << c.name;
+        EXPECT_NE(log.Take().find(c.message), std::string::npos) << c.name << ": " << log.Take();
+    }
+}
+
+// An archive that is not a device file (here a file of the in-memory file
+// system) is read through its handler rather than mapped.
+TEST_F(ArchiveTest, ArchiveInsideTheMemoryFileSystemIsReadThroughItsHandler)
+{
+    FileSystemHandler* memory = GetVirtualFileSystem().GetMemoryFileSystem();
+    ASSERT_TRUE(GetVirtualFileSystem().Mount(memory));
+    const std::vector<ArchiveWriterFile> files = FixtureFiles();
+    for (bool stream : {false, true})
+    {
+        ArchiveWriterOptions o;
+        o.blockCompression = {2, 1, 0};
+        o.blockSize = 30000;
+        o.streamBlocks = stream;
+        const std::vector<uint8_t> bytes = BuildArchive(files, o);
+        {
+            FileAccessor w;
+            ASSERT_TRUE(w.Open("mem:/packs/data.orvexhub", kFileWrite));
+            uint64_t n = 0;
+            ASSERT_TRUE(w.Write(bytes.size(), bytes.data(), &n));
+            w.Close();
+        }
+        ArchiveFileSystem fs((dir + "/Data").c_str());
+        ASSERT_TRUE(fs.MountArchive("mem:/packs/data.orvexhub", nullptr));
+        for (size_t i : {size_t(1), size_t(3)})
+        {
+            FileEntry entry((dir + "/Data/" + files[i].path).c_str());
+            ASSERT_TRUE(fs.Open(entry, kFileRead, 0));
+            std::vector<uint8_t> got(files[i].data.size());
+            uint64_t n = 0;
+            EXPECT_TRUE(fs.ReadAt(entry, 0, got.size(), got.data(), &n));
+            EXPECT_EQ(got, files[i].data) << files[i].path << " stream " << stream;
+            fs.Close(entry);
+        }
+    }
+    EXPECT_TRUE(GetVirtualFileSystem().Unmount(memory));
 }
 
 // A reader alternating between two blocks on one thread recycles one cached
@@ -286,9 +470,19 @@ TEST_F(ArchiveTest, ThreadsReadTheSameBlocksAtOnce)
                         ++failures[t];
                         continue;
                     }
+                    // Uneven chunks: some cover whole blocks (decoded straight
+                    // into the buffer), most share cached blocks with the
+                    // other threads.
                     std::vector<uint8_t> got(files[1].data.size());
-                    uint64_t n = 0;
-                    if (!fs.ReadAt(entry, 0, got.size(), got.data(), &n) || got != files[1].data)
+                    uint64_t at = 0, n = 0;
+                    for (int i = 0; at < got.size(); ++i)
+                    {
+                        const uint64_t want = std::min<uint64_t>(got.size() - at, (i + t) % 3 == 0 ? 20000 : 5000);
+                        if (!fs.ReadAt(entry, at, want, got.data() + at, &n) || n != want)
+                            break;
+                        at += n;
+                    }
+                    if (got != files[1].data)
                         ++failures[t];
                     fs.Close(entry);
                 }
@@ -353,8 +547,9 @@ TEST_F(ArchiveTest, PlayerDataArchiveSitsInFrontOfLocalFiles)
     Write("Data/local.txt", {'h', 'i'});
     Write("Data/level0", {'o', 'l', 'd'});
     const std::vector<ArchiveWriterFile> files = FixtureFiles();
-    const std::string archive = Write("Data/data.orvex", BuildArchive(files, ArchiveWriterOptions()));
+    const std::string archive = Write("Data/data.orvexhub", BuildArchive(files, ArchiveWriterOptions()));
     ASSERT_TRUE(GetVirtualFileSystem().MountPlayerDataArchive(data.c_str(), archive.c_str()));
+    // The archive's level0 shadows the local one; files it lacks are local.
     EXPECT_EQ(ReadAll((data + "/level0").c_str()), files[1].data);
     EXPECT_EQ(ReadAll((data + "/local.txt").c_str()), (std::vector<uint8_t>{'h', 'i'}));
     FileAccessor w;

@@ -6,7 +6,7 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/loading/Compression.h"
 #include "tests/objects/LogCapture.h"
-#include "tools/archive/ArchiveWriter.h"
+#include "tools/datagen/ArchivePacker.h"
 
 namespace
 {

@@ -172,4 +172,18 @@ TEST(TlsfHeap, GrowsByChunksAndReturnsOversizeChunks)
     heap.Free(small);
     EXPECT_TRUE(heap.CheckIntegrity());
 }
+
+// A block larger than a chunk gets a chunk of its own, whatever its size
+// within its size class.
+TEST(TlsfHeap, EveryOversizeBlockFitsTheChunkMadeForIt)
+{
+    tlsf::Heap heap(size_t(2) << 20);
+    for (size_t size = (size_t(3) << 20) + 12345; size < (size_t(12) << 20); size += 777777)
+    {
+        void* p = heap.Allocate(size, 16);
+        ASSERT_NE(p, nullptr) << size;
+        heap.Free(p);
+    }
+    EXPECT_TRUE(heap.CheckIntegrity());
+}
 } // namespace
