@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "data/SampleBundle.h"
+#include "engine/loading/PreloadData.h"
 #include "engine/objects/GameManager.h"
 
 int main(int argc, char** argv)
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: make_sample_bundle SOURCE-DIR BUNDLE-DIR\n");
         return 2;
     }
+    RegisterLoadingClasses();
     RegisterAllNativeClasses();
     TypeRegistry::BuildRuntimeTypeIndices();
     RegisterGameManagerClasses();

@@ -1,6 +1,7 @@
 #include "data/SampleBundle.h"
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "engine/objects/GameObject.h"
@@ -19,7 +20,9 @@ bool ReadText(const std::string& path, std::string& out)
     return true;
 }
 
-// The scene: a camera rig and a party whose members hang under it.
+// The scenes: "level0", a camera rig and a party whose members hang under
+// it; "level1", a script-free field with a second camera and a few props,
+// loaded by path (there is no build list yet).
 struct SceneNode
 {
     const char* name;
@@ -29,6 +32,10 @@ struct SceneNode
 const SceneNode kScene[] = {
     {"Main Camera", -1, 0.0f, 0.0f}, {"World", -1, 0.0f, 0.0f},   {"Party", 1, 2.0f, 1.0f},
     {"Hero", 2, 0.0f, 0.0f},         {"Companion", 2, -1.5f, 0.0f},
+};
+const SceneNode kFieldScene[] = {
+    {"Field Camera", -1, 0.0f, 0.0f}, {"Field", -1, 0.0f, 0.0f},   {"Signpost", 1, 3.0f, -1.0f},
+    {"Well", 1, -2.0f, 2.0f},         {"Bucket", 3, 0.0f, 0.5f},
 };
 
 // A class the sample uses that has no stored form in this build is left out
@@ -41,12 +48,14 @@ bool Usable(const TypeRecord* type, const char* name, std::vector<std::string>& 
     return false;
 }
 
+bool DescribeScene(DataFile& level, const SceneNode* nodes, size_t count, std::string& error);
+
 bool DescribeContent(DataBuilder& builder, std::vector<std::string>& waiting, std::string& error)
 {
     // Local id 1 of each assets file is its preload table.
     const TypeRecord* preload = TypeRegistry::FindByName("PreloadData", false);
     if (Usable(preload, "PreloadData", waiting))
-        for (const char* path : {"globalgamemanagers.assets", "sharedassets0.assets"})
+        for (const char* path : {"globalgamemanagers.assets", "sharedassets0.assets", "sharedassets1.assets"})
             if (builder.FindFile(path)->Create(preload, 1) == nullptr)
             {
                 error = std::string("cannot create the preload table of ") + path;
@@ -57,10 +66,16 @@ bool DescribeContent(DataBuilder& builder, std::vector<std::string>& waiting, st
     bool transforms = Usable(&Transform::s_TypeRecord, "Transform", waiting);
     if (!gameObjects || !transforms)
         return true;
-    DataFile& level = *builder.FindFile("level0");
+    return DescribeScene(*builder.FindFile("level0"), kScene, std::size(kScene), error) &&
+           DescribeScene(*builder.FindFile("level1"), kFieldScene, std::size(kFieldScene), error);
+}
+
+bool DescribeScene(DataFile& level, const SceneNode* nodes, size_t count, std::string& error)
+{
     std::vector<Transform*> made;
-    for (const SceneNode& node : kScene)
+    for (size_t i = 0; i < count; ++i)
     {
+        const SceneNode& node = nodes[i];
         GameObject* go = level.Create<GameObject>();
         Transform* transform = level.Create<Transform>();
         if (go == nullptr || transform == nullptr)
@@ -89,5 +104,6 @@ bool DescribeSampleBundle(const std::string& dataSourceDir, BundleDescription& o
         return false;
     }
     out.describe = DescribeContent;
+    out.extraFiles = {"level1", "sharedassets1.assets"};
     return true;
 }

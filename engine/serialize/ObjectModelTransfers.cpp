@@ -47,6 +47,8 @@ void NamedObject::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Name, "m_Name", kAlignAfter);
 }
 ORVEX_IMPLEMENT_TRANSFERS(NamedObject)
+// Base of the named assets of the feature modules.
+ORVEX_INSTANTIATE_TRANSFER_ROUTINE(NamedObject)
 
 // --- managers: the Object part only ---------------------------------------------
 
@@ -115,6 +117,8 @@ void Orvex::Component::Transfer(TransferFunction& transfer)
         m_LoadedGameObject = owner.GetInstanceID();
 }
 ORVEX_IMPLEMENT_TRANSFERS(Orvex::Component)
+// Base of the components of the feature modules.
+ORVEX_INSTANTIATE_TRANSFER_ROUTINE(Orvex::Component)
 
 template <class TransferFunction>
 void Behaviour::Transfer(TransferFunction& transfer)

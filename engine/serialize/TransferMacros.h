@@ -32,3 +32,12 @@ private:
         Transfer(transfer);                                                                              \
         transfer.EndTransfer();                                                                          \
     }
+
+// Emits the routine of a class for every transfer kind, so that classes
+// defined elsewhere can start their own routine with Super::Transfer.
+#define ORVEX_INSTANTIATE_TRANSFER_ROUTINE(ClassName)                                                    \
+    template void ClassName::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);                       \
+    template void ClassName::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);                         \
+    template void ClassName::Transfer<ReferenceRemapTransfer>(ReferenceRemapTransfer&);                 \
+    template void ClassName::Transfer<TypeTreeBuildTransfer>(TypeTreeBuildTransfer&);                   \
+    template void ClassName::Transfer<ConvertingReadTransfer>(ConvertingReadTransfer&);
