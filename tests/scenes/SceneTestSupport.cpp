@@ -16,6 +16,7 @@
 
 ORVEX_DEFINE_OBJECT_CLASS(SceneTestAsset, "SceneTestAsset", "", 990, false, false)
 ORVEX_DEFINE_OBJECT_CLASS(SceneTestHolder, "SceneTestHolder", "", 991, false, false)
+ORVEX_DEFINE_OBJECT_CLASS(SceneTestTexture, "SceneTestTexture", "", kClassID_Texture, false, false)
 
 std::atomic<PreloadManagerOperation*> SceneTestAsset::s_Observed{nullptr};
 std::vector<float> SceneTestAsset::s_Progress;
@@ -58,6 +59,7 @@ void RegisterSceneTestClasses()
     RegisterAllNativeClasses();
     TypeRegistry::RegisterType({&SceneTestAsset::s_TypeRecord});
     TypeRegistry::RegisterType({&SceneTestHolder::s_TypeRecord});
+    TypeRegistry::RegisterType({&SceneTestTexture::s_TypeRecord});
     TypeRegistry::BuildRuntimeTypeIndices();
     RegisterGameManagerClasses();
     MessageDispatcher::Initialize();
@@ -113,6 +115,10 @@ bool DescribeSceneTestBundle(DataBuilder& builder, std::vector<std::string>&, st
     GameObject* field = AddNode(level1, "Field", nullptr);
     AddNode(level1, "Signpost", field->GetTransformPtr());
     builder.FindFile("sharedassets1.assets")->Create<PreloadData>(1);
+    DataFile& textures = *builder.FindFile("textures.assets");
+    textures.Create<SceneTestTexture>()->SetName("Ivy");
+    textures.Create<SceneTestTexture>()->SetName("Moss");
+    AddAsset(textures, "Rock");
     if (builder.FindFile("level0")->GetObjectCount() == 0)
     {
         error = "the scene was not created";
@@ -134,7 +140,7 @@ void SceneFixture::SetUp()
     SceneTestAsset::s_Progress.clear();
     BundleDescription description;
     description.describe = &DescribeSceneTestBundle;
-    description.extraFiles = {"level1", "sharedassets1.assets"};
+    description.extraFiles = {"level1", "sharedassets1.assets", "textures.assets"};
     std::string error;
     m_Bundle = MakeBundle(description, &error);
     ASSERT_NE(m_Bundle, nullptr) << error;

@@ -8,6 +8,7 @@
 //   level1 (build index 1, "Assets/Scenes/Field.orvex"): root "Field" with
 //     the child "Signpost".
 //   sharedassets1.assets: 1 an empty preload table.
+//   textures.assets: 1 "Ivy" and 2 "Moss" (textures), 3 "Rock" (a plain asset).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -38,6 +39,14 @@ public:
 
     static std::atomic<PreloadManagerOperation*> s_Observed;
     static std::vector<float> s_Progress;
+};
+
+// Stands for the texture classes, which live in a module of their own.
+class SceneTestTexture : public SceneTestAsset
+{
+    ORVEX_DECLARE_OBJECT_CLASS(SceneTestTexture, SceneTestAsset)
+public:
+    using SceneTestAsset::SceneTestAsset;
 };
 
 class SceneTestHolder : public Orvex::Component
