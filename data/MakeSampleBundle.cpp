@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "data/SampleBundle.h"
+#include "engine/loading/PreloadData.h"
 #include "engine/objects/GameManager.h"
 #include "engine/player/PlayerClasses.h"
 
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: make_sample_bundle SOURCE-DIR BUNDLE-DIR\n");
         return 2;
     }
+    RegisterLoadingClasses();
     RegisterAllNativeClasses();
     RegisterPlayerClasses();
     TypeRegistry::BuildRuntimeTypeIndices();

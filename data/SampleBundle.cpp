@@ -1,6 +1,7 @@
 #include "data/SampleBundle.h"
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "engine/objects/GameObject.h"
@@ -20,7 +21,9 @@ bool ReadText(const std::string& path, std::string& out)
     return true;
 }
 
-// The scene: a camera rig and a party whose members hang under it.
+// The scenes: "level0", a camera rig and a party whose members hang under
+// it; "level1", a script-free field with a second camera and a few props,
+// loaded by path (there is no build list yet).
 struct SceneNode
 {
     const char* name;
@@ -30,6 +33,10 @@ struct SceneNode
 const SceneNode kScene[] = {
     {"Main Camera", -1, 0.0f, 0.0f}, {"World", -1, 0.0f, 0.0f},   {"Party", 1, 2.0f, 1.0f},
     {"Hero", 2, 0.0f, 0.0f},         {"Companion", 2, -1.5f, 0.0f},
+};
+const SceneNode kFieldScene[] = {
+    {"Field Camera", -1, 0.0f, 0.0f}, {"Field", -1, 0.0f, 0.0f},   {"Signpost", 1, 3.0f, -1.0f},
+    {"Well", 1, -2.0f, 2.0f},         {"Bucket", 3, 0.0f, 0.5f},
 };
 
 // A class the sample uses that has no stored form in this build is left out
@@ -42,12 +49,14 @@ bool Usable(const TypeRecord* type, const char* name, std::vector<std::string>& 
     return false;
 }
 
+bool DescribeScene(DataFile& level, const SceneNode* nodes, size_t count, std::string& error);
+
 bool DescribeContent(DataBuilder& builder, std::vector<std::string>& waiting, std::string& error)
 {
     // Local id 1 of each assets file is its preload table.
     const TypeRecord* preload = TypeRegistry::FindByName("PreloadData", false);
     if (Usable(preload, "PreloadData", waiting))
-        for (const char* path : {"globalgamemanagers.assets", "sharedassets0.assets"})
+        for (const char* path : {"globalgamemanagers.assets", "sharedassets0.assets", "sharedassets1.assets"})
             if (builder.FindFile(path)->Create(preload, 1) == nullptr)
             {
                 error = std::string("cannot create the preload table of ") + path;
@@ -58,10 +67,16 @@ bool DescribeContent(DataBuilder& builder, std::vector<std::string>& waiting, st
     bool transforms = Usable(&Transform::s_TypeRecord, "Transform", waiting);
     if (!gameObjects || !transforms)
         return true;
-    DataFile& level = *builder.FindFile("level0");
+    return DescribeScene(*builder.FindFile("level0"), kScene, std::size(kScene), error) &&
+           DescribeScene(*builder.FindFile("level1"), kFieldScene, std::size(kFieldScene), error);
+}
+
+bool DescribeScene(DataFile& level, const SceneNode* nodes, size_t count, std::string& error)
+{
     std::vector<Transform*> made;
-    for (const SceneNode& node : kScene)
+    for (size_t i = 0; i < count; ++i)
     {
+        const SceneNode& node = nodes[i];
         GameObject* go = level.Create<GameObject>();
         Transform* transform = level.Create<Transform>();
         if (go == nullptr || transform == nullptr)
@@ -92,10 +107,11 @@ bool DescribeSampleBundle(const std::string& dataSourceDir, BundleDescription& o
     out.describe = DescribeContent;
     out.managerOverrides[kManagerBuildSettings] = [](Object& manager) {
         BuildSettings& build = static_cast<BuildSettings&>(manager);
-        build.scenes = {core::string("Assets/Scenes/Main.orvex")};
+        build.scenes = {core::string("Assets/Scenes/Main.orvex"), core::string("Assets/Scenes/Field.orvex")};
         build.m_Version = "7.3.0f1";
         // Metal first, then the two OpenGL ES levels.
         build.m_GraphicsAPIs = {16, 11, 8};
     };
+    out.extraFiles = {"level1", "sharedassets1.assets"};
     return true;
 }

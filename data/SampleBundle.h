@@ -1,6 +1,7 @@
 #pragma once
-// The first sample bundle: the managers, the two preload tables and a small
-// scene of game objects whose transforms form a hierarchy. `dataSourceDir`
+// The sample bundle: the managers, the preload tables and two small scenes
+// of game objects whose transforms form hierarchies ("level0" and the
+// script-free "level1", each with its shared-assets file). `dataSourceDir`
 // holds the text sources ("Info.plist", "boot.config").
 #include <string>
 

@@ -75,8 +75,9 @@ public:
     virtual const TypeRecord* GetTypeRecord() const { return &s_TypeRecord; }
     virtual const char* GetName() const { return ""; }
     virtual void SetName(const char* name) {}
-    // Whether the unused-asset collector must keep what this object refers to
-    // alive as a root (preload tables answer true).
+    // Whether the unused-asset collector passes this object by: what it refers
+    // to is not kept alive through it (preload tables answer true, or they
+    // would keep every asset they list loaded forever).
     virtual bool KeepsReferencesAlive() const { return false; }
     virtual void SetHideFlags(uint32_t flags);
     virtual size_t GetMemoryFootprint() const { return 0; }

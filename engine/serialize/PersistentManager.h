@@ -9,6 +9,7 @@
 // kept-streams mutex is taken alone or innermost.
 //
 // Sections: 1. identities  2. files  3. the manager  4. global access
+#include <atomic>
 #include <map>
 #include <set>
 #include <string>
@@ -75,6 +76,9 @@ struct LoadProgress
 {
     typedef void (*ObjectCallback)(Object* object, void* userData);
     float* output = nullptr;
+    // Receives the same value for a reader on another thread (a loading
+    // operation's progress, read by the main thread while the batch runs).
+    std::atomic<float>* sharedOutput = nullptr;
     float weight = 1.0f;
     float total = 0.0f;
     float done = 0.0f;
@@ -148,6 +152,7 @@ public:
     // Called with the integration mutex held; releases it.
     Object* IntegrateLoadedObject(InstanceID id);
     void LockIntegration() { m_IntegrationMutex.Lock(); }
+    bool TryLockIntegration() { return m_IntegrationMutex.TryLock(); }
     void QueueLoadedObjectsForIntegration(dynamic_array<InstanceID>& queue);
     void MoveLoadedObjectsToAwakeQueue(const InstanceID* ids, size_t count, AwakeAfterLoadQueue& queue);
     Object* FindReadyObject(InstanceID id);

@@ -179,8 +179,11 @@ Object* PersistentManager::IntegrateLoadedObject(InstanceID id)
 void PersistentManager::LoadOne(InstanceID id, const PersistentObjectID& pid, bool persistent, LoadProgress& progress)
 {
     progress.done = std::min(progress.done + 1.0f, progress.total);
+    float value = progress.total == 0.0f ? 1.0f : progress.done * progress.weight / progress.total;
     if (progress.output)
-        *progress.output = progress.total == 0.0f ? 1.0f : progress.done * progress.weight / progress.total;
+        *progress.output = value;
+    if (progress.sharedOutput)
+        progress.sharedOutput->store(value, std::memory_order_release);
     if (id == 0)
         return;
     if (Object* object = LoadFromFile(id, pid, persistent))

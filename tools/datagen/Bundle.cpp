@@ -21,6 +21,8 @@ bool WriteBundle(const std::string& bundleDir, const BundleDescription& descript
     DataBuilder builder;
     for (const char* name : kBundleDataFiles)
         builder.AddFile(name).options.typeTrees = description.typeTrees;
+    for (const std::string& name : description.extraFiles)
+        builder.AddFile(name).options.typeTrees = description.typeTrees;
     DataFile& managers = *builder.FindFile("globalgamemanagers");
     AddGlobalManagers(managers, description.managerOverrides, &left);
     if (description.describe && !description.describe(builder, left, error))
@@ -41,6 +43,17 @@ bool WriteBundle(const std::string& bundleDir, const BundleDescription& descript
     {
         if (description.fault == kBundleFaultMissingGlobalGameManagers && name == managers.GetPath())
             continue;
+        std::vector<uint8_t> bytes;
+        if (!builder.Write(*builder.FindFile(name), bytes, error))
+            return false;
+        if (!WriteBytesToFile(data + "/" + name, bytes))
+        {
+            error = "cannot write " + data + "/" + name;
+            return false;
+        }
+    }
+    for (const std::string& name : description.extraFiles)
+    {
         std::vector<uint8_t> bytes;
         if (!builder.Write(*builder.FindFile(name), bytes, error))
             return false;

@@ -28,6 +28,9 @@ struct BundleDescription
     // Fills the files after the managers are in place ("level0" and the rest
     // are found with DataBuilder::FindFile). False with a reason fails the bundle.
     std::function<bool(DataBuilder& builder, std::vector<std::string>& waiting, std::string& error)> describe;
+    // Further files of the "Data" folder (later scenes' "level%d" and
+    // "sharedassets%d.assets"), added to the builder before `describe` runs.
+    std::vector<std::string> extraFiles;
     BundleFault fault = kBundleFaultNone;
     bool typeTrees = true;
 };

@@ -1,0 +1,293 @@
+#include "engine/loading/PreloadOperationQueue.h"
+
+#include <climits>
+
+#include "engine/core/registration/EngineEventCallbacks.h"
+#include "engine/core/time/EngineClock.h"
+
+namespace
+{
+PreloadModuleHooks s_Hooks;
+PreloadOperationQueue* s_Queue = nullptr;
+Mutex s_QueueCreation;
+
+// Sanitizer instrumentation multiplies stack frames; the thread keeps its
+// ordinary stack elsewhere.
+#if defined(ORVEX_SANITIZER_BUILD)
+constexpr uint32_t kStackScale = 8;
+#else
+constexpr uint32_t kStackScale = 1;
+#endif
+
+float NanosecondsToMilliseconds(uint64_t ns) { return static_cast<float>(static_cast<double>(ns) * 1e-9 * 1000.0); }
+} // namespace
+
+void SetPreloadModuleHooks(const PreloadModuleHooks& hooks) { s_Hooks = hooks; }
+const PreloadModuleHooks& GetPreloadModuleHooks() { return s_Hooks; }
+
+uint64_t PreloadClockNanoseconds()
+{
+    double seconds = ReadEngineClock();
+    return seconds > 0.0 ? static_cast<uint64_t>(seconds * 1e9) : 0;
+}
+
+PreloadOperationQueue::PreloadOperationQueue() : m_Pending(kMemDynamicArray), m_Integrating(kMemDynamicArray)
+{
+    m_Thread.SetName("OrvexPreload");
+    m_Thread.SetPriority(Thread::kPriorityBelowNormal);
+}
+
+PreloadOperationQueue::~PreloadOperationQueue() { Stop(); }
+
+void PreloadOperationQueue::AddOperation(PreloadManagerOperation* operation)
+{
+    MutexLockGuard guard(m_QueueMutex);
+    operation->Retain();
+    m_Pending.push_back(operation);
+    m_WorkSemaphore.Signal();
+}
+
+bool PreloadOperationQueue::HasPendingOperations()
+{
+    MutexLockGuard guard(m_QueueMutex);
+    return !m_Pending.empty() || !m_Integrating.empty();
+}
+
+int PreloadOperationQueue::BudgetForThreadPriority(int priority)
+{
+    switch (priority)
+    {
+    case 0:
+        return 2;
+    case 1:
+        return 4;
+    case 2:
+        return 10;
+    case 3:
+        return 4;
+    case 4:
+        return 50;
+    default:
+        return 4;
+    }
+}
+
+void* PreloadOperationQueue::ThreadLoop(void* param)
+{
+    PreloadOperationQueue& self = *static_cast<PreloadOperationQueue*>(param);
+    if (s_Hooks.attachThread)
+        s_Hooks.attachThread(self.m_ScriptingDomain);
+    for (;;)
+    {
+        self.m_WorkSemaphore.WaitForSignal();
+        // Whoever holds the pause mutex keeps the thread from starting the next operation.
+        self.m_PauseMutex.Lock();
+        self.m_PauseMutex.Unlock();
+        GetEngineEventCallbacks().preloadThreadIteration().Invoke<>();
+        if (self.m_Thread.IsQuitSignaled())
+        {
+            if (s_Hooks.detachThread)
+                s_Hooks.detachThread();
+            return nullptr;
+        }
+        self.PerformNext();
+    }
+}
+
+PreloadManagerOperation* PreloadOperationQueue::PopHighestPriority()
+{
+    MutexLockGuard guard(m_QueueMutex);
+    if (m_Pending.empty())
+        return nullptr;
+    size_t chosen = 0;
+    int best = m_Pending[0]->GetPriority();
+    for (size_t i = 1; i < m_Pending.size(); ++i)
+    {
+        int priority = m_Pending[i]->GetPriority();
+        if (priority > best)
+        {
+            best = priority;
+            chosen = i;
+        }
+    }
+    PreloadManagerOperation* operation = m_Pending[chosen];
+    m_Pending.erase(m_Pending.begin() + chosen);
+    m_Integrating.push_back(operation);
+    return operation;
+}
+
+void PreloadOperationQueue::PerformNext()
+{
+    PreloadManagerOperation* operation = PopHighestPriority();
+    if (operation == nullptr)
+        return;
+    operation->m_PerformStart = PreloadClockNanoseconds();
+    operation->Perform();
+    operation->m_PerformDuration = PreloadClockNanoseconds() - operation->m_PerformStart;
+    bool canContinue = operation->CanContinueBeforeIntegration();
+    operation->m_Status.store(PreloadManagerOperation::kStatusPerformed, std::memory_order_release);
+    if (!canContinue)
+        m_IntegratedSemaphore.WaitForSignal();
+}
+
+bool PreloadOperationQueue::IntegrateStep(int flags, int budgetMs)
+{
+    if ((flags & kIntegrateStopping) == 0 && !m_Thread.IsRunning())
+    {
+        bool work;
+        {
+            MutexLockGuard guard(m_QueueMutex);
+            work = !m_Pending.empty();
+        }
+        if (work)
+        {
+            m_ScriptingDomain = s_Hooks.rootScriptingDomain ? s_Hooks.rootScriptingDomain() : nullptr;
+            m_Thread.SetScratchSize(kThreadScratchSize);
+            m_Thread.Run(&PreloadOperationQueue::ThreadLoop, this, kThreadStackSize * kStackScale);
+        }
+    }
+    if (s_Hooks.asyncUploadStep)
+        s_Hooks.asyncUploadStep();
+    if (s_Hooks.proceduralHasPendingWork && s_Hooks.proceduralUpdate && s_Hooks.proceduralHasPendingWork())
+        s_Hooks.proceduralUpdate((flags & kIntegrateStopping) != 0);
+
+    PreloadManagerOperation* operation;
+    {
+        MutexLockGuard guard(m_QueueMutex);
+        if (m_Integrating.empty())
+            return false;
+        operation = m_Integrating[0];
+    }
+    int32_t status = operation->GetStatus();
+    uint64_t sliceStart = PreloadClockNanoseconds();
+    bool sliced = operation->IntegrateTimeSliced(budgetMs);
+    operation->m_TimeSlicedTotal += PreloadClockNanoseconds() - sliceStart;
+    if (!sliced)
+        return false;
+    bool allowed = operation->GetAllowSceneActivation();
+    bool forced = (flags & (kIntegrateStopping | kIntegrateWaitingAll)) != 0;
+    if (status != PreloadManagerOperation::kStatusPerformed || !(forced || allowed))
+        return false;
+
+    uint64_t integrateStart = PreloadClockNanoseconds();
+    {
+        MutexLockGuard guard(m_QueueMutex);
+        m_Integrating.erase(m_Integrating.begin());
+    }
+    operation->IntegrateMainThread();
+    if (!operation->CanContinueBeforeIntegration())
+        m_IntegratedSemaphore.Signal();
+    uint64_t now = PreloadClockNanoseconds();
+    operation->ReportTimes(NanosecondsToMilliseconds(operation->m_PerformDuration),
+                           NanosecondsToMilliseconds(now - integrateStart),
+                           NanosecondsToMilliseconds(operation->m_TimeSlicedTotal),
+                           NanosecondsToMilliseconds(now - operation->m_PerformStart));
+    operation->m_Status.store(PreloadManagerOperation::kStatusDone, std::memory_order_release);
+    operation->InvokeCompletionEvent();
+    operation->Release();
+    return true;
+}
+
+void PreloadOperationQueue::UpdateOnMainThread()
+{
+    bool mustComplete = false;
+    {
+        MutexLockGuard guard(m_QueueMutex);
+        for (PreloadManagerOperation* op : m_Pending)
+            mustComplete = mustComplete || op->MustCompleteNextFrame();
+        for (PreloadManagerOperation* op : m_Integrating)
+            mustComplete = mustComplete || op->MustCompleteNextFrame();
+    }
+    if (mustComplete)
+    {
+        WaitForAll();
+        return;
+    }
+    int budget = BudgetForThreadPriority(m_Thread.GetPriority());
+    uint64_t start = PreloadClockNanoseconds();
+    int remaining = budget;
+    while (IntegrateStep(0, remaining))
+    {
+        int64_t elapsedMs = static_cast<int64_t>((PreloadClockNanoseconds() - start) / 1000000);
+        remaining = static_cast<int>(budget - elapsedMs);
+        if (remaining <= 0)
+            break;
+    }
+    GetEngineEventCallbacks().loadingStateChanged().Invoke<bool>(false);
+}
+
+void PreloadOperationQueue::WaitForAll()
+{
+    int savedPriority = m_Thread.GetPriority();
+    m_Thread.SetPriority(Thread::kPriorityHigh);
+    while (HasPendingOperations())
+    {
+        IntegrateStep(kIntegrateWaitingAll, 16);
+        ThreadSleep(0.010);
+        ThreadSleep(0.001);
+        GetEngineEventCallbacks().loadingStateChanged().Invoke<bool>(HasPendingOperations());
+    }
+    m_Thread.SetPriority(savedPriority);
+}
+
+void PreloadOperationQueue::Stop()
+{
+    m_Thread.SignalQuit();
+    m_WorkSemaphore.Signal();
+    for (;;)
+    {
+        bool integrating;
+        {
+            MutexLockGuard guard(m_QueueMutex);
+            integrating = !m_Integrating.empty();
+        }
+        if (!m_Thread.IsRunning() && !integrating)
+            break;
+        IntegrateStep(kIntegrateStopping, INT_MAX);
+        ThreadSleep(0.010);
+    }
+    m_Thread.WaitForExit(false);
+    m_WorkSemaphore.Destroy();
+    m_WorkSemaphore.Create();
+    MutexLockGuard guard(m_QueueMutex);
+    for (PreloadManagerOperation* op : m_Pending)
+    {
+        op->DiscardCompletionCallback();
+        op->Release();
+    }
+    m_Pending.clear();
+    m_ScriptingDomain = nullptr;
+}
+
+PreloadOperationQueue& GetPreloadOperationQueue()
+{
+    MutexLockGuard guard(s_QueueCreation);
+    if (s_Queue == nullptr)
+        s_Queue = new PreloadOperationQueue();
+    return *s_Queue;
+}
+
+PreloadOperationQueue* GetPreloadOperationQueuePtr()
+{
+    MutexLockGuard guard(s_QueueCreation);
+    return s_Queue;
+}
+
+void StopPreloadOperationQueue()
+{
+    if (PreloadOperationQueue* queue = GetPreloadOperationQueuePtr())
+        queue->Stop();
+}
+
+void DestroyPreloadOperationQueue()
+{
+    PreloadOperationQueue* queue = GetPreloadOperationQueuePtr();
+    if (queue == nullptr)
+        return;
+    queue->Stop();
+    {
+        MutexLockGuard guard(s_QueueCreation);
+        s_Queue = nullptr;
+    }
+    delete queue;
+}
