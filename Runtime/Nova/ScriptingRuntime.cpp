@@ -1,0 +1,54 @@
+#include "Runtime/Nova/ScriptingRuntime.h"
+
+#include <vector>
+
+#include "Runtime/Nova/ScriptingObjectWrapper.h"
+#include "engine/core/log/LogReport.h"
+#include "zaltro/api.h"
+
+namespace
+{
+// Function-local so registrars in other translation units may run first.
+std::vector<InternalCallRegistrationFunction>& Registrations()
+{
+    static std::vector<InternalCallRegistrationFunction> list;
+    return list;
+}
+} // namespace
+
+InternalCallRegistrar::InternalCallRegistrar(InternalCallRegistrationFunction function)
+{
+    Registrations().push_back(function);
+}
+
+int GetInternalCallRegistrationCount() { return static_cast<int>(Registrations().size()); }
+
+void RegisterInternalCall(const char* name, const void* function) { ZaltroAddInternalCall(name, function); }
+
+void RegisterAllInternalCalls()
+{
+    for (InternalCallRegistrationFunction f : Registrations())
+        f();
+}
+
+void RegisterEngineInternalCalls() { RegisterAllInternalCalls(); }
+
+bool InitializeScriptingRuntime(const CoreString& configDirectory, const CoreString& dataDirectory, int argc,
+                                const char* const* argv)
+{
+    RegisterEngineInternalCalls();
+    ZaltroSetUnhandledExceptionPolicy(0);
+    ZaltroSetCommandLineArguments(argc, argv, nullptr);
+    ZaltroSetConfigDirectory(configDirectory.c_str());
+    ZaltroSetDataDirectory(dataDirectory.c_str());
+    ZaltroInit("Zaltro Root Domain");
+    ZaltroSetApplicationConfiguration("unused_application_configuration");
+    InstallScriptingObjectHooks();
+    return true;
+}
+
+void ShutdownScriptingRuntime()
+{
+    SetScriptStackTraceCallback(nullptr);
+    ZaltroShutdown();
+}
