@@ -1,5 +1,7 @@
 #include "tests/Runtime/Nova/NovaTestClasses.h"
 
+#include "tests/Runtime/Nova/NovaTestBehaviour.h"
+
 #include <gtest/gtest.h>
 
 #include "Runtime/Nova/ScriptingClassLookup.h"
@@ -114,6 +116,8 @@ ZALTRO_CLASS(GameObjectWrapper, "NovaTests", "NovaTests.dll", zaltro::TypeAttr::
     c.Base<OrvexEngine::Object>();
 }
 
+ORVEX_DEFINE_OBJECT_CLASS(NovaTestBehaviour, "NovaTestBehaviour", "", 950, false, false)
+
 namespace
 {
 class NovaEnvironment : public testing::Environment
@@ -122,6 +126,7 @@ public:
     void SetUp() override
     {
         RegisterAllNativeClasses();
+        TypeRegistry::RegisterType({&NovaTestBehaviour::s_TypeRecord});
         TypeRegistry::BuildRuntimeTypeIndices();
         TypeRegistry::InitializeAllClasses();
         MessageDispatcher::Initialize();
