@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Runtime/Nova/ScriptingObjectWrapper.h"
+#include "Runtime/Nova/internal-calls/InternalCallRegistrations.h"
 #include "engine/core/log/LogReport.h"
 #include "zaltro/api.h"
 
@@ -27,6 +28,7 @@ void RegisterInternalCall(const char* name, const void* function) { ZaltroAddInt
 
 void RegisterAllInternalCalls()
 {
+    RegisterObjectInternalCalls();
     for (InternalCallRegistrationFunction f : Registrations())
         f();
 }

@@ -16,8 +16,9 @@ void RegisterInternalCall(const char* name, const void* function);
 void RegisterEngineInternalCalls();
 void RegisterAllInternalCalls();
 
-// One registration function per internal call, listed by a static object
-// placed beside the native implementation it names.
+// Registration functions of modules linked whole into the program, listed by
+// a static object placed beside the native implementations they name; the
+// bridge's own families are called by name.
 typedef void (*InternalCallRegistrationFunction)();
 struct InternalCallRegistrar
 {

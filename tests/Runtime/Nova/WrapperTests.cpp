@@ -203,3 +203,31 @@ TEST(ManagedExceptions, LongMessagesAreCutWithoutSplittingACharacter)
     }
 }
 } // namespace
+
+namespace
+{
+// The managed object API reaches the native side through its internal calls.
+TEST(ObjectInternalCalls, ManagedObjectApiReachesTheEngine)
+{
+    GameObject* go = NewGameObject();
+    const int32_t id = go->GetInstanceID();
+    Ref<OrvexEngine::Object> wrapper(reinterpret_cast<OrvexEngine::Object*>(GetOrCreateScriptingWrapper(go)));
+    EXPECT_EQ(wrapper->get_name()->ToUtf8(), "wrapped");
+    wrapper->set_name(ZSTR(u"renamed"));
+    EXPECT_STREQ(go->GetName(), "renamed");
+    EXPECT_EQ(wrapper->ToString()->ToUtf8(), "renamed (OrvexEngine.GameObject)");
+
+    // Null and destroyed objects pass through Destroy without effect or exception.
+    OrvexEngine::Object::Destroy(Ref<OrvexEngine::Object>());
+    OrvexEngine::Object::DestroyImmediate(Ref<OrvexEngine::Object>());
+    OrvexEngine::Object::DestroyImmediate(wrapper);
+    EXPECT_EQ(PPtrToObject(id), nullptr);
+    EXPECT_TRUE(wrapper == nullptr);
+    OrvexEngine::Object::Destroy(wrapper);
+    OrvexEngine::Object::DestroyImmediate(wrapper);
+    EXPECT_EQ(wrapper->ToString()->ToUtf8(), "null");
+    EXPECT_EQ(Raised([&] { wrapper->get_name(); }), "NullReferenceException: ");
+    // Calls whose native side is not registered raise the missing-method exception.
+    EXPECT_EQ(Raised([&] { OrvexEngine::Object::DontDestroyOnLoad(wrapper); }).rfind("MissingMethodException", 0), 0u);
+}
+} // namespace
