@@ -1,22 +1,70 @@
 #include "Runtime/Nova/ScriptingRuntime.h"
 
+#include <vector>
+
+#include "Runtime/Nova/ScriptingObjectWrapper.h"
+#include "Runtime/Nova/internal-calls/InternalCallRegistrations.h"
+#include "engine/core/log/LogReport.h"
+#include "zaltro/api.h"
+
 namespace
 {
-bool s_Initialized = false;
+// Function-local so registrars in other translation units may run first.
+std::vector<InternalCallRegistrationFunction>& Registrations()
+{
+    static std::vector<InternalCallRegistrationFunction> list;
+    return list;
+}
 } // namespace
 
-bool InitializeScriptingRuntime(const core::string& managedPath)
+InternalCallRegistrar::InternalCallRegistrar(InternalCallRegistrationFunction function)
 {
-    s_Initialized = true;
-    return true;
+    Registrations().push_back(function);
 }
 
-void CleanupScriptingRuntime()
+int GetInternalCallRegistrationCount() { return static_cast<int>(Registrations().size()); }
+
+void RegisterInternalCall(const char* name, const void* function) { ZaltroAddInternalCall(name, function); }
+
+void RegisterAllInternalCalls()
 {
-    s_Initialized = false;
+    RegisterObjectInternalCalls();
+    for (InternalCallRegistrationFunction f : Registrations())
+        f();
+}
+
+void RegisterEngineInternalCalls() { RegisterAllInternalCalls(); }
+
+namespace
+{
+bool s_RuntimeStarted = false;
+} // namespace
+
+bool InitializeScriptingRuntime(const CoreString& configDirectory, const CoreString& dataDirectory, int argc,
+                                const char* const* argv)
+{
+    RegisterEngineInternalCalls();
+    ZaltroSetUnhandledExceptionPolicy(0);
+    ZaltroSetCommandLineArguments(argc, argv, nullptr);
+    ZaltroSetConfigDirectory(configDirectory.c_str());
+    ZaltroSetDataDirectory(dataDirectory.c_str());
+    ZaltroInit("Zaltro Root Domain");
+    ZaltroSetApplicationConfiguration("unused_application_configuration");
+    InstallScriptingObjectHooks();
+    s_RuntimeStarted = true;
+    return true;
 }
 
 bool IsScriptingRuntimeInitialized()
 {
-    return s_Initialized;
+    return s_RuntimeStarted;
+}
+
+void ShutdownScriptingRuntime()
+{
+    if (!s_RuntimeStarted)
+        return;
+    s_RuntimeStarted = false;
+    SetScriptStackTraceCallback(nullptr);
+    ZaltroShutdown();
 }

@@ -86,7 +86,7 @@ void ShutdownEngine()
     TypeRegistry::CleanupAllClasses();
     if (GetPersistentManagerPtr())
         DestroyPersistentManager();
-    CleanupScriptingRuntime();
+    ShutdownScriptingRuntime();
     if (GetJobQueue())
     {
         StopJobWorkers();

@@ -1,0 +1,6 @@
+#pragma once
+// The bridge's own internal-call families, one registration function each.
+// They are called by name (not through static registrars), so the linker
+// keeps every family even though nothing else refers to it.
+
+void RegisterObjectInternalCalls();
