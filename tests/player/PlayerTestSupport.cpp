@@ -17,7 +17,7 @@ void RegisterPlayerTestClasses()
     RegisterGameManagerClasses();
 }
 
-uint64_t VirtualClock::s_Nanoseconds = 0;
+std::atomic<uint64_t> VirtualClock::s_Nanoseconds{0};
 
 VirtualClock::VirtualClock()
 {
@@ -32,12 +32,12 @@ VirtualClock::~VirtualClock()
 
 void VirtualClock::Advance(double seconds)
 {
-    s_Nanoseconds += static_cast<uint64_t>(seconds * 1e9 + 0.5);
+    s_Nanoseconds.fetch_add(static_cast<uint64_t>(seconds * 1e9 + 0.5));
 }
 
 uint64_t VirtualClock::Read()
 {
-    return s_Nanoseconds;
+    return s_Nanoseconds.load();
 }
 
 ShellCallRecord& GetShellCalls()

@@ -2,6 +2,7 @@
 // Shared pieces of the player tests: class registration, a virtual engine
 // clock, records of the shell's present calls, console capture and owned
 // managers in the manager table.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,7 +22,8 @@ public:
 
 private:
     static uint64_t Read();
-    static uint64_t s_Nanoseconds;
+    // Read by the preload thread too.
+    static std::atomic<uint64_t> s_Nanoseconds;
 };
 
 // What the shell's present and graphics-initialised functions received.

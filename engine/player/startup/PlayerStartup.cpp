@@ -14,6 +14,8 @@
 #include "engine/core/threads/ThreadId.h"
 #include "engine/loading/AsyncReadManager.h"
 #include "engine/loading/FileHelpers.h"
+#include "engine/loading/LoadSceneOperation.h"
+#include "engine/loading/RuntimeSceneManager.h"
 #include "engine/loading/VirtualFileSystem.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameManager.h"
@@ -26,6 +28,7 @@
 #include "engine/player/screen/ScreenManager.h"
 #include "engine/player/settings/QualitySettings.h"
 #include "engine/player/startup/GlobalManagerLoading.h"
+#include "engine/player/startup/PlayerSceneLoading.h"
 #include "engine/player/time/TimeManager.h"
 #include "engine/serialize/PersistentManager.h"
 
@@ -123,6 +126,7 @@ bool InitializeEngineNoGraphics()
     InitScreenManager();
     TypeRegistry::InitializeAllClasses();
     InstallDefaultFrameSteps();
+    InstallPlayerSceneLoading();
     return true;
 }
 
@@ -171,16 +175,29 @@ bool IsEngineGraphicsInitialized()
 
 AsyncOperation* BeginFirstSceneLoad(bool asynchronous)
 {
+    if (RuntimeSceneManager* scenes = GetRuntimeSceneManagerPtr())
+        scenes->CreateFirstScene();
     GetEngineEventCallbacks().beforeFirstSceneLoad().Invoke();
     return LoadFirstBuildScene(asynchronous);
 }
 
 AsyncOperation* LoadFirstBuildScene(bool asynchronous)
 {
+    RuntimeSceneManager* scenes = GetRuntimeSceneManagerPtr();
+    if (scenes)
+        scenes->GetDontDestroyOnLoadScene().DetachAllRoots();
     if (TimeManager* time = GetTimeManagerPtr())
         time->RestartClocks(true);
-    // Scenes load through the scene manager once it is part of the build;
-    // until then the first scene is the empty world and the frame loop runs.
+    if (scenes == nullptr)
+        return nullptr;
+    const BuildSceneList* list = GetBuildSceneList();
+    const CoreString path = list && list->GetSceneCount() > 0 ? list->GetScenePath(0) : CoreString();
+    const CoreString levelPath("level0");
+    const CoreString sharedAssetsPath("sharedassets0.assets");
+    if (asynchronous)
+        return scenes->CreateScene(path, levelPath, sharedAssetsPath, nullptr, 0, kSceneLoadFirstScene, false);
+    // The synchronous form runs the queue until the scene is in and keeps no operation.
+    scenes->LoadSceneSync(path, levelPath, sharedAssetsPath, nullptr, 0, kSceneLoadFirstScene);
     return nullptr;
 }
 
