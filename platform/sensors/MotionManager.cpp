@@ -4,6 +4,7 @@
 #include "platform/darwin/Clock.h"
 #include "platform/foundation/OperationQueue.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace plat::sensors
@@ -175,10 +176,14 @@ size_t MotionManager::queueDueSamples(double now)
         return 0;
     // Count the samples due from the last one up to now; take only the newest
     // few when too many are due.
+    // A sample falling on `now` is due; the tolerance keeps rounding in the
+    // clock's arithmetic from moving it to the next delivery.
+    constexpr double kTolerance = 1e-9;
     double first = m_LastSample + m_AccelInterval;
-    if (first > now)
+    if (first > now + kTolerance)
         return 0;
-    size_t due = size_t((now - first) / m_AccelInterval) + 1;
+    double steps = std::clamp((now - first) / m_AccelInterval + kTolerance, 0.0, 1e12);
+    size_t due = size_t(steps) + 1;
     size_t skip = due > kMaxSamplesPerDelivery ? due - kMaxSamplesPerDelivery : 0;
     Vector3 a = CurrentMotionWorld().acceleration;
     for (size_t k = skip; k < due; ++k)
