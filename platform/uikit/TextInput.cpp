@@ -19,6 +19,7 @@ const char* const kKeyboardFrameEndUserInfoKey = "UIKeyboardFrameEndUserInfoKey"
 namespace
 {
 std::weak_ptr<View> g_First;
+const void* g_FirstRaw = nullptr;  // identifies the first responder while it is being destroyed
 bool g_Visible = false;
 cg::Rect g_Frame;
 
@@ -82,6 +83,16 @@ size_t Utf16Length(const std::string& s)
     return units;
 }
 
+TextInput::~TextInput()
+{
+    if (g_FirstRaw == this)
+    {
+        g_First.reset();
+        g_FirstRaw = nullptr;
+        g_Visible = false;
+    }
+}
+
 void TextInput::setText(const std::string& t)
 {
     m_Text = t;
@@ -115,6 +126,7 @@ bool TextInput::becomeFirstResponder()
     if (TextInput* other = CurrentFirstResponder())
         other->resignFirstResponder();
     g_First = weak_from_this();
+    g_FirstRaw = this;
     auto& nc = ns::NotificationCenter::Default();
     g_Frame = KeyboardFrame();
     nc.post(kKeyboardWillShowNotification, nullptr, {{kKeyboardFrameEndUserInfoKey, g_Frame}});
@@ -128,6 +140,7 @@ bool TextInput::resignFirstResponder()
     if (!isFirstResponder())
         return false;
     g_First.reset();
+    g_FirstRaw = nullptr;
     auto& nc = ns::NotificationCenter::Default();
     cg::Rect hidden = g_Frame;
     hidden.origin.y = std::max(hidden.origin.y + kKeyboardHeight, WindowBounds().size.height);

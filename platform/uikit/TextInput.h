@@ -36,6 +36,8 @@ class TextInput : public View
 {
 public:
     using View::View;
+    // An input destroyed while first responder takes the keyboard down with it.
+    ~TextInput() override;
 
     const std::string& text() const { return m_Text; }
     // Replaces the text; the caret goes to the end.
