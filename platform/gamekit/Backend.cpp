@@ -75,63 +75,70 @@ bool ReadFile(const std::string& path, std::string* out)
     return ok;
 }
 
+// A member by name, or null. (Through HasMember and the index operator: the
+// library's iterator comparisons are ambiguous under C++20 rules.)
+const rapidjson::Value* Member(const rapidjson::Value& o, const char* key)
+{
+    return o.HasMember(key) ? &o[key] : nullptr;
+}
+
 // Typed readers of optional members: a member of the wrong type is an error.
 struct Reader
 {
     std::string error;
     bool str(const rapidjson::Value& o, const char* key, std::string* out, const std::string& where)
     {
-        auto it = o.FindMember(key);
-        if (it == o.MemberEnd())
+        const rapidjson::Value* it = Member(o, key);
+        if (!it)
             return true;
-        if (!it->value.IsString())
+        if (!it->IsString())
             return fail(where + "." + key + " must be a string");
-        out->assign(it->value.GetString(), it->value.GetStringLength());
+        out->assign(it->GetString(), it->GetStringLength());
         return true;
     }
     bool boolean(const rapidjson::Value& o, const char* key, bool* out, const std::string& where)
     {
-        auto it = o.FindMember(key);
-        if (it == o.MemberEnd())
+        const rapidjson::Value* it = Member(o, key);
+        if (!it)
             return true;
-        if (!it->value.IsBool())
+        if (!it->IsBool())
             return fail(where + "." + key + " must be true or false");
-        *out = it->value.GetBool();
+        *out = it->GetBool();
         return true;
     }
     bool number(const rapidjson::Value& o, const char* key, double* out, const std::string& where)
     {
-        auto it = o.FindMember(key);
-        if (it == o.MemberEnd())
+        const rapidjson::Value* it = Member(o, key);
+        if (!it)
             return true;
-        if (!it->value.IsNumber() || !std::isfinite(it->value.GetDouble()))
+        if (!it->IsNumber() || !std::isfinite(it->GetDouble()))
             return fail(where + "." + key + " must be a number");
-        *out = it->value.GetDouble();
+        *out = it->GetDouble();
         return true;
     }
     bool integer(const rapidjson::Value& o, const char* key, int64_t* out, const std::string& where)
     {
-        auto it = o.FindMember(key);
-        if (it == o.MemberEnd())
+        const rapidjson::Value* it = Member(o, key);
+        if (!it)
             return true;
-        if (!it->value.IsInt64())
+        if (!it->IsInt64())
             return fail(where + "." + key + " must be an integer");
-        *out = it->value.GetInt64();
+        *out = it->GetInt64();
         return true;
     }
     // The array member `key` (absent: empty); false when not an array of objects (or strings).
     bool array(const rapidjson::Value& o, const char* key, const rapidjson::Value** out, bool ofStrings = false)
     {
         *out = nullptr;
-        auto it = o.FindMember(key);
-        if (it == o.MemberEnd())
+        const rapidjson::Value* it = Member(o, key);
+        if (!it)
             return true;
-        if (!it->value.IsArray() || it->value.Size() > kMaxEntries)
+        if (!it->IsArray() || it->Size() > kMaxEntries)
             return fail(std::string(key) + " must be an array");
-        for (const auto& e : it->value.GetArray())
+        for (const auto& e : it->GetArray())
             if (ofStrings ? !e.IsString() : !e.IsObject())
                 return fail(std::string(key) + " entries must be " + (ofStrings ? "strings" : "objects"));
-        *out = &it->value;
+        *out = it;
         return true;
     }
     bool fail(std::string why)
@@ -170,12 +177,12 @@ bool ParseFixture(const std::string& text, World* w, std::string* error)
         return fail("authenticate must be ok, cancel, view-then-ok or fail:<text>");
     if (ok)
     {
-        auto it = doc.FindMember("player");
-        if (it != doc.MemberEnd())
+        const rapidjson::Value* it = Member(doc, "player");
+        if (it)
         {
-            if (!it->value.IsObject())
+            if (!it->IsObject())
                 return fail("player must be an object");
-            ok = ParsePlayer(r, it->value, &w->local, "player");
+            ok = ParsePlayer(r, (*it), &w->local, "player");
         }
     }
     if (ok && (ok = r.array(doc, "friends", &a, true)) && a)
