@@ -31,7 +31,26 @@ bool HasFamily(FcPattern* p, const std::string& family, std::string* matched)
     return false;
 }
 
-std::mutex g_Mutex;  // the default configuration is shared
+std::mutex g_Mutex;  // the configuration is shared
+
+// One configuration for the process, released with the library's own caches
+// at exit so nothing of it outlives the program.
+struct Config
+{
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    ~Config()
+    {
+        if (config)
+            FcConfigDestroy(config);
+        FcFini();
+    }
+};
+
+FcConfig* TheConfig()
+{
+    static Config c;
+    return c.config;
+}
 }
 
 SystemFont FindSystemFont(const std::string& family, bool bold, bool italic)
@@ -40,7 +59,8 @@ SystemFont FindSystemFont(const std::string& family, bool bold, bool italic)
     if (family.empty() || family.find('\0') != std::string::npos)
         return out;
     std::lock_guard<std::mutex> lock(g_Mutex);
-    if (!FcInit())
+    FcConfig* config = TheConfig();
+    if (!config)
         return out;
     FcPattern* pattern = FcPatternCreate();
     if (!pattern)
@@ -48,10 +68,10 @@ SystemFont FindSystemFont(const std::string& family, bool bold, bool italic)
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* match = FcFontMatch(config, pattern, &result);
     FcPatternDestroy(pattern);
     if (!match)
         return out;
