@@ -61,13 +61,18 @@ void WriteSeedsIfAsked()
                       "<integer>0x10</integer><real>1e308</real><data>AAEC\n</data><string>&#x41;&lt;</string>"
                       "</array></plist>");
     WriteSeed(dir, 5, "<plist><dict><key>k</key></dict></plist>");
+    exit(0);
 }
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    WriteSeedsIfAsked();
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool seeded = (WriteSeedsIfAsked(), true);
-    (void)seeded;
     std::string text(reinterpret_cast<const char*>(data), size);
     std::string error;
     PlistValue v;
