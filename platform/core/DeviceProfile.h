@@ -21,6 +21,13 @@ struct DeviceProfile
     int cpuCount = 2;
     int memoryMB = 2048;
     bool forceTouch = false;
+    // Sensors and services the device reports.
+    bool accelerometer = true;
+    bool gyro = true;
+    bool deviceMotion = true;
+    bool headingAvailable = false;
+    // Internet reachability as the engine numbers it: 0 none, 1 carrier data, 2 local network.
+    int reachability = 0;
     std::vector<std::string> languages{"en-US"};
     std::string vendorId = "00000000-0000-4000-8000-000000000001";
 

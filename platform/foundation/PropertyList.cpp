@@ -643,6 +643,16 @@ bool ReadPropertyListFile(const std::string& path, PlistValue* out, std::string*
             *error = "cannot open " + path;
         return false;
     }
+    // Bundle and preference files are small; a huge one is not read into memory.
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    if (size > kPlistMaxFileBytes)
+    {
+        if (error)
+            *error = path + " is too large for a property list (" + std::to_string(size) + " bytes)";
+        return false;
+    }
+    in.seekg(0, std::ios::beg);
     std::ostringstream ss;
     ss << in.rdbuf();
     return ReadPropertyList(ss.str(), out, error);

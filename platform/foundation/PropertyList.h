@@ -11,6 +11,8 @@ namespace plat::ns
 {
 // Deepest nesting of arrays and dictionaries the reader accepts.
 constexpr int kPlistMaxDepth = 256;
+// Largest property-list file the file reader accepts.
+constexpr long long kPlistMaxFileBytes = 64LL << 20;
 
 bool ReadPropertyList(std::string_view xml, PlistValue* out, std::string* error = nullptr);
 std::string WritePropertyList(const PlistValue& value);

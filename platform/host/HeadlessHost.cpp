@@ -8,6 +8,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/frameworks/FrameworkRegistry.h"
+#include "platform/host/DeviceServices.h"
 #include "platform/host/FrameCapture.h"
 #include "platform/quartzcore/DisplayLink.h"
 #include "platform/uikit/Application.h"
@@ -59,6 +60,8 @@ HeadlessHost::HeadlessHost(const HostConfig& config) : m_Config(config)
         if (WritePng(m_Config.captureDir + name, w, h, pixels, true))
             ++m_Captures;
     });
+    // Metal draws nothing to capture yet; its presents are counted alike.
+    m_Services = std::make_unique<DeviceServices>([this] { ++m_Presents; });
 }
 
 HeadlessHost::~HeadlessHost()
@@ -131,8 +134,17 @@ void HeadlessHost::deliver(const ScriptEvent& e)
 
 void HeadlessHost::postScriptEvents(int64_t tick)
 {
-    for (const ScriptEvent& e : m_Script.eventsAt(tick))
-        ns::RunLoop::Main().postInput([this, e] { deliver(e); });
+    // Both kinds of event in script line order.
+    std::vector<ScriptEvent> app = m_Script.eventsAt(tick);
+    std::vector<DeviceEvent> device = m_Script.deviceEventsAt(tick);
+    size_t a = 0, d = 0;
+    while (a < app.size() || d < device.size())
+    {
+        if (d == device.size() || (a < app.size() && app[a].line < device[d].line))
+            ns::RunLoop::Main().postInput([this, e = app[a++]] { deliver(e); });
+        else
+            ns::RunLoop::Main().postInput([e = device[d++]] { DeliverDeviceEvent(e); });
+    }
 }
 
 void HeadlessHost::runTicks(int64_t count)
@@ -141,6 +153,7 @@ void HeadlessHost::runTicks(int64_t count)
     for (int64_t i = 0; i < count && !ui::Application::Shared().isTerminating(); ++i)
     {
         ++m_Tick;
+        m_Services->beginTick(m_Tick);
         postScriptEvents(m_Tick);
         int64_t firesBefore = ca::DisplayLink::TotalFires();
         for (int r = 0; r < kMaxRefreshesPerTick; ++r)

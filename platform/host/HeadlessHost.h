@@ -26,6 +26,8 @@ class VirtualClock;
 
 namespace plat::host
 {
+class DeviceServices;
+
 class HeadlessHost
 {
 public:
@@ -77,5 +79,6 @@ private:
     int64_t m_Captures = 0;
     FILE* m_Trace = nullptr;
     std::function<std::string()> m_TraceExtra;
+    std::unique_ptr<DeviceServices> m_Services;
 };
 }

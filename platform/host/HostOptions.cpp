@@ -60,6 +60,9 @@ std::string HelpText()
            "  --capture-every=K     capture every K-th presented frame\n"
            "  --trace=FILE          one JSON line per tick\n"
            "  --frameworks=LIST     frameworks present, e.g. GameKit,GameController or +Metal,-GameKit\n"
+           "  --gamecenter=FILE     Game Center fixture (JSON); without one Game Center is unavailable\n"
+           "  --icloud=FILE         key-value store file (two homes may share one)\n"
+           "  --icloud-latency=N    ticks before a key-value store answer arrives (default 1)\n"
            "  --help                this text\n";
 }
 
@@ -230,6 +233,27 @@ ParseResult ParseHostOptions(int argc, const char* const* argv, HostConfig* cfg,
                     base.push_back(e);
             }
             cfg->frameworks = base;
+        }
+        else if (name == "gamecenter")
+        {
+            if (!need())
+                return ParseResult::Error;
+            cfg->gameCenter = value;
+        }
+        else if (name == "icloud")
+        {
+            if (!need())
+                return ParseResult::Error;
+            cfg->icloud = value;
+        }
+        else if (name == "icloud-latency")
+        {
+            if (!ParseInt(value, 0, 100000, &n))
+            {
+                *error = "--icloud-latency must be a tick count from 0 to 100000";
+                return ParseResult::Error;
+            }
+            cfg->icloudLatency = int(n);
         }
         else
             rest->push_back(arg);  // not ours: the shell or engine may know it

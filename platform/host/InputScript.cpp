@@ -1,5 +1,8 @@
 #include "platform/host/InputScript.h"
 
+#include "platform/sensors/Controller.h"
+#include "platform/uikit/Toolbar.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -35,6 +38,19 @@ bool ToCoordinate(const std::string& s, double* out)
     char* end = nullptr;
     double v = std::strtod(s.c_str(), &end);
     if (*end || !std::isfinite(v) || std::fabs(v) > kMaxCoordinate)
+        return false;
+    *out = v;
+    return true;
+}
+
+// Sensor and control values: finite and of sane size.
+bool ToValue(const std::string& s, double* out)
+{
+    if (s.empty())
+        return false;
+    char* end = nullptr;
+    double v = std::strtod(s.c_str(), &end);
+    if (*end || !std::isfinite(v) || std::fabs(v) > 1e6)
         return false;
     *out = v;
     return true;
@@ -85,6 +101,7 @@ bool Words(const std::string& line, std::vector<std::string>* out, std::string* 
 bool InputScript::parse(const std::string& text, std::string* error)
 {
     std::vector<ScriptEvent> events;
+    std::vector<DeviceEvent> device;
     std::istringstream in(text);
     std::string line;
     int number = 0;
@@ -185,6 +202,98 @@ bool InputScript::parse(const std::string& text, std::string* error)
             else
                 return fail("screen needs connect WxH or disconnect N");
         }
+        else if (verb == "accel" || verb == "gyro" || verb == "gravity" || verb == "useraccel" ||
+                 verb == "attitude")
+        {
+            using D = DeviceEvent::Kind;
+            DeviceEvent d;
+            d.tick = e.tick;
+            d.line = number;
+            size_t want = verb == "attitude" ? 4 : 3;
+            d.kind = verb == "accel" ? D::Acceleration
+                     : verb == "gyro" ? D::RotationRate
+                     : verb == "gravity" ? D::Gravity
+                     : verb == "useraccel" ? D::UserAcceleration
+                                           : D::Attitude;
+            if (args != want)
+                return fail(verb + " needs " + std::to_string(want) + " numbers");
+            for (size_t k = 0; k < want; ++k)
+                if (!ToValue(w[2 + k], &d.v[k]))
+                    return fail("bad number \"" + w[2 + k] + "\"");
+            device.push_back(std::move(d));
+            continue;
+        }
+        else if (verb == "pad")
+        {
+            using D = DeviceEvent::Kind;
+            DeviceEvent d;
+            d.tick = e.tick;
+            d.line = number;
+            int64_t slot;
+            if (args == 2 && w[2] == "disconnect" && ToInt(w[3], 0, 15, &slot))
+                d.kind = D::PadDisconnect;
+            else if (args == 3 && w[2] == "connect" && ToInt(w[3], 0, 15, &slot))
+            {
+                d.kind = D::PadConnect;
+                d.profiles = sensors::Controller::ParseProfiles(w[4]);
+                if (!d.profiles)
+                    return fail("unknown pad profile \"" + w[4] + "\"");
+            }
+            else if (args >= 2 && ToInt(w[2], 0, 15, &slot))
+            {
+                if (args == 2 && w[3] == "pause")
+                    d.kind = D::PadPause;
+                else if (args == 4 && (w[3] == "button" || w[3] == "axis"))
+                {
+                    d.kind = w[3] == "button" ? D::PadButton : D::PadAxis;
+                    d.name = w[4];
+                    if (!ToValue(w[5], &d.v[0]))
+                        return fail("bad value \"" + w[5] + "\"");
+                }
+                else
+                    return fail("pad N needs button NAME V, axis NAME V or pause");
+            }
+            else
+                return fail("pad needs connect N PROFILE, disconnect N or a pad number 0..15");
+            d.pad = int(slot);
+            device.push_back(std::move(d));
+            continue;
+        }
+        else if (verb == "gc")
+        {
+            if (args != 1 || w[2] != "close")
+                return fail("gc needs close");
+            DeviceEvent d;
+            d.tick = e.tick;
+            d.line = number;
+            d.kind = DeviceEvent::Kind::GameCenterClose;
+            device.push_back(std::move(d));
+            continue;
+        }
+        else if (verb == "key" && args >= 1 && (w[2] == "toolbar" || w[2] == "frame"))
+        {
+            DeviceEvent d;
+            d.tick = e.tick;
+            d.line = number;
+            if (w[2] == "toolbar")
+            {
+                if (args != 2 || (w[3] != "done" && w[3] != "cancel"))
+                    return fail("key toolbar needs done or cancel");
+                d.kind = DeviceEvent::Kind::KeyToolbarItem;
+                d.pad = w[3] == "done" ? ui::BarButtonItem::kSystemItemDone : ui::BarButtonItem::kSystemItemCancel;
+            }
+            else
+            {
+                if (args != 5)
+                    return fail("key frame needs X Y W H");
+                d.kind = DeviceEvent::Kind::KeyFrame;
+                for (size_t k = 0; k < 4; ++k)
+                    if (!ToCoordinate(w[3 + k], &d.v[k]))
+                        return fail("bad point");
+            }
+            device.push_back(std::move(d));
+            continue;
+        }
         else if (verb == "key")
         {
             if (args == 2 && w[2] == "type")
@@ -214,7 +323,10 @@ bool InputScript::parse(const std::string& text, std::string* error)
     }
     std::stable_sort(events.begin(), events.end(),
                      [](const ScriptEvent& a, const ScriptEvent& b) { return a.tick < b.tick; });
+    std::stable_sort(device.begin(), device.end(),
+                     [](const DeviceEvent& a, const DeviceEvent& b) { return a.tick < b.tick; });
     m_Events = std::move(events);
+    m_DeviceEvents = std::move(device);
     return true;
 }
 
@@ -237,6 +349,16 @@ std::vector<ScriptEvent> InputScript::eventsAt(int64_t tick) const
                                [](const ScriptEvent& e, int64_t t) { return e.tick < t; });
     std::vector<ScriptEvent> out;
     for (auto it = lo; it != m_Events.end() && it->tick == tick; ++it)
+        out.push_back(*it);
+    return out;
+}
+
+std::vector<DeviceEvent> InputScript::deviceEventsAt(int64_t tick) const
+{
+    auto lo = std::lower_bound(m_DeviceEvents.begin(), m_DeviceEvents.end(), tick,
+                               [](const DeviceEvent& e, int64_t t) { return e.tick < t; });
+    std::vector<DeviceEvent> out;
+    for (auto it = lo; it != m_DeviceEvents.end() && it->tick == tick; ++it)
         out.push_back(*it);
     return out;
 }

@@ -8,6 +8,11 @@
 //   10 rotate 3                 device orientation 1..6
 //   10 screen connect 1920x1080 | screen disconnect 1
 //   11 key type "abc" | key backspace | key done
+//   11 key toolbar done|cancel  | key frame X Y W H    (keyboard bar item; keyboard moved)
+//   12 accel X Y Z | gyro X Y Z | gravity X Y Z | useraccel X Y Z | attitude X Y Z W
+//   12 pad connect 0 extended[+motion] | pad disconnect 0
+//   12 pad 0 button A 1 | pad 0 axis leftx 0.5 | pad 0 pause
+//   13 gc close                 close what Game Center shows
 //
 // '#' starts a comment. Events of one tick keep their line order; ticks may
 // appear in any order.
@@ -46,6 +51,35 @@ struct ScriptEvent
     int line = 0;
 };
 
+// Device and service events (sensors, game controllers, Game Center views,
+// the keyboard's bar and frame), kept apart from the application events.
+struct DeviceEvent
+{
+    enum class Kind
+    {
+        Acceleration,
+        RotationRate,
+        Gravity,
+        UserAcceleration,
+        Attitude,
+        PadConnect,
+        PadDisconnect,
+        PadButton,
+        PadAxis,
+        PadPause,
+        GameCenterClose,
+        KeyToolbarItem,
+        KeyFrame,
+    };
+    int64_t tick = 0;
+    Kind kind = Kind::Acceleration;
+    int pad = 0;            // pad slot; the bar item's system kind for KeyToolbarItem
+    unsigned profiles = 0;  // PadConnect
+    std::string name;       // button or axis
+    double v[4] = {0, 0, 0, 0};
+    int line = 0;
+};
+
 class InputScript
 {
 public:
@@ -55,8 +89,11 @@ public:
     // Events of `tick` in line order.
     std::vector<ScriptEvent> eventsAt(int64_t tick) const;
     const std::vector<ScriptEvent>& events() const { return m_Events; }
+    std::vector<DeviceEvent> deviceEventsAt(int64_t tick) const;
+    const std::vector<DeviceEvent>& deviceEvents() const { return m_DeviceEvents; }
 
 private:
     std::vector<ScriptEvent> m_Events;  // sorted by tick, stable
+    std::vector<DeviceEvent> m_DeviceEvents;
 };
 }

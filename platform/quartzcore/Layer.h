@@ -12,7 +12,7 @@
 
 namespace plat::ca
 {
-class Layer
+class Layer : public std::enable_shared_from_this<Layer>
 {
 public:
     virtual ~Layer() = default;

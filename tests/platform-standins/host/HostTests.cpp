@@ -7,6 +7,14 @@
 #include "platform/host/HeadlessHost.h"
 #include "platform/host/HostOptions.h"
 #include "platform/host/InputScript.h"
+#include "platform/foundation/OperationQueue.h"
+#include "platform/frameworks/FrameworkRegistry.h"
+#include "platform/gamekit/GameCenterViewController.h"
+#include "platform/mtl/CommandQueue.h"
+#include "platform/mtl/Device.h"
+#include "platform/mtl/Drawable.h"
+#include "platform/sensors/Controller.h"
+#include "platform/sensors/MotionManager.h"
 #include "platform/quartzcore/DisplayLink.h"
 #include "platform/quartzcore/Layer.h"
 #include "platform/uikit/Application.h"
@@ -70,6 +78,18 @@ TEST(HostOptions, StripsHostOptionsAndPassesTheRestInOrder)
         {{"p", "--gl=vulkan"}, ParseResult::Error, {}, nullptr},
         {{"p", "--window=0"}, ParseResult::Error, {}, nullptr},
         {{"p", "--frameworks=+Glide"}, ParseResult::Error, {}, nullptr},
+        {{"p", "--gamecenter=/g.json", "--icloud=/kvs.plist", "--icloud-latency=4", "--frameworks=+Metal"},
+         ParseResult::Ok,
+         {},
+         [](const HostConfig& c) {
+             EXPECT_EQ(c.gameCenter, "/g.json");
+             EXPECT_EQ(c.icloud, "/kvs.plist");
+             EXPECT_EQ(c.icloudLatency, 4);
+             EXPECT_EQ(c.frameworks, (std::vector<std::string>{"GameKit", "GameController", "Metal"}));
+         }},
+        {{"p", "--icloud-latency=-1"}, ParseResult::Error, {}, nullptr},
+        {{"p", "--icloud-latency=100001"}, ParseResult::Error, {}, nullptr},
+        {{"p", "--gamecenter="}, ParseResult::Error, {}, nullptr},
     };
     for (const Case& c : cases)
     {
@@ -280,6 +300,62 @@ RunResult RunScripted(const TempDir& dir, const std::string& tag)
 }
 }
 
+TEST(InputScript, ParsesDeviceLinesApartFromApplicationEvents)
+{
+    InputScript s;
+    std::string error;
+    ASSERT_TRUE(s.parse("3 accel 0 -1 0.5\n"
+                        "3 resign\n"
+                        "3 attitude 0 0 0.7 0.7\n"
+                        "4 pad connect 1 extended+motion\n"
+                        "4 pad 1 button A 1\n"
+                        "4 pad 1 axis leftx -0.5\n"
+                        "4 pad 1 pause\n"
+                        "4 pad disconnect 1\n"
+                        "5 gc close\n"
+                        "5 key toolbar cancel\n"
+                        "5 key frame 0 300 375 216\n"
+                        "5 key done\n",
+                        &error))
+        << error;
+    using D = DeviceEvent::Kind;
+    ASSERT_EQ(s.eventsAt(3).size(), 1u);
+    auto at3 = s.deviceEventsAt(3);
+    ASSERT_EQ(at3.size(), 2u);
+    EXPECT_EQ(at3[0].kind, D::Acceleration);
+    EXPECT_EQ(at3[0].v[2], 0.5);
+    EXPECT_EQ(at3[0].line, 1);
+    EXPECT_EQ(at3[1].kind, D::Attitude);
+    EXPECT_EQ(at3[1].v[3], 0.7);
+    std::vector<D> kinds;
+    for (const DeviceEvent& e : s.deviceEventsAt(4))
+        kinds.push_back(e.kind);
+    EXPECT_EQ(kinds, (std::vector<D>{D::PadConnect, D::PadButton, D::PadAxis, D::PadPause, D::PadDisconnect}));
+    EXPECT_EQ(s.deviceEventsAt(4)[0].profiles, 6u);
+    EXPECT_EQ(s.deviceEventsAt(4)[2].name, "leftx");
+    EXPECT_EQ(s.deviceEventsAt(5).size(), 3u);
+    EXPECT_EQ(s.eventsAt(5)[0].kind, ScriptEvent::Kind::KeyDone);
+
+    const std::pair<const char*, const char*> bad[] = {
+        {"1 accel 1 2", "line 1: accel needs 3 numbers"},
+        {"1 gyro 1 2 inf", "line 1: bad number"},
+        {"1 pad connect 0 wheel", "line 1: unknown pad profile"},
+        {"1 pad connect 16 extended", "line 1: pad needs"},
+        {"1 pad 0 button A", "line 1: pad N needs"},
+        {"1 pad 0 axis leftx x", "line 1: bad value"},
+        {"1 gc open", "line 1: gc needs close"},
+        {"1 key toolbar next", "line 1: key toolbar needs"},
+        {"1 key frame 1 2 3", "line 1: key frame needs"},
+    };
+    for (const auto& [text, want] : bad)
+    {
+        InputScript t;
+        std::string why;
+        EXPECT_FALSE(t.parse(text, &why)) << text;
+        EXPECT_EQ(why.rfind(want, 0), 0u) << text << " gave " << why;
+    }
+}
+
 TEST(HeadlessHost, ScriptedRunIsPacedByTheDisplayLinkAndRepeatsExactly)
 {
     ASSERT_TRUE(g_Registered);
@@ -319,4 +395,73 @@ TEST(HeadlessHost, ScriptedRunIsPacedByTheDisplayLinkAndRepeatsExactly)
     RunResult b = RunScripted(dir, "b");
     EXPECT_EQ(b.trace, a.trace);
     EXPECT_EQ(b.refreshes, a.refreshes);
+}
+
+TEST(HeadlessHost, DeviceLinesReachSensorsPadsAndGameCenterInTickOrder)
+{
+    TempDir dir;
+    HostConfig cfg = HostConfig::Headless();
+    cfg.gl = GlMode::None;
+    cfg.home = dir.path;
+    cfg.frameworks = {"GameKit", "GameController", "Metal"};
+    HeadlessHost host(cfg);
+    InputScript script;
+    std::string error;
+    ASSERT_TRUE(script.parse("2 accel 0.25 0 -1\n"
+                             "3 pad connect 0 extended\n"
+                             "3 pad 0 button B 1\n"
+                             "4 pad 0 pause\n"
+                             "4 gc close\n",
+                             &error))
+        << error;
+    host.setScript(script);
+
+    // A motion queue at 60 samples a second (one per refresh, and no display
+    // link here, so one refresh per tick): a tick starts by running the
+    // samples of the refresh before it, taken with the vector then in force.
+    auto manager = sensors::MotionManager::Create();
+    std::vector<double> xs;
+    manager->startAccelerometerUpdatesToQueue(std::make_shared<ns::OperationQueue>(),
+                                              [&](const sensors::AccelerometerData& d) { xs.push_back(d.acceleration.x); });
+    manager->setAccelerometerUpdateInterval(1.0 / 60);
+    ASSERT_TRUE(frameworks::Load("GameController"));
+    int pauses = 0;
+    struct Finish : gamekit::GameCenterControllerDelegate
+    {
+        int finished = 0;
+        void gameCenterViewControllerDidFinish(gamekit::GameCenterViewController* vc) override
+        {
+            ++finished;
+            vc->presentingViewController()->dismissViewController(false, nullptr);
+        }
+    } delegate;
+    auto root = std::make_shared<ui::ViewController>();
+    auto gc = gamekit::GameCenterViewController::Create();
+    gc->setGameCenterDelegate(&delegate);
+    root->presentViewController(gc, false, nullptr);
+
+    host.runTicks(3);
+    EXPECT_EQ(xs, (std::vector<double>{0, 0.25})) << "tick 2's line reaches tick 3's sample";
+    auto pads = sensors::Controller::controllers();
+    ASSERT_EQ(pads.size(), 1u);
+    EXPECT_TRUE(pads[0]->extendedGamepad()->buttonB.pressed);
+    pads[0]->setControllerPausedHandler([&](sensors::Controller*) { ++pauses; });
+    EXPECT_EQ(delegate.finished, 0);
+    host.runTicks(1);
+    EXPECT_EQ(pauses, 1);
+    EXPECT_EQ(delegate.finished, 1);
+
+    // Metal presents count as the host's presents.
+    ASSERT_TRUE(frameworks::Load("Metal"));
+    auto device = mtl::CreateSystemDefaultDevice();
+    ASSERT_TRUE(device);
+    auto layer = std::static_pointer_cast<ca::MetalLayer>(ca::CreateLayer("CAMetalLayer"));
+    layer->setDevice(device.get());
+    layer->setDrawableSize({320, 480});
+    auto buffer = device->newCommandQueue()->commandBuffer();
+    buffer->presentDrawable(mtl::Drawable::Next(*layer));
+    int64_t before = host.presents();
+    buffer->commit();
+    EXPECT_EQ(host.presents(), before + 1);
+    manager->stopAccelerometerUpdates();
 }

@@ -1,0 +1,21 @@
+#pragma once
+// System fonts by family name, through the machine's font configuration.
+// The family is the one mandatory attribute: a match from another family
+// (the configuration's fallback) counts as no match.
+#include <string>
+
+namespace plat::services
+{
+struct SystemFont
+{
+    bool found = false;
+    std::string path;    // font file
+    std::string name;    // PostScript name, else full name
+    std::string family;
+    std::string style;
+    bool bold = false;
+    bool italic = false;
+};
+
+SystemFont FindSystemFont(const std::string& family, bool bold, bool italic);
+}
