@@ -1,0 +1,99 @@
+#pragma once
+// The graphics device as the player core and the platform glue see it.
+//
+// This build carries the device without a rendering back-end: it keeps the
+// frame bookkeeping (device frame open/closed, statistics, validity), and
+// presents by handing its statistics record to the shell's present function,
+// which shows whatever the shell's surface holds. The back-ends derive from
+// this class and take over the drawing; callers do not change.
+#include <cstdint>
+
+struct OrvexFrameStats;
+
+// Per-frame device statistics, reset at the device's end of frame. The
+// leading 64 bytes are the player's frame statistics record.
+struct GfxDeviceFrameStats
+{
+    uint8_t playerFrameStats[64];
+    uint32_t framesBegun;
+    uint32_t framesEnded;
+    uint32_t presents;
+    uint32_t renderingFramesEnded;
+};
+
+class GfxDevice
+{
+public:
+    GfxDevice();
+    virtual ~GfxDevice();
+
+    // Validity: a lost device refuses to render until it recovers.
+    virtual bool IsValidState() const { return m_ValidState; }
+    virtual bool HandleInvalidState();
+    // 1 normal; 0 not presenting on its own.
+    virtual int IsRenderingAllowed() const { return 1; }
+
+    virtual void BeginFrame();
+    virtual void EndFrame();
+    bool IsInsideFrame() const { return m_InsideFrame; }
+
+    virtual void SetCurrentDisplay(int displayIndex) { m_CurrentDisplay = displayIndex; }
+    int GetCurrentDisplay() const { return m_CurrentDisplay; }
+    virtual void SetStereoTarget(int eye) { m_StereoEye = eye; }
+    virtual bool GetSRGBWrite() const { return m_SRGBWrite; }
+    virtual void SetSRGBWrite(bool on) { m_SRGBWrite = on; }
+    virtual void EndRenderingFrame();
+    virtual bool ShouldAdvanceDynamicVBOFrame() const { return true; }
+    virtual bool NeedsJobWaitAtFrameEnd() const { return false; }
+    virtual void WaitForPendingJobs() {}
+    virtual void AdvanceDynamicVBOFrame(uint32_t frame) { m_DynamicVBOFrame = frame; }
+    virtual void SetInvertProjectionMatrix(bool invert) { m_InvertProjection = invert; }
+    bool GetInvertProjectionMatrix() const { return m_InvertProjection; }
+    // Presents through the shell (display -1: every display).
+    virtual void PresentFrame(int displayIndex);
+    virtual void ResetFrameStats();
+    virtual void InvalidateState() {}
+    virtual void SetAsyncUploadSettings(int timeSliceMs, int bufferSizeMB, int reserved);
+    virtual void BeginStatsTimer() { m_StatsTimerRunning = true; }
+
+    const GfxDeviceFrameStats& GetFrameStats() const { return m_Stats; }
+    uint32_t GetDynamicVBOFrame() const { return m_DynamicVBOFrame; }
+    bool IsStatsTimerRunning() const { return m_StatsTimerRunning; }
+    int GetAsyncUploadTimeSlice() const { return m_AsyncUploadTimeSlice; }
+    int GetAsyncUploadBufferSize() const { return m_AsyncUploadBufferSize; }
+
+    // Test hook: a device that is lost (and whether it can recover).
+    void SimulateDeviceLoss(bool recoverable)
+    {
+        m_ValidState = false;
+        m_CanRecover = recoverable;
+    }
+
+protected:
+    GfxDeviceFrameStats m_Stats;
+    bool m_InsideFrame = false;
+    bool m_ValidState = true;
+    bool m_CanRecover = true;
+    bool m_SRGBWrite = false;
+    bool m_InvertProjection = false;
+    bool m_StatsTimerRunning = false;
+    int m_CurrentDisplay = 0;
+    int m_StereoEye = 0;
+    int m_AsyncUploadTimeSlice = 2;
+    int m_AsyncUploadBufferSize = 4;
+    uint32_t m_DynamicVBOFrame = 0;
+};
+
+// Creates the device for the selected rendering API and tells the shell that
+// graphics are initialised. False when no device could be created.
+bool CreateGfxDevice(int flags = 0);
+// Destroys the device when one exists.
+void DestroyGfxDevice();
+bool IsGfxDeviceCreated();
+// The device; only valid while one exists.
+GfxDevice& GetGfxDevice();
+GfxDevice* GetGfxDevicePtr();
+
+// The shell's side of presenting (defined by the application shell).
+extern "C" void ShellPresent(const void* frameStats);
+extern "C" void ShellNotifyGfxInited(void);
