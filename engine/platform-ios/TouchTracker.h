@@ -5,42 +5,10 @@
 // scripts and the mouse emulation read.
 #include <cstdint>
 
-namespace plat::ui
-{
-class Touch;
-class View;
-}
+#include "engine/player/input/Touch.h"
+#include "platform/uikit/Touch.h"
 
-// The public touch record. Copied as one block into the scripting API's
-// touch value, so its layout is fixed byte for byte.
-struct Touch
-{
-    int32_t id;               // tracker slot, 0..127
-    float position[2];        // screen pixels, origin bottom-left
-    float rawPosition[2];     // location in the view, in points
-    float positionDelta[2];   // screen pixels, summed over the frame's updates
-    float timeDelta;          // seconds between updates, summed over the frame; never negative
-    int32_t tapCount;
-    int32_t phase;            // 0 began, 1 moved, 2 stationary, 3 ended, 4 cancelled
-    int32_t type;             // 0 direct, 1 indirect, 2 stylus
-    float pressure;
-    float maximumPossiblePressure;
-    float radius;
-    float radiusVariance;
-    float altitudeAngle;
-    float azimuthAngle;
-};
-static_assert(sizeof(Touch) == 68, "the touch record is shared with scripts byte for byte");
-
-enum TouchPhaseValue : int32_t
-{
-    kTouchBegan = 0,
-    kTouchMoved = 1,
-    kTouchStationary = 2,
-    kTouchEnded = 3,
-    kTouchCancelled = 4,
-};
-
+// The touch record is the player core's, shared with scripts.
 constexpr int kMaxTrackedTouches = 128;
 
 // Frame counter 1, every slot reset, accelerometer queue cleared.
@@ -56,8 +24,7 @@ void TouchTrackerShutdown();
 // `touches` in enumeration order and the touches currently down. Touches
 // whose view is ignored are skipped; a tracked touch missing from `allTouches`
 // is cancelled.
-void TouchTrackerProcessTouches(const plat::ui::Touch* const* touches, int touchCount,
-                                const plat::ui::Touch* const* allTouches, int allCount);
+void TouchTrackerProcessTouches(const plat::ui::TouchSet& touches, const plat::ui::TouchSet& allTouches);
 
 // ---- the snapshot
 uint32_t GetTouchCount();

@@ -76,6 +76,8 @@ SdlHost::~SdlHost()
 {
     eagl::Context::SetPresentHandler(nullptr);
     eagl::SetGlHost(nullptr);
+    if (m_Trace)
+        std::fclose(m_Trace);
     if (m_Impl->window)
         SDL_DestroyWindow(m_Impl->window);
     if (m_Impl->sdlStarted)
@@ -107,6 +109,11 @@ bool SdlHost::open(std::string* error)
     if (!m_Config.captureDir.empty() && !ns::FileManager::CreateDirectories(m_Config.captureDir))
     {
         *error = "cannot create capture folder " + m_Config.captureDir;
+        return false;
+    }
+    if (!m_Config.trace.empty() && !(m_Trace = std::fopen(m_Config.trace.c_str(), "wb")))
+    {
+        *error = "cannot write trace " + m_Config.trace;
         return false;
     }
     SDL_Window* window = m_Impl->window;
@@ -188,7 +195,10 @@ int SdlHost::run()
         loop.runOnce();
         loop.refresh();
         if (ca::DisplayLink::TotalFires() != before || ca::DisplayLink::ActiveCount() == 0)
+        {
             ++m_Tick;
+            writeTrace();
+        }
         next += period;
         double wait = next - darwin::SystemUptime();
         if (wait > 0)
@@ -198,6 +208,23 @@ int SdlHost::run()
     }
     if (m_Config.terminateAtEnd)
         app.terminate();
+    if (m_Trace)
+        std::fflush(m_Trace);
     return 0;
+}
+
+void SdlHost::writeTrace()
+{
+    if (!m_Trace)
+        return;
+    std::fprintf(m_Trace, "{\"tick\":%" PRId64 ",\"presents\":%" PRId64 ",\"hostTouches\":%" PRId64, m_Tick,
+                 m_Presents, m_Touches);
+    if (m_TraceExtra)
+    {
+        std::string extra = m_TraceExtra();
+        if (!extra.empty())
+            std::fprintf(m_Trace, ",%s", extra.c_str());
+    }
+    std::fputs("}\n", m_Trace);
 }
 }

@@ -3,6 +3,7 @@
 #include "platform/darwin/Clock.h"
 #include "platform/darwin/Dispatch.h"
 #include "platform/eagl/Context.h"
+#include "platform/eagl/GlHost.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
@@ -23,6 +24,16 @@ namespace
 // A tick waits at most this many refreshes for a display link; a link with
 // a longer frame interval still fires, it just spans several ticks' worth.
 constexpr int kMaxRefreshesPerTick = 64;
+
+// --gl=none: no API initialises, as on a machine without OpenGL ES.
+class NoGlHost final : public eagl::GlHost
+{
+public:
+    void* createContext(int, void*) override { return nullptr; }
+    void destroyContext(void*) override {}
+    bool makeCurrent(void* context) override { return context == nullptr; }
+    void* getProcAddress(const char*) override { return nullptr; }
+};
 
 const char* StateName(ui::ApplicationState s)
 {
@@ -47,6 +58,8 @@ HeadlessHost::HeadlessHost(const HostConfig& config) : m_Config(config)
     ns::Bundle::ResetMain();
     ns::UserDefaults::ResetStandard();
     ui::Screen::ResetScreens();
+    if (m_Config.gl == GlMode::None)
+        eagl::SetGlHost(std::make_shared<NoGlHost>());
     eagl::Context::SetPresentHandler([this](eagl::Context&, uint32_t rb, int w, int h) {
         ++m_Presents;
         if (m_Config.captureDir.empty() || (m_Presents - 1) % m_Config.captureEvery != 0)
@@ -64,6 +77,8 @@ HeadlessHost::HeadlessHost(const HostConfig& config) : m_Config(config)
 HeadlessHost::~HeadlessHost()
 {
     eagl::Context::SetPresentHandler(nullptr);
+    if (m_Config.gl == GlMode::None)
+        eagl::SetGlHost(nullptr);
     if (m_Trace)
         std::fclose(m_Trace);
     darwin::SetClock(nullptr);
