@@ -3,6 +3,7 @@
 
 #include "data/SampleBundle.h"
 #include "engine/objects/GameManager.h"
+#include "engine/player/PlayerClasses.h"
 
 int main(int argc, char** argv)
 {
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
         return 2;
     }
     RegisterAllNativeClasses();
+    RegisterPlayerClasses();
     TypeRegistry::BuildRuntimeTypeIndices();
     RegisterGameManagerClasses();
 

@@ -5,6 +5,7 @@
 
 #include "engine/objects/GameObject.h"
 #include "engine/objects/Transform.h"
+#include "engine/player/settings/BuildSettings.h"
 
 namespace
 {
@@ -89,5 +90,12 @@ bool DescribeSampleBundle(const std::string& dataSourceDir, BundleDescription& o
         return false;
     }
     out.describe = DescribeContent;
+    out.managerOverrides[kManagerBuildSettings] = [](Object& manager) {
+        BuildSettings& build = static_cast<BuildSettings&>(manager);
+        build.scenes = {core::string("Assets/Scenes/Main.orvex")};
+        build.m_Version = "7.3.0f1";
+        // Metal first, then the two OpenGL ES levels.
+        build.m_GraphicsAPIs = {16, 11, 8};
+    };
     return true;
 }

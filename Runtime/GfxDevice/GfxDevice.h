@@ -10,15 +10,24 @@
 
 struct OrvexFrameStats;
 
-// Per-frame device statistics, reset at the device's end of frame. The
-// leading 64 bytes are the player's frame statistics record.
+// The statistics record handed to the shell's present: the player's 64-byte
+// frame statistics first, then the device's per-frame counts (reset by
+// ResetFrameStats).
 struct GfxDeviceFrameStats
 {
     uint8_t playerFrameStats[64];
-    uint32_t framesBegun;
-    uint32_t framesEnded;
-    uint32_t presents;
-    uint32_t renderingFramesEnded;
+    uint32_t drawCalls;
+    uint32_t renderTargetChanges;
+};
+
+// Running totals over the device's life (never reset).
+struct GfxDeviceCounters
+{
+    uint32_t framesBegun = 0;
+    uint32_t framesEnded = 0;
+    uint32_t renderingFramesEnded = 0;
+    uint32_t presents = 0;
+    uint32_t frameStatsResets = 0;
 };
 
 class GfxDevice
@@ -57,6 +66,7 @@ public:
     virtual void BeginStatsTimer() { m_StatsTimerRunning = true; }
 
     const GfxDeviceFrameStats& GetFrameStats() const { return m_Stats; }
+    const GfxDeviceCounters& GetCounters() const { return m_Counters; }
     uint32_t GetDynamicVBOFrame() const { return m_DynamicVBOFrame; }
     bool IsStatsTimerRunning() const { return m_StatsTimerRunning; }
     int GetAsyncUploadTimeSlice() const { return m_AsyncUploadTimeSlice; }
@@ -71,6 +81,7 @@ public:
 
 protected:
     GfxDeviceFrameStats m_Stats;
+    GfxDeviceCounters m_Counters;
     bool m_InsideFrame = false;
     bool m_ValidState = true;
     bool m_CanRecover = true;

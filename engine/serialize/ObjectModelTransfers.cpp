@@ -60,6 +60,13 @@ void GlobalGameManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
 }
+// Managers of other subsystems start their routines with this part.
+template void GlobalGameManager::Transfer(BinaryWriteTransfer&);
+template void GlobalGameManager::Transfer(BinaryReadTransfer&);
+template void GlobalGameManager::Transfer(ReferenceRemapTransfer&);
+template void GlobalGameManager::Transfer(TypeTreeBuildTransfer&);
+template void GlobalGameManager::Transfer(ConvertingReadTransfer&);
+
 template <class TransferFunction>
 void LevelGameManager::Transfer(TransferFunction& transfer)
 {

@@ -36,7 +36,3 @@ void PlayerCanvasStage();
 
 // The preload queue's wait.
 void ThreadSleepTenMilliseconds();
-
-// The loop's own record of the play-mode flag (always set in the player).
-bool IsInPlayMode();
-void SetIsInPlayMode(bool playing);

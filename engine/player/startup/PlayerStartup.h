@@ -43,3 +43,7 @@ Object* GetRuntimeInitializeOnLoadManager();
 // Whether "ORVEX_GIVE_CHANCE_TO_ATTACH_DEBUGGER" was set at start-up (only
 // recorded: nothing waits for a debugger).
 bool WasDebuggerAttachRequested();
+
+// Clears the early-initialised and graphics-initialised flags (the final
+// clean-up does this, so a later start-up runs again).
+void ClearPlayerStartupFlags();

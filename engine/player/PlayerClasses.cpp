@@ -1,0 +1,39 @@
+#include "engine/player/PlayerClasses.h"
+
+#include "engine/objects/TypeRegistry.h"
+#include "engine/player/input/InputManager.h"
+#include "engine/player/settings/BuildSettings.h"
+#include "engine/player/settings/PlayerSettings.h"
+#include "engine/player/settings/QualitySettings.h"
+#include "engine/player/time/TimeManager.h"
+
+namespace
+{
+void InitializeInputManagerClass()
+{
+    InputManager::InitializeClass();
+}
+void CleanupInputManagerClass()
+{
+    InputManager::CleanupClass();
+}
+
+void RegisterOnce(const TypeRegistrationDesc& desc)
+{
+    if (TypeRegistry::FindByClassID(desc.record->classID) == nullptr)
+        TypeRegistry::RegisterType(desc);
+}
+} // namespace
+
+void RegisterPlayerClasses()
+{
+    RegisterOnce({&PlayerSettings::s_TypeRecord});
+    RegisterOnce({&BuildSettings::s_TypeRecord});
+    RegisterOnce({&QualitySettings::s_TypeRecord});
+    RegisterOnce({&TimeManager::s_TypeRecord});
+    TypeRegistrationDesc input{&InputManager::s_TypeRecord};
+    input.initialize = InitializeInputManagerClass;
+    input.cleanup = CleanupInputManagerClass;
+    RegisterOnce(input);
+    TypeRegistry::BuildRuntimeTypeIndices();
+}

@@ -1,0 +1,211 @@
+#include "engine/player/startup/PlayerStartup.h"
+
+#include <cstdlib>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/core/jobs/JobSystem.h"
+#include "engine/core/log/Console.h"
+#include "engine/core/log/LogReport.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/core/registration/EngineEventCallbacks.h"
+#include "engine/core/registration/GlobalCallbacks.h"
+#include "engine/core/registration/RuntimeInitializeAndCleanup.h"
+#include "engine/core/text/PathText.h"
+#include "engine/core/threads/ThreadId.h"
+#include "engine/loading/AsyncReadManager.h"
+#include "engine/loading/FileHelpers.h"
+#include "engine/loading/VirtualFileSystem.h"
+#include "engine/objects/DelayedCallManager.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/MessageDispatcher.h"
+#include "engine/objects/TypeRegistry.h"
+#include "engine/player/PlayerClasses.h"
+#include "engine/player/loop/FrameStepServices.h"
+#include "engine/player/loop/PlayerLoop.h"
+#include "engine/player/rendering/TempRenderTexturePool.h"
+#include "engine/player/screen/ScreenManager.h"
+#include "engine/player/settings/QualitySettings.h"
+#include "engine/player/startup/GlobalManagerLoading.h"
+#include "engine/player/time/TimeManager.h"
+#include "engine/serialize/PersistentManager.h"
+
+namespace
+{
+uint8_t s_EarlyInitialized = 0;
+uint8_t s_GraphicsInitialized = 0;
+bool s_DebuggerAttachRequested = false;
+uint64_t s_RegisteredClassIDs[kMaxRegisteredClassID / 64] = {};
+
+const char* const kGlobalGameManagersFile = "globalgamemanagers";
+const char* const kGlobalGameManagersAssetsFile = "globalgamemanagers.assets";
+const char* const kEngineVersionText = "7.3.0f1 (orvex-player)";
+} // namespace
+
+void PlayerEarlyInitialize()
+{
+    if (s_EarlyInitialized)
+        return;
+    SetMainThreadID(CurrentThreadID());
+    s_EarlyInitialized = 1;
+    InitializeMainThreadScratch();
+    CreateVirtualFileSystem();
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+}
+
+bool IsPlayerEarlyInitialized()
+{
+    return s_EarlyInitialized != 0;
+}
+
+bool WasDebuggerAttachRequested()
+{
+    return s_DebuggerAttachRequested;
+}
+
+bool PlayerInitEngineNoGraphics(const core::string& dataPath, const core::string& applicationPath)
+{
+    // Only recorded: nothing in the player waits for a debugger.
+    s_DebuggerAttachRequested = std::getenv("ORVEX_GIVE_CHANCE_TO_ATTACH_DEBUGGER") != nullptr;
+
+    GetVirtualFileSystem().SetCurrentDirectory(dataPath.c_str());
+    CreatePersistentManager();
+    PersistentManager& pm = GetPersistentManager();
+    pm.SetPathRemap("library/orvex default resources",
+                    JoinPath(applicationPath, core::string("Data/orvex default resources")).c_str());
+    pm.SetPathRemap("resources/orvex_builtin_extra", "Resources/orvex_builtin_extra");
+
+    if (!InitializeEngineNoGraphics())
+    {
+        ConsolePrintf("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        return false;
+    }
+
+    const core::string archivePath = JoinPath(dataPath, core::string("data.orvexhub"));
+    GetVirtualFileSystem().MountPlayerDataArchive(dataPath.c_str(), archivePath.c_str());
+
+    const core::string managersPath = JoinPath(dataPath, core::string(kGlobalGameManagersFile));
+    if (!FileExists(managersPath.c_str()))
+    {
+        ConsolePrintf("No GlobalGameManagers file was found at %s, quitting player!\n", dataPath.c_str());
+        return false;
+    }
+
+    const core::string error = LoadGlobalGameManagerSettings(kGlobalGameManagersFile);
+    if (!error.empty())
+    {
+        ConsolePrintf("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        return false;
+    }
+
+    GetEngineEventCallbacks().playerInitNoGraphicsDone().Invoke();
+    return true;
+}
+
+bool InitializeEngineNoGraphics()
+{
+    SetMainThreadID(CurrentThreadID());
+    // The batch-delete thread starts here once objects are deleted in batches.
+    // A host that registered the object system's classes itself (a tool, a
+    // test) keeps its records.
+    if (TypeRegistry::FindByClassID(kClassID_Object) == nullptr)
+        RegisterAllNativeClasses();
+    RegisterPlayerClasses();
+    TypeRegistry::BuildRuntimeTypeIndices();
+    FillRegisteredClassIDSet(s_RegisteredClassIDs);
+    if (!AsyncReadManagerExists())
+        CreateAsyncReadManager();
+    MessageDispatcher::Initialize();
+    RegisterGameManagerClasses();
+    CreateTempRenderTexturePool();
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    callbacks.EnsureModulesRegistered();
+    callbacks.initializeModules.Invoke();
+    InitScreenManager();
+    TypeRegistry::InitializeAllClasses();
+    InstallDefaultFrameSteps();
+    return true;
+}
+
+bool PlayerInitEngineGraphics()
+{
+    if (!InitializeEngineGraphics())
+    {
+        ConsolePrintf("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    // The GPU requirement check joins with the graphics capabilities.
+    const core::string error = LoadGlobalGameManagers(kGlobalGameManagersFile, kGlobalGameManagersAssetsFile);
+    if (!error.empty())
+    {
+        ConsolePrintf("PlayerInitEngineGraphics: %s\n", error.c_str());
+        return false;
+    }
+    GetEngineEventCallbacks().playerInitGraphicsDone().Invoke();
+    return true;
+}
+
+bool InitializeEngineGraphics()
+{
+    if (s_GraphicsInitialized)
+        return true;
+    ConsolePrintf("Initialize engine version: %s\n", kEngineVersionText);
+    if (GetJobQueue() == nullptr)
+        InitializeJobSystem();
+    TypeRegistry::InitializeAllClassesGraphics();
+    MessageDispatcher::BuildHandlerTables();
+    s_GraphicsInitialized = 1;
+    GetEngineEventCallbacks().engineGraphicsInitialized().Invoke();
+    return true;
+}
+
+bool CleanupEngineGraphics()
+{
+    s_GraphicsInitialized = 0;
+    return true;
+}
+
+bool IsEngineGraphicsInitialized()
+{
+    return s_GraphicsInitialized != 0;
+}
+
+AsyncOperation* BeginFirstSceneLoad(bool asynchronous)
+{
+    GetEngineEventCallbacks().beforeFirstSceneLoad().Invoke();
+    return LoadFirstBuildScene(asynchronous);
+}
+
+AsyncOperation* LoadFirstBuildScene(bool asynchronous)
+{
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->RestartClocks(true);
+    // Scenes load through the scene manager once it is part of the build;
+    // until then the first scene is the empty world and the frame loop runs.
+    return nullptr;
+}
+
+void PlayerAfterSceneLoaded()
+{
+    GetEngineEventCallbacks().afterSceneLoaded().Invoke<void*, void*, int>(nullptr, nullptr, 0);
+    if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+        pool->ReleaseUnused(0);
+    if (GfxDevice* device = GetGfxDevicePtr())
+        device->InvalidateState();
+    ClearLogOnceMessages();
+    if (void (*prepare)() = GetFrameStepServices().prepareSceneForRender)
+        prepare();
+    GetDelayedCallManager().Update(16);
+    if (QualitySettings* quality = GetQualitySettingsIfLoaded())
+        quality->ApplyCurrentLevel();
+}
+
+Object* GetRuntimeInitializeOnLoadManager()
+{
+    return GetGameManagerByIndex(kManagerRuntimeInitializeOnLoadManager);
+}
+
+void ClearPlayerStartupFlags()
+{
+    s_EarlyInitialized = 0;
+    s_GraphicsInitialized = 0;
+}
