@@ -36,10 +36,12 @@ struct RenderingState
     double inputDate = 0;
 };
 
+// Kept for the life of the process and never destroyed: the GL host under
+// the context may already be gone when static destructors run.
 RenderingState& Rendering()
 {
-    static RenderingState s_State;
-    return s_State;
+    static RenderingState* s_State = new RenderingState();
+    return *s_State;
 }
 
 bool TryOpenGLES(int api)

@@ -84,6 +84,13 @@ void OrvexView::recreateRenderingSurfaceIfNeeded()
     EngineRequestedRenderingSize(&w, &h);
     const auto& main = DisplayManager::Instance().mainDisplay();
     const OrvexDisplaySurfaceBase* s = main ? main->surface() : nullptr;
+    // A wanted size of 0 (screen size not reported yet) means the layer's
+    // size, as the surface rebuild itself reads it; comparing the raw 0 would
+    // rebuild the same surface on every frame until the first layout.
+    if (s && w <= 0)
+        w = int(s->layerWidth);
+    if (s && h <= 0)
+        h = int(s->layerHeight);
     // Anti-aliasing, colour space and the depth setting come from the
     // quality and player settings through the engine's GL device, which
     // does not exist yet: only the size and the layout decide here.

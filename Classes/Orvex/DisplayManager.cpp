@@ -14,10 +14,12 @@
 
 namespace
 {
+// Never destroyed by static destruction: the surfaces' GL host may be gone
+// by then. Shut-down releases the surfaces; tests reset the slot.
 std::unique_ptr<DisplayManager>& InstanceSlot()
 {
-    static std::unique_ptr<DisplayManager> s_Instance;
-    return s_Instance;
+    static auto* s_Instance = new std::unique_ptr<DisplayManager>();
+    return *s_Instance;
 }
 }
 

@@ -20,11 +20,14 @@
 #include "engine/platform-ios/EngineShellApi.h"
 #include "engine/platform-ios/PlayerPrefs.h"
 #include "engine/platform-ios/ScreenGlue.h"
+#include "engine/platform-ios/ScreenManagerIPhone.h"
 #include "engine/platform-ios/TouchTracker.h"
 #include "engine/player/input/InputManager.h"
 #include "engine/player/input/TouchMouseEmulation.h"
-#include "engine/player/loop/FrameStepTable.h"
+#include "engine/player/loop/FrameStepServices.h"
 #include "engine/player/loop/PlayerLoop.h"
+#include "engine/player/screen/ScreenManager.h"
+#include "engine/player/startup/ApplicationMessages.h"
 #include "engine/player/startup/PlayerShutdown.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "platform/core/ExitProcess.h"
@@ -34,10 +37,6 @@
 #include <string>
 #include <vector>
 
-// Declared by the player loop once its default platform-events step lands.
-void SetPlatformEventsHandler(void (*handler)());
-
-MessageDescriptor kOnApplicationPause("OnApplicationPause", kMessageSendToScripts, &kTypeRecordBool);
 
 namespace
 {
@@ -173,6 +172,7 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     SetTouchSnapshotSource(&kTrackerSource);
     SetTouchFrameStep(&RunInputTouchStep);
     SetPlatformEventsHandler(&ProcessDeferredPlatformEvents);
+    SetScreenManagerFactory(&CreateScreenManagerIPhone);
 
     if (!PlayerInitEngineNoGraphics(dataPath, bundle))
         FailStartup("engine intialization failed");
@@ -188,6 +188,7 @@ extern "C" void PlayerStartupGraphics()
 {
     if (!CreateGfxDevice())
         FailStartup("gfx device intialization failed");
+    GetScreenManager().InitializeGraphics();
     if (!PlayerInitEngineGraphics())
         FailStartup("gfx intialization failed");
     TouchTrackerFirstFrame();

@@ -13,6 +13,7 @@
 #include "platform/quartzcore/DisplayLink.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Screen.h"
+#include "platform/uikit/Window.h"
 
 #include <GLES3/gl3.h>
 #include <SDL.h>
@@ -193,6 +194,9 @@ int SdlHost::run()
         int64_t before = ca::DisplayLink::TotalFires();
         pumpEvents();
         loop.runOnce();
+        // The platform lays out the key window at the end of each run-loop pass.
+        if (auto window = app.keyWindow())
+            window->layoutIfNeeded();
         loop.refresh();
         if (ca::DisplayLink::TotalFires() != before || ca::DisplayLink::ActiveCount() == 0)
         {

@@ -14,6 +14,7 @@
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Screen.h"
 #include "platform/uikit/TextField.h"
+#include "platform/uikit/Window.h"
 
 #include <cinttypes>
 
@@ -34,6 +35,13 @@ public:
     bool makeCurrent(void* context) override { return context == nullptr; }
     void* getProcAddress(const char*) override { return nullptr; }
 };
+
+// The platform lays out the key window at the end of each run-loop pass.
+void LayOutKeyWindow()
+{
+    if (auto window = ui::Application::Shared().keyWindow())
+        window->layoutIfNeeded();
+}
 
 const char* StateName(ui::ApplicationState s)
 {
@@ -110,6 +118,7 @@ bool HeadlessHost::launch(const std::string& delegateClassName)
     if (!ui::Application::Shared().launch(delegateClassName))
         return false;
     ns::RunLoop::Main().runOnce();
+    LayOutKeyWindow();
     return true;
 }
 
@@ -162,6 +171,7 @@ void HeadlessHost::runTicks(int64_t count)
         {
             m_Clock->AdvanceRefreshes(1);
             loop.runOnce();
+            LayOutKeyWindow();
             loop.refresh();
             if (ca::DisplayLink::TotalFires() != firesBefore || ca::DisplayLink::ActiveCount() == 0)
                 break;

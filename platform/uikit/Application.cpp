@@ -124,6 +124,9 @@ bool Application::launch(const std::string& delegateClassName)
         return false;
     if (!m_Delegate->applicationDidFinishLaunching(*this))
         return false;
+    // The window the delegate showed is laid out before anything else runs.
+    if (auto window = keyWindow())
+        window->layoutIfNeeded();
     post(kApplicationDidFinishLaunchingNotification);
     becomeActive();
     return true;
