@@ -10,6 +10,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/frameworks/FrameworkRegistry.h"
 #include "platform/host/FrameCapture.h"
+#include "platform/host/ScriptDelivery.h"
 #include "platform/quartzcore/DisplayLink.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Screen.h"
@@ -112,6 +113,8 @@ bool SdlHost::open(std::string* error)
         *error = "cannot create capture folder " + m_Config.captureDir;
         return false;
     }
+    if (!m_Config.script.empty() && !m_Script.load(m_Config.script, error))
+        return false;
     if (!m_Config.trace.empty() && !(m_Trace = std::fopen(m_Config.trace.c_str(), "wb")))
     {
         *error = "cannot write trace " + m_Config.trace;
@@ -192,6 +195,13 @@ int SdlHost::run()
     while (!app.isTerminating() && (m_Config.frames < 0 || m_Tick < m_Config.frames))
     {
         int64_t before = ca::DisplayLink::TotalFires();
+        // The script's events of the coming tick arrive before its display-link callback.
+        if (m_ScriptTick != m_Tick + 1)
+        {
+            m_ScriptTick = m_Tick + 1;
+            for (const ScriptEvent& e : m_Script.eventsAt(m_ScriptTick))
+                loop.postInput([e] { DeliverScriptEvent(e); });
+        }
         pumpEvents();
         loop.runOnce();
         // The platform lays out the key window at the end of each run-loop pass.

@@ -2,8 +2,10 @@
 // Drives the application in an SDL2 window: the real monotonic clock, a
 // refresh every 1/60 s of wall time, the left mouse button as touch 0 (in
 // points), window close as terminate, and presented renderbuffers blitted to
-// the window and swapped; with --trace, one JSON line per display-link tick. GL contexts are SDL's, sharing with each other.
+// the window and swapped; --script events are delivered per display-link
+// tick as headless; with --trace, one JSON line per display-link tick. GL contexts are SDL's, sharing with each other.
 #include "platform/core/HostConfig.h"
+#include "platform/host/InputScript.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -43,6 +45,8 @@ private:
     int64_t m_Touches = 0;
     bool m_Down = false;
     FILE* m_Trace = nullptr;
+    InputScript m_Script;
+    int64_t m_ScriptTick = 0;
     std::function<std::string()> m_TraceExtra;
 };
 }
