@@ -7,6 +7,7 @@
 namespace
 {
 GfxDevice* s_Device = nullptr;
+GfxDevice* (*s_Factory)() = nullptr;
 } // namespace
 
 GfxDevice::GfxDevice()
@@ -60,10 +61,15 @@ void GfxDevice::SetAsyncUploadSettings(int timeSliceMs, int bufferSizeMB, int re
     m_AsyncUploadBufferSize = bufferSizeMB;
 }
 
+void SetGfxDeviceFactory(GfxDevice* (*factory)())
+{
+    s_Factory = factory;
+}
+
 bool CreateGfxDevice(int flags)
 {
     if (s_Device == nullptr)
-        s_Device = NewWithLabel(GfxDevice, kMemGfxDevice);
+        s_Device = s_Factory ? s_Factory() : NewWithLabel(GfxDevice, kMemGfxDevice);
     if (s_Device == nullptr)
         return false;
     ShellNotifyGfxInited();

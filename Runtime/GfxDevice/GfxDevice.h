@@ -95,6 +95,11 @@ protected:
     uint32_t m_DynamicVBOFrame = 0;
 };
 
+// The back-end that CreateGfxDevice makes (null: the device without a
+// rendering back-end). A factory answering null fails the creation; the
+// device it makes is allocated under kMemGfxDevice (NewWithLabel).
+void SetGfxDeviceFactory(GfxDevice* (*factory)());
+
 // Creates the device for the selected rendering API and tells the shell that
 // graphics are initialised. False when no device could be created.
 bool CreateGfxDevice(int flags = 0);

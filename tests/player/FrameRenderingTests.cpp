@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/player/loop/FrameStepServices.h"
+#include "engine/player/loop/PlayerLoop.h"
+#include "engine/player/rendering/FrameRendering.h"
+#include "engine/player/rendering/TempRenderTexturePool.h"
+#include "tests/objects/LogCapture.h"
+#include "tests/player/PlayerTestSupport.h"
+
+namespace
+{
+std::vector<int> s_Events;
+
+class FrameRenderingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterPlayerTestClasses();
+        ASSERT_TRUE(CreateGfxDevice());
+        GetPlayerFrameFlags() = PlayerFrameFlags{};
+        gFrameSteps = FrameStepTable{};
+        GetFrameStepServices() = FrameStepServices{};
+        s_Events.clear();
+    }
+    void TearDown() override
+    {
+        DestroyGfxDevice();
+        gFrameSteps = FrameStepTable{};
+        GetFrameStepServices() = FrameStepServices{};
+        SetPresentHook(nullptr);
+    }
+    GfxDevice& device = *(CreateGfxDevice(), GetGfxDevicePtr());
+    const GfxDeviceCounters& counters() const { return device.GetCounters(); }
+};
+
+TEST_F(FrameRenderingTest, ALostDeviceSkipsTheFrameWithOneLineUntilItRecovers)
+{
+    struct Case
+    {
+        bool recoverable;
+        bool rendered;
+    };
+    for (const Case& c : {Case{false, false}, Case{true, true}})
+    {
+        GetPlayerFrameFlags().frameRendered = 0;
+        device.SimulateDeviceLoss(c.recoverable);
+        const uint32_t begun = counters().framesBegun;
+        LogCapture log;
+        RenderPlayerFrame(false);
+        EXPECT_EQ(log.Take(), c.rendered ? ""
+                                         : "Skipped rendering frame because GfxDevice is in invalid state (device "
+                                           "lost)\n")
+            << c.recoverable;
+        EXPECT_EQ(GetPlayerFrameFlags().frameRendered != 0, c.rendered);
+        EXPECT_EQ(counters().framesBegun - begun, c.rendered ? 1u : 0u);
+        device.EndFrame();
+    }
+}
+
+TEST_F(FrameRenderingTest, RenderingPresentsAtOnceOnlyWhenAsked)
+{
+    RenderPlayerFrame(false);
+    EXPECT_EQ(GetPlayerFrameFlags().frameRendered, 1);
+    EXPECT_TRUE(device.IsInsideFrame()) << "the present step ends the frame";
+    EXPECT_EQ(counters().presents, 0u);
+    device.EndFrame();
+
+    device.SetInvertProjectionMatrix(true);
+    RenderPlayerFrame(true);
+    EXPECT_EQ(GetPlayerFrameFlags().frameRendered, 0);
+    EXPECT_FALSE(device.IsInsideFrame());
+    EXPECT_EQ(counters().presents, 1u);
+    EXPECT_FALSE(device.GetInvertProjectionMatrix()) << "presenting resets the projection flip";
+    // An open frame is reused, not begun again.
+    device.BeginFrame();
+    const uint32_t begun = counters().framesBegun;
+    RenderPlayerFrame(true);
+    EXPECT_EQ(counters().framesBegun, begun);
+}
+
+TEST_F(FrameRenderingTest, PresentDecisionFollowsStatusAndRequest)
+{
+    struct Case
+    {
+        int status;
+        bool requested;
+        bool presents;
+    };
+    const Case cases[] = {{1, false, true}, {1, true, true}, {0, false, false}, {0, true, true}, {2, true, false},
+                          {-1, true, false}};
+    SetPresentHook([](int phase) { s_Events.push_back(phase); });
+    for (const Case& c : cases)
+    {
+        s_Events.clear();
+        GetPlayerFrameFlags().presentRequested = c.requested ? 1 : 0;
+        const uint32_t before = counters().presents;
+        PresentRenderedFrameIfRequested(c.status);
+        EXPECT_EQ(counters().presents - before, c.presents ? 1u : 0u) << c.status << c.requested;
+        EXPECT_EQ(GetPlayerFrameFlags().presentRequested, 0) << "cleared in every case";
+        EXPECT_EQ(s_Events, c.presents ? std::vector<int>({1, 0}) : std::vector<int>()) << "hook around the present";
+    }
+}
+
+TEST_F(FrameRenderingTest, EveryActiveDisplayGetsItsCamerasOverlaysAndGUIInOrder)
+{
+    static int s_Displays;
+    s_Displays = 3;
+    FrameStepServices& s = GetFrameStepServices();
+    s.displayCount = [] { return s_Displays; };
+    s.isDisplayActive = [](int32_t d) { return d != 1; };
+    s.renderOffscreenCameras = [] { s_Events.push_back(-1); };
+    s.renderOnscreenCameras = [](int32_t d) {
+        s_Events.push_back(100 + d);
+        s_Displays = 2; // a display drops while rendering: the count is asked again
+    };
+    gFrameSteps.displayOverlayHook = [](int d) { s_Events.push_back(200 + d); };
+    gFrameSteps.displayGUIHook = [](int d) {
+        s_Events.push_back(300 + d);
+        EXPECT_FALSE(GetGfxDevice().GetSRGBWrite()) << "overlays draw without sRGB writes";
+    };
+    device.SetSRGBWrite(true);
+    RenderPlayerFrame(false);
+    EXPECT_EQ(s_Events, std::vector<int>({-1, 100, 200, 300}));
+    EXPECT_TRUE(device.GetSRGBWrite()) << "restored after the overlays";
+    EXPECT_EQ(device.GetCurrentDisplay(), 0);
+}
+
+TEST_F(FrameRenderingTest, TemporaryTexturesLiveFifteenPoolFramesAfterTheirLastUse)
+{
+    static std::vector<intptr_t> s_Destroyed;
+    s_Destroyed.clear();
+    TempRenderTexturePool pool([](void* t) { s_Destroyed.push_back(reinterpret_cast<intptr_t>(t)); });
+    int a = 0, b = 0;
+    pool.Add(&a);
+    pool.Add(&b);
+    for (int frame = 1; frame <= 15; ++frame)
+    {
+        pool.ReleaseUnused(15);
+        if (frame == 1)
+            pool.Touch(&b); // b was used one pool frame later than a
+    }
+    EXPECT_TRUE(s_Destroyed.empty()) << "15 frames back survives";
+    pool.ReleaseUnused(15);
+    EXPECT_EQ(s_Destroyed, std::vector<intptr_t>({reinterpret_cast<intptr_t>(&a)})) << "16 frames back is released";
+    pool.ReleaseUnused(15);
+    EXPECT_EQ(s_Destroyed.size(), 2u);
+
+    // A last use ahead of the counter (the counter wrapped) is released at once.
+    int c = 0;
+    pool.SetFrame(100);
+    pool.Add(&c);
+    pool.SetFrame(5);
+    pool.ReleaseUnused(15);
+    EXPECT_EQ(s_Destroyed.size(), 3u);
+    EXPECT_EQ(pool.GetCount(), 0u);
+}
+
+TEST_F(FrameRenderingTest, TheReleaseStepCountsThePoolAndCallsTheHook)
+{
+    CreateTempRenderTexturePool();
+    const uint32_t frame = GetTempRenderTexturePool()->GetFrame();
+    gFrameSteps.afterTemporaryTextureRelease = [] { s_Events.push_back(128); };
+    ReleaseUnusedTemporaryRenderTextures();
+    EXPECT_EQ(GetTempRenderTexturePool()->GetFrame(), frame + 1);
+    EXPECT_EQ(s_Events, std::vector<int>({128}));
+    DestroyTempRenderTexturePool();
+}
+} // namespace
