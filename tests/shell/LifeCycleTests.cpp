@@ -113,6 +113,11 @@ const ResignCase kResignCases[] = {
     {"quickReturnShowsNoSnapshot", 0, false, true, kPausingResign, kResumingActivate, false},
 };
 
+void PrintTo(const ResignCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ShellResign : public ::testing::TestWithParam<ResignCase>
 {
 };

@@ -38,6 +38,11 @@ const IntervalCase kIntervalCases[] = {
     {"singleCoreNeverPumps", "iPhone3,1", -1, 60, 1, false},
 };
 
+void PrintTo(const IntervalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class FrameInterval : public ::testing::TestWithParam<IntervalCase>
 {
 };
@@ -80,6 +85,11 @@ const ApiCase kApiCases[] = {
     {"noGlGivesNone", {3, 2}, "10.3.3", plat::GlMode::None, "", 0, false},
     {"unknownCodesSkipped", {7, 2}, "10.3.3", plat::GlMode::Egl, "", 2, false},
 };
+
+void PrintTo(const ApiCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RenderingApiChoice : public ::testing::TestWithParam<ApiCase>
 {
