@@ -44,6 +44,26 @@ void EngineTouchesEnded(const plat::ui::TouchSet* touches, const plat::ui::Event
 void EngineTouchesCancelled(const plat::ui::TouchSet* touches, const plat::ui::Event* event);
 void EngineSetViewTouchMode(plat::ui::View* view, int mode);
 
+// ---- motion, location, controllers and keys (the motion queue's thread
+// may deliver accelerometer samples; everything else on the main thread)
+void EngineQueueAccelerometerSample(float x, float y, float z, double timestamp);
+void EngineStoreGyroRate(float x, float y, float z);
+void EngineStoreGyroRateUnbiased(float x, float y, float z);
+void EngineStoreGravity(float x, float y, float z);
+void EngineStoreUserAcceleration(float x, float y, float z);
+void EngineStoreAttitude(float x, float y, float z, float w);
+void EngineStoreLocation(double timestamp, float latitude, float longitude, float altitude, float horizontalAccuracy,
+                         float verticalAccuracy);
+void EngineStoreHeading(float magneticHeading, float trueHeading, float rawX, float rawY, float rawZ,
+                        double timestamp);
+// The player setting "accelerometerFrequency".
+int EngineAccelerometerFrequency(void);
+// Out-of-range indices are ignored.
+void EngineReportControllerAxis(int joystick, int axis, float value);
+void EngineReportKeyState(int keyCode, int down);
+// 0 for an empty or unknown name.
+int EngineKeyCodeFromName(const char* name);
+
 // ---- screen and rendering-API glue
 // Up to `capacity` API codes in preference order; at least OpenGL ES 2.
 int EngineListAllowedRenderingAPIs(int capacity, int* outCodes);

@@ -183,4 +183,52 @@ void EngineScreenSizeChanged(int, int)
 {
     Record("EngineScreenSizeChanged");
 }
+void EngineQueueAccelerometerSample(float, float, float, double)
+{
+    Record("EngineQueueAccelerometerSample");
+}
+void EngineStoreGyroRate(float, float, float)
+{
+    Record("EngineStoreGyroRate");
+}
+void EngineStoreGyroRateUnbiased(float, float, float)
+{
+    Record("EngineStoreGyroRateUnbiased");
+}
+void EngineStoreGravity(float, float, float)
+{
+    Record("EngineStoreGravity");
+}
+void EngineStoreUserAcceleration(float, float, float)
+{
+    Record("EngineStoreUserAcceleration");
+}
+void EngineStoreAttitude(float, float, float, float)
+{
+    Record("EngineStoreAttitude");
+}
+void EngineStoreLocation(double, float, float, float, float, float)
+{
+    Record("EngineStoreLocation");
+}
+void EngineStoreHeading(float, float, float, float, float, double)
+{
+    Record("EngineStoreHeading");
+}
+int EngineAccelerometerFrequency(void)
+{
+    return 60;
+}
+void EngineReportControllerAxis(int joystick, int axis, float)
+{
+    Record("EngineReportControllerAxis", joystick * 100 + axis);
+}
+void EngineReportKeyState(int keyCode, int down)
+{
+    Record("EngineReportKeyState", keyCode * 10 + (down != 0));
+}
+int EngineKeyCodeFromName(const char*)
+{
+    return 0;
+}
 }
