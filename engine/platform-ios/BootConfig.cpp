@@ -46,6 +46,25 @@ bool ReadFile(const char* path, std::string* out)
 }
 }
 
+void ParseBootConfigText(const std::string& text)
+{
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        std::string key = Trim(line.substr(0, eq));
+        if (!key.empty())
+            Options()[key] = Trim(line.substr(eq + 1));
+    }
+}
+
 bool ReadBootConfig(const char* path, const std::vector<std::string>& arguments)
 {
     bool ok = true;
@@ -54,23 +73,7 @@ bool ReadBootConfig(const char* path, const std::vector<std::string>& arguments)
         std::string text;
         ok = ReadFile(path, &text);
         if (ok)
-        {
-            size_t start = 0;
-            while (start < text.size())
-            {
-                size_t end = text.find('\n', start);
-                if (end == std::string::npos)
-                    end = text.size();
-                std::string line = text.substr(start, end - start);
-                start = end + 1;
-                size_t eq = line.find('=');
-                if (eq == std::string::npos)
-                    continue;
-                std::string key = Trim(line.substr(0, eq));
-                if (!key.empty())
-                    Options()[key] = Trim(line.substr(eq + 1));
-            }
-        }
+            ParseBootConfigText(text);
     }
     for (size_t i = 0; i < arguments.size(); ++i)
     {
