@@ -72,9 +72,8 @@ void OrvexView::layoutSubviews()
     if (!(_surfaceSize == bounds().size))
         _shouldRecreateView = true;
     onUpdateSurfaceSize(bounds().size);
-    for (const auto& sub : subviews())
-        if (sub->respondsTo("onOrvexUpdateViewLayout"))
-            sub->setNeedsLayout();
+    // Overlay views that resize with the game view (video) do not exist in
+    // this build; UIKit's own layout follows.
     OrvexRenderingView::layoutSubviews();
 }
 
