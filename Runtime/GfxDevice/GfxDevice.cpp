@@ -68,6 +68,8 @@ void SetGfxDeviceFactory(GfxDevice* (*factory)())
 
 bool CreateGfxDevice(int flags)
 {
+    if (OrvexSelectedRenderingAPI() == 0)
+        return false;
     if (s_Device == nullptr)
         s_Device = s_Factory ? s_Factory() : NewWithLabel(GfxDevice, kMemGfxDevice);
     if (s_Device == nullptr)

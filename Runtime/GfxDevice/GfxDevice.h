@@ -100,8 +100,9 @@ protected:
 // device it makes is allocated under kMemGfxDevice (NewWithLabel).
 void SetGfxDeviceFactory(GfxDevice* (*factory)());
 
-// Creates the device for the selected rendering API and tells the shell that
-// graphics are initialised. False when no device could be created.
+// Creates the device for the rendering API the shell selected and tells the
+// shell that graphics are initialised. False when no device could be created,
+// also when the shell selected no API (0).
 bool CreateGfxDevice(int flags = 0);
 // Destroys the device when one exists.
 void DestroyGfxDevice();
@@ -113,3 +114,5 @@ GfxDevice* GetGfxDevicePtr();
 // The shell's side of presenting (defined by the application shell).
 extern "C" void ShellPresent(const void* frameStats);
 extern "C" void ShellNotifyGfxInited(void);
+// 0 none, 2 OpenGL ES 2, 3 OpenGL ES 3, 4 Metal.
+extern "C" int OrvexSelectedRenderingAPI(void);

@@ -23,6 +23,10 @@
 
 extern "C" void ShellPresent(const void*) {}
 extern "C" void ShellNotifyGfxInited(void) {}
+extern "C" int OrvexSelectedRenderingAPI(void)
+{
+    return 3;
+}
 
 namespace
 {

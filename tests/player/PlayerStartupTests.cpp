@@ -102,7 +102,12 @@ TEST_F(PlayerStartupTest, ABundleStartsInOrderAndRunsFrames)
     ASSERT_NE(GetQualitySettingsIfLoaded(), nullptr);
     EXPECT_EQ(GetTimeManagerPtr(), nullptr);
 
+    // No device without a rendering API; the shell hears nothing then.
     const int gfxInited = GetShellCalls().gfxInited;
+    GetShellCalls().renderingAPI = 0;
+    EXPECT_FALSE(CreateGfxDevice());
+    EXPECT_FALSE(IsGfxDeviceCreated());
+    GetShellCalls().renderingAPI = 3;
     ASSERT_TRUE(CreateGfxDevice());
     EXPECT_EQ(GetShellCalls().gfxInited, gfxInited + 1) << "the shell hears that graphics exist";
     ASSERT_TRUE(PlayerInitEngineGraphics());

@@ -58,6 +58,11 @@ extern "C" void ShellNotifyGfxInited(void)
     ++GetShellCalls().gfxInited;
 }
 
+extern "C" int OrvexSelectedRenderingAPI(void)
+{
+    return GetShellCalls().renderingAPI;
+}
+
 namespace
 {
 void CaptureConsole(void* userData, const char* text, size_t length)

@@ -30,6 +30,7 @@ struct ShellCallRecord
     int presents = 0;
     int gfxInited = 0;
     const void* lastStats = nullptr;
+    int renderingAPI = 3; // what the shell answers as its selected API
 };
 ShellCallRecord& GetShellCalls();
 

@@ -52,7 +52,8 @@ void Acquired(Stripe& s)
 void Monitor::Enter(Ref<Object> obj)
 {
     Stripe& s = StripeOf(Checked(obj));
-    s.mutex.lock();
+    if (!s.mutex.try_lock())
+        zaltro::Blocking([&s] { s.mutex.lock(); });
     Acquired(s);
 }
 
@@ -98,8 +99,12 @@ bool ManualResetEvent::Reset()
 bool ManualResetEvent::WaitOne()
 {
     std::atomic_ref<int32_t> s(_signalled);
-    while (s.load() == 0)
-        s.wait(0);
+    if (s.load() != 0)
+        return true;
+    zaltro::Blocking([&s] {
+        while (s.load() == 0)
+            s.wait(0);
+    });
     return true;
 }
 

@@ -85,9 +85,14 @@ void RunStarted(uint64_t handle)
         Ref<Object> ex(reinterpret_cast<Object*>(zaltro::CurrentExceptionAsManaged()));
         AppDomain::get_CurrentDomain()->RaiseUnhandledException(ex, false);
     }
+    // The end is published only once the collector has forgotten this thread,
+    // so a collection started by whoever joined never has to stop a thread on
+    // its way out. Until then the handle, freed last, keeps the object alive.
+    uint64_t keep = zaltro::detail::TakeThreadObject();
+    zaltro::detail::EndThread();
     StateOf(self).store(Thread::kStopped);
     StateOf(self).notify_all();
-    zaltro::detail::EndThread();
+    zaltro::GCHandleFree(keep);
 }
 } // namespace
 
@@ -109,11 +114,20 @@ void Thread::Start()
     // The native thread's closure is not scanned by the collector; the handle
     // keeps the object alive until the thread has registered and ended.
     uint64_t handle = zaltro::GCHandleNew(this, false);
-    try
-    {
-        std::thread(RunStarted, handle).detach();
-    }
-    catch (const std::system_error&)
+    // Thread creation may wait for the new thread to come up, which may
+    // already be collecting: the creator must not be a thread to stop.
+    bool started = false;
+    zaltro::Blocking([&] {
+        try
+        {
+            std::thread(RunStarted, handle).detach();
+            started = true;
+        }
+        catch (const std::system_error&)
+        {
+        }
+    });
+    if (!started)
     {
         zaltro::GCHandleFree(handle);
         StateOf(this).store(kUnstarted);
@@ -128,11 +142,13 @@ void Thread::Join()
         zaltro::Throw<ThreadStateException>(u"Thread has not been started.");
     if (zaltro::ThreadCurrent() == this)
         zaltro::Throw<ThreadStateException>(u"A thread cannot wait on itself.");
-    while (s == kRunning)
-    {
-        StateOf(this).wait(kRunning);
-        s = StateOf(this).load();
-    }
+    if (s != kRunning)
+        return;
+    auto state = StateOf(this);
+    zaltro::Blocking([&] {
+        while (state.load() == kRunning)
+            state.wait(kRunning);
+    });
 }
 
 void Thread::Sleep(int32_t millisecondsTimeout)
@@ -140,13 +156,15 @@ void Thread::Sleep(int32_t millisecondsTimeout)
     if (millisecondsTimeout < -1)
         zaltro::Throw<ArgumentOutOfRangeException>(u"Number must be either non-negative and less than or equal to "
                                                    u"Int32.MaxValue or -1.");
-    if (millisecondsTimeout == -1)
-        for (;;)
-            std::this_thread::sleep_for(std::chrono::hours(24));
-    if (millisecondsTimeout == 0)
-        std::this_thread::yield();
-    else
-        std::this_thread::sleep_for(std::chrono::milliseconds(millisecondsTimeout));
+    zaltro::Blocking([millisecondsTimeout] {
+        if (millisecondsTimeout == -1)
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::hours(24));
+        if (millisecondsTimeout == 0)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(millisecondsTimeout));
+    });
 }
 
 Ref<Thread> Thread::get_CurrentThread() { return Ref<Thread>(zaltro::ThreadAttach()); }

@@ -68,6 +68,13 @@ void AdoptThreadObject(uint64_t handle)
     t_state.threadObject = handle;
 }
 
+uint64_t TakeThreadObject()
+{
+    uint64_t h = t_state.threadObject;
+    t_state.threadObject = 0;
+    return h;
+}
+
 uint64_t& SyncContextHandle() { return t_state.syncContext; }
 
 void EndThread() { t_state.End(); }
@@ -99,6 +106,28 @@ bool IsThreadAttached()
 {
     detail::EnsureCollector();
     return GC_thread_is_registered() != 0;
+}
+
+void RunBlocking(void (*fn)(void*), void* data)
+{
+    detail::EnsureCollector();
+    if (!GC_thread_is_registered())
+    {
+        fn(data); // the collector never stops an unknown thread
+        return;
+    }
+    struct Call
+    {
+        void (*fn)(void*);
+        void* data;
+    } call{fn, data};
+    GC_do_blocking(
+        [](void* p) -> void* {
+            auto* c = static_cast<Call*>(p);
+            c->fn(c->data);
+            return nullptr;
+        },
+        &call);
 }
 
 void* GetThreadSlot() { return t_state.slot; }

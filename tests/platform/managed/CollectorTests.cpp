@@ -139,6 +139,7 @@ TEST(Collector, FinalisersRunOnceOnTheDrain)
 
 TEST(Collector, AttachedThreadStacksAreRoots)
 {
+    SKIP_WHEN_COLLECTOR_CANNOT_STOP_WAITING_THREADS();
     std::mutex m;
     std::condition_variable cv;
     int phase = 0;

@@ -133,3 +133,15 @@ template <class T> zaltro::Class* fixtures::Pair<T>::StaticClass()
         });
     return k;
 }
+
+// The collector stops threads with signals. The thread checker holds a signal
+// back while its thread waits inside a call it intercepts (thread creation,
+// joins, condition waits), so a collection that overlaps such a wait on
+// another attached thread can never complete under it. Tests that collect
+// while other attached threads wait run in every other build.
+#if defined(__SANITIZE_THREAD__)
+#define SKIP_WHEN_COLLECTOR_CANNOT_STOP_WAITING_THREADS() \
+    GTEST_SKIP() << "collections across waiting threads cannot run under the thread checker"
+#else
+#define SKIP_WHEN_COLLECTOR_CANNOT_STOP_WAITING_THREADS() (void)0
+#endif

@@ -5,8 +5,8 @@
 
 #include <string>
 #include <thread>
-#include <vector>
 
+#include "Fixtures.h"
 #include "ClassLibraryCheck.h"
 #include "System/AppDomain.h"
 #include "System/Collections/Generic/List.h"
@@ -71,6 +71,7 @@ ZALTRO_CLASS_NAMED(Catcher, "Tests", "UnhandledCatcher", "ZaltroTests.dll", zalt
 
 TEST(ManagedThreads, RunDelegateThenEnd)
 {
+    SKIP_WHEN_COLLECTOR_CANNOT_STOP_WAITING_THREADS();
     auto box = Ref<Counters>(zaltro::AllocRaw<Counters>());
     auto* t = zaltro::AllocRaw<Thread>();
     t->ctor(zaltro::BindLambda<ThreadStart>([box]() mutable {
@@ -97,6 +98,7 @@ TEST(ManagedThreads, RunDelegateThenEnd)
 
 TEST(ManagedThreads, EscapingExceptionReachesDomainEvent)
 {
+    SKIP_WHEN_COLLECTOR_CANNOT_STOP_WAITING_THREADS();
     auto* catcher = zaltro::AllocRaw<Catcher>();
     catcher->seen = zaltro::New<System::Collections::Generic::List<Ref<System::Object>>>();
     Ref<Catcher> keep(catcher);
@@ -159,9 +161,10 @@ TEST(Synchronisation, MonitorIsRecursiveAndExcludes)
     // Unsynchronised read-modify-write of a plain field loses updates; under
     // the monitor none are lost (and the race detector sees no race).
     constexpr int kThreads = 4, kRounds = 2000;
-    std::vector<Ref<Thread>> threads;
+    // Held in a managed array: the collector does not look inside a std::vector.
+    auto threads = zaltro::Array<Ref<Thread>>::New(kThreads);
     for (int k = 0; k < kThreads; ++k)
-        threads.push_back(StartNew(zaltro::BindLambda<ThreadStart>([box]() mutable {
+        threads[k] = StartNew(zaltro::BindLambda<ThreadStart>([box]() mutable {
             for (int r = 0; r < kRounds; ++r)
             {
                 Monitor::Enter(Ref<System::Object>(box));
@@ -170,9 +173,9 @@ TEST(Synchronisation, MonitorIsRecursiveAndExcludes)
                 Monitor::Exit(Ref<System::Object>(box));
                 Monitor::Exit(Ref<System::Object>(box));
             }
-        })));
-    for (auto& t : threads)
-        t->Join();
+        }));
+    for (int k = 0; k < threads->get_Length(); ++k)
+        threads[k]->Join();
     EXPECT_EQ(box->plain, kThreads * kRounds);
 }
 
@@ -181,9 +184,10 @@ TEST(Synchronisation, InterlockedUnderContention)
     using System::Threading::Interlocked;
     auto box = Ref<Counters>(zaltro::AllocRaw<Counters>());
     constexpr int kThreads = 4, kRounds = 5000;
-    std::vector<Ref<Thread>> threads;
+    // Held in a managed array: the collector does not look inside a std::vector.
+    auto threads = zaltro::Array<Ref<Thread>>::New(kThreads);
     for (int k = 0; k < kThreads; ++k)
-        threads.push_back(StartNew(zaltro::BindLambda<ThreadStart>([box]() mutable {
+        threads[k] = StartNew(zaltro::BindLambda<ThreadStart>([box]() mutable {
             for (int r = 0; r < kRounds; ++r)
             {
                 Interlocked::Increment(box->a);
@@ -199,9 +203,9 @@ TEST(Synchronisation, InterlockedUnderContention)
                     next = seen + 2;
                 } while (Interlocked::CompareExchange(box->seenThreadId, next, seen) != seen);
             }
-        })));
-    for (auto& t : threads)
-        t->Join();
+        }));
+    for (int k = 0; k < threads->get_Length(); ++k)
+        threads[k]->Join();
     EXPECT_EQ(box->a, kThreads * kRounds);
     EXPECT_EQ(box->b, int64_t(kThreads) * kRounds);
     EXPECT_EQ(box->seenThreadId, 2 * kThreads * kRounds);
@@ -231,18 +235,19 @@ TEST(Synchronisation, ManualResetEventWakesEveryWaiter)
     Ref<ManualResetEvent> gate(ev);
     auto box = Ref<Counters>(zaltro::AllocRaw<Counters>());
     constexpr int kWaiters = 3;
-    std::vector<Ref<Thread>> threads;
+    // Held in a managed array: the collector does not look inside a std::vector.
+    auto threads = zaltro::Array<Ref<Thread>>::New(kWaiters);
     for (int k = 0; k < kWaiters; ++k)
-        threads.push_back(StartNew(zaltro::BindLambda<ThreadStart>([gate, box]() mutable {
+        threads[k] = StartNew(zaltro::BindLambda<ThreadStart>([gate, box]() mutable {
             gate->WaitOne();
             System::Threading::Interlocked::Increment(box->a);
-        })));
+        }));
     // Nobody gets past an unset event.
     Thread::Sleep(20);
     EXPECT_EQ(std::atomic_ref<int32_t>(box->a).load(), 0);
     gate->Set();
-    for (auto& t : threads)
-        t->Join();
+    for (int k = 0; k < threads->get_Length(); ++k)
+        threads[k]->Join();
     EXPECT_EQ(box->a, kWaiters);
     EXPECT_TRUE(gate->WaitOne()); // stays signalled
     gate->Reset();
@@ -281,6 +286,7 @@ ZALTRO_CLASS_NAMED(QueueContext, "Tests", "QueueContext", "ZaltroTests.dll", zal
 
 TEST(Synchronisation, ContextPostQueuesSendRunsNow)
 {
+    SKIP_WHEN_COLLECTOR_CANNOT_STOP_WAITING_THREADS();
     using System::Threading::SendOrPostCallback;
     using System::Threading::SynchronizationContext;
     auto log = zaltro::New<System::Collections::Generic::List<Ref<System::Object>>>();
