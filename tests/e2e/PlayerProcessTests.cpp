@@ -149,6 +149,14 @@ const FailureCase kFailures[] = {
 INSTANTIATE_TEST_SUITE_P(e2e, StartupFailure, ::testing::ValuesIn(kFailures),
                          [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
+TEST_F(PlayerProcess, NoRenderingApiEndsTheStartWithTheDeviceMessage)
+{
+    PlayerRun run = RunPlayer({"--bundle=" + bundle, "--home=" + work + "/home", "--headless", "--gl=none",
+                               "--frames=3"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(Has(run.out, "   gfx device intialization failed\n")) << run.out;
+}
+
 // ---- windowed
 
 bool HasSdl()
