@@ -17,6 +17,9 @@
 #include "platform/uikit/Window.h"
 
 #include <GLES3/gl3.h>
+#include <dlfcn.h>
+#include <link.h>
+#include <cstring>
 #include <SDL.h>
 #include <cinttypes>
 #include <cmath>
@@ -74,8 +77,26 @@ SdlHost::SdlHost(const HostConfig& config) : m_Config(config), m_Impl(std::make_
     ui::Screen::ResetScreens();
 }
 
+namespace
+{
+// SDL_Quit closes its EGL display and Mesa then unloads its driver module,
+// orphaning the driver's own caches, which a leak checker reports from an
+// unmapped module. Pinning the loaded driver keeps that state mapped.
+void PinGlDriver()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+}
+
 SdlHost::~SdlHost()
 {
+    PinGlDriver();
     eagl::Context::SetPresentHandler(nullptr);
     eagl::SetGlHost(nullptr);
     if (m_Trace)

@@ -90,10 +90,13 @@ bool RegisterDelegateClass(const std::string& name, std::function<std::shared_pt
     return true;
 }
 
+// The application object lives for the whole process and is never
+// destroyed, as on the device: its delegate owns views, links and contexts
+// whose services may already be gone when static destructors run.
 Application& Application::Shared()
 {
-    static Application app;
-    return app;
+    static Application* app = new Application();
+    return *app;
 }
 
 void Application::post(const char* name)

@@ -212,18 +212,20 @@ int RunAndWait(const std::vector<std::string>& args, const std::vector<std::stri
     return WEXITSTATUS(status);
 }
 
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env)
+// Starts a program; its output goes to `output` (or nowhere).
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
+            const std::string& output = "/dev/null")
 {
     pid_t pid = fork();
     if (pid == 0)
     {
         for (const std::string& e : env)
             putenv(const_cast<char*>(e.c_str()));
-        int devnull = open("/dev/null", O_WRONLY);
-        if (devnull >= 0)
+        int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out >= 0)
         {
-            dup2(devnull, 1);
-            dup2(devnull, 2);
+            dup2(out, 1);
+            dup2(out, 2);
         }
         std::vector<char*> argv;
         for (const std::string& a : args)
@@ -255,13 +257,14 @@ TEST_F(PlayerProcess, WindowedUnderXvfbTakesAClick)
     // The server is up once its socket exists.
     for (int i = 0; i < 200 && access(("/tmp/.X11-unix/X" + std::to_string(display)).c_str(), F_OK) != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const std::vector<std::string> env = {"DISPLAY=" + name};
+    const std::vector<std::string> env = {"DISPLAY=" + name,
+                                          "LSAN_OPTIONS=suppressions=" ORVEX_SOURCE_DIR "/tests/e2e/third-party-leaks.supp"};
 
     const std::string trace = work + "/x.jsonl";
     pid_t player = Spawn({ORVEX_PLAYER_PATH, "--bundle=" + bundle, "--home=" + work + "/home", "--window",
                           "--device=iPhone3,1", "--frames=300", "--trace=" + trace, "--capture=" + work + "/xcap",
                           "--capture-every=30"},
-                         env);
+                         env, work + "/x.log");
     ASSERT_GT(player, 0);
     // Wait for the window, then click on it until a touch reaches the engine.
     bool touched = false;
@@ -278,8 +281,8 @@ TEST_F(PlayerProcess, WindowedUnderXvfbTakesAClick)
     kill(xvfb, SIGTERM);
     waitpid(xvfb, nullptr, 0);
     EXPECT_TRUE(touched);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(WIFEXITED(status)) << ReadFile(work + "/x.log");
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(work + "/x.log");
     EXPECT_FALSE(ListPngs(work + "/xcap").empty());
 }
 }
