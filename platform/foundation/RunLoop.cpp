@@ -11,10 +11,13 @@ const char* const kRunLoopDefaultMode = "kCFRunLoopDefaultMode";
 const char* const kRunLoopCommonModes = "kCFRunLoopCommonModes";
 const char* const kRunLoopTrackingMode = "UITrackingRunLoopMode";
 
+// Lives for the whole process and is never destroyed: objects released
+// during static destruction (display links the application delegate holds)
+// still unregister from it.
 RunLoop& RunLoop::Main()
 {
-    static RunLoop loop;
-    return loop;
+    static RunLoop* loop = new RunLoop();
+    return *loop;
 }
 
 void RunLoop::performAfterDelay(double seconds, Block block)

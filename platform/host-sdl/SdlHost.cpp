@@ -10,11 +10,16 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/frameworks/FrameworkRegistry.h"
 #include "platform/host/FrameCapture.h"
+#include "platform/host/ScriptDelivery.h"
 #include "platform/quartzcore/DisplayLink.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Screen.h"
+#include "platform/uikit/Window.h"
 
 #include <GLES3/gl3.h>
+#include <dlfcn.h>
+#include <link.h>
+#include <cstring>
 #include <SDL.h>
 #include <cinttypes>
 #include <cmath>
@@ -72,10 +77,30 @@ SdlHost::SdlHost(const HostConfig& config) : m_Config(config), m_Impl(std::make_
     ui::Screen::ResetScreens();
 }
 
+namespace
+{
+// SDL_Quit closes its EGL display and Mesa then unloads its driver module,
+// orphaning the driver's own caches, which a leak checker reports from an
+// unmapped module. Pinning the loaded driver keeps that state mapped.
+void PinGlDriver()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+}
+
 SdlHost::~SdlHost()
 {
+    PinGlDriver();
     eagl::Context::SetPresentHandler(nullptr);
     eagl::SetGlHost(nullptr);
+    if (m_Trace)
+        std::fclose(m_Trace);
     if (m_Impl->window)
         SDL_DestroyWindow(m_Impl->window);
     if (m_Impl->sdlStarted)
@@ -107,6 +132,13 @@ bool SdlHost::open(std::string* error)
     if (!m_Config.captureDir.empty() && !ns::FileManager::CreateDirectories(m_Config.captureDir))
     {
         *error = "cannot create capture folder " + m_Config.captureDir;
+        return false;
+    }
+    if (!m_Config.script.empty() && !m_Script.load(m_Config.script, error))
+        return false;
+    if (!m_Config.trace.empty() && !(m_Trace = std::fopen(m_Config.trace.c_str(), "wb")))
+    {
+        *error = "cannot write trace " + m_Config.trace;
         return false;
     }
     SDL_Window* window = m_Impl->window;
@@ -184,11 +216,24 @@ int SdlHost::run()
     while (!app.isTerminating() && (m_Config.frames < 0 || m_Tick < m_Config.frames))
     {
         int64_t before = ca::DisplayLink::TotalFires();
+        // The script's events of the coming tick arrive before its display-link callback.
+        if (m_ScriptTick != m_Tick + 1)
+        {
+            m_ScriptTick = m_Tick + 1;
+            for (const ScriptEvent& e : m_Script.eventsAt(m_ScriptTick))
+                loop.postInput([e] { DeliverScriptEvent(e); });
+        }
         pumpEvents();
         loop.runOnce();
+        // The platform lays out the key window at the end of each run-loop pass.
+        if (auto window = app.keyWindow())
+            window->layoutIfNeeded();
         loop.refresh();
         if (ca::DisplayLink::TotalFires() != before || ca::DisplayLink::ActiveCount() == 0)
+        {
             ++m_Tick;
+            writeTrace();
+        }
         next += period;
         double wait = next - darwin::SystemUptime();
         if (wait > 0)
@@ -198,6 +243,23 @@ int SdlHost::run()
     }
     if (m_Config.terminateAtEnd)
         app.terminate();
+    if (m_Trace)
+        std::fflush(m_Trace);
     return 0;
+}
+
+void SdlHost::writeTrace()
+{
+    if (!m_Trace)
+        return;
+    std::fprintf(m_Trace, "{\"tick\":%" PRId64 ",\"presents\":%" PRId64 ",\"hostTouches\":%" PRId64, m_Tick,
+                 m_Presents, m_Touches);
+    if (m_TraceExtra)
+    {
+        std::string extra = m_TraceExtra();
+        if (!extra.empty())
+            std::fprintf(m_Trace, ",%s", extra.c_str());
+    }
+    std::fputs("}\n", m_Trace);
 }
 }

@@ -2,10 +2,14 @@
 // Drives the application in an SDL2 window: the real monotonic clock, a
 // refresh every 1/60 s of wall time, the left mouse button as touch 0 (in
 // points), window close as terminate, and presented renderbuffers blitted to
-// the window and swapped. GL contexts are SDL's, sharing with each other.
+// the window and swapped; --script events are delivered per display-link
+// tick as headless; with --trace, one JSON line per display-link tick. GL contexts are SDL's, sharing with each other.
 #include "platform/core/HostConfig.h"
+#include "platform/host/InputScript.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,9 +31,12 @@ public:
     int64_t tick() const { return m_Tick; }
     int64_t presents() const { return m_Presents; }
     int64_t touches() const { return m_Touches; }
+    // Extra JSON members (without braces) appended to each trace line.
+    void setTraceExtra(std::function<std::string()> extra) { m_TraceExtra = std::move(extra); }
 
 private:
     void pumpEvents();
+    void writeTrace();
     struct Impl;
     HostConfig m_Config;
     std::unique_ptr<Impl> m_Impl;
@@ -37,5 +44,9 @@ private:
     int64_t m_Presents = 0;
     int64_t m_Touches = 0;
     bool m_Down = false;
+    FILE* m_Trace = nullptr;
+    InputScript m_Script;
+    int64_t m_ScriptTick = 0;
+    std::function<std::string()> m_TraceExtra;
 };
 }

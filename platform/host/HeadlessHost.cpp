@@ -3,6 +3,7 @@
 #include "platform/darwin/Clock.h"
 #include "platform/darwin/Dispatch.h"
 #include "platform/eagl/Context.h"
+#include "platform/eagl/GlHost.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
@@ -10,10 +11,12 @@
 #include "platform/frameworks/FrameworkRegistry.h"
 #include "platform/host/DeviceServices.h"
 #include "platform/host/FrameCapture.h"
+#include "platform/host/ScriptDelivery.h"
 #include "platform/quartzcore/DisplayLink.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Screen.h"
 #include "platform/uikit/TextField.h"
+#include "platform/uikit/Window.h"
 
 #include <cinttypes>
 
@@ -24,6 +27,23 @@ namespace
 // A tick waits at most this many refreshes for a display link; a link with
 // a longer frame interval still fires, it just spans several ticks' worth.
 constexpr int kMaxRefreshesPerTick = 64;
+
+// --gl=none: no API initialises, as on a machine without OpenGL ES.
+class NoGlHost final : public eagl::GlHost
+{
+public:
+    void* createContext(int, void*) override { return nullptr; }
+    void destroyContext(void*) override {}
+    bool makeCurrent(void* context) override { return context == nullptr; }
+    void* getProcAddress(const char*) override { return nullptr; }
+};
+
+// The platform lays out the key window at the end of each run-loop pass.
+void LayOutKeyWindow()
+{
+    if (auto window = ui::Application::Shared().keyWindow())
+        window->layoutIfNeeded();
+}
 
 const char* StateName(ui::ApplicationState s)
 {
@@ -48,6 +68,8 @@ HeadlessHost::HeadlessHost(const HostConfig& config) : m_Config(config)
     ns::Bundle::ResetMain();
     ns::UserDefaults::ResetStandard();
     ui::Screen::ResetScreens();
+    if (m_Config.gl == GlMode::None)
+        eagl::SetGlHost(std::make_shared<NoGlHost>());
     eagl::Context::SetPresentHandler([this](eagl::Context&, uint32_t rb, int w, int h) {
         ++m_Presents;
         if (m_Config.captureDir.empty() || (m_Presents - 1) % m_Config.captureEvery != 0)
@@ -67,6 +89,8 @@ HeadlessHost::HeadlessHost(const HostConfig& config) : m_Config(config)
 HeadlessHost::~HeadlessHost()
 {
     eagl::Context::SetPresentHandler(nullptr);
+    if (m_Config.gl == GlMode::None)
+        eagl::SetGlHost(nullptr);
     if (m_Trace)
         std::fclose(m_Trace);
     darwin::SetClock(nullptr);
@@ -98,6 +122,7 @@ bool HeadlessHost::launch(const std::string& delegateClassName)
     if (!ui::Application::Shared().launch(delegateClassName))
         return false;
     ns::RunLoop::Main().runOnce();
+    LayOutKeyWindow();
     return true;
 }
 
@@ -109,27 +134,7 @@ void HeadlessHost::touch(int finger, int phase, cg::Point p)
 
 void HeadlessHost::deliver(const ScriptEvent& e)
 {
-    using K = ScriptEvent::Kind;
-    ui::Application& app = ui::Application::Shared();
-    switch (e.kind)
-    {
-    case K::TouchDown: app.handleTouch(e.finger, ui::TouchPhase::Began, {e.x, e.y}); break;
-    case K::TouchMove: app.handleTouch(e.finger, ui::TouchPhase::Moved, {e.x, e.y}); break;
-    case K::TouchUp: app.handleTouch(e.finger, ui::TouchPhase::Ended, {e.x, e.y}); break;
-    case K::TouchCancel: app.handleTouch(e.finger, ui::TouchPhase::Cancelled, {e.x, e.y}); break;
-    case K::Resign: app.resignActive(); break;
-    case K::Activate: app.becomeActive(); break;
-    case K::Background: app.enterBackground(); break;
-    case K::Foreground: app.enterForeground(); break;
-    case K::MemoryWarning: app.memoryWarning(); break;
-    case K::Terminate: app.terminate(); break;
-    case K::Rotate: app.rotateDevice(e.finger); break;
-    case K::ScreenConnect: ui::Screen::Connect(e.x, e.y); break;
-    case K::ScreenDisconnect: ui::Screen::Disconnect(size_t(e.finger)); break;
-    case K::KeyType: ui::Keyboard::Type(e.text); break;
-    case K::KeyBackspace: ui::Keyboard::Backspace(); break;
-    case K::KeyDone: ui::Keyboard::Return(); break;
-    }
+    DeliverScriptEvent(e);
 }
 
 void HeadlessHost::postScriptEvents(int64_t tick)
@@ -160,6 +165,7 @@ void HeadlessHost::runTicks(int64_t count)
         {
             m_Clock->AdvanceRefreshes(1);
             loop.runOnce();
+            LayOutKeyWindow();
             loop.refresh();
             if (ca::DisplayLink::TotalFires() != firesBefore || ca::DisplayLink::ActiveCount() == 0)
                 break;

@@ -14,10 +14,12 @@ namespace
 std::atomic<double> g_RefreshRate{60.0};
 std::atomic<int64_t> g_TotalFires{0};
 std::mutex g_LinksMutex;
+// Never destroyed: a link owned by another static (the application's
+// delegate) is released during static destruction and still unregisters.
 std::set<DisplayLink*>& Links()
 {
-    static std::set<DisplayLink*> links;
-    return links;
+    static auto* links = new std::set<DisplayLink*>();
+    return *links;
 }
 }
 

@@ -90,10 +90,13 @@ bool RegisterDelegateClass(const std::string& name, std::function<std::shared_pt
     return true;
 }
 
+// The application object lives for the whole process and is never
+// destroyed, as on the device: its delegate owns views, links and contexts
+// whose services may already be gone when static destructors run.
 Application& Application::Shared()
 {
-    static Application app;
-    return app;
+    static Application* app = new Application();
+    return *app;
 }
 
 void Application::post(const char* name)
@@ -124,6 +127,9 @@ bool Application::launch(const std::string& delegateClassName)
         return false;
     if (!m_Delegate->applicationDidFinishLaunching(*this))
         return false;
+    // The window the delegate showed is laid out before anything else runs.
+    if (auto window = keyWindow())
+        window->layoutIfNeeded();
     post(kApplicationDidFinishLaunchingNotification);
     becomeActive();
     return true;

@@ -1,0 +1,45 @@
+#pragma once
+// The view the engine draws into and that receives the game's touches. Its
+// layer class is chosen once for the process (an OpenGL ES or Metal layer);
+// the view reports its pixel size and content orientation to the engine and
+// decides when the main display's surface is rebuilt.
+#include "platform/uikit/View.h"
+
+class OrvexRenderingView : public plat::ui::View
+{
+public:
+    using plat::ui::View::View;
+    std::string className() const override { return "OrvexRenderingView"; }
+    // No layer class until InitializeForAPI ran.
+    std::string layerClassDefault() const override { return ""; }
+
+    // Makes every rendering view answer the layer class of `api`: the
+    // OpenGL ES layer for 2 and 3, the Metal layer for 4, none otherwise.
+    static void InitializeForAPI(int api);
+};
+
+class OrvexView : public OrvexRenderingView
+{
+public:
+    OrvexView(const plat::cg::Rect& frame, double scale);
+    // Frame = the main screen's bounds, scale = its native scale.
+    static std::shared_ptr<OrvexView> InitFromMainScreen();
+    std::string className() const override { return "OrvexView"; }
+
+    void onUpdateSurfaceSize(plat::cg::Size size);
+    void layoutSubviews() override;
+    void recreateRenderingSurfaceIfNeeded();
+    void recreateRenderingSurface();
+    int contentOrientation() const { return _curOrientation; }
+    void setContentOrientation(int o) { _curOrientation = o; }
+
+    void touchesBegan(const plat::ui::TouchSet& touches, const plat::ui::Event& event) override;
+    void touchesMoved(const plat::ui::TouchSet& touches, const plat::ui::Event& event) override;
+    void touchesEnded(const plat::ui::TouchSet& touches, const plat::ui::Event& event) override;
+    void touchesCancelled(const plat::ui::TouchSet& touches, const plat::ui::Event& event) override;
+
+private:
+    int _curOrientation = 0;
+    bool _shouldRecreateView = false;
+    plat::cg::Size _surfaceSize;
+};

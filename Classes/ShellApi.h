@@ -1,0 +1,64 @@
+#pragma once
+// The C functions through which the engine reaches the application shell.
+// The engine calls nothing else of the shell; everything runs on the main
+// thread. Platform objects cross as pointers to the stand-in types.
+#include <cstdarg>
+
+namespace plat::ui
+{
+class View;
+class ViewController;
+}
+namespace plat::eagl
+{
+class Context;
+}
+namespace plat::ns
+{
+class Bundle;
+}
+
+// Rendering API codes.
+enum ShellRenderingAPI
+{
+    apiNone = 0,
+    apiOpenGLES2 = 2,
+    apiOpenGLES3 = 3,
+    apiMetal = 4,
+};
+
+struct OrvexDisplaySurfaceBase;
+
+extern "C" {
+// ---- application delegate
+plat::ui::ViewController* ShellGetRootViewController(void);
+plat::ui::View* ShellGetMainView(void);
+int ShellGetContentOrientation(void);
+void ShellDestroyDisplayLink(void);
+// The application's quit handler, or the end of the process with code 0.
+void ShellRunQuitHandler(void);
+
+// ---- rendering
+void ShellNotifyGfxInited(void);
+// `frameStats`: the engine's frame statistics record (read-only, not used here).
+void ShellPresent(const void* frameStats);
+void ShellInitRendering(void);
+plat::ns::Bundle* ShellGetMetalBundle(void);
+void* ShellGetMetalDevice(void);
+plat::eagl::Context* ShellGetMainEAGLContext(void);
+int OrvexSelectedRenderingAPI(void);
+void ShellEndFrameRendering(void);
+// The main display's surface record (null before the first surface exists).
+OrvexDisplaySurfaceBase* ShellGetMainDisplaySurface(void);
+
+// ---- display surfaces
+void ShellDestroyDisplaySurfaces(void);
+
+// ---- paths and device facts
+const char* ShellGetBundlePath(void);
+int ShellGetProcessorCount(void);
+void ShellInstallExceptionLogger(void);
+
+// ---- system log (the engine's console when standard output is a pipe or terminal)
+int ShellLogToSystemLog(int logType, const char* format, va_list args);
+}

@@ -1,0 +1,422 @@
+// The entry points through which the shell starts, drives, pauses and stops
+// the engine. Sections: start-up, frames, pause and focus, shut-down,
+// platform events, small queries.
+#include "engine/platform-ios/EngineEntryPoints.h"
+
+#include "Classes/ShellApi.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Nova/ScriptingRuntime.h"
+#include "engine/core/log/Console.h"
+#include "engine/core/log/LogReport.h"
+#include "engine/core/registration/ModuleInterfaces.h"
+#include "engine/core/text/PathText.h"
+#include "engine/core/threads/ThreadId.h"
+#include "engine/core/time/CommandLine.h"
+#include "engine/core/time/EngineClock.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/MessageDispatcher.h"
+#include "engine/platform-ios/BootConfig.h"
+#include "engine/platform-ios/EngineSettingsAccess.h"
+#include "engine/platform-ios/EngineShellApi.h"
+#include "engine/platform-ios/PlayerPrefs.h"
+#include "engine/platform-ios/ScreenGlue.h"
+#include "engine/platform-ios/ScreenManagerIPhone.h"
+#include "engine/platform-ios/TouchTracker.h"
+#include "engine/player/input/InputManager.h"
+#include "engine/player/input/TouchMouseEmulation.h"
+#include "engine/player/loop/FrameStepServices.h"
+#include "engine/player/loop/PlayerLoop.h"
+#include "engine/player/screen/ScreenManager.h"
+#include "engine/player/startup/ApplicationMessages.h"
+#include "engine/player/startup/PlayerShutdown.h"
+#include "engine/player/startup/PlayerStartup.h"
+#include "platform/core/ExitProcess.h"
+#include "platform/darwin/Clock.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+
+namespace
+{
+struct EntryState
+{
+    bool pauseMessageSuppressed = false;
+    uint8_t deferredPause = 0;
+    uint8_t deferredResume = 0;
+    uint8_t displaysUpdated = 0;
+    bool firstInputFrame = false;
+    std::vector<std::string> localNotifications;
+    EngineLogHandler logHandler = nullptr;
+    int64_t frames = 0;
+};
+
+EntryState& State()
+{
+    static EntryState s_State;
+    return s_State;
+}
+
+// Steps 2 and 3 of start-up never return on failure.
+[[noreturn]] void FailStartup(const char* message)
+{
+    ConsolePrintf("   %s\n", message);
+    std::fflush(stdout);
+    plat::ExitProcess(1);
+}
+
+// Engine time follows the platform's uptime clock, which the headless host
+// replaces with its virtual one, so a scripted run reads the same times.
+uint64_t PlatformUptimeNanoseconds()
+{
+    double seconds = plat::darwin::SystemUptime();
+    return seconds > 0 ? uint64_t(seconds * 1e9) : 0;
+}
+
+void SendPauseMessage(bool paused)
+{
+    MessageData data(&kTypeRecordBool, paused);
+    SendMessageToAllActiveGameObjects(kOnApplicationPause, data);
+}
+
+void LogHandlerHook(void*, const char* text, size_t length)
+{
+    EngineLogHandler handler = State().logHandler;
+    if (!handler)
+        return;
+    // The system log takes a format; the console text is passed as an argument
+    // so that a '%' in it is printed as it stands.
+    auto call = [&](const char* format, ...) {
+        va_list args;
+        va_start(args, format);
+        handler(0, format, args);
+        va_end(args);
+    };
+    int n = length > 0 && text[length - 1] == '\n' ? int(length - 1) : int(length);
+    if (n > 0)
+        call("%.*s", n, text);
+}
+
+// The input manager's part of each snapshot: the touches drive the mouse.
+void RunInputTouchStep()
+{
+    InputManager* input = GetInputManagerPtr();
+    if (input && input->GetSimulateMouseWithTouches())
+        SimulateMouseWithTouches(0);
+}
+
+const TouchSnapshotSource kTrackerSource = {
+    &GetTouchCount,
+    &GetTouch,
+    [] { return uint32_t(GetActiveTouchCount()); },
+};
+
+// Orientation bits of the screen manager's permission mask: bit n-1 for orientation n.
+uint32_t AutorotationMask(const EnginePlayerSettingsView& s)
+{
+    uint32_t mask = 0;
+    if (s.allowedAutorotateToPortrait)
+        mask |= 1u << 0;
+    if (s.allowedAutorotateToPortraitUpsideDown)
+        mask |= 1u << 1;
+    if (s.allowedAutorotateToLandscapeRight)
+        mask |= 1u << 3;
+    if (s.allowedAutorotateToLandscapeLeft)
+        mask |= 1u << 2;
+    return mask;
+}
+
+int RequestedOrientationForSetting(int32_t value)
+{
+    switch (value)
+    {
+    case 0: return 1;
+    case 1: return 2;
+    case 2: return 4;
+    case 3: return 3;
+    case 4: return 5;
+    default: return 0;
+    }
+}
+}
+
+// ---------------------------------------------------------------- start-up
+
+extern "C" void PlayerReadBootConfigAndArguments(int argc, const char* const* argv)
+{
+    SetEngineClockSource(&PlatformUptimeNanoseconds);
+    const char* bundle = ShellGetBundlePath();
+    char path[4096];
+    std::snprintf(path, sizeof path, "%s/%s/%s", bundle ? bundle : "", "Data", "boot.config");
+    std::vector<std::string> pairs;
+    for (int i = 1; i < argc; ++i)
+        pairs.push_back(argv[i] ? argv[i] : "");
+    if (!ReadBootConfig(path, pairs))
+    {
+        WarningString("no boot config - using default values");
+        ReadBootConfig(nullptr, pairs);
+    }
+    ParseCommandLine(argc, argv);
+    PlayerEarlyInitialize();
+}
+
+extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
+{
+    const CoreString bundle = bundlePath ? bundlePath : "";
+    const CoreString dataPath = JoinPath(bundle, "Data");
+    const CoreString managedPath = JoinPath(dataPath, "Managed");
+    // The runtime gets the managed folder for both of its directories and the
+    // command line the engine parsed at start.
+    std::vector<const char*> args;
+    for (int i = 0; i < GetCommandLineArgumentCount(); ++i)
+        args.push_back(GetCommandLineArgument(i));
+    if (!InitializeScriptingRuntime(managedPath, managedPath, static_cast<int>(args.size()), args.data()))
+        FailStartup("Zaltro intialization failed");
+
+    SetTouchSnapshotSource(&kTrackerSource);
+    SetTouchFrameStep(&RunInputTouchStep);
+    SetPlatformEventsHandler(&ProcessDeferredPlatformEvents);
+    SetScreenManagerFactory(&CreateScreenManagerIPhone);
+
+    if (!PlayerInitEngineNoGraphics(dataPath, bundle))
+        FailStartup("engine intialization failed");
+
+    const EnginePlayerSettingsView settings = ReadEnginePlayerSettings();
+    SetScreenGlueAutorotationMask(AutorotationMask(settings));
+    int requested = RequestedOrientationForSetting(settings.defaultScreenOrientation);
+    if (requested != 0)
+        QueueScreenGlueOrientationChange(requested);
+}
+
+extern "C" void PlayerStartupGraphics()
+{
+    if (!CreateGfxDevice())
+        FailStartup("gfx device intialization failed");
+    GetScreenManager().InitializeGraphics();
+    if (!PlayerInitEngineGraphics())
+        FailStartup("gfx intialization failed");
+    TouchTrackerFirstFrame();
+}
+
+extern "C" void PlayerStartFirstScene()
+{
+    // The splash sequence does not exist in this build, so the first scene
+    // always loads synchronously and no load operation is kept.
+    BeginFirstSceneLoad(false);
+    if (GfxDevice* device = GetGfxDevicePtr())
+        device->BeginStatsTimer();
+}
+
+// ---------------------------------------------------------------- frames
+
+void PlayerLoopOnce(bool batchMode)
+{
+    ++State().frames;
+    SetBatchMode(batchMode);
+    SetRenderingEnabled(!batchMode);
+    PlayerLoop();
+
+    InputManager* input = GetInputManagerPtr();
+    if (!input)
+        return;
+    if (input->GetExitRequested())
+    {
+        PlayerShutdown();
+        ShellRunQuitHandler();
+    }
+    else if (input->GetQuitRequested())
+    {
+        PlayerShutdown();
+        ShellDestroyDisplayLink();
+    }
+}
+
+extern "C" void EngineRunFrame()
+{
+    PlayerLoopOnce(false);
+}
+
+extern "C" void EngineFrameInput()
+{
+    if (GetPlayerPauseState() != 0)
+        return;
+    EntryState& s = State();
+    if (!s.firstInputFrame)
+    {
+        TouchTrackerFirstFrame();
+        s.firstInputFrame = true;
+    }
+    TouchTrackerUpdateFrame();
+}
+
+extern "C" void EngineBeforeRepaint()
+{
+    // The on-screen keyboard is shown from here once a show was requested;
+    // this build has no keyboard, so nothing is ever requested.
+}
+
+// ---------------------------------------------------------------- pause and focus
+
+void CheckPauseCalledOnMainThread()
+{
+    if (!CurrentThreadIsMainThread())
+        std::printf("Warning: Calling OrvexPause functions should be done on the main thread!\n");
+}
+
+extern "C" void OrvexPause(int paused)
+{
+    CheckPauseCalledOnMainThread();
+    EntryState& s = State();
+    if (!s.pauseMessageSuppressed)
+        SendPauseMessage(paused == 1);
+    s.pauseMessageSuppressed = false;
+    SetPlayerPauseState(paused != 0 ? 2 : 0, true);
+    SyncPlayerPrefs();
+}
+
+extern "C" bool EngineIsPausedByApplication()
+{
+    return GetPlayerPauseState() == 2;
+}
+
+extern "C" void EnginePrepareForPause()
+{
+    CheckPauseCalledOnMainThread();
+    if (GetPlayerPauseState() == 2)
+        return;
+    EntryState& s = State();
+    if (!s.deferredResume)
+    {
+        s.pauseMessageSuppressed = true;
+        s.deferredPause = 1;
+    }
+}
+
+extern "C" void EnginePrepareForResume()
+{
+    CheckPauseCalledOnMainThread();
+    if (GetPlayerPauseState() != 2)
+        return;
+    EntryState& s = State();
+    if (!s.deferredPause)
+    {
+        s.pauseMessageSuppressed = true;
+        s.deferredResume = 1;
+    }
+}
+
+extern "C" void EngineNotifyFocusChanged(int focused)
+{
+    SendApplicationFocus(focused != 0);
+}
+
+extern "C" void EngineNotifyLowMemory()
+{
+    HandleLowMemory();
+}
+
+extern "C" int EngineAppInBackgroundBehavior()
+{
+    return ReadEnginePlayerSettings().appInBackgroundBehavior;
+}
+
+extern "C" int EngineTargetFrameRate()
+{
+    int rate = GetTargetFrameRate();
+    if (rate > 0)
+        return rate > 60 ? 60 : rate;
+    return 30;
+}
+
+extern "C" void EngineInstallLogHandler(EngineLogHandler handler)
+{
+    State().logHandler = handler;
+    SetConsolePrintHook(handler ? &LogHandlerHook : nullptr, nullptr);
+}
+
+extern "C" void EngineQueueLocalNotification(const char* notification)
+{
+    State().localNotifications.push_back(notification ? notification : "");
+}
+
+int64_t GetEngineFrameCount()
+{
+    return State().frames;
+}
+
+int GetQueuedLocalNotificationCount()
+{
+    return int(State().localNotifications.size());
+}
+
+// ---------------------------------------------------------------- shut-down
+
+extern "C" void PlayerShutdown()
+{
+    ShutdownPlayerEngine(true);
+    ShellDestroyDisplaySurfaces();
+    DestroyGfxDevice();
+    PlayerFinalCleanup();
+}
+
+// ---------------------------------------------------------------- platform events
+
+void ProcessDeferredPlatformEvents()
+{
+    EntryState& s = State();
+    // The managed display list is told of changes once the scripting bridge
+    // exists; until then the flag is only consumed.
+    s.displaysUpdated = 0;
+    if (s.deferredPause)
+    {
+        s.deferredPause = 0;
+        SendPauseMessage(true);
+    }
+    if (s.deferredResume)
+    {
+        s.deferredResume = 0;
+        SendPauseMessage(false);
+    }
+}
+
+void NotifyDisplaysUpdated()
+{
+    State().displaysUpdated = 1;
+}
+
+void RequestDeferredPauseMessage()
+{
+    State().deferredPause = 1;
+}
+
+void RequestDeferredResumeMessage()
+{
+    State().deferredResume = 1;
+}
+
+bool IsDeferredPauseMessagePending()
+{
+    return State().deferredPause != 0;
+}
+
+bool IsDeferredResumeMessagePending()
+{
+    return State().deferredResume != 0;
+}
+
+EngineEntryPointState GetEngineEntryPointState()
+{
+    const EntryState& s = State();
+    return {s.pauseMessageSuppressed, s.deferredPause != 0, s.deferredResume != 0, s.displaysUpdated != 0,
+            s.firstInputFrame};
+}
+
+// ---------------------------------------------------------------- screen and API list
+
+extern "C" int EngineListAllowedRenderingAPIs(int capacity, int* outCodes)
+{
+    int32_t apis[3];
+    int count = ReadBuildGraphicsApis(apis, 3);
+    return ListAllowedRenderingApis(apis, count, capacity, outCodes);
+}

@@ -1,0 +1,123 @@
+// The player executable: host options (where the bundle and home are, which
+// driver runs the frames, script, captures, trace) are taken off the command
+// line; everything else goes on to the shell's main unchanged, so the
+// engine's own single-dash switches work as they stand.
+#include "Classes/main.h"
+#include "platform/core/HostConfig.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/host/HeadlessHost.h"
+#include "platform/host/HostOptions.h"
+#include "platform/uikit/Application.h"
+#include "player-linux/PlayerTrace.h"
+#ifdef ORVEX_WITH_SDL
+#include "platform/host-sdl/SdlHost.h"
+#endif
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::string ExecutableDir()
+{
+    char path[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return ".";
+    path[n] = '\0';
+    std::string s = path;
+    size_t slash = s.rfind('/');
+    return slash == std::string::npos ? "." : s.substr(0, slash);
+}
+
+bool HasArgument(int argc, char** argv, const char* prefix)
+{
+    const size_t n = std::strlen(prefix);
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+        if (std::strncmp(argv[i], prefix, n) == 0 && (argv[i][n] == '\0' || argv[i][n] == '='))
+            return true;
+    return false;
+}
+}
+
+int main(int argc, char** argv)
+{
+    plat::HostConfig config = plat::HostConfig::Headless();
+    // Without an explicit choice, a window when there is somewhere to show one.
+    const bool explicitHost = HasArgument(argc, argv, "--headless") || HasArgument(argc, argv, "--window");
+    if (!explicitHost && (std::getenv("DISPLAY") || std::getenv("SDL_VIDEODRIVER")))
+        config.kind = plat::HostKind::Windowed;
+
+    std::vector<std::string> rest;
+    std::string error;
+    switch (plat::host::ParseHostOptions(argc, argv, &config, &rest, &error))
+    {
+    case plat::host::ParseResult::Help: std::fputs(plat::host::HelpText().c_str(), stdout); return 0;
+    case plat::host::ParseResult::Error: std::fprintf(stderr, "orvex-player: %s\n", error.c_str()); return 1;
+    case plat::host::ParseResult::Ok: break;
+    }
+
+    if (config.bundle.empty())
+    {
+        const char* env = std::getenv("ORVEX_BUNDLE");
+        config.bundle = env && *env ? env : ExecutableDir() + "/Orvex.app";
+    }
+    if (config.home.empty())
+    {
+        const char* env = std::getenv("ORVEX_HOME");
+        if (env && *env)
+            config.home = env;
+        else
+        {
+            plat::HostConfig::SetCurrent(config);
+            plat::ns::Bundle::ResetMain();
+            std::string id = plat::ns::Bundle::Main()->bundleIdentifier();
+            const char* userHome = std::getenv("HOME");
+            config.home = std::string(userHome && *userHome ? userHome : ".") + "/.local/share/orvex/" +
+                          (id.empty() ? "default" : id);
+        }
+    }
+
+    std::vector<char*> shellArgv;
+    shellArgv.push_back(argv[0]);
+    for (std::string& a : rest)
+        shellArgv.push_back(a.data());
+    shellArgv.push_back(nullptr);
+    const int shellArgc = int(shellArgv.size()) - 1;
+
+    if (config.kind == plat::HostKind::Windowed)
+    {
+#ifdef ORVEX_WITH_SDL
+        plat::HostConfig::SetCurrent(config);
+        plat::host::SdlHost host(config);
+        if (!host.open(&error))
+        {
+            std::fprintf(stderr, "orvex-player: %s\n", error.c_str());
+            return 1;
+        }
+        host.setTraceExtra(&PlayerTraceMembers);
+        plat::ui::SetApplicationRunner([&host] { return host.run(); });
+        return OrvexMain(shellArgc, shellArgv.data());
+#else
+        std::fputs("orvex-player: built without SDL2; use --headless\n", stderr);
+        return 1;
+#endif
+    }
+
+    plat::host::HeadlessHost host(config);
+    if (!host.prepare(&error))
+    {
+        std::fprintf(stderr, "orvex-player: %s\n", error.c_str());
+        return 1;
+    }
+    host.setTraceExtra(&PlayerTraceMembers);
+    plat::ui::SetApplicationRunner([&host] { return host.run(); });
+    return OrvexMain(shellArgc, shellArgv.data());
+}

@@ -1,0 +1,145 @@
+#include "tests/e2e/E2eSupport.h"
+
+#include "data/SampleBundle.h"
+#include "engine/objects/ClassIDs.h"
+#include "engine/objects/GameManager.h"
+#include "engine/player/PlayerClasses.h"
+#include "engine/player/settings/PlayerSettings.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+std::string MakeTempDir(const std::string& name)
+{
+    std::string base = ::testing::TempDir() + "orvex-e2e-" + std::to_string(getpid()) + "-" + name;
+    std::string cmd = "rm -rf '" + base + "' && mkdir -p '" + base + "'";
+    if (std::system(cmd.c_str()) != 0)
+        ADD_FAILURE() << "cannot make " << base;
+    return base;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> ReadLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return bool(out);
+}
+
+std::vector<std::string> ListPngs(const std::string& dir)
+{
+    std::vector<std::string> out;
+    if (DIR* d = opendir(dir.c_str()))
+    {
+        while (dirent* e = readdir(d))
+        {
+            std::string n = e->d_name;
+            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".png") == 0)
+                out.push_back(dir + "/" + n);
+        }
+        closedir(d);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string WriteFixtureBundle(const std::string& dir, const FixtureOptions& options)
+{
+    std::string errorPath = dir + ".error";
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        RegisterAllNativeClasses();
+        RegisterPlayerClasses();
+        TypeRegistry::BuildRuntimeTypeIndices();
+        RegisterGameManagerClasses();
+        BundleDescription description;
+        std::string error;
+        bool ok = DescribeSampleBundle(ORVEX_DATA_DIR, description, error);
+        if (ok)
+        {
+            description.fault = options.fault;
+            description.managerOverrides[kManagerPlayerSettings] = [options](Object& manager) {
+                PlayerSettings& p = static_cast<PlayerSettings&>(manager);
+                p.defaultScreenOrientation = options.defaultScreenOrientation;
+                p.accelerometerFrequency = options.accelerometerFrequency;
+                p.iosAppInBackgroundBehavior = options.appInBackgroundBehavior;
+            };
+            ok = WriteBundle(dir, description, error);
+        }
+        if (!ok)
+            WriteFile(errorPath, error.empty() ? "failed" : error);
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+        return "cannot run the bundle writer";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    {
+        std::string why = ReadFile(errorPath);
+        return why.empty() ? "bundle writer failed" : why;
+    }
+    return {};
+}
+
+PlayerRun RunPlayer(const std::vector<std::string>& args, const std::vector<std::string>& env)
+{
+    static int s_Run = 0;
+    std::string base = ::testing::TempDir() + "orvex-e2e-run-" + std::to_string(getpid()) + "-" + std::to_string(++s_Run);
+    std::string outPath = base + ".out", errPath = base + ".err";
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0)
+            _exit(127);
+        dup2(out, 1);
+        dup2(err, 2);
+        for (const std::string& e : env)
+            putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(ORVEX_PLAYER_PATH));
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(ORVEX_PLAYER_PATH, argv.data());
+        _exit(127);
+    }
+    PlayerRun run;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid)
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = ReadFile(outPath);
+    run.err = ReadFile(errPath);
+    return run;
+}

@@ -1,0 +1,288 @@
+// The player executable as a user runs it: start-up failures with their exit
+// code, the scripted headless run and its trace, determinism, and windowed
+// runs on SDL's offscreen driver and under a virtual X server.
+#include "tests/e2e/E2eSupport.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace
+{
+const char* const kTouchScript = "5  touch down 0 100 200\n"
+                                 "6  touch up   0 100 200\n"
+                                 "8  resign\n"
+                                 "9  activate\n";
+
+bool FileExists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// The trace line of a tick ("tick":N is the first member).
+std::string TraceLine(const std::vector<std::string>& lines, int tick)
+{
+    const std::string prefix = "{\"tick\":" + std::to_string(tick) + ",";
+    for (const std::string& l : lines)
+        if (l.compare(0, prefix.size(), prefix) == 0)
+            return l;
+    return {};
+}
+
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+class PlayerProcess : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        bundle = MakeTempDir("bundle");
+        ASSERT_EQ(WriteFixtureBundle(bundle, FixtureOptions{}), "");
+        work = MakeTempDir("work");
+        ASSERT_TRUE(WriteFile(work + "/t.txt", kTouchScript));
+    }
+    std::vector<std::string> HeadlessArgs(const std::string& name)
+    {
+        return {"--bundle=" + bundle, "--home=" + work + "/home-" + name, "--headless", "--frames=12",
+                "--script=" + work + "/t.txt", "--trace=" + work + "/" + name + ".jsonl",
+                "--capture=" + work + "/cap-" + name};
+    }
+    std::string bundle, work;
+};
+
+TEST_F(PlayerProcess, CliTwinOfTheLaunchRun)
+{
+    PlayerRun run = RunPlayer(HeadlessArgs("a"));
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_TRUE(Has(run.out, "-> applicationDidFinishLaunching()")) << run.out;
+    EXPECT_TRUE(Has(run.out, "Initialize engine version: 7.3.0f1 (")) << run.out;
+    EXPECT_TRUE(Has(run.out, "-> applicationWillTerminate()")) << run.out;
+
+    std::vector<std::string> trace = ReadLines(work + "/a.jsonl");
+    ASSERT_EQ(trace.size(), 12u);
+    EXPECT_TRUE(Has(TraceLine(trace, 4), "\"touchCount\":0,"));
+    EXPECT_TRUE(Has(TraceLine(trace, 5), "\"snapshot\":[{\"id\":0,\"phase\":0,\"x\":200.00,\"y\":934.00}]"))
+        << TraceLine(trace, 5);
+    EXPECT_TRUE(Has(TraceLine(trace, 6), "\"snapshot\":[{\"id\":0,\"phase\":3,\"x\":200.00,\"y\":934.00}]"))
+        << TraceLine(trace, 6);
+    EXPECT_TRUE(Has(TraceLine(trace, 7), "\"touchCount\":0,"));
+    EXPECT_TRUE(Has(TraceLine(trace, 8), "\"pause\":2,")) << TraceLine(trace, 8);
+    EXPECT_TRUE(Has(TraceLine(trace, 9), "\"pause\":0,")) << TraceLine(trace, 9);
+    const std::string tenth = TraceLine(trace, 10);
+    EXPECT_TRUE(Has(tenth, "\"refreshes\":20,")) << tenth;
+    EXPECT_TRUE(Has(tenth, "\"presents\":11,")) << tenth;
+    EXPECT_TRUE(Has(tenth, "\"frames\":12,")) << tenth;
+
+    EXPECT_FALSE(ListPngs(work + "/cap-a").empty());
+    EXPECT_TRUE(FileExists(work + "/home-a/Library/Preferences/org.orvex.sample.plist"));
+}
+
+TEST_F(PlayerProcess, TwoHeadlessRunsOfOneScriptTraceTheSame)
+{
+    PlayerRun a = RunPlayer(HeadlessArgs("a"));
+    PlayerRun b = RunPlayer(HeadlessArgs("b"));
+    ASSERT_EQ(a.exitCode, 0) << a.out << a.err;
+    ASSERT_EQ(b.exitCode, 0) << b.out << b.err;
+    const std::string ta = ReadFile(work + "/a.jsonl");
+    EXPECT_FALSE(ta.empty());
+    EXPECT_EQ(ta, ReadFile(work + "/b.jsonl"));
+    EXPECT_EQ(ListPngs(work + "/cap-a").size(), ListPngs(work + "/cap-b").size());
+}
+
+TEST_F(PlayerProcess, HelpListsTheHostOptionsAndBadOptionsFail)
+{
+    PlayerRun help = RunPlayer({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* option : {"--bundle=", "--home=", "--headless", "--window", "--frames=", "--script=",
+                               "--capture=", "--trace=", "--help"})
+        EXPECT_TRUE(Has(help.out, option)) << option;
+    PlayerRun bad = RunPlayer({"--frames=lots"});
+    EXPECT_EQ(bad.exitCode, 1);
+}
+
+struct FailureCase
+{
+    const char* name;
+    BundleFault fault;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StartupFailure : public ::testing::TestWithParam<FailureCase>
+{
+};
+
+TEST_P(StartupFailure, PrintsTheFixedMessageAndExitsWithOne)
+{
+    const std::string bundle = MakeTempDir("bundle");
+    FixtureOptions options;
+    options.fault = GetParam().fault;
+    ASSERT_EQ(WriteFixtureBundle(bundle, options), "");
+    PlayerRun run = RunPlayer({"--bundle=" + bundle, "--home=" + MakeTempDir("home"), "--headless", "--frames=3"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(Has(run.out, "   engine intialization failed\n")) << run.out;
+    EXPECT_FALSE(Has(run.out, "Initialize engine version")) << run.out;
+    EXPECT_FALSE(Has(run.out, "-> applicationDidBecomeActive()")) << run.out;
+}
+
+const FailureCase kFailures[] = {
+    {"noGlobalGameManagers", kBundleFaultMissingGlobalGameManagers},
+    {"incompatibleFileVersion", kBundleFaultHeaderVersion18},
+    {"incompatibleBuildTarget", kBundleFaultBuildTarget8},
+};
+
+INSTANTIATE_TEST_SUITE_P(e2e, StartupFailure, ::testing::ValuesIn(kFailures),
+                         [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+TEST_F(PlayerProcess, NoRenderingApiEndsTheStartWithTheDeviceMessage)
+{
+    PlayerRun run = RunPlayer({"--bundle=" + bundle, "--home=" + work + "/home", "--headless", "--gl=none",
+                               "--frames=3"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(Has(run.out, "   gfx device intialization failed\n")) << run.out;
+}
+
+// ---- windowed
+
+bool HasSdl()
+{
+#ifdef ORVEX_WITH_SDL
+    return true;
+#else
+    return false;
+#endif
+}
+
+TEST_F(PlayerProcess, WindowedOnSdlOffscreenDriver)
+{
+    if (!HasSdl())
+        GTEST_SKIP() << "built without SDL2";
+    PlayerRun run = RunPlayer({"--bundle=" + bundle, "--home=" + work + "/home", "--window", "--device=iPhone3,1",
+                               "--frames=12", "--script=" + work + "/t.txt", "--trace=" + work + "/w.jsonl",
+                               "--capture=" + work + "/cap"},
+                              {"SDL_VIDEODRIVER=offscreen"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    std::vector<std::string> pngs = ListPngs(work + "/cap");
+    ASSERT_FALSE(pngs.empty());
+    struct stat st;
+    ASSERT_EQ(stat(pngs.front().c_str(), &st), 0);
+    EXPECT_GT(st.st_size, 0);
+    EXPECT_TRUE(Has(ReadFile(work + "/w.jsonl"), "\"snapshot\":[{\"id\":0,\"phase\":0,")) << ReadFile(work + "/w.jsonl");
+}
+
+// Runs a program and waits for it; the exit code, or -1.
+int RunAndWait(const std::vector<std::string>& args, const std::vector<std::string>& env)
+{
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        for (const std::string& e : env)
+            putenv(const_cast<char*>(e.c_str()));
+        int devnull = open("/dev/null", O_WRONLY);
+        if (devnull >= 0)
+        {
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+        }
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// Starts a program; its output goes to `output` (or nowhere).
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
+            const std::string& output = "/dev/null")
+{
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        for (const std::string& e : env)
+            putenv(const_cast<char*>(e.c_str()));
+        int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out >= 0)
+        {
+            dup2(out, 1);
+            dup2(out, 2);
+        }
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+TEST_F(PlayerProcess, WindowedUnderXvfbTakesAClick)
+{
+    if (!HasSdl() || access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0)
+        GTEST_SKIP() << "needs SDL2, Xvfb and xdotool";
+    // A display number nobody uses.
+    int display = 0;
+    for (int n = 100 + getpid() % 400; n < 1000; ++n)
+        if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) != 0 &&
+            access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) != 0)
+        {
+            display = n;
+            break;
+        }
+    ASSERT_NE(display, 0);
+    const std::string name = ":" + std::to_string(display);
+    pid_t xvfb = Spawn({"Xvfb", name, "-screen", "0", "800x600x24", "-nolisten", "tcp"}, {});
+    ASSERT_GT(xvfb, 0);
+    // The server is up once its socket exists.
+    for (int i = 0; i < 200 && access(("/tmp/.X11-unix/X" + std::to_string(display)).c_str(), F_OK) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::vector<std::string> env = {"DISPLAY=" + name,
+                                          "LSAN_OPTIONS=suppressions=" ORVEX_SOURCE_DIR "/tests/e2e/third-party-leaks.supp"};
+
+    const std::string trace = work + "/x.jsonl";
+    pid_t player = Spawn({ORVEX_PLAYER_PATH, "--bundle=" + bundle, "--home=" + work + "/home", "--window",
+                          "--device=iPhone3,1", "--frames=300", "--trace=" + trace, "--capture=" + work + "/xcap",
+                          "--capture-every=30"},
+                         env, work + "/x.log");
+    ASSERT_GT(player, 0);
+    // Wait for the window, then click on it until a touch reaches the engine.
+    bool touched = false;
+    if (RunAndWait({"xdotool", "search", "--sync", "--onlyvisible", "--name", "Orvex"}, env) == 0)
+        for (int attempt = 0; attempt < 100 && !touched; ++attempt)
+        {
+            RunAndWait({"xdotool", "search", "--onlyvisible", "--name", "Orvex", "mousemove", "--window", "%1", "60", "80",
+                 "mousedown", "1", "sleep", "0.1", "mouseup", "1"},
+                env);
+            touched = Has(ReadFile(trace), "\"snapshot\":[{\"id\":0,");
+        }
+    int status = 0;
+    waitpid(player, &status, 0);
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, nullptr, 0);
+    EXPECT_TRUE(touched);
+    ASSERT_TRUE(WIFEXITED(status)) << ReadFile(work + "/x.log");
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(work + "/x.log");
+    EXPECT_FALSE(ListPngs(work + "/xcap").empty());
+}
+}

@@ -1,0 +1,31 @@
+#pragma once
+// A recording stand-in for the engine's C entry points, so the shell can be
+// tested without an engine: every call is logged by name (with its argument
+// where it has one), and the answers the shell reads are set by the test.
+// Pausing and the frame behave as the engine's do where the shell depends on
+// it: OrvexPause changes the paused state, a frame presents through the
+// shell, graphics start-up reports back to the shell.
+#include <string>
+#include <vector>
+
+namespace fake_engine
+{
+struct Answers
+{
+    std::vector<int> allowedApis{2};
+    int targetFrameRate = 30;
+    int appInBackgroundBehavior = 0;
+    bool pausedByApplication = false;
+    bool presentInFrame = true;            // EngineRunFrame calls ShellPresent
+    bool notifyGfxInitedOnStartup = true;  // PlayerStartupGraphics calls ShellNotifyGfxInited
+    int requestedWidth = 0, requestedHeight = 0;  // 0: the last reported screen size
+};
+
+Answers& Get();
+// Calls in order, e.g. "OrvexPause(1)", "EngineRunFrame".
+std::vector<std::string>& Calls();
+// The calls whose text starts with `prefix`.
+std::vector<std::string> CallsStartingWith(const std::string& prefix);
+// Forgets calls and restores the default answers.
+void Reset();
+}

@@ -1,0 +1,112 @@
+#include "tests/fakes/shell_fake_c_api/FakeShell.h"
+
+#include "Classes/ShellApi.h"
+
+namespace fake_shell
+{
+Answers& Get()
+{
+    static Answers s_Answers;
+    return s_Answers;
+}
+
+std::vector<std::string>& Calls()
+{
+    static std::vector<std::string> s_Calls;
+    return s_Calls;
+}
+
+void Reset()
+{
+    Calls().clear();
+    Get() = Answers{};
+}
+}
+
+namespace
+{
+void Record(const char* name)
+{
+    fake_shell::Calls().push_back(name);
+}
+}
+
+extern "C" {
+plat::ui::ViewController* ShellGetRootViewController(void)
+{
+    return nullptr;
+}
+plat::ui::View* ShellGetMainView(void)
+{
+    return fake_shell::Get().mainView;
+}
+int ShellGetContentOrientation(void)
+{
+    return 1;
+}
+void ShellDestroyDisplayLink(void)
+{
+    Record("ShellDestroyDisplayLink");
+}
+void ShellRunQuitHandler(void)
+{
+    Record("ShellRunQuitHandler");
+}
+void ShellNotifyGfxInited(void)
+{
+    Record("ShellNotifyGfxInited");
+}
+void ShellPresent(const void*)
+{
+    Record("ShellPresent");
+}
+void ShellInitRendering(void)
+{
+    Record("ShellInitRendering");
+}
+plat::ns::Bundle* ShellGetMetalBundle(void)
+{
+    return nullptr;
+}
+void* ShellGetMetalDevice(void)
+{
+    return nullptr;
+}
+plat::eagl::Context* ShellGetMainEAGLContext(void)
+{
+    return nullptr;
+}
+int OrvexSelectedRenderingAPI(void)
+{
+    return fake_shell::Get().selectedApi;
+}
+void ShellEndFrameRendering(void)
+{
+    Record("ShellEndFrameRendering");
+}
+OrvexDisplaySurfaceBase* ShellGetMainDisplaySurface(void)
+{
+    return nullptr;
+}
+void ShellDestroyDisplaySurfaces(void)
+{
+    Record("ShellDestroyDisplaySurfaces");
+}
+const char* ShellGetBundlePath(void)
+{
+    return fake_shell::Get().bundlePath.c_str();
+}
+int ShellGetProcessorCount(void)
+{
+    return fake_shell::Get().processorCount;
+}
+void ShellInstallExceptionLogger(void)
+{
+    Record("ShellInstallExceptionLogger");
+}
+int ShellLogToSystemLog(int, const char*, va_list)
+{
+    Record("ShellLogToSystemLog");
+    return 1;
+}
+}
