@@ -175,14 +175,17 @@ bool PreloadOperationQueue::IntegrateStep(int flags, int budgetMs)
         m_Integrating.erase(m_Integrating.begin());
     }
     operation->IntegrateMainThread();
-    if (!operation->CanContinueBeforeIntegration())
-        m_IntegratedSemaphore.Signal();
+    const bool threadWaits = !operation->CanContinueBeforeIntegration();
     uint64_t now = PreloadClockNanoseconds();
     operation->ReportTimes(NanosecondsToMilliseconds(operation->m_PerformDuration),
                            NanosecondsToMilliseconds(now - integrateStart),
                            NanosecondsToMilliseconds(operation->m_TimeSlicedTotal),
                            NanosecondsToMilliseconds(now - operation->m_PerformStart));
     operation->m_Status.store(PreloadManagerOperation::kStatusDone, std::memory_order_release);
+    // The loading thread goes on only once the operation it waited for counts
+    // as done, so what it does next sees it finished.
+    if (threadWaits)
+        m_IntegratedSemaphore.Signal();
     operation->InvokeCompletionEvent();
     operation->Release();
     return true;
