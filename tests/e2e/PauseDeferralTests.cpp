@@ -116,6 +116,8 @@ TEST_P(PauseDeferral, FlagsFollowTheTable)
         EXPECT_EQ(Describe(), s.after) << "step " << i;
         ++i;
     }
+    // The engine shuts down as the application would, paused or not.
+    host.terminate();
 }
 
 INSTANTIATE_TEST_SUITE_P(e2e, PauseDeferral, ::testing::ValuesIn(kCases),
