@@ -60,9 +60,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     RegisterSerializeTestClasses();
     WriteSeedsIfAsked(MakeSeeds());
-    CreateVirtualFileSystem();
-    CreateAsyncReadManager();
-    s_Path = "/tmp/orvex-fuzz-dump-" + std::to_string(getpid());
+    s_Path = StartFuzzFileServices("dump");
     return 0;
 }
 

@@ -52,32 +52,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // Data too old to read ends the player; here it only ends the input.
     SetIncompatibleBuildHandler([] {});
     WriteSeedsIfAsked(MakeSeeds());
-    CreateVirtualFileSystem();
-    CreateAsyncReadManager();
-    s_Path = "/tmp/orvex-fuzz-ggm-" + std::to_string(getpid());
+    s_Path = StartFuzzFileServices("ggm");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     WriteBytes(s_Path, std::vector<uint8_t>(data, data + size));
-    SerializedFile* file = NewWithLabel(SerializedFile, kMemSerialization, kMemSerialization);
-    if (file->InitializeRead(s_Path.c_str(), nullptr, 256, false, 0) == 0)
-    {
-        for (const SerializedObjectInfo& info : file->GetObjects())
-        {
-            const TypeRecord* type = file->GetTypeRecord(info.localID);
-            if (type == nullptr || type->factory == nullptr)
-                continue;
-            Object* object = type->factory(kMemBaseObject, kCreateObjectForLoading);
-            bool converted = false;
-            file->ReadObject(info.localID, 1, true, *object, &converted);
-            object->CheckConsistency();
-            object->AwakeAfterLoad(kAwakeAfterFileLoad);
-            Object::DestructAndFree(object);
-        }
-    }
-    file->Release();
-    AsyncReadManagerCloseFile(s_Path.c_str());
+    ReadEveryObject(s_Path, [](Object& object) {
+        object.CheckConsistency();
+        object.AwakeAfterLoad(kAwakeAfterFileLoad);
+    });
     return 0;
 }

@@ -20,30 +20,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     WriteSeedsIfAsked(MakeSerializedFileSeeds());
     RegisterSerializeTestClasses();
-    CreateVirtualFileSystem();
-    CreateAsyncReadManager();
-    s_Path = "/tmp/orvex-fuzz-sf-" + std::to_string(getpid());
+    s_Path = StartFuzzFileServices("sf");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     WriteBytes(s_Path, std::vector<uint8_t>(data, data + size));
-    SerializedFile* file = NewWithLabel(SerializedFile, kMemSerialization, kMemSerialization);
-    if (file->InitializeRead(s_Path.c_str(), nullptr, 256, false, 0) == 0)
-    {
-        for (const SerializedObjectInfo& info : file->GetObjects())
-        {
-            const TypeRecord* type = file->GetTypeRecord(info.localID);
-            if (type == nullptr || type->factory == nullptr)
-                continue;
-            Object* object = type->factory(kMemBaseObject, kCreateObjectForLoading);
-            bool converted = false;
-            file->ReadObject(info.localID, 1, true, *object, &converted);
-            Object::DestructAndFree(object);
-        }
-    }
-    file->Release();
-    AsyncReadManagerCloseFile(s_Path.c_str());
+    ReadEveryObject(s_Path, [](Object&) {});
     return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "engine/loading/AsyncReadManager.h"
 #include "engine/loading/VirtualFileSystem.h"
+#include "engine/serialize/SerializedFile.h"
 #include "tests/serialize/SerializeTestClasses.h"
 #include "tests/serialize/SerializeTestUtil.h"
 #include "tools/serialize/SerializedFileBuilder.h"
@@ -88,4 +89,38 @@ inline void WriteSeedsIfAsked(const std::vector<std::vector<uint8_t>>& seeds)
     for (size_t i = 0; i < seeds.size(); ++i)
         WriteBytes(std::string(dir) + "/seed" + std::to_string(i), seeds[i]);
     exit(0);
+}
+
+// Starts the file services the readers go through and names this process's
+// scratch file for the inputs, e.g. "/tmp/orvex-fuzz-sf-1234".
+inline std::string StartFuzzFileServices(const char* tag)
+{
+    CreateVirtualFileSystem();
+    CreateAsyncReadManager();
+    return std::string("/tmp/orvex-fuzz-") + tag + "-" + std::to_string(getpid());
+}
+
+// Opens the file at `path` as a serialized file and reads every object whose
+// class can be made, through the binary or the converting read; `inspect`
+// sees each object before it is freed.
+template <typename Inspect>
+inline void ReadEveryObject(const std::string& path, Inspect inspect)
+{
+    SerializedFile* file = NewWithLabel(SerializedFile, kMemSerialization, kMemSerialization);
+    if (file->InitializeRead(path.c_str(), nullptr, 256, false, 0) == 0)
+    {
+        for (const SerializedObjectInfo& info : file->GetObjects())
+        {
+            const TypeRecord* type = file->GetTypeRecord(info.localID);
+            if (type == nullptr || type->factory == nullptr)
+                continue;
+            Object* object = type->factory(kMemBaseObject, kCreateObjectForLoading);
+            bool converted = false;
+            file->ReadObject(info.localID, 1, true, *object, &converted);
+            inspect(*object);
+            Object::DestructAndFree(object);
+        }
+    }
+    file->Release();
+    AsyncReadManagerCloseFile(path.c_str());
 }
