@@ -89,42 +89,30 @@ bool ManagedCall::Append(int32_t kind, uint64_t bits, void* pointer, bool isValu
     return true;
 }
 
+namespace
+{
+// A value argument's bytes, zero-extended into its 64-bit slot.
+template <typename T>
+uint64_t ValueBits(T value)
+{
+    static_assert(sizeof(T) <= sizeof(uint64_t));
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(value));
+    return bits;
+}
+} // namespace
+
 void ManagedCall::AddBool(bool value) { Append(kArgBool, value ? 1u : 0u, nullptr, true); }
-void ManagedCall::AddInt(int32_t value)
-{
-    uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof(value));
-    Append(kArgInt, bits, nullptr, true);
-}
-void ManagedCall::AddFloat(float value)
-{
-    uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof(value));
-    Append(kArgFloat, bits, nullptr, true);
-}
+void ManagedCall::AddInt(int32_t value) { Append(kArgInt, ValueBits(value), nullptr, true); }
+void ManagedCall::AddFloat(float value) { Append(kArgFloat, ValueBits(value), nullptr, true); }
 void ManagedCall::AddString(const char* utf8) { Append(kArgString, 0, ScriptingStringNew(utf8), false); }
 void ManagedCall::AddString(ScriptingStringPtr value) { Append(kArgString, 0, value, false); }
 void ManagedCall::AddObject(ScriptingObjectPtr value) { Append(kArgObject, 0, value, false); }
 void ManagedCall::AddStruct(void* valueAddress) { Append(kArgStruct, 0, valueAddress, false); }
 void ManagedCall::AddArray(ScriptingArrayPtr value) { Append(kArgArray, 0, value, false); }
-void ManagedCall::AddEnum(int32_t value)
-{
-    uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof(value));
-    Append(kArgEnum, bits, nullptr, true);
-}
-void ManagedCall::AddInt64(int64_t value)
-{
-    uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof(value));
-    Append(kArgInt64, bits, nullptr, true);
-}
-void ManagedCall::AddNativePointer(void* value)
-{
-    uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof(value));
-    Append(kArgNativePointer, bits, nullptr, true);
-}
+void ManagedCall::AddEnum(int32_t value) { Append(kArgEnum, ValueBits(value), nullptr, true); }
+void ManagedCall::AddInt64(int64_t value) { Append(kArgInt64, ValueBits(value), nullptr, true); }
+void ManagedCall::AddNativePointer(void* value) { Append(kArgNativePointer, ValueBits(value), nullptr, true); }
 void ManagedCall::AddOutReference(ScriptingObjectPtr* variable) { Append(kArgOutReference, 0, variable, false); }
 
 void ManagedCall::ClampArgumentCount()
