@@ -9,6 +9,7 @@
 #include "platform/uikit/Screen.h"
 #include "platform/uikit/View.h"
 
+#include <atomic>
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -36,7 +37,8 @@ struct TrackerState
 {
     std::array<TrackedTouch, kMaxTrackedTouches> slots;
     int used = 0;
-    uint32_t frame = 0;
+    // Read by the motion thread when it stamps samples.
+    std::atomic<uint32_t> frame = 0;
     std::array<TrackedTouch, kMaxTrackedTouches> snapshot;
     int snapshotCount = 0;
     // Held weakly: a view that is gone must not match a new one that took its address.
