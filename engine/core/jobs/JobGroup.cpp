@@ -19,36 +19,72 @@ namespace
 constexpr uint32_t kChunkShift = 8;
 constexpr uint32_t kChunkSize = 1u << kChunkShift;
 constexpr uint32_t kMaxChunks = 16384;
-constexpr uint32_t kCacheHigh = 64; // a thread keeps at most this many free groups
-constexpr uint32_t kBatchSize = 32; // ... and hands back the surplus in batches
+
+// Free groups move between threads in arrays, not chains: a group freed on a
+// worker was last written there, and walking a chain of such groups misses
+// the cache once per link with nothing to overlap it. An array lets the taker
+// prefetch the groups it hands out next.
+constexpr uint32_t kBatchSize = 32;
+constexpr uint32_t kCacheSize = 3 * kBatchSize; // a thread hands back a batch when full
+constexpr uint32_t kPrefetchAhead = 8;
+
+struct FreeBatch
+{
+    void* link; // first word: link of the shared stacks
+    uint32_t count;
+    JobGroup* items[kBatchSize];
+};
 
 std::atomic<JobGroup*> s_Chunks[kMaxChunks];
 std::atomic<uint32_t> s_ChunkCount{0};
-LockFreeStack s_FreeBatches;
+LockFreeStack s_FullBatches;
+// Batch records are never freed either, so a stale pop stays readable.
+LockFreeStack s_EmptyBatches;
+
+FreeBatch* TakeEmptyBatch()
+{
+    if (void* node = s_EmptyBatches.Pop())
+        return static_cast<FreeBatch*>(node);
+    void* block = AllocateWithLabel(sizeof(FreeBatch), alignof(FreeBatch), kMemJobScheduler, 0, __FILE__, __LINE__);
+    if (block == nullptr)
+        std::abort();
+    return new (block) FreeBatch();
+}
+
+void HandBack(JobGroup* const* groups, uint32_t count)
+{
+    FreeBatch* batch = TakeEmptyBatch();
+    batch->count = count;
+    for (uint32_t i = 0; i < count; ++i)
+        batch->items[i] = groups[i];
+    s_FullBatches.Push(batch);
+}
 
 struct GroupCache
 {
-    JobGroup* head = nullptr;
+    JobGroup* items[kCacheSize];
     uint32_t count = 0;
     ~GroupCache()
     {
-        if (head != nullptr)
-        {
-            head->batchCount = count;
-            s_FreeBatches.Push(head);
-        }
+        for (uint32_t done = 0; done < count; done += kBatchSize)
+            HandBack(items + done, count - done < kBatchSize ? count - done : kBatchSize);
+        count = 0;
     }
 };
 thread_local GroupCache t_Cache;
 
-void RefillCache(GroupCache& cache)
+inline void PrefetchForWrite(const void* p)
 {
-    if (JobGroup* batch = static_cast<JobGroup*>(s_FreeBatches.Pop()))
-    {
-        cache.head = batch;
-        cache.count = batch->batchCount;
-        return;
-    }
+#if defined(__x86_64__) || defined(__i386__)
+    // Decodes as a no-op on processors without it.
+    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p, 1, 3);
+#endif
+}
+
+__attribute__((noinline)) void CarveChunk(GroupCache& cache)
+{
     uint32_t chunk = s_ChunkCount.fetch_add(1, std::memory_order_relaxed);
     if (chunk >= kMaxChunks)
     {
@@ -62,14 +98,45 @@ void RefillCache(GroupCache& cache)
     for (uint32_t i = 0; i < kChunkSize; ++i)
     {
         JobGroup* g = new (&groups[i]) JobGroup();
-        g->poolLink = nullptr;
         g->poolIndex = (chunk << kChunkShift) | i;
         g->state.store(0, std::memory_order_relaxed);
-        g->nextFree = i + 1 < kChunkSize ? &groups[i + 1] : nullptr;
     }
     s_Chunks[chunk].store(groups, std::memory_order_release);
-    cache.head = groups;
-    cache.count = kChunkSize;
+    // Keep one batch, share the rest.
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < kBatchSize; ++i)
+        cache.items[kept++] = &groups[kChunkSize - 1 - i];
+    cache.count = kept;
+    for (uint32_t first = 0; first + kBatchSize <= kChunkSize - kBatchSize; first += kBatchSize)
+    {
+        JobGroup* batch[kBatchSize];
+        for (uint32_t i = 0; i < kBatchSize; ++i)
+            batch[i] = &groups[first + i];
+        HandBack(batch, kBatchSize);
+    }
+}
+
+// Hands the oldest batch back so groups freed on workers reach the submitters.
+__attribute__((noinline)) void HandBackOldest(GroupCache& cache)
+{
+    HandBack(cache.items, kBatchSize);
+    for (uint32_t i = kBatchSize; i < kCacheSize; ++i)
+        cache.items[i - kBatchSize] = cache.items[i];
+    cache.count -= kBatchSize;
+}
+
+__attribute__((noinline)) void RefillCache(GroupCache& cache)
+{
+    if (FreeBatch* batch = static_cast<FreeBatch*>(s_FullBatches.Pop()))
+    {
+        uint32_t n = batch->count;
+        for (uint32_t i = 0; i < n; ++i)
+            cache.items[i] = batch->items[i];
+        cache.count = n;
+        s_EmptyBatches.Push(batch);
+        return;
+    }
+    CarveChunk(cache);
 }
 } // namespace
 
@@ -81,11 +148,12 @@ JobGroup* GroupFromIndex(uint32_t poolIndex)
 JobGroup* AllocateGroup(WorkerJobQueue* queue)
 {
     GroupCache& cache = t_Cache;
-    if (cache.head == nullptr)
+    if (cache.count == 0)
         RefillCache(cache);
-    JobGroup* g = cache.head;
-    cache.head = g->nextFree;
-    --cache.count;
+    JobGroup* g = cache.items[--cache.count];
+    // The groups handed out next were likely last written by another thread.
+    if (cache.count >= kPrefetchAhead)
+        PrefetchForWrite(cache.items[cache.count - kPrefetchAhead]);
     g->queue.store(queue, std::memory_order_relaxed);
     g->kind = kJobGroupSingle;
     g->nextContinuation = 0;
@@ -98,19 +166,9 @@ JobGroup* AllocateGroup(WorkerJobQueue* queue)
 void RecycleGroup(JobGroup* group)
 {
     GroupCache& cache = t_Cache;
-    group->nextFree = cache.head;
-    cache.head = group;
-    if (++cache.count < kCacheHigh)
-        return;
-    // Hand the older half back so groups freed on workers reach the submitters.
-    JobGroup* keepLast = cache.head;
-    for (uint32_t i = 1; i < cache.count - kBatchSize; ++i)
-        keepLast = keepLast->nextFree;
-    JobGroup* batch = keepLast->nextFree;
-    keepLast->nextFree = nullptr;
-    batch->batchCount = kBatchSize;
-    cache.count -= kBatchSize;
-    s_FreeBatches.Push(batch);
+    if (cache.count == kCacheSize)
+        HandBackOldest(cache);
+    cache.items[cache.count++] = group;
 }
 
 bool AttachToDependency(JobGroup* group, const JobTicket& dependency)

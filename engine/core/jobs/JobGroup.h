@@ -29,8 +29,6 @@ struct alignas(64) JobGroup
 {
     // First cache line: everything a single job needs, so that scheduling,
     // running and completing one touches one line only.
-    void* poolLink;     // first word: link of the shared pool's batch stack
-    JobGroup* nextFree; // chain inside a batch or a thread's cache
     std::atomic<uint64_t> state;
     std::atomic<WorkerJobQueue*> queue;
     union
@@ -49,7 +47,6 @@ struct alignas(64) JobGroup
     alignas(64) JobCompletionFunc completion;
     uint32_t count;
     uint32_t claimBlock; // indices a taker claims at a time
-    uint32_t batchCount; // number of groups in the batch this group heads (pool)
     std::atomic<uint32_t> nextIndex;
     std::atomic<uint32_t> remaining;
     std::atomic<uint32_t> references;
