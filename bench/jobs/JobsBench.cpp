@@ -5,6 +5,11 @@
 //   ParallelChunk- one SubmitParallelJob of N indices + wait
 //                  vs tbb::parallel_for over N with grain 1 and simple_partitioner.
 // Results are reported per job (items_per_second = jobs per second).
+//
+// The jobs of those four add their result to one shared counter, so every job
+// that runs on another thread than the last one also moves that counter's
+// cache line. The *Private variants store each result in a line of its own
+// instead: they show the scheduling cost without that traffic.
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/threads/Thread.h"
 
@@ -52,6 +57,23 @@ void SingleJob(void* data)
 void ParallelIndex(void*, unsigned index)
 {
     g_Sink.value.fetch_add(Work(index, g_Rounds), std::memory_order_relaxed);
+}
+
+struct alignas(64) PrivateSlot
+{
+    uint64_t value;
+};
+PrivateSlot g_Private[kJobsPerIteration];
+
+void PrivateJob(void* data)
+{
+    uintptr_t i = reinterpret_cast<uintptr_t>(data);
+    g_Private[i].value = Work(i, g_Rounds);
+}
+
+void PrivateIndex(void*, unsigned index)
+{
+    g_Private[index].value = Work(index, g_Rounds);
 }
 
 int Threads()
@@ -123,11 +145,81 @@ void TbbParallelFor(benchmark::State& state)
 }
 } // namespace
 
+void OrvexSubmitWaitPrivate(benchmark::State& state)
+{
+    g_Rounds = static_cast<int>(state.range(0));
+    std::vector<JobTicket> tickets(kJobsPerIteration);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kJobsPerIteration; ++i)
+            SubmitJob(tickets[i], &PrivateJob, reinterpret_cast<void*>(static_cast<uintptr_t>(i)),
+                      kJobFlagNoGlobalDependency);
+        for (int i = 0; i < kJobsPerIteration; ++i)
+            WaitForJobTicket(tickets[i]);
+    }
+    benchmark::DoNotOptimize(g_Private[0].value);
+    state.SetItemsProcessed(state.iterations() * kJobsPerIteration);
+}
+
+void TbbTaskGroupPrivate(benchmark::State& state)
+{
+    g_Rounds = static_cast<int>(state.range(0));
+    oneapi::tbb::task_arena arena(Threads());
+    arena.execute([&] {
+        oneapi::tbb::task_group group;
+        for (auto _ : state)
+        {
+            for (int i = 0; i < kJobsPerIteration; ++i)
+                group.run([i] { PrivateJob(reinterpret_cast<void*>(static_cast<uintptr_t>(i))); });
+            group.wait();
+        }
+    });
+    benchmark::DoNotOptimize(g_Private[0].value);
+    state.SetItemsProcessed(state.iterations() * kJobsPerIteration);
+}
+
+void OrvexParallelJobPrivate(benchmark::State& state)
+{
+    g_Rounds = static_cast<int>(state.range(0));
+    for (auto _ : state)
+    {
+        JobTicket ticket;
+        SubmitParallelJob(ticket, &PrivateIndex, nullptr, kJobsPerIteration);
+        WaitForJobTicket(ticket);
+    }
+    benchmark::DoNotOptimize(g_Private[0].value);
+    state.SetItemsProcessed(state.iterations() * kJobsPerIteration);
+}
+
+void TbbParallelForPrivate(benchmark::State& state)
+{
+    g_Rounds = static_cast<int>(state.range(0));
+    oneapi::tbb::task_arena arena(Threads());
+    arena.execute([&] {
+        for (auto _ : state)
+        {
+            oneapi::tbb::parallel_for(
+                oneapi::tbb::blocked_range<int>(0, kJobsPerIteration, 1),
+                [](const oneapi::tbb::blocked_range<int>& r) {
+                    for (int i = r.begin(); i != r.end(); ++i)
+                        PrivateIndex(nullptr, static_cast<unsigned>(i));
+                },
+                oneapi::tbb::simple_partitioner());
+        }
+    });
+    benchmark::DoNotOptimize(g_Private[0].value);
+    state.SetItemsProcessed(state.iterations() * kJobsPerIteration);
+}
+
 // Work rounds per job: 0 (pure scheduling cost) and 64 (roughly 100 ns of work).
 BENCHMARK(OrvexSubmitWait)->Arg(0)->Arg(64)->UseRealTime();
 BENCHMARK(TbbTaskGroup)->Arg(0)->Arg(64)->UseRealTime();
 BENCHMARK(OrvexParallelJob)->Arg(0)->Arg(64)->UseRealTime();
 BENCHMARK(TbbParallelFor)->Arg(0)->Arg(64)->UseRealTime();
+BENCHMARK(OrvexSubmitWaitPrivate)->Arg(0)->Arg(64)->UseRealTime();
+BENCHMARK(TbbTaskGroupPrivate)->Arg(0)->Arg(64)->UseRealTime();
+BENCHMARK(OrvexParallelJobPrivate)->Arg(0)->Arg(64)->UseRealTime();
+BENCHMARK(TbbParallelForPrivate)->Arg(0)->Arg(64)->UseRealTime();
 
 int main(int argc, char** argv)
 {

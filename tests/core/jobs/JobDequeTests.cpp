@@ -1,0 +1,181 @@
+#include "engine/core/jobs/JobDeque.h"
+#include "engine/core/jobs/JobSystem.h"
+
+#include <atomic>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// The deque never looks through its entries, so numbered fake pointers will do.
+JobGroup* Entry(uint32_t n)
+{
+    return reinterpret_cast<JobGroup*>(static_cast<uintptr_t>(n) << 4);
+}
+
+uint32_t Number(JobGroup* g)
+{
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(g) >> 4);
+}
+} // namespace
+
+TEST(JobDeque, OwnerEndTable)
+{
+    // Queued entries, entries asked of TakeNewest, entries it hands out (the
+    // newest, oldest first). It only takes while enough stay for thieves.
+    struct Case
+    {
+        uint32_t queued;
+        int want;
+        int taken;
+    };
+    const Case cases[] = {
+        {0, 4, 0},
+        {67, 4, 0},  // would leave fewer than 64 behind
+        {68, 4, 4},
+        {200, 8, 8},
+        {1024, 4, 4},
+    };
+    for (const Case& c : cases)
+    {
+        JobDeque deque;
+        for (uint32_t i = 1; i <= c.queued; ++i)
+            ASSERT_TRUE(deque.Push(Entry(i), true));
+        JobGroup* out[8] = {};
+        ASSERT_EQ(deque.TakeNewest(out, c.want), c.taken) << c.queued;
+        for (int i = 0; i < c.taken; ++i)
+            EXPECT_EQ(Number(out[i]), c.queued - static_cast<uint32_t>(c.taken) + 1 + static_cast<uint32_t>(i));
+        // What is left comes out newest first at the owner's end, oldest first at the thieves'.
+        uint32_t left = c.queued - static_cast<uint32_t>(c.taken);
+        if (left > 0)
+        {
+            EXPECT_EQ(Number(deque.Steal()), 1u);
+            if (left > 1)
+            {
+                EXPECT_EQ(Number(deque.Pop()), left);
+            }
+        }
+    }
+    // Full: the push is refused and nothing is overwritten.
+    JobDeque full;
+    for (uint32_t i = 1; i <= JobDeque::kCapacity; ++i)
+        ASSERT_TRUE(full.Push(Entry(i), false));
+    EXPECT_FALSE(full.Push(Entry(9999), false));
+    EXPECT_EQ(Number(full.Steal()), 1u);
+    EXPECT_TRUE(full.Push(Entry(JobDeque::kCapacity + 1), false)); // the freed slot wraps around
+    EXPECT_EQ(Number(full.Pop()), JobDeque::kCapacity + 1);
+    EXPECT_EQ(Number(full.Steal()), 2u);
+}
+
+TEST(JobDeque, EveryEntryIsTakenOnceWhileThievesStealAcrossWrapArounds)
+{
+    // The owner pushes in bursts and takes back from its end in both ways
+    // while three thieves steal; the slots wrap around many times over.
+    constexpr uint32_t kEntries = 60000;
+    JobDeque deque;
+    std::vector<std::atomic<uint8_t>> taken(kEntries + 1);
+    std::atomic<bool> ownerDone{false};
+    auto take = [&](JobGroup* g) { taken[Number(g)].fetch_add(1, std::memory_order_relaxed); };
+
+    std::vector<std::thread> thieves;
+    for (int t = 0; t < 3; ++t)
+        thieves.emplace_back([&] {
+            for (;;)
+            {
+                bool done = ownerDone.load(std::memory_order_acquire);
+                if (JobGroup* g = deque.Steal())
+                    take(g);
+                else if (done && deque.LooksEmpty())
+                    return;
+            }
+        });
+
+    uint32_t next = 1;
+    uint32_t round = 0;
+    while (next <= kEntries)
+    {
+        // Bursts of 1..300 entries: some stay below what TakeNewest needs.
+        uint32_t burst = 1 + (round * 97) % 300;
+        for (uint32_t i = 0; i < burst && next <= kEntries; ++i, ++next)
+        {
+            if (!deque.Push(Entry(next), (round & 1) != 0))
+                take(Entry(next)); // full: the owner runs it itself
+        }
+        JobGroup* out[4];
+        for (uint32_t k = 0; k < burst / 3; ++k)
+        {
+            if ((k & 1) != 0)
+            {
+                int n = deque.TakeNewest(out, 4);
+                for (int i = 0; i < n; ++i)
+                    take(out[i]);
+                if (n > 0)
+                    continue;
+            }
+            if (JobGroup* g = deque.Pop())
+                take(g);
+        }
+        ++round;
+    }
+    while (JobGroup* g = deque.Pop())
+        take(g);
+    ownerDone.store(true, std::memory_order_release);
+    for (auto& t : thieves)
+        t.join();
+
+    int wrong = 0;
+    for (uint32_t i = 1; i <= kEntries; ++i)
+        wrong += taken[i].load() != 1;
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(JobSystem, WaiterRunsItsQueuedJobsWhileTheWorkerIsBusy)
+{
+    // With the only worker held, nobody else can run what the waiting thread
+    // queued: it must run the job it waits for (and whatever it queued after
+    // it) itself, without waiting for a wake-up.
+    InitializeJobSystem(1);
+    struct Gate
+    {
+        std::atomic<bool> started{false};
+        std::atomic<bool> open{false};
+    } gate;
+    JobTicket held;
+    SubmitJob(held, [](void* d) {
+        Gate* g = static_cast<Gate*>(d);
+        g->started = true;
+        while (!g->open.load())
+            std::this_thread::yield();
+    }, &gate);
+    while (!gate.started.load())
+        std::this_thread::yield();
+
+    struct Run
+    {
+        std::thread::id ranOn;
+    };
+    struct Case
+    {
+        int queued;
+        int waitFor;
+    };
+    const Case cases[] = {{1, 0}, {5, 4}, {5, 0}, {300, 7}};
+    for (const Case& c : cases)
+    {
+        std::vector<Run> runs(static_cast<size_t>(c.queued));
+        std::vector<JobTicket> tickets(static_cast<size_t>(c.queued));
+        for (int i = 0; i < c.queued; ++i)
+            SubmitJob(tickets[i], [](void* d) { static_cast<Run*>(d)->ranOn = std::this_thread::get_id(); }, &runs[i]);
+        WaitForJobTicket(tickets[c.waitFor]);
+        EXPECT_EQ(runs[c.waitFor].ranOn, std::this_thread::get_id()) << c.queued << " " << c.waitFor;
+        for (auto& t : tickets)
+            WaitForJobTicket(t);
+        for (const Run& r : runs)
+            EXPECT_EQ(r.ranOn, std::this_thread::get_id());
+    }
+    gate.open = true;
+    WaitForJobTicket(held);
+    ShutdownJobSystem();
+}
