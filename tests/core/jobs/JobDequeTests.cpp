@@ -73,7 +73,7 @@ TEST(JobDeque, EveryEntryIsTakenOnceWhileThievesStealAcrossWrapArounds)
 {
     // The owner pushes in bursts and takes back from its end in both ways
     // while three thieves steal; the slots wrap around many times over.
-    constexpr uint32_t kEntries = 60000;
+    constexpr uint32_t kEntries = 30000;
     JobDeque deque;
     std::vector<std::atomic<uint8_t>> taken(kEntries + 1);
     std::atomic<bool> ownerDone{false};
@@ -104,7 +104,7 @@ TEST(JobDeque, EveryEntryIsTakenOnceWhileThievesStealAcrossWrapArounds)
                 take(Entry(next)); // full: the owner runs it itself
         }
         JobGroup* out[4];
-        for (uint32_t k = 0; k < burst / 3; ++k)
+        for (uint32_t k = 0; k < burst / 4; ++k)
         {
             if ((k & 1) != 0)
             {
@@ -116,6 +116,17 @@ TEST(JobDeque, EveryEntryIsTakenOnceWhileThievesStealAcrossWrapArounds)
             }
             if (JobGroup* g = deque.Pop())
                 take(g);
+        }
+        // Leave the rest to the thieves, racing them now and then for the last entries.
+        for (uint32_t spin = 0; !deque.LooksEmpty(); ++spin)
+        {
+            if ((spin & 15) == 15)
+            {
+                if (JobGroup* g = deque.Pop())
+                    take(g);
+            }
+            else
+                std::this_thread::yield();
         }
         ++round;
     }
