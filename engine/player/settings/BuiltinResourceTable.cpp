@@ -7,18 +7,23 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/RuntimeInitializeAndCleanup.h"
 #include "engine/objects/TypeRegistry.h"
+#include "engine/player/settings/AssetReferenceStorage.h"
 #include "engine/serialize/PersistentManager.h"
 
 namespace
 {
 BuiltinResourceTable* s_Table = nullptr;
 
+// The two registries that find assets apart from the object graph live from
+// runtime initialisation to runtime clean-up.
 void CreateTable(void*)
 {
     CreateBuiltinResourceTable();
+    CreateAssetReferenceStorage();
 }
 void DestroyTable(void*)
 {
+    DestroyAssetReferenceStorage();
     DestroyBuiltinResourceTable();
 }
 RegisterRuntimeInitializeAndCleanup s_Registration(CreateTable, DestroyTable, 0);
