@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"

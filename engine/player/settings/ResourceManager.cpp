@@ -1,6 +1,7 @@
 #include "engine/player/settings/ResourceManager.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/serialize/AllTransfers.h"
 #include "engine/serialize/PersistentManager.h"
