@@ -7,6 +7,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/Transform.h"
 #include "engine/player/settings/BuildSettings.h"
+#include "engine/player/settings/PlayerSettings.h"
 
 namespace
 {
@@ -111,6 +112,13 @@ bool DescribeSampleBundle(const std::string& dataSourceDir, BundleDescription& o
         build.m_Version = "7.3.0f1";
         // Metal first, then the two OpenGL ES levels.
         build.m_GraphicsAPIs = {16, 11, 8};
+    };
+    out.managerOverrides[kManagerPlayerSettings] = [](Object& manager) {
+        PlayerSettings& player = static_cast<PlayerSettings&>(manager);
+        player.companyName = "Orvex Sample";
+        player.productName = "Orvex RPG";
+        // The game shows its own title; the engine splash sequence stays off.
+        player.m_SplashScreen.m_ShowOrvexSplashScreen = false;
     };
     out.extraFiles = {"level1", "sharedassets1.assets"};
     return true;

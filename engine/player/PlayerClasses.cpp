@@ -5,6 +5,8 @@
 #include "engine/player/settings/BuildSettings.h"
 #include "engine/player/settings/PlayerSettings.h"
 #include "engine/player/settings/QualitySettings.h"
+#include "engine/player/settings/ResourceManager.h"
+#include "engine/player/settings/RuntimeInitializeOnLoadManager.h"
 #include "engine/player/time/TimeManager.h"
 
 namespace
@@ -27,9 +29,17 @@ void RegisterOnce(const TypeRegistrationDesc& desc)
 
 void RegisterPlayerClasses()
 {
-    RegisterOnce({&PlayerSettings::s_TypeRecord});
+    TypeRegistrationDesc player{&PlayerSettings::s_TypeRecord};
+    player.initialize = PlayerSettings::InitializeClass;
+    player.postInitialize = PlayerSettings::InitializeClassGraphics;
+    RegisterOnce(player);
     RegisterOnce({&BuildSettings::s_TypeRecord});
     RegisterOnce({&QualitySettings::s_TypeRecord});
+    RegisterOnce({&ResourceManager::s_TypeRecord});
+    TypeRegistrationDesc initializeOnLoad{&RuntimeInitializeOnLoadManager::s_TypeRecord};
+    initializeOnLoad.initialize = RuntimeInitializeOnLoadManager::InitializeClass;
+    initializeOnLoad.cleanup = RuntimeInitializeOnLoadManager::CleanupClass;
+    RegisterOnce(initializeOnLoad);
     RegisterOnce({&TimeManager::s_TypeRecord});
     TypeRegistrationDesc input{&InputManager::s_TypeRecord};
     input.initialize = InitializeInputManagerClass;

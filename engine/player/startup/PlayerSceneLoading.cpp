@@ -33,6 +33,11 @@ public:
         // Settings made from code have no level names until they are woken.
         return name.empty() ? BuildSceneList::GetLevelFileName(index) : CoreString(name.c_str());
     }
+    int FindSceneIndex(const char* name) const override
+    {
+        const BuildSettings* build = GetBuildSettingsIfLoaded();
+        return build ? build->GetSceneIndex(name) : -1;
+    }
 };
 
 const BuildSettingsSceneList s_SceneList;

@@ -26,6 +26,7 @@
 #include "engine/player/loop/PlayerLoop.h"
 #include "engine/player/rendering/TempRenderTexturePool.h"
 #include "engine/player/screen/ScreenManager.h"
+#include "engine/player/settings/BuiltinResourceTable.h"
 #include "engine/player/settings/QualitySettings.h"
 #include "engine/player/startup/GlobalManagerLoading.h"
 #include "engine/player/startup/PlayerSceneLoading.h"
@@ -157,6 +158,8 @@ bool InitializeEngineGraphics()
         InitializeJobSystem();
     TypeRegistry::InitializeAllClassesGraphics();
     MessageDispatcher::BuildHandlerTables();
+    if (BuiltinResourceTable* builtins = GetBuiltinResourceTable())
+        builtins->RegisterAll();
     s_GraphicsInitialized = 1;
     GetEngineEventCallbacks().engineGraphicsInitialized().Invoke();
     return true;
@@ -164,6 +167,9 @@ bool InitializeEngineGraphics()
 
 bool CleanupEngineGraphics()
 {
+    if (s_GraphicsInitialized)
+        if (BuiltinResourceTable* builtins = GetBuiltinResourceTable())
+            builtins->DestroyAll();
     s_GraphicsInitialized = 0;
     return true;
 }

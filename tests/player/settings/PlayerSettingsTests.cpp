@@ -1,0 +1,232 @@
+// Player settings: consistency rules, readers, the upgrades of old stored
+// data and the stack-trace levels applied on awakening.
+#include <gtest/gtest.h>
+
+#include "engine/core/log/LogReport.h"
+#include "engine/player/settings/PlayerSettings.h"
+#include "tests/objects/LogCapture.h"
+#include "tests/player/settings/SettingsTestSupport.h"
+
+namespace
+{
+class PlayerSettingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterPlayerTestClasses();
+        PlayerSettings::InitializeClass();
+    }
+};
+
+TEST_F(PlayerSettingsTest, ConsistencyCheckBringsStoredValuesIntoRange)
+{
+    struct Case
+    {
+        int32_t colorSpace;
+        size_t stackTraceEntries;
+        uint32_t threshold;
+        int32_t expectedColorSpace;
+        uint32_t expectedThreshold;
+    };
+    const Case cases[] = {
+        {5, 8, 250, 1, 100},
+        {-3, 4, 100, 0, 100},
+        {1, 6, 99, 1, 99},
+        {0, 0, 101, 0, 100},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.colorSpace);
+        ObjectPtr<PlayerSettings> s = MakeObject<PlayerSettings>();
+        s->m_ActiveColorSpace = c.colorSpace;
+        s->m_StackTraceTypes.clear();
+        for (size_t i = 0; i < c.stackTraceEntries; ++i)
+            s->m_StackTraceTypes.push_back(static_cast<int32_t>(i % 3 == 0 ? 2 : 0));
+        s->xboxOnePresentImmediateThreshold = c.threshold;
+        s->CheckConsistency();
+        EXPECT_EQ(s->GetActiveColorSpace(), c.expectedColorSpace);
+        EXPECT_EQ(s->xboxOnePresentImmediateThreshold, c.expectedThreshold);
+        ASSERT_EQ(s->m_StackTraceTypes.size(), 6u);
+        // Kept entries keep their values; added entries are "script only".
+        for (size_t i = 0; i < 6; ++i)
+            EXPECT_EQ(s->m_StackTraceTypes[i], i < c.stackTraceEntries ? (i % 3 == 0 ? 2 : 0) : 1) << i;
+    }
+}
+
+TEST_F(PlayerSettingsTest, ResetKeepsTheProductNamesAndRestoresTheRest)
+{
+    ObjectPtr<PlayerSettings> s = MakeObject<PlayerSettings>();
+    s->companyName = "Co";
+    s->productName = "Game";
+    s->productGUID.data[2] = 7;
+    s->bundleVersion = "9.9";
+    s->m_StackTraceTypes = {2, 2, 2};
+    s->m_ColorGamuts = {3, 3};
+    s->m_SplashScreen.m_SplashScreenLogos.resize(3);
+    s->m_SplashScreen.m_SplashScreenOverlayOpacity = 0.25f;
+    s->defaultScreenOrientation = 0;
+    s->Reset();
+    EXPECT_EQ(s->companyName, "Co");
+    EXPECT_EQ(s->productName, "Game");
+    EXPECT_EQ(s->productGUID.data[2], 7u);
+    EXPECT_EQ(s->bundleVersion, "1.0");
+    EXPECT_EQ(s->m_StackTraceTypes, (std::vector<int32_t>{2, 2, 2, 1, 1, 1}));
+    EXPECT_EQ(s->m_ColorGamuts, std::vector<int32_t>{0});
+    EXPECT_TRUE(s->m_SplashScreen.m_SplashScreenLogos.empty());
+    EXPECT_EQ(s->GetSplashScreenOverlayOpacity(), 1.0f);
+    EXPECT_EQ(s->defaultScreenOrientation, 4);
+    EXPECT_TRUE(SameColor(s->m_SplashScreen.m_SplashScreenBackgroundColor, kDefaultSplashBackgroundColor));
+}
+
+TEST_F(PlayerSettingsTest, ReadersAnswerFromTheStoredSwitches)
+{
+    ObjectPtr<PlayerSettings> s = MakeObject<PlayerSettings>();
+    s->allowedAutorotate[0] = true;
+    s->allowedAutorotate[1] = false;
+    s->allowedAutorotate[2] = true;
+    s->allowedAutorotate[3] = false;
+    struct Case
+    {
+        int index;
+        bool allowed;
+        bool error;
+    };
+    for (const Case& c : {Case{0, true, false}, Case{1, false, false}, Case{2, true, false}, Case{3, false, false},
+                          Case{4, false, true}, Case{-1, false, true}})
+    {
+        LogCapture log;
+        EXPECT_EQ(s->GetAutorotationAllowed(c.index), c.allowed) << c.index;
+        EXPECT_EQ(log.Take(), c.error ? "orientation out of range\n" : "") << c.index;
+    }
+
+    struct Audio
+    {
+        bool prepare, mute;
+        int category;
+    };
+    for (const Audio& a : {Audio{true, true, 4}, Audio{true, false, 4}, Audio{false, true, 2}, Audio{false, false, 1}})
+    {
+        s->prepareIOSForRecording = a.prepare;
+        s->muteOtherAudioSources = a.mute;
+        EXPECT_EQ(s->GetAudioSessionCategory(), a.category);
+    }
+
+    s->m_SplashScreen.m_SplashScreenOverlayOpacity = -0.5f;
+    EXPECT_EQ(s->GetSplashScreenOverlayOpacity(), 0.0f);
+}
+
+TEST_F(PlayerSettingsTest, ForceGraphicsJobsOptionOverridesTheStoredMode)
+{
+    struct Case
+    {
+        const char* value;
+        bool storedJobs;
+        int32_t storedMode;
+        bool jobs;
+        int32_t mode;
+    };
+    const Case cases[] = {
+        {"native", false, 1, true, 0}, {"legacy", false, 0, true, 1}, {"off", true, 1, false, 1},
+        {"yes", false, 1, true, 1},    {"Legacy", false, 0, true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        ObjectPtr<PlayerSettings> s = MakeObject<PlayerSettings>();
+        s->graphicsJobs = c.storedJobs;
+        s->graphicsJobMode = c.storedMode;
+        s->ApplyForceGraphicsJobsOption(c.value);
+        EXPECT_EQ(s->graphicsJobs, c.jobs) << c.value;
+        EXPECT_EQ(s->graphicsJobMode, c.mode) << c.value;
+    }
+}
+
+TEST_F(PlayerSettingsTest, ColorSpaceQueryNeedsLoadedSettings)
+{
+    EXPECT_EQ(QueryActiveColorSpace(), -1);
+    EXPECT_EQ(GetPlayerSettingsIfExists(), nullptr);
+    {
+        ScopedManager<PlayerSettings> s(kManagerPlayerSettings);
+        s->m_ActiveColorSpace = 1;
+        EXPECT_EQ(QueryActiveColorSpace(), 1);
+        EXPECT_EQ(&GetPlayerSettings(), &*s);
+    }
+    EXPECT_EQ(QueryActiveColorSpace(), -1);
+}
+
+TEST_F(PlayerSettingsTest, AwakeningAppliesSixStackTraceLevels)
+{
+    StackTraceLogType saved[6];
+    for (int i = 0; i < 6; ++i)
+        saved[i] = GetStackTraceLogType(i);
+    ObjectPtr<PlayerSettings> s = MakeObject<PlayerSettings>();
+    s->m_StackTraceTypes = {2, 0, 2};
+    s->AwakeAfterLoad(kAwakeAfterFileLoad);
+    const StackTraceLogType expected[6] = {kStackTraceLogFull, kStackTraceLogNone, kStackTraceLogFull,
+                                           kStackTraceLogScriptOnly, kStackTraceLogScriptOnly, kStackTraceLogScriptOnly};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(GetStackTraceLogType(i), expected[i]) << i;
+    for (int i = 0; i < 6; ++i)
+        SetStackTraceLogType(i, saved[i]);
+}
+
+// The fields an old build stored, under their names of that time.
+struct OldPlayerSettings
+{
+    ColorRGBAf splashColor;
+    core::string iPhoneBundleVersion;
+    int32_t macFullscreenMode = 2;
+    bool overrideIPodMusic = false;
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(splashColor, "m_SplashScreenBackgroundColor");
+        transfer.Transfer(iPhoneBundleVersion, "iPhoneBundleVersion");
+        transfer.Transfer(macFullscreenMode, "macFullscreenMode");
+        transfer.Transfer(overrideIPodMusic, "Override IPod Music");
+        transfer.Align();
+    }
+};
+
+TEST_F(PlayerSettingsTest, OldStoredDataIsUpgradedOnReading)
+{
+    const ColorRGBAf chosen(0.5f, 0.25f, 0.125f, 1.0f);
+    struct Case
+    {
+        int version;
+        ColorRGBAf stored;
+        ColorRGBAf expected;
+        int32_t macMode;
+        int32_t expectedMacMode;
+    };
+    const Case cases[] = {
+        {12, kOldSplashBackgroundColor, kDefaultSplashBackgroundColor, 0, 1},
+        {13, kOldSplashBackgroundColor, kOldSplashBackgroundColor, 2, 2},
+        {12, chosen, chosen, 1, 1},
+        {11, kOldSplashBackgroundColor, kDefaultSplashBackgroundColor, 3, 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.version);
+        OldPlayerSettings old;
+        old.splashColor = c.stored;
+        old.iPhoneBundleVersion = "2.5";
+        old.macFullscreenMode = c.macMode;
+        old.overrideIPodMusic = true;
+        StoredRecord record;
+        StoreOldRecord(old, "PlayerSettings", c.version, record);
+
+        ObjectPtr<PlayerSettings> s = MakeObject<PlayerSettings>();
+        s->Reset();
+        ConvertRead(*s, record.tree, record.bytes);
+        EXPECT_TRUE(SameColor(s->m_SplashScreen.m_SplashScreenBackgroundColor, c.expected));
+        EXPECT_EQ(s->bundleVersion, "2.5");
+        EXPECT_TRUE(s->muteOtherAudioSources);
+        EXPECT_EQ(s->macFullscreenMode, c.expectedMacMode);
+        // Fields the old data lacks keep their defaults, nested ones included.
+        EXPECT_EQ(s->vrSettings.hololens.depthFormat, 1);
+        EXPECT_EQ(s->accelerometerFrequency, 60);
+        EXPECT_EQ(s->m_StackTraceTypes.size(), 6u);
+    }
+}
+} // namespace
