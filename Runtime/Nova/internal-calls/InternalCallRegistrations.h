@@ -4,3 +4,4 @@
 // keeps every family even though nothing else refers to it.
 
 void RegisterObjectInternalCalls();
+void RegisterCoroutineInternalCalls();
