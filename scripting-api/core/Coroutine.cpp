@@ -12,7 +12,7 @@ void Coroutine::Finalize()
 }
 } // namespace OrvexEngine
 
-ZALTRO_CLASS(OrvexEngine::Coroutine, "OrvexEngine", "OrvexEngine.CoreModule.dll",
+ZALTRO_CLASS_NAMED(OrvexEngine::Coroutine, "OrvexEngine", "Coroutine", "OrvexEngine.CoreModule.dll",
              zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed)
 {
     c.Base<OrvexEngine::YieldInstruction>();

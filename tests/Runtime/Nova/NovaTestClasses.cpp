@@ -1,6 +1,7 @@
 #include "tests/Runtime/Nova/NovaTestClasses.h"
 
 #include "tests/Runtime/Nova/NovaTestBehaviour.h"
+#include "tests/Runtime/Nova/ScriptHostFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -127,13 +128,15 @@ public:
     {
         RegisterAllNativeClasses();
         TypeRegistry::RegisterType({&NovaTestBehaviour::s_TypeRecord});
+        RegisterScriptHostFixture();
         TypeRegistry::BuildRuntimeTypeIndices();
         TypeRegistry::InitializeAllClasses();
         MessageDispatcher::Initialize();
         MessageDispatcher::BuildHandlerTables();
         const char* argv[] = {""};
         ASSERT_TRUE(InitializeScriptingRuntime(CoreString("Managed"), CoreString("Managed"), 1, argv));
-        SetLoadedScriptingAssemblies({"NovaTests.dll", "NovaTestsExtra.dll"});
+        SetLoadedScriptingAssemblies({"NovaTests.dll", "NovaTestsExtra.dll", "OrvexEngine.CoreModule.dll"});
+        InstallScriptHostFixture();
         SetScriptClassForNativeType(&GameObject::s_TypeRecord, GameObjectWrapper::StaticClass());
     }
     void TearDown() override { ShutdownScriptingRuntime(); }
