@@ -179,6 +179,14 @@ ScriptHost MakeScriptHost(const char* name)
     return h;
 }
 
+ScriptHostBehaviour* AddScriptHost(GameObject& gameObject, zaltro::Class* scriptClass)
+{
+    auto* b = static_cast<ScriptHostBehaviour*>(
+        AddComponent(gameObject, &ScriptHostBehaviour::s_TypeRecord, nullptr, nullptr));
+    BindScriptingObject(ScriptingObjectNew(scriptClass), b);
+    return b;
+}
+
 void RegisterScriptHostFixture() { TypeRegistry::RegisterType({&ScriptHostBehaviour::s_TypeRecord}); }
 
 void InstallScriptHostFixture() { SetScriptHostQuery(&HostOf); }
@@ -215,4 +223,24 @@ ZALTRO_CLASS(ScriptProbe, "NovaTests", "NovaTests.dll", zaltro::TypeAttr::Public
     c.Method<&ScriptProbe::WaitAsync>("WaitAsync");
     c.Method<&ScriptProbe::Counts>("Counts");
     c.Method<&ScriptProbe::Sleeps>("Sleeps");
+}
+
+ZALTRO_INTERFACE(novatests::IMarked, "NovaTests", "IMarked", "NovaTests.dll")
+{
+    c.Method<&novatests::IMarked::Mark>("Mark").Virtual().Abstract();
+}
+
+ZALTRO_CLASS_NAMED(novatests::DerivedProbe, "NovaTests", "DerivedProbe", "NovaTests.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<ScriptProbe>();
+    c.Implements<novatests::IMarked>();
+    c.Method<&novatests::DerivedProbe::Mark>("Mark").Virtual();
+}
+
+ZALTRO_CLASS_NAMED(novatests::MarkedBehaviourWrapper, "NovaTests", "MarkedBehaviourWrapper", "NovaTests.dll",
+                   zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::Object>();
+    c.Implements<novatests::IMarked>();
+    c.Method<&novatests::MarkedBehaviourWrapper::Mark>("Mark").Virtual();
 }

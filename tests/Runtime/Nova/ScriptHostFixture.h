@@ -70,6 +70,27 @@ public:
     zaltro::Iterator Sleeps(Ref<System::Object> what);
 };
 
+class IMarked
+{
+    ZALTRO_DECLARE(IMarked)
+    virtual int32_t Mark() = 0;
+};
+
+class DerivedProbe : public ScriptProbe, public IMarked
+{
+    ZALTRO_DECLARE(DerivedProbe)
+public:
+    int32_t Mark() override { return 1; }
+};
+
+// The managed class of the plain test behaviour in the component searches.
+class MarkedBehaviourWrapper : public OrvexEngine::Object, public IMarked
+{
+    ZALTRO_DECLARE(MarkedBehaviourWrapper)
+public:
+    int32_t Mark() override { return 2; }
+};
+
 struct ScriptHost
 {
     GameObject* gameObject;
@@ -80,6 +101,8 @@ struct ScriptHost
 };
 // A new active game object with a script host bound to a new ScriptProbe.
 ScriptHost MakeScriptHost(const char* name = "host");
+// A script host on an existing game object, with a script of the class.
+ScriptHostBehaviour* AddScriptHost(GameObject& gameObject, zaltro::Class* scriptClass);
 // Registers the fixture's engine type; call before the runtime type indices
 // are built.
 void RegisterScriptHostFixture();
