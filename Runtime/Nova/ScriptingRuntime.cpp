@@ -31,6 +31,8 @@ void RegisterAllInternalCalls()
 {
     RegisterObjectInternalCalls();
     RegisterCoroutineInternalCalls();
+    RegisterInvokeEntryPointsInternalCalls();
+    RegisterComponentSearchInternalCalls();
     for (InternalCallRegistrationFunction f : Registrations())
         f();
 }

@@ -5,3 +5,5 @@
 
 void RegisterObjectInternalCalls();
 void RegisterCoroutineInternalCalls();
+void RegisterInvokeEntryPointsInternalCalls();
+void RegisterComponentSearchInternalCalls();
