@@ -47,6 +47,9 @@ bool IsScriptableObjectKind(int32_t kind) { return kind == 1 || kind == 2; }
 void SetupBehaviourForLoad(Object* object, InstanceID scriptID, Object* scriptObject)
 {
     auto* behaviour = static_cast<NovaBehaviour*>(object);
+    // A script of an earlier file (the managers' assets) is live already.
+    if (scriptObject == nullptr && scriptID != 0)
+        scriptObject = InstanceIDToLoadedObject(scriptID);
     NovaScript* script = dynamic_object_cast<NovaScript>(scriptObject);
     if (script && script->GetScriptCache() == nullptr)
         script->ResolveClass();
