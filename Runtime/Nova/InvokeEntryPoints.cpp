@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Nova/Coroutine.h"
+#include "Runtime/Nova/NovaBehaviour.h"
 #include "Runtime/Nova/ScriptMessages.h"
 #include "Runtime/Nova/ScriptMessagesMethodCache.h"
 #include "Runtime/Nova/ScriptingAPI.h"
@@ -35,7 +36,12 @@ void SetScriptHostQuery(ScriptHostQuery query) { s_HostQuery = query; }
 
 CoroutineList* GetScriptHost(Orvex::Component* component)
 {
-    return component && s_HostQuery ? s_HostQuery(component) : nullptr;
+    if (component == nullptr)
+        return nullptr;
+    // Exactly the script behaviour: classes derived from it are not scripts' hosts.
+    if (component->GetTypeRecord() == &NovaBehaviour::s_TypeRecord)
+        return &static_cast<NovaBehaviour*>(component)->GetCoroutines();
+    return s_HostQuery ? s_HostQuery(component) : nullptr;
 }
 
 bool SendMessageChecked(GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument)

@@ -17,8 +17,9 @@ class Component;
 }
 
 // The coroutine list of a component that hosts a script instance (the script
-// behaviour), or null for any other component. The script behaviour installs
-// its answer; messages and Invoke reach scripts only through it.
+// behaviour), or null for any other component; messages and Invoke reach
+// scripts only through it. The query adds hosts of other engine types
+// (minimal hosts in tests).
 typedef CoroutineList* (*ScriptHostQuery)(Orvex::Component* component);
 void SetScriptHostQuery(ScriptHostQuery query);
 CoroutineList* GetScriptHost(Orvex::Component* component);
