@@ -1,11 +1,12 @@
 #include "core/MarkerAttributes.h"
 
+#include "System/Convert.h"
 #include "zaltro/box.h"
 #include "zaltro/register.h"
 
 namespace OrvexEngine
 {
-void TypeInferenceRuleAttribute::ctor(TypeInferenceRules rule) { m_Rule = zaltro::Box(rule)->ToString(); }
+void TypeInferenceRuleAttribute::ctor(TypeInferenceRules rule) { m_Rule = System::Convert::ToString(zaltro::Box(rule)); }
 
 ZALTRO_ENUM(TypeInferenceRules, "OrvexEngineInternal", "TypeInferenceRules", "OrvexEngine.CoreModule.dll")
 {
