@@ -8,6 +8,7 @@
 #include "Runtime/Nova/InvokeEntryPoints.h"
 #include "Runtime/Nova/NovaBehaviour.h"
 #include "Runtime/Nova/NovaScript.h"
+#include "Runtime/Nova/ScriptingAPI.h"
 #include "core/Component.h"
 #include "core/YieldInstruction.h"
 #include "engine/objects/DelayedCallManager.h"
