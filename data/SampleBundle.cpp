@@ -4,6 +4,10 @@
 #include <iterator>
 #include <sstream>
 
+#include "Runtime/Nova/NovaBehaviour.h"
+#include "Runtime/Nova/NovaManager.h"
+#include "Runtime/Nova/NovaScript.h"
+#include "Runtime/Nova/ScriptingAPI.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/Transform.h"
 #include "engine/player/settings/BuildSettings.h"
@@ -51,6 +55,14 @@ bool Usable(const TypeRecord* type, const char* name, std::vector<std::string>& 
 }
 
 bool DescribeScene(DataFile& level, const SceneNode* nodes, size_t count, std::string& error);
+bool DescribeSceneScripts(DataBuilder& builder, std::vector<std::string>& waiting, std::string& error);
+
+// The scripts' assemblies: the engine (under its facade name and its core
+// module) and the tests' scripts, whose tracer stands on level0's hero.
+const char* const kAssemblies[] = {"OrvexEngine.dll", "OrvexEngine.CoreModule.dll", "Assembly-Tests.dll"};
+constexpr const char* kTracerAssembly = "Assembly-Tests.dll";
+constexpr const char* kTracerNamespace = "SampleScripts";
+constexpr const char* kTracerClass = "SampleTracer";
 
 bool DescribeContent(DataBuilder& builder, std::vector<std::string>& waiting, std::string& error)
 {
@@ -69,7 +81,59 @@ bool DescribeContent(DataBuilder& builder, std::vector<std::string>& waiting, st
     if (!gameObjects || !transforms)
         return true;
     return DescribeScene(*builder.FindFile("level0"), kScene, std::size(kScene), error) &&
-           DescribeScene(*builder.FindFile("level1"), kFieldScene, std::size(kFieldScene), error);
+           DescribeScene(*builder.FindFile("level1"), kFieldScene, std::size(kFieldScene), error) &&
+           DescribeSceneScripts(builder, waiting, error);
+}
+
+// The tracer's script asset goes with the managers' assets; its behaviour,
+// with the stored label "sample", on the hero of level0.
+bool DescribeSceneScripts(DataBuilder& builder, std::vector<std::string>& waiting, std::string& error)
+{
+    const TypeRecord* scriptType = TypeRegistry::FindByName("NovaScript", false);
+    const TypeRecord* behaviourType = TypeRegistry::FindByName("NovaBehaviour", false);
+    NovaManager* manager = GetNovaManagerIfLoaded();
+    if (!Usable(scriptType, "NovaScript", waiting) || !Usable(behaviourType, "NovaBehaviour", waiting) ||
+        manager == nullptr)
+        return true;
+    // Opening the assemblies lets the script resolve its class, so the
+    // behaviour has an instance whose fields are written with it.
+    manager->AwakeAfterLoad(kAwakeDefault);
+    auto* script = static_cast<NovaScript*>(builder.FindFile("globalgamemanagers.assets")->Create(scriptType));
+    if (script == nullptr)
+    {
+        error = "cannot create the tracer's script asset";
+        return false;
+    }
+    script->SetName(kTracerClass);
+    script->Init(CoreString(), CoreString(kTracerClass), CoreString(kTracerNamespace), CoreString(kTracerAssembly),
+                 false);
+    script->ResolveClass();
+
+    DataFile& level = *builder.FindFile("level0");
+    GameObject* hero = nullptr;
+    for (int64_t id = 1; id <= static_cast<int64_t>(level.GetObjectCount()) && hero == nullptr; ++id)
+        if (GameObject* go = dynamic_object_cast<GameObject>(level.Find(id)); go && std::string(go->GetName()) == "Hero")
+            hero = go;
+    auto* behaviour = static_cast<NovaBehaviour*>(level.Create(behaviourType));
+    if (hero == nullptr || behaviour == nullptr)
+    {
+        error = "cannot place the tracer on level0's hero";
+        return false;
+    }
+    hero->AddComponentInternal(behaviour);
+    behaviour->SetScript(script->GetInstanceID());
+    ScriptingObjectPtr instance = behaviour->GetInstance();
+    ScriptingFieldPtr label = instance ? ScriptingClassGetField(ScriptingObjectGetClass(instance), "label") : nullptr;
+    if (label == nullptr)
+    {
+        // Without the tests' scripts linked in, the behaviour keeps its script
+        // reference and no fields.
+        waiting.push_back(kTracerClass);
+        return true;
+    }
+    *reinterpret_cast<ScriptingStringPtr*>(reinterpret_cast<char*>(instance) + ScriptingFieldGetOffset(label)) =
+        ScriptingStringNew("sample");
+    return true;
 }
 
 bool DescribeScene(DataFile& level, const SceneNode* nodes, size_t count, std::string& error)
@@ -119,6 +183,13 @@ bool DescribeSampleBundle(const std::string& dataSourceDir, BundleDescription& o
         player.productName = "Orvex RPG";
         // The game shows its own title; the engine splash sequence stays off.
         player.m_SplashScreen.m_ShowOrvexSplashScreen = false;
+    };
+    out.managerOverrides[kManagerNovaManager] = [](Object& manager) {
+        std::vector<CoreString> names;
+        for (const char* name : kAssemblies)
+            names.push_back(CoreString(name));
+        static_cast<NovaManager&>(manager).SetAssemblies(
+            names, dynamic_array<int32_t>(std::size(kAssemblies), 0, kMemDynamicArray));
     };
     out.extraFiles = {"level1", "sharedassets1.assets"};
     return true;

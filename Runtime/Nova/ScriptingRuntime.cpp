@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Runtime/Nova/ScriptMessagesMethodCache.h"
 #include "Runtime/Nova/ScriptingObjectWrapper.h"
 #include "Runtime/Nova/internal-calls/InternalCallRegistrations.h"
 #include "engine/core/log/LogReport.h"
@@ -29,6 +30,9 @@ void RegisterInternalCall(const char* name, const void* function) { ZaltroAddInt
 void RegisterAllInternalCalls()
 {
     RegisterObjectInternalCalls();
+    RegisterCoroutineInternalCalls();
+    RegisterInvokeEntryPointsInternalCalls();
+    RegisterComponentSearchInternalCalls();
     for (InternalCallRegistrationFunction f : Registrations())
         f();
 }
@@ -66,5 +70,6 @@ void ShutdownScriptingRuntime()
         return;
     s_RuntimeStarted = false;
     SetScriptStackTraceCallback(nullptr);
+    CleanupLazyScriptMethodCache();
     ZaltroShutdown();
 }

@@ -38,6 +38,7 @@ public:
     // Runs the native callback once (with the object when it still exists),
     // then the clean-up, then the managed event; each only the first time.
     void InvokeCompletionEvent();
+    bool HasCompletionCallback() const { return m_Completion != nullptr; }
     // Drops a pending completion callback: only the clean-up runs.
     void DiscardCompletionCallback();
 

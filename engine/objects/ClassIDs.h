@@ -50,7 +50,6 @@ enum ClassIDType : int32_t
     kClassID_Mesh = 31,
     kClassID_AnimationClip = 32,
     kClassID_AudioClip = 33,
-    kClassID_NovaScript = 34,
     kClassID_SortingGroup = 35,
     kClassID_GUILayer = 36,
     kClassID_FlareLayer = 37,
@@ -60,6 +59,7 @@ enum ClassIDType : int32_t
     kClassID_AudioSource = 41,
     kClassID_QualitySettings = 47,
     kClassID_Shader = 48,
+    kClassID_TextAsset = 49,
     kClassID_Rigidbody = 54,
     kClassID_PhysicsManager = 55,
     kClassID_Collider = 56, // abstract
@@ -71,6 +71,7 @@ enum ClassIDType : int32_t
     kClassID_TextMesh = 102, // TextRenderingPrivate::TextMesh
     kClassID_Light = 108,    // sealed
     kClassID_NovaBehaviour = 114,
+    kClassID_NovaScript = 115, // base TextAsset
     kClassID_NovaManager = 116,
     kClassID_Font = 128, // TextRendering::Font
     kClassID_NetworkManager = 149,

@@ -1,5 +1,6 @@
 #include "engine/player/PlayerClasses.h"
 
+#include "Runtime/Nova/NovaManager.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/player/input/InputManager.h"
 #include "engine/player/settings/BuildSettings.h"
@@ -45,5 +46,7 @@ void RegisterPlayerClasses()
     input.initialize = InitializeInputManagerClass;
     input.cleanup = CleanupInputManagerClass;
     RegisterOnce(input);
+    // The script manager, script and text assets and script behaviours.
+    RegisterNovaClasses();
     TypeRegistry::BuildRuntimeTypeIndices();
 }

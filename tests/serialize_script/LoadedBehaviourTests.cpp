@@ -159,7 +159,7 @@ TEST_F(LoadedBehaviourTest, ReferencesInScriptFieldsResolveToObjectsOfTheFile)
     ASSERT_TRUE(loaded);
     oe::GameObject* other = loaded->As<Linked>()->other.get();
     ASSERT_NE(other, nullptr);
-    Object* target = GetCachedPtrFromScriptingWrapper(other);
+    Object* target = static_cast<Object*>(GetCachedPtrFromScriptingWrapper(other));
     ASSERT_NE(target, nullptr);
     EXPECT_EQ(target->GetInstanceID(), GetPersistentManager().InstanceIDForPathAndLocalID(path.c_str(), 3));
     m_Loaded.push_back(PPtrToObject(target->GetInstanceID()));

@@ -14,13 +14,6 @@ constexpr uint32_t kSerializable = zaltro::TypeAttr::Public | zaltro::TypeAttr::
 
 using namespace game;
 
-ZALTRO_CLASS_NAMED(System::Runtime::CompilerServices::FixedBufferAttribute, "System.Runtime.CompilerServices",
-                   "FixedBufferAttribute", "mscorlib.dll", kPublic)
-{
-    c.Base<System::Attribute>();
-    c.Ctor<&System::Runtime::CompilerServices::FixedBufferAttribute::ctor>();
-}
-
 // --- core module stand-ins ----------------------------------------------------------
 ZALTRO_CLASS_NAMED(oe::Object, "OrvexEngine", "Object", kCore, kSerializable)
 {
@@ -279,7 +272,19 @@ void SetUpScriptFieldTests()
     TypeRegistry::RegisterType({&ScriptHost::s_TypeRecord});
     TypeRegistry::BuildRuntimeTypeIndices();
     ConverterRegistry::RegisterBuiltinConverters();
-    RegisterScriptAssemblyImage(zaltro::FindImage(kGame));
-    InstallScriptingWrapperHooks();
+    // The game's assembly and the engine's core module, as the script manager opens them.
+    SetLoadedScriptingAssemblies({kGame, kCore});
+    InstallScriptingObjectHooks();
+    // Engine classes get wrappers of the stand-in of the same name (or of
+    // their nearest base's), as the script manager would map them.
+    dynamic_array<const TypeRecord*> types(kMemTempAlloc);
+    TypeRegistry::FindAllDerivedClasses(&Object::s_TypeRecord, types);
+    for (const TypeRecord* type : types)
+        for (const TypeRecord* t = type; t; t = t->base)
+            if (ScriptingClassPtr k = ScriptingClassFromName(zaltro::FindImage(kCore), "OrvexEngine", t->className))
+            {
+                SetScriptClassForNativeType(type, k);
+                break;
+            }
     InitializeScriptFieldCommandTables();
 }

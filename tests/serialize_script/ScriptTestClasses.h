@@ -14,20 +14,14 @@
 #include "engine/objects/Behaviour.h"
 #include "engine/serialize/PPtr.h"
 #include "engine/serialize/TransferMacros.h"
-#include "engine/serialize/script/ManagedScriptServices.h"
+#include "Runtime/Nova/ScriptingClassLookup.h"
+#include "Runtime/Nova/ScriptingObjectWrapper.h"
 #include "engine/serialize/script/ScriptFieldCommands.h"
+#include "System/Attributes.h"
 #include "zaltro/array.h"
 #include "zaltro/register.h"
 #include "zaltro/string.h"
 
-namespace System::Runtime::CompilerServices
-{
-class FixedBufferAttribute : public System::Attribute
-{
-    ZALTRO_DECLARE(FixedBufferAttribute)
-    void ctor() {}
-};
-} // namespace System::Runtime::CompilerServices
 
 namespace oe
 {

@@ -4,3 +4,6 @@
 // keeps every family even though nothing else refers to it.
 
 void RegisterObjectInternalCalls();
+void RegisterCoroutineInternalCalls();
+void RegisterInvokeEntryPointsInternalCalls();
+void RegisterComponentSearchInternalCalls();

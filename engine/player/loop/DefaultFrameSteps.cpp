@@ -133,6 +133,7 @@ void PlayerLoopUpdateInputAxes()
 
 void PlayerLoopDelayedCallsStartOfFrame()
 {
+    SyncDelayedCallClocks();
     GetDelayedCallManager().Update(4);
 }
 
@@ -150,7 +151,10 @@ void PlayerLoopFixedUpdateScripts()
 void PlayerLoopDelayedCallsAfterFixedUpdate()
 {
     if (IsInPlayModeThisFrame())
+    {
+        SyncDelayedCallClocks();
         GetDelayedCallManager().Update(1);
+    }
 }
 
 void PlayerLoopExecuteSynchronizationContext()
@@ -178,6 +182,7 @@ void PlayerLoopUpdateScripts()
 
 void PlayerLoopDelayedCallsAfterUpdate()
 {
+    SyncDelayedCallClocks();
     GetDelayedCallManager().Update(2);
 }
 
@@ -205,6 +210,7 @@ void PlayerLoopBeforeRender()
 
 void PlayerLoopDelayedCallsAfterLateStages()
 {
+    SyncDelayedCallClocks();
     GetDelayedCallManager().Update(2);
 }
 

@@ -233,8 +233,18 @@ void PlayerBeforeRenderStage()
     CallHook(&FrameStepTable::beforeRenderHook4);
 }
 
+void SyncDelayedCallClocks()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    if (time == nullptr)
+        return;
+    GetDelayedCallManager().SetClocks(time->GetFixedClock().curFrameTime, time->GetFrameClock().curFrameTime,
+                                      time->GetCurTime(), time->GetFrameCount());
+}
+
 void PlayerEndOfFrameStage(bool callHook)
 {
+    SyncDelayedCallClocks();
     GetDelayedCallManager().Update(32);
     if (callHook)
         CallHook(&FrameStepTable::endOfFrameHook);

@@ -31,6 +31,9 @@ void SetTargetFrameRate(int32_t rate);
 
 // Stage bodies shared with other modules.
 void PlayerBeforeRenderStage();
+// Hands the time manager's clocks (fixed, scaled frame, active) and frame
+// count to the delayed-call queue, which measures waits against them.
+void SyncDelayedCallClocks();
 void PlayerEndOfFrameStage(bool callHook);
 void PlayerCanvasStage();
 

@@ -12,7 +12,7 @@ void RunSerializationCallbackCommand(const ScriptFieldCommand& command, ScriptFi
 {
     if (command.beforeWrite || state.target == nullptr)
         return;
-    ManagedCall(command.callback, ScriptFieldCallTarget(state)).Invoke();
+    InvokeScriptFieldCallback(command.callback, ScriptFieldCallTarget(state));
 }
 
 void RunScriptArrayCommand(const ScriptFieldCommand& command, ScriptFieldRunState& state)
@@ -71,7 +71,7 @@ void RunWriteSerializationCallbackCommand(const ScriptFieldCommand& command, Scr
         return;
     if (state.GetTransfer<BinaryWriteTransfer>().GetFlags() & kTransferClone)
         return;
-    ManagedCall(command.callback, ScriptFieldCallTarget(state)).Invoke();
+    InvokeScriptFieldCallback(command.callback, ScriptFieldCallTarget(state));
 }
 
 void RunScriptArrayWriteCommand(const ScriptFieldCommand& command, ScriptFieldRunState& state)

@@ -130,7 +130,7 @@ void AddSerializationCallbackCommand(const ScriptFieldBuildContext& context, Scr
         return;
     ScriptingObjectPtr probe = ScriptingObjectNew(context.klass);
     ScriptingMethodPtr method =
-        ScriptingObjectGetVirtualMethod(probe, beforeWrite ? core.onBeforeSerialize : core.onAfterDeserialize);
+        ScriptingObjectGetVirtualMethod(probe, beforeWrite ? core.iSerializationCallbackReceiver_OnBeforeSerialize : core.iSerializationCallbackReceiver_OnAfterDeserialize);
     if (method == nullptr)
         return;
     ScriptFieldCommand command;
@@ -286,7 +286,12 @@ const ScriptFieldTypeEntry* FindScriptFieldTypeEntry(const ScriptFieldCommandTab
         uint32_t baseKind = ScriptingTypeGetKind(base);
         if (baseKind == kScriptingTypeI8 || baseKind == kScriptingTypeU8)
         {
-            LogReport(FormatUnsupportedEnumMessage(field).c_str(), 0, __FILE__, __LINE__, kLogModeError);
+            // Named after the enumeration itself, which is what the script's author wrote.
+            LogReport(FormatString("Unsupported enum type '%s' used for field '%s' in class '%s'",
+                                   ScriptingClassGetName(klass), ScriptingFieldGetName(field),
+                                   ScriptingClassGetName(ScriptingFieldGetParent(field)))
+                          .c_str(),
+                      0, __FILE__, __LINE__, kLogModeError);
             return nullptr;
         }
         klass = ScriptingClassFromType(base);
@@ -711,4 +716,12 @@ void TransferManagedObjectFields(ReferenceRemapTransfer& transfer, ScriptingObje
                                  NovaScriptCache* cache)
 {
     TransferFieldsOfKey(transfer, kScriptFieldKeyRemap, object, klass, cache);
+}
+
+void RebuildScriptFieldTransferCaches()
+{
+    // The tables hold class handles of the core module's table, which the
+    // script manager has just rebuilt.
+    CleanupScriptFieldCommandTables();
+    InitializeScriptFieldCommandTables();
 }

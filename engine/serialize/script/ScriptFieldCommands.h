@@ -13,6 +13,7 @@
 
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/serialize/TransferFlags.h"
+#include "Runtime/Nova/NovaScriptCache.h"
 #include "engine/serialize/script/ScriptingServices.h"
 
 class BinaryReadTransfer;
@@ -95,6 +96,8 @@ void AddScriptFieldTypeEntry(ScriptFieldCommandTable& table, const ScriptFieldTy
 void InitializeScriptFieldCommandTables();
 // Frees the tables (and lets a later initialisation build them again).
 void CleanupScriptFieldCommandTables();
+// Builds the tables again from the current class tables.
+void RebuildScriptFieldTransferCaches();
 
 // The kinds' table builders.
 void BuildBinaryReadCommandTable(ScriptFieldCommandTable& table);
@@ -207,19 +210,8 @@ struct ScriptFieldCommandSet
     Slot slots[kMaxSlots];
 };
 
-// Per script class: the class and its lazily built command set, installed
-// once by compare-and-swap. The scripting bridge keeps one per script.
-struct NovaScriptCache
-{
-    explicit NovaScriptCache(ScriptingClassPtr k = nullptr) : klass(k) {}
-    ~NovaScriptCache();
-    NovaScriptCache(const NovaScriptCache&) = delete;
-    NovaScriptCache& operator=(const NovaScriptCache&) = delete;
-
-    ScriptingClassPtr klass;
-    std::atomic<ScriptFieldCommandSet*> fieldCommands{nullptr};
-};
-
+// The per-class record the command sets hang off (its `fieldCommands` is
+// installed once by compare-and-swap) is the bridge's script cache.
 typedef void (*ScriptFieldCommandListBuilder)(ScriptingClassPtr klass, ScriptFieldCommandSet& set, bool& depthWarning);
 void RegisterScriptFieldCommandListBuilder(ScriptFieldCommandListBuilder builder);
 void UnregisterScriptFieldCommandListBuilder(ScriptFieldCommandListBuilder builder);

@@ -79,7 +79,7 @@ void RemapCallback(const ScriptFieldCommand& command, ScriptFieldRunState& state
         return;
     if (command.beforeWrite && (transfer.GetFlags() & kTransferClone))
         return;
-    ManagedCall(command.callback, ScriptFieldCallTarget(state)).Invoke();
+    InvokeScriptFieldCallback(command.callback, ScriptFieldCallTarget(state));
 }
 
 void RemapArrayCommand(const ScriptFieldCommand& command, ScriptFieldRunState& state)

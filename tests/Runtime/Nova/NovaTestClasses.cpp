@@ -1,9 +1,11 @@
 #include "tests/Runtime/Nova/NovaTestClasses.h"
 
 #include "tests/Runtime/Nova/NovaTestBehaviour.h"
+#include "tests/Runtime/Nova/ScriptHostFixture.h"
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Nova/NovaManager.h"
 #include "Runtime/Nova/ScriptingClassLookup.h"
 #include "Runtime/Nova/ScriptingObjectWrapper.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
@@ -127,16 +129,28 @@ public:
     {
         RegisterAllNativeClasses();
         TypeRegistry::RegisterType({&NovaTestBehaviour::s_TypeRecord});
+        RegisterNovaClasses();
+        RegisterScriptHostFixture();
         TypeRegistry::BuildRuntimeTypeIndices();
         TypeRegistry::InitializeAllClasses();
         MessageDispatcher::Initialize();
         MessageDispatcher::BuildHandlerTables();
         const char* argv[] = {""};
         ASSERT_TRUE(InitializeScriptingRuntime(CoreString("Managed"), CoreString("Managed"), 1, argv));
-        SetLoadedScriptingAssemblies({"NovaTests.dll", "NovaTestsExtra.dll"});
+        // The script manager as the global managers' file would bring it.
+        NovaManager* manager = CreateObjectFromCode<NovaManager>();
+        manager->SetAssemblies({CoreString("NovaTests.dll"), CoreString("NovaTestsExtra.dll"),
+                                CoreString("OrvexEngine.dll"), CoreString("OrvexEngine.CoreModule.dll")},
+                               dynamic_array<int32_t>(4, 0, kMemDynamicArray));
+        manager->AwakeAfterLoad(kAwakeLoadedFromFile);
+        InstallScriptHostFixture();
         SetScriptClassForNativeType(&GameObject::s_TypeRecord, GameObjectWrapper::StaticClass());
     }
-    void TearDown() override { ShutdownScriptingRuntime(); }
+    void TearDown() override
+    {
+        Object::DestroyObject(GetNovaManagerIfLoaded());
+        ShutdownScriptingRuntime();
+    }
 };
 [[maybe_unused]] testing::Environment* const s_Env = testing::AddGlobalTestEnvironment(new NovaEnvironment);
 } // namespace

@@ -1,0 +1,110 @@
+#pragma once
+// NovaBehaviour: the component that hosts one managed script instance. Its
+// "m_Script" names a script asset, whose class's shared cache says which
+// callbacks the class implements; the component turns its life cycle (load,
+// joining and leaving the behaviour managers, enabling, destruction) into the
+// script's Awake, OnEnable, Start, Update, FixedUpdate, LateUpdate,
+// OnDisable and OnDestroy. The managed instance is also the component's
+// wrapper. The same class hosts scriptable objects, which have no game object.
+
+#include "Runtime/Nova/Coroutine.h"
+#include "Runtime/Nova/ScriptingTypes.h"
+#include "engine/core/strings/CoreString.h"
+#include "engine/objects/Behaviour.h"
+
+struct NovaScriptCache;
+class NovaScript;
+
+class NovaBehaviour : public Behaviour
+{
+    ORVEX_DECLARE_OBJECT_CLASS(NovaBehaviour, Behaviour)
+    ORVEX_DECLARE_TRANSFERS()
+public:
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    NovaBehaviour(MemoryLabel label, ObjectCreationMode mode);
+    ~NovaBehaviour() override;
+
+    // OnDestroy (once), then leaves every list and releases the cache.
+    void CleanupBeforeDestroy() override;
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    bool CreatesOwnScriptingObject() const override { return true; }
+    const char* GetName() const override;
+    void SetName(const char* name) override;
+    uint32_t CalculateSupportedMessages() const override;
+
+    void Update() override { CallUpdateMethod(0); }
+    void FixedUpdate() override { CallUpdateMethod(2); }
+    void LateUpdate() override { CallUpdateMethod(1); }
+
+    // --- the script -----------------------------------------------------------
+    InstanceID GetScriptID() const { return m_Script; }
+    void SetScript(InstanceID scriptID, ScriptingObjectPtr existingInstance = nullptr);
+    // SetScript with the script object at hand (a load passes the script read
+    // in the same batch, which is not registered yet).
+    void SetScriptObject(InstanceID scriptID, NovaScript* script, ScriptingObjectPtr existingInstance);
+    void SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr existingInstance = nullptr);
+    void ReplaceScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr existingInstance, NovaScript* script);
+    void CopyScriptFrom(const NovaBehaviour& other);
+    CoreString GetScriptFullClassName() const;
+    ScriptingClassPtr GetScriptCacheClass() const;
+    int32_t GetScriptKind() const;
+    NovaScriptCache* GetScriptCache() const { return m_Cache; }
+    // The live script instance (the behaviour's wrapper), or null.
+    ScriptingObjectPtr GetInstance() const;
+    // The method of a cache slot, null when absent or the kind is unusable.
+    ScriptingMethodPtr GetMethod(int32_t slot) const;
+
+    // --- calls ------------------------------------------------------------------
+    // No arguments; false when the call raised (the exception is logged
+    // against this behaviour).
+    bool CallScriptMethod(ScriptingMethodPtr method);
+    bool CallMethodByNameIfExists(const char* name);
+    // Calls the method; an enumerator it returns starts a coroutine named
+    // after the method.
+    void CallMethodAndStartCoroutine(ScriptingMethodPtr method);
+    void CallUpdateMethod(int32_t slot);
+    void CallAwake();
+    // Runs Main and Start once (the first update or the scheduled start call).
+    void CallStartIfNeeded();
+    bool IsAwakeCalled() const { return m_AwakeCalled; }
+    bool IsStartCalled() const { return m_StartCalled; }
+    // Whether the managed instance still points at this engine object.
+    bool IsInstanceAlive() const;
+    // Calls OnDisable and OnDisableINTERNAL of scriptable-object hosts; false
+    // when the instance is gone afterwards.
+    bool CallDisableForScriptableObjects();
+    // The two steps the object system runs after creating an object from code,
+    // then an awake with the code mode when asked.
+    void FinishCreation(bool awake);
+    // The running coroutines, oldest first; they stop when the behaviour
+    // leaves its managers through deactivation or destruction (not when it is
+    // merely disabled).
+    CoroutineList& GetCoroutines() { return m_Coroutines; }
+    void Deactivate(DeactivateKind kind) override;
+
+protected:
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+private:
+    void ReleaseCacheReference();
+    void ReportMissingScript() const;
+    bool IsSuppressed() const;
+    // Behaviours whose game object is gone (or that have none) count as active
+    // only for scriptable objects, which have no game object at all.
+    bool IsHostActive() const;
+
+    InstanceID m_Script = 0;
+    CoreString m_Name;
+    NovaScriptCache* m_Cache = nullptr;
+    const ScriptingMethodPtr* m_Methods = nullptr;
+    bool m_AwakeCalled = false;
+    bool m_StartCalled = false;
+    bool m_BeingDestroyed = false;
+    CoroutineList m_Coroutines;
+};
+
+// The persistent manager's hook: a behaviour produced for loading takes its
+// script (and creates its instance) before its fields are read.
+void InstallNovaBehaviourLoadHooks();

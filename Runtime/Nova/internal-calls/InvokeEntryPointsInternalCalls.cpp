@@ -1,0 +1,71 @@
+// Native side of the messages by name and delayed invocations that scripts
+// start: SendMessage on a game object or component, and Invoke on a script
+// behaviour.
+
+#include "Runtime/Nova/InvokeEntryPoints.h"
+#include "Runtime/Nova/ScriptingAPI.h"
+#include "Runtime/Nova/ScriptingExceptions.h"
+#include "Runtime/Nova/ScriptingObjectWrapper.h"
+#include "Runtime/Nova/ScriptingRuntime.h"
+#include "Runtime/Nova/internal-calls/InternalCallRegistrations.h"
+#include "engine/objects/GameObject.h"
+
+namespace
+{
+// The options (a receiver required or not) are the managed side's business:
+// a message without a receiver is dropped either way.
+void GameObject_SendMessage(ScriptingObjectPtr self, ScriptingStringPtr methodName, ScriptingObjectPtr value, int32_t)
+{
+    GameObject* go = dynamic_object_cast<GameObject>(GetNativeObjectOrThrow(&self));
+    if (go)
+        SendMessageChecked(*go, ScriptingStringToUTF8(methodName).c_str(), value);
+}
+
+void Component_SendMessage(ScriptingObjectPtr self, ScriptingStringPtr methodName, ScriptingObjectPtr value, int32_t)
+{
+    auto* component = dynamic_object_cast<Orvex::Component>(GetNativeObjectOrThrow(&self));
+    if (component && component->GetGameObjectPtr())
+        SendMessageChecked(*component->GetGameObjectPtr(), ScriptingStringToUTF8(methodName).c_str(), value);
+}
+
+CoroutineList* ScriptHostOf(ScriptingObjectPtr self)
+{
+    return GetScriptHost(dynamic_object_cast<Orvex::Component>(GetNativeObjectOrThrow(&self)));
+}
+
+void NovaBehaviour_Invoke(ScriptingObjectPtr self, ScriptingStringPtr methodName, float time)
+{
+    if (CoroutineList* host = ScriptHostOf(self))
+        InvokeDelayed(*host, &methodName, time, 0.0f);
+}
+
+void NovaBehaviour_InvokeRepeating(ScriptingObjectPtr self, ScriptingStringPtr methodName, float time,
+                                   float repeatRate)
+{
+    if (CoroutineList* host = ScriptHostOf(self))
+        InvokeDelayed(*host, &methodName, time, repeatRate);
+}
+
+// Without a name every pending invoke of the behaviour is cancelled.
+void NovaBehaviour_CancelInvoke(ScriptingObjectPtr self, ScriptingStringPtr methodName)
+{
+    CoroutineList* host = ScriptHostOf(self);
+    if (host == nullptr)
+        return;
+    if (methodName == nullptr)
+        CancelAllInvokes(*host);
+    else
+        CancelInvokeByName(*host, &methodName);
+}
+} // namespace
+
+void RegisterInvokeEntryPointsInternalCalls()
+{
+    RegisterInternalCall("OrvexEngine.GameObject::SendMessage", reinterpret_cast<const void*>(&GameObject_SendMessage));
+    RegisterInternalCall("OrvexEngine.Component::SendMessage", reinterpret_cast<const void*>(&Component_SendMessage));
+    RegisterInternalCall("OrvexEngine.NovaBehaviour::Invoke", reinterpret_cast<const void*>(&NovaBehaviour_Invoke));
+    RegisterInternalCall("OrvexEngine.NovaBehaviour::InvokeRepeating",
+                         reinterpret_cast<const void*>(&NovaBehaviour_InvokeRepeating));
+    RegisterInternalCall("OrvexEngine.NovaBehaviour::CancelInvoke",
+                         reinterpret_cast<const void*>(&NovaBehaviour_CancelInvoke));
+}

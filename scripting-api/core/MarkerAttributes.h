@@ -1,0 +1,79 @@
+#pragma once
+// Attributes that mark script classes and fields for the engine: they carry
+// data only, read through reflection by the serializer and the component
+// rules.
+
+#include <cstdint>
+
+#include "System/Type.h"
+#include "zaltro/object.h"
+#include "zaltro/string.h"
+
+namespace OrvexEngine
+{
+class PreferBinarySerialization : public System::Attribute
+{
+    ZALTRO_DECLARE(PreferBinarySerialization)
+public:
+    void ctor() {}
+};
+
+class SerializeField : public System::Attribute
+{
+    ZALTRO_DECLARE(SerializeField)
+public:
+    void ctor() {}
+};
+
+// Components that must sit beside the marked behaviour; unused slots are null.
+class RequireComponent : public System::Attribute
+{
+    ZALTRO_DECLARE(RequireComponent)
+public:
+    Ref<System::Type> m_Type0;
+    Ref<System::Type> m_Type1;
+    Ref<System::Type> m_Type2;
+
+    void ctor(Ref<System::Type> requiredComponent) { m_Type0 = requiredComponent; }
+    void ctor(Ref<System::Type> requiredComponent, Ref<System::Type> requiredComponent2)
+    {
+        m_Type0 = requiredComponent;
+        m_Type1 = requiredComponent2;
+    }
+};
+
+enum class TypeInferenceRules : int32_t
+{
+    TypeReferencedByFirstArgument = 0,
+    TypeReferencedBySecondArgument = 1,
+    ArrayOfTypeReferencedByFirstArgument = 2,
+    TypeOfFirstArgument = 3,
+};
+ZALTRO_DECLARE_ENUM(TypeInferenceRules)
+
+// How a generic-looking API call's result type follows from its arguments.
+class TypeInferenceRuleAttribute : public System::Attribute
+{
+    ZALTRO_DECLARE(TypeInferenceRuleAttribute)
+public:
+    Ref<System::String> m_Rule;
+
+    void ctor(Ref<System::String> rule) { m_Rule = rule; }
+    void ctor(TypeInferenceRules rule);
+    Ref<System::String> ToString() override { return m_Rule; }
+};
+} // namespace OrvexEngine
+
+namespace OrvexEngine::Serialization
+{
+// The name a serialized field was stored under before it was renamed.
+class FormerlySerializedAsAttribute : public System::Attribute
+{
+    ZALTRO_DECLARE(FormerlySerializedAsAttribute)
+public:
+    Ref<System::String> m_oldName;
+
+    void ctor(Ref<System::String> oldName) { m_oldName = oldName; }
+    Ref<System::String> get_oldName() { return m_oldName; }
+};
+} // namespace OrvexEngine::Serialization

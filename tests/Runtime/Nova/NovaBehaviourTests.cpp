@@ -1,0 +1,224 @@
+// Script behaviours: bound to their script asset, they create the script
+// instance, join the update lists while enabled and active, and turn the
+// component's life cycle into the script's callbacks.
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Nova/NovaBehaviour.h"
+#include "Runtime/Nova/NovaManager.h"
+#include "Runtime/Nova/NovaScript.h"
+#include "Runtime/Nova/NovaScriptCache.h"
+#include "Runtime/Nova/ScriptingObjectWrapper.h"
+#include "engine/objects/DelayedCallManager.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/ObjectDestruction.h"
+#include "tests/Runtime/Nova/ScriptClasses.h"
+#include "tests/objects/LogCapture.h"
+#include "tests/serialize/SerializeTestUtil.h"
+
+using namespace novatests;
+
+namespace
+{
+class NovaBehaviourTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Calls().clear();
+        GetDelayedCallManager().ClearAll();
+    }
+    void TearDown() override
+    {
+        // By id: a test may have destroyed its objects already.
+        for (InstanceID id : m_Objects)
+            if (Object* o = InstanceIDToLoadedObject(id))
+                DestroyObjectWithChecks(o);
+        Calls().clear();
+    }
+    NovaScript* Script(const char* name)
+    {
+        NovaScript* script = CreateObjectFromCode<NovaScript>();
+        script->Init(CoreString(), CoreString(name), CoreString("NovaTests"), CoreString("NovaTests.dll"), false);
+        script->ResolveClass();
+        m_Scripts.push_back(script);
+        return script;
+    }
+    GameObject* Host(bool active = true)
+    {
+        GameObject* go = CreateGameObject("host", "Transform", nullptr);
+        go->SetActive(active);
+        m_Objects.push_back(go->GetInstanceID());
+        return go;
+    }
+    // As a script component is added from code: the script is set before
+    // the component wakes.
+    static NovaBehaviour* Attach(GameObject* go, NovaScript* script, bool enabled = true)
+    {
+        auto* b = static_cast<NovaBehaviour*>(Object::ProduceFromFactory(
+            &Object::s_TypeRecord, &NovaBehaviour::s_TypeRecord, 0, kMemBaseObject, kCreateObjectDefault));
+        b->Reset();
+        go->AddComponentInternal(b);
+        if (!enabled)
+            b->SetEnabled(false);
+        b->SetScript(script ? script->GetInstanceID() : 0);
+        b->AwakeAfterLoad(kAwakeCreatedFromCode);
+        return b;
+    }
+    // One frame's script work in the player loop's order.
+    void Frame()
+    {
+        ++m_Frame;
+        DelayedCallManager& calls = GetDelayedCallManager();
+        calls.SetClocks(m_Frame / 60.0, m_Frame / 60.0, m_Frame / 60.0, m_Frame);
+        calls.Update(kDelayedCallExtraPass);
+        GetFixedBehaviourManager().Update();
+        GetBehaviourManager().Update();
+        GetLateBehaviourManager().Update();
+    }
+    static std::string Trace()
+    {
+        std::string all;
+        for (const std::string& c : Calls())
+            all += (all.empty() ? "" : " ") + c;
+        Calls().clear();
+        return all;
+    }
+    ~NovaBehaviourTest() override
+    {
+        for (NovaScript* s : m_Scripts)
+            Object::DestroyObject(s);
+    }
+
+    std::vector<InstanceID> m_Objects;
+    std::vector<NovaScript*> m_Scripts;
+    int64_t m_Frame = 0;
+};
+
+TEST_F(NovaBehaviourTest, CallbacksArriveInTheirOrderWhileEnabledAndActive)
+{
+    struct Case
+    {
+        const char* name;
+        bool active;
+        bool enabled;
+        const char* atAttach;
+        const char* firstFrame;
+        const char* afterEnabling; // then two frames
+    };
+    const Case cases[] = {
+        {"enabled on an active object", true, true, "Awake OnEnable", "Start FixedUpdate Update LateUpdate", ""},
+        {"disabled", true, false, "Awake", "", "OnEnable Start FixedUpdate Update LateUpdate FixedUpdate Update LateUpdate"},
+        {"inactive object", false, true, "", "", "Awake OnEnable Start FixedUpdate Update LateUpdate FixedUpdate Update "
+                                                 "LateUpdate"},
+    };
+    for (const Case& c : cases)
+    {
+        GameObject* go = Host(c.active);
+        NovaBehaviour* b = Attach(go, Script("Recorder"), c.enabled);
+        ASSERT_NE(b->GetInstance(), nullptr) << c.name;
+        EXPECT_EQ(GetCachedPtrFromScriptingWrapper(b->GetInstance()), b) << "the instance is the wrapper";
+        EXPECT_EQ(Trace(), c.atAttach) << c.name;
+        Frame();
+        EXPECT_EQ(Trace(), c.firstFrame) << c.name;
+        if (!c.active || !c.enabled)
+        {
+            go->SetActive(true);
+            b->SetEnabled(true);
+            Frame();
+            Frame();
+            EXPECT_EQ(Trace(), c.afterEnabling) << c.name;
+        }
+        b->SetEnabled(false);
+        Frame();
+        EXPECT_EQ(Trace(), "OnDisable") << c.name;
+        EXPECT_EQ(GetBehaviourManager().GetMemberCount(), 0u) << c.name;
+    }
+}
+
+TEST_F(NovaBehaviourTest, DestructionEndsTheCallbacks)
+{
+    GameObject* go = Host();
+    NovaBehaviour* b = Attach(go, Script("Recorder"));
+    Frame();
+    Trace();
+    ScriptingObjectPtr instance = b->GetInstance();
+    EXPECT_TRUE(DestroyObjectWithChecks(b));
+    EXPECT_EQ(Trace(), "OnDisable OnDestroy");
+    EXPECT_EQ(GetCachedPtrFromScriptingWrapper(instance), nullptr) << "the script sees a destroyed object";
+    Frame();
+    EXPECT_EQ(Trace(), "");
+
+    // The whole game object: the same two calls, once.
+    NovaBehaviour* other = Attach(go, Script("Recorder"));
+    Trace();
+    (void)other;
+    EXPECT_TRUE(DestroyObjectWithChecks(go));
+    EXPECT_EQ(Trace(), "OnDisable OnDestroy");
+    Frame();
+    EXPECT_EQ(Trace(), "");
+}
+
+TEST_F(NovaBehaviourTest, AnAwakeThatRaisesDisablesTheBehaviour)
+{
+    LogCapture log;
+    NovaBehaviour* b = Attach(Host(), Script("FailingAwake"));
+    EXPECT_FALSE(b->GetEnabled());
+    Frame();
+    Frame();
+    EXPECT_EQ(Trace(), "Awake OnDisable") << "no OnEnable, no Start";
+    ASSERT_FALSE(log.messages.empty());
+    EXPECT_NE(log.messages[0].find("awake failed"), std::string::npos) << log.Take();
+}
+
+TEST_F(NovaBehaviourTest, MissingAndUnusableScriptsGetNoInstance)
+{
+    struct Case
+    {
+        const char* script; // null: no script asset
+        const char* warning;
+    };
+    const Case cases[] = {
+        {nullptr, "The referenced script on this Behaviour (Game Object 'host') is missing!"},
+        {"Missing", "The referenced script on this Behaviour is missing!"},
+        {"PlainClass", "The class named 'NovaTests.PlainClass' is not derived from NovaBehaviour or ScriptableObject!"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        NovaBehaviour* b = Attach(Host(), c.script ? Script(c.script) : nullptr);
+        EXPECT_EQ(b->GetInstance(), nullptr) << c.warning;
+        EXPECT_NE(log.Take().find(c.warning), std::string::npos) << log.Take();
+        Frame();
+        EXPECT_EQ(Trace(), "");
+    }
+    // A scriptable object's script is refused on a game object.
+    NovaBehaviour* b = Attach(Host(), Script("Settings"));
+    EXPECT_EQ(b->GetScriptID(), 0);
+    EXPECT_EQ(b->GetInstance(), nullptr);
+}
+
+TEST_F(NovaBehaviourTest, StoredBehavioursComeBackWithTheirScriptAndFields)
+{
+    NovaScript* script = Script("Recorder");
+    NovaBehaviour* stored = Attach(Host(), script);
+    static_cast<Recorder*>(stored->GetInstance())->health = 42;
+    const std::vector<uint8_t> bytes = WriteObject(*stored);
+    DestroyObjectWithChecks(stored);
+    Trace();
+
+    // A behaviour read from those bytes, then its game object wires and wakes it.
+    GameObject* go = Host();
+    auto* loaded = static_cast<NovaBehaviour*>(
+        Object::ProduceFromFactory(&Object::s_TypeRecord, &NovaBehaviour::s_TypeRecord, 0, kMemBaseObject,
+                                   kCreateObjectDefault));
+    ReadObject(*loaded, bytes);
+    EXPECT_EQ(loaded->GetScriptID(), script->GetInstanceID());
+    ASSERT_NE(loaded->GetInstance(), nullptr);
+    EXPECT_EQ(static_cast<Recorder*>(loaded->GetInstance())->health, 42);
+    go->AddComponentInternal(loaded);
+    loaded->AwakeAfterLoad(kAwakeLoadedFromFile);
+    Frame();
+    EXPECT_EQ(Trace(), "Awake OnEnable Start FixedUpdate Update LateUpdate");
+}
+} // namespace

@@ -1,0 +1,75 @@
+#include "tests/Runtime/Nova/ScriptClasses.h"
+
+#include "System/Exception.h"
+#include "zaltro/exception.h"
+
+namespace novatests
+{
+std::vector<std::string>& Calls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+void FailingAwake::Awake()
+{
+    Calls().push_back("Awake");
+    zaltro::Throw<System::InvalidOperationException>(u"awake failed");
+}
+} // namespace novatests
+
+using namespace novatests;
+
+ZALTRO_CLASS_NAMED(Recorder, "NovaTests", "Recorder", "NovaTests.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Field("health", &Recorder::health);
+    c.Method<&Recorder::Awake>("Awake");
+    c.Method<&Recorder::OnEnable>("OnEnable");
+    c.Method<&Recorder::Start>("Start");
+    c.Method<&Recorder::Update>("Update");
+    c.Method<&Recorder::LateUpdate>("LateUpdate");
+    c.Method<&Recorder::FixedUpdate>("FixedUpdate");
+    c.Method<&Recorder::OnDisable>("OnDisable");
+    c.Method<&Recorder::OnDestroy>("OnDestroy");
+}
+
+ZALTRO_CLASS_NAMED(FailingAwake, "NovaTests", "FailingAwake", "NovaTests.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Method<&FailingAwake::Awake>("Awake");
+    c.Method<&FailingAwake::OnEnable>("OnEnable");
+    c.Method<&FailingAwake::Start>("Start");
+    c.Method<&FailingAwake::OnDisable>("OnDisable");
+}
+
+ZALTRO_CLASS_NAMED(CoroutineStart, "NovaTests", "CoroutineStart", "NovaTests.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<Recorder>();
+    c.Method<&CoroutineStart::Start>("Start");
+    c.Method<&CoroutineStart::Update>("Update");
+}
+
+ZALTRO_CLASS_NAMED(WrongSignatures, "NovaTests", "WrongSignatures", "NovaTests.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Method<&WrongSignatures::Update>("Update");
+    c.Method<&WrongSignatures::LateUpdate>("LateUpdate");
+    c.Method<&WrongSignatures::OnRenderImage>("OnRenderImage");
+    c.Method<&WrongSignatures::OnTransformParentChanged>("OnTransformParentChanged");
+    c.Method<&WrongSignatures::OnTransformChildrenChanged>("OnTransformChildrenChanged");
+    c.StaticMethod<&WrongSignatures::FixedUpdate>("FixedUpdate");
+}
+
+ZALTRO_CLASS_NAMED(AbstractScript, "NovaTests", "AbstractScript", "NovaTests.dll",
+                   zaltro::TypeAttr::Public | zaltro::TypeAttr::Abstract)
+{
+    c.Base<OrvexEngine::NovaBehaviour>();
+}
+
+ZALTRO_CLASS_NAMED(PlainClass, "NovaTests", "PlainClass", "NovaTests.dll", zaltro::TypeAttr::Public) {}
+
+ZALTRO_CLASS_NAMED(Settings, "NovaTests", "Settings", "NovaTests.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::ScriptableObject>();
+}

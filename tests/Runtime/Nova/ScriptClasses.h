@@ -1,0 +1,79 @@
+#pragma once
+// Script classes of the bridge's tests: behaviours that record their
+// callbacks, and classes whose callbacks have the wrong signatures.
+
+#include <string>
+#include <vector>
+
+#include "System/Collections/IEnumerator.h"
+#include "core/Component.h"
+#include "zaltro/register.h"
+
+namespace novatests
+{
+// Every callback a recording behaviour received, "Name" per call.
+std::vector<std::string>& Calls();
+
+class Recorder : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(Recorder)
+public:
+    int32_t health;
+    void Awake() { Calls().push_back("Awake"); }
+    void OnEnable() { Calls().push_back("OnEnable"); }
+    void Start() { Calls().push_back("Start"); }
+    void Update() { Calls().push_back("Update"); }
+    void LateUpdate() { Calls().push_back("LateUpdate"); }
+    void FixedUpdate() { Calls().push_back("FixedUpdate"); }
+    void OnDisable() { Calls().push_back("OnDisable"); }
+    void OnDestroy() { Calls().push_back("OnDestroy"); }
+};
+
+// Awake raises: the behaviour is disabled and never starts.
+class FailingAwake : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(FailingAwake)
+public:
+    void Awake();
+    void OnEnable() { Calls().push_back("OnEnable"); }
+    void Start() { Calls().push_back("Start"); }
+    void OnDisable() { Calls().push_back("OnDisable"); }
+};
+
+// Start written as a coroutine; Update hides the base class's.
+class CoroutineStart : public Recorder
+{
+    ZALTRO_DECLARE(CoroutineStart)
+public:
+    Ref<System::Collections::IEnumerator> Start() { return nullptr; }
+    void Update() { Calls().push_back("DerivedUpdate"); }
+};
+
+// Callbacks the engine cannot call.
+class WrongSignatures : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(WrongSignatures)
+public:
+    Ref<System::Collections::IEnumerator> Update() { return nullptr; }
+    void LateUpdate(int32_t) {}
+    void OnRenderImage(Ref<System::Object>) {}
+    void OnTransformParentChanged(int32_t, int32_t) {}
+    void OnTransformChildrenChanged(int32_t) {}
+    static void FixedUpdate() {}
+};
+
+class AbstractScript : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(AbstractScript)
+};
+
+class PlainClass : public System::Object
+{
+    ZALTRO_DECLARE(PlainClass)
+};
+
+class Settings : public OrvexEngine::ScriptableObject
+{
+    ZALTRO_DECLARE(Settings)
+};
+} // namespace novatests

@@ -1,0 +1,212 @@
+// The script manager: the class tables it rebuilds, the common core-library
+// classes, the maps between engine classes and managed classes, and the
+// script assets that resolve their classes through it.
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Nova/CommonScriptingClasses.h"
+#include "Runtime/Nova/ModuleClassHandleTables.h"
+#include "Runtime/Nova/NovaBehaviour.h"
+#include "Runtime/Nova/NovaManager.h"
+#include "Runtime/Nova/NovaScript.h"
+#include "Runtime/Nova/NovaScriptCache.h"
+#include "Runtime/Nova/ScriptingAPI.h"
+#include "Runtime/Nova/ScriptingClassLookup.h"
+#include "core/Component.h"
+#include "engine/objects/GameObject.h"
+#include "Runtime/Nova/ScriptingObjectWrapper.h"
+#include "tests/Runtime/Nova/NovaTestBehaviour.h"
+#include "tests/Runtime/Nova/NovaTestClasses.h"
+#include "tests/Runtime/Nova/ScriptClasses.h"
+#include "tests/objects/LogCapture.h"
+
+using namespace novatests;
+
+namespace
+{
+NovaScript* MakeScript(const char* assembly, const char* ns, const char* name)
+{
+    NovaScript* script = CreateObjectFromCode<NovaScript>();
+    script->Init(CoreString(), CoreString(name), CoreString(ns), CoreString(assembly), false);
+    script->ResolveClass();
+    return script;
+}
+
+TEST(ScriptManager, FillsTheCommonClassesAndTheCoreTable)
+{
+    const CommonScriptingClasses& c = GetCommonScriptingClasses();
+    const struct
+    {
+        ScriptingClassPtr klass;
+        const char* ns;
+        const char* name;
+    } classes[] = {
+        {c.systemObject, "System", "Object"},
+        {c.int32, "System", "Int32"},
+        {c.single, "System", "Single"},
+        {c.string, "System", "String"},
+        {c.iEnumerator, "System.Collections", "IEnumerator"},
+        {c.fixedBufferAttribute, "System.Runtime.CompilerServices", "FixedBufferAttribute"},
+        {c.attributeUsageAttribute, "System", "AttributeUsageAttribute"},
+        {c.iList, "System.Collections", "IList"},
+        {c.iDictionary, "System.Collections", "IDictionary"},
+        {c.enumClass, "System", "Enum"},
+    };
+    for (const auto& e : classes)
+    {
+        ASSERT_NE(e.klass, nullptr) << e.name;
+        EXPECT_STREQ(ScriptingClassGetName(e.klass), e.name);
+        EXPECT_STREQ(ScriptingClassGetNamespace(e.klass), e.ns);
+    }
+    EXPECT_EQ(c.singleArray, ScriptingArrayClassGet(c.single, 1));
+    EXPECT_STREQ(ScriptingMethodGetName(c.iEnumeratorMoveNext), "MoveNext");
+    EXPECT_STREQ(ScriptingMethodGetName(c.iDisposableDispose), "Dispose");
+    EXPECT_EQ(c.engineCoreImage, ScriptingClassGetImage(OrvexEngine::Object::StaticClass()));
+
+    const CoreModuleClassHandles& core = GetCoreModuleClassHandles();
+    EXPECT_EQ(core.object, OrvexEngine::Object::StaticClass());
+    EXPECT_EQ(core.novaBehaviour, OrvexEngine::NovaBehaviour::StaticClass());
+    EXPECT_EQ(core.scriptableObject, OrvexEngine::ScriptableObject::StaticClass());
+    EXPECT_EQ(core.tile, nullptr) << "its module is not among the opened assemblies";
+    EXPECT_EQ(&GetCoreModuleClassHandles(), &core) << "built once";
+}
+
+TEST(ScriptManager, MapsEngineClassesToManagedClassesAndBack)
+{
+    NovaManager& manager = GetNovaManager();
+    manager.AwakeAfterLoad(kAwakeLoadedFromFile);
+    // An engine class without a managed class of its own takes its nearest base's.
+    EXPECT_EQ(manager.GetScriptClassForEngineType(&NovaTestBehaviour::s_TypeRecord),
+              OrvexEngine::Behaviour::StaticClass());
+    EXPECT_EQ(manager.GetScriptClassForEngineType(&NovaBehaviour::s_TypeRecord),
+              OrvexEngine::NovaBehaviour::StaticClass());
+    EXPECT_EQ(manager.GetScriptClassForEngineType(&NovaManager::s_TypeRecord), OrvexEngine::Object::StaticClass());
+    EXPECT_EQ(manager.FindNativeTypeForClass(OrvexEngine::Component::StaticClass()), &Orvex::Component::s_TypeRecord);
+    EXPECT_EQ(manager.FindNativeTypeForClass(GetCommonScriptingClasses().int32), TypeRegistry::FindByName("int", false));
+    EXPECT_EQ(manager.FindNativeTypeForClass(GetCommonScriptingClasses().single),
+              TypeRegistry::FindByName("float", false));
+    EXPECT_EQ(manager.FindNativeTypeForClass(Recorder::StaticClass()), nullptr);
+    EXPECT_EQ(manager.FindNativeTypeForClass(nullptr), nullptr);
+    SetScriptClassForNativeType(&GameObject::s_TypeRecord, GameObjectWrapper::StaticClass());
+}
+
+TEST(ScriptManager, ScriptAssetsResolveTheirClassesAndShareCaches)
+{
+    struct Case
+    {
+        const char* assembly;
+        const char* ns;
+        const char* name;
+        int32_t kind;
+    };
+    const Case cases[] = {
+        {"NovaTests.dll", "NovaTests", "Recorder", kScriptClassBehaviour},
+        {"NovaTests", "NovaTests", "Settings", kScriptClassScriptableObject},
+        {"NovaTests.dll", "NovaTests", "Missing", kScriptClassMissing},
+        {"Elsewhere.dll", "NovaTests", "Recorder", kScriptClassMissing},
+        {"NovaTests.dll", "NovaTests", "PlainClass", kScriptClassNotDerived},
+        {"NovaTests.dll", "NovaTests", "AbstractScript", kScriptClassAbstract},
+    };
+    for (const Case& c : cases)
+    {
+        NovaScript* script = MakeScript(c.assembly, c.ns, c.name);
+        EXPECT_EQ(script->GetCacheKind(), c.kind) << c.assembly << " " << c.name;
+        Object::DestroyObject(script);
+    }
+
+    NovaScript* a = MakeScript("NovaTests.dll", "NovaTests", "Recorder");
+    NovaScript* b = MakeScript("NovaTests.dll", "NovaTests", "Recorder");
+    NovaScriptCache* shared = a->GetScriptCache();
+    EXPECT_EQ(b->GetScriptCache(), shared);
+    EXPECT_EQ(shared->refCount.load(), 3) << "the registry and both scripts";
+    b->ResolveClass();
+    EXPECT_EQ(a->GetScriptCache(), shared);
+    EXPECT_EQ(shared->refCount.load(), 3);
+    Object::DestroyObject(b);
+    EXPECT_EQ(shared->refCount.load(), 2);
+    EXPECT_EQ(GetNovaManager().FindScriptForClass(Recorder::StaticClass()), a) << "destroyed scripts are skipped";
+    EXPECT_EQ(GetNovaManager().FindScriptByClassName("Recorder"), a);
+    EXPECT_EQ(GetNovaManager().FindScriptByClassName("NovaTests.Recorder"), a);
+    EXPECT_EQ(GetNovaManager().FindScriptByClassName("Other.NovaTests.Recorder"), nullptr);
+    EXPECT_EQ(a->GetScriptFullClassName(), "NovaTests.Recorder");
+    Object::DestroyObject(a);
+    EXPECT_EQ(GetNovaManager().FindScriptCache(NovaScriptCache::KeyFor(Recorder::StaticClass())), nullptr)
+        << "the registry lets go with the last holder";
+
+    NovaScript* bare = MakeScript("NovaTests.dll", "", "Recorder");
+    EXPECT_EQ(bare->GetScriptFullClassName(), "Recorder");
+    Object::DestroyObject(bare);
+}
+
+TEST(ScriptCache, KeepsTheCallbacksTheEngineCanCallAndReportsTheOthersOnce)
+{
+    LogCapture log;
+    NovaScriptCache* cache = NovaScriptCache::Build(WrongSignatures::StaticClass(), nullptr, 0);
+    ASSERT_EQ(cache->kind, kScriptClassBehaviour);
+    EXPECT_EQ(cache->methods[kSlotUpdate], nullptr);
+    EXPECT_EQ(cache->methods[kSlotLateUpdate], nullptr);
+    EXPECT_EQ(cache->methods[kSlotFixedUpdate], nullptr) << "static methods are not callbacks";
+    EXPECT_EQ(cache->methods[kSlotOnRenderImage], nullptr);
+    const std::string all = log.Take();
+    const char* expected[] = {
+        "Script error (WrongSignatures): Update() can not be a coroutine.",
+        "Script error (WrongSignatures): LateUpdate() can not take parameters.",
+        "Script error (WrongSignatures): OnRenderImage.\nThe function must have exactly 2 parameters.\nThe function "
+        "will be ignored.",
+        "Script error: OnTransformParentChanged\nThe message must have 0 or 1 parameters.\nThe message will be ignored.",
+        "Script error: OnTransformChildrenChanged\nThe message may not have any parameters.\nThe message will be "
+        "ignored.",
+    };
+    for (const char* text : expected)
+        EXPECT_NE(all.find(text), std::string::npos) << text << "\nin:\n" << all;
+    EXPECT_EQ(log.messages.size(), std::size(expected));
+    for (size_t i = kScriptMethodMessageBase; i < cache->methods.size(); ++i)
+        EXPECT_EQ(cache->methods[i], nullptr);
+
+    // Registered, the cache is found again without a second report.
+    GetNovaManager().RegisterScriptCache(cache);
+    LogCapture again;
+    EXPECT_EQ(NovaScriptCache::GetOrCreate(WrongSignatures::StaticClass(), nullptr, 0), cache);
+    EXPECT_TRUE(again.messages.empty()) << again.Take();
+    GetNovaManager().ReleaseScriptCache(cache->key);
+}
+
+TEST(ScriptCache, KindsAndSlotsOfUsableClasses)
+{
+    LogCapture log;
+    NovaScriptCache* coroutine = NovaScriptCache::Build(CoroutineStart::StaticClass(), nullptr, 0);
+    EXPECT_EQ(coroutine->methods[kSlotStartPlain], nullptr);
+    ASSERT_NE(coroutine->methods[kSlotStart], nullptr);
+    EXPECT_EQ(ScriptingMethodGetClass(coroutine->methods[kSlotStart]), CoroutineStart::StaticClass());
+    EXPECT_EQ(ScriptingMethodGetClass(coroutine->methods[kSlotUpdate]), CoroutineStart::StaticClass())
+        << "a derived Update hides the base's";
+    EXPECT_EQ(ScriptingMethodGetClass(coroutine->methods[kSlotAwake]), Recorder::StaticClass());
+    EXPECT_TRUE(log.messages.empty()) << log.Take();
+    coroutine->Release();
+
+    const struct
+    {
+        ScriptingClassPtr klass;
+        int32_t kind;
+        const char* message;
+    } kinds[] = {
+        {nullptr, kScriptClassMissing, "The referenced script on this Behaviour is missing!"},
+        {AbstractScript::StaticClass(), kScriptClassAbstract,
+         "The class named 'NovaTests.AbstractScript' is abstract. The script class can't be abstract!"},
+        {PlainClass::StaticClass(), kScriptClassNotDerived,
+         "The class named 'NovaTests.PlainClass' is not derived from NovaBehaviour or ScriptableObject!"},
+        {Settings::StaticClass(), kScriptClassScriptableObject, ""},
+    };
+    for (const auto& k : kinds)
+    {
+        NovaScriptCache* cache = NovaScriptCache::Build(k.klass, nullptr, 7);
+        EXPECT_EQ(cache->kind, k.kind);
+        EXPECT_EQ(cache->executionOrder, 7);
+        EXPECT_EQ(cache->key, NovaScriptCache::KeyFor(k.klass));
+        EXPECT_EQ(cache->methods.empty(), !IsUsableScriptClassKind(k.kind));
+        EXPECT_EQ(GetScriptKindErrorMessage(k.kind, GetScriptClassFullName(k.klass).c_str()), k.message);
+        cache->Release();
+    }
+    EXPECT_EQ(GetScriptKindErrorMessage(kScriptClassNotFound, ""), "The class named 'Unknown' does not exist!");
+}
+} // namespace
