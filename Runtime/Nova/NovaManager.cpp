@@ -70,6 +70,9 @@ ScriptingManager::~ScriptingManager()
         if (entry.second)
             entry.second->Release();
     m_ScriptCaches.clear();
+    // The lookups' list points into this manager's names.
+    if (!m_OpenedNames.empty())
+        SetLoadedScriptingAssemblies({});
     if (GetGameManagerByIndex(kManagerNovaManager) == this)
         SetGameManager(kManagerNovaManager, nullptr);
 }
