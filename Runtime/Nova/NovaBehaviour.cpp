@@ -6,6 +6,7 @@
 #include "Runtime/Nova/NovaManager.h"
 #include "Runtime/Nova/NovaScript.h"
 #include "Runtime/Nova/NovaScriptCache.h"
+#include "Runtime/Nova/ScriptObjectHelpers.h"
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingClassLookup.h"
 #include "Runtime/Nova/ScriptingObjectWrapper.h"
@@ -71,6 +72,7 @@ void InstallNovaBehaviourLoadHooks()
     hooks.setupBehaviour = &SetupBehaviourForLoad;
     SetPersistentManagerScriptHooks(hooks);
     AwakeQueueScriptHooks awake;
+    awake.explicitBucket = &GetTypeAwakeBucket;
     awake.executionOrder = &BehaviourExecutionOrder;
     SetAwakeQueueScriptHooks(awake);
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Nova/NovaBehaviour.h"
 #include "Runtime/Nova/NovaScript.h"
 #include "Runtime/Nova/NovaScriptCache.h"
+#include "Runtime/Nova/ScriptObjectHelpers.h"
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingClassLookup.h"
 #include "Runtime/Nova/ScriptingObjectWrapper.h"
@@ -351,4 +352,5 @@ void RegisterNovaClasses()
     RegisterOnce(behaviour);
     RegisterOnce({&NovaManager::s_TypeRecord});
     TypeRegistry::BuildRuntimeTypeIndices();
+    CreateTypeExecutionOrderTable();
 }
