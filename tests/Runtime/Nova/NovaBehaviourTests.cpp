@@ -31,8 +31,8 @@ protected:
     }
     void TearDown() override
     {
-        for (Object* o : m_Objects)
-            if (InstanceIDToLoadedObject(o->GetInstanceID()) == o)
+        for (InstanceID id : m_Objects)
+            if (Object* o = InstanceIDToLoadedObject(id))
                 DestroyObjectWithChecks(o);
         Calls().clear();
     }
@@ -48,7 +48,7 @@ protected:
     {
         GameObject* go = CreateGameObject("host", "Transform", nullptr);
         go->SetActive(active);
-        m_Objects.push_back(go);
+        m_Objects.push_back(go->GetInstanceID());
         return go;
     }
     // As a script component is added from code: the script is set before
@@ -90,7 +90,7 @@ protected:
             Object::DestroyObject(s);
     }
 
-    std::vector<Object*> m_Objects;
+    std::vector<InstanceID> m_Objects; // tests may destroy them first
     std::vector<NovaScript*> m_Scripts;
     int64_t m_Frame = 0;
 };
