@@ -212,12 +212,15 @@ const TableEntry kCoreModuleClassHandlesEntries[] = {
 void BuildCoreModuleClassHandles();
 void ReleaseCoreModuleClassHandles()
 {
-    FreeWithLabel(s_CoreModuleClassHandles, kMemScriptManager);
+    if (s_CoreModuleClassHandles)
+        FreeWithLabel(s_CoreModuleClassHandles, kMemScriptManager);
     s_CoreModuleClassHandles = nullptr;
 }
 void BuildCoreModuleClassHandles()
 {
-    // The player never releases a replaced block: code may still hold entries of it.
+    // The replaced block goes: entries are copied out, never held across a rebuild.
+    if (s_CoreModuleClassHandles)
+        FreeWithLabel(s_CoreModuleClassHandles, kMemScriptManager);
     s_CoreModuleClassHandles = static_cast<CoreModuleClassHandles*>(NewTableBlock(sizeof(CoreModuleClassHandles)));
     FillTable(s_CoreModuleClassHandles, kCoreModuleClassHandlesEntries, sizeof(kCoreModuleClassHandlesEntries) / sizeof(kCoreModuleClassHandlesEntries[0]));
 }
@@ -252,12 +255,15 @@ const TableEntry kPhysicsModuleClassHandlesEntries[] = {
 void BuildPhysicsModuleClassHandles();
 void ReleasePhysicsModuleClassHandles()
 {
-    FreeWithLabel(s_PhysicsModuleClassHandles, kMemScriptManager);
+    if (s_PhysicsModuleClassHandles)
+        FreeWithLabel(s_PhysicsModuleClassHandles, kMemScriptManager);
     s_PhysicsModuleClassHandles = nullptr;
 }
 void BuildPhysicsModuleClassHandles()
 {
-    // The player never releases a replaced block: code may still hold entries of it.
+    // The replaced block goes: entries are copied out, never held across a rebuild.
+    if (s_PhysicsModuleClassHandles)
+        FreeWithLabel(s_PhysicsModuleClassHandles, kMemScriptManager);
     s_PhysicsModuleClassHandles = static_cast<PhysicsModuleClassHandles*>(NewTableBlock(sizeof(PhysicsModuleClassHandles)));
     FillTable(s_PhysicsModuleClassHandles, kPhysicsModuleClassHandlesEntries, sizeof(kPhysicsModuleClassHandlesEntries) / sizeof(kPhysicsModuleClassHandlesEntries[0]));
 }
@@ -298,12 +304,15 @@ const TableEntry kAnimationModuleClassHandlesEntries[] = {
 void BuildAnimationModuleClassHandles();
 void ReleaseAnimationModuleClassHandles()
 {
-    FreeWithLabel(s_AnimationModuleClassHandles, kMemScriptManager);
+    if (s_AnimationModuleClassHandles)
+        FreeWithLabel(s_AnimationModuleClassHandles, kMemScriptManager);
     s_AnimationModuleClassHandles = nullptr;
 }
 void BuildAnimationModuleClassHandles()
 {
-    // The player never releases a replaced block: code may still hold entries of it.
+    // The replaced block goes: entries are copied out, never held across a rebuild.
+    if (s_AnimationModuleClassHandles)
+        FreeWithLabel(s_AnimationModuleClassHandles, kMemScriptManager);
     s_AnimationModuleClassHandles = static_cast<AnimationModuleClassHandles*>(NewTableBlock(sizeof(AnimationModuleClassHandles)));
     FillTable(s_AnimationModuleClassHandles, kAnimationModuleClassHandlesEntries, sizeof(kAnimationModuleClassHandlesEntries) / sizeof(kAnimationModuleClassHandlesEntries[0]));
 }
@@ -333,12 +342,15 @@ const TableEntry kTextRenderingModuleClassHandlesEntries[] = {
 void BuildTextRenderingModuleClassHandles();
 void ReleaseTextRenderingModuleClassHandles()
 {
-    FreeWithLabel(s_TextRenderingModuleClassHandles, kMemScriptManager);
+    if (s_TextRenderingModuleClassHandles)
+        FreeWithLabel(s_TextRenderingModuleClassHandles, kMemScriptManager);
     s_TextRenderingModuleClassHandles = nullptr;
 }
 void BuildTextRenderingModuleClassHandles()
 {
-    // The player never releases a replaced block: code may still hold entries of it.
+    // The replaced block goes: entries are copied out, never held across a rebuild.
+    if (s_TextRenderingModuleClassHandles)
+        FreeWithLabel(s_TextRenderingModuleClassHandles, kMemScriptManager);
     s_TextRenderingModuleClassHandles = static_cast<TextRenderingModuleClassHandles*>(NewTableBlock(sizeof(TextRenderingModuleClassHandles)));
     FillTable(s_TextRenderingModuleClassHandles, kTextRenderingModuleClassHandlesEntries, sizeof(kTextRenderingModuleClassHandlesEntries) / sizeof(kTextRenderingModuleClassHandlesEntries[0]));
 }
@@ -363,12 +375,15 @@ const TableEntry kUIModuleClassHandlesEntries[] = {
 void BuildUIModuleClassHandles();
 void ReleaseUIModuleClassHandles()
 {
-    FreeWithLabel(s_UIModuleClassHandles, kMemScriptManager);
+    if (s_UIModuleClassHandles)
+        FreeWithLabel(s_UIModuleClassHandles, kMemScriptManager);
     s_UIModuleClassHandles = nullptr;
 }
 void BuildUIModuleClassHandles()
 {
-    // The player never releases a replaced block: code may still hold entries of it.
+    // The replaced block goes: entries are copied out, never held across a rebuild.
+    if (s_UIModuleClassHandles)
+        FreeWithLabel(s_UIModuleClassHandles, kMemScriptManager);
     s_UIModuleClassHandles = static_cast<UIModuleClassHandles*>(NewTableBlock(sizeof(UIModuleClassHandles)));
     FillTable(s_UIModuleClassHandles, kUIModuleClassHandlesEntries, sizeof(kUIModuleClassHandlesEntries) / sizeof(kUIModuleClassHandlesEntries[0]));
 }
@@ -405,12 +420,15 @@ const TableEntry kIMGUIModuleClassHandlesEntries[] = {
 void BuildIMGUIModuleClassHandles();
 void ReleaseIMGUIModuleClassHandles()
 {
-    FreeWithLabel(s_IMGUIModuleClassHandles, kMemScriptManager);
+    if (s_IMGUIModuleClassHandles)
+        FreeWithLabel(s_IMGUIModuleClassHandles, kMemScriptManager);
     s_IMGUIModuleClassHandles = nullptr;
 }
 void BuildIMGUIModuleClassHandles()
 {
-    // The player never releases a replaced block: code may still hold entries of it.
+    // The replaced block goes: entries are copied out, never held across a rebuild.
+    if (s_IMGUIModuleClassHandles)
+        FreeWithLabel(s_IMGUIModuleClassHandles, kMemScriptManager);
     s_IMGUIModuleClassHandles = static_cast<IMGUIModuleClassHandles*>(NewTableBlock(sizeof(IMGUIModuleClassHandles)));
     FillTable(s_IMGUIModuleClassHandles, kIMGUIModuleClassHandlesEntries, sizeof(kIMGUIModuleClassHandlesEntries) / sizeof(kIMGUIModuleClassHandlesEntries[0]));
 }
@@ -440,12 +458,15 @@ const TableEntry kWebRequestModuleClassHandlesEntries[] = {
 void BuildWebRequestModuleClassHandles();
 void ReleaseWebRequestModuleClassHandles()
 {
-    FreeWithLabel(s_WebRequestModuleClassHandles, kMemScriptManager);
+    if (s_WebRequestModuleClassHandles)
+        FreeWithLabel(s_WebRequestModuleClassHandles, kMemScriptManager);
     s_WebRequestModuleClassHandles = nullptr;
 }
 void BuildWebRequestModuleClassHandles()
 {
-    // The player never releases a replaced block: code may still hold entries of it.
+    // The replaced block goes: entries are copied out, never held across a rebuild.
+    if (s_WebRequestModuleClassHandles)
+        FreeWithLabel(s_WebRequestModuleClassHandles, kMemScriptManager);
     s_WebRequestModuleClassHandles = static_cast<WebRequestModuleClassHandles*>(NewTableBlock(sizeof(WebRequestModuleClassHandles)));
     FillTable(s_WebRequestModuleClassHandles, kWebRequestModuleClassHandlesEntries, sizeof(kWebRequestModuleClassHandlesEntries) / sizeof(kWebRequestModuleClassHandlesEntries[0]));
 }
@@ -473,12 +494,15 @@ const TableEntry kConnectModuleClassHandlesEntries[] = {
 void BuildConnectModuleClassHandles();
 void ReleaseConnectModuleClassHandles()
 {
-    FreeWithLabel(s_ConnectModuleClassHandles, kMemScriptManager);
+    if (s_ConnectModuleClassHandles)
+        FreeWithLabel(s_ConnectModuleClassHandles, kMemScriptManager);
     s_ConnectModuleClassHandles = nullptr;
 }
 void BuildConnectModuleClassHandles()
 {
-    // The player never releases a replaced block: code may still hold entries of it.
+    // The replaced block goes: entries are copied out, never held across a rebuild.
+    if (s_ConnectModuleClassHandles)
+        FreeWithLabel(s_ConnectModuleClassHandles, kMemScriptManager);
     s_ConnectModuleClassHandles = static_cast<ConnectModuleClassHandles*>(NewTableBlock(sizeof(ConnectModuleClassHandles)));
     FillTable(s_ConnectModuleClassHandles, kConnectModuleClassHandlesEntries, sizeof(kConnectModuleClassHandlesEntries) / sizeof(kConnectModuleClassHandlesEntries[0]));
 }
@@ -511,12 +535,15 @@ const TableEntry kAudioModuleClassHandlesEntries[] = {
 void BuildAudioModuleClassHandles();
 void ReleaseAudioModuleClassHandles()
 {
-    FreeWithLabel(s_AudioModuleClassHandles, kMemScriptManager);
+    if (s_AudioModuleClassHandles)
+        FreeWithLabel(s_AudioModuleClassHandles, kMemScriptManager);
     s_AudioModuleClassHandles = nullptr;
 }
 void BuildAudioModuleClassHandles()
 {
-    // The player never releases a replaced block: code may still hold entries of it.
+    // The replaced block goes: entries are copied out, never held across a rebuild.
+    if (s_AudioModuleClassHandles)
+        FreeWithLabel(s_AudioModuleClassHandles, kMemScriptManager);
     s_AudioModuleClassHandles = static_cast<AudioModuleClassHandles*>(NewTableBlock(sizeof(AudioModuleClassHandles)));
     FillTable(s_AudioModuleClassHandles, kAudioModuleClassHandlesEntries, sizeof(kAudioModuleClassHandlesEntries) / sizeof(kAudioModuleClassHandlesEntries[0]));
 }
@@ -566,12 +593,15 @@ const TableEntry kGameCenterModuleClassHandlesEntries[] = {
 void BuildGameCenterModuleClassHandles();
 void ReleaseGameCenterModuleClassHandles()
 {
-    FreeWithLabel(s_GameCenterModuleClassHandles, kMemScriptManager);
+    if (s_GameCenterModuleClassHandles)
+        FreeWithLabel(s_GameCenterModuleClassHandles, kMemScriptManager);
     s_GameCenterModuleClassHandles = nullptr;
 }
 void BuildGameCenterModuleClassHandles()
 {
-    // The player never releases a replaced block: code may still hold entries of it.
+    // The replaced block goes: entries are copied out, never held across a rebuild.
+    if (s_GameCenterModuleClassHandles)
+        FreeWithLabel(s_GameCenterModuleClassHandles, kMemScriptManager);
     s_GameCenterModuleClassHandles = static_cast<GameCenterModuleClassHandles*>(NewTableBlock(sizeof(GameCenterModuleClassHandles)));
     FillTable(s_GameCenterModuleClassHandles, kGameCenterModuleClassHandlesEntries, sizeof(kGameCenterModuleClassHandlesEntries) / sizeof(kGameCenterModuleClassHandlesEntries[0]));
 }
@@ -600,12 +630,15 @@ const TableEntry kPhysics2DModuleClassHandlesEntries[] = {
 void BuildPhysics2DModuleClassHandles();
 void ReleasePhysics2DModuleClassHandles()
 {
-    FreeWithLabel(s_Physics2DModuleClassHandles, kMemScriptManager);
+    if (s_Physics2DModuleClassHandles)
+        FreeWithLabel(s_Physics2DModuleClassHandles, kMemScriptManager);
     s_Physics2DModuleClassHandles = nullptr;
 }
 void BuildPhysics2DModuleClassHandles()
 {
-    // The player never releases a replaced block: code may still hold entries of it.
+    // The replaced block goes: entries are copied out, never held across a rebuild.
+    if (s_Physics2DModuleClassHandles)
+        FreeWithLabel(s_Physics2DModuleClassHandles, kMemScriptManager);
     s_Physics2DModuleClassHandles = static_cast<Physics2DModuleClassHandles*>(NewTableBlock(sizeof(Physics2DModuleClassHandles)));
     FillTable(s_Physics2DModuleClassHandles, kPhysics2DModuleClassHandlesEntries, sizeof(kPhysics2DModuleClassHandlesEntries) / sizeof(kPhysics2DModuleClassHandlesEntries[0]));
 }

@@ -7,6 +7,7 @@
 #include "Runtime/Nova/NovaScript.h"
 #include "Runtime/Nova/NovaScriptCache.h"
 #include "Runtime/Nova/ScriptMessages.h"
+#include "Runtime/Nova/ScriptObjectHelpers.h"
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingClassLookup.h"
 #include "Runtime/Nova/ScriptingObjectWrapper.h"
@@ -69,6 +70,7 @@ void InstallNovaBehaviourLoadHooks()
     hooks.setupBehaviour = &SetupBehaviourForLoad;
     SetPersistentManagerScriptHooks(hooks);
     AwakeQueueScriptHooks awake;
+    awake.explicitBucket = &GetTypeAwakeBucket;
     awake.executionOrder = &BehaviourExecutionOrder;
     SetAwakeQueueScriptHooks(awake);
 }

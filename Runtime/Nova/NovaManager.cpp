@@ -8,6 +8,7 @@
 #include "Runtime/Nova/NovaBehaviour.h"
 #include "Runtime/Nova/NovaScript.h"
 #include "Runtime/Nova/NovaScriptCache.h"
+#include "Runtime/Nova/ScriptObjectHelpers.h"
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingClassLookup.h"
 #include "Runtime/Nova/ScriptingObjectWrapper.h"
@@ -70,6 +71,9 @@ ScriptingManager::~ScriptingManager()
         if (entry.second)
             entry.second->Release();
     m_ScriptCaches.clear();
+    // The lookups' list points into this manager's names.
+    if (!m_OpenedNames.empty())
+        SetLoadedScriptingAssemblies({});
     if (GetGameManagerByIndex(kManagerNovaManager) == this)
         SetGameManager(kManagerNovaManager, nullptr);
 }
@@ -348,4 +352,5 @@ void RegisterNovaClasses()
     RegisterOnce(behaviour);
     RegisterOnce({&NovaManager::s_TypeRecord});
     TypeRegistry::BuildRuntimeTypeIndices();
+    CreateTypeExecutionOrderTable();
 }

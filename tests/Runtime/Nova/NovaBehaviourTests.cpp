@@ -8,6 +8,7 @@
 #include "Runtime/Nova/NovaManager.h"
 #include "Runtime/Nova/NovaScript.h"
 #include "Runtime/Nova/NovaScriptCache.h"
+#include "Runtime/Nova/ScriptObjectHelpers.h"
 #include "Runtime/Nova/ScriptingObjectWrapper.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameObject.h"
@@ -90,7 +91,7 @@ protected:
             Object::DestroyObject(s);
     }
 
-    std::vector<InstanceID> m_Objects;
+    std::vector<InstanceID> m_Objects; // tests may destroy them first
     std::vector<NovaScript*> m_Scripts;
     int64_t m_Frame = 0;
 };
@@ -220,5 +221,25 @@ TEST_F(NovaBehaviourTest, StoredBehavioursComeBackWithTheirScriptAndFields)
     loaded->AwakeAfterLoad(kAwakeLoadedFromFile);
     Frame();
     EXPECT_EQ(Trace(), "Awake OnEnable Start FixedUpdate Update LateUpdate");
+}
+} // namespace
+
+namespace
+{
+TEST_F(NovaBehaviourTest, ExecutionOrderComesFromTheScriptAndTypesKeepTheQueuesRule)
+{
+    NovaScript* early = Script("Recorder");
+    early->GetScriptCache()->executionOrder = -20;
+    NovaBehaviour* a = Attach(Host(), early);
+    NovaScript* plain = Script("FailingAwake");
+    NovaBehaviour* b = Attach(Host(), plain);
+    EXPECT_EQ(GetObjectExecutionOrder(a->GetInstanceID()), -20);
+    EXPECT_EQ(GetObjectExecutionOrder(b->GetInstanceID()), 0);
+    EXPECT_TRUE(CompareExecutionOrder(a->GetInstanceID(), b->GetInstanceID()));
+    EXPECT_FALSE(CompareExecutionOrder(b->GetInstanceID(), a->GetInstanceID()));
+    EXPECT_FALSE(CompareExecutionOrder(b->GetInstanceID(), b->GetInstanceID())) << "equal orders: false both ways";
+    EXPECT_EQ(GetObjectExecutionOrder(0), 0);
+    EXPECT_EQ(GetTypeAwakeBucket(&NovaBehaviour::s_TypeRecord), kAwakeBucketNotSet);
+    early->GetScriptCache()->executionOrder = 0;
 }
 } // namespace

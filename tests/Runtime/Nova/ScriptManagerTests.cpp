@@ -19,6 +19,7 @@
 #include "tests/Runtime/Nova/NovaTestClasses.h"
 #include "tests/Runtime/Nova/ScriptClasses.h"
 #include "tests/objects/LogCapture.h"
+#include "tests/serialize/SerializeTestUtil.h"
 
 using namespace novatests;
 
@@ -136,6 +137,26 @@ TEST(ScriptManager, ScriptAssetsResolveTheirClassesAndShareCaches)
     NovaScript* bare = MakeScript("NovaTests.dll", "", "Recorder");
     EXPECT_EQ(bare->GetScriptFullClassName(), "Recorder");
     Object::DestroyObject(bare);
+}
+
+TEST(ScriptManager, ScriptAndTextAssetsKeepTheirStoredFields)
+{
+    const CoreString bytes("a\0\xff text", 8);
+    NovaScript* stored = CreateObjectFromCode<NovaScript>();
+    stored->Init(bytes, CoreString("Outer/Inner"), CoreString("Game.Ui"), CoreString("Game.dll"), true);
+    stored->SetExecutionOrder(-5);
+    const std::vector<uint8_t> data = WriteObject(*stored);
+    NovaScript* loaded = CreateObjectFromCode<NovaScript>();
+    ReadObject(*loaded, data);
+    EXPECT_EQ(loaded->GetText(), bytes);
+    EXPECT_EQ(loaded->GetScriptClassName(), "Outer/Inner");
+    EXPECT_EQ(loaded->GetNameSpace(), "Game.Ui");
+    EXPECT_EQ(loaded->GetAssemblyName(), "Game.dll");
+    EXPECT_EQ(loaded->GetExecutionOrder(), -5);
+    EXPECT_TRUE(loaded->IsEditorScript());
+    EXPECT_EQ(loaded->GetScriptFullClassName(), "Game.Ui.Outer/Inner");
+    Object::DestroyObject(stored);
+    Object::DestroyObject(loaded);
 }
 
 TEST(ScriptCache, KeepsTheCallbacksTheEngineCanCallAndReportsTheOthersOnce)
