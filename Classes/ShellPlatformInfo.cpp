@@ -224,12 +224,10 @@ extern "C" const char* ShellGetDeviceModel(void)
 
 extern "C" int ShellGetProcessorCount(void)
 {
-    static int s_Count = -1;
-    if (s_Count > 0)
-        return s_Count;
+    // Read each time: the system's count never changes within a run, and the
+    // host may switch device profiles between in-process runs.
     std::string text;
-    s_Count = plat::darwin::SysctlByName("hw.ncpu", &text) ? std::atoi(text.c_str()) : 0;
-    return s_Count;
+    return plat::darwin::SysctlByName("hw.ncpu", &text) ? std::atoi(text.c_str()) : 0;
 }
 
 extern "C" unsigned ShellGetDeviceGeneration(void)

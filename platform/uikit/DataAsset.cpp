@@ -3,6 +3,8 @@
 #include "platform/core/HostConfig.h"
 #include "platform/foundation/Bundle.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -45,6 +47,9 @@ std::shared_ptr<DataAsset> DataAsset::WithName(const std::string& name)
     if (!bundle)
         return nullptr;
     const std::string path = bundle->bundlePath() + "/AssetCatalog/" + name;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
         return nullptr;
