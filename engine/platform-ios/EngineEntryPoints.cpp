@@ -155,8 +155,12 @@ extern "C" void PlayerReadBootConfigAndArguments(int argc, const char* const* ar
     std::vector<std::string> pairs;
     for (int i = 1; i < argc; ++i)
         pairs.push_back(argv[i] ? argv[i] : "");
-    if (!ReadBootConfig(path, pairs))
+    std::string error;
+    if (!ReadBootConfig(path, pairs, &error))
     {
+        // A file that exists but was refused says why before the fallback.
+        if (!error.empty() && error.find("cannot be opened") == std::string::npos)
+            WarningString(error.c_str());
         WarningString("no boot config - using default values");
         ReadBootConfig(nullptr, pairs);
     }
