@@ -1,5 +1,6 @@
 #include "../platform-standins/TempDir.h"
 #include "platform/eagl/Context.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/host-sdl/SdlHost.h"
 #include "platform/host/FrameCapture.h"
@@ -146,6 +147,9 @@ TEST(SdlHost, OffscreenWindowRunsFramesTakesAClickAndCaptures)
         host::SdlHost host(cfg);
         std::string error;
         ASSERT_TRUE(host.open(&error)) << error;
+        // Controllers are reached through their framework, as the shell does.
+        auto gameController = ns::Bundle::WithPath("/System/Library/Frameworks/GameController.framework");
+        ASSERT_TRUE(gameController && gameController->load());
         ui::SetApplicationRunner([&] { return host.run(); });
         exitCode = ui::UIApplicationMain(0, nullptr, nullptr, "SmokeController");
         ui::SetApplicationRunner(nullptr);
