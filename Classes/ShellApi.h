@@ -54,10 +54,33 @@ OrvexDisplaySurfaceBase* ShellGetMainDisplaySurface(void);
 // ---- display surfaces
 void ShellDestroyDisplaySurfaces(void);
 
-// ---- paths and device facts
+// ---- paths and device facts (texts are the shell's, kept for the process)
 const char* ShellGetBundlePath(void);
+const char* ShellGetDocumentsPath(void);
+const char* ShellGetLibraryPath(void);
+const char* ShellGetCachesPath(void);
+// Sets or removes the backup-exclusion attribute; true when the call succeeded.
+bool ShellSetExcludeFromBackup(const char* path, bool exclude);
+// The first preferred language ("en-US"), null when there is none.
+const char* ShellGetPreferredLanguages(void);
+// Four CJK fallback font names in the order the preferred language chooses.
+const char* const* ShellGetFallbackFontOrder(void);
+const char* ShellGetDeviceName(void);
+const char* ShellGetSystemName(void);
+const char* ShellGetSystemVersion(void);
+const char* ShellGetDeviceModel(void);
 int ShellGetProcessorCount(void);
+unsigned ShellGetDeviceGeneration(void);
+bool ShellIsDeviceGenerationInSet(void);
+bool ShellIsDeviceGenerationFlagged(void);
+float ShellGetScreenDPI(void);
+const char* ShellGetVendorIdentifier(void);
+// Null when the advertising framework is absent.
+const char* ShellGetAdvertisingIdentifier(void);
+bool ShellIsAdvertisingTrackingEnabled(void);
 void ShellInstallExceptionLogger(void);
+// Ends the process at once with a trap.
+void ShellUnsupportedEntry(void);
 
 // ---- system log (the engine's console when standard output is a pipe or terminal)
 int ShellLogToSystemLog(int logType, const char* format, va_list args);

@@ -5,9 +5,6 @@
 
 namespace
 {
-// A boot.config is a few short lines; anything bigger is not one.
-constexpr long kMaxBootConfigBytes = 64 * 1024;
-
 std::map<std::string, std::string>& Options()
 {
     static std::map<std::string, std::string> s_Options;
@@ -23,25 +20,25 @@ std::string Trim(const std::string& s)
     return s.substr(b, e - b + 1);
 }
 
-bool ReadFile(const char* path, std::string* out)
+// Reads at most one byte past the limit, so an oversized file is seen as
+// such without reading all of it.
+bool ReadFile(const char* path, std::string* out, std::string* error)
 {
     FILE* f = std::fopen(path, "rb");
     if (!f)
+    {
+        if (error)
+            *error = std::string("boot.config cannot be opened: ") + path;
         return false;
+    }
     char buffer[4096];
     size_t n;
-    bool ok = true;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-    {
-        if (long(out->size() + n) > kMaxBootConfigBytes)
-        {
-            ok = false;
-            break;
-        }
+    while (out->size() <= kMaxBootConfigBytes && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
         out->append(buffer, n);
-    }
-    ok = ok && !std::ferror(f);
+    const bool ok = !std::ferror(f);
     std::fclose(f);
+    if (!ok && error)
+        *error = std::string("boot.config cannot be read: ") + path;
     return ok;
 }
 }
@@ -65,15 +62,32 @@ void ParseBootConfigText(const std::string& text)
     }
 }
 
-bool ReadBootConfig(const char* path, const std::vector<std::string>& arguments)
+bool LoadBootConfigText(const std::string& text, std::string* error)
+{
+    if (text.size() > kMaxBootConfigBytes)
+    {
+        if (error)
+            *error = "boot.config is larger than 64 KiB";
+        return false;
+    }
+    const size_t nul = text.find('\0');
+    if (nul != std::string::npos)
+    {
+        if (error)
+            *error = "boot.config is not a text file (NUL byte at offset " + std::to_string(nul) + ")";
+        return false;
+    }
+    ParseBootConfigText(text);
+    return true;
+}
+
+bool ReadBootConfig(const char* path, const std::vector<std::string>& arguments, std::string* error)
 {
     bool ok = true;
     if (path)
     {
         std::string text;
-        ok = ReadFile(path, &text);
-        if (ok)
-            ParseBootConfigText(text);
+        ok = ReadFile(path, &text, error) && LoadBootConfigText(text, error);
     }
     for (size_t i = 0; i < arguments.size(); ++i)
     {

@@ -15,10 +15,13 @@
 #include "engine/core/time/EngineClock.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageDispatcher.h"
+#include "engine/platform-ios/AssetCatalogFileSystemHandler.h"
 #include "engine/platform-ios/BootConfig.h"
+#include "engine/platform-ios/DeviceInfo.h"
 #include "engine/platform-ios/EngineSettingsAccess.h"
 #include "engine/platform-ios/EngineShellApi.h"
 #include "engine/platform-ios/PlayerPrefs.h"
+#include "engine/platform-ios/PluginMessageQueue.h"
 #include "engine/platform-ios/ScreenGlue.h"
 #include "engine/platform-ios/ScreenManagerIPhone.h"
 #include "engine/platform-ios/TouchTracker.h"
@@ -152,8 +155,12 @@ extern "C" void PlayerReadBootConfigAndArguments(int argc, const char* const* ar
     std::vector<std::string> pairs;
     for (int i = 1; i < argc; ++i)
         pairs.push_back(argv[i] ? argv[i] : "");
-    if (!ReadBootConfig(path, pairs))
+    std::string error;
+    if (!ReadBootConfig(path, pairs, &error))
     {
+        // A file that exists but was refused says why before the fallback.
+        if (!error.empty() && error.find("cannot be opened") == std::string::npos)
+            WarningString(error.c_str());
         WarningString("no boot config - using default values");
         ReadBootConfig(nullptr, pairs);
     }
@@ -171,12 +178,23 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     std::vector<const char*> args;
     for (int i = 0; i < GetCommandLineArgumentCount(); ++i)
         args.push_back(GetCommandLineArgument(i));
+    RegisterPlayerPrefsInternalCalls();
+    RegisterDeviceInfoInternalCalls();
+    RegisterApplicationQuitInternalCalls();
     if (!InitializeScriptingRuntime(managedPath, managedPath, static_cast<int>(args.size()), args.data()))
         FailStartup("Zaltro intialization failed");
+
+    MountAssetCatalogFileSystem();
 
     SetTouchSnapshotSource(&kTrackerSource);
     SetTouchFrameStep(&RunInputTouchStep);
     SetPlatformEventsHandler(&ProcessDeferredPlatformEvents);
+    GetFrameStepServices().deliverPluginMessages = &ProcessPluginPendingEntries;
+    GetFrameStepServices().sendPluginMessages = &DeliverPluginMessages;
+    PlayerShutdownHooks shutdownHooks;
+    shutdownHooks.syncPreferences = &PlayerPrefs::Sync;
+    shutdownHooks.touchTrackerShutdown = &TouchTrackerShutdown;
+    SetPlayerShutdownHooks(shutdownHooks);
     SetScreenManagerFactory(&CreateScreenManagerIPhone);
 
     if (!PlayerInitEngineNoGraphics(dataPath, bundle))
@@ -354,6 +372,7 @@ int GetQueuedLocalNotificationCount()
 
 extern "C" void PlayerShutdown()
 {
+    UnmountAssetCatalogFileSystem();
     ShutdownPlayerEngine(true);
     ShellDestroyDisplaySurfaces();
     DestroyGfxDevice();

@@ -36,6 +36,8 @@ int EngineAppInBackgroundBehavior(void);
 int EngineTargetFrameRate(void);
 void EngineInstallLogHandler(EngineLogHandler handler);
 void EngineQueueLocalNotification(const char* notification);
+// The Info.plist value "UILaunchStoryboardName" (read once), or null.
+const char* EngineLaunchStoryboardName(void);
 
 // ---- touches: the touches of one callback and the event (every touch down)
 void EngineTouchesBegan(const plat::ui::TouchSet* touches, const plat::ui::Event* event);

@@ -21,8 +21,12 @@ public:
     static void Sync();
 };
 
-// The store key: every "@" becomes "_".
+// The store key: every "@" becomes "_". Keys and texts that are not UTF-8
+// are stored as the empty text.
 CoreString PlayerPrefsKey(const CoreString& key);
+
+// The scripts' PlayerPrefs calls.
+void RegisterPlayerPrefsInternalCalls();
 
 // For the pause path: PlayerPrefs::Sync.
 inline void SyncPlayerPrefs()

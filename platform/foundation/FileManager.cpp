@@ -114,14 +114,17 @@ bool FileManager::SetExcludedFromBackup(const std::string& path, bool excluded)
 {
     if (!FileExists(path))
         return false;
-    uint8_t value = excluded ? 1 : 0;
-    if (setxattr(path.c_str(), kBackupAttributeName, &value, 1, 0) == 0)
-    {
-        std::remove(SideFile(path).c_str());
-        return true;
-    }
     std::string side = SideFile(path);
     if (!excluded)
+    {
+        // Removing the attribute: as the system call, this fails when the
+        // file has none (neither the attribute nor the side file).
+        const bool removedAttribute = removexattr(path.c_str(), kBackupAttributeName) == 0;
+        const bool removedSide = std::remove(side.c_str()) == 0;
+        return removedAttribute || removedSide;
+    }
+    uint8_t value = 1;
+    if (setxattr(path.c_str(), kBackupAttributeName, &value, 1, 0) == 0)
     {
         std::remove(side.c_str());
         return true;

@@ -30,7 +30,8 @@ public:
 
     // Marks a file to be left out of backups. Uses a user extended attribute;
     // on file systems that refuse those, a side file "<dir>/.<name>.xattr-MobileBackup"
-    // holds the flag instead.
+    // holds the flag instead. Clearing removes the mark and answers false when
+    // the file had none.
     static bool SetExcludedFromBackup(const std::string& path, bool excluded);
     static bool IsExcludedFromBackup(const std::string& path);
 };

@@ -9,6 +9,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/frameworks/FrameworkRegistry.h"
+#include "platform/host/DeviceServices.h"
 #include "platform/host/FrameCapture.h"
 #include "platform/host/ScriptDelivery.h"
 #include "platform/quartzcore/DisplayLink.h"
@@ -63,6 +64,9 @@ struct SdlHost::Impl
     SDL_Window* window = nullptr;
     std::shared_ptr<SdlGlHost> gl;
     bool sdlStarted = false;
+    // The same device and service stand-ins as headless, so the device
+    // answers the same in both hosts.
+    std::unique_ptr<DeviceServices> services;
 };
 
 SdlHost::SdlHost(const HostConfig& config) : m_Config(config), m_Impl(std::make_unique<Impl>())
@@ -75,6 +79,7 @@ SdlHost::SdlHost(const HostConfig& config) : m_Config(config), m_Impl(std::make_
     ns::Bundle::ResetMain();
     ns::UserDefaults::ResetStandard();
     ui::Screen::ResetScreens();
+    m_Impl->services = std::make_unique<DeviceServices>([this] { ++m_Presents; });
 }
 
 namespace
@@ -96,6 +101,7 @@ void PinGlDriver()
 
 SdlHost::~SdlHost()
 {
+    m_Impl->services.reset();
     PinGlDriver();
     eagl::Context::SetPresentHandler(nullptr);
     eagl::SetGlHost(nullptr);
@@ -220,8 +226,18 @@ int SdlHost::run()
         if (m_ScriptTick != m_Tick + 1)
         {
             m_ScriptTick = m_Tick + 1;
-            for (const ScriptEvent& e : m_Script.eventsAt(m_ScriptTick))
-                loop.postInput([e] { DeliverScriptEvent(e); });
+            m_Impl->services->beginTick(m_ScriptTick);
+            // Both kinds of event in script line order, as headless.
+            std::vector<ScriptEvent> events = m_Script.eventsAt(m_ScriptTick);
+            std::vector<DeviceEvent> device = m_Script.deviceEventsAt(m_ScriptTick);
+            size_t a = 0, d = 0;
+            while (a < events.size() || d < device.size())
+            {
+                if (d == device.size() || (a < events.size() && events[a].line < device[d].line))
+                    loop.postInput([e = events[a++]] { DeliverScriptEvent(e); });
+                else
+                    loop.postInput([e = device[d++]] { DeliverDeviceEvent(e); });
+            }
         }
         pumpEvents();
         loop.runOnce();

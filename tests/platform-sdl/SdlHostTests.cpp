@@ -1,8 +1,10 @@
 #include "../platform-standins/TempDir.h"
 #include "platform/eagl/Context.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/host-sdl/SdlHost.h"
 #include "platform/host/FrameCapture.h"
+#include "platform/sensors/Controller.h"
 #include "platform/quartzcore/DisplayLink.h"
 #include "platform/quartzcore/Layer.h"
 #include "platform/uikit/Application.h"
@@ -14,6 +16,7 @@
 
 #include <GLES3/gl3.h>
 #include <SDL.h>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -126,19 +129,36 @@ TEST(SdlHost, OffscreenWindowRunsFramesTakesAClickAndCaptures)
     ASSERT_TRUE(DeviceProfile::Named("iPhone3,1", &cfg.device));
     cfg.frames = 6;
     cfg.captureDir = dir.path + "/captures";
+    // Device events of the script reach the same stand-ins as headless.
+    cfg.script = dir.path + "/script.txt";
+    {
+        FILE* f = std::fopen(cfg.script.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("2 pad connect 0 extended\n3 pad 0 button A 1\n", f);
+        std::fclose(f);
+    }
     Smoke smoke;
     g_Smoke = &smoke;
     int exitCode = -1;
     int64_t presents = 0, touches = 0;
+    size_t pads = 0;
+    float buttonA = 0;
     {
         host::SdlHost host(cfg);
         std::string error;
         ASSERT_TRUE(host.open(&error)) << error;
+        // Controllers are reached through their framework, as the shell does.
+        auto gameController = ns::Bundle::WithPath("/System/Library/Frameworks/GameController.framework");
+        ASSERT_TRUE(gameController && gameController->load());
         ui::SetApplicationRunner([&] { return host.run(); });
         exitCode = ui::UIApplicationMain(0, nullptr, nullptr, "SmokeController");
         ui::SetApplicationRunner(nullptr);
         presents = host.presents();
         touches = host.touches();
+        auto controllers = sensors::Controller::controllers();
+        pads = controllers.size();
+        if (!controllers.empty() && controllers[0]->extendedGamepad())
+            buttonA = controllers[0]->extendedGamepad()->buttonA.value;
         smoke.window.reset();
         smoke.link.reset();
         ui::Application::Shared().reset();
@@ -148,6 +168,8 @@ TEST(SdlHost, OffscreenWindowRunsFramesTakesAClickAndCaptures)
     EXPECT_EQ(presents, 6);
     EXPECT_EQ(touches, 1);
     EXPECT_EQ(smoke.touches, 1);
+    EXPECT_EQ(pads, 1u);
+    EXPECT_EQ(buttonA, 1.0f);
     int w = 0, h = 0;
     std::vector<uint8_t> px;
     ASSERT_TRUE(host::ReadPng(cfg.captureDir + "/frame-000001.png", &w, &h, &px));

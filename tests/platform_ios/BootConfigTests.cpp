@@ -49,3 +49,38 @@ TEST(BootConfig, MissingFileIsReportedAndArgumentsStillCount)
     EXPECT_STREQ(GetBootConfigValue("stackTraceLogType"), "Full");
 }
 }
+
+namespace
+{
+TEST(BootConfig, MalformedFilesAreRefusedWithAReasonAndContributeNothing)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        const char* reason; // null: taken
+    };
+    const Case cases[] = {
+        {"text", "a=1\nb=2\n", nullptr},
+        {"nul byte", std::string("a=1\n\0b=2\n", 9), "boot.config is not a text file (NUL byte at offset 4)"},
+        {"too large", "a=1\n" + std::string(kMaxBootConfigBytes, '#'), "boot.config is larger than 64 KiB"},
+        {"exactly the limit", "a=1\n" + std::string(kMaxBootConfigBytes - 4, '#'), nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ClearBootConfig();
+        const std::string path = ::testing::TempDir() + "malformed-boot.config";
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(c.text.data(), 1, c.text.size(), f);
+        std::fclose(f);
+        std::string error;
+        EXPECT_EQ(ReadBootConfig(path.c_str(), {"-wait", "3"}, &error), c.reason == nullptr);
+        EXPECT_EQ(error, c.reason ? c.reason : "");
+        EXPECT_EQ(GetBootConfigValue("a") != nullptr, c.reason == nullptr);
+        ASSERT_NE(GetBootConfigValue("wait"), nullptr) << "the command line counts in any case";
+        EXPECT_STREQ(GetBootConfigValue("wait"), "3");
+    }
+}
+}

@@ -6,3 +6,7 @@
 extern MessageDescriptor kOnApplicationPause; // "OnApplicationPause" (bool paused)
 extern MessageDescriptor kOnApplicationFocus; // "OnApplicationFocus" (bool focused)
 extern MessageDescriptor kOnApplicationQuit;  // "OnApplicationQuit"
+
+// "OrvexEngine.Application::Quit" and "::CancelQuit": the quit-request flags
+// of the input manager.
+void RegisterApplicationQuitInternalCalls();

@@ -1,5 +1,10 @@
 #include "engine/player/startup/PlayerShutdown.h"
 
+#include <algorithm>
+#include <set>
+
+#include "Runtime/Nova/ManagedCall.h"
+#include "Runtime/Nova/ScriptingClassLookup.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
@@ -7,15 +12,19 @@
 #include "engine/core/registration/RuntimeInitializeAndCleanup.h"
 #include "engine/loading/AsyncReadManager.h"
 #include "engine/loading/PreloadOperationQueue.h"
+#include "engine/loading/RuntimeSceneManager.h"
 #include "engine/loading/VirtualFileSystem.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/Transform.h"
 #include "engine/objects/TypeRegistry.h"
+#include "engine/player/input/InputManager.h"
 #include "engine/player/rendering/TempRenderTexturePool.h"
 #include "engine/player/screen/ScreenManager.h"
 #include "engine/player/settings/BuildSettings.h"
 #include "engine/player/startup/ApplicationMessages.h"
+#include "engine/player/startup/BatchDelete.h"
 #include "engine/player/startup/PlayerSceneLoading.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/player/time/TimeManager.h"
@@ -26,36 +35,73 @@ namespace
 {
 int32_t s_PauseState = 0;
 bool s_EngineShutDown = false;
+PlayerShutdownHooks s_Hooks;
 
-// The scenes' objects go before the managers they may still use: root game
-// objects first (their children go with them), then whatever else is not a
-// manager, so nothing outlives the persistent manager it was loaded by.
-void DestroySceneObjects()
+bool IsRoot(GameObject& gameObject)
 {
-    GetEngineEventCallbacks().beforeDestroyAllObjects().Invoke();
+    Transform* transform = gameObject.GetTransformPtr();
+    return transform == nullptr || transform->GetParent() == nullptr;
+}
+
+// Game objects that must survive a scene change: those under the
+// DontDestroyOnLoad roots.
+std::set<InstanceID> DontUnloadIDs()
+{
+    std::set<InstanceID> ids;
+    if (RuntimeSceneManager* scenes = GetRuntimeSceneManagerPtr())
+        scenes->CollectDontDestroyOnLoadIDs(ids);
+    return ids;
+}
+
+// Destroys, with checks, each root game object that passes `keep` false;
+// children go with their roots.
+template <typename Skip>
+void DestroyRootGameObjects(Skip skip)
+{
     dynamic_array<Object*> gameObjects(kMemTempAlloc);
     Object::FindAllObjectsOfType(&GameObject::s_TypeRecord, gameObjects, true);
     dynamic_array<InstanceID> roots(kMemTempAlloc);
     for (Object* object : gameObjects)
-    {
-        Transform* transform = static_cast<GameObject*>(object)->GetTransformPtr();
-        if (!object->IsPersistent() && (transform == nullptr || transform->GetParent() == nullptr))
+        if (!object->IsPersistent() && !skip(object->GetInstanceID()) && IsRoot(*static_cast<GameObject*>(object)))
             roots.push_back(object->GetInstanceID());
-    }
     for (InstanceID id : roots)
         if (Object* root = InstanceIDToLoadedObject(id))
             DestroyObjectWithChecks(root);
-    dynamic_array<Object*> rest(kMemTempAlloc);
-    Object::FindAllObjectsOfType(&Object::s_TypeRecord, rest, true);
-    dynamic_array<InstanceID> others(kMemTempAlloc);
-    for (Object* object : rest)
-        if (!object->Is<GameManager>())
-            others.push_back(object->GetInstanceID());
-    for (InstanceID id : others)
+}
+
+// Destroys at once (no script messages) every object that is not a manager
+// and that `skip` lets go.
+template <typename Skip>
+void DestroyNonManagerObjects(Skip skip)
+{
+    dynamic_array<Object*> all(kMemTempAlloc);
+    Object::FindAllObjectsOfType(&Object::s_TypeRecord, all, true);
+    dynamic_array<InstanceID> ids(kMemTempAlloc);
+    for (Object* object : all)
+        if (!object->Is<GameManager>() && !skip(object->GetInstanceID()))
+            ids.push_back(object->GetInstanceID());
+    for (InstanceID id : ids)
         if (Object* object = InstanceIDToLoadedObject(id))
             Object::DestroyObject(object);
 }
+
+void CallManagedLowMemory()
+{
+    if (!IsScriptingRuntimeInitialized())
+        return;
+    ScriptingMethodPtr method =
+        FindScriptingMethod("OrvexEngine.CoreModule.dll", "OrvexEngine", "Application", "CallLowMemory");
+    if (method == nullptr)
+        return;
+    ScriptingExceptionPtr exception = nullptr;
+    ManagedCall(method).Invoke(&exception);
+}
 } // namespace
+
+void SetPlayerShutdownHooks(const PlayerShutdownHooks& hooks)
+{
+    s_Hooks = hooks;
+}
 
 void SetPlayerPauseState(int newState, bool notify)
 {
@@ -91,45 +137,111 @@ void SendApplicationFocus(bool focused)
 void HandleLowMemory()
 {
     GetEngineEventCallbacks().lowMemory().Invoke();
+    CallManagedLowMemory();
+}
+
+bool PlayerRequestQuit(bool force)
+{
+    if (GetGameManagerByIndex(kManagerPlayerSettings) == nullptr)
+        return true;
+    InputManager* input = GetInputManagerPtr();
+    if (input)
+        input->RequestQuit();
+    MessageData none;
+    SendMessageToAllActiveGameObjects(kOnApplicationQuit, none);
+    const bool stillQuitting = input == nullptr || input->GetQuitRequested() || input->GetExitRequested();
+    if (!force && !stillQuitting)
+        return false;
+    // Audio sources and the legacy network managers stop here once those
+    // modules exist.
+    if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        screen->SetCursorInsideWindow(false);
+        screen->SetAllowCursorLock(false);
+    }
+    StopPlayerSceneLoading();
+    return true;
 }
 
 bool ShutdownPlayerEngine(bool force)
 {
     if (s_EngineShutDown)
         return true;
-    // The quit goes ahead: loading stops before anything is torn down.
-    StopPlayerSceneLoading();
+    s_PauseState = 2;
+    if (!PlayerRequestQuit(force))
+    {
+        s_PauseState = 0;
+        return false;
+    }
     GetEngineEventCallbacks().beforePlayerShutdown().Invoke();
     DestroyPreloadOperationQueue();
+    if (s_Hooks.syncPreferences)
+        s_Hooks.syncPreferences();
     ShutdownEngine();
+    if (s_Hooks.touchTrackerShutdown)
+        s_Hooks.touchTrackerShutdown();
+    if (GetPersistentManagerPtr())
+        DestroyPersistentManager();
+    if (AsyncReadManagerExists())
+        DestroyAsyncReadManager();
+    ShutdownScriptingRuntime();
+    if (GetJobQueue())
+        ShutdownJobSystem();
     s_EngineShutDown = true;
     return true;
 }
 
-void ShutdownEngine()
+void DestroyAllObjects()
 {
-    // The reverse of start-up for the parts this build starts.
-    DestroySceneObjects();
-    CleanupEngineGraphics();
-    GetGlobalCallbacks().shutdownModules.Invoke();
-    for (int index = 0; index < kManagerCount; ++index)
+    GetEngineEventCallbacks().beforeDestroyAllObjects().Invoke();
+    const std::set<InstanceID> dontUnload = DontUnloadIDs();
+    auto isDontUnload = [&](InstanceID id) { return dontUnload.count(id) != 0; };
+    auto none = [](InstanceID) { return false; };
+    DestroyRootGameObjects(isDontUnload);
+    DestroyRootGameObjects(none);
+    // Script components receive their final callbacks here once the script
+    // manager exists. Each destruction below takes the object-creation lock
+    // itself; the loading thread is already stopped, so nothing creates
+    // objects meanwhile.
+    DestroyNonManagerObjects(isDontUnload);
+    GetEngineEventCallbacks().afterNonManagerObjectsDestroyed().Invoke();
+    DestroyNonManagerObjects(none);
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    for (int index = kManagerCount - 1; index >= 1; --index)
         if (Object* manager = GetGameManagerByIndex(index))
         {
+            if (persistent && manager->IsPersistent())
+                persistent->MakeObjectUnpersistent(manager->GetInstanceID(), 0);
             SetGameManager(index, nullptr);
             Object::DestroyObject(manager);
         }
-    DestroyTempRenderTexturePool();
-    ReleaseScreenManager();
+    SetGameManager(kManagerPlayerSettings, nullptr);
+    dynamic_array<Object*> rest(kMemTempAlloc);
+    Object::FindAllObjectsOfType(&Object::s_TypeRecord, rest, true);
+    dynamic_array<InstanceID> restIDs(kMemTempAlloc);
+    for (Object* object : rest)
+        restIDs.push_back(object->GetInstanceID());
+    for (InstanceID id : restIDs)
+        if (Object* object = InstanceIDToLoadedObject(id))
+            Object::DestroyObjectWithPersistenceMode(object, 0);
+    GetEngineEventCallbacks().afterDestroyAllObjects().Invoke();
+}
+
+void ShutdownEngine()
+{
+    DestroyAllObjects();
+    MessageDispatcher::Cleanup();
     TypeRegistry::CleanupAllClasses();
+    GetGlobalCallbacks().shutdownModules.Invoke();
+    DestroyTempRenderTexturePool();
+    CleanupEngineGraphics();
+    // After every object is gone, so the shut-down's own deletions finish
+    // before the modules they may use.
+    BatchDelete::Stop();
+    ReleaseScreenManager();
     RemovePlayerSceneLoading();
-    if (GetPersistentManagerPtr())
-        DestroyPersistentManager();
-    ShutdownScriptingRuntime();
     if (GetJobQueue())
-    {
         StopJobWorkers();
-        ShutdownJobSystem();
-    }
 }
 
 void PlayerFinalCleanup()

@@ -1,4 +1,5 @@
 #include "engine/player/startup/PlayerStartup.h"
+#include "engine/player/startup/BatchDelete.h"
 
 #include <cstdlib>
 
@@ -108,7 +109,7 @@ bool PlayerInitEngineNoGraphics(const core::string& dataPath, const core::string
 bool InitializeEngineNoGraphics()
 {
     SetMainThreadID(CurrentThreadID());
-    // The batch-delete thread starts here once objects are deleted in batches.
+    BatchDelete::Start();
     // A host that registered the object system's classes itself (a tool, a
     // test) keeps its records.
     if (TypeRegistry::FindByClassID(kClassID_Object) == nullptr)

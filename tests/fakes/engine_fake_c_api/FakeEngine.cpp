@@ -137,6 +137,11 @@ void EngineQueueLocalNotification(const char* notification)
 {
     Record(std::string("EngineQueueLocalNotification(") + (notification ? notification : "") + ")");
 }
+const char* EngineLaunchStoryboardName(void)
+{
+    Record("EngineLaunchStoryboardName");
+    return nullptr;
+}
 void EngineTouchesBegan(const plat::ui::TouchSet* touches, const plat::ui::Event*)
 {
     Record("EngineTouchesBegan", touches ? (long long)touches->size() : -1);

@@ -2,6 +2,8 @@
 
 #include "Classes/ShellApi.h"
 
+#include <cstdlib>
+
 namespace fake_shell
 {
 Answers& Get()
@@ -99,6 +101,82 @@ const char* ShellGetBundlePath(void)
 int ShellGetProcessorCount(void)
 {
     return fake_shell::Get().processorCount;
+}
+const char* ShellGetDocumentsPath(void)
+{
+    return fake_shell::Get().documentsPath.c_str();
+}
+const char* ShellGetLibraryPath(void)
+{
+    return fake_shell::Get().libraryPath.c_str();
+}
+const char* ShellGetCachesPath(void)
+{
+    return fake_shell::Get().cachesPath.c_str();
+}
+bool ShellSetExcludeFromBackup(const char*, bool exclude)
+{
+    Record(exclude ? "ShellSetExcludeFromBackup(1)" : "ShellSetExcludeFromBackup(0)");
+    return fake_shell::Get().excludeFromBackupResult;
+}
+const char* ShellGetPreferredLanguages(void)
+{
+    return fake_shell::Get().preferredLanguage;
+}
+const char* const* ShellGetFallbackFontOrder(void)
+{
+    static const char* const kOrder[4] = {"Hiragino Kaku Gothic ProN", "Heiti TC", "Heiti SC", "Apple SD Gothic Neo"};
+    return kOrder;
+}
+const char* ShellGetDeviceName(void)
+{
+    return fake_shell::Get().deviceName;
+}
+const char* ShellGetSystemName(void)
+{
+    return fake_shell::Get().systemName;
+}
+const char* ShellGetSystemVersion(void)
+{
+    return fake_shell::Get().systemVersion;
+}
+const char* ShellGetDeviceModel(void)
+{
+    return fake_shell::Get().deviceModel.c_str();
+}
+unsigned ShellGetDeviceGeneration(void)
+{
+    return fake_shell::Get().deviceGeneration;
+}
+bool ShellIsDeviceGenerationInSet(void)
+{
+    const unsigned g = fake_shell::Get().deviceGeneration;
+    return g == 27 || g == 30 || g == 35 || g == 36;
+}
+bool ShellIsDeviceGenerationFlagged(void)
+{
+    return false;
+}
+float ShellGetScreenDPI(void)
+{
+    return fake_shell::Get().screenDPI;
+}
+const char* ShellGetVendorIdentifier(void)
+{
+    return fake_shell::Get().vendorIdentifier;
+}
+const char* ShellGetAdvertisingIdentifier(void)
+{
+    return fake_shell::Get().advertisingIdentifier;
+}
+bool ShellIsAdvertisingTrackingEnabled(void)
+{
+    return fake_shell::Get().advertisingTracking;
+}
+void ShellUnsupportedEntry(void)
+{
+    Record("ShellUnsupportedEntry");
+    std::abort();
 }
 void ShellInstallExceptionLogger(void)
 {

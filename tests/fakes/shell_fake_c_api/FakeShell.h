@@ -18,6 +18,21 @@ struct Answers
     std::string bundlePath = "/nonexistent-bundle";
     int processorCount = 2;
     int selectedApi = 3;
+    // Device facts; null texts answer null.
+    std::string documentsPath = "/nonexistent-home/Documents";
+    std::string libraryPath = "/nonexistent-home/Library";
+    std::string cachesPath = "/nonexistent-home/Library/Caches";
+    const char* preferredLanguage = "en-US";
+    const char* deviceName = "Orvex Device";
+    const char* systemName = "iOS";
+    const char* systemVersion = "10.3.3";
+    std::string deviceModel = "iPhone9,1";
+    const char* vendorIdentifier = "00000000-0000-4000-8000-000000000001";
+    const char* advertisingIdentifier = nullptr;
+    bool advertisingTracking = false;
+    bool excludeFromBackupResult = true;
+    unsigned deviceGeneration = 31;
+    float screenDPI = 326;
 };
 
 Answers& Get();
