@@ -96,7 +96,8 @@ Ref<System::String> Object::ToString()
 }
 } // namespace OrvexEngine
 
-ZALTRO_CLASS(OrvexEngine::Object, "OrvexEngine", "OrvexEngine.CoreModule.dll", zaltro::TypeAttr::Public)
+ZALTRO_CLASS_NAMED(OrvexEngine::Object, "OrvexEngine", "Object", "OrvexEngine.CoreModule.dll",
+                   zaltro::TypeAttr::Public)
 {
     c.Field("m_CachedPtr", &OrvexEngine::Object::m_CachedPtr).Private();
     c.Ctor<&OrvexEngine::Object::ctor>();
