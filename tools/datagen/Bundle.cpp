@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "tools/datagen/GlobalMetadataWriter.h"
+
 const char* const kBundleDataFiles[4] = {"globalgamemanagers", "globalgamemanagers.assets", "level0",
                                          "sharedassets0.assets"};
 
@@ -39,6 +41,10 @@ bool WriteBundle(const std::string& bundleDir, const BundleDescription& descript
         error = "cannot write into " + bundleDir;
         return false;
     }
+    // The registry of the script classes this program links, which the
+    // player compares with its own at start-up.
+    if (!WriteGlobalMetadataFile(data + "/" + kGlobalMetadataBundlePath, error))
+        return false;
     for (const char* name : kBundleDataFiles)
     {
         if (description.fault == kBundleFaultMissingGlobalGameManagers && name == managers.GetPath())

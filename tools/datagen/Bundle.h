@@ -1,7 +1,9 @@
 #pragma once
 // A player bundle on disk: "Info.plist" at the top and the "Data" folder
 // with "boot.config", "globalgamemanagers" (the manager table),
-// "globalgamemanagers.assets", "level0" and "sharedassets0.assets". The sample
+// "globalgamemanagers.assets", "level0", "sharedassets0.assets" and the
+// scripts' metadata file "Managed/Metadata/global-metadata.dat" (the script
+// classes compiled into the writing program). The sample
 // game and the loading tests describe their content with the same calls; the
 // faults make the broken bundles the start-up checks must refuse.
 #include <functional>

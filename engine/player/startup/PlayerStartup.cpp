@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Nova/ScriptingMetadataCheck.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/log/LogReport.h"
@@ -92,6 +93,15 @@ bool PlayerInitEngineNoGraphics(const core::string& dataPath, const core::string
     if (!FileExists(managersPath.c_str()))
     {
         ConsolePrintf("No GlobalGameManagers file was found at %s, quitting player!\n", dataPath.c_str());
+        return false;
+    }
+
+    // Data built for other scripts than the compiled ones would misread every
+    // script field: stop before the managers load.
+    const char* scriptsFailure = GetScriptingMetadataFailure();
+    if (scriptsFailure[0] != '\0')
+    {
+        ConsolePrintf("PlayerInitEngineNoGraphics: %s\n", scriptsFailure);
         return false;
     }
 

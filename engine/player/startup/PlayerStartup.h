@@ -19,7 +19,8 @@ void PlayerEarlyInitialize();
 bool IsPlayerEarlyInitialized();
 
 // Data path is "<bundle>/Data", application path the bundle. False when
-// "globalgamemanagers" is missing or its settings managers cannot be loaded.
+// "globalgamemanagers" is missing, the running scripting runtime refused the
+// scripts' metadata file, or the settings managers cannot be loaded.
 bool PlayerInitEngineNoGraphics(const core::string& dataPath, const core::string& applicationPath);
 bool InitializeEngineNoGraphics();
 

@@ -91,9 +91,11 @@ namespace
 {
 template <class T> Class* Primitive(const char* name)
 {
-    return detail::MakeClassRecord<T>("System", name, "mscorlib.dll",
-                                      TypeAttr::Public | TypeAttr::Sealed | TypeAttr::Serializable,
-                                      ClassKind::ValueType, nullptr);
+    Class* k = detail::MakeClassRecord<T>("System", name, "mscorlib.dll",
+                                          TypeAttr::Public | TypeAttr::Sealed | TypeAttr::Serializable,
+                                          ClassKind::ValueType, nullptr);
+    detail::NoteCompiledClass(k);
+    return k;
 }
 
 struct Primitives

@@ -9,6 +9,7 @@
 #include "zaltro/array.h"
 #include "zaltro/box.h"
 #include "zaltro/gc.h"
+#include "zaltro/global_metadata.h"
 #include "zaltro/icall.h"
 #include "zaltro/invoke.h"
 #include "zaltro/metadata.h"
@@ -21,6 +22,7 @@ namespace
 zaltro::Domain g_rootDomain{"Zaltro Root Domain"};
 std::string g_rootDomainName = "Zaltro Root Domain";
 std::string g_configDirectory, g_dataDirectory, g_appConfiguration;
+std::string g_metadataFailure;
 } // namespace
 
 void ZaltroSetUnhandledExceptionPolicy(int32_t) {}
@@ -34,8 +36,14 @@ zaltro::Domain* ZaltroInit(const char* rootDomainName)
     g_rootDomain.name = g_rootDomainName.c_str();
     ThreadAttach();
     Corlib();
+    // The compiled registry must be the one the data was built against.
+    std::string path = g_dataDirectory;
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    g_metadataFailure = CheckGlobalMetadataFile(path + kGlobalMetadataRelativePath);
     return &g_rootDomain;
 }
+const char* ZaltroGetMetadataFailure() { return g_metadataFailure.c_str(); }
 void ZaltroSetApplicationConfiguration(const char* name) { g_appConfiguration = name ? name : ""; }
 void ZaltroShutdown()
 {

@@ -27,6 +27,8 @@ struct Registry
     std::shared_mutex tableLock;
     std::map<std::string, Image*, std::less<>> images;
     std::vector<Class*> classes;
+    std::vector<Class*> compiled;
+    std::unordered_set<const Class*> compiledSet;
     std::unordered_set<const void*> classSet;
     std::map<std::pair<Class*, int32_t>, Class*> arrays;
     std::map<std::pair<Class*, std::vector<const Type*>>, Class*> generics;
@@ -537,6 +539,24 @@ std::vector<Class*> AllClasses()
 {
     std::shared_lock lock(R().tableLock);
     return R().classes;
+}
+
+void detail::NoteCompiledClass(Class* k)
+{
+    // Registrars also serve as start-up hooks that hand back some class they
+    // made; generic definitions carry no members of their own (their
+    // instances are named in full wherever they are used).
+    if (!k || k->kind == ClassKind::GenericDefinition)
+        return;
+    std::unique_lock lock(R().tableLock);
+    if (R().compiledSet.insert(k).second)
+        R().compiled.push_back(k);
+}
+
+std::vector<Class*> CompiledClasses()
+{
+    std::shared_lock lock(R().tableLock);
+    return R().compiled;
 }
 
 std::vector<Image*> AllImages()

@@ -40,7 +40,13 @@ void ZaltroSetUnhandledExceptionPolicy(int32_t policy);
 void ZaltroSetCommandLineArguments(int32_t argc, const char* const* argv, const char* baseDirectory);
 void ZaltroSetConfigDirectory(const char* directory);
 void ZaltroSetDataDirectory(const char* directory);
+// Also reads "Metadata/global-metadata.dat" from the data directory and
+// compares it with the compiled registry (zaltro/global_metadata.h).
 zaltro::Domain* ZaltroInit(const char* rootDomainName);
+// Why the metadata file of the last ZaltroInit was refused; empty when it
+// matched the compiled registry. The runtime itself runs either way: the
+// caller decides whether a mismatch stops the program.
+const char* ZaltroGetMetadataFailure();
 void ZaltroSetApplicationConfiguration(const char* name);
 void ZaltroShutdown();
 zaltro::Domain* ZaltroGetRootDomain();

@@ -216,6 +216,10 @@ void EnsureImageBuilt(Image* image);
 // Every registered class (built on demand), for registry-wide checks.
 std::vector<Class*> AllClasses();
 std::vector<Image*> AllImages();
+// The classes declared in code (through their registrars, and the
+// primitives), in registration order and not built yet. Arrays, generic
+// definitions and generic instances, made on demand, are not among them.
+std::vector<Class*> CompiledClasses();
 // True when `p` is the address of a registered class record.
 bool IsRegisteredClass(const void* p);
 

@@ -46,10 +46,13 @@ struct ClassInit
     int32_t genericArity;
 };
 Class* CreateClass(const ClassInit& init);
+// Records a class declared in code (not an array or generic instance made on
+// demand): the set that the scripts' metadata file describes.
+void NoteCompiledClass(Class* k);
 
 struct Registrar
 {
-    explicit Registrar(Class* (*get)()) { get(); }
+    explicit Registrar(Class* (*get)()) { NoteCompiledClass(get()); }
 };
 
 // Data-member pointers are plain offsets under the platform's C++ ABI.
