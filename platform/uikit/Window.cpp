@@ -26,12 +26,15 @@ void Window::setRootViewController(std::shared_ptr<ViewController> vc)
         addSubview(v);
     }
     setNeedsLayout();
+    if (isKeyWindow())
+        Application::Shared().rotateToSupportedOrientation();
 }
 
 void Window::makeKeyAndVisible()
 {
     setHidden(false);
     Application::Shared().setKeyWindow(std::static_pointer_cast<Window>(shared_from_this()));
+    Application::Shared().rotateToSupportedOrientation();
 }
 
 bool Window::isKeyWindow() const

@@ -18,6 +18,9 @@ struct Answers
     std::string bundlePath = "/nonexistent-bundle";
     int processorCount = 2;
     int selectedApi = 3;
+    // Rendering size per display handle asked by the engine (any display).
+    int displayWidth = 1920, displayHeight = 1080;
+    void* nextDrawable = nullptr;  // what ShellGetNextDrawableTexture answers
 };
 
 Answers& Get();
