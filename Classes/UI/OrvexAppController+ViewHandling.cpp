@@ -136,6 +136,10 @@ void OrvexAppController::showGameUI()
     _window->addSubview(_rootView);
     _window->setRootViewController(_rootController);
     _window->bringSubviewToFront(_rootView.get());
+    // The splash may have turned the interface since the root controller
+    // was made: the game view starts in the orientation it finds.
+    if (const int o = ClampOrientation(_rootController->interfaceOrientation()); o != _curOrientation)
+        updateAppOrientation(o);
 
     g_ShellFlags.engineStarted = true;
     g_ShellFlags.skipPresent = true;

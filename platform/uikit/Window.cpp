@@ -21,6 +21,9 @@ void Window::setRootViewController(std::shared_ptr<ViewController> vc)
     m_Root = std::move(vc);
     if (m_Root)
     {
+        // A new root comes up in the interface's current orientation.
+        if (isKeyWindow())
+            m_Root->setInterfaceOrientation(Application::Shared().statusBarOrientation());
         auto v = m_Root->view();
         v->setFrame(bounds());
         addSubview(v);

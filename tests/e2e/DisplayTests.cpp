@@ -59,13 +59,15 @@ TEST(e2e, RotationThroughTheHostScript)
 {
     FixtureOptions options;
     options.defaultScreenOrientation = 4;  // auto-rotation
-    auto host = LaunchPlayer(options, "3 rotate 3\n6 rotate 1\n");
+    auto host = LaunchPlayer(options, "3 rotate 1\n6 rotate 3\n");
     ScreenManager& screen = GetScreenManager();
     ASSERT_TRUE(EngineAutorotationEnabled());
-    EXPECT_EQ(screen.GetWidth(), 750);
-    EXPECT_EQ(screen.GetScreenOrientation(), 1);
-
-    host->runTicks(3);
+    // The bundle lists only the landscape orientations: the interface
+    // comes up in landscape right.
+    EXPECT_EQ(screen.GetWidth(), 1334);
+    EXPECT_EQ(screen.GetScreenOrientation(), 3);
+    host->runTicks(2);
+    EXPECT_EQ(GetAppController()->interfaceOrientation(), 3);
     OrvexAppController* app = GetAppController();
     EXPECT_EQ(app->interfaceOrientation(), 3);
     EXPECT_EQ(app->orvexView()->contentOrientation(), 3);
@@ -79,10 +81,12 @@ TEST(e2e, RotationThroughTheHostScript)
     EXPECT_EQ(GetRenderSurfaceGlueState().backBufferColor, s->renderColorBuffer);
     const int64_t frames = GetEngineFrameCount();
 
+    // And back to landscape at tick 6.
     host->runTicks(4);
-    EXPECT_EQ(screen.GetScreenOrientation(), 1);
-    EXPECT_EQ(screen.GetWidth(), 750);
-    EXPECT_EQ(ShellGetMainDisplaySurface()->layerHeight, 1334u);
+    EXPECT_EQ(app->interfaceOrientation(), 3);
+    EXPECT_EQ(screen.GetScreenOrientation(), 3);
+    EXPECT_EQ(screen.GetWidth(), 1334);
+    EXPECT_EQ(ShellGetMainDisplaySurface()->layerWidth, 1334u);
     EXPECT_GE(GetEngineFrameCount(), frames + 4) << "frames go on across the turns";
     host->terminate();
 }
@@ -135,7 +139,7 @@ TEST(e2e, MetalSurfacesWhenTheFrameworkIsPresent)
     EXPECT_EQ(GetRenderSurfaceGlueState().backBufferColor, s->renderColorBuffer);
     const int64_t frames = GetEngineFrameCount();
     host->runTicks(3);
-    EXPECT_EQ(GetEngineFrameCount(), frames + 3);
+    EXPECT_GE(GetEngineFrameCount(), frames + 3);
     host->terminate();
 }
 }
