@@ -9,6 +9,7 @@
 #include "engine/platform-ios/ScreenGlue.h"
 #include "platform/eagl/Context.h"
 #include "platform/eagl/EglSurfacelessHost.h"
+#include "platform/mtl/Texture.h"
 #include "tests/fakes/shell_fake_c_api/FakeShell.h"
 
 #include <gtest/gtest.h>
@@ -179,14 +180,16 @@ TEST(MetalSurfaceGlue, BackBufferBlitTargetsTheNextDrawableOnceAndFlips)
     fake_shell::Reset();
     fake_shell::Get().selectedApi = 4;
     ResetRenderSurfaceGlue();
-    int drawable = 0, proxy = 0, target = 0, own = 0;
+    int drawable = 0, proxy = 0;
     fake_shell::Get().nextDrawable = &drawable;
     const RenderSurfaceDesc rendered{640, 360, 1}, system{1334, 750, 1};
+    plat::mtl::Texture target(plat::mtl::TextureDescriptor::Texture2D(plat::mtl::kPixelFormatBGRA8Unorm, 640, 360, false));
+    plat::mtl::Texture own(plat::mtl::TextureDescriptor::Texture2D(plat::mtl::kPixelFormatBGRA8Unorm, 1334, 750, false));
+    // The shell surface is only handed back to the shell, never read here.
     auto* shellSurface = reinterpret_cast<OrvexDisplaySurfaceBase*>(&proxy);
-    RenderSurfaceBase* source = EngineCreateSurfaceMetal(
-        nullptr, reinterpret_cast<plat::mtl::Texture*>(&target), nullptr, &rendered, nullptr);
-    RenderSurfaceBase* color = EngineCreateSurfaceMetal(nullptr, reinterpret_cast<plat::mtl::Texture*>(&own),
-                                                        nullptr, &system, shellSurface);
+    RenderSurfaceBase* source = EngineCreateSurfaceMetal(nullptr, &target, nullptr, &rendered, nullptr);
+    EXPECT_EQ(source->storageFormat, uint32_t(plat::mtl::kPixelFormatBGRA8Unorm));
+    RenderSurfaceBase* color = EngineCreateSurfaceMetal(nullptr, &own, nullptr, &system, shellSurface);
     RenderSurfaceBase* depth = EngineCreateDepthSurfaceMetal(nullptr, nullptr, nullptr, &system);
 
     EngineBlitToBackBuffer(source, color, depth);

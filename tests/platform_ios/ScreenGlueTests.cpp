@@ -203,8 +203,9 @@ TEST_F(ScreenGlueTest, DisplayListGrowsShrinksAndReusesFreeRecords)
         many.push_back(Display(i));
     EngineSetDisplayList(many.data(), int(many.size()));
     EXPECT_EQ(GetDisplayRecordCount(), kMaxDisplayRecords);
-    EXPECT_EQ(Handles().size(), size_t(kMaxDisplayRecords));
-    EXPECT_EQ(std::count(Handles().begin(), Handles().end(), Display(9)), 0);
+    const std::vector<plat::ui::Screen*> full = Handles();
+    EXPECT_EQ(full.size(), size_t(kMaxDisplayRecords));
+    EXPECT_EQ(std::count(full.begin(), full.end(), Display(9)), 0);
     EXPECT_TRUE(GetEngineEntryPointState().displaysUpdated);
 }
 
