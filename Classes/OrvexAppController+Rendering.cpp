@@ -4,6 +4,8 @@
 // shell.
 #include "Classes/Orvex/DisplayManager.h"
 #include "Classes/Orvex/GlesHelper.h"
+#include "Classes/Orvex/MetalSurface.h"
+#include "Classes/Orvex/RenderPluginDelegate.h"
 #include "Classes/OrvexAppController.h"
 #include "Classes/OrvexView.h"
 #include "Classes/ShellApi.h"
@@ -14,10 +16,9 @@
 #include "platform/eagl/Context.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/mtl/Device.h"
 #include "platform/quartzcore/DisplayLink.h"
 #include "platform/uikit/Application.h"
-
-#include <dlfcn.h>
 
 #include <memory>
 #include <string>
@@ -30,7 +31,7 @@ struct RenderingState
     bool selected = false;
     std::unique_ptr<plat::eagl::Context> mainContext;
     std::shared_ptr<plat::ns::Bundle> metalBundle;
-    void* metalDevice = nullptr;
+    std::shared_ptr<plat::mtl::Device> metalDevice;
     bool inputModeFixed = false;
     std::string inputMode;
     double inputDate = 0;
@@ -57,8 +58,9 @@ bool TryMetal()
     if (!r.metalBundle)
         return false;
     r.metalBundle->load();
-    using CreateDevice = void* (*)();
-    auto create = reinterpret_cast<CreateDevice>(dlsym(RTLD_DEFAULT, "MTLCreateSystemDefaultDevice"));
+    // Looked up by name in the running program, as the function exists
+    // only while the framework is loaded.
+    plat::mtl::CreateDeviceFn create = plat::mtl::LookUpFunction("MTLCreateSystemDefaultDevice");
     r.metalDevice = create ? create() : nullptr;
     if (!r.metalDevice)
     {
@@ -136,6 +138,7 @@ void OrvexAppController::repaintDisplayLink()
 
 void OrvexAppController::repaint()
 {
+    checkOrientationRequest();
     if (_orvexView)
         _orvexView->recreateRenderingSurfaceIfNeeded();
     EngineBeforeRepaint();
@@ -159,13 +162,22 @@ void OrvexAppController::processTouchEvents()
 
 void OrvexAppController::callbackGfxInited()
 {
-    if (Rendering().selectedApi != apiMetal)
+    if (Rendering().selectedApi == apiMetal)
+        CheckMetalFeatures();
+    else
         InitRenderingGLES();
     g_ShellFlags.graphicsInited = true;
     shouldAttachRenderDelegate();
+    // The main display's record exists from here (the graphics device's
+    // start builds it), so the render delegate sees the surface it follows.
+    const auto& main = DisplayManager::Instance().mainDisplay();
+    if (main)
+        main->initRendering();
+    if (_renderDelegate && _renderDelegate->respondsTo(kSelMainDisplayInited))
+        _renderDelegate->mainDisplayInited(main ? main->surface() : nullptr);
     if (_orvexView)
         _orvexView->recreateRenderingSurface();
-    if (OrvexDisplaySurfaceBase* surface = DisplayManager::Instance().mainDisplay()->surface())
+    if (OrvexDisplaySurfaceBase* surface = main ? main->surface() : nullptr)
         surface->allowPresentHook = 1;
 }
 
@@ -198,9 +210,8 @@ void OrvexAppController::setPaused(bool paused)
 
 void RunOneFrame()
 {
-    OrvexDisplaySurfaceBase* surface = DisplayManager::Instance().mainDisplay()
-                                           ? DisplayManager::Instance().mainDisplay()->surface()
-                                           : nullptr;
+    const auto& main = DisplayManager::Instance().mainDisplay();
+    OrvexDisplaySurfaceBase* surface = main ? main->surface() : nullptr;
     ScopedCurrentContextGLES scope(surface);
     EngineFrameInput();
     EngineRunFrame();
@@ -239,6 +250,11 @@ extern "C" plat::ns::Bundle* ShellGetMetalBundle(void)
 }
 
 extern "C" void* ShellGetMetalDevice(void)
+{
+    return Rendering().metalDevice.get();
+}
+
+std::shared_ptr<plat::mtl::Device> GetShellMetalDevice()
 {
     return Rendering().metalDevice;
 }

@@ -82,6 +82,7 @@ void OrvexAppController::startOrvex(ui::Application*)
         plat::AssertFail("[OrvexAppController startOrvex:] called after Orvex has been initialized", __FILE__,
                          __LINE__);
     PlayerStartupGraphics();
+    DisplayManager::Instance().updateDisplayListInOrvex();
     PlayerStartFirstScene();
     showGameUI();
     createDisplayLink();

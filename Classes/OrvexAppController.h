@@ -25,6 +25,7 @@ class Window;
 
 class OrvexView;
 class DisplayConnection;
+class RenderPluginDelegate;
 
 class OrvexAppController : public plat::ui::ApplicationDelegate
 {
@@ -75,10 +76,21 @@ public:
 
     // ---- view handling
     std::shared_ptr<plat::ui::ViewController> createOrvexViewControllerDefault();
+    // 1..4: the fixed controller of that orientation; else an assertion failure and null.
+    std::shared_ptr<plat::ui::ViewController> createOrvexViewControllerForOrientation(int orientation);
+    // The fixed controller of 1..4, made once and kept; 0 is an assertion failure.
+    std::shared_ptr<plat::ui::ViewController> createRootViewControllerForOrientation(int orientation);
     std::shared_ptr<plat::ui::ViewController> createRootViewController();
     void createUI();
     void showGameUI();
+    void transitionToViewController(const std::shared_ptr<plat::ui::ViewController>& controller);
+    // Carries out the engine's pending orientation request, then clears it.
+    void checkOrientationRequest();
+    void orientInterface(int orientation);
+    void orientOrvex(int orientation) { orientInterface(orientation); }
     void updateAppOrientation(int orientation);
+    void interfaceWillChangeOrientationTo(int orientation);
+    void interfaceDidChangeOrientationFrom(int orientation);
     plat::ui::ViewController* topMostController() const;
 
     // ---- snapshot shown while inactive
@@ -94,6 +106,12 @@ public:
     const std::shared_ptr<plat::ca::DisplayLink>& displayLink() const { return _displayLink; }
     const std::shared_ptr<plat::ui::View>& snapshotView() const { return _snapshotView; }
     int64_t interfaceOrientation() const { return _curOrientation; }
+    const std::shared_ptr<plat::ui::ViewController>& viewControllerForOrientation(int slot) const
+    {
+        return _viewControllerForOrientation[size_t(slot)];
+    }
+    const std::shared_ptr<RenderPluginDelegate>& renderDelegate() const { return _renderDelegate; }
+    void setRenderDelegate(std::shared_ptr<RenderPluginDelegate> d) { _renderDelegate = std::move(d); }
     const std::function<void()>& quitHandler() const { return _quitHandler; }
     void setQuitHandler(std::function<void()> handler) { _quitHandler = std::move(handler); }
 
@@ -107,6 +125,7 @@ private:
     std::shared_ptr<DisplayConnection> _mainDisplay;
     std::array<std::shared_ptr<plat::ui::ViewController>, 5> _viewControllerForOrientation;
     int64_t _curOrientation = 0;
+    std::shared_ptr<RenderPluginDelegate> _renderDelegate;
     std::function<void()> _quitHandler;
     bool _startScheduled = false;
 };

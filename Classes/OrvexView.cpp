@@ -2,10 +2,14 @@
 
 #include "Classes/Orvex/DisplayManager.h"
 #include "Classes/Orvex/GlesHelper.h"
+#include "Classes/Orvex/RenderPluginDelegate.h"
+#include "Classes/OrvexAppController.h"
 #include "Classes/ShellApi.h"
 #include "Classes/ShellFlags.h"
+#include "Classes/UI/OrientationSupport.h"
 #include "engine/platform-ios/EngineShellApi.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/quartzcore/Layer.h"
 #include "platform/uikit/Screen.h"
 
 #include <functional>
@@ -31,6 +35,27 @@ void RegisterViewClasses()
     }();
     (void)s_Registered;
 }
+
+RenderPluginDelegate* RenderDelegate()
+{
+    OrvexAppController* app = GetAppController();
+    return app ? app->renderDelegate().get() : nullptr;
+}
+
+// The surface parameters the engine wants now: requested size, samples,
+// colour space and gamut, Metal framebuffer-only and depth settings.
+RenderingSurfaceParams WantedParams()
+{
+    RenderingSurfaceParams p;
+    EngineRequestedRenderingSize(&p.renderWidth, &p.renderHeight);
+    p.sampleCount = EngineQualityAntiAliasing(0);
+    p.srgbFormat = EngineIsLinearColorSpace() ? 1 : 0;
+    p.extendedRange = EngineIsWideColorGamut() ? 1 : 0;
+    p.framebufferOnly = EngineMetalFramebufferOnly() ? 1 : 0;
+    p.noDepthStencil = EngineDisableDepthAndStencil() ? 1 : 0;
+    p.renderToVideoTexture = 0;
+    return p;
+}
 }
 
 void OrvexRenderingView::InitializeForAPI(int api)
@@ -51,6 +76,8 @@ OrvexView::OrvexView(const plat::cg::Rect& frame, double scale) : OrvexRendering
     setContentScaleFactor(scale);
     setAccessibilityTraits(kAccessibilityTraitAllowsDirectInteraction);
     onUpdateSurfaceSize(frame.size);
+    if (auto* metal = dynamic_cast<plat::ca::MetalLayer*>(&layer()))
+        metal->setFramebufferOnly(false);
 }
 
 std::shared_ptr<OrvexView> OrvexView::InitFromMainScreen()
@@ -65,6 +92,8 @@ void OrvexView::onUpdateSurfaceSize(plat::cg::Size size)
     const int w = int(size.width * contentScaleFactor());
     const int h = int(size.height * contentScaleFactor());
     _curOrientation = EngineSetScreenSize(w, h, _curOrientation);
+    if (auto* metal = dynamic_cast<plat::ca::MetalLayer*>(&layer()))
+        metal->setDrawableSize({double(w), double(h)});
 }
 
 void OrvexView::layoutSubviews()
@@ -72,29 +101,29 @@ void OrvexView::layoutSubviews()
     if (!(_surfaceSize == bounds().size))
         _shouldRecreateView = true;
     onUpdateSurfaceSize(bounds().size);
-    // Overlay views that resize with the game view (video) do not exist in
-    // this build; UIKit's own layout follows.
+    for (const auto& sub : subviews())
+        if (auto* observer = dynamic_cast<OrvexViewLayoutObserver*>(sub.get()))
+            observer->onOrvexUpdateViewLayout();
     OrvexRenderingView::layoutSubviews();
 }
 
 void OrvexView::recreateRenderingSurfaceIfNeeded()
 {
-    int w = 0, h = 0;
-    EngineRequestedRenderingSize(&w, &h);
+    const RenderingSurfaceParams want = WantedParams();
     const auto& main = DisplayManager::Instance().mainDisplay();
     const OrvexDisplaySurfaceBase* s = main ? main->surface() : nullptr;
-    // A wanted size of 0 (screen size not reported yet) means the layer's
-    // size, as the surface rebuild itself reads it; comparing the raw 0 would
-    // rebuild the same surface on every frame until the first layout.
-    if (s && w <= 0)
-        w = int(s->layerWidth);
-    if (s && h <= 0)
-        h = int(s->layerHeight);
-    // Anti-aliasing, colour space and the depth setting come from the
-    // quality and player settings through the engine's GL device, which
-    // does not exist yet: only the size and the layout decide here.
-    if (!_shouldRecreateView && s && int(s->renderWidth) == w && int(s->renderHeight) == h)
-        return;
+    if (!_shouldRecreateView && s)
+    {
+        // A wanted size of 0 (screen size not reported yet) means the
+        // layer's size, as the rebuild reads it.
+        const uint32_t w = want.renderWidth > 0 ? uint32_t(want.renderWidth) : s->layerWidth;
+        const uint32_t h = want.renderHeight > 0 ? uint32_t(want.renderHeight) : s->layerHeight;
+        const bool same = s->renderWidth == w && s->renderHeight == h && s->noDepthStencil == want.noDepthStencil &&
+                          (!g_ShellFlags.msaaSupported || s->sampleCount == want.sampleCount) &&
+                          s->srgbFormat == want.srgbFormat && s->extendedRange == want.extendedRange;
+        if (same)
+            return;
+    }
     recreateRenderingSurface();
 }
 
@@ -102,9 +131,19 @@ void OrvexView::recreateRenderingSurface()
 {
     if (g_ShellFlags.graphicsInited)
     {
-        RenderingSurfaceParams params;
-        EngineRequestedRenderingSize(&params.renderWidth, &params.renderHeight);
-        DisplayManager::Instance().mainDisplay()->recreateSurface(params);
+        RenderingSurfaceParams params = WantedParams();
+        RenderPluginDelegate* delegate = RenderDelegate();
+        if (delegate && delegate->respondsTo(kSelOnBeforeMainDisplaySurfaceRecreate))
+            delegate->onBeforeMainDisplaySurfaceRecreate(&params);
+        const auto& main = DisplayManager::Instance().mainDisplay();
+        if (main)
+        {
+            main->recreateSurface(params);
+            if (OrvexDisplaySurfaceBase* s = main->surface())
+                EngineSurfaceRecreated(s->renderColorBuffer, s->renderDepthBuffer);
+        }
+        if (delegate && delegate->respondsTo(kSelOnAfterMainDisplaySurfaceRecreate))
+            delegate->onAfterMainDisplaySurfaceRecreate();
         if (g_ShellFlags.engineStarted)
         {
             g_ShellFlags.skipPresent = true;
@@ -114,6 +153,25 @@ void OrvexView::recreateRenderingSurface()
         }
     }
     _shouldRecreateView = false;
+}
+
+void OrvexView::willRotateToOrientationFromOrientation(int to, int from)
+{
+    to = ClampOrientation(to);
+    if (from == 0)
+        _curOrientation = to;
+    else
+        _curOrientation =
+            OrientationAfterTransform(_curOrientation, TransformBetweenOrientations(ClampOrientation(from), to));
+}
+
+void OrvexView::didRotate()
+{
+    if (!_shouldRecreateView)
+        return;
+    recreateRenderingSurface();
+    if (g_ShellFlags.engineStarted && !EngineIsPausedByApplication())
+        RunOneFrame();
 }
 
 void OrvexView::touchesBegan(const plat::ui::TouchSet& touches, const plat::ui::Event& event)

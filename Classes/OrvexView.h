@@ -18,6 +18,14 @@ public:
     static void InitializeForAPI(int api);
 };
 
+// A subview that resizes itself whenever the game view lays out (overlays).
+class OrvexViewLayoutObserver
+{
+public:
+    virtual ~OrvexViewLayoutObserver() = default;
+    virtual void onOrvexUpdateViewLayout() = 0;
+};
+
 class OrvexView : public OrvexRenderingView
 {
 public:
@@ -28,10 +36,17 @@ public:
 
     void onUpdateSurfaceSize(plat::cg::Size size);
     void layoutSubviews() override;
+    // Rebuilds the main display's surface when the layout, the requested
+    // size, anti-aliasing, colour space, gamut or depth setting changed.
     void recreateRenderingSurfaceIfNeeded();
     void recreateRenderingSurface();
+    void recreateGLESSurfaceIfNeeded() { recreateRenderingSurfaceIfNeeded(); }
+    void recreateGLESSurface() { recreateRenderingSurface(); }
     int contentOrientation() const { return _curOrientation; }
-    void setContentOrientation(int o) { _curOrientation = o; }
+    // The content turns with the interface: `to` from `from` (0: set directly).
+    void willRotateToOrientationFromOrientation(int to, int from);
+    void didRotate();
+    bool shouldRecreateView() const { return _shouldRecreateView; }
 
     void touchesBegan(const plat::ui::TouchSet& touches, const plat::ui::Event& event) override;
     void touchesMoved(const plat::ui::TouchSet& touches, const plat::ui::Event& event) override;

@@ -17,6 +17,14 @@ namespace plat::ns
 {
 class Bundle;
 }
+namespace plat::ui
+{
+class Screen;
+}
+namespace plat::mtl
+{
+class Texture;
+}
 
 // Rendering API codes.
 enum ShellRenderingAPI
@@ -53,6 +61,23 @@ OrvexDisplaySurfaceBase* ShellGetMainDisplaySurface(void);
 
 // ---- display surfaces
 void ShellDestroyDisplaySurfaces(void);
+int ShellGetDisplayCount(void);
+// Nothing for a null screen; else makes sure the display can render and
+// writes its surface's system (layer) or rendering size in pixels.
+void ShellGetDisplaySystemResolution(plat::ui::Screen* screen, int* width, int* height);
+void ShellGetDisplayRenderingResolution(plat::ui::Screen* screen, int* width, int* height);
+int ShellIsDisplayPresentDisabled(plat::ui::Screen* screen);
+// The context of the main display's OpenGL ES surface (both alike).
+plat::eagl::Context* ShellGetMainDisplaySurfaceGLES(void);
+plat::eagl::Context* ShellGetMainDisplaySurfaceGLESForContext(void);
+void ShellStartFrameRendering(void);
+void ShellMakeEAGLContextCurrent(plat::eagl::Context* context);
+plat::eagl::Context* ShellGetCurrentEAGLContext(void);
+// The next drawable's texture of a Metal surface; null without a surface or drawable.
+plat::mtl::Texture* ShellGetNextDrawableTexture(OrvexDisplaySurfaceBase* surface);
+
+// ---- orientation
+void ShellAttemptRotationToDeviceOrientation(void);
 
 // ---- paths and device facts (texts are the shell's, kept for the process)
 const char* ShellGetBundlePath(void);

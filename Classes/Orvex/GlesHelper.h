@@ -1,7 +1,10 @@
 #pragma once
-// OpenGL ES display surfaces: the surface records shared by every display,
-// the framebuffer over the view's layer with its depth buffer, presenting,
-// and disciplined context switching (every helper runs with the surface's
+// OpenGL ES display surfaces: the surface record every display surface
+// starts with, the framebuffer over the view's layer, an optional target
+// framebuffer (another size, or a CoreVideo texture), an optional
+// multisampled framebuffer, the shared depth-and-stencil buffer, the engine
+// render surfaces over them, the resolve and final blit before present, and
+// disciplined context switching (every helper runs with the surface's
 // context current and restores the previous one).
 #include <cstdint>
 #include <memory>
@@ -14,14 +17,21 @@ namespace plat::eagl
 {
 class Context;
 }
+struct RenderSurfaceBase;
+struct VideoTextureCache;
+struct VideoTexture;
+namespace plat::cv
+{
+class PixelBuffer;
+}
 
 // The shared head of every display surface.
 struct OrvexDisplaySurfaceBase
 {
-    void* renderColorBuffer = nullptr;  // engine surfaces; none until the engine's GL device wraps them
-    void* renderDepthBuffer = nullptr;
-    void* systemColorBuffer = nullptr;
-    void* systemDepthBuffer = nullptr;
+    RenderSurfaceBase* renderColorBuffer = nullptr;
+    RenderSurfaceBase* renderDepthBuffer = nullptr;
+    RenderSurfaceBase* systemColorBuffer = nullptr;
+    RenderSurfaceBase* systemDepthBuffer = nullptr;
     void* videoTextureCache = nullptr;
     void* videoTexture = nullptr;
     void* videoPixelBuffer = nullptr;
@@ -34,6 +44,11 @@ struct OrvexDisplaySurfaceBase
     int noDepthStencil = 0;
     int allowPresentHook = 0;
     int api = 0;
+    // The CoreVideo objects the three opaque fields above point at.
+    std::shared_ptr<VideoTextureCache> cvCache;
+    std::shared_ptr<VideoTexture> cvTexture;
+    std::shared_ptr<plat::cv::PixelBuffer> cvPixelBuffer;
+    virtual ~OrvexDisplaySurfaceBase() = default;
 };
 
 struct OrvexDisplaySurfaceGLES : OrvexDisplaySurfaceBase
@@ -46,14 +61,15 @@ struct OrvexDisplaySurfaceGLES : OrvexDisplaySurfaceBase
     uint32_t targetColorRT = 0;
     uint32_t multisampleFramebuffer = 0;
     uint32_t multisampleColorRenderbuffer = 0;
-    void* resolvedColorBuffer = nullptr;
+    RenderSurfaceBase* resolvedColorBuffer = nullptr;
     uint32_t depthStencilRenderbuffer = 0;
     uint32_t colorStorageFormat = 0;
     uint32_t depthStorageFormat = 0;
 };
 
 // Makes the wanted context current for its lifetime and restores the
-// previous one; a Metal surface (or none) switches nothing.
+// previous one, telling the engine each time; a Metal surface (or none)
+// switches nothing.
 class ScopedCurrentContextGLES
 {
 public:
@@ -68,6 +84,10 @@ private:
     plat::eagl::Context* m_Wanted = nullptr;
 };
 
+constexpr uint32_t kGLColorStorageRGBA8 = 0x8058;
+constexpr uint32_t kGLDepth24Stencil8 = 0x88F0;
+constexpr uint32_t kGLDepthComponent24 = 0x81A6;
+
 // The capability flags, once graphics are up. Needs API 2 or 3 selected.
 void InitRenderingGLES();
 bool IsDiscardSupportedGLES();
@@ -78,15 +98,15 @@ std::unique_ptr<plat::eagl::Context> CreateContextGLES(plat::eagl::Context* exis
 
 void BuildSystemFramebufferGLES(OrvexDisplaySurfaceGLES* surface);
 void ReleaseSystemFramebufferGLES(OrvexDisplaySurfaceGLES* surface);
+void BuildTargetFramebuffersGLES(OrvexDisplaySurfaceGLES* surface);
+void ReleaseTargetFramebuffersGLES(OrvexDisplaySurfaceGLES* surface);
 void BuildDepthbufferGLES(OrvexDisplaySurfaceGLES* surface);
 void ReleaseDepthbufferGLES(OrvexDisplaySurfaceGLES* surface);
-// Hands the surface to the engine for drawing. Until the engine's GL device
-// wraps the GL objects in render surfaces of its own, that is the layer's
-// framebuffer left bound for drawing, with the viewport over the whole target.
 void BindEngineSurfacesGLES(OrvexDisplaySurfaceGLES* surface);
+void ReleaseEngineSurfacesGLES(OrvexDisplaySurfaceGLES* surface);
+// Resolve, final blit and discards before present.
+void PreparePresentGLES(OrvexDisplaySurfaceGLES* surface);
 void PresentSurfaceGLES(OrvexDisplaySurfaceGLES* surface);
-// Releases every GL object of the surface (shut-down, display gone).
-void ReleaseSurfaceGLES(OrvexDisplaySurfaceGLES* surface);
 
 // One engine frame (input, then the player loop) with the main display's
 // context current.

@@ -115,33 +115,6 @@ const TouchSnapshotSource kTrackerSource = {
     [] { return uint32_t(GetActiveTouchCount()); },
 };
 
-// Orientation bits of the screen manager's permission mask: bit n-1 for orientation n.
-uint32_t AutorotationMask(const EnginePlayerSettingsView& s)
-{
-    uint32_t mask = 0;
-    if (s.allowedAutorotateToPortrait)
-        mask |= 1u << 0;
-    if (s.allowedAutorotateToPortraitUpsideDown)
-        mask |= 1u << 1;
-    if (s.allowedAutorotateToLandscapeRight)
-        mask |= 1u << 3;
-    if (s.allowedAutorotateToLandscapeLeft)
-        mask |= 1u << 2;
-    return mask;
-}
-
-int RequestedOrientationForSetting(int32_t value)
-{
-    switch (value)
-    {
-    case 0: return 1;
-    case 1: return 2;
-    case 2: return 4;
-    case 3: return 3;
-    case 4: return 5;
-    default: return 0;
-    }
-}
 }
 
 // ---------------------------------------------------------------- start-up
@@ -201,17 +174,21 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
         FailStartup("engine intialization failed");
 
     const EnginePlayerSettingsView settings = ReadEnginePlayerSettings();
-    SetScreenGlueAutorotationMask(AutorotationMask(settings));
-    int requested = RequestedOrientationForSetting(settings.defaultScreenOrientation);
-    if (requested != 0)
-        QueueScreenGlueOrientationChange(requested);
+    InstallScreenGlueHooks();
+    ScreenManager& screen = GetScreenManager();
+    screen.SetAllowedOrientationsFromPlayerSettings(
+        settings.allowedAutorotateToPortrait, settings.allowedAutorotateToPortraitUpsideDown,
+        settings.allowedAutorotateToLandscapeRight, settings.allowedAutorotateToLandscapeLeft);
+    if (settings.defaultScreenOrientation == 4)
+        screen.QueueOrientationChange(5);
+    else
+        screen.RequestDefaultOrientation(settings.defaultScreenOrientation);
 }
 
 extern "C" void PlayerStartupGraphics()
 {
     if (!CreateGfxDevice())
         FailStartup("gfx device intialization failed");
-    GetScreenManager().InitializeGraphics();
     if (!PlayerInitEngineGraphics())
         FailStartup("gfx intialization failed");
     TouchTrackerFirstFrame();

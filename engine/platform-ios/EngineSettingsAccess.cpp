@@ -15,6 +15,9 @@ EnginePlayerSettingsView ReadEnginePlayerSettings()
         v.allowedAutorotateToPortrait = v.allowedAutorotateToPortraitUpsideDown = true;
         v.allowedAutorotateToLandscapeRight = v.allowedAutorotateToLandscapeLeft = true;
         v.accelerometerFrequency = 60;
+        v.useOSAutorotation = true;
+        v.firstColorGamut = 0;
+        v.secondColorGamut = -1;
         return v;
     }
     v.appInBackgroundBehavior = s->iosAppInBackgroundBehavior;
@@ -24,6 +27,13 @@ EnginePlayerSettingsView ReadEnginePlayerSettings()
     v.allowedAutorotateToLandscapeRight = s->allowedAutorotate[2];
     v.allowedAutorotateToLandscapeLeft = s->allowedAutorotate[3];
     v.accelerometerFrequency = s->accelerometerFrequency;
+    // The stored defaults of the options this build's record does not carry yet.
+    v.useOSAutorotation = true;
+    v.disableDepthAndStencilBuffers = false;
+    v.metalFramebufferOnly = false;
+    v.activeColorSpace = 0;
+    v.firstColorGamut = 0;
+    v.secondColorGamut = -1;
     return v;
 }
 
@@ -40,4 +50,10 @@ int ReadBuildGraphicsApis(int32_t* out, int capacity)
         out[n++] = api;
     }
     return n;
+}
+
+int ReadQualityAntiAliasing(int fallback)
+{
+    // The quality levels of this build carry no anti-aliasing value yet.
+    return fallback;
 }

@@ -13,9 +13,18 @@ struct EnginePlayerSettingsView
     bool allowedAutorotateToLandscapeRight;
     bool allowedAutorotateToLandscapeLeft;
     int32_t accelerometerFrequency;    // "accelerometerFrequency"
+    bool useOSAutorotation;            // "useOSAutorotation"
+    bool disableDepthAndStencilBuffers;  // "disableDepthAndStencilBuffers"
+    bool metalFramebufferOnly;         // "metalFramebufferOnly"
+    int32_t activeColorSpace;          // "m_ActiveColorSpace": 0 gamma, 1 linear
+    int32_t firstColorGamut;           // first entry of "m_ColorGamuts" (0 sRGB, 3 wide)
+    int32_t secondColorGamut;          // second entry, -1 when there is none
 };
 EnginePlayerSettingsView ReadEnginePlayerSettings();
 
 // The build's graphics-API list in preference order; returns the count
 // written (at most `capacity`).
 int ReadBuildGraphicsApis(int32_t* out, int capacity);
+
+// The current quality level's anti-aliasing sample setting, else `fallback`.
+int ReadQualityAntiAliasing(int fallback);

@@ -6,6 +6,40 @@
 
 #include "platform/uikit/Touch.h"
 
+#include <cstdint>
+
+namespace plat::ui
+{
+class Screen;
+}
+namespace plat::eagl
+{
+class Context;
+}
+namespace plat::mtl
+{
+class Texture;
+}
+struct RenderSurfaceBase;
+struct OrvexDisplaySurfaceBase;
+
+// One entry of the engine's display table: the shell's display handle
+// (null = free slot) and the display's rendering size in pixels.
+struct DisplayRecord
+{
+    plat::ui::Screen* display;
+    int32_t renderingWidth;
+    int32_t renderingHeight;
+};
+
+// What an engine render surface is made of: size in pixels and samples.
+struct RenderSurfaceDesc
+{
+    int32_t width;
+    int32_t height;
+    int32_t samples;
+};
+
 // The log handler the shell installs: log type, format and its arguments;
 // answers non-zero when it printed the message.
 typedef int (*EngineLogHandler)(int logType, const char* format, va_list args);
@@ -74,4 +108,51 @@ int EngineListAllowedRenderingAPIs(int capacity, int* outCodes);
 int EngineSetScreenSize(int width, int height, int orientation);
 void EngineRequestedRenderingSize(int* width, int* height);
 void EngineScreenSizeChanged(int width, int height);
+// The API the shell selected (2, 3, 4; 0 none).
+int EngineSelectedRenderingAPI(void);
+// The requested orientation while a request is pending, else the current one.
+int EngineRequestedOrientation(void);
+bool EngineHasOrientationRequest(void);
+void EngineClearOrientationRequest(void);
+// The last orientation request was auto-rotation (5).
+bool EngineAutorotationEnabled(void);
+// Orientation 1..4 is in the screen manager's auto-rotation permissions.
+bool EngineIsOrientationAllowed(int orientation);
+bool EngineUseOSAutorotation(void);
+// The shell's connected displays, main first (at most 8 are recorded).
+void EngineSetDisplayList(plat::ui::Screen* const* displays, int count);
+void EngineDisplaySurfaceRecreated(plat::ui::Screen* display);
+// Null for an index outside the table or a free slot; fetches the
+// rendering size from the shell the first time after a change.
+DisplayRecord* EngineDisplayRecord(int index);
+bool EngineIsMainDisplay(int index);
+
+// ---- rendering surfaces
+// The quality level's anti-aliasing samples (else `defaultValue`), 0..4.
+int EngineQualityAntiAliasing(int defaultValue);
+bool EngineIsLinearColorSpace(void);
+bool EngineDisableDepthAndStencil(void);
+bool EngineMetalFramebufferOnly(void);
+bool EngineIsWideColorGamut(void);
+// False for every name with the "no-extensions" switch.
+bool EngineHasGLESExtension(const char* name);
+void EngineNotifyOrientationChanged(void);
+// Creates (surface null) or updates an engine surface over a GL texture or renderbuffer.
+RenderSurfaceBase* EngineCreateSurfaceGLES(RenderSurfaceBase* surface, bool color, uint32_t texture, uint32_t renderbuffer, uint32_t storageFormat, const RenderSurfaceDesc* desc);
+RenderSurfaceBase* EngineCreateSurfaceMetal(RenderSurfaceBase* surface, plat::mtl::Texture* texture, plat::mtl::Texture* resolveTexture, const RenderSurfaceDesc* desc, OrvexDisplaySurfaceBase* shellSurface);
+RenderSurfaceBase* EngineCreateDepthSurfaceMetal(RenderSurfaceBase* surface, plat::mtl::Texture* depth, plat::mtl::Texture* stencil, const RenderSurfaceDesc* desc);
+// A storage-less surface of the selected API (null for other APIs), or an
+// existing one reset to the description with one sample.
+RenderSurfaceBase* EngineCreateEmptySurface(RenderSurfaceBase* surface, bool color, const RenderSurfaceDesc* desc);
+void EngineDestroySurface(RenderSurfaceBase* surface);
+void EngineDetachSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+void EngineSetRenderTargets(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+void EngineRegisterFramebufferGLES(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer);
+// Target 0 draw, 1 read; a bind of the framebuffer already bound is skipped.
+void EngineBindFramebufferGLES(int target, uint32_t framebuffer);
+void EngineSetCurrentContextGLES(plat::eagl::Context* context);
+void EngineSurfaceRecreated(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+void EngineBlitToBackBuffer(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth);
+bool EngineBeforePresentHook(void);
+void EngineAfterPresentHook(void);
 }

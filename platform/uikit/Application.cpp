@@ -323,8 +323,43 @@ void Application::attemptRotationToDeviceOrientation()
     rotateInterfaceTo(target);
 }
 
+void Application::rotateToSupportedOrientation()
+{
+    auto window = keyWindow();
+    if (!window || m_Rotating)
+        return;
+    auto root = window->rootViewController();
+    if (!root)
+        return;
+    uint32_t allowed = root->supportedInterfaceOrientations();
+    if (m_Delegate)
+        allowed &= m_Delegate->supportedInterfaceOrientationsForWindow(*this, window.get());
+    if (allowed & OrientationMaskOf(root->interfaceOrientation()))
+        return;
+    int target = InterfaceForDevice(Device::Current().orientation());
+    if (!(allowed & OrientationMaskOf(target)))
+    {
+        target = kOrientationUnknown;
+        for (int o : {kOrientationPortrait, kOrientationPortraitUpsideDown, kOrientationLandscapeRight,
+                      kOrientationLandscapeLeft})
+            if (allowed & OrientationMaskOf(o))
+            {
+                target = o;
+                break;
+            }
+    }
+    if (target != kOrientationUnknown)
+        rotateInterfaceTo(target);
+}
+
 void Application::rotateInterfaceTo(int to)
 {
+    m_Rotating = true;
+    struct Done
+    {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{m_Rotating};
     auto window = keyWindow();
     auto root = window->rootViewController();
     int from = root->interfaceOrientation();

@@ -109,6 +109,11 @@ public:
     // root controller and delegate allow the matching interface orientation.
     void rotateDevice(int deviceOrientation);
     void attemptRotationToDeviceOrientation();
+    // A new root controller (or key window) that does not allow the current
+    // interface orientation turns the interface to one it allows: the
+    // device's when allowed, else the first of portrait, upside down,
+    // landscape right, landscape left.
+    void rotateToSupportedOrientation();
 
 private:
     Application() = default;
@@ -128,6 +133,7 @@ private:
     double m_LastTapTime = -1;
     cg::Point m_LastTapPoint;
     int m_LastTapCount = 0;
+    bool m_Rotating = false;
 };
 
 // Runs the host's loop after launch; returns the process exit code.

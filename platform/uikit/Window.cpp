@@ -21,17 +21,23 @@ void Window::setRootViewController(std::shared_ptr<ViewController> vc)
     m_Root = std::move(vc);
     if (m_Root)
     {
+        // A new root comes up in the interface's current orientation.
+        if (isKeyWindow())
+            m_Root->setInterfaceOrientation(Application::Shared().statusBarOrientation());
         auto v = m_Root->view();
         v->setFrame(bounds());
         addSubview(v);
     }
     setNeedsLayout();
+    if (isKeyWindow())
+        Application::Shared().rotateToSupportedOrientation();
 }
 
 void Window::makeKeyAndVisible()
 {
     setHidden(false);
     Application::Shared().setKeyWindow(std::static_pointer_cast<Window>(shared_from_this()));
+    Application::Shared().rotateToSupportedOrientation();
 }
 
 bool Window::isKeyWindow() const

@@ -259,7 +259,7 @@ TEST_F(DefaultStepsTest, WithoutSelfPresentingAFrameIsPresentedLateOrWhenAScreen
     for (size_t i = 0; i < std::size(frames); ++i)
     {
         if (frames[i].screenChangeBefore)
-            GetScreenManager().SetScreenSize(480, 320);
+            GetScreenManager().QueueResolutionChange(480, 320, -1, -1);
         clock.Advance(0.02);
         PlayerLoop();
         EXPECT_EQ(Presents() - before, frames[i].presents) << "frame " << i;

@@ -78,7 +78,7 @@ struct ApiCase
 
 const ApiCase kApiCases[] = {
     {"metalAbsentFallsToEs3", {4, 3, 2}, "10.3.3", plat::GlMode::Egl, "", 3, false},
-    {"metalWithoutDeviceKeepsBundle", {4, 3, 2}, "10.3.3", plat::GlMode::Egl, "+Metal", 3, true},
+    {"metalPresentWins", {4, 3, 2}, "10.3.3", plat::GlMode::Egl, "+Metal", 4, true},
     {"metalOnlyBefore8GivesNone", {4}, "7.1.2", plat::GlMode::Egl, "+Metal", 0, false},
     {"metalThenEs2Before8", {4, 2}, "7.1.2", plat::GlMode::Egl, "+Metal", 2, false},
     {"es3SkippedBefore7", {3, 2}, "6.1.6", plat::GlMode::Egl, "", 2, false},
@@ -111,7 +111,7 @@ TEST_P(RenderingApiChoice, FirstThatInitialisesWins)
     EXPECT_EQ(OrvexSelectedRenderingAPI(), c.selected);
     EXPECT_EQ(ShellGetMainEAGLContext() != nullptr, c.selected == apiOpenGLES2 || c.selected == apiOpenGLES3);
     EXPECT_EQ(ShellGetMetalBundle() != nullptr, c.metalBundleKept);
-    EXPECT_EQ(ShellGetMetalDevice(), nullptr);
+    EXPECT_EQ(ShellGetMetalDevice() != nullptr, c.selected == apiMetal);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RenderingApiChoice, ::testing::ValuesIn(kApiCases),

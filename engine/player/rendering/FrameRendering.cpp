@@ -18,7 +18,7 @@ constexpr uint32_t kTemporaryTextureMaxAge = 15;
 void SetScreenCurrentDisplay(int32_t display)
 {
     if (ScreenManager* screen = GetScreenManagerPtr())
-        screen->SetCurrentDisplay(display);
+        screen->SelectDisplayForRendering(display);
 }
 
 int32_t DisplayCount()

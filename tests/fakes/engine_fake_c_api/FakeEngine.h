@@ -5,6 +5,7 @@
 // Pausing and the frame behave as the engine's do where the shell depends on
 // it: OrvexPause changes the paused state, a frame presents through the
 // shell, graphics start-up reports back to the shell.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,34 @@ struct Answers
     bool presentInFrame = true;            // EngineRunFrame calls ShellPresent
     bool notifyGfxInitedOnStartup = true;  // PlayerStartupGraphics calls ShellNotifyGfxInited
     int requestedWidth = 0, requestedHeight = 0;  // 0: the last reported screen size
+    // Orientation requests and permissions as the screen glue would answer.
+    bool orientationRequest = false;
+    int requestedOrientation = 0;
+    bool autorotation = true;
+    uint32_t allowedOrientations = 0xF;  // bit o-1 for orientation o
+    bool useOSAutorotation = true;
+    // Surface settings.
+    int antiAliasing = 0;
+    bool linearColorSpace = false;
+    bool wideColorGamut = false;
+    bool disableDepthAndStencil = false;
+    bool metalFramebufferOnly = false;
 };
+
+// What the engine side last received about displays and surfaces.
+struct Seen
+{
+    std::vector<void*> displayList;  // the last EngineSetDisplayList
+    int displayListUpdates = 0;
+    void* backBufferColor = nullptr;
+    void* backBufferDepth = nullptr;
+    int surfacesRecreated = 0;         // EngineSurfaceRecreated (main display)
+    int displaySurfacesRecreated = 0;  // EngineDisplaySurfaceRecreated (any display)
+    int blits = 0;
+    int liveSurfaces = 0;  // engine surfaces created and not yet destroyed
+    int lastScreenWidth = 0, lastScreenHeight = 0, lastScreenOrientation = 0;
+};
+Seen& Observed();
 
 Answers& Get();
 // Calls in order, e.g. "OrvexPause(1)", "EngineRunFrame".

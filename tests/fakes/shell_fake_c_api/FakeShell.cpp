@@ -94,6 +94,58 @@ void ShellDestroyDisplaySurfaces(void)
 {
     Record("ShellDestroyDisplaySurfaces");
 }
+int ShellGetDisplayCount(void)
+{
+    return 1;
+}
+void ShellGetDisplaySystemResolution(plat::ui::Screen* screen, int* width, int* height)
+{
+    if (!screen)
+        return;
+    *width = fake_shell::Get().displayWidth;
+    *height = fake_shell::Get().displayHeight;
+}
+void ShellGetDisplayRenderingResolution(plat::ui::Screen* screen, int* width, int* height)
+{
+    Record("ShellGetDisplayRenderingResolution");
+    if (!screen)
+        return;
+    *width = fake_shell::Get().displayWidth;
+    *height = fake_shell::Get().displayHeight;
+}
+int ShellIsDisplayPresentDisabled(plat::ui::Screen*)
+{
+    return 0;
+}
+plat::eagl::Context* ShellGetMainDisplaySurfaceGLES(void)
+{
+    return nullptr;
+}
+plat::eagl::Context* ShellGetMainDisplaySurfaceGLESForContext(void)
+{
+    return nullptr;
+}
+void ShellStartFrameRendering(void)
+{
+    Record("ShellStartFrameRendering");
+}
+void ShellMakeEAGLContextCurrent(plat::eagl::Context*)
+{
+    Record("ShellMakeEAGLContextCurrent");
+}
+plat::eagl::Context* ShellGetCurrentEAGLContext(void)
+{
+    return nullptr;
+}
+plat::mtl::Texture* ShellGetNextDrawableTexture(OrvexDisplaySurfaceBase*)
+{
+    Record("ShellGetNextDrawableTexture");
+    return reinterpret_cast<plat::mtl::Texture*>(fake_shell::Get().nextDrawable);
+}
+void ShellAttemptRotationToDeviceOrientation(void)
+{
+    Record("ShellAttemptRotationToDeviceOrientation");
+}
 const char* ShellGetBundlePath(void)
 {
     return fake_shell::Get().bundlePath.c_str();

@@ -33,6 +33,9 @@ struct Answers
     bool excludeFromBackupResult = true;
     unsigned deviceGeneration = 31;
     float screenDPI = 326;
+    // Rendering size per display handle asked by the engine (any display).
+    int displayWidth = 1920, displayHeight = 1080;
+    void* nextDrawable = nullptr;  // what ShellGetNextDrawableTexture answers
 };
 
 Answers& Get();
