@@ -5,6 +5,7 @@
 
 #include "Classes/ShellApi.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Nova/InvokeEntryPoints.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/log/LogReport.h"
@@ -40,6 +41,15 @@
 #include <string>
 #include <vector>
 
+
+namespace
+{
+// Plug-in messages reach the game object's scripts the way SendMessage does.
+bool SendPluginMessageToScripts(GameObject& gameObject, const char* methodName, void* managedArgument)
+{
+    return SendMessageChecked(gameObject, methodName, static_cast<ScriptingObjectPtr>(managedArgument));
+}
+} // namespace
 
 namespace
 {
@@ -164,6 +174,7 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     SetPlatformEventsHandler(&ProcessDeferredPlatformEvents);
     GetFrameStepServices().deliverPluginMessages = &ProcessPluginPendingEntries;
     GetFrameStepServices().sendPluginMessages = &DeliverPluginMessages;
+    SetPluginMessageReceiver(&SendPluginMessageToScripts);
     PlayerShutdownHooks shutdownHooks;
     shutdownHooks.syncPreferences = &PlayerPrefs::Sync;
     shutdownHooks.touchTrackerShutdown = &TouchTrackerShutdown;

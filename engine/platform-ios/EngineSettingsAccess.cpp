@@ -2,6 +2,7 @@
 
 #include "engine/player/settings/BuildSettings.h"
 #include "engine/player/settings/PlayerSettings.h"
+#include "engine/player/settings/QualitySettings.h"
 
 EnginePlayerSettingsView ReadEnginePlayerSettings()
 {
@@ -27,13 +28,13 @@ EnginePlayerSettingsView ReadEnginePlayerSettings()
     v.allowedAutorotateToLandscapeRight = s->allowedAutorotate[2];
     v.allowedAutorotateToLandscapeLeft = s->allowedAutorotate[3];
     v.accelerometerFrequency = s->accelerometerFrequency;
-    // The stored defaults of the options this build's record does not carry yet.
-    v.useOSAutorotation = true;
-    v.disableDepthAndStencilBuffers = false;
-    v.metalFramebufferOnly = false;
-    v.activeColorSpace = 0;
-    v.firstColorGamut = 0;
-    v.secondColorGamut = -1;
+    v.useOSAutorotation = s->useOSAutorotation;
+    v.disableDepthAndStencilBuffers = s->disableDepthAndStencilBuffers;
+    v.metalFramebufferOnly = s->metalFramebufferOnly;
+    v.activeColorSpace = s->GetActiveColorSpace();
+    // The first two gamuts of the stored list; a missing second one is -1.
+    v.firstColorGamut = s->m_ColorGamuts.empty() ? 0 : s->m_ColorGamuts[0];
+    v.secondColorGamut = s->m_ColorGamuts.size() > 1 ? s->m_ColorGamuts[1] : -1;
     return v;
 }
 
@@ -54,6 +55,6 @@ int ReadBuildGraphicsApis(int32_t* out, int capacity)
 
 int ReadQualityAntiAliasing(int fallback)
 {
-    // The quality levels of this build carry no anti-aliasing value yet.
-    return fallback;
+    const QualitySettings* q = GetQualitySettingsIfLoaded();
+    return q ? q->GetCurrent().antiAliasing : fallback;
 }
