@@ -237,6 +237,7 @@ void ScriptingManager::RebuildClassMaps()
 
 NovaScriptCache* ScriptingManager::FindScriptCache(uint64_t key) const
 {
+    MutexLockGuard lock(m_ScriptCacheMutex);
     auto it = m_ScriptCaches.find(key);
     return it == m_ScriptCaches.end() ? nullptr : it->second;
 }
@@ -245,6 +246,7 @@ void ScriptingManager::RegisterScriptCache(NovaScriptCache* cache)
 {
     if (cache == nullptr)
         return;
+    MutexLockGuard lock(m_ScriptCacheMutex);
     NovaScriptCache*& slot = m_ScriptCaches[cache->key];
     if (slot == nullptr)
         slot = cache;
@@ -252,14 +254,25 @@ void ScriptingManager::RegisterScriptCache(NovaScriptCache* cache)
 
 void ScriptingManager::ReleaseScriptCache(uint64_t key)
 {
-    auto it = m_ScriptCaches.find(key);
-    if (it == m_ScriptCaches.end() || it->second == nullptr)
-        return;
-    NovaScriptCache* cache = it->second;
-    if (cache->refCount.load() > 1)
-        return;
-    m_ScriptCaches.erase(it);
+    NovaScriptCache* cache = nullptr;
+    {
+        MutexLockGuard lock(m_ScriptCacheMutex);
+        auto it = m_ScriptCaches.find(key);
+        if (it == m_ScriptCaches.end() || it->second == nullptr)
+            return;
+        cache = it->second;
+        if (cache->refCount.load() > 1)
+            return;
+        m_ScriptCaches.erase(it);
+    }
+    // Outside the lock: the last release may come back to the registry.
     cache->Release();
+}
+
+size_t ScriptingManager::GetScriptCacheCount() const
+{
+    MutexLockGuard lock(m_ScriptCacheMutex);
+    return m_ScriptCaches.size();
 }
 
 ScriptingObjectPtr ScriptingManager::CreateObjectOfClass(ScriptingClassPtr klass)

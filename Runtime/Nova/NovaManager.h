@@ -6,6 +6,7 @@
 // the managed class that stands for it (and back). `ScriptingManager` holds
 // the data; `NovaManager` is the stored class.
 
+#include "engine/core/threads/Mutex.h"
 #include <map>
 #include <utility>
 #include <vector>
@@ -41,7 +42,7 @@ public:
     // Erases the entry and drops the registry's reference, unless another
     // holder still has the cache.
     void ReleaseScriptCache(uint64_t key);
-    size_t GetScriptCacheCount() const { return m_ScriptCaches.size(); }
+    size_t GetScriptCacheCount() const;
 
     // A managed object of the class without running its constructor.
     static ScriptingObjectPtr CreateObjectOfClass(ScriptingClassPtr klass);
@@ -68,6 +69,9 @@ protected:
     void RebuildClassMaps();
 
     dynamic_array<InstanceID> m_Scripts;
+    // Script assets may resolve their classes on the preload thread while the
+    // main thread builds or releases caches.
+    mutable Mutex m_ScriptCacheMutex;
     std::map<uint64_t, NovaScriptCache*> m_ScriptCaches;
     std::vector<std::pair<ScriptingClassPtr, const TypeRecord*>> m_NativeTypeByClass; // sorted by class
     std::vector<ScriptingClassPtr> m_ClassByTypeIndex;
