@@ -14,10 +14,13 @@
 #include "engine/core/time/CommandLine.h"
 #include "engine/core/time/EngineClock.h"
 #include "engine/objects/GameObject.h"
+#include "engine/loading/LoadSceneOperation.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/platform-ios/BootConfig.h"
 #include "engine/platform-ios/EngineSettingsAccess.h"
 #include "engine/platform-ios/EngineShellApi.h"
+#include "engine/platform-ios/GameCenterBackend.h"
+#include "engine/platform-ios/KeyboardParams.h"
 #include "engine/platform-ios/PlayerPrefs.h"
 #include "engine/platform-ios/ScreenGlue.h"
 #include "engine/platform-ios/ScreenManagerIPhone.h"
@@ -171,6 +174,7 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     std::vector<const char*> args;
     for (int i = 0; i < GetCommandLineArgumentCount(); ++i)
         args.push_back(GetCommandLineArgument(i));
+    RegisterGameCenterModule();
     if (!InitializeScriptingRuntime(managedPath, managedPath, static_cast<int>(args.size()), args.data()))
         FailStartup("Zaltro intialization failed");
 
@@ -178,6 +182,9 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     SetTouchFrameStep(&RunInputTouchStep);
     SetPlatformEventsHandler(&ProcessDeferredPlatformEvents);
     SetScreenManagerFactory(&CreateScreenManagerIPhone);
+    SceneLoadHooks hooks = GetSceneLoadHooks();
+    hooks.hideKeyboard = &KeyboardHide;
+    SetSceneLoadHooks(hooks);
 
     if (!PlayerInitEngineNoGraphics(dataPath, bundle))
         FailStartup("engine intialization failed");
@@ -196,6 +203,7 @@ extern "C" void PlayerStartupGraphics()
     GetScreenManager().InitializeGraphics();
     if (!PlayerInitEngineGraphics())
         FailStartup("gfx intialization failed");
+    ShellSensorsInit();
     TouchTrackerFirstFrame();
 }
 
@@ -247,13 +255,14 @@ extern "C" void EngineFrameInput()
         TouchTrackerFirstFrame();
         s.firstInputFrame = true;
     }
+    ShellSensorsUpdate();
     TouchTrackerUpdateFrame();
 }
 
 extern "C" void EngineBeforeRepaint()
 {
-    // The on-screen keyboard is shown from here once a show was requested;
-    // this build has no keyboard, so nothing is ever requested.
+    // A keyboard requested by script code comes up here, between frames.
+    ShowKeyboardIfRequested();
 }
 
 // ---------------------------------------------------------------- pause and focus

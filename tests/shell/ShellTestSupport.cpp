@@ -3,6 +3,7 @@
 #include "Classes/Orvex/DisplayManager.h"
 #include "Classes/OrvexAppController.h"
 #include "Classes/ShellFlags.h"
+#include "Classes/UI/Keyboard.h"
 #include "Classes/main.h"
 #include "platform/core/AssertionHandler.h"
 #include "platform/darwin/Dispatch.h"
@@ -26,6 +27,7 @@ void ResetShellState()
     DisplayManager::Reset();
     ResetRenderingStateForTests();
     g_ShellFlags = ShellFlags{};
+    KeyboardDelegate::DestroyForTests();
     fake_engine::Reset();
 }
 

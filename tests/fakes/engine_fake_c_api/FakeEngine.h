@@ -5,6 +5,7 @@
 // Pausing and the frame behave as the engine's do where the shell depends on
 // it: OrvexPause changes the paused state, a frame presents through the
 // shell, graphics start-up reports back to the shell.
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct Answers
     bool presentInFrame = true;            // EngineRunFrame calls ShellPresent
     bool notifyGfxInitedOnStartup = true;  // PlayerStartupGraphics calls ShellNotifyGfxInited
     int requestedWidth = 0, requestedHeight = 0;  // 0: the last reported screen size
+    int accelerometerFrequency = 60;
 };
 
 Answers& Get();
@@ -26,6 +28,11 @@ Answers& Get();
 std::vector<std::string>& Calls();
 // The calls whose text starts with `prefix`.
 std::vector<std::string> CallsStartingWith(const std::string& prefix);
+// Key codes handed out by name (from 1, stable for the process) and back.
+int KeyCode(const std::string& name);
+std::string KeyName(int code);
+// Logs "name[v1 v2 ...]" with the values printed as %g (negative zero as 0).
+void RecordValues(const std::string& name, std::initializer_list<float> values);
 // Forgets calls and restores the default answers.
 void Reset();
 }

@@ -8,6 +8,7 @@
 namespace plat::ui
 {
 class View;
+class ViewController;
 }
 
 namespace fake_shell
@@ -18,7 +19,22 @@ struct Answers
     std::string bundlePath = "/nonexistent-bundle";
     int processorCount = 2;
     int selectedApi = 3;
+    plat::ui::ViewController* rootViewController = nullptr;
+    bool gyroAvailable = false;
+    bool headingAvailable = false;
+    // The keyboard's answers.
+    bool keyboardCreated = false, keyboardActive = false, keyboardDone = false, keyboardCanceled = false;
+    std::string keyboardText;
+    int selectionLocation = 0, selectionLength = 0;
 };
+
+// Per-frame calls are counted rather than logged.
+struct Counters
+{
+    int sensorsUpdate = 0;
+    int padsUpdate = 0;
+};
+Counters& Count();
 
 Answers& Get();
 std::vector<std::string>& Calls();
