@@ -29,10 +29,12 @@ struct SensorState
     float gyroscopeInterval = 0;
 };
 
+// Kept to the end of the process (stopped by ShellSensorsStop): the motion
+// queue's thread must not be joined from static destruction.
 SensorState& Sensors()
 {
-    static SensorState s_State;
-    return s_State;
+    static auto* s_State = new SensorState();
+    return *s_State;
 }
 
 // The accelerometer handler runs on the motion queue's thread; it reads the

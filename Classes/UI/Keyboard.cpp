@@ -128,10 +128,12 @@ bool KeyboardTextContainsEmoji(const std::string& utf8)
 
 namespace
 {
+// The instance lives until the process ends and is never destroyed then:
+// its views and observers belong to platform state that is torn down first.
 std::unique_ptr<KeyboardDelegate>& InstanceSlot()
 {
-    static std::unique_ptr<KeyboardDelegate> s_Instance;
-    return s_Instance;
+    static auto* s_Instance = new std::unique_ptr<KeyboardDelegate>();
+    return *s_Instance;
 }
 KeyboardDelegate* s_Constructing = nullptr;
 KeyboardDelegate::ScreenDPIProvider s_DPIProvider = nullptr;

@@ -31,8 +31,8 @@ struct ProgressCache
 };
 ProgressCache& Cache()
 {
-    static ProgressCache s_Cache;
-    return s_Cache;
+    static auto* s_Cache = new ProgressCache();
+    return *s_Cache;
 }
 
 std::atomic<bool> s_ShowCompletionBanner{false};
@@ -57,8 +57,8 @@ private:
 
 std::unique_ptr<AchievementWrapper>& AchievementWrapperSlot()
 {
-    static std::unique_ptr<AchievementWrapper> s_Wrapper;
-    return s_Wrapper;
+    static auto* s_Wrapper = new std::unique_ptr<AchievementWrapper>();
+    return *s_Wrapper;
 }
 
 void AchievementWrapper::showAchievementsUI()

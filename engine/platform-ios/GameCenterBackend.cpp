@@ -66,13 +66,17 @@ void LoadGameKit()
 struct Backend
 {
     bool supported = false;
+    // Stored by the photo handler on GameKit's thread, read on the main thread.
+    std::mutex imageMutex;
     ScriptingObjectHandle localUserImage;
 };
 
+// The back end, the queue and the handles they hold live until the process
+// ends and are not destroyed then: releasing a handle needs the runtime.
 std::unique_ptr<Backend>& BackendSlot()
 {
-    static std::unique_ptr<Backend> s_Backend;
-    return s_Backend;
+    static auto* s_Backend = new std::unique_ptr<Backend>();
+    return *s_Backend;
 }
 
 std::atomic<ScriptingDomainPtr> s_RootDomain{nullptr};
@@ -128,7 +132,7 @@ struct QueuedCallback
     std::vector<QueuedArgument> args;
 };
 std::recursive_mutex s_QueueMutex;
-std::deque<QueuedCallback> s_Queue;
+std::deque<QueuedCallback>& s_Queue = *new std::deque<QueuedCallback>();
 
 // ---- process-wide values
 std::atomic<int> s_PhotoCounter{0};
@@ -365,9 +369,19 @@ void StoreLocalUserImage(ScriptingObjectPtr image)
 {
     if (!BackendSlot())
         return;
-    ScriptingObjectHandle& h = BackendSlot()->localUserImage;
-    h.Release();
-    h.AcquireStrong(image);
+    Backend& b = *BackendSlot();
+    std::lock_guard<std::mutex> lock(b.imageMutex);
+    b.localUserImage.Release();
+    b.localUserImage.AcquireStrong(image);
+}
+
+ScriptingObjectPtr StoredLocalUserImage()
+{
+    if (!BackendSlot())
+        return nullptr;
+    Backend& b = *BackendSlot();
+    std::lock_guard<std::mutex> lock(b.imageMutex);
+    return b.localUserImage.Target();
 }
 
 void SignInStep(const std::shared_ptr<plat::gamekit::LocalPlayer>& player,
@@ -467,8 +481,8 @@ bool GameCenterIsUnderage()
 
 ScriptingObjectPtr GameCenterGetUserImage()
 {
-    if (GameCenterIsAuthenticated() && BackendSlot())
-        if (ScriptingObjectPtr image = BackendSlot()->localUserImage.Target())
+    if (GameCenterIsAuthenticated())
+        if (ScriptingObjectPtr image = StoredLocalUserImage())
             return image;
     ScriptingObjectPtr image = DefaultUserImage();
     StoreLocalUserImage(image);

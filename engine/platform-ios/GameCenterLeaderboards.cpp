@@ -41,8 +41,8 @@ struct HolderTable
 };
 HolderTable& Holders()
 {
-    static HolderTable s_Table;
-    return s_Table;
+    static auto* s_Table = new HolderTable();
+    return *s_Table;
 }
 
 intptr_t* NativeHandleField(ScriptingObjectPtr object)
@@ -202,8 +202,8 @@ private:
 
 std::unique_ptr<LeaderboardWrapper>& LeaderboardWrapperSlot()
 {
-    static std::unique_ptr<LeaderboardWrapper> s_Wrapper;
-    return s_Wrapper;
+    static auto* s_Wrapper = new std::unique_ptr<LeaderboardWrapper>();
+    return *s_Wrapper;
 }
 
 void LeaderboardWrapper::showLeaderboardUI(const char* identifier, int32_t timeScope)
