@@ -4,6 +4,7 @@
 #include "Classes/OrvexView.h"
 #include "Classes/ShellApi.h"
 #include "Classes/ShellFlags.h"
+#include "Classes/UI/Keyboard.h"
 #include "engine/platform-ios/EngineShellApi.h"
 #include "platform/core/AssertionHandler.h"
 #include "platform/core/ExitProcess.h"
@@ -69,6 +70,8 @@ bool OrvexAppController::applicationDidFinishLaunching(ui::Application& applicat
 
     createUI();
     preStartOrvex();
+    KeyboardDelegate::Initialize();
+    KeyboardDelegate::SetScreenDPIProvider(&ShellGetScreenDPI);
 
     // The stand-in window has one recogniser flag standing for all of them.
     _window->setDelaysTouchesBegan(false);
@@ -158,6 +161,7 @@ void OrvexAppController::applicationWillTerminate(ui::Application&)
 {
     std::puts("-> applicationWillTerminate()");
     PlayerShutdown();
+    ShellSensorsStop();
 }
 
 uint32_t OrvexAppController::supportedInterfaceOrientationsForWindow(ui::Application&, ui::Window*)

@@ -107,6 +107,29 @@ void ShellInstallExceptionLogger(void);
 // Ends the process at once with a trap.
 void ShellUnsupportedEntry(void);
 
+// ---- motion sensors, game controllers, location
+void ShellSensorsInit(void);
+void ShellSensorsUpdate(void);
+void ShellSensorsStop(void);
+bool ShellIsGyroAvailable(void);
+void ShellPadsUpdate(void);
+bool ShellIsHeadingAvailable(void);
+
+// ---- on-screen keyboard (engine keyboard types 0..10; 8 maps to the default keyboard)
+void ShellKeyboardSetParams(
+    unsigned type, int autocorrection, int multiline, int secure, int alert, const char* text, const char* placeholder);
+void ShellKeyboardShow(void);
+void ShellKeyboardHide(void);
+void ShellKeyboardSetText(const char* text);
+// The current text (the initial text after a cancel); valid until the next call.
+const char* ShellKeyboardGetText(void);
+bool ShellKeyboardIsActive(void);
+bool ShellKeyboardIsDone(void);
+bool ShellKeyboardWasCanceled(void);
+void ShellKeyboardSetInputHidden(int hidden);
+bool ShellKeyboardIsCreated(void);
+void ShellKeyboardGetSelection(int* location, int* length);
+
 // ---- system log (the engine's console when standard output is a pipe or terminal)
 int ShellLogToSystemLog(int logType, const char* format, va_list args);
 }

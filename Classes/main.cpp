@@ -3,6 +3,7 @@
 #include "Classes/OrvexAppController.h"
 #include "Classes/ShellApi.h"
 #include "Classes/ShellFlags.h"
+#include "Classes/iPhone_Sensors.h"
 #include "engine/platform-ios/EngineShellApi.h"
 #include "platform/core/Log.h"
 #include "platform/uikit/Application.h"
@@ -39,6 +40,7 @@ void ShellPreMain(int argc, char** argv)
     ShellEarlyInit();
     PlayerReadBootConfigAndArguments(argc, argv);
     plat::LogFormat("-> registered mono modules %p\n", static_cast<const void*>(&s_RegisteredModules));
+    ShellSetInputDefaults();
     std::signal(SIGPIPE, SIG_IGN);
 }
 

@@ -7,6 +7,7 @@
 #include "Classes/OrvexAppController.h"
 #include "Classes/OrvexView.h"
 #include "Classes/ShellFlags.h"
+#include "Classes/UI/Keyboard.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/OrvexViewControllerBase.h"
 #include "Classes/UI/SplashScreen.h"
@@ -196,6 +197,7 @@ void OrvexAppController::orientInterface(int orientation)
         return;
     if (g_ShellFlags.engineStarted)
         EngineNotifyOrientationChanged();
+    KeyboardDelegate::StartReorientation();
     plat::ca::Transaction::begin();
     const int old = int(_curOrientation);
     interfaceWillChangeOrientationTo(orientation);
@@ -206,6 +208,7 @@ void OrvexAppController::orientInterface(int orientation)
     interfaceDidChangeOrientationFrom(old);
     ui::Application::Shared().setStatusBarOrientation(orientation);
     plat::ca::Transaction::commit();
+    KeyboardDelegate::FinishReorientation();
 }
 
 ui::ViewController* OrvexAppController::topMostController() const

@@ -3,6 +3,7 @@
 #include "Classes/OrvexAppController.h"
 #include "Classes/ShellApi.h"
 #include "Classes/ShellFlags.h"
+#include "Classes/UI/Keyboard.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "engine/platform-ios/EngineShellApi.h"
 #include "platform/core/AssertionHandler.h"
@@ -66,6 +67,7 @@ void WillRotate(ui::ViewController&, int to, double)
     ui::View::setAnimationsEnabled(EngineUseOSAutorotation());
     if (OrvexAppController* app = GetAppController())
         app->interfaceWillChangeOrientationTo(to);
+    KeyboardDelegate::StartReorientation();
     PostViewControllerNotification(kOrvexInterfaceWillChangeOrientation);
 }
 
@@ -75,6 +77,7 @@ void DidRotate(ui::ViewController& vc, int from)
         vc.view()->layoutSubviews();
     if (OrvexAppController* app = GetAppController())
         app->interfaceDidChangeOrientationFrom(from);
+    KeyboardDelegate::FinishReorientation();
     ui::View::setAnimationsEnabled(true);
     PostViewControllerNotification(kOrvexInterfaceDidChangeOrientation);
 }
@@ -88,16 +91,23 @@ void Transition(ui::ViewController& vc, plat::cg::Size, ui::TransitionCoordinato
     if (!(vc.supportedInterfaceOrientations() & OrientationMaskBit(target)))
         return;
     ui::View::setAnimationsEnabled(EngineUseOSAutorotation());
+    // The keyboard keeps its request through the hide notifications the
+    // rotation sends.
+    KeyboardDelegate::StartReorientation();
     if (OrvexAppController* app = GetAppController())
         app->interfaceWillChangeOrientationTo(target);
     if (!coordinator)
+    {
+        KeyboardDelegate::FinishReorientation();
         return;
+    }
     std::weak_ptr<ui::ViewController> weak = vc.weak_from_this();
     coordinator->animateAlongsideTransition(nullptr, [weak, cur] {
         if (auto c = weak.lock(); c && c->isViewLoaded())
             c->view()->setNeedsLayout();
         if (OrvexAppController* app = GetAppController())
             app->interfaceDidChangeOrientationFrom(cur);
+        KeyboardDelegate::FinishReorientation();
         ui::View::setAnimationsEnabled(true);
     });
 }

@@ -1,5 +1,7 @@
 #include "engine/platform-ios/DeviceInput.h"
 
+#include "Classes/ShellApi.h"
+
 #include "engine/platform-ios/EngineSettingsAccess.h"
 #include "engine/platform-ios/EngineShellApi.h"
 #include "engine/platform-ios/TouchTracker.h"
@@ -41,6 +43,11 @@ DeviceLocationState GetDeviceLocationState()
 DeviceHeadingState GetDeviceHeadingState()
 {
     return State().heading;
+}
+
+bool EngineHasGyroscope()
+{
+    return ShellIsGyroAvailable();
 }
 
 void ResetDeviceInputState()

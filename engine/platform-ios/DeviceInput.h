@@ -30,3 +30,5 @@ DeviceLocationState GetDeviceLocationState();
 DeviceHeadingState GetDeviceHeadingState();
 // Back to the start values (zero vectors, identity attitude).
 void ResetDeviceInputState();
+// Whether the device has a gyroscope (asked of the shell).
+bool EngineHasGyroscope();

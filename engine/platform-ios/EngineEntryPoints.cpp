@@ -15,12 +15,15 @@
 #include "engine/core/time/CommandLine.h"
 #include "engine/core/time/EngineClock.h"
 #include "engine/objects/GameObject.h"
+#include "engine/loading/LoadSceneOperation.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/platform-ios/AssetCatalogFileSystemHandler.h"
 #include "engine/platform-ios/BootConfig.h"
 #include "engine/platform-ios/DeviceInfo.h"
 #include "engine/platform-ios/EngineSettingsAccess.h"
 #include "engine/platform-ios/EngineShellApi.h"
+#include "engine/platform-ios/GameCenterBackend.h"
+#include "engine/platform-ios/KeyboardParams.h"
 #include "engine/platform-ios/PlayerPrefs.h"
 #include "engine/platform-ios/PluginMessageQueue.h"
 #include "engine/platform-ios/ScreenGlue.h"
@@ -164,6 +167,7 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     RegisterPlayerPrefsInternalCalls();
     RegisterDeviceInfoInternalCalls();
     RegisterApplicationQuitInternalCalls();
+    RegisterGameCenterModule();
     if (!InitializeScriptingRuntime(managedPath, managedPath, static_cast<int>(args.size()), args.data()))
         FailStartup("Zaltro intialization failed");
 
@@ -180,6 +184,9 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     shutdownHooks.touchTrackerShutdown = &TouchTrackerShutdown;
     SetPlayerShutdownHooks(shutdownHooks);
     SetScreenManagerFactory(&CreateScreenManagerIPhone);
+    SceneLoadHooks hooks = GetSceneLoadHooks();
+    hooks.hideKeyboard = &KeyboardHide;
+    SetSceneLoadHooks(hooks);
 
     if (!PlayerInitEngineNoGraphics(dataPath, bundle))
         FailStartup("engine intialization failed");
@@ -202,6 +209,7 @@ extern "C" void PlayerStartupGraphics()
         FailStartup("gfx device intialization failed");
     if (!PlayerInitEngineGraphics())
         FailStartup("gfx intialization failed");
+    ShellSensorsInit();
     TouchTrackerFirstFrame();
 }
 
@@ -253,13 +261,14 @@ extern "C" void EngineFrameInput()
         TouchTrackerFirstFrame();
         s.firstInputFrame = true;
     }
+    ShellSensorsUpdate();
     TouchTrackerUpdateFrame();
 }
 
 extern "C" void EngineBeforeRepaint()
 {
-    // The on-screen keyboard is shown from here once a show was requested;
-    // this build has no keyboard, so nothing is ever requested.
+    // A keyboard requested by script code comes up here, between frames.
+    ShowKeyboardIfRequested();
 }
 
 // ---------------------------------------------------------------- pause and focus

@@ -294,6 +294,7 @@ void TouchTrackerUpdateFrame()
         --s.used;
     if (s_TouchFrameStep)
         s_TouchFrameStep();
+    ShellPadsUpdate();
 }
 
 void TouchTrackerShutdown()

@@ -1,4 +1,5 @@
 #include "platform/host-sdl/SdlHost.h"
+#include "platform/host-sdl/SdlGameControllers.h"
 
 #include "platform/darwin/Clock.h"
 #include "platform/darwin/Dispatch.h"
@@ -63,6 +64,7 @@ struct SdlHost::Impl
 {
     SDL_Window* window = nullptr;
     std::shared_ptr<SdlGlHost> gl;
+    std::unique_ptr<SdlGameControllers> pads;
     bool sdlStarted = false;
     // The same device and service stand-ins as headless, so the device
     // answers the same in both hosts.
@@ -107,6 +109,7 @@ SdlHost::~SdlHost()
     eagl::SetGlHost(nullptr);
     if (m_Trace)
         std::fclose(m_Trace);
+    m_Impl->pads.reset();
     if (m_Impl->window)
         SDL_DestroyWindow(m_Impl->window);
     if (m_Impl->sdlStarted)
@@ -121,6 +124,10 @@ bool SdlHost::open(std::string* error)
         return false;
     }
     m_Impl->sdlStarted = true;
+    // Without the controller subsystem the window still runs, without pads.
+    m_Impl->pads = std::make_unique<SdlGameControllers>();
+    if (!m_Impl->pads->open())
+        m_Impl->pads.reset();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -186,6 +193,8 @@ void SdlHost::pumpEvents()
     SDL_Event e;
     while (SDL_PollEvent(&e))
     {
+        if (m_Impl->pads && m_Impl->pads->handle(e))
+            continue;
         switch (e.type)
         {
         case SDL_QUIT: app.terminate(); break;

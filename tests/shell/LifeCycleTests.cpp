@@ -43,8 +43,10 @@ TEST(ShellLifeCycle, LaunchFramesResignActivateTerminate)
     ASSERT_TRUE(host->launch("OrvexAppController"));
     // The engine starts on the first pass of the run loop after activation:
     // graphics, first scene, then the game view's two warm-up frames (the
-    // first without present), the display link and focus.
-    EXPECT_EQ(TakeCalls(), (Calls{"PlayerStartupNoGraphics", "PlayerStartupGraphics", "PlayerStartFirstScene",
+    // first without present), the display link and focus. At launch the
+    // keyboard's two bars are kept from the engine's touches.
+    EXPECT_EQ(TakeCalls(), (Calls{"PlayerStartupNoGraphics", "EngineSetViewTouchMode(0)", "EngineSetViewTouchMode(0)",
+                                  "PlayerStartupGraphics", "PlayerStartFirstScene",
                                   "EngineFrameInput", "EngineRunFrame", "EngineBeforeRepaint", "EngineFrameInput",
                                   "EngineRunFrame", "EngineNotifyFocusChanged(1)"}));
     EXPECT_TRUE(g_ShellFlags.engineStarted);

@@ -5,6 +5,7 @@
 #include "Classes/ShellFlags.h"
 #include "Classes/UI/OrvexViewControllerBase.h"
 #include "Classes/UI/SplashScreen.h"
+#include "Classes/UI/Keyboard.h"
 #include "Classes/main.h"
 #include "platform/core/AssertionHandler.h"
 #include "platform/darwin/Dispatch.h"
@@ -36,6 +37,7 @@ void ResetShellState()
     ResetStatusBarSettingsForTests();
     ResetRenderingStateForTests();
     g_ShellFlags = ShellFlags{};
+    KeyboardDelegate::DestroyForTests();
     fake_engine::Reset();
 }
 

@@ -7,6 +7,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace fake_engine
 {
@@ -51,6 +52,46 @@ Seen& Observed()
 {
     static Seen s_Seen;
     return s_Seen;
+}
+
+namespace
+{
+std::vector<std::string>& KeyNames()
+{
+    static std::vector<std::string> s_Names;
+    return s_Names;
+}
+}
+
+int KeyCode(const std::string& name)
+{
+    if (name.empty())
+        return 0;
+    auto& names = KeyNames();
+    auto it = std::find(names.begin(), names.end(), name);
+    if (it == names.end())
+        it = names.insert(names.end(), name);
+    return int(it - names.begin()) + 1;
+}
+
+std::string KeyName(int code)
+{
+    const auto& names = KeyNames();
+    return code >= 1 && size_t(code) <= names.size() ? names[size_t(code - 1)] : std::to_string(code);
+}
+
+void RecordValues(const std::string& name, std::initializer_list<float> values)
+{
+    std::string text = name + "[";
+    bool first = true;
+    for (float v : values)
+    {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%s%g", first ? "" : " ", double(v) == 0.0 ? 0.0 : double(v));
+        text += buf;
+        first = false;
+    }
+    Calls().push_back(text + "]");
 }
 
 void Reset()
@@ -373,52 +414,56 @@ bool EngineBeforePresentHook(void)
     return false;
 }
 void EngineAfterPresentHook(void) {}
-void EngineQueueAccelerometerSample(float, float, float, double)
+void EngineQueueAccelerometerSample(float x, float y, float z, double)
 {
-    Record("EngineQueueAccelerometerSample");
+    fake_engine::RecordValues("EngineQueueAccelerometerSample", {x, y, z});
 }
-void EngineStoreGyroRate(float, float, float)
+void EngineStoreGyroRate(float x, float y, float z)
 {
-    Record("EngineStoreGyroRate");
+    fake_engine::RecordValues("EngineStoreGyroRate", {x, y, z});
 }
-void EngineStoreGyroRateUnbiased(float, float, float)
+void EngineStoreGyroRateUnbiased(float x, float y, float z)
 {
-    Record("EngineStoreGyroRateUnbiased");
+    fake_engine::RecordValues("EngineStoreGyroRateUnbiased", {x, y, z});
 }
-void EngineStoreGravity(float, float, float)
+void EngineStoreGravity(float x, float y, float z)
 {
-    Record("EngineStoreGravity");
+    fake_engine::RecordValues("EngineStoreGravity", {x, y, z});
 }
-void EngineStoreUserAcceleration(float, float, float)
+void EngineStoreUserAcceleration(float x, float y, float z)
 {
-    Record("EngineStoreUserAcceleration");
+    fake_engine::RecordValues("EngineStoreUserAcceleration", {x, y, z});
 }
-void EngineStoreAttitude(float, float, float, float)
+void EngineStoreAttitude(float x, float y, float z, float w)
 {
-    Record("EngineStoreAttitude");
+    fake_engine::RecordValues("EngineStoreAttitude", {x, y, z, w});
 }
-void EngineStoreLocation(double, float, float, float, float, float)
+void EngineStoreLocation(double, float latitude, float longitude, float altitude, float horizontalAccuracy,
+                         float verticalAccuracy)
 {
-    Record("EngineStoreLocation");
+    fake_engine::RecordValues("EngineStoreLocation",
+                              {latitude, longitude, altitude, horizontalAccuracy, verticalAccuracy});
 }
-void EngineStoreHeading(float, float, float, float, float, double)
+void EngineStoreHeading(float magneticHeading, float trueHeading, float rawX, float rawY, float rawZ, double)
 {
-    Record("EngineStoreHeading");
+    fake_engine::RecordValues("EngineStoreHeading", {magneticHeading, trueHeading, rawX, rawY, rawZ});
 }
 int EngineAccelerometerFrequency(void)
 {
-    return 60;
+    return fake_engine::Get().accelerometerFrequency;
 }
-void EngineReportControllerAxis(int joystick, int axis, float)
+void EngineReportControllerAxis(int joystick, int axis, float value)
 {
-    Record("EngineReportControllerAxis", joystick * 100 + axis);
+    fake_engine::RecordValues("EngineReportControllerAxis(" + std::to_string(joystick) + "," +
+                                  std::to_string(axis) + ")",
+                              {value});
 }
 void EngineReportKeyState(int keyCode, int down)
 {
-    Record("EngineReportKeyState", keyCode * 10 + (down != 0));
+    Record("EngineReportKeyState(" + fake_engine::KeyName(keyCode) + "," + std::to_string(down != 0) + ")");
 }
-int EngineKeyCodeFromName(const char*)
+int EngineKeyCodeFromName(const char* name)
 {
-    return 0;
+    return fake_engine::KeyCode(name ? name : "");
 }
 }

@@ -6,6 +6,7 @@
 // it: OrvexPause changes the paused state, a frame presents through the
 // shell, graphics start-up reports back to the shell.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct Answers
     bool wideColorGamut = false;
     bool disableDepthAndStencil = false;
     bool metalFramebufferOnly = false;
+    int accelerometerFrequency = 60;
 };
 
 // What the engine side last received about displays and surfaces.
@@ -54,6 +56,11 @@ Answers& Get();
 std::vector<std::string>& Calls();
 // The calls whose text starts with `prefix`.
 std::vector<std::string> CallsStartingWith(const std::string& prefix);
+// Key codes handed out by name (from 1, stable for the process) and back.
+int KeyCode(const std::string& name);
+std::string KeyName(int code);
+// Logs "name[v1 v2 ...]" with the values printed as %g (negative zero as 0).
+void RecordValues(const std::string& name, std::initializer_list<float> values);
 // Forgets calls and restores the default answers.
 void Reset();
 }

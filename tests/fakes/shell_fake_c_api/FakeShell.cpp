@@ -18,10 +18,17 @@ std::vector<std::string>& Calls()
     return s_Calls;
 }
 
+Counters& Count()
+{
+    static Counters s_Counters;
+    return s_Counters;
+}
+
 void Reset()
 {
     Calls().clear();
     Get() = Answers{};
+    Count() = Counters{};
 }
 }
 
@@ -36,7 +43,7 @@ void Record(const char* name)
 extern "C" {
 plat::ui::ViewController* ShellGetRootViewController(void)
 {
-    return nullptr;
+    return fake_shell::Get().rootViewController;
 }
 plat::ui::View* ShellGetMainView(void)
 {
@@ -238,5 +245,80 @@ int ShellLogToSystemLog(int, const char*, va_list)
 {
     Record("ShellLogToSystemLog");
     return 1;
+}
+void ShellSensorsInit(void)
+{
+    Record("ShellSensorsInit");
+}
+void ShellSensorsUpdate(void)
+{
+    ++fake_shell::Count().sensorsUpdate;
+}
+void ShellSensorsStop(void)
+{
+    Record("ShellSensorsStop");
+}
+bool ShellIsGyroAvailable(void)
+{
+    return fake_shell::Get().gyroAvailable;
+}
+void ShellPadsUpdate(void)
+{
+    ++fake_shell::Count().padsUpdate;
+}
+bool ShellIsHeadingAvailable(void)
+{
+    return fake_shell::Get().headingAvailable;
+}
+void ShellKeyboardSetParams(
+    unsigned type, int autocorrection, int multiline, int secure, int alert, const char* text, const char* placeholder)
+{
+    fake_shell::Calls().push_back("ShellKeyboardSetParams(" + std::to_string(type) + "," +
+                                  std::to_string(autocorrection) + "," + std::to_string(multiline) + "," +
+                                  std::to_string(secure) + "," + std::to_string(alert) + "," +
+                                  (text ? text : "null") + "," + (placeholder ? placeholder : "null") + ")");
+    fake_shell::Get().keyboardCreated = true;
+}
+void ShellKeyboardShow(void)
+{
+    Record("ShellKeyboardShow");
+}
+void ShellKeyboardHide(void)
+{
+    Record("ShellKeyboardHide");
+}
+void ShellKeyboardSetText(const char* text)
+{
+    fake_shell::Calls().push_back(std::string("ShellKeyboardSetText(") + (text ? text : "null") + ")");
+    fake_shell::Get().keyboardText = text ? text : "";
+}
+const char* ShellKeyboardGetText(void)
+{
+    return fake_shell::Get().keyboardText.c_str();
+}
+bool ShellKeyboardIsActive(void)
+{
+    return fake_shell::Get().keyboardActive;
+}
+bool ShellKeyboardIsDone(void)
+{
+    return fake_shell::Get().keyboardDone;
+}
+bool ShellKeyboardWasCanceled(void)
+{
+    return fake_shell::Get().keyboardCanceled;
+}
+void ShellKeyboardSetInputHidden(int hidden)
+{
+    fake_shell::Calls().push_back("ShellKeyboardSetInputHidden(" + std::to_string(hidden) + ")");
+}
+bool ShellKeyboardIsCreated(void)
+{
+    return fake_shell::Get().keyboardCreated;
+}
+void ShellKeyboardGetSelection(int* location, int* length)
+{
+    *location = fake_shell::Get().selectionLocation;
+    *length = fake_shell::Get().selectionLength;
 }
 }

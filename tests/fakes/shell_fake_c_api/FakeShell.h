@@ -8,6 +8,7 @@
 namespace plat::ui
 {
 class View;
+class ViewController;
 }
 
 namespace fake_shell
@@ -36,7 +37,22 @@ struct Answers
     // Rendering size per display handle asked by the engine (any display).
     int displayWidth = 1920, displayHeight = 1080;
     void* nextDrawable = nullptr;  // what ShellGetNextDrawableTexture answers
+    plat::ui::ViewController* rootViewController = nullptr;
+    bool gyroAvailable = false;
+    bool headingAvailable = false;
+    // The keyboard's answers.
+    bool keyboardCreated = false, keyboardActive = false, keyboardDone = false, keyboardCanceled = false;
+    std::string keyboardText;
+    int selectionLocation = 0, selectionLength = 0;
 };
+
+// Per-frame calls are counted rather than logged.
+struct Counters
+{
+    int sensorsUpdate = 0;
+    int padsUpdate = 0;
+};
+Counters& Count();
 
 Answers& Get();
 std::vector<std::string>& Calls();
