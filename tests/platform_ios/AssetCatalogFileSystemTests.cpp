@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <unistd.h>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -28,7 +29,8 @@ class AssetCatalogTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        bundle = ::testing::TempDir() + "asset-catalog-bundle";
+        // One folder per process: the tests run side by side.
+        bundle = ::testing::TempDir() + "asset-catalog-bundle-" + std::to_string(getpid());
         ASSERT_EQ(std::system(("rm -rf '" + bundle + "' && mkdir -p '" + bundle + "/AssetCatalog/icons'").c_str()), 0);
         for (int i = 0; i < 120; ++i)
             data.push_back(char(i));
