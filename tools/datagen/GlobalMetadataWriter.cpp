@@ -71,8 +71,10 @@ std::vector<uint8_t> EncodeGlobalMetadata(const zaltro::MetadataDump& dump)
         EncodeClass(payload, c);
 
     Encoder file;
-    file.bytes.insert(file.bytes.end(), zaltro::kGlobalMetadataMagic,
-                      zaltro::kGlobalMetadataMagic + sizeof zaltro::kGlobalMetadataMagic);
+    // Copied rather than inserted: GCC's overflow check misreads the range
+    // insert into an empty vector in the thread-sanitizer build.
+    file.bytes.resize(sizeof zaltro::kGlobalMetadataMagic);
+    std::memcpy(file.bytes.data(), zaltro::kGlobalMetadataMagic, sizeof zaltro::kGlobalMetadataMagic);
     file.Number(zaltro::kGlobalMetadataVersion);
     file.Number(static_cast<uint32_t>(dump.classes.size()));
     file.Number(static_cast<uint64_t>(payload.bytes.size()));

@@ -33,6 +33,7 @@ struct FreeBatch
     void* link; // first word: link of the shared stacks
     uint32_t count;
     JobGroup* items[kBatchSize];
+    FreeBatch* allNext; // the list of every batch record ever made
 };
 
 std::atomic<JobGroup*> s_Chunks[kMaxChunks];
@@ -40,6 +41,9 @@ std::atomic<uint32_t> s_ChunkCount{0};
 LockFreeStack s_FullBatches;
 // Batch records are never freed either, so a stale pop stays readable.
 LockFreeStack s_EmptyBatches;
+// The shared stacks hold tagged pointers, which a leak checker does not
+// recognise; this plain list keeps every batch record visibly reachable.
+std::atomic<FreeBatch*> s_AllBatches{nullptr};
 
 FreeBatch* TakeEmptyBatch()
 {
@@ -48,7 +52,13 @@ FreeBatch* TakeEmptyBatch()
     void* block = AllocateWithLabel(sizeof(FreeBatch), alignof(FreeBatch), kMemJobScheduler, 0, __FILE__, __LINE__);
     if (block == nullptr)
         std::abort();
-    return new (block) FreeBatch();
+    FreeBatch* batch = new (block) FreeBatch();
+    batch->allNext = s_AllBatches.load(std::memory_order_relaxed);
+    while (!s_AllBatches.compare_exchange_weak(batch->allNext, batch, std::memory_order_release,
+                                               std::memory_order_relaxed))
+    {
+    }
+    return batch;
 }
 
 void HandBack(JobGroup* const* groups, uint32_t count)

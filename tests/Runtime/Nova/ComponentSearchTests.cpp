@@ -74,7 +74,6 @@ public:
 
 TEST_F(ComponentSearch, MatchesByKindInVisitOrder)
 {
-    const char* M = "MarkedBehaviourWrapper";
     struct Case
     {
         zaltro::Class* type;
@@ -92,13 +91,13 @@ TEST_F(ComponentSearch, MatchesByKindInVisitOrder)
         {DerivedProbe::StaticClass(), &ComponentSearch::root, true, false, true, "child:DerivedProbe child2:DerivedProbe"},
         // An engine class by its managed class.
         {MarkedBehaviourWrapper::StaticClass(), &ComponentSearch::root, true, false, true,
-         std::string("root:") + M + " grand:" + M},
+         "root:MarkedBehaviourWrapper grand:MarkedBehaviourWrapper"},
         // An interface matches scripts and engine components implementing it.
         {IMarked::StaticClass(), &ComponentSearch::root, true, false, true,
-         std::string("root:") + M + " child:DerivedProbe grand:" + M + " child2:DerivedProbe"},
+         "root:MarkedBehaviourWrapper child:DerivedProbe grand:MarkedBehaviourWrapper child2:DerivedProbe"},
         // Without inactive objects a subtree under an inactive child is skipped.
         {IMarked::StaticClass(), &ComponentSearch::root, true, false, false,
-         std::string("root:") + M + " child2:DerivedProbe"},
+         "root:MarkedBehaviourWrapper child2:DerivedProbe"},
         // Upward: inactive objects are passed over, their parents still visited.
         {ScriptProbe::StaticClass(), &ComponentSearch::grand, true, true, false, "root:ScriptProbe"},
         {ScriptProbe::StaticClass(), &ComponentSearch::grand, true, true, true, "child:DerivedProbe root:ScriptProbe"},
