@@ -33,6 +33,8 @@ void WriteSeedsIfAsked(const zaltro::MetadataDump& compiled)
             part.classes.push_back(compiled.classes[i]);
         WriteBytesToFile(std::string(dir) + "/seed" + std::to_string(n++), EncodeGlobalMetadata(part));
     }
+    // The build runs this program only to write the seeds.
+    exit(0);
 }
 
 void ReadAndCompare(const uint8_t* data, size_t size, const zaltro::MetadataDump& compiled)
@@ -46,13 +48,15 @@ void ReadAndCompare(const uint8_t* data, size_t size, const zaltro::MetadataDump
 }
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    WriteSeedsIfAsked(zaltro::DescribeCompiledRegistry());
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const zaltro::MetadataDump compiled = [] {
-        zaltro::MetadataDump d = zaltro::DescribeCompiledRegistry();
-        WriteSeedsIfAsked(d);
-        return d;
-    }();
+    static const zaltro::MetadataDump compiled = zaltro::DescribeCompiledRegistry();
     ReadAndCompare(data, size, compiled);
     if (size >= zaltro::kGlobalMetadataHeaderSize)
     {
