@@ -82,6 +82,9 @@ int Threads()
     return JobQueueWorkerCount() + 1;
 }
 
+// Each benchmark runs over either the shared counter or private slots; the
+// job functions are template arguments so the calls stay direct.
+template <void (*Job)(void*)>
 void OrvexSubmitWait(benchmark::State& state)
 {
     g_Rounds = static_cast<int>(state.range(0));
@@ -89,14 +92,15 @@ void OrvexSubmitWait(benchmark::State& state)
     for (auto _ : state)
     {
         for (int i = 0; i < kJobsPerIteration; ++i)
-            SubmitJob(tickets[i], &SingleJob, reinterpret_cast<void*>(static_cast<uintptr_t>(i)),
-                      kJobFlagNoGlobalDependency);
+            SubmitJob(tickets[i], Job, reinterpret_cast<void*>(static_cast<uintptr_t>(i)), kJobFlagNoGlobalDependency);
         for (int i = 0; i < kJobsPerIteration; ++i)
             WaitForJobTicket(tickets[i]);
     }
+    benchmark::DoNotOptimize(g_Private[0].value);
     state.SetItemsProcessed(state.iterations() * kJobsPerIteration);
 }
 
+template <void (*Job)(void*)>
 void TbbTaskGroup(benchmark::State& state)
 {
     g_Rounds = static_cast<int>(state.range(0));
@@ -106,25 +110,29 @@ void TbbTaskGroup(benchmark::State& state)
         for (auto _ : state)
         {
             for (int i = 0; i < kJobsPerIteration; ++i)
-                group.run([i] { SingleJob(reinterpret_cast<void*>(static_cast<uintptr_t>(i))); });
+                group.run([i] { Job(reinterpret_cast<void*>(static_cast<uintptr_t>(i))); });
             group.wait();
         }
     });
+    benchmark::DoNotOptimize(g_Private[0].value);
     state.SetItemsProcessed(state.iterations() * kJobsPerIteration);
 }
 
+template <void (*Index)(void*, unsigned)>
 void OrvexParallelJob(benchmark::State& state)
 {
     g_Rounds = static_cast<int>(state.range(0));
     for (auto _ : state)
     {
         JobTicket ticket;
-        SubmitParallelJob(ticket, &ParallelIndex, nullptr, kJobsPerIteration);
+        SubmitParallelJob(ticket, Index, nullptr, kJobsPerIteration);
         WaitForJobTicket(ticket);
     }
+    benchmark::DoNotOptimize(g_Private[0].value);
     state.SetItemsProcessed(state.iterations() * kJobsPerIteration);
 }
 
+template <void (*Index)(void*, unsigned)>
 void TbbParallelFor(benchmark::State& state)
 {
     g_Rounds = static_cast<int>(state.range(0));
@@ -136,73 +144,7 @@ void TbbParallelFor(benchmark::State& state)
                 oneapi::tbb::blocked_range<int>(0, kJobsPerIteration, 1),
                 [](const oneapi::tbb::blocked_range<int>& r) {
                     for (int i = r.begin(); i != r.end(); ++i)
-                        ParallelIndex(nullptr, static_cast<unsigned>(i));
-                },
-                oneapi::tbb::simple_partitioner());
-        }
-    });
-    state.SetItemsProcessed(state.iterations() * kJobsPerIteration);
-}
-} // namespace
-
-void OrvexSubmitWaitPrivate(benchmark::State& state)
-{
-    g_Rounds = static_cast<int>(state.range(0));
-    std::vector<JobTicket> tickets(kJobsPerIteration);
-    for (auto _ : state)
-    {
-        for (int i = 0; i < kJobsPerIteration; ++i)
-            SubmitJob(tickets[i], &PrivateJob, reinterpret_cast<void*>(static_cast<uintptr_t>(i)),
-                      kJobFlagNoGlobalDependency);
-        for (int i = 0; i < kJobsPerIteration; ++i)
-            WaitForJobTicket(tickets[i]);
-    }
-    benchmark::DoNotOptimize(g_Private[0].value);
-    state.SetItemsProcessed(state.iterations() * kJobsPerIteration);
-}
-
-void TbbTaskGroupPrivate(benchmark::State& state)
-{
-    g_Rounds = static_cast<int>(state.range(0));
-    oneapi::tbb::task_arena arena(Threads());
-    arena.execute([&] {
-        oneapi::tbb::task_group group;
-        for (auto _ : state)
-        {
-            for (int i = 0; i < kJobsPerIteration; ++i)
-                group.run([i] { PrivateJob(reinterpret_cast<void*>(static_cast<uintptr_t>(i))); });
-            group.wait();
-        }
-    });
-    benchmark::DoNotOptimize(g_Private[0].value);
-    state.SetItemsProcessed(state.iterations() * kJobsPerIteration);
-}
-
-void OrvexParallelJobPrivate(benchmark::State& state)
-{
-    g_Rounds = static_cast<int>(state.range(0));
-    for (auto _ : state)
-    {
-        JobTicket ticket;
-        SubmitParallelJob(ticket, &PrivateIndex, nullptr, kJobsPerIteration);
-        WaitForJobTicket(ticket);
-    }
-    benchmark::DoNotOptimize(g_Private[0].value);
-    state.SetItemsProcessed(state.iterations() * kJobsPerIteration);
-}
-
-void TbbParallelForPrivate(benchmark::State& state)
-{
-    g_Rounds = static_cast<int>(state.range(0));
-    oneapi::tbb::task_arena arena(Threads());
-    arena.execute([&] {
-        for (auto _ : state)
-        {
-            oneapi::tbb::parallel_for(
-                oneapi::tbb::blocked_range<int>(0, kJobsPerIteration, 1),
-                [](const oneapi::tbb::blocked_range<int>& r) {
-                    for (int i = r.begin(); i != r.end(); ++i)
-                        PrivateIndex(nullptr, static_cast<unsigned>(i));
+                        Index(nullptr, static_cast<unsigned>(i));
                 },
                 oneapi::tbb::simple_partitioner());
         }
@@ -212,17 +154,23 @@ void TbbParallelForPrivate(benchmark::State& state)
 }
 
 // Work rounds per job: 0 (pure scheduling cost) and 64 (roughly 100 ns of work).
-BENCHMARK(OrvexSubmitWait)->Arg(0)->Arg(64)->UseRealTime();
-BENCHMARK(TbbTaskGroup)->Arg(0)->Arg(64)->UseRealTime();
-BENCHMARK(OrvexParallelJob)->Arg(0)->Arg(64)->UseRealTime();
-BENCHMARK(TbbParallelFor)->Arg(0)->Arg(64)->UseRealTime();
-BENCHMARK(OrvexSubmitWaitPrivate)->Arg(0)->Arg(64)->UseRealTime();
-BENCHMARK(TbbTaskGroupPrivate)->Arg(0)->Arg(64)->UseRealTime();
-BENCHMARK(OrvexParallelJobPrivate)->Arg(0)->Arg(64)->UseRealTime();
-BENCHMARK(TbbParallelForPrivate)->Arg(0)->Arg(64)->UseRealTime();
+void Register(const char* name, void (*fn)(benchmark::State&))
+{
+    benchmark::RegisterBenchmark(name, fn)->Arg(0)->Arg(64)->UseRealTime();
+}
+} // namespace
+
 
 int main(int argc, char** argv)
 {
+    Register("OrvexSubmitWait", &OrvexSubmitWait<&SingleJob>);
+    Register("TbbTaskGroup", &TbbTaskGroup<&SingleJob>);
+    Register("OrvexParallelJob", &OrvexParallelJob<&ParallelIndex>);
+    Register("TbbParallelFor", &TbbParallelFor<&ParallelIndex>);
+    Register("OrvexSubmitWaitPrivate", &OrvexSubmitWait<&PrivateJob>);
+    Register("TbbTaskGroupPrivate", &TbbTaskGroup<&PrivateJob>);
+    Register("OrvexParallelJobPrivate", &OrvexParallelJob<&PrivateIndex>);
+    Register("TbbParallelForPrivate", &TbbParallelFor<&PrivateIndex>);
     InitializeJobSystem();
     // The same number of threads for both: our workers plus the caller.
     oneapi::tbb::global_control limit(oneapi::tbb::global_control::max_allowed_parallelism, Threads());
