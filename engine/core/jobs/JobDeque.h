@@ -1,11 +1,20 @@
 #pragma once
 // A fixed-capacity work-stealing deque of job-group references.
 //
-// One owner thread pushes and pops at the bottom (newest first, no atomic
-// read-modify-write unless it races for the last entry); any thread may steal
-// from the top (oldest first). Submitting into the submitter's own deque keeps
-// the hot path free of shared counters: the only contended word is `top`, and
-// only thieves touch it.
+// One owner thread pushes and pops at the bottom (newest first); other threads
+// steal from the top (oldest first), up to half of what is queued in one go.
+//
+// A thief first takes the deque's steal lock (a busy lock sends it to another
+// victim), claims a run of entries by moving `top` past them, then looks at
+// `bottom` again: if the owner has popped into the claimed run meanwhile, the
+// thief shrinks its claim to what is left below `bottom`. The owner publishes
+// its new bottom before it looks at `top`, so of an owner pop and a thief's
+// claim at least one sees the other. An owner pop that finds `top` past its
+// entry takes the steal lock, which settles the claim, and looks again.
+//
+// So the owner's common paths touch no shared counter with a read-modify-write,
+// and a thief moves the victim's lines once for a whole run instead of once an
+// entry.
 //
 // A push only publishes with a release store: the caller orders it before its
 // look at the sleeper count, either with a full barrier (fullBarrier) or, when
@@ -19,6 +28,8 @@ class JobDeque
 {
 public:
     static constexpr int64_t kCapacity = 1024;
+    // Most entries one steal takes.
+    static constexpr int kMaxSteal = 32;
 
     JobDeque() = default;
     JobDeque(const JobDeque&) = delete;
@@ -28,12 +39,8 @@ public:
     bool Push(JobGroup* group, bool fullBarrier)
     {
         int64_t b = m_Bottom.load(std::memory_order_relaxed);
-        if (b - m_TopSeen >= kCapacity)
-        {
-            m_TopSeen = m_Top.load(std::memory_order_acquire);
-            if (b - m_TopSeen >= kCapacity)
-                return false;
-        }
+        if (b - m_TopSeen >= kCapacity && b - RefreshTopSeen() >= kCapacity)
+            return false;
         m_Slots[b & kMask].store(group, std::memory_order_relaxed);
         if (fullBarrier)
             m_Bottom.store(b + 1, std::memory_order_seq_cst);
@@ -46,28 +53,17 @@ public:
     JobGroup* Pop()
     {
         int64_t b = m_Bottom.load(std::memory_order_relaxed);
-        // Top only grows, so a stale top that says empty is right; reading our
-        // own copy keeps the thieves' line out of the common case.
+        // m_TopSeen never exceeds the settled top, so saying empty is right;
+        // reading our own copy keeps the thieves' line out of the idle case.
         if (b <= m_TopSeen)
             return nullptr;
         --b;
         m_Bottom.store(b, std::memory_order_seq_cst);
-        int64_t t = m_Top.load(std::memory_order_seq_cst);
-        m_TopSeen = t;
-        if (t > b)
-        {
-            m_Bottom.store(b + 1, std::memory_order_relaxed);
-            return nullptr;
-        }
-        JobGroup* group = m_Slots[b & kMask].load(std::memory_order_relaxed);
-        if (t == b)
-        {
-            // Last entry: race the thieves for it.
-            if (!m_Top.compare_exchange_strong(t, t + 1, std::memory_order_seq_cst, std::memory_order_relaxed))
-                group = nullptr;
-            m_Bottom.store(b + 1, std::memory_order_relaxed);
-        }
-        return group;
+        // Every claim ends at or below what we read here, and a claim made
+        // later sees our bottom and stays below it.
+        if (m_Top.load(std::memory_order_seq_cst) <= b)
+            return m_Slots[b & kMask].load(std::memory_order_relaxed);
+        return PopContended(b);
     }
 
     // Owner only: the `want` newest entries for one barrier instead of one each,
@@ -84,52 +80,35 @@ public:
             return 0;
         int64_t nb = b - want;
         m_Bottom.store(nb, std::memory_order_seq_cst);
-        int64_t t = m_Top.load(std::memory_order_seq_cst);
-        m_TopSeen = t;
-        if (t + kKeepForThieves <= nb)
+        if (m_Top.load(std::memory_order_seq_cst) + kKeepForThieves <= nb)
         {
-            // A thief can only be racing for an entry at t, far below ours.
             for (int i = 0; i < want; ++i)
                 out[i] = m_Slots[(nb + i) & kMask].load(std::memory_order_relaxed);
             return want;
         }
-        if (t < nb)
-        {
-            // Thieves got ahead: give back all but the newest (no thief can
-            // reach it while entries below nb remain).
-            m_Bottom.store(b - 1, std::memory_order_seq_cst);
-            out[0] = m_Slots[(b - 1) & kMask].load(std::memory_order_relaxed);
-            return 1;
-        }
-        if (t >= b)
-        {
-            m_Bottom.store(b, std::memory_order_relaxed);
+        return TakeNewestContended(out, b, nb);
+    }
+
+    // Any thread: moves up to `max` of the oldest entries (at most half of
+    // what is queued, rounded up) to out, oldest first; returns how many. 0
+    // when empty or when another thief is at this deque.
+    int Steal(JobGroup** out, int max)
+    {
+        int64_t t = m_Top.load(std::memory_order_acquire);
+        if (t >= m_Bottom.load(std::memory_order_acquire) || m_StealLock.load(std::memory_order_relaxed) != 0)
             return 0;
-        }
-        // Everything left is ours except the entry at t, which a thief that saw
-        // the old bottom may be taking: race for it as for a last entry.
-        int n = 0;
-        JobGroup* oldest = m_Slots[t & kMask].load(std::memory_order_relaxed);
-        int64_t expected = t;
-        if (m_Top.compare_exchange_strong(expected, t + 1, std::memory_order_seq_cst, std::memory_order_relaxed))
-            out[n++] = oldest;
-        for (int64_t i = t + 1; i < b; ++i)
-            out[n++] = m_Slots[i & kMask].load(std::memory_order_relaxed);
-        m_Bottom.store(t + 1, std::memory_order_relaxed);
+        if (m_StealLock.exchange(1, std::memory_order_acquire) != 0)
+            return 0;
+        int n = ClaimLocked(out, max);
+        m_StealLock.store(0, std::memory_order_release);
         return n;
     }
 
-    // Any thread: the oldest entry, or null when empty or lost to another thief.
+    // Any thread: the oldest entry, or null.
     JobGroup* Steal()
     {
-        int64_t t = m_Top.load(std::memory_order_seq_cst);
-        int64_t b = m_Bottom.load(std::memory_order_seq_cst);
-        if (t >= b)
-            return nullptr;
-        JobGroup* group = m_Slots[t & kMask].load(std::memory_order_relaxed);
-        if (!m_Top.compare_exchange_strong(t, t + 1, std::memory_order_seq_cst, std::memory_order_relaxed))
-            return nullptr;
-        return group;
+        JobGroup* group = nullptr;
+        return Steal(&group, 1) == 1 ? group : nullptr;
     }
 
     // Any thread: a snapshot of the number of entries.
@@ -139,7 +118,9 @@ public:
         return n > 0 ? n : 0;
     }
 
-    // Any thread; sequentially consistent so sleepers can rely on it.
+    // Any thread; sequentially consistent so sleepers can rely on it. A claim
+    // being shrunk may hide entries for a moment: the thief holding it takes
+    // them.
     bool LooksEmpty() const
     {
         return m_Top.load(std::memory_order_seq_cst) >= m_Bottom.load(std::memory_order_seq_cst);
@@ -148,8 +129,19 @@ public:
 private:
     static constexpr int64_t kMask = kCapacity - 1;
 
+    int ClaimLocked(JobGroup** out, int max);
+    JobGroup* PopContended(int64_t b);
+    int TakeNewestContended(JobGroup** out, int64_t b, int64_t nb);
+    int64_t RefreshTopSeen();
+    void LockAsOwner();
+    void Unlock() { m_StealLock.store(0, std::memory_order_release); }
+
+    // Thieves write both: one line.
     alignas(64) std::atomic<int64_t> m_Top{0};
+    std::atomic<uint32_t> m_StealLock{0};
     alignas(64) std::atomic<int64_t> m_Bottom{0};
-    int64_t m_TopSeen = 0; // owner's last look at m_Top (never above it)
+    // Owner's last settled look at m_Top (never above it): only read under
+    // the steal lock, since a claim may be shrunk again.
+    int64_t m_TopSeen = 0;
     alignas(64) std::atomic<JobGroup*> m_Slots[kCapacity] = {};
 };

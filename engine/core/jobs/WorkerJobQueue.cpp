@@ -23,7 +23,6 @@ constexpr int kSubmitterDeques = 32;
 // Queues with deques alive at once (tests and tools create a few).
 constexpr int kMaxLiveQueues = 64;
 constexpr int kBindingsPerThread = 4;
-constexpr int64_t kStealBatch = 256;
 
 struct LiveQueue
 {
@@ -400,6 +399,10 @@ JobGroup* WorkerJobQueue::StealFromOthers(JobDeque* own)
     int inUse = m_DequesInUse.load(std::memory_order_seq_cst);
     if (inUse == 0)
         return nullptr;
+    // A thread with a deque of its own takes a run of entries in one trip and
+    // queues all but the first, where others may steal them in turn.
+    const int most = own != nullptr ? JobDeque::kMaxSteal : 1;
+    JobGroup* stolen[JobDeque::kMaxSteal];
     // Start somewhere else each time so thieves spread over the victims.
     uint32_t start = t_Slots.stealCursor++ % static_cast<uint32_t>(inUse);
     for (int k = 0; k < inUse; ++k)
@@ -410,25 +413,14 @@ JobGroup* WorkerJobQueue::StealFromOthers(JobDeque* own)
         JobDeque* victim = &m_Deques[i];
         if (victim == own)
             continue;
-        JobGroup* group = victim->Steal();
-        if (group == nullptr)
+        int n = victim->Steal(stolen, most);
+        if (n == 0)
             continue;
-        // Take up to half of a backlog in one trip: the victim's lines are hot
-        // now, and the rest stays stealable from our deque should we stall.
-        if (own != nullptr)
-        {
-            int64_t extra = victim->ApproxSize() / 2;
-            if (extra > kStealBatch)
-                extra = kStealBatch;
-            for (int64_t n = 0; n < extra; ++n)
-            {
-                JobGroup* more = victim->Steal();
-                if (more == nullptr)
-                    break;
-                PushReady(more, own);
-            }
-        }
-        return group;
+        for (int m = 1; m < n; ++m)
+            PushReady(stolen[m], own);
+        if (n > 1)
+            Wake(n - 1);
+        return stolen[0];
     }
     return nullptr;
 }

@@ -69,7 +69,48 @@ TEST(JobDeque, OwnerEndTable)
     EXPECT_EQ(Number(full.Steal()), 2u);
 }
 
-TEST(JobDeque, EveryEntryIsTakenOnceWhileThievesStealAcrossWrapArounds)
+TEST(JobDeque, StealTakesHalfTheOldestUpToItsLimit)
+{
+    // Queued entries, most asked for, entries taken (oldest first).
+    struct Case
+    {
+        uint32_t queued;
+        int most;
+        int taken;
+    };
+    const Case cases[] = {
+        {0, 8, 0},
+        {1, 8, 1}, // half rounds up: a lone entry can be stolen
+        {2, 8, 1},
+        {7, 8, 4},
+        {7, 2, 2},
+        {1000, JobDeque::kMaxSteal, JobDeque::kMaxSteal},
+    };
+    for (const Case& c : cases)
+    {
+        JobDeque deque;
+        for (uint32_t i = 1; i <= c.queued; ++i)
+            ASSERT_TRUE(deque.Push(Entry(i), true));
+        JobGroup* out[JobDeque::kMaxSteal] = {};
+        ASSERT_EQ(deque.Steal(out, c.most), c.taken) << c.queued << " " << c.most;
+        for (int i = 0; i < c.taken; ++i)
+            EXPECT_EQ(Number(out[i]), 1u + static_cast<uint32_t>(i));
+        uint32_t left = c.queued - static_cast<uint32_t>(c.taken);
+        EXPECT_EQ(deque.ApproxSize(), static_cast<int64_t>(left));
+        // The rest comes out at the owner's end, newest first; the owner's
+        // first look past the thieves' claim settles under the steal lock.
+        for (uint32_t i = 0; i < left; ++i)
+            ASSERT_EQ(Number(deque.Pop()), c.queued - i);
+        EXPECT_EQ(deque.Pop(), nullptr);
+        EXPECT_TRUE(deque.LooksEmpty());
+        // Pushing after a drained steal reuses the slots in order.
+        ASSERT_TRUE(deque.Push(Entry(5000), true));
+        EXPECT_EQ(Number(deque.Steal()), 5000u);
+        EXPECT_EQ(deque.Pop(), nullptr);
+    }
+}
+
+TEST(JobDeque, EveryEntryIsTakenOnceWhileThievesStealRunsAcrossWrapArounds)
 {
     // The owner pushes in bursts and takes back from its end in both ways
     // while three thieves steal; the slots wrap around many times over.
@@ -79,15 +120,20 @@ TEST(JobDeque, EveryEntryIsTakenOnceWhileThievesStealAcrossWrapArounds)
     std::atomic<bool> ownerDone{false};
     auto take = [&](JobGroup* g) { taken[Number(g)].fetch_add(1, std::memory_order_relaxed); };
 
+    // One thief takes single entries, the others runs of up to 5 and up to
+    // the most a steal takes, so claims often reach into what the owner pops.
+    const int most[] = {1, 5, JobDeque::kMaxSteal};
     std::vector<std::thread> thieves;
     for (int t = 0; t < 3; ++t)
-        thieves.emplace_back([&] {
+        thieves.emplace_back([&, t] {
+            JobGroup* out[JobDeque::kMaxSteal];
             for (;;)
             {
                 bool done = ownerDone.load(std::memory_order_acquire);
-                if (JobGroup* g = deque.Steal())
-                    take(g);
-                else if (done && deque.LooksEmpty())
+                int n = deque.Steal(out, most[t]);
+                for (int i = 0; i < n; ++i)
+                    take(out[i]);
+                if (n == 0 && done && deque.LooksEmpty())
                     return;
             }
         });

@@ -1,0 +1,108 @@
+// The deque's slow paths: everything that takes the steal lock.
+#include "engine/core/jobs/JobDeque.h"
+
+#include <cassert>
+#include <sched.h>
+
+namespace
+{
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+} // namespace
+
+void JobDeque::LockAsOwner()
+{
+    // A thief holds the lock for a few loads; yield only if it was preempted.
+    for (int spins = 0; m_StealLock.exchange(1, std::memory_order_acquire) != 0; ++spins)
+    {
+        while (m_StealLock.load(std::memory_order_relaxed) != 0)
+        {
+            if (++spins < 64)
+                CpuRelax();
+            else
+                sched_yield();
+        }
+    }
+}
+
+int JobDeque::ClaimLocked(JobGroup** out, int max)
+{
+    // Only holders of the lock move top, so this read is settled.
+    int64_t t = m_Top.load(std::memory_order_relaxed);
+    int64_t n = (m_Bottom.load(std::memory_order_acquire) - t + 1) / 2;
+    if (n > max)
+        n = max;
+    if (n <= 0)
+        return 0;
+    m_Top.store(t + n, std::memory_order_seq_cst);
+    int64_t b = m_Bottom.load(std::memory_order_seq_cst);
+    if (t + n > b)
+    {
+        // The owner popped into the claim: keep what lies below its bottom.
+        // Its pops that found our claim in their way wait for the lock.
+        n = b > t ? b - t : 0;
+        m_Top.store(t + n, std::memory_order_relaxed);
+    }
+    for (int64_t i = 0; i < n; ++i)
+        out[i] = m_Slots[(t + i) & kMask].load(std::memory_order_relaxed);
+    return static_cast<int>(n);
+}
+
+JobGroup* JobDeque::PopContended(int64_t b)
+{
+    LockAsOwner();
+    int64_t t = m_Top.load(std::memory_order_relaxed);
+    JobGroup* group = nullptr;
+    if (t <= b)
+        group = m_Slots[b & kMask].load(std::memory_order_relaxed);
+    else
+    {
+        // Thieves took everything; a settled claim never passes the bottom
+        // the owner had before this pop.
+        assert(t == b + 1);
+        m_Bottom.store(b + 1, std::memory_order_relaxed);
+    }
+    m_TopSeen = t;
+    Unlock();
+    return group;
+}
+
+int JobDeque::TakeNewestContended(JobGroup** out, int64_t b, int64_t nb)
+{
+    LockAsOwner();
+    int64_t t = m_Top.load(std::memory_order_relaxed);
+    m_TopSeen = t;
+    int n = 0;
+    if (t + kKeepForThieves <= nb)
+    {
+        // Only a claim being shrunk was in the way.
+        n = static_cast<int>(b - nb);
+        for (int i = 0; i < n; ++i)
+            out[i] = m_Slots[(nb + i) & kMask].load(std::memory_order_relaxed);
+    }
+    else if (t < b)
+    {
+        // Thieves got close: give back all but the newest.
+        m_Bottom.store(b - 1, std::memory_order_relaxed);
+        out[0] = m_Slots[(b - 1) & kMask].load(std::memory_order_relaxed);
+        n = 1;
+    }
+    else
+        m_Bottom.store(b, std::memory_order_relaxed);
+    Unlock();
+    return n;
+}
+
+int64_t JobDeque::RefreshTopSeen()
+{
+    LockAsOwner();
+    m_TopSeen = m_Top.load(std::memory_order_relaxed);
+    Unlock();
+    return m_TopSeen;
+}
