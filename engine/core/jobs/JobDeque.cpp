@@ -36,10 +36,13 @@ int JobDeque::ClaimLocked(JobGroup** out, int max)
     // Only holders of the lock move top, so this read is settled.
     int64_t t = m_Top.load(std::memory_order_relaxed);
     int64_t n = (m_Bottom.load(std::memory_order_acquire) - t + 1) / 2;
-    if (n > max)
-        n = max;
     if (n <= 0)
         return 0;
+    if (n > max)
+        n = max;
+    // A look before the claim, so only a hint: the claim is settled below.
+    if (n > 1 && (reinterpret_cast<uintptr_t>(m_Slots[t & kMask].load(std::memory_order_relaxed)) & kTakeAloneBit))
+        n = 1;
     m_Top.store(t + n, std::memory_order_seq_cst);
     int64_t b = m_Bottom.load(std::memory_order_seq_cst);
     if (t + n > b)

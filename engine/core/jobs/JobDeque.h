@@ -16,6 +16,10 @@
 // and a thief moves the victim's lines once for a whole run instead of once an
 // entry.
 //
+// An entry pushed with the take-alone mark (a reference to a parallel job,
+// which every taker drains by itself) is stolen on its own: a thief that took
+// several would only queue the rest again for the others.
+//
 // A push only publishes with a release store: the caller orders it before its
 // look at the sleeper count, either with a full barrier (fullBarrier) or, when
 // sleepers issue a process-wide barrier before their last look, for free.
@@ -30,6 +34,15 @@ public:
     static constexpr int64_t kCapacity = 1024;
     // Most entries one steal takes.
     static constexpr int kMaxSteal = 32;
+
+    static JobGroup* MarkTakeAlone(JobGroup* group)
+    {
+        return reinterpret_cast<JobGroup*>(reinterpret_cast<uintptr_t>(group) | kTakeAloneBit);
+    }
+    static JobGroup* Unmarked(JobGroup* entry)
+    {
+        return reinterpret_cast<JobGroup*>(reinterpret_cast<uintptr_t>(entry) & ~kTakeAloneBit);
+    }
 
     JobDeque() = default;
     JobDeque(const JobDeque&) = delete;
@@ -128,6 +141,7 @@ public:
 
 private:
     static constexpr int64_t kMask = kCapacity - 1;
+    static constexpr uintptr_t kTakeAloneBit = 1; // groups are cache-line aligned
 
     int ClaimLocked(JobGroup** out, int max);
     JobGroup* PopContended(int64_t b);

@@ -2,6 +2,7 @@
 // dependency attachment, readiness, execution and completion.
 #include "engine/core/jobs/JobGroup.h"
 
+#include "engine/core/jobs/JobDeque.h"
 #include "engine/core/jobs/WorkerJobQueue.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -262,8 +263,9 @@ void FinishEmptyGroup(JobGroup* group)
     RecycleGroup(group);
 }
 
-void Execute(JobGroup* group)
+void Execute(JobGroup* entry)
 {
+    JobGroup* group = JobDeque::Unmarked(entry);
     if (group->kind == kJobGroupSingle)
     {
         group->func(group->userData);

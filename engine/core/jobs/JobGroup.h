@@ -105,6 +105,6 @@ void ReleaseDependency(JobGroup* group, JobGroup** ready = nullptr);
 void ScheduleAfter(JobGroup* group, const JobTicket& dependency, JobGroup** ready = nullptr);
 // A ready parallel group with nothing to run: completion, then done.
 void FinishEmptyGroup(JobGroup* group);
-// Runs what a queue entry refers to on the calling thread.
-void Execute(JobGroup* group);
+// Runs what a queue entry (marked or not) refers to on the calling thread.
+void Execute(JobGroup* entry);
 } // namespace jobs

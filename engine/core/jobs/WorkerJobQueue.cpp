@@ -509,8 +509,9 @@ int WorkerJobQueue::PushReferences(JobGroup* group, JobDeque* own)
     group->claimBlock = block < 1 ? 1 : (block > 64 ? 64 : block);
     group->remaining.store(count, std::memory_order_relaxed);
     group->references.store(refs + 1, std::memory_order_relaxed);
+    JobGroup* entry = JobDeque::MarkTakeAlone(group);
     for (uint32_t i = 0; i < refs; ++i)
-        PushReady(group, own);
+        PushReady(entry, own);
     return static_cast<int>(refs);
 }
 
