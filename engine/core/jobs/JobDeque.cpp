@@ -33,24 +33,26 @@ void JobDeque::LockAsOwner()
 
 int JobDeque::ClaimLocked(JobGroup** out, int max)
 {
-    // Only holders of the lock move top, so this read is settled.
-    int64_t t = m_Top.load(std::memory_order_relaxed);
-    int64_t n = (m_Bottom.load(std::memory_order_acquire) - t + 1) / 2;
-    if (n <= 0)
-        return 0;
-    if (n > max)
-        n = max;
-    // A look before the claim, so only a hint: the claim is settled below.
+    // Claim the most first, then look at the bottom once: the claim is cut
+    // to half of what lies below it (rounded up). Owner pops that found the
+    // wide claim in their way wait for the lock and see the cut one.
+    int64_t n = max;
+    int64_t t = m_Top.fetch_add(n, std::memory_order_seq_cst);
+    int64_t b = m_Bottom.load(std::memory_order_seq_cst);
+    int64_t half = (b - t + 1) / 2;
+    if (half < n)
+        n = half > 0 ? half : 0;
     if (n > 1 && (reinterpret_cast<uintptr_t>(m_Slots[t & kMask].load(std::memory_order_relaxed)) & kTakeAloneBit))
         n = 1;
-    m_Top.store(t + n, std::memory_order_seq_cst);
-    int64_t b = m_Bottom.load(std::memory_order_seq_cst);
-    if (t + n > b)
-    {
-        // The owner popped into the claim: keep what lies below its bottom.
-        // Its pops that found our claim in their way wait for the lock.
-        n = b > t ? b - t : 0;
+    if (n != max)
         m_Top.store(t + n, std::memory_order_relaxed);
+    if (n == 0)
+    {
+        // The advertised bottom ran ahead of the owner's pops: take it back
+        // unless the owner has advertised anew meanwhile.
+        int64_t advert = m_Advert.load(std::memory_order_relaxed);
+        if (advert > t)
+            m_Advert.compare_exchange_strong(advert, t, std::memory_order_relaxed);
     }
     for (int64_t i = 0; i < n; ++i)
         out[i] = m_Slots[(t + i) & kMask].load(std::memory_order_relaxed);
@@ -69,6 +71,7 @@ JobGroup* JobDeque::PopContended(int64_t b)
         // Thieves took everything; a settled claim never passes the bottom
         // the owner had before this pop.
         assert(t == b + 1);
+        m_OwnBottom = b + 1;
         m_Bottom.store(b + 1, std::memory_order_relaxed);
     }
     m_TopSeen = t;
@@ -92,12 +95,16 @@ int JobDeque::TakeNewestContended(JobGroup** out, int64_t b, int64_t nb)
     else if (t < b)
     {
         // Thieves got close: give back all but the newest.
+        m_OwnBottom = b - 1;
         m_Bottom.store(b - 1, std::memory_order_relaxed);
         out[0] = m_Slots[(b - 1) & kMask].load(std::memory_order_relaxed);
         n = 1;
     }
     else
+    {
+        m_OwnBottom = b;
         m_Bottom.store(b, std::memory_order_relaxed);
+    }
     Unlock();
     return n;
 }

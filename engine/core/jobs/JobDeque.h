@@ -6,15 +6,22 @@
 //
 // A thief first takes the deque's steal lock (a busy lock sends it to another
 // victim), claims a run of entries by moving `top` past them, then looks at
-// `bottom` again: if the owner has popped into the claimed run meanwhile, the
-// thief shrinks its claim to what is left below `bottom`. The owner publishes
-// its new bottom before it looks at `top`, so of an owner pop and a thief's
-// claim at least one sees the other. An owner pop that finds `top` past its
-// entry takes the steal lock, which settles the claim, and looks again.
+// `bottom`: the claim is then cut to what it may keep, which never reaches
+// past the bottom it saw. The owner publishes its new bottom before it looks
+// at `top`, so of an owner pop and a thief's claim at least one sees the
+// other. An owner pop that finds `top` past its entry takes the steal lock,
+// which settles the claim, and looks again.
 //
 // So the owner's common paths touch no shared counter with a read-modify-write,
 // and a thief moves the victim's lines once for a whole run instead of once an
 // entry.
+//
+// Every time a thief reads `bottom`, the owner's next push has to fetch that
+// line back, which on a machine with slow cache transfers costs more than a
+// small job. So the owner also advertises its bottom in a line of its own, but
+// only every kAdvertStride pushes (and whenever it starts waiting); idle
+// threads poll the advertised bottom and look at the real one only now and
+// then, after a wake-up, or before they sleep.
 //
 // An entry pushed with the take-alone mark (a reference to a parallel job,
 // which every taker drains by itself) is stolen on its own: a thief that took
@@ -33,7 +40,9 @@ class JobDeque
 public:
     static constexpr int64_t kCapacity = 1024;
     // Most entries one steal takes.
-    static constexpr int kMaxSteal = 32;
+    static constexpr int kMaxSteal = 128;
+    // Pushes between two advertisements of the bottom.
+    static constexpr int64_t kAdvertStride = 16;
 
     static JobGroup* MarkTakeAlone(JobGroup* group)
     {
@@ -51,26 +60,34 @@ public:
     // Owner only. False when full (the caller queues elsewhere).
     bool Push(JobGroup* group, bool fullBarrier)
     {
-        int64_t b = m_Bottom.load(std::memory_order_relaxed);
+        int64_t b = m_OwnBottom;
         if (b - m_TopSeen >= kCapacity && b - RefreshTopSeen() >= kCapacity)
             return false;
         m_Slots[b & kMask].store(group, std::memory_order_relaxed);
+        m_OwnBottom = b + 1;
+        // Thieves last read the slots ahead: fetch their line for writing
+        // before the pushes reach it.
+        if ((b & 7) == 0)
+            PrefetchForWrite(&m_Slots[(b + 16) & kMask]);
         if (fullBarrier)
             m_Bottom.store(b + 1, std::memory_order_seq_cst);
         else
             m_Bottom.store(b + 1, std::memory_order_release);
+        if (b + 1 - m_AdvertSeen >= kAdvertStride)
+            Advertise();
         return true;
     }
 
     // Owner only: the newest entry, or null.
     JobGroup* Pop()
     {
-        int64_t b = m_Bottom.load(std::memory_order_relaxed);
+        int64_t b = m_OwnBottom;
         // m_TopSeen never exceeds the settled top, so saying empty is right;
         // reading our own copy keeps the thieves' line out of the idle case.
         if (b <= m_TopSeen)
             return nullptr;
         --b;
+        m_OwnBottom = b;
         m_Bottom.store(b, std::memory_order_seq_cst);
         // Every claim ends at or below what we read here, and a claim made
         // later sees our bottom and stays below it.
@@ -87,11 +104,12 @@ public:
     static constexpr int64_t kKeepForThieves = 64;
     int TakeNewest(JobGroup** out, int want)
     {
-        int64_t b = m_Bottom.load(std::memory_order_relaxed);
+        int64_t b = m_OwnBottom;
         // A stale top only overstates the size; the fresh one decides below.
         if (b - m_TopSeen < want + kKeepForThieves)
             return 0;
         int64_t nb = b - want;
+        m_OwnBottom = nb;
         m_Bottom.store(nb, std::memory_order_seq_cst);
         if (m_Top.load(std::memory_order_seq_cst) + kKeepForThieves <= nb)
         {
@@ -104,11 +122,14 @@ public:
 
     // Any thread: moves up to `max` of the oldest entries (at most half of
     // what is queued, rounded up) to out, oldest first; returns how many. 0
-    // when empty or when another thief is at this deque.
-    int Steal(JobGroup** out, int max)
+    // when empty or when another thief is at this deque. Unless exact, a
+    // deque whose advertised entries are gone counts as empty.
+    int Steal(JobGroup** out, int max, bool exact = true)
     {
-        int64_t t = m_Top.load(std::memory_order_acquire);
-        if (t >= m_Bottom.load(std::memory_order_acquire) || m_StealLock.load(std::memory_order_relaxed) != 0)
+        if (m_StealLock.load(std::memory_order_relaxed) != 0)
+            return 0;
+        const std::atomic<int64_t>& bottom = exact ? m_Bottom : m_Advert;
+        if (bottom.load(std::memory_order_relaxed) <= m_Top.load(std::memory_order_relaxed))
             return 0;
         if (m_StealLock.exchange(1, std::memory_order_acquire) != 0)
             return 0;
@@ -138,9 +159,29 @@ public:
     {
         return m_Top.load(std::memory_order_seq_cst) >= m_Bottom.load(std::memory_order_seq_cst);
     }
+    // Any thread: like LooksEmpty, from the advertised bottom.
+    bool LooksEmptyAdvertised() const
+    {
+        return m_Top.load(std::memory_order_relaxed) >= m_Advert.load(std::memory_order_relaxed);
+    }
+    // Owner: publishes the whole deque to LooksEmptyAdvertised.
+    void Advertise()
+    {
+        m_AdvertSeen = m_OwnBottom;
+        m_Advert.store(m_OwnBottom, std::memory_order_relaxed);
+    }
 
 private:
     static constexpr int64_t kMask = kCapacity - 1;
+
+    static void PrefetchForWrite(const void* p)
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
+#else
+        __builtin_prefetch(p, 1, 3);
+#endif
+    }
     static constexpr uintptr_t kTakeAloneBit = 1; // groups are cache-line aligned
 
     int ClaimLocked(JobGroup** out, int max);
@@ -154,6 +195,10 @@ private:
     alignas(64) std::atomic<int64_t> m_Top{0};
     std::atomic<uint32_t> m_StealLock{0};
     alignas(64) std::atomic<int64_t> m_Bottom{0};
+    alignas(64) std::atomic<int64_t> m_Advert{0};
+    // Owner only, in a line nobody else reads.
+    alignas(64) int64_t m_OwnBottom = 0;
+    int64_t m_AdvertSeen = 0;
     // Owner's last settled look at m_Top (never above it): only read under
     // the steal lock, since a claim may be shrunk again.
     int64_t m_TopSeen = 0;

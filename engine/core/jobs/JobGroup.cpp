@@ -17,23 +17,27 @@ namespace
 {
 // Groups are carved in chunks that live as long as the process: tickets are
 // plain values and may be checked long after their work ended.
-constexpr uint32_t kChunkShift = 8;
+constexpr uint32_t kChunkShift = 9;
 constexpr uint32_t kChunkSize = 1u << kChunkShift;
 constexpr uint32_t kMaxChunks = 16384;
 
 // Free groups move between threads in arrays, not chains: a group freed on a
 // worker was last written there, and walking a chain of such groups misses
 // the cache once per link with nothing to overlap it. An array lets the taker
-// prefetch the groups it hands out next.
-constexpr uint32_t kBatchSize = 32;
+// prefetch the groups it hands out next. Each free group travels with its
+// tag, so handing one out reads nothing from its line: the line may still sit
+// in the cache of the thread that ran it, and the writes of the new use only
+// need it later.
+constexpr uint32_t kBatchSize = 256;
 constexpr uint32_t kCacheSize = 3 * kBatchSize; // a thread hands back a batch when full
-constexpr uint32_t kPrefetchAhead = 8;
+constexpr uint32_t kPrefetchAhead = 16;
 
 struct FreeBatch
 {
     void* link; // first word: link of the shared stacks
     uint32_t count;
     JobGroup* items[kBatchSize];
+    uint32_t tags[kBatchSize];
     FreeBatch* allNext; // the list of every batch record ever made
 };
 
@@ -62,23 +66,27 @@ FreeBatch* TakeEmptyBatch()
     return batch;
 }
 
-void HandBack(JobGroup* const* groups, uint32_t count)
+void HandBack(JobGroup* const* groups, const uint32_t* tags, uint32_t count)
 {
     FreeBatch* batch = TakeEmptyBatch();
     batch->count = count;
     for (uint32_t i = 0; i < count; ++i)
+    {
         batch->items[i] = groups[i];
+        batch->tags[i] = tags[i];
+    }
     s_FullBatches.Push(batch);
 }
 
 struct GroupCache
 {
     JobGroup* items[kCacheSize];
+    uint32_t tags[kCacheSize];
     uint32_t count = 0;
     ~GroupCache()
     {
         for (uint32_t done = 0; done < count; done += kBatchSize)
-            HandBack(items + done, count - done < kBatchSize ? count - done : kBatchSize);
+            HandBack(items + done, tags + done, count - done < kBatchSize ? count - done : kBatchSize);
         count = 0;
     }
 };
@@ -116,23 +124,30 @@ __attribute__((noinline)) void CarveChunk(GroupCache& cache)
     // Keep one batch, share the rest.
     uint32_t kept = 0;
     for (uint32_t i = 0; i < kBatchSize; ++i)
-        cache.items[kept++] = &groups[kChunkSize - 1 - i];
+    {
+        cache.items[kept] = &groups[kChunkSize - 1 - i];
+        cache.tags[kept++] = 0;
+    }
     cache.count = kept;
+    const uint32_t zeroTags[kBatchSize] = {};
     for (uint32_t first = 0; first + kBatchSize <= kChunkSize - kBatchSize; first += kBatchSize)
     {
         JobGroup* batch[kBatchSize];
         for (uint32_t i = 0; i < kBatchSize; ++i)
             batch[i] = &groups[first + i];
-        HandBack(batch, kBatchSize);
+        HandBack(batch, zeroTags, kBatchSize);
     }
 }
 
 // Hands the oldest batch back so groups freed on workers reach the submitters.
 __attribute__((noinline)) void HandBackOldest(GroupCache& cache)
 {
-    HandBack(cache.items, kBatchSize);
+    HandBack(cache.items, cache.tags, kBatchSize);
     for (uint32_t i = kBatchSize; i < kCacheSize; ++i)
+    {
         cache.items[i - kBatchSize] = cache.items[i];
+        cache.tags[i - kBatchSize] = cache.tags[i];
+    }
     cache.count -= kBatchSize;
 }
 
@@ -142,7 +157,13 @@ __attribute__((noinline)) void RefillCache(GroupCache& cache)
     {
         uint32_t n = batch->count;
         for (uint32_t i = 0; i < n; ++i)
+        {
             cache.items[i] = batch->items[i];
+            cache.tags[i] = batch->tags[i];
+        }
+        // Handed out from the end: start on the lines of the first few.
+        for (uint32_t i = n > kPrefetchAhead ? n - kPrefetchAhead : 0; i < n; ++i)
+            PrefetchForWrite(cache.items[i]);
         cache.count = n;
         s_EmptyBatches.Push(batch);
         return;
@@ -162,6 +183,7 @@ JobGroup* AllocateGroup(WorkerJobQueue* queue)
     if (cache.count == 0)
         RefillCache(cache);
     JobGroup* g = cache.items[--cache.count];
+    g->freshTag = cache.tags[cache.count];
     // The groups handed out next were likely last written by another thread.
     if (cache.count >= kPrefetchAhead)
         PrefetchForWrite(cache.items[cache.count - kPrefetchAhead]);
@@ -179,6 +201,9 @@ void RecycleGroup(JobGroup* group)
     GroupCache& cache = t_Cache;
     if (cache.count == kCacheSize)
         HandBackOldest(cache);
+    // Only completion moves the tag, and a free group is complete: this read
+    // is settled, and the recycling thread just wrote the line.
+    cache.tags[cache.count] = TagOf(group->state.load(std::memory_order_relaxed));
     cache.items[cache.count++] = group;
 }
 

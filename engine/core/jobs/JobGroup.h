@@ -12,7 +12,9 @@
 // a group bumps the tag and takes the chain in one compare-and-swap, so a
 // dependency can never attach to a later use of a recycled group.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/core/jobs/JobTypes.h"
 
@@ -42,6 +44,9 @@ struct alignas(64) JobGroup
     uint32_t kind;
     uint32_t nextContinuation; // pool index + 1 of the next group in a continuation chain
     std::atomic<uint32_t> pendingDependencies;
+    // The tag at allocation, written by the allocating thread: its ticket is
+    // made from this copy, which that thread's own store hands back at once.
+    uint32_t freshTag;
 
     // Second line: parallel groups and job lists only (set up when queued).
     alignas(64) JobCompletionFunc completion;
@@ -52,6 +57,8 @@ struct alignas(64) JobGroup
     std::atomic<uint32_t> references;
 };
 static_assert(sizeof(JobGroup) == 128, "a job group is two cache lines");
+static_assert(std::is_standard_layout<JobGroup>::value && offsetof(JobGroup, state) == 0,
+              "tickets read the state word at the start of the group");
 
 namespace jobs
 {
@@ -80,20 +87,19 @@ inline void SetUpParallel(JobGroup* group, uint32_t kind, uint32_t count, JobCom
 void RecycleGroup(JobGroup* group);
 JobGroup* GroupFromIndex(uint32_t poolIndex);
 
+// The ticket of a group just allocated, before it is scheduled.
 inline JobTicket TicketOf(JobGroup* group)
 {
     JobTicket t;
     t.group = group;
-    t.tag = TagOf(group->state.load(std::memory_order_relaxed));
+    t.tag = group->freshTag;
     return t;
 }
 
 // Checked on every wait and every help round: kept inline.
 inline bool IsComplete(const JobTicket& ticket)
 {
-    if (ticket.group == nullptr)
-        return true;
-    return TagOf(ticket.group->state.load(std::memory_order_acquire)) != ticket.tag;
+    return ticket.group == nullptr || CurrentTag(ticket.group) != ticket.tag;
 }
 // Makes `group` wait for `dependency`; false when the dependency is already
 // complete (nothing attached).

@@ -127,22 +127,9 @@ bool ExecuteOneJobIfAny()
     return queue != nullptr && queue->ExecuteOneJob();
 }
 
-bool IsJobTicketComplete(const JobTicket& ticket)
+void WaitForIncompleteJobTicket(const JobTicket& ticket)
 {
-    return jobs::IsComplete(ticket);
-}
-
-void WaitForJobTicketKeep(const JobTicket& ticket)
-{
-    if (jobs::IsComplete(ticket))
-        return;
     ticket.group->queue.load(std::memory_order_acquire)->WaitForTicket(ticket);
-}
-
-void WaitForJobTicket(JobTicket& ticket)
-{
-    WaitForJobTicketKeep(ticket);
-    ticket.Reset();
 }
 
 void SetGlobalJobDependency(const JobTicket& ticket)

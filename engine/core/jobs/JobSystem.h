@@ -28,10 +28,24 @@ int JobQueueWorkerCount();
 // Runs one pending job of the global queue on the calling thread.
 bool ExecuteOneJobIfAny();
 
-bool IsJobTicketComplete(const JobTicket& ticket);
+// Checked inline: waiting for many tickets in a row then costs a load each.
+inline bool IsJobTicketComplete(const JobTicket& ticket)
+{
+    return ticket.group == nullptr || jobs::CurrentTag(ticket.group) != ticket.tag;
+}
+// The waiting part of WaitForJobTicketKeep.
+void WaitForIncompleteJobTicket(const JobTicket& ticket);
+inline void WaitForJobTicketKeep(const JobTicket& ticket)
+{
+    if (!IsJobTicketComplete(ticket))
+        WaitForIncompleteJobTicket(ticket);
+}
 // Waits until the ticket's work is done (helping meanwhile), then empties it.
-void WaitForJobTicket(JobTicket& ticket);
-void WaitForJobTicketKeep(const JobTicket& ticket);
+inline void WaitForJobTicket(JobTicket& ticket)
+{
+    WaitForJobTicketKeep(ticket);
+    ticket.Reset();
+}
 
 // SubmitJob runs after the global dependency unless kJobFlagNoGlobalDependency
 // is given. Set it to an empty ticket to clear it.

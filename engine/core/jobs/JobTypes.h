@@ -1,9 +1,21 @@
 #pragma once
 // Shared job-system types. Kept free of the queue so headers that only pass
 // tickets around stay light.
+#include <atomic>
 #include <cstdint>
 
 struct JobGroup;
+
+namespace jobs
+{
+// A job group begins with its state word, whose high 32 bits are the tag:
+// enough for a ticket check without the group's full definition.
+inline uint32_t CurrentTag(const JobGroup* group)
+{
+    return static_cast<uint32_t>(reinterpret_cast<const std::atomic<uint64_t>*>(group)->load(std::memory_order_acquire) >>
+                                 32);
+}
+} // namespace jobs
 
 typedef void (*JobFunc)(void* userData);
 typedef void (*ParallelJobFunc)(void* userData, unsigned index);

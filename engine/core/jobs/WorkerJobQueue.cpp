@@ -23,6 +23,8 @@ constexpr int kSubmitterDeques = 32;
 // Queues with deques alive at once (tests and tools create a few).
 constexpr int kMaxLiveQueues = 64;
 constexpr int kBindingsPerThread = 4;
+// Spin rounds between looks at entries not yet advertised.
+constexpr int kExactLookEvery = 32;
 
 struct LiveQueue
 {
@@ -77,6 +79,15 @@ inline void CpuRelax()
     __builtin_ia32_pause();
 #elif defined(__aarch64__)
     asm volatile("yield");
+#endif
+}
+
+inline void PrefetchForWrite(const void* p)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p, 1, 3);
 #endif
 }
 
@@ -394,7 +405,7 @@ JobDeque* WorkerJobQueue::ClaimDeque()
     return nullptr;
 }
 
-JobGroup* WorkerJobQueue::StealFromOthers(JobDeque* own)
+JobGroup* WorkerJobQueue::StealFromOthers(JobDeque* own, bool exact)
 {
     int inUse = m_DequesInUse.load(std::memory_order_seq_cst);
     if (inUse == 0)
@@ -413,19 +424,27 @@ JobGroup* WorkerJobQueue::StealFromOthers(JobDeque* own)
         JobDeque* victim = &m_Deques[i];
         if (victim == own)
             continue;
-        int n = victim->Steal(stolen, most);
+        int n = victim->Steal(stolen, most, exact);
         if (n == 0)
             continue;
+        // The groups were last written by their submitter: ask for all their
+        // lines at once, ready for writing, instead of one miss a job.
+        for (int m = 0; m < n; ++m)
+            PrefetchForWrite(JobDeque::Unmarked(stolen[m]));
         for (int m = 1; m < n; ++m)
             PushReady(stolen[m], own);
         if (n > 1)
+        {
+            if (own != nullptr)
+                own->Advertise();
             Wake(n - 1);
+        }
         return stolen[0];
     }
     return nullptr;
 }
 
-JobGroup* WorkerJobQueue::FindWork(JobDeque* own, PopBatch* batch)
+JobGroup* WorkerJobQueue::FindWork(JobDeque* own, PopBatch* batch, bool exact)
 {
     if (batch != nullptr && batch->count > 0)
         return batch->items[--batch->count];
@@ -449,7 +468,7 @@ JobGroup* WorkerJobQueue::FindWork(JobDeque* own, PopBatch* batch)
         if (JobGroup* group = Pop())
             return group;
     }
-    return m_Deques != nullptr ? StealFromOthers(own) : nullptr;
+    return m_Deques != nullptr ? StealFromOthers(own, exact) : nullptr;
 }
 
 void WorkerJobQueue::ReturnBatch(JobDeque* own, PopBatch& batch)
@@ -463,6 +482,19 @@ void WorkerJobQueue::ReturnBatch(JobDeque* own, PopBatch& batch)
         PushReady(batch.items[i], own);
     batch.count = 0;
     Wake(count);
+}
+
+bool WorkerJobQueue::LooksEmptyAdvertised() const
+{
+    if (!RingLooksEmpty())
+        return false;
+    int inUse = m_DequesInUse.load(std::memory_order_relaxed);
+    for (int i = 0; i < inUse; ++i)
+    {
+        if (!m_Deques[i].LooksEmptyAdvertised())
+            return false;
+    }
+    return true;
 }
 
 bool WorkerJobQueue::LooksEmpty() const
@@ -527,6 +559,9 @@ void WorkerJobQueue::EnqueueReady(JobGroup* group)
         return;
     }
     int pushed = PushReferences(group, own);
+    // A parallel job wants every taker at once.
+    if (own != nullptr)
+        own->Advertise();
     if (pushed > 0)
         Wake(pushed);
 }
@@ -537,6 +572,8 @@ void WorkerJobQueue::EnqueueReadyBatch(JobGroup* const* groups, int count)
     int pushed = 0;
     for (int i = 0; i < count; ++i)
         pushed += PushReferences(groups[i], own);
+    if (own != nullptr)
+        own->Advertise();
     if (pushed > 0)
         Wake(pushed);
 }
@@ -678,7 +715,9 @@ void WorkerJobQueue::WorkerLoop()
         int quit = m_QuitMode.load(std::memory_order_acquire);
         if (quit >= 0 && quit != kShutdownDrain)
             break;
-        JobGroup* group = FindWork(own, &batch);
+        // After a wake-up or while draining, look at every entry; otherwise
+        // at the advertised ones, which cost their owners nothing to look at.
+        JobGroup* group = FindWork(own, &batch, justWoken || quit == kShutdownDrain);
         if (group == nullptr && quit == kShutdownDrain)
         {
             if (LooksEmpty())
@@ -691,10 +730,13 @@ void WorkerJobQueue::WorkerLoop()
             m_Spinners.fetch_add(1, std::memory_order_seq_cst);
             for (int i = 0; i < m_SpinRounds && group == nullptr; ++i)
             {
-                if (LooksEmpty())
+                // Now and then every entry: a few may wait for their owner's
+                // next advertisement.
+                bool exact = (i % kExactLookEvery) == kExactLookEvery - 1;
+                if (exact ? LooksEmpty() : LooksEmptyAdvertised())
                     CpuRelax();
                 else
-                    group = FindWork(own);
+                    group = FindWork(own, nullptr, exact);
             }
             for (int i = 0; i < m_YieldRounds && group == nullptr; ++i)
             {
@@ -745,6 +787,9 @@ void WorkerJobQueue::WaitForTicket(const JobTicket& ticket)
             {
                 own = OwnDeque(false);
                 ownKnown = true;
+                // Whatever we queued may help us now: let every thief see it.
+                if (own != nullptr)
+                    own->Advertise();
             }
             if (JobGroup* group = FindWork(own, &batch))
             {

@@ -97,10 +97,12 @@ private:
         JobGroup* items[kPopBatch];
         int count = 0;
     };
-    JobGroup* FindWork(JobDeque* own, PopBatch* batch = nullptr);
+    // exact: look at every queued entry, not only the advertised ones.
+    JobGroup* FindWork(JobDeque* own, PopBatch* batch = nullptr, bool exact = true);
     void ReturnBatch(JobDeque* own, PopBatch& batch);
-    JobGroup* StealFromOthers(JobDeque* own);
+    JobGroup* StealFromOthers(JobDeque* own, bool exact);
     bool LooksEmpty() const;
+    bool LooksEmptyAdvertised() const;
     void PushReady(JobGroup* group, JobDeque* own);
     int PushReferences(JobGroup* group, JobDeque* own);
     void Wake(int count);

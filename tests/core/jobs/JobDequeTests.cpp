@@ -110,6 +110,40 @@ TEST(JobDeque, StealTakesHalfTheOldestUpToItsLimit)
     }
 }
 
+TEST(JobDeque, IdleThievesSeeOnlyAdvertisedEntries)
+{
+    JobDeque deque;
+    JobGroup* out[JobDeque::kMaxSteal];
+    uint32_t next = 1;
+    auto push = [&](int64_t count) {
+        for (int64_t i = 0; i < count; ++i)
+            ASSERT_TRUE(deque.Push(Entry(next++), false));
+    };
+    // Fewer pushes than the stride: queued, but not advertised yet.
+    push(JobDeque::kAdvertStride - 1);
+    EXPECT_FALSE(deque.LooksEmpty());
+    EXPECT_TRUE(deque.LooksEmptyAdvertised());
+    EXPECT_EQ(deque.Steal(out, 4, false), 0);
+    // The stride's last push advertises all of them.
+    push(1);
+    EXPECT_FALSE(deque.LooksEmptyAdvertised());
+    ASSERT_EQ(deque.Steal(out, 4, false), 4);
+    EXPECT_EQ(Number(out[0]), 1u);
+    // An explicit advertisement covers a partial stride.
+    push(3);
+    deque.Advertise();
+    int64_t left = JobDeque::kAdvertStride + 3 - 4;
+    EXPECT_EQ(deque.ApproxSize(), left);
+    // The owner pops everything: the stale advertisement sends one thief to
+    // look, which finds nothing and takes the advertisement back.
+    for (int64_t i = 0; i < left; ++i)
+        ASSERT_NE(deque.Pop(), nullptr);
+    EXPECT_FALSE(deque.LooksEmptyAdvertised());
+    EXPECT_EQ(deque.Steal(out, 4, false), 0);
+    EXPECT_TRUE(deque.LooksEmptyAdvertised());
+    EXPECT_TRUE(deque.LooksEmpty());
+}
+
 TEST(JobDeque, EveryEntryIsTakenOnceWhileThievesStealRunsAcrossWrapArounds)
 {
     // The owner pushes in bursts and takes back from its end in both ways
@@ -122,15 +156,16 @@ TEST(JobDeque, EveryEntryIsTakenOnceWhileThievesStealRunsAcrossWrapArounds)
 
     // One thief takes single entries, the others runs of up to 5 and up to
     // the most a steal takes, so claims often reach into what the owner pops.
+    // The last one mostly goes by the advertised bottom, which lags.
     const int most[] = {1, 5, JobDeque::kMaxSteal};
     std::vector<std::thread> thieves;
     for (int t = 0; t < 3; ++t)
         thieves.emplace_back([&, t] {
             JobGroup* out[JobDeque::kMaxSteal];
-            for (;;)
+            for (uint32_t round = 0;; ++round)
             {
                 bool done = ownerDone.load(std::memory_order_acquire);
-                int n = deque.Steal(out, most[t]);
+                int n = deque.Steal(out, most[t], t != 2 || (round & 7) == 0);
                 for (int i = 0; i < n; ++i)
                     take(out[i]);
                 if (n == 0 && done && deque.LooksEmpty())
