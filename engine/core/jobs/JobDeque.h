@@ -129,8 +129,13 @@ public:
         if (m_StealLock.load(std::memory_order_relaxed) != 0)
             return 0;
         const std::atomic<int64_t>& bottom = exact ? m_Bottom : m_Advert;
-        if (bottom.load(std::memory_order_relaxed) <= m_Top.load(std::memory_order_relaxed))
+        int64_t t = m_Top.load(std::memory_order_relaxed);
+        if (bottom.load(std::memory_order_relaxed) <= t)
             return 0;
+        // Start on the lines the claim reads while the lock is on its way,
+        // so the lock is held for as few transfers as may be.
+        __builtin_prefetch(&m_Bottom);
+        __builtin_prefetch(&m_Slots[t & kMask]);
         if (m_StealLock.exchange(1, std::memory_order_acquire) != 0)
             return 0;
         int n = ClaimLocked(out, max);

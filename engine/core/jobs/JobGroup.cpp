@@ -196,6 +196,34 @@ JobGroup* AllocateGroup(WorkerJobQueue* queue)
     return g;
 }
 
+void SplitIndices(JobGroup* group, uint32_t takers)
+{
+    if (group->ranges == nullptr)
+    {
+        void* block = AllocateWithLabel(sizeof(JobIndexRange) * kMaxIndexRanges, alignof(JobIndexRange),
+                                        kMemJobScheduler, 0, __FILE__, __LINE__);
+        if (block == nullptr)
+            std::abort();
+        group->ranges = new (block) JobIndexRange[kMaxIndexRanges];
+    }
+    const uint64_t count = group->count;
+    uint32_t shares = takers < kMaxIndexRanges ? takers : kMaxIndexRanges;
+    if (shares > count)
+        shares = static_cast<uint32_t>(count);
+    if (shares == 0)
+        shares = 1;
+    for (uint32_t r = 0; r < shares; ++r)
+    {
+        group->ranges[r].next.store(count * r / shares, std::memory_order_relaxed);
+        group->ranges[r].end = count * (r + 1) / shares;
+    }
+    group->rangeCount = shares;
+    // About 16 claims a share: cheap while a taker works through its own,
+    // and small enough for the others to balance the end.
+    uint64_t block = count / (static_cast<uint64_t>(shares) * 16);
+    group->claimBlock = block < 1 ? 1 : (block > 64 ? 64 : static_cast<uint32_t>(block));
+}
+
 void RecycleGroup(JobGroup* group)
 {
     GroupCache& cache = t_Cache;
@@ -298,23 +326,39 @@ void Execute(JobGroup* entry)
         RecycleGroup(group);
         return;
     }
-    const uint32_t count = group->count;
-    const uint32_t block = group->claimBlock;
+    const uint32_t shares = group->rangeCount;
+    const uint64_t block = group->claimBlock;
+    const uint32_t mine = group->nextRange.fetch_add(1, std::memory_order_relaxed) % shares;
     uint32_t done = 0;
-    for (;;)
+    for (uint32_t k = 0; k < shares; ++k)
     {
-        uint32_t first = group->nextIndex.fetch_add(block, std::memory_order_relaxed);
-        if (first >= count)
-            break;
-        uint32_t end = count - first < block ? count : first + block;
-        for (uint32_t index = first; index < end; ++index)
+        uint32_t r = mine + k < shares ? mine + k : mine + k - shares;
+        JobIndexRange& range = group->ranges[r];
+        if (k == 1)
         {
-            if (group->kind == kJobGroupParallel)
-                group->parallelFunc(group->userData, index);
-            else
-                group->list[index].func(group->list[index].userData);
+            // Our own share is done: ask for the others' lines together.
+            for (uint32_t o = 1; o < shares; ++o)
+                __builtin_prefetch(&group->ranges[mine + o < shares ? mine + o : mine + o - shares]);
         }
-        done += end - first;
+        const uint64_t end = range.end;
+        // A share someone else finished costs a look, not a claim.
+        if (k != 0 && range.next.load(std::memory_order_relaxed) >= end)
+            continue;
+        for (;;)
+        {
+            uint64_t first = range.next.fetch_add(block, std::memory_order_relaxed);
+            if (first >= end)
+                break;
+            uint64_t stop = end - first < block ? end : first + block;
+            for (uint64_t index = first; index < stop; ++index)
+            {
+                if (group->kind == kJobGroupParallel)
+                    group->parallelFunc(group->userData, static_cast<unsigned>(index));
+                else
+                    group->list[index].func(group->list[index].userData);
+            }
+            done += static_cast<uint32_t>(stop - first);
+        }
     }
     if (done != 0 && group->remaining.fetch_sub(done, std::memory_order_acq_rel) == done)
     {

@@ -27,6 +27,14 @@ enum JobGroupKind : uint32_t
     kJobGroupList = 2,
 };
 
+// One taker's share of a parallel group's indices, alone in its line so that
+// a taker working through its own share moves no line another taker uses.
+struct alignas(64) JobIndexRange
+{
+    std::atomic<uint64_t> next;
+    uint64_t end;
+};
+
 struct alignas(64) JobGroup
 {
     // First cache line: everything a single job needs, so that scheduling,
@@ -50,9 +58,13 @@ struct alignas(64) JobGroup
 
     // Second line: parallel groups and job lists only (set up when queued).
     alignas(64) JobCompletionFunc completion;
+    // The indices split into rangeCount shares; made on first use and kept
+    // with the group.
+    JobIndexRange* ranges;
     uint32_t count;
     uint32_t claimBlock; // indices a taker claims at a time
-    std::atomic<uint32_t> nextIndex;
+    uint32_t rangeCount;
+    std::atomic<uint32_t> nextRange; // the share the next taker starts on
     std::atomic<uint32_t> remaining;
     std::atomic<uint32_t> references;
 };
@@ -80,10 +92,15 @@ inline void SetUpParallel(JobGroup* group, uint32_t kind, uint32_t count, JobCom
     group->count = count;
     group->completion = completion;
     group->claimBlock = 1;
-    group->nextIndex.store(0, std::memory_order_relaxed);
+    group->rangeCount = 0;
+    group->nextRange.store(0, std::memory_order_relaxed);
     group->remaining.store(0, std::memory_order_relaxed);
     group->references.store(0, std::memory_order_relaxed);
 }
+// Splits a parallel group's indices into one share per taker (at most
+// kMaxIndexRanges) before its references are queued.
+constexpr uint32_t kMaxIndexRanges = 16;
+void SplitIndices(JobGroup* group, uint32_t takers);
 void RecycleGroup(JobGroup* group);
 JobGroup* GroupFromIndex(uint32_t poolIndex);
 

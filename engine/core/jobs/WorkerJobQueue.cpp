@@ -535,10 +535,7 @@ int WorkerJobQueue::PushReferences(JobGroup* group, JobDeque* own)
     // One reference per thread that may take part; each one drains indices.
     uint32_t takers = static_cast<uint32_t>(m_ActiveWorkers.load(std::memory_order_relaxed)) + 1;
     uint32_t refs = count < takers ? count : takers;
-    // Claiming a few indices at a time keeps the shared counter cool while
-    // leaving about 16 claims per taker for balance.
-    uint32_t block = count / (takers * 16);
-    group->claimBlock = block < 1 ? 1 : (block > 64 ? 64 : block);
+    jobs::SplitIndices(group, refs);
     group->remaining.store(count, std::memory_order_relaxed);
     group->references.store(refs + 1, std::memory_order_relaxed);
     JobGroup* entry = JobDeque::MarkTakeAlone(group);
