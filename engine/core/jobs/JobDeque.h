@@ -44,13 +44,21 @@ public:
     // Pushes between two advertisements of the bottom.
     static constexpr int64_t kAdvertStride = 16;
 
-    static JobGroup* MarkTakeAlone(JobGroup* group)
+    // A marked entry also carries a small number (below kMaxEntryNumber) for
+    // whoever runs it.
+    static constexpr uint32_t kMaxEntryNumber = 32;
+    static JobGroup* MarkTakeAlone(JobGroup* group, uint32_t number = 0)
     {
-        return reinterpret_cast<JobGroup*>(reinterpret_cast<uintptr_t>(group) | kTakeAloneBit);
+        return reinterpret_cast<JobGroup*>(reinterpret_cast<uintptr_t>(group) | kTakeAloneBit |
+                                           (static_cast<uintptr_t>(number % kMaxEntryNumber) << 1));
     }
     static JobGroup* Unmarked(JobGroup* entry)
     {
-        return reinterpret_cast<JobGroup*>(reinterpret_cast<uintptr_t>(entry) & ~kTakeAloneBit);
+        return reinterpret_cast<JobGroup*>(reinterpret_cast<uintptr_t>(entry) & ~kEntryBits);
+    }
+    static uint32_t EntryNumber(JobGroup* entry)
+    {
+        return static_cast<uint32_t>((reinterpret_cast<uintptr_t>(entry) & kEntryBits) >> 1);
     }
 
     JobDeque() = default;
@@ -187,7 +195,9 @@ private:
         __builtin_prefetch(p, 1, 3);
 #endif
     }
-    static constexpr uintptr_t kTakeAloneBit = 1; // groups are cache-line aligned
+    // Groups are cache-line aligned: the low six bits of an entry are free.
+    static constexpr uintptr_t kEntryBits = 63;
+    static constexpr uintptr_t kTakeAloneBit = 1;
 
     int ClaimLocked(JobGroup** out, int max);
     JobGroup* PopContended(int64_t b);

@@ -301,11 +301,6 @@ void Complete(JobGroup* group)
     }
 }
 
-void ReleaseReference(JobGroup* group)
-{
-    if (group->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        RecycleGroup(group);
-}
 } // namespace
 
 void FinishEmptyGroup(JobGroup* group)
@@ -328,7 +323,7 @@ void Execute(JobGroup* entry)
     }
     const uint32_t shares = group->rangeCount;
     const uint64_t block = group->claimBlock;
-    const uint32_t mine = group->nextRange.fetch_add(1, std::memory_order_relaxed) % shares;
+    const uint32_t mine = JobDeque::EntryNumber(entry) % shares;
     uint32_t done = 0;
     for (uint32_t k = 0; k < shares; ++k)
     {
@@ -360,13 +355,17 @@ void Execute(JobGroup* entry)
             done += static_cast<uint32_t>(stop - first);
         }
     }
-    if (done != 0 && group->remaining.fetch_sub(done, std::memory_order_acq_rel) == done)
+    constexpr uint64_t kOneTaker = 1ull << 32;
+    uint64_t before = group->progress.fetch_sub(kOneTaker + done, std::memory_order_acq_rel);
+    if (done != 0 && static_cast<uint32_t>(before) == done)
     {
+        // We ran the last indices: complete, then drop the completion's hold.
         if (group->completion)
             group->completion(group->userData);
         Complete(group);
-        ReleaseReference(group);
+        before = group->progress.fetch_sub(kOneTaker, std::memory_order_acq_rel);
     }
-    ReleaseReference(group);
+    if ((before >> 32) == 1)
+        RecycleGroup(group);
 }
 } // namespace jobs

@@ -64,9 +64,10 @@ struct alignas(64) JobGroup
     uint32_t count;
     uint32_t claimBlock; // indices a taker claims at a time
     uint32_t rangeCount;
-    std::atomic<uint32_t> nextRange; // the share the next taker starts on
-    std::atomic<uint32_t> remaining;
-    std::atomic<uint32_t> references;
+    // Takers still to let go of the group, plus one for its completion (high
+    // 32 bits), and indices not yet run (low 32 bits): a taker settles both
+    // with one read-modify-write as it leaves.
+    std::atomic<uint64_t> progress;
 };
 static_assert(sizeof(JobGroup) == 128, "a job group is two cache lines");
 static_assert(std::is_standard_layout<JobGroup>::value && offsetof(JobGroup, state) == 0,
@@ -93,9 +94,7 @@ inline void SetUpParallel(JobGroup* group, uint32_t kind, uint32_t count, JobCom
     group->completion = completion;
     group->claimBlock = 1;
     group->rangeCount = 0;
-    group->nextRange.store(0, std::memory_order_relaxed);
-    group->remaining.store(0, std::memory_order_relaxed);
-    group->references.store(0, std::memory_order_relaxed);
+    group->progress.store(0, std::memory_order_relaxed);
 }
 // Splits a parallel group's indices into one share per taker (at most
 // kMaxIndexRanges) before its references are queued.

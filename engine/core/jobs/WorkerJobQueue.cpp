@@ -536,11 +536,10 @@ int WorkerJobQueue::PushReferences(JobGroup* group, JobDeque* own)
     uint32_t takers = static_cast<uint32_t>(m_ActiveWorkers.load(std::memory_order_relaxed)) + 1;
     uint32_t refs = count < takers ? count : takers;
     jobs::SplitIndices(group, refs);
-    group->remaining.store(count, std::memory_order_relaxed);
-    group->references.store(refs + 1, std::memory_order_relaxed);
-    JobGroup* entry = JobDeque::MarkTakeAlone(group);
+    group->progress.store((static_cast<uint64_t>(refs + 1) << 32) | count, std::memory_order_relaxed);
+    // Each reference names the share its taker starts on.
     for (uint32_t i = 0; i < refs; ++i)
-        PushReady(entry, own);
+        PushReady(JobDeque::MarkTakeAlone(group, i), own);
     return static_cast<int>(refs);
 }
 
