@@ -99,6 +99,7 @@ inline void SetUpParallel(JobGroup* group, uint32_t kind, uint32_t count, JobCom
 // Splits a parallel group's indices into one share per taker (at most
 // kMaxIndexRanges) before its references are queued.
 constexpr uint32_t kMaxIndexRanges = 16;
+static_assert(kMaxIndexRanges <= 32, "a queue entry names a share in five bits");
 void SplitIndices(JobGroup* group, uint32_t takers);
 void RecycleGroup(JobGroup* group);
 JobGroup* GroupFromIndex(uint32_t poolIndex);
