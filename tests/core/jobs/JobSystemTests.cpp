@@ -230,7 +230,8 @@ TEST_P(JobSystemTest, WaiterThatStopsEarlyLeavesNoJobBehind)
     EXPECT_EQ(wrong, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Workers, JobSystemTest, ::testing::Values(0, 1, 3));
+// 20 workers: more takers than a parallel job has shares, so shares are shared.
+INSTANTIATE_TEST_SUITE_P(Workers, JobSystemTest, ::testing::Values(0, 1, 3, 20));
 
 TEST(JobSystem, ZeroWorkersRunJobsOnlyWhenAsked)
 {
