@@ -1,20 +1,10 @@
 // The deque's slow paths: everything that takes the steal lock.
 #include "engine/core/jobs/JobDeque.h"
 
+#include "engine/core/threads/CpuHints.h"
+
 #include <cassert>
 #include <sched.h>
-
-namespace
-{
-inline void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
-} // namespace
 
 void JobDeque::LockAsOwner()
 {

@@ -30,6 +30,8 @@
 // A push only publishes with a release store: the caller orders it before its
 // look at the sleeper count, either with a full barrier (fullBarrier) or, when
 // sleepers issue a process-wide barrier before their last look, for free.
+#include "engine/core/threads/CpuHints.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -187,14 +189,6 @@ public:
 private:
     static constexpr int64_t kMask = kCapacity - 1;
 
-    static void PrefetchForWrite(const void* p)
-    {
-#if defined(__x86_64__) || defined(__i386__)
-        asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
-#else
-        __builtin_prefetch(p, 1, 3);
-#endif
-    }
     // Groups are cache-line aligned: the low six bits of an entry are free.
     static constexpr uintptr_t kEntryBits = 63;
     static constexpr uintptr_t kTakeAloneBit = 1;

@@ -6,6 +6,7 @@
 #include "engine/core/jobs/WorkerJobQueue.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/threads/CpuHints.h"
 #include "engine/core/threads/LockFreeStack.h"
 
 #include <cstdlib>
@@ -91,16 +92,6 @@ struct GroupCache
     }
 };
 thread_local GroupCache t_Cache;
-
-inline void PrefetchForWrite(const void* p)
-{
-#if defined(__x86_64__) || defined(__i386__)
-    // Decodes as a no-op on processors without it.
-    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
-#else
-    __builtin_prefetch(p, 1, 3);
-#endif
-}
 
 __attribute__((noinline)) void CarveChunk(GroupCache& cache)
 {

@@ -3,6 +3,7 @@
 #include "engine/core/jobs/JobDeque.h"
 #include "engine/core/jobs/JobGroup.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/threads/CpuHints.h"
 #include "engine/core/threads/Thread.h"
 
 #include <climits>
@@ -71,24 +72,6 @@ WorkerJobQueue* FindLiveQueue(uint64_t serial)
             return q.queue;
     }
     return nullptr;
-}
-
-inline void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
-
-inline void PrefetchForWrite(const void* p)
-{
-#if defined(__x86_64__) || defined(__i386__)
-    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
-#else
-    __builtin_prefetch(p, 1, 3);
-#endif
 }
 
 void FutexWait(std::atomic<uint32_t>* word, uint32_t expected)
@@ -484,27 +467,14 @@ void WorkerJobQueue::ReturnBatch(JobDeque* own, PopBatch& batch)
     Wake(count);
 }
 
-bool WorkerJobQueue::LooksEmptyAdvertised() const
-{
-    if (!RingLooksEmpty())
-        return false;
-    int inUse = m_DequesInUse.load(std::memory_order_relaxed);
-    for (int i = 0; i < inUse; ++i)
-    {
-        if (!m_Deques[i].LooksEmptyAdvertised())
-            return false;
-    }
-    return true;
-}
-
-bool WorkerJobQueue::LooksEmpty() const
+bool WorkerJobQueue::LooksEmpty(bool exact) const
 {
     if (!RingLooksEmpty())
         return false;
     int inUse = m_DequesInUse.load(std::memory_order_seq_cst);
     for (int i = 0; i < inUse; ++i)
     {
-        if (!m_Deques[i].LooksEmpty())
+        if (!(exact ? m_Deques[i].LooksEmpty() : m_Deques[i].LooksEmptyAdvertised()))
             return false;
     }
     return true;
@@ -729,7 +699,7 @@ void WorkerJobQueue::WorkerLoop()
                 // Now and then every entry: a few may wait for their owner's
                 // next advertisement.
                 bool exact = (i % kExactLookEvery) == kExactLookEvery - 1;
-                if (exact ? LooksEmpty() : LooksEmptyAdvertised())
+                if (LooksEmpty(exact))
                     CpuRelax();
                 else
                     group = FindWork(own, nullptr, exact);

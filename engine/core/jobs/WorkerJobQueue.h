@@ -101,8 +101,8 @@ private:
     JobGroup* FindWork(JobDeque* own, PopBatch* batch = nullptr, bool exact = true);
     void ReturnBatch(JobDeque* own, PopBatch& batch);
     JobGroup* StealFromOthers(JobDeque* own, bool exact);
-    bool LooksEmpty() const;
-    bool LooksEmptyAdvertised() const;
+    // Unless exact, only advertised deque entries count.
+    bool LooksEmpty(bool exact = true) const;
     void PushReady(JobGroup* group, JobDeque* own);
     int PushReferences(JobGroup* group, JobDeque* own);
     void Wake(int count);

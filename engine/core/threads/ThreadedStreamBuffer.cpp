@@ -2,6 +2,7 @@
 
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/threads/CpuHints.h"
 #include "engine/core/threads/Semaphore.h"
 
 #include <cstdio>
@@ -21,15 +22,6 @@ inline uint32_t RoundUp(uint32_t size, uint32_t multiple)
 inline bool IsPowerOfTwo(uint32_t v)
 {
     return v != 0 && (v & (v - 1)) == 0;
-}
-
-inline void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
 }
 
 inline bool TakeFlag(std::atomic<int32_t>& flag)
