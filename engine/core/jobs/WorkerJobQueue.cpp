@@ -414,7 +414,9 @@ JobGroup* WorkerJobQueue::StealFromOthers(JobDeque* own, bool exact)
         // lines at once, ready for writing, instead of one miss a job.
         for (int m = 0; m < n; ++m)
             PrefetchForWrite(JobDeque::Unmarked(stolen[m]));
-        for (int m = 1; m < n; ++m)
+        // Newest first, so that we run the run oldest first, as it was
+        // queued; thieves of ours take its newest entries.
+        for (int m = n - 1; m >= 1; --m)
             PushReady(stolen[m], own);
         if (n > 1)
         {
