@@ -26,6 +26,10 @@ constexpr int kMaxLiveQueues = 64;
 constexpr int kBindingsPerThread = 4;
 // Spin rounds between looks at entries not yet advertised.
 constexpr int kExactLookEvery = 32;
+// Workers that can be handed entries directly (one bit each), and the polling
+// rounds before a worker offers itself.
+constexpr int kMaxInboxes = 64;
+constexpr int kIdleOfferAfter = 4;
 
 struct LiveQueue
 {
@@ -183,6 +187,11 @@ WorkerJobQueueThreadSlots::~WorkerJobQueueThreadSlots()
     count = 0;
 }
 
+struct alignas(64) WorkerJobQueue::Inbox
+{
+    std::atomic<JobGroup*> entry{nullptr};
+};
+
 struct WorkerJobQueue::Cell
 {
     std::atomic<uint64_t> sequence;
@@ -196,8 +205,8 @@ WorkerJobQueue::WorkerJobQueue(int workerCount, size_t scratchPerWorker, int fir
       m_YieldRounds(spinRounds > 0 ? kIdleYieldRounds : 0),
       m_Serial(s_NextSerial.fetch_add(1, std::memory_order_relaxed)), m_Deques(nullptr), m_DequeOwned(nullptr),
       m_DequeCount(0), m_LightPublish(false), m_DequesInUse(0), m_NextWorkerDeque(0), m_Threads(nullptr), m_Name(CopyName(queueName)),
-      m_QuitMode(-1), m_ActiveWorkers(0), m_WorkEpoch(0), m_WorkIdle(0), m_Spinners(0), m_WaitEpoch(0),
-      m_WaitSleepers(0)
+      m_QuitMode(-1), m_ActiveWorkers(0), m_WorkEpoch(0), m_WorkIdle(0), m_Spinners(0), m_IdleWorkers(0),
+      m_Inboxes(nullptr), m_WaitEpoch(0), m_WaitSleepers(0)
 {
     m_Cells = static_cast<Cell*>(
         AllocateWithLabel(sizeof(Cell) * kRingCapacity, 64, kMemJobScheduler, 0, __FILE__, __LINE__));
@@ -224,6 +233,14 @@ WorkerJobQueue::WorkerJobQueue(int workerCount, size_t scratchPerWorker, int fir
         }
         m_DequesInUse.store(m_WorkerCount, std::memory_order_relaxed);
         m_LightPublish = HeavyBarrierAvailable();
+        int inboxes = m_WorkerCount < kMaxInboxes ? m_WorkerCount : kMaxInboxes;
+        if (inboxes > 0)
+        {
+            m_Inboxes = static_cast<Inbox*>(AllocateWithLabel(sizeof(Inbox) * static_cast<size_t>(inboxes),
+                                                              alignof(Inbox), kMemJobScheduler, 0, __FILE__, __LINE__));
+            for (int i = 0; i < inboxes; ++i)
+                new (&m_Inboxes[i]) Inbox();
+        }
     }
     if (m_WorkerCount == 0)
         return;
@@ -256,6 +273,8 @@ WorkerJobQueue::~WorkerJobQueue()
             m_Deques[i].~JobDeque();
         FreeWithLabel(m_Deques, kMemJobScheduler);
         FreeWithLabel(m_DequeOwned, kMemJobScheduler);
+        if (m_Inboxes != nullptr)
+            FreeWithLabel(m_Inboxes, kMemJobScheduler);
     }
     FreeWithLabel(m_Cells, kMemJobScheduler);
     FreeWithLabel(m_Name, kMemJobScheduler);
@@ -509,10 +528,12 @@ int WorkerJobQueue::PushReferences(JobGroup* group, JobDeque* own)
     uint32_t refs = count < takers ? count : takers;
     jobs::SplitIndices(group, refs);
     group->progress.store((static_cast<uint64_t>(refs + 1) << 32) | count, std::memory_order_relaxed);
-    // Each reference names the share its taker starts on.
-    for (uint32_t i = 0; i < refs; ++i)
+    // Each reference names the share its taker starts on. Idle workers get
+    // theirs at once; the rest, the last always among them, are queued.
+    uint32_t handed = m_Inboxes != nullptr && refs > 1 ? static_cast<uint32_t>(HandToIdleWorkers(group, refs - 1)) : 0;
+    for (uint32_t i = handed; i < refs; ++i)
         PushReady(JobDeque::MarkTakeAlone(group, i), own);
-    return static_cast<int>(refs);
+    return static_cast<int>(refs - handed);
 }
 
 void WorkerJobQueue::EnqueueReady(JobGroup* group)
@@ -578,6 +599,50 @@ void WorkerJobQueue::WakeSleepers(int count, uint64_t idle)
                                                 std::memory_order_seq_cst, std::memory_order_seq_cst));
     m_WorkEpoch.fetch_add(1, std::memory_order_seq_cst);
     FutexWake(&m_WorkEpoch, static_cast<int>(claimed));
+}
+
+int WorkerJobQueue::HandToIdleWorkers(JobGroup* group, uint32_t count)
+{
+    uint64_t idle = m_IdleWorkers.load(std::memory_order_relaxed);
+    uint64_t want = 0;
+    for (uint32_t k = 0; k < count && idle != 0; ++k)
+    {
+        want |= idle & (~idle + 1);
+        idle &= idle - 1;
+    }
+    if (want == 0)
+        return 0;
+    uint64_t got = m_IdleWorkers.fetch_and(~want, std::memory_order_acq_rel) & want;
+    int handed = 0;
+    while (got != 0)
+    {
+        int worker = __builtin_ctzll(got);
+        got &= got - 1;
+        m_Inboxes[worker].entry.store(JobDeque::MarkTakeAlone(group, static_cast<uint32_t>(handed)),
+                                      std::memory_order_release);
+        ++handed;
+    }
+    return handed;
+}
+
+JobGroup* WorkerJobQueue::LeaveIdle(int worker)
+{
+    uint64_t bit = uint64_t(1) << worker;
+    if ((m_IdleWorkers.fetch_and(~bit, std::memory_order_acq_rel) & bit) != 0)
+        return nullptr;
+    // Claimed: the claimer writes our inbox next.
+    Inbox& inbox = m_Inboxes[worker];
+    JobGroup* entry;
+    for (int spins = 0; (entry = inbox.entry.load(std::memory_order_acquire)) == nullptr; ++spins)
+    {
+        // Only a claimer preempted between its two steps keeps us long.
+        if (spins < 64)
+            CpuRelax();
+        else
+            sched_yield();
+    }
+    inbox.entry.store(nullptr, std::memory_order_relaxed);
+    return entry;
 }
 
 void WorkerJobQueue::WakeOneIfWorkLeft()
@@ -696,8 +761,17 @@ void WorkerJobQueue::WorkerLoop()
         if (group == nullptr)
         {
             m_Spinners.fetch_add(1, std::memory_order_seq_cst);
+            Inbox* inbox = m_Inboxes != nullptr && own != nullptr && index < kMaxInboxes ? &m_Inboxes[index] : nullptr;
+            bool offered = false;
             for (int i = 0; i < m_SpinRounds && group == nullptr; ++i)
             {
+                if (inbox != nullptr && i == kIdleOfferAfter)
+                {
+                    m_IdleWorkers.fetch_or(uint64_t(1) << index, std::memory_order_acq_rel);
+                    offered = true;
+                }
+                if (offered && inbox->entry.load(std::memory_order_relaxed) != nullptr)
+                    break;
                 // Now and then every entry: a few may wait for their owner's
                 // next advertisement.
                 bool exact = (i % kExactLookEvery) == kExactLookEvery - 1;
@@ -708,9 +782,21 @@ void WorkerJobQueue::WorkerLoop()
             }
             for (int i = 0; i < m_YieldRounds && group == nullptr; ++i)
             {
+                if (offered && inbox->entry.load(std::memory_order_relaxed) != nullptr)
+                    break;
                 sched_yield();
                 if (!LooksEmpty())
                     group = FindWork(own);
+            }
+            if (offered)
+            {
+                if (JobGroup* handed = LeaveIdle(index))
+                {
+                    // Run what we were handed first; anything found meanwhile waits in our deque.
+                    if (group != nullptr)
+                        PushReady(group, own);
+                    group = handed;
+                }
             }
             m_Spinners.fetch_sub(1, std::memory_order_seq_cst);
         }

@@ -108,6 +108,13 @@ private:
     void Wake(int count);
     void WakeSleepers(int count, uint64_t idle);
     void WakeOneIfWorkLeft();
+    // Parallel-job references handed straight to idle workers: a worker that
+    // has polled for a while marks itself idle; a submitter claims idle
+    // workers in one step and writes each one's inbox, which only the
+    // claimer may do. A worker that stops polling unmarks itself and, if it
+    // was claimed meanwhile, waits for its entry.
+    int HandToIdleWorkers(JobGroup* group, uint32_t count);
+    JobGroup* LeaveIdle(int worker);
     void SleepUntilWoken(const JobTicket* ticket, bool helping);
 
     alignas(64) std::atomic<uint64_t> m_EnqueuePos;
@@ -136,6 +143,9 @@ private:
     // is never paid for twice; their sum is the number of registered sleepers.
     std::atomic<uint64_t> m_WorkIdle;
     alignas(64) std::atomic<int32_t> m_Spinners; // idle workers still polling: they need no wake-up
+    alignas(64) std::atomic<uint64_t> m_IdleWorkers; // bit i: worker i may be handed an entry
+    struct Inbox;
+    Inbox* m_Inboxes; // one per worker, for the first 64 workers of a queue whose waiters help
     alignas(64) std::atomic<uint32_t> m_WaitEpoch; // waiters that do not help sleep on it
     std::atomic<int32_t> m_WaitSleepers;
 };
