@@ -8,7 +8,8 @@
 // do not help use one shared bounded ring instead, which a single worker runs
 // strictly in order. Idle workers poll for a short while, then sleep on a
 // futex word; submitters only pay for a wake-up when somebody sleeps and
-// nobody has been woken for it yet.
+// nobody has been woken for it yet. The takers of a parallel job go to
+// polling workers directly where they can, the rest through the deque.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
