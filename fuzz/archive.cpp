@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/memory/MemoryManager.h"
+#include "fuzz/SeedCorpus.h"
 #include "engine/loading/ArchiveFileSystem.h"
 #include "engine/loading/ArchiveStorageReader.h"
 #include "engine/loading/VirtualFileSystem.h"
@@ -26,13 +27,9 @@ std::string s_Dir;
 
 void WriteSeedsIfAsked()
 {
-    const char* dir = getenv("ORVEX_FUZZ_WRITE_SEEDS");
+    const char* dir = SeedFolderIfAsked();
     if (dir == nullptr)
         return;
-    std::string path(dir);
-    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-        mkdir(path.substr(0, slash).c_str(), 0755);
-    mkdir(dir, 0755);
     std::vector<ArchiveWriterFile> files = {
         {"globalgamemanagers", std::vector<uint8_t>(700, 'g'), 4},
         {"sub", {}, 1},

@@ -5,8 +5,8 @@
 // fuzz-sources: engine/platform-ios/BootConfig.cpp
 // fuzz-seeds
 #include "engine/platform-ios/BootConfig.h"
+#include "fuzz/SeedCorpus.h"
 
-#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -17,25 +17,11 @@
 
 namespace
 {
-void WriteSeed(const std::string& dir, int n, const std::string& text)
-{
-    std::string path = dir + "/seed-" + std::to_string(n);
-    if (FILE* f = std::fopen(path.c_str(), "wb"))
-    {
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
-}
-
 void WriteSeedsIfAsked()
 {
-    const char* dir = getenv("ORVEX_FUZZ_WRITE_SEEDS");
+    const char* dir = SeedFolderIfAsked();
     if (dir == nullptr)
         return;
-    std::string path(dir);
-    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-        mkdir(path.substr(0, slash).c_str(), 0755);
-    mkdir(dir, 0755);
     WriteSeed(dir, 1, "gfx-enable-gfx-jobs=1\ngfx-enable-native-gfx-jobs=0\nwait-for-native-debugger=0\n"
                       "scripting-runtime-version=latest\nvr-enabled=0\n");
     WriteSeed(dir, 2, "  spaced key = spaced value  \r\nno equals\n=no key\nk=1\nk=2");

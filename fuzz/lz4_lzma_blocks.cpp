@@ -5,7 +5,6 @@
 // the output capacity (little-endian); the rest is the block.
 // fuzz-libs: loading archive_writer
 // fuzz-seeds
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/memory/MemoryManager.h"
+#include "fuzz/SeedCorpus.h"
 #include "engine/loading/Compression.h"
 #include "tools/datagen/ArchivePacker.h"
 
@@ -22,13 +22,9 @@ namespace
 {
 void WriteSeedsIfAsked()
 {
-    const char* dir = getenv("ORVEX_FUZZ_WRITE_SEEDS");
+    const char* dir = SeedFolderIfAsked();
     if (dir == nullptr)
         return;
-    std::string path(dir);
-    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-        mkdir(path.substr(0, slash).c_str(), 0755);
-    mkdir(dir, 0755);
     std::vector<uint8_t> plain(3000);
     for (size_t i = 0; i < plain.size(); ++i)
         plain[i] = i % 11 == 0 ? uint8_t(i * 37) : uint8_t("block data "[i % 11]);

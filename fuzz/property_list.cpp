@@ -4,37 +4,23 @@
 // fuzz-libs: plat_foundation
 // fuzz-seeds
 #include "platform/foundation/PropertyList.h"
+#include "fuzz/SeedCorpus.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 
 namespace
 {
 using plat::ns::PlistValue;
 
-void WriteSeed(const std::string& dir, int n, const std::string& text)
-{
-    std::string path = dir + "/seed-" + std::to_string(n);
-    if (FILE* f = std::fopen(path.c_str(), "wb"))
-    {
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
-}
-
 void WriteSeedsIfAsked()
 {
-    const char* dir = getenv("ORVEX_FUZZ_WRITE_SEEDS");
+    const char* dir = SeedFolderIfAsked();
     if (dir == nullptr)
         return;
-    std::string path(dir);
-    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-        mkdir(path.substr(0, slash).c_str(), 0755);
-    mkdir(dir, 0755);
     // An application's Info.plist.
     PlistValue::Dictionary info;
     info["CFBundleIdentifier"] = PlistValue::String("com.example.orvex");

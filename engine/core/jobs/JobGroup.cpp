@@ -315,16 +315,19 @@ void Execute(JobGroup* entry)
     const uint32_t shares = group->rangeCount;
     const uint64_t block = group->claimBlock;
     const uint32_t mine = JobDeque::EntryNumber(entry) % shares;
+    // Our own share first, then the others in turn.
+    auto share = [&](uint32_t k) -> JobIndexRange& {
+        return group->ranges[mine + k < shares ? mine + k : mine + k - shares];
+    };
     uint32_t done = 0;
     for (uint32_t k = 0; k < shares; ++k)
     {
-        uint32_t r = mine + k < shares ? mine + k : mine + k - shares;
-        JobIndexRange& range = group->ranges[r];
+        JobIndexRange& range = share(k);
         if (k == 1)
         {
             // Our own share is done: ask for the others' lines together.
             for (uint32_t o = 1; o < shares; ++o)
-                __builtin_prefetch(&group->ranges[mine + o < shares ? mine + o : mine + o - shares]);
+                __builtin_prefetch(&share(o));
         }
         const uint64_t end = range.end;
         // A share someone else finished costs a look, not a claim.
