@@ -69,7 +69,7 @@ bool TryMetal()
     }
     return true;
 }
-}
+} // namespace
 
 void OrvexAppController::selectRenderingAPI()
 {

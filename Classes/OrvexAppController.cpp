@@ -36,8 +36,8 @@ OrvexAppController::~OrvexAppController() = default;
 bool OrvexAppController::applicationWillFinishLaunching(ui::Application&)
 {
     if (answersRetiredSelector("createOrvexViewImpl"))
-        plat::AssertFail("createOrvexViewImpl is deprecated and will not be called. Override createOrvexView",
-                         __FILE__, __LINE__);
+        plat::AssertFail("createOrvexViewImpl is deprecated and will not be called. Override createOrvexView", __FILE__,
+                         __LINE__);
     if (answersRetiredSelector("createViewHierarchyImpl"))
         plat::AssertFail(
             "createViewHierarchyImpl is deprecated and will not be called. Override willStartWithViewController",
@@ -105,13 +105,15 @@ void OrvexAppController::applicationWillResignActive(ui::Application&)
             EnginePrepareForPause();
             repaint();
             OrvexPause(1);
-            plat::darwin::MainQueueAsync([this] {
-                if (!g_ShellFlags.didResignActive)
-                    return;
-                _snapshotView = createSnapshotView();
-                if (_snapshotView && _rootView)
-                    _rootView->addSubview(_snapshotView);
-            });
+            plat::darwin::MainQueueAsync(
+                [this]
+                {
+                    if (!g_ShellFlags.didResignActive)
+                        return;
+                    _snapshotView = createSnapshotView();
+                    if (_snapshotView && _rootView)
+                        _rootView->addSubview(_snapshotView);
+                });
         }
     }
     g_ShellFlags.didResignActive = true;
@@ -177,8 +179,7 @@ bool OrvexAppController::openURL(ui::Application&, const std::string& url)
 
 void OrvexAppController::didReceiveLocalNotification(ui::Application&, const std::string& body)
 {
-    plat::ns::NotificationCenter::Default().post("kOrvexDidReceiveLocalNotification", this,
-                                                 {{"notification", body}});
+    plat::ns::NotificationCenter::Default().post("kOrvexDidReceiveLocalNotification", this, {{"notification", body}});
     EngineQueueLocalNotification(body.c_str());
 }
 
@@ -191,13 +192,15 @@ std::shared_ptr<ui::View> OrvexAppController::createSnapshotView()
 
 void OrvexAppController::removeSnapshotView()
 {
-    plat::darwin::MainQueueAsync([this] {
-        if (_snapshotView)
+    plat::darwin::MainQueueAsync(
+        [this]
         {
-            _snapshotView->removeFromSuperview();
-            _snapshotView.reset();
-        }
-    });
+            if (_snapshotView)
+            {
+                _snapshotView->removeFromSuperview();
+                _snapshotView.reset();
+            }
+        });
 }
 
 // ---------------------------------------------------------------- C entry points

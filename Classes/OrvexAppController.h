@@ -21,7 +21,7 @@ namespace plat::ui
 class View;
 class ViewController;
 class Window;
-}
+} // namespace plat::ui
 
 class OrvexView;
 class DisplayConnection;
@@ -53,7 +53,9 @@ public:
     // ---- customisation points
     virtual void preStartOrvex() {}
     virtual void shouldAttachRenderDelegate() {}
-    virtual void willTransitionToViewControllerFromViewController(plat::ui::ViewController*, plat::ui::ViewController*) {}
+    virtual void willTransitionToViewControllerFromViewController(plat::ui::ViewController*, plat::ui::ViewController*)
+    {
+    }
     virtual std::shared_ptr<OrvexView> createOrvexView();
     virtual void willStartWithViewController(const std::shared_ptr<plat::ui::ViewController>& controller);
     // Retired customisation points: a subclass that still provides one says

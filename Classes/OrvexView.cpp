@@ -21,7 +21,8 @@ constexpr uint64_t kAccessibilityTraitAllowsDirectInteraction = 1ull << 13;
 
 void RegisterViewClasses()
 {
-    static const bool s_Registered = [] {
+    static const bool s_Registered = []
+    {
         plat::objc::ClassInfo rendering;
         rendering.name = "OrvexRenderingView";
         rendering.base = "UIView";
@@ -56,7 +57,7 @@ RenderingSurfaceParams WantedParams()
     p.renderToVideoTexture = 0;
     return p;
 }
-}
+} // namespace
 
 void OrvexRenderingView::InitializeForAPI(int api)
 {

@@ -8,7 +8,7 @@ namespace plat::ui
 {
 class View;
 class ViewController;
-}
+} // namespace plat::ui
 namespace plat::eagl
 {
 class Context;
@@ -37,99 +37,100 @@ enum ShellRenderingAPI
 
 struct OrvexDisplaySurfaceBase;
 
-extern "C" {
-// ---- application delegate
-plat::ui::ViewController* ShellGetRootViewController(void);
-plat::ui::View* ShellGetMainView(void);
-int ShellGetContentOrientation(void);
-void ShellDestroyDisplayLink(void);
-// The application's quit handler, or the end of the process with code 0.
-void ShellRunQuitHandler(void);
+extern "C"
+{
+    // ---- application delegate
+    plat::ui::ViewController* ShellGetRootViewController(void);
+    plat::ui::View* ShellGetMainView(void);
+    int ShellGetContentOrientation(void);
+    void ShellDestroyDisplayLink(void);
+    // The application's quit handler, or the end of the process with code 0.
+    void ShellRunQuitHandler(void);
 
-// ---- rendering
-void ShellNotifyGfxInited(void);
-// `frameStats`: the engine's frame statistics record (read-only, not used here).
-void ShellPresent(const void* frameStats);
-void ShellInitRendering(void);
-plat::ns::Bundle* ShellGetMetalBundle(void);
-void* ShellGetMetalDevice(void);
-plat::eagl::Context* ShellGetMainEAGLContext(void);
-int OrvexSelectedRenderingAPI(void);
-void ShellEndFrameRendering(void);
-// The main display's surface record (null before the first surface exists).
-OrvexDisplaySurfaceBase* ShellGetMainDisplaySurface(void);
+    // ---- rendering
+    void ShellNotifyGfxInited(void);
+    // `frameStats`: the engine's frame statistics record (read-only, not used here).
+    void ShellPresent(const void* frameStats);
+    void ShellInitRendering(void);
+    plat::ns::Bundle* ShellGetMetalBundle(void);
+    void* ShellGetMetalDevice(void);
+    plat::eagl::Context* ShellGetMainEAGLContext(void);
+    int OrvexSelectedRenderingAPI(void);
+    void ShellEndFrameRendering(void);
+    // The main display's surface record (null before the first surface exists).
+    OrvexDisplaySurfaceBase* ShellGetMainDisplaySurface(void);
 
-// ---- display surfaces
-void ShellDestroyDisplaySurfaces(void);
-int ShellGetDisplayCount(void);
-// Nothing for a null screen; else makes sure the display can render and
-// writes its surface's system (layer) or rendering size in pixels.
-void ShellGetDisplaySystemResolution(plat::ui::Screen* screen, int* width, int* height);
-void ShellGetDisplayRenderingResolution(plat::ui::Screen* screen, int* width, int* height);
-int ShellIsDisplayPresentDisabled(plat::ui::Screen* screen);
-// The context of the main display's OpenGL ES surface (both alike).
-plat::eagl::Context* ShellGetMainDisplaySurfaceGLES(void);
-plat::eagl::Context* ShellGetMainDisplaySurfaceGLESForContext(void);
-void ShellStartFrameRendering(void);
-void ShellMakeEAGLContextCurrent(plat::eagl::Context* context);
-plat::eagl::Context* ShellGetCurrentEAGLContext(void);
-// The next drawable's texture of a Metal surface; null without a surface or drawable.
-plat::mtl::Texture* ShellGetNextDrawableTexture(OrvexDisplaySurfaceBase* surface);
+    // ---- display surfaces
+    void ShellDestroyDisplaySurfaces(void);
+    int ShellGetDisplayCount(void);
+    // Nothing for a null screen; else makes sure the display can render and
+    // writes its surface's system (layer) or rendering size in pixels.
+    void ShellGetDisplaySystemResolution(plat::ui::Screen* screen, int* width, int* height);
+    void ShellGetDisplayRenderingResolution(plat::ui::Screen* screen, int* width, int* height);
+    int ShellIsDisplayPresentDisabled(plat::ui::Screen* screen);
+    // The context of the main display's OpenGL ES surface (both alike).
+    plat::eagl::Context* ShellGetMainDisplaySurfaceGLES(void);
+    plat::eagl::Context* ShellGetMainDisplaySurfaceGLESForContext(void);
+    void ShellStartFrameRendering(void);
+    void ShellMakeEAGLContextCurrent(plat::eagl::Context* context);
+    plat::eagl::Context* ShellGetCurrentEAGLContext(void);
+    // The next drawable's texture of a Metal surface; null without a surface or drawable.
+    plat::mtl::Texture* ShellGetNextDrawableTexture(OrvexDisplaySurfaceBase* surface);
 
-// ---- orientation
-void ShellAttemptRotationToDeviceOrientation(void);
+    // ---- orientation
+    void ShellAttemptRotationToDeviceOrientation(void);
 
-// ---- paths and device facts (texts are the shell's, kept for the process)
-const char* ShellGetBundlePath(void);
-const char* ShellGetDocumentsPath(void);
-const char* ShellGetLibraryPath(void);
-const char* ShellGetCachesPath(void);
-// Sets or removes the backup-exclusion attribute; true when the call succeeded.
-bool ShellSetExcludeFromBackup(const char* path, bool exclude);
-// The first preferred language ("en-US"), null when there is none.
-const char* ShellGetPreferredLanguages(void);
-// Four CJK fallback font names in the order the preferred language chooses.
-const char* const* ShellGetFallbackFontOrder(void);
-const char* ShellGetDeviceName(void);
-const char* ShellGetSystemName(void);
-const char* ShellGetSystemVersion(void);
-const char* ShellGetDeviceModel(void);
-int ShellGetProcessorCount(void);
-unsigned ShellGetDeviceGeneration(void);
-bool ShellIsDeviceGenerationInSet(void);
-bool ShellIsDeviceGenerationFlagged(void);
-float ShellGetScreenDPI(void);
-const char* ShellGetVendorIdentifier(void);
-// Null when the advertising framework is absent.
-const char* ShellGetAdvertisingIdentifier(void);
-bool ShellIsAdvertisingTrackingEnabled(void);
-void ShellInstallExceptionLogger(void);
-// Ends the process at once with a trap.
-void ShellUnsupportedEntry(void);
+    // ---- paths and device facts (texts are the shell's, kept for the process)
+    const char* ShellGetBundlePath(void);
+    const char* ShellGetDocumentsPath(void);
+    const char* ShellGetLibraryPath(void);
+    const char* ShellGetCachesPath(void);
+    // Sets or removes the backup-exclusion attribute; true when the call succeeded.
+    bool ShellSetExcludeFromBackup(const char* path, bool exclude);
+    // The first preferred language ("en-US"), null when there is none.
+    const char* ShellGetPreferredLanguages(void);
+    // Four CJK fallback font names in the order the preferred language chooses.
+    const char* const* ShellGetFallbackFontOrder(void);
+    const char* ShellGetDeviceName(void);
+    const char* ShellGetSystemName(void);
+    const char* ShellGetSystemVersion(void);
+    const char* ShellGetDeviceModel(void);
+    int ShellGetProcessorCount(void);
+    unsigned ShellGetDeviceGeneration(void);
+    bool ShellIsDeviceGenerationInSet(void);
+    bool ShellIsDeviceGenerationFlagged(void);
+    float ShellGetScreenDPI(void);
+    const char* ShellGetVendorIdentifier(void);
+    // Null when the advertising framework is absent.
+    const char* ShellGetAdvertisingIdentifier(void);
+    bool ShellIsAdvertisingTrackingEnabled(void);
+    void ShellInstallExceptionLogger(void);
+    // Ends the process at once with a trap.
+    void ShellUnsupportedEntry(void);
 
-// ---- motion sensors, game controllers, location
-void ShellSensorsInit(void);
-void ShellSensorsUpdate(void);
-void ShellSensorsStop(void);
-bool ShellIsGyroAvailable(void);
-void ShellPadsUpdate(void);
-bool ShellIsHeadingAvailable(void);
+    // ---- motion sensors, game controllers, location
+    void ShellSensorsInit(void);
+    void ShellSensorsUpdate(void);
+    void ShellSensorsStop(void);
+    bool ShellIsGyroAvailable(void);
+    void ShellPadsUpdate(void);
+    bool ShellIsHeadingAvailable(void);
 
-// ---- on-screen keyboard (engine keyboard types 0..10; 8 maps to the default keyboard)
-void ShellKeyboardSetParams(
-    unsigned type, int autocorrection, int multiline, int secure, int alert, const char* text, const char* placeholder);
-void ShellKeyboardShow(void);
-void ShellKeyboardHide(void);
-void ShellKeyboardSetText(const char* text);
-// The current text (the initial text after a cancel); valid until the next call.
-const char* ShellKeyboardGetText(void);
-bool ShellKeyboardIsActive(void);
-bool ShellKeyboardIsDone(void);
-bool ShellKeyboardWasCanceled(void);
-void ShellKeyboardSetInputHidden(int hidden);
-bool ShellKeyboardIsCreated(void);
-void ShellKeyboardGetSelection(int* location, int* length);
+    // ---- on-screen keyboard (engine keyboard types 0..10; 8 maps to the default keyboard)
+    void ShellKeyboardSetParams(unsigned type, int autocorrection, int multiline, int secure, int alert,
+                                const char* text, const char* placeholder);
+    void ShellKeyboardShow(void);
+    void ShellKeyboardHide(void);
+    void ShellKeyboardSetText(const char* text);
+    // The current text (the initial text after a cancel); valid until the next call.
+    const char* ShellKeyboardGetText(void);
+    bool ShellKeyboardIsActive(void);
+    bool ShellKeyboardIsDone(void);
+    bool ShellKeyboardWasCanceled(void);
+    void ShellKeyboardSetInputHidden(int hidden);
+    bool ShellKeyboardIsCreated(void);
+    void ShellKeyboardGetSelection(int* location, int* length);
 
-// ---- system log (the engine's console when standard output is a pipe or terminal)
-int ShellLogToSystemLog(int logType, const char* format, va_list args);
+    // ---- system log (the engine's console when standard output is a pipe or terminal)
+    int ShellLogToSystemLog(int logType, const char* format, va_list args);
 }

@@ -39,8 +39,7 @@ struct TextSlot
 {
     std::string text;
     bool filled = false;
-    template <typename F>
-    const char* Get(F compute)
+    template <typename F> const char* Get(F compute)
     {
         if (!filled)
         {
@@ -50,7 +49,7 @@ struct TextSlot
         return text.c_str();
     }
 };
-}
+} // namespace
 
 uint32_t DeviceGenerationForModel(const std::string& m)
 {
@@ -113,13 +112,32 @@ float ScreenDPIForGeneration(uint32_t g)
 {
     switch (g)
     {
-    case 3: case 15: return 163;
-    case 10: return 132;
-    case 12: case 16: case 19: case 24: case 27: case 30: case 34: case 35: case 36: return 264;
-    case 22: case 26: case 32: return 401;
-    case 10001: case 10003: return 326;
-    case 10002: return 264;
-    default: return g >= 8 && g <= 36 ? 326 : 0;
+    case 3:
+    case 15:
+        return 163;
+    case 10:
+        return 132;
+    case 12:
+    case 16:
+    case 19:
+    case 24:
+    case 27:
+    case 30:
+    case 34:
+    case 35:
+    case 36:
+        return 264;
+    case 22:
+    case 26:
+    case 32:
+        return 401;
+    case 10001:
+    case 10003:
+        return 326;
+    case 10002:
+        return 264;
+    default:
+        return g >= 8 && g <= 36 ? 326 : 0;
     }
 }
 
@@ -216,10 +234,12 @@ extern "C" const char* ShellGetSystemVersion(void)
 extern "C" const char* ShellGetDeviceModel(void)
 {
     static TextSlot s_Slot;
-    return s_Slot.Get([] {
-        std::string machine;
-        return plat::darwin::SysctlByName("hw.machine", &machine) ? machine : std::string();
-    });
+    return s_Slot.Get(
+        []
+        {
+            std::string machine;
+            return plat::darwin::SysctlByName("hw.machine", &machine) ? machine : std::string();
+        });
 }
 
 extern "C" int ShellGetProcessorCount(void)
@@ -316,7 +336,7 @@ std::terminate_handler s_PreviousTerminate = nullptr;
         s_PreviousTerminate();
     std::abort();
 }
-}
+} // namespace
 
 extern "C" void ShellInstallExceptionLogger(void)
 {

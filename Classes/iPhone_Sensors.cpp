@@ -68,7 +68,7 @@ void ReportVector(void (*report)(float, float, float), int o, const plat::sensor
     OrientSensorVector(o, x, y);
     report(x, y, float(v.z));
 }
-}
+} // namespace
 
 // ---------------------------------------------------------------- orientation correction
 
@@ -77,21 +77,27 @@ void OrientSensorVector(int o, float& x, float& y)
     const float ox = x, oy = y;
     switch (o)
     {
-    case 2: x = -ox; y = -oy; break;
-    case 3: x = -oy; y = ox; break;
-    case 4: x = oy; y = -ox; break;
-    default: break;
+    case 2:
+        x = -ox;
+        y = -oy;
+        break;
+    case 3:
+        x = -oy;
+        y = ox;
+        break;
+    case 4:
+        x = oy;
+        y = -ox;
+        break;
+    default:
+        break;
     }
 }
 
 void OrientationQuaternion(int o, float out[4])
 {
     static const float kTable[5][4] = {
-        {0, 0, 0, 1},
-        {0, 0, 0, 1},
-        {0, 0, 1, 0},
-        {0, 0, 0.70710677f, -0.70710677f},
-        {0, 0, -0.70710677f, -0.70710677f},
+        {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 1, 0}, {0, 0, 0.70710677f, -0.70710677f}, {0, 0, -0.70710677f, -0.70710677f},
     };
     const float* q = kTable[(o >= 1 && o <= 4) ? o : 0];
     for (int i = 0; i < 4; ++i)
@@ -103,10 +109,17 @@ double OrientHeading(int o, double heading)
     double d = 0;
     switch (o)
     {
-    case 2: d = -180; break;
-    case 3: d = -270; break;
-    case 4: d = -90; break;
-    default: break;
+    case 2:
+        d = -180;
+        break;
+    case 3:
+        d = -270;
+        break;
+    case 4:
+        d = -90;
+        break;
+    default:
+        break;
     }
     return std::fmod(heading + 360 + d, 360.0);
 }
@@ -147,11 +160,14 @@ extern "C" void ShellSensorsInit(void)
     const int frequency = EngineAccelerometerFrequency();
     if (frequency < 1)
         return;
-    m.startAccelerometerUpdatesToQueue(s.motionQueue, [](const plat::sensors::AccelerometerData& data) {
-        float x = float(data.acceleration.x), y = float(data.acceleration.y);
-        OrientSensorVector(s_SampleOrientation.load(std::memory_order_relaxed), x, y);
-        EngineQueueAccelerometerSample(x, y, float(data.acceleration.z), data.timestamp);
-    });
+    m.startAccelerometerUpdatesToQueue(
+        s.motionQueue,
+        [](const plat::sensors::AccelerometerData& data)
+        {
+            float x = float(data.acceleration.x), y = float(data.acceleration.y);
+            OrientSensorVector(s_SampleOrientation.load(std::memory_order_relaxed), x, y);
+            EngineQueueAccelerometerSample(x, y, float(data.acceleration.z), data.timestamp);
+        });
     m.setAccelerometerUpdateInterval(double(1.0f / float(frequency)));
 }
 
@@ -234,8 +250,7 @@ void ReportButton(int joystick, int button, const plat::sensors::ButtonInput& in
     EngineReportControllerAxis(joystick, button, input.value);
 }
 
-template <typename Pad>
-void ReportFaceButtons(int n, const Pad& p)
+template <typename Pad> void ReportFaceButtons(int n, const Pad& p)
 {
     ReportButton(n, 4, p.dpad.up);
     ReportButton(n, 5, p.dpad.right);
@@ -274,7 +289,7 @@ void ReportMotion(int n, const plat::sensors::ControllerMotion& m)
     EngineReportControllerAxis(n, 26, float(m.attitude.z));
     EngineReportControllerAxis(n, 27, float(m.attitude.w));
 }
-}
+} // namespace
 
 extern "C" void ShellPadsUpdate(void)
 {

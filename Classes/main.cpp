@@ -31,7 +31,7 @@ void ShellEarlyInit()
     if (std::ftell(stdout) < 0)
         EngineInstallLogHandler(&ShellLogToSystemLog);
 }
-}
+} // namespace
 
 void ShellPreMain(int argc, char** argv)
 {

@@ -36,11 +36,11 @@ struct SceneNode
     float x, y;
 };
 const SceneNode kScene[] = {
-    {"Main Camera", -1, 0.0f, 0.0f}, {"World", -1, 0.0f, 0.0f},   {"Party", 1, 2.0f, 1.0f},
+    {"Main Camera", -1, 0.0f, 0.0f}, {"World", -1, 0.0f, 0.0f},     {"Party", 1, 2.0f, 1.0f},
     {"Hero", 2, 0.0f, 0.0f},         {"Companion", 2, -1.5f, 0.0f},
 };
 const SceneNode kFieldScene[] = {
-    {"Field Camera", -1, 0.0f, 0.0f}, {"Field", -1, 0.0f, 0.0f},   {"Signpost", 1, 3.0f, -1.0f},
+    {"Field Camera", -1, 0.0f, 0.0f}, {"Field", -1, 0.0f, 0.0f}, {"Signpost", 1, 3.0f, -1.0f},
     {"Well", 1, -2.0f, 2.0f},         {"Bucket", 3, 0.0f, 0.5f},
 };
 
@@ -112,7 +112,8 @@ bool DescribeSceneScripts(DataBuilder& builder, std::vector<std::string>& waitin
     DataFile& level = *builder.FindFile("level0");
     GameObject* hero = nullptr;
     for (int64_t id = 1; id <= static_cast<int64_t>(level.GetObjectCount()) && hero == nullptr; ++id)
-        if (GameObject* go = dynamic_object_cast<GameObject>(level.Find(id)); go && std::string(go->GetName()) == "Hero")
+        if (GameObject* go = dynamic_object_cast<GameObject>(level.Find(id));
+            go && std::string(go->GetName()) == "Hero")
             hero = go;
     auto* behaviour = static_cast<NovaBehaviour*>(level.Create(behaviourType));
     if (hero == nullptr || behaviour == nullptr)
@@ -164,27 +165,31 @@ bool DescribeScene(DataFile& level, const SceneNode* nodes, size_t count, std::s
 
 bool DescribeSampleBundle(const std::string& dataSourceDir, BundleDescription& out, std::string& error)
 {
-    if (!ReadText(dataSourceDir + "/Info.plist", out.infoPlist) || !ReadText(dataSourceDir + "/boot.config", out.bootConfig))
+    if (!ReadText(dataSourceDir + "/Info.plist", out.infoPlist) ||
+        !ReadText(dataSourceDir + "/boot.config", out.bootConfig))
     {
         error = "cannot read the text sources in " + dataSourceDir;
         return false;
     }
     out.describe = DescribeContent;
-    out.managerOverrides[kManagerBuildSettings] = [](Object& manager) {
+    out.managerOverrides[kManagerBuildSettings] = [](Object& manager)
+    {
         BuildSettings& build = static_cast<BuildSettings&>(manager);
         build.scenes = {core::string("Assets/Scenes/Main.orvex"), core::string("Assets/Scenes/Field.orvex")};
         build.m_Version = "7.3.0f1";
         // Metal first, then the two OpenGL ES levels.
         build.m_GraphicsAPIs = {16, 11, 8};
     };
-    out.managerOverrides[kManagerPlayerSettings] = [](Object& manager) {
+    out.managerOverrides[kManagerPlayerSettings] = [](Object& manager)
+    {
         PlayerSettings& player = static_cast<PlayerSettings&>(manager);
         player.companyName = "Orvex Sample";
         player.productName = "Orvex RPG";
         // The game shows its own title; the engine splash sequence stays off.
         player.m_SplashScreen.m_ShowOrvexSplashScreen = false;
     };
-    out.managerOverrides[kManagerNovaManager] = [](Object& manager) {
+    out.managerOverrides[kManagerNovaManager] = [](Object& manager)
+    {
         std::vector<CoreString> names;
         for (const char* name : kAssemblies)
             names.push_back(CoreString(name));

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "engine/core/memory/MemoryManager.h"
-#include "fuzz/SeedCorpus.h"
 #include "engine/loading/ArchiveFileSystem.h"
 #include "engine/loading/ArchiveStorageReader.h"
 #include "engine/loading/VirtualFileSystem.h"
+#include "fuzz/SeedCorpus.h"
 #include "tools/datagen/ArchivePacker.h"
 
 namespace
@@ -61,8 +61,10 @@ void WriteSeedsIfAsked()
         std::vector<int> ids;
         bool stream;
     } older[] = {
-        {ArchivePackFormat::kLegacyWeb, 1, {1}, true},     {ArchivePackFormat::kLegacyWeb, 5, {1}, true},
-        {ArchivePackFormat::kLegacyRaw, 2, {0}, true},     {ArchivePackFormat::kLegacyRaw, 4, {0}, true},
+        {ArchivePackFormat::kLegacyWeb, 1, {1}, true},
+        {ArchivePackFormat::kLegacyWeb, 5, {1}, true},
+        {ArchivePackFormat::kLegacyRaw, 2, {0}, true},
+        {ArchivePackFormat::kLegacyRaw, 4, {0}, true},
         {ArchivePackFormat::kLegacyArchive, 5, {2, 1, 0}, false},
         {ArchivePackFormat::kLegacyArchive, 5, {1, 0}, true},
     };
@@ -78,7 +80,7 @@ void WriteSeedsIfAsked()
     }
     exit(0);
 }
-}
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -7,7 +7,6 @@
 #include "engine/platform-ios/BootConfig.h"
 #include "fuzz/SeedCorpus.h"
 
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -22,8 +21,9 @@ void WriteSeedsIfAsked()
     const char* dir = SeedFolderIfAsked();
     if (dir == nullptr)
         return;
-    WriteSeed(dir, 1, "gfx-enable-gfx-jobs=1\ngfx-enable-native-gfx-jobs=0\nwait-for-native-debugger=0\n"
-                      "scripting-runtime-version=latest\nvr-enabled=0\n");
+    WriteSeed(dir, 1,
+              "gfx-enable-gfx-jobs=1\ngfx-enable-native-gfx-jobs=0\nwait-for-native-debugger=0\n"
+              "scripting-runtime-version=latest\nvr-enabled=0\n");
     WriteSeed(dir, 2, "  spaced key = spaced value  \r\nno equals\n=no key\nk=1\nk=2");
     WriteSeed(dir, 3, std::string("binary\0junk=1\n", 14));
     exit(0);
@@ -36,7 +36,7 @@ std::string Trim(const std::string& s)
         return {};
     return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
 }
-}
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

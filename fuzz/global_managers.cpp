@@ -27,7 +27,8 @@ std::vector<std::vector<uint8_t>> MakeSeeds()
         DataFile& file = builder.AddFile("globalgamemanagers");
         file.options.typeTrees = typeTrees;
         std::map<int, ManagerOverride> overrides;
-        overrides[kManagerBuildSettings] = [](Object& m) {
+        overrides[kManagerBuildSettings] = [](Object& m)
+        {
             BuildSettings& build = static_cast<BuildSettings&>(m);
             build.scenes = {core::string("Assets/A.orvex"), core::string("Assets/B.orvex")};
             build.m_Version = "7.3.0f1";
@@ -59,9 +60,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     WriteBytes(s_Path, std::vector<uint8_t>(data, data + size));
-    ReadEveryObject(s_Path, [](Object& object) {
-        object.CheckConsistency();
-        object.AwakeAfterLoad(kAwakeAfterFileLoad);
-    });
+    ReadEveryObject(s_Path,
+                    [](Object& object)
+                    {
+                        object.CheckConsistency();
+                        object.AwakeAfterLoad(kAwakeAfterFileLoad);
+                    });
     return 0;
 }

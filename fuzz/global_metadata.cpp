@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         std::vector<uint8_t> fixed(data, data + size);
         const uint64_t payloadSize = size - zaltro::kGlobalMetadataHeaderSize;
-        const uint64_t digest = zaltro::GlobalMetadataDigest(fixed.data() + zaltro::kGlobalMetadataHeaderSize, payloadSize);
+        const uint64_t digest =
+            zaltro::GlobalMetadataDigest(fixed.data() + zaltro::kGlobalMetadataHeaderSize, payloadSize);
         std::memcpy(fixed.data(), zaltro::kGlobalMetadataMagic, 8);
         std::memcpy(fixed.data() + 8, &zaltro::kGlobalMetadataVersion, 4);
         std::memcpy(fixed.data() + 16, &payloadSize, 8);

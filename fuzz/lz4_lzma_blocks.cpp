@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "engine/core/memory/MemoryManager.h"
-#include "fuzz/SeedCorpus.h"
 #include "engine/loading/Compression.h"
+#include "fuzz/SeedCorpus.h"
 #include "tools/datagen/ArchivePacker.h"
 
 namespace
@@ -33,7 +33,8 @@ void WriteSeedsIfAsked()
     {
         for (uint8_t pattern : {0, 2, 4})
         {
-            std::vector<uint8_t> seed = {uint8_t(codec | pattern), uint8_t(plain.size() & 0xFF), uint8_t(plain.size() >> 8)};
+            std::vector<uint8_t> seed = {uint8_t(codec | pattern), uint8_t(plain.size() & 0xFF),
+                                         uint8_t(plain.size() >> 8)};
             const std::vector<uint8_t> block = CompressArchiveBlock(codec == 0 ? 2 : 1, plain.data(), plain.size(), 1);
             seed.insert(seed.end(), block.begin(), block.end());
             WriteArchiveBytes(std::string(dir) + "/seed" + std::to_string(n++), seed);
@@ -41,7 +42,7 @@ void WriteSeedsIfAsked()
     }
     exit(0);
 }
-}
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -3,8 +3,8 @@
 // writes and reads back to the same value, or refused with a message.
 // fuzz-libs: plat_foundation
 // fuzz-seeds
-#include "platform/foundation/PropertyList.h"
 #include "fuzz/SeedCorpus.h"
+#include "platform/foundation/PropertyList.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,8 +26,9 @@ void WriteSeedsIfAsked()
     info["CFBundleIdentifier"] = PlistValue::String("com.example.orvex");
     info["CFBundleShortVersionString"] = PlistValue::String("1.2.3");
     info["UIStatusBarHidden"] = PlistValue::Bool(true);
-    info["UISupportedInterfaceOrientations"] = PlistValue::MakeArray(
-        {PlistValue::String("UIInterfaceOrientationPortrait"), PlistValue::String("UIInterfaceOrientationLandscapeLeft")});
+    info["UISupportedInterfaceOrientations"] =
+        PlistValue::MakeArray({PlistValue::String("UIInterfaceOrientationPortrait"),
+                               PlistValue::String("UIInterfaceOrientationLandscapeLeft")});
     info["OrvexStandInAppGroups"] = PlistValue::MakeArray({PlistValue::String("group.example")});
     WriteSeed(dir, 1, plat::ns::WritePropertyList(PlistValue::MakeDictionary(info)));
     // A preferences file with every kind of value.
@@ -43,13 +44,14 @@ void WriteSeedsIfAsked()
     WriteSeed(dir, 2, plat::ns::WritePropertyList(PlistValue::MakeDictionary(prefs)));
     // Shapes written by other tools: no prolog, empty elements, entities, comments.
     WriteSeed(dir, 3, "<plist><dict><key>k</key><string/><key>e</key><array/><key>x</key><true/></dict></plist>");
-    WriteSeed(dir, 4, "<?xml version=\"1.0\"?><!-- c --><!DOCTYPE plist><plist version=\"1.0\"><array>"
-                      "<integer>0x10</integer><real>1e308</real><data>AAEC\n</data><string>&#x41;&lt;</string>"
-                      "</array></plist>");
+    WriteSeed(dir, 4,
+              "<?xml version=\"1.0\"?><!-- c --><!DOCTYPE plist><plist version=\"1.0\"><array>"
+              "<integer>0x10</integer><real>1e308</real><data>AAEC\n</data><string>&#x41;&lt;</string>"
+              "</array></plist>");
     WriteSeed(dir, 5, "<plist><dict><key>k</key></dict></plist>");
     exit(0);
 }
-}
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

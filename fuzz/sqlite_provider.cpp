@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string connection = nl == std::string::npos ? text : text.substr(0, nl);
     std::string sql = nl == std::string::npos ? std::string() : text.substr(nl + 1);
     using namespace Zaltro::Data::Sqlite;
-    auto check = [](const zaltro::ManagedException& e) {
+    auto check = [](const zaltro::ManagedException& e)
+    {
         if (!e.As<SqliteException>().get() && !e.As<System::ArgumentException>().get() &&
             !e.As<System::InvalidOperationException>().get())
         {
@@ -43,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         auto cmd = conn->CreateCommand();
         cmd->set_CommandText(System::String::FromUtf8(sql));
         cmd->set_CommandTimeout(0);
-        cmd->get_Parameters()->AddWithValue(System::String::FromUtf8("@p"), Ref<System::Object>(System::String::FromUtf8(text)));
+        cmd->get_Parameters()->AddWithValue(System::String::FromUtf8("@p"),
+                                            Ref<System::Object>(System::String::FromUtf8(text)));
         auto reader = cmd->ExecuteReader();
         while (reader->Read())
             for (int32_t i = 0; i < reader->get_FieldCount(); ++i)

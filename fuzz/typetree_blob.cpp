@@ -39,7 +39,7 @@ std::vector<std::vector<uint8_t>> MakeSeeds()
     }
     return seeds;
 }
-}
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

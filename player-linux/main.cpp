@@ -45,7 +45,7 @@ bool HasArgument(int argc, char** argv, const char* prefix)
             return true;
     return false;
 }
-}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -59,9 +59,14 @@ int main(int argc, char** argv)
     std::string error;
     switch (plat::host::ParseHostOptions(argc, argv, &config, &rest, &error))
     {
-    case plat::host::ParseResult::Help: std::fputs(plat::host::HelpText().c_str(), stdout); return 0;
-    case plat::host::ParseResult::Error: std::fprintf(stderr, "orvex-player: %s\n", error.c_str()); return 1;
-    case plat::host::ParseResult::Ok: break;
+    case plat::host::ParseResult::Help:
+        std::fputs(plat::host::HelpText().c_str(), stdout);
+        return 0;
+    case plat::host::ParseResult::Error:
+        std::fprintf(stderr, "orvex-player: %s\n", error.c_str());
+        return 1;
+    case plat::host::ParseResult::Ok:
+        break;
     }
 
     if (config.bundle.empty())

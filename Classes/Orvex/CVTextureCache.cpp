@@ -15,7 +15,7 @@ std::shared_ptr<plat::mtl::Device> GetShellMetalDevice();
 
 namespace
 {
-constexpr uint32_t kGLBGRA = 0x80E1;  // GL_BGRA_EXT
+constexpr uint32_t kGLBGRA = 0x80E1; // GL_BGRA_EXT
 }
 
 std::shared_ptr<VideoTextureCache> CreateVideoTextureCache()
@@ -56,8 +56,8 @@ std::shared_ptr<VideoTexture> CreateTextureFromVideoTextureCache(VideoTextureCac
         err = cache->metal->createTextureFromImage(image, plat::mtl::kPixelFormatBGRA8Unorm, uint32_t(width),
                                                    uint32_t(height), 0, &texture->metal);
     else if (cache->gl)
-        err = cache->gl->createTextureFromImage(image, GL_TEXTURE_2D, GL_RGBA, width, height, kGLBGRA,
-                                                GL_UNSIGNED_BYTE, 0, &texture->gl);
+        err = cache->gl->createTextureFromImage(image, GL_TEXTURE_2D, GL_RGBA, width, height, kGLBGRA, GL_UNSIGNED_BYTE,
+                                                0, &texture->gl);
     if (err != plat::cv::kReturnSuccess)
     {
         plat::LogFormat("Error at CVOpenGLESTextureCacheCreateTextureFromImage: %d", int(err));

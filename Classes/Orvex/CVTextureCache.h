@@ -13,7 +13,7 @@ class GLTexture;
 class MetalTextureCache;
 class MetalTexture;
 class PixelBuffer;
-}
+} // namespace plat::cv
 namespace plat::mtl
 {
 class Texture;

@@ -39,7 +39,7 @@ bool IsMetal(const OrvexDisplaySurfaceBase* s)
 {
     return s && s->api == apiMetal;
 }
-}
+} // namespace
 
 float ScreenNativeScale(const plat::ui::Screen& screen)
 {
@@ -86,9 +86,8 @@ void DisplayConnection::createView(bool useForRendering, bool showRightAway)
         return;
     auto window = std::make_shared<plat::ui::Window>(_screen->bounds());
     window->setScreen(_screen);
-    std::shared_ptr<plat::ui::View> view = useForRendering
-                                               ? std::make_shared<OrvexRenderingView>(_screen->bounds())
-                                               : std::make_shared<plat::ui::View>(_screen->bounds());
+    std::shared_ptr<plat::ui::View> view = useForRendering ? std::make_shared<OrvexRenderingView>(_screen->bounds())
+                                                           : std::make_shared<plat::ui::View>(_screen->bounds());
     view->setContentScaleFactor(ScreenNativeScale(*_screen));
     createWithWindowAndView(window, view);
     if (showRightAway)
@@ -126,7 +125,7 @@ void DisplayConnection::initRendering()
         return;
     }
     if (api != apiOpenGLES2 && api != apiOpenGLES3)
-        return;  // no API initialised: nothing can render
+        return; // no API initialised: nothing can render
     auto s = std::make_unique<OrvexDisplaySurfaceGLES>();
     s->eaglLayer = dynamic_cast<plat::ca::EAGLLayer*>(&_view->layer());
     s->eaglContext = CreateContextGLES(ShellGetMainEAGLContext(), api);
@@ -331,15 +330,16 @@ OrvexDisplaySurfaceMTL* DisplayConnection::surfaceMTL() const
 DisplayManager::DisplayManager()
 {
     auto& center = plat::ns::NotificationCenter::Default();
-    center.addObserver(this, plat::ui::kScreenDidConnectNotification, nullptr, [this](const plat::ns::Notification& n) {
-        for (const auto& screen : plat::ui::Screen::Screens())
-            if (screen.get() == n.object)
-                screenDidConnect(screen);
-    });
-    center.addObserver(this, plat::ui::kScreenDidDisconnectNotification, nullptr,
-                       [this](const plat::ns::Notification& n) {
-                           screenDidDisconnect(static_cast<const plat::ui::Screen*>(n.object));
+    center.addObserver(this, plat::ui::kScreenDidConnectNotification, nullptr,
+                       [this](const plat::ns::Notification& n)
+                       {
+                           for (const auto& screen : plat::ui::Screen::Screens())
+                               if (screen.get() == n.object)
+                                   screenDidConnect(screen);
                        });
+    center.addObserver(this, plat::ui::kScreenDidDisconnectNotification, nullptr,
+                       [this](const plat::ns::Notification& n)
+                       { screenDidDisconnect(static_cast<const plat::ui::Screen*>(n.object)); });
     for (const auto& screen : plat::ui::Screen::Screens())
         registerScreen(screen);
     _mainDisplay = display(plat::ui::Screen::Main().get());
@@ -500,7 +500,7 @@ DisplayConnection* RenderableConnection(plat::ui::Screen* screen)
     c->ensureRenderable();
     return c.get();
 }
-}
+} // namespace
 
 extern "C" void ShellGetDisplaySystemResolution(plat::ui::Screen* screen, int* width, int* height)
 {

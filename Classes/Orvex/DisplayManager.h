@@ -17,7 +17,7 @@ namespace plat::ui
 class Screen;
 class View;
 class Window;
-}
+} // namespace plat::ui
 
 struct OrvexDisplaySurfaceBase;
 struct OrvexDisplaySurfaceGLES;
@@ -27,7 +27,7 @@ struct OrvexDisplaySurfaceMTL;
 struct RenderingSurfaceParams
 {
     int32_t sampleCount = 0;
-    int32_t renderWidth = 0;  // 0 or negative: the system width
+    int32_t renderWidth = 0; // 0 or negative: the system width
     int32_t renderHeight = 0;
     int32_t srgbFormat = 0;
     int32_t extendedRange = 0;
@@ -116,8 +116,7 @@ public:
     void registerScreen(const std::shared_ptr<plat::ui::Screen>& screen);
     // The main screen first, then the others in map order, at most 8.
     void updateDisplayListInOrvex();
-    template <typename F>
-    void enumerateDisplaysWithBlock(F&& f) const
+    template <typename F> void enumerateDisplaysWithBlock(F&& f) const
     {
         for (const auto& entry : _displays)
             if (entry.second->surface())

@@ -28,8 +28,7 @@ using RenderbufferStorageMultisampleFn = void (*)(GLenum, GLsizei, GLenum, GLsiz
 using ResolveFn = void (*)();
 using DiscardFn = void (*)(GLenum, GLsizei, const GLenum*);
 
-template <typename F>
-F Proc(const char* name, int api)
+template <typename F> F Proc(const char* name, int api)
 {
     return reinterpret_cast<F>(plat::eagl::GetGlProcAddress(name, api));
 }
@@ -76,7 +75,7 @@ RenderPluginDelegate* RenderDelegate()
     OrvexAppController* app = GetAppController();
     return app ? app->renderDelegate().get() : nullptr;
 }
-}
+} // namespace
 
 ScopedCurrentContextGLES::ScopedCurrentContextGLES(plat::eagl::Context* wanted)
 {

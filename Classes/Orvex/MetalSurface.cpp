@@ -21,8 +21,8 @@ namespace
 {
 bool s_UsageSupported = false;
 
-constexpr uint32_t kUsageColor = mtl::kTextureUsageShaderRead | mtl::kTextureUsageRenderTarget;  // 5
-constexpr uint32_t kUsageTarget = mtl::kTextureUsageRenderTarget;                              // 4
+constexpr uint32_t kUsageColor = mtl::kTextureUsageShaderRead | mtl::kTextureUsageRenderTarget; // 5
+constexpr uint32_t kUsageTarget = mtl::kTextureUsageRenderTarget;                               // 4
 
 mtl::TextureDescriptor Describe(uint32_t format, uint32_t w, uint32_t h, int samples, uint32_t usage)
 {
@@ -50,7 +50,7 @@ RenderSurfaceDesc SystemDesc(const OrvexDisplaySurfaceBase* s)
 {
     return {int32_t(s->layerWidth), int32_t(s->layerHeight), 1};
 }
-}
+} // namespace
 
 void CheckMetalFeatures()
 {
@@ -121,8 +121,8 @@ void BuildTargetTexturesMTL(OrvexDisplaySurfaceMTL* s)
         }
         if (s->cvCache)
         {
-            s->cvTexture = CreateTextureWithNewPixelBuffer(s->cvCache.get(), int(s->renderWidth),
-                                                           int(s->renderHeight), &s->cvPixelBuffer);
+            s->cvTexture = CreateTextureWithNewPixelBuffer(s->cvCache.get(), int(s->renderWidth), int(s->renderHeight),
+                                                           &s->cvPixelBuffer);
             s->videoTexture = s->cvTexture.get();
             s->videoPixelBuffer = s->cvPixelBuffer.get();
             if (s->cvTexture && s->cvTexture->metal)
@@ -191,8 +191,8 @@ void BindEngineSurfacesMTL(OrvexDisplaySurfaceMTL* s)
 
 void ReleaseEngineSurfacesMTL(OrvexDisplaySurfaceMTL* s)
 {
-    for (RenderSurfaceBase** r : {&s->renderColorBuffer, &s->renderDepthBuffer, &s->systemColorBuffer,
-                                  &s->systemDepthBuffer})
+    for (RenderSurfaceBase** r :
+         {&s->renderColorBuffer, &s->renderDepthBuffer, &s->systemColorBuffer, &s->systemDepthBuffer})
     {
         EngineDestroySurface(*r);
         *r = nullptr;

@@ -20,7 +20,7 @@ class CommandQueue;
 class Device;
 class Drawable;
 class Texture;
-}
+} // namespace plat::mtl
 
 struct OrvexDisplaySurfaceMTL : OrvexDisplaySurfaceBase
 {

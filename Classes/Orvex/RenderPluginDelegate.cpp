@@ -22,7 +22,8 @@ void ShellRegisterAppDelegateListener(AppDelegateListener* listener)
         Method method;
     };
     const Entry entries[] = {
-        {kSelDidFinishLaunching, ui::kApplicationDidFinishLaunchingNotification, &AppDelegateListener::didFinishLaunching},
+        {kSelDidFinishLaunching, ui::kApplicationDidFinishLaunchingNotification,
+         &AppDelegateListener::didFinishLaunching},
         {kSelDidBecomeActive, ui::kApplicationDidBecomeActiveNotification, &AppDelegateListener::didBecomeActive},
         {kSelWillResignActive, ui::kApplicationWillResignActiveNotification, &AppDelegateListener::willResignActive},
         {kSelDidEnterBackground, ui::kApplicationDidEnterBackgroundNotification,
@@ -35,8 +36,9 @@ void ShellRegisterAppDelegateListener(AppDelegateListener* listener)
         if (listener->respondsTo(e.selector))
         {
             Method m = e.method;
-            plat::ns::NotificationCenter::Default().addObserver(
-                listener, e.notification, nullptr, [listener, m](const plat::ns::Notification& n) { (listener->*m)(n); });
+            plat::ns::NotificationCenter::Default().addObserver(listener, e.notification, nullptr,
+                                                                [listener, m](const plat::ns::Notification& n)
+                                                                { (listener->*m)(n); });
         }
 }
 
@@ -70,17 +72,19 @@ void ForEachAnswering(const std::vector<std::shared_ptr<RenderPluginDelegate>>& 
         if (d && d->respondsTo(selector))
             f(*d);
 }
-}
+} // namespace
 
 void RenderPluginArrayDelegate::mainDisplayInited(OrvexDisplaySurfaceBase* surface)
 {
     RenderPluginDelegate::mainDisplayInited(surface);
     // Members hear the life cycle through the array only: a member whose own
     // start registered it would otherwise receive each notification twice.
-    ForEachAnswering(m_Delegates, kSelMainDisplayInited, [&](RenderPluginDelegate& d) {
-        d.mainDisplayInited(surface);
-        plat::ns::NotificationCenter::Default().removeObserver(&d);
-    });
+    ForEachAnswering(m_Delegates, kSelMainDisplayInited,
+                     [&](RenderPluginDelegate& d)
+                     {
+                         d.mainDisplayInited(surface);
+                         plat::ns::NotificationCenter::Default().removeObserver(&d);
+                     });
 }
 
 void RenderPluginArrayDelegate::onBeforeMainDisplaySurfaceRecreate(RenderingSurfaceParams* params)

@@ -69,7 +69,7 @@ public:
     OrvexDisplaySurfaceBase* mainDisplaySurface() const { return m_MainDisplaySurface; }
 
 private:
-    OrvexDisplaySurfaceBase* m_MainDisplaySurface = nullptr;  // not owned
+    OrvexDisplaySurfaceBase* m_MainDisplaySurface = nullptr; // not owned
 };
 
 // Passes every call on to the delegates of its array that answer it, in

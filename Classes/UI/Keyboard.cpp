@@ -105,7 +105,7 @@ bool SequenceIsEmoji(const char16_t* s, size_t n)
             return true;
     return false;
 }
-}
+} // namespace
 
 bool KeyboardTextContainsEmoji(const std::string& utf8)
 {
@@ -160,7 +160,7 @@ float ScreenDPI()
 }
 
 const char* const kTextFieldEnded = plat::ui::kTextFieldTextDidEndEditingNotification;
-}
+} // namespace
 
 void KeyboardDelegate::Initialize()
 {
@@ -201,25 +201,25 @@ KeyboardDelegate::KeyboardDelegate()
     textView_ = std::make_shared<ui::TextView>(cg::MakeRect(0, 480, 480, 30));
     textView_->fontSize = 18;
     textView_->setHidden(true);
-    textView_->shouldBeginEditing = [this] {
+    textView_->shouldBeginEditing = [this]
+    {
         textView_->inputAccessoryView = viewToolbar_;
         return true;
     };
-    textView_->shouldChangeCharacters = [](size_t, size_t, const std::string& s) {
-        return !KeyboardTextContainsEmoji(s);
-    };
+    textView_->shouldChangeCharacters = [](size_t, size_t, const std::string& s)
+    { return !KeyboardTextContainsEmoji(s); };
 
     textField_ = std::make_shared<ui::TextField>(cg::MakeRect(0, 0, 120, 30));
     textField_->borderStyle = ui::TextField::kBorderRoundedRect;
     textField_->fontSize = 20;
     textField_->clearButtonMode = ui::TextField::kViewModeWhileEditing;
-    textField_->shouldReturn = [this] {
+    textField_->shouldReturn = [this]
+    {
         textInputDone();
         return true;
     };
-    textField_->shouldChangeCharacters = [](size_t, size_t, const std::string& s) {
-        return !KeyboardTextContainsEmoji(s);
-    };
+    textField_->shouldChangeCharacters = [](size_t, size_t, const std::string& s)
+    { return !KeyboardTextContainsEmoji(s); };
 
     std::tie(viewToolbar_, viewToolbarItems_) = createToolbarWithView(nullptr);
     std::tie(fieldToolbar_, fieldToolbarItems_) = createToolbarWithView(textField_);
@@ -471,8 +471,18 @@ void KeyboardDelegate::shouldHideInput(bool hide)
     }
     switch (keyboardType_)
     {
-    case 0: case 1: case 2: case 3: case 7: case 9: case 10: _inputHidden = true; break;
-    default: _inputHidden = false; break;
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 7:
+    case 9:
+    case 10:
+        _inputHidden = true;
+        break;
+    default:
+        _inputHidden = false;
+        break;
     }
 }
 
@@ -531,85 +541,86 @@ void KeyboardDelegate::FinishReorientation()
 
 // ---------------------------------------------------------------- C functions
 
-extern "C" {
-void ShellKeyboardSetParams(unsigned keyboardType, int autocorrection, int multiline, int secure, int alert,
-                            const char* text, const char* placeholder)
+extern "C"
 {
-    KeyboardShowParam p{};
-    p.text = text;
-    p.placeholder = placeholder;
-    p.keyboardType = keyboardType == 8 ? 0 : int64_t(keyboardType);
-    p.autocorrectionType = autocorrection ? 0 : 1;
-    p.keyboardAppearance = alert ? 1 : 0;
-    p.multiline = multiline != 0;
-    p.secure = secure != 0;
-    KeyboardDelegate::Instance()->setKeyboardParams(p);
-}
+    void ShellKeyboardSetParams(unsigned keyboardType, int autocorrection, int multiline, int secure, int alert,
+                                const char* text, const char* placeholder)
+    {
+        KeyboardShowParam p{};
+        p.text = text;
+        p.placeholder = placeholder;
+        p.keyboardType = keyboardType == 8 ? 0 : int64_t(keyboardType);
+        p.autocorrectionType = autocorrection ? 0 : 1;
+        p.keyboardAppearance = alert ? 1 : 0;
+        p.multiline = multiline != 0;
+        p.secure = secure != 0;
+        KeyboardDelegate::Instance()->setKeyboardParams(p);
+    }
 
-void ShellKeyboardShow(void)
-{
-    if (KeyboardDelegate* k = KeyboardDelegate::InstanceIfCreated())
-        k->show();
-}
+    void ShellKeyboardShow(void)
+    {
+        if (KeyboardDelegate* k = KeyboardDelegate::InstanceIfCreated())
+            k->show();
+    }
 
-void ShellKeyboardHide(void)
-{
-    if (KeyboardDelegate* k = KeyboardDelegate::InstanceIfCreated())
-        k->textInputLostFocus();
-}
+    void ShellKeyboardHide(void)
+    {
+        if (KeyboardDelegate* k = KeyboardDelegate::InstanceIfCreated())
+            k->textInputLostFocus();
+    }
 
-void ShellKeyboardSetText(const char* text)
-{
-    KeyboardDelegate::Instance()->setText(text ? text : "");
-}
+    void ShellKeyboardSetText(const char* text)
+    {
+        KeyboardDelegate::Instance()->setText(text ? text : "");
+    }
 
-const char* ShellKeyboardGetText(void)
-{
-    // Valid until the next call, like an autoreleased string.
-    static std::string s_Text;
-    s_Text = KeyboardDelegate::Instance()->getText();
-    return s_Text.c_str();
-}
+    const char* ShellKeyboardGetText(void)
+    {
+        // Valid until the next call, like an autoreleased string.
+        static std::string s_Text;
+        s_Text = KeyboardDelegate::Instance()->getText();
+        return s_Text.c_str();
+    }
 
-bool ShellKeyboardIsActive(void)
-{
-    KeyboardDelegate* k = KeyboardDelegate::InstanceIfCreated();
-    return k && k->active();
-}
+    bool ShellKeyboardIsActive(void)
+    {
+        KeyboardDelegate* k = KeyboardDelegate::InstanceIfCreated();
+        return k && k->active();
+    }
 
-bool ShellKeyboardIsDone(void)
-{
-    KeyboardDelegate* k = KeyboardDelegate::InstanceIfCreated();
-    return k && k->status() != KeyboardDelegate::kEditing;
-}
+    bool ShellKeyboardIsDone(void)
+    {
+        KeyboardDelegate* k = KeyboardDelegate::InstanceIfCreated();
+        return k && k->status() != KeyboardDelegate::kEditing;
+    }
 
-bool ShellKeyboardWasCanceled(void)
-{
-    KeyboardDelegate* k = KeyboardDelegate::InstanceIfCreated();
-    return k && k->status() == KeyboardDelegate::kCanceled;
-}
+    bool ShellKeyboardWasCanceled(void)
+    {
+        KeyboardDelegate* k = KeyboardDelegate::InstanceIfCreated();
+        return k && k->status() == KeyboardDelegate::kCanceled;
+    }
 
-void ShellKeyboardSetInputHidden(int hidden)
-{
-    HiddenRequest() = {hidden != 0, true};
-    KeyboardDelegate* k = KeyboardDelegate::InstanceIfCreated();
-    if (k && k->active())
-        k->updateInputHidden();
-}
+    void ShellKeyboardSetInputHidden(int hidden)
+    {
+        HiddenRequest() = {hidden != 0, true};
+        KeyboardDelegate* k = KeyboardDelegate::InstanceIfCreated();
+        if (k && k->active())
+            k->updateInputHidden();
+    }
 
-bool ShellKeyboardIsCreated(void)
-{
-    return KeyboardDelegate::InstanceIfCreated() != nullptr;
-}
+    bool ShellKeyboardIsCreated(void)
+    {
+        return KeyboardDelegate::InstanceIfCreated() != nullptr;
+    }
 
-void ShellKeyboardGetSelection(int* location, int* length)
-{
-    std::pair<int32_t, int32_t> s{0, 0};
-    if (KeyboardDelegate* k = KeyboardDelegate::InstanceIfCreated())
-        s = k->querySelection();
-    if (location)
-        *location = s.first;
-    if (length)
-        *length = s.second;
-}
+    void ShellKeyboardGetSelection(int* location, int* length)
+    {
+        std::pair<int32_t, int32_t> s{0, 0};
+        if (KeyboardDelegate* k = KeyboardDelegate::InstanceIfCreated())
+            s = k->querySelection();
+        if (location)
+            *location = s.first;
+        if (length)
+            *length = s.second;
+    }
 }

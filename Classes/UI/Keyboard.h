@@ -25,13 +25,13 @@ class TextInput;
 class TextView;
 class Toolbar;
 class View;
-}
+} // namespace plat::ui
 
 // One keyboard request in platform values.
 struct KeyboardShowParam
 {
-    const char* text;         // null: empty
-    const char* placeholder;  // null: none
+    const char* text;        // null: empty
+    const char* placeholder; // null: none
     int64_t keyboardType;
     int64_t autocorrectionType;
     int64_t keyboardAppearance;

@@ -19,10 +19,14 @@ cg::AffineTransform TransformForOrientation(int orientation)
 {
     switch (orientation)
     {
-    case 2: return cg::AffineTransform::Rotation(M_PI);
-    case 3: return cg::AffineTransform::Rotation(M_PI / 2);
-    case 4: return cg::AffineTransform::Rotation(-M_PI / 2);
-    default: return cg::AffineTransform::Identity();
+    case 2:
+        return cg::AffineTransform::Rotation(M_PI);
+    case 3:
+        return cg::AffineTransform::Rotation(M_PI / 2);
+    case 4:
+        return cg::AffineTransform::Rotation(-M_PI / 2);
+    default:
+        return cg::AffineTransform::Identity();
     }
 }
 

@@ -9,7 +9,7 @@ namespace plat::ui
 {
 class View;
 class ViewController;
-}
+} // namespace plat::ui
 
 // Values above 4 become 1.
 int ClampOrientation(int orientation);

@@ -37,11 +37,17 @@ std::shared_ptr<ui::ViewController> OrvexAppController::createOrvexViewControlle
 {
     switch (orientation)
     {
-    case 1: return std::make_shared<OrvexPortraitOnlyViewController>();
-    case 2: return std::make_shared<OrvexPortraitUpsideDownOnlyViewController>();
-    case 3: return std::make_shared<OrvexLandscapeRightOnlyViewController>();
-    case 4: return std::make_shared<OrvexLandscapeLeftOnlyViewController>();
-    default: plat::AssertFail("bad UIInterfaceOrientation provided", __FILE__, __LINE__); return nullptr;
+    case 1:
+        return std::make_shared<OrvexPortraitOnlyViewController>();
+    case 2:
+        return std::make_shared<OrvexPortraitUpsideDownOnlyViewController>();
+    case 3:
+        return std::make_shared<OrvexLandscapeRightOnlyViewController>();
+    case 4:
+        return std::make_shared<OrvexLandscapeLeftOnlyViewController>();
+    default:
+        plat::AssertFail("bad UIInterfaceOrientation provided", __FILE__, __LINE__);
+        return nullptr;
     }
 }
 

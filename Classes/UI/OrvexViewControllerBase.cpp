@@ -46,7 +46,8 @@ StatusBarSettings& StatusBar()
 // The controller classes whose rotation handlers are looked up by name.
 void RegisterControllerClasses()
 {
-    static const bool s_Registered = [] {
+    static const bool s_Registered = []
+    {
         plat::objc::ClassInfo base;
         base.name = "UIViewController";
         base.selectors = {kSelWillRotate, kSelDidRotate, kSelTransition};
@@ -102,21 +103,23 @@ void Transition(ui::ViewController& vc, plat::cg::Size, ui::TransitionCoordinato
         return;
     }
     std::weak_ptr<ui::ViewController> weak = vc.weak_from_this();
-    coordinator->animateAlongsideTransition(nullptr, [weak, cur] {
-        if (auto c = weak.lock(); c && c->isViewLoaded())
-            c->view()->setNeedsLayout();
-        if (OrvexAppController* app = GetAppController())
-            app->interfaceDidChangeOrientationFrom(cur);
-        KeyboardDelegate::FinishReorientation();
-        ui::View::setAnimationsEnabled(true);
-    });
+    coordinator->animateAlongsideTransition(nullptr,
+                                            [weak, cur]
+                                            {
+                                                if (auto c = weak.lock(); c && c->isViewLoaded())
+                                                    c->view()->setNeedsLayout();
+                                                if (OrvexAppController* app = GetAppController())
+                                                    app->interfaceDidChangeOrientationFrom(cur);
+                                                KeyboardDelegate::FinishReorientation();
+                                                ui::View::setAnimationsEnabled(true);
+                                            });
 }
 
 void Post(const char* name)
 {
     PostViewControllerNotification(name);
 }
-}
+} // namespace
 
 void ObjCSetKnownInstanceMethod(const std::string& className, const std::string& selector, std::any impl)
 {
@@ -159,7 +162,7 @@ const ListenerEntry kListenerEntries[] = {
     {"interfaceWillChangeOrientation:", kOrvexInterfaceWillChangeOrientation},
     {"interfaceDidChangeOrientation:", kOrvexInterfaceDidChangeOrientation},
 };
-}
+} // namespace
 
 ViewControllerListener::~ViewControllerListener()
 {
@@ -172,9 +175,9 @@ void ShellRegisterViewControllerListener(ViewControllerListener* listener)
         return;
     for (const ListenerEntry& e : kListenerEntries)
         if (listener->respondsTo(e.selector))
-            plat::ns::NotificationCenter::Default().addObserver(
-                listener, e.notification, nullptr,
-                [listener](const plat::ns::Notification& n) { listener->onNotification(n); });
+            plat::ns::NotificationCenter::Default().addObserver(listener, e.notification, nullptr,
+                                                                [listener](const plat::ns::Notification& n)
+                                                                { listener->onNotification(n); });
 }
 
 void ShellUnregisterViewControllerListener(ViewControllerListener* listener)
@@ -207,10 +210,9 @@ int OrvexViewControllerBase::preferredStatusBarStyle() const
     if (!s.style)
     {
         const plat::ns::PlistValue* v = plat::ns::Bundle::Main()->objectForInfoDictionaryKey("UIStatusBarStyle");
-        s.style = v && v->kind() == plat::ns::PlistValue::Kind::String &&
-                          v->asString() == "UIStatusBarStyleLightContent"
-                      ? 1
-                      : 0;
+        s.style =
+            v && v->kind() == plat::ns::PlistValue::Kind::String && v->asString() == "UIStatusBarStyleLightContent" ? 1
+                                                                                                                    : 0;
     }
     return *s.style;
 }
@@ -274,7 +276,8 @@ void OrvexViewControllerBase::didRotateFromInterfaceOrientation(int orientation)
 
 uint32_t OrvexDefaultViewController::supportedInterfaceOrientations() const
 {
-    PLAT_ASSERT(EngineAutorotationEnabled(), "OrvexDefaultViewController should be used only if orvex is set to autorotate");
+    PLAT_ASSERT(EngineAutorotationEnabled(),
+                "OrvexDefaultViewController should be used only if orvex is set to autorotate");
     uint32_t mask = 0;
     for (int o = 1; o <= 4; ++o)
         if (EngineIsOrientationAllowed(o))
@@ -289,7 +292,7 @@ void UpdateAppOrientation(int orientation)
     if (OrvexAppController* app = GetAppController())
         app->updateAppOrientation(orientation);
 }
-}
+} // namespace
 
 void OrvexPortraitOnlyViewController::viewWillAppear(bool animated)
 {

@@ -17,14 +17,14 @@ namespace plat::ns
 struct Notification;
 }
 
-extern const char* const kOrvexViewWillLayoutSubviews;          // "kOrvexViewWillLayoutSubviews"
-extern const char* const kOrvexViewDidLayoutSubviews;           // "kOrvexViewDidLayoutSubviews"
-extern const char* const kOrvexViewWillDisappear;               // "kOrvexViewWillDisappear"
-extern const char* const kOrvexViewDidDisappear;                // "kOrvexViewDidDisappear"
-extern const char* const kOrvexViewWillAppear;                  // "kOrvexViewWillAppear"
-extern const char* const kOrvexViewDidAppear;                   // "kOrvexViewDidAppear"
-extern const char* const kOrvexInterfaceWillChangeOrientation;  // "kOrvexInterfaceWillChangeOrientation"
-extern const char* const kOrvexInterfaceDidChangeOrientation;   // "kOrvexInterfaceDidChangeOrientation"
+extern const char* const kOrvexViewWillLayoutSubviews;         // "kOrvexViewWillLayoutSubviews"
+extern const char* const kOrvexViewDidLayoutSubviews;          // "kOrvexViewDidLayoutSubviews"
+extern const char* const kOrvexViewWillDisappear;              // "kOrvexViewWillDisappear"
+extern const char* const kOrvexViewDidDisappear;               // "kOrvexViewDidDisappear"
+extern const char* const kOrvexViewWillAppear;                 // "kOrvexViewWillAppear"
+extern const char* const kOrvexViewDidAppear;                  // "kOrvexViewDidAppear"
+extern const char* const kOrvexInterfaceWillChangeOrientation; // "kOrvexInterfaceWillChangeOrientation"
+extern const char* const kOrvexInterfaceDidChangeOrientation;  // "kOrvexInterfaceDidChangeOrientation"
 
 // Rotation handlers a controller class carries: before 8.0 the will/did
 // pair, from 8.0 the size transition.

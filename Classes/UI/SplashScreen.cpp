@@ -49,7 +49,8 @@ bool HasSide(double w, double h, double side)
 
 void RegisterSplashClass()
 {
-    static const bool s_Registered = [] {
+    static const bool s_Registered = []
+    {
         plat::objc::ClassInfo info;
         info.name = "SplashScreenController";
         info.base = "OrvexViewControllerBase";
@@ -83,13 +84,15 @@ void SplashTransition(ui::ViewController& vc, plat::cg::Size, ui::TransitionCoor
     if (!coordinator)
         return;
     std::weak_ptr<ui::ViewController> weak = vc.weak_from_this();
-    coordinator->animateAlongsideTransition(nullptr, [weak] {
-        auto c = weak.lock();
-        if (c && !s_Settings.rotates && s_Splash)
-            OrientView(c.get(), s_Splash.get(), s_Settings.defaultOrientation);
-    });
+    coordinator->animateAlongsideTransition(nullptr,
+                                            [weak]
+                                            {
+                                                auto c = weak.lock();
+                                                if (c && !s_Settings.rotates && s_Splash)
+                                                    OrientView(c.get(), s_Splash.get(), s_Settings.defaultOrientation);
+                                            });
 }
-}
+} // namespace
 
 std::string SplashOrientationSuffix(int o, const SplashSettings& s)
 {
@@ -138,7 +141,7 @@ std::string LaunchImageFileName(int idiom, double w, double h, double scale, boo
         height = "-667h";
         version = "-800";
         if (scale > 2)
-            scalePart = "@2x";  // the zoomed display of a larger phone
+            scalePart = "@2x"; // the zoomed display of a larger phone
     }
     else if (HasSide(w, h, 736))
     {

@@ -60,12 +60,14 @@ bool Matches(const Classified& c, Orvex::Component* component)
     {
     case TypeKind::kEngine:
         return component->IsDerivedFrom(c.engineType);
-    case TypeKind::kScript: {
+    case TypeKind::kScript:
+    {
         bool scriptHost = false;
         ScriptingClassPtr klass = ScriptClassOf(component, &scriptHost);
         return scriptHost && klass && (klass == c.klass || ScriptingClassHasParent(klass, c.klass));
     }
-    case TypeKind::kInterface: {
+    case TypeKind::kInterface:
+    {
         bool scriptHost = false;
         ScriptingClassPtr klass = ScriptClassOf(component, &scriptHost);
         return klass && (klass == c.klass || ScriptingClassIsSubclassOf(klass, c.klass));
@@ -153,8 +155,7 @@ template <class T> T* FieldAddress(ScriptingObjectPtr object, ScriptingFieldPtr 
     return reinterpret_cast<T*>(reinterpret_cast<char*>(object) + ScriptingFieldGetOffset(field));
 }
 
-void FillList(ScriptingObjectPtr list, ScriptingClassPtr elementClass,
-              const dynamic_array<Orvex::Component*>& results)
+void FillList(ScriptingObjectPtr list, ScriptingClassPtr elementClass, const dynamic_array<Orvex::Component*>& results)
 {
     ScriptingClassPtr listClass = ScriptingObjectGetClass(list);
     ScriptingFieldPtr itemsField = GetListItemsField(listClass);

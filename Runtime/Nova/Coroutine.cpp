@@ -150,7 +150,10 @@ CoroutineList::~CoroutineList()
     }
 }
 
-Coroutine* CoroutineList::Front() const { return IsEmpty() ? nullptr : static_cast<Coroutine*>(m_Head.next); }
+Coroutine* CoroutineList::Front() const
+{
+    return IsEmpty() ? nullptr : static_cast<Coroutine*>(m_Head.next);
+}
 
 Coroutine* CoroutineList::Next(const Coroutine* c) const
 {
@@ -168,7 +171,10 @@ void CoroutineList::PushBack(Coroutine& c)
 
 // ---- the record ----
 
-Behaviour* Coroutine::GetBehaviour() const { return host ? host->GetOwner() : nullptr; }
+Behaviour* Coroutine::GetBehaviour() const
+{
+    return host ? host->GetOwner() : nullptr;
+}
 
 int32_t Coroutine::GetBehaviourInstanceID() const
 {
@@ -379,7 +385,10 @@ int Coroutine::ResumeFromDelayedCall(Object* target, void* record)
     return 1;
 }
 
-void Coroutine::CleanupFromDelayedCall(void* record) { Release(static_cast<Coroutine*>(record)); }
+void Coroutine::CleanupFromDelayedCall(void* record)
+{
+    Release(static_cast<Coroutine*>(record));
+}
 
 bool Coroutine::Release(Coroutine* c)
 {
@@ -501,7 +510,8 @@ bool StartCoroutineFromEnumerator(CoroutineList& host, ScriptingObjectPtr enumer
         if (name)
         {
             char message[1024];
-            std::snprintf(message, sizeof(message), "Coroutine '%s' couldn't be started!", ScriptingMethodGetName(name));
+            std::snprintf(message, sizeof(message), "Coroutine '%s' couldn't be started!",
+                          ScriptingMethodGetName(name));
             LogReport(message, 0, __FILE__, __LINE__, kLogModeLog, ownerID);
         }
         else
@@ -582,4 +592,7 @@ void StopAllCoroutines(CoroutineList& host)
         Coroutine::Stop(c);
 }
 
-const CoroutineYieldClasses& GetCoroutineYieldClasses() { return Table().classes; }
+const CoroutineYieldClasses& GetCoroutineYieldClasses()
+{
+    return Table().classes;
+}

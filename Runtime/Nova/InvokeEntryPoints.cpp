@@ -29,10 +29,16 @@ char* CopyName(ScriptingStringPtr* name)
     return copy;
 }
 
-int32_t OwnerID(const CoroutineList& host) { return host.GetOwner() ? host.GetOwner()->GetInstanceID() : 0; }
+int32_t OwnerID(const CoroutineList& host)
+{
+    return host.GetOwner() ? host.GetOwner()->GetInstanceID() : 0;
+}
 } // namespace
 
-void SetScriptHostQuery(ScriptHostQuery query) { s_HostQuery = query; }
+void SetScriptHostQuery(ScriptHostQuery query)
+{
+    s_HostQuery = query;
+}
 
 CoroutineList* GetScriptHost(Orvex::Component* component)
 {
@@ -75,8 +81,8 @@ void InvokeDelayed(CoroutineList& host, ScriptingStringPtr* methodName, float de
     // NaN fails both tests and is refused too.
     if (!(repeatRate > 0.00001f || repeatRate == 0.0f))
         RaiseOrvexException("Invoke repeat rate has to be larger than 0.00001F)");
-    GetDelayedCallManager().Schedule(&InvokeCallback, OwnerID(host), CopyName(methodName), &FreeInvokeName,
-                                     kInvokeMode, delay, repeatRate);
+    GetDelayedCallManager().Schedule(&InvokeCallback, OwnerID(host), CopyName(methodName), &FreeInvokeName, kInvokeMode,
+                                     delay, repeatRate);
 }
 
 void CancelInvokeByName(CoroutineList& host, ScriptingStringPtr* methodName)
@@ -98,7 +104,10 @@ int InvokeCallback(Object* behaviour, void* methodName)
     return 1;
 }
 
-void FreeInvokeName(void* methodName) { ORVEX_FREE(kMemScriptManager, methodName); }
+void FreeInvokeName(void* methodName)
+{
+    ORVEX_FREE(kMemScriptManager, methodName);
+}
 
 bool InvokeNameMatches(void* methodName, void* otherName)
 {

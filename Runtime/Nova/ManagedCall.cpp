@@ -46,7 +46,10 @@ ManagedCall ManagedCall::InAssembly(const char* assembly, const char* ns, const 
     return ManagedCall(FindMethodInAssembly(assembly, ns, klass, methodName));
 }
 
-ManagedCall::ManagedCall(const ManagedCall& other) { CopyFrom(other); }
+ManagedCall::ManagedCall(const ManagedCall& other)
+{
+    CopyFrom(other);
+}
 
 ManagedCall& ManagedCall::operator=(const ManagedCall& other)
 {
@@ -92,8 +95,7 @@ bool ManagedCall::Append(int32_t kind, uint64_t bits, void* pointer, bool isValu
 namespace
 {
 // A value argument's bytes, zero-extended into its 64-bit slot.
-template <typename T>
-uint64_t ValueBits(T value)
+template <typename T> uint64_t ValueBits(T value)
 {
     static_assert(sizeof(T) <= sizeof(uint64_t));
     uint64_t bits = 0;
@@ -102,18 +104,54 @@ uint64_t ValueBits(T value)
 }
 } // namespace
 
-void ManagedCall::AddBool(bool value) { Append(kArgBool, value ? 1u : 0u, nullptr, true); }
-void ManagedCall::AddInt(int32_t value) { Append(kArgInt, ValueBits(value), nullptr, true); }
-void ManagedCall::AddFloat(float value) { Append(kArgFloat, ValueBits(value), nullptr, true); }
-void ManagedCall::AddString(const char* utf8) { Append(kArgString, 0, ScriptingStringNew(utf8), false); }
-void ManagedCall::AddString(ScriptingStringPtr value) { Append(kArgString, 0, value, false); }
-void ManagedCall::AddObject(ScriptingObjectPtr value) { Append(kArgObject, 0, value, false); }
-void ManagedCall::AddStruct(void* valueAddress) { Append(kArgStruct, 0, valueAddress, false); }
-void ManagedCall::AddArray(ScriptingArrayPtr value) { Append(kArgArray, 0, value, false); }
-void ManagedCall::AddEnum(int32_t value) { Append(kArgEnum, ValueBits(value), nullptr, true); }
-void ManagedCall::AddInt64(int64_t value) { Append(kArgInt64, ValueBits(value), nullptr, true); }
-void ManagedCall::AddNativePointer(void* value) { Append(kArgNativePointer, ValueBits(value), nullptr, true); }
-void ManagedCall::AddOutReference(ScriptingObjectPtr* variable) { Append(kArgOutReference, 0, variable, false); }
+void ManagedCall::AddBool(bool value)
+{
+    Append(kArgBool, value ? 1u : 0u, nullptr, true);
+}
+void ManagedCall::AddInt(int32_t value)
+{
+    Append(kArgInt, ValueBits(value), nullptr, true);
+}
+void ManagedCall::AddFloat(float value)
+{
+    Append(kArgFloat, ValueBits(value), nullptr, true);
+}
+void ManagedCall::AddString(const char* utf8)
+{
+    Append(kArgString, 0, ScriptingStringNew(utf8), false);
+}
+void ManagedCall::AddString(ScriptingStringPtr value)
+{
+    Append(kArgString, 0, value, false);
+}
+void ManagedCall::AddObject(ScriptingObjectPtr value)
+{
+    Append(kArgObject, 0, value, false);
+}
+void ManagedCall::AddStruct(void* valueAddress)
+{
+    Append(kArgStruct, 0, valueAddress, false);
+}
+void ManagedCall::AddArray(ScriptingArrayPtr value)
+{
+    Append(kArgArray, 0, value, false);
+}
+void ManagedCall::AddEnum(int32_t value)
+{
+    Append(kArgEnum, ValueBits(value), nullptr, true);
+}
+void ManagedCall::AddInt64(int64_t value)
+{
+    Append(kArgInt64, ValueBits(value), nullptr, true);
+}
+void ManagedCall::AddNativePointer(void* value)
+{
+    Append(kArgNativePointer, ValueBits(value), nullptr, true);
+}
+void ManagedCall::AddOutReference(ScriptingObjectPtr* variable)
+{
+    Append(kArgOutReference, 0, variable, false);
+}
 
 void ManagedCall::ClampArgumentCount()
 {

@@ -31,7 +31,7 @@ class ManagedCall
 public:
     static constexpr int kMaxArguments = 12;
 
-    explicit ManagedCall(ScriptingMethodPtr method);                   // a static method
+    explicit ManagedCall(ScriptingMethodPtr method);                     // a static method
     ManagedCall(ScriptingObjectPtr receiver, ScriptingMethodPtr method); // an instance method
     static ManagedCall ByName(ScriptingObjectPtr receiver, const char* methodName);
     static ManagedCall OnClass(ScriptingClassPtr klass, const char* methodName);

@@ -12,7 +12,7 @@ struct CoreModuleClassHandles
 {
     // OrvexEngine
     ScriptingClassPtr underscoreAndroidJNIHelper; // optional
-    ScriptingClassPtr androidJNIHelper; // optional
+    ScriptingClassPtr androidJNIHelper;           // optional
     ScriptingClassPtr animationCurve;
     ScriptingMethodPtr application_CallLogCallback;
     ScriptingMethodPtr application_CallLowMemory;
@@ -27,14 +27,14 @@ struct CoreModuleClassHandles
     ScriptingMethodPtr attributeHelperEngine_GetDefaultExecutionOrderFor;
     ScriptingMethodPtr attributeHelperEngine_GetParentTypeDisallowingMultipleInclusion;
     ScriptingMethodPtr attributeHelperEngine_GetRequiredComponents;
-    ScriptingClassPtr behaviour; // optional
-    ScriptingClassPtr bitStream; // optional
-    ScriptingClassPtr boneWeight; // optional
-    ScriptingClassPtr bounds; // optional
-    ScriptingClassPtr boundsInt; // optional
+    ScriptingClassPtr behaviour;         // optional
+    ScriptingClassPtr bitStream;         // optional
+    ScriptingClassPtr boneWeight;        // optional
+    ScriptingClassPtr bounds;            // optional
+    ScriptingClassPtr boundsInt;         // optional
     ScriptingClassPtr cachedAssetBundle; // optional
-    ScriptingClassPtr cacheIndex; // optional
-    ScriptingClassPtr camera; // optional
+    ScriptingClassPtr cacheIndex;        // optional
+    ScriptingClassPtr camera;            // optional
     ScriptingMethodPtr camera_FireOnPostRender;
     ScriptingMethodPtr camera_FireOnPreCull;
     ScriptingMethodPtr camera_FireOnPreRender;
@@ -49,8 +49,8 @@ struct CoreModuleClassHandles
     ScriptingClassPtr readWriteAttribute;
     ScriptingClassPtr writeOnlyAttribute;
     // OrvexEngine
-    ScriptingClassPtr color; // optional
-    ScriptingClassPtr color32; // optional
+    ScriptingClassPtr color;      // optional
+    ScriptingClassPtr color32;    // optional
     ScriptingClassPtr colorGamut; // optional
     ScriptingClassPtr component;
     ScriptingClassPtr contextMenu;
@@ -59,39 +59,39 @@ struct CoreModuleClassHandles
     ScriptingMethodPtr native_CSSNodeMeasureInvoke;
     // OrvexEngine
     ScriptingMethodPtr cullingGroup_SendEvents;
-    ScriptingClassPtr customRenderTexture; // optional
-    ScriptingClassPtr customRenderTextureUpdateZone; // optional
-    ScriptingClassPtr defaultExecutionOrder; // optional
-    ScriptingClassPtr diagnosticSwitch; // optional
+    ScriptingClassPtr customRenderTexture;                            // optional
+    ScriptingClassPtr customRenderTextureUpdateZone;                  // optional
+    ScriptingClassPtr defaultExecutionOrder;                          // optional
+    ScriptingClassPtr diagnosticSwitch;                               // optional
     ScriptingMethodPtr diagnosticSwitch_AppendDiagnosticSwitchToList; // optional
-    ScriptingClassPtr display; // optional
+    ScriptingClassPtr display;                                        // optional
     ScriptingMethodPtr display_FireDisplaysUpdated;
     ScriptingMethodPtr display_RecreateDisplayList;
     ScriptingMethodPtr enumInfo_CreateEnumInfoFromNativeEnum; // optional
     // OrvexEngine.Events
     ScriptingClassPtr orvexEventBase; // optional
     // OrvexEngine.Experimental.Rendering
-    ScriptingClassPtr cameraProperties; // optional
-    ScriptingClassPtr coreCameraValues; // optional
-    ScriptingClassPtr cullResults; // optional
+    ScriptingClassPtr cameraProperties;    // optional
+    ScriptingClassPtr coreCameraValues;    // optional
+    ScriptingClassPtr cullResults;         // optional
     ScriptingClassPtr drawShadowsSettings; // optional
     ScriptingMethodPtr renderPipelineManager_CleanupRenderPipeline;
     ScriptingMethodPtr renderPipelineManager_DoRenderLoop_Internal;
     ScriptingClassPtr scriptableCullingParameters; // optional
-    ScriptingClassPtr shadowSplitData; // optional
-    ScriptingClassPtr visibleLight; // optional
-    ScriptingClassPtr visibleReflectionProbe; // optional
+    ScriptingClassPtr shadowSplitData;             // optional
+    ScriptingClassPtr visibleLight;                // optional
+    ScriptingClassPtr visibleReflectionProbe;      // optional
     // OrvexEngine
     ScriptingClassPtr exposedReference; // optional
     ScriptingClassPtr failedToLoadScriptObject;
     ScriptingClassPtr gradient;
-    ScriptingClassPtr gradientAlphaKey; // optional
-    ScriptingClassPtr gradientColorKey; // optional
-    ScriptingClassPtr hash128; // optional
-    ScriptingClassPtr helpURLAttribute; // optional
-    ScriptingClassPtr hideInInspector; // optional
-    ScriptingClassPtr hostData; // optional
-    ScriptingClassPtr imageEffectOpaque; // optional
+    ScriptingClassPtr gradientAlphaKey;           // optional
+    ScriptingClassPtr gradientColorKey;           // optional
+    ScriptingClassPtr hash128;                    // optional
+    ScriptingClassPtr helpURLAttribute;           // optional
+    ScriptingClassPtr hideInInspector;            // optional
+    ScriptingClassPtr hostData;                   // optional
+    ScriptingClassPtr imageEffectOpaque;          // optional
     ScriptingClassPtr imageEffectTransformsToLDR; // optional
     // OrvexEngine.iOS
     ScriptingClassPtr localNotification;
@@ -102,9 +102,9 @@ struct CoreModuleClassHandles
     ScriptingMethodPtr iSerializationCallbackReceiver_OnAfterDeserialize;
     ScriptingMethodPtr iSerializationCallbackReceiver_OnBeforeSerialize;
     ScriptingClassPtr keyframe;
-    ScriptingClassPtr layerMask; // optional
+    ScriptingClassPtr layerMask;    // optional
     ScriptingClassPtr lightmapData; // optional
-    ScriptingClassPtr lod; // optional
+    ScriptingClassPtr lod;          // optional
     ScriptingMethodPtr managedStreamHelpers_ManagedStreamLength;
     ScriptingMethodPtr managedStreamHelpers_ManagedStreamRead;
     ScriptingMethodPtr managedStreamHelpers_ManagedStreamSeek;
@@ -116,8 +116,8 @@ struct CoreModuleClassHandles
     ScriptingMethodPtr playerConnection_MessageCallbackInternal;
     // OrvexEngine
     ScriptingClassPtr networkMessageInfo; // optional
-    ScriptingClassPtr networkPlayer; // optional
-    ScriptingClassPtr networkViewID; // optional
+    ScriptingClassPtr networkPlayer;      // optional
+    ScriptingClassPtr networkViewID;      // optional
     ScriptingClassPtr object;
     ScriptingClassPtr plane; // optional
     // OrvexEngine.Playables
@@ -126,7 +126,7 @@ struct CoreModuleClassHandles
     ScriptingMethodPtr playableAsset_Internal_CreatePlayable;
     ScriptingMethodPtr playableAsset_Internal_GetPlayableAssetDuration;
     ScriptingClassPtr playableBehaviour;
-    ScriptingClassPtr playableGraph; // optional
+    ScriptingClassPtr playableGraph;  // optional
     ScriptingClassPtr playableHandle; // optional
     ScriptingClassPtr playableOutput;
     ScriptingClassPtr playableOutputHandle; // optional
@@ -136,23 +136,23 @@ struct CoreModuleClassHandles
     ScriptingClassPtr proceduralPropertyDescription; // optional
     // OrvexEngine.Profiling
     ScriptingClassPtr customSampler; // optional
-    ScriptingClassPtr recorder; // optional
-    ScriptingClassPtr sampler; // optional
+    ScriptingClassPtr recorder;      // optional
+    ScriptingClassPtr sampler;       // optional
     // OrvexEngine
     ScriptingClassPtr propertyName; // optional
-    ScriptingClassPtr quaternion; // optional
-    ScriptingClassPtr rect; // optional
-    ScriptingClassPtr rectInt; // optional
-    ScriptingClassPtr rectOffset; // optional
+    ScriptingClassPtr quaternion;   // optional
+    ScriptingClassPtr rect;         // optional
+    ScriptingClassPtr rectInt;      // optional
+    ScriptingClassPtr rectOffset;   // optional
     ScriptingMethodPtr rectTransform_SendReapplyDrivenProperties;
     // OrvexEngine.Rendering
-    ScriptingClassPtr commandBuffer; // optional
-    ScriptingClassPtr graphicsDeviceType; // optional
+    ScriptingClassPtr commandBuffer;            // optional
+    ScriptingClassPtr graphicsDeviceType;       // optional
     ScriptingClassPtr reflectionProbeBlendInfo; // optional
-    ScriptingClassPtr sphericalHarmonicsL2; // optional
+    ScriptingClassPtr sphericalHarmonicsL2;     // optional
     // OrvexEngine
     ScriptingClassPtr renderTexture; // optional
-    ScriptingClassPtr resolution; // optional
+    ScriptingClassPtr resolution;    // optional
     ScriptingClassPtr resourceRequest;
     ScriptingClassPtr rpc; // optional
     // OrvexEngine.SceneManagement
@@ -176,7 +176,7 @@ struct CoreModuleClassHandles
     ScriptingMethodPtr stackTraceUtility_PostprocessStacktrace;
     ScriptingMethodPtr stackTraceUtility_ExtractStringFromExceptionInternal;
     ScriptingMethodPtr stackTraceUtility_SetProjectFolder;
-    ScriptingClassPtr texture; // optional
+    ScriptingClassPtr texture;          // optional
     ScriptingClassPtr trackedReference; // optional
     // OrvexEngine.U2D
     ScriptingMethodPtr spriteAtlasManager_RequestAtlas;
@@ -185,11 +185,11 @@ struct CoreModuleClassHandles
     ScriptingClassPtr orvexException;
     ScriptingMethodPtr orvexSynchronizationContext_ExecuteTasks;
     ScriptingMethodPtr orvexSynchronizationContext_InitializeSynchronizationContext;
-    ScriptingClassPtr vector2; // optional
+    ScriptingClassPtr vector2;    // optional
     ScriptingClassPtr vector2Int; // optional
-    ScriptingClassPtr vector3; // optional
+    ScriptingClassPtr vector3;    // optional
     ScriptingClassPtr vector3Int; // optional
-    ScriptingClassPtr vector4; // optional
+    ScriptingClassPtr vector4;    // optional
     ScriptingClassPtr waitForEndOfFrame;
     ScriptingClassPtr waitForFixedUpdate;
     ScriptingClassPtr waitForSeconds;
@@ -230,9 +230,9 @@ struct AnimationModuleClassHandles
     ScriptingClassPtr animationPlayableOutput;
     ScriptingClassPtr animatorControllerPlayable;
     // OrvexEngine
-    ScriptingClassPtr animationState; // optional
-    ScriptingClassPtr animator; // optional
-    ScriptingClassPtr animatorClipInfo; // optional
+    ScriptingClassPtr animationState;              // optional
+    ScriptingClassPtr animator;                    // optional
+    ScriptingClassPtr animatorClipInfo;            // optional
     ScriptingClassPtr animatorControllerParameter; // optional
     ScriptingClassPtr animatorStateInfo;
     ScriptingClassPtr animatorTransitionInfo;
@@ -250,9 +250,9 @@ struct TextRenderingModuleClassHandles
     ScriptingClassPtr characterInfo; // optional
     ScriptingMethodPtr font_InvokeTextureRebuilt_Internal;
     ScriptingClassPtr textGenerator; // optional
-    ScriptingClassPtr uICharInfo; // optional
-    ScriptingClassPtr uILineInfo; // optional
-    ScriptingClassPtr uIVertex; // optional
+    ScriptingClassPtr uICharInfo;    // optional
+    ScriptingClassPtr uILineInfo;    // optional
+    ScriptingClassPtr uIVertex;      // optional
 };
 static_assert(sizeof(TextRenderingModuleClassHandles) == 6 * sizeof(void*), "one pointer per entry");
 const TextRenderingModuleClassHandles& GetTextRenderingModuleClassHandles();
@@ -288,11 +288,11 @@ const IMGUIModuleClassHandles& GetIMGUIModuleClassHandles();
 struct WebRequestModuleClassHandles
 {
     // OrvexEngine.Networking
-    ScriptingMethodPtr downloadHandler_ReceiveData; // optional
-    ScriptingMethodPtr downloadHandler_GetProgress; // optional
-    ScriptingMethodPtr downloadHandler_CompleteContent; // optional
+    ScriptingMethodPtr downloadHandler_ReceiveData;          // optional
+    ScriptingMethodPtr downloadHandler_GetProgress;          // optional
+    ScriptingMethodPtr downloadHandler_CompleteContent;      // optional
     ScriptingMethodPtr downloadHandler_ReceiveContentLength; // optional
-    ScriptingClassPtr orvexWebRequestAsyncOperation; // optional
+    ScriptingClassPtr orvexWebRequestAsyncOperation;         // optional
     // OrvexEngineInternal
     ScriptingMethodPtr webRequestUtils_RedirectTo;
 };

@@ -30,7 +30,6 @@ namespace
 constexpr uint32_t kObjectFlagPersistent = 0x100000;
 constexpr int32_t kStartCallMode = kDelayedCallFixedClock | kDelayedCallFrameClock | kDelayedCallExtraPass;
 
-
 int DelayedStartCall(Object* target, void*)
 {
     static_cast<NovaBehaviour*>(target)->CallStartIfNeeded();
@@ -43,7 +42,10 @@ void LeaveList(BehaviourListNode& node)
         node.manager->RemoveBehaviour(node);
 }
 
-bool IsScriptableObjectKind(int32_t kind) { return kind == 1 || kind == 2; }
+bool IsScriptableObjectKind(int32_t kind)
+{
+    return kind == 1 || kind == 2;
+}
 
 void SetupBehaviourForLoad(Object* object, InstanceID scriptID, Object* scriptObject)
 {
@@ -90,8 +92,7 @@ NovaBehaviour::~NovaBehaviour() = default;
 
 // --- transfers --------------------------------------------------------------------------
 
-template <class TransferFunction>
-void NovaBehaviour::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void NovaBehaviour::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     PPtr<NovaScript> script(m_Script);
@@ -108,9 +109,18 @@ void NovaBehaviour::Transfer(TransferFunction& transfer)
         TransferManagedObjectFields(transfer, instance, GetScriptCacheClass(), m_Cache);
 }
 
-void NovaBehaviour::TransferBinaryWrite(BinaryWriteTransfer& transfer) { Transfer(transfer); }
-void NovaBehaviour::TransferBinaryRead(BinaryReadTransfer& transfer) { Transfer(transfer); }
-void NovaBehaviour::TransferRemap(ReferenceRemapTransfer& transfer) { Transfer(transfer); }
+void NovaBehaviour::TransferBinaryWrite(BinaryWriteTransfer& transfer)
+{
+    Transfer(transfer);
+}
+void NovaBehaviour::TransferBinaryRead(BinaryReadTransfer& transfer)
+{
+    Transfer(transfer);
+}
+void NovaBehaviour::TransferRemap(ReferenceRemapTransfer& transfer)
+{
+    Transfer(transfer);
+}
 void NovaBehaviour::TransferTypeTree(TypeTreeBuildTransfer& transfer)
 {
     transfer.BeginTransfer("Base", GetTypeRecord()->className, this, 0);
@@ -130,7 +140,10 @@ void NovaBehaviour::TransferConvertingRead(ConvertingReadTransfer& transfer)
 
 // --- the script ---------------------------------------------------------------------------
 
-ScriptingObjectPtr NovaBehaviour::GetInstance() const { return GetLiveScriptingWrapper(this); }
+ScriptingObjectPtr NovaBehaviour::GetInstance() const
+{
+    return GetLiveScriptingWrapper(this);
+}
 
 bool NovaBehaviour::IsInstanceAlive() const
 {
@@ -138,8 +151,14 @@ bool NovaBehaviour::IsInstanceAlive() const
     return instance && GetCachedPtrFromScriptingWrapper(instance) == this;
 }
 
-ScriptingClassPtr NovaBehaviour::GetScriptCacheClass() const { return m_Cache ? m_Cache->klass : nullptr; }
-int32_t NovaBehaviour::GetScriptKind() const { return m_Cache ? m_Cache->kind : kScriptClassUninitialized; }
+ScriptingClassPtr NovaBehaviour::GetScriptCacheClass() const
+{
+    return m_Cache ? m_Cache->klass : nullptr;
+}
+int32_t NovaBehaviour::GetScriptKind() const
+{
+    return m_Cache ? m_Cache->kind : kScriptClassUninitialized;
+}
 
 ScriptingMethodPtr NovaBehaviour::GetMethod(int32_t slot) const
 {
@@ -148,11 +167,20 @@ ScriptingMethodPtr NovaBehaviour::GetMethod(int32_t slot) const
     return m_Methods[slot];
 }
 
-bool NovaBehaviour::IsSuppressed() const { return m_Cache && m_Cache->suppressCallbacks; }
+bool NovaBehaviour::IsSuppressed() const
+{
+    return m_Cache && m_Cache->suppressCallbacks;
+}
 
-bool NovaBehaviour::IsHostActive() const { return GetGameObjectPtr() ? IsActive() : false; }
+bool NovaBehaviour::IsHostActive() const
+{
+    return GetGameObjectPtr() ? IsActive() : false;
+}
 
-const char* NovaBehaviour::GetName() const { return GetGameObjectPtr() ? Super::GetName() : m_Name.c_str(); }
+const char* NovaBehaviour::GetName() const
+{
+    return GetGameObjectPtr() ? Super::GetName() : m_Name.c_str();
+}
 
 void NovaBehaviour::SetName(const char* name)
 {
@@ -173,7 +201,8 @@ void NovaBehaviour::ReportMissingScript() const
 {
     if (!IsInPlayMode() || (m_Cache && m_Cache->klass))
         return;
-    const char* name = GetGameObjectPtr() && GetGameObjectPtr()->GetName()[0] ? GetGameObjectPtr()->GetName() : "<null>";
+    const char* name =
+        GetGameObjectPtr() && GetGameObjectPtr()->GetName()[0] ? GetGameObjectPtr()->GetName() : "<null>";
     LogReport(FormatString("The referenced script on this Behaviour (Game Object '%s') is missing!", name).c_str(), 0,
               "", __LINE__, kLogModeScriptingWarning, GetInstanceID());
 }
@@ -227,8 +256,7 @@ void NovaBehaviour::SetScriptObject(InstanceID scriptID, NovaScript* script, Scr
         AddToManager();
 }
 
-void NovaBehaviour::ReplaceScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr existingInstance,
-                                       NovaScript* script)
+void NovaBehaviour::ReplaceScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr existingInstance, NovaScript* script)
 {
     if (GetInstance())
         SetCachedScriptingObject(kNoManagedObjectHandle);
@@ -410,8 +438,8 @@ uint32_t NovaBehaviour::CalculateSupportedMessages() const
     for (int32_t id = 0; id < count; ++id)
     {
         const MessageDescriptor* message = MessageDescriptor::GetMessage(id);
-        if (message && (message->options & kMessageSendToScripts) && (message->options & kMessageTrackedInSupportedMask) &&
-            GetMethod(kScriptMethodMessageBase + id))
+        if (message && (message->options & kMessageSendToScripts) &&
+            (message->options & kMessageTrackedInSupportedMask) && GetMethod(kScriptMethodMessageBase + id))
             mask |= message->SupportedMaskBit();
     }
     return mask;

@@ -20,8 +20,7 @@ class NovaBehaviour : public Behaviour
     ORVEX_DECLARE_OBJECT_CLASS(NovaBehaviour, Behaviour)
     ORVEX_DECLARE_TRANSFERS()
 public:
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
     NovaBehaviour(MemoryLabel label, ObjectCreationMode mode);
     ~NovaBehaviour() override;
 

@@ -28,8 +28,8 @@ namespace
 constexpr const char* kEngineAssembly = "OrvexEngine.dll";
 // Where an engine class's managed class of the same name is looked for, in order.
 constexpr const char* kEngineClassNamespaces[] = {
-    "OrvexEngine",          "OrvexEngine.Audio",     "OrvexEngine.Playables", "OrvexEngine.Playables.Audio",
-    "OrvexEngine.U2D",      "OrvexEngine.AI",        "OrvexEngine.Profiling", "OrvexEngine.XR",
+    "OrvexEngine",           "OrvexEngine.Audio",    "OrvexEngine.Playables", "OrvexEngine.Playables.Audio",
+    "OrvexEngine.U2D",       "OrvexEngine.AI",       "OrvexEngine.Profiling", "OrvexEngine.XR",
     "OrvexEngine.Rendering", "OrvexEngine.Tilemaps", "OrvexEngine.Video",
 };
 
@@ -48,8 +48,7 @@ void CallStaticLogged(ScriptingMethodPtr method)
 }
 } // namespace
 
-template <>
-struct SerializeTraits<ScriptReferenceSet>
+template <> struct SerializeTraits<ScriptReferenceSet>
 {
     static constexpr SerializeCategory kCategory = SerializeCategory::kArray;
     static const char* GetTypeString() { return "set"; }
@@ -78,8 +77,7 @@ ScriptingManager::~ScriptingManager()
         SetGameManager(kManagerNovaManager, nullptr);
 }
 
-template <class TransferFunction>
-void ScriptingManager::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void ScriptingManager::Transfer(TransferFunction& transfer)
 {
     GlobalGameManager::Transfer(transfer);
     transfer.SetVersion(3);
@@ -190,7 +188,8 @@ void ScriptingManager::RebuildClassMaps()
     ClearScriptClassesForNativeTypes();
 
     ScriptingClassPtr objectClass = FindClassInLoadedAssemblies(kEngineAssembly, "OrvexEngine", "Object");
-    auto ownClass = [&](const TypeRecord* type) -> ScriptingClassPtr {
+    auto ownClass = [&](const TypeRecord* type) -> ScriptingClassPtr
+    {
         for (const char* ns : kEngineClassNamespaces)
             if (ScriptingClassPtr k = FindClassInLoadedAssemblies(kEngineAssembly, ns, type->className))
                 return objectClass && (k == objectClass || ScriptingClassHasParent(k, objectClass)) ? k : nullptr;
@@ -218,8 +217,10 @@ void ScriptingManager::RebuildClassMaps()
         const char* type;
         bool corlib;
     } fixedPairs[] = {
-        {"OrvexEngine", "Collision", "Collision", false},   {"OrvexEngine", "Collision2D", "Collision2D", false},
-        {"System", "Boolean", "bool", true},                {"System", "Int32", "int", true},
+        {"OrvexEngine", "Collision", "Collision", false},
+        {"OrvexEngine", "Collision2D", "Collision2D", false},
+        {"System", "Boolean", "bool", true},
+        {"System", "Int32", "int", true},
         {"System", "Single", "float", true},
     };
     for (const auto& p : fixedPairs)
@@ -287,8 +288,7 @@ NovaManager::~NovaManager()
     SetScriptStackTraceCallback(nullptr);
 }
 
-template <class TransferFunction>
-void NovaManager::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void NovaManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
 }
@@ -299,8 +299,8 @@ void NovaManager::AwakeAfterLoad(AwakeFromLoadMode mode)
     Super::AwakeAfterLoad(mode);
     OpenAssemblies();
     CallStaticLogged(GetCoreModuleClassHandles().orvexSynchronizationContext_InitializeSynchronizationContext);
-    CallStaticLogged(FindMethodInAssembly(kEngineAssembly, "OrvexEngine", "UnhandledExceptionHandler",
-                                          "RegisterUECatcher"));
+    CallStaticLogged(
+        FindMethodInAssembly(kEngineAssembly, "OrvexEngine", "UnhandledExceptionHandler", "RegisterUECatcher"));
     RebuildScriptingClassTables();
     FillCommonScriptingClasses();
     RebuildClassMaps();
@@ -319,8 +319,14 @@ NovaManager* GetNovaManagerIfLoaded()
     return dynamic_object_cast<NovaManager>(GetGameManagerByIndex(kManagerNovaManager));
 }
 
-NovaManager& GetNovaManager() { return *GetNovaManagerIfLoaded(); }
-ScriptingManager& GetScriptingManager() { return GetNovaManager(); }
+NovaManager& GetNovaManager()
+{
+    return *GetNovaManagerIfLoaded();
+}
+ScriptingManager& GetScriptingManager()
+{
+    return GetNovaManager();
+}
 
 Object* ResolveScriptReference(const InstanceID* id)
 {

@@ -27,8 +27,7 @@ public:
     // Enters itself at manager-table entry 5.
     ScriptingManager(MemoryLabel label, ObjectCreationMode mode);
     ~ScriptingManager() override;
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
     // Whether the manager serves an editor (never in the player).
     virtual bool IsEditorScripting() const { return false; }
@@ -86,8 +85,7 @@ class NovaManager : public ScriptingManager
     ORVEX_DECLARE_OBJECT_CLASS(NovaManager, ScriptingManager)
     ORVEX_DECLARE_TRANSFERS()
 public:
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
     NovaManager(MemoryLabel label, ObjectCreationMode mode) : ScriptingManager(label, mode) {}
     ~NovaManager() override;
 

@@ -38,8 +38,7 @@ NovaScript::NovaScript(MemoryLabel label, ObjectCreationMode mode)
 
 NovaScript::~NovaScript() = default;
 
-template <class TransferFunction>
-void NovaScript::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void NovaScript::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(4);
@@ -111,9 +110,9 @@ void NovaScript::InitFromClass(ScriptingClassPtr klass)
 void NovaScript::ResolveClass()
 {
     NovaManager* manager = GetNovaManagerIfLoaded();
-    ScriptingClassPtr klass = manager ? manager->FindClassInAssembly(m_AssemblyName.c_str(), m_Namespace.c_str(),
-                                                                     m_ClassName.c_str())
-                                      : nullptr;
+    ScriptingClassPtr klass =
+        manager ? manager->FindClassInAssembly(m_AssemblyName.c_str(), m_Namespace.c_str(), m_ClassName.c_str())
+                : nullptr;
     ReleaseCache();
     NovaScriptCache* cache = NovaScriptCache::GetOrCreate(klass, nullptr, m_ExecutionOrder);
     const bool registered = manager && manager->FindScriptCache(cache->key) == cache;
@@ -128,8 +127,14 @@ void NovaScript::ResolveClass()
     m_Cache = cache;
 }
 
-int32_t NovaScript::GetCacheKind() const { return m_Cache ? m_Cache->kind : kScriptClassUninitialized; }
-ScriptingClassPtr NovaScript::GetScriptClass() const { return m_Cache ? m_Cache->klass : nullptr; }
+int32_t NovaScript::GetCacheKind() const
+{
+    return m_Cache ? m_Cache->kind : kScriptClassUninitialized;
+}
+ScriptingClassPtr NovaScript::GetScriptClass() const
+{
+    return m_Cache ? m_Cache->klass : nullptr;
+}
 
 CoreString NovaScript::GetScriptFullClassName() const
 {

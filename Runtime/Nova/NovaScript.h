@@ -15,8 +15,7 @@ class NovaScript : public TextAsset
     ORVEX_DECLARE_OBJECT_CLASS(NovaScript, TextAsset)
     ORVEX_DECLARE_TRANSFERS()
 public:
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
     NovaScript(MemoryLabel label, ObjectCreationMode mode);
     ~NovaScript() override;
 

@@ -164,8 +164,8 @@ bool MessageParameterAccepted(const MessageDescriptor& message, ScriptingClassPt
     const CommonScriptingClasses& common = GetCommonScriptingClasses();
     if (message.scriptParameterClassName && message.scriptParameterClassName[0])
     {
-        ScriptingClassPtr named = FindClassInLoadedAssemblies("OrvexEngine.CoreModule.dll", "OrvexEngine",
-                                                              message.scriptParameterClassName);
+        ScriptingClassPtr named =
+            FindClassInLoadedAssemblies("OrvexEngine.CoreModule.dll", "OrvexEngine", message.scriptParameterClassName);
         if (named && named == parameter)
             return true;
     }
@@ -201,9 +201,10 @@ void CheckMessages(NovaScriptCache& cache, const std::map<std::string_view, Scri
             continue;
         ScriptingMethodPtr method = found->second;
         if (std::strcmp(message->name, kLevelWasLoadedMessage) == 0)
-            LogReport(FormatString("%s was found on %s\n%s", message->name, className, kLevelWasLoadedDeprecation).c_str(),
-                      0, "", __LINE__, kLogModeScriptingWarning, GetInstanceIDFromScriptingWrapper(context),
-                      ManagerInstanceID());
+            LogReport(
+                FormatString("%s was found on %s\n%s", message->name, className, kLevelWasLoadedDeprecation).c_str(), 0,
+                "", __LINE__, kLogModeScriptingWarning, GetInstanceIDFromScriptingWrapper(context),
+                ManagerInstanceID());
         const int32_t params = ScriptingMethodGetParameterCount(method);
         const CoreString head = CoreString("Script error: ") + message->name + "\n";
         if (params >= 2)
@@ -247,10 +248,13 @@ const char* GetCachedScriptMethodName(int32_t slot)
     return slot >= 0 && slot < kScriptMethodNameSlots ? s_MethodNames[slot].name : nullptr;
 }
 
-void SetScriptRPCNameHook(ScriptRPCNameHook hook) { s_RPCNameHook = hook; }
+void SetScriptRPCNameHook(ScriptRPCNameHook hook)
+{
+    s_RPCNameHook = hook;
+}
 
-bool CheckScriptMethodParameters(ScriptingMethodPtr method, ScriptingClassPtr klass,
-                                 const ScriptingClassPtr* expected, int count, ScriptingObjectPtr context)
+bool CheckScriptMethodParameters(ScriptingMethodPtr method, ScriptingClassPtr klass, const ScriptingClassPtr* expected,
+                                 int count, ScriptingObjectPtr context)
 {
     const char* className = klass ? ScriptingClassGetName(klass) : "";
     const char* methodName = ScriptingMethodGetName(method);
@@ -361,9 +365,8 @@ NovaScriptCache* NovaScriptCache::Build(ScriptingClassPtr klass, ScriptingObject
         }
         if (ScriptingMethodGetParameterCount(method) != 0)
         {
-            ReportScriptError(CoreString("Script error (") + className + "): " + entry.name +
-                                  "() can not take parameters.",
-                              context);
+            ReportScriptError(
+                CoreString("Script error (") + className + "): " + entry.name + "() can not take parameters.", context);
             continue;
         }
         const bool coroutine = enumerator && ReturnClass(method) == enumerator;
@@ -372,9 +375,8 @@ NovaScriptCache* NovaScriptCache::Build(ScriptingClassPtr klass, ScriptingObject
         else if (coroutine && (slot == kSlotStartPlain || slot == kSlotMainPlain))
             continue;
         else if (coroutine)
-            ReportScriptError(CoreString("Script error (") + className + "): " + entry.name +
-                                  "() can not be a coroutine.",
-                              context);
+            ReportScriptError(
+                CoreString("Script error (") + className + "): " + entry.name + "() can not be a coroutine.", context);
         else
             cache->methods[slot] = method;
     }
@@ -419,7 +421,10 @@ NovaScriptCache* NovaScriptCache::GetOrCreate(ScriptingClassPtr klass, Scripting
     return Build(klass, context, order);
 }
 
-void NovaScriptCache::Retain() { refCount.fetch_add(1, std::memory_order_relaxed); }
+void NovaScriptCache::Retain()
+{
+    refCount.fetch_add(1, std::memory_order_relaxed);
+}
 
 void NovaScriptCache::Release()
 {

@@ -27,7 +27,10 @@ enum ScriptClassKind : int32_t
     kScriptClassScriptableObject = 1,
     kScriptClassScriptableObject2 = 2,
 };
-inline bool IsUsableScriptClassKind(int32_t kind) { return kind >= 0 && kind <= 2; }
+inline bool IsUsableScriptClassKind(int32_t kind)
+{
+    return kind >= 0 && kind <= 2;
+}
 
 // Fixed callback slots; native message i sits at kScriptMethodMessageBase + i.
 enum ScriptMethodSlot : int32_t
@@ -69,8 +72,8 @@ const char* GetCachedScriptMethodName(int32_t slot);
 
 // True when the method takes exactly `count` parameters, each System.Object
 // or a class that the expected class derives from; otherwise reports why.
-bool CheckScriptMethodParameters(ScriptingMethodPtr method, ScriptingClassPtr klass,
-                                 const ScriptingClassPtr* expected, int count, ScriptingObjectPtr context);
+bool CheckScriptMethodParameters(ScriptingMethodPtr method, ScriptingClassPtr klass, const ScriptingClassPtr* expected,
+                                 int count, ScriptingObjectPtr context);
 
 // The kind's message, formatted with the full class name ("Unknown" when empty).
 CoreString GetScriptKindErrorMessage(int32_t kind, const char* fullClassName);

@@ -6,10 +6,10 @@
 
 #include "Runtime/Nova/ManagedCall.h"
 #include "Runtime/Nova/ScriptingClassLookup.h"
+#include "System/Exception.h"
 #include "engine/objects/InstanceIDMap.h"
 #include "engine/serialize/PersistentManager.h"
 #include "engine/serialize/script/ScriptingServices.h"
-#include "System/Exception.h"
 #include "zaltro/api.h"
 #include "zaltro/array.h"
 #include "zaltro/metadata.h"
@@ -26,9 +26,18 @@ ScriptingFieldPtr ScriptingClassGetFieldFromName(ScriptingClassPtr klass, const 
     return ZaltroClassGetFieldFromName(klass, name);
 }
 
-ScriptingTypePtr ScriptingClassGetEnumBaseType(ScriptingClassPtr enumClass) { return ZaltroClassGetElementType(enumClass); }
-bool ScriptingClassIsCorlibList(ScriptingClassPtr klass) { return klass && IsCorlibList(klass); }
-bool ScriptingClassIsCorlibDictionary(ScriptingClassPtr klass) { return klass && IsCorlibDictionary(klass); }
+ScriptingTypePtr ScriptingClassGetEnumBaseType(ScriptingClassPtr enumClass)
+{
+    return ZaltroClassGetElementType(enumClass);
+}
+bool ScriptingClassIsCorlibList(ScriptingClassPtr klass)
+{
+    return klass && IsCorlibList(klass);
+}
+bool ScriptingClassIsCorlibDictionary(ScriptingClassPtr klass)
+{
+    return klass && IsCorlibDictionary(klass);
+}
 ScriptingFieldPtr ScriptingListGetItemsField(ScriptingClassPtr listClass)
 {
     return listClass ? GetListItemsField(listClass) : nullptr;
@@ -53,14 +62,20 @@ bool ScriptingClassIsInScriptAssembly(ScriptingClassPtr klass)
     return false;
 }
 
-int32_t ScriptingArrayLength(ScriptingArrayPtr array) { return array ? array->get_Length() : 0; }
+int32_t ScriptingArrayLength(ScriptingArrayPtr array)
+{
+    return array ? array->get_Length() : 0;
+}
 
 ScriptingObjectPtr ScriptingArrayGetRef(ScriptingArrayPtr array, int32_t index)
 {
     return static_cast<ScriptingObjectPtr*>(array->ElementsRaw())[index];
 }
 
-void ScriptingObjectRunDefaultConstructor(ScriptingObjectPtr object) { RunDefaultConstructorLogged(object); }
+void ScriptingObjectRunDefaultConstructor(ScriptingObjectPtr object)
+{
+    RunDefaultConstructorLogged(object);
+}
 
 ScriptingObjectPtr InstanceIDToScriptingObjectWithOptions(InstanceID id, ScriptingClassPtr, uint32_t options)
 {

@@ -16,7 +16,10 @@ namespace
 {
 using ET = zaltro::ElementType;
 
-int32_t OwnerID(const CoroutineList& host) { return host.GetOwner() ? host.GetOwner()->GetInstanceID() : 0; }
+int32_t OwnerID(const CoroutineList& host)
+{
+    return host.GetOwner() ? host.GetOwner()->GetInstanceID() : 0;
+}
 
 void LogAgainstOwner(const CoroutineList& host, const char* message, int32_t mode = kLogModeError)
 {
@@ -38,7 +41,10 @@ bool IsPrimitiveKind(int32_t kind)
     return kind >= static_cast<int32_t>(ET::Boolean) && kind <= static_cast<int32_t>(ET::R8);
 }
 
-int32_t KindOfClass(ScriptingClassPtr klass) { return ScriptingTypeGetKind(ScriptingClassGetType(klass)); }
+int32_t KindOfClass(ScriptingClassPtr klass)
+{
+    return ScriptingTypeGetKind(ScriptingClassGetType(klass));
+}
 
 bool IsOrDerives(ScriptingClassPtr klass, ScriptingClassPtr base)
 {
@@ -50,7 +56,10 @@ bool GameObjectActive(const CoroutineList& host)
     return host.GetOwner() && host.GetOwner()->IsActive();
 }
 
-const char* OwnerName(const CoroutineList& host) { return host.GetOwner() ? host.GetOwner()->GetName() : ""; }
+const char* OwnerName(const CoroutineList& host)
+{
+    return host.GetOwner() ? host.GetOwner()->GetName() : "";
+}
 } // namespace
 
 ScriptingObjectPtr GetScriptInstance(const CoroutineList& host)
@@ -226,8 +235,7 @@ Coroutine* StartCoroutineByName(CoroutineList& host, const char* methodName, Scr
         return nullptr;
     }
     ScriptingObjectPtr instance = GetScriptInstance(host);
-    ScriptingMethodPtr method =
-        instance ? FindMethodByName(ScriptingObjectGetClass(instance), methodName) : nullptr;
+    ScriptingMethodPtr method = instance ? FindMethodByName(ScriptingObjectGetClass(instance), methodName) : nullptr;
     if (method == nullptr)
     {
         std::snprintf(message, sizeof(message), "Coroutine '%s' couldn't be started!", methodName);

@@ -32,11 +32,20 @@ void ClearProcessCache()
 }
 } // namespace
 
-LazyScriptMethodCache::LazyScriptMethodCache() { Resize(kMinBuckets); }
+LazyScriptMethodCache::LazyScriptMethodCache()
+{
+    Resize(kMinBuckets);
+}
 
-LazyScriptMethodCache::~LazyScriptMethodCache() { ORVEX_FREE(kMemLazyScriptCache, m_Buckets); }
+LazyScriptMethodCache::~LazyScriptMethodCache()
+{
+    ORVEX_FREE(kMemLazyScriptCache, m_Buckets);
+}
 
-uint32_t LazyScriptMethodCache::HashName(const char* name) { return XXH32Engine(name, std::strlen(name)); }
+uint32_t LazyScriptMethodCache::HashName(const char* name)
+{
+    return XXH32Engine(name, std::strlen(name));
+}
 
 size_t LazyScriptMethodCache::Probe(uint64_t klass, uint64_t nameHash, bool* found) const
 {

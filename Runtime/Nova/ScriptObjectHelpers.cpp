@@ -69,6 +69,12 @@ int32_t GetObjectExecutionOrder(int32_t instanceID)
     return 0;
 }
 
-bool CompareExecutionOrder(int32_t a, int32_t b) { return GetObjectExecutionOrder(a) < GetObjectExecutionOrder(b); }
+bool CompareExecutionOrder(int32_t a, int32_t b)
+{
+    return GetObjectExecutionOrder(a) < GetObjectExecutionOrder(b);
+}
 
-CoreString ManagedStringToCoreString(ScriptingStringPtr managed) { return ScriptingStringToUTF8(managed); }
+CoreString ManagedStringToCoreString(ScriptingStringPtr managed)
+{
+    return ScriptingStringToUTF8(managed);
+}

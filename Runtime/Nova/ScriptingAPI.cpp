@@ -29,15 +29,30 @@ CoreString ScriptingStringToUTF8(ScriptingStringPtr s)
         ORVEX_FREE(kMemTempAlloc, scratch);
     return out;
 }
-CoreString ScriptingStringToCoreString(ScriptingStringPtr* ref) { return ScriptingStringToUTF8(ref ? *ref : nullptr); }
-ScriptingStringPtr ScriptingStringNew(const char* utf8) { return ZaltroStringNew(utf8); }
+CoreString ScriptingStringToCoreString(ScriptingStringPtr* ref)
+{
+    return ScriptingStringToUTF8(ref ? *ref : nullptr);
+}
+ScriptingStringPtr ScriptingStringNew(const char* utf8)
+{
+    return ZaltroStringNew(utf8);
+}
 ScriptingStringPtr ScriptingStringNewLength(const char* utf8, size_t byteLength)
 {
     return ZaltroStringNewLength(utf8, static_cast<uint32_t>(byteLength));
 }
-char16_t* ScriptingStringChars(ScriptingStringPtr s) { return ZaltroStringChars(s); }
-int64_t ScriptingStringLength(ScriptingStringPtr s) { return ZaltroStringLength(s); }
-int64_t ScriptingStringLength(ScriptingStringPtr* ref) { return ref && *ref ? ZaltroStringLength(*ref) : 0; }
+char16_t* ScriptingStringChars(ScriptingStringPtr s)
+{
+    return ZaltroStringChars(s);
+}
+int64_t ScriptingStringLength(ScriptingStringPtr s)
+{
+    return ZaltroStringLength(s);
+}
+int64_t ScriptingStringLength(ScriptingStringPtr* ref)
+{
+    return ref && *ref ? ZaltroStringLength(*ref) : 0;
+}
 
 // ---- arrays ----
 ScriptingArrayPtr ScriptingArrayNew(ScriptingClassPtr elementClass, size_t, size_t length)
@@ -66,9 +81,18 @@ void ScriptingArraySetRef(ScriptingArrayPtr array, size_t index, ScriptingObject
 }
 
 // ---- objects ----
-ScriptingObjectPtr ScriptingObjectNew(ScriptingClassPtr klass) { return ZaltroObjectNew(klass); }
-ScriptingClassPtr ScriptingObjectGetClass(ScriptingObjectPtr object) { return ZaltroObjectGetClass(object); }
-void* ScriptingObjectUnbox(ScriptingObjectPtr boxed) { return ZaltroObjectUnbox(boxed); }
+ScriptingObjectPtr ScriptingObjectNew(ScriptingClassPtr klass)
+{
+    return ZaltroObjectNew(klass);
+}
+ScriptingClassPtr ScriptingObjectGetClass(ScriptingObjectPtr object)
+{
+    return ZaltroObjectGetClass(object);
+}
+void* ScriptingObjectUnbox(ScriptingObjectPtr boxed)
+{
+    return ZaltroObjectUnbox(boxed);
+}
 ScriptingMethodPtr ScriptingObjectGetVirtualMethod(ScriptingObjectPtr object, ScriptingMethodPtr method)
 {
     return ZaltroObjectGetVirtualMethod(object, method);
@@ -87,14 +111,26 @@ ScriptingClassPtr ScriptingClassFromName(ScriptingImagePtr image, const char* ns
 {
     return image ? ZaltroClassFromName(image, ns, name) : nullptr;
 }
-const char* ScriptingClassGetName(ScriptingClassPtr klass) { return ZaltroClassGetName(klass); }
-const char* ScriptingClassGetNamespace(ScriptingClassPtr klass) { return ZaltroClassGetNamespace(klass); }
+const char* ScriptingClassGetName(ScriptingClassPtr klass)
+{
+    return ZaltroClassGetName(klass);
+}
+const char* ScriptingClassGetNamespace(ScriptingClassPtr klass)
+{
+    return ZaltroClassGetNamespace(klass);
+}
 const char* ScriptingClassGetAssemblyName(ScriptingClassPtr klass)
 {
     return ZaltroImageGetName(ZaltroClassGetImage(klass));
 }
-ScriptingImagePtr ScriptingClassGetImage(ScriptingClassPtr klass) { return ZaltroClassGetImage(klass); }
-ScriptingClassPtr ScriptingClassGetParent(ScriptingClassPtr klass) { return ZaltroClassGetParent(klass); }
+ScriptingImagePtr ScriptingClassGetImage(ScriptingClassPtr klass)
+{
+    return ZaltroClassGetImage(klass);
+}
+ScriptingClassPtr ScriptingClassGetParent(ScriptingClassPtr klass)
+{
+    return ZaltroClassGetParent(klass);
+}
 ScriptingClassPtr ScriptingClassGetDeclaringClass(ScriptingClassPtr klass)
 {
     return ZaltroClassGetDeclaringClass(klass);
@@ -107,17 +143,50 @@ bool ScriptingClassHasParent(ScriptingClassPtr klass, ScriptingClassPtr parent)
 {
     return klass && parent && ZaltroClassHasParent(klass, parent);
 }
-bool ScriptingClassIsValueType(ScriptingClassPtr klass) { return ZaltroClassIsValueType(klass); }
-bool ScriptingClassIsEnum(ScriptingClassPtr klass) { return ZaltroClassIsEnum(klass); }
-bool ScriptingClassIsAbstract(ScriptingClassPtr klass) { return ZaltroClassIsAbstract(klass); }
-bool ScriptingClassIsInterface(ScriptingClassPtr klass) { return ZaltroClassIsInterface(klass); }
-bool ScriptingClassIsGenericDefinition(ScriptingClassPtr klass) { return ZaltroClassIsGenericDefinition(klass); }
-bool ScriptingClassIsGenericInstance(ScriptingClassPtr klass) { return ZaltroClassIsGenericInstance(klass); }
-int32_t ScriptingClassGetFlags(ScriptingClassPtr klass) { return static_cast<int32_t>(ZaltroClassGetFlags(klass)); }
-int32_t ScriptingClassGetInstanceSize(ScriptingClassPtr klass) { return ZaltroClassInstanceSize(klass); }
-int32_t ScriptingClassValueSize(ScriptingClassPtr klass) { return ZaltroClassValueSize(klass); }
-int32_t ScriptingClassArrayElementSize(ScriptingClassPtr klass) { return ZaltroClassArrayElementSize(klass); }
-ScriptingTypePtr ScriptingClassGetType(ScriptingClassPtr klass) { return ZaltroClassGetType(klass); }
+bool ScriptingClassIsValueType(ScriptingClassPtr klass)
+{
+    return ZaltroClassIsValueType(klass);
+}
+bool ScriptingClassIsEnum(ScriptingClassPtr klass)
+{
+    return ZaltroClassIsEnum(klass);
+}
+bool ScriptingClassIsAbstract(ScriptingClassPtr klass)
+{
+    return ZaltroClassIsAbstract(klass);
+}
+bool ScriptingClassIsInterface(ScriptingClassPtr klass)
+{
+    return ZaltroClassIsInterface(klass);
+}
+bool ScriptingClassIsGenericDefinition(ScriptingClassPtr klass)
+{
+    return ZaltroClassIsGenericDefinition(klass);
+}
+bool ScriptingClassIsGenericInstance(ScriptingClassPtr klass)
+{
+    return ZaltroClassIsGenericInstance(klass);
+}
+int32_t ScriptingClassGetFlags(ScriptingClassPtr klass)
+{
+    return static_cast<int32_t>(ZaltroClassGetFlags(klass));
+}
+int32_t ScriptingClassGetInstanceSize(ScriptingClassPtr klass)
+{
+    return ZaltroClassInstanceSize(klass);
+}
+int32_t ScriptingClassValueSize(ScriptingClassPtr klass)
+{
+    return ZaltroClassValueSize(klass);
+}
+int32_t ScriptingClassArrayElementSize(ScriptingClassPtr klass)
+{
+    return ZaltroClassArrayElementSize(klass);
+}
+ScriptingTypePtr ScriptingClassGetType(ScriptingClassPtr klass)
+{
+    return ZaltroClassGetType(klass);
+}
 ScriptingObjectPtr ScriptingClassGetTypeObject(ScriptingClassPtr klass)
 {
     return klass ? ZaltroClassGetTypeObject(klass) : nullptr;
@@ -126,7 +195,10 @@ ScriptingClassPtr ScriptingClassFromSystemType(ScriptingObjectPtr typeObject)
 {
     return typeObject ? ZaltroClassFromSystemType(typeObject) : nullptr;
 }
-ScriptingTypePtr ScriptingClassGetElementType(ScriptingClassPtr klass) { return ZaltroClassGetElementType(klass); }
+ScriptingTypePtr ScriptingClassGetElementType(ScriptingClassPtr klass)
+{
+    return ZaltroClassGetElementType(klass);
+}
 ScriptingFieldPtr ScriptingClassGetField(ScriptingClassPtr klass, const char* name)
 {
     for (ScriptingClassPtr k = klass; k; k = ZaltroClassGetParent(k))
@@ -158,8 +230,14 @@ bool ScriptingClassHasAttribute(ScriptingClassPtr klass, ScriptingClassPtr attri
 {
     return klass && attributeClass && ZaltroClassHasAttribute(klass, attributeClass);
 }
-bool IsCorlibList(ScriptingClassPtr klass) { return klass && ZaltroClassIsCorlibList(klass); }
-bool IsCorlibDictionary(ScriptingClassPtr klass) { return klass && ZaltroClassIsCorlibDictionary(klass); }
+bool IsCorlibList(ScriptingClassPtr klass)
+{
+    return klass && ZaltroClassIsCorlibList(klass);
+}
+bool IsCorlibDictionary(ScriptingClassPtr klass)
+{
+    return klass && ZaltroClassIsCorlibDictionary(klass);
+}
 ScriptingFieldPtr GetListItemsField(ScriptingClassPtr klass)
 {
     return IsCorlibList(klass) ? ZaltroClassGetListItemsField(klass) : nullptr;
@@ -177,8 +255,14 @@ CoreString FormatUnsupportedEnumMessage(ScriptingFieldPtr field)
 }
 
 // ---- methods, fields, types ----
-const char* ScriptingMethodGetName(ScriptingMethodPtr method) { return ZaltroMethodGetName(method); }
-ScriptingClassPtr ScriptingMethodGetClass(ScriptingMethodPtr method) { return ZaltroMethodGetClass(method); }
+const char* ScriptingMethodGetName(ScriptingMethodPtr method)
+{
+    return ZaltroMethodGetName(method);
+}
+ScriptingClassPtr ScriptingMethodGetClass(ScriptingMethodPtr method)
+{
+    return ZaltroMethodGetClass(method);
+}
 int32_t ScriptingMethodGetParameterCount(ScriptingMethodPtr method)
 {
     return static_cast<int32_t>(ZaltroMethodGetParamCount(method));
@@ -187,8 +271,14 @@ ScriptingTypePtr ScriptingMethodGetParameterType(ScriptingMethodPtr method, int 
 {
     return ZaltroMethodGetParam(method, static_cast<uint32_t>(index));
 }
-ScriptingTypePtr ScriptingMethodGetReturnType(ScriptingMethodPtr method) { return ZaltroMethodGetReturnType(method); }
-bool ScriptingMethodIsInstance(ScriptingMethodPtr method) { return ZaltroMethodIsInstance(method); }
+ScriptingTypePtr ScriptingMethodGetReturnType(ScriptingMethodPtr method)
+{
+    return ZaltroMethodGetReturnType(method);
+}
+bool ScriptingMethodIsInstance(ScriptingMethodPtr method)
+{
+    return ZaltroMethodIsInstance(method);
+}
 bool ScriptingMethodIsGenericDefinition(ScriptingMethodPtr method)
 {
     return ZaltroMethodIsGenericDefinition(method);
@@ -197,18 +287,42 @@ bool ScriptingMethodHasAttribute(ScriptingMethodPtr method, ScriptingClassPtr at
 {
     return method && attributeClass && ZaltroMethodHasAttribute(method, attributeClass);
 }
-const char* ScriptingFieldGetName(ScriptingFieldPtr field) { return ZaltroFieldGetName(field); }
-ScriptingClassPtr ScriptingFieldGetParent(ScriptingFieldPtr field) { return ZaltroFieldGetParent(field); }
-ScriptingTypePtr ScriptingFieldGetType(ScriptingFieldPtr field) { return ZaltroFieldGetType(field); }
-int32_t ScriptingFieldGetOffset(ScriptingFieldPtr field) { return ZaltroFieldGetOffset(field); }
-int32_t ScriptingFieldGetFlags(ScriptingFieldPtr field) { return ZaltroFieldGetFlags(field); }
+const char* ScriptingFieldGetName(ScriptingFieldPtr field)
+{
+    return ZaltroFieldGetName(field);
+}
+ScriptingClassPtr ScriptingFieldGetParent(ScriptingFieldPtr field)
+{
+    return ZaltroFieldGetParent(field);
+}
+ScriptingTypePtr ScriptingFieldGetType(ScriptingFieldPtr field)
+{
+    return ZaltroFieldGetType(field);
+}
+int32_t ScriptingFieldGetOffset(ScriptingFieldPtr field)
+{
+    return ZaltroFieldGetOffset(field);
+}
+int32_t ScriptingFieldGetFlags(ScriptingFieldPtr field)
+{
+    return ZaltroFieldGetFlags(field);
+}
 bool ScriptingFieldHasAttribute(ScriptingFieldPtr field, ScriptingClassPtr attributeClass)
 {
     return field && attributeClass && ZaltroFieldHasAttribute(field, attributeClass);
 }
-int32_t ScriptingTypeGetKind(ScriptingTypePtr type) { return ZaltroTypeGetKind(type); }
-char* ScriptingTypeGetName(ScriptingTypePtr type) { return ZaltroTypeGetName(type); }
-ScriptingClassPtr ScriptingClassFromType(ScriptingTypePtr type) { return ZaltroClassFromType(type); }
+int32_t ScriptingTypeGetKind(ScriptingTypePtr type)
+{
+    return ZaltroTypeGetKind(type);
+}
+char* ScriptingTypeGetName(ScriptingTypePtr type)
+{
+    return ZaltroTypeGetName(type);
+}
+ScriptingClassPtr ScriptingClassFromType(ScriptingTypePtr type)
+{
+    return ZaltroClassFromType(type);
+}
 ScriptingClassPtr ScriptingClassFromTypeOrElement(ScriptingTypePtr type)
 {
     constexpr int32_t kSingleDimensionArray = 29;
@@ -219,22 +333,52 @@ ScriptingClassPtr ScriptingClassFromTypeOrElement(ScriptingTypePtr type)
 }
 
 // ---- runtime ----
-ScriptingDomainPtr ScriptingGetRootDomain() { return ZaltroGetRootDomain(); }
-ScriptingImagePtr ScriptingGetCorlib() { return ZaltroGetCorlib(); }
+ScriptingDomainPtr ScriptingGetRootDomain()
+{
+    return ZaltroGetRootDomain();
+}
+ScriptingImagePtr ScriptingGetCorlib()
+{
+    return ZaltroGetCorlib();
+}
 ScriptingImagePtr ScriptingOpenAssembly(const char* fileName)
 {
     return ZaltroDomainOpenAssembly(ZaltroGetRootDomain(), fileName);
 }
-const char* ScriptingImageGetName(ScriptingImagePtr image) { return ZaltroImageGetName(image); }
-void* ScriptingThreadCurrent() { return ZaltroThreadCurrent(); }
-bool ScriptingIsThreadAttached() { return ZaltroThreadIsAttached(); }
-void* ScriptingThreadAttach(ScriptingDomainPtr domain) { return ZaltroThreadAttach(domain); }
-void ScriptingThreadDetach(void* thread) { ZaltroThreadDetach(static_cast<System::Threading::Thread*>(thread)); }
+const char* ScriptingImageGetName(ScriptingImagePtr image)
+{
+    return ZaltroImageGetName(image);
+}
+void* ScriptingThreadCurrent()
+{
+    return ZaltroThreadCurrent();
+}
+bool ScriptingIsThreadAttached()
+{
+    return ZaltroThreadIsAttached();
+}
+void* ScriptingThreadAttach(ScriptingDomainPtr domain)
+{
+    return ZaltroThreadAttach(domain);
+}
+void ScriptingThreadDetach(void* thread)
+{
+    ZaltroThreadDetach(static_cast<System::Threading::Thread*>(thread));
+}
 void ScriptingGCCollect()
 {
     ZaltroGCCollect();
     ZaltroRunPendingFinalizers();
 }
-int32_t ScriptingBeforeCollect() { return 0; }
-void* ScriptingGetThreadSlot() { return ZaltroGetThreadSlot(); }
-void ScriptingSetThreadSlot(void* value) { ZaltroSetThreadSlot(value); }
+int32_t ScriptingBeforeCollect()
+{
+    return 0;
+}
+void* ScriptingGetThreadSlot()
+{
+    return ZaltroGetThreadSlot();
+}
+void ScriptingSetThreadSlot(void* value)
+{
+    ZaltroSetThreadSlot(value);
+}

@@ -62,7 +62,7 @@ int32_t ScriptingClassGetInstanceSize(ScriptingClassPtr klass);
 int32_t ScriptingClassValueSize(ScriptingClassPtr klass);
 int32_t ScriptingClassArrayElementSize(ScriptingClassPtr klass);
 ScriptingTypePtr ScriptingClassGetType(ScriptingClassPtr klass);
-ScriptingObjectPtr ScriptingClassGetTypeObject(ScriptingClassPtr klass); // null for null
+ScriptingObjectPtr ScriptingClassGetTypeObject(ScriptingClassPtr klass);       // null for null
 ScriptingClassPtr ScriptingClassFromSystemType(ScriptingObjectPtr typeObject); // null for null
 ScriptingTypePtr ScriptingClassGetElementType(ScriptingClassPtr klass);
 ScriptingFieldPtr ScriptingClassGetField(ScriptingClassPtr klass, const char* name); // parents included

@@ -49,7 +49,10 @@ void SetLoadedScriptingAssemblies(const std::vector<const char*>& assemblyNames)
         s_Assemblies.push_back({name, name ? ScriptingOpenAssembly(name) : nullptr});
 }
 
-const std::vector<ScriptingAssembly>& GetLoadedScriptingAssemblies() { return s_Assemblies; }
+const std::vector<ScriptingAssembly>& GetLoadedScriptingAssemblies()
+{
+    return s_Assemblies;
+}
 
 ScriptingImagePtr GetLoadedScriptingImage(size_t position)
 {
@@ -243,7 +246,10 @@ void RegisterScriptingClassTableCallbacks(ScriptingClassTableFunction builder, S
         s_ReleaseTables.Register(release);
 }
 
-void RebuildScriptingClassTables() { s_RebuildTables.Invoke<>(); }
+void RebuildScriptingClassTables()
+{
+    s_RebuildTables.Invoke<>();
+}
 
 void ReleaseScriptingClassTables()
 {

@@ -52,11 +52,11 @@ ScriptingExceptionPtr CreateInImage(ScriptingImagePtr image, const char* ns, con
 }
 
 // The message is formatted and the argument list closed before raising.
-#define RAISE_CORLIB_EXCEPTION(ns, name, format)                                                          \
-    va_list args;                                                                                        \
-    va_start(args, format);                                                                              \
-    ScriptingExceptionPtr ex = CreateInImage(ZaltroGetCorlib(), ns, name, format, args);                  \
-    va_end(args);                                                                                        \
+#define RAISE_CORLIB_EXCEPTION(ns, name, format)                                                                       \
+    va_list args;                                                                                                      \
+    va_start(args, format);                                                                                            \
+    ScriptingExceptionPtr ex = CreateInImage(ZaltroGetCorlib(), ns, name, format, args);                               \
+    va_end(args);                                                                                                      \
     RaiseException(ex)
 } // namespace
 
@@ -94,9 +94,15 @@ void RaiseInvalidOperationException(const char* format, ...)
     RAISE_CORLIB_EXCEPTION("System", "InvalidOperationException", format);
 }
 
-void RaiseArgumentNullException(const char* paramName) { RaiseException(GetArgumentNullException(paramName)); }
+void RaiseArgumentNullException(const char* paramName)
+{
+    RaiseException(GetArgumentNullException(paramName));
+}
 
-void RaiseNullExceptionObject(ScriptingObjectPtr) { RaiseNullReferenceException("%s", ""); }
+void RaiseNullExceptionObject(ScriptingObjectPtr)
+{
+    RaiseNullReferenceException("%s", "");
+}
 
 void RaiseOrvexException(const char* format, ...)
 {

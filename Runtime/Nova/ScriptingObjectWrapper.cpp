@@ -168,8 +168,8 @@ int32_t GetInstanceIDFromScriptingWrapper(ScriptingObjectPtr wrapper)
 
 Object* GetNativeObjectOrThrow(ScriptingObjectPtr* wrapperReference)
 {
-    Object* object = wrapperReference ? static_cast<Object*>(GetCachedPtrFromScriptingWrapper(*wrapperReference))
-                                      : nullptr;
+    Object* object =
+        wrapperReference ? static_cast<Object*>(GetCachedPtrFromScriptingWrapper(*wrapperReference)) : nullptr;
     if (object == nullptr)
         RaiseNullReferenceException("%s", "");
     return object;
@@ -204,4 +204,7 @@ ScriptingClassPtr GetScriptClassForNativeType(const TypeRecord* type)
     return s_ClassByTypeIndex[type->runtimeTypeIndex];
 }
 
-void ClearScriptClassesForNativeTypes() { s_ClassByTypeIndex.clear(); }
+void ClearScriptClassesForNativeTypes()
+{
+    s_ClassByTypeIndex.clear();
+}

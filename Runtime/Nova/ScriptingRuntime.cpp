@@ -23,9 +23,15 @@ InternalCallRegistrar::InternalCallRegistrar(InternalCallRegistrationFunction fu
     Registrations().push_back(function);
 }
 
-int GetInternalCallRegistrationCount() { return static_cast<int>(Registrations().size()); }
+int GetInternalCallRegistrationCount()
+{
+    return static_cast<int>(Registrations().size());
+}
 
-void RegisterInternalCall(const char* name, const void* function) { ZaltroAddInternalCall(name, function); }
+void RegisterInternalCall(const char* name, const void* function)
+{
+    ZaltroAddInternalCall(name, function);
+}
 
 void RegisterAllInternalCalls()
 {
@@ -37,7 +43,10 @@ void RegisterAllInternalCalls()
         f();
 }
 
-void RegisterEngineInternalCalls() { RegisterAllInternalCalls(); }
+void RegisterEngineInternalCalls()
+{
+    RegisterAllInternalCalls();
+}
 
 namespace
 {

@@ -4,8 +4,7 @@
 
 ORVEX_DEFINE_OBJECT_CLASS(TextAsset, "TextAsset", "", kClassID_TextAsset, false, false)
 
-template <class TransferFunction>
-void TextAsset::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void TextAsset::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     // The text may hold any bytes; it is never shown as a text in editors.

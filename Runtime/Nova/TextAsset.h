@@ -10,8 +10,7 @@ class TextAsset : public NamedObject
     ORVEX_DECLARE_OBJECT_CLASS(TextAsset, NamedObject)
     ORVEX_DECLARE_TRANSFERS()
 public:
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
     TextAsset(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode), m_Script(label) {}
 
     const CoreString& GetText() const { return m_Script; }

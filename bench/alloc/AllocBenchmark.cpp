@@ -27,7 +27,10 @@ struct Rng
     }
 };
 
-inline size_t RandomSize(Rng& r) { return 8 + r.Next() % 505; }
+inline size_t RandomSize(Rng& r)
+{
+    return 8 + r.Next() % 505;
+}
 
 struct Labelled
 {
@@ -45,8 +48,7 @@ struct Mimalloc
     static void Free(void* p) { mi_free(p); }
 };
 
-template <typename A>
-void ReplaceRandomBlock(benchmark::State& state)
+template <typename A> void ReplaceRandomBlock(benchmark::State& state)
 {
     Rng rng{0x9E3779B9u ^ static_cast<uint32_t>(state.thread_index() * 7919 + 1)};
     std::vector<void*> live(kLiveBlocks);

@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-extern "C" {
+extern "C"
+{
 #include <lzma/LzmaDec.h>
 }
 
@@ -38,8 +39,8 @@ std::vector<uint8_t> Payload()
 {
     std::vector<uint8_t> v(kTotal);
     uint32_t x = 12345;
-    static const char* const words[] = {"sprite", "tile", "level0", "material", "shader",
-                                        "transform", "position", "rotation", "scale", "m_Name"};
+    static const char* const words[] = {"sprite",    "tile",     "level0",   "material", "shader",
+                                        "transform", "position", "rotation", "scale",    "m_Name"};
     for (size_t i = 0; i < v.size();)
     {
         x = x * 1664525u + 1013904223u;
@@ -113,8 +114,14 @@ Fixture& GetFixture(int id)
     return f;
 }
 
-void* SdkAlloc(void*, size_t n) { return malloc(n); }
-void SdkFree(void*, void* p) { free(p); }
+void* SdkAlloc(void*, size_t n)
+{
+    return malloc(n);
+}
+void SdkFree(void*, void* p)
+{
+    free(p);
+}
 ISzAlloc g_SdkAlloc = {SdkAlloc, SdkFree};
 
 // The limit: every block decoded straight into a caller's buffer of the
@@ -189,7 +196,7 @@ void ThroughArchiveFileSystem(benchmark::State& state, int id)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTotal));
 }
-}
+} // namespace
 
 BENCHMARK_CAPTURE(DirectDecode, lz4, 2)->Arg(kBlockSize)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ThroughArchiveFileSystem, lz4, 2)->Arg(kBlockSize)->Arg(1 << 20)->Unit(benchmark::kMillisecond);

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-extern "C" {
+extern "C"
+{
 #include <lzma/LzmaDec.h>
 }
 
@@ -94,8 +95,14 @@ void Lz4Direct(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTotal));
 }
 
-void* SdkAlloc(void*, size_t n) { return malloc(n); }
-void SdkFree(void*, void* p) { free(p); }
+void* SdkAlloc(void*, size_t n)
+{
+    return malloc(n);
+}
+void SdkFree(void*, void* p)
+{
+    free(p);
+}
 ISzAlloc g_SdkAlloc = {SdkAlloc, SdkFree};
 
 void LzmaDecoderDirect(benchmark::State& state)
@@ -138,8 +145,8 @@ void LzmaSystemLibraryRaw(benchmark::State& state)
             opt->ext_size_low = uint32_t(kBlockSize);
             opt->ext_size_high = 0;
             size_t inPos = LZMA_PROPS_SIZE, outPos = 0;
-            const lzma_ret r = lzma_raw_buffer_decode(filters, nullptr, p.data(), &inPos, p.size(), out.data(),
-                                                      &outPos, out.size());
+            const lzma_ret r =
+                lzma_raw_buffer_decode(filters, nullptr, p.data(), &inPos, p.size(), out.data(), &outPos, out.size());
             free(filters[0].options);
             if (r != LZMA_OK || outPos != kBlockSize)
                 state.SkipWithError("decode failed");
@@ -188,7 +195,7 @@ void ThroughArchive(benchmark::State& state, int id)
     unlink(path.c_str());
     rmdir(dir.c_str());
 }
-}
+} // namespace
 
 BENCHMARK_CAPTURE(Ours, lz4, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(Lz4Direct)->Unit(benchmark::kMillisecond);

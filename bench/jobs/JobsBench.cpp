@@ -84,8 +84,7 @@ int Threads()
 
 // Each benchmark runs over either the shared counter or private slots; the
 // job functions are template arguments so the calls stay direct.
-template <void (*Job)(void*)>
-void OrvexSubmitWait(benchmark::State& state)
+template <void (*Job)(void*)> void OrvexSubmitWait(benchmark::State& state)
 {
     g_Rounds = static_cast<int>(state.range(0));
     std::vector<JobTicket> tickets(kJobsPerIteration);
@@ -100,26 +99,26 @@ void OrvexSubmitWait(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kJobsPerIteration);
 }
 
-template <void (*Job)(void*)>
-void TbbTaskGroup(benchmark::State& state)
+template <void (*Job)(void*)> void TbbTaskGroup(benchmark::State& state)
 {
     g_Rounds = static_cast<int>(state.range(0));
     oneapi::tbb::task_arena arena(Threads());
-    arena.execute([&] {
-        oneapi::tbb::task_group group;
-        for (auto _ : state)
+    arena.execute(
+        [&]
         {
-            for (int i = 0; i < kJobsPerIteration; ++i)
-                group.run([i] { Job(reinterpret_cast<void*>(static_cast<uintptr_t>(i))); });
-            group.wait();
-        }
-    });
+            oneapi::tbb::task_group group;
+            for (auto _ : state)
+            {
+                for (int i = 0; i < kJobsPerIteration; ++i)
+                    group.run([i] { Job(reinterpret_cast<void*>(static_cast<uintptr_t>(i))); });
+                group.wait();
+            }
+        });
     benchmark::DoNotOptimize(g_Private[0].value);
     state.SetItemsProcessed(state.iterations() * kJobsPerIteration);
 }
 
-template <void (*Index)(void*, unsigned)>
-void OrvexParallelJob(benchmark::State& state)
+template <void (*Index)(void*, unsigned)> void OrvexParallelJob(benchmark::State& state)
 {
     g_Rounds = static_cast<int>(state.range(0));
     for (auto _ : state)
@@ -132,23 +131,25 @@ void OrvexParallelJob(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kJobsPerIteration);
 }
 
-template <void (*Index)(void*, unsigned)>
-void TbbParallelFor(benchmark::State& state)
+template <void (*Index)(void*, unsigned)> void TbbParallelFor(benchmark::State& state)
 {
     g_Rounds = static_cast<int>(state.range(0));
     oneapi::tbb::task_arena arena(Threads());
-    arena.execute([&] {
-        for (auto _ : state)
+    arena.execute(
+        [&]
         {
-            oneapi::tbb::parallel_for(
-                oneapi::tbb::blocked_range<int>(0, kJobsPerIteration, 1),
-                [](const oneapi::tbb::blocked_range<int>& r) {
-                    for (int i = r.begin(); i != r.end(); ++i)
-                        Index(nullptr, static_cast<unsigned>(i));
-                },
-                oneapi::tbb::simple_partitioner());
-        }
-    });
+            for (auto _ : state)
+            {
+                oneapi::tbb::parallel_for(
+                    oneapi::tbb::blocked_range<int>(0, kJobsPerIteration, 1),
+                    [](const oneapi::tbb::blocked_range<int>& r)
+                    {
+                        for (int i = r.begin(); i != r.end(); ++i)
+                            Index(nullptr, static_cast<unsigned>(i));
+                    },
+                    oneapi::tbb::simple_partitioner());
+            }
+        });
     benchmark::DoNotOptimize(g_Private[0].value);
     state.SetItemsProcessed(state.iterations() * kJobsPerIteration);
 }
@@ -159,7 +160,6 @@ void Register(const char* name, void (*fn)(benchmark::State&))
     benchmark::RegisterBenchmark(name, fn)->Arg(0)->Arg(64)->UseRealTime();
 }
 } // namespace
-
 
 int main(int argc, char** argv)
 {

@@ -95,14 +95,17 @@ void Invoke_DirectVirtual(benchmark::State& state)
 }
 BENCHMARK(Invoke_DirectVirtual);
 
-[[gnu::noinline]] int32_t NativeAdd(int32_t a, int32_t b) { return a + b; }
+[[gnu::noinline]] int32_t NativeAdd(int32_t a, int32_t b)
+{
+    return a + b;
+}
 
 void ICall_Thunk(benchmark::State& state)
 {
     zaltro::AddInternalCall("Bench.Math::Add", reinterpret_cast<void*>(&NativeAdd));
     int32_t x = 0;
     for (auto _ : state)
-        x = ZALTRO_ICALL("Bench.Math::Add(System.Int32,System.Int32)", int32_t (*)(int32_t, int32_t))(x, 1);
+        x = ZALTRO_ICALL("Bench.Math::Add(System.Int32,System.Int32)", int32_t(*)(int32_t, int32_t))(x, 1);
     benchmark::DoNotOptimize(x);
 }
 BENCHMARK(ICall_Thunk);

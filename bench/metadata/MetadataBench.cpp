@@ -19,7 +19,8 @@ namespace
 {
 const std::string& MetadataPath()
 {
-    static const std::string path = [] {
+    static const std::string path = []
+    {
         std::string p = "/tmp/orvex-bench-metadata-" + std::to_string(getpid()) + ".dat";
         // Written by a child, so that no class record of this process is
         // completed before the first check measures it.

@@ -70,7 +70,8 @@ constexpr int kBehaviours = 10000;
 
 void StartRuntimeOnce()
 {
-    static bool started = [] {
+    static bool started = []
+    {
         RegisterAllNativeClasses();
         TypeRegistry::RegisterType({&BenchBehaviour::s_TypeRecord});
         TypeRegistry::BuildRuntimeTypeIndices();

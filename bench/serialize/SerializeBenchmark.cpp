@@ -27,8 +27,7 @@ class BenchItem : public Object
     ORVEX_DECLARE_TRANSFERS()
 public:
     using Object::Object;
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(m_ID, "m_ID");
         transfer.Transfer(m_Flags, "m_Flags");
@@ -55,8 +54,7 @@ struct OldBenchItem
     Vector3f m_Position;
     float m_Weight = 0;
     int32_t m_Retired = 0;
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(m_ID, "m_ID");
         transfer.Transfer(m_Flags, "m_Flags");
@@ -67,8 +65,7 @@ struct OldBenchItem
     }
 };
 
-template <typename Routine>
-std::vector<uint8_t> Write(Routine&& routine)
+template <typename Routine> std::vector<uint8_t> Write(Routine&& routine)
 {
     BlockMemoryCacheWriter writer(kMemTempAlloc);
     BinaryWriteTransfer transfer(0);
@@ -123,15 +120,17 @@ BenchFile MakeFile(bool oldLayout)
         item.m_Weight = 0.5f;
         SerializedFileBuilder::ObjectEntry o;
         o.localID = i + 1;
-        o.bytes = Write([&](BinaryWriteTransfer& w) {
-            w.Transfer(item.m_ID, "m_ID");
-            w.Transfer(item.m_Flags, "m_Flags");
-            w.Transfer(item.m_Name, "m_Name");
-            w.Transfer(item.m_Position, "m_Position");
-            w.Transfer(item.m_Weight, "m_Weight");
-            if (oldLayout)
-                w.Transfer(item.m_Retired, "m_Retired");
-        });
+        o.bytes = Write(
+            [&](BinaryWriteTransfer& w)
+            {
+                w.Transfer(item.m_ID, "m_ID");
+                w.Transfer(item.m_Flags, "m_Flags");
+                w.Transfer(item.m_Name, "m_Name");
+                w.Transfer(item.m_Position, "m_Position");
+                w.Transfer(item.m_Weight, "m_Weight");
+                if (oldLayout)
+                    w.Transfer(item.m_Retired, "m_Retired");
+            });
         file.objectBytes += o.bytes.size();
         file.data.insert(file.data.end(), o.bytes.begin(), o.bytes.end());
         b.objects.push_back(std::move(o));
@@ -198,8 +197,14 @@ void ReadAll(benchmark::State& state, const BenchFile& source, bool expectConver
     file->Release();
 }
 
-void BM_BinaryRead(benchmark::State& state) { ReadAll(state, Env().current, false); }
-void BM_ConvertingRead(benchmark::State& state) { ReadAll(state, Env().old, true); }
+void BM_BinaryRead(benchmark::State& state)
+{
+    ReadAll(state, Env().current, false);
+}
+void BM_ConvertingRead(benchmark::State& state)
+{
+    ReadAll(state, Env().old, true);
+}
 
 void BM_MemcpyPeer(benchmark::State& state)
 {

@@ -26,7 +26,7 @@ int CompareNames(const char* a, size_t aLength, const char* b, size_t bLength)
         return c;
     return aLength < bLength ? -1 : (aLength > bLength ? 1 : 0);
 }
-}
+} // namespace
 
 // ---------------------------------------------------------------------------
 // 1. ArchiveReadFile
@@ -36,7 +36,10 @@ ArchiveReadFile::ArchiveReadFile(ArchiveStorageReader* reader, const ArchiveNode
         m_Reader->AddRef();
 }
 
-ArchiveReadFile::~ArchiveReadFile() { Close(); }
+ArchiveReadFile::~ArchiveReadFile()
+{
+    Close();
+}
 
 bool ArchiveReadFile::Close()
 {
@@ -65,7 +68,10 @@ bool ArchiveReadFile::ReadAt(uint64_t position, uint64_t size, void* buffer, uin
     return ok;
 }
 
-bool ArchiveReadFile::Read(uint64_t size, void* buffer, uint64_t* read) { return ReadAt(m_Position, size, buffer, read); }
+bool ArchiveReadFile::Read(uint64_t size, void* buffer, uint64_t* read)
+{
+    return ReadAt(m_Position, size, buffer, read);
+}
 
 bool ArchiveReadFile::Seek(int64_t offset, SeekOrigin origin)
 {
@@ -84,7 +90,10 @@ bool ArchiveReadFile::Seek(int64_t offset, SeekOrigin origin)
     return true;
 }
 
-uint64_t ArchiveReadFile::Size() { return m_Node->size; }
+uint64_t ArchiveReadFile::Size()
+{
+    return m_Node->size;
+}
 
 // ---------------------------------------------------------------------------
 // 2. Mounting and name lookup
@@ -148,10 +157,13 @@ bool ArchiveFileSystem::MountArchive(const FileEntry& entry, const char* namePre
             name.append(node.path.data(), node.path.size());
             all.push_back(Pending{NamedNode{std::move(name), reader, &node}, sequence++});
         }
-        std::sort(all.begin(), all.end(), [](const Pending& a, const Pending& b) {
-            const int c = CompareNames(a.entry.name.data(), a.entry.name.size(), b.entry.name.data(), b.entry.name.size());
-            return c != 0 ? c < 0 : a.sequence < b.sequence;
-        });
+        std::sort(all.begin(), all.end(),
+                  [](const Pending& a, const Pending& b)
+                  {
+                      const int c = CompareNames(a.entry.name.data(), a.entry.name.size(), b.entry.name.data(),
+                                                 b.entry.name.size());
+                      return c != 0 ? c < 0 : a.sequence < b.sequence;
+                  });
         m_Nodes.clear();
         m_Nodes.reserve(all.size());
         for (size_t i = 0; i < all.size(); ++i)
@@ -193,9 +205,10 @@ intptr_t ArchiveFileSystem::FindNode(const CoreString& name) const
 {
     const NamedNode* begin = m_Nodes.begin();
     const NamedNode* end = m_Nodes.end();
-    const NamedNode* it = std::lower_bound(begin, end, name, [](const NamedNode& n, const CoreString& key) {
-        return CompareNames(n.name.data(), n.name.size(), key.data(), key.size()) < 0;
-    });
+    const NamedNode* it =
+        std::lower_bound(begin, end, name,
+                         [](const NamedNode& n, const CoreString& key)
+                         { return CompareNames(n.name.data(), n.name.size(), key.data(), key.size()) < 0; });
     if (it == end || !(it->name == name))
         return -1;
     return it - begin;
@@ -296,7 +309,10 @@ uint64_t ArchiveFileSystem::Size(FileEntry& entry)
     return found ? found->node->size : 0;
 }
 
-CoreString ArchiveFileSystem::ToLocalPath(const char* path) { return JoinPath(m_Root, CoreString(path)); }
+CoreString ArchiveFileSystem::ToLocalPath(const char* path)
+{
+    return JoinPath(m_Root, CoreString(path));
+}
 
 bool ArchiveFileSystem::IsAbsolutePath(const char* path)
 {
@@ -397,6 +413,9 @@ FileSystemHandler* CreatePlayerDataArchive(const char* dataFolder, const char* a
     *mounted = fs->MountArchive(entry, nullptr);
     return fs;
 }
-}
+} // namespace
 
-void InstallArchiveFileSystemFactory() { SetPlayerDataArchiveFactory(&CreatePlayerDataArchive); }
+void InstallArchiveFileSystemFactory()
+{
+    SetPlayerDataArchiveFactory(&CreatePlayerDataArchive);
+}

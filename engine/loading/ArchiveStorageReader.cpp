@@ -41,7 +41,7 @@ constexpr uint64_t kMaxTableWindow = 64u * 1024 * 1024;
 constexpr uint32_t kMaxLegacyPairs = 1u << 20;
 // How much of a stream-layout archive's data may be read to find its directory.
 constexpr uint64_t kMaxDirectoryScan = 16u * 1024 * 1024;
-}
+} // namespace
 
 // Bounds-checked big-endian reader over a byte range; every read past the
 // end fails and leaves the cursor failed.
@@ -296,8 +296,8 @@ void ArchiveStorageReader::CollectDirectory(uint64_t offset, const uint8_t* data
     MemoryFileData* contents = static_cast<MemoryFile*>(m_DirectoryScratch)->GetContents();
     void* bytes = nullptr;
     contents->Lock(&bytes);
-    const bool parsed =
-        bytes != nullptr && ParseLegacyDirectory(static_cast<const uint8_t*>(bytes), static_cast<size_t>(contents->Size()));
+    const bool parsed = bytes != nullptr &&
+                        ParseLegacyDirectory(static_cast<const uint8_t*>(bytes), static_cast<size_t>(contents->Size()));
     contents->Unlock(bytes);
     if (parsed)
     {
@@ -348,8 +348,7 @@ int32_t ArchiveStorageReader::ReadHeader(uint64_t baseOffset)
     return kArchiveUnsupported;
 }
 
-template <class Parse>
-int32_t ArchiveStorageReader::ParseFileWindow(uint64_t position, Parse parse)
+template <class Parse> int32_t ArchiveStorageReader::ParseFileWindow(uint64_t position, Parse parse)
 {
     if (position >= m_FileSize)
         return kArchiveReadError;
@@ -379,40 +378,43 @@ int32_t ArchiveStorageReader::ReadLegacyStreamHeader(uint64_t baseOffset, bool w
     uint32_t headerSize = 0;
     uint32_t blockSize = 0;
     uint64_t parsedLength = 0;
-    const int32_t status = ParseFileWindow(baseOffset, [&](ByteCursor& c) -> int32_t {
-        uint32_t ignored = 0, streamCount = 0, pairCount = 0;
-        uint8_t hash[16];
-        c.String(h.signature, 16);
-        c.U32(h.formatVersion);
-        c.String(h.playerVersion, kMaxHeaderText);
-        c.String(h.engineVersion, kMaxHeaderText);
-        if (h.formatVersion >= 4)
-        {
-            c.Bytes(hash, sizeof(hash));
-            c.U32(ignored);
-        }
-        c.U32(ignored);
-        c.U32(headerSize);
-        c.U32(streamCount);
-        c.U32(pairCount);
-        if (!c.Ok())
-            return c.RanOut() ? kArchiveNeedMore : kArchiveUnsupported;
-        // Only the last pair describes the data; there must be one.
-        if (pairCount == 0 || pairCount > kMaxLegacyPairs || streamCount > pairCount)
-            return kArchiveUnsupported;
-        if (!c.Skip(size_t(pairCount - 1) * 8) || !c.U32(ignored) || !c.U32(blockSize))
-            return kArchiveNeedMore;
-        uint32_t completeSize = 0;
-        if (h.formatVersion >= 2)
-            c.U32(completeSize);
-        if (h.formatVersion >= 3)
-            c.U32(ignored);
-        if (!c.Ok())
-            return kArchiveNeedMore;
-        h.archiveSize = completeSize;
-        parsedLength = c.Position();
-        return kArchiveOk;
-    });
+    const int32_t status =
+        ParseFileWindow(baseOffset,
+                        [&](ByteCursor& c) -> int32_t
+                        {
+                            uint32_t ignored = 0, streamCount = 0, pairCount = 0;
+                            uint8_t hash[16];
+                            c.String(h.signature, 16);
+                            c.U32(h.formatVersion);
+                            c.String(h.playerVersion, kMaxHeaderText);
+                            c.String(h.engineVersion, kMaxHeaderText);
+                            if (h.formatVersion >= 4)
+                            {
+                                c.Bytes(hash, sizeof(hash));
+                                c.U32(ignored);
+                            }
+                            c.U32(ignored);
+                            c.U32(headerSize);
+                            c.U32(streamCount);
+                            c.U32(pairCount);
+                            if (!c.Ok())
+                                return c.RanOut() ? kArchiveNeedMore : kArchiveUnsupported;
+                            // Only the last pair describes the data; there must be one.
+                            if (pairCount == 0 || pairCount > kMaxLegacyPairs || streamCount > pairCount)
+                                return kArchiveUnsupported;
+                            if (!c.Skip(size_t(pairCount - 1) * 8) || !c.U32(ignored) || !c.U32(blockSize))
+                                return kArchiveNeedMore;
+                            uint32_t completeSize = 0;
+                            if (h.formatVersion >= 2)
+                                c.U32(completeSize);
+                            if (h.formatVersion >= 3)
+                                c.U32(ignored);
+                            if (!c.Ok())
+                                return kArchiveNeedMore;
+                            h.archiveSize = completeSize;
+                            parsedLength = c.Position();
+                            return kArchiveOk;
+                        });
     if (status != kArchiveOk)
         return status;
     // The data starts where the header says, which must lie after the fields
@@ -425,7 +427,8 @@ int32_t ArchiveStorageReader::ReadLegacyStreamHeader(uint64_t baseOffset, bool w
     const uint64_t stored = m_FileSize - m_DataStart;
     ArchiveBlock block;
     block.uncompressedSize = blockSize;
-    block.flags = static_cast<uint16_t>(uint32_t(kArchiveBlockStreamed) | uint32_t(web ? kCompressionLzma : kCompressionNone));
+    block.flags =
+        static_cast<uint16_t>(uint32_t(kArchiveBlockStreamed) | uint32_t(web ? kCompressionLzma : kCompressionNone));
     // The stored LZMA stream runs to the end of the file: its packed length is
     // not in the header, and the unpacked length bounds it only loosely.
     block.compressedSize = web ? static_cast<uint32_t>(std::min<uint64_t>(stored, 0xFFFFFFFFu)) : blockSize;
@@ -443,96 +446,103 @@ int32_t ArchiveStorageReader::ReadLegacyArchiveHeader(uint64_t baseOffset)
 {
     ArchiveHeader& h = m_Header;
     uint64_t headerOffset = 0;
-    int32_t status = ParseFileWindow(baseOffset, [&](ByteCursor& c) -> int32_t {
-        c.String(h.signature, 16);
-        c.U64(headerOffset);
-        return c.Ok() ? kArchiveOk : kArchiveNeedMore;
-    });
+    int32_t status = ParseFileWindow(baseOffset,
+                                     [&](ByteCursor& c) -> int32_t
+                                     {
+                                         c.String(h.signature, 16);
+                                         c.U64(headerOffset);
+                                         return c.Ok() ? kArchiveOk : kArchiveNeedMore;
+                                     });
     if (status != kArchiveOk)
         return status;
     if (headerOffset >= m_FileSize - baseOffset)
         return kArchiveReadError;
     uint32_t tableOffset = 0;
-    status = ParseFileWindow(baseOffset + headerOffset, [&](ByteCursor& c) -> int32_t {
-        uint32_t ignored = 0;
-        if (!c.U32(h.formatVersion))
-            return kArchiveNeedMore;
-        if (h.formatVersion != 5)
-            return kArchiveUnsupported;
-        c.String(h.playerVersion, kMaxHeaderText);
-        c.String(h.engineVersion, kMaxHeaderText);
-        c.Bytes(h.hash, sizeof(h.hash));
-        c.U32(ignored);
-        c.U32(ignored);
-        c.U32(tableOffset);
-        if (!c.Ok())
-            return c.RanOut() ? kArchiveNeedMore : kArchiveUnsupported;
-        return kArchiveOk;
-    });
+    status = ParseFileWindow(baseOffset + headerOffset,
+                             [&](ByteCursor& c) -> int32_t
+                             {
+                                 uint32_t ignored = 0;
+                                 if (!c.U32(h.formatVersion))
+                                     return kArchiveNeedMore;
+                                 if (h.formatVersion != 5)
+                                     return kArchiveUnsupported;
+                                 c.String(h.playerVersion, kMaxHeaderText);
+                                 c.String(h.engineVersion, kMaxHeaderText);
+                                 c.Bytes(h.hash, sizeof(h.hash));
+                                 c.U32(ignored);
+                                 c.U32(ignored);
+                                 c.U32(tableOffset);
+                                 if (!c.Ok())
+                                     return c.RanOut() ? kArchiveNeedMore : kArchiveUnsupported;
+                                 return kArchiveOk;
+                             });
     if (status != kArchiveOk)
         return status;
     const uint64_t tables = headerOffset + tableOffset;
     if (tables >= m_FileSize - baseOffset)
         return kArchiveReadError;
     uint32_t dataStart = 0;
-    status = ParseFileWindow(baseOffset + tables, [&](ByteCursor& c) -> int32_t {
-        uint32_t nodeCount = 0;
-        if (!c.U32(dataStart) || !c.U32(nodeCount))
-            return kArchiveNeedMore;
-        if (nodeCount > kMaxTableWindow / kMinNodeRecordSize)
-            return kArchiveUnsupported;
-        m_Nodes.resize_initialized(nodeCount, ArchiveNode());
-        for (ArchiveNode& n : m_Nodes)
+    status = ParseFileWindow(
+        baseOffset + tables,
+        [&](ByteCursor& c) -> int32_t
         {
-            if (!c.U64(n.offset) || !c.U64(n.size) || !c.U32(n.flags) || !c.String(n.path, kMaxNodePath))
-                return c.RanOut() ? kArchiveNeedMore : kArchiveUnsupported;
-        }
-        uint32_t blockCount = 0;
-        if (!c.U32(blockCount))
-            return kArchiveNeedMore;
-        if (blockCount == 0)
-        {
-            m_Blocks.clear();
-            return kArchiveOk;
-        }
-        if (blockCount >= kMaxTableWindow / 24)
-            return kArchiveUnsupported;
-        // Both offset tables hold one entry more than there are blocks; the
-        // last one only closes the final block.
-        const size_t records = size_t(blockCount) + 1;
-        if (c.Remaining() < records * 24)
-            return kArchiveNeedMore;
-        dynamic_array<uint64_t> starts(kMemTempAlloc);
-        starts.resize_uninitialized(records);
-        for (uint64_t& start : starts)
-            c.U64(start);
-        m_Blocks.resize_uninitialized(blockCount);
-        uint64_t previousStored = 0;
-        for (size_t i = 0; i < records; ++i)
-        {
-            uint64_t stored = 0;
-            uint32_t compression = 0, streamFlag = 0;
-            c.U64(stored);
-            c.U32(compression);
-            c.U32(streamFlag);
-            // Blocks lie back to back from the data start, in order.
-            if (i == 0 ? (stored != 0 || starts[0] != 0)
-                       : (stored < previousStored || starts[i] < starts[i - 1] ||
-                          stored - previousStored > 0xFFFFFFFFu || starts[i] - starts[i - 1] > 0xFFFFFFFFu))
+            uint32_t nodeCount = 0;
+            if (!c.U32(dataStart) || !c.U32(nodeCount))
+                return kArchiveNeedMore;
+            if (nodeCount > kMaxTableWindow / kMinNodeRecordSize)
                 return kArchiveUnsupported;
-            if (i > 0)
+            m_Nodes.resize_initialized(nodeCount, ArchiveNode());
+            for (ArchiveNode& n : m_Nodes)
             {
-                ArchiveBlock& b = m_Blocks[i - 1];
-                b.uncompressedSize = static_cast<uint32_t>(starts[i] - starts[i - 1]);
-                b.compressedSize = static_cast<uint32_t>(stored - previousStored);
+                if (!c.U64(n.offset) || !c.U64(n.size) || !c.U32(n.flags) || !c.String(n.path, kMaxNodePath))
+                    return c.RanOut() ? kArchiveNeedMore : kArchiveUnsupported;
             }
-            if (i < blockCount)
-                m_Blocks[i].flags = static_cast<uint16_t>((compression & kArchiveBlockCompressionMask) |
-                                                          ((streamFlag & 1) ? kArchiveBlockStreamed : 0));
-            previousStored = stored;
-        }
-        return kArchiveOk;
-    });
+            uint32_t blockCount = 0;
+            if (!c.U32(blockCount))
+                return kArchiveNeedMore;
+            if (blockCount == 0)
+            {
+                m_Blocks.clear();
+                return kArchiveOk;
+            }
+            if (blockCount >= kMaxTableWindow / 24)
+                return kArchiveUnsupported;
+            // Both offset tables hold one entry more than there are blocks; the
+            // last one only closes the final block.
+            const size_t records = size_t(blockCount) + 1;
+            if (c.Remaining() < records * 24)
+                return kArchiveNeedMore;
+            dynamic_array<uint64_t> starts(kMemTempAlloc);
+            starts.resize_uninitialized(records);
+            for (uint64_t& start : starts)
+                c.U64(start);
+            m_Blocks.resize_uninitialized(blockCount);
+            uint64_t previousStored = 0;
+            for (size_t i = 0; i < records; ++i)
+            {
+                uint64_t stored = 0;
+                uint32_t compression = 0, streamFlag = 0;
+                c.U64(stored);
+                c.U32(compression);
+                c.U32(streamFlag);
+                // Blocks lie back to back from the data start, in order.
+                if (i == 0 ? (stored != 0 || starts[0] != 0)
+                           : (stored < previousStored || starts[i] < starts[i - 1] ||
+                              stored - previousStored > 0xFFFFFFFFu || starts[i] - starts[i - 1] > 0xFFFFFFFFu))
+                    return kArchiveUnsupported;
+                if (i > 0)
+                {
+                    ArchiveBlock& b = m_Blocks[i - 1];
+                    b.uncompressedSize = static_cast<uint32_t>(starts[i] - starts[i - 1]);
+                    b.compressedSize = static_cast<uint32_t>(stored - previousStored);
+                }
+                if (i < blockCount)
+                    m_Blocks[i].flags = static_cast<uint16_t>((compression & kArchiveBlockCompressionMask) |
+                                                              ((streamFlag & 1) ? kArchiveBlockStreamed : 0));
+                previousStored = stored;
+            }
+            return kArchiveOk;
+        });
     if (status != kArchiveOk)
         return status;
     m_Layout = kArchiveLayoutLegacyArchive;
@@ -832,8 +842,8 @@ bool ArchiveStorageReader::Read(uint64_t offset, uint64_t size, void* buffer, ui
     if (m_Blocks.empty() || offset >= GetStreamLength())
         return false;
     const uint64_t* starts = m_UncompressedStarts.data();
-    uint32_t block = static_cast<uint32_t>(
-        std::upper_bound(starts, starts + m_UncompressedStarts.size(), offset) - starts - 1);
+    uint32_t block =
+        static_cast<uint32_t>(std::upper_bound(starts, starts + m_UncompressedStarts.size(), offset) - starts - 1);
     uint64_t total = 0;
     uint8_t* out = static_cast<uint8_t*>(buffer);
     for (; block < m_Blocks.size() && total < size; ++block)
@@ -1141,8 +1151,8 @@ int32_t ArchiveStorageReader::DecodeWhole(CachedBlock* block)
 void ArchiveStorageReader::CapLzmaDictionary(uint8_t* properties, uint64_t uncompressedSize)
 {
     const uint64_t cap = std::max<uint64_t>(uncompressedSize, 4096);
-    const uint32_t dictionary = uint32_t(properties[1]) | uint32_t(properties[2]) << 8 |
-                                uint32_t(properties[3]) << 16 | uint32_t(properties[4]) << 24;
+    const uint32_t dictionary = uint32_t(properties[1]) | uint32_t(properties[2]) << 8 | uint32_t(properties[3]) << 16 |
+                                uint32_t(properties[4]) << 24;
     if (dictionary <= cap)
         return;
     const uint32_t capped = static_cast<uint32_t>(cap);
@@ -1186,8 +1196,7 @@ int32_t ArchiveStorageReader::DecodeMore(CachedBlock* block)
             block->consumed = 0;
         }
         const uint64_t available = block->input.size() - block->consumed;
-        const bool finish =
-            block->readTotal == b.compressedSize && block->start + pieceLength == b.uncompressedSize;
+        const bool finish = block->readTotal == b.compressedSize && block->start + pieceLength == b.uncompressedSize;
         if (available == 0 && (id == kCompressionNone || !finish))
         {
             status = 1;

@@ -73,9 +73,9 @@ enum ArchiveStatus : int32_t
 // Which layout the archive was written in.
 enum ArchiveLayoutKind : int32_t
 {
-    kArchiveLayoutCurrent = 0,   // "OrvexFS", or "OrvexWeb" version 6
-    kArchiveLayoutLegacyWeb = 1, // "OrvexWeb" before version 6: one LZMA stream
-    kArchiveLayoutLegacyRaw = 2, // "OrvexRaw": one stored stream
+    kArchiveLayoutCurrent = 0,       // "OrvexFS", or "OrvexWeb" version 6
+    kArchiveLayoutLegacyWeb = 1,     // "OrvexWeb" before version 6: one LZMA stream
+    kArchiveLayoutLegacyRaw = 2,     // "OrvexRaw": one stored stream
     kArchiveLayoutLegacyArchive = 3, // "OrvexArchive"
 };
 
@@ -126,8 +126,7 @@ private:
     int32_t ReadLegacyArchiveHeader(uint64_t baseOffset);
     // Runs `parse` over a window of the file at `position`, widening the
     // window while the parse runs out of bytes and the file holds more.
-    template <class Parse>
-    int32_t ParseFileWindow(uint64_t position, Parse parse);
+    template <class Parse> int32_t ParseFileWindow(uint64_t position, Parse parse);
     int32_t ParseBlocksInfo(const uint8_t* data, size_t size);
     // The directory of the older stream layouts, at the start of the data
     // stream; false while the bytes do not hold all of it yet.

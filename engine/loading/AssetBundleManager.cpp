@@ -23,7 +23,10 @@ std::string LowerCopy(const CoreString& text)
     return out;
 }
 
-CoreString SceneNameOf(const CoreString& path) { return StripPathExtension(LastPathComponent(path)); }
+CoreString SceneNameOf(const CoreString& path)
+{
+    return StripPathExtension(LastPathComponent(path));
+}
 
 bool EqualNoCase(const CoreString& a, const CoreString& b)
 {
@@ -35,12 +38,21 @@ bool EqualNoCase(const CoreString& a, const CoreString& b)
     return true;
 }
 
-void InitAssetBundleManager(void*) { CreateAssetBundleManager(); }
-void CleanupAssetBundleManager(void*) { DestroyAssetBundleManager(); }
+void InitAssetBundleManager(void*)
+{
+    CreateAssetBundleManager();
+}
+void CleanupAssetBundleManager(void*)
+{
+    DestroyAssetBundleManager();
+}
 RegisterRuntimeInitializeAndCleanup s_Registration(&InitAssetBundleManager, &CleanupAssetBundleManager, 1);
 } // namespace
 
-AssetBundleManager* GetAssetBundleManager() { return s_Manager; }
+AssetBundleManager* GetAssetBundleManager()
+{
+    return s_Manager;
+}
 
 void CreateAssetBundleManager()
 {
@@ -142,7 +154,8 @@ void AssetBundleManager::CollectPreloadDependencies(const AssetBundle* bundle,
     };
     std::set<InstanceID> visited;
     std::vector<Work> stack;
-    auto seed = [&](const InstanceID* list, size_t count, const AssetBundle* b, const std::vector<CoreString>* names) {
+    auto seed = [&](const InstanceID* list, size_t count, const AssetBundle* b, const std::vector<CoreString>* names)
+    {
         for (size_t i = 0; i < count; ++i)
         {
             if (!visited.insert(list[i]).second)
@@ -160,7 +173,8 @@ void AssetBundleManager::CollectPreloadDependencies(const AssetBundle* bundle,
         const AssetBundle* found = nullptr;
         {
             ReadWriteLock::ReadGuard guard(m_Lock);
-            auto holds = [&](const AssetBundle* b) {
+            auto holds = [&](const AssetBundle* b)
+            {
                 auto it = b->preloadIndex.find(work.id);
                 if (it == b->preloadIndex.end())
                     return false;
@@ -258,12 +272,14 @@ void SortInstanceIDsForLoading(dynamic_array<InstanceID>& ids)
     std::vector<size_t> order(n);
     for (size_t i = 0; i < n; ++i)
         order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        bool sa = script && types[a] == script, sb = script && types[b] == script;
-        if (sa != sb)
-            return sa;
-        return places[a] < places[b];
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b)
+                     {
+                         bool sa = script && types[a] == script, sb = script && types[b] == script;
+                         if (sa != sb)
+                             return sa;
+                         return places[a] < places[b];
+                     });
     dynamic_array<InstanceID> sorted(kMemTempAlloc);
     for (size_t i : order)
         sorted.push_back(ids[i]);

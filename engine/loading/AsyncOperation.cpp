@@ -7,9 +7,15 @@ namespace
 AsyncOperationScriptHooks s_ScriptHooks;
 }
 
-void SetAsyncOperationScriptHooks(const AsyncOperationScriptHooks& hooks) { s_ScriptHooks = hooks; }
+void SetAsyncOperationScriptHooks(const AsyncOperationScriptHooks& hooks)
+{
+    s_ScriptHooks = hooks;
+}
 
-AsyncOperation::~AsyncOperation() { ReleaseManagedWrapper(); }
+AsyncOperation::~AsyncOperation()
+{
+    ReleaseManagedWrapper();
+}
 
 void AsyncOperation::Release()
 {

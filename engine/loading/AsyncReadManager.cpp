@@ -194,7 +194,7 @@ private:
 };
 
 AsyncReadManager* s_Manager = nullptr;
-}
+} // namespace
 
 void CreateAsyncReadManager()
 {
@@ -208,18 +208,30 @@ void DestroyAsyncReadManager()
     s_Manager = nullptr;
 }
 
-bool AsyncReadManagerExists() { return s_Manager != nullptr; }
-void AsyncReadManagerSubmit(AsyncReadRequest* request) { s_Manager->Submit(request); }
+bool AsyncReadManagerExists()
+{
+    return s_Manager != nullptr;
+}
+void AsyncReadManagerSubmit(AsyncReadRequest* request)
+{
+    s_Manager->Submit(request);
+}
 void AsyncReadManagerWait(AsyncReadRequest* request)
 {
     // Only the requester writes the status while idle, so the unlocked test
     // cannot miss a completion (the locked test decides).
     s_Manager->Wait(request);
 }
-void AsyncReadManagerReadNow(AsyncReadRequest* request) { s_Manager->ReadNow(request); }
+void AsyncReadManagerReadNow(AsyncReadRequest* request)
+{
+    s_Manager->ReadNow(request);
+}
 void AsyncReadManagerCloseFile(const char* path)
 {
     if (s_Manager)
         s_Manager->CloseFile(path);
 }
-uint32_t AsyncReadManagerGetStatus(AsyncReadRequest* request) { return s_Manager->GetStatus(request); }
+uint32_t AsyncReadManagerGetStatus(AsyncReadRequest* request)
+{
+    return s_Manager->GetStatus(request);
+}

@@ -3,7 +3,8 @@
 #include <cstring>
 #include <lz4.h>
 
-extern "C" {
+extern "C"
+{
 #include <lzma/LzmaDec.h>
 }
 
@@ -34,7 +35,7 @@ struct LzmaStreamState
     CLzmaDec decoder;
     bool initialized;
 };
-}
+} // namespace
 
 bool Lz4Decompressor::Decompress(const void* src, size_t* srcSize, void* dst, size_t* dstSize)
 {
@@ -54,8 +55,8 @@ bool LzmaDecompressor::Decompress(const void* src, size_t* srcSize, void* dst, s
     SizeT inLen = *srcSize - kLzmaPropsSize;
     SizeT outLen = *dstSize;
     ELzmaStatus status;
-    const SRes res = LzmaDecode(static_cast<Byte*>(dst), &outLen, bytes + kLzmaPropsSize, &inLen, bytes,
-                                kLzmaPropsSize, LZMA_FINISH_ANY, &status, &g_LzmaAllocator);
+    const SRes res = LzmaDecode(static_cast<Byte*>(dst), &outLen, bytes + kLzmaPropsSize, &inLen, bytes, kLzmaPropsSize,
+                                LZMA_FINISH_ANY, &status, &g_LzmaAllocator);
     if (res != SZ_OK)
         return false;
     *srcSize = inLen + kLzmaPropsSize;
@@ -112,8 +113,8 @@ bool LzmaDecompressor::DecompressStream(void* state, const void* src, size_t* sr
         // block while a hostile header cannot make us reserve gigabytes.
         Byte props[kLzmaPropsSize];
         memcpy(props, in, kLzmaPropsSize);
-        const uint32_t dictionary = uint32_t(props[1]) | uint32_t(props[2]) << 8 | uint32_t(props[3]) << 16 |
-                                    uint32_t(props[4]) << 24;
+        const uint32_t dictionary =
+            uint32_t(props[1]) | uint32_t(props[2]) << 8 | uint32_t(props[3]) << 16 | uint32_t(props[4]) << 24;
         if (dictionary > kMaxLzmaDictionarySize)
         {
             props[1] = Byte(kMaxLzmaDictionarySize);

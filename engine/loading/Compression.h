@@ -39,8 +39,7 @@ public:
     virtual bool Compress(const void* src, size_t srcSize, void* dst, size_t* dstSize) = 0;
     virtual bool CreateStreamState(void** state) { return false; }
     virtual void DestroyStreamState(void* state) {}
-    virtual bool CompressStream(void* state, const void* src, size_t* srcSize, void* dst, size_t* dstSize,
-                                bool finish)
+    virtual bool CompressStream(void* state, const void* src, size_t* srcSize, void* dst, size_t* dstSize, bool finish)
     {
         return false;
     }

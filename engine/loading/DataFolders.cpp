@@ -18,9 +18,12 @@ CoreString EnsureFolder(CoreString folder)
         return folder;
     return CoreString();
 }
-}
+} // namespace
 
-void SetDataFolderShellHooks(const DataFolderShellHooks& hooks) { s_Hooks = hooks; }
+void SetDataFolderShellHooks(const DataFolderShellHooks& hooks)
+{
+    s_Hooks = hooks;
+}
 
 CoreString GetDataFolderPath()
 {
@@ -29,7 +32,19 @@ CoreString GetDataFolderPath()
     return JoinPath(contents, CoreString("Data"));
 }
 
-CoreString GetStreamingAssetsFolderPath() { return JoinPath(GetDataFolderPath(), CoreString("Raw")); }
-CoreString GetSharedFolderPath() { return CoreString("Shared"); }
-CoreString GetDocumentsFolderPath() { return EnsureFolder(s_Hooks.documentsPath ? s_Hooks.documentsPath() : CoreString()); }
-CoreString GetCachesFolderPath() { return EnsureFolder(s_Hooks.cachesPath ? s_Hooks.cachesPath() : CoreString()); }
+CoreString GetStreamingAssetsFolderPath()
+{
+    return JoinPath(GetDataFolderPath(), CoreString("Raw"));
+}
+CoreString GetSharedFolderPath()
+{
+    return CoreString("Shared");
+}
+CoreString GetDocumentsFolderPath()
+{
+    return EnsureFolder(s_Hooks.documentsPath ? s_Hooks.documentsPath() : CoreString());
+}
+CoreString GetCachesFolderPath()
+{
+    return EnsureFolder(s_Hooks.cachesPath ? s_Hooks.cachesPath() : CoreString());
+}

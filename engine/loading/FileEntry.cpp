@@ -10,12 +10,17 @@ FileErrorCode FileErrorFromErrno(int err)
 {
     switch (err)
     {
-        case 0: return kFileErrorNone;
-        case EPERM:
-        case EACCES: return kFileErrorAccessDenied;
-        case ENOENT: return kFileErrorNotFound;
-        case EXDEV: return kFileErrorCrossDevice;
-        default: return kFileErrorOther;
+    case 0:
+        return kFileErrorNone;
+    case EPERM:
+    case EACCES:
+        return kFileErrorAccessDenied;
+    case ENOENT:
+        return kFileErrorNotFound;
+    case EXDEV:
+        return kFileErrorCrossDevice;
+    default:
+        return kFileErrorOther;
     }
 }
 
@@ -44,7 +49,10 @@ bool EnumerationFilterDrops(uint32_t filter, const char* name, bool isDirectory)
 
 // --- FileEntry ---------------------------------------------------------------
 
-FileEntry::FileEntry() { m_Path[0] = 0; }
+FileEntry::FileEntry()
+{
+    m_Path[0] = 0;
+}
 
 FileEntry::FileEntry(const char* path)
 {
@@ -74,7 +82,10 @@ FileEntry& FileEntry::operator=(const FileEntry& other)
     return *this;
 }
 
-FileEntry::~FileEntry() { Detach(); }
+FileEntry::~FileEntry()
+{
+    Detach();
+}
 
 void FileEntry::Detach()
 {
@@ -101,15 +112,42 @@ void FileEntry::Set(const char* path)
         handler->AttachEntry(*this);
 }
 
-bool FileEntry::Exists() { return m_Handler && m_Handler->Exists(*this); }
-bool FileEntry::IsDirectory() { return m_Handler && m_Handler->IsDirectory(*this); }
-bool FileEntry::IsExistingDirectory() { return IsDirectory() && Exists(); }
-bool FileEntry::CreateFile() { return m_Handler && m_Handler->CreateFile(*this); }
-bool FileEntry::CreateDirectory() { return m_Handler && m_Handler->CreateDirectory(*this); }
-bool FileEntry::SetAttributes(uint32_t mask, uint32_t value) { return m_Handler && m_Handler->SetAttributes(*this, mask, value); }
-bool FileEntry::IsLocked() { return m_Handler && m_Handler->IsLocked(*this); }
-bool FileEntry::Delete(bool recursive) { return m_Handler && m_Handler->Delete(*this, recursive); }
-uint64_t FileEntry::Size() { return m_AccessorHandler ? m_AccessorHandler->Size(*this) : 0; }
+bool FileEntry::Exists()
+{
+    return m_Handler && m_Handler->Exists(*this);
+}
+bool FileEntry::IsDirectory()
+{
+    return m_Handler && m_Handler->IsDirectory(*this);
+}
+bool FileEntry::IsExistingDirectory()
+{
+    return IsDirectory() && Exists();
+}
+bool FileEntry::CreateFile()
+{
+    return m_Handler && m_Handler->CreateFile(*this);
+}
+bool FileEntry::CreateDirectory()
+{
+    return m_Handler && m_Handler->CreateDirectory(*this);
+}
+bool FileEntry::SetAttributes(uint32_t mask, uint32_t value)
+{
+    return m_Handler && m_Handler->SetAttributes(*this, mask, value);
+}
+bool FileEntry::IsLocked()
+{
+    return m_Handler && m_Handler->IsLocked(*this);
+}
+bool FileEntry::Delete(bool recursive)
+{
+    return m_Handler && m_Handler->Delete(*this, recursive);
+}
+uint64_t FileEntry::Size()
+{
+    return m_AccessorHandler ? m_AccessorHandler->Size(*this) : 0;
+}
 
 bool FileEntry::Lock(int mode, FileAccessor* accessor)
 {
@@ -169,8 +207,14 @@ bool FileAccessor::Seek(int64_t offset, SeekOrigin origin)
 {
     return m_Entry.m_AccessorHandler && m_Entry.m_AccessorHandler->Seek(m_Entry, offset, origin);
 }
-uint64_t FileAccessor::Position() { return m_Entry.m_AccessorHandler ? m_Entry.m_AccessorHandler->Position(m_Entry) : 0; }
-uint64_t FileAccessor::Size() { return m_Entry.m_AccessorHandler ? m_Entry.m_AccessorHandler->Size(m_Entry) : 0; }
+uint64_t FileAccessor::Position()
+{
+    return m_Entry.m_AccessorHandler ? m_Entry.m_AccessorHandler->Position(m_Entry) : 0;
+}
+uint64_t FileAccessor::Size()
+{
+    return m_Entry.m_AccessorHandler ? m_Entry.m_AccessorHandler->Size(m_Entry) : 0;
+}
 
 bool FileAccessor::Close()
 {
@@ -194,16 +238,34 @@ bool IFileAdapter::ReadAt(FileEntry&, uint64_t position, uint64_t size, void* bu
 {
     return m_File->ReadAt(position, size, buffer, read);
 }
-bool IFileAdapter::Read(FileEntry&, uint64_t size, void* buffer, uint64_t* read) { return m_File->Read(size, buffer, read); }
+bool IFileAdapter::Read(FileEntry&, uint64_t size, void* buffer, uint64_t* read)
+{
+    return m_File->Read(size, buffer, read);
+}
 bool IFileAdapter::WriteAt(FileEntry&, uint64_t position, uint64_t size, const void* data, uint64_t* written)
 {
     return m_File->WriteAt(position, size, data, written);
 }
-bool IFileAdapter::Write(FileEntry&, uint64_t size, const void* data, uint64_t* written) { return m_File->Write(size, data, written); }
-bool IFileAdapter::Seek(FileEntry&, int64_t offset, SeekOrigin origin) { return m_File->Seek(offset, origin); }
-uint64_t IFileAdapter::Position(FileEntry&) { return m_File->Position(); }
-bool IFileAdapter::SetLength(FileEntry&, uint64_t length) { return m_File->SetLength(length); }
-uint64_t IFileAdapter::Size(FileEntry&) { return m_File->Size(); }
+bool IFileAdapter::Write(FileEntry&, uint64_t size, const void* data, uint64_t* written)
+{
+    return m_File->Write(size, data, written);
+}
+bool IFileAdapter::Seek(FileEntry&, int64_t offset, SeekOrigin origin)
+{
+    return m_File->Seek(offset, origin);
+}
+uint64_t IFileAdapter::Position(FileEntry&)
+{
+    return m_File->Position();
+}
+bool IFileAdapter::SetLength(FileEntry&, uint64_t length)
+{
+    return m_File->SetLength(length);
+}
+uint64_t IFileAdapter::Size(FileEntry&)
+{
+    return m_File->Size();
+}
 
 bool IFileAdapter::Close(FileEntry& entry)
 {

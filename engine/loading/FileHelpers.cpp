@@ -148,6 +148,12 @@ bool File::Write(uint64_t position, const void* data, uint64_t size)
     return m_Accessor.IsOpen() && m_Accessor.WriteAt(position, size, data, &written) && written == size;
 }
 
-uint64_t File::GetLength() { return m_Accessor.IsOpen() ? m_Accessor.Size() : 0; }
+uint64_t File::GetLength()
+{
+    return m_Accessor.IsOpen() ? m_Accessor.Size() : 0;
+}
 
-bool File::Close() { return m_Accessor.Close(); }
+bool File::Close()
+{
+    return m_Accessor.Close();
+}

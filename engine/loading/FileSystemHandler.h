@@ -31,8 +31,8 @@ FileErrorCode FileErrorFromErrno(int err);
 enum FilePermission : int32_t
 {
     kFileRead = 0,
-    kFileWrite = 1,      // create or truncate
-    kFileReadWrite = 2,  // existing file, created when missing
+    kFileWrite = 1,     // create or truncate
+    kFileReadWrite = 2, // existing file, created when missing
     kFileAppend = 3,
 };
 

@@ -3,10 +3,10 @@
 #include <cstring>
 
 // Every "first member that answers true" operation goes through this.
-#define CHAIN_ANY(call)                                           \
-    for (size_t i = m_Handlers.size(); i-- > 0;)                  \
-        if (m_Handlers[i]->call)                                  \
-            return true;                                          \
+#define CHAIN_ANY(call)                                                                                                \
+    for (size_t i = m_Handlers.size(); i-- > 0;)                                                                       \
+        if (m_Handlers[i]->call)                                                                                       \
+            return true;                                                                                               \
     return false;
 
 bool HandlerChain::Open(FileEntry& entry, FilePermission permission, uint32_t options)
@@ -15,21 +15,63 @@ bool HandlerChain::Open(FileEntry& entry, FilePermission permission, uint32_t op
     // open-file operations go straight to it.
     CHAIN_ANY(Open(entry, permission, options))
 }
-bool HandlerChain::HandlesPath(const char* path) { CHAIN_ANY(HandlesPath(path)) }
-bool HandlerChain::IsAbsolutePath(const char* path) { CHAIN_ANY(IsAbsolutePath(path)) }
-bool HandlerChain::GetParentDirectory(const char* path, CoreString& out) { CHAIN_ANY(GetParentDirectory(path, out)) }
-bool HandlerChain::IsLocked(FileEntry& entry) { CHAIN_ANY(IsLocked(entry)) }
-bool HandlerChain::ReservedQuery(FileEntry& entry, uint32_t word) { CHAIN_ANY(ReservedQuery(entry, word)) }
-bool HandlerChain::SetAttributes(FileEntry& entry, uint32_t mask, uint32_t value) { CHAIN_ANY(SetAttributes(entry, mask, value)) }
-bool HandlerChain::CreateFile(FileEntry& entry) { CHAIN_ANY(CreateFile(entry)) }
-bool HandlerChain::CreateDirectory(FileEntry& entry) { CHAIN_ANY(CreateDirectory(entry)) }
-bool HandlerChain::Delete(FileEntry& entry, bool recursive) { CHAIN_ANY(Delete(entry, recursive)) }
-bool HandlerChain::ResolveRealPath(const char* path, FileEntry& out) { CHAIN_ANY(ResolveRealPath(path, out)) }
-bool HandlerChain::Lock(FileEntry& entry, int mode) { CHAIN_ANY(Lock(entry, mode)) }
-bool HandlerChain::Copy(FileEntry& from, FileEntry& to) { CHAIN_ANY(Copy(from, to)) }
-bool HandlerChain::Move(FileEntry& from, FileEntry& to) { CHAIN_ANY(Move(from, to)) }
-bool HandlerChain::Probe(const char* path, uint32_t options) { CHAIN_ANY(Probe(path, options)) }
-bool HandlerChain::Exists(FileEntry& entry) { CHAIN_ANY(Exists(entry)) }
+bool HandlerChain::HandlesPath(const char* path)
+{
+    CHAIN_ANY(HandlesPath(path))
+}
+bool HandlerChain::IsAbsolutePath(const char* path)
+{
+    CHAIN_ANY(IsAbsolutePath(path))
+}
+bool HandlerChain::GetParentDirectory(const char* path, CoreString& out)
+{
+    CHAIN_ANY(GetParentDirectory(path, out))
+}
+bool HandlerChain::IsLocked(FileEntry& entry)
+{
+    CHAIN_ANY(IsLocked(entry))
+}
+bool HandlerChain::ReservedQuery(FileEntry& entry, uint32_t word)
+{
+    CHAIN_ANY(ReservedQuery(entry, word))
+}
+bool HandlerChain::SetAttributes(FileEntry& entry, uint32_t mask, uint32_t value)
+{
+    CHAIN_ANY(SetAttributes(entry, mask, value))
+}
+bool HandlerChain::CreateFile(FileEntry& entry)
+{
+    CHAIN_ANY(CreateFile(entry))
+}
+bool HandlerChain::CreateDirectory(FileEntry& entry)
+{
+    CHAIN_ANY(CreateDirectory(entry))
+}
+bool HandlerChain::Delete(FileEntry& entry, bool recursive)
+{
+    CHAIN_ANY(Delete(entry, recursive))
+}
+bool HandlerChain::ResolveRealPath(const char* path, FileEntry& out)
+{
+    CHAIN_ANY(ResolveRealPath(path, out))
+}
+bool HandlerChain::Lock(FileEntry& entry, int mode)
+{
+    CHAIN_ANY(Lock(entry, mode))
+}
+bool HandlerChain::Copy(FileEntry& from, FileEntry& to)
+{
+    CHAIN_ANY(Copy(from, to))
+}
+bool HandlerChain::Move(FileEntry& from, FileEntry& to)
+{
+    CHAIN_ANY(Move(from, to))
+}
+bool HandlerChain::Probe(const char* path, uint32_t options)
+{
+    CHAIN_ANY(Probe(path, options))
+}
+bool HandlerChain::Exists(FileEntry& entry){CHAIN_ANY(Exists(entry))}
 
 FileSystemHandler* HandlerChain::FirstExisting(FileEntry& entry)
 {

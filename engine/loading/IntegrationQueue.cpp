@@ -23,7 +23,10 @@ IntegrationQueue::IntegrationQueue(size_t firstBlockBytes, MemoryLabel label, ui
     Reset();
 }
 
-IntegrationQueue::~IntegrationQueue() { ReleaseBlocks(); }
+IntegrationQueue::~IntegrationQueue()
+{
+    ReleaseBlocks();
+}
 
 IntegrationQueue::Block* IntegrationQueue::NewBlock(uint64_t size)
 {

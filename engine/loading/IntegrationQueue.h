@@ -41,13 +41,8 @@ public:
     uint64_t GetCapacity() const { return m_Capacity.load(std::memory_order_relaxed); }
     uint64_t GetBytesInUse() const { return m_InUse.load(std::memory_order_relaxed); }
 
-    template <typename T>
-    bool Push(const T& value)
-    {
-        return Push(&value, sizeof(T));
-    }
-    template <typename T>
-    bool PeekValue(T& out)
+    template <typename T> bool Push(const T& value) { return Push(&value, sizeof(T)); }
+    template <typename T> bool PeekValue(T& out)
     {
         const void* p = Peek(sizeof(T));
         if (p == nullptr)

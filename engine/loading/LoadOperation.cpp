@@ -13,10 +13,16 @@ bool DerivesFromClassID(Object& object, int32_t classID)
     return type && object.IsDerivedFrom(type);
 }
 
-int64_t ElapsedWholeMilliseconds(uint64_t start) { return static_cast<int64_t>((PreloadClockNanoseconds() - start) / 1000000); }
+int64_t ElapsedWholeMilliseconds(uint64_t start)
+{
+    return static_cast<int64_t>((PreloadClockNanoseconds() - start) / 1000000);
+}
 } // namespace
 
-void SetCollectResourceIDsFunction(CollectResourceIDsFunction function) { s_CollectResourceIDs = function; }
+void SetCollectResourceIDsFunction(CollectResourceIDsFunction function)
+{
+    s_CollectResourceIDs = function;
+}
 
 LoadOperation::LoadOperation(MemoryLabel label)
     : PreloadManagerOperation(label), m_InstanceIDs(label), m_ObjectQueue(4096, kMemSerialization),

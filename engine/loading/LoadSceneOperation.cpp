@@ -39,21 +39,33 @@ bool TypeDerivesFromClassID(const TypeRecord* type, int32_t classID)
 // Assets that are integrated in slices rather than awakened with the scene.
 bool IsSceneAssetType(const TypeRecord* type)
 {
-    for (int32_t id : {kClassID_Material, kClassID_Sprite, kClassID_AnimationClip, kClassID_Texture,
-                       kClassID_AudioClip, kClassID_Mesh})
+    for (int32_t id : {kClassID_Material, kClassID_Sprite, kClassID_AnimationClip, kClassID_Texture, kClassID_AudioClip,
+                       kClassID_Mesh})
         if (TypeDerivesFromClassID(type, id))
             return true;
     return false;
 }
 
-void InvokeLoadingStateChanged() { GetEngineEventCallbacks().loadingStateChanged().Invoke<bool>(true); }
+void InvokeLoadingStateChanged()
+{
+    GetEngineEventCallbacks().loadingStateChanged().Invoke<bool>(true);
+}
 } // namespace
 
 MessageDescriptor kLevelWasLoaded("OnLevelWasLoaded", kMessageSendToScripts, &kTypeRecordInt);
 
-void SetSceneLoadHooks(const SceneLoadHooks& hooks) { s_Hooks = hooks; }
-const SceneLoadHooks& GetSceneLoadHooks() { return s_Hooks; }
-CallbackArray& GetSceneLoadTimesCallbacks() { return s_SceneLoadTimes; }
+void SetSceneLoadHooks(const SceneLoadHooks& hooks)
+{
+    s_Hooks = hooks;
+}
+const SceneLoadHooks& GetSceneLoadHooks()
+{
+    return s_Hooks;
+}
+CallbackArray& GetSceneLoadTimesCallbacks()
+{
+    return s_SceneLoadTimes;
+}
 
 void UnloadSceneObjects()
 {
@@ -90,9 +102,15 @@ LoadSceneOperation::LoadSceneOperation(MemoryLabel label, SceneRecord* scene, co
     m_Scene->Retain();
 }
 
-LoadSceneOperation::~LoadSceneOperation() { m_Scene->Release(); }
+LoadSceneOperation::~LoadSceneOperation()
+{
+    m_Scene->Release();
+}
 
-CoreString LoadSceneOperation::GetDebugName() { return m_Scene->GetPath(); }
+CoreString LoadSceneOperation::GetDebugName()
+{
+    return m_Scene->GetPath();
+}
 
 void LoadSceneOperation::ReportTimes(float performMs, float integrateMs, float timeSlicedMs, float totalMs)
 {
@@ -229,7 +247,7 @@ void LoadSceneOperation::AwakeSceneObjects()
         m_Scene->InstallLevelManagers();
     EngineEventCallbacks& events = GetEngineEventCallbacks();
     events.beforeSceneAwake().Invoke<int32_t, AwakeAfterLoadQueue*, uint32_t>(m_Scene->GetHandle(), &m_AwakeQueue,
-                                                                             m_LoadMode);
+                                                                              m_LoadMode);
     m_AwakeQueue.AwakeAll(kAwakeAfterFileLoad);
     // The hierarchy is linked while the transforms awaken; what is left
     // without a parent becomes a root of this scene, in file order.
@@ -241,7 +259,7 @@ void LoadSceneOperation::AwakeSceneObjects()
                 m_Scene->AddRootTransform(*transform);
         }
     events.afterSceneAwake().Invoke<int32_t, AwakeAfterLoadQueue*, uint32_t>(m_Scene->GetHandle(), &m_AwakeQueue,
-                                                                            m_LoadMode);
+                                                                             m_LoadMode);
 }
 
 void LoadSceneOperation::PublishAndAwake()

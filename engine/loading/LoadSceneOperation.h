@@ -32,7 +32,10 @@ public:
     ~LoadSceneOperation() override;
 
     bool GetAllowSceneActivation() override { return m_AllowSceneActivation.load(std::memory_order_acquire); }
-    void SetAllowSceneActivation(bool allow) override { m_AllowSceneActivation.store(allow, std::memory_order_release); }
+    void SetAllowSceneActivation(bool allow) override
+    {
+        m_AllowSceneActivation.store(allow, std::memory_order_release);
+    }
     bool MustCompleteNextFrame() override { return m_MustCompleteNextFrame; }
     void ReportTimes(float performMs, float integrateMs, float timeSlicedMs, float totalMs) override;
     void Perform() override;

@@ -24,11 +24,20 @@ namespace
 CoreString s_ApplicationPath;
 LocalFileSystemShellHooks s_ShellHooks;
 
-inline FILE* Stream(FileEntry& entry) { return static_cast<FILE*>(entry.m_Handle); }
+inline FILE* Stream(FileEntry& entry)
+{
+    return static_cast<FILE*>(entry.m_Handle);
 }
+} // namespace
 
-void LocalFileSystemPosix::SetApplicationPath(const char* path) { s_ApplicationPath = path ? path : ""; }
-void SetLocalFileSystemShellHooks(const LocalFileSystemShellHooks& hooks) { s_ShellHooks = hooks; }
+void LocalFileSystemPosix::SetApplicationPath(const char* path)
+{
+    s_ApplicationPath = path ? path : "";
+}
+void SetLocalFileSystemShellHooks(const LocalFileSystemShellHooks& hooks)
+{
+    s_ShellHooks = hooks;
+}
 
 // --- open files ------------------------------------------------------------------
 
@@ -90,7 +99,8 @@ bool LocalFileSystemPosix::Read(FileEntry& entry, uint64_t size, void* buffer, u
     return n > 0;
 }
 
-bool LocalFileSystemPosix::WriteAt(FileEntry& entry, uint64_t position, uint64_t size, const void* data, uint64_t* written)
+bool LocalFileSystemPosix::WriteAt(FileEntry& entry, uint64_t position, uint64_t size, const void* data,
+                                   uint64_t* written)
 {
     FILE* f = Stream(entry);
     if (!f)
@@ -468,15 +478,33 @@ bool LocalFileSystemPosix::Enumerate(FileEntry& entry, dynamic_array<DirectoryEn
     return ok;
 }
 
-bool LocalFileSystemPosix::Touch(FileEntry& entry) { return utime(entry.m_Path, nullptr) == 0; }
-bool LocalFileSystemPosix::Exists(FileEntry& entry) { return access(entry.m_Path, F_OK) == 0; }
+bool LocalFileSystemPosix::Touch(FileEntry& entry)
+{
+    return utime(entry.m_Path, nullptr) == 0;
+}
+bool LocalFileSystemPosix::Exists(FileEntry& entry)
+{
+    return access(entry.m_Path, F_OK) == 0;
+}
 
 // --- folders ----------------------------------------------------------------------------
 
-CoreString LocalFileSystemPosix::GetApplicationPath() { return s_ApplicationPath; }
-CoreString LocalFileSystemPosix::GetApplicationContentsPath() { return ParentDirectory(GetApplicationPath()); }
-CoreString LocalFileSystemPosix::GetManagedPath() { return JoinPath(GetDataPath(), CoreString("Managed")); }
-CoreString LocalFileSystemPosix::GetDataPath() { return JoinPath(GetApplicationContentsPath(), CoreString("Data")); }
+CoreString LocalFileSystemPosix::GetApplicationPath()
+{
+    return s_ApplicationPath;
+}
+CoreString LocalFileSystemPosix::GetApplicationContentsPath()
+{
+    return ParentDirectory(GetApplicationPath());
+}
+CoreString LocalFileSystemPosix::GetManagedPath()
+{
+    return JoinPath(GetDataPath(), CoreString("Managed"));
+}
+CoreString LocalFileSystemPosix::GetDataPath()
+{
+    return JoinPath(GetApplicationContentsPath(), CoreString("Data"));
+}
 
 CoreString LocalFileSystemPosix::GetCachesPath()
 {

@@ -12,7 +12,10 @@ MemoryFile::MemoryFile(MemoryLabel label, MemoryFileData* contents, FilePermissi
         m_Contents = NewWithLabel(MultiBlocksMemoryFileData, label, label);
 }
 
-MemoryFile::~MemoryFile() { Close(); }
+MemoryFile::~MemoryFile()
+{
+    Close();
+}
 
 bool MemoryFile::Close()
 {
@@ -37,7 +40,10 @@ bool MemoryFile::ReadAt(uint64_t position, uint64_t size, void* buffer, uint64_t
     return true;
 }
 
-bool MemoryFile::Read(uint64_t size, void* buffer, uint64_t* read) { return ReadAt(m_Position, size, buffer, read); }
+bool MemoryFile::Read(uint64_t size, void* buffer, uint64_t* read)
+{
+    return ReadAt(m_Position, size, buffer, read);
+}
 
 bool MemoryFile::WriteAt(uint64_t position, uint64_t size, const void* data, uint64_t* written)
 {
@@ -80,10 +86,12 @@ bool MemoryFile::SetLength(uint64_t length)
     return true;
 }
 
-uint64_t MemoryFile::Size() { return m_Contents != nullptr ? m_Contents->Size() : 0; }
+uint64_t MemoryFile::Size()
+{
+    return m_Contents != nullptr ? m_Contents->Size() : 0;
+}
 
-FileEntry MakeMemoryFileEntry(MemoryLabel label, FilePermission mode, void* buffer, uint64_t length,
-                              bool takeOwnership)
+FileEntry MakeMemoryFileEntry(MemoryLabel label, FilePermission mode, void* buffer, uint64_t length, bool takeOwnership)
 {
     MemoryFileData* contents = NewWithLabel(SingleBlockMemoryFileData, label, label, buffer, length, takeOwnership);
     MemoryFile* file = NewWithLabel(MemoryFile, label, label, contents, mode);

@@ -104,8 +104,8 @@ uint64_t MultiBlocksMemoryFileData::Write(uint64_t position, uint64_t count, con
         const uint64_t n = std::min<uint64_t>(count - done, m_BlockSize - inBlock);
         if (m_Blocks[index] == nullptr)
         {
-            m_Blocks[index] = static_cast<uint8_t*>(
-                AllocateWithLabel(m_BlockSize, 16, GetMemoryLabel(), 0, __FILE__, __LINE__));
+            m_Blocks[index] =
+                static_cast<uint8_t*>(AllocateWithLabel(m_BlockSize, 16, GetMemoryLabel(), 0, __FILE__, __LINE__));
             // Bytes of a fresh block outside this write would otherwise be
             // whatever the heap left there.
             memset(m_Blocks[index], 0, m_BlockSize);
@@ -151,8 +151,7 @@ MemoryFileData* MultiBlocksMemoryFileData::Clone()
     {
         if (m_Blocks[i] == nullptr)
             continue;
-        copy->m_Blocks[i] =
-            static_cast<uint8_t*>(AllocateWithLabel(m_BlockSize, 16, kMemFile, 0, __FILE__, __LINE__));
+        copy->m_Blocks[i] = static_cast<uint8_t*>(AllocateWithLabel(m_BlockSize, 16, kMemFile, 0, __FILE__, __LINE__));
         memcpy(copy->m_Blocks[i], m_Blocks[i], m_BlockSize);
     }
     return copy;
@@ -161,7 +160,8 @@ MemoryFileData* MultiBlocksMemoryFileData::Clone()
 size_t MultiBlocksMemoryFileData::AllocatedBlockCount()
 {
     MutexLockGuard guard(m_Mutex);
-    return static_cast<size_t>(std::count_if(m_Blocks.begin(), m_Blocks.end(), [](uint8_t* b) { return b != nullptr; }));
+    return static_cast<size_t>(
+        std::count_if(m_Blocks.begin(), m_Blocks.end(), [](uint8_t* b) { return b != nullptr; }));
 }
 
 // ---------------------------------------------------------------------------
@@ -172,7 +172,8 @@ SingleBlockMemoryFileData::SingleBlockMemoryFileData(MemoryLabel label, void* bu
 {
     if (buffer != nullptr && length != 0)
     {
-        m_Bytes.assign_external(static_cast<uint8_t*>(buffer), static_cast<size_t>(length), static_cast<size_t>(length));
+        m_Bytes.assign_external(static_cast<uint8_t*>(buffer), static_cast<size_t>(length),
+                                static_cast<size_t>(length));
         if (takeOwnership)
             m_Adopted = static_cast<uint8_t*>(buffer);
     }
@@ -196,7 +197,10 @@ bool SingleBlockMemoryFileData::Lock(void** bytes)
     return true;
 }
 
-void SingleBlockMemoryFileData::Unlock(void*) { m_Mutex.Unlock(); }
+void SingleBlockMemoryFileData::Unlock(void*)
+{
+    m_Mutex.Unlock();
+}
 
 uint64_t SingleBlockMemoryFileData::Read(uint64_t position, uint64_t count, void* destination)
 {

@@ -24,8 +24,11 @@ bool IsBelow(const CoreString& key, const CoreString& folder)
            memcmp(key.data(), folder.data(), folder.size()) == 0;
 }
 
-MemoryFile* OpenFile(FileEntry& entry) { return static_cast<MemoryFile*>(entry.m_Handle); }
+MemoryFile* OpenFile(FileEntry& entry)
+{
+    return static_cast<MemoryFile*>(entry.m_Handle);
 }
+} // namespace
 
 // ---------------------------------------------------------------------------
 // 1. Keys and nodes
@@ -200,8 +203,7 @@ bool MemoryFileSystem::Read(FileEntry& entry, uint64_t size, void* buffer, uint6
     return file != nullptr && file->Read(size, buffer, read);
 }
 
-bool MemoryFileSystem::WriteAt(FileEntry& entry, uint64_t position, uint64_t size, const void* data,
-                               uint64_t* written)
+bool MemoryFileSystem::WriteAt(FileEntry& entry, uint64_t position, uint64_t size, const void* data, uint64_t* written)
 {
     MemoryFile* file = OpenFile(entry);
     return file != nullptr && file->WriteAt(position, size, data, written);
@@ -242,9 +244,15 @@ uint64_t MemoryFileSystem::Size(FileEntry& entry)
 
 // ---------------------------------------------------------------------------
 // 3. Path queries
-bool MemoryFileSystem::HandlesPath(const char* path) { return !m_Root.empty() && strstr(path, m_Root.c_str()); }
+bool MemoryFileSystem::HandlesPath(const char* path)
+{
+    return !m_Root.empty() && strstr(path, m_Root.c_str());
+}
 
-CoreString MemoryFileSystem::ToLocalPath(const char* path) { return JoinPath(m_Root, CoreString(path, kMemFile)); }
+CoreString MemoryFileSystem::ToLocalPath(const char* path)
+{
+    return JoinPath(m_Root, CoreString(path, kMemFile));
+}
 
 bool MemoryFileSystem::IsAbsolutePath(const char* path)
 {

@@ -7,8 +7,7 @@ void AddNativeClassRegistration(void (*registerClasses)());
 
 ORVEX_DEFINE_OBJECT_CLASS(PreloadData, "PreloadData", "", kClassID_PreloadData, false, false)
 
-template <class TransferFunction>
-void PreloadData::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void PreloadData::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_Assets, "m_Assets", kAlignAfter);
@@ -16,7 +15,10 @@ void PreloadData::Transfer(TransferFunction& transfer)
 }
 ORVEX_IMPLEMENT_TRANSFERS(PreloadData)
 
-void RegisterLoadingClasses() { TypeRegistry::RegisterType({&PreloadData::s_TypeRecord}); }
+void RegisterLoadingClasses()
+{
+    TypeRegistry::RegisterType({&PreloadData::s_TypeRecord});
+}
 
 namespace
 {

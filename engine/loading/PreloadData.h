@@ -12,8 +12,7 @@ class PreloadData : public NamedObject
     ORVEX_DECLARE_OBJECT_CLASS(PreloadData, NamedObject)
     ORVEX_DECLARE_TRANSFERS()
 public:
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
     PreloadData(MemoryLabel label, ObjectCreationMode mode)
         : NamedObject(label, mode), m_Assets(label), m_Dependencies(label)
     {

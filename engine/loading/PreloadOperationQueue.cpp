@@ -19,11 +19,20 @@ constexpr uint32_t kStackScale = 8;
 constexpr uint32_t kStackScale = 1;
 #endif
 
-float NanosecondsToMilliseconds(uint64_t ns) { return static_cast<float>(static_cast<double>(ns) * 1e-9 * 1000.0); }
+float NanosecondsToMilliseconds(uint64_t ns)
+{
+    return static_cast<float>(static_cast<double>(ns) * 1e-9 * 1000.0);
+}
 } // namespace
 
-void SetPreloadModuleHooks(const PreloadModuleHooks& hooks) { s_Hooks = hooks; }
-const PreloadModuleHooks& GetPreloadModuleHooks() { return s_Hooks; }
+void SetPreloadModuleHooks(const PreloadModuleHooks& hooks)
+{
+    s_Hooks = hooks;
+}
+const PreloadModuleHooks& GetPreloadModuleHooks()
+{
+    return s_Hooks;
+}
 
 uint64_t PreloadClockNanoseconds()
 {
@@ -37,7 +46,10 @@ PreloadOperationQueue::PreloadOperationQueue() : m_Pending(kMemDynamicArray), m_
     m_Thread.SetPriority(Thread::kPriorityBelowNormal);
 }
 
-PreloadOperationQueue::~PreloadOperationQueue() { Stop(); }
+PreloadOperationQueue::~PreloadOperationQueue()
+{
+    Stop();
+}
 
 void PreloadOperationQueue::AddOperation(PreloadManagerOperation* operation)
 {

@@ -2,13 +2,22 @@
 
 namespace
 {
-inline uint64_t Readers(uint64_t s) { return (s >> ReadWriteLock::kReaderShift) & ReadWriteLock::kFieldMask; }
-inline uint64_t Waiting(uint64_t s) { return (s >> ReadWriteLock::kWaitingShift) & ReadWriteLock::kFieldMask; }
-inline uint64_t Writers(uint64_t s) { return (s >> ReadWriteLock::kWriterShift) & ReadWriteLock::kFieldMask; }
+inline uint64_t Readers(uint64_t s)
+{
+    return (s >> ReadWriteLock::kReaderShift) & ReadWriteLock::kFieldMask;
+}
+inline uint64_t Waiting(uint64_t s)
+{
+    return (s >> ReadWriteLock::kWaitingShift) & ReadWriteLock::kFieldMask;
+}
+inline uint64_t Writers(uint64_t s)
+{
+    return (s >> ReadWriteLock::kWriterShift) & ReadWriteLock::kFieldMask;
+}
 constexpr uint64_t kOneReader = 1ull << ReadWriteLock::kReaderShift;
 constexpr uint64_t kOneWaiting = 1ull << ReadWriteLock::kWaitingShift;
 constexpr uint64_t kOneWriter = 1ull << ReadWriteLock::kWriterShift;
-}
+} // namespace
 
 void ReadWriteLock::ReadLock()
 {
@@ -45,7 +54,8 @@ void ReadWriteLock::WriteUnlock()
         newState = oldState - kOneWriter;
         uint64_t waiting = Waiting(oldState);
         if (waiting > 0)
-            newState = (newState & ~(kFieldMask << kWaitingShift) & ~(kFieldMask << kReaderShift)) | (waiting << kReaderShift);
+            newState =
+                (newState & ~(kFieldMask << kWaitingShift) & ~(kFieldMask << kReaderShift)) | (waiting << kReaderShift);
     } while (!m_State.compare_exchange_weak(oldState, newState, std::memory_order_release, std::memory_order_relaxed));
     uint64_t readers = Readers(newState);
     if (readers > 0)

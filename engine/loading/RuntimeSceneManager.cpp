@@ -25,12 +25,24 @@ RuntimeSceneManager* s_Manager = nullptr;
 const BuildSceneList* s_BuildSceneList = nullptr;
 SceneManagerScriptHooks s_ScriptHooks;
 
-void InitSceneManager(void*) { CreateRuntimeSceneManager(); }
-void CleanupSceneManager(void*) { DestroyRuntimeSceneManager(); }
+void InitSceneManager(void*)
+{
+    CreateRuntimeSceneManager();
+}
+void CleanupSceneManager(void*)
+{
+    DestroyRuntimeSceneManager();
+}
 RegisterRuntimeInitializeAndCleanup s_Registration(&InitSceneManager, &CleanupSceneManager, 0);
 
-void HookAddRoot(SceneRecord* scene, Transform* root) { scene->AddRootTransform(*root); }
-void HookRemoveRoot(SceneRecord* scene, Transform* root) { scene->RemoveRootTransform(*root); }
+void HookAddRoot(SceneRecord* scene, Transform* root)
+{
+    scene->AddRootTransform(*root);
+}
+void HookRemoveRoot(SceneRecord* scene, Transform* root)
+{
+    scene->RemoveRootTransform(*root);
+}
 
 bool EqualNoCase(const CoreString& a, const char* b)
 {
@@ -60,11 +72,23 @@ void CollectHierarchyIDs(Transform& transform, std::set<InstanceID>& ids)
 
 // --- the build list ------------------------------------------------------------
 
-void SetBuildSceneList(const BuildSceneList* list) { s_BuildSceneList = list; }
-const BuildSceneList* GetBuildSceneList() { return s_BuildSceneList; }
-void SetSceneManagerScriptHooks(const SceneManagerScriptHooks& hooks) { s_ScriptHooks = hooks; }
+void SetBuildSceneList(const BuildSceneList* list)
+{
+    s_BuildSceneList = list;
+}
+const BuildSceneList* GetBuildSceneList()
+{
+    return s_BuildSceneList;
+}
+void SetSceneManagerScriptHooks(const SceneManagerScriptHooks& hooks)
+{
+    s_ScriptHooks = hooks;
+}
 
-CoreString BuildSceneList::GetLevelFileName(int index) const { return FormatString("level%d", index); }
+CoreString BuildSceneList::GetLevelFileName(int index) const
+{
+    return FormatString("level%d", index);
+}
 
 int BuildSceneList::FindSceneIndex(const char* name) const
 {
@@ -143,8 +167,14 @@ void RuntimeSceneManager::OnActiveSceneChanged(SceneRecord* previous, SceneRecor
         s_ScriptHooks.activeSceneChanged(previous ? previous->GetHandle() : 0, next ? next->GetHandle() : 0);
 }
 
-RuntimeSceneManager* GetRuntimeSceneManagerPtr() { return s_Manager; }
-RuntimeSceneManager& GetRuntimeSceneManager() { return *s_Manager; }
+RuntimeSceneManager* GetRuntimeSceneManagerPtr()
+{
+    return s_Manager;
+}
+RuntimeSceneManager& GetRuntimeSceneManager()
+{
+    return *s_Manager;
+}
 
 void CreateRuntimeSceneManager()
 {
@@ -254,8 +284,8 @@ LoadSceneOperation* RuntimeSceneManager::LoadSceneAsync(const char* name, int32_
                                "menu File->Build Settings...",
                                name);
     else
-        message = FormatString("Cannot load scene: Invalid scene name (empty string) and invalid build index %d",
-                               buildIndex);
+        message =
+            FormatString("Cannot load scene: Invalid scene name (empty string) and invalid build index %d", buildIndex);
     LogReport(message.c_str(), 0, "", 0, kLogModeError);
     return nullptr;
 }
@@ -313,7 +343,10 @@ bool RuntimeSceneManager::SetActiveScene(SceneRecord* scene)
     return true;
 }
 
-void RuntimeSceneManager::BeginSceneActivation(SceneRecord* scene) { m_ActivationStack.push_back(scene); }
+void RuntimeSceneManager::BeginSceneActivation(SceneRecord* scene)
+{
+    m_ActivationStack.push_back(scene);
+}
 
 void RuntimeSceneManager::SceneLoaded(SceneRecord* scene, uint32_t loadMode)
 {

@@ -24,7 +24,10 @@ SceneRecord::SceneRecord(MemoryLabel objectLabel, const CoreString& path, const 
         std::memset(m_GUID, 0, sizeof(m_GUID));
 }
 
-SceneRecord::~SceneRecord() { DetachAllRoots(); }
+SceneRecord::~SceneRecord()
+{
+    DetachAllRoots();
+}
 
 SceneRecord* SceneRecord::Create(MemoryLabel objectLabel, const CoreString& path, const CoreString& sharedAssetsPath,
                                  const uint8_t* guid, int32_t buildIndex)
@@ -156,8 +159,8 @@ void SceneRecord::AssignLevelManagers(AwakeAfterLoadQueue& queue)
         const TypeRecord* type = GetExpectedGameManagerType(kFirstLevelManagerSlot + j);
         if (type == nullptr || InstanceIDToLoadedObject(m_LevelManagers[j]) != nullptr)
             continue;
-        Object* manager = Object::ProduceFromFactory(&LevelGameManager::s_TypeRecord, type, 0, kMemBaseObject,
-                                                     kCreateObjectDefault);
+        Object* manager =
+            Object::ProduceFromFactory(&LevelGameManager::s_TypeRecord, type, 0, kMemBaseObject, kCreateObjectDefault);
         if (manager == nullptr)
             continue;
         manager->Reset();

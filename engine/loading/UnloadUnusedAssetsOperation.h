@@ -8,7 +8,9 @@
 class UnloadUnusedAssetsOperation : public PreloadManagerOperation
 {
 public:
-    UnloadUnusedAssetsOperation(MemoryLabel label, int argument) : PreloadManagerOperation(label), m_Argument(argument) {}
+    UnloadUnusedAssetsOperation(MemoryLabel label, int argument) : PreloadManagerOperation(label), m_Argument(argument)
+    {
+    }
     void Perform() override;
     bool IntegrateTimeSliced(int) override { return true; }
     void IntegrateMainThread() override;

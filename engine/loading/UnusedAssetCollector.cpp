@@ -107,8 +107,9 @@ int GenericSlowGarbageCollector::Run()
         Scan(*m_Objects[index]);
     }
     if (GetInstanceIDMap().LiveCount() != countBefore)
-        LogReport("UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or crashes.",
-                  0, __FILE__, __LINE__, kLogModeError);
+        LogReport(
+            "UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or crashes.", 0,
+            __FILE__, __LINE__, kLogModeError);
 
     std::vector<InstanceID> unused;
     for (size_t i = 0; i < countBefore; ++i)

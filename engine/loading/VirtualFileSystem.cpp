@@ -13,9 +13,12 @@ namespace
 VirtualFileSystem* s_VirtualFileSystem = nullptr;
 char s_CurrentDirectory[kFileEntryPathSize] = {};
 PlayerDataArchiveFactory s_ArchiveFactory = nullptr;
-}
+} // namespace
 
-void SetPlayerDataArchiveFactory(PlayerDataArchiveFactory factory) { s_ArchiveFactory = factory; }
+void SetPlayerDataArchiveFactory(PlayerDataArchiveFactory factory)
+{
+    s_ArchiveFactory = factory;
+}
 
 VirtualFileSystem::VirtualFileSystem() : m_Mounted(kMemFile)
 {
@@ -120,9 +123,18 @@ CoreString VirtualFileSystem::SetCurrentDirectory(const char* path)
     return previous;
 }
 
-CoreString VirtualFileSystem::GetCurrentDirectory() { return CoreString(s_CurrentDirectory); }
-CoreString VirtualFileSystem::GetApplicationContentsPath() { return m_LocalHandler->GetApplicationContentsPath(); }
-CoreString VirtualFileSystem::GetLastErrorText() { return m_LocalHandler->GetLastErrorText(); }
+CoreString VirtualFileSystem::GetCurrentDirectory()
+{
+    return CoreString(s_CurrentDirectory);
+}
+CoreString VirtualFileSystem::GetApplicationContentsPath()
+{
+    return m_LocalHandler->GetApplicationContentsPath();
+}
+CoreString VirtualFileSystem::GetLastErrorText()
+{
+    return m_LocalHandler->GetLastErrorText();
+}
 
 bool VirtualFileSystem::MountPlayerDataArchive(const char* dataFolder, const char* archivePath)
 {
@@ -155,8 +167,14 @@ bool VirtualFileSystem::MountPlayerDataArchive(const char* dataFolder, const cha
     return true;
 }
 
-VirtualFileSystem& GetVirtualFileSystem() { return *s_VirtualFileSystem; }
-VirtualFileSystem* GetVirtualFileSystemIfExists() { return s_VirtualFileSystem; }
+VirtualFileSystem& GetVirtualFileSystem()
+{
+    return *s_VirtualFileSystem;
+}
+VirtualFileSystem* GetVirtualFileSystemIfExists()
+{
+    return s_VirtualFileSystem;
+}
 
 void CreateVirtualFileSystem()
 {

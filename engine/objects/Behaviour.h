@@ -21,8 +21,7 @@ class Behaviour : public Orvex::Component
     ORVEX_DECLARE_OBJECT_CLASS(Behaviour, Orvex::Component)
     ORVEX_DECLARE_TRANSFERS()
 public:
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
     Behaviour(MemoryLabel label, ObjectCreationMode mode);
     ~Behaviour() override;
 

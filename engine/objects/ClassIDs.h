@@ -107,12 +107,12 @@ constexpr int32_t kMaxRegisteredClassID = 1024;
 enum AwakeFromLoadMode : int32_t
 {
     kAwakeDefault = 0,
-    kAwakeLoadedFromFile = 1,   // data came from a serialized file
-    kAwakeLoadedInBatch = 2,    // the object was awakened by a load batch (after its whole batch was read)
-    kAwakeAfterFileLoad = 3,    // what loaders pass: both of the above
-    kAwakeCreatedFromCode = 4,  // created by code or cloned
-    kAwakeActivation = 8,       // its game object became active
-    kAwakeAnimatedFields = 16,  // animation wrote some of its fields
+    kAwakeLoadedFromFile = 1,  // data came from a serialized file
+    kAwakeLoadedInBatch = 2,   // the object was awakened by a load batch (after its whole batch was read)
+    kAwakeAfterFileLoad = 3,   // what loaders pass: both of the above
+    kAwakeCreatedFromCode = 4, // created by code or cloned
+    kAwakeActivation = 8,      // its game object became active
+    kAwakeAnimatedFields = 16, // animation wrote some of its fields
 };
 
 // Creation mode passed to the factories and constructors.
@@ -184,29 +184,21 @@ inline constexpr StoredField kBehaviour[] = {{"m_Enabled", "UInt8", kAlignAfter}
 // GameObject: Object part, then its components (vector of "ComponentPair",
 // each holding "component" PPtr<Component>), layer, name, tag and own active flag.
 inline constexpr StoredField kGameObject[] = {
-    {"m_Component", "vector", kFollowReference},
-    {"m_Layer", "unsigned int", 0},
-    {"m_Name", "string", kAlignAfter},
-    {"m_Tag", "UInt16", 0},
+    {"m_Component", "vector", kFollowReference}, {"m_Layer", "unsigned int", 0},
+    {"m_Name", "string", kAlignAfter},           {"m_Tag", "UInt16", 0},
     {"m_IsActive", "bool", kAlignAfter},
 };
 inline constexpr StoredField kComponentPair[] = {{"component", "PPtr<Component>", kFollowReference}};
 // Transform: Component part, then local rotation, position and scale, the
 // children in sibling order and the parent.
 inline constexpr StoredField kTransform[] = {
-    {"m_LocalRotation", "Quaternionf", 0},
-    {"m_LocalPosition", "Vector3f", 0},
-    {"m_LocalScale", "Vector3f", 0},
-    {"m_Children", "vector", kFollowReference},
-    {"m_Father", "PPtr<Transform>", 0},
+    {"m_LocalRotation", "Quaternionf", 0},      {"m_LocalPosition", "Vector3f", 0}, {"m_LocalScale", "Vector3f", 0},
+    {"m_Children", "vector", kFollowReference}, {"m_Father", "PPtr<Transform>", 0},
 };
 // UI::RectTransform: Transform part, then the placement fields.
 inline constexpr StoredField kRectTransform[] = {
-    {"m_AnchorMin", "Vector2f", 0},
-    {"m_AnchorMax", "Vector2f", 0},
-    {"m_AnchoredPosition", "Vector2f", 0},
-    {"m_SizeDelta", "Vector2f", 0},
-    {"m_Pivot", "Vector2f", 0},
+    {"m_AnchorMin", "Vector2f", 0}, {"m_AnchorMax", "Vector2f", 0}, {"m_AnchoredPosition", "Vector2f", 0},
+    {"m_SizeDelta", "Vector2f", 0}, {"m_Pivot", "Vector2f", 0},
 };
 // TagManager (a global manager): Object part, then the user tag names (tag id
 // = kFirstUserTag + index), the 32 layer names and the sorting layers (vector

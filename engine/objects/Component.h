@@ -21,8 +21,7 @@ class Component : public Object
     ORVEX_DECLARE_OBJECT_CLASS(Component, Object)
     ORVEX_DECLARE_TRANSFERS()
 public:
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
     Component(MemoryLabel label, ObjectCreationMode mode) : Object(label, mode) {}
 
     GameObject* GetGameObjectPtr() const { return m_GameObject; }
@@ -56,8 +55,7 @@ public:
     // Delivers the message to every component of the owner (nothing without one).
     void SendNativeMessage(const MessageDescriptor& message, MessageData& data);
 
-    template <typename T>
-    T* QueryComponent() const;
+    template <typename T> T* QueryComponent() const;
 
 private:
     friend class ::GameObject;

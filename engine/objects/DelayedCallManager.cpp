@@ -80,9 +80,10 @@ void DelayedCallManager::CancelCalls(InstanceID target, DelayedCallback callback
                                      void* matchData)
 {
     std::vector<Call> cancelled;
-    auto keep = std::stable_partition(m_Calls.begin(), m_Calls.end(), [&](const Call& c) {
-        return !(c.target == target && c.callback == callback && (!matcher || matcher(c.userData, matchData)));
-    });
+    auto keep = std::stable_partition(
+        m_Calls.begin(), m_Calls.end(),
+        [&](const Call& c)
+        { return !(c.target == target && c.callback == callback && (!matcher || matcher(c.userData, matchData))); });
     cancelled.assign(keep, m_Calls.end());
     m_Calls.erase(keep, m_Calls.end());
     for (Call& c : cancelled)
@@ -93,9 +94,9 @@ void DelayedCallManager::CancelCalls(InstanceID target, DelayedCallback callback
 void DelayedCallManager::CancelAllCalls(InstanceID target, DelayedCallback a, DelayedCallback b)
 {
     std::vector<Call> cancelled;
-    auto keep = std::stable_partition(m_Calls.begin(), m_Calls.end(), [&](const Call& c) {
-        return !(c.target == target && (c.callback == a || c.callback == b));
-    });
+    auto keep = std::stable_partition(m_Calls.begin(), m_Calls.end(),
+                                      [&](const Call& c)
+                                      { return !(c.target == target && (c.callback == a || c.callback == b)); });
     cancelled.assign(keep, m_Calls.end());
     m_Calls.erase(keep, m_Calls.end());
     for (Call& c : cancelled)

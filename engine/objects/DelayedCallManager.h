@@ -31,13 +31,12 @@ class DelayedCallManager : public GlobalGameManager
     ORVEX_DECLARE_TRANSFERS()
 public:
     // Queued calls are never stored: only the Object part.
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
     DelayedCallManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
     ~DelayedCallManager() override;
 
-    void Schedule(DelayedCallback callback, InstanceID target, void* userData, DelayedCallCleanup cleanup,
-                  int32_t mode, float delay, float repeatRate);
+    void Schedule(DelayedCallback callback, InstanceID target, void* userData, DelayedCallCleanup cleanup, int32_t mode,
+                  float delay, float repeatRate);
     void Update(int32_t mask);
     // Every queued call of the target and callback that the matcher accepts
     // (all of them without one); clean-ups run.

@@ -20,11 +20,34 @@ namespace
 Object* s_Managers[kManagerCount] = {};
 const TypeRecord* s_Expected[kManagerCount] = {};
 const char* const kManagerClassNames[kManagerCount] = {
-    "PlayerSettings", "InputManager", "TagManager", "AudioManager", "ScriptMapper", "NovaManager",
-    "GraphicsSettings", "TimeManager", "DelayedCallManager", "PhysicsManager", "BuildSettings", "QualitySettings",
-    "ResourceManager", "NetworkManager", "MasterServerInterface", "", "Physics2DSettings", "",
-    "RuntimeInitializeOnLoadManager", "CloudWebServicesManager", "", "OrvexConnectSettings", "", "",
-    "OcclusionCullingSettings", "RenderSettings", "LightmapSettings", "NavMeshSettings",
+    "PlayerSettings",
+    "InputManager",
+    "TagManager",
+    "AudioManager",
+    "ScriptMapper",
+    "NovaManager",
+    "GraphicsSettings",
+    "TimeManager",
+    "DelayedCallManager",
+    "PhysicsManager",
+    "BuildSettings",
+    "QualitySettings",
+    "ResourceManager",
+    "NetworkManager",
+    "MasterServerInterface",
+    "",
+    "Physics2DSettings",
+    "",
+    "RuntimeInitializeOnLoadManager",
+    "CloudWebServicesManager",
+    "",
+    "OrvexConnectSettings",
+    "",
+    "",
+    "OcclusionCullingSettings",
+    "RenderSettings",
+    "LightmapSettings",
+    "NavMeshSettings",
 };
 } // namespace
 
@@ -36,7 +59,10 @@ void GameManager::CleanupBeforeDestroy()
     Super::CleanupBeforeDestroy();
 }
 
-Object* GetGameManager(int index) { return GetGameManagerByIndex(index); }
+Object* GetGameManager(int index)
+{
+    return GetGameManagerByIndex(index);
+}
 
 Object* GetGameManagerByIndex(int index)
 {

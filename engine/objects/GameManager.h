@@ -9,8 +9,7 @@ class GameManager : public Object
     ORVEX_DECLARE_OBJECT_CLASS(GameManager, Object)
     ORVEX_DECLARE_TRANSFERS()
 public:
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
     GameManager(MemoryLabel label, ObjectCreationMode mode) : Object(label, mode) {}
     // Clears the manager's table entry.
     void CleanupBeforeDestroy() override;
@@ -21,8 +20,7 @@ class GlobalGameManager : public GameManager
     ORVEX_DECLARE_OBJECT_CLASS(GlobalGameManager, GameManager)
     ORVEX_DECLARE_TRANSFERS()
 public:
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
     GlobalGameManager(MemoryLabel label, ObjectCreationMode mode) : GameManager(label, mode) {}
 };
 
@@ -31,8 +29,7 @@ class LevelGameManager : public GameManager
     ORVEX_DECLARE_OBJECT_CLASS(LevelGameManager, GameManager)
     ORVEX_DECLARE_TRANSFERS()
 public:
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
     LevelGameManager(MemoryLabel label, ObjectCreationMode mode) : GameManager(label, mode) {}
 };
 

@@ -301,8 +301,14 @@ uint64_t GameObject::GetSceneHandle() const
 
 // --- active lists ----------------------------------------------------------------
 
-GameObject* GetFirstTaggedActiveGameObject() { return s_TaggedActive.head; }
-GameObject* GetFirstUntaggedActiveGameObject() { return s_UntaggedActive.head; }
+GameObject* GetFirstTaggedActiveGameObject()
+{
+    return s_TaggedActive.head;
+}
+GameObject* GetFirstUntaggedActiveGameObject()
+{
+    return s_UntaggedActive.head;
+}
 
 Orvex::Component* FindMainCamera(const TypeRecord* cameraType)
 {
@@ -399,8 +405,8 @@ Orvex::Component* AddComponent(GameObject& go, const TypeRecord* type, void* scr
             }
         }
     }
-    Object* o = Object::ProduceFromFactory(&Orvex::Component::s_TypeRecord, type, 0, kMemBaseObject,
-                                           kCreateObjectDefault);
+    Object* o =
+        Object::ProduceFromFactory(&Orvex::Component::s_TypeRecord, type, 0, kMemBaseObject, kCreateObjectDefault);
     if (o == nullptr)
     {
         std::snprintf(text, sizeof(text), "Can't add component '%s' to %s.", type->className, go.GetName());

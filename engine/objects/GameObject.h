@@ -16,8 +16,7 @@ class GameObject : public Object
     ORVEX_DECLARE_OBJECT_CLASS(GameObject, Object)
     ORVEX_DECLARE_TRANSFERS()
 public:
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
     // After a read: claims the stored components and settles the activity
     // once the transform hierarchy is linked.
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
@@ -45,8 +44,7 @@ public:
     Transform* GetTransformPtr() const;
     // The first component in list order whose class lies in the type's range.
     Orvex::Component* QueryComponent(const TypeRecord* type) const;
-    template <typename T>
-    T* QueryComponent() const { return static_cast<T*>(QueryComponent(&T::s_TypeRecord)); }
+    template <typename T> T* QueryComponent() const { return static_cast<T*>(QueryComponent(&T::s_TypeRecord)); }
     // Appends the component (the owner link is set); used by creation and loading.
     void AddComponentInternal(Orvex::Component* component);
     // Unlinks it from the list; the component keeps existing.
@@ -149,8 +147,7 @@ CoreString GetSceneHierarchyPathText(Object* object);
 void SendMessageToTransformHierarchy(Transform& root, const MessageDescriptor& message, MessageData& data);
 void SendMessageToAllActiveGameObjects(const MessageDescriptor& message, MessageData& data);
 
-template <typename T>
-T* Orvex::Component::QueryComponent() const
+template <typename T> T* Orvex::Component::QueryComponent() const
 {
     return m_GameObject ? m_GameObject->QueryComponent<T>() : nullptr;
 }

@@ -122,7 +122,8 @@ void InstanceIDMap::Remove(InstanceID id)
         return;
     // Clear the entry in the current table and in every retired one, so that a
     // reader still walking an old table cannot see the removed object.
-    auto clearIn = [id](Table* table) {
+    auto clearIn = [id](Table* table)
+    {
         Slot* slots = table->slots();
         uint32_t i = Hash(id) & table->mask;
         for (uint32_t step = 1;; ++step)

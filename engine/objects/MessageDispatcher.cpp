@@ -53,7 +53,10 @@ MessageDescriptor::MessageDescriptor(const char* n, int32_t opts, const TypeReco
     MessageList().push_back(this);
 }
 
-int32_t MessageDescriptor::GetMessageCount() { return static_cast<int32_t>(MessageList().size()); }
+int32_t MessageDescriptor::GetMessageCount()
+{
+    return static_cast<int32_t>(MessageList().size());
+}
 
 MessageDescriptor* MessageDescriptor::GetMessage(int32_t id)
 {
@@ -86,9 +89,9 @@ void MessageDispatcher::BuildHandlerTables()
     // Bases have lower runtime indices than their derived classes, so filling
     // ranges in index order lets a derived class's own handler win.
     std::vector<Registration> regs = s.registrations;
-    std::stable_sort(regs.begin(), regs.end(), [](const Registration& a, const Registration& b) {
-        return a.type->runtimeTypeIndex < b.type->runtimeTypeIndex;
-    });
+    std::stable_sort(regs.begin(), regs.end(),
+                     [](const Registration& a, const Registration& b)
+                     { return a.type->runtimeTypeIndex < b.type->runtimeTypeIndex; });
     for (const Registration& r : regs)
     {
         if (r.message->messageID < 0 || r.type->runtimeTypeIndex == kInvalidRuntimeTypeIndex)
@@ -170,5 +173,7 @@ MessageDispatcher& GetMessageDispatcher()
 
 MessageDescriptor kLayersChanged("OnLayersChanged", 0);
 MessageDescriptor kTransformChanged("OnTransformChanged", 0, &kTypeRecordInt);
-MessageDescriptor kTransformParentChanged("OnTransformParentChanged", kMessageSendToScripts | kMessageTrackedInSupportedMask);
-MessageDescriptor kTransformChildrenChanged("OnTransformChildrenChanged", kMessageSendToScripts | kMessageTrackedInSupportedMask);
+MessageDescriptor kTransformParentChanged("OnTransformParentChanged",
+                                          kMessageSendToScripts | kMessageTrackedInSupportedMask);
+MessageDescriptor kTransformChildrenChanged("OnTransformChildrenChanged",
+                                            kMessageSendToScripts | kMessageTrackedInSupportedMask);

@@ -10,8 +10,8 @@ class Object;
 
 enum MessageOptions : int32_t
 {
-    kMessageSendToScripts = 1,        // scripts receive it as a method of that name
-    kMessageDontSendToDisabled = 4,   // not delivered to disabled behaviours
+    kMessageSendToScripts = 1,         // scripts receive it as a method of that name
+    kMessageDontSendToDisabled = 4,    // not delivered to disabled behaviours
     kMessageTrackedInSupportedMask = 8 // has a bit in the game object's supported-message mask
 };
 
@@ -24,14 +24,12 @@ struct MessageData
     void* managedObject = nullptr;
 
     MessageData() = default;
-    template <typename T>
-    MessageData(const TypeRecord* t, T v) : type(t)
+    template <typename T> MessageData(const TypeRecord* t, T v) : type(t)
     {
         static_assert(sizeof(T) <= sizeof(value), "message values are at most 8 bytes");
         std::memcpy(&value, &v, sizeof(T));
     }
-    template <typename T>
-    T GetData() const
+    template <typename T> T GetData() const
     {
         T v;
         std::memcpy(&v, &value, sizeof(T));
@@ -70,8 +68,9 @@ public:
     // Handlers registered before BuildHandlerTables; a handler applies to its
     // class and every class derived from it unless a derived class registers
     // its own.
-    static void RegisterMessageCallback(const TypeRecord* type, const MessageDescriptor& message, MessageHandler handler,
-                                        MessageCanHandle canHandle = nullptr, const TypeRecord* parameterType = nullptr);
+    static void RegisterMessageCallback(const TypeRecord* type, const MessageDescriptor& message,
+                                        MessageHandler handler, MessageCanHandle canHandle = nullptr,
+                                        const TypeRecord* parameterType = nullptr);
     static void BuildHandlerTables();
     static void Cleanup();
 
@@ -86,8 +85,8 @@ public:
 MessageDispatcher& GetMessageDispatcher();
 
 // Messages of the object system itself.
-extern MessageDescriptor kDidAddComponent;        // "OnDidAddComponent" (component argument)
-extern MessageDescriptor kLayersChanged;          // "OnLayersChanged"
-extern MessageDescriptor kTransformChanged;       // "OnTransformChanged" (int change mask)
-extern MessageDescriptor kTransformParentChanged; // "OnTransformParentChanged"
+extern MessageDescriptor kDidAddComponent;          // "OnDidAddComponent" (component argument)
+extern MessageDescriptor kLayersChanged;            // "OnLayersChanged"
+extern MessageDescriptor kTransformChanged;         // "OnTransformChanged" (int change mask)
+extern MessageDescriptor kTransformParentChanged;   // "OnTransformParentChanged"
 extern MessageDescriptor kTransformChildrenChanged; // "OnTransformChildrenChanged"

@@ -9,8 +9,7 @@ class NamedObject : public Object
     ORVEX_DECLARE_OBJECT_CLASS(NamedObject, Object)
     ORVEX_DECLARE_TRANSFERS()
 public:
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
     NamedObject(MemoryLabel label, ObjectCreationMode mode) : Object(label, mode), m_Name(label) {}
     const char* GetName() const override { return m_Name.c_str(); }
     // Stores the name unless it is equal already.

@@ -8,8 +8,9 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/objects/InstanceIDMap.h"
 
-TypeRecord Object::s_TypeRecord = {nullptr, nullptr, "Object", "", kClassID_Object, static_cast<int32_t>(sizeof(Object)),
-                                   kInvalidRuntimeTypeIndex, 0, true, false, nullptr, 0};
+TypeRecord Object::s_TypeRecord = {
+    nullptr, nullptr, "Object", "", kClassID_Object, static_cast<int32_t>(sizeof(Object)), kInvalidRuntimeTypeIndex, 0,
+    true,    false,   nullptr,  0};
 
 namespace
 {
@@ -25,16 +26,40 @@ InstanceID AllocateNextInstanceID()
     return s_LowestInstanceID.fetch_sub(2, std::memory_order_relaxed) - 2;
 }
 
-void LockObjectCreation() { s_ObjectMutex.lock(); }
-void UnlockObjectCreation() { s_ObjectMutex.unlock(); }
+void LockObjectCreation()
+{
+    s_ObjectMutex.lock();
+}
+void UnlockObjectCreation()
+{
+    s_ObjectMutex.unlock();
+}
 
-void SetObjectPersistenceHooks(const ObjectPersistenceHooks& hooks) { s_Persistence = hooks; }
-void SetObjectScriptingHooks(const ObjectScriptingHooks& hooks) { s_Scripting = hooks; }
-bool IsInPlayMode() { return true; }
+void SetObjectPersistenceHooks(const ObjectPersistenceHooks& hooks)
+{
+    s_Persistence = hooks;
+}
+void SetObjectScriptingHooks(const ObjectScriptingHooks& hooks)
+{
+    s_Scripting = hooks;
+}
+bool IsInPlayMode()
+{
+    return true;
+}
 
-uint32_t SetImmediateDestroyForbidden(uint32_t flags) { return s_ImmediateDestroyForbidden.exchange(flags); }
-uint32_t IsImmediateDestroyForbidden() { return s_ImmediateDestroyForbidden.load(); }
-void RestoreImmediateDestroyForbidden(uint32_t saved) { s_ImmediateDestroyForbidden.store(saved); }
+uint32_t SetImmediateDestroyForbidden(uint32_t flags)
+{
+    return s_ImmediateDestroyForbidden.exchange(flags);
+}
+uint32_t IsImmediateDestroyForbidden()
+{
+    return s_ImmediateDestroyForbidden.load();
+}
+void RestoreImmediateDestroyForbidden(uint32_t saved)
+{
+    s_ImmediateDestroyForbidden.store(saved);
+}
 
 void* AllocateObjectMemory(size_t size, size_t alignment, MemoryLabel label)
 {
@@ -214,8 +239,7 @@ void Object::DeleteObject(Object* object)
 
 namespace
 {
-template <typename Fn>
-void ForEachLiveOfType(const TypeRecord* type, Fn&& fn)
+template <typename Fn> void ForEachLiveOfType(const TypeRecord* type, Fn&& fn)
 {
     if (type == nullptr || type->descendantCount == 0)
         return;

@@ -92,10 +92,7 @@ public:
     virtual void TransferUnusedSlot2() {}
     // The routine every stored class's routine starts with: the Object part
     // stores nothing.
-    template <class TransferFunction>
-    void Transfer(TransferFunction&)
-    {
-    }
+    template <class TransferFunction> void Transfer(TransferFunction&) {}
     // Whether the object creates its managed wrapper itself (script behaviours).
     virtual bool CreatesOwnScriptingObject() const { return false; }
     // With a handle: keep it (the bridge made it strong). With none: release
@@ -114,8 +111,7 @@ public:
     // Sets the runtime type index from the object's own type record.
     void UpdateRuntimeTypeIndex() { SetRuntimeTypeIndex(GetTypeRecord()->runtimeTypeIndex); }
     bool IsDerivedFrom(const TypeRecord* type) const { return type && type->HasDerivedIndex(GetRuntimeTypeIndex()); }
-    template <typename T>
-    bool Is() const { return IsDerivedFrom(&T::s_TypeRecord); }
+    template <typename T> bool Is() const { return IsDerivedFrom(&T::s_TypeRecord); }
     uint32_t GetFlagWord() const { return m_Flags; }
     ManagedObjectHandle GetManagedObjectHandle() const { return m_ManagedHandle; }
 
@@ -134,8 +130,8 @@ public:
     // map under the object mutex, 2 inserts (the caller holds the mutex), 1
     // does not insert. An object not derived from `base` is reset, destroyed
     // and null returned; null when record or factory is missing.
-    static Object* ProduceFromFactory(const TypeRecord* base, const TypeRecord* record, InstanceID id, MemoryLabel label,
-                                      ObjectCreationMode mode);
+    static Object* ProduceFromFactory(const TypeRecord* base, const TypeRecord* record, InstanceID id,
+                                      MemoryLabel label, ObjectCreationMode mode);
     // null is ignored.
     static void DestroyObject(Object* object);
     // Destroying everything at shut-down tells the persistent manager with mode 0.
@@ -176,40 +172,42 @@ private:
 
 // Class declaration helpers: every engine class has a static type record and
 // answers it through the type-record operation.
-#define ORVEX_DECLARE_OBJECT_CLASS(ClassName, BaseName)                                          \
-public:                                                                                          \
-    typedef BaseName Super;                                                                      \
-    static TypeRecord s_TypeRecord;                                                              \
-    const TypeRecord* GetTypeRecord() const override { return &s_TypeRecord; }                  \
-    static Object* ProduceObject(MemoryLabel label, ObjectCreationMode mode);                    \
-                                                                                                 \
+#define ORVEX_DECLARE_OBJECT_CLASS(ClassName, BaseName)                                                                \
+public:                                                                                                                \
+    typedef BaseName Super;                                                                                            \
+    static TypeRecord s_TypeRecord;                                                                                    \
+    const TypeRecord* GetTypeRecord() const override                                                                   \
+    {                                                                                                                  \
+        return &s_TypeRecord;                                                                                          \
+    }                                                                                                                  \
+    static Object* ProduceObject(MemoryLabel label, ObjectCreationMode mode);                                          \
+                                                                                                                       \
 private:
 
 // Defines the record (and a factory unless the class is abstract).
-#define ORVEX_DEFINE_OBJECT_CLASS(QualifiedName, ClassNameText, Namespace, ClassIDValue, Abstract, Sealed)        \
-    Object* QualifiedName::ProduceObject(MemoryLabel label, ObjectCreationMode mode)                             \
-    {                                                                                                            \
-        if constexpr (Abstract)                                                                                  \
-            return nullptr;                                                                                      \
-        else                                                                                                     \
-            return CreateObjectStorage<QualifiedName>(label, mode);                                              \
-    }                                                                                                            \
-    TypeRecord QualifiedName::s_TypeRecord = {&QualifiedName::Super::s_TypeRecord,                               \
-                                              (Abstract) ? nullptr : &QualifiedName::ProduceObject,               \
-                                              ClassNameText,                                                     \
-                                              Namespace,                                                         \
-                                              ClassIDValue,                                                      \
-                                              static_cast<int32_t>(sizeof(QualifiedName)),                       \
-                                              kInvalidRuntimeTypeIndex,                                          \
-                                              0,                                                                 \
-                                              Abstract,                                                          \
-                                              Sealed,                                                            \
-                                              nullptr,                                                           \
+#define ORVEX_DEFINE_OBJECT_CLASS(QualifiedName, ClassNameText, Namespace, ClassIDValue, Abstract, Sealed)             \
+    Object* QualifiedName::ProduceObject(MemoryLabel label, ObjectCreationMode mode)                                   \
+    {                                                                                                                  \
+        if constexpr (Abstract)                                                                                        \
+            return nullptr;                                                                                            \
+        else                                                                                                           \
+            return CreateObjectStorage<QualifiedName>(label, mode);                                                    \
+    }                                                                                                                  \
+    TypeRecord QualifiedName::s_TypeRecord = {&QualifiedName::Super::s_TypeRecord,                                     \
+                                              (Abstract) ? nullptr : &QualifiedName::ProduceObject,                    \
+                                              ClassNameText,                                                           \
+                                              Namespace,                                                               \
+                                              ClassIDValue,                                                            \
+                                              static_cast<int32_t>(sizeof(QualifiedName)),                             \
+                                              kInvalidRuntimeTypeIndex,                                                \
+                                              0,                                                                       \
+                                              Abstract,                                                                \
+                                              Sealed,                                                                  \
+                                              nullptr,                                                                 \
                                               0};
 
 void* AllocateObjectMemory(size_t size, size_t alignment, MemoryLabel label);
-template <typename T>
-T* CreateObjectStorage(MemoryLabel label, ObjectCreationMode mode)
+template <typename T> T* CreateObjectStorage(MemoryLabel label, ObjectCreationMode mode)
 {
     void* mem = AllocateObjectMemory(sizeof(T), alignof(T), label);
     return mem ? new (mem) T(label, mode) : nullptr;
@@ -217,8 +215,7 @@ T* CreateObjectStorage(MemoryLabel label, ObjectCreationMode mode)
 
 // Creation from code: allocate under the label, construct, give a new id,
 // Reset, AwakeAfterLoad with kAwakeCreatedFromCode.
-template <typename T>
-T* CreateObjectFromCode(MemoryLabel label = kMemBaseObject)
+template <typename T> T* CreateObjectFromCode(MemoryLabel label = kMemBaseObject)
 {
     T* object = CreateObjectStorage<T>(label, kCreateObjectDefault);
     if (object == nullptr)
@@ -241,8 +238,14 @@ struct ObjectCreationLock
 
 // 0 gives null; a live entry gives its object; otherwise LoadObjectByInstanceID.
 Object* PPtrToObject(InstanceID id);
-inline Object* InstanceIDToObject(InstanceID id) { return PPtrToObject(id); }
-inline Object* PPtrDereference(InstanceID id) { return PPtrToObject(id); }
+inline Object* InstanceIDToObject(InstanceID id)
+{
+    return PPtrToObject(id);
+}
+inline Object* PPtrDereference(InstanceID id)
+{
+    return PPtrToObject(id);
+}
 // The live object only; never loads. Safe from any thread.
 Object* InstanceIDToLoadedObject(InstanceID id);
 // For other threads: under the object mutex, never loads.
@@ -252,8 +255,7 @@ Object* LoadObjectByInstanceID(InstanceID id);
 InstanceID FileReferenceToInstanceID(int32_t fileID, int64_t localID);
 bool InstanceIDToFileReference(InstanceID id, int32_t* fileID, int64_t* localID);
 
-template <typename T>
-T* dynamic_object_cast(Object* o)
+template <typename T> T* dynamic_object_cast(Object* o)
 {
     return o && o->Is<T>() ? static_cast<T*>(o) : nullptr;
 }

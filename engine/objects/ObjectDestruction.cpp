@@ -22,8 +22,9 @@ bool IsBeingDestroyed(Object* o)
 
 void ReportMultipleDestroy(Object* o)
 {
-    LogReport("Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.",
-              0, __FILE__, __LINE__, kLogModeError, o->GetInstanceID());
+    LogReport(
+        "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.", 0,
+        __FILE__, __LINE__, kLogModeError, o->GetInstanceID());
 }
 
 void ReportActivating(Object* o)
@@ -110,7 +111,10 @@ bool DestroyGameObjectHierarchy(GameObject& go)
 }
 } // namespace
 
-void SetBatchDeleteObjectsFunction(BatchDeleteObjectsFunction function) { s_BatchDelete = function; }
+void SetBatchDeleteObjectsFunction(BatchDeleteObjectsFunction function)
+{
+    s_BatchDelete = function;
+}
 
 bool DestroyObjectWithChecks(Object* object, int)
 {
@@ -183,6 +187,6 @@ void DestroyObjectDelayed(Object* object, float delaySeconds)
 {
     if (object == nullptr)
         return;
-    GetDelayedCallManager().Schedule(DestroyWhenDue, object->GetInstanceID(), nullptr, nullptr,
-                                     kDelayedCallDestroyMode, delaySeconds, 0.0f);
+    GetDelayedCallManager().Schedule(DestroyWhenDue, object->GetInstanceID(), nullptr, nullptr, kDelayedCallDestroyMode,
+                                     delaySeconds, 0.0f);
 }

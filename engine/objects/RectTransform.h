@@ -32,8 +32,7 @@ class RectTransform : public Transform
     ORVEX_DECLARE_OBJECT_CLASS(RectTransform, Transform)
     ORVEX_DECLARE_TRANSFERS()
 public:
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
     RectTransform(MemoryLabel label, ObjectCreationMode mode);
     // Anchors and pivot at the centre, size 100 x 100, at the anchor point.
     void Reset() override;

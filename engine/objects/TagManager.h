@@ -29,8 +29,7 @@ struct SortingLayerEntry
     bool locked = false;
 
     static const char* GetTypeString() { return "SortingLayerEntry"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(name, "name", StoredLayout::kAlignAfter);
         transfer.Transfer(uniqueID, "uniqueID");
@@ -44,8 +43,7 @@ class TagManager : public GlobalGameManager
     ORVEX_DECLARE_OBJECT_CLASS(TagManager, GlobalGameManager)
     ORVEX_DECLARE_TRANSFERS()
 public:
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
     TagManager(MemoryLabel label, ObjectCreationMode mode);
 
     // No user tags, layer 0 named "Default", the default sorting layer only.

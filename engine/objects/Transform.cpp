@@ -85,7 +85,10 @@ void SendToHierarchy(Transform& t, const MessageDescriptor& m, MessageData& d)
 }
 } // namespace
 
-void SetTransformSceneHooks(const TransformSceneHooks& hooks) { s_SceneHooks = hooks; }
+void SetTransformSceneHooks(const TransformSceneHooks& hooks)
+{
+    s_SceneHooks = hooks;
+}
 
 uint64_t GetSceneCullingMask(Transform& root)
 {
@@ -95,7 +98,8 @@ uint64_t GetSceneCullingMask(Transform& root)
     return s_SceneHooks.sceneCullingMask(scene);
 }
 
-Transform::Transform(MemoryLabel label, ObjectCreationMode mode) : Orvex::Component(label, mode), m_Children(kMemTransform)
+Transform::Transform(MemoryLabel label, ObjectCreationMode mode)
+    : Orvex::Component(label, mode), m_Children(kMemTransform)
 {
     m_Hierarchy = NewHierarchy();
     m_Index = m_Hierarchy->AllocateNode(this);
@@ -374,7 +378,8 @@ bool Transform::AttachCopiedChild(Transform& child, bool notifyParent)
         return true;
     child.MarkSubtree(kInterestAllPose | kInterestParent);
     GetTransformChangeDispatch().MarkNode(*m_Hierarchy, m_Index, kInterestHierarchyOrder);
-    GetTransformHierarchyChangeDispatch().MarkNode(*m_Hierarchy, m_Index, kHierarchyChildrenChanged | kHierarchyAnyChange);
+    GetTransformHierarchyChangeDispatch().MarkNode(*m_Hierarchy, m_Index,
+                                                   kHierarchyChildrenChanged | kHierarchyAnyChange);
     if (GameObject* go = GetGameObjectPtr())
     {
         MessageData none;
@@ -395,9 +400,18 @@ void Transform::SetParentForDestroy()
 
 // --- reads -------------------------------------------------------------------
 
-Vector3f Transform::GetLocalPosition() const { return m_Hierarchy->localPositions[m_Index].xyz(); }
-Quaternionf Transform::GetLocalRotation() const { return m_Hierarchy->localRotations[m_Index]; }
-Vector3f Transform::GetLocalScale() const { return m_Hierarchy->localScales[m_Index].xyz(); }
+Vector3f Transform::GetLocalPosition() const
+{
+    return m_Hierarchy->localPositions[m_Index].xyz();
+}
+Quaternionf Transform::GetLocalRotation() const
+{
+    return m_Hierarchy->localRotations[m_Index];
+}
+Vector3f Transform::GetLocalScale() const
+{
+    return m_Hierarchy->localScales[m_Index].xyz();
+}
 
 Vector3f Transform::GetPosition() const
 {
@@ -623,9 +637,18 @@ void Transform::SetLocalScaleAndMark(const Vector3f& s, uint32_t interest)
     MarkSubtree(interest);
 }
 
-void Transform::SetLocalPosition(const Vector3f& p) { SetLocalPositionAndMark(p, kInterestPosition); }
-void Transform::SetLocalRotation(const Quaternionf& q) { SetLocalRotationAndMark(q, kInterestRotation); }
-void Transform::SetLocalScale(const Vector3f& s) { SetLocalScaleAndMark(s, kInterestScale); }
+void Transform::SetLocalPosition(const Vector3f& p)
+{
+    SetLocalPositionAndMark(p, kInterestPosition);
+}
+void Transform::SetLocalRotation(const Quaternionf& q)
+{
+    SetLocalRotationAndMark(q, kInterestRotation);
+}
+void Transform::SetLocalScale(const Vector3f& s)
+{
+    SetLocalScaleAndMark(s, kInterestScale);
+}
 
 void Transform::SetLocalTRS(const Vector3f& p, const Quaternionf& q, const Vector3f& s)
 {
@@ -669,8 +692,14 @@ void Transform::SetRotationWithoutQueue(const Quaternionf& q)
     SetLocalRotationAndMark(local, kInterestRotation);
 }
 
-void Transform::SetPosition(const Vector3f& p) { SetPositionWithoutQueue(p); }
-void Transform::SetRotation(const Quaternionf& q) { SetRotationWithoutQueue(q); }
+void Transform::SetPosition(const Vector3f& p)
+{
+    SetPositionWithoutQueue(p);
+}
+void Transform::SetRotation(const Quaternionf& q)
+{
+    SetRotationWithoutQueue(q);
+}
 
 void Transform::SetPositionAndRotation(const Vector3f& p, const Quaternionf& q)
 {

@@ -36,8 +36,7 @@ class Transform : public Orvex::Component
     ORVEX_DECLARE_OBJECT_CLASS(Transform, Orvex::Component)
     ORVEX_DECLARE_TRANSFERS()
 public:
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
     // After a read: links the stored parent and children (see LinkLoadedHierarchy).
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
     // Links the hierarchy a read stored, from the topmost stored ancestor that

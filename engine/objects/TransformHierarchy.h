@@ -16,7 +16,13 @@ struct alignas(16) TransformFloat4
 {
     float x, y, z, w;
     Vector3f xyz() const { return {x, y, z}; }
-    void Set(const Vector3f& v) { x = v.x; y = v.y; z = v.z; w = 0.0f; }
+    void Set(const Vector3f& v)
+    {
+        x = v.x;
+        y = v.y;
+        z = v.z;
+        w = 0.0f;
+    }
 };
 
 struct TransformHierarchy

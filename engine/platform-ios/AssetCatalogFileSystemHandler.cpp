@@ -32,11 +32,9 @@ bool Refuse(FileEntry& entry)
 }
 
 AssetCatalogFileSystemHandler* s_Mounted = nullptr;
-}
+} // namespace
 
-AssetCatalogFileSystemHandler::AssetCatalogFileSystemHandler(const char* prefix) : m_Prefix(prefix ? prefix : "")
-{
-}
+AssetCatalogFileSystemHandler::AssetCatalogFileSystemHandler(const char* prefix) : m_Prefix(prefix ? prefix : "") {}
 
 AssetCatalogFileSystemHandler::~AssetCatalogFileSystemHandler() = default;
 
@@ -64,7 +62,7 @@ std::shared_ptr<plat::ui::DataAsset> LookUpAsset(const AssetCatalogFileSystemHan
     }
     return plat::ui::DataAsset::WithName(handler.AssetName(path).c_str());
 }
-}
+} // namespace
 
 bool AssetCatalogFileSystemHandler::Open(FileEntry& entry, FilePermission permission, uint32_t)
 {
@@ -139,9 +137,15 @@ bool AssetCatalogFileSystemHandler::Seek(FileEntry& entry, int64_t offset, SeekO
     const int64_t length = int64_t(record->length);
     switch (origin)
     {
-    case kSeekBegin: target = offset; break;
-    case kSeekCurrent: target = int64_t(record->position) + offset; break;
-    case kSeekEnd: target = length - offset; break;
+    case kSeekBegin:
+        target = offset;
+        break;
+    case kSeekCurrent:
+        target = int64_t(record->position) + offset;
+        break;
+    case kSeekEnd:
+        target = length - offset;
+        break;
     default:
         record->position = 0;
         return true;
@@ -186,24 +190,63 @@ bool AssetCatalogFileSystemHandler::IsAbsolutePath(const char* path)
     return HandlesPath(path);
 }
 
-bool AssetCatalogFileSystemHandler::IsFlagged(FileEntry& entry) { return Refuse(entry); }
-bool AssetCatalogFileSystemHandler::IsSymbolicLink(FileEntry& entry) { return Refuse(entry); }
-bool AssetCatalogFileSystemHandler::IsReadOnly(FileEntry& entry) { return Refuse(entry); }
+bool AssetCatalogFileSystemHandler::IsFlagged(FileEntry& entry)
+{
+    return Refuse(entry);
+}
+bool AssetCatalogFileSystemHandler::IsSymbolicLink(FileEntry& entry)
+{
+    return Refuse(entry);
+}
+bool AssetCatalogFileSystemHandler::IsReadOnly(FileEntry& entry)
+{
+    return Refuse(entry);
+}
 DateTime AssetCatalogFileSystemHandler::GetLastModified(FileEntry& entry)
 {
     entry.m_Error = kFileErrorNotSupported;
     return DateTime();
 }
-bool AssetCatalogFileSystemHandler::IsLocked(FileEntry& entry) { return Refuse(entry); }
-bool AssetCatalogFileSystemHandler::CreateFile(FileEntry& entry) { return Refuse(entry); }
-bool AssetCatalogFileSystemHandler::CreateDirectory(FileEntry& entry) { return Refuse(entry); }
-bool AssetCatalogFileSystemHandler::Delete(FileEntry& entry, bool) { return Refuse(entry); }
-bool AssetCatalogFileSystemHandler::ResolveRealPath(const char*, FileEntry& out) { return Refuse(out); }
-bool AssetCatalogFileSystemHandler::Lock(FileEntry& entry, int) { return Refuse(entry); }
-bool AssetCatalogFileSystemHandler::SetReadOnly(FileEntry& entry, bool) { return Refuse(entry); }
-bool AssetCatalogFileSystemHandler::Copy(FileEntry& from, FileEntry&) { return Refuse(from); }
-bool AssetCatalogFileSystemHandler::Move(FileEntry& from, FileEntry&) { return Refuse(from); }
-bool AssetCatalogFileSystemHandler::Touch(FileEntry& entry) { return Refuse(entry); }
+bool AssetCatalogFileSystemHandler::IsLocked(FileEntry& entry)
+{
+    return Refuse(entry);
+}
+bool AssetCatalogFileSystemHandler::CreateFile(FileEntry& entry)
+{
+    return Refuse(entry);
+}
+bool AssetCatalogFileSystemHandler::CreateDirectory(FileEntry& entry)
+{
+    return Refuse(entry);
+}
+bool AssetCatalogFileSystemHandler::Delete(FileEntry& entry, bool)
+{
+    return Refuse(entry);
+}
+bool AssetCatalogFileSystemHandler::ResolveRealPath(const char*, FileEntry& out)
+{
+    return Refuse(out);
+}
+bool AssetCatalogFileSystemHandler::Lock(FileEntry& entry, int)
+{
+    return Refuse(entry);
+}
+bool AssetCatalogFileSystemHandler::SetReadOnly(FileEntry& entry, bool)
+{
+    return Refuse(entry);
+}
+bool AssetCatalogFileSystemHandler::Copy(FileEntry& from, FileEntry&)
+{
+    return Refuse(from);
+}
+bool AssetCatalogFileSystemHandler::Move(FileEntry& from, FileEntry&)
+{
+    return Refuse(from);
+}
+bool AssetCatalogFileSystemHandler::Touch(FileEntry& entry)
+{
+    return Refuse(entry);
+}
 
 bool AssetCatalogFileSystemHandler::Exists(FileEntry& entry)
 {

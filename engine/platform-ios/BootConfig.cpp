@@ -41,7 +41,7 @@ bool ReadFile(const char* path, std::string* out, std::string* error)
         *error = std::string("boot.config cannot be read: ") + path;
     return ok;
 }
-}
+} // namespace
 
 void ParseBootConfigText(const std::string& text)
 {

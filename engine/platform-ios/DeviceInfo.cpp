@@ -177,7 +177,7 @@ const std::string* InfoString(const char* key)
     const PlistValue* v = bundle ? bundle->objectForInfoDictionaryKey(key) : nullptr;
     return v && v->kind() == PlistValue::Kind::String ? &v->asString() : nullptr;
 }
-}
+} // namespace
 
 const char* GetEngineVersionText()
 {
@@ -186,7 +186,8 @@ const char* GetEngineVersionText()
 
 extern "C" const char* EngineLaunchStoryboardName(void)
 {
-    static const std::string* s_Name = [] {
+    static const std::string* s_Name = []
+    {
         const std::string* name = InfoString("UILaunchStoryboardName");
         return name ? new std::string(*name) : nullptr;
     }();
@@ -296,7 +297,8 @@ double GetSystemUptime()
 
 bool IsIPhoneDevice()
 {
-    static const bool s_IPhone = [] {
+    static const bool s_IPhone = []
+    {
         const char* model = EngineDeviceModel();
         return model != nullptr && std::strncmp(model, "iPhone", 6) == 0;
     }();
@@ -305,12 +307,30 @@ bool IsIPhoneDevice()
 
 // ---------------------------------------------------------------- forwards
 
-int32_t EngineProcessorCount() { return ShellGetProcessorCount(); }
-const char* EngineDeviceModel() { return ShellGetDeviceModel(); }
-const char* EngineVendorIdentifier() { return ShellGetVendorIdentifier(); }
-const char* EngineDeviceName() { return ShellGetDeviceName(); }
-const char* EngineSystemName() { return ShellGetSystemName(); }
-const char* EngineSystemVersion() { return ShellGetSystemVersion(); }
+int32_t EngineProcessorCount()
+{
+    return ShellGetProcessorCount();
+}
+const char* EngineDeviceModel()
+{
+    return ShellGetDeviceModel();
+}
+const char* EngineVendorIdentifier()
+{
+    return ShellGetVendorIdentifier();
+}
+const char* EngineDeviceName()
+{
+    return ShellGetDeviceName();
+}
+const char* EngineSystemName()
+{
+    return ShellGetSystemName();
+}
+const char* EngineSystemVersion()
+{
+    return ShellGetSystemVersion();
+}
 
 CoreString EngineDocumentsPath()
 {
@@ -362,9 +382,18 @@ bool SetFileBackupFlags(const char* path, uint32_t mask, uint32_t flags)
 
 namespace
 {
-int32_t Application_get_platform() { return GetRuntimePlatform(); }
-int32_t Application_get_systemLanguage() { return EngineSystemLanguage(); }
-int32_t Application_get_internetReachability() { return GetInternetReachability(); }
+int32_t Application_get_platform()
+{
+    return GetRuntimePlatform();
+}
+int32_t Application_get_systemLanguage()
+{
+    return EngineSystemLanguage();
+}
+int32_t Application_get_internetReachability()
+{
+    return GetInternetReachability();
+}
 int32_t Application_get_installMode()
 {
     int32_t mode = 0;
@@ -388,13 +417,34 @@ ScriptingStringPtr Application_get_installerName()
     GetInstallerName(name);
     return ScriptingStringNew(name.c_str());
 }
-int32_t SystemInfo_get_operatingSystemFamily() { return GetOperatingSystemFamily(); }
-bool SystemInfo_get_supportsAccelerometer() { return SupportsAccelerometer(); }
-bool SystemInfo_get_supportsLocationService() { return SupportsLocationService(); }
-bool SystemInfo_get_supportsVibration() { return IsIPhoneDevice(); }
-int32_t SystemInfo_get_systemMemorySize() { return QueryPhysicalMemoryMegabytes(); }
-int32_t SystemInfo_get_processorCount() { return EngineProcessorCount(); }
-ScriptingStringPtr SystemInfo_get_operatingSystem() { return ScriptingStringNew(GetOperatingSystemText().c_str()); }
+int32_t SystemInfo_get_operatingSystemFamily()
+{
+    return GetOperatingSystemFamily();
+}
+bool SystemInfo_get_supportsAccelerometer()
+{
+    return SupportsAccelerometer();
+}
+bool SystemInfo_get_supportsLocationService()
+{
+    return SupportsLocationService();
+}
+bool SystemInfo_get_supportsVibration()
+{
+    return IsIPhoneDevice();
+}
+int32_t SystemInfo_get_systemMemorySize()
+{
+    return QueryPhysicalMemoryMegabytes();
+}
+int32_t SystemInfo_get_processorCount()
+{
+    return EngineProcessorCount();
+}
+ScriptingStringPtr SystemInfo_get_operatingSystem()
+{
+    return ScriptingStringNew(GetOperatingSystemText().c_str());
+}
 ScriptingStringPtr SystemInfo_get_deviceUniqueIdentifier()
 {
     const char* id = EngineVendorIdentifier();
@@ -410,14 +460,16 @@ ScriptingStringPtr SystemInfo_get_deviceName()
     const char* name = EngineDeviceName();
     return ScriptingStringNew(name ? name : "");
 }
-ScriptingStringPtr SystemInfo_get_processorType() { return ScriptingStringNew(GetProcessorType().c_str()); }
+ScriptingStringPtr SystemInfo_get_processorType()
+{
+    return ScriptingStringNew(GetProcessorType().c_str());
+}
 
-template <typename F>
-const void* Fn(F* f)
+template <typename F> const void* Fn(F* f)
 {
     return reinterpret_cast<const void*>(f);
 }
-}
+} // namespace
 
 void RegisterDeviceInfoInternalCalls()
 {

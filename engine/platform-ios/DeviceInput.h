@@ -9,12 +9,12 @@ struct DeviceMotionState
     float rotationRateUnbiased[3];
     float gravity[3];
     float userAcceleration[3];
-    float attitude[4];  // quaternion x, y, z, w
+    float attitude[4]; // quaternion x, y, z, w
 };
 
 struct DeviceLocationState
 {
-    double timestamp;  // seconds since 1970
+    double timestamp; // seconds since 1970
     float latitude, longitude, altitude, horizontalAccuracy, verticalAccuracy;
 };
 

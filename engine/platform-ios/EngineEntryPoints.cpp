@@ -14,8 +14,8 @@
 #include "engine/core/threads/ThreadId.h"
 #include "engine/core/time/CommandLine.h"
 #include "engine/core/time/EngineClock.h"
-#include "engine/objects/GameObject.h"
 #include "engine/loading/LoadSceneOperation.h"
+#include "engine/objects/GameObject.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/platform-ios/AssetCatalogFileSystemHandler.h"
 #include "engine/platform-ios/BootConfig.h"
@@ -43,7 +43,6 @@
 #include <cstdio>
 #include <string>
 #include <vector>
-
 
 namespace
 {
@@ -103,7 +102,8 @@ void LogHandlerHook(void*, const char* text, size_t length)
         return;
     // The system log takes a format; the console text is passed as an argument
     // so that a '%' in it is printed as it stands.
-    auto call = [&](const char* format, ...) {
+    auto call = [&](const char* format, ...)
+    {
         va_list args;
         va_start(args, format);
         handler(0, format, args);
@@ -128,7 +128,7 @@ const TouchSnapshotSource kTrackerSource = {
     [] { return uint32_t(GetActiveTouchCount()); },
 };
 
-}
+} // namespace
 
 // ---------------------------------------------------------------- start-up
 

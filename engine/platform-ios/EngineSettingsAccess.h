@@ -6,19 +6,19 @@
 
 struct EnginePlayerSettingsView
 {
-    int32_t appInBackgroundBehavior;   // "iosAppInBackgroundBehavior"
-    int32_t defaultScreenOrientation;  // "defaultScreenOrientation"
+    int32_t appInBackgroundBehavior;  // "iosAppInBackgroundBehavior"
+    int32_t defaultScreenOrientation; // "defaultScreenOrientation"
     bool allowedAutorotateToPortrait;
     bool allowedAutorotateToPortraitUpsideDown;
     bool allowedAutorotateToLandscapeRight;
     bool allowedAutorotateToLandscapeLeft;
-    int32_t accelerometerFrequency;    // "accelerometerFrequency"
-    bool useOSAutorotation;            // "useOSAutorotation"
-    bool disableDepthAndStencilBuffers;  // "disableDepthAndStencilBuffers"
-    bool metalFramebufferOnly;         // "metalFramebufferOnly"
-    int32_t activeColorSpace;          // "m_ActiveColorSpace": 0 gamma, 1 linear
-    int32_t firstColorGamut;           // first entry of "m_ColorGamuts" (0 sRGB, 3 wide)
-    int32_t secondColorGamut;          // second entry, -1 when there is none
+    int32_t accelerometerFrequency;     // "accelerometerFrequency"
+    bool useOSAutorotation;             // "useOSAutorotation"
+    bool disableDepthAndStencilBuffers; // "disableDepthAndStencilBuffers"
+    bool metalFramebufferOnly;          // "metalFramebufferOnly"
+    int32_t activeColorSpace;           // "m_ActiveColorSpace": 0 gamma, 1 linear
+    int32_t firstColorGamut;            // first entry of "m_ColorGamuts" (0 sRGB, 3 wide)
+    int32_t secondColorGamut;           // second entry, -1 when there is none
 };
 EnginePlayerSettingsView ReadEnginePlayerSettings();
 

@@ -47,112 +47,118 @@ typedef int (*EngineLogHandler)(int logType, const char* format, va_list args);
 // Starts the engine clock (the engine's own start-up routine, called first by main).
 void InitializeTimeBase();
 
-extern "C" {
-// ---- start-up, frames, shut-down
-void PlayerReadBootConfigAndArguments(int argc, const char* const* argv);
-// Steps that fail print their message and end the process with code 1.
-void PlayerStartupNoGraphics(const char* bundlePath);
-void PlayerStartupGraphics(void);
-void PlayerStartFirstScene(void);
-void PlayerShutdown(void);
-void EngineFrameInput(void);
-void EngineRunFrame(void);
-void EngineBeforeRepaint(void);
+extern "C"
+{
+    // ---- start-up, frames, shut-down
+    void PlayerReadBootConfigAndArguments(int argc, const char* const* argv);
+    // Steps that fail print their message and end the process with code 1.
+    void PlayerStartupNoGraphics(const char* bundlePath);
+    void PlayerStartupGraphics(void);
+    void PlayerStartFirstScene(void);
+    void PlayerShutdown(void);
+    void EngineFrameInput(void);
+    void EngineRunFrame(void);
+    void EngineBeforeRepaint(void);
 
-// ---- pause, focus, memory
-void OrvexPause(int paused);
-bool EngineIsPausedByApplication(void);
-void EnginePrepareForPause(void);
-void EnginePrepareForResume(void);
-void EngineNotifyFocusChanged(int focused);
-void EngineNotifyLowMemory(void);
-int EngineAppInBackgroundBehavior(void);
-int EngineTargetFrameRate(void);
-void EngineInstallLogHandler(EngineLogHandler handler);
-void EngineQueueLocalNotification(const char* notification);
-// The Info.plist value "UILaunchStoryboardName" (read once), or null.
-const char* EngineLaunchStoryboardName(void);
+    // ---- pause, focus, memory
+    void OrvexPause(int paused);
+    bool EngineIsPausedByApplication(void);
+    void EnginePrepareForPause(void);
+    void EnginePrepareForResume(void);
+    void EngineNotifyFocusChanged(int focused);
+    void EngineNotifyLowMemory(void);
+    int EngineAppInBackgroundBehavior(void);
+    int EngineTargetFrameRate(void);
+    void EngineInstallLogHandler(EngineLogHandler handler);
+    void EngineQueueLocalNotification(const char* notification);
+    // The Info.plist value "UILaunchStoryboardName" (read once), or null.
+    const char* EngineLaunchStoryboardName(void);
 
-// ---- touches: the touches of one callback and the event (every touch down)
-void EngineTouchesBegan(const plat::ui::TouchSet* touches, const plat::ui::Event* event);
-void EngineTouchesMoved(const plat::ui::TouchSet* touches, const plat::ui::Event* event);
-void EngineTouchesEnded(const plat::ui::TouchSet* touches, const plat::ui::Event* event);
-void EngineTouchesCancelled(const plat::ui::TouchSet* touches, const plat::ui::Event* event);
-void EngineSetViewTouchMode(plat::ui::View* view, int mode);
+    // ---- touches: the touches of one callback and the event (every touch down)
+    void EngineTouchesBegan(const plat::ui::TouchSet* touches, const plat::ui::Event* event);
+    void EngineTouchesMoved(const plat::ui::TouchSet* touches, const plat::ui::Event* event);
+    void EngineTouchesEnded(const plat::ui::TouchSet* touches, const plat::ui::Event* event);
+    void EngineTouchesCancelled(const plat::ui::TouchSet* touches, const plat::ui::Event* event);
+    void EngineSetViewTouchMode(plat::ui::View* view, int mode);
 
-// ---- motion, location, controllers and keys (the motion queue's thread
-// may deliver accelerometer samples; everything else on the main thread)
-void EngineQueueAccelerometerSample(float x, float y, float z, double timestamp);
-void EngineStoreGyroRate(float x, float y, float z);
-void EngineStoreGyroRateUnbiased(float x, float y, float z);
-void EngineStoreGravity(float x, float y, float z);
-void EngineStoreUserAcceleration(float x, float y, float z);
-void EngineStoreAttitude(float x, float y, float z, float w);
-void EngineStoreLocation(double timestamp, float latitude, float longitude, float altitude, float horizontalAccuracy,
-                         float verticalAccuracy);
-void EngineStoreHeading(float magneticHeading, float trueHeading, float rawX, float rawY, float rawZ,
-                        double timestamp);
-// The player setting "accelerometerFrequency".
-int EngineAccelerometerFrequency(void);
-// Out-of-range indices are ignored.
-void EngineReportControllerAxis(int joystick, int axis, float value);
-void EngineReportKeyState(int keyCode, int down);
-// 0 for an empty or unknown name.
-int EngineKeyCodeFromName(const char* name);
+    // ---- motion, location, controllers and keys (the motion queue's thread
+    // may deliver accelerometer samples; everything else on the main thread)
+    void EngineQueueAccelerometerSample(float x, float y, float z, double timestamp);
+    void EngineStoreGyroRate(float x, float y, float z);
+    void EngineStoreGyroRateUnbiased(float x, float y, float z);
+    void EngineStoreGravity(float x, float y, float z);
+    void EngineStoreUserAcceleration(float x, float y, float z);
+    void EngineStoreAttitude(float x, float y, float z, float w);
+    void EngineStoreLocation(double timestamp, float latitude, float longitude, float altitude,
+                             float horizontalAccuracy, float verticalAccuracy);
+    void EngineStoreHeading(float magneticHeading, float trueHeading, float rawX, float rawY, float rawZ,
+                            double timestamp);
+    // The player setting "accelerometerFrequency".
+    int EngineAccelerometerFrequency(void);
+    // Out-of-range indices are ignored.
+    void EngineReportControllerAxis(int joystick, int axis, float value);
+    void EngineReportKeyState(int keyCode, int down);
+    // 0 for an empty or unknown name.
+    int EngineKeyCodeFromName(const char* name);
 
-// ---- screen and rendering-API glue
-// Up to `capacity` API codes in preference order; at least OpenGL ES 2.
-int EngineListAllowedRenderingAPIs(int capacity, int* outCodes);
-// Reports the view's pixel size and interface orientation; answers the
-// orientation corrected to the shape.
-int EngineSetScreenSize(int width, int height, int orientation);
-void EngineRequestedRenderingSize(int* width, int* height);
-void EngineScreenSizeChanged(int width, int height);
-// The API the shell selected (2, 3, 4; 0 none).
-int EngineSelectedRenderingAPI(void);
-// The requested orientation while a request is pending, else the current one.
-int EngineRequestedOrientation(void);
-bool EngineHasOrientationRequest(void);
-void EngineClearOrientationRequest(void);
-// The last orientation request was auto-rotation (5).
-bool EngineAutorotationEnabled(void);
-// Orientation 1..4 is in the screen manager's auto-rotation permissions.
-bool EngineIsOrientationAllowed(int orientation);
-bool EngineUseOSAutorotation(void);
-// The shell's connected displays, main first (at most 8 are recorded).
-void EngineSetDisplayList(plat::ui::Screen* const* displays, int count);
-void EngineDisplaySurfaceRecreated(plat::ui::Screen* display);
-// Null for an index outside the table or a free slot; fetches the
-// rendering size from the shell the first time after a change.
-DisplayRecord* EngineDisplayRecord(int index);
-bool EngineIsMainDisplay(int index);
+    // ---- screen and rendering-API glue
+    // Up to `capacity` API codes in preference order; at least OpenGL ES 2.
+    int EngineListAllowedRenderingAPIs(int capacity, int* outCodes);
+    // Reports the view's pixel size and interface orientation; answers the
+    // orientation corrected to the shape.
+    int EngineSetScreenSize(int width, int height, int orientation);
+    void EngineRequestedRenderingSize(int* width, int* height);
+    void EngineScreenSizeChanged(int width, int height);
+    // The API the shell selected (2, 3, 4; 0 none).
+    int EngineSelectedRenderingAPI(void);
+    // The requested orientation while a request is pending, else the current one.
+    int EngineRequestedOrientation(void);
+    bool EngineHasOrientationRequest(void);
+    void EngineClearOrientationRequest(void);
+    // The last orientation request was auto-rotation (5).
+    bool EngineAutorotationEnabled(void);
+    // Orientation 1..4 is in the screen manager's auto-rotation permissions.
+    bool EngineIsOrientationAllowed(int orientation);
+    bool EngineUseOSAutorotation(void);
+    // The shell's connected displays, main first (at most 8 are recorded).
+    void EngineSetDisplayList(plat::ui::Screen* const* displays, int count);
+    void EngineDisplaySurfaceRecreated(plat::ui::Screen* display);
+    // Null for an index outside the table or a free slot; fetches the
+    // rendering size from the shell the first time after a change.
+    DisplayRecord* EngineDisplayRecord(int index);
+    bool EngineIsMainDisplay(int index);
 
-// ---- rendering surfaces
-// The quality level's anti-aliasing samples (else `defaultValue`), 0..4.
-int EngineQualityAntiAliasing(int defaultValue);
-bool EngineIsLinearColorSpace(void);
-bool EngineDisableDepthAndStencil(void);
-bool EngineMetalFramebufferOnly(void);
-bool EngineIsWideColorGamut(void);
-// False for every name with the "no-extensions" switch.
-bool EngineHasGLESExtension(const char* name);
-void EngineNotifyOrientationChanged(void);
-// Creates (surface null) or updates an engine surface over a GL texture or renderbuffer.
-RenderSurfaceBase* EngineCreateSurfaceGLES(RenderSurfaceBase* surface, bool color, uint32_t texture, uint32_t renderbuffer, uint32_t storageFormat, const RenderSurfaceDesc* desc);
-RenderSurfaceBase* EngineCreateSurfaceMetal(RenderSurfaceBase* surface, plat::mtl::Texture* texture, plat::mtl::Texture* resolveTexture, const RenderSurfaceDesc* desc, OrvexDisplaySurfaceBase* shellSurface);
-RenderSurfaceBase* EngineCreateDepthSurfaceMetal(RenderSurfaceBase* surface, plat::mtl::Texture* depth, plat::mtl::Texture* stencil, const RenderSurfaceDesc* desc);
-// A storage-less surface of the selected API (null for other APIs), or an
-// existing one reset to the description with one sample.
-RenderSurfaceBase* EngineCreateEmptySurface(RenderSurfaceBase* surface, bool color, const RenderSurfaceDesc* desc);
-void EngineDestroySurface(RenderSurfaceBase* surface);
-void EngineDetachSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth);
-void EngineSetRenderTargets(RenderSurfaceBase* color, RenderSurfaceBase* depth);
-void EngineRegisterFramebufferGLES(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer);
-// Target 0 draw, 1 read; a bind of the framebuffer already bound is skipped.
-void EngineBindFramebufferGLES(int target, uint32_t framebuffer);
-void EngineSetCurrentContextGLES(plat::eagl::Context* context);
-void EngineSurfaceRecreated(RenderSurfaceBase* color, RenderSurfaceBase* depth);
-void EngineBlitToBackBuffer(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth);
-bool EngineBeforePresentHook(void);
-void EngineAfterPresentHook(void);
+    // ---- rendering surfaces
+    // The quality level's anti-aliasing samples (else `defaultValue`), 0..4.
+    int EngineQualityAntiAliasing(int defaultValue);
+    bool EngineIsLinearColorSpace(void);
+    bool EngineDisableDepthAndStencil(void);
+    bool EngineMetalFramebufferOnly(void);
+    bool EngineIsWideColorGamut(void);
+    // False for every name with the "no-extensions" switch.
+    bool EngineHasGLESExtension(const char* name);
+    void EngineNotifyOrientationChanged(void);
+    // Creates (surface null) or updates an engine surface over a GL texture or renderbuffer.
+    RenderSurfaceBase* EngineCreateSurfaceGLES(RenderSurfaceBase* surface, bool color, uint32_t texture,
+                                               uint32_t renderbuffer, uint32_t storageFormat,
+                                               const RenderSurfaceDesc* desc);
+    RenderSurfaceBase* EngineCreateSurfaceMetal(RenderSurfaceBase* surface, plat::mtl::Texture* texture,
+                                                plat::mtl::Texture* resolveTexture, const RenderSurfaceDesc* desc,
+                                                OrvexDisplaySurfaceBase* shellSurface);
+    RenderSurfaceBase* EngineCreateDepthSurfaceMetal(RenderSurfaceBase* surface, plat::mtl::Texture* depth,
+                                                     plat::mtl::Texture* stencil, const RenderSurfaceDesc* desc);
+    // A storage-less surface of the selected API (null for other APIs), or an
+    // existing one reset to the description with one sample.
+    RenderSurfaceBase* EngineCreateEmptySurface(RenderSurfaceBase* surface, bool color, const RenderSurfaceDesc* desc);
+    void EngineDestroySurface(RenderSurfaceBase* surface);
+    void EngineDetachSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+    void EngineSetRenderTargets(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+    void EngineRegisterFramebufferGLES(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer);
+    // Target 0 draw, 1 read; a bind of the framebuffer already bound is skipped.
+    void EngineBindFramebufferGLES(int target, uint32_t framebuffer);
+    void EngineSetCurrentContextGLES(plat::eagl::Context* context);
+    void EngineSurfaceRecreated(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+    void EngineBlitToBackBuffer(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth);
+    bool EngineBeforePresentHook(void);
+    void EngineAfterPresentHook(void);
 }

@@ -85,8 +85,8 @@ void AchievementWrapper::gameCenterViewControllerDidFinish(plat::gamekit::GameCe
 
 void ReportSingleAchievement(const AchievementPtr& a, std::function<void(bool)> userCallback)
 {
-    plat::gamekit::Achievement::reportAchievements(
-        {a}, [userCallback](plat::gamekit::ErrorPtr error) { userCallback(error == nullptr); });
+    plat::gamekit::Achievement::reportAchievements({a}, [userCallback](plat::gamekit::ErrorPtr error)
+                                                   { userCallback(error == nullptr); });
 }
 
 void ReportProgressWithCache(double percent, const std::string& identifier, std::function<void(bool)> userCallback)
@@ -121,7 +121,7 @@ void ReportProgressWithCache(double percent, const std::string& identifier, std:
     else
         userCallback(false);
 }
-}
+} // namespace
 
 // ---------------------------------------------------------------- achievement descriptions
 
@@ -132,7 +132,8 @@ void GameCenterLoadAchievementDescriptions(ScriptingObjectPtr callback)
         return;
     plat::gamekit::AchievementDescription::loadAchievementDescriptionsWithCompletionHandler(
         [held](std::vector<std::shared_ptr<plat::gamekit::AchievementDescription>> descriptions,
-               plat::gamekit::ErrorPtr error) {
+               plat::gamekit::ErrorPtr error)
+        {
             if (error)
             {
                 ConsoleLine("Failed to load achievement descriptions %s\n", error->localizedDescription);
@@ -161,7 +162,8 @@ void GameCenterLoadAchievementDescriptions(ScriptingObjectPtr callback)
                     CallGameCenterPlatform(call);
                 }
                 d->loadImageWithCompletionHandler(
-                    [held, i, count](std::shared_ptr<plat::ui::Image> image, plat::gamekit::ErrorPtr imageError) {
+                    [held, i, count](std::shared_ptr<plat::ui::Image> image, plat::gamekit::ErrorPtr imageError)
+                    {
                         ++s_DescriptionImageCounter;
                         if (!imageError)
                         {
@@ -193,7 +195,8 @@ void GameCenterLoadAchievements(ScriptingObjectPtr callback)
     if (!GameKit().achievement)
         return;
     plat::gamekit::Achievement::loadAchievementsWithCompletionHandler(
-        [held](std::vector<AchievementPtr> achievements, plat::gamekit::ErrorPtr error) {
+        [held](std::vector<AchievementPtr> achievements, plat::gamekit::ErrorPtr error)
+        {
             ThreadScope scope;
             ScriptingClassPtr elementClass = AchievementDataClass();
             if (!elementClass)
@@ -211,8 +214,8 @@ void GameCenterLoadAchievements(ScriptingObjectPtr callback)
                 for (size_t i = 0; i < achievements.size(); ++i)
                 {
                     const AchievementPtr& a = achievements[i];
-                    ConsolePrintf("Nr %d: %s - %d - %.0f\n", int(i), a->identifier().c_str(),
-                                  a->isCompleted() ? 1 : 0, a->lastReportedDate());
+                    ConsolePrintf("Nr %d: %s - %d - %.0f\n", int(i), a->identifier().c_str(), a->isCompleted() ? 1 : 0,
+                                  a->lastReportedDate());
                     fresh[a->identifier()] = a;
                     GcAchievementDataRecord record{MakeString(a->identifier()), a->percentComplete(),
                                                    a->isCompleted() ? 1 : 0, a->isHidden() ? 1 : 0,
@@ -237,9 +240,8 @@ void GameCenterLoadAchievements(ScriptingObjectPtr callback)
 void GameCenterReportProgress(const CoreString& identifier, double percent, ScriptingObjectPtr callback)
 {
     CallbackPtr held = HoldCallback(callback);
-    std::function<void(bool)> userCallback = [held](bool success) {
-        QueueGameCenterCallback("ProgressCallbackWrapper", held, {QueuedInt(success ? 1 : 0)});
-    };
+    std::function<void(bool)> userCallback = [held](bool success)
+    { QueueGameCenterCallback("ProgressCallbackWrapper", held, {QueuedInt(success ? 1 : 0)}); };
     const std::string id = identifier.c_str();
     if (!GameKit().achievement)
         return;
@@ -254,7 +256,8 @@ void GameCenterReportProgress(const CoreString& identifier, double percent, Scri
         return;
     }
     plat::gamekit::Achievement::loadAchievementsWithCompletionHandler(
-        [id, percent, userCallback](std::vector<AchievementPtr> achievements, plat::gamekit::ErrorPtr error) {
+        [id, percent, userCallback](std::vector<AchievementPtr> achievements, plat::gamekit::ErrorPtr error)
+        {
             if (error)
             {
                 userCallback(false);
@@ -290,9 +293,9 @@ void GameCenterResetAllAchievements()
 {
     if (!GameKit().achievement)
         return;
-    plat::gamekit::Achievement::resetAchievementsWithCompletionHandler([](plat::gamekit::ErrorPtr error) {
-        QueueGameCenterCallback("TriggerResetAchievementCallback", nullptr, {QueuedInt(error ? 0 : 1)});
-    });
+    plat::gamekit::Achievement::resetAchievementsWithCompletionHandler(
+        [](plat::gamekit::ErrorPtr error)
+        { QueueGameCenterCallback("TriggerResetAchievementCallback", nullptr, {QueuedInt(error ? 0 : 1)}); });
 }
 
 void GameCenterSetShowCompletionBanner(bool show)
@@ -325,4 +328,4 @@ void ResetAchievementsForTests()
     s_DescriptionImageCounter = 0;
     AchievementWrapperSlot().reset();
 }
-}
+} // namespace gamecenter

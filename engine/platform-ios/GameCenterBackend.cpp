@@ -137,7 +137,7 @@ std::deque<QueuedCallback>& s_Queue = *new std::deque<QueuedCallback>();
 // ---- process-wide values
 std::atomic<int> s_PhotoCounter{0};
 std::atomic<bool> s_SignInViewShown{false};
-}
+} // namespace
 
 const GameKitClasses& GameKit()
 {
@@ -249,7 +249,7 @@ ScriptingObjectPtr MakeTexture(int width, int height, const uint8_t* png, size_t
 {
     return s_TextureHooks.createTexture ? s_TextureHooks.createTexture(width, height, png, size) : nullptr;
 }
-}
+} // namespace
 
 ScriptingObjectPtr TextureFromImage(const plat::ui::Image* image)
 {
@@ -294,7 +294,7 @@ void ResetForTests()
     ResetAchievementsForTests();
     ResetLeaderboardsForTests();
 }
-}
+} // namespace gamecenter
 
 using namespace gamecenter;
 
@@ -340,9 +340,15 @@ void ProcessGameCenterCallbackQueue()
         {
             switch (a.kind)
             {
-            case QueuedArgument::kInt: call.AddInt(a.value); break;
-            case QueuedArgument::kString: call.AddString(a.text.c_str()); break;
-            case QueuedArgument::kNullString: call.AddString(static_cast<ScriptingStringPtr>(nullptr)); break;
+            case QueuedArgument::kInt:
+                call.AddInt(a.value);
+                break;
+            case QueuedArgument::kString:
+                call.AddString(a.text.c_str());
+                break;
+            case QueuedArgument::kNullString:
+                call.AddString(static_cast<ScriptingStringPtr>(nullptr));
+                break;
             }
         }
         CallGameCenterPlatform(call);
@@ -399,20 +405,23 @@ void SignInStep(const std::shared_ptr<plat::gamekit::LocalPlayer>& player,
     if (player && player->isAuthenticated())
     {
         // Success is reported only after the photo attempt.
-        player->loadPhotoForSize(0, [](std::shared_ptr<plat::ui::Image> image, plat::gamekit::ErrorPtr photoError) {
+        player->loadPhotoForSize(
+            0,
+            [](std::shared_ptr<plat::ui::Image> image, plat::gamekit::ErrorPtr photoError)
             {
-                ThreadScope scope;
-                ScriptingObjectPtr texture = ImageFromPhotoResult(image.get(), photoError.get());
-                StoreLocalUserImage(texture);
-            }
-            QueueGameCenterCallback("AuthenticateCallbackWrapper", nullptr, {QueuedInt(1), QueuedString(nullptr)});
-        });
+                {
+                    ThreadScope scope;
+                    ScriptingObjectPtr texture = ImageFromPhotoResult(image.get(), photoError.get());
+                    StoreLocalUserImage(texture);
+                }
+                QueueGameCenterCallback("AuthenticateCallbackWrapper", nullptr, {QueuedInt(1), QueuedString(nullptr)});
+            });
         return;
     }
     QueueGameCenterCallback("AuthenticateCallbackWrapper", nullptr,
                             {QueuedInt(0), QueuedString(error ? error->localizedDescription.c_str() : nullptr)});
 }
-}
+} // namespace
 
 void GameCenterAuthenticate()
 {
@@ -443,15 +452,13 @@ void GameCenterAuthenticate()
     std::weak_ptr<plat::gamekit::LocalPlayer> weak = player;
     if (plat::gamekit::LocalPlayer::RespondsTo("setAuthenticateHandler:"))
     {
-        player->setAuthenticateHandler(
-            [weak](std::shared_ptr<plat::ui::ViewController> vc, plat::gamekit::ErrorPtr error) {
-                SignInStep(weak.lock(), vc, error);
-            });
+        player->setAuthenticateHandler([weak](std::shared_ptr<plat::ui::ViewController> vc,
+                                              plat::gamekit::ErrorPtr error) { SignInStep(weak.lock(), vc, error); });
     }
     else
     {
-        player->authenticateWithCompletionHandler(
-            [weak](plat::gamekit::ErrorPtr error) { SignInStep(weak.lock(), nullptr, error); });
+        player->authenticateWithCompletionHandler([weak](plat::gamekit::ErrorPtr error)
+                                                  { SignInStep(weak.lock(), nullptr, error); });
     }
 }
 
@@ -500,25 +507,27 @@ using FriendPredicate = std::function<bool(const plat::gamekit::Player&)>;
 void LoadUserPhoto(const std::shared_ptr<plat::gamekit::Player>& player, bool friendList, int index, int total,
                    UserCallback userCallback)
 {
-    player->loadPhotoForSize(0, [friendList, index, total, userCallback](std::shared_ptr<plat::ui::Image> image,
-                                                                         plat::gamekit::ErrorPtr error) {
+    player->loadPhotoForSize(
+        0,
+        [friendList, index, total, userCallback](std::shared_ptr<plat::ui::Image> image, plat::gamekit::ErrorPtr error)
         {
-            ThreadScope scope;
-            ManagedCall call(static_cast<ScriptingMethodPtr>(nullptr));
-            if (PreparePlatformCall(friendList ? "SetFriendImage" : "SetUserImage", &call))
             {
-                call.AddObject(ImageFromPhotoResult(image.get(), error.get()));
-                call.AddInt(index);
-                CallGameCenterPlatform(call);
+                ThreadScope scope;
+                ManagedCall call(static_cast<ScriptingMethodPtr>(nullptr));
+                if (PreparePlatformCall(friendList ? "SetFriendImage" : "SetUserImage", &call))
+                {
+                    call.AddObject(ImageFromPhotoResult(image.get(), error.get()));
+                    call.AddInt(index);
+                    CallGameCenterPlatform(call);
+                }
             }
-        }
-        // Shared by every batch in flight, as the photo counter always was.
-        if (++s_PhotoCounter == total)
-        {
-            s_PhotoCounter = 0;
-            userCallback();
-        }
-    });
+            // Shared by every batch in flight, as the photo counter always was.
+            if (++s_PhotoCounter == total)
+            {
+                s_PhotoCounter = 0;
+                userCallback();
+            }
+        });
 }
 
 void ProcessUsers(const Players& players, bool friendList, UserCallback userCallback, FriendPredicate isFriend)
@@ -562,7 +571,9 @@ void LoadUserIds(const std::vector<std::string>& ids, bool friendList, UserCallb
         return;
     }
     plat::gamekit::Player::loadPlayersForIdentifiers(
-        ids, [friendList, userCallback](Players players, plat::gamekit::ErrorPtr error) {
+        ids,
+        [friendList, userCallback](Players players, plat::gamekit::ErrorPtr error)
+        {
             if (error)
             {
                 userCallback();
@@ -577,9 +588,8 @@ void LoadUserIds(const std::vector<std::string>& ids, bool friendList, UserCallb
             if (plat::gamekit::LocalPlayer::RespondsTo("loadFriendPlayersWithCompletionHandler:"))
             {
                 local->loadFriendPlayersWithCompletionHandler(
-                    [players, userCallback](Players friends, plat::gamekit::ErrorPtr friendsError) {
-                        ProcessNonFriendUsersUsingNewAPI(players, userCallback, friendsError ? nullptr : &friends);
-                    });
+                    [players, userCallback](Players friends, plat::gamekit::ErrorPtr friendsError)
+                    { ProcessNonFriendUsersUsingNewAPI(players, userCallback, friendsError ? nullptr : &friends); });
                 return;
             }
             ProcessUsers(players, false, userCallback, [](const plat::gamekit::Player& p) { return p.isFriend(); });
@@ -591,16 +601,17 @@ void LoadFriendsWith(UserCallback userCallback)
     auto local = plat::gamekit::LocalPlayer::localPlayer();
     if (plat::gamekit::LocalPlayer::RespondsTo("loadFriendPlayersWithCompletionHandler:"))
     {
-        local->loadFriendPlayersWithCompletionHandler([userCallback](Players friends, plat::gamekit::ErrorPtr error) {
-            ProcessUsers(error ? Players{} : friends, true, userCallback,
-                         [](const plat::gamekit::Player&) { return true; });
-        });
+        local->loadFriendPlayersWithCompletionHandler(
+            [userCallback](Players friends, plat::gamekit::ErrorPtr error) {
+                ProcessUsers(error ? Players{} : friends, true, userCallback,
+                             [](const plat::gamekit::Player&) { return true; });
+            });
         return;
     }
-    local->loadFriendsWithCompletionHandler(
-        [userCallback](std::vector<std::string> ids, plat::gamekit::ErrorPtr) { LoadUserIds(ids, true, userCallback); });
+    local->loadFriendsWithCompletionHandler([userCallback](std::vector<std::string> ids, plat::gamekit::ErrorPtr)
+                                            { LoadUserIds(ids, true, userCallback); });
 }
-}
+} // namespace
 
 void GameCenterLoadFriends(ScriptingObjectPtr callback)
 {

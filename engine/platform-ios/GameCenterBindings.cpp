@@ -103,8 +103,8 @@ void Internal_ShowDefaultAchievementBanner(bool value)
 }
 
 // ---- GcLeaderboard
-void Leaderboard_Internal_LoadScores(ScriptingObjectPtr self, ScriptingStringPtr category, int32_t from,
-                                     int32_t count, ScriptingArrayPtr userIDs, int32_t playerScope, int32_t timeScope,
+void Leaderboard_Internal_LoadScores(ScriptingObjectPtr self, ScriptingStringPtr category, int32_t from, int32_t count,
+                                     ScriptingArrayPtr userIDs, int32_t playerScope, int32_t timeScope,
                                      ScriptingObjectPtr callback)
 {
     GameCenterLeaderboardLoadScores(self, ToCoreString(category), from, count, userIDs, playerScope, timeScope,
@@ -125,8 +125,7 @@ void Leaderboard_Dispose(ScriptingObjectPtr self)
 void RegisterGameCenterInternalCalls()
 {
     RegisterInternalCall(GC_PLATFORM "Internal_Authenticate", reinterpret_cast<const void*>(&Internal_Authenticate));
-    RegisterInternalCall(GC_PLATFORM "Internal_Authenticated",
-                         reinterpret_cast<const void*>(&Internal_Authenticated));
+    RegisterInternalCall(GC_PLATFORM "Internal_Authenticated", reinterpret_cast<const void*>(&Internal_Authenticated));
     RegisterInternalCall(GC_PLATFORM "Internal_UserName", reinterpret_cast<const void*>(&Internal_UserName));
     RegisterInternalCall(GC_PLATFORM "Internal_UserID", reinterpret_cast<const void*>(&Internal_UserID));
     RegisterInternalCall(GC_PLATFORM "Internal_Underage", reinterpret_cast<const void*>(&Internal_Underage));
@@ -164,7 +163,7 @@ void InstallGameCenterFrameStep()
 }
 void GameCenterModuleLate() {}
 void GameCenterModuleShutdown() {}
-}
+} // namespace
 
 void RegisterGameCenterModule()
 {

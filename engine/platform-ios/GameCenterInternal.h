@@ -16,7 +16,7 @@ namespace plat::ui
 {
 class Image;
 class ViewController;
-}
+} // namespace plat::ui
 namespace plat::gamekit
 {
 struct Error;
@@ -170,4 +170,4 @@ std::vector<std::string> StringsFromArray(ScriptingArrayPtr array);
 
 // Presents a Game Center view on the shell's root view controller.
 void PresentOnRoot(const std::shared_ptr<plat::ui::ViewController>& controller);
-}
+} // namespace gamecenter

@@ -107,57 +107,58 @@ void SetLeaderboardExtras(const plat::gamekit::Leaderboard& lb, ScriptingObjectP
 // and the callback is queued, without one they go straight to the platform.
 void LoadScoresInto(const LeaderboardPtr& lb, CallbackPtr object, CallbackPtr callback)
 {
-    lb->loadScoresWithCompletionHandler([lb, object, callback](std::vector<ScorePtr> scores,
-                                                               plat::gamekit::ErrorPtr error) {
-        ThreadScope scope;
-        ScriptingClassPtr elementClass = ScoreDataClass();
-        ScriptingArrayPtr array =
-            elementClass ? ScriptingArrayNew(elementClass, sizeof(GcScoreDataRecord), error ? 0 : scores.size())
-                         : nullptr;
-        if (error)
+    lb->loadScoresWithCompletionHandler(
+        [lb, object, callback](std::vector<ScorePtr> scores, plat::gamekit::ErrorPtr error)
         {
-            ConsolePrintf("Failed to load scores %s\n", error->localizedDescription.c_str());
-            if (object)
-                QueueGameCenterCallback("LeaderboardCallbackWrapper", callback, {QueuedInt(0)});
-        }
-        else
-        {
-            for (size_t i = 0; i < scores.size() && array; ++i)
+            ThreadScope scope;
+            ScriptingClassPtr elementClass = ScoreDataClass();
+            ScriptingArrayPtr array =
+                elementClass ? ScriptingArrayNew(elementClass, sizeof(GcScoreDataRecord), error ? 0 : scores.size())
+                             : nullptr;
+            if (error)
             {
-                const plat::gamekit::Score& s = *scores[i];
-                ConsolePrintf("Nr %d: %s - %s - %.0f\n", int(i), s.playerID().c_str(), s.formattedValue().c_str(),
-                              s.date());
-                GcScoreDataRecord record{};
-                FillScore(record, s);
-                std::memcpy(ScriptingArrayElementAddress(array, i, sizeof record), &record, sizeof record);
+                ConsolePrintf("Failed to load scores %s\n", error->localizedDescription.c_str());
+                if (object)
+                    QueueGameCenterCallback("LeaderboardCallbackWrapper", callback, {QueuedInt(0)});
             }
-            if (object)
+            else
             {
-                ScriptingObjectPtr target = object->Target();
-                ScriptingClassPtr klass = target ? ScriptingObjectGetClass(target) : nullptr;
-                if (klass && FindMethodByName(klass, "SetScores"))
+                for (size_t i = 0; i < scores.size() && array; ++i)
                 {
-                    ManagedCall call = ManagedCall::ByName(target, "SetScores");
-                    call.AddArray(array);
-                    ScriptingExceptionPtr ex = nullptr;
-                    call.Invoke(&ex);
+                    const plat::gamekit::Score& s = *scores[i];
+                    ConsolePrintf("Nr %d: %s - %s - %.0f\n", int(i), s.playerID().c_str(), s.formattedValue().c_str(),
+                                  s.date());
+                    GcScoreDataRecord record{};
+                    FillScore(record, s);
+                    std::memcpy(ScriptingArrayElementAddress(array, i, sizeof record), &record, sizeof record);
                 }
-                if (target)
-                    SetLeaderboardExtras(*lb, target);
-                QueueGameCenterCallback("LeaderboardCallbackWrapper", callback, {QueuedInt(1)});
+                if (object)
+                {
+                    ScriptingObjectPtr target = object->Target();
+                    ScriptingClassPtr klass = target ? ScriptingObjectGetClass(target) : nullptr;
+                    if (klass && FindMethodByName(klass, "SetScores"))
+                    {
+                        ManagedCall call = ManagedCall::ByName(target, "SetScores");
+                        call.AddArray(array);
+                        ScriptingExceptionPtr ex = nullptr;
+                        call.Invoke(&ex);
+                    }
+                    if (target)
+                        SetLeaderboardExtras(*lb, target);
+                    QueueGameCenterCallback("LeaderboardCallbackWrapper", callback, {QueuedInt(1)});
+                }
             }
-        }
-        if (!object)
-        {
-            ManagedCall call(static_cast<ScriptingMethodPtr>(nullptr));
-            if (PreparePlatformCall("ScoreLoaderCallbackWrapper", &call))
+            if (!object)
             {
-                call.AddObject(callback->Target());
-                call.AddArray(array);
-                CallGameCenterPlatform(call);
+                ManagedCall call(static_cast<ScriptingMethodPtr>(nullptr));
+                if (PreparePlatformCall("ScoreLoaderCallbackWrapper", &call))
+                {
+                    call.AddObject(callback->Target());
+                    call.AddArray(array);
+                    CallGameCenterPlatform(call);
+                }
             }
-        }
-    });
+        });
 }
 
 void PerformCreateLeaderboard(const std::vector<std::string>* ids, std::function<void(LeaderboardPtr)> callback)
@@ -170,8 +171,10 @@ void PerformCreateLeaderboard(const std::vector<std::string>* ids, std::function
     if (plat::gamekit::Player::RespondsTo("loadPlayersForIdentifiers:withCompletionHandler:"))
     {
         plat::gamekit::Player::loadPlayersForIdentifiers(
-            *ids, [ids = *ids, callback](std::vector<std::shared_ptr<plat::gamekit::Player>> players,
-                                         plat::gamekit::ErrorPtr error) {
+            *ids,
+            [ids = *ids, callback](std::vector<std::shared_ptr<plat::gamekit::Player>> players,
+                                   plat::gamekit::ErrorPtr error)
+            {
                 if (error)
                 {
                     std::string list;
@@ -230,7 +233,7 @@ void LeaderboardWrapper::gameCenterViewControllerDidFinish(plat::gamekit::GameCe
         controller->dismissViewController(true, nullptr);
     SendApplicationFocus(true);
 }
-}
+} // namespace
 
 // ---------------------------------------------------------------- scores
 
@@ -243,9 +246,9 @@ void GameCenterReportScore(int64_t score, const CoreString& identifier, Scriptin
                      ? plat::gamekit::Score::WithLeaderboardIdentifier(identifier.c_str())
                      : plat::gamekit::Score::WithCategory(identifier.c_str());
     s->setValue(score);
-    plat::gamekit::Score::reportScores({s}, [held](plat::gamekit::ErrorPtr error) {
-        QueueGameCenterCallback("ScoreCallbackWrapper", held, {QueuedInt(error ? 0 : 1)});
-    });
+    plat::gamekit::Score::reportScores(
+        {s}, [held](plat::gamekit::ErrorPtr error)
+        { QueueGameCenterCallback("ScoreCallbackWrapper", held, {QueuedInt(error ? 0 : 1)}); });
 }
 
 void GameCenterLoadScores(const CoreString& identifier, ScriptingObjectPtr callback)
@@ -287,18 +290,19 @@ void GameCenterLeaderboardLoadScores(ScriptingObjectPtr leaderboard, const CoreS
     if (haveIds)
         ids = StringsFromArray(playerIds);
     const std::string id = identifier.c_str();
-    PerformCreateLeaderboard(haveIds ? &ids : nullptr, [holder, held, id, location, length, playerScope,
-                                                        timeScope](LeaderboardPtr lb) {
-        {
-            std::lock_guard<std::mutex> lock(holder->mutex);
-            holder->leaderboard = lb;
-        }
-        lb->setIdentifier(id);
-        lb->setTimeScope(timeScope);
-        lb->setPlayerScope(playerScope);
-        lb->setRange({location, length});
-        LoadScoresInto(lb, holder->object, held);
-    });
+    PerformCreateLeaderboard(haveIds ? &ids : nullptr,
+                             [holder, held, id, location, length, playerScope, timeScope](LeaderboardPtr lb)
+                             {
+                                 {
+                                     std::lock_guard<std::mutex> lock(holder->mutex);
+                                     holder->leaderboard = lb;
+                                 }
+                                 lb->setIdentifier(id);
+                                 lb->setTimeScope(timeScope);
+                                 lb->setPlayerScope(playerScope);
+                                 lb->setRange({location, length});
+                                 LoadScoresInto(lb, holder->object, held);
+                             });
 }
 
 bool GameCenterLeaderboardIsLoading(ScriptingObjectPtr leaderboard)
@@ -339,4 +343,4 @@ void ResetLeaderboardsForTests()
     }
     LeaderboardWrapperSlot().reset();
 }
-}
+} // namespace gamecenter

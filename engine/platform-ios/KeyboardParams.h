@@ -17,8 +17,8 @@ struct KeyboardParams
 
     // Stores the request, hands it to the shell and asks for the keyboard
     // to be shown at the next repaint.
-    static void Set(KeyboardParams& record, const char* initialText, int32_t type, bool autocorrection,
-                    bool multiline, bool secure, bool alert, const char* placeholder);
+    static void Set(KeyboardParams& record, const char* initialText, int32_t type, bool autocorrection, bool multiline,
+                    bool secure, bool alert, const char* placeholder);
 };
 
 bool KeyboardIsActive();

@@ -76,7 +76,7 @@ bool IsFloatType(char t)
 {
     return t == 'f' || t == 'd';
 }
-}
+} // namespace
 
 CoreString PlayerPrefsKey(const CoreString& key)
 {
@@ -193,12 +193,11 @@ void PlayerPrefs_Save()
     PlayerPrefs::Sync();
 }
 
-template <typename F>
-const void* Fn(F* f)
+template <typename F> const void* Fn(F* f)
 {
     return reinterpret_cast<const void*>(f);
 }
-}
+} // namespace
 
 void RegisterPlayerPrefsInternalCalls()
 {

@@ -25,7 +25,7 @@ char* CopyText(const char* text, int32_t length)
 }
 
 std::atomic<PluginMessageReceiver> s_Receiver{nullptr};
-}
+} // namespace
 
 // ---------------------------------------------------------------- values
 
@@ -293,7 +293,7 @@ void CleanupPendingList(void*)
 }
 
 RegisterRuntimeInitializeAndCleanup s_PendingListRegistration(&CreatePendingList, &CleanupPendingList);
-}
+} // namespace
 
 void AddPluginPendingEntry(const char* text, ThreadSharedObject* object, bool flagA, bool flagB)
 {

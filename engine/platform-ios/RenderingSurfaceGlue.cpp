@@ -82,7 +82,7 @@ uint32_t FramebufferFor(const RenderSurfaceBase* s, bool* temporary)
     *temporary = true;
     return fb;
 }
-}
+} // namespace
 
 int ClampAntiAliasingSamples(int setting)
 {
@@ -207,8 +207,7 @@ extern "C" RenderSurfaceBase* EngineCreateSurfaceMetal(RenderSurfaceBase* surfac
 }
 
 extern "C" RenderSurfaceBase* EngineCreateDepthSurfaceMetal(RenderSurfaceBase* surface, plat::mtl::Texture* depth,
-                                                            plat::mtl::Texture* stencil,
-                                                            const RenderSurfaceDesc* desc)
+                                                            plat::mtl::Texture* stencil, const RenderSurfaceDesc* desc)
 {
     RenderSurfaceBase* s = surface ? surface : NewSurface();
     Describe(s, false, desc);
@@ -291,8 +290,7 @@ extern "C" void EngineSetRenderTargets(RenderSurfaceBase* color, RenderSurfaceBa
 
 // ---------------------------------------------------------------- OpenGL ES state
 
-extern "C" void EngineRegisterFramebufferGLES(RenderSurfaceBase* color, RenderSurfaceBase* depth,
-                                              uint32_t framebuffer)
+extern "C" void EngineRegisterFramebufferGLES(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer)
 {
     Current().framebuffers[framebuffer] = {color, depth};
 }

@@ -19,14 +19,14 @@ struct RenderSurfaceGlueState
 {
     RenderSurfaceBase* backBufferColor;
     RenderSurfaceBase* backBufferDepth;
-    uint32_t backBufferFramebuffer;  // OpenGL ES
+    uint32_t backBufferFramebuffer; // OpenGL ES
     RenderSurfaceBase* currentColor;
     RenderSurfaceBase* currentDepth;
     // The blit texture's size and texel size at the last back-buffer blit;
     // the vertical texel size is negative on Metal (the image is flipped).
     int32_t blitWidth, blitHeight;
     float blitTexelX, blitTexelY;
-    void* lastBlitTarget;  // Metal: the drawable texture the blit drew into
+    void* lastBlitTarget; // Metal: the drawable texture the blit drew into
     int64_t blits;
     int64_t liveSurfaces;
 };

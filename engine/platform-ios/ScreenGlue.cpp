@@ -49,10 +49,14 @@ int RenderingApiForGraphicsApi(int code)
 {
     switch (code)
     {
-    case 8: return 2;
-    case 11: return 3;
-    case 16: return 4;
-    default: return 0;
+    case 8:
+        return 2;
+    case 11:
+        return 3;
+    case 16:
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -70,7 +74,7 @@ void AttemptRotation()
 {
     ShellAttemptRotationToDeviceOrientation();
 }
-}
+} // namespace
 
 int CorrectOrientationToShape(int width, int height, int orientation)
 {
@@ -243,7 +247,8 @@ extern "C" void EngineSetDisplayList(plat::ui::Screen* const* displays, int coun
     NotifyDisplaysUpdated();
     if (count < 0 || !displays)
         count = 0;
-    auto listed = [&](const plat::ui::Screen* d) {
+    auto listed = [&](const plat::ui::Screen* d)
+    {
         for (int i = 0; i < count; ++i)
             if (displays[i] == d)
                 return true;
@@ -269,7 +274,7 @@ extern "C" void EngineSetDisplayList(plat::ui::Screen* const* displays, int coun
         if (slot < 0)
         {
             if (s.recordCount >= kMaxDisplayRecords)
-                continue;  // a ninth display is not recorded
+                continue; // a ninth display is not recorded
             slot = s.recordCount++;
         }
         s.records[slot] = DisplayRecord{};

@@ -4,8 +4,7 @@
 #include "engine/platform-ios/ScreenGlue.h"
 #include "platform/uikit/Application.h"
 
-void ScreenManagerIPhone::QueueResolutionChange(int32_t width, int32_t height, int32_t fullScreen,
-                                                int32_t refreshRate)
+void ScreenManagerIPhone::QueueResolutionChange(int32_t width, int32_t height, int32_t fullScreen, int32_t refreshRate)
 {
     ScreenManager::QueueResolutionChange(width, height, fullScreen, refreshRate);
     SetScreenGlueRequestedSize(width, height);

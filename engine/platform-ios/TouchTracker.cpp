@@ -1,20 +1,20 @@
 #include "engine/platform-ios/TouchTracker.h"
 
 #include "Classes/ShellApi.h"
-#include "engine/platform-ios/EngineShellApi.h"
 #include "engine/core/log/LogReport.h"
+#include "engine/platform-ios/EngineShellApi.h"
 #include "engine/platform-ios/PlatformVersion.h"
 #include "engine/platform-ios/ScreenGlue.h"
 #include "platform/uikit/Device.h"
 #include "platform/uikit/Screen.h"
 #include "platform/uikit/View.h"
 
-#include <atomic>
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <map>
 #include <vector>
 
 namespace
@@ -22,10 +22,10 @@ namespace
 struct TrackedTouch
 {
     Touch touch{};
-    std::shared_ptr<plat::ui::Touch> object;  // the touch the slot follows; null = free
-    uint32_t frame = 0;                       // frame of the last update
-    double timestamp = 0;                     // timestamp of the last update
-    int32_t pendingPhase = 0;                 // ended/cancelled waiting one frame; 0 = none
+    std::shared_ptr<plat::ui::Touch> object; // the touch the slot follows; null = free
+    uint32_t frame = 0;                      // frame of the last update
+    double timestamp = 0;                    // timestamp of the last update
+    int32_t pendingPhase = 0;                // ended/cancelled waiting one frame; 0 = none
 };
 
 bool IsFinished(int32_t phase)
@@ -95,7 +95,8 @@ void ResetSlot(TrackedTouch& slot, int32_t phase)
 
 bool ForceTouchAvailable()
 {
-    static const bool s_Available = [] {
+    static const bool s_Available = []
+    {
         auto screen = plat::ui::Screen::Main();
         return IsSystemVersionAtLeast9() && screen &&
                screen->forceTouchCapability() == plat::ui::ForceTouchCapability::Available;
@@ -204,7 +205,7 @@ void ProcessOne(const std::shared_ptr<plat::ui::Touch>& t)
 }
 
 TouchFrameStep s_TouchFrameStep = nullptr;
-}
+} // namespace
 
 void TouchTrackerProcessTouches(const plat::ui::TouchSet& touches, const plat::ui::TouchSet& allTouches)
 {
@@ -346,7 +347,8 @@ bool IsMultiTouchEnabled()
 
 bool IsTouchPressureSupported()
 {
-    static const bool s_Supported = [] {
+    static const bool s_Supported = []
+    {
         if (ForceTouchAvailable())
             return true;
         // Stylus pressure: only the tablet generations that take a stylus,

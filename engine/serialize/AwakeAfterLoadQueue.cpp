@@ -15,9 +15,12 @@ bool Is(const TypeRecord* type, int32_t classID, bool orDerived)
         return false;
     return orDerived ? type->IsDerivedFrom(base) : type == base;
 }
-}
+} // namespace
 
-void SetAwakeQueueScriptHooks(const AwakeQueueScriptHooks& hooks) { s_Hooks = hooks; }
+void SetAwakeQueueScriptHooks(const AwakeQueueScriptHooks& hooks)
+{
+    s_Hooks = hooks;
+}
 
 int AwakeAfterLoadQueue::DetermineBucket(const TypeRecord* type)
 {
@@ -113,13 +116,15 @@ void AwakeAfterLoadQueue::AwakeAll(AwakeFromLoadMode mode)
 void AwakeAfterLoadQueue::AwakeInstantiated(AwakeFromLoadMode mode)
 {
     dynamic_array<Item>& behaviours = m_Buckets[17];
-    std::stable_sort(behaviours.begin(), behaviours.end(), [](const Item& a, const Item& b) {
-        int oa = s_Hooks.executionOrder ? s_Hooks.executionOrder(a.object) : 0;
-        int ob = s_Hooks.executionOrder ? s_Hooks.executionOrder(b.object) : 0;
-        if (oa != ob)
-            return oa < ob;
-        return a.instanceID > b.instanceID;
-    });
+    std::stable_sort(behaviours.begin(), behaviours.end(),
+                     [](const Item& a, const Item& b)
+                     {
+                         int oa = s_Hooks.executionOrder ? s_Hooks.executionOrder(a.object) : 0;
+                         int ob = s_Hooks.executionOrder ? s_Hooks.executionOrder(b.object) : 0;
+                         if (oa != ob)
+                             return oa < ob;
+                         return a.instanceID > b.instanceID;
+                     });
     for (int i = 0; i < kBucketCount; ++i)
         for (const Item& item : m_Buckets[i])
             if (Object* object = PPtrToObject(item.instanceID))

@@ -38,8 +38,7 @@ public:
     BlockCacheReader& GetReader() { return m_Reader; }
     MemoryLabel GetMemoryLabel() const { return m_Label; }
 
-    template <typename T>
-    void Transfer(T& data, const char* name, TransferMetaFlags meta = 0)
+    template <typename T> void Transfer(T& data, const char* name, TransferMetaFlags meta = 0)
     {
         typedef SerializeTraits<T> Traits;
         if constexpr (Traits::kCategory == SerializeCategory::kBasic)
@@ -62,13 +61,13 @@ public:
         }
         else
         {
-            TransferSTLStyleArray(data, Traits::kCategory == SerializeCategory::kString ? uint32_t(kHideInEditorMask) : 0u);
+            TransferSTLStyleArray(data,
+                                  Traits::kCategory == SerializeCategory::kString ? uint32_t(kHideInEditorMask) : 0u);
             Align();
         }
     }
 
-    template <typename Container>
-    void TransferSTLStyleArray(Container& data, TransferMetaFlags meta = 0)
+    template <typename Container> void TransferSTLStyleArray(Container& data, TransferMetaFlags meta = 0)
     {
         typedef typename SerializeTraits<Container>::value_type Element;
         int32_t count = 0;
@@ -138,8 +137,7 @@ public:
     explicit BinaryWriteTransfer(TransferFlags flags) : StreamedTransferBase(flags) {}
     BlockCacheWriter& GetWriter() { return m_Writer; }
 
-    template <typename T>
-    void Transfer(T& data, const char* name, TransferMetaFlags meta = 0)
+    template <typename T> void Transfer(T& data, const char* name, TransferMetaFlags meta = 0)
     {
         typedef SerializeTraits<T> Traits;
         if constexpr (Traits::kCategory == SerializeCategory::kBasic)
@@ -158,13 +156,13 @@ public:
         }
         else
         {
-            TransferSTLStyleArray(data, Traits::kCategory == SerializeCategory::kString ? uint32_t(kHideInEditorMask) : 0u);
+            TransferSTLStyleArray(data,
+                                  Traits::kCategory == SerializeCategory::kString ? uint32_t(kHideInEditorMask) : 0u);
             Align();
         }
     }
 
-    template <typename Container>
-    void TransferSTLStyleArray(Container& data, TransferMetaFlags meta = 0)
+    template <typename Container> void TransferSTLStyleArray(Container& data, TransferMetaFlags meta = 0)
     {
         int32_t count = static_cast<int32_t>(data.size());
         m_Writer.WriteValue(count);

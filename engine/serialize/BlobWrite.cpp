@@ -4,8 +4,11 @@
 
 namespace
 {
-uint64_t RoundUp(uint64_t value, uint64_t alignment) { return (value + alignment - 1) & ~(alignment - 1); }
+uint64_t RoundUp(uint64_t value, uint64_t alignment)
+{
+    return (value + alignment - 1) & ~(alignment - 1);
 }
+} // namespace
 
 BlobWriteTransfer::BlobWriteTransfer(dynamic_array<uint8_t>& buffer, TransferFlags flags, int32_t targetPlatform)
     : m_Buffer(buffer), m_Flags(flags), m_TargetPlatform(targetPlatform), m_Blocks(kMemDynamicArray)

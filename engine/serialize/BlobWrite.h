@@ -42,15 +42,13 @@ public:
     int32_t GetTargetPlatform() const { return m_TargetPlatform; }
 
     // The root structure: its block starts the buffer, 16-byte aligned.
-    template <typename T>
-    void TransferRoot(T& root)
+    template <typename T> void TransferRoot(T& root)
     {
         m_ReserveBlock = true;
         TransferStructure(root, 16);
     }
 
-    template <typename T>
-    void Transfer(T& data, const char* name, TransferMetaFlags meta = 0)
+    template <typename T> void Transfer(T& data, const char* name, TransferMetaFlags meta = 0)
     {
         if constexpr (kIsOffsetPtr<T>)
         {
@@ -71,8 +69,7 @@ public:
     }
 
     // `count` elements behind one offset pointer, laid out as an array.
-    template <typename T>
-    void TransferBlobArray(OffsetPtr<T>& data, uint32_t count, const char* name)
+    template <typename T> void TransferBlobArray(OffsetPtr<T>& data, uint32_t count, const char* name)
     {
         AlignWithin(7);
         const bool present = !data.IsNull() && count > 0;
@@ -104,14 +101,9 @@ private:
         uint64_t size;
     };
 
-    template <typename T>
-    static constexpr uint64_t PointeeAlignment()
-    {
-        return alignof(T) > 8 ? alignof(T) : 8;
-    }
+    template <typename T> static constexpr uint64_t PointeeAlignment() { return alignof(T) > 8 ? alignof(T) : 8; }
 
-    template <typename T>
-    void TransferPointee(T& data)
+    template <typename T> void TransferPointee(T& data)
     {
         if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>)
         {
@@ -125,8 +117,7 @@ private:
         }
     }
 
-    template <typename T>
-    void TransferStructure(T& data, uint64_t blockAlignment)
+    template <typename T> void TransferStructure(T& data, uint64_t blockAlignment)
     {
         // The structure's size comes from its in-memory layout, which the blob
         // reproduces; a structure met through a pointer gets a block of its own.

@@ -293,7 +293,10 @@ BlockMemoryCacheWriter::BlockMemoryCacheWriter(MemoryLabel label) : m_Label(labe
     m_Blocks.reserve(256);
 }
 
-BlockMemoryCacheWriter::~BlockMemoryCacheWriter() { ResizeBlocks(0); }
+BlockMemoryCacheWriter::~BlockMemoryCacheWriter()
+{
+    ResizeBlocks(0);
+}
 
 void BlockMemoryCacheWriter::ResizeBlocks(size_t count)
 {

@@ -79,8 +79,7 @@ public:
     }
 
     // Small values: the fast path compares one pointer and copies.
-    template <typename T>
-    void ReadValue(T& value)
+    template <typename T> void ReadValue(T& value)
     {
         if (m_Cursor + sizeof(T) <= m_BlockEnd)
         {
@@ -91,8 +90,7 @@ public:
             ReadSlow(&value, sizeof(T));
     }
     // A value at an absolute position (the converting read's access).
-    template <typename T>
-    void ReadValueAt(T& value, uint64_t position)
+    template <typename T> void ReadValueAt(T& value, uint64_t position)
     {
         uint64_t blockStart = static_cast<uint64_t>(m_Block) * m_BlockSize;
         if (m_Block >= 0 && position >= blockStart &&
@@ -159,8 +157,7 @@ public:
         else
             WriteSlow(&b, 1);
     }
-    template <typename T>
-    void WriteValue(const T& value)
+    template <typename T> void WriteValue(const T& value)
     {
         if (m_Cursor + sizeof(T) < m_BlockEnd)
         {
@@ -175,7 +172,11 @@ public:
         while ((m_Cursor - m_BlockBegin) & 3)
             WriteByte(0);
     }
-    uint64_t GetPosition() const { return static_cast<uint64_t>(m_Cursor - m_BlockBegin) + static_cast<uint64_t>(m_Block) * m_Cacher->GetBlockSize(); }
+    uint64_t GetPosition() const
+    {
+        return static_cast<uint64_t>(m_Cursor - m_BlockBegin) +
+               static_cast<uint64_t>(m_Block) * m_Cacher->GetBlockSize();
+    }
     bool CompleteWriting();
 
 private:
@@ -192,7 +193,9 @@ class MemoryCacherReadBlocks : public CacheReaderBase
 {
 public:
     MemoryCacherReadBlocks(uint8_t* const* blocks, uint64_t length, uint64_t blockSize)
-        : m_Blocks(blocks), m_Length(length), m_BlockSize(blockSize) {}
+        : m_Blocks(blocks), m_Length(length), m_BlockSize(blockSize)
+    {
+    }
     void ReadDirect(void* destination, uint64_t position, uint64_t size) override
     {
         ReadFromCache(*this, destination, position, size);
@@ -240,5 +243,7 @@ class MemoryCacheReaderOverWriter : public MemoryCacherReadBlocks
 {
 public:
     explicit MemoryCacheReaderOverWriter(const BlockMemoryCacheWriter& writer)
-        : MemoryCacherReadBlocks(writer.GetBlocks(), writer.GetLength(), BlockMemoryCacheWriter::kBlockSize) {}
+        : MemoryCacherReadBlocks(writer.GetBlocks(), writer.GetLength(), BlockMemoryCacheWriter::kBlockSize)
+    {
+    }
 };

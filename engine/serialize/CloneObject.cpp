@@ -14,7 +14,8 @@ const char* const kCloneNullSourceMessage = "Cannot clone an object that is null
 InstanceID RemapFunctorTempRemapTable::GenerateInstanceID(InstanceID id, TransferMetaFlags)
 {
     auto it = std::lower_bound(m_Table.begin(), m_Table.end(), id,
-                               [](const std::pair<InstanceID, InstanceID>& entry, InstanceID key) { return entry.first < key; });
+                               [](const std::pair<InstanceID, InstanceID>& entry, InstanceID key)
+                               { return entry.first < key; });
     return it != m_Table.end() && it->first == id ? it->second : id;
 }
 
@@ -24,7 +25,8 @@ namespace
 // directly); the read and the remap tell class routines that they run for a
 // copy.
 constexpr TransferFlags kCloneWriteFlags = kTransferSkipHierarchyReferences;
-constexpr TransferFlags kCloneReadFlags = kTransferCloneKeepsHierarchy | kTransferSkipHierarchyReferences | kTransferClone;
+constexpr TransferFlags kCloneReadFlags =
+    kTransferCloneKeepsHierarchy | kTransferSkipHierarchyReferences | kTransferClone;
 constexpr TransferFlags kCloneRemapFlags = kTransferSkipHierarchyReferences | kTransferClone;
 
 GameObject* OwnerGameObject(Object& object)
@@ -66,7 +68,8 @@ void CollectHierarchy(GameObject& root, dynamic_array<Object*>& out)
 
 bool IsLiveSource(Object* source)
 {
-    if (source == nullptr || source->GetInstanceID() == 0 || InstanceIDToLoadedObject(source->GetInstanceID()) != source)
+    if (source == nullptr || source->GetInstanceID() == 0 ||
+        InstanceIDToLoadedObject(source->GetInstanceID()) != source)
         return false;
     GameObject* go = OwnerGameObject(*source);
     return go == nullptr || !go->IsDestroying();
@@ -78,7 +81,8 @@ void LinkCopies(const dynamic_array<Object*>& originals, const dynamic_array<Obj
                 const TempRemapTable& table)
 {
     RemapFunctorTempRemapTable remap(table);
-    auto copyOf = [&](Object* original) { return InstanceIDToLoadedObject(remap.GenerateInstanceID(original->GetInstanceID(), 0)); };
+    auto copyOf = [&](Object* original)
+    { return InstanceIDToLoadedObject(remap.GenerateInstanceID(original->GetInstanceID(), 0)); };
     for (size_t i = 0; i < originals.size(); ++i)
     {
         if (auto* component = dynamic_object_cast<Orvex::Component>(originals[i]))

@@ -31,8 +31,7 @@ dynamic_array<RenameEntry>& Renames()
     return s;
 }
 
-template <typename S, typename R>
-void ConvertValue(void* data, ConvertingReadTransfer& transfer)
+template <typename S, typename R> void ConvertValue(void* data, ConvertingReadTransfer& transfer)
 {
     S stored{};
     transfer.ReadBasicData(stored);
@@ -44,20 +43,19 @@ void ConvertValue(void* data, ConvertingReadTransfer& transfer)
     memcpy(data, &out, sizeof(R));
 }
 
-template <typename S>
-void ConvertClassID(void* data, ConvertingReadTransfer& transfer)
+template <typename S> void ConvertClassID(void* data, ConvertingReadTransfer& transfer)
 {
     S stored{};
     transfer.ReadBasicData(stored);
     const TypeRecord* record = nullptr;
-    bool none = std::is_same_v<S, uint16_t> ? stored == static_cast<S>(0xFFFF) : static_cast<int64_t>(static_cast<int32_t>(stored)) == -1;
+    bool none = std::is_same_v<S, uint16_t> ? stored == static_cast<S>(0xFFFF)
+                                            : static_cast<int64_t>(static_cast<int32_t>(stored)) == -1;
     if (!none)
         record = TypeRegistry::FindOrPlaceholderByClassID(static_cast<int32_t>(stored));
     memcpy(data, &record, sizeof(record));
 }
 
-template <typename S>
-void RegisterIntegerRow(const char* storedName)
+template <typename S> void RegisterIntegerRow(const char* storedName)
 {
     ConverterRegistry::Register(storedName, "UInt64", &ConvertValue<S, uint64_t>);
     ConverterRegistry::Register(storedName, "SInt64", &ConvertValue<S, int64_t>);
@@ -69,7 +67,7 @@ void RegisterIntegerRow(const char* storedName)
     ConverterRegistry::Register(storedName, "SInt8", &ConvertValue<S, int8_t>);
     ConverterRegistry::Register(storedName, "bool", &ConvertValue<S, bool>);
 }
-}
+} // namespace
 
 void ConverterRegistry::Register(const char* storedType, const char* requestedType, ConversionFunction converter)
 {
@@ -112,7 +110,10 @@ void ConverterRegistry::RegisterBuiltinConverters()
     Register("unsigned int", "Type*", &ConvertClassID<uint32_t>);
 }
 
-void ConverterRegistry::Clear() { Converters().clear(); }
+void ConverterRegistry::Clear()
+{
+    Converters().clear();
+}
 
 void RegisterFieldRename(const char* typeName, const char* oldName, const char* currentName)
 {
@@ -129,7 +130,10 @@ bool IsRenamedField(const char* typeName, const char* currentName, const char* s
     return false;
 }
 
-void ClearFieldRenames() { Renames().clear(); }
+void ClearFieldRenames()
+{
+    Renames().clear();
+}
 
 // --- the transfer ----------------------------------------------------------------------
 
@@ -344,7 +348,8 @@ int ConvertingReadTransfer::BeginArrayTransfer(const char* name, const char* typ
         converter(&stored, *this);
     if (r != kNotFound)
         EndTransfer();
-    if (stored < 0 || static_cast<uint64_t>(stored) > m_RangeEnd - (arrayPosition < m_RangeEnd ? arrayPosition : m_RangeEnd))
+    if (stored < 0 ||
+        static_cast<uint64_t>(stored) > m_RangeEnd - (arrayPosition < m_RangeEnd ? arrayPosition : m_RangeEnd))
     {
         MarkCorrupt();
         stored = 0;

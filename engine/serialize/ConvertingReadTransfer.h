@@ -67,8 +67,7 @@ public:
     void Align() {}
 
     // The stored value of the field opened last, swapped under the swap flag.
-    template <typename T>
-    void ReadBasicData(T& value)
+    template <typename T> void ReadBasicData(T& value)
     {
         m_Reader.ReadValueAt(value, m_Nodes.back().position);
         if (ConvertEndianess())
@@ -76,8 +75,7 @@ public:
     }
     uint64_t CurrentPosition() const { return m_Nodes.back().position; }
 
-    template <typename T>
-    void Transfer(T& data, const char* name, TransferMetaFlags meta = 0)
+    template <typename T> void Transfer(T& data, const char* name, TransferMetaFlags meta = 0)
     {
         typedef SerializeTraits<T> Traits;
         if constexpr (Traits::kCategory == SerializeCategory::kBasic)
@@ -105,8 +103,7 @@ public:
         }
     }
 
-    template <typename Container>
-    void TransferSTLStyleArray(Container& data, TransferMetaFlags meta = 0)
+    template <typename Container> void TransferSTLStyleArray(Container& data, TransferMetaFlags meta = 0)
     {
         typedef typename SerializeTraits<Container>::value_type Element;
         int32_t count = static_cast<int32_t>(data.size());
@@ -120,7 +117,8 @@ public:
                 // Plain numbers stored with the same type and size are read in one piece.
                 ConversionFunction converter = nullptr;
                 int r = BeginTransfer("data", SerializeTraits<Element>::GetTypeString(), &converter, false);
-                if (r == kFoundFixedSize && m_Nodes.back().node.GetNode().byteSize == static_cast<int32_t>(sizeof(Element)))
+                if (r == kFoundFixedSize &&
+                    m_Nodes.back().node.GetNode().byteSize == static_cast<int32_t>(sizeof(Element)))
                 {
                     m_Reader.ReadAt(&data[0], m_Nodes.back().position, static_cast<uint64_t>(count) * sizeof(Element));
                     if (ConvertEndianess() && sizeof(Element) > 1)
@@ -166,8 +164,7 @@ public:
         ReadTypelessData(count, count ? &bytes[0] : nullptr);
     }
 
-    template <typename T>
-    static void SwapBytes(T& value)
+    template <typename T> static void SwapBytes(T& value)
     {
         if constexpr (sizeof(T) == 2)
         {
@@ -210,8 +207,7 @@ private:
         int32_t count;
     };
 
-    template <typename T>
-    void ReadBasicValue(T& data)
+    template <typename T> void ReadBasicValue(T& data)
     {
         if constexpr (std::is_same_v<T, bool>)
         {
@@ -224,7 +220,10 @@ private:
     }
     // The position after a stored node's data starting at `position`.
     uint64_t SkipNode(const TypeTreeIterator& node, uint64_t position);
-    static bool IsFixedSize(const TypeTreeNode& n) { return n.byteSize >= 0 && (n.metaFlags & (kAlignAfter | kHasAlignedChild)) == 0; }
+    static bool IsFixedSize(const TypeTreeNode& n)
+    {
+        return n.byteSize >= 0 && (n.metaFlags & (kAlignAfter | kHasAlignedChild)) == 0;
+    }
     void MarkCorrupt();
 
     TransferFlags m_Flags;

@@ -4,13 +4,11 @@
 #include "engine/core/curves/Gradient.h"
 #include "engine/serialize/SerializeValueTypes.h"
 
-template <>
-struct SerializeTraits<Keyframe>
+template <> struct SerializeTraits<Keyframe>
 {
     static constexpr SerializeCategory kCategory = SerializeCategory::kStructure;
     static const char* GetTypeString() { return "Keyframe"; }
-    template <class TransferFunction>
-    static void Transfer(Keyframe& key, TransferFunction& transfer)
+    template <class TransferFunction> static void Transfer(Keyframe& key, TransferFunction& transfer)
     {
         transfer.SetVersion(2);
         transfer.Transfer(key.time, "time");
@@ -20,13 +18,11 @@ struct SerializeTraits<Keyframe>
     }
 };
 
-template <>
-struct SerializeTraits<AnimationCurveTpl<float>>
+template <> struct SerializeTraits<AnimationCurveTpl<float>>
 {
     static constexpr SerializeCategory kCategory = SerializeCategory::kStructure;
     static const char* GetTypeString() { return "AnimationCurve"; }
-    template <class TransferFunction>
-    static void Transfer(AnimationCurveTpl<float>& curve, TransferFunction& transfer)
+    template <class TransferFunction> static void Transfer(AnimationCurveTpl<float>& curve, TransferFunction& transfer)
     {
         transfer.SetVersion(2);
         transfer.Transfer(curve.GetKeysForEditing(), "m_Curve", kHideInEditorMask);
@@ -39,7 +35,8 @@ struct SerializeTraits<AnimationCurveTpl<float>>
         if constexpr (TransferFunction::kIsReading)
         {
             // Stored wrap modes are untrusted: anything unknown clamps.
-            auto valid = [](int32_t m) { return m >= kInternalWrapPingPong && m <= kInternalWrapClamp ? m : int32_t(kInternalWrapClamp); };
+            auto valid = [](int32_t m)
+            { return m >= kInternalWrapPingPong && m <= kInternalWrapClamp ? m : int32_t(kInternalWrapClamp); };
             curve.SetPreInfinity(valid(pre)); // also empties the evaluation caches
             curve.SetPostInfinity(valid(post));
             curve.SetRotationOrder(order);
@@ -47,17 +44,17 @@ struct SerializeTraits<AnimationCurveTpl<float>>
     }
 };
 
-template <>
-struct SerializeTraits<Gradient>
+template <> struct SerializeTraits<Gradient>
 {
     static constexpr SerializeCategory kCategory = SerializeCategory::kStructure;
     static const char* GetTypeString() { return "Gradient"; }
-    template <class TransferFunction>
-    static void Transfer(Gradient& g, TransferFunction& transfer)
+    template <class TransferFunction> static void Transfer(Gradient& g, TransferFunction& transfer)
     {
         static const char* const kKeys[8] = {"key0", "key1", "key2", "key3", "key4", "key5", "key6", "key7"};
-        static const char* const kColorTimes[8] = {"ctime0", "ctime1", "ctime2", "ctime3", "ctime4", "ctime5", "ctime6", "ctime7"};
-        static const char* const kAlphaTimes[8] = {"atime0", "atime1", "atime2", "atime3", "atime4", "atime5", "atime6", "atime7"};
+        static const char* const kColorTimes[8] = {"ctime0", "ctime1", "ctime2", "ctime3",
+                                                   "ctime4", "ctime5", "ctime6", "ctime7"};
+        static const char* const kAlphaTimes[8] = {"atime0", "atime1", "atime2", "atime3",
+                                                   "atime4", "atime5", "atime6", "atime7"};
         transfer.SetVersion(2);
         for (int i = 0; i < Gradient::kMaxKeys; ++i)
             transfer.Transfer(g.m_Keys[i], kKeys[i], kHideInEditorMask);

@@ -79,8 +79,8 @@ void FileCacherRead::LockBlock(int32_t block, uint8_t** begin, uint8_t** end)
     if (m_Prefetch)
     {
         int other = 1 - index;
-        if (AsyncReadManagerGetStatus(&m_Requests[other]) != kAsyncReadInFlight && m_Buffers[other].block != block + 1 &&
-            !m_Buffers[other].locked)
+        if (AsyncReadManagerGetStatus(&m_Requests[other]) != kAsyncReadInFlight &&
+            m_Buffers[other].block != block + 1 && !m_Buffers[other].locked)
             IssueRead(other, block + 1, false);
     }
 }

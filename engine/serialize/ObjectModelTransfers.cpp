@@ -24,15 +24,13 @@ struct StoredComponentPair
 {
     PPtr<Orvex::Component> component;
     static const char* GetTypeString() { return "ComponentPair"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(component, "component", kStrongReference);
     }
 };
 
-template <class TransferFunction>
-bool TransfersHierarchy(TransferFunction& transfer)
+template <class TransferFunction> bool TransfersHierarchy(TransferFunction& transfer)
 {
     return (transfer.GetFlags() & kTransferSkipHierarchyReferences) == 0;
 }
@@ -40,8 +38,7 @@ bool TransfersHierarchy(TransferFunction& transfer)
 
 // --- NamedObject -----------------------------------------------------------------
 
-template <class TransferFunction>
-void NamedObject::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void NamedObject::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_Name, "m_Name", kAlignAfter);
@@ -52,13 +49,11 @@ ORVEX_INSTANTIATE_TRANSFER_ROUTINE(NamedObject)
 
 // --- managers: the Object part only ---------------------------------------------
 
-template <class TransferFunction>
-void GameManager::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void GameManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
 }
-template <class TransferFunction>
-void GlobalGameManager::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void GlobalGameManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
 }
@@ -69,13 +64,11 @@ template void GlobalGameManager::Transfer(ReferenceRemapTransfer&);
 template void GlobalGameManager::Transfer(TypeTreeBuildTransfer&);
 template void GlobalGameManager::Transfer(ConvertingReadTransfer&);
 
-template <class TransferFunction>
-void LevelGameManager::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void LevelGameManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
 }
-template <class TransferFunction>
-void DelayedCallManager::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void DelayedCallManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
 }
@@ -86,8 +79,7 @@ ORVEX_IMPLEMENT_TRANSFERS(DelayedCallManager)
 
 // --- TagManager ------------------------------------------------------------------
 
-template <class TransferFunction>
-void TagManager::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void TagManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_UserTags, "tags");
@@ -112,8 +104,7 @@ ORVEX_IMPLEMENT_TRANSFERS(TagManager)
 
 // --- Component, Behaviour --------------------------------------------------------
 
-template <class TransferFunction>
-void Orvex::Component::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void Orvex::Component::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     if (!TransfersHierarchy(transfer))
@@ -127,8 +118,7 @@ ORVEX_IMPLEMENT_TRANSFERS(Orvex::Component)
 // Base of the components of the feature modules.
 ORVEX_INSTANTIATE_TRANSFER_ROUTINE(Orvex::Component)
 
-template <class TransferFunction>
-void Behaviour::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void Behaviour::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     uint8_t enabled = m_Enabled ? 1 : 0;
@@ -143,8 +133,7 @@ ORVEX_INSTANTIATE_TRANSFER_ROUTINE(Behaviour)
 
 // --- GameObject ------------------------------------------------------------------
 
-template <class TransferFunction>
-void GameObject::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void GameObject::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     if (TransfersHierarchy(transfer))
@@ -183,8 +172,7 @@ ORVEX_IMPLEMENT_TRANSFERS(GameObject)
 
 // --- Transform, RectTransform -----------------------------------------------------
 
-template <class TransferFunction>
-void Transform::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void Transform::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     Quaternionf rotation = GetLocalRotation();
@@ -215,8 +203,7 @@ void Transform::Transfer(TransferFunction& transfer)
 }
 ORVEX_IMPLEMENT_TRANSFERS(Transform)
 
-template <class TransferFunction>
-void UI::RectTransform::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void UI::RectTransform::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_AnchorMin, "m_AnchorMin");

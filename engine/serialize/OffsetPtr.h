@@ -6,8 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-template <typename T>
-class OffsetPtr
+template <typename T> class OffsetPtr
 {
 public:
     typedef T value_type;
@@ -26,8 +25,8 @@ public:
     }
     void Set(const T* pointee)
     {
-        m_Offset = pointee == nullptr ? 0
-                                      : reinterpret_cast<const uint8_t*>(pointee) - reinterpret_cast<const uint8_t*>(this);
+        m_Offset =
+            pointee == nullptr ? 0 : reinterpret_cast<const uint8_t*>(pointee) - reinterpret_cast<const uint8_t*>(this);
     }
     int64_t GetOffset() const { return m_Offset; }
 
@@ -42,7 +41,5 @@ private:
     int64_t m_Offset = 0;
 };
 
-template <typename T>
-inline constexpr bool kIsOffsetPtr = false;
-template <typename T>
-inline constexpr bool kIsOffsetPtr<OffsetPtr<T>> = true;
+template <typename T> inline constexpr bool kIsOffsetPtr = false;
+template <typename T> inline constexpr bool kIsOffsetPtr<OffsetPtr<T>> = true;

@@ -5,8 +5,7 @@
 
 #include "engine/objects/Object.h"
 
-template <typename T>
-class PPtr
+template <typename T> class PPtr
 {
 public:
     PPtr() = default;
@@ -26,11 +25,7 @@ public:
         static const std::string name = std::string("PPtr<") + T::s_TypeRecord.className + ">";
         return name.c_str();
     }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.TransferPPtr(m_InstanceID);
-    }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.TransferPPtr(m_InstanceID); }
 
 private:
     InstanceID m_InstanceID = 0;

@@ -23,7 +23,10 @@ std::string LowerAscii(const char* text)
     return s;
 }
 
-Object* HookLoadObjectByID(InstanceID id) { return s_Manager ? s_Manager->LoadObjectByID(id) : nullptr; }
+Object* HookLoadObjectByID(InstanceID id)
+{
+    return s_Manager ? s_Manager->LoadObjectByID(id) : nullptr;
+}
 void HookMakeUnpersistent(InstanceID id, int mode)
 {
     if (s_Manager)
@@ -37,7 +40,7 @@ bool HookWriteReference(InstanceID id, int32_t* fileID, int64_t* localID)
 {
     return s_Manager && s_Manager->InstanceIDToLocalReference(id, fileID, localID);
 }
-}
+} // namespace
 
 // --- remapper --------------------------------------------------------------------------
 
@@ -84,7 +87,10 @@ void InstanceIDRemapper::Remove(InstanceID id)
 
 // --- life cycle ---------------------------------------------------------------------------
 
-PersistentManager::PersistentManager() : m_Files(kMemSerialization) { m_Integration.reserve(32); }
+PersistentManager::PersistentManager() : m_Files(kMemSerialization)
+{
+    m_Integration.reserve(32);
+}
 
 PersistentManager::~PersistentManager()
 {
@@ -217,9 +223,10 @@ CoreString PersistentManager::GetFileLoadError(const char* path)
     MutexLockGuard guard(m_MainMutex);
     int32_t result = OpenFileByIndex(InsertPathName(path, true)).openResult;
     if (result == kSerializedFileTooNew)
-        return FormatString("Failed to load '%s' because its serialized file version is higher than what this version of "
-                            "Orvex supports.",
-                            path);
+        return FormatString(
+            "Failed to load '%s' because its serialized file version is higher than what this version of "
+            "Orvex supports.",
+            path);
     if (result == kSerializedFileInvalid)
         return FormatString("Unknown error occurred while loading '%s'.", path);
     return CoreString();
@@ -432,7 +439,8 @@ void PersistentManager::CollectLocalIDs(const char* path, dynamic_array<int64_t>
             out.push_back(id);
 }
 
-void PersistentManager::ListFileObjects(const char* path, dynamic_array<int64_t>& ids, dynamic_array<const TypeRecord*>& types)
+void PersistentManager::ListFileObjects(const char* path, dynamic_array<int64_t>& ids,
+                                        dynamic_array<const TypeRecord*>& types)
 {
     MutexLockGuard guard(m_MainMutex);
     size_t first = ids.size();
@@ -466,5 +474,11 @@ void DestroyPersistentManager()
     DeleteWithLabel(m, kMemManager);
 }
 
-PersistentManager& GetPersistentManager() { return *s_Manager; }
-PersistentManager* GetPersistentManagerPtr() { return s_Manager; }
+PersistentManager& GetPersistentManager()
+{
+    return *s_Manager;
+}
+PersistentManager* GetPersistentManagerPtr()
+{
+    return s_Manager;
+}

@@ -133,7 +133,8 @@ public:
     int32_t GetCurrentWriteFile() const { return m_CurrentWriteFile; }
     void MakeObjectUnpersistent(InstanceID id, int mode);
     const TypeRecord* GetTypeRecordWithoutLoading(InstanceID id);
-    void GetTypeRecordsWithoutLoading(const InstanceID* ids, size_t count, const TypeRecord** types, PersistentObjectID* objectIDs);
+    void GetTypeRecordsWithoutLoading(const InstanceID* ids, size_t count, const TypeRecord** types,
+                                      PersistentObjectID* objectIDs);
     bool CanLoadObject(InstanceID id);
     void CollectLocalIDs(const char* path, dynamic_array<int64_t>& out);
     void ListFileObjects(const char* path, dynamic_array<int64_t>& ids, dynamic_array<const TypeRecord*>& types);
@@ -175,7 +176,8 @@ private:
     void CloseFile(int32_t index, bool freeUnpersistent);
     bool IsUnpersistent(int32_t fileIndex, int64_t localID);
     Object* LoadFromFile(InstanceID id, const PersistentObjectID& pid, bool persistent);
-    IntegrationEntry* FindOrProduceEntry(SerializedFile& file, int32_t fileIndex, int64_t localID, InstanceID id, bool loaded);
+    IntegrationEntry* FindOrProduceEntry(SerializedFile& file, int32_t fileIndex, int64_t localID, InstanceID id,
+                                         bool loaded);
     Object* ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t localID, InstanceID id);
     void LoadPendingObjects();
     void LoadAndIntegratePending();

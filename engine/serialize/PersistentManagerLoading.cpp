@@ -14,7 +14,10 @@ namespace
 PersistentManagerScriptHooks s_ScriptHooks;
 }
 
-void SetPersistentManagerScriptHooks(const PersistentManagerScriptHooks& hooks) { s_ScriptHooks = hooks; }
+void SetPersistentManagerScriptHooks(const PersistentManagerScriptHooks& hooks)
+{
+    s_ScriptHooks = hooks;
+}
 
 Object* PersistentManager::ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t localID, InstanceID id)
 {
@@ -27,12 +30,13 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, int32_t fileIndex
     if (object == nullptr)
     {
         if (type)
-            LogReport(FormatString("Could not produce class with ID %d.\nThis could be caused by a class being stripped "
-                                   "from the build even though it is needed. Try disabling 'Strip Engine Code' in "
-                                   "Player Settings.",
-                                   type->classID)
-                          .c_str(),
-                      0, __FILE__, __LINE__, kLogModeError);
+            LogReport(
+                FormatString("Could not produce class with ID %d.\nThis could be caused by a class being stripped "
+                             "from the build even though it is needed. Try disabling 'Strip Engine Code' in "
+                             "Player Settings.",
+                             type->classID)
+                    .c_str(),
+                0, __FILE__, __LINE__, kLogModeError);
         else
             LogReport("Could not produce class with NULL type.", 0, __FILE__, __LINE__, kLogModeError);
         return nullptr;
@@ -420,7 +424,8 @@ bool PersistentManager::ReloadFromDisk(Object& object)
     PersistentObjectID pid;
     if (!m_Remapper.InstanceIDToObjectID(id, pid))
     {
-        LogReport("Trying to reload asset from disk that is not stored on disk", 0, __FILE__, __LINE__, kLogModeError, id);
+        LogReport("Trying to reload asset from disk that is not stored on disk", 0, __FILE__, __LINE__, kLogModeError,
+                  id);
         return false;
     }
     SerializedFile* file = OpenFileByIndex(pid.fileIndex).file;

@@ -40,8 +40,7 @@ public:
     bool DidReadLastField() const { return false; }
     void Align() {}
 
-    template <typename T>
-    void Transfer(T& data, const char* name, TransferMetaFlags meta = 0)
+    template <typename T> void Transfer(T& data, const char* name, TransferMetaFlags meta = 0)
     {
         typedef SerializeTraits<T> Traits;
         // A field's meta flags combine with those of every enclosing field;
@@ -63,8 +62,7 @@ public:
     }
 
     // One push around the whole array; the elements are visited in order.
-    template <typename Container>
-    void TransferSTLStyleArray(Container& data, TransferMetaFlags meta = 0)
+    template <typename Container> void TransferSTLStyleArray(Container& data, TransferMetaFlags meta = 0)
     {
         typedef typename SerializeTraits<Container>::value_type Element;
         if constexpr (!kIsBasicSerialize<Element> && SerializeTraits<Element>::kCategory != SerializeCategory::kString)
@@ -84,8 +82,7 @@ public:
         if (m_WriteBack)
             id = result;
     }
-    template <typename ByteArray>
-    void TransferTypelessData(ByteArray&, const char*, TransferMetaFlags = 0) {}
+    template <typename ByteArray> void TransferTypelessData(ByteArray&, const char*, TransferMetaFlags = 0) {}
     // Entries on the meta-flag stack (1 between routines).
     size_t GetMetaFlagDepth() const { return m_MetaStack.size(); }
 

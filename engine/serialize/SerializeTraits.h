@@ -21,24 +21,21 @@ enum class SerializeCategory
     kStructure,
 };
 
-template <typename T, typename Enable = void>
-struct SerializeTraits
+template <typename T, typename Enable = void> struct SerializeTraits
 {
     static constexpr SerializeCategory kCategory = SerializeCategory::kStructure;
     static const char* GetTypeString() { return T::GetTypeString(); }
-    template <class TransferFunction>
-    static void Transfer(T& data, TransferFunction& transfer)
+    template <class TransferFunction> static void Transfer(T& data, TransferFunction& transfer)
     {
         data.Transfer(transfer);
     }
 };
 
-#define ORVEX_BASIC_SERIALIZE_TRAITS(Type, Name)                              \
-    template <>                                                               \
-    struct SerializeTraits<Type>                                              \
-    {                                                                         \
-        static constexpr SerializeCategory kCategory = SerializeCategory::kBasic; \
-        static const char* GetTypeString() { return Name; }                   \
+#define ORVEX_BASIC_SERIALIZE_TRAITS(Type, Name)                                                                       \
+    template <> struct SerializeTraits<Type>                                                                           \
+    {                                                                                                                  \
+        static constexpr SerializeCategory kCategory = SerializeCategory::kBasic;                                      \
+        static const char* GetTypeString() { return Name; }                                                            \
     };
 
 ORVEX_BASIC_SERIALIZE_TRAITS(bool, "bool")
@@ -55,32 +52,28 @@ ORVEX_BASIC_SERIALIZE_TRAITS(float, "float")
 ORVEX_BASIC_SERIALIZE_TRAITS(double, "double")
 
 // Enumerations are stored as int.
-template <typename T>
-struct SerializeTraits<T, std::enable_if_t<std::is_enum_v<T>>>
+template <typename T> struct SerializeTraits<T, std::enable_if_t<std::is_enum_v<T>>>
 {
     static constexpr SerializeCategory kCategory = SerializeCategory::kBasic;
     static const char* GetTypeString() { return "int"; }
     static_assert(sizeof(T) == 4, "stored enumerations are 32-bit");
 };
 
-template <>
-struct SerializeTraits<CoreString>
+template <> struct SerializeTraits<CoreString>
 {
     static constexpr SerializeCategory kCategory = SerializeCategory::kString;
     static const char* GetTypeString() { return "string"; }
     typedef char value_type;
 };
 
-template <typename T>
-struct SerializeTraits<dynamic_array<T>>
+template <typename T> struct SerializeTraits<dynamic_array<T>>
 {
     static constexpr SerializeCategory kCategory = SerializeCategory::kArray;
     static const char* GetTypeString() { return "vector"; }
     typedef T value_type;
 };
 
-template <typename T>
-struct SerializeTraits<std::vector<T>>
+template <typename T> struct SerializeTraits<std::vector<T>>
 {
     static constexpr SerializeCategory kCategory = SerializeCategory::kArray;
     static const char* GetTypeString() { return "vector"; }
@@ -91,5 +84,4 @@ template <typename T>
 inline constexpr bool kIsBasicSerialize = SerializeTraits<T>::kCategory == SerializeCategory::kBasic;
 
 // Meta flags a type adds to its own node (vectors and colours add 0x200000).
-template <typename T>
-inline constexpr uint32_t kSerializeExtraMeta = 0;
+template <typename T> inline constexpr uint32_t kSerializeExtraMeta = 0;

@@ -18,26 +18,19 @@
 #include "engine/serialize/SerializeTraits.h"
 #include "engine/serialize/TransferFlags.h"
 
-#define ORVEX_VALUE_TRAITS(Type, Name)                                             \
-    template <>                                                                    \
-    struct SerializeTraits<Type>                                                   \
-    {                                                                              \
-        static constexpr SerializeCategory kCategory = SerializeCategory::kStructure; \
-        static const char* GetTypeString() { return Name; }                        \
-        template <class TransferFunction>                                          \
-        static void Transfer(Type& data, TransferFunction& transfer);              \
-    };                                                                             \
-    template <class TransferFunction>                                              \
-    void SerializeTraits<Type>::Transfer(Type& data, TransferFunction& transfer)
+#define ORVEX_VALUE_TRAITS(Type, Name)                                                                                 \
+    template <> struct SerializeTraits<Type>                                                                           \
+    {                                                                                                                  \
+        static constexpr SerializeCategory kCategory = SerializeCategory::kStructure;                                  \
+        static const char* GetTypeString() { return Name; }                                                            \
+        template <class TransferFunction> static void Transfer(Type& data, TransferFunction& transfer);                \
+    };                                                                                                                 \
+    template <class TransferFunction> void SerializeTraits<Type>::Transfer(Type& data, TransferFunction& transfer)
 
-template <>
-inline constexpr uint32_t kSerializeExtraMeta<Vector2f> = kTransferUsingFlowMappingStyle;
-template <>
-inline constexpr uint32_t kSerializeExtraMeta<Vector3f> = kTransferUsingFlowMappingStyle;
-template <>
-inline constexpr uint32_t kSerializeExtraMeta<Vector4f> = kTransferUsingFlowMappingStyle;
-template <>
-inline constexpr uint32_t kSerializeExtraMeta<ColorRGBAf> = kTransferUsingFlowMappingStyle;
+template <> inline constexpr uint32_t kSerializeExtraMeta<Vector2f> = kTransferUsingFlowMappingStyle;
+template <> inline constexpr uint32_t kSerializeExtraMeta<Vector3f> = kTransferUsingFlowMappingStyle;
+template <> inline constexpr uint32_t kSerializeExtraMeta<Vector4f> = kTransferUsingFlowMappingStyle;
+template <> inline constexpr uint32_t kSerializeExtraMeta<ColorRGBAf> = kTransferUsingFlowMappingStyle;
 
 ORVEX_VALUE_TRAITS(Vector2f, "Vector2f")
 {
@@ -122,8 +115,8 @@ ORVEX_VALUE_TRAITS(Matrix4x4f, "Matrix4x4f")
 
 ORVEX_VALUE_TRAITS(Hash128, "Hash128")
 {
-    static const char* const kNames[16] = {"bytes[0]", "bytes[1]", "bytes[2]", "bytes[3]", "bytes[4]", "bytes[5]",
-                                           "bytes[6]", "bytes[7]", "bytes[8]", "bytes[9]", "bytes[10]", "bytes[11]",
+    static const char* const kNames[16] = {"bytes[0]",  "bytes[1]",  "bytes[2]",  "bytes[3]", "bytes[4]",  "bytes[5]",
+                                           "bytes[6]",  "bytes[7]",  "bytes[8]",  "bytes[9]", "bytes[10]", "bytes[11]",
                                            "bytes[12]", "bytes[13]", "bytes[14]", "bytes[15]"};
     for (int i = 0; i < 16; ++i)
         transfer.Transfer(data.hashData.bytes[i], kNames[i]);
@@ -143,8 +136,7 @@ struct BitField
 {
     uint32_t m_Bits = 0;
     static const char* GetTypeString() { return "BitField"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(2);
         transfer.Transfer(m_Bits, "m_Bits");
@@ -160,8 +152,7 @@ struct StreamingInfo
     uint32_t size = 0;
     CoreString path;
     static const char* GetTypeString() { return "StreamingInfo"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(offset, "offset");
         transfer.Transfer(size, "size");
@@ -175,8 +166,7 @@ struct GuidAndLocalID
     Guid first;
     int64_t second = 0;
     static const char* GetTypeString() { return "pair"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(first, "first");
         transfer.Transfer(second, "second");

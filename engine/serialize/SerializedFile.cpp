@@ -15,7 +15,10 @@
 
 namespace
 {
-void LogError(const CoreString& message) { LogReport(message.c_str(), 0, __FILE__, __LINE__, kLogModeError); }
+void LogError(const CoreString& message)
+{
+    LogReport(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
+}
 
 // A bounds-checked cursor over the metadata in the file's byte order; every
 // read past the end fails the cursor instead of touching memory.
@@ -23,10 +26,11 @@ class MetaReader
 {
 public:
     MetaReader(const uint8_t* data, uint32_t size, bool bigEndian)
-        : m_Begin(data), m_Cursor(data), m_End(data + size), m_BigEndian(bigEndian) {}
+        : m_Begin(data), m_Cursor(data), m_End(data + size), m_BigEndian(bigEndian)
+    {
+    }
 
-    template <typename T>
-    bool Read(T& value)
+    template <typename T> bool Read(T& value)
     {
         if (static_cast<size_t>(m_End - m_Cursor) < sizeof(T))
             return m_Ok = false;
@@ -74,7 +78,10 @@ private:
     bool m_Ok = true;
 };
 
-uint32_t ReadBigEndian32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
+uint32_t ReadBigEndian32(const uint8_t* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
 
 const TypeRecord* TypeForClassID(int32_t classID)
 {
@@ -83,8 +90,11 @@ const TypeRecord* TypeForClassID(int32_t classID)
     const TypeRecord* t = TypeRegistry::FindByClassID(classID);
     return t ? t : TypeRegistry::FindOrPlaceholderByClassID(classID);
 }
-int32_t ClassIDOf(const TypeRecord* t) { return t ? t->classID : -1; }
+int32_t ClassIDOf(const TypeRecord* t)
+{
+    return t ? t->classID : -1;
 }
+} // namespace
 
 // --- resource images ---------------------------------------------------------------------
 
@@ -225,7 +235,8 @@ int32_t SerializedFile::ReadHeader()
     return kSerializedFileOK;
 }
 
-uint32_t SerializedFile::FindOrAddType(const TypeRecord* type, uint8_t stripped, int16_t scriptTypeIndex, int32_t source)
+uint32_t SerializedFile::FindOrAddType(const TypeRecord* type, uint8_t stripped, int16_t scriptTypeIndex,
+                                       int32_t source)
 {
     int32_t wanted = ClassIDOf(type);
     bool sourceMatches = source < 0 || ClassIDOf(m_Types[source].type) == wanted;
@@ -252,7 +263,8 @@ uint32_t SerializedFile::FindOrAddType(const TypeRecord* type, uint8_t stripped,
     return static_cast<uint32_t>(m_Types.size() - 1);
 }
 
-bool SerializedFile::ExtractScriptReference(uint32_t typeIndex, uint64_t objectStart, LocalSerializedObjectIdentifier& out)
+bool SerializedFile::ExtractScriptReference(uint32_t typeIndex, uint64_t objectStart,
+                                            LocalSerializedObjectIdentifier& out)
 {
     const TypeTree* tree = m_Types[typeIndex].tree;
     if (tree == nullptr || tree->Root().IsNull())
@@ -411,7 +423,8 @@ bool SerializedFile::ReadMetadata(const uint8_t* data, uint32_t size, uint32_t d
             }
             if (ClassIDOf(entry.type) != objectClass)
             {
-                typeIndex = FindOrAddType(TypeForClassID(objectClass), stripped, scriptTypeIndex, static_cast<int32_t>(typeIndex));
+                typeIndex = FindOrAddType(TypeForClassID(objectClass), stripped, scriptTypeIndex,
+                                          static_cast<int32_t>(typeIndex));
                 m_Types[typeIndex].mayCompare = 0;
                 described.resize_initialized(m_Types.size(), 0);
             }
@@ -455,7 +468,8 @@ bool SerializedFile::ReadMetadata(const uint8_t* data, uint32_t size, uint32_t d
             }
             if (scriptTypeIndex != m_Types[typeIndex].scriptTypeIndex)
             {
-                typeIndex = FindOrAddType(m_Types[typeIndex].type, stripped, scriptTypeIndex, static_cast<int32_t>(typeIndex));
+                typeIndex =
+                    FindOrAddType(m_Types[typeIndex].type, stripped, scriptTypeIndex, static_cast<int32_t>(typeIndex));
                 described.resize_initialized(m_Types.size(), 1);
             }
         }
@@ -469,7 +483,8 @@ bool SerializedFile::ReadMetadata(const uint8_t* data, uint32_t size, uint32_t d
     }
     // Lookups are binary searches: keep the table sorted whatever the file says.
     std::stable_sort(m_Objects.begin(), m_Objects.end(),
-                     [](const SerializedObjectInfo& a, const SerializedObjectInfo& b) { return a.localID < b.localID; });
+                     [](const SerializedObjectInfo& a, const SerializedObjectInfo& b)
+                     { return a.localID < b.localID; });
 
     if (!m_Objects.empty() && !m_TypeTreesPresent && !(m_Options & kSerializedFileBuiltinResources))
     {
@@ -552,7 +567,8 @@ void SerializedFile::PostProcessTypes()
                 {
                     const FileIdentifier& ext = m_Externals[d - 1];
                     bool builtin = ext.path == "library/orvex default resources" ||
-                                   (ext.guid.data[0] == 0 && ext.guid.data[1] == 0 && ext.guid.data[2] == 14 && ext.guid.data[3] == 0);
+                                   (ext.guid.data[0] == 0 && ext.guid.data[1] == 0 && ext.guid.data[2] == 14 &&
+                                    ext.guid.data[3] == 0);
                     if (builtin && script.localID == 12000)
                         retyped = 218;
                 }
@@ -571,7 +587,8 @@ void SerializedFile::PostProcessTypes()
         else if (c == 1046 || c == 1052 || c == 1053 || c == 1054)
             retyped = 1055;
         if (retyped != c)
-            info.typeIndex = FindOrAddType(TypeForClassID(retyped), entry.stripped, -1, static_cast<int32_t>(info.typeIndex));
+            info.typeIndex =
+                FindOrAddType(TypeForClassID(retyped), entry.stripped, -1, static_cast<int32_t>(info.typeIndex));
     }
 }
 
@@ -632,10 +649,12 @@ void SerializedFile::ReportSizeMismatch(const TypeRecord* type, uint64_t read, u
                                "properties in any of your scripts?",
                                "script unknown or not yet loaded", r, e);
     else if (type == nullptr)
-        message = FormatString("Mismatched serialization in an unknown class. (Read %d bytes but expected %d bytes)", r, e);
+        message =
+            FormatString("Mismatched serialization in an unknown class. (Read %d bytes but expected %d bytes)", r, e);
     else if (type->factory)
-        message = FormatString("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes)",
-                               type->className, r, e);
+        message =
+            FormatString("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes)",
+                         type->className, r, e);
     else
         message = FormatString("Mismatched serialization in the unknown class with type id '%d'. (Read %d bytes but "
                                "expected %d bytes)",

@@ -10,8 +10,7 @@ struct StreamedResource
     uint64_t m_Size = 0;
 
     static const char* GetTypeString() { return "StreamedResource"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(m_Source, "m_Source", kHideInEditorMask);
         transfer.Transfer(m_Offset, "m_Offset", kHideInEditorMask);

@@ -5,8 +5,14 @@
 
 namespace
 {
-inline uint32_t Swap32(uint32_t v) { return __builtin_bswap32(v); }
-inline uint16_t Swap16(uint16_t v) { return __builtin_bswap16(v); }
+inline uint32_t Swap32(uint32_t v)
+{
+    return __builtin_bswap32(v);
+}
+inline uint16_t Swap16(uint16_t v)
+{
+    return __builtin_bswap16(v);
+}
 
 bool ReadU32(const uint8_t*& cursor, const uint8_t* end, bool bigEndian, uint32_t& out)
 {
@@ -28,13 +34,22 @@ bool ReadCString(const uint8_t*& cursor, const uint8_t* end, const char*& out)
     cursor = static_cast<const uint8_t*>(nul) + 1;
     return true;
 }
-}
+} // namespace
 
 // --- iterator ----------------------------------------------------------------------
 
-const TypeTreeNode& TypeTreeIterator::GetNode() const { return m_Tree->m_Nodes[m_Index]; }
-const char* TypeTreeIterator::Name() const { return m_Tree->GetString(GetNode().fieldNameOffset); }
-const char* TypeTreeIterator::Type() const { return m_Tree->GetString(GetNode().typeNameOffset); }
+const TypeTreeNode& TypeTreeIterator::GetNode() const
+{
+    return m_Tree->m_Nodes[m_Index];
+}
+const char* TypeTreeIterator::Name() const
+{
+    return m_Tree->GetString(GetNode().fieldNameOffset);
+}
+const char* TypeTreeIterator::Type() const
+{
+    return m_Tree->GetString(GetNode().typeNameOffset);
+}
 
 TypeTreeIterator TypeTreeIterator::FirstChild() const
 {
@@ -77,7 +92,10 @@ TypeTreeIterator TypeTreeIterator::LastChild() const
     return it;
 }
 
-uint32_t TypeTreeIterator::ByteOffset() const { return m_Tree->GetByteOffset(m_Index); }
+uint32_t TypeTreeIterator::ByteOffset() const
+{
+    return m_Tree->GetByteOffset(m_Index);
+}
 
 // --- tree ------------------------------------------------------------------------------
 

@@ -97,4 +97,7 @@ private:
 
 // Two names are equal when both point to the same common-table entry, or
 // character by character otherwise.
-inline bool TypeTreeNamesEqual(const char* a, const char* b) { return a == b || strcmp(a, b) == 0; }
+inline bool TypeTreeNamesEqual(const char* a, const char* b)
+{
+    return a == b || strcmp(a, b) == 0;
+}

@@ -1,6 +1,7 @@
 #include "engine/serialize/TypeTreeBuildTransfer.h"
 
-void TypeTreeBuildTransfer::BeginTransfer(const char* name, const char* typeName, const void* data, TransferMetaFlags meta)
+void TypeTreeBuildTransfer::BeginTransfer(const char* name, const char* typeName, const void* data,
+                                          TransferMetaFlags meta)
 {
     TypeTreeIterator node;
     if (!m_HasRoot)
@@ -50,7 +51,8 @@ void TypeTreeBuildTransfer::EndTransfer()
     m_Current = parent;
 }
 
-void TypeTreeBuildTransfer::BeginArrayTransfer(const char* name, const char* typeName, const void*, TransferMetaFlags meta)
+void TypeTreeBuildTransfer::BeginArrayTransfer(const char* name, const char* typeName, const void*,
+                                               TransferMetaFlags meta)
 {
     BeginTransfer(name, typeName, nullptr, meta);
     m_Tree.GetNode(m_Current.GetIndex()).typeFlags = 1;

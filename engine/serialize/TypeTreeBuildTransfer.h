@@ -2,10 +2,10 @@
 // Builds a class's type tree by running its routine: each field becomes a
 // node with its names, byte size, version and meta flags, and (when the
 // object's memory range is known) the byte offset of its storage.
+#include "engine/objects/Object.h"
 #include "engine/serialize/SerializeTraits.h"
 #include "engine/serialize/TransferFlags.h"
 #include "engine/serialize/TypeTree.h"
-#include "engine/objects/Object.h"
 
 class TypeTreeBuildTransfer
 {
@@ -14,8 +14,16 @@ public:
     static constexpr bool kIsReading = false;
 
     TypeTreeBuildTransfer(TypeTree& tree, TransferFlags flags) : m_Flags(flags), m_Tree(tree) {}
-    void SetObjectRange(const void* start, size_t size) { m_ObjectStart = static_cast<const uint8_t*>(start); m_ObjectSize = size; }
-    void SetSecondRange(const void* start, size_t size) { m_SecondStart = static_cast<const uint8_t*>(start); m_SecondSize = size; }
+    void SetObjectRange(const void* start, size_t size)
+    {
+        m_ObjectStart = static_cast<const uint8_t*>(start);
+        m_ObjectSize = size;
+    }
+    void SetSecondRange(const void* start, size_t size)
+    {
+        m_SecondStart = static_cast<const uint8_t*>(start);
+        m_SecondSize = size;
+    }
 
     TransferFlags GetFlags() const { return m_Flags; }
     void BeginTransfer(const char* name, const char* typeName, const void* data, TransferMetaFlags meta);
@@ -30,8 +38,7 @@ public:
     bool DidReadLastField() const { return false; }
     void SetByteSize(int32_t size) { m_Tree.GetNode(m_Current.GetIndex()).byteSize = size; }
 
-    template <typename T>
-    void Transfer(T& data, const char* name, TransferMetaFlags meta = 0)
+    template <typename T> void Transfer(T& data, const char* name, TransferMetaFlags meta = 0)
     {
         typedef SerializeTraits<T> Traits;
         BeginTransfer(name, Traits::GetTypeString(), &data, meta | kSerializeExtraMeta<T>);
@@ -41,14 +48,14 @@ public:
             Traits::Transfer(data, *this);
         else
         {
-            TransferSTLStyleArray(data, Traits::kCategory == SerializeCategory::kString ? uint32_t(kHideInEditorMask) : 0u);
+            TransferSTLStyleArray(data,
+                                  Traits::kCategory == SerializeCategory::kString ? uint32_t(kHideInEditorMask) : 0u);
             Align();
         }
         EndTransfer();
     }
 
-    template <typename Container>
-    void TransferSTLStyleArray(Container& data, TransferMetaFlags meta = 0)
+    template <typename Container> void TransferSTLStyleArray(Container& data, TransferMetaFlags meta = 0)
     {
         typedef typename SerializeTraits<Container>::value_type Element;
         BeginArrayTransfer("Array", "Array", nullptr, meta);
@@ -58,8 +65,7 @@ public:
     }
 
     void TransferPPtr(InstanceID& id);
-    template <typename ByteArray>
-    void TransferTypelessData(ByteArray&, const char* name, TransferMetaFlags meta = 0)
+    template <typename ByteArray> void TransferTypelessData(ByteArray&, const char* name, TransferMetaFlags meta = 0)
     {
         TransferTypelessDataNode(name, meta);
     }

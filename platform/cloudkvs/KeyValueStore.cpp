@@ -20,15 +20,14 @@ std::unique_ptr<KeyValueStore>& Instance()
 }
 std::mutex g_InstanceMutex;
 
-template <typename M>
-size_t TotalBytes(const M& values)
+template <typename M> size_t TotalBytes(const M& values)
 {
     size_t n = 0;
     for (const auto& [k, v] : values)
         n += k.size() + (v.isData ? v.bytes.size() : v.text.size());
     return n;
 }
-}
+} // namespace
 
 KeyValueStore& KeyValueStore::Default()
 {
@@ -67,7 +66,7 @@ bool KeyValueStore::readFile(std::map<std::string, Value>* out, std::string* err
     for (const auto& [k, v] : root.asDictionary())
     {
         if (k.empty() || k.size() > kMaxKeyBytes)
-            continue;  // a key the service would never have stored
+            continue; // a key the service would never have stored
         if (v.kind() == ns::PlistValue::Kind::String)
             (*out)[k] = Value{false, v.asString(), {}};
         else if (v.kind() == ns::PlistValue::Kind::Data)
@@ -183,27 +182,36 @@ void KeyValueStore::requestString(const std::string& key, StringAnswer answer)
         return;
     // The answer reads the store in force when it is due (not this object,
     // which a reset may have replaced meanwhile).
-    RunAfterHostTicks(HostConfig::Current().icloudLatency, [key, answer] {
-        ns::RunLoop::Main().performAfterDelay(0, [key, answer] {
-            KeyValueStore& s = Default();
-            s.synchronize();
-            std::optional<std::string> v = s.stringForKey(key);
-            answer(!v, v ? *v : std::string());
-        });
-    });
+    RunAfterHostTicks(HostConfig::Current().icloudLatency,
+                      [key, answer]
+                      {
+                          ns::RunLoop::Main().performAfterDelay(0,
+                                                                [key, answer]
+                                                                {
+                                                                    KeyValueStore& s = Default();
+                                                                    s.synchronize();
+                                                                    std::optional<std::string> v = s.stringForKey(key);
+                                                                    answer(!v, v ? *v : std::string());
+                                                                });
+                      });
 }
 
 void KeyValueStore::requestData(const std::string& key, DataAnswer answer)
 {
     if (!answer)
         return;
-    RunAfterHostTicks(HostConfig::Current().icloudLatency, [key, answer] {
-        ns::RunLoop::Main().performAfterDelay(0, [key, answer] {
-            KeyValueStore& s = Default();
-            s.synchronize();
-            std::optional<std::vector<uint8_t>> v = s.dataForKey(key);
-            answer(!v, v ? *v : std::vector<uint8_t>());
-        });
-    });
+    RunAfterHostTicks(HostConfig::Current().icloudLatency,
+                      [key, answer]
+                      {
+                          ns::RunLoop::Main().performAfterDelay(0,
+                                                                [key, answer]
+                                                                {
+                                                                    KeyValueStore& s = Default();
+                                                                    s.synchronize();
+                                                                    std::optional<std::vector<uint8_t>> v =
+                                                                        s.dataForKey(key);
+                                                                    answer(!v, v ? *v : std::vector<uint8_t>());
+                                                                });
+                      });
 }
-}
+} // namespace plat::cloudkvs

@@ -68,4 +68,4 @@ private:
     mutable bool m_Loaded = false;
     mutable std::map<std::string, Value> m_Values;
 };
-}
+} // namespace plat::cloudkvs

@@ -15,7 +15,7 @@ AssertionHandlerFn& Handler()
     static AssertionHandlerFn handler;
     return handler;
 }
-}
+} // namespace
 
 void AssertFail(const std::string& message, const char* file, int line)
 {
@@ -42,4 +42,4 @@ void ThrowingAssertionHandler(const std::string& message, const char* file, int 
 {
     throw AssertionFailed(message, file, line);
 }
-}
+} // namespace plat

@@ -10,8 +10,7 @@ namespace plat
 {
 struct AssertionFailed : std::runtime_error
 {
-    AssertionFailed(const std::string& m, const char* f, int l)
-        : std::runtime_error(m), file(f ? f : ""), line(l) {}
+    AssertionFailed(const std::string& m, const char* f, int l) : std::runtime_error(m), file(f ? f : ""), line(l) {}
     std::string file;
     int line;
 };
@@ -25,11 +24,11 @@ AssertionHandlerFn SetAssertionHandler(AssertionHandlerFn handler);
 
 // A handler that throws AssertionFailed.
 void ThrowingAssertionHandler(const std::string& message, const char* file, int line);
-}
+} // namespace plat
 
-#define PLAT_ASSERT(cond, message)                            \
-    do                                                        \
-    {                                                         \
-        if (!(cond))                                          \
-            ::plat::AssertFail((message), __FILE__, __LINE__); \
+#define PLAT_ASSERT(cond, message)                                                                                     \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (!(cond))                                                                                                   \
+            ::plat::AssertFail((message), __FILE__, __LINE__);                                                         \
     } while (0)

@@ -23,8 +23,7 @@ std::map<std::string, Entry>& Classes()
 }
 
 // Bases form a chain by name; a cycle (A base B, B base A) must not hang.
-template <typename F>
-bool WalkChain(const std::string& name, F&& visit)
+template <typename F> bool WalkChain(const std::string& name, F&& visit)
 {
     auto& classes = Classes();
     std::string current = name;
@@ -39,7 +38,7 @@ bool WalkChain(const std::string& name, F&& visit)
     }
     return false;
 }
-}
+} // namespace
 
 bool RegisterClass(ClassInfo info)
 {
@@ -107,13 +106,15 @@ std::any GetMethod(const std::string& name, const std::string& selector)
 {
     std::lock_guard<std::mutex> lock(g_Mutex);
     std::any found;
-    WalkChain(name, [&](const Entry& e) {
-        auto it = e.methods.find(selector);
-        if (it == e.methods.end())
-            return false;
-        found = it->second;
-        return true;
-    });
+    WalkChain(name,
+              [&](const Entry& e)
+              {
+                  auto it = e.methods.find(selector);
+                  if (it == e.methods.end())
+                      return false;
+                  found = it->second;
+                  return true;
+              });
     return found;
 }
-}
+} // namespace plat::objc

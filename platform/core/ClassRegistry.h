@@ -16,7 +16,7 @@ namespace plat::objc
 struct ClassInfo
 {
     std::string name;
-    std::string base;  // empty for a root class
+    std::string base; // empty for a root class
     std::function<std::shared_ptr<void>()> factory;
     std::set<std::string> selectors;
 };
@@ -41,12 +41,11 @@ void SetMethod(const std::string& name, const std::string& selector, std::any im
 // The replaced method, looked up through the bases; null when none was set or
 // the type differs.
 std::any GetMethod(const std::string& name, const std::string& selector);
-template <typename F>
-std::optional<F> GetMethodAs(const std::string& name, const std::string& selector)
+template <typename F> std::optional<F> GetMethodAs(const std::string& name, const std::string& selector)
 {
     std::any a = GetMethod(name, selector);
     if (const F* f = std::any_cast<F>(&a))
         return *f;
     return std::nullopt;
 }
-}
+} // namespace plat::objc

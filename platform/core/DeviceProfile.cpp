@@ -27,7 +27,7 @@ const Row kRows[] = {
     {"iPad2,1", "8.4", 768, 1024, 1, 1, 1, 2, 512, false},
     {"iPad6,7", "11.4", 1024, 1366, 2, 2, 1, 2, 4096, false},
 };
-}
+} // namespace
 
 bool DeviceProfile::Named(const std::string& model, DeviceProfile* out)
 {
@@ -73,4 +73,4 @@ int DeviceProfile::SystemMajorVersion() const
     }
     return major;
 }
-}
+} // namespace plat

@@ -13,11 +13,11 @@ struct DeviceProfile
     std::string deviceName = "Orvex Device";
     std::string systemName = "iOS";
     std::string systemVersion = "10.3.3";
-    double pointsWidth = 375;   // portrait screen size in points
+    double pointsWidth = 375; // portrait screen size in points
     double pointsHeight = 667;
     double scale = 2;
     double nativeScale = 2;
-    int idiom = 0;              // 0 phone, 1 pad
+    int idiom = 0; // 0 phone, 1 pad
     int cpuCount = 2;
     int memoryMB = 2048;
     bool forceTouch = false;
@@ -39,4 +39,4 @@ struct DeviceProfile
     // Major version number of systemVersion ("10.3.3" -> 10; garbage -> 0).
     int SystemMajorVersion() const;
 };
-}
+} // namespace plat

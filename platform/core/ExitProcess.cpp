@@ -14,7 +14,7 @@ std::function<void(int)>& Hook()
     static std::function<void(int)> hook;
     return hook;
 }
-}
+} // namespace
 
 void ExitProcess(int code)
 {
@@ -41,4 +41,4 @@ void ThrowingExitHook(int code)
 {
     throw ProcessExited(code);
 }
-}
+} // namespace plat

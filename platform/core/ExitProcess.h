@@ -21,4 +21,4 @@ std::function<void(int)> SetExitProcessHook(std::function<void(int)> hook);
 
 // A hook that throws ProcessExited{code}.
 void ThrowingExitHook(int code);
-}
+} // namespace plat

@@ -12,7 +12,7 @@ HostConfig& Storage()
     static HostConfig config;
     return config;
 }
-}
+} // namespace
 
 HostConfig HostConfig::Headless()
 {
@@ -30,4 +30,4 @@ void HostConfig::SetCurrent(const HostConfig& config)
     std::lock_guard<std::mutex> lock(g_Mutex);
     Storage() = config;
 }
-}
+} // namespace plat

@@ -21,29 +21,29 @@ enum class HostKind
 
 enum class GlMode
 {
-    Egl,   // EGL surfaceless context (headless) or SDL's context (windowed)
-    None,  // no GL API initialises
+    Egl,  // EGL surfaceless context (headless) or SDL's context (windowed)
+    None, // no GL API initialises
 };
 
 struct HostConfig
 {
-    std::string bundle;  // application bundle folder: Info.plist, Data/...
-    std::string home;    // sandbox root: Documents, Library, AppGroups, ...
+    std::string bundle; // application bundle folder: Info.plist, Data/...
+    std::string home;   // sandbox root: Documents, Library, AppGroups, ...
     HostKind kind = HostKind::Headless;
     double windowScale = 1;
     GlMode gl = GlMode::Egl;
     DeviceProfile device;
     // Frameworks that load at run time; default GameKit and GameController.
     std::vector<std::string> frameworks{"GameKit", "GameController"};
-    int64_t frames = -1;       // stop after this many display-link ticks; -1 runs on
+    int64_t frames = -1; // stop after this many display-link ticks; -1 runs on
     bool terminateAtEnd = true;
-    std::string script;        // input and life-cycle script
-    std::string captureDir;    // PNG captures of presented frames
+    std::string script;     // input and life-cycle script
+    std::string captureDir; // PNG captures of presented frames
     int captureEvery = 1;
-    std::string trace;         // one JSON line per tick
-    std::string gameCenter;    // Game Center fixture (JSON); empty: Game Center unavailable
-    std::string icloud;        // key-value store file; empty: home/Library/iCloud.plist
-    int icloudLatency = 1;     // ticks before a key-value store answer reaches the main run loop
+    std::string trace;      // one JSON line per tick
+    std::string gameCenter; // Game Center fixture (JSON); empty: Game Center unavailable
+    std::string icloud;     // key-value store file; empty: home/Library/iCloud.plist
+    int icloudLatency = 1;  // ticks before a key-value store answer reaches the main run loop
 
     static HostConfig Headless();
 
@@ -51,4 +51,4 @@ struct HostConfig
     static const HostConfig& Current();
     static void SetCurrent(const HostConfig& config);
 };
-}
+} // namespace plat

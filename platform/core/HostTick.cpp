@@ -21,7 +21,7 @@ State& S()
     static State s;
     return s;
 }
-}
+} // namespace
 
 int64_t CurrentHostTick()
 {
@@ -63,4 +63,4 @@ void ResetHostTicks()
     s.tick = 0;
     s.due.clear();
 }
-}
+} // namespace plat

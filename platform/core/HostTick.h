@@ -15,4 +15,4 @@ void BeginHostTick(int64_t tick);
 void RunAfterHostTicks(int64_t ticks, std::function<void()> action);
 // Forgets the scheduled actions and resets the count to 0 (between tests).
 void ResetHostTicks();
-}
+} // namespace plat

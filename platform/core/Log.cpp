@@ -14,7 +14,7 @@ LogSink& Sink()
     static LogSink sink;
     return sink;
 }
-}
+} // namespace
 
 void LogLine(const std::string& line)
 {
@@ -68,4 +68,4 @@ LogSink SetLogSink(LogSink sink)
     Sink() = std::move(sink);
     return previous;
 }
-}
+} // namespace plat

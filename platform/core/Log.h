@@ -16,4 +16,4 @@ void LogFormatV(const char* format, va_list args);
 
 // Replaces the sink; returns the previous one. An empty sink writes to stderr.
 LogSink SetLogSink(LogSink sink);
-}
+} // namespace plat

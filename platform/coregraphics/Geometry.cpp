@@ -9,7 +9,8 @@ AffineTransform AffineTransform::Rotation(double radians)
 {
     double s = std::sin(radians), c = std::cos(radians);
     // Snap the quarter turns so rotated bounds stay exact.
-    auto snap = [](double v) { return std::fabs(v) < 1e-12 ? 0.0 : (std::fabs(std::fabs(v) - 1) < 1e-12 ? std::copysign(1.0, v) : v); };
+    auto snap = [](double v)
+    { return std::fabs(v) < 1e-12 ? 0.0 : (std::fabs(std::fabs(v) - 1) < 1e-12 ? std::copysign(1.0, v) : v); };
     s = snap(s);
     c = snap(c);
     return {c, s, -s, c, 0, 0};
@@ -58,7 +59,7 @@ double AffineTransform::angle() const
 
 AffineTransform Concat(const AffineTransform& t1, const AffineTransform& t2)
 {
-    return {t1.a * t2.a + t1.b * t2.c,   t1.a * t2.b + t1.b * t2.d,          t1.c * t2.a + t1.d * t2.c,
-            t1.c * t2.b + t1.d * t2.d,   t1.tx * t2.a + t1.ty * t2.c + t2.tx, t1.tx * t2.b + t1.ty * t2.d + t2.ty};
+    return {t1.a * t2.a + t1.b * t2.c, t1.a * t2.b + t1.b * t2.d,           t1.c * t2.a + t1.d * t2.c,
+            t1.c * t2.b + t1.d * t2.d, t1.tx * t2.a + t1.ty * t2.c + t2.tx, t1.tx * t2.b + t1.ty * t2.d + t2.ty};
 }
-}
+} // namespace plat::cg

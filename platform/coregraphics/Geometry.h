@@ -71,4 +71,4 @@ enum class ColorSpace
     ExtendedLinearSRGB,
     DisplayP3,
 };
-}
+} // namespace plat::cg

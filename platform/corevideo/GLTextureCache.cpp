@@ -60,8 +60,8 @@ void GLTextureCache::flush()
 }
 
 Return GLTextureCache::createTextureFromImage(const std::shared_ptr<PixelBuffer>& buffer, uint32_t target,
-                                              int internalFormat, int width, int height, uint32_t format,
-                                              uint32_t type, size_t plane, std::shared_ptr<GLTexture>* out)
+                                              int internalFormat, int width, int height, uint32_t format, uint32_t type,
+                                              size_t plane, std::shared_ptr<GLTexture>* out)
 {
     if (!out)
         return kReturnInvalidArgument;
@@ -71,7 +71,8 @@ Return GLTextureCache::createTextureFromImage(const std::shared_ptr<PixelBuffer>
         return kReturnInvalidArgument;
     if (!buffer->attributes().openGLESCompatible)
         return kReturnPixelBufferNotOpenGLCompatible;
-    if (format != GL_BGRA_EXT || type != GL_UNSIGNED_BYTE || (internalFormat != GL_RGBA && internalFormat != GL_BGRA_EXT))
+    if (format != GL_BGRA_EXT || type != GL_UNSIGNED_BYTE ||
+        (internalFormat != GL_RGBA && internalFormat != GL_BGRA_EXT))
         return kReturnInvalidPixelFormat;
     if (eagl::Context::Current() != m_Context)
         return kReturnInvalidArgument;
@@ -97,4 +98,4 @@ Return GLTextureCache::createTextureFromImage(const std::shared_ptr<PixelBuffer>
     *out = std::make_shared<GLTexture>(weak_from_this(), GL_TEXTURE_2D, name);
     return kReturnSuccess;
 }
-}
+} // namespace plat::cv

@@ -22,7 +22,9 @@ class GLTexture
 {
 public:
     GLTexture(std::weak_ptr<GLTextureCache> cache, uint32_t target, uint32_t name)
-        : m_Cache(std::move(cache)), m_Target(target), m_Name(name) {}
+        : m_Cache(std::move(cache)), m_Target(target), m_Name(name)
+    {
+    }
     // The GL name is deleted through the cache (at its next flush, or now
     // when the cache's context is current).
     ~GLTexture();
@@ -64,4 +66,4 @@ private:
     std::mutex m_Mutex;
     std::vector<uint32_t> m_Released;
 };
-}
+} // namespace plat::cv

@@ -36,4 +36,4 @@ Return MetalTextureCache::createTextureFromImage(const std::shared_ptr<PixelBuff
     *out = std::make_shared<MetalTexture>(std::make_shared<mtl::Texture>(d, buffer->storage()));
     return kReturnSuccess;
 }
-}
+} // namespace plat::cv

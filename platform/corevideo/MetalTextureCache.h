@@ -10,7 +10,7 @@ namespace plat::mtl
 {
 class Device;
 class Texture;
-}
+} // namespace plat::mtl
 
 namespace plat::cv
 {
@@ -40,4 +40,4 @@ public:
 private:
     std::shared_ptr<mtl::Device> m_Device;
 };
-}
+} // namespace plat::cv

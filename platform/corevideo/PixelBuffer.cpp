@@ -34,4 +34,4 @@ Return PixelBuffer::Create(uint32_t width, uint32_t height, uint32_t pixelFormat
     *out = std::move(b);
     return kReturnSuccess;
 }
-}
+} // namespace plat::cv

@@ -19,13 +19,13 @@ enum Return : int
     kReturnPixelBufferNotMetalCompatible = -6684,
 };
 
-constexpr uint32_t kPixelFormat32BGRA = 1111970369;  // 'BGRA'
+constexpr uint32_t kPixelFormat32BGRA = 1111970369; // 'BGRA'
 
 struct PixelBufferAttributes
 {
     bool metalCompatible = false;
     bool openGLESCompatible = false;
-    bool ioSurface = false;  // an (empty) IOSurface properties dictionary was given
+    bool ioSurface = false; // an (empty) IOSurface properties dictionary was given
 };
 
 class PixelBuffer
@@ -50,4 +50,4 @@ private:
     PixelBufferAttributes m_Attributes;
     std::shared_ptr<std::vector<uint8_t>> m_Storage;
 };
-}
+} // namespace plat::cv

@@ -20,7 +20,7 @@ std::shared_ptr<Clock>& Current()
     static std::shared_ptr<Clock> clock = std::make_shared<RealClock>();
     return clock;
 }
-}
+} // namespace
 
 double RealClock::Uptime() const
 {
@@ -81,4 +81,4 @@ double WallTime()
 {
     return CurrentClock()->WallTime();
 }
-}
+} // namespace plat::darwin

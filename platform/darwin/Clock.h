@@ -61,4 +61,4 @@ void SetClock(std::shared_ptr<Clock> clock);
 
 double SystemUptime();
 double WallTime();
-}
+} // namespace plat::darwin

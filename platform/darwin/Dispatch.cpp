@@ -111,7 +111,7 @@ Pool& GlobalPool()
     static Pool pool;
     return pool;
 }
-}
+} // namespace
 
 void MainQueueAsync(Block block)
 {
@@ -146,9 +146,9 @@ size_t DrainMainQueue()
         for (Timed& t : q.timed)
             (t.deadline <= now ? due : later).push_back(std::move(t));
         q.timed = std::move(later);
-        std::sort(due.begin(), due.end(), [](const Timed& a, const Timed& b) {
-            return a.deadline != b.deadline ? a.deadline < b.deadline : a.order < b.order;
-        });
+        std::sort(due.begin(), due.end(),
+                  [](const Timed& a, const Timed& b)
+                  { return a.deadline != b.deadline ? a.deadline < b.deadline : a.order < b.order; });
         for (Timed& t : due)
             run.push_back(std::move(t.block));
         for (Block& b : q.blocks)
@@ -230,10 +230,12 @@ void GlobalQueueWaitIdle()
 
 void DispatchOnce(OnceFlag& flag, const Block& block)
 {
-    std::call_once(flag, [&] {
-        if (block)
-            block();
-    });
+    std::call_once(flag,
+                   [&]
+                   {
+                       if (block)
+                           block();
+                   });
 }
 
 bool Semaphore::Signal()
@@ -267,4 +269,4 @@ bool Semaphore::Wait(double timeoutSeconds)
         --m_Value;
     return ok;
 }
-}
+} // namespace plat::darwin

@@ -72,4 +72,4 @@ private:
     int64_t m_Value;
     int64_t m_Waiters = 0;
 };
-}
+} // namespace plat::darwin

@@ -55,4 +55,4 @@ bool SysctlByName(const std::string& name, std::string* out)
         return false;
     return true;
 }
-}
+} // namespace plat::darwin

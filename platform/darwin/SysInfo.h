@@ -20,4 +20,4 @@ double BootTime();
 uint64_t FreeMemoryBytes();
 // The architecture name of the device ("arm64").
 const char* ArchitectureName();
-}
+} // namespace plat::darwin

@@ -29,7 +29,7 @@ bool BoundRenderbufferSize(GLuint* rb, GLint* w, GLint* h)
     glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, h);
     return true;
 }
-}
+} // namespace
 
 std::unique_ptr<Context> Context::Create(int api, std::shared_ptr<Sharegroup> sharegroup)
 {
@@ -161,4 +161,4 @@ bool ReadRenderbufferPixels(uint32_t renderbuffer, int width, int height, std::v
     glDeleteFramebuffers(1, &fbo);
     return ok;
 }
-}
+} // namespace plat::eagl

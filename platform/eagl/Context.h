@@ -72,10 +72,10 @@ private:
     std::shared_ptr<Sharegroup> m_Sharegroup;
     void* m_Host = nullptr;
     int64_t m_Presents = 0;
-    ca::EAGLLayer* m_Layer = nullptr;  // last layer given storage; never dereferenced after detach
+    ca::EAGLLayer* m_Layer = nullptr; // last layer given storage; never dereferenced after detach
 };
 
 // Reads a renderbuffer's RGBA8 pixels (bottom row first) through a temporary
 // read framebuffer, restoring the previous read binding. Needs a current context.
 bool ReadRenderbufferPixels(uint32_t renderbuffer, int width, int height, std::vector<uint8_t>* rgba);
-}
+} // namespace plat::eagl

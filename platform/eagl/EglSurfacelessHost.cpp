@@ -13,7 +13,7 @@ std::shared_ptr<GlHost>& HostStorage()
     static std::shared_ptr<GlHost> host;
     return host;
 }
-}
+} // namespace
 
 GlHost& CurrentGlHost()
 {
@@ -123,4 +123,4 @@ void* EglSurfacelessHost::getProcAddress(const char* name)
 {
     return reinterpret_cast<void*>(eglGetProcAddress(name));
 }
-}
+} // namespace plat::eagl

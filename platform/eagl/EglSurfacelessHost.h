@@ -32,4 +32,4 @@ private:
     void* m_Display = nullptr;
     void* m_Config = nullptr;
 };
-}
+} // namespace plat::eagl

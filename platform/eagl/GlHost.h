@@ -23,4 +23,4 @@ public:
 // The host contexts are made on (the EGL surfaceless host unless replaced).
 GlHost& CurrentGlHost();
 void SetGlHost(std::shared_ptr<GlHost> host);
-}
+} // namespace plat::eagl

@@ -20,4 +20,4 @@ void* GetGlProcAddress(const char* name, int api);
 bool IsEs2CoreName(const char* name);
 bool IsEs3OnlyName(const char* name);
 bool IsExtensionName(const char* name);
-}
+} // namespace plat::eagl

@@ -17,16 +17,20 @@ std::shared_ptr<Bundle> g_Main;
 
 bool IsDirectory(const std::string& p)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool IsFile(const std::string& p)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
-}
+} // namespace
 
 Bundle::Bundle(std::string path, std::string framework) : m_Path(std::move(path)), m_Framework(std::move(framework))
 {
@@ -109,4 +113,4 @@ bool Bundle::hasClassNamed(const std::string& className) const
 {
     return m_Loaded && !m_Framework.empty() && frameworks::ClassAvailable(className);
 }
-}
+} // namespace plat::ns

@@ -41,8 +41,8 @@ public:
 private:
     Bundle(std::string path, std::string framework);
     std::string m_Path;
-    std::string m_Framework;  // empty for folder bundles
+    std::string m_Framework; // empty for folder bundles
     PlistValue m_Info;
     bool m_Loaded = false;
 };
-}
+} // namespace plat::ns

@@ -33,11 +33,13 @@ bool ValidGroupId(const std::string& id)
             return false;
     return true;
 }
-}
+} // namespace
 
 bool FileManager::FileExists(const std::string& path, bool* isDirectory)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (path.empty() || stat(path.c_str(), &st) != 0)
         return false;
     if (isDirectory)
@@ -85,9 +87,15 @@ std::string FileManager::UserDomainPath(SearchPath which)
     std::string p;
     switch (which)
     {
-    case SearchPath::Documents: p = home + "/Documents"; break;
-    case SearchPath::Library: p = home + "/Library"; break;
-    case SearchPath::Caches: p = home + "/Library/Caches"; break;
+    case SearchPath::Documents:
+        p = home + "/Documents";
+        break;
+    case SearchPath::Library:
+        p = home + "/Library";
+        break;
+    case SearchPath::Caches:
+        p = home + "/Library/Caches";
+        break;
     }
     CreateDirectories(p);
     return p;
@@ -144,4 +152,4 @@ bool FileManager::IsExcludedFromBackup(const std::string& path)
         return value != 0;
     return FileExists(SideFile(path));
 }
-}
+} // namespace plat::ns

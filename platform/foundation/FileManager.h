@@ -7,9 +7,9 @@ namespace plat::ns
 {
 enum class SearchPath
 {
-    Documents,  // home/Documents
-    Library,    // home/Library
-    Caches,     // home/Library/Caches
+    Documents, // home/Documents
+    Library,   // home/Library
+    Caches,    // home/Library/Caches
 };
 
 class FileManager
@@ -36,5 +36,5 @@ public:
     static bool IsExcludedFromBackup(const std::string& path);
 };
 
-extern const char* const kBackupAttributeName;  // "user.com.apple.MobileBackup"
-}
+extern const char* const kBackupAttributeName; // "user.com.apple.MobileBackup"
+} // namespace plat::ns

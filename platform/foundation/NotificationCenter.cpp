@@ -64,4 +64,4 @@ size_t NotificationCenter::observerCount() const
     std::lock_guard<std::mutex> lock(m_Mutex);
     return m_Entries.size();
 }
-}
+} // namespace plat::ns

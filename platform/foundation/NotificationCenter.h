@@ -47,4 +47,4 @@ private:
     std::vector<Entry> m_Entries;
     uint64_t m_NextId = 1;
 };
-}
+} // namespace plat::ns

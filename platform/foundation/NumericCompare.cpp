@@ -8,7 +8,7 @@ bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
-}
+} // namespace
 
 int CompareNumeric(const std::string& a, const std::string& b)
 {
@@ -46,4 +46,4 @@ int CompareNumeric(const std::string& a, const std::string& b)
         return -1;
     return 0;
 }
-}
+} // namespace plat::ns

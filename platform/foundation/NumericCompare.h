@@ -8,4 +8,4 @@ namespace plat::ns
 {
 // -1, 0 or 1 as a compares with b.
 int CompareNumeric(const std::string& a, const std::string& b);
-}
+} // namespace plat::ns

@@ -45,13 +45,15 @@ void OperationQueue::addOperation(Block block)
         m_Cv.notify_one();
         return;
     }
-    darwin::MainQueueAsync([this, b = std::move(block)] {
-        if (b)
-            b();
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        if (--m_Pending == 0)
-            m_IdleCv.notify_all();
-    });
+    darwin::MainQueueAsync(
+        [this, b = std::move(block)]
+        {
+            if (b)
+                b();
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            if (--m_Pending == 0)
+                m_IdleCv.notify_all();
+        });
 }
 
 void OperationQueue::waitUntilAllOperationsAreFinished()
@@ -95,4 +97,4 @@ bool Condition::waitFor(double seconds)
     lock.release();
     return signalled;
 }
-}
+} // namespace plat::ns

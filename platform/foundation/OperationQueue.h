@@ -18,7 +18,7 @@ public:
 
     static std::shared_ptr<OperationQueue> MainQueue();
     OperationQueue();
-    ~OperationQueue();  // finishes the queued operations, then stops its thread
+    ~OperationQueue(); // finishes the queued operations, then stops its thread
     OperationQueue(const OperationQueue&) = delete;
     OperationQueue& operator=(const OperationQueue&) = delete;
 
@@ -60,4 +60,4 @@ private:
     std::mutex m_Mutex;
     std::condition_variable m_Cv;
 };
-}
+} // namespace plat::ns

@@ -77,8 +77,10 @@ int64_t PlistValue::asInteger(int64_t fallback) const
 {
     switch (m_Kind)
     {
-    case Kind::Integer: return m_Int;
-    case Kind::Bool: return m_Bool ? 1 : 0;
+    case Kind::Integer:
+        return m_Int;
+    case Kind::Bool:
+        return m_Bool ? 1 : 0;
     case Kind::Real:
         // Out-of-range conversion is undefined; clamp like a saturating cast.
         if (!(m_Real == m_Real))
@@ -88,7 +90,8 @@ int64_t PlistValue::asInteger(int64_t fallback) const
         if (m_Real <= -9.2233720368547758e18)
             return INT64_MIN;
         return int64_t(m_Real);
-    default: return fallback;
+    default:
+        return fallback;
     }
 }
 
@@ -96,10 +99,14 @@ double PlistValue::asReal(double fallback) const
 {
     switch (m_Kind)
     {
-    case Kind::Integer: return double(m_Int);
-    case Kind::Bool: return m_Bool ? 1 : 0;
-    case Kind::Real: return m_Real;
-    default: return fallback;
+    case Kind::Integer:
+        return double(m_Int);
+    case Kind::Bool:
+        return m_Bool ? 1 : 0;
+    case Kind::Real:
+        return m_Real;
+    default:
+        return fallback;
     }
 }
 
@@ -107,10 +114,14 @@ bool PlistValue::asBool(bool fallback) const
 {
     switch (m_Kind)
     {
-    case Kind::Integer: return m_Int != 0;
-    case Kind::Bool: return m_Bool;
-    case Kind::Real: return m_Real != 0;
-    default: return fallback;
+    case Kind::Integer:
+        return m_Int != 0;
+    case Kind::Bool:
+        return m_Bool;
+    case Kind::Real:
+        return m_Real != 0;
+    default:
+        return fallback;
     }
 }
 
@@ -171,15 +182,22 @@ bool PlistValue::operator==(const PlistValue& o) const
     switch (m_Kind)
     {
     case Kind::String:
-    case Kind::Date: return m_Text == o.m_Text;
-    case Kind::Integer: return m_Int == o.m_Int;
+    case Kind::Date:
+        return m_Text == o.m_Text;
+    case Kind::Integer:
+        return m_Int == o.m_Int;
     // NaN equals NaN here: a value must equal its own copy and round trip.
-    case Kind::Real: return m_Real == o.m_Real || (m_Real != m_Real && o.m_Real != o.m_Real);
-    case Kind::Bool: return m_Bool == o.m_Bool;
-    case Kind::Data: return m_Data == o.m_Data;
-    case Kind::Array: return asArray() == o.asArray();
-    case Kind::Dictionary: return asDictionary() == o.asDictionary();
+    case Kind::Real:
+        return m_Real == o.m_Real || (m_Real != m_Real && o.m_Real != o.m_Real);
+    case Kind::Bool:
+        return m_Bool == o.m_Bool;
+    case Kind::Data:
+        return m_Data == o.m_Data;
+    case Kind::Array:
+        return asArray() == o.asArray();
+    case Kind::Dictionary:
+        return asDictionary() == o.asDictionary();
     }
     return false;
 }
-}
+} // namespace plat::ns

@@ -21,7 +21,7 @@ public:
         Integer,
         Real,
         Bool,
-        Date,  // ISO 8601 text, as written in the file
+        Date, // ISO 8601 text, as written in the file
         Data,
         Array,
         Dictionary,
@@ -44,15 +44,15 @@ public:
 
     // Typed reads; a value of another kind gives the fallback. Numbers convert
     // among integer, real and boolean as the platform's number objects do.
-    const std::string& asString() const;  // String and Date
+    const std::string& asString() const; // String and Date
     int64_t asInteger(int64_t fallback = 0) const;
     double asReal(double fallback = 0) const;
     bool asBool(bool fallback = false) const;
     const std::vector<uint8_t>& asData() const;
     const Array& asArray() const;
     const Dictionary& asDictionary() const;
-    Array& mutableArray();            // turns the value into an array if it isn't one
-    Dictionary& mutableDictionary();  // turns the value into a dictionary if it isn't one
+    Array& mutableArray();           // turns the value into an array if it isn't one
+    Dictionary& mutableDictionary(); // turns the value into a dictionary if it isn't one
 
     // Dictionary member lookup; null when absent or not a dictionary.
     const PlistValue* find(const std::string& key) const;
@@ -73,4 +73,4 @@ private:
     std::shared_ptr<Dictionary> m_Dict;
     void detach();
 };
-}
+} // namespace plat::ns

@@ -35,7 +35,7 @@ bool IsSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
-}
+} // namespace
 
 std::string EncodeBase64(const std::vector<uint8_t>& b)
 {
@@ -83,7 +83,7 @@ bool DecodeBase64(std::string_view text, std::vector<uint8_t>* out)
             ++pad;
             continue;
         }
-        if (pad)  // data after padding
+        if (pad) // data after padding
             return false;
         int v = B64Index(c);
         if (v < 0)
@@ -126,7 +126,7 @@ public:
                 return Fail("unterminated <plist> tag");
             SkipMisc();
             if (Peek("</plist"))
-                *out = PlistValue::MakeDictionary();  // an empty plist reads as an empty dictionary
+                *out = PlistValue::MakeDictionary(); // an empty plist reads as an empty dictionary
             else if (!Value(out, 0))
                 return false;
             SkipMisc();
@@ -246,7 +246,8 @@ private:
             return Fail("expected an element");
         ++m_Pos;
         size_t start = m_Pos;
-        while (m_Pos < m_S.size() && ((m_S[m_Pos] >= 'a' && m_S[m_Pos] <= 'z') || (m_S[m_Pos] >= 'A' && m_S[m_Pos] <= 'Z')))
+        while (m_Pos < m_S.size() &&
+               ((m_S[m_Pos] >= 'a' && m_S[m_Pos] <= 'z') || (m_S[m_Pos] >= 'A' && m_S[m_Pos] <= 'Z')))
             ++m_Pos;
         *name = std::string(m_S.substr(start, m_Pos - start));
         if (name->empty())
@@ -533,10 +534,17 @@ void Escape(std::string& out, const std::string& s)
     {
         switch (c)
         {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += c;
         }
     }
 }
@@ -574,10 +582,18 @@ void Write(std::string& out, const PlistValue& v, int indent)
         Escape(out, v.asString());
         out += "</date>\n";
         break;
-    case PlistValue::Kind::Integer: out += "<integer>" + std::to_string(v.asInteger()) + "</integer>\n"; break;
-    case PlistValue::Kind::Real: out += "<real>" + FormatReal(v.asReal()) + "</real>\n"; break;
-    case PlistValue::Kind::Bool: out += v.asBool() ? "<true/>\n" : "<false/>\n"; break;
-    case PlistValue::Kind::Data: out += "<data>" + EncodeBase64(v.asData()) + "</data>\n"; break;
+    case PlistValue::Kind::Integer:
+        out += "<integer>" + std::to_string(v.asInteger()) + "</integer>\n";
+        break;
+    case PlistValue::Kind::Real:
+        out += "<real>" + FormatReal(v.asReal()) + "</real>\n";
+        break;
+    case PlistValue::Kind::Bool:
+        out += v.asBool() ? "<true/>\n" : "<false/>\n";
+        break;
+    case PlistValue::Kind::Data:
+        out += "<data>" + EncodeBase64(v.asData()) + "</data>\n";
+        break;
     case PlistValue::Kind::Array:
         if (v.asArray().empty())
         {
@@ -607,7 +623,7 @@ void Write(std::string& out, const PlistValue& v, int indent)
         break;
     }
 }
-}
+} // namespace
 
 bool ReadPropertyList(std::string_view xml, PlistValue* out, std::string* error)
 {
@@ -625,9 +641,8 @@ bool ReadPropertyList(std::string_view xml, PlistValue* out, std::string* error)
 
 std::string WritePropertyList(const PlistValue& value)
 {
-    std::string out =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<plist version=\"1.0\">\n";
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<plist version=\"1.0\">\n";
     Write(out, value, 0);
     out += "</plist>\n";
     return out;
@@ -675,4 +690,4 @@ bool WritePropertyListFile(const std::string& path, const PlistValue& value)
     }
     return true;
 }
-}
+} // namespace plat::ns

@@ -25,4 +25,4 @@ bool WritePropertyListFile(const std::string& path, const PlistValue& value);
 // Base64 as property lists use it (whitespace ignored when decoding).
 std::string EncodeBase64(const std::vector<uint8_t>& bytes);
 bool DecodeBase64(std::string_view text, std::vector<uint8_t>* out);
-}
+} // namespace plat::ns

@@ -121,9 +121,8 @@ size_t RunLoop::runTimers()
                 t->next = now + 1e-9;
         }
         m_Timers.erase(std::remove_if(m_Timers.begin(), m_Timers.end(),
-                                      [&](const Timer& t) {
-                                          return std::find(finished.begin(), finished.end(), t.id) != finished.end();
-                                      }),
+                                      [&](const Timer& t)
+                                      { return std::find(finished.begin(), finished.end(), t.id) != finished.end(); }),
                        m_Timers.end());
     }
     for (auto& [id, b] : due)
@@ -175,4 +174,4 @@ void RunLoop::reset()
     m_Sources.clear();
     m_Mode = kRunLoopDefaultMode;
 }
-}
+} // namespace plat::ns

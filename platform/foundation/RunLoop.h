@@ -85,4 +85,4 @@ private:
     uint64_t m_NextId = 1;
     std::string m_Mode = kRunLoopDefaultMode;
 };
-}
+} // namespace plat::ns

@@ -18,7 +18,7 @@ std::unique_ptr<UserDefaults>& StandardStorage()
     static std::unique_ptr<UserDefaults> s;
     return s;
 }
-}
+} // namespace
 
 UserDefaults& UserDefaults::Standard()
 {
@@ -63,13 +63,34 @@ void UserDefaults::set(const std::string& key, PlistValue v)
     m_Values[key] = std::move(v);
 }
 
-void UserDefaults::setInteger(const std::string& key, int64_t v) { set(key, PlistValue::Integer(v)); }
-void UserDefaults::setBool(const std::string& key, bool v) { set(key, PlistValue::Bool(v)); }
-void UserDefaults::setFloat(const std::string& key, float v) { set(key, PlistValue::Real(v, true)); }
-void UserDefaults::setDouble(const std::string& key, double v) { set(key, PlistValue::Real(v)); }
-void UserDefaults::setString(const std::string& key, const std::string& v) { set(key, PlistValue::String(v)); }
-void UserDefaults::setData(const std::string& key, const std::vector<uint8_t>& v) { set(key, PlistValue::Data(v)); }
-void UserDefaults::setObject(const std::string& key, const PlistValue& v) { set(key, v); }
+void UserDefaults::setInteger(const std::string& key, int64_t v)
+{
+    set(key, PlistValue::Integer(v));
+}
+void UserDefaults::setBool(const std::string& key, bool v)
+{
+    set(key, PlistValue::Bool(v));
+}
+void UserDefaults::setFloat(const std::string& key, float v)
+{
+    set(key, PlistValue::Real(v, true));
+}
+void UserDefaults::setDouble(const std::string& key, double v)
+{
+    set(key, PlistValue::Real(v));
+}
+void UserDefaults::setString(const std::string& key, const std::string& v)
+{
+    set(key, PlistValue::String(v));
+}
+void UserDefaults::setData(const std::string& key, const std::vector<uint8_t>& v)
+{
+    set(key, PlistValue::Data(v));
+}
+void UserDefaults::setObject(const std::string& key, const PlistValue& v)
+{
+    set(key, v);
+}
 
 void UserDefaults::removeObject(const std::string& key)
 {
@@ -126,10 +147,14 @@ char UserDefaults::objCType(const std::string& key) const
         return 0;
     switch (v->kind())
     {
-    case PlistValue::Kind::Integer: return 'q';
-    case PlistValue::Kind::Bool: return 'c';
-    case PlistValue::Kind::Real: return v->isSinglePrecision() ? 'f' : 'd';
-    default: return 0;
+    case PlistValue::Kind::Integer:
+        return 'q';
+    case PlistValue::Kind::Bool:
+        return 'c';
+    case PlistValue::Kind::Real:
+        return v->isSinglePrecision() ? 'f' : 'd';
+    default:
+        return 0;
     }
 }
 
@@ -160,4 +185,4 @@ std::string UserDefaults::filePath() const
 {
     return m_Path;
 }
-}
+} // namespace plat::ns

@@ -53,4 +53,4 @@ private:
     PlistValue::Dictionary m_Values;
     PlistValue::Dictionary m_Registered;
 };
-}
+} // namespace plat::ns

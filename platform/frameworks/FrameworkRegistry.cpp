@@ -24,8 +24,9 @@ const std::vector<Known>& Table()
         {"QuartzCore", {"CAMetalLayer"}},
         {"GameController", {"GCController"}},
         {"AVKit", {"AVPlayerViewController"}},
-        {"GameKit", {"GKLocalPlayer", "GKPlayer", "GKAchievement", "GKAchievementDescription", "GKScore",
-                     "GKLeaderboard", "GKGameCenterViewController"}},
+        {"GameKit",
+         {"GKLocalPlayer", "GKPlayer", "GKAchievement", "GKAchievementDescription", "GKScore", "GKLeaderboard",
+          "GKGameCenterViewController"}},
         {"AdSupport", {"ASIdentifierManager"}},
     };
     return table;
@@ -66,11 +67,12 @@ void EnsureInitialised(State& s)
 
 const char kPrefix[] = "/System/Library/Frameworks/";
 const char kSuffix[] = ".framework";
-}
+} // namespace
 
 const std::vector<std::string>& KnownFrameworks()
 {
-    static const std::vector<std::string> names = [] {
+    static const std::vector<std::string> names = []
+    {
         std::vector<std::string> v;
         for (const Known& k : Table())
             v.push_back(k.name);
@@ -201,4 +203,4 @@ bool ClassAvailable(const std::string& className)
     }
     return false;
 }
-}
+} // namespace plat::frameworks

@@ -33,4 +33,4 @@ void Unload(const std::string& name);
 bool IsLoaded(const std::string& name);
 // True when `className` belongs to a loaded framework.
 bool ClassAvailable(const std::string& className);
-}
+} // namespace plat::frameworks

@@ -23,7 +23,7 @@ public:
     void setPercentComplete(double p) { m_Percent = p; }
     bool isCompleted() const { return m_Percent >= 100.0; }
     bool isHidden() const { return m_Hidden; }
-    double lastReportedDate() const { return m_LastReported; }  // seconds since 1970
+    double lastReportedDate() const { return m_LastReported; } // seconds since 1970
     bool showsCompletionBanner() const { return m_ShowsBanner; }
     void setShowsCompletionBanner(bool s) { m_ShowsBanner = s; }
 
@@ -39,4 +39,4 @@ private:
     bool m_Hidden = false;
     bool m_ShowsBanner = false;
 };
-}
+} // namespace plat::gamekit

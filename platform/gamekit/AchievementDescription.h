@@ -38,4 +38,4 @@ private:
     bool m_Hidden = false;
     int64_t m_Points = 0;
 };
-}
+} // namespace plat::gamekit

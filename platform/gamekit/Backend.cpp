@@ -31,11 +31,11 @@ constexpr size_t kMaxEntries = 100000;
 
 struct World
 {
-    bool loaded = false;  // the configured fixture was read (or tried)
+    bool loaded = false; // the configured fixture was read (or tried)
     bool available = false;
     bool legacy = false;
     std::string authenticate = "ok";
-    std::string folder;  // fixture folder, for image paths
+    std::string folder; // fixture folder, for image paths
     PlayerRecord local;
     std::vector<std::string> friends;
     std::vector<PlayerRecord> players;
@@ -43,7 +43,7 @@ struct World
     std::map<std::string, AchievementRecord> achievements;
     std::vector<LeaderboardRecord> leaderboards;
     std::vector<ScoreRecord> scores;
-    std::vector<ScoreRecord> submitted;  // the scores reported here, kept in the state file
+    std::vector<ScoreRecord> submitted; // the scores reported here, kept in the state file
     std::set<std::string> failing;
     bool authenticated = false;
     std::function<void()> pendingSignIn;
@@ -159,7 +159,8 @@ bool ParseFixture(const std::string& text, World* w, std::string* error)
     rapidjson::Document doc;
     doc.Parse(text.data(), text.size());
     Reader r;
-    auto fail = [&](const std::string& why) {
+    auto fail = [&](const std::string& why)
+    {
         *error = why;
         return false;
     };
@@ -371,8 +372,7 @@ void SaveState()
         std::rename(tmp.c_str(), (folder + "/state.json").c_str());
 }
 
-template <typename Value>
-void AppendSubmission(const char* op, const std::string& id, Value value)
+template <typename Value> void AppendSubmission(const char* op, const std::string& id, Value value)
 {
     rapidjson::StringBuffer buf;
     rapidjson::Writer<rapidjson::StringBuffer> w(buf);
@@ -399,7 +399,7 @@ void AppendSubmission(const char* op, const std::string& id, Value value)
     std::fputc('\n', f);
     std::fclose(f);
 }
-}
+} // namespace
 
 bool LoadFixture(const std::string& path, std::string* error)
 {
@@ -468,8 +468,8 @@ void DispatchMain(std::function<void()> fn)
     darwin::MainQueueAsync(std::move(fn));
 }
 
-#define PLAT_GK_LOCKED()                                 \
-    std::lock_guard<std::recursive_mutex> lock(g_Mutex); \
+#define PLAT_GK_LOCKED()                                                                                               \
+    std::lock_guard<std::recursive_mutex> lock(g_Mutex);                                                               \
     EnsureLoaded()
 
 bool Available()
@@ -636,5 +636,5 @@ bool FinishPendingSignIn()
     finish();
     return true;
 }
-}
-}
+} // namespace detail
+} // namespace plat::gamekit

@@ -52,7 +52,7 @@ struct AchievementRecord
 {
     std::string identifier;
     double percentComplete = 0;
-    double lastReportedDate = 0;  // seconds since 1970
+    double lastReportedDate = 0; // seconds since 1970
     bool hidden = false;
 };
 
@@ -118,5 +118,5 @@ void SetPendingSignIn(std::function<void()> finish);
 bool FinishPendingSignIn();
 // Drops the local player object (ResetGameCenter).
 void ResetLocalPlayer();
-}
-}
+} // namespace detail
+} // namespace plat::gamekit

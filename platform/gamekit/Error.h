@@ -26,4 +26,4 @@ inline ErrorPtr MakeError(int code, std::string text)
 {
     return std::make_shared<const Error>(Error{code, std::move(text)});
 }
-}
+} // namespace plat::gamekit

@@ -12,7 +12,7 @@ std::vector<std::weak_ptr<GameCenterViewController>>& Made()
     static std::vector<std::weak_ptr<GameCenterViewController>> made;
     return made;
 }
-}
+} // namespace
 
 std::shared_ptr<GameCenterViewController> GameCenterViewController::Create()
 {
@@ -35,4 +35,4 @@ int GameCenterViewController::FinishPresented()
             vc->m_Delegate->gameCenterViewControllerDidFinish(vc.get());
     return int(shown.size());
 }
-}
+} // namespace plat::gamekit

@@ -50,4 +50,4 @@ private:
     std::string m_Leaderboard;
     int m_TimeScope = 2;
 };
-}
+} // namespace plat::gamekit

@@ -33,7 +33,7 @@ enum LeaderboardTimeScope : int
 
 struct Range
 {
-    int64_t location = 1;  // first rank, from 1
+    int64_t location = 1; // first rank, from 1
     int64_t length = 25;
 };
 
@@ -74,9 +74,9 @@ private:
     bool m_HasPlayers = false;
     std::vector<std::string> m_PlayerIDs;
     std::atomic<bool> m_Loading{false};
-    mutable std::mutex m_Mutex;  // the results, written on the worker
+    mutable std::mutex m_Mutex; // the results, written on the worker
     std::shared_ptr<Score> m_LocalScore;
     uint32_t m_MaxRange = 0;
     std::string m_Title;
 };
-}
+} // namespace plat::gamekit

@@ -26,7 +26,7 @@ std::vector<std::shared_ptr<Player>> MakePlayers(const std::vector<PlayerRecord>
         out.push_back(std::make_shared<Player>(r.alias, r.playerID, r.photo));
     return out;
 }
-}
+} // namespace
 
 namespace detail
 {
@@ -35,7 +35,7 @@ void ResetLocalPlayer()
     std::lock_guard<std::mutex> lock(g_LocalMutex);
     g_Local.reset();
 }
-}
+} // namespace detail
 
 bool Player::isFriend() const
 {
@@ -47,32 +47,36 @@ void Player::loadPhotoForSize(int, PhotoHandler handler)
 {
     if (!handler)
         return;
-    detail::Dispatch([photo = m_Photo, handler] {
-        if (photo.empty() || detail::Failing("loadPhoto"))
+    detail::Dispatch(
+        [photo = m_Photo, handler]
         {
-            handler(nullptr, MakeError(kErrorUnknown, "The player has no photo."));
-            return;
-        }
-        auto image = ui::Image::WithContentsOfFile(detail::ResolvePath(photo));
-        if (!image)
-            handler(nullptr, MakeError(kErrorUnknown, "The player's photo could not be read."));
-        else
-            handler(std::move(image), nullptr);
-    });
+            if (photo.empty() || detail::Failing("loadPhoto"))
+            {
+                handler(nullptr, MakeError(kErrorUnknown, "The player has no photo."));
+                return;
+            }
+            auto image = ui::Image::WithContentsOfFile(detail::ResolvePath(photo));
+            if (!image)
+                handler(nullptr, MakeError(kErrorUnknown, "The player's photo could not be read."));
+            else
+                handler(std::move(image), nullptr);
+        });
 }
 
 void Player::loadPlayersForIdentifiers(std::vector<std::string> ids, PlayersHandler handler)
 {
     if (!handler)
         return;
-    detail::Dispatch([ids = std::move(ids), handler] {
-        if (!detail::Available() || detail::Failing("loadPlayers"))
+    detail::Dispatch(
+        [ids = std::move(ids), handler]
         {
-            handler({}, MakeError(kErrorUnknown, "The players could not be loaded."));
-            return;
-        }
-        handler(MakePlayers(detail::PlayersWithIds(ids)), nullptr);
-    });
+            if (!detail::Available() || detail::Failing("loadPlayers"))
+            {
+                handler({}, MakeError(kErrorUnknown, "The players could not be loaded."));
+                return;
+            }
+            handler(MakePlayers(detail::PlayersWithIds(ids)), nullptr);
+        });
 }
 
 bool Player::RespondsTo(const std::string& selector)
@@ -107,41 +111,45 @@ void LocalPlayer::takeRecord()
 void LocalPlayer::startSignIn(AuthenticateHandler handler)
 {
     std::weak_ptr<LocalPlayer> weak = std::static_pointer_cast<LocalPlayer>(shared_from_this());
-    detail::DispatchMain([weak, handler] {
-        auto self = weak.lock();
-        if (!self || !handler)
-            return;
-        if (!detail::Available())
+    detail::DispatchMain(
+        [weak, handler]
         {
-            handler(nullptr, MakeError(kErrorNotAvailable, "Game Center is not available."));
-            return;
-        }
-        std::string mode = detail::AuthenticateMode();
-        if (detail::Authenticated() || mode == "ok")
-        {
-            detail::SetAuthenticated(true);
-            self->takeRecord();
-            handler(nullptr, nullptr);
-        }
-        else if (mode == "cancel")
-            handler(nullptr, nullptr);
-        else if (mode.rfind("fail:", 0) == 0)
-            handler(nullptr, MakeError(kErrorNotAuthenticated, mode.substr(5)));
-        else
-        {
-            // "view-then-ok": the sign-in view first; closing it signs in and
-            // calls the handler again without a view.
-            detail::SetPendingSignIn([weak, handler] {
-                auto player = weak.lock();
-                if (!player)
-                    return;
+            auto self = weak.lock();
+            if (!self || !handler)
+                return;
+            if (!detail::Available())
+            {
+                handler(nullptr, MakeError(kErrorNotAvailable, "Game Center is not available."));
+                return;
+            }
+            std::string mode = detail::AuthenticateMode();
+            if (detail::Authenticated() || mode == "ok")
+            {
                 detail::SetAuthenticated(true);
-                player->takeRecord();
+                self->takeRecord();
                 handler(nullptr, nullptr);
-            });
-            handler(std::make_shared<SignInViewController>(), nullptr);
-        }
-    });
+            }
+            else if (mode == "cancel")
+                handler(nullptr, nullptr);
+            else if (mode.rfind("fail:", 0) == 0)
+                handler(nullptr, MakeError(kErrorNotAuthenticated, mode.substr(5)));
+            else
+            {
+                // "view-then-ok": the sign-in view first; closing it signs in and
+                // calls the handler again without a view.
+                detail::SetPendingSignIn(
+                    [weak, handler]
+                    {
+                        auto player = weak.lock();
+                        if (!player)
+                            return;
+                        detail::SetAuthenticated(true);
+                        player->takeRecord();
+                        handler(nullptr, nullptr);
+                    });
+                handler(std::make_shared<SignInViewController>(), nullptr);
+            }
+        });
 }
 
 void LocalPlayer::setAuthenticateHandler(AuthenticateHandler handler)
@@ -153,43 +161,49 @@ void LocalPlayer::authenticateWithCompletionHandler(std::function<void(ErrorPtr)
 {
     // The older API shows no view of its own: a sign-in that would need one
     // completes as soon as the view would have closed.
-    startSignIn([handler](std::shared_ptr<ui::ViewController> vc, ErrorPtr error) {
-        if (vc)
+    startSignIn(
+        [handler](std::shared_ptr<ui::ViewController> vc, ErrorPtr error)
         {
-            detail::FinishPendingSignIn();
-            return;
-        }
-        if (handler)
-            handler(error);
-    });
+            if (vc)
+            {
+                detail::FinishPendingSignIn();
+                return;
+            }
+            if (handler)
+                handler(error);
+        });
 }
 
 void LocalPlayer::loadFriendPlayersWithCompletionHandler(PlayersHandler handler)
 {
     if (!handler)
         return;
-    detail::Dispatch([handler] {
-        if (!detail::Authenticated())
-            handler({}, MakeError(kErrorNotAuthenticated, "The local player is not signed in."));
-        else if (detail::Failing("loadFriends"))
-            handler({}, MakeError(kErrorUnknown, "The friends could not be loaded."));
-        else
-            handler(MakePlayers(detail::PlayersWithIds(detail::Friends())), nullptr);
-    });
+    detail::Dispatch(
+        [handler]
+        {
+            if (!detail::Authenticated())
+                handler({}, MakeError(kErrorNotAuthenticated, "The local player is not signed in."));
+            else if (detail::Failing("loadFriends"))
+                handler({}, MakeError(kErrorUnknown, "The friends could not be loaded."));
+            else
+                handler(MakePlayers(detail::PlayersWithIds(detail::Friends())), nullptr);
+        });
 }
 
 void LocalPlayer::loadFriendsWithCompletionHandler(IdsHandler handler)
 {
     if (!handler)
         return;
-    detail::Dispatch([handler] {
-        if (!detail::Authenticated())
-            handler({}, MakeError(kErrorNotAuthenticated, "The local player is not signed in."));
-        else if (detail::Failing("loadFriends"))
-            handler({}, MakeError(kErrorUnknown, "The friends could not be loaded."));
-        else
-            handler(detail::Friends(), nullptr);
-    });
+    detail::Dispatch(
+        [handler]
+        {
+            if (!detail::Authenticated())
+                handler({}, MakeError(kErrorNotAuthenticated, "The local player is not signed in."));
+            else if (detail::Failing("loadFriends"))
+                handler({}, MakeError(kErrorUnknown, "The friends could not be loaded."));
+            else
+                handler(detail::Friends(), nullptr);
+        });
 }
 
 bool LocalPlayer::RespondsTo(const std::string& selector)
@@ -200,4 +214,4 @@ bool LocalPlayer::RespondsTo(const std::string& selector)
         return true;
     return Player::RespondsTo(selector);
 }
-}
+} // namespace plat::gamekit

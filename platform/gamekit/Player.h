@@ -14,7 +14,7 @@ namespace plat::ui
 {
 class Image;
 class ViewController;
-}
+} // namespace plat::ui
 
 namespace plat::gamekit
 {
@@ -41,7 +41,9 @@ public:
     static bool RespondsTo(const std::string& selector);
 
     Player(std::string alias, std::string playerID, std::string photo)
-        : m_Alias(std::move(alias)), m_PlayerID(std::move(playerID)), m_Photo(std::move(photo)) {}
+        : m_Alias(std::move(alias)), m_PlayerID(std::move(playerID)), m_Photo(std::move(photo))
+    {
+    }
 
 protected:
     std::string m_Alias, m_PlayerID, m_Photo;
@@ -78,4 +80,4 @@ private:
     void takeRecord();
     bool m_Underage = false;
 };
-}
+} // namespace plat::gamekit

@@ -44,19 +44,21 @@ void Score::reportScores(std::vector<std::shared_ptr<Score>> scores, std::functi
     for (const auto& s : scores)
         if (s)
             reports.emplace_back(s->m_Leaderboard, s->m_Value);
-    detail::Dispatch([reports = std::move(reports), handler] {
-        ErrorPtr e;
-        if (!detail::Available())
-            e = MakeError(kErrorNotAvailable, "Game Center is not available.");
-        else if (!detail::Authenticated())
-            e = MakeError(kErrorNotAuthenticated, "The local player is not signed in.");
-        else if (detail::Failing("reportScores"))
-            e = MakeError(kErrorUnknown, "The scores could not be reported.");
-        if (!e)
-            for (const auto& [leaderboard, value] : reports)
-                detail::ReportScore(leaderboard, value);
-        if (handler)
-            handler(e);
-    });
+    detail::Dispatch(
+        [reports = std::move(reports), handler]
+        {
+            ErrorPtr e;
+            if (!detail::Available())
+                e = MakeError(kErrorNotAvailable, "Game Center is not available.");
+            else if (!detail::Authenticated())
+                e = MakeError(kErrorNotAuthenticated, "The local player is not signed in.");
+            else if (detail::Failing("reportScores"))
+                e = MakeError(kErrorUnknown, "The scores could not be reported.");
+            if (!e)
+                for (const auto& [leaderboard, value] : reports)
+                    detail::ReportScore(leaderboard, value);
+            if (handler)
+                handler(e);
+        });
 }
-}
+} // namespace plat::gamekit

@@ -23,7 +23,7 @@ public:
     const std::string& leaderboardIdentifier() const { return m_Leaderboard; }
     int64_t value() const { return m_Value; }
     void setValue(int64_t v) { m_Value = v; }
-    double date() const { return m_Date; }  // seconds since 1970
+    double date() const { return m_Date; } // seconds since 1970
     const std::string& formattedValue() const { return m_Formatted; }
     const std::string& playerID() const { return m_PlayerID; }
     int64_t rank() const { return m_Rank; }
@@ -40,4 +40,4 @@ private:
     double m_Date = 0;
     int64_t m_Rank = 0;
 };
-}
+} // namespace plat::gamekit

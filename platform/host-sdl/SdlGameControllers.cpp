@@ -15,17 +15,28 @@ const char* ControllerButtonName(int b)
 {
     switch (b)
     {
-    case SDL_CONTROLLER_BUTTON_A: return "A";
-    case SDL_CONTROLLER_BUTTON_B: return "B";
-    case SDL_CONTROLLER_BUTTON_X: return "X";
-    case SDL_CONTROLLER_BUTTON_Y: return "Y";
-    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return "leftshoulder";
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return "rightshoulder";
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return "up";
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return "down";
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return "left";
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return "right";
-    default: return nullptr;
+    case SDL_CONTROLLER_BUTTON_A:
+        return "A";
+    case SDL_CONTROLLER_BUTTON_B:
+        return "B";
+    case SDL_CONTROLLER_BUTTON_X:
+        return "X";
+    case SDL_CONTROLLER_BUTTON_Y:
+        return "Y";
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+        return "leftshoulder";
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+        return "rightshoulder";
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        return "up";
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        return "down";
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+        return "left";
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        return "right";
+    default:
+        return nullptr;
     }
 }
 
@@ -34,13 +45,22 @@ const char* ControllerAxisName(int axis, bool* isTrigger)
     *isTrigger = false;
     switch (axis)
     {
-    case SDL_CONTROLLER_AXIS_LEFTX: return "leftx";
-    case SDL_CONTROLLER_AXIS_LEFTY: return "lefty";
-    case SDL_CONTROLLER_AXIS_RIGHTX: return "rightx";
-    case SDL_CONTROLLER_AXIS_RIGHTY: return "righty";
-    case SDL_CONTROLLER_AXIS_TRIGGERLEFT: *isTrigger = true; return "lefttrigger";
-    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: *isTrigger = true; return "righttrigger";
-    default: return nullptr;
+    case SDL_CONTROLLER_AXIS_LEFTX:
+        return "leftx";
+    case SDL_CONTROLLER_AXIS_LEFTY:
+        return "lefty";
+    case SDL_CONTROLLER_AXIS_RIGHTX:
+        return "rightx";
+    case SDL_CONTROLLER_AXIS_RIGHTY:
+        return "righty";
+    case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+        *isTrigger = true;
+        return "lefttrigger";
+    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+        *isTrigger = true;
+        return "righttrigger";
+    default:
+        return nullptr;
     }
 }
 
@@ -93,8 +113,8 @@ void SdlGameControllers::add(int deviceIndex)
         return;
     }
     int slot = 0;
-    while (slot < kMaxSlots && std::any_of(m_Pads.begin(), m_Pads.end(),
-                                           [slot](const auto& p) { return p.second.first == slot; }))
+    while (slot < kMaxSlots &&
+           std::any_of(m_Pads.begin(), m_Pads.end(), [slot](const auto& p) { return p.second.first == slot; }))
         ++slot;
     if (slot == kMaxSlots || !sensors::Controller::Connect(slot, sensors::kProfileExtended))
     {
@@ -120,8 +140,12 @@ bool SdlGameControllers::handle(const SDL_Event& e)
         return false;
     switch (e.type)
     {
-    case SDL_CONTROLLERDEVICEADDED: add(e.cdevice.which); return true;
-    case SDL_CONTROLLERDEVICEREMOVED: remove(e.cdevice.which); return true;
+    case SDL_CONTROLLERDEVICEADDED:
+        add(e.cdevice.which);
+        return true;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        remove(e.cdevice.which);
+        return true;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
     {
@@ -152,7 +176,8 @@ bool SdlGameControllers::handle(const SDL_Event& e)
             sensors::Controller::SetAxis(slot, name, v);
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
-}
+} // namespace plat::host

@@ -40,4 +40,4 @@ const char* ControllerButtonName(int sdlButton);
 float ControllerAxisValue(int sdlAxis, int raw);
 // The stick axis name ("leftx", ...) or trigger button name, null when unknown.
 const char* ControllerAxisName(int sdlAxis, bool* isTrigger);
-}
+} // namespace plat::host

@@ -19,12 +19,12 @@
 #include "platform/uikit/Window.h"
 
 #include <GLES3/gl3.h>
-#include <dlfcn.h>
-#include <link.h>
-#include <cstring>
 #include <SDL.h>
 #include <cinttypes>
 #include <cmath>
+#include <cstring>
+#include <dlfcn.h>
+#include <link.h>
 
 namespace plat::host
 {
@@ -43,7 +43,7 @@ public:
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, api >= 3 ? 3 : 2);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-        SDL_GLContext ctx = SDL_GL_CreateContext(m_Window);  // makes it current
+        SDL_GLContext ctx = SDL_GL_CreateContext(m_Window); // makes it current
         SDL_GL_MakeCurrent(m_Window, previous);
         return ctx;
     }
@@ -58,7 +58,7 @@ public:
 private:
     SDL_Window* m_Window;
 };
-}
+} // namespace
 
 struct SdlHost::Impl
 {
@@ -92,14 +92,15 @@ namespace
 void PinGlDriver()
 {
     dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
+        [](dl_phdr_info* info, size_t, void*)
+        {
             if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
                 dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
             return 0;
         },
         nullptr);
 }
-}
+} // namespace
 
 SdlHost::~SdlHost()
 {
@@ -155,34 +156,36 @@ bool SdlHost::open(std::string* error)
         return false;
     }
     SDL_Window* window = m_Impl->window;
-    eagl::Context::SetPresentHandler([this, window](eagl::Context&, uint32_t rb, int rw, int rh) {
-        ++m_Presents;
-        if (!m_Config.captureDir.empty() && (m_Presents - 1) % m_Config.captureEvery == 0)
+    eagl::Context::SetPresentHandler(
+        [this, window](eagl::Context&, uint32_t rb, int rw, int rh)
         {
-            std::vector<uint8_t> pixels;
-            char name[64];
-            std::snprintf(name, sizeof name, "/frame-%06" PRId64 ".png", m_Presents);
-            if (eagl::ReadRenderbufferPixels(rb, rw, rh, &pixels))
-                WritePng(m_Config.captureDir + name, rw, rh, pixels, true);
-        }
-        // Blit into the window's framebuffer, flipping nothing: GL's origin is
-        // bottom-left in both. Bindings are restored for the caller's cache.
-        GLint read = 0, draw = 0;
-        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
-        GLuint fbo = 0;
-        glGenFramebuffers(1, &fbo);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-        glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        int ww = 0, wh = 0;
-        SDL_GL_GetDrawableSize(window, &ww, &wh);
-        glBlitFramebuffer(0, 0, rw, rh, 0, 0, ww, wh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        SDL_GL_SwapWindow(window);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw));
-        glDeleteFramebuffers(1, &fbo);
-    });
+            ++m_Presents;
+            if (!m_Config.captureDir.empty() && (m_Presents - 1) % m_Config.captureEvery == 0)
+            {
+                std::vector<uint8_t> pixels;
+                char name[64];
+                std::snprintf(name, sizeof name, "/frame-%06" PRId64 ".png", m_Presents);
+                if (eagl::ReadRenderbufferPixels(rb, rw, rh, &pixels))
+                    WritePng(m_Config.captureDir + name, rw, rh, pixels, true);
+            }
+            // Blit into the window's framebuffer, flipping nothing: GL's origin is
+            // bottom-left in both. Bindings are restored for the caller's cache.
+            GLint read = 0, draw = 0;
+            glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+            glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+            GLuint fbo = 0;
+            glGenFramebuffers(1, &fbo);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+            glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            int ww = 0, wh = 0;
+            SDL_GL_GetDrawableSize(window, &ww, &wh);
+            glBlitFramebuffer(0, 0, rw, rh, 0, 0, ww, wh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+            SDL_GL_SwapWindow(window);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw));
+            glDeleteFramebuffers(1, &fbo);
+        });
     return true;
 }
 
@@ -197,7 +200,9 @@ void SdlHost::pumpEvents()
             continue;
         switch (e.type)
         {
-        case SDL_QUIT: app.terminate(); break;
+        case SDL_QUIT:
+            app.terminate();
+            break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT && !m_Down)
             {
@@ -217,7 +222,8 @@ void SdlHost::pumpEvents()
                 app.handleTouch(0, ui::TouchPhase::Ended, {e.button.x / scale, e.button.y / scale});
             }
             break;
-        default: break;
+        default:
+            break;
         }
     }
 }
@@ -264,7 +270,7 @@ int SdlHost::run()
         if (wait > 0)
             darwin::WaitForMainQueueWork(wait);
         else
-            next = darwin::SystemUptime();  // fell behind: do not try to catch up
+            next = darwin::SystemUptime(); // fell behind: do not try to catch up
     }
     if (m_Config.terminateAtEnd)
         app.terminate();
@@ -277,8 +283,8 @@ void SdlHost::writeTrace()
 {
     if (!m_Trace)
         return;
-    std::fprintf(m_Trace, "{\"tick\":%" PRId64 ",\"presents\":%" PRId64 ",\"hostTouches\":%" PRId64, m_Tick,
-                 m_Presents, m_Touches);
+    std::fprintf(m_Trace, "{\"tick\":%" PRId64 ",\"presents\":%" PRId64 ",\"hostTouches\":%" PRId64, m_Tick, m_Presents,
+                 m_Touches);
     if (m_TraceExtra)
     {
         std::string extra = m_TraceExtra();
@@ -287,4 +293,4 @@ void SdlHost::writeTrace()
     }
     std::fputs("}\n", m_Trace);
 }
-}
+} // namespace plat::host

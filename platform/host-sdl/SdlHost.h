@@ -49,4 +49,4 @@ private:
     int64_t m_ScriptTick = 0;
     std::function<std::string()> m_TraceExtra;
 };
-}
+} // namespace plat::host

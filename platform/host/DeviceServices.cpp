@@ -18,10 +18,12 @@ DeviceServices::DeviceServices(std::function<void()> onMetalPresent)
     sensors::Controller::DisconnectAll();
     gamekit::ResetGameCenter();
     cloudkvs::KeyValueStore::ResetDefault();
-    mtl::SetPresentHandler([onMetalPresent](const mtl::Drawable&) {
-        if (onMetalPresent)
-            onMetalPresent();
-    });
+    mtl::SetPresentHandler(
+        [onMetalPresent](const mtl::Drawable&)
+        {
+            if (onMetalPresent)
+                onMetalPresent();
+        });
 }
 
 DeviceServices::~DeviceServices()
@@ -43,20 +45,38 @@ bool DeliverDeviceEvent(const DeviceEvent& e)
     sensors::Vector3 v{e.v[0], e.v[1], e.v[2]};
     switch (e.kind)
     {
-    case K::Acceleration: sensors::SetAcceleration(v); return true;
-    case K::RotationRate: sensors::SetRotationRate(v); return true;
-    case K::Gravity: sensors::SetGravity(v); return true;
-    case K::UserAcceleration: sensors::SetUserAcceleration(v); return true;
-    case K::Attitude: sensors::SetAttitude({e.v[0], e.v[1], e.v[2], e.v[3]}); return true;
-    case K::PadConnect: return sensors::Controller::Connect(e.pad, e.profiles);
-    case K::PadDisconnect: return sensors::Controller::Disconnect(e.pad);
-    case K::PadButton: return sensors::Controller::SetButton(e.pad, e.name, float(e.v[0]));
-    case K::PadAxis: return sensors::Controller::SetAxis(e.pad, e.name, float(e.v[0]));
-    case K::PadPause: return sensors::Controller::PressPause(e.pad);
-    case K::GameCenterClose: return gamekit::CloseViews() > 0;
-    case K::KeyToolbarItem: return ui::Keyboard::PressToolbarItem(e.pad);
-    case K::KeyFrame: return ui::Keyboard::MoveTo(cg::MakeRect(e.v[0], e.v[1], e.v[2], e.v[3]));
+    case K::Acceleration:
+        sensors::SetAcceleration(v);
+        return true;
+    case K::RotationRate:
+        sensors::SetRotationRate(v);
+        return true;
+    case K::Gravity:
+        sensors::SetGravity(v);
+        return true;
+    case K::UserAcceleration:
+        sensors::SetUserAcceleration(v);
+        return true;
+    case K::Attitude:
+        sensors::SetAttitude({e.v[0], e.v[1], e.v[2], e.v[3]});
+        return true;
+    case K::PadConnect:
+        return sensors::Controller::Connect(e.pad, e.profiles);
+    case K::PadDisconnect:
+        return sensors::Controller::Disconnect(e.pad);
+    case K::PadButton:
+        return sensors::Controller::SetButton(e.pad, e.name, float(e.v[0]));
+    case K::PadAxis:
+        return sensors::Controller::SetAxis(e.pad, e.name, float(e.v[0]));
+    case K::PadPause:
+        return sensors::Controller::PressPause(e.pad);
+    case K::GameCenterClose:
+        return gamekit::CloseViews() > 0;
+    case K::KeyToolbarItem:
+        return ui::Keyboard::PressToolbarItem(e.pad);
+    case K::KeyFrame:
+        return ui::Keyboard::MoveTo(cg::MakeRect(e.v[0], e.v[1], e.v[2], e.v[3]));
     }
     return false;
 }
-}
+} // namespace plat::host

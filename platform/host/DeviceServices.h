@@ -27,4 +27,4 @@ public:
 // Delivers one device event (main thread). False when it named something
 // that is not there (an unknown pad, no first responder, an unknown button).
 bool DeliverDeviceEvent(const DeviceEvent& e);
-}
+} // namespace plat::host

@@ -44,4 +44,4 @@ bool ReadPng(const std::string& path, int* width, int* height, std::vector<uint8
     *height = int(image.height);
     return true;
 }
-}
+} // namespace plat::host

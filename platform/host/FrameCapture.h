@@ -11,4 +11,4 @@ namespace plat::host
 bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba, bool bottomUp);
 // Reads an 8-bit RGBA PNG back (tests); false when it is not one.
 bool ReadPng(const std::string& path, int* width, int* height, std::vector<uint8_t>* rgba);
-}
+} // namespace plat::host

@@ -49,13 +49,16 @@ const char* StateName(ui::ApplicationState s)
 {
     switch (s)
     {
-    case ui::ApplicationState::Active: return "active";
-    case ui::ApplicationState::Inactive: return "inactive";
-    case ui::ApplicationState::Background: return "background";
+    case ui::ApplicationState::Active:
+        return "active";
+    case ui::ApplicationState::Inactive:
+        return "inactive";
+    case ui::ApplicationState::Background:
+        return "background";
     }
     return "?";
 }
-}
+} // namespace
 
 HeadlessHost::HeadlessHost(const HostConfig& config) : m_Config(config)
 {
@@ -70,18 +73,20 @@ HeadlessHost::HeadlessHost(const HostConfig& config) : m_Config(config)
     ui::Screen::ResetScreens();
     if (m_Config.gl == GlMode::None)
         eagl::SetGlHost(std::make_shared<NoGlHost>());
-    eagl::Context::SetPresentHandler([this](eagl::Context&, uint32_t rb, int w, int h) {
-        ++m_Presents;
-        if (m_Config.captureDir.empty() || (m_Presents - 1) % m_Config.captureEvery != 0)
-            return;
-        std::vector<uint8_t> pixels;
-        if (!eagl::ReadRenderbufferPixels(rb, w, h, &pixels))
-            return;
-        char name[64];
-        std::snprintf(name, sizeof name, "/frame-%06" PRId64 ".png", m_Presents);
-        if (WritePng(m_Config.captureDir + name, w, h, pixels, true))
-            ++m_Captures;
-    });
+    eagl::Context::SetPresentHandler(
+        [this](eagl::Context&, uint32_t rb, int w, int h)
+        {
+            ++m_Presents;
+            if (m_Config.captureDir.empty() || (m_Presents - 1) % m_Config.captureEvery != 0)
+                return;
+            std::vector<uint8_t> pixels;
+            if (!eagl::ReadRenderbufferPixels(rb, w, h, &pixels))
+                return;
+            char name[64];
+            std::snprintf(name, sizeof name, "/frame-%06" PRId64 ".png", m_Presents);
+            if (WritePng(m_Config.captureDir + name, w, h, pixels, true))
+                ++m_Captures;
+        });
     // Metal draws nothing to capture yet; its presents are counted alike.
     m_Services = std::make_unique<DeviceServices>([this] { ++m_Presents; });
 }
@@ -128,8 +133,8 @@ bool HeadlessHost::launch(const std::string& delegateClassName)
 
 void HeadlessHost::touch(int finger, int phase, cg::Point p)
 {
-    ns::RunLoop::Main().postInput(
-        [finger, phase, p] { ui::Application::Shared().handleTouch(finger, ui::TouchPhase(phase), p); });
+    ns::RunLoop::Main().postInput([finger, phase, p]
+                                  { ui::Application::Shared().handleTouch(finger, ui::TouchPhase(phase), p); });
 }
 
 void HeadlessHost::deliver(const ScriptEvent& e)
@@ -206,8 +211,9 @@ void HeadlessHost::writeTrace()
     if (!m_Trace)
         return;
     ui::Application& app = ui::Application::Shared();
-    std::fprintf(m_Trace, "{\"tick\":%" PRId64 ",\"refreshes\":%" PRId64 ",\"presents\":%" PRId64
-                          ",\"touches\":%zu,\"state\":\"%s\"",
+    std::fprintf(m_Trace,
+                 "{\"tick\":%" PRId64 ",\"refreshes\":%" PRId64 ",\"presents\":%" PRId64
+                 ",\"touches\":%zu,\"state\":\"%s\"",
                  m_Tick, m_Clock->Refreshes(), m_Presents, app.activeTouchCount(), StateName(app.state()));
     if (m_TraceExtra)
     {
@@ -217,4 +223,4 @@ void HeadlessHost::writeTrace()
     }
     std::fputs("}\n", m_Trace);
 }
-}
+} // namespace plat::host

@@ -81,4 +81,4 @@ private:
     std::function<std::string()> m_TraceExtra;
     std::unique_ptr<DeviceServices> m_Services;
 };
-}
+} // namespace plat::host

@@ -40,7 +40,7 @@ std::vector<std::string> SplitCommas(const std::string& s)
     }
     return out;
 }
-}
+} // namespace
 
 std::string HelpText()
 {
@@ -87,7 +87,8 @@ ParseResult ParseHostOptions(int argc, const char* const* argv, HostConfig* cfg,
         std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
         bool hasValue = eq != std::string::npos;
         std::string value = hasValue ? arg.substr(eq + 1) : std::string();
-        auto need = [&]() {
+        auto need = [&]()
+        {
             if (hasValue && !value.empty())
                 return true;
             *error = "--" + name + " needs a value";
@@ -256,8 +257,8 @@ ParseResult ParseHostOptions(int argc, const char* const* argv, HostConfig* cfg,
             cfg->icloudLatency = int(n);
         }
         else
-            rest->push_back(arg);  // not ours: the shell or engine may know it
+            rest->push_back(arg); // not ours: the shell or engine may know it
     }
     return ParseResult::Ok;
 }
-}
+} // namespace plat::host

@@ -13,11 +13,11 @@ namespace plat::host
 enum class ParseResult
 {
     Ok,
-    Help,   // --help: print HelpText() and exit 0
-    Error,  // *error says why: exit 1
+    Help,  // --help: print HelpText() and exit 0
+    Error, // *error says why: exit 1
 };
 
 ParseResult ParseHostOptions(int argc, const char* const* argv, HostConfig* config, std::vector<std::string>* rest,
                              std::string* error);
 std::string HelpText();
-}
+} // namespace plat::host

@@ -96,7 +96,7 @@ bool Words(const std::string& line, std::vector<std::string>* out, std::string* 
     }
     return true;
 }
-}
+} // namespace
 
 bool InputScript::parse(const std::string& text, std::string* error)
 {
@@ -111,7 +111,8 @@ bool InputScript::parse(const std::string& text, std::string* error)
         ++number;
         std::vector<std::string> w;
         std::string why;
-        auto fail = [&](const std::string& reason) {
+        auto fail = [&](const std::string& reason)
+        {
             *error = "line " + std::to_string(number) + ": " + reason;
             return false;
         };
@@ -127,7 +128,8 @@ bool InputScript::parse(const std::string& text, std::string* error)
             return fail("missing event");
         const std::string& verb = w[1];
         size_t args = w.size() - 2;
-        auto simple = [&](K k) {
+        auto simple = [&](K k)
+        {
             e.kind = k;
             return args == 0;
         };
@@ -202,17 +204,16 @@ bool InputScript::parse(const std::string& text, std::string* error)
             else
                 return fail("screen needs connect WxH or disconnect N");
         }
-        else if (verb == "accel" || verb == "gyro" || verb == "gravity" || verb == "useraccel" ||
-                 verb == "attitude")
+        else if (verb == "accel" || verb == "gyro" || verb == "gravity" || verb == "useraccel" || verb == "attitude")
         {
             using D = DeviceEvent::Kind;
             DeviceEvent d;
             d.tick = e.tick;
             d.line = number;
             size_t want = verb == "attitude" ? 4 : 3;
-            d.kind = verb == "accel" ? D::Acceleration
-                     : verb == "gyro" ? D::RotationRate
-                     : verb == "gravity" ? D::Gravity
+            d.kind = verb == "accel"       ? D::Acceleration
+                     : verb == "gyro"      ? D::RotationRate
+                     : verb == "gravity"   ? D::Gravity
                      : verb == "useraccel" ? D::UserAcceleration
                                            : D::Attitude;
             if (args != want)
@@ -362,4 +363,4 @@ std::vector<DeviceEvent> InputScript::deviceEventsAt(int64_t tick) const
         out.push_back(*it);
     return out;
 }
-}
+} // namespace plat::host

@@ -45,9 +45,9 @@ struct ScriptEvent
     };
     int64_t tick = 0;
     Kind kind = Kind::Resign;
-    int finger = 0;        // touches; orientation for Rotate; index for ScreenDisconnect
-    double x = 0, y = 0;   // touches; pixel size for ScreenConnect
-    std::string text;      // KeyType
+    int finger = 0;      // touches; orientation for Rotate; index for ScreenDisconnect
+    double x = 0, y = 0; // touches; pixel size for ScreenConnect
+    std::string text;    // KeyType
     int line = 0;
 };
 
@@ -73,9 +73,9 @@ struct DeviceEvent
     };
     int64_t tick = 0;
     Kind kind = Kind::Acceleration;
-    int pad = 0;            // pad slot; the bar item's system kind for KeyToolbarItem
-    unsigned profiles = 0;  // PadConnect
-    std::string name;       // button or axis
+    int pad = 0;           // pad slot; the bar item's system kind for KeyToolbarItem
+    unsigned profiles = 0; // PadConnect
+    std::string name;      // button or axis
     double v[4] = {0, 0, 0, 0};
     int line = 0;
 };
@@ -93,7 +93,7 @@ public:
     const std::vector<DeviceEvent>& deviceEvents() const { return m_DeviceEvents; }
 
 private:
-    std::vector<ScriptEvent> m_Events;  // sorted by tick, stable
+    std::vector<ScriptEvent> m_Events; // sorted by tick, stable
     std::vector<DeviceEvent> m_DeviceEvents;
 };
-}
+} // namespace plat::host

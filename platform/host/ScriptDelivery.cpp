@@ -12,22 +12,54 @@ void DeliverScriptEvent(const ScriptEvent& e)
     ui::Application& app = ui::Application::Shared();
     switch (e.kind)
     {
-    case K::TouchDown: app.handleTouch(e.finger, ui::TouchPhase::Began, {e.x, e.y}); break;
-    case K::TouchMove: app.handleTouch(e.finger, ui::TouchPhase::Moved, {e.x, e.y}); break;
-    case K::TouchUp: app.handleTouch(e.finger, ui::TouchPhase::Ended, {e.x, e.y}); break;
-    case K::TouchCancel: app.handleTouch(e.finger, ui::TouchPhase::Cancelled, {e.x, e.y}); break;
-    case K::Resign: app.resignActive(); break;
-    case K::Activate: app.becomeActive(); break;
-    case K::Background: app.enterBackground(); break;
-    case K::Foreground: app.enterForeground(); break;
-    case K::MemoryWarning: app.memoryWarning(); break;
-    case K::Terminate: app.terminate(); break;
-    case K::Rotate: app.rotateDevice(e.finger); break;
-    case K::ScreenConnect: ui::Screen::Connect(e.x, e.y); break;
-    case K::ScreenDisconnect: ui::Screen::Disconnect(size_t(e.finger)); break;
-    case K::KeyType: ui::Keyboard::Type(e.text); break;
-    case K::KeyBackspace: ui::Keyboard::Backspace(); break;
-    case K::KeyDone: ui::Keyboard::Return(); break;
+    case K::TouchDown:
+        app.handleTouch(e.finger, ui::TouchPhase::Began, {e.x, e.y});
+        break;
+    case K::TouchMove:
+        app.handleTouch(e.finger, ui::TouchPhase::Moved, {e.x, e.y});
+        break;
+    case K::TouchUp:
+        app.handleTouch(e.finger, ui::TouchPhase::Ended, {e.x, e.y});
+        break;
+    case K::TouchCancel:
+        app.handleTouch(e.finger, ui::TouchPhase::Cancelled, {e.x, e.y});
+        break;
+    case K::Resign:
+        app.resignActive();
+        break;
+    case K::Activate:
+        app.becomeActive();
+        break;
+    case K::Background:
+        app.enterBackground();
+        break;
+    case K::Foreground:
+        app.enterForeground();
+        break;
+    case K::MemoryWarning:
+        app.memoryWarning();
+        break;
+    case K::Terminate:
+        app.terminate();
+        break;
+    case K::Rotate:
+        app.rotateDevice(e.finger);
+        break;
+    case K::ScreenConnect:
+        ui::Screen::Connect(e.x, e.y);
+        break;
+    case K::ScreenDisconnect:
+        ui::Screen::Disconnect(size_t(e.finger));
+        break;
+    case K::KeyType:
+        ui::Keyboard::Type(e.text);
+        break;
+    case K::KeyBackspace:
+        ui::Keyboard::Backspace();
+        break;
+    case K::KeyDone:
+        ui::Keyboard::Return();
+        break;
     }
 }
-}
+} // namespace plat::host

@@ -12,7 +12,7 @@ namespace
 std::mutex g_HookMutex;
 CommandExecutor g_Executor;
 PresentHandler g_Present;
-}
+} // namespace
 
 void SetCommandExecutor(CommandExecutor executor)
 {
@@ -76,4 +76,4 @@ void CommandBuffer::commit()
     for (auto& h : m_Completed)
         h(*this);
 }
-}
+} // namespace plat::mtl

@@ -78,4 +78,4 @@ void SetCommandExecutor(CommandExecutor executor);
 // Told of every drawable presented, as the host counts presents.
 using PresentHandler = std::function<void(const Drawable&)>;
 void SetPresentHandler(PresentHandler handler);
-}
+} // namespace plat::mtl

@@ -20,7 +20,8 @@ bool Device::supportsTextureSampleCount(uint32_t count) const
 
 std::shared_ptr<Texture> Device::newTexture(const TextureDescriptor& d)
 {
-    auto refuse = [](const std::string& why) -> std::shared_ptr<Texture> {
+    auto refuse = [](const std::string& why) -> std::shared_ptr<Texture>
+    {
         LogLine("Metal: texture refused: " + why);
         return nullptr;
     };
@@ -62,4 +63,4 @@ CreateDeviceFn LookUpFunction(const std::string& name)
         return &CreateSystemDefaultDevice;
     return nullptr;
 }
-}
+} // namespace plat::mtl

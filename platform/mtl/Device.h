@@ -37,4 +37,4 @@ std::shared_ptr<Device> CreateSystemDefaultDevice();
 // program; only "MTLCreateSystemDefaultDevice" exists. Null otherwise.
 using CreateDeviceFn = std::shared_ptr<Device> (*)();
 CreateDeviceFn LookUpFunction(const std::string& name);
-}
+} // namespace plat::mtl

@@ -44,11 +44,11 @@ std::shared_ptr<Drawable> Drawable::Next(ca::MetalLayer& layer)
     ca::MetalLayer::Drawable record;
     if (!layer.nextDrawable(&record))
         return nullptr;
-    TextureDescriptor d = TextureDescriptor::Texture2D(uint32_t(layer.pixelFormat()),
-                                                       uint32_t(std::lround(record.size.width)),
-                                                       uint32_t(std::lround(record.size.height)), false);
-    d.usage = layer.framebufferOnly() ? kTextureUsageRenderTarget
-                                      : (kTextureUsageRenderTarget | kTextureUsageShaderRead);
+    TextureDescriptor d =
+        TextureDescriptor::Texture2D(uint32_t(layer.pixelFormat()), uint32_t(std::lround(record.size.width)),
+                                     uint32_t(std::lround(record.size.height)), false);
+    d.usage =
+        layer.framebufferOnly() ? kTextureUsageRenderTarget : (kTextureUsageRenderTarget | kTextureUsageShaderRead);
     return std::make_shared<Drawable>(shared, record, std::make_shared<Texture>(d));
 }
-}
+} // namespace plat::mtl

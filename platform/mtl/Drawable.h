@@ -39,4 +39,4 @@ private:
     bool m_Presented = false;
     bool m_Returned = false;
 };
-}
+} // namespace plat::mtl

@@ -11,11 +11,15 @@ uint32_t BytesPerPixel(uint32_t f)
     case kPixelFormatRGBA8Unorm:
     case kPixelFormatBGRA8Unorm:
     case kPixelFormatBGRA8Unorm_sRGB:
-    case kPixelFormatDepth32Float: return 4;
-    case kPixelFormatStencil8: return 1;
+    case kPixelFormatDepth32Float:
+        return 4;
+    case kPixelFormatStencil8:
+        return 1;
     case kPixelFormatBGRA10_XR:
-    case kPixelFormatBGRA10_XR_sRGB: return 8;
-    default: return 0;
+    case kPixelFormatBGRA10_XR_sRGB:
+        return 8;
+    default:
+        return 0;
     }
 }
 
@@ -37,7 +41,7 @@ TextureDescriptor TextureDescriptor::Texture2D(uint32_t pixelFormat, uint32_t wi
 
 bool TextureDescriptor::HasProperty(const std::string& name)
 {
-    static const char* const kProperties[] = {"textureType", "pixelFormat", "width", "height", "depth",
+    static const char* const kProperties[] = {"textureType",      "pixelFormat", "width",       "height", "depth",
                                               "mipmapLevelCount", "arrayLength", "sampleCount", "usage"};
     return std::any_of(std::begin(kProperties), std::end(kProperties), [&](const char* p) { return name == p; });
 }
@@ -54,4 +58,4 @@ std::vector<uint8_t>& Texture::bytes()
                                                            BytesPerPixel(m_Desc.pixelFormat) * m_Desc.sampleCount);
     return *m_Storage;
 }
-}
+} // namespace plat::mtl

@@ -82,4 +82,4 @@ private:
     std::string m_Label;
     std::shared_ptr<std::vector<uint8_t>> m_Storage;
 };
-}
+} // namespace plat::mtl

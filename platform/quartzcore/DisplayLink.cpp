@@ -21,7 +21,7 @@ std::set<DisplayLink*>& Links()
     static auto* links = new std::set<DisplayLink*>();
     return *links;
 }
-}
+} // namespace
 
 int DisplayLink::ActiveCount()
 {
@@ -77,10 +77,12 @@ void DisplayLink::addToRunLoop(const std::string& mode)
     if (!m_Valid || m_Source)
         return;
     std::weak_ptr<DisplayLink> weak = weak_from_this();
-    m_Source = ns::RunLoop::Main().addRefreshSource(mode, [weak] {
-        if (auto self = weak.lock())
-            self->onRefresh();
-    });
+    m_Source = ns::RunLoop::Main().addRefreshSource(mode,
+                                                    [weak]
+                                                    {
+                                                        if (auto self = weak.lock())
+                                                            self->onRefresh();
+                                                    });
 }
 
 void DisplayLink::invalidate()
@@ -114,4 +116,4 @@ void DisplayLink::onRefresh()
     if (m_Target)
         m_Target(*this);
 }
-}
+} // namespace plat::ca

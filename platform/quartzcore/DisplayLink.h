@@ -57,4 +57,4 @@ private:
 // The refresh rate the host's display runs at (60 unless the host says otherwise).
 double DisplayRefreshRate();
 void SetDisplayRefreshRate(double hz);
-}
+} // namespace plat::ca

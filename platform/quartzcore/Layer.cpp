@@ -48,7 +48,7 @@ namespace
 {
 // Transactions belong to the thread that opened them.
 thread_local std::vector<bool> t_Stack;
-}
+} // namespace
 
 void Transaction::begin()
 {
@@ -76,4 +76,4 @@ int Transaction::depth()
 {
     return int(t_Stack.size());
 }
-}
+} // namespace plat::ca

@@ -64,8 +64,8 @@ class MetalLayer : public Layer
 public:
     struct Drawable
     {
-        uint64_t serial = 0;  // 1, 2, 3, ... in hand-out order
-        int index = 0;        // which of the three buffers
+        uint64_t serial = 0; // 1, 2, 3, ... in hand-out order
+        int index = 0;       // which of the three buffers
         cg::Size size;
     };
     const char* className() const override { return "CAMetalLayer"; }
@@ -86,7 +86,7 @@ public:
 
 private:
     void* m_Device = nullptr;
-    int m_PixelFormat = 80;  // BGRA8Unorm
+    int m_PixelFormat = 80; // BGRA8Unorm
     bool m_FramebufferOnly = true;
     cg::Size m_DrawableSize;
     cg::ColorSpace m_ColorSpace = cg::ColorSpace::SRGB;
@@ -109,4 +109,4 @@ public:
     static bool disableActions();
     static int depth();
 };
-}
+} // namespace plat::ca

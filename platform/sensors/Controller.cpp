@@ -58,7 +58,7 @@ ButtonInput* ButtonByName(ExtendedGamepad& g, const std::string& name)
         return &g.dpad.right;
     return nullptr;
 }
-}
+} // namespace
 
 std::vector<std::shared_ptr<Controller>> Controller::controllers()
 {
@@ -179,4 +179,4 @@ unsigned Controller::ParseProfiles(const std::string& text)
     }
     return mask;
 }
-}
+} // namespace plat::sensors

@@ -20,19 +20,19 @@ namespace plat::sensors
 struct ButtonInput
 {
     float value = 0;
-    bool pressed = false;  // value at or above the press threshold
+    bool pressed = false; // value at or above the press threshold
 };
 
 struct DirectionPad
 {
     ButtonInput up, down, left, right;
-    float xAxis = 0;  // right minus left
-    float yAxis = 0;  // up minus down
+    float xAxis = 0; // right minus left
+    float yAxis = 0; // up minus down
 };
 
 struct Thumbstick
 {
-    float xAxis = 0, yAxis = 0;  // -1..1, y up
+    float xAxis = 0, yAxis = 0; // -1..1, y up
 };
 
 struct Gamepad
@@ -113,4 +113,4 @@ private:
 };
 
 extern const float kButtonPressThreshold;
-}
+} // namespace plat::sensors

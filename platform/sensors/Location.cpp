@@ -14,4 +14,4 @@ bool LocationManager::locationServicesEnabled()
     // No position source exists here, so the service reads as switched off.
     return false;
 }
-}
+} // namespace plat::sensors

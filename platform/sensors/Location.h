@@ -11,16 +11,16 @@ namespace plat::sensors
 {
 struct Location
 {
-    double timestamp = 0;  // seconds since 1970
+    double timestamp = 0; // seconds since 1970
     double latitude = 0, longitude = 0, altitude = 0;
     double horizontalAccuracy = 0, verticalAccuracy = 0;
 };
 
 struct Heading
 {
-    Vector3 raw;  // geomagnetic vector
+    Vector3 raw; // geomagnetic vector
     double magneticHeading = 0, trueHeading = 0;
-    double timestamp = 0;  // seconds since 1970
+    double timestamp = 0; // seconds since 1970
 };
 
 class LocationManager;
@@ -41,4 +41,4 @@ public:
     static bool headingAvailable();
     static bool locationServicesEnabled();
 };
-}
+} // namespace plat::sensors

@@ -28,7 +28,7 @@ double Clamp(double s)
 {
     return s >= kMinInterval ? s : kMinInterval;
 }
-}
+} // namespace
 
 std::shared_ptr<MotionManager> MotionManager::Create()
 {
@@ -222,4 +222,4 @@ size_t DeliverMotionSamples(double now)
         m->waitForQueuedSamples();
     return n;
 }
-}
+} // namespace plat::sensors

@@ -25,7 +25,7 @@ namespace plat::sensors
 struct AccelerometerData
 {
     Vector3 acceleration;
-    double timestamp = 0;  // seconds of system uptime
+    double timestamp = 0; // seconds of system uptime
 };
 
 struct GyroData
@@ -97,7 +97,7 @@ private:
     AccelerometerHandler m_Handler;
     bool m_AccelActive = false;
     double m_AccelInterval = 0.01;
-    double m_LastSample = 0;  // time stamp of the last sample (start time before the first)
+    double m_LastSample = 0; // time stamp of the last sample (start time before the first)
     bool m_GyroActive = false;
     double m_GyroInterval = 0.01;
     bool m_MotionActive = false;
@@ -107,4 +107,4 @@ private:
 // Host side: every live manager queues its due samples, then the host waits
 // for them. Returns the number of samples delivered.
 size_t DeliverMotionSamples(double now);
-}
+} // namespace plat::sensors

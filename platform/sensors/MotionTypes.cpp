@@ -8,7 +8,7 @@ namespace
 {
 std::mutex g_Mutex;
 MotionWorld g_World;
-}
+} // namespace
 
 MotionWorld CurrentMotionWorld()
 {
@@ -51,4 +51,4 @@ void ResetMotionWorld()
     std::lock_guard<std::mutex> lock(g_Mutex);
     g_World = MotionWorld();
 }
-}
+} // namespace plat::sensors

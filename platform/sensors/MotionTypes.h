@@ -18,8 +18,8 @@ struct Quaternion
 
 struct MotionWorld
 {
-    Vector3 acceleration{0, -1, 0};  // gravity plus user acceleration, in g (device upright)
-    Vector3 rotationRate;            // radians per second
+    Vector3 acceleration{0, -1, 0}; // gravity plus user acceleration, in g (device upright)
+    Vector3 rotationRate;           // radians per second
     Vector3 gravity{0, -1, 0};
     Vector3 userAcceleration;
     Quaternion attitude;
@@ -33,4 +33,4 @@ void SetGravity(Vector3 v);
 void SetUserAcceleration(Vector3 v);
 void SetAttitude(Quaternion q);
 void ResetMotionWorld();
-}
+} // namespace plat::sensors

@@ -11,4 +11,4 @@ std::shared_ptr<AdvertisingIdentifierManager> AdvertisingIdentifierManager::Shar
     static auto manager = std::make_shared<AdvertisingIdentifierManager>();
     return manager;
 }
-}
+} // namespace plat::services

@@ -16,4 +16,4 @@ public:
     std::string advertisingIdentifier() const { return "00000000-0000-0000-0000-000000000000"; }
     bool isAdvertisingTrackingEnabled() const { return false; }
 };
-}
+} // namespace plat::services

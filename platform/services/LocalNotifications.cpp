@@ -39,7 +39,7 @@ void Record(const std::string& line)
         std::fclose(f);
     }
 }
-}
+} // namespace
 
 void ScheduleLocalNotification(const LocalNotification& n)
 {
@@ -63,4 +63,4 @@ void CancelAllLocalNotifications()
     g_Scheduled.clear();
     Record("cancel all");
 }
-}
+} // namespace plat::services

@@ -9,7 +9,7 @@ namespace plat::services
 {
 struct LocalNotification
 {
-    double fireDate = 0;  // seconds since 1970
+    double fireDate = 0; // seconds since 1970
     std::string alertBody;
     std::string alertAction;
     std::string soundName;
@@ -19,4 +19,4 @@ struct LocalNotification
 void ScheduleLocalNotification(const LocalNotification& n);
 std::vector<LocalNotification> ScheduledLocalNotifications();
 void CancelAllLocalNotifications();
-}
+} // namespace plat::services

@@ -10,10 +10,17 @@ bool GetReachabilityFlags(uint32_t* flags)
         return false;
     switch (HostConfig::Current().device.reachability)
     {
-    case 0: *flags = 0; return true;
-    case 1: *flags = kReachabilityReachable | kReachabilityIsWWAN; return true;
-    case 2: *flags = kReachabilityReachable; return true;
-    default: return false;
+    case 0:
+        *flags = 0;
+        return true;
+    case 1:
+        *flags = kReachabilityReachable | kReachabilityIsWWAN;
+        return true;
+    case 2:
+        *flags = kReachabilityReachable;
+        return true;
+    default:
+        return false;
     }
 }
-}
+} // namespace plat::services

@@ -16,4 +16,4 @@ enum ReachabilityFlags : uint32_t
 // Fills the flags; false when the profile's value is not one of 0, 1, 2
 // (the query fails as a broken one would).
 bool GetReachabilityFlags(uint32_t* flags);
-}
+} // namespace plat::services

@@ -21,7 +21,7 @@ bool WriteAll(const std::string& path, const void* data, size_t size)
 
 // Gives up after this many taken numbers rather than walk forever.
 constexpr int kMaxShares = 1000000;
-}
+} // namespace
 
 int PresentShareSheet(const std::string& message, const std::shared_ptr<ui::Image>& image)
 {
@@ -41,4 +41,4 @@ int PresentShareSheet(const std::string& message, const std::shared_ptr<ui::Imag
     }
     return 0;
 }
-}
+} // namespace plat::services

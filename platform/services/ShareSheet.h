@@ -15,4 +15,4 @@ namespace plat::services
 {
 // Returns N, or 0 when the outbox cannot be written.
 int PresentShareSheet(const std::string& message, const std::shared_ptr<ui::Image>& image);
-}
+} // namespace plat::services

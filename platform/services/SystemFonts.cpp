@@ -31,7 +31,7 @@ bool HasFamily(FcPattern* p, const std::string& family, std::string* matched)
     return false;
 }
 
-std::mutex g_Mutex;  // the configuration is shared
+std::mutex g_Mutex; // the configuration is shared
 
 // One configuration for the process, released with the library's own caches
 // at exit so nothing of it outlives the program.
@@ -51,7 +51,7 @@ FcConfig* TheConfig()
     static Config c;
     return c.config;
 }
-}
+} // namespace
 
 SystemFont FindSystemFont(const std::string& family, bool bold, bool italic)
 {
@@ -94,4 +94,4 @@ SystemFont FindSystemFont(const std::string& family, bool bold, bool italic)
     FcPatternDestroy(match);
     return out;
 }
-}
+} // namespace plat::services

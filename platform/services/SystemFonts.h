@@ -9,8 +9,8 @@ namespace plat::services
 struct SystemFont
 {
     bool found = false;
-    std::string path;    // font file
-    std::string name;    // PostScript name, else full name
+    std::string path; // font file
+    std::string name; // PostScript name, else full name
     std::string family;
     std::string style;
     bool bold = false;
@@ -18,4 +18,4 @@ struct SystemFont
 };
 
 SystemFont FindSystemFont(const std::string& family, bool bold, bool italic);
-}
+} // namespace plat::services

@@ -23,9 +23,7 @@ void GLAPIENTRY OnBegin(GLenum type, void* data)
         static_cast<Context*>(data)->failed = true;
 }
 
-void GLAPIENTRY OnEdgeFlag(GLboolean, void*)
-{
-}
+void GLAPIENTRY OnEdgeFlag(GLboolean, void*) {}
 
 void GLAPIENTRY OnVertex(void* vertex, void* data)
 {
@@ -35,7 +33,7 @@ void GLAPIENTRY OnVertex(void* vertex, void* data)
     ctx->out->push_back(static_cast<float>(v[1]));
 }
 
-void GLAPIENTRY OnCombine(GLdouble coords[3], void*[4], GLfloat[4], void** outData, void* data)
+void GLAPIENTRY OnCombine(GLdouble coords[3], void* [4], GLfloat[4], void** outData, void* data)
 {
     Context* ctx = static_cast<Context*>(data);
     ctx->vertices.push_back({coords[0], coords[1], coords[2]});

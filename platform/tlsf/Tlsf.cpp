@@ -37,12 +37,22 @@ struct Block
     Block* prevFree;
 };
 static_assert(sizeof(Block) == 32);
-static_assert(offsetof(Block, sizeAndFlags) + sizeof(size_t) == kBlockOverhead, "BlockSize() reads the word before the payload");
+static_assert(offsetof(Block, sizeAndFlags) + sizeof(size_t) == kBlockOverhead,
+              "BlockSize() reads the word before the payload");
 
-inline int Fls(size_t v) { return 63 - __builtin_clzll(v); }
-inline int Ffs(uint32_t v) { return __builtin_ctz(v); }
+inline int Fls(size_t v)
+{
+    return 63 - __builtin_clzll(v);
+}
+inline int Ffs(uint32_t v)
+{
+    return __builtin_ctz(v);
+}
 
-inline size_t AlignUp(size_t v, size_t a) { return (v + a - 1) & ~(a - 1); }
+inline size_t AlignUp(size_t v, size_t a)
+{
+    return (v + a - 1) & ~(a - 1);
+}
 
 // Size -> (first, second) level of the list that holds exactly this size.
 inline void MappingInsert(size_t size, int& fl, int& sl)
@@ -68,16 +78,43 @@ inline void MappingSearch(size_t size, int& fl, int& sl)
     MappingInsert(size, fl, sl);
 }
 
-inline size_t SizeOf(const Block* b) { return b->sizeAndFlags & ~kFlagMask; }
-inline bool IsFree(const Block* b) { return (b->sizeAndFlags & kFreeBit) != 0; }
-inline bool IsPrevFree(const Block* b) { return (b->sizeAndFlags & kPrevFreeBit) != 0; }
-inline void SetSize(Block* b, size_t s) { b->sizeAndFlags = s | (b->sizeAndFlags & kFlagMask); }
-inline void SetFreeBit(Block* b, bool v) { b->sizeAndFlags = v ? (b->sizeAndFlags | kFreeBit) : (b->sizeAndFlags & ~kFreeBit); }
-inline void SetPrevFreeBit(Block* b, bool v) { b->sizeAndFlags = v ? (b->sizeAndFlags | kPrevFreeBit) : (b->sizeAndFlags & ~kPrevFreeBit); }
+inline size_t SizeOf(const Block* b)
+{
+    return b->sizeAndFlags & ~kFlagMask;
+}
+inline bool IsFree(const Block* b)
+{
+    return (b->sizeAndFlags & kFreeBit) != 0;
+}
+inline bool IsPrevFree(const Block* b)
+{
+    return (b->sizeAndFlags & kPrevFreeBit) != 0;
+}
+inline void SetSize(Block* b, size_t s)
+{
+    b->sizeAndFlags = s | (b->sizeAndFlags & kFlagMask);
+}
+inline void SetFreeBit(Block* b, bool v)
+{
+    b->sizeAndFlags = v ? (b->sizeAndFlags | kFreeBit) : (b->sizeAndFlags & ~kFreeBit);
+}
+inline void SetPrevFreeBit(Block* b, bool v)
+{
+    b->sizeAndFlags = v ? (b->sizeAndFlags | kPrevFreeBit) : (b->sizeAndFlags & ~kPrevFreeBit);
+}
 
-inline void* Payload(const Block* b) { return reinterpret_cast<char*>(const_cast<Block*>(b)) + kBlockOverhead; }
-inline Block* FromPayload(const void* p) { return reinterpret_cast<Block*>(const_cast<char*>(static_cast<const char*>(p)) - kBlockOverhead); }
-inline Block* NextPhys(const Block* b) { return reinterpret_cast<Block*>(static_cast<char*>(Payload(b)) + SizeOf(b)); }
+inline void* Payload(const Block* b)
+{
+    return reinterpret_cast<char*>(const_cast<Block*>(b)) + kBlockOverhead;
+}
+inline Block* FromPayload(const void* p)
+{
+    return reinterpret_cast<Block*>(const_cast<char*>(static_cast<const char*>(p)) - kBlockOverhead);
+}
+inline Block* NextPhys(const Block* b)
+{
+    return reinterpret_cast<Block*>(static_cast<char*>(Payload(b)) + SizeOf(b));
+}
 
 // Links the next physical block back to b and tells it whether b is free.
 inline void LinkNext(Block* b)

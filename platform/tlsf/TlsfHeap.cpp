@@ -8,7 +8,10 @@ namespace
 {
 constexpr size_t kMapGranularity = size_t(2) << 20;
 
-size_t RoundUp(size_t v, size_t a) { return (v + a - 1) / a * a; }
+size_t RoundUp(size_t v, size_t a)
+{
+    return (v + a - 1) / a * a;
+}
 } // namespace
 
 Heap::Heap(size_t chunkBytes, bool releaseDedicated)

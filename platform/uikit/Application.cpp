@@ -59,11 +59,16 @@ int InterfaceForDevice(int d)
 {
     switch (d)
     {
-    case kDeviceOrientationPortrait: return kOrientationPortrait;
-    case kDeviceOrientationPortraitUpsideDown: return kOrientationPortraitUpsideDown;
-    case kDeviceOrientationLandscapeLeft: return kOrientationLandscapeRight;
-    case kDeviceOrientationLandscapeRight: return kOrientationLandscapeLeft;
-    default: return kOrientationUnknown;
+    case kDeviceOrientationPortrait:
+        return kOrientationPortrait;
+    case kDeviceOrientationPortraitUpsideDown:
+        return kOrientationPortraitUpsideDown;
+    case kDeviceOrientationLandscapeLeft:
+        return kOrientationLandscapeRight;
+    case kDeviceOrientationLandscapeRight:
+        return kOrientationLandscapeLeft;
+    default:
+        return kOrientationUnknown;
     }
 }
 
@@ -71,14 +76,15 @@ bool IsLandscape(int o)
 {
     return o == kOrientationLandscapeLeft || o == kOrientationLandscapeRight;
 }
-}
+} // namespace
 
 bool RegisterDelegateClass(const std::string& name, std::function<std::shared_ptr<ApplicationDelegate>()> factory)
 {
     objc::ClassInfo info;
     info.name = name;
     info.base = "UIResponder";
-    info.factory = [factory] {
+    info.factory = [factory]
+    {
         auto holder = std::make_shared<DelegateHolder>();
         holder->delegate = factory ? factory() : nullptr;
         return std::static_pointer_cast<void>(holder);
@@ -112,8 +118,8 @@ bool Application::launch(const std::string& delegateClassName)
         std::lock_guard<std::mutex> lock(g_DelegateMutex);
         isDelegateClass = DelegateClasses().count(delegateClassName) != 0;
     }
-    auto holder = isDelegateClass ? std::static_pointer_cast<DelegateHolder>(objc::CreateInstance(delegateClassName))
-                                  : nullptr;
+    auto holder =
+        isDelegateClass ? std::static_pointer_cast<DelegateHolder>(objc::CreateInstance(delegateClassName)) : nullptr;
     if (!holder || !holder->delegate)
     {
         LogLine("Unable to instantiate the UIApplication delegate instance. No class named " + delegateClassName +
@@ -238,7 +244,7 @@ void Application::handleTouch(int finger, TouchPhase phase, cg::Point p)
     if (phase == TouchPhase::Began)
     {
         if (it != m_Touches.end() || !window || m_IgnoringInteraction)
-            return;  // the same finger cannot go down twice
+            return; // the same finger cannot go down twice
         View* hit = window->hitTest(p);
         if (!hit)
             return;
@@ -253,7 +259,8 @@ void Application::handleTouch(int finger, TouchPhase phase, cg::Point p)
         touch->m_Window = std::static_pointer_cast<Window>(window->shared_from_this());
         touch->m_Location = touch->m_Previous = p;
         bool near = std::hypot(p.x - m_LastTapPoint.x, p.y - m_LastTapPoint.y) <= kMultiTapPoints;
-        touch->m_TapCount = (m_LastTapTime >= 0 && now - m_LastTapTime <= kMultiTapSeconds && near) ? m_LastTapCount + 1 : 1;
+        touch->m_TapCount =
+            (m_LastTapTime >= 0 && now - m_LastTapTime <= kMultiTapSeconds && near) ? m_LastTapCount + 1 : 1;
         if (Screen::Main()->forceTouchCapability() == ForceTouchCapability::Available)
         {
             touch->m_MaxForce = 20.0 / 3.0;
@@ -281,11 +288,19 @@ void Application::handleTouch(int finger, TouchPhase phase, cg::Point p)
     {
         switch (phase)
         {
-        case TouchPhase::Began: target->touchesBegan(set, event); break;
+        case TouchPhase::Began:
+            target->touchesBegan(set, event);
+            break;
         case TouchPhase::Moved:
-        case TouchPhase::Stationary: target->touchesMoved(set, event); break;
-        case TouchPhase::Ended: target->touchesEnded(set, event); break;
-        case TouchPhase::Cancelled: target->touchesCancelled(set, event); break;
+        case TouchPhase::Stationary:
+            target->touchesMoved(set, event);
+            break;
+        case TouchPhase::Ended:
+            target->touchesEnded(set, event);
+            break;
+        case TouchPhase::Cancelled:
+            target->touchesCancelled(set, event);
+            break;
         }
     }
     if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled)
@@ -367,7 +382,8 @@ void Application::rotateInterfaceTo(int to)
     cg::Size size = b.size;
     if (IsLandscape(from) != IsLandscape(to))
         size = {b.size.height, b.size.width};
-    auto applyBounds = [&] {
+    auto applyBounds = [&]
+    {
         window->setBounds(cg::MakeRect(0, 0, size.width, size.height));
         window->setCenter({size.width / 2, size.height / 2});
         if (auto s = window->screen())
@@ -412,4 +428,4 @@ int UIApplicationMain(int, char**, const char*, const char* delegateClassName)
     }
     return 0;
 }
-}
+} // namespace plat::ui

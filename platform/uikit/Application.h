@@ -46,8 +46,7 @@ public:
 
 // Registers `T` (an ApplicationDelegate) under `name` for UIApplicationMain.
 bool RegisterDelegateClass(const std::string& name, std::function<std::shared_ptr<ApplicationDelegate>()> factory);
-template <typename T>
-bool RegisterDelegateClass(const std::string& name)
+template <typename T> bool RegisterDelegateClass(const std::string& name)
 {
     return RegisterDelegateClass(name, [] { return std::make_shared<T>(); });
 }
@@ -143,4 +142,4 @@ void SetApplicationRunner(ApplicationRunner runner);
 // Launches the delegate class and runs the installed runner (or the main run
 // loop until terminate). Returns the exit code; 1 when the launch failed.
 int UIApplicationMain(int argc, char** argv, const char* principalClassName, const char* delegateClassName);
-}
+} // namespace plat::ui

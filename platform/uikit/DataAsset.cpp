@@ -32,7 +32,7 @@ bool IsCatalogName(const std::string& name)
 
 // Assets are small resources; a larger file is not read.
 constexpr long kMaxAssetBytes = 256L * 1024 * 1024;
-}
+} // namespace
 
 bool DataAsset::ClassAvailable()
 {
@@ -78,4 +78,4 @@ bool DataAsset::getBytes(void* out, uint64_t location, uint64_t length) const
         std::memcpy(out, m_Data.data() + location, size_t(length));
     return true;
 }
-}
+} // namespace plat::ui

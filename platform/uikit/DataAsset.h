@@ -29,4 +29,4 @@ private:
     std::string m_Name;
     std::vector<uint8_t> m_Data;
 };
-}
+} // namespace plat::ui

@@ -13,12 +13,30 @@ Device& Device::Current()
     return d;
 }
 
-std::string Device::name() const { return HostConfig::Current().device.deviceName; }
-std::string Device::model() const { return HostConfig::Current().device.idiom == 1 ? "iPad" : "iPhone"; }
-std::string Device::systemName() const { return HostConfig::Current().device.systemName; }
-std::string Device::systemVersion() const { return HostConfig::Current().device.systemVersion; }
-std::string Device::identifierForVendor() const { return HostConfig::Current().device.vendorId; }
-int Device::userInterfaceIdiom() const { return HostConfig::Current().device.idiom; }
+std::string Device::name() const
+{
+    return HostConfig::Current().device.deviceName;
+}
+std::string Device::model() const
+{
+    return HostConfig::Current().device.idiom == 1 ? "iPad" : "iPhone";
+}
+std::string Device::systemName() const
+{
+    return HostConfig::Current().device.systemName;
+}
+std::string Device::systemVersion() const
+{
+    return HostConfig::Current().device.systemVersion;
+}
+std::string Device::identifierForVendor() const
+{
+    return HostConfig::Current().device.vendorId;
+}
+int Device::userInterfaceIdiom() const
+{
+    return HostConfig::Current().device.idiom;
+}
 
 void Device::setOrientation(int o)
 {
@@ -34,4 +52,4 @@ void Device::reset()
     m_Orientation = kDeviceOrientationPortrait;
     m_Generating = 0;
 }
-}
+} // namespace plat::ui

@@ -5,7 +5,7 @@
 
 namespace plat::ui
 {
-extern const char* const kDeviceOrientationDidChangeNotification;  // "UIDeviceOrientationDidChangeNotification"
+extern const char* const kDeviceOrientationDidChangeNotification; // "UIDeviceOrientationDidChangeNotification"
 
 // Device orientations as the platform numbers them (1..4 as the interface,
 // but the landscape pair means the opposite side).
@@ -49,4 +49,4 @@ private:
     int m_Orientation = kDeviceOrientationPortrait;
     int m_Generating = 0;
 };
-}
+} // namespace plat::ui

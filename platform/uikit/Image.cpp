@@ -14,7 +14,7 @@ uint32_t Be32(const uint8_t* p)
 
 // Files bigger than this are not the small images these callers handle.
 constexpr long kMaxFileBytes = 64L << 20;
-}
+} // namespace
 
 std::shared_ptr<Image> Image::WithPNGData(std::vector<uint8_t> png, double scale)
 {
@@ -56,4 +56,4 @@ std::shared_ptr<Image> Image::WithContentsOfFile(const std::string& path, double
     std::fclose(f);
     return WithPNGData(std::move(bytes), scale);
 }
-}
+} // namespace plat::ui

@@ -32,4 +32,4 @@ private:
     uint32_t m_Width = 0, m_Height = 0;
     double m_Scale = 1;
 };
-}
+} // namespace plat::ui

@@ -16,7 +16,7 @@ public:
 private:
     std::string m_Name;
 };
-}
+} // namespace
 
 ImageView::ImageView(std::shared_ptr<Image> image) : m_Image(std::move(image))
 {
@@ -40,4 +40,4 @@ std::vector<std::shared_ptr<View>> LoadNibNamed(const std::string& name)
         return {};
     return {std::make_shared<NibView>(name)};
 }
-}
+} // namespace plat::ui

@@ -47,4 +47,4 @@ std::shared_ptr<Image> ImageNamed(const std::string& name);
 // object graph: a present file gives one plain view named after the nib.
 // Empty when the file is missing.
 std::vector<std::shared_ptr<View>> LoadNibNamed(const std::string& name);
-}
+} // namespace plat::ui

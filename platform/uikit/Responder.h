@@ -14,4 +14,4 @@ public:
     virtual void touchesCancelled(const TouchSet& touches, const Event& event);
     virtual Responder* nextResponder() const { return nullptr; }
 };
-}
+} // namespace plat::ui

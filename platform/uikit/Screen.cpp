@@ -33,7 +33,7 @@ void EnsureMain()
     if (List().empty())
         List().push_back(MakeMain());
 }
-}
+} // namespace
 
 Screen::Screen(double w, double h, double scale, double nativeScale)
     : m_Bounds(cg::MakeRect(0, 0, w, h)), m_PortraitPoints{w, h}, m_Scale(scale > 0 ? scale : 1),
@@ -98,4 +98,4 @@ bool Screen::Disconnect(size_t index)
     ns::NotificationCenter::Default().post(kScreenDidDisconnectNotification, s.get());
     return true;
 }
-}
+} // namespace plat::ui

@@ -8,8 +8,8 @@
 
 namespace plat::ui
 {
-extern const char* const kScreenDidConnectNotification;     // "UIScreenDidConnectNotification"
-extern const char* const kScreenDidDisconnectNotification;  // "UIScreenDidDisconnectNotification"
+extern const char* const kScreenDidConnectNotification;    // "UIScreenDidConnectNotification"
+extern const char* const kScreenDidDisconnectNotification; // "UIScreenDidDisconnectNotification"
 
 enum class ForceTouchCapability
 {
@@ -30,7 +30,7 @@ class Screen
 public:
     struct Mode
     {
-        cg::Size size;  // pixels
+        cg::Size size; // pixels
         bool operator==(const Mode&) const = default;
     };
 
@@ -49,7 +49,7 @@ public:
     // In points, in the current interface orientation.
     cg::Rect bounds() const { return m_Bounds; }
     void setBounds(const cg::Rect& r) { m_Bounds = r; }
-    cg::Rect nativeBounds() const;  // pixels, portrait
+    cg::Rect nativeBounds() const; // pixels, portrait
     double scale() const { return m_Scale; }
     double nativeScale() const { return m_NativeScale; }
     Mode currentMode() const { return m_Current; }
@@ -71,4 +71,4 @@ private:
     OverscanCompensation m_Overscan = OverscanCompensation::Scale;
     ForceTouchCapability m_ForceTouch = ForceTouchCapability::Unavailable;
 };
-}
+} // namespace plat::ui

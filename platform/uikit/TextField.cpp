@@ -21,4 +21,4 @@ void TextField::didEndEditing()
 {
     ns::NotificationCenter::Default().post(kTextFieldTextDidEndEditingNotification, this);
 }
-}
+} // namespace plat::ui

@@ -9,7 +9,7 @@
 
 namespace plat::ui
 {
-extern const char* const kTextFieldTextDidEndEditingNotification;  // "UITextFieldTextDidEndEditingNotification"
+extern const char* const kTextFieldTextDidEndEditingNotification; // "UITextFieldTextDidEndEditingNotification"
 
 class TextField : public TextInput
 {
@@ -47,4 +47,4 @@ public:
 protected:
     void didEndEditing() override;
 };
-}
+} // namespace plat::ui

@@ -19,7 +19,7 @@ const char* const kKeyboardFrameEndUserInfoKey = "UIKeyboardFrameEndUserInfoKey"
 namespace
 {
 std::weak_ptr<View> g_First;
-const void* g_FirstRaw = nullptr;  // identifies the first responder while it is being destroyed
+const void* g_FirstRaw = nullptr; // identifies the first responder while it is being destroyed
 bool g_Visible = false;
 cg::Rect g_Frame;
 
@@ -73,7 +73,7 @@ size_t ByteOffset(const std::string& s, size_t utf16)
     }
     return i;
 }
-}
+} // namespace
 
 size_t Utf16Length(const std::string& s)
 {
@@ -254,5 +254,5 @@ bool MoveTo(const cg::Rect& frame)
                                            {{kKeyboardFrameEndUserInfoKey, g_Frame}});
     return true;
 }
-}
-}
+} // namespace Keyboard
+} // namespace plat::ui

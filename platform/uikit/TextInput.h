@@ -13,12 +13,12 @@
 
 namespace plat::ui
 {
-extern const char* const kKeyboardWillShowNotification;         // "UIKeyboardWillShowNotification"
-extern const char* const kKeyboardDidShowNotification;          // "UIKeyboardDidShowNotification"
-extern const char* const kKeyboardWillHideNotification;         // "UIKeyboardWillHideNotification"
-extern const char* const kKeyboardDidHideNotification;          // "UIKeyboardDidHideNotification"
-extern const char* const kKeyboardDidChangeFrameNotification;   // "UIKeyboardDidChangeFrameNotification"
-extern const char* const kKeyboardFrameEndUserInfoKey;          // "UIKeyboardFrameEndUserInfoKey" (cg::Rect)
+extern const char* const kKeyboardWillShowNotification;       // "UIKeyboardWillShowNotification"
+extern const char* const kKeyboardDidShowNotification;        // "UIKeyboardDidShowNotification"
+extern const char* const kKeyboardWillHideNotification;       // "UIKeyboardWillHideNotification"
+extern const char* const kKeyboardDidHideNotification;        // "UIKeyboardDidHideNotification"
+extern const char* const kKeyboardDidChangeFrameNotification; // "UIKeyboardDidChangeFrameNotification"
+extern const char* const kKeyboardFrameEndUserInfoKey;        // "UIKeyboardFrameEndUserInfoKey" (cg::Rect)
 constexpr double kKeyboardHeight = 216;
 
 // A range of text in UTF-16 units.
@@ -102,5 +102,5 @@ bool PressToolbarItem(int systemItem);
 // Moves the keyboard (posts "did change frame"); a frame whose top is at or
 // below the window's bottom leaves it hidden. False without a first responder.
 bool MoveTo(const cg::Rect& frame);
-}
-}
+} // namespace Keyboard
+} // namespace plat::ui

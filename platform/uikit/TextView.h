@@ -11,4 +11,4 @@ public:
     std::string className() const override { return "UITextView"; }
     void pressReturn() override { insertText("\n"); }
 };
-}
+} // namespace plat::ui

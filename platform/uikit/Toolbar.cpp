@@ -46,4 +46,4 @@ bool Toolbar::pressItem(int systemItem) const
         }
     return false;
 }
-}
+} // namespace plat::ui

@@ -18,7 +18,7 @@ public:
         kSystemItemDone = 0,
         kSystemItemCancel = 1,
         kSystemItemFlexibleSpace = 5,
-        kSystemItemCustomView = -1,  // an item made from a view
+        kSystemItemCustomView = -1, // an item made from a view
     };
 
     static std::shared_ptr<BarButtonItem> WithSystemItem(SystemItem item, std::function<void()> action);
@@ -50,4 +50,4 @@ public:
 private:
     std::vector<std::shared_ptr<BarButtonItem>> m_Items;
 };
-}
+} // namespace plat::ui

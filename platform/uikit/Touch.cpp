@@ -24,4 +24,4 @@ cg::Point Touch::previousLocationInView(const View* v) const
 {
     return ConvertPointFromWindow(v, m_Previous);
 }
-}
+} // namespace plat::ui

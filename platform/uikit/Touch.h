@@ -62,8 +62,8 @@ private:
     double m_MajorRadiusTolerance = 5;
     std::weak_ptr<View> m_View;
     std::weak_ptr<Window> m_Window;
-    cg::Point m_Location;      // window coordinates
-    cg::Point m_Previous;      // window coordinates
+    cg::Point m_Location; // window coordinates
+    cg::Point m_Previous; // window coordinates
 };
 
 using TouchSet = std::vector<std::shared_ptr<Touch>>;
@@ -84,4 +84,4 @@ private:
 // Converts a point between a view and its window's coordinates.
 cg::Point ConvertPointToWindow(const View* v, cg::Point p);
 cg::Point ConvertPointFromWindow(const View* v, cg::Point p);
-}
+} // namespace plat::ui

@@ -79,8 +79,8 @@ void View::propagateFrameToLayer()
 
 cg::Rect View::frame() const
 {
-    cg::Rect local = cg::MakeRect(-m_Bounds.size.width / 2, -m_Bounds.size.height / 2, m_Bounds.size.width,
-                                  m_Bounds.size.height);
+    cg::Rect local =
+        cg::MakeRect(-m_Bounds.size.width / 2, -m_Bounds.size.height / 2, m_Bounds.size.width, m_Bounds.size.height);
     cg::Rect r = m_Transform.apply(local);
     r.origin.x += m_Center.x;
     r.origin.y += m_Center.y;
@@ -117,7 +117,7 @@ void View::setContentScaleFactor(double s)
 void View::addSubview(std::shared_ptr<View> v)
 {
     if (!v || v.get() == this || isDescendantOf(v.get()))
-        return;  // adding an ancestor would make a cycle
+        return; // adding an ancestor would make a cycle
     v->removeFromSuperview();
     v->m_Superview = weak_from_this();
     m_Subviews.push_back(v);
@@ -129,7 +129,7 @@ void View::removeFromSuperview()
     auto parent = m_Superview.lock();
     if (!parent)
         return;
-    auto self = shared_from_this();  // the parent's reference may be the last
+    auto self = shared_from_this(); // the parent's reference may be the last
     auto& subs = parent->m_Subviews;
     subs.erase(std::remove(subs.begin(), subs.end(), self), subs.end());
     m_Superview.reset();
@@ -184,7 +184,7 @@ void View::layoutIfNeeded()
         m_NeedsLayout = false;
         layoutSubviews();
     }
-    auto subs = m_Subviews;  // layout may change the tree
+    auto subs = m_Subviews; // layout may change the tree
     for (auto& s : subs)
         s->layoutIfNeeded();
 }
@@ -260,4 +260,4 @@ cg::Point ConvertPointFromWindow(const View* v, cg::Point p)
         p = (*it)->convertFromSuperview(p);
     return p;
 }
-}
+} // namespace plat::ui

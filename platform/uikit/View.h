@@ -125,4 +125,4 @@ private:
     std::shared_ptr<ca::Layer> m_Layer;
     Responder* m_ViewDelegate = nullptr;
 };
-}
+} // namespace plat::ui

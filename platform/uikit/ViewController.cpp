@@ -12,10 +12,14 @@ double InterfaceRotationAngle(int o)
 {
     switch (o)
     {
-    case kOrientationPortraitUpsideDown: return M_PI;
-    case kOrientationLandscapeLeft: return M_PI / 2;
-    case kOrientationLandscapeRight: return -M_PI / 2;
-    default: return 0;
+    case kOrientationPortraitUpsideDown:
+        return M_PI;
+    case kOrientationLandscapeLeft:
+        return M_PI / 2;
+    case kOrientationLandscapeRight:
+        return -M_PI / 2;
+    default:
+        return 0;
     }
 }
 
@@ -77,7 +81,7 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> vc, b
                                            std::function<void()> done)
 {
     if (!vc || m_Presented || vc.get() == this)
-        return;  // one presented controller at a time, as on the platform
+        return; // one presented controller at a time, as on the platform
     Window* w = m_View ? m_View->window() : nullptr;
     m_Presented = vc;
     vc->m_Presenting = weak_from_this();
@@ -129,4 +133,4 @@ Responder* ViewController::nextResponder() const
 {
     return m_View ? m_View->superview() : nullptr;
 }
-}
+} // namespace plat::ui

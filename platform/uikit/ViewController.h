@@ -102,4 +102,4 @@ private:
     std::weak_ptr<ViewController> m_Presenting;
     int m_Orientation = kOrientationPortrait;
 };
-}
+} // namespace plat::ui

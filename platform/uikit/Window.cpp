@@ -55,4 +55,4 @@ void Window::layoutSubviews()
         m_Root->viewDidLayoutSubviews();
     }
 }
-}
+} // namespace plat::ui

@@ -32,4 +32,4 @@ private:
     std::shared_ptr<ViewController> m_Root;
     bool m_DelaysTouchesBegan = true;
 };
-}
+} // namespace plat::ui

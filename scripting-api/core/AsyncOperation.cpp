@@ -38,7 +38,8 @@ float AsyncOperation::get_progress()
 }
 } // namespace OrvexEngine
 
-ZALTRO_CLASS_NAMED(OrvexEngine::AsyncOperation, "OrvexEngine", "AsyncOperation", "OrvexEngine.CoreModule.dll", zaltro::TypeAttr::Public)
+ZALTRO_CLASS_NAMED(OrvexEngine::AsyncOperation, "OrvexEngine", "AsyncOperation", "OrvexEngine.CoreModule.dll",
+                   zaltro::TypeAttr::Public)
 {
     c.Base<OrvexEngine::YieldInstruction>();
     c.Field("m_Ptr", &OrvexEngine::AsyncOperation::m_Ptr).Private();

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "System/Exception.h" // the delegate header raises it without including it
-#include "zaltro/delegate.h"
 #include "core/YieldInstruction.h"
+#include "zaltro/delegate.h"
 
 namespace OrvexEngine
 {

@@ -13,7 +13,7 @@ void Coroutine::Finalize()
 } // namespace OrvexEngine
 
 ZALTRO_CLASS_NAMED(OrvexEngine::Coroutine, "OrvexEngine", "Coroutine", "OrvexEngine.CoreModule.dll",
-             zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed)
+                   zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed)
 {
     c.Base<OrvexEngine::YieldInstruction>();
     c.Field("m_Ptr", &OrvexEngine::Coroutine::m_Ptr).Private();

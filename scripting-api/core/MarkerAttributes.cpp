@@ -6,7 +6,10 @@
 
 namespace OrvexEngine
 {
-void TypeInferenceRuleAttribute::ctor(TypeInferenceRules rule) { m_Rule = System::Convert::ToString(zaltro::Box(rule)); }
+void TypeInferenceRuleAttribute::ctor(TypeInferenceRules rule)
+{
+    m_Rule = System::Convert::ToString(zaltro::Box(rule));
+}
 
 ZALTRO_ENUM(TypeInferenceRules, "OrvexEngineInternal", "TypeInferenceRules", "OrvexEngine.CoreModule.dll")
 {

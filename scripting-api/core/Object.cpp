@@ -38,30 +38,36 @@ void Object::RequireArgument(Ref<System::Object> argument, Ref<System::String> m
 Ref<Object> Object::Instantiate(Ref<Object> source)
 {
     RequireArgument(source.get(), ZSTR(u"The Object you want to instantiate is null."));
-    return ZALTRO_ICALL("OrvexEngine.Object::Internal_CloneSingle(OrvexEngine.Object)", Object* (*)(Object*))(
-        source.get());
+    return ZALTRO_ICALL("OrvexEngine.Object::Internal_CloneSingle(OrvexEngine.Object)",
+                        Object * (*)(Object*))(source.get());
 }
 
-void Object::Destroy(Ref<Object> obj) { Destroy(obj, 0.0f); }
+void Object::Destroy(Ref<Object> obj)
+{
+    Destroy(obj, 0.0f);
+}
 
 void Object::Destroy(Ref<Object> obj, float delay)
 {
-    ZALTRO_ICALL("OrvexEngine.Object::Destroy(OrvexEngine.Object,System.Single)", void (*)(Object*, float))(obj.get(),
-                                                                                                           delay);
+    ZALTRO_ICALL("OrvexEngine.Object::Destroy(OrvexEngine.Object,System.Single)", void (*)(Object*, float))
+    (obj.get(), delay);
 }
 
-void Object::DestroyImmediate(Ref<Object> obj) { DestroyImmediate(obj, false); }
+void Object::DestroyImmediate(Ref<Object> obj)
+{
+    DestroyImmediate(obj, false);
+}
 
 void Object::DestroyImmediate(Ref<Object> obj, bool allowDestroyingAssets)
 {
-    ZALTRO_ICALL("OrvexEngine.Object::DestroyImmediate(OrvexEngine.Object,System.Boolean)", void (*)(Object*, bool))(
-        obj.get(), allowDestroyingAssets);
+    ZALTRO_ICALL("OrvexEngine.Object::DestroyImmediate(OrvexEngine.Object,System.Boolean)", void (*)(Object*, bool))
+    (obj.get(), allowDestroyingAssets);
 }
 
 Ref<zaltro::Array<Ref<Object>>> Object::FindObjectsOfType(Ref<System::Type> type)
 {
     return ZALTRO_ICALL("OrvexEngine.Object::FindObjectsOfType(System.Type)",
-                        zaltro::Array<Ref<Object>>* (*)(System::Type*))(type.get());
+                        zaltro::Array<Ref<Object>> * (*)(System::Type*))(type.get());
 }
 
 Ref<Object> Object::FindFirstObjectOfType(Ref<System::Type> type)
@@ -77,7 +83,7 @@ void Object::DontDestroyOnLoad(Ref<Object> target)
 
 Ref<System::String> Object::get_name()
 {
-    return ZALTRO_ICALL("OrvexEngine.Object::get_name()", System::String* (*)(Object*))(this);
+    return ZALTRO_ICALL("OrvexEngine.Object::get_name()", System::String * (*)(Object*))(this);
 }
 
 void Object::set_name(Ref<System::String> value)
@@ -92,7 +98,7 @@ void Object::set_hideFlags(int32_t value)
 
 Ref<System::String> Object::ToString()
 {
-    return ZALTRO_ICALL("OrvexEngine.Object::ToString()", System::String* (*)(Object*))(this);
+    return ZALTRO_ICALL("OrvexEngine.Object::ToString()", System::String * (*)(Object*))(this);
 }
 } // namespace OrvexEngine
 

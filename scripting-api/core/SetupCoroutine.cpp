@@ -36,7 +36,7 @@ Ref<System::Object> SetupCoroutine::InvokeMember(Ref<System::Object> target, Ref
 } // namespace OrvexEngine
 
 ZALTRO_CLASS_NAMED(OrvexEngine::SetupCoroutine, "OrvexEngine", "SetupCoroutine", "OrvexEngine.CoreModule.dll",
-             zaltro::TypeAttr::NotPublic | zaltro::TypeAttr::Abstract | zaltro::TypeAttr::Sealed)
+                   zaltro::TypeAttr::NotPublic | zaltro::TypeAttr::Abstract | zaltro::TypeAttr::Sealed)
 {
     c.StaticMethod<&OrvexEngine::SetupCoroutine::InvokeMoveNext>("InvokeMoveNext");
     c.StaticMethod<&OrvexEngine::SetupCoroutine::InvokeMember>("InvokeMember");

@@ -19,7 +19,10 @@ void WaitForRealSeconds::ctor(float seconds)
     m_WaitUntilTime = RealtimeSinceStartup() + seconds;
 }
 
-bool WaitForRealSeconds::get_keepWaiting() { return RealtimeSinceStartup() < m_WaitUntilTime; }
+bool WaitForRealSeconds::get_keepWaiting()
+{
+    return RealtimeSinceStartup() < m_WaitUntilTime;
+}
 } // namespace OrvexEngine
 
 using namespace OrvexEngine;

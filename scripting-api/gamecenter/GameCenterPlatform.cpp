@@ -50,12 +50,12 @@ bool GameCenterPlatform::Internal_Authenticated()
 
 Ref<System::String> GameCenterPlatform::Internal_UserName()
 {
-    return ZALTRO_ICALL(GC_PLATFORM "Internal_UserName()", System::String* (*)())();
+    return ZALTRO_ICALL(GC_PLATFORM "Internal_UserName()", System::String * (*)())();
 }
 
 Ref<System::String> GameCenterPlatform::Internal_UserID()
 {
-    return ZALTRO_ICALL(GC_PLATFORM "Internal_UserID()", System::String* (*)())();
+    return ZALTRO_ICALL(GC_PLATFORM "Internal_UserID()", System::String * (*)())();
 }
 
 bool GameCenterPlatform::Internal_Underage()
@@ -65,7 +65,7 @@ bool GameCenterPlatform::Internal_Underage()
 
 Ref<OrvexEngine::Object> GameCenterPlatform::Internal_UserImage()
 {
-    return ZALTRO_ICALL(GC_PLATFORM "Internal_UserImage()", OrvexEngine::Object* (*)())();
+    return ZALTRO_ICALL(GC_PLATFORM "Internal_UserImage()", OrvexEngine::Object * (*)())();
 }
 
 void GameCenterPlatform::Internal_LoadFriends(Ref<System::Object> callback)
@@ -77,13 +77,14 @@ void GameCenterPlatform::Internal_LoadUsers(Ref<zaltro::Array<Ref<System::String
                                             Ref<System::Object> callback)
 {
     ZALTRO_ICALL(GC_PLATFORM "Internal_LoadUsers(System.String[],System.Object)",
-                 void (*)(zaltro::Array<Ref<System::String>>*, System::Object*))(userIds.get(), callback.get());
+                 void (*)(zaltro::Array<Ref<System::String>>*, System::Object*))
+    (userIds.get(), callback.get());
 }
 
 void GameCenterPlatform::Internal_LoadAchievementDescriptions(Ref<System::Object> callback)
 {
-    ZALTRO_ICALL(GC_PLATFORM "Internal_LoadAchievementDescriptions(System.Object)",
-                 void (*)(System::Object*))(callback.get());
+    ZALTRO_ICALL(GC_PLATFORM "Internal_LoadAchievementDescriptions(System.Object)", void (*)(System::Object*))
+    (callback.get());
 }
 
 void GameCenterPlatform::Internal_LoadAchievements(Ref<System::Object> callback)
@@ -91,24 +92,25 @@ void GameCenterPlatform::Internal_LoadAchievements(Ref<System::Object> callback)
     ZALTRO_ICALL(GC_PLATFORM "Internal_LoadAchievements(System.Object)", void (*)(System::Object*))(callback.get());
 }
 
-void GameCenterPlatform::Internal_ReportProgress(Ref<System::String> id, double progress,
-                                                 Ref<System::Object> callback)
+void GameCenterPlatform::Internal_ReportProgress(Ref<System::String> id, double progress, Ref<System::Object> callback)
 {
     ZALTRO_ICALL(GC_PLATFORM "Internal_ReportProgress(System.String,System.Double,System.Object)",
-                 void (*)(System::String*, double, System::Object*))(id.get(), progress, callback.get());
+                 void (*)(System::String*, double, System::Object*))
+    (id.get(), progress, callback.get());
 }
 
-void GameCenterPlatform::Internal_ReportScore(int64_t score, Ref<System::String> category,
-                                              Ref<System::Object> callback)
+void GameCenterPlatform::Internal_ReportScore(int64_t score, Ref<System::String> category, Ref<System::Object> callback)
 {
     ZALTRO_ICALL(GC_PLATFORM "Internal_ReportScore(System.Int64,System.String,System.Object)",
-                 void (*)(int64_t, System::String*, System::Object*))(score, category.get(), callback.get());
+                 void (*)(int64_t, System::String*, System::Object*))
+    (score, category.get(), callback.get());
 }
 
 void GameCenterPlatform::Internal_LoadScores(Ref<System::String> category, Ref<System::Object> callback)
 {
     ZALTRO_ICALL(GC_PLATFORM "Internal_LoadScores(System.String,System.Object)",
-                 void (*)(System::String*, System::Object*))(category.get(), callback.get());
+                 void (*)(System::String*, System::Object*))
+    (category.get(), callback.get());
 }
 
 void GameCenterPlatform::Internal_ShowAchievementsUI()
@@ -124,7 +126,8 @@ void GameCenterPlatform::Internal_ShowLeaderboardUI()
 void GameCenterPlatform::Internal_ShowSpecificLeaderboardUI(Ref<System::String> leaderboardID, int32_t timeScope)
 {
     ZALTRO_ICALL(GC_PLATFORM "Internal_ShowSpecificLeaderboardUI(System.String,System.Int32)",
-                 void (*)(System::String*, int32_t))(leaderboardID.get(), timeScope);
+                 void (*)(System::String*, int32_t))
+    (leaderboardID.get(), timeScope);
 }
 
 void GameCenterPlatform::Internal_ResetAllAchievements()
@@ -203,8 +206,8 @@ void GameCenterPlatform::PopulateLocalUser()
     s.localUserUnderage = Internal_Underage();
 }
 
-void GameCenterPlatform::SafeSetUserImage(Ref<zaltro::Array<GcUserProfileData>> array,
-                                          Ref<OrvexEngine::Object> texture, int32_t number)
+void GameCenterPlatform::SafeSetUserImage(Ref<zaltro::Array<GcUserProfileData>> array, Ref<OrvexEngine::Object> texture,
+                                          int32_t number)
 {
     if (InRange(array, number))
         (*array)[number].image = texture;
@@ -260,7 +263,8 @@ void GameCenterPlatform::ScoreCallbackWrapper(Ref<BoolCallback> callback, int32_
         callback->Invoke(success == 1);
 }
 
-void GameCenterPlatform::ScoreLoaderCallbackWrapper(Ref<ScoresCallback> callback, Ref<zaltro::Array<GcScoreData>> result)
+void GameCenterPlatform::ScoreLoaderCallbackWrapper(Ref<ScoresCallback> callback,
+                                                    Ref<zaltro::Array<GcScoreData>> result)
 {
     if (callback.get() != nullptr)
         callback->Invoke(result);
@@ -281,8 +285,8 @@ void GcLeaderboard::Internal_LoadScores(Ref<System::String> category, int32_t fr
     ZALTRO_ICALL(GC_LEADERBOARD "Internal_LoadScores(System.String,System.Int32,System.Int32,System.String[],"
                                 "System.Int32,System.Int32,System.Object)",
                  void (*)(GcLeaderboard*, System::String*, int32_t, int32_t, zaltro::Array<Ref<System::String>>*,
-                          int32_t, int32_t, System::Object*))(this, category.get(), from, count, userIDs.get(),
-                                                              playerScope, timeScope, callback.get());
+                          int32_t, int32_t, System::Object*))
+    (this, category.get(), from, count, userIDs.get(), playerScope, timeScope, callback.get());
 }
 
 bool GcLeaderboard::Loading()
@@ -359,8 +363,7 @@ ZALTRO_CLASS(GameCenterPlatform, GC_NS, GC_DLL, zaltro::TypeAttr::Public)
     c.StaticMethod<&GameCenterPlatform::ClearAchievementDescriptions>("ClearAchievementDescriptions");
     c.StaticMethod<&GameCenterPlatform::SetAchievementDescription>("SetAchievementDescription");
     c.StaticMethod<&GameCenterPlatform::SetAchievementDescriptionImage>("SetAchievementDescriptionImage");
-    c.StaticMethod<&GameCenterPlatform::TriggerAchievementDescriptionCallback>(
-        "TriggerAchievementDescriptionCallback");
+    c.StaticMethod<&GameCenterPlatform::TriggerAchievementDescriptionCallback>("TriggerAchievementDescriptionCallback");
     c.StaticMethod<&GameCenterPlatform::AchievementCallbackWrapper>("AchievementCallbackWrapper");
     c.StaticMethod<&GameCenterPlatform::ProgressCallbackWrapper>("ProgressCallbackWrapper");
     c.StaticMethod<&GameCenterPlatform::TriggerResetAchievementCallback>("TriggerResetAchievementCallback");

@@ -6,8 +6,8 @@
 // Player images are engine textures, seen here as engine objects.
 #include <cstdint>
 
-#include "core/Object.h"
 #include "System/Exception.h"
+#include "core/Object.h"
 #include "zaltro/delegate.h"
 #include "zaltro/gc.h"
 

@@ -89,16 +89,17 @@ protected:
         ASSERT_NE(receiver, nullptr);
         receiverTransform = receiver->GetTransformPtr();
         const TypeRecord* type = &Transform::s_TypeRecord;
-        MessageDispatcher::RegisterMessageCallback(type, kOnApplicationPause, &Only<OnPause>, nullptr, &kTypeRecordBool);
-        MessageDispatcher::RegisterMessageCallback(type, kOnApplicationFocus, &Only<OnFocus>, nullptr, &kTypeRecordBool);
+        MessageDispatcher::RegisterMessageCallback(type, kOnApplicationPause, &Only<OnPause>, nullptr,
+                                                   &kTypeRecordBool);
+        MessageDispatcher::RegisterMessageCallback(type, kOnApplicationFocus, &Only<OnFocus>, nullptr,
+                                                   &kTypeRecordBool);
         MessageDispatcher::RegisterMessageCallback(type, kOnApplicationQuit, &Only<OnQuit>);
         MessageDispatcher::BuildHandlerTables();
         s_Heard.clear();
         s_CancelQuit = false;
     }
 
-    template <void (*F)(void*, int32_t, MessageData&)>
-    static void Only(void* receiver, int32_t id, MessageData& data)
+    template <void (*F)(void*, int32_t, MessageData&)> static void Only(void* receiver, int32_t id, MessageData& data)
     {
         if (receiver == receiverTransform)
             F(receiver, id, data);
@@ -180,9 +181,18 @@ TEST_F(ApplicationMessages, QuitAllowedByTheReceiverShutsDown)
 }
 
 std::vector<std::string> s_Order;
-void CleanupA(void*) { s_Order.push_back("cleanup A"); }
-void CleanupB(void*) { s_Order.push_back("cleanup B"); }
-void CleanupC(void*) { s_Order.push_back("cleanup C"); }
+void CleanupA(void*)
+{
+    s_Order.push_back("cleanup A");
+}
+void CleanupB(void*)
+{
+    s_Order.push_back("cleanup B");
+}
+void CleanupC(void*)
+{
+    s_Order.push_back("cleanup C");
+}
 RegisterRuntimeInitializeAndCleanup s_A(nullptr, &CleanupA, 0);
 RegisterRuntimeInitializeAndCleanup s_B(nullptr, &CleanupB, 0);
 // A later order initialises later, so its clean-up runs first.
@@ -193,16 +203,18 @@ TEST_F(ApplicationMessages, ShutDownRunsInItsFixedOrderAndCleanUpsInReverse)
     EngineEventCallbacks& events = GetEngineEventCallbacks();
     events.beforePlayerShutdown().Register(+[] { s_Order.push_back("before shutdown"); });
     events.beforeDestroyAllObjects().Register(+[] { s_Order.push_back("before destroy all"); });
-    events.afterNonManagerObjectsDestroyed().Register(+[] {
-        s_Order.push_back("non-managers gone");
-        // The preferences file was written before the objects went.
-        const std::string file = ReadFile(plat::ns::UserDefaults::Standard().filePath());
-        s_Order.push_back(file.find("<string>kept-value</string>") != std::string::npos ? "prefs on disk" : "prefs missing");
-    });
+    events.afterNonManagerObjectsDestroyed().Register(
+        +[]
+        {
+            s_Order.push_back("non-managers gone");
+            // The preferences file was written before the objects went.
+            const std::string file = ReadFile(plat::ns::UserDefaults::Standard().filePath());
+            s_Order.push_back(file.find("<string>kept-value</string>") != std::string::npos ? "prefs on disk"
+                                                                                            : "prefs missing");
+        });
     events.afterDestroyAllObjects().Register(+[] { s_Order.push_back("after destroy all"); });
-    GetGlobalCallbacks().shutdownModules.Register(+[] {
-        s_Order.push_back(BatchDelete::IsRunning() ? "modules (batch delete running)" : "modules");
-    });
+    GetGlobalCallbacks().shutdownModules.Register(
+        +[] { s_Order.push_back(BatchDelete::IsRunning() ? "modules (batch delete running)" : "modules"); });
     PlayerPrefs::SetString("saved", "kept-value");
 
     // A kept object survives the first root pass but not the shut-down.
@@ -215,8 +227,9 @@ TEST_F(ApplicationMessages, ShutDownRunsInItsFixedOrderAndCleanUpsInReverse)
     EXPECT_EQ(InstanceIDToLoadedObject(keptID), nullptr);
     EXPECT_EQ(s_Heard, std::vector<std::string>{"quit"});
     const std::vector<std::string> expected = {
-        "before shutdown", "before destroy all", "non-managers gone", "prefs on disk", "after destroy all",
-        "modules (batch delete running)", "cleanup C", "cleanup B", "cleanup A",
+        "before shutdown", "before destroy all", "non-managers gone",
+        "prefs on disk",   "after destroy all",  "modules (batch delete running)",
+        "cleanup C",       "cleanup B",          "cleanup A",
     };
     EXPECT_EQ(s_Order, expected);
     EXPECT_FALSE(BatchDelete::IsRunning());
@@ -248,4 +261,4 @@ TEST_F(ApplicationMessages, PreferencesSavedOnPauseAndShutDownReadBackInANewRun)
     EXPECT_TRUE(PlayerPrefs::HasKey("bad"));
     EXPECT_EQ(std::string(PlayerPrefs::GetString("bad", "default").c_str()), "");
 }
-}
+} // namespace

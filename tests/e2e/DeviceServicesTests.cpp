@@ -129,8 +129,10 @@ TEST(e2e, GameCenterSubmissionsRecorded)
         [](bool ok, Ref<System::String>) { Delivered().push_back(ok ? "signed in" : "refused"); }));
     // GameKit answers on its own thread; the player loop's Game Center step
     // delivers on the main thread, one callback per frame.
-    auto delivered = [](size_t n) {
-        return [n] {
+    auto delivered = [](size_t n)
+    {
+        return [n]
+        {
             plat::gamekit::WaitUntilIdle();
             return Delivered().size() == n;
         };
@@ -157,4 +159,4 @@ TEST(e2e, GameCenterSubmissionsRecorded)
     EXPECT_EQ(ops, (std::vector<std::string>{"reportAchievement", "reportScore", "resetAchievements"}));
     EXPECT_NE(ReadFile(p.config.home + "/GameCenter/submissions.jsonl").find("\"value\":1234"), std::string::npos);
 }
-}
+} // namespace

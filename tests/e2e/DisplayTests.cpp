@@ -58,7 +58,7 @@ std::unique_ptr<plat::host::HeadlessHost> LaunchPlayer(const FixtureOptions& opt
 TEST(e2e, RotationThroughTheHostScript)
 {
     FixtureOptions options;
-    options.defaultScreenOrientation = 4;  // auto-rotation
+    options.defaultScreenOrientation = 4; // auto-rotation
     auto host = LaunchPlayer(options, "3 rotate 1\n6 rotate 3\n");
     ScreenManager& screen = GetScreenManager();
     ASSERT_TRUE(EngineAutorotationEnabled());
@@ -142,4 +142,4 @@ TEST(e2e, MetalSurfacesWhenTheFrameworkIsPresent)
     EXPECT_GE(GetEngineFrameCount(), frames + 3);
     host->terminate();
 }
-}
+} // namespace

@@ -87,7 +87,8 @@ std::string WriteFixtureBundle(const std::string& dir, const FixtureOptions& opt
         if (ok)
         {
             description.fault = options.fault;
-            description.managerOverrides[kManagerPlayerSettings] = [options](Object& manager) {
+            description.managerOverrides[kManagerPlayerSettings] = [options](Object& manager)
+            {
                 PlayerSettings& p = static_cast<PlayerSettings&>(manager);
                 p.defaultScreenOrientation = options.defaultScreenOrientation;
                 p.accelerometerFrequency = options.accelerometerFrequency;
@@ -113,7 +114,8 @@ std::string WriteFixtureBundle(const std::string& dir, const FixtureOptions& opt
 PlayerRun RunPlayer(const std::vector<std::string>& args, const std::vector<std::string>& env)
 {
     static int s_Run = 0;
-    std::string base = ::testing::TempDir() + "orvex-e2e-run-" + std::to_string(getpid()) + "-" + std::to_string(++s_Run);
+    std::string base =
+        ::testing::TempDir() + "orvex-e2e-run-" + std::to_string(getpid()) + "-" + std::to_string(++s_Run);
     std::string outPath = base + ".out", errPath = base + ".err";
     std::fflush(nullptr);
     pid_t pid = fork();

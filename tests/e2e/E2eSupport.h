@@ -10,7 +10,7 @@
 struct FixtureOptions
 {
     BundleFault fault = kBundleFaultNone;
-    int defaultScreenOrientation = 0;  // portrait
+    int defaultScreenOrientation = 0; // portrait
     int accelerometerFrequency = 0;
     int appInBackgroundBehavior = 0;
 };

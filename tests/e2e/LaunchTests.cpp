@@ -115,4 +115,4 @@ TEST(e2e, LaunchFramesTouchPauseQuit)
     EXPECT_LT(active, version);
     EXPECT_EQ(out.find("intialization failed"), std::string::npos) << out;
 }
-}
+} // namespace

@@ -24,7 +24,7 @@ enum class Op
     PrepareForResume,
     Pause,
     Resume,
-    Frame,  // the platform-events step of one player-loop frame
+    Frame, // the platform-events step of one player-loop frame
 };
 
 // Pause state, then the flags: P deferred pause, R deferred resume, S message suppressed.
@@ -42,11 +42,21 @@ void Apply(Op op)
 {
     switch (op)
     {
-    case Op::PrepareForPause: EnginePrepareForPause(); break;
-    case Op::PrepareForResume: EnginePrepareForResume(); break;
-    case Op::Pause: OrvexPause(1); break;
-    case Op::Resume: OrvexPause(0); break;
-    case Op::Frame: ProcessDeferredPlatformEvents(); break;
+    case Op::PrepareForPause:
+        EnginePrepareForPause();
+        break;
+    case Op::PrepareForResume:
+        EnginePrepareForResume();
+        break;
+    case Op::Pause:
+        OrvexPause(1);
+        break;
+    case Op::Resume:
+        OrvexPause(0);
+        break;
+    case Op::Frame:
+        ProcessDeferredPlatformEvents();
+        break;
     }
 }
 
@@ -69,9 +79,7 @@ void PrintTo(const Case& c, std::ostream* os)
 }
 
 const Case kCases[] = {
-    {"resignInTheUsualOrder",
-     false,
-     {{Op::PrepareForPause, "0P-S"}, {Op::Frame, "0--S"}, {Op::Pause, "2---"}}},
+    {"resignInTheUsualOrder", false, {{Op::PrepareForPause, "0P-S"}, {Op::Frame, "0--S"}, {Op::Pause, "2---"}}},
     {"resignWhileAlreadyPausedDoesNothing", true, {{Op::PrepareForPause, "2---"}, {Op::Pause, "2---"}}},
     {"activationDeliversResumeAtTheNextFrame",
      true,
@@ -133,4 +141,4 @@ TEST(e2e, TargetFrameRateIsCappedAndDefaultsTo30)
     }
     SetTargetFrameRate(-1);
 }
-}
+} // namespace

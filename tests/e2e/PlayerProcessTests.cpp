@@ -55,8 +55,12 @@ protected:
     }
     std::vector<std::string> HeadlessArgs(const std::string& name)
     {
-        return {"--bundle=" + bundle, "--home=" + work + "/home-" + name, "--headless", "--frames=12",
-                "--script=" + work + "/t.txt", "--trace=" + work + "/" + name + ".jsonl",
+        return {"--bundle=" + bundle,
+                "--home=" + work + "/home-" + name,
+                "--headless",
+                "--frames=12",
+                "--script=" + work + "/t.txt",
+                "--trace=" + work + "/" + name + ".jsonl",
                 "--capture=" + work + "/cap-" + name};
     }
     std::string bundle, work;
@@ -105,8 +109,8 @@ TEST_F(PlayerProcess, HelpListsTheHostOptionsAndBadOptionsFail)
 {
     PlayerRun help = RunPlayer({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* option : {"--bundle=", "--home=", "--headless", "--window", "--frames=", "--script=",
-                               "--capture=", "--trace=", "--help"})
+    for (const char* option : {"--bundle=", "--home=", "--headless", "--window",
+                               "--frames=", "--script=", "--capture=", "--trace=", "--help"})
         EXPECT_TRUE(Has(help.out, option)) << option;
     PlayerRun bad = RunPlayer({"--frames=lots"});
     EXPECT_EQ(bad.exitCode, 1);
@@ -151,8 +155,8 @@ INSTANTIATE_TEST_SUITE_P(e2e, StartupFailure, ::testing::ValuesIn(kFailures),
 
 TEST_F(PlayerProcess, NoRenderingApiEndsTheStartWithTheDeviceMessage)
 {
-    PlayerRun run = RunPlayer({"--bundle=" + bundle, "--home=" + work + "/home", "--headless", "--gl=none",
-                               "--frames=3"});
+    PlayerRun run =
+        RunPlayer({"--bundle=" + bundle, "--home=" + work + "/home", "--headless", "--gl=none", "--frames=3"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(Has(run.out, "   gfx device intialization failed\n")) << run.out;
 }
@@ -172,17 +176,18 @@ TEST_F(PlayerProcess, WindowedOnSdlOffscreenDriver)
 {
     if (!HasSdl())
         GTEST_SKIP() << "built without SDL2";
-    PlayerRun run = RunPlayer({"--bundle=" + bundle, "--home=" + work + "/home", "--window", "--device=iPhone3,1",
-                               "--frames=12", "--script=" + work + "/t.txt", "--trace=" + work + "/w.jsonl",
-                               "--capture=" + work + "/cap"},
-                              {"SDL_VIDEODRIVER=offscreen"});
+    PlayerRun run =
+        RunPlayer({"--bundle=" + bundle, "--home=" + work + "/home", "--window", "--device=iPhone3,1", "--frames=12",
+                   "--script=" + work + "/t.txt", "--trace=" + work + "/w.jsonl", "--capture=" + work + "/cap"},
+                  {"SDL_VIDEODRIVER=offscreen"});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     std::vector<std::string> pngs = ListPngs(work + "/cap");
     ASSERT_FALSE(pngs.empty());
     struct stat st;
     ASSERT_EQ(stat(pngs.front().c_str(), &st), 0);
     EXPECT_GT(st.st_size, 0);
-    EXPECT_TRUE(Has(ReadFile(work + "/w.jsonl"), "\"snapshot\":[{\"id\":0,\"phase\":0,")) << ReadFile(work + "/w.jsonl");
+    EXPECT_TRUE(Has(ReadFile(work + "/w.jsonl"), "\"snapshot\":[{\"id\":0,\"phase\":0,"))
+        << ReadFile(work + "/w.jsonl");
 }
 
 // Runs a program and waits for it; the exit code, or -1.
@@ -257,23 +262,23 @@ TEST_F(PlayerProcess, WindowedUnderXvfbTakesAClick)
     // The server is up once its socket exists.
     for (int i = 0; i < 200 && access(("/tmp/.X11-unix/X" + std::to_string(display)).c_str(), F_OK) != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const std::vector<std::string> env = {"DISPLAY=" + name,
-                                          "LSAN_OPTIONS=suppressions=" ORVEX_SOURCE_DIR "/tests/e2e/third-party-leaks.supp"};
+    const std::vector<std::string> env = {"DISPLAY=" + name, "LSAN_OPTIONS=suppressions=" ORVEX_SOURCE_DIR
+                                                             "/tests/e2e/third-party-leaks.supp"};
 
     const std::string trace = work + "/x.jsonl";
-    pid_t player = Spawn({ORVEX_PLAYER_PATH, "--bundle=" + bundle, "--home=" + work + "/home", "--window",
-                          "--device=iPhone3,1", "--frames=300", "--trace=" + trace, "--capture=" + work + "/xcap",
-                          "--capture-every=30"},
-                         env, work + "/x.log");
+    pid_t player =
+        Spawn({ORVEX_PLAYER_PATH, "--bundle=" + bundle, "--home=" + work + "/home", "--window", "--device=iPhone3,1",
+               "--frames=300", "--trace=" + trace, "--capture=" + work + "/xcap", "--capture-every=30"},
+              env, work + "/x.log");
     ASSERT_GT(player, 0);
     // Wait for the window, then click on it until a touch reaches the engine.
     bool touched = false;
     if (RunAndWait({"xdotool", "search", "--sync", "--onlyvisible", "--name", "Orvex"}, env) == 0)
         for (int attempt = 0; attempt < 100 && !touched; ++attempt)
         {
-            RunAndWait({"xdotool", "search", "--onlyvisible", "--name", "Orvex", "mousemove", "--window", "%1", "60", "80",
-                 "mousedown", "1", "sleep", "0.1", "mouseup", "1"},
-                env);
+            RunAndWait({"xdotool", "search", "--onlyvisible", "--name", "Orvex", "mousemove", "--window", "%1", "60",
+                        "80", "mousedown", "1", "sleep", "0.1", "mouseup", "1"},
+                       env);
             touched = Has(ReadFile(trace), "\"snapshot\":[{\"id\":0,");
         }
     int status = 0;
@@ -285,4 +290,4 @@ TEST_F(PlayerProcess, WindowedUnderXvfbTakesAClick)
     EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(work + "/x.log");
     EXPECT_FALSE(ListPngs(work + "/xcap").empty());
 }
-}
+} // namespace

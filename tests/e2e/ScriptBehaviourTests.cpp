@@ -30,8 +30,12 @@ TEST(ScriptBehaviour, StoredBehaviourReceivesAwakeStartAndUpdatesInOrder)
     PlayerRun run = RunPlayer({"--bundle=" + bundle, "--home=" + home, "--headless", "--frames=10"});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     const std::vector<std::string> expected = {
-        "script sample: Awake",    "script sample: Start",    "script sample: Update 1",
-        "script sample: Update 2", "script sample: Update 3", "script sample: Invoked after update 3",
+        "script sample: Awake",
+        "script sample: Start",
+        "script sample: Update 1",
+        "script sample: Update 2",
+        "script sample: Update 3",
+        "script sample: Invoked after update 3",
         "script sample: Waited after update 5",
     };
     EXPECT_EQ(ScriptLines(run.out), expected) << run.out;

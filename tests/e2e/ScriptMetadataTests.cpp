@@ -17,7 +17,10 @@
 
 namespace
 {
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
 
 struct MetadataFault
 {
@@ -26,16 +29,21 @@ struct MetadataFault
     std::function<std::string(const std::string& path)> damage;
 };
 
-void PrintTo(const MetadataFault& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MetadataFault& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const MetadataFault kFaults[] = {
     {"removed",
-     [](const std::string& path) {
+     [](const std::string& path)
+     {
          EXPECT_EQ(unlink(path.c_str()), 0);
          return std::string("was not found");
      }},
     {"truncated",
-     [](const std::string& path) {
+     [](const std::string& path)
+     {
          const std::string bytes = ReadFile(path);
          EXPECT_GT(bytes.size(), 64u);
          EXPECT_TRUE(WriteFile(path, bytes.substr(0, bytes.size() / 2)));
@@ -43,7 +51,8 @@ const MetadataFault kFaults[] = {
                 std::to_string(bytes.size() / 2 - 32) + " follow";
      }},
     {"classRemoved",
-     [](const std::string& path) {
+     [](const std::string& path)
+     {
          // This test links the player's script assemblies, so its registry
          // is the player's: drop one class of the scripting API from it.
          zaltro::MetadataDump dump = zaltro::DescribeCompiledRegistry();
@@ -82,8 +91,8 @@ INSTANTIATE_TEST_SUITE_P(e2e, ScriptMetadataFailure, ::testing::ValuesIn(kFaults
 
 TEST(ScriptMetadata, TheSampleBundleMatchesThePlayer)
 {
-    PlayerRun run = RunPlayer({"--bundle=" ORVEX_SAMPLE_BUNDLE_DIR, "--home=" + MakeTempDir("home"), "--headless",
-                               "--frames=3"});
+    PlayerRun run =
+        RunPlayer({"--bundle=" ORVEX_SAMPLE_BUNDLE_DIR, "--home=" + MakeTempDir("home"), "--headless", "--frames=3"});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_FALSE(Has(run.out, "scripts' metadata")) << run.out;
     EXPECT_TRUE(Has(run.out, "Initialize engine version")) << run.out;

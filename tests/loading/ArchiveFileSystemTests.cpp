@@ -33,12 +33,8 @@ std::vector<uint8_t> Content(size_t n, uint32_t seed)
 std::vector<ArchiveWriterFile> FixtureFiles()
 {
     return {
-        {"globalgamemanagers", Content(3000, 1), 4},
-        {"level0", Content(150000, 2), 4},
-        {"sub", {}, 1},
-        {"sub/res.resource", Content(40000, 3), 0},
-        {"sub/deep/a.txt", Content(10, 4), 0},
-        {"empty", {}, 0},
+        {"globalgamemanagers", Content(3000, 1), 4}, {"level0", Content(150000, 2), 4},     {"sub", {}, 1},
+        {"sub/res.resource", Content(40000, 3), 0},  {"sub/deep/a.txt", Content(10, 4), 0}, {"empty", {}, 0},
     };
 }
 
@@ -86,7 +82,8 @@ protected:
 // declared before any entry or accessor so that it outlives them.
 struct MountedArchiveHandler
 {
-    explicit MountedArchiveHandler(const std::string& root) : fs(NewWithLabel(ArchiveFileSystem, kMemFile, root.c_str()))
+    explicit MountedArchiveHandler(const std::string& root)
+        : fs(NewWithLabel(ArchiveFileSystem, kMemFile, root.c_str()))
     {
     }
     // After the archives are in: once mounted, the handler claims every path
@@ -162,8 +159,8 @@ TEST_P(ArchiveLayouts, MountsListsAndReads)
         EXPECT_FALSE(doubled.Exists());
         // The older stream layouts have no folder entries.
         FileEntry folder((dir + "/Data/sub").c_str());
-        const bool stream = c.options.format == ArchivePackFormat::kLegacyWeb ||
-                            c.options.format == ArchivePackFormat::kLegacyRaw;
+        const bool stream =
+            c.options.format == ArchivePackFormat::kLegacyWeb || c.options.format == ArchivePackFormat::kLegacyRaw;
         EXPECT_EQ(folder.IsDirectory(), !stream);
     }
 
@@ -171,8 +168,9 @@ TEST_P(ArchiveLayouts, MountsListsAndReads)
     const std::vector<uint8_t>& big = files[1].data;
     FileAccessor f;
     ASSERT_TRUE(f.Open((dir + "/Data/level0").c_str(), kFileRead));
-    const uint64_t spans[][2] = {{0, 1}, {std::min<uint64_t>(c.options.blockSize, 100000) - 3000 - 5, 10}, {70000, 70000}, {149990, 10},
-                                 {12, 149988}, {149999, 1}};
+    const uint64_t spans[][2] = {{0, 1},         {std::min<uint64_t>(c.options.blockSize, 100000) - 3000 - 5, 10},
+                                 {70000, 70000}, {149990, 10},
+                                 {12, 149988},   {149999, 1}};
     for (const auto& s : spans)
     {
         std::vector<uint8_t> got(s[1]);
@@ -200,21 +198,21 @@ TEST_P(ArchiveLayouts, MountsListsAndReads)
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, ArchiveLayouts,
-    ::testing::Values(LayoutCase{"lz4", Options({2}, 32768, false, 2, false, false)},
-                      LayoutCase{"lzma", Options({1}, 32768, false, 1, false, false)},
-                      LayoutCase{"mixed", Options({2, 1, 0, 3}, 20000, false, 0, false, false)},
-                      LayoutCase{"lzma_stream", Options({1}, 200000, true, 1, false, false)},
-                      LayoutCase{"stored_stream", Options({0}, 100000, true, 2, false, false)},
-                      LayoutCase{"info_at_end", Options({2}, 65536, false, 1, true, false)},
-                      LayoutCase{"web_v6", Options({1, 2}, 50000, false, 2, false, true)},
-                      LayoutCase{"old_web_v1", Options({1}, 100000, true, 0, false, false, ArchivePackFormat::kLegacyWeb, 1)},
-                      LayoutCase{"old_web_v5", Options({1}, 100000, true, 0, false, false, ArchivePackFormat::kLegacyWeb, 5)},
-                      LayoutCase{"old_raw_v2", Options({0}, 100000, true, 0, false, false, ArchivePackFormat::kLegacyRaw, 2)},
-                      LayoutCase{"old_raw_v4", Options({0}, 100000, true, 0, false, false, ArchivePackFormat::kLegacyRaw, 4)},
-                      LayoutCase{"old_archive", Options({2, 1, 0}, 30000, false, 0, false, false,
-                                                        ArchivePackFormat::kLegacyArchive)},
-                      LayoutCase{"old_archive_stream", Options({1, 0}, 70000, true, 0, false, false,
-                                                               ArchivePackFormat::kLegacyArchive)}),
+    ::testing::Values(
+        LayoutCase{"lz4", Options({2}, 32768, false, 2, false, false)},
+        LayoutCase{"lzma", Options({1}, 32768, false, 1, false, false)},
+        LayoutCase{"mixed", Options({2, 1, 0, 3}, 20000, false, 0, false, false)},
+        LayoutCase{"lzma_stream", Options({1}, 200000, true, 1, false, false)},
+        LayoutCase{"stored_stream", Options({0}, 100000, true, 2, false, false)},
+        LayoutCase{"info_at_end", Options({2}, 65536, false, 1, true, false)},
+        LayoutCase{"web_v6", Options({1, 2}, 50000, false, 2, false, true)},
+        LayoutCase{"old_web_v1", Options({1}, 100000, true, 0, false, false, ArchivePackFormat::kLegacyWeb, 1)},
+        LayoutCase{"old_web_v5", Options({1}, 100000, true, 0, false, false, ArchivePackFormat::kLegacyWeb, 5)},
+        LayoutCase{"old_raw_v2", Options({0}, 100000, true, 0, false, false, ArchivePackFormat::kLegacyRaw, 2)},
+        LayoutCase{"old_raw_v4", Options({0}, 100000, true, 0, false, false, ArchivePackFormat::kLegacyRaw, 4)},
+        LayoutCase{"old_archive", Options({2, 1, 0}, 30000, false, 0, false, false, ArchivePackFormat::kLegacyArchive)},
+        LayoutCase{"old_archive_stream",
+                   Options({1, 0}, 70000, true, 0, false, false, ArchivePackFormat::kLegacyArchive)}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ArchiveTest, HeaderFieldsAndSizes)
@@ -252,8 +250,10 @@ TEST_F(ArchiveTest, HeaderFieldsAndSizes)
 TEST_F(ArchiveTest, OlderLayoutsReportTheirHeaderAndNodeKinds)
 {
     const std::vector<ArchiveWriterFile> files = {
-        {"globalgamemanagers", Content(50, 1), 0}, {"level1.assets", Content(60, 2), 0},
-        {"shared.sharedAssets", Content(70, 3), 0}, {"sub/res.resource", Content(80, 4), 4},
+        {"globalgamemanagers", Content(50, 1), 0},
+        {"level1.assets", Content(60, 2), 0},
+        {"shared.sharedAssets", Content(70, 3), 0},
+        {"sub/res.resource", Content(80, 4), 4},
         {"a.b/noext", Content(5, 5), 0},
     };
     const struct
@@ -327,7 +327,8 @@ TEST_F(ArchiveTest, OlderLayoutsReportTheirHeaderAndNodeKinds)
 TEST_F(ArchiveTest, DamagedOlderLayoutsAreRefused)
 {
     const std::vector<ArchiveWriterFile> files = FixtureFiles();
-    auto build = [&](ArchivePackFormat format, uint32_t version) {
+    auto build = [&](ArchivePackFormat format, uint32_t version)
+    {
         ArchiveWriterOptions o;
         o.format = format;
         o.formatVersion = version;
@@ -335,7 +336,8 @@ TEST_F(ArchiveTest, DamagedOlderLayoutsAreRefused)
         o.blockSize = 40000;
         return BuildArchive(files, o);
     };
-    auto setU32 = [](std::vector<uint8_t> v, size_t at, uint32_t x) {
+    auto setU32 = [](std::vector<uint8_t> v, size_t at, uint32_t x)
+    {
         v[at] = uint8_t(x >> 24), v[at + 1] = uint8_t(x >> 16), v[at + 2] = uint8_t(x >> 8), v[at + 3] = uint8_t(x);
         return v;
     };
@@ -367,7 +369,8 @@ TEST_F(ArchiveTest, DamagedOlderLayoutsAreRefused)
         {"archive version 4", setU32(old, oldHeader, 4), "Unable to read header"},
         {"archive header offset beyond the file", setU32(old, 13 + 4, 0x7FFFFFFF), "truncated or damaged"},
         {"archive node count", setU32(old, oldHeader + 4 + 14 + 16 + 8 + 4 + 4, 0x7FFFFFFF), "Unable to read header"},
-        {"archive truncated in its tables", std::vector<uint8_t>(old.begin(), old.begin() + 80), "truncated or damaged"},
+        {"archive truncated in its tables", std::vector<uint8_t>(old.begin(), old.begin() + 80),
+         "truncated or damaged"},
     };
     for (const auto& c : cases)
     {
@@ -461,32 +464,34 @@ TEST_F(ArchiveTest, ThreadsReadTheSameBlocksAtOnce)
         std::vector<int> failures(4, 0);
         for (int t = 0; t < 4; ++t)
         {
-            threads.emplace_back([&, t] {
-                for (int round = 0; round < 3; ++round)
+            threads.emplace_back(
+                [&, t]
                 {
-                    FileEntry entry((dir + "/pre/level0").c_str());
-                    if (!fs.Open(entry, kFileRead, 0))
+                    for (int round = 0; round < 3; ++round)
                     {
-                        ++failures[t];
-                        continue;
+                        FileEntry entry((dir + "/pre/level0").c_str());
+                        if (!fs.Open(entry, kFileRead, 0))
+                        {
+                            ++failures[t];
+                            continue;
+                        }
+                        // Uneven chunks: some cover whole blocks (decoded straight
+                        // into the buffer), most share cached blocks with the
+                        // other threads.
+                        std::vector<uint8_t> got(files[1].data.size());
+                        uint64_t at = 0, n = 0;
+                        for (int i = 0; at < got.size(); ++i)
+                        {
+                            const uint64_t want = std::min<uint64_t>(got.size() - at, (i + t) % 3 == 0 ? 20000 : 5000);
+                            if (!fs.ReadAt(entry, at, want, got.data() + at, &n) || n != want)
+                                break;
+                            at += n;
+                        }
+                        if (got != files[1].data)
+                            ++failures[t];
+                        fs.Close(entry);
                     }
-                    // Uneven chunks: some cover whole blocks (decoded straight
-                    // into the buffer), most share cached blocks with the
-                    // other threads.
-                    std::vector<uint8_t> got(files[1].data.size());
-                    uint64_t at = 0, n = 0;
-                    for (int i = 0; at < got.size(); ++i)
-                    {
-                        const uint64_t want = std::min<uint64_t>(got.size() - at, (i + t) % 3 == 0 ? 20000 : 5000);
-                        if (!fs.ReadAt(entry, at, want, got.data() + at, &n) || n != want)
-                            break;
-                        at += n;
-                    }
-                    if (got != files[1].data)
-                        ++failures[t];
-                    fs.Close(entry);
-                }
-            });
+                });
         }
         for (std::thread& th : threads)
             th.join();
@@ -568,9 +573,8 @@ TEST_F(ArchiveTest, DamagedArchivesAreRefused)
     const std::vector<uint8_t> goodPacked = BuildArchive(FixtureFiles(), packed);
     const ArchiveLayout l = DescribeArchive(good, plain);
     const ArchiveLayout lp = DescribeArchive(goodPacked, packed);
-    auto setU32 = [](std::vector<uint8_t>& v, size_t at, uint32_t x) {
-        v[at] = uint8_t(x >> 24), v[at + 1] = uint8_t(x >> 16), v[at + 2] = uint8_t(x >> 8), v[at + 3] = uint8_t(x);
-    };
+    auto setU32 = [](std::vector<uint8_t>& v, size_t at, uint32_t x)
+    { v[at] = uint8_t(x >> 24), v[at + 1] = uint8_t(x >> 16), v[at + 2] = uint8_t(x >> 8), v[at + 3] = uint8_t(x); };
     const size_t blockCountAt = l.blocksInfoOffset + 16;
     const size_t firstBlockAt = blockCountAt + 4;
     const uint32_t blockCount = uint32_t(good[blockCountAt]) << 24 | uint32_t(good[blockCountAt + 1]) << 16 |
@@ -679,4 +683,4 @@ TEST_F(ArchiveTest, DamagedBlockDataFailsTheRead)
         fs.Close(entry);
     }
 }
-}
+} // namespace

@@ -159,4 +159,4 @@ TEST(Compression, FactoryAndCompressorAnswers)
     EXPECT_FALSE(c.CreateStreamState(&state));
     EXPECT_FALSE(d.CreateStreamState(&state));
 }
-}
+} // namespace

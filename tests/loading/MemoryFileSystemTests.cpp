@@ -73,7 +73,7 @@ TEST_F(MemoryFileSystemTest, PathsAreKeyedWithoutRootSlashesOrCase)
         const char* path;
         bool exists;
     } cases[] = {
-        {"level/map.dat", true},  {"mem:/LEVEL/MAP.DAT", true}, {"level/map.dat/", true},
+        {"level/map.dat", true},   {"mem:/LEVEL/MAP.DAT", true},  {"level/map.dat/", true},
         {"//Level/Map.DAT", true}, {"MEM:/level/map.dat", false}, {"level/map.da", false},
         {"level", false}, // folders exist only as nodes of their own
     };
@@ -180,7 +180,7 @@ TEST_F(MemoryFileSystemTest, SeekStaysInsideTheFile)
         bool ok;
         uint64_t position;
     } cases[] = {
-        {4, kSeekEnd, true, 6},    {11, kSeekEnd, false, 6}, {10, kSeekBegin, true, 10},
+        {4, kSeekEnd, true, 6},      {11, kSeekEnd, false, 6},    {10, kSeekBegin, true, 10},
         {11, kSeekBegin, false, 10}, {-3, kSeekCurrent, true, 7}, {-8, kSeekCurrent, false, 7},
     };
     for (const auto& c : cases)
@@ -263,8 +263,7 @@ TEST_F(MemoryFileSystemTest, DeleteCopyAndMoveKeepTheTreeConsistent)
     Put("d-2", "sibling");
     EXPECT_EQ(List("", true), (std::vector<std::string>{"d/", "d-2", "d.txt", "d/x", "d/y/", "d/y/z"}));
     EXPECT_EQ(List("d", false), (std::vector<std::string>{"d/x", "d/y/"}));
-    EXPECT_EQ(List("mem:/d", true, kEnumDropVisibleDirectories),
-              (std::vector<std::string>{"mem:/d/x", "mem:/d/y/z"}));
+    EXPECT_EQ(List("mem:/d", true, kEnumDropVisibleDirectories), (std::vector<std::string>{"mem:/d/x", "mem:/d/y/z"}));
 
     FileEntry d = At("d");
     EXPECT_FALSE(fs.Delete(d, false)) << "not empty";
@@ -357,4 +356,4 @@ TEST(MemoryFileSystemVfsTest, ServesFilesThroughEntriesAndAccessors)
     EXPECT_TRUE(f.Close());
     DestroyVirtualFileSystem();
 }
-}
+} // namespace

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <map>
 #include <mutex>
 #include <string>
@@ -50,7 +50,10 @@ public:
         *read = n;
         return true;
     }
-    bool Read(FileEntry& e, uint64_t size, void* buffer, uint64_t* read) override { return ReadAt(e, 0, size, buffer, read); }
+    bool Read(FileEntry& e, uint64_t size, void* buffer, uint64_t* read) override
+    {
+        return ReadAt(e, 0, size, buffer, read);
+    }
     bool WriteAt(FileEntry&, uint64_t, uint64_t, const void*, uint64_t*) override { return false; }
     bool Write(FileEntry&, uint64_t, const void*, uint64_t*) override { return false; }
     bool Close(FileEntry& e) override
@@ -66,7 +69,10 @@ public:
         auto it = files.find(e.m_Path);
         return it == files.end() ? 0 : it->second.size();
     }
-    bool HandlesPath(const char* path) override { return !m_Prefix.empty() && strncmp(path, m_Prefix.c_str(), m_Prefix.size()) == 0; }
+    bool HandlesPath(const char* path) override
+    {
+        return !m_Prefix.empty() && strncmp(path, m_Prefix.c_str(), m_Prefix.size()) == 0;
+    }
     CoreString ToLocalPath(const char* path) override { return CoreString(path); }
     bool IsAbsolutePath(const char*) override { return false; }
     const char* GetName() const override { return "Map"; }
@@ -136,11 +142,13 @@ TEST_F(LoadingTest, ChainReadsFromTheArchiveFirstAndWritesToTheDevice)
 {
     WriteFile("both.txt", "device");
     static MapHandler* s_Archive = nullptr;
-    SetPlayerDataArchiveFactory([](const char*, const char*, bool* mounted) -> FileSystemHandler* {
-        s_Archive = new (ORVEX_MALLOC(kMemFile, sizeof(MapHandler))) MapHandler("");
-        *mounted = true;
-        return s_Archive;
-    });
+    SetPlayerDataArchiveFactory(
+        [](const char*, const char*, bool* mounted) -> FileSystemHandler*
+        {
+            s_Archive = new (ORVEX_MALLOC(kMemFile, sizeof(MapHandler))) MapHandler("");
+            *mounted = true;
+            return s_Archive;
+        });
     WriteFile("data.orvexhub", "archive file");
     EXPECT_TRUE(GetVirtualFileSystem().MountPlayerDataArchive(m_Dir.c_str(), Path("data.orvexhub").c_str()));
     s_Archive->files[Path("both.txt")] = "archive";
@@ -247,25 +255,30 @@ TEST(ReadWriteLockTest, ReadersQueuedBehindAWriterRunBeforeTheNextWriter)
     ReadWriteLock lock;
     std::mutex orderMutex;
     std::string order;
-    auto record = [&](char c) {
+    auto record = [&](char c)
+    {
         std::lock_guard<std::mutex> g(orderMutex);
         order += c;
     };
     lock.WriteLock();
     std::vector<std::thread> readers;
     for (int i = 0; i < 3; ++i)
-        readers.emplace_back([&] {
-            lock.ReadLock();
-            record('R');
-            lock.ReadUnlock();
-        });
+        readers.emplace_back(
+            [&]
+            {
+                lock.ReadLock();
+                record('R');
+                lock.ReadUnlock();
+            });
     while (((lock.GetState() >> ReadWriteLock::kWaitingShift) & ReadWriteLock::kFieldMask) != 3)
         std::this_thread::yield();
-    std::thread writer([&] {
-        lock.WriteLock();
-        record('W');
-        lock.WriteUnlock();
-    });
+    std::thread writer(
+        [&]
+        {
+            lock.WriteLock();
+            record('W');
+            lock.WriteUnlock();
+        });
     while (((lock.GetState() >> ReadWriteLock::kWriterShift) & ReadWriteLock::kFieldMask) != 2)
         std::this_thread::yield();
     lock.WriteUnlock();

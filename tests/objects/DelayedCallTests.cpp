@@ -17,8 +17,14 @@ int Count(Object*, void* user)
     ++r->calls;
     return r->result;
 }
-void Cleanup(void* user) { ++static_cast<Record*>(user)->cleanups; }
-bool MatchSame(void* user, void* match) { return user == match; }
+void Cleanup(void* user)
+{
+    ++static_cast<Record*>(user)->cleanups;
+}
+bool MatchSame(void* user, void* match)
+{
+    return user == match;
+}
 } // namespace
 
 TEST(DelayedCalls, MasksClocksRepeatsAndCleanups)
@@ -43,8 +49,8 @@ TEST(DelayedCalls, MasksClocksRepeatsAndCleanups)
         int32_t mask;
         int frameCalls, fixedCalls, repeatCalls, nextFrameCalls, keptCalls;
     } steps[] = {
-        {0.0, 0.0, 0, kDelayedCallFrameClock, 0, 0, 1, 0, 0},  // next-frame call waits
-        {1.0, 0.0, 0, kDelayedCallFrameClock, 0, 0, 1, 0, 0},  // fixed clock advanced, wrong mask
+        {0.0, 0.0, 0, kDelayedCallFrameClock, 0, 0, 1, 0, 0}, // next-frame call waits
+        {1.0, 0.0, 0, kDelayedCallFrameClock, 0, 0, 1, 0, 0}, // fixed clock advanced, wrong mask
         {1.0, 0.0, 0, kDelayedCallFixedClock, 0, 1, 1, 0, 0},
         {1.0, 1.0, 1, kDelayedCallFrameClock, 1, 1, 2, 1, 0},
         {1.0, 1.5, 2, kDelayedCallFrameClock, 1, 1, 2, 1, 0},

@@ -65,7 +65,8 @@ public:
 ORVEX_DEFINE_OBJECT_CLASS(TracingBehaviour, "TracingBehaviour", "", 910, false, false)
 ORVEX_DEFINE_OBJECT_CLASS(NeedyComponent, "NeedyComponent", "", 911, false, false)
 
-MessageDescriptor kTrackedTestMessage("OnTrackedTest", kMessageSendToScripts | kMessageTrackedInSupportedMask, &kTypeRecordInt);
+MessageDescriptor kTrackedTestMessage("OnTrackedTest", kMessageSendToScripts | kMessageTrackedInSupportedMask,
+                                      &kTypeRecordInt);
 MessageDescriptor kUnhandledTestMessage("OnUnhandledTest", 0);
 
 int s_TrackedValue = 0;
@@ -74,18 +75,22 @@ void InitTestComponents()
     RegisterRequiredComponent(&NeedyComponent::s_TypeRecord, &TracingBehaviour::s_TypeRecord);
     RegisterSingleInstanceComponent(&NeedyComponent::s_TypeRecord);
     MessageDispatcher::RegisterMessageCallback(&NeedyComponent::s_TypeRecord, kLayersChanged,
-                                               [](void* r, int32_t, MessageData&) { ++static_cast<NeedyComponent*>(r)->layerChanges; });
-    MessageDispatcher::RegisterMessageCallback(&NeedyComponent::s_TypeRecord, kDidAddComponent,
-                                               [](void* r, int32_t, MessageData&) { ++static_cast<NeedyComponent*>(r)->added; },
-                                               nullptr, &Orvex::Component::s_TypeRecord);
+                                               [](void* r, int32_t, MessageData&)
+                                               { ++static_cast<NeedyComponent*>(r)->layerChanges; });
+    MessageDispatcher::RegisterMessageCallback(
+        &NeedyComponent::s_TypeRecord, kDidAddComponent,
+        [](void* r, int32_t, MessageData&) { ++static_cast<NeedyComponent*>(r)->added; }, nullptr,
+        &Orvex::Component::s_TypeRecord);
     MessageDispatcher::RegisterMessageCallback(&NeedyComponent::s_TypeRecord, kTransformParentChanged,
-                                               [](void* r, int32_t, MessageData&) { ++static_cast<NeedyComponent*>(r)->parentChanges; });
-    MessageDispatcher::RegisterMessageCallback(&NeedyComponent::s_TypeRecord, kTrackedTestMessage,
-                                               [](void*, int32_t, MessageData& d) { s_TrackedValue += d.GetData<int>(); },
-                                               nullptr, &kTypeRecordInt);
+                                               [](void* r, int32_t, MessageData&)
+                                               { ++static_cast<NeedyComponent*>(r)->parentChanges; });
+    MessageDispatcher::RegisterMessageCallback(
+        &NeedyComponent::s_TypeRecord, kTrackedTestMessage,
+        [](void*, int32_t, MessageData& d) { s_TrackedValue += d.GetData<int>(); }, nullptr, &kTypeRecordInt);
     // A mismatching parameter type is refused when the tables are built.
-    MessageDispatcher::RegisterMessageCallback(&TracingBehaviour::s_TypeRecord, kTrackedTestMessage,
-                                               [](void*, int32_t, MessageData&) {}, nullptr, &kTypeRecordFloat);
+    MessageDispatcher::RegisterMessageCallback(
+        &TracingBehaviour::s_TypeRecord, kTrackedTestMessage, [](void*, int32_t, MessageData&) {}, nullptr,
+        &kTypeRecordFloat);
 }
 TestClassRegistrar s_Tracing({&TracingBehaviour::s_TypeRecord});
 TestClassRegistrar s_Needy({&NeedyComponent::s_TypeRecord, InitTestComponents});
@@ -98,7 +103,10 @@ GameObject* Make(const char* name, Transform* parent = nullptr)
     return go;
 }
 
-TracingBehaviour* Tracer(GameObject* go) { return go->QueryComponent<TracingBehaviour>(); }
+TracingBehaviour* Tracer(GameObject* go)
+{
+    return go->QueryComponent<TracingBehaviour>();
+}
 
 struct TraceScope
 {
@@ -137,7 +145,8 @@ TEST(GameObjectActivation, AwakeOrderDeactivationAndManagerMembership)
     struct Step
     {
         bool goActive, enabled, added;
-    } steps[] = {{true, true, true}, {true, false, false}, {false, false, false}, {false, true, false}, {true, true, true}};
+    } steps[] = {
+        {true, true, true}, {true, false, false}, {false, false, false}, {false, true, false}, {true, true, true}};
     for (const Step& s : steps)
     {
         child->SetActive(s.goActive);
@@ -164,8 +173,9 @@ TEST(GameObject, LayerRangeAndMessage)
         LogCapture log;
         go->SetLayer(c.layer);
         EXPECT_EQ(go->GetLayer(), c.stored);
-        bool reported = log.Take().find("A game object can only be in one layer. The layer needs to be in the range [0...31]") !=
-                        std::string::npos;
+        bool reported =
+            log.Take().find("A game object can only be in one layer. The layer needs to be in the range [0...31]") !=
+            std::string::npos;
         EXPECT_EQ(reported, c.refused) << c.layer;
         changes += !c.refused;
         EXPECT_EQ(needy->layerChanges, changes);
@@ -222,11 +232,13 @@ TEST(NativeMessages, DeliveryAndParameterTypeCheck)
     plain->SendNativeMessage(kTrackedTestMessage, seven); // no handler: nothing
     EXPECT_EQ(s_TrackedValue, 7);
     // A component without a game object delivers nothing.
-    Object* loose = Object::ProduceFromFactory(nullptr, &NeedyComponent::s_TypeRecord, 0, kMemBaseObject, kCreateObjectDefault);
+    Object* loose =
+        Object::ProduceFromFactory(nullptr, &NeedyComponent::s_TypeRecord, 0, kMemBaseObject, kCreateObjectDefault);
     static_cast<Orvex::Component*>(loose)->SendNativeMessage(kTrackedTestMessage, seven);
     EXPECT_EQ(s_TrackedValue, 7);
     // The float-typed registration was refused: the tracer class handles nothing.
-    EXPECT_FALSE(MessageDispatcher::HasHandler(TracingBehaviour::s_TypeRecord.runtimeTypeIndex, kTrackedTestMessage.messageID));
+    EXPECT_FALSE(
+        MessageDispatcher::HasHandler(TracingBehaviour::s_TypeRecord.runtimeTypeIndex, kTrackedTestMessage.messageID));
     SendMessageToAllActiveGameObjects(kTrackedTestMessage, seven);
     EXPECT_EQ(s_TrackedValue, 14);
     Object::DestroyObject(loose);
@@ -276,10 +288,11 @@ TEST(Destruction, HierarchyOrderAndChecks)
     {
         LogCapture log;
         EXPECT_FALSE(DestroyObjectWithChecks(rootT));
-        EXPECT_NE(log.Take().find("Can't destroy Transform component of 'root'. If you want to destroy the game object, "
-                                  "please call 'Destroy' on the game object instead. Destroying the Transform component "
-                                  "is not allowed."),
-                  std::string::npos);
+        EXPECT_NE(
+            log.Take().find("Can't destroy Transform component of 'root'. If you want to destroy the game object, "
+                            "please call 'Destroy' on the game object instead. Destroying the Transform component "
+                            "is not allowed."),
+            std::string::npos);
     }
     EXPECT_FALSE(DestroyObjectWithChecks(nullptr));
     {
@@ -316,10 +329,7 @@ class SelfDestroyer : public Orvex::Component
     ORVEX_DECLARE_OBJECT_CLASS(SelfDestroyer, Orvex::Component)
 public:
     using Orvex::Component::Component;
-    void Deactivate(DeactivateKind) override
-    {
-        s_DestroyedAgain = DestroyObjectWithChecks(GetGameObjectPtr());
-    }
+    void Deactivate(DeactivateKind) override { s_DestroyedAgain = DestroyObjectWithChecks(GetGameObjectPtr()); }
     void AwakeAfterLoad(AwakeFromLoadMode mode) override
     {
         if (mode == kAwakeActivation && GetGameObjectPtr()->IsActivating())
@@ -363,7 +373,8 @@ TEST(GameObject, QueriesAndPaths)
     {
         const char* path;
         GameObject* expected;
-    } cases[] = {{"/A/B", b}, {"A/B/C", c}, {"/B", nullptr}, {"B/C", c}, {"CameraX", x}, {"A/Z", nullptr}, {"/", nullptr}};
+    } cases[] = {{"/A/B", b},    {"A/B/C", c},     {"/B", nullptr}, {"B/C", c},
+                 {"CameraX", x}, {"A/Z", nullptr}, {"/", nullptr}};
     for (const Case& k : cases)
         EXPECT_EQ(FindGameObjectByPath(k.path), k.expected) << k.path;
     EXPECT_STREQ(GetSceneHierarchyPathText(c).c_str(), "Scene hierarchy path \"A/B/C\"");

@@ -15,10 +15,12 @@ TEST(InstanceIDs, ConcurrentAllocationGivesDistinctNegativeEvenIDs)
     std::vector<std::vector<InstanceID>> got(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < kPerThread; ++i)
-                got[t].push_back(AllocateNextInstanceID());
-        });
+        threads.emplace_back(
+            [&, t]
+            {
+                for (int i = 0; i < kPerThread; ++i)
+                    got[t].push_back(AllocateNextInstanceID());
+            });
     for (auto& th : threads)
         th.join();
     std::vector<InstanceID> all;
@@ -150,9 +152,10 @@ TEST(TypeRegistry, ClassIDConflictIsRefusedWithMessage)
     static TypeRecord impostor = {&Object::s_TypeRecord, nullptr, "Impostor", "", 901, 8};
     LogCapture log;
     EXPECT_FALSE(TypeRegistry::RegisterType({&impostor}));
-    EXPECT_NE(log.Take().find(
-                  "ClassID 901 (Impostor) conflicts with that of another class (TestDerived). Please resolve the conflict."),
-              std::string::npos);
+    EXPECT_NE(
+        log.Take().find(
+            "ClassID 901 (Impostor) conflicts with that of another class (TestDerived). Please resolve the conflict."),
+        std::string::npos);
     EXPECT_EQ(TypeRegistry::FindByClassID(901), &TestDerived::s_TypeRecord);
 }
 
@@ -205,7 +208,10 @@ Object* FakeLoad(InstanceID id)
     return id == 12 ? s_Loaded : nullptr;
 }
 std::vector<std::pair<InstanceID, int>> s_Unpersisted;
-void FakeUnpersist(InstanceID id, int mode) { s_Unpersisted.push_back({id, mode}); }
+void FakeUnpersist(InstanceID id, int mode)
+{
+    s_Unpersisted.push_back({id, mode});
+}
 } // namespace
 
 TEST(ObjectLookup, DereferenceLoadsOnlyPositiveIDs)
@@ -225,11 +231,9 @@ TEST(ObjectLookup, DereferenceLoadsOnlyPositiveIDs)
         Object* expected;
         int loads;
     } cases[] = {
-        {0, nullptr, 0},
-        {asset->GetInstanceID(), asset, 0},
+        {0, nullptr, 0},      {asset->GetInstanceID(), asset, 0},
         {liveID, nullptr, 0}, // destroyed run-time object: never touches the disk
-        {12, asset, 1},
-        {13, nullptr, 1},
+        {12, asset, 1},       {13, nullptr, 1},
     };
     for (const Case& c : cases)
     {
@@ -267,7 +271,8 @@ TEST(ObjectLookup, FindAllObjectsOfTypeSortedByID)
 {
     std::vector<Object*> made;
     for (int i = 0; i < 5; ++i)
-        made.push_back(i % 2 ? static_cast<Object*>(CreateObjectFromCode<TestLeaf>()) : CreateObjectFromCode<TestSibling>());
+        made.push_back(i % 2 ? static_cast<Object*>(CreateObjectFromCode<TestLeaf>())
+                             : CreateObjectFromCode<TestSibling>());
     Object* other = CreateObjectFromCode<TestOther>();
     dynamic_array<Object*> found;
     Object::FindAllObjectsOfType(&TestBase::s_TypeRecord, found, true);
@@ -290,16 +295,18 @@ TEST(InstanceIDMap, FindWhileAnotherThreadInsertsAndRemoves)
     std::atomic<bool> done{false};
     std::mutex mutex;
     map.Insert(-1, objects[0]);
-    std::thread writer([&] {
-        for (int i = 1; i < 20000; ++i)
+    std::thread writer(
+        [&]
         {
-            std::lock_guard<std::mutex> lock(mutex);
-            map.Insert(-2 * i, objects[i]);
-            if (i % 3 == 0)
-                map.Remove(-2 * (i - 1));
-        }
-        done = true;
-    });
+            for (int i = 1; i < 20000; ++i)
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                map.Insert(-2 * i, objects[i]);
+                if (i % 3 == 0)
+                    map.Remove(-2 * (i - 1));
+            }
+            done = true;
+        });
     bool wrong = false;
     while (!done)
     {

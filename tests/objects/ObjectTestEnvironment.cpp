@@ -29,7 +29,10 @@ std::vector<TypeRegistrationDesc>& PendingRegistrations()
 }
 } // namespace
 
-TestClassRegistrar::TestClassRegistrar(const TypeRegistrationDesc& desc) { PendingRegistrations().push_back(desc); }
+TestClassRegistrar::TestClassRegistrar(const TypeRegistrationDesc& desc)
+{
+    PendingRegistrations().push_back(desc);
+}
 
 static void RegisterTestClasses()
 {

@@ -20,7 +20,7 @@ TEST(SdlGameControllers, AxisValuesAndNames)
     } cases[] = {
         {SDL_CONTROLLER_AXIS_LEFTX, 32767, "leftx", false, 1.0f},
         {SDL_CONTROLLER_AXIS_LEFTX, -32768, "leftx", false, -1.0f},
-        {SDL_CONTROLLER_AXIS_LEFTY, -32768, "lefty", false, 1.0f},  // pushed up
+        {SDL_CONTROLLER_AXIS_LEFTY, -32768, "lefty", false, 1.0f}, // pushed up
         {SDL_CONTROLLER_AXIS_RIGHTY, 16384, "righty", false, -16384.0f / 32767},
         {SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767, "lefttrigger", true, 1.0f},
         {SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -5, "righttrigger", true, 0.0f},
@@ -51,7 +51,8 @@ TEST(SdlGameControllers, VirtualPadDrivesAController)
     const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
                                                  SDL_CONTROLLER_BUTTON_MAX, 0);
     ASSERT_GE(device, 0) << SDL_GetError();
-    auto pump = [&pads] {
+    auto pump = [&pads]
+    {
         SDL_GameControllerUpdate();
         SDL_Event e;
         while (SDL_PollEvent(&e))
@@ -82,4 +83,4 @@ TEST(SdlGameControllers, VirtualPadDrivesAController)
     pump();
     EXPECT_TRUE(plat::sensors::Controller::controllers().empty());
 }
-}
+} // namespace

@@ -4,9 +4,9 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/host-sdl/SdlHost.h"
 #include "platform/host/FrameCapture.h"
-#include "platform/sensors/Controller.h"
 #include "platform/quartzcore/DisplayLink.h"
 #include "platform/quartzcore/Layer.h"
+#include "platform/sensors/Controller.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Screen.h"
 #include "platform/uikit/ViewController.h"
@@ -51,7 +51,8 @@ public:
 void PinGlDriver()
 {
     dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
+        [](dl_phdr_info* info, size_t, void*)
+        {
             if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
                 dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
             return 0;
@@ -82,24 +83,26 @@ public:
         glGenFramebuffers(1, &s.fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s.rb);
-        s.link = ca::DisplayLink::Create([](ca::DisplayLink& l) {
-            if (l.fires() == 2)
+        s.link = ca::DisplayLink::Create(
+            [](ca::DisplayLink& l)
             {
-                // A click in the middle of the window, as a user would make it.
-                SDL_Event e{};
-                e.type = SDL_MOUSEBUTTONDOWN;
-                e.button.button = SDL_BUTTON_LEFT;
-                e.button.x = 160;
-                e.button.y = 240;
-                SDL_PushEvent(&e);
-                e.type = SDL_MOUSEBUTTONUP;
-                SDL_PushEvent(&e);
-            }
-            glBindFramebuffer(GL_FRAMEBUFFER, g_Smoke->fbo);
-            glClearColor(0, 0, 1, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
-            g_Smoke->context->presentRenderbuffer(GL_RENDERBUFFER);
-        });
+                if (l.fires() == 2)
+                {
+                    // A click in the middle of the window, as a user would make it.
+                    SDL_Event e{};
+                    e.type = SDL_MOUSEBUTTONDOWN;
+                    e.button.button = SDL_BUTTON_LEFT;
+                    e.button.x = 160;
+                    e.button.y = 240;
+                    SDL_PushEvent(&e);
+                    e.type = SDL_MOUSEBUTTONUP;
+                    SDL_PushEvent(&e);
+                }
+                glBindFramebuffer(GL_FRAMEBUFFER, g_Smoke->fbo);
+                glClearColor(0, 0, 1, 1);
+                glClear(GL_COLOR_BUFFER_BIT);
+                g_Smoke->context->presentRenderbuffer(GL_RENDERBUFFER);
+            });
         s.link->addToRunLoop(ns::kRunLoopCommonModes);
         return true;
     }
@@ -113,7 +116,7 @@ public:
         s.context.reset();
     }
 };
-}
+} // namespace
 
 TEST(SdlHost, OffscreenWindowRunsFramesTakesAClickAndCaptures)
 {
@@ -173,6 +176,6 @@ TEST(SdlHost, OffscreenWindowRunsFramesTakesAClickAndCaptures)
     int w = 0, h = 0;
     std::vector<uint8_t> px;
     ASSERT_TRUE(host::ReadPng(cfg.captureDir + "/frame-000001.png", &w, &h, &px));
-    EXPECT_EQ(w, 320);  // GL-backed views default to a contents scale of 1
+    EXPECT_EQ(w, 320); // GL-backed views default to a contents scale of 1
     EXPECT_EQ(px[2], 255);
 }

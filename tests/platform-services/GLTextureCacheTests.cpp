@@ -13,7 +13,8 @@ using namespace plat;
 
 namespace
 {
-const bool g_Pinned = [] {
+const bool g_Pinned = []
+{
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     setenv("GALLIUM_DRIVER", "llvmpipe", 1);
     setenv("EGL_PLATFORM", "surfaceless", 1);
@@ -38,8 +39,9 @@ TEST(GLTextureCache, UploadsBgraPixelBuffersAndChecksTheRequest)
     std::copy(bgra, bgra + 16, buffer->baseAddress());
 
     std::shared_ptr<cv::GLTexture> tex;
-    EXPECT_EQ(cache->createTextureFromImage(buffer, GL_TEXTURE_2D, GL_RGBA, 2, 2, GL_BGRA_EXT, GL_UNSIGNED_BYTE, 0, &tex),
-              cv::kReturnInvalidArgument)
+    EXPECT_EQ(
+        cache->createTextureFromImage(buffer, GL_TEXTURE_2D, GL_RGBA, 2, 2, GL_BGRA_EXT, GL_UNSIGNED_BYTE, 0, &tex),
+        cv::kReturnInvalidArgument)
         << "the context must be current";
     ASSERT_TRUE(eagl::Context::SetCurrent(ctx.get()));
     struct Bad
@@ -57,18 +59,21 @@ TEST(GLTextureCache, UploadsBgraPixelBuffersAndChecksTheRequest)
     };
     for (const Bad& b : bad)
     {
-        EXPECT_EQ(cache->createTextureFromImage(buffer, GL_TEXTURE_2D, GL_RGBA, b.w, 2, b.format, b.type, b.plane, &tex),
-                  b.expected);
+        EXPECT_EQ(
+            cache->createTextureFromImage(buffer, GL_TEXTURE_2D, GL_RGBA, b.w, 2, b.format, b.type, b.plane, &tex),
+            b.expected);
         EXPECT_EQ(tex, nullptr);
     }
     std::shared_ptr<cv::PixelBuffer> metalOnly;
-    ASSERT_EQ(cv::PixelBuffer::Create(2, 2, cv::kPixelFormat32BGRA, {true, false, true}, &metalOnly), cv::kReturnSuccess);
-    EXPECT_EQ(cache->createTextureFromImage(metalOnly, GL_TEXTURE_2D, GL_RGBA, 2, 2, GL_BGRA_EXT, GL_UNSIGNED_BYTE, 0,
-                                            &tex),
-              cv::kReturnPixelBufferNotOpenGLCompatible);
-
-    ASSERT_EQ(cache->createTextureFromImage(buffer, GL_TEXTURE_2D, GL_RGBA, 2, 2, GL_BGRA_EXT, GL_UNSIGNED_BYTE, 0, &tex),
+    ASSERT_EQ(cv::PixelBuffer::Create(2, 2, cv::kPixelFormat32BGRA, {true, false, true}, &metalOnly),
               cv::kReturnSuccess);
+    EXPECT_EQ(
+        cache->createTextureFromImage(metalOnly, GL_TEXTURE_2D, GL_RGBA, 2, 2, GL_BGRA_EXT, GL_UNSIGNED_BYTE, 0, &tex),
+        cv::kReturnPixelBufferNotOpenGLCompatible);
+
+    ASSERT_EQ(
+        cache->createTextureFromImage(buffer, GL_TEXTURE_2D, GL_RGBA, 2, 2, GL_BGRA_EXT, GL_UNSIGNED_BYTE, 0, &tex),
+        cv::kReturnSuccess);
     ASSERT_NE(tex->name(), 0u);
     // Read the texture back through a framebuffer: BGRA in, RGBA out.
     GLuint fbo = 0;

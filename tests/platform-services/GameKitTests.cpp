@@ -56,7 +56,7 @@ protected:
     void SetUp() override
     {
         darwin::MarkMainThread();
-        clock = std::make_shared<darwin::VirtualClock>(60);  // wall time 1500000000
+        clock = std::make_shared<darwin::VirtualClock>(60); // wall time 1500000000
         darwin::SetClock(clock);
         std::vector<uint8_t> rgba(4 * 3 * 2, 255);
         ASSERT_TRUE(host::WritePng(dir.path + "/ann.png", 3, 2, rgba, false));
@@ -89,13 +89,13 @@ protected:
     TempDir dir;
     std::shared_ptr<darwin::VirtualClock> clock;
 };
-}
+} // namespace
 
 TEST_F(GameKit, SignInFollowsTheFixtureOnTheMainThread)
 {
     struct Case
     {
-        std::string authenticate;  // empty: no fixture at all
+        std::string authenticate; // empty: no fixture at all
         bool viewFirst;
         bool authenticated;
         std::string error;
@@ -119,12 +119,14 @@ TEST_F(GameKit, SignInFollowsTheFixtureOnTheMainThread)
         }
         configure(fixture);
         auto player = LocalPlayer::localPlayer();
-        std::vector<std::pair<bool, std::string>> calls;  // (view given, error text)
+        std::vector<std::pair<bool, std::string>> calls; // (view given, error text)
         bool onMain = true;
-        player->setAuthenticateHandler([&](std::shared_ptr<ui::ViewController> vc, ErrorPtr e) {
-            onMain = onMain && darwin::IsMainThread();
-            calls.emplace_back(vc != nullptr, e ? e->localizedDescription : "");
-        });
+        player->setAuthenticateHandler(
+            [&](std::shared_ptr<ui::ViewController> vc, ErrorPtr e)
+            {
+                onMain = onMain && darwin::IsMainThread();
+                calls.emplace_back(vc != nullptr, e ? e->localizedDescription : "");
+            });
         EXPECT_TRUE(calls.empty()) << "answers later, on the main thread";
         darwin::DrainMainQueue();
         ASSERT_EQ(calls.size(), 1u);
@@ -181,10 +183,12 @@ TEST_F(GameKit, SubmissionsAreRecordedAndReadBackByTheNextRun)
     a->setPercentComplete(80);
     auto lower = std::make_shared<Achievement>("second");
     lower->setPercentComplete(30);
-    Achievement::reportAchievements({a, lower}, [&](ErrorPtr e) {
-        handlerThread = ThreadName();
-        errors.push_back(e ? e->localizedDescription : "");
-    });
+    Achievement::reportAchievements({a, lower},
+                                    [&](ErrorPtr e)
+                                    {
+                                        handlerThread = ThreadName();
+                                        errors.push_back(e ? e->localizedDescription : "");
+                                    });
     auto score = Score::WithLeaderboardIdentifier("high");
     score->setValue(int64_t(1) << 33);
     Score::reportScores({score}, [&](ErrorPtr e) { errors.push_back(e ? e->localizedDescription : ""); });
@@ -200,11 +204,13 @@ TEST_F(GameKit, SubmissionsAreRecordedAndReadBackByTheNextRun)
     configure(dir.path + "/gc.json");
     signIn();
     std::map<std::string, double> loaded;
-    Achievement::loadAchievementsWithCompletionHandler([&](auto list, ErrorPtr e) {
-        ASSERT_FALSE(e);
-        for (auto& x : list)
-            loaded[x->identifier()] = x->percentComplete();
-    });
+    Achievement::loadAchievementsWithCompletionHandler(
+        [&](auto list, ErrorPtr e)
+        {
+            ASSERT_FALSE(e);
+            for (auto& x : list)
+                loaded[x->identifier()] = x->percentComplete();
+        });
     std::shared_ptr<Score> mine;
     auto board = Leaderboard::Create();
     board->setIdentifier("high");
@@ -220,10 +226,12 @@ TEST_F(GameKit, SubmissionsAreRecordedAndReadBackByTheNextRun)
     Achievement::reportAchievements({a}, nullptr);
     Achievement::resetAchievementsWithCompletionHandler(nullptr);
     loaded.clear();
-    Achievement::loadAchievementsWithCompletionHandler([&](auto list, ErrorPtr) {
-        for (auto& x : list)
-            loaded[x->identifier()] = x->percentComplete();
-    });
+    Achievement::loadAchievementsWithCompletionHandler(
+        [&](auto list, ErrorPtr)
+        {
+            for (auto& x : list)
+                loaded[x->identifier()] = x->percentComplete();
+        });
     WaitUntilIdle();
     EXPECT_TRUE(loaded.empty());
 }
@@ -235,10 +243,10 @@ TEST_F(GameKit, LeaderboardsRankFilterAndSliceScores)
     {
         int playerScope, timeScope;
         Range range;
-        std::vector<std::string> players;  // WithPlayerIDs when not empty
+        std::vector<std::string> players; // WithPlayerIDs when not empty
         std::vector<std::pair<std::string, int64_t>> expected;
         uint32_t maxRange;
-        int64_t localRank;  // 0: no local score
+        int64_t localRank; // 0: no local score
     };
     const Case cases[] = {
         {kPlayerScopeGlobal, kTimeScopeAllTime, {1, 25}, {}, {{"G:3", 500}, {"G:2", 300}, {"G:1", 200}}, 3, 3},
@@ -256,11 +264,13 @@ TEST_F(GameKit, LeaderboardsRankFilterAndSliceScores)
         board->setTimeScope(c.timeScope);
         board->setRange(c.range);
         std::vector<std::pair<std::string, int64_t>> got;
-        board->loadScoresWithCompletionHandler([&](auto scores, ErrorPtr e) {
-            ASSERT_FALSE(e);
-            for (auto& s : scores)
-                got.emplace_back(s->playerID(), s->value());
-        });
+        board->loadScoresWithCompletionHandler(
+            [&](auto scores, ErrorPtr e)
+            {
+                ASSERT_FALSE(e);
+                for (auto& s : scores)
+                    got.emplace_back(s->playerID(), s->value());
+            });
         WaitUntilIdle();
         EXPECT_FALSE(board->isLoading());
         EXPECT_EQ(got, c.expected);
@@ -277,10 +287,12 @@ TEST_F(GameKit, LeaderboardsRankFilterAndSliceScores)
         board->setIdentifier(id);
         board->setRange(range);
         ErrorPtr error;
-        board->loadScoresWithCompletionHandler([&](auto scores, ErrorPtr e) {
-            EXPECT_TRUE(scores.empty());
-            error = e;
-        });
+        board->loadScoresWithCompletionHandler(
+            [&](auto scores, ErrorPtr e)
+            {
+                EXPECT_TRUE(scores.empty());
+                error = e;
+            });
         WaitUntilIdle();
         EXPECT_TRUE(error) << id;
     }
@@ -289,11 +301,13 @@ TEST_F(GameKit, LeaderboardsRankFilterAndSliceScores)
 TEST_F(GameKit, PlayersFriendsPhotosAndDescriptions)
 {
     std::vector<std::string> order;
-    Player::loadPlayersForIdentifiers({"G:3", "G:9", "G:2"}, [&](auto players, ErrorPtr e) {
-        ASSERT_FALSE(e);
-        for (auto& p : players)
-            order.push_back(p->alias() + (p->isFriend() ? "*" : ""));
-    });
+    Player::loadPlayersForIdentifiers({"G:3", "G:9", "G:2"},
+                                      [&](auto players, ErrorPtr e)
+                                      {
+                                          ASSERT_FALSE(e);
+                                          for (auto& p : players)
+                                              order.push_back(p->alias() + (p->isFriend() ? "*" : ""));
+                                      });
     ErrorPtr friendsError;
     LocalPlayer::localPlayer()->loadFriendPlayersWithCompletionHandler([&](auto, ErrorPtr e) { friendsError = e; });
     WaitUntilIdle();
@@ -304,29 +318,39 @@ TEST_F(GameKit, PlayersFriendsPhotosAndDescriptions)
     EXPECT_TRUE(LocalPlayer::localPlayer()->isUnderage());
     std::vector<std::string> photos;
     std::mutex m;
-    LocalPlayer::localPlayer()->loadFriendPlayersWithCompletionHandler([&](auto players, ErrorPtr) {
-        for (auto& p : players)
-            p->loadPhotoForSize(0, [&, id = p->playerID()](std::shared_ptr<ui::Image> img, ErrorPtr e) {
-                std::lock_guard<std::mutex> lock(m);
-                photos.push_back(id + (img ? " image" : "") + (e ? " error" : ""));
-            });
-    });
-    LocalPlayer::localPlayer()->loadPhotoForSize(0, [&](std::shared_ptr<ui::Image> img, ErrorPtr e) {
-        std::lock_guard<std::mutex> lock(m);
-        ASSERT_TRUE(img);
-        EXPECT_FALSE(e);
-        EXPECT_EQ(img->size(), (cg::Size{3, 2}));
-        photos.push_back("me image");
-    });
+    LocalPlayer::localPlayer()->loadFriendPlayersWithCompletionHandler(
+        [&](auto players, ErrorPtr)
+        {
+            for (auto& p : players)
+                p->loadPhotoForSize(0,
+                                    [&, id = p->playerID()](std::shared_ptr<ui::Image> img, ErrorPtr e)
+                                    {
+                                        std::lock_guard<std::mutex> lock(m);
+                                        photos.push_back(id + (img ? " image" : "") + (e ? " error" : ""));
+                                    });
+        });
+    LocalPlayer::localPlayer()->loadPhotoForSize(0,
+                                                 [&](std::shared_ptr<ui::Image> img, ErrorPtr e)
+                                                 {
+                                                     std::lock_guard<std::mutex> lock(m);
+                                                     ASSERT_TRUE(img);
+                                                     EXPECT_FALSE(e);
+                                                     EXPECT_EQ(img->size(), (cg::Size{3, 2}));
+                                                     photos.push_back("me image");
+                                                 });
     std::vector<std::string> descriptions;
-    AchievementDescription::loadAchievementDescriptionsWithCompletionHandler([&](auto list, ErrorPtr) {
-        for (auto& d : list)
-            d->loadImageWithCompletionHandler([&, d](std::shared_ptr<ui::Image> img, ErrorPtr) {
-                std::lock_guard<std::mutex> lock(m);
-                descriptions.push_back(d->identifier() + " " + std::to_string(d->maximumPoints()) +
-                                       (d->isHidden() ? " hidden" : "") + (img ? " image" : " no image"));
-            });
-    });
+    AchievementDescription::loadAchievementDescriptionsWithCompletionHandler(
+        [&](auto list, ErrorPtr)
+        {
+            for (auto& d : list)
+                d->loadImageWithCompletionHandler(
+                    [&, d](std::shared_ptr<ui::Image> img, ErrorPtr)
+                    {
+                        std::lock_guard<std::mutex> lock(m);
+                        descriptions.push_back(d->identifier() + " " + std::to_string(d->maximumPoints()) +
+                                               (d->isHidden() ? " hidden" : "") + (img ? " image" : " no image"));
+                    });
+        });
     WaitUntilIdle();
     std::lock_guard<std::mutex> lock(m);
     std::sort(photos.begin(), photos.end());

@@ -47,7 +47,7 @@ protected:
     }
     TempDir dir;
 };
-}
+} // namespace
 
 TEST_F(Kvs, ValuesPersistAndTwoDevicesShareTheFile)
 {
@@ -118,13 +118,15 @@ TEST_F(Kvs, RequestsAnswerOnTheMainRunLoopAfterTheLatency)
         device("a", latency);
         KeyValueStore::Default().setString("5", "five");
         std::vector<std::string> answers;
-        KeyValueStore::Default().requestString("5", [&](bool error, const std::string& text) {
-            EXPECT_TRUE(darwin::IsMainThread());
-            answers.push_back((error ? "error:" : "") + text);
-        });
-        KeyValueStore::Default().requestData("9", [&](bool error, const std::vector<uint8_t>& bytes) {
-            answers.push_back(std::string(error ? "error:" : "") + std::to_string(bytes.size()));
-        });
+        KeyValueStore::Default().requestString("5",
+                                               [&](bool error, const std::string& text)
+                                               {
+                                                   EXPECT_TRUE(darwin::IsMainThread());
+                                                   answers.push_back((error ? "error:" : "") + text);
+                                               });
+        KeyValueStore::Default().requestData(
+            "9", [&](bool error, const std::vector<uint8_t>& bytes)
+            { answers.push_back(std::string(error ? "error:" : "") + std::to_string(bytes.size())); });
         // Written by another device before the answer is due: the answer sees it.
         device("b", latency);
         KeyValueStore::Default().setString("5", "five from b");

@@ -34,7 +34,7 @@ protected:
     }
     std::shared_ptr<Device> device;
 };
-}
+} // namespace
 
 TEST_F(Metal, TheDeviceExistsOnlyWhileTheFrameworkIsLoaded)
 {
@@ -49,7 +49,8 @@ TEST_F(Metal, TheDeviceExistsOnlyWhileTheFrameworkIsLoaded)
 
 TEST_F(Metal, TexturesAreValidatedStrictly)
 {
-    auto ms = [](uint32_t samples, uint32_t type) {
+    auto ms = [](uint32_t samples, uint32_t type)
+    {
         TextureDescriptor d = TextureDescriptor::Texture2D(kPixelFormatBGRA8Unorm, 64, 32, false);
         d.sampleCount = samples;
         d.textureType = type;

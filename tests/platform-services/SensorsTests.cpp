@@ -36,20 +36,20 @@ protected:
     }
     std::shared_ptr<darwin::VirtualClock> clock;
 };
-}
+} // namespace
 
 TEST_F(Sensors, AccelerometerSamplesArriveOnTheQueueAtTheIntervalWithTheWorldsVector)
 {
     struct Case
     {
         double interval;
-        int refreshes;           // 1/60 s each
-        size_t expectedSamples;  // over the whole run
+        int refreshes;          // 1/60 s each
+        size_t expectedSamples; // over the whole run
     };
     const Case cases[] = {
         {1.0 / 60, 6, 6},
         {1.0 / 30, 6, 3},
-        {0.05, 6, 2},      // 0.1 s: samples at 0.05 and 0.10
+        {0.05, 6, 2}, // 0.1 s: samples at 0.05 and 0.10
         {1.0 / 240, 2, 8},
     };
     for (const Case& c : cases)
@@ -61,11 +61,13 @@ TEST_F(Sensors, AccelerometerSamplesArriveOnTheQueueAtTheIntervalWithTheWorldsVe
         std::vector<AccelerometerData> got;
         std::set<std::thread::id> threads;
         double start = darwin::SystemUptime();
-        manager->startAccelerometerUpdatesToQueue(queue, [&](const AccelerometerData& d) {
-            std::lock_guard<std::mutex> lock(m);
-            got.push_back(d);
-            threads.insert(std::this_thread::get_id());
-        });
+        manager->startAccelerometerUpdatesToQueue(queue,
+                                                  [&](const AccelerometerData& d)
+                                                  {
+                                                      std::lock_guard<std::mutex> lock(m);
+                                                      got.push_back(d);
+                                                      threads.insert(std::this_thread::get_id());
+                                                  });
         manager->setAccelerometerUpdateInterval(c.interval);
         for (int r = 0; r < c.refreshes; ++r)
         {
@@ -153,7 +155,7 @@ TEST_F(Sensors, ControllersAnswerTheirProfilesButtonsAndPause)
     const ExtendedGamepad* pad = list[1]->extendedGamepad();
     EXPECT_TRUE(Controller::SetButton(1, "A", 1));
     EXPECT_TRUE(Controller::SetButton(1, "lefttrigger", 0.3f));
-    EXPECT_TRUE(Controller::SetButton(1, "right", 2));  // clamped
+    EXPECT_TRUE(Controller::SetButton(1, "right", 2)); // clamped
     EXPECT_TRUE(Controller::SetAxis(1, "lefty", -0.5f));
     EXPECT_FALSE(Controller::SetButton(1, "Z", 1));
     EXPECT_FALSE(Controller::SetAxis(7, "leftx", 1));

@@ -28,7 +28,7 @@ protected:
     void TearDown() override { HostConfig::SetCurrent(HostConfig::Headless()); }
     TempDir dir;
 };
-}
+} // namespace
 
 TEST_F(Services, TheShareSheetWritesNumberedFilesToTheOutbox)
 {
@@ -36,7 +36,7 @@ TEST_F(Services, TheShareSheetWritesNumberedFilesToTheOutbox)
     ASSERT_TRUE(host::WritePng(dir.path + "/shot.png", 2, 2, rgba, false));
     auto image = ui::Image::WithContentsOfFile(dir.path + "/shot.png");
     ASSERT_TRUE(image);
-    dir.write("Outbox/share-2.txt", "");  // an earlier run's share is never overwritten
+    dir.write("Outbox/share-2.txt", ""); // an earlier run's share is never overwritten
     ASSERT_TRUE(std::system(("mkdir -p " + dir.path + "/Outbox").c_str()) == 0);
     dir.write("Outbox/share-2.txt", "old");
     EXPECT_EQ(PresentShareSheet("Look! https://example.invalid/game", image), 1);
@@ -105,7 +105,7 @@ TEST_F(Services, SystemFontsAreFoundByFamilyWithTheirStyle)
         const char* family;
         bool bold, italic;
         bool found;
-        const char* file;  // file name ending
+        const char* file; // file name ending
     };
     const Case cases[] = {
         {"DejaVu Sans", false, false, true, "DejaVuSans.ttf"},

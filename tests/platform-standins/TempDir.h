@@ -2,8 +2,8 @@
 // A fresh folder per test, removed afterwards, plus a file writer.
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <ftw.h>
+#include <string>
 
 struct TempDir
 {
@@ -15,8 +15,9 @@ struct TempDir
     }
     ~TempDir()
     {
-        nftw(path.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return std::remove(p); }, 16,
-             FTW_DEPTH | FTW_PHYS);
+        nftw(
+            path.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return std::remove(p); }, 16,
+            FTW_DEPTH | FTW_PHYS);
     }
     void write(const std::string& rel, const std::string& text) const
     {

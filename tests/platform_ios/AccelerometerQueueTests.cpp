@@ -33,11 +33,13 @@ TEST(AccelerometerQueue, SamplesFromAnotherThreadWhileFramesRun)
 {
     TouchTrackerFirstFrame();
     std::atomic<bool> stop{false};
-    std::thread motion([&] {
-        double t = 1;
-        while (!stop.load())
-            EngineQueueAccelerometerSampleImpl(0, 0, -1, t += 0.01);
-    });
+    std::thread motion(
+        [&]
+        {
+            double t = 1;
+            while (!stop.load())
+                EngineQueueAccelerometerSampleImpl(0, 0, -1, t += 0.01);
+        });
     AccelerometerSample samples[kMaxAccelerometerSamples];
     for (int frame = 0; frame < 200; ++frame)
     {
@@ -47,4 +49,4 @@ TEST(AccelerometerQueue, SamplesFromAnotherThreadWhileFramesRun)
     stop = true;
     motion.join();
 }
-}
+} // namespace

@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <unistd.h>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -74,8 +74,9 @@ TEST_F(AssetCatalogTest, PathsNameAssetsUnderThePrefixOnly)
         uint64_t size;
     };
     const Case cases[] = {
-        {"res:data120", true, 120},   {"res:/data120", true, 120}, {"res://icons/a", true, 4},
-        {"res:icons", false, 0},      {"res:missing", false, 0},   {"res:../outside", false, 0},
+        {"res:data120", true, 120},         {"res:/data120", true, 120},
+        {"res://icons/a", true, 4},         {"res:icons", false, 0},
+        {"res:missing", false, 0},          {"res:../outside", false, 0},
         {"res:icons/../data120", false, 0},
     };
     for (const Case& c : cases)
@@ -112,9 +113,9 @@ TEST_F(AssetCatalogTest, ReadsAndSeeksStayInsideTheAsset)
         uint64_t position;
     };
     const SeekCase seeks[] = {
-        {10, kSeekBegin, true, 10},   {5, kSeekCurrent, true, 15},  {20, kSeekEnd, true, 100},
-        {130, kSeekEnd, false, 100},  {121, kSeekBegin, false, 100}, {-200, kSeekCurrent, false, 100},
-        {0, kSeekEnd, true, 120},     {7, SeekOrigin(9), true, 0},
+        {10, kSeekBegin, true, 10},  {5, kSeekCurrent, true, 15},   {20, kSeekEnd, true, 100},
+        {130, kSeekEnd, false, 100}, {121, kSeekBegin, false, 100}, {-200, kSeekCurrent, false, 100},
+        {0, kSeekEnd, true, 120},    {7, SeekOrigin(9), true, 0},
     };
     for (const SeekCase& s : seeks)
     {
@@ -155,4 +156,4 @@ TEST_F(AssetCatalogTest, BeforeSystemVersion9ThereIsNoCatalog)
     EXPECT_FALSE(entry.Exists());
     EXPECT_EQ(s_Console, "Asset catalog file system is since iOS9 (path: \"res:data120\")");
 }
-}
+} // namespace

@@ -22,10 +22,14 @@ TEST(BootConfig, FileLinesThenCommandLinePairs)
     const struct
     {
         const char* key;
-        const char* value;  // null: absent
+        const char* value; // null: absent
     } cases[] = {
-        {"gfx-enable-gfx-jobs", "0"}, {"spaced key", "spaced value"}, {"no equals sign", nullptr},
-        {"", nullptr},                {"wait", "2"},                  {"batchmode", ""},
+        {"gfx-enable-gfx-jobs", "0"},
+        {"spaced key", "spaced value"},
+        {"no equals sign", nullptr},
+        {"", nullptr},
+        {"wait", "2"},
+        {"batchmode", ""},
         {"force-gfx-st", "loose"},
     };
     for (const auto& c : cases)
@@ -48,7 +52,7 @@ TEST(BootConfig, MissingFileIsReportedAndArgumentsStillCount)
     ASSERT_NE(GetBootConfigValue("stackTraceLogType"), nullptr);
     EXPECT_STREQ(GetBootConfigValue("stackTraceLogType"), "Full");
 }
-}
+} // namespace
 
 namespace
 {
@@ -83,4 +87,4 @@ TEST(BootConfig, MalformedFilesAreRefusedWithAReasonAndContributeNothing)
         EXPECT_STREQ(GetBootConfigValue("wait"), "3");
     }
 }
-}
+} // namespace

@@ -38,8 +38,7 @@ TEST(DeviceInfo, ProvisioningProfilesGiveTheInstallMode)
         {"no plist", "signed bytes only", false, kInstallModeStore},
         {"unterminated", "<plist version=\"1.0\"><dict>", false, kInstallModeStore},
         {"all devices", Profile("<key>ProvisionsAllDevices</key><true/>" + devices), true, kInstallModeEnterprise},
-        {"development",
-         Profile(devices + "<key>Entitlements</key><dict><key>get-task-allow</key><true/></dict>"), true,
+        {"development", Profile(devices + "<key>Entitlements</key><dict><key>get-task-allow</key><true/></dict>"), true,
          kInstallModeDevelopment},
         {"ad hoc", Profile(devices + "<key>Entitlements</key><dict><key>get-task-allow</key><false/></dict>"), true,
          kInstallModeAdHoc},
@@ -64,7 +63,7 @@ TEST(DeviceInfo, ProvisioningProfilesGiveTheInstallMode)
 TEST(DeviceInfo, PreferredLanguagesGiveTheSystemLanguage)
 {
     const std::pair<const char*, int32_t> cases[] = {
-        {"zh-Hans-CN", 40}, {"zh-Hant-HK", 41}, {"zh-HK", 41}, {"zh-TW", 41}, {"zh", 6},   {"pt-BR", 28},
+        {"zh-Hans-CN", 40}, {"zh-Hant-HK", 41}, {"zh-HK", 41}, {"zh-TW", 41}, {"zh", 6},     {"pt-BR", 28},
         {"hr-HR", 31},      {"sr-Latn", 31},    {"iw", 17},    {"in-ID", 20}, {"nb-NO", 26}, {"en", 10},
         {"xx", 42},         {"e", 42},          {"", 42},      {nullptr, 42},
     };
@@ -112,9 +111,12 @@ TEST(DeviceInfo, BackupFlagsReachTheShellOnlyForTheBackupBits)
         const char* call; // null: the shell is not asked
     };
     const Case cases[] = {
-        {1, 1, "ShellSetExcludeFromBackup(1)"}, {8, 8, "ShellSetExcludeFromBackup(1)"},
-        {8, 0, "ShellSetExcludeFromBackup(0)"}, {1, 0, nullptr},
-        {2, 2, nullptr},                        {9, 1, "ShellSetExcludeFromBackup(1)"},
+        {1, 1, "ShellSetExcludeFromBackup(1)"},
+        {8, 8, "ShellSetExcludeFromBackup(1)"},
+        {8, 0, "ShellSetExcludeFromBackup(0)"},
+        {1, 0, nullptr},
+        {2, 2, nullptr},
+        {9, 1, "ShellSetExcludeFromBackup(1)"},
     };
     for (const Case& c : cases)
     {
@@ -151,4 +153,4 @@ TEST(DeviceInfo, ForwardsAndTextsFromTheShell)
     EXPECT_EQ(EngineSystemLanguage(), 10);
     EXPECT_TRUE(IsIPhoneDevice());
 }
-}
+} // namespace

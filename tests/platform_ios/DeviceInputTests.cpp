@@ -32,4 +32,4 @@ TEST(DeviceInput, KeyNamesMapToKeyCodes)
     EXPECT_EQ(EngineKeyCodeFromName(""), 0);
     EXPECT_EQ(EngineKeyCodeFromName(nullptr), 0);
 }
-}
+} // namespace

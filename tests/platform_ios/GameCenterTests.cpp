@@ -106,7 +106,8 @@ uint32_t Crc32(const unsigned char* p, size_t n, uint32_t crc = 0xffffffffu)
 void WritePngHeader(const std::string& path, uint32_t w, uint32_t h)
 {
     std::vector<unsigned char> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-    auto be = [&b](uint32_t v) {
+    auto be = [&b](uint32_t v)
+    {
         for (int s = 24; s >= 0; s -= 8)
             b.push_back(static_cast<unsigned char>(v >> s));
     };
@@ -239,7 +240,8 @@ protected:
         for (std::string line; std::getline(in, line);)
         {
             // Only op, id and value matter here; the tick is the host's.
-            auto field = [&line](const char* key) {
+            auto field = [&line](const char* key)
+            {
                 std::string k = std::string("\"") + key + "\":";
                 size_t at = line.find(k);
                 if (at == std::string::npos)
@@ -343,9 +345,9 @@ TEST_F(GameCenterTest, FriendsAndUsersWithPhotos)
     (*ids)[1] = System::String::FromUtf8("G:4");
     (*ids)[2] = System::String::FromUtf8("G:1");
     GameCenterPlatform::Internal_LoadUsers(
-        ids, zaltro::BindLambda<UsersCallback>([](Ref<zaltro::Array<GcUserProfileData>> users) {
-            Record("users " + std::to_string(users.get() ? users->get_Length() : -1));
-        }));
+        ids, zaltro::BindLambda<UsersCallback>(
+                 [](Ref<zaltro::Array<GcUserProfileData>> users)
+                 { Record("users " + std::to_string(users.get() ? users->get_Length() : -1)); }));
     ASSERT_TRUE(PumpEvents(1));
     EXPECT_EQ(TakeEvents(), std::vector<std::string>{"users 3"});
     Ref<zaltro::Array<GcUserProfileData>> users = GameCenterPlatform::Users();
@@ -358,10 +360,10 @@ TEST_F(GameCenterTest, FriendsAndUsersWithPhotos)
 
     // No ids: the callback is queued at once and no list is cleared.
     GameCenterPlatform::ResetState();
-    GameCenterPlatform::Internal_LoadUsers(zaltro::Array<Ref<System::String>>::New(0),
-                                           zaltro::BindLambda<UsersCallback>([](Ref<zaltro::Array<GcUserProfileData>> u) {
-                                               Record(u.get() ? "users" : "no users");
-                                           }));
+    GameCenterPlatform::Internal_LoadUsers(
+        zaltro::Array<Ref<System::String>>::New(0),
+        zaltro::BindLambda<UsersCallback>([](Ref<zaltro::Array<GcUserProfileData>> u)
+                                          { Record(u.get() ? "users" : "no users"); }));
     EXPECT_EQ(GameCenterQueuedCallbackCount(), 1u);
     ProcessGameCenterCallbackQueue();
     EXPECT_EQ(TakeEvents(), std::vector<std::string>{"no users"});
@@ -371,7 +373,7 @@ TEST_F(GameCenterTest, ProgressReportsThroughTheCache)
 {
     struct Op
     {
-        const char* what;  // "report" or "reset"
+        const char* what; // "report" or "reset"
         const char* id;
         double percent;
     };
@@ -385,15 +387,29 @@ TEST_F(GameCenterTest, ProgressReportsThroughTheCache)
         double cached;
         std::vector<std::string> submissions;
     } cases[] = {
-        {"raised from 50 to 60", true, {{"report", "first", 60}}, {"true"}, "first", 60,
+        {"raised from 50 to 60",
+         true,
+         {{"report", "first", 60}},
+         {"true"},
+         "first",
+         60,
          {"reportAchievement first 60.0"}},
         {"no rise: failure without GameKit", true, {{"report", "first", 50}}, {"false"}, "first", 50, {}},
         {"the cache is built by the first report", false, {{"report", "first", 40}}, {"false"}, "first", 50, {}},
-        {"a new identifier is made and cached", true, {{"report", "fresh", 10}}, {"true"}, "fresh", 10,
+        {"a new identifier is made and cached",
+         true,
+         {{"report", "fresh", 10}},
+         {"true"},
+         "fresh",
+         10,
          {"reportAchievement fresh 10.0"}},
-        {"a reset leaves the cache", true,
-         {{"report", "first", 60}, {"reset", "", 0}, {"report", "first", 10}}, {"true", "reset 1", "false"}, "first",
-         60, {"reportAchievement first 60.0", "resetAchievements  0"}},
+        {"a reset leaves the cache",
+         true,
+         {{"report", "first", 60}, {"reset", "", 0}, {"report", "first", 10}},
+         {"true", "reset 1", "false"},
+         "first",
+         60,
+         {"reportAchievement first 60.0", "resetAchievements  0"}},
     };
     for (const Case& c : cases)
     {
@@ -404,8 +420,9 @@ TEST_F(GameCenterTest, ProgressReportsThroughTheCache)
         TakeEvents();
         if (c.loadFirst)
         {
-            GameCenterPlatform::Internal_LoadAchievements(
-                zaltro::BindLambda<AchievementsCallback>([](Ref<zaltro::Array<GcAchievementData>> a) {
+            GameCenterPlatform::Internal_LoadAchievements(zaltro::BindLambda<AchievementsCallback>(
+                [](Ref<zaltro::Array<GcAchievementData>> a)
+                {
                     const GcAchievementData& d = (*a)[0];
                     Record(Utf8(d.m_Identifier) + " " + std::to_string(int(d.m_PercentCompleted)) + " " +
                            std::to_string(d.m_Completed) + " " + std::to_string(d.m_LastReportedDate));
@@ -437,8 +454,9 @@ TEST_F(GameCenterTest, AchievementDescriptionsWithImages)
     SignIn();
     ASSERT_TRUE(PumpEvents(1));
     TakeEvents();
-    GameCenterPlatform::Internal_LoadAchievementDescriptions(zaltro::BindLambda<DescriptionsCallback>(
-        [](Ref<zaltro::Array<GcAchievementDescriptionData>> d) { Record("descriptions " + std::to_string(d->get_Length())); }));
+    GameCenterPlatform::Internal_LoadAchievementDescriptions(
+        zaltro::BindLambda<DescriptionsCallback>([](Ref<zaltro::Array<GcAchievementDescriptionData>> d)
+                                                 { Record("descriptions " + std::to_string(d->get_Length())); }));
     ASSERT_TRUE(PumpEvents(1));
     EXPECT_EQ(TakeEvents(), std::vector<std::string>{"descriptions 2"});
     Ref<zaltro::Array<GcAchievementDescriptionData>> d = GameCenterPlatform::Descriptions();
@@ -467,7 +485,8 @@ TEST_F(GameCenterTest, ScoresAndLeaderboards)
     EXPECT_EQ(Submissions(), std::vector<std::string>{"reportScore board 4294967302"});
 
     // The platform form asks for the single best score of all time.
-    auto scoresEvent = [](Ref<zaltro::Array<GcScoreData>> s) {
+    auto scoresEvent = [](Ref<zaltro::Array<GcScoreData>> s)
+    {
         std::string text = "scores";
         for (int i = 0; i < s->get_Length(); ++i)
         {
@@ -490,8 +509,8 @@ TEST_F(GameCenterTest, ScoresAndLeaderboards)
     auto* board = static_cast<GcLeaderboard*>(ScriptingObjectNew(GcLeaderboard::StaticClass()));
     Ref<GcLeaderboard> keep(board);
     EXPECT_FALSE(board->Loading());
-    board->Internal_LoadScores(System::String::FromUtf8("board"), 2, 5, Ref<zaltro::Array<Ref<System::String>>>(),
-                               0, 2, BoolEvent());
+    board->Internal_LoadScores(System::String::FromUtf8("board"), 2, 5, Ref<zaltro::Array<Ref<System::String>>>(), 0, 2,
+                               BoolEvent());
     ASSERT_TRUE(PumpEvents(1));
     EXPECT_EQ(TakeEvents(), std::vector<std::string>{"true"});
     EXPECT_FALSE(board->Loading());
@@ -529,7 +548,8 @@ TEST_F(GameCenterTest, ViewsTakeFocusUntilClosed)
     for (const Case& c : cases)
     {
         c.show();
-        auto shown = std::dynamic_pointer_cast<plat::gamekit::GameCenterViewController>(root->presentedViewController());
+        auto shown =
+            std::dynamic_pointer_cast<plat::gamekit::GameCenterViewController>(root->presentedViewController());
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->viewState(), c.viewState);
         EXPECT_EQ(shown->leaderboardIdentifier(), c.leaderboard);
@@ -538,4 +558,4 @@ TEST_F(GameCenterTest, ViewsTakeFocusUntilClosed)
         EXPECT_EQ(root->presentedViewController(), nullptr);
     }
 }
-}
+} // namespace

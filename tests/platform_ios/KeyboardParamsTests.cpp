@@ -73,8 +73,8 @@ TEST(KeyboardParams, QueriesForwardToTheShell)
     KeyboardHide();
     KeyboardSetInputHidden(true);
     KeyboardSetText("new");
-    EXPECT_EQ(fake_shell::Calls(), (std::vector<std::string>{"ShellKeyboardShow", "ShellKeyboardHide",
-                                                             "ShellKeyboardHide", "ShellKeyboardSetInputHidden(1)",
-                                                             "ShellKeyboardSetText(new)"}));
+    EXPECT_EQ(fake_shell::Calls(),
+              (std::vector<std::string>{"ShellKeyboardShow", "ShellKeyboardHide", "ShellKeyboardHide",
+                                        "ShellKeyboardSetInputHidden(1)", "ShellKeyboardSetText(new)"}));
 }
-}
+} // namespace

@@ -19,7 +19,8 @@ class PlayerPrefsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        home = ::testing::TempDir() + "player-prefs-home-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        home = ::testing::TempDir() + "player-prefs-home-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::string cmd = "rm -rf '" + home + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         plat::HostConfig config = plat::HostConfig::Headless();
@@ -41,9 +42,9 @@ enum class Kind
 struct TypeCase
 {
     Kind written;
-    int intRead;      // GetInt with default -7
-    float floatRead;  // GetFloat with default -7.5
-    const char* stringRead;  // GetString with default "none"
+    int intRead;            // GetInt with default -7
+    float floatRead;        // GetFloat with default -7.5
+    const char* stringRead; // GetString with default "none"
 };
 
 TEST_F(PlayerPrefsTest, ReadsAcceptOnlyTheirOwnKind)
@@ -58,9 +59,15 @@ TEST_F(PlayerPrefsTest, ReadsAcceptOnlyTheirOwnKind)
         PlayerPrefs::DeleteKey("k");
         switch (c.written)
         {
-        case Kind::Int: PlayerPrefs::SetInt("k", 42); break;
-        case Kind::Float: PlayerPrefs::SetFloat("k", 2.5f); break;
-        case Kind::String: PlayerPrefs::SetString("k", "text"); break;
+        case Kind::Int:
+            PlayerPrefs::SetInt("k", 42);
+            break;
+        case Kind::Float:
+            PlayerPrefs::SetFloat("k", 2.5f);
+            break;
+        case Kind::String:
+            PlayerPrefs::SetString("k", "text");
+            break;
         }
         SCOPED_TRACE(int(c.written));
         EXPECT_TRUE(PlayerPrefs::HasKey("k"));
@@ -94,4 +101,4 @@ TEST_F(PlayerPrefsTest, SyncWritesTheStoreAndValuesSurviveAReload)
     EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("volume"), 0.25f);
     EXPECT_EQ(PlayerPrefs::GetInt("volume", -1), -1);
 }
-}
+} // namespace

@@ -101,14 +101,16 @@ TEST_F(PluginMessageQueueTest, PostsFromSeveralThreadsArriveInTheirOrderOnTheMai
     std::atomic<int> running{kThreads};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([t, &running] {
-            for (int i = 0; i < kPerThread; ++i)
+        threads.emplace_back(
+            [t, &running]
             {
-                const std::string text = std::to_string(t) + ":" + std::to_string(i);
-                PluginSendMessage("Root", "OnPlugin", text.c_str());
-            }
-            running.fetch_sub(1);
-        });
+                for (int i = 0; i < kPerThread; ++i)
+                {
+                    const std::string text = std::to_string(t) + ":" + std::to_string(i);
+                    PluginSendMessage("Root", "OnPlugin", text.c_str());
+                }
+                running.fetch_sub(1);
+            });
     // Delivery passes run while the threads still post.
     while (running.load() > 0)
         DeliverPluginMessages();
@@ -149,7 +151,8 @@ TEST_F(PluginMessageQueueTest, DeliveryFindsItsTargetOrPrintsWhyNot)
         {"/Root/Child", "OnPlugin", "x", "Child.OnPlugin(x)", ""},
         {"/Child", "OnPlugin", "x", "", "SendMessage: object /Child not found!\n"},
         {"Missing", "OnPlugin", "x", "", "SendMessage: object Missing not found!\n"},
-        {"Root", "NoSuchMethod", "x", "", "SendMessage: object Root does not have receiver for function NoSuchMethod!\n"},
+        {"Root", "NoSuchMethod", "x", "",
+         "SendMessage: object Root does not have receiver for function NoSuchMethod!\n"},
     };
     for (const Case& c : cases)
     {
@@ -208,4 +211,4 @@ TEST(PluginMessageValue, CopiesAreDeepAndNestingBeyondTenConvertsToNull)
     PluginMessageValue none;
     EXPECT_EQ(ConvertPluginMessageValue(none), nullptr);
 }
-}
+} // namespace

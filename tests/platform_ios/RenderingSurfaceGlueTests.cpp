@@ -21,7 +21,8 @@
 
 namespace
 {
-const bool g_Pinned = [] {
+const bool g_Pinned = []
+{
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     setenv("GALLIUM_DRIVER", "llvmpipe", 1);
     setenv("EGL_PLATFORM", "surfaceless", 1);
@@ -44,11 +45,9 @@ TEST(SurfaceSettings, WideGamutOnlyWhenTheFirstSupportedEntryIsWide)
         bool wide;
     };
     const Case cases[] = {
-        {{3, 0}, false, false},  // unsupported wide gamut, then sRGB
-        {{3, 0}, true, true},
-        {{0, 3}, true, false},
-        {{}, true, false},
-        {{7, 3}, true, true},  // unknown codes are skipped
+        {{3, 0}, false, false}, // unsupported wide gamut, then sRGB
+        {{3, 0}, true, true},   {{0, 3}, true, false},
+        {{}, true, false},      {{7, 3}, true, true}, // unknown codes are skipped
     };
     for (const Case& c : cases)
         EXPECT_EQ(FirstSupportedGamutIsWide(c.gamuts.data(), int(c.gamuts.size()), c.wideSupported), c.wide);
@@ -168,7 +167,7 @@ TEST_F(GlSurfaceGlue, NoExtensionsSwitchAnswersFalseForEveryName)
     const char* none[] = {"player", "-no-extensions"};
     ParseCommandLine(1, plain);
     EXPECT_TRUE(EngineHasGLESExtension("GL_EXT_discard_framebuffer"));
-    EXPECT_FALSE(EngineHasGLESExtension("GL_EXT_discard"));  // a prefix is not a name
+    EXPECT_FALSE(EngineHasGLESExtension("GL_EXT_discard")); // a prefix is not a name
     EXPECT_FALSE(EngineHasGLESExtension(""));
     ParseCommandLine(2, none);
     EXPECT_FALSE(EngineHasGLESExtension("GL_EXT_discard_framebuffer"));
@@ -183,8 +182,10 @@ TEST(MetalSurfaceGlue, BackBufferBlitTargetsTheNextDrawableOnceAndFlips)
     int drawable = 0, proxy = 0;
     fake_shell::Get().nextDrawable = &drawable;
     const RenderSurfaceDesc rendered{640, 360, 1}, system{1334, 750, 1};
-    plat::mtl::Texture target(plat::mtl::TextureDescriptor::Texture2D(plat::mtl::kPixelFormatBGRA8Unorm, 640, 360, false));
-    plat::mtl::Texture own(plat::mtl::TextureDescriptor::Texture2D(plat::mtl::kPixelFormatBGRA8Unorm, 1334, 750, false));
+    plat::mtl::Texture target(
+        plat::mtl::TextureDescriptor::Texture2D(plat::mtl::kPixelFormatBGRA8Unorm, 640, 360, false));
+    plat::mtl::Texture own(
+        plat::mtl::TextureDescriptor::Texture2D(plat::mtl::kPixelFormatBGRA8Unorm, 1334, 750, false));
     // The shell surface is only handed back to the shell, never read here.
     auto* shellSurface = reinterpret_cast<OrvexDisplaySurfaceBase*>(&proxy);
     RenderSurfaceBase* source = EngineCreateSurfaceMetal(nullptr, &target, nullptr, &rendered, nullptr);
@@ -212,4 +213,4 @@ TEST(MetalSurfaceGlue, BackBufferBlitTargetsTheNextDrawableOnceAndFlips)
     fake_shell::Get().selectedApi = 0;
     EXPECT_EQ(EngineCreateEmptySurface(nullptr, true, &system), nullptr);
 }
-}
+} // namespace

@@ -49,7 +49,7 @@ TEST_F(ScreenGlueTest, ReportedOrientationIsCorrectedToTheShape)
 {
     const ShapeCase cases[] = {
         {1024, 768, 1, 3}, {1024, 768, 2, 4}, {768, 1024, 4, 1}, {768, 1024, 3, 2},
-        {768, 1024, 2, 2}, {1024, 768, 3, 3}, {500, 500, 3, 3}, {1024, 768, 0, 0},
+        {768, 1024, 2, 2}, {1024, 768, 3, 3}, {500, 500, 3, 3},  {1024, 768, 0, 0},
     };
     for (const ShapeCase& c : cases)
     {
@@ -120,9 +120,9 @@ TEST_F(ScreenGlueTest, PermissionsFollowTheScreenManagersMaskAndAskTheShell)
     EXPECT_TRUE(EngineIsOrientationAllowed(4));
     EXPECT_FALSE(EngineIsOrientationAllowed(0));
     EXPECT_FALSE(EngineIsOrientationAllowed(5));
-    EXPECT_EQ(std::count(fake_shell::Calls().begin(), fake_shell::Calls().end(),
-                         "ShellAttemptRotationToDeviceOrientation"),
-              2);
+    EXPECT_EQ(
+        std::count(fake_shell::Calls().begin(), fake_shell::Calls().end(), "ShellAttemptRotationToDeviceOrientation"),
+        2);
 }
 
 TEST_F(ScreenGlueTest, SleepTimeoutFollowsTheIdleTimer)
@@ -235,4 +235,4 @@ TEST_F(ScreenGlueTest, RecordsFetchTheirResolutionOnceAfterEachChange)
     EXPECT_TRUE(EngineIsMainDisplay(0));
     EXPECT_FALSE(EngineIsMainDisplay(1));
 }
-}
+} // namespace

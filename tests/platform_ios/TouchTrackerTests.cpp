@@ -81,14 +81,14 @@ struct Event
 {
     int finger;
     ui::TouchPhase phase;
-    double x, y;  // points
+    double x, y; // points
 };
 
 struct Expected
 {
     int id;
     int phase;
-    float x, y;  // pixels, origin bottom-left
+    float x, y; // pixels, origin bottom-left
 };
 
 struct Frame
@@ -119,8 +119,7 @@ const Case kCases[] = {
       {{}, {{0, kTouchStationary, 20, 1294}}},
       {{{0, B::Moved, 20, 20}}, {{0, kTouchMoved, 40, 1294}}},
       {{}, {{0, kTouchStationary, 40, 1294}}}}},
-    {"the top of the view is the top of the screen",
-     {{{{0, B::Began, 0, 0}}, {{0, kTouchBegan, 0, 1334}}}}},
+    {"the top of the view is the top of the screen", {{{{0, B::Began, 0, 0}}, {{0, kTouchBegan, 0, 1334}}}}},
     {"a lifted finger frees its slot for the next new finger",
      {{{{0, B::Began, 10, 10}, {1, B::Began, 20, 20}}, {{0, kTouchBegan, 20, 1314}, {1, kTouchBegan, 40, 1294}}},
       {{{0, B::Ended, 10, 10}}, {{0, kTouchEnded, 20, 1314}, {1, kTouchStationary, 40, 1294}}},
@@ -167,7 +166,8 @@ TEST_P(TouchMergingTest, SnapshotsFollowTheTable)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TouchMergingTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return "case" + std::to_string(info.index); });
+                         [](const ::testing::TestParamInfo<Case>& info)
+                         { return "case" + std::to_string(info.index); });
 
 TEST_F(TouchTrackerTest, MovesWithinAFrameSumTheirDeltaAndRawPositionIsInPoints)
 {
@@ -195,7 +195,7 @@ TEST_F(TouchTrackerTest, TouchMissingFromTheEventIsCancelledAndIgnoredViewsNever
     auto ignored = std::make_shared<EngineView>(plat::cg::MakeRect(0, 0, 375, 44));
     window->addSubview(ignored);
     EngineSetViewTouchMode(ignored.get(), 0);
-    ui::Application::Shared().handleTouch(1, B::Began, {10, 10});  // on the ignored view
+    ui::Application::Shared().handleTouch(1, B::Began, {10, 10});   // on the ignored view
     ui::Application::Shared().handleTouch(0, B::Began, {100, 300}); // on the engine view
     TouchTrackerUpdateFrame();
     ASSERT_EQ(GetTouchCount(), 1u);
@@ -229,4 +229,4 @@ TEST_F(TouchTrackerTest, The129thTouchIsReportedAndNotTracked)
     EXPECT_EQ(GetTouchCount(), 128u);
     EXPECT_EQ(g_Errors, 1);
 }
-}
+} // namespace

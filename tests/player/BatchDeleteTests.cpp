@@ -130,4 +130,4 @@ TEST_F(BatchDeleteTest, AHierarchyDestroyedWithChecksGoesThroughTheThread)
         deleted += count;
     EXPECT_EQ(deleted, ids.size());
 }
-}
+} // namespace

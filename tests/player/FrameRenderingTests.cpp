@@ -91,8 +91,8 @@ TEST_F(FrameRenderingTest, PresentDecisionFollowsStatusAndRequest)
         bool requested;
         bool presents;
     };
-    const Case cases[] = {{1, false, true}, {1, true, true}, {0, false, false}, {0, true, true}, {2, true, false},
-                          {-1, true, false}};
+    const Case cases[] = {{1, false, true}, {1, true, true},  {0, false, false},
+                          {0, true, true},  {2, true, false}, {-1, true, false}};
     SetPresentHook([](int phase) { s_Events.push_back(phase); });
     for (const Case& c : cases)
     {
@@ -114,12 +114,14 @@ TEST_F(FrameRenderingTest, EveryActiveDisplayGetsItsCamerasOverlaysAndGUIInOrder
     s.displayCount = [] { return s_Displays; };
     s.isDisplayActive = [](int32_t d) { return d != 1; };
     s.renderOffscreenCameras = [] { s_Events.push_back(-1); };
-    s.renderOnscreenCameras = [](int32_t d) {
+    s.renderOnscreenCameras = [](int32_t d)
+    {
         s_Events.push_back(100 + d);
         s_Displays = 2; // a display drops while rendering: the count is asked again
     };
     gFrameSteps.displayOverlayHook = [](int d) { s_Events.push_back(200 + d); };
-    gFrameSteps.displayGUIHook = [](int d) {
+    gFrameSteps.displayGUIHook = [](int d)
+    {
         s_Events.push_back(300 + d);
         EXPECT_FALSE(GetGfxDevice().GetSRGBWrite()) << "overlays draw without sRGB writes";
     };

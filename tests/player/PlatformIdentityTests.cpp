@@ -10,8 +10,8 @@ namespace
 TEST(PlatformIdentity, LanguageValuesMapToTheirCodesAndEverythingElseToEmpty)
 {
     const std::pair<int32_t, const char*> cases[] = {
-        {0, "af"}, {6, "zh"}, {10, "en"}, {17, "he"}, {26, "no"}, {31, "hr"},
-        {34, "es"}, {39, "vi"}, {-1, ""},  {40, ""},  {41, ""},   {42, ""},
+        {0, "af"},  {6, "zh"},  {10, "en"}, {17, "he"}, {26, "no"}, {31, "hr"},
+        {34, "es"}, {39, "vi"}, {-1, ""},   {40, ""},   {41, ""},   {42, ""},
     };
     for (auto [value, code] : cases)
         EXPECT_EQ(std::string(SystemLanguageToCode(value).c_str()), code) << value;
@@ -25,4 +25,4 @@ TEST(PlatformIdentity, LanguageValuesMapToTheirCodesAndEverythingElseToEmpty)
         seen += code + ",";
     }
 }
-}
+} // namespace

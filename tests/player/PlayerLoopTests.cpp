@@ -18,16 +18,14 @@ std::vector<int> s_Calls;
 void (*s_Action[117])() = {};
 
 // One recorder per field position; a test may attach an action to one.
-template <int N>
-void Record()
+template <int N> void Record()
 {
     s_Calls.push_back(N);
     if (s_Action[N])
         s_Action[N]();
 }
 
-template <size_t... N>
-void FillAll(std::index_sequence<N...>)
+template <size_t... N> void FillAll(std::index_sequence<N...>)
 {
     FrameStepFunction* fields = reinterpret_cast<FrameStepFunction*>(&gFrameSteps);
     ((fields[N] = &Record<static_cast<int>(N)>), ...);
@@ -42,9 +40,9 @@ FrameStepFunction& Field(int position)
 const std::vector<int> kPreFrame = {0,  1,  3,  2,  4,  5,  6,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
                                     20, 21, 22, 23, 24, 25, 26, 27, 28, 37, 29, 30, 31, 32, 33, 34, 35, 36, 38};
 const std::vector<int> kFixed = {39, 52, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51};
-const std::vector<int> kPostFixed = {53,  54, 55, 56, 61, 57, 58, 59, 60, 62, 63,  64,  65,  66,  67,  68,
-                                     69,  70, 71, 72, 73, 74, 75, 76, 81, 82, 114, 77,  78,  79,  83,  84,
-                                     85,  86, 87, 88, 89, 90, 91, 92, 80, 93, 94,  95,  115, 96,  97,  98,
+const std::vector<int> kPostFixed = {53, 54,  55,  56,  61,  57,  58,  59,  60,  62,  63,  64,  65,  66, 67, 68,
+                                     69, 70,  71,  72,  73,  74,  75,  76,  81,  82,  114, 77,  78,  79, 83, 84,
+                                     85, 86,  87,  88,  89,  90,  91,  92,  80,  93,  94,  95,  115, 96, 97, 98,
                                      99, 100, 101, 113, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112};
 
 class PlayerLoopTest : public ::testing::Test
@@ -106,8 +104,7 @@ TEST_F(PlayerLoopTest, FixedPassesPerFrameFollowTheDeltas)
         std::vector<int> passes;
     };
     const std::vector<Case> cases = {
-        {"30 fps at the default 50 Hz step", 1.0f, {1 / 30.0, 1 / 30.0, 1 / 30.0, 1 / 30.0, 1 / 30.0},
-         {1, 1, 1, 2, 2}},
+        {"30 fps at the default 50 Hz step", 1.0f, {1 / 30.0, 1 / 30.0, 1 / 30.0, 1 / 30.0, 1 / 30.0}, {1, 1, 1, 2, 2}},
         {"a stall is limited to the maximum step", 1.0f, {0.02, 0.02, 5.0, 0.02}, {1, 1, 16, 1}},
         {"slow motion", 0.5f, {0.1, 0.1, 0.1, 0.1}, {1, 0, 3, 2}},
         {"standing time", 0.0f, {0.1, 0.1, 0.1}, {1, 0, 0}},
@@ -272,7 +269,8 @@ TEST_F(DefaultStepsTest, WithoutSelfPresentingAFrameIsPresentedLateOrWhenAScreen
 TEST_F(DefaultStepsTest, AxesAreResetWhenAModuleRaisesTheGUIFlagDuringTheFrame)
 {
     static bool s_Raise;
-    gFrameSteps.immediateGUIUpdate = [] {
+    gFrameSteps.immediateGUIUpdate = []
+    {
         if (s_Raise)
             GetInputManager().SetGUIInputFlag(true);
     };
@@ -290,8 +288,7 @@ TEST_F(DefaultStepsTest, AxesAreResetWhenAModuleRaisesTheGUIFlagDuringTheFrame)
         input->SetKeyState(StringToKey(core::string("a")), true);
         clock.Advance(0.02);
         PlayerLoop();
-        EXPECT_EQ(input->GetKey(StringToKey(core::string("a"))), !c.reset)
-            << c.setBefore << c.raiseInFrame;
+        EXPECT_EQ(input->GetKey(StringToKey(core::string("a"))), !c.reset) << c.setBefore << c.raiseInFrame;
     }
 }
 } // namespace

@@ -33,14 +33,14 @@ BundleDescription Describe(BundleFault fault = kBundleFaultNone, const char* bui
 {
     BundleDescription d;
     d.fault = fault;
-    d.managerOverrides[kManagerBuildSettings] = [buildVersion](Object& m) {
+    d.managerOverrides[kManagerBuildSettings] = [buildVersion](Object& m)
+    {
         UsableBuildSettings(m);
         static_cast<BuildSettings&>(m).m_Version = buildVersion;
     };
     d.managerOverrides[kManagerTimeManager] = [](Object& m) { static_cast<TimeManager&>(m).SetFixedDeltaTime(0.01f); };
-    d.managerOverrides[kManagerPlayerSettings] = [](Object& m) {
-        static_cast<PlayerSettings&>(m).defaultScreenOrientation = 1;
-    };
+    d.managerOverrides[kManagerPlayerSettings] = [](Object& m)
+    { static_cast<PlayerSettings&>(m).defaultScreenOrientation = 1; };
     return d;
 }
 
@@ -86,7 +86,8 @@ TEST_F(PlayerStartupTest, ABundleStartsInOrderAndRunsFrames)
 
     PlayerEarlyInitialize();
     ASSERT_TRUE(IsPlayerEarlyInitialized());
-    ASSERT_TRUE(PlayerInitEngineNoGraphics(core::string(bundle->DataPath().c_str()), core::string(bundle->Path().c_str())));
+    ASSERT_TRUE(
+        PlayerInitEngineNoGraphics(core::string(bundle->DataPath().c_str()), core::string(bundle->Path().c_str())));
     EXPECT_NE(console.text.find("Player data archive not found at `" + bundle->DataPath() +
                                 "/data.orvexhub`, using local filesystem\n"),
               std::string::npos)
@@ -121,8 +122,8 @@ TEST_F(PlayerStartupTest, ABundleStartsInOrderAndRunsFrames)
     EXPECT_EQ(console.text.size(), printed);
 
     EXPECT_EQ(BeginFirstSceneLoad(false), nullptr) << "a synchronous load answers no operation";
-    EXPECT_EQ(s_Events, std::vector<std::string>({"no graphics done", "graphics initialized", "graphics done",
-                                                  "before first scene"}));
+    EXPECT_EQ(s_Events, std::vector<std::string>(
+                            {"no graphics done", "graphics initialized", "graphics done", "before first scene"}));
 
     // The clocks restarted with the first scene: the first frame holds game
     // time, the next takes the after-pause step.

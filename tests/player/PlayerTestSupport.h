@@ -47,8 +47,7 @@ public:
 
 // Creates a manager from code and puts it into its table entry; the entry is
 // cleared and the manager destroyed with the holder.
-template <typename T>
-class ScopedManager
+template <typename T> class ScopedManager
 {
 public:
     explicit ScopedManager(int index) : m_Index(index)

@@ -45,7 +45,7 @@ public:
 struct ResolutionCase
 {
     const char* name;
-    std::vector<Resolution> requests;  // width, height, refresh: full screen in the refresh's place below
+    std::vector<Resolution> requests; // width, height, refresh: full screen in the refresh's place below
     std::vector<int32_t> fullScreen;
     bool applied;
     RecordingScreen::Applied expected;
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ScreenResolution, ::testing::ValuesIn(kResolutio
 
 TEST(ScreenManagerBase, FullScreenFromScriptQueuesOnlyAChange)
 {
-    RecordingScreen screen;  // full screen now
+    RecordingScreen screen; // full screen now
     screen.SetFullScreenFromScript(true);
     EXPECT_FALSE(screen.HasPendingResolution());
     screen.SetFullScreenFromScript(false);
@@ -115,7 +115,8 @@ TEST(ScreenManagerBase, RequeueAppliesTheEffectiveResolutionAgain)
 
 TEST(ScreenManagerBase, DefaultOrientationSettingRequests)
 {
-    const std::pair<int32_t, std::optional<int32_t>> cases[] = {{0, 1}, {1, 2}, {2, 4}, {3, 3}, {4, {}}, {7, {}}, {-1, {}}};
+    const std::pair<int32_t, std::optional<int32_t>> cases[] = {{0, 1},  {1, 2},  {2, 4},  {3, 3},
+                                                                {4, {}}, {7, {}}, {-1, {}}};
     for (const auto& [setting, request] : cases)
     {
         RecordingScreen screen;
@@ -163,13 +164,15 @@ TEST(ScreenManagerBase, CursorLockAndInsideWindow)
 
 TEST(ScreenManagerBase, DisplayRectsComeFromTheScreenAndTheDisplayRecords)
 {
-    SetDisplaySizeQuery([](int32_t index, int32_t* w, int32_t* h) {
-        if (index != 1)
-            return false;
-        *w = 1920;
-        *h = 1080;
-        return true;
-    });
+    SetDisplaySizeQuery(
+        [](int32_t index, int32_t* w, int32_t* h)
+        {
+            if (index != 1)
+                return false;
+            *w = 1920;
+            *h = 1080;
+            return true;
+        });
     RecordingScreen screen;
     EXPECT_EQ(screen.GetDisplayRect(0), (ScreenRect{0, 0, 750, 1334}));
     EXPECT_EQ(screen.GetDisplayRect(1), (ScreenRect{0, 0, 1920, 1080}));
@@ -183,4 +186,4 @@ TEST(ScreenManagerBase, ReleaseWithoutInstanceDoesNothing)
     ReleaseScreenManager();
     EXPECT_EQ(GetScreenManagerPtr(), nullptr);
 }
-}
+} // namespace

@@ -164,12 +164,9 @@ TEST_F(TimeManagerTest, TimeScaleOutsideItsRangeIsReportedAndIgnored)
         float expected;
         bool reported;
     };
-    const Case cases[] = {{0.5f, 0.5f, false},
-                          {100.5f, 0.5f, true},
-                          {-1.0f, 0.5f, true},
-                          {std::numeric_limits<float>::quiet_NaN(), 0.5f, true},
-                          {0.0f, 0.0f, false},
-                          {100.0f, 100.0f, false}};
+    const Case cases[] = {{0.5f, 0.5f, false}, {100.5f, 0.5f, true},
+                          {-1.0f, 0.5f, true}, {std::numeric_limits<float>::quiet_NaN(), 0.5f, true},
+                          {0.0f, 0.0f, false}, {100.0f, 100.0f, false}};
     for (const Case& c : cases)
     {
         LogCapture log;

@@ -57,9 +57,9 @@ struct ExpectedEvent
 struct Frame
 {
     std::vector<Touch> touches;
-    bool mouse[3];        // held after the frame
-    float x, y;           // mouse position after the frame
-    float dx, dy;         // mouse delta after the frame
+    bool mouse[3]; // held after the frame
+    float x, y;    // mouse position after the frame
+    float dx, dy;  // mouse delta after the frame
     std::vector<ExpectedEvent> events;
 };
 
@@ -102,46 +102,89 @@ TEST_F(TouchMouseEmulationTest, TouchesBecomeMouseButtonsPositionAndGUIEvents)
          true,
          {
              // The first frame moves the mean from (0, 0): a move, then the press.
-             {{MakeTouch(100, 200, kTouchBegan)}, {true, false, false}, 100, 200, 100, 200,
+             {{MakeTouch(100, 200, kTouchBegan)},
+              {true, false, false},
+              100,
+              200,
+              100,
+              200,
               {{InputEvent::kMouseMove, 0, 100, H - 200, 1}, {InputEvent::kMouseDown, 0, 100, H - 200, 1}}},
-             {{MakeTouch(110, 205, kTouchMoved)}, {true, false, false}, 110, 205, 10, 5,
+             {{MakeTouch(110, 205, kTouchMoved)},
+              {true, false, false},
+              110,
+              205,
+              10,
+              5,
               {{InputEvent::kMouseDrag, 0, 110, H - 205, 1}}},
              // Held still: no event.
              {{MakeTouch(110, 205, kTouchStationary)}, {true, false, false}, 110, 205, 0, 0, {}},
              // Lifted: the release at the last position, then one far away.
-             {{MakeTouch(110, 205, kTouchEnded)}, {false, false, false}, 110, 205, 0, 0,
+             {{MakeTouch(110, 205, kTouchEnded)},
+              {false, false, false},
+              110,
+              205,
+              0,
+              0,
               {{InputEvent::kMouseUp, 0, 110, H - 205, 1}, {InputEvent::kMouseUp, 0, kFar, kFar, 0}}},
              // No touches: position and the remembered mean stay.
              {{}, {false, false, false}, 110, 205, 0, 0, {}},
              // The next touch's delta is measured from the last mean.
-             {{MakeTouch(120, 215, kTouchBegan, kTouchDirect, 2)}, {true, false, false}, 120, 215, 10, 10,
+             {{MakeTouch(120, 215, kTouchBegan, kTouchDirect, 2)},
+              {true, false, false},
+              120,
+              215,
+              10,
+              10,
               {{InputEvent::kMouseMove, 0, 120, H - 215, 2}, {InputEvent::kMouseDown, 0, 120, H - 215, 2}}},
          }},
         {"three fingers hold mouse 2 but only buttons 0 and 1 send events; two fingers drag on button 1",
          true,
          {
              {{MakeTouch(0, 0, kTouchBegan), MakeTouch(30, 0, kTouchBegan), MakeTouch(60, 0, kTouchBegan)},
-              {true, true, true}, 30, 0, 30, 0,
-              {{InputEvent::kMouseMove, 0, 30, H, 1}, {InputEvent::kMouseDown, 0, 30, H, 1},
+              {true, true, true},
+              30,
+              0,
+              30,
+              0,
+              {{InputEvent::kMouseMove, 0, 30, H, 1},
+               {InputEvent::kMouseDown, 0, 30, H, 1},
                {InputEvent::kMouseDown, 1, 30, H, 1}}},
              {{MakeTouch(3, 0, kTouchMoved), MakeTouch(33, 0, kTouchMoved), MakeTouch(63, 0, kTouchMoved)},
-              {true, true, true}, 33, 0, 3, 0,
+              {true, true, true},
+              33,
+              0,
+              3,
+              0,
               {{InputEvent::kMouseDrag, 1, 33, H, 1}}},
              // The third finger lifts: mouse 2 goes up without an event.
              {{MakeTouch(3, 0, kTouchStationary), MakeTouch(33, 0, kTouchStationary), MakeTouch(63, 0, kTouchEnded)},
-              {true, true, false}, 33, 0, 0, 0, {}},
+              {true, true, false},
+              33,
+              0,
+              0,
+              0,
+              {}},
          }},
         {"indirect touches are left out of the sum but counted in the mean",
          true,
          {
              {{MakeTouch(100, 100, kTouchBegan), MakeTouch(500, 500, kTouchBegan, kTouchIndirect)},
-              {true, false, false}, 50, 50, 50, 50,
+              {true, false, false},
+              50,
+              50,
+              50,
+              50,
               {{InputEvent::kMouseMove, 0, 50, H - 50, 1}, {InputEvent::kMouseDown, 0, 50, H - 50, 1}}},
          }},
         {"buttons left alone when the input manager does not simulate them",
          false,
          {
-             {{MakeTouch(10, 10, kTouchBegan)}, {false, false, false}, 10, 10, 10, 10,
+             {{MakeTouch(10, 10, kTouchBegan)},
+              {false, false, false},
+              10,
+              10,
+              10,
+              10,
               {{InputEvent::kMouseMove, 0, 10, H - 10, 1}, {InputEvent::kMouseDown, 0, 10, H - 10, 1}}},
          }},
     };

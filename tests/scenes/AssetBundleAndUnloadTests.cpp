@@ -27,7 +27,10 @@ protected:
     std::vector<AssetBundle*> m_Registered;
 };
 
-std::vector<InstanceID> ToVector(const dynamic_array<InstanceID>& ids) { return {ids.begin(), ids.end()}; }
+std::vector<InstanceID> ToVector(const dynamic_array<InstanceID>& ids)
+{
+    return {ids.begin(), ids.end()};
+}
 
 TEST_F(AssetBundleTest, EmptyRegistryAnswersNothingAndOrdersThePreloadList)
 {
@@ -106,8 +109,9 @@ TEST_F(AssetBundleTest, QueriesOverRegisteredBundles)
         const char* query;
         bool found;
     };
-    for (const SceneCase& c : {SceneCase{"Cave", true}, SceneCase{"cAVE", true}, SceneCase{"Assets/Levels/Cave.orvex", true},
-                               SceneCase{"Levels/Cave", true}, SceneCase{"Levels/cave", false}, SceneCase{"Grotto", false}})
+    for (const SceneCase& c :
+         {SceneCase{"Cave", true}, SceneCase{"cAVE", true}, SceneCase{"Assets/Levels/Cave.orvex", true},
+          SceneCase{"Levels/Cave", true}, SceneCase{"Levels/cave", false}, SceneCase{"Grotto", false}})
     {
         SCOPED_TRACE(c.query);
         CoreString path, file;
@@ -148,17 +152,18 @@ TEST(AssetBundleNamingTest, ArchiveFoldersAndPathPrefixes)
 
 TEST_F(AssetBundleTest, UnusedAssetsAreThoseNoRootReaches)
 {
-    auto make = [](const char* name) {
+    auto make = [](const char* name)
+    {
         SceneTestAsset* a = CreateObjectFromCode<SceneTestAsset>();
         a->SetName(name);
         return a;
     };
-    SceneTestAsset* used = make("used");             // held by a scene object
-    SceneTestAsset* chained = make("chained");       // reached through "used"
-    SceneTestAsset* unused = make("unused");         // nothing holds it
+    SceneTestAsset* used = make("used");                // held by a scene object
+    SceneTestAsset* chained = make("chained");          // reached through "used"
+    SceneTestAsset* unused = make("unused");            // nothing holds it
     SceneTestAsset* protectedAsset = make("protected"); // marked "don't unload"
-    SceneTestAsset* bundled = make("bundled");       // kept alive by a bundle
-    SceneTestAsset* listed = make("listed");         // only a preload table lists it
+    SceneTestAsset* bundled = make("bundled");          // kept alive by a bundle
+    SceneTestAsset* listed = make("listed");            // only a preload table lists it
     used->m_Ref = PPtr<Object>(chained);
     protectedAsset->SetHideFlags(kDontUnloadUnusedAsset);
     GameObject* go = CreateGameObject("Holder", "Transform", "SceneTestHolder", nullptr);
@@ -178,9 +183,12 @@ TEST_F(AssetBundleTest, UnusedAssetsAreThoseNoRootReaches)
         bool survives;
     };
     const Expect expectations[] = {
-        {used->GetInstanceID(), "used", true},        {chained->GetInstanceID(), "chained", true},
-        {unused->GetInstanceID(), "unused", false},   {protectedAsset->GetInstanceID(), "protected", true},
-        {bundled->GetInstanceID(), "bundled", true},  {listed->GetInstanceID(), "listed", false},
+        {used->GetInstanceID(), "used", true},
+        {chained->GetInstanceID(), "chained", true},
+        {unused->GetInstanceID(), "unused", false},
+        {protectedAsset->GetInstanceID(), "protected", true},
+        {bundled->GetInstanceID(), "bundled", true},
+        {listed->GetInstanceID(), "listed", false},
         {table->GetInstanceID(), "preload table", false},
     };
     EXPECT_EQ(UnloadUnusedAssetsImmediate(0), 3);

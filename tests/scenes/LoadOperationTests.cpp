@@ -24,12 +24,14 @@ std::vector<InstanceID> s_Resources;
 TEST_F(LoadOperationTest, ATextureStillUploadingKeepsEveryLaterObjectWaiting)
 {
     PreloadModuleHooks hooks;
-    hooks.pendingTextureUpload = [](Object*, void** record, uint64_t* ticket) {
+    hooks.pendingTextureUpload = [](Object*, void** record, uint64_t* ticket)
+    {
         *record = &s_UploadFinished;
         *ticket = 7;
         return true;
     };
-    hooks.textureUploadFinished = [](void* record, uint64_t) { return static_cast<std::atomic<bool>*>(record)->load(); };
+    hooks.textureUploadFinished = [](void* record, uint64_t)
+    { return static_cast<std::atomic<bool>*>(record)->load(); };
     SetPreloadModuleHooks(hooks);
     s_UploadFinished = false;
 
@@ -38,11 +40,13 @@ TEST_F(LoadOperationTest, ATextureStillUploadingKeepsEveryLaterObjectWaiting)
     // Asked for out of file order; a resource load sorts by file position.
     s_Resources = {pm.InstanceIDForPathAndLocalID(path.c_str(), 3), pm.InstanceIDForPathAndLocalID(path.c_str(), 1),
                    pm.InstanceIDForPathAndLocalID(path.c_str(), 2)};
-    SetCollectResourceIDsFunction([](const char* requested, dynamic_array<InstanceID>& out) {
-        if (std::string(requested) == "props")
-            for (InstanceID id : s_Resources)
-                out.push_back(id);
-    });
+    SetCollectResourceIDsFunction(
+        [](const char* requested, dynamic_array<InstanceID>& out)
+        {
+            if (std::string(requested) == "props")
+                for (InstanceID id : s_Resources)
+                    out.push_back(id);
+        });
     LoadResourceOperation* op = CreateLoadResourceOperation("props");
     LoadResourceOperation* nothing = CreateLoadResourceOperation("no such resource");
     for (int i = 0; i < 5000 && op->GetStatus() != PreloadManagerOperation::kStatusPerformed; ++i)

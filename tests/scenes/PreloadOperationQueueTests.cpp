@@ -14,7 +14,10 @@ namespace
 {
 // A virtual engine clock the operations advance while they integrate.
 std::atomic<uint64_t> s_ClockNs{0};
-uint64_t VirtualClock() { return s_ClockNs.load(); }
+uint64_t VirtualClock()
+{
+    return s_ClockNs.load();
+}
 
 struct Journal
 {
@@ -204,7 +207,8 @@ TEST_F(PreloadQueueTest, StopReleasesOperationsNeverPerformedWithoutTheirComplet
     } calls;
     for (int i = 0; i < 2; ++i)
         Add(i)->SetCompletionCallback(
-            [](Object*, void* c) {
+            [](Object*, void* c)
+            {
                 ++static_cast<Calls*>(c)->completions;
                 return 0;
             },
@@ -229,10 +233,12 @@ TEST(IntegrationQueueTest, EntriesArriveInOrderAcrossPaddingAndGrowth)
     // 64-byte blocks hold two 24-byte entries and 16 bytes of padding before
     // the block's start is used again.
     constexpr uint64_t kCount = 5000;
-    std::thread producer([&] {
-        for (uint64_t i = 0; i < kCount; ++i)
-            ASSERT_TRUE(queue.Push(Entry{i, i * 3, ~i}));
-    });
+    std::thread producer(
+        [&]
+        {
+            for (uint64_t i = 0; i < kCount; ++i)
+                ASSERT_TRUE(queue.Push(Entry{i, i * 3, ~i}));
+        });
     uint64_t expected = 0;
     while (expected < kCount)
     {

@@ -9,8 +9,8 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/Transform.h"
 #include "engine/serialize/PersistentManager.h"
-#include "tests/scenes/SceneTestSupport.h"
 #include "tests/objects/LogCapture.h"
+#include "tests/scenes/SceneTestSupport.h"
 
 namespace
 {
@@ -33,12 +33,14 @@ TEST_F(SceneManagerTest, ScenesAreFoundByNameOrBuildIndex)
         {"Scenes/Field", -1, 1, nullptr},
         {"Assets/Scenes/Title.orvex", -1, 0, nullptr},
         {"", 1, 1, nullptr},
-        {"", 2, -1, "Scene with build index: 2 couldn't be loaded because it has not been added to the build settings."},
+        {"", 2, -1,
+         "Scene with build index: 2 couldn't be loaded because it has not been added to the build settings."},
         {"Field", 7, -1, "Scene with build index: 7 couldn't be loaded"},
         {"", -2, -1, "Cannot load scene: Invalid scene name (empty string) and invalid build index -2"},
         {"", -1, -1, "Cannot load scene: Invalid scene name (empty string) and invalid build index -1"},
-        {"Nowhere", -1, -1, "Scene 'Nowhere' couldn't be loaded because it has not been added to the build settings or "
-                            "the AssetBundle has not been loaded."},
+        {"Nowhere", -1, -1,
+         "Scene 'Nowhere' couldn't be loaded because it has not been added to the build settings or "
+         "the AssetBundle has not been loaded."},
     };
     RuntimeSceneManager& manager = GetRuntimeSceneManager();
     for (const Case& c : cases)
@@ -129,7 +131,8 @@ TEST_F(SceneManagerTest, FirstSingleAndAdditiveLoadsWithDontDestroyOnLoadMerging
     EXPECT_EQ(SceneTestHolder::s_LevelsLoaded, (std::vector<int>{1}));
     EXPECT_NE(FindLiveByName(&SceneTestAsset::s_TypeRecord, "Sword"), nullptr) << "still used by the kept hero";
     EXPECT_NE(FindLiveByName(&SceneTestAsset::s_TypeRecord, "Gem"), nullptr) << "reached through the sword";
-    EXPECT_EQ(FindLiveByName(&SceneTestAsset::s_TypeRecord, "Shield"), nullptr) << "listed only by the old preload table";
+    EXPECT_EQ(FindLiveByName(&SceneTestAsset::s_TypeRecord, "Shield"), nullptr)
+        << "listed only by the old preload table";
     Object* reloaded = PPtrToObject(shieldID);
     ASSERT_NE(reloaded, nullptr) << "an unloaded asset loads again under its id";
     EXPECT_STREQ(reloaded->GetName(), "Shield");
@@ -249,7 +252,8 @@ TEST_F(SceneManagerTest, BatchLoadProgressNeverGoesBackAndReachesOneExactlyOnce)
     LoadProgress progress;
     progress.output = &samples.output;
     progress.total = static_cast<float>(ids.size());
-    progress.callbacks.push_back({[](Object*, void* s) {
+    progress.callbacks.push_back({[](Object*, void* s)
+                                  {
                                       auto* self = static_cast<Samples*>(s);
                                       self->seen.push_back(self->output);
                                   },

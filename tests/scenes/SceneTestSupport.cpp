@@ -22,8 +22,7 @@ std::atomic<PreloadManagerOperation*> SceneTestAsset::s_Observed{nullptr};
 std::vector<float> SceneTestAsset::s_Progress;
 std::vector<int> SceneTestHolder::s_LevelsLoaded;
 
-template <class TransferFunction>
-void SceneTestAsset::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void SceneTestAsset::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_Ref, "m_Ref");
@@ -36,8 +35,7 @@ void SceneTestAsset::AwakeFromLoadOnLoadingThread()
         s_Progress.push_back(op->GetProgress());
 }
 
-template <class TransferFunction>
-void SceneTestHolder::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void SceneTestHolder::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_Asset, "m_Asset");
@@ -46,7 +44,10 @@ ORVEX_IMPLEMENT_TRANSFERS(SceneTestHolder)
 
 namespace
 {
-void OnLevelWasLoaded(void*, int32_t, MessageData& data) { SceneTestHolder::s_LevelsLoaded.push_back(data.GetData<int32_t>()); }
+void OnLevelWasLoaded(void*, int32_t, MessageData& data)
+{
+    SceneTestHolder::s_LevelsLoaded.push_back(data.GetData<int32_t>());
+}
 } // namespace
 
 void RegisterSceneTestClasses()

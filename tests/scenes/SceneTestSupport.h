@@ -29,8 +29,7 @@ class SceneTestAsset : public NamedObject
     ORVEX_DECLARE_OBJECT_CLASS(SceneTestAsset, NamedObject)
     ORVEX_DECLARE_TRANSFERS()
 public:
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
     SceneTestAsset(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
     // Records the progress of the operation under observation right after
     // each asset is read (loading thread).
@@ -54,8 +53,7 @@ class SceneTestHolder : public Orvex::Component
     ORVEX_DECLARE_OBJECT_CLASS(SceneTestHolder, Orvex::Component)
     ORVEX_DECLARE_TRANSFERS()
 public:
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
     SceneTestHolder(MemoryLabel label, ObjectCreationMode mode) : Orvex::Component(label, mode) {}
     PPtr<Object> m_Asset;
     // Build indices received through "OnLevelWasLoaded".

@@ -14,7 +14,10 @@ void SampleTracer::Trace(const char* what)
     std::fflush(stdout);
 }
 
-void SampleTracer::Awake() { Trace("Awake"); }
+void SampleTracer::Awake()
+{
+    Trace("Awake");
+}
 void SampleTracer::Start()
 {
     Trace("Start");
@@ -35,7 +38,10 @@ zaltro::Iterator SampleTracer::WaitAndTrace()
     Trace(("Waited after update " + std::to_string(updates)).c_str());
 }
 
-void SampleTracer::Invoked() { Trace(("Invoked after update " + std::to_string(updates)).c_str()); }
+void SampleTracer::Invoked()
+{
+    Trace(("Invoked after update " + std::to_string(updates)).c_str());
+}
 } // namespace SampleScripts
 
 ZALTRO_CLASS_NAMED(SampleScripts::SampleTracer, "SampleScripts", "SampleTracer", "Assembly-Tests.dll",

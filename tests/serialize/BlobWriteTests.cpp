@@ -14,8 +14,7 @@ struct Leaf
     float weight;
     int32_t id;
     static const char* GetTypeString() { return "Leaf"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         TRANSFER(weight);
         TRANSFER(id);
@@ -29,8 +28,7 @@ struct Node
     OffsetPtr<Node> children;
     OffsetPtr<Leaf> leaf;
     static const char* GetTypeString() { return "Node"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         TRANSFER(id);
         TRANSFER(childCount);
@@ -45,8 +43,7 @@ struct Range
     double low;
     uint8_t flags;
     static const char* GetTypeString() { return "Range"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         TRANSFER(low);
         TRANSFER(flags);
@@ -63,8 +60,7 @@ struct Root
     OffsetPtr<Node> tree;
     OffsetPtr<Node> none;
     static const char* GetTypeString() { return "Root"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         TRANSFER(valueCount);
         TRANSFER(active);
@@ -77,8 +73,7 @@ struct Root
 };
 
 // Memory of its own at a fixed place, so offset pointers can be set in it.
-template <typename T>
-T* Place(std::vector<std::vector<uint8_t>>& arena, size_t count = 1)
+template <typename T> T* Place(std::vector<std::vector<uint8_t>>& arena, size_t count = 1)
 {
     arena.emplace_back(sizeof(T) * count + 16);
     void* at = arena.back().data();
@@ -179,8 +174,7 @@ struct Triple
 {
     int32_t a, b, c;
     static const char* GetTypeString() { return "Triple"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         TRANSFER(a);
         TRANSFER(b);
@@ -192,8 +186,7 @@ struct Wide
 {
     int64_t v;
     static const char* GetTypeString() { return "Wide"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer) { TRANSFER(v); }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { TRANSFER(v); }
 };
 
 struct Pair
@@ -201,8 +194,7 @@ struct Pair
     OffsetPtr<Triple> first;
     OffsetPtr<Wide> second;
     static const char* GetTypeString() { return "Pair"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         TRANSFER(first);
         TRANSFER(second);
@@ -223,8 +215,8 @@ TEST(BlobWriteTest, PointersStoreDistancesAndBlocksKeepTheirAlignment)
         std::vector<int64_t> pointers; // the two stored values
         size_t size;
     } cases[] = {
-        {true, true, {16, 24}, 40},  // Triple at 16..28, 4 zero bytes, Wide at 32
-        {false, true, {0, 8}, 24},   // Wide right after the root
+        {true, true, {16, 24}, 40}, // Triple at 16..28, 4 zero bytes, Wide at 32
+        {false, true, {0, 8}, 24},  // Wide right after the root
         {false, false, {0, 0}, 16},
     };
     for (const auto& c : cases)
@@ -249,4 +241,4 @@ TEST(BlobWriteTest, PointersStoreDistancesAndBlocksKeepTheirAlignment)
         }
     }
 }
-}
+} // namespace

@@ -106,8 +106,17 @@ TEST_F(CloneTest, ReferencesIntoTheCopiedHierarchyPointAtTheCopiesAndOthersStay)
         RemapProbe* gone = CreateObjectFromCode<RemapProbe>();
         InstanceID goneID = gone->GetInstanceID();
         Object::DestroyObject(gone);
-        Object* objects[] = {root,    root->GetTransformPtr(),    ProbeOf(root), child, child->GetTransformPtr(),
-                             ProbeOf(child), outside, ProbeOf(outside), asset, nullptr, nullptr};
+        Object* objects[] = {root,
+                             root->GetTransformPtr(),
+                             ProbeOf(root),
+                             child,
+                             child->GetTransformPtr(),
+                             ProbeOf(child),
+                             outside,
+                             ProbeOf(outside),
+                             asset,
+                             nullptr,
+                             nullptr};
         InstanceID targetID = target == kDestroyed ? goneID : objects[target] ? objects[target]->GetInstanceID() : 0;
 
         CloneProbe* probe = ProbeOf(root);
@@ -362,8 +371,8 @@ TEST_F(CloneTest, ComponentCopiesItsGameObjectsSubtreeAndOtherObjectsGoAlone)
     RemapProbe* asset = CreateObjectFromCode<RemapProbe>();
     asset->SetName("Asset");
     asset->m_Value = 9;
-    asset->m_Followed = asset;   // itself: becomes the copy
-    asset->m_Plain = child;      // outside: stays
+    asset->m_Followed = asset; // itself: becomes the copy
+    asset->m_Plain = child;    // outside: stays
     size_t before = LiveObjectCount();
     auto* assetCopy = dynamic_object_cast<RemapProbe>(InstantiateObject(asset));
     ASSERT_NE(assetCopy, nullptr);
@@ -407,6 +416,7 @@ TEST_F(CloneTest, RoutineThatReadsLessThanItWroteIsReported)
     auto* copy = dynamic_object_cast<CloneLopsided>(InstantiateObject(source));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->m_A, 3);
-    EXPECT_EQ(log.messages, std::vector<std::string>{"Cloning '' (CloneLopsided): the copy read 4 bytes of the 8 written."});
+    EXPECT_EQ(log.messages,
+              std::vector<std::string>{"Cloning '' (CloneLopsided): the copy read 4 bytes of the 8 written."});
 }
 } // namespace

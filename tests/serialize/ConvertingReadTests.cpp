@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "engine/serialize/CurveSerialization.h"
 #include "tests/objects/LogCapture.h"
 #include "tests/serialize/SerializeTestClasses.h"
 #include "tests/serialize/SerializeTestUtil.h"
-#include "engine/serialize/CurveSerialization.h"
 
 namespace
 {
@@ -12,14 +12,13 @@ namespace
 struct OldBaseLayout
 {
     PPtr<Object> m_Target;
-    int16_t m_Count = -5;        // now "int"
-    double m_Small = 3.0;        // now "UInt8": no converter, stays untouched
-    CoreString m_Title;          // renamed to m_Name
+    int16_t m_Count = -5;            // now "int"
+    double m_Small = 3.0;            // now "UInt8": no converter, stays untouched
+    CoreString m_Title;              // renamed to m_Name
     dynamic_array<uint8_t> m_Values; // now a vector of int
-    int32_t m_Gone = 77;         // no longer read
+    int32_t m_Gone = 77;             // no longer read
     static const char* GetTypeString() { return "SerTestBase"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(m_Target, "m_Target");
         transfer.Transfer(m_Count, "m_Count");
@@ -78,11 +77,11 @@ TEST_F(ConvertingReadTest, OldLayoutReadsByNameWithConversionsRenamesAndMissingF
         current->m_Position = Vector3f(1, 2, 3);
         ReadOldIntoCurrent(old, *current, bigEndian);
         SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
-        EXPECT_EQ(current->m_Count, -5);  // SInt16 widened with its sign
-        EXPECT_EQ(current->m_Small, 9);   // double has no converter to UInt8
+        EXPECT_EQ(current->m_Count, -5); // SInt16 widened with its sign
+        EXPECT_EQ(current->m_Small, 9);  // double has no converter to UInt8
         EXPECT_EQ(current->m_Name, "renamed");
         ASSERT_EQ(current->m_Values.size(), 3u);
-        EXPECT_EQ(current->m_Values[0], 200); // UInt8 zero-extended
+        EXPECT_EQ(current->m_Values[0], 200);   // UInt8 zero-extended
         EXPECT_EQ(current->m_Position.y, 2.0f); // not stored: untouched
         EXPECT_EQ(current->m_Target.GetInstanceID(), -8);
         EXPECT_TRUE(current->m_SawVersionOne); // the stored root says version 1
@@ -94,8 +93,7 @@ struct Pair
     int32_t first = 0;
     float second = 0;
     static const char* GetTypeString() { return "Pair"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(first, "first");
         transfer.Transfer(second, "second");
@@ -106,8 +104,7 @@ struct ReversedPair
     int32_t first = 0;
     float second = 0;
     static const char* GetTypeString() { return "Pair"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(second, "second");
         transfer.Transfer(first, "first");
@@ -124,8 +121,7 @@ TEST_F(ConvertingReadTest, FieldsAreFoundInAnyOrder)
 }
 
 // Stored basic types against requested ones.
-template <typename S, typename R>
-R Convert(S value, R initial)
+template <typename S, typename R> R Convert(S value, R initial)
 {
     R out = initial;
     ConvertValueThroughTree(value, out);
@@ -161,8 +157,7 @@ struct OldRect
 {
     float x = 5, width = 6;
     static const char* GetTypeString() { return "Rectf"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(2);
         transfer.Transfer(x, "x");
@@ -173,8 +168,7 @@ struct OldBitField
 {
     uint16_t m_Bits = 0;
     static const char* GetTypeString() { return "BitField"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(m_Bits, "m_Bits");
         transfer.Align();
@@ -184,8 +178,7 @@ struct StoredRGBA
 {
     uint32_t rgba = 0;
     static const char* GetTypeString() { return "ColorRGBA"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(2);
         transfer.Transfer(rgba, "rgba");
@@ -196,8 +189,7 @@ struct StreamedResourceWithoutOffset
     CoreString m_Source{"clip.resource"};
     uint32_t m_Size = 7; // stored with another type
     static const char* GetTypeString() { return "StreamedResource"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(m_Source, "m_Source");
         transfer.Transfer(m_Size, "m_Size");
@@ -299,19 +291,18 @@ TEST(CurveTransferTest, CurveAndGradientLayoutsAndRoundTrips)
         TypeTreeBuildTransfer build(tree, 0);
         build.Transfer(curve, "curve");
     }
-    EXPECT_EQ(DescribeTree(tree),
-              "0 curve AnimationCurve -1 8000 v2\n"
-              "1 m_Curve vector -1 8001\n"
-              "2 Array Array -1 4001 A\n"
-              "3 size int 4 1\n"
-              "3 data Keyframe 16 1 v2\n"
-              "4 time float 4 1\n"
-              "4 value float 4 1\n"
-              "4 inSlope float 4 1\n"
-              "4 outSlope float 4 1\n"
-              "1 m_PreInfinity int 4 1\n"
-              "1 m_PostInfinity int 4 1\n"
-              "1 m_RotationOrder int 4 1\n");
+    EXPECT_EQ(DescribeTree(tree), "0 curve AnimationCurve -1 8000 v2\n"
+                                  "1 m_Curve vector -1 8001\n"
+                                  "2 Array Array -1 4001 A\n"
+                                  "3 size int 4 1\n"
+                                  "3 data Keyframe 16 1 v2\n"
+                                  "4 time float 4 1\n"
+                                  "4 value float 4 1\n"
+                                  "4 inSlope float 4 1\n"
+                                  "4 outSlope float 4 1\n"
+                                  "1 m_PreInfinity int 4 1\n"
+                                  "1 m_PostInfinity int 4 1\n"
+                                  "1 m_RotationOrder int 4 1\n");
     AnimationCurveTpl<float> copy;
     ConvertValueThroughTree(curve, copy);
     ASSERT_EQ(copy.GetKeyCount(), 2);

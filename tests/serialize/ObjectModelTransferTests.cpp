@@ -84,7 +84,8 @@ TEST_F(ObjectModelTransferTest, TypeTreesFollowTheStoredLayouts)
          "1 m_Tag UInt16 2 0\n1 m_IsActive bool 1 4000\n"},
         {plain, 0, std::string("0 Base Transform -1 8000\n") + kOwner + kTransformFields + kLinks},
         {plain, kTransferSkipHierarchyReferences, std::string("0 Base Transform 40 0\n") + kTransformFields},
-        {go->GetTransformPtr(), 0, std::string("0 Base RectTransform -1 8000\n") + kOwner + kTransformFields + kLinks + rectFields},
+        {go->GetTransformPtr(), 0,
+         std::string("0 Base RectTransform -1 8000\n") + kOwner + kTransformFields + kLinks + rectFields},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DescribeTree(BuildTree(*c.object, c.flags)), c.expected)
@@ -108,8 +109,12 @@ TEST_F(ObjectModelTransferTest, ReferenceWalkVisitsHierarchyReferences)
     const Case cases[] = {
         {root, 0, {{rootT->GetInstanceID(), 0x41}}},
         {root, kTransferSkipHierarchyReferences, {}},
-        {rootT, 0,
-         {{root->GetInstanceID(), 0x41}, {aT->GetInstanceID(), 0x41}, {b->GetTransformPtr()->GetInstanceID(), 0x41}, {0, 0}}},
+        {rootT,
+         0,
+         {{root->GetInstanceID(), 0x41},
+          {aT->GetInstanceID(), 0x41},
+          {b->GetTransformPtr()->GetInstanceID(), 0x41},
+          {0, 0}}},
         {aT, 0, {{a->GetInstanceID(), 0x41}, {rootT->GetInstanceID(), 0}}},
         {aT, kTransferSkipHierarchyReferences, {}},
     };
@@ -132,8 +137,7 @@ struct OldTransform
     PPtr<GameObject> owner;
     Quaternionf rotation{0, 0, 0.6f, 0.8f};
     Vector3f position{1, 2, 3};
-    template <class T>
-    void Run(T& t)
+    template <class T> void Run(T& t)
     {
         t.Transfer(owner, "m_GameObject");
         t.Transfer(rotation, "m_LocalRotation");
@@ -220,7 +224,8 @@ TEST_F(ObjectModelTransferTest, HierarchyWrittenToAFileLoadsThroughThePersistent
     trees.reserve(3);
     SerializedFileBuilder file;
     std::map<int32_t, uint32_t> typeIndex;
-    auto add = [&](Object& o) {
+    auto add = [&](Object& o)
+    {
         int32_t classID = o.GetTypeRecord()->classID;
         if (!typeIndex.count(classID))
         {
@@ -314,5 +319,6 @@ TEST_F(ObjectModelTransferTest, HierarchyWrittenToAFileLoadsThroughThePersistent
         }
     }
     EXPECT_EQ(static_cast<UI::RectTransform*>(b2->GetTransformPtr())->GetSizeDelta(), Vector2f(40, 30));
-    EXPECT_EQ(a2->GetTransformPtr()->GetTransformAccess().hierarchy, root2->GetTransformPtr()->GetTransformAccess().hierarchy);
+    EXPECT_EQ(a2->GetTransformPtr()->GetTransformAccess().hierarchy,
+              root2->GetTransformPtr()->GetTransformAccess().hierarchy);
 }

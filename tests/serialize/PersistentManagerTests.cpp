@@ -31,8 +31,7 @@ protected:
         SerializedFileFixture::TearDown();
     }
 
-    template <typename T>
-    static std::vector<uint8_t> Bytes(int32_t value)
+    template <typename T> static std::vector<uint8_t> Bytes(int32_t value)
     {
         auto o = MakeObject<T>();
         o->m_Value = value;
@@ -57,7 +56,8 @@ protected:
         m_Trees.clear();
         m_Trees.reserve(8);
         SerializedFileBuilder level;
-        auto addType = [&](SerializedFileBuilder& b, Object& prototype) {
+        auto addType = [&](SerializedFileBuilder& b, Object& prototype)
+        {
             m_Trees.push_back(BuildTree(prototype));
             SerializedFileBuilder::Type t;
             t.classID = prototype.GetTypeRecord()->classID;
@@ -65,7 +65,8 @@ protected:
             b.types.push_back(t);
             return static_cast<uint32_t>(b.types.size() - 1);
         };
-        auto addObject = [&](SerializedFileBuilder& b, int64_t id, uint32_t type, std::vector<uint8_t> bytes) {
+        auto addObject = [&](SerializedFileBuilder& b, int64_t id, uint32_t type, std::vector<uint8_t> bytes)
+        {
             SerializedFileBuilder::ObjectEntry o;
             o.localID = id;
             o.typeIndex = type;
@@ -173,8 +174,8 @@ TEST_F(PersistentManagerTest, WholeFileWakesInBucketOrder)
     WriteLevel();
     PersistentManager& pm = GetPersistentManager();
     EXPECT_FALSE(pm.LoadAndAwakeFile(m_Level.c_str()));
-    EXPECT_EQ(PMRecorder::s_Awakened,
-              (std::vector<std::string>{"PMGameObject:3", "PMTransform:3", "PMTexture:3", "PMMaterial:3", "PMBehaviour:3"}));
+    EXPECT_EQ(PMRecorder::s_Awakened, (std::vector<std::string>{"PMGameObject:3", "PMTransform:3", "PMTexture:3",
+                                                                "PMMaterial:3", "PMBehaviour:3"}));
     EXPECT_EQ(pm.GetPendingCount(), 0u);
     EXPECT_NE(InstanceIDToLoadedObject(pm.InstanceIDForPathAndLocalID(m_Level.c_str(), 2)), nullptr);
     EXPECT_TRUE(pm.LoadAndAwakeFile((m_Dir + "/absent").c_str()));
@@ -194,7 +195,7 @@ TEST(AwakeQueueTest, ClassesFallIntoTheirBuckets)
         {&PMMaterial::s_TypeRecord, 5},
         {&SerTestBase::s_TypeRecord, 7},
         {&PMBehaviour::s_TypeRecord, 17},
-        {TypeRegistry::FindByClassID(kClassID_Behaviour), 14},  // any other component
+        {TypeRegistry::FindByClassID(kClassID_Behaviour), 14},         // any other component
         {TypeRegistry::FindByClassID(kClassID_DelayedCallManager), 0}, // a game manager
     };
     for (auto& c : cases)
@@ -214,7 +215,7 @@ TEST_F(PersistentManagerTest, ObjectsReadOnTheLoadingSideWaitUntilIntegrated)
     int64_t locals[] = {1, 2, 5};
     InstanceID ids[3] = {};
     EXPECT_FALSE(pm.LoadFileObjectsWithProgress(m_Level.c_str(), locals, ids, 3, false, progress));
-    EXPECT_EQ(reported, 1.0f); // a total of 0 reports 1
+    EXPECT_EQ(reported, 1.0f);                            // a total of 0 reports 1
     EXPECT_EQ(InstanceIDToLoadedObject(ids[1]), nullptr); // read, not yet in the map
     ASSERT_NE(pm.FindReadyObject(ids[1]), nullptr);
 
@@ -232,8 +233,7 @@ TEST_F(PersistentManagerTest, ObjectsReadOnTheLoadingSideWaitUntilIntegrated)
     pm.MoveLoadedObjectsToAwakeQueue(queue.data(), queue.size(), awake);
     awake.RegisterObjects();
     awake.AwakeAll(kAwakeAfterFileLoad);
-    EXPECT_EQ(PMRecorder::s_Awakened,
-              (std::vector<std::string>{"PMTransform:3", "PMGameObject:3", "PMBehaviour:3"}));
+    EXPECT_EQ(PMRecorder::s_Awakened, (std::vector<std::string>{"PMTransform:3", "PMGameObject:3", "PMBehaviour:3"}));
 }
 
 TEST_F(PersistentManagerTest, PreallocatedIDsFollowTheLocalIDs)
@@ -271,7 +271,8 @@ TEST_F(PersistentManagerTest, NestedLoadIsRefusedWithItsMessage)
     b.objects = {first, second};
     std::string path = WriteFile("nested", b.Build());
     LogCapture log;
-    auto* nested = static_cast<PMNested*>(PPtrToObject(GetPersistentManager().InstanceIDForPathAndLocalID(path.c_str(), 1)));
+    auto* nested =
+        static_cast<PMNested*>(PPtrToObject(GetPersistentManager().InstanceIDForPathAndLocalID(path.c_str(), 1)));
     ASSERT_NE(nested, nullptr);
     EXPECT_EQ(nested->m_Seen, nullptr);
     ASSERT_EQ(log.messages.size(), 1u);
@@ -312,7 +313,9 @@ TEST_F(PersistentManagerTest, LoadErrorsAreExplained)
     std::string broken = WriteFile("broken", bytes);
     PersistentManager& pm = GetPersistentManager();
     EXPECT_EQ(pm.GetFileLoadError(tooNew.c_str()),
-              ("Failed to load '" + tooNew + "' because its serialized file version is higher than what this version of Orvex supports.").c_str());
+              ("Failed to load '" + tooNew +
+               "' because its serialized file version is higher than what this version of Orvex supports.")
+                  .c_str());
     EXPECT_EQ(pm.GetFileLoadError(broken.c_str()), ("Unknown error occurred while loading '" + broken + "'.").c_str());
     EXPECT_TRUE(pm.GetFileLoadError((m_Dir + "/absent").c_str()).empty());
 }

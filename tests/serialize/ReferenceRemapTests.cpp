@@ -67,26 +67,30 @@ TEST_F(ReferenceRemapTest, CollectorEntersWhatFollowedReferencesReachEachOnce)
     };
     const Case cases[] = {
         {"followed field, array element and inner field form a chain",
-         [](RemapProbe** p, InstanceID) {
+         [](RemapProbe** p, InstanceID)
+         {
              p[0]->m_Followed = p[1];
              p[1]->m_Array = {PPtr<Object>(), PPtr<Object>(p[2])};
              p[2]->m_Holder.inner = p[3];
          },
          {0, 1, 2, 3}},
         {"two objects referring to each other end the walk",
-         [](RemapProbe** p, InstanceID) {
+         [](RemapProbe** p, InstanceID)
+         {
              p[0]->m_Followed = p[1];
              p[1]->m_Followed = p[0];
          },
          {0, 1}},
         {"a plain reference is not followed",
-         [](RemapProbe** p, InstanceID) {
+         [](RemapProbe** p, InstanceID)
+         {
              p[0]->m_Plain = p[1];
              p[1]->m_Followed = p[2];
          },
          {0}},
         {"a reference to an object that is gone is passed over",
-         [](RemapProbe** p, InstanceID dangling) {
+         [](RemapProbe** p, InstanceID dangling)
+         {
              p[0]->m_Followed = PPtr<Object>(dangling);
              p[0]->m_Array = {PPtr<Object>(p[3])};
          },

@@ -1,8 +1,8 @@
 #include "tests/serialize/SerializeTestClasses.h"
 
-#include "engine/objects/TypeRegistry.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/Transform.h"
+#include "engine/objects/TypeRegistry.h"
 #include "engine/serialize/AllTransfers.h"
 #include "engine/serialize/CloneObject.h"
 
@@ -10,8 +10,7 @@ ORVEX_DEFINE_OBJECT_CLASS(SerTestBase, "SerTestBase", "", 950, false, false)
 ORVEX_DEFINE_OBJECT_CLASS(SerTestDerived, "SerTestDerived", "", 951, false, false)
 ORVEX_DEFINE_OBJECT_CLASS(SerTestEmpty, "SerTestEmpty", "", 952, false, false)
 
-template <class TransferFunction>
-void SerTestBase::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void SerTestBase::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(2);
     transfer.Transfer(m_Small, "m_Small");
@@ -25,8 +24,7 @@ void SerTestBase::Transfer(TransferFunction& transfer)
         m_SawVersionOne = true;
 }
 
-template <class TransferFunction>
-void SerTestDerived::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void SerTestDerived::Transfer(TransferFunction& transfer)
 {
     SerTestBase::Transfer(transfer);
     transfer.Transfer(m_Speed, "m_Speed");
@@ -50,8 +48,7 @@ void PMRecorder::AwakeAfterLoad(AwakeFromLoadMode mode)
     s_Awakened.push_back(std::string(GetTypeRecord()->className) + ":" + std::to_string(mode));
 }
 
-template <class TransferFunction>
-void PMNested::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void PMNested::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(m_Other, "m_Other");
     if constexpr (TransferFunction::kIsReading)
@@ -68,8 +65,7 @@ ORVEX_DEFINE_OBJECT_CLASS(RemapProbe, "RemapProbe", "", 965, false, false)
 ORVEX_DEFINE_OBJECT_CLASS(CloneProbe, "CloneProbe", "", 966, false, false)
 ORVEX_DEFINE_OBJECT_CLASS(CloneLopsided, "CloneLopsided", "", 967, false, false)
 
-template <class TransferFunction>
-void RemapProbe::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void RemapProbe::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_Followed, "m_Followed", kFollowReference);
@@ -79,8 +75,7 @@ void RemapProbe::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Value, "m_Value");
 }
 
-template <class TransferFunction>
-void CloneProbe::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void CloneProbe::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_Target, "m_Target");
@@ -110,8 +105,7 @@ void CloneProbe::WillDestroyGameObject()
         s_ClonesMadeWhileDestroyed.push_back(InstantiateObject(GetGameObjectPtr()));
 }
 
-template <class TransferFunction>
-void CloneLopsided::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void CloneLopsided::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(m_A, "m_A");
     if constexpr (!TransferFunction::kIsReading)
@@ -129,11 +123,11 @@ void RegisterSerializeTestClasses()
         return;
     done = true;
     RegisterAllNativeClasses();
-    for (TypeRecord* r : {&SerTestBase::s_TypeRecord, &SerTestDerived::s_TypeRecord, &SerTestEmpty::s_TypeRecord,
-                          &PMRecorder::s_TypeRecord, &PMGameObject::s_TypeRecord, &PMTransform::s_TypeRecord,
-                          &PMTexture::s_TypeRecord, &PMMaterial::s_TypeRecord, &PMBehaviour::s_TypeRecord,
-                          &PMNested::s_TypeRecord, &RemapProbe::s_TypeRecord, &CloneProbe::s_TypeRecord,
-                          &CloneLopsided::s_TypeRecord})
+    for (TypeRecord* r :
+         {&SerTestBase::s_TypeRecord, &SerTestDerived::s_TypeRecord, &SerTestEmpty::s_TypeRecord,
+          &PMRecorder::s_TypeRecord, &PMGameObject::s_TypeRecord, &PMTransform::s_TypeRecord, &PMTexture::s_TypeRecord,
+          &PMMaterial::s_TypeRecord, &PMBehaviour::s_TypeRecord, &PMNested::s_TypeRecord, &RemapProbe::s_TypeRecord,
+          &CloneProbe::s_TypeRecord, &CloneLopsided::s_TypeRecord})
         TypeRegistry::RegisterType({r});
     TypeRegistry::BuildRuntimeTypeIndices();
     ConverterRegistry::RegisterBuiltinConverters();

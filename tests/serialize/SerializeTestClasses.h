@@ -4,24 +4,23 @@
 //   Object -> SerTestEmpty (952)  (no fields of its own)
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/math/Color.h"
-#include "engine/core/strings/CoreString.h"
-#include <string>
-#include <vector>
 #include "engine/core/math/Vector3f.h"
+#include "engine/core/strings/CoreString.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/NamedObject.h"
 #include "engine/objects/Object.h"
 #include "engine/serialize/PPtr.h"
 #include "engine/serialize/TransferFlags.h"
 #include "engine/serialize/TransferMacros.h"
+#include <string>
+#include <vector>
 
 struct SerTestItem
 {
     CoreString label;
     int16_t weight = 0;
     static const char* GetTypeString() { return "SerTestItem"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(label, "label");
         transfer.Transfer(weight, "weight");
@@ -35,8 +34,7 @@ class SerTestBase : public Object
     ORVEX_DECLARE_TRANSFERS()
 public:
     SerTestBase(MemoryLabel label, ObjectCreationMode mode) : Object(label, mode) {}
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
     uint8_t m_Small = 0;
     int32_t m_Count = 0;
@@ -53,8 +51,7 @@ class SerTestDerived : public SerTestBase
     ORVEX_DECLARE_TRANSFERS()
 public:
     using SerTestBase::SerTestBase;
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
     float m_Speed = 0;
     std::vector<SerTestItem> m_Items;
@@ -68,8 +65,7 @@ class SerTestEmpty : public Object
     ORVEX_DECLARE_TRANSFERS()
 public:
     using Object::Object;
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer) {}
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) {}
 };
 
 // Stand-ins for the classes the awake order knows (texture, material and
@@ -82,18 +78,20 @@ class PMRecorder : public Object
     ORVEX_DECLARE_TRANSFERS()
 public:
     using Object::Object;
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer) { transfer.Transfer(m_Value, "m_Value"); }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Value, "m_Value");
+    }
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
     int32_t m_Value = 0;
     static std::vector<std::string> s_Awakened; // "<class>:<mode>"
 };
-#define PM_STAND_IN(Name)                               \
-    class Name : public PMRecorder                      \
-    {                                                   \
-        ORVEX_DECLARE_OBJECT_CLASS(Name, PMRecorder)    \
-    public:                                             \
-        using PMRecorder::PMRecorder;                   \
+#define PM_STAND_IN(Name)                                                                                              \
+    class Name : public PMRecorder                                                                                     \
+    {                                                                                                                  \
+        ORVEX_DECLARE_OBJECT_CLASS(Name, PMRecorder)                                                                   \
+    public:                                                                                                            \
+        using PMRecorder::PMRecorder;                                                                                  \
     };
 PM_STAND_IN(PMGameObject)
 PM_STAND_IN(PMTransform)
@@ -108,8 +106,7 @@ class PMNested : public Object
     ORVEX_DECLARE_TRANSFERS()
 public:
     using Object::Object;
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
     PPtr<Object> m_Other;
     Object* m_Seen = reinterpret_cast<Object*>(1);
 };
@@ -123,8 +120,7 @@ struct RefHolder
     PPtr<Object> inner;
     int32_t weight = 0;
     static const char* GetTypeString() { return "RefHolder"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(inner, "inner", kFollowReference);
         transfer.Transfer(weight, "weight");
@@ -137,11 +133,10 @@ class RemapProbe : public NamedObject
     ORVEX_DECLARE_TRANSFERS()
 public:
     using NamedObject::NamedObject;
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
-    PPtr<Object> m_Followed;            // 0x40
-    PPtr<Object> m_Plain;               // 0
-    RefHolder m_Holder;                 // 0x1 around an inner 0x40
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+    PPtr<Object> m_Followed;             // 0x40
+    PPtr<Object> m_Plain;                // 0
+    RefHolder m_Holder;                  // 0x1 around an inner 0x40
     dynamic_array<PPtr<Object>> m_Array; // 0x40 around the elements
     int32_t m_Value = 0;
 };
@@ -152,8 +147,7 @@ class CloneProbe : public Behaviour
     ORVEX_DECLARE_TRANSFERS()
 public:
     using Behaviour::Behaviour;
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
     void WillDestroyGameObject() override;
 
@@ -184,8 +178,7 @@ class CloneLopsided : public Object
     ORVEX_DECLARE_TRANSFERS()
 public:
     using Object::Object;
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
     int32_t m_A = 0;
     int32_t m_B = 0;
 };

@@ -17,7 +17,8 @@ public:
     {
         m_Bytes.resize(m_Bytes.size() + 8); // the block is never empty
         m_Block = m_Bytes.data();
-        m_Cacher = std::make_unique<MemoryCacherReadBlocks>(&m_Block, m_Bytes.size() - 8, (m_Bytes.size() + 3) & ~size_t(3));
+        m_Cacher =
+            std::make_unique<MemoryCacherReadBlocks>(&m_Block, m_Bytes.size() - 8, (m_Bytes.size() + 3) & ~size_t(3));
     }
     MemoryCacherReadBlocks& Get() { return *m_Cacher; }
     uint64_t Size() const { return m_Bytes.size() - 8; }
@@ -28,15 +29,12 @@ private:
     std::unique_ptr<MemoryCacherReadBlocks> m_Cacher;
 };
 
-template <typename T>
-struct ObjectDeleter
+template <typename T> struct ObjectDeleter
 {
     void operator()(T* o) const { Object::DestructAndFree(o); }
 };
-template <typename T>
-using ObjectPtr = std::unique_ptr<T, ObjectDeleter<T>>;
-template <typename T>
-ObjectPtr<T> MakeObject()
+template <typename T> using ObjectPtr = std::unique_ptr<T, ObjectDeleter<T>>;
+template <typename T> ObjectPtr<T> MakeObject()
 {
     return ObjectPtr<T>(CreateObjectStorage<T>(kMemBaseObject, kCreateObjectForLoading));
 }
@@ -92,7 +90,8 @@ inline std::string DescribeTree(const TypeTree& tree)
     return out;
 }
 
-inline uint64_t ConvertRead(Object& object, const TypeTree& stored, const std::vector<uint8_t>& bytes, TransferFlags flags = 0)
+inline uint64_t ConvertRead(Object& object, const TypeTree& stored, const std::vector<uint8_t>& bytes,
+                            TransferFlags flags = 0)
 {
     FlatCacher cacher(bytes);
     ConvertingReadTransfer transfer(flags, kMemBaseObject, stored);

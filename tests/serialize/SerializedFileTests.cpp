@@ -95,12 +95,31 @@ TEST_F(SerializedFileTest, RefusalsAndTheirMessages)
     } cases[] = {
         {"version 1", [](SerializedFileBuilder&, std::vector<uint8_t>& f) { f[11] = 1; }, -1, ""},
         {"version 18", [](SerializedFileBuilder&, std::vector<uint8_t>& f) { f[11] = 18; }, 1, ""},
-        {"build target", [](SerializedFileBuilder& b, std::vector<uint8_t>& f) { b.buildTarget = 5; f = b.Build(); }, -1,
+        {"build target",
+         [](SerializedFileBuilder& b, std::vector<uint8_t>& f)
+         {
+             b.buildTarget = 5;
+             f = b.Build();
+         },
+         -1,
          "The file can not be loaded because it was created for another build target that is not compatible with this "
-         "platform.\nPlease make sure to build AssetBundles using the build target platform that it is used by.\nFile's "
+         "platform.\nPlease make sure to build AssetBundles using the build target platform that it is used "
+         "by.\nFile's "
          "Build target is: 5\n"},
-        {"object past the file", [](SerializedFileBuilder& b, std::vector<uint8_t>& f) { b.objects[0].byteSizeOverride = 1 << 20; f = b.Build(); }, -1, ""},
-        {"metadata byte left over", [](SerializedFileBuilder& b, std::vector<uint8_t>& f) { b.extraMetadataBytes = 1; f = b.Build(); }, -1, ""},
+        {"object past the file",
+         [](SerializedFileBuilder& b, std::vector<uint8_t>& f)
+         {
+             b.objects[0].byteSizeOverride = 1 << 20;
+             f = b.Build();
+         },
+         -1, ""},
+        {"metadata byte left over",
+         [](SerializedFileBuilder& b, std::vector<uint8_t>& f)
+         {
+             b.extraMetadataBytes = 1;
+             f = b.Build();
+         },
+         -1, ""},
         {"file size beyond the file", [](SerializedFileBuilder&, std::vector<uint8_t>& f) { f[4] = 0x7f; }, -1, ""},
         {"metadata larger than the file", [](SerializedFileBuilder&, std::vector<uint8_t>& f) { f[0] = 0x7f; }, -1, ""},
         {"byte order 2", [](SerializedFileBuilder&, std::vector<uint8_t>& f) { f[16] = 2; }, -1, ""},
@@ -135,8 +154,10 @@ TEST_F(SerializedFileTest, EngineVersionIsCheckedOnlyWithoutTypeTrees)
         uint32_t options;
         int32_t result;
     } cases[] = {
-        {"7.3.0f1", false, 0, 0},          {"7.3.0f1\n2", false, 0, 0},
-        {"7.3.0f1\n3", false, 0, -1},      {"6.0.0", true, 0, 0},
+        {"7.3.0f1", false, 0, 0},
+        {"7.3.0f1\n2", false, 0, 0},
+        {"7.3.0f1\n3", false, 0, -1},
+        {"6.0.0", true, 0, 0},
         {"6.0.0", false, kSerializedFileBuiltinResources, 0},
     };
     for (auto& c : cases)
@@ -223,7 +244,8 @@ TEST_F(SerializedFileTest, BinaryReadReportsASizeMismatch)
     EXPECT_FALSE(converted);
     ASSERT_EQ(log.messages.size(), 1u);
     EXPECT_EQ(log.messages[0], "Mismatched serialization in the builtin class 'SerTestBase'. (Read " +
-                                   std::to_string(real) + " bytes but expected " + std::to_string(real + 8) + " bytes)");
+                                   std::to_string(real) + " bytes but expected " + std::to_string(real + 8) +
+                                   " bytes)");
     EXPECT_EQ(copy->m_Name, "stored name");
 }
 } // namespace

@@ -83,12 +83,12 @@ TEST_F(TransferTest, StreamedLayoutOfSmallValuesStringsAndReferences)
     o->m_Target.SetInstanceID(0);
     std::vector<uint8_t> bytes = WriteObject(*o);
     const std::vector<uint8_t> expected = {
-        1, 0, 0, 0,                          // UInt8 then alignment
-        4, 3, 2, 1,                          // int
+        1, 0, 0, 0,                                   // UInt8 then alignment
+        4, 3, 2, 1,                                   // int
         5, 0, 0, 0, 'a', 'b', 'c', 'd', 'e', 0, 0, 0, // string of 5, aligned
-        0, 0, 0, 0,                          // empty vector
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // Vector3f zero
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // null reference without file references
+        0, 0, 0, 0,                                   // empty vector
+        0, 0, 0, 0, 0,   0,   0,   0,   0,   0, 0, 0, // Vector3f zero
+        0, 0, 0, 0, 0,   0,   0,   0,   0,   0, 0, 0, // null reference without file references
     };
     EXPECT_EQ(bytes, expected);
 }
@@ -97,38 +97,37 @@ TEST_F(TransferTest, TypeTreeBuiltFromTheRoutineMatchesTheStoredLayout)
 {
     auto o = MakeObject<SerTestDerived>();
     TypeTree tree = BuildTree(*o);
-    EXPECT_EQ(DescribeTree(tree),
-              "0 Base SerTestDerived -1 8000 v2\n"
-              "1 m_Small UInt8 1 4000\n"
-              "1 m_Count int 4 0\n"
-              "1 m_Name string -1 8000\n"
-              "2 Array Array -1 4001 A\n"
-              "3 size int 4 1\n"
-              "3 data char 1 1\n"
-              "1 m_Values vector -1 8000\n"
-              "2 Array Array -1 4000 A\n"
-              "3 size int 4 0\n"
-              "3 data int 4 0\n"
-              "1 m_Position Vector3f 12 200000\n"
-              "2 x float 4 200000\n"
-              "2 y float 4 200000\n"
-              "2 z float 4 200000\n"
-              "1 m_Target PPtr<Object> 12 0\n"
-              "2 m_FileID int 4 1\n"
-              "2 m_PathID SInt64 8 1\n"
-              "1 m_Speed float 4 0\n"
-              "1 m_Items vector -1 8000\n"
-              "2 Array Array -1 c000 A\n"
-              "3 size int 4 0\n"
-              "3 data SerTestItem -1 8000\n"
-              "4 label string -1 8000\n"
-              "5 Array Array -1 4001 A\n"
-              "6 size int 4 1\n"
-              "6 data char 1 1\n"
-              "4 weight SInt16 2 4000\n"
-              "1 m_Tint ColorRGBA 4 0 v2\n"
-              "2 rgba unsigned int 4 1\n"
-              "1 m_Flag bool 1 4000\n");
+    EXPECT_EQ(DescribeTree(tree), "0 Base SerTestDerived -1 8000 v2\n"
+                                  "1 m_Small UInt8 1 4000\n"
+                                  "1 m_Count int 4 0\n"
+                                  "1 m_Name string -1 8000\n"
+                                  "2 Array Array -1 4001 A\n"
+                                  "3 size int 4 1\n"
+                                  "3 data char 1 1\n"
+                                  "1 m_Values vector -1 8000\n"
+                                  "2 Array Array -1 4000 A\n"
+                                  "3 size int 4 0\n"
+                                  "3 data int 4 0\n"
+                                  "1 m_Position Vector3f 12 200000\n"
+                                  "2 x float 4 200000\n"
+                                  "2 y float 4 200000\n"
+                                  "2 z float 4 200000\n"
+                                  "1 m_Target PPtr<Object> 12 0\n"
+                                  "2 m_FileID int 4 1\n"
+                                  "2 m_PathID SInt64 8 1\n"
+                                  "1 m_Speed float 4 0\n"
+                                  "1 m_Items vector -1 8000\n"
+                                  "2 Array Array -1 c000 A\n"
+                                  "3 size int 4 0\n"
+                                  "3 data SerTestItem -1 8000\n"
+                                  "4 label string -1 8000\n"
+                                  "5 Array Array -1 4001 A\n"
+                                  "6 size int 4 1\n"
+                                  "6 data char 1 1\n"
+                                  "4 weight SInt16 2 4000\n"
+                                  "1 m_Tint ColorRGBA 4 0 v2\n"
+                                  "2 rgba unsigned int 4 1\n"
+                                  "1 m_Flag bool 1 4000\n");
     // The storage of a field is located inside the object.
     EXPECT_EQ(TypeTreeIterator(&tree, 2).ByteOffset(),
               static_cast<uint32_t>(reinterpret_cast<uint8_t*>(&o->m_Count) - reinterpret_cast<uint8_t*>(o.get())));
@@ -185,7 +184,8 @@ TEST_F(TransferTest, CorruptCountIsRefusedWithOneMessageAndZeroedValues)
     uint64_t consumed = ReadObject(*copy, bytes);
     EXPECT_TRUE(copy->m_Name.empty());
     ASSERT_EQ(log.messages.size(), 1u);
-    EXPECT_EQ(log.messages[0], "The file 'none' is corrupted! Remove it and launch orvex again!\n[Position out of bounds!]");
+    EXPECT_EQ(log.messages[0],
+              "The file 'none' is corrupted! Remove it and launch orvex again!\n[Position out of bounds!]");
     EXPECT_NE(consumed, bytes.size() + 1); // a position is still reported
 }
 } // namespace

@@ -18,11 +18,16 @@ struct FieldCase
     std::function<void(AllFields&, AllFields&)> check; // (read, written)
 };
 
-Ref<System::String> Str(const char* s) { return Ref<System::String>(ScriptingStringNew(s)); }
-std::string Text(const Ref<System::String>& s) { return s.get() ? ScriptingStringToUTF8(s.get()).c_str() : "<null>"; }
+Ref<System::String> Str(const char* s)
+{
+    return Ref<System::String>(ScriptingStringNew(s));
+}
+std::string Text(const Ref<System::String>& s)
+{
+    return s.get() ? ScriptingStringToUTF8(s.get()).c_str() : "<null>";
+}
 
-template <class T>
-std::vector<T> Values(zaltro::Array<T>* a)
+template <class T> std::vector<T> Values(zaltro::Array<T>* a)
 {
     return a ? std::vector<T>(a->begin(), a->end()) : std::vector<T>{};
 }
@@ -46,13 +51,15 @@ TEST_F(BinaryScriptFieldTest, EveryFieldKindRoundTrips)
     ::GameObject* a = MakeGameObject();
     ::GameObject* b = MakeGameObject();
     const std::vector<FieldCase> cases = {
-        {"int", [](AllFields& s, auto&) { s.i32 = -123456; }, [](AllFields& r, AllFields& w) { EXPECT_EQ(r.i32, w.i32); }},
+        {"int", [](AllFields& s, auto&) { s.i32 = -123456; },
+         [](AllFields& r, AllFields& w) { EXPECT_EQ(r.i32, w.i32); }},
         {"bool", [](AllFields& s, auto&) { s.flag = true; }, [](AllFields& r, AllFields&) { EXPECT_TRUE(r.flag); }},
         {"float", [](AllFields& s, auto&) { s.f32 = 2.5f; }, [](AllFields& r, AllFields&) { EXPECT_EQ(r.f32, 2.5f); }},
         {"string", [](AllFields& s, auto&) { s.text = Str("h\xC3\xA9llo"); },
          [](AllFields& r, AllFields&) { EXPECT_EQ(Text(r.text), "h\xC3\xA9llo"); }},
         {"vectors",
-         [](AllFields& s, auto&) {
+         [](AllFields& s, auto&)
+         {
              s.v3 = {1, 2, 3};
              s.v3i = {4, 5, 6};
              s.v2 = {7, 8};
@@ -60,7 +67,8 @@ TEST_F(BinaryScriptFieldTest, EveryFieldKindRoundTrips)
              s.v4 = {1, 2, 3, 4};
              s.q = {0.5f, 0.5f, 0.5f, 0.5f};
          },
-         [](AllFields& r, AllFields& w) {
+         [](AllFields& r, AllFields& w)
+         {
              EXPECT_EQ(0, memcmp(&r.v3, &w.v3, sizeof r.v3));
              EXPECT_EQ(0, memcmp(&r.v3i, &w.v3i, sizeof r.v3i));
              EXPECT_EQ(0, memcmp(&r.v2, &w.v2, sizeof r.v2));
@@ -69,7 +77,8 @@ TEST_F(BinaryScriptFieldTest, EveryFieldKindRoundTrips)
              EXPECT_EQ(0, memcmp(&r.q, &w.q, sizeof r.q));
          }},
         {"colours, rectangles, bounds, matrix",
-         [](AllFields& s, auto&) {
+         [](AllFields& s, auto&)
+         {
              s.color = {0.1f, 0.2f, 0.3f, 0.4f};
              s.color32 = {1, 2, 3, 4};
              s.rect = {1, 2, 30, 40};
@@ -82,7 +91,8 @@ TEST_F(BinaryScriptFieldTest, EveryFieldKindRoundTrips)
              s.layers.mask = 0x80000101;
              s.property.id = 77;
          },
-         [](AllFields& r, AllFields& w) {
+         [](AllFields& r, AllFields& w)
+         {
              EXPECT_EQ(0, memcmp(&r.color, &w.color, sizeof r.color));
              EXPECT_EQ(0, memcmp(&r.color32, &w.color32, sizeof r.color32));
              EXPECT_EQ(0, memcmp(&r.rect, &w.rect, sizeof r.rect));
@@ -94,7 +104,8 @@ TEST_F(BinaryScriptFieldTest, EveryFieldKindRoundTrips)
              EXPECT_EQ(r.property.id, 77);
          }},
         {"small and wide integers, characters, double",
-         [](AllFields& s, auto&) {
+         [](AllFields& s, auto&)
+         {
              s.u8 = 200;
              s.i8 = -100;
              s.i16 = -30000;
@@ -105,7 +116,8 @@ TEST_F(BinaryScriptFieldTest, EveryFieldKindRoundTrips)
              s.u64 = ~uint64_t(0) - 5;
              s.f64 = 3.25;
          },
-         [](AllFields& r, AllFields& w) {
+         [](AllFields& r, AllFields& w)
+         {
              EXPECT_EQ(r.u8, w.u8);
              EXPECT_EQ(r.i8, w.i8);
              EXPECT_EQ(r.i16, w.i16);
@@ -123,7 +135,8 @@ TEST_F(BinaryScriptFieldTest, EveryFieldKindRoundTrips)
         {"own class as reference", [](AllFields& s, auto&) { s.self = Ref<AllFields>(&s); },
          [](AllFields& r, AllFields& w) { EXPECT_EQ(r.self.get(), &w); }},
         {"arrays and lists of values",
-         [](AllFields& s, auto&) {
+         [](AllFields& s, auto&)
+         {
              s.ints = MakeArray<int32_t>({3, -1, 4});
              s.bytes = MakeArray<uint8_t>({9, 8, 7, 6, 5});
              s.points = MakeArray<oe::Vector3>({{1, 2, 3}, {4, 5, 6}});
@@ -133,7 +146,8 @@ TEST_F(BinaryScriptFieldTest, EveryFieldKindRoundTrips)
              s.floats = list;
              s.names = MakeArray<Ref<System::String>>({Str("one"), Ref<System::String>(), Str("three")});
          },
-         [](AllFields& r, AllFields&) {
+         [](AllFields& r, AllFields&)
+         {
              EXPECT_EQ(Values(r.ints.get()), (std::vector<int32_t>{3, -1, 4}));
              EXPECT_EQ(Values(r.bytes.get()), (std::vector<uint8_t>{9, 8, 7, 6, 5}));
              ASSERT_TRUE(r.points.get());
@@ -149,13 +163,15 @@ TEST_F(BinaryScriptFieldTest, EveryFieldKindRoundTrips)
              EXPECT_EQ(Text((*r.names)[2]), "three");
          }},
         {"arrays and lists of references",
-         [a, b](AllFields& s, auto&) {
+         [a, b](AllFields& s, auto&)
+         {
              s.targets = MakeArray<Ref<oe::GameObject>>({Ref<oe::GameObject>(WrapperOf(b)), Ref<oe::GameObject>()});
              auto list = zaltro::New<List<Ref<oe::GameObject>>>();
              list->Add(Ref<oe::GameObject>(WrapperOf(a)));
              s.targetList = list;
          },
-         [a, b](AllFields& r, AllFields&) {
+         [a, b](AllFields& r, AllFields&)
+         {
              ASSERT_TRUE(r.targets.get());
              ASSERT_EQ(r.targets->get_Length(), 2);
              EXPECT_EQ((*r.targets)[0].get(), WrapperOf(b));
@@ -165,7 +181,8 @@ TEST_F(BinaryScriptFieldTest, EveryFieldKindRoundTrips)
              EXPECT_EQ((*r.targetList)[0].get(), WrapperOf(a));
          }},
         {"nested classes, arrays and lists of them",
-         [a](AllFields& s, auto&) {
+         [a](AllFields& s, auto&)
+         {
              auto item = zaltro::New<Item>();
              item->label = Str("sword");
              item->weight = 12;
@@ -178,7 +195,8 @@ TEST_F(BinaryScriptFieldTest, EveryFieldKindRoundTrips)
              list->Add(second);
              s.itemList = list;
          },
-         [a](AllFields& r, AllFields&) {
+         [a](AllFields& r, AllFields&)
+         {
              ASSERT_TRUE(r.item.get());
              EXPECT_EQ(Text(r.item->label), "sword");
              EXPECT_EQ(r.item->weight, 12);
@@ -192,7 +210,8 @@ TEST_F(BinaryScriptFieldTest, EveryFieldKindRoundTrips)
              EXPECT_EQ((*r.itemList)[0]->weight, 5);
          }},
         {"structs, arrays of structs, fixed buffer",
-         [b](AllFields& s, auto&) {
+         [b](AllFields& s, auto&)
+         {
              s.slot.count = 4;
              s.slot.owner = Ref<oe::GameObject>(WrapperOf(b));
              s.slot.flag = 1;
@@ -205,7 +224,8 @@ TEST_F(BinaryScriptFieldTest, EveryFieldKindRoundTrips)
              s.packed.values.rest[0] = 11;
              s.packed.values.rest[2] = 13;
          },
-         [b](AllFields& r, AllFields&) {
+         [b](AllFields& r, AllFields&)
+         {
              EXPECT_EQ(r.slot.count, 4);
              EXPECT_EQ(r.slot.owner.get(), WrapperOf(b));
              EXPECT_EQ(r.slot.flag, 1);
@@ -219,12 +239,14 @@ TEST_F(BinaryScriptFieldTest, EveryFieldKindRoundTrips)
              EXPECT_EQ(r.packed.values.rest[2], 13);
          }},
         {"fields that are not serialized keep their values",
-         [](AllFields& s, auto&) {
+         [](AllFields& s, auto&)
+         {
              s.secret = 5;
              s.kept = 6;
              s.frozen = 7;
          },
-         [](AllFields& r, AllFields&) {
+         [](AllFields& r, AllFields&)
+         {
              EXPECT_EQ(r.secret, 0);
              EXPECT_EQ(r.kept, 6);
              EXPECT_EQ(r.frozen, 0);
@@ -251,12 +273,12 @@ TEST_F(BinaryScriptFieldTest, SmallClassHasTheLayoutDerivedByHand)
     g.raw = MakeArray<uint8_t>({7, 8, 9});
     g.ratio = 1.5;
     const std::vector<uint8_t> expected = {
-        0x01, 0, 0, 0,                            // bool, then padding to 4
-        0x04, 0x03, 0x02, 0x01,                   // int
-        0xFE, 0xFF, 0, 0,                         // short, then padding
-        0x02, 0, 0, 0, 'h', 'i', 0, 0,            // string: length, bytes, padding
-        0x03, 0, 0, 0, 7, 8, 9, 0,                // byte array: count, elements, padding
-        0, 0, 0, 0, 0, 0, 0xF8, 0x3F,             // double 1.5
+        0x01, 0,    0,    0,                          // bool, then padding to 4
+        0x04, 0x03, 0x02, 0x01,                       // int
+        0xFE, 0xFF, 0,    0,                          // short, then padding
+        0x02, 0,    0,    0,    'h', 'i', 0,    0,    // string: length, bytes, padding
+        0x03, 0,    0,    0,    7,   8,   9,    0,    // byte array: count, elements, padding
+        0,    0,    0,    0,    0,   0,   0xF8, 0x3F, // double 1.5
     };
     std::vector<uint8_t> bytes = Write(*host);
     EXPECT_EQ(ScriptBytes(bytes), expected);
@@ -330,8 +352,8 @@ TEST_F(BinaryScriptFieldTest, FixedBufferTakesAtMostItsCapacity)
         std::vector<int32_t> expected;
     };
     const Case cases[] = {
-        {6, {1, 2, 3, 4}},     // longer: cut to the buffer
-        {2, {1, 2, 99, 99}},   // shorter: the tail keeps its values
+        {6, {1, 2, 3, 4}},   // longer: cut to the buffer
+        {2, {1, 2, 99, 99}}, // shorter: the tail keeps its values
     };
     for (const Case& c : cases)
     {
@@ -474,9 +496,8 @@ TEST_F(BinaryScriptFieldTest, WrappedNativeValuesRoundTripAndNullsWriteDefaults)
 
 TEST_F(BinaryScriptFieldTest, ValuesAreStoredInTheirNativeForms)
 {
-    auto contains = [](const std::vector<uint8_t>& haystack, const std::vector<uint8_t>& needle) {
-        return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
-    };
+    auto contains = [](const std::vector<uint8_t>& haystack, const std::vector<uint8_t>& needle)
+    { return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end(); };
     struct Case
     {
         const char* name;
@@ -485,11 +506,24 @@ TEST_F(BinaryScriptFieldTest, ValuesAreStoredInTheirNativeForms)
     };
     const std::vector<Case> cases = {
         // Matrices are stored row by row: e00 then e01, which memory keeps fifth.
-        {"matrix", [](AllFields& s) { s.matrix.m00 = 1; s.matrix.m01 = 5; },
+        {"matrix",
+         [](AllFields& s)
+         {
+             s.matrix.m00 = 1;
+             s.matrix.m01 = 5;
+         },
          {0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0xA0, 0x40}},
-        {"8-bit colour as one word in memory order", [](AllFields& s) { s.color32 = {0x11, 0x22, 0x33, 0x44}; },
+        {"8-bit colour as one word in memory order",
+         [](AllFields& s) {
+             s.color32 = {0x11, 0x22, 0x33, 0x44};
+         },
          {0x11, 0x22, 0x33, 0x44}},
-        {"character as 16 bits, then padding", [](AllFields& s) { s.ch = 0x4142; s.v4.x = 1; },
+        {"character as 16 bits, then padding",
+         [](AllFields& s)
+         {
+             s.ch = 0x4142;
+             s.v4.x = 1;
+         },
          {0x42, 0x41, 0x00, 0x00, 0x00, 0x00, 0x80, 0x3F}},
         {"layer mask bits", [](AllFields& s) { s.layers.mask = 0x12345678; }, {0x78, 0x56, 0x34, 0x12}},
     };

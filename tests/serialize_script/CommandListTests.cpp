@@ -3,9 +3,9 @@
 #include <string>
 #include <thread>
 
+#include "engine/serialize/script/ScriptFieldValueTypes.h"
 #include "tests/objects/LogCapture.h"
 #include "tests/serialize_script/ScriptFieldTestFixture.h"
-#include "engine/serialize/script/ScriptFieldValueTypes.h"
 #include "zaltro/api.h"
 
 using namespace game;
@@ -56,7 +56,8 @@ TEST_F(CommandListTest, FieldsBecomeCommandsInDeclarationOrderWithBaseFieldsFirs
          "layers property i8 u16 u32 u64 f64 mood target ints floats names points bytes targets targetList item items "
          "itemList slot slots packed kept self "},
         // Only what can hold references, with the nested class's callbacks inside its group.
-        {AllFields::StaticClass(), kScriptFieldKeyRemap, "target targets targetList item items itemList slot slots self "},
+        {AllFields::StaticClass(), kScriptFieldKeyRemap,
+         "target targets targetList item items itemList slot slots self "},
         {DerivedScript::StaticClass(), kTransferKindBinaryWrite, "baseValue derivedValue "},
         {PrivateScript::StaticClass(), kTransferKindBinaryRead, "hidden "},
         {Numbers::StaticClass(), kScriptFieldKeyRemap, ""},
@@ -148,11 +149,13 @@ TEST_F(CommandListTest, ConcurrentFirstUsesInstallOneSet)
     const ScriptFieldCommandList* seen[2] = {};
     std::thread threads[2];
     for (int t = 0; t < 2; ++t)
-        threads[t] = std::thread([&, t] {
-            System::Threading::Thread* attached = ZaltroThreadAttach(ZaltroGetRootDomain());
-            seen[t] = GetScriptFieldCommandList(cache, kTransferKindBinaryRead);
-            ZaltroThreadDetach(attached);
-        });
+        threads[t] = std::thread(
+            [&, t]
+            {
+                System::Threading::Thread* attached = ZaltroThreadAttach(ZaltroGetRootDomain());
+                seen[t] = GetScriptFieldCommandList(cache, kTransferKindBinaryRead);
+                ZaltroThreadDetach(attached);
+            });
     for (std::thread& t : threads)
         t.join();
     ASSERT_NE(seen[0], nullptr);

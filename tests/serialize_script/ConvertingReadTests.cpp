@@ -22,8 +22,7 @@ protected:
     }
 };
 
-template <class T>
-std::vector<T> Values(zaltro::Array<T>* a)
+template <class T> std::vector<T> Values(zaltro::Array<T>* a)
 {
     return a ? std::vector<T>(a->begin(), a->end()) : std::vector<T>{};
 }
@@ -51,8 +50,8 @@ TEST_F(ConvertingScriptFieldTest, ChangedFieldsAreConvertedOrKeepTheirValues)
     zaltro::Array<float>* sameLength = r.values.get();
     Convert(*source, *target);
 
-    EXPECT_EQ(r.count, 7.0f);      // int to float through the converter
-    EXPECT_EQ(r.ratio, 99);        // float to int: no converter, the value stays
+    EXPECT_EQ(r.count, 7.0f); // int to float through the converter
+    EXPECT_EQ(r.ratio, 99);   // float to int: no converter, the value stays
     EXPECT_EQ(Values(r.values.get()), (std::vector<float>{1, 2, 3}));
     EXPECT_EQ(r.values.get(), sameLength); // same length: filled in place
     ASSERT_TRUE(r.list.get());
@@ -60,11 +59,11 @@ TEST_F(ConvertingScriptFieldTest, ChangedFieldsAreConvertedOrKeepTheirValues)
     EXPECT_EQ((*r.list)[1], 5);
     EXPECT_EQ(r.point.x, 1);
     EXPECT_EQ(r.point.y, 2);
-    EXPECT_EQ(r.renamed, 11);      // registered old name
-    EXPECT_EQ(r.unrenamed, 77);    // unregistered rename reads as absent
-    ASSERT_TRUE(r.item.get());     // absent class field: made before the lookup
+    EXPECT_EQ(r.renamed, 11);   // registered old name
+    EXPECT_EQ(r.unrenamed, 77); // unregistered rename reads as absent
+    ASSERT_TRUE(r.item.get());  // absent class field: made before the lookup
     EXPECT_EQ(r.item->weight, -1);
-    EXPECT_EQ(r.tail, 5);          // fields after an absent group are still read
+    EXPECT_EQ(r.tail, 5); // fields after an absent group are still read
 
     // And back: a list is read into an array, an array of another length is replaced.
     r.list->Add(6);

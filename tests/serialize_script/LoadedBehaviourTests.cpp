@@ -132,8 +132,8 @@ TEST_F(LoadedBehaviourTest, ScriptFieldsAreReadWithTheLayoutTheFileStores)
     stored->As<Stored>()->tail = 6;
     TypeTree storedTree = BuildTree(*stored);
     NovaScriptCache reshapedCache(Reshaped::StaticClass());
-    ScriptHost* converted = Load(WriteBehaviourFile("converted", *stored, storedTree), Reshaped::StaticClass(),
-                                 &reshapedCache);
+    ScriptHost* converted =
+        Load(WriteBehaviourFile("converted", *stored, storedTree), Reshaped::StaticClass(), &reshapedCache);
     ASSERT_TRUE(converted);
     EXPECT_EQ(converted->As<Reshaped>()->count, 3.0f);
     EXPECT_EQ(converted->As<Reshaped>()->renamed, 8);

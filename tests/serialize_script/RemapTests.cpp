@@ -73,15 +73,15 @@ TEST_F(RemapScriptFieldTest, CollectingVisitsEveryReferenceOnceInFieldOrder)
         Remap(functor, false, 0, outer);
         const InstanceID A = a->GetInstanceID(), B = b->GetInstanceID();
         const std::vector<std::pair<InstanceID, TransferMetaFlags>> expected = {
-            {0, outer},                // the script reference of the behaviour
-            {A, outer},                // target
-            {B, outer}, {0, outer},    // targets
-            {A, outer},                // targetList
-            {0, outer},                // item (null: made by the walk) .holder
-            {A, outer},                // items[0].holder
-            {B, outer},                // slot.owner
-            {A, outer},                // slots[0].owner
-            {0, outer},                // self
+            {0, outer},             // the script reference of the behaviour
+            {A, outer},             // target
+            {B, outer}, {0, outer}, // targets
+            {A, outer},             // targetList
+            {0, outer},             // item (null: made by the walk) .holder
+            {A, outer},             // items[0].holder
+            {B, outer},             // slot.owner
+            {A, outer},             // slots[0].owner
+            {0, outer},             // self
         };
         EXPECT_EQ(functor.seen, expected);
     }

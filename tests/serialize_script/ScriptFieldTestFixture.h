@@ -22,8 +22,7 @@ protected:
         m_Objects.clear();
     }
 
-    template <class Script>
-    ScriptHost* MakeHost(NovaScriptCache* cache = nullptr)
+    template <class Script> ScriptHost* MakeHost(NovaScriptCache* cache = nullptr)
     {
         ScriptHost* host = CreateObjectFromCode<ScriptHost>();
         m_Objects.push_back(host);
@@ -54,8 +53,7 @@ protected:
     std::vector<Object*> m_Objects;
 };
 
-template <class T>
-Ref<zaltro::Array<T>> MakeArray(std::initializer_list<T> values)
+template <class T> Ref<zaltro::Array<T>> MakeArray(std::initializer_list<T> values)
 {
     auto a = zaltro::Array<T>::New(static_cast<int64_t>(values.size()));
     int64_t i = 0;

@@ -69,14 +69,38 @@ ZALTRO_CLASS_NAMED(oe::RectOffset, "OrvexEngine", "RectOffset", kCore, kSerializ
     FIELDS3(T, a, b, d);                                                                                               \
     c.Field(#e, &T::e)
 
-ZALTRO_VALUE(oe::Vector2, "OrvexEngine", "Vector2", kCore, kSerializable) { FIELDS2(oe::Vector2, x, y); }
-ZALTRO_VALUE(oe::Vector3, "OrvexEngine", "Vector3", kCore, kSerializable) { FIELDS3(oe::Vector3, x, y, z); }
-ZALTRO_VALUE(oe::Vector4, "OrvexEngine", "Vector4", kCore, kSerializable) { FIELDS4(oe::Vector4, x, y, z, w); }
-ZALTRO_VALUE(oe::Quaternion, "OrvexEngine", "Quaternion", kCore, kSerializable) { FIELDS4(oe::Quaternion, x, y, z, w); }
-ZALTRO_VALUE(oe::Color, "OrvexEngine", "Color", kCore, kSerializable) { FIELDS4(oe::Color, r, g, b, a); }
-ZALTRO_VALUE(oe::Color32, "OrvexEngine", "Color32", kCore, kSerializable) { FIELDS4(oe::Color32, r, g, b, a); }
-ZALTRO_VALUE(oe::Rect, "OrvexEngine", "Rect", kCore, kSerializable) { FIELDS4(oe::Rect, x, y, width, height); }
-ZALTRO_VALUE(oe::Bounds, "OrvexEngine", "Bounds", kCore, kSerializable) { FIELDS2(oe::Bounds, center, extents); }
+ZALTRO_VALUE(oe::Vector2, "OrvexEngine", "Vector2", kCore, kSerializable)
+{
+    FIELDS2(oe::Vector2, x, y);
+}
+ZALTRO_VALUE(oe::Vector3, "OrvexEngine", "Vector3", kCore, kSerializable)
+{
+    FIELDS3(oe::Vector3, x, y, z);
+}
+ZALTRO_VALUE(oe::Vector4, "OrvexEngine", "Vector4", kCore, kSerializable)
+{
+    FIELDS4(oe::Vector4, x, y, z, w);
+}
+ZALTRO_VALUE(oe::Quaternion, "OrvexEngine", "Quaternion", kCore, kSerializable)
+{
+    FIELDS4(oe::Quaternion, x, y, z, w);
+}
+ZALTRO_VALUE(oe::Color, "OrvexEngine", "Color", kCore, kSerializable)
+{
+    FIELDS4(oe::Color, r, g, b, a);
+}
+ZALTRO_VALUE(oe::Color32, "OrvexEngine", "Color32", kCore, kSerializable)
+{
+    FIELDS4(oe::Color32, r, g, b, a);
+}
+ZALTRO_VALUE(oe::Rect, "OrvexEngine", "Rect", kCore, kSerializable)
+{
+    FIELDS4(oe::Rect, x, y, width, height);
+}
+ZALTRO_VALUE(oe::Bounds, "OrvexEngine", "Bounds", kCore, kSerializable)
+{
+    FIELDS2(oe::Bounds, center, extents);
+}
 ZALTRO_VALUE(oe::Matrix4x4, "OrvexEngine", "Matrix4x4", kCore, kSerializable)
 {
     FIELDS4(oe::Matrix4x4, m00, m10, m20, m30);
@@ -84,12 +108,30 @@ ZALTRO_VALUE(oe::Matrix4x4, "OrvexEngine", "Matrix4x4", kCore, kSerializable)
     FIELDS4(oe::Matrix4x4, m02, m12, m22, m32);
     FIELDS4(oe::Matrix4x4, m03, m13, m23, m33);
 }
-ZALTRO_VALUE(oe::Vector2Int, "OrvexEngine", "Vector2Int", kCore, kSerializable) { FIELDS2(oe::Vector2Int, x, y); }
-ZALTRO_VALUE(oe::Vector3Int, "OrvexEngine", "Vector3Int", kCore, kSerializable) { FIELDS3(oe::Vector3Int, x, y, z); }
-ZALTRO_VALUE(oe::BoundsInt, "OrvexEngine", "BoundsInt", kCore, kSerializable) { FIELDS2(oe::BoundsInt, position, size); }
-ZALTRO_VALUE(oe::RectInt, "OrvexEngine", "RectInt", kCore, kSerializable) { FIELDS4(oe::RectInt, x, y, width, height); }
-ZALTRO_VALUE(oe::LayerMask, "OrvexEngine", "LayerMask", kCore, kSerializable) { c.Field("m_Mask", &oe::LayerMask::mask); }
-ZALTRO_VALUE(oe::PropertyName, "OrvexEngine", "PropertyName", kCore, kSerializable) { c.Field("id", &oe::PropertyName::id); }
+ZALTRO_VALUE(oe::Vector2Int, "OrvexEngine", "Vector2Int", kCore, kSerializable)
+{
+    FIELDS2(oe::Vector2Int, x, y);
+}
+ZALTRO_VALUE(oe::Vector3Int, "OrvexEngine", "Vector3Int", kCore, kSerializable)
+{
+    FIELDS3(oe::Vector3Int, x, y, z);
+}
+ZALTRO_VALUE(oe::BoundsInt, "OrvexEngine", "BoundsInt", kCore, kSerializable)
+{
+    FIELDS2(oe::BoundsInt, position, size);
+}
+ZALTRO_VALUE(oe::RectInt, "OrvexEngine", "RectInt", kCore, kSerializable)
+{
+    FIELDS4(oe::RectInt, x, y, width, height);
+}
+ZALTRO_VALUE(oe::LayerMask, "OrvexEngine", "LayerMask", kCore, kSerializable)
+{
+    c.Field("m_Mask", &oe::LayerMask::mask);
+}
+ZALTRO_VALUE(oe::PropertyName, "OrvexEngine", "PropertyName", kCore, kSerializable)
+{
+    c.Field("id", &oe::PropertyName::id);
+}
 
 // --- script assembly ------------------------------------------------------------------
 namespace game
@@ -177,8 +219,14 @@ ZALTRO_CLASS(DerivedScript, "Game", kGame, kPublic)
     c.Base<BaseScript>();
     c.Field("derivedValue", &DerivedScript::derivedValue);
 }
-ZALTRO_CLASS(ChainA, "Game", kGame, kSerializable) { FIELDS2(ChainA, next, pad); }
-ZALTRO_CLASS(ChainB, "Game", kGame, kSerializable) { FIELDS2(ChainB, next, pad); }
+ZALTRO_CLASS(ChainA, "Game", kGame, kSerializable)
+{
+    FIELDS2(ChainA, next, pad);
+}
+ZALTRO_CLASS(ChainB, "Game", kGame, kSerializable)
+{
+    FIELDS2(ChainB, next, pad);
+}
 ZALTRO_CLASS(ChainRoot, "", kGame, kPublic)
 {
     c.Base<oe::NovaBehaviour>();
@@ -214,8 +262,7 @@ ZALTRO_CLASS(Stored, "Game", kGame, kPublic)
 // --- the host behaviour -----------------------------------------------------------------
 ORVEX_DEFINE_OBJECT_CLASS(ScriptHost, "ScriptHost", "", kClassID_NovaBehaviour, false, false)
 
-template <class TransferFunction>
-void ScriptHost::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void ScriptHost::Transfer(TransferFunction& transfer)
 {
     uint8_t enabled = GetEnabled() ? 1 : 0;
     transfer.Transfer(enabled, "m_Enabled");
@@ -228,11 +275,18 @@ void ScriptHost::Transfer(TransferFunction& transfer)
                                     m_Cache);
 }
 
-void ScriptHost::TransferBinaryWrite(BinaryWriteTransfer& transfer) { Transfer(transfer); }
-void ScriptHost::TransferBinaryRead(BinaryReadTransfer& transfer) { Transfer(transfer); }
+void ScriptHost::TransferBinaryWrite(BinaryWriteTransfer& transfer)
+{
+    Transfer(transfer);
+}
+void ScriptHost::TransferBinaryRead(BinaryReadTransfer& transfer)
+{
+    Transfer(transfer);
+}
 void ScriptHost::TransferRemap(ReferenceRemapTransfer& transfer)
 {
-    InstanceID script = transfer.GetFunctor().GenerateInstanceID(m_Script.GetInstanceID(), transfer.GetCurrentMetaFlags());
+    InstanceID script =
+        transfer.GetFunctor().GenerateInstanceID(m_Script.GetInstanceID(), transfer.GetCurrentMetaFlags());
     if (transfer.IsWriteBack())
         m_Script.SetInstanceID(script);
     if (ScriptingObjectPtr instance = Instance())

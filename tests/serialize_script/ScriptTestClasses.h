@@ -7,21 +7,20 @@
 #include <mutex>
 #include <vector>
 
+#include "Runtime/Nova/ScriptingClassLookup.h"
+#include "Runtime/Nova/ScriptingObjectWrapper.h"
+#include "System/Attributes.h"
 #include "System/Collections/Generic/List.h"
+#include "System/Type.h"
 #include "engine/core/curves/AnimationCurve.h"
 #include "engine/core/curves/Gradient.h"
-#include "System/Type.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/serialize/PPtr.h"
 #include "engine/serialize/TransferMacros.h"
-#include "Runtime/Nova/ScriptingClassLookup.h"
-#include "Runtime/Nova/ScriptingObjectWrapper.h"
 #include "engine/serialize/script/ScriptFieldCommands.h"
-#include "System/Attributes.h"
 #include "zaltro/array.h"
 #include "zaltro/register.h"
 #include "zaltro/string.h"
-
 
 namespace oe
 {
@@ -58,8 +57,7 @@ class ISerializationCallbackReceiver
 
 // Native values behind managed wrappers live as long as the test process
 // (the collector never destroys managed objects).
-template <class N>
-N* MakeNative()
+template <class N> N* MakeNative()
 {
     static std::mutex mutex;
     static std::vector<std::unique_ptr<N>> owned;
@@ -174,10 +172,8 @@ struct PropertyName
 namespace game
 {
 using System::String;
-template <class T>
-using Arr = zaltro::Array<T>;
-template <class T>
-using List = System::Collections::Generic::List<T>;
+template <class T> using Arr = zaltro::Array<T>;
+template <class T> using List = System::Collections::Generic::List<T>;
 
 enum class Mood : int32_t
 {
@@ -280,12 +276,12 @@ class AllFields : public oe::NovaBehaviour
     Slot slot;
     Ref<Arr<Slot>> slots;
     Packed packed;
-    int32_t secret;         // private, not serialized
-    int32_t kept;           // private with SerializeField
-    int32_t frozen;         // public read-only
-    Ref<AllFields> self;    // its own class, an engine object: serialized
+    int32_t secret;                     // private, not serialized
+    int32_t kept;                       // private with SerializeField
+    int32_t frozen;                     // public read-only
+    Ref<AllFields> self;                // its own class, an engine object: serialized
     Ref<Arr<Ref<Arr<int32_t>>>> jagged; // no command
-    Huge huge;              // 64-bit enum: refused
+    Huge huge;                          // 64-bit enum: refused
 };
 
 // Managed objects that wrap native values.
@@ -368,16 +364,16 @@ class Golden : public oe::NovaBehaviour
 class Reshaped : public oe::NovaBehaviour
 {
     ZALTRO_DECLARE(Reshaped)
-    float count;        // was int
-    int32_t ratio;      // was float: no converter, keeps its value
-    Ref<Arr<float>> values; // was int[]
+    float count;             // was int
+    int32_t ratio;           // was float: no converter, keeps its value
+    Ref<Arr<float>> values;  // was int[]
     Ref<List<int32_t>> list; // was int[]
-    oe::Vector2 point;  // was Vector3
-    int32_t renamed;    // was "oldName" (registered)
-    int32_t unrenamed;  // was "otherOld" (not registered)
-    Ref<Item> item;     // not stored
+    oe::Vector2 point;       // was Vector3
+    int32_t renamed;         // was "oldName" (registered)
+    int32_t unrenamed;       // was "otherOld" (not registered)
+    Ref<Item> item;          // not stored
     int32_t tail;
-    Packed packed;      // stored with 5 elements
+    Packed packed; // stored with 5 elements
 };
 class Stored : public oe::NovaBehaviour
 {
@@ -401,17 +397,12 @@ class ScriptHost : public Behaviour
     ORVEX_DECLARE_TRANSFERS()
 public:
     ScriptHost(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
     // Creates the script instance of `klass` (without constructor) and binds it.
     ScriptingObjectPtr AttachScript(ScriptingClassPtr klass, NovaScriptCache* cache);
     ScriptingObjectPtr Instance() const { return ManagedObjectHandleTarget(GetManagedObjectHandle()); }
-    template <class T>
-    T* As() const
-    {
-        return static_cast<T*>(Instance());
-    }
+    template <class T> T* As() const { return static_cast<T*>(Instance()); }
 
     PPtr<Object> m_Script;
     CoreString m_Name;

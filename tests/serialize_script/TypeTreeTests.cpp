@@ -99,8 +99,9 @@ TEST_F(ScriptFieldTest, WrappedNativeValuesAreDescribedByTheirEngineForms)
               "0 offset RectOffset 16 0\n1 m_Left int 4 0\n1 m_Right int 4 0\n1 m_Top int 4 0\n1 m_Bottom int 4 0\n");
     EXPECT_EQ(Subtree(tree, "curve").substr(0, 32), "0 curve AnimationCurve -1 8000 v");
     EXPECT_EQ(Subtree(tree, "gradient").substr(0, 20), "0 gradient Gradient ");
-    EXPECT_EQ(Subtree(tree, "offsets").find("0 offsets vector -1 8000\n1 Array Array -1 4000 A\n2 size int 4 0\n"
-                                            "2 data RectOffset 16 0\n"),
+    EXPECT_EQ(Subtree(tree, "offsets")
+                  .find("0 offsets vector -1 8000\n1 Array Array -1 4000 A\n2 size int 4 0\n"
+                        "2 data RectOffset 16 0\n"),
               0u);
     // Describing does not create instances for null wrapped fields.
     EXPECT_EQ(host->As<Wrapped>()->curve.get(), nullptr);

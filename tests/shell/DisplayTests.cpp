@@ -85,7 +85,7 @@ TEST(Displays, SecondScreenJoinsTheListGetsASurfaceAndLeaves)
     EXPECT_GT(fake_engine::Observed().liveSurfaces, mainSurfaces);
     // The main display's context is current again after building another display.
     EXPECT_EQ(ShellGetCurrentEAGLContext(), ShellGetMainDisplaySurfaceGLES());
-    ShellGetDisplaySystemResolution(nullptr, &w, &h);  // nothing for no screen
+    ShellGetDisplaySystemResolution(nullptr, &w, &h); // nothing for no screen
 
     second.reset();
     ASSERT_TRUE(ui::Screen::Disconnect(1));
@@ -100,8 +100,8 @@ struct RebuildCase
 {
     const char* name;
     RenderingSurfaceParams params;
-    SurfaceBuildCounts builds;  // beyond the base surface's
-    uint32_t renderWidth;       // 0: the layer's
+    SurfaceBuildCounts builds; // beyond the base surface's
+    uint32_t renderWidth;      // 0: the layer's
 };
 
 TEST(Displays, SurfaceRebuildRules)
@@ -308,7 +308,7 @@ TEST(EngineView, ContentTurnsWithTheInterface)
     EXPECT_EQ(view.contentOrientation(), 3);
     view.willRotateToOrientationFromOrientation(4, 3);
     EXPECT_EQ(view.contentOrientation(), 4);
-    view.willRotateToOrientationFromOrientation(7, 0);  // clamped
+    view.willRotateToOrientationFromOrientation(7, 0); // clamped
     EXPECT_EQ(view.contentOrientation(), 1);
     host->terminate();
 }
@@ -392,4 +392,4 @@ TEST(MetalDisplays, SampleCountSupport)
     EXPECT_EQ(MetalColorFormat(true, false), uint32_t(plat::mtl::kPixelFormatBGRA10_XR));
     EXPECT_EQ(MetalColorFormat(false, true), uint32_t(plat::mtl::kPixelFormatBGRA8Unorm_sRGB));
 }
-}
+} // namespace

@@ -19,7 +19,7 @@ namespace cg = plat::cg;
 
 namespace
 {
-constexpr double kW = 375, kH = 667;  // the main view of iPhone9,1 in points
+constexpr double kW = 375, kH = 667; // the main view of iPhone9,1 in points
 
 class KeyboardTest : public ::testing::Test
 {
@@ -62,9 +62,14 @@ TEST_F(KeyboardTest, EndingARequestSetsTheStatusOnce)
         {"done after cancel keeps cancel",
          {[] { ui::Keyboard::PressToolbarItem(ui::BarButtonItem::kSystemItemCancel); },
           [] { KeyboardDelegate::Instance()->textInputDone(); }},
-         true, true, 2},
+         true,
+         true,
+         2},
         {"lost focus after done keeps done",
-         {[] { ui::Keyboard::Return(); }, [] { ShellKeyboardHide(); }}, true, false, 1},
+         {[] { ui::Keyboard::Return(); }, [] { ShellKeyboardHide(); }},
+         true,
+         false,
+         1},
         {"still editing", {}, false, false, 0},
     };
     for (const Case& c : cases)
@@ -95,11 +100,11 @@ TEST_F(KeyboardTest, TypingRefusesEmojiAndCancelRestoresTheInitialText)
         const char* after;
     } typing[] = {
         {"abc", "hi abc"},
-        {"\xE2\x9D\xA4", "hi abc"},                 // U+2764 heavy heart
-        {"1\xE2\x83\xA3", "hi abc"},                // digit + enclosing keycap
-        {"\xF0\x9F\x98\x80", "hi abc"},             // U+1F600
-        {"\xE6\xBC\xA2\xE5\xAD\x97", "hi abc\xE6\xBC\xA2\xE5\xAD\x97"},  // CJK is text
-        {"\xC2\xA9", "hi abc\xE6\xBC\xA2\xE5\xAD\x97"},  // U+00A9
+        {"\xE2\x9D\xA4", "hi abc"},                                     // U+2764 heavy heart
+        {"1\xE2\x83\xA3", "hi abc"},                                    // digit + enclosing keycap
+        {"\xF0\x9F\x98\x80", "hi abc"},                                 // U+1F600
+        {"\xE6\xBC\xA2\xE5\xAD\x97", "hi abc\xE6\xBC\xA2\xE5\xAD\x97"}, // CJK is text
+        {"\xC2\xA9", "hi abc\xE6\xBC\xA2\xE5\xAD\x97"},                 // U+00A9
     };
     for (const Typed& t : typing)
     {
@@ -120,14 +125,14 @@ TEST(KeyboardEmoji, ComposedSequences)
         {"", false},
         {"plain text", false},
         {"#\xE2\x83\xA3", true},
-        {"\xE2\x84\xA2", true},                    // U+2122
-        {"\xE2\x86\x94", true},                    // U+2194
-        {"\xE2\x86\x9A", false},                   // U+219A, just past the arrows
-        {"\xF0\x9D\x80\x80", true},                // U+1D000
-        {"\xF0\x9F\xA8\x80", false},               // U+1FA00
-        {"e\xCC\x81", false},                      // e + combining acute
-        {"\xE3\x80\xBD", true},                    // U+303D
-        {"\xFF\xFE", false},                       // malformed bytes are not emoji
+        {"\xE2\x84\xA2", true},      // U+2122
+        {"\xE2\x86\x94", true},      // U+2194
+        {"\xE2\x86\x9A", false},     // U+219A, just past the arrows
+        {"\xF0\x9D\x80\x80", true},  // U+1D000
+        {"\xF0\x9F\xA8\x80", false}, // U+1FA00
+        {"e\xCC\x81", false},        // e + combining acute
+        {"\xE3\x80\xBD", true},      // U+303D
+        {"\xFF\xFE", false},         // malformed bytes are not emoji
     };
     for (const Case& c : cases)
         EXPECT_EQ(KeyboardTextContainsEmoji(c.text), c.emoji) << c.text;
@@ -183,7 +188,7 @@ TEST_F(KeyboardTest, PlacesTheEditorAboveTheKeyboard)
         ASSERT_TRUE(ui::Keyboard::MoveTo(cg::MakeRect(0, kH, kW, 216)));
         EXPECT_TRUE(k->editView()->isHidden());
         EXPECT_EQ(k->queryArea(), cg::Rect{});
-        EXPECT_EQ(ShellKeyboardIsActive(), c.multiline == 1);  // the text view itself is first responder
+        EXPECT_EQ(ShellKeyboardIsActive(), c.multiline == 1); // the text view itself is first responder
         ASSERT_TRUE(ui::Keyboard::MoveTo(keyboard));
         EXPECT_FALSE(k->editView()->isHidden());
         ShellKeyboardHide();
@@ -216,10 +221,10 @@ TEST_F(KeyboardTest, ParametersAndHiddenInput)
         int returnKey;
     } cases[] = {
         {0, 1, 0, false, 0, 0, 0, 2, false, 0},
-        {3, 0, 1, false, 3, 1, 1, 0, false, 0},  // URL: no capitals, no autocorrection, alert look
-        {8, 1, 0, false, 0, 0, 0, 2, false, 0},  // 8 has no platform keyboard: the default one
-        {0, 1, 0, true, 0, 0, 0, 2, true, 9},    // hidden input: return key becomes Done
-        {4, 1, 0, true, 4, 0, 0, 2, false, 0},   // a number pad keeps its field visible
+        {3, 0, 1, false, 3, 1, 1, 0, false, 0}, // URL: no capitals, no autocorrection, alert look
+        {8, 1, 0, false, 0, 0, 0, 2, false, 0}, // 8 has no platform keyboard: the default one
+        {0, 1, 0, true, 0, 0, 0, 2, true, 9},   // hidden input: return key becomes Done
+        {4, 1, 0, true, 4, 0, 0, 2, false, 0},  // a number pad keeps its field visible
         {10, 1, 0, true, 10, 0, 0, 0, true, 9},
     };
     for (const Case& c : cases)
@@ -282,4 +287,4 @@ TEST(KeyboardWithoutInstance, QueriesAnswerNothing)
     ShellKeyboardHide();
     EXPECT_FALSE(ShellKeyboardIsCreated());
 }
-}
+} // namespace

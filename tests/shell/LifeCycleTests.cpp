@@ -45,10 +45,10 @@ TEST(ShellLifeCycle, LaunchFramesResignActivateTerminate)
     // graphics, first scene, then the game view's two warm-up frames (the
     // first without present), the display link and focus. At launch the
     // keyboard's two bars are kept from the engine's touches.
-    EXPECT_EQ(TakeCalls(), (Calls{"PlayerStartupNoGraphics", "EngineSetViewTouchMode(0)", "EngineSetViewTouchMode(0)",
-                                  "PlayerStartupGraphics", "PlayerStartFirstScene",
-                                  "EngineFrameInput", "EngineRunFrame", "EngineBeforeRepaint", "EngineFrameInput",
-                                  "EngineRunFrame", "EngineNotifyFocusChanged(1)"}));
+    EXPECT_EQ(TakeCalls(),
+              (Calls{"PlayerStartupNoGraphics", "EngineSetViewTouchMode(0)", "EngineSetViewTouchMode(0)",
+                     "PlayerStartupGraphics", "PlayerStartFirstScene", "EngineFrameInput", "EngineRunFrame",
+                     "EngineBeforeRepaint", "EngineFrameInput", "EngineRunFrame", "EngineNotifyFocusChanged(1)"}));
     EXPECT_TRUE(g_ShellFlags.engineStarted);
     EXPECT_TRUE(g_ShellFlags.graphicsInited);
     EXPECT_EQ(host->presents(), 1);
@@ -94,23 +94,37 @@ struct ResignCase
 {
     const char* name;
     int backgroundBehavior;
-    bool pausedByApplication;   // before resigning
+    bool pausedByApplication;    // before resigning
     bool activateBeforeLoopRuns; // activation arrives before the queued snapshot step
     Calls onResign;
     Calls onActivate;
     bool snapshotShown;
 };
 
-const Calls kPausingResign = {"EngineNotifyFocusChanged(0)", "EnginePrepareForPause", "EngineBeforeRepaint",
-                              "EngineFrameInput",          "EngineRunFrame",        "OrvexPause(1)"};
+const Calls kPausingResign = {"EngineNotifyFocusChanged(0)",
+                              "EnginePrepareForPause",
+                              "EngineBeforeRepaint",
+                              "EngineFrameInput",
+                              "EngineRunFrame",
+                              "OrvexPause(1)"};
 const Calls kResumingActivate = {"EnginePrepareForResume", "OrvexPause(0)", "EngineNotifyFocusChanged(1)"};
 
 const ResignCase kResignCases[] = {
     {"behaviour0Pauses", 0, false, false, kPausingResign, kResumingActivate, true},
     {"behaviour1Pauses", 1, false, false, kPausingResign, kResumingActivate, true},
-    {"behaviour2KeepsRunning", 2, false, false, {"EngineNotifyFocusChanged(0)"}, {"EngineNotifyFocusChanged(1)"},
+    {"behaviour2KeepsRunning",
+     2,
+     false,
+     false,
+     {"EngineNotifyFocusChanged(0)"},
+     {"EngineNotifyFocusChanged(1)"},
      false},
-    {"alreadyPausedStaysPaused", 0, true, false, {"EngineNotifyFocusChanged(0)"}, {"EngineNotifyFocusChanged(1)"},
+    {"alreadyPausedStaysPaused",
+     0,
+     true,
+     false,
+     {"EngineNotifyFocusChanged(0)"},
+     {"EngineNotifyFocusChanged(1)"},
      false},
     {"quickReturnShowsNoSnapshot", 0, false, true, kPausingResign, kResumingActivate, false},
 };
@@ -182,4 +196,4 @@ TEST(ShellLifeCycle, MemoryWarningAndLocalNotificationReachTheEngine)
     GetAppController()->didReceiveLocalNotification(ui::Application::Shared(), "wake up");
     EXPECT_EQ(TakeCalls(), (Calls{"EngineNotifyLowMemory", "EngineQueueLocalNotification(wake up)"}));
 }
-}
+} // namespace

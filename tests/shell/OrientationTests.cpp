@@ -50,8 +50,8 @@ TEST(OrientationArithmetic, OrientationAfterARotation)
         int to;
     };
     const Case cases[] = {
-        {1, 90, 3},   {2, 90, 4},   {3, 90, 2},   {4, 90, 1},   {1, -90, 4}, {2, -90, 3}, {3, -90, 1},
-        {4, -90, 2},  {1, 180, 2},  {2, 180, 1},  {3, 180, 4},  {4, -180, 3}, {3, 0, 3},  {0, 90, 0},
+        {1, 90, 3},  {2, 90, 4},  {3, 90, 2},  {4, 90, 1},  {1, -90, 4},  {2, -90, 3}, {3, -90, 1},
+        {4, -90, 2}, {1, 180, 2}, {2, 180, 1}, {3, 180, 4}, {4, -180, 3}, {3, 0, 3},   {0, 90, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(OrientationAfterTransform(c.from, cg::AffineTransform::Rotation(c.degrees * M_PI / 180)), c.to)
@@ -81,7 +81,7 @@ TEST(OrientationArithmetic, OrientViewTurnsTheViewAndItsShape)
     EXPECT_TRUE(view->transform().nearlyEquals(TransformForOrientation(3)));
     EXPECT_NEAR(view->bounds().size.width, 667, 1e-9);
     EXPECT_NEAR(view->bounds().size.height, 375, 1e-9);
-    OrientView(nullptr, view.get(), 4);  // landscape to landscape keeps the shape
+    OrientView(nullptr, view.get(), 4); // landscape to landscape keeps the shape
     EXPECT_NEAR(view->bounds().size.width, 667, 1e-9);
     OrientView(nullptr, view.get(), 1);
     EXPECT_NEAR(view->bounds().size.width, 375, 1e-9);
@@ -106,7 +106,7 @@ TEST(ViewControllers, FixedControllersAndTheirMasks)
               "Bad UIInterfaceOrientation provided");
 
     // The autorotating controller allows what the engine allows.
-    fake_engine::Get().allowedOrientations = 0b1010;  // 2 and 4
+    fake_engine::Get().allowedOrientations = 0b1010; // 2 and 4
     auto automatic = app.createOrvexViewControllerDefault();
     EXPECT_EQ(automatic->supportedInterfaceOrientations(), (1u << 2) | (1u << 4));
     fake_engine::Get().autorotation = false;
@@ -166,8 +166,7 @@ TEST(ViewControllers, ListenersReceiveOnlyWhatTheyAnswer)
 
 // ---------------------------------------------------------------- engine requests
 
-std::unique_ptr<plat::host::HeadlessHost> LaunchWithAutorotation(bool autorotation,
-                                                                 const std::string& version = "")
+std::unique_ptr<plat::host::HeadlessHost> LaunchWithAutorotation(bool autorotation, const std::string& version = "")
 {
     auto host = MakeShellHost("iPhone9,1", plat::GlMode::Egl, "/nonexistent-bundle", version);
     fake_engine::Get().allowedApis = {3};
@@ -233,7 +232,7 @@ struct RotationCase
 {
     const char* name;
     const char* systemVersion;
-    int notifications;  // will and did orientation notifications posted
+    int notifications; // will and did orientation notifications posted
 };
 
 TEST(OrientationRequests, DeviceRotationTurnsTheInterfaceAndTheContent)
@@ -246,7 +245,7 @@ TEST(OrientationRequests, DeviceRotationTurnsTheInterfaceAndTheContent)
         CountingListener listener({"interfaceWillChangeOrientation:", "interfaceDidChangeOrientation:"});
         ShellRegisterViewControllerListener(&listener);
         OrvexAppController* app = GetAppController();
-        ui::Application::Shared().rotateDevice(3);  // device landscape left: interface landscape right
+        ui::Application::Shared().rotateDevice(3); // device landscape left: interface landscape right
         host->runTicks(1);
         EXPECT_EQ(app->interfaceOrientation(), 3);
         EXPECT_EQ(app->orvexView()->contentOrientation(), 3);
@@ -261,4 +260,4 @@ TEST(OrientationRequests, DeviceRotationTurnsTheInterfaceAndTheContent)
         host->terminate();
     }
 }
-}
+} // namespace

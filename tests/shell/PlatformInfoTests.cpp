@@ -25,14 +25,37 @@ TEST(ShellPlatformInfo, ModelsGiveTheirGenerationAndScreenDensity)
         float dpi;
     };
     const Case cases[] = {
-        {"iPhone2,1", 3, 163},    {"iPhone3,2", 8, 326},   {"iPhone5,2", 13, 326},   {"iPhone5,3", 17, 326},
-        {"iPhone7,1", 22, 401},   {"iPhone7,2", 21, 326},  {"iPhone8,4", 29, 326},   {"iPhone9,1", 31, 326},
-        {"iPhone9,2", 32, 401},   {"iPhone9,4", 32, 401},  {"iPhone10,1", 10001, 326}, {"iPod4,1", 9, 326},
-        {"iPod4,2", 10003, 326},  {"iPod7,1", 33, 326},    {"iPad2,4", 10, 132},     {"iPad2,5", 15, 163},
-        {"iPad3,3", 12, 264},     {"iPad3,4", 16, 264},    {"iPad4,3", 19, 264},     {"iPad4,4", 20, 326},
-        {"iPad4,7", 23, 326},     {"iPad5,0", 10002, 264}, {"iPad5,2", 28, 326},     {"iPad5,3", 24, 264},
-        {"iPad6,5", 10002, 264},  {"iPad6,7", 27, 264},    {"iPad6,12", 34, 264},    {"iPad7,4", 36, 264},
-        {"iPad7,5", 10002, 264},  {"x86_64", 0, 0},        {"", 0, 0},
+        {"iPhone2,1", 3, 163},
+        {"iPhone3,2", 8, 326},
+        {"iPhone5,2", 13, 326},
+        {"iPhone5,3", 17, 326},
+        {"iPhone7,1", 22, 401},
+        {"iPhone7,2", 21, 326},
+        {"iPhone8,4", 29, 326},
+        {"iPhone9,1", 31, 326},
+        {"iPhone9,2", 32, 401},
+        {"iPhone9,4", 32, 401},
+        {"iPhone10,1", 10001, 326},
+        {"iPod4,1", 9, 326},
+        {"iPod4,2", 10003, 326},
+        {"iPod7,1", 33, 326},
+        {"iPad2,4", 10, 132},
+        {"iPad2,5", 15, 163},
+        {"iPad3,3", 12, 264},
+        {"iPad3,4", 16, 264},
+        {"iPad4,3", 19, 264},
+        {"iPad4,4", 20, 326},
+        {"iPad4,7", 23, 326},
+        {"iPad5,0", 10002, 264},
+        {"iPad5,2", 28, 326},
+        {"iPad5,3", 24, 264},
+        {"iPad6,5", 10002, 264},
+        {"iPad6,7", 27, 264},
+        {"iPad6,12", 34, 264},
+        {"iPad7,4", 36, 264},
+        {"iPad7,5", 10002, 264},
+        {"x86_64", 0, 0},
+        {"", 0, 0},
     };
     for (const Case& c : cases)
     {
@@ -53,8 +76,11 @@ TEST(ShellPlatformInfo, ModelsGiveTheirGenerationAndScreenDensity)
 TEST(ShellPlatformInfo, FallbackFontsFollowThePreferredLanguage)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"zh-Hans-CN", "Heiti TC"}, {"zh-Hant", "Heiti TC"}, {"ko-KR", "Apple SD Gothic Neo"},
-        {"en-US", "Hiragino Kaku Gothic ProN"}, {"ja-JP", "Hiragino Kaku Gothic ProN"},
+        {"zh-Hans-CN", "Heiti TC"},
+        {"zh-Hant", "Heiti TC"},
+        {"ko-KR", "Apple SD Gothic Neo"},
+        {"en-US", "Hiragino Kaku Gothic ProN"},
+        {"ja-JP", "Hiragino Kaku Gothic ProN"},
         {nullptr, "Hiragino Kaku Gothic ProN"},
     };
     for (auto [language, first] : cases)
@@ -117,4 +143,4 @@ TEST(ShellPlatformInfo, BackupExclusionIsSetAndRemoved)
     EXPECT_FALSE(plat::ns::FileManager::IsExcludedFromBackup(path));
     EXPECT_FALSE(ShellSetExcludeFromBackup(nullptr, true));
 }
-}
+} // namespace

@@ -21,20 +21,17 @@ namespace
 struct IntervalCase
 {
     const char* name;
-    const char* model;  // processor count comes from the model
+    const char* model; // processor count comes from the model
     int frameRateArgument;
-    int engineTarget;   // what the engine answers for its target frame rate
+    int engineTarget; // what the engine answers for its target frame rate
     int interval;
     bool pumping;
 };
 
 const IntervalCase kIntervalCases[] = {
-    {"noTargetGives30fps", "iPhone9,1", -1, 30, 2, false},
-    {"target60Pumps", "iPhone9,1", -1, 60, 1, true},
-    {"target45Truncates", "iPhone9,1", -1, 45, 1, true},
-    {"target20", "iPhone9,1", -1, 20, 3, false},
-    {"explicitRateWins", "iPhone9,1", 30, 60, 2, false},
-    {"above60GivesOne", "iPhone9,1", 120, 30, 1, true},
+    {"noTargetGives30fps", "iPhone9,1", -1, 30, 2, false},   {"target60Pumps", "iPhone9,1", -1, 60, 1, true},
+    {"target45Truncates", "iPhone9,1", -1, 45, 1, true},     {"target20", "iPhone9,1", -1, 20, 3, false},
+    {"explicitRateWins", "iPhone9,1", 30, 60, 2, false},     {"above60GivesOne", "iPhone9,1", 120, 30, 1, true},
     {"singleCoreNeverPumps", "iPhone3,1", -1, 60, 1, false},
 };
 
@@ -71,7 +68,7 @@ struct ApiCase
     std::vector<int> allowed;
     const char* systemVersion;
     plat::GlMode gl;
-    const char* frameworks;  // edit of the present set
+    const char* frameworks; // edit of the present set
     int selected;
     bool metalBundleKept;
 };
@@ -121,7 +118,8 @@ TEST(RenderingMisuse, AssertionTexts)
 {
     auto host = MakeShellHost();
     OrvexAppController app;
-    auto message = [](auto&& action) -> std::string {
+    auto message = [](auto&& action) -> std::string
+    {
         try
         {
             action();
@@ -137,4 +135,4 @@ TEST(RenderingMisuse, AssertionTexts)
     app.selectRenderingAPI();
     EXPECT_EQ(message([&] { app.selectRenderingAPI(); }), "[OrvexAppController selectRenderingApi] called twice");
 }
-}
+} // namespace

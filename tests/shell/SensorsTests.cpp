@@ -52,7 +52,7 @@ TEST(SensorOrientation, VectorsTurnWithTheContentOrientation)
         int orientation;
         float x, y, wantX, wantY;
     } cases[] = {
-        {1, 1, 0, 1, 0},  {0, 1, 2, 1, 2},   {2, 1, 0, -1, 0}, {2, 1, 2, -1, -2},
+        {1, 1, 0, 1, 0},  {0, 1, 2, 1, 2},  {2, 1, 0, -1, 0}, {2, 1, 2, -1, -2},
         {3, 1, 2, -2, 1}, {4, 1, 0, 0, -1}, {4, 1, 2, 2, -1}, {7, 1, 2, 1, 2},
     };
     for (const Case& c : cases)
@@ -188,9 +188,8 @@ TEST_F(SensorsTest, ControllersReportAxesButtonsAndAggregatedKeys)
             EXPECT_FALSE(Has(calls, not_)) << not_;
         // Every frame ends with the 17 aggregated keys.
         EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
-                                [](const std::string& s) {
-                                    return s.rfind("EngineReportKeyState(joystick button ", 0) == 0;
-                                }),
+                                [](const std::string& s)
+                                { return s.rfind("EngineReportKeyState(joystick button ", 0) == 0; }),
                   17);
     }
 }
@@ -198,7 +197,7 @@ TEST_F(SensorsTest, ControllersReportAxesButtonsAndAggregatedKeys)
 TEST_F(SensorsTest, PauseButtonShowsForOneFrameAndTwoPressesCancel)
 {
     ASSERT_TRUE(plat::sensors::Controller::Connect(0, plat::sensors::kProfileExtended));
-    ShellPadsUpdate();  // set-up; hands out the pause handler
+    ShellPadsUpdate(); // set-up; hands out the pause handler
     struct Step
     {
         int presses;
@@ -229,4 +228,4 @@ TEST_F(SensorsTest, WithoutTheFrameworkOnlyReleasedAggregatedKeys)
         EXPECT_EQ(c.substr(c.size() - 3), ",0)") << c;
     plat::frameworks::ApplyList("+GameController");
 }
-}
+} // namespace

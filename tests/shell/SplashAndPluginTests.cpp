@@ -63,10 +63,10 @@ TEST(LaunchImages, NamesByDeviceScreenAndOrientation)
 
 TEST(Splash, ShownFromLaunchUntilTheGameViewReplacesIt)
 {
-    const PlistValue info = PlistValue::MakeDictionary(
-        {{"Orvex_LoadingActivityIndicatorStyle", PlistValue::Integer(2)},
-         {"UISupportedInterfaceOrientations",
-          PlistValue::MakeArray({PlistValue::String("UIInterfaceOrientationPortrait")})}});
+    const PlistValue info =
+        PlistValue::MakeDictionary({{"Orvex_LoadingActivityIndicatorStyle", PlistValue::Integer(2)},
+                                    {"UISupportedInterfaceOrientations",
+                                     PlistValue::MakeArray({PlistValue::String("UIInterfaceOrientationPortrait")})}});
     auto host = MakeShellHost("iPhone9,1", plat::GlMode::Egl, WriteTestBundle(info, {"LaunchImage-800-667h@2x.png"}));
     fake_engine::Get().allowedApis = {3};
     // Launch only: the engine starts on the run loop's next pass.
@@ -100,24 +100,53 @@ TEST(Splash, SettingsFromInfoPlistAndDevice)
         const char* name;
         const char* model;
         std::vector<const char*> orientations;
-        const char* storyboard;  // "" for none
+        const char* storyboard; // "" for none
         bool rotates;
         bool usesStoryboard;
         int defaultOrientation;
         uint32_t mask;
     };
     const Case cases[] = {
-        {"landscapeLeftStoryboardOn568", "iPhone5,2", {"UIInterfaceOrientationLandscapeLeft"}, "LaunchScreen-iPhone",
-         false, true, 4, 1u << 4},
-        {"otherStoryboardNameUsesImages", "iPhone5,2", {"UIInterfaceOrientationLandscapeLeft"}, "Launch", false, false,
-         1, 1u << 4},
-        {"portraitWinsOverLandscapeOnPhones", "iPhone9,1",
-         {"UIInterfaceOrientationPortrait", "UIInterfaceOrientationLandscapeRight"}, "", false, false, 1, 1u << 1},
-        {"plusRotates", "iPhone7,1", {"UIInterfaceOrientationPortrait", "UIInterfaceOrientationLandscapeRight"}, "",
-         true, false, 1, (1u << 1) | (1u << 3)},
-        {"bothLandscapesKeepRight", "iPhone9,1",
-         {"UIInterfaceOrientationLandscapeLeft", "UIInterfaceOrientationLandscapeRight"}, "LaunchScreen-iPhone", false,
-         true, 3, 1u << 3},
+        {"landscapeLeftStoryboardOn568",
+         "iPhone5,2",
+         {"UIInterfaceOrientationLandscapeLeft"},
+         "LaunchScreen-iPhone",
+         false,
+         true,
+         4,
+         1u << 4},
+        {"otherStoryboardNameUsesImages",
+         "iPhone5,2",
+         {"UIInterfaceOrientationLandscapeLeft"},
+         "Launch",
+         false,
+         false,
+         1,
+         1u << 4},
+        {"portraitWinsOverLandscapeOnPhones",
+         "iPhone9,1",
+         {"UIInterfaceOrientationPortrait", "UIInterfaceOrientationLandscapeRight"},
+         "",
+         false,
+         false,
+         1,
+         1u << 1},
+        {"plusRotates",
+         "iPhone7,1",
+         {"UIInterfaceOrientationPortrait", "UIInterfaceOrientationLandscapeRight"},
+         "",
+         true,
+         false,
+         1,
+         (1u << 1) | (1u << 3)},
+        {"bothLandscapesKeepRight",
+         "iPhone9,1",
+         {"UIInterfaceOrientationLandscapeLeft", "UIInterfaceOrientationLandscapeRight"},
+         "LaunchScreen-iPhone",
+         false,
+         true,
+         3,
+         1u << 3},
     };
     for (const Case& c : cases)
     {
@@ -179,8 +208,8 @@ TEST(RenderPlugins, ArrayPassesEachCallToTheMembersThatAnswerIt)
     auto host = MakeShellHost("iPhone9,1", plat::GlMode::None);
     std::vector<std::string> log;
     auto frameOnly = std::make_shared<Member>(std::set<std::string>{kSelOnFrameResolved}, &log, "a");
-    auto lifeCycle = std::make_shared<Member>(std::set<std::string>{kSelWillTerminate, kSelOnAfterMainDisplaySurfaceRecreate},
-                                              &log, "b");
+    auto lifeCycle = std::make_shared<Member>(
+        std::set<std::string>{kSelWillTerminate, kSelOnAfterMainDisplaySurfaceRecreate}, &log, "b");
     RenderPluginArrayDelegate array;
     array.setDelegateArray({frameOnly, lifeCycle});
     int surface = 0;
@@ -219,4 +248,4 @@ TEST(RenderPlugins, ListenersAreRegisteredForWhatTheyAnswerAndDroppedWhenGone)
     center.post(ui::kApplicationWillTerminateNotification);
     EXPECT_EQ(log, (std::vector<std::string>{"l.terminate"}));
 }
-}
+} // namespace

@@ -112,4 +112,4 @@ TEST_F(ArchivePackTest, RefusesBadUsageAndUnreadableInput)
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
     }
 }
-}
+} // namespace

@@ -13,24 +13,23 @@ namespace
 // writer's choice (any stable hash of the layout).
 const char* const kGoldenWithTrees =
     "00000095 000000b4 00000011 000000b0 00 000000"
-    "372e332e30663100 09000000 01 01000000"                  // version text, target 9, trees, 1 type
-    "cb030000 00 ffff HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH"      // class 971, not stripped, no script
-    "02000000 13000000"                                      // 2 nodes, 19 string bytes
+    "372e332e30663100 09000000 01 01000000"                   // version text, target 9, trees, 1 type
+    "cb030000 00 ffff HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH"       // class 971, not stripped, no script
+    "02000000 13000000"                                       // 2 nodes, 19 string bytes
     "0100 00 00 00000000 37000080 04000000 00000000 00000000" // "Base" : "ToolGolden", 4 bytes
     "0100 01 00 de000080 0b000000 04000000 01000000 00000000" // "m_Value" : common "int"
-    "546f6f6c476f6c64656e00 6d5f56616c756500"                // "ToolGolden" "m_Value"
+    "546f6f6c476f6c64656e00 6d5f56616c756500"                 // "ToolGolden" "m_Value"
     "01000000 00 0100000000000000 00000000 04000000 00000000" // 1 object, padding, id 1, start 0, size 4, type 0
-    "00000000 00000000 00"                                   // no scripts, no externals, empty trailing text
-    "00000000000000"                                         // padding to the data area at 176
+    "00000000 00000000 00"                                    // no scripts, no externals, empty trailing text
+    "00000000000000"                                          // padding to the data area at 176
     "44332211";
-const char* const kGoldenWithoutTrees =
-    "00000049 00000064 00000011 00000060 00 000000"
-    "372e332e30663100 09000000 00 01000000"
-    "cb030000 00 ffff HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH"
-    "01000000 0100000000000000 00000000 04000000 00000000"
-    "00000000 00000000 00"
-    "000000"
-    "44332211";
+const char* const kGoldenWithoutTrees = "00000049 00000064 00000011 00000060 00 000000"
+                                        "372e332e30663100 09000000 00 01000000"
+                                        "cb030000 00 ffff HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH"
+                                        "01000000 0100000000000000 00000000 04000000 00000000"
+                                        "00000000 00000000 00"
+                                        "000000"
+                                        "44332211";
 constexpr size_t kHashOffset = 44;
 
 std::vector<uint8_t> ExpectedWithHash(const char* text, const std::vector<uint8_t>& actual)

@@ -113,8 +113,10 @@ TEST_F(BundleTest, ManagersAtIndexPlusOneWithOverridesAndTheDescribedContent)
     BundleDescription description;
     description.infoPlist = "<plist/>";
     description.bootConfig = "key=value\n";
-    description.managerOverrides[kManagerTimeManager] = [](Object& m) { static_cast<TimeManager&>(m).m_FixedTimestep = 0.5f; };
-    description.describe = [](DataBuilder& builder, std::vector<std::string>&, std::string&) {
+    description.managerOverrides[kManagerTimeManager] = [](Object& m)
+    { static_cast<TimeManager&>(m).m_FixedTimestep = 0.5f; };
+    description.describe = [](DataBuilder& builder, std::vector<std::string>&, std::string&)
+    {
         ToolThing* root = builder.FindFile("level0")->Create<ToolThing>();
         root->m_Other = PPtr<Object>(builder.FindFile("sharedassets0.assets")->Create<ToolThing>());
         return true;

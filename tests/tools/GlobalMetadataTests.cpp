@@ -87,7 +87,8 @@ std::vector<uint8_t> Encoded(const std::function<void(MetadataDump&)>& change)
 std::vector<uint8_t> Sealed(uint32_t classCount, const std::vector<uint8_t>& payload)
 {
     std::vector<uint8_t> out(zaltro::kGlobalMetadataMagic, zaltro::kGlobalMetadataMagic + 8);
-    auto put = [&](auto v) {
+    auto put = [&](auto v)
+    {
         uint8_t raw[sizeof v];
         std::memcpy(raw, &v, sizeof v);
         out.insert(out.end(), raw, raw + sizeof raw);
@@ -172,9 +173,9 @@ TEST_F(GlobalMetadata, WriterIsDeterministicAndOnlyDeclaredClassesCount)
         EXPECT_NE(c.kind, uint8_t(zaltro::ClassKind::GenericInstance)) << c.fullName;
         EXPECT_NE(c.kind, uint8_t(zaltro::ClassKind::GenericDefinition)) << c.fullName;
     }
-    EXPECT_TRUE(std::is_sorted(read.classes.begin(), read.classes.end(), [](const auto& a, const auto& b) {
-        return std::tie(a.image, a.fullName) < std::tie(b.image, b.fullName);
-    }));
+    EXPECT_TRUE(std::is_sorted(read.classes.begin(), read.classes.end(),
+                               [](const auto& a, const auto& b)
+                               { return std::tie(a.image, a.fullName) < std::tie(b.image, b.fullName); }));
     EXPECT_EQ(Check(), "");
 }
 
@@ -187,9 +188,15 @@ struct DamageCase
     std::string reason;
 };
 
-void Save(const std::string& path, const std::vector<uint8_t>& bytes) { ASSERT_TRUE(WriteBytesToFile(path, bytes)); }
+void Save(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    ASSERT_TRUE(WriteBytesToFile(path, bytes));
+}
 
-std::vector<uint8_t> Good() { return EncodeGlobalMetadata(zaltro::DescribeCompiledRegistry()); }
+std::vector<uint8_t> Good()
+{
+    return EncodeGlobalMetadata(zaltro::DescribeCompiledRegistry());
+}
 
 const std::string kMismatch = "does not match the compiled scripts: ";
 
@@ -200,28 +207,32 @@ std::vector<DamageCase> DamageCases()
         {"directory", [](const std::string& p) { std::filesystem::create_directories(p); },
          "cannot be read: it is not a regular file"},
         {"shortHeader",
-         [](const std::string& p) {
+         [](const std::string& p)
+         {
              std::vector<uint8_t> b = Good();
              b.resize(10);
              Save(p, b);
          },
          "is truncated: 10 bytes, shorter than its 32-byte header"},
         {"wrongMagic",
-         [](const std::string& p) {
+         [](const std::string& p)
+         {
              std::vector<uint8_t> b = Good();
              b[0] = 'X';
              Save(p, b);
          },
          "is not a scripts' metadata file (wrong magic)"},
         {"wrongVersion",
-         [](const std::string& p) {
+         [](const std::string& p)
+         {
              std::vector<uint8_t> b = Good();
              b[8] = 2;
              Save(p, b);
          },
          "has format version 2; this program reads version 1"},
         {"truncated",
-         [](const std::string& p) {
+         [](const std::string& p)
+         {
              std::vector<uint8_t> b = Good();
              b.resize(b.size() - 7);
              Save(p, b);
@@ -229,66 +240,71 @@ std::vector<DamageCase> DamageCases()
          "is truncated: its header announces " + std::to_string(Good().size() - 32) + " bytes of classes, " +
              std::to_string(Good().size() - 39) + " follow"},
         {"flippedByte",
-         [](const std::string& p) {
+         [](const std::string& p)
+         {
              std::vector<uint8_t> b = Good();
              b[b.size() / 2] ^= 0x20;
              Save(p, b);
          },
          "is damaged: its digest does not match its content"},
         {"classRemoved",
-         [](const std::string& p) {
-             Save(p, Encoded([](MetadataDump& d) {
-                      d.classes.erase(d.classes.begin() + (&Find(d, "MetadataTests.Hero") - d.classes.data()));
-                  }));
+         [](const std::string& p)
+         {
+             Save(p, Encoded(
+                         [](MetadataDump& d) {
+                             d.classes.erase(d.classes.begin() + (&Find(d, "MetadataTests.Hero") - d.classes.data()));
+                         }));
          },
          kMismatch + "class 'MetadataTests.Hero' (MetadataTests.dll) is compiled in but not in the file"},
         {"extraClass",
-         [](const std::string& p) {
-             Save(p, Encoded([](MetadataDump& d) {
-                      MetadataClass ghost = Find(d, "MetadataTests.Hero");
-                      ghost.fullName = "MetadataTests.Ghost";
-                      d.classes.insert(d.classes.begin() + (&Find(d, "MetadataTests.Hero") - d.classes.data()), ghost);
-                  }));
+         [](const std::string& p)
+         {
+             Save(p, Encoded(
+                         [](MetadataDump& d)
+                         {
+                             MetadataClass ghost = Find(d, "MetadataTests.Hero");
+                             ghost.fullName = "MetadataTests.Ghost";
+                             d.classes.insert(d.classes.begin() + (&Find(d, "MetadataTests.Hero") - d.classes.data()),
+                                              ghost);
+                         }));
          },
          kMismatch + "class 'MetadataTests.Ghost' (MetadataTests.dll) is in the file but not compiled in"},
         {"fieldTypeChanged",
-         [](const std::string& p) {
-             Save(p, Encoded([](MetadataDump& d) { Find(d, "MetadataTests.Hero").fields[0].type = "System.Single"; }));
-         },
+         [](const std::string& p)
+         { Save(p, Encoded([](MetadataDump& d) { Find(d, "MetadataTests.Hero").fields[0].type = "System.Single"; })); },
          kMismatch + "class 'MetadataTests.Hero' (MetadataTests.dll): field 'hp''s type is 'System.Single' in the "
                      "file but 'System.Int32' compiled in"},
         {"fieldMoved",
-         [](const std::string& p) {
-             Save(p, Encoded([](MetadataDump& d) { Find(d, "MetadataTests.Hero").fields[1].offset += 8; }));
-         },
+         [](const std::string& p)
+         { Save(p, Encoded([](MetadataDump& d) { Find(d, "MetadataTests.Hero").fields[1].offset += 8; })); },
          kMismatch + "class 'MetadataTests.Hero' (MetadataTests.dll): field 'title''s offset is 32 in the file but "
                      "24 compiled in"},
         {"fieldMissing",
-         [](const std::string& p) {
-             Save(p, Encoded([](MetadataDump& d) {
-                      auto& f = Find(d, "MetadataTests.Hero").fields;
-                      f.erase(f.begin());
-                  }));
+         [](const std::string& p)
+         {
+             Save(p, Encoded(
+                         [](MetadataDump& d)
+                         {
+                             auto& f = Find(d, "MetadataTests.Hero").fields;
+                             f.erase(f.begin());
+                         }));
          },
          kMismatch + "class 'MetadataTests.Hero' (MetadataTests.dll): field 'hp' is compiled in but not in the file"},
         {"methodParameterChanged",
          [](const std::string& p) {
-             Save(p, Encoded([](MetadataDump& d) {
-                      Find(d, "MetadataTests.Hero").methods[0].parameters[0] = "System.Int64";
-                  }));
+             Save(p, Encoded([](MetadataDump& d)
+                             { Find(d, "MetadataTests.Hero").methods[0].parameters[0] = "System.Int64"; }));
          },
          kMismatch + "class 'MetadataTests.Hero' (MetadataTests.dll): method 'Heal(System.Int64)' is in the file "
                      "but not compiled in"},
         {"baseChanged",
-         [](const std::string& p) {
-             Save(p, Encoded([](MetadataDump& d) { Find(d, "MetadataTests.Hero").base = "System.Exception"; }));
-         },
+         [](const std::string& p)
+         { Save(p, Encoded([](MetadataDump& d) { Find(d, "MetadataTests.Hero").base = "System.Exception"; })); },
          kMismatch + "class 'MetadataTests.Hero' (MetadataTests.dll): the base is 'System.Exception' in the file "
                      "but 'System.Object' compiled in"},
         {"classesOutOfOrder",
-         [](const std::string& p) {
-             Save(p, Encoded([](MetadataDump& d) { std::swap(d.classes.front(), d.classes.back()); }));
-         },
+         [](const std::string& p)
+         { Save(p, Encoded([](MetadataDump& d) { std::swap(d.classes.front(), d.classes.back()); })); },
          ""},
     };
 }
@@ -329,11 +345,14 @@ TEST(GlobalMetadataReader, MalformedContentBehindAGoodDigestIsRefused)
     const MalformedCase cases[] = {
         {"countBeyondBytes", 1000, ClassBytes(0),
          "is malformed: 1000 classes cannot fit in " + std::to_string(ClassBytes(0).size()) + " bytes"},
-        {"textBeyondEnd", 1, [&] {
+        {"textBeyondEnd", 1,
+         [&]
+         {
              std::vector<uint8_t> p = longText;
              p.resize(41, 0);
              return p;
-         }(), "is malformed: class 1 of 1 runs past the end"},
+         }(),
+         "is malformed: class 1 of 1 runs past the end"},
         {"fieldCountBeyondEnd", 1, ClassBytes(0x40000000u), "is malformed: class 1 of 1 runs past the end"},
         {"bytesAfterLastClass", 1, trailing, "is malformed: bytes follow its last class"},
         {"repeatedClass", 2, repeated, "is malformed: class 'A.B' (X.dll) is out of order or repeated"},

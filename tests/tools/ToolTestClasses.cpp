@@ -17,8 +17,8 @@ void RegisterToolTestClasses()
         return;
     done = true;
     RegisterAllNativeClasses();
-    for (TypeRecord* r : {&ToolGolden::s_TypeRecord, &ToolThing::s_TypeRecord, &ToolNoForm::s_TypeRecord,
-                          &TimeManager::s_TypeRecord})
+    for (TypeRecord* r :
+         {&ToolGolden::s_TypeRecord, &ToolThing::s_TypeRecord, &ToolNoForm::s_TypeRecord, &TimeManager::s_TypeRecord})
         TypeRegistry::RegisterType({r});
     TypeRegistry::BuildRuntimeTypeIndices();
     RegisterGameManagerClasses();

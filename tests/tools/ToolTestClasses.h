@@ -17,8 +17,7 @@ class ToolGolden : public Object
     ORVEX_DECLARE_TRANSFERS()
 public:
     ToolGolden(MemoryLabel label, ObjectCreationMode mode) : Object(label, mode) {}
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(m_Value, "m_Value");
     }
@@ -32,8 +31,7 @@ class ToolThing : public Object
 public:
     ToolThing(MemoryLabel label, ObjectCreationMode mode) : Object(label, mode) {}
     void Reset() override { m_Count = 7; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(m_Name, "m_Name");
         transfer.Transfer(m_Count, "m_Count");
@@ -63,8 +61,7 @@ class TimeManager : public GlobalGameManager
 public:
     TimeManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
     void Reset() override { m_FixedTimestep = 0.02f; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(m_FixedTimestep, "Fixed Timestep");
     }

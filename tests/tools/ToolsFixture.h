@@ -59,8 +59,7 @@ protected:
             m_File->Release();
         m_File = nullptr;
     }
-    template <typename T>
-    struct Loaded
+    template <typename T> struct Loaded
     {
         T* object = nullptr;
         ~Loaded()
@@ -70,8 +69,7 @@ protected:
         }
     };
     // Reads object `localID` of the open file into a fresh object.
-    template <typename T>
-    void Read(int64_t localID, Loaded<T>& out)
+    template <typename T> void Read(int64_t localID, Loaded<T>& out)
     {
         out.object = CreateObjectStorage<T>(kMemBaseObject, kCreateObjectForLoading);
         out.object->Reset();

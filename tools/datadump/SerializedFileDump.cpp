@@ -1,8 +1,8 @@
 #include "tools/datadump/SerializedFileDump.h"
 
 #include <cinttypes>
-#include <cstdarg>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -42,7 +42,10 @@ void AppendJsonString(std::string& out, const std::string& text)
     out += '"';
 }
 
-bool Is(const char* a, const char* b) { return strcmp(a, b) == 0; }
+bool Is(const char* a, const char* b)
+{
+    return strcmp(a, b) == 0;
+}
 
 void AppendLeaf(std::string& out, const char* type, const uint8_t* p, size_t size)
 {
@@ -211,7 +214,10 @@ const char* OpenResultText(int32_t result)
     }
 }
 
-uint32_t BigEndian32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint32_t BigEndian32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
 } // namespace
 
 bool DumpStoredObject(const TypeTree& tree, const uint8_t* bytes, size_t size, std::string& out, std::string* error)
@@ -272,8 +278,8 @@ bool DumpSerializedFile(const char* path, std::string& out)
     {
         const SerializedType& t = types[i];
         const char* name = t.tree && t.tree->Root() ? t.tree->Root().Type() : "";
-        Appendf(out, "  [%zu] class %d \"%s\" stripped %u script %d hash %s\n", i,
-                t.type ? t.type->classID : -1, name, t.stripped, t.scriptTypeIndex, Hash128ToString(t.typeHash).c_str());
+        Appendf(out, "  [%zu] class %d \"%s\" stripped %u script %d hash %s\n", i, t.type ? t.type->classID : -1, name,
+                t.stripped, t.scriptTypeIndex, Hash128ToString(t.typeHash).c_str());
     }
     const auto& objects = file->GetObjects();
     Appendf(out, "objects: %zu\n", objects.size());

@@ -46,7 +46,8 @@ bool ParseCodec(const std::string& name, int& id)
 
 bool ParseOption(const std::string& arg, ArchiveWriterOptions& o, std::string& error)
 {
-    auto value = [&](const char* key) -> const char* {
+    auto value = [&](const char* key) -> const char*
+    {
         const size_t n = strlen(key);
         return arg.compare(0, n, key) == 0 ? arg.c_str() + n : nullptr;
     };
@@ -129,8 +130,8 @@ int List(const char* path, std::string& out)
     else
     {
         const ArchiveHeader& h = reader->GetHeader();
-        out += FormatString("%s version %u, player %s, engine %s, %u blocks, %llu bytes of data\n",
-                            h.signature.c_str(), h.formatVersion, h.playerVersion.c_str(), h.engineVersion.c_str(),
+        out += FormatString("%s version %u, player %s, engine %s, %u blocks, %llu bytes of data\n", h.signature.c_str(),
+                            h.formatVersion, h.playerVersion.c_str(), h.engineVersion.c_str(),
                             unsigned(reader->GetBlocks().size()),
                             static_cast<unsigned long long>(reader->GetStreamLength()))
                    .c_str();
@@ -147,10 +148,10 @@ int List(const char* path, std::string& out)
                      got > 0;
                 at += got;
             }
-            out += FormatString("%10llu %c%c %s%s\n", static_cast<unsigned long long>(n.size),
-                                (n.flags & 1) ? 'd' : '-', (n.flags & 4) ? 's' : '-', n.path.c_str(),
-                                ok ? "" : "  <unreadable>")
-                       .c_str();
+            out +=
+                FormatString("%10llu %c%c %s%s\n", static_cast<unsigned long long>(n.size), (n.flags & 1) ? 'd' : '-',
+                             (n.flags & 4) ? 's' : '-', n.path.c_str(), ok ? "" : "  <unreadable>")
+                    .c_str();
             if (!ok)
                 status = 1;
         }
@@ -161,7 +162,7 @@ int List(const char* path, std::string& out)
         DestroyVirtualFileSystem();
     return status;
 }
-}
+} // namespace
 
 bool CollectArchiveFiles(const std::string& folder, std::vector<ArchiveWriterFile>& out, std::string& error)
 {

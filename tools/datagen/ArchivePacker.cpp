@@ -7,14 +7,21 @@
 #include <lz4.h>
 #include <lz4hc.h>
 
-extern "C" {
+extern "C"
+{
 #include <lzma/LzmaEnc.h>
 }
 
 namespace
 {
-void* WriterAlloc(void*, size_t size) { return malloc(size); }
-void WriterFree(void*, void* address) { free(address); }
+void* WriterAlloc(void*, size_t size)
+{
+    return malloc(size);
+}
+void WriterFree(void*, void* address)
+{
+    free(address);
+}
 ISzAlloc g_WriterAlloc = {WriterAlloc, WriterFree};
 
 void PutU16(std::vector<uint8_t>& out, uint16_t v)
@@ -56,7 +63,7 @@ std::vector<uint8_t> HeaderBytes(const ArchiveWriterOptions& o, uint64_t archive
         h.push_back(0);
     return h;
 }
-}
+} // namespace
 
 std::vector<uint8_t> CompressArchiveBlock(int compression, const uint8_t* data, size_t size, int lzmaLevel)
 {
@@ -133,7 +140,8 @@ std::vector<uint8_t> LegacyStreamData(const std::vector<ArchiveWriterFile>& file
     return data;
 }
 
-std::vector<uint8_t> BuildLegacyStreamArchive(const std::vector<ArchiveWriterFile>& files, const ArchiveWriterOptions& o)
+std::vector<uint8_t> BuildLegacyStreamArchive(const std::vector<ArchiveWriterFile>& files,
+                                              const ArchiveWriterOptions& o)
 {
     const bool web = o.format == ArchivePackFormat::kLegacyWeb;
     const uint32_t version = o.formatVersion >= 1 && o.formatVersion <= 5 ? o.formatVersion : 3;
@@ -246,7 +254,7 @@ std::vector<uint8_t> BuildLegacyArchive(const std::vector<ArchiveWriterFile>& fi
     out.insert(out.end(), blockData.begin(), blockData.end());
     return out;
 }
-}
+} // namespace
 
 std::vector<uint8_t> BuildArchive(const std::vector<ArchiveWriterFile>& files, const ArchiveWriterOptions& o)
 {
@@ -326,7 +334,8 @@ ArchiveLayout DescribeArchive(const std::vector<uint8_t>& archive, const Archive
     const size_t signature = o.webSignature ? 10 : 8;
     l.headerSize = signature + 4 + 6 + 8 + 8 + 12;
     const size_t fieldsEnd = l.headerSize - (o.webSignature ? 1 : 0);
-    auto u32 = [&](size_t at) {
+    auto u32 = [&](size_t at)
+    {
         return uint32_t(archive[at]) << 24 | uint32_t(archive[at + 1]) << 16 | uint32_t(archive[at + 2]) << 8 |
                archive[at + 3];
     };

@@ -29,10 +29,10 @@ struct ArchiveWriterOptions
     // Compression id per block, used in turn (block i takes ids[i % size]).
     std::vector<int> blockCompression = {2};
     uint32_t blockSize = 128 * 1024;
-    bool streamBlocks = false;        // mark every block for piecewise decoding
-    int blocksInfoCompression = 2;    // id used for the blocks info
+    bool streamBlocks = false;     // mark every block for piecewise decoding
+    int blocksInfoCompression = 2; // id used for the blocks info
     bool blocksInfoAtEnd = false;
-    bool webSignature = false;        // "OrvexWeb" version 6 with the long-signature flag
+    bool webSignature = false; // "OrvexWeb" version 6 with the long-signature flag
     // The current layout's version (below 7); for the older stream layouts
     // their own version (1 to 5), which decides the optional header fields.
     uint32_t formatVersion = 6;

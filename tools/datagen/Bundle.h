@@ -18,8 +18,8 @@ enum BundleFault
 {
     kBundleFaultNone,
     kBundleFaultMissingGlobalGameManagers,
-    kBundleFaultHeaderVersion18,  // globalgamemanagers claims format version 18
-    kBundleFaultBuildTarget8,     // globalgamemanagers made for build target 8
+    kBundleFaultHeaderVersion18, // globalgamemanagers claims format version 18
+    kBundleFaultBuildTarget8,    // globalgamemanagers made for build target 8
 };
 
 struct BundleDescription

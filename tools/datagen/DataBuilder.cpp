@@ -16,14 +16,16 @@ Object* DataFile::Create(const TypeRecord* type, int64_t localID)
 {
     if (type == nullptr || type->factory == nullptr)
     {
-        ErrorString((std::string("Data builder: class '") + (type ? type->className : "(none)") + "' cannot be created").c_str());
+        ErrorString((std::string("Data builder: class '") + (type ? type->className : "(none)") + "' cannot be created")
+                        .c_str());
         return nullptr;
     }
     if (localID == 0)
         localID = m_Objects.empty() ? 1 : m_Objects.rbegin()->first + 1;
     if (localID < 0 || m_Objects.count(localID))
     {
-        ErrorString(("Data builder: local id " + std::to_string(localID) + " of '" + m_Path + "' is taken or invalid").c_str());
+        ErrorString(
+            ("Data builder: local id " + std::to_string(localID) + " of '" + m_Path + "' is taken or invalid").c_str());
         return nullptr;
     }
     Object* object = Object::ProduceFromFactory(&Object::s_TypeRecord, type, 0, kMemBaseObject, kCreateObjectDefault);
@@ -175,8 +177,8 @@ bool DataBuilder::Write(const DataFile& file, std::vector<uint8_t>& out, std::st
         if (!WalkStoredValue(tree->Root(), bytes.data(), bytes.size(), position, rewriter, &walkError) ||
             position != bytes.size())
         {
-            error = std::string("the stored form of '") + record->className + "' does not match its bytes: " +
-                    (walkError.empty() ? "bytes left over" : walkError);
+            error = std::string("the stored form of '") + record->className +
+                    "' does not match its bytes: " + (walkError.empty() ? "bytes left over" : walkError);
             return false;
         }
         for (const auto& ref : rewriter.references)

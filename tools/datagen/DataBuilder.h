@@ -40,11 +40,7 @@ public:
     // when the class is unknown, abstract, or the id is taken.
     Object* Create(const TypeRecord* type, int64_t localID = 0);
     Object* Create(const char* className, int64_t localID = 0);
-    template <typename T>
-    T* Create(int64_t localID = 0)
-    {
-        return static_cast<T*>(Create(&T::s_TypeRecord, localID));
-    }
+    template <typename T> T* Create(int64_t localID = 0) { return static_cast<T*>(Create(&T::s_TypeRecord, localID)); }
     // Null when nothing was created there.
     Object* Find(int64_t localID) const;
     int64_t GetLocalID(const Object* object) const;

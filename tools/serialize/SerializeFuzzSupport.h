@@ -103,8 +103,7 @@ inline std::string StartFuzzFileServices(const char* tag)
 // Opens the file at `path` as a serialized file and reads every object whose
 // class can be made, through the binary or the converting read; `inspect`
 // sees each object before it is freed.
-template <typename Inspect>
-inline void ReadEveryObject(const std::string& path, Inspect inspect)
+template <typename Inspect> inline void ReadEveryObject(const std::string& path, Inspect inspect)
 {
     SerializedFile* file = NewWithLabel(SerializedFile, kMemSerialization, kMemSerialization);
     if (file->InitializeRead(path.c_str(), nullptr, 256, false, 0) == 0)

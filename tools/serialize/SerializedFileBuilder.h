@@ -117,8 +117,7 @@ private:
         }
     }
 
-    template <typename T>
-    void Put(std::vector<uint8_t>& b, T v) const
+    template <typename T> void Put(std::vector<uint8_t>& b, T v) const
     {
         uint8_t bytes[sizeof(T)];
         memcpy(bytes, &v, sizeof(T));
@@ -226,7 +225,8 @@ private:
             }
             m_StartFieldOffsets.push_back(b.size());
             Put<uint32_t>(b, 0);
-            Put<uint32_t>(b, o.byteSizeOverride >= 0 ? static_cast<uint32_t>(o.byteSizeOverride) : static_cast<uint32_t>(o.bytes.size()));
+            Put<uint32_t>(b, o.byteSizeOverride >= 0 ? static_cast<uint32_t>(o.byteSizeOverride)
+                                                     : static_cast<uint32_t>(o.bytes.size()));
             const Type& t = types[o.typeIndex];
             Put<uint32_t>(b, version >= 16 ? o.typeIndex : static_cast<uint32_t>(t.classID));
             if (version < 16)

@@ -62,8 +62,9 @@ ScriptingObjectPtr GameObject_GetComponentsInternal(ScriptingObjectPtr self, Scr
                                                     bool useSearchTypeAsArrayReturnType, bool recursive,
                                                     bool includeInactive, bool reverse, ScriptingObjectPtr resultList)
 {
-    ComponentQuery query{&GameObjectOf(self), type,      resultList, recursive, 0, includeInactive, reverse ? 1 : 0,
-                         useSearchTypeAsArrayReturnType};
+    ComponentQuery query{
+        &GameObjectOf(self),           type, resultList, recursive, 0, includeInactive, reverse ? 1 : 0,
+        useSearchTypeAsArrayReturnType};
     return FindComponentsOfType(query);
 }
 
@@ -93,7 +94,8 @@ void Component_GetComponentsForListInternal(ScriptingObjectPtr self, ScriptingOb
 
 void RegisterComponentSearchInternalCalls()
 {
-    RegisterInternalCall("OrvexEngine.GameObject::GetComponent", reinterpret_cast<const void*>(&GameObject_GetComponent));
+    RegisterInternalCall("OrvexEngine.GameObject::GetComponent",
+                         reinterpret_cast<const void*>(&GameObject_GetComponent));
     RegisterInternalCall("OrvexEngine.GameObject::GetComponentInChildren",
                          reinterpret_cast<const void*>(&GameObject_GetComponentInChildren));
     RegisterInternalCall("OrvexEngine.GameObject::GetComponentInParent",

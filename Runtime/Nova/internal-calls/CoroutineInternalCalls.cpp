@@ -129,7 +129,10 @@ void NovaBehaviour_StopAllCoroutines(ScriptingObjectPtr self)
 // wrapper lives until the completion event has been delivered.
 void AcquireWrapper(ManagedObjectHandle) {}
 
-void ReleaseWrapperHandle(ManagedObjectHandle handle) { ZaltroGCHandleFree(static_cast<uint64_t>(handle)); }
+void ReleaseWrapperHandle(ManagedObjectHandle handle)
+{
+    ZaltroGCHandleFree(static_cast<uint64_t>(handle));
+}
 
 void InvokeCompletionEventOnWrapper(ManagedObjectHandle handle)
 {

@@ -39,8 +39,7 @@ void NovaBehaviour_Invoke(ScriptingObjectPtr self, ScriptingStringPtr methodName
         InvokeDelayed(*host, &methodName, time, 0.0f);
 }
 
-void NovaBehaviour_InvokeRepeating(ScriptingObjectPtr self, ScriptingStringPtr methodName, float time,
-                                   float repeatRate)
+void NovaBehaviour_InvokeRepeating(ScriptingObjectPtr self, ScriptingStringPtr methodName, float time, float repeatRate)
 {
     if (CoroutineList* host = ScriptHostOf(self))
         InvokeDelayed(*host, &methodName, time, repeatRate);

@@ -9,8 +9,7 @@
 
 #include "engine/core/strings/CoreString.h"
 
-template <typename T, typename = void>
-struct HashMapDefaultHash;
+template <typename T, typename = void> struct HashMapDefaultHash;
 
 template <typename T>
 struct HashMapDefaultHash<T, std::enable_if_t<std::is_integral_v<T> || std::is_enum_v<T> || std::is_pointer_v<T>>>
@@ -31,14 +30,12 @@ struct HashMapDefaultHash<T, std::enable_if_t<std::is_integral_v<T> || std::is_e
     }
 };
 
-template <>
-struct HashMapDefaultHash<CoreString>
+template <> struct HashMapDefaultHash<CoreString>
 {
     uint32_t operator()(const CoreString& s) const { return HashCoreString(s); }
 };
 
-template <typename T>
-struct HashMapDefaultEqual
+template <typename T> struct HashMapDefaultEqual
 {
     bool operator()(const T& a, const T& b) const { return a == b; }
 };

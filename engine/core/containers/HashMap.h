@@ -18,7 +18,8 @@
 #include "engine/core/containers/HashFunctions.h"
 #include "engine/core/memory/MemoryManager.h"
 
-template <typename TKey, typename TValue, typename THash = HashMapDefaultHash<TKey>, typename TEqual = HashMapDefaultEqual<TKey>>
+template <typename TKey, typename TValue, typename THash = HashMapDefaultHash<TKey>,
+          typename TEqual = HashMapDefaultEqual<TKey>>
 class HashMap
 {
 public:
@@ -30,8 +31,7 @@ public:
         TValue second;
     };
 
-    template <typename TMap, typename TBucket>
-    class IteratorBase
+    template <typename TMap, typename TBucket> class IteratorBase
     {
     public:
         IteratorBase() = default;
@@ -69,7 +69,8 @@ public:
     {
         Allocate(kMinBuckets);
     }
-    HashMap(const HashMap& other) : m_emptyKey(other.m_emptyKey), m_deletedKey(other.m_deletedKey), m_label(other.m_label)
+    HashMap(const HashMap& other)
+        : m_emptyKey(other.m_emptyKey), m_deletedKey(other.m_deletedKey), m_label(other.m_label)
     {
         Allocate(other.m_bucketCount);
         for (const Bucket& b : other)
@@ -211,8 +212,8 @@ private:
     }
     void Allocate(size_t count)
     {
-        m_buckets = static_cast<Bucket*>(AllocateWithLabel(count * sizeof(Bucket), alignof(Bucket) > 16 ? alignof(Bucket) : 16,
-                                                           m_label, 0, __FILE__, __LINE__));
+        m_buckets = static_cast<Bucket*>(AllocateWithLabel(
+            count * sizeof(Bucket), alignof(Bucket) > 16 ? alignof(Bucket) : 16, m_label, 0, __FILE__, __LINE__));
         if (m_buckets == nullptr)
             std::abort(); // already reported by the memory manager
         for (size_t i = 0; i < count; ++i)

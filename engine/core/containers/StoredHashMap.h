@@ -27,7 +27,8 @@ constexpr uint32_t kDeleted = 0xFFFFFFFEu;
 alignas(64) extern const uint32_t kSharedEmptyTable[16];
 } // namespace stored_hash_map_detail
 
-template <typename TKey, typename TValue, typename THash = HashMapDefaultHash<TKey>, typename TEqual = HashMapDefaultEqual<TKey>>
+template <typename TKey, typename TValue, typename THash = HashMapDefaultHash<TKey>,
+          typename TEqual = HashMapDefaultEqual<TKey>>
 class StoredHashMap
 {
 public:
@@ -40,8 +41,7 @@ public:
         TValue second;
     };
 
-    template <typename TMap, typename TBucket>
-    class IteratorBase
+    template <typename TMap, typename TBucket> class IteratorBase
     {
     public:
         IteratorBase() = default;
@@ -145,7 +145,8 @@ public:
 private:
     bool IsShared() const
     {
-        return static_cast<const void*>(m_buckets) == static_cast<const void*>(stored_hash_map_detail::kSharedEmptyTable);
+        return static_cast<const void*>(m_buckets) ==
+               static_cast<const void*>(stored_hash_map_detail::kSharedEmptyTable);
     }
     void UseSharedEmpty()
     {
@@ -189,8 +190,8 @@ private:
     }
     void Allocate(size_t count)
     {
-        Bucket* fresh = static_cast<Bucket*>(AllocateWithLabel(count * sizeof(Bucket), alignof(Bucket) > 16 ? alignof(Bucket) : 16,
-                                                               m_label, 0, __FILE__, __LINE__));
+        Bucket* fresh = static_cast<Bucket*>(AllocateWithLabel(
+            count * sizeof(Bucket), alignof(Bucket) > 16 ? alignof(Bucket) : 16, m_label, 0, __FILE__, __LINE__));
         if (fresh == nullptr)
             std::abort(); // already reported by the memory manager
         for (size_t i = 0; i < count; ++i)

@@ -50,7 +50,10 @@ public:
     }
     // Copies keep the source's label and allocate exactly the source's size.
     dynamic_array(const dynamic_array& other) : dynamic_array(other.m_label) { assign(other.begin(), other.end()); }
-    dynamic_array(const dynamic_array& other, MemoryLabel label) : dynamic_array(label) { assign(other.begin(), other.end()); }
+    dynamic_array(const dynamic_array& other, MemoryLabel label) : dynamic_array(label)
+    {
+        assign(other.begin(), other.end());
+    }
     dynamic_array(dynamic_array&& other) noexcept
         : m_data(other.m_data), m_label(other.m_label), m_size(other.m_size), m_capacity(other.m_capacity)
     {
@@ -197,8 +200,7 @@ public:
         }
         ++m_size;
     }
-    template <typename... Args>
-    T& emplace_back(Args&&... args)
+    template <typename... Args> T& emplace_back(Args&&... args)
     {
         if (m_size == capacity())
         {
@@ -277,8 +279,7 @@ public:
         return m_data + pos;
     }
 
-    template <typename It>
-    void assign(It first, It last)
+    template <typename It> void assign(It first, It last)
     {
         size_t count = 0;
         for (It it = first; it != last; ++it)
@@ -394,11 +395,13 @@ private:
         {
             if (owns_data())
             {
-                fresh = static_cast<T*>(ReallocateWithLabel(m_data, count * sizeof(T), Alignment, m_label, 0, __FILE__, __LINE__));
+                fresh = static_cast<T*>(
+                    ReallocateWithLabel(m_data, count * sizeof(T), Alignment, m_label, 0, __FILE__, __LINE__));
             }
             else
             {
-                fresh = static_cast<T*>(AllocateWithLabel(count * sizeof(T), Alignment, m_label, 0, __FILE__, __LINE__));
+                fresh =
+                    static_cast<T*>(AllocateWithLabel(count * sizeof(T), Alignment, m_label, 0, __FILE__, __LINE__));
                 if (fresh != nullptr && m_size != 0)
                     std::memcpy(static_cast<void*>(fresh), m_data, m_size * sizeof(T));
             }
@@ -435,8 +438,7 @@ private:
     size_t m_capacity;
 };
 
-template <typename T, size_t A>
-bool operator==(const dynamic_array<T, A>& a, const dynamic_array<T, A>& b)
+template <typename T, size_t A> bool operator==(const dynamic_array<T, A>& a, const dynamic_array<T, A>& b)
 {
     if (a.size() != b.size())
         return false;

@@ -12,7 +12,10 @@ public:
     static constexpr size_t kBitsPerBlock = 32;
 
     explicit dynamic_bitset(MemoryLabel label = kMemDynamicArray) : m_words(label) {}
-    dynamic_bitset(size_t bits, bool fill, MemoryLabel label = kMemDynamicArray) : m_words(label) { resize(bits, fill); }
+    dynamic_bitset(size_t bits, bool fill, MemoryLabel label = kMemDynamicArray) : m_words(label)
+    {
+        resize(bits, fill);
+    }
 
     size_t size() const { return m_bits; }
     size_t num_blocks() const { return m_words.size(); }

@@ -6,22 +6,18 @@
 
 namespace
 {
-template <typename T>
-constexpr int kComponents = sizeof(T) / sizeof(float);
+template <typename T> constexpr int kComponents = sizeof(T) / sizeof(float);
 
-template <typename T>
-float* Components(T& v)
+template <typename T> float* Components(T& v)
 {
     return reinterpret_cast<float*>(&v);
 }
-template <typename T>
-const float* Components(const T& v)
+template <typename T> const float* Components(const T& v)
 {
     return reinterpret_cast<const float*>(&v);
 }
 
-template <typename T>
-bool AllFinite(const T& v)
+template <typename T> bool AllFinite(const T& v)
 {
     for (int i = 0; i < kComponents<T>; ++i)
         if (!std::isfinite(Components(v)[i]))
@@ -29,14 +25,12 @@ bool AllFinite(const T& v)
     return true;
 }
 
-template <typename T>
-T Finish(const T& v)
+template <typename T> T Finish(const T& v)
 {
     return v;
 }
 // Quaternion curves interpolate component-wise; the result is brought back to a rotation.
-template <>
-Quaternionf Finish<Quaternionf>(const Quaternionf& q)
+template <> Quaternionf Finish<Quaternionf>(const Quaternionf& q)
 {
     return Normalize(q);
 }
@@ -47,8 +41,7 @@ float Repeat(float t, float length)
 }
 } // namespace
 
-template <typename T>
-T KeyframeTpl<T>::Zero()
+template <typename T> T KeyframeTpl<T>::Zero()
 {
     T v;
     for (int i = 0; i < kComponents<T>; ++i)
@@ -56,58 +49,56 @@ T KeyframeTpl<T>::Zero()
     return v;
 }
 
-template <typename T>
-AnimationCurveTpl<T>::Cache::Cache() : time(std::numeric_limits<float>::infinity())
+template <typename T> AnimationCurveTpl<T>::Cache::Cache() : time(std::numeric_limits<float>::infinity())
 {
     for (T& c : coeff)
         c = KeyframeTpl<T>::Zero();
 }
 
-template <typename T>
-void AnimationCurveTpl<T>::Cache::Invalidate()
+template <typename T> void AnimationCurveTpl<T>::Cache::Invalidate()
 {
     time = std::numeric_limits<float>::infinity();
     timeEnd = 0.0f;
     index = 0;
 }
 
-template <typename T>
-AnimationCurveTpl<T>::AnimationCurveTpl(MemoryLabel label) : m_Curve(label)
-{
-}
+template <typename T> AnimationCurveTpl<T>::AnimationCurveTpl(MemoryLabel label) : m_Curve(label) {}
 
-template <typename T>
-void AnimationCurveTpl<T>::InvalidateCaches()
+template <typename T> void AnimationCurveTpl<T>::InvalidateCaches()
 {
     m_Cache.Invalidate();
     m_ClampCache.Invalidate();
 }
 
-template <typename T>
-int AnimationCurveTpl<T>::InternalToScriptWrapMode(int internalMode)
+template <typename T> int AnimationCurveTpl<T>::InternalToScriptWrapMode(int internalMode)
 {
     switch (internalMode)
     {
-    case kInternalWrapPingPong: return kScriptWrapPingPong;
-    case kInternalWrapLoop: return kScriptWrapLoop;
-    case kInternalWrapClamp: return kScriptWrapClamp;
-    default: return kScriptWrapDefault;
+    case kInternalWrapPingPong:
+        return kScriptWrapPingPong;
+    case kInternalWrapLoop:
+        return kScriptWrapLoop;
+    case kInternalWrapClamp:
+        return kScriptWrapClamp;
+    default:
+        return kScriptWrapDefault;
     }
 }
 
-template <typename T>
-int AnimationCurveTpl<T>::ScriptToInternalWrapMode(int scriptMode)
+template <typename T> int AnimationCurveTpl<T>::ScriptToInternalWrapMode(int scriptMode)
 {
     switch (scriptMode)
     {
-    case kScriptWrapPingPong: return kInternalWrapPingPong;
-    case kScriptWrapLoop: return kInternalWrapLoop;
-    default: return kInternalWrapClamp; // default, once, clamp
+    case kScriptWrapPingPong:
+        return kInternalWrapPingPong;
+    case kScriptWrapLoop:
+        return kInternalWrapLoop;
+    default:
+        return kInternalWrapClamp; // default, once, clamp
     }
 }
 
-template <typename T>
-void AnimationCurveTpl<T>::FillSegmentCache(int lhs, int rhs, Cache& cache) const
+template <typename T> void AnimationCurveTpl<T>::FillSegmentCache(int lhs, int rhs, Cache& cache) const
 {
     const Keyframe& k0 = m_Curve[lhs];
     const Keyframe& k1 = m_Curve[rhs];
@@ -137,8 +128,7 @@ void AnimationCurveTpl<T>::FillSegmentCache(int lhs, int rhs, Cache& cache) cons
     }
 }
 
-template <typename T>
-float AnimationCurveTpl<T>::WrapTime(float time) const
+template <typename T> float AnimationCurveTpl<T>::WrapTime(float time) const
 {
     const float begin = m_Curve[0].time, end = m_Curve.back().time;
     const float length = end - begin;
@@ -165,8 +155,7 @@ float AnimationCurveTpl<T>::WrapTime(float time) const
     }
 }
 
-template <typename T>
-T AnimationCurveTpl<T>::EvaluateInRange(float time, Cache* cache) const
+template <typename T> T AnimationCurveTpl<T>::EvaluateInRange(float time, Cache* cache) const
 {
     Cache local;
     Cache& c = cache ? *cache : local;
@@ -175,7 +164,8 @@ T AnimationCurveTpl<T>::EvaluateInRange(float time, Cache* cache) const
         // Last key with time <= t, clamped so that the final key uses the last segment.
         const Keyframe* keys = m_Curve.data();
         const int n = GetKeyCount();
-        const Keyframe* it = std::upper_bound(keys, keys + n, time, [](float t, const Keyframe& k) { return t < k.time; });
+        const Keyframe* it =
+            std::upper_bound(keys, keys + n, time, [](float t, const Keyframe& k) { return t < k.time; });
         int lhs = static_cast<int>(it - keys) - 1;
         lhs = std::clamp(lhs, 0, n - 2);
         FillSegmentCache(lhs, lhs + 1, c);
@@ -191,8 +181,7 @@ T AnimationCurveTpl<T>::EvaluateInRange(float time, Cache* cache) const
     return Finish(result);
 }
 
-template <typename T>
-T AnimationCurveTpl<T>::Evaluate(float time, Cache* cache) const
+template <typename T> T AnimationCurveTpl<T>::Evaluate(float time, Cache* cache) const
 {
     const int n = GetKeyCount();
     if (n == 0)
@@ -207,8 +196,7 @@ T AnimationCurveTpl<T>::Evaluate(float time, Cache* cache) const
     return EvaluateInRange(t, cache);
 }
 
-template <typename T>
-T AnimationCurveTpl<T>::EvaluateCached(float time) const
+template <typename T> T AnimationCurveTpl<T>::EvaluateCached(float time) const
 {
     // Two caches so that a loop or ping-pong sweeping between two segments, or two
     // callers alternating times, do not refill on every call.
@@ -224,8 +212,7 @@ T AnimationCurveTpl<T>::EvaluateCached(float time) const
     return EvaluateInRange(time, &m_Cache);
 }
 
-template <typename T>
-T AnimationCurveTpl<T>::Evaluate(float time) const
+template <typename T> T AnimationCurveTpl<T>::Evaluate(float time) const
 {
     const int n = GetKeyCount();
     if (n == 0)
@@ -240,12 +227,11 @@ T AnimationCurveTpl<T>::Evaluate(float time) const
     return EvaluateCached(t);
 }
 
-template <typename T>
-int AnimationCurveTpl<T>::AddKey(const Keyframe& key)
+template <typename T> int AnimationCurveTpl<T>::AddKey(const Keyframe& key)
 {
     Keyframe* keys = m_Curve.data();
-    Keyframe* it = std::lower_bound(keys, keys + m_Curve.size(), key.time,
-                                    [](const Keyframe& k, float t) { return k.time < t; });
+    Keyframe* it =
+        std::lower_bound(keys, keys + m_Curve.size(), key.time, [](const Keyframe& k, float t) { return k.time < t; });
     if (it != keys + m_Curve.size() && it->time == key.time)
         return -1;
     const size_t index = static_cast<size_t>(it - keys);
@@ -254,8 +240,7 @@ int AnimationCurveTpl<T>::AddKey(const Keyframe& key)
     return static_cast<int>(index);
 }
 
-template <typename T>
-void AnimationCurveTpl<T>::Assign(const Keyframe* first, const Keyframe* last)
+template <typename T> void AnimationCurveTpl<T>::Assign(const Keyframe* first, const Keyframe* last)
 {
     // Copy first: the range may point into our own keys.
     KeyframeContainer kept(m_Curve.get_memory_label());
@@ -273,8 +258,7 @@ void AnimationCurveTpl<T>::Assign(const Keyframe* first, const Keyframe* last)
     InvalidateCaches();
 }
 
-template <typename T>
-void AnimationCurveTpl<T>::EraseKeys(size_t first, size_t last)
+template <typename T> void AnimationCurveTpl<T>::EraseKeys(size_t first, size_t last)
 {
     last = std::min(last, m_Curve.size());
     if (first < last)
@@ -282,8 +266,7 @@ void AnimationCurveTpl<T>::EraseKeys(size_t first, size_t last)
     InvalidateCaches();
 }
 
-template <typename T>
-void AnimationCurveTpl<T>::StretchTime(float factor)
+template <typename T> void AnimationCurveTpl<T>::StretchTime(float factor)
 {
     const float inv = 1.0f / factor;
     for (Keyframe& k : m_Curve)
@@ -295,8 +278,7 @@ void AnimationCurveTpl<T>::StretchTime(float factor)
     InvalidateCaches();
 }
 
-template <typename T>
-void AnimationCurveTpl<T>::SetLinearSlopes()
+template <typename T> void AnimationCurveTpl<T>::SetLinearSlopes()
 {
     for (size_t i = 0; i + 1 < m_Curve.size(); ++i)
     {

@@ -22,8 +22,7 @@
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/math/Vector3f.h"
 
-template <typename T>
-struct KeyframeTpl
+template <typename T> struct KeyframeTpl
 {
     float time = 0.0f;
     T value{};
@@ -51,8 +50,7 @@ enum ScriptWrapMode
     kScriptWrapClamp = 8,
 };
 
-template <typename T>
-class AnimationCurveTpl
+template <typename T> class AnimationCurveTpl
 {
 public:
     typedef KeyframeTpl<T> Keyframe;
@@ -103,8 +101,16 @@ public:
 
     int GetPreInfinity() const { return m_PreInfinity; }
     int GetPostInfinity() const { return m_PostInfinity; }
-    void SetPreInfinity(int mode) { m_PreInfinity = mode; InvalidateCaches(); }
-    void SetPostInfinity(int mode) { m_PostInfinity = mode; InvalidateCaches(); }
+    void SetPreInfinity(int mode)
+    {
+        m_PreInfinity = mode;
+        InvalidateCaches();
+    }
+    void SetPostInfinity(int mode)
+    {
+        m_PostInfinity = mode;
+        InvalidateCaches();
+    }
     int ScriptPreWrapMode() const { return InternalToScriptWrapMode(m_PreInfinity); }
     int ScriptPostWrapMode() const { return InternalToScriptWrapMode(m_PostInfinity); }
     void SetScriptPreWrapMode(int mode) { SetPreInfinity(ScriptToInternalWrapMode(mode)); }

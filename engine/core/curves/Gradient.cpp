@@ -59,8 +59,7 @@ int Gradient::GetAlphaKeyCount() const
 namespace
 {
 // Blend of channel values between keys; before the first key its value, after the last key its value.
-template <typename Get>
-float BlendKeys(const uint16_t* times, int count, float t, Get value)
+template <typename Get> float BlendKeys(const uint16_t* times, int count, float t, Get value)
 {
     if (count <= 0)
         return 0.0f;

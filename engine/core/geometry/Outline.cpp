@@ -214,7 +214,8 @@ void Simplify(dynamic_array<Vector2f>& points, size_t target)
         int version;
         bool operator<(const Entry& o) const { return area > o.area || (area == o.area && index > o.index); }
     };
-    const auto area = [&](int i) {
+    const auto area = [&](int i)
+    {
         const Vector2f& a = points[prev[i]];
         const Vector2f& b = points[i];
         const Vector2f& c = points[next[i]];

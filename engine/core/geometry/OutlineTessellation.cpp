@@ -51,9 +51,9 @@ bool TriangulateOutlines(const OutlineSet& outlines, dynamic_array<Vector2f>& ve
     order.resize_uninitialized(corners);
     for (size_t i = 0; i < corners; ++i)
         order[i] = uint32_t(i);
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        return points[a].x < points[b].x || (points[a].x == points[b].x && a < b);
-    });
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t a, uint32_t b)
+              { return points[a].x < points[b].x || (points[a].x == points[b].x && a < b); });
     dynamic_array<uint32_t> representative(kMemTempAlloc);
     representative.resize_uninitialized(corners);
     for (size_t k = 0; k < corners; ++k)

@@ -30,8 +30,8 @@ struct Affine
 
 // Source and destination need not be float-aligned: copy through locals.
 template <bool Normals, bool Tangents, int Extra>
-void InterleavedKernel(void* destination, const Matrix4x4f& matrix, size_t count, const void* source,
-                       size_t stride, int normalOffset, int tangentOffset, const void* extraSource)
+void InterleavedKernel(void* destination, const Matrix4x4f& matrix, size_t count, const void* source, size_t stride,
+                       int normalOffset, int tangentOffset, const void* extraSource)
 {
     const Affine a(matrix);
     const uint8_t* src = static_cast<const uint8_t*>(source);
@@ -77,8 +77,8 @@ constexpr InterleavedVertexKernel kKernels[kMaxInterleavedExtraWords + 1] = {
 constexpr size_t kSpriteStride = 20;
 
 template <bool Normal, bool Tangent>
-void SpriteKernel(void* destination, const Matrix4x4f& matrix, size_t count, const void* source,
-                  const void* uvSource, uint32_t color)
+void SpriteKernel(void* destination, const Matrix4x4f& matrix, size_t count, const void* source, const void* uvSource,
+                  uint32_t color)
 {
     const Affine a(matrix);
     const float normal[3] = {-matrix.Get(0, 2), -matrix.Get(1, 2), -matrix.Get(2, 2)};
@@ -130,8 +130,8 @@ void TransformSpriteVerticesColorUV(void* destination, const Matrix4x4f& matrix,
     SpriteKernel<false, false>(destination, matrix, count, source, uvSource, color);
 }
 
-void TransformSpriteVerticesNormalColorUV(void* destination, const Matrix4x4f& matrix, size_t count,
-                                          const void* source, const void* uvSource, uint32_t color)
+void TransformSpriteVerticesNormalColorUV(void* destination, const Matrix4x4f& matrix, size_t count, const void* source,
+                                          const void* uvSource, uint32_t color)
 {
     SpriteKernel<true, false>(destination, matrix, count, source, uvSource, color);
 }

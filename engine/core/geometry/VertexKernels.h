@@ -13,9 +13,9 @@ struct Matrix4x4f;
 // `extraSource`, which advances by the same stride. Output per vertex, packed:
 // position (matrix applied to (x, y, z, 1)), normal (upper 3x3 times it, not
 // normalised), the extra words, tangent (upper 3x3 times xyz, w copied).
-typedef void (*InterleavedVertexKernel)(void* destination, const Matrix4x4f& matrix, size_t count,
-                                        const void* source, size_t sourceStride, int normalOffset,
-                                        int tangentOffset, const void* extraSource);
+typedef void (*InterleavedVertexKernel)(void* destination, const Matrix4x4f& matrix, size_t count, const void* source,
+                                        size_t sourceStride, int normalOffset, int tangentOffset,
+                                        const void* extraSource);
 
 constexpr int kMaxInterleavedExtraWords = 5;
 // Null when extraWords is outside 0..5.
@@ -32,8 +32,8 @@ size_t InterleavedVertexOutputSize(bool hasNormals, bool hasTangents, int extraW
 // normal = minus the matrix's third column; tangent = (its first column, -1).
 void TransformSpriteVerticesColorUV(void* destination, const Matrix4x4f& matrix, size_t count, const void* source,
                                     const void* uvSource, uint32_t color);
-void TransformSpriteVerticesNormalColorUV(void* destination, const Matrix4x4f& matrix, size_t count,
-                                          const void* source, const void* uvSource, uint32_t color);
+void TransformSpriteVerticesNormalColorUV(void* destination, const Matrix4x4f& matrix, size_t count, const void* source,
+                                          const void* uvSource, uint32_t color);
 void TransformSpriteVerticesNormalColorUVTangent(void* destination, const Matrix4x4f& matrix, size_t count,
                                                  const void* source, const void* uvSource, uint32_t color);
 

@@ -52,8 +52,7 @@ void BackgroundWorker::Grow(Task*& tasks, int& capacity, int needed)
     while (fresh < needed)
         fresh *= 2;
     tasks = static_cast<Task*>(ReallocateWithLabel(tasks, sizeof(Task) * static_cast<size_t>(fresh),
-                                                   kDefaultMemoryAlignment, kMemBackgroundJobs, 0, __FILE__,
-                                                   __LINE__));
+                                                   kDefaultMemoryAlignment, kMemBackgroundJobs, 0, __FILE__, __LINE__));
     capacity = fresh;
 }
 

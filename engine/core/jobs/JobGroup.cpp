@@ -101,8 +101,8 @@ __attribute__((noinline)) void CarveChunk(GroupCache& cache)
         LogReport("Job system: out of job groups (too much work in flight)", 0, __FILE__, __LINE__, kLogModeError);
         std::abort();
     }
-    JobGroup* groups = static_cast<JobGroup*>(AllocateWithLabel(sizeof(JobGroup) * kChunkSize, alignof(JobGroup),
-                                                                kMemJobScheduler, 0, __FILE__, __LINE__));
+    JobGroup* groups = static_cast<JobGroup*>(
+        AllocateWithLabel(sizeof(JobGroup) * kChunkSize, alignof(JobGroup), kMemJobScheduler, 0, __FILE__, __LINE__));
     if (groups == nullptr)
         std::abort();
     for (uint32_t i = 0; i < kChunkSize; ++i)
@@ -316,9 +316,8 @@ void Execute(JobGroup* entry)
     const uint64_t block = group->claimBlock;
     const uint32_t mine = JobDeque::EntryNumber(entry) % shares;
     // Our own share first, then the others in turn.
-    auto share = [&](uint32_t k) -> JobIndexRange& {
-        return group->ranges[mine + k < shares ? mine + k : mine + k - shares];
-    };
+    auto share = [&](uint32_t k) -> JobIndexRange&
+    { return group->ranges[mine + k < shares ? mine + k : mine + k - shares]; };
     uint32_t done = 0;
     for (uint32_t k = 0; k < shares; ++k)
     {

@@ -43,9 +43,9 @@ struct alignas(64) JobGroup
     std::atomic<WorkerJobQueue*> queue;
     union
     {
-        JobFunc func;                // kJobGroupSingle
+        JobFunc func;                 // kJobGroupSingle
         ParallelJobFunc parallelFunc; // kJobGroupParallel
-        const JobListEntry* list;    // kJobGroupList
+        const JobListEntry* list;     // kJobGroupList
     };
     void* userData;
     uint32_t poolIndex;

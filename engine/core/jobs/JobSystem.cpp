@@ -190,8 +190,8 @@ void SubmitJobListNoDependency(JobTicket& ticket, const JobListEntry* entries, i
     SubmitJobList(ticket, entries, count, JobTicket(), flags);
 }
 
-void SubmitParallelJob(JobTicket& ticket, ParallelJobFunc func, void* userData, int count,
-                       JobCompletionFunc completion, int)
+void SubmitParallelJob(JobTicket& ticket, ParallelJobFunc func, void* userData, int count, JobCompletionFunc completion,
+                       int)
 {
     if (!ticket.IsEmpty())
         WaitForJobTicket(ticket);

@@ -12,8 +12,8 @@ namespace jobs
 // enough for a ticket check without the group's full definition.
 inline uint32_t CurrentTag(const JobGroup* group)
 {
-    return static_cast<uint32_t>(reinterpret_cast<const std::atomic<uint64_t>*>(group)->load(std::memory_order_acquire) >>
-                                 32);
+    return static_cast<uint32_t>(
+        reinterpret_cast<const std::atomic<uint64_t>*>(group)->load(std::memory_order_acquire) >> 32);
 }
 } // namespace jobs
 

@@ -94,7 +94,8 @@ void FutexWake(std::atomic<uint32_t>* word, int count)
 // lacks it; submitters then use a full barrier themselves.
 bool HeavyBarrierAvailable()
 {
-    static const bool available = [] {
+    static const bool available = []
+    {
         long commands = syscall(SYS_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
         if (commands < 0 || (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0)
             return false;
@@ -201,12 +202,12 @@ struct WorkerJobQueue::Cell
 WorkerJobQueue::WorkerJobQueue(int workerCount, size_t scratchPerWorker, int firstProcessor, int options,
                                const char* queueName, const char* workerName, int priority, int spinRounds)
     : m_EnqueuePos(0), m_DequeuePos(0), m_Cells(nullptr), m_Mask(kRingCapacity - 1),
-      m_WorkerCount(workerCount < 0 ? 0 : workerCount), m_Options(options), m_SpinRounds(spinRounds < 0 ? 0 : spinRounds),
-      m_YieldRounds(spinRounds > 0 ? kIdleYieldRounds : 0),
+      m_WorkerCount(workerCount < 0 ? 0 : workerCount), m_Options(options),
+      m_SpinRounds(spinRounds < 0 ? 0 : spinRounds), m_YieldRounds(spinRounds > 0 ? kIdleYieldRounds : 0),
       m_Serial(s_NextSerial.fetch_add(1, std::memory_order_relaxed)), m_Deques(nullptr), m_DequeOwned(nullptr),
-      m_DequeCount(0), m_LightPublish(false), m_DequesInUse(0), m_NextWorkerDeque(0), m_Threads(nullptr), m_Name(CopyName(queueName)),
-      m_QuitMode(-1), m_ActiveWorkers(0), m_WorkEpoch(0), m_WorkIdle(0), m_Spinners(0), m_IdleWorkers(0),
-      m_Inboxes(nullptr), m_WaitEpoch(0), m_WaitSleepers(0)
+      m_DequeCount(0), m_LightPublish(false), m_DequesInUse(0), m_NextWorkerDeque(0), m_Threads(nullptr),
+      m_Name(CopyName(queueName)), m_QuitMode(-1), m_ActiveWorkers(0), m_WorkEpoch(0), m_WorkIdle(0), m_Spinners(0),
+      m_IdleWorkers(0), m_Inboxes(nullptr), m_WaitEpoch(0), m_WaitSleepers(0)
 {
     m_Cells = static_cast<Cell*>(
         AllocateWithLabel(sizeof(Cell) * kRingCapacity, 64, kMemJobScheduler, 0, __FILE__, __LINE__));
@@ -221,9 +222,9 @@ WorkerJobQueue::WorkerJobQueue(int workerCount, size_t scratchPerWorker, int fir
     if ((m_Options & kOptionWaitersHelp) != 0 && RegisterLiveQueue(m_Serial, this))
     {
         m_DequeCount = m_WorkerCount + kSubmitterDeques;
-        m_Deques = static_cast<JobDeque*>(AllocateWithLabel(sizeof(JobDeque) * static_cast<size_t>(m_DequeCount),
-                                                            alignof(JobDeque), kMemJobScheduler, 0, __FILE__,
-                                                            __LINE__));
+        m_Deques =
+            static_cast<JobDeque*>(AllocateWithLabel(sizeof(JobDeque) * static_cast<size_t>(m_DequeCount),
+                                                     alignof(JobDeque), kMemJobScheduler, 0, __FILE__, __LINE__));
         m_DequeOwned = static_cast<std::atomic<uint32_t>*>(
             ORVEX_MALLOC(kMemJobScheduler, sizeof(std::atomic<uint32_t>) * static_cast<size_t>(m_DequeCount)));
         for (int i = 0; i < m_DequeCount; ++i)
@@ -244,8 +245,8 @@ WorkerJobQueue::WorkerJobQueue(int workerCount, size_t scratchPerWorker, int fir
     }
     if (m_WorkerCount == 0)
         return;
-    m_Threads = static_cast<Thread**>(
-        ORVEX_MALLOC(kMemJobScheduler, sizeof(Thread*) * static_cast<size_t>(m_WorkerCount)));
+    m_Threads =
+        static_cast<Thread**>(ORVEX_MALLOC(kMemJobScheduler, sizeof(Thread*) * static_cast<size_t>(m_WorkerCount)));
     m_ActiveWorkers.store(m_WorkerCount, std::memory_order_relaxed);
     for (int i = 0; i < m_WorkerCount; ++i)
     {
@@ -298,8 +299,7 @@ bool WorkerJobQueue::Push(JobGroup* group)
         if (diff == 0)
         {
             // seq_cst: pairs with the sleepers' check (a push is seen or a sleeper is).
-            if (m_EnqueuePos.compare_exchange_weak(pos, pos + 1, std::memory_order_seq_cst,
-                                                   std::memory_order_relaxed))
+            if (m_EnqueuePos.compare_exchange_weak(pos, pos + 1, std::memory_order_seq_cst, std::memory_order_relaxed))
             {
                 cell.group = group;
                 cell.sequence.store(pos + 1, std::memory_order_release);
@@ -323,8 +323,7 @@ JobGroup* WorkerJobQueue::Pop()
         int64_t diff = static_cast<int64_t>(seq - (pos + 1));
         if (diff == 0)
         {
-            if (m_DequeuePos.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed,
-                                                   std::memory_order_relaxed))
+            if (m_DequeuePos.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed, std::memory_order_relaxed))
             {
                 JobGroup* group = cell.group;
                 cell.sequence.store(pos + m_Mask + 1, std::memory_order_release);
@@ -397,8 +396,7 @@ JobDeque* WorkerJobQueue::ClaimDeque()
             continue;
         // Published before the first push, so a thread about to sleep looks at it.
         int inUse = m_DequesInUse.load(std::memory_order_seq_cst);
-        while (inUse < i + 1 &&
-               !m_DequesInUse.compare_exchange_weak(inUse, i + 1, std::memory_order_seq_cst))
+        while (inUse < i + 1 && !m_DequesInUse.compare_exchange_weak(inUse, i + 1, std::memory_order_seq_cst))
         {
         }
         slots.bindings[slots.count++] = {m_Serial, i, false};
@@ -596,7 +594,7 @@ void WorkerJobQueue::WakeSleepers(int count, uint64_t idle)
             return;
         claimed = unclaimed < static_cast<uint32_t>(count) ? unclaimed : static_cast<uint32_t>(count);
     } while (!m_WorkIdle.compare_exchange_weak(idle, idle - claimed + (static_cast<uint64_t>(claimed) << 32),
-                                                std::memory_order_seq_cst, std::memory_order_seq_cst));
+                                               std::memory_order_seq_cst, std::memory_order_seq_cst));
     m_WorkEpoch.fetch_add(1, std::memory_order_seq_cst);
     FutexWake(&m_WorkEpoch, static_cast<int>(claimed));
 }

@@ -126,11 +126,11 @@ private:
     int m_Options;
     int m_SpinRounds;
     int m_YieldRounds;
-    uint64_t m_Serial; // never reused, unlike the address
+    uint64_t m_Serial;  // never reused, unlike the address
     JobDeque* m_Deques; // workers first, then deques that submitting threads claim
     std::atomic<uint32_t>* m_DequeOwned;
     int m_DequeCount;
-    bool m_LightPublish; // pushes skip the full barrier: sleepers issue a heavy one
+    bool m_LightPublish;            // pushes skip the full barrier: sleepers issue a heavy one
     std::atomic<int> m_DequesInUse; // thieves look at deques below this index
     std::atomic<int> m_NextWorkerDeque;
     Thread** m_Threads;
@@ -143,7 +143,7 @@ private:
     // sleepers to claims in one step, so a sleeper that is already being woken
     // is never paid for twice; their sum is the number of registered sleepers.
     std::atomic<uint64_t> m_WorkIdle;
-    alignas(64) std::atomic<int32_t> m_Spinners; // idle workers still polling: they need no wake-up
+    alignas(64) std::atomic<int32_t> m_Spinners;     // idle workers still polling: they need no wake-up
     alignas(64) std::atomic<uint64_t> m_IdleWorkers; // bit i: worker i may be handed an entry
     struct Inbox;
     Inbox* m_Inboxes; // one per worker, for the first 64 workers of a queue whose waiters help

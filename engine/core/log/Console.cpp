@@ -20,7 +20,7 @@ std::recursive_mutex& ConsoleMutex()
 
 ConsolePrintHook s_Hook = nullptr;
 void* s_HookUserData = nullptr;
-}
+} // namespace
 
 void ConsoleWrite(const char* text, size_t length)
 {

@@ -16,26 +16,18 @@
 namespace
 {
 // Containers of the logging system allocate under "Log".
-template <typename T>
-struct LogAllocator
+template <typename T> struct LogAllocator
 {
     typedef T value_type;
     LogAllocator() = default;
-    template <typename U>
-    LogAllocator(const LogAllocator<U>&) noexcept
-    {
-    }
+    template <typename U> LogAllocator(const LogAllocator<U>&) noexcept {}
     T* allocate(size_t n)
     {
-        return static_cast<T*>(AllocateWithLabel(n * sizeof(T), alignof(T) > 16 ? alignof(T) : 16, kMemLog, 0, __FILE__,
-                                                 __LINE__));
+        return static_cast<T*>(
+            AllocateWithLabel(n * sizeof(T), alignof(T) > 16 ? alignof(T) : 16, kMemLog, 0, __FILE__, __LINE__));
     }
     void deallocate(T* p, size_t) noexcept { FreeWithLabel(p, kMemLog); }
-    template <typename U>
-    bool operator==(const LogAllocator<U>&) const noexcept
-    {
-        return true;
-    }
+    template <typename U> bool operator==(const LogAllocator<U>&) const noexcept { return true; }
 };
 
 typedef std::basic_string<char, std::char_traits<char>, LogAllocator<char>> LogText;
@@ -101,9 +93,14 @@ void PrintEntry(const LogEntry& entry, LogType type)
     const char* trace = "";
     switch (GetStackTraceLogType(type))
     {
-    case kStackTraceLogScriptOnly: trace = OrEmpty(entry.strippedStacktrace); break;
-    case kStackTraceLogFull: trace = OrEmpty(entry.stacktrace); break;
-    default: break;
+    case kStackTraceLogScriptOnly:
+        trace = OrEmpty(entry.strippedStacktrace);
+        break;
+    case kStackTraceLogFull:
+        trace = OrEmpty(entry.stacktrace);
+        break;
+    default:
+        break;
     }
     char errorText[32] = "";
     if (entry.errorNum != 0)
@@ -112,14 +109,18 @@ void PrintEntry(const LogEntry& entry, LogType type)
     ConsolePrintf("%s%s %s(%sFilename: %s Line: %i)%s", prefix, OrEmpty(entry.message), trace, errorText,
                   OrEmpty(entry.file), entry.line, "\n");
 }
-}
+} // namespace
 
 LogType LogTypeFromMode(int32_t mode)
 {
-    if (mode & 0x20000) return kLogTypeException;
-    if (mode & 0x102951) return kLogTypeError;
-    if (mode & 0x200002) return kLogTypeAssert;
-    if (mode & 0x1280) return kLogTypeWarning;
+    if (mode & 0x20000)
+        return kLogTypeException;
+    if (mode & 0x102951)
+        return kLogTypeError;
+    if (mode & 0x200002)
+        return kLogTypeAssert;
+    if (mode & 0x1280)
+        return kLogTypeWarning;
     return kLogTypeLog;
 }
 
@@ -148,8 +149,8 @@ void ProcessLogEntry(const LogEntry& entry)
     PrintEntry(entry, type);
 }
 
-void LogReport(const char* message, int32_t errorNum, const char* file, int32_t line, int32_t mode,
-               int32_t instanceID, int32_t identifier, Object* object)
+void LogReport(const char* message, int32_t errorNum, const char* file, int32_t line, int32_t mode, int32_t instanceID,
+               int32_t identifier, Object* object)
 {
     if (t_ReportDepth >= 2)
         return;

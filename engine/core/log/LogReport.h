@@ -21,11 +21,9 @@
 class Object;
 namespace core
 {
-template <typename T>
-struct StringStorageDefault;
-template <typename T, typename Storage>
-class basic_string;
-}
+template <typename T> struct StringStorageDefault;
+template <typename T, typename Storage> class basic_string;
+} // namespace core
 typedef core::basic_string<char, core::StringStorageDefault<char>> CoreString;
 
 enum LogType : int32_t

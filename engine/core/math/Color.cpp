@@ -57,13 +57,14 @@ ColorRGBAf ColorTemperatureToRGB(float kelvin)
     // well below a just-noticeable difference over 1000..15000 K, then xyY with
     // Y = 1, XYZ, and linear RGB with the sRGB / Rec.709 primaries.
     const double t = std::fmin(40000.0, std::fmax(1000.0, std::isfinite(kelvin) ? kelvin : 6500.0));
-    const double u = (0.860117757 + 1.54118254e-4 * t + 1.28641212e-7 * t * t) / (1.0 + 8.42420235e-4 * t + 7.08145163e-7 * t * t);
-    const double v = (0.317398726 + 4.22806245e-5 * t + 4.20481691e-8 * t * t) / (1.0 - 2.89741816e-5 * t + 1.61456053e-7 * t * t);
+    const double u =
+        (0.860117757 + 1.54118254e-4 * t + 1.28641212e-7 * t * t) / (1.0 + 8.42420235e-4 * t + 7.08145163e-7 * t * t);
+    const double v =
+        (0.317398726 + 4.22806245e-5 * t + 4.20481691e-8 * t * t) / (1.0 - 2.89741816e-5 * t + 1.61456053e-7 * t * t);
     const double den = 2.0 * u - 8.0 * v + 4.0;
     const double x = 3.0 * u / den, y = 2.0 * v / den;
     const double X = x / y, Y = 1.0, Z = (1.0 - x - y) / y;
-    double rgb[3] = {3.2404542 * X - 1.5371385 * Y - 0.4985314 * Z,
-                     -0.9692660 * X + 1.8760108 * Y + 0.0415560 * Z,
+    double rgb[3] = {3.2404542 * X - 1.5371385 * Y - 0.4985314 * Z, -0.9692660 * X + 1.8760108 * Y + 0.0415560 * Z,
                      0.0556434 * X - 0.2040259 * Y + 1.0572252 * Z};
     double largest = 0.0;
     for (double& c : rgb)

@@ -49,4 +49,7 @@ ColorRGBAf GammaToLinearSpace(const ColorRGBAf& c);
 // Colour of a black body at `kelvin` (clamped to 1000..40000) as a linear RGB
 // filter whose largest channel is 1, alpha 1.
 ColorRGBAf ColorTemperatureToRGB(float kelvin);
-inline ColorRGBAf CorrelatedColorTemperatureToRGB(float kelvin) { return ColorTemperatureToRGB(kelvin); }
+inline ColorRGBAf CorrelatedColorTemperatureToRGB(float kelvin)
+{
+    return ColorTemperatureToRGB(kelvin);
+}

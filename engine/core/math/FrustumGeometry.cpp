@@ -98,11 +98,16 @@ Sphere Trivial(const Vector3f* r, int nr)
 {
     switch (nr)
     {
-    case 0: return {Vector3f(), -1.0f};
-    case 1: return {r[0], 0.0f};
-    case 2: return FromTwo(r[0], r[1]);
-    case 3: return FromThree(r[0], r[1], r[2]);
-    default: return FromFour(r[0], r[1], r[2], r[3]);
+    case 0:
+        return {Vector3f(), -1.0f};
+    case 1:
+        return {r[0], 0.0f};
+    case 2:
+        return FromTwo(r[0], r[1]);
+    case 3:
+        return FromThree(r[0], r[1], r[2]);
+    default:
+        return FromFour(r[0], r[1], r[2], r[3]);
     }
 }
 
@@ -157,7 +162,8 @@ void MakeSpotLightPyramid(const Matrix4x4f& lightToWorld, float range, float cot
 void ClipAndProjectFaceBounds(const Vector3f* faceVertices, const int* vertexCounts, int faceCount,
                               const Plane& clipPlane, const Matrix4x4f& vp, float bounds[4])
 {
-    const auto widen = [&](const Vector3f& p) {
+    const auto widen = [&](const Vector3f& p)
+    {
         const Vector4f c = vp.MultiplyVector4({p.x, p.y, p.z, 1.0f});
         if (!(c.w > 0.0f))
             return;
@@ -250,13 +256,15 @@ void ClipPointsAgainstExtrudedBounds(const Vector3f corners[kFrustumCornerCount]
         hull[hullCount++] = p;
     }
 
-    const auto insidePrism = [&](const Vector3f& p) {
+    const auto insidePrism = [&](const Vector3f& p)
+    {
         for (int i = 0; i < planeCount; ++i)
             if (prism[i].GetDistanceToPoint(p) < -eps)
                 return false;
         return true;
     };
-    const auto insideHull = [&](const Vector3f& p) {
+    const auto insideHull = [&](const Vector3f& p)
+    {
         for (int i = 0; i < hullCount; ++i)
             if (hull[i].GetDistanceToPoint(p) < -eps)
                 return false;

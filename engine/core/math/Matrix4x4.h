@@ -33,7 +33,12 @@ struct Matrix4x4f
     Vector3f GetPosition() const { return {m_Data[12], m_Data[13], m_Data[14]}; }
     Vector4f GetColumn(int c) const { return {m_Data[c * 4], m_Data[c * 4 + 1], m_Data[c * 4 + 2], m_Data[c * 4 + 3]}; }
     Vector4f GetRow(int r) const { return {m_Data[r], m_Data[r + 4], m_Data[r + 8], m_Data[r + 12]}; }
-    void SetPosition(const Vector3f& p) { m_Data[12] = p.x; m_Data[13] = p.y; m_Data[14] = p.z; }
+    void SetPosition(const Vector3f& p)
+    {
+        m_Data[12] = p.x;
+        m_Data[13] = p.y;
+        m_Data[14] = p.z;
+    }
 
     Matrix4x4f& MakeIdentity();
     Matrix4x4f& MakeZero();
@@ -108,4 +113,7 @@ enum TransformType
     kNonUniformScaleTransform = 2,
 };
 int ComputeTransformType(const Matrix4x4f& m, float tolerance = 1e-5f);
-inline int ClassifyMatrixScale(const Matrix4x4f& m, float tolerance = 1e-5f) { return ComputeTransformType(m, tolerance); }
+inline int ClassifyMatrixScale(const Matrix4x4f& m, float tolerance = 1e-5f)
+{
+    return ComputeTransformType(m, tolerance);
+}

@@ -72,7 +72,8 @@ bool BoxInsidePackedPlanes(const AABB& box, const PackedPlanes4* planes, int cou
         for (int lane = 0; lane < 4; ++lane)
         {
             const float dist = p.nx[lane] * c.x + p.ny[lane] * c.y + p.nz[lane] * c.z + p.d[lane];
-            const float radius = std::fabs(p.nx[lane]) * e.x + std::fabs(p.ny[lane]) * e.y + std::fabs(p.nz[lane]) * e.z;
+            const float radius =
+                std::fabs(p.nx[lane]) * e.x + std::fabs(p.ny[lane]) * e.y + std::fabs(p.nz[lane]) * e.z;
             outside |= dist + radius < 0.0f;
         }
         if (outside)

@@ -50,7 +50,10 @@ struct PackedPlanes4
 {
     float nx[4], ny[4], nz[4], d[4];
 };
-constexpr int PackedPlaneGroupCount(int planeCount) { return (planeCount + 3) / 4; }
+constexpr int PackedPlaneGroupCount(int planeCount)
+{
+    return (planeCount + 3) / 4;
+}
 // `out` must hold PackedPlaneGroupCount(count) groups.
 void PreparePackedPlanes(const Plane* planes, int count, PackedPlanes4* out);
 bool BoxInsidePackedPlanes(const AABB& box, const PackedPlanes4* planes, int count);

@@ -30,13 +30,17 @@ static_assert(sizeof(Quaternionf) == 16);
 // Hamilton product: (a * b) rotates by b first, then by a.
 constexpr Quaternionf operator*(const Quaternionf& a, const Quaternionf& b)
 {
-    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-            a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
-            a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x,
-            a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
+            a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
-constexpr float Dot(const Quaternionf& a, const Quaternionf& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
-constexpr Quaternionf Conjugate(const Quaternionf& q) { return {-q.x, -q.y, -q.z, q.w}; }
+constexpr float Dot(const Quaternionf& a, const Quaternionf& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
+constexpr Quaternionf Conjugate(const Quaternionf& q)
+{
+    return {-q.x, -q.y, -q.z, q.w};
+}
 Quaternionf Normalize(const Quaternionf& q);
 Vector3f RotateVectorByQuat(const Quaternionf& q, const Vector3f& v);
 Quaternionf AxisAngleToQuaternion(const Vector3f& unitAxis, float radians);

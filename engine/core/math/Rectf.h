@@ -11,7 +11,13 @@ struct Rectf
     constexpr float GetXMax() const { return x + width; }
     constexpr float GetYMax() const { return y + height; }
     constexpr bool IsEmpty() const { return width <= 0.0f || height <= 0.0f; }
-    constexpr bool Contains(float px, float py) const { return px >= x && px < x + width && py >= y && py < y + height; }
-    constexpr bool operator==(const Rectf& o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
+    constexpr bool Contains(float px, float py) const
+    {
+        return px >= x && px < x + width && py >= y && py < y + height;
+    }
+    constexpr bool operator==(const Rectf& o) const
+    {
+        return x == o.x && y == o.y && width == o.width && height == o.height;
+    }
 };
 static_assert(sizeof(Rectf) == 16);

@@ -98,8 +98,8 @@ bool DebugAllocator::Check(const Header* h, const void* block)
     std::snprintf(message, sizeof(message),
                   "Memory corruption detected at %p: %s (block of %llu B, label %s, allocated at line %d in %s)", block,
                   what, headerOk ? static_cast<unsigned long long>(h->size) : 0ull,
-                  headerOk ? GetMemoryLabelName(static_cast<MemoryLabel>(h->label)) : "unknown",
-                  headerOk ? h->line : 0, headerOk && h->file ? h->file : "unknown");
+                  headerOk ? GetMemoryLabelName(static_cast<MemoryLabel>(h->label)) : "unknown", headerOk ? h->line : 0,
+                  headerOk && h->file ? h->file : "unknown");
     LogReport(message, 0, __FILE__, __LINE__, kLogModeError);
     return false;
 }
@@ -140,7 +140,8 @@ void DebugAllocator::Release(void* block)
     m_Heap.Free(static_cast<char*>(block) - h->baseOffset);
 }
 
-void* DebugAllocator::Reallocate(void* block, size_t size, size_t alignment, MemoryLabel label, const char* file, int line)
+void* DebugAllocator::Reallocate(void* block, size_t size, size_t alignment, MemoryLabel label, const char* file,
+                                 int line)
 {
     if (!block)
         return Allocate(size, alignment, label, file, line);

@@ -47,7 +47,8 @@ void FixedSizePool::CheckThread()
     {
         m_ReportedThread = true;
         char message[256];
-        std::snprintf(message, sizeof(message), "FixedSizePool '%s' is used from a thread other than its owner", m_Name);
+        std::snprintf(message, sizeof(message), "FixedSizePool '%s' is used from a thread other than its owner",
+                      m_Name);
         ErrorString(message);
     }
 }
@@ -57,7 +58,8 @@ bool FixedSizePool::AddBubble()
     if (m_BubbleCount == m_BubbleCapacity)
     {
         size_t capacity = m_BubbleCapacity ? m_BubbleCapacity * 2 : 8;
-        void* grown = ReallocateWithLabel(m_Bubbles, capacity * sizeof(void*), kDefaultMemoryAlignment, m_Label, 0, __FILE__, __LINE__);
+        void* grown = ReallocateWithLabel(m_Bubbles, capacity * sizeof(void*), kDefaultMemoryAlignment, m_Label, 0,
+                                          __FILE__, __LINE__);
         if (!grown)
             return false;
         m_Bubbles = static_cast<void**>(grown);

@@ -193,7 +193,8 @@ void* HeapReallocate(void* block, size_t size, size_t alignment, MemoryLabel lab
     {
         size_t old = SmallPageOf(block)->blockBytes;
         // Stays when it fits, is aligned as asked and does not waste more than half.
-        if (size <= old && (old <= 64 || size >= old / 2) && (reinterpret_cast<uintptr_t>(block) & (alignment - 1)) == 0)
+        if (size <= old && (old <= 64 || size >= old / 2) &&
+            (reinterpret_cast<uintptr_t>(block) & (alignment - 1)) == 0)
             return block;
         void* p = HeapAllocate(size, alignment, label);
         if (!p)
@@ -239,7 +240,10 @@ size_t HeapFormatOverview(char* buffer, size_t capacity)
                           s.heap.ChunkCount(), s.heap.ReservedBytes(), u.usedBytes, u.usedBlocks, u.freeBytes,
                           u.freeBlocks, u.largestFree);
     }
-    size_t used = n < 0 ? 0 : (static_cast<size_t>(n) < capacity ? static_cast<size_t>(n) : capacity ? capacity - 1 : 0);
+    size_t used = n < 0 ? 0
+                        : (static_cast<size_t>(n) < capacity ? static_cast<size_t>(n)
+                           : capacity                        ? capacity - 1
+                                                             : 0);
     return used + SmallHeapFormatOverview(buffer + used, capacity - used);
 }
 
@@ -342,7 +346,8 @@ MemoryLabelStatistics SumLabel(MemoryLabel label)
         return {0, 0};
     CounterRegistry& r = Counters();
     std::lock_guard<std::mutex> guard(r.lock);
-    MemoryLabelStatistics s{r.bytes[label].load(std::memory_order_relaxed), r.count[label].load(std::memory_order_relaxed)};
+    MemoryLabelStatistics s{r.bytes[label].load(std::memory_order_relaxed),
+                            r.count[label].load(std::memory_order_relaxed)};
     for (CounterBlock* b = r.head; b; b = b->next)
     {
         s.bytes += b->labels[label].bytes.load(std::memory_order_relaxed);

@@ -71,7 +71,8 @@ size_t HeapBlockSize(const void* block);
 inline void* HeapTryAllocateSmall(size_t size, MemoryLabel label)
 {
     CounterBlock* counters = t_LabelCounters;
-    if (__builtin_expect(counters == nullptr || static_cast<uint32_t>(label) >= static_cast<uint32_t>(kMaxMemoryLabels), 0))
+    if (__builtin_expect(counters == nullptr || static_cast<uint32_t>(label) >= static_cast<uint32_t>(kMaxMemoryLabels),
+                         0))
         return nullptr;
     uint32_t cls = kSmallClassOfUnits[(size + 15) >> 4];
     SmallPage* page = t_SmallHeap->current[cls];

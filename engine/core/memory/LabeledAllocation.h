@@ -14,7 +14,10 @@ struct LabeledAllocation
     LabeledAllocation(void* p, MemoryLabel l) : pointer(p), label(l) {}
     LabeledAllocation(const LabeledAllocation&) = delete;
     LabeledAllocation& operator=(const LabeledAllocation&) = delete;
-    LabeledAllocation(LabeledAllocation&& other) noexcept : pointer(std::exchange(other.pointer, nullptr)), label(other.label) {}
+    LabeledAllocation(LabeledAllocation&& other) noexcept
+        : pointer(std::exchange(other.pointer, nullptr)), label(other.label)
+    {
+    }
     LabeledAllocation& operator=(LabeledAllocation&& other) noexcept
     {
         if (this != &other)

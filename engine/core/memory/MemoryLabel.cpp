@@ -190,7 +190,8 @@ MemoryLabel CreateMemoryLabel(const char* name)
         return kMemDefault;
     }
     size_t length = std::strlen(name);
-    char* copy = static_cast<char*>(AllocateWithLabel(length + 1, kDefaultMemoryAlignment, kMemManager, 0, __FILE__, __LINE__));
+    char* copy =
+        static_cast<char*>(AllocateWithLabel(length + 1, kDefaultMemoryAlignment, kMemManager, 0, __FILE__, __LINE__));
     if (copy == nullptr)
         return kMemDefault;
     std::memcpy(copy, name, length + 1);

@@ -32,8 +32,7 @@ std::atomic<bool> s_UseDebugAllocator{false};
 // Once the checking allocator has served a block, every free must ask it.
 std::atomic<bool> s_DebugAllocatorUsed{false};
 
-template <typename T>
-T& Forever()
+template <typename T> T& Forever()
 {
     alignas(T) static unsigned char storage[sizeof(T)];
     static T* instance = new (storage) T();
@@ -193,7 +192,8 @@ __attribute__((noinline)) static void* AllocateRouted(size_t size, size_t alignm
     alignment = NormaliseAlignment(alignment);
     void* p;
     if (__builtin_expect(label >= kMemTempAlloc && label <= kMemTempJobAlloc, 0))
-        p = label == kMemTempAlloc ? TempAllocate(size, alignment, file, line) : TempJob().Allocate(size, alignment, file, line);
+        p = label == kMemTempAlloc ? TempAllocate(size, alignment, file, line)
+                                   : TempJob().Allocate(size, alignment, file, line);
     else
         p = BackingAllocate(size, alignment, label, file, line);
     if (__builtin_expect(p == nullptr, 0))
@@ -245,7 +245,8 @@ void FreeWithLabel(void* block, MemoryLabel label)
     FreeRouted(block, label);
 }
 
-void* ReallocateWithLabel(void* block, size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+void* ReallocateWithLabel(void* block, size_t size, size_t alignment, MemoryLabel label, int options, const char* file,
+                          int line)
 {
     alignment = NormaliseAlignment(alignment);
     void* p;
@@ -284,7 +285,8 @@ void ReleaseCurrentThreadAllocators()
         if (stack->LiveBlocks() != 0)
         {
             // Its blocks would dangle: keep the scratch alive rather than free it under them.
-            ErrorString("ReleaseCurrentThreadAllocators: the thread still holds \"TempAlloc\" blocks; its scratch is kept");
+            ErrorString(
+                "ReleaseCurrentThreadAllocators: the thread still holds \"TempAlloc\" blocks; its scratch is kept");
         }
         else
             s_TempAllocator.ThreadCleanup();
@@ -297,11 +299,12 @@ size_t FormatOutOfMemoryMessage(char* buffer, size_t capacity, size_t size, size
 {
     if (capacity == 0)
         return 0;
-    size_t n = Clamp(std::snprintf(buffer, capacity,
-                                   "Could not allocate memory: System out of memory!\nTrying to allocate: %zuB with %zu "
-                                   "alignment. MemoryLabel: %s\nAllocation happend at: Line:%d in %s\n",
-                                   size, alignment, GetMemoryLabelName(label), line, file ? file : ""),
-                     capacity);
+    size_t n =
+        Clamp(std::snprintf(buffer, capacity,
+                            "Could not allocate memory: System out of memory!\nTrying to allocate: %zuB with %zu "
+                            "alignment. MemoryLabel: %s\nAllocation happend at: Line:%d in %s\n",
+                            size, alignment, GetMemoryLabelName(label), line, file ? file : ""),
+              capacity);
     n += MemoryManagerInstance().FormatOverview(buffer + n, capacity - n);
     return n;
 }
@@ -316,11 +319,13 @@ std::once_flag s_LabelMapOnce;
 
 void InitialiseLabelMap()
 {
-    std::call_once(s_LabelMapOnce, [] {
-        for (int32_t i = 0; i < kMemLabelBuiltinCount; ++i)
-            s_LabelMap[i].store(i, std::memory_order_relaxed);
-        s_LabelMapInitialised.store(true, std::memory_order_release);
-    });
+    std::call_once(s_LabelMapOnce,
+                   []
+                   {
+                       for (int32_t i = 0; i < kMemLabelBuiltinCount; ++i)
+                           s_LabelMap[i].store(i, std::memory_order_relaxed);
+                       s_LabelMapInitialised.store(true, std::memory_order_release);
+                   });
 }
 } // namespace
 
@@ -398,14 +403,14 @@ size_t MemoryManager::FormatOverview(char* buffer, size_t capacity) const
     if (s_DebugAllocatorUsed.load(std::memory_order_relaxed))
         n += Debug().FormatOverview(buffer + n, capacity - n);
     if (StackAllocator* stack = TLSAllocator<StackAllocator>::Current())
-        n += Clamp(std::snprintf(buffer + n, capacity - n,
-                                 "[%s] this thread: used %zu B of %zu B, peak %zu B, %zu live blocks\n",
-                                 s_TempAllocator.GetName(), stack->Used(), stack->Capacity(), stack->Peak(),
-                                 stack->LiveBlocks()),
+        n += Clamp(std::snprintf(
+                       buffer + n, capacity - n, "[%s] this thread: used %zu B of %zu B, peak %zu B, %zu live blocks\n",
+                       s_TempAllocator.GetName(), stack->Used(), stack->Capacity(), stack->Peak(), stack->LiveBlocks()),
                    capacity - n);
     else
-        n += Clamp(std::snprintf(buffer + n, capacity - n, "[%s] this thread has no scratch\n", s_TempAllocator.GetName()),
-                   capacity - n);
+        n += Clamp(
+            std::snprintf(buffer + n, capacity - n, "[%s] this thread has no scratch\n", s_TempAllocator.GetName()),
+            capacity - n);
     n += Clamp(std::snprintf(buffer + n, capacity - n, "[ALLOC_TEMP_JOB] frame %u, %llu live blocks\n",
                              TempJob().FrameIndex(), static_cast<unsigned long long>(TempJob().LiveBlocks())),
                capacity - n);

@@ -22,13 +22,15 @@ constexpr size_t kDefaultMemoryAlignment = 16;
 constexpr int32_t kMaxMemoryLabels = 1024;
 
 void* AllocateWithLabel(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line);
-void* ReallocateWithLabel(void* block, size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line);
+void* ReallocateWithLabel(void* block, size_t size, size_t alignment, MemoryLabel label, int options, const char* file,
+                          int line);
 // null is allowed.
 void FreeWithLabel(void* block, MemoryLabel label);
 
 #define ORVEX_MALLOC(label, size) AllocateWithLabel((size), kDefaultMemoryAlignment, (label), 0, __FILE__, __LINE__)
 #define ORVEX_MALLOC_ALIGNED(label, size, align) AllocateWithLabel((size), (align), (label), 0, __FILE__, __LINE__)
-#define ORVEX_REALLOC(label, ptr, size) ReallocateWithLabel((ptr), (size), kDefaultMemoryAlignment, (label), 0, __FILE__, __LINE__)
+#define ORVEX_REALLOC(label, ptr, size)                                                                                \
+    ReallocateWithLabel((ptr), (size), kDefaultMemoryAlignment, (label), 0, __FILE__, __LINE__)
 #define ORVEX_FREE(label, ptr) FreeWithLabel((ptr), (label))
 
 // Constructs a T in memory of the label (options 0: out of memory is reported).
@@ -40,8 +42,7 @@ T* NewWithLabelImpl(MemoryLabel label, size_t alignment, const char* file, int l
 }
 
 // Destroys and frees; never throws, so clean-up paths may use it.
-template <typename T>
-void DeleteWithLabel(T* object, MemoryLabel label) noexcept
+template <typename T> void DeleteWithLabel(T* object, MemoryLabel label) noexcept
 {
     if (object == nullptr)
         return;
@@ -49,7 +50,8 @@ void DeleteWithLabel(T* object, MemoryLabel label) noexcept
     FreeWithLabel(const_cast<void*>(static_cast<const void*>(object)), label);
 }
 
-#define NewWithLabel(T, label, ...) NewWithLabelImpl<T>((label), kDefaultMemoryAlignment, __FILE__, __LINE__, ##__VA_ARGS__)
+#define NewWithLabel(T, label, ...)                                                                                    \
+    NewWithLabelImpl<T>((label), kDefaultMemoryAlignment, __FILE__, __LINE__, ##__VA_ARGS__)
 
 // Per-thread scratch ("TempAlloc", "ALLOC_TEMP_THREAD"): a stack allocator owned by
 // the calling thread, created when an engine thread starts. Blocks are freed in

@@ -17,8 +17,7 @@ public:
     // first array). Returns false when the plan is full or the size overflows.
     bool Add(void** where, void** owner, size_t elementSize, size_t count, size_t alignment);
 
-    template <typename T>
-    bool Add(T*& where, size_t count, size_t alignment = alignof(T))
+    template <typename T> bool Add(T*& where, size_t count, size_t alignment = alignof(T))
     {
         return Add(reinterpret_cast<void**>(&where), nullptr, sizeof(T), count, alignment);
     }

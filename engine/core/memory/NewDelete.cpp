@@ -25,24 +25,84 @@ inline void* NewOrThrow(size_t size, size_t alignment)
 // when a sanitizer runtime that also defines these operators comes first.
 void LinkGlobalNewDelete() {}
 
-void* operator new(size_t size) { return NewOrThrow(size, kDefaultMemoryAlignment); }
-void* operator new[](size_t size) { return NewOrThrow(size, kDefaultMemoryAlignment); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return NewBlock(size, kDefaultMemoryAlignment); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return NewBlock(size, kDefaultMemoryAlignment); }
-void* operator new(size_t size, std::align_val_t a) { return NewOrThrow(size, static_cast<size_t>(a)); }
-void* operator new[](size_t size, std::align_val_t a) { return NewOrThrow(size, static_cast<size_t>(a)); }
-void* operator new(size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return NewBlock(size, static_cast<size_t>(a)); }
-void* operator new[](size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return NewBlock(size, static_cast<size_t>(a)); }
+void* operator new(size_t size)
+{
+    return NewOrThrow(size, kDefaultMemoryAlignment);
+}
+void* operator new[](size_t size)
+{
+    return NewOrThrow(size, kDefaultMemoryAlignment);
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    return NewBlock(size, kDefaultMemoryAlignment);
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept
+{
+    return NewBlock(size, kDefaultMemoryAlignment);
+}
+void* operator new(size_t size, std::align_val_t a)
+{
+    return NewOrThrow(size, static_cast<size_t>(a));
+}
+void* operator new[](size_t size, std::align_val_t a)
+{
+    return NewOrThrow(size, static_cast<size_t>(a));
+}
+void* operator new(size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    return NewBlock(size, static_cast<size_t>(a));
+}
+void* operator new[](size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    return NewBlock(size, static_cast<size_t>(a));
+}
 
-void operator delete(void* p) noexcept { FreeWithLabel(p, kMemNewDelete); }
-void operator delete[](void* p) noexcept { FreeWithLabel(p, kMemNewDelete); }
-void operator delete(void* p, size_t) noexcept { FreeWithLabel(p, kMemNewDelete); }
-void operator delete[](void* p, size_t) noexcept { FreeWithLabel(p, kMemNewDelete); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { FreeWithLabel(p, kMemNewDelete); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { FreeWithLabel(p, kMemNewDelete); }
-void operator delete(void* p, std::align_val_t) noexcept { FreeWithLabel(p, kMemNewDelete); }
-void operator delete[](void* p, std::align_val_t) noexcept { FreeWithLabel(p, kMemNewDelete); }
-void operator delete(void* p, size_t, std::align_val_t) noexcept { FreeWithLabel(p, kMemNewDelete); }
-void operator delete[](void* p, size_t, std::align_val_t) noexcept { FreeWithLabel(p, kMemNewDelete); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { FreeWithLabel(p, kMemNewDelete); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { FreeWithLabel(p, kMemNewDelete); }
+void operator delete(void* p) noexcept
+{
+    FreeWithLabel(p, kMemNewDelete);
+}
+void operator delete[](void* p) noexcept
+{
+    FreeWithLabel(p, kMemNewDelete);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    FreeWithLabel(p, kMemNewDelete);
+}
+void operator delete[](void* p, size_t) noexcept
+{
+    FreeWithLabel(p, kMemNewDelete);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    FreeWithLabel(p, kMemNewDelete);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    FreeWithLabel(p, kMemNewDelete);
+}
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    FreeWithLabel(p, kMemNewDelete);
+}
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    FreeWithLabel(p, kMemNewDelete);
+}
+void operator delete(void* p, size_t, std::align_val_t) noexcept
+{
+    FreeWithLabel(p, kMemNewDelete);
+}
+void operator delete[](void* p, size_t, std::align_val_t) noexcept
+{
+    FreeWithLabel(p, kMemNewDelete);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    FreeWithLabel(p, kMemNewDelete);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    FreeWithLabel(p, kMemNewDelete);
+}

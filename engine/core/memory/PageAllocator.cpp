@@ -10,7 +10,8 @@
 
 PageAllocator::PageAllocator(const char* name, MemoryLabel label) : m_Name(name ? name : ""), m_Label(label)
 {
-    void* table = AllocateWithLabel(sizeof(std::atomic<void*>) * kMaxPages, kDefaultMemoryAlignment, m_Label, 0, __FILE__, __LINE__);
+    void* table = AllocateWithLabel(sizeof(std::atomic<void*>) * kMaxPages, kDefaultMemoryAlignment, m_Label, 0,
+                                    __FILE__, __LINE__);
     if (!table)
         return;
     m_Pages = static_cast<std::atomic<void*>*>(table);
@@ -31,7 +32,8 @@ void* PageAllocator::AllocatePage(size_t size)
     {
         m_PageCount.store(kMaxPages, std::memory_order_relaxed);
         CoreString limit = FormatBytes(static_cast<int64_t>(kMaxAllowedBytes));
-        ErrorString(FormatString("%s Page Allocator out of memory. Maximum allowed memory: %s", m_Name, limit.c_str()).c_str());
+        ErrorString(
+            FormatString("%s Page Allocator out of memory. Maximum allowed memory: %s", m_Name, limit.c_str()).c_str());
         return nullptr;
     }
     if (!m_Pages)

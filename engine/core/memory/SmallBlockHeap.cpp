@@ -127,8 +127,8 @@ bool Reserve(PageSource& s)
     for (size_t bytes = kLargestRange; bytes >= kSmallestRange; bytes /= 2)
     {
         size_t table = bytes / kSmallPageBytes * kTableBytesPerPage;
-        void* mem = mmap(nullptr, bytes + kSmallPageBytes + table, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                         -1, 0);
+        void* mem = mmap(nullptr, bytes + kSmallPageBytes + table, PROT_NONE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (mem == MAP_FAILED)
             continue;
         uintptr_t raw = reinterpret_cast<uintptr_t>(mem);
@@ -178,8 +178,8 @@ SmallPage* TakePage(SmallHeap* heap, uint32_t cls)
             if (offset + kSmallPageBytes > s.committed)
             {
                 // The range is a whole number of steps (a power of two of at least 64 MB).
-                char* table = reinterpret_cast<char*>(s.base + s.reserved) +
-                              s.committed / kSmallPageBytes * kTableBytesPerPage;
+                char* table =
+                    reinterpret_cast<char*>(s.base + s.reserved) + s.committed / kSmallPageBytes * kTableBytesPerPage;
                 if (mprotect(table, kCommitStep / kSmallPageBytes * kTableBytesPerPage, PROT_READ | PROT_WRITE) != 0 ||
                     mprotect(reinterpret_cast<void*>(s.base + s.committed), kCommitStep, PROT_READ | PROT_WRITE) != 0)
                     return nullptr;
@@ -354,7 +354,8 @@ bool MarkFull(SmallPage* page)
         // it comes back through the notified list.
         if ((old & kPageStateMask) == kPageNotified)
             return true;
-        if (page->remoteFree.compare_exchange_weak(old, kPageFull, std::memory_order_acq_rel, std::memory_order_relaxed))
+        if (page->remoteFree.compare_exchange_weak(old, kPageFull, std::memory_order_acq_rel,
+                                                   std::memory_order_relaxed))
             return true;
     }
 }
@@ -453,8 +454,8 @@ void SmallFreeRemote(SmallPage* page, void* block)
         *static_cast<uintptr_t*>(block) = old & ~kPageStateMask;
         state = old & kPageStateMask;
     } while (!page->remoteFree.compare_exchange_weak(
-        old, reinterpret_cast<uintptr_t>(block) | (state == kPageFull ? kPageNotified : state), std::memory_order_release,
-        std::memory_order_relaxed));
+        old, reinterpret_cast<uintptr_t>(block) | (state == kPageFull ? kPageNotified : state),
+        std::memory_order_release, std::memory_order_relaxed));
     if (state != kPageFull)
         return;
     // Only this thread saw the page full, so the page is announced once; it stays
@@ -569,11 +570,11 @@ size_t SmallHeapFormatOverview(char* buffer, size_t capacity)
     int n;
     {
         std::lock_guard<std::mutex> guard(s.lock);
-        n = std::snprintf(buffer, capacity,
-                          "[ALLOC_DEFAULT] small-block pages of %zu KB: %zu in use, %zu idle, %zu MB committed of %zu MB "
-                          "reserved, %zu thread heaps\n",
-                          kSmallPageBytes / 1024, s.pagesInUse, s.idleCount, s.committed >> 20, s.reserved >> 20,
-                          s.heapCount);
+        n = std::snprintf(
+            buffer, capacity,
+            "[ALLOC_DEFAULT] small-block pages of %zu KB: %zu in use, %zu idle, %zu MB committed of %zu MB "
+            "reserved, %zu thread heaps\n",
+            kSmallPageBytes / 1024, s.pagesInUse, s.idleCount, s.committed >> 20, s.reserved >> 20, s.heapCount);
     }
     return n < 0 ? 0 : (static_cast<size_t>(n) < capacity ? static_cast<size_t>(n) : capacity ? capacity - 1 : 0);
 }

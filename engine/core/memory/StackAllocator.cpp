@@ -15,8 +15,8 @@
 // blocks are poisoned, so scratch overruns and use after free are caught too.
 
 StackAllocator::StackAllocator(void* memory, size_t bytes)
-    : m_Begin(static_cast<char*>(memory)), m_End(static_cast<char*>(memory) + (bytes > 0xFFFFFFF0u ? 0xFFFFFFF0u : bytes)),
-      m_Top(static_cast<char*>(memory))
+    : m_Begin(static_cast<char*>(memory)),
+      m_End(static_cast<char*>(memory) + (bytes > 0xFFFFFFF0u ? 0xFFFFFFF0u : bytes)), m_Top(static_cast<char*>(memory))
 {
     PoisonAbove();
 }

@@ -7,8 +7,7 @@
 
 #include "engine/core/memory/HeapAllocator.h"
 
-template <typename Allocator>
-class TLSAllocator
+template <typename Allocator> class TLSAllocator
 {
 public:
     explicit constexpr TLSAllocator(const char* name) : m_Name(name) {}

@@ -93,7 +93,8 @@ uint32_t TempJobAllocator::FrameMaintenance()
         expired = m_Frame > kMaxFrameAge ? static_cast<uint32_t>(m_PerFrame[limitFrame % kSlots]) : 0;
     }
     if (expired)
-        ErrorString("Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed and likely a leak");
+        ErrorString("Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed and "
+                    "likely a leak");
     return expired;
 }
 

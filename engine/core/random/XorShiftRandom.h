@@ -56,7 +56,15 @@ struct XorShiftRandom4
     // Lane i is seeded with seed + 367 * i.
     void Seed(uint32_t seed);
     void Next(uint32_t out[4]);
-    XorShiftRandom GetLane(int i) const { XorShiftRandom r; r.x = x[i]; r.y = y[i]; r.z = z[i]; r.w = w[i]; return r; }
+    XorShiftRandom GetLane(int i) const
+    {
+        XorShiftRandom r;
+        r.x = x[i];
+        r.y = y[i];
+        r.z = z[i];
+        r.w = w[i];
+        return r;
+    }
 };
 
 inline void XorShiftRandom::SeedFourLanes(XorShiftRandom4& lanes, uint32_t seed)

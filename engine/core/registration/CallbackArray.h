@@ -26,15 +26,13 @@ public:
     };
 
     // Appends a plain entry; a full list reports and refuses (false).
-    template <typename... Args>
-    bool Register(void (*function)(Args...))
+    template <typename... Args> bool Register(void (*function)(Args...))
     {
         return RegisterErased(reinterpret_cast<ErasedFunction>(function), nullptr, false);
     }
 
     // Appends an entry whose function receives userData first.
-    template <typename... Args>
-    bool Register(void (*function)(void*, Args...), void* userData)
+    template <typename... Args> bool Register(void (*function)(void*, Args...), void* userData)
     {
         return RegisterErased(reinterpret_cast<ErasedFunction>(function), userData, true);
     }
@@ -42,16 +40,14 @@ public:
     // Removes the first entry holding (function, userData) and moves the later
     // entries down by one; nothing happens when there is none. Plain entries
     // match with userData null.
-    template <typename F>
-    void Unregister(F* function, void* userData = nullptr)
+    template <typename F> void Unregister(F* function, void* userData = nullptr)
     {
         UnregisterErased(reinterpret_cast<ErasedFunction>(function), userData);
     }
 
     // True when an entry holds (function, userData); callers that must not
     // register twice ask first.
-    template <typename F>
-    bool Contains(F* function, void* userData = nullptr) const
+    template <typename F> bool Contains(F* function, void* userData = nullptr) const
     {
         return IndexOf(reinterpret_cast<ErasedFunction>(function), userData) >= 0;
     }
@@ -60,8 +56,7 @@ public:
     // explicitly so that they match the registered functions exactly. An entry
     // that unregisters itself while running does not make the next one skip:
     // the index is held back when the entry at it changed.
-    template <typename... Args>
-    void Invoke(std::type_identity_t<Args>... args) const
+    template <typename... Args> void Invoke(std::type_identity_t<Args>... args) const
     {
         for (int i = 0; i < m_Count; ++i)
         {

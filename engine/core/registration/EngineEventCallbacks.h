@@ -96,7 +96,7 @@ enum EngineEventList : int
 #define ORVEX_ENGINE_EVENT_ENUM(index, name) kEngineEvent_##name = index,
     ORVEX_ENGINE_EVENT_LISTS(ORVEX_ENGINE_EVENT_ENUM)
 #undef ORVEX_ENGINE_EVENT_ENUM
-    kEngineEventFirstRendererTypeList = 42,
+        kEngineEventFirstRendererTypeList = 42,
     kEngineEventRendererTypeCount = 12,
     kEngineEventListCount = 61,
 };
@@ -105,7 +105,10 @@ class EngineEventCallbacks
 {
 public:
 #define ORVEX_ENGINE_EVENT_ACCESSOR(index, name)                                                                       \
-    CallbackArray& name() { return m_Lists[index]; }
+    CallbackArray& name()                                                                                              \
+    {                                                                                                                  \
+        return m_Lists[index];                                                                                         \
+    }
     ORVEX_ENGINE_EVENT_LISTS(ORVEX_ENGINE_EVENT_ACCESSOR)
 #undef ORVEX_ENGINE_EVENT_ACCESSOR
 

@@ -9,8 +9,14 @@
     {                                                                                                                  \
     std::atomic<Type*> s_##Name{nullptr};                                                                              \
     }                                                                                                                  \
-    Type* Get##Name##Interface() { return s_##Name.load(std::memory_order_acquire); }                                 \
-    void Set##Name##Interface(Type* value) { s_##Name.store(value, std::memory_order_release); }
+    Type* Get##Name##Interface()                                                                                       \
+    {                                                                                                                  \
+        return s_##Name.load(std::memory_order_acquire);                                                               \
+    }                                                                                                                  \
+    void Set##Name##Interface(Type* value)                                                                             \
+    {                                                                                                                  \
+        s_##Name.store(value, std::memory_order_release);                                                              \
+    }
 
 ORVEX_MODULE_INTERFACE(IAudio, Audio)
 ORVEX_MODULE_INTERFACE(IIMGUI, IMGUI)

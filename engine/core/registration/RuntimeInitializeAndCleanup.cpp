@@ -12,15 +12,17 @@ RuntimeInitializeAndCleanupList& GetRuntimeInitializeAndCleanupList()
     return s_List;
 }
 
-RegisterRuntimeInitializeAndCleanup::RegisterRuntimeInitializeAndCleanup(CallbackFunction init, CallbackFunction cleanup,
-                                                                         int order, void* userData)
+RegisterRuntimeInitializeAndCleanup::RegisterRuntimeInitializeAndCleanup(CallbackFunction init,
+                                                                         CallbackFunction cleanup, int order,
+                                                                         void* userData)
     : RegisterRuntimeInitializeAndCleanup(GetRuntimeInitializeAndCleanupList(), init, cleanup, order, userData)
 {
 }
 
 RegisterRuntimeInitializeAndCleanup::RegisterRuntimeInitializeAndCleanup(RuntimeInitializeAndCleanupList& list,
-                                                                         CallbackFunction init, CallbackFunction cleanup,
-                                                                         int order, void* userData)
+                                                                         CallbackFunction init,
+                                                                         CallbackFunction cleanup, int order,
+                                                                         void* userData)
     : m_Init(init), m_Cleanup(cleanup), m_Order(order), m_UserData(userData)
 {
     list.Register(this);
@@ -62,9 +64,8 @@ void RuntimeInitializeAndCleanupList::ExecuteInitializations()
     if (!m_Sorted)
     {
         std::stable_sort(m_Records, m_Records + m_Count,
-                         [](const RegisterRuntimeInitializeAndCleanup* a, const RegisterRuntimeInitializeAndCleanup* b) {
-                             return a->m_Order < b->m_Order;
-                         });
+                         [](const RegisterRuntimeInitializeAndCleanup* a, const RegisterRuntimeInitializeAndCleanup* b)
+                         { return a->m_Order < b->m_Order; });
         m_Sorted = true;
     }
     // Records that an init registers wait for the next call.

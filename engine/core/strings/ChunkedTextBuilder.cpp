@@ -11,7 +11,8 @@ void ChunkedTextBuilder::Append(const char* bytes, size_t length)
         size_t used = m_size % kChunkSize;
         if (used == 0 && m_size / kChunkSize == m_chunks.size())
         {
-            char* chunk = static_cast<char*>(AllocateWithLabel(kChunkSize, kDefaultMemoryAlignment, m_label, 0, __FILE__, __LINE__));
+            char* chunk = static_cast<char*>(
+                AllocateWithLabel(kChunkSize, kDefaultMemoryAlignment, m_label, 0, __FILE__, __LINE__));
             if (chunk == nullptr)
                 return; // reported by the memory manager
             m_chunks.push_back(chunk);

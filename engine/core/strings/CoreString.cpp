@@ -154,9 +154,12 @@ const char* string::const_data() const
 {
     switch (m_storage.m_repr)
     {
-    case Storage::kHeap: return m_storage.m_heap.data;
-    case Storage::kExternal: return m_storage.m_external.data;
-    default: return m_storage.m_inline;
+    case Storage::kHeap:
+        return m_storage.m_heap.data;
+    case Storage::kExternal:
+        return m_storage.m_external.data;
+    default:
+        return m_storage.m_inline;
     }
 }
 
@@ -164,9 +167,12 @@ size_t string::capacity() const
 {
     switch (m_storage.m_repr)
     {
-    case Storage::kHeap: return m_storage.m_heap.capacity;
-    case Storage::kExternal: return m_storage.m_size;
-    default: return Storage::kInlineCapacity;
+    case Storage::kHeap:
+        return m_storage.m_heap.capacity;
+    case Storage::kExternal:
+        return m_storage.m_size;
+    default:
+        return Storage::kInlineCapacity;
     }
 }
 
@@ -205,8 +211,8 @@ char* string::make_owned(size_t wanted, bool grow)
         if (doubled > fresh && doubled <= max_size())
             fresh = doubled;
     }
-    char* block = static_cast<char*>(AllocateWithLabel(fresh + 1, kDefaultMemoryAlignment, st.m_label,
-                                                       kAllocateOptionNone, __FILE__, __LINE__));
+    char* block = static_cast<char*>(
+        AllocateWithLabel(fresh + 1, kDefaultMemoryAlignment, st.m_label, kAllocateOptionNone, __FILE__, __LINE__));
     if (block == nullptr)
         return nullptr;
     std::memcpy(block, old, keep);

@@ -20,11 +20,9 @@ namespace core
 {
 
 // Storage of a byte string: inline buffer, heap block or borrowed view.
-template <typename T>
-struct StringStorageDefault;
+template <typename T> struct StringStorageDefault;
 
-template <>
-struct StringStorageDefault<char>
+template <> struct StringStorageDefault<char>
 {
     static constexpr size_t kInlineCapacity = 15;
 
@@ -57,11 +55,9 @@ struct StringStorageDefault<char>
     Representation m_repr;
 };
 
-template <typename TChar, typename TStorage>
-class basic_string;
+template <typename TChar, typename TStorage> class basic_string;
 
-template <>
-class basic_string<char, StringStorageDefault<char>>
+template <> class basic_string<char, StringStorageDefault<char>>
 {
 public:
     using value_type = char;
@@ -127,7 +123,10 @@ public:
     iterator erase(const_iterator first, const_iterator last);
     basic_string& replace(size_t pos, size_t count, const char* text, size_t length);
     basic_string& replace(size_t pos, size_t count, const char* text);
-    basic_string& replace(size_t pos, size_t count, const basic_string& other) { return replace(pos, count, other.data(), other.size()); }
+    basic_string& replace(size_t pos, size_t count, const basic_string& other)
+    {
+        return replace(pos, count, other.data(), other.size());
+    }
 
     basic_string substr(size_t pos = 0, size_t count = npos) const { return basic_string(*this, pos, count); }
 
@@ -215,14 +214,35 @@ string operator+(const string& a, char b);
 
 bool operator==(const string& a, const string& b);
 bool operator==(const string& a, const char* b);
-inline bool operator!=(const string& a, const string& b) { return !(a == b); }
-inline bool operator!=(const string& a, const char* b) { return !(a == b); }
-inline bool operator<(const string& a, const string& b) { return a.compare(b) < 0; }
-inline bool operator>(const string& a, const string& b) { return b.compare(a) < 0; }
-inline bool operator<=(const string& a, const string& b) { return a.compare(b) <= 0; }
-inline bool operator>=(const string& a, const string& b) { return a.compare(b) >= 0; }
+inline bool operator!=(const string& a, const string& b)
+{
+    return !(a == b);
+}
+inline bool operator!=(const string& a, const char* b)
+{
+    return !(a == b);
+}
+inline bool operator<(const string& a, const string& b)
+{
+    return a.compare(b) < 0;
+}
+inline bool operator>(const string& a, const string& b)
+{
+    return b.compare(a) < 0;
+}
+inline bool operator<=(const string& a, const string& b)
+{
+    return a.compare(b) <= 0;
+}
+inline bool operator>=(const string& a, const string& b)
+{
+    return a.compare(b) >= 0;
+}
 
-inline void swap(string& a, string& b) noexcept { a.swap(b); }
+inline void swap(string& a, string& b) noexcept
+{
+    a.swap(b);
+}
 
 } // namespace core
 
@@ -232,8 +252,7 @@ typedef core::basic_string<char, core::StringStorageDefault<char>> CoreString;
 // 0x8f37154b) the engine uses for every string key.
 uint32_t HashCoreString(const CoreString& s);
 
-template <>
-struct std::hash<CoreString>
+template <> struct std::hash<CoreString>
 {
     size_t operator()(const CoreString& s) const noexcept { return HashCoreString(s); }
 };

@@ -90,7 +90,8 @@ void SharedNameString::SetFromCString(const char* text, MemoryLabel label)
         return;
     }
     size_t length = std::strlen(text);
-    void* block = AllocateWithLabel(sizeof(CountedHeader) + length + 1, alignof(CountedHeader), label, 0, __FILE__, __LINE__);
+    void* block =
+        AllocateWithLabel(sizeof(CountedHeader) + length + 1, alignof(CountedHeader), label, 0, __FILE__, __LINE__);
     if (block == nullptr)
         return; // reported by the memory manager; the old name stays
     CountedHeader* header = new (block) CountedHeader{{1}, label, length};

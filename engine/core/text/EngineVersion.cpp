@@ -22,7 +22,7 @@ bool IsReleaseLetter(char c)
 {
     return c == 'a' || c == 'b' || c == 'f' || c == 'p' || c == 'x';
 }
-}
+} // namespace
 
 bool EngineVersion::Parse(const char* text)
 {
@@ -52,10 +52,14 @@ CoreString EngineVersion::ToString() const
 
 bool EngineVersion::operator<(const EngineVersion& o) const
 {
-    if (major != o.major) return major < o.major;
-    if (minor != o.minor) return minor < o.minor;
-    if (fix != o.fix) return fix < o.fix;
-    if (type != o.type) return type < o.type;
+    if (major != o.major)
+        return major < o.major;
+    if (minor != o.minor)
+        return minor < o.minor;
+    if (fix != o.fix)
+        return fix < o.fix;
+    if (type != o.type)
+        return type < o.type;
     return number < o.number;
 }
 

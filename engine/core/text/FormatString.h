@@ -25,5 +25,5 @@ CoreString FormatIndexedArray(const char* message, const char* const* args, size
 // (1 KB = 1024 bytes).
 CoreString FormatBytes(int64_t bytes);
 
-CoreString IntToString(int32_t value);    // "%i"
+CoreString IntToString(int32_t value);     // "%i"
 CoreString UInt64ToString(uint64_t value); // "%llu"

@@ -70,7 +70,7 @@ size_t ExtensionDot(const CoreString& path)
         return CoreString::npos;
     return dot;
 }
-}
+} // namespace
 
 CoreString PathExtension(const CoreString& path)
 {

@@ -85,7 +85,7 @@ int HexDigitValue(char c)
         return c - 'A' + 10;
     return -1;
 }
-}
+} // namespace
 
 bool HexToBytes(const char* hex, size_t hexLength, void* bytes, size_t count)
 {

@@ -7,8 +7,7 @@ void ReadWriteSpinLock::ReadLock()
     uint64_t expected = 0;
     for (;;)
     {
-        if (m_Word.compare_exchange_weak(expected, expected + 1, std::memory_order_acquire,
-                                         std::memory_order_relaxed))
+        if (m_Word.compare_exchange_weak(expected, expected + 1, std::memory_order_acquire, std::memory_order_relaxed))
             return;
         if (expected == kWriterPattern)
         {
@@ -23,8 +22,7 @@ bool ReadWriteSpinLock::TryReadLock()
     uint64_t expected = m_Word.load(std::memory_order_relaxed);
     while (expected != kWriterPattern)
     {
-        if (m_Word.compare_exchange_weak(expected, expected + 1, std::memory_order_acquire,
-                                         std::memory_order_relaxed))
+        if (m_Word.compare_exchange_weak(expected, expected + 1, std::memory_order_acquire, std::memory_order_relaxed))
             return true;
     }
     return false;

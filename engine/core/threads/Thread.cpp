@@ -15,8 +15,8 @@
 
 Thread::Thread()
     : m_Thread(), m_Joinable(false), m_QuitRequested(false), m_Running(false), m_Priority(kPriorityNormal),
-      m_SystemThreadId(0), m_QoSClass(QualityOfServiceClass(kPriorityNormal)),
-      m_ScratchSize(kThreadDefaultScratchSize), m_Entry(nullptr), m_UserData(nullptr), m_Name(nullptr)
+      m_SystemThreadId(0), m_QoSClass(QualityOfServiceClass(kPriorityNormal)), m_ScratchSize(kThreadDefaultScratchSize),
+      m_Entry(nullptr), m_UserData(nullptr), m_Name(nullptr)
 {
 }
 

@@ -7,7 +7,7 @@ namespace
 {
 // The thread that runs static initialisation is the main thread until start-up says otherwise.
 std::atomic<ThreadId> s_MainThreadID{static_cast<ThreadId>(pthread_self())};
-}
+} // namespace
 
 ThreadId CurrentThreadID()
 {

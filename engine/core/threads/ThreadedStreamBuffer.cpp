@@ -92,8 +92,8 @@ void ThreadedStreamBuffer::Create(Mode mode, uint32_t size)
     {
         if (!m_OwnsBuffer)
             m_Buffer = nullptr;
-        m_Buffer = static_cast<char*>(
-            ReallocateWithLabel(m_Buffer, size, kBufferAlignment, m_Label, 0, __FILE__, __LINE__));
+        m_Buffer =
+            static_cast<char*>(ReallocateWithLabel(m_Buffer, size, kBufferAlignment, m_Label, 0, __FILE__, __LINE__));
         m_OwnsBuffer = m_Buffer != nullptr;
         m_Capacity = m_Buffer ? size : 0;
     }
@@ -155,8 +155,7 @@ bool ThreadedStreamBuffer::HandleWriteOverflow(uint32_t& start, uint32_t& end)
             wanted = end;
         if (end < start || wanted > 0xFFFFFFC0ull)
         {
-            LogReport("ThreadedStreamBuffer: growable stream would exceed 4 GB", 0, __FILE__, __LINE__,
-                      kLogModeError);
+            LogReport("ThreadedStreamBuffer: growable stream would exceed 4 GB", 0, __FILE__, __LINE__, kLogModeError);
             return false;
         }
         char* grown = static_cast<char*>(ReallocateWithLabel(m_OwnsBuffer ? m_Buffer : nullptr, uint32_t(wanted),
@@ -179,8 +178,7 @@ bool ThreadedStreamBuffer::HandleWriteOverflow(uint32_t& start, uint32_t& end)
     return true;
 }
 
-void ThreadedStreamBuffer::WriteStreamingData(const void* data, uint32_t size, uint32_t alignment,
-                                              uint32_t pieceSize)
+void ThreadedStreamBuffer::WriteStreamingData(const void* data, uint32_t size, uint32_t alignment, uint32_t pieceSize)
 {
     if (alignment == 0 || !IsPowerOfTwo(alignment))
         alignment = 4;
@@ -348,8 +346,7 @@ bool ThreadedStreamBuffer::HandleReadOverflow(uint32_t& start, uint32_t& end)
     return true;
 }
 
-void ThreadedStreamBuffer::ReadStreamingData(void* destination, uint32_t size, uint32_t alignment,
-                                             uint32_t pieceSize)
+void ThreadedStreamBuffer::ReadStreamingData(void* destination, uint32_t size, uint32_t alignment, uint32_t pieceSize)
 {
     if (alignment == 0 || !IsPowerOfTwo(alignment))
         alignment = 4;

@@ -68,8 +68,7 @@ public:
     // Reserves an item and returns where to store it; null (after a report) only
     // when the item can never fit the ring.
     void* GetWriteDataPointer(uint32_t size, uint32_t alignment);
-    template <typename T>
-    void WriteValueType(const T& value)
+    template <typename T> void WriteValueType(const T& value)
     {
         void* p = GetWriteDataPointer(sizeof(T), alignof(T) > 4 ? alignof(T) : 4);
         if (p != nullptr)
@@ -90,8 +89,7 @@ public:
     // Waits (ring mode) until the item is published and returns its bytes in
     // place; null (after a report) when a read-only or growable stream ends first.
     const void* GetReadDataPointer(uint32_t size, uint32_t alignment);
-    template <typename T>
-    T ReadValueType()
+    template <typename T> T ReadValueType()
     {
         T value{};
         const void* p = GetReadDataPointer(sizeof(T), alignof(T) > 4 ? alignof(T) : 4);
@@ -158,7 +156,7 @@ private:
     bool m_OwnsBuffer;
     char* m_Buffer;
     uint32_t m_Capacity;
-    uint32_t m_BufferSize; // readable/writable extent: the capacity, or a read-only block's size
+    uint32_t m_BufferSize;       // readable/writable extent: the capacity, or a read-only block's size
     Semaphore* m_ReadSemaphore;  // the reader sleeps on it
     Semaphore* m_WriteSemaphore; // the writer sleeps on it
     PollHook m_ReadPollHook;

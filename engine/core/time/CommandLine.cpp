@@ -45,7 +45,7 @@ void ApplyStackTraceSwitch(const char* value)
         }
     }
 }
-}
+} // namespace
 
 void ParseCommandLine(int argc, const char* const* argv)
 {

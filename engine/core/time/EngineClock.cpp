@@ -49,7 +49,7 @@ uint64_t StartTicks()
     }
     return s_StartTicks.load(std::memory_order_relaxed);
 }
-}
+} // namespace
 
 void InitializeTimeBase()
 {

@@ -30,8 +30,7 @@ namespace
 {
 // A button stored as its key name; the code changes only when the field was
 // stored (a converting read leaves a missing field alone).
-template <class TransferFunction>
-void TransferButton(TransferFunction& transfer, int32_t& code, const char* name)
+template <class TransferFunction> void TransferButton(TransferFunction& transfer, int32_t& code, const char* name)
 {
     core::string keyName;
     if constexpr (!TransferFunction::kIsReading)
@@ -45,8 +44,7 @@ void TransferButton(TransferFunction& transfer, int32_t& code, const char* name)
 }
 } // namespace
 
-template <class TransferFunction>
-void InputAxis::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void InputAxis::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(3);
     transfer.Transfer(m_Name, "m_Name", kAlignAfter);
@@ -182,8 +180,7 @@ InputManager::InputManager(MemoryLabel label, ObjectCreationMode mode)
     MakeDefaultAxes();
 }
 
-template <class TransferFunction>
-void InputManager::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void InputManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(2);

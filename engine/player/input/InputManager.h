@@ -55,8 +55,7 @@ struct InputAxis
     uint32_t GetNameHash() const { return m_NameHash; }
 
     static const char* GetTypeString() { return "InputAxis"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
     core::string m_Name;
     uint32_t m_NameHash;
@@ -83,8 +82,7 @@ class InputManager : public GlobalGameManager
     ORVEX_DECLARE_OBJECT_CLASS(InputManager, GlobalGameManager)
     ORVEX_DECLARE_TRANSFERS()
 public:
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
     InputManager(MemoryLabel label, ObjectCreationMode mode);
 
     // Class initialiser and clean-up of the type record: the key-name map.
@@ -101,7 +99,7 @@ public:
 
     // --- key state ---
     void SetKeyState(int32_t keyCode, bool pressed);
-    bool GetKey(int32_t keyCode) const;     // held or went down this frame
+    bool GetKey(int32_t keyCode) const; // held or went down this frame
     bool GetKeyDown(int32_t keyCode) const;
     bool GetKeyUp(int32_t keyCode) const;
 

@@ -6,19 +6,20 @@
 
 namespace
 {
-const char* const kNamedControlKeys[][2] = {{"\x08", "backspace"}, {"\x09", "tab"}, {"\x0c", "clear"},
+const char* const kNamedControlKeys[][2] = {{"\x08", "backspace"}, {"\x09", "tab"},   {"\x0c", "clear"},
                                             {"\x0d", "return"},    {"\x13", "pause"}, {"\x1b", "escape"},
                                             {" ", "space"}};
 
 const char* const kKeypadAndNavigation[] = {
-    "[0]", "[1]", "[2]", "[3]", "[4]", "[5]", "[6]", "[7]", "[8]", "[9]", "[.]", "[/]", "[*]", "[-]", "[+]", "enter",
-    "equals", "up", "down", "right", "left", "insert", "home", "end", "page up", "page down", // 256..281
+    "[0]",  "[1]",   "[2]",  "[3]",    "[4]",  "[5]", "[6]",     "[7]",       "[8]",
+    "[9]",  "[.]",   "[/]",  "[*]",    "[-]",  "[+]", "enter",   "equals",    "up",
+    "down", "right", "left", "insert", "home", "end", "page up", "page down", // 256..281
 };
 
 const char* const kModifierNames[] = {
-    "numlock",   "caps lock", "scroll lock", "right shift", "left shift", "right ctrl", "left ctrl", "right alt",
-    "left alt",  "right cmd", "left cmd",    "left super",  "right super", "alt gr",    "compose",   "help",
-    "print screen", "sys req", "break",      "menu",        "power",       "euro",      "undo", // 300..322
+    "numlock",      "caps lock", "scroll lock", "right shift", "left shift",  "right ctrl", "left ctrl", "right alt",
+    "left alt",     "right cmd", "left cmd",    "left super",  "right super", "alt gr",     "compose",   "help",
+    "print screen", "sys req",   "break",       "menu",        "power",       "euro",       "undo", // 300..322
 };
 
 // Fills `out` with the name of `code` (empty when it has none).

@@ -12,14 +12,14 @@
 
 struct Touch
 {
-    int32_t id;              // tracker slot, 0..127
-    Vector2f position;       // screen pixels, origin bottom-left
-    Vector2f rawPosition;    // location in the view, points
-    Vector2f deltaPosition;  // screen pixels, summed over the frame's updates
-    float timeDelta;         // seconds, never negative
+    int32_t id;             // tracker slot, 0..127
+    Vector2f position;      // screen pixels, origin bottom-left
+    Vector2f rawPosition;   // location in the view, points
+    Vector2f deltaPosition; // screen pixels, summed over the frame's updates
+    float timeDelta;        // seconds, never negative
     int32_t tapCount;
-    int32_t phase;           // 0 began, 1 moved, 2 stationary, 3 ended, 4 cancelled
-    int32_t type;            // 0 direct, 1 indirect, 2 stylus
+    int32_t phase; // 0 began, 1 moved, 2 stationary, 3 ended, 4 cancelled
+    int32_t type;  // 0 direct, 1 indirect, 2 stylus
     float pressure;
     float maximumPossiblePressure;
     float radius;
@@ -52,9 +52,9 @@ enum TouchType : int32_t
 // are null make the snapshot read as empty.
 struct TouchSnapshotSource
 {
-    uint32_t (*getTouchCount)();                    // snapshot count
-    bool (*getTouch)(uint32_t index, Touch* out);   // false past the count
-    uint32_t (*getActiveTouchCount)();              // not ended/cancelled, not indirect
+    uint32_t (*getTouchCount)();                  // snapshot count
+    bool (*getTouch)(uint32_t index, Touch* out); // false past the count
+    uint32_t (*getActiveTouchCount)();            // not ended/cancelled, not indirect
 };
 
 // The touch tracker registers itself here (the source is copied); null

@@ -27,8 +27,7 @@ const FrameStepServices& Services()
     return GetFrameStepServices();
 }
 
-template <typename... Args>
-void CallService(void (*fn)(Args...), Args... args)
+template <typename... Args> void CallService(void (*fn)(Args...), Args... args)
 {
     if (fn)
         fn(args...);

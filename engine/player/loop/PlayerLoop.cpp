@@ -21,44 +21,44 @@ typedef FrameStepFunction FrameStepTable::*StepField;
 // The call order. A field is read right before its call, so a step may fill
 // or clear a later step of the same frame.
 constexpr StepField kPreFrameSteps[] = {
-    &FrameStepTable::updateTime,                  // 1
-    &FrameStepTable::applyAsyncUploadSettings,    // 2
-    &FrameStepTable::preFrameSlot3,               // 3
-    &FrameStepTable::preFrameSlot2,               // 4
-    &FrameStepTable::preFrameSlot4,               // 5
-    &FrameStepTable::preFrameSlot5,               // 6
-    &FrameStepTable::preFrameSlot6,               // 7
-    &FrameStepTable::emptyStep1,                  // 8
-    &FrameStepTable::analyticsSessionUpdate,      // 9
-    &FrameStepTable::cloudWebServicesUpdate,      // 10
-    &FrameStepTable::preFrameSlot11,              // 11
-    &FrameStepTable::webRequestsUpdate,           // 12
-    &FrameStepTable::runMainThreadCallbacks,      // 13
-    &FrameStepTable::updateMouseInWindow,         // 14
-    &FrameStepTable::preFrameSlot15,              // 15
-    &FrameStepTable::emptyStep2,                  // 16
-    &FrameStepTable::checkDeviceBeforeFrame,      // 17
-    &FrameStepTable::checkDeviceState,            // 18
-    &FrameStepTable::deliverPluginMessages,       // 19
-    &FrameStepTable::preFrameSlot20,              // 20
-    &FrameStepTable::updatePreloading,            // 21
-    &FrameStepTable::renderBookkeeping,           // 22
-    &FrameStepTable::releaseTemporaryTextures,    // 23
-    &FrameStepTable::preFrameSlot24,              // 24
-    &FrameStepTable::canvasUpdateEarly,           // 25
-    &FrameStepTable::updateInputAxes,             // 26
-    &FrameStepTable::preFrameSlot27,              // 27
-    &FrameStepTable::preFrameSlot28,              // 28
-    &FrameStepTable::preFrameSlot37,              // 29
-    &FrameStepTable::delayedCallsStartOfFrame,    // 30
-    &FrameStepTable::preFrameSlot30,              // 31
-    &FrameStepTable::processPlatformEvents,       // 32
-    &FrameStepTable::preFrameSlot32,              // 33
-    &FrameStepTable::directorPreFrame,            // 34
-    &FrameStepTable::physicsPreSimulation,        // 35
-    &FrameStepTable::preFrameSlot35,              // 36
-    &FrameStepTable::spriteAtlasUpdate,           // 37
-    &FrameStepTable::preFrameSlot38,              // 38
+    &FrameStepTable::updateTime,               // 1
+    &FrameStepTable::applyAsyncUploadSettings, // 2
+    &FrameStepTable::preFrameSlot3,            // 3
+    &FrameStepTable::preFrameSlot2,            // 4
+    &FrameStepTable::preFrameSlot4,            // 5
+    &FrameStepTable::preFrameSlot5,            // 6
+    &FrameStepTable::preFrameSlot6,            // 7
+    &FrameStepTable::emptyStep1,               // 8
+    &FrameStepTable::analyticsSessionUpdate,   // 9
+    &FrameStepTable::cloudWebServicesUpdate,   // 10
+    &FrameStepTable::preFrameSlot11,           // 11
+    &FrameStepTable::webRequestsUpdate,        // 12
+    &FrameStepTable::runMainThreadCallbacks,   // 13
+    &FrameStepTable::updateMouseInWindow,      // 14
+    &FrameStepTable::preFrameSlot15,           // 15
+    &FrameStepTable::emptyStep2,               // 16
+    &FrameStepTable::checkDeviceBeforeFrame,   // 17
+    &FrameStepTable::checkDeviceState,         // 18
+    &FrameStepTable::deliverPluginMessages,    // 19
+    &FrameStepTable::preFrameSlot20,           // 20
+    &FrameStepTable::updatePreloading,         // 21
+    &FrameStepTable::renderBookkeeping,        // 22
+    &FrameStepTable::releaseTemporaryTextures, // 23
+    &FrameStepTable::preFrameSlot24,           // 24
+    &FrameStepTable::canvasUpdateEarly,        // 25
+    &FrameStepTable::updateInputAxes,          // 26
+    &FrameStepTable::preFrameSlot27,           // 27
+    &FrameStepTable::preFrameSlot28,           // 28
+    &FrameStepTable::preFrameSlot37,           // 29
+    &FrameStepTable::delayedCallsStartOfFrame, // 30
+    &FrameStepTable::preFrameSlot30,           // 31
+    &FrameStepTable::processPlatformEvents,    // 32
+    &FrameStepTable::preFrameSlot32,           // 33
+    &FrameStepTable::directorPreFrame,         // 34
+    &FrameStepTable::physicsPreSimulation,     // 35
+    &FrameStepTable::preFrameSlot35,           // 36
+    &FrameStepTable::spriteAtlasUpdate,        // 37
+    &FrameStepTable::preFrameSlot38,           // 38
 };
 
 constexpr StepField kFixedSteps[] = {
@@ -146,8 +146,7 @@ constexpr StepField kPostFixedSteps[] = {
 static_assert(std::size(kPreFrameSteps) == 38 && std::size(kFixedSteps) == 14 && std::size(kPostFixedSteps) == 62,
               "114 steps are called");
 
-template <size_t N>
-void RunSteps(const StepField (&steps)[N])
+template <size_t N> void RunSteps(const StepField (&steps)[N])
 {
     for (StepField field : steps)
         if (FrameStepFunction fn = gFrameSteps.*field)

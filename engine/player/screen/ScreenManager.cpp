@@ -80,7 +80,7 @@ ScreenRect ScreenManager::GetDisplayRect(int32_t displayIndex)
 }
 
 void ScreenManager::SetAllowedOrientationsFromPlayerSettings(bool portrait, bool portraitUpsideDown,
-                                                              bool landscapeRight, bool landscapeLeft)
+                                                             bool landscapeRight, bool landscapeLeft)
 {
     SetAllowedAutorotation(1, portrait);
     SetAllowedAutorotation(2, portraitUpsideDown);
@@ -92,11 +92,20 @@ void ScreenManager::RequestDefaultOrientation(int32_t setting)
 {
     switch (setting)
     {
-    case 0: QueueOrientationChange(1); break;
-    case 1: QueueOrientationChange(2); break;
-    case 2: QueueOrientationChange(4); break;
-    case 3: QueueOrientationChange(3); break;
-    default: break;
+    case 0:
+        QueueOrientationChange(1);
+        break;
+    case 1:
+        QueueOrientationChange(2);
+        break;
+    case 2:
+        QueueOrientationChange(4);
+        break;
+    case 3:
+        QueueOrientationChange(3);
+        break;
+    default:
+        break;
     }
 }
 

@@ -41,8 +41,7 @@ public:
     size_t GetElementCount() const { return m_Count; }
     size_t GetCapacity() const { return m_Slots.size(); }
     // Every held id, in slot order.
-    template <typename F>
-    void ForEachKey(F&& f) const
+    template <typename F> void ForEachKey(F&& f) const
     {
         for (const Slot& slot : m_Slots)
             if (slot.hash != kEmpty && slot.hash != kDeleted)

@@ -59,8 +59,7 @@ void SetIncompatibleBuildHandler(void (*handler)())
     s_IncompatibleHandler = handler ? handler : ExitIncompatible;
 }
 
-template <class TransferFunction>
-void ClassHashPair::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void ClassHashPair::Transfer(TransferFunction& transfer)
 {
     StoredClassID id;
     id.value = ClassIDOf(type);
@@ -70,8 +69,7 @@ void ClassHashPair::Transfer(TransferFunction& transfer)
     transfer.Transfer(hash, "second");
 }
 
-template <class TransferFunction>
-void ScriptHashPair::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void ScriptHashPair::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(first, "first");
     transfer.Transfer(second, "second");
@@ -82,8 +80,7 @@ BuildSettings::BuildSettings(MemoryLabel label, ObjectCreationMode mode)
 {
 }
 
-template <class TransferFunction>
-void BuildSettings::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void BuildSettings::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(kStoredVersion);
@@ -121,12 +118,14 @@ ORVEX_IMPLEMENT_TRANSFERS(BuildSettings)
 void BuildSettings::SortClassHashes()
 {
     // By class id (stable across runs, unlike record addresses), then hash.
-    std::sort(runtimeClassHashes.begin(), runtimeClassHashes.end(), [](const ClassHashPair& a, const ClassHashPair& b) {
-        int32_t ia = ClassIDOf(a.type), ib = ClassIDOf(b.type);
-        if (ia != ib)
-            return ia < ib;
-        return a.hash < b.hash;
-    });
+    std::sort(runtimeClassHashes.begin(), runtimeClassHashes.end(),
+              [](const ClassHashPair& a, const ClassHashPair& b)
+              {
+                  int32_t ia = ClassIDOf(a.type), ib = ClassIDOf(b.type);
+                  if (ia != ib)
+                      return ia < ib;
+                  return a.hash < b.hash;
+              });
 }
 
 const Hash128* BuildSettings::FindClassHash(const TypeRecord* type) const

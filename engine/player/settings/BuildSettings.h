@@ -21,8 +21,7 @@ struct ClassHashPair
     const TypeRecord* type = nullptr;
     Hash128 hash;
     static const char* GetTypeString() { return "pair"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 // One entry of the per-script hashes.
@@ -31,8 +30,7 @@ struct ScriptHashPair
     Hash128 first;
     Hash128 second;
     static const char* GetTypeString() { return "pair"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 class BuildSettings : public GlobalGameManager
@@ -40,8 +38,7 @@ class BuildSettings : public GlobalGameManager
     ORVEX_DECLARE_OBJECT_CLASS(BuildSettings, GlobalGameManager)
     ORVEX_DECLARE_TRANSFERS()
 public:
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
     BuildSettings(MemoryLabel label, ObjectCreationMode mode);
 
     static constexpr int kStoredVersion = 2;

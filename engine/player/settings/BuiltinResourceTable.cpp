@@ -139,9 +139,9 @@ InstanceID BuiltinResourceTable::Register(int64_t localID, const char* name, int
 
 void BuiltinResourceTable::Sort()
 {
-    std::sort(m_Entries.begin(), m_Entries.end(), [](const BuiltinResourceEntry& a, const BuiltinResourceEntry& b) {
-        return EntryLess(a, b.name, b.classID);
-    });
+    std::sort(m_Entries.begin(), m_Entries.end(),
+              [](const BuiltinResourceEntry& a, const BuiltinResourceEntry& b)
+              { return EntryLess(a, b.name, b.classID); });
 }
 
 void BuiltinResourceTable::RegisterAll()
@@ -158,9 +158,8 @@ const BuiltinResourceEntry* BuiltinResourceTable::Lookup(const TypeRecord* type,
     if (type == nullptr || name == nullptr)
         return nullptr;
     const int32_t classID = type->classID;
-    auto it = std::lower_bound(m_Entries.begin(), m_Entries.end(), 0, [&](const BuiltinResourceEntry& e, int) {
-        return EntryLess(e, name, classID);
-    });
+    auto it = std::lower_bound(m_Entries.begin(), m_Entries.end(), 0,
+                               [&](const BuiltinResourceEntry& e, int) { return EntryLess(e, name, classID); });
     if (it == m_Entries.end() || it->classID != classID || strcmp(it->name, name) != 0)
         return nullptr;
     return &*it;

@@ -14,8 +14,7 @@ const ColorRGBAf kOldSplashBackgroundColor(34.0f / 255.0f, 44.0f / 255.0f, 54.0f
 // ---------------------------------------------------------------------------
 // Member records
 
-template <class TransferFunction>
-void SplashScreenLogo::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void SplashScreenLogo::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(logo, "logo");
     transfer.Transfer(duration, "duration");
@@ -46,8 +45,7 @@ void SplashScreenSettings::Reset()
 namespace
 {
 // Enumerations pass through a plain 32-bit integer in every transfer kind.
-template <class TransferFunction>
-void TransferEnum(TransferFunction& transfer, int32_t& value, const char* name)
+template <class TransferFunction> void TransferEnum(TransferFunction& transfer, int32_t& value, const char* name)
 {
     int32_t temporary = value;
     transfer.Transfer(temporary, name);
@@ -60,8 +58,7 @@ bool SameBits(const ColorRGBAf& a, const ColorRGBAf& b)
 }
 } // namespace
 
-template <class TransferFunction>
-void SplashScreenSettings::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void SplashScreenSettings::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(m_SplashScreenBackgroundColor, "m_SplashScreenBackgroundColor");
     if constexpr (std::is_same_v<TransferFunction, ConvertingReadTransfer>)
@@ -92,8 +89,7 @@ void SplashScreenSettings::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_VirtualRealitySplashScreen, "m_VirtualRealitySplashScreen");
 }
 
-template <class TransferFunction>
-void AspectRatios::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void AspectRatios::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(ratio4x3, "4:3");
     transfer.Transfer(ratio5x4, "5:4");
@@ -103,16 +99,14 @@ void AspectRatios::Transfer(TransferFunction& transfer)
     transfer.Align();
 }
 
-template <class TransferFunction>
-void VRCardboard::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void VRCardboard::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(depthFormat, "depthFormat");
     transfer.Align();
     transfer.Transfer(enableTransitionView, "enableTransitionView");
 }
 
-template <class TransferFunction>
-void VRDaydream::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void VRDaydream::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(depthFormat, "depthFormat");
     transfer.Transfer(useSustainedPerformanceMode, "useSustainedPerformanceMode");
@@ -121,14 +115,12 @@ void VRDaydream::Transfer(TransferFunction& transfer)
     transfer.Align();
 }
 
-template <class TransferFunction>
-void VRHoloLens::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void VRHoloLens::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(depthFormat, "depthFormat");
 }
 
-template <class TransferFunction>
-void VRSettings::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void VRSettings::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(none, "none");
     transfer.Align();
@@ -151,8 +143,7 @@ PlayerSettings::PlayerSettings(MemoryLabel label, ObjectCreationMode mode) : Glo
     m_ColorGamuts.assign(1, 0);
 }
 
-template <class TransferFunction>
-void PlayerSettings::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void PlayerSettings::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(kStoredVersion);
@@ -445,7 +436,8 @@ void PlayerSettings::AwakeAfterLoad(AwakeFromLoadMode mode)
     if (m_StackTraceTypes.size() != kStackTraceCategories)
         ResizeStackTraceTypes();
     for (int category = 0; category < kStackTraceCategories; ++category)
-        SetStackTraceLogType(category, static_cast<StackTraceLogType>(m_StackTraceTypes[static_cast<size_t>(category)]));
+        SetStackTraceLogType(category,
+                             static_cast<StackTraceLogType>(m_StackTraceTypes[static_cast<size_t>(category)]));
 }
 
 void PlayerSettings::InstallDefaultCursor() const

@@ -22,8 +22,7 @@ struct SplashScreenLogo
     float duration = 0.0f;
 
     static const char* GetTypeString() { return "SplashScreenLogo"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 // The engine splash-screen sequence, stored inline in the player settings.
@@ -51,8 +50,7 @@ struct SplashScreenSettings
     SplashScreenSettings() { Reset(); }
     void Reset();
     // The splash fields in their stored order (no node of their own).
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 // Which screen aspect ratios the desktop player offers. Stored "4:3", "5:4",
@@ -66,26 +64,21 @@ struct AspectRatios
     bool ratio16x9 = true;
 
     static const char* GetTypeString() { return "AspectRatios"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 // Per-device VR options; carried only.
 struct VRDeviceNone
 {
     static const char* GetTypeString() { return "DeviceNone"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction&)
-    {
-    }
+    template <class TransferFunction> void Transfer(TransferFunction&) {}
 };
 struct VRCardboard
 {
     int32_t depthFormat = 0;
     bool enableTransitionView = false;
     static const char* GetTypeString() { return "Google"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 struct VRDaydream
 {
@@ -94,15 +87,13 @@ struct VRDaydream
     bool enableVideoLayer = false;
     bool useProtectedVideoMemory = false;
     static const char* GetTypeString() { return "Google"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 struct VRHoloLens
 {
     int32_t depthFormat = 1;
     static const char* GetTypeString() { return "HoloLens"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 struct VRSettings
 {
@@ -111,8 +102,7 @@ struct VRSettings
     VRDaydream daydream;
     VRHoloLens hololens;
     static const char* GetTypeString() { return "VRSettings"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 class PlayerSettings : public GlobalGameManager
@@ -120,8 +110,7 @@ class PlayerSettings : public GlobalGameManager
     ORVEX_DECLARE_OBJECT_CLASS(PlayerSettings, GlobalGameManager)
     ORVEX_DECLARE_TRANSFERS()
 public:
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
     PlayerSettings(MemoryLabel label, ObjectCreationMode mode);
 
     static constexpr int kStoredVersion = 13;
@@ -150,12 +139,27 @@ public:
     bool GetMobileMTRenderingBaked() const { return mobileMTRenderingBaked; }
     // Splash sequence.
     bool GetShowSplashScreen() const { return m_SplashScreen.m_ShowOrvexSplashScreen; }
-    InstanceID GetSplashScreenBackgroundLandscape() const { return m_SplashScreen.m_SplashScreenBackgroundLandscape.id; }
+    InstanceID GetSplashScreenBackgroundLandscape() const
+    {
+        return m_SplashScreen.m_SplashScreenBackgroundLandscape.id;
+    }
     InstanceID GetSplashScreenBackgroundPortrait() const { return m_SplashScreen.m_SplashScreenBackgroundPortrait.id; }
-    float GetSplashScreenBackgroundLandscapeAspect() const { return m_SplashScreen.m_SplashScreenBackgroundLandscapeAspect; }
-    float GetSplashScreenBackgroundPortraitAspect() const { return m_SplashScreen.m_SplashScreenBackgroundPortraitAspect; }
-    const Rectf& GetSplashScreenBackgroundLandscapeUvs() const { return m_SplashScreen.m_SplashScreenBackgroundLandscapeUvs; }
-    const Rectf& GetSplashScreenBackgroundPortraitUvs() const { return m_SplashScreen.m_SplashScreenBackgroundPortraitUvs; }
+    float GetSplashScreenBackgroundLandscapeAspect() const
+    {
+        return m_SplashScreen.m_SplashScreenBackgroundLandscapeAspect;
+    }
+    float GetSplashScreenBackgroundPortraitAspect() const
+    {
+        return m_SplashScreen.m_SplashScreenBackgroundPortraitAspect;
+    }
+    const Rectf& GetSplashScreenBackgroundLandscapeUvs() const
+    {
+        return m_SplashScreen.m_SplashScreenBackgroundLandscapeUvs;
+    }
+    const Rectf& GetSplashScreenBackgroundPortraitUvs() const
+    {
+        return m_SplashScreen.m_SplashScreenBackgroundPortraitUvs;
+    }
     // Never negative.
     float GetSplashScreenOverlayOpacity() const;
     // The audio-session category the switches ask for: 4 when preparing for

@@ -11,8 +11,7 @@ namespace
 QualityLevelReceivers s_Receivers;
 IntPreferenceReader s_PreferenceReader = nullptr;
 
-template <typename T>
-T ClampValue(T value, T low, T high)
+template <typename T> T ClampValue(T value, T low, T high)
 {
     return value < low ? low : (value > high ? high : value);
 }
@@ -36,8 +35,7 @@ void SetQualityPreferenceReader(IntPreferenceReader reader)
 // ---------------------------------------------------------------------------
 // One level
 
-template <class TransferFunction>
-void QualitySetting::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void QualitySetting::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(2);
     transfer.Transfer(name, "name");
@@ -112,8 +110,7 @@ void QualitySetting::Clamp()
 // ---------------------------------------------------------------------------
 // The manager's record
 
-template <class TransferFunction>
-void QualitySettings::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void QualitySettings::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(kStoredVersion);

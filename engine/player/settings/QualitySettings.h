@@ -43,8 +43,7 @@ struct QualitySetting
     float resolutionScalingFixedDPIFactor = 1.0f;
 
     static const char* GetTypeString() { return "QualitySetting"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
     // Brings every value into the range its consumers accept.
     void Clamp();
 };
@@ -71,8 +70,7 @@ class QualitySettings : public GlobalGameManager
     ORVEX_DECLARE_OBJECT_CLASS(QualitySettings, GlobalGameManager)
     ORVEX_DECLARE_TRANSFERS()
 public:
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
     QualitySettings(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
 
     static constexpr int kStoredVersion = 5;

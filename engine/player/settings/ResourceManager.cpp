@@ -41,22 +41,19 @@ const TypeRecord* ClassWithoutLoading(InstanceID id)
 }
 } // namespace
 
-template <class TransferFunction>
-void ResourceEntry::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void ResourceEntry::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(first, "first");
     transfer.Transfer(second, "second");
 }
 
-template <class TransferFunction>
-void ResourceDependency::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void ResourceDependency::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(m_Object, "m_Object");
     transfer.Transfer(m_Dependencies, "m_Dependencies");
 }
 
-template <class TransferFunction>
-void ResourceManager::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void ResourceManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(1);
@@ -73,9 +70,8 @@ void ResourceManager::SortAfterRead()
     std::stable_sort(m_Container.begin(), m_Container.end(),
                      [](const ResourceEntry& a, const ResourceEntry& b) { return KeyLess(a.first, b.first); });
     std::stable_sort(m_DependentAssets.begin(), m_DependentAssets.end(),
-                     [](const ResourceDependency& a, const ResourceDependency& b) {
-                         return a.m_Object.id < b.m_Object.id;
-                     });
+                     [](const ResourceDependency& a, const ResourceDependency& b)
+                     { return a.m_Object.id < b.m_Object.id; });
 }
 
 void ResourceManager::AddResource(const char* path, InstanceID id)
@@ -83,8 +79,9 @@ void ResourceManager::AddResource(const char* path, InstanceID id)
     ResourceEntry entry;
     entry.first = LowerCaseASCII(path);
     entry.second.id = id;
-    auto at = std::upper_bound(m_Container.begin(), m_Container.end(), entry,
-                               [](const ResourceEntry& a, const ResourceEntry& b) { return KeyLess(a.first, b.first); });
+    auto at =
+        std::upper_bound(m_Container.begin(), m_Container.end(), entry,
+                         [](const ResourceEntry& a, const ResourceEntry& b) { return KeyLess(a.first, b.first); });
     m_Container.insert(at, entry);
 }
 

@@ -19,8 +19,7 @@ struct ResourceEntry
     core::string first; // lower-case path
     ObjectReference second;
     static const char* GetTypeString() { return "pair"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 struct ResourceDependency
@@ -28,8 +27,7 @@ struct ResourceDependency
     ObjectReference m_Object;
     std::vector<ObjectReference> m_Dependencies;
     static const char* GetTypeString() { return "ResourceManager_Dependency"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 class ResourceManager : public GlobalGameManager
@@ -37,8 +35,7 @@ class ResourceManager : public GlobalGameManager
     ORVEX_DECLARE_OBJECT_CLASS(ResourceManager, GlobalGameManager)
     ORVEX_DECLARE_TRANSFERS()
 public:
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
     ResourceManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
 
     typedef StoredMap<ResourceEntry>::const_iterator iterator;

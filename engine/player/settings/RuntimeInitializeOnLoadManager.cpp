@@ -10,8 +10,7 @@
 ORVEX_DEFINE_OBJECT_CLASS(RuntimeInitializeOnLoadManager, "RuntimeInitializeOnLoadManager", "",
                           kClassID_RuntimeInitializeOnLoadManager, false, true)
 
-template <class TransferFunction>
-void RuntimeInitializeClassInfo::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void RuntimeInitializeClassInfo::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(m_AssemblyNameIndex, "m_AssemblyNameIndex");
     transfer.Transfer(m_NamespaceIndex, "m_NamespaceIndex");
@@ -25,8 +24,7 @@ void RuntimeInitializeClassInfo::Transfer(TransferFunction& transfer)
     transfer.Align();
 }
 
-template <class TransferFunction>
-void RuntimeInitializeMethodInfo::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void RuntimeInitializeMethodInfo::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(m_ClassIndex, "m_ClassIndex");
     transfer.Transfer(m_MethodName, "m_MethodName");
@@ -35,8 +33,7 @@ void RuntimeInitializeMethodInfo::Transfer(TransferFunction& transfer)
     transfer.Align();
 }
 
-template <class TransferFunction>
-void RuntimeInitializeOnLoadManager::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void RuntimeInitializeOnLoadManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(1);
@@ -57,8 +54,7 @@ ORVEX_IMPLEMENT_TRANSFERS(RuntimeInitializeOnLoadManager)
 
 namespace
 {
-template <typename T>
-const T* At(const std::vector<T>& list, int32_t index)
+template <typename T> const T* At(const std::vector<T>& list, int32_t index)
 {
     return index >= 0 && static_cast<size_t>(index) < list.size() ? &list[static_cast<size_t>(index)] : nullptr;
 }
@@ -149,5 +145,6 @@ void RuntimeInitializeOnLoadManager::CleanupClass()
 
 RuntimeInitializeOnLoadManager* GetRuntimeInitializeOnLoadManagerIfLoaded()
 {
-    return dynamic_object_cast<RuntimeInitializeOnLoadManager>(GetGameManagerByIndex(kManagerRuntimeInitializeOnLoadManager));
+    return dynamic_object_cast<RuntimeInitializeOnLoadManager>(
+        GetGameManagerByIndex(kManagerRuntimeInitializeOnLoadManager));
 }

@@ -23,8 +23,7 @@ struct RuntimeInitializeClassInfo
     int32_t m_MethodIndex = 0;
     bool m_IsOrvexClass = false;
     static const char* GetTypeString() { return "ClassInfo"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 struct RuntimeInitializeMethodInfo
@@ -33,8 +32,7 @@ struct RuntimeInitializeMethodInfo
     core::string m_MethodName;
     int32_t m_OrderNumber = 0;
     static const char* GetTypeString() { return "ClassMethodInfo"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 class RuntimeInitializeOnLoadManager : public GlobalGameManager
@@ -42,8 +40,7 @@ class RuntimeInitializeOnLoadManager : public GlobalGameManager
     ORVEX_DECLARE_OBJECT_CLASS(RuntimeInitializeOnLoadManager, GlobalGameManager)
     ORVEX_DECLARE_TRANSFERS()
 public:
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
     RuntimeInitializeOnLoadManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
 
     enum Group

@@ -4,17 +4,13 @@
 // instance id, stored as "m_FileID" and "m_PathID" under "PPtr<Class>".
 #include "engine/objects/Object.h"
 
-#define ORVEX_SETTINGS_REFERENCE(Name, TypeText)                                                                      \
-    struct Name                                                                                                       \
-    {                                                                                                                 \
-        InstanceID id = 0;                                                                                            \
-        static const char* GetTypeString() { return TypeText; }                                                       \
-        template <class TransferFunction>                                                                             \
-        void Transfer(TransferFunction& transfer)                                                                     \
-        {                                                                                                             \
-            transfer.TransferPPtr(id);                                                                                \
-        }                                                                                                             \
-        bool operator==(const Name& o) const { return id == o.id; }                                                   \
+#define ORVEX_SETTINGS_REFERENCE(Name, TypeText)                                                                       \
+    struct Name                                                                                                        \
+    {                                                                                                                  \
+        InstanceID id = 0;                                                                                             \
+        static const char* GetTypeString() { return TypeText; }                                                        \
+        template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.TransferPPtr(id); }     \
+        bool operator==(const Name& o) const { return id == o.id; }                                                    \
     };
 
 ORVEX_SETTINGS_REFERENCE(TextureReference, "PPtr<Texture2D>")

@@ -8,15 +8,13 @@
 
 #include "engine/serialize/SerializeTraits.h"
 
-template <typename Pair>
-class StoredMap : public std::vector<Pair>
+template <typename Pair> class StoredMap : public std::vector<Pair>
 {
 public:
     using std::vector<Pair>::vector;
 };
 
-template <typename Pair>
-struct SerializeTraits<StoredMap<Pair>>
+template <typename Pair> struct SerializeTraits<StoredMap<Pair>>
 {
     static constexpr SerializeCategory kCategory = SerializeCategory::kArray;
     static const char* GetTypeString() { return "map"; }

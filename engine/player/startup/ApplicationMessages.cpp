@@ -23,7 +23,7 @@ void Application_CancelQuit()
     if (InputManager* input = GetInputManagerPtr())
         input->CancelQuit();
 }
-}
+} // namespace
 
 void RegisterApplicationQuitInternalCalls()
 {

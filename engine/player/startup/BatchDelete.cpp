@@ -55,12 +55,13 @@ void DeleteHierarchyObjects(Object** objects, size_t count)
     if (count == 0)
         return;
     BatchDelete::Batch batch;
-    BatchDelete::CreateBatch(batch, count < BatchDelete::kMaxBatchCount ? uint32_t(count) : BatchDelete::kMaxBatchCount);
+    BatchDelete::CreateBatch(batch,
+                             count < BatchDelete::kMaxBatchCount ? uint32_t(count) : BatchDelete::kMaxBatchCount);
     for (size_t i = 0; i < count; ++i)
         BatchDelete::AddObject(batch, objects[i]);
     BatchDelete::CommitBatch(batch);
 }
-}
+} // namespace
 
 void BatchDelete::Start()
 {

@@ -7,8 +7,9 @@
 
 namespace
 {
-constexpr int kSettingsManagers[] = {kManagerPlayerSettings,   kManagerInputManager,    kManagerBuildSettings,
-                                     kManagerGraphicsSettings, kManagerQualitySettings, kManagerRuntimeInitializeOnLoadManager};
+constexpr int kSettingsManagers[] = {kManagerPlayerSettings,  kManagerInputManager,
+                                     kManagerBuildSettings,   kManagerGraphicsSettings,
+                                     kManagerQualitySettings, kManagerRuntimeInitializeOnLoadManager};
 
 bool IsSettingsManager(int index)
 {

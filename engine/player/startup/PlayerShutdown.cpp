@@ -30,7 +30,6 @@
 #include "engine/player/time/TimeManager.h"
 #include "engine/serialize/PersistentManager.h"
 
-
 namespace
 {
 int32_t s_PauseState = 0;
@@ -55,8 +54,7 @@ std::set<InstanceID> DontUnloadIDs()
 
 // Destroys, with checks, each root game object that passes `keep` false;
 // children go with their roots.
-template <typename Skip>
-void DestroyRootGameObjects(Skip skip)
+template <typename Skip> void DestroyRootGameObjects(Skip skip)
 {
     dynamic_array<Object*> gameObjects(kMemTempAlloc);
     Object::FindAllObjectsOfType(&GameObject::s_TypeRecord, gameObjects, true);
@@ -71,8 +69,7 @@ void DestroyRootGameObjects(Skip skip)
 
 // Destroys at once (no script messages) every object that is not a manager
 // and that `skip` lets go.
-template <typename Skip>
-void DestroyNonManagerObjects(Skip skip)
+template <typename Skip> void DestroyNonManagerObjects(Skip skip)
 {
     dynamic_array<Object*> all(kMemTempAlloc);
     Object::FindAllObjectsOfType(&Object::s_TypeRecord, all, true);

@@ -30,8 +30,7 @@ class TimeManager : public GlobalGameManager
     ORVEX_DECLARE_OBJECT_CLASS(TimeManager, GlobalGameManager)
     ORVEX_DECLARE_TRANSFERS()
 public:
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
     TimeManager(MemoryLabel label, ObjectCreationMode mode);
 
     void Reset() override;

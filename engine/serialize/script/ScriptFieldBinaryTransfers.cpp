@@ -28,8 +28,7 @@ void RunScriptArrayCommand(const ScriptFieldCommand& command, ScriptFieldRunStat
 
 namespace
 {
-template <class TransferT>
-void ReadCallback(const ScriptFieldCommand& command, ScriptFieldRunState& state)
+template <class TransferT> void ReadCallback(const ScriptFieldCommand& command, ScriptFieldRunState& state)
 {
     // Cloning reads without the callbacks.
     if (state.GetTransfer<TransferT>().GetFlags() & kTransferClone)
@@ -127,5 +126,8 @@ void BuildBinaryWriteCommandTable(ScriptFieldCommandTable& table)
 // The converting read shares the binary read's callback rule.
 namespace script_fields
 {
-ScriptFieldHandler GetConvertingReadCallbackHandler() { return &ReadCallback<ConvertingReadTransfer>; }
+ScriptFieldHandler GetConvertingReadCallbackHandler()
+{
+    return &ReadCallback<ConvertingReadTransfer>;
+}
 } // namespace script_fields

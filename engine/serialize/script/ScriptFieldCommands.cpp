@@ -113,11 +113,11 @@ void LogDepthWarning(const ScriptFieldInfo& refused)
     int number = refused.depth;
     for (const ScriptFieldInfo* info = &refused; info; info = info->container, --number)
         hierarchy += FormatString("%i: %s\n", number, FormatScriptFieldPath(info->field).c_str());
-    CoreString message = FormatString("Serialization depth limit %i exceeded at '%s'. There may be an object "
-                                      "composition cycle in one or more of your serialized classes.\n\n"
-                                      "Serialization hierarchy:\n%s",
-                                      kScriptFieldMaxDepth, FormatScriptFieldPath(refused.field).c_str(),
-                                      hierarchy.c_str());
+    CoreString message =
+        FormatString("Serialization depth limit %i exceeded at '%s'. There may be an object "
+                     "composition cycle in one or more of your serialized classes.\n\n"
+                     "Serialization hierarchy:\n%s",
+                     kScriptFieldMaxDepth, FormatScriptFieldPath(refused.field).c_str(), hierarchy.c_str());
     LogReport(message.c_str(), 0, __FILE__, __LINE__, kLogModeScriptingWarning);
 }
 
@@ -130,7 +130,8 @@ void AddSerializationCallbackCommand(const ScriptFieldBuildContext& context, Scr
         return;
     ScriptingObjectPtr probe = ScriptingObjectNew(context.klass);
     ScriptingMethodPtr method =
-        ScriptingObjectGetVirtualMethod(probe, beforeWrite ? core.iSerializationCallbackReceiver_OnBeforeSerialize : core.iSerializationCallbackReceiver_OnAfterDeserialize);
+        ScriptingObjectGetVirtualMethod(probe, beforeWrite ? core.iSerializationCallbackReceiver_OnBeforeSerialize
+                                                           : core.iSerializationCallbackReceiver_OnAfterDeserialize);
     if (method == nullptr)
         return;
     ScriptFieldCommand command;
@@ -224,7 +225,8 @@ void AddScriptFieldCommands(const ScriptFieldBuildContext& context, const Script
         ScriptingFieldHasAttribute(info.field, GetCommonScriptingClasses().fixedBufferAttribute))
     {
         ScriptingFieldPtr elementField = ScriptingClassGetFieldFromName(info.klass, "FixedElementField");
-        ScriptingClassPtr element = elementField ? ScriptingClassFromType(ScriptingFieldGetType(elementField)) : nullptr;
+        ScriptingClassPtr element =
+            elementField ? ScriptingClassFromType(ScriptingFieldGetType(elementField)) : nullptr;
         for (const ScriptFieldTypeEntry& row : table.rows)
         {
             if (row.klass == nullptr || row.klass != element)
@@ -333,8 +335,8 @@ bool ShouldSerializeScriptField(ScriptFieldCommandList& list, ScriptingClassPtr 
         if (info.klass == declaringClass && !(core.object && ScriptingClassIsSubclassOf(info.klass, core.object)))
             return false;
     }
-    if (depth > kScriptFieldMaxDepth &&
-        (info.kind == kScriptingTypeClass || info.kind == kScriptingTypeSzArray || ScriptingClassIsCorlibList(info.klass)))
+    if (depth > kScriptFieldMaxDepth && (info.kind == kScriptingTypeClass || info.kind == kScriptingTypeSzArray ||
+                                         ScriptingClassIsCorlibList(info.klass)))
     {
         if (!list.depthWarning)
         {
@@ -539,8 +541,8 @@ bool GetNestedClassTarget(const ScriptFieldCommand& command, const ScriptFieldRu
     }
     nested.isObject = false;
     nested.target = outer.target;
-    nested.embeddedOffset = static_cast<int32_t>(command.offset) +
-                            (outer.isObject ? 0 : outer.embeddedOffset - kScriptingObjectHeaderSize);
+    nested.embeddedOffset =
+        static_cast<int32_t>(command.offset) + (outer.isObject ? 0 : outer.embeddedOffset - kScriptingObjectHeaderSize);
     return true;
 }
 

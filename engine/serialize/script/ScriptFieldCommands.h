@@ -11,9 +11,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Runtime/Nova/NovaScriptCache.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/serialize/TransferFlags.h"
-#include "Runtime/Nova/NovaScriptCache.h"
 #include "engine/serialize/script/ScriptingServices.h"
 
 class BinaryReadTransfer;
@@ -29,8 +29,14 @@ class ReferenceRemapTransfer;
 typedef uint16_t ScriptFieldCommandKey;
 constexpr ScriptFieldCommandKey kScriptFieldReferencesOnly = 0x100;
 constexpr ScriptFieldCommandKey kScriptFieldKeyRemap = kTransferKindReferenceRemap | kScriptFieldReferencesOnly;
-inline int ScriptFieldKeyKind(ScriptFieldCommandKey key) { return key & 0xFF; }
-inline bool ScriptFieldKeyIsReferencesOnly(ScriptFieldCommandKey key) { return (key & kScriptFieldReferencesOnly) != 0; }
+inline int ScriptFieldKeyKind(ScriptFieldCommandKey key)
+{
+    return key & 0xFF;
+}
+inline bool ScriptFieldKeyIsReferencesOnly(ScriptFieldCommandKey key)
+{
+    return (key & kScriptFieldReferencesOnly) != 0;
+}
 
 // The depth beyond which class, array and list fields are refused.
 constexpr int kScriptFieldMaxDepth = 7;
@@ -110,8 +116,8 @@ void BuildConvertingReadCommandTable(ScriptFieldCommandTable& table);
 // 2. Run state and arrays
 struct ScriptFieldRunState
 {
-    bool isObject = true;        // false: an embedded struct inside `target`
-    void* target = nullptr;      // the object, or the object or array holding the struct
+    bool isObject = true;   // false: an embedded struct inside `target`
+    void* target = nullptr; // the object, or the object or array holding the struct
     ScriptingClassPtr klass = nullptr;
     int32_t embeddedOffset = -1; // where the struct's data starts inside its holder
     const ScriptFieldCommand* begin = nullptr;
@@ -120,8 +126,7 @@ struct ScriptFieldRunState
     size_t remaining = 0;
     void* transfer = nullptr;
 
-    template <class T>
-    T& GetTransfer() const { return *static_cast<T*>(transfer); }
+    template <class T> T& GetTransfer() const { return *static_cast<T*>(transfer); }
 };
 
 // Address of the command's field inside the run state's target.

@@ -11,13 +11,11 @@
 
 namespace script_fields
 {
-template <class TransferT>
-constexpr int kKind = TransferT::kKindID;
+template <class TransferT> constexpr int kKind = TransferT::kKindID;
 
 // Storage for a value when the run state has no target (type trees of
 // array elements describe a value without an instance).
-template <class T>
-struct ScratchValue
+template <class T> struct ScratchValue
 {
     alignas(16) unsigned char bytes[sizeof(T)];
     ScratchValue() { memset(bytes, 0, sizeof(bytes)); }
@@ -105,8 +103,7 @@ void FixedBufferValues(const ScriptFieldCommand& command, ScriptFieldRunState& s
 }
 
 // --- strings ----------------------------------------------------------------
-template <class TransferT>
-void StringValue(const ScriptFieldCommand& command, ScriptFieldRunState& state)
+template <class TransferT> void StringValue(const ScriptFieldCommand& command, ScriptFieldRunState& state)
 {
     TransferT& transfer = state.GetTransfer<TransferT>();
     ScriptingStringPtr* field =
@@ -145,16 +142,15 @@ void StringArray(const ScriptFieldCommand& command, ScriptFieldRunState& state, 
         if (slot.array == nullptr)
             return;
         for (size_t i = 0; i < texts.size(); ++i)
-            ScriptingArraySetRef(slot.array, static_cast<int32_t>(i),
-                                 reinterpret_cast<ScriptingObjectPtr>(
-                                     ScriptingStringNewLength(texts[i].c_str(), texts[i].size())));
+            ScriptingArraySetRef(
+                slot.array, static_cast<int32_t>(i),
+                reinterpret_cast<ScriptingObjectPtr>(ScriptingStringNewLength(texts[i].c_str(), texts[i].size())));
     }
 }
 
 // --- managed objects wrapping a native value (curves, gradients, offsets) ---------
 // The wrapped native value sits behind the managed object's first field.
-template <class N>
-N* WrappedNative(ScriptingObjectPtr object)
+template <class N> N* WrappedNative(ScriptingObjectPtr object)
 {
     return object ? *reinterpret_cast<N**>(reinterpret_cast<uint8_t*>(object) + kScriptingObjectHeaderSize) : nullptr;
 }
@@ -167,8 +163,7 @@ inline ScriptingObjectPtr NewWrapper(ScriptingClassPtr klass)
     return object;
 }
 
-template <class TransferT, class N>
-void WrappedValue(const ScriptFieldCommand& command, ScriptFieldRunState& state)
+template <class TransferT, class N> void WrappedValue(const ScriptFieldCommand& command, ScriptFieldRunState& state)
 {
     TransferT& transfer = state.GetTransfer<TransferT>();
     ScriptingObjectPtr* field =
@@ -187,7 +182,8 @@ void WrappedValue(const ScriptFieldCommand& command, ScriptFieldRunState& state)
         bool read = kKind<TransferT> == kTransferKindBinaryRead || transfer.DidReadLastField();
         if (!read || field == nullptr)
             return;
-        ScriptingObjectPtr object = GetOrCreateManagedFieldObject(reinterpret_cast<uint8_t*>(field), command.valueClass);
+        ScriptingObjectPtr object =
+            GetOrCreateManagedFieldObject(reinterpret_cast<uint8_t*>(field), command.valueClass);
         if (N* native = WrappedNative<N>(object))
             *native = value;
     }
@@ -237,8 +233,7 @@ ScriptingObjectPtr ResolveScriptReference(InstanceID id, ScriptingClassPtr field
 // "PPtr<$" + class name + ">" into a 128-byte buffer (names past 120 bytes are cut).
 void FormatScriptPPtrTypeName(ScriptingClassPtr klass, char (&buffer)[128]);
 
-template <class TransferT>
-void ObjectReferenceField(const ScriptFieldCommand& command, ScriptFieldRunState& state)
+template <class TransferT> void ObjectReferenceField(const ScriptFieldCommand& command, ScriptFieldRunState& state)
 {
     TransferT& transfer = state.GetTransfer<TransferT>();
     ScriptingObjectPtr* field =
@@ -291,7 +286,8 @@ void ObjectReferenceArray(const ScriptFieldCommand& command, ScriptFieldRunState
         {
             ids.resize(slot.array && slot.length > 0 ? static_cast<size_t>(slot.length) : 0);
             for (size_t i = 0; i < ids.size(); ++i)
-                ids[i].id = GetInstanceIDFromScriptingWrapper(ScriptingArrayGetRef(slot.array, static_cast<int32_t>(i)));
+                ids[i].id =
+                    GetInstanceIDFromScriptingWrapper(ScriptingArrayGetRef(slot.array, static_cast<int32_t>(i)));
         }
         transfer.Transfer(ids, command.name, command.metaFlags);
         if constexpr (TransferT::kIsReading)
@@ -309,8 +305,7 @@ void ObjectReferenceArray(const ScriptFieldCommand& command, ScriptFieldRunState
     }
 }
 
-template <class TransferT>
-void SetObjectReferenceRow(ScriptFieldCommandTable& table)
+template <class TransferT> void SetObjectReferenceRow(ScriptFieldCommandTable& table)
 {
     table.objectReference = ScriptFieldTypeEntry();
     table.objectReference.klass = GetCoreModuleClassHandles().object;
@@ -326,11 +321,9 @@ void RunScriptArrayCommand(const ScriptFieldCommand& command, ScriptFieldRunStat
 ScriptFieldHandler GetConvertingReadCallbackHandler();
 
 // Rows in table order, each kind supplying its handlers for a native type.
-template <class TransferT>
-struct ValueRowHandlers
+template <class TransferT> struct ValueRowHandlers
 {
-    template <class T, bool AlignAfter, bool Fixed>
-    static ScriptFieldTypeEntry Row(ScriptValueRow row)
+    template <class T, bool AlignAfter, bool Fixed> static ScriptFieldTypeEntry Row(ScriptValueRow row)
     {
         ScriptFieldTypeEntry e;
         e.klass = GetScriptValueRowClass(row);
@@ -341,8 +334,7 @@ struct ValueRowHandlers
         return e;
     }
 
-    template <class N>
-    static ScriptFieldTypeEntry Wrapped(ScriptValueRow row)
+    template <class N> static ScriptFieldTypeEntry Wrapped(ScriptValueRow row)
     {
         ScriptFieldTypeEntry e;
         e.klass = GetScriptValueRowClass(row);

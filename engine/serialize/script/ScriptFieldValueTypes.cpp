@@ -8,38 +8,70 @@ ScriptingClassPtr GetScriptValueRowClass(ScriptValueRow row)
     const CoreModuleClassHandles& m = GetCoreModuleClassHandles();
     switch (row)
     {
-    case kScriptRowInt32: return c.int32;
-    case kScriptRowBoolean: return c.boolean;
-    case kScriptRowSingle: return c.single;
-    case kScriptRowString: return c.string;
-    case kScriptRowVector3: return m.vector3;
-    case kScriptRowVector3Int: return m.vector3Int;
-    case kScriptRowVector2: return m.vector2;
-    case kScriptRowVector2Int: return m.vector2Int;
-    case kScriptRowQuaternion: return m.quaternion;
-    case kScriptRowColor: return m.color;
-    case kScriptRowBounds: return m.bounds;
-    case kScriptRowBoundsInt: return m.boundsInt;
-    case kScriptRowByte: return c.byte;
-    case kScriptRowInt16: return c.int16;
-    case kScriptRowInt64: return c.int64;
-    case kScriptRowChar: return c.charClass;
-    case kScriptRowVector4: return m.vector4;
-    case kScriptRowRect: return m.rect;
-    case kScriptRowRectInt: return m.rectInt;
-    case kScriptRowMatrix4x4: return m.matrix4x4;
-    case kScriptRowColor32: return m.color32;
-    case kScriptRowLayerMask: return m.layerMask;
-    case kScriptRowPropertyName: return m.propertyName;
-    case kScriptRowAnimationCurve: return m.animationCurve;
-    case kScriptRowGradient: return m.gradient;
-    case kScriptRowRectOffset: return m.rectOffset;
-    case kScriptRowSByte: return c.sByte;
-    case kScriptRowUInt16: return c.uInt16;
-    case kScriptRowUInt32: return c.uInt32;
-    case kScriptRowUInt64: return c.uInt64;
-    case kScriptRowDouble: return c.doubleClass;
-    default: return nullptr;
+    case kScriptRowInt32:
+        return c.int32;
+    case kScriptRowBoolean:
+        return c.boolean;
+    case kScriptRowSingle:
+        return c.single;
+    case kScriptRowString:
+        return c.string;
+    case kScriptRowVector3:
+        return m.vector3;
+    case kScriptRowVector3Int:
+        return m.vector3Int;
+    case kScriptRowVector2:
+        return m.vector2;
+    case kScriptRowVector2Int:
+        return m.vector2Int;
+    case kScriptRowQuaternion:
+        return m.quaternion;
+    case kScriptRowColor:
+        return m.color;
+    case kScriptRowBounds:
+        return m.bounds;
+    case kScriptRowBoundsInt:
+        return m.boundsInt;
+    case kScriptRowByte:
+        return c.byte;
+    case kScriptRowInt16:
+        return c.int16;
+    case kScriptRowInt64:
+        return c.int64;
+    case kScriptRowChar:
+        return c.charClass;
+    case kScriptRowVector4:
+        return m.vector4;
+    case kScriptRowRect:
+        return m.rect;
+    case kScriptRowRectInt:
+        return m.rectInt;
+    case kScriptRowMatrix4x4:
+        return m.matrix4x4;
+    case kScriptRowColor32:
+        return m.color32;
+    case kScriptRowLayerMask:
+        return m.layerMask;
+    case kScriptRowPropertyName:
+        return m.propertyName;
+    case kScriptRowAnimationCurve:
+        return m.animationCurve;
+    case kScriptRowGradient:
+        return m.gradient;
+    case kScriptRowRectOffset:
+        return m.rectOffset;
+    case kScriptRowSByte:
+        return c.sByte;
+    case kScriptRowUInt16:
+        return c.uInt16;
+    case kScriptRowUInt32:
+        return c.uInt32;
+    case kScriptRowUInt64:
+        return c.uInt64;
+    case kScriptRowDouble:
+        return c.doubleClass;
+    default:
+        return nullptr;
     }
 }
 

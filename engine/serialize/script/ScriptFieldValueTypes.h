@@ -48,19 +48,12 @@ struct ScriptPPtrValue
 {
     InstanceID id = 0;
     static const char* GetTypeString() { return "PPtr<$>"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.TransferPPtr(id);
-    }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.TransferPPtr(id); }
 };
 
-template <>
-inline constexpr uint32_t kSerializeExtraMeta<ScriptInt2Value> = kTransferUsingFlowMappingStyle;
-template <>
-inline constexpr uint32_t kSerializeExtraMeta<ScriptInt3Value> = kTransferUsingFlowMappingStyle;
-template <>
-inline constexpr uint32_t kSerializeExtraMeta<ScriptQuaternionValue> = kTransferUsingFlowMappingStyle;
+template <> inline constexpr uint32_t kSerializeExtraMeta<ScriptInt2Value> = kTransferUsingFlowMappingStyle;
+template <> inline constexpr uint32_t kSerializeExtraMeta<ScriptInt3Value> = kTransferUsingFlowMappingStyle;
+template <> inline constexpr uint32_t kSerializeExtraMeta<ScriptQuaternionValue> = kTransferUsingFlowMappingStyle;
 
 ORVEX_VALUE_TRAITS(ScriptInt2Value, "int2_storage")
 {

@@ -90,19 +90,32 @@ uint8_t PrimitiveOf(Class* k)
         return 0;
     switch (k->byval.kind)
     {
-    case ElementType::Boolean: return kBoolean;
-    case ElementType::Char: return kChar;
-    case ElementType::I1: return kSByte;
-    case ElementType::U1: return kByte;
-    case ElementType::I2: return kInt16;
-    case ElementType::U2: return kUInt16;
-    case ElementType::I4: return kInt32;
-    case ElementType::U4: return kUInt32;
-    case ElementType::I8: return kInt64;
-    case ElementType::U8: return kUInt64;
-    case ElementType::R4: return kSingle;
-    case ElementType::R8: return kDouble;
-    default: return 0;
+    case ElementType::Boolean:
+        return kBoolean;
+    case ElementType::Char:
+        return kChar;
+    case ElementType::I1:
+        return kSByte;
+    case ElementType::U1:
+        return kByte;
+    case ElementType::I2:
+        return kInt16;
+    case ElementType::U2:
+        return kUInt16;
+    case ElementType::I4:
+        return kInt32;
+    case ElementType::U4:
+        return kUInt32;
+    case ElementType::I8:
+        return kInt64;
+    case ElementType::U8:
+        return kUInt64;
+    case ElementType::R4:
+        return kSingle;
+    case ElementType::R8:
+        return kDouble;
+    default:
+        return 0;
     }
 }
 size_t PrimitiveSize(uint8_t p)
@@ -111,38 +124,56 @@ size_t PrimitiveSize(uint8_t p)
     {
     case kBoolean:
     case kByte:
-    case kSByte: return 1;
+    case kSByte:
+        return 1;
     case kChar:
     case kInt16:
-    case kUInt16: return 2;
+    case kUInt16:
+        return 2;
     case kInt32:
     case kUInt32:
-    case kSingle: return 4;
+    case kSingle:
+        return 4;
     case kDouble:
     case kInt64:
     case kUInt64:
     case kTimeSpan:
-    case kDateTime: return 8;
-    default: return 0;
+    case kDateTime:
+        return 8;
+    default:
+        return 0;
     }
 }
 Class* PrimitiveClass(uint8_t p)
 {
     switch (p)
     {
-    case kBoolean: return zaltro::ClassOf<bool>();
-    case kByte: return zaltro::ClassOf<uint8_t>();
-    case kSByte: return zaltro::ClassOf<int8_t>();
-    case kChar: return zaltro::ClassOf<char16_t>();
-    case kInt16: return zaltro::ClassOf<int16_t>();
-    case kUInt16: return zaltro::ClassOf<uint16_t>();
-    case kInt32: return zaltro::ClassOf<int32_t>();
-    case kUInt32: return zaltro::ClassOf<uint32_t>();
-    case kSingle: return zaltro::ClassOf<float>();
-    case kDouble: return zaltro::ClassOf<double>();
-    case kInt64: return zaltro::ClassOf<int64_t>();
-    case kUInt64: return zaltro::ClassOf<uint64_t>();
-    default: return nullptr;
+    case kBoolean:
+        return zaltro::ClassOf<bool>();
+    case kByte:
+        return zaltro::ClassOf<uint8_t>();
+    case kSByte:
+        return zaltro::ClassOf<int8_t>();
+    case kChar:
+        return zaltro::ClassOf<char16_t>();
+    case kInt16:
+        return zaltro::ClassOf<int16_t>();
+    case kUInt16:
+        return zaltro::ClassOf<uint16_t>();
+    case kInt32:
+        return zaltro::ClassOf<int32_t>();
+    case kUInt32:
+        return zaltro::ClassOf<uint32_t>();
+    case kSingle:
+        return zaltro::ClassOf<float>();
+    case kDouble:
+        return zaltro::ClassOf<double>();
+    case kInt64:
+        return zaltro::ClassOf<int64_t>();
+    case kUInt64:
+        return zaltro::ClassOf<uint64_t>();
+    default:
+        return nullptr;
     }
 }
 
@@ -164,7 +195,8 @@ std::vector<Field*> SerializedFields(Class* k)
     std::vector<Field*> out;
     for (Class* c : chain)
         for (Field* f : c->fields)
-            if (!(f->flags & (zaltro::FieldAttr::Static | zaltro::FieldAttr::NotSerialized | zaltro::FieldAttr::Literal)))
+            if (!(f->flags &
+                  (zaltro::FieldAttr::Static | zaltro::FieldAttr::NotSerialized | zaltro::FieldAttr::Literal)))
                 out.push_back(f);
     return out;
 }
@@ -201,7 +233,10 @@ Class* ClassBySerialName(const std::string& name)
     return it == cache.end() ? nullptr : it->second;
 }
 
-bool IsCorlib(Class* k) { return zaltro::EnsureClass(k)->image == zaltro::Corlib(); }
+bool IsCorlib(Class* k)
+{
+    return zaltro::EnsureClass(k)->image == zaltro::Corlib();
+}
 
 // ---- writer ---------------------------------------------------------------------
 class Writer
@@ -408,13 +443,18 @@ private:
                 switch (kind)
                 {
                 case kPrimitive:
-                case kPrimitiveArray: U8(extra[e++].first); break;
-                case kSystemClass: Text(extra[e++].second); break;
+                case kPrimitiveArray:
+                    U8(extra[e++].first);
+                    break;
+                case kSystemClass:
+                    Text(extra[e++].second);
+                    break;
                 case kClass:
                     Text(extra[e++].second);
                     I32(extraLibraries[lib++]);
                     break;
-                default: break;
+                default:
+                    break;
                 }
             }
             if (!system)
@@ -659,8 +699,11 @@ private:
         case kBinaryArray:
         case kArraySinglePrimitive:
         case kArraySingleString:
-        case kObjectString: ReadObjectRecord(type, nullptr); return;
-        default: Fail("Invalid record type " + std::to_string(type) + ".");
+        case kObjectString:
+            ReadObjectRecord(type, nullptr);
+            return;
+        default:
+            Fail("Invalid record type " + std::to_string(type) + ".");
         }
     }
 
@@ -732,7 +775,9 @@ private:
         }
         case kClassWithId:
         case kSystemClassWithMembersAndTypes:
-        case kClassWithMembersAndTypes: result = ReadClassRecord(type, into); break;
+        case kClassWithMembersAndTypes:
+            result = ReadClassRecord(type, into);
+            break;
         case kArraySinglePrimitive:
         {
             int32_t id = I32();
@@ -791,7 +836,8 @@ private:
             result = a;
             break;
         }
-        default: Fail("Invalid record type " + std::to_string(type) + ".");
+        default:
+            Fail("Invalid record type " + std::to_string(type) + ".");
         }
         --depth_;
         return result;
@@ -900,14 +946,16 @@ private:
     int32_t ReadReference(int32_t owner, System::Object* ownerObj, int32_t offset, Class* expected, int32_t room)
     {
         uint8_t type = U8();
-        auto store = [&](System::Object* value) {
+        auto store = [&](System::Object* value)
+        {
             Check(value, expected);
             if (owner >= 0)
                 *reinterpret_cast<System::Object**>(reinterpret_cast<uint8_t*>(ownerObj) + offset) = value;
         };
         switch (type)
         {
-        case kObjectNull: return 1;
+        case kObjectNull:
+            return 1;
         case kObjectNullMultiple256:
         case kObjectNullMultiple:
         {
@@ -942,7 +990,8 @@ private:
             store(value);
             return 1;
         }
-        default: Fail("Invalid record type " + std::to_string(type) + ".");
+        default:
+            Fail("Invalid record type " + std::to_string(type) + ".");
         }
     }
 };
@@ -976,9 +1025,8 @@ Ref<Object> BinaryObjectSerializer::FromBytes(const uint8_t* data, size_t size)
             throw;
         // Anything else a hostile stream provokes (an overflowing length, a
         // failed cast) is a malformed stream to the caller.
-        auto ex = zaltro::New<SerializationException>(String::FromUtf8(std::string("The stream is malformed: ") +
-                                                                        e.what()),
-                                                      Ref<Exception>(e.Object()));
+        auto ex = zaltro::New<SerializationException>(
+            String::FromUtf8(std::string("The stream is malformed: ") + e.what()), Ref<Exception>(e.Object()));
         zaltro::Raise(ex);
     }
 }

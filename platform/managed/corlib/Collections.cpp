@@ -113,8 +113,8 @@ int32_t ObjectHash(System::Object* a)
 
 void ThrowNotComparable(Class* k)
 {
-    Throw<System::ArgumentException>(Utf8ToUtf16("At least one object must implement IComparable (" + k->FullName() +
-                                                 ")."));
+    Throw<System::ArgumentException>(
+        Utf8ToUtf16("At least one object must implement IComparable (" + k->FullName() + ")."));
 }
 } // namespace zaltro::detail
 
@@ -153,9 +153,9 @@ zaltro::Class* QueueDefinition()
 
 void ThrowArgumentOutOfRange(const char* paramName)
 {
-    auto* e = static_cast<ArgumentOutOfRangeException*>(
-        zaltro::MakeException(ArgumentOutOfRangeException::StaticClass(),
-                              u"Index was out of range. Must be non-negative and less than the size of the collection."));
+    auto* e = static_cast<ArgumentOutOfRangeException*>(zaltro::MakeException(
+        ArgumentOutOfRangeException::StaticClass(),
+        u"Index was out of range. Must be non-negative and less than the size of the collection."));
     e->_paramName = String::FromUtf8(paramName);
     zaltro::Raise(e);
 }
@@ -167,38 +167,86 @@ void ThrowEnumerationNotStarted()
 {
     zaltro::Throw<InvalidOperationException>(u"Enumeration has either not started or has already finished.");
 }
-void ThrowKeyNotFound() { zaltro::Throw<KeyNotFoundException>(u"The given key was not present in the dictionary."); }
-void ThrowDuplicateKey() { zaltro::Throw<ArgumentException>(u"An item with the same key has already been added."); }
-void ThrowEmptyCollection(const char16_t* what) { zaltro::Throw<InvalidOperationException>(what); }
+void ThrowKeyNotFound()
+{
+    zaltro::Throw<KeyNotFoundException>(u"The given key was not present in the dictionary.");
+}
+void ThrowDuplicateKey()
+{
+    zaltro::Throw<ArgumentException>(u"An item with the same key has already been added.");
+}
+void ThrowEmptyCollection(const char16_t* what)
+{
+    zaltro::Throw<InvalidOperationException>(what);
+}
 } // namespace System::Collections::Generic
 
 namespace System::Collections
 {
-void ArrayList::ctor() { _list = zaltro::New<Generic::List<Ref<Object>>>(); }
-int32_t ArrayList::get_Count() { return _list->Count(); }
+void ArrayList::ctor()
+{
+    _list = zaltro::New<Generic::List<Ref<Object>>>();
+}
+int32_t ArrayList::get_Count()
+{
+    return _list->Count();
+}
 int32_t ArrayList::Add(Ref<Object> value)
 {
     _list->Add(value);
     return _list->Count() - 1;
 }
-Ref<Object> ArrayList::get_Item(int32_t index) { return _list->get_Item(index); }
-void ArrayList::set_Item(int32_t index, Ref<Object> value) { _list->set_Item(index, value); }
-void ArrayList::RemoveAt(int32_t index) { _list->RemoveAt(index); }
-bool ArrayList::Contains(Ref<Object> value) { return _list->Contains(value); }
-void ArrayList::Clear() { _list->Clear(); }
+Ref<Object> ArrayList::get_Item(int32_t index)
+{
+    return _list->get_Item(index);
+}
+void ArrayList::set_Item(int32_t index, Ref<Object> value)
+{
+    _list->set_Item(index, value);
+}
+void ArrayList::RemoveAt(int32_t index)
+{
+    _list->RemoveAt(index);
+}
+bool ArrayList::Contains(Ref<Object> value)
+{
+    return _list->Contains(value);
+}
+void ArrayList::Clear()
+{
+    _list->Clear();
+}
 
-void Hashtable::ctor() { _map = zaltro::New<Generic::Dictionary<Ref<Object>, Ref<Object>>>(); }
-int32_t Hashtable::get_Count() { return _map->Count(); }
-void Hashtable::Add(Ref<Object> key, Ref<Object> value) { _map->Add(key, value); }
+void Hashtable::ctor()
+{
+    _map = zaltro::New<Generic::Dictionary<Ref<Object>, Ref<Object>>>();
+}
+int32_t Hashtable::get_Count()
+{
+    return _map->Count();
+}
+void Hashtable::Add(Ref<Object> key, Ref<Object> value)
+{
+    _map->Add(key, value);
+}
 Ref<Object> Hashtable::get_Item(Ref<Object> key)
 {
     Ref<Object> value;
     _map->TryGetValue(key, value);
     return value;
 }
-void Hashtable::set_Item(Ref<Object> key, Ref<Object> value) { _map->set_Item(key, value); }
-bool Hashtable::ContainsKey(Ref<Object> key) { return _map->ContainsKey(key); }
-void Hashtable::Remove(Ref<Object> key) { _map->Remove(key); }
+void Hashtable::set_Item(Ref<Object> key, Ref<Object> value)
+{
+    _map->set_Item(key, value);
+}
+bool Hashtable::ContainsKey(Ref<Object> key)
+{
+    return _map->ContainsKey(key);
+}
+void Hashtable::Remove(Ref<Object> key)
+{
+    _map->Remove(key);
+}
 } // namespace System::Collections
 
 ZALTRO_CLASS_NAMED(System::Collections::ArrayList, "System.Collections", "ArrayList", "mscorlib.dll",
@@ -225,13 +273,14 @@ namespace
 {
 // The generic definitions exist from start-up, so lookups by name find them
 // before any instance was made.
-const zaltro::detail::Registrar g_definitions{[]() {
-    System::ComparisonDefinition();
-    System::Collections::Generic::KeyValuePairDefinition();
-    System::Collections::Generic::DictionaryDefinition();
-    System::Collections::Generic::HashSetDefinition();
-    System::Collections::Generic::StackDefinition();
-    System::Collections::Generic::QueueDefinition();
-    return System::Collections::Generic::ListDefinition();
-}};
+const zaltro::detail::Registrar g_definitions{[]()
+                                              {
+                                                  System::ComparisonDefinition();
+                                                  System::Collections::Generic::KeyValuePairDefinition();
+                                                  System::Collections::Generic::DictionaryDefinition();
+                                                  System::Collections::Generic::HashSetDefinition();
+                                                  System::Collections::Generic::StackDefinition();
+                                                  System::Collections::Generic::QueueDefinition();
+                                                  return System::Collections::Generic::ListDefinition();
+                                              }};
 } // namespace

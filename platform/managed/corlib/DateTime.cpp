@@ -38,7 +38,10 @@ void CivilFromDays(int64_t days, int32_t& y, int32_t& m, int32_t& d)
     m = int32_t(mp < 10 ? mp + 3 : mp - 9);
     y = int32_t(yoe + era * 400 + (m <= 2));
 }
-bool IsLeap(int32_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int32_t y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 int32_t DaysInMonth(int32_t y, int32_t m)
 {
     static const int32_t days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -67,9 +70,18 @@ int64_t LocalOffset(int64_t unixSeconds)
 }
 } // namespace
 
-TimeSpan TimeSpan::FromSeconds(double s) { return TimeSpan{ScaleTicks(s, TicksPerSecond)}; }
-TimeSpan TimeSpan::FromMinutes(double m) { return TimeSpan{ScaleTicks(m, TicksPerMinute)}; }
-TimeSpan TimeSpan::FromMilliseconds(double ms) { return TimeSpan{ScaleTicks(ms, TicksPerMillisecond)}; }
+TimeSpan TimeSpan::FromSeconds(double s)
+{
+    return TimeSpan{ScaleTicks(s, TicksPerSecond)};
+}
+TimeSpan TimeSpan::FromMinutes(double m)
+{
+    return TimeSpan{ScaleTicks(m, TicksPerMinute)};
+}
+TimeSpan TimeSpan::FromMilliseconds(double ms)
+{
+    return TimeSpan{ScaleTicks(ms, TicksPerMillisecond)};
+}
 Ref<String> TimeSpan::ToString() const
 {
     uint64_t t = _ticks < 0 ? uint64_t(0) - uint64_t(_ticks) : uint64_t(_ticks);
@@ -109,7 +121,10 @@ DateTime DateTime::get_UtcNow()
     return DateTime{kUnixEpochTicks + int64_t(ts.tv_sec) * TimeSpan::TicksPerSecond + ts.tv_nsec / 100,
                     DateTimeKind::Utc};
 }
-DateTime DateTime::get_Now() { return get_UtcNow().ToLocalTime(); }
+DateTime DateTime::get_Now()
+{
+    return get_UtcNow().ToLocalTime();
+}
 DateTime DateTime::FromUnixSeconds(int64_t seconds)
 {
     return FromTicks(kUnixEpochTicks + seconds * TimeSpan::TicksPerSecond, DateTimeKind::Utc);
@@ -142,10 +157,22 @@ DateTime DateTime::Add(TimeSpan span) const
                                                    u"DateTime.");
     return DateTime{t, _kind};
 }
-DateTime DateTime::AddSeconds(double s) const { return Add(TimeSpan{ScaleTicks(s, TimeSpan::TicksPerSecond)}); }
-DateTime DateTime::AddMinutes(double m) const { return Add(TimeSpan{ScaleTicks(m, TimeSpan::TicksPerMinute)}); }
-DateTime DateTime::AddHours(double h) const { return Add(TimeSpan{ScaleTicks(h, TimeSpan::TicksPerHour)}); }
-DateTime DateTime::AddDays(double d) const { return Add(TimeSpan{ScaleTicks(d, TimeSpan::TicksPerDay)}); }
+DateTime DateTime::AddSeconds(double s) const
+{
+    return Add(TimeSpan{ScaleTicks(s, TimeSpan::TicksPerSecond)});
+}
+DateTime DateTime::AddMinutes(double m) const
+{
+    return Add(TimeSpan{ScaleTicks(m, TimeSpan::TicksPerMinute)});
+}
+DateTime DateTime::AddHours(double h) const
+{
+    return Add(TimeSpan{ScaleTicks(h, TimeSpan::TicksPerHour)});
+}
+DateTime DateTime::AddDays(double d) const
+{
+    return Add(TimeSpan{ScaleTicks(d, TimeSpan::TicksPerDay)});
+}
 
 DateTime DateTime::ToLocalTime() const
 {

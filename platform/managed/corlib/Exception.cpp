@@ -18,8 +18,14 @@ Ref<String> Concat(std::u16string_view a, const Ref<String>& b, std::u16string_v
 }
 } // namespace
 
-void Exception::ctor() { _message = DefaultMessage(); }
-void Exception::ctor(Ref<String> message) { _message = message; }
+void Exception::ctor()
+{
+    _message = DefaultMessage();
+}
+void Exception::ctor(Ref<String> message)
+{
+    _message = message;
+}
 void Exception::ctor(Ref<String> message, Ref<Exception> innerException)
 {
     _message = message;
@@ -31,8 +37,14 @@ Ref<String> Exception::DefaultMessage()
     return String::FromUtf8("Exception of type '" + klass->FullName() + "' was thrown.");
 }
 
-Ref<String> Exception::get_Message() { return _message.get() ? _message : DefaultMessage(); }
-Ref<String> Exception::get_StackTrace() { return _stackTraceString; }
+Ref<String> Exception::get_Message()
+{
+    return _message.get() ? _message : DefaultMessage();
+}
+Ref<String> Exception::get_StackTrace()
+{
+    return _stackTraceString;
+}
 
 Ref<String> Exception::ToString()
 {
@@ -65,10 +77,16 @@ Ref<String> ArgumentException::get_Message()
     return Concat(head + u"\nParameter name: ", _paramName);
 }
 
-Ref<String> ArgumentException::DefaultMessage() { return ZSTR(u"Value does not fall within the expected range."); }
+Ref<String> ArgumentException::DefaultMessage()
+{
+    return ZSTR(u"Value does not fall within the expected range.");
+}
 
 #define ZALTRO_DEFAULT_MESSAGE(Class, text)                                                                            \
-    Ref<String> Class::DefaultMessage() { return ZSTR(text); }
+    Ref<String> Class::DefaultMessage()                                                                                \
+    {                                                                                                                  \
+        return ZSTR(text);                                                                                             \
+    }
 
 ZALTRO_DEFAULT_MESSAGE(SystemException, u"System error.")
 ZALTRO_DEFAULT_MESSAGE(ArgumentNullException, u"Value cannot be null.")
@@ -163,13 +181,11 @@ ZALTRO_REGISTER_EXCEPTION(System::InvalidCastException, "System", "InvalidCastEx
 ZALTRO_REGISTER_EXCEPTION(System::InvalidOperationException, "System", "InvalidOperationException",
                           System::SystemException)
 ZALTRO_REGISTER_EXCEPTION(System::NotSupportedException, "System", "NotSupportedException", System::SystemException)
-ZALTRO_REGISTER_EXCEPTION(System::NotImplementedException, "System", "NotImplementedException",
-                          System::SystemException)
+ZALTRO_REGISTER_EXCEPTION(System::NotImplementedException, "System", "NotImplementedException", System::SystemException)
 ZALTRO_REGISTER_EXCEPTION(System::FormatException, "System", "FormatException", System::SystemException)
 ZALTRO_REGISTER_EXCEPTION(System::ArithmeticException, "System", "ArithmeticException", System::SystemException)
 ZALTRO_REGISTER_EXCEPTION(System::OverflowException, "System", "OverflowException", System::ArithmeticException)
-ZALTRO_REGISTER_EXCEPTION(System::DivideByZeroException, "System", "DivideByZeroException",
-                          System::ArithmeticException)
+ZALTRO_REGISTER_EXCEPTION(System::DivideByZeroException, "System", "DivideByZeroException", System::ArithmeticException)
 ZALTRO_REGISTER_EXCEPTION(System::MemberAccessException, "System", "MemberAccessException", System::SystemException)
 ZALTRO_REGISTER_EXCEPTION(System::MissingMemberException, "System", "MissingMemberException",
                           System::MemberAccessException)
@@ -187,5 +203,5 @@ ZALTRO_REGISTER_EXCEPTION(System::IO::FileNotFoundException, "System.IO", "FileN
                           System::IO::IOException)
 ZALTRO_REGISTER_EXCEPTION(System::Runtime::Serialization::SerializationException, "System.Runtime.Serialization",
                           "SerializationException", System::SystemException)
-ZALTRO_REGISTER_EXCEPTION(System::Runtime::InteropServices::MarshalDirectiveException,
-                          "System.Runtime.InteropServices", "MarshalDirectiveException", System::SystemException)
+ZALTRO_REGISTER_EXCEPTION(System::Runtime::InteropServices::MarshalDirectiveException, "System.Runtime.InteropServices",
+                          "MarshalDirectiveException", System::SystemException)

@@ -6,7 +6,10 @@
 
 namespace System
 {
-void GC::Collect() { zaltro::Collect(); }
+void GC::Collect()
+{
+    zaltro::Collect();
+}
 void GC::WaitForPendingFinalizers()
 {
     // Finalisers may queue more (an object they release may own others).

@@ -35,12 +35,16 @@ std::string PathText(const Ref<String>& path, const char* param = "path")
     std::u16string p = zaltro::Utf8ToUtf16(path);
     switch (err)
     {
-    case ENOENT: zaltro::Throw<FileNotFoundException>(u"Could not find file \"" + p + u"\"");
-    case ENOTDIR: zaltro::Throw<DirectoryNotFoundException>(u"Could not find a part of the path \"" + p + u"\".");
+    case ENOENT:
+        zaltro::Throw<FileNotFoundException>(u"Could not find file \"" + p + u"\"");
+    case ENOTDIR:
+        zaltro::Throw<DirectoryNotFoundException>(u"Could not find a part of the path \"" + p + u"\".");
     case EACCES:
     case EPERM:
-    case EROFS: zaltro::Throw<UnauthorizedAccessException>(u"Access to the path \"" + p + u"\" is denied.");
-    default: zaltro::Throw<IOException>(zaltro::Utf8ToUtf16(std::strerror(err)) + u" : \"" + p + u"\"");
+    case EROFS:
+        zaltro::Throw<UnauthorizedAccessException>(u"Access to the path \"" + p + u"\" is denied.");
+    default:
+        zaltro::Throw<IOException>(zaltro::Utf8ToUtf16(std::strerror(err)) + u" : \"" + p + u"\"");
     }
 }
 
@@ -63,8 +67,14 @@ template <class F> auto Retry(F f)
     return r;
 }
 
-[[noreturn]] void ThrowClosed() { zaltro::Throw<ObjectDisposedException>(u"Cannot access a closed Stream."); }
-[[noreturn]] void ThrowNotSupported(const char16_t* what) { zaltro::Throw<NotSupportedException>(what); }
+[[noreturn]] void ThrowClosed()
+{
+    zaltro::Throw<ObjectDisposedException>(u"Cannot access a closed Stream.");
+}
+[[noreturn]] void ThrowNotSupported(const char16_t* what)
+{
+    zaltro::Throw<NotSupportedException>(what);
+}
 } // namespace
 
 // ---- Stream --------------------------------------------------------------------
@@ -97,7 +107,10 @@ void MemoryStream::ctor()
     _expandable = true;
     _writable = true;
 }
-void MemoryStream::ctor(Ref<Bytes> buffer) { ctor(buffer, true); }
+void MemoryStream::ctor(Ref<Bytes> buffer)
+{
+    ctor(buffer, true);
+}
 void MemoryStream::ctor(Ref<Bytes> buffer, bool writable)
 {
     if (!buffer.get())
@@ -201,27 +214,49 @@ Ref<Bytes> MemoryStream::ToArray()
 }
 
 // ---- FileStream ----------------------------------------------------------------
-void FileStream::ctor(Ref<String> path, FileMode mode) { ctor(path, mode, mode == FileMode::Append ? FileAccess::Write : FileAccess::ReadWrite, FileShare::Read); }
+void FileStream::ctor(Ref<String> path, FileMode mode)
+{
+    ctor(path, mode, mode == FileMode::Append ? FileAccess::Write : FileAccess::ReadWrite, FileShare::Read);
+}
 void FileStream::ctor(Ref<String> path, FileMode mode, FileAccess access, FileShare)
 {
     std::string p = PathText(path);
     int flags = O_CLOEXEC;
     switch (access)
     {
-    case FileAccess::Read: flags |= O_RDONLY; break;
-    case FileAccess::Write: flags |= O_WRONLY; break;
-    case FileAccess::ReadWrite: flags |= O_RDWR; break;
-    default: zaltro::Throw<ArgumentOutOfRangeException>(u"Enum value was out of legal range.");
+    case FileAccess::Read:
+        flags |= O_RDONLY;
+        break;
+    case FileAccess::Write:
+        flags |= O_WRONLY;
+        break;
+    case FileAccess::ReadWrite:
+        flags |= O_RDWR;
+        break;
+    default:
+        zaltro::Throw<ArgumentOutOfRangeException>(u"Enum value was out of legal range.");
     }
     switch (mode)
     {
-    case FileMode::CreateNew: flags |= O_CREAT | O_EXCL; break;
-    case FileMode::Create: flags |= O_CREAT | O_TRUNC; break;
-    case FileMode::Open: break;
-    case FileMode::OpenOrCreate: flags |= O_CREAT; break;
-    case FileMode::Truncate: flags |= O_TRUNC; break;
-    case FileMode::Append: flags |= O_CREAT | O_APPEND; break;
-    default: zaltro::Throw<ArgumentOutOfRangeException>(u"Enum value was out of legal range.");
+    case FileMode::CreateNew:
+        flags |= O_CREAT | O_EXCL;
+        break;
+    case FileMode::Create:
+        flags |= O_CREAT | O_TRUNC;
+        break;
+    case FileMode::Open:
+        break;
+    case FileMode::OpenOrCreate:
+        flags |= O_CREAT;
+        break;
+    case FileMode::Truncate:
+        flags |= O_TRUNC;
+        break;
+    case FileMode::Append:
+        flags |= O_CREAT | O_APPEND;
+        break;
+    default:
+        zaltro::Throw<ArgumentOutOfRangeException>(u"Enum value was out of legal range.");
     }
     if (access == FileAccess::Read && mode != FileMode::Open && mode != FileMode::OpenOrCreate)
         zaltro::Throw<ArgumentException>(u"Combining FileMode and FileAccess is invalid.");
@@ -259,7 +294,10 @@ int64_t FileStream::get_Length()
         ThrowErrno(errno, zaltro::ToUtf8(_name));
     return st.st_size;
 }
-int64_t FileStream::get_Position() { return Seek(0, SeekOrigin::Current); }
+int64_t FileStream::get_Position()
+{
+    return Seek(0, SeekOrigin::Current);
+}
 void FileStream::set_Position(int64_t value)
 {
     if (value < 0)
@@ -343,7 +381,10 @@ Ref<FileStream> File::Open(Ref<String> path, FileMode mode, FileAccess access, F
 {
     return zaltro::New<FileStream>(path, mode, access, share);
 }
-Ref<FileStream> File::Open(Ref<String> path, FileMode mode) { return zaltro::New<FileStream>(path, mode); }
+Ref<FileStream> File::Open(Ref<String> path, FileMode mode)
+{
+    return zaltro::New<FileStream>(path, mode);
+}
 Ref<FileStream> File::Create(Ref<String> path)
 {
     return zaltro::New<FileStream>(path, FileMode::Create, FileAccess::ReadWrite, FileShare::None);
@@ -492,12 +533,16 @@ Ref<String> Path::GetExtension(Ref<String> path)
         return String::Empty();
     return String::FromUtf16(v.substr(dot));
 }
-bool Path::IsPathRooted(Ref<String> path) { return path.get() && path.get()->length > 0 && path.get()->View()[0] == u'/'; }
+bool Path::IsPathRooted(Ref<String> path)
+{
+    return path.get() && path.get()->length > 0 && path.get()->View()[0] == u'/';
+}
 bool Path::IsUnder(Ref<String> path, Ref<String> root)
 {
     if (!path.get() || !root.get())
         return false;
-    auto normalise = [](std::u16string_view v, bool& escaped) {
+    auto normalise = [](std::u16string_view v, bool& escaped)
+    {
         std::vector<std::u16string_view> parts;
         bool rooted = !v.empty() && v[0] == u'/';
         size_t i = 0;
@@ -553,8 +598,9 @@ void Directory::CreateDirectory(Ref<String> path)
     }
     struct stat st;
     if (::stat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        zaltro::Throw<IOException>(u"Cannot create \"" + zaltro::Utf8ToUtf16(p) + u"\" because a file with the same "
-                                                                                   u"name already exists.");
+        zaltro::Throw<IOException>(u"Cannot create \"" + zaltro::Utf8ToUtf16(p) +
+                                   u"\" because a file with the same "
+                                   u"name already exists.");
 }
 
 // ---- writers ---------------------------------------------------------------------
@@ -563,10 +609,22 @@ void TextWriter::WriteLine(Ref<String> value)
     Write(value);
     Write(get_NewLine());
 }
-Ref<String> TextWriter::get_NewLine() { return ZSTR(u"\n"); }
-void StringWriter::ctor() { _sb = zaltro::New<Text::StringBuilder>(); }
-void StringWriter::Write(Ref<String> value) { _sb->Append(value); }
-Ref<String> StringWriter::ToString() { return _sb->ToString(); }
+Ref<String> TextWriter::get_NewLine()
+{
+    return ZSTR(u"\n");
+}
+void StringWriter::ctor()
+{
+    _sb = zaltro::New<Text::StringBuilder>();
+}
+void StringWriter::Write(Ref<String> value)
+{
+    _sb->Append(value);
+}
+Ref<String> StringWriter::ToString()
+{
+    return _sb->ToString();
+}
 
 namespace
 {
@@ -606,8 +664,14 @@ void Console::SetOut(Ref<IO::TextWriter> writer)
         zaltro::GCHandleFree(IO::g_consoleOut);
     IO::g_consoleOut = next;
 }
-void Console::WriteLine(Ref<String> value) { get_Out()->WriteLine(value); }
-void Console::Write(Ref<String> value) { get_Out()->Write(value); }
+void Console::WriteLine(Ref<String> value)
+{
+    get_Out()->WriteLine(value);
+}
+void Console::Write(Ref<String> value)
+{
+    get_Out()->Write(value);
+}
 } // namespace System
 
 namespace System::IO
@@ -660,8 +724,7 @@ ZALTRO_CLASS_NAMED(System::IO::MemoryStream, "System.IO", "MemoryStream", "mscor
     c.Field("_isOpen", &M::_closed).Private();
     c.Ctor<static_cast<void (M::*)()>(&M::ctor)>();
 }
-ZALTRO_CLASS_NAMED(System::IO::FileStream, "System.IO", "FileStream", "mscorlib.dll",
-                   zaltro::TypeAttr::Public)
+ZALTRO_CLASS_NAMED(System::IO::FileStream, "System.IO", "FileStream", "mscorlib.dll", zaltro::TypeAttr::Public)
 {
     using F = System::IO::FileStream;
     c.Base<System::IO::Stream>();
@@ -692,7 +755,10 @@ using ExceptionCtor0 = void (System::Exception::*)();
 using ExceptionCtor1 = void (System::Exception::*)(Ref<System::String>);
 using ExceptionCtor2 = void (System::Exception::*)(Ref<System::String>, Ref<System::Exception>);
 #define ZALTRO_IO_EXCEPTION(T, NS, NAME, BASE, TEXT)                                                                   \
-    Ref<System::String> T::DefaultMessage() { return ZSTR(TEXT); }                                                     \
+    Ref<System::String> T::DefaultMessage()                                                                            \
+    {                                                                                                                  \
+        return ZSTR(TEXT);                                                                                             \
+    }                                                                                                                  \
     ZALTRO_CLASS_NAMED(T, NS, NAME, "mscorlib.dll", zaltro::TypeAttr::Public | zaltro::TypeAttr::Serializable)         \
     {                                                                                                                  \
         c.Base<BASE>();                                                                                                \

@@ -18,7 +18,10 @@ namespace zaltro
 {
 namespace
 {
-bool IsSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r') || c == 0xA0; }
+bool IsSpace(char16_t c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r') || c == 0xA0;
+}
 
 std::u16string_view Trim(std::u16string_view t)
 {
@@ -29,7 +32,10 @@ std::u16string_view Trim(std::u16string_view t)
     return t;
 }
 
-[[noreturn]] void ThrowFormat() { Throw<System::FormatException>(u"Input string was not in a correct format."); }
+[[noreturn]] void ThrowFormat()
+{
+    Throw<System::FormatException>(u"Input string was not in a correct format.");
+}
 [[noreturn]] void ThrowRange(const char16_t* type)
 {
     Throw<System::OverflowException>(std::u16string(u"Value was either too large or too small for ") + type + u".");
@@ -229,19 +235,32 @@ std::string ObjectToText(System::Object* obj)
     if (k->kind == ClassKind::ValueType)
         switch (k->byval.kind)
         {
-        case ElementType::Boolean: return *static_cast<const bool*>(p) ? "True" : "False";
-        case ElementType::Char: return Utf16ToUtf8(std::u16string_view(static_cast<const char16_t*>(p), 1));
-        case ElementType::I1: return std::to_string(*static_cast<const int8_t*>(p));
-        case ElementType::U1: return std::to_string(*static_cast<const uint8_t*>(p));
-        case ElementType::I2: return std::to_string(*static_cast<const int16_t*>(p));
-        case ElementType::U2: return std::to_string(*static_cast<const uint16_t*>(p));
-        case ElementType::I4: return std::to_string(*static_cast<const int32_t*>(p));
-        case ElementType::U4: return std::to_string(*static_cast<const uint32_t*>(p));
-        case ElementType::I8: return std::to_string(*static_cast<const int64_t*>(p));
-        case ElementType::U8: return std::to_string(*static_cast<const uint64_t*>(p));
-        case ElementType::R4: return FormatDouble(*static_cast<const float*>(p), 7);
-        case ElementType::R8: return FormatDouble(*static_cast<const double*>(p), 15);
-        default: break;
+        case ElementType::Boolean:
+            return *static_cast<const bool*>(p) ? "True" : "False";
+        case ElementType::Char:
+            return Utf16ToUtf8(std::u16string_view(static_cast<const char16_t*>(p), 1));
+        case ElementType::I1:
+            return std::to_string(*static_cast<const int8_t*>(p));
+        case ElementType::U1:
+            return std::to_string(*static_cast<const uint8_t*>(p));
+        case ElementType::I2:
+            return std::to_string(*static_cast<const int16_t*>(p));
+        case ElementType::U2:
+            return std::to_string(*static_cast<const uint16_t*>(p));
+        case ElementType::I4:
+            return std::to_string(*static_cast<const int32_t*>(p));
+        case ElementType::U4:
+            return std::to_string(*static_cast<const uint32_t*>(p));
+        case ElementType::I8:
+            return std::to_string(*static_cast<const int64_t*>(p));
+        case ElementType::U8:
+            return std::to_string(*static_cast<const uint64_t*>(p));
+        case ElementType::R4:
+            return FormatDouble(*static_cast<const float*>(p), 7);
+        case ElementType::R8:
+            return FormatDouble(*static_cast<const double*>(p), 15);
+        default:
+            break;
         }
     if (k->name == "DBNull" && k->namespaze == "System")
         return std::string();
@@ -259,9 +278,12 @@ template <class T> T ParseOrThrow(const Ref<String>& s, int64_t min, int64_t max
     int64_t v = 0;
     switch (zaltro::ParseInt64(zaltro::ViewOrThrow(s), min, max, v))
     {
-    case zaltro::ParseStatus::Ok: return static_cast<T>(v);
-    case zaltro::ParseStatus::Format: zaltro::ThrowFormat();
-    case zaltro::ParseStatus::Overflow: zaltro::ThrowRange(type);
+    case zaltro::ParseStatus::Ok:
+        return static_cast<T>(v);
+    case zaltro::ParseStatus::Format:
+        zaltro::ThrowFormat();
+    case zaltro::ParseStatus::Overflow:
+        zaltro::ThrowRange(type);
     }
     zaltro::ThrowFormat();
 }
@@ -274,15 +296,23 @@ double ParseDoubleOrThrow(const Ref<String>& s, double limit, const char16_t* ty
         if (std::isfinite(v) && std::fabs(v) > limit)
             zaltro::ThrowRange(type);
         return v;
-    case zaltro::ParseStatus::Format: zaltro::ThrowFormat();
-    case zaltro::ParseStatus::Overflow: zaltro::ThrowRange(type);
+    case zaltro::ParseStatus::Format:
+        zaltro::ThrowFormat();
+    case zaltro::ParseStatus::Overflow:
+        zaltro::ThrowRange(type);
     }
     zaltro::ThrowFormat();
 }
-Ref<String> Text(const std::string& s) { return String::FromUtf8(s); }
+Ref<String> Text(const std::string& s)
+{
+    return String::FromUtf8(s);
+}
 } // namespace
 
-int32_t Int32::Parse(Ref<String> s) { return ParseOrThrow<int32_t>(s, INT32_MIN, INT32_MAX, u"an Int32"); }
+int32_t Int32::Parse(Ref<String> s)
+{
+    return ParseOrThrow<int32_t>(s, INT32_MIN, INT32_MAX, u"an Int32");
+}
 bool Int32::TryParse(Ref<String> s, int32_t& result)
 {
     int64_t v = 0;
@@ -290,9 +320,15 @@ bool Int32::TryParse(Ref<String> s, int32_t& result)
     result = ok ? static_cast<int32_t>(v) : 0;
     return ok;
 }
-Ref<String> Int32::ToString(int32_t value) { return Text(std::to_string(value)); }
+Ref<String> Int32::ToString(int32_t value)
+{
+    return Text(std::to_string(value));
+}
 
-int64_t Int64::Parse(Ref<String> s) { return ParseOrThrow<int64_t>(s, INT64_MIN, INT64_MAX, u"an Int64"); }
+int64_t Int64::Parse(Ref<String> s)
+{
+    return ParseOrThrow<int64_t>(s, INT64_MIN, INT64_MAX, u"an Int64");
+}
 bool Int64::TryParse(Ref<String> s, int64_t& result)
 {
     int64_t v = 0;
@@ -300,7 +336,10 @@ bool Int64::TryParse(Ref<String> s, int64_t& result)
     result = ok ? v : 0;
     return ok;
 }
-Ref<String> Int64::ToString(int64_t value) { return Text(std::to_string(value)); }
+Ref<String> Int64::ToString(int64_t value)
+{
+    return Text(std::to_string(value));
+}
 
 double Double::Parse(Ref<String> s)
 {
@@ -313,7 +352,10 @@ bool Double::TryParse(Ref<String> s, double& result)
     result = ok ? v : 0;
     return ok;
 }
-Ref<String> Double::ToString(double value) { return Text(zaltro::FormatDouble(value, 15)); }
+Ref<String> Double::ToString(double value)
+{
+    return Text(zaltro::FormatDouble(value, 15));
+}
 Ref<String> Double::ToString(double value, Ref<String> format)
 {
     if (format.get() && (format.get()->View() == u"R" || format.get()->View() == u"r"))
@@ -335,7 +377,10 @@ bool Single::TryParse(Ref<String> s, float& result)
     result = ok ? static_cast<float>(v) : 0.0f;
     return ok;
 }
-Ref<String> Single::ToString(float value) { return Text(zaltro::FormatDouble(value, 7)); }
+Ref<String> Single::ToString(float value)
+{
+    return Text(zaltro::FormatDouble(value, 7));
+}
 Ref<String> Single::ToString(float value, Ref<String> format)
 {
     if (format.get() && (format.get()->View() == u"R" || format.get()->View() == u"r"))
@@ -359,7 +404,8 @@ Ref<String> Single::ToString(float value, Ref<String> format)
 bool Boolean::Parse(Ref<String> s)
 {
     std::u16string_view t = zaltro::Trim(zaltro::ViewOrThrow(s));
-    auto equalsFolded = [](std::u16string_view a, std::u16string_view b) {
+    auto equalsFolded = [](std::u16string_view a, std::u16string_view b)
+    {
         if (a.size() != b.size())
             return false;
         for (size_t i = 0; i < a.size(); ++i)
@@ -373,7 +419,10 @@ bool Boolean::Parse(Ref<String> s)
         return false;
     zaltro::Throw<FormatException>(u"String was not recognized as a valid Boolean.");
 }
-Ref<String> Boolean::ToString(bool value) { return value ? ZSTR(u"True") : ZSTR(u"False"); }
+Ref<String> Boolean::ToString(bool value)
+{
+    return value ? ZSTR(u"True") : ZSTR(u"False");
+}
 
 // ---- Math --------------------------------------------------------------------
 int32_t Math::Abs(int32_t v)
@@ -388,12 +437,30 @@ int64_t Math::Abs(int64_t v)
         zaltro::Throw<OverflowException>(u"Negating the minimum value of a twos complement number is invalid.");
     return v < 0 ? -v : v;
 }
-double Math::Abs(double v) { return std::fabs(v); }
-float Math::Abs(float v) { return std::fabs(v); }
-double Math::Min(double a, double b) { return (a < b || std::isnan(a)) ? a : b; }
-double Math::Max(double a, double b) { return (a > b || std::isnan(a)) ? a : b; }
-double Math::Floor(double v) { return std::floor(v); }
-double Math::Ceiling(double v) { return std::ceil(v); }
+double Math::Abs(double v)
+{
+    return std::fabs(v);
+}
+float Math::Abs(float v)
+{
+    return std::fabs(v);
+}
+double Math::Min(double a, double b)
+{
+    return (a < b || std::isnan(a)) ? a : b;
+}
+double Math::Max(double a, double b)
+{
+    return (a > b || std::isnan(a)) ? a : b;
+}
+double Math::Floor(double v)
+{
+    return std::floor(v);
+}
+double Math::Ceiling(double v)
+{
+    return std::ceil(v);
+}
 double Math::Round(double v)
 {
     double r = std::floor(v);
@@ -411,8 +478,14 @@ double Math::Round(double v, int32_t digits)
     double scale = std::pow(10.0, digits);
     return Round(v * scale) / scale;
 }
-double Math::Pow(double x, double y) { return std::pow(x, y); }
-double Math::Sqrt(double v) { return std::sqrt(v); }
+double Math::Pow(double x, double y)
+{
+    return std::pow(x, y);
+}
+double Math::Sqrt(double v)
+{
+    return std::sqrt(v);
+}
 int32_t Math::Clamp(int32_t v, int32_t lo, int32_t hi)
 {
     if (lo > hi)
@@ -517,7 +590,10 @@ Ref<zaltro::Array<uint8_t>> Convert::FromBase64String(Ref<String> s)
     return a;
 }
 
-Ref<String> Convert::ToString(Ref<Object> value) { return String::FromUtf8(zaltro::ObjectToText(value.get())); }
+Ref<String> Convert::ToString(Ref<Object> value)
+{
+    return String::FromUtf8(zaltro::ObjectToText(value.get()));
+}
 
 int32_t Convert::ToInt32(Ref<Object> value)
 {
@@ -533,14 +609,25 @@ int32_t Convert::ToInt32(Ref<Object> value)
         double d = 0;
         switch (k->kind == zaltro::ClassKind::Enum ? zaltro::EnsureClass(k)->elementClass->byval.kind : k->byval.kind)
         {
-        case zaltro::ElementType::Boolean: return *static_cast<const bool*>(p) ? 1 : 0;
-        case zaltro::ElementType::U1: return *static_cast<const uint8_t*>(p);
-        case zaltro::ElementType::I2: return *static_cast<const int16_t*>(p);
-        case zaltro::ElementType::I4: return *static_cast<const int32_t*>(p);
-        case zaltro::ElementType::I8: d = double(*static_cast<const int64_t*>(p)); break;
-        case zaltro::ElementType::R4: d = Math::Round(*static_cast<const float*>(p)); break;
-        case zaltro::ElementType::R8: d = Math::Round(*static_cast<const double*>(p)); break;
-        default: zaltro::ThrowInvalidCast(k, zaltro::PrimitiveClass(zaltro::ElementType::I4));
+        case zaltro::ElementType::Boolean:
+            return *static_cast<const bool*>(p) ? 1 : 0;
+        case zaltro::ElementType::U1:
+            return *static_cast<const uint8_t*>(p);
+        case zaltro::ElementType::I2:
+            return *static_cast<const int16_t*>(p);
+        case zaltro::ElementType::I4:
+            return *static_cast<const int32_t*>(p);
+        case zaltro::ElementType::I8:
+            d = double(*static_cast<const int64_t*>(p));
+            break;
+        case zaltro::ElementType::R4:
+            d = Math::Round(*static_cast<const float*>(p));
+            break;
+        case zaltro::ElementType::R8:
+            d = Math::Round(*static_cast<const double*>(p));
+            break;
+        default:
+            zaltro::ThrowInvalidCast(k, zaltro::PrimitiveClass(zaltro::ElementType::I4));
         }
         if (!(d >= -2147483648.0 && d <= 2147483647.0))
             zaltro::Throw<OverflowException>(u"Value was either too large or too small for an Int32.");

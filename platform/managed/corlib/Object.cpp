@@ -9,8 +9,14 @@
 
 namespace System
 {
-Ref<String> Object::ToString() { return String::FromUtf8(klass->FullName()); }
-bool Object::Equals(Object* other) { return other == this; }
+Ref<String> Object::ToString()
+{
+    return String::FromUtf8(klass->FullName());
+}
+bool Object::Equals(Object* other)
+{
+    return other == this;
+}
 int32_t Object::GetHashCode()
 {
     auto a = reinterpret_cast<uintptr_t>(this);
@@ -18,7 +24,10 @@ int32_t Object::GetHashCode()
 }
 void Object::Finalize() {}
 
-Ref<String> Type::ToString() { return String::FromUtf8(_impl ? _impl->FullName() : std::string()); }
+Ref<String> Type::ToString()
+{
+    return String::FromUtf8(_impl ? _impl->FullName() : std::string());
+}
 } // namespace System
 
 ZALTRO_CLASS_NAMED(System::Object, "System", "Object", "mscorlib.dll",
@@ -128,7 +137,10 @@ const Primitives& P()
 const detail::Registrar g_primitives{[]() { return P().byKind[uint8_t(ElementType::Void)]; }};
 } // namespace
 
-Class* PrimitiveClass(ElementType kind) { return P().byKind[uint8_t(kind) & 0x1f]; }
+Class* PrimitiveClass(ElementType kind)
+{
+    return P().byKind[uint8_t(kind) & 0x1f];
+}
 
 System::Object* ClassTypeObject(Class* k)
 {

@@ -13,7 +13,10 @@ using zaltro::Class;
 using zaltro::Method;
 namespace BF = System::Reflection::BindingFlags;
 
-Class* Impl(System::Type* t) { return zaltro::EnsureClass(t->_impl); }
+Class* Impl(System::Type* t)
+{
+    return zaltro::EnsureClass(t->_impl);
+}
 Ref<System::Type> TypeOfClass(Class* k)
 {
     return Ref<System::Type>(static_cast<System::Type*>(zaltro::ClassTypeObject(k)));
@@ -25,7 +28,10 @@ Class* ClassOfType(const Ref<System::Type>& t)
     return zaltro::EnsureClass(t.get()->_impl);
 }
 
-bool IsPublic(const Method* m) { return (m->flags & 0x7) == zaltro::MethodAttr::Public; }
+bool IsPublic(const Method* m)
+{
+    return (m->flags & 0x7) == zaltro::MethodAttr::Public;
+}
 
 // Whether `m`, found on `owner` while searching from `start`, passes the flags.
 bool Matches(const Method* m, const Class* start, const Class* owner, int32_t flags)
@@ -88,7 +94,8 @@ bool ArgumentFits(const zaltro::Type* t, System::Object* a)
     if (target->IsValueType())
     {
         Class* have = a->klass;
-        return have == target || (have->kind == zaltro::ClassKind::Enum && zaltro::EnsureClass(have)->elementClass == target);
+        return have == target ||
+               (have->kind == zaltro::ClassKind::Enum && zaltro::EnsureClass(have)->elementClass == target);
     }
     return zaltro::ClassIsAssignableTo(a->klass, target);
 }
@@ -123,7 +130,10 @@ Ref<zaltro::Array<Ref<System::Object>>> Attributes(const std::vector<zaltro::Att
 
 namespace System
 {
-Ref<Type> Type::GetTypeFromClass(zaltro::Class* k) { return TypeOfClass(k); }
+Ref<Type> Type::GetTypeFromClass(zaltro::Class* k)
+{
+    return TypeOfClass(k);
+}
 Ref<String> Type::get_Name()
 {
     Class* k = Impl(this);
@@ -131,9 +141,18 @@ Ref<String> Type::get_Name()
         return String::FromUtf8(k->FullName().substr(k->FullName().rfind('.') + 1));
     return String::FromUtf8(k->name);
 }
-Ref<String> Type::get_FullName() { return String::FromUtf8(Impl(this)->FullName()); }
-Ref<String> Type::get_Namespace() { return String::FromUtf8(Impl(this)->namespaze); }
-Ref<Type> Type::get_BaseType() { return Impl(this)->parent ? TypeOfClass(Impl(this)->parent) : Ref<Type>(); }
+Ref<String> Type::get_FullName()
+{
+    return String::FromUtf8(Impl(this)->FullName());
+}
+Ref<String> Type::get_Namespace()
+{
+    return String::FromUtf8(Impl(this)->namespaze);
+}
+Ref<Type> Type::get_BaseType()
+{
+    return Impl(this)->parent ? TypeOfClass(Impl(this)->parent) : Ref<Type>();
+}
 bool Type::get_IsPrimitive()
 {
     Class* k = Impl(this);
@@ -143,16 +162,31 @@ bool Type::get_IsPrimitive()
     return (e >= zaltro::ElementType::Boolean && e <= zaltro::ElementType::R8) || e == zaltro::ElementType::IntPtr ||
            e == zaltro::ElementType::UIntPtr;
 }
-bool Type::get_IsValueType() { return Impl(this)->IsValueType(); }
-bool Type::get_IsEnum() { return Impl(this)->kind == zaltro::ClassKind::Enum; }
-bool Type::get_IsInterface() { return Impl(this)->kind == zaltro::ClassKind::Interface; }
-bool Type::get_IsAbstract() { return (Impl(this)->flags & zaltro::TypeAttr::Abstract) != 0; }
+bool Type::get_IsValueType()
+{
+    return Impl(this)->IsValueType();
+}
+bool Type::get_IsEnum()
+{
+    return Impl(this)->kind == zaltro::ClassKind::Enum;
+}
+bool Type::get_IsInterface()
+{
+    return Impl(this)->kind == zaltro::ClassKind::Interface;
+}
+bool Type::get_IsAbstract()
+{
+    return (Impl(this)->flags & zaltro::TypeAttr::Abstract) != 0;
+}
 bool Type::get_IsGenericType()
 {
     Class* k = Impl(this);
     return k->kind == zaltro::ClassKind::GenericDefinition || k->genericDefinition != nullptr;
 }
-bool Type::get_IsGenericTypeDefinition() { return Impl(this)->kind == zaltro::ClassKind::GenericDefinition; }
+bool Type::get_IsGenericTypeDefinition()
+{
+    return Impl(this)->kind == zaltro::ClassKind::GenericDefinition;
+}
 bool Type::IsSubclassOf(Ref<Type> c)
 {
     Class* target = ClassOfType(c);
@@ -165,7 +199,10 @@ bool Type::IsAssignableFrom(Ref<Type> c)
         return false;
     return zaltro::ClassIsAssignableTo(Impl(c.get()), Impl(this));
 }
-bool Type::IsInstanceOfType(Ref<Object> o) { return o.get() && zaltro::ClassIsAssignableTo(o.get()->klass, Impl(this)); }
+bool Type::IsInstanceOfType(Ref<Object> o)
+{
+    return o.get() && zaltro::ClassIsAssignableTo(o.get()->klass, Impl(this));
+}
 Ref<Type> Type::GetGenericTypeDefinition()
 {
     Class* k = Impl(this);
@@ -234,33 +271,35 @@ Ref<Reflection::MethodInfo> Type::GetMethod(Ref<String> name, int32_t bindingAtt
     bool ignoreCase = (bindingAttr & BF::IgnoreCase) != 0;
     const Method* found = nullptr;
     bool ambiguous = false;
-    ForEachMethod(Impl(this), bindingAttr, [&](const Method* m) {
-        if (!NameEquals(m->name, wanted, ignoreCase))
-            return true;
-        if (types.get())
-        {
-            if (static_cast<int64_t>(m->parameters.size()) != types.get()->length)
-                return true;
-            for (size_t i = 0; i < m->parameters.size(); ++i)
-            {
-                Class* want = ClassOfType(types.get()->Data()[i]);
-                const zaltro::Type* p = m->parameters[i];
-                if (p->klass != want && !(p->byRef && want->name.ends_with("&")))
-                    return true;
-            }
-            found = m; // exact signature: the most derived wins
-            return false;
-        }
-        if (found)
-        {
-            // A derived override hides its base declaration.
-            if (found->parameters != m->parameters)
-                ambiguous = true;
-            return true;
-        }
-        found = m;
-        return true;
-    });
+    ForEachMethod(Impl(this), bindingAttr,
+                  [&](const Method* m)
+                  {
+                      if (!NameEquals(m->name, wanted, ignoreCase))
+                          return true;
+                      if (types.get())
+                      {
+                          if (static_cast<int64_t>(m->parameters.size()) != types.get()->length)
+                              return true;
+                          for (size_t i = 0; i < m->parameters.size(); ++i)
+                          {
+                              Class* want = ClassOfType(types.get()->Data()[i]);
+                              const zaltro::Type* p = m->parameters[i];
+                              if (p->klass != want && !(p->byRef && want->name.ends_with("&")))
+                                  return true;
+                          }
+                          found = m; // exact signature: the most derived wins
+                          return false;
+                      }
+                      if (found)
+                      {
+                          // A derived override hides its base declaration.
+                          if (found->parameters != m->parameters)
+                              ambiguous = true;
+                          return true;
+                      }
+                      found = m;
+                      return true;
+                  });
     if (ambiguous)
         zaltro::Throw<Reflection::AmbiguousMatchException>(u"Ambiguous match found.");
     return found ? Reflection::MethodInfo::From(found) : Ref<Reflection::MethodInfo>();
@@ -272,10 +311,12 @@ Ref<Reflection::MethodInfo> Type::GetMethod(Ref<String> name)
 Ref<zaltro::Array<Ref<Reflection::MethodInfo>>> Type::GetMethods(int32_t bindingAttr)
 {
     std::vector<const Method*> all;
-    ForEachMethod(Impl(this), bindingAttr, [&](const Method* m) {
-        all.push_back(m);
-        return true;
-    });
+    ForEachMethod(Impl(this), bindingAttr,
+                  [&](const Method* m)
+                  {
+                      all.push_back(m);
+                      return true;
+                  });
     auto out = zaltro::Array<Ref<Reflection::MethodInfo>>::New(static_cast<int64_t>(all.size()));
     for (size_t i = 0; i < all.size(); ++i)
         out->Data()[i] = Reflection::MethodInfo::From(all[i]);
@@ -296,16 +337,18 @@ Ref<Object> Type::InvokeMember(Ref<String> name, int32_t invokeAttr, Ref<Object>
     int64_t count = args.get() ? args.get()->length : 0;
     System::Object** argv = args.get() ? reinterpret_cast<System::Object**>(args.get()->Data()) : nullptr;
     const Method* chosen = nullptr;
-    ForEachMethod(Impl(this), invokeAttr, [&](const Method* m) {
-        if (!NameEquals(m->name, name.get()->View(), (invokeAttr & BF::IgnoreCase) != 0) ||
-            static_cast<int64_t>(m->parameters.size()) != count)
-            return true;
-        for (int64_t i = 0; i < count; ++i)
-            if (!ArgumentFits(m->parameters[size_t(i)], argv[i]))
-                return true;
-        chosen = m;
-        return false;
-    });
+    ForEachMethod(Impl(this), invokeAttr,
+                  [&](const Method* m)
+                  {
+                      if (!NameEquals(m->name, name.get()->View(), (invokeAttr & BF::IgnoreCase) != 0) ||
+                          static_cast<int64_t>(m->parameters.size()) != count)
+                          return true;
+                      for (int64_t i = 0; i < count; ++i)
+                          if (!ArgumentFits(m->parameters[size_t(i)], argv[i]))
+                              return true;
+                      chosen = m;
+                      return false;
+                  });
     if (!chosen)
         zaltro::Throw<MissingMethodException>(
             zaltro::Utf8ToUtf16("Method '" + Impl(this)->FullName() + "." + name.get()->ToUtf8() + "' not found."));
@@ -331,7 +374,8 @@ Ref<Type> Type::GetType(Ref<String> typeName)
         text.resize(comma);
         if (size_t next = assembly.find(','); next != std::string::npos)
             assembly.resize(next);
-        auto trim = [](std::string& s) {
+        auto trim = [](std::string& s)
+        {
             s.erase(0, s.find_first_not_of(' '));
             s.erase(s.find_last_not_of(' ') + 1);
         };
@@ -395,20 +439,26 @@ Ref<Delegate> DelegateFactory::CreateDelegate(Ref<Type> type, Ref<Object> target
     Class* delegateClass = ClassOfType(type);
     const Method* invoke = zaltro::ClassFindMethod(delegateClass, "Invoke", -1, zaltro::kMethodInstanceOnly);
     const Method* chosen = nullptr;
-    ForEachMethod(target.get()->klass, BF::Instance | BF::Public | BF::NonPublic, [&](const Method* m) {
-        if (NameEquals(m->name, method.get()->View(), false) && invoke && m->parameters == invoke->parameters)
-        {
-            chosen = m;
-            return false;
-        }
-        return true;
-    });
+    ForEachMethod(target.get()->klass, BF::Instance | BF::Public | BF::NonPublic,
+                  [&](const Method* m)
+                  {
+                      if (NameEquals(m->name, method.get()->View(), false) && invoke &&
+                          m->parameters == invoke->parameters)
+                      {
+                          chosen = m;
+                          return false;
+                      }
+                      return true;
+                  });
     if (!chosen)
         zaltro::Throw<ArgumentException>(u"Error binding to target method.");
     return Delegate::CreateDelegate(delegateClass, target, chosen);
 }
 
-void WeakReference::ctor(Ref<Object> target) { set_Target(target); }
+void WeakReference::ctor(Ref<Object> target)
+{
+    set_Target(target);
+}
 Ref<Object> WeakReference::get_Target()
 {
     return _handle ? Ref<Object>(zaltro::GCHandleTarget(_handle)) : Ref<Object>();
@@ -420,7 +470,10 @@ void WeakReference::set_Target(Ref<Object> value)
     if (old)
         zaltro::GCHandleFree(old);
 }
-bool WeakReference::get_IsAlive() { return get_Target().get() != nullptr; }
+bool WeakReference::get_IsAlive()
+{
+    return get_Target().get() != nullptr;
+}
 void WeakReference::Finalize()
 {
     if (_handle)
@@ -438,11 +491,26 @@ Ref<MethodInfo> MethodInfo::From(const zaltro::Method* m)
     info->_method = m;
     return Ref<MethodInfo>(info);
 }
-Ref<String> MethodInfo::get_Name() { return String::FromUtf8(_method->name); }
-Ref<Type> MethodInfo::get_DeclaringType() { return TypeOfClass(_method->parent); }
-Ref<Type> MethodInfo::get_ReturnType() { return TypeOfClass(_method->returnType->klass); }
-bool MethodInfo::get_IsStatic() { return _method->IsStatic(); }
-bool MethodInfo::get_IsPublic() { return IsPublic(_method); }
+Ref<String> MethodInfo::get_Name()
+{
+    return String::FromUtf8(_method->name);
+}
+Ref<Type> MethodInfo::get_DeclaringType()
+{
+    return TypeOfClass(_method->parent);
+}
+Ref<Type> MethodInfo::get_ReturnType()
+{
+    return TypeOfClass(_method->returnType->klass);
+}
+bool MethodInfo::get_IsStatic()
+{
+    return _method->IsStatic();
+}
+bool MethodInfo::get_IsPublic()
+{
+    return IsPublic(_method);
+}
 Ref<zaltro::Array<Ref<ParameterInfo>>> MethodInfo::GetParameters()
 {
     auto out = zaltro::Array<Ref<ParameterInfo>>::New(static_cast<int64_t>(_method->parameters.size()));
@@ -477,13 +545,19 @@ Ref<Object> MethodInfo::Invoke(Ref<Object> obj, Ref<zaltro::Array<Ref<Object>>> 
         self = reinterpret_cast<System::Object*>(reinterpret_cast<char*>(self) + 16);
     return InvokeWrapped(m, self, argv, static_cast<int32_t>(count));
 }
-Ref<zaltro::Array<Ref<Object>>> MethodInfo::GetCustomAttributes(bool) { return Attributes(_method->attributes, nullptr); }
+Ref<zaltro::Array<Ref<Object>>> MethodInfo::GetCustomAttributes(bool)
+{
+    return Attributes(_method->attributes, nullptr);
+}
 bool MethodInfo::Equals(Object* other)
 {
     auto* o = zaltro::IsInst<MethodInfo>(other).get();
     return o && o->_method == _method;
 }
-int32_t MethodInfo::GetHashCode() { return static_cast<int32_t>(reinterpret_cast<uintptr_t>(_method) >> 3); }
+int32_t MethodInfo::GetHashCode()
+{
+    return static_cast<int32_t>(reinterpret_cast<uintptr_t>(_method) >> 3);
+}
 Ref<String> MethodInfo::ToString()
 {
     std::string s = zaltro::TypeName(_method->returnType) + " " + _method->name + "(";
@@ -496,9 +570,18 @@ Ref<String> TargetInvocationException::DefaultMessage()
 {
     return ZSTR(u"Exception has been thrown by the target of an invocation.");
 }
-Ref<String> TargetParameterCountException::DefaultMessage() { return ZSTR(u"Parameter count mismatch."); }
-Ref<String> AmbiguousMatchException::DefaultMessage() { return ZSTR(u"Ambiguous match found."); }
-Ref<String> TargetException::DefaultMessage() { return ZSTR(u"Non-static method requires a target."); }
+Ref<String> TargetParameterCountException::DefaultMessage()
+{
+    return ZSTR(u"Parameter count mismatch.");
+}
+Ref<String> AmbiguousMatchException::DefaultMessage()
+{
+    return ZSTR(u"Ambiguous match found.");
+}
+Ref<String> TargetException::DefaultMessage()
+{
+    return ZSTR(u"Non-static method requires a target.");
+}
 } // namespace System::Reflection
 
 using ExceptionCtor0 = void (System::Exception::*)();

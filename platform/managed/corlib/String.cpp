@@ -16,7 +16,10 @@ namespace System
 {
 namespace
 {
-std::u16string_view ViewOf(const Ref<String>& s) { return s.get() ? s.get()->View() : std::u16string_view(); }
+std::u16string_view ViewOf(const Ref<String>& s)
+{
+    return s.get() ? s.get()->View() : std::u16string_view();
+}
 
 bool IsWhiteSpace(char16_t c)
 {
@@ -49,7 +52,10 @@ char16_t Lower(char16_t c)
     return c;
 }
 
-[[noreturn]] void ThrowRange(std::u16string_view message) { zaltro::Throw<ArgumentOutOfRangeException>(message); }
+[[noreturn]] void ThrowRange(std::u16string_view message)
+{
+    zaltro::Throw<ArgumentOutOfRangeException>(message);
+}
 [[noreturn]] void ThrowBadFormat()
 {
     zaltro::Throw<FormatException>(u"Input string was not in a correct format.");
@@ -75,7 +81,7 @@ std::u16string ArgumentText(Object* arg, std::u16string_view spec)
                 digits = digits * 10 + (c - u'0');
             }
             int64_t v = k == zaltro::ClassOf<int32_t>() ? zaltro::Unbox<int32_t>(Ref<Object>(arg))
-                                                          : zaltro::Unbox<int64_t>(Ref<Object>(arg));
+                                                        : zaltro::Unbox<int64_t>(Ref<Object>(arg));
             std::string body;
             bool negative = false;
             if (kind == u'D')
@@ -102,9 +108,11 @@ std::u16string ArgumentText(Object* arg, std::u16string_view spec)
             return std::u16string(body.begin(), body.end());
         }
         if (k == zaltro::ClassOf<double>())
-            return std::u16string(ViewOf(Double::ToString(zaltro::Unbox<double>(Ref<Object>(arg)), String::FromUtf16(spec))));
+            return std::u16string(
+                ViewOf(Double::ToString(zaltro::Unbox<double>(Ref<Object>(arg)), String::FromUtf16(spec))));
         if (k == zaltro::ClassOf<float>())
-            return std::u16string(ViewOf(Single::ToString(zaltro::Unbox<float>(Ref<Object>(arg)), String::FromUtf16(spec))));
+            return std::u16string(
+                ViewOf(Single::ToString(zaltro::Unbox<float>(Ref<Object>(arg)), String::FromUtf16(spec))));
     }
     return zaltro::Utf8ToUtf16(zaltro::ObjectToText(arg));
 }
@@ -138,7 +146,8 @@ Ref<String> FormatCore(std::u16string_view f, Object* const* args, int32_t count
             continue;
         }
         // {index[,alignment][:format]}
-        auto skipSpaces = [&] {
+        auto skipSpaces = [&]
+        {
             while (i < f.size() && f[i] == u' ')
                 ++i;
         };
@@ -183,8 +192,8 @@ Ref<String> FormatCore(std::u16string_view f, Object* const* args, int32_t count
             ThrowBadFormat();
         ++i;
         if (index >= count)
-            zaltro::Throw<FormatException>(
-                u"Index (zero based) must be greater than or equal to zero and less than the size of the argument list.");
+            zaltro::Throw<FormatException>(u"Index (zero based) must be greater than or equal to zero and less than "
+                                           u"the size of the argument list.");
         std::u16string text = ArgumentText(args[index], spec);
         size_t pad = static_cast<size_t>(width) > text.size() ? static_cast<size_t>(width) - text.size() : 0;
         if (!left)
@@ -218,8 +227,14 @@ Ref<String> Joined(std::initializer_list<std::u16string_view> parts)
 }
 } // namespace
 
-Ref<String> String::Concat(Ref<String> a, Ref<String> b) { return Joined({ViewOf(a), ViewOf(b)}); }
-Ref<String> String::Concat(Ref<String> a, Ref<String> b, Ref<String> c) { return Joined({ViewOf(a), ViewOf(b), ViewOf(c)}); }
+Ref<String> String::Concat(Ref<String> a, Ref<String> b)
+{
+    return Joined({ViewOf(a), ViewOf(b)});
+}
+Ref<String> String::Concat(Ref<String> a, Ref<String> b, Ref<String> c)
+{
+    return Joined({ViewOf(a), ViewOf(b), ViewOf(c)});
+}
 Ref<String> String::Concat(Ref<String> a, Ref<String> b, Ref<String> c, Ref<String> d)
 {
     return Joined({ViewOf(a), ViewOf(b), ViewOf(c), ViewOf(d)});
@@ -278,19 +293,30 @@ Ref<String> String::Join(Ref<String> separator, Ref<zaltro::Array<Ref<String>>> 
     return out.empty() ? Empty() : FromUtf16(out);
 }
 
-bool String::IsNullOrEmpty(Ref<String> value) { return !value.get() || value.get()->length == 0; }
-bool String::Equals(Ref<String> a, Ref<String> b) { return StringEquals(a.get(), b.get()); }
-int32_t String::Compare(Ref<String> a, Ref<String> b) { return CompareCulture(a.get(), b.get()); }
-int32_t String::CompareOrdinal(Ref<String> a, Ref<String> b) { return System::CompareOrdinal(a.get(), b.get()); }
+bool String::IsNullOrEmpty(Ref<String> value)
+{
+    return !value.get() || value.get()->length == 0;
+}
+bool String::Equals(Ref<String> a, Ref<String> b)
+{
+    return StringEquals(a.get(), b.get());
+}
+int32_t String::Compare(Ref<String> a, Ref<String> b)
+{
+    return CompareCulture(a.get(), b.get());
+}
+int32_t String::CompareOrdinal(Ref<String> a, Ref<String> b)
+{
+    return System::CompareOrdinal(a.get(), b.get());
+}
 
 Ref<zaltro::Array<Ref<String>>> String::Split(Ref<zaltro::Array<char16_t>> separators)
 {
     std::u16string_view seps;
     if (separators.get())
         seps = std::u16string_view(separators.get()->Data(), static_cast<size_t>(separators.get()->length));
-    auto isSeparator = [&](char16_t c) {
-        return seps.empty() ? IsWhiteSpace(c) : seps.find(c) != std::u16string_view::npos;
-    };
+    auto isSeparator = [&](char16_t c)
+    { return seps.empty() ? IsWhiteSpace(c) : seps.find(c) != std::u16string_view::npos; };
     std::u16string_view text = View();
     int64_t pieces = 1;
     for (char16_t c : text)
@@ -326,7 +352,10 @@ Ref<String> String::Substring(int32_t startIndex, int32_t count)
     return FromUtf16(View().substr(static_cast<size_t>(startIndex), static_cast<size_t>(count)));
 }
 
-int32_t String::IndexOf(char16_t value) { return IndexOf(value, 0); }
+int32_t String::IndexOf(char16_t value)
+{
+    return IndexOf(value, 0);
+}
 int32_t String::IndexOf(char16_t value, int32_t startIndex)
 {
     if (startIndex < 0 || startIndex > length)

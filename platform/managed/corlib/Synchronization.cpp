@@ -101,10 +101,12 @@ bool ManualResetEvent::WaitOne()
     std::atomic_ref<int32_t> s(_signalled);
     if (s.load() != 0)
         return true;
-    zaltro::Blocking([&s] {
-        while (s.load() == 0)
-            s.wait(0);
-    });
+    zaltro::Blocking(
+        [&s]
+        {
+            while (s.load() == 0)
+                s.wait(0);
+        });
     return true;
 }
 

@@ -12,7 +12,10 @@
 namespace System::Text
 {
 void StringBuilder::ctor() {}
-void StringBuilder::ctor(Ref<String> value) { Append(value); }
+void StringBuilder::ctor(Ref<String> value)
+{
+    Append(value);
+}
 
 void StringBuilder::Reserve(int64_t n)
 {
@@ -50,7 +53,10 @@ Ref<StringBuilder> StringBuilder::Append(Ref<String> value)
 {
     return value.get() ? Append(value.get()->View()) : Ref<StringBuilder>(this);
 }
-Ref<StringBuilder> StringBuilder::Append(char16_t c) { return Append(std::u16string_view(&c, 1)); }
+Ref<StringBuilder> StringBuilder::Append(char16_t c)
+{
+    return Append(std::u16string_view(&c, 1));
+}
 Ref<StringBuilder> StringBuilder::Append(int32_t value)
 {
     std::string s = std::to_string(value);
@@ -120,12 +126,13 @@ Ref<String> Encoding::GetString(Ref<zaltro::Array<uint8_t>> bytes, int32_t index
         zaltro::ThrowArgumentNull("bytes");
     if (index < 0 || count < 0 || index > bytes.get()->get_Length() - count)
         zaltro::Throw<ArgumentOutOfRangeException>(u"Index and count must refer to a location within the buffer.");
-    return String::FromUtf8(std::string_view(reinterpret_cast<const char*>(bytes.get()->Data()) + index,
-                                             static_cast<size_t>(count)));
+    return String::FromUtf8(
+        std::string_view(reinterpret_cast<const char*>(bytes.get()->Data()) + index, static_cast<size_t>(count)));
 }
 Ref<Encoding> Encoding::get_UTF8()
 {
-    static Encoding* const utf8 = [] {
+    static Encoding* const utf8 = []
+    {
         Encoding* e = zaltro::AllocRaw<Encoding>();
         zaltro::GCHandleNew(e, true);
         return e;
@@ -133,7 +140,6 @@ Ref<Encoding> Encoding::get_UTF8()
     return Ref<Encoding>(utf8);
 }
 } // namespace System::Text
-
 
 ZALTRO_CLASS_NAMED(System::Text::StringBuilder, "System.Text", "StringBuilder", "mscorlib.dll",
                    zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed | zaltro::TypeAttr::Serializable)

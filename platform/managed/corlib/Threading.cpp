@@ -18,7 +18,8 @@ Ref<AppDomain> AppDomain::get_CurrentDomain()
 {
     // Held by a strong handle: a C++ static is scanned, but the handle keeps
     // the rule "native memory refers to managed objects through handles".
-    static AppDomain* const domain = [] {
+    static AppDomain* const domain = []
+    {
         AppDomain* d = zaltro::AllocRaw<AppDomain>();
         zaltro::GCHandleNew(d, true);
         return d;
@@ -38,8 +39,8 @@ void AppDomain::remove_UnhandledException(Ref<UnhandledExceptionEventHandler> ha
 bool AppDomain::RaiseUnhandledException(Ref<Object> exception, bool isTerminating)
 {
     Ref<UnhandledExceptionEventHandler> handlers(
-        std::atomic_ref<UnhandledExceptionEventHandler*>(*reinterpret_cast<UnhandledExceptionEventHandler**>(
-                                                             &_unhandledException))
+        std::atomic_ref<UnhandledExceptionEventHandler*>(
+            *reinterpret_cast<UnhandledExceptionEventHandler**>(&_unhandledException))
             .load());
     if (!handlers.get())
         return false;
@@ -61,7 +62,10 @@ namespace System::Threading
 {
 namespace
 {
-std::atomic_ref<int32_t> StateOf(Thread* t) { return std::atomic_ref<int32_t>(t->_state); }
+std::atomic_ref<int32_t> StateOf(Thread* t)
+{
+    return std::atomic_ref<int32_t>(t->_state);
+}
 
 // The body of a started thread. It owns `handle`, a strong handle on its
 // Thread object, until the thread has unregistered.
@@ -104,7 +108,10 @@ void Thread::ctor(Ref<ThreadStart> start)
     _managedThreadId = zaltro::detail::NextManagedThreadId();
 }
 
-bool Thread::get_IsAlive() { return StateOf(this).load() == kRunning; }
+bool Thread::get_IsAlive()
+{
+    return StateOf(this).load() == kRunning;
+}
 
 void Thread::Start()
 {
@@ -117,16 +124,18 @@ void Thread::Start()
     // Thread creation may wait for the new thread to come up, which may
     // already be collecting: the creator must not be a thread to stop.
     bool started = false;
-    zaltro::Blocking([&] {
-        try
+    zaltro::Blocking(
+        [&]
         {
-            std::thread(RunStarted, handle).detach();
-            started = true;
-        }
-        catch (const std::system_error&)
-        {
-        }
-    });
+            try
+            {
+                std::thread(RunStarted, handle).detach();
+                started = true;
+            }
+            catch (const std::system_error&)
+            {
+            }
+        });
     if (!started)
     {
         zaltro::GCHandleFree(handle);
@@ -145,10 +154,12 @@ void Thread::Join()
     if (s != kRunning)
         return;
     auto state = StateOf(this);
-    zaltro::Blocking([&] {
-        while (state.load() == kRunning)
-            state.wait(kRunning);
-    });
+    zaltro::Blocking(
+        [&]
+        {
+            while (state.load() == kRunning)
+                state.wait(kRunning);
+        });
 }
 
 void Thread::Sleep(int32_t millisecondsTimeout)
@@ -156,20 +167,28 @@ void Thread::Sleep(int32_t millisecondsTimeout)
     if (millisecondsTimeout < -1)
         zaltro::Throw<ArgumentOutOfRangeException>(u"Number must be either non-negative and less than or equal to "
                                                    u"Int32.MaxValue or -1.");
-    zaltro::Blocking([millisecondsTimeout] {
-        if (millisecondsTimeout == -1)
-            for (;;)
-                std::this_thread::sleep_for(std::chrono::hours(24));
-        if (millisecondsTimeout == 0)
-            std::this_thread::yield();
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(millisecondsTimeout));
-    });
+    zaltro::Blocking(
+        [millisecondsTimeout]
+        {
+            if (millisecondsTimeout == -1)
+                for (;;)
+                    std::this_thread::sleep_for(std::chrono::hours(24));
+            if (millisecondsTimeout == 0)
+                std::this_thread::yield();
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(millisecondsTimeout));
+        });
 }
 
-Ref<Thread> Thread::get_CurrentThread() { return Ref<Thread>(zaltro::ThreadAttach()); }
+Ref<Thread> Thread::get_CurrentThread()
+{
+    return Ref<Thread>(zaltro::ThreadAttach());
+}
 
-Ref<String> ThreadStateException::DefaultMessage() { return ZSTR(u"Thread was in an invalid state for the operation being executed."); }
+Ref<String> ThreadStateException::DefaultMessage()
+{
+    return ZSTR(u"Thread was in an invalid state for the operation being executed.");
+}
 Ref<String> SynchronizationLockException::DefaultMessage()
 {
     return ZSTR(u"Object synchronization method was called from an unsynchronized block of code.");
@@ -205,7 +224,7 @@ using ExceptionCtor0 = void (System::Exception::*)();
 using ExceptionCtor1 = void (System::Exception::*)(Ref<System::String>);
 using ExceptionCtor2 = void (System::Exception::*)(Ref<System::String>, Ref<System::Exception>);
 #define ZALTRO_THREADING_EXCEPTION(T, NAME)                                                                            \
-    ZALTRO_CLASS_NAMED(T, "System.Threading", NAME, "mscorlib.dll",                                                   \
+    ZALTRO_CLASS_NAMED(T, "System.Threading", NAME, "mscorlib.dll",                                                    \
                        zaltro::TypeAttr::Public | zaltro::TypeAttr::Serializable)                                      \
     {                                                                                                                  \
         c.Base<System::SystemException>();                                                                             \

@@ -10,24 +10,32 @@ namespace System
 {
 Ref<DBNull> DBNull::get_Value()
 {
-    static DBNull* const value = [] {
+    static DBNull* const value = []
+    {
         DBNull* v = zaltro::AllocRaw<DBNull>();
         zaltro::GCHandleNew(v, true);
         return v;
     }();
     return Ref<DBNull>(value);
 }
-Ref<String> DBNull::ToString() { return String::Empty(); }
+Ref<String> DBNull::ToString()
+{
+    return String::Empty();
+}
 } // namespace System
 
 namespace System::Data
 {
-Ref<Object> DataRow::get_Item(int32_t column) { return (*_items.get())[column]; }
+Ref<Object> DataRow::get_Item(int32_t column)
+{
+    return (*_items.get())[column];
+}
 Ref<Object> DataRow::get_Item(Ref<String> columnName)
 {
     int32_t i = _table->ColumnIndex(columnName);
     if (i < 0)
-        zaltro::Throw<ArgumentException>(u"Column '" + std::u16string(columnName.get() ? columnName.get()->View() : u"") +
+        zaltro::Throw<ArgumentException>(u"Column '" +
+                                         std::u16string(columnName.get() ? columnName.get()->View() : u"") +
                                          u"' does not belong to table.");
     return get_Item(i);
 }
@@ -47,8 +55,8 @@ int32_t DataTable::ColumnIndex(Ref<String> name)
         std::u16string_view a = (*_columns.get())[i]->_columnName.get()->View();
         bool same = a.size() == b.size();
         for (size_t k = 0; same && k < a.size(); ++k)
-            same = a[k] == b[k] || (a[k] < 128 && b[k] < 128 && (a[k] | 0x20) == (b[k] | 0x20) && (a[k] | 0x20) >= u'a' &&
-                                    (a[k] | 0x20) <= u'z');
+            same = a[k] == b[k] || (a[k] < 128 && b[k] < 128 && (a[k] | 0x20) == (b[k] | 0x20) &&
+                                    (a[k] | 0x20) >= u'a' && (a[k] | 0x20) <= u'z');
         if (same)
             return i;
     }

@@ -43,8 +43,10 @@ Ref<Object> Cell(sqlite3_stmt* st, int i)
 {
     switch (sqlite3_column_type(st, i))
     {
-    case SQLITE_INTEGER: return zaltro::Box<int64_t>(sqlite3_column_int64(st, i));
-    case SQLITE_FLOAT: return zaltro::Box<double>(sqlite3_column_double(st, i));
+    case SQLITE_INTEGER:
+        return zaltro::Box<int64_t>(sqlite3_column_int64(st, i));
+    case SQLITE_FLOAT:
+        return zaltro::Box<double>(sqlite3_column_double(st, i));
     case SQLITE_TEXT:
     {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
@@ -58,7 +60,8 @@ Ref<Object> Cell(sqlite3_stmt* st, int i)
             std::memcpy(bytes->Data(), sqlite3_column_blob(st, i), size_t(n));
         return Ref<Object>(bytes);
     }
-    default: return Ref<Object>(System::DBNull::get_Value());
+    default:
+        return Ref<Object>(System::DBNull::get_Value());
     }
 }
 
@@ -91,8 +94,9 @@ void Bind(sqlite3* db, sqlite3_stmt* st, const Ref<List<Ref<SqliteParameter>>>& 
             rc = sqlite3_bind_blob(st, index, a->ElementsRaw(), a->get_Length(), SQLITE_TRANSIENT);
         }
         else if (k == zaltro::ClassOf<double>() || k == zaltro::ClassOf<float>())
-            rc = sqlite3_bind_double(st, index, k == zaltro::ClassOf<double>() ? zaltro::Unbox<double>(param->_value)
-                                                                              : zaltro::Unbox<float>(param->_value));
+            rc = sqlite3_bind_double(st, index,
+                                     k == zaltro::ClassOf<double>() ? zaltro::Unbox<double>(param->_value)
+                                                                    : zaltro::Unbox<float>(param->_value));
         else if (k == zaltro::ClassOf<int64_t>())
             rc = sqlite3_bind_int64(st, index, zaltro::Unbox<int64_t>(param->_value));
         else if (k == zaltro::ClassOf<bool>())
@@ -113,7 +117,10 @@ struct Statement
 };
 } // namespace
 
-Ref<String> SqliteException::DefaultMessage() { return ZSTR(u"SQLite error"); }
+Ref<String> SqliteException::DefaultMessage()
+{
+    return ZSTR(u"SQLite error");
+}
 
 void SqliteConnection::ctor(Ref<String> connectionString)
 {
@@ -155,8 +162,8 @@ void SqliteConnection::Open()
         zaltro::Throw<System::InvalidOperationException>(u"The connection is already open.");
     sqlite3* db = nullptr;
     std::string path = zaltro::ToUtf8(_dataSource);
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK)
     {
         std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -184,7 +191,10 @@ Ref<SqliteCommand> SqliteConnection::CreateCommand()
     return zaltro::New<SqliteCommand>(Ref<String>(), Ref<SqliteConnection>(this));
 }
 
-void SqliteParameterCollection::ctor() { _items = zaltro::New<List<Ref<SqliteParameter>>>(); }
+void SqliteParameterCollection::ctor()
+{
+    _items = zaltro::New<List<Ref<SqliteParameter>>>();
+}
 Ref<SqliteParameter> SqliteParameterCollection::AddWithValue(Ref<String> name, Ref<Object> value)
 {
     if (!name.get())
@@ -202,7 +212,10 @@ Ref<SqliteParameter> SqliteParameterCollection::AddWithValue(Ref<String> name, R
     return Ref<SqliteParameter>(p);
 }
 
-void SqliteCommand::ctor() { ctor(nullptr, nullptr); }
+void SqliteCommand::ctor()
+{
+    ctor(nullptr, nullptr);
+}
 void SqliteCommand::ctor(Ref<String> text, Ref<SqliteConnection> connection)
 {
     _commandText = text;
@@ -322,7 +335,10 @@ Ref<Object> SqliteDataReader::GetValue(int32_t i)
         zaltro::ThrowIndexOutOfRange();
     return row->Data()[i];
 }
-bool SqliteDataReader::IsDBNull(int32_t i) { return GetValue(i).get() == System::DBNull::get_Value().get(); }
+bool SqliteDataReader::IsDBNull(int32_t i)
+{
+    return GetValue(i).get() == System::DBNull::get_Value().get();
+}
 int64_t SqliteDataReader::GetInt64(int32_t i)
 {
     Ref<Object> v = GetValue(i);
@@ -344,9 +360,15 @@ double SqliteDataReader::GetDouble(int32_t i)
         return static_cast<double>(zaltro::Unbox<int64_t>(v));
     return zaltro::Unbox<double>(v);
 }
-Ref<String> SqliteDataReader::GetString(int32_t i) { return zaltro::Cast<String>(GetValue(i)); }
+Ref<String> SqliteDataReader::GetString(int32_t i)
+{
+    return zaltro::Cast<String>(GetValue(i));
+}
 
-void SqliteDataAdapter::ctor(Ref<SqliteCommand> command) { _selectCommand = command; }
+void SqliteDataAdapter::ctor(Ref<SqliteCommand> command)
+{
+    _selectCommand = command;
+}
 int32_t SqliteDataAdapter::Fill(Ref<System::Data::DataTable> table)
 {
     if (!table.get())
@@ -378,7 +400,10 @@ int32_t SqliteDataAdapter::Fill(Ref<System::Data::DataTable> table)
     return added;
 }
 
-Ref<String> CellText(Ref<Object> cell) { return System::Convert::ToString(cell); }
+Ref<String> CellText(Ref<Object> cell)
+{
+    return System::Convert::ToString(cell);
+}
 } // namespace Zaltro::Data::Sqlite
 
 namespace Zaltro::Data::Sqlite
@@ -397,7 +422,10 @@ using ExceptionCtor1 = void (System::Exception::*)(Ref<System::String>);
 using ExceptionCtor2 = void (System::Exception::*)(Ref<System::String>, Ref<System::Exception>);
 } // namespace
 
-Ref<System::String> System::Data::Common::DbException::DefaultMessage() { return ZSTR(u"Database error."); }
+Ref<System::String> System::Data::Common::DbException::DefaultMessage()
+{
+    return ZSTR(u"Database error.");
+}
 
 ZALTRO_CLASS_NAMED(System::Data::Common::DbException, "System.Data.Common", "DbException", "System.Data.dll",
                    zaltro::TypeAttr::Public | zaltro::TypeAttr::Abstract | zaltro::TypeAttr::Serializable)
@@ -413,7 +441,9 @@ ZALTRO_CLASS_NAMED(Zaltro::Data::Sqlite::SqliteException, "Zaltro.Data.Sqlite", 
     c.Ctor<static_cast<ExceptionCtor1>(&System::Exception::ctor)>();
     c.Ctor<static_cast<ExceptionCtor2>(&System::Exception::ctor)>();
 }
-#define ZALTRO_SQLITE_CLASS(T, NAME) ZALTRO_CLASS_NAMED(Zaltro::Data::Sqlite::T, "Zaltro.Data.Sqlite", NAME, "Zaltro.Data.Sqlite.dll", zaltro::TypeAttr::Public)
+#define ZALTRO_SQLITE_CLASS(T, NAME)                                                                                   \
+    ZALTRO_CLASS_NAMED(Zaltro::Data::Sqlite::T, "Zaltro.Data.Sqlite", NAME, "Zaltro.Data.Sqlite.dll",                  \
+                       zaltro::TypeAttr::Public)
 ZALTRO_SQLITE_CLASS(SqliteConnection, "SqliteConnection")
 {
     using C = Zaltro::Data::Sqlite::SqliteConnection;

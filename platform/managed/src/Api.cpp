@@ -27,8 +27,14 @@ std::string g_metadataFailure;
 
 void ZaltroSetUnhandledExceptionPolicy(int32_t) {}
 void ZaltroSetCommandLineArguments(int32_t, const char* const*, const char*) {}
-void ZaltroSetConfigDirectory(const char* directory) { g_configDirectory = directory ? directory : ""; }
-void ZaltroSetDataDirectory(const char* directory) { g_dataDirectory = directory ? directory : ""; }
+void ZaltroSetConfigDirectory(const char* directory)
+{
+    g_configDirectory = directory ? directory : "";
+}
+void ZaltroSetDataDirectory(const char* directory)
+{
+    g_dataDirectory = directory ? directory : "";
+}
 zaltro::Domain* ZaltroInit(const char* rootDomainName)
 {
     if (rootDomainName)
@@ -43,24 +49,45 @@ zaltro::Domain* ZaltroInit(const char* rootDomainName)
     g_metadataFailure = CheckGlobalMetadataFile(path + kGlobalMetadataRelativePath);
     return &g_rootDomain;
 }
-const char* ZaltroGetMetadataFailure() { return g_metadataFailure.c_str(); }
-void ZaltroSetApplicationConfiguration(const char* name) { g_appConfiguration = name ? name : ""; }
+const char* ZaltroGetMetadataFailure()
+{
+    return g_metadataFailure.c_str();
+}
+void ZaltroSetApplicationConfiguration(const char* name)
+{
+    g_appConfiguration = name ? name : "";
+}
 void ZaltroShutdown()
 {
     // Finalisers still queued run now, on the thread that shuts down.
     Collect();
     RunPendingFinalizers();
 }
-zaltro::Domain* ZaltroGetRootDomain() { return &g_rootDomain; }
-zaltro::Image* ZaltroGetCorlib() { return Corlib(); }
+zaltro::Domain* ZaltroGetRootDomain()
+{
+    return &g_rootDomain;
+}
+zaltro::Image* ZaltroGetCorlib()
+{
+    return Corlib();
+}
 zaltro::Image* ZaltroDomainOpenAssembly(zaltro::Domain*, const char* fileName)
 {
     return fileName ? FindImage(fileName) : nullptr;
 }
-const char* ZaltroImageGetName(const zaltro::Image* image) { return image ? image->fileName.c_str() : ""; }
+const char* ZaltroImageGetName(const zaltro::Image* image)
+{
+    return image ? image->fileName.c_str() : "";
+}
 
-void ZaltroAddInternalCall(const char* name, const void* function) { AddInternalCall(name, const_cast<void*>(function)); }
-void* ZaltroResolveInternalCall(const char* fullName) { return fullName ? ResolveInternalCall(fullName) : nullptr; }
+void ZaltroAddInternalCall(const char* name, const void* function)
+{
+    AddInternalCall(name, const_cast<void*>(function));
+}
+void* ZaltroResolveInternalCall(const char* fullName)
+{
+    return fullName ? ResolveInternalCall(fullName) : nullptr;
+}
 
 ZaltroObject* ZaltroRuntimeInvoke(const Method* method, void* receiver, void** args, ZaltroObject** exc)
 {
@@ -71,18 +98,39 @@ ZaltroObject* ZaltroRuntimeInvokeConvertArgs(const Method* method, void* receive
 {
     return RuntimeInvokeConvertArgs(method, receiver, args, argCount, exc);
 }
-ZaltroObject* ZaltroObjectNew(Class* klass) { return klass ? ObjectNew(klass) : nullptr; }
-void ZaltroRuntimeObjectInit(ZaltroObject* obj, ZaltroObject** exc) { RuntimeObjectInit(obj, exc); }
-Class* ZaltroObjectGetClass(ZaltroObject* obj) { return obj ? obj->klass : nullptr; }
-void* ZaltroObjectUnbox(ZaltroObject* obj) { return reinterpret_cast<char*>(obj) + 16; }
-ZaltroObject* ZaltroValueBox(Class* klass, const void* value) { return BoxValue(klass, value); }
+ZaltroObject* ZaltroObjectNew(Class* klass)
+{
+    return klass ? ObjectNew(klass) : nullptr;
+}
+void ZaltroRuntimeObjectInit(ZaltroObject* obj, ZaltroObject** exc)
+{
+    RuntimeObjectInit(obj, exc);
+}
+Class* ZaltroObjectGetClass(ZaltroObject* obj)
+{
+    return obj ? obj->klass : nullptr;
+}
+void* ZaltroObjectUnbox(ZaltroObject* obj)
+{
+    return reinterpret_cast<char*>(obj) + 16;
+}
+ZaltroObject* ZaltroValueBox(Class* klass, const void* value)
+{
+    return BoxValue(klass, value);
+}
 const Method* ZaltroObjectGetVirtualMethod(ZaltroObject* obj, const Method* method)
 {
     return ObjectGetVirtualMethod(obj, method);
 }
-int32_t ZaltroObjectGetHash(ZaltroObject* obj) { return obj ? obj->System::Object::GetHashCode() : 0; }
+int32_t ZaltroObjectGetHash(ZaltroObject* obj)
+{
+    return obj ? obj->System::Object::GetHashCode() : 0;
+}
 
-System::String* ZaltroStringNew(const char* utf8) { return System::String::FromUtf8(utf8 ? utf8 : "").get(); }
+System::String* ZaltroStringNew(const char* utf8)
+{
+    return System::String::FromUtf8(utf8 ? utf8 : "").get();
+}
 System::String* ZaltroStringNewLength(const char* utf8, uint32_t byteLength)
 {
     return System::String::FromUtf8(std::string_view(utf8 ? utf8 : "", utf8 ? byteLength : 0)).get();
@@ -91,50 +139,123 @@ System::String* ZaltroStringNewUtf16(const char16_t* units, int32_t length)
 {
     return System::String::FromUtf16(std::u16string_view(units, length > 0 ? size_t(length) : 0)).get();
 }
-char16_t* ZaltroStringChars(System::String* s) { return s->Chars(); }
-int32_t ZaltroStringLength(System::String* s) { return s ? s->length : 0; }
+char16_t* ZaltroStringChars(System::String* s)
+{
+    return s->Chars();
+}
+int32_t ZaltroStringLength(System::String* s)
+{
+    return s ? s->length : 0;
+}
 System::Array* ZaltroArrayNew(Class* elementClass, uintptr_t length)
 {
-    return NewArray(ArrayClassOf(elementClass, 1), static_cast<int64_t>(length > uintptr_t(INT64_MAX) ? uintptr_t(INT64_MAX) : length));
+    return NewArray(ArrayClassOf(elementClass, 1),
+                    static_cast<int64_t>(length > uintptr_t(INT64_MAX) ? uintptr_t(INT64_MAX) : length));
 }
-Class* ZaltroArrayClassGet(Class* elementClass, uint32_t rank) { return ArrayClassOf(elementClass, static_cast<int32_t>(rank)); }
-uintptr_t ZaltroArrayLength(System::Array* array) { return array ? static_cast<uintptr_t>(array->length) : 0; }
+Class* ZaltroArrayClassGet(Class* elementClass, uint32_t rank)
+{
+    return ArrayClassOf(elementClass, static_cast<int32_t>(rank));
+}
+uintptr_t ZaltroArrayLength(System::Array* array)
+{
+    return array ? static_cast<uintptr_t>(array->length) : 0;
+}
 
 Class* ZaltroClassFromName(Image* image, const char* ns, const char* name)
 {
     return ClassFromName(image, ns ? ns : "", name ? name : "");
 }
-const char* ZaltroClassGetName(Class* k) { return k->name.c_str(); }
-const char* ZaltroClassGetNamespace(Class* k) { return k->namespaze.c_str(); }
-Image* ZaltroClassGetImage(Class* k) { return k->image; }
-Class* ZaltroClassGetParent(Class* k) { return EnsureClass(k)->parent; }
-Class* ZaltroClassGetDeclaringClass(Class* k) { return EnsureClass(k)->declaringClass; }
+const char* ZaltroClassGetName(Class* k)
+{
+    return k->name.c_str();
+}
+const char* ZaltroClassGetNamespace(Class* k)
+{
+    return k->namespaze.c_str();
+}
+Image* ZaltroClassGetImage(Class* k)
+{
+    return k->image;
+}
+Class* ZaltroClassGetParent(Class* k)
+{
+    return EnsureClass(k)->parent;
+}
+Class* ZaltroClassGetDeclaringClass(Class* k)
+{
+    return EnsureClass(k)->declaringClass;
+}
 bool ZaltroClassIsSubclassOf(Class* k, Class* parent, bool checkInterfaces)
 {
     if (!k || !parent)
         return false;
     return checkInterfaces ? ClassIsAssignableTo(k, parent) : ClassHasParent(k, parent);
 }
-bool ZaltroClassHasParent(Class* k, Class* parent) { return k && parent && ClassHasParent(k, parent); }
-bool ZaltroClassIsValueType(Class* k) { return k->IsValueType(); }
-bool ZaltroClassIsEnum(Class* k) { return k->kind == ClassKind::Enum; }
-bool ZaltroClassIsAbstract(Class* k) { return (k->flags & TypeAttr::Abstract) != 0; }
-bool ZaltroClassIsInterface(Class* k) { return k->kind == ClassKind::Interface || k->kind == ClassKind::GenericParameter; }
-bool ZaltroClassIsGenericDefinition(Class* k) { return k->kind == ClassKind::GenericDefinition; }
-bool ZaltroClassIsGenericInstance(Class* k) { return k->genericDefinition != nullptr; }
-uint32_t ZaltroClassGetFlags(Class* k) { return k->flags; }
-int32_t ZaltroClassInstanceSize(Class* k) { return k->instanceSize; }
-int32_t ZaltroClassValueSize(Class* k) { return k->valueSize; }
-int32_t ZaltroClassArrayElementSize(Class* k) { return k->elementSize; }
-const Type* ZaltroClassGetType(Class* k) { return &k->byval; }
-ZaltroObject* ZaltroClassGetTypeObject(Class* k) { return k ? ClassTypeObject(k) : nullptr; }
-Class* ZaltroClassFromSystemType(ZaltroObject* typeObject) { return ClassFromTypeObject(typeObject); }
+bool ZaltroClassHasParent(Class* k, Class* parent)
+{
+    return k && parent && ClassHasParent(k, parent);
+}
+bool ZaltroClassIsValueType(Class* k)
+{
+    return k->IsValueType();
+}
+bool ZaltroClassIsEnum(Class* k)
+{
+    return k->kind == ClassKind::Enum;
+}
+bool ZaltroClassIsAbstract(Class* k)
+{
+    return (k->flags & TypeAttr::Abstract) != 0;
+}
+bool ZaltroClassIsInterface(Class* k)
+{
+    return k->kind == ClassKind::Interface || k->kind == ClassKind::GenericParameter;
+}
+bool ZaltroClassIsGenericDefinition(Class* k)
+{
+    return k->kind == ClassKind::GenericDefinition;
+}
+bool ZaltroClassIsGenericInstance(Class* k)
+{
+    return k->genericDefinition != nullptr;
+}
+uint32_t ZaltroClassGetFlags(Class* k)
+{
+    return k->flags;
+}
+int32_t ZaltroClassInstanceSize(Class* k)
+{
+    return k->instanceSize;
+}
+int32_t ZaltroClassValueSize(Class* k)
+{
+    return k->valueSize;
+}
+int32_t ZaltroClassArrayElementSize(Class* k)
+{
+    return k->elementSize;
+}
+const Type* ZaltroClassGetType(Class* k)
+{
+    return &k->byval;
+}
+ZaltroObject* ZaltroClassGetTypeObject(Class* k)
+{
+    return k ? ClassTypeObject(k) : nullptr;
+}
+Class* ZaltroClassFromSystemType(ZaltroObject* typeObject)
+{
+    return ClassFromTypeObject(typeObject);
+}
 const Type* ZaltroClassGetElementType(Class* k)
 {
     Class* e = EnsureClass(k)->elementClass;
     return e ? &e->byval : nullptr;
 }
-Field* ZaltroClassGetFieldFromName(Class* k, const char* name) { return name ? ClassGetField(k, name) : nullptr; }
+Field* ZaltroClassGetFieldFromName(Class* k, const char* name)
+{
+    return name ? ClassGetField(k, name) : nullptr;
+}
 
 namespace
 {
@@ -148,8 +269,14 @@ template <class T> T* Next(const std::vector<T*>& items, void** iter)
 }
 } // namespace
 
-Field* ZaltroClassGetFields(Class* k, void** iter) { return Next(EnsureClass(k)->fields, iter); }
-const Method* ZaltroClassGetMethods(Class* k, void** iter) { return Next(EnsureClass(k)->methods, iter); }
+Field* ZaltroClassGetFields(Class* k, void** iter)
+{
+    return Next(EnsureClass(k)->fields, iter);
+}
+const Method* ZaltroClassGetMethods(Class* k, void** iter)
+{
+    return Next(EnsureClass(k)->methods, iter);
+}
 Class* ZaltroClassGetNestedTypes(Class* k, void** iter)
 {
     if (k->kind == ClassKind::GenericInstance)
@@ -158,35 +285,95 @@ Class* ZaltroClassGetNestedTypes(Class* k, void** iter)
         EnsureImageBuilt(k->image); // nesting is declared in the inner classes
     return Next(EnsureClass(k)->nested, iter);
 }
-bool ZaltroClassHasAttribute(Class* k, Class* attributeClass) { return ClassHasAttribute(k, attributeClass); }
+bool ZaltroClassHasAttribute(Class* k, Class* attributeClass)
+{
+    return ClassHasAttribute(k, attributeClass);
+}
 const Method* ZaltroClassGetMethodFromNameFlags(Class* k, const char* name, int32_t paramCount, int32_t flags)
 {
     return k && name ? ClassFindMethod(k, name, paramCount, flags) : nullptr;
 }
-bool ZaltroClassIsCorlibList(Class* k) { return IsCorlibList(k); }
-bool ZaltroClassIsCorlibDictionary(Class* k) { return IsCorlibDictionary(k); }
-Field* ZaltroClassGetListItemsField(Class* k) { return ListItemsField(k); }
-void ZaltroRunClassConstructor(Class* k) { RunClassConstructor(k); }
+bool ZaltroClassIsCorlibList(Class* k)
+{
+    return IsCorlibList(k);
+}
+bool ZaltroClassIsCorlibDictionary(Class* k)
+{
+    return IsCorlibDictionary(k);
+}
+Field* ZaltroClassGetListItemsField(Class* k)
+{
+    return ListItemsField(k);
+}
+void ZaltroRunClassConstructor(Class* k)
+{
+    RunClassConstructor(k);
+}
 
-const char* ZaltroMethodGetName(const Method* m) { return m->name.c_str(); }
-Class* ZaltroMethodGetClass(const Method* m) { return m->parent; }
-uint32_t ZaltroMethodGetParamCount(const Method* m) { return static_cast<uint32_t>(m->parameters.size()); }
+const char* ZaltroMethodGetName(const Method* m)
+{
+    return m->name.c_str();
+}
+Class* ZaltroMethodGetClass(const Method* m)
+{
+    return m->parent;
+}
+uint32_t ZaltroMethodGetParamCount(const Method* m)
+{
+    return static_cast<uint32_t>(m->parameters.size());
+}
 const Type* ZaltroMethodGetParam(const Method* m, uint32_t index)
 {
     return index < m->parameters.size() ? m->parameters[index] : nullptr;
 }
-const Type* ZaltroMethodGetReturnType(const Method* m) { return m->returnType; }
-bool ZaltroMethodIsInstance(const Method* m) { return !m->IsStatic(); }
-bool ZaltroMethodIsGenericDefinition(const Method* m) { return m->genericDefinition; }
-bool ZaltroMethodHasAttribute(const Method* m, Class* attributeClass) { return MethodHasAttribute(m, attributeClass); }
-const char* ZaltroFieldGetName(const Field* f) { return f->name.c_str(); }
-Class* ZaltroFieldGetParent(const Field* f) { return f->parent; }
-const Type* ZaltroFieldGetType(const Field* f) { return f->type; }
-int32_t ZaltroFieldGetOffset(const Field* f) { return f->offset; }
-int32_t ZaltroFieldGetFlags(const Field* f) { return f->flags; }
-bool ZaltroFieldHasAttribute(const Field* f, Class* attributeClass) { return FieldHasAttribute(f, attributeClass); }
-int32_t ZaltroTypeGetKind(const Type* t) { return static_cast<int32_t>(t->kind); }
-bool ZaltroTypeIsByRef(const Type* t) { return t->byRef; }
+const Type* ZaltroMethodGetReturnType(const Method* m)
+{
+    return m->returnType;
+}
+bool ZaltroMethodIsInstance(const Method* m)
+{
+    return !m->IsStatic();
+}
+bool ZaltroMethodIsGenericDefinition(const Method* m)
+{
+    return m->genericDefinition;
+}
+bool ZaltroMethodHasAttribute(const Method* m, Class* attributeClass)
+{
+    return MethodHasAttribute(m, attributeClass);
+}
+const char* ZaltroFieldGetName(const Field* f)
+{
+    return f->name.c_str();
+}
+Class* ZaltroFieldGetParent(const Field* f)
+{
+    return f->parent;
+}
+const Type* ZaltroFieldGetType(const Field* f)
+{
+    return f->type;
+}
+int32_t ZaltroFieldGetOffset(const Field* f)
+{
+    return f->offset;
+}
+int32_t ZaltroFieldGetFlags(const Field* f)
+{
+    return f->flags;
+}
+bool ZaltroFieldHasAttribute(const Field* f, Class* attributeClass)
+{
+    return FieldHasAttribute(f, attributeClass);
+}
+int32_t ZaltroTypeGetKind(const Type* t)
+{
+    return static_cast<int32_t>(t->kind);
+}
+bool ZaltroTypeIsByRef(const Type* t)
+{
+    return t->byRef;
+}
 char* ZaltroTypeGetName(const Type* t)
 {
     std::string name = TypeName(t);
@@ -195,7 +382,10 @@ char* ZaltroTypeGetName(const Type* t)
         std::memcpy(out, name.c_str(), name.size() + 1);
     return out;
 }
-Class* ZaltroClassFromType(const Type* t) { return t ? t->klass : nullptr; }
+Class* ZaltroClassFromType(const Type* t)
+{
+    return t ? t->klass : nullptr;
+}
 
 System::Exception* ZaltroExceptionFromNameMessage(Image* image, const char* ns, const char* name, const char* message)
 {
@@ -205,18 +395,57 @@ System::Exception* ZaltroGetArgumentNullException(const char* paramName)
 {
     return ExceptionArgumentNull(paramName ? paramName : "");
 }
-void ZaltroRaiseException(System::Exception* ex) { Raise(ex); }
+void ZaltroRaiseException(System::Exception* ex)
+{
+    Raise(ex);
+}
 
-void ZaltroGCCollect() { Collect(); }
-int32_t ZaltroRunPendingFinalizers() { return RunPendingFinalizers(); }
-uint64_t ZaltroGCHandleNew(ZaltroObject* obj, bool pinned) { return GCHandleNew(obj, pinned); }
-uint64_t ZaltroGCHandleNewWeakref(ZaltroObject* obj, bool) { return GCHandleNewWeak(obj); }
-ZaltroObject* ZaltroGCHandleGetTarget(uint64_t handle) { return GCHandleTarget(handle); }
-void ZaltroGCHandleFree(uint64_t handle) { GCHandleFree(handle); }
+void ZaltroGCCollect()
+{
+    Collect();
+}
+int32_t ZaltroRunPendingFinalizers()
+{
+    return RunPendingFinalizers();
+}
+uint64_t ZaltroGCHandleNew(ZaltroObject* obj, bool pinned)
+{
+    return GCHandleNew(obj, pinned);
+}
+uint64_t ZaltroGCHandleNewWeakref(ZaltroObject* obj, bool)
+{
+    return GCHandleNewWeak(obj);
+}
+ZaltroObject* ZaltroGCHandleGetTarget(uint64_t handle)
+{
+    return GCHandleTarget(handle);
+}
+void ZaltroGCHandleFree(uint64_t handle)
+{
+    GCHandleFree(handle);
+}
 
-System::Threading::Thread* ZaltroThreadAttach(zaltro::Domain*) { return ThreadAttach(); }
-void ZaltroThreadDetach(System::Threading::Thread* thread) { ThreadDetach(thread); }
-System::Threading::Thread* ZaltroThreadCurrent() { return ThreadCurrent(); }
-bool ZaltroThreadIsAttached() { return IsThreadAttached(); }
-void* ZaltroGetThreadSlot() { return GetThreadSlot(); }
-void ZaltroSetThreadSlot(void* value) { SetThreadSlot(value); }
+System::Threading::Thread* ZaltroThreadAttach(zaltro::Domain*)
+{
+    return ThreadAttach();
+}
+void ZaltroThreadDetach(System::Threading::Thread* thread)
+{
+    ThreadDetach(thread);
+}
+System::Threading::Thread* ZaltroThreadCurrent()
+{
+    return ThreadCurrent();
+}
+bool ZaltroThreadIsAttached()
+{
+    return IsThreadAttached();
+}
+void* ZaltroGetThreadSlot()
+{
+    return GetThreadSlot();
+}
+void ZaltroSetThreadSlot(void* value)
+{
+    SetThreadSlot(value);
+}

@@ -15,7 +15,8 @@ System::Array* NewArray(Class* arrayClass, int64_t length)
     if (length < 0 || length > 2147483647)
         ThrowOverflow();
     Class* element = arrayClass->elementClass;
-    size_t bytes = System::Array::kElementsOffset + static_cast<size_t>(length) * static_cast<size_t>(arrayClass->elementSize);
+    size_t bytes =
+        System::Array::kElementsOffset + static_cast<size_t>(length) * static_cast<size_t>(arrayClass->elementSize);
     // Primitive and enum elements hold no references: the collector need not scan them.
     bool pointerFree = element->kind == ClassKind::Enum ||
                        (element->kind == ClassKind::ValueType && element->byval.kind != ElementType::ValueType &&

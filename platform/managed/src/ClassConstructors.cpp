@@ -15,7 +15,10 @@ namespace
 // class's statics runs that one inside it, on the same thread.
 std::recursive_mutex g_cctorLock;
 
-uint64_t ThreadToken() { return std::hash<std::thread::id>{}(std::this_thread::get_id()) | 1; }
+uint64_t ThreadToken()
+{
+    return std::hash<std::thread::id>{}(std::this_thread::get_id()) | 1;
+}
 } // namespace
 
 void RunClassConstructor(Class* k)

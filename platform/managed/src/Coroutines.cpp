@@ -8,8 +8,14 @@ namespace zaltro
 {
 using Handle = std::coroutine_handle<Iterator::promise_type>;
 
-System::Object* Iterator::ZaltroToObject() const { return enumerator_; }
-Ref<System::Collections::IEnumerator> Iterator::AsEnumerator() const { return enumerator_; }
+System::Object* Iterator::ZaltroToObject() const
+{
+    return enumerator_;
+}
+Ref<System::Collections::IEnumerator> Iterator::AsEnumerator() const
+{
+    return enumerator_;
+}
 CoroutineEnumerator* Iterator::operator->() const
 {
     if (!enumerator_)
@@ -17,7 +23,10 @@ CoroutineEnumerator* Iterator::operator->() const
     return enumerator_;
 }
 
-void* Iterator::promise_type::operator new(size_t size) { return AllocScanned(size); }
+void* Iterator::promise_type::operator new(size_t size)
+{
+    return AllocScanned(size);
+}
 
 Iterator Iterator::promise_type::get_return_object()
 {
@@ -26,7 +35,10 @@ Iterator Iterator::promise_type::get_return_object()
     return Iterator(e);
 }
 
-void Iterator::promise_type::unhandled_exception() { error = CurrentExceptionAsManaged(); }
+void Iterator::promise_type::unhandled_exception()
+{
+    error = CurrentExceptionAsManaged();
+}
 
 bool CoroutineEnumerator::MoveNext()
 {
@@ -55,8 +67,14 @@ Ref<System::Object> CoroutineEnumerator::get_Current()
     return Handle::from_address(frame).promise().current;
 }
 
-void CoroutineEnumerator::Reset() { ThrowNotSupported(); }
-void CoroutineEnumerator::Dispose() { disposed = true; }
+void CoroutineEnumerator::Reset()
+{
+    ThrowNotSupported();
+}
+void CoroutineEnumerator::Dispose()
+{
+    disposed = true;
+}
 } // namespace zaltro
 
 ZALTRO_INTERFACE(System::IDisposable, "System", "IDisposable", "mscorlib.dll")

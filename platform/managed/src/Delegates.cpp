@@ -100,7 +100,8 @@ Ref<Delegate> Delegate::Remove(Ref<Delegate> source, Ref<Delegate> value)
             match = zaltro::SameSingle(s[start + i], v[i]);
         if (match)
         {
-            s.erase(s.begin() + static_cast<std::ptrdiff_t>(start), s.begin() + static_cast<std::ptrdiff_t>(start + v.size()));
+            s.erase(s.begin() + static_cast<std::ptrdiff_t>(start),
+                    s.begin() + static_cast<std::ptrdiff_t>(start + v.size()));
             return zaltro::FromList(source->klass, s);
         }
     }
@@ -131,8 +132,8 @@ Ref<Delegate> Delegate::CreateDelegate(zaltro::Class* delegateClass, Ref<Object>
                       (!have->klass->IsValueType() && zaltro::ClassIsAssignableTo(have->klass, want->klass)));
     }
     if (!compatible)
-        zaltro::Throw<ArgumentException>(
-            u"Cannot bind to the target method because its signature is not compatible with that of the delegate type.");
+        zaltro::Throw<ArgumentException>(u"Cannot bind to the target method because its signature is not compatible "
+                                         u"with that of the delegate type.");
     if (!m->IsStatic())
     {
         if (!target.get())
@@ -169,11 +170,14 @@ zaltro::Class* ActionDefinition(int arity)
 {
     static zaltro::Class* defs[17] = {};
     static std::once_flag once;
-    std::call_once(once, [] {
-        for (int i = 1; i <= 16; ++i)
-            defs[i] = zaltro::MakeGenericDefinition("System", (std::string("Action`") + std::to_string(i)).c_str(),
-                                                     "mscorlib.dll", zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed, i);
-    });
+    std::call_once(once,
+                   []
+                   {
+                       for (int i = 1; i <= 16; ++i)
+                           defs[i] = zaltro::MakeGenericDefinition(
+                               "System", (std::string("Action`") + std::to_string(i)).c_str(), "mscorlib.dll",
+                               zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed, i);
+                   });
     return defs[arity];
 }
 
@@ -181,11 +185,14 @@ zaltro::Class* FuncDefinition(int arity)
 {
     static zaltro::Class* defs[18] = {};
     static std::once_flag once;
-    std::call_once(once, [] {
-        for (int i = 1; i <= 17; ++i)
-            defs[i] = zaltro::MakeGenericDefinition("System", (std::string("Func`") + std::to_string(i)).c_str(),
-                                                     "mscorlib.dll", zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed, i);
-    });
+    std::call_once(once,
+                   []
+                   {
+                       for (int i = 1; i <= 17; ++i)
+                           defs[i] = zaltro::MakeGenericDefinition(
+                               "System", (std::string("Func`") + std::to_string(i)).c_str(), "mscorlib.dll",
+                               zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed, i);
+                   });
     return defs[arity];
 }
 } // namespace System
@@ -209,7 +216,8 @@ ZALTRO_CLASS_NAMED(System::MulticastDelegate, "System", "MulticastDelegate", "ms
     c.Base<System::Delegate>();
 }
 
-ZALTRO_CLASS_NAMED(zaltro::Closure, "Zaltro", "Closure", "mscorlib.dll", zaltro::TypeAttr::NotPublic | zaltro::TypeAttr::Sealed)
+ZALTRO_CLASS_NAMED(zaltro::Closure, "Zaltro", "Closure", "mscorlib.dll",
+                   zaltro::TypeAttr::NotPublic | zaltro::TypeAttr::Sealed)
 {
 }
 

@@ -36,7 +36,10 @@ ManagedException& ManagedException::operator=(const ManagedException& other)
     return *this;
 }
 
-ManagedException::~ManagedException() { GCHandleFree(handle_); }
+ManagedException::~ManagedException()
+{
+    GCHandleFree(handle_);
+}
 
 System::Exception* ManagedException::Object() const
 {
@@ -60,10 +63,22 @@ System::Exception* MakeException(Class* k, std::u16string_view message)
     return ex;
 }
 
-void ThrowNullReference() { Raise(New<System::NullReferenceException>().get()); }
-void ThrowIndexOutOfRange() { Raise(New<System::IndexOutOfRangeException>().get()); }
-void ThrowOverflow() { Raise(New<System::OverflowException>().get()); }
-void ThrowNotSupported() { Raise(New<System::NotSupportedException>().get()); }
+void ThrowNullReference()
+{
+    Raise(New<System::NullReferenceException>().get());
+}
+void ThrowIndexOutOfRange()
+{
+    Raise(New<System::IndexOutOfRangeException>().get());
+}
+void ThrowOverflow()
+{
+    Raise(New<System::OverflowException>().get());
+}
+void ThrowNotSupported()
+{
+    Raise(New<System::NotSupportedException>().get());
+}
 
 void ThrowInvalidCast(const Class* from, const Class* to)
 {
@@ -71,7 +86,10 @@ void ThrowInvalidCast(const Class* from, const Class* to)
     Throw<System::InvalidCastException>(Utf8ToUtf16(text));
 }
 
-void ThrowMissingMethod(std::string_view fullName) { Throw<System::MissingMethodException>(Utf8ToUtf16(fullName)); }
+void ThrowMissingMethod(std::string_view fullName)
+{
+    Throw<System::MissingMethodException>(Utf8ToUtf16(fullName));
+}
 
 void ThrowExecutionEngine(std::string_view what)
 {
@@ -121,8 +139,14 @@ template <class F> int32_t TruncToInt32(F v)
 }
 } // namespace
 
-int32_t ToInt32(float v) { return TruncToInt32(v); }
-int32_t ToInt32(double v) { return TruncToInt32(v); }
+int32_t ToInt32(float v)
+{
+    return TruncToInt32(v);
+}
+int32_t ToInt32(double v)
+{
+    return TruncToInt32(v);
+}
 
 int32_t Div(int32_t a, int32_t b)
 {

@@ -46,7 +46,8 @@ MetadataClass Describe(Class* k)
     for (const InterfaceEntry& i : k->interfaces)
         c.interfaces.push_back(TypeName(&i.iface->byval));
     for (const Field* f : k->fields)
-        c.fields.push_back(MetadataField{f->name, TypeName(f->type), f->offset, f->flags, AttributeNames(f->attributes)});
+        c.fields.push_back(
+            MetadataField{f->name, TypeName(f->type), f->offset, f->flags, AttributeNames(f->attributes)});
     for (const Method* m : k->methods)
     {
         MetadataMethod d{m->name, TypeName(m->returnType), m->flags, {}, AttributeNames(m->attributes)};
@@ -77,7 +78,10 @@ MetadataDump DescribeCompiledRegistry()
     return dump;
 }
 
-uint64_t GlobalMetadataDigest(const void* data, size_t size) { return XXH64(data, size, 0); }
+uint64_t GlobalMetadataDigest(const void* data, size_t size)
+{
+    return XXH64(data, size, 0);
+}
 
 // ---- reader ----------------------------------------------------------------
 namespace
@@ -210,8 +214,8 @@ bool ReadGlobalMetadata(const uint8_t* data, size_t size, MetadataDump& out, std
     const uint32_t version = Load<uint32_t>(data + 8);
     if (version != kGlobalMetadataVersion)
     {
-        std::snprintf(text, sizeof text, "has format version %" PRIu32 "; this program reads version %" PRIu32,
-                      version, kGlobalMetadataVersion);
+        std::snprintf(text, sizeof text, "has format version %" PRIu32 "; this program reads version %" PRIu32, version,
+                      kGlobalMetadataVersion);
         error = text;
         return false;
     }
@@ -278,7 +282,10 @@ bool ReadGlobalMetadata(const uint8_t* data, size_t size, MetadataDump& out, std
 // ---- comparison ------------------------------------------------------------
 namespace
 {
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
+std::string Quote(const std::string& s)
+{
+    return "'" + s + "'";
+}
 
 std::string Joined(const std::vector<std::string>& items)
 {
@@ -288,7 +295,10 @@ std::string Joined(const std::vector<std::string>& items)
     return out + "]";
 }
 
-std::string Number(int64_t v) { return std::to_string(v); }
+std::string Number(int64_t v)
+{
+    return std::to_string(v);
+}
 
 std::string Differs(const std::string& what, const std::string& inFile, const std::string& compiled)
 {
@@ -341,8 +351,8 @@ std::string MemberListDifference(const char* kind, const std::vector<M>& file, c
     {
         if (id(file[i]) != id(compiled[i]))
         {
-            const bool compiledHasIt = std::any_of(compiled.begin(), compiled.end(),
-                                                   [&](const M& m) { return id(m) == id(file[i]); });
+            const bool compiledHasIt =
+                std::any_of(compiled.begin(), compiled.end(), [&](const M& m) { return id(m) == id(file[i]); });
             if (!compiledHasIt)
                 return std::string(kind) + " " + Quote(id(file[i])) + " is in the file but not compiled in";
             return std::string(kind) + " " + Quote(id(compiled[i])) + " is compiled in but not in the file";
@@ -381,7 +391,10 @@ std::string ClassDifference(const MetadataClass& a, const MetadataClass& b)
     return d;
 }
 
-std::string ClassName(const MetadataClass& c) { return "class " + Quote(c.fullName) + " (" + c.image + ")"; }
+std::string ClassName(const MetadataClass& c)
+{
+    return "class " + Quote(c.fullName) + " (" + c.image + ")";
+}
 } // namespace
 
 std::string FirstMetadataDifference(const MetadataDump& file, const MetadataDump& compiled)

@@ -63,7 +63,8 @@ uint32_t TakeSlot(HandleTable& t, uint8_t kind)
         if (chunk >= kMaxChunks)
             throw std::bad_alloc();
         auto* strong = static_cast<void**>(GC_MALLOC_UNCOLLECTABLE(kChunkSize * sizeof(void*)));
-        auto* weak = static_cast<GC_hidden_pointer*>(GC_MALLOC_ATOMIC_UNCOLLECTABLE(kChunkSize * sizeof(GC_hidden_pointer)));
+        auto* weak =
+            static_cast<GC_hidden_pointer*>(GC_MALLOC_ATOMIC_UNCOLLECTABLE(kChunkSize * sizeof(GC_hidden_pointer)));
         if (!strong || !weak)
             throw std::bad_alloc();
         for (uint32_t i = 0; i < kChunkSize; ++i)

@@ -51,19 +51,21 @@ namespace detail
 {
 void EnsureCollector()
 {
-    std::call_once(g_collectorOnce, [] {
-        // Finalisers run on the thread that drains them, at fixed points: their
-        // release calls reach main-thread native code.
-        GC_set_finalize_on_demand(1);
-        GC_INIT();
-        GC_allow_register_threads();
-        if (const char* s = std::getenv("ZALTRO_GC_STRESS"))
-        {
-            long n = std::strtol(s, nullptr, 10);
-            if (n > 0)
-                g_stressEvery.store(static_cast<uint32_t>(n), std::memory_order_relaxed);
-        }
-    });
+    std::call_once(g_collectorOnce,
+                   []
+                   {
+                       // Finalisers run on the thread that drains them, at fixed points: their
+                       // release calls reach main-thread native code.
+                       GC_set_finalize_on_demand(1);
+                       GC_INIT();
+                       GC_allow_register_threads();
+                       if (const char* s = std::getenv("ZALTRO_GC_STRESS"))
+                       {
+                           long n = std::strtol(s, nullptr, 10);
+                           if (n > 0)
+                               g_stressEvery.store(static_cast<uint32_t>(n), std::memory_order_relaxed);
+                       }
+                   });
 }
 } // namespace detail
 
@@ -101,7 +103,10 @@ void* AllocRoots(size_t bytes)
     return p;
 }
 
-void FreeRoots(void* p) { GC_FREE(p); }
+void FreeRoots(void* p)
+{
+    GC_FREE(p);
+}
 
 void FinishObject(System::Object* obj, Class* k)
 {
@@ -128,7 +133,13 @@ void SetGCStress(uint32_t everyN)
     g_stressEvery.store(everyN, std::memory_order_relaxed);
 }
 
-uint32_t GCStress() { return g_stressEvery.load(std::memory_order_relaxed); }
+uint32_t GCStress()
+{
+    return g_stressEvery.load(std::memory_order_relaxed);
+}
 
-size_t HeapSize() { return GC_get_heap_size(); }
+size_t HeapSize()
+{
+    return GC_get_heap_size();
+}
 } // namespace zaltro

@@ -21,10 +21,19 @@ namespace
 thread_local std::vector<const Method*> t_frames;
 } // namespace
 
-ShadowFrame::ShadowFrame(const Method* m) { t_frames.push_back(m); }
-ShadowFrame::~ShadowFrame() { t_frames.pop_back(); }
+ShadowFrame::ShadowFrame(const Method* m)
+{
+    t_frames.push_back(m);
+}
+ShadowFrame::~ShadowFrame()
+{
+    t_frames.pop_back();
+}
 
-std::vector<const Method*> CurrentStackTrace() { return t_frames; }
+std::vector<const Method*> CurrentStackTrace()
+{
+    return t_frames;
+}
 
 std::string FormatStackTrace(const std::vector<const Method*>& frames, size_t skip)
 {
@@ -57,7 +66,8 @@ System::Object* RuntimeInvoke(const Method* m, void* self, void** args, System::
         detail::EnsureThreadAttached();
         ShadowFrame frame(m);
         if (!m->invoker)
-            ThrowExecutionEngine("Attempting to call method '" + m->FullName() + "' for which no ahead of time (AOT) code was generated.");
+            ThrowExecutionEngine("Attempting to call method '" + m->FullName() +
+                                 "' for which no ahead of time (AOT) code was generated.");
         if (!m->IsStatic() && !self)
             ThrowNullReference();
         return m->invoker(m, self, args);

@@ -59,12 +59,12 @@ ElementType ByvalKind(const detail::ClassInit& init)
     if (init.image && std::strcmp(init.image, "mscorlib.dll") == 0 && init.ns && std::strcmp(init.ns, "System") == 0)
     {
         static const std::pair<const char*, ElementType> kCore[] = {
-            {"Object", ElementType::Object}, {"String", ElementType::String},  {"Void", ElementType::Void},
-            {"Boolean", ElementType::Boolean}, {"Char", ElementType::Char},    {"SByte", ElementType::I1},
-            {"Byte", ElementType::U1},        {"Int16", ElementType::I2},      {"UInt16", ElementType::U2},
-            {"Int32", ElementType::I4},       {"UInt32", ElementType::U4},     {"Int64", ElementType::I8},
-            {"UInt64", ElementType::U8},      {"Single", ElementType::R4},     {"Double", ElementType::R8},
-            {"IntPtr", ElementType::IntPtr},  {"UIntPtr", ElementType::UIntPtr},
+            {"Object", ElementType::Object},   {"String", ElementType::String},   {"Void", ElementType::Void},
+            {"Boolean", ElementType::Boolean}, {"Char", ElementType::Char},       {"SByte", ElementType::I1},
+            {"Byte", ElementType::U1},         {"Int16", ElementType::I2},        {"UInt16", ElementType::U2},
+            {"Int32", ElementType::I4},        {"UInt32", ElementType::U4},       {"Int64", ElementType::I8},
+            {"UInt64", ElementType::U8},       {"Single", ElementType::R4},       {"Double", ElementType::R8},
+            {"IntPtr", ElementType::IntPtr},   {"UIntPtr", ElementType::UIntPtr},
         };
         for (const auto& [name, kind] : kCore)
             if (std::strcmp(init.name, name) == 0)
@@ -271,7 +271,10 @@ void ClassBuilderBase::SetDeclaringClass(Class* outer)
     std::unique_lock lock(R().tableLock);
     outer->nested.push_back(k_);
 }
-void ClassBuilderBase::AddInterface(Class* iface, int32_t offset) { k_->interfaces.push_back({iface, offset}); }
+void ClassBuilderBase::AddInterface(Class* iface, int32_t offset)
+{
+    k_->interfaces.push_back({iface, offset});
+}
 Field* ClassBuilderBase::AddField(std::string_view name, const Type* type, int32_t offset, uint16_t flags,
                                   void* staticAddress)
 {
@@ -286,14 +289,26 @@ Method* ClassBuilderBase::AddMethod(std::string_view name, std::vector<const Typ
     k_->methods.push_back(m);
     return m;
 }
-void ClassBuilderBase::AddAttribute(Attribute* a) { k_->attributes.push_back(a); }
-void ClassBuilderBase::AddUnreflected(int32_t offset, int32_t size) { k_->unreflected.push_back({offset, size}); }
+void ClassBuilderBase::AddAttribute(Attribute* a)
+{
+    k_->attributes.push_back(a);
+}
+void ClassBuilderBase::AddUnreflected(int32_t offset, int32_t size)
+{
+    k_->unreflected.push_back({offset, size});
+}
 void ClassBuilderBase::AddEnumValue(std::string_view name, int64_t value)
 {
     k_->enumValues.push_back({std::string(name), value});
 }
-void ClassBuilderBase::SetElementClass(Class* element) { k_->elementClass = element; }
-void ClassBuilderBase::SetCctor(void (*cctor)()) { k_->cctor = cctor; }
+void ClassBuilderBase::SetElementClass(Class* element)
+{
+    k_->elementClass = element;
+}
+void ClassBuilderBase::SetCctor(void (*cctor)())
+{
+    k_->cctor = cctor;
+}
 void ClassBuilderBase::SetStatics(void* address, size_t size)
 {
     k_->staticsAddress = address;
@@ -372,8 +387,14 @@ System::Object* AttributeInstance(Attribute* a)
 }
 
 // ---- queries ---------------------------------------------------------------
-const Type* ClassByvalType(Class* k) { return &k->byval; }
-const Type* ClassByrefType(Class* k) { return &k->byref; }
+const Type* ClassByvalType(Class* k)
+{
+    return &k->byval;
+}
+const Type* ClassByrefType(Class* k)
+{
+    return &k->byref;
+}
 
 bool ClassHasParent(const Class* k, const Class* parent)
 {
@@ -398,7 +419,10 @@ bool ClassImplements(const Class* k, const Class* iface)
     return false;
 }
 
-bool ClassIsInterface(const Class* k) { return k->kind == ClassKind::Interface; }
+bool ClassIsInterface(const Class* k)
+{
+    return k->kind == ClassKind::Interface;
+}
 
 bool ClassIsAssignableTo(const Class* k, const Class* target)
 {
@@ -574,7 +598,10 @@ bool IsRegisteredClass(const void* p)
     return R().classSet.count(p) != 0;
 }
 
-const std::vector<EnumValue>& EnumValues(Class* k) { return EnsureClass(k)->enumValues; }
+const std::vector<EnumValue>& EnumValues(Class* k)
+{
+    return EnsureClass(k)->enumValues;
+}
 
 Class* FindGenericInstance(Class* definition, const std::vector<const Type*>& args)
 {
@@ -605,7 +632,8 @@ Field* ListItemsField(Class* k)
 std::string Class::FullName() const
 {
     if (kind == ClassKind::Array)
-        return elementClass->FullName() + (rank == 1 ? "[]" : "[" + std::string(static_cast<size_t>(rank - 1), ',') + "]");
+        return elementClass->FullName() +
+               (rank == 1 ? "[]" : "[" + std::string(static_cast<size_t>(rank - 1), ',') + "]");
     std::string out;
     if (declaringClass)
         out = declaringClass->FullName() + "/";

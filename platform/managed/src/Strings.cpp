@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "Gc.h"
-#include "zaltro/exception.h"
 #include "zaltro/array.h"
+#include "zaltro/exception.h"
 #include "zaltro/string.h"
 
 namespace System
@@ -31,8 +31,14 @@ Ref<String> String::FromUtf16(std::u16string_view units)
     return s;
 }
 
-Ref<String> String::FromUtf8(std::string_view utf8) { return FromUtf16(zaltro::Utf8ToUtf16(utf8)); }
-Ref<String> String::FromUtf8(const char* s) { return s ? FromUtf8(std::string_view(s)) : Ref<String>(); }
+Ref<String> String::FromUtf8(std::string_view utf8)
+{
+    return FromUtf16(zaltro::Utf8ToUtf16(utf8));
+}
+Ref<String> String::FromUtf8(const char* s)
+{
+    return s ? FromUtf8(std::string_view(s)) : Ref<String>();
+}
 
 Ref<String> String::Empty()
 {
@@ -47,8 +53,14 @@ char16_t String::operator[](int32_t index) const
     return Chars()[index];
 }
 
-std::string String::ToUtf8() const { return zaltro::Utf16ToUtf8(View()); }
-Ref<String> String::ToString() { return Ref<String>(this); }
+std::string String::ToUtf8() const
+{
+    return zaltro::Utf16ToUtf8(View());
+}
+Ref<String> String::ToString()
+{
+    return Ref<String>(this);
+}
 
 bool String::Equals(Object* other)
 {
@@ -190,7 +202,10 @@ std::string Utf16ToUtf8(std::u16string_view units)
     return out;
 }
 
-std::string ToUtf8(const Ref<System::String>& s) { return s.get() ? s.get()->ToUtf8() : std::string(); }
+std::string ToUtf8(const Ref<System::String>& s)
+{
+    return s.get() ? s.get()->ToUtf8() : std::string();
+}
 
 System::String* InternLiteral(std::u16string_view units)
 {

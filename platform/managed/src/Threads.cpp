@@ -16,7 +16,7 @@ std::atomic<int32_t> g_nextThreadId{1};
 
 struct ThreadState
 {
-    bool known = false;      // the collector knows this thread
+    bool known = false; // the collector knows this thread
     bool registeredHere = false;
     uint64_t threadObject = 0; // strong handle
     uint64_t syncContext = 0;  // strong handle
@@ -43,7 +43,10 @@ thread_local ThreadState t_state;
 
 namespace detail
 {
-int32_t NextManagedThreadId() { return g_nextThreadId.fetch_add(1, std::memory_order_relaxed); }
+int32_t NextManagedThreadId()
+{
+    return g_nextThreadId.fetch_add(1, std::memory_order_relaxed);
+}
 
 void EnsureThreadAttached()
 {
@@ -75,9 +78,15 @@ uint64_t TakeThreadObject()
     return h;
 }
 
-uint64_t& SyncContextHandle() { return t_state.syncContext; }
+uint64_t& SyncContextHandle()
+{
+    return t_state.syncContext;
+}
 
-void EndThread() { t_state.End(); }
+void EndThread()
+{
+    t_state.End();
+}
 } // namespace detail
 
 System::Threading::Thread* ThreadAttach()
@@ -122,7 +131,8 @@ void RunBlocking(void (*fn)(void*), void* data)
         void* data;
     } call{fn, data};
     GC_do_blocking(
-        [](void* p) -> void* {
+        [](void* p) -> void*
+        {
             auto* c = static_cast<Call*>(p);
             c->fn(c->data);
             return nullptr;
@@ -130,7 +140,12 @@ void RunBlocking(void (*fn)(void*), void* data)
         &call);
 }
 
-void* GetThreadSlot() { return t_state.slot; }
-void SetThreadSlot(void* value) { t_state.slot = value; }
+void* GetThreadSlot()
+{
+    return t_state.slot;
+}
+void SetThreadSlot(void* value)
+{
+    t_state.slot = value;
+}
 } // namespace zaltro
-

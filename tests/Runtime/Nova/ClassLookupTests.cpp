@@ -100,8 +100,14 @@ TEST(ClassLookup, MethodSearchFlags)
 
 int s_Builds = 0;
 int s_Releases = 0;
-void BuildTable() { ++s_Builds; }
-void ReleaseTable() { ++s_Releases; }
+void BuildTable()
+{
+    ++s_Builds;
+}
+void ReleaseTable()
+{
+    ++s_Releases;
+}
 
 TEST(ClassLookup, TableCallbacksRegisterOnceAndRebuildInOrder)
 {

@@ -88,7 +88,8 @@ TEST_F(ComponentSearch, MatchesByKindInVisitOrder)
          "root:ScriptProbe child2:DerivedProbe"},
         {ScriptProbe::StaticClass(), &ComponentSearch::root, true, false, true,
          "root:ScriptProbe child:DerivedProbe child2:DerivedProbe"},
-        {DerivedProbe::StaticClass(), &ComponentSearch::root, true, false, true, "child:DerivedProbe child2:DerivedProbe"},
+        {DerivedProbe::StaticClass(), &ComponentSearch::root, true, false, true,
+         "child:DerivedProbe child2:DerivedProbe"},
         // An engine class by its managed class.
         {MarkedBehaviourWrapper::StaticClass(), &ComponentSearch::root, true, false, true,
          "root:MarkedBehaviourWrapper grand:MarkedBehaviourWrapper"},
@@ -106,8 +107,14 @@ TEST_F(ComponentSearch, MatchesByKindInVisitOrder)
     };
     for (const Case& c : cases)
     {
-        ComponentQuery all{this->*c.from, ScriptingClassGetTypeObject(c.type), nullptr,
-                           c.recursive, 0, c.includeInactive, c.upward ? 1 : 0, 1};
+        ComponentQuery all{this->*c.from,
+                           ScriptingClassGetTypeObject(c.type),
+                           nullptr,
+                           c.recursive,
+                           0,
+                           c.includeInactive,
+                           c.upward ? 1 : 0,
+                           1};
         auto* array = reinterpret_cast<ScriptingArrayPtr>(FindComponentsOfType(all));
         EXPECT_EQ(DescribeAll(array, ScriptingArrayGetLength(array)), c.expected) << c.expected;
 
@@ -140,8 +147,8 @@ TEST_F(ComponentSearch, FillsAListReusingItsItemsWhenLargeEnough)
     {
         Ref<WrapperList> list = zaltro::New<WrapperList>(c.capacity);
         if (c.capacity > 0)
-            (*list->_items)[c.capacity - 1] = Ref<OrvexEngine::Object>(
-                static_cast<OrvexEngine::Object*>(GetOrCreateScriptingWrapper(root)));
+            (*list->_items)[c.capacity - 1] =
+                Ref<OrvexEngine::Object>(static_cast<OrvexEngine::Object*>(GetOrCreateScriptingWrapper(root)));
         list->_version = 7;
         auto* before = list->_items.get();
         ComponentQuery query{root, ScriptingClassGetTypeObject(IMarked::StaticClass()), list.get(), 1, 0, 1, 0, 1};
@@ -158,8 +165,9 @@ TEST_F(ComponentSearch, FillsAListReusingItsItemsWhenLargeEnough)
 
 TEST_F(ComponentSearch, FastPathAndANullType)
 {
-    EXPECT_EQ(Describe(FindComponentOfTypeFast(root, ScriptingClassGetTypeObject(MarkedBehaviourWrapper::StaticClass()))),
-              "root:MarkedBehaviourWrapper");
+    EXPECT_EQ(
+        Describe(FindComponentOfTypeFast(root, ScriptingClassGetTypeObject(MarkedBehaviourWrapper::StaticClass()))),
+        "root:MarkedBehaviourWrapper");
     EXPECT_EQ(Describe(FindComponentOfTypeFast(root, ScriptingClassGetTypeObject(ScriptProbe::StaticClass()))),
               "root:ScriptProbe");
     EXPECT_EQ(FindComponentOfTypeFast(grand, ScriptingClassGetTypeObject(ScriptProbe::StaticClass())), nullptr);

@@ -53,7 +53,8 @@ TEST(CoroutineInternalCalls, StartStopInvokeAndSendMessageByName)
     Obj self = GetOrCreateScriptingWrapper(h.behaviour);
     Obj goWrapper = GetOrCreateScriptingWrapper(h.gameObject);
 
-    auto startByName = Call<Obj (*)(Obj, Str, Obj)>("OrvexEngine.NovaBehaviour::StartCoroutine(System.String,System.Object)");
+    auto startByName =
+        Call<Obj (*)(Obj, Str, Obj)>("OrvexEngine.NovaBehaviour::StartCoroutine(System.String,System.Object)");
     auto startAuto = Call<Obj (*)(Obj, Obj)>("OrvexEngine.NovaBehaviour::StartCoroutine_Auto_Internal");
     auto stopAuto = Call<void (*)(Obj, Obj)>("OrvexEngine.NovaBehaviour::StopCoroutine_Auto");
     auto stopByName = Call<void (*)(Obj, Str)>("OrvexEngine.NovaBehaviour::StopCoroutine(System.String)");

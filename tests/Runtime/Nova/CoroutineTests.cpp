@@ -33,7 +33,10 @@ public:
     bool done = false;
 };
 
-TestOperation* NewOperation() { return NewWithLabel(TestOperation, kMemScriptManager); }
+TestOperation* NewOperation()
+{
+    return NewWithLabel(TestOperation, kMemScriptManager);
+}
 
 // Frame 0 is under way when a test starts its coroutines (as from an Update);
 // each later frame runs the fixed-update, update and end-of-frame passes.
@@ -56,10 +59,7 @@ protected:
         GetDelayedCallManager().ClearAll();
     }
 
-    void SetClocks()
-    {
-        GetDelayedCallManager().SetClocks(realTime, gameTime, realTime, frame);
-    }
+    void SetClocks() { GetDelayedCallManager().SetClocks(realTime, gameTime, realTime, frame); }
     std::string Pass(const char* name, int32_t mask)
     {
         GetDelayedCallManager().Update(mask);
@@ -301,9 +301,10 @@ TEST_F(Coroutines, DestroyedOrInactiveBehavioursRunNothing)
     EXPECT_EQ(StartCoroutineManaged(List(), host.script->WaitNull().ZaltroToObject()), nullptr);
     host.gameObject->SetActive(true);
     EXPECT_EQ(Start("Missing"), nullptr);
-    EXPECT_EQ(log.Take(), "Coroutine 'WaitNull' couldn't be started because the the game object 'sleeper' is inactive!\n"
-                          "Coroutine couldn't be started because the the game object 'sleeper' is inactive!\n"
-                          "Coroutine 'Missing' couldn't be started!\n");
+    EXPECT_EQ(log.Take(),
+              "Coroutine 'WaitNull' couldn't be started because the the game object 'sleeper' is inactive!\n"
+              "Coroutine couldn't be started because the the game object 'sleeper' is inactive!\n"
+              "Coroutine 'Missing' couldn't be started!\n");
     EXPECT_TRUE(List().IsEmpty());
 }
 

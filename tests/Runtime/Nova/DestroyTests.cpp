@@ -33,7 +33,10 @@ Family MakeFamily()
     return f;
 }
 
-bool Enabled(GameObject* go) { return go->QueryComponent<NovaTestBehaviour>()->GetEnabled(); }
+bool Enabled(GameObject* go)
+{
+    return go->QueryComponent<NovaTestBehaviour>()->GetEnabled();
+}
 
 void AdvanceTo(double time)
 {
@@ -48,8 +51,8 @@ TEST(Destroy, DelayedDestructionStopsBehavioursOnlyWithoutADelay)
     {
         float delay;
         bool rootEnabled, childEnabled, grandchildEnabled;
-        double aliveAt;  // still there at this time
-        double goneAt;   // destroyed by this time
+        double aliveAt; // still there at this time
+        double goneAt;  // destroyed by this time
     };
     const Case cases[] = {
         {0.0f, false, false, true, -1.0, 0.0},

@@ -34,7 +34,10 @@ struct EntryCapture
     std::vector<LoggedEntry> entries;
 };
 
-ScriptingMethodPtr ProbeMethod(const char* name) { return FindMethodByName(Probe::StaticClass(), name); }
+ScriptingMethodPtr ProbeMethod(const char* name)
+{
+    return FindMethodByName(Probe::StaticClass(), name);
+}
 
 TEST(ManagedCall, PassesEveryArgumentKind)
 {
@@ -56,8 +59,8 @@ TEST(ManagedCall, PassesEveryArgumentKind)
     call.AddInt64(-5000000000LL);
     call.AddNativePointer(&marker);
 
-    const int32_t expectedKinds[] = {kArgBool,  kArgInt,  kArgFloat, kArgString, kArgObject,
-                                     kArgStruct, kArgArray, kArgEnum, kArgInt64, kArgNativePointer};
+    const int32_t expectedKinds[] = {kArgBool,   kArgInt,   kArgFloat, kArgString, kArgObject,
+                                     kArgStruct, kArgArray, kArgEnum,  kArgInt64,  kArgNativePointer};
     ASSERT_EQ(call.GetArgumentCount(), 10);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(call.GetArgumentKind(i), expectedKinds[i]) << i;

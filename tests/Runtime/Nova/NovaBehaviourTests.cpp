@@ -109,9 +109,11 @@ TEST_F(NovaBehaviourTest, CallbacksArriveInTheirOrderWhileEnabledAndActive)
     };
     const Case cases[] = {
         {"enabled on an active object", true, true, "Awake OnEnable", "Start FixedUpdate Update LateUpdate", ""},
-        {"disabled", true, false, "Awake", "", "OnEnable Start FixedUpdate Update LateUpdate FixedUpdate Update LateUpdate"},
-        {"inactive object", false, true, "", "", "Awake OnEnable Start FixedUpdate Update LateUpdate FixedUpdate Update "
-                                                 "LateUpdate"},
+        {"disabled", true, false, "Awake", "",
+         "OnEnable Start FixedUpdate Update LateUpdate FixedUpdate Update LateUpdate"},
+        {"inactive object", false, true, "", "",
+         "Awake OnEnable Start FixedUpdate Update LateUpdate FixedUpdate Update "
+         "LateUpdate"},
     };
     for (const Case& c : cases)
     {
@@ -210,9 +212,8 @@ TEST_F(NovaBehaviourTest, StoredBehavioursComeBackWithTheirScriptAndFields)
 
     // A behaviour read from those bytes, then its game object wires and wakes it.
     GameObject* go = Host();
-    auto* loaded = static_cast<NovaBehaviour*>(
-        Object::ProduceFromFactory(&Object::s_TypeRecord, &NovaBehaviour::s_TypeRecord, 0, kMemBaseObject,
-                                   kCreateObjectDefault));
+    auto* loaded = static_cast<NovaBehaviour*>(Object::ProduceFromFactory(
+        &Object::s_TypeRecord, &NovaBehaviour::s_TypeRecord, 0, kMemBaseObject, kCreateObjectDefault));
     ReadObject(*loaded, bytes);
     EXPECT_EQ(loaded->GetScriptID(), script->GetInstanceID());
     ASSERT_NE(loaded->GetInstance(), nullptr);

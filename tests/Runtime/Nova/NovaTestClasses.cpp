@@ -40,16 +40,25 @@ int32_t Probe::Kinds(bool b, int32_t i, float f, Ref<System::String> s, Ref<Syst
     return 10;
 }
 
-int32_t Probe::Throws() { zaltro::Throw<System::InvalidOperationException>(u"probe failed"); }
+int32_t Probe::Throws()
+{
+    zaltro::Throw<System::InvalidOperationException>(u"probe failed");
+}
 
 int32_t Probe::CallsNative(int32_t v)
 {
-    return ZALTRO_ICALL("NovaTests.Probe::Native(System.Int32)", int32_t (*)(int32_t))(v);
+    return ZALTRO_ICALL("NovaTests.Probe::Native(System.Int32)", int32_t(*)(int32_t))(v);
 }
 
-int32_t Probe::CallsMissing() { return ZALTRO_ICALL("NovaTests.Probe::NotRegistered()", int32_t (*)())(); }
+int32_t Probe::CallsMissing()
+{
+    return ZALTRO_ICALL("NovaTests.Probe::NotRegistered()", int32_t(*)())();
+}
 
-void Faulty::ctor() { zaltro::Throw<System::ArgumentException>(u"constructor refused"); }
+void Faulty::ctor()
+{
+    zaltro::Throw<System::ArgumentException>(u"constructor refused");
+}
 
 ZALTRO_ENUM(Mode, "NovaTests", "Mode", "NovaTests.dll")
 {
@@ -65,7 +74,6 @@ ZALTRO_VALUE(Vec2, "NovaTests", "Vec2", "NovaTests.dll", zaltro::TypeAttr::Publi
     c.Field("x", &Vec2::x);
     c.Field("y", &Vec2::y);
 }
-
 
 ZALTRO_CLASS(Probe, "NovaTests", "NovaTests.dll", zaltro::TypeAttr::Public)
 {

@@ -17,7 +17,10 @@ namespace novatests
 {
 namespace
 {
-void Record(const std::string& event) { ScriptEvents().push_back(event); }
+void Record(const std::string& event)
+{
+    ScriptEvents().push_back(event);
+}
 
 template <class T> std::string Text(T v)
 {
@@ -55,19 +58,46 @@ std::string TakeScriptEvents()
     return all;
 }
 
-void ScriptProbe::NoArg() { Record("NoArg"); }
-void ScriptProbe::TakesInt(int32_t v) { Record("TakesInt:" + Text(v)); }
-void ScriptProbe::TakesFloat(float v) { Record("TakesFloat:" + Text(v)); }
-void ScriptProbe::TakesDouble(double v) { Record("TakesDouble:" + Text(v)); }
-void ScriptProbe::TakesLong(int64_t v) { Record("TakesLong:" + Text(v)); }
-void ScriptProbe::TakesString(Ref<System::String> s) { Record("TakesString:" + s->ToUtf8()); }
-void ScriptProbe::TakesObject(Ref<System::Object> o) { Record(std::string("TakesObject:") + (o.get() ? "set" : "null")); }
+void ScriptProbe::NoArg()
+{
+    Record("NoArg");
+}
+void ScriptProbe::TakesInt(int32_t v)
+{
+    Record("TakesInt:" + Text(v));
+}
+void ScriptProbe::TakesFloat(float v)
+{
+    Record("TakesFloat:" + Text(v));
+}
+void ScriptProbe::TakesDouble(double v)
+{
+    Record("TakesDouble:" + Text(v));
+}
+void ScriptProbe::TakesLong(int64_t v)
+{
+    Record("TakesLong:" + Text(v));
+}
+void ScriptProbe::TakesString(Ref<System::String> s)
+{
+    Record("TakesString:" + s->ToUtf8());
+}
+void ScriptProbe::TakesObject(Ref<System::Object> o)
+{
+    Record(std::string("TakesObject:") + (o.get() ? "set" : "null"));
+}
 void ScriptProbe::TakesWrapper(Ref<OrvexEngine::Object> o)
 {
     Record(std::string("TakesWrapper:") + (o.get() ? "set" : "null"));
 }
-void ScriptProbe::TwoParams(int32_t, int32_t) { Record("TwoParams"); }
-void ScriptProbe::Throws() { zaltro::Throw<System::InvalidOperationException>(u"script failed"); }
+void ScriptProbe::TwoParams(int32_t, int32_t)
+{
+    Record("TwoParams");
+}
+void ScriptProbe::Throws()
+{
+    zaltro::Throw<System::InvalidOperationException>(u"script failed");
+}
 void ScriptProbe::DestroysItsGameObject()
 {
     Record("DestroysItsGameObject");
@@ -187,9 +217,15 @@ ScriptHostBehaviour* AddScriptHost(GameObject& gameObject, zaltro::Class* script
     return b;
 }
 
-void RegisterScriptHostFixture() { TypeRegistry::RegisterType({&ScriptHostBehaviour::s_TypeRecord}); }
+void RegisterScriptHostFixture()
+{
+    TypeRegistry::RegisterType({&ScriptHostBehaviour::s_TypeRecord});
+}
 
-void InstallScriptHostFixture() { SetScriptHostQuery(&HostOf); }
+void InstallScriptHostFixture()
+{
+    SetScriptHostQuery(&HostOf);
+}
 } // namespace novatests
 
 using novatests::ScriptProbe;

@@ -12,9 +12,9 @@
 #include "Runtime/Nova/NovaScriptCache.h"
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingClassLookup.h"
+#include "Runtime/Nova/ScriptingObjectWrapper.h"
 #include "core/Component.h"
 #include "engine/objects/GameObject.h"
-#include "Runtime/Nova/ScriptingObjectWrapper.h"
 #include "tests/Runtime/Nova/NovaTestBehaviour.h"
 #include "tests/Runtime/Nova/NovaTestClasses.h"
 #include "tests/Runtime/Nova/ScriptClasses.h"
@@ -83,7 +83,8 @@ TEST(ScriptManager, MapsEngineClassesToManagedClassesAndBack)
               OrvexEngine::NovaBehaviour::StaticClass());
     EXPECT_EQ(manager.GetScriptClassForEngineType(&NovaManager::s_TypeRecord), OrvexEngine::Object::StaticClass());
     EXPECT_EQ(manager.FindNativeTypeForClass(OrvexEngine::Component::StaticClass()), &Orvex::Component::s_TypeRecord);
-    EXPECT_EQ(manager.FindNativeTypeForClass(GetCommonScriptingClasses().int32), TypeRegistry::FindByName("int", false));
+    EXPECT_EQ(manager.FindNativeTypeForClass(GetCommonScriptingClasses().int32),
+              TypeRegistry::FindByName("int", false));
     EXPECT_EQ(manager.FindNativeTypeForClass(GetCommonScriptingClasses().single),
               TypeRegistry::FindByName("float", false));
     EXPECT_EQ(manager.FindNativeTypeForClass(Recorder::StaticClass()), nullptr);
@@ -174,7 +175,8 @@ TEST(ScriptCache, KeepsTheCallbacksTheEngineCanCallAndReportsTheOthersOnce)
         "Script error (WrongSignatures): LateUpdate() can not take parameters.",
         "Script error (WrongSignatures): OnRenderImage.\nThe function must have exactly 2 parameters.\nThe function "
         "will be ignored.",
-        "Script error: OnTransformParentChanged\nThe message must have 0 or 1 parameters.\nThe message will be ignored.",
+        "Script error: OnTransformParentChanged\nThe message must have 0 or 1 parameters.\nThe message will be "
+        "ignored.",
         "Script error: OnTransformChildrenChanged\nThe message may not have any parameters.\nThe message will be "
         "ignored.",
     };

@@ -52,8 +52,10 @@ TEST(ScriptMessages, SendMessageMatchesTheArgumentToTheParameter)
         {"TakesWrapper", wrapper, true, "TakesWrapper:set", ""},
         // No direct conversion: the reflection call decides, and its failure is
         // reported against the behaviour.
-        {"TakesLong", zaltro::Box(7), true, "", "MissingMethodException: Method 'NovaTests.ScriptProbe.TakesLong' not found."},
-        {"TakesWrapper", Ref<System::Object>(System::String::FromUtf8("x")), true, "", "MissingMethodException: Method 'NovaTests.ScriptProbe.TakesWrapper' not found."},
+        {"TakesLong", zaltro::Box(7), true, "",
+         "MissingMethodException: Method 'NovaTests.ScriptProbe.TakesLong' not found."},
+        {"TakesWrapper", Ref<System::Object>(System::String::FromUtf8("x")), true, "",
+         "MissingMethodException: Method 'NovaTests.ScriptProbe.TakesWrapper' not found."},
         {"TakesInt", nullptr, true, "", "Failed to call function TakesInt of class ScriptProbe"},
         {"TwoParams", zaltro::Box(1), true, "", "Failed to call function TwoParams of class ScriptProbe"},
         {"Throws", nullptr, true, "", "InvalidOperationException: script failed"},
@@ -129,7 +131,8 @@ TEST(ScriptMessages, LookupsAreCachedPerClassAndNameIncludingMisses)
     EXPECT_EQ(cache.GetEntryCount(), 3u);
 
     // The table doubles while it would be more than half full, keeping entries.
-    const std::vector<std::string> names = [] {
+    const std::vector<std::string> names = []
+    {
         std::vector<std::string> n;
         for (int i = 0; i < 40; ++i)
             n.push_back("Name" + std::to_string(i));

@@ -10,9 +10,18 @@
 
 namespace
 {
-int NativeA() { return 1; }
-int NativeB() { return 2; }
-int32_t NativeTriple(int32_t v) { return v * 3; }
+int NativeA()
+{
+    return 1;
+}
+int NativeB()
+{
+    return 2;
+}
+int32_t NativeTriple(int32_t v)
+{
+    return v * 3;
+}
 
 int s_RegistrationRuns = 0;
 void RegisterCountedCall()
@@ -85,7 +94,7 @@ TEST(ScriptingLayer, StringsConvertToUtf8)
         ScriptingStringPtr input;
         std::string expected;
     };
-    const std::string longText(600, 'x');           // beyond the stack scratch
+    const std::string longText(600, 'x'); // beyond the stack scratch
     const std::string edge(kScriptingStringStackUnits, 'y');
     const Case cases[] = {
         {nullptr, ""},

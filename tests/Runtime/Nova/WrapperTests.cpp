@@ -18,7 +18,10 @@ namespace
 {
 using namespace novatests;
 
-GameObject* NewGameObject() { return CreateGameObject("wrapped", "Transform", nullptr); }
+GameObject* NewGameObject()
+{
+    return CreateGameObject("wrapped", "Transform", nullptr);
+}
 
 // Runs fn, which must raise a managed exception; returns "Class: message".
 template <class F> std::string Raised(F fn)
@@ -77,7 +80,8 @@ TEST(Wrappers, DestroyedObjectReleasesItsWrapperAndComparesEqualToNull)
         bool before;
         bool after;
     };
-    auto snapshot = [&] {
+    auto snapshot = [&]
+    {
         return std::vector<bool>{wrapper == nullptr,
                                  static_cast<bool>(wrapper),
                                  wrapper.get() == nullptr,
@@ -89,9 +93,9 @@ TEST(Wrappers, DestroyedObjectReleasesItsWrapperAndComparesEqualToNull)
                                  none == nullptr};
     };
     const Row rows[] = {
-        {"== null", false, true},          {"bool test", true, false},  {"reference is null", false, false},
+        {"== null", false, true},           {"bool test", true, false},           {"reference is null", false, false},
         {"op_Equality(null)", false, true}, {"op_Inequality(null)", true, false}, {"Equals(null)", false, true},
-        {"Equals(self)", true, true},       {"== other live", false, false}, {"null == null", true, true},
+        {"Equals(self)", true, true},       {"== other live", false, false},      {"null == null", true, true},
     };
     const std::vector<bool> before = snapshot();
     DestroyObjectWithChecks(go);
@@ -107,8 +111,8 @@ TEST(Wrappers, DestroyedObjectReleasesItsWrapperAndComparesEqualToNull)
     ScriptingObjectPtr raw = wrapper.get();
     EXPECT_EQ(Raised([&] { GetNativeObjectOrThrow(&raw); }), "NullReferenceException: ");
     // Two distinct destroyed wrappers are still unequal; unrelated types never equal a wrapper.
-    Ref<OrvexEngine::Object> secondDead(reinterpret_cast<OrvexEngine::Object*>(
-        ScriptingObjectNew(GameObjectWrapper::StaticClass())));
+    Ref<OrvexEngine::Object> secondDead(
+        reinterpret_cast<OrvexEngine::Object*>(ScriptingObjectNew(GameObjectWrapper::StaticClass())));
     EXPECT_FALSE(wrapper == secondDead);
     EXPECT_FALSE(wrapper->Equals(ScriptingStringNew("text")));
     DestroyObjectWithChecks(static_cast<Object*>(GetCachedPtrFromScriptingWrapper(otherLive.get())));

@@ -21,7 +21,10 @@ namespace
 using namespace novatests;
 
 float s_RealTime = 0.0f;
-float FakeRealtime() { return s_RealTime; }
+float FakeRealtime()
+{
+    return s_RealTime;
+}
 
 TEST(YieldInstructions, StepperWritesMoveNextsAnswer)
 {

@@ -16,15 +16,18 @@ struct Tracked
     int value;
     Tracked(int v = 0) : value(v) { ++live; }
     Tracked(const Tracked& o) : value(o.value) { ++live; }
-    Tracked(Tracked&& o) noexcept : value(o.value) { o.value = -1; ++live; }
+    Tracked(Tracked&& o) noexcept : value(o.value)
+    {
+        o.value = -1;
+        ++live;
+    }
     Tracked& operator=(const Tracked&) = default;
     Tracked& operator=(Tracked&&) = default;
     ~Tracked() { --live; }
 };
 int Tracked::live = 0;
 
-template <typename A>
-std::vector<int> Values(const A& a)
+template <typename A> std::vector<int> Values(const A& a)
 {
     std::vector<int> out;
     for (const auto& v : a)
@@ -58,15 +61,20 @@ TEST(DynamicArray, PushBackDoublesFromOne)
 
 TEST(DynamicArray, ResizeCapacityRule)
 {
-    struct Case { size_t capacity, size, request; bool exact; size_t expectedCapacity; };
+    struct Case
+    {
+        size_t capacity, size, request;
+        bool exact;
+        size_t expectedCapacity;
+    };
     const Case cases[] = {
-        {0, 0, 5, false, 5},    // n >= 2 x 0
-        {4, 4, 5, false, 8},    // twice the capacity
-        {4, 4, 5, true, 5},     // exact
-        {4, 4, 8, false, 8},    // n = 2 x capacity
-        {4, 4, 9, false, 9},    // n > 2 x capacity
-        {8, 2, 6, false, 8},    // fits: capacity unchanged
-        {8, 8, 3, false, 8},    // shrinking keeps the storage
+        {0, 0, 5, false, 5}, // n >= 2 x 0
+        {4, 4, 5, false, 8}, // twice the capacity
+        {4, 4, 5, true, 5},  // exact
+        {4, 4, 8, false, 8}, // n = 2 x capacity
+        {4, 4, 9, false, 9}, // n > 2 x capacity
+        {8, 2, 6, false, 8}, // fits: capacity unchanged
+        {8, 8, 3, false, 8}, // shrinking keeps the storage
     };
     for (const Case& c : cases)
     {

@@ -19,15 +19,19 @@ TEST(HashMap, GrowsAboveHalfAndShrinksBelowAFifth)
 {
     HashMap<int, int> map(-1, -2);
     EXPECT_EQ(map.bucket_count(), 32u);
-    struct Step { int insertUpTo; int eraseDownTo; size_t buckets; };
+    struct Step
+    {
+        int insertUpTo;
+        int eraseDownTo;
+        size_t buckets;
+    };
     // Inserting keys 0..n-1, then erasing from the top down to m keys.
     const Step steps[] = {
-        {16, 16, 32},   // 16 of 32: exactly half, no growth
-        {17, 17, 64},   // the 17th passes half
-        {33, 33, 128},
-        {33, 26, 128},  // 26 * 5 >= 128
-        {33, 25, 64},   // 25 * 5 < 128: shrink until a fifth is reached
-        {33, 3, 32},    // never below 32
+        {16, 16, 32},                 // 16 of 32: exactly half, no growth
+        {17, 17, 64},                 // the 17th passes half
+        {33, 33, 128}, {33, 26, 128}, // 26 * 5 >= 128
+        {33, 25, 64},                 // 25 * 5 < 128: shrink until a fifth is reached
+        {33, 3, 32},                  // never below 32
     };
     int present = 0;
     for (const Step& s : steps)
@@ -84,7 +88,10 @@ TEST(HashMap, InsertNeverReplacesAndDeletedSlotsAreReused)
 
 TEST(HashMap, StringKeysAndRandomOperationsAgreeWithStdMap)
 {
-    HashMap<CoreString, int> names(CoreString("\x01" "empty"), CoreString("\x01" "deleted"));
+    HashMap<CoreString, int> names(CoreString("\x01"
+                                              "empty"),
+                                   CoreString("\x01"
+                                              "deleted"));
     EXPECT_TRUE(names.Insert(CoreString("m_Name"), 1).second);
     EXPECT_FALSE(names.Insert(CoreString("m_Name"), 2).second);
     EXPECT_EQ(names.Find(CoreString("m_Name"))->second, 1);
@@ -131,7 +138,11 @@ TEST(StoredHashMap, SharedEmptyTableThenSixtyFourBucketsAndTwoThirdsGrowth)
     EXPECT_FALSE(map.Erase(5));
     EXPECT_EQ(map.begin(), map.end());
 
-    struct Step { int keys; size_t buckets; };
+    struct Step
+    {
+        int keys;
+        size_t buckets;
+    };
     const Step steps[] = {{1, 64}, {42, 64}, {43, 128}, {85, 128}, {86, 256}}; // 64 * 2/3 = 42, 128 * 2/3 = 85
     int present = 0;
     for (const Step& s : steps)

@@ -59,7 +59,8 @@ TEST(AnimationCurve, EvaluatesHermiteSegmentsFromSlopes)
     EXPECT_FLOAT_EQ(cache.coeff[3], 2.0f);
     EXPECT_FLOAT_EQ(cache.coeff[2], 3.0f);
     const float u = 1.5f;
-    EXPECT_NEAR(((cache.coeff[0] * u + cache.coeff[1]) * u + cache.coeff[2]) * u + cache.coeff[3], Hermite(1, 2, 3, 3, 4, -1, 2.5f), 1e-5f);
+    EXPECT_NEAR(((cache.coeff[0] * u + cache.coeff[1]) * u + cache.coeff[2]) * u + cache.coeff[3],
+                Hermite(1, 2, 3, 3, 4, -1, 2.5f), 1e-5f);
 
     // Zero slopes: smoothstep.
     AnimationCurve s;
@@ -89,9 +90,9 @@ TEST(AnimationCurve, WrapModesOutsideTheKeys)
         {kInternalWrapPingPong, kInternalWrapPingPong, 5.0f, 1.0f},
         {kInternalWrapPingPong, kInternalWrapPingPong, -0.5f, 0.5f},
         {kInternalWrapPingPong, kInternalWrapPingPong, 4.0f, 0.0f},
-        {kInternalWrapLoop, kInternalWrapClamp, 9.0f, 2.0f},   // post clamps, pre loops
+        {kInternalWrapLoop, kInternalWrapClamp, 9.0f, 2.0f}, // post clamps, pre loops
         {kInternalWrapLoop, kInternalWrapClamp, -0.5f, 1.5f},
-        {7, 7, -3.0f, 0.0f},                                  // unknown modes clamp
+        {7, 7, -3.0f, 0.0f}, // unknown modes clamp
     };
     for (const Case& c : cases)
     {
@@ -159,7 +160,7 @@ TEST(AnimationCurve, AssignDropsInvalidKeys)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const Keyframe keys[] = {Keyframe(0.0f, 1.0f), Keyframe(nan, 2.0f), Keyframe(1.0f, inf), Keyframe(2.0f, 3.0f),
+    const Keyframe keys[] = {Keyframe(0.0f, 1.0f), Keyframe(nan, 2.0f),  Keyframe(1.0f, inf), Keyframe(2.0f, 3.0f),
                              Keyframe(2.0f, 4.0f), Keyframe(1.5f, 5.0f), Keyframe(4.0f, 6.0f)};
     AnimationCurve c;
     c.AddKey(Keyframe(9.0f, 9.0f));

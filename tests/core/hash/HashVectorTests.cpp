@@ -46,7 +46,11 @@ TEST(Crc32, MatchesZlibOverLengthsAndChunking)
 
 TEST(Fnv1a, PublishedVectors)
 {
-    struct Case { const char* text; uint32_t hash; };
+    struct Case
+    {
+        const char* text;
+        uint32_t hash;
+    };
     const Case cases[] = {{"", 0x811c9dc5u}, {"a", 0xe40c292cu}, {"foobar", 0xbf9cf968u}};
     for (const Case& c : cases)
     {
@@ -79,7 +83,11 @@ TEST(SpookyHash, Hash128ShortAndLongPaths)
     // Seeds 0x0123456789abcdef / 0xfedcba9876543210 over bytes i * 7 + 3; lengths
     // straddle the 16- and 32-byte steps of the short path and the 192-byte switch
     // to the block path (96-byte blocks).
-    struct Case { size_t length; uint64_t h1, h2; };
+    struct Case
+    {
+        size_t length;
+        uint64_t h1, h2;
+    };
     const Case cases[] = {
         {0, 0x9650bc819f542799ULL, 0xf0d126948b81e07fULL},   {1, 0x6ade68f26e400c16ULL, 0x457ddd82c25dc1aaULL},
         {3, 0x6bd800578c1d9f62ULL, 0x4f3d2d007658e5f3ULL},   {12, 0x78f4f1fae09046d1ULL, 0xb1a45e714e09e182ULL},
@@ -114,7 +122,11 @@ TEST(CityHash64, ReferenceSuiteRows)
         b = (b ^ (b >> 41)) * k0 + i;
         data[i] = static_cast<unsigned char>(b >> 37);
     }
-    struct Case { size_t row; uint64_t hash, withSeed, withSeeds; };
+    struct Case
+    {
+        size_t row;
+        uint64_t hash, withSeed, withSeeds;
+    };
     const Case cases[] = {
         {0, 0x9ae16a3b2f90404fULL, 0x75106db890237a4aULL, 0x3feac5f636039766ULL},
         {1, 0x541150e87f415e96ULL, 0x1aef0d24b3148a1aULL, 0xbacc300e1e82345aULL},
@@ -133,12 +145,16 @@ TEST(CityHash64, EveryLengthClassIsPinned)
 {
     // Values of this implementation for each code path (0-16, 17-32, 33-64, and the
     // 64-byte loop once, twice and many times), pinned against accidental change.
-    struct Case { size_t length; uint64_t hash; };
+    struct Case
+    {
+        size_t length;
+        uint64_t hash;
+    };
     const Case cases[] = {
-        {0, 0x9ae16a3b2f90404fULL},  {1, 0xbec09cc447469d8bULL},  {3, 0x40b4412e33eefd64ULL},
-        {4, 0xf3c7ee05197a7b92ULL},  {8, 0x0c97ecbc1e9d2626ULL},  {16, 0x7eda0ed8c837a168ULL},
-        {17, 0xc9518fe63ebf6127ULL}, {32, 0xa53f806f23a314e8ULL}, {33, 0x0d861240f8a6c64bULL},
-        {64, 0x1ccefea99389ae75ULL}, {65, 0xacf6a69f1f078342ULL}, {128, 0x899e1a09acbba491ULL},
+        {0, 0x9ae16a3b2f90404fULL},   {1, 0xbec09cc447469d8bULL},    {3, 0x40b4412e33eefd64ULL},
+        {4, 0xf3c7ee05197a7b92ULL},   {8, 0x0c97ecbc1e9d2626ULL},    {16, 0x7eda0ed8c837a168ULL},
+        {17, 0xc9518fe63ebf6127ULL},  {32, 0xa53f806f23a314e8ULL},   {33, 0x0d861240f8a6c64bULL},
+        {64, 0x1ccefea99389ae75ULL},  {65, 0xacf6a69f1f078342ULL},   {128, 0x899e1a09acbba491ULL},
         {129, 0x511fb0cf56a6e561ULL}, {1000, 0x94a5db893804c92eULL},
     };
     std::vector<unsigned char> data = Pattern(1000, 7, 3);
@@ -151,7 +167,8 @@ TEST(Hash128, TextFormRoundTrip)
     Hash128 zero;
     EXPECT_STREQ(Hash128ToString(zero).c_str(), "00000000000000000000000000000000");
     Hash128 bytes;
-    const uint8_t raw[16] = {0x01, 0xab, 0xff, 0x00, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80, 0x90, 0xa0, 0xb0, 0xc0};
+    const uint8_t raw[16] = {0x01, 0xab, 0xff, 0x00, 0x10, 0x20, 0x30, 0x40,
+                             0x50, 0x60, 0x70, 0x80, 0x90, 0xa0, 0xb0, 0xc0};
     std::memcpy(bytes.hashData.bytes, raw, 16);
     EXPECT_STREQ(Hash128ToString(bytes).c_str(), "01abff00102030405060708090a0b0c0");
 

@@ -32,11 +32,8 @@ TEST(JobDeque, OwnerEndTable)
         int taken;
     };
     const Case cases[] = {
-        {0, 4, 0},
-        {67, 4, 0},  // would leave fewer than 64 behind
-        {68, 4, 4},
-        {200, 8, 8},
-        {1024, 4, 4},
+        {0, 4, 0},  {67, 4, 0}, // would leave fewer than 64 behind
+        {68, 4, 4}, {200, 8, 8}, {1024, 4, 4},
     };
     for (const Case& c : cases)
     {
@@ -79,12 +76,8 @@ TEST(JobDeque, StealTakesHalfTheOldestUpToItsLimit)
         int taken;
     };
     const Case cases[] = {
-        {0, 8, 0},
-        {1, 8, 1}, // half rounds up: a lone entry can be stolen
-        {2, 8, 1},
-        {7, 8, 4},
-        {7, 2, 2},
-        {1000, JobDeque::kMaxSteal, JobDeque::kMaxSteal},
+        {0, 8, 0}, {1, 8, 1}, // half rounds up: a lone entry can be stolen
+        {2, 8, 1}, {7, 8, 4}, {7, 2, 2}, {1000, JobDeque::kMaxSteal, JobDeque::kMaxSteal},
     };
     for (const Case& c : cases)
     {
@@ -115,7 +108,8 @@ TEST(JobDeque, IdleThievesSeeOnlyAdvertisedEntries)
     JobDeque deque;
     JobGroup* out[JobDeque::kMaxSteal];
     uint32_t next = 1;
-    auto push = [&](int64_t count) {
+    auto push = [&](int64_t count)
+    {
         for (int64_t i = 0; i < count; ++i)
             ASSERT_TRUE(deque.Push(Entry(next++), false));
     };
@@ -160,18 +154,20 @@ TEST(JobDeque, EveryEntryIsTakenOnceWhileThievesStealRunsAcrossWrapArounds)
     const int most[] = {1, 5, JobDeque::kMaxSteal};
     std::vector<std::thread> thieves;
     for (int t = 0; t < 3; ++t)
-        thieves.emplace_back([&, t] {
-            JobGroup* out[JobDeque::kMaxSteal];
-            for (uint32_t round = 0;; ++round)
+        thieves.emplace_back(
+            [&, t]
             {
-                bool done = ownerDone.load(std::memory_order_acquire);
-                int n = deque.Steal(out, most[t], t != 2 || (round & 7) == 0);
-                for (int i = 0; i < n; ++i)
-                    take(out[i]);
-                if (n == 0 && done && deque.LooksEmpty())
-                    return;
-            }
-        });
+                JobGroup* out[JobDeque::kMaxSteal];
+                for (uint32_t round = 0;; ++round)
+                {
+                    bool done = ownerDone.load(std::memory_order_acquire);
+                    int n = deque.Steal(out, most[t], t != 2 || (round & 7) == 0);
+                    for (int i = 0; i < n; ++i)
+                        take(out[i]);
+                    if (n == 0 && done && deque.LooksEmpty())
+                        return;
+                }
+            });
 
     uint32_t next = 1;
     uint32_t round = 0;
@@ -235,12 +231,16 @@ TEST(JobSystem, WaiterRunsItsQueuedJobsWhileTheWorkerIsBusy)
         std::atomic<bool> open{false};
     } gate;
     JobTicket held;
-    SubmitJob(held, [](void* d) {
-        Gate* g = static_cast<Gate*>(d);
-        g->started = true;
-        while (!g->open.load())
-            std::this_thread::yield();
-    }, &gate);
+    SubmitJob(
+        held,
+        [](void* d)
+        {
+            Gate* g = static_cast<Gate*>(d);
+            g->started = true;
+            while (!g->open.load())
+                std::this_thread::yield();
+        },
+        &gate);
     while (!gate.started.load())
         std::this_thread::yield();
 
@@ -259,7 +259,8 @@ TEST(JobSystem, WaiterRunsItsQueuedJobsWhileTheWorkerIsBusy)
         std::vector<Run> runs(static_cast<size_t>(c.queued));
         std::vector<JobTicket> tickets(static_cast<size_t>(c.queued));
         for (int i = 0; i < c.queued; ++i)
-            SubmitJob(tickets[i], [](void* d) { static_cast<Run*>(d)->ranOn = std::this_thread::get_id(); }, &runs[i]);
+            SubmitJob(
+                tickets[i], [](void* d) { static_cast<Run*>(d)->ranOn = std::this_thread::get_id(); }, &runs[i]);
         WaitForJobTicket(tickets[c.waitFor]);
         EXPECT_EQ(runs[c.waitFor].ranOn, std::this_thread::get_id()) << c.queued << " " << c.waitFor;
         for (auto& t : tickets)

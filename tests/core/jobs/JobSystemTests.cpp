@@ -91,8 +91,8 @@ TEST_P(JobSystemTest, DependenciesRunInOrder)
         int seen = -1;
     } final{&branches};
     JobTicket last;
-    SubmitJobAfter(last, [](void* d) { static_cast<Final*>(d)->seen = static_cast<Final*>(d)->branches->load(); },
-                   &final, all);
+    SubmitJobAfter(
+        last, [](void* d) { static_cast<Final*>(d)->seen = static_cast<Final*>(d)->branches->load(); }, &final, all);
     WaitForJobTicket(last);
     EXPECT_TRUE(last.IsEmpty());
     EXPECT_EQ(final.seen, 2);
@@ -133,22 +133,24 @@ TEST_P(JobSystemTest, ManyThreadsSubmitAndWaitConcurrently)
     std::atomic<int> counter{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&] {
-            for (int round = 0; round < 50; ++round)
+        threads.emplace_back(
+            [&]
             {
-                JobTicket tickets[20];
-                for (auto& ticket : tickets)
-                    SubmitJob(ticket, &Increment, &counter);
-                JobTicket after;
-                Coverage coverage(10);
-                SubmitParallelJobAfter(after, &Hit, &coverage, 10, tickets[19], &CheckAllHit);
-                for (auto& ticket : tickets)
-                    WaitForJobTicket(ticket);
-                WaitForJobTicket(after);
-                if (!coverage.completionSawAll.load())
-                    counter.fetch_add(1000000);
-            }
-        });
+                for (int round = 0; round < 50; ++round)
+                {
+                    JobTicket tickets[20];
+                    for (auto& ticket : tickets)
+                        SubmitJob(ticket, &Increment, &counter);
+                    JobTicket after;
+                    Coverage coverage(10);
+                    SubmitParallelJobAfter(after, &Hit, &coverage, 10, tickets[19], &CheckAllHit);
+                    for (auto& ticket : tickets)
+                        WaitForJobTicket(ticket);
+                    WaitForJobTicket(after);
+                    if (!coverage.completionSawAll.load())
+                        counter.fetch_add(1000000);
+                }
+            });
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(counter.load(), 4 * 50 * 20);
@@ -196,10 +198,12 @@ TEST_P(JobSystemTest, JobsOfThreadsThatEndedStillRun)
     {
         std::vector<std::thread> threads;
         for (int t = 0; t < 4; ++t)
-            threads.emplace_back([&, t] {
-                for (int i = 0; i < kPerThread; ++i)
-                    SubmitJob(tickets[t * kPerThread + i], &Increment, &counter, kJobFlagCallerMayDropTicket);
-            });
+            threads.emplace_back(
+                [&, t]
+                {
+                    for (int i = 0; i < kPerThread; ++i)
+                        SubmitJob(tickets[t * kPerThread + i], &Increment, &counter, kJobFlagCallerMayDropTicket);
+                });
         for (auto& t : threads)
             t.join();
         for (auto& t : tickets)
@@ -273,20 +277,29 @@ TEST(JobSystem, GlobalDependencyOrdersSubmitJobUnlessOptedOut)
         std::atomic<bool> afterSawGateDone{false};
     } gate;
     JobTicket gateTicket;
-    SubmitJob(gateTicket, [](void* d) {
-        Gate* g = static_cast<Gate*>(d);
-        while (!g->open.load())
-            std::this_thread::yield();
-        g->gateDone = true;
-    }, &gate, kJobFlagNoGlobalDependency);
+    SubmitJob(
+        gateTicket,
+        [](void* d)
+        {
+            Gate* g = static_cast<Gate*>(d);
+            while (!g->open.load())
+                std::this_thread::yield();
+            g->gateDone = true;
+        },
+        &gate, kJobFlagNoGlobalDependency);
     SetGlobalJobDependency(gateTicket);
     JobTicket after, opener;
-    SubmitJob(after, [](void* d) {
-        Gate* g = static_cast<Gate*>(d);
-        g->afterSawGateDone = g->gateDone.load();
-    }, &gate);
+    SubmitJob(
+        after,
+        [](void* d)
+        {
+            Gate* g = static_cast<Gate*>(d);
+            g->afterSawGateDone = g->gateDone.load();
+        },
+        &gate);
     // Only a job that skips the global dependency can open the gate.
-    SubmitJob(opener, [](void* d) { static_cast<Gate*>(d)->open = true; }, &gate, kJobFlagNoGlobalDependency);
+    SubmitJob(
+        opener, [](void* d) { static_cast<Gate*>(d)->open = true; }, &gate, kJobFlagNoGlobalDependency);
     WaitForJobTicket(after);
     WaitForJobTicket(opener);
     EXPECT_TRUE(gate.afterSawGateDone.load());
@@ -296,16 +309,20 @@ TEST(JobSystem, GlobalDependencyOrdersSubmitJobUnlessOptedOut)
 
 TEST(JobRanges, SplitTable)
 {
-    struct Case { int workers, items, minimum; std::vector<int> counts; };
+    struct Case
+    {
+        int workers, items, minimum;
+        std::vector<int> counts;
+    };
     const Case cases[] = {
-        {0, 100, 1, {100}},                        // no workers: one range
-        {3, 100, 1, {13, 13, 13, 13, 13, 13, 13, 9}}, // 2 x 3 + 2 = 8 ranges
-        {3, 100, 40, {34, 34, 32}},                // ceil(100 / 40) = 3
+        {0, 100, 1, {100}},                                         // no workers: one range
+        {3, 100, 1, {13, 13, 13, 13, 13, 13, 13, 9}},               // 2 x 3 + 2 = 8 ranges
+        {3, 100, 40, {34, 34, 32}},                                 // ceil(100 / 40) = 3
         {7, 100, 1, {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 2}}, // 16 asked, 15 needed
         {127, 1000, 1, {63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 55}},
-        {3, 10, 1, {2, 2, 2, 2, 2}},               // 8 asked: never an empty or negative range
-        {3, 5, 0, {1, 1, 1, 1, 1}},                // minimum 0 counts as 1
-        {3, 0, 1, {}},                             // nothing to split
+        {3, 10, 1, {2, 2, 2, 2, 2}}, // 8 asked: never an empty or negative range
+        {3, 5, 0, {1, 1, 1, 1, 1}},  // minimum 0 counts as 1
+        {3, 0, 1, {}},               // nothing to split
     };
     for (const Case& c : cases)
     {
@@ -352,16 +369,20 @@ TEST(BackgroundWorker, MainThreadTasksRunOncePerFrameInPostingOrder)
         producers[p] = {&log, &posts[p * 3]};
         for (int k = 0; k < 3; ++k)
             posts[p * 3 + k] = {&log, p * 3 + k};
-        handles[p] = worker.Submit([](void* d) {
-            Producer* pr = static_cast<Producer*>(d);
-            for (int k = 0; k < 3; ++k)
-                pr->log->worker->PostToMainThread(
-                    [](void* pd) {
-                        Post* post = static_cast<Post*>(pd);
-                        post->log->ran.push_back(post->value);
-                    },
-                    &pr->posts[k]);
-        }, &producers[p]);
+        handles[p] = worker.Submit(
+            [](void* d)
+            {
+                Producer* pr = static_cast<Producer*>(d);
+                for (int k = 0; k < 3; ++k)
+                    pr->log->worker->PostToMainThread(
+                        [](void* pd)
+                        {
+                            Post* post = static_cast<Post*>(pd);
+                            post->log->ran.push_back(post->value);
+                        },
+                        &pr->posts[k]);
+            },
+            &producers[p]);
     }
     for (auto& h : handles)
         WaitForJobTicket(h);
@@ -380,14 +401,20 @@ TEST(BackgroundWorker, MainThreadTasksRunOncePerFrameInPostingOrder)
     // A task posted while tasks run waits for the next frame.
     log.ran.clear();
     static Post later{&log, 7};
-    worker.PostToMainThread([](void* d) {
-        Log* l = static_cast<Log*>(d);
-        l->ran.push_back(1);
-        l->worker->PostToMainThread([](void* pd) {
-            Post* post = static_cast<Post*>(pd);
-            post->log->ran.push_back(post->value);
-        }, &later);
-    }, &log);
+    worker.PostToMainThread(
+        [](void* d)
+        {
+            Log* l = static_cast<Log*>(d);
+            l->ran.push_back(1);
+            l->worker->PostToMainThread(
+                [](void* pd)
+                {
+                    Post* post = static_cast<Post*>(pd);
+                    post->log->ran.push_back(post->value);
+                },
+                &later);
+        },
+        &log);
     worker.RunMainThreadTasks();
     EXPECT_EQ(log.ran, std::vector<int>({1}));
     worker.RunMainThreadTasks();

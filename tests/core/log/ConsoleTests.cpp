@@ -75,4 +75,4 @@ TEST(ConsoleDeathTest, MainThreadCheckStopsOtherThreads)
         },
         "Function void Sound::Update\\(\\) may only be called from main thread!");
 }
-}
+} // namespace

@@ -174,10 +174,12 @@ TEST_F(LogReportTest, ConcurrentReportsStayWhole)
     constexpr int kThreads = 4, kReports = 50;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([t] {
-            for (int i = 0; i < kReports; ++i)
-                LogReport(("thread " + std::to_string(t)).c_str(), 0, "f", i, kLogModeLog);
-        });
+        threads.emplace_back(
+            [t]
+            {
+                for (int i = 0; i < kReports; ++i)
+                    LogReport(("thread " + std::to_string(t)).c_str(), 0, "f", i, kLogModeLog);
+            });
     for (std::thread& thread : threads)
         thread.join();
     const std::vector<std::string> pieces = console.Pieces();
@@ -188,4 +190,4 @@ TEST_F(LogReportTest, ConcurrentReportsStayWhole)
         EXPECT_EQ(piece.back(), '\n');
     }
 }
-}
+} // namespace

@@ -47,12 +47,9 @@ TEST(Bounds, SphereAndBoxTests)
         float sqrDistance;
         bool hits;
     } cases[] = {
-        {{0, 0, 0}, 0.1f, 0.0f, true},
-        {{2, 0, 0}, 1.0f, 1.0f, false}, // touching: strictly below is required
-        {{2, 0, 0}, 1.01f, 1.0f, true},
-        {{2, 2, 0}, 1.2f, 2.0f, false},
-        {{2, 2, 0}, 1.5f, 2.0f, true},
-        {{-1.5f, 0.5f, -3}, 2.1f, 4.25f, true},
+        {{0, 0, 0}, 0.1f, 0.0f, true},  {{2, 0, 0}, 1.0f, 1.0f, false}, // touching: strictly below is required
+        {{2, 0, 0}, 1.01f, 1.0f, true}, {{2, 2, 0}, 1.2f, 2.0f, false},
+        {{2, 2, 0}, 1.5f, 2.0f, true},  {{-1.5f, 0.5f, -3}, 2.1f, 4.25f, true},
     };
     for (const Case& c : cases)
     {
@@ -94,11 +91,10 @@ TEST(Culling, FrustumPlanesAgreeAcrossTheThreeTests)
         AABB box;
         bool visible;
     } cases[] = {
-        {{{0, 0, -10}, {1, 1, 1}}, true},
-        {{{0, 0, 5}, {1, 1, 1}}, false},     // behind the camera
-        {{{0, 0, -60}, {1, 1, 1}}, false},   // beyond far
-        {{{0, 0, -50.5f}, {1, 1, 1}}, true}, // straddles far
-        {{{20, 0, -10}, {1, 1, 1}}, false},  // right of the frustum
+        {{{0, 0, -10}, {1, 1, 1}}, true},    {{{0, 0, 5}, {1, 1, 1}}, false}, // behind the camera
+        {{{0, 0, -60}, {1, 1, 1}}, false},                                    // beyond far
+        {{{0, 0, -50.5f}, {1, 1, 1}}, true},                                  // straddles far
+        {{{20, 0, -10}, {1, 1, 1}}, false},                                   // right of the frustum
         {{{6.5f, 0, -10}, {1, 1, 1}}, true}, // straddles the right plane (edge at x = 5.77)
     };
     for (const Case& c : cases)
@@ -120,7 +116,8 @@ TEST(Culling, FrustumPlanesAgreeAcrossTheThreeTests)
 TEST(Culling, DistanceOutsideAndRayExit)
 {
     // Unit cube as six inward planes.
-    const Plane cube[6] = {{{1, 0, 0}, 1}, {{-1, 0, 0}, 1}, {{0, 1, 0}, 1}, {{0, -1, 0}, 1}, {{0, 0, 1}, 1}, {{0, 0, -1}, 1}};
+    const Plane cube[6] = {{{1, 0, 0}, 1},  {{-1, 0, 0}, 1}, {{0, 1, 0}, 1},
+                           {{0, -1, 0}, 1}, {{0, 0, 1}, 1},  {{0, 0, -1}, 1}};
     EXPECT_EQ(DistanceOutsidePlanes({0.5f, 0, 0}, cube, 6), 0.0f);
     EXPECT_FLOAT_EQ(DistanceOutsidePlanes({3, 0, 0}, cube, 6), 2.0f);
     EXPECT_FLOAT_EQ(DistanceOutsidePlanes({3, 1.5f, 0}, cube, 6), 0.5f);
@@ -143,9 +140,9 @@ TEST(Intersection, RayPlaneRayTriangleAndArea)
         float t;
     } cases[] = {
         {{0, 5, 0}, {0, -1, 0}, true, 5.0f},
-        {{0, 5, 0}, {0, 1, 0}, false, -5.0f},   // plane behind: t computed, false
-        {{0, 5, 0}, {1, 0, 0}, false, 99.0f},   // parallel: t untouched
-        {{0, 0, 0}, {0, -1, 0}, false, 0.0f},   // on the plane: t = 0 is not > 0
+        {{0, 5, 0}, {0, 1, 0}, false, -5.0f}, // plane behind: t computed, false
+        {{0, 5, 0}, {1, 0, 0}, false, 99.0f}, // parallel: t untouched
+        {{0, 0, 0}, {0, -1, 0}, false, 0.0f}, // on the plane: t = 0 is not > 0
     };
     for (const Case& c : cases)
     {

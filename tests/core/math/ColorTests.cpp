@@ -12,8 +12,8 @@ TEST(Color, ToBytesClampsScalesAndRoundsHalfUp)
     {
         float in;
         uint8_t out;
-    } cases[] = {{0.0f, 0}, {1.0f, 255}, {1.5f, 255}, {-0.2f, 0}, {0.5f, 128}, {0.499f, 127},
-                 {1.0f / 255.0f, 1}, {std::numeric_limits<float>::quiet_NaN(), 0}};
+    } cases[] = {{0.0f, 0},   {1.0f, 255},   {1.5f, 255},        {-0.2f, 0},
+                 {0.5f, 128}, {0.499f, 127}, {1.0f / 255.0f, 1}, {std::numeric_limits<float>::quiet_NaN(), 0}};
     for (const Case& c : cases)
         EXPECT_EQ(ColorRGBAf(c.in, 0, 0, 1).ToBytes().r, c.out) << c.in;
     EXPECT_EQ(ColorRGBAf(0.2f, 0.4f, 0.6f, 0.8f).ToBytes(), ColorRGBA32(51, 102, 153, 204));

@@ -35,7 +35,7 @@ TEST(FrustumGeometry, BoundingSpheres)
     EXPECT_NEAR(Magnitude(s.center), 0.0f, 1e-6f);
 
     // A wide, shallow slice: no diagonal sphere covers it; the minimal one must.
-    const Vector3f wide[8] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0},
+    const Vector3f wide[8] = {{-1, -1, 0},   {1, -1, 0},   {1, 1, 0},   {-1, 1, 0},
                               {-10, -10, 1}, {10, -10, 1}, {10, 10, 1}, {-10, 10, 1}};
     s = BoundingSphereOfPoints(wide);
     for (const Vector3f& p : wide)

@@ -23,16 +23,16 @@ TEST(Half, FloatToHalfBoundaryTable)
         {1.0f + std::ldexp(1.0f, -12), 0x3C00}, // below the tie: down
         {-(1.0f + std::ldexp(1.0f, -11)), 0xBC01},
         {65504.0f, 0x7BFF},
-        {65519.99f, 0x7BFF},  // rounds to the largest finite half
-        {65520.0f, 0x7C00},   // the tie above 65504 rounds into infinity
+        {65519.99f, 0x7BFF}, // rounds to the largest finite half
+        {65520.0f, 0x7C00},  // the tie above 65504 rounds into infinity
         {1e10f, 0x7C00},
         {-1e10f, 0xFC00},
         {inf, 0x7C00},
         {-inf, 0xFC00},
-        {std::ldexp(1.0f, -14), 0x0400}, // smallest normal
+        {std::ldexp(1.0f, -14), 0x0400},             // smallest normal
         {std::ldexp(1.0f, -14) - denormMin, 0x03FF}, // largest denormal
         {denormMin, 0x0001},
-        {1.5f * denormMin, 0x0002},  // tie between denormals: away from zero
+        {1.5f * denormMin, 0x0002}, // tie between denormals: away from zero
         {1.49f * denormMin, 0x0001},
         {-denormMin, 0x8001},
         // Exponent below -24 gives zero: [2^-25, 2^-24) does not round up to the

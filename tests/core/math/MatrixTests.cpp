@@ -111,9 +111,8 @@ TEST(Matrix4x4, ProjectionsMapTheirVolumeToTheClipCube)
         Vector3f in;
         Vector3f clip;
     } cases[] = {
-        {&persp, {0, 0, -1}, {0, 0, -1}},    {&persp, {0, 0, -100}, {0, 0, 1}},
-        {&persp, {2, 1, -1}, {1, 1, -1}},    {&ortho, {-4, -2, -0.5f}, {-1, -1, -1}},
-        {&ortho, {4, 2, -10}, {1, 1, 1}},
+        {&persp, {0, 0, -1}, {0, 0, -1}},        {&persp, {0, 0, -100}, {0, 0, 1}}, {&persp, {2, 1, -1}, {1, 1, -1}},
+        {&ortho, {-4, -2, -0.5f}, {-1, -1, -1}}, {&ortho, {4, 2, -10}, {1, 1, 1}},
     };
     for (const Case& c : cases)
     {

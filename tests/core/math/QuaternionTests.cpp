@@ -98,7 +98,8 @@ TEST(Quaternion, FromToAndLookRotation)
     const struct
     {
         Vector3f from, to;
-    } cases[] = {{{1, 0, 0}, {0, 1, 0}}, {{0, 0, 2}, {0, 0, 5}}, {{1, 1, 0}, {-1, -1, 0}}, {{0.2f, -3, 1}, {4, 0.1f, -2}}};
+    } cases[] = {
+        {{1, 0, 0}, {0, 1, 0}}, {{0, 0, 2}, {0, 0, 5}}, {{1, 1, 0}, {-1, -1, 0}}, {{0.2f, -3, 1}, {4, 0.1f, -2}}};
     for (const auto& c : cases)
     {
         const Quaternionf q = QuaternionFromToRotation(c.from, c.to);

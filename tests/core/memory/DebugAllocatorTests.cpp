@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "tests/core/memory/CapturedConsole.h"
 #include "engine/core/memory/DebugAllocator.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "tests/core/memory/CapturedConsole.h"
 
 namespace
 {

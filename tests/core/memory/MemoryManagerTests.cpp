@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/core/memory/CapturedConsole.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "tests/core/memory/CapturedConsole.h"
 
 namespace
 {
@@ -20,10 +20,13 @@ TEST(MemoryLabels, BuiltinNamesKeepTheirNumbers)
     {
         int number;
         const char* name;
-    } cases[] = {{0, "Default"}, {1, "TempAlloc"}, {2, "TempJobAlloc"}, {3, "TempOverflow"}, {4, "NewDelete"},
-                 {13, "Particles"}, {37, "Physics2D"}, {38, "Serialization"}, {48, "Nova"}, {51, "BaseObject"},
-                 {52, "Resource"}, {55, "File"}, {68, "String"}, {70, "DynamicArray"}, {77, "TypeTree"},
-                 {78, "ScriptManager"}, {94, "LazyScriptCache"}, {98, "ManagedAttributeManager"}, {142, "Debug"}};
+    } cases[] = {{0, "Default"},        {1, "TempAlloc"},        {2, "TempJobAlloc"},
+                 {3, "TempOverflow"},   {4, "NewDelete"},        {13, "Particles"},
+                 {37, "Physics2D"},     {38, "Serialization"},   {48, "Nova"},
+                 {51, "BaseObject"},    {52, "Resource"},        {55, "File"},
+                 {68, "String"},        {70, "DynamicArray"},    {77, "TypeTree"},
+                 {78, "ScriptManager"}, {94, "LazyScriptCache"}, {98, "ManagedAttributeManager"},
+                 {142, "Debug"}};
     for (const Case& c : cases)
         EXPECT_STREQ(GetMemoryLabelName(static_cast<MemoryLabel>(c.number)), c.name) << c.number;
     EXPECT_STREQ(GetMemoryLabelName(static_cast<MemoryLabel>(-1)), "Unknown");
@@ -70,9 +73,9 @@ TEST_F(LabelledHeap, AllocationsAreAlignedSizedAndCounted)
         size_t size;
         size_t alignment;
         size_t expectedAlignment;
-    } cases[] = {{0, 16, 16},   {1, 1, 16},      {8, 8, 16},         {100, 16, 16},    {512, 16, 16},
-                 {513, 16, 16}, {64, 32, 32},    {1000, 64, 64},     {5000, 4096, 4096}, {24, 48, 64},
-                 {1 << 20, 16, 16}, {48u << 20, 16, 16}};
+    } cases[] = {{0, 16, 16},        {1, 1, 16},    {8, 8, 16},        {100, 16, 16},
+                 {512, 16, 16},      {513, 16, 16}, {64, 32, 32},      {1000, 64, 64},
+                 {5000, 4096, 4096}, {24, 48, 64},  {1 << 20, 16, 16}, {48u << 20, 16, 16}};
     std::vector<void*> blocks;
     for (const Case& c : cases)
     {
@@ -124,10 +127,13 @@ TEST_F(LabelledHeap, BlocksMayBeFreedOnAnotherThread)
     std::vector<void*> blocks;
     for (int i = 0; i < 1000; ++i)
         blocks.push_back(AllocateWithLabel(8 + i % 600, 16, label, 0, __FILE__, __LINE__));
-    std::thread([&] {
-        for (void* p : blocks)
-            FreeWithLabel(p, label);
-    }).join();
+    std::thread(
+        [&]
+        {
+            for (void* p : blocks)
+                FreeWithLabel(p, label);
+        })
+        .join();
     EXPECT_EQ(Stats().count, 0);
     EXPECT_EQ(Stats().bytes, 0);
 }
@@ -138,19 +144,21 @@ TEST(MemoryThreads, ManyThreadsAllocatingAndFreeingBalanceOut)
     std::vector<std::thread> threads;
     std::vector<void*> handoff[4];
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([t, label, &handoff] {
-            uint32_t s = 12345u + t;
-            std::vector<void*> live(256, nullptr);
-            for (int i = 0; i < 20000; ++i)
+        threads.emplace_back(
+            [t, label, &handoff]
             {
-                s = s * 1664525u + 1013904223u;
-                size_t k = (s >> 8) % live.size();
-                FreeWithLabel(live[k], label);
-                live[k] = AllocateWithLabel(8 + (s >> 16) % 700, 16, label, 0, __FILE__, __LINE__);
-                static_cast<char*>(live[k])[0] = 1;
-            }
-            handoff[t] = live; // freed by the main thread after these threads end
-        });
+                uint32_t s = 12345u + t;
+                std::vector<void*> live(256, nullptr);
+                for (int i = 0; i < 20000; ++i)
+                {
+                    s = s * 1664525u + 1013904223u;
+                    size_t k = (s >> 8) % live.size();
+                    FreeWithLabel(live[k], label);
+                    live[k] = AllocateWithLabel(8 + (s >> 16) % 700, 16, label, 0, __FILE__, __LINE__);
+                    static_cast<char*>(live[k])[0] = 1;
+                }
+                handoff[t] = live; // freed by the main thread after these threads end
+            });
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(MemoryManagerInstance().GetLabelStatistics(label).count, 4 * 256);
@@ -166,8 +174,9 @@ TEST(OutOfMemory, ReportNamesTheRequestAndAnOverview)
     char text[8192];
     size_t n = FormatOutOfMemoryMessage(text, sizeof(text), 123456, 64, kMemTexture, "Texture.cpp", 77);
     std::string message(text, n);
-    EXPECT_THAT(message, StartsWith("Could not allocate memory: System out of memory!\nTrying to allocate: 123456B with 64 "
-                                    "alignment. MemoryLabel: Texture\nAllocation happend at: Line:77 in Texture.cpp\n"));
+    EXPECT_THAT(message,
+                StartsWith("Could not allocate memory: System out of memory!\nTrying to allocate: 123456B with 64 "
+                           "alignment. MemoryLabel: Texture\nAllocation happend at: Line:77 in Texture.cpp\n"));
     EXPECT_THAT(message, HasSubstr("[ALLOC_DEFAULT]"));
     EXPECT_THAT(message, HasSubstr("[ALLOC_TEMP_THREAD]"));
     // A small buffer truncates, never overruns.
@@ -197,7 +206,8 @@ TEST(OutOfMemory, AnImpossibleRequestIsReportedAndYieldsNull)
     // A failed reallocation leaves the block alone.
     auto* block = static_cast<char*>(AllocateWithLabel(32, 16, kMemTexture, 0, __FILE__, __LINE__));
     std::strcpy(block, "still here");
-    EXPECT_EQ(ReallocateWithLabel(block, impossible, 16, kMemTexture, kAllocateOptionReturnNullIfOutOfMemory, "x", 1), nullptr);
+    EXPECT_EQ(ReallocateWithLabel(block, impossible, 16, kMemTexture, kAllocateOptionReturnNullIfOutOfMemory, "x", 1),
+              nullptr);
     EXPECT_STREQ(block, "still here");
     FreeWithLabel(block, kMemTexture);
 }

@@ -6,11 +6,11 @@
 #include <thread>
 #include <vector>
 
-#include "tests/core/memory/CapturedConsole.h"
 #include "engine/core/memory/FixedSizePool.h"
 #include "engine/core/memory/HandleTable.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/memory/PageAllocator.h"
+#include "tests/core/memory/CapturedConsole.h"
 
 namespace
 {
@@ -21,7 +21,8 @@ TEST(FixedSizePool, BubblesAreRoundedToPagesAndHoldBubbleOverBlockBlocks)
     struct Case
     {
         size_t block, bubble, alignment, expectedBubble, expectedBlocks;
-    } cases[] = {{64, 32768, 16, 32768, 512}, {48, 5000, 16, 8192, 170}, {100, 4096, 16, 4096, 36}, {8000, 100, 16, 8192, 1}};
+    } cases[] = {
+        {64, 32768, 16, 32768, 512}, {48, 5000, 16, 8192, 170}, {100, 4096, 16, 4096, 36}, {8000, 100, 16, 8192, 1}};
     for (const Case& c : cases)
     {
         FixedSizePool pool(kMemPoolAlloc, false, "sizes", c.block, c.bubble, c.alignment);
@@ -190,10 +191,12 @@ TEST(HandleTable, MeshIdsAreUniqueAcrossThreads)
     std::vector<uint32_t> ids[4];
     std::vector<std::thread> threads;
     for (auto& list : ids)
-        threads.emplace_back([&list] {
-            for (int i = 0; i < 500; ++i)
-                list.push_back(AllocateMeshID());
-        });
+        threads.emplace_back(
+            [&list]
+            {
+                for (int i = 0; i < 500; ++i)
+                    list.push_back(AllocateMeshID());
+            });
     for (auto& t : threads)
         t.join();
     std::set<uint32_t> all;

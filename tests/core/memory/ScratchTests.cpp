@@ -6,12 +6,12 @@
 #include <string>
 #include <thread>
 
-#include "tests/core/memory/CapturedConsole.h"
 #include "engine/core/memory/LabeledAllocation.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/memory/MultiArrayAllocation.h"
 #include "engine/core/memory/StackAllocator.h"
 #include "engine/core/memory/TempJobAllocator.h"
+#include "tests/core/memory/CapturedConsole.h"
 
 namespace
 {
@@ -67,61 +67,71 @@ TEST_F(StackAllocatorTest, FullStackRefusesAndTopBlockGrowsInPlace)
 // The calling thread's "TempAlloc" scratch, through the memory manager.
 TEST(TempAlloc, ScratchIsLifoAndOverflowGoesToTheHeap)
 {
-    std::thread([] {
-        InitializeCurrentThreadScratch(8 * 1024);
-        MemoryManager& m = MemoryManagerInstance();
-        int64_t overflowBefore = m.GetLabelStatistics(kMemTempOverflow).count;
-        char* a = static_cast<char*>(AllocateWithLabel(1000, 16, kMemTempAlloc, 0, __FILE__, __LINE__));
-        char* b = static_cast<char*>(AllocateWithLabel(1000, 16, kMemTempAlloc, 0, __FILE__, __LINE__));
-        EXPECT_EQ(b - a, 1024); // back to back: a's end rounded up past b's 16-byte header
-        // Too big for what is left: served by the heap under "TempOverflow".
-        void* big = AllocateWithLabel(64 * 1024, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
-        ASSERT_NE(big, nullptr);
-        EXPECT_EQ(m.GetLabelStatistics(kMemTempOverflow).count, overflowBefore + 1);
-        FreeWithLabel(big, kMemTempAlloc);
-        EXPECT_EQ(m.GetLabelStatistics(kMemTempOverflow).count, overflowBefore);
-        // Growing the top block stays in the scratch; the contents follow a move to the heap.
-        std::strcpy(b, "scratch");
-        char* grown = static_cast<char*>(ReallocateWithLabel(b, 4000, 16, kMemTempAlloc, 0, __FILE__, __LINE__));
-        EXPECT_EQ(grown, b);
-        char* moved = static_cast<char*>(ReallocateWithLabel(grown, 100000, 16, kMemTempAlloc, 0, __FILE__, __LINE__));
-        EXPECT_STREQ(moved, "scratch");
-        EXPECT_EQ(m.GetLabelStatistics(kMemTempOverflow).count, overflowBefore + 1);
-        FreeWithLabel(moved, kMemTempAlloc);
-        FreeWithLabel(a, kMemTempAlloc);
-        // The scratch is empty again: a new block lands where the first did.
-        void* again = AllocateWithLabel(10, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
-        EXPECT_EQ(again, a);
-        FreeWithLabel(again, kMemTempAlloc);
-        ReleaseCurrentThreadAllocators();
-    }).join();
+    std::thread(
+        []
+        {
+            InitializeCurrentThreadScratch(8 * 1024);
+            MemoryManager& m = MemoryManagerInstance();
+            int64_t overflowBefore = m.GetLabelStatistics(kMemTempOverflow).count;
+            char* a = static_cast<char*>(AllocateWithLabel(1000, 16, kMemTempAlloc, 0, __FILE__, __LINE__));
+            char* b = static_cast<char*>(AllocateWithLabel(1000, 16, kMemTempAlloc, 0, __FILE__, __LINE__));
+            EXPECT_EQ(b - a, 1024); // back to back: a's end rounded up past b's 16-byte header
+            // Too big for what is left: served by the heap under "TempOverflow".
+            void* big = AllocateWithLabel(64 * 1024, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
+            ASSERT_NE(big, nullptr);
+            EXPECT_EQ(m.GetLabelStatistics(kMemTempOverflow).count, overflowBefore + 1);
+            FreeWithLabel(big, kMemTempAlloc);
+            EXPECT_EQ(m.GetLabelStatistics(kMemTempOverflow).count, overflowBefore);
+            // Growing the top block stays in the scratch; the contents follow a move to the heap.
+            std::strcpy(b, "scratch");
+            char* grown = static_cast<char*>(ReallocateWithLabel(b, 4000, 16, kMemTempAlloc, 0, __FILE__, __LINE__));
+            EXPECT_EQ(grown, b);
+            char* moved =
+                static_cast<char*>(ReallocateWithLabel(grown, 100000, 16, kMemTempAlloc, 0, __FILE__, __LINE__));
+            EXPECT_STREQ(moved, "scratch");
+            EXPECT_EQ(m.GetLabelStatistics(kMemTempOverflow).count, overflowBefore + 1);
+            FreeWithLabel(moved, kMemTempAlloc);
+            FreeWithLabel(a, kMemTempAlloc);
+            // The scratch is empty again: a new block lands where the first did.
+            void* again = AllocateWithLabel(10, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
+            EXPECT_EQ(again, a);
+            FreeWithLabel(again, kMemTempAlloc);
+            ReleaseCurrentThreadAllocators();
+        })
+        .join();
 }
 
 TEST(TempAlloc, ThreadWithoutScratchFallsBackToTheHeap)
 {
-    std::thread([] {
-        MemoryManager& m = MemoryManagerInstance();
-        int64_t before = m.GetLabelStatistics(kMemTempOverflow).count;
-        void* p = AllocateWithLabel(64, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
-        ASSERT_NE(p, nullptr);
-        EXPECT_EQ(m.GetLabelStatistics(kMemTempOverflow).count, before + 1);
-        FreeWithLabel(p, kMemTempAlloc);
-        EXPECT_EQ(m.GetLabelStatistics(kMemTempOverflow).count, before);
-    }).join();
+    std::thread(
+        []
+        {
+            MemoryManager& m = MemoryManagerInstance();
+            int64_t before = m.GetLabelStatistics(kMemTempOverflow).count;
+            void* p = AllocateWithLabel(64, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(m.GetLabelStatistics(kMemTempOverflow).count, before + 1);
+            FreeWithLabel(p, kMemTempAlloc);
+            EXPECT_EQ(m.GetLabelStatistics(kMemTempOverflow).count, before);
+        })
+        .join();
 }
 
 TEST(TempAlloc, MainThreadScratchIsCreatedOnceWithOneMegabyte)
 {
-    std::thread([] {
-        InitializeMainThreadScratch();
-        InitializeMainThreadScratch();
-        char overview[4096];
-        size_t n = MemoryManagerInstance().FormatOverview(overview, sizeof(overview));
-        EXPECT_THAT(std::string(overview, n), HasSubstr("[ALLOC_TEMP_THREAD] this thread: used 0 B of 1048576 B"));
-        ReleaseCurrentThreadAllocators();
-        n = MemoryManagerInstance().FormatOverview(overview, sizeof(overview));
-        EXPECT_THAT(std::string(overview, n), HasSubstr("[ALLOC_TEMP_THREAD] this thread has no scratch"));
-    }).join();
+    std::thread(
+        []
+        {
+            InitializeMainThreadScratch();
+            InitializeMainThreadScratch();
+            char overview[4096];
+            size_t n = MemoryManagerInstance().FormatOverview(overview, sizeof(overview));
+            EXPECT_THAT(std::string(overview, n), HasSubstr("[ALLOC_TEMP_THREAD] this thread: used 0 B of 1048576 B"));
+            ReleaseCurrentThreadAllocators();
+            n = MemoryManagerInstance().FormatOverview(overview, sizeof(overview));
+            EXPECT_THAT(std::string(overview, n), HasSubstr("[ALLOC_TEMP_THREAD] this thread has no scratch"));
+        })
+        .join();
 }
 
 void* MallocBacking(size_t size, size_t alignment, MemoryLabel, const char*, int)
@@ -129,7 +139,10 @@ void* MallocBacking(size_t size, size_t alignment, MemoryLabel, const char*, int
     void* p = nullptr;
     return posix_memalign(&p, alignment, size) == 0 ? p : nullptr;
 }
-void FreeBacking(void* p, MemoryLabel) { std::free(p); }
+void FreeBacking(void* p, MemoryLabel)
+{
+    std::free(p);
+}
 
 TEST(TempJobAlloc, BlocksOlderThanFourFramesAreReportedOnce)
 {
@@ -142,9 +155,10 @@ TEST(TempJobAlloc, BlocksOlderThanFourFramesAreReportedOnce)
         EXPECT_EQ(jobs.FrameMaintenance(), 0u) << "frame " << frame;
     StartConsoleCapture();
     EXPECT_EQ(jobs.FrameMaintenance(), 1u);
-    EXPECT_THAT(StopConsoleCapture(),
-                HasSubstr("Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed and "
-                          "likely a leak"));
+    EXPECT_THAT(
+        StopConsoleCapture(),
+        HasSubstr("Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed and "
+                  "likely a leak"));
     // Reported the frame it crossed the limit, not every frame after.
     for (int frame = 0; frame < 10; ++frame)
         EXPECT_EQ(jobs.FrameMaintenance(), 0u);

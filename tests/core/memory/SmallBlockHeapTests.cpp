@@ -76,11 +76,13 @@ TEST(SmallBlocks, CrossThreadTrafficKeepsBlocksIntactAndBalancesOut)
     };
     Mailbox boxes[kThreads];
     std::atomic<int> failures{0};
-    auto fill = [](void* p, size_t size, uint32_t tag) {
+    auto fill = [](void* p, size_t size, uint32_t tag)
+    {
         std::memcpy(p, &tag, 4);
         std::memset(static_cast<uint8_t*>(p) + 4, static_cast<uint8_t>(tag), size - 4);
     };
-    auto check = [&](void* p) {
+    auto check = [&](void* p)
+    {
         uint32_t tag;
         std::memcpy(&tag, p, 4);
         size_t size = 16 + tag % 500;
@@ -95,41 +97,43 @@ TEST(SmallBlocks, CrossThreadTrafficKeepsBlocksIntactAndBalancesOut)
     };
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] {
-            uint32_t seed = 977u * (t + 1);
-            std::vector<void*> own;
-            for (int i = 0; i < kIterations; ++i)
+        threads.emplace_back(
+            [&, t]
             {
-                seed = seed * 1664525u + 1013904223u;
-                uint32_t tag = seed >> 4;
-                size_t size = 16 + tag % 500;
-                void* p = AllocateWithLabel(size, 16, label, 0, __FILE__, __LINE__);
-                fill(p, size, tag);
-                if (seed & 0x100)
+                uint32_t seed = 977u * (t + 1);
+                std::vector<void*> own;
+                for (int i = 0; i < kIterations; ++i)
                 {
-                    std::lock_guard<std::mutex> guard(boxes[(t + 1) % kThreads].lock);
-                    boxes[(t + 1) % kThreads].blocks.push_back(p);
+                    seed = seed * 1664525u + 1013904223u;
+                    uint32_t tag = seed >> 4;
+                    size_t size = 16 + tag % 500;
+                    void* p = AllocateWithLabel(size, 16, label, 0, __FILE__, __LINE__);
+                    fill(p, size, tag);
+                    if (seed & 0x100)
+                    {
+                        std::lock_guard<std::mutex> guard(boxes[(t + 1) % kThreads].lock);
+                        boxes[(t + 1) % kThreads].blocks.push_back(p);
+                    }
+                    else
+                        own.push_back(p);
+                    if (own.size() > 300)
+                    {
+                        check(own[seed % own.size()]);
+                        own[seed % own.size()] = own.back();
+                        own.pop_back();
+                    }
+                    std::deque<void*> mail;
+                    {
+                        std::lock_guard<std::mutex> guard(boxes[t].lock);
+                        if (boxes[t].blocks.size() > 200)
+                            mail.swap(boxes[t].blocks);
+                    }
+                    for (void* m : mail)
+                        check(m);
                 }
-                else
-                    own.push_back(p);
-                if (own.size() > 300)
-                {
-                    check(own[seed % own.size()]);
-                    own[seed % own.size()] = own.back();
-                    own.pop_back();
-                }
-                std::deque<void*> mail;
-                {
-                    std::lock_guard<std::mutex> guard(boxes[t].lock);
-                    if (boxes[t].blocks.size() > 200)
-                        mail.swap(boxes[t].blocks);
-                }
-                for (void* m : mail)
-                    check(m);
-            }
-            for (void* p : own)
-                check(p);
-        });
+                for (void* p : own)
+                    check(p);
+            });
     for (std::thread& t : threads)
         t.join();
     for (Mailbox& box : boxes)
@@ -198,10 +202,13 @@ TEST(SmallBlocks, AnEndedThreadsPagesServeTheNextThread)
     {
         std::vector<void*> blocks;
         size_t pages = 0;
-        std::thread([&] {
-            blocks = AllocateStamped(label);
-            pages = GetSmallHeapUsage().pagesInUse;
-        }).join();
+        std::thread(
+            [&]
+            {
+                blocks = AllocateStamped(label);
+                pages = GetSmallHeapUsage().pagesInUse;
+            })
+            .join();
         if (round == 0)
             firstRoundPages = pages;
         else

@@ -42,10 +42,7 @@ TEST(CallbackArray, UnregisterFirstMatchAndCloseGap)
     };
     // Starting list: (WithData, a) Plain (WithData, b) (WithData, a)
     const Case cases[] = {
-        {"a", "p1 b1 a1 "},
-        {"b", "a1 p1 a1 "},
-        {nullptr, "a1 b1 a1 "},
-        {"zz", "a1 p1 b1 a1 "}, // no match: unchanged
+        {"a", "p1 b1 a1 "}, {"b", "a1 p1 a1 "}, {nullptr, "a1 b1 a1 "}, {"zz", "a1 p1 b1 a1 "}, // no match: unchanged
     };
     char zz[] = "zz";
     for (const Case& c : cases)
@@ -120,4 +117,4 @@ TEST(EngineEventCallbacks, RendererTypeListsStayInsideTheirRange)
     // Modules that register on "the fourth list" meet the scene-unload event.
     EXPECT_EQ(&record.afterSceneObjectsUnloaded(), record.GetList(3));
 }
-}
+} // namespace

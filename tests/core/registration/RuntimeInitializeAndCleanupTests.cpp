@@ -94,4 +94,4 @@ TEST(GlobalCallbacks, EnsureModulesRegisteredRunsItsSequenceOnce)
     EXPECT_EQ(g_Trace, "scripting pending-init fourth-list ");
     EXPECT_TRUE(callbacks.AreModulesRegistered());
 }
-}
+} // namespace

@@ -20,7 +20,11 @@ constexpr size_t npos = CoreString::npos;
 
 TEST(CoreString, InlineUpToFifteenBytesThenHeap)
 {
-    struct Case { size_t length; bool inlineStorage; };
+    struct Case
+    {
+        size_t length;
+        bool inlineStorage;
+    };
     const Case cases[] = {{0, true}, {1, true}, {15, true}, {16, false}, {200, false}};
     for (const Case& c : cases)
     {
@@ -43,7 +47,11 @@ TEST(CoreString, InlineUpToFifteenBytesThenHeap)
 
 TEST(CoreString, BorrowedTextIsCopiedOnFirstWrite)
 {
-    struct Case { const char* text; size_t viewLength; };
+    struct Case
+    {
+        const char* text;
+        size_t viewLength;
+    };
     // Short and long views, one of them not followed by a NUL in the lender's buffer.
     const Case cases[] = {{"short text here", 5}, {"a rather longer text that lives on the heap", 30}};
     for (const Case& c : cases)
@@ -86,7 +94,11 @@ TEST(CoreString, BorrowedTextIsCopiedOnFirstWrite)
 TEST(CoreString, SubstringClampsPositionAndCount)
 {
     const CoreString s("0123456789");
-    struct Case { size_t pos, count; const char* expected; };
+    struct Case
+    {
+        size_t pos, count;
+        const char* expected;
+    };
     const Case cases[] = {
         {0, npos, "0123456789"}, {3, 4, "3456"}, {8, 100, "89"}, {10, 1, ""}, {25, 3, ""}, {0, 0, ""},
     };
@@ -102,11 +114,16 @@ TEST(CoreString, SubstringClampsPositionAndCount)
 TEST(CoreString, ForwardAndReverseSearch)
 {
     const CoreString s("abc#extension abc #ext");
-    struct Case { const char* needle; size_t pos; size_t find, rfind; };
+    struct Case
+    {
+        const char* needle;
+        size_t pos;
+        size_t find, rfind;
+    };
     const Case cases[] = {
-        {"abc", 0, 0, 0},        {"abc", 1, 14, 0},      {"abc", 22, npos, 14},  {"#ext", 0, 3, npos},
-        {"#ext", 17, 18, 3},     {"#ext", 30, npos, 18}, {"zzz", 0, npos, npos}, {"", 5, 5, 5},
-        {"ext", 30, npos, 19},   {"abc #ext", 0, 14, npos}, {"#ext", 2, 3, npos},
+        {"abc", 0, 0, 0},      {"abc", 1, 14, 0},         {"abc", 22, npos, 14},  {"#ext", 0, 3, npos},
+        {"#ext", 17, 18, 3},   {"#ext", 30, npos, 18},    {"zzz", 0, npos, npos}, {"", 5, 5, 5},
+        {"ext", 30, npos, 19}, {"abc #ext", 0, 14, npos}, {"#ext", 2, 3, npos},
     };
     for (const Case& c : cases)
     {
@@ -125,11 +142,15 @@ TEST(CoreString, ForwardAndReverseSearch)
 
 TEST(CoreString, OrderIsUnsignedBytewiseWithPrefixFirst)
 {
-    struct Case { const char* a; const char* b; int sign; };
+    struct Case
+    {
+        const char* a;
+        const char* b;
+        int sign;
+    };
     const Case cases[] = {
-        {"", "", 0},          {"", "a", -1},       {"abc", "abd", -1},     {"abc", "abc", 0},
-        {"ab", "abc", -1},    {"b", "abc", 1},     {"\x80", "z", 1},       {"Z", "a", -1},
-        {"a\xff", "a\x01", 1},
+        {"", "", 0},     {"", "a", -1},    {"abc", "abd", -1}, {"abc", "abc", 0},     {"ab", "abc", -1},
+        {"b", "abc", 1}, {"\x80", "z", 1}, {"Z", "a", -1},     {"a\xff", "a\x01", 1},
     };
     for (const Case& c : cases)
     {
@@ -137,7 +158,7 @@ TEST(CoreString, OrderIsUnsignedBytewiseWithPrefixFirst)
         int cmp = a.compare(b);
         EXPECT_EQ((cmp > 0) - (cmp < 0), c.sign) << c.a << " vs " << c.b;
         EXPECT_EQ(a < b, c.sign < 0);
-        EXPECT_EQ(b < a, c.sign > 0);
+        EXPECT_EQ(b<a, c.sign> 0);
         EXPECT_EQ(a == b, c.sign == 0);
         EXPECT_EQ(a == c.b, c.sign == 0);
     }
@@ -148,7 +169,12 @@ TEST(CoreString, OrderIsUnsignedBytewiseWithPrefixFirst)
 
 TEST(CoreString, EditingOperations)
 {
-    struct Case { const char* start; void (*op)(CoreString&); const char* expected; };
+    struct Case
+    {
+        const char* start;
+        void (*op)(CoreString&);
+        const char* expected;
+    };
     const Case cases[] = {
         {"hello world", [](CoreString& s) { s.erase(5, 100); }, "hello"},
         {"hello world", [](CoreString& s) { s.erase(0, 6); }, "world"},
@@ -158,10 +184,18 @@ TEST(CoreString, EditingOperations)
         {"hello", [](CoreString& s) { s.insert(99, "!"); }, "hello!"},
         {"hello", [](CoreString& s) { s.insert(2, 14, '.'); }, "he..............llo"},
         {"0123456789abcdef", [](CoreString& s) { s.replace(2, 3, "XY"); }, "01XY56789abcdef"},
-        {"0123456789abcdef", [](CoreString& s) { s.replace(14, 50, "long tail beyond"); }, "0123456789abcdlong tail beyond"},
-        {"short", [](CoreString& s) { s.append(" and now long enough for the heap"); }, "short and now long enough for the heap"},
+        {"0123456789abcdef", [](CoreString& s) { s.replace(14, 50, "long tail beyond"); },
+         "0123456789abcdlong tail beyond"},
+        {"short", [](CoreString& s) { s.append(" and now long enough for the heap"); },
+         "short and now long enough for the heap"},
         {"a text long enough for the heap", [](CoreString& s) { s.assign("tiny"); }, "tiny"},
-        {"abc", [](CoreString& s) { s.pop_back(); s += 'Z'; }, "abZ"},
+        {"abc",
+         [](CoreString& s)
+         {
+             s.pop_back();
+             s += 'Z';
+         },
+         "abZ"},
     };
     for (const Case& c : cases)
     {

@@ -11,20 +11,27 @@
 
 TEST(Unicode, Utf8ToUtf16WithReplacementOfMalformedInput)
 {
-    struct Case { const char* utf8; std::u16string utf16; bool clean; };
+    struct Case
+    {
+        const char* utf8;
+        std::u16string utf16;
+        bool clean;
+    };
     const Case cases[] = {
         {"", u"", true},
         {"plain", u"plain", true},
         {"\xc3\xa9t\xc3\xa9", u"\u00e9t\u00e9", true},
         {"\xe2\x82\xac", u"\u20ac", true},
-        {"\xf0\x9f\x98\x80", u"\U0001F600", true},                      // surrogate pair
-        {"a\x80" "b", u"a\uFFFDb", false},                              // stray continuation
-        {"\xc3", u"\uFFFD", false},                                     // truncated at the end
-        {"\xe2\x82z", u"\uFFFDz", false},                               // truncated before ASCII
-        {"\xc0\xaf", u"\uFFFD\uFFFD", false},                           // overlong lead
-        {"\xe0\x80\xaf", u"\uFFFD", false},                             // overlong 3-byte
-        {"\xed\xa0\x80", u"\uFFFD", false},                             // encoded surrogate
-        {"\xf4\x90\x80\x80", u"\uFFFD", false},                         // above U+10FFFF
+        {"\xf0\x9f\x98\x80", u"\U0001F600", true}, // surrogate pair
+        {"a\x80"
+         "b",
+         u"a\uFFFDb", false},                   // stray continuation
+        {"\xc3", u"\uFFFD", false},             // truncated at the end
+        {"\xe2\x82z", u"\uFFFDz", false},       // truncated before ASCII
+        {"\xc0\xaf", u"\uFFFD\uFFFD", false},   // overlong lead
+        {"\xe0\x80\xaf", u"\uFFFD", false},     // overlong 3-byte
+        {"\xed\xa0\x80", u"\uFFFD", false},     // encoded surrogate
+        {"\xf4\x90\x80\x80", u"\uFFFD", false}, // above U+10FFFF
         {"\xff\xfe", u"\uFFFD\uFFFD", false},
     };
     for (const Case& c : cases)
@@ -37,14 +44,18 @@ TEST(Unicode, Utf8ToUtf16WithReplacementOfMalformedInput)
 
 TEST(Unicode, Utf16ToUtf8LengthAndUnpairedSurrogates)
 {
-    struct Case { std::u16string units; const char* utf8; };
+    struct Case
+    {
+        std::u16string units;
+        const char* utf8;
+    };
     const Case cases[] = {
         {u"", ""},
         {u"abc", "abc"},
         {u"\u00e9\u20ac", "\xc3\xa9\xe2\x82\xac"},
         {u"\U0001F600!", "\xf0\x9f\x98\x80!"},
-        {std::u16string(1, char16_t(0xD83D)), "\xef\xbf\xbd"},             // high surrogate at the end
-        {std::u16string{char16_t(0xDE00), u'x'}, "\xef\xbf\xbdx"},         // lone low surrogate
+        {std::u16string(1, char16_t(0xD83D)), "\xef\xbf\xbd"},     // high surrogate at the end
+        {std::u16string{char16_t(0xDE00), u'x'}, "\xef\xbf\xbdx"}, // lone low surrogate
         {std::u16string{char16_t(0xD83D), char16_t(0xD83D), char16_t(0xDE00)}, "\xef\xbf\xbd\xf0\x9f\x98\x80"},
         {std::u16string(5, char16_t(0x20AC)), "\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac"},
     };
@@ -98,8 +109,14 @@ TEST(DynamicBitset, ResizeFillsOnlyNewBits)
     keys.set(670); // outside: ignored
     EXPECT_EQ(keys.count(), 2u);
 
-    struct Case { size_t from, to; bool fill; size_t setBits; };
-    const Case cases[] = {{0, 40, true, 40}, {10, 40, true, 30}, {40, 10, true, 0}, {33, 64, false, 0}, {5, 70, true, 65}};
+    struct Case
+    {
+        size_t from, to;
+        bool fill;
+        size_t setBits;
+    };
+    const Case cases[] = {
+        {0, 40, true, 40}, {10, 40, true, 30}, {40, 10, true, 0}, {33, 64, false, 0}, {5, 70, true, 65}};
     for (const Case& c : cases)
     {
         dynamic_bitset b(c.from, false);

@@ -14,8 +14,8 @@ std::string S(const CoreString& s)
 TEST(FormatString, ShortAndBeyondTheStackBuffer)
 {
     EXPECT_EQ(S(FormatString("rtBlend%d %s %.2f", 3, "x", 1.5)), "rtBlend3 x 1.50");
-    for (size_t length : {kFormatStringStackBufferSize - 1, kFormatStringStackBufferSize,
-                          kFormatStringStackBufferSize * 3 + 7})
+    for (size_t length :
+         {kFormatStringStackBufferSize - 1, kFormatStringStackBufferSize, kFormatStringStackBufferSize * 3 + 7})
     {
         const std::string big(length, 'z');
         const CoreString out = FormatString("[%s]", big.c_str());
@@ -32,16 +32,11 @@ TEST(FormatIndexed, Table)
         const char* expected;
     };
     const Case cases[] = {
-        {"{0} and {1}", "A and B"},
-        {"{1}{0}{1}", "BAB"},
-        {"{2} missing", "{2} missing"},
-        {"{9}", "{9}"},
-        {"{{0}} {{", "{0} {"},
-        {"}} }", "} }"},
-        {"{x} {0", "{x} {0"},
-        {"{10}", "{10}"},
-        {"trailing {", "trailing {"},
-        {"", ""},
+        {"{0} and {1}", "A and B"},     {"{1}{0}{1}", "BAB"},
+        {"{2} missing", "{2} missing"}, {"{9}", "{9}"},
+        {"{{0}} {{", "{0} {"},          {"}} }", "} }"},
+        {"{x} {0", "{x} {0"},           {"{10}", "{10}"},
+        {"trailing {", "trailing {"},   {"", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(S(FormatIndexed(c.message, "A", "B", nullptr)), c.expected) << c.message;
@@ -77,4 +72,4 @@ TEST(NumberToString, Table)
     EXPECT_EQ(S(IntToString(INT32_MIN)), "-2147483648");
     EXPECT_EQ(S(UInt64ToString(UINT64_MAX)), "18446744073709551615");
 }
-}
+} // namespace

@@ -79,14 +79,11 @@ TEST(PathText, BeginsWithNoCase)
         bool expected;
     };
     const Case cases[] = {
-        {"Assets/Foo", "assets", true},   // followed by '/'
-        {"Assets", "ASSETS", true},       // same length
-        {"AssetsBar/x", "assets", false}, // not at a boundary
-        {"assetsbar", "Assets/", false},
-        {"Assets/Foo", "assets/", true}, // prefix ends with '/'
-        {"As", "assets", false},
-        {"anything", "", true},
-        {"", "", true},
+        {"Assets/Foo", "assets", true},                                    // followed by '/'
+        {"Assets", "ASSETS", true},                                        // same length
+        {"AssetsBar/x", "assets", false},                                  // not at a boundary
+        {"assetsbar", "Assets/", false},  {"Assets/Foo", "assets/", true}, // prefix ends with '/'
+        {"As", "assets", false},          {"anything", "", true},          {"", "", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PathBeginsWithNoCase(c.path, c.prefix), c.expected) << c.path << " / " << c.prefix;
@@ -101,20 +98,43 @@ TEST(HtmlColor, NamesAndHexForms)
         uint32_t rgba;
     };
     const Case cases[] = {
-        {"red", true, 0xFF0000FF},      {"Cyan", true, 0x00FFFFFF},      {"BLUE", true, 0x0000FFFF},
-        {"darkblue", true, 0x0000A0FF}, {"lightblue", true, 0xADD8E6FF}, {"purple", true, 0x800080FF},
-        {"yellow", true, 0xFFFF00FF},   {"lime", true, 0x00FF00FF},      {"fuchsia", true, 0xFF00FFFF},
-        {"white", true, 0xFFFFFFFF},    {"silver", true, 0xC0C0C0FF},    {"grey", true, 0x808080FF},
-        {"black", true, 0x000000FF},    {"orange", true, 0xFFA500FF},    {"brown", true, 0xA52A2AFF},
-        {"maroon", true, 0x800000FF},   {"green", true, 0x008000FF},     {"olive", true, 0x808000FF},
-        {"navy", true, 0x000080FF},     {"teal", true, 0x008080FF},      {"aqua", true, 0x00FFFFFF},
+        {"red", true, 0xFF0000FF},
+        {"Cyan", true, 0x00FFFFFF},
+        {"BLUE", true, 0x0000FFFF},
+        {"darkblue", true, 0x0000A0FF},
+        {"lightblue", true, 0xADD8E6FF},
+        {"purple", true, 0x800080FF},
+        {"yellow", true, 0xFFFF00FF},
+        {"lime", true, 0x00FF00FF},
+        {"fuchsia", true, 0xFF00FFFF},
+        {"white", true, 0xFFFFFFFF},
+        {"silver", true, 0xC0C0C0FF},
+        {"grey", true, 0x808080FF},
+        {"black", true, 0x000000FF},
+        {"orange", true, 0xFFA500FF},
+        {"brown", true, 0xA52A2AFF},
+        {"maroon", true, 0x800000FF},
+        {"green", true, 0x008000FF},
+        {"olive", true, 0x808000FF},
+        {"navy", true, 0x000080FF},
+        {"teal", true, 0x008080FF},
+        {"aqua", true, 0x00FFFFFF},
         {"magenta", true, 0xFF00FFFF},
-        {"#f00", true, 0xFF0000FF},     {"#F0a8", true, 0xFF00AA88},     {"#123456", true, 0x123456FF},
-        {"#12345678", true, 0x12345678}, {"#aBcDeF", true, 0xABCDEFFF},
+        {"#f00", true, 0xFF0000FF},
+        {"#F0a8", true, 0xFF00AA88},
+        {"#123456", true, 0x123456FF},
+        {"#12345678", true, 0x12345678},
+        {"#aBcDeF", true, 0xABCDEFFF},
         // Failures leave every bit set.
-        {"gray", false, 0xFFFFFFFF},    {"#12", false, 0xFFFFFFFF},      {"#12345", false, 0xFFFFFFFF},
-        {"#1234567", false, 0xFFFFFFFF}, {"#123456789", false, 0xFFFFFFFF}, {"#12g456", false, 0xFFFFFFFF},
-        {"", false, 0xFFFFFFFF},        {"#", false, 0xFFFFFFFF},        {"lightblue1", false, 0xFFFFFFFF},
+        {"gray", false, 0xFFFFFFFF},
+        {"#12", false, 0xFFFFFFFF},
+        {"#12345", false, 0xFFFFFFFF},
+        {"#1234567", false, 0xFFFFFFFF},
+        {"#123456789", false, 0xFFFFFFFF},
+        {"#12g456", false, 0xFFFFFFFF},
+        {"", false, 0xFFFFFFFF},
+        {"#", false, 0xFFFFFFFF},
+        {"lightblue1", false, 0xFFFFFFFF},
         {"red ", false, 0xFFFFFFFF},
     };
     for (const Case& c : cases)
@@ -146,4 +166,4 @@ TEST(Guid, TextFormsAndFreshValues)
         EXPECT_TRUE(seen.insert(S(GuidToString(fresh))).second);
     }
 }
-}
+} // namespace

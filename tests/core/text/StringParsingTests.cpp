@@ -49,9 +49,8 @@ TEST(StringParsing, FloatSimple)
         float value;
     };
     const Case cases[] = {
-        {"1.5", 1.5f}, {"-0.25", -0.25f}, {"+3", 3.0f}, {".5", 0.5f},     {"2.", 2.0f},
-        {"1e5", 1.0f}, {"7.25abc", 7.25f}, {"", 0.0f},   {"-", 0.0f},     {"abc", 0.0f},
-        {"1.2.3", 1.2f}, {" 1", 0.0f},
+        {"1.5", 1.5f},      {"-0.25", -0.25f}, {"+3", 3.0f}, {".5", 0.5f},  {"2.", 2.0f},    {"1e5", 1.0f},
+        {"7.25abc", 7.25f}, {"", 0.0f},        {"-", 0.0f},  {"abc", 0.0f}, {"1.2.3", 1.2f}, {" 1", 0.0f},
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(StringToFloatSimple(c.text), c.value) << c.text;
@@ -74,9 +73,9 @@ TEST(StringParsing, HexRoundTripAndRejects)
     const Case cases[] = {
         {"000fa5ff10", 5, true, {0x00, 0x0f, 0xa5, 0xff, 0x10}},
         {"ABcdEF", 3, true, {0xab, 0xcd, 0xef}},
-        {"abcd", 1, true, {0xab}},        // only the digits asked for are read
-        {"abc", 2, false, {}},            // too short
-        {"0g", 1, false, {}},             // 'g' is not a hex digit
+        {"abcd", 1, true, {0xab}}, // only the digits asked for are read
+        {"abc", 2, false, {}},     // too short
+        {"0g", 1, false, {}},      // 'g' is not a hex digit
         {"zz", 1, false, {}},
         {"", 0, true, {}},
     };
@@ -128,9 +127,9 @@ TEST(StringCompare, Table)
         int noCase; // sign
     };
     const Case cases[] = {
-        {"abc", "abc", 0, 0}, {"ABC", "abc", -1, 0}, {"abc", "abd", -1, -1}, {"ab", "abc", -1, -1},
-        {"b", "A", 1, 1},     {"\xc3\xa9", "\xc3\x89", 1, 1}, // bytes beyond ASCII do not fold
-        {"[", "a", -1, -1},   {"[", "A", 1, -1},              // letters fold to lower case: '[' sorts before 'a'
+        {"abc", "abc", 0, 0},  {"ABC", "abc", -1, 0}, {"abc", "abd", -1, -1},
+        {"ab", "abc", -1, -1}, {"b", "A", 1, 1},      {"\xc3\xa9", "\xc3\x89", 1, 1}, // bytes beyond ASCII do not fold
+        {"[", "a", -1, -1},    {"[", "A", 1, -1}, // letters fold to lower case: '[' sorts before 'a'
     };
     auto sign = [](int v) { return (v > 0) - (v < 0); };
     for (const Case& c : cases)
@@ -203,4 +202,4 @@ TEST(EngineVersion, ParseAndOrder)
         EXPECT_FALSE(b < a) << pair[1] << " < " << pair[0];
     }
 }
-}
+} // namespace

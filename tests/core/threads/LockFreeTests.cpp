@@ -48,19 +48,21 @@ TEST(LockFreeStack, PoolUnderContentionNeverHandsANodeToTwoThreads)
     std::atomic<int> collisions{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < kRounds; ++i)
+        threads.emplace_back(
+            [&, t]
             {
-                StackNode* n = static_cast<StackNode*>(stack.Pop());
-                if (n == nullptr)
-                    continue;
-                n->owner = t;
-                std::this_thread::yield();
-                if (n->owner != t)
-                    ++collisions;
-                stack.Push(n);
-            }
-        });
+                for (int i = 0; i < kRounds; ++i)
+                {
+                    StackNode* n = static_cast<StackNode*>(stack.Pop());
+                    if (n == nullptr)
+                        continue;
+                    n->owner = t;
+                    std::this_thread::yield();
+                    if (n->owner != t)
+                        ++collisions;
+                    stack.Push(n);
+                }
+            });
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(collisions.load(), 0);
@@ -98,37 +100,41 @@ TEST(LockFreeQueue, FifoAndEveryPayloadOnceUnderContention)
     std::atomic<int> outOfOrder{0}, received{0};
     std::vector<std::thread> threads;
     for (int p = 0; p < kProducers; ++p)
-        threads.emplace_back([&, p] {
-            for (int i = 0; i < kPerProducer;)
+        threads.emplace_back(
+            [&, p]
             {
-                LockFreeQueueNode* n = spares->Dequeue();
-                if (n == nullptr)
+                for (int i = 0; i < kPerProducer;)
                 {
-                    std::this_thread::yield();
-                    continue;
+                    LockFreeQueueNode* n = spares->Dequeue();
+                    if (n == nullptr)
+                    {
+                        std::this_thread::yield();
+                        continue;
+                    }
+                    queue->Enqueue(n, reinterpret_cast<void*>(static_cast<intptr_t>(p * kPerProducer + i + 1)));
+                    ++i;
                 }
-                queue->Enqueue(n, reinterpret_cast<void*>(static_cast<intptr_t>(p * kPerProducer + i + 1)));
-                ++i;
-            }
-        });
+            });
     for (int c = 0; c < kConsumers; ++c)
-        threads.emplace_back([&] {
-            std::vector<int> last(kProducers, -1);
-            while (received.load() < kProducers * kPerProducer)
+        threads.emplace_back(
+            [&]
             {
-                LockFreeQueueNode* n = queue->Dequeue();
-                if (n == nullptr)
-                    continue;
-                int value = static_cast<int>(reinterpret_cast<intptr_t>(n->payload)) - 1;
-                spares->Enqueue(n, nullptr);
-                seen[value].fetch_add(1);
-                int producer = value / kPerProducer, sequence = value % kPerProducer;
-                if (sequence <= last[producer])
-                    ++outOfOrder;
-                last[producer] = sequence;
-                ++received;
-            }
-        });
+                std::vector<int> last(kProducers, -1);
+                while (received.load() < kProducers * kPerProducer)
+                {
+                    LockFreeQueueNode* n = queue->Dequeue();
+                    if (n == nullptr)
+                        continue;
+                    int value = static_cast<int>(reinterpret_cast<intptr_t>(n->payload)) - 1;
+                    spares->Enqueue(n, nullptr);
+                    seen[value].fetch_add(1);
+                    int producer = value / kPerProducer, sequence = value % kPerProducer;
+                    if (sequence <= last[producer])
+                        ++outOfOrder;
+                    last[producer] = sequence;
+                    ++received;
+                }
+            });
     for (auto& t : threads)
         t.join();
     int wrong = 0;

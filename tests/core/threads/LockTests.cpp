@@ -20,11 +20,13 @@ TEST(Mutex, RecursiveOwnerReentersOthersAreExcluded)
     EXPECT_FALSE(otherGotIt);
     mutex.Unlock();
     mutex.Unlock();
-    std::thread again([&] {
-        otherGotIt = mutex.TryLock();
-        if (otherGotIt)
-            mutex.Unlock();
-    });
+    std::thread again(
+        [&]
+        {
+            otherGotIt = mutex.TryLock();
+            if (otherGotIt)
+                mutex.Unlock();
+        });
     again.join();
     EXPECT_TRUE(otherGotIt);
 }
@@ -35,14 +37,16 @@ TEST(Mutex, GuardsACounterAcrossThreads)
     int counter = 0; // plain int: only the lock keeps it consistent
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&] {
-            for (int i = 0; i < 5000; ++i)
+        threads.emplace_back(
+            [&]
             {
-                MutexLockGuard outer(mutex);
-                MutexLockGuard inner(mutex);
-                ++counter;
-            }
-        });
+                for (int i = 0; i < 5000; ++i)
+                {
+                    MutexLockGuard outer(mutex);
+                    MutexLockGuard inner(mutex);
+                    ++counter;
+                }
+            });
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(counter, 20000);
@@ -69,23 +73,27 @@ TEST(ReadWriteSpinLock, WriterExcludesReadersAndReadersShare)
     std::atomic<bool> torn{false};
     std::vector<std::thread> threads;
     for (int t = 0; t < 2; ++t)
-        threads.emplace_back([&] {
-            for (int i = 0; i < 2000; ++i)
+        threads.emplace_back(
+            [&]
             {
-                ReadWriteSpinLock::WriteGuard guard(lock);
-                ++a;
-                ++b;
-            }
-        });
+                for (int i = 0; i < 2000; ++i)
+                {
+                    ReadWriteSpinLock::WriteGuard guard(lock);
+                    ++a;
+                    ++b;
+                }
+            });
     for (int t = 0; t < 2; ++t)
-        threads.emplace_back([&] {
-            for (int i = 0; i < 2000; ++i)
+        threads.emplace_back(
+            [&]
             {
-                ReadWriteSpinLock::ReadGuard guard(lock);
-                if (a != b)
-                    torn = true;
-            }
-        });
+                for (int i = 0; i < 2000; ++i)
+                {
+                    ReadWriteSpinLock::ReadGuard guard(lock);
+                    if (a != b)
+                        torn = true;
+                }
+            });
     for (auto& t : threads)
         t.join();
     EXPECT_FALSE(torn.load());
@@ -99,10 +107,12 @@ TEST(Semaphore, ResetDropsPendingSignals)
     sem.Signal();
     sem.Reset();
     std::atomic<bool> passed{false};
-    std::thread waiter([&] {
-        sem.WaitForSignal();
-        passed = true;
-    });
+    std::thread waiter(
+        [&]
+        {
+            sem.WaitForSignal();
+            passed = true;
+        });
     ThreadSleep(0.02);
     EXPECT_FALSE(passed.load());
     sem.Signal();
@@ -120,8 +130,18 @@ TEST(CappedSemaphore, CountNeverPassesTheMaximum)
     EXPECT_EQ(sem.GetCount(), 0);
     // Two blocked waiters are released by one signal of 2.
     std::atomic<int> through{0};
-    std::thread w1([&] { sem.WaitForSignal(); ++through; });
-    std::thread w2([&] { sem.WaitForSignal(); ++through; });
+    std::thread w1(
+        [&]
+        {
+            sem.WaitForSignal();
+            ++through;
+        });
+    std::thread w2(
+        [&]
+        {
+            sem.WaitForSignal();
+            ++through;
+        });
     while (sem.GetCount() != -2)
         ThreadYield();
     sem.Signal(2);
@@ -175,7 +195,12 @@ TEST(Thread, WaitForExitSignalsQuitAndJoins)
 
 TEST(Thread, PriorityTables)
 {
-    struct Case { int priority; int qos; int nice; };
+    struct Case
+    {
+        int priority;
+        int qos;
+        int nice;
+    };
     const Case cases[] = {{0, 9, 19}, {1, 17, 10}, {2, 21, 0}, {3, 21, 19}, {4, 25, -20}, {5, 33, -20}, {7, 9, 19}};
     for (const Case& c : cases)
     {

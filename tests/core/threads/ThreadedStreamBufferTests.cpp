@@ -28,7 +28,10 @@ struct WaitFlag
 TEST(ThreadedStreamBuffer, ItemPlacement)
 {
     // (size, alignment) -> write position after the item, from a fresh stream.
-    struct Case { uint32_t size, alignment, endAfter; };
+    struct Case
+    {
+        uint32_t size, alignment, endAfter;
+    };
     const Case cases[] = {
         {4, 4, 4}, {8, 8, 16}, {1, 4, 20}, {3, 1, 24}, {16, 16, 48}, {2, 8, 52}, {4, 16, 68},
     };
@@ -52,26 +55,28 @@ TEST(ThreadedStreamBuffer, RingWrapsAcrossTwoThreads)
     constexpr uint32_t kRecords = 3000;
     ThreadedStreamBuffer stream;
     stream.Create(ThreadedStreamBuffer::kModeRing, 256);
-    std::thread writer([&] {
-        std::vector<uint8_t> big(1000);
-        for (uint32_t i = 0; i < kRecords; ++i)
+    std::thread writer(
+        [&]
         {
-            stream.WriteValueType<uint32_t>(i);
-            if (i % 3 == 0)
-                stream.WriteValueType<uint64_t>(uint64_t(i) * 0x100000001ull);
-            uint32_t inlineSize = i % 41;
-            uint8_t* p = static_cast<uint8_t*>(stream.GetWriteDataPointer(inlineSize, 4));
-            for (uint32_t k = 0; k < inlineSize; ++k)
-                p[k] = Byte(i, k);
-            if (i % 97 == 0)
+            std::vector<uint8_t> big(1000);
+            for (uint32_t i = 0; i < kRecords; ++i)
             {
-                for (uint32_t k = 0; k < big.size(); ++k)
-                    big[k] = Byte(i + 1, k);
-                stream.WriteStreamingData(big.data(), static_cast<uint32_t>(big.size()), 8, 64);
+                stream.WriteValueType<uint32_t>(i);
+                if (i % 3 == 0)
+                    stream.WriteValueType<uint64_t>(uint64_t(i) * 0x100000001ull);
+                uint32_t inlineSize = i % 41;
+                uint8_t* p = static_cast<uint8_t*>(stream.GetWriteDataPointer(inlineSize, 4));
+                for (uint32_t k = 0; k < inlineSize; ++k)
+                    p[k] = Byte(i, k);
+                if (i % 97 == 0)
+                {
+                    for (uint32_t k = 0; k < big.size(); ++k)
+                        big[k] = Byte(i + 1, k);
+                    stream.WriteStreamingData(big.data(), static_cast<uint32_t>(big.size()), 8, 64);
+                }
+                stream.WriteSubmitData();
             }
-            stream.WriteSubmitData();
-        }
-    });
+        });
     int errors = 0;
     std::vector<uint8_t> big(1000);
     for (uint32_t i = 0; i < kRecords; ++i)
@@ -106,12 +111,14 @@ TEST(ThreadedStreamBuffer, SleepingReaderIsWokenByThePublish)
     stream.SetReaderWaitHook(&WaitFlag::Hook, &readerSleeps);
     // The writer only writes once the reader has gone to sleep, so the value can
     // only arrive through the wake-up.
-    std::thread writer([&] {
-        while (readerSleeps.sleeps.load() == 0)
-            std::this_thread::yield();
-        stream.WriteValueType<uint32_t>(0xC0FFEEu);
-        stream.WriteSubmitData();
-    });
+    std::thread writer(
+        [&]
+        {
+            while (readerSleeps.sleeps.load() == 0)
+                std::this_thread::yield();
+            stream.WriteValueType<uint32_t>(0xC0FFEEu);
+            stream.WriteSubmitData();
+        });
     EXPECT_EQ(stream.ReadValueType<uint32_t>(), 0xC0FFEEu);
     writer.join();
     EXPECT_GE(readerSleeps.sleeps.load(), 1);
@@ -123,12 +130,14 @@ TEST(ThreadedStreamBuffer, SleepingWriterIsWokenByTheRelease)
     stream.Create(ThreadedStreamBuffer::kModeRing, 64);
     WaitFlag writerSleeps;
     stream.SetWriterWaitHook(&WaitFlag::Hook, &writerSleeps);
-    std::thread writer([&] {
-        // 16 values fill the ring; the 17th needs the reader to hand space back.
-        for (uint32_t i = 0; i < 17; ++i)
-            stream.WriteValueType<uint32_t>(i);
-        stream.WriteSubmitData();
-    });
+    std::thread writer(
+        [&]
+        {
+            // 16 values fill the ring; the 17th needs the reader to hand space back.
+            for (uint32_t i = 0; i < 17; ++i)
+                stream.WriteValueType<uint32_t>(i);
+            stream.WriteSubmitData();
+        });
     while (writerSleeps.sleeps.load() == 0)
         std::this_thread::yield();
     int errors = 0;
@@ -144,7 +153,10 @@ TEST(ThreadedStreamBuffer, SleepingWriterIsWokenByTheRelease)
 TEST(ThreadedStreamBuffer, GrowableStreamGrowsAndReadsBack)
 {
     // Each row: bytes of one more item -> capacity after writing it.
-    struct Case { uint32_t itemSize, capacityAfter; };
+    struct Case
+    {
+        uint32_t itemSize, capacityAfter;
+    };
     // max(4096, end, 2 x capacity): the item's end, doubling, and the floor all decide once.
     const Case cases[] = {{100, 4096}, {3996, 4096}, {4, 8192}, {30000, 34100}, {4, 68200}};
     ThreadedStreamBuffer stream;

@@ -46,10 +46,10 @@ TEST(DateTime, FromUnixTime)
         {0, 621355968000000000},
         {1, 621355968010000000},
         {1700000000, 638355968000000000},
-        {-62135596800, 0},                      // 0001-01-01
-        {253402300799, 3155378975990000000},    // 9999-12-31 23:59:59
-        {-62135596801, 0},                      // before year 1: clamped
-        {INT64_MAX, DateTime::kMaxTicks},       // would overflow: clamped
+        {-62135596800, 0},                   // 0001-01-01
+        {253402300799, 3155378975990000000}, // 9999-12-31 23:59:59
+        {-62135596801, 0},                   // before year 1: clamped
+        {INT64_MAX, DateTime::kMaxTicks},    // would overflow: clamped
         {INT64_MIN, 0},
     };
     for (const Case& c : cases)
@@ -132,4 +132,4 @@ TEST_F(CommandLineTest, InteractiveSession)
     ParseCommandLine(0, nullptr);
     EXPECT_TRUE(IsInteractiveSession());
 }
-}
+} // namespace

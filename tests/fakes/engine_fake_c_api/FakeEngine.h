@@ -18,14 +18,14 @@ struct Answers
     int targetFrameRate = 30;
     int appInBackgroundBehavior = 0;
     bool pausedByApplication = false;
-    bool presentInFrame = true;            // EngineRunFrame calls ShellPresent
-    bool notifyGfxInitedOnStartup = true;  // PlayerStartupGraphics calls ShellNotifyGfxInited
-    int requestedWidth = 0, requestedHeight = 0;  // 0: the last reported screen size
+    bool presentInFrame = true;                  // EngineRunFrame calls ShellPresent
+    bool notifyGfxInitedOnStartup = true;        // PlayerStartupGraphics calls ShellNotifyGfxInited
+    int requestedWidth = 0, requestedHeight = 0; // 0: the last reported screen size
     // Orientation requests and permissions as the screen glue would answer.
     bool orientationRequest = false;
     int requestedOrientation = 0;
     bool autorotation = true;
-    uint32_t allowedOrientations = 0xF;  // bit o-1 for orientation o
+    uint32_t allowedOrientations = 0xF; // bit o-1 for orientation o
     bool useOSAutorotation = true;
     // Surface settings.
     int antiAliasing = 0;
@@ -39,14 +39,14 @@ struct Answers
 // What the engine side last received about displays and surfaces.
 struct Seen
 {
-    std::vector<void*> displayList;  // the last EngineSetDisplayList
+    std::vector<void*> displayList; // the last EngineSetDisplayList
     int displayListUpdates = 0;
     void* backBufferColor = nullptr;
     void* backBufferDepth = nullptr;
-    int surfacesRecreated = 0;         // EngineSurfaceRecreated (main display)
-    int displaySurfacesRecreated = 0;  // EngineDisplaySurfaceRecreated (any display)
+    int surfacesRecreated = 0;        // EngineSurfaceRecreated (main display)
+    int displaySurfacesRecreated = 0; // EngineDisplaySurfaceRecreated (any display)
     int blits = 0;
-    int liveSurfaces = 0;  // engine surfaces created and not yet destroyed
+    int liveSurfaces = 0; // engine surfaces created and not yet destroyed
     int lastScreenWidth = 0, lastScreenHeight = 0, lastScreenOrientation = 0;
 };
 Seen& Observed();
@@ -63,4 +63,4 @@ std::string KeyName(int code);
 void RecordValues(const std::string& name, std::initializer_list<float> values);
 // Forgets calls and restores the default answers.
 void Reset();
-}
+} // namespace fake_engine

@@ -9,7 +9,7 @@ namespace plat::ui
 {
 class View;
 class ViewController;
-}
+} // namespace plat::ui
 
 namespace fake_shell
 {
@@ -36,7 +36,7 @@ struct Answers
     float screenDPI = 326;
     // Rendering size per display handle asked by the engine (any display).
     int displayWidth = 1920, displayHeight = 1080;
-    void* nextDrawable = nullptr;  // what ShellGetNextDrawableTexture answers
+    void* nextDrawable = nullptr; // what ShellGetNextDrawableTexture answers
     plat::ui::ViewController* rootViewController = nullptr;
     bool gyroAvailable = false;
     bool headingAvailable = false;
@@ -57,4 +57,4 @@ Counters& Count();
 Answers& Get();
 std::vector<std::string>& Calls();
 void Reset();
-}
+} // namespace fake_shell

@@ -45,8 +45,7 @@ TEST(DeviceProfile, NamedModelsCarryTheirScreens)
 
 TEST(DeviceProfile, MajorVersionOfOddText)
 {
-    const std::pair<const char*, int> cases[] = {
-        {"11.4", 11}, {"8", 8}, {"", 0}, {"x.1", 0}, {"99999999999999.1", 0}};
+    const std::pair<const char*, int> cases[] = {{"11.4", 11}, {"8", 8}, {"", 0}, {"x.1", 0}, {"99999999999999.1", 0}};
     for (auto& [text, major] : cases)
     {
         DeviceProfile p;

@@ -49,10 +49,12 @@ TEST_F(VirtualTime, MainQueueRunsInOrderAndDefersBlocksQueuedWhileDraining)
 {
     std::vector<int> order;
     MainQueueAsync([&] { order.push_back(1); });
-    MainQueueAsync([&] {
-        order.push_back(2);
-        MainQueueAsync([&] { order.push_back(4); });
-    });
+    MainQueueAsync(
+        [&]
+        {
+            order.push_back(2);
+            MainQueueAsync([&] { order.push_back(4); });
+        });
     MainQueueAsync([&] { order.push_back(3); });
     EXPECT_TRUE(MainQueueHasWork());
     EXPECT_EQ(DrainMainQueue(), 3u);
@@ -72,7 +74,7 @@ TEST_F(VirtualTime, TimedBlocksRunByDeadlineOnceDue)
     EXPECT_NEAR(MainQueueNextDeadline(), 0.1, 1e-9);
     DrainMainQueue();
     EXPECT_EQ(order, (std::vector<int>{0}));
-    clock->AdvanceRefreshes(6);  // 0.1 s
+    clock->AdvanceRefreshes(6); // 0.1 s
     DrainMainQueue();
     EXPECT_EQ(order, (std::vector<int>{0, 10, 11}));
     clock->AdvanceRefreshes(30);
@@ -87,11 +89,13 @@ TEST(Dispatch, GlobalQueueRunsEveryBlockOffTheMainThread)
     std::atomic<int> sum{0};
     std::atomic<int> onMain{0};
     for (int i = 1; i <= 100; ++i)
-        GlobalQueueAsync(QueuePriority::Default, [&, i] {
-            sum += i;
-            if (IsMainThread())
-                ++onMain;
-        });
+        GlobalQueueAsync(QueuePriority::Default,
+                         [&, i]
+                         {
+                             sum += i;
+                             if (IsMainThread())
+                                 ++onMain;
+                         });
     GlobalQueueWaitIdle();
     EXPECT_EQ(sum.load(), 5050);
     EXPECT_EQ(onMain.load(), 0);

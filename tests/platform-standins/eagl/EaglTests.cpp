@@ -15,7 +15,8 @@ using namespace plat::eagl;
 namespace
 {
 // Pin the software rasteriser and the surfaceless platform before any GL call.
-const bool g_Pinned = [] {
+const bool g_Pinned = []
+{
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     setenv("GALLIUM_DRIVER", "llvmpipe", 1);
     setenv("EGL_PLATFORM", "surfaceless", 1);
@@ -37,7 +38,7 @@ protected:
         Context::SetPresentHandler(nullptr);
     }
 };
-}
+} // namespace
 
 TEST_F(Gl, LoaderRefusesEs3NamesOnLevelTwoAndUnknownNamesAlways)
 {
@@ -103,11 +104,13 @@ TEST_F(Gl, LayerBackedRenderbufferIsSizedFromTheLayerAndPresentsItsPixels)
 
         std::vector<uint8_t> pixels;
         int gotW = 0, gotH = 0;
-        Context::SetPresentHandler([&](Context&, uint32_t r, int w, int h) {
-            gotW = w;
-            gotH = h;
-            ReadRenderbufferPixels(r, w, h, &pixels);
-        });
+        Context::SetPresentHandler(
+            [&](Context&, uint32_t r, int w, int h)
+            {
+                gotW = w;
+                gotH = h;
+                ReadRenderbufferPixels(r, w, h, &pixels);
+            });
         ASSERT_TRUE(ctx->presentRenderbuffer(GL_RENDERBUFFER));
         EXPECT_EQ(ctx->presentCount(), 1);
         EXPECT_EQ(gotW, 20);
@@ -141,15 +144,17 @@ TEST_F(Gl, SharegroupMembersSeeEachOthersObjectsAcrossThreads)
     glBindTexture(GL_TEXTURE_2D, tex);
     glFinish();
     Context::SetCurrent(nullptr);
-    first.reset();  // the group outlives its members
+    first.reset(); // the group outlives its members
     bool sharedSees = false, strangerSees = true;
-    std::thread t([&] {
-        Context::SetCurrent(second.get());
-        sharedSees = glIsTexture(tex) == GL_TRUE;
-        Context::SetCurrent(stranger.get());
-        strangerSees = glIsTexture(tex) == GL_TRUE;
-        Context::SetCurrent(nullptr);
-    });
+    std::thread t(
+        [&]
+        {
+            Context::SetCurrent(second.get());
+            sharedSees = glIsTexture(tex) == GL_TRUE;
+            Context::SetCurrent(stranger.get());
+            strangerSees = glIsTexture(tex) == GL_TRUE;
+            Context::SetCurrent(nullptr);
+        });
     t.join();
     EXPECT_TRUE(sharedSees);
     EXPECT_FALSE(strangerSees);

@@ -8,7 +8,8 @@ namespace
 {
 PlistValue Sample()
 {
-    PlistValue::Dictionary inner{{"deep", PlistValue::MakeArray({PlistValue::Integer(-1), PlistValue::MakeDictionary()})}};
+    PlistValue::Dictionary inner{
+        {"deep", PlistValue::MakeArray({PlistValue::Integer(-1), PlistValue::MakeDictionary()})}};
     return PlistValue::MakeDictionary({
         {"CFBundleIdentifier", PlistValue::String("com.example.orvex")},
         {"escaped", PlistValue::String("a<b & c>d \"q\"")},
@@ -25,7 +26,7 @@ PlistValue Sample()
         {"none", PlistValue::MakeArray()},
     });
 }
-}
+} // namespace
 
 TEST(PropertyList, WriteThenReadGivesTheSameValueAndTheSameBytes)
 {

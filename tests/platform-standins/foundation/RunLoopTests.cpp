@@ -59,7 +59,7 @@ TEST_F(MainLoop, RepeatingTimerSkipsMissedSlotsAndStopsWhenInvalidated)
     clock->AdvanceRefreshes(30);
     loop.runOnce();
     EXPECT_EQ(fired, 1);
-    clock->AdvanceRefreshes(120);  // two seconds late: one firing, not four
+    clock->AdvanceRefreshes(120); // two seconds late: one firing, not four
     loop.runOnce();
     EXPECT_EQ(fired, 2);
     loop.invalidateTimer(id);
@@ -73,10 +73,12 @@ TEST_F(MainLoop, RefreshFiresSourcesOfTheCurrentModeAndHonoursRemoval)
     RunLoop& loop = RunLoop::Main();
     std::vector<int> fired;
     RunLoop::SourceId second = 0;
-    loop.addRefreshSource(kRunLoopCommonModes, [&] {
-        fired.push_back(1);
-        loop.removeRefreshSource(second);
-    });
+    loop.addRefreshSource(kRunLoopCommonModes,
+                          [&]
+                          {
+                              fired.push_back(1);
+                              loop.removeRefreshSource(second);
+                          });
     second = loop.addRefreshSource(kRunLoopDefaultMode, [&] { fired.push_back(2); });
     loop.addRefreshSource(kRunLoopTrackingMode, [&] { fired.push_back(3); });
     loop.refresh();
@@ -104,14 +106,16 @@ TEST(NotificationCenter, FiltersByNameAndSenderAndSurvivesRemovalDuringPost)
     int senderA = 0, senderB = 0;
     std::vector<std::string> got;
     int owner1 = 0, owner2 = 0, owner3 = 0;
-    c.addObserver(&owner1, "UIKeyboardDidShowNotification", nullptr, [&](const Notification& n) {
-        got.push_back("1:" + n.name);
-        c.removeObserver(&owner2);
-    });
+    c.addObserver(&owner1, "UIKeyboardDidShowNotification", nullptr,
+                  [&](const Notification& n)
+                  {
+                      got.push_back("1:" + n.name);
+                      c.removeObserver(&owner2);
+                  });
     c.addObserver(&owner2, "", nullptr, [&](const Notification& n) { got.push_back("2:" + n.name); });
-    c.addObserver(&owner3, "ScreenDidConnect", &senderA, [&](const Notification& n) {
-        got.push_back("3:" + std::any_cast<std::string>(n.userInfo.at("mode")));
-    });
+    c.addObserver(&owner3, "ScreenDidConnect", &senderA,
+                  [&](const Notification& n)
+                  { got.push_back("3:" + std::any_cast<std::string>(n.userInfo.at("mode"))); });
     c.post("ScreenDidConnect", &senderB, {{"mode", std::string("b")}});
     c.post("ScreenDidConnect", &senderA, {{"mode", std::string("a")}});
     c.post("UIKeyboardDidShowNotification");
@@ -130,11 +134,13 @@ TEST_F(MainLoop, OperationQueuesRunInOrderOnTheirThreads)
     {
         OperationQueue q;
         for (int i = 0; i < 50; ++i)
-            q.addOperation([&, i] {
-                std::lock_guard<std::mutex> lock(m);
-                order.push_back(i);
-                worker = std::this_thread::get_id();
-            });
+            q.addOperation(
+                [&, i]
+                {
+                    std::lock_guard<std::mutex> lock(m);
+                    order.push_back(i);
+                    worker = std::this_thread::get_id();
+                });
         q.waitUntilAllOperationsAreFinished();
         std::lock_guard<std::mutex> lock(m);
         ASSERT_EQ(order.size(), 50u);
@@ -153,12 +159,14 @@ TEST(Condition, WakesAWaiterAndTimesOut)
 {
     Condition c;
     bool ready = false;
-    std::thread t([&] {
-        c.lock();
-        ready = true;
-        c.signal();
-        c.unlock();
-    });
+    std::thread t(
+        [&]
+        {
+            c.lock();
+            ready = true;
+            c.signal();
+            c.unlock();
+        });
     c.lock();
     while (!ready)
         c.wait();

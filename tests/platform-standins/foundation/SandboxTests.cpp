@@ -119,7 +119,11 @@ TEST_F(Sandbox, UserDefaultsKeepTypesAndPersistThroughTheFile)
         {"float", [](UserDefaults& d) { d.setFloat("float", 0.25f); }, 'f', 'd'},
         {"double", [](UserDefaults& d) { d.setDouble("double", 0.1); }, 'd', 'd'},
         {"string", [](UserDefaults& d) { d.setString("string", "hi"); }, 0, 0},
-        {"data", [](UserDefaults& d) { d.setData("data", {1, 2}); }, 0, 0},
+        {"data",
+         [](UserDefaults& d) {
+             d.setData("data", {1, 2});
+         },
+         0, 0},
     };
     UserDefaults& d = UserDefaults::Standard();
     for (const Case& c : cases)

@@ -17,7 +17,7 @@ TEST_F(Frameworks, ListsReplaceOrEditThePresentSet)
         std::vector<std::string> start;
         const char* list;
         bool ok;
-        std::vector<std::string> expected;  // sorted
+        std::vector<std::string> expected; // sorted
     };
     const Case cases[] = {
         {{"GameKit", "GameController"}, "+Metal", true, {"GameController", "GameKit", "Metal"}},

@@ -2,21 +2,21 @@
 #include "platform/darwin/Clock.h"
 #include "platform/darwin/Dispatch.h"
 #include "platform/eagl/Context.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/frameworks/FrameworkRegistry.h"
+#include "platform/gamekit/GameCenterViewController.h"
 #include "platform/host/FrameCapture.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/host/HostOptions.h"
 #include "platform/host/InputScript.h"
-#include "platform/foundation/OperationQueue.h"
-#include "platform/frameworks/FrameworkRegistry.h"
-#include "platform/gamekit/GameCenterViewController.h"
 #include "platform/mtl/CommandQueue.h"
 #include "platform/mtl/Device.h"
 #include "platform/mtl/Drawable.h"
-#include "platform/sensors/Controller.h"
-#include "platform/sensors/MotionManager.h"
 #include "platform/quartzcore/DisplayLink.h"
 #include "platform/quartzcore/Layer.h"
+#include "platform/sensors/Controller.h"
+#include "platform/sensors/MotionManager.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Screen.h"
 #include "platform/uikit/ViewController.h"
@@ -43,7 +43,8 @@ TEST(HostOptions, StripsHostOptionsAndPassesTheRestInOrder)
         {{"p", "--bundle=/b", "-batchmode", "--home=/h", "--frames=12", "-force-gfx-st", "--headless"},
          ParseResult::Ok,
          {"-batchmode", "-force-gfx-st"},
-         [](const HostConfig& c) {
+         [](const HostConfig& c)
+         {
              EXPECT_EQ(c.bundle, "/b");
              EXPECT_EQ(c.home, "/h");
              EXPECT_EQ(c.frames, 12);
@@ -53,7 +54,8 @@ TEST(HostOptions, StripsHostOptionsAndPassesTheRestInOrder)
           "--script=s", "--end=none", "--frameworks=+Metal,-GameKit", "--unknown=1"},
          ParseResult::Ok,
          {"--unknown=1"},
-         [](const HostConfig& c) {
+         [](const HostConfig& c)
+         {
              EXPECT_EQ(c.kind, HostKind::Windowed);
              EXPECT_EQ(c.windowScale, 2);
              EXPECT_EQ(c.gl, GlMode::None);
@@ -65,9 +67,10 @@ TEST(HostOptions, StripsHostOptionsAndPassesTheRestInOrder)
              EXPECT_FALSE(c.terminateAtEnd);
              EXPECT_EQ(c.frameworks, (std::vector<std::string>{"GameController", "Metal"}));
          }},
-        {{"p", "--", "--frames=3", "x"}, ParseResult::Ok, {"--frames=3", "x"}, [](const HostConfig& c) {
-             EXPECT_EQ(c.frames, -1);
-         }},
+        {{"p", "--", "--frames=3", "x"},
+         ParseResult::Ok,
+         {"--frames=3", "x"},
+         [](const HostConfig& c) { EXPECT_EQ(c.frames, -1); }},
         {{"p", "-x", "--help", "--frames=bad"}, ParseResult::Help, {"-x"}, nullptr},
         {{"p", "--frames=bad"}, ParseResult::Error, {}, nullptr},
         {{"p", "--frames=-1"}, ParseResult::Error, {}, nullptr},
@@ -81,7 +84,8 @@ TEST(HostOptions, StripsHostOptionsAndPassesTheRestInOrder)
         {{"p", "--gamecenter=/g.json", "--icloud=/kvs.plist", "--icloud-latency=4", "--frameworks=+Metal"},
          ParseResult::Ok,
          {},
-         [](const HostConfig& c) {
+         [](const HostConfig& c)
+         {
              EXPECT_EQ(c.gameCenter, "/g.json");
              EXPECT_EQ(c.icloud, "/kvs.plist");
              EXPECT_EQ(c.icloudLatency, 4);
@@ -220,13 +224,15 @@ public:
         glGenFramebuffers(1, &g.fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g.rb);
-        g.link = ca::DisplayLink::Create([](ca::DisplayLink&) {
-            Game& game = *g_Game;
-            ++game.frames;
-            glClearColor(0, float(game.frames % 2), 1, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
-            game.context->presentRenderbuffer(GL_RENDERBUFFER);
-        });
+        g.link = ca::DisplayLink::Create(
+            [](ca::DisplayLink&)
+            {
+                Game& game = *g_Game;
+                ++game.frames;
+                glClearColor(0, float(game.frames % 2), 1, 1);
+                glClear(GL_COLOR_BUFFER_BIT);
+                game.context->presentRenderbuffer(GL_RENDERBUFFER);
+            });
         g.link->setFrameInterval(2);
         g.link->addToRunLoop(ns::kRunLoopCommonModes);
         return true;
@@ -268,7 +274,7 @@ RunResult RunScripted(const TempDir& dir, const std::string& tag)
     HostConfig cfg;
     cfg.home = dir.path;
     cfg.bundle = dir.path;
-    DeviceProfile::Named("iPhone3,1", &cfg.device);  // 320x480 @2 -> small frames
+    DeviceProfile::Named("iPhone3,1", &cfg.device); // 320x480 @2 -> small frames
     cfg.frames = 10;
     cfg.script = dir.path + "/script.txt";
     cfg.trace = dir.path + "/" + tag + ".jsonl";
@@ -298,7 +304,7 @@ RunResult RunScripted(const TempDir& dir, const std::string& tag)
     ui::Application::Shared().reset();
     return r;
 }
-}
+} // namespace
 
 TEST(InputScript, ParsesDeviceLinesApartFromApplicationEvents)
 {
@@ -389,7 +395,7 @@ TEST(HeadlessHost, ScriptedRunIsPacedByTheDisplayLinkAndRepeatsExactly)
     EXPECT_EQ(w, 320);
     EXPECT_EQ(h, 480);
     EXPECT_EQ(px[0], 0);
-    EXPECT_EQ(px[1], 255);  // first frame: green 1
+    EXPECT_EQ(px[1], 255); // first frame: green 1
     EXPECT_EQ(px[2], 255);
 
     RunResult b = RunScripted(dir, "b");
@@ -422,7 +428,8 @@ TEST(HeadlessHost, DeviceLinesReachSensorsPadsAndGameCenterInTickOrder)
     auto manager = sensors::MotionManager::Create();
     std::vector<double> xs;
     manager->startAccelerometerUpdatesToQueue(std::make_shared<ns::OperationQueue>(),
-                                              [&](const sensors::AccelerometerData& d) { xs.push_back(d.acceleration.x); });
+                                              [&](const sensors::AccelerometerData& d)
+                                              { xs.push_back(d.acceleration.x); });
     manager->setAccelerometerUpdateInterval(1.0 / 60);
     ASSERT_TRUE(frameworks::Load("GameController"));
     int pauses = 0;

@@ -25,7 +25,7 @@ TEST(DisplayLink, FiresEveryIntervalWhileUnpausedAndStopsWhenInvalidated)
         ns::RunLoop::Main().refresh();
     EXPECT_EQ(fired, 5);
     link->setPaused(false);
-    link->setFrameInterval(0);  // taken as 1
+    link->setFrameInterval(0); // taken as 1
     ns::RunLoop::Main().refresh();
     EXPECT_EQ(fired, 6);
     link->invalidate();
@@ -64,7 +64,7 @@ TEST(Transaction, NestsAndScopesDisabledActions)
     Transaction::commit();
     EXPECT_TRUE(Transaction::disableActions());
     Transaction::commit();
-    Transaction::commit();  // unbalanced commit is harmless
+    Transaction::commit(); // unbalanced commit is harmless
     EXPECT_EQ(Transaction::depth(), 0);
     EXPECT_FALSE(Transaction::disableActions());
 }

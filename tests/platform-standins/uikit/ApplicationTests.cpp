@@ -24,7 +24,11 @@ std::vector<std::string> g_Calls;
 class RecordingDelegate : public ApplicationDelegate
 {
 public:
-    bool applicationDidFinishLaunching(Application&) override { g_Calls.push_back("didFinish"); return true; }
+    bool applicationDidFinishLaunching(Application&) override
+    {
+        g_Calls.push_back("didFinish");
+        return true;
+    }
     void applicationWillResignActive(Application&) override { g_Calls.push_back("resign"); }
     void applicationDidEnterBackground(Application&) override { g_Calls.push_back("background"); }
     void applicationWillEnterForeground(Application&) override { g_Calls.push_back("foreground"); }
@@ -67,7 +71,7 @@ public:
     bool completed = false;
     std::vector<int> legacy;
 };
-}
+} // namespace
 
 class App : public ::testing::Test
 {
@@ -114,10 +118,10 @@ TEST_F(App, LifeCycleCallsTheDelegateInOrderAndPostsNotifications)
     Application& app = Application::Shared();
     ASSERT_TRUE(app.launch("TestAppController"));
     EXPECT_EQ(app.state(), ApplicationState::Active);
-    app.enterBackground();  // resigns first
-    app.becomeActive();     // comes to the foreground first
+    app.enterBackground(); // resigns first
+    app.becomeActive();    // comes to the foreground first
     app.resignActive();
-    app.resignActive();     // no second call while inactive
+    app.resignActive(); // no second call while inactive
     app.terminate();
     app.terminate();
     ns::NotificationCenter::Default().removeObserver(&owner);
@@ -141,34 +145,33 @@ TEST_F(App, TouchesReachTheViewUnderTheFingerWithLocationsInItsCoordinates)
     auto vc = std::make_shared<ViewController>();
     auto w = makeWindow(vc);
     auto view = std::make_shared<RecordingView>(cg::MakeRect(100, 100, 100, 100));
-    view->setTransform(cg::AffineTransform::Scale(2, 2));  // covers 50..250 on screen
+    view->setTransform(cg::AffineTransform::Scale(2, 2)); // covers 50..250 on screen
     vc->view()->addSubview(view);
     Application& app = Application::Shared();
-    app.handleTouch(0, TouchPhase::Moved, {150, 150});  // move before down: dropped
+    app.handleTouch(0, TouchPhase::Moved, {150, 150}); // move before down: dropped
     app.handleTouch(0, TouchPhase::Began, {150, 150});
-    app.handleTouch(1, TouchPhase::Began, {60, 60});     // second finger refused: no multiple touch
-    app.handleTouch(0, TouchPhase::Moved, {250, 250});   // outside the view: still its touch
+    app.handleTouch(1, TouchPhase::Began, {60, 60});   // second finger refused: no multiple touch
+    app.handleTouch(0, TouchPhase::Moved, {250, 250}); // outside the view: still its touch
     app.handleTouch(0, TouchPhase::Ended, {250, 250});
     clock->AdvanceRefreshes(6);
     app.handleTouch(0, TouchPhase::Began, {152, 150});
     app.handleTouch(0, TouchPhase::Ended, {152, 150});
     clock->AdvanceRefreshes(6);
-    app.handleTouch(0, TouchPhase::Began, {150, 150});  // near the last tap, soon after: a double tap
+    app.handleTouch(0, TouchPhase::Began, {150, 150}); // near the last tap, soon after: a double tap
     app.handleTouch(0, TouchPhase::Ended, {150, 150});
     clock->AdvanceRefreshes(60);
-    app.handleTouch(0, TouchPhase::Began, {150, 150});  // too late: a new single tap
+    app.handleTouch(0, TouchPhase::Began, {150, 150}); // too late: a new single tap
     app.handleTouch(0, TouchPhase::Ended, {150, 150});
-    EXPECT_EQ(view->log, (std::vector<std::string>{"began 50,50 all=1 taps=1", "moved 100,100 all=1 taps=1",
-                                                   "ended 100,100 all=1 taps=1", "began 51,50 all=1 taps=1",
-                                                   "ended 51,50 all=1 taps=1", "began 50,50 all=1 taps=2",
-                                                   "ended 50,50 all=1 taps=2", "began 50,50 all=1 taps=1",
-                                                   "ended 50,50 all=1 taps=1"}));
+    EXPECT_EQ(view->log, (std::vector<std::string>{
+                             "began 50,50 all=1 taps=1", "moved 100,100 all=1 taps=1", "ended 100,100 all=1 taps=1",
+                             "began 51,50 all=1 taps=1", "ended 51,50 all=1 taps=1", "began 50,50 all=1 taps=2",
+                             "ended 50,50 all=1 taps=2", "began 50,50 all=1 taps=1", "ended 50,50 all=1 taps=1"}));
     EXPECT_EQ(app.activeTouchCount(), 0u);
     view->setMultipleTouchEnabled(true);
     view->log.clear();
     app.handleTouch(0, TouchPhase::Began, {150, 150});
     app.handleTouch(1, TouchPhase::Began, {60, 60});
-    app.handleTouch(1, TouchPhase::Began, {70, 70});  // same finger twice: ignored
+    app.handleTouch(1, TouchPhase::Began, {70, 70}); // same finger twice: ignored
     ASSERT_EQ(view->log.size(), 2u);
     EXPECT_EQ(view->log[1], "began 5,5 all=2 taps=1");
 }
@@ -186,7 +189,7 @@ TEST_F(App, RotationTransitionsOnNewSystemsAndRotatesOnOld)
         {"iPhone9,1", kDeviceOrientationLandscapeLeft, kOrientationMaskAll, kOrientationLandscapeRight},
         {"iPhone9,1", kDeviceOrientationLandscapeRight, kOrientationMaskAll, kOrientationLandscapeLeft},
         {"iPhone9,1", kDeviceOrientationLandscapeLeft, OrientationMaskOf(kOrientationPortrait), kOrientationPortrait},
-        {"iPhone9,1", kDeviceOrientationPortraitUpsideDown, kOrientationMaskAll, kOrientationPortrait},  // vc refuses
+        {"iPhone9,1", kDeviceOrientationPortraitUpsideDown, kOrientationMaskAll, kOrientationPortrait}, // vc refuses
         {"iPhone9,1", kDeviceOrientationFaceUp, kOrientationMaskAll, kOrientationPortrait},
         {"iPhone3,1", kDeviceOrientationLandscapeLeft, kOrientationMaskAll, kOrientationLandscapeRight},
     };
@@ -237,11 +240,14 @@ TEST_F(App, KeyboardModelShowsTypesAndHides)
     std::vector<std::string> posted;
     cg::Rect shownFrame;
     int owner;
-    ns::NotificationCenter::Default().addObserver(&owner, "", nullptr, [&](const ns::Notification& n) {
-        posted.push_back(n.name);
-        if (n.name == kKeyboardDidShowNotification)
-            shownFrame = std::any_cast<cg::Rect>(n.userInfo.at(kKeyboardFrameEndUserInfoKey));
-    });
+    ns::NotificationCenter::Default().addObserver(&owner, "", nullptr,
+                                                  [&](const ns::Notification& n)
+                                                  {
+                                                      posted.push_back(n.name);
+                                                      if (n.name == kKeyboardDidShowNotification)
+                                                          shownFrame = std::any_cast<cg::Rect>(
+                                                              n.userInfo.at(kKeyboardFrameEndUserInfoKey));
+                                                  });
     EXPECT_FALSE(Keyboard::Type("x")) << "no first responder";
     field->shouldChangeCharacters = [](size_t, size_t, const std::string& r) { return r != "!"; };
     ASSERT_TRUE(field->becomeFirstResponder());

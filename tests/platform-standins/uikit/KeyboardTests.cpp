@@ -27,11 +27,16 @@ protected:
         window = std::make_shared<Window>(Screen::Main()->bounds());
         window->setRootViewController(root);
         window->makeKeyAndVisible();
-        ns::NotificationCenter::Default().addObserver(this, "", nullptr, [this](const ns::Notification& n) {
-            if (n.name.find("Keyboard") != std::string::npos)
-                posted.push_back(n.name + " " + std::to_string(int(
-                    std::any_cast<cg::Rect>(n.userInfo.at(kKeyboardFrameEndUserInfoKey)).origin.y)));
-        });
+        ns::NotificationCenter::Default().addObserver(
+            this, "", nullptr,
+            [this](const ns::Notification& n)
+            {
+                if (n.name.find("Keyboard") != std::string::npos)
+                    posted.push_back(
+                        n.name + " " +
+                        std::to_string(
+                            int(std::any_cast<cg::Rect>(n.userInfo.at(kKeyboardFrameEndUserInfoKey)).origin.y)));
+            });
     }
     void TearDown() override
     {
@@ -44,18 +49,18 @@ protected:
     std::shared_ptr<Window> window;
     std::vector<std::string> posted;
 };
-}
+} // namespace
 
 TEST_F(Keys, EditsReplaceTheSelectionCountedInUtf16Units)
 {
-    const std::string grin = "\xF0\x9F\x98\x80";  // one code point, two UTF-16 units
+    const std::string grin = "\xF0\x9F\x98\x80"; // one code point, two UTF-16 units
     struct Case
     {
         std::string text;
         TextRange selection;
-        std::string typed;  // empty: backspace
+        std::string typed; // empty: backspace
         std::string result;
-        TextRange asked;    // the range offered to the hook
+        TextRange asked; // the range offered to the hook
         TextRange after;
     };
     const Case cases[] = {
@@ -66,7 +71,7 @@ TEST_F(Keys, EditsReplaceTheSelectionCountedInUtf16Units)
         {"h\xC3\xA9", {2, 0}, "", "h", {1, 1}, {1, 0}},
         {"abc", {1, 2}, "", "a", {1, 2}, {1, 0}},
         {"", {0, 0}, "", "", {0, 0}, {0, 0}},
-        {"abc", {9, 9}, "!", "abc!", {3, 0}, {4, 0}},  // a selection past the end is clamped
+        {"abc", {9, 9}, "!", "abc!", {3, 0}, {4, 0}}, // a selection past the end is clamped
     };
     for (const Case& c : cases)
     {
@@ -74,7 +79,8 @@ TEST_F(Keys, EditsReplaceTheSelectionCountedInUtf16Units)
         auto field = std::make_shared<TextField>(cg::MakeRect(0, 0, 100, 30));
         root->view()->addSubview(field);
         TextRange asked{99, 99};
-        field->shouldChangeCharacters = [&](size_t loc, size_t len, const std::string&) {
+        field->shouldChangeCharacters = [&](size_t loc, size_t len, const std::string&)
+        {
             asked = {loc, len};
             return true;
         };
@@ -102,10 +108,12 @@ TEST_F(Keys, TextViewsToolbarsAndKeyboardMoves)
     auto view = std::make_shared<TextView>(cg::MakeRect(0, 480, 480, 30));
     std::vector<std::string> actions;
     auto bar = std::make_shared<Toolbar>(cg::MakeRect(0, 160, 320, 40));
-    bar->setItems({BarButtonItem::WithSystemItem(BarButtonItem::kSystemItemDone, [&] { actions.push_back("done"); }),
-                   BarButtonItem::WithSystemItem(BarButtonItem::kSystemItemCancel, [&] { actions.push_back("cancel"); })});
+    bar->setItems(
+        {BarButtonItem::WithSystemItem(BarButtonItem::kSystemItemDone, [&] { actions.push_back("done"); }),
+         BarButtonItem::WithSystemItem(BarButtonItem::kSystemItemCancel, [&] { actions.push_back("cancel"); })});
     bool allow = false;
-    view->shouldBeginEditing = [&] {
+    view->shouldBeginEditing = [&]
+    {
         view->inputAccessoryView = bar;
         return allow;
     };
@@ -124,11 +132,13 @@ TEST_F(Keys, TextViewsToolbarsAndKeyboardMoves)
     // A field carried by a bar: the bar that holds it is the one pressed.
     auto field = std::make_shared<TextField>(cg::MakeRect(0, 0, 120, 30));
     auto fieldBar = std::make_shared<Toolbar>(cg::MakeRect(0, 160, 320, 40));
-    fieldBar->setItems({BarButtonItem::WithCustomView(field),
-                        BarButtonItem::WithSystemItem(BarButtonItem::kSystemItemDone, [&] {
-                            actions.push_back("field done");
-                            field->resignFirstResponder();
-                        })});
+    fieldBar->setItems(
+        {BarButtonItem::WithCustomView(field), BarButtonItem::WithSystemItem(BarButtonItem::kSystemItemDone,
+                                                                             [&]
+                                                                             {
+                                                                                 actions.push_back("field done");
+                                                                                 field->resignFirstResponder();
+                                                                             })});
     EXPECT_EQ(field->superview(), fieldBar.get());
     root->view()->addSubview(fieldBar);
     ASSERT_TRUE(field->becomeFirstResponder());

@@ -18,7 +18,7 @@ void ExpectPoint(cg::Point got, cg::Point want)
     EXPECT_NEAR(got.x, want.x, 1e-9);
     EXPECT_NEAR(got.y, want.y, 1e-9);
 }
-}
+} // namespace
 
 TEST(Geometry, TransformsComposeAndInvert)
 {
@@ -52,13 +52,13 @@ TEST(View, PointsConvertThroughATransformedTree)
     window->addSubview(parent);
     parent->addSubview(child);
     ExpectPoint(ConvertPointToWindow(child.get(), {0, 0}), {110, 110});
-    parent->setTransform(cg::AffineTransform::Rotation(M_PI));  // about its centre (150, 200)
+    parent->setTransform(cg::AffineTransform::Rotation(M_PI)); // about its centre (150, 200)
     ExpectPoint(ConvertPointToWindow(child.get(), {0, 0}), {190, 290});
     ExpectPoint(ConvertPointFromWindow(child.get(), {190, 290}), {0, 0});
-    parent->setBounds(cg::MakeRect(5, 5, 100, 200));  // scrolled contents
+    parent->setBounds(cg::MakeRect(5, 5, 100, 200)); // scrolled contents
     ExpectPoint(ConvertPointFromWindow(child.get(), ConvertPointToWindow(child.get(), {3, 4})), {3, 4});
     EXPECT_EQ(child->window(), window.get());
-    parent->addSubview(window);  // an ancestor cannot become a child
+    parent->addSubview(window); // an ancestor cannot become a child
     EXPECT_EQ(window->superview(), nullptr);
 }
 
@@ -85,7 +85,13 @@ TEST(View, HitTestPicksTheFrontMostVisibleInteractiveView)
         {{300, 400}, [] {}, window.get()},
         {{65, 65}, [&] { inner->setHidden(true); }, front.get()},
         {{65, 65}, [&] { front->setUserInteractionEnabled(false); }, back.get()},
-        {{60, 60}, [&] { front->setUserInteractionEnabled(true); window->bringSubviewToFront(back.get()); }, back.get()},
+        {{60, 60},
+         [&]
+         {
+             front->setUserInteractionEnabled(true);
+             window->bringSubviewToFront(back.get());
+         },
+         back.get()},
         {{-1, 10}, [] {}, nullptr},
     };
     for (const Case& c : cases)
@@ -102,7 +108,7 @@ class GameView : public View
 public:
     std::string className() const override { return "TestGameView"; }
 };
-}
+} // namespace
 
 TEST(View, LayerClassCanBeReplacedByNameAtRunTime)
 {

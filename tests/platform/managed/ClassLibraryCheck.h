@@ -26,6 +26,12 @@ template <class F> std::string RaisedClass(F f)
     return std::string();
 }
 
-inline Ref<System::String> S(const char* utf8) { return utf8 ? System::String::FromUtf8(utf8) : Ref<System::String>(); }
-inline std::string U(const Ref<System::String>& s) { return zaltro::ToUtf8(s); }
+inline Ref<System::String> S(const char* utf8)
+{
+    return utf8 ? System::String::FromUtf8(utf8) : Ref<System::String>();
+}
+inline std::string U(const Ref<System::String>& s)
+{
+    return zaltro::ToUtf8(s);
+}
 } // namespace corlibtest

@@ -35,8 +35,8 @@ TEST(Collections, ListEditsBoundsAndModificationCheck)
     for (int32_t i = 0; i < 10; ++i)
         list->Add(i);
     list->Insert(0, 100);
-    list->RemoveAt(5);      // removes 4
-    list->Remove(9);        // by value
+    list->RemoveAt(5); // removes 4
+    list->Remove(9);   // by value
     list->Insert(list->Count(), 7);
     std::vector<int32_t> seen;
     for (int32_t v : *list.get())
@@ -60,7 +60,8 @@ TEST(Collections, ListEditsBoundsAndModificationCheck)
         {"insert past end", [&] { list->Insert(list->Count() + 1, 0); }, "System.ArgumentOutOfRangeException"},
         {"remove range", [&] { list->RemoveRange(8, 3); }, "System.ArgumentOutOfRangeException"},
         {"add while enumerating",
-         [&] {
+         [&]
+         {
              for (int32_t v : *list.get())
                  if (v == 3)
                      list->Add(1);
@@ -84,14 +85,16 @@ TEST(Collections, StableSortByThreeKeys)
     auto list = New<List<int32_t>>();
     for (const Row& r : rows)
         list->Add(r.id);
-    list->SortBy([&](int32_t x, int32_t y) {
-        const Row &p = rows[x], &q = rows[y];
-        if (p.a != q.a)
-            return p.a < q.a;
-        if (p.b != q.b)
-            return p.b > q.b;
-        return p.c < q.c;
-    });
+    list->SortBy(
+        [&](int32_t x, int32_t y)
+        {
+            const Row &p = rows[x], &q = rows[y];
+            if (p.a != q.a)
+                return p.a < q.a;
+            if (p.b != q.b)
+                return p.b > q.b;
+            return p.c < q.c;
+        });
     std::vector<int32_t> order(list->Data(), list->Data() + list->Count());
     EXPECT_EQ(order, (std::vector<int32_t>{4, 1, 5, 0, 2, 3}));
 

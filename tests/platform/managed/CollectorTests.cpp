@@ -79,7 +79,8 @@ ZALTRO_CLASS(Finalizable, "Fixtures", "Fixtures.dll", zaltro::TypeAttr::Public)
 
 TEST(Collector, StrongHandlesKeepWeakHandlesClear)
 {
-    auto makeAnimal = [](int i) -> System::Object* {
+    auto makeAnimal = [](int i) -> System::Object*
+    {
         Ref<Animal> a = zaltro::New<Animal>(System::String::FromUtf8("animal " + std::to_string(i)), int32_t(i));
         return a.get();
     };
@@ -118,11 +119,14 @@ TEST(Collector, FinalisersRunOnceOnTheDrain)
 {
     zaltro::RunPendingFinalizers();
     g_finalized = 0;
-    std::vector<uint64_t> weak = MakeObjects([](int i) -> System::Object* {
-        Finalizable* f = zaltro::AllocRaw<Finalizable>();
-        f->id = i;
-        return f;
-    }, true);
+    std::vector<uint64_t> weak = MakeObjects(
+        [](int i) -> System::Object*
+        {
+            Finalizable* f = zaltro::AllocRaw<Finalizable>();
+            f->id = i;
+            return f;
+        },
+        true);
     FullCollect();
     EXPECT_EQ(g_finalized.load(), 0) << "finalisers wait for the drain";
     zaltro::RunPendingFinalizers();
@@ -145,25 +149,27 @@ TEST(Collector, AttachedThreadStacksAreRoots)
     int phase = 0;
     bool intact = false;
     System::Threading::Thread* threadObject = nullptr;
-    std::thread worker([&] {
-        EXPECT_EQ(zaltro::ThreadCurrent(), nullptr);
-        threadObject = zaltro::ThreadAttach();
-        EXPECT_EQ(zaltro::ThreadAttach(), threadObject); // attaching again changes nothing
-        EXPECT_TRUE(zaltro::IsThreadAttached());
-        // Held only by this thread's stack.
-        Ref<zaltro::Array<Ref<Animal>>> animals = zaltro::Array<Ref<Animal>>::New(kMany);
-        for (int i = 0; i < kMany; ++i)
-            animals[i] = zaltro::New<Animal>(System::String::FromUtf8(std::to_string(i)), int32_t(i));
+    std::thread worker(
+        [&]
         {
-            std::unique_lock lock(m);
-            phase = 1;
-            cv.notify_all();
-            cv.wait(lock, [&] { return phase == 2; });
-        }
-        intact = true;
-        for (int i = 0; i < kMany; ++i)
-            intact = intact && animals[i]->legs == i && zaltro::ToUtf8(animals[i]->name) == std::to_string(i);
-    });
+            EXPECT_EQ(zaltro::ThreadCurrent(), nullptr);
+            threadObject = zaltro::ThreadAttach();
+            EXPECT_EQ(zaltro::ThreadAttach(), threadObject); // attaching again changes nothing
+            EXPECT_TRUE(zaltro::IsThreadAttached());
+            // Held only by this thread's stack.
+            Ref<zaltro::Array<Ref<Animal>>> animals = zaltro::Array<Ref<Animal>>::New(kMany);
+            for (int i = 0; i < kMany; ++i)
+                animals[i] = zaltro::New<Animal>(System::String::FromUtf8(std::to_string(i)), int32_t(i));
+            {
+                std::unique_lock lock(m);
+                phase = 1;
+                cv.notify_all();
+                cv.wait(lock, [&] { return phase == 2; });
+            }
+            intact = true;
+            for (int i = 0; i < kMany; ++i)
+                intact = intact && animals[i]->legs == i && zaltro::ToUtf8(animals[i]->name) == std::to_string(i);
+        });
     {
         std::unique_lock lock(m);
         cv.wait(lock, [&] { return phase == 1; });
@@ -252,10 +258,12 @@ TEST(Collector, ClassConstructorRunsOnceBeforeFirstUse)
     std::vector<std::thread> threads;
     std::atomic<int> good{0};
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&] {
-            if (WithStatics::S().value == 42 && zaltro::ToUtf8(WithStatics::S().greeting) == "ready")
-                good.fetch_add(1);
-        });
+        threads.emplace_back(
+            [&]
+            {
+                if (WithStatics::S().value == 42 && zaltro::ToUtf8(WithStatics::S().greeting) == "ready")
+                    good.fetch_add(1);
+            });
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(good.load(), 4);
@@ -331,7 +339,8 @@ std::set<int32_t> Walk(Ref<Holder> root)
     starts = 0;
     zaltro::ReachabilityState* s = zaltro::ReachabilityBegin(
         Asset::StaticClass(), 3,
-        [](System::Object** objects, uint32_t count, void* user) {
+        [](System::Object** objects, uint32_t count, void* user)
+        {
             for (uint32_t i = 0; i < count; ++i)
             {
                 EXPECT_EQ(objects[i]->klass, Asset::StaticClass());
@@ -350,7 +359,10 @@ std::set<int32_t> Walk(Ref<Holder> root)
 }
 } // namespace
 
-ZALTRO_CLASS(Asset, "Fixtures", "Fixtures.dll", zaltro::TypeAttr::Public) { c.Field("id", &Asset::id); }
+ZALTRO_CLASS(Asset, "Fixtures", "Fixtures.dll", zaltro::TypeAttr::Public)
+{
+    c.Field("id", &Asset::id);
+}
 ZALTRO_CLASS(Holder, "Fixtures", "Fixtures.dll", zaltro::TypeAttr::Public)
 {
     c.Field("items", &Holder::items);

@@ -40,7 +40,10 @@ Ref<Listener> MakeListener(const char* tag)
     return l;
 }
 
-Ref<System::Delegate> D(const Ref<Listener>& l) { return zaltro::Bind<Action1, &Listener::Hear>(l); }
+Ref<System::Delegate> D(const Ref<Listener>& l)
+{
+    return zaltro::Bind<Action1, &Listener::Hear>(l);
+}
 
 std::string Fire(const Ref<System::Delegate>& d)
 {
@@ -75,12 +78,11 @@ TEST(Delegates, CombineAndRemoveFollowSubscriptionOrder)
         const char* expected;
     };
     const Case cases[] = {
-        {"ABC", "", "ABC"},
-        {"AA", "", "AA"},   // subscribing twice calls twice
-        {"AA", "A", "A"},   // removing once leaves one
-        {"ABA", "A", "AB"}, // the last occurrence goes
-        {"AB", "C", "AB"},  // absent: unchanged
-        {"AB", "AB", ""},   // all gone: null
+        {"ABC", "", "ABC"}, {"AA", "", "AA"}, // subscribing twice calls twice
+        {"AA", "A", "A"},                     // removing once leaves one
+        {"ABA", "A", "AB"},                   // the last occurrence goes
+        {"AB", "C", "AB"},                    // absent: unchanged
+        {"AB", "AB", ""},                     // all gone: null
         {"B", "A", "B"},
     };
     for (const Case& k : cases)
@@ -99,8 +101,9 @@ TEST(Delegates, CombineAndRemoveFollowSubscriptionOrder)
     // Removing a combined run removes its last occurrence as a whole.
     Ref<Delegate> abab = Delegate::Combine(Delegate::Combine(D(a), D(b)), Delegate::Combine(D(a), D(b)));
     EXPECT_EQ(Fire(Delegate::Remove(abab, Delegate::Combine(D(a), D(b)))), "AB");
-    EXPECT_EQ(Fire(Delegate::Remove(Delegate::Combine(Delegate::Combine(D(a), D(b)), D(c)), Delegate::Combine(D(a), D(c)))),
-              "ABC");
+    EXPECT_EQ(
+        Fire(Delegate::Remove(Delegate::Combine(Delegate::Combine(D(a), D(b)), D(c)), Delegate::Combine(D(a), D(c)))),
+        "ABC");
     EXPECT_TRUE(D(a)->Equals(D(a).get()));
     EXPECT_FALSE(D(a)->Equals(D(b).get()));
     EXPECT_EQ(Delegate::Combine(D(a), nullptr)->klass, Action1::StaticClass());
@@ -109,8 +112,8 @@ TEST(Delegates, CombineAndRemoveFollowSubscriptionOrder)
 TEST(Delegates, ExceptionsStopTheList)
 {
     Ref<Listener> a = MakeListener("A"), b = MakeListener("B");
-    Ref<System::Delegate> d = System::Delegate::Combine(
-        System::Delegate::Combine(D(a), zaltro::Bind<Action1, &Listener::Throw>(a)), D(b));
+    Ref<System::Delegate> d =
+        System::Delegate::Combine(System::Delegate::Combine(D(a), zaltro::Bind<Action1, &Listener::Throw>(a)), D(b));
     g_log.clear();
     try
     {
@@ -127,10 +130,12 @@ TEST(Delegates, ExceptionsStopTheList)
 TEST(Delegates, LambdasAndStaticsAndEvents)
 {
     Ref<Listener> l = MakeListener("L");
-    auto lambda = zaltro::BindLambda<System::Action<int32_t>>([l](int32_t v) {
-        l->total += v;
-        g_log = std::to_string(l->total);
-    });
+    auto lambda = zaltro::BindLambda<System::Action<int32_t>>(
+        [l](int32_t v)
+        {
+            l->total += v;
+            g_log = std::to_string(l->total);
+        });
     l = nullptr;
     zaltro::Collect(); // the captured reference lives in the collected closure
     lambda->Invoke(5);
@@ -146,10 +151,12 @@ TEST(Delegates, LambdasAndStaticsAndEvents)
     Ref<Listener> counter = MakeListener("C");
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&] {
-            for (int i = 0; i < 50; ++i)
-                zaltro::EventAdd(s_event, zaltro::Bind<System::Action<int32_t>, &Listener::Record>(counter));
-        });
+        threads.emplace_back(
+            [&]
+            {
+                for (int i = 0; i < 50; ++i)
+                    zaltro::EventAdd(s_event, zaltro::Bind<System::Action<int32_t>, &Listener::Record>(counter));
+            });
     for (auto& t : threads)
         t.join();
     s_event->Invoke(1);
@@ -169,7 +176,7 @@ TEST(Delegates, CreatedFromMetadata)
     zaltro::Cast<System::Action<int32_t>>(record)->Invoke(7);
     EXPECT_EQ(l->total, 7);
     EXPECT_TRUE(record->Equals(System::Delegate::CreateDelegate(System::Action<int32_t>::StaticClass(), l,
-                                                               zaltro::ClassFindMethod(k, "Record", 1, 0))
+                                                                zaltro::ClassFindMethod(k, "Record", 1, 0))
                                    .get()));
 
     auto twice = System::Delegate::CreateDelegate(System::Func<int32_t, int32_t>::StaticClass(), nullptr,
@@ -186,7 +193,7 @@ TEST(Delegates, CreatedFromMetadata)
         {System::Action<int32_t>::StaticClass(), l, "Hear"},                       // other parameter type
         {System::Action<int32_t>::StaticClass(), nullptr, "Record"},               // no target
         {System::Action<int32_t>::StaticClass(), zaltro::New<Animal>(), "Record"}, // target of another class
-        {System::Func<int32_t, int32_t>::StaticClass(), nullptr, "Record"},         // other return type
+        {System::Func<int32_t, int32_t>::StaticClass(), nullptr, "Record"},        // other return type
     };
     for (const Bad& b : bad)
         EXPECT_THROW(System::Delegate::CreateDelegate(b.type, b.target, zaltro::ClassFindMethod(k, b.method, -1, 0)),
@@ -274,7 +281,8 @@ std::vector<std::string> Drain(System::Collections::IEnumerator* e)
     return out;
 }
 
-[[gnu::noinline]] std::vector<uint64_t> StartAndDrop(Ref<Walker> w, bool keep, Ref<zaltro::Array<Ref<System::Object>>> keepIn)
+[[gnu::noinline]] std::vector<uint64_t> StartAndDrop(Ref<Walker> w, bool keep,
+                                                     Ref<zaltro::Array<Ref<System::Object>>> keepIn)
 {
     std::vector<uint64_t> weak;
     for (int i = 0; i < 1000; ++i)

@@ -4,9 +4,18 @@
 
 namespace fixtures
 {
-Ref<System::String> Animal::Speak() { return ZSTR(u"..."); }
-Ref<System::String> Dog::Speak() { return ZSTR(u"Woof"); }
-Ref<System::String> Parrot::Say() { return ZSTR(u"Hello"); }
+Ref<System::String> Animal::Speak()
+{
+    return ZSTR(u"...");
+}
+Ref<System::String> Dog::Speak()
+{
+    return ZSTR(u"Woof");
+}
+Ref<System::String> Parrot::Say()
+{
+    return ZSTR(u"Hello");
+}
 
 zaltro::Class* PairDefinition()
 {

@@ -125,12 +125,13 @@ class Outer : public System::Object
 
 template <class T> zaltro::Class* fixtures::Pair<T>::StaticClass()
 {
-    static zaltro::Class* const k =
-        zaltro::MakeGenericInstance<Pair<T>>(PairDefinition(), {zaltro::TypeOf<T>()}, [](zaltro::Class* record) {
-            zaltro::ClassBuilder<Pair<T>> c(record);
-            c.Field("first", &Pair<T>::first);
-            c.Field("second", &Pair<T>::second);
-        });
+    static zaltro::Class* const k = zaltro::MakeGenericInstance<Pair<T>>(PairDefinition(), {zaltro::TypeOf<T>()},
+                                                                         [](zaltro::Class* record)
+                                                                         {
+                                                                             zaltro::ClassBuilder<Pair<T>> c(record);
+                                                                             c.Field("first", &Pair<T>::first);
+                                                                             c.Field("second", &Pair<T>::second);
+                                                                         });
     return k;
 }
 
@@ -140,7 +141,7 @@ template <class T> zaltro::Class* fixtures::Pair<T>::StaticClass()
 // another attached thread can never complete under it. Tests that collect
 // while other attached threads wait run in every other build.
 #if defined(__SANITIZE_THREAD__)
-#define SKIP_WHEN_COLLECTOR_CANNOT_STOP_WAITING_THREADS() \
+#define SKIP_WHEN_COLLECTOR_CANNOT_STOP_WAITING_THREADS()                                                              \
     GTEST_SKIP() << "collections across waiting threads cannot run under the thread checker"
 #else
 #define SKIP_WHEN_COLLECTOR_CANNOT_STOP_WAITING_THREADS() (void)0

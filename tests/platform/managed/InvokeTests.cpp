@@ -26,9 +26,9 @@ class CallTarget : public System::Object
         ++calls;
         std::string out = std::to_string(b) + "|" + std::to_string(i) + "|" + std::to_string(f) + "|" +
                           std::to_string(d) + "|" + zaltro::ToUtf8(s) + "|" + o->klass->name + "|" +
-                          std::to_string(p.tag) + "|" + std::to_string(a->length) + "|" +
-                          std::to_string(int(e)) + "|" + std::to_string(l) + "|" +
-                          std::to_string(reinterpret_cast<uintptr_t>(ptr)) + "|" + std::to_string(u);
+                          std::to_string(p.tag) + "|" + std::to_string(a->length) + "|" + std::to_string(int(e)) + "|" +
+                          std::to_string(l) + "|" + std::to_string(reinterpret_cast<uintptr_t>(ptr)) + "|" +
+                          std::to_string(u);
         return System::String::FromUtf8(out);
     }
     void Out(Ref<System::String>& result, int32_t& counter)
@@ -59,7 +59,10 @@ ZALTRO_CLASS(CallTarget, "Fixtures", "Fixtures.dll", zaltro::TypeAttr::Public)
 
 namespace
 {
-const zaltro::Method* M(zaltro::Class* k, const char* name) { return zaltro::ClassFindMethod(k, name, -1, 0); }
+const zaltro::Method* M(zaltro::Class* k, const char* name)
+{
+    return zaltro::ClassFindMethod(k, name, -1, 0);
+}
 
 std::string InvokeError(const zaltro::Method* m, void* self, void** args = nullptr)
 {
@@ -129,7 +132,8 @@ TEST(Invoke, ExceptionsStayInTheSlot)
     const Case cases[] = {
         {"Fail", false, "System.InvalidOperationException: failed on purpose"},
         {"FailNative", false, "System.Exception: native failure"},
-        {"FailAlloc", false, "System.OutOfMemoryException: Insufficient memory to continue the execution of the program."},
+        {"FailAlloc", false,
+         "System.OutOfMemoryException: Insufficient memory to continue the execution of the program."},
         {"Fail", true, "System.NullReferenceException: Object reference not set to an instance of an object."},
         {"NoCode", false,
          "System.ExecutionEngineException: Attempting to call method 'Fixtures.CallTarget::NoCode(System.Int32)' for "
@@ -221,7 +225,8 @@ TEST(Invoke, ExceptionsByName)
         {"System", "ArgumentException", "bad value", "System.ArgumentException", 9},
         {"System", "InvalidOperationException", longText, "System.InvalidOperationException", 5119},
         {"System", "NotSupportedException", multiByteAtCut, "System.NotSupportedException", 5118},
-        {"System.Runtime.InteropServices", "MarshalDirectiveException", "m", "System.Runtime.InteropServices.MarshalDirectiveException", 1},
+        {"System.Runtime.InteropServices", "MarshalDirectiveException", "m",
+         "System.Runtime.InteropServices.MarshalDirectiveException", 1},
         {"System", "NoSuchException", "x", nullptr, 0},
         {"System", "String", "x", nullptr, 0}, // not an exception class
     };
@@ -248,9 +253,18 @@ TEST(Invoke, ExceptionsByName)
 
 namespace
 {
-int FirstFn() { return 1; }
-int SecondFn() { return 2; }
-int ThirdFn() { return 3; }
+int FirstFn()
+{
+    return 1;
+}
+int SecondFn()
+{
+    return 2;
+}
+int ThirdFn()
+{
+    return 3;
+}
 
 int CallCached()
 {

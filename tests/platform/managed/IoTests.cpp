@@ -106,15 +106,17 @@ TEST_F(TempDir, StreamsReadWriteSeek)
 
 TEST_F(TempDir, PathsFoldersAndConsole)
 {
-    const char* combos[][3] = {{"a", "b", "a/b"}, {"a/", "b", "a/b"}, {"a", "/abs", "/abs"}, {"", "b", "b"}, {"a", "", "a"}};
+    const char* combos[][3] = {
+        {"a", "b", "a/b"}, {"a/", "b", "a/b"}, {"a", "/abs", "/abs"}, {"", "b", "b"}, {"a", "", "a"}};
     for (auto& c : combos)
         EXPECT_EQ(U(Path::Combine(S(c[0]), S(c[1]))), c[2]);
     EXPECT_EQ(U(Path::GetFileName(S("/x/y.sav"))), "y.sav");
     EXPECT_EQ(U(Path::GetDirectoryName(S("/x/y.sav"))), "/x");
     EXPECT_EQ(U(Path::GetExtension(S("/x.d/y"))), "");
     const std::pair<const char*, bool> contained[] = {
-        {"save1.dat", true}, {"sub/../save1.dat", true}, {"../escape", false},  {"/etc/passwd", false},
-        {"a/../../b", false}, {"./", true},               {"/root/dirx", false},
+        {"save1.dat", true},    {"sub/../save1.dat", true}, {"../escape", false},
+        {"/etc/passwd", false}, {"a/../../b", false},       {"./", true},
+        {"/root/dirx", false},
     };
     for (auto [p, ok] : contained)
         EXPECT_EQ(Path::IsUnder(S(p), S("/root/dir")), ok) << p;

@@ -69,7 +69,8 @@ TEST(Metadata, FieldKindsOffsetsAndFlags)
     }
     EXPECT_EQ(k->fields[13]->type->klass, Point::StaticClass());
     EXPECT_EQ(k->fields[17]->type->klass->elementClass, zaltro::ClassOf<int32_t>());
-    EXPECT_EQ(zaltro::EnsureClass(k->fields[18]->type->klass)->elementClass, zaltro::ClassOf<int32_t>()); // enum: underlying
+    EXPECT_EQ(zaltro::EnsureClass(k->fields[18]->type->klass)->elementClass,
+              zaltro::ClassOf<int32_t>()); // enum: underlying
     // Value-type fields count from the boxed object.
     EXPECT_EQ(zaltro::ClassGetField(Point::StaticClass(), "y")->offset, 16 + 4);
     EXPECT_EQ(zaltro::ClassGetField(Dog::StaticClass(), "legs")->parent, Animal::StaticClass()); // parents included
@@ -123,10 +124,10 @@ TEST(Metadata, ClassQueries)
     EXPECT_TRUE(zaltro::ClassIsAssignableTo(Parrot::StaticClass(), ISpeaker::StaticClass()));
     EXPECT_FALSE(zaltro::ClassHasParent(Parrot::StaticClass(), ISpeaker::StaticClass()));
     EXPECT_FALSE(zaltro::ClassIsAssignableTo(Dog::StaticClass(), ISpeaker::StaticClass()));
-    EXPECT_TRUE(zaltro::ClassIsAssignableTo(zaltro::Array<Ref<Dog>>::StaticClass(),
-                                            zaltro::Array<Ref<Animal>>::StaticClass()));
-    EXPECT_FALSE(zaltro::ClassIsAssignableTo(zaltro::Array<int32_t>::StaticClass(),
-                                             zaltro::Array<uint32_t>::StaticClass()));
+    EXPECT_TRUE(
+        zaltro::ClassIsAssignableTo(zaltro::Array<Ref<Dog>>::StaticClass(), zaltro::Array<Ref<Animal>>::StaticClass()));
+    EXPECT_FALSE(
+        zaltro::ClassIsAssignableTo(zaltro::Array<int32_t>::StaticClass(), zaltro::Array<uint32_t>::StaticClass()));
     EXPECT_EQ(ISpeaker::StaticClass()->flags & 0xA0u, 0xA0u);
 
     const auto& values = zaltro::EnumValues(zaltro::ClassOf<Colour>());
@@ -174,16 +175,14 @@ TEST(Metadata, FindMethodFlags)
         zaltro::Method* expected;
     };
     const Case cases[] = {
-        {dog, "Count", -1, 0, dogCount},
-        {dog, "Count", -1, 2, staticCount},   // static only: skips the instance one, finds the parent's
-        {dog, "Count", -1, 2 | 8, nullptr},   // ... but not with "this class only"
-        {dog, "Count", 2, 0, staticCount},    // by parameter count
-        {dog, "Count", -1, 1 | 4, dogCount},  // instance, no parameters
+        {dog, "Count", -1, 0, dogCount},        {dog, "Count", -1, 2, staticCount}, // static only: skips the instance
+                                                                                    // one, finds the parent's
+        {dog, "Count", -1, 2 | 8, nullptr},     // ... but not with "this class only"
+        {dog, "Count", 2, 0, staticCount},      // by parameter count
+        {dog, "Count", -1, 1 | 4, dogCount},    // instance, no parameters
         {animal, "Describe", -1, 4, describe0}, // rejects the overload with parameters
         {animal, "Describe", -1, 0, describe1}, // declaration order
-        {animal, "Describe", 1, 1, describe1},
-        {dog, "Describe", -1, 8, nullptr},
-        {dog, "Speak", -1, 2, nullptr},
+        {animal, "Describe", 1, 1, describe1},  {dog, "Describe", -1, 8, nullptr},  {dog, "Speak", -1, 2, nullptr},
         {dog, "speak", -1, 0, nullptr}, // exact comparison
     };
     for (const Case& c : cases)
@@ -259,11 +258,11 @@ TEST(Metadata, RegistryWideChecks)
                 k->placementConstruct(buffer);
                 for (size_t b = from; b < size; ++b)
                 {
-                    auto covers = [&](Span s) {
-                        return int32_t(b) + shift >= s.offset && int32_t(b) + shift < s.offset + s.size;
-                    };
+                    auto covers = [&](Span s)
+                    { return int32_t(b) + shift >= s.offset && int32_t(b) + shift < s.offset + s.size; };
                     bool inMember = std::any_of(spans.begin(), spans.end(), covers);
-                    bool inVtable = std::any_of(spans.begin(), spans.end(), [&](Span s) { return s.vtable && covers(s); });
+                    bool inVtable =
+                        std::any_of(spans.begin(), spans.end(), [&](Span s) { return s.vtable && covers(s); });
                     if ((fill == 0 || inMember) && !inVtable)
                     {
                         ASSERT_EQ(buffer[b], 0) << "byte " << b << " after filling with " << int(fill);

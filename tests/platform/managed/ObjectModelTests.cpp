@@ -186,11 +186,15 @@ TEST(ObjectModel, Utf8Utf16Conversions)
         {"plain", u"plain", "plain"},
         {"caf\xc3\xa9", u"caf\u00e9", "caf\xc3\xa9"},
         {"\xe2\x82\xac", u"\u20ac", "\xe2\x82\xac"},
-        {"\xf0\x9f\x98\x80", u"\xd83d\xde00", "\xf0\x9f\x98\x80"},       // a surrogate pair
-        {"a\xff" "b", u"a\ufffdb", "a\xef\xbf\xbd" "b"},                  // invalid byte
-        {"\xc0\xaf", u"\ufffd\ufffd", "\xef\xbf\xbd\xef\xbf\xbd"},          // overlong form
+        {"\xf0\x9f\x98\x80", u"\xd83d\xde00", "\xf0\x9f\x98\x80"}, // a surrogate pair
+        {"a\xff"
+         "b",
+         u"a\ufffdb",
+         "a\xef\xbf\xbd"
+         "b"},                                                                           // invalid byte
+        {"\xc0\xaf", u"\ufffd\ufffd", "\xef\xbf\xbd\xef\xbf\xbd"},                       // overlong form
         {"\xed\xa0\x80", u"\ufffd\ufffd\ufffd", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"}, // encoded surrogate
-        {"\xe2\x82", u"\ufffd\ufffd", "\xef\xbf\xbd\xef\xbf\xbd"},          // truncated
+        {"\xe2\x82", u"\ufffd\ufffd", "\xef\xbf\xbd\xef\xbf\xbd"},                       // truncated
     };
     for (const Case& c : cases)
     {

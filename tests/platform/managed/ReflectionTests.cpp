@@ -19,7 +19,10 @@ using TypeArray = zaltro::Array<Ref<Type>>;
 
 namespace
 {
-Ref<Type> T(zaltro::Class* k) { return Type::GetTypeFromClass(k); }
+Ref<Type> T(zaltro::Class* k)
+{
+    return Type::GetTypeFromClass(k);
+}
 Ref<TypeArray> Types(std::initializer_list<zaltro::Class*> ks)
 {
     auto a = TypeArray::New(static_cast<int64_t>(ks.size()));
@@ -28,7 +31,10 @@ Ref<TypeArray> Types(std::initializer_list<zaltro::Class*> ks)
         a->Data()[i++] = T(k);
     return a;
 }
-zaltro::Class* Int() { return zaltro::ClassOf<int32_t>(); }
+zaltro::Class* Int()
+{
+    return zaltro::ClassOf<int32_t>();
+}
 } // namespace
 
 TEST(Reflection, GetMethodByFlagsAndParameters)
@@ -46,12 +52,12 @@ TEST(Reflection, GetMethodByFlagsAndParameters)
         {"Describe", 52, Types({Int()}), "Fixtures.Animal", 1},
         {"Describe", 52, Types({}), "Fixtures.Animal", 0},
         {"Describe", 52, Types({zaltro::ClassOf<float>()}), "", 0},
-        {"Speak", 52, Types({}), "Fixtures.Dog", 0},                // the override hides the base
-        {"Speak", 52 | 2, Types({}), "Fixtures.Dog", 0},            // declared only
-        {"Describe", 52 | 2, Types({}), "", 0},                     // not declared on Dog
-        {"Count", 52, Types({Int(), Int()}), "", 0},                // static, not asked for
+        {"Speak", 52, Types({}), "Fixtures.Dog", 0},     // the override hides the base
+        {"Speak", 52 | 2, Types({}), "Fixtures.Dog", 0}, // declared only
+        {"Describe", 52 | 2, Types({}), "", 0},          // not declared on Dog
+        {"Count", 52, Types({Int(), Int()}), "", 0},     // static, not asked for
         {"Count", 8 | 16 | 64, Types({Int(), Int()}), "Fixtures.Animal", 2},
-        {"speak", 52 | 1, Types({}), "Fixtures.Dog", 0},            // ignoring case
+        {"speak", 52 | 1, Types({}), "Fixtures.Dog", 0}, // ignoring case
         {"Missing", 52, nullptr, "", 0},
     };
     for (const Case& c : cases)
@@ -159,12 +165,11 @@ TEST(Reflection, TypesActivatorGenericsDelegatesWeakReferences)
 
     // A delegate from a method found by name, and one of the wrong shape.
     Ref<Dog> d = zaltro::New<Dog>();
-    auto speak = System::DelegateFactory::CreateDelegate(T(System::Func<Ref<System::String>>::StaticClass()), d,
-                                                         S("Speak"));
+    auto speak =
+        System::DelegateFactory::CreateDelegate(T(System::Func<Ref<System::String>>::StaticClass()), d, S("Speak"));
     EXPECT_EQ(U(zaltro::Cast<System::Func<Ref<System::String>>>(speak)->Invoke()), "Woof");
-    EXPECT_EQ(RaisedClass([&] {
-                  System::DelegateFactory::CreateDelegate(T(System::Action<>::StaticClass()), d, S("Speak"));
-              }),
+    EXPECT_EQ(RaisedClass(
+                  [&] { System::DelegateFactory::CreateDelegate(T(System::Action<>::StaticClass()), d, S("Speak")); }),
               "System.ArgumentException");
 
     // Weak references clear once their targets are collected (many, since the
@@ -175,7 +180,8 @@ TEST(Reflection, TypesActivatorGenericsDelegatesWeakReferences)
     {
         for (int i = 0; i < kCount; ++i)
             refs->Data()[i] = zaltro::New<System::WeakReference>(Ref<System::Object>(zaltro::New<Animal>()));
-    }();
+    }
+    ();
     Ref<Animal> kept = zaltro::New<Animal>();
     auto keptRef = zaltro::New<System::WeakReference>(Ref<System::Object>(kept));
     zaltro::Collect();
@@ -195,7 +201,8 @@ TEST(Reflection, GcEntryPointsRunFinalisersOfCollectedOwners)
     {
         for (int i = 0; i < 500; ++i)
             zaltro::New<System::WeakReference>(Ref<System::Object>(zaltro::New<Animal>()));
-    }();
+    }
+    ();
     Ref<Animal> kept = zaltro::New<Animal>();
     auto ref = zaltro::New<System::WeakReference>(Ref<System::Object>(kept));
     System::GC::Collect();

@@ -200,17 +200,17 @@ TEST(Serializer, MalformedStreamsRaiseSerializationException)
         {"half", std::vector<uint8_t>(good.begin(), good.begin() + long(good.size() / 2))},
     };
     // A huge array length, a reference to an undefined object, a bad record.
-    std::vector<uint8_t> huge = {0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0,
-                                 15, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 8, 11};
+    std::vector<uint8_t> huge = {0, 1, 0, 0,  0, 0xFF, 0xFF, 0xFF, 0xFF, 1,    0,    0,    0, 0,
+                                 0, 0, 0, 15, 1, 0,    0,    0,    0xFF, 0xFF, 0xFF, 0x7F, 8, 11};
     cases.push_back({"huge array", huge});
-    std::vector<uint8_t> dangling = {0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0,
-                                     17, 1, 0, 0, 0, 1, 0, 0, 0, 9, 5, 0, 0, 0, 11};
+    std::vector<uint8_t> dangling = {0, 1,  0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0,
+                                     0, 17, 1, 0, 0, 0,    1,    0,    0,    0, 9, 5, 0, 0, 0, 11};
     cases.push_back({"dangling reference", dangling});
-    std::vector<uint8_t> wrongElement = {0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0,
-                                         17, 1, 0, 0, 0, 1, 0, 0, 0, 9, 1, 0, 0, 0, 11};
+    std::vector<uint8_t> wrongElement = {0, 1,  0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0,
+                                         0, 17, 1, 0, 0, 0,    1,    0,    0,    0, 9, 1, 0, 0, 0, 11};
     cases.push_back({"string array holding itself", wrongElement});
-    std::vector<uint8_t> nullRun = {0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0,
-                                    17, 1, 0, 0, 0, 2, 0, 0, 0, 13, 200, 11};
+    std::vector<uint8_t> nullRun = {0, 1, 0,  0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0,  0,   0, 0,
+                                    0, 0, 17, 1, 0, 0,    0,    2,    0,    0, 0, 13, 200, 11};
     cases.push_back({"null run past the end", nullRun});
     for (const Case& c : cases)
         EXPECT_EQ(RaisedClass([&] { BinaryObjectSerializer::FromBytes(c.bytes.data(), c.bytes.size()); }),

@@ -110,9 +110,16 @@ TEST(Numbers, FloatingPointTextBothWays)
         const char* raised;
     };
     const Parse parses[] = {
-        {" 1.5 ", 1.5, ""},   {"-2.5e3", -2500, ""}, {".5", 0.5, ""},  {"5.", 5, ""},
-        {"1e-400", 0, ""},    {"1e400", 0, "System.OverflowException"}, {"abc", 0, "System.FormatException"},
-        {"1e", 0, "System.FormatException"},  {".", 0, "System.FormatException"}, {"1,5", 0, "System.FormatException"},
+        {" 1.5 ", 1.5, ""},
+        {"-2.5e3", -2500, ""},
+        {".5", 0.5, ""},
+        {"5.", 5, ""},
+        {"1e-400", 0, ""},
+        {"1e400", 0, "System.OverflowException"},
+        {"abc", 0, "System.FormatException"},
+        {"1e", 0, "System.FormatException"},
+        {".", 0, "System.FormatException"},
+        {"1,5", 0, "System.FormatException"},
     };
     for (const Parse& p : parses)
     {
@@ -129,7 +136,8 @@ TEST(Numbers, FloatingPointTextBothWays)
 
 TEST(Numbers, MathAndConvert)
 {
-    const std::pair<double, double> rounds[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, -0.0}, {-1.5, -2}, {2.4999, 2}, {3.51, 4}};
+    const std::pair<double, double> rounds[] = {{0.5, 0},   {1.5, 2},    {2.5, 2}, {-0.5, -0.0},
+                                                {-1.5, -2}, {2.4999, 2}, {3.51, 4}};
     for (auto [v, r] : rounds)
         EXPECT_EQ(System::Math::Round(v), r) << v;
     EXPECT_EQ(System::Math::Round(0.125, 2), 0.12); // exactly half: to even

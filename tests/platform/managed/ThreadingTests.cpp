@@ -6,8 +6,8 @@
 #include <string>
 #include <thread>
 
-#include "Fixtures.h"
 #include "ClassLibraryCheck.h"
+#include "Fixtures.h"
 #include "System/AppDomain.h"
 #include "System/Collections/Generic/List.h"
 #include "System/GC.h"
@@ -74,13 +74,15 @@ TEST(ManagedThreads, RunDelegateThenEnd)
     SKIP_WHEN_COLLECTOR_CANNOT_STOP_WAITING_THREADS();
     auto box = Ref<Counters>(zaltro::AllocRaw<Counters>());
     auto* t = zaltro::AllocRaw<Thread>();
-    t->ctor(zaltro::BindLambda<ThreadStart>([box]() mutable {
-        // Allocates and collects while running, so the thread must be registered.
-        Ref<System::String> s = S("made on the thread");
-        System::GC::Collect();
-        box->slot = Ref<System::Object>(s);
-        box->seenThreadId = Thread::get_CurrentThread()->get_ManagedThreadId();
-    }));
+    t->ctor(zaltro::BindLambda<ThreadStart>(
+        [box]() mutable
+        {
+            // Allocates and collects while running, so the thread must be registered.
+            Ref<System::String> s = S("made on the thread");
+            System::GC::Collect();
+            box->slot = Ref<System::Object>(s);
+            box->seenThreadId = Thread::get_CurrentThread()->get_ManagedThreadId();
+        }));
     Ref<Thread> thread(t);
     EXPECT_FALSE(thread->get_IsAlive());
     EXPECT_EQ(RaisedClass([&] { thread->Join(); }), "System.Threading.ThreadStateException");
@@ -112,7 +114,8 @@ TEST(ManagedThreads, EscapingExceptionReachesDomainEvent)
         const char* expectedClass; // "" when nothing escapes
     };
     const Case cases[] = {
-        {"managed", [] { zaltro::Throw<System::InvalidOperationException>(u"boom"); }, "System.InvalidOperationException"},
+        {"managed", [] { zaltro::Throw<System::InvalidOperationException>(u"boom"); },
+         "System.InvalidOperationException"},
         {"null dereference", [] { Ref<System::String>()->get_Length(); }, "System.NullReferenceException"},
         {"native", [] { throw std::runtime_error("native"); }, "System.Exception"},
         {"none", [] {}, ""},
@@ -164,16 +167,18 @@ TEST(Synchronisation, MonitorIsRecursiveAndExcludes)
     // Held in a managed array: the collector does not look inside a std::vector.
     auto threads = zaltro::Array<Ref<Thread>>::New(kThreads);
     for (int k = 0; k < kThreads; ++k)
-        threads[k] = StartNew(zaltro::BindLambda<ThreadStart>([box]() mutable {
-            for (int r = 0; r < kRounds; ++r)
+        threads[k] = StartNew(zaltro::BindLambda<ThreadStart>(
+            [box]() mutable
             {
-                Monitor::Enter(Ref<System::Object>(box));
-                Monitor::Enter(Ref<System::Object>(box));
-                box->plain = box->plain + 1;
-                Monitor::Exit(Ref<System::Object>(box));
-                Monitor::Exit(Ref<System::Object>(box));
-            }
-        }));
+                for (int r = 0; r < kRounds; ++r)
+                {
+                    Monitor::Enter(Ref<System::Object>(box));
+                    Monitor::Enter(Ref<System::Object>(box));
+                    box->plain = box->plain + 1;
+                    Monitor::Exit(Ref<System::Object>(box));
+                    Monitor::Exit(Ref<System::Object>(box));
+                }
+            }));
     for (int k = 0; k < threads->get_Length(); ++k)
         threads[k]->Join();
     EXPECT_EQ(box->plain, kThreads * kRounds);
@@ -187,23 +192,25 @@ TEST(Synchronisation, InterlockedUnderContention)
     // Held in a managed array: the collector does not look inside a std::vector.
     auto threads = zaltro::Array<Ref<Thread>>::New(kThreads);
     for (int k = 0; k < kThreads; ++k)
-        threads[k] = StartNew(zaltro::BindLambda<ThreadStart>([box]() mutable {
-            for (int r = 0; r < kRounds; ++r)
+        threads[k] = StartNew(zaltro::BindLambda<ThreadStart>(
+            [box]() mutable
             {
-                Interlocked::Increment(box->a);
-                Interlocked::Increment(box->b);
-                Interlocked::Decrement(box->b);
-                Interlocked::Increment(box->b);
-                // Compare-and-swap loop: doubles are not needed, only that no
-                // update is lost when the comparand is stale.
-                int32_t seen, next;
-                do
+                for (int r = 0; r < kRounds; ++r)
                 {
-                    seen = Interlocked::CompareExchange(box->seenThreadId, 0, 0);
-                    next = seen + 2;
-                } while (Interlocked::CompareExchange(box->seenThreadId, next, seen) != seen);
-            }
-        }));
+                    Interlocked::Increment(box->a);
+                    Interlocked::Increment(box->b);
+                    Interlocked::Decrement(box->b);
+                    Interlocked::Increment(box->b);
+                    // Compare-and-swap loop: doubles are not needed, only that no
+                    // update is lost when the comparand is stale.
+                    int32_t seen, next;
+                    do
+                    {
+                        seen = Interlocked::CompareExchange(box->seenThreadId, 0, 0);
+                        next = seen + 2;
+                    } while (Interlocked::CompareExchange(box->seenThreadId, next, seen) != seen);
+                }
+            }));
     for (int k = 0; k < threads->get_Length(); ++k)
         threads[k]->Join();
     EXPECT_EQ(box->a, kThreads * kRounds);
@@ -238,10 +245,12 @@ TEST(Synchronisation, ManualResetEventWakesEveryWaiter)
     // Held in a managed array: the collector does not look inside a std::vector.
     auto threads = zaltro::Array<Ref<Thread>>::New(kWaiters);
     for (int k = 0; k < kWaiters; ++k)
-        threads[k] = StartNew(zaltro::BindLambda<ThreadStart>([gate, box]() mutable {
-            gate->WaitOne();
-            System::Threading::Interlocked::Increment(box->a);
-        }));
+        threads[k] = StartNew(zaltro::BindLambda<ThreadStart>(
+            [gate, box]() mutable
+            {
+                gate->WaitOne();
+                System::Threading::Interlocked::Increment(box->a);
+            }));
     // Nobody gets past an unset event.
     Thread::Sleep(20);
     EXPECT_EQ(std::atomic_ref<int32_t>(box->a).load(), 0);

@@ -16,8 +16,14 @@ using System::String;
 
 namespace
 {
-Ref<String> S(const char* s) { return String::FromUtf8(s); }
-std::string U(const Ref<String>& s) { return zaltro::ToUtf8(s); }
+Ref<String> S(const char* s)
+{
+    return String::FromUtf8(s);
+}
+std::string U(const Ref<String>& s)
+{
+    return zaltro::ToUtf8(s);
+}
 template <class F> std::string Raised(F f)
 {
     try
@@ -133,8 +139,7 @@ TEST_F(SqliteDb, FailuresRaiseTheProvidersExceptions)
         {"not key=value", [] { zaltro::New<SqliteConnection>(S("garbage")); }, "System.ArgumentException"},
         {"null string", [] { zaltro::New<SqliteConnection>(Ref<String>()); }, "System.ArgumentNullException"},
         {"unopenable", [&] { unopenable->Open(); }, "Zaltro.Data.Sqlite.SqliteException"},
-        {"query on unopened", [&] { closed->CreateCommand()->ExecuteNonQuery(); },
-         "System.InvalidOperationException"},
+        {"query on unopened", [&] { closed->CreateCommand()->ExecuteNonQuery(); }, "System.InvalidOperationException"},
         {"syntax error", [&] { Cmd("SELEC 1")->ExecuteReader(); }, "Zaltro.Data.Sqlite.SqliteException"},
         {"missing table", [&] { Cmd("SELECT * FROM nothing")->ExecuteReader(); }, "Zaltro.Data.Sqlite.SqliteException"},
         {"negative timeout", [&] { Cmd("SELECT 1")->set_CommandTimeout(-1); }, "System.ArgumentException"},
@@ -145,8 +150,12 @@ TEST_F(SqliteDb, FailuresRaiseTheProvidersExceptions)
 
     // A failing statement in a batch stops it: the rows before it stay.
     Cmd("CREATE TABLE t(x INTEGER UNIQUE)")->ExecuteNonQuery();
-    EXPECT_EQ(Raised([&] { Cmd("INSERT INTO t VALUES (1); INSERT INTO t VALUES (1); INSERT INTO t VALUES (2)")->ExecuteNonQuery(); }),
-              "Zaltro.Data.Sqlite.SqliteException");
+    EXPECT_EQ(
+        Raised(
+            [&] {
+                Cmd("INSERT INTO t VALUES (1); INSERT INTO t VALUES (1); INSERT INTO t VALUES (2)")->ExecuteNonQuery();
+            }),
+        "Zaltro.Data.Sqlite.SqliteException");
     EXPECT_EQ(zaltro::Unbox<int64_t>(Cmd("SELECT COUNT(*) FROM t")->ExecuteScalar()), 1);
     try
     {

@@ -35,23 +35,24 @@ TEST_F(BuildSettingsTest, LevelNamesFollowTheSceneList)
 
 TEST_F(BuildSettingsTest, ScenesAreFoundByNameAndPath)
 {
-    ObjectPtr<BuildSettings> b = WithScenes({"Assets/Scenes/Title.orvex", "Assets/Main.orvex", "Assets/Other/title.orvex"});
+    ObjectPtr<BuildSettings> b =
+        WithScenes({"Assets/Scenes/Title.orvex", "Assets/Main.orvex", "Assets/Other/title.orvex"});
     struct Case
     {
         const char* name;
         int32_t index;
     };
     const Case cases[] = {
-        {"title", 0},                     // last component, no extension, any case; the first match wins
+        {"title", 0}, // last component, no extension, any case; the first match wins
         {"TITLE", 0},
-        {"Scenes/Title", 0},              // through the short path
-        {"assets/main.orvex", 1},         // the full path
+        {"Scenes/Title", 0},      // through the short path
+        {"assets/main.orvex", 1}, // the full path
         {"Other/Title", 2},
-        {"Main.orvex", -1},               // no "/": compared without the extension
+        {"Main.orvex", -1}, // no "/": compared without the extension
         {"Main", 1},
-        {"Scenes/Titl", -1},              // lengths must be equal
+        {"Scenes/Titl", -1}, // lengths must be equal
         {"", -1},
-        {"Assets/Scenes/Title", -1},      // neither a full path nor a short one
+        {"Assets/Scenes/Title", -1}, // neither a full path nor a short one
     };
     for (const Case& c : cases)
         EXPECT_EQ(b->GetSceneIndex(c.name), c.index) << c.name;
@@ -88,10 +89,7 @@ TEST_F(BuildSettingsTest, GraphicsApiListBecomesTheShellsOrder)
         std::vector<int> apis;
     };
     const Case cases[] = {
-        {{16, 11, 8}, 3, {4, 3, 2}},
-        {{11, 99, 8}, 3, {3, 2}},
-        {{8, 11, 16}, 2, {2, 3}},
-        {{}, 3, {2}},
+        {{16, 11, 8}, 3, {4, 3, 2}}, {{11, 99, 8}, 3, {3, 2}}, {{8, 11, 16}, 2, {2, 3}}, {{}, 3, {2}},
         {{1, 2, 3}, 3, {2}},
     };
     for (const Case& c : cases)

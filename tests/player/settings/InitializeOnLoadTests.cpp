@@ -173,13 +173,14 @@ TEST_F(InitializeOnLoadTest, GroupsRunTheEngineListFirstAndOnlyForTheFirstScene)
         uint32_t loadMode;
         std::vector<std::string> before;
     };
-    for (const Case& c : {Case{kSceneLoadSingle, {}}, Case{kSceneLoadAdditive, {}},
-                          Case{kSceneLoadFirstScene, {"Engine", "Fails", "First"}}, Case{4, {"Engine", "Fails", "First"}}})
+    for (const Case& c :
+         {Case{kSceneLoadSingle, {}}, Case{kSceneLoadAdditive, {}},
+          Case{kSceneLoadFirstScene, {"Engine", "Fails", "First"}}, Case{4, {"Engine", "Fails", "First"}}})
     {
         s_Calls.clear();
         LogCapture log;
         GetEngineEventCallbacks().beforeSceneAwake().Invoke<int32_t, AwakeAfterLoadQueue*, uint32_t>(0, nullptr,
-                                                                                                   c.loadMode);
+                                                                                                     c.loadMode);
         EXPECT_EQ(s_Calls, c.before) << c.loadMode;
     }
 
@@ -189,11 +190,12 @@ TEST_F(InitializeOnLoadTest, GroupsRunTheEngineListFirstAndOnlyForTheFirstScene)
     EXPECT_EQ(s_Calls, (std::vector<std::string>{"Engine", "Engine", "Second"}));
 
     RuntimeInitializeOnLoadManager::CleanupClass();
-    EXPECT_FALSE(GetEngineEventCallbacks().beforeSceneAwake().Contains(&RuntimeInitializeOnLoadManager::OnSceneObjectsLoaded));
+    EXPECT_FALSE(
+        GetEngineEventCallbacks().beforeSceneAwake().Contains(&RuntimeInitializeOnLoadManager::OnSceneObjectsLoaded));
     EXPECT_EQ(GetSceneLoadHooks().runAfterSceneLoadMethods, nullptr);
     s_Calls.clear();
     GetEngineEventCallbacks().beforeSceneAwake().Invoke<int32_t, AwakeAfterLoadQueue*, uint32_t>(0, nullptr,
-                                                                                               kSceneLoadFirstScene);
+                                                                                                 kSceneLoadFirstScene);
     EXPECT_TRUE(s_Calls.empty());
 }
 } // namespace

@@ -162,8 +162,9 @@ TEST_F(PlayerSettingsTest, AwakeningAppliesSixStackTraceLevels)
     ObjectPtr<PlayerSettings> s = MakeObject<PlayerSettings>();
     s->m_StackTraceTypes = {2, 0, 2};
     s->AwakeAfterLoad(kAwakeAfterFileLoad);
-    const StackTraceLogType expected[6] = {kStackTraceLogFull, kStackTraceLogNone, kStackTraceLogFull,
-                                           kStackTraceLogScriptOnly, kStackTraceLogScriptOnly, kStackTraceLogScriptOnly};
+    const StackTraceLogType expected[6] = {kStackTraceLogFull,       kStackTraceLogNone,
+                                           kStackTraceLogFull,       kStackTraceLogScriptOnly,
+                                           kStackTraceLogScriptOnly, kStackTraceLogScriptOnly};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(GetStackTraceLogType(i), expected[i]) << i;
     for (int i = 0; i < 6; ++i)
@@ -177,8 +178,7 @@ struct OldPlayerSettings
     core::string iPhoneBundleVersion;
     int32_t macFullscreenMode = 2;
     bool overrideIPodMusic = false;
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(splashColor, "m_SplashScreenBackgroundColor");
         transfer.Transfer(iPhoneBundleVersion, "iPhoneBundleVersion");

@@ -83,11 +83,8 @@ TEST_F(QualitySettingsTest, ConsistencyCheckClampsEveryLevel)
         float expectedLodBias;
     };
     const Case cases[] = {
-        {3, 3, 3, 0.0f, 2, 2, 2, 0.01f},
-        {6, 0, 0, 0.01f, 4, 1, 1, 0.01f},
-        {16, 9, 9, 0.5f, 8, 4, 4, 0.5f},
-        {1, 2, 4, -2.0f, 0, 2, 4, 0.01f},
-        {8, 4, 1, 0.02f, 8, 4, 1, 0.02f},
+        {3, 3, 3, 0.0f, 2, 2, 2, 0.01f},  {6, 0, 0, 0.01f, 4, 1, 1, 0.01f}, {16, 9, 9, 0.5f, 8, 4, 4, 0.5f},
+        {1, 2, 4, -2.0f, 0, 2, 4, 0.01f}, {8, 4, 1, 0.02f, 8, 4, 1, 0.02f},
     };
     for (const Case& c : cases)
     {
@@ -174,8 +171,7 @@ struct OldLevel
     bool syncToVBL = false;
     int32_t pixelLightCount = 0;
     static const char* GetTypeString() { return "QualitySetting"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(1);
         transfer.Transfer(name, "name");
@@ -189,8 +185,7 @@ struct OldListLayout
 {
     int32_t current = 0;
     std::vector<OldLevel> levels;
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(current, "m_CurrentQuality");
         transfer.Transfer(levels, "m_QualitySettings");
@@ -225,8 +220,7 @@ struct UnnamedLevel
 {
     int32_t pixelLightCount = 0;
     static const char* GetTypeString() { return "QualitySetting"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(pixelLightCount, "pixelLightCount");
     }
@@ -236,8 +230,7 @@ struct NamedLevelsLayout
     UnnamedLevel levels[6];
     bool storeMobile = true;
     int32_t mobile = 4;
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         static const char* const kNames[6] = {"Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic"};
         for (int i = 0; i < 6; ++i)

@@ -163,7 +163,8 @@ TEST_F(BuiltinResourceTest, MissingResourcesAreReportedOnlyOnceTheTableIsFilled)
         const char* name;
         std::string log;
     };
-    auto run = [&](const Step& s) {
+    auto run = [&](const Step& s)
+    {
         LogCapture log;
         EXPECT_EQ(table.Find(Class(s.classID), s.name), nullptr) << s.when;
         const std::string text = log.Take();

@@ -128,8 +128,7 @@ protected:
         return {};
     }
     // Object `localID` of the open file read into a fresh object of its class.
-    template <typename T>
-    ObjectPtr<T> ReadBack(int64_t localID, bool* converted = nullptr)
+    template <typename T> ObjectPtr<T> ReadBack(int64_t localID, bool* converted = nullptr)
     {
         ObjectPtr<T> object = MakeObject<T>();
         object->Reset();
@@ -158,8 +157,7 @@ struct StoredRecord
     TypeTree tree{kMemTypeTree};
     std::vector<uint8_t> bytes;
 };
-template <typename Record>
-void StoreOldRecord(Record& record, const char* typeName, int version, StoredRecord& out)
+template <typename Record> void StoreOldRecord(Record& record, const char* typeName, int version, StoredRecord& out)
 {
     {
         TypeTreeBuildTransfer build(out.tree, 0);

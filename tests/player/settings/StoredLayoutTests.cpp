@@ -20,8 +20,7 @@ class StoredLayoutTest : public SettingsFileTest
 
 // A file with the manager at its table entry + 1 and two game objects (local
 // ids 30 and 31) for references to point at.
-template <typename T>
-T* AddManager(DataBuilder& builder, DataFile*& file, int index)
+template <typename T> T* AddManager(DataBuilder& builder, DataFile*& file, int index)
 {
     file = &builder.AddFile("globalgamemanagers");
     file->Create<GameObject>(30);
@@ -66,22 +65,22 @@ TEST_F(StoredLayoutTest, PlayerSettingsRecordFollowsItsLayoutTable)
 
     const float splash[4] = {35.0f / 255.0f, 31.0f / 255.0f, 32.0f / 255.0f, 1.0f};
     ExpectedBytes e;
-    e.U32(1).U32(2).U32(3).U32(4);                      // productGUID
-    e.U8(0).U8(0).Align();                              // AndroidProfiler, AndroidFilterTouchesWhenObscured
-    e.I32(1).I32(2).U8(0).Align();                      // defaultScreenOrientation, targetDevice, useOnDemandResources
-    e.I32(60).Align();                                  // accelerometerFrequency
-    e.Str("Co").Str("Game");                            // companyName, productName
-    e.Ref(0, 30).F32(0.5f).F32(1.5f);                   // defaultCursor, cursorHotspot
+    e.U32(1).U32(2).U32(3).U32(4);    // productGUID
+    e.U8(0).U8(0).Align();            // AndroidProfiler, AndroidFilterTouchesWhenObscured
+    e.I32(1).I32(2).U8(0).Align();    // defaultScreenOrientation, targetDevice, useOnDemandResources
+    e.I32(60).Align();                // accelerometerFrequency
+    e.Str("Co").Str("Game");          // companyName, productName
+    e.Ref(0, 30).F32(0.5f).F32(1.5f); // defaultCursor, cursorHotspot
     e.F32(splash[0]).F32(splash[1]).F32(splash[2]).F32(splash[3]);
-    e.U8(0).U8(1).Align();                              // show splash, show logo
-    e.F32(1.0f).I32(1).I32(1).I32(0).Align();           // opacity, animation, logo style, draw mode
-    e.F32(1.0f).F32(1.0f).F32(1.0f).F32(1.0f);          // zooms and aspects
+    e.U8(0).U8(1).Align();                                     // show splash, show logo
+    e.F32(1.0f).I32(1).I32(1).I32(0).Align();                  // opacity, animation, logo style, draw mode
+    e.F32(1.0f).F32(1.0f).F32(1.0f).F32(1.0f);                 // zooms and aspects
     e.F32(0).F32(0).F32(1).F32(1).F32(0).F32(0).F32(1).F32(1); // landscape and portrait UVs
-    e.I32(1).Ref(0, 31).F32(2.5f).Align().Align();      // the logos
-    e.Null().Null().Null();                             // backgrounds, VR splash
-    e.Null();                                           // m_HolographicTrackingLossScreen
-    e.I32(1024).I32(768).I32(960).I32(600);             // screen sizes
-    e.I32(0).I32(1);                                    // stereo path, colour space
+    e.I32(1).Ref(0, 31).F32(2.5f).Align().Align();             // the logos
+    e.Null().Null().Null();                                    // backgrounds, VR splash
+    e.Null();                                                  // m_HolographicTrackingLossScreen
+    e.I32(1024).I32(768).I32(960).I32(600);                    // screen sizes
+    e.I32(0).I32(1);                                           // stereo path, colour space
     const size_t mtRenderingOffset = e.Get().size();
     e.U8(1).Align();                                    // m_MTRendering; the baked byte stays 0
     e.I32(6).I32(0).I32(1).I32(2).I32(2).I32(1).I32(0); // m_StackTraceTypes
@@ -89,7 +88,7 @@ TEST_F(StoredLayoutTest, PlayerSettingsRecordFollowsItsLayoutTable)
     e.U8(1).U8(1).U8(0).U8(1).U8(0);                    // HTTP download, autorotation flags
     e.U8(1).U8(1).U8(1).I32(0).Align();                 // OS autorotation, 32-bit buffer, no depth, blit type
     for (uint8_t b : {1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0})
-        e.U8(b);                                        // full screen ... reserved
+        e.U8(b); // full screen ... reserved
     e.Align().Str("public.app-category.games");
     for (uint8_t b : {0, 0, 0, 0, 0, 0, 0, 1, 1})
         e.U8(b);                                        // gpuSkinning ... allowFullscreenSwitch
@@ -101,19 +100,19 @@ TEST_F(StoredLayoutTest, PlayerSettingsRecordFollowsItsLayoutTable)
     e.I32(0).I32(1);                                    // wiiU TV resolution, gamepad MSAA
     for (uint8_t b : {0, 0, 0, 0, 0, 1})
         e.U8(b);
-    e.Align().I32(0);                                   // wiiUControllerCount
-    e.U8(1).U8(0).U8(1).U8(1).U8(1).Align();            // "4:3", "5:4", "16:10", "16:9", "Others"
-    e.Str("1.0");                                       // bundleVersion
-    e.I32(1).Ref(0, 30);                                // preloadedAssets
-    e.I32(0).U8(1).U8(0).U8(0).Align();                 // metroInputSource, holographic pause, kinect, 7th core
-    e.I32(0).U8(0).Align();                             // cardboard
-    e.I32(0).U8(0).U8(0).U8(0).Align();                 // daydream
-    e.I32(1).Align();                                   // hololens
-    e.U8(0).Align().U8(0).Align();                      // protect memory, HDR display
-    e.I32(2).I32(3).I32(0);                             // m_ColorGamuts
-    e.I32(0).I32(0).I32(1).F32(2.1f).Align();           // density, scaling, android aspect ratio
-    e.Str("cp").Str("").Str("");                        // cloud project, project, organisation
-    e.U8(0).U8(0).U8(0);                                // no alignment at the end
+    e.Align().I32(0);                         // wiiUControllerCount
+    e.U8(1).U8(0).U8(1).U8(1).U8(1).Align();  // "4:3", "5:4", "16:10", "16:9", "Others"
+    e.Str("1.0");                             // bundleVersion
+    e.I32(1).Ref(0, 30);                      // preloadedAssets
+    e.I32(0).U8(1).U8(0).U8(0).Align();       // metroInputSource, holographic pause, kinect, 7th core
+    e.I32(0).U8(0).Align();                   // cardboard
+    e.I32(0).U8(0).U8(0).U8(0).Align();       // daydream
+    e.I32(1).Align();                         // hololens
+    e.U8(0).Align().U8(0).Align();            // protect memory, HDR display
+    e.I32(2).I32(3).I32(0);                   // m_ColorGamuts
+    e.I32(0).I32(0).I32(1).F32(2.1f).Align(); // density, scaling, android aspect ratio
+    e.Str("cp").Str("").Str("");              // cloud project, project, organisation
+    e.U8(0).U8(0).U8(0);                      // no alignment at the end
 
     std::vector<uint8_t> stored = StoredBytes(kManagerPlayerSettings + 1);
     EXPECT_EQ(stored, e.Get()) << FirstDifference(stored, e.Get());
@@ -163,17 +162,17 @@ TEST_F(StoredLayoutTest, BuildSettingsRecordFollowsItsLayoutTable)
 
     ExpectedBytes e;
     e.I32(2).Str("Assets/A.orvex").Str("Assets/Sub/B.orvex").Align(); // scenes
-    e.I32(1).Str("p").Align();                                         // preloadedPlugins
-    e.I32(0).Align();                                                  // enabledVRDevices
-    e.I32(1).Str("tag").Align();                                       // buildTags
-    e.U32(0x11).U32(0).U32(0).U32(0x44);                               // buildGUID
+    e.I32(1).Str("p").Align();                                        // preloadedPlugins
+    e.I32(0).Align();                                                 // enabledVRDevices
+    e.I32(1).Str("tag").Align();                                      // buildTags
+    e.U32(0x11).U32(0).U32(0).U32(0x44);                              // buildGUID
     for (uint8_t flag : {0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0})
-        e.U8(flag);                                                    // six reserved ... hasClusterRendering
+        e.U8(flag); // six reserved ... hasClusterRendering
     e.Align();
-    e.Str("7.3.0f1").Str("");                                          // m_Version, m_AuthToken
-    e.I32(1).I32(kClassID_BuildSettings).Hash(0x10);                   // runtimeClassHashes
-    e.I32(1).Hash(0x20).Hash(0x30);                                    // scriptHashes
-    e.I32(3).I32(16).I32(11).I32(8).Align();                           // m_GraphicsAPIs
+    e.Str("7.3.0f1").Str("");                        // m_Version, m_AuthToken
+    e.I32(1).I32(kClassID_BuildSettings).Hash(0x10); // runtimeClassHashes
+    e.I32(1).Hash(0x20).Hash(0x30);                  // scriptHashes
+    e.I32(3).I32(16).I32(11).I32(8).Align();         // m_GraphicsAPIs
     std::vector<uint8_t> stored = StoredBytes(kManagerBuildSettings + 1);
     EXPECT_EQ(stored, e.Get()) << FirstDifference(stored, e.Get());
 }
@@ -203,24 +202,26 @@ TEST_F(StoredLayoutTest, EveryManagerReadsBackWhatTheToolsWrote)
     // Every registered manager at its defaults, with a few fields changed so
     // that a field dropped on the way shows.
     std::map<int, ManagerOverride> overrides;
-    overrides[kManagerPlayerSettings] = [](Object& m) {
+    overrides[kManagerPlayerSettings] = [](Object& m)
+    {
         PlayerSettings& s = static_cast<PlayerSettings&>(m);
         s.productName = "Round Trip";
         s.m_SplashScreen.m_SplashScreenLogos.resize(2);
         s.vrSettings.hololens.depthFormat = 0;
         s.m_SupportedAspectRatios.ratio5x4 = false;
     };
-    overrides[kManagerBuildSettings] = [](Object& m) {
+    overrides[kManagerBuildSettings] = [](Object& m)
+    {
         BuildSettings& b = static_cast<BuildSettings&>(m);
         b.scenes = {core::string("Assets/Title.orvex")};
         b.m_Version = "7.3.0f1";
         b.enabledVRDevices = {core::string("None")};
     };
-    overrides[kManagerQualitySettings] = [](Object& m) {
-        static_cast<QualitySettings&>(m).m_QualitySettings[2].lodBias = 0.75f;
-    };
+    overrides[kManagerQualitySettings] = [](Object& m)
+    { static_cast<QualitySettings&>(m).m_QualitySettings[2].lodBias = 0.75f; };
     overrides[kManagerResourceManager] = [](Object& m) { static_cast<ResourceManager&>(m).AddResource("A/B", 0); };
-    overrides[kManagerRuntimeInitializeOnLoadManager] = [](Object& m) {
+    overrides[kManagerRuntimeInitializeOnLoadManager] = [](Object& m)
+    {
         RuntimeInitializeOnLoadManager& r = static_cast<RuntimeInitializeOnLoadManager&>(m);
         r.m_AssemblyNames = {core::string("Game.dll")};
         r.m_ClassInfos.resize(1);

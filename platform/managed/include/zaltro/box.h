@@ -48,8 +48,8 @@ template <class T> struct Nullable
 
     static zaltro::Class* StaticClass()
     {
-        static zaltro::Class* const k = zaltro::NullableClass(zaltro::TypeOf<T>(), int32_t(sizeof(Nullable)),
-                                                              int32_t(offsetof(Nullable, value)));
+        static zaltro::Class* const k =
+            zaltro::NullableClass(zaltro::TypeOf<T>(), int32_t(sizeof(Nullable)), int32_t(offsetof(Nullable, value)));
         return k;
     }
 };

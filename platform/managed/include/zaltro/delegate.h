@@ -133,8 +133,8 @@ template <class D, auto Fn, class T> Ref<D> Bind(const Ref<T>& target)
         Throw<System::ArgumentException>(u"Delegate to an instance method cannot have null 'this'.");
     D* d = AllocRaw<D>();
     auto thunk = &D::template MemberThunk<Fn>;
-    detail::InitDelegate(d, ToObject(target.get()), reinterpret_cast<void*>(thunk), reinterpret_cast<const void*>(thunk),
-                         nullptr);
+    detail::InitDelegate(d, ToObject(target.get()), reinterpret_cast<void*>(thunk),
+                         reinterpret_cast<const void*>(thunk), nullptr);
     return Ref<D>(d);
 }
 // A delegate of class D bound to a static function.
@@ -208,18 +208,19 @@ public:
 };
 template <class... A> zaltro::Class* Action<A...>::StaticClass()
 {
-    static zaltro::Class* const k = [] {
-        auto build = [](zaltro::Class* record) {
+    static zaltro::Class* const k = []
+    {
+        auto build = [](zaltro::Class* record)
+        {
             zaltro::ClassBuilder<Action> c(record);
             zaltro::RegisterDelegateClass(c);
         };
         if constexpr (sizeof...(A) == 0)
             return zaltro::detail::MakeClassRecord<Action>("System", "Action", "mscorlib.dll",
-                                                            zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed,
-                                                            zaltro::ClassKind::Class, build);
+                                                           zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed,
+                                                           zaltro::ClassKind::Class, build);
         else
-            return zaltro::MakeGenericInstance<Action>(ActionDefinition(sizeof...(A)), {zaltro::TypeOf<A>()...},
-                                                        build);
+            return zaltro::MakeGenericInstance<Action>(ActionDefinition(sizeof...(A)), {zaltro::TypeOf<A>()...}, build);
     }();
     return k;
 }
@@ -233,11 +234,13 @@ public:
     using ZaltroSelf = Func;
     static zaltro::Class* StaticClass()
     {
-        static zaltro::Class* const k = zaltro::MakeGenericInstance<Func>(
-            FuncDefinition(sizeof...(A) + 1), {zaltro::TypeOf<A>()..., zaltro::TypeOf<R>()}, [](zaltro::Class* record) {
-                zaltro::ClassBuilder<Func> c(record);
-                zaltro::RegisterDelegateClass(c);
-            });
+        static zaltro::Class* const k = zaltro::MakeGenericInstance<Func>(FuncDefinition(sizeof...(A) + 1),
+                                                                          {zaltro::TypeOf<A>()..., zaltro::TypeOf<R>()},
+                                                                          [](zaltro::Class* record)
+                                                                          {
+                                                                              zaltro::ClassBuilder<Func> c(record);
+                                                                              zaltro::RegisterDelegateClass(c);
+                                                                          });
         return k;
     }
 };

@@ -40,7 +40,10 @@ private:
 
 // Adds a stack trace when the exception has none, then throws it.
 [[noreturn]] void Raise(System::Exception* ex);
-template <class T> [[noreturn]] void Raise(const Ref<T>& ex) { Raise(static_cast<System::Exception*>(ex.get())); }
+template <class T> [[noreturn]] void Raise(const Ref<T>& ex)
+{
+    Raise(static_cast<System::Exception*>(ex.get()));
+}
 
 // Creates and raises an exception of class T with a message (UTF-16).
 System::Exception* MakeException(Class* k, std::u16string_view message);

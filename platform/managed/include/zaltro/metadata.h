@@ -163,7 +163,7 @@ struct Class
     void* (*interfaceCast)(System::Object* obj);
     bool hasFinalizer;
     bool isNullable;
-    void* delegateThunk; // delegate classes: the call thunk for reflected targets
+    void* delegateThunk;     // delegate classes: the call thunk for reflected targets
     void (*build)(Class* k); // completes the record
 
     // ---- completed lazily
@@ -187,18 +187,15 @@ struct Class
     size_t staticsSize;
 
     // ---- runtime state
-    std::atomic<int> initState;   // 0 not built, 1 building, 2 built
-    std::atomic<int> cctorState;  // 0 not run, 1 running, 2 done, 3 failed
+    std::atomic<int> initState;  // 0 not built, 1 building, 2 built
+    std::atomic<int> cctorState; // 0 not run, 1 running, 2 done, 3 failed
     std::atomic<uint64_t> cctorThread;
-    uint64_t cctorError;          // strong handle on the failure
+    uint64_t cctorError; // strong handle on the failure
     std::atomic<System::Object*> typeObject;
-    void* virtualCache;           // per-class override cache (opaque)
+    void* virtualCache; // per-class override cache (opaque)
 
     std::string FullName() const; // "Namespace.Outer/Inner"
-    bool IsValueType() const
-    {
-        return kind == ClassKind::ValueType || kind == ClassKind::Enum;
-    }
+    bool IsValueType() const { return kind == ClassKind::ValueType || kind == ClassKind::Enum; }
 };
 
 // ---- registry --------------------------------------------------------------

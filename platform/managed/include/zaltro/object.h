@@ -192,7 +192,10 @@ template <class T> T* AllocRaw(Class* k)
     FinishObject(obj, k);
     return obj;
 }
-template <class T> T* AllocRaw() { return AllocRaw<T>(T::StaticClass()); }
+template <class T> T* AllocRaw()
+{
+    return AllocRaw<T>(T::StaticClass());
+}
 
 // Allocation plus the managed constructor.
 template <class T, class... A> Ref<T> New(A&&... args)
@@ -218,7 +221,10 @@ template <class T> System::Object* ToObject(T* p)
     else
         return static_cast<System::Object*>(dynamic_cast<void*>(p));
 }
-template <class T> System::Object* ToObject(const Ref<T>& r) { return ToObject(r.get()); }
+template <class T> System::Object* ToObject(const Ref<T>& r)
+{
+    return ToObject(r.get());
+}
 
 template <class T> T* DownCast(System::Object* obj)
 {
@@ -236,7 +242,10 @@ template <class T, class S> Ref<T> IsInst(const Ref<S>& r)
         return Ref<T>();
     return Ref<T>(DownCast<T>(obj));
 }
-template <class T> Ref<T> IsInst(System::Object* obj) { return IsInst<T>(Ref<System::Object>(obj)); }
+template <class T> Ref<T> IsInst(System::Object* obj)
+{
+    return IsInst<T>(Ref<System::Object>(obj));
+}
 
 // The managed cast: null passes, a wrong class raises InvalidCastException.
 template <class T, class S> Ref<T> Cast(const Ref<S>& r)
@@ -249,7 +258,10 @@ template <class T, class S> Ref<T> Cast(const Ref<S>& r)
         ThrowInvalidCast(obj->klass, target);
     return Ref<T>(DownCast<T>(obj));
 }
-template <class T> Ref<T> Cast(System::Object* obj) { return Cast<T>(Ref<System::Object>(obj)); }
+template <class T> Ref<T> Cast(System::Object* obj)
+{
+    return Cast<T>(Ref<System::Object>(obj));
+}
 
 // Identity, whatever the static type.
 template <class A, class B> bool ReferenceEquals(const Ref<A>& a, const Ref<B>& b)

@@ -27,10 +27,11 @@ template <class T> const void* IdentityOf(const T* p)
 }
 
 template <class T>
-concept HasEngineNullHook = requires(const T* p) {
+concept HasEngineNullHook = requires(const T* p)
+{
     {
         T::ZaltroEngineIsNull(p)
-    } -> std::same_as<bool>;
+        } -> std::same_as<bool>;
 };
 } // namespace zaltro
 
@@ -43,10 +44,7 @@ public:
     Ref(std::nullptr_t) {}
     Ref(T* p) : ptr_(p) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : ptr_(other.get())
-    {
-    }
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : ptr_(other.get()) {}
 
     T* get() const { return ptr_; }
     T* operator->() const

@@ -250,7 +250,8 @@ template <class A, class... X> Attribute* MakeAttribute(X... xs)
 {
     using Args = std::tuple<X...>;
     auto* stored = new Args(xs...);
-    System::Object* (*factory)(const void*) = [](const void* p) -> System::Object* {
+    System::Object* (*factory)(const void*) = [](const void* p) -> System::Object*
+    {
         const Args& t = *static_cast<const Args*>(p);
         return ToObject(std::apply([](auto... x) { return New<A>(x...); }, t).get());
     };
@@ -342,15 +343,15 @@ public:
     {
         using Tr = detail::FnTraits<decltype(Fn)>;
         static constexpr char key = 0;
-        return MethodRef(AddMethod(".ctor", Tr::Params(), TypeOf<void>(),
-                                   MethodAttr::Public | MethodAttr::SpecialName, &Tr::template Invoke<Fn>, &key));
+        return MethodRef(AddMethod(".ctor", Tr::Params(), TypeOf<void>(), MethodAttr::Public | MethodAttr::SpecialName,
+                                   &Tr::template Invoke<Fn>, &key));
     }
     // A method known by name and signature but without compiled code.
     template <class Sig> MethodRef MethodWithoutCode(std::string_view name)
     {
         using Tr = detail::FnTraits<Sig>;
-        return MethodRef(AddMethod(name, Tr::Params(), TypeOf<typename Tr::Ret>(), MethodAttr::Public, nullptr,
-                                   nullptr));
+        return MethodRef(
+            AddMethod(name, Tr::Params(), TypeOf<typename Tr::Ret>(), MethodAttr::Public, nullptr, nullptr));
     }
 
     template <class A, class... X> void Attr(X... xs) { AddAttribute(detail::MakeAttribute<A>(xs...)); }
@@ -390,11 +391,13 @@ Class* MakeGenericDefinition(const char* ns, const char* name, const char* image
     static void ZALTRO_CAT(zaltro_build_, __LINE__)(::zaltro::ClassBuilder<T> & c);                                    \
     ::zaltro::Class* T::StaticClass()                                                                                  \
     {                                                                                                                  \
-        static ::zaltro::Class* const zaltro_class = ::zaltro::detail::MakeClassRecord<T>(                             \
-            NS, NAME, IMAGE, FLAGS, KIND, [](::zaltro::Class* k) {                                                     \
-                ::zaltro::ClassBuilder<T> b(k);                                                                        \
-                ZALTRO_CAT(zaltro_build_, __LINE__)(b);                                                                \
-            });                                                                                                        \
+        static ::zaltro::Class* const zaltro_class =                                                                   \
+            ::zaltro::detail::MakeClassRecord<T>(NS, NAME, IMAGE, FLAGS, KIND,                                         \
+                                                 [](::zaltro::Class* k)                                                \
+                                                 {                                                                     \
+                                                     ::zaltro::ClassBuilder<T> b(k);                                   \
+                                                     ZALTRO_CAT(zaltro_build_, __LINE__)(b);                           \
+                                                 });                                                                   \
         return zaltro_class;                                                                                           \
     }                                                                                                                  \
     static const ::zaltro::detail::Registrar ZALTRO_CAT(zaltro_registrar_, __LINE__){&T::StaticClass};                 \
@@ -419,13 +422,14 @@ Class* MakeGenericDefinition(const char* ns, const char* name, const char* image
     {                                                                                                                  \
         static ::zaltro::Class* const zaltro_class = ::zaltro::detail::MakeClassRecord<E>(                             \
             NS, NAME, IMAGE, ::zaltro::TypeAttr::Public | ::zaltro::TypeAttr::Sealed, ::zaltro::ClassKind::Enum,       \
-            [](::zaltro::Class* k) {                                                                                   \
+            [](::zaltro::Class* k)                                                                                     \
+            {                                                                                                          \
                 ::zaltro::ClassBuilder<E> b(k);                                                                        \
                 b.SetElementClass(::zaltro::ClassOf<std::underlying_type_t<E>>());                                     \
                 ZALTRO_CAT(zaltro_build_, __LINE__)(b);                                                                \
             });                                                                                                        \
         return zaltro_class;                                                                                           \
     }                                                                                                                  \
-    static const ::zaltro::detail::Registrar ZALTRO_CAT(zaltro_registrar_, __LINE__){                                 \
+    static const ::zaltro::detail::Registrar ZALTRO_CAT(zaltro_registrar_, __LINE__){                                  \
         []() { return ZaltroClassOf(static_cast<E*>(nullptr)); }};                                                     \
     static void ZALTRO_CAT(zaltro_build_, __LINE__)([[maybe_unused]] ::zaltro::ClassBuilder<E> & c)

@@ -108,7 +108,9 @@ System::String* InternLiteral(std::u16string_view units);
 
 // A string literal as a managed string, created once per call site.
 #define ZSTR(lit)                                                                                                      \
-    ([]() -> Ref<::System::String> {                                                                                   \
-        static ::System::String* const zaltro_literal = ::zaltro::InternLiteral(lit);                                  \
-        return Ref<::System::String>(zaltro_literal);                                                                  \
-    }())
+    (                                                                                                                  \
+        []() -> Ref<::System::String>                                                                                  \
+        {                                                                                                              \
+            static ::System::String* const zaltro_literal = ::zaltro::InternLiteral(lit);                              \
+            return Ref<::System::String>(zaltro_literal);                                                              \
+        }())

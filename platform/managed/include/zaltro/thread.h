@@ -27,11 +27,11 @@ bool IsThreadAttached();
 // thread parked in a lock, a join or a sleep. `fn` must not allocate managed
 // objects or throw; it may read objects its callers hold.
 void RunBlocking(void (*fn)(void*), void* data);
-template <typename F>
-void Blocking(F&& wait)
+template <typename F> void Blocking(F&& wait)
 {
     using Fn = std::remove_reference_t<F>;
-    RunBlocking(+[](void* p) { (*static_cast<Fn*>(p))(); }, &wait);
+    RunBlocking(
+        +[](void* p) { (*static_cast<Fn*>(p))(); }, &wait);
 }
 // A per-thread pointer slot for the engine's use.
 void* GetThreadSlot();

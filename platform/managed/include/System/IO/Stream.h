@@ -10,7 +10,7 @@ namespace System
 {
 ZALTRO_SIMPLE_EXCEPTION(UnauthorizedAccessException, SystemException)
 ZALTRO_SIMPLE_EXCEPTION(ObjectDisposedException, InvalidOperationException)
-}
+} // namespace System
 
 namespace System::IO
 {
@@ -56,7 +56,6 @@ using Bytes = zaltro::Array<uint8_t>;
 
 ZALTRO_SIMPLE_EXCEPTION(DirectoryNotFoundException, IOException)
 ZALTRO_SIMPLE_EXCEPTION(EndOfStreamException, IOException)
-
 
 class Stream : public Object
 {

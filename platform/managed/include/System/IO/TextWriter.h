@@ -26,7 +26,7 @@ class StringWriter final : public TextWriter
     void Write(Ref<String> value) override;
     Ref<String> ToString() override;
 };
-} // namespace System
+} // namespace System::IO
 
 namespace System
 {

@@ -59,7 +59,10 @@ struct Interlocked
 
 private:
     // Ref<T> is one plain pointer (checked where Ref is declared).
-    template <class T> static std::atomic_ref<T*> Slot(Ref<T>& r) { return std::atomic_ref<T*>(*reinterpret_cast<T**>(&r)); }
+    template <class T> static std::atomic_ref<T*> Slot(Ref<T>& r)
+    {
+        return std::atomic_ref<T*>(*reinterpret_cast<T**>(&r));
+    }
     static std::atomic_ref<int32_t> Ref32(int32_t& v) { return std::atomic_ref<int32_t>(v); }
     static std::atomic_ref<int64_t> Ref64(int64_t& v) { return std::atomic_ref<int64_t>(v); }
 };

@@ -29,11 +29,13 @@ public:
     using ZaltroSelf = Comparison;
     static zaltro::Class* StaticClass()
     {
-        static zaltro::Class* const k = zaltro::MakeGenericInstance<Comparison>(
-            ComparisonDefinition(), {zaltro::TypeOf<T>()}, [](zaltro::Class* record) {
-                zaltro::ClassBuilder<Comparison> c(record);
-                zaltro::RegisterDelegateClass(c);
-            });
+        static zaltro::Class* const k =
+            zaltro::MakeGenericInstance<Comparison>(ComparisonDefinition(), {zaltro::TypeOf<T>()},
+                                                    [](zaltro::Class* record)
+                                                    {
+                                                        zaltro::ClassBuilder<Comparison> c(record);
+                                                        zaltro::RegisterDelegateClass(c);
+                                                    });
         return k;
     }
 };

@@ -22,7 +22,8 @@ template <class K, class V> struct KeyValuePair
     {
         static zaltro::Class* const k = zaltro::MakeGenericInstance<KeyValuePair>(
             KeyValuePairDefinition(), {zaltro::TypeOf<K>(), zaltro::TypeOf<V>()},
-            [](zaltro::Class* record) {
+            [](zaltro::Class* record)
+            {
                 zaltro::ClassBuilder<KeyValuePair> c(record);
                 c.Field("key", &KeyValuePair::key).Private();
                 c.Field("value", &KeyValuePair::value).Private();
@@ -248,21 +249,23 @@ private:
 
 template <class K, class V> zaltro::Class* Dictionary<K, V>::StaticClass()
 {
-    static zaltro::Class* const k = zaltro::MakeGenericInstance<Dictionary>(
-        DictionaryDefinition(), {zaltro::TypeOf<K>(), zaltro::TypeOf<V>()}, [](zaltro::Class* record) {
-            zaltro::ClassBuilder<Dictionary> c(record);
-            c.Field("_buckets", &Dictionary::_buckets).Private();
-            c.Field("_hashes", &Dictionary::_hashes).Private();
-            c.Field("_next", &Dictionary::_next).Private();
-            c.Field("_keys", &Dictionary::_keys).Private();
-            c.Field("_values", &Dictionary::_values).Private();
-            c.Field("_count", &Dictionary::_count).Private();
-            c.Field("_freeList", &Dictionary::_freeList).Private();
-            c.Field("_freeCount", &Dictionary::_freeCount).Private();
-            c.Field("_version", &Dictionary::_version).Private();
-            c.template Ctor<&Dictionary::ctor>();
-            c.template Method<&Dictionary::get_Count>("get_Count");
-        });
+    static zaltro::Class* const k =
+        zaltro::MakeGenericInstance<Dictionary>(DictionaryDefinition(), {zaltro::TypeOf<K>(), zaltro::TypeOf<V>()},
+                                                [](zaltro::Class* record)
+                                                {
+                                                    zaltro::ClassBuilder<Dictionary> c(record);
+                                                    c.Field("_buckets", &Dictionary::_buckets).Private();
+                                                    c.Field("_hashes", &Dictionary::_hashes).Private();
+                                                    c.Field("_next", &Dictionary::_next).Private();
+                                                    c.Field("_keys", &Dictionary::_keys).Private();
+                                                    c.Field("_values", &Dictionary::_values).Private();
+                                                    c.Field("_count", &Dictionary::_count).Private();
+                                                    c.Field("_freeList", &Dictionary::_freeList).Private();
+                                                    c.Field("_freeCount", &Dictionary::_freeCount).Private();
+                                                    c.Field("_version", &Dictionary::_version).Private();
+                                                    c.template Ctor<&Dictionary::ctor>();
+                                                    c.template Method<&Dictionary::get_Count>("get_Count");
+                                                });
     return k;
 }
 
@@ -295,12 +298,13 @@ public:
 
 template <class T> zaltro::Class* HashSet<T>::StaticClass()
 {
-    static zaltro::Class* const k =
-        zaltro::MakeGenericInstance<HashSet>(HashSetDefinition(), {zaltro::TypeOf<T>()}, [](zaltro::Class* record) {
-            zaltro::ClassBuilder<HashSet> c(record);
-            c.Field("_map", &HashSet::_map).Private();
-            c.template Ctor<&HashSet::ctor>();
-        });
+    static zaltro::Class* const k = zaltro::MakeGenericInstance<HashSet>(HashSetDefinition(), {zaltro::TypeOf<T>()},
+                                                                         [](zaltro::Class* record)
+                                                                         {
+                                                                             zaltro::ClassBuilder<HashSet> c(record);
+                                                                             c.Field("_map", &HashSet::_map).Private();
+                                                                             c.template Ctor<&HashSet::ctor>();
+                                                                         });
     return k;
 }
 } // namespace System::Collections::Generic

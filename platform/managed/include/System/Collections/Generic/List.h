@@ -158,8 +158,7 @@ public:
     void Sort()
     {
         T* d = Data();
-        std::stable_sort(d, d + _size,
-                         [](const T& a, const T& b) { return zaltro::detail::DefaultCompare(a, b) < 0; });
+        std::stable_sort(d, d + _size, [](const T& a, const T& b) { return zaltro::detail::DefaultCompare(a, b) < 0; });
         ++_version;
     }
     void Sort(const Ref<Comparison<T>>& comparison)
@@ -261,22 +260,24 @@ private:
 template <class T> zaltro::Class* List<T>::StaticClass()
 {
     static zaltro::Class* const k =
-        zaltro::MakeGenericInstance<List>(ListDefinition(), {zaltro::TypeOf<T>()}, [](zaltro::Class* record) {
-            zaltro::ClassBuilder<List> c(record);
-            static int32_t defaultCapacity = _defaultCapacity;
-            c.StaticField("_defaultCapacity", &defaultCapacity).Private().Literal();
-            c.Field("_items", &List::_items).Private();
-            c.Field("_size", &List::_size).Private();
-            c.Field("_version", &List::_version).Private();
-            c.Field("_syncRoot", &List::_syncRoot).Private().NotSerialized();
-            c.template Ctor<static_cast<void (List::*)()>(&List::ctor)>();
-            c.template Ctor<static_cast<void (List::*)(int32_t)>(&List::ctor)>();
-            c.template Method<&List::get_Count>("get_Count");
-            c.template Method<&List::get_Item>("get_Item");
-            c.template Method<&List::set_Item>("set_Item");
-            c.template Method<&List::Add>("Add");
-            c.template Method<&List::Clear>("Clear");
-        });
+        zaltro::MakeGenericInstance<List>(ListDefinition(), {zaltro::TypeOf<T>()},
+                                          [](zaltro::Class* record)
+                                          {
+                                              zaltro::ClassBuilder<List> c(record);
+                                              static int32_t defaultCapacity = _defaultCapacity;
+                                              c.StaticField("_defaultCapacity", &defaultCapacity).Private().Literal();
+                                              c.Field("_items", &List::_items).Private();
+                                              c.Field("_size", &List::_size).Private();
+                                              c.Field("_version", &List::_version).Private();
+                                              c.Field("_syncRoot", &List::_syncRoot).Private().NotSerialized();
+                                              c.template Ctor<static_cast<void (List::*)()>(&List::ctor)>();
+                                              c.template Ctor<static_cast<void (List::*)(int32_t)>(&List::ctor)>();
+                                              c.template Method<&List::get_Count>("get_Count");
+                                              c.template Method<&List::get_Item>("get_Item");
+                                              c.template Method<&List::set_Item>("set_Item");
+                                              c.template Method<&List::Add>("Add");
+                                              c.template Method<&List::Clear>("Clear");
+                                          });
     return k;
 }
 } // namespace System::Collections::Generic

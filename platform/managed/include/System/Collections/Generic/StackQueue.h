@@ -131,27 +131,31 @@ public:
 template <class T> zaltro::Class* Stack<T>::StaticClass()
 {
     static zaltro::Class* const k =
-        zaltro::MakeGenericInstance<Stack>(StackDefinition(), {zaltro::TypeOf<T>()}, [](zaltro::Class* record) {
-            zaltro::ClassBuilder<Stack> c(record);
-            c.Field("_array", &Stack::_array).Private();
-            c.Field("_size", &Stack::_size).Private();
-            c.Field("_version", &Stack::_version).Private();
-            c.template Ctor<&Stack::ctor>();
-        });
+        zaltro::MakeGenericInstance<Stack>(StackDefinition(), {zaltro::TypeOf<T>()},
+                                           [](zaltro::Class* record)
+                                           {
+                                               zaltro::ClassBuilder<Stack> c(record);
+                                               c.Field("_array", &Stack::_array).Private();
+                                               c.Field("_size", &Stack::_size).Private();
+                                               c.Field("_version", &Stack::_version).Private();
+                                               c.template Ctor<&Stack::ctor>();
+                                           });
     return k;
 }
 template <class T> zaltro::Class* Queue<T>::StaticClass()
 {
     static zaltro::Class* const k =
-        zaltro::MakeGenericInstance<Queue>(QueueDefinition(), {zaltro::TypeOf<T>()}, [](zaltro::Class* record) {
-            zaltro::ClassBuilder<Queue> c(record);
-            c.Field("_array", &Queue::_array).Private();
-            c.Field("_head", &Queue::_head).Private();
-            c.Field("_tail", &Queue::_tail).Private();
-            c.Field("_size", &Queue::_size).Private();
-            c.Field("_version", &Queue::_version).Private();
-            c.template Ctor<&Queue::ctor>();
-        });
+        zaltro::MakeGenericInstance<Queue>(QueueDefinition(), {zaltro::TypeOf<T>()},
+                                           [](zaltro::Class* record)
+                                           {
+                                               zaltro::ClassBuilder<Queue> c(record);
+                                               c.Field("_array", &Queue::_array).Private();
+                                               c.Field("_head", &Queue::_head).Private();
+                                               c.Field("_tail", &Queue::_tail).Private();
+                                               c.Field("_size", &Queue::_size).Private();
+                                               c.Field("_version", &Queue::_version).Private();
+                                               c.template Ctor<&Queue::ctor>();
+                                           });
     return k;
 }
 } // namespace System::Collections::Generic
