@@ -4,6 +4,7 @@
 
 #include "engine/core/log/Console.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/loading/ArchiveFileSystem.h"
 #include "engine/loading/HandlerChain.h"
 #include "engine/loading/LocalFileSystem.h"
 #include "engine/loading/MemoryFileSystem.h"
@@ -12,12 +13,14 @@ namespace
 {
 VirtualFileSystem* s_VirtualFileSystem = nullptr;
 char s_CurrentDirectory[kFileEntryPathSize] = {};
-PlayerDataArchiveFactory s_ArchiveFactory = nullptr;
+// The player's own archive handler unless a test replaced it: a player that
+// starts from its archive alone must find its data there.
+PlayerDataArchiveFactory s_ArchiveFactory = &CreatePlayerDataArchiveFileSystem;
 } // namespace
 
 void SetPlayerDataArchiveFactory(PlayerDataArchiveFactory factory)
 {
-    s_ArchiveFactory = factory;
+    s_ArchiveFactory = factory ? factory : &CreatePlayerDataArchiveFileSystem;
 }
 
 VirtualFileSystem::VirtualFileSystem() : m_Mounted(kMemFile)

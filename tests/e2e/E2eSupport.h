@@ -19,6 +19,12 @@ struct FixtureOptions
 // success, else the reason.
 std::string WriteFixtureBundle(const std::string& dir, const FixtureOptions& options);
 
+// Packs the bundle's serialized data files into "Data/data.orvexhub" with
+// blocks of the codec (0 stored, 2 LZ4) and removes the loose ones; the boot
+// options and the scripts' metadata stay loose, as they are read before the
+// archive is mounted and by the managed runtime. Empty on success.
+std::string PackBundleData(const std::string& bundleDir, int blockCodec);
+
 struct PlayerRun
 {
     int exitCode = -1;

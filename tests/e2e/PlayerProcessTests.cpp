@@ -105,6 +105,33 @@ TEST_F(PlayerProcess, TwoHeadlessRunsOfOneScriptTraceTheSame)
     EXPECT_EQ(ListPngs(work + "/cap-a").size(), ListPngs(work + "/cap-b").size());
 }
 
+// The sample packed into the player data archive, stored or LZ4 blocks, with
+// its loose data files gone, runs exactly as it does from loose files.
+TEST_F(PlayerProcess, RunsFromItsDataArchiveAsFromLooseFiles)
+{
+    PlayerRun loose = RunPlayer(HeadlessArgs("loose"));
+    ASSERT_EQ(loose.exitCode, 0) << loose.out << loose.err;
+    const std::string looseTrace = ReadFile(work + "/loose.jsonl");
+    ASSERT_FALSE(looseTrace.empty());
+    const struct
+    {
+        const char* name;
+        int codec;
+    } archives[] = {{"stored", 0}, {"lz4", 2}};
+    for (const auto& a : archives)
+    {
+        SCOPED_TRACE(a.name);
+        bundle = MakeTempDir(std::string("packed-") + a.name);
+        ASSERT_EQ(WriteFixtureBundle(bundle, FixtureOptions{}), "");
+        ASSERT_EQ(PackBundleData(bundle, a.codec), "");
+        ASSERT_FALSE(FileExists(bundle + "/Data/globalgamemanagers"));
+        PlayerRun run = RunPlayer(HeadlessArgs(a.name));
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_FALSE(Has(run.out, "Player data archive")) << run.out;
+        EXPECT_EQ(ReadFile(work + "/" + a.name + ".jsonl"), looseTrace);
+    }
+}
+
 TEST_F(PlayerProcess, HelpListsTheHostOptionsAndBadOptionsFail)
 {
     PlayerRun help = RunPlayer({"--help"});
