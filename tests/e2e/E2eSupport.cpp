@@ -96,6 +96,13 @@ std::string WriteFixtureBundle(const std::string& dir, const FixtureOptions& opt
                 p.accelerometerFrequency = options.accelerometerFrequency;
                 p.iosAppInBackgroundBehavior = options.appInBackgroundBehavior;
             };
+            if (options.addContent)
+            {
+                auto sample = description.describe;
+                description.describe =
+                    [sample, options](DataBuilder& builder, std::vector<std::string>& waiting, std::string& why)
+                { return (!sample || sample(builder, waiting, why)) && options.addContent(builder, why); };
+            }
             ok = WriteBundle(dir, description, error);
         }
         if (!ok)

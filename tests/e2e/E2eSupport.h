@@ -4,11 +4,14 @@
 // runs of the player executable with captured output.
 #include "tools/datagen/Bundle.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 struct FixtureOptions
 {
+    // More content, added after the sample's own (in the writer's process).
+    std::function<bool(DataBuilder& builder, std::string& error)> addContent;
     BundleFault fault = kBundleFaultNone;
     int defaultScreenOrientation = 0; // portrait
     int accelerometerFrequency = 0;

@@ -6,6 +6,11 @@
 // twentieth, both counted in updates of the 60 Hz headless clock.
 #include "tests/e2e/E2eSupport.h"
 
+#include "Runtime/Nova/NovaBehaviour.h"
+#include "Runtime/Nova/NovaScript.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/Transform.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -40,5 +45,45 @@ TEST(ScriptBehaviour, StoredBehaviourReceivesAwakeStartAndUpdatesInOrder)
     };
     EXPECT_EQ(ScriptLines(run.out), expected) << run.out;
     EXPECT_EQ(run.out.find("is missing!"), std::string::npos) << run.out;
+}
+// A behaviour whose script asset names a class the scripts lack is told
+// about with its game object's name, though it is read before it meets it.
+TEST(ScriptBehaviour, MissingScriptWarningNamesTheGameObject)
+{
+    const std::string bundle = MakeTempDir("missing-script-bundle");
+    FixtureOptions options;
+    options.addContent = [](DataBuilder& builder, std::string& error)
+    {
+        DataFile& level = *builder.FindFile("level0");
+        GameObject* holder = level.Create<GameObject>();
+        Transform* transform = level.Create<Transform>();
+        auto* behaviour = static_cast<NovaBehaviour*>(level.Create("NovaBehaviour"));
+        if (holder == nullptr || transform == nullptr || behaviour == nullptr)
+            return error = "cannot make the holder", false;
+        holder->SetName("Holder");
+        holder->AddComponentInternal(transform);
+        holder->AddComponentInternal(behaviour);
+        // A script asset whose class the scripts do not have.
+        auto* script = static_cast<NovaScript*>(builder.FindFile("globalgamemanagers.assets")->Create("NovaScript"));
+        if (script == nullptr)
+            return error = "cannot make the script asset", false;
+        script->SetName("Vanished");
+        script->Init(CoreString(), CoreString("Vanished"), CoreString("SampleScripts"),
+                     CoreString("Assembly-Tests.dll"), false);
+        behaviour->SetScript(script->GetInstanceID());
+        holder->SetActive(true);
+        return true;
+    };
+    ASSERT_EQ(WriteFixtureBundle(bundle, options), "");
+    PlayerRun run =
+        RunPlayer({"--bundle=" + bundle, "--home=" + MakeTempDir("missing-script-home"), "--headless", "--frames=3"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::string warning = "The referenced script on this Behaviour (Game Object 'Holder') is missing!";
+    const size_t at = run.out.find(warning);
+    ASSERT_NE(at, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Game Object '<null>'"), std::string::npos) << run.out;
+    const std::string line = run.out.substr(at, run.out.find('\n', at) - at);
+    EXPECT_NE(line.find("(Filename: "), std::string::npos) << line;
+    EXPECT_NE(line.find("NovaBehaviour.cpp Line: "), std::string::npos) << line;
 }
 } // namespace
