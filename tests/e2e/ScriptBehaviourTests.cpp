@@ -9,7 +9,7 @@
 #include "Runtime/Nova/NovaBehaviour.h"
 #include "Runtime/Nova/NovaScript.h"
 #include "engine/objects/GameObject.h"
-#include "engine/objects/Transform.h"
+#include "engine/objects/transform/Transform.h"
 
 #include <gtest/gtest.h>
 
