@@ -10,10 +10,42 @@
 #include "engine/files/AsyncReadManager.h"
 #include "engine/files/VirtualFileSystem.h"
 #include "engine/loading/PreloadData.h"
+#include "engine/objects/Component.h"
 #include "engine/objects/GameManager.h"
 #include "engine/player/PlayerClasses.h"
+#include "engine/transfer/AllTransfers.h"
 #include "tools/datadump/SerializedFileDump.h"
 #include "tools/datagen/BundleText.h"
+
+// A component with a field of each kind a description sets.
+class BundleTextProbe : public Orvex::Component
+{
+    ORVEX_DECLARE_OBJECT_CLASS(BundleTextProbe, Orvex::Component)
+    ORVEX_DECLARE_TRANSFERS()
+public:
+    BundleTextProbe(MemoryLabel label, ObjectCreationMode mode) : Orvex::Component(label, mode) {}
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.Transfer(m_Count, "m_Count");
+        transfer.Transfer(m_Scale, "m_Scale");
+        transfer.Transfer(m_On, "m_On", kAlignAfter);
+        transfer.Align();
+        transfer.Transfer(m_Title, "m_Title", kAlignAfter);
+        transfer.Transfer(m_Values, "m_Values");
+        transfer.Transfer(m_Target, "m_Target");
+        transfer.Transfer(m_Mover, "m_Mover");
+    }
+    int16_t m_Count = 7;
+    float m_Scale = 1;
+    bool m_On = false;
+    CoreString m_Title;
+    dynamic_array<int32_t> m_Values;
+    PPtr<Object> m_Target;
+    PPtr<Object> m_Mover;
+};
+ORVEX_DEFINE_OBJECT_CLASS(BundleTextProbe, "BundleTextProbe", "", 9901, false, false)
+ORVEX_IMPLEMENT_TRANSFERS(BundleTextProbe)
 
 namespace
 {
@@ -27,6 +59,7 @@ protected:
         RegisterLoadingClasses();
         RegisterAllNativeClasses();
         RegisterPlayerClasses();
+        TypeRegistry::RegisterType({&BundleTextProbe::s_TypeRecord});
         TypeRegistry::BuildRuntimeTypeIndices();
         RegisterGameManagerClasses();
         // The dumper reads through the engine's file layer.
@@ -105,6 +138,34 @@ TEST_F(BundleTextTest, ScenesManagersScriptsAndFieldsArriveInTheFiles)
     EXPECT_TRUE(Has(level, "\"m_LocalPosition\": {\"x\": 0.5, \"y\": 0, \"z\": 0}")) << level;
     EXPECT_TRUE(Has(level, "\"label\": \"from text\"")) << level;
     EXPECT_TRUE(Has(Dump("globalgamemanagers.assets"), "\"m_Name\": \"Tracer\""));
+}
+
+// Stored fields of every kind, references by game object and by component;
+// what is not described keeps its default.
+TEST_F(BundleTextTest, ComponentFieldsAndReferencesAreSetByTheirStoredNames)
+{
+    const std::string description = R"({
+  "infoPlist": "Info.plist", "bootConfig": "boot.config",
+  "scenes": [{"path": "A", "gameObjects": [
+    {"name": "Hero"},
+    {"name": "Probe", "components": [{"class": "BundleTextProbe", "fields": {
+      "m_Scale": 2.5, "m_On": true, "m_Title": "a longer title than before", "m_Values": [3, -4],
+      "m_Target": "Hero", "m_Mover": {"gameObject": "Hero", "component": "Transform"}}}]}]}]
+})";
+    ASSERT_EQ(Make(description), "");
+    const std::string level = Dump("level0");
+    // Hero is 1 (its transform 2), Probe 3 (its transform 4), the probe 5.
+    EXPECT_TRUE(Has(level, "object 5: {\"m_GameObject\": {\"m_FileID\": 0, \"m_PathID\": 3}, \"m_Count\": 7, "
+                           "\"m_Scale\": 2.5, \"m_On\": true, \"m_Title\": \"a longer title than before\", "
+                           "\"m_Values\": [3, -4], \"m_Target\": {\"m_FileID\": 0, \"m_PathID\": 1}, "
+                           "\"m_Mover\": {\"m_FileID\": 0, \"m_PathID\": 2}}"))
+        << level;
+
+    const std::string unknown = Make(R"({"infoPlist": "Info.plist", "bootConfig": "boot.config",
+  "scenes": [{"path": "A", "gameObjects": [{"name": "Probe", "components": [
+    {"class": "BundleTextProbe", "fields": {"m_Target":
+      "Nobody"}}]}]}]})");
+    EXPECT_TRUE(Has(unknown, "line 4: \"m_Target\": this scene has no game object \"Nobody\"")) << unknown;
 }
 
 TEST_F(BundleTextTest, MalformedDescriptionsNameTheLineAndWriteNothing)
