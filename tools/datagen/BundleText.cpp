@@ -505,14 +505,14 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
             names.line = scenes ? scenes->line : root.line;
             for (const JsonNode* scene : d->scenes)
                 names.items.push_back(*scene->Find("path"));
-            given.members.emplace_back("scenes", names);
+            given.members.push_back(JsonMember{"scenes", names});
             if (given.Find("m_Version") == nullptr)
             {
                 JsonNode version;
                 version.kind = JsonNode::Kind::String;
                 version.line = given.line;
                 version.text = kSerializedFileEngineVersion;
-                given.members.emplace_back("m_Version", version);
+                given.members.push_back(JsonMember{"m_Version", version});
             }
         }
         out.managerOverrides[index] = [d, given, path](Object& manager)

@@ -102,7 +102,7 @@ private:
             parent.items.push_back(std::move(node));
             return &parent.items.back();
         }
-        parent.members.emplace_back(m_Key, std::move(node));
+        parent.members.push_back(JsonMember{m_Key, std::move(node)});
         return &parent.members.back().second;
     }
     bool Open(JsonNode::Kind kind)

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+struct JsonMember;
+
 struct JsonNode
 {
     enum class Kind
@@ -26,10 +28,16 @@ struct JsonNode
     int64_t integer = 0;   // the value when integral
     std::string text;      // a string's value, or a number as written
     std::vector<JsonNode> items;
-    std::vector<std::pair<std::string, JsonNode>> members; // in written order
+    std::vector<JsonMember> members; // in written order
 
     const JsonNode* Find(const std::string& key) const;
     const char* KindName() const;
+};
+
+struct JsonMember
+{
+    std::string first; // the key
+    JsonNode second;
 };
 
 // False with "line N: reason" in `error` when the text is not one JSON value.
