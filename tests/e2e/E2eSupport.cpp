@@ -6,6 +6,7 @@
 #include "engine/player/PlayerClasses.h"
 #include "engine/player/settings/PlayerSettings.h"
 #include "tools/datagen/ArchivePackCommand.h"
+#include "tools/datagen/BundleText.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -85,7 +86,11 @@ std::string WriteFixtureBundle(const std::string& dir, const FixtureOptions& opt
         RegisterGameManagerClasses();
         BundleDescription description;
         std::string error;
-        bool ok = DescribeSampleBundle(ORVEX_DATA_DIR, description, error);
+        bool ok = false;
+        if (options.description.empty())
+            ok = DescribeSampleBundle(ORVEX_DATA_DIR, description, error);
+        else if (WriteFile(dir + ".json", options.description))
+            ok = ReadBundleDescription(dir + ".json", description, error);
         if (ok)
         {
             description.fault = options.fault;
@@ -96,13 +101,6 @@ std::string WriteFixtureBundle(const std::string& dir, const FixtureOptions& opt
                 p.accelerometerFrequency = options.accelerometerFrequency;
                 p.iosAppInBackgroundBehavior = options.appInBackgroundBehavior;
             };
-            if (options.addContent)
-            {
-                auto sample = description.describe;
-                description.describe =
-                    [sample, options](DataBuilder& builder, std::vector<std::string>& waiting, std::string& why)
-                { return (!sample || sample(builder, waiting, why)) && options.addContent(builder, why); };
-            }
             ok = WriteBundle(dir, description, error);
         }
         if (!ok)

@@ -4,22 +4,22 @@
 // runs of the player executable with captured output.
 #include "tools/datagen/Bundle.h"
 
-#include <functional>
 #include <string>
 #include <vector>
 
 struct FixtureOptions
 {
-    // More content, added after the sample's own (in the writer's process).
-    std::function<bool(DataBuilder& builder, std::string& error)> addContent;
+    // A bundle description (JSON text, as datagen reads it) in place of the
+    // sample's; its text files are named by absolute path.
+    std::string description;
     BundleFault fault = kBundleFaultNone;
     int defaultScreenOrientation = 0; // portrait
     int accelerometerFrequency = 0;
     int appInBackgroundBehavior = 0;
 };
 
-// Writes the sample game's bundle with the options into `dir`; empty on
-// success, else the reason.
+// Writes the sample game's bundle (or the given description's) with the
+// options into `dir`; empty on success, else the reason.
 std::string WriteFixtureBundle(const std::string& dir, const FixtureOptions& options);
 
 // Packs the bundle's serialized data files into "Data/data.orvexhub" with

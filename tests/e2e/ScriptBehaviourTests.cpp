@@ -6,11 +6,6 @@
 // twentieth, both counted in updates of the 60 Hz headless clock.
 #include "tests/e2e/E2eSupport.h"
 
-#include "Runtime/Nova/NovaBehaviour.h"
-#include "Runtime/Nova/NovaScript.h"
-#include "engine/objects/GameObject.h"
-#include "engine/objects/transform/Transform.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -52,28 +47,16 @@ TEST(ScriptBehaviour, MissingScriptWarningNamesTheGameObject)
 {
     const std::string bundle = MakeTempDir("missing-script-bundle");
     FixtureOptions options;
-    options.addContent = [](DataBuilder& builder, std::string& error)
-    {
-        DataFile& level = *builder.FindFile("level0");
-        GameObject* holder = level.Create<GameObject>();
-        Transform* transform = level.Create<Transform>();
-        auto* behaviour = static_cast<NovaBehaviour*>(level.Create("NovaBehaviour"));
-        if (holder == nullptr || transform == nullptr || behaviour == nullptr)
-            return error = "cannot make the holder", false;
-        holder->SetName("Holder");
-        holder->AddComponentInternal(transform);
-        holder->AddComponentInternal(behaviour);
-        // A script asset whose class the scripts do not have.
-        auto* script = static_cast<NovaScript*>(builder.FindFile("globalgamemanagers.assets")->Create("NovaScript"));
-        if (script == nullptr)
-            return error = "cannot make the script asset", false;
-        script->SetName("Vanished");
-        script->Init(CoreString(), CoreString("Vanished"), CoreString("SampleScripts"),
-                     CoreString("Assembly-Tests.dll"), false);
-        behaviour->SetScript(script->GetInstanceID());
-        holder->SetActive(true);
-        return true;
-    };
+    options.description = R"({
+  "infoPlist": ")" ORVEX_DATA_DIR R"(/Info.plist", "bootConfig": ")" ORVEX_DATA_DIR R"(/boot.config",
+  "managers": {"NovaManager": {
+    "m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll", "Assembly-Tests.dll"],
+    "m_AssemblyTypes": [0, 0, 0]}},
+  "scripts": [{"name": "Vanished", "assembly": "Assembly-Tests.dll", "namespace": "SampleScripts",
+               "class": "Vanished"}],
+  "scenes": [{"path": "Assets/Scenes/Main.orvex", "gameObjects": [
+    {"name": "Holder", "components": [{"script": "Vanished"}]}]}]
+})";
     ASSERT_EQ(WriteFixtureBundle(bundle, options), "");
     PlayerRun run =
         RunPlayer({"--bundle=" + bundle, "--home=" + MakeTempDir("missing-script-home"), "--headless", "--frames=3"});

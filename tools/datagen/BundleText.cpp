@@ -396,7 +396,8 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
             return fail(At(root) + "the description names no \"" + key + "\" file");
         if (!Expect(file, JsonNode::Kind::String, key, why))
             return fail(why);
-        const std::string full = folder.empty() ? file->text : folder + "/" + file->text;
+        // Relative to the description's folder; an absolute path stands as it is.
+        const std::string full = (std::filesystem::path(folder) / file->text).string();
         if (!ReadWholeFile(full, *target))
             return fail(At(*file) + "cannot read " + full);
     }
