@@ -1,8 +1,8 @@
 #pragma once
-// The sample bundle: the managers, the preload tables and two small scenes
-// of game objects whose transforms form hierarchies ("level0" and the
-// script-free "level1", each with its shared-assets file). `dataSourceDir`
-// holds the text sources ("Info.plist", "boot.config").
+// The sample bundle, described in "SampleBundle.json" under `dataSourceDir`
+// (the managers, two small scenes of game objects whose transforms form
+// hierarchies, the tests' tracer script on the first scene's hero), read the
+// way datagen reads any bundle description.
 #include <string>
 
 #include "tools/datagen/Bundle.h"

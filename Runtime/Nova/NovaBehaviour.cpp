@@ -201,10 +201,25 @@ void NovaBehaviour::ReportMissingScript() const
 {
     if (!IsInPlayMode() || (m_Cache && m_Cache->klass))
         return;
-    const char* name =
-        GetGameObjectPtr() && GetGameObjectPtr()->GetName()[0] ? GetGameObjectPtr()->GetName() : "<null>";
+    // While it is read, a stored behaviour has not met its game object yet:
+    // the report waits for the awake after the load, when the owner's name is
+    // known.
+    if (GetGameObjectPtr() == nullptr && GetLoadedGameObjectID() != 0)
+    {
+        m_MissingScriptReportPending = true;
+        return;
+    }
+    LogMissingScript();
+}
+
+void NovaBehaviour::LogMissingScript() const
+{
+    GameObject* owner = GetGameObjectPtr();
+    if (owner == nullptr && GetLoadedGameObjectID() != 0)
+        owner = dynamic_object_cast<GameObject>(InstanceIDToObject(GetLoadedGameObjectID()));
+    const char* name = owner && owner->GetName()[0] ? owner->GetName() : "<null>";
     LogReport(FormatString("The referenced script on this Behaviour (Game Object '%s') is missing!", name).c_str(), 0,
-              "", __LINE__, kLogModeScriptingWarning, GetInstanceID());
+              __FILE__, __LINE__, kLogModeScriptingWarning, GetInstanceID());
 }
 
 void NovaBehaviour::ReleaseCacheReference()
@@ -282,7 +297,7 @@ void NovaBehaviour::ReplaceScriptClass(ScriptingClassPtr klass, ScriptingObjectP
         {
             const CoreString message = GetScriptKindErrorMessage(cache->kind, GetScriptFullClassName().c_str());
             if (!message.empty())
-                LogReport(message.c_str(), 0, "", __LINE__, kLogModeScriptingWarning, GetInstanceID());
+                LogReport(message.c_str(), 0, __FILE__, __LINE__, kLogModeScriptingWarning, GetInstanceID());
         }
         return;
     }
@@ -299,7 +314,7 @@ void NovaBehaviour::ReplaceScriptClass(ScriptingClassPtr klass, ScriptingObjectP
     if (instance == nullptr && IsInPlayMode())
         LogReport(FormatString("The script behaviour '%s' could not be instantiated!", GetScriptFullClassName().c_str())
                       .c_str(),
-                  0, "", __LINE__, kLogModeScriptingWarning, GetInstanceID());
+                  0, __FILE__, __LINE__, kLogModeScriptingWarning, GetInstanceID());
 }
 
 void NovaBehaviour::SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr existingInstance)
@@ -325,7 +340,7 @@ void NovaBehaviour::SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr e
             error = "Instance of %s couldn't be created. The the script class needs to derive from ScriptableObject.";
         if (error)
         {
-            LogReport(FormatString(error, name).c_str(), 0, "", __LINE__, kLogModeError, GetInstanceID());
+            LogReport(FormatString(error, name).c_str(), 0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
             script = nullptr;
         }
     }
@@ -493,6 +508,11 @@ void NovaBehaviour::RemoveFromManager()
 
 void NovaBehaviour::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
+    if (m_MissingScriptReportPending)
+    {
+        m_MissingScriptReportPending = false;
+        LogMissingScript();
+    }
     if (GameObject* owner = GetGameObjectPtr())
         owner->UpdateSupportedMessages();
     if (GetInstance() == nullptr)

@@ -89,12 +89,15 @@ protected:
 private:
     void ReleaseCacheReference();
     void ReportMissingScript() const;
+    void LogMissingScript() const; // the warning itself, naming the owner
     bool IsSuppressed() const;
     // Behaviours whose game object is gone (or that have none) count as active
     // only for scriptable objects, which have no game object at all.
     bool IsHostActive() const;
 
     InstanceID m_Script = 0;
+    // A missing script seen while the behaviour was read, reported at its awake.
+    mutable bool m_MissingScriptReportPending = false;
     CoreString m_Name;
     NovaScriptCache* m_Cache = nullptr;
     const ScriptingMethodPtr* m_Methods = nullptr;

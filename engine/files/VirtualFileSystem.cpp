@@ -7,17 +7,20 @@
 #include "engine/files/HandlerChain.h"
 #include "engine/files/LocalFileSystem.h"
 #include "engine/files/MemoryFileSystem.h"
+#include "engine/files/archive/ArchiveFileSystem.h"
 
 namespace
 {
 VirtualFileSystem* s_VirtualFileSystem = nullptr;
 char s_CurrentDirectory[kFileEntryPathSize] = {};
-PlayerDataArchiveFactory s_ArchiveFactory = nullptr;
+// The player's own archive handler unless a test replaced it: a player that
+// starts from its archive alone must find its data there.
+PlayerDataArchiveFactory s_ArchiveFactory = &CreatePlayerDataArchiveFileSystem;
 } // namespace
 
 void SetPlayerDataArchiveFactory(PlayerDataArchiveFactory factory)
 {
-    s_ArchiveFactory = factory;
+    s_ArchiveFactory = factory ? factory : &CreatePlayerDataArchiveFileSystem;
 }
 
 VirtualFileSystem::VirtualFileSystem() : m_Mounted(kMemFile)

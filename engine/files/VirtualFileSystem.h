@@ -12,10 +12,12 @@
 class LocalFileSystemPosix;
 class HandlerChain;
 
-// The archive subsystem installs this: given the data folder and the archive
-// path it creates the archive handler (under "File") rooted at the folder and
-// mounts the archive into it; `mounted` tells whether the mount worked. The
-// handler is returned even when mounting failed so that the chain stays.
+// Given the data folder and the archive path, creates the archive handler
+// (under "File") rooted at the folder and mounts the archive into it;
+// `mounted` tells whether the mount worked. The handler is returned even when
+// mounting failed so that the chain stays. The default is the archive file
+// system (CreatePlayerDataArchiveFileSystem); tests put their own in its
+// place, and null puts the default back.
 typedef FileSystemHandler* (*PlayerDataArchiveFactory)(const char* dataFolder, const char* archivePath, bool* mounted);
 void SetPlayerDataArchiveFactory(PlayerDataArchiveFactory factory);
 

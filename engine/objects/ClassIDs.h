@@ -15,7 +15,9 @@
 enum ClassIDType : int32_t
 {
     // Abstract roots and bases of the object system (never stored as the class
-    // of a stored object, but they appear in type trees as base names).
+    // of a stored object, but they appear in type trees as base names). The
+    // system fixes GameObject and Transform; the other bases are ours, chosen
+    // clear of every id the system gives.
     kClassID_Object = 0,
     kClassID_GameObject = 1,
     kClassID_Component = 2,
@@ -27,56 +29,62 @@ enum ClassIDType : int32_t
     kClassID_Behaviour = 8,
     kClassID_LevelGameManager = 9,
     kClassID_DelayedCallManager = 10,
-    kClassID_TagManager = 11,
-    kClassID_AudioManager = 12,
+    kClassID_AudioManager = 11,
     kClassID_InputManager = 13,
-    kClassID_GraphicsSettings = 14,
-    kClassID_BuildSettings = 15,
-    kClassID_PlayerSettings = 16,
-    kClassID_ResourceManager = 17,
-    kClassID_Physics2DSettings = 18,
-    kClassID_RuntimeInitializeOnLoadManager = 19,
+    kClassID_Physics2DSettings = 19,
     kClassID_Camera = 20,
     kClassID_Material = 21,
-    kClassID_OcclusionCullingSettings = 22,
-    kClassID_RenderSettings = 23,
-    kClassID_LightmapSettings = 24,
-    kClassID_Renderer = 25,
-    kClassID_NavMeshSettings = 26,
-    kClassID_Texture = 27,
+    kClassID_OcclusionCullingSettings = 22, // ours
+    kClassID_MeshRenderer = 23,
+    kClassID_Renderer = 25,        // abstract
+    kClassID_NavMeshSettings = 26, // ours
+    kClassID_Texture = 27,         // abstract
     kClassID_Texture2D = 28,
-    kClassID_MeshFilter = 29,
-    kClassID_MeshRenderer = 30,
-    kClassID_Mesh = 31,
-    kClassID_AnimationClip = 32,
-    kClassID_AudioClip = 33,
-    kClassID_SortingGroup = 35,
-    kClassID_GUILayer = 36,
-    kClassID_FlareLayer = 37,
-    kClassID_ParticleSystem = 38,
-    kClassID_Rigidbody2D = 39,
-    kClassID_Collider2D = 40,
-    kClassID_AudioSource = 41,
+    kClassID_GraphicsSettings = 30,
+    kClassID_MeshFilter = 33,
+    kClassID_SortingGroup = 35, // ours
+    kClassID_Mesh = 43,
     kClassID_QualitySettings = 47,
     kClassID_Shader = 48,
     kClassID_TextAsset = 49,
+    kClassID_Rigidbody2D = 50,
+    kClassID_Collider2D = 53, // abstract
     kClassID_Rigidbody = 54,
     kClassID_PhysicsManager = 55,
     kClassID_Collider = 56, // abstract
+    kClassID_BoxCollider2D = 61,
+    kClassID_AnimationClip = 74,
+    kClassID_TagManager = 78, // ours
+    kClassID_AudioListener = 81,
+    kClassID_AudioSource = 82,
+    kClassID_AudioClip = 83,
     kClassID_RenderTexture = 84,
     kClassID_Cubemap = 89,
+    kClassID_AnimatorController = 91,
+    kClassID_GUILayer = 92,
     kClassID_RuntimeAnimatorController = 93, // abstract
     kClassID_ScriptMapper = 94,
     kClassID_Animator = 95,
     kClassID_TextMesh = 102, // TextRenderingPrivate::TextMesh
-    kClassID_Light = 108,    // sealed
+    kClassID_RenderSettings = 104,
+    kClassID_Light = 108, // sealed
     kClassID_NovaBehaviour = 114,
     kClassID_NovaScript = 115, // base TextAsset
     kClassID_NovaManager = 116,
+    kClassID_Texture3D = 117,
+    kClassID_FlareLayer = 124,
     kClassID_Font = 128, // TextRendering::Font
+    kClassID_PlayerSettings = 129,
+    kClassID_GUIElement = 133, // abstract
+    kClassID_BuildSettings = 141,
+    kClassID_ResourceManager = 147,
     kClassID_NetworkManager = 149,
     kClassID_PreloadData = 150, // base NamedObject
     kClassID_MasterServerInterface = 155,
+    kClassID_LightmapSettings = 157,
+    kClassID_AudioBehaviour = 180, // abstract
+    kClassID_Texture2DArray = 187,
+    kClassID_ParticleSystem = 198,         // sealed
     kClassID_ParticleSystemRenderer = 199, // sealed, base Renderer
     kClassID_Motion = 207,                 // abstract
     kClassID_SpriteRenderer = 212,
@@ -85,8 +93,14 @@ enum ClassIDType : int32_t
     kClassID_Canvas = 223,         // UI::Canvas
     kClassID_RectTransform = 224,  // UI::RectTransform
     kClassID_CanvasGroup = 225,    // UI::CanvasGroup
+    kClassID_SampleClip = 271,     // base of AudioClip
+    kClassID_RuntimeInitializeOnLoadManager = 300,
     kClassID_CloudWebServicesManager = 301,
     kClassID_OrvexConnectSettings = 310,
+
+    // Ids 240, 241, 243, 245, 272, 273, 319, 1011, 1012, 1046 and 1052 to
+    // 1055 belong to classes that were merged or replaced: a serialized file
+    // retypes them on reading, so no class of ours may take them.
 
     // Value types that are not objects.
     kClassID_FirstNonObjectType = 100000,

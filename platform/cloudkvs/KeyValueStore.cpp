@@ -81,10 +81,14 @@ bool KeyValueStore::writeFile(const std::map<std::string, Value>& values) const
     for (const auto& [k, v] : values)
         d[k] = v.isData ? ns::PlistValue::Data(v.bytes) : ns::PlistValue::String(v.text);
     std::string path = filePath();
+    std::string error;
     size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0 && !ns::FileManager::CreateDirectories(path.substr(0, slash)))
-        return false;
-    return ns::WritePropertyListFile(path, ns::PlistValue::MakeDictionary(std::move(d)));
+        error = "cannot make the folder " + path.substr(0, slash);
+    else if (ns::WritePropertyListFile(path, ns::PlistValue::MakeDictionary(std::move(d)), &error))
+        return true;
+    LogLine("key-value store could not be saved to " + path + ": " + error);
+    return false;
 }
 
 void KeyValueStore::ensureLoaded() const

@@ -1,5 +1,7 @@
 #include "platform/foundation/Bundle.h"
 
+#include "platform/foundation/FileManager.h"
+
 #include "platform/core/HostConfig.h"
 #include "platform/core/Log.h"
 #include "platform/foundation/PropertyList.h"
@@ -39,13 +41,18 @@ Bundle::Bundle(std::string path, std::string framework) : m_Path(std::move(path)
         return;
     std::string infoPath = m_Path + "/Info.plist";
     if (!IsFile(infoPath))
+    {
+        // The application starts with an empty dictionary, but not silently.
+        LogLine(FileManager::FileExists(infoPath) ? infoPath + " is not a regular file"
+                                                  : "Info.plist was not found at " + infoPath);
         return;
+    }
     PlistValue info;
     std::string error;
     if (!ReadPropertyListFile(infoPath, &info, &error))
         LogLine("Info.plist could not be read: " + error);
     else if (info.kind() != PlistValue::Kind::Dictionary)
-        LogLine("Info.plist is not a dictionary");
+        LogLine(infoPath + " is not a dictionary");
     else
         m_Info = std::move(info);
 }

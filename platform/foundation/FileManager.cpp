@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -67,6 +69,71 @@ bool FileManager::CreateDirectories(const std::string& path)
     }
     bool dir = false;
     return FileExists(path, &dir) && dir;
+}
+
+namespace
+{
+bool SyncFolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = fsync(fd) == 0;
+    close(fd);
+    return ok;
+}
+} // namespace
+
+bool FileManager::WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* error)
+{
+    const std::string tmp = path + ".tmp";
+    auto fail = [&](const char* step, int code)
+    {
+        if (error)
+            *error = std::string("cannot ") + step + " " + (step[0] == 'r' ? path : tmp) + ": " + strerror(code);
+        unlink(tmp.c_str());
+        return false;
+    };
+    const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return fail("create", errno);
+    for (size_t done = 0; done < bytes.size();)
+    {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            const int code = n < 0 ? errno : ENOSPC;
+            close(fd);
+            return fail("write", code);
+        }
+        done += size_t(n);
+    }
+    // Devices that take no sync (a character device standing for a full
+    // disk) have failed the write already; EINVAL from them is not a loss.
+    if (fsync(fd) != 0 && errno != EINVAL)
+    {
+        const int code = errno;
+        close(fd);
+        return fail("flush", code);
+    }
+    if (close(fd) != 0)
+        return fail("close", errno);
+    if (!SyncFolderOf(tmp))
+        return fail("flush the folder of", errno);
+    if (rename(tmp.c_str(), path.c_str()) != 0)
+        return fail("replace", errno);
+    if (!SyncFolderOf(path))
+    {
+        // The new file is in place; only its durability is in doubt.
+        if (error)
+            *error = "cannot flush the folder of " + path + ": " + strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 bool FileManager::RemoveItem(const std::string& path)

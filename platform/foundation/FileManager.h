@@ -28,6 +28,13 @@ public:
     static bool CreateDirectories(const std::string& path);
     static bool RemoveItem(const std::string& path);
 
+    // Saves `bytes` as `path` so that a crash or power loss leaves the old
+    // file or the new one: writes "<path>.tmp", flushes it and its folder to
+    // the disk, renames it over `path` and flushes the folder again. False
+    // with the reason (the step and the system's message) when any step
+    // fails; the temporary file is removed then and `path` is untouched.
+    static bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* error);
+
     // Marks a file to be left out of backups. Uses a user extended attribute;
     // on file systems that refuse those, a side file "<dir>/.<name>.xattr-MobileBackup"
     // holds the flag instead. Clearing removes the mark and answers false when

@@ -1,5 +1,9 @@
 #include "platform/foundation/PropertyList.h"
 
+#include "platform/foundation/FileManager.h"
+
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -110,6 +114,9 @@ class Reader
 {
 public:
     explicit Reader(std::string_view s) : m_S(s) {}
+    // When set, each whole entry of a root dictionary is copied here as it
+    // is read, so a damaged document still yields what came before the damage.
+    PlistValue::Dictionary* salvage = nullptr;
 
     bool Document(PlistValue* out)
     {
@@ -422,6 +429,8 @@ private:
                     if (!Value(&v, depth + 1))
                         return false;
                     // Duplicate keys: the last one wins, as the platform reader does.
+                    if (depth == 0 && salvage)
+                        (*salvage)[key] = v;
                     d[key] = std::move(v);
                 }
                 if (!CloseTag("dict"))
@@ -649,8 +658,28 @@ std::string WritePropertyList(const PlistValue& value)
 }
 
 // ---------------------------------------------------------------- files
+PlistValue::Dictionary SalvagePropertyListDictionary(std::string_view xml)
+{
+    PlistValue::Dictionary entries;
+    Reader r(xml);
+    r.salvage = &entries;
+    PlistValue v;
+    if (r.Document(&v) && v.kind() != PlistValue::Kind::Dictionary)
+        return {};
+    return entries;
+}
+
 bool ReadPropertyListFile(const std::string& path, PlistValue* out, std::string* error)
 {
+    struct stat st
+    {
+    };
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    {
+        if (error)
+            *error = path + (S_ISDIR(st.st_mode) ? " is a folder" : " is not a regular file") + ", not a property list";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in)
     {
@@ -673,21 +702,8 @@ bool ReadPropertyListFile(const std::string& path, PlistValue* out, std::string*
     return ReadPropertyList(ss.str(), out, error);
 }
 
-bool WritePropertyListFile(const std::string& path, const PlistValue& value)
+bool WritePropertyListFile(const std::string& path, const PlistValue& value, std::string* error)
 {
-    std::string tmp = path + ".tmp";
-    std::string text = WritePropertyList(value);
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0)
-    {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+    return FileManager::WriteFileAtomically(path, WritePropertyList(value), error);
 }
 } // namespace plat::ns

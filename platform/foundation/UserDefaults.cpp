@@ -6,7 +6,10 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyList.h"
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 namespace plat::ns
 {
@@ -47,14 +50,52 @@ UserDefaults::UserDefaults()
         languages.push_back(PlistValue::String(l));
     m_Registered["AppleLanguages"] = PlistValue::MakeArray(std::move(languages));
 
-    if (!FileManager::FileExists(m_Path))
+    bool isFolder = false;
+    if (!FileManager::FileExists(m_Path, &isFolder))
         return;
     PlistValue stored;
     std::string error;
-    if (!ReadPropertyListFile(m_Path, &stored, &error))
-        LogLine("preferences could not be read, starting empty: " + error);
-    else
+    if (ReadPropertyListFile(m_Path, &stored, &error) && stored.kind() == PlistValue::Kind::Dictionary)
+    {
         m_Values = stored.asDictionary();
+        return;
+    }
+    if (error.empty())
+        error = "its root is not a dictionary";
+    if (isFolder)
+    {
+        // Nothing to keep aside or recover; saves fail, each with its reason.
+        LogLine("preferences " + m_Path + " could not be read: " + error);
+        return;
+    }
+    KeepUnreadableFileAside(error);
+}
+
+void UserDefaults::KeepUnreadableFileAside(const std::string& error)
+{
+    // What the damaged file still holds comes back; the file itself is kept
+    // under another name, so no save ever writes over it.
+    std::ifstream in(m_Path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (text.str().size() <= size_t(kPlistMaxFileBytes))
+        m_Values = SalvagePropertyListDictionary(text.str());
+    std::string aside;
+    for (int n = 0; n < 1000 && aside.empty(); ++n)
+    {
+        const std::string candidate = m_Path + ".unreadable" + (n ? "-" + std::to_string(n) : std::string());
+        if (!FileManager::FileExists(candidate) && std::rename(m_Path.c_str(), candidate.c_str()) == 0)
+            aside = candidate;
+    }
+    if (aside.empty())
+    {
+        m_SaveRefusal = "the unreadable " + m_Path + " could not be kept aside";
+        LogLine("preferences " + m_Path + " could not be read (" + error + ") nor kept aside; " +
+                std::to_string(m_Values.size()) + " values recovered, and they will not be saved over it");
+        return;
+    }
+    LogLine("preferences " + m_Path + " could not be read (" + error + "); kept it as " + aside + ", " +
+            std::to_string(m_Values.size()) + " values recovered");
 }
 
 void UserDefaults::set(const std::string& key, PlistValue v)
@@ -175,10 +216,15 @@ bool UserDefaults::synchronize()
         std::lock_guard<std::mutex> lock(m_Mutex);
         snapshot = PlistValue::MakeDictionary(m_Values);
     }
-    size_t slash = m_Path.find_last_of('/');
-    if (slash != std::string::npos && !FileManager::CreateDirectories(m_Path.substr(0, slash)))
-        return false;
-    return WritePropertyListFile(m_Path, snapshot);
+    std::string error = m_SaveRefusal;
+    const size_t slash = m_Path.find_last_of('/');
+    if (error.empty() && slash != std::string::npos && !FileManager::CreateDirectories(m_Path.substr(0, slash)))
+        error = "cannot make the folder " + m_Path.substr(0, slash);
+    if (error.empty() && WritePropertyListFile(m_Path, snapshot, &error))
+        return true;
+    // Logged each time: every save tries again and says why it failed.
+    LogLine("preferences could not be saved to " + m_Path + ": " + error);
+    return false;
 }
 
 std::string UserDefaults::filePath() const

@@ -40,17 +40,21 @@ public:
 
     void registerDefaults(const PlistValue::Dictionary& defaults);
 
-    // Writes the persisted domain (tmp + rename). False when it cannot be written.
+    // Writes the persisted domain (tmp + rename). False, with the reason
+    // logged, when it cannot be written.
     bool synchronize();
     std::string filePath() const;
 
 private:
     UserDefaults();
     void set(const std::string& key, PlistValue v);
+    void KeepUnreadableFileAside(const std::string& error);
 
     mutable std::mutex m_Mutex;
     std::string m_Path;
     PlistValue::Dictionary m_Values;
     PlistValue::Dictionary m_Registered;
+    // Set when saving would write over a file that could not be read.
+    std::string m_SaveRefusal;
 };
 } // namespace plat::ns

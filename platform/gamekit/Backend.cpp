@@ -360,16 +360,14 @@ void SaveState()
     w.EndArray();
     w.EndObject();
     std::string folder = GameCenterFolder();
+    std::string error;
     if (!ns::FileManager::CreateDirectories(folder))
+        error = "cannot make the folder " + folder;
+    else if (ns::FileManager::WriteFileAtomically(folder + "/state.json", std::string(buf.GetString(), buf.GetSize()),
+                                                  &error))
         return;
-    std::string tmp = folder + "/state.json.tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f)
-        return;
-    bool ok = std::fwrite(buf.GetString(), 1, buf.GetSize(), f) == buf.GetSize();
-    ok = std::fclose(f) == 0 && ok;
-    if (ok)
-        std::rename(tmp.c_str(), (folder + "/state.json").c_str());
+    // Each later submission saves the whole state again.
+    LogLine("Game Center state could not be saved to " + folder + "/state.json: " + error);
 }
 
 template <typename Value> void AppendSubmission(const char* op, const std::string& id, Value value)

@@ -1,5 +1,7 @@
 #include "platform/host/InputScript.h"
 
+#include <sys/stat.h>
+
 #include "platform/sensors/Controller.h"
 #include "platform/uikit/Toolbar.h"
 
@@ -333,6 +335,15 @@ bool InputScript::parse(const std::string& text, std::string* error)
 
 bool InputScript::load(const std::string& path, std::string* error)
 {
+    // A folder opens as a stream that reads nothing: it would pass as an empty script.
+    struct stat st
+    {
+    };
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    {
+        *error = path + (S_ISDIR(st.st_mode) ? " is a folder" : " is not a regular file") + ", not an input script";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in)
     {

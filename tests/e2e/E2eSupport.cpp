@@ -5,6 +5,8 @@
 #include "engine/objects/GameManager.h"
 #include "engine/player/PlayerClasses.h"
 #include "engine/player/settings/PlayerSettings.h"
+#include "tools/datagen/ArchivePackCommand.h"
+#include "tools/datagen/BundleText.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -83,7 +86,11 @@ std::string WriteFixtureBundle(const std::string& dir, const FixtureOptions& opt
         RegisterGameManagerClasses();
         BundleDescription description;
         std::string error;
-        bool ok = DescribeSampleBundle(ORVEX_DATA_DIR, description, error);
+        bool ok = false;
+        if (options.description.empty())
+            ok = DescribeSampleBundle(ORVEX_DATA_DIR, description, error);
+        else if (WriteFile(dir + ".json", options.description))
+            ok = ReadBundleDescription(dir + ".json", description, error);
         if (ok)
         {
             description.fault = options.fault;
@@ -108,6 +115,29 @@ std::string WriteFixtureBundle(const std::string& dir, const FixtureOptions& opt
         std::string why = ReadFile(errorPath);
         return why.empty() ? "bundle writer failed" : why;
     }
+    return {};
+}
+
+std::string PackBundleData(const std::string& bundleDir, int blockCodec)
+{
+    const std::string data = bundleDir + "/Data";
+    std::vector<ArchiveWriterFile> all, packed;
+    std::string error;
+    if (!CollectArchiveFiles(data, all, error))
+        return error;
+    for (ArchiveWriterFile& f : all)
+        if (f.path != "boot.config" && f.path.compare(0, 8, "Managed/") != 0)
+            packed.push_back(std::move(f));
+    if (packed.empty())
+        return "no data files in " + data;
+    ArchiveWriterOptions options;
+    options.blockCompression = {blockCodec};
+    if (!WriteArchiveBytes(data + "/data.orvexhub", BuildArchive(packed, options)))
+        return "cannot write the archive";
+    std::error_code ec;
+    for (const ArchiveWriterFile& f : packed)
+        if (!std::filesystem::remove(data + "/" + f.path, ec))
+            return "cannot remove " + f.path;
     return {};
 }
 

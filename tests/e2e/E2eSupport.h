@@ -9,15 +9,24 @@
 
 struct FixtureOptions
 {
+    // A bundle description (JSON text, as datagen reads it) in place of the
+    // sample's; its text files are named by absolute path.
+    std::string description;
     BundleFault fault = kBundleFaultNone;
     int defaultScreenOrientation = 0; // portrait
     int accelerometerFrequency = 0;
     int appInBackgroundBehavior = 0;
 };
 
-// Writes the sample game's bundle with the options into `dir`; empty on
-// success, else the reason.
+// Writes the sample game's bundle (or the given description's) with the
+// options into `dir`; empty on success, else the reason.
 std::string WriteFixtureBundle(const std::string& dir, const FixtureOptions& options);
+
+// Packs the bundle's serialized data files into "Data/data.orvexhub" with
+// blocks of the codec (0 stored, 2 LZ4) and removes the loose ones; the boot
+// options and the scripts' metadata stay loose, as they are read before the
+// archive is mounted and by the managed runtime. Empty on success.
+std::string PackBundleData(const std::string& bundleDir, int blockCodec);
 
 struct PlayerRun
 {

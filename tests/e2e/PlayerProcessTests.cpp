@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 namespace
@@ -103,6 +104,90 @@ TEST_F(PlayerProcess, TwoHeadlessRunsOfOneScriptTraceTheSame)
     EXPECT_FALSE(ta.empty());
     EXPECT_EQ(ta, ReadFile(work + "/b.jsonl"));
     EXPECT_EQ(ListPngs(work + "/cap-a").size(), ListPngs(work + "/cap-b").size());
+}
+
+// The sample packed into the player data archive, stored or LZ4 blocks, with
+// its loose data files gone, runs exactly as it does from loose files.
+TEST_F(PlayerProcess, RunsFromItsDataArchiveAsFromLooseFiles)
+{
+    PlayerRun loose = RunPlayer(HeadlessArgs("loose"));
+    ASSERT_EQ(loose.exitCode, 0) << loose.out << loose.err;
+    const std::string looseTrace = ReadFile(work + "/loose.jsonl");
+    ASSERT_FALSE(looseTrace.empty());
+    const struct
+    {
+        const char* name;
+        int codec;
+    } archives[] = {{"stored", 0}, {"lz4", 2}};
+    for (const auto& a : archives)
+    {
+        SCOPED_TRACE(a.name);
+        bundle = MakeTempDir(std::string("packed-") + a.name);
+        ASSERT_EQ(WriteFixtureBundle(bundle, FixtureOptions{}), "");
+        ASSERT_EQ(PackBundleData(bundle, a.codec), "");
+        ASSERT_FALSE(FileExists(bundle + "/Data/globalgamemanagers"));
+        PlayerRun run = RunPlayer(HeadlessArgs(a.name));
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_FALSE(Has(run.out, "Player data archive")) << run.out;
+        EXPECT_EQ(ReadFile(work + "/" + a.name + ".jsonl"), looseTrace);
+    }
+}
+
+// Saves that fail and paths that name the wrong thing are told about with
+// the path; nothing is saved over what could not be read.
+TEST_F(PlayerProcess, FailedSavesAndWrongPathsAreNamed)
+{
+    const std::string prefs = "/Library/Preferences/org.orvex.sample.plist";
+    struct Case
+    {
+        const char* name;
+        // Prepares the case in `home` and the bundle; may change the arguments.
+        std::function<void(const std::string& home, std::vector<std::string>& args)> prepare;
+        int exitCode;
+        std::string message; // "HOME" and "BUNDLE" stand for the case's folders
+    };
+    const Case cases[] = {
+        {"preferences file is a folder",
+         [&](const std::string& home, std::vector<std::string>&)
+         { ASSERT_EQ(system(("mkdir -p '" + home + prefs + "'").c_str()), 0); },
+         0, "preferences HOME" + prefs + " could not be read: HOME" + prefs + " is a folder, not a property list"},
+        {"home is a file",
+         [](const std::string& home, std::vector<std::string>&) { ASSERT_TRUE(WriteFile(home, "not a folder")); }, 0,
+         "preferences could not be saved to HOME" + prefs + ": cannot make the folder HOME/Library/Preferences"},
+        {"disk full",
+         [&](const std::string& home, std::vector<std::string>&)
+         {
+             ASSERT_EQ(system(("mkdir -p '" + home + "/Library/Preferences'").c_str()), 0);
+             ASSERT_EQ(symlink("/dev/full", (home + prefs + ".tmp").c_str()), 0);
+         },
+         0, "preferences could not be saved to HOME" + prefs + ": cannot write HOME" + prefs + ".tmp: No space"},
+        {"script is a folder",
+         [&](const std::string&, std::vector<std::string>& args) { args.push_back("--script=" + work); }, 1,
+         work + " is a folder, not an input script"},
+        {"first scene missing",
+         [&](const std::string&, std::vector<std::string>&)
+         { ASSERT_EQ(unlink((bundle + "/Data/level0").c_str()), 0); },
+         0, "The first scene's file was not found at BUNDLE/Data/level0"},
+        {"Info.plist missing",
+         [&](const std::string&, std::vector<std::string>&) { ASSERT_EQ(unlink((bundle + "/Info.plist").c_str()), 0); },
+         0, "Info.plist was not found at BUNDLE/Info.plist"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        bundle = MakeTempDir(std::string("bundle-") + std::to_string(&c - cases));
+        ASSERT_EQ(WriteFixtureBundle(bundle, FixtureOptions{}), "");
+        const std::string home = work + "/home-case-" + std::to_string(&c - cases);
+        std::vector<std::string> args = {"--bundle=" + bundle, "--home=" + home, "--headless", "--frames=3"};
+        c.prepare(home, args);
+        std::string message = c.message;
+        for (const auto& [token, value] : {std::pair<std::string, std::string>{"HOME", home}, {"BUNDLE", bundle}})
+            for (size_t at = message.find(token); at != std::string::npos; at = message.find(token, at + value.size()))
+                message.replace(at, token.size(), value);
+        PlayerRun run = RunPlayer(args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+        EXPECT_TRUE(Has(run.out + run.err, message)) << message << "\n" << run.out << run.err;
+    }
 }
 
 TEST_F(PlayerProcess, HelpListsTheHostOptionsAndBadOptionsFail)

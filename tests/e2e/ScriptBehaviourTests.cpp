@@ -41,4 +41,32 @@ TEST(ScriptBehaviour, StoredBehaviourReceivesAwakeStartAndUpdatesInOrder)
     EXPECT_EQ(ScriptLines(run.out), expected) << run.out;
     EXPECT_EQ(run.out.find("is missing!"), std::string::npos) << run.out;
 }
+// A behaviour whose script asset names a class the scripts lack is told
+// about with its game object's name, though it is read before it meets it.
+TEST(ScriptBehaviour, MissingScriptWarningNamesTheGameObject)
+{
+    const std::string bundle = MakeTempDir("missing-script-bundle");
+    FixtureOptions options;
+    options.description = R"({
+  "infoPlist": ")" ORVEX_DATA_DIR R"(/Info.plist", "bootConfig": ")" ORVEX_DATA_DIR R"(/boot.config",
+  "managers": {"NovaManager": {
+    "m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll", "Assembly-Tests.dll"],
+    "m_AssemblyTypes": [0, 0, 0]}},
+  "scripts": [{"name": "Vanished", "assembly": "Assembly-Tests.dll", "namespace": "SampleScripts",
+               "class": "Vanished"}],
+  "scenes": [{"path": "Assets/Scenes/Main.orvex", "gameObjects": [
+    {"name": "Holder", "components": [{"script": "Vanished"}]}]}]
+})";
+    ASSERT_EQ(WriteFixtureBundle(bundle, options), "");
+    PlayerRun run =
+        RunPlayer({"--bundle=" + bundle, "--home=" + MakeTempDir("missing-script-home"), "--headless", "--frames=3"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::string warning = "The referenced script on this Behaviour (Game Object 'Holder') is missing!";
+    const size_t at = run.out.find(warning);
+    ASSERT_NE(at, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Game Object '<null>'"), std::string::npos) << run.out;
+    const std::string line = run.out.substr(at, run.out.find('\n', at) - at);
+    EXPECT_NE(line.find("(Filename: "), std::string::npos) << line;
+    EXPECT_NE(line.find("NovaBehaviour.cpp Line: "), std::string::npos) << line;
+}
 } // namespace

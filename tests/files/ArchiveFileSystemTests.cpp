@@ -544,9 +544,10 @@ TEST_F(ArchiveTest, LaterArchiveWinsAndEnumerateWalksTheTree)
     }
 }
 
+// Nothing installs the archive handler first: the player mounts its archive
+// with the virtual file system's default.
 TEST_F(ArchiveTest, PlayerDataArchiveSitsInFrontOfLocalFiles)
 {
-    InstallArchiveFileSystemFactory();
     const std::string data = dir + "/Data";
     ASSERT_EQ(system(("mkdir -p '" + data + "'").c_str()), 0);
     Write("Data/local.txt", {'h', 'i'});

@@ -89,6 +89,57 @@ TEST_F(ArchivePackTest, PacksAFolderInEveryLayoutTheLoaderMounts)
     }
 }
 
+// A listing opens the archive as the player does: each damaged header field
+// fails it, as it fails the mount.
+TEST_F(ArchivePackTest, ListingRefusesDamagedHeaderFields)
+{
+    std::string out;
+    ASSERT_EQ(Run({"pack", "--blocks=lz4", m_Dir + "/in", m_Dir + "/good.orvexhub"}, out), 0) << out;
+    const std::string good = Slurp("good.orvexhub");
+    // "OrvexFS\0", version, "5.x.x\0", "7.3.0f1\0": the archive size is at
+    // 26, the blocks-info sizes at 34 and 38, the flags at 42.
+    auto put = [](std::string& a, size_t at, uint64_t v, int bytes)
+    {
+        for (int i = 0; i < bytes; ++i)
+            a[at + i] = char(v >> (8 * (bytes - 1 - i)));
+    };
+    const struct
+    {
+        const char* what;
+        size_t at;
+        uint64_t value;
+        int bytes;
+    } cases[] = {
+        {"archive size 2^62", 26, uint64_t(1) << 62, 8},
+        {"archive size one past the file", 26, good.size() + 1, 8},
+        {"format version 7", 8, 7, 4},
+        {"uncompressed blocks info smaller than stored", 38, 1, 4},
+        {"unknown blocks-info codec", 42, 0x40 | 9, 4},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string bad = good;
+        put(bad, c.at, c.value, c.bytes);
+        const std::string name = std::string("bad-") + std::to_string(&c - cases) + ".orvexhub";
+        Text(name, bad);
+        std::string listing;
+        EXPECT_EQ(Run({"list", m_Dir + "/" + name}, listing), 1) << listing;
+        EXPECT_NE(listing.find("is not an archive the loader reads"), std::string::npos) << listing;
+        ArchiveFileSystem fs((m_Dir + "/Data").c_str());
+        EXPECT_FALSE(fs.MountArchive((m_Dir + "/" + name).c_str(), nullptr));
+    }
+    // The size the packer stores, and 0, are both sound.
+    for (uint64_t size : {uint64_t(good.size()), uint64_t(0)})
+    {
+        std::string fine = good;
+        put(fine, 26, size, 8);
+        Text("fine.orvexhub", fine);
+        std::string listing;
+        EXPECT_EQ(Run({"list", m_Dir + "/fine.orvexhub"}, listing), 0) << size << listing;
+    }
+}
+
 TEST_F(ArchivePackTest, RefusesBadUsageAndUnreadableInput)
 {
     const struct

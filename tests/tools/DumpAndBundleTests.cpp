@@ -52,6 +52,75 @@ TEST_F(DumpTest, PrintsTablesAndObjectsFromStoredTreesAlone)
                    "\"m_Other\": {\"m_FileID\": 1, \"m_PathID\": 9}, \"m_On\": false}\n");
 }
 
+// Behaviours with and without a script, and with two scripts, in every
+// order: each gets the type entry of its script, the script types name the
+// scripts, and the dumper reads every object by its own entry.
+TEST_F(DumpTest, ScriptBehavioursGetOneTypeEntryPerScript)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<int> scripts; // per behaviour: 0 none, else script 1 or 2
+        size_t typeCount;
+    };
+    const Case cases[] = {
+        {"none then script", {0, 1}, 2},
+        {"script then none", {1, 0}, 2},
+        {"two scripts and a repeat", {2, 1, 2}, 2},
+        {"all three kinds", {1, 0, 2, 0}, 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        DataBuilder builder;
+        DataFile& scripts = builder.AddFile("scripts.assets");
+        ToolThing* script[3] = {nullptr, scripts.Create<ToolThing>(), scripts.Create<ToolThing>()};
+        DataFile& file = builder.AddFile("level");
+        for (size_t i = 0; i < c.scripts.size(); ++i)
+        {
+            NovaBehaviour* b = file.Create<NovaBehaviour>();
+            if (c.scripts[i] != 0)
+            {
+                b->m_Script = PPtr<Object>(script[c.scripts[i]]);
+                b->m_Label = ("L" + std::to_string(i)).c_str();
+            }
+        }
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(builder.Write(file, bytes, error)) << error;
+        // A fresh name per case: the reader keeps files it has seen open.
+        const std::string path = Save(std::string("level-") + std::to_string(&c - cases), bytes);
+        std::string out;
+        EXPECT_TRUE(DumpSerializedFile(path.c_str(), out)) << out;
+        EXPECT_EQ(out.find("<unreadable"), std::string::npos) << out;
+        for (size_t i = 0; i < c.scripts.size(); ++i)
+        {
+            if (c.scripts[i] != 0)
+            {
+                EXPECT_NE(out.find("\"label\": \"L" + std::to_string(i) + "\""), std::string::npos) << out;
+            }
+        }
+
+        ASSERT_EQ(Open(path), kSerializedFileOK);
+        EXPECT_EQ(m_File->GetTypes().size(), c.typeCount);
+        ASSERT_EQ(m_File->GetObjects().size(), c.scripts.size());
+        for (size_t i = 0; i < c.scripts.size(); ++i)
+        {
+            const SerializedType& type = m_File->GetTypes()[m_File->GetObjects()[i].typeIndex];
+            if (c.scripts[i] == 0)
+            {
+                EXPECT_EQ(type.scriptTypeIndex, -1) << i;
+                continue;
+            }
+            ASSERT_GE(type.scriptTypeIndex, 0) << i;
+            ASSERT_LT(size_t(type.scriptTypeIndex), m_File->GetScriptTypes().size());
+            const LocalSerializedObjectIdentifier& s = m_File->GetScriptTypes()[type.scriptTypeIndex];
+            EXPECT_EQ(s.fileIndex, 1) << i; // scripts.assets, the only external
+            EXPECT_EQ(s.localID, c.scripts[i]) << i;
+        }
+    }
+}
+
 TEST_F(DumpTest, MalformedObjectBytesAreReportedNotRead)
 {
     DataBuilder builder;

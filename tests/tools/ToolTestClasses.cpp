@@ -8,7 +8,9 @@ ORVEX_DEFINE_OBJECT_CLASS(ToolNoForm, "ToolNoForm", "", 973, false, false)
 ORVEX_DEFINE_OBJECT_CLASS(TimeManager, "TimeManager", "", kClassID_TimeManager, false, false)
 ORVEX_IMPLEMENT_TRANSFERS(ToolGolden)
 ORVEX_IMPLEMENT_TRANSFERS(ToolThing)
+ORVEX_DEFINE_OBJECT_CLASS(NovaBehaviour, "NovaBehaviour", "", kClassID_NovaBehaviour, false, false)
 ORVEX_IMPLEMENT_TRANSFERS(TimeManager)
+ORVEX_IMPLEMENT_TRANSFERS(NovaBehaviour)
 
 void RegisterToolTestClasses()
 {
@@ -17,8 +19,8 @@ void RegisterToolTestClasses()
         return;
     done = true;
     RegisterAllNativeClasses();
-    for (TypeRecord* r :
-         {&ToolGolden::s_TypeRecord, &ToolThing::s_TypeRecord, &ToolNoForm::s_TypeRecord, &TimeManager::s_TypeRecord})
+    for (TypeRecord* r : {&ToolGolden::s_TypeRecord, &ToolThing::s_TypeRecord, &ToolNoForm::s_TypeRecord,
+                          &TimeManager::s_TypeRecord, &NovaBehaviour::s_TypeRecord})
         TypeRegistry::RegisterType({r});
     TypeRegistry::BuildRuntimeTypeIndices();
     RegisterGameManagerClasses();

@@ -5,6 +5,9 @@
 //   ToolNoForm (973): registered but without a transfer routine
 //   TimeManager (5): a stand-in global manager, so the manager table has a
 //   class with a stored form to walk
+//   NovaBehaviour (114): a stand-in script behaviour whose stored form, like
+//   the real one's, grows by its script's fields (here one "label" string
+//   when it has a script)
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/strings/CoreString.h"
 #include "engine/objects/GameManager.h"
@@ -66,6 +69,25 @@ public:
         transfer.Transfer(m_FixedTimestep, "Fixed Timestep");
     }
     float m_FixedTimestep = 0;
+};
+
+class NovaBehaviour : public Object
+{
+    ORVEX_DECLARE_OBJECT_CLASS(NovaBehaviour, Object)
+    ORVEX_DECLARE_TRANSFERS()
+public:
+    NovaBehaviour(MemoryLabel label, ObjectCreationMode mode) : Object(label, mode) {}
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Script, "m_Script");
+        if (m_Script.GetInstanceID() != 0)
+        {
+            transfer.Transfer(m_Label, "label");
+            transfer.Align();
+        }
+    }
+    PPtr<Object> m_Script;
+    CoreString m_Label;
 };
 
 void RegisterToolTestClasses();

@@ -125,12 +125,23 @@ namespace
 class ReferenceRewriter : public StoredValueVisitor
 {
 public:
-    std::vector<std::pair<size_t, InstanceID>> references;
-    void Reference(const TypeTreeIterator&, int32_t fileID, int64_t, size_t position) override
+    struct Found
     {
-        references.push_back({position, fileID});
+        size_t position;
+        InstanceID id;
+        bool script; // the object's own "m_Script", a field of its root
+    };
+    std::vector<Found> references;
+    void Reference(const TypeTreeIterator& node, int32_t fileID, int64_t, size_t position) override
+    {
+        const bool script = strcmp(node.Name(), "m_Script") == 0 && node.Parent() && !node.Parent().Parent();
+        references.push_back({position, fileID, script});
     }
 };
+
+// Script behaviours (and the script objects of that class) keep one type
+// entry per script: the stored form of each follows its script's fields.
+constexpr int32_t kScriptHostClassID = 114;
 } // namespace
 
 bool DataBuilder::Write(const DataFile& file, std::vector<uint8_t>& out, std::string& error)
@@ -138,9 +149,13 @@ bool DataBuilder::Write(const DataFile& file, std::vector<uint8_t>& out, std::st
     struct TypeSlot
     {
         int32_t classID;
+        int16_t scriptTypeIndex;
         std::unique_ptr<TypeTree> tree;
+        dynamic_array<uint8_t> blob;
     };
     std::vector<TypeSlot> types;
+    std::vector<std::pair<int32_t, int64_t>> scriptTypes;
+    std::vector<Hash128> scriptHashes;
     std::vector<std::string> externals;
     SerializedFileBuilder b;
     b.version = 17;
@@ -182,14 +197,15 @@ bool DataBuilder::Write(const DataFile& file, std::vector<uint8_t>& out, std::st
                     "' does not match its bytes: " + (walkError.empty() ? "bytes left over" : walkError);
             return false;
         }
+        int16_t scriptTypeIndex = -1;
         for (const auto& ref : rewriter.references)
         {
             int32_t fileIndex = 0;
             int64_t localID = 0;
-            if (ref.second != 0)
+            if (ref.id != 0)
             {
                 Location where;
-                if (!Locate(ref.second, where))
+                if (!Locate(ref.id, where))
                 {
                     error = std::string("object ") + std::to_string(entry.first) + " of '" + file.m_Path +
                             "' refers to an object that belongs to no file";
@@ -206,15 +222,49 @@ bool DataBuilder::Write(const DataFile& file, std::vector<uint8_t>& out, std::st
                     fileIndex = static_cast<int32_t>(i + 1);
                 }
             }
-            memcpy(&bytes[ref.first], &fileIndex, 4);
-            memcpy(&bytes[ref.first + 4], &localID, 8);
+            memcpy(&bytes[ref.position], &fileIndex, 4);
+            memcpy(&bytes[ref.position + 4], &localID, 8);
+            if (ref.script && ref.id != 0 && record->classID == kScriptHostClassID)
+            {
+                const std::pair<int32_t, int64_t> script(fileIndex, localID);
+                size_t s = 0;
+                while (s < scriptTypes.size() && scriptTypes[s] != script)
+                    ++s;
+                if (s == scriptTypes.size())
+                {
+                    if (s >= 0x7FFF)
+                    {
+                        error = "too many scripts in '" + file.m_Path + "'";
+                        return false;
+                    }
+                    scriptTypes.push_back(script);
+                    // The script's identity: the file it lives in and its id there.
+                    Location where;
+                    Locate(ref.id, where);
+                    const std::string identity = where.path + ":" + std::to_string(where.localID);
+                    scriptHashes.push_back(SpookyHash128(identity.data(), identity.size()));
+                }
+                scriptTypeIndex = static_cast<int16_t>(s);
+            }
         }
 
+        // One type entry per class and script, as readers key them.
+        dynamic_array<uint8_t> blob(kMemTempAlloc);
+        tree->WriteBlob(blob);
         uint32_t typeIndex = 0;
-        while (typeIndex < types.size() && types[typeIndex].classID != record->classID)
+        while (typeIndex < types.size() &&
+               (types[typeIndex].classID != record->classID || types[typeIndex].scriptTypeIndex != scriptTypeIndex))
             ++typeIndex;
         if (typeIndex == types.size())
-            types.push_back({record->classID, std::move(tree)});
+            types.push_back({record->classID, scriptTypeIndex, std::move(tree), std::move(blob)});
+        else if (types[typeIndex].blob.size() != blob.size() ||
+                 memcmp(types[typeIndex].blob.data(), blob.data(), blob.size()) != 0)
+        {
+            // A reader would read this object with another object's layout.
+            error = std::string("object ") + std::to_string(entry.first) + " of '" + file.m_Path + "' (class '" +
+                    record->className + "') has another stored form than the earlier objects of its type";
+            return false;
+        }
 
         SerializedFileBuilder::ObjectEntry o;
         o.localID = entry.first;
@@ -227,13 +277,15 @@ bool DataBuilder::Write(const DataFile& file, std::vector<uint8_t>& out, std::st
     {
         SerializedFileBuilder::Type t;
         t.classID = slot.classID;
+        t.scriptTypeIndex = slot.scriptTypeIndex;
         t.tree = slot.tree.get();
-        dynamic_array<uint8_t> blob(kMemTempAlloc);
-        slot.tree->WriteBlob(blob);
-        Hash128 hash = SpookyHash128(blob.data(), blob.size());
+        Hash128 hash = SpookyHash128(slot.blob.data(), slot.blob.size());
         memcpy(t.typeHash, hash.hashData.u32, sizeof(t.typeHash));
+        if (slot.scriptTypeIndex >= 0)
+            memcpy(t.scriptIDHash, scriptHashes[slot.scriptTypeIndex].hashData.u32, sizeof(t.scriptIDHash));
         b.types.push_back(t);
     }
+    b.scriptTypes = scriptTypes;
     for (const std::string& path : externals)
     {
         SerializedFileBuilder::External e;

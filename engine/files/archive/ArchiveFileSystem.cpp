@@ -396,9 +396,7 @@ bool ArchiveFileSystem::Enumerate(FileEntry& entry, dynamic_array<DirectoryEntry
     return true;
 }
 
-namespace
-{
-FileSystemHandler* CreatePlayerDataArchive(const char* dataFolder, const char* archivePath, bool* mounted)
+FileSystemHandler* CreatePlayerDataArchiveFileSystem(const char* dataFolder, const char* archivePath, bool* mounted)
 {
     // Called while the virtual file system holds its handler lock, so the
     // archive file is bound to the local file system directly instead of
@@ -412,10 +410,4 @@ FileSystemHandler* CreatePlayerDataArchive(const char* dataFolder, const char* a
     local->AttachEntry(entry);
     *mounted = fs->MountArchive(entry, nullptr);
     return fs;
-}
-} // namespace
-
-void InstallArchiveFileSystemFactory()
-{
-    SetPlayerDataArchiveFactory(&CreatePlayerDataArchive);
 }

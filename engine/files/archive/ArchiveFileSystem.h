@@ -99,5 +99,6 @@ private:
     Mutex m_Mutex;
 };
 
-// Lets the virtual file system create the player data archive's handler.
-void InstallArchiveFileSystemFactory();
+// The virtual file system's default maker of the player data archive's
+// handler (see PlayerDataArchiveFactory).
+FileSystemHandler* CreatePlayerDataArchiveFileSystem(const char* dataFolder, const char* archivePath, bool* mounted);

@@ -572,6 +572,10 @@ int32_t ArchiveStorageReader::ReadCurrentHeader(uint64_t baseOffset, bool longSi
         return kArchiveReadError;
     if (h.uncompressedBlocksInfoSize < h.compressedBlocksInfoSize)
         return kArchiveUnsupported;
+    // The total size is 0 or what the archive holds: a larger claim is a
+    // damaged or cut-off archive, not one to serve files from.
+    if (h.archiveSize > available)
+        return kArchiveReadError;
     if (longSignature)
         h.flags |= kArchiveLongSignature;
     if (h.uncompressedBlocksInfoSize > kMaxBlocksInfoSize)

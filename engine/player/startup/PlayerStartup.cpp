@@ -13,6 +13,7 @@
 #include "engine/core/registration/FrameStepServices.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/core/registration/RuntimeInitializeAndCleanup.h"
+#include "engine/core/text/FormatString.h"
 #include "engine/core/text/PathText.h"
 #include "engine/core/threads/ThreadId.h"
 #include "engine/files/AsyncReadManager.h"
@@ -211,6 +212,12 @@ AsyncOperation* LoadFirstBuildScene(bool asynchronous)
     const CoreString path = list && list->GetSceneCount() > 0 ? list->GetScenePath(0) : CoreString();
     const CoreString levelPath("level0");
     const CoreString sharedAssetsPath("sharedassets0.assets");
+    // The load itself goes on (an empty first scene), but a player without
+    // its first scene's file says where it looked.
+    const CoreString levelFile = ResolvePath(levelPath.c_str());
+    if (!FileExists(levelFile.c_str()))
+        LogReport(FormatString("The first scene's file was not found at %s", levelFile.c_str()).c_str(), 0, __FILE__,
+                  __LINE__, kLogModeError);
     if (asynchronous)
         return scenes->CreateScene(path, levelPath, sharedAssetsPath, nullptr, 0, kSceneLoadFirstScene, false);
     // The synchronous form runs the queue until the scene is in and keeps no operation.

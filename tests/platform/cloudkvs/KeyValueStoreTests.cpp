@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace plat;
 using namespace plat::cloudkvs;
 
@@ -90,6 +92,26 @@ TEST_F(Kvs, LimitsAreKeptAndWritesPastThemRefused)
     for (const Case& c : cases)
         EXPECT_EQ(s.setString(c.key, std::string(c.valueBytes, 'v')), c.stored) << c.key.size() << " " << c.valueBytes;
     EXPECT_FALSE(s.stringForKey("more"));
+}
+
+// A write that cannot be saved is refused with its reason logged; the next
+// write saves.
+TEST_F(Kvs, AFailedSaveIsLoggedAndTheNextWriteTriesAgain)
+{
+    KeyValueStore& a = KeyValueStore::Default();
+    ASSERT_TRUE(a.setString("0", "kept"));
+    const std::string file = dir.path + "/cloud/store.plist";
+    ASSERT_EQ(symlink("/dev/full", (file + ".tmp").c_str()), 0);
+    std::vector<std::string> log;
+    LogSink previous = SetLogSink([&](const std::string& line) { log.push_back(line); });
+    EXPECT_FALSE(a.setString("1", "lost"));
+    SetLogSink(previous);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].find("key-value store could not be saved to " + file + ": "), 0u) << log[0];
+    EXPECT_NE(log[0].find("No space left on device"), std::string::npos) << log[0];
+    EXPECT_EQ(a.stringForKey("0"), "kept");
+    EXPECT_TRUE(a.setString("1", "saved"));
+    EXPECT_NE(dir.read("cloud/store.plist").find("saved"), std::string::npos);
 }
 
 TEST_F(Kvs, AMalformedFileIsReportedAndTheStoreStartsEmpty)

@@ -1,4 +1,5 @@
 #include "platform/core/HostConfig.h"
+#include "platform/core/Log.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyList.h"
@@ -7,6 +8,10 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <unistd.h>
 
 using namespace plat;
 using namespace plat::ns;
@@ -153,12 +158,138 @@ TEST_F(Sandbox, UserDefaultsKeepTypesAndPersistThroughTheFile)
     EXPECT_EQ(langs->asArray()[0].asString(), "fr-FR");
 }
 
-TEST_F(Sandbox, UnreadablePreferencesStartEmpty)
+// A damaged preferences file is never written over: it is kept aside under
+// its own name, what it still holds comes back, and the next save writes a
+// sound file in its place.
+TEST_F(Sandbox, DamagedPreferencesAreKeptAsideAndWhatTheyHoldIsRecovered)
 {
-    FileManager::CreateDirectories(home.path + "/Library/Preferences");
-    home.write("Library/Preferences/com.example.orvex.plist", "<plist><dict><key>a</key>");
+    const std::string folder = home.path + "/Library/Preferences";
+    const std::string path = folder + "/com.example.orvex.plist";
+    const std::string sound = WritePropertyList(PlistValue::MakeDictionary(
+        {{"a", PlistValue::Integer(1)}, {"b", PlistValue::String("two")}, {"c", PlistValue::Bool(true)}}));
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        std::vector<std::string> recovered;
+        bool asideTaken; // "<path>.unreadable" exists already
+    };
+    const Case cases[] = {
+        {"cut by 10 bytes", sound.substr(0, sound.size() - 10), {"a", "b", "c"}, false},
+        {"padded with zeros", sound + std::string(16, '\0'), {"a", "b", "c"}, false},
+        {"cut inside a value", sound.substr(0, sound.find("<string>two") + 9), {"a"}, false},
+        {"array root", "<plist><array><integer>1</integer></array></plist>", {}, false},
+        {"not a property list at all", "\x01\x02binary", {}, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FileManager::RemoveItem(folder);
+        ASSERT_TRUE(FileManager::CreateDirectories(folder));
+        home.write("Library/Preferences/com.example.orvex.plist", c.text);
+        std::string aside = path + ".unreadable";
+        if (c.asideTaken)
+        {
+            home.write("Library/Preferences/com.example.orvex.plist.unreadable", "older");
+            aside += "-1";
+        }
+        std::vector<std::string> log;
+        LogSink previous = SetLogSink([&](const std::string& line) { log.push_back(line); });
+        UserDefaults::ResetStandard();
+        UserDefaults& d = UserDefaults::Standard();
+        SetLogSink(previous);
+
+        for (const char* key : {"a", "b", "c"})
+        {
+            const bool wanted = std::find(c.recovered.begin(), c.recovered.end(), key) != c.recovered.end();
+            EXPECT_EQ(bool(d.objectForKey(key)), wanted) << key;
+        }
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_NE(log[0].find("kept it as " + aside + ", " + std::to_string(c.recovered.size()) + " values recovered"),
+                  std::string::npos)
+            << log[0];
+        std::string kept =
+            home.read("Library/Preferences/com.example.orvex.plist.unreadable" + std::string(c.asideTaken ? "-1" : ""));
+        EXPECT_EQ(kept, c.text);
+
+        d.setInteger("new", 5);
+        EXPECT_TRUE(d.synchronize());
+        PlistValue saved;
+        ASSERT_TRUE(ReadPropertyListFile(path, &saved));
+        EXPECT_EQ(saved.asDictionary().size(), c.recovered.size() + 1);
+        EXPECT_EQ(
+            home.read("Library/Preferences/com.example.orvex.plist.unreadable" + std::string(c.asideTaken ? "-1" : "")),
+            c.text)
+            << "the kept file stays as it was";
+    }
+}
+
+// A save that cannot be made says why, and the next save tries again.
+TEST_F(Sandbox, FailedPreferenceSavesAreLoggedAndRetried)
+{
+    const std::string folder = home.path + "/Library/Preferences";
+    const std::string path = folder + "/com.example.orvex.plist";
+    struct Case
+    {
+        const char* what;
+        std::function<void()> damage, mend;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"disk full", [&] { ASSERT_EQ(symlink("/dev/full", (path + ".tmp").c_str()), 0); }, [] {},
+         "No space left on device"},
+        {"preferences folder is a file",
+         [&]
+         {
+             FileManager::RemoveItem(folder);
+             home.write("Library/Preferences", "x");
+         },
+         [&] { FileManager::RemoveItem(folder); }, "cannot make the folder"},
+        {"preferences file is a folder", [&] { ASSERT_TRUE(FileManager::CreateDirectories(path + "/inner")); },
+         [&] { FileManager::RemoveItem(path); }, "cannot replace"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FileManager::RemoveItem(folder);
+        ASSERT_TRUE(FileManager::CreateDirectories(folder));
+        UserDefaults::ResetStandard();
+        UserDefaults& d = UserDefaults::Standard();
+        d.setInteger("a", 1);
+        c.damage();
+        std::vector<std::string> log;
+        LogSink previous = SetLogSink([&](const std::string& line) { log.push_back(line); });
+        EXPECT_FALSE(d.synchronize());
+        SetLogSink(previous);
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_NE(log[0].find("preferences could not be saved to " + path + ": "), std::string::npos) << log[0];
+        EXPECT_NE(log[0].find(c.reason), std::string::npos) << log[0];
+        EXPECT_FALSE(FileManager::FileExists(path + ".tmp")) << "no temporary file is left behind";
+
+        c.mend();
+        ASSERT_TRUE(FileManager::CreateDirectories(folder));
+        EXPECT_TRUE(d.synchronize());
+        PlistValue saved;
+        ASSERT_TRUE(ReadPropertyListFile(path, &saved));
+        EXPECT_EQ(saved.asDictionary().at("a").asInteger(), 1);
+    }
+}
+
+// Paths that name a folder are refused with a message naming them.
+TEST_F(Sandbox, FoldersInPlaceOfFilesAreNamed)
+{
+    const std::string prefs = home.path + "/Library/Preferences/com.example.orvex.plist";
+    ASSERT_TRUE(FileManager::CreateDirectories(prefs));
+    std::vector<std::string> log;
+    LogSink previous = SetLogSink([&](const std::string& line) { log.push_back(line); });
     UserDefaults::ResetStandard();
-    EXPECT_FALSE(UserDefaults::Standard().objectForKey("a"));
-    UserDefaults::Standard().setInteger("a", 1);
-    EXPECT_TRUE(UserDefaults::Standard().synchronize());
+    UserDefaults::Standard();
+    FileManager::RemoveItem(bundle.path + "/Info.plist");
+    Bundle::ResetMain();
+    Bundle::Main();
+    SetLogSink(previous);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0], "preferences " + prefs + " could not be read: " + prefs + " is a folder, not a property list");
+    EXPECT_EQ(log[1], "Info.plist was not found at " + bundle.path + "/Info.plist");
+    EXPECT_TRUE(FileManager::FileExists(prefs)) << "the folder is left alone";
 }

@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/darwin/Clock.h"
 #include "platform/darwin/Dispatch.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/gamekit/Achievement.h"
 #include "platform/gamekit/AchievementDescription.h"
 #include "platform/gamekit/Backend.h"
@@ -20,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <pthread.h>
+#include <unistd.h>
 
 using namespace plat;
 using namespace plat::gamekit;
@@ -234,6 +236,32 @@ TEST_F(GameKit, SubmissionsAreRecordedAndReadBackByTheNextRun)
         });
     WaitUntilIdle();
     EXPECT_TRUE(loaded.empty());
+}
+
+// With the disk full the submission still answers, the failed save of the
+// state is logged with its reason, and the next submission saves it.
+TEST_F(GameKit, AFailedStateSaveIsLoggedAndTheNextSaveTriesAgain)
+{
+    signIn();
+    ASSERT_TRUE(ns::FileManager::CreateDirectories(dir.path + "/home/GameCenter"));
+    const std::string state = dir.path + "/home/GameCenter/state.json";
+    ASSERT_EQ(symlink("/dev/full", (state + ".tmp").c_str()), 0);
+    std::vector<std::string> log;
+    LogSink previous = SetLogSink([&](const std::string& line) { log.push_back(line); });
+    auto a = std::make_shared<Achievement>("first");
+    a->setPercentComplete(50);
+    Achievement::reportAchievements({a}, nullptr);
+    WaitUntilIdle();
+    SetLogSink(previous);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].find("Game Center state could not be saved to " + state + ": "), 0u) << log[0];
+    EXPECT_NE(log[0].find("No space left on device"), std::string::npos) << log[0];
+    EXPECT_FALSE(ns::FileManager::FileExists(state));
+
+    a->setPercentComplete(60);
+    Achievement::reportAchievements({a}, nullptr);
+    WaitUntilIdle();
+    EXPECT_NE(dir.read("home/GameCenter/state.json").find("\"first\""), std::string::npos);
 }
 
 TEST_F(GameKit, LeaderboardsRankFilterAndSliceScores)

@@ -1,0 +1,244 @@
+// Bundle descriptions in text: what a description gives arrives in the
+// written files, and a malformed one is refused with the line to fix and no
+// bundle written, an older bundle in its place left as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/files/AsyncReadManager.h"
+#include "engine/files/VirtualFileSystem.h"
+#include "engine/loading/PreloadData.h"
+#include "engine/objects/Component.h"
+#include "engine/objects/GameManager.h"
+#include "engine/player/PlayerClasses.h"
+#include "engine/transfer/AllTransfers.h"
+#include "tools/datadump/SerializedFileDump.h"
+#include "tools/datagen/BundleText.h"
+
+// A component with a field of each kind a description sets.
+class BundleTextProbe : public Orvex::Component
+{
+    ORVEX_DECLARE_OBJECT_CLASS(BundleTextProbe, Orvex::Component)
+    ORVEX_DECLARE_TRANSFERS()
+public:
+    BundleTextProbe(MemoryLabel label, ObjectCreationMode mode) : Orvex::Component(label, mode) {}
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.Transfer(m_Count, "m_Count");
+        transfer.Transfer(m_Scale, "m_Scale");
+        transfer.Transfer(m_On, "m_On", kAlignAfter);
+        transfer.Align();
+        transfer.Transfer(m_Title, "m_Title", kAlignAfter);
+        transfer.Transfer(m_Values, "m_Values");
+        transfer.Transfer(m_Target, "m_Target");
+        transfer.Transfer(m_Mover, "m_Mover");
+    }
+    int16_t m_Count = 7;
+    float m_Scale = 1;
+    bool m_On = false;
+    CoreString m_Title;
+    dynamic_array<int32_t> m_Values;
+    PPtr<Object> m_Target;
+    PPtr<Object> m_Mover;
+};
+ORVEX_DEFINE_OBJECT_CLASS(BundleTextProbe, "BundleTextProbe", "", 9901, false, false)
+ORVEX_IMPLEMENT_TRANSFERS(BundleTextProbe)
+
+namespace
+{
+namespace fs = std::filesystem;
+
+class BundleTextTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        RegisterLoadingClasses();
+        RegisterAllNativeClasses();
+        RegisterPlayerClasses();
+        TypeRegistry::RegisterType({&BundleTextProbe::s_TypeRecord});
+        TypeRegistry::BuildRuntimeTypeIndices();
+        RegisterGameManagerClasses();
+        // The dumper reads through the engine's file layer.
+        CreateVirtualFileSystem();
+        CreateAsyncReadManager();
+    }
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "orvex-bundle-text-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_Dir = pattern;
+        Write("Info.plist", "<plist><dict/></plist>\n");
+        Write("boot.config", "");
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove_all(m_Dir, ec);
+    }
+    void Write(const std::string& name, const std::string& text)
+    {
+        std::ofstream(m_Dir + "/" + name, std::ios::binary) << text;
+    }
+    // Reads and writes the description into m_Dir/out; the error, empty on success.
+    std::string Make(const std::string& description)
+    {
+        Write("bundle.json", description);
+        BundleDescription d;
+        std::string error;
+        if (!ReadBundleDescription(m_Dir + "/bundle.json", d, error) || !ReplaceBundle(m_Dir + "/out", d, error))
+            return error.empty() ? "failed without a reason" : error;
+        return {};
+    }
+    std::string Dump(const std::string& file)
+    {
+        std::string out;
+        EXPECT_TRUE(DumpSerializedFile((m_Dir + "/out/Data/" + file).c_str(), out)) << out;
+        return out;
+    }
+    std::string m_Dir;
+};
+
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+TEST_F(BundleTextTest, ScenesManagersScriptsAndFieldsArriveInTheFiles)
+{
+    const std::string description = R"({
+  "infoPlist": "Info.plist", "bootConfig": "boot.config",
+  "managers": {"PlayerSettings": {"productName": "Field Test", "m_ShowOrvexSplashScreen": false},
+               "NovaManager": {"m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll",
+                                                   "Assembly-Tests.dll"], "m_AssemblyTypes": [0, 0, 0]}},
+  "scripts": [{"name": "Tracer", "assembly": "Assembly-Tests.dll", "namespace": "SampleScripts",
+               "class": "SampleTracer"}],
+  "scenes": [
+    {"path": "Assets/Scenes/A.orvex", "gameObjects": [
+      {"name": "Root", "position": [1, 2, 3], "children": [
+        {"name": "Leaf", "position": [0.5, 0, 0], "active": false,
+         "components": [{"script": "Tracer", "fields": {"label": "from text"}}]}]}]},
+    {"path": "Assets/Scenes/B.orvex"}
+  ]
+})";
+    ASSERT_EQ(Make(description), "");
+    for (const char* file : {"Info.plist", "Data/boot.config", "Data/globalgamemanagers", "Data/level0", "Data/level1",
+                             "Data/sharedassets1.assets"})
+        EXPECT_TRUE(fs::exists(m_Dir + "/out/" + file)) << file;
+    const std::string managers = Dump("globalgamemanagers");
+    EXPECT_TRUE(Has(managers, "\"productName\": \"Field Test\"")) << managers;
+    EXPECT_TRUE(Has(managers, "\"scenes\": [\"Assets/Scenes/A.orvex\", \"Assets/Scenes/B.orvex\"]")) << managers;
+    EXPECT_TRUE(Has(managers, "\"m_Version\": \"7.3.0f1\"")) << managers;
+    const std::string level = Dump("level0");
+    EXPECT_TRUE(Has(level, "\"m_Name\": \"Leaf\", \"m_Tag\": 0, \"m_IsActive\": false")) << level;
+    EXPECT_TRUE(Has(level, "\"m_LocalPosition\": {\"x\": 1, \"y\": 2, \"z\": 3}")) << level;
+    EXPECT_TRUE(Has(level, "\"m_LocalPosition\": {\"x\": 0.5, \"y\": 0, \"z\": 0}")) << level;
+    EXPECT_TRUE(Has(level, "\"label\": \"from text\"")) << level;
+    EXPECT_TRUE(Has(Dump("globalgamemanagers.assets"), "\"m_Name\": \"Tracer\""));
+}
+
+// Stored fields of every kind, references by game object and by component;
+// what is not described keeps its default.
+TEST_F(BundleTextTest, ComponentFieldsAndReferencesAreSetByTheirStoredNames)
+{
+    const std::string description = R"({
+  "infoPlist": "Info.plist", "bootConfig": "boot.config",
+  "scenes": [{"path": "A", "gameObjects": [
+    {"name": "Hero"},
+    {"name": "Probe", "components": [{"class": "BundleTextProbe", "fields": {
+      "m_Scale": 2.5, "m_On": true, "m_Title": "a longer title than before", "m_Values": [3, -4],
+      "m_Target": "Hero", "m_Mover": {"gameObject": "Hero", "component": "Transform"}}}]}]}]
+})";
+    ASSERT_EQ(Make(description), "");
+    const std::string level = Dump("level0");
+    // Hero is 1 (its transform 2), Probe 3 (its transform 4), the probe 5.
+    EXPECT_TRUE(Has(level, "object 5: {\"m_GameObject\": {\"m_FileID\": 0, \"m_PathID\": 3}, \"m_Count\": 7, "
+                           "\"m_Scale\": 2.5, \"m_On\": true, \"m_Title\": \"a longer title than before\", "
+                           "\"m_Values\": [3, -4], \"m_Target\": {\"m_FileID\": 0, \"m_PathID\": 1}, "
+                           "\"m_Mover\": {\"m_FileID\": 0, \"m_PathID\": 2}}"))
+        << level;
+
+    const std::string unknown = Make(R"({"infoPlist": "Info.plist", "bootConfig": "boot.config",
+  "scenes": [{"path": "A", "gameObjects": [{"name": "Probe", "components": [
+    {"class": "BundleTextProbe", "fields": {"m_Target":
+      "Nobody"}}]}]}]})");
+    EXPECT_TRUE(Has(unknown, "line 4: \"m_Target\": this scene has no game object \"Nobody\"")) << unknown;
+}
+
+TEST_F(BundleTextTest, MalformedDescriptionsNameTheLineAndWriteNothing)
+{
+    // Each description is the good one with one fault; line numbers count from 1.
+    struct Case
+    {
+        const char* what;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing comma", "{\n\"infoPlist\": \"Info.plist\"\n\"bootConfig\": \"boot.config\"}", "line 3: "},
+        {"unknown entry", "{\"infoPlist\": \"Info.plist\", \"bootConfig\": \"boot.config\",\n\"scene\": []}",
+         "line 2: the description has no entry \"scene\""},
+        {"text file missing", "{\"infoPlist\": \"Info.plist\",\n \"bootConfig\": \"none.config\"}",
+         "line 2: cannot read"},
+        {"game object without a name",
+         "{\"infoPlist\": \"Info.plist\", \"bootConfig\": \"boot.config\",\n\"scenes\": [{\"path\": \"A\",\n"
+         "\"gameObjects\": [\n{\"position\": [0, 0, 0]}]}]}",
+         "line 4: a game object needs a \"name\""},
+        {"script not described",
+         "{\"infoPlist\": \"Info.plist\", \"bootConfig\": \"boot.config\",\n\"scenes\": [{\"path\": \"A\",\n"
+         "\"gameObjects\": [{\"name\": \"G\",\n\"components\": [{\"script\": \"Nobody\"}]}]}]}",
+         "line 4: no script named \"Nobody\" is described"},
+        {"not a manager",
+         "{\"infoPlist\": \"Info.plist\", \"bootConfig\": \"boot.config\",\n\"managers\": {\n"
+         "\"Camera\": {}}}",
+         "line 3: \"Camera\" is not a global manager"},
+        {"unknown field",
+         "{\"infoPlist\": \"Info.plist\", \"bootConfig\": \"boot.config\",\n\"managers\": {\"PlayerSettings\": {\n"
+         "\"companyNam\": \"x\"}}}",
+         "line 3: \"PlayerSettings\" has no field \"companyNam\""},
+        {"wrong value",
+         "{\"infoPlist\": \"Info.plist\", \"bootConfig\": \"boot.config\",\n\"managers\": {\n"
+         "\"PlayerSettings\": {\"productName\":\n 5}}}",
+         "line 4: \"productName\" takes a string, not a number"},
+        {"number too large",
+         "{\"infoPlist\": \"Info.plist\", \"bootConfig\": \"boot.config\",\n\"managers\": {\n"
+         "\"PlayerSettings\": {\"targetDevice\": 4294967296}}}",
+         "line 3: the value 4294967296 does not fit \"targetDevice\""},
+        {"unknown component class",
+         "{\"infoPlist\": \"Info.plist\", \"bootConfig\": \"boot.config\",\n\"scenes\": [{\"path\": \"A\",\n"
+         "\"gameObjects\": [{\"name\": \"G\", \"components\": [\n{\"class\": \"Wheel\"}]}]}]}",
+         "line 4: \"Wheel\" is not a component class"},
+    };
+    // An older bundle where the new one would go stays as it was.
+    fs::create_directories(m_Dir + "/out/Data");
+    Write("out/Data/level0", "older");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string error = Make(c.text);
+        EXPECT_TRUE(Has(error, m_Dir + "/bundle.json: " + c.message)) << error;
+        std::ifstream kept(m_Dir + "/out/Data/level0");
+        std::stringstream s;
+        s << kept.rdbuf();
+        EXPECT_EQ(s.str(), "older");
+        for (const auto& entry : fs::directory_iterator(m_Dir))
+            EXPECT_FALSE(Has(entry.path().filename().string(), ".partial-")) << entry.path();
+    }
+    EXPECT_FALSE(fs::exists(m_Dir + "/out/Info.plist"));
+}
+
+// The sample game's own description reads and writes like any other.
+TEST_F(BundleTextTest, TheSampleDescriptionWritesItsTwoScenes)
+{
+    BundleDescription d;
+    std::string error;
+    const std::string path = ORVEX_SAMPLE_DATA_DIR "/SampleBundle.json";
+    ASSERT_TRUE(ReadBundleDescription(path, d, error)) << error;
+    ASSERT_TRUE(ReplaceBundle(m_Dir + "/out", d, error)) << error;
+    EXPECT_TRUE(Has(Dump("level0"), "\"label\": \"sample\""));
+    EXPECT_TRUE(Has(Dump("level1"), "\"m_Name\": \"Bucket\""));
+}
+} // namespace

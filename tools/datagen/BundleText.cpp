@@ -1,0 +1,588 @@
+#include "tools/datagen/BundleText.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "Runtime/Nova/NovaBehaviour.h"
+#include "Runtime/Nova/NovaManager.h"
+#include "Runtime/Nova/NovaScript.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/serialize/SerializedFile.h"
+#include "tools/datagen/JsonText.h"
+#include "tools/datagen/StoredFields.h"
+
+// Sections: 1. reading the text  2. building the content  3. writing whole bundles
+
+namespace
+{
+// ---------------------------------------------------------------------------
+// 1. Reading the text
+bool ReadWholeFile(const std::string& path, std::string& out)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return true;
+}
+
+std::string At(const JsonNode& node)
+{
+    return "line " + std::to_string(node.line) + ": ";
+}
+
+// Keys an object may hold; anything else is a mistake worth naming.
+bool OnlyKeys(const JsonNode& node, std::initializer_list<const char*> keys, const char* what, std::string& error)
+{
+    for (const auto& m : node.members)
+    {
+        bool known = false;
+        for (const char* k : keys)
+            known = known || m.first == k;
+        if (!known)
+        {
+            error = At(m.second) + what + " has no entry \"" + m.first + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Expect(const JsonNode* node, JsonNode::Kind kind, const char* what, std::string& error)
+{
+    if (node == nullptr || node->kind == kind)
+        return true;
+    JsonNode wanted;
+    wanted.kind = kind;
+    error = At(*node) + what + " must be " + wanted.KindName() + ", not " + node->KindName();
+    return false;
+}
+
+struct ScriptAsset
+{
+    std::string name, assembly, nameSpace, className;
+    int line;
+};
+
+// The parsed description, shared by the callbacks that build the bundle.
+struct Description
+{
+    JsonNode root;
+    std::vector<ScriptAsset> scripts;
+    std::vector<const JsonNode*> scenes;
+    std::string managerError; // the first failure of a manager's fields
+};
+
+bool CheckGameObject(const JsonNode& go, const Description& d, std::string& error, int depth)
+{
+    if (depth > 100)
+        return error = At(go) + "game objects nest too deeply", false;
+    if (!Expect(&go, JsonNode::Kind::Object, "a game object", error) ||
+        !OnlyKeys(go, {"name", "position", "active", "components", "children"}, "a game object", error))
+        return false;
+    const JsonNode* name = go.Find("name");
+    if (name == nullptr)
+        return error = At(go) + "a game object needs a \"name\"", false;
+    const JsonNode* position = go.Find("position");
+    if (!Expect(name, JsonNode::Kind::String, "\"name\"", error) ||
+        !Expect(go.Find("active"), JsonNode::Kind::Bool, "\"active\"", error) ||
+        !Expect(position, JsonNode::Kind::Array, "\"position\"", error))
+        return false;
+    if (position &&
+        (position->items.size() != 3 || position->items[0].kind != JsonNode::Kind::Number ||
+         position->items[1].kind != JsonNode::Kind::Number || position->items[2].kind != JsonNode::Kind::Number))
+        return error = At(*position) + "\"position\" must be three numbers", false;
+    const JsonNode* components = go.Find("components");
+    if (!Expect(components, JsonNode::Kind::Array, "\"components\"", error))
+        return false;
+    if (components)
+        for (const JsonNode& c : components->items)
+        {
+            if (!Expect(&c, JsonNode::Kind::Object, "a component", error) ||
+                !OnlyKeys(c, {"class", "script", "fields"}, "a component", error))
+                return false;
+            const JsonNode* cls = c.Find("class");
+            const JsonNode* script = c.Find("script");
+            if ((cls == nullptr) == (script == nullptr))
+                return error = At(c) + "a component names either its \"class\" or its \"script\"", false;
+            if (!Expect(cls, JsonNode::Kind::String, "\"class\"", error) ||
+                !Expect(script, JsonNode::Kind::String, "\"script\"", error) ||
+                !Expect(c.Find("fields"), JsonNode::Kind::Object, "\"fields\"", error))
+                return false;
+            if (script)
+            {
+                bool found = false;
+                for (const ScriptAsset& s : d.scripts)
+                    found = found || s.name == script->text;
+                if (!found)
+                    return error = At(*script) + "no script named \"" + script->text + "\" is described", false;
+            }
+        }
+    const JsonNode* children = go.Find("children");
+    if (!Expect(children, JsonNode::Kind::Array, "\"children\"", error))
+        return false;
+    if (children)
+        for (const JsonNode& child : children->items)
+            if (!CheckGameObject(child, d, error, depth + 1))
+                return false;
+    return true;
+}
+
+int ManagerIndex(const std::string& className)
+{
+    for (int index = 0; index < kManagerFirstLevel; ++index)
+        if (className == GetGameManagerClassName(index))
+            return index;
+    return -1;
+}
+
+// ---------------------------------------------------------------------------
+// 2. Building the content
+struct SceneBuilder
+{
+    DataBuilder& builder;
+    DataFile& level;
+    const Description& description;
+    std::vector<std::string>& waiting;
+    std::string& error;
+    std::vector<std::pair<std::string, GameObject*>> named; // every game object of the scene, by name
+
+    bool Resolve(const JsonNode& v, const char* referenceType, InstanceID& out, std::string& why)
+    {
+        std::string wanted = referenceType;
+        wanted = wanted.size() > 6 ? wanted.substr(5, wanted.size() - 6) : std::string();
+        std::string goName, component;
+        if (v.kind == JsonNode::Kind::String)
+            goName = v.text;
+        else if (v.kind == JsonNode::Kind::Object && v.Find("gameObject") &&
+                 v.Find("gameObject")->kind == JsonNode::Kind::String)
+        {
+            goName = v.Find("gameObject")->text;
+            if (const JsonNode* c = v.Find("component"); c && c->kind == JsonNode::Kind::String)
+                wanted = c->text;
+        }
+        else
+            return why = "a reference is a game object's name, or {\"gameObject\": name, \"component\": class}", false;
+        GameObject* go = nullptr;
+        for (const auto& [name, object] : named)
+            if (name == goName)
+                go = object;
+        if (go == nullptr)
+            return why = "this scene has no game object \"" + goName + "\"", false;
+        if (wanted == "GameObject" || wanted == "Object")
+            return out = go->GetInstanceID(), true;
+        for (size_t i = 0; i < go->GetComponentCount(); ++i)
+        {
+            Orvex::Component* c = go->GetComponentAtIndex(i);
+            for (const TypeRecord* t = c->GetTypeRecord(); t; t = t->base)
+                if (wanted == t->className)
+                    return out = c->GetInstanceID(), true;
+        }
+        return why = "\"" + goName + "\" has no " + wanted, false;
+    }
+
+    bool Fields(Object& object, const JsonNode* fields)
+    {
+        if (fields == nullptr)
+            return true;
+        return ApplyStoredFields(
+            object, *fields,
+            [this](const JsonNode& v, const char* type, InstanceID& out, std::string& why)
+            { return Resolve(v, type, out, why); },
+            error);
+    }
+
+    // Game objects and their transforms first, so references between them resolve.
+    bool Make(const JsonNode& node, Transform* parent, std::vector<std::pair<const JsonNode*, GameObject*>>& made)
+    {
+        GameObject* go = level.Create<GameObject>();
+        Transform* transform = level.Create<Transform>();
+        if (go == nullptr || transform == nullptr)
+            return error = At(node) + "cannot create the game object", false;
+        go->SetName(node.Find("name")->text.c_str());
+        go->AddComponentInternal(transform);
+        // "position" is the position under the parent.
+        if (parent)
+            transform->SetParent(parent, kWorldPositionStays);
+        if (const JsonNode* p = node.Find("position"))
+            transform->SetLocalPosition(
+                Vector3f(float(p->items[0].number), float(p->items[1].number), float(p->items[2].number)));
+        named.emplace_back(node.Find("name")->text, go);
+        made.emplace_back(&node, go);
+        if (const JsonNode* children = node.Find("children"))
+            for (const JsonNode& child : children->items)
+                if (!Make(child, transform, made))
+                    return false;
+        return true;
+    }
+
+    bool Components(const JsonNode& node, GameObject& go)
+    {
+        const JsonNode* components = node.Find("components");
+        if (components == nullptr)
+            return true;
+        for (const JsonNode& c : components->items)
+        {
+            Object* object = nullptr;
+            if (const JsonNode* cls = c.Find("class"))
+            {
+                const TypeRecord* type = TypeRegistry::FindByName(cls->text.c_str(), false);
+                if (type == nullptr || !type->IsDerivedFrom(&Orvex::Component::s_TypeRecord) ||
+                    type->IsDerivedFrom(&Transform::s_TypeRecord))
+                    return error = At(*cls) + "\"" + cls->text + "\" is not a component class this program knows",
+                           false;
+                if (!ClassHasStoredForm(type))
+                {
+                    waiting.push_back(cls->text);
+                    continue;
+                }
+                object = level.Create(type);
+                if (object == nullptr)
+                    return error = At(*cls) + "cannot create \"" + cls->text + "\"", false;
+                go.AddComponentInternal(static_cast<Orvex::Component*>(object));
+            }
+            else
+            {
+                const std::string& name = c.Find("script")->text;
+                NovaScript* script = FindScript(name);
+                const TypeRecord* behaviourType = TypeRegistry::FindByName("NovaBehaviour", false);
+                if (script == nullptr || behaviourType == nullptr || !ClassHasStoredForm(behaviourType))
+                {
+                    // A program without the scripting bridge's classes (or
+                    // without script assets) leaves the behaviour out.
+                    waiting.push_back(script ? "NovaBehaviour" : "NovaScript");
+                    continue;
+                }
+                auto* behaviour = static_cast<NovaBehaviour*>(level.Create("NovaBehaviour"));
+                if (script == nullptr || behaviour == nullptr)
+                    return error = At(c) + "cannot create the behaviour of script \"" + name + "\"", false;
+                go.AddComponentInternal(behaviour);
+                behaviour->SetScript(script->GetInstanceID());
+                if (behaviour->GetInstance() == nullptr)
+                {
+                    // Without the script's class linked in, the behaviour
+                    // keeps its script reference and no fields.
+                    waiting.push_back(script->GetScriptFullClassName().c_str());
+                    continue;
+                }
+                object = behaviour;
+            }
+            if (!Fields(*object, c.Find("fields")))
+                return false;
+        }
+        return true;
+    }
+
+    NovaScript* FindScript(const std::string& name)
+    {
+        DataFile* assets = builder.FindFile("globalgamemanagers.assets");
+        for (int64_t id = 1; assets && id <= int64_t(assets->GetObjectCount()) + 1; ++id)
+            if (auto* s = dynamic_object_cast<NovaScript>(assets->Find(id)); s && name == s->GetName())
+                return s;
+        return nullptr;
+    }
+};
+
+bool MakeScripts(DataBuilder& builder, const Description& d, std::vector<std::string>& waiting, std::string& error)
+{
+    if (d.scripts.empty())
+        return true;
+    const TypeRecord* scriptType = TypeRegistry::FindByName("NovaScript", false);
+    NovaManager* manager = GetNovaManagerIfLoaded();
+    if (scriptType == nullptr || !ClassHasStoredForm(scriptType) || manager == nullptr)
+    {
+        waiting.push_back("NovaScript");
+        return true;
+    }
+    // Opening the assemblies lets each script find its class, so behaviours
+    // get instances whose fields can be described.
+    manager->AwakeAfterLoad(kAwakeDefault);
+    DataFile& assets = *builder.FindFile("globalgamemanagers.assets");
+    for (const ScriptAsset& s : d.scripts)
+    {
+        auto* script = static_cast<NovaScript*>(assets.Create(scriptType));
+        if (script == nullptr)
+            return error = "line " + std::to_string(s.line) + ": cannot create script \"" + s.name + "\"", false;
+        script->SetName(s.name.c_str());
+        script->Init(CoreString(), CoreString(s.className.c_str()), CoreString(s.nameSpace.c_str()),
+                     CoreString(s.assembly.c_str()), false);
+        script->ResolveClass();
+    }
+    return true;
+}
+
+bool Describe(const std::shared_ptr<Description>& d, DataBuilder& builder, std::vector<std::string>& waiting,
+              std::string& error)
+{
+    if (!d->managerError.empty())
+        return error = d->managerError, false;
+    // Local id 1 of each assets file is its preload table.
+    const TypeRecord* preload = TypeRegistry::FindByName("PreloadData", false);
+    const bool hasPreload = preload && ClassHasStoredForm(preload);
+    if (!hasPreload)
+        waiting.push_back("PreloadData");
+    for (size_t i = 0; i <= d->scenes.size(); ++i)
+    {
+        const std::string path =
+            i == 0 ? "globalgamemanagers.assets" : "sharedassets" + std::to_string(i - 1) + ".assets";
+        if (hasPreload && builder.FindFile(path)->Create(preload, 1) == nullptr)
+            return error = "cannot create the preload table of " + path, false;
+    }
+    if (!ClassHasStoredForm(&GameObject::s_TypeRecord) || !ClassHasStoredForm(&Transform::s_TypeRecord))
+    {
+        waiting.push_back("GameObject");
+        return true;
+    }
+    if (!MakeScripts(builder, *d, waiting, error))
+        return false;
+    for (size_t i = 0; i < d->scenes.size(); ++i)
+    {
+        SceneBuilder scene{builder, *builder.FindFile("level" + std::to_string(i)), *d, waiting, error, {}};
+        std::vector<std::pair<const JsonNode*, GameObject*>> made;
+        if (const JsonNode* roots = d->scenes[i]->Find("gameObjects"))
+            for (const JsonNode& root : roots->items)
+                if (!scene.Make(root, nullptr, made))
+                    return false;
+        for (const auto& [node, go] : made)
+            if (!scene.Components(*node, *go))
+                return false;
+        // Scene objects are stored active unless told otherwise; the builder
+        // makes them inactive like any new object.
+        for (const auto& [node, go] : made)
+        {
+            const JsonNode* active = node->Find("active");
+            go->SetActive(active == nullptr || active->boolean);
+        }
+    }
+    return true;
+}
+} // namespace
+
+bool ReadBundleDescription(const std::string& path, BundleDescription& out, std::string& error)
+{
+    auto d = std::make_shared<Description>();
+    std::string text;
+    if (!ReadWholeFile(path, text))
+        return error = "cannot read the bundle description " + path, false;
+    auto fail = [&](const std::string& why)
+    {
+        error = path + ": " + why;
+        return false;
+    };
+    std::string why;
+    if (!ParseJsonText(text, d->root, why))
+        return fail(why);
+    const JsonNode& root = d->root;
+    if (!Expect(&root, JsonNode::Kind::Object, "the description", why) ||
+        !OnlyKeys(root, {"infoPlist", "bootConfig", "typeTrees", "managers", "scripts", "scenes"}, "the description",
+                  why))
+        return fail(why);
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    for (const auto& [key, target] :
+         {std::pair<const char*, std::string*>{"infoPlist", &out.infoPlist}, {"bootConfig", &out.bootConfig}})
+    {
+        const JsonNode* file = root.Find(key);
+        if (file == nullptr)
+            return fail(At(root) + "the description names no \"" + key + "\" file");
+        if (!Expect(file, JsonNode::Kind::String, key, why))
+            return fail(why);
+        // Relative to the description's folder; an absolute path stands as it is.
+        const std::string full = (std::filesystem::path(folder) / file->text).string();
+        if (!ReadWholeFile(full, *target))
+            return fail(At(*file) + "cannot read " + full);
+    }
+    if (const JsonNode* trees = root.Find("typeTrees"))
+    {
+        if (!Expect(trees, JsonNode::Kind::Bool, "\"typeTrees\"", why))
+            return fail(why);
+        out.typeTrees = trees->boolean;
+    }
+
+    if (const JsonNode* scripts = root.Find("scripts"))
+    {
+        if (!Expect(scripts, JsonNode::Kind::Array, "\"scripts\"", why))
+            return fail(why);
+        for (const JsonNode& s : scripts->items)
+        {
+            if (!Expect(&s, JsonNode::Kind::Object, "a script", why) ||
+                !OnlyKeys(s, {"name", "assembly", "namespace", "class"}, "a script", why))
+                return fail(why);
+            ScriptAsset asset;
+            asset.line = s.line;
+            for (const auto& [key, target] : {std::pair<const char*, std::string*>{"name", &asset.name},
+                                              {"assembly", &asset.assembly},
+                                              {"namespace", &asset.nameSpace},
+                                              {"class", &asset.className}})
+            {
+                const JsonNode* v = s.Find(key);
+                if (v == nullptr && std::string(key) != "namespace")
+                    return fail(At(s) + "a script needs its \"" + key + "\"");
+                if (!Expect(v, JsonNode::Kind::String, key, why))
+                    return fail(why);
+                if (v)
+                    *target = v->text;
+            }
+            for (const ScriptAsset& other : d->scripts)
+                if (other.name == asset.name)
+                    return fail(At(s) + "a second script named \"" + asset.name + "\"");
+            d->scripts.push_back(asset);
+        }
+    }
+
+    const JsonNode* scenes = root.Find("scenes");
+    if (!Expect(scenes, JsonNode::Kind::Array, "\"scenes\"", why))
+        return fail(why);
+    if (scenes)
+        for (const JsonNode& scene : scenes->items)
+        {
+            if (!Expect(&scene, JsonNode::Kind::Object, "a scene", why) ||
+                !OnlyKeys(scene, {"path", "gameObjects"}, "a scene", why))
+                return fail(why);
+            const JsonNode* scenePath = scene.Find("path");
+            if (scenePath == nullptr)
+                return fail(At(scene) + "a scene needs its \"path\"");
+            const JsonNode* gameObjects = scene.Find("gameObjects");
+            if (!Expect(scenePath, JsonNode::Kind::String, "\"path\"", why) ||
+                !Expect(gameObjects, JsonNode::Kind::Array, "\"gameObjects\"", why))
+                return fail(why);
+            if (gameObjects)
+                for (const JsonNode& go : gameObjects->items)
+                    if (!CheckGameObject(go, *d, why, 0))
+                        return fail(why);
+            d->scenes.push_back(&scene);
+        }
+
+    // The build's scene list comes from the scenes; the managers' own fields
+    // are applied over their defaults.
+    std::vector<std::pair<int, const JsonNode*>> managerFields;
+    if (const JsonNode* managers = root.Find("managers"))
+    {
+        if (!Expect(managers, JsonNode::Kind::Object, "\"managers\"", why))
+            return fail(why);
+        for (const auto& [name, fields] : managers->members)
+        {
+            const int index = ManagerIndex(name);
+            if (index < 0)
+                return fail(At(fields) + "\"" + name + "\" is not a global manager");
+            if (!Expect(&fields, JsonNode::Kind::Object, name.c_str(), why))
+                return fail(why);
+            managerFields.emplace_back(index, &fields);
+        }
+    }
+    const int buildIndex = ManagerIndex("BuildSettings");
+    out.managerOverrides.clear();
+    for (int index = 0; index < kManagerFirstLevel; ++index)
+    {
+        const JsonNode* fields = nullptr;
+        for (const auto& [i, f] : managerFields)
+            if (i == index)
+                fields = f;
+        if (fields == nullptr && index != buildIndex)
+            continue;
+        JsonNode given;
+        given.kind = JsonNode::Kind::Object;
+        given.line = fields ? fields->line : root.line;
+        if (fields)
+            given.members = fields->members;
+        if (index == buildIndex)
+        {
+            // The build's scene list is the described scenes, and the data's
+            // version the engine's unless told: both in one read, since the
+            // manager refuses data of no known version.
+            if (const JsonNode* list = given.Find("scenes"))
+                return fail(At(*list) + "the build's scene list comes from the description's \"scenes\"");
+            JsonNode names;
+            names.kind = JsonNode::Kind::Array;
+            names.line = scenes ? scenes->line : root.line;
+            for (const JsonNode* scene : d->scenes)
+                names.items.push_back(*scene->Find("path"));
+            given.members.push_back(JsonMember{"scenes", names});
+            if (given.Find("m_Version") == nullptr)
+            {
+                JsonNode version;
+                version.kind = JsonNode::Kind::String;
+                version.line = given.line;
+                version.text = kSerializedFileEngineVersion;
+                given.members.push_back(JsonMember{"m_Version", version});
+            }
+        }
+        out.managerOverrides[index] = [d, given, path](Object& manager)
+        {
+            std::string why;
+            if (!ApplyStoredFields(manager, given, nullptr, why) && d->managerError.empty())
+                d->managerError = path + ": " + why;
+        };
+    }
+
+    out.extraFiles.clear();
+    for (size_t i = 1; i < d->scenes.size(); ++i)
+    {
+        out.extraFiles.push_back("level" + std::to_string(i));
+        out.extraFiles.push_back("sharedassets" + std::to_string(i) + ".assets");
+    }
+    out.describe = [d, path](DataBuilder& builder, std::vector<std::string>& waiting, std::string& e)
+    {
+        if (Describe(d, builder, waiting, e))
+            return true;
+        if (e.compare(0, path.size(), path) != 0)
+            e = path + ": " + e;
+        return false;
+    };
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// 3. Writing whole bundles
+bool ReplaceBundle(const std::string& bundleDir, const BundleDescription& description, std::string& error,
+                   std::vector<std::string>* waiting)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::string target = bundleDir;
+    while (target.size() > 1 && target.back() == '/')
+        target.pop_back();
+    const fs::path parent = fs::path(target).parent_path();
+    if (!parent.empty())
+        fs::create_directories(parent, ec);
+    std::string partial = target + ".partial-XXXXXX";
+    if (mkdtemp(partial.data()) == nullptr)
+        return error = "cannot make a folder beside " + target, false;
+    if (!WriteBundle(partial, description, error, waiting))
+    {
+        fs::remove_all(partial, ec);
+        return false;
+    }
+    // Swap the finished bundle in; the old one goes only after.
+    std::string old;
+    if (fs::exists(target, ec))
+    {
+        // A fresh name to move it to: made as a folder, then freed for the rename.
+        old = target + ".old-XXXXXX";
+        const bool named = mkdtemp(old.data()) != nullptr && fs::remove(old, ec);
+        if (!named || rename(target.c_str(), old.c_str()) != 0)
+        {
+            fs::remove_all(partial, ec);
+            return error = "cannot move the old bundle at " + target + " aside", false;
+        }
+    }
+    if (rename(partial.c_str(), target.c_str()) != 0)
+    {
+        if (!old.empty())
+            rename(old.c_str(), target.c_str());
+        fs::remove_all(partial, ec);
+        return error = "cannot put the bundle in place at " + target, false;
+    }
+    if (!old.empty())
+        fs::remove_all(old, ec);
+    return true;
+}

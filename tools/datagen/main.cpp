@@ -1,0 +1,36 @@
+// datagen DESCRIPTION BUNDLE-DIR: writes the bundle a JSON description
+// describes (format: README, "Bundle descriptions"). The scripts' metadata
+// file comes from this program's own registry: it links the same script
+// assemblies as the player.
+#include <cstdio>
+
+#include "engine/loading/PreloadData.h"
+#include "engine/objects/GameManager.h"
+#include "engine/player/PlayerClasses.h"
+#include "tools/datagen/BundleText.h"
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        fprintf(stderr, "usage: datagen DESCRIPTION.json BUNDLE-DIR\n");
+        return 2;
+    }
+    RegisterLoadingClasses();
+    RegisterAllNativeClasses();
+    RegisterPlayerClasses();
+    TypeRegistry::BuildRuntimeTypeIndices();
+    RegisterGameManagerClasses();
+
+    BundleDescription description;
+    std::string error;
+    std::vector<std::string> waiting;
+    if (!ReadBundleDescription(argv[1], description, error) || !ReplaceBundle(argv[2], description, error, &waiting))
+    {
+        fprintf(stderr, "datagen: %s\n", error.c_str());
+        return 1;
+    }
+    for (const std::string& name : waiting)
+        printf("datagen: class '%s' has no stored form yet; left out of the bundle\n", name.c_str());
+    return 0;
+}
