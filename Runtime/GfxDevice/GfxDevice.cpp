@@ -8,6 +8,7 @@ namespace
 {
 GfxDevice* s_Device = nullptr;
 GfxDevice* (*s_Factory)() = nullptr;
+GfxDeviceShellHooks s_ShellHooks;
 } // namespace
 
 GfxDevice::GfxDevice()
@@ -46,7 +47,8 @@ void GfxDevice::EndRenderingFrame()
 void GfxDevice::PresentFrame(int displayIndex)
 {
     ++m_Counters.presents;
-    ShellPresent(&m_Stats);
+    if (s_ShellHooks.present)
+        s_ShellHooks.present(&m_Stats);
 }
 
 void GfxDevice::ResetFrameStats()
@@ -61,6 +63,16 @@ void GfxDevice::SetAsyncUploadSettings(int timeSliceMs, int bufferSizeMB, int re
     m_AsyncUploadBufferSize = bufferSizeMB;
 }
 
+void SetGfxDeviceShellHooks(const GfxDeviceShellHooks& hooks)
+{
+    s_ShellHooks = hooks;
+}
+
+const GfxDeviceShellHooks& GetGfxDeviceShellHooks()
+{
+    return s_ShellHooks;
+}
+
 void SetGfxDeviceFactory(GfxDevice* (*factory)())
 {
     s_Factory = factory;
@@ -68,13 +80,14 @@ void SetGfxDeviceFactory(GfxDevice* (*factory)())
 
 bool CreateGfxDevice(int flags)
 {
-    if (OrvexSelectedRenderingAPI() == 0)
+    if (!s_ShellHooks.selectedRenderingAPI || s_ShellHooks.selectedRenderingAPI() == 0)
         return false;
     if (s_Device == nullptr)
         s_Device = s_Factory ? s_Factory() : NewWithLabel(GfxDevice, kMemGfxDevice);
     if (s_Device == nullptr)
         return false;
-    ShellNotifyGfxInited();
+    if (s_ShellHooks.notifyGfxInited)
+        s_ShellHooks.notifyGfxInited();
     return true;
 }
 

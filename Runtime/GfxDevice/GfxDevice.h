@@ -3,8 +3,8 @@
 //
 // This build carries the device without a rendering back-end: it keeps the
 // frame bookkeeping (device frame open/closed, statistics, validity), and
-// presents by handing its statistics record to the shell's present function,
-// which shows whatever the shell's surface holds. The back-ends derive from
+// presents by handing its statistics record to the present hook the platform
+// layer installed, which shows whatever the shell's surface holds. The back-ends derive from
 // this class and take over the drawing; callers do not change.
 #include <cstdint>
 
@@ -58,7 +58,7 @@ public:
     virtual void AdvanceDynamicVBOFrame(uint32_t frame) { m_DynamicVBOFrame = frame; }
     virtual void SetInvertProjectionMatrix(bool invert) { m_InvertProjection = invert; }
     bool GetInvertProjectionMatrix() const { return m_InvertProjection; }
-    // Presents through the shell (display -1: every display).
+    // Presents through the present hook (display -1: every display).
     virtual void PresentFrame(int displayIndex);
     virtual void ResetFrameStats();
     virtual void InvalidateState() {}
@@ -111,8 +111,18 @@ bool IsGfxDeviceCreated();
 GfxDevice& GetGfxDevice();
 GfxDevice* GetGfxDevicePtr();
 
-// The shell's side of presenting (defined by the application shell).
-extern "C" void ShellPresent(const void* frameStats);
-extern "C" void ShellNotifyGfxInited(void);
-// 0 none, 2 OpenGL ES 2, 3 OpenGL ES 3, 4 Metal.
-extern "C" int OrvexSelectedRenderingAPI(void);
+// What the device needs of the application shell. The device never calls the
+// shell itself: the platform layer, the one layer that speaks to the shell,
+// installs these before graphics start (tests install their own). Missing
+// entries act as a shell that selected no API and ignores the calls.
+struct GfxDeviceShellHooks
+{
+    // Shows the frame; receives the device's statistics record.
+    void (*present)(const void* frameStats) = nullptr;
+    // Tells the shell that graphics are initialised.
+    void (*notifyGfxInited)() = nullptr;
+    // The shell's rendering-API choice: 0 none, 2 OpenGL ES 2, 3 OpenGL ES 3, 4 Metal.
+    int (*selectedRenderingAPI)() = nullptr;
+};
+void SetGfxDeviceShellHooks(const GfxDeviceShellHooks& hooks);
+const GfxDeviceShellHooks& GetGfxDeviceShellHooks();

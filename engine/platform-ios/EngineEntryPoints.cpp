@@ -205,6 +205,12 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
 
 extern "C" void PlayerStartupGraphics()
 {
+    // The device reaches the shell only through these.
+    GfxDeviceShellHooks hooks;
+    hooks.present = ShellPresent;
+    hooks.notifyGfxInited = ShellNotifyGfxInited;
+    hooks.selectedRenderingAPI = OrvexSelectedRenderingAPI;
+    SetGfxDeviceShellHooks(hooks);
     if (!CreateGfxDevice())
         FailStartup("gfx device intialization failed");
     if (!PlayerInitEngineGraphics())

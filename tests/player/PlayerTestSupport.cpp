@@ -1,9 +1,30 @@
 #include "tests/player/PlayerTestSupport.h"
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/time/EngineClock.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/player/PlayerClasses.h"
+
+namespace
+{
+// The device's shell hooks: the player tests stand in for the shell.
+void RecordPresent(const void* frameStats)
+{
+    ++GetShellCalls().presents;
+    GetShellCalls().lastStats = frameStats;
+}
+
+void RecordGfxInited()
+{
+    ++GetShellCalls().gfxInited;
+}
+
+int AnswerRenderingAPI()
+{
+    return GetShellCalls().renderingAPI;
+}
+} // namespace
 
 void RegisterPlayerTestClasses()
 {
@@ -11,6 +32,11 @@ void RegisterPlayerTestClasses()
     if (s_Done)
         return;
     s_Done = true;
+    GfxDeviceShellHooks hooks;
+    hooks.present = RecordPresent;
+    hooks.notifyGfxInited = RecordGfxInited;
+    hooks.selectedRenderingAPI = AnswerRenderingAPI;
+    SetGfxDeviceShellHooks(hooks);
     RegisterAllNativeClasses();
     RegisterPlayerClasses();
     TypeRegistry::BuildRuntimeTypeIndices();
@@ -44,23 +70,6 @@ ShellCallRecord& GetShellCalls()
 {
     static ShellCallRecord s_Record;
     return s_Record;
-}
-
-// The shell's side of presenting: the player tests stand in for the shell.
-extern "C" void ShellPresent(const void* frameStats)
-{
-    ++GetShellCalls().presents;
-    GetShellCalls().lastStats = frameStats;
-}
-
-extern "C" void ShellNotifyGfxInited(void)
-{
-    ++GetShellCalls().gfxInited;
-}
-
-extern "C" int OrvexSelectedRenderingAPI(void)
-{
-    return GetShellCalls().renderingAPI;
 }
 
 namespace

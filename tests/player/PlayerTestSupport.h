@@ -9,7 +9,8 @@
 
 #include "engine/objects/GameManager.h"
 
-// Registers the object system's and the player's classes once per process.
+// Registers the object system's and the player's classes once per process,
+// and installs the device's shell hooks that record into GetShellCalls.
 void RegisterPlayerTestClasses();
 
 // The engine clock driven by the test: starts at 0 and moves only by Advance.
