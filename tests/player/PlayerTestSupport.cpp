@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/core/log/Console.h"
+#include "engine/core/memory/MemoryManager.h"
 #include "engine/core/time/EngineClock.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/player/PlayerClasses.h"
@@ -24,6 +25,21 @@ int AnswerRenderingAPI()
 {
     return GetShellCalls().renderingAPI;
 }
+
+// Installed before any test runs: fixtures create the device in their
+// member initialisers.
+struct InstallShellHooks
+{
+    InstallShellHooks()
+    {
+        GfxDeviceShellHooks hooks;
+        hooks.present = RecordPresent;
+        hooks.notifyGfxInited = RecordGfxInited;
+        hooks.selectedRenderingAPI = AnswerRenderingAPI;
+        SetGfxDeviceShellHooks(hooks);
+        SetGfxDeviceFactory(MakeNullGfxDevice);
+    }
+} s_InstallShellHooks;
 } // namespace
 
 void RegisterPlayerTestClasses()
@@ -32,15 +48,15 @@ void RegisterPlayerTestClasses()
     if (s_Done)
         return;
     s_Done = true;
-    GfxDeviceShellHooks hooks;
-    hooks.present = RecordPresent;
-    hooks.notifyGfxInited = RecordGfxInited;
-    hooks.selectedRenderingAPI = AnswerRenderingAPI;
-    SetGfxDeviceShellHooks(hooks);
     RegisterAllNativeClasses();
     RegisterPlayerClasses();
     TypeRegistry::BuildRuntimeTypeIndices();
     RegisterGameManagerClasses();
+}
+
+GfxDevice* MakeNullGfxDevice()
+{
+    return NewWithLabel(GfxDevice, kMemGfxDevice);
 }
 
 std::atomic<uint64_t> VirtualClock::s_Nanoseconds{0};
