@@ -18,7 +18,7 @@ const char* const kMatrixSlotNames[kBuiltinMatrixSlotCount] = {
 struct NameRegistry
 {
     Mutex lock;
-    dynamic_array<CoreString> names{kMemGfxDevice};
+    dynamic_array<CoreString> names = dynamic_array<CoreString>(kMemGfxDevice);
 };
 
 NameRegistry& Registry()

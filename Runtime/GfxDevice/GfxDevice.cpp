@@ -71,7 +71,7 @@ public:
     void NewFrame(uint32_t) override {}
 
 private:
-    dynamic_array<uint8_t> m_Scratch{kMemGfxDevice};
+    dynamic_array<uint8_t> m_Scratch = dynamic_array<uint8_t>(kMemGfxDevice);
 };
 } // namespace
 

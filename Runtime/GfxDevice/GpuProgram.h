@@ -70,7 +70,8 @@ private:
 // Filled by a program that reflects its own parameters.
 struct CreateGpuProgramOutput
 {
-    GpuProgramParameters* parameters = nullptr; // owned by the caller after creation
+    // The parameters a program found by reflecting itself (owned by the program).
+    const GpuProgramParameters* parameters = nullptr;
     int32_t channelMask = -1;
     const char* shaderName = nullptr;
 };

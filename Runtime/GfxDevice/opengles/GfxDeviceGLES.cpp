@@ -125,8 +125,8 @@ private:
     uint32_t m_IndexCount = 0;
     bool m_Open = false;
     bool m_Ready = false;
-    dynamic_array<uint8_t> m_Vertices{kMemGfxDevice};
-    dynamic_array<uint16_t> m_Indices{kMemGfxDevice};
+    dynamic_array<uint8_t> m_Vertices = dynamic_array<uint8_t>(kMemGfxDevice);
+    dynamic_array<uint16_t> m_Indices = dynamic_array<uint16_t>(kMemGfxDevice);
 };
 } // namespace
 

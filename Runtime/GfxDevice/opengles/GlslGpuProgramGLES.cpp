@@ -221,6 +221,7 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(GLESApi& api, int programType, const Core
                       output.shaderName ? output.shaderName : "<unknown>");
         return;
     }
+    output.parameters = &m_Params;
     m_NotSupported = false;
 }
 

@@ -33,9 +33,9 @@ private:
     uint32_t m_ChannelMask = 0;
     bool m_UsesBuiltins = false;
     GpuProgramParameters m_Params;
-    dynamic_array<GLenum> m_UniformTypes{kMemGfxDevice};
-    dynamic_array<int32_t> m_CacheOffsets{kMemGfxDevice};
-    dynamic_array<float> m_UniformCache{kMemGfxDevice};
+    dynamic_array<GLenum> m_UniformTypes = dynamic_array<GLenum>(kMemGfxDevice);
+    dynamic_array<int32_t> m_CacheOffsets = dynamic_array<int32_t>(kMemGfxDevice);
+    dynamic_array<float> m_UniformCache = dynamic_array<float>(kMemGfxDevice);
 };
 
 // Inserts `text` after the source's header (leading preprocessor lines and comments).
