@@ -153,6 +153,7 @@ extern "C" void PlayerReadBootConfigAndArguments(int argc, const char* const* ar
         ReadBootConfig(nullptr, pairs);
     }
     ParseCommandLine(argc, argv);
+    SelectGfxThreadingMode();
     PlayerEarlyInitialize();
 }
 
