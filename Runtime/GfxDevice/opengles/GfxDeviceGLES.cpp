@@ -248,6 +248,8 @@ void GfxDeviceGLES::InvalidateState()
     SelectCurrentContext();
     const GraphicsCaps& caps = GetGfxCaps();
     m_Api.InvalidateState(m_BackBufferFramebuffer, m_DefaultVAO, caps.maxTextureUnits, caps.gles.maxVertexAttributes);
+    // Unknown after outside code ran: every divisor is sent again when needed.
+    m_AttribDivisors = ~0u;
     m_CurrentBlend = nullptr;
     m_CurrentDepth = nullptr;
     m_CurrentStencil = nullptr;
@@ -534,8 +536,13 @@ void GfxDeviceGLES::SetupVertexStreams(const VertexStreamSource* streams, int st
             m_Api.glVertexAttribIPointer(GLuint(index), c.dimension, f.type, GLsizei(s.stride), offset);
         else
             m_Api.glVertexAttribPointer(GLuint(index), c.dimension, f.type, f.normalized, GLsizei(s.stride), offset);
-        if (m_Api.glVertexAttribDivisor)
-            m_Api.glVertexAttribDivisor(GLuint(index), (divisorMask & (1u << channel)) ? 1 : 0);
+        // Divisors are sent only when they change: most draws have none.
+        const uint32_t wanted = (divisorMask & (1u << channel)) ? 1u << index : 0u;
+        if (m_Api.glVertexAttribDivisor && (m_AttribDivisors & (1u << index)) != wanted)
+        {
+            m_Api.glVertexAttribDivisor(GLuint(index), wanted ? 1 : 0);
+            m_AttribDivisors = (m_AttribDivisors & ~(1u << index)) | wanted;
+        }
     }
     // Attributes of earlier programs that this one does not read.
     const uint32_t stale = m_Api.GetEnabledVertexAttribs() & ~used;

@@ -126,6 +126,7 @@ private:
     GLESApi m_Api;
     int m_Level = 0;
     GLuint m_DefaultVAO = 0;
+    uint32_t m_AttribDivisors = ~0u; // attributes whose divisor is 1 (all bits: unknown)
     void* m_Context = nullptr;
     dynamic_array<ContextRecord> m_Contexts = dynamic_array<ContextRecord>(kMemGfxDevice);
     GLuint m_BackBufferFramebuffer = 0;
