@@ -493,6 +493,11 @@ bool GfxDevice::IsRenderTextureSizeSupported(int width, int height) const
 
 void GfxDevice::DestroyGpuProgram(GpuProgram* program)
 {
+    if (program == m_BoundProgram)
+    {
+        m_BoundProgram = nullptr;
+        m_BoundParams = nullptr;
+    }
     if (program)
         DeleteWithLabel(program, m_Label);
 }
@@ -503,7 +508,21 @@ void GfxDevice::SetShaders(GpuProgram* program, const GpuProgramParameters* para
     dynamic_array<GfxTextureParam> textures(kMemTempAlloc);
     if (params)
         params->PrepareValues(sheet, nullptr, stream, &textures);
+    m_BoundProgram = program;
+    m_BoundParams = params;
     SetShadersThreadable(program, params, stream.data(), stream.size());
+    if (!textures.empty())
+        SetTextures(kShaderFragment, int(textures.size()), textures.data());
+}
+
+void GfxDevice::ApplyShaderProperties(const ShaderPropertySheet& sheet)
+{
+    if (!m_BoundProgram || !m_BoundParams)
+        return;
+    dynamic_array<uint8_t> stream(kMemTempAlloc);
+    dynamic_array<GfxTextureParam> textures(kMemTempAlloc);
+    m_BoundParams->PrepareValues(&sheet, nullptr, stream, &textures);
+    SetShadersThreadable(m_BoundProgram, m_BoundParams, stream.data(), stream.size());
     if (!textures.empty())
         SetTextures(kShaderFragment, int(textures.size()), textures.data());
 }

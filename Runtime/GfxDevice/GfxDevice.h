@@ -235,7 +235,7 @@ public:
     {
         return nullptr;
     }
-    void DestroyGpuProgram(GpuProgram* program);
+    virtual void DestroyGpuProgram(GpuProgram* program);
     // Binds a program (null: none) with its parameters and the value stream
     // prepared from them.
     virtual void SetShadersThreadable(GpuProgram* program, const GpuProgramParameters* params,
@@ -245,6 +245,13 @@ public:
     // Prepares the values of `params` from `sheet` and binds the program,
     // with the textures the sheet names.
     void SetShaders(GpuProgram* program, const GpuProgramParameters* params, const ShaderPropertySheet* sheet);
+    // Sets the values a sheet holds on the bound program (those it does not
+    // hold keep what they had).
+    void ApplyShaderProperties(const ShaderPropertySheet& sheet);
+    // No-op in every device; batch drawing sets 1 (static) or 2 (dynamic)
+    // around a batch and 0 after it.
+    virtual void SetBatchingMode(int mode) { m_BatchingMode = mode; }
+    int GetBatchingMode() const { return m_BatchingMode; }
 
     // ---- immediate mode
     void ImmediateVertex(float x, float y, float z);
@@ -333,6 +340,9 @@ protected:
     RenderSurfaceBase* m_BackBufferDepth = nullptr;
 
     DynamicVBO* m_DynamicVBO = nullptr;
+    GpuProgram* m_BoundProgram = nullptr;
+    const GpuProgramParameters* m_BoundParams = nullptr;
+    int m_BatchingMode = 0;
 
     int m_ImmediatePrimitive = -1;
     ImmediateVertexData m_ImmediateCurrent;

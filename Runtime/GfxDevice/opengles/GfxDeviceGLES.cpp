@@ -1076,6 +1076,13 @@ GpuProgram* GfxDeviceGLES::CreateGpuProgram(int programType, const CoreString& s
     return program;
 }
 
+void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
+{
+    if (program && program == m_Program)
+        m_Program = nullptr;
+    GfxDevice::DestroyGpuProgram(program);
+}
+
 void GfxDeviceGLES::SetShadersThreadable(GpuProgram* program, const GpuProgramParameters* params,
                                          const uint8_t* valueStream, size_t valueStreamSize)
 {
