@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/registration/FrameStepTable.h"
 #include "engine/core/threads/Mutex.h"
 #include "engine/core/time/CommandLine.h"
 
@@ -107,6 +108,17 @@ int GetGfxThreadingMode()
     return s_ThreadingMode;
 }
 
+void GfxDeviceFrameStep()
+{
+    // A device whose frame renderer does not advance the dynamic geometry
+    // (a threaded client with graphics jobs) is advanced here instead.
+    GfxDevice* device = s_Device;
+    if (!device || device->ShouldAdvanceDynamicVBOFrame())
+        return;
+    device->WaitForPendingJobs();
+    device->AdvanceDynamicVBOFrame(device->GetDynamicVBOFrame() + 1);
+}
+
 bool CreateGfxDevice(int flags)
 {
     const int api = s_ShellHooks.selectedRenderingAPI ? s_ShellHooks.selectedRenderingAPI() : 0;
@@ -124,6 +136,7 @@ bool CreateGfxDevice(int flags)
     }
     if (s_Device == nullptr)
         return false;
+    gFrameSteps.gfxDeviceFrameStep = GfxDeviceFrameStep;
     if (s_ShellHooks.notifyGfxInited)
         s_ShellHooks.notifyGfxInited();
     return true;
@@ -135,6 +148,8 @@ void DestroyGfxDevice()
         return;
     DeleteWithLabel(s_Device, kMemGfxDevice);
     s_Device = nullptr;
+    if (gFrameSteps.gfxDeviceFrameStep == GfxDeviceFrameStep)
+        gFrameSteps.gfxDeviceFrameStep = nullptr;
     ResetGfxCaps();
     TextureIdMap::Uninitialize();
 }

@@ -361,6 +361,8 @@ void SetGfxDeviceFactory(GfxDevice* (*factory)());
 bool CreateGfxDevice(int flags = 0);
 // Destroys the device when one exists.
 void DestroyGfxDevice();
+// The per-frame step CreateGfxDevice installs in the frame step table.
+void GfxDeviceFrameStep();
 bool IsGfxDeviceCreated();
 // The device; only valid while one exists.
 GfxDevice& GetGfxDevice();

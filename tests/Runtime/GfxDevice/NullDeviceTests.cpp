@@ -5,6 +5,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/core/registration/FrameStepTable.h"
 
 namespace
 {
@@ -75,5 +77,43 @@ TEST(NullGfxDevice, WorldViewIsComputedFromTheMatrices)
     device.ComputeBuiltinMatrices(builtins);
     EXPECT_FLOAT_EQ(builtins[kBuiltinWorldToObject][12], -2.0f) << "the inverse world matrix";
     EXPECT_FLOAT_EQ(builtins[kBuiltinMatrixVP][13], 3.0f);
+}
+} // namespace
+
+namespace
+{
+// A device whose frame renderer leaves the dynamic geometry alone, as a
+// threaded client with graphics jobs does.
+class DeferredAdvanceDevice final : public GfxDevice
+{
+public:
+    bool ShouldAdvanceDynamicVBOFrame() const override { return false; }
+};
+
+GfxDevice* MakeDeferredAdvanceDevice()
+{
+    return NewWithLabel(DeferredAdvanceDevice, kMemGfxDevice);
+}
+
+int MetalAPI()
+{
+    return 4;
+}
+
+TEST(GfxDeviceCreation, InstallsTheFrameStepThatAdvancesDeferredDevices)
+{
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = MetalAPI;
+    SetGfxDeviceShellHooks(hooks);
+    SetGfxDeviceFactory(MakeDeferredAdvanceDevice);
+    ASSERT_TRUE(CreateGfxDevice());
+    EXPECT_EQ(gFrameSteps.gfxDeviceFrameStep, &GfxDeviceFrameStep);
+    gFrameSteps.gfxDeviceFrameStep();
+    gFrameSteps.gfxDeviceFrameStep();
+    EXPECT_EQ(GetGfxDevice().GetDynamicVBOFrame(), 2u);
+    DestroyGfxDevice();
+    EXPECT_EQ(gFrameSteps.gfxDeviceFrameStep, nullptr);
+    SetGfxDeviceFactory(nullptr);
+    SetGfxDeviceShellHooks(GfxDeviceShellHooks());
 }
 } // namespace
