@@ -460,3 +460,37 @@ TEST_F(GfxDeviceGLESTest, EqualDescriptorsGiveOneStateObjectAndRebindingIsFree)
     EXPECT_NE(one, device().CreateBlendState(blend)) << "a difference in the last target counts";
 }
 } // namespace
+
+namespace
+{
+TEST(GfxDeviceGLES2, AnOpenGLES2DeviceDrawsWithGLSLES100)
+{
+    GfxDeviceGLES* device = CreateTestDeviceGLES(8);
+    if (!device)
+        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    EXPECT_EQ(device->GetAPILevel(), 1);
+    EXPECT_EQ(device->GetRenderer(), 8);
+    ASSERT_GE(GetGfxCaps().gles.supportedProgramTypeCount, 1);
+    EXPECT_EQ(GetGfxCaps().gles.supportedProgramTypes[0], kShaderGpuProgramGLES);
+    device->BeginFrame();
+    SetPlainStates(*device);
+    const float black[4] = {0, 0, 0, 1};
+    device->Clear(kGfxClearAll, black, 1.0f, 0);
+    const char* source = "#ifdef VERTEX\nattribute vec4 _glesVertex;\nattribute vec4 _glesColor;\n"
+                         "varying lowp vec4 v;\nvoid main() { gl_Position = _glesVertex; v = _glesColor; }\n#endif\n"
+                         "#ifdef FRAGMENT\nvarying lowp vec4 v;\nvoid main() { gl_FragColor = v; }\n#endif\n";
+    CreateGpuProgramOutput output;
+    GpuProgram* program = device->CreateGpuProgram(kShaderGpuProgramGLES, CoreString(source), output);
+    ASSERT_NE(program, nullptr);
+    EXPECT_TRUE(program->IsSupported());
+    EXPECT_EQ(output.channelMask, 0b101) << "position and colour";
+    CreateGpuProgramOutput refused;
+    EXPECT_EQ(device->CreateGpuProgram(kShaderGpuProgramGLES3, CoreString(source), refused), nullptr)
+        << "an OpenGL ES 2 context does not take GLSL ES 3.00";
+    device->SetShaders(program, output.parameters, nullptr);
+    DrawQuad(*device, Quad(-1, -1, 1, 1, 0, kGreen));
+    EXPECT_TRUE(Near(ReadPixel(*device, 32, 32), {0, 255, 0, 255})) << ToString(ReadPixel(*device, 32, 32));
+    device->DestroyGpuProgram(program);
+    DestroyTestDeviceGLES(device);
+}
+} // namespace

@@ -65,7 +65,7 @@ int TestAPI()
 }
 } // namespace
 
-GfxDeviceGLES* CreateTestDeviceGLES()
+GfxDeviceGLES* CreateTestDeviceGLES(int renderer)
 {
     if (!Context())
         return nullptr;
@@ -73,7 +73,7 @@ GfxDeviceGLES* CreateTestDeviceGLES()
     hooks.selectedRenderingAPI = TestAPI;
     hooks.getBackBufferGLES = TestBackBuffer;
     SetGfxDeviceShellHooks(hooks);
-    return static_cast<GfxDeviceGLES*>(CreateGLESDevice(11, 3));
+    return static_cast<GfxDeviceGLES*>(CreateGLESDevice(renderer, renderer == 8 ? 2 : 3));
 }
 
 void DestroyTestDeviceGLES(GfxDeviceGLES* device)

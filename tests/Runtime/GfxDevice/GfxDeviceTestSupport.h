@@ -14,8 +14,9 @@
 
 constexpr int kBackBufferSize = 64;
 
-// Makes the context current and the device; null when no GL is available.
-GfxDeviceGLES* CreateTestDeviceGLES();
+// Makes the context current and the device (renderer 11, or 8 for an
+// OpenGL ES 2 device); null when no GL is available.
+GfxDeviceGLES* CreateTestDeviceGLES(int renderer = 11);
 void DestroyTestDeviceGLES(GfxDeviceGLES* device);
 
 // A GLSL ES 3.00 program from one source with VERTEX and FRAGMENT blocks.
