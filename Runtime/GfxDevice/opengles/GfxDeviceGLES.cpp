@@ -187,6 +187,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
 {
     // GL objects go while the context is still current.
     ReleaseDeviceHeldResources();
+    m_Blitter.Release(m_Api);
     for (TextureGLES* t : m_Textures)
     {
         if (t)

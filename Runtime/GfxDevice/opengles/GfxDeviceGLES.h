@@ -5,6 +5,7 @@
 // vertex buffer, immediate mode, readback and presentation.
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/BlitterGLES.h"
 
 class GlslGpuProgramGLES;
 
@@ -68,6 +69,17 @@ public:
                               size_t valueStreamSize) override;
 
     bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba) override;
+
+    // Textured full-screen copies onto the bound target.
+    BlitterGLES& GetBlitter() { return m_Blitter; }
+    // Outside code bound its own program and attributes: the next program
+    // set goes out in full.
+    void ForgetBoundProgram()
+    {
+        m_Program = nullptr;
+        m_ProgramChanged = true;
+        m_AttribDivisors = ~0u;
+    }
 
     // Binds vertex streams for the bound program's channels (also used by
     // the dynamic vertex buffer).
@@ -137,6 +149,7 @@ private:
     const DeviceRasterState* m_DefaultRaster = nullptr;
     dynamic_array<TextureGLES*> m_Textures = dynamic_array<TextureGLES*>(kMemGfxDevice);
     dynamic_array<FramebufferEntry> m_Framebuffers = dynamic_array<FramebufferEntry>(kMemGfxDevice);
+    BlitterGLES m_Blitter;
     GLuint m_ImmediateBuffer = 0;
     dynamic_array<uint16_t> m_QuadIndices = dynamic_array<uint16_t>(kMemGfxDevice);
     GLuint m_QuadIndexBuffer = 0;

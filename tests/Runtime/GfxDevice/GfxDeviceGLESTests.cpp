@@ -306,6 +306,53 @@ TEST_F(GfxDeviceGLESTest, CopyTextureBlitsOneTextureIntoAnother)
     device().DeleteTexture(b);
 }
 
+TEST_F(GfxDeviceGLESTest, TheBlitterCopiesATextureAndARegionOfIt)
+{
+    // 2 x 2 texels, bottom row red, green; top row blue, white.
+    const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    const TextureID tex = GfxDevice::CreateTextureID();
+    device().UploadTexture2D(tex, kTexDim2D, texels, sizeof texels, 2, 2, kTexFormatRGBA32, 1, 0);
+    GfxTextureSamplingParams nearest;
+    nearest.filterMode = kTexFilterNearest;
+    device().SetTextureParams(tex, kTexDim2D, nearest);
+    ClearTo(kBlack);
+    device().GetBlitter().DrawFull(device(), tex);
+    EXPECT_TRUE(Near(ReadPixel(device(), 16, 16), {255, 0, 0, 255})) << ToString(ReadPixel(device(), 16, 16));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 16), {0, 255, 0, 255}));
+    EXPECT_TRUE(Near(ReadPixel(device(), 16, 48), {0, 0, 255, 255}));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 48), {255, 255, 255, 255}));
+
+    // The top-right texel alone into the lower-left quarter; viewport and scissor come back.
+    ClearTo(kBlack);
+    device().SetScissorRect(RectInt{0, 0, 64, 64});
+    device().GetBlitter().DrawRegion(device(), 2, 2, tex, RectInt{1, 1, 1, 1}, RectInt{0, 0, 32, 32});
+    EXPECT_TRUE(Near(ReadPixel(device(), 8, 8), {255, 255, 255, 255})) << ToString(ReadPixel(device(), 8, 8));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 48), {0, 0, 0, 255}));
+    EXPECT_EQ(device().GetViewport(), (RectInt{0, 0, 64, 64}));
+    EXPECT_TRUE(device().IsScissorEnabled());
+    device().DisableScissor();
+
+    // Drawing with the device's own program afterwards needs it bound again.
+    GpuProgram* colored = Program(kColoredShader);
+    device().SetShaders(colored, Params(colored), nullptr);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kRed));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 48), {255, 0, 0, 255}));
+    device().DeleteTexture(tex);
+}
+
+TEST(BlitterGLES, ProgramTextFollowsTheContextLevel)
+{
+    const CoreString es2 = BlitterGLES::MakeFragmentSource(1, false, false);
+    EXPECT_EQ(es2.find("#version"), CoreString::npos);
+    EXPECT_NE(es2.find("#define FRAG_COLOR gl_FragColor"), CoreString::npos);
+    EXPECT_NE(es2.find("FRAG_COLOR = vec4(c.rgb, 1.0);"), CoreString::npos);
+    const CoreString es3 = BlitterGLES::MakeFragmentSource(2, true, true);
+    EXPECT_EQ(es3.find("#version 300 es\n"), 0u);
+    EXPECT_NE(es3.find("DECLARE_FRAG_COLOR out vec4 fragColor"), CoreString::npos);
+    EXPECT_NE(es3.find("FRAG_COLOR = vec4(LinearToSRGB(c.rgb), c.a);"), CoreString::npos);
+    EXPECT_EQ(BlitterGLES::MakeVertexSource(12).find("#version 150\n"), 0u);
+}
+
 TEST_F(GfxDeviceGLESTest, ParameterValuesAndBuiltinMatricesReachTheUniforms)
 {
     const char* source = R"(#version 300 es
