@@ -494,6 +494,22 @@ TEST_F(GfxDeviceGLESTest, CompileAndLinkFailuresAreReportedAndTheProgramIsRefuse
     EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), {0, 0, 0, 255})) << ToString(ReadPixel(device(), 32, 32));
 }
 
+TEST_F(GfxDeviceGLESTest, GLErrorsAreReportedAndDrained)
+{
+    std::string console;
+    SetConsolePrintHook(CaptureConsole, &console);
+    GLESApi& api = device().GetApi();
+    api.glEnable(0x1234); // not a capability
+    EXPECT_FALSE(CheckGLError(api, "a test", __FILE__, __LINE__));
+    EXPECT_TRUE(CheckGLError(api, "a test", __FILE__, __LINE__)) << "the queue was drained";
+    // An upload the capabilities refuse is reported and leaves no GL error.
+    device().UploadTexture2D(GfxDevice::CreateTextureID(), kTexDim2D, nullptr, 0, 4, 4, 63, 1, 0);
+    SetConsolePrintHook(nullptr);
+    EXPECT_NE(console.find("OPENGL LOG: GL error GL_INVALID_ENUM (0x500) in a test"), std::string::npos) << console;
+    EXPECT_NE(console.find("Texture format 63 is not supported on this device"), std::string::npos) << console;
+    EXPECT_TRUE(CheckGLError(api, "after", __FILE__, __LINE__));
+}
+
 TEST_F(GfxDeviceGLESTest, EqualDescriptorsGiveOneStateObjectAndRebindingIsFree)
 {
     DepthStateDesc a;
