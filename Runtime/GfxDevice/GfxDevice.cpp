@@ -1,64 +1,91 @@
+// Sections: registry and creation, construction, frame, render state,
+// transforms, buffers, textures, render surfaces, programs, immediate mode.
 #include "Runtime/GfxDevice/GfxDevice.h"
 
+#include <atomic>
 #include <cstring>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/registration/FrameStepTable.h"
+#include "engine/core/threads/Mutex.h"
+#include "engine/core/time/CommandLine.h"
 
 namespace
 {
 GfxDevice* s_Device = nullptr;
 GfxDevice* (*s_Factory)() = nullptr;
+GfxDeviceShellHooks s_ShellHooks;
+int s_ThreadingMode = 3;
+std::atomic<int32_t> s_TextureIdCounter{10};
+Mutex s_DynamicVBOMutex;
+
+template <typename TObject, typename TDesc>
+const TObject* FindOrAdd(dynamic_array<TObject*>& cache, const TDesc& desc, MemoryLabel label)
+{
+    for (TObject* o : cache)
+        if (o->sourceState == desc)
+            return o;
+    TObject* o = NewWithLabel(TObject, label);
+    o->sourceState = desc;
+    cache.push_back(o);
+    return o;
+}
+
+template <typename TObject> void FreeAll(dynamic_array<TObject*>& cache, MemoryLabel label)
+{
+    for (TObject* o : cache)
+        DeleteWithLabel(o, label);
+    cache.clear();
+}
+
+// The null device's buffer: a description without storage.
+class NullBuffer final : public GfxBuffer
+{
+public:
+    using GfxBuffer::GfxBuffer;
+};
+
+// The null device's transient store: chunks go to scratch memory and are
+// never drawn.
+class NullDynamicVBO final : public DynamicVBO
+{
+public:
+    bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int32_t, void** vertices,
+                  uint16_t** indices) override
+    {
+        const uint64_t bytes = uint64_t(stride) * vertexCount + uint64_t(indexCount) * 2;
+        if (stride == 0 || vertexCount == 0 || bytes > (64u << 20))
+            return false;
+        m_Scratch.resize_uninitialized(size_t(bytes));
+        *vertices = m_Scratch.data();
+        if (indices)
+            *indices =
+                indexCount ? reinterpret_cast<uint16_t*>(m_Scratch.data() + uint64_t(stride) * vertexCount) : nullptr;
+        return true;
+    }
+    void ReleaseChunk(uint32_t, uint32_t) override {}
+    void DrawChunk(const VertexChannelsLayout&, uint32_t) override {}
+    void NewFrame(uint32_t) override {}
+
+private:
+    dynamic_array<uint8_t> m_Scratch = dynamic_array<uint8_t>(kMemGfxDevice);
+};
 } // namespace
 
-GfxDevice::GfxDevice()
+// ---------------------------------------------------------------- registry and creation
+
+void SetGfxDeviceShellHooks(const GfxDeviceShellHooks& hooks)
 {
-    std::memset(&m_Stats, 0, sizeof(m_Stats));
+    s_ShellHooks = hooks;
 }
 
-GfxDevice::~GfxDevice() = default;
-
-bool GfxDevice::HandleInvalidState()
+const GfxDeviceShellHooks& GetGfxDeviceShellHooks()
 {
-    if (m_CanRecover)
-        m_ValidState = true;
-    return m_ValidState;
-}
-
-void GfxDevice::BeginFrame()
-{
-    m_InsideFrame = true;
-    ++m_Counters.framesBegun;
-}
-
-void GfxDevice::EndFrame()
-{
-    if (!m_InsideFrame)
-        return;
-    m_InsideFrame = false;
-    ++m_Counters.framesEnded;
-}
-
-void GfxDevice::EndRenderingFrame()
-{
-    ++m_Counters.renderingFramesEnded;
-}
-
-void GfxDevice::PresentFrame(int displayIndex)
-{
-    ++m_Counters.presents;
-    ShellPresent(&m_Stats);
-}
-
-void GfxDevice::ResetFrameStats()
-{
-    std::memset(&m_Stats, 0, sizeof(m_Stats));
-    ++m_Counters.frameStatsResets;
-}
-
-void GfxDevice::SetAsyncUploadSettings(int timeSliceMs, int bufferSizeMB, int reserved)
-{
-    m_AsyncUploadTimeSlice = timeSliceMs;
-    m_AsyncUploadBufferSize = bufferSizeMB;
+    return s_ShellHooks;
 }
 
 void SetGfxDeviceFactory(GfxDevice* (*factory)())
@@ -66,22 +93,65 @@ void SetGfxDeviceFactory(GfxDevice* (*factory)())
     s_Factory = factory;
 }
 
+void SelectGfxThreadingMode()
+{
+    if (HasCommandLineArgument("force-gfx-direct"))
+        s_ThreadingMode = 0;
+    else if (HasCommandLineArgument("force-gfx-st"))
+        s_ThreadingMode = 2;
+    else if (HasCommandLineArgument("force-gfx-mt"))
+        s_ThreadingMode = 1;
+}
+
+int GetGfxThreadingMode()
+{
+    return s_ThreadingMode;
+}
+
+void GfxDeviceFrameStep()
+{
+    // A device whose frame renderer does not advance the dynamic geometry
+    // (a threaded client with graphics jobs) is advanced here instead.
+    GfxDevice* device = s_Device;
+    if (!device || device->ShouldAdvanceDynamicVBOFrame())
+        return;
+    device->WaitForPendingJobs();
+    device->AdvanceDynamicVBOFrame(device->GetDynamicVBOFrame() + 1);
+}
+
 bool CreateGfxDevice(int flags)
 {
-    if (OrvexSelectedRenderingAPI() == 0)
+    const int api = s_ShellHooks.selectedRenderingAPI ? s_ShellHooks.selectedRenderingAPI() : 0;
+    if (api == 0)
         return false;
     if (s_Device == nullptr)
-        s_Device = s_Factory ? s_Factory() : NewWithLabel(GfxDevice, kMemGfxDevice);
+    {
+        TextureIdMap::Initialize();
+        if (s_Factory)
+            s_Device = s_Factory();
+        else if (api == 2 || api == 3)
+            s_Device = CreateGLESDevice(api == 2 ? 8 : 11, api);
+        else
+            s_Device = NewWithLabel(GfxDevice, kMemGfxDevice);
+    }
     if (s_Device == nullptr)
         return false;
-    ShellNotifyGfxInited();
+    gFrameSteps.gfxDeviceFrameStep = GfxDeviceFrameStep;
+    if (s_ShellHooks.notifyGfxInited)
+        s_ShellHooks.notifyGfxInited();
     return true;
 }
 
 void DestroyGfxDevice()
 {
+    if (!s_Device)
+        return;
     DeleteWithLabel(s_Device, kMemGfxDevice);
     s_Device = nullptr;
+    if (gFrameSteps.gfxDeviceFrameStep == GfxDeviceFrameStep)
+        gFrameSteps.gfxDeviceFrameStep = nullptr;
+    ResetGfxCaps();
+    TextureIdMap::Uninitialize();
 }
 
 bool IsGfxDeviceCreated()
@@ -97,4 +167,453 @@ GfxDevice& GetGfxDevice()
 GfxDevice* GetGfxDevicePtr()
 {
     return s_Device;
+}
+
+GfxDevice& GetRealGfxDevice()
+{
+    return *s_Device;
+}
+
+// ---------------------------------------------------------------- construction
+
+GfxDevice::GfxDevice(MemoryLabel label)
+    : m_Label(label), m_BlendStates(label), m_DepthStates(label), m_StencilStates(label), m_RasterStates(label),
+      m_VertexDeclarations(label), m_ImmediateVertices(label)
+{
+    std::memset(&m_Stats, 0, sizeof(m_Stats));
+    std::memset(&m_WorldMatrix, 0, sizeof(m_WorldMatrix));
+    std::memset(&m_ViewMatrix, 0, sizeof(m_ViewMatrix));
+    std::memset(&m_ProjectionMatrix, 0, sizeof(m_ProjectionMatrix));
+    std::memset(&m_WorldViewMatrix, 0, sizeof(m_WorldViewMatrix));
+    std::memset(&m_ImmediateCurrent, 0, sizeof(m_ImmediateCurrent));
+    for (float& c : m_ImmediateCurrent.color)
+        c = 1.0f;
+}
+
+GfxDevice::~GfxDevice()
+{
+    ReleaseDeviceHeldResources();
+    FreeAll(m_BlendStates, m_Label);
+    FreeAll(m_DepthStates, m_Label);
+    FreeAll(m_StencilStates, m_Label);
+    FreeAll(m_RasterStates, m_Label);
+    FreeAll(m_VertexDeclarations, m_Label);
+    if (m_BackBufferColor)
+        DeallocRenderSurface(m_BackBufferColor);
+    if (m_BackBufferDepth)
+        DeallocRenderSurface(m_BackBufferDepth);
+}
+
+void GfxDevice::ReleaseDeviceHeldResources()
+{
+    if (m_DynamicVBO)
+    {
+        DeleteWithLabel(m_DynamicVBO, m_Label);
+        m_DynamicVBO = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------- frame
+
+bool GfxDevice::HandleInvalidState()
+{
+    if (m_CanRecover)
+        m_ValidState = true;
+    return m_ValidState;
+}
+
+void GfxDevice::InvalidateState()
+{
+    m_InvertCulling = false;
+    m_ForcedCullMode = -1;
+    m_StateDirty = true;
+    for (float& c : m_ImmediateCurrent.color)
+        c = 1.0f;
+    std::memset(m_ImmediateCurrent.normal, 0, sizeof(m_ImmediateCurrent.normal));
+    std::memset(m_ImmediateCurrent.texCoord, 0, sizeof(m_ImmediateCurrent.texCoord));
+}
+
+void GfxDevice::BeginFrame()
+{
+    m_InsideFrame = true;
+    m_StateDirty = true;
+    ++m_Counters.framesBegun;
+}
+
+void GfxDevice::EndFrame()
+{
+    if (!m_InsideFrame)
+        return;
+    m_InsideFrame = false;
+    m_StateDirty = true;
+    ++m_Counters.framesEnded;
+}
+
+void GfxDevice::EndRenderingFrame()
+{
+    ++m_Counters.renderingFramesEnded;
+}
+
+void GfxDevice::AdvanceDynamicVBOFrame(uint32_t frame)
+{
+    m_DynamicVBOFrame = frame;
+    if (m_DynamicVBO)
+        m_DynamicVBO->NewFrame(frame);
+}
+
+void GfxDevice::PresentFrame(int displayIndex)
+{
+    ++m_Counters.presents;
+    if (s_ShellHooks.present)
+        s_ShellHooks.present(&m_Stats);
+}
+
+void GfxDevice::ResetFrameStats()
+{
+    std::memset(&m_Stats, 0, sizeof(m_Stats));
+    ++m_Counters.frameStatsResets;
+}
+
+void GfxDevice::SetAsyncUploadSettings(int timeSliceMs, int bufferSizeMB, int reserved)
+{
+    m_AsyncUploadTimeSlice = timeSliceMs;
+    m_AsyncUploadBufferSize = bufferSizeMB;
+}
+
+// ---------------------------------------------------------------- render state
+
+const DeviceBlendState* GfxDevice::CreateBlendState(const BlendStateDesc& desc)
+{
+    return FindOrAdd(m_BlendStates, desc, m_Label);
+}
+
+const DeviceDepthState* GfxDevice::CreateDepthState(const DepthStateDesc& desc)
+{
+    return FindOrAdd(m_DepthStates, desc, m_Label);
+}
+
+const DeviceStencilState* GfxDevice::CreateStencilState(const StencilStateDesc& desc)
+{
+    return FindOrAdd(m_StencilStates, desc, m_Label);
+}
+
+const DeviceRasterState* GfxDevice::CreateRasterState(const RasterStateDesc& desc)
+{
+    return FindOrAdd(m_RasterStates, desc, m_Label);
+}
+
+void GfxDevice::SetDepthBias(float bias, float slopeBias)
+{
+    m_DepthBias = bias;
+    m_SlopeDepthBias = slopeBias;
+    m_StateDirty = true;
+}
+
+// ---------------------------------------------------------------- transforms
+
+void GfxDevice::SetWorldMatrix(const Matrix4x4f& m)
+{
+    m_WorldMatrix = m;
+    m_WorldViewDirty = true;
+    m_StateDirty = true;
+}
+
+void GfxDevice::SetWorldMatrixAndType(const Matrix4x4f& m, uint32_t transformType)
+{
+    SetWorldMatrix(m);
+    SetMirroredFrontFace((transformType & 4) != 0);
+}
+
+void GfxDevice::SetViewMatrix(const Matrix4x4f& m)
+{
+    m_ViewMatrix = m;
+    m_WorldViewDirty = true;
+    m_StateDirty = true;
+}
+
+void GfxDevice::SetProjectionMatrix(const Matrix4x4f& m)
+{
+    m_ProjectionMatrix = m;
+    m_StateDirty = true;
+}
+
+const Matrix4x4f& GfxDevice::GetWorldViewMatrix() const
+{
+    if (m_WorldViewDirty)
+    {
+        MultiplyMatrices4x4(m_ViewMatrix, m_WorldMatrix, m_WorldViewMatrix);
+        m_WorldViewDirty = false;
+    }
+    return m_WorldViewMatrix;
+}
+
+void GfxDevice::ComputeBuiltinMatrices(float out[kBuiltinMatrixSlotCount][16]) const
+{
+    Matrix4x4f inverse;
+    std::memcpy(out[kBuiltinObjectToWorld], m_WorldMatrix.m_Data, 64);
+    if (!Matrix4x4f::InvertGeneral(m_WorldMatrix, inverse))
+        std::memset(&inverse, 0, sizeof(inverse));
+    std::memcpy(out[kBuiltinWorldToObject], inverse.m_Data, 64);
+    std::memcpy(out[kBuiltinMatrixV], m_ViewMatrix.m_Data, 64);
+    if (!Matrix4x4f::InvertGeneral(m_ViewMatrix, inverse))
+        std::memset(&inverse, 0, sizeof(inverse));
+    std::memcpy(out[kBuiltinMatrixInvV], inverse.m_Data, 64);
+    std::memcpy(out[kBuiltinMatrixP], m_ProjectionMatrix.m_Data, 64);
+    Matrix4x4f vp;
+    MultiplyMatrices4x4(m_ProjectionMatrix, m_ViewMatrix, vp);
+    std::memcpy(out[kBuiltinMatrixVP], vp.m_Data, 64);
+}
+
+// ---------------------------------------------------------------- buffers and draws
+
+GfxBuffer* GfxDevice::CreateBuffer(const GfxBufferDesc& desc, const void* initialData)
+{
+    if (desc.size == 0)
+        return nullptr;
+    return NewWithLabel(NullBuffer, m_Label, desc);
+}
+
+void GfxDevice::DeleteBuffer(GfxBuffer* buffer)
+{
+    if (buffer)
+        DeleteWithLabel(buffer, m_Label);
+}
+
+VertexDeclaration* GfxDevice::GetVertexDeclaration(const VertexChannelsLayout& layout)
+{
+    for (VertexDeclaration* d : m_VertexDeclarations)
+        if (d->layout == layout)
+            return d;
+    VertexDeclaration* d = NewWithLabel(VertexDeclaration, m_Label);
+    d->layout = layout;
+    m_VertexDeclarations.push_back(d);
+    return d;
+}
+
+DynamicVBO& GfxDevice::GetDynamicVBO()
+{
+    if (!m_DynamicVBO)
+    {
+        MutexLockGuard guard(s_DynamicVBOMutex);
+        if (!m_DynamicVBO)
+            m_DynamicVBO = CreateDynamicVBO();
+    }
+    return *m_DynamicVBO;
+}
+
+DynamicVBO* GfxDevice::CreateDynamicVBO()
+{
+    return NewWithLabel(NullDynamicVBO, m_Label);
+}
+
+// ---------------------------------------------------------------- textures
+
+TextureID GfxDevice::CreateTextureID()
+{
+    TextureID id;
+    id.m_ID = s_TextureIdCounter.fetch_add(1) + 1;
+    return id;
+}
+
+// ---------------------------------------------------------------- render surfaces
+
+RenderSurfaceBase* GfxDevice::AllocRenderSurface(bool color)
+{
+    RenderSurfaceBase* s = NewWithLabel(RenderSurfaceBase, m_Label);
+    s->colorSurface = color;
+    return s;
+}
+
+void GfxDevice::DeallocRenderSurface(RenderSurfaceBase* surface)
+{
+    DeleteWithLabel(surface, m_Label);
+}
+
+RenderSurfaceBase* GfxDevice::CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth,
+                                                       int dimension, int format, uint32_t createFlags)
+{
+    if (width <= 0 || height <= 0 || !IsRenderTextureSizeSupported(width, height))
+        return nullptr;
+    RenderSurfaceBase* s = AllocRenderSurface(true);
+    s->textureID = texture.m_ID;
+    s->width = width;
+    s->height = height;
+    s->samples = samples < 1 ? 1 : samples;
+    s->depth = depth < 1 ? 1 : depth;
+    s->dimension = dimension;
+    s->format = format;
+    s->flags = createFlags;
+    if (!CreateColorSurfacePlatform(s, createFlags))
+    {
+        DeallocRenderSurface(s);
+        return nullptr;
+    }
+    return s;
+}
+
+RenderSurfaceBase* GfxDevice::CreateRenderDepthSurface(TextureID texture, int width, int height, int samples,
+                                                       int dimension, int depthFormat, uint32_t createFlags)
+{
+    if (width <= 0 || height <= 0 || !IsRenderTextureSizeSupported(width, height))
+        return nullptr;
+    RenderSurfaceBase* s = AllocRenderSurface(false);
+    s->textureID = texture.m_ID;
+    s->width = width;
+    s->height = height;
+    s->samples = samples < 1 ? 1 : samples;
+    s->dimension = dimension;
+    s->format = depthFormat;
+    s->flags = createFlags;
+    if (!CreateDepthSurfacePlatform(s, createFlags))
+    {
+        DeallocRenderSurface(s);
+        return nullptr;
+    }
+    return s;
+}
+
+void GfxDevice::DestroyRenderSurface(RenderSurfaceBase*& surface)
+{
+    if (!surface)
+        return;
+    // A destroyed surface stops being a target.
+    for (RenderSurfaceBase*& active : m_ActiveColor)
+        if (active == surface)
+            active = nullptr;
+    if (m_ActiveDepth == surface)
+        m_ActiveDepth = nullptr;
+    DestroyRenderSurfacePlatform(surface);
+    DeallocRenderSurface(surface);
+    surface = nullptr;
+}
+
+void GfxDevice::SetRenderTargets(const RenderTargetSetup& setup)
+{
+    const int count = setup.colorCount < 0 ? 0 : setup.colorCount > 8 ? 8 : setup.colorCount;
+    for (int i = 0; i < 8; ++i)
+        m_ActiveColor[i] = i < count ? setup.color[i] : nullptr;
+    m_ActiveDepth = setup.depth;
+    m_ActiveColorCount = count;
+    ++m_Stats.renderTargetChanges;
+    SetRenderTargetsImpl(setup);
+}
+
+bool GfxDevice::IsRenderTextureSizeSupported(int width, int height) const
+{
+    const int limit = GetGfxCaps().maxRenderTextureSize;
+    return width <= limit && height <= limit;
+}
+
+// ---------------------------------------------------------------- programs
+
+void GfxDevice::DestroyGpuProgram(GpuProgram* program)
+{
+    if (program == m_BoundProgram)
+    {
+        m_BoundProgram = nullptr;
+        m_BoundParams = nullptr;
+    }
+    if (program)
+        DeleteWithLabel(program, m_Label);
+}
+
+void GfxDevice::SetShaders(GpuProgram* program, const GpuProgramParameters* params, const ShaderPropertySheet* sheet)
+{
+    dynamic_array<uint8_t> stream(kMemTempAlloc);
+    dynamic_array<GfxTextureParam> textures(kMemTempAlloc);
+    if (params)
+        params->PrepareValues(sheet, nullptr, stream, &textures);
+    m_BoundProgram = program;
+    m_BoundParams = params;
+    SetShadersThreadable(program, params, stream.data(), stream.size());
+    if (!textures.empty())
+        SetTextures(kShaderFragment, int(textures.size()), textures.data());
+}
+
+void GfxDevice::ApplyShaderProperties(const ShaderPropertySheet& sheet)
+{
+    if (!m_BoundProgram || !m_BoundParams)
+        return;
+    dynamic_array<uint8_t> stream(kMemTempAlloc);
+    dynamic_array<GfxTextureParam> textures(kMemTempAlloc);
+    m_BoundParams->PrepareValues(&sheet, nullptr, stream, &textures);
+    SetShadersThreadable(m_BoundProgram, m_BoundParams, stream.data(), stream.size());
+    if (!textures.empty())
+        SetTextures(kShaderFragment, int(textures.size()), textures.data());
+}
+
+// ---------------------------------------------------------------- immediate mode
+
+VertexChannelsLayout GfxDevice::ImmediateVertexLayout()
+{
+    VertexChannelsLayout layout;
+    auto set = [&](int channel, size_t offset, int dimension)
+    {
+        layout.channels[channel].stream = 0;
+        layout.channels[channel].offset = uint8_t(offset);
+        layout.channels[channel].format = kVertexFormatFloat;
+        layout.channels[channel].dimension = uint8_t(dimension);
+    };
+    set(kShaderChannelVertex, offsetof(ImmediateVertexData, position), 3);
+    set(kShaderChannelNormal, offsetof(ImmediateVertexData, normal), 3);
+    set(kShaderChannelColor, offsetof(ImmediateVertexData, color), 4);
+    for (int unit = 0; unit < 4; ++unit)
+        set(kShaderChannelTexCoord0 + unit, offsetof(ImmediateVertexData, texCoord) + size_t(unit) * 12, 3);
+    return layout;
+}
+
+void GfxDevice::ImmediateBegin(int primitiveType)
+{
+    m_ImmediatePrimitive = primitiveType;
+    m_ImmediateVertices.clear();
+}
+
+void GfxDevice::ImmediateVertex(float x, float y, float z)
+{
+    if (m_ImmediatePrimitive < 0)
+        return;
+    m_ImmediateCurrent.position[0] = x;
+    m_ImmediateCurrent.position[1] = y;
+    m_ImmediateCurrent.position[2] = z;
+    m_ImmediateVertices.push_back(m_ImmediateCurrent);
+}
+
+void GfxDevice::ImmediateNormal(float x, float y, float z)
+{
+    m_ImmediateCurrent.normal[0] = x;
+    m_ImmediateCurrent.normal[1] = y;
+    m_ImmediateCurrent.normal[2] = z;
+}
+
+void GfxDevice::ImmediateColor(float r, float g, float b, float a)
+{
+    m_ImmediateCurrent.color[0] = r;
+    m_ImmediateCurrent.color[1] = g;
+    m_ImmediateCurrent.color[2] = b;
+    m_ImmediateCurrent.color[3] = a;
+}
+
+void GfxDevice::ImmediateTexCoordAll(float x, float y, float z)
+{
+    for (int unit = 0; unit < 4; ++unit)
+        ImmediateTexCoord(unit, x, y, z);
+}
+
+void GfxDevice::ImmediateTexCoord(int unit, float x, float y, float z)
+{
+    if (unit < 0 || unit > 3)
+        return;
+    m_ImmediateCurrent.texCoord[unit][0] = x;
+    m_ImmediateCurrent.texCoord[unit][1] = y;
+    m_ImmediateCurrent.texCoord[unit][2] = z;
+}
+
+void GfxDevice::ImmediateEnd()
+{
+    if (m_ImmediatePrimitive < 0)
+        return;
+    if (!m_ImmediateVertices.empty())
+        DrawImmediate(m_ImmediatePrimitive, &m_ImmediateVertices[0].position[0], uint32_t(m_ImmediateVertices.size()));
+    m_ImmediateVertices.clear();
+    m_ImmediatePrimitive = -1;
 }

@@ -8,6 +8,17 @@
 
 struct RenderSurfaceBase
 {
+    // The texture the surface is sampled as (none for back buffers and
+    // renderbuffer-only surfaces), and how it was made.
+    int32_t textureID = 0;
+    int32_t dimension = 2;
+    int32_t format = 0; // render-texture format (colour) or depth format (depth)
+    int32_t depth = 1;
+    uint32_t flags = 0;
+    bool backBuffer = false;
+    // Load and store hints for the next use as a target.
+    int32_t loadAction = 0;
+    int32_t storeAction = 0;
     int32_t width = 0;
     int32_t height = 0;
     int32_t samples = 1;
@@ -15,9 +26,13 @@ struct RenderSurfaceBase
     // The rendering API the surface belongs to (2, 3 or 4).
     int32_t api = 0;
     // OpenGL ES: the shell's objects and the storage format they were made with.
+    // A multisampled surface renders into the renderbuffer and resolves into
+    // the texture.
     uint32_t glTexture = 0;
     uint32_t glRenderbuffer = 0;
     uint32_t storageFormat = 0;
+    // The framebuffer the shell made for a back-buffer surface (0: none).
+    uint32_t glFramebuffer = 0;
     // Metal: the texture rendered into, where it resolves to, the stencil
     // texture beside a depth texture, and the shell surface whose next
     // drawable a back-buffer blit targets (all owned by the shell).

@@ -1,6 +1,5 @@
-// One player-loop frame, headless (the device without a rendering back-end,
-// presenting to a shell that does nothing), with an empty scene and with
-// 10,000 game objects whose behaviour moves its transform every Update. The
+// One player-loop frame, headless (the null device, presenting to no shell),
+// with an empty scene and with 10,000 game objects whose behaviour moves its transform every Update. The
 // peer is a plain loop doing the same work directly: the time update, then the
 // same transform write for every object. The difference is what the frame
 // step table, the fixed-step loop, the default steps and the behaviour
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/core/memory/MemoryManager.h"
 #include "engine/core/time/EngineClock.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/GameObject.h"
@@ -21,15 +21,20 @@
 #include "engine/player/screen/ScreenManager.h"
 #include "engine/player/time/TimeManager.h"
 
-extern "C" void ShellPresent(const void*) {}
-extern "C" void ShellNotifyGfxInited(void) {}
-extern "C" int OrvexSelectedRenderingAPI(void)
+namespace
+{
+// A shell that selected a rendering API and presents nothing; the device is
+// the null device, so the frame measures the loop and not the driver.
+int SelectedAPI()
 {
     return 3;
 }
 
-namespace
+GfxDevice* MakeNullDevice()
 {
+    return NewWithLabel(GfxDevice, kMemGfxDevice);
+}
+
 class Mover : public Behaviour
 {
     ORVEX_DECLARE_OBJECT_CLASS(Mover, Behaviour)
@@ -80,6 +85,10 @@ struct World
         GetTimeManager().RestartClocks(true);
         InitScreenManager();
         GetScreenManager().SetScreenSize(750, 1334);
+        GfxDeviceShellHooks hooks;
+        hooks.selectedRenderingAPI = SelectedAPI;
+        SetGfxDeviceShellHooks(hooks);
+        SetGfxDeviceFactory(MakeNullDevice);
         CreateGfxDevice();
         InstallDefaultFrameSteps();
         for (int i = 0; i < 10000; ++i)

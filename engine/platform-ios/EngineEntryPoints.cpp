@@ -28,6 +28,7 @@
 #include "engine/platform-ios/gamecenter/GameCenterBackend.h"
 #include "engine/platform-ios/input/KeyboardParams.h"
 #include "engine/platform-ios/input/TouchTracker.h"
+#include "engine/platform-ios/screen/RenderingSurfaceGlue.h"
 #include "engine/platform-ios/screen/ScreenGlue.h"
 #include "engine/platform-ios/screen/ScreenManagerIPhone.h"
 #include "engine/player/input/InputManager.h"
@@ -39,6 +40,7 @@
 #include "engine/player/startup/PlayerStartup.h"
 #include "platform/core/ExitProcess.h"
 #include "platform/darwin/Clock.h"
+#include "platform/eagl/Context.h"
 
 #include <cstdio>
 #include <string>
@@ -151,6 +153,7 @@ extern "C" void PlayerReadBootConfigAndArguments(int argc, const char* const* ar
         ReadBootConfig(nullptr, pairs);
     }
     ParseCommandLine(argc, argv);
+    SelectGfxThreadingMode();
     PlayerEarlyInitialize();
 }
 
@@ -203,8 +206,53 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
         screen.RequestDefaultOrientation(settings.defaultScreenOrientation);
 }
 
+namespace
+{
+// The device's OpenGL ES start: the main display's context (or the shell's
+// main context before a display exists) becomes current.
+bool MakeMainContextCurrentGLES()
+{
+    plat::eagl::Context* context = ShellGetMainDisplaySurfaceGLES();
+    if (!context)
+        context = ShellGetMainEAGLContext();
+    if (!context)
+        return false;
+    ShellMakeEAGLContextCurrent(context);
+    return true;
+}
+
+bool GetBackBufferGLES(uint32_t* framebuffer, int* width, int* height)
+{
+    const RenderSurfaceGlueState glue = GetRenderSurfaceGlueState();
+    if (!glue.backBufferColor)
+        return false;
+    // Asked in the context current now: the shell registers its framebuffers per context.
+    *framebuffer = LookUpFramebufferGLES(glue.backBufferColor);
+    *width = glue.backBufferColor->width;
+    *height = glue.backBufferColor->height;
+    return true;
+}
+
+void PresentThroughShell(const void* frameStats)
+{
+    // The device bound framebuffers of its own; the glue's record of the
+    // bindings is read again before the shell binds through it.
+    if (plat::eagl::Context* current = plat::eagl::Context::Current())
+        EngineSetCurrentContextGLES(current);
+    ShellPresent(frameStats);
+}
+} // namespace
+
 extern "C" void PlayerStartupGraphics()
 {
+    // The device reaches the shell only through these.
+    GfxDeviceShellHooks hooks;
+    hooks.present = PresentThroughShell;
+    hooks.notifyGfxInited = ShellNotifyGfxInited;
+    hooks.selectedRenderingAPI = OrvexSelectedRenderingAPI;
+    hooks.makeMainContextCurrentGLES = MakeMainContextCurrentGLES;
+    hooks.getBackBufferGLES = GetBackBufferGLES;
+    SetGfxDeviceShellHooks(hooks);
     if (!CreateGfxDevice())
         FailStartup("gfx device intialization failed");
     if (!PlayerInitEngineGraphics())

@@ -3,6 +3,8 @@
 // runs on SDL's offscreen driver and under a virtual X server.
 #include "tests/e2e/E2eSupport.h"
 
+#include "platform/host/FrameCapture.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -42,6 +44,24 @@ std::string TraceLine(const std::vector<std::string>& lines, int tick)
 bool Has(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
+}
+
+// A captured frame shows the device's clear: the player's background colour
+// (the fixture keeps the default 35, 31, 32), not whatever the host's surface held.
+void ExpectEngineClearColour(const std::string& png)
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(plat::host::ReadPng(png, &width, &height, &rgba)) << png;
+    ASSERT_GT(width, 0);
+    ASSERT_GT(height, 0);
+    const int expected[4] = {35, 31, 32, 255};
+    for (const auto& [x, y] : {std::pair{width / 2, height / 2}, std::pair{0, 0}, std::pair{width - 1, height - 1}})
+    {
+        const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(p[c], expected[c], 2) << png << " pixel " << x << "," << y << " channel " << c;
+    }
 }
 
 class PlayerProcess : public ::testing::Test
@@ -90,7 +110,9 @@ TEST_F(PlayerProcess, CliTwinOfTheLaunchRun)
     EXPECT_TRUE(Has(tenth, "\"presents\":11,")) << tenth;
     EXPECT_TRUE(Has(tenth, "\"frames\":12,")) << tenth;
 
-    EXPECT_FALSE(ListPngs(work + "/cap-a").empty());
+    const std::vector<std::string> pngs = ListPngs(work + "/cap-a");
+    ASSERT_FALSE(pngs.empty());
+    ExpectEngineClearColour(pngs.back());
     EXPECT_TRUE(FileExists(work + "/home-a/Library/Preferences/org.orvex.sample.plist"));
 }
 
@@ -271,6 +293,7 @@ TEST_F(PlayerProcess, WindowedOnSdlOffscreenDriver)
     struct stat st;
     ASSERT_EQ(stat(pngs.front().c_str(), &st), 0);
     EXPECT_GT(st.st_size, 0);
+    ExpectEngineClearColour(pngs.back());
     EXPECT_TRUE(Has(ReadFile(work + "/w.jsonl"), "\"snapshot\":[{\"id\":0,\"phase\":0,"))
         << ReadFile(work + "/w.jsonl");
 }
@@ -373,6 +396,8 @@ TEST_F(PlayerProcess, WindowedUnderXvfbTakesAClick)
     EXPECT_TRUE(touched);
     ASSERT_TRUE(WIFEXITED(status)) << ReadFile(work + "/x.log");
     EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(work + "/x.log");
-    EXPECT_FALSE(ListPngs(work + "/xcap").empty());
+    const std::vector<std::string> xpngs = ListPngs(work + "/xcap");
+    ASSERT_FALSE(xpngs.empty());
+    ExpectEngineClearColour(xpngs.back());
 }
 } // namespace

@@ -186,7 +186,7 @@ protected:
     void TearDown() override
     {
         DestroyGfxDevice();
-        SetGfxDeviceFactory(nullptr);
+        SetGfxDeviceFactory(MakeNullGfxDevice);
         ReleaseScreenManager();
         SetRenderingEnabled(true);
         PlayerLoopTest::TearDown();

@@ -1,9 +1,46 @@
 #include "tests/player/PlayerTestSupport.h"
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/core/log/Console.h"
+#include "engine/core/memory/MemoryManager.h"
 #include "engine/core/time/EngineClock.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/player/PlayerClasses.h"
+
+namespace
+{
+// The device's shell hooks: the player tests stand in for the shell.
+void RecordPresent(const void* frameStats)
+{
+    ++GetShellCalls().presents;
+    GetShellCalls().lastStats = frameStats;
+}
+
+void RecordGfxInited()
+{
+    ++GetShellCalls().gfxInited;
+}
+
+int AnswerRenderingAPI()
+{
+    return GetShellCalls().renderingAPI;
+}
+
+// Installed before any test runs: fixtures create the device in their
+// member initialisers.
+struct InstallShellHooks
+{
+    InstallShellHooks()
+    {
+        GfxDeviceShellHooks hooks;
+        hooks.present = RecordPresent;
+        hooks.notifyGfxInited = RecordGfxInited;
+        hooks.selectedRenderingAPI = AnswerRenderingAPI;
+        SetGfxDeviceShellHooks(hooks);
+        SetGfxDeviceFactory(MakeNullGfxDevice);
+    }
+} s_InstallShellHooks;
+} // namespace
 
 void RegisterPlayerTestClasses()
 {
@@ -15,6 +52,11 @@ void RegisterPlayerTestClasses()
     RegisterPlayerClasses();
     TypeRegistry::BuildRuntimeTypeIndices();
     RegisterGameManagerClasses();
+}
+
+GfxDevice* MakeNullGfxDevice()
+{
+    return NewWithLabel(GfxDevice, kMemGfxDevice);
 }
 
 std::atomic<uint64_t> VirtualClock::s_Nanoseconds{0};
@@ -44,23 +86,6 @@ ShellCallRecord& GetShellCalls()
 {
     static ShellCallRecord s_Record;
     return s_Record;
-}
-
-// The shell's side of presenting: the player tests stand in for the shell.
-extern "C" void ShellPresent(const void* frameStats)
-{
-    ++GetShellCalls().presents;
-    GetShellCalls().lastStats = frameStats;
-}
-
-extern "C" void ShellNotifyGfxInited(void)
-{
-    ++GetShellCalls().gfxInited;
-}
-
-extern "C" int OrvexSelectedRenderingAPI(void)
-{
-    return GetShellCalls().renderingAPI;
 }
 
 namespace

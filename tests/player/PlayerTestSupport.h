@@ -10,7 +10,13 @@
 #include "engine/objects/GameManager.h"
 
 // Registers the object system's and the player's classes once per process.
+// (The device's shell hooks, recording into GetShellCalls, and the null
+// device factory are installed when the test program starts.)
 void RegisterPlayerTestClasses();
+
+class GfxDevice;
+// The player's tests draw nothing: the device factory they install makes the null device.
+GfxDevice* MakeNullGfxDevice();
 
 // The engine clock driven by the test: starts at 0 and moves only by Advance.
 class VirtualClock

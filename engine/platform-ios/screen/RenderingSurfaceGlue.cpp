@@ -292,7 +292,12 @@ extern "C" void EngineSetRenderTargets(RenderSurfaceBase* color, RenderSurfaceBa
 
 extern "C" void EngineRegisterFramebufferGLES(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer)
 {
-    Current().framebuffers[framebuffer] = {color, depth};
+    // A surface rebuilt with a new framebuffer leaves no entry naming the old
+    // one, which the shell has deleted.
+    auto& framebuffers = Current().framebuffers;
+    for (auto it = framebuffers.begin(); it != framebuffers.end();)
+        it = it->second.color == color && color ? framebuffers.erase(it) : std::next(it);
+    framebuffers[framebuffer] = {color, depth};
 }
 
 extern "C" void EngineBindFramebufferGLES(int target, uint32_t framebuffer)

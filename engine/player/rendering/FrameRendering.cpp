@@ -6,6 +6,7 @@
 #include "engine/player/loop/PlayerLoop.h"
 #include "engine/player/rendering/TempRenderTexturePool.h"
 #include "engine/player/screen/ScreenManager.h"
+#include "engine/player/settings/PlayerSettings.h"
 
 namespace
 {
@@ -64,6 +65,16 @@ void RenderPlayerFrame(bool present)
     // its frame unless off-screen rendering already did.
     if (!device.IsInsideFrame())
         device.BeginFrame();
+    // Without cameras nothing else clears the back buffer: every frame starts
+    // from the player's background colour.
+    if (!services.renderOnscreenCameras)
+    {
+        const PlayerSettings* settings = GetPlayerSettingsIfExists();
+        const ColorRGBAf c =
+            settings ? settings->m_SplashScreen.m_SplashScreenBackgroundColor : kDefaultSplashBackgroundColor;
+        const float color[4] = {c.r, c.g, c.b, c.a};
+        device.Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, color, 1.0f, 0);
+    }
 
     // The display count is asked again before every index: rendering may
     // connect or drop a display.

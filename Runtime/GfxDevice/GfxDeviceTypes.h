@@ -1,0 +1,378 @@
+#pragma once
+// Value types shared by the graphics device and its callers: rectangles,
+// clear flags, render-state descriptors, formats, vertex layouts, buffer
+// descriptions and draw ranges. Numbers are stored data: keep them as they are.
+#include <cstdint>
+
+struct RectInt
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool operator==(const RectInt&) const = default;
+};
+
+enum GfxClearFlags : uint32_t
+{
+    kGfxClearColor = 1,
+    kGfxClearDepth = 2,
+    kGfxClearStencil = 4,
+    kGfxClearAll = 7,
+};
+
+enum CompareFunction : uint8_t
+{
+    kFuncDisabled = 0, // behaves as always
+    kFuncNever = 1,
+    kFuncLess = 2,
+    kFuncEqual = 3,
+    kFuncLEqual = 4,
+    kFuncGreater = 5,
+    kFuncNotEqual = 6,
+    kFuncGEqual = 7,
+    kFuncAlways = 8,
+};
+
+enum BlendMode : uint8_t
+{
+    kBlendZero = 0,
+    kBlendOne = 1,
+    kBlendDstColor = 2,
+    kBlendSrcColor = 3,
+    kBlendOneMinusDstColor = 4,
+    kBlendSrcAlpha = 5,
+    kBlendOneMinusSrcColor = 6,
+    kBlendDstAlpha = 7,
+    kBlendOneMinusDstAlpha = 8,
+    kBlendSrcAlphaSaturate = 9,
+    kBlendOneMinusSrcAlpha = 10,
+};
+
+enum BlendOp : uint8_t
+{
+    kBlendOpAdd = 0,
+    kBlendOpSub = 1,
+    kBlendOpRevSub = 2,
+    kBlendOpMin = 3,
+    kBlendOpMax = 4,
+    // 5 to 20 logical operations, 21 to 35 advanced equations.
+};
+
+enum StencilOp : uint8_t
+{
+    kStencilOpKeep = 0,
+    kStencilOpZero = 1,
+    kStencilOpReplace = 2,
+    kStencilOpIncrSat = 3,
+    kStencilOpDecrSat = 4,
+    kStencilOpInvert = 5,
+    kStencilOpIncrWrap = 6,
+    kStencilOpDecrWrap = 7,
+};
+
+enum CullMode : int32_t
+{
+    kCullOff = 0,
+    kCullFront = 1,
+    kCullBack = 2,
+};
+
+// Colour write mask bits.
+enum : uint8_t
+{
+    kColorWriteA = 1,
+    kColorWriteB = 2,
+    kColorWriteG = 4,
+    kColorWriteR = 8,
+    kColorWriteAll = 15,
+};
+
+struct RenderTargetBlendDesc
+{
+    uint8_t writeMask = kColorWriteAll;
+    uint8_t srcBlend = kBlendOne;
+    uint8_t dstBlend = kBlendZero;
+    uint8_t srcBlendAlpha = kBlendOne;
+    uint8_t dstBlendAlpha = kBlendZero;
+    uint8_t blendOp = kBlendOpAdd;
+    uint8_t blendOpAlpha = kBlendOpAdd;
+    bool operator==(const RenderTargetBlendDesc&) const = default;
+};
+
+struct BlendStateDesc
+{
+    RenderTargetBlendDesc renderTarget[8];
+    bool separateMRTBlend = false;
+    bool alphaToMask = false;
+    bool operator==(const BlendStateDesc&) const = default;
+};
+
+struct DepthStateDesc
+{
+    bool depthWrite = true;
+    uint8_t depthFunc = kFuncLEqual;
+    bool operator==(const DepthStateDesc&) const = default;
+};
+
+struct StencilStateDesc
+{
+    bool stencilEnable = false;
+    uint8_t readMask = 0xFF;
+    uint8_t writeMask = 0xFF;
+    uint8_t stencilFuncFront = kFuncAlways;
+    uint8_t stencilPassOpFront = kStencilOpKeep;
+    uint8_t stencilFailOpFront = kStencilOpKeep;
+    uint8_t stencilZFailOpFront = kStencilOpKeep;
+    uint8_t stencilFuncBack = kFuncAlways;
+    uint8_t stencilPassOpBack = kStencilOpKeep;
+    uint8_t stencilFailOpBack = kStencilOpKeep;
+    uint8_t stencilZFailOpBack = kStencilOpKeep;
+    bool operator==(const StencilStateDesc&) const = default;
+};
+
+struct RasterStateDesc
+{
+    int32_t cullMode = kCullBack;
+    int32_t depthBias = 0;
+    float slopeScaledDepthBias = 0.0f;
+    bool depthClip = true;
+    bool operator==(const RasterStateDesc&) const = default;
+};
+
+// Immutable state objects: one per distinct descriptor, alive as long as the
+// device. The descriptor comes first; back-ends read it when binding.
+struct DeviceBlendState
+{
+    BlendStateDesc sourceState;
+};
+struct DeviceDepthState
+{
+    DepthStateDesc sourceState;
+};
+struct DeviceStencilState
+{
+    StencilStateDesc sourceState;
+};
+struct DeviceRasterState
+{
+    RasterStateDesc sourceState;
+};
+
+// Engine texture formats (the subset the device uploads directly).
+enum TextureFormat : int32_t
+{
+    kTexFormatNone = 0,
+    kTexFormatAlpha8 = 1,
+    kTexFormatARGB4444 = 2,
+    kTexFormatRGB24 = 3,
+    kTexFormatRGBA32 = 4,
+    kTexFormatARGB32 = 5,
+    kTexFormatRGB565 = 7,
+    kTexFormatR16 = 9,
+    kTexFormatRGBA4444 = 13,
+    kTexFormatBGRA32 = 14,
+    kTexFormatRHalf = 15,
+    kTexFormatRGHalf = 16,
+    kTexFormatRGBAHalf = 17,
+    kTexFormatRFloat = 18,
+    kTexFormatRGFloat = 19,
+    kTexFormatRGBAFloat = 20,
+    kTexFormatRGB9e5Float = 22,
+    kTexFormatCount = 64,
+};
+
+// Render-texture formats of colour surfaces.
+enum RenderTextureFormat : int32_t
+{
+    kRTFormatARGB32 = 0,
+    kRTFormatDepth = 1,
+    kRTFormatARGBHalf = 2,
+    kRTFormatShadowMap = 3,
+    kRTFormatRGB565 = 4,
+    kRTFormatARGB4444 = 5,
+    kRTFormatARGB1555 = 6,
+    kRTFormatDefault = 7,
+    kRTFormatARGB2101010 = 8,
+    kRTFormatDefaultHDR = 9,
+    kRTFormatARGBFloat = 11,
+    kRTFormatRGFloat = 12,
+    kRTFormatRGHalf = 13,
+    kRTFormatRFloat = 14,
+    kRTFormatRHalf = 15,
+    kRTFormatR8 = 16,
+    kRTFormatCount = 64,
+};
+
+enum DepthBufferFormat : int32_t
+{
+    kDepthFormatNone = 0,
+    kDepthFormatMin16bits_NoStencil = 1,
+    kDepthFormatMin24bits_Stencil = 2,
+};
+
+enum TextureDimension : int32_t
+{
+    kTexDimUnknown = -1,
+    kTexDimNone = 0,
+    kTexDimAny = 1,
+    kTexDim2D = 2,
+    kTexDim3D = 3,
+    kTexDimCUBE = 4,
+    kTexDim2DArray = 5,
+    kTexDimCubeArray = 6,
+};
+
+// A texture id: process-wide, first id 11, never reused. 0 is none.
+struct TextureID
+{
+    int32_t m_ID = 0;
+    bool IsValid() const { return m_ID != 0; }
+    bool operator==(const TextureID&) const = default;
+};
+
+enum TextureFilterMode : int32_t
+{
+    kTexFilterNearest = 0,
+    kTexFilterBilinear = 1,
+    kTexFilterTrilinear = 2,
+};
+
+enum TextureWrapMode : int32_t
+{
+    kTexWrapRepeat = 0,
+    kTexWrapClamp = 1,
+    kTexWrapMirror = 2,
+};
+
+struct GfxTextureSamplingParams
+{
+    int32_t filterMode = kTexFilterBilinear;
+    int32_t wrapU = kTexWrapClamp;
+    int32_t wrapV = kTexWrapClamp;
+    int32_t wrapW = kTexWrapClamp;
+    int32_t anisoLevel = 1;
+};
+
+// One texture bound to a sampler unit of a shader stage.
+struct GfxTextureParam
+{
+    int32_t samplerUnit = 0;
+    TextureID textureID;
+    int32_t dimension = kTexDim2D;
+};
+
+enum ShaderType : int32_t
+{
+    kShaderNone = 0,
+    kShaderVertex = 1,
+    kShaderFragment = 2,
+};
+
+// Vertex channels and formats.
+enum ShaderChannel : int32_t
+{
+    kShaderChannelVertex = 0,
+    kShaderChannelNormal = 1,
+    kShaderChannelColor = 2,
+    kShaderChannelTexCoord0 = 3,
+    kShaderChannelTexCoord1 = 4,
+    kShaderChannelTexCoord2 = 5,
+    kShaderChannelTexCoord3 = 6,
+    kShaderChannelTangent = 7,
+    kShaderChannelCount = 8,
+};
+
+enum VertexFormat : uint8_t
+{
+    kVertexFormatFloat = 0,
+    kVertexFormatFloat16 = 1,
+    kVertexFormatUNorm8 = 2,
+    kVertexFormatSNorm8 = 3,
+    kVertexFormatUNorm16 = 4,
+    kVertexFormatSNorm16 = 5,
+    kVertexFormatUInt8 = 6,
+    kVertexFormatSInt8 = 7,
+    kVertexFormatUInt16 = 8,
+    kVertexFormatSInt16 = 9,
+    kVertexFormatUInt32 = 10,
+    kVertexFormatSInt32 = 11,
+    kVertexFormatCount = 12,
+};
+
+// One channel of a vertex layout; dimension 0 means the channel is absent.
+struct ChannelInfo
+{
+    uint8_t stream = 0;
+    uint8_t offset = 0;
+    uint8_t format = kVertexFormatFloat;
+    uint8_t dimension = 0;
+    bool operator==(const ChannelInfo&) const = default;
+};
+
+struct VertexChannelsLayout
+{
+    ChannelInfo channels[kShaderChannelCount];
+    bool operator==(const VertexChannelsLayout&) const = default;
+};
+
+enum GfxPrimitiveType : int32_t
+{
+    kPrimitiveTriangles = 0,
+    kPrimitiveTriangleStrip = 1,
+    kPrimitiveQuads = 2,
+    kPrimitiveLines = 3,
+    kPrimitiveLineStrip = 4,
+    kPrimitivePoints = 5,
+};
+
+enum GfxBufferTarget : uint32_t
+{
+    kGfxBufferTargetVertex = 1,
+    kGfxBufferTargetIndex = 2,
+    kGfxBufferTargetConstant = 4,
+};
+
+enum GfxBufferMode : uint32_t
+{
+    kGfxBufferModeImmutable = 0,
+    kGfxBufferModeDynamic = 1,
+};
+
+struct GfxBufferDesc
+{
+    uint32_t size = 0;
+    uint32_t target = kGfxBufferTargetVertex;
+    uint32_t mode = kGfxBufferModeImmutable;
+    uint32_t stride = 0;
+};
+
+// One sub-mesh draw: topology, first index byte, index count, base vertex,
+// first vertex, vertex count, instance count.
+struct DrawBuffersRange
+{
+    int32_t topology = kPrimitiveTriangles;
+    uint32_t firstIndexByte = 0;
+    uint32_t indexCount = 0;
+    int32_t baseVertex = 0;
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+    uint32_t instanceCount = 0;
+};
+
+class GfxBuffer;
+
+struct VertexStreamSource
+{
+    GfxBuffer* buffer = nullptr;
+    uint32_t stride = 0;
+    uint32_t offset = 0;
+};
+
+// Vertex-declaration base; the back-end keeps its own binding data.
+class VertexDeclaration
+{
+public:
+    virtual ~VertexDeclaration() = default;
+    VertexChannelsLayout layout;
+};

@@ -1,0 +1,163 @@
+#include "Runtime/GfxDevice/GpuProgram.h"
+
+#include <cstring>
+
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+
+namespace
+{
+bool IsWhitespace(char c)
+{
+    return c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == ' ';
+}
+
+void AppendStream(dynamic_array<uint8_t>& stream, const void* bytes, size_t size)
+{
+    const size_t at = stream.size();
+    stream.resize_uninitialized(at + size);
+    std::memcpy(&stream[at], bytes, size);
+}
+} // namespace
+
+void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* sheet,
+                                         const float builtinMatrices[kBuiltinMatrixSlotCount][16],
+                                         dynamic_array<uint8_t>& stream, dynamic_array<GfxTextureParam>* textures) const
+{
+    for (size_t i = 0; i < m_Values.size(); ++i)
+    {
+        const ValueParameter& p = m_Values[i];
+        const float* values = nullptr;
+        int32_t floats = 0;
+        if (IsBuiltinMatrixSlotId(p.nameId))
+        {
+            if (builtinMatrices)
+            {
+                values = builtinMatrices[p.nameId - kBuiltinMatrixIdBase];
+                floats = 16;
+            }
+        }
+        else if (sheet)
+        {
+            const ShaderPropertySheet::Kind kind =
+                p.rows >= 3 ? ShaderPropertySheet::kMatrix : ShaderPropertySheet::kVector;
+            int32_t count = 0;
+            FastPropertyName name;
+            name.index = p.nameId;
+            values = sheet->GetValues(name, kind, &count);
+            int32_t perElement = kind == ShaderPropertySheet::kMatrix ? 16 : 4;
+            if (!values && kind == ShaderPropertySheet::kVector)
+            {
+                // A scalar parameter may be given as a float.
+                values = sheet->GetValues(name, ShaderPropertySheet::kFloat, &count);
+                perElement = 1;
+            }
+            if (values)
+            {
+                // Vectors are stored with four floats; a parameter with fewer
+                // components reads the first ones of each element, so only the
+                // element count is clipped here and the back-end strides by four.
+                const int32_t elements = count < p.arraySize ? count : p.arraySize;
+                floats = elements * perElement;
+                if (perElement == 1)
+                {
+                    // Widen scalars to four-float elements.
+                    const int32_t header[2] = {int32_t(i), elements * 4};
+                    AppendStream(stream, header, sizeof(header));
+                    for (int32_t e = 0; e < elements; ++e)
+                    {
+                        const float v[4] = {values[e], 0.0f, 0.0f, 0.0f};
+                        AppendStream(stream, v, sizeof(v));
+                    }
+                    continue;
+                }
+            }
+        }
+        if (!values || floats <= 0)
+            continue;
+        const int32_t header[2] = {int32_t(i), floats};
+        AppendStream(stream, header, sizeof(header));
+        AppendStream(stream, values, size_t(floats) * sizeof(float));
+    }
+    if (textures && sheet)
+        for (const TextureParameter& t : m_Textures)
+        {
+            FastPropertyName name;
+            name.index = t.nameId;
+            GfxTextureParam param;
+            param.samplerUnit = t.unit;
+            int32_t dimension = kTexDim2D;
+            if (sheet->GetTexture(name, &param.textureID, &dimension))
+            {
+                param.dimension = dimension;
+                textures->push_back(param);
+            }
+        }
+}
+
+CoreString ExtractShaderStageBlock(const CoreString& stageName, const CoreString& source, CoreString* rest)
+{
+    CoreString directive("#ifdef ", kMemGfxDevice);
+    directive += stageName;
+    CoreString result(source.get_memory_label());
+    if (rest)
+        *rest = CoreString(source.get_memory_label());
+    const char* text = source.c_str();
+    const size_t length = source.size();
+    size_t search = 0;
+    size_t previousEnd = 0; // just after the previous block's "#endif"
+    bool anyBlock = false;
+    while (true)
+    {
+        const size_t start = source.find(directive.c_str(), search, directive.size());
+        if (start == CoreString::npos)
+            break;
+        const size_t body = start + directive.size();
+        if (body >= length || !IsWhitespace(text[body]))
+        {
+            search = start + 1;
+            continue;
+        }
+        int depth = 1;
+        size_t p = body;
+        size_t endif = CoreString::npos;
+        while (depth > 0)
+        {
+            const size_t l = source.find("#endif", p, 6);
+            if (l == CoreString::npos)
+                break;
+            const size_t m = source.find("#if", p, 3);
+            if (m != CoreString::npos && m < l)
+            {
+                ++depth;
+                p = m + 1;
+            }
+            else
+            {
+                --depth;
+                p = l + 1;
+                if (depth == 0)
+                    endif = l;
+            }
+        }
+        if (endif == CoreString::npos)
+            break; // unterminated: neither taken nor removed
+        result.append(text + body, endif - body);
+        if (rest)
+        {
+            const size_t from = anyBlock ? previousEnd + 6 : 0;
+            if (from < start)
+                rest->append(text + from, start - from);
+        }
+        anyBlock = true;
+        previousEnd = endif + 1;
+        search = previousEnd;
+    }
+    if (rest)
+    {
+        if (!anyBlock)
+            *rest = source;
+        else if (previousEnd + 6 < length)
+            rest->append(text + previousEnd + 6, length - (previousEnd + 6));
+    }
+    return result;
+}

@@ -1,0 +1,94 @@
+#pragma once
+// GPU programs: what one shader sub-program becomes on the device, the
+// description of the parameters it reads, and the value stream prepared
+// from property sheets and the device's builtin matrices before each draw.
+#include <cstdint>
+
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "engine/core/containers/dynamic_array.h"
+#include "engine/core/strings/CoreString.h"
+
+class ShaderPropertySheet;
+
+// 0 invalid; 1 no GPU code; 2 to 8 the GLSL kinds (5 GLSL ES 1.00 on an
+// OpenGL ES 2 context; 4, 3, 2 on OpenGL ES 3.x contexts); 23, 24 Metal.
+enum GpuProgramType : int32_t
+{
+    kShaderGpuProgramUnknown = 0,
+    kShaderGpuProgramNone = 1,
+    kShaderGpuProgramGLES31AEP = 2,
+    kShaderGpuProgramGLES31 = 3,
+    kShaderGpuProgramGLES3 = 4,
+    kShaderGpuProgramGLES = 5,
+    kShaderGpuProgramGLCore32 = 6,
+    kShaderGpuProgramGLCore41 = 7,
+    kShaderGpuProgramGLCore43 = 8,
+    kShaderGpuProgramMetalVS = 23,
+    kShaderGpuProgramMetalFS = 24,
+    kShaderGpuProgramTypeCount = 26,
+};
+
+class GpuProgramParameters
+{
+public:
+    struct ValueParameter
+    {
+        int32_t nameId = -1;
+        int32_t index = -1;    // the back-end's location
+        int32_t arraySize = 1; // elements
+        int32_t rows = 1;      // 1 for scalars and vectors, 4 for 4x4 matrices
+        int32_t cols = 1;      // components per row
+        int32_t FloatsPerElement() const { return rows * cols; }
+    };
+    struct TextureParameter
+    {
+        int32_t nameId = -1;
+        int32_t unit = 0;
+        int32_t dimension = kTexDim2D;
+    };
+
+    GpuProgramParameters() : m_Values(kMemGfxDevice), m_Textures(kMemGfxDevice) {}
+    void AddValueParameter(const ValueParameter& p) { m_Values.push_back(p); }
+    void AddTextureParameter(const TextureParameter& p) { m_Textures.push_back(p); }
+    const dynamic_array<ValueParameter>& GetValueParams() const { return m_Values; }
+    const dynamic_array<TextureParameter>& GetTextureParams() const { return m_Textures; }
+
+    // Writes the value stream: per value parameter whose value is found (the
+    // builtin matrices first, then the sheet), {int32 parameter index, int32
+    // float count, the floats}; values are clipped to the parameter's size. A
+    // missing value is skipped (the uniform keeps what it had). Bound textures
+    // are written to `textures` as {unit, texture id, dimension}.
+    void PrepareValues(const ShaderPropertySheet* sheet, const float builtinMatrices[kBuiltinMatrixSlotCount][16],
+                       dynamic_array<uint8_t>& stream, dynamic_array<GfxTextureParam>* textures) const;
+
+private:
+    dynamic_array<ValueParameter> m_Values;
+    dynamic_array<TextureParameter> m_Textures;
+};
+
+// Filled by a program that reflects its own parameters.
+struct CreateGpuProgramOutput
+{
+    // The parameters a program found by reflecting itself (owned by the program).
+    const GpuProgramParameters* parameters = nullptr;
+    int32_t channelMask = -1;
+    const char* shaderName = nullptr;
+};
+
+class GpuProgram
+{
+public:
+    GpuProgram() = default;
+    virtual ~GpuProgram() = default;
+    virtual bool IsSupported() const { return !m_NotSupported; }
+    int32_t GetStage() const { return m_Stage; }
+
+protected:
+    int32_t m_Stage = -1;
+    bool m_NotSupported = false;
+};
+
+// The concatenated bodies of every "#ifdef <stageName>" block of `source`;
+// `rest` (when given) receives the source without those blocks.
+CoreString ExtractShaderStageBlock(const CoreString& stageName, const CoreString& source, CoreString* rest);

@@ -1,0 +1,119 @@
+#pragma once
+// The process-wide capabilities record: filled once by the back-end while the
+// device is created and read-only afterwards. The common part comes first,
+// then the OpenGL ES block the OpenGL ES back-end fills.
+#include <cstdint>
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "engine/core/strings/CoreString.h"
+
+// Format usage bits of `textureFormatCaps`.
+constexpr uint32_t kFormatUsageSample = 2;
+constexpr uint32_t kFormatUsageRandomWrite = 4;
+constexpr uint32_t kFormatUsageRender = 8;
+
+struct GraphicsCapsGLES
+{
+    int32_t apiLevel = 0;
+    bool forceClamped = false;
+    int32_t maxVertexAttributes = 0;
+    int32_t maxSamples = 1;
+    bool hasVertexTextureFetch = false;
+    int32_t maxUniformBufferBindings = 0;
+    int32_t maxUniformBlockSize = 0;
+    int32_t glesVersionFromString = 0;
+    int32_t supportedProgramTypes[10] = {};
+    int32_t supportedProgramTypeCount = 0;
+    int32_t uploadBufferTarget = 1;
+    bool isVideoCore = false;
+    bool isPowerVR = false;
+    bool isMali = false;
+    bool isAdreno = false;
+    bool isTegra = false;
+    bool isIntel = false;
+    bool isNvidia = false;
+    bool isAmd = false;
+    bool isVivante = false;
+    bool invalidateDontCareAttachments = false;
+    bool clearDontCareAttachments = false;
+    bool hasTextureSRGBDecode = false;
+    bool hasFramebufferBlit = false;
+    bool hasSeparateReadDrawFramebuffers = false;
+    bool hasInvalidateFramebuffer = false;
+    bool hasMRT = false;
+    bool hasDepth24 = false;
+    bool hasTextureSwizzle = false;
+    bool hasTextureStorage = false;
+    bool isESProfile = true;
+    bool isAtLeastES3 = false;
+    bool hasSamplerObjects = false;
+    bool hasMapBufferRange = false;
+    bool hasCopyBuffer = false;
+    bool isAtLeastES31 = false;
+    bool hasDrawIndirect = false;
+    bool hasBaseVertex = false;
+    bool hasPackedDepthStencil = false;
+    bool hasFenceSync = false;
+    bool hasUniformBuffers = false;
+    bool hasMultisampleBlit = false;
+    bool hasMultisampleAutoResolve = false;
+    bool useRequestedUploadTarget = false;
+    bool hasClearDepthf = false;
+    bool hasBlendMinMax = false;
+    bool hasBlendAdvanced = false;
+    bool hasBlendAdvancedCoherent = false;
+    bool hasNVCoverageSample = false;
+    int32_t glMajorVersion = 0;
+    int32_t glMinorVersion = 0;
+};
+
+struct GraphicsCaps
+{
+    CoreString rendererString{kMemGfxDevice};
+    CoreString vendorString{kMemGfxDevice};
+    CoreString driverVersionString{kMemGfxDevice};
+    CoreString fixedVersionString{kMemGfxDevice};
+    CoreString driverLibraryString{kMemGfxDevice};
+
+    uint32_t shaderCaps = 0;
+    int32_t activeTier = 0;
+    int32_t maxTextureUnits = 8;
+    int32_t maxTextureSize = 2048;
+    int32_t maxCubeMapSize = 2048;
+    int32_t max3DTextureSize = 1;
+    int32_t maxRenderTextureSize = 2048;
+    int32_t maxMRTs = 1;
+    int32_t maxAnisotropy = 1;
+    int32_t npotTextureSupport = 0;
+    bool hasAnisoFilter = false;
+    bool hasSRGBTextures = false;
+    bool has3DTextures = false;
+    bool hasDepthTextures = false;
+    bool hasHalfFloatLinearFiltering = false;
+    bool hasFloatLinearFiltering = false;
+    bool hasShadowSamplers = false;
+    bool hasMipMaxLevel = false;
+    bool hasInstancing = false;
+    bool usesOpenGLDepthRange = false;
+    bool supportsWideColorGamut = false;
+    // Usage bits (sample 2, random write 4, render 8) per texture format and
+    // per render-texture format.
+    uint32_t textureFormatCaps[kTexFormatCount] = {};
+    uint32_t renderTextureFormatCaps[kRTFormatCount] = {};
+
+    GraphicsCapsGLES gles;
+
+    bool SupportsTextureFormat(int32_t format) const
+    {
+        return format > 0 && format < kTexFormatCount && (textureFormatCaps[format] & kFormatUsageSample) != 0;
+    }
+    bool SupportsRenderTextureFormat(int32_t format) const
+    {
+        return format >= 0 && format < kRTFormatCount && (renderTextureFormatCaps[format] & kFormatUsageRender) != 0;
+    }
+};
+
+// The record; valid in every state (defaults before a device filled it).
+GraphicsCaps& GetGfxCaps();
+// Back to the defaults (the device's destruction calls it).
+void ResetGfxCaps();

@@ -1,0 +1,91 @@
+#pragma once
+// Drawing runs of mesh render nodes that share a material pass: instanced
+// (one draw for the run, per-instance matrices in arrays), dynamically batched
+// (small meshes transformed into world space into the dynamic vertex buffer,
+// one draw), or one by one through each node's own draw function. Also the
+// index and layout helpers the batches use.
+#include <cstdint>
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "engine/core/math/Matrix4x4.h"
+
+class GfxBuffer;
+class GfxDevice;
+class ShaderPropertySheet;
+struct RenderNode;
+
+// What the batcher reads of a node's mesh (the mesh code supplies it): GPU
+// buffers for drawing as it is, the CPU copy for dynamic batching.
+struct RenderNodeMesh
+{
+    GfxBuffer* vertexBuffer = nullptr;
+    GfxBuffer* indexBuffer = nullptr; // 16-bit indices
+    VertexChannelsLayout layout;      // one stream
+    uint32_t stride = 0;
+    uint32_t vertexCount = 0;
+    uint32_t indexCount = 0;
+    int32_t topology = kPrimitiveTriangles;
+    const uint8_t* vertexData = nullptr; // null: the mesh keeps no CPU copy
+    const uint16_t* indexData = nullptr;
+    bool batchableLayout = false; // IsVertexLayoutBatchable of its layout, stored with the mesh
+};
+
+using RenderNodeDrawFunction = void (*)(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask,
+                                        uint32_t subMesh);
+
+// The fields of a render node the batcher reads.
+struct RenderNode
+{
+    Matrix4x4f worldMatrix;
+    // Bit 1 non-uniform scale, bit 2 odd negative scale.
+    uint32_t transformType = 0;
+    const RenderNodeMesh* mesh = nullptr;
+    const ShaderPropertySheet* customProperties = nullptr;
+    RenderNodeDrawFunction drawFunction = nullptr;
+};
+
+struct BatchEntry
+{
+    uint32_t nodeIndex = 0;
+    uint32_t subMesh = 0;
+};
+
+// Instancing data of a run: how many instances one draw may take.
+struct BatchInstancing
+{
+    int32_t maxInstances = 0;
+};
+
+struct BatchRun
+{
+    const BatchEntry* entries = nullptr;
+    uint32_t count = 0;
+    bool dynamicBatching = false;
+    const BatchInstancing* instancing = nullptr; // null: not instanced
+};
+
+// Limits of dynamic batching.
+constexpr uint32_t kDynamicBatchMaxMeshVertices = 300;
+constexpr uint32_t kDynamicBatchMaxVertexChannels = 900;
+constexpr uint32_t kDynamicBatchMaxVertices = 0xFFFF;
+constexpr uint32_t kDynamicBatchMaxIndices = 32000;
+
+void DrawBatchedRenderNodes(GfxDevice& device, const RenderNode* nodes, const BatchRun& run, uint32_t channelMask);
+// One draw per group of up to maxInstances nodes sharing a mesh; the matrices
+// go to "orvex_ObjectToWorldArray" and "orvex_WorldToObjectArray".
+void DrawInstancedNodes(GfxDevice& device, const BatchInstancing& instancing, const RenderNode* nodes,
+                        const BatchEntry* entries, uint32_t count, uint32_t channelMask);
+// Transforms the nodes' meshes into world space into one dynamic chunk and draws it.
+void DrawDynamicBatch(GfxDevice& device, const RenderNode* nodes, const BatchEntry* entries, uint32_t count,
+                      uint32_t channelMask);
+
+// Among the colour and texture-coordinate bits (2 to 6), every bit from the
+// lowest set one to the highest set one is set.
+uint32_t FillChannelMask(uint32_t mask);
+// Indices rebased by (base - first vertex); strips after the first node get
+// two degenerate indices first and an odd strip ends with its last index
+// twice. Returns the indices written.
+uint32_t CopyBatchIndices(uint16_t* destination, const uint16_t* source, uint32_t count, uint32_t firstVertex,
+                          uint32_t baseVertex, bool strip);
+bool IsVertexLayoutBatchable(const VertexChannelsLayout& layout);
+bool IsDynamicBatchable(const RenderNodeMesh& mesh, uint32_t filledMask, uint32_t vertexCount);

@@ -1,0 +1,520 @@
+// Sections: resolver and entry points, queries, errors, state cache,
+// resynchronisation, translation of state values.
+#include "Runtime/GfxDevice/opengles/ApiGLES.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/log/LogReport.h"
+#include "engine/core/time/CommandLine.h"
+#include "platform/eagl/GlLoader.h"
+
+namespace
+{
+void* DefaultResolver(const char* name, int apiLevel)
+{
+    // The platform loader keeps per-version tables: level 1 is an OpenGL ES
+    // 2 context there, every other level an OpenGL ES 3 one.
+    return plat::eagl::GetGlProcAddress(name, apiLevel == kGLESApiLevelES20 ? 2 : 3);
+}
+
+GLProcResolver s_Resolver = DefaultResolver;
+
+const GLenum kCapabilityEnums[kGLCapCount] = {
+    GL_BLEND,  GL_STENCIL_TEST, GL_CULL_FACE, GL_SCISSOR_TEST, GL_POLYGON_OFFSET_FILL, GL_SAMPLE_ALPHA_TO_COVERAGE,
+    GL_DITHER, GL_DEPTH_TEST,
+};
+
+const GLenum kBufferTargets[kGLBindingCount] = {GL_ELEMENT_ARRAY_BUFFER, GL_ARRAY_BUFFER, GL_COPY_WRITE_BUFFER};
+} // namespace
+
+// ---------------------------------------------------------------- resolver and entry points
+
+void SetGLProcResolver(GLProcResolver resolver)
+{
+    s_Resolver = resolver ? resolver : DefaultResolver;
+}
+
+void* LookupGLProc(const char* name, int apiLevel)
+{
+    return s_Resolver(name, apiLevel);
+}
+
+GLESApi::GLESApi() = default;
+
+void GLESApi::LoadEntryPoints(int level)
+{
+    m_Level = level;
+#define GLES_LOAD_ENTRY(name, type) name = reinterpret_cast<type>(LookupGLProc(#name, level));
+    GLES_ENTRY_POINTS(GLES_LOAD_ENTRY)
+#undef GLES_LOAD_ENTRY
+    // Vendor-suffixed fallbacks for the functions an OpenGL ES 2 context
+    // only offers through extensions.
+    if (!glBindVertexArray && QueryExtension("GL_OES_vertex_array_object"))
+    {
+        glBindVertexArray = reinterpret_cast<PFNGLBINDVERTEXARRAYPROC>(LookupGLProc("glBindVertexArrayOES", level));
+        glDeleteVertexArrays =
+            reinterpret_cast<PFNGLDELETEVERTEXARRAYSPROC>(LookupGLProc("glDeleteVertexArraysOES", level));
+        glGenVertexArrays = reinterpret_cast<PFNGLGENVERTEXARRAYSPROC>(LookupGLProc("glGenVertexArraysOES", level));
+    }
+    if (void* ext = LookupGLProc("glRenderbufferStorageMultisampleEXT", level))
+        glRenderbufferStorageMultisample = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC>(ext);
+    if (!glInvalidateFramebuffer && QueryExtension("GL_EXT_discard_framebuffer"))
+        glInvalidateFramebuffer =
+            reinterpret_cast<PFNGLINVALIDATEFRAMEBUFFERPROC>(LookupGLProc("glDiscardFramebufferEXT", level));
+    if (!glMapBufferRange && QueryExtension("GL_EXT_map_buffer_range"))
+        glMapBufferRange = reinterpret_cast<PFNGLMAPBUFFERRANGEPROC>(LookupGLProc("glMapBufferRangeEXT", level));
+    if (!glUnmapBuffer && QueryExtension("GL_EXT_map_buffer_range"))
+        glUnmapBuffer = reinterpret_cast<PFNGLUNMAPBUFFERPROC>(LookupGLProc("glUnmapBufferOES", level));
+    if (!glDrawBuffers && QueryExtension("GL_EXT_draw_buffers"))
+        glDrawBuffers = reinterpret_cast<PFNGLDRAWBUFFERSPROC>(LookupGLProc("glDrawBuffersEXT", level));
+}
+
+// ---------------------------------------------------------------- queries
+
+bool GLESApi::QueryExtension(const char* name) const
+{
+    if (!name || !*name || HasCommandLineArgument("no-extensions"))
+        return false;
+    if (m_Level == kGLESApiLevelES20 || !glGetStringi)
+    {
+        const char* list = glGetString ? reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)) : nullptr;
+        if (!list)
+            return false;
+        const size_t n = std::strlen(name);
+        for (const char* p = list; (p = std::strstr(p, name)) != nullptr; p += n)
+            if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0'))
+                return true;
+        return false;
+    }
+    const int count = GetInteger(GL_NUM_EXTENSIONS);
+    for (int i = 0; i < count; ++i)
+    {
+        const char* ext = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
+        if (ext && std::strcmp(ext, name) == 0)
+            return true;
+    }
+    return false;
+}
+
+CoreString GLESApi::GetExtensionsString() const
+{
+    CoreString result(kMemGfxDevice);
+    if (m_Level == kGLESApiLevelES20 || !glGetStringi)
+    {
+        const char* list = glGetString ? reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)) : nullptr;
+        if (list)
+            result.append(list);
+        return result;
+    }
+    const int count = GetInteger(GL_NUM_EXTENSIONS);
+    for (int i = 0; i < count; ++i)
+        if (const char* ext = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i))))
+        {
+            result.append(" ");
+            result.append(ext);
+        }
+    return result;
+}
+
+const char* GLESApi::GetDriverString(int which) const
+{
+    if (!glGetString || which < 0 || which > 3)
+        return "";
+    const GLubyte* s = glGetString(GL_VENDOR + GLenum(which));
+    return s ? reinterpret_cast<const char*>(s) : "";
+}
+
+int GLESApi::GetInteger(GLenum pname) const
+{
+    GLint value = 0;
+    if (glGetIntegerv)
+        glGetIntegerv(pname, &value);
+    return value;
+}
+
+void GLESApi::Submit(int mode)
+{
+    if (mode == 0 && glFlush)
+        glFlush();
+    else if (mode == 1 && glFinish)
+        glFinish();
+}
+
+// ---------------------------------------------------------------- errors
+
+bool CheckGLError(GLESApi& api, const char* context, const char* file, int line)
+{
+    if (!api.glGetError)
+        return true;
+    bool ok = true;
+    // A lost context may answer errors forever; a bounded drain still reports.
+    for (int i = 0; i < 16; ++i)
+    {
+        const GLenum error = api.glGetError();
+        if (error == GL_NO_ERROR)
+            break;
+        ok = false;
+        const char* name = error == GL_INVALID_ENUM                    ? "GL_INVALID_ENUM"
+                           : error == GL_INVALID_VALUE                 ? "GL_INVALID_VALUE"
+                           : error == GL_INVALID_OPERATION             ? "GL_INVALID_OPERATION"
+                           : error == GL_INVALID_FRAMEBUFFER_OPERATION ? "GL_INVALID_FRAMEBUFFER_OPERATION"
+                           : error == GL_OUT_OF_MEMORY                 ? "GL_OUT_OF_MEMORY"
+                                                                       : "unknown error";
+        char message[512];
+        std::snprintf(message, sizeof message, "OPENGL LOG: GL error %s (0x%x) in %s", name, unsigned(error),
+                      context ? context : "");
+        LogReport(message, 0, file, line, kLogModeError);
+    }
+    return ok;
+}
+
+// ---------------------------------------------------------------- state cache
+
+void GLESApi::Enable(GLESCapability cap)
+{
+    const uint32_t bit = 1u << cap;
+    if (m_Valid && (m_CapMask & bit))
+        return;
+    m_CapMask |= bit;
+    glEnable(kCapabilityEnums[cap]);
+}
+
+void GLESApi::Disable(GLESCapability cap)
+{
+    const uint32_t bit = 1u << cap;
+    if (m_Valid && !(m_CapMask & bit))
+        return;
+    m_CapMask &= ~bit;
+    glDisable(kCapabilityEnums[cap]);
+}
+
+void GLESApi::SetDepthFunc(GLenum func)
+{
+    if (m_Valid && m_DepthFunc == func)
+        return;
+    m_DepthFunc = func;
+    glDepthFunc(func);
+}
+
+void GLESApi::SetDepthMask(bool write)
+{
+    if (m_Valid && m_DepthMask == int(write))
+        return;
+    m_DepthMask = int(write);
+    glDepthMask(write ? GL_TRUE : GL_FALSE);
+}
+
+void GLESApi::SetColorMask(uint8_t mask)
+{
+    if (m_Valid && m_ColorMask == int(mask))
+        return;
+    m_ColorMask = mask;
+    glColorMask((mask & 8) != 0, (mask & 4) != 0, (mask & 2) != 0, (mask & 1) != 0);
+}
+
+void GLESApi::SetBlendFunc(GLenum srcRGB, GLenum dstRGB, GLenum srcAlpha, GLenum dstAlpha)
+{
+    if (m_Valid && m_BlendFunc[0] == srcRGB && m_BlendFunc[1] == dstRGB && m_BlendFunc[2] == srcAlpha &&
+        m_BlendFunc[3] == dstAlpha)
+        return;
+    m_BlendFunc[0] = srcRGB;
+    m_BlendFunc[1] = dstRGB;
+    m_BlendFunc[2] = srcAlpha;
+    m_BlendFunc[3] = dstAlpha;
+    glBlendFuncSeparate(srcRGB, dstRGB, srcAlpha, dstAlpha);
+}
+
+void GLESApi::SetBlendEquation(GLenum rgb, GLenum alpha)
+{
+    if (m_Valid && m_BlendEquation[0] == rgb && m_BlendEquation[1] == alpha)
+        return;
+    m_BlendEquation[0] = rgb;
+    m_BlendEquation[1] = alpha;
+    glBlendEquationSeparate(rgb, alpha);
+}
+
+void GLESApi::SetCullMode(int mode)
+{
+    if (m_Valid && m_CullMode == mode)
+        return;
+    m_CullMode = mode;
+    if (mode == kCullOff)
+        Disable(kGLCapCullFace);
+    else if (mode == kCullFront || mode == kCullBack)
+    {
+        Enable(kGLCapCullFace);
+        glCullFace(mode == kCullFront ? GL_FRONT : GL_BACK);
+    }
+}
+
+void GLESApi::SetFrontFace(GLenum face)
+{
+    if (m_Valid && m_FrontFace == face)
+        return;
+    m_FrontFace = face;
+    glFrontFace(face);
+}
+
+void GLESApi::SetPolygonOffset(float factor, float units)
+{
+    if (m_Valid && m_PolygonOffset[0] == factor && m_PolygonOffset[1] == units)
+        return;
+    m_PolygonOffset[0] = factor;
+    m_PolygonOffset[1] = units;
+    SetCapability(kGLCapPolygonOffsetFill, factor != 0.0f || units != 0.0f);
+    glPolygonOffset(factor, units);
+}
+
+void GLESApi::SetStencilState(const DeviceStencilState* state, int reference)
+{
+    // Compared by identity whatever the valid flag says: equal descriptors
+    // share one object.
+    if (!state)
+    {
+        // Forgets the shadow: the caller changed the stencil state directly.
+        m_StencilState = nullptr;
+        m_StencilRef = -1;
+        return;
+    }
+    if (state == m_StencilState && reference == m_StencilRef)
+        return;
+    m_StencilState = state;
+    m_StencilRef = reference;
+    const StencilStateDesc& d = state->sourceState;
+    SetCapability(kGLCapStencilTest, d.stencilEnable);
+    glStencilFuncSeparate(GL_FRONT, TranslateCompareFunction(d.stencilFuncFront), reference, d.readMask);
+    glStencilOpSeparate(GL_FRONT, TranslateStencilOp(d.stencilFailOpFront), TranslateStencilOp(d.stencilZFailOpFront),
+                        TranslateStencilOp(d.stencilPassOpFront));
+    glStencilFuncSeparate(GL_BACK, TranslateCompareFunction(d.stencilFuncBack), reference, d.readMask);
+    glStencilOpSeparate(GL_BACK, TranslateStencilOp(d.stencilFailOpBack), TranslateStencilOp(d.stencilZFailOpBack),
+                        TranslateStencilOp(d.stencilPassOpBack));
+    glStencilMask(d.writeMask);
+}
+
+void GLESApi::UseProgram(GLuint program)
+{
+    if (m_Valid && m_Program == program)
+        return;
+    m_Program = program;
+    glUseProgram(program);
+}
+
+void GLESApi::ActiveTexture(int unit)
+{
+    if (m_Valid && m_ActiveUnit == unit)
+        return;
+    m_ActiveUnit = unit;
+    glActiveTexture(GL_TEXTURE0 + GLenum(unit));
+}
+
+void GLESApi::BindTexture(int unit, GLuint texture, GLenum target)
+{
+    if (unit < 0 || unit >= 32)
+        return;
+    if (m_Valid && m_ActiveUnit == unit && m_Textures[unit] == texture)
+        return;
+    ActiveTexture(unit);
+    if (m_Valid && m_Textures[unit] == texture)
+        return;
+    m_Textures[unit] = texture;
+    m_TextureTargets[unit] = target;
+    glBindTexture(target, texture);
+}
+
+void GLESApi::DeleteTexture(GLuint* texture)
+{
+    if (!texture || *texture == 0 || *texture == GLuint(-1))
+        return;
+    const int previous = m_ActiveUnit;
+    for (int unit = 0; unit < m_TextureUnits && unit < 32; ++unit)
+        if (m_Textures[unit] == *texture)
+            BindTexture(unit, 0, m_TextureTargets[unit] ? m_TextureTargets[unit] : GL_TEXTURE_2D);
+    if (previous >= 0)
+        ActiveTexture(previous);
+    glDeleteTextures(1, texture);
+    *texture = GLuint(-1);
+}
+
+void GLESApi::BindBuffer(GLESBufferBinding binding, GLuint buffer)
+{
+    if (m_Valid && m_Buffers[binding] == buffer)
+        return;
+    m_Buffers[binding] = buffer;
+    glBindBuffer(kBufferTargets[binding], buffer);
+}
+
+void GLESApi::DeleteBuffer(GLuint* buffer)
+{
+    if (!buffer || *buffer == 0 || *buffer == GLuint(-1))
+        return;
+    for (int b = 0; b < kGLBindingCount; ++b)
+        if (m_Buffers[b] == *buffer)
+        {
+            m_Buffers[b] = 0;
+            glBindBuffer(kBufferTargets[b], 0);
+        }
+    glDeleteBuffers(1, buffer);
+    *buffer = GLuint(-1);
+}
+
+void GLESApi::BindFramebuffer(int which, GLuint framebuffer)
+{
+    if (m_Valid && m_Framebuffer[which] == framebuffer)
+        return;
+    m_Framebuffer[which] = framebuffer;
+    glBindFramebuffer(which == 0 ? GL_DRAW_FRAMEBUFFER : GL_READ_FRAMEBUFFER, framebuffer);
+}
+
+void GLESApi::DeleteFramebuffer(GLuint* framebuffer, GLuint fallback)
+{
+    if (!framebuffer || *framebuffer == 0 || *framebuffer == GLuint(-1))
+        return;
+    const GLuint replacement = fallback == *framebuffer ? 0 : fallback;
+    for (int which = 0; which < 2; ++which)
+        if (m_Framebuffer[which] == *framebuffer)
+        {
+            m_Framebuffer[which] = replacement;
+            glBindFramebuffer(which == 0 ? GL_DRAW_FRAMEBUFFER : GL_READ_FRAMEBUFFER, replacement);
+        }
+    glDeleteFramebuffers(1, framebuffer);
+    *framebuffer = GLuint(-1);
+}
+
+void GLESApi::BindVertexArray(GLuint vao)
+{
+    if (!glBindVertexArray || (m_Valid && m_VertexArray == vao))
+        return;
+    m_VertexArray = vao;
+    glBindVertexArray(vao);
+}
+
+void GLESApi::EnableVertexAttrib(int index)
+{
+    const uint32_t bit = 1u << index;
+    if (m_Valid && (m_AttribMask & bit))
+        return;
+    m_AttribMask |= bit;
+    glEnableVertexAttribArray(GLuint(index));
+}
+
+void GLESApi::DisableVertexAttrib(int index)
+{
+    const uint32_t bit = 1u << index;
+    if (m_Valid && !(m_AttribMask & bit))
+        return;
+    m_AttribMask &= ~bit;
+    glDisableVertexAttribArray(GLuint(index));
+}
+
+void GLESApi::SetViewport(const RectInt& rect)
+{
+    if (m_Valid && m_Viewport == rect)
+        return;
+    m_Viewport = rect;
+    glViewport(rect.x, rect.y, rect.width, rect.height);
+}
+
+void GLESApi::SetScissor(const RectInt& rect)
+{
+    if (m_Valid && m_Scissor == rect)
+        return;
+    m_Scissor = rect;
+    glScissor(rect.x, rect.y, rect.width, rect.height);
+}
+
+// ---------------------------------------------------------------- resynchronisation
+
+void GLESApi::InvalidateState(GLuint defaultFramebuffer, GLuint vao, int textureUnits, int vertexAttributes)
+{
+    m_Valid = false;
+    m_CapMask = 0;
+    m_TextureUnits = textureUnits < 32 ? textureUnits : 32;
+    m_VertexAttributes = vertexAttributes < 16 ? vertexAttributes : 16;
+
+    Disable(kGLCapBlend);
+    Disable(kGLCapAlphaToCoverage);
+    Disable(kGLCapStencilTest);
+    Disable(kGLCapPolygonOffsetFill);
+    Disable(kGLCapScissorTest);
+    Enable(kGLCapDither);
+    // The depth test stays on; "compare off" is GL_ALWAYS.
+    Enable(kGLCapDepthTest);
+    SetDepthMask(false);
+    SetDepthFunc(GL_ALWAYS);
+    SetColorMask(kColorWriteAll);
+    SetBlendFunc(GL_ONE, GL_ZERO, GL_ONE, GL_ZERO);
+    SetBlendEquation(GL_FUNC_ADD, GL_FUNC_ADD);
+    glStencilFuncSeparate(GL_FRONT, GL_ALWAYS, 0, 0xFF);
+    glStencilOpSeparate(GL_FRONT, GL_KEEP, GL_KEEP, GL_KEEP);
+    glStencilFuncSeparate(GL_BACK, GL_ALWAYS, 0, 0xFF);
+    glStencilOpSeparate(GL_BACK, GL_KEEP, GL_KEEP, GL_KEEP);
+    glStencilMask(0xFF);
+    m_StencilState = nullptr;
+    m_StencilRef = -1;
+    SetCullMode(kCullBack);
+    SetFrontFace(GL_CW);
+    SetPolygonOffset(0.0f, 0.0f);
+
+    for (int b = 0; b < kGLBindingCount; ++b)
+        if (b != kGLBindingCopyWrite || m_Level >= kGLESApiLevelES30)
+            BindBuffer(GLESBufferBinding(b), 0);
+    UseProgram(0);
+    m_ActiveUnit = -1;
+    for (int unit = m_TextureUnits - 1; unit >= 0; --unit)
+    {
+        m_Textures[unit] = 0;
+        BindTexture(unit, 0, GL_TEXTURE_2D);
+    }
+    if (m_Level >= kGLESApiLevelES30)
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    BindFramebuffer(0, defaultFramebuffer);
+    BindFramebuffer(1, defaultFramebuffer);
+    BindVertexArray(vao);
+    for (int i = 0; i < m_VertexAttributes; ++i)
+        DisableVertexAttrib(i);
+    m_AttribMask = 0;
+    m_Viewport = RectInt{-1, -1, -1, -1};
+    m_Scissor = RectInt{-1, -1, -1, -1};
+    m_Valid = true;
+}
+
+// ---------------------------------------------------------------- translation of state values
+
+GLenum TranslateCompareFunction(int func)
+{
+    static const GLenum kTable[] = {GL_ALWAYS,  GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
+                                    GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+    return func >= 0 && func <= 8 ? kTable[func] : GL_ALWAYS;
+}
+
+GLenum TranslateBlendFactor(int factor)
+{
+    static const GLenum kTable[] = {GL_ZERO,
+                                    GL_ONE,
+                                    GL_DST_COLOR,
+                                    GL_SRC_COLOR,
+                                    GL_ONE_MINUS_DST_COLOR,
+                                    GL_SRC_ALPHA,
+                                    GL_ONE_MINUS_SRC_COLOR,
+                                    GL_DST_ALPHA,
+                                    GL_ONE_MINUS_DST_ALPHA,
+                                    GL_SRC_ALPHA_SATURATE,
+                                    GL_ONE_MINUS_SRC_ALPHA};
+    return factor >= 0 && factor <= 10 ? kTable[factor] : GL_ONE;
+}
+
+GLenum TranslateBlendOp(int op)
+{
+    static const GLenum kTable[] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN, GL_MAX};
+    return op >= 0 && op <= 4 ? kTable[op] : GL_FUNC_ADD;
+}
+
+GLenum TranslateStencilOp(int op)
+{
+    static const GLenum kTable[] = {GL_KEEP, GL_ZERO,   GL_REPLACE,   GL_INCR,
+                                    GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+    return op >= 0 && op <= 7 ? kTable[op] : GL_KEEP;
+}

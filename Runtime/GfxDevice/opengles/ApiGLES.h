@@ -1,0 +1,171 @@
+#pragma once
+// The OpenGL ES API layer: the entry-point table resolved by name through a
+// swappable resolver, the extension query, driver strings, error reporting,
+// and the state cache that shadows the GL state so repeated settings never
+// reach the driver.
+#include <cstdint>
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/opengles/EntryPointsGLES.h"
+#include "engine/core/strings/CoreString.h"
+
+// Context levels: 1 ES 2.0, 2 ES 3.0, 3 ES 3.1, 4 ES 3.1 AEP, 5 to 12 desktop 3.2 to 4.5.
+enum GLESApiLevel : int32_t
+{
+    kGLESApiLevelNone = 0,
+    kGLESApiLevelES20 = 1,
+    kGLESApiLevelES30 = 2,
+    kGLESApiLevelES31 = 3,
+    kGLESApiLevelES31AEP = 4,
+    kGLESApiLevelGL32 = 5,
+    kGLESApiLevelGL45 = 12,
+};
+
+// Resolves one GL function by name (null when absent). The default asks the
+// platform's loader, which refuses OpenGL ES 3 entry points on level 1.
+using GLProcResolver = void* (*)(const char* name, int apiLevel);
+// Null restores the default.
+void SetGLProcResolver(GLProcResolver resolver);
+void* LookupGLProc(const char* name, int apiLevel);
+
+// Capabilities the state cache tracks by bit.
+enum GLESCapability : uint32_t
+{
+    kGLCapBlend = 0,
+    kGLCapStencilTest,
+    kGLCapCullFace,
+    kGLCapScissorTest,
+    kGLCapPolygonOffsetFill,
+    kGLCapAlphaToCoverage,
+    kGLCapDither,
+    kGLCapDepthTest,
+    kGLCapCount,
+};
+
+// Generic buffer binding points of the cache.
+enum GLESBufferBinding : int32_t
+{
+    kGLBindingElementArray = 0,
+    kGLBindingArray = 1,
+    kGLBindingCopyWrite = 2,
+    kGLBindingCount = 3,
+};
+
+class GLESApi
+{
+public:
+    GLESApi();
+
+    // Entry points; null when the name did not resolve.
+#define GLES_DECLARE_ENTRY(name, type) type name = nullptr;
+    GLES_ENTRY_POINTS(GLES_DECLARE_ENTRY)
+#undef GLES_DECLARE_ENTRY
+
+    void LoadEntryPoints(int level);
+    int GetLevel() const
+    {
+        return m_Level;
+    }
+    void SetLevel(int level)
+    {
+        m_Level = level;
+    }
+    // False with the "no-extensions" switch; level 1 reads the one string,
+    // other levels the indexed names.
+    bool QueryExtension(const char* name) const;
+    // All names; on levels above 1 each name follows one space.
+    CoreString GetExtensionsString() const;
+    // 0 vendor, 1 renderer, 2 version, 3 extensions; "" when the driver has none.
+    const char* GetDriverString(int which) const;
+    int GetInteger(GLenum pname) const;
+    // 0 flush, 1 finish.
+    void Submit(int mode);
+
+    // ---- state cache: each call compares with the shadow first
+    void Enable(GLESCapability cap);
+    void Disable(GLESCapability cap);
+    void SetCapability(GLESCapability cap, bool on)
+    {
+        on ? Enable(cap) : Disable(cap);
+    }
+    void SetDepthFunc(GLenum func);
+    void SetDepthMask(bool write);
+    // Bits R 8, G 4, B 2, A 1.
+    void SetColorMask(uint8_t mask);
+    void SetBlendFunc(GLenum srcRGB, GLenum dstRGB, GLenum srcAlpha, GLenum dstAlpha);
+    void SetBlendEquation(GLenum rgb, GLenum alpha);
+    // 0 off, 1 front, 2 back; other values are recorded and send nothing.
+    void SetCullMode(int mode);
+    void SetFrontFace(GLenum face);
+    void SetPolygonOffset(float factor, float units);
+    // Compared by object identity and reference; null forgets the shadow.
+    void SetStencilState(const DeviceStencilState* state, int reference);
+    void UseProgram(GLuint program);
+    void ActiveTexture(int unit);
+    void BindTexture(int unit, GLuint texture, GLenum target);
+    // Unbinds it wherever bound, deletes it, and sets the name to -1 (0 and -1 are ignored).
+    void DeleteTexture(GLuint* texture);
+    void BindBuffer(GLESBufferBinding binding, GLuint buffer);
+    void DeleteBuffer(GLuint* buffer);
+    // 0 draw, 1 read.
+    void BindFramebuffer(int which, GLuint framebuffer);
+    GLuint GetFramebufferBinding(int which) const
+    {
+        return m_Framebuffer[which];
+    }
+    void DeleteFramebuffer(GLuint* framebuffer, GLuint fallback);
+    void BindVertexArray(GLuint vao);
+    void EnableVertexAttrib(int index);
+    void DisableVertexAttrib(int index);
+    uint32_t GetEnabledVertexAttribs() const
+    {
+        return m_AttribMask;
+    }
+    void SetViewport(const RectInt& rect);
+    void SetScissor(const RectInt& rect);
+
+    // Sends the whole state to the driver and makes the shadow valid again;
+    // binds `defaultFramebuffer` for drawing and `vao` as the vertex array.
+    void InvalidateState(GLuint defaultFramebuffer, GLuint vao, int textureUnits, int vertexAttributes);
+    bool IsCacheValid() const
+    {
+        return m_Valid;
+    }
+
+private:
+    int m_Level = 0;
+    bool m_Valid = false;
+    uint32_t m_CapMask = 0;
+    GLenum m_DepthFunc = 0;
+    int m_DepthMask = -1;
+    int m_ColorMask = -1;
+    GLenum m_BlendFunc[4] = {};
+    GLenum m_BlendEquation[2] = {};
+    int m_CullMode = -1;
+    GLenum m_FrontFace = 0;
+    float m_PolygonOffset[2] = {};
+    const DeviceStencilState* m_StencilState = nullptr;
+    int m_StencilRef = -1;
+    GLuint m_Program = 0;
+    int m_ActiveUnit = -1;
+    GLuint m_Textures[32] = {};
+    GLenum m_TextureTargets[32] = {};
+    int m_TextureUnits = 0;
+    GLuint m_Buffers[kGLBindingCount] = {};
+    GLuint m_Framebuffer[2] = {};
+    GLuint m_VertexArray = 0;
+    uint32_t m_AttribMask = 0;
+    int m_VertexAttributes = 0;
+    RectInt m_Viewport{-1, -1, -1, -1};
+    RectInt m_Scissor{-1, -1, -1, -1};
+};
+
+// Drains the GL error queue, reporting each error with the context text;
+// true when there was none.
+bool CheckGLError(GLESApi& api, const char* context, const char* file, int line);
+
+// GL values for the engine's enumerations.
+GLenum TranslateCompareFunction(int func);
+GLenum TranslateBlendFactor(int factor);
+GLenum TranslateBlendOp(int op);
+GLenum TranslateStencilOp(int op);

@@ -1,0 +1,167 @@
+#include "Runtime/GfxDevice/opengles/BlitterGLES.h"
+
+#include <cstdio>
+
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+
+namespace
+{
+const char* VersionLine(int level)
+{
+    return level >= 2 && level <= 4 ? "#version 300 es" : level == 1 ? "" : "#version 150";
+}
+
+const char* Defines(int level)
+{
+    return level == 1 ? "#define ATTRIBUTE_IN attribute\n#define VARYING_IN varying\n#define VARYING_OUT varying\n"
+                        "#define FRAG_COLOR gl_FragColor\n#define SAMPLE_TEXTURE_2D texture2D\n"
+                      : "#define ATTRIBUTE_IN in\n#define VARYING_IN in\n#define VARYING_OUT out\n#define "
+                        "DECLARE_FRAG_COLOR out vec4 fragColor\n#define FRAG_COLOR fragColor\n#define "
+                        "SAMPLE_TEXTURE_2D texture\n";
+}
+
+GLuint Compile(GLESApi& api, GLenum type, const CoreString& source)
+{
+    const GLuint shader = api.glCreateShader(type);
+    const char* text = source.c_str();
+    api.glShaderSource(shader, 1, &text, nullptr);
+    api.glCompileShader(shader);
+    return shader;
+}
+} // namespace
+
+CoreString BlitterGLES::MakeVertexSource(int level)
+{
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "%s\n%s\nprecision highp float;\nATTRIBUTE_IN vec4 vertex;\nuniform vec4 uvOffsetAndScale;\n"
+                  "VARYING_OUT vec2 texCoord;\nvoid main()\n{\n    gl_Position = vec4(vertex.xy, 0.0, 1.0);\n"
+                  "    texCoord = vertex.zw * uvOffsetAndScale.zw + uvOffsetAndScale.xy;\n}\n",
+                  VersionLine(level), Defines(level));
+    return CoreString(text, kMemGfxDevice);
+}
+
+CoreString BlitterGLES::MakeFragmentSource(int level, bool keepAlpha, bool srgbConversion)
+{
+    const char* conversion =
+        srgbConversion ? "vec3 LinearToSRGB(vec3 c)\n{\n    return mix(c * 12.92, pow(c, vec3(0.41666)) * 1.055 - "
+                         "vec3(0.055), step(vec3(0.003130), c));\n}\n"
+                       : "";
+    const char* output = srgbConversion
+                             ? (keepAlpha ? "vec4(LinearToSRGB(c.rgb), c.a)" : "vec4(LinearToSRGB(c.rgb), 1.0)")
+                             : (keepAlpha ? "c" : "vec4(c.rgb, 1.0)");
+    char text[2048];
+    std::snprintf(text, sizeof text,
+                  "%s\n%s\nprecision mediump float;\nVARYING_IN vec2 texCoord;\n#ifdef DECLARE_FRAG_COLOR\n"
+                  "    DECLARE_FRAG_COLOR;\n#endif\nuniform sampler2D tex;\n%svoid main()\n{\n"
+                  "    vec4 c = SAMPLE_TEXTURE_2D(tex, texCoord);\n    FRAG_COLOR = %s;\n}\n",
+                  VersionLine(level), Defines(level), conversion, output);
+    return CoreString(text, kMemGfxDevice);
+}
+
+bool BlitterGLES::Prepare(GfxDeviceGLES& device, bool keepAlpha, bool srgbConversion)
+{
+    GLESApi& api = device.GetApi();
+    if (m_Program == 0)
+    {
+        const int level = device.GetAPILevel();
+        const GLuint vs = Compile(api, GL_VERTEX_SHADER, MakeVertexSource(level));
+        const GLuint fs = Compile(api, GL_FRAGMENT_SHADER, MakeFragmentSource(level, keepAlpha, srgbConversion));
+        m_Program = api.glCreateProgram();
+        api.glAttachShader(m_Program, vs);
+        api.glAttachShader(m_Program, fs);
+        api.glBindAttribLocation(m_Program, 0, "vertex");
+        api.glLinkProgram(m_Program);
+        api.glDeleteShader(vs);
+        api.glDeleteShader(fs);
+        m_TexLocation = api.glGetUniformLocation(m_Program, "tex");
+        m_OffsetScaleLocation = api.glGetUniformLocation(m_Program, "uvOffsetAndScale");
+        if (m_Program != 0)
+        {
+            // One triangle covering the viewport, texture coordinates 0 to 1 over the visible part.
+            static const float kVertices[12] = {-1, 3, 0, 2, -1, -1, 0, 0, 3, -1, 2, 0};
+            static const uint16_t kIndices[3] = {0, 1, 2};
+            api.glGenBuffers(1, &m_VertexBuffer);
+            api.BindBuffer(kGLBindingArray, m_VertexBuffer);
+            api.glBufferData(GL_ARRAY_BUFFER, sizeof kVertices, kVertices, GL_STATIC_DRAW);
+            api.glGenBuffers(1, &m_IndexBuffer);
+            api.BindBuffer(kGLBindingElementArray, m_IndexBuffer);
+            api.glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndices, kIndices, GL_STATIC_DRAW);
+        }
+        DepthStateDesc depth;
+        depth.depthWrite = false;
+        depth.depthFunc = kFuncDisabled;
+        m_Depth = device.CreateDepthState(depth);
+        m_Stencil = device.CreateStencilState(StencilStateDesc());
+        m_Blend = device.CreateBlendState(BlendStateDesc());
+        RasterStateDesc raster;
+        raster.cullMode = kCullOff;
+        m_Raster = device.CreateRasterState(raster);
+    }
+    return m_Program != 0;
+}
+
+void BlitterGLES::Draw(GfxDeviceGLES& device, TextureID source, const float offsetAndScale[4])
+{
+    if (!Prepare(device, true, false))
+        return;
+    GLESApi& api = device.GetApi();
+    // The device's program and attribute records no longer describe GL after this.
+    device.ForgetBoundProgram();
+    api.UseProgram(m_Program);
+    api.BindBuffer(kGLBindingArray, m_VertexBuffer);
+    api.EnableVertexAttrib(0);
+    for (int i = 1; i < 16; ++i)
+        if (api.GetEnabledVertexAttribs() & (1u << i))
+            api.DisableVertexAttrib(i);
+    api.glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+    if (api.glVertexAttribDivisor)
+        api.glVertexAttribDivisor(0, 0);
+    api.BindBuffer(kGLBindingElementArray, m_IndexBuffer);
+    const GfxTextureParam texture{0, source, kTexDim2D};
+    device.SetTextures(kShaderFragment, 1, &texture);
+    api.glUniform1i(m_TexLocation, 0);
+    api.glUniform4fv(m_OffsetScaleLocation, 1, offsetAndScale);
+    device.SetBlendState(m_Blend);
+    device.SetDepthState(m_Depth);
+    device.SetStencilState(m_Stencil, 0);
+    device.SetRasterState(m_Raster);
+    api.glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, nullptr);
+    api.BindBuffer(kGLBindingElementArray, 0);
+}
+
+void BlitterGLES::DrawFull(GfxDeviceGLES& device, TextureID source)
+{
+    static const float kFull[4] = {0, 0, 1, 1};
+    Draw(device, source, kFull);
+}
+
+void BlitterGLES::DrawRegion(GfxDeviceGLES& device, int width, int height, TextureID source, const RectInt& sourceRect,
+                             const RectInt& destination)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    const bool scissor = device.IsScissorEnabled();
+    const RectInt scissorRect = device.GetScissorRect();
+    const RectInt viewport = device.GetViewport();
+    device.SetViewport(destination);
+    device.DisableScissor();
+    const float offsetAndScale[4] = {float(sourceRect.x) / float(width), float(sourceRect.y) / float(height),
+                                     float(sourceRect.width) / float(width), float(sourceRect.height) / float(height)};
+    Draw(device, source, offsetAndScale);
+    device.SetViewport(viewport);
+    if (scissor)
+        device.SetScissorRect(scissorRect);
+}
+
+void BlitterGLES::Release(GLESApi& api)
+{
+    if (m_Program)
+    {
+        api.UseProgram(0);
+        api.glDeleteProgram(m_Program);
+    }
+    api.DeleteBuffer(&m_VertexBuffer);
+    api.DeleteBuffer(&m_IndexBuffer);
+    *this = BlitterGLES();
+}

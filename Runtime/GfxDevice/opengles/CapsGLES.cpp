@@ -1,0 +1,343 @@
+// Sections: level clamping, strings and families, features, limits, formats.
+#include "Runtime/GfxDevice/opengles/CapsGLES.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/log/Console.h"
+#include "engine/core/time/CommandLine.h"
+
+namespace
+{
+const uint32_t kBaseShaderCaps[13] = {0,        0xE3,     0xFF7,    0xCFF7,   0xCFF7,   0x201FFF, 0x201FFF,
+                                      0x201FFF, 0x233FFF, 0x233FFF, 0x23FFFF, 0x23FFFF, 0x23FFFF};
+
+bool Contains(const CoreString& text, const char* part)
+{
+    return text.find(part) != CoreString::npos;
+}
+
+// The level after clamping to the driver's version.
+int ClampLevel(GLESApi& api, int requested, GraphicsCapsGLES& gles)
+{
+    gles.glMajorVersion = 0;
+    gles.glMinorVersion = 0;
+    int cap = 12;
+    if (requested == kGLESApiLevelES20)
+    {
+        gles.glMajorVersion = 2;
+        cap = 1;
+    }
+    else
+    {
+        const int major = api.GetInteger(GL_MAJOR_VERSION);
+        const int minor = api.GetInteger(GL_MINOR_VERSION);
+        gles.glMajorVersion = major;
+        gles.glMinorVersion = minor;
+        if (requested <= kGLESApiLevelES31AEP)
+            cap = major == 2 ? 1 : major == 3 && minor == 0 ? 2 : 12;
+        else
+            cap = major == 4 ? 7 + minor : major == 3 ? (minor < 3 ? 5 : 6) : 12;
+    }
+    return requested < cap ? requested : cap;
+}
+
+void ReadStrings(GLESApi& api, GraphicsCaps& caps)
+{
+    caps.vendorString = api.GetDriverString(0);
+    caps.rendererString = api.GetDriverString(1);
+    caps.driverVersionString = api.GetDriverString(2);
+    caps.driverLibraryString = "n/a";
+    caps.gles.glesVersionFromString = 0;
+    // At most four words: "OpenGL ES <version> <rest of the string>".
+    const CoreString& v = caps.driverVersionString;
+    CoreString words[4];
+    int count = 0;
+    size_t p = 0;
+    while (count < 4)
+    {
+        p = v.find_first_not_of(" ", p);
+        if (p == CoreString::npos)
+            break;
+        if (count == 3)
+        {
+            words[count++] = v.substr(p);
+            break;
+        }
+        const size_t e = v.find(' ', p);
+        words[count++] = v.substr(p, e == CoreString::npos ? CoreString::npos : e - p);
+        p = e;
+    }
+    if (count >= 3 && words[0] == "OpenGL" && words[1] == "ES")
+    {
+        caps.gles.glesVersionFromString = std::atoi(words[2].c_str());
+        if (count == 4)
+            caps.driverLibraryString = words[3];
+    }
+    if (count > 0 && words[0] == "OpenGL")
+        caps.fixedVersionString = v;
+    else
+    {
+        caps.fixedVersionString = CoreString("OpenGL ", kMemGfxDevice);
+        caps.fixedVersionString += v;
+    }
+    caps.usesOpenGLDepthRange = true;
+}
+
+void ReadFamilies(GLESApi& api, GraphicsCaps& caps)
+{
+    GraphicsCapsGLES& g = caps.gles;
+    const CoreString& r = caps.rendererString;
+    g.isVideoCore = Contains(r, "VideoCore");
+    g.isPowerVR = Contains(r, "PowerVR");
+    g.isMali = Contains(r, "Mali");
+    g.isAdreno = Contains(r, "Adreno");
+    g.isTegra = Contains(r, "Tegra");
+    g.isIntel = Contains(r, "Intel");
+    g.isNvidia = Contains(r, "NVIDIA");
+    g.isAmd = Contains(r, "AMD") || Contains(r, "ATI");
+    g.isVivante = Contains(caps.vendorString, "Vivante");
+    // Every device this system runs on is treated as a tile-based PowerVR GPU.
+    g.isPowerVR = true;
+    g.invalidateDontCareAttachments = g.isAdreno;
+    g.clearDontCareAttachments = g.isPowerVR || g.isMali;
+    g.hasNVCoverageSample = !g.forceClamped && api.QueryExtension("GL_NV_coverage_sample");
+}
+
+void FillFormats(GLESApi& api, int level, GraphicsCaps& caps)
+{
+    const bool es2 = level == kGLESApiLevelES20;
+    const bool clamped = caps.gles.forceClamped;
+    auto E = [&](const char* name) { return api.QueryExtension(name); };
+    const bool halfFloat = !clamped && (!es2 || E("GL_OES_texture_half_float"));
+    const bool fullFloat = !clamped && (!es2 || E("GL_OES_texture_float"));
+    const bool rg = !es2 || E("GL_EXT_texture_rg");
+    const bool norm16 = level >= kGLESApiLevelES30 && level <= kGLESApiLevelES31AEP ? E("GL_EXT_texture_norm16") : true;
+    const bool colorBufferFloat = !clamped && (E("GL_EXT_color_buffer_float") || level >= kGLESApiLevelGL32);
+    const bool colorBufferHalf = colorBufferFloat || (!clamped && E("GL_EXT_color_buffer_half_float"));
+    // Adreno 3xx parts cannot render to one- and two-channel half floats.
+    const bool renderRGHalf = colorBufferHalf && !Contains(caps.rendererString, "Adreno (TM) 3");
+    uint32_t* t = caps.textureFormatCaps;
+    std::memset(caps.textureFormatCaps, 0, sizeof(caps.textureFormatCaps));
+    t[kTexFormatAlpha8] = kFormatUsageSample;
+    t[kTexFormatRGB24] = kFormatUsageSample | kFormatUsageRender;
+    t[kTexFormatRGBA32] = kFormatUsageSample | kFormatUsageRender;
+    t[kTexFormatARGB32] = kFormatUsageSample;
+    t[kTexFormatBGRA32] = es2 && !E("GL_EXT_texture_format_BGRA8888") ? 0 : kFormatUsageSample;
+    t[kTexFormatRGB565] = kFormatUsageSample | kFormatUsageRender;
+    t[kTexFormatARGB4444] = kFormatUsageSample;
+    t[kTexFormatRGBA4444] = kFormatUsageSample | kFormatUsageRender;
+    t[kTexFormatR16] = norm16 && !es2 ? kFormatUsageSample : 0;
+    t[kTexFormatRHalf] = (halfFloat && rg ? kFormatUsageSample : 0) | (renderRGHalf ? kFormatUsageRender : 0);
+    t[kTexFormatRGHalf] = t[kTexFormatRHalf];
+    t[kTexFormatRGBAHalf] = (halfFloat ? kFormatUsageSample : 0) | (colorBufferHalf ? kFormatUsageRender : 0);
+    t[kTexFormatRFloat] = (fullFloat && rg ? kFormatUsageSample : 0) | (colorBufferFloat ? kFormatUsageRender : 0);
+    t[kTexFormatRGFloat] = t[kTexFormatRFloat];
+    t[kTexFormatRGBAFloat] = (fullFloat ? kFormatUsageSample : 0) | (colorBufferFloat ? kFormatUsageRender : 0);
+    t[kTexFormatRGB9e5Float] = !clamped && !es2 ? kFormatUsageSample : 0;
+
+    uint32_t* rt = caps.renderTextureFormatCaps;
+    std::memset(caps.renderTextureFormatCaps, 0, sizeof(caps.renderTextureFormatCaps));
+    rt[kRTFormatARGB32] = kFormatUsageRender;
+    rt[kRTFormatDefault] = kFormatUsageRender;
+    rt[kRTFormatRGB565] = kFormatUsageRender;
+    rt[kRTFormatARGB4444] = kFormatUsageRender;
+    rt[kRTFormatARGB1555] = kFormatUsageRender;
+    rt[kRTFormatDepth] = caps.hasDepthTextures ? kFormatUsageRender : 0;
+    rt[kRTFormatARGBHalf] = t[kTexFormatRGBAHalf] & kFormatUsageRender;
+    rt[kRTFormatDefaultHDR] = rt[kRTFormatARGBHalf];
+    rt[kRTFormatARGBFloat] = t[kTexFormatRGBAFloat] & kFormatUsageRender;
+    rt[kRTFormatRGFloat] = t[kTexFormatRGFloat] & kFormatUsageRender;
+    rt[kRTFormatRFloat] = t[kTexFormatRFloat] & kFormatUsageRender;
+    rt[kRTFormatRGHalf] = t[kTexFormatRGHalf] & kFormatUsageRender;
+    rt[kRTFormatRHalf] = t[kTexFormatRHalf] & kFormatUsageRender;
+    rt[kRTFormatR8] = rg ? kFormatUsageRender : 0;
+    rt[kRTFormatARGB2101010] = es2 ? 0 : kFormatUsageRender;
+}
+} // namespace
+
+void FillGraphicsCapsGLES(GLESApi& api, int* levelInOut, GraphicsCaps& caps)
+{
+    GraphicsCapsGLES& g = caps.gles;
+    const int level = ClampLevel(api, *levelInOut, g);
+    *levelInOut = level;
+    api.SetLevel(level);
+    g.apiLevel = level;
+    const bool desktop = level >= kGLESApiLevelGL32;
+    const bool es3 = level >= kGLESApiLevelES30 && level <= kGLESApiLevelES31AEP;
+    const bool clamped = HasCommandLineArgument("force-clamped");
+    g.forceClamped = clamped;
+    auto E = [&](const char* name) { return api.QueryExtension(name); };
+    caps.shaderCaps = level >= 0 && level <= 12 ? kBaseShaderCaps[level] : 0;
+
+    ReadStrings(api, caps);
+    ReadFamilies(api, caps);
+
+    // Features in evaluation order; later rules read earlier results.
+    g.hasDrawIndirect = (level >= 7) || level == 3 || level == 4 || (!clamped && E("GL_ARB_draw_indirect"));
+    g.hasBaseVertex =
+        desktop || (!clamped && (E("GL_EXT_draw_elements_base_vertex") || E("GL_OES_draw_elements_base_vertex") ||
+                                 E("GL_ARB_draw_elements_base_vertex")));
+    ConsolePrintf("Renderer: %s\n", caps.rendererString.c_str());
+    ConsolePrintf("Vendor:   %s\n", caps.vendorString.c_str());
+    ConsolePrintf("Version:  %s\n", caps.driverVersionString.c_str());
+    ConsolePrintf("GLES:     %d\n", g.glesVersionFromString);
+    const CoreString extensions = api.GetExtensionsString();
+    if (extensions.empty())
+        ConsolePrintf("glGetString(GL_EXTENSIONS) - failure\n");
+    else
+        PrintLongTextInLines(extensions.c_str(), ptrdiff_t(extensions.size()));
+
+    g.uploadBufferTarget = level >= 2 || (!clamped && E("GL_ARB_copy_buffer")) ? 2 : 1;
+    g.hasMultisampleAutoResolve =
+        !clamped && (E("GL_EXT_multisampled_render_to_texture") || E("GL_IMG_multisampled_render_to_texture"));
+    if (level >= 2)
+        g.hasMultisampleBlit = true;
+    else if (clamped || g.hasMultisampleAutoResolve)
+        g.hasMultisampleBlit = g.hasMultisampleAutoResolve;
+    else if (E("GL_ARB_framebuffer_object") || E("GL_APPLE_framebuffer_multisample"))
+        g.hasMultisampleBlit = true;
+    else if (E("GL_NV_framebuffer_multisample"))
+        g.hasMultisampleBlit = E("GL_NV_framebuffer_blit");
+    else
+        g.hasMultisampleBlit = false;
+    if (!g.hasMultisampleBlit && !g.hasMultisampleAutoResolve)
+        g.maxSamples = 1;
+    else
+    {
+        g.maxSamples = api.GetInteger(E("GL_IMG_multisampled_render_to_texture") ? GL_MAX_SAMPLES_IMG : GL_MAX_SAMPLES);
+        if (g.maxSamples <= 0)
+        {
+            g.hasMultisampleBlit = g.hasMultisampleAutoResolve = false;
+            g.maxSamples = 1;
+        }
+    }
+    g.hasTextureSRGBDecode = !clamped && E("GL_EXT_texture_sRGB_decode");
+    caps.hasSRGBTextures = level != 1 || (E("GL_EXT_sRGB") && E("GL_EXT_pvrtc_sRGB"));
+    caps.hasMipMaxLevel = level != 1 || (!clamped && E("GL_APPLE_texture_max_level"));
+    g.isAtLeastES3 = level != 1;
+    if (level != 1)
+        caps.npotTextureSupport = 2;
+    else
+        caps.npotTextureSupport = clamped || g.isVideoCore ? 1 : E("GL_OES_texture_npot") ? 2 : 1;
+    if (level >= 9 || es3)
+        g.hasTextureStorage = true;
+    else if (clamped)
+        g.hasTextureStorage = false;
+    else if (E("GL_ARB_texture_storage"))
+        g.hasTextureStorage = true;
+    else
+        g.hasTextureStorage = E("GL_EXT_texture_storage") &&
+                              (level != 1 || E("GL_APPLE_texture_max_level") || g.glesVersionFromString > 2);
+    const CoreString& r = caps.rendererString;
+    if (Contains(r, "Radeon HD 2") || Contains(r, "Radeon HD 3") || Contains(r, "Radeon HD 4"))
+        g.hasTextureSwizzle = false;
+    else
+        g.hasTextureSwizzle =
+            level >= 6 || es3 || (!clamped && (E("GL_ARB_texture_swizzle") || E("GL_EXT_texture_swizzle")));
+    g.isESProfile = !desktop;
+    caps.has3DTextures = level == 1 ? E("GL_OES_texture_3D") : true;
+    if (level != 1 && !g.isVivante)
+        caps.shaderCaps |= 0x400;
+    caps.hasHalfFloatLinearFiltering = level != 1 || E("GL_OES_texture_half_float_linear") || E("GL_ARB_texture_float");
+    caps.hasFloatLinearFiltering = desktop || E("GL_OES_texture_float_linear") || E("GL_ARB_texture_float");
+    g.hasSamplerObjects = level >= 2 || (!clamped && E("GL_ARB_sampler_objects"));
+
+    // Limits.
+    caps.maxTextureUnits = api.GetInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS);
+    if (caps.maxTextureUnits > 32)
+        caps.maxTextureUnits = 32;
+    g.hasVertexTextureFetch = api.GetInteger(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS) > 0;
+    caps.maxTextureSize = api.GetInteger(GL_MAX_TEXTURE_SIZE);
+    caps.maxCubeMapSize = api.GetInteger(GL_MAX_CUBE_MAP_TEXTURE_SIZE);
+    caps.max3DTextureSize = (caps.shaderCaps & 0x400) ? api.GetInteger(GL_MAX_ARRAY_TEXTURE_LAYERS) : 1;
+    caps.maxAnisotropy =
+        !clamped && (E("GL_EXT_texture_filter_anisotropic") || E("WEBKIT_EXT_texture_filter_anisotropic"))
+            ? api.GetInteger(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT)
+            : 1;
+    caps.hasAnisoFilter = caps.maxAnisotropy > 1;
+
+    caps.hasDepthTextures = level != 1 || E("GL_OES_depth_texture") || E("GL_GOOGLE_depth_texture") ||
+                            E("WEBGL_depth_texture") || E("GL_WEBGL_depth_texture") || E("GL_ARB_depth_texture");
+    g.hasPackedDepthStencil = level >= 2 || E("GL_OES_packed_depth_stencil") || E("GL_EXT_packed_depth_stencil");
+    g.hasInvalidateFramebuffer =
+        level >= 10 || es3 || (!clamped && (E("GL_ARB_invalidate_subdata") || E("GL_EXT_discard_framebuffer")));
+    if (desktop)
+        g.hasFramebufferBlit = g.hasSeparateReadDrawFramebuffers = true;
+    else if (es3 || clamped)
+    {
+        g.hasFramebufferBlit = es3;
+        g.hasSeparateReadDrawFramebuffers = es3 || E("GL_APPLE_framebuffer_multisample");
+    }
+    else if (E("GL_NV_framebuffer_blit") && E("GL_NV_read_buffer"))
+        g.hasFramebufferBlit = g.hasSeparateReadDrawFramebuffers = true;
+    else
+    {
+        g.hasFramebufferBlit = E("GL_ARB_framebuffer_blit");
+        g.hasSeparateReadDrawFramebuffers = g.hasFramebufferBlit || E("GL_APPLE_framebuffer_multisample");
+    }
+    g.hasMRT = level >= 2 || E("WEBGL_draw_buffers") || (E("GL_NV_draw_buffers") && E("GL_NV_fbo_color_attachments"));
+    g.hasDepth24 = level != 1 || E("GL_OES_depth24");
+    if (!g.hasMRT)
+        caps.maxMRTs = 1;
+    else
+    {
+        const int n = api.GetInteger(GL_MAX_COLOR_ATTACHMENTS);
+        caps.maxMRTs = n < 1 ? 1 : n > 8 ? 8 : n;
+    }
+    if (caps.maxMRTs > 3)
+        caps.shaderCaps |= 0x10;
+    if (caps.maxMRTs > 7)
+        caps.shaderCaps |= 0x200000;
+    g.hasClearDepthf = level >= 8 || level <= 4 || (!clamped && E("GL_ARB_ES2_compatibility"));
+    caps.maxRenderTextureSize = api.GetInteger(GL_MAX_RENDERBUFFER_SIZE);
+    caps.hasShadowSamplers = E("GL_EXT_shadow_samplers");
+    g.hasMapBufferRange = level >= 2 || (!clamped && (E("GL_EXT_map_buffer_range") || E("GL_ARB_map_buffer_range")));
+    g.hasCopyBuffer = level >= 2 || (!clamped && E("GL_ARB_copy_buffer"));
+    g.isAtLeastES31 = level >= 3;
+    g.hasFenceSync = level >= 2;
+
+    g.supportedProgramTypeCount = 0;
+    auto addType = [&](int type) { g.supportedProgramTypes[g.supportedProgramTypeCount++] = type; };
+    if (desktop)
+    {
+        addType(6);
+        if (level >= 8)
+            addType(7);
+        if (level >= 10)
+            addType(8);
+    }
+    else if (level == 1)
+        addType(5);
+    else if (es3)
+    {
+        addType(4);
+        if (level >= 3)
+            addType(3);
+        if (level == 4)
+            addType(2);
+    }
+
+    g.hasUniformBuffers = desktop || es3 || (!clamped && E("GL_ARB_uniform_buffer_object"));
+    if (g.hasUniformBuffers)
+    {
+        g.maxUniformBlockSize = api.GetInteger(GL_MAX_UNIFORM_BLOCK_SIZE);
+        const int bindings = api.GetInteger(GL_MAX_UNIFORM_BUFFER_BINDINGS);
+        g.maxUniformBufferBindings = bindings > 64 ? 64 : bindings;
+    }
+    caps.shaderCaps &= ~0x800u;
+    if (g.hasUniformBuffers && (desktop || es3 ||
+                                (!clamped && (E("GL_NV_draw_instanced") || E("GL_EXT_draw_instanced") ||
+                                              E("GL_ARB_draw_instanced") || E("ANGLE_instanced_arrays")))))
+        caps.shaderCaps |= 0x800;
+    caps.hasInstancing = (caps.shaderCaps & 0x800) != 0;
+    const int attributes = api.GetInteger(GL_MAX_VERTEX_ATTRIBS);
+    g.maxVertexAttributes = attributes > 15 ? 15 : attributes;
+    g.useRequestedUploadTarget = g.isMali;
+    g.hasBlendMinMax = level != 1 || E("GL_EXT_blend_minmax");
+    g.hasBlendAdvanced =
+        (clamped && level != 4) ? false : E("GL_KHR_blend_equation_advanced") || E("GL_NV_blend_equation_advanced");
+    g.hasBlendAdvancedCoherent =
+        !clamped && (E("GL_KHR_blend_equation_advanced_coherent") || E("GL_NV_blend_equation_advanced_coherent"));
+    FillFormats(api, level, caps);
+}

@@ -1,0 +1,1117 @@
+// Sections: creation, frame, render state, viewport and clear, buffers and
+// draws, dynamic geometry, textures, render surfaces, programs, readback.
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/opengles/CapsGLES.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/TextureFormatsGLES.h"
+#include "engine/core/log/Console.h"
+#include "engine/core/log/LogReport.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/core/time/CommandLine.h"
+#include "platform/eagl/Context.h"
+
+namespace
+{
+class BufferGLES final : public GfxBuffer
+{
+public:
+    BufferGLES(const GfxBufferDesc& desc) : GfxBuffer(desc) {}
+    GLuint name = 0;
+};
+
+struct VertexFormatGL
+{
+    GLenum type;
+    bool normalized;
+    bool integer;
+};
+
+const VertexFormatGL kVertexFormats[kVertexFormatCount] = {
+    {GL_FLOAT, false, false},        {GL_HALF_FLOAT, false, false},    {GL_UNSIGNED_BYTE, true, false},
+    {GL_BYTE, true, false},          {GL_UNSIGNED_SHORT, true, false}, {GL_SHORT, true, false},
+    {GL_UNSIGNED_BYTE, false, true}, {GL_BYTE, false, true},           {GL_UNSIGNED_SHORT, false, true},
+    {GL_SHORT, false, true},         {GL_UNSIGNED_INT, false, true},   {GL_INT, false, true},
+};
+
+const char* LevelName(int level)
+{
+    static const char* const kNames[] = {
+        " <OpenGL>",     " <OpenGL ES 2.0>", " <OpenGL ES 3.0>", " <OpenGL ES 3.1>", " <OpenGL ES 3.1 AEP>",
+        " <OpenGL 3.2>", " <OpenGL 3.3>",    " <OpenGL 4.0>",    " <OpenGL 4.1>",    " <OpenGL 4.2>",
+        " <OpenGL 4.3>", " <OpenGL 4.4>",    " <OpenGL 4.5>"};
+    return level >= 0 && level <= 12 ? kNames[level] : kNames[0];
+}
+
+// The device's transient store: each chunk is written to scratch memory and
+// streamed into one orphaned vertex and index buffer when it is released.
+class DynamicVBOGLES final : public DynamicVBO
+{
+public:
+    explicit DynamicVBOGLES(GfxDeviceGLES& device) : m_Device(device) {}
+    ~DynamicVBOGLES() override
+    {
+        m_Device.GetApi().DeleteBuffer(&m_VertexBuffer);
+        m_Device.GetApi().DeleteBuffer(&m_IndexBuffer);
+    }
+    bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int32_t topology, void** vertices,
+                  uint16_t** indices) override
+    {
+        // A chunk is bounded so a caller's wrong count cannot take all memory.
+        const uint64_t vertexBytes = uint64_t(stride) * vertexCount;
+        if (stride == 0 || vertexCount == 0 || vertexBytes > (32u << 20) || indexCount > (4u << 20))
+            return false;
+        m_Stride = stride;
+        m_Topology = topology;
+        m_Vertices.resize_uninitialized(size_t(vertexBytes));
+        m_Indices.resize_uninitialized(indexCount);
+        *vertices = m_Vertices.data();
+        if (indices)
+            *indices = indexCount ? m_Indices.data() : nullptr;
+        m_Open = true;
+        return true;
+    }
+    void ReleaseChunk(uint32_t actualVertices, uint32_t actualIndices) override
+    {
+        if (!m_Open)
+            return;
+        m_Open = false;
+        const uint32_t maxVertices = uint32_t(m_Vertices.size() / m_Stride);
+        m_VertexCount = actualVertices < maxVertices ? actualVertices : maxVertices;
+        m_IndexCount = actualIndices < m_Indices.size() ? actualIndices : uint32_t(m_Indices.size());
+        GLESApi& api = m_Device.GetApi();
+        if (m_VertexBuffer == 0 || m_VertexBuffer == GLuint(-1))
+            api.glGenBuffers(1, &m_VertexBuffer);
+        api.BindBuffer(kGLBindingArray, m_VertexBuffer);
+        // Orphaning: the driver hands out fresh storage while earlier draws still read the old.
+        api.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_VertexCount) * m_Stride, m_Vertices.data(), GL_STREAM_DRAW);
+        if (m_IndexCount)
+        {
+            if (m_IndexBuffer == 0 || m_IndexBuffer == GLuint(-1))
+                api.glGenBuffers(1, &m_IndexBuffer);
+            api.BindBuffer(kGLBindingElementArray, m_IndexBuffer);
+            api.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m_IndexCount) * 2, m_Indices.data(), GL_STREAM_DRAW);
+        }
+        m_Ready = m_VertexCount > 0;
+    }
+    void DrawChunk(const VertexChannelsLayout& layout, uint32_t instanceCount) override
+    {
+        if (!m_Ready)
+            return;
+        GLESApi& api = m_Device.GetApi();
+        m_Device.BeforeDrawCall();
+        BufferGLES stream(GfxBufferDesc{uint32_t(m_VertexCount * m_Stride), kGfxBufferTargetVertex, 1, m_Stride});
+        stream.name = m_VertexBuffer;
+        VertexStreamSource source{&stream, m_Stride, 0};
+        m_Device.SetupVertexStreams(&source, 1, layout);
+        if (m_IndexCount)
+            api.BindBuffer(kGLBindingElementArray, m_IndexBuffer);
+        m_Device.IssueDraw(m_Topology, m_IndexCount > 0, 0, m_IndexCount, 0, m_VertexCount, instanceCount);
+    }
+    void NewFrame(uint32_t) override { m_Ready = false; }
+
+private:
+    GfxDeviceGLES& m_Device;
+    GLuint m_VertexBuffer = 0;
+    GLuint m_IndexBuffer = 0;
+    uint32_t m_Stride = 0;
+    int32_t m_Topology = 0;
+    uint32_t m_VertexCount = 0;
+    uint32_t m_IndexCount = 0;
+    bool m_Open = false;
+    bool m_Ready = false;
+    dynamic_array<uint8_t> m_Vertices = dynamic_array<uint8_t>(kMemGfxDevice);
+    dynamic_array<uint16_t> m_Indices = dynamic_array<uint16_t>(kMemGfxDevice);
+};
+} // namespace
+
+// ---------------------------------------------------------------- creation
+
+GfxDevice* CreateGLESDevice(int renderer, int selectedApi)
+{
+    int level = renderer == 8 ? 1 : renderer == 11 ? 4 : renderer == 17 ? 12 : 0;
+    if (renderer == 11 && selectedApi >= 2 && selectedApi <= 5)
+        level = selectedApi - 1;
+    GfxDeviceGLES* device = NewWithLabel(GfxDeviceGLES, kMemGfxDevice);
+    if (!device->Init(level))
+    {
+        DeleteWithLabel(device, kMemGfxDevice);
+        return nullptr;
+    }
+    return device;
+}
+
+GfxDeviceGLES::GfxDeviceGLES() : GfxDevice(kMemGfxDevice) {}
+
+bool GfxDeviceGLES::Init(int level)
+{
+    const GfxDeviceShellHooks& hooks = GetGfxDeviceShellHooks();
+    if (hooks.makeMainContextCurrentGLES)
+        hooks.makeMainContextCurrentGLES();
+    m_Api.LoadEntryPoints(level);
+    if (!m_Api.glGetString || !m_Api.glGetString(GL_VERSION))
+    {
+        // Without a current context every later call would fail; the caller
+        // falls back rather than driving a dead API.
+        LogReport("OPENGL LOG: no current OpenGL ES context; the device cannot start", 0, __FILE__, __LINE__,
+                  kLogModeError);
+        return false;
+    }
+    FillGraphicsCapsGLES(m_Api, &level, GetGfxCaps());
+    m_Level = level;
+    m_Renderer = level == 1 ? 8 : level <= 4 ? 11 : 17;
+    ConsolePrintf("OPENGL LOG: Creating OpenGL ES %s graphics device ; Context level %s ; Context handle %p\n",
+                  level == 1 ? "2.0" : "3.0", LevelName(level), static_cast<void*>(this));
+    m_BackBufferColor = AllocRenderSurface(true);
+    m_BackBufferColor->backBuffer = true;
+    m_BackBufferDepth = AllocRenderSurface(false);
+    m_BackBufferDepth->backBuffer = true;
+    UpdateBackBuffer();
+    m_DefaultRaster = CreateRasterState(RasterStateDesc());
+    SelectCurrentContext();
+    InvalidateState();
+    RenderTargetSetup setup;
+    setup.color[0] = m_BackBufferColor;
+    setup.depth = m_BackBufferDepth;
+    SetRenderTargets(setup);
+    CheckGLError(m_Api, "device initialisation", __FILE__, __LINE__);
+    return true;
+}
+
+GfxDeviceGLES::~GfxDeviceGLES()
+{
+    // GL objects go while the context is still current.
+    ReleaseDeviceHeldResources();
+    m_Blitter.Release(m_Api);
+    for (TextureGLES* t : m_Textures)
+    {
+        if (t)
+        {
+            m_Api.DeleteTexture(&t->name);
+            DeleteWithLabel(t, kMemGfxDevice);
+        }
+    }
+    m_Textures.clear();
+    for (FramebufferEntry& e : m_Framebuffers)
+        if (e.context == m_Context)
+            m_Api.DeleteFramebuffer(&e.framebuffer, m_BackBufferFramebuffer);
+    m_Framebuffers.clear();
+    m_Api.DeleteBuffer(&m_ImmediateBuffer);
+    m_Api.DeleteBuffer(&m_QuadIndexBuffer);
+    // Vertex arrays of other contexts cannot be deleted from this one; they
+    // go with their contexts.
+    for (ContextRecord& c : m_Contexts)
+        if (c.context == m_Context && c.vao && m_Api.glDeleteVertexArrays)
+            m_Api.glDeleteVertexArrays(1, &c.vao);
+}
+
+void GfxDeviceGLES::SelectCurrentContext()
+{
+    void* context = plat::eagl::Context::Current();
+    if (context == m_Context && (m_DefaultVAO || !m_Api.glGenVertexArrays))
+        return;
+    m_Context = context;
+    m_DefaultVAO = 0;
+    for (const ContextRecord& c : m_Contexts)
+        if (c.context == context)
+            m_DefaultVAO = c.vao;
+    if (!m_DefaultVAO && m_Api.glGenVertexArrays)
+    {
+        m_Api.glGenVertexArrays(1, &m_DefaultVAO);
+        m_Contexts.push_back(ContextRecord{context, m_DefaultVAO});
+    }
+}
+
+void GfxDeviceGLES::UpdateBackBuffer()
+{
+    const GfxDeviceShellHooks& hooks = GetGfxDeviceShellHooks();
+    uint32_t framebuffer = 0;
+    int width = 0, height = 0;
+    if (hooks.getBackBufferGLES && hooks.getBackBufferGLES(&framebuffer, &width, &height))
+    {
+        m_BackBufferFramebuffer = framebuffer;
+        m_BackBufferColor->width = m_BackBufferDepth->width = width;
+        m_BackBufferColor->height = m_BackBufferDepth->height = height;
+        m_BackBufferColor->glFramebuffer = m_BackBufferDepth->glFramebuffer = framebuffer;
+    }
+}
+
+// ---------------------------------------------------------------- frame
+
+void GfxDeviceGLES::InvalidateState()
+{
+    GfxDevice::InvalidateState();
+    SelectCurrentContext();
+    const GraphicsCaps& caps = GetGfxCaps();
+    m_Api.InvalidateState(m_BackBufferFramebuffer, m_DefaultVAO, caps.maxTextureUnits, caps.gles.maxVertexAttributes);
+    // Unknown after outside code ran: every divisor is sent again when needed.
+    m_AttribDivisors = ~0u;
+    m_CurrentBlend = nullptr;
+    m_CurrentDepth = nullptr;
+    m_CurrentStencil = nullptr;
+    m_CurrentRaster = nullptr;
+    m_RequestedRaster = nullptr;
+    m_Program = nullptr;
+    m_ProgramChanged = true;
+    ApplyFrontFace();
+    // The cached framebuffer binding was reset: bind the current target again.
+    if (m_ActiveColor[0] || m_ActiveDepth)
+    {
+        RenderTargetSetup setup;
+        for (int i = 0; i < 8; ++i)
+            setup.color[i] = m_ActiveColor[i];
+        setup.colorCount = m_ActiveColorCount;
+        setup.depth = m_ActiveDepth;
+        SetRenderTargetsImpl(setup);
+    }
+}
+
+void GfxDeviceGLES::BeginFrame()
+{
+    GfxDevice::BeginFrame();
+    // Between frames the shell binds objects of its own (and may switch
+    // contexts): the frame starts from a resynchronised cache.
+    UpdateBackBuffer();
+    InvalidateState();
+    // The back buffer's old contents are not needed.
+    m_BackBufferColor->loadAction = 2;
+    m_BackBufferDepth->loadAction = 2;
+    RenderTargetSetup setup;
+    setup.color[0] = m_BackBufferColor;
+    setup.depth = m_BackBufferDepth;
+    SetRenderTargets(setup);
+}
+
+void GfxDeviceGLES::EndFrame()
+{
+    if (GetGfxCaps().gles.hasInvalidateFramebuffer && m_Api.glInvalidateFramebuffer && IsRenderingToBackBuffer() &&
+        m_BackBufferFramebuffer != 0)
+    {
+        const GLenum attachments[2] = {GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
+        m_Api.glInvalidateFramebuffer(GL_DRAW_FRAMEBUFFER, 2, attachments);
+    }
+    GfxDevice::EndFrame();
+}
+
+void GfxDeviceGLES::PresentFrame(int displayIndex)
+{
+    CheckGLError(m_Api, "present", __FILE__, __LINE__);
+    GfxDevice::PresentFrame(displayIndex);
+    // The shell's present may bind its own objects.
+    InvalidateState();
+}
+
+void GfxDeviceGLES::FlushCommands()
+{
+    m_Api.Submit(0);
+}
+
+void GfxDeviceGLES::FinishCommands()
+{
+    m_Api.Submit(1);
+}
+
+// ---------------------------------------------------------------- render state
+
+void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state)
+{
+    if (!state || state == m_CurrentBlend)
+        return;
+    m_CurrentBlend = state;
+    const RenderTargetBlendDesc& t = state->sourceState.renderTarget[0];
+    const bool blending = !(t.srcBlend == kBlendOne && t.dstBlend == kBlendZero && t.srcBlendAlpha == kBlendOne &&
+                            t.dstBlendAlpha == kBlendZero && t.blendOp == kBlendOpAdd && t.blendOpAlpha == kBlendOpAdd);
+    if (blending)
+    {
+        m_Api.Enable(kGLCapBlend);
+        m_Api.SetBlendFunc(TranslateBlendFactor(t.srcBlend), TranslateBlendFactor(t.dstBlend),
+                           TranslateBlendFactor(t.srcBlendAlpha), TranslateBlendFactor(t.dstBlendAlpha));
+        m_Api.SetBlendEquation(TranslateBlendOp(t.blendOp), TranslateBlendOp(t.blendOpAlpha));
+    }
+    else
+        m_Api.Disable(kGLCapBlend);
+    m_Api.SetColorMask(t.writeMask);
+    m_Api.SetCapability(kGLCapAlphaToCoverage, state->sourceState.alphaToMask);
+}
+
+void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
+{
+    if (!state || state == m_CurrentDepth)
+        return;
+    m_CurrentDepth = state;
+    m_Api.SetDepthFunc(TranslateCompareFunction(state->sourceState.depthFunc));
+    m_Api.SetDepthMask(state->sourceState.depthWrite);
+}
+
+void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int stencilRef)
+{
+    if (!state || (state == m_CurrentStencil && stencilRef == m_StencilRef))
+        return;
+    m_CurrentStencil = state;
+    m_StencilRef = stencilRef;
+    m_Api.SetStencilState(state, stencilRef);
+}
+
+void GfxDeviceGLES::ApplyRasterState(const DeviceRasterState* state)
+{
+    RasterStateDesc d = state->sourceState;
+    if (m_DepthBias != 0.0f || m_SlopeDepthBias != 0.0f)
+    {
+        d.depthBias = d.depthBias + int32_t(m_DepthBias);
+        d.slopeScaledDepthBias += m_SlopeDepthBias;
+    }
+    if (m_ForcedCullMode >= 0)
+        d.cullMode = m_ForcedCullMode;
+    const DeviceRasterState* applied = d == state->sourceState ? state : CreateRasterState(d);
+    if (applied == m_CurrentRaster)
+        return;
+    m_CurrentRaster = applied;
+    m_Api.SetCullMode(applied->sourceState.cullMode);
+    m_Api.SetPolygonOffset(applied->sourceState.slopeScaledDepthBias, float(applied->sourceState.depthBias));
+}
+
+void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
+{
+    if (!state)
+        return;
+    m_RequestedRaster = state;
+    ApplyRasterState(state);
+}
+
+void GfxDeviceGLES::SetInvertCulling(bool invert)
+{
+    if (invert == m_InvertCulling)
+        return;
+    m_InvertCulling = invert;
+    m_StateDirty = true;
+    ApplyFrontFace();
+}
+
+void GfxDeviceGLES::SetForcedCullMode(int mode)
+{
+    if (mode == m_ForcedCullMode)
+        return;
+    m_ForcedCullMode = mode;
+    m_StateDirty = true;
+    ApplyRasterState(m_RequestedRaster ? m_RequestedRaster : m_DefaultRaster);
+}
+
+void GfxDeviceGLES::SetMirroredFrontFace(bool mirrored)
+{
+    if (mirrored == m_MirroredFrontFace)
+        return;
+    m_MirroredFrontFace = mirrored;
+    ApplyFrontFace();
+}
+
+void GfxDeviceGLES::ApplyFrontFace()
+{
+    m_Api.SetFrontFace(m_MirroredFrontFace == m_InvertCulling ? GL_CW : GL_CCW);
+}
+
+// ---------------------------------------------------------------- viewport and clear
+
+void GfxDeviceGLES::SetViewport(const RectInt& rect)
+{
+    m_Viewport = rect;
+    m_Api.SetViewport(rect);
+}
+
+void GfxDeviceGLES::SetScissorRect(const RectInt& rect)
+{
+    m_Scissor = rect;
+    m_ScissorEnabled = true;
+    m_Api.Enable(kGLCapScissorTest);
+    m_Api.SetScissor(rect);
+}
+
+void GfxDeviceGLES::DisableScissor()
+{
+    m_ScissorEnabled = false;
+    m_Api.Disable(kGLCapScissorTest);
+}
+
+void GfxDeviceGLES::Clear(uint32_t flags, const float color[4], float depth, uint32_t stencil)
+{
+    GLbitfield mask = 0;
+    const bool hasColor = m_ActiveColor[0] != nullptr;
+    const bool hasDepth = m_ActiveDepth != nullptr;
+    if ((flags & kGfxClearColor) && hasColor)
+    {
+        // A clear writes every channel; the next blend state is applied afresh.
+        m_Api.SetColorMask(kColorWriteAll);
+        m_CurrentBlend = nullptr;
+        m_Api.glClearColor(color[0], color[1], color[2], color[3]);
+        mask |= GL_COLOR_BUFFER_BIT;
+    }
+    if ((flags & kGfxClearDepth) && hasDepth)
+    {
+        m_Api.SetDepthMask(true);
+        m_CurrentDepth = nullptr;
+        if (m_Api.glClearDepthf)
+            m_Api.glClearDepthf(depth);
+        mask |= GL_DEPTH_BUFFER_BIT;
+    }
+    if ((flags & kGfxClearStencil) && hasDepth)
+    {
+        m_Api.glStencilMask(0xFF);
+        m_CurrentStencil = nullptr;
+        m_Api.SetStencilState(nullptr, 0);
+        m_Api.glClearStencil(GLint(stencil));
+        mask |= GL_STENCIL_BUFFER_BIT;
+    }
+    if (mask)
+        m_Api.glClear(mask);
+}
+
+// ---------------------------------------------------------------- buffers and draws
+
+GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc, const void* initialData)
+{
+    if (desc.size == 0)
+        return nullptr;
+    BufferGLES* buffer = NewWithLabel(BufferGLES, kMemGfxDevice, desc);
+    m_Api.glGenBuffers(1, &buffer->name);
+    const GLESBufferBinding binding = desc.target == kGfxBufferTargetIndex ? kGLBindingElementArray : kGLBindingArray;
+    const GLenum target = binding == kGLBindingElementArray ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER;
+    m_Api.BindBuffer(binding, buffer->name);
+    m_Api.glBufferData(target, GLsizeiptr(desc.size), initialData,
+                       desc.mode == kGfxBufferModeDynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    return buffer;
+}
+
+void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, const void* data)
+{
+    BufferGLES* b = static_cast<BufferGLES*>(buffer);
+    if (!b || !data)
+        return;
+    const GfxBufferDesc& desc = b->GetDesc();
+    const GLESBufferBinding binding = desc.target == kGfxBufferTargetIndex ? kGLBindingElementArray : kGLBindingArray;
+    m_Api.BindBuffer(binding, b->name);
+    m_Api.glBufferSubData(binding == kGLBindingElementArray ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER, 0,
+                          GLsizeiptr(desc.size), data);
+}
+
+void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
+{
+    BufferGLES* b = static_cast<BufferGLES*>(buffer);
+    if (!b)
+        return;
+    m_Api.DeleteBuffer(&b->name);
+    DeleteWithLabel(b, kMemGfxDevice);
+}
+
+void GfxDeviceGLES::SetupVertexStreams(const VertexStreamSource* streams, int streamCount,
+                                       const VertexChannelsLayout& layout, uint32_t divisorMask)
+{
+    const uint32_t programChannels = m_Program ? m_Program->GetChannelMask() : 0;
+    int attribute = 0;
+    uint32_t used = 0;
+    for (int channel = 0; channel < kShaderChannelCount; ++channel)
+    {
+        if (!(programChannels & (1u << channel)))
+            continue;
+        const int index = attribute++;
+        const ChannelInfo& c = layout.channels[channel];
+        if (c.dimension == 0 || c.stream >= streamCount || !streams[c.stream].buffer || c.format >= kVertexFormatCount)
+        {
+            // The program reads a channel the geometry lacks: a constant value.
+            m_Api.DisableVertexAttrib(index);
+            m_Api.glVertexAttrib4f(GLuint(index), channel == kShaderChannelColor ? 1.0f : 0.0f,
+                                   channel == kShaderChannelColor ? 1.0f : 0.0f,
+                                   channel == kShaderChannelColor ? 1.0f : 0.0f, 1.0f);
+            continue;
+        }
+        const VertexStreamSource& s = streams[c.stream];
+        m_Api.BindBuffer(kGLBindingArray, static_cast<BufferGLES*>(s.buffer)->name);
+        m_Api.EnableVertexAttrib(index);
+        used |= 1u << index;
+        const VertexFormatGL& f = kVertexFormats[c.format];
+        const void* offset = reinterpret_cast<const void*>(uintptr_t(s.offset + c.offset));
+        if (f.integer && m_Api.glVertexAttribIPointer)
+            m_Api.glVertexAttribIPointer(GLuint(index), c.dimension, f.type, GLsizei(s.stride), offset);
+        else
+            m_Api.glVertexAttribPointer(GLuint(index), c.dimension, f.type, f.normalized, GLsizei(s.stride), offset);
+        // Divisors are sent only when they change: most draws have none.
+        const uint32_t wanted = (divisorMask & (1u << channel)) ? 1u << index : 0u;
+        if (m_Api.glVertexAttribDivisor && (m_AttribDivisors & (1u << index)) != wanted)
+        {
+            m_Api.glVertexAttribDivisor(GLuint(index), wanted ? 1 : 0);
+            m_AttribDivisors = (m_AttribDivisors & ~(1u << index)) | wanted;
+        }
+    }
+    // Attributes of earlier programs that this one does not read.
+    const uint32_t stale = m_Api.GetEnabledVertexAttribs() & ~used;
+    for (int i = 0; i < 16; ++i)
+        if (stale & (1u << i))
+            m_Api.DisableVertexAttrib(i);
+}
+
+GLenum GfxDeviceGLES::PrimitiveToGL(int topology) const
+{
+    switch (topology)
+    {
+    case kPrimitiveTriangleStrip:
+        return GL_TRIANGLE_STRIP;
+    case kPrimitiveLines:
+        return GL_LINES;
+    case kPrimitiveLineStrip:
+        return GL_LINE_STRIP;
+    case kPrimitivePoints:
+        return GL_POINTS;
+    default:
+        return GL_TRIANGLES;
+    }
+}
+
+void GfxDeviceGLES::IssueDraw(int topology, bool indexed, uint32_t firstIndexByte, uint32_t indexCount,
+                              uint32_t firstVertex, uint32_t vertexCount, uint32_t instanceCount)
+{
+    const GLenum mode = PrimitiveToGL(topology);
+    const bool instanced = instanceCount > 1 && m_Api.glDrawElementsInstanced;
+    if (indexed)
+    {
+        const void* offset = reinterpret_cast<const void*>(uintptr_t(firstIndexByte));
+        if (instanced)
+            m_Api.glDrawElementsInstanced(mode, GLsizei(indexCount), GL_UNSIGNED_SHORT, offset, GLsizei(instanceCount));
+        else
+            m_Api.glDrawElements(mode, GLsizei(indexCount), GL_UNSIGNED_SHORT, offset);
+    }
+    else if (instanced)
+        m_Api.glDrawArraysInstanced(mode, GLint(firstVertex), GLsizei(vertexCount), GLsizei(instanceCount));
+    else
+        m_Api.glDrawArrays(mode, GLint(firstVertex), GLsizei(vertexCount));
+    ++m_Stats.drawCalls;
+}
+
+void GfxDeviceGLES::BeforeDrawCall()
+{
+    if (m_Program && m_Program->UsesBuiltinMatrices())
+    {
+        float matrices[kBuiltinMatrixSlotCount][16];
+        ComputeBuiltinMatrices(matrices);
+        m_Program->ApplyBuiltinMatrices(matrices);
+    }
+    m_StateDirty = false;
+    m_ProgramChanged = false;
+}
+
+void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                                const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration)
+{
+    if (!m_Program || !declaration || !ranges || rangeCount <= 0)
+        return;
+    BeforeDrawCall();
+    SetupVertexStreams(streams, streamCount, declaration->layout);
+    if (indexBuffer)
+        m_Api.BindBuffer(kGLBindingElementArray, static_cast<BufferGLES*>(indexBuffer)->name);
+    for (int i = 0; i < rangeCount; ++i)
+    {
+        const DrawBuffersRange& r = ranges[i];
+        if (r.topology == kPrimitiveQuads)
+            continue; // quads come as triangle lists from the mesh code
+        IssueDraw(r.topology, indexBuffer != nullptr && r.indexCount > 0, r.firstIndexByte, r.indexCount, r.firstVertex,
+                  r.vertexCount, r.instanceCount);
+    }
+}
+
+// ---------------------------------------------------------------- dynamic geometry
+
+DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
+{
+    return NewWithLabel(DynamicVBOGLES, kMemGfxDevice, *this);
+}
+
+void GfxDeviceGLES::DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount)
+{
+    if (!m_Program)
+        return;
+    const uint32_t stride = sizeof(ImmediateVertexData);
+    uint32_t indexCount = 0;
+    if (primitiveType == kPrimitiveQuads)
+    {
+        vertexCount -= vertexCount % 4;
+        indexCount = vertexCount / 4 * 6;
+    }
+    if (vertexCount == 0 || vertexCount > 65536)
+        return;
+    DynamicVBO& vbo = GetDynamicVBO();
+    void* vb = nullptr;
+    uint16_t* ib = nullptr;
+    if (!vbo.GetChunk(stride, vertexCount, indexCount,
+                      primitiveType == kPrimitiveQuads ? kPrimitiveTriangles : primitiveType, &vb, &ib))
+        return;
+    std::memcpy(vb, vertices, size_t(vertexCount) * stride);
+    for (uint32_t q = 0; q < indexCount / 6; ++q)
+    {
+        const uint16_t b = uint16_t(q * 4);
+        const uint16_t quad[6] = {b, uint16_t(b + 1), uint16_t(b + 2), b, uint16_t(b + 2), uint16_t(b + 3)};
+        std::memcpy(ib + q * 6, quad, sizeof quad);
+    }
+    vbo.ReleaseChunk(vertexCount, indexCount);
+    vbo.DrawChunk(ImmediateVertexLayout());
+}
+
+// ---------------------------------------------------------------- textures
+
+GfxDeviceGLES::TextureGLES* GfxDeviceGLES::LookupTexture(TextureID id)
+{
+    return reinterpret_cast<TextureGLES*>(TextureIdMap::QueryNativeTexture(id));
+}
+
+GfxDeviceGLES::TextureGLES* GfxDeviceGLES::GetOrCreateTexture(TextureID id, GLenum target)
+{
+    if (!id.IsValid())
+        return nullptr;
+    if (TextureGLES* t = LookupTexture(id))
+        return t;
+    TextureGLES* t = NewWithLabel(TextureGLES, kMemGfxDevice);
+    t->target = target;
+    m_Api.glGenTextures(1, &t->name);
+    m_Textures.push_back(t);
+    TextureIdMap::UpdateTexture(id, reinterpret_cast<uintptr_t>(t));
+    return t;
+}
+
+void GfxDeviceGLES::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width,
+                                    int height, int format, int mipCount, uint32_t uploadFlags)
+{
+    const TextureFormatGLES f = GetTextureFormatGLES(format, m_Level);
+    if (f.internalFormat == 0 || !GetGfxCaps().SupportsTextureFormat(format))
+    {
+        char message[128];
+        std::snprintf(message, sizeof message, "Texture format %d is not supported on this device", format);
+        LogReport(message, 0, __FILE__, __LINE__, kLogModeError);
+        return;
+    }
+    const GraphicsCaps& caps = GetGfxCaps();
+    if (width <= 0 || height <= 0 || width > caps.maxTextureSize || height > caps.maxTextureSize || mipCount < 1)
+    {
+        LogReport("Texture upload with an invalid size", 0, __FILE__, __LINE__, kLogModeError);
+        return;
+    }
+    TextureGLES* t = GetOrCreateTexture(texture, GL_TEXTURE_2D);
+    if (!t)
+        return;
+    m_Api.BindTexture(0, t->name, GL_TEXTURE_2D);
+    t->width = width;
+    t->height = height;
+    t->format = format;
+    t->mipCount = mipCount;
+    dynamic_array<uint8_t> converted(kMemTempAlloc);
+    size_t offset = 0;
+    int w = width, h = height;
+    for (int mip = 0; mip < mipCount; ++mip)
+    {
+        const size_t levelBytes = size_t(w) * size_t(h) * size_t(f.bytesPerPixel);
+        const uint8_t* levelData = nullptr;
+        // Data shorter than the chain leaves the missing levels undefined rather than reading past it.
+        if (data && offset + levelBytes <= dataSize)
+            levelData = data + offset;
+        if (levelData && f.convertToRGBA8)
+        {
+            converted.resize_uninitialized(size_t(w) * size_t(h) * 4);
+            ConvertPixelsToRGBA8(format, levelData, converted.data(), size_t(w) * size_t(h));
+            levelData = converted.data();
+        }
+        m_Api.glTexImage2D(GL_TEXTURE_2D, mip, GLint(f.internalFormat), w, h, 0, f.format, f.type, levelData);
+        offset += levelBytes;
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+    }
+    const bool filterable = format != kTexFormatRFloat && format != kTexFormatRGFloat && format != kTexFormatRGBAFloat;
+    m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                          mipCount > 1 ? GL_LINEAR_MIPMAP_LINEAR
+                          : filterable ? GL_LINEAR
+                                       : GL_NEAREST);
+    m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filterable ? GL_LINEAR : GL_NEAREST);
+    m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (m_Level >= 2)
+        m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, mipCount - 1);
+    CheckGLError(m_Api, "texture upload", __FILE__, __LINE__);
+}
+
+void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x,
+                                           int y, int width, int height, int format)
+{
+    TextureGLES* t = LookupTexture(texture);
+    const TextureFormatGLES f = GetTextureFormatGLES(format, m_Level);
+    if (!t || !data || f.internalFormat == 0 || width <= 0 || height <= 0 || x < 0 || y < 0 || mipLevel < 0 ||
+        mipLevel >= t->mipCount)
+        return;
+    const int levelWidth = t->width >> mipLevel > 0 ? t->width >> mipLevel : 1;
+    const int levelHeight = t->height >> mipLevel > 0 ? t->height >> mipLevel : 1;
+    if (x + width > levelWidth || y + height > levelHeight ||
+        size_t(width) * size_t(height) * size_t(f.bytesPerPixel) > dataSize)
+        return;
+    dynamic_array<uint8_t> converted(kMemTempAlloc);
+    const uint8_t* pixels = data;
+    if (f.convertToRGBA8)
+    {
+        converted.resize_uninitialized(size_t(width) * size_t(height) * 4);
+        ConvertPixelsToRGBA8(format, data, converted.data(), size_t(width) * size_t(height));
+        pixels = converted.data();
+    }
+    m_Api.BindTexture(0, t->name, t->target);
+    m_Api.glTexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, f.format, f.type, pixels);
+}
+
+void GfxDeviceGLES::SetTextureParams(TextureID texture, int dimension, const GfxTextureSamplingParams& params)
+{
+    TextureGLES* t = LookupTexture(texture);
+    if (!t)
+        return;
+    m_Api.BindTexture(0, t->name, t->target);
+    const GLint wrapTable[] = {GL_REPEAT, GL_CLAMP_TO_EDGE, GL_MIRRORED_REPEAT};
+    auto wrap = [&](int mode) { return mode >= 0 && mode <= 2 ? wrapTable[mode] : GL_REPEAT; };
+    const bool mips = t->mipCount > 1;
+    GLint minFilter = GL_NEAREST, magFilter = GL_NEAREST;
+    if (params.filterMode == kTexFilterNearest)
+        minFilter = mips ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST;
+    else
+    {
+        magFilter = GL_LINEAR;
+        minFilter = !mips                                      ? GL_LINEAR
+                    : params.filterMode == kTexFilterTrilinear ? GL_LINEAR_MIPMAP_LINEAR
+                                                               : GL_LINEAR_MIPMAP_NEAREST;
+    }
+    m_Api.glTexParameteri(t->target, GL_TEXTURE_MIN_FILTER, minFilter);
+    m_Api.glTexParameteri(t->target, GL_TEXTURE_MAG_FILTER, magFilter);
+    m_Api.glTexParameteri(t->target, GL_TEXTURE_WRAP_S, wrap(params.wrapU));
+    m_Api.glTexParameteri(t->target, GL_TEXTURE_WRAP_T, wrap(params.wrapV));
+}
+
+void GfxDeviceGLES::SetTextures(int shaderStage, int count, const GfxTextureParam* textures)
+{
+    const int units = GetGfxCaps().maxTextureUnits;
+    for (int i = 0; i < count; ++i)
+    {
+        const GfxTextureParam& p = textures[i];
+        if (p.samplerUnit < 0 || p.samplerUnit >= units)
+            continue;
+        TextureGLES* t = LookupTexture(p.textureID);
+        m_Api.BindTexture(p.samplerUnit, t ? t->name : 0, t ? t->target : GL_TEXTURE_2D);
+    }
+}
+
+void GfxDeviceGLES::DeleteTexture(TextureID texture)
+{
+    TextureGLES* t = LookupTexture(texture);
+    if (!t)
+        return;
+    TextureIdMap::RemoveTexture(texture);
+    m_Api.DeleteTexture(&t->name);
+    for (size_t i = 0; i < m_Textures.size(); ++i)
+        if (m_Textures[i] == t)
+        {
+            m_Textures.erase_swap_back(m_Textures.begin() + i);
+            break;
+        }
+    DeleteWithLabel(t, kMemGfxDevice);
+}
+
+void GfxDeviceGLES::CopyTexture(TextureID source, TextureID destination)
+{
+    TextureGLES* s = LookupTexture(source);
+    TextureGLES* d = LookupTexture(destination);
+    if (!s || !d || !m_Api.glBlitFramebuffer || s->width != d->width || s->height != d->height)
+        return;
+    // Framebuffers are per context; two made for the copy and deleted after it.
+    GLuint framebuffers[2] = {};
+    m_Api.glGenFramebuffers(2, framebuffers);
+    const GLuint previousDraw = m_Api.GetFramebufferBinding(0);
+    m_Api.BindFramebuffer(1, framebuffers[0]);
+    m_Api.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->name, 0);
+    m_Api.BindFramebuffer(0, framebuffers[1]);
+    m_Api.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, d->name, 0);
+    m_Api.Disable(kGLCapScissorTest);
+    m_Api.glBlitFramebuffer(0, 0, s->width, s->height, 0, 0, d->width, d->height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    m_Api.BindFramebuffer(0, previousDraw);
+    m_Api.BindFramebuffer(1, previousDraw);
+    m_Api.DeleteFramebuffer(&framebuffers[0], previousDraw);
+    m_Api.DeleteFramebuffer(&framebuffers[1], previousDraw);
+    if (m_ScissorEnabled)
+        m_Api.Enable(kGLCapScissorTest);
+    CheckGLError(m_Api, "texture copy", __FILE__, __LINE__);
+}
+
+// ---------------------------------------------------------------- render surfaces
+
+RenderSurfaceBase* GfxDeviceGLES::AllocRenderSurface(bool color)
+{
+    RenderSurfaceBase* s = GfxDevice::AllocRenderSurface(color);
+    s->api = m_Level == 1 ? 2 : 3;
+    return s;
+}
+
+bool GfxDeviceGLES::CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t createFlags)
+{
+    const TextureFormatGLES f = GetRenderTextureFormatGLES(s->format, m_Level);
+    if (f.internalFormat == 0 || !GetGfxCaps().SupportsRenderTextureFormat(s->format))
+    {
+        LogReport("RenderTexture color format is not supported on this device", 0, __FILE__, __LINE__, kLogModeError);
+        return false;
+    }
+    const int maxSamples = GetGfxCaps().gles.maxSamples;
+    if (s->samples > maxSamples)
+        s->samples = maxSamples;
+    if (s->samples > 1 && m_Api.glRenderbufferStorageMultisample)
+    {
+        m_Api.glGenRenderbuffers(1, &s->glRenderbuffer);
+        m_Api.glBindRenderbuffer(GL_RENDERBUFFER, s->glRenderbuffer);
+        m_Api.glRenderbufferStorageMultisample(GL_RENDERBUFFER, s->samples, f.internalFormat, s->width, s->height);
+    }
+    else
+        s->samples = 1;
+    // The sampleable texture: what a multisampled surface resolves into.
+    TextureID id;
+    id.m_ID = s->textureID;
+    TextureGLES* t = id.IsValid() ? GetOrCreateTexture(id, GL_TEXTURE_2D) : nullptr;
+    if (t)
+    {
+        t->width = s->width;
+        t->height = s->height;
+        t->mipCount = 1;
+        s->glTexture = t->name;
+    }
+    else
+        m_Api.glGenTextures(1, &s->glTexture);
+    m_Api.BindTexture(0, s->glTexture, GL_TEXTURE_2D);
+    m_Api.glTexImage2D(GL_TEXTURE_2D, 0, GLint(f.internalFormat), s->width, s->height, 0, f.format, f.type, nullptr);
+    m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (m_Level >= 2)
+        m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    s->storageFormat = f.internalFormat;
+    return CheckGLError(m_Api, "render surface", __FILE__, __LINE__);
+}
+
+bool GfxDeviceGLES::CreateDepthSurfacePlatform(RenderSurfaceBase* s, uint32_t createFlags)
+{
+    if (s->format == kDepthFormatNone)
+        return true; // a dummy depth surface: nothing to attach
+    const GraphicsCapsGLES& g = GetGfxCaps().gles;
+    const GLenum format = s->format == kDepthFormatMin24bits_Stencil && g.hasPackedDepthStencil ? GL_DEPTH24_STENCIL8
+                          : g.hasDepth24 && m_Level >= 2                                        ? GL_DEPTH_COMPONENT24
+                                                                                                : GL_DEPTH_COMPONENT16;
+    if (s->samples > g.maxSamples)
+        s->samples = g.maxSamples;
+    m_Api.glGenRenderbuffers(1, &s->glRenderbuffer);
+    m_Api.glBindRenderbuffer(GL_RENDERBUFFER, s->glRenderbuffer);
+    if (s->samples > 1 && m_Api.glRenderbufferStorageMultisample)
+        m_Api.glRenderbufferStorageMultisample(GL_RENDERBUFFER, s->samples, format, s->width, s->height);
+    else
+    {
+        s->samples = 1;
+        m_Api.glRenderbufferStorage(GL_RENDERBUFFER, format, s->width, s->height);
+    }
+    s->storageFormat = format;
+    return CheckGLError(m_Api, "depth surface", __FILE__, __LINE__);
+}
+
+void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* s)
+{
+    ForgetFramebuffersOf(s);
+    if (s->glRenderbuffer)
+        m_Api.glDeleteRenderbuffers(1, &s->glRenderbuffer);
+    s->glRenderbuffer = 0;
+    TextureID id;
+    id.m_ID = s->textureID;
+    if (id.IsValid() && LookupTexture(id))
+        DeleteTexture(id);
+    else if (s->glTexture)
+        m_Api.DeleteTexture(&s->glTexture);
+    s->glTexture = 0;
+}
+
+void GfxDeviceGLES::ForgetFramebuffersOf(const RenderSurfaceBase* surface)
+{
+    for (size_t i = 0; i < m_Framebuffers.size();)
+    {
+        FramebufferEntry& e = m_Framebuffers[i];
+        bool uses = e.depth == surface;
+        for (int c = 0; c < e.colorCount; ++c)
+            uses = uses || e.color[c] == surface;
+        if (uses)
+        {
+            if (e.context == m_Context)
+                m_Api.DeleteFramebuffer(&e.framebuffer, m_BackBufferFramebuffer);
+            m_Framebuffers.erase_swap_back(m_Framebuffers.begin() + i);
+        }
+        else
+            ++i;
+    }
+}
+
+GLuint GfxDeviceGLES::GetFramebuffer(RenderSurfaceBase* const* color, int colorCount, RenderSurfaceBase* depth,
+                                     int mipLevel)
+{
+    for (const FramebufferEntry& e : m_Framebuffers)
+        if (e.context == m_Context && e.colorCount == colorCount && e.depth == depth && e.mipLevel == mipLevel &&
+            std::memcmp(e.color, color, sizeof(RenderSurfaceBase*) * size_t(colorCount)) == 0)
+            return e.framebuffer;
+    FramebufferEntry entry{};
+    entry.context = m_Context;
+    for (int i = 0; i < colorCount; ++i)
+        entry.color[i] = color[i];
+    entry.colorCount = colorCount;
+    entry.depth = depth;
+    entry.mipLevel = mipLevel;
+    m_Api.glGenFramebuffers(1, &entry.framebuffer);
+    m_Api.BindFramebuffer(0, entry.framebuffer);
+    GLenum drawBuffers[8];
+    for (int i = 0; i < colorCount; ++i)
+    {
+        const RenderSurfaceBase* c = color[i];
+        drawBuffers[i] = c ? GL_COLOR_ATTACHMENT0 + GLenum(i) : GL_NONE;
+        if (!c)
+            continue;
+        if (c->samples > 1 && c->glRenderbuffer)
+            m_Api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(i), GL_RENDERBUFFER,
+                                            c->glRenderbuffer);
+        else
+            m_Api.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(i), GL_TEXTURE_2D,
+                                         c->glTexture, mipLevel);
+    }
+    if (depth && depth->glRenderbuffer)
+    {
+        const bool stencil = depth->storageFormat == GL_DEPTH24_STENCIL8;
+        m_Api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER,
+                                        stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                        depth->glRenderbuffer);
+    }
+    if (m_Api.glDrawBuffers && colorCount > 1)
+        m_Api.glDrawBuffers(colorCount, drawBuffers);
+    const GLenum status = m_Api.glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+    {
+        char message[96];
+        std::snprintf(message, sizeof message, "OPENGL LOG: framebuffer incomplete (0x%x)", unsigned(status));
+        LogReport(message, 0, __FILE__, __LINE__, kLogModeError);
+    }
+    m_Framebuffers.push_back(entry);
+    return entry.framebuffer;
+}
+
+void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup& setup)
+{
+    RenderSurfaceBase* color0 = setup.color[0];
+    GLuint framebuffer = 0;
+    int width = 0, height = 0;
+    if ((color0 && color0->backBuffer) || (!color0 && setup.depth && setup.depth->backBuffer))
+    {
+        framebuffer = m_BackBufferFramebuffer;
+        width = m_BackBufferColor->width;
+        height = m_BackBufferColor->height;
+    }
+    else
+    {
+        const int count = setup.colorCount < 1 ? (color0 ? 1 : 0) : setup.colorCount > 8 ? 8 : setup.colorCount;
+        framebuffer = GetFramebuffer(setup.color, count, setup.depth, setup.mipLevel);
+        const RenderSurfaceBase* sized = color0 ? color0 : setup.depth;
+        if (sized)
+        {
+            width = sized->width >> setup.mipLevel;
+            height = sized->height >> setup.mipLevel;
+        }
+    }
+    m_Api.BindFramebuffer(0, framebuffer);
+    m_Api.BindFramebuffer(1, framebuffer);
+    SetViewport(RectInt{0, 0, width < 1 ? 1 : width, height < 1 ? 1 : height});
+}
+
+void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
+{
+    if (!source || !destination || !m_Api.glBlitFramebuffer || source->width != destination->width ||
+        source->height != destination->height)
+        return;
+    RenderSurfaceBase* const from[1] = {source};
+    RenderSurfaceBase* const to[1] = {destination};
+    const GLuint previous = m_Api.GetFramebufferBinding(0);
+    const GLuint read = GetFramebuffer(from, 1, nullptr, 0);
+    // A single-sampled surface's own framebuffer attaches its texture.
+    const GLuint draw = destination->backBuffer ? m_BackBufferFramebuffer : GetFramebuffer(to, 1, nullptr, 0);
+    m_Api.BindFramebuffer(1, read);
+    m_Api.BindFramebuffer(0, draw);
+    m_Api.Disable(kGLCapScissorTest);
+    m_Api.glBlitFramebuffer(0, 0, source->width, source->height, 0, 0, destination->width, destination->height,
+                            GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (m_ScissorEnabled)
+        m_Api.Enable(kGLCapScissorTest);
+    m_Api.BindFramebuffer(0, previous);
+    m_Api.BindFramebuffer(1, previous);
+    CheckGLError(m_Api, "resolve", __FILE__, __LINE__);
+}
+
+// ---------------------------------------------------------------- programs
+
+GpuProgram* GfxDeviceGLES::CreateGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output)
+{
+    if (programType == kShaderGpuProgramNone || (programType >= 9 && programType <= 25))
+        return nullptr;
+    if (programType <= kShaderGpuProgramUnknown || programType >= kShaderGpuProgramTypeCount)
+    {
+        LogReport("GpuProgram creation error: shader program type is unrecognised. You might have a precompiled "
+                  "shader asset from an old Orvex version.",
+                  0, __FILE__, __LINE__, 0x200);
+        return nullptr;
+    }
+    const GraphicsCapsGLES& g = GetGfxCaps().gles;
+    bool accepted = false;
+    for (int i = 0; i < g.supportedProgramTypeCount; ++i)
+        accepted = accepted || g.supportedProgramTypes[i] == programType;
+    if (!accepted)
+        return nullptr;
+    GpuProgram* program = NewWithLabel(GlslGpuProgramGLES, kMemGfxDevice, m_Api, programType, source, output);
+    // Reflection bound the program; the device's idea of the bound one is stale.
+    m_Program = nullptr;
+    m_ProgramChanged = true;
+    return program;
+}
+
+void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
+{
+    if (program && program == m_Program)
+        m_Program = nullptr;
+    GfxDevice::DestroyGpuProgram(program);
+}
+
+void GfxDeviceGLES::SetShadersThreadable(GpuProgram* program, const GpuProgramParameters* params,
+                                         const uint8_t* valueStream, size_t valueStreamSize)
+{
+    GlslGpuProgramGLES* glsl = static_cast<GlslGpuProgramGLES*>(program);
+    // A failed program is refused: nothing draws until a usable one is bound.
+    if (!glsl || glsl->GetStage() != 6 || !glsl->IsSupported() || glsl->GetProgramName() == 0)
+    {
+        m_Program = nullptr;
+        m_Api.UseProgram(0);
+        return;
+    }
+    if (glsl != m_Program)
+    {
+        m_Program = glsl;
+        m_ProgramChanged = true;
+    }
+    m_Api.UseProgram(glsl->GetProgramName());
+    if (valueStream && valueStreamSize)
+        glsl->ApplyValues(valueStream, valueStreamSize);
+}
+
+// ---------------------------------------------------------------- readback
+
+bool GfxDeviceGLES::CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba)
+{
+    if (!rgba || width <= 0 || height <= 0 || x < 0 || y < 0)
+        return false;
+    m_Api.BindFramebuffer(1, m_Api.GetFramebufferBinding(0));
+    m_Api.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return CheckGLError(m_Api, "readback", __FILE__, __LINE__);
+}

@@ -1,0 +1,432 @@
+// Sections: stage assembly, compile and link checks, attribute binding,
+// reflection, uniform values.
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "engine/core/log/Console.h"
+#include "engine/core/log/LogReport.h"
+
+namespace
+{
+struct AttributeName
+{
+    const char* name;
+    int channel;
+};
+
+// Searched in this order; locations are consecutive over the names present.
+const AttributeName kAttributeNames[] = {
+    {"_glesVertex", 0},         {"in_POSITION0", 0}, {"_glesInternalTessPos", 0}, {"in_INTERNALTESSPOS0", 0},
+    {"_glesNormal", 1},         {"in_NORMAL0", 1},   {"_glesColor", 2},           {"in_COLOR0", 2},
+    {"_glesMultiTexCoord0", 3}, {"in_TEXCOORD0", 3}, {"_glesMultiTexCoord1", 4},  {"in_TEXCOORD1", 4},
+    {"_glesMultiTexCoord2", 5}, {"in_TEXCOORD2", 5}, {"_glesMultiTexCoord3", 6},  {"in_TEXCOORD3", 6},
+    {"_glesTANGENT", 7},        {"in_TANGENT0", 7},
+};
+
+CoreString Trim(const CoreString& s)
+{
+    const size_t first = s.find_first_not_of(" \n\t");
+    if (first == CoreString::npos)
+        return CoreString(s.get_memory_label());
+    const size_t last = s.find_last_not_of(" \n\t");
+    return s.substr(first, last - first + 1);
+}
+
+const char* StageName(GLenum type)
+{
+    return type == GL_VERTEX_SHADER ? "vertex" : type == GL_FRAGMENT_SHADER ? "fragment" : "unknown";
+}
+
+bool CheckShader(GLESApi& api, GLuint* shader)
+{
+    GLint status = 0;
+    api.glGetShaderiv(*shader, GL_COMPILE_STATUS, &status);
+    if (status == 1)
+        return true;
+    GLint logLength = 0;
+    api.glGetShaderiv(*shader, GL_INFO_LOG_LENGTH, &logLength);
+    if (logLength > 0)
+    {
+        dynamic_array<char> log(size_t(logLength) + 1, '\0', kMemTempAlloc);
+        api.glGetShaderInfoLog(*shader, logLength, nullptr, log.data());
+        GLint sourceLength = 0;
+        api.glGetShaderiv(*shader, GL_SHADER_SOURCE_LENGTH, &sourceLength);
+        if (sourceLength > 0 && api.glGetShaderSource)
+        {
+            dynamic_array<char> source(size_t(sourceLength) + 1, '\0', kMemTempAlloc);
+            api.glGetShaderSource(*shader, sourceLength, nullptr, source.data());
+            GLint type = 0;
+            api.glGetShaderiv(*shader, GL_SHADER_TYPE, &type);
+            ConsolePrintf("-------- Shader compilation failed\n");
+            PrintLongTextInLines(source.data());
+            ConsolePrintf("-------- failed compiling:\n%s\n", StageName(GLenum(type)));
+        }
+        ConsolePrintf("%s\n", log.data());
+    }
+    else
+        LogReport("GLSL compilation failed, no infolog provided", 0, __FILE__, __LINE__, kLogModeError);
+    api.glDeleteShader(*shader);
+    *shader = GLuint(-1);
+    return false;
+}
+
+bool CheckProgram(GLESApi& api, GLuint* program)
+{
+    GLint status = 0;
+    api.glGetProgramiv(*program, GL_LINK_STATUS, &status);
+    if (status == 1)
+        return true;
+    GLint logLength = 0;
+    api.glGetProgramiv(*program, GL_INFO_LOG_LENGTH, &logLength);
+    if (logLength > 0)
+    {
+        dynamic_array<char> log(size_t(logLength) + 1, '\0', kMemTempAlloc);
+        api.glGetProgramInfoLog(*program, logLength, nullptr, log.data());
+        dynamic_array<char> message(size_t(logLength) + 64, '\0', kMemTempAlloc);
+        std::snprintf(message.data(), message.size(), "-------- GLSL link error: %s\n\n", log.data());
+        LogReport(message.data(), 0, __FILE__, __LINE__, kLogModeError);
+    }
+    else
+        LogReport("-------- GLSL link failed, no info log provided.", 0, __FILE__, __LINE__, kLogModeError);
+    api.UseProgram(0);
+    api.glDeleteProgram(*program);
+    *program = GLuint(-1);
+    return false;
+}
+
+GLuint CompileShader(GLESApi& api, GLenum type, const CoreString& source)
+{
+    GLuint shader = api.glCreateShader(type);
+    const char* text = source.c_str();
+    const GLint length = GLint(source.size());
+    api.glShaderSource(shader, 1, &text, &length);
+    api.glCompileShader(shader);
+    return CheckShader(api, &shader) ? shader : 0;
+}
+
+// Rows and columns of a uniform type; false for types that are not values.
+bool ValueShape(GLenum type, int32_t* rows, int32_t* cols)
+{
+    switch (type)
+    {
+    case GL_FLOAT:
+        return (*rows = 1, *cols = 1), true;
+    case GL_FLOAT_VEC2:
+        return (*rows = 1, *cols = 2), true;
+    case GL_FLOAT_VEC3:
+        return (*rows = 1, *cols = 3), true;
+    case GL_FLOAT_VEC4:
+        return (*rows = 1, *cols = 4), true;
+    case GL_FLOAT_MAT3:
+        return (*rows = 3, *cols = 3), true;
+    case GL_FLOAT_MAT4:
+        return (*rows = 4, *cols = 4), true;
+    default:
+        return false;
+    }
+}
+
+int SamplerDimension(GLenum type)
+{
+    switch (type)
+    {
+    case GL_SAMPLER_2D:
+    case GL_SAMPLER_2D_SHADOW:
+        return kTexDim2D;
+    case GL_SAMPLER_3D:
+        return kTexDim3D;
+    case GL_SAMPLER_CUBE:
+        return kTexDimCUBE;
+    case GL_SAMPLER_2D_ARRAY:
+        return kTexDim2DArray;
+    default:
+        return kTexDimNone;
+    }
+}
+} // namespace
+
+// ---------------------------------------------------------------- stage assembly
+
+CoreString InsertAfterShaderHeader(const CoreString& source, const char* text)
+{
+    const char* s = source.c_str();
+    const size_t n = source.size();
+    size_t p = 0;
+    size_t header = 0;
+    while (p < n)
+    {
+        while (p < n && (s[p] == ' ' || s[p] == '\t' || s[p] == '\n' || s[p] == '\r'))
+            ++p;
+        if (p < n && (s[p] == '#' || (s[p] == '/' && p + 1 < n && s[p + 1] == '/')))
+        {
+            while (p < n && s[p] != '\n' && s[p] != '\r')
+                ++p;
+            header = p;
+        }
+        else if (p + 1 < n && s[p] == '/' && s[p + 1] == '*')
+        {
+            const size_t end = source.find("*/", p + 2, 2);
+            p = end == CoreString::npos ? n : end + 2;
+            header = p;
+        }
+        else
+            break;
+    }
+    CoreString result(source.get_memory_label());
+    result.append(s, header);
+    if (header > 0)
+        result.append("\n");
+    result.append(text);
+    result.append(s + header, n - header);
+    return result;
+}
+
+GlslGpuProgramGLES::GlslGpuProgramGLES(GLESApi& api, int programType, const CoreString& source,
+                                       CreateGpuProgramOutput& output)
+    : m_Api(api)
+{
+    m_Stage = 6;
+    if (source.empty())
+        return;
+    m_NotSupported = true;
+    CoreString rest(kMemGfxDevice), shared(kMemGfxDevice);
+    const CoreString vertexBlock = ExtractShaderStageBlock(CoreString("VERTEX", kMemGfxDevice), source, &rest);
+    const CoreString fragmentBlock = ExtractShaderStageBlock(CoreString("FRAGMENT", kMemGfxDevice), rest, &shared);
+    CoreString vertex = shared;
+    vertex += vertexBlock;
+    CoreString fragment = shared;
+    fragment += fragmentBlock;
+    vertex = Trim(vertex);
+    fragment = Trim(fragment);
+    const GraphicsCaps& caps = GetGfxCaps();
+    if (caps.gles.apiLevel <= 4 && fragment.find("precision highp float") == CoreString::npos &&
+        fragment.find("precision mediump float") == CoreString::npos)
+        fragment = InsertAfterShaderHeader(fragment, "precision highp float;\n");
+    if (!CompileAndLink(vertex, fragment))
+    {
+        ConsolePrintf("Note: Creation of internal variant of shader '%s' failed.\n",
+                      output.shaderName ? output.shaderName : "<unknown>");
+        return;
+    }
+    output.channelMask = int32_t(m_ChannelMask);
+    m_Api.UseProgram(m_Program);
+    Reflect();
+    if (int32_t(m_Params.GetTextureParams().size()) > caps.maxTextureUnits)
+    {
+        ConsolePrintf("Warning: Shader '%s' exceeds the number of texture image units, marking as unsupported.\n",
+                      output.shaderName ? output.shaderName : "<unknown>");
+        return;
+    }
+    output.parameters = &m_Params;
+    m_NotSupported = false;
+}
+
+GlslGpuProgramGLES::~GlslGpuProgramGLES()
+{
+    if (m_Program != 0 && m_Program != GLuint(-1))
+    {
+        m_Api.UseProgram(0);
+        m_Api.glDeleteProgram(m_Program);
+    }
+}
+
+// ---------------------------------------------------------------- compile, link, attributes
+
+bool GlslGpuProgramGLES::CompileAndLink(const CoreString& vertexSource, const CoreString& fragmentSource)
+{
+    GLuint vertex = vertexSource.empty() ? 0 : CompileShader(m_Api, GL_VERTEX_SHADER, vertexSource);
+    GLuint fragment = fragmentSource.empty() ? 0 : CompileShader(m_Api, GL_FRAGMENT_SHADER, fragmentSource);
+    if (vertex == 0 || fragment == 0)
+    {
+        if (vertex)
+            m_Api.glDeleteShader(vertex);
+        if (fragment)
+            m_Api.glDeleteShader(fragment);
+        return false;
+    }
+    GLuint program = m_Api.glCreateProgram();
+    m_Api.glAttachShader(program, vertex);
+    m_Api.glAttachShader(program, fragment);
+    const int maxAttributes = GetGfxCaps().gles.maxVertexAttributes;
+    int location = 0;
+    bool ok = true;
+    for (const AttributeName& a : kAttributeNames)
+    {
+        if (vertexSource.find(a.name) == CoreString::npos)
+            continue;
+        if (location >= maxAttributes)
+        {
+            char message[128];
+            std::snprintf(message, sizeof message,
+                          "Shader uses too many vertex attributes for this platform (max is %i)", maxAttributes);
+            LogReport(message, 0, __FILE__, __LINE__, kLogModeError);
+            ok = false;
+            break;
+        }
+        m_Api.glBindAttribLocation(program, GLuint(location++), a.name);
+        m_ChannelMask |= 1u << a.channel;
+    }
+    if (ok)
+    {
+        m_Api.glLinkProgram(program);
+        ok = CheckProgram(m_Api, &program);
+    }
+    else
+        m_Api.glDeleteProgram(program);
+    // The program keeps the compiled stages alive while it lives.
+    m_Api.glDeleteShader(vertex);
+    m_Api.glDeleteShader(fragment);
+    if (!ok)
+        return false;
+    m_Program = program;
+    return true;
+}
+
+// ---------------------------------------------------------------- reflection
+
+void GlslGpuProgramGLES::Reflect()
+{
+    GLint count = 0;
+    m_Api.glGetProgramiv(m_Program, GL_ACTIVE_UNIFORMS, &count);
+    int32_t nextUnit = 0;
+    int32_t cacheFloats = 0;
+    for (GLint i = 0; i < count; ++i)
+    {
+        char name[256];
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        m_Api.glGetActiveUniform(m_Program, GLuint(i), sizeof name, &length, &size, &type, name);
+        if (length <= 0)
+            continue;
+        if (char* bracket = std::strchr(name, '['))
+            *bracket = '\0';
+        const GLint location = m_Api.glGetUniformLocation(m_Program, name);
+        if (location < 0)
+            continue;
+        const FastPropertyName propertyName(name);
+        const int dimension = SamplerDimension(type);
+        if (dimension != kTexDimNone)
+        {
+            GpuProgramParameters::TextureParameter t;
+            t.nameId = propertyName.index;
+            t.unit = nextUnit++;
+            t.dimension = dimension;
+            m_Api.glUniform1i(location, t.unit);
+            m_Params.AddTextureParameter(t);
+            continue;
+        }
+        GpuProgramParameters::ValueParameter v;
+        if (!ValueShape(type, &v.rows, &v.cols))
+            continue;
+        v.nameId = propertyName.index;
+        v.index = location;
+        v.arraySize = size < 1 ? 1 : size;
+        if (IsBuiltinMatrixSlotId(v.nameId))
+            m_UsesBuiltins = true;
+        m_Params.AddValueParameter(v);
+        m_UniformTypes.push_back(type);
+        m_CacheOffsets.push_back(cacheFloats);
+        cacheFloats += v.rows * v.cols * v.arraySize;
+    }
+    // A quiet NaN never equals a value, so the first set always goes out.
+    m_UniformCache.resize_initialized(size_t(cacheFloats), std::nanf(""));
+}
+
+// ---------------------------------------------------------------- uniform values
+
+void GlslGpuProgramGLES::SetUniform(size_t parameter, const float* values, int32_t floats)
+{
+    const GpuProgramParameters::ValueParameter& p = m_Params.GetValueParams()[parameter];
+    const GLenum type = m_UniformTypes[parameter];
+    // Stream elements are four floats for vectors and sixteen for matrices.
+    const int32_t streamStride = p.rows == 4 ? 16 : p.rows == 3 ? 16 : 4;
+    int32_t elements = floats / streamStride;
+    if (elements > p.arraySize)
+        elements = p.arraySize;
+    if (elements <= 0)
+        return;
+    // Pack into the parameter's own shape for the cache and the driver.
+    const int32_t perElement = p.rows * p.cols;
+    float packed[4 * 16 * 8];
+    const float* data = values;
+    const int32_t maxPacked = int32_t(sizeof packed / sizeof packed[0]);
+    if (perElement != streamStride)
+    {
+        if (elements * perElement > maxPacked)
+            elements = maxPacked / perElement;
+        for (int32_t e = 0; e < elements; ++e)
+        {
+            const float* src = values + e * streamStride;
+            float* dst = packed + e * perElement;
+            if (p.rows == 3)
+                for (int c = 0; c < 3; ++c)
+                    for (int r = 0; r < 3; ++r)
+                        dst[c * 3 + r] = src[c * 4 + r];
+            else
+                std::memcpy(dst, src, size_t(perElement) * sizeof(float));
+        }
+        data = packed;
+    }
+    float* cache = &m_UniformCache[size_t(m_CacheOffsets[parameter])];
+    const size_t bytes = size_t(elements * perElement) * sizeof(float);
+    if (std::memcmp(cache, data, bytes) == 0)
+        return;
+    std::memcpy(cache, data, bytes);
+    switch (type)
+    {
+    case GL_FLOAT:
+        m_Api.glUniform1fv(p.index, elements, data);
+        break;
+    case GL_FLOAT_VEC2:
+        m_Api.glUniform2fv(p.index, elements, data);
+        break;
+    case GL_FLOAT_VEC3:
+        m_Api.glUniform3fv(p.index, elements, data);
+        break;
+    case GL_FLOAT_VEC4:
+        m_Api.glUniform4fv(p.index, elements, data);
+        break;
+    case GL_FLOAT_MAT3:
+        m_Api.glUniformMatrix3fv(p.index, elements, GL_FALSE, data);
+        break;
+    case GL_FLOAT_MAT4:
+        m_Api.glUniformMatrix4fv(p.index, elements, GL_FALSE, data);
+        break;
+    default:
+        break;
+    }
+}
+
+void GlslGpuProgramGLES::ApplyValues(const uint8_t* stream, size_t size)
+{
+    size_t at = 0;
+    const size_t parameters = m_Params.GetValueParams().size();
+    while (at + 8 <= size)
+    {
+        int32_t header[2];
+        std::memcpy(header, stream + at, sizeof header);
+        at += sizeof header;
+        const size_t bytes = size_t(header[1] < 0 ? 0 : header[1]) * sizeof(float);
+        if (header[0] < 0 || size_t(header[0]) >= parameters || at + bytes > size)
+            break;
+        // The stream is byte-packed; copy out so the floats are aligned.
+        float values[16 * 64];
+        const size_t take = bytes < sizeof values ? bytes : sizeof values;
+        std::memcpy(values, stream + at, take);
+        SetUniform(size_t(header[0]), values, int32_t(take / sizeof(float)));
+        at += bytes;
+    }
+}
+
+void GlslGpuProgramGLES::ApplyBuiltinMatrices(const float matrices[kBuiltinMatrixSlotCount][16])
+{
+    const auto& params = m_Params.GetValueParams();
+    for (size_t i = 0; i < params.size(); ++i)
+        if (IsBuiltinMatrixSlotId(params[i].nameId))
+            SetUniform(i, matrices[params[i].nameId - kBuiltinMatrixIdBase], 16);
+}

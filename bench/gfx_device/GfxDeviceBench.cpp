@@ -1,0 +1,303 @@
+// 10,000 draws of small meshes per iteration, with a state change (blend
+// state and colour) every 10 draws, on llvmpipe: through the graphics device,
+// and through a minimal direct OpenGL ES loop issuing the same GL work (mesh
+// binds, attribute pointers, the uniform, the blend switch, the draw). Both
+// end with glFinish so the driver's work is inside the measurement. Also: the
+// state cache's cost per skipped call against the driver call it saves.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "platform/eagl/Context.h"
+
+namespace
+{
+constexpr int kDraws = 10000;
+constexpr int kDrawsPerState = 10;
+constexpr int kMeshes = 16;
+constexpr int kTarget = 64;
+
+const char* kShader = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec4 in_COLOR0;
+out vec4 v_color;
+void main() { gl_Position = in_POSITION0; v_color = in_COLOR0; }
+#endif
+#ifdef FRAGMENT
+uniform vec4 _Tint;
+in vec4 v_color;
+out vec4 fragColor;
+void main() { fragColor = v_color * _Tint; }
+#endif
+)";
+
+struct Vertex
+{
+    float x, y, z;
+    float r, g, b, a;
+};
+
+// One GL context and a small render target shared by every benchmark.
+struct Setup
+{
+    std::unique_ptr<plat::eagl::Context> context;
+    GLESApi gl;
+    GLuint framebuffer = 0, color = 0;
+    GfxDeviceGLES* device = nullptr;
+};
+
+Setup* s_Setup = nullptr;
+
+bool BackBuffer(uint32_t* framebuffer, int* width, int* height)
+{
+    *framebuffer = s_Setup->framebuffer;
+    *width = *height = kTarget;
+    return true;
+}
+
+int SelectedAPI()
+{
+    return 3;
+}
+
+Setup* GetSetup()
+{
+    if (s_Setup)
+        return s_Setup->device ? s_Setup : nullptr;
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    s_Setup = new Setup();
+    s_Setup->context = plat::eagl::Context::Create(plat::eagl::kRenderingAPIOpenGLES3);
+    if (!s_Setup->context || !plat::eagl::Context::SetCurrent(s_Setup->context.get()))
+        return nullptr;
+    GLESApi& gl = s_Setup->gl;
+    gl.LoadEntryPoints(kGLESApiLevelES30);
+    gl.glGenRenderbuffers(1, &s_Setup->color);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, s_Setup->color);
+    gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kTarget, kTarget);
+    gl.glGenFramebuffers(1, &s_Setup->framebuffer);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, s_Setup->framebuffer);
+    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s_Setup->color);
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = SelectedAPI;
+    hooks.getBackBufferGLES = BackBuffer;
+    SetGfxDeviceShellHooks(hooks);
+    s_Setup->device = static_cast<GfxDeviceGLES*>(CreateGLESDevice(11, 3));
+    return s_Setup->device ? s_Setup : nullptr;
+}
+
+// A small quad per mesh, each at its own place.
+std::vector<Vertex> MeshVertices(int mesh)
+{
+    const float x = -1.0f + 0.12f * float(mesh % 16), y = -1.0f + 0.12f * float(mesh / 16);
+    return {{x, y, 0, 1, 0, 0, 1},
+            {x + 0.1f, y, 0, 0, 1, 0, 1},
+            {x + 0.1f, y + 0.1f, 0, 0, 0, 1, 1},
+            {x, y + 0.1f, 0, 1, 1, 1, 1}};
+}
+
+const uint16_t kIndices[6] = {0, 1, 2, 0, 2, 3};
+const float kTints[2][4] = {{1, 1, 1, 1}, {0.5f, 0.5f, 0.5f, 0.5f}};
+
+void BM_DeviceDraws(benchmark::State& state)
+{
+    Setup* setup = GetSetup();
+    if (!setup)
+    {
+        state.SkipWithError("no OpenGL ES context");
+        return;
+    }
+    GfxDeviceGLES& device = *setup->device;
+    GfxBuffer* vertexBuffers[kMeshes];
+    GfxBuffer* indexBuffers[kMeshes];
+    for (int m = 0; m < kMeshes; ++m)
+    {
+        const std::vector<Vertex> v = MeshVertices(m);
+        vertexBuffers[m] = device.CreateBuffer(GfxBufferDesc{uint32_t(sizeof(Vertex) * 4), kGfxBufferTargetVertex,
+                                                             kGfxBufferModeImmutable, sizeof(Vertex)},
+                                               v.data());
+        indexBuffers[m] = device.CreateBuffer(
+            GfxBufferDesc{sizeof kIndices, kGfxBufferTargetIndex, kGfxBufferModeImmutable, 2}, kIndices);
+    }
+    VertexChannelsLayout layout;
+    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+    layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kVertexFormatFloat, 4};
+    VertexDeclaration* declaration = device.GetVertexDeclaration(layout);
+    CreateGpuProgramOutput output;
+    GpuProgram* program = device.CreateGpuProgram(kShaderGpuProgramGLES3, CoreString(kShader), output);
+    const GpuProgramParameters* params = output.parameters;
+    BlendStateDesc blended;
+    blended.renderTarget[0].srcBlend = kBlendSrcAlpha;
+    blended.renderTarget[0].dstBlend = kBlendOneMinusSrcAlpha;
+    const DeviceBlendState* blends[2] = {device.CreateBlendState(BlendStateDesc()), device.CreateBlendState(blended)};
+    RasterStateDesc raster;
+    raster.cullMode = kCullOff;
+    device.SetRasterState(device.CreateRasterState(raster));
+    DepthStateDesc depth;
+    depth.depthFunc = kFuncAlways;
+    depth.depthWrite = false;
+    device.SetDepthState(device.CreateDepthState(depth));
+    ShaderPropertySheet sheets[2];
+    const FastPropertyName tint("_Tint");
+    sheets[0].SetVector(tint, kTints[0]);
+    sheets[1].SetVector(tint, kTints[1]);
+    DrawBuffersRange range;
+    range.indexCount = 6;
+    range.vertexCount = 4;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kDraws; ++i)
+        {
+            if (i % kDrawsPerState == 0)
+            {
+                const int s = (i / kDrawsPerState) & 1;
+                device.SetBlendState(blends[s]);
+                device.SetShaders(program, params, &sheets[s]);
+            }
+            const int m = i % kMeshes;
+            VertexStreamSource stream{vertexBuffers[m], sizeof(Vertex), 0};
+            device.DrawBuffers(indexBuffers[m], &stream, 1, &range, 1, declaration);
+        }
+        device.FinishCommands();
+    }
+    state.counters["draws_per_second"] =
+        benchmark::Counter(double(kDraws) * double(state.iterations()), benchmark::Counter::kIsRate);
+    for (int m = 0; m < kMeshes; ++m)
+    {
+        device.DeleteBuffer(vertexBuffers[m]);
+        device.DeleteBuffer(indexBuffers[m]);
+    }
+    device.DestroyGpuProgram(program);
+    device.InvalidateState();
+}
+BENCHMARK(BM_DeviceDraws)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same GL work, straight: one program, the blend switch and the uniform
+// every 10 draws, and per draw the mesh's buffers, attribute pointers and draw.
+void BM_DirectGLDraws(benchmark::State& state)
+{
+    Setup* setup = GetSetup();
+    if (!setup)
+    {
+        state.SkipWithError("no OpenGL ES context");
+        return;
+    }
+    GLESApi& gl = setup->gl;
+    setup->device->InvalidateState();
+    GLuint vertexBuffers[kMeshes], indexBuffers[kMeshes];
+    gl.glGenBuffers(kMeshes, vertexBuffers);
+    gl.glGenBuffers(kMeshes, indexBuffers);
+    for (int m = 0; m < kMeshes; ++m)
+    {
+        const std::vector<Vertex> v = MeshVertices(m);
+        gl.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffers[m]);
+        gl.glBufferData(GL_ARRAY_BUFFER, sizeof(Vertex) * 4, v.data(), GL_STATIC_DRAW);
+        gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[m]);
+        gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndices, kIndices, GL_STATIC_DRAW);
+    }
+    const char* vs = "#version 300 es\nin vec4 in_POSITION0;\nin vec4 in_COLOR0;\nout vec4 v_color;\n"
+                     "void main() { gl_Position = in_POSITION0; v_color = in_COLOR0; }\n";
+    const char* fs = "#version 300 es\nprecision highp float;\nuniform vec4 _Tint;\nin vec4 v_color;\n"
+                     "out vec4 fragColor;\nvoid main() { fragColor = v_color * _Tint; }\n";
+    GLuint shaders[2] = {gl.glCreateShader(GL_VERTEX_SHADER), gl.glCreateShader(GL_FRAGMENT_SHADER)};
+    gl.glShaderSource(shaders[0], 1, &vs, nullptr);
+    gl.glShaderSource(shaders[1], 1, &fs, nullptr);
+    gl.glCompileShader(shaders[0]);
+    gl.glCompileShader(shaders[1]);
+    const GLuint program = gl.glCreateProgram();
+    gl.glAttachShader(program, shaders[0]);
+    gl.glAttachShader(program, shaders[1]);
+    gl.glBindAttribLocation(program, 0, "in_POSITION0");
+    gl.glBindAttribLocation(program, 1, "in_COLOR0");
+    gl.glLinkProgram(program);
+    gl.glUseProgram(program);
+    const GLint tint = gl.glGetUniformLocation(program, "_Tint");
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, setup->framebuffer);
+    gl.glViewport(0, 0, kTarget, kTarget);
+    gl.glDisable(GL_CULL_FACE);
+    gl.glDepthFunc(GL_ALWAYS);
+    gl.glDepthMask(GL_FALSE);
+    gl.glEnableVertexAttribArray(0);
+    gl.glEnableVertexAttribArray(1);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kDraws; ++i)
+        {
+            if (i % kDrawsPerState == 0)
+            {
+                const int s = (i / kDrawsPerState) & 1;
+                if (s)
+                {
+                    gl.glEnable(GL_BLEND);
+                    gl.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                }
+                else
+                    gl.glDisable(GL_BLEND);
+                gl.glUniform4fv(tint, 1, kTints[s]);
+            }
+            const int m = i % kMeshes;
+            gl.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffers[m]);
+            gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
+            gl.glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(12));
+            gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[m]);
+            gl.glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+        }
+        gl.glFinish();
+    }
+    state.counters["draws_per_second"] =
+        benchmark::Counter(double(kDraws) * double(state.iterations()), benchmark::Counter::kIsRate);
+    gl.glDeleteBuffers(kMeshes, vertexBuffers);
+    gl.glDeleteBuffers(kMeshes, indexBuffers);
+    gl.glDeleteShader(shaders[0]);
+    gl.glDeleteShader(shaders[1]);
+    gl.glUseProgram(0);
+    gl.glDeleteProgram(program);
+    setup->device->InvalidateState();
+}
+BENCHMARK(BM_DirectGLDraws)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A repeated depth function through the cache (a skipped call) and straight
+// to the driver (the call it saves).
+void BM_StateCacheSkippedCall(benchmark::State& state)
+{
+    Setup* setup = GetSetup();
+    if (!setup)
+    {
+        state.SkipWithError("no OpenGL ES context");
+        return;
+    }
+    GLESApi& api = setup->device->GetApi();
+    api.SetDepthFunc(GL_LEQUAL);
+    for (auto _ : state)
+    {
+        api.SetDepthFunc(GL_LEQUAL);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_StateCacheSkippedCall);
+
+void BM_DriverDepthFuncCall(benchmark::State& state)
+{
+    Setup* setup = GetSetup();
+    if (!setup)
+    {
+        state.SkipWithError("no OpenGL ES context");
+        return;
+    }
+    GLESApi& gl = setup->gl;
+    for (auto _ : state)
+        gl.glDepthFunc(GL_LEQUAL);
+    setup->device->InvalidateState();
+}
+BENCHMARK(BM_DriverDepthFuncCall);
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,559 @@
+// The OpenGL ES device on llvmpipe: every test draws and reads pixels back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "engine/core/log/Console.h"
+#include "engine/core/math/Matrix4x4.h"
+#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+
+namespace
+{
+const char* kColoredShader = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec4 in_COLOR0;
+out vec4 v_color;
+void main() { gl_Position = in_POSITION0; v_color = in_COLOR0; }
+#endif
+#ifdef FRAGMENT
+in vec4 v_color;
+out vec4 fragColor;
+void main() { fragColor = v_color; }
+#endif
+)";
+
+const char* kTexturedShader = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec2 in_TEXCOORD0;
+out vec2 v_uv;
+void main() { gl_Position = in_POSITION0; v_uv = in_TEXCOORD0; }
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _MainTex;
+in vec2 v_uv;
+out vec4 fragColor;
+void main() { fragColor = texture(_MainTex, v_uv); }
+#endif
+)";
+
+const float kRed[4] = {1, 0, 0, 1};
+const float kGreen[4] = {0, 1, 0, 1};
+const float kBlue[4] = {0, 0, 1, 1};
+const float kBlack[4] = {0, 0, 0, 1};
+
+class GfxDeviceGLESTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Device = CreateTestDeviceGLES();
+        if (!m_Device)
+            GTEST_SKIP() << "no OpenGL ES context on this machine";
+        m_Device->BeginFrame();
+        SetPlainStates(*m_Device);
+    }
+    void TearDown() override
+    {
+        for (GpuProgram* p : m_Programs)
+            m_Device->DestroyGpuProgram(p);
+        DestroyTestDeviceGLES(m_Device);
+    }
+    GpuProgram* Program(const char* source)
+    {
+        GpuProgram* p = MakeProgram(*m_Device, source);
+        m_Programs.push_back(p);
+        return p;
+    }
+    GfxDeviceGLES& device() { return *m_Device; }
+    static const GpuProgramParameters* Params(GpuProgram* p)
+    {
+        return &static_cast<GlslGpuProgramGLES*>(p)->GetParameters();
+    }
+    // Draws a texture over the whole target with the textured program.
+    void DrawTexture(TextureID texture)
+    {
+        GpuProgram* textured = Program(kTexturedShader);
+        ShaderPropertySheet sheet;
+        sheet.SetTexture(FastPropertyName("_MainTex"), texture);
+        device().SetShaders(textured, Params(textured), &sheet);
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+    }
+    void ClearTo(const float color[4]) { device().Clear(kGfxClearAll, color, 1.0f, 0); }
+
+    GfxDeviceGLES* m_Device = nullptr;
+    std::vector<GpuProgram*> m_Programs;
+};
+
+TEST_F(GfxDeviceGLESTest, ClearsColourDepthAndStencil)
+{
+    const float color[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+    device().Clear(kGfxClearColor, color, 1.0f, 0);
+    EXPECT_TRUE(Near(ReadPixel(device(), 10, 10), {51, 102, 153, 255})) << ToString(ReadPixel(device(), 10, 10));
+
+    // Depth cleared to 0.25: a quad at depth 0.5 (window 0.75) fails LESS, one at -0.8 (0.1) passes.
+    GpuProgram* program = Program(kColoredShader);
+    device().SetShaders(program, nullptr, nullptr);
+    device().Clear(kGfxClearColor | kGfxClearDepth, kBlack, 0.25f, 0);
+    SetPlainStates(device(), kFuncLess, false);
+    DrawQuad(device(), Quad(-1, -1, 0, 1, 0.5f, kRed));
+    DrawQuad(device(), Quad(0, -1, 1, 1, -0.8f, kGreen));
+    EXPECT_TRUE(Near(ReadPixel(device(), 10, 32), {0, 0, 0, 255})) << "behind the cleared depth";
+    EXPECT_TRUE(Near(ReadPixel(device(), 50, 32), {0, 255, 0, 255})) << "in front of it";
+
+    // Stencil cleared to 1: drawing where the stencil equals 1 passes, equal 0 fails.
+    device().Clear(kGfxClearColor | kGfxClearStencil, kBlack, 1.0f, 1);
+    SetPlainStates(device());
+    StencilStateDesc equal;
+    equal.stencilEnable = true;
+    equal.stencilFuncFront = equal.stencilFuncBack = kFuncEqual;
+    device().SetStencilState(device().CreateStencilState(equal), 1);
+    DrawQuad(device(), Quad(-1, -1, 0, 1, 0, kBlue));
+    device().SetStencilState(device().CreateStencilState(equal), 0);
+    DrawQuad(device(), Quad(0, -1, 1, 1, 0, kBlue));
+    EXPECT_TRUE(Near(ReadPixel(device(), 10, 32), {0, 0, 255, 255}));
+    EXPECT_TRUE(Near(ReadPixel(device(), 50, 32), {0, 0, 0, 255}));
+}
+
+TEST_F(GfxDeviceGLESTest, ColouredAndTexturedQuadsThroughAVertexDeclaration)
+{
+    ClearTo(kBlack);
+    GpuProgram* colored = Program(kColoredShader);
+    ASSERT_TRUE(colored->IsSupported());
+    device().SetShaders(colored, Params(colored), nullptr);
+    DrawQuad(device(), Quad(-1, -1, 0, 1, 0, kRed));
+    EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), {255, 0, 0, 255})) << ToString(ReadPixel(device(), 16, 32));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), {0, 0, 0, 255})) << "right half untouched";
+
+    // A 2 x 1 texture, left texel green, right texel blue, sampled nearest over the whole target.
+    const uint8_t texels[8] = {0, 255, 0, 255, 0, 0, 255, 255};
+    const TextureID tex = GfxDevice::CreateTextureID();
+    device().UploadTexture2D(tex, kTexDim2D, texels, sizeof texels, 2, 1, kTexFormatRGBA32, 1, 0);
+    GfxTextureSamplingParams nearest;
+    nearest.filterMode = kTexFilterNearest;
+    device().SetTextureParams(tex, kTexDim2D, nearest);
+    DrawTexture(tex);
+    EXPECT_TRUE(Near(ReadPixel(device(), 8, 32), {0, 255, 0, 255})) << ToString(ReadPixel(device(), 8, 32));
+    EXPECT_TRUE(Near(ReadPixel(device(), 56, 32), {0, 0, 255, 255})) << ToString(ReadPixel(device(), 56, 32));
+    device().DeleteTexture(tex);
+}
+
+// Every format the capabilities accept, uploaded as one texel and sampled back.
+TEST_F(GfxDeviceGLESTest, EveryAcceptedTextureFormatUploadsAndSamplesBack)
+{
+    struct Case
+    {
+        int format;
+        std::vector<uint8_t> texel;
+        std::array<int, 4> expected;
+        int tolerance;
+    };
+    auto half = [](float f) -> std::vector<uint8_t>
+    {
+        // Positive values of this table only: 0.5 = 0x3800, 1.0 = 0x3C00, 0.25 = 0x3400, 0 = 0.
+        const uint16_t h = f == 1.0f ? 0x3C00 : f == 0.5f ? 0x3800 : f == 0.25f ? 0x3400 : 0;
+        return {uint8_t(h & 0xFF), uint8_t(h >> 8)};
+    };
+    auto cat = [](std::initializer_list<std::vector<uint8_t>> parts)
+    {
+        std::vector<uint8_t> out;
+        for (const auto& p : parts)
+            out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    auto floats = [](std::initializer_list<float> values)
+    {
+        std::vector<uint8_t> out(values.size() * 4);
+        std::memcpy(out.data(), values.begin(), out.size());
+        return out;
+    };
+    const std::vector<Case> cases = {
+        {kTexFormatAlpha8, {128}, {0, 0, 0, 128}, 2},
+        {kTexFormatRGB24, {255, 128, 0}, {255, 128, 0, 255}, 2},
+        {kTexFormatRGBA32, {10, 20, 30, 40}, {10, 20, 30, 40}, 2},
+        {kTexFormatARGB32, {40, 10, 20, 30}, {10, 20, 30, 40}, 2},
+        {kTexFormatBGRA32, {30, 20, 10, 40}, {10, 20, 30, 40}, 2},
+        // 5-6-5: red 31, green 32, blue 0 -> 0xFC00 + ... = (31 << 11) | (32 << 5)
+        {kTexFormatRGB565, {0x00, 0xFC}, {255, 130, 0, 255}, 3},
+        // 4-4-4-4 as one 16-bit value: r 15, g 8, b 0, a 15 -> 0xF80F
+        {kTexFormatRGBA4444, {0x0F, 0xF8}, {255, 136, 0, 255}, 2},
+        // alpha in the top nibble: a 15, r 0, g 8, b 15 -> 0xF08F
+        {kTexFormatARGB4444, {0x8F, 0xF0}, {0, 136, 255, 255}, 2},
+        {kTexFormatR16, {0x00, 0x80}, {128, 0, 0, 255}, 2},
+        {kTexFormatRHalf, half(0.5f), {128, 0, 0, 255}, 2},
+        {kTexFormatRGHalf, cat({half(0.25f), half(1.0f)}), {64, 255, 0, 255}, 2},
+        {kTexFormatRGBAHalf, cat({half(1.0f), half(0.5f), half(0.25f), half(1.0f)}), {255, 128, 64, 255}, 2},
+        {kTexFormatRFloat, floats({0.5f}), {128, 0, 0, 255}, 2},
+        {kTexFormatRGFloat, floats({0.25f, 1.0f}), {64, 255, 0, 255}, 2},
+        {kTexFormatRGBAFloat, floats({1.0f, 0.5f, 0.25f, 0.5f}), {255, 128, 64, 128}, 2},
+        // 9-9-9-5: shared exponent 15 (bias 15, scale 2^-9 per mantissa unit): red mantissa 256 -> 0.5
+        {kTexFormatRGB9e5Float, {0x00, 0x01, 0x00, 0x78}, {128, 0, 0, 255}, 2},
+    };
+    int tested = 0;
+    for (const Case& c : cases)
+    {
+        if (!GetGfxCaps().SupportsTextureFormat(c.format))
+            continue;
+        ++tested;
+        ClearTo(kBlack);
+        const TextureID tex = GfxDevice::CreateTextureID();
+        device().UploadTexture2D(tex, kTexDim2D, c.texel.data(), c.texel.size(), 1, 1, c.format, 1, 0);
+        DrawTexture(tex);
+        const std::array<int, 4> pixel = ReadPixel(device(), 32, 32);
+        EXPECT_TRUE(Near(pixel, c.expected, c.tolerance)) << "format " << c.format << ": " << ToString(pixel);
+        device().DeleteTexture(tex);
+    }
+    // llvmpipe accepts the whole table.
+    EXPECT_EQ(tested, int(cases.size()));
+}
+
+TEST_F(GfxDeviceGLESTest, RenderTargetsSwitchWithADepthSurface)
+{
+    ClearTo(kBlue);
+    const TextureID rtTexture = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* color =
+        device().CreateRenderColorSurface(rtTexture, 32, 32, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    RenderSurfaceBase* depth =
+        device().CreateRenderDepthSurface(TextureID(), 32, 32, 1, kTexDim2D, kDepthFormatMin24bits_Stencil, 0);
+    ASSERT_NE(color, nullptr);
+    ASSERT_NE(depth, nullptr);
+    RenderTargetSetup rt;
+    rt.color[0] = color;
+    rt.depth = depth;
+    device().SetRenderTargets(rt);
+    EXPECT_EQ(device().GetCurrentTargetWidth(), 32);
+    EXPECT_FALSE(device().IsRenderingToBackBuffer());
+    ClearTo(kBlack);
+    GpuProgram* colored = Program(kColoredShader);
+    device().SetShaders(colored, Params(colored), nullptr);
+    // Near red first, then a far green quad that the depth test must reject.
+    SetPlainStates(device(), kFuncLess, true);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, -0.5f, kRed));
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0.5f, kGreen));
+    EXPECT_TRUE(Near(ReadPixel(device(), 16, 16), {255, 0, 0, 255})) << ToString(ReadPixel(device(), 16, 16));
+
+    RenderTargetSetup back;
+    back.color[0] = device().GetBackBufferColorSurface();
+    back.depth = device().GetBackBufferDepthSurface();
+    device().SetRenderTargets(back);
+    EXPECT_TRUE(device().IsRenderingToBackBuffer());
+    EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), {0, 0, 255, 255})) << "the back buffer kept its clear";
+    SetPlainStates(device());
+    DrawTexture(rtTexture);
+    EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), {255, 0, 0, 255})) << ToString(ReadPixel(device(), 32, 32));
+    device().DestroyRenderSurface(color);
+    device().DestroyRenderSurface(depth);
+    EXPECT_EQ(color, nullptr);
+}
+
+TEST_F(GfxDeviceGLESTest, AMultisampledSurfaceResolvesWithBlendedEdges)
+{
+    ASSERT_GE(GetGfxCaps().gles.maxSamples, 4);
+    RenderSurfaceBase* msaa =
+        device().CreateRenderColorSurface(TextureID(), 32, 32, 4, 1, kTexDim2D, kRTFormatARGB32, 0);
+    const TextureID resolvedTexture = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* resolved =
+        device().CreateRenderColorSurface(resolvedTexture, 32, 32, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    ASSERT_EQ(msaa->samples, 4);
+    RenderTargetSetup rt;
+    rt.color[0] = msaa;
+    device().SetRenderTargets(rt);
+    ClearTo(kBlack);
+    GpuProgram* colored = Program(kColoredShader);
+    device().SetShaders(colored, Params(colored), nullptr);
+    // One triangle: the lower-left half, its edge the diagonal.
+    const TestVertex tri[4] = {{-1, -1, 0, 1, 1, 1, 1, 0, 0},
+                               {1, -1, 0, 1, 1, 1, 1, 0, 0},
+                               {-1, 1, 0, 1, 1, 1, 1, 0, 0},
+                               {-1, 1, 0, 1, 1, 1, 1, 0, 0}};
+    std::array<TestVertex, 4> quad;
+    std::copy(tri, tri + 4, quad.begin());
+    DrawQuad(device(), quad);
+    device().ResolveColorSurface(msaa, resolved);
+    RenderTargetSetup read;
+    read.color[0] = resolved;
+    device().SetRenderTargets(read);
+    EXPECT_TRUE(Near(ReadPixel(device(), 4, 4), {255, 255, 255, 255})) << "inside";
+    EXPECT_TRUE(Near(ReadPixel(device(), 28, 28), {0, 0, 0, 255})) << "outside";
+    // Pixels on the diagonal are partly covered: neither black nor white.
+    int blended = 0;
+    for (int i = 0; i < 32; ++i)
+    {
+        const int v = ReadPixel(device(), i, 31 - i)[0];
+        blended += v > 20 && v < 235;
+    }
+    EXPECT_GT(blended, 8);
+    device().DestroyRenderSurface(msaa);
+    device().DestroyRenderSurface(resolved);
+}
+
+TEST_F(GfxDeviceGLESTest, CopyTextureBlitsOneTextureIntoAnother)
+{
+    const uint8_t red[16] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+    const uint8_t green[16] = {0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255};
+    const TextureID a = GfxDevice::CreateTextureID(), b = GfxDevice::CreateTextureID();
+    device().UploadTexture2D(a, kTexDim2D, red, sizeof red, 2, 2, kTexFormatRGBA32, 1, 0);
+    device().UploadTexture2D(b, kTexDim2D, green, sizeof green, 2, 2, kTexFormatRGBA32, 1, 0);
+    device().CopyTexture(a, b);
+    ClearTo(kBlack);
+    DrawTexture(b);
+    EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), {255, 0, 0, 255})) << ToString(ReadPixel(device(), 32, 32));
+    device().DeleteTexture(a);
+    device().DeleteTexture(b);
+}
+
+TEST_F(GfxDeviceGLESTest, TheBlitterCopiesATextureAndARegionOfIt)
+{
+    // 2 x 2 texels, bottom row red, green; top row blue, white.
+    const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    const TextureID tex = GfxDevice::CreateTextureID();
+    device().UploadTexture2D(tex, kTexDim2D, texels, sizeof texels, 2, 2, kTexFormatRGBA32, 1, 0);
+    GfxTextureSamplingParams nearest;
+    nearest.filterMode = kTexFilterNearest;
+    device().SetTextureParams(tex, kTexDim2D, nearest);
+    ClearTo(kBlack);
+    device().GetBlitter().DrawFull(device(), tex);
+    EXPECT_TRUE(Near(ReadPixel(device(), 16, 16), {255, 0, 0, 255})) << ToString(ReadPixel(device(), 16, 16));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 16), {0, 255, 0, 255}));
+    EXPECT_TRUE(Near(ReadPixel(device(), 16, 48), {0, 0, 255, 255}));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 48), {255, 255, 255, 255}));
+
+    // The top-right texel alone into the lower-left quarter; viewport and scissor come back.
+    ClearTo(kBlack);
+    device().SetScissorRect(RectInt{0, 0, 64, 64});
+    device().GetBlitter().DrawRegion(device(), 2, 2, tex, RectInt{1, 1, 1, 1}, RectInt{0, 0, 32, 32});
+    EXPECT_TRUE(Near(ReadPixel(device(), 8, 8), {255, 255, 255, 255})) << ToString(ReadPixel(device(), 8, 8));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 48), {0, 0, 0, 255}));
+    EXPECT_EQ(device().GetViewport(), (RectInt{0, 0, 64, 64}));
+    EXPECT_TRUE(device().IsScissorEnabled());
+    device().DisableScissor();
+
+    // Drawing with the device's own program afterwards needs it bound again.
+    GpuProgram* colored = Program(kColoredShader);
+    device().SetShaders(colored, Params(colored), nullptr);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kRed));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 48), {255, 0, 0, 255}));
+    device().DeleteTexture(tex);
+}
+
+TEST(BlitterGLES, ProgramTextFollowsTheContextLevel)
+{
+    const CoreString es2 = BlitterGLES::MakeFragmentSource(1, false, false);
+    EXPECT_EQ(es2.find("#version"), CoreString::npos);
+    EXPECT_NE(es2.find("#define FRAG_COLOR gl_FragColor"), CoreString::npos);
+    EXPECT_NE(es2.find("FRAG_COLOR = vec4(c.rgb, 1.0);"), CoreString::npos);
+    const CoreString es3 = BlitterGLES::MakeFragmentSource(2, true, true);
+    EXPECT_EQ(es3.find("#version 300 es\n"), 0u);
+    EXPECT_NE(es3.find("DECLARE_FRAG_COLOR out vec4 fragColor"), CoreString::npos);
+    EXPECT_NE(es3.find("FRAG_COLOR = vec4(LinearToSRGB(c.rgb), c.a);"), CoreString::npos);
+    EXPECT_EQ(BlitterGLES::MakeVertexSource(12).find("#version 150\n"), 0u);
+}
+
+TEST_F(GfxDeviceGLESTest, ParameterValuesAndBuiltinMatricesReachTheUniforms)
+{
+    const char* source = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+uniform mat4 _Shift;
+void main() { gl_Position = orvex_MatrixVP * orvex_ObjectToWorld * _Shift * in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+uniform vec4 _Color;
+uniform float _Scale;
+out vec4 fragColor;
+void main() { fragColor = vec4(_Color.rgb * _Scale, 1.0); }
+#endif
+)";
+    ClearTo(kBlack);
+    GpuProgram* program = Program(source);
+    ASSERT_TRUE(program->IsSupported());
+    ShaderPropertySheet sheet;
+    const float color[4] = {1.0f, 0.5f, 1.0f, 1.0f};
+    sheet.SetVector(FastPropertyName("_Color"), color);
+    sheet.SetFloat(FastPropertyName("_Scale"), 0.5f);
+    // _Shift moves x by -0.5; the world matrix moves y by +0.5; view and projection stay identity.
+    Matrix4x4f shift = Matrix4x4f::identity;
+    shift.Get(0, 3) = -0.5f;
+    sheet.SetMatrix(FastPropertyName("_Shift"), shift.m_Data);
+    Matrix4x4f world = Matrix4x4f::identity;
+    world.Get(1, 3) = 0.5f;
+    device().SetWorldMatrix(world);
+    device().SetViewMatrix(Matrix4x4f::identity);
+    device().SetProjectionMatrix(Matrix4x4f::identity);
+    device().SetShaders(program, Params(program), &sheet);
+    // A quad over the centre quarter lands in the upper-left quarter.
+    DrawQuad(device(), Quad(-0.5f, -0.5f, 0.5f, 0.5f, 0, kBlack));
+    EXPECT_TRUE(Near(ReadPixel(device(), 16, 48), {128, 64, 128, 255})) << ToString(ReadPixel(device(), 16, 48));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 16), {0, 0, 0, 255})) << ToString(ReadPixel(device(), 48, 16));
+}
+
+TEST_F(GfxDeviceGLESTest, DynamicVertexBufferAndImmediateModeDraw)
+{
+    ClearTo(kBlack);
+    GpuProgram* colored = Program(kColoredShader);
+    device().SetShaders(colored, Params(colored), nullptr);
+    DynamicVBO& vbo = device().GetDynamicVBO();
+    void* vertices = nullptr;
+    uint16_t* indices = nullptr;
+    ASSERT_TRUE(vbo.GetChunk(sizeof(TestVertex), 4, 6, kPrimitiveTriangles, &vertices, &indices));
+    const auto quad = Quad(-1, -1, 0, 1, 0, kGreen);
+    std::memcpy(vertices, quad.data(), sizeof(TestVertex) * 4);
+    const uint16_t order[6] = {0, 1, 2, 0, 2, 3};
+    std::memcpy(indices, order, sizeof order);
+    vbo.ReleaseChunk(4, 6);
+    vbo.DrawChunk(TestVertexLayout());
+    EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), {0, 255, 0, 255})) << ToString(ReadPixel(device(), 16, 32));
+    EXPECT_FALSE(vbo.GetChunk(0, 4, 0, kPrimitiveTriangles, &vertices, &indices)) << "a zero stride is refused";
+
+    device().ImmediateBegin(kPrimitiveQuads);
+    device().ImmediateColor(0, 0, 1, 1);
+    device().ImmediateVertex(0, -1, 0);
+    device().ImmediateVertex(1, -1, 0);
+    device().ImmediateVertex(1, 1, 0);
+    device().ImmediateVertex(0, 1, 0);
+    device().ImmediateEnd();
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), {0, 0, 255, 255})) << ToString(ReadPixel(device(), 48, 32));
+    EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), {0, 255, 0, 255})) << "the earlier chunk stays";
+}
+
+TEST_F(GfxDeviceGLESTest, InstancedDrawingReadsPerInstanceArrays)
+{
+    const char* source = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+uniform vec4 _Offsets[4];
+uniform vec4 _Colors[4];
+out vec4 v_color;
+void main() { gl_Position = in_POSITION0 + vec4(_Offsets[gl_InstanceID].xy, 0.0, 0.0); v_color = _Colors[gl_InstanceID]; }
+#endif
+#ifdef FRAGMENT
+in vec4 v_color;
+out vec4 fragColor;
+void main() { fragColor = v_color; }
+#endif
+)";
+    ClearTo(kBlack);
+    GpuProgram* program = Program(source);
+    ASSERT_TRUE(program->IsSupported());
+    ShaderPropertySheet sheet;
+    // Four instances of a quarter-size quad at the lower left, moved to the four quarters.
+    const float offsets[16] = {0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0};
+    const float colors[16] = {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1};
+    sheet.SetArray(FastPropertyName("_Offsets"), ShaderPropertySheet::kVector, offsets, 4);
+    sheet.SetArray(FastPropertyName("_Colors"), ShaderPropertySheet::kVector, colors, 4);
+    device().SetShaders(program, Params(program), &sheet);
+    const uint32_t drawsBefore = device().GetFrameStats().drawCalls;
+    DrawQuad(device(), Quad(-1, -1, 0, 0, 0, kBlack), 4);
+    EXPECT_EQ(device().GetFrameStats().drawCalls - drawsBefore, 1u) << "one draw for all instances";
+    EXPECT_TRUE(Near(ReadPixel(device(), 16, 16), {255, 0, 0, 255}));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 16), {0, 255, 0, 255}));
+    EXPECT_TRUE(Near(ReadPixel(device(), 16, 48), {0, 0, 255, 255}));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 48), {255, 255, 255, 255}));
+}
+
+namespace
+{
+void CaptureConsole(void* text, const char* s, size_t n)
+{
+    static_cast<std::string*>(text)->append(s, n);
+}
+} // namespace
+
+TEST_F(GfxDeviceGLESTest, CompileAndLinkFailuresAreReportedAndTheProgramIsRefused)
+{
+    std::string console;
+    SetConsolePrintHook(CaptureConsole, &console);
+    GpuProgram* broken = Program("#version 300 es\n#ifdef VERTEX\nvoid main() { gl_Position = oops; }\n#endif\n"
+                                 "#ifdef FRAGMENT\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n");
+    GpuProgram* unlinked = Program("#version 300 es\n#ifdef VERTEX\nin vec4 in_POSITION0;\nout vec4 v_a;\n"
+                                   "void main() { gl_Position = in_POSITION0; v_a = vec4(1.0); }\n#endif\n"
+                                   "#ifdef FRAGMENT\nin vec3 v_a;\nout vec4 c;\nvoid main() { c = vec4(v_a, 1.0); }\n"
+                                   "#endif\n");
+    SetConsolePrintHook(nullptr);
+    ASSERT_NE(broken, nullptr);
+    EXPECT_FALSE(broken->IsSupported());
+    EXPECT_NE(console.find("-------- Shader compilation failed"), std::string::npos) << console;
+    EXPECT_NE(console.find("-------- failed compiling:\nvertex"), std::string::npos) << console;
+    EXPECT_NE(console.find("Note: Creation of internal variant of shader '<unknown>' failed."), std::string::npos);
+    ASSERT_NE(unlinked, nullptr);
+    EXPECT_FALSE(unlinked->IsSupported());
+    EXPECT_NE(console.find("-------- GLSL link error: "), std::string::npos) << console;
+
+    // A refused program draws nothing, even after a good one was bound.
+    ClearTo(kBlack);
+    GpuProgram* colored = Program(kColoredShader);
+    device().SetShaders(colored, Params(colored), nullptr);
+    device().SetShaders(broken, nullptr, nullptr);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kRed));
+    EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), {0, 0, 0, 255})) << ToString(ReadPixel(device(), 32, 32));
+}
+
+TEST_F(GfxDeviceGLESTest, GLErrorsAreReportedAndDrained)
+{
+    std::string console;
+    SetConsolePrintHook(CaptureConsole, &console);
+    GLESApi& api = device().GetApi();
+    api.glEnable(0x1234); // not a capability
+    EXPECT_FALSE(CheckGLError(api, "a test", __FILE__, __LINE__));
+    EXPECT_TRUE(CheckGLError(api, "a test", __FILE__, __LINE__)) << "the queue was drained";
+    // An upload the capabilities refuse is reported and leaves no GL error.
+    device().UploadTexture2D(GfxDevice::CreateTextureID(), kTexDim2D, nullptr, 0, 4, 4, 63, 1, 0);
+    SetConsolePrintHook(nullptr);
+    EXPECT_NE(console.find("OPENGL LOG: GL error GL_INVALID_ENUM (0x500) in a test"), std::string::npos) << console;
+    EXPECT_NE(console.find("Texture format 63 is not supported on this device"), std::string::npos) << console;
+    EXPECT_TRUE(CheckGLError(api, "after", __FILE__, __LINE__));
+}
+
+TEST_F(GfxDeviceGLESTest, EqualDescriptorsGiveOneStateObjectAndRebindingIsFree)
+{
+    DepthStateDesc a;
+    DepthStateDesc b;
+    EXPECT_EQ(device().CreateDepthState(a), device().CreateDepthState(b));
+    b.depthFunc = kFuncGreater;
+    EXPECT_NE(device().CreateDepthState(a), device().CreateDepthState(b));
+    BlendStateDesc blend;
+    const DeviceBlendState* one = device().CreateBlendState(blend);
+    blend.renderTarget[7].writeMask = 0;
+    EXPECT_NE(one, device().CreateBlendState(blend)) << "a difference in the last target counts";
+}
+} // namespace
+
+namespace
+{
+TEST(GfxDeviceGLES2, AnOpenGLES2DeviceDrawsWithGLSLES100)
+{
+    GfxDeviceGLES* device = CreateTestDeviceGLES(8);
+    if (!device)
+        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    EXPECT_EQ(device->GetAPILevel(), 1);
+    EXPECT_EQ(device->GetRenderer(), 8);
+    ASSERT_GE(GetGfxCaps().gles.supportedProgramTypeCount, 1);
+    EXPECT_EQ(GetGfxCaps().gles.supportedProgramTypes[0], kShaderGpuProgramGLES);
+    device->BeginFrame();
+    SetPlainStates(*device);
+    const float black[4] = {0, 0, 0, 1};
+    device->Clear(kGfxClearAll, black, 1.0f, 0);
+    const char* source = "#ifdef VERTEX\nattribute vec4 _glesVertex;\nattribute vec4 _glesColor;\n"
+                         "varying lowp vec4 v;\nvoid main() { gl_Position = _glesVertex; v = _glesColor; }\n#endif\n"
+                         "#ifdef FRAGMENT\nvarying lowp vec4 v;\nvoid main() { gl_FragColor = v; }\n#endif\n";
+    CreateGpuProgramOutput output;
+    GpuProgram* program = device->CreateGpuProgram(kShaderGpuProgramGLES, CoreString(source), output);
+    ASSERT_NE(program, nullptr);
+    EXPECT_TRUE(program->IsSupported());
+    EXPECT_EQ(output.channelMask, 0b101) << "position and colour";
+    CreateGpuProgramOutput refused;
+    EXPECT_EQ(device->CreateGpuProgram(kShaderGpuProgramGLES3, CoreString(source), refused), nullptr)
+        << "an OpenGL ES 2 context does not take GLSL ES 3.00";
+    device->SetShaders(program, output.parameters, nullptr);
+    DrawQuad(*device, Quad(-1, -1, 1, 1, 0, kGreen));
+    EXPECT_TRUE(Near(ReadPixel(*device, 32, 32), {0, 255, 0, 255})) << ToString(ReadPixel(*device, 32, 32));
+    device->DestroyGpuProgram(program);
+    DestroyTestDeviceGLES(device);
+}
+} // namespace

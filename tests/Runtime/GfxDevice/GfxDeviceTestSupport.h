@@ -1,0 +1,46 @@
+#pragma once
+// A real OpenGL ES device for tests: one EGL context per test process (on
+// llvmpipe), a 64 x 64 RGBA8 back buffer with depth and stencil made by the
+// test in place of the shell's, and helpers to build programs and quads and
+// to read pixels back.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+
+constexpr int kBackBufferSize = 64;
+
+// Makes the context current and the device (renderer 11, or 8 for an
+// OpenGL ES 2 device); null when no GL is available.
+GfxDeviceGLES* CreateTestDeviceGLES(int renderer = 11);
+void DestroyTestDeviceGLES(GfxDeviceGLES* device);
+
+// A GLSL ES 3.00 program from one source with VERTEX and FRAGMENT blocks.
+GpuProgram* MakeProgram(GfxDevice& device, const char* source, CreateGpuProgramOutput* output = nullptr);
+
+// Position (x, y, z), colour (r, g, b, a), texture coordinate (u, v).
+struct TestVertex
+{
+    float x, y, z;
+    float r, g, b, a;
+    float u, v;
+};
+VertexChannelsLayout TestVertexLayout();
+
+// A quad from (x0, y0) to (x1, y1) in clip space at depth z, one colour.
+std::array<TestVertex, 4> Quad(float x0, float y0, float x1, float y1, float z, const float color[4]);
+// Draws four vertices as two triangles through a vertex and an index buffer.
+void DrawQuad(GfxDevice& device, const std::array<TestVertex, 4>& quad, uint32_t instances = 1);
+
+// The current target's pixel at (x, y), bottom-up.
+std::array<int, 4> ReadPixel(GfxDevice& device, int x, int y);
+// True when every channel is within `tolerance` of the expected one.
+bool Near(const std::array<int, 4>& actual, const std::array<int, 4>& expected, int tolerance = 2);
+std::string ToString(const std::array<int, 4>& c);
+
+// Render states for tests: cull off, depth test as given, no blending.
+void SetPlainStates(GfxDevice& device, uint8_t depthFunc = kFuncAlways, bool depthWrite = false);

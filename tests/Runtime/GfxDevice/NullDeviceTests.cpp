@@ -1,0 +1,119 @@
+// The null device: every call accepted, nothing drawn; the shared state the
+// base keeps for every back-end.
+#include <gtest/gtest.h>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/core/registration/FrameStepTable.h"
+
+namespace
+{
+TEST(NullGfxDevice, AcceptsEveryCallAndDrawsNothing)
+{
+    GfxDevice device;
+    device.BeginFrame();
+    const float color[4] = {1, 0, 0, 1};
+    device.Clear(kGfxClearAll, color, 1.0f, 0);
+    GfxBufferDesc desc{64, kGfxBufferTargetVertex, kGfxBufferModeImmutable, 16};
+    GfxBuffer* buffer = device.CreateBuffer(desc, nullptr);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->GetSize(), 64u);
+    EXPECT_EQ(device.CreateBuffer(GfxBufferDesc{}, nullptr), nullptr) << "an empty buffer is refused";
+    VertexStreamSource stream{buffer, 16, 0};
+    DrawBuffersRange range;
+    range.vertexCount = 4;
+    device.DrawBuffers(nullptr, &stream, 1, &range, 1, device.GetVertexDeclaration(VertexChannelsLayout()));
+    device.DeleteBuffer(buffer);
+    EXPECT_EQ(device.GetFrameStats().drawCalls, 0u);
+    RenderSurfaceBase* surface =
+        device.CreateRenderColorSurface(GfxDevice::CreateTextureID(), 16, 16, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(device.CreateRenderColorSurface(TextureID(), 0, 16, 1, 1, kTexDim2D, kRTFormatARGB32, 0), nullptr);
+    RenderTargetSetup setup;
+    setup.color[0] = surface;
+    device.SetRenderTargets(setup);
+    EXPECT_EQ(device.GetCurrentTargetWidth(), 16);
+    device.DestroyRenderSurface(surface);
+    EXPECT_EQ(device.GetActiveRenderColorSurface(0), nullptr) << "a destroyed surface stops being a target";
+    uint8_t pixel[4];
+    EXPECT_FALSE(device.CaptureScreenshot(0, 0, 1, 1, pixel));
+    device.ImmediateBegin(kPrimitiveTriangles);
+    device.ImmediateVertex(0, 0, 0);
+    device.ImmediateEnd();
+    EXPECT_EQ(&device.GetDynamicVBO(), &device.GetDynamicVBO());
+    device.EndFrame();
+}
+
+TEST(NullGfxDevice, TextureIdsCountUpFromElevenAndStatesAreShared)
+{
+    const TextureID a = GfxDevice::CreateTextureID();
+    const TextureID b = GfxDevice::CreateTextureID();
+    EXPECT_GE(a.m_ID, 11);
+    EXPECT_EQ(b.m_ID, a.m_ID + 1);
+    GfxDevice device;
+    RasterStateDesc raster;
+    EXPECT_EQ(device.CreateRasterState(raster), device.CreateRasterState(RasterStateDesc()));
+    raster.slopeScaledDepthBias = 1.0f;
+    EXPECT_NE(device.CreateRasterState(raster), device.CreateRasterState(RasterStateDesc()));
+    StencilStateDesc stencil;
+    EXPECT_EQ(device.CreateStencilState(stencil), device.CreateStencilState(stencil));
+}
+
+TEST(NullGfxDevice, WorldViewIsComputedFromTheMatrices)
+{
+    GfxDevice device;
+    Matrix4x4f world = Matrix4x4f::identity, view = Matrix4x4f::identity;
+    world.Get(0, 3) = 2.0f;
+    view.Get(1, 3) = 3.0f;
+    device.SetWorldMatrix(world);
+    device.SetViewMatrix(view);
+    const Matrix4x4f& wv = device.GetWorldViewMatrix();
+    EXPECT_FLOAT_EQ(wv.Get(0, 3), 2.0f);
+    EXPECT_FLOAT_EQ(wv.Get(1, 3), 3.0f);
+    float builtins[kBuiltinMatrixSlotCount][16];
+    device.SetProjectionMatrix(Matrix4x4f::identity);
+    device.ComputeBuiltinMatrices(builtins);
+    EXPECT_FLOAT_EQ(builtins[kBuiltinWorldToObject][12], -2.0f) << "the inverse world matrix";
+    EXPECT_FLOAT_EQ(builtins[kBuiltinMatrixVP][13], 3.0f);
+}
+} // namespace
+
+namespace
+{
+// A device whose frame renderer leaves the dynamic geometry alone, as a
+// threaded client with graphics jobs does.
+class DeferredAdvanceDevice final : public GfxDevice
+{
+public:
+    bool ShouldAdvanceDynamicVBOFrame() const override { return false; }
+};
+
+GfxDevice* MakeDeferredAdvanceDevice()
+{
+    return NewWithLabel(DeferredAdvanceDevice, kMemGfxDevice);
+}
+
+int MetalAPI()
+{
+    return 4;
+}
+
+TEST(GfxDeviceCreation, InstallsTheFrameStepThatAdvancesDeferredDevices)
+{
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = MetalAPI;
+    SetGfxDeviceShellHooks(hooks);
+    SetGfxDeviceFactory(MakeDeferredAdvanceDevice);
+    ASSERT_TRUE(CreateGfxDevice());
+    EXPECT_EQ(gFrameSteps.gfxDeviceFrameStep, &GfxDeviceFrameStep);
+    gFrameSteps.gfxDeviceFrameStep();
+    gFrameSteps.gfxDeviceFrameStep();
+    EXPECT_EQ(GetGfxDevice().GetDynamicVBOFrame(), 2u);
+    DestroyGfxDevice();
+    EXPECT_EQ(gFrameSteps.gfxDeviceFrameStep, nullptr);
+    SetGfxDeviceFactory(nullptr);
+    SetGfxDeviceShellHooks(GfxDeviceShellHooks());
+}
+} // namespace

@@ -1,0 +1,248 @@
+// Runs of render nodes drawn instanced, as a dynamic batch and one by one
+// give the same pixels; the batch helpers' index and layout rules.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/GfxDevice/RenderNodeBatching.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+
+namespace
+{
+const char* kPerNodeShader = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec4 in_COLOR0;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+out vec4 v_color;
+void main() { gl_Position = orvex_MatrixVP * orvex_ObjectToWorld * in_POSITION0; v_color = in_COLOR0; }
+#endif
+#ifdef FRAGMENT
+in vec4 v_color;
+out vec4 fragColor;
+void main() { fragColor = v_color; }
+#endif
+)";
+
+const char* kInstancedShader = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec4 in_COLOR0;
+uniform mat4 orvex_ObjectToWorldArray[8];
+uniform mat4 orvex_MatrixVP;
+out vec4 v_color;
+void main() { gl_Position = orvex_MatrixVP * orvex_ObjectToWorldArray[gl_InstanceID] * in_POSITION0; v_color = in_COLOR0; }
+#endif
+#ifdef FRAGMENT
+in vec4 v_color;
+out vec4 fragColor;
+void main() { fragColor = v_color; }
+#endif
+)";
+
+GfxDevice* g_Device = nullptr;
+
+void DrawNodeMesh(const RenderNode* nodes, uint32_t index, uint32_t, uint32_t)
+{
+    const RenderNodeMesh& mesh = *nodes[index].mesh;
+    VertexStreamSource stream{mesh.vertexBuffer, mesh.stride, 0};
+    DrawBuffersRange range;
+    range.indexCount = mesh.indexCount;
+    range.vertexCount = mesh.vertexCount;
+    g_Device->DrawBuffers(mesh.indexBuffer, &stream, 1, &range, 1, g_Device->GetVertexDeclaration(mesh.layout));
+}
+
+class RenderNodeBatchingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Device = CreateTestDeviceGLES();
+        if (!m_Device)
+            GTEST_SKIP() << "no OpenGL ES context on this machine";
+        g_Device = m_Device;
+        m_Device->BeginFrame();
+        SetPlainStates(*m_Device);
+        m_Device->SetViewMatrix(Matrix4x4f::identity);
+        m_Device->SetProjectionMatrix(Matrix4x4f::identity);
+        // One small quad, each corner its own colour.
+        const float white[4] = {1, 1, 1, 1};
+        m_Vertices = Quad(-0.2f, -0.2f, 0.2f, 0.2f, 0, white);
+        const float corners[4][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}};
+        for (int i = 0; i < 4; ++i)
+            std::memcpy(&m_Vertices[size_t(i)].r, corners[i], sizeof corners[i]);
+        m_Mesh.stride = sizeof(TestVertex);
+        m_Mesh.vertexCount = 4;
+        m_Mesh.indexCount = 6;
+        m_Mesh.layout = TestVertexLayout();
+        m_Mesh.vertexData = reinterpret_cast<const uint8_t*>(m_Vertices.data());
+        m_Mesh.indexData = kIndices;
+        m_Mesh.batchableLayout = IsVertexLayoutBatchable(m_Mesh.layout);
+        m_Mesh.vertexBuffer = m_Device->CreateBuffer(
+            GfxBufferDesc{sizeof(TestVertex) * 4, kGfxBufferTargetVertex, kGfxBufferModeImmutable, sizeof(TestVertex)},
+            m_Vertices.data());
+        m_Mesh.indexBuffer = m_Device->CreateBuffer(
+            GfxBufferDesc{sizeof kIndices, kGfxBufferTargetIndex, kGfxBufferModeImmutable, 2}, kIndices);
+        const float centres[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f}};
+        for (int i = 0; i < 4; ++i)
+        {
+            RenderNode& node = m_Nodes[i];
+            node.worldMatrix = Matrix4x4f::identity;
+            node.worldMatrix.Get(0, 3) = centres[i][0];
+            node.worldMatrix.Get(1, 3) = centres[i][1];
+            node.mesh = &m_Mesh;
+            node.drawFunction = DrawNodeMesh;
+            m_Entries[i].nodeIndex = uint32_t(i);
+        }
+        m_PerNode = MakeProgram(*m_Device, kPerNodeShader);
+        m_Instanced = MakeProgram(*m_Device, kInstancedShader);
+    }
+    void TearDown() override
+    {
+        if (!m_Device)
+            return;
+        m_Device->DeleteBuffer(m_Mesh.vertexBuffer);
+        m_Device->DeleteBuffer(m_Mesh.indexBuffer);
+        m_Device->DestroyGpuProgram(m_PerNode);
+        m_Device->DestroyGpuProgram(m_Instanced);
+        DestroyTestDeviceGLES(m_Device);
+    }
+    static const GpuProgramParameters* Params(GpuProgram* p)
+    {
+        return &static_cast<GlslGpuProgramGLES*>(p)->GetParameters();
+    }
+    // Draws the run one way and returns the frame and the draws it took.
+    std::vector<uint8_t> Render(bool dynamic, const BatchInstancing* instancing, uint32_t* draws)
+    {
+        const float black[4] = {0, 0, 0, 1};
+        m_Device->Clear(kGfxClearAll, black, 1.0f, 0);
+        GpuProgram* program = instancing ? m_Instanced : m_PerNode;
+        m_Device->SetShaders(program, Params(program), nullptr);
+        BatchRun run;
+        run.entries = m_Entries;
+        run.count = 4;
+        run.dynamicBatching = dynamic;
+        run.instancing = instancing;
+        const uint32_t before = m_Device->GetFrameStats().drawCalls;
+        const uint32_t channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor);
+        DrawBatchedRenderNodes(*m_Device, m_Nodes, run, channels);
+        *draws = m_Device->GetFrameStats().drawCalls - before;
+        std::vector<uint8_t> pixels(kBackBufferSize * kBackBufferSize * 4);
+        m_Device->CaptureScreenshot(0, 0, kBackBufferSize, kBackBufferSize, pixels.data());
+        return pixels;
+    }
+
+    static constexpr uint16_t kIndices[6] = {0, 1, 2, 0, 2, 3};
+    GfxDeviceGLES* m_Device = nullptr;
+    std::array<TestVertex, 4> m_Vertices;
+    RenderNodeMesh m_Mesh;
+    RenderNode m_Nodes[4];
+    BatchEntry m_Entries[4];
+    GpuProgram* m_PerNode = nullptr;
+    GpuProgram* m_Instanced = nullptr;
+};
+
+int DifferingPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    int differing = 0;
+    for (size_t i = 0; i < a.size(); i += 4)
+        for (size_t c = 0; c < 4; ++c)
+            if (std::abs(int(a[i + c]) - int(b[i + c])) > 2)
+            {
+                ++differing;
+                break;
+            }
+    return differing;
+}
+
+TEST_F(RenderNodeBatchingTest, InstancedDynamicBatchAndOneByOneGiveTheSamePixels)
+{
+    ASSERT_TRUE(m_PerNode->IsSupported());
+    ASSERT_TRUE(m_Instanced->IsSupported());
+    uint32_t singleDraws = 0, dynamicDraws = 0, instancedDraws = 0;
+    const std::vector<uint8_t> single = Render(false, nullptr, &singleDraws);
+    const std::vector<uint8_t> dynamic = Render(true, nullptr, &dynamicDraws);
+    BatchInstancing instancing;
+    instancing.maxInstances = 8;
+    const std::vector<uint8_t> instanced = Render(false, &instancing, &instancedDraws);
+    EXPECT_EQ(singleDraws, 4u);
+    EXPECT_EQ(dynamicDraws, 1u);
+    EXPECT_EQ(instancedDraws, 1u);
+    // The four quads are there: a corner of the first and the centre of the last.
+    auto at = [&](const std::vector<uint8_t>& p, int x, int y)
+    {
+        const uint8_t* q = &p[size_t(y * kBackBufferSize + x) * 4];
+        return std::array<int, 4>{q[0], q[1], q[2], q[3]};
+    };
+    EXPECT_FALSE(Near(at(single, 16, 16), {0, 0, 0, 255})) << "a quad at the lower left";
+    EXPECT_TRUE(Near(at(single, 32, 32), {0, 0, 0, 255})) << "nothing between the quads";
+    EXPECT_EQ(DifferingPixels(single, dynamic), 0);
+    EXPECT_EQ(DifferingPixels(single, instanced), 0);
+
+    // Two instances per draw: two draws, the same pixels.
+    instancing.maxInstances = 2;
+    uint32_t pairs = 0;
+    EXPECT_EQ(DifferingPixels(single, Render(false, &instancing, &pairs)), 0);
+    EXPECT_EQ(pairs, 2u);
+    // A mirrored node is never batched: it and its neighbours go one by one.
+    m_Nodes[1].transformType = 4;
+    uint32_t split = 0;
+    Render(true, nullptr, &split);
+    EXPECT_EQ(split, 3u) << "node 0 alone, node 1 alone, nodes 2 and 3 batched";
+}
+
+TEST(RenderNodeBatchingHelpers, StripIndicesGetDegenerateJoins)
+{
+    struct Case
+    {
+        std::vector<uint16_t> source;
+        uint32_t firstVertex, baseVertex;
+        bool strip;
+        std::vector<uint16_t> expected; // after a previous index 7
+    };
+    const std::vector<Case> cases = {
+        {{0, 1, 2}, 0, 4, false, {4, 5, 6}},
+        {{10, 11, 12, 13}, 10, 4, true, {7, 4, 4, 5, 6, 7}},
+        {{0, 1, 2}, 0, 4, true, {7, 4, 4, 5, 6, 6}},
+        {{0, 1, 2}, 0, 0, true, {0, 1, 2, 2}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint16_t> out(16, 0);
+        out[0] = 7;
+        const uint32_t n = CopyBatchIndices(out.data() + 1, c.source.data(), uint32_t(c.source.size()), c.firstVertex,
+                                            c.baseVertex, c.strip);
+        EXPECT_EQ(std::vector<uint16_t>(out.begin() + 1, out.begin() + 1 + n), c.expected);
+    }
+    EXPECT_EQ(CopyBatchIndices(nullptr, nullptr, 0, 0, 0, false), 0u);
+}
+
+TEST(RenderNodeBatchingHelpers, ChannelMasksAndBatchableMeshes)
+{
+    EXPECT_EQ(FillChannelMask(0b1010100u), 0b1111100u);
+    EXPECT_EQ(FillChannelMask(0b10000011u), 0b10000011u);
+    RenderNodeMesh mesh;
+    uint8_t data[4] = {};
+    mesh.vertexData = data;
+    mesh.batchableLayout = true;
+    const uint32_t threeChannels = 0b1011u; // position, normal, texture coordinate 0
+    EXPECT_TRUE(IsDynamicBatchable(mesh, threeChannels, 300));
+    EXPECT_FALSE(IsDynamicBatchable(mesh, threeChannels, 301));
+    EXPECT_FALSE(IsDynamicBatchable(mesh, 0b1111u, 300)) << "four channels: 1200 > 900";
+    mesh.vertexData = nullptr;
+    EXPECT_FALSE(IsDynamicBatchable(mesh, threeChannels, 4)) << "no CPU copy";
+
+    VertexChannelsLayout layout;
+    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+    layout.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 12, kVertexFormatUNorm8, 4};
+    EXPECT_TRUE(IsVertexLayoutBatchable(layout));
+    layout.channels[kShaderChannelTexCoord0].dimension = 2;
+    EXPECT_FALSE(IsVertexLayoutBatchable(layout)) << "two bytes of texture coordinates";
+    layout.channels[kShaderChannelTexCoord0].dimension = 4;
+    layout.channels[kShaderChannelVertex].format = kVertexFormatFloat16;
+    EXPECT_FALSE(IsVertexLayoutBatchable(layout)) << "half-float positions";
+}
+} // namespace

@@ -1,0 +1,255 @@
+// The state cache counted through the resolver: repeated settings reach the
+// driver once, and a resynchronisation sends each state exactly once.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "platform/eagl/GlLoader.h"
+#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+
+namespace
+{
+struct CallCounts
+{
+    int enable = 0, disable = 0, depthFunc = 0, depthMask = 0, blendFunc = 0, colorMask = 0, useProgram = 0,
+        bindTexture = 0, activeTexture = 0, frontFace = 0, cullFace = 0;
+};
+CallCounts g_Counts;
+
+PFNGLENABLEPROC g_Enable;
+PFNGLDISABLEPROC g_Disable;
+PFNGLDEPTHFUNCPROC g_DepthFunc;
+PFNGLDEPTHMASKPROC g_DepthMask;
+PFNGLBLENDFUNCSEPARATEPROC g_BlendFunc;
+PFNGLCOLORMASKPROC g_ColorMask;
+PFNGLUSEPROGRAMPROC g_UseProgram;
+PFNGLBINDTEXTUREPROC g_BindTexture;
+PFNGLACTIVETEXTUREPROC g_ActiveTexture;
+PFNGLFRONTFACEPROC g_FrontFace;
+PFNGLCULLFACEPROC g_CullFace;
+
+void GL_APIENTRY CountEnable(GLenum c)
+{
+    ++g_Counts.enable;
+    g_Enable(c);
+}
+void GL_APIENTRY CountDisable(GLenum c)
+{
+    ++g_Counts.disable;
+    g_Disable(c);
+}
+void GL_APIENTRY CountDepthFunc(GLenum f)
+{
+    ++g_Counts.depthFunc;
+    g_DepthFunc(f);
+}
+void GL_APIENTRY CountDepthMask(GLboolean m)
+{
+    ++g_Counts.depthMask;
+    g_DepthMask(m);
+}
+void GL_APIENTRY CountBlendFunc(GLenum a, GLenum b, GLenum c, GLenum d)
+{
+    ++g_Counts.blendFunc;
+    g_BlendFunc(a, b, c, d);
+}
+void GL_APIENTRY CountColorMask(GLboolean r, GLboolean g, GLboolean b, GLboolean a)
+{
+    ++g_Counts.colorMask;
+    g_ColorMask(r, g, b, a);
+}
+void GL_APIENTRY CountUseProgram(GLuint p)
+{
+    ++g_Counts.useProgram;
+    g_UseProgram(p);
+}
+void GL_APIENTRY CountBindTexture(GLenum t, GLuint n)
+{
+    ++g_Counts.bindTexture;
+    g_BindTexture(t, n);
+}
+void GL_APIENTRY CountActiveTexture(GLenum u)
+{
+    ++g_Counts.activeTexture;
+    g_ActiveTexture(u);
+}
+void GL_APIENTRY CountFrontFace(GLenum f)
+{
+    ++g_Counts.frontFace;
+    g_FrontFace(f);
+}
+void GL_APIENTRY CountCullFace(GLenum f)
+{
+    ++g_Counts.cullFace;
+    g_CullFace(f);
+}
+
+template <typename T> void* Wrap(void* real, T& slot, T wrapper)
+{
+    slot = reinterpret_cast<T>(real);
+    return real ? reinterpret_cast<void*>(wrapper) : nullptr;
+}
+
+void* CountingResolver(const char* name, int level)
+{
+    void* real = plat::eagl::GetGlProcAddress(name, level == 1 ? 2 : 3);
+    const std::string n = name;
+    if (n == "glEnable")
+        return Wrap(real, g_Enable, &CountEnable);
+    if (n == "glDisable")
+        return Wrap(real, g_Disable, &CountDisable);
+    if (n == "glDepthFunc")
+        return Wrap(real, g_DepthFunc, &CountDepthFunc);
+    if (n == "glDepthMask")
+        return Wrap(real, g_DepthMask, &CountDepthMask);
+    if (n == "glBlendFuncSeparate")
+        return Wrap(real, g_BlendFunc, &CountBlendFunc);
+    if (n == "glColorMask")
+        return Wrap(real, g_ColorMask, &CountColorMask);
+    if (n == "glUseProgram")
+        return Wrap(real, g_UseProgram, &CountUseProgram);
+    if (n == "glBindTexture")
+        return Wrap(real, g_BindTexture, &CountBindTexture);
+    if (n == "glActiveTexture")
+        return Wrap(real, g_ActiveTexture, &CountActiveTexture);
+    if (n == "glFrontFace")
+        return Wrap(real, g_FrontFace, &CountFrontFace);
+    if (n == "glCullFace")
+        return Wrap(real, g_CullFace, &CountCullFace);
+    return real;
+}
+
+int Total(const CallCounts& c)
+{
+    return c.enable + c.disable + c.depthFunc + c.depthMask + c.blendFunc + c.colorMask + c.useProgram + c.bindTexture +
+           c.activeTexture + c.frontFace + c.cullFace;
+}
+
+const char* kShader = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+out vec4 c;
+void main() { c = vec4(1.0); }
+#endif
+)";
+
+class StateCacheGLESTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetGLProcResolver(CountingResolver);
+        m_Device = CreateTestDeviceGLES();
+        SetGLProcResolver(nullptr);
+        if (!m_Device)
+            GTEST_SKIP() << "no OpenGL ES context on this machine";
+        m_Program = MakeProgram(*m_Device, kShader);
+    }
+    void TearDown() override
+    {
+        if (m_Device)
+            m_Device->DestroyGpuProgram(m_Program);
+        DestroyTestDeviceGLES(m_Device);
+    }
+    void ApplyStates()
+    {
+        RasterStateDesc raster;
+        raster.cullMode = kCullFront;
+        m_Device->SetRasterState(m_Device->CreateRasterState(raster));
+        DepthStateDesc depth;
+        depth.depthFunc = kFuncLEqual;
+        depth.depthWrite = true;
+        m_Device->SetDepthState(m_Device->CreateDepthState(depth));
+        BlendStateDesc blend;
+        blend.renderTarget[0].srcBlend = kBlendSrcAlpha;
+        blend.renderTarget[0].dstBlend = kBlendOneMinusSrcAlpha;
+        blend.renderTarget[0].writeMask = kColorWriteR | kColorWriteG | kColorWriteB;
+        m_Device->SetBlendState(m_Device->CreateBlendState(blend));
+        m_Device->SetShaders(m_Program, nullptr, nullptr);
+    }
+    GfxDeviceGLES* m_Device = nullptr;
+    GpuProgram* m_Program = nullptr;
+};
+
+TEST_F(StateCacheGLESTest, RepeatedStatesMakeNoDriverCalls)
+{
+    ApplyStates();
+    g_Counts = CallCounts{};
+    ApplyStates();
+    ApplyStates();
+    EXPECT_EQ(Total(g_Counts), 0);
+
+    // Equal descriptors built afresh are the same objects: still nothing.
+    DepthStateDesc depth;
+    depth.depthFunc = kFuncLEqual;
+    depth.depthWrite = true;
+    m_Device->SetDepthState(m_Device->CreateDepthState(depth));
+    EXPECT_EQ(Total(g_Counts), 0);
+
+    // A changed compare function sends only that.
+    depth.depthFunc = kFuncGreater;
+    m_Device->SetDepthState(m_Device->CreateDepthState(depth));
+    EXPECT_EQ(g_Counts.depthFunc, 1);
+    EXPECT_EQ(g_Counts.depthMask, 0);
+    EXPECT_EQ(Total(g_Counts), 1);
+}
+
+TEST_F(StateCacheGLESTest, TextureBindingsActivateUnitsOnlyWhenNeeded)
+{
+    GLESApi& api = m_Device->GetApi();
+    GLuint names[2] = {};
+    api.glGenTextures(2, names);
+    api.BindTexture(0, names[0], GL_TEXTURE_2D);
+    g_Counts = CallCounts{};
+    api.BindTexture(0, names[0], GL_TEXTURE_2D);
+    EXPECT_EQ(Total(g_Counts), 0) << "already bound on the active unit";
+    api.BindTexture(3, names[0], GL_TEXTURE_2D);
+    EXPECT_EQ(g_Counts.activeTexture, 1);
+    EXPECT_EQ(g_Counts.bindTexture, 1);
+    api.BindTexture(3, names[1], GL_TEXTURE_2D);
+    EXPECT_EQ(g_Counts.activeTexture, 1) << "unit 3 is active already";
+    EXPECT_EQ(g_Counts.bindTexture, 2);
+    // Deleting a texture bound on units 0 and 3 rebinds 0 on both and leaves unit 3 active.
+    api.BindTexture(0, names[1], GL_TEXTURE_2D);
+    api.BindTexture(3, names[1], GL_TEXTURE_2D);
+    g_Counts = CallCounts{};
+    GLuint doomed = names[1];
+    api.DeleteTexture(&doomed);
+    EXPECT_EQ(doomed, GLuint(-1));
+    EXPECT_EQ(g_Counts.bindTexture, 2);
+    g_Counts = CallCounts{};
+    api.BindTexture(3, 0, GL_TEXTURE_2D);
+    EXPECT_EQ(Total(g_Counts), 0) << "unit 3 active with 0 bound";
+    api.DeleteTexture(&names[0]);
+}
+
+TEST_F(StateCacheGLESTest, AResynchronisationSendsEachStateOnce)
+{
+    ApplyStates();
+    g_Counts = CallCounts{};
+    m_Device->InvalidateState();
+    EXPECT_EQ(g_Counts.depthFunc, 1);
+    EXPECT_EQ(g_Counts.depthMask, 1);
+    EXPECT_EQ(g_Counts.blendFunc, 1);
+    EXPECT_EQ(g_Counts.colorMask, 1);
+    EXPECT_EQ(g_Counts.useProgram, 1);
+    EXPECT_EQ(g_Counts.frontFace, 1);
+    EXPECT_EQ(g_Counts.cullFace, 1);
+    // The states asked for again go out again, once.
+    g_Counts = CallCounts{};
+    ApplyStates();
+    EXPECT_EQ(g_Counts.depthFunc, 1);
+    EXPECT_EQ(g_Counts.depthMask, 1);
+    EXPECT_EQ(g_Counts.blendFunc, 1);
+    EXPECT_EQ(g_Counts.colorMask, 1);
+    EXPECT_EQ(g_Counts.useProgram, 1);
+    EXPECT_EQ(g_Counts.cullFace, 1);
+    g_Counts = CallCounts{};
+    ApplyStates();
+    EXPECT_EQ(Total(g_Counts), 0);
+}
+} // namespace
