@@ -48,7 +48,6 @@ enum ClassIDType : int32_t
     kClassID_MeshFilter = 29,
     kClassID_MeshRenderer = 30,
     kClassID_Mesh = 31,
-    kClassID_AnimationClip = 32,
     kClassID_AudioClip = 33,
     kClassID_SortingGroup = 35,
     kClassID_GUILayer = 36,
@@ -62,9 +61,11 @@ enum ClassIDType : int32_t
     kClassID_TextAsset = 49,
     kClassID_Rigidbody = 54,
     kClassID_PhysicsManager = 55,
-    kClassID_Collider = 56, // abstract
+    kClassID_Collider = 56,      // abstract
+    kClassID_AnimationClip = 74, // base Motion
     kClassID_RenderTexture = 84,
     kClassID_Cubemap = 89,
+    kClassID_AnimatorController = 91,        // base RuntimeAnimatorController
     kClassID_RuntimeAnimatorController = 93, // abstract
     kClassID_ScriptMapper = 94,
     kClassID_Animator = 95,
