@@ -135,32 +135,90 @@ void TransferBlobArray(TransferFunction& transfer, BlobArray<T>& array, const ch
     }
 }
 
+// Reading without a blob allocator (type trees, a caller that only checks the
+// stored form) lands in one scratch record per type and thread.
+template <typename T> T* NewBlobRecord()
+{
+    if (anivex::memory::Allocator* allocator = GetCurrentBlobAllocator())
+        if (void* memory = allocator->Allocate(sizeof(T), alignof(T) < 8 ? 8 : alignof(T)))
+            return new (memory) T();
+    return nullptr;
+}
+
+template <typename T> T& ScratchBlobRecord()
+{
+    thread_local T* s_Scratch = nullptr;
+    if (s_Scratch == nullptr)
+        s_Scratch = new T();
+    s_Scratch->~T();
+    new (s_Scratch) T();
+    return *s_Scratch;
+}
+
 template <typename T> struct OffsetPtrNode
 {
-    T* target;
+    T* target = nullptr;
     static const char* GetTypeString() { return "OffsetPtr"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.Transfer(*target, "data"); }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        if (target == nullptr)
+            target = NewBlobRecord<T>();
+        transfer.Transfer(target ? *target : ScratchBlobRecord<T>(), "data");
+    }
 };
+
+// An array of pointers to records: each element an "OffsetPtr" node holding its record.
+template <typename T, class TransferFunction>
+void TransferBlobPtrArray(TransferFunction& transfer, BlobArray<OffsetPtr<T>>& array, const char* name)
+{
+    dynamic_array<OffsetPtrNode<T>> nodes(kMemTempAlloc);
+    if constexpr (!TransferFunction::kIsReading)
+    {
+        nodes.resize(array.count);
+        for (uint32_t i = 0; i < array.count; ++i)
+        {
+            if (array[i].IsNull() && TransferFunction::kKindID != kTransferKindTypeTreeBuild)
+                if (T* record = NewBlobRecord<T>())
+                    array[i].Set(record);
+            nodes[i].target = array[i].Get();
+        }
+    }
+    transfer.Transfer(nodes, name);
+    if constexpr (TransferFunction::kIsReading)
+    {
+        anivex::memory::Allocator* allocator = GetCurrentBlobAllocator();
+        if (allocator == nullptr)
+            return;
+        array.count = 0;
+        array.data.Set(nullptr);
+        if (nodes.empty())
+            return;
+        void* memory = allocator->Allocate(sizeof(OffsetPtr<T>) * nodes.size(), 8);
+        if (memory == nullptr)
+            return;
+        OffsetPtr<T>* slots = static_cast<OffsetPtr<T>*>(memory);
+        for (size_t i = 0; i < nodes.size(); ++i)
+        {
+            new (slots + i) OffsetPtr<T>();
+            slots[i].Set(nodes[i].target);
+        }
+        array.data.Set(slots);
+        array.count = uint32_t(nodes.size());
+    }
+}
 
 // A null pointer first gets a new record in the blob allocator (or, without
 // one, a scratch record that is transferred and dropped).
 template <typename T, class TransferFunction>
 void TransferOffsetPtr(TransferFunction& transfer, OffsetPtr<T>& pointer, const char* name)
 {
-    T scratch;
-    T* target = pointer.Get();
-    if (target == nullptr)
+    OffsetPtrNode<T> node;
+    node.target = pointer.Get();
+    if (node.target == nullptr && TransferFunction::kKindID != kTransferKindTypeTreeBuild)
     {
-        if (anivex::memory::Allocator* allocator = GetCurrentBlobAllocator())
-        {
-            if (void* memory = allocator->Allocate(sizeof(T), alignof(T) < 8 ? 8 : alignof(T)))
-            {
-                target = new (memory) T();
-                pointer.Set(target);
-            }
-        }
+        node.target = NewBlobRecord<T>();
+        pointer.Set(node.target);
     }
-    OffsetPtrNode<T> node{target ? target : &scratch};
     transfer.Transfer(node, name);
 }
 
