@@ -353,6 +353,32 @@ template <class TransferFunction> void AnimationClip::Transfer(TransferFunction&
     }
     transfer.Transfer(m_ClipBindingConstant, "m_ClipBindingConstant");
     transfer.Transfer(m_Events, "m_Events", 1);
+    if constexpr (TransferFunction::kIsReading)
+        ValidateMuscleClipAfterRead();
+}
+
+void AnimationClip::ValidateMuscleClipAfterRead()
+{
+    const Clip* clip = m_MuscleClip ? m_MuscleClip->m_Clip.Get() : nullptr;
+    if (clip == nullptr)
+        return;
+    // Counts that size the sampler's buffers must agree with the data they
+    // describe: every streamed curve needs keys in the stream, every dense
+    // frame its row of samples.
+    const char* problem = nullptr;
+    if (clip->m_StreamedClip.curveCount > clip->m_StreamedClip.data.count)
+        problem = "more streamed curves than stream data";
+    else if (clip->m_DenseClip.m_FrameCount < 0 ||
+             uint64_t(clip->m_DenseClip.m_FrameCount) * clip->m_DenseClip.m_CurveCount >
+                 clip->m_DenseClip.m_SampleArray.count ||
+             (clip->m_DenseClip.m_FrameCount == 0 && clip->m_DenseClip.m_CurveCount != 0))
+        problem = "dense curves without their samples";
+    if (problem == nullptr)
+        return;
+    LogReport(
+        FormatString("Animation Clip %s has damaged curve data (%s); it will not animate", GetName(), problem).c_str(),
+        0, __FILE__, __LINE__, kLogModeError, GetInstanceID(), 0, this);
+    m_MuscleClipSize = 0;
 }
 
 ORVEX_IMPLEMENT_TRANSFERS(AnimationClip)

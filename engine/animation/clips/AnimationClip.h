@@ -154,6 +154,7 @@ private:
     // Makes sure a constant (of new values) exists, reserving the stored size.
     void EnsureMuscleClip(uint32_t reserveBytes);
     void RenameOldRootMotionCurves();
+    void ValidateMuscleClipAfterRead();
 
     anivex::memory::ChainedAllocator m_BlobAllocator;
     ClipMuscleConstant* m_MuscleClip = nullptr;

@@ -1,6 +1,7 @@
 // Stored controller data comes from files: before anything walks it, every
 // index it holds must address an element of its own arrays, and the selector
 // nodes of nested state machines must not lead round in a loop.
+#include <algorithm>
 #include <vector>
 
 #include "engine/animation/controller/ControllerConstant.h"
@@ -178,6 +179,9 @@ bool ValidateControllerConstant(const ControllerConstant& c, uint32_t clipCount,
         const StateMachineConstant* sm = c.m_StateMachineArray[m].Get();
         if (sm == nullptr)
             return Fail(problem, "missing state machine");
+        // Every motion set is played by a layer.
+        if (sm->m_MotionSetCount > std::max<uint32_t>(c.m_LayerArray.count, 1))
+            return Fail(problem, "more motion sets than layers");
         if (sm->m_StateConstantArray.count != 0 && sm->m_DefaultState >= sm->m_StateConstantArray.count)
             return Fail(problem, "default state out of range");
         for (uint32_t t = 0; t < sm->m_AnyStateTransitionConstantArray.count; ++t)
