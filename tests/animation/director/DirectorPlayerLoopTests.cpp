@@ -41,7 +41,6 @@ class DirectorPlayerLoopTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        RegisterPlayerTestClasses();
         gFrameSteps = FrameStepTable{};
         InitializePlayableSystem();
         DirectorHostServices& host = GetDirectorHostServices();
