@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/animation/AnimationModule.h"
 #include "engine/animation/animator/Animator.h"
+#include "engine/animation/animator/AnimatorInternalCalls.h"
 #include "engine/animation/director/DirectorTime.h"
 #include "engine/player/loop/PlayerLoop.h"
 #include "engine/player/time/TimeManager.h"
@@ -40,6 +41,7 @@ void RegisterAnimationModuleWithPlayer()
 {
     RegisterAnimationClasses();
     RegisterAnimationModule();
+    RegisterAnimatorInternalCalls();
     DirectorHostServices& host = GetDirectorHostServices();
     host.timeScale = &TimeScale;
     host.frameDeltaTime = &FrameDelta;
