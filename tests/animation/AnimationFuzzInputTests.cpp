@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "engine/animation/controller/ControllerBuilder.h"
-#include "tests/objects/LogCapture.h"
 #include "tests/support/AnimationFuzzBodies.h"
+#include "tests/support/LogCapture.h"
 
 using namespace controllerdesc;
 

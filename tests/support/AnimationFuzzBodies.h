@@ -10,7 +10,7 @@
 #include "engine/animation/clips/ClipSampling.h"
 #include "engine/animation/controller/AnimatorController.h"
 #include "engine/animation/controller/StateMachine.h"
-#include "tests/serialize/SerializeTestUtil.h"
+#include "tests/support/SerializeTestUtil.h"
 
 inline void FuzzAnimationClipBytes(const uint8_t* data, size_t size)
 {

@@ -12,7 +12,7 @@
 #include "engine/animation/director/PlayableGraph.h"
 #include "engine/animation/director/PlayableHandle.h"
 #include "engine/objects/Behaviour.h"
-#include "engine/serialize/PPtr.h"
+#include "engine/objects/persistence/PPtr.h"
 
 class Transform;
 class MessageDescriptor;

@@ -18,7 +18,7 @@
 #include "engine/core/hash/Crc32.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/text/FormatString.h"
-#include "engine/serialize/AllTransfers.h"
+#include "engine/transfer/AllTransfers.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(Motion, "Motion", "", kClassID_Motion, true, false)
 ORVEX_DEFINE_OBJECT_CLASS(AnimationClip, "AnimationClip", "", kClassID_AnimationClip, false, false)

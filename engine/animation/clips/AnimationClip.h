@@ -14,7 +14,7 @@
 #include "engine/core/math/AABB.h"
 #include "engine/core/math/Vector3f.h"
 #include "engine/objects/NamedObject.h"
-#include "engine/serialize/PPtr.h"
+#include "engine/objects/persistence/PPtr.h"
 
 class Motion : public NamedObject
 {

@@ -6,7 +6,7 @@
 
 #include "engine/core/strings/CoreString.h"
 #include "engine/objects/Object.h"
-#include "engine/serialize/SerializeTraits.h"
+#include "engine/transfer/SerializeTraits.h"
 
 class AnimationClip;
 namespace Orvex

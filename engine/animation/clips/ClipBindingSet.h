@@ -11,7 +11,7 @@
 #include "engine/animation/clips/GenericBinding.h"
 #include "engine/animation/memory/AnivexAllocator.h"
 #include "engine/core/containers/dynamic_array.h"
-#include "engine/serialize/PPtr.h"
+#include "engine/objects/persistence/PPtr.h"
 
 class AnimationClip;
 

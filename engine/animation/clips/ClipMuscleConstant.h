@@ -7,7 +7,7 @@
 // constant.
 #include <cstdint>
 
-#include "engine/serialize/OffsetPtr.h"
+#include "engine/transfer/OffsetPtr.h"
 
 // A uint32 element count and, at the next 8-byte boundary, the elements.
 template <typename T> struct BlobArray

@@ -13,11 +13,11 @@
 #include "engine/animation/clips/ClipMuscleConstant.h"
 #include "engine/animation/clips/GenericBinding.h"
 #include "engine/animation/memory/AnivexAllocator.h"
-#include "engine/serialize/CurveSerialization.h"
-#include "engine/serialize/PPtr.h"
-#include "engine/serialize/SerializeTraits.h"
-#include "engine/serialize/SerializeValueTypes.h"
-#include "engine/serialize/TransferFlags.h"
+#include "engine/objects/persistence/PPtr.h"
+#include "engine/transfer/CurveSerialization.h"
+#include "engine/transfer/SerializeTraits.h"
+#include "engine/transfer/SerializeValueTypes.h"
+#include "engine/transfer/TransferFlags.h"
 
 // The class id of a bound component's class, stored as "Type*".
 enum class StoredClassID : int32_t

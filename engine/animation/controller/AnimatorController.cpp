@@ -13,7 +13,7 @@
 #include "engine/core/log/LogReport.h"
 #include "engine/core/text/FormatString.h"
 #include "engine/objects/MessageDispatcher.h"
-#include "engine/serialize/AllTransfers.h"
+#include "engine/transfer/AllTransfers.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(RuntimeAnimatorController, "RuntimeAnimatorController", "",
                           kClassID_RuntimeAnimatorController, true, false)

@@ -11,7 +11,7 @@
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/strings/CoreString.h"
 #include "engine/objects/NamedObject.h"
-#include "engine/serialize/PPtr.h"
+#include "engine/objects/persistence/PPtr.h"
 
 class NovaBehaviour;
 class MessageDescriptor;

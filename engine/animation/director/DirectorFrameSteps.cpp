@@ -1,7 +1,7 @@
 // The director's place in the frame: its steps go into the frame step table
 // when the playable system starts and come out again when it stops.
 #include "engine/animation/director/PlayableGraphRegistry.h"
-#include "engine/player/loop/FrameStepTable.h"
+#include "engine/core/registration/FrameStepTable.h"
 
 namespace
 {

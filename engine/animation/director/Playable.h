@@ -6,7 +6,7 @@
 // advances clocks, keeps play states in step and prepares the frame.
 #include <cstdint>
 
-#include "Runtime/Nova/ScriptingObjectWrapper.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/animation/director/DirectorList.h"
 #include "engine/animation/director/PlayableFrameData.h"
 #include "engine/animation/director/PlayableHandle.h"

@@ -5,7 +5,7 @@
 // command processing, so they may come at any point of the frame.
 #include <cstdint>
 
-#include "Runtime/Nova/ScriptingObjectWrapper.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/animation/director/DirectorList.h"
 #include "engine/animation/director/PlayableHandle.h"
 #include "engine/core/containers/dynamic_array.h"

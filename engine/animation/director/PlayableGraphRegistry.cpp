@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/Nova/CommonScriptingClasses.h"
 #include "Runtime/Nova/ScriptingAPI.h"
+#include "Runtime/Nova/classes/CommonScriptingClasses.h"
 #include "engine/animation/director/Playable.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/memory/MemoryManager.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <map>
 
-#include "Runtime/Nova/ScriptingTypes.h"
+#include "Runtime/Nova/classes/ScriptingTypes.h"
 #include "engine/animation/director/DirectorList.h"
 #include "engine/animation/director/DirectorTime.h"
 #include "engine/animation/director/PlayableGraph.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "Runtime/Nova/ScriptingObjectWrapper.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/animation/director/DirectorList.h"
 #include "engine/animation/director/PlayableFrameData.h"
 #include "engine/animation/director/PlayableHandle.h"

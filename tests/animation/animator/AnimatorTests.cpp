@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Nova/ScriptingDestroy.h"
+#include "Runtime/Nova/objects/ScriptingDestroy.h"
 #include "engine/animation/animator/Animator.h"
 #include "engine/animation/controller/ControllerBuilder.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
 #include "engine/core/hash/Crc32.h"
+#include "engine/core/registration/FrameStepTable.h"
 #include "engine/objects/GameObject.h"
-#include "engine/objects/Transform.h"
-#include "engine/player/loop/FrameStepTable.h"
-#include "tests/serialize/SerializeTestUtil.h"
+#include "engine/objects/transform/Transform.h"
+#include "tests/support/SerializeTestUtil.h"
 
 using namespace controllerdesc;
 

@@ -5,8 +5,8 @@
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/clips/ClipSampling.h"
 #include "engine/core/hash/Crc32.h"
-#include "tests/objects/LogCapture.h"
-#include "tests/serialize/SerializeTestUtil.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/SerializeTestUtil.h"
 
 namespace
 {

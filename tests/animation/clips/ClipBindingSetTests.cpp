@@ -3,7 +3,7 @@
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/clips/ClipBindingSet.h"
 #include "engine/core/hash/Crc32.h"
-#include "tests/serialize/SerializeTestUtil.h"
+#include "tests/support/SerializeTestUtil.h"
 
 namespace
 {

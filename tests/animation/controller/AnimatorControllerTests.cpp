@@ -2,8 +2,8 @@
 
 #include "engine/animation/controller/AnimatorController.h"
 #include "engine/animation/controller/ControllerBuilder.h"
-#include "tests/objects/LogCapture.h"
-#include "tests/serialize/SerializeTestUtil.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/SerializeTestUtil.h"
 
 using namespace controllerdesc;
 

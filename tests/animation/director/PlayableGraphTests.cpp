@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "engine/animation/director/DirectorTime.h"
-#include "engine/player/loop/FrameStepTable.h"
+#include "engine/core/registration/FrameStepTable.h"
 #include "tests/animation/director/DirectorTestSupport.h"
-#include "tests/objects/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 namespace
 {
