@@ -21,8 +21,8 @@
 #include "engine/core/text/FormatString.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageDispatcher.h"
-#include "engine/objects/transform/Transform.h"
 #include "engine/objects/TypeRegistry.h"
+#include "engine/objects/transform/Transform.h"
 #include "engine/transfer/AllTransfers.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(Animator, "Animator", "", kClassID_Animator, false, false)

@@ -2,8 +2,8 @@
 
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingExceptions.h"
-#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/animation/animator/Animator.h"
 #include "engine/core/hash/Crc32.h"
 

@@ -2,20 +2,20 @@
 
 #include <cstring>
 
-#include "Runtime/Nova/classes/CommonScriptingClasses.h"
 #include "Runtime/Nova/ManagedCall.h"
 #include "Runtime/Nova/NovaBehaviour.h"
 #include "Runtime/Nova/NovaScript.h"
-#include "Runtime/Nova/messages/ScriptMessages.h"
 #include "Runtime/Nova/ScriptingAPI.h"
+#include "Runtime/Nova/classes/CommonScriptingClasses.h"
 #include "Runtime/Nova/classes/ScriptingClassLookup.h"
+#include "Runtime/Nova/messages/ScriptMessages.h"
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/text/FormatString.h"
 #include "engine/objects/Component.h"
 #include "engine/objects/GameObject.h"
-#include "engine/transfer/AllTransfers.h"
 #include "engine/objects/persistence/PPtr.h"
+#include "engine/transfer/AllTransfers.h"
 
 template <class TransferFunction> void AnimationEvent::Transfer(TransferFunction& transfer)
 {
