@@ -49,6 +49,11 @@ bool CompressedAnimationCurve::DecompressTo(AnimationCurveQuat& curve, CoreStrin
     dynamic_array<float> slopes(kMemTempAlloc);
     const uint32_t k = m_Times.m_NumItems;
     const bool bothHalves = uint64_t(m_Slopes.m_NumItems) == 8ull * k;
+    // Counts come from the file: every key needs its 32-bit value, and the
+    // times and slopes must count the same keys, before anything is sized by them.
+    if (uint64_t(k) * 4 > m_Values.m_Data.size() || m_Values.m_NumItems != k ||
+        !(bothHalves || uint64_t(m_Slopes.m_NumItems) == 4ull * k))
+        return false;
     if (!m_Times.Unpack(times) || !m_Values.Unpack(values) || !m_Slopes.Unpack(slopes) || values.size() != k ||
         !(bothHalves || uint64_t(m_Slopes.m_NumItems) == 4ull * k))
         return false;

@@ -154,6 +154,48 @@ TEST_F(AnimatorTest, TheAnimatedTransformFollowsTheStateAndItsClip)
     EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
 }
 
+TEST_F(AnimatorTest, ASecondLayerOverridesByItsWeight)
+{
+    // "Upper" holds the body at (10, 0, 0) and plays over the base layer at weight 0.5.
+    AnimationClip* wave = CreateObjectFromCode<AnimationClip>();
+    Vector3Curve hold;
+    hold.path = "Body";
+    hold.curve.GetKeysForEditing().push_back(Key(0, Vector3f(10, 0, 0), Vector3f(0, 0, 0)));
+    hold.curve.GetKeysForEditing().push_back(Key(1, Vector3f(10, 0, 0), Vector3f(0, 0, 0)));
+    wave->m_PositionCurves.push_back(hold);
+    wave->BuildMuscleClipFromCurves(true);
+
+    Controller d;
+    d.parameters = {{"walk", kValueBool}};
+    StateMachine base, upper;
+    State idleState;
+    idleState.name = "Idle";
+    idleState.tree.resize(1);
+    idleState.tree[0].clip = 0;
+    base.states = {idleState};
+    State waveState;
+    waveState.name = "Wave";
+    waveState.tree.resize(1);
+    waveState.tree[0].clip = 2;
+    upper.states = {waveState};
+    d.stateMachines = {base, upper};
+    d.layers = {Layer{"Base", 0, 1, 0}, Layer{"Upper", 1, 0.5f, 0}};
+    AnimatorController* twoLayers = CreateObjectFromCode<AnimatorController>();
+    twoLayers->SetControllerConstant(BuildControllerConstant(d, twoLayers->GetAllocator()), 1024);
+    twoLayers->m_AnimationClips.push_back(PPtr<AnimationClip>(idle));
+    twoLayers->m_AnimationClips.push_back(PPtr<AnimationClip>(walk));
+    twoLayers->m_AnimationClips.push_back(PPtr<AnimationClip>(wave));
+    animator->SetController(twoLayers);
+    Frame();
+    Frame();
+    // Base 5, upper 10 at weight 0.5: 7.5.
+    EXPECT_NEAR(body->GetLocalPosition().x, 7.5f, 1e-5f);
+    EXPECT_EQ(animator->GetControllerPlayable()->GetCurrentStateNameID(1), Id("Wave"));
+    animator->SetController(controller);
+    Object::DestroyObject(twoLayers);
+    Object::DestroyObject(wave);
+}
+
 TEST_F(AnimatorTest, ParameterResultsAndMessages)
 {
     EXPECT_EQ(animator->SetBoolById(Id("missing"), true), kParameterNotFound);

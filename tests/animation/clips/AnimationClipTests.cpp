@@ -260,6 +260,17 @@ TEST(AnimationClipTest, CompressedRotationsTravelInHundredthsOfASecond)
                                "wrong, as negative time keys are not supported in compressed animation clips!");
 }
 
+TEST(PackedBitVectorTest, ACompressedCurveWhoseCountsDisagreeIsRefusedBeforeAnythingIsSized)
+{
+    CompressedAnimationCurve c;
+    c.m_Times.m_NumItems = 0x7FFFFFFF; // bit size 0 needs no data at all
+    c.m_Slopes.m_NumItems = 0;         // neither 4 nor 8 per key
+    AnimationCurveQuat curve;
+    CoreString path;
+    EXPECT_FALSE(c.DecompressTo(curve, path));
+    EXPECT_EQ(curve.GetKeyCount(), 0);
+}
+
 TEST(PackedBitVectorTest, QuaternionsKeepTheSignOfTheirLargestComponent)
 {
     const Quaternionf in[] = {Quaternionf(0.1f, -0.9f, 0.3f, 0.3f), Quaternionf(0.5f, 0.5f, 0.5f, 0.5f),
