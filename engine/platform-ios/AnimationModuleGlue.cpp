@@ -5,6 +5,7 @@
 #include "engine/animation/animator/Animator.h"
 #include "engine/animation/animator/AnimatorInternalCalls.h"
 #include "engine/animation/director/DirectorTime.h"
+#include "engine/animation/director/PlayableScriptBindings.h"
 #include "engine/player/loop/PlayerLoop.h"
 #include "engine/player/time/TimeManager.h"
 
@@ -42,6 +43,7 @@ void RegisterAnimationModuleWithPlayer()
     RegisterAnimationClasses();
     RegisterAnimationModule();
     RegisterAnimatorInternalCalls();
+    RegisterPlayableInternalCalls();
     DirectorHostServices& host = GetDirectorHostServices();
     host.timeScale = &TimeScale;
     host.frameDeltaTime = &FrameDelta;
