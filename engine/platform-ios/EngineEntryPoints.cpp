@@ -18,6 +18,7 @@
 #include "engine/loading/LoadSceneOperation.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageDispatcher.h"
+#include "engine/platform-ios/AnimationModuleGlue.h"
 #include "engine/platform-ios/AssetCatalogFileSystemHandler.h"
 #include "engine/platform-ios/BootConfig.h"
 #include "engine/platform-ios/DeviceInfo.h"
@@ -171,6 +172,7 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     RegisterDeviceInfoInternalCalls();
     RegisterApplicationQuitInternalCalls();
     RegisterGameCenterModule();
+    RegisterAnimationModuleWithPlayer();
     if (!InitializeScriptingRuntime(managedPath, managedPath, static_cast<int>(args.size()), args.data()))
         FailStartup("Zaltro intialization failed");
 

@@ -1,0 +1,279 @@
+// 1,000 animated objects, each playing a two-state controller (A and B, a
+// transition each way on a bool parameter flipped every 60 frames) whose
+// clips hold 10 float curves: the state machine update, clip sampling and
+// the weighted blend of our runtime, against a plain loop that evaluates the
+// same 10 curves of the playing clip per object with the keyframed curve's
+// own segment search. Both once on one thread and once spread over the job
+// workers in batches of objects.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/animation/clips/ClipCompiler.h"
+#include "engine/animation/clips/ClipSampling.h"
+#include "engine/animation/controller/ControllerBuilder.h"
+#include "engine/animation/controller/StateMachine.h"
+#include "engine/core/jobs/JobSystem.h"
+
+using namespace controllerdesc;
+using anivex::memory::AnivexAllocator;
+using anivex::memory::ChainedAllocator;
+
+namespace
+{
+constexpr int kObjects = 1000;
+constexpr int kCurves = 10;
+constexpr int kBatch = 125;
+
+AnimationCurve MakeCurve(int seed)
+{
+    AnimationCurve c;
+    for (int k = 0; k < 5; ++k)
+    {
+        Keyframe key;
+        key.time = float(k) * 0.5f;
+        key.value = std::sin(float(seed * 7 + k));
+        key.inSlope = key.outSlope = std::cos(float(seed + k));
+        c.GetKeysForEditing().push_back(key);
+    }
+    return c;
+}
+
+struct NoMessages : StateMachineBehaviourSender
+{
+    bool IsValid() const override { return true; }
+    bool HasBehaviours() const override { return false; }
+    bool IsMultiThreaded() const override { return true; }
+    void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
+};
+
+struct Scene
+{
+    ChainedAllocator blob{1 << 16, kMemAnimation};
+    AnivexAllocator heap{kMemAnimation};
+    std::vector<AnimationCurve> curves[2];
+    ClipMuscleConstant* clips[2] = {};
+    float lengths[2] = {};
+    ControllerConstant* controller = nullptr;
+    NoMessages sender;
+    float timing[1] = {1};
+
+    struct Object
+    {
+        ValueArray* values = nullptr;
+        uint8_t consumed[4] = {};
+        StateMachineInstance* machine = nullptr;
+        LayerStateRequest request;
+        ClipMemory* memory[2] = {};
+        ClipOutput* output[2] = {};
+        float pose[kCurves] = {};
+        // The plain loop's state: which clip plays and its clock.
+        int playing = 0;
+        float time = 0;
+        AnimationCurve::Cache caches[kCurves];
+    };
+    std::vector<Object> objects;
+
+    Scene()
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            for (int i = 0; i < kCurves; ++i)
+                curves[c].push_back(MakeCurve(c * kCurves + i));
+            std::vector<ClipCurveGroup> groups(kCurves);
+            for (int i = 0; i < kCurves; ++i)
+            {
+                groups[i].binding.attribute = uint32_t(i + 1);
+                groups[i].curves[0] = &curves[c][i];
+            }
+            dynamic_array<GenericBinding> bindings;
+            clips[c] = CompileClipMuscleConstant(groups.data(), kCurves, blob, bindings);
+            lengths[c] = clips[c]->m_StopTime - clips[c]->m_StartTime;
+        }
+        Controller d;
+        d.parameters = {{"b", kValueBool}};
+        StateMachine sm;
+        State a, b;
+        a.name = "A";
+        b.name = "B";
+        a.tree.resize(1);
+        a.tree[0].clip = 0;
+        b.tree.resize(1);
+        b.tree[0].clip = 1;
+        Transition toB, toA;
+        toB.destination = 1;
+        toB.conditions = {{kConditionIf, "b"}};
+        toA.destination = 0;
+        toA.conditions = {{kConditionIfNot, "b"}};
+        a.transitions = {toB};
+        b.transitions = {toA};
+        sm.states = {a, b};
+        d.stateMachines.push_back(sm);
+        d.layers.push_back(Layer{"Base", 0, 1, 0});
+        controller = BuildControllerConstant(d, blob);
+        objects.resize(kObjects);
+        for (Object& o : objects)
+        {
+            o.values = CreateValueArrayCopy(*controller->m_DefaultValues, heap);
+            o.machine = CreateStateMachineInstance(*controller->m_StateMachineArray[0], controller->m_Values.Get(),
+                                                   o.consumed, heap);
+            for (int c = 0; c < 2; ++c)
+            {
+                o.memory[c] = CreateClipMemory(*clips[c]->m_Clip, GetClipCurveCount(*clips[c]->m_Clip), heap);
+                o.output[c] = CreateClipOutput(*clips[c]->m_Clip, heap);
+            }
+            StateMachineInput in = Input(o, 0, 1);
+            InitializeStateMachine(*controller->m_StateMachineArray[0], in, *o.machine);
+        }
+    }
+
+    StateMachineInput Input(Object& o, float dt, int first)
+    {
+        StateMachineInput in;
+        in.deltaTime = dt;
+        in.clips = BlendTreeClipLengths{lengths, 2};
+        in.values = o.values;
+        in.timingWeights = timing;
+        in.request = &o.request;
+        in.firstEvaluation = first;
+        in.sender = &sender;
+        return in;
+    }
+
+    // Our runtime: update, then sample every weighted clip and blend.
+    void UpdateObject(Object& o, int frame, float dt)
+    {
+        o.values->m_BoolValues[0] = (frame / 60) % 2 == 1;
+        EvaluateStateMachine(*controller->m_StateMachineArray[0], Input(o, dt, 2), *o.machine);
+        ResetConsumedTriggers(*o.values, o.consumed);
+        for (float& v : o.pose)
+            v = 0;
+        MotionSetMixer& mixer = o.machine->workspace.mixers[0];
+        for (int side = 0; side < 2; ++side)
+        {
+            const float sideWeight = mixer.weights[side];
+            if (sideWeight <= 0)
+                continue;
+            const StateMixer& sm = *mixer.sides[side];
+            for (uint32_t i = 0; i < sm.capacity; ++i)
+            {
+                const StateClipInput& input = sm.inputs[i];
+                if (input.weight <= 0 || input.clipIndex > 1)
+                    continue;
+                const Clip& clip = *clips[input.clipIndex]->m_Clip;
+                const float length = lengths[input.clipIndex];
+                const float t = length > 0 ? std::fmod(input.localTime, length) : 0.0f;
+                SampleClipCurves(clip, t, *o.memory[input.clipIndex], *o.output[input.clipIndex]);
+                const float w = sideWeight * input.weight;
+                for (int c = 0; c < kCurves; ++c)
+                    o.pose[c] += w * o.output[input.clipIndex]->values[c];
+            }
+        }
+    }
+
+    // The plain loop: the same curves of the playing clip, keyframe search each.
+    void PlainObject(Object& o, int frame, float dt)
+    {
+        const int playing = (frame / 60) % 2;
+        if (playing != o.playing)
+        {
+            o.playing = playing;
+            o.time = 0;
+        }
+        o.time = std::fmod(o.time + dt, lengths[playing]);
+        for (int c = 0; c < kCurves; ++c)
+            o.pose[c] = curves[playing][c].Evaluate(o.time, &o.caches[c]);
+    }
+};
+
+Scene& GetScene()
+{
+    static Scene s_Scene;
+    return s_Scene;
+}
+
+struct FrameJob
+{
+    Scene* scene;
+    int frame;
+    bool plain;
+};
+
+void RunBatch(void* userData, unsigned index)
+{
+    FrameJob* job = static_cast<FrameJob*>(userData);
+    const int first = int(index) * kBatch;
+    for (int i = first; i < first + kBatch && i < kObjects; ++i)
+    {
+        if (job->plain)
+            job->scene->PlainObject(job->scene->objects[i], job->frame, 1.0f / 60.0f);
+        else
+            job->scene->UpdateObject(job->scene->objects[i], job->frame, 1.0f / 60.0f);
+    }
+}
+
+void BM_Animators_OneThread(benchmark::State& state)
+{
+    Scene& s = GetScene();
+    int frame = 0;
+    for (auto _ : state)
+    {
+        for (Scene::Object& o : s.objects)
+            s.UpdateObject(o, frame, 1.0f / 60.0f);
+        ++frame;
+        benchmark::DoNotOptimize(s.objects[0].pose[0]);
+    }
+    state.SetItemsProcessed(state.iterations() * kObjects);
+}
+
+void BM_PlainCurveLoop_OneThread(benchmark::State& state)
+{
+    Scene& s = GetScene();
+    int frame = 0;
+    for (auto _ : state)
+    {
+        for (Scene::Object& o : s.objects)
+            s.PlainObject(o, frame, 1.0f / 60.0f);
+        ++frame;
+        benchmark::DoNotOptimize(s.objects[0].pose[0]);
+    }
+    state.SetItemsProcessed(state.iterations() * kObjects);
+}
+
+void RunJobs(benchmark::State& state, bool plain)
+{
+    static bool s_Started = false;
+    if (!s_Started)
+    {
+        InitializeJobSystem(-1);
+        s_Started = true;
+    }
+    Scene& s = GetScene();
+    FrameJob job{&s, 0, plain};
+    for (auto _ : state)
+    {
+        JobTicket ticket;
+        SubmitParallelJob(ticket, &RunBatch, &job, (kObjects + kBatch - 1) / kBatch);
+        WaitForJobTicket(ticket);
+        ++job.frame;
+    }
+    state.SetItemsProcessed(state.iterations() * kObjects);
+}
+
+void BM_Animators_JobSystem(benchmark::State& state)
+{
+    RunJobs(state, false);
+}
+
+void BM_PlainCurveLoop_JobSystem(benchmark::State& state)
+{
+    RunJobs(state, true);
+}
+} // namespace
+
+BENCHMARK(BM_Animators_OneThread);
+BENCHMARK(BM_PlainCurveLoop_OneThread);
+BENCHMARK(BM_Animators_JobSystem)->UseRealTime();
+BENCHMARK(BM_PlainCurveLoop_JobSystem)->UseRealTime();
+BENCHMARK_MAIN();

@@ -1,0 +1,41 @@
+#include "engine/animation/AnimationModule.h"
+
+#include "engine/animation/director/Playable.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/core/registration/GlobalCallbacks.h"
+#include "engine/objects/MessageDispatcher.h"
+
+MessageDescriptor kDidModifyMotion("OnDidModifyMotion", 0);
+MessageDescriptor kDidDeleteMotion("OnDidDeleteMotion", 0);
+
+void AnivexAnimation::DestroyAnimatedPropertyEvaluator(IAnimatedPropertyEvaluator** holder)
+{
+    if (holder == nullptr || *holder == nullptr)
+        return;
+    DeleteWithLabel(*holder, kMemAnimation);
+    *holder = nullptr;
+}
+
+void InitializeAnimationModule()
+{
+    if (GetAnimationInterface() != nullptr)
+        return;
+    SetAnimationInterface(NewWithLabel(AnivexAnimation, kMemAnimation));
+}
+
+void CleanupAnimationModule()
+{
+    IAnimation* animation = GetAnimationInterface();
+    if (animation != nullptr)
+        DeleteWithLabel(animation, kMemAnimation);
+    SetAnimationInterface(nullptr);
+}
+
+void RegisterAnimationModule()
+{
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    if (!callbacks.initializeModules.Contains(&InitializeAnimationModule))
+        callbacks.initializeModules.Register(&InitializeAnimationModule);
+    if (!callbacks.shutdownModules.Contains(&CleanupAnimationModule))
+        callbacks.shutdownModules.Register(&CleanupAnimationModule);
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The animation module's start-up: the messages by which motions tell their
+// dependents of changes, the module interface, and the script-cache flags of
+// state machine behaviours.
+#include "engine/animation/AnimationInterface.h"
+
+class MessageDescriptor;
+
+extern MessageDescriptor kDidModifyMotion; // "OnDidModifyMotion"
+extern MessageDescriptor kDidDeleteMotion; // "OnDidDeleteMotion"
+
+class AnivexAnimation : public IAnimation
+{
+public:
+    ~AnivexAnimation() override = default;
+    void DestroyAnimatedPropertyEvaluator(IAnimatedPropertyEvaluator** holder) override;
+};
+
+// Registers the module's initialisation and clean-up in the global callback
+// lists (run from the engine's module registration).
+void RegisterAnimationModule();
+void InitializeAnimationModule();
+void CleanupAnimationModule();

@@ -1,0 +1,45 @@
+#include "engine/animation/animator/AnimationPlayableOutput.h"
+
+#include <cstring>
+
+#include "engine/animation/animator/Animator.h"
+#include "engine/animation/director/PlayableGraph.h"
+#include "engine/core/hash/Crc32.h"
+
+namespace
+{
+void AnimatorUpdateCallback(PlayableOutput* const* outputs, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (Animator* a = static_cast<AnimationPlayableOutput*>(outputs[i])->GetTarget())
+            a->UpdatePass(float(outputs[i]->GetGraph()->GetLastDeltaTime()));
+}
+
+void AnimatorEvaluateCallback(PlayableOutput* const* outputs, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (Animator* a = static_cast<AnimationPlayableOutput*>(outputs[i])->GetTarget())
+            a->EvaluatePass();
+}
+} // namespace
+
+void AnimationPlayableOutput::GetPhaseCallbacks(dynamic_array<PlayableOutputPhaseRequest>& out)
+{
+    const bool physics = m_Target != nullptr && m_Target->GetUpdateMode() == kAnimatorUpdatePhysics;
+    out.push_back({&AnimatorUpdateCallback, physics ? 0 : 3});
+    out.push_back({&AnimatorEvaluateCallback, physics ? 1 : 4});
+}
+
+void AnimationPlayableOutput::OnObjectDestroyed(Object* object)
+{
+    if (object == m_Target)
+        m_Target = nullptr;
+}
+
+AnimationPlayableOutput* CreateAnimationPlayableOutput(PlayableGraph& graph, const char* name)
+{
+    AnimationPlayableOutput* output =
+        NewWithLabel(AnimationPlayableOutput, kMemDirector, ComputeCrc32(name, std::strlen(name)), &graph);
+    graph.AddOutput(output);
+    return output;
+}

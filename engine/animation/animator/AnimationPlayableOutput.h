@@ -1,0 +1,28 @@
+#pragma once
+// The animation output of a playable graph: its target animator runs its
+// update pass and its evaluation pass in the phases its update mode asks for
+// (phases 3 and 4 after script Update, or 0 and 1 inside the fixed-update
+// loop for physics).
+#include "engine/animation/director/PlayableOutput.h"
+
+class Animator;
+
+class AnimationPlayableOutput : public PlayableOutput
+{
+public:
+    AnimationPlayableOutput(uint32_t nameHash, PlayableGraph* graph) : PlayableOutput(nameHash, graph) {}
+
+    int32_t GetPlayableKind() const override { return 0; }
+    void GetPhaseCallbacks(dynamic_array<PlayableOutputPhaseRequest>& out) override;
+    void OnTopologyChanged() override {}
+    void OnObjectDestroyed(Object* object) override;
+
+    void SetTarget(Animator* animator) { m_Target = animator; }
+    Animator* GetTarget() const { return m_Target; }
+
+private:
+    Animator* m_Target = nullptr;
+};
+
+// Creates the output in the graph (linked at the tail of its outputs).
+AnimationPlayableOutput* CreateAnimationPlayableOutput(PlayableGraph& graph, const char* name);

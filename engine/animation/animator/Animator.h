@@ -1,0 +1,110 @@
+#pragma once
+// The Animator component: plays an animator controller on its game object
+// through a playable graph of its own (one animation output named
+// "AnimatorOuput" with an AnimatorControllerPlayable as its source). Its
+// update pass runs the controller's state machines, its evaluation pass
+// samples and blends the clips and writes the result into the transforms and
+// script fields that the clips' curves name, then fires the animation events.
+#include <vector>
+
+#include "engine/animation/animator/AnimatorControllerPlayable.h"
+#include "engine/animation/clips/DependencyList.h"
+#include "engine/animation/director/PlayableGraph.h"
+#include "engine/animation/director/PlayableHandle.h"
+#include "engine/objects/Behaviour.h"
+#include "engine/objects/persistence/PPtr.h"
+
+class Transform;
+class MessageDescriptor;
+
+enum AnimatorUpdateMode : int32_t
+{
+    kAnimatorUpdateNormal = 0,
+    kAnimatorUpdatePhysics = 1,
+    kAnimatorUpdateUnscaled = 2,
+};
+
+class Animator : public Behaviour
+{
+    ORVEX_DECLARE_OBJECT_CLASS(Animator, Behaviour)
+    ORVEX_DECLARE_TRANSFERS()
+public:
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+    Animator(MemoryLabel label, ObjectCreationMode mode);
+    ~Animator() override;
+
+    static void InitializeClass();
+
+    void Reset() override;
+    void CleanupBeforeDestroy() override;
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void Deactivate(DeactivateKind kind) override;
+
+    void SetController(RuntimeAnimatorController* controller);
+    RuntimeAnimatorController* GetController() const;
+    int32_t GetUpdateMode() const { return m_UpdateMode; }
+    void SetUpdateMode(int32_t mode);
+
+    // Parameters by id (CRC-32 of the name); results are AnimatorParameterResult bits.
+    int32_t SetBoolById(uint32_t id, bool value);
+    int32_t SetTriggerById(uint32_t id);
+    int32_t ResetTriggerById(uint32_t id);
+    int32_t SetFloatById(uint32_t id, float value);
+    // The message for a result, or null (only 16, 4 and 2 have one).
+    static CoreString ParameterResultMessage(int32_t result, const char* name);
+    bool HasBoundPlayables() const;
+
+    // The frame passes (run from the output's phase callbacks).
+    void UpdatePass(float deltaTime);
+    void EvaluatePass();
+
+    AnimatorControllerPlayable* GetControllerPlayable() const { return m_ControllerPlayable; }
+    PlayableGraphHandle GetGraphHandle() const { return m_Graph; }
+    void OnControllerModified();
+
+    // Stored fields.
+    PPtr<Object> m_Avatar;
+    PPtr<RuntimeAnimatorController> m_Controller;
+    int32_t m_CullingMode = 0;
+    int32_t m_UpdateMode = 0;
+    bool m_ApplyRootMotion = false;
+    bool m_LinearVelocityBlending = false;
+    bool m_HasTransformHierarchy = true;
+    bool m_AllowConstantClipSamplingOptimization = true;
+    float m_Speed = 1.0f;
+    bool m_FireEvents = true;
+
+protected:
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+private:
+    struct FloatTarget
+    {
+        uint8_t* object = nullptr; // the managed object's memory (pinned by its behaviour)
+        int32_t offset = -1;
+        Object* owner = nullptr;
+    };
+
+    void CreateGraph();
+    void CreateControllerPlayable();
+    void DestroyGraph();
+    void Bind();
+    void Unbind();
+    void WriteBack();
+
+    PlayableGraphHandle m_Graph;
+    PlayableOutputHandle m_Output;
+    AnimatorControllerPlayable* m_ControllerPlayable = nullptr;
+    DependencySlot m_ControllerDependency;
+    bool m_Bound = false;
+    uint32_t m_CallbackGuard = 0;
+    std::vector<Transform*> m_PositionTargets, m_RotationTargets, m_ScaleTargets;
+    std::vector<FloatTarget> m_FloatTargets;
+    std::vector<Transform*> m_ConstantTargets;
+    AnimatorPose m_Pose;
+    std::vector<AnimationEventWindow> m_EventWindows;
+};
+
+// Registers the animation classes (clip, controller, animator) with the type registry.
+void RegisterAnimationClasses();

@@ -1,0 +1,394 @@
+#include "engine/animation/animator/AnimatorControllerPlayable.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/math/Quaternion.h"
+
+namespace
+{
+constexpr float kDegreesToRadians = 0.017453292519943295f;
+
+Quaternionf Normalized(const Quaternionf& q)
+{
+    const float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    return len > 0 ? Quaternionf(q.x / len, q.y / len, q.z / len, q.w / len) : Quaternionf(0, 0, 0, 1);
+}
+
+// Accumulates weighted values per slot; a slot's result is the weighted mean.
+struct Accumulator
+{
+    std::vector<Vector3f> positions, scales;
+    std::vector<Quaternionf> rotations;
+    std::vector<float> floats;
+    std::vector<float> wp, wr, ws, wf;
+
+    void Reset(const ClipBindingSet& set)
+    {
+        positions.assign(size_t(set.positionCount), Vector3f(0, 0, 0));
+        scales.assign(size_t(set.scaleCount), Vector3f(0, 0, 0));
+        rotations.assign(size_t(set.rotationCount), Quaternionf(0, 0, 0, 0));
+        floats.assign(size_t(set.floatBindingCount), 0.0f);
+        wp.assign(positions.size(), 0);
+        wr.assign(rotations.size(), 0);
+        ws.assign(scales.size(), 0);
+        wf.assign(floats.size(), 0);
+    }
+};
+
+thread_local Accumulator t_Accumulator;
+
+void ResizePose(AnimatorPose& pose, const ClipBindingSet& set)
+{
+    pose.positions.resize(size_t(set.positionCount));
+    pose.rotations.resize(size_t(set.rotationCount));
+    pose.scales.resize(size_t(set.scaleCount));
+    pose.floats.resize(size_t(set.floatBindingCount));
+    pose.positionSet.assign(pose.positions.size(), 0);
+    pose.rotationSet.assign(pose.rotations.size(), 0);
+    pose.scaleSet.assign(pose.scales.size(), 0);
+    pose.floatSet.assign(pose.floats.size(), 0);
+}
+} // namespace
+
+AnimatorControllerPlayable::AnimatorControllerPlayable() : Playable(nullptr, kPlayableKindAnimation) {}
+
+AnimatorControllerPlayable::~AnimatorControllerPlayable()
+{
+    Release();
+}
+
+void AnimatorControllerPlayable::Release()
+{
+    for (StateMachineInstance* m : m_Machines)
+        DestroyStateMachineInstance(m, m_Allocator);
+    m_Machines.clear();
+    for (ClipMemory* m : m_ClipMemories)
+        DestroyClipMemory(m, m_Allocator);
+    for (ClipOutput* o : m_ClipOutputs)
+        DestroyClipOutput(o, m_Allocator);
+    m_ClipMemories.clear();
+    m_ClipOutputs.clear();
+    DestroyValueArray(m_Values, m_Allocator);
+    m_Values = nullptr;
+    DestroyClipBindingSet(m_BindingSet, m_Allocator);
+    m_BindingSet = nullptr;
+    m_Constant = nullptr;
+    m_Clips.clear();
+    m_ClipLengths.clear();
+}
+
+void AnimatorControllerPlayable::SetController(AnimatorController* controller)
+{
+    Release();
+    m_Controller = controller;
+    m_FirstEvaluation = 0;
+    const ControllerConstant* c = controller ? controller->GetControllerConstant(true) : nullptr;
+    if (c == nullptr || c->m_DefaultValues.Get() == nullptr)
+        return;
+    m_Constant = c;
+    m_Values = CreateValueArrayCopy(*c->m_DefaultValues, m_Allocator);
+    m_TriggersConsumed.assign(m_Values ? m_Values->m_BoolValues.count : 0, 0);
+    m_Requests.assign(c->m_LayerArray.count, LayerStateRequest());
+    for (const PPtr<AnimationClip>& ref : controller->GetClipList())
+    {
+        AnimationClip* clip = ref;
+        m_Clips.push_back(clip);
+        m_ClipLengths.push_back(clip ? clip->GetLength() : 0.0f);
+        const ClipMuscleConstant* muscle = clip ? clip->GetMuscleClip() : nullptr;
+        const Clip* data = muscle ? muscle->m_Clip.Get() : nullptr;
+        m_ClipMemories.push_back(data ? CreateClipMemory(*data, GetClipCurveCount(*data), m_Allocator) : nullptr);
+        m_ClipOutputs.push_back(data ? CreateClipOutput(*data, m_Allocator) : nullptr);
+    }
+    m_PreviousClipTimes.assign(m_Clips.size(), 0.0f);
+    m_BindingSet = CreateClipBindingSet(m_Clips.data(), uint32_t(m_Clips.size()), m_Allocator);
+    for (uint32_t m = 0; m < c->m_StateMachineArray.count; ++m)
+        m_Machines.push_back(CreateStateMachineInstance(*c->m_StateMachineArray[m], c->m_Values.Get(),
+                                                        m_TriggersConsumed.data(), m_Allocator));
+}
+
+uint32_t AnimatorControllerPlayable::GetCurrentStateNameID(int layer) const
+{
+    if (!IsReady() || layer < 0 || uint32_t(layer) >= m_Constant->m_LayerArray.count)
+        return 0;
+    const LayerConstant& l = *m_Constant->m_LayerArray[uint32_t(layer)];
+    const StateMachineConstant& sm = *m_Constant->m_StateMachineArray[l.m_StateMachineIndex];
+    const StateMachineMemory& mem = *m_Machines[l.m_StateMachineIndex]->memory;
+    if (mem.m_CurrentStateIndex < 0 || uint32_t(mem.m_CurrentStateIndex) >= sm.m_StateConstantArray.count)
+        return 0;
+    return sm.m_StateConstantArray[uint32_t(mem.m_CurrentStateIndex)]->m_NameID;
+}
+
+int32_t AnimatorControllerPlayable::WriteBool(uint32_t id, bool value)
+{
+    if (!IsReady() || m_Values == nullptr)
+        return kParameterNotReady;
+    const int32_t i = FindParameter(m_Constant->m_Values.Get(), id);
+    if (i < 0)
+        return kParameterNotFound;
+    const ValueConstant& v = m_Constant->m_Values->m_ValueArray[uint32_t(i)];
+    if (v.m_Type != kValueBool && v.m_Type != kValueTrigger)
+        return kParameterTypeMismatch;
+    if (v.m_Index >= m_Values->m_BoolValues.count)
+        return kParameterNotFound;
+    m_Values->m_BoolValues[v.m_Index] = value;
+    return kParameterWritten;
+}
+
+int32_t AnimatorControllerPlayable::SetBool(uint32_t id, bool value)
+{
+    return WriteBool(id, value);
+}
+
+int32_t AnimatorControllerPlayable::SetTrigger(uint32_t id)
+{
+    return WriteBool(id, true);
+}
+
+int32_t AnimatorControllerPlayable::ResetTrigger(uint32_t id)
+{
+    return WriteBool(id, false);
+}
+
+int32_t AnimatorControllerPlayable::SetFloat(uint32_t id, float value)
+{
+    if (!IsReady() || m_Values == nullptr)
+        return kParameterNotReady;
+    const int32_t i = FindParameter(m_Constant->m_Values.Get(), id);
+    if (i < 0)
+        return kParameterNotFound;
+    const ValueConstant& v = m_Constant->m_Values->m_ValueArray[uint32_t(i)];
+    if (v.m_Type != kValueFloat || v.m_Index >= m_Values->m_FloatValues.count)
+        return kParameterTypeMismatch;
+    m_Values->m_FloatValues[v.m_Index] = value;
+    return kParameterWritten;
+}
+
+bool AnimatorControllerPlayable::GetBool(uint32_t id) const
+{
+    if (!IsReady() || m_Values == nullptr)
+        return false;
+    const int32_t i = FindParameter(m_Constant->m_Values.Get(), id);
+    if (i < 0)
+        return false;
+    const ValueConstant& v = m_Constant->m_Values->m_ValueArray[uint32_t(i)];
+    return v.m_Index < m_Values->m_BoolValues.count && m_Values->m_BoolValues[v.m_Index];
+}
+
+void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float speed, StateMachineBehaviourSender* sender)
+{
+    if (!IsReady())
+        return;
+    m_FirstEvaluation = m_FirstEvaluation == 0 ? 1 : 2;
+    for (uint32_t m = 0; m < m_Machines.size(); ++m)
+    {
+        const StateMachineConstant& sm = *m_Constant->m_StateMachineArray[m];
+        // The layer that owns motion set 0 of this machine carries its requests.
+        int32_t owner = 0;
+        for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
+            if (m_Constant->m_LayerArray[l]->m_StateMachineIndex == m &&
+                m_Constant->m_LayerArray[l]->m_StateMachineMotionSetIndex == 0)
+            {
+                owner = int32_t(l);
+                break;
+            }
+        std::vector<float> timing(sm.m_MotionSetCount, 0.0f);
+        if (!timing.empty())
+            timing[0] = 1.0f;
+        StateMachineInput in;
+        in.deltaTime = deltaTime;
+        in.clips = BlendTreeClipLengths{m_ClipLengths.data(), uint32_t(m_ClipLengths.size())};
+        in.speed = speed;
+        in.values = m_Values;
+        in.timingWeights = timing.empty() ? nullptr : timing.data();
+        in.request = m_Requests.empty() ? nullptr : &m_Requests[size_t(owner)];
+        in.firstEvaluation = m_FirstEvaluation;
+        in.sender = sender;
+        in.layerIndex = owner;
+        if (m_FirstEvaluation == 1)
+            InitializeStateMachine(sm, in, *m_Machines[m]);
+        else
+            EvaluateStateMachine(sm, in, *m_Machines[m]);
+    }
+    if (m_Values)
+        ResetConsumedTriggers(*m_Values, m_TriggersConsumed.data());
+}
+
+void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& out,
+                                             std::vector<AnimationEventWindow>& windows)
+{
+    const LayerConstant& layer = *m_Constant->m_LayerArray[layerIndex];
+    StateMachineInstance& machine = *m_Machines[layer.m_StateMachineIndex];
+    const uint32_t k = layer.m_StateMachineMotionSetIndex;
+    if (k >= machine.workspace.mixerCount)
+        return;
+    const MotionSetMixer& mixer = machine.workspace.mixers[k];
+    Accumulator& acc = t_Accumulator;
+    acc.Reset(*m_BindingSet);
+    for (int side = 0; side < 2; ++side)
+    {
+        // A frozen pose has nothing to sample; the next side then takes the whole weight.
+        if (side == 0 && mixer.frozenAtCurrent)
+            continue;
+        const float sideWeight = mixer.frozenAtCurrent ? 1.0f : mixer.weights[side];
+        if (sideWeight <= 0)
+            continue;
+        const StateMixer& sm = *mixer.sides[side];
+        for (uint32_t i = 0; i < sm.capacity; ++i)
+        {
+            const StateClipInput& input = sm.inputs[i];
+            const uint32_t ci = input.clipIndex;
+            if (input.weight <= 0 || ci >= m_Clips.size() || m_ClipOutputs[ci] == nullptr)
+                continue;
+            const ClipMuscleConstant* muscle = m_Clips[ci]->GetMuscleClip();
+            const float length = m_ClipLengths[ci];
+            float t = input.localTime;
+            if (input.loop && length > 0)
+            {
+                t = std::fmod(t, length);
+                if (t < 0)
+                    t += length;
+            }
+            else
+                t = std::clamp(t, 0.0f, length);
+            ClipOutput& output = *m_ClipOutputs[ci];
+            SampleClipCurves(*muscle->m_Clip, muscle->m_StartTime + t, *m_ClipMemories[ci], output);
+            const float w = sideWeight * input.weight;
+            const ClipBindingMap& map = m_BindingSet->maps->maps[ci];
+            auto value = [&](int16_t at, int j) { return output.values[at + j]; };
+            for (int32_t s = 0; s < m_BindingSet->positionCount && map.positionMap; ++s)
+                if (map.positionMap[s] >= 0 && map.positionMap[s] + 2 < output.count)
+                {
+                    acc.positions[size_t(s)] += Vector3f(value(map.positionMap[s], 0), value(map.positionMap[s], 1),
+                                                         value(map.positionMap[s], 2)) *
+                                                w;
+                    acc.wp[size_t(s)] += w;
+                }
+            for (int32_t s = 0; s < m_BindingSet->scaleCount && map.scaleMap; ++s)
+                if (map.scaleMap[s] >= 0 && map.scaleMap[s] + 2 < output.count)
+                {
+                    acc.scales[size_t(s)] +=
+                        Vector3f(value(map.scaleMap[s], 0), value(map.scaleMap[s], 1), value(map.scaleMap[s], 2)) * w;
+                    acc.ws[size_t(s)] += w;
+                }
+            for (int32_t s = 0; s < m_BindingSet->rotationCount; ++s)
+            {
+                Quaternionf q;
+                if (map.quaternionMap && map.quaternionMap[s] >= 0 && map.quaternionMap[s] + 3 < output.count)
+                    q = Quaternionf(value(map.quaternionMap[s], 0), value(map.quaternionMap[s], 1),
+                                    value(map.quaternionMap[s], 2), value(map.quaternionMap[s], 3));
+                else if (map.eulerMap && map.eulerMap[s] >= 0 && map.eulerMap[s] + 2 < output.count)
+                    q = EulerToQuaternion(
+                        Vector3f(value(map.eulerMap[s], 0), value(map.eulerMap[s], 1), value(map.eulerMap[s], 2)) *
+                            kDegreesToRadians,
+                        map.rotationOrderMap[s]);
+                else
+                    continue;
+                Quaternionf& sum = acc.rotations[size_t(s)];
+                const float sign = Dot(sum, q) < 0 ? -1.0f : 1.0f;
+                sum = Quaternionf(sum.x + sign * w * q.x, sum.y + sign * w * q.y, sum.z + sign * w * q.z,
+                                  sum.w + sign * w * q.w);
+                acc.wr[size_t(s)] += w;
+            }
+            for (int64_t s = 0; s < m_BindingSet->floatBindingCount && map.floatMap; ++s)
+                if (map.floatMap[s] >= 0 && map.floatMap[s] < output.count)
+                {
+                    acc.floats[size_t(s)] += w * output.values[map.floatMap[s]];
+                    acc.wf[size_t(s)] += w;
+                }
+            // The stretch of clip time this clip covered in the frame.
+            if (!m_Clips[ci]->m_Events.empty())
+            {
+                AnimationEventWindow window;
+                window.clip = m_Clips[ci];
+                window.previousTime = input.previousLocalTime;
+                window.currentTime = input.localTime;
+                window.clipInfo = AnimatorClipInfo{m_Clips[ci]->GetInstanceID(), w};
+                window.speed = input.timeScale;
+                windows.push_back(window);
+            }
+        }
+    }
+    ResizePose(out, *m_BindingSet);
+    for (size_t s = 0; s < acc.positions.size(); ++s)
+        if (acc.wp[s] > 0)
+        {
+            out.positions[s] = acc.positions[s] / acc.wp[s];
+            out.positionSet[s] = 1;
+        }
+    for (size_t s = 0; s < acc.scales.size(); ++s)
+        if (acc.ws[s] > 0)
+        {
+            out.scales[s] = acc.scales[s] / acc.ws[s];
+            out.scaleSet[s] = 1;
+        }
+    for (size_t s = 0; s < acc.rotations.size(); ++s)
+        if (acc.wr[s] > 0)
+        {
+            out.rotations[s] = Normalized(acc.rotations[s]);
+            out.rotationSet[s] = 1;
+        }
+    for (size_t s = 0; s < acc.floats.size(); ++s)
+        if (acc.wf[s] > 0)
+        {
+            out.floats[s] = acc.floats[s] / acc.wf[s];
+            out.floatSet[s] = 1;
+        }
+}
+
+void AnimatorControllerPlayable::EvaluatePose(AnimatorPose& pose, std::vector<AnimationEventWindow>& windows)
+{
+    if (!IsReady() || m_BindingSet == nullptr)
+        return;
+    ResizePose(pose, *m_BindingSet);
+    for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
+    {
+        const LayerConstant& layer = *m_Constant->m_LayerArray[l];
+        const StateMachineMemory& memory = *m_Machines[layer.m_StateMachineIndex]->memory;
+        float weight = l == 0 ? 1.0f : layer.m_DefaultWeight;
+        if (layer.m_StateMachineMotionSetIndex < memory.m_MotionSetCount)
+            weight *= memory.m_MotionSetAutoWeightArray[layer.m_StateMachineMotionSetIndex];
+        if (weight <= 0)
+            continue;
+        SampleLayer(l, m_LayerPose, windows);
+        // Each layer overrides the ones below it by its weight, where it animates.
+        for (size_t s = 0; s < pose.positions.size(); ++s)
+            if (m_LayerPose.positionSet[s])
+            {
+                pose.positions[s] = pose.positionSet[s]
+                                        ? pose.positions[s] * (1 - weight) + m_LayerPose.positions[s] * weight
+                                        : m_LayerPose.positions[s];
+                pose.positionSet[s] = 1;
+            }
+        for (size_t s = 0; s < pose.scales.size(); ++s)
+            if (m_LayerPose.scaleSet[s])
+            {
+                pose.scales[s] = pose.scaleSet[s] ? pose.scales[s] * (1 - weight) + m_LayerPose.scales[s] * weight
+                                                  : m_LayerPose.scales[s];
+                pose.scaleSet[s] = 1;
+            }
+        for (size_t s = 0; s < pose.rotations.size(); ++s)
+            if (m_LayerPose.rotationSet[s])
+            {
+                if (pose.rotationSet[s])
+                {
+                    const Quaternionf& a = pose.rotations[s];
+                    Quaternionf b = m_LayerPose.rotations[s];
+                    const float sign = Dot(a, b) < 0 ? -1.0f : 1.0f;
+                    pose.rotations[s] = Normalized(Quaternionf(
+                        a.x * (1 - weight) + sign * b.x * weight, a.y * (1 - weight) + sign * b.y * weight,
+                        a.z * (1 - weight) + sign * b.z * weight, a.w * (1 - weight) + sign * b.w * weight));
+                }
+                else
+                    pose.rotations[s] = m_LayerPose.rotations[s];
+                pose.rotationSet[s] = 1;
+            }
+        for (size_t s = 0; s < pose.floats.size(); ++s)
+            if (m_LayerPose.floatSet[s])
+            {
+                pose.floats[s] = pose.floatSet[s] ? pose.floats[s] * (1 - weight) + m_LayerPose.floats[s] * weight
+                                                  : m_LayerPose.floats[s];
+                pose.floatSet[s] = 1;
+            }
+    }
+}

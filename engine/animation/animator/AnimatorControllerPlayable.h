@@ -1,0 +1,93 @@
+#pragma once
+// The playable that plays an animator controller: one state machine instance
+// per state machine of the controller, the parameter values, the per-layer
+// requests, and the sampling state of every clip of the controller. Its
+// update runs the state machines; its evaluation samples the weighted clips
+// and blends them, layer over layer, into one pose over the controller's
+// clip binding set.
+#include <cstdint>
+#include <vector>
+
+#include "engine/animation/clips/AnimationEvent.h"
+#include "engine/animation/clips/ClipBindingSet.h"
+#include "engine/animation/clips/ClipSampling.h"
+#include "engine/animation/controller/AnimatorController.h"
+#include "engine/animation/controller/StateMachine.h"
+#include "engine/animation/director/Playable.h"
+#include "engine/core/math/Quaternion.h"
+#include "engine/core/math/Vector3f.h"
+
+// Result codes of the parameter setters (several playables' results are ORed).
+enum AnimatorParameterResult : int32_t
+{
+    kParameterNoControllerPlayable = 0,
+    kParameterWritten = 1,
+    kParameterTypeMismatch = 2,
+    kParameterNotFound = 4,
+    kParameterNotReady = 8,
+    kParameterDrivenByCurve = 16,
+    kParameterNoBoundOutput = 64,
+};
+
+// The blended values of one evaluation, one slot per binding of the set.
+struct AnimatorPose
+{
+    std::vector<Vector3f> positions;
+    std::vector<Quaternionf> rotations;
+    std::vector<Vector3f> scales;
+    std::vector<float> floats;
+    // Whether a slot was written by some clip this evaluation.
+    std::vector<uint8_t> positionSet, rotationSet, scaleSet, floatSet;
+};
+
+class AnimatorControllerPlayable : public Playable
+{
+public:
+    AnimatorControllerPlayable();
+    ~AnimatorControllerPlayable() override;
+
+    void SetController(AnimatorController* controller);
+    AnimatorController* GetController() const { return m_Controller; }
+    bool IsReady() const { return m_Constant != nullptr; }
+    int GetLayerCount() const { return m_Constant ? int(m_Constant->m_LayerArray.count) : 0; }
+    const ClipBindingSet* GetBindingSet() const { return m_BindingSet; }
+
+    int32_t SetBool(uint32_t id, bool value);
+    int32_t SetTrigger(uint32_t id);
+    int32_t ResetTrigger(uint32_t id);
+    int32_t SetFloat(uint32_t id, float value);
+    bool GetBool(uint32_t id) const;
+
+    // The update pass: every state machine once, then used triggers reset.
+    void UpdateStateMachines(float deltaTime, float speed, StateMachineBehaviourSender* sender);
+    // The evaluation pass: sample and blend into the pose; appends the event
+    // windows of the weighted clips.
+    void EvaluatePose(AnimatorPose& pose, std::vector<AnimationEventWindow>& windows);
+
+    const StateMachineInstance* GetStateMachine(uint32_t index) const
+    {
+        return index < m_Machines.size() ? m_Machines[index] : nullptr;
+    }
+    uint32_t GetCurrentStateNameID(int layer) const;
+
+private:
+    void Release();
+    int32_t WriteBool(uint32_t id, bool value);
+    void SampleLayer(uint32_t layer, AnimatorPose& pose, std::vector<AnimationEventWindow>& windows);
+
+    anivex::memory::AnivexAllocator m_Allocator{kMemAnimation};
+    AnimatorController* m_Controller = nullptr;
+    const ControllerConstant* m_Constant = nullptr;
+    ValueArray* m_Values = nullptr;
+    std::vector<uint8_t> m_TriggersConsumed;
+    std::vector<StateMachineInstance*> m_Machines;
+    std::vector<LayerStateRequest> m_Requests;
+    std::vector<AnimationClip*> m_Clips;
+    std::vector<float> m_ClipLengths;
+    std::vector<ClipMemory*> m_ClipMemories;
+    std::vector<ClipOutput*> m_ClipOutputs;
+    std::vector<float> m_PreviousClipTimes;
+    ClipBindingSet* m_BindingSet = nullptr;
+    int32_t m_FirstEvaluation = 0;
+    AnimatorPose m_LayerPose;
+};

@@ -1,0 +1,72 @@
+#include "engine/animation/animator/AnimatorInternalCalls.h"
+
+#include "Runtime/Nova/ScriptingAPI.h"
+#include "Runtime/Nova/ScriptingExceptions.h"
+#include "Runtime/Nova/ScriptingRuntime.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
+#include "engine/animation/animator/Animator.h"
+#include "engine/core/hash/Crc32.h"
+
+namespace
+{
+Animator& AnimatorOf(ScriptingObjectPtr self)
+{
+    Animator* animator = dynamic_object_cast<Animator>(GetNativeObjectOrThrow(&self));
+    if (animator == nullptr)
+        RaiseNullReferenceException("%s", "");
+    return *animator;
+}
+
+// The parameter id is the CRC-32 of the name's UTF-8 bytes.
+uint32_t ParameterID(const CoreString& name)
+{
+    return ComputeCrc32(name.c_str(), name.size());
+}
+
+// Builds the message of a refused request; it goes nowhere, as scripts do not
+// expect these requests to report.
+void ReportParameterResult(int32_t result, const CoreString& name)
+{
+    if (result != kParameterWritten)
+        (void)Animator::ParameterResultMessage(result, name.c_str());
+}
+
+void Animator_SetBoolString(ScriptingObjectPtr self, ScriptingStringPtr name, bool value)
+{
+    Animator& animator = AnimatorOf(self);
+    const CoreString text = ScriptingStringToUTF8(name);
+    ReportParameterResult(animator.SetBoolById(ParameterID(text), value), text);
+}
+
+void Animator_SetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    Animator& animator = AnimatorOf(self);
+    const CoreString text = ScriptingStringToUTF8(name);
+    ReportParameterResult(animator.SetTriggerById(ParameterID(text)), text);
+}
+
+void Animator_ResetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    Animator& animator = AnimatorOf(self);
+    const CoreString text = ScriptingStringToUTF8(name);
+    ReportParameterResult(animator.ResetTriggerById(ParameterID(text)), text);
+}
+
+bool Animator_get_hasBoundPlayables(ScriptingObjectPtr self)
+{
+    return AnimatorOf(self).HasBoundPlayables();
+}
+
+template <typename F> const void* Fn(F* f)
+{
+    return reinterpret_cast<const void*>(f);
+}
+} // namespace
+
+void RegisterAnimatorInternalCalls()
+{
+    RegisterInternalCall("OrvexEngine.Animator::SetBoolString", Fn(&Animator_SetBoolString));
+    RegisterInternalCall("OrvexEngine.Animator::SetTriggerString", Fn(&Animator_SetTriggerString));
+    RegisterInternalCall("OrvexEngine.Animator::ResetTriggerString", Fn(&Animator_ResetTriggerString));
+    RegisterInternalCall("OrvexEngine.Animator::get_hasBoundPlayables", Fn(&Animator_get_hasBoundPlayables));
+}

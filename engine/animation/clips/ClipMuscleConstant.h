@@ -1,0 +1,156 @@
+#pragma once
+// The runtime form of a clip's curves: a position-independent blob of plain
+// records linked by self-relative pointers. Curves with sparse keys are a
+// stream of cubic segments, curves that change every frame are sampled at a
+// fixed rate, and curves that never change are one value each; one sample of
+// the clip is one row of floats, streamed values first, then dense, then
+// constant.
+#include <cstdint>
+
+#include "engine/transfer/OffsetPtr.h"
+
+// A uint32 element count and, at the next 8-byte boundary, the elements.
+template <typename T> struct BlobArray
+{
+    uint32_t count = 0;
+    OffsetPtr<T> data;
+
+    T* begin() { return data.Get(); }
+    T* end() { return data.Get() + count; }
+    const T* begin() const { return data.Get(); }
+    const T* end() const { return data.Get() + count; }
+    T& operator[](uint32_t i) { return data.Get()[i]; }
+    const T& operator[](uint32_t i) const { return data.Get()[i]; }
+};
+
+struct alignas(16) float3
+{
+    float x = 0, y = 0, z = 0, w = 0;
+};
+struct alignas(16) float4
+{
+    float x = 0, y = 0, z = 0, w = 0;
+};
+struct xform
+{
+    float3 t;
+    float4 q{0, 0, 0, 1};
+    float3 s{1, 1, 1, 0};
+};
+
+struct HumanGoal
+{
+    xform m_X;
+    float m_WeightT = 0, m_WeightR = 0;
+    float3 m_HintT;
+    float m_HintWeightT = 0;
+};
+
+struct HandPose
+{
+    xform m_GrabX;
+    float m_DoFArray[20] = {};
+    float m_Override = 0, m_CloseOpen = 0, m_InOut = 0, m_Grab = 0;
+};
+
+struct HumanPose
+{
+    xform m_RootX;
+    float3 m_LookAtPosition;
+    float4 m_LookAtWeight;
+    HumanGoal m_GoalArray[4];
+    HandPose m_LeftHandPose;
+    HandPose m_RightHandPose;
+    float m_DoFArray[55] = {};
+    float3 m_TDoFArray[8];
+};
+
+struct ValueConstant
+{
+    uint32_t m_ID = 0;
+    uint32_t m_Type = 10;
+    uint32_t m_Index = 0;
+};
+
+struct ValueArrayConstant
+{
+    BlobArray<ValueConstant> m_ValueArray;
+};
+
+struct ValueDelta
+{
+    float m_Start = 0, m_Stop = 0;
+};
+
+struct StreamedClip
+{
+    BlobArray<uint32_t> data;
+    uint32_t curveCount = 0;
+};
+
+struct DenseClip
+{
+    int32_t m_FrameCount = 0;
+    uint32_t m_CurveCount = 0;
+    float m_SampleRate = 0;
+    float m_BeginTime = 0;
+    BlobArray<float> m_SampleArray;
+};
+
+struct ConstantClip
+{
+    BlobArray<float> data;
+};
+
+struct alignas(8) Clip
+{
+    StreamedClip m_StreamedClip;
+    DenseClip m_DenseClip;
+    ConstantClip m_ConstantClip;
+    OffsetPtr<ValueArrayConstant> m_Binding;
+};
+
+constexpr int kMuscleClipIndexCount = 161;
+
+struct alignas(16) ClipMuscleConstant
+{
+    ClipMuscleConstant();
+    ClipMuscleConstant(const ClipMuscleConstant&) = delete;
+
+    HumanPose m_DeltaPose;
+    xform m_StartX;
+    xform m_StopX;
+    xform m_LeftFootStartX;
+    xform m_RightFootStartX;
+    float3 m_AverageSpeed;
+    OffsetPtr<Clip> m_Clip;
+    float m_StartTime = 0;
+    float m_StopTime = 1;
+    float m_OrientationOffsetY = 0;
+    float m_Level = 0;
+    float m_CycleOffset = 0;
+    float m_AverageAngularSpeed = 0;
+    int32_t m_IndexArray[kMuscleClipIndexCount];
+    BlobArray<ValueDelta> m_ValueArrayDelta;
+    BlobArray<float> m_ValueArrayReferencePose;
+    bool m_Mirror = false;
+    bool m_LoopTime = false;
+    bool m_LoopBlend = false;
+    bool m_LoopBlendOrientation = false;
+    bool m_LoopBlendPositionY = false;
+    bool m_LoopBlendPositionXZ = false;
+    bool m_StartAtOrigin = true;
+    bool m_KeepOriginalOrientation = false;
+    bool m_KeepOriginalPositionY = true;
+    bool m_KeepOriginalPositionXZ = false;
+    bool m_HeightFromFeet = false;
+};
+
+// Curves per sample: streamed + dense + constant.
+int32_t GetClipCurveCount(const ClipMuscleConstant& constant);
+int32_t GetClipCurveCount(const Clip& clip);
+bool HasMotionCurves(const ClipMuscleConstant& constant);
+bool HasRootCurves(const ClipMuscleConstant& constant);
+bool HasHumanCurves(const ClipMuscleConstant& constant);
+// Position of the first value with that id, or -1 (also for no constant).
+int32_t FindValueIndexByID(const ValueArrayConstant* constant, uint32_t id);

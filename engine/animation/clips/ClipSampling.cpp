@@ -1,0 +1,209 @@
+#include "engine/animation/clips/ClipSampling.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using anivex::memory::Allocator;
+
+namespace
+{
+constexpr float kNegativeInfinity = -std::numeric_limits<float>::infinity();
+
+template <typename T> T* AllocateZeroed(Allocator& a, size_t count, size_t alignment)
+{
+    if (count == 0)
+        return nullptr;
+    void* p = a.Allocate(sizeof(T) * count, alignment);
+    if (p != nullptr)
+        std::memset(p, 0, sizeof(T) * count);
+    return static_cast<T*>(p);
+}
+
+void InitCache(StreamedClipCache& cache, int32_t curveCount, Allocator& a)
+{
+    cache.keys = AllocateZeroed<StreamedClipKey>(a, size_t(curveCount), 4);
+    cache.curveCount = cache.keys ? curveCount : 0;
+    cache.cachedTime = kNegativeInfinity;
+    cache.readOffset = 0;
+}
+
+float ReadFloat(const uint32_t* words, uint32_t i)
+{
+    float f;
+    std::memcpy(&f, words + i, sizeof(f));
+    return f;
+}
+} // namespace
+
+ClipMemory* CreateClipMemory(const Clip& clip, int32_t curvesToSample, Allocator& allocator)
+{
+    ClipMemory* memory = static_cast<ClipMemory*>(allocator.Allocate(sizeof(ClipMemory), 8));
+    if (memory == nullptr)
+        return nullptr;
+    new (memory) ClipMemory();
+    const int32_t s = int32_t(clip.m_StreamedClip.curveCount);
+    const int32_t d = int32_t(clip.m_DenseClip.m_CurveCount);
+    const int32_t constants = int32_t(clip.m_ConstantClip.data.count);
+    int32_t copy = curvesToSample - s - d;
+    // Never copy more constants than the clip holds, nor a negative count.
+    memory->constantCount = copy < 0 ? 0 : (copy > constants ? constants : copy);
+    InitCache(memory->cache, s, allocator);
+    return memory;
+}
+
+ClipMemory* CloneClipMemory(const ClipMemory& source, Allocator& allocator)
+{
+    ClipMemory* memory = static_cast<ClipMemory*>(allocator.Allocate(sizeof(ClipMemory), 8));
+    if (memory == nullptr)
+        return nullptr;
+    new (memory) ClipMemory();
+    memory->constantCount = source.constantCount;
+    InitCache(memory->cache, source.cache.curveCount, allocator);
+    return memory;
+}
+
+void DestroyClipMemory(ClipMemory* memory, Allocator& allocator)
+{
+    if (memory == nullptr)
+        return;
+    allocator.Deallocate(memory->cache.keys);
+    allocator.Deallocate(memory);
+}
+
+ClipOutput* CreateClipOutput(const Clip& clip, Allocator& allocator)
+{
+    ClipOutput* output = static_cast<ClipOutput*>(allocator.Allocate(sizeof(ClipOutput), 8));
+    if (output == nullptr)
+        return nullptr;
+    new (output) ClipOutput();
+    output->count = GetClipCurveCount(clip);
+    output->values = AllocateZeroed<float>(allocator, size_t(output->count), 4);
+    if (output->values == nullptr)
+        output->count = 0;
+    return output;
+}
+
+void DestroyClipOutput(ClipOutput* output, Allocator& allocator)
+{
+    if (output == nullptr)
+        return;
+    allocator.Deallocate(output->values);
+    allocator.Deallocate(output);
+}
+
+void SeekStreamedClip(const StreamedClip& streamed, StreamedClipCache& cache, float time)
+{
+    if (time == cache.cachedTime)
+        return;
+    if (!(cache.cachedTime <= time))
+    {
+        cache.cachedTime = kNegativeInfinity;
+        cache.readOffset = 0;
+    }
+    const uint32_t* words = streamed.data.begin();
+    const uint32_t wordCount = streamed.data.count;
+    // The stream is read as stored: every frame and key is checked against the
+    // end of the data and every curve index against the cache.
+    uint32_t at = uint32_t(cache.readOffset) / 4;
+    while (words != nullptr && at + 2 <= wordCount)
+    {
+        const float frameTime = ReadFloat(words, at);
+        if (!(frameTime <= time))
+            break;
+        const uint32_t keyCount = words[at + 1];
+        if (keyCount > (wordCount - at - 2) / 5)
+            break;
+        const uint32_t* key = words + at + 2;
+        for (uint32_t k = 0; k < keyCount; ++k, key += 5)
+        {
+            const uint32_t curve = key[0];
+            if (curve >= uint32_t(cache.curveCount))
+                continue;
+            StreamedClipKey& dst = cache.keys[curve];
+            dst.time = frameTime;
+            dst.c0 = ReadFloat(key, 1);
+            dst.c1 = ReadFloat(key, 2);
+            dst.c2 = ReadFloat(key, 3);
+            dst.c3 = ReadFloat(key, 4);
+        }
+        at += 2 + 5 * keyCount;
+    }
+    cache.readOffset = int32_t(at * 4);
+    cache.cachedTime = time;
+}
+
+void SampleStreamedClip(const StreamedClip& streamed, StreamedClipCache& cache, float* values, float time)
+{
+    SeekStreamedClip(streamed, cache, time);
+    const int32_t n = cache.curveCount;
+    int32_t i = 0;
+    // Four at a time, then the rest: the same formula, so the results agree.
+    for (; i + 4 <= n; i += 4)
+    {
+        float out[4];
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const StreamedClipKey& k = cache.keys[i + lane];
+            const float d = time - k.time;
+            out[lane] = ((k.c0 * d + k.c1) * d + k.c2) * d + k.c3;
+        }
+        std::memcpy(values + i, out, sizeof(out));
+    }
+    for (; i < n; ++i)
+    {
+        const StreamedClipKey& k = cache.keys[i];
+        const float d = time - k.time;
+        values[i] = ((k.c0 * d + k.c1) * d + k.c2) * d + k.c3;
+    }
+}
+
+void SampleDenseClip(const DenseClip& dense, float* values, float time)
+{
+    if (dense.m_FrameCount <= 0 || dense.m_CurveCount == 0)
+        return;
+    // Rows beyond the stored samples would be read past the array.
+    if (uint64_t(dense.m_FrameCount) * dense.m_CurveCount > dense.m_SampleArray.count)
+        return;
+    const float u = (time - dense.m_BeginTime) * dense.m_SampleRate;
+    float whole;
+    const float f = std::modf(u, &whole);
+    const int32_t last = dense.m_FrameCount - 1;
+    auto clampFrame = [last](float n) -> int32_t
+    {
+        if (!(n > 0.0f))
+            return 0;
+        if (n > float(last))
+            return last;
+        return int32_t(n);
+    };
+    const int32_t i0 = clampFrame(whole);
+    const int32_t i1 = clampFrame(whole + 1.0f);
+    const float* a = dense.m_SampleArray.begin() + size_t(i0) * dense.m_CurveCount;
+    const float* b = dense.m_SampleArray.begin() + size_t(i1) * dense.m_CurveCount;
+    for (uint32_t k = 0; k < dense.m_CurveCount; ++k)
+        values[k] = a[k] + f * (b[k] - a[k]);
+}
+
+void SampleClipCurves(const Clip& clip, float time, ClipMemory& memory, ClipOutput& output)
+{
+    if (output.values == nullptr)
+        return;
+    float* out = output.values;
+    const uint32_t s = clip.m_StreamedClip.curveCount;
+    const uint32_t d = clip.m_DenseClip.m_CurveCount;
+    if (uint64_t(s) + d + uint32_t(memory.constantCount) > uint64_t(output.count))
+        return;
+    if (s != 0)
+    {
+        SampleStreamedClip(clip.m_StreamedClip, memory.cache, out, time);
+        out += s;
+    }
+    if (d != 0)
+    {
+        SampleDenseClip(clip.m_DenseClip, out, time);
+        out += d;
+    }
+    if (memory.constantCount != 0)
+        std::memcpy(out, clip.m_ConstantClip.data.begin(), sizeof(float) * size_t(memory.constantCount));
+}

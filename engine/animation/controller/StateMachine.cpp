@@ -1,0 +1,933 @@
+// State machine evaluation.
+//
+//   1. records: parameter values, instances
+//   2. parameters and conditions
+//   3. states: speed, motions, evaluation, clip binding
+//   4. transitions: testing, starting, selectors, triggers, search, progress
+//   5. the update
+#include "engine/animation/controller/StateMachine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+using anivex::memory::Allocator;
+
+namespace
+{
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+template <typename T> T* NewArray(Allocator& a, BlobArray<T>& array, uint32_t count, const T* from)
+{
+    array.count = count;
+    array.data.Set(nullptr);
+    if (count == 0)
+        return nullptr;
+    T* p = static_cast<T*>(a.Allocate(sizeof(T) * count, alignof(T) < 4 ? 4 : alignof(T)));
+    if (p == nullptr)
+    {
+        array.count = 0;
+        return nullptr;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        new (p + i) T(from ? from[i] : T());
+    array.data.Set(p);
+    return p;
+}
+} // namespace
+
+// ---- 1. records
+
+ValueArray* CreateValueArrayCopy(const ValueArray& s, Allocator& a)
+{
+    void* memory = a.Allocate(sizeof(ValueArray), 8);
+    if (memory == nullptr)
+        return nullptr;
+    ValueArray* v = new (memory) ValueArray();
+    NewArray(a, v->m_PositionValues, s.m_PositionValues.count, s.m_PositionValues.begin());
+    NewArray(a, v->m_QuaternionValues, s.m_QuaternionValues.count, s.m_QuaternionValues.begin());
+    NewArray(a, v->m_ScaleValues, s.m_ScaleValues.count, s.m_ScaleValues.begin());
+    NewArray(a, v->m_FloatValues, s.m_FloatValues.count, s.m_FloatValues.begin());
+    NewArray(a, v->m_IntValues, s.m_IntValues.count, s.m_IntValues.begin());
+    NewArray(a, v->m_BoolValues, s.m_BoolValues.count, s.m_BoolValues.begin());
+    return v;
+}
+
+void DestroyValueArray(ValueArray* v, Allocator& a)
+{
+    if (v == nullptr)
+        return;
+    a.Deallocate(v->m_PositionValues.begin());
+    a.Deallocate(v->m_QuaternionValues.begin());
+    a.Deallocate(v->m_ScaleValues.begin());
+    a.Deallocate(v->m_FloatValues.begin());
+    a.Deallocate(v->m_IntValues.begin());
+    a.Deallocate(v->m_BoolValues.begin());
+    a.Deallocate(v);
+}
+
+uint32_t StateMachineNodeCapacity(const StateMachineConstant& c)
+{
+    uint32_t capacity = 0;
+    for (uint32_t s = 0; s < c.m_StateConstantArray.count; ++s)
+    {
+        const StateConstant& state = *c.m_StateConstantArray[s];
+        for (uint32_t b = 0; b < state.m_BlendTreeConstantArray.count; ++b)
+            capacity = std::max(capacity, state.m_BlendTreeConstantArray[b]->m_NodeArray.count);
+    }
+    return capacity;
+}
+
+StateMachineInstance* CreateStateMachineInstance(const StateMachineConstant& c, const ValueArrayConstant* parameters,
+                                                 uint8_t* triggersConsumed, Allocator& a)
+{
+    StateMachineInstance* inst = new (a.Allocate(sizeof(StateMachineInstance), 8)) StateMachineInstance();
+    StateMachineMemory* m = new (a.Allocate(sizeof(StateMachineMemory), 8)) StateMachineMemory();
+    m->m_CurrentStateIndex = int32_t(c.m_DefaultState);
+    m->m_MotionSetCount = c.m_MotionSetCount;
+    if (c.m_MotionSetCount != 0)
+    {
+        m->m_MotionSetAutoWeightArray = static_cast<float*>(a.Allocate(sizeof(float) * c.m_MotionSetCount, 4));
+        std::fill_n(m->m_MotionSetAutoWeightArray, c.m_MotionSetCount, 0.0f);
+    }
+    inst->memory = m;
+    const uint32_t capacity = StateMachineNodeCapacity(c);
+    StateMachineOutput& o = inst->output;
+    o.parameters = parameters;
+    o.triggersConsumed = triggersConsumed;
+    o.capacity = capacity;
+    o.motionSetCount = c.m_MotionSetCount;
+    o.args.parameters = parameters;
+    if (c.m_MotionSetCount != 0)
+    {
+        o.results = static_cast<BlendTreeResult**>(a.Allocate(sizeof(void*) * c.m_MotionSetCount, 8));
+        o.scratches = static_cast<BlendTreeScratch**>(a.Allocate(sizeof(void*) * c.m_MotionSetCount, 8));
+        for (uint32_t k = 0; k < c.m_MotionSetCount; ++k)
+        {
+            o.results[k] = CreateBlendTreeResult(capacity, a);
+            o.scratches[k] = CreateBlendTreeScratch(capacity, a);
+        }
+    }
+    StateMachineWorkspace& w = inst->workspace;
+    w.mixerCount = c.m_MotionSetCount;
+    if (w.mixerCount != 0)
+    {
+        w.mixers = static_cast<MotionSetMixer*>(a.Allocate(sizeof(MotionSetMixer) * w.mixerCount, 8));
+        for (uint32_t k = 0; k < w.mixerCount; ++k)
+        {
+            MotionSetMixer* mixer = new (w.mixers + k) MotionSetMixer();
+            for (int side = 0; side < 3; ++side)
+            {
+                StateMixer& sm = mixer->storage[side];
+                sm.capacity = capacity;
+                if (capacity != 0)
+                {
+                    sm.inputs = static_cast<StateClipInput*>(a.Allocate(sizeof(StateClipInput) * capacity, 8));
+                    for (uint32_t i = 0; i < capacity; ++i)
+                        new (sm.inputs + i) StateClipInput();
+                }
+                mixer->sides[side] = &sm;
+            }
+        }
+    }
+    return inst;
+}
+
+void DestroyStateMachineInstance(StateMachineInstance* inst, Allocator& a)
+{
+    if (inst == nullptr)
+        return;
+    if (inst->memory)
+    {
+        a.Deallocate(inst->memory->m_MotionSetAutoWeightArray);
+        a.Deallocate(inst->memory);
+    }
+    for (uint32_t k = 0; k < inst->output.motionSetCount; ++k)
+    {
+        DestroyBlendTreeResult(inst->output.results[k], a);
+        DestroyBlendTreeScratch(inst->output.scratches[k], a);
+    }
+    a.Deallocate(inst->output.results);
+    a.Deallocate(inst->output.scratches);
+    for (uint32_t k = 0; k < inst->workspace.mixerCount; ++k)
+        for (StateMixer& sm : inst->workspace.mixers[k].storage)
+            a.Deallocate(sm.inputs);
+    a.Deallocate(inst->workspace.mixers);
+    a.Deallocate(inst);
+}
+
+// ---- 2. parameters and conditions
+
+int32_t FindParameter(const ValueArrayConstant* parameters, uint32_t id)
+{
+    return FindValueIndexByID(parameters, id);
+}
+
+namespace
+{
+struct Param
+{
+    uint32_t type = kValueNone;
+    uint32_t index = 0;
+};
+
+bool Lookup(const ValueArrayConstant* parameters, uint32_t id, Param& out)
+{
+    const int32_t i = FindParameter(parameters, id);
+    if (i < 0)
+        return false;
+    out.type = parameters->m_ValueArray[uint32_t(i)].m_Type;
+    out.index = parameters->m_ValueArray[uint32_t(i)].m_Index;
+    return true;
+}
+
+bool FloatParam(const ValueArrayConstant* parameters, const ValueArray& values, uint32_t id, float& v)
+{
+    Param p;
+    if (id == 0 || !Lookup(parameters, id, p) || p.type != kValueFloat || p.index >= values.m_FloatValues.count)
+        return false;
+    v = values.m_FloatValues[p.index];
+    return true;
+}
+
+bool BoolParam(const ValueArrayConstant* parameters, const ValueArray& values, uint32_t id, bool& v)
+{
+    Param p;
+    if (id == 0 || !Lookup(parameters, id, p) || (p.type != kValueBool && p.type != kValueTrigger) ||
+        p.index >= values.m_BoolValues.count)
+        return false;
+    v = values.m_BoolValues[p.index];
+    return true;
+}
+} // namespace
+
+bool EvaluateCondition(const ConditionConstant& c, const ValueArrayConstant* parameters, const ValueArray& values)
+{
+    const uint32_t mode = c.m_ConditionMode;
+    if (!(mode == 1 || mode == 2 || mode == 3 || mode == 4 || mode == 6 || mode == 7))
+        return false;
+    Param p;
+    if (!Lookup(parameters, c.m_EventID, p))
+        return false;
+    const float t = c.m_EventThreshold;
+    switch (p.type)
+    {
+    case kValueInt:
+    {
+        if (p.index >= values.m_IntValues.count)
+            return false;
+        const float v = float(values.m_IntValues[p.index]);
+        switch (mode)
+        {
+        case kConditionEquals:
+            return v == t;
+        case kConditionNotEqual:
+            return v != t;
+        case kConditionGreater:
+            return v > t;
+        case kConditionLess:
+            return v < t;
+        default:
+            return false;
+        }
+    }
+    case kValueBool:
+    case kValueTrigger:
+    {
+        if (p.index >= values.m_BoolValues.count)
+            return false;
+        const bool v = values.m_BoolValues[p.index];
+        return mode == kConditionIf ? v : (mode == kConditionIfNot ? !v : false);
+    }
+    case kValueFloat:
+    {
+        if (p.index >= values.m_FloatValues.count)
+            return false;
+        const float v = values.m_FloatValues[p.index];
+        return mode == kConditionGreater ? v > t : (mode == kConditionLess ? v < t : false);
+    }
+    default:
+        return false;
+    }
+}
+
+void ResetConsumedTriggers(ValueArray& values, uint8_t* consumed)
+{
+    if (consumed == nullptr)
+        return;
+    for (uint32_t i = 0; i < values.m_BoolValues.count; ++i)
+        if (consumed[i])
+        {
+            values.m_BoolValues[i] = false;
+            consumed[i] = 0;
+        }
+}
+
+const BlendTreeConstant* GetStateBlendTree(const StateConstant& state, uint32_t motionSet)
+{
+    if (motionSet >= state.m_BlendTreeConstantIndexArray.count)
+        return nullptr;
+    const int32_t index = state.m_BlendTreeConstantIndexArray[motionSet];
+    if (index < 0 || uint32_t(index) >= state.m_BlendTreeConstantArray.count)
+        return nullptr;
+    return state.m_BlendTreeConstantArray[uint32_t(index)].Get();
+}
+
+int32_t FindStateIndex(const StateMachineConstant& c, uint32_t id)
+{
+    for (uint32_t s = 0; s < c.m_StateConstantArray.count; ++s)
+    {
+        const StateConstant& state = *c.m_StateConstantArray[s];
+        if (state.m_FullPathID == id || state.m_PathID == id || state.m_NameID == id)
+            return int32_t(s);
+    }
+    return -1;
+}
+
+// ---- 3 to 5: one evaluation
+
+namespace
+{
+enum Side
+{
+    kCurrent = 0,
+    kNext = 1,
+};
+
+struct TransitionResult
+{
+    bool found = false;
+    float overshoot = 0;
+};
+
+struct Evaluation
+{
+    const StateMachineConstant& c;
+    const StateMachineInput& in;
+    StateMachineWorkspace& ws;
+    StateMachineMemory& m;
+    StateMachineOutput& out;
+    ValueArray& values;
+    float lastOvershoot = 0;
+    bool anyExamined = false;
+
+    const StateConstant& State(int32_t index) const { return *c.m_StateConstantArray[uint32_t(index)]; }
+    int32_t StateIndex(Side side) const { return side == kCurrent ? m.m_CurrentStateIndex : m.m_NextStateIndex; }
+    StateMixer& Mixer(uint32_t k, Side side) { return *ws.mixers[k].sides[side]; }
+    bool SenderInvalid() const { return in.sender != nullptr && !in.sender->IsValid(); }
+
+    float ComputeStateSpeed(const StateConstant& state, Side side)
+    {
+        float modifier = 1;
+        float v;
+        if (FloatParam(out.parameters, values, state.m_SpeedParamID, v))
+            modifier = v;
+        (side == kCurrent ? m.m_CurrentStateSpeedModifier : m.m_NextStateSpeedModifier) = modifier;
+        return in.speed * modifier * std::fabs(state.m_Speed);
+    }
+
+    float EvaluateStateMotions(const StateConstant& state, Side side)
+    {
+        bool mirror = state.m_Mirror;
+        bool b;
+        if (BoolParam(out.parameters, values, state.m_MirrorParamID, b))
+            mirror = b;
+        float cycle = state.m_CycleOffset;
+        float f;
+        if (FloatParam(out.parameters, values, state.m_CycleOffsetParamID, f))
+            cycle = f;
+        cycle = std::clamp(cycle, 0.0f, 1.0f);
+        const float mirrorOffset = mirror ? 0.5f : 0.0f;
+        const uint32_t sets = std::min(state.m_BlendTreeConstantIndexArray.count, ws.mixerCount);
+        float duration = 0;
+        for (uint32_t k = 0; k < sets; ++k)
+        {
+            StateMixer& mixer = Mixer(k, side);
+            for (uint32_t i = 0; i < mixer.capacity; ++i)
+                mixer.inputs[i].weight = 0;
+            const BlendTreeConstant* tree = GetStateBlendTree(state, k);
+            if (tree == nullptr)
+                continue;
+            out.args.values = &values;
+            BlendTreeResult& result = *out.results[k];
+            EvaluateBlendTree(*tree, out.args, result, *out.scratches[k], in.clips);
+            for (uint32_t e = 0; e < result.capacity && result.entries[e].clipIndex != 0xFFFFFFFFu; ++e)
+            {
+                const BlendTreeLeafWeight& leaf = result.entries[e];
+                if (leaf.leafNumber < 0 || uint32_t(leaf.leafNumber) >= mixer.capacity)
+                    continue;
+                StateClipInput& input = mixer.inputs[leaf.leafNumber];
+                input.weight = leaf.weight;
+                input.timeScale = state.m_Speed * leaf.reciprocalDuration;
+                input.mirror = leaf.mirror != mirror;
+                input.cycleOffset = mirrorOffset + cycle + leaf.cycleOffset;
+                input.nameID = state.m_NameID;
+                input.pathID = state.m_PathID;
+                input.fullPathID = state.m_FullPathID;
+                input.tagID = state.m_TagID;
+                input.loop = state.m_Loop;
+            }
+            float w = 1;
+            for (uint32_t j = k + 1; j < sets; ++j)
+                if (GetStateBlendTree(state, j) != nullptr)
+                    w *= 1.0f - (in.timingWeights ? in.timingWeights[j] : 0.0f);
+            const float timing = in.timingWeights ? in.timingWeights[k] : (k == 0 ? 1.0f : 0.0f);
+            duration += w * result.blendedDuration * timing;
+        }
+        return duration;
+    }
+
+    void EvaluateState(Side side, uint32_t& maskSlot, bool requestStart)
+    {
+        const StateConstant& state = State(StateIndex(side));
+        float d = EvaluateStateMotions(state, side);
+        if (d == 0)
+            d = 1;
+        if (side == kNext)
+            m.m_NextStateBaseDuration = d;
+        const float s = ComputeStateSpeed(state, side);
+        float& durationField = side == kCurrent ? m.m_CurrentStateDuration : m.m_NextStateDuration;
+        durationField = s == 0 ? kInfinity : d / std::fabs(s);
+        const float advance = s * in.deltaTime / d;
+        float& T = side == kCurrent ? m.m_CurrentStatePreviousTime : m.m_NextStatePreviousTime;
+        LayerStateRequest* request = in.request;
+        float newTime;
+        if (request != nullptr && m.m_ActiveGotoState && request->stateID == 0)
+        {
+            newTime = request->normalizedTime + (std::isinf(durationField) ? 0.0f : request->extraTime / durationField);
+            T = newTime - advance;
+            m.m_ActiveGotoState = false;
+            request->extraTime = 0;
+        }
+        else if (request != nullptr && requestStart)
+        {
+            newTime =
+                m.m_NextStatePreviousTime + (std::isinf(durationField) ? 0.0f : request->extraTime / durationField);
+            T = newTime - advance;
+            request->extraTime = 0;
+        }
+        else
+            newTime = T + advance;
+
+        const uint32_t sets = std::min(state.m_BlendTreeConstantIndexArray.count, ws.mixerCount);
+        for (uint32_t k = 0; k < sets; ++k)
+        {
+            StateMixer& mixer = Mixer(k, side);
+            const bool hasTree = GetStateBlendTree(state, k) != nullptr;
+            bool anyPositive = false;
+            for (uint32_t i = 0; hasTree && i < mixer.capacity; ++i)
+            {
+                StateClipInput& input = mixer.inputs[i];
+                if (input.weight == 0 || input.clipIndex == 0xFFFFFFFFu)
+                    continue;
+                anyPositive |= input.weight > 0;
+                if (input.messages == kStateMessageNone && input.weight > 0)
+                    input.messages = in.firstEvaluation == 1 ? kStateMessagesOnEnter : kStateMessagesOnUpdate;
+                float t = newTime;
+                float p;
+                if (FloatParam(out.parameters, values, state.m_TimeParamID, p))
+                    t = p;
+                const float length = input.clipIndex < in.clips.count ? in.clips.lengths[input.clipIndex] : 0.0f;
+                input.localTime = t * length;
+                input.previousLocalTime = T * length;
+                input.timeWasSet = true;
+                input.writeDefaults = state.m_WriteDefaultValues;
+                input.normalizedTime = newTime;
+                input.duration = durationField;
+            }
+            if (!state.m_WriteDefaultValues && (!hasTree || !anyPositive))
+            {
+                mixer.holdPoseWeight = 1;
+                mixer.capturePose = true;
+                ws.holdPoseUsed = true;
+            }
+            else
+            {
+                mixer.holdPoseWeight = 0;
+                ws.holdPoseUsed = false;
+            }
+        }
+        if (maskSlot == kStateMessageNone)
+            maskSlot = in.firstEvaluation == 1 ? kStateMessagesOnEnter : kStateMessagesOnUpdate;
+        T = newTime;
+        ws.ikOnFeet |= state.m_IKOnFeet;
+    }
+
+    void BindStateClips(Side side)
+    {
+        const StateConstant& state = State(StateIndex(side));
+        for (uint32_t k = 0; k < ws.mixerCount; ++k)
+        {
+            StateMixer& mixer = Mixer(k, side);
+            uint32_t slot = 0;
+            if (const BlendTreeConstant* tree = GetStateBlendTree(state, k))
+                for (uint32_t n = 0; n < tree->m_NodeArray.count && slot < mixer.capacity; ++n)
+                    if (tree->m_NodeArray[n]->m_ClipID != 0xFFFFFFFFu)
+                        mixer.inputs[slot++].clipIndex = tree->m_NodeArray[n]->m_ClipID;
+            for (; slot < mixer.capacity; ++slot)
+                mixer.inputs[slot].clipIndex = 0xFFFFFFFFu;
+        }
+    }
+
+    int CountActiveStateInputs(uint32_t k, Side side)
+    {
+        if (side == kCurrent && m.m_InInterruptedTransition)
+            return 1;
+        StateMixer& mixer = Mixer(k, side);
+        int n = mixer.holdPoseWeight != 0 ? 1 : 0;
+        for (uint32_t i = 0; i < mixer.capacity; ++i)
+            n += mixer.inputs[i].weight != 0 ? 1 : 0;
+        return n;
+    }
+
+    void SetStateClipMessages(uint32_t mask, Side side)
+    {
+        for (uint32_t k = 0; k < ws.mixerCount; ++k)
+        {
+            if (side == kCurrent && ws.mixers[k].frozenAtCurrent)
+                continue;
+            StateMixer& mixer = Mixer(k, side);
+            for (uint32_t i = 0; i < mixer.capacity; ++i)
+                mixer.inputs[i].messages = mixer.inputs[i].weight > 0 ? mask : uint32_t(kStateMessageNone);
+        }
+    }
+
+    void FinishTransitionRewiring()
+    {
+        for (uint32_t k = 0; k < ws.mixerCount; ++k)
+        {
+            MotionSetMixer& mixer = ws.mixers[k];
+            std::swap(mixer.sides[0], mixer.sides[1]);
+            mixer.frozenAtCurrent = false;
+        }
+        m.m_CleanAfterTransition = false;
+        m.m_InInterruptedTransition = false;
+    }
+
+    // ---- transitions
+
+    const BlobPtrArray<TransitionConstant>* ListOf(int32_t source) const
+    {
+        if (source == -1)
+            return &c.m_AnyStateTransitionConstantArray;
+        if (source < 0 || uint32_t(source) >= c.m_StateConstantArray.count)
+            return nullptr;
+        return &State(source).m_TransitionConstantArray;
+    }
+
+    const TransitionConstant* GetActiveTransition() const
+    {
+        if (m.m_TransitionIndex < 0)
+            return nullptr;
+        const BlobPtrArray<TransitionConstant>* list = ListOf(m.m_TransitionSourceStateIndex);
+        if (list == nullptr || uint32_t(m.m_TransitionIndex) >= list->count)
+            return nullptr;
+        return (*list)[uint32_t(m.m_TransitionIndex)].Get();
+    }
+
+    void EvaluateTransition(const TransitionConstant& t, float now, float prev, TransitionResult& r)
+    {
+        r.found = t.m_ConditionConstantArray.count > 0;
+        r.overshoot = 0;
+        if (t.m_HasExitTime)
+        {
+            r.found = false;
+            const float e = t.m_ExitTime;
+            if (e > 1)
+            {
+                if (prev < e && now >= e)
+                {
+                    r.found = true;
+                    r.overshoot = now - e;
+                }
+            }
+            else
+            {
+                const float ip = std::trunc(prev), in = std::trunc(now);
+                if (prev - ip < e && now - ip >= e)
+                {
+                    r.found = true;
+                    r.overshoot = now - ip - e;
+                }
+                else if (ip != in && prev - in < e && now - in >= e)
+                {
+                    r.found = true;
+                    r.overshoot = now - in - e;
+                }
+            }
+            if (!r.found)
+                return;
+        }
+        else if (t.m_ConditionConstantArray.count == 0)
+            return;
+        for (uint32_t i = 0; i < t.m_ConditionConstantArray.count; ++i)
+        {
+            r.found = EvaluateCondition(*t.m_ConditionConstantArray[i], out.parameters, values);
+            if (!r.found)
+                return;
+        }
+    }
+
+    void ConsumeTransitionTriggers(const BlobPtrArray<ConditionConstant>& conditions)
+    {
+        for (uint32_t i = 0; i < conditions.count; ++i)
+        {
+            const ConditionConstant& cond = *conditions[i];
+            Param p;
+            if (cond.m_ConditionMode == kConditionIf && Lookup(out.parameters, cond.m_EventID, p) &&
+                p.type == kValueTrigger && out.triggersConsumed != nullptr && p.index < values.m_BoolValues.count)
+                out.triggersConsumed[p.index] = 1;
+        }
+    }
+
+    int32_t ResolveSelectorDestination(uint32_t destination)
+    {
+        // Stored loops are refused when the controller loads; the bound keeps
+        // data built at run time from spinning as well.
+        for (uint32_t steps = 0; steps <= c.m_SelectorStateConstantArray.count; ++steps)
+        {
+            if (SenderInvalid() || destination == kNoDestination)
+                return 0;
+            if (destination < kSelectorStateEncoding)
+                return int32_t(destination);
+            const uint32_t s = destination - kSelectorStateEncoding;
+            if (s >= c.m_SelectorStateConstantArray.count)
+                return 0;
+            const SelectorStateConstant& sel = *c.m_SelectorStateConstantArray[s];
+            m.m_TransitionType |= sel.m_IsEntry ? 2u : 4u;
+            if (in.sender != nullptr && in.sender->HasBehaviours() && !in.sender->IsMultiThreaded())
+            {
+                in.sender->SendStateMachineMessage(sel.m_IsEntry ? kStateMachineMessageEnter : kStateMachineMessageExit,
+                                                   sel.m_FullPathID, in.layerIndex);
+                if (SenderInvalid())
+                    return 0;
+            }
+            const SelectorTransitionConstant* taken = nullptr;
+            for (uint32_t t = 0; t < sel.m_TransitionConstantArray.count && taken == nullptr; ++t)
+            {
+                const SelectorTransitionConstant& st = *sel.m_TransitionConstantArray[t];
+                bool hold = true;
+                for (uint32_t i = 0; i < st.m_ConditionConstantArray.count && hold; ++i)
+                    hold = EvaluateCondition(*st.m_ConditionConstantArray[i], out.parameters, values);
+                if (hold)
+                    taken = &st;
+            }
+            if (taken == nullptr)
+                return 0;
+            ConsumeTransitionTriggers(taken->m_ConditionConstantArray);
+            destination = taken->m_Destination;
+        }
+        return 0;
+    }
+
+    bool EvaluateTransitionList(const BlobPtrArray<TransitionConstant>& list, uint32_t count, float now, float prev,
+                                int32_t source)
+    {
+        for (uint32_t i = 0; i < count && i < list.count; ++i)
+        {
+            const TransitionConstant& t = *list[i];
+            TransitionResult r;
+            EvaluateTransition(t, now, prev, r);
+            anyExamined = true;
+            lastOvershoot = r.overshoot;
+            if (r.found && int32_t(t.m_DestinationState) == m.m_CurrentStateIndex && !m.m_InTransition &&
+                !t.m_CanTransitionToSelf)
+                r.found = false;
+            if (!r.found)
+                continue;
+            ConsumeTransitionTriggers(t.m_ConditionConstantArray);
+            m.m_InTransition = true;
+            m.m_TransitionType = 1;
+            m.m_NextStateIndex = ResolveSelectorDestination(t.m_DestinationState);
+            if (SenderInvalid())
+                return false;
+            m.m_TransitionIndex = int32_t(i);
+            m.m_TransitionSourceStateIndex = source;
+            m.m_TransitionTime = 0;
+            m.m_TransitionDuration = t.m_TransitionDuration;
+            m.m_TransitionOffset = t.m_TransitionOffset;
+            m.m_TransitionStartTime = t.m_HasExitTime ? t.m_ExitTime : now;
+            m.m_ActiveGotoState = true;
+            m.m_FixedTransition = t.m_HasFixedDuration;
+            if (in.request != nullptr)
+            {
+                in.request->stateID = 0;
+                in.request->normalizedTime = t.m_TransitionOffset;
+                in.request->extraTime =
+                    std::isinf(m.m_CurrentStateDuration) ? 0.0f : r.overshoot * m.m_CurrentStateDuration;
+            }
+            ws.nextMessages = kStateMessagesOnEnter;
+            return true;
+        }
+        return false;
+    }
+
+    // Returns whether a transition started.
+    bool Search(const TransitionConstant* active, bool wasInTransition, float currentPrev)
+    {
+        int passes = 2;
+        int32_t interruption = active ? active->m_InterruptionSource : kInterruptionNone;
+        if (active != nullptr)
+        {
+            switch (interruption)
+            {
+            case kInterruptionSource:
+            case kInterruptionDestination:
+                passes = 2;
+                break;
+            case kInterruptionSourceThenDestination:
+            case kInterruptionDestinationThenSource:
+                passes = 3;
+                break;
+            default:
+                passes = 0;
+                break;
+            }
+        }
+        const int kind = m.m_TransitionSourceStateIndex == -1
+                             ? 0
+                             : (m.m_TransitionSourceStateIndex == m.m_CurrentStateIndex ? 1 : 2);
+        int limit = -1; // none
+        if (active != nullptr)
+        {
+            if (kind == 0)
+                limit = 0;
+            else if (interruption == kInterruptionSource)
+                limit = kind == 1 ? 1 : -1;
+            else if (interruption == kInterruptionDestination)
+                limit = kind == 2 ? 1 : -1;
+            else if (interruption == kInterruptionSourceThenDestination)
+                limit = kind == 1 ? 1 : 2;
+            else if (interruption == kInterruptionDestinationThenSource)
+                limit = kind == 2 ? 1 : 2;
+        }
+        bool started = false;
+        for (int p = 0; p < passes && !started && !m.m_InDynamicTransition; ++p)
+        {
+            Side side = kCurrent;
+            int32_t source = m.m_CurrentStateIndex;
+            if (p == 0)
+                source = -1;
+            else if (active != nullptr)
+            {
+                const bool next = (interruption == kInterruptionDestination) ||
+                                  (interruption == kInterruptionSourceThenDestination && p == 2) ||
+                                  (interruption == kInterruptionDestinationThenSource && p == 1);
+                if (next)
+                {
+                    side = kNext;
+                    source = m.m_NextStateIndex;
+                }
+            }
+            const BlobPtrArray<TransitionConstant>* list = ListOf(source);
+            if (list == nullptr)
+                continue;
+            uint32_t count = list->count;
+            if (wasInTransition && active != nullptr && active->m_OrderedInterruption && limit >= 0)
+            {
+                if (p > limit)
+                    count = 0;
+                else if (p == limit && kind != 2)
+                    count = uint32_t(std::max(m.m_TransitionIndex, 0));
+            }
+            float now, prev;
+            if (side == kNext)
+            {
+                now = m.m_NextStatePreviousTime;
+                prev = now - in.deltaTime * in.speed / m.m_NextStateDuration;
+            }
+            else
+            {
+                now = m.m_CurrentStatePreviousTime;
+                prev = currentPrev;
+            }
+            started = EvaluateTransitionList(*list, count, now, prev, source);
+            if (SenderInvalid())
+                return started;
+            ws.interruptedThisUpdate = started && wasInTransition;
+        }
+        return started;
+    }
+
+    void Progress(bool started, const TransitionConstant* active)
+    {
+        if (started)
+            BindStateClips(kNext);
+        const bool fixed = m.m_FixedTransition || (active != nullptr && active->m_HasFixedDuration);
+        float unit = fixed ? 1.0f : m.m_CurrentStateDuration;
+        if (unit == 0)
+            unit = 1;
+        const float step = started ? 0.0f : in.deltaTime * in.speed / unit;
+        const float overshoot = anyExamined ? lastOvershoot : 0.0f;
+        const float scale = fixed ? (std::isinf(m.m_CurrentStateDuration) ? 1.0f : m.m_CurrentStateDuration) : 1.0f;
+        if (m.m_TransitionDuration == 0)
+            m.m_TransitionTime += 1;
+        else
+            m.m_TransitionTime += (step + overshoot * scale) / m.m_TransitionDuration;
+        EvaluateState(kNext, ws.nextMessages, started && m.m_InDynamicTransition);
+        if (started)
+            SetStateClipMessages(kStateMessagesOnEnter, kNext);
+        const float t = std::clamp(m.m_TransitionTime, 0.0f, 1.0f);
+        for (uint32_t k = 0; k < ws.mixerCount; ++k)
+        {
+            const bool cur = CountActiveStateInputs(k, kCurrent) > 0;
+            const bool nxt = CountActiveStateInputs(k, kNext) > 0;
+            float nextWeight = t;
+            if (cur && !nxt)
+            {
+                if (k < m.m_MotionSetCount)
+                    m.m_MotionSetAutoWeightArray[k] = 1 - t;
+                nextWeight = 0;
+            }
+            else if (!cur && nxt)
+            {
+                if (k < m.m_MotionSetCount)
+                    m.m_MotionSetAutoWeightArray[k] = t;
+                nextWeight = 1;
+            }
+            ws.mixers[k].weights[0] = 1 - nextWeight;
+            ws.mixers[k].weights[1] = nextWeight;
+        }
+        if (m.m_TransitionTime >= 1)
+        {
+            ws.transitionFinishedThisUpdate = true;
+            m.m_ExitStateIndex = m.m_CurrentStateIndex;
+            m.m_ExitStatePreviousTime = m.m_CurrentStatePreviousTime;
+            m.m_ExitStateDuration = m.m_CurrentStateDuration;
+            m.m_ExitStateSpeedModifier = m.m_CurrentStateSpeedModifier;
+            ws.currentMessages = kStateMessagesOnExit;
+            SetStateClipMessages(kStateMessagesOnExit, kCurrent);
+            m.m_InTransition = m.m_InDynamicTransition = false;
+            m.m_TransitionTime = 0;
+            m.m_TransitionIndex = m.m_TransitionSourceStateIndex = -1;
+            m.m_TransitionOffset = 0;
+            m.m_CurrentStateIndex = m.m_NextStateIndex;
+            m.m_CurrentStatePreviousTime = m.m_NextStatePreviousTime;
+            m.m_CurrentStateDuration = m.m_NextStateDuration;
+            m.m_CurrentStateSpeedModifier = m.m_NextStateSpeedModifier;
+            m.m_CleanAfterTransition = true;
+        }
+    }
+
+    void AutoWeights()
+    {
+        for (uint32_t k = 0; k < m.m_MotionSetCount && k < ws.mixerCount; ++k)
+            m.m_MotionSetAutoWeightArray[k] = CountActiveStateInputs(k, kCurrent) > 0 ? 1.0f : 0.0f;
+    }
+
+    void Run()
+    {
+        ws.interruptedThisUpdate = false;
+        if (c.m_StateConstantArray.count == 0)
+        {
+            for (uint32_t k = 0; k < m.m_MotionSetCount; ++k)
+                m.m_MotionSetAutoWeightArray[k] = 0;
+            return;
+        }
+        ws.transitionFinishedThisUpdate = false;
+        ws.currentMessages = ws.nextMessages = ws.interruptedMessages = kStateMessageNone;
+        SetStateClipMessages(kStateMessageNone, kCurrent);
+        SetStateClipMessages(kStateMessageNone, kNext);
+        if (m.m_CleanAfterTransition)
+            FinishTransitionRewiring();
+        if (ws.mixerCount > 0 && CountActiveStateInputs(0, kCurrent) == 0)
+            BindStateClips(kCurrent);
+        for (uint32_t k = 0; k < ws.mixerCount; ++k)
+        {
+            ws.mixers[k].weights[0] = 1;
+            ws.mixers[k].weights[1] = 0;
+        }
+        const float prev = m.m_CurrentStatePreviousTime;
+        if (m.m_InInterruptedTransition)
+        {
+            const float s = ComputeStateSpeed(State(m.m_CurrentStateIndex), kCurrent);
+            m.m_CurrentStateDuration = s == 0 ? kInfinity : m.m_NextStateBaseDuration / std::fabs(s);
+            ws.currentMessages = kStateMessagesOnUpdate;
+        }
+        else
+            EvaluateState(kCurrent, ws.currentMessages, false);
+        const bool wasInTransition = m.m_InTransition;
+        if (m.m_InTransition)
+        {
+            m.m_InterruptedStateIndex = m.m_NextStateIndex;
+            m.m_InterruptedStatePreviousTime = m.m_NextStatePreviousTime;
+            m.m_InterruptedStateDuration = m.m_NextStateDuration;
+            m.m_InterruptedStateSpeedModifier = m.m_NextStateSpeedModifier;
+        }
+        AutoWeights();
+        const TransitionConstant* active = GetActiveTransition();
+        bool started = false;
+        if (m.m_ActiveGotoState && in.request != nullptr && in.request->stateID != 0)
+        {
+            const int32_t target = FindStateIndex(c, in.request->stateID);
+            if (target >= 0)
+            {
+                m.m_ActiveGotoState = false;
+                m.m_InTransition = m.m_InDynamicTransition = true;
+                m.m_NextStateIndex = target;
+                m.m_TransitionIndex = m.m_TransitionSourceStateIndex = -1;
+                m.m_TransitionDuration = in.request->transitionDuration;
+                m.m_TransitionOffset = in.request->normalizedTime;
+                m.m_TransitionStartTime = m.m_CurrentStatePreviousTime;
+                m.m_TransitionTime = in.request->transitionTime;
+                m.m_FixedTransition = in.request->fixedDuration;
+                m.m_NextStatePreviousTime = in.request->normalizedTime + in.request->transitionTime;
+                ws.interruptedThisUpdate = wasInTransition;
+                ws.nextMessages = kStateMessagesOnEnter;
+                started = true;
+            }
+        }
+        if (in.sender == nullptr)
+            return;
+        if (!started && !m.m_InDynamicTransition)
+        {
+            started = Search(active, wasInTransition, prev);
+            if (SenderInvalid())
+                return;
+        }
+        if (ws.interruptedThisUpdate)
+        {
+            ws.interruptedMessages = kStateMessagesOnExit;
+            if (!m.m_InInterruptedTransition)
+            {
+                for (uint32_t k = 0; k < ws.mixerCount; ++k)
+                {
+                    MotionSetMixer& mixer = ws.mixers[k];
+                    std::swap(mixer.sides[0], mixer.sides[2]);
+                    mixer.frozenAtCurrent = true;
+                }
+                m.m_InInterruptedTransition = true;
+            }
+            for (uint32_t k = 0; k < ws.mixerCount; ++k)
+                ws.mixers[k].captureFrozenPose = true;
+        }
+        if (m.m_InTransition)
+            Progress(started, active);
+    }
+};
+} // namespace
+
+void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input,
+                          StateMachineInstance& instance)
+{
+    if (input.values == nullptr || instance.memory == nullptr)
+        return;
+    Evaluation e{constant, input, instance.workspace, *instance.memory, instance.output, *input.values};
+    e.Run();
+}
+
+void InitializeStateMachine(const StateMachineConstant& constant, const StateMachineInput& input,
+                            StateMachineInstance& instance)
+{
+    if (input.values == nullptr || instance.memory == nullptr || constant.m_StateConstantArray.count == 0)
+        return;
+    StateMachineInput initial = input;
+    initial.deltaTime = 0;
+    initial.speed = 1;
+    Evaluation e{constant, initial, instance.workspace, *instance.memory, instance.output, *input.values};
+    e.BindStateClips(kCurrent);
+    e.EvaluateState(kCurrent, instance.workspace.currentMessages, false);
+    e.AutoWeights();
+}

@@ -1,0 +1,182 @@
+#pragma once
+// State machine evaluation: once per update a state machine advances its
+// current (and, during a transition, its next) state, searches for a
+// transition that fires, starts, interrupts, advances and completes
+// transitions, and writes what its mixers must play: per motion set, the
+// weights of the current and next side and, per weighted leaf clip, its time,
+// speed, mirror and cycle offset. Sampling and blending happen later, in the
+// playable graph that reads these records.
+#include <cstdint>
+
+#include "engine/animation/controller/BlendTreeEvaluation.h"
+#include "engine/animation/controller/ControllerConstant.h"
+#include "engine/animation/memory/AnivexAllocator.h"
+
+enum StateMachineMessage : uint32_t
+{
+    kStateMessageEnter = 1,
+    kStateMessageExit = 2,
+    kStateMessageUpdate = 4,
+    kStateMessageMove = 8,
+    kStateMessageIK = 16,
+    kStateMachineMessageEnter = 32,
+    kStateMachineMessageExit = 64,
+    kStateMessageNone = 128,
+    kStateMessagesOnEnter = 25,
+    kStateMessagesOnExit = 26,
+    kStateMessagesOnUpdate = 28,
+};
+
+// The mutable parameter values of one controller instance, laid out as the
+// controller's default values.
+ValueArray* CreateValueArrayCopy(const ValueArray& source, anivex::memory::Allocator& allocator);
+void DestroyValueArray(ValueArray* values, anivex::memory::Allocator& allocator);
+int32_t FindParameter(const ValueArrayConstant* parameters, uint32_t id);
+
+struct StateMachineMemory
+{
+    int32_t m_CurrentStateIndex = 0;
+    int32_t m_NextStateIndex = 0;
+    int32_t m_ExitStateIndex = 0;
+    int32_t m_InterruptedStateIndex = 0;
+    int32_t m_TransitionIndex = -1;
+    int32_t m_TransitionSourceStateIndex = -1;
+    uint32_t m_TransitionType = 1;
+    float m_CurrentStatePreviousTime = 0, m_NextStatePreviousTime = 0, m_InterruptedStatePreviousTime = 0,
+          m_ExitStatePreviousTime = 0;
+    float m_CurrentStateDuration = 0, m_NextStateDuration = 0, m_InterruptedStateDuration = 0, m_ExitStateDuration = 0,
+          m_NextStateBaseDuration = 0;
+    float m_CurrentStateSpeedModifier = 0, m_NextStateSpeedModifier = 0, m_InterruptedStateSpeedModifier = 0,
+          m_ExitStateSpeedModifier = 0;
+    float m_TransitionStartTime = 0, m_TransitionTime = 0, m_TransitionDuration = 0, m_TransitionOffset = 0;
+    bool m_InTransition = false, m_InInterruptedTransition = false, m_InDynamicTransition = false,
+         m_ActiveGotoState = false, m_FixedTransition = false, m_CleanAfterTransition = false;
+    uint32_t m_MotionSetCount = 0;
+    float* m_MotionSetAutoWeightArray = nullptr;
+};
+
+struct LayerStateRequest
+{
+    uint32_t stateID = 0;
+    float normalizedTime = 0;
+    float transitionDuration = 0;
+    float transitionTime = 0;
+    float extraTime = 0;
+    bool fixedDuration = false;
+};
+
+// One clip input of a state mixer, as the state machine leaves it.
+struct StateClipInput
+{
+    uint32_t clipIndex = 0xFFFFFFFFu; // none
+    float weight = 0;
+    float timeScale = 1;
+    bool mirror = false;
+    float cycleOffset = 0;
+    uint32_t nameID = 0, pathID = 0, fullPathID = 0, tagID = 0;
+    bool loop = false;
+    bool writeDefaults = true;
+    uint32_t messages = kStateMessageNone;
+    float normalizedTime = 0;
+    float duration = 0;
+    float localTime = 0;
+    float previousLocalTime = 0;
+    bool timeWasSet = false;
+};
+
+// A state mixer: `capacity` clip inputs and a hold-pose input.
+struct StateMixer
+{
+    StateClipInput* inputs = nullptr;
+    uint32_t capacity = 0;
+    float holdPoseWeight = 0;
+    bool capturePose = false;
+};
+
+// The three-input mixer of one motion set: current side, next side, frozen
+// pose. While an interrupted transition shows, the frozen pose is the current
+// side and the mixer left over from the interrupted transition sits in the
+// third slot.
+struct MotionSetMixer
+{
+    StateMixer* sides[3] = {};
+    float weights[3] = {1, 0, 0};
+    bool frozenAtCurrent = false;
+    bool captureFrozenPose = false;
+    StateMixer storage[3];
+};
+
+struct StateMachineWorkspace
+{
+    uint32_t currentMessages = kStateMessageNone;
+    uint32_t nextMessages = kStateMessageNone;
+    uint32_t interruptedMessages = kStateMessageNone;
+    MotionSetMixer* mixers = nullptr;
+    uint32_t mixerCount = 0;
+    bool ikOnFeet = false;
+    bool holdPoseUsed = false;
+    bool interruptedThisUpdate = false;
+    bool transitionFinishedThisUpdate = false;
+};
+
+// Receives the state machine enter/exit messages and answers whether the
+// controller instance is still valid (a script may have replaced it).
+class StateMachineBehaviourSender
+{
+public:
+    virtual ~StateMachineBehaviourSender() = default;
+    virtual bool IsValid() const = 0;
+    virtual bool HasBehaviours() const = 0;
+    virtual bool IsMultiThreaded() const = 0;
+    virtual void SendStateMachineMessage(uint32_t message, uint32_t fullPathID, int32_t layerIndex) = 0;
+};
+
+struct StateMachineInput
+{
+    float deltaTime = 0;
+    BlendTreeClipLengths clips;
+    float speed = 1;
+    ValueArray* values = nullptr;
+    const float* timingWeights = nullptr;
+    LayerStateRequest* request = nullptr;
+    int32_t firstEvaluation = 0; // 0 not yet evaluated, 1 first evaluation, 2 later
+    StateMachineBehaviourSender* sender = nullptr;
+    int32_t layerIndex = 0;
+};
+
+struct StateMachineOutput
+{
+    const ValueArrayConstant* parameters = nullptr;
+    uint8_t* triggersConsumed = nullptr; // one byte per bool value
+    BlendTreeArgs args;
+    BlendTreeResult** results = nullptr;    // per motion set
+    BlendTreeScratch** scratches = nullptr; // per motion set
+    uint32_t motionSetCount = 0;
+    uint32_t capacity = 0; // largest node count of the machine's trees
+};
+
+// Everything one state machine of one controller instance needs, sized once.
+struct StateMachineInstance
+{
+    StateMachineMemory* memory = nullptr;
+    StateMachineWorkspace workspace;
+    StateMachineOutput output;
+};
+
+StateMachineInstance* CreateStateMachineInstance(const StateMachineConstant& constant,
+                                                 const ValueArrayConstant* parameters, uint8_t* triggersConsumed,
+                                                 anivex::memory::Allocator& allocator);
+void DestroyStateMachineInstance(StateMachineInstance* instance, anivex::memory::Allocator& allocator);
+uint32_t StateMachineNodeCapacity(const StateMachineConstant& constant);
+
+const BlendTreeConstant* GetStateBlendTree(const StateConstant& state, uint32_t motionSet);
+int32_t FindStateIndex(const StateMachineConstant& constant, uint32_t id);
+bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConstant* parameters,
+                       const ValueArray& values);
+
+void InitializeStateMachine(const StateMachineConstant& constant, const StateMachineInput& input,
+                            StateMachineInstance& instance);
+void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input,
+                          StateMachineInstance& instance);
+// After all state machines of an update: every trigger a firing transition used becomes false.
+void ResetConsumedTriggers(ValueArray& values, uint8_t* triggersConsumed);

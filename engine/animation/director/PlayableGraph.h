@@ -1,0 +1,94 @@
+#pragma once
+// A playable graph: the nodes and outputs of one evaluation tree, its time
+// update mode and the phase it is evaluated in. Requests that change its state
+// (play, stop, destroy) are posted to the registry and carried out at its next
+// command processing, so they may come at any point of the frame.
+#include <cstdint>
+
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
+#include "engine/animation/director/DirectorList.h"
+#include "engine/animation/director/PlayableHandle.h"
+#include "engine/core/containers/dynamic_array.h"
+
+class Playable;
+class PlayableOutput;
+
+enum DirectorUpdateMode : uint32_t
+{
+    kDirectorUpdateDSPClock = 0,
+    kDirectorUpdateGameTime = 1,
+    kDirectorUpdateUnscaledGameTime = 2,
+    kDirectorUpdateManual = 3,
+};
+
+constexpr int kDirectorPhaseCount = 7;
+
+class PlayableGraph : public DirectorListNode
+{
+public:
+    enum Flags : uint8_t
+    {
+        kPlaying = 1u << 0,
+        kEvaluationRequested = 1u << 1,
+        kThreadable = 1u << 2,
+        kTopologyChanged = 1u << 3,
+    };
+
+    PlayableGraph();
+    ~PlayableGraph();
+
+    PlayableGraphHandle GetHandle();
+    void Play();
+    void Stop();
+    bool IsPlaying() const { return (m_Flags & kPlaying) != 0; }
+    void SetTimeUpdateMode(uint32_t mode);
+    uint32_t GetTimeUpdateMode() const { return m_TimeUpdateMode; }
+    void SetUpdatePhase(uint32_t phase);
+    uint32_t GetUpdatePhase() const { return m_UpdatePhase; }
+    void RequestThreadabilityCheck();
+    void LeaveJobWorkers();
+    // Sets the threadable bit, then ANDs in every playable's freedom from script
+    // callbacks (stopping at the first that has some); true when threadable.
+    bool RecomputeThreadable();
+
+    void AddPlayable(Playable* playable);
+    void DestroyPlayable(PlayableHandle handle);
+    void DestroySubgraph(PlayableHandle handle);
+    // Links an output at the tail of the output list (its creator calls this).
+    void AddOutput(PlayableOutput* output);
+
+    void Evaluate(int32_t kind, uint64_t clockPosition, uint32_t clockSampleRate, int32_t threaded, double deltaTime);
+    void EvaluateImmediately(double deltaTime);
+
+    void FlushDestroyedPlayables();
+    void DestroyAllPlayablesAndOutputs();
+
+    uint64_t GetFrameId() const { return m_FrameId; }
+    void IncrementFrameId() { ++m_FrameId; }
+    uint32_t GetPlayableCount() const { return m_PlayableCount; }
+    double GetLastDeltaTime() const { return m_LastDeltaTime; }
+    uint8_t GetFlags() const { return m_Flags; }
+    void SetFlag(uint8_t f, bool on) { m_Flags = on ? uint8_t(m_Flags | f) : uint8_t(m_Flags & ~f); }
+    void SetTopologyChanged() { m_Flags |= kTopologyChanged; }
+    DirectorListRange<Playable> Playables() { return {&m_Playables}; }
+    DirectorListRange<PlayableOutput> Outputs() { return {&m_Outputs}; }
+    int GetOutputCount() const;
+    PlayableOutput* GetOutput(int index) const;
+    PlayableHandleNode* GetHandleNode() const { return m_HandleNode; }
+    void ReleaseBoundObject() { m_BoundObject.Release(); }
+    void InvalidateHandles();
+
+private:
+    PlayableHandleNode* m_HandleNode = nullptr;
+    uint32_t m_TimeUpdateMode = kDirectorUpdateDSPClock;
+    uint64_t m_FrameId = 0xDEADBEEF;
+    uint32_t m_UpdatePhase = 2;
+    uint32_t m_PlayableCount = 0;
+    double m_LastDeltaTime = 0.0;
+    DirectorListNode m_Playables;
+    dynamic_array<PlayableHandle> m_PendingDestroy{kMemDirector};
+    DirectorListNode m_Outputs;
+    dynamic_array<PlayableHandle> m_ClearedOnly{kMemDirector};
+    uint8_t m_Flags = kThreadable | kTopologyChanged;
+    ScriptingObjectHandle m_BoundObject;
+};

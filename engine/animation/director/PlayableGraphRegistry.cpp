@@ -1,0 +1,547 @@
+#include "engine/animation/director/PlayableGraphRegistry.h"
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Nova/ScriptingAPI.h"
+#include "Runtime/Nova/classes/CommonScriptingClasses.h"
+#include "engine/animation/director/Playable.h"
+#include "engine/core/jobs/JobSystem.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/core/registration/EngineEventCallbacks.h"
+#include "engine/core/registration/RuntimeInitializeAndCleanup.h"
+#include "engine/core/threads/LockFreeStack.h"
+
+PlayableGraphRegistry& GetPlayableGraphRegistry()
+{
+    static PlayableGraphRegistry s_Registry;
+    return s_Registry;
+}
+
+namespace
+{
+const char* const kScriptPlayableMethodNames[kScriptPlayableMethodCount] = {
+    "PrepareFrame",    "ProcessFrame",     "OnPlayableDestroy", "OnPlayableCreate",
+    "OnBehaviourPlay", "OnBehaviourPause", "OnGraphStart",      "OnGraphStop",
+};
+
+ScriptingClassPtr EngineClass(const char* name)
+{
+    ScriptingImagePtr image = GetCommonScriptingClasses().engineCoreImage;
+    return image ? ScriptingClassFromName(image, "OrvexEngine.Playables", name) : nullptr;
+}
+
+void ProcessCommandsThenResetCallbacks()
+{
+    PlayableGraphRegistry& r = GetPlayableGraphRegistry();
+    r.ProcessCommands();
+    r.ResetScriptCallbackCache();
+}
+
+void ResetDspClockHook()
+{
+    GetPlayableGraphRegistry().ResetDspClock();
+}
+
+void PlayerPauseHook(bool paused)
+{
+    GetPlayableGraphRegistry().NotifyPlayerPause(paused);
+}
+
+RegisterRuntimeInitializeAndCleanup s_PlayableSystemRegistration([](void*) { InitializePlayableSystem(); },
+                                                                 [](void*) { CleanupPlayableSystem(); }, 0, nullptr);
+} // namespace
+
+void PlayableGraphRegistry::Initialize()
+{
+    if (m_Commands != nullptr)
+        return;
+    GetPlayablePortPool().Initialize(1.0f);
+    m_Commands = LockFreeStack::Create(kMemDirector);
+    CreatePlayableHandlePools();
+    m_PendingEvaluations.reserve(10);
+    m_EmptyCallbacks = {};
+    m_CallbackGeneration = 0;
+    m_ProcessingCommands = 0;
+    m_FrameTime = DirectorTimeBlock();
+    m_FixedTime = DirectorTimeBlock();
+
+    EngineEventCallbacks& events = GetEngineEventCallbacks();
+    events.beforeDestroyAllObjects().Register(&ProcessCommandsThenResetCallbacks);
+    events.afterDestroyAllObjects().Register(&ProcessCommandsThenResetCallbacks);
+    events.scriptDomainReloaded().Register(&ProcessCommandsThenResetCallbacks);
+    events.audioConfigurationChanged().Register(&ResetDspClockHook);
+    events.playerPauseChanged().Register(&PlayerPauseHook);
+}
+
+void PlayableGraphRegistry::Cleanup()
+{
+    if (m_Commands == nullptr)
+        return;
+    ProcessCommands();
+    EngineEventCallbacks& events = GetEngineEventCallbacks();
+    events.beforeDestroyAllObjects().Unregister(&ProcessCommandsThenResetCallbacks);
+    events.afterDestroyAllObjects().Unregister(&ProcessCommandsThenResetCallbacks);
+    events.scriptDomainReloaded().Unregister(&ProcessCommandsThenResetCallbacks);
+    events.audioConfigurationChanged().Unregister(&ResetDspClockHook);
+    events.playerPauseChanged().Unregister(&PlayerPauseHook);
+
+    GetPlayablePortPool().Shutdown();
+    while (void* c = m_Commands->Pop())
+        FreeWithLabel(c, kMemDirector);
+    LockFreeStack::Destroy(m_Commands, kMemDirector);
+    m_Commands = nullptr;
+    DestroyPlayableHandlePools();
+    m_ScriptClassIndex.clear();
+    m_ScriptCallbacks.clear_dealloc();
+    for (int p = 0; p < kDirectorPhaseCount; ++p)
+    {
+        m_ThreadedEntries[p].clear_dealloc();
+        m_MainEntries[p].clear_dealloc();
+        m_PhaseCallbacks[p].clear_dealloc();
+    }
+    m_PendingEvaluations.clear_dealloc();
+}
+
+PlayableGraph* PlayableGraphRegistry::CreateGraph()
+{
+    PlayableGraph* graph = NewWithLabel(PlayableGraph, kMemDirector);
+    m_IdleGraphs.InsertBefore(graph);
+    return graph;
+}
+
+void PlayableGraphRegistry::DestroyGraph(PlayableGraphHandle handle)
+{
+    PlayableGraph* graph = handle.Resolve();
+    if (graph == nullptr)
+        return;
+    graph->ReleaseBoundObject();
+    graph->InvalidateHandles();
+    PostCommand(graph, kGraphCommandDestroy);
+}
+
+void PlayableGraphRegistry::NotifyPlayerPause(bool paused)
+{
+    for (PlayableGraph* graph : DirectorListRange<PlayableGraph>{&m_PlayingGraphs})
+        for (Playable* p : graph->Playables())
+            p->OnPlayerPause(paused);
+}
+
+void PlayableGraphRegistry::PostCommand(PlayableGraph* graph, int32_t kind)
+{
+    if (m_Commands == nullptr)
+        Initialize();
+    Command* c = static_cast<Command*>(AllocateWithLabel(sizeof(Command), 16, kMemDirector, 0, __FILE__, __LINE__));
+    c->link = nullptr;
+    c->graph = graph;
+    c->kind = kind;
+    m_Commands->Push(c);
+}
+
+void PlayableGraphRegistry::RequestEvaluation(PlayableGraph* graph)
+{
+    graph->SetFlag(PlayableGraph::kEvaluationRequested, true);
+    m_PendingEvaluations.push_back(graph->GetHandle());
+}
+
+bool PlayableGraphRegistry::IsPlaying(const PlayableGraph* graph) const
+{
+    for (const DirectorListNode* n = m_PlayingGraphs.next; n != &m_PlayingGraphs; n = n->next)
+        if (n == graph)
+            return true;
+    return false;
+}
+
+int PlayableGraphRegistry::CountGraphs(bool playing) const
+{
+    const DirectorListNode& head = playing ? m_PlayingGraphs : m_IdleGraphs;
+    int n = 0;
+    for (const DirectorListNode* it = head.next; it != &head; it = it->next)
+        ++n;
+    return n;
+}
+
+void PlayableGraphRegistry::DestroyGraphNow(PlayableGraph* graph)
+{
+    graph->Unlink();
+    graph->Evaluate(kPlayableEvaluateDestroy, 0, 0, 0, 0.0);
+    graph->DestroyAllPlayablesAndOutputs();
+    DeleteWithLabel(graph, kMemDirector);
+}
+
+void PlayableGraphRegistry::ProcessCommands()
+{
+    if (m_ProcessingCommands || m_Commands == nullptr)
+        return;
+    m_ProcessingCommands = 1;
+    bool rebuild = false;
+    dynamic_array<Command> batch(kMemTempAlloc);
+    for (int pass = 0; pass < kMaxCommandPasses; ++pass)
+    {
+        batch.clear();
+        while (void* node = m_Commands->Pop())
+        {
+            batch.push_back(*static_cast<Command*>(node));
+            FreeWithLabel(node, kMemDirector);
+        }
+        if (batch.empty())
+            break;
+        // Popped newest first: handle them in posting order.
+        for (size_t i = batch.size(); i-- > 0;)
+        {
+            if (batch[i].kind < 0)
+                continue;
+            PlayableGraph* graph = batch[i].graph;
+            graph->IncrementFrameId();
+            switch (batch[i].kind)
+            {
+            case kGraphCommandPlay:
+                graph->Unlink();
+                graph->Evaluate(kPlayableEvaluateGraphStart, 0, 0, 0, 0.0);
+                m_PlayingGraphs.InsertBefore(graph);
+                rebuild = true;
+                break;
+            case kGraphCommandStop:
+                graph->Unlink();
+                graph->Evaluate(kPlayableEvaluateGraphStop, 0, 0, 0, 0.0);
+                m_IdleGraphs.InsertBefore(graph);
+                rebuild = true;
+                break;
+            case kGraphCommandDestroy:
+                // Later commands in this batch may still name the graph.
+                for (size_t j = i; j-- > 0;)
+                    if (batch[j].graph == graph)
+                        batch[j].kind = -1;
+                DestroyGraphNow(graph);
+                rebuild = true;
+                break;
+            case kGraphCommandRecheckThreadable:
+            {
+                const uint8_t before = graph->GetFlags() & PlayableGraph::kThreadable;
+                graph->RecomputeThreadable();
+                if ((graph->GetFlags() & PlayableGraph::kThreadable) != before)
+                    rebuild = true;
+                break;
+            }
+            case kGraphCommandLeaveJobs:
+                graph->SetFlag(PlayableGraph::kThreadable, false);
+                rebuild = true;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    if (rebuild)
+        RebuildPhaseLists();
+    m_ProcessingCommands = 0;
+}
+
+void PlayableGraphRegistry::RebuildPhaseLists()
+{
+    for (int p = 0; p < kDirectorPhaseCount; ++p)
+    {
+        m_ThreadedEntries[p].clear();
+        m_MainEntries[p].clear();
+        m_PhaseCallbacks[p].clear();
+    }
+    dynamic_array<PlayableOutputPhaseRequest> requests(kMemTempAlloc);
+    for (PlayableGraph* graph : DirectorListRange<PlayableGraph>{&m_PlayingGraphs})
+    {
+        PhaseEntry entry;
+        entry.time = DirectorTimeBlock();
+        entry.graph = graph;
+        const uint32_t phase = graph->GetUpdatePhase();
+        if (graph->GetFlags() & PlayableGraph::kThreadable)
+            m_ThreadedEntries[phase].push_back(entry);
+        else
+            m_MainEntries[phase].push_back(entry);
+        for (PlayableOutput* output : graph->Outputs())
+        {
+            requests.clear();
+            output->GetPhaseCallbacks(requests);
+            for (const PlayableOutputPhaseRequest& r : requests)
+            {
+                if (r.phase < 0 || r.phase >= kDirectorPhaseCount)
+                    continue;
+                dynamic_array<PhaseCallbackEntry>& list = m_PhaseCallbacks[r.phase];
+                PhaseCallbackEntry* found = nullptr;
+                for (PhaseCallbackEntry& e : list)
+                    if (e.callback == r.callback)
+                        found = &e;
+                if (found == nullptr)
+                {
+                    list.push_back(PhaseCallbackEntry{r.callback, dynamic_array<PlayableOutput*>(kMemDynamicArray)});
+                    found = &list.back();
+                }
+                found->outputs.push_back(output);
+            }
+        }
+    }
+}
+
+namespace
+{
+double DeltaForMode(const DirectorTimeBlock& t, uint32_t mode)
+{
+    switch (mode)
+    {
+    case kDirectorUpdateDSPClock:
+        return t.dspDeltaTime;
+    case kDirectorUpdateGameTime:
+        return t.deltaTime;
+    case kDirectorUpdateUnscaledGameTime:
+        return t.unscaledDeltaTime;
+    default:
+        return 0.0;
+    }
+}
+
+void EvaluateEntry(const PhaseEntry& e, int32_t threaded)
+{
+    const uint32_t mode = e.graph->GetTimeUpdateMode();
+    const uint64_t position = mode == kDirectorUpdateDSPClock ? e.time.dspPosition : e.time.targetPosition;
+    e.graph->Evaluate(kPlayableEvaluateFrame, position, e.time.sampleRate, threaded, DeltaForMode(e.time, mode));
+}
+} // namespace
+
+void PlayableGraphRegistry::EvaluateThreadedEntry(void* userData, unsigned index)
+{
+    PlayableGraphRegistry* self = static_cast<PlayableGraphRegistry*>(userData);
+    EvaluateEntry(self->m_ThreadedEntries[self->m_ThreadedPhase][index], 1);
+}
+
+void PlayableGraphRegistry::EvaluatePhase(int phase)
+{
+    const DirectorTimeBlock& block = (phase == 0 || phase == 1) ? m_FixedTime : m_FrameTime;
+    dynamic_array<PhaseEntry>& threaded = m_ThreadedEntries[phase];
+    if (!threaded.empty())
+    {
+        for (PhaseEntry& e : threaded)
+            e.time = block;
+        m_ThreadedPhase = phase;
+        JobTicket ticket;
+        SubmitParallelJob(ticket, &EvaluateThreadedEntry, this, int(threaded.size()));
+        WaitForJobTicket(ticket);
+    }
+    for (PhaseEntry& e : m_MainEntries[phase])
+    {
+        e.time = block;
+        EvaluateEntry(e, 0);
+    }
+    for (dynamic_array<PhaseEntry>* list : {&threaded, &m_MainEntries[phase]})
+        for (PhaseEntry& e : *list)
+            for (PlayableOutput* output : e.graph->Outputs())
+                if (output->IsChanged())
+                {
+                    output->OnTopologyChanged();
+                    output->SetChanged(false);
+                }
+}
+
+void PlayableGraphRegistry::RunPhaseCallbacks(int phase)
+{
+    for (PhaseCallbackEntry& e : m_PhaseCallbacks[phase])
+        if (e.callback != nullptr && !e.outputs.empty())
+            e.callback(e.outputs.data(), int(e.outputs.size()));
+}
+
+void PlayableGraphRegistry::RunPhase(int phase)
+{
+    ProcessCommands();
+    EvaluatePhase(phase);
+    RunPhaseCallbacks(phase);
+}
+
+void PlayableGraphRegistry::RunPendingEvaluations()
+{
+    for (const PlayableGraphHandle& h : m_PendingEvaluations)
+        if (PlayableGraph* graph = h.Resolve())
+            if (graph->GetFlags() & PlayableGraph::kEvaluationRequested)
+                graph->EvaluateImmediately(0.0);
+    m_PendingEvaluations.clear();
+    ProcessCommands();
+}
+
+void PlayableGraphRegistry::SampleTime()
+{
+    GetPlayablePortPool().Refill();
+    ::SampleFrameTime(m_FrameTime);
+    for (int p = 2; p < kDirectorPhaseCount; ++p)
+    {
+        for (PhaseEntry& e : m_ThreadedEntries[p])
+            e.graph->IncrementFrameId();
+        for (PhaseEntry& e : m_MainEntries[p])
+            e.graph->IncrementFrameId();
+    }
+}
+
+void PlayableGraphRegistry::SampleFixedTime()
+{
+    ::SampleFixedTime(m_FixedTime);
+    for (int p = 0; p < 2; ++p)
+    {
+        for (PhaseEntry& e : m_ThreadedEntries[p])
+            e.graph->IncrementFrameId();
+        for (PhaseEntry& e : m_MainEntries[p])
+            e.graph->IncrementFrameId();
+    }
+}
+
+void PlayableGraphRegistry::ResetDspClock()
+{
+    m_FrameTime.ResetDsp();
+    m_FixedTime.ResetDsp();
+}
+
+void PlayableGraphRegistry::FlushPlayingGraphs()
+{
+    for (PlayableGraph* graph : DirectorListRange<PlayableGraph>{&m_PlayingGraphs})
+        graph->FlushDestroyedPlayables();
+}
+
+const ScriptPlayableCallbacks& PlayableGraphRegistry::GetScriptCallbacks(int16_t index) const
+{
+    if (index <= 0 || (index & 3) != m_CallbackGeneration)
+        return m_EmptyCallbacks;
+    const int position = (index >> 2) - 1;
+    if (position < 0 || size_t(position) >= m_ScriptCallbacks.size())
+        return m_EmptyCallbacks;
+    return m_ScriptCallbacks[position];
+}
+
+int16_t PlayableGraphRegistry::LookUpScriptCallbacks(ScriptingClassPtr klass)
+{
+    if (klass == nullptr)
+        return 0;
+    auto cached = m_ScriptClassIndex.find(klass);
+    if (cached != m_ScriptClassIndex.end())
+        return cached->second;
+    ScriptingClassPtr behaviour = EngineClass("PlayableBehaviour");
+    ScriptingClassPtr stop = klass;
+    for (ScriptingClassPtr c = klass; c != nullptr; c = ScriptingClassGetParent(c))
+    {
+        stop = c;
+        if (c == behaviour)
+            break;
+    }
+    ScriptingClassPtr key = klass;
+    for (ScriptingClassPtr c = klass; c != nullptr; c = ScriptingClassGetParent(c))
+    {
+        key = c;
+        if (c == stop || !ScriptingClassIsGenericInstance(c))
+            break;
+    }
+    cached = m_ScriptClassIndex.find(key);
+    if (cached != m_ScriptClassIndex.end())
+        return cached->second;
+
+    ScriptPlayableCallbacks record = {};
+    bool any = false;
+    std::vector<ScriptingMethodPtr> methods;
+    for (int slot = 0; slot < kScriptPlayableMethodCount; ++slot)
+        for (ScriptingClassPtr c = key; c != nullptr && c != stop; c = ScriptingClassGetParent(c))
+        {
+            methods.clear();
+            ScriptingClassGetMethods(c, methods);
+            for (ScriptingMethodPtr m : methods)
+                if (std::strcmp(ScriptingMethodGetName(m), kScriptPlayableMethodNames[slot]) == 0)
+                {
+                    record.methods[slot] = m;
+                    break;
+                }
+            if (record.methods[slot] != nullptr)
+            {
+                any = true;
+                break;
+            }
+        }
+    // The key class itself may be the stop class only when nothing derives from it.
+    if (!any)
+    {
+        m_ScriptClassIndex[key] = -1;
+        return -1;
+    }
+    m_ScriptCallbacks.push_back(record);
+    const int16_t index = int16_t(((int(m_ScriptCallbacks.size())) << 2) | m_CallbackGeneration);
+    m_ScriptClassIndex[key] = index;
+    return index;
+}
+
+void PlayableGraphRegistry::ResetScriptCallbackCache()
+{
+    m_ScriptClassIndex.clear();
+    m_ScriptCallbacks.clear();
+    m_CallbackGeneration = uint8_t((m_CallbackGeneration + 1) & 3);
+}
+
+ScriptingClassPtr PlayableGraphRegistry::GetPlayableScriptClass() const
+{
+    return EngineClass("Playable");
+}
+
+ScriptingClassPtr PlayableGraphRegistry::GetPlayableOutputScriptClass() const
+{
+    return EngineClass("PlayableOutput");
+}
+
+// ---- frame steps
+
+namespace
+{
+bool InPlayMode()
+{
+    const DirectorHostServices& host = GetDirectorHostServices();
+    return host.isInPlayModeThisFrame == nullptr || host.isInPlayModeThisFrame();
+}
+} // namespace
+
+void DirectorSampleTimeStep()
+{
+    GetPlayableGraphRegistry().SampleTime();
+}
+
+void DirectorSampleFixedTimeStep()
+{
+    GetPlayableGraphRegistry().SampleFixedTime();
+}
+
+#define ORVEX_DIRECTOR_PHASE_STEP(n)                                                                                   \
+    void DirectorPhaseStep##n()                                                                                        \
+    {                                                                                                                  \
+        if (InPlayMode())                                                                                              \
+            GetPlayableGraphRegistry().RunPhase(n);                                                                    \
+    }
+ORVEX_DIRECTOR_PHASE_STEP(0)
+ORVEX_DIRECTOR_PHASE_STEP(1)
+ORVEX_DIRECTOR_PHASE_STEP(2)
+ORVEX_DIRECTOR_PHASE_STEP(3)
+ORVEX_DIRECTOR_PHASE_STEP(4)
+#undef ORVEX_DIRECTOR_PHASE_STEP
+
+void DirectorPendingEvaluationsStep()
+{
+    GetPlayableGraphRegistry().RunPendingEvaluations();
+}
+
+void DirectorPhaseStep5()
+{
+    PlayableGraphRegistry& r = GetPlayableGraphRegistry();
+    if (InPlayMode())
+        r.RunPhase(5);
+    // Destroyed playables are flushed also outside play mode.
+    r.FlushPlayingGraphs();
+    r.ProcessCommands();
+}
+
+void DirectorPhaseStep6()
+{
+    if (!InPlayMode())
+        return;
+    const DirectorHostServices& host = GetDirectorHostServices();
+    if (host.isRenderingEnabled != nullptr && !host.isRenderingEnabled())
+        return;
+    if (host.isGraphicsDeviceValid != nullptr && !host.isGraphicsDeviceValid())
+        return;
+    GetPlayableGraphRegistry().RunPhase(6);
+}

@@ -1,0 +1,144 @@
+#pragma once
+// The process's one owner of playable graphs. It decides when each graph is
+// evaluated inside the frame (seven update phases, two of them in every
+// fixed-update pass), evaluates graphs without script callbacks on the job
+// workers, and turns requests that may come at any time (play, stop, destroy)
+// into state changes at fixed points of the frame.
+#include <cstdint>
+#include <map>
+
+#include "Runtime/Nova/classes/ScriptingTypes.h"
+#include "engine/animation/director/DirectorList.h"
+#include "engine/animation/director/DirectorTime.h"
+#include "engine/animation/director/PlayableGraph.h"
+#include "engine/animation/director/PlayableOutput.h"
+#include "engine/core/containers/dynamic_array.h"
+
+class LockFreeStack;
+
+enum PlayableGraphCommandKind : int32_t
+{
+    kGraphCommandPlay = 0,
+    kGraphCommandStop = 1,
+    kGraphCommandDestroy = 2,
+    kGraphCommandRecheckThreadable = 3,
+    kGraphCommandLeaveJobs = 4,
+};
+
+// Method slots of a managed playable class, in lookup order.
+enum ScriptPlayableMethodSlot : int
+{
+    kScriptPlayablePrepareFrame = 0,
+    kScriptPlayableProcessFrame = 1,
+    kScriptPlayableOnPlayableDestroy = 2,
+    kScriptPlayableOnPlayableCreate = 3,
+    kScriptPlayableOnBehaviourPlay = 4,
+    kScriptPlayableOnBehaviourPause = 5,
+    kScriptPlayableOnGraphStart = 6,
+    kScriptPlayableOnGraphStop = 7,
+    kScriptPlayableMethodCount = 8,
+};
+
+struct ScriptPlayableCallbacks
+{
+    ScriptingMethodPtr methods[kScriptPlayableMethodCount];
+};
+
+struct PhaseEntry
+{
+    DirectorTimeBlock time;
+    PlayableGraph* graph;
+};
+
+struct PhaseCallbackEntry
+{
+    PlayableOutputPhaseCallback callback;
+    dynamic_array<PlayableOutput*> outputs;
+};
+
+class PlayableGraphRegistry
+{
+public:
+    static constexpr int kMaxCommandPasses = 10;
+
+    void Initialize();
+    void Cleanup();
+
+    PlayableGraph* CreateGraph();
+    void DestroyGraph(PlayableGraphHandle handle);
+    void NotifyPlayerPause(bool paused);
+
+    void PostCommand(PlayableGraph* graph, int32_t kind);
+    void ProcessCommands();
+    void RunPendingEvaluations();
+    void RequestEvaluation(PlayableGraph* graph);
+
+    // One phase: commands, the evaluations, the phase callbacks.
+    void RunPhase(int phase);
+    void EvaluatePhase(int phase);
+    void RunPhaseCallbacks(int phase);
+    void SampleTime();
+    void SampleFixedTime();
+    void ResetDspClock();
+    void FlushPlayingGraphs();
+
+    const ScriptPlayableCallbacks& GetScriptCallbacks(int16_t index) const;
+    int16_t LookUpScriptCallbacks(ScriptingClassPtr klass);
+    void ResetScriptCallbackCache();
+    ScriptingClassPtr GetPlayableScriptClass() const;
+    ScriptingClassPtr GetPlayableOutputScriptClass() const;
+
+    DirectorTimeBlock& FrameTime() { return m_FrameTime; }
+    DirectorTimeBlock& FixedTime() { return m_FixedTime; }
+    bool IsPlaying(const PlayableGraph* graph) const;
+    int CountGraphs(bool playing) const;
+    const dynamic_array<PhaseEntry>& ThreadedEntries(int phase) const { return m_ThreadedEntries[phase]; }
+    const dynamic_array<PhaseEntry>& MainEntries(int phase) const { return m_MainEntries[phase]; }
+    bool IsInitialized() const { return m_Commands != nullptr; }
+
+private:
+    struct Command
+    {
+        void* link;
+        PlayableGraph* graph;
+        int32_t kind;
+    };
+
+    void RebuildPhaseLists();
+    void DestroyGraphNow(PlayableGraph* graph);
+    static void EvaluateThreadedEntry(void* userData, unsigned index);
+
+    DirectorTimeBlock m_FrameTime;
+    DirectorTimeBlock m_FixedTime;
+    dynamic_array<PhaseEntry> m_ThreadedEntries[kDirectorPhaseCount];
+    dynamic_array<PhaseEntry> m_MainEntries[kDirectorPhaseCount];
+    dynamic_array<PhaseCallbackEntry> m_PhaseCallbacks[kDirectorPhaseCount];
+    std::map<ScriptingClassPtr, int16_t> m_ScriptClassIndex;
+    dynamic_array<ScriptPlayableCallbacks> m_ScriptCallbacks;
+    DirectorListNode m_PlayingGraphs;
+    DirectorListNode m_IdleGraphs;
+    dynamic_array<PlayableGraphHandle> m_PendingEvaluations;
+    ScriptPlayableCallbacks m_EmptyCallbacks = {};
+    uint8_t m_CallbackGeneration = 0;
+    uint8_t m_ProcessingCommands = 0;
+    LockFreeStack* m_Commands = nullptr;
+    int m_ThreadedPhase = 0;
+};
+
+PlayableGraphRegistry& GetPlayableGraphRegistry();
+
+// Frame steps (installed into the frame step table at start-up).
+void DirectorSampleTimeStep();
+void DirectorSampleFixedTimeStep();
+void DirectorPhaseStep0();
+void DirectorPhaseStep1();
+void DirectorPhaseStep2();
+void DirectorPhaseStep3();
+void DirectorPhaseStep4();
+void DirectorPendingEvaluationsStep();
+void DirectorPhaseStep5();
+void DirectorPhaseStep6();
+
+// Start-up and clean-up of the playable system (registered at order 0).
+void InitializePlayableSystem();
+void CleanupPlayableSystem();

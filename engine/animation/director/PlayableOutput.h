@@ -1,0 +1,69 @@
+#pragma once
+// A sink of a playable graph: it names one source node, and every evaluation
+// walks the tree that hangs from that source. Output kinds (the animation
+// output) consume the prepared tree in the phase callbacks they ask for.
+#include <cstdint>
+#include <utility>
+
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
+#include "engine/animation/director/DirectorList.h"
+#include "engine/animation/director/PlayableFrameData.h"
+#include "engine/animation/director/PlayableHandle.h"
+#include "engine/core/containers/dynamic_array.h"
+
+class PlayableGraph;
+class PlayableOutput;
+class Object;
+
+// Called once per phase with every output that asked for it.
+typedef void (*PlayableOutputPhaseCallback)(PlayableOutput* const* outputs, int count);
+struct PlayableOutputPhaseRequest
+{
+    PlayableOutputPhaseCallback callback;
+    int phase;
+};
+
+class PlayableOutput : public DirectorListNode
+{
+public:
+    PlayableOutput(uint32_t nameHash, PlayableGraph* graph);
+    virtual ~PlayableOutput();
+
+    virtual void OnBeforeDestroy() {}
+    virtual ScriptingClassPtr GetOutputClass() const;
+    virtual bool IsOfType(ScriptingClassPtr klass) const { return klass == GetOutputClass(); }
+    virtual int32_t GetPlayableKind() const = 0;
+    virtual void GetPhaseCallbacks(dynamic_array<PlayableOutputPhaseRequest>& out) = 0;
+    virtual bool SetSourcePlayable(Playable* playable);
+    virtual void OnObjectDestroyed(Object* object) {}
+    virtual void SetSourceOutputPort(int32_t port) { m_SourceOutputPort = port; }
+    virtual void OnTopologyChanged() = 0;
+    virtual void PrepareOutputFrame(PlayableFrameData& frameData) {}
+
+    PlayableOutputHandle GetHandle();
+    PlayableGraph* GetGraph() const { return m_Graph; }
+    float GetWeight() const { return m_Weight; }
+    void SetWeight(float w) { m_Weight = w; }
+    uint32_t GetNameHash() const { return m_NameHash; }
+    int32_t GetSourceOutputPort() const { return m_SourceOutputPort; }
+    PlayableHandle GetSourcePlayableHandle() const { return m_SourcePlayable; }
+    Playable* GetSourcePlayableIfAlive() const;
+    void ClearDeadSource();
+    bool IsChanged() const { return m_Changed != 0; }
+    void SetChanged(bool c) { m_Changed = c ? 1 : 0; }
+    // Before the graph destroys the output.
+    void PrepareForDestruction();
+
+private:
+    PlayableHandleNode* m_HandleNode = nullptr;
+    PlayableGraph* m_Graph;
+    PlayableHandle m_SourcePlayable;
+    float m_Weight = 1.0f;
+    uint32_t m_NameHash;
+    int32_t m_SourceOutputPort = -1;
+    ScriptingObjectHandle m_UserData;
+    uint8_t m_Changed = 0;
+};
+
+// Walks the tree of the output's source for one evaluation.
+void EvaluateOutput(PlayableOutput* output, const PlayableFrameData& frameData);

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Nova/objects/ScriptingDestroy.h"
+#include "engine/animation/animator/Animator.h"
+#include "engine/animation/controller/ControllerBuilder.h"
+#include "engine/animation/director/PlayableGraphRegistry.h"
+#include "engine/core/hash/Crc32.h"
+#include "engine/core/registration/FrameStepTable.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/transform/Transform.h"
+#include "tests/support/SerializeTestUtil.h"
+
+using namespace controllerdesc;
+
+namespace
+{
+float s_Delta = 0.1f;
+
+uint32_t Id(const char* name)
+{
+    return ComputeCrc32(name, strlen(name));
+}
+
+KeyframeTpl<Vector3f> Key(float t, Vector3f v, Vector3f slope)
+{
+    KeyframeTpl<Vector3f> k;
+    k.time = t;
+    k.value = v;
+    k.inSlope = k.outSlope = slope;
+    return k;
+}
+
+class AnimatorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitializePlayableSystem();
+        GetDirectorHostServices() = DirectorHostServices();
+        GetDirectorHostServices().frameDeltaTime = [] { return s_Delta; };
+
+        // Walk: "Body" moves along x at 2 units a second for a second, looping.
+        walk = CreateObjectFromCode<AnimationClip>();
+        Vector3Curve move;
+        move.path = "Body";
+        move.curve.GetKeysForEditing().push_back(Key(0, Vector3f(0, 0, 0), Vector3f(2, 0, 0)));
+        move.curve.GetKeysForEditing().push_back(Key(1, Vector3f(2, 0, 0), Vector3f(2, 0, 0)));
+        walk->m_PositionCurves.push_back(move);
+        walk->BuildMuscleClipFromCurves(true);
+        // Idle: "Body" held at (5, 0, 0).
+        idle = CreateObjectFromCode<AnimationClip>();
+        Vector3Curve hold;
+        hold.path = "Body";
+        hold.curve.GetKeysForEditing().push_back(Key(0, Vector3f(5, 0, 0), Vector3f(0, 0, 0)));
+        hold.curve.GetKeysForEditing().push_back(Key(1, Vector3f(5, 0, 0), Vector3f(0, 0, 0)));
+        idle->m_PositionCurves.push_back(hold);
+        idle->BuildMuscleClipFromCurves(true);
+
+        Controller d;
+        d.parameters = {{"walk", kValueBool}};
+        StateMachine sm;
+        State a, b;
+        a.name = "Idle";
+        a.tree.resize(1);
+        a.tree[0].clip = 0;
+        b.name = "Walk";
+        b.tree.resize(1);
+        b.tree[0].clip = 1;
+        Transition toWalk, toIdle;
+        toWalk.destination = 1;
+        toWalk.duration = 0;
+        toWalk.conditions = {{kConditionIf, "walk"}};
+        toIdle.destination = 0;
+        toIdle.duration = 0;
+        toIdle.conditions = {{kConditionIfNot, "walk"}};
+        a.transitions = {toWalk};
+        b.transitions = {toIdle};
+        sm.states = {a, b};
+        d.stateMachines.push_back(sm);
+        d.layers.push_back(Layer{"Base", 0, 1, 0});
+        controller = CreateObjectFromCode<AnimatorController>();
+        controller->SetControllerConstant(BuildControllerConstant(d, controller->GetAllocator()), 1024);
+        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(idle));
+        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(walk));
+
+        hero = CreateGameObject("Hero", "Transform", nullptr);
+        GameObject* bodyObject = CreateGameObject("Body", "Transform", nullptr);
+        body = bodyObject->QueryComponent<Transform>();
+        body->SetParent(hero->QueryComponent<Transform>());
+        CoreString error;
+        animator = static_cast<Animator*>(AddComponent(*hero, &Animator::s_TypeRecord, nullptr, &error));
+        ASSERT_NE(animator, nullptr) << error.c_str();
+        animator->SetController(controller);
+    }
+    void TearDown() override
+    {
+        DestroyImmediateChecked(hero); // the game object with its components and children
+        GetPlayableGraphRegistry().ProcessCommands();
+        EXPECT_EQ(GetPlayableGraphRegistry().CountGraphs(true) + GetPlayableGraphRegistry().CountGraphs(false), 0);
+        Object::DestroyObject(controller);
+        Object::DestroyObject(walk);
+        Object::DestroyObject(idle);
+        CleanupPlayableSystem();
+        GetDirectorHostServices() = DirectorHostServices();
+    }
+    void Frame()
+    {
+        gFrameSteps.directorPreFrame();
+        gFrameSteps.directorStage2();
+        gFrameSteps.directorStage3();
+        gFrameSteps.directorStage4();
+        gFrameSteps.directorUpdate();
+        gFrameSteps.directorLateStages();
+    }
+
+    AnimationClip* walk = nullptr;
+    AnimationClip* idle = nullptr;
+    AnimatorController* controller = nullptr;
+    GameObject* hero = nullptr;
+    Transform* body = nullptr;
+    Animator* animator = nullptr;
+};
+
+TEST_F(AnimatorTest, TheAnimatedTransformFollowsTheStateAndItsClip)
+{
+    ASSERT_TRUE(animator->GetGraphHandle().IsValid());
+    EXPECT_TRUE(animator->HasBoundPlayables());
+    Frame(); // first frame: the graph starts; Idle plays
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    EXPECT_EQ(animator->GetControllerPlayable()->GetCurrentStateNameID(0), Id("Idle"));
+
+    EXPECT_EQ(animator->SetBoolById(Id("walk"), true), kParameterWritten);
+    Frame(); // the transition (duration 0) completes in this update
+    EXPECT_EQ(animator->GetControllerPlayable()->GetCurrentStateNameID(0), Id("Walk"));
+    const float x0 = body->GetLocalPosition().x;
+    EXPECT_LT(x0, 1.0f);
+    Frame();
+    Frame();
+    // Two frames of 0.1 s later the body moved 2 units/s x 0.2 s along x.
+    EXPECT_NEAR(body->GetLocalPosition().x - x0, 0.4f, 1e-4f);
+    // A paused graph keeps its time and leaves the transform where it was.
+    PlayableGraph* graph = animator->GetGraphHandle().Resolve();
+    graph->Stop();
+    const float held = body->GetLocalPosition().x;
+    Frame();
+    Frame();
+    EXPECT_EQ(body->GetLocalPosition().x, held);
+
+    graph->Play();
+    EXPECT_EQ(animator->SetBoolById(Id("walk"), false), kParameterWritten);
+    Frame();
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+}
+
+TEST_F(AnimatorTest, ASecondLayerOverridesByItsWeight)
+{
+    // "Upper" holds the body at (10, 0, 0) and plays over the base layer at weight 0.5.
+    AnimationClip* wave = CreateObjectFromCode<AnimationClip>();
+    Vector3Curve hold;
+    hold.path = "Body";
+    hold.curve.GetKeysForEditing().push_back(Key(0, Vector3f(10, 0, 0), Vector3f(0, 0, 0)));
+    hold.curve.GetKeysForEditing().push_back(Key(1, Vector3f(10, 0, 0), Vector3f(0, 0, 0)));
+    wave->m_PositionCurves.push_back(hold);
+    wave->BuildMuscleClipFromCurves(true);
+
+    Controller d;
+    d.parameters = {{"walk", kValueBool}};
+    StateMachine base, upper;
+    State idleState;
+    idleState.name = "Idle";
+    idleState.tree.resize(1);
+    idleState.tree[0].clip = 0;
+    base.states = {idleState};
+    State waveState;
+    waveState.name = "Wave";
+    waveState.tree.resize(1);
+    waveState.tree[0].clip = 2;
+    upper.states = {waveState};
+    d.stateMachines = {base, upper};
+    d.layers = {Layer{"Base", 0, 1, 0}, Layer{"Upper", 1, 0.5f, 0}};
+    AnimatorController* twoLayers = CreateObjectFromCode<AnimatorController>();
+    twoLayers->SetControllerConstant(BuildControllerConstant(d, twoLayers->GetAllocator()), 1024);
+    twoLayers->m_AnimationClips.push_back(PPtr<AnimationClip>(idle));
+    twoLayers->m_AnimationClips.push_back(PPtr<AnimationClip>(walk));
+    twoLayers->m_AnimationClips.push_back(PPtr<AnimationClip>(wave));
+    animator->SetController(twoLayers);
+    Frame();
+    Frame();
+    // Base 5, upper 10 at weight 0.5: 7.5.
+    EXPECT_NEAR(body->GetLocalPosition().x, 7.5f, 1e-5f);
+    EXPECT_EQ(animator->GetControllerPlayable()->GetCurrentStateNameID(1), Id("Wave"));
+    animator->SetController(controller);
+    Object::DestroyObject(twoLayers);
+    Object::DestroyObject(wave);
+}
+
+TEST_F(AnimatorTest, ParameterResultsAndMessages)
+{
+    EXPECT_EQ(animator->SetBoolById(Id("missing"), true), kParameterNotFound);
+    EXPECT_EQ(animator->SetTriggerById(Id("walk")), kParameterWritten); // a trigger call may set a bool
+    EXPECT_TRUE(animator->GetControllerPlayable()->GetBool(Id("walk")));
+    EXPECT_EQ(animator->ResetTriggerById(Id("walk")), kParameterWritten);
+    EXPECT_FALSE(animator->GetControllerPlayable()->GetBool(Id("walk")));
+    EXPECT_EQ(animator->SetFloatById(Id("walk"), 1.0f), kParameterTypeMismatch);
+    EXPECT_EQ(Animator::ParameterResultMessage(kParameterNotFound, "jump"), "Parameter 'jump' does not exist.");
+    EXPECT_EQ(Animator::ParameterResultMessage(kParameterTypeMismatch, "jump"),
+              "Parameter type 'jump' does not match.");
+    EXPECT_EQ(Animator::ParameterResultMessage(kParameterDrivenByCurve, "jump"),
+              "Parameter 'jump' is controlled by a curve.");
+    EXPECT_EQ(Animator::ParameterResultMessage(5, "jump"), "");
+
+    // Without a controller there is no bound output.
+    animator->SetController(nullptr);
+    EXPECT_FALSE(animator->HasBoundPlayables());
+    EXPECT_EQ(animator->SetBoolById(Id("walk"), true), kParameterNoBoundOutput);
+}
+
+TEST(AnimatorStoredFormTest, OldFilesTurnTheirPhysicsFlagIntoTheUpdateMode)
+{
+    auto a = MakeObject<Animator>();
+    a->m_UpdateMode = 2;
+    a->m_CullingMode = 1;
+    std::vector<uint8_t> bytes = WriteObject(*a);
+    auto back = MakeObject<Animator>();
+    ReadObject(*back, bytes);
+    EXPECT_EQ(back->m_UpdateMode, 2);
+    EXPECT_EQ(back->m_CullingMode, 1);
+    TypeTree tree = BuildTree(*a);
+    EXPECT_EQ(tree.Root().GetNode().version, 3);
+    const std::string text = DescribeTree(tree);
+    EXPECT_NE(text.find("m_Controller PPtr<RuntimeAnimatorController>"), std::string::npos);
+    EXPECT_NE(text.find("m_ApplyRootMotion bool 1 800000"), std::string::npos) << text;
+}
+} // namespace

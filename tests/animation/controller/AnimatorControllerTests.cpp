@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include "engine/animation/controller/AnimatorController.h"
+#include "engine/animation/controller/ControllerBuilder.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/SerializeTestUtil.h"
+
+using namespace controllerdesc;
+
+namespace
+{
+// Two states (Idle, Walk) on the base layer, a second layer sharing nothing,
+// a nested entry selector, and a transition on a trigger.
+Controller TwoStateController()
+{
+    Controller desc;
+    desc.parameters = {{"speed", kValueFloat, 0.5f}, {"jump", kValueTrigger}, {"count", kValueInt, 0, 3}};
+    StateMachine sm;
+    State idle;
+    idle.name = "Idle";
+    idle.tree = {BlendNode{}};
+    idle.tree[0].clip = 0;
+    Transition toWalk;
+    toWalk.destination = 1;
+    toWalk.conditions = {{kConditionGreater, "speed", 0.1f}};
+    idle.transitions.push_back(toWalk);
+    State walk;
+    walk.name = "Walk";
+    walk.tree = {BlendNode{}};
+    walk.tree[0].clip = 1;
+    sm.states = {idle, walk};
+    Transition any;
+    any.destination = kSelectorStateEncoding + 0;
+    any.conditions = {{kConditionIf, "jump"}};
+    sm.anyState.push_back(any);
+    Selector entry;
+    entry.name = "Entry";
+    entry.transitions = {{1, {}}};
+    sm.selectors.push_back(entry);
+    desc.stateMachines.push_back(sm);
+    desc.layers.push_back(Layer{"Base", 0, 1, 0});
+    return desc;
+}
+
+ObjectPtr<AnimatorController> MakeController(const Controller& desc)
+{
+    auto controller = MakeObject<AnimatorController>();
+    std::vector<std::pair<uint32_t, std::string>> names;
+    ControllerConstant* c = BuildControllerConstant(desc, controller->GetAllocator(), &names);
+    controller->SetControllerConstant(c, 4096);
+    for (auto& [id, name] : names)
+        controller->AddName(id, name.c_str());
+    controller->m_AnimationClips.resize(2);
+    return controller;
+}
+
+TEST(AnimatorControllerTest, WriteThenReadKeepsTheStateMachines)
+{
+    auto controller = MakeController(TwoStateController());
+    controller->m_MultiThreadedStateMachine = false;
+    std::vector<uint8_t> bytes = WriteObject(*controller);
+    auto back = MakeObject<AnimatorController>();
+    LogCapture log;
+    EXPECT_EQ(ReadObject(*back, bytes), bytes.size());
+    EXPECT_TRUE(log.messages.empty()) << log.Take();
+    const ControllerConstant* c = back->GetControllerConstant(true);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->m_StateMachineArray.count, 1u);
+    const StateMachineConstant& sm = *c->m_StateMachineArray[0];
+    ASSERT_EQ(sm.m_StateConstantArray.count, 2u);
+    EXPECT_EQ(sm.m_StateConstantArray[1]->m_NameID, AnimatorNameID("Walk"));
+    const TransitionConstant& t = *sm.m_StateConstantArray[0]->m_TransitionConstantArray[0];
+    EXPECT_EQ(t.m_DestinationState, 1u);
+    EXPECT_EQ(t.m_ConditionConstantArray[0]->m_ConditionMode, uint32_t(kConditionGreater));
+    EXPECT_FLOAT_EQ(t.m_ConditionConstantArray[0]->m_EventThreshold, 0.1f);
+    EXPECT_EQ(sm.m_AnyStateTransitionConstantArray[0]->m_DestinationState, kSelectorStateEncoding);
+    EXPECT_EQ(c->m_Values->m_ValueArray.count, 3u);
+    EXPECT_EQ(c->m_DefaultValues->m_IntValues[0], 3);
+    EXPECT_FLOAT_EQ(c->m_DefaultValues->m_FloatValues[0], 0.5f);
+    EXPECT_EQ(back->GetNameForHash(AnimatorNameID("Idle")), "Idle");
+    EXPECT_EQ(back->GetNameForHash(12345), "");
+    EXPECT_FALSE(back->GetMultiThreadedFlag());
+    EXPECT_EQ(WriteObject(*back), bytes);
+}
+
+TEST(AnimatorControllerTest, AControllerWithoutDataReadsBackEmpty)
+{
+    auto controller = MakeObject<AnimatorController>();
+    std::vector<uint8_t> bytes = WriteObject(*controller);
+    auto back = MakeObject<AnimatorController>();
+    ReadObject(*back, bytes);
+    const ControllerConstant* c = back->GetControllerConstant(true);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->m_LayerArray.count, 0u);
+    EXPECT_EQ(c->m_StateMachineArray.count, 0u);
+    ASSERT_NE(c->m_Values.Get(), nullptr);
+    EXPECT_EQ(c->m_Values->m_ValueArray.count, 0u);
+    ASSERT_NE(c->m_DefaultValues.Get(), nullptr);
+}
+
+TEST(AnimatorControllerTest, TheFirstNameOfAHashStays)
+{
+    auto controller = MakeObject<AnimatorController>();
+    controller->AddName(7, "first");
+    controller->AddName(7, "second");
+    controller->AddName(3, "three");
+    EXPECT_EQ(controller->GetNameForHash(7), "first");
+    EXPECT_EQ(controller->GetNameForHash(3), "three");
+}
+
+TEST(AnimatorControllerTest, TheTypeTreeNamesTheStoredFields)
+{
+    auto controller = MakeObject<AnimatorController>();
+    TypeTree tree = BuildTree(*controller);
+    std::vector<std::string> top;
+    for (TypeTreeIterator it = tree.Root().FirstChild(); it; it = it.NextSibling())
+        top.push_back(it.Name());
+    EXPECT_EQ(top, (std::vector<std::string>{"m_Name", "m_ControllerSize", "m_Controller", "m_TOS", "m_AnimationClips",
+                                             "m_StateMachineBehaviourVectorDescription", "m_StateMachineBehaviours",
+                                             "m_MultiThreadedStateMachine"}));
+    EXPECT_EQ(tree.Root().GetNode().version, 5);
+    const std::string text = DescribeTree(tree);
+    EXPECT_NE(text.find("m_TOS map"), std::string::npos);
+    EXPECT_NE(text.find("m_StateConstantArray vector"), std::string::npos);
+    EXPECT_NE(text.find("data OffsetPtr"), std::string::npos);
+}
+
+TEST(AnimatorControllerTest, ConvertingReadOfTheCurrentForm)
+{
+    auto controller = MakeController(TwoStateController());
+    TypeTree tree = BuildTree(*controller);
+    std::vector<uint8_t> bytes = WriteObject(*controller);
+    auto back = MakeObject<AnimatorController>();
+    ConvertRead(*back, tree, bytes);
+    const ControllerConstant* c = back->GetControllerConstant(true);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->m_StateMachineArray.count, 1u);
+    EXPECT_EQ(c->m_StateMachineArray[0]->m_StateConstantArray.count, 2u);
+    EXPECT_EQ(c->m_StateMachineArray[0]->m_SelectorStateConstantArray[0]->m_TransitionConstantArray[0]->m_Destination,
+              1u);
+}
+
+struct DamageCase
+{
+    const char* name;
+    void (*damage)(Controller&);
+};
+
+TEST(AnimatorControllerTest, StoredDataThatPointsOutsideItsArraysIsRefused)
+{
+    const DamageCase cases[] = {
+        {"destination", [](Controller& d) { d.stateMachines[0].states[0].transitions[0].destination = 7; }},
+        {"default state", [](Controller& d) { d.stateMachines[0].defaultState = 2; }},
+        {"clip", [](Controller& d) { d.stateMachines[0].states[1].tree[0].clip = 9; }},
+        {"layer", [](Controller& d) { d.layers[0].stateMachine = 4; }},
+        {"selector loop",
+         [](Controller& d)
+         {
+             Selector exit;
+             exit.name = "Exit";
+             exit.transitions = {{kSelectorStateEncoding + 0, {}}};
+             d.stateMachines[0].selectors.push_back(exit);
+             d.stateMachines[0].selectors[0].transitions = {{kSelectorStateEncoding + 1, {}}};
+         }},
+        {"child before parent",
+         [](Controller& d)
+         {
+             BlendNode root;
+             root.type = kBlendTree1D;
+             root.parameterX = "speed";
+             root.children = {0};
+             root.thresholds = {0};
+             d.stateMachines[0].states[0].tree = {root};
+         }},
+    };
+    for (const DamageCase& c : cases)
+    {
+        Controller desc = TwoStateController();
+        c.damage(desc);
+        auto controller = MakeController(desc);
+        controller->SetName("hero");
+        std::vector<uint8_t> bytes = WriteObject(*controller);
+        auto back = MakeObject<AnimatorController>();
+        LogCapture log;
+        ReadObject(*back, bytes);
+        EXPECT_EQ(back->GetControllerConstant(true), nullptr) << c.name;
+        ASSERT_EQ(log.messages.size(), 1u) << c.name;
+        EXPECT_NE(log.messages[0].find("Animator controller 'hero' has damaged state machine data"), std::string::npos)
+            << log.messages[0];
+    }
+}
+} // namespace

@@ -1,0 +1,370 @@
+#include <gtest/gtest.h>
+
+#include "engine/animation/controller/ControllerBuilder.h"
+#include "engine/animation/controller/StateMachine.h"
+
+using namespace controllerdesc;
+using anivex::memory::AnivexAllocator;
+using anivex::memory::ChainedAllocator;
+
+namespace
+{
+struct TestSender : StateMachineBehaviourSender
+{
+    bool IsValid() const override { return true; }
+    bool HasBehaviours() const override { return true; }
+    bool IsMultiThreaded() const override { return false; }
+    void SendStateMachineMessage(uint32_t message, uint32_t fullPathID, int32_t layerIndex) override
+    {
+        messages.push_back({message, fullPathID});
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> messages;
+};
+
+State ClipState(const char* name, int clip)
+{
+    State s;
+    s.name = name;
+    BlendNode leaf;
+    leaf.clip = clip;
+    s.tree = {leaf};
+    return s;
+}
+
+Transition To(uint32_t destination, std::vector<Condition> conditions, float duration = 0.25f)
+{
+    Transition t;
+    t.destination = destination;
+    t.conditions = std::move(conditions);
+    t.duration = duration;
+    return t;
+}
+
+// Runs one state machine of a described controller, clip lengths of 1 s.
+struct Machine
+{
+    ChainedAllocator blob{4096, kMemAnimation};
+    AnivexAllocator heap{kMemAnimation};
+    ControllerConstant* constant = nullptr;
+    ValueArray* values = nullptr;
+    uint8_t consumed[16] = {};
+    StateMachineInstance* instance = nullptr;
+    LayerStateRequest request;
+    TestSender sender;
+    float lengths[4] = {1, 1, 1, 1};
+    float timing[1] = {1};
+    int evaluations = 0;
+
+    explicit Machine(const Controller& desc)
+    {
+        constant = BuildControllerConstant(desc, blob);
+        values = CreateValueArrayCopy(*constant->m_DefaultValues, heap);
+        instance = CreateStateMachineInstance(SM(), constant->m_Values.Get(), consumed, heap);
+        InitializeStateMachine(SM(), Input(0, 1), *instance);
+    }
+    ~Machine()
+    {
+        DestroyStateMachineInstance(instance, heap);
+        DestroyValueArray(values, heap);
+    }
+    const StateMachineConstant& SM() const { return *constant->m_StateMachineArray[0]; }
+    StateMachineInput Input(float dt, int first)
+    {
+        StateMachineInput in;
+        in.deltaTime = dt;
+        in.clips = BlendTreeClipLengths{lengths, 4};
+        in.values = values;
+        in.timingWeights = timing;
+        in.request = &request;
+        in.firstEvaluation = first;
+        in.sender = &sender;
+        return in;
+    }
+    void Update(float dt = 0.1f)
+    {
+        ++evaluations;
+        EvaluateStateMachine(SM(), Input(dt, evaluations == 1 ? 1 : 2), *instance);
+        ResetConsumedTriggers(*values, consumed);
+    }
+    StateMachineMemory& M() { return *instance->memory; }
+    void SetFloat(uint32_t i, float v) { values->m_FloatValues[i] = v; }
+    void SetBool(uint32_t i, bool v) { values->m_BoolValues[i] = v; }
+};
+
+Controller Locomotion()
+{
+    Controller d;
+    d.parameters = {{"speed", kValueFloat}, {"jump", kValueTrigger}, {"grounded", kValueBool}};
+    StateMachine sm;
+    State idle = ClipState("Idle", 0);
+    idle.transitions.push_back(To(1, {{kConditionGreater, "speed", 0.1f}}));
+    State walk = ClipState("Walk", 1);
+    walk.transitions.push_back(To(0, {{kConditionLess, "speed", 0.1f}}));
+    State jump = ClipState("Jump", 2);
+    sm.states = {idle, walk, jump};
+    sm.anyState.push_back(To(2, {{kConditionIf, "jump"}}, 0.1f));
+    d.stateMachines.push_back(sm);
+    d.layers.push_back(Layer{"Base", 0, 1, 0});
+    return d;
+}
+
+TEST(StateMachineTest, StartsInTheDefaultStateWithEnterMessages)
+{
+    Controller d = Locomotion();
+    d.stateMachines[0].defaultState = 1;
+    Machine m(d);
+    EXPECT_EQ(m.M().m_CurrentStateIndex, 1);
+    m.Update();
+    EXPECT_EQ(m.instance->workspace.currentMessages, uint32_t(kStateMessagesOnEnter));
+    EXPECT_NEAR(m.M().m_CurrentStatePreviousTime, 0.1f, 1e-6f);
+    m.Update();
+    EXPECT_EQ(m.instance->workspace.currentMessages, uint32_t(kStateMessagesOnUpdate));
+    EXPECT_EQ(m.instance->workspace.mixers[0].sides[0]->inputs[0].clipIndex, 1u);
+}
+
+TEST(StateMachineTest, AConditionStartsATransitionThatCompletesAfterItsDuration)
+{
+    Machine m(Locomotion());
+    m.Update();
+    EXPECT_FALSE(m.M().m_InTransition);
+    m.SetFloat(0, 0.5f);
+    m.Update();
+    ASSERT_TRUE(m.M().m_InTransition);
+    EXPECT_EQ(m.M().m_NextStateIndex, 1);
+    EXPECT_EQ(m.instance->workspace.nextMessages, uint32_t(kStateMessagesOnEnter));
+    // Duration 0.25 of a 1 s state: 0.1 s steps give 0.4, 0.8, then done.
+    m.Update();
+    EXPECT_NEAR(m.M().m_TransitionTime, 0.4f, 1e-5f);
+    EXPECT_NEAR(m.instance->workspace.mixers[0].weights[1], 0.4f, 1e-5f);
+    EXPECT_NEAR(m.instance->workspace.mixers[0].weights[0], 0.6f, 1e-5f);
+    m.Update();
+    m.Update();
+    EXPECT_FALSE(m.M().m_InTransition);
+    EXPECT_EQ(m.M().m_CurrentStateIndex, 1);
+    EXPECT_EQ(m.M().m_ExitStateIndex, 0);
+    EXPECT_EQ(m.instance->workspace.currentMessages, uint32_t(kStateMessagesOnExit));
+    EXPECT_TRUE(m.instance->workspace.transitionFinishedThisUpdate);
+    m.Update(); // rewired: the walk clip is on the current side now
+    EXPECT_EQ(m.instance->workspace.mixers[0].sides[0]->inputs[0].clipIndex, 1u);
+    EXPECT_FALSE(m.M().m_InTransition);
+}
+
+TEST(StateMachineTest, ExitTimeCrossingsFireWithTheirOvershoot)
+{
+    struct Case
+    {
+        float exit, prev, now;
+        bool fires;
+        float overshoot;
+    };
+    const Case cases[] = {
+        {0.75f, 1.7f, 1.8f, true, 0.05f}, {0.75f, 0.7f, 1.8f, true, 1.05f}, {0.75f, 1.8f, 1.9f, false, 0},
+        {2.5f, 2.4f, 2.6f, true, 0.1f},   {2.5f, 2.6f, 2.7f, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Controller d;
+        StateMachine sm;
+        State a = ClipState("A", 0);
+        Transition t;
+        t.destination = 1;
+        t.hasExitTime = true;
+        t.exitTime = c.exit;
+        t.duration = 10; // long enough that the overshoot does not complete it at once
+        a.transitions.push_back(t);
+        sm.states = {a, ClipState("B", 1)};
+        d.stateMachines.push_back(sm);
+        d.layers.push_back(Layer{"Base", 0, 1, 0});
+        Machine m(d);
+        // Place the state at `prev`, then advance by now - prev (1 s state).
+        m.M().m_CurrentStatePreviousTime = c.prev;
+        m.Update(c.now - c.prev);
+        EXPECT_EQ(m.M().m_InTransition, c.fires) << c.exit << " " << c.prev << "->" << c.now;
+        if (c.fires)
+        {
+            EXPECT_NEAR(m.request.extraTime, 0.0f, 1e-6f); // consumed by the destination's first evaluation
+            EXPECT_NEAR(m.M().m_NextStatePreviousTime, c.overshoot, 1e-4f) << c.exit;
+        }
+    }
+}
+
+TEST(StateMachineTest, AnyStateComesFirstAndItsTriggerIsUsedOnce)
+{
+    Machine m(Locomotion());
+    m.Update();
+    m.SetFloat(0, 0.5f); // Idle -> Walk fires too, but the any-state list is searched first
+    m.SetBool(0, true);  // jump
+    m.Update();
+    ASSERT_TRUE(m.M().m_InTransition);
+    EXPECT_EQ(m.M().m_NextStateIndex, 2);
+    EXPECT_EQ(m.M().m_TransitionSourceStateIndex, -1);
+    EXPECT_FALSE(m.values->m_BoolValues[0]); // consumed after the update
+}
+
+TEST(StateMachineTest, ATriggerThatFiresNothingStaysSet)
+{
+    Controller d = Locomotion();
+    d.stateMachines[0].anyState[0].conditions.push_back({kConditionIf, "grounded"});
+    Machine m(d);
+    m.SetBool(0, true);
+    m.Update();
+    m.Update();
+    EXPECT_FALSE(m.M().m_InTransition);
+    EXPECT_TRUE(m.values->m_BoolValues[0]);
+}
+
+TEST(StateMachineTest, TransitionsToSelfNeedTheirFlag)
+{
+    for (bool canSelf : {false, true})
+    {
+        Controller d;
+        d.parameters = {{"go", kValueBool}};
+        StateMachine sm;
+        State a = ClipState("A", 0);
+        Transition t = To(0, {{kConditionIf, "go"}});
+        t.canTransitionToSelf = canSelf;
+        a.transitions.push_back(t);
+        sm.states = {a};
+        d.stateMachines.push_back(sm);
+        d.layers.push_back(Layer{"Base", 0, 1, 0});
+        Machine m(d);
+        m.SetBool(0, true);
+        m.Update();
+        EXPECT_EQ(m.M().m_InTransition, canSelf);
+    }
+}
+
+TEST(StateMachineTest, EntrySelectorsLeadIntoNestedStatesAndSendTheirMessage)
+{
+    Controller d = Locomotion();
+    Selector entry;
+    entry.name = "Air/Entry";
+    entry.transitions = {{1, {{kConditionIf, "grounded"}}}, {2, {}}};
+    d.stateMachines[0].selectors.push_back(entry);
+    d.stateMachines[0].anyState[0].destination = kSelectorStateEncoding + 0;
+    {
+        Machine m(d);
+        m.SetBool(0, true); // jump, not grounded: the second selector transition (no conditions)
+        m.Update();
+        ASSERT_TRUE(m.M().m_InTransition);
+        EXPECT_EQ(m.M().m_NextStateIndex, 2);
+        EXPECT_EQ(m.M().m_TransitionType, 1u | 2u);
+        ASSERT_EQ(m.sender.messages.size(), 1u);
+        EXPECT_EQ(m.sender.messages[0].first, uint32_t(kStateMachineMessageEnter));
+        EXPECT_EQ(m.sender.messages[0].second, AnimatorNameID("Air/Entry"));
+    }
+    {
+        Machine m(d);
+        m.SetBool(0, true);
+        m.SetBool(1, true); // grounded
+        m.Update();
+        EXPECT_EQ(m.M().m_NextStateIndex, 1);
+    }
+}
+
+TEST(StateMachineTest, InterruptionSourcesDecideWhatMayCutIn)
+{
+    // A (0) has two transitions: to B (1) on "b", to C (2) on "c"; the
+    // any-state list goes to C on "any". The B transition is long.
+    auto make = [](int32_t source, bool ordered)
+    {
+        Controller d;
+        d.parameters = {{"b", kValueBool}, {"c", kValueBool}, {"any", kValueBool}};
+        StateMachine sm;
+        State a = ClipState("A", 0);
+        Transition toC = To(2, {{kConditionIf, "c"}}, 5);
+        Transition toB = To(1, {{kConditionIf, "b"}}, 5);
+        toB.interruptionSource = source;
+        toB.orderedInterruption = ordered;
+        a.transitions = {toC, toB};
+        sm.states = {a, ClipState("B", 1), ClipState("C", 2)};
+        sm.anyState.push_back(To(2, {{kConditionIf, "any"}}, 5));
+        d.stateMachines.push_back(sm);
+        d.layers.push_back(Layer{"Base", 0, 1, 0});
+        return d;
+    };
+    struct Case
+    {
+        const char* name;
+        int32_t source;
+        bool ordered;
+        int flag; // 1: "c", 2: "any"
+        bool interrupted;
+    };
+    const Case cases[] = {
+        {"none blocks even any-state", kInterruptionNone, true, 2, false},
+        {"source lets any-state in", kInterruptionSource, true, 2, true},
+        {"ordered source: an earlier transition of the source", kInterruptionSource, true, 1, true},
+        {"destination: the source's list is not searched", kInterruptionDestination, true, 1, false},
+    };
+    for (const Case& c : cases)
+    {
+        Machine m(make(c.source, c.ordered));
+        m.SetBool(0, true); // b
+        m.Update();
+        ASSERT_TRUE(m.M().m_InTransition) << c.name;
+        ASSERT_EQ(m.M().m_NextStateIndex, 1) << c.name;
+        m.SetBool(0, false);
+        m.SetBool(c.flag, true);
+        m.Update();
+        EXPECT_EQ(m.M().m_NextStateIndex == 2, c.interrupted) << c.name;
+        EXPECT_EQ(m.instance->workspace.interruptedThisUpdate, c.interrupted) << c.name;
+        if (c.interrupted)
+        {
+            EXPECT_TRUE(m.M().m_InInterruptedTransition) << c.name;
+            EXPECT_TRUE(m.instance->workspace.mixers[0].frozenAtCurrent) << c.name;
+            EXPECT_EQ(m.instance->workspace.interruptedMessages, uint32_t(kStateMessagesOnExit)) << c.name;
+        }
+    }
+}
+
+TEST(StateMachineTest, ConditionsTestTheirParameterType)
+{
+    ChainedAllocator blob(4096, kMemAnimation);
+    Controller d;
+    d.parameters = {{"f", kValueFloat, 2.0f}, {"i", kValueInt, 0, 3}, {"b", kValueBool, 0, 0, true}};
+    ControllerConstant* c = BuildControllerConstant(d, blob);
+    const ValueArrayConstant* params = c->m_Values.Get();
+    const ValueArray& values = *c->m_DefaultValues;
+    auto cond = [&](uint32_t mode, const char* name, float threshold)
+    {
+        ConditionConstant k;
+        k.m_ConditionMode = mode;
+        k.m_EventID = AnimatorNameID(name);
+        k.m_EventThreshold = threshold;
+        return EvaluateCondition(k, params, values);
+    };
+    EXPECT_TRUE(cond(kConditionGreater, "f", 1.5f));
+    EXPECT_FALSE(cond(kConditionGreater, "f", 2.0f));
+    EXPECT_FALSE(cond(kConditionEquals, "f", 2.0f)); // equals never holds on a float
+    EXPECT_TRUE(cond(kConditionEquals, "i", 3.0f));
+    EXPECT_TRUE(cond(kConditionNotEqual, "i", 2.0f));
+    EXPECT_TRUE(cond(kConditionLess, "i", 3.5f));
+    EXPECT_FALSE(cond(kConditionIf, "i", 0));
+    EXPECT_TRUE(cond(kConditionIf, "b", 0));
+    EXPECT_FALSE(cond(kConditionIfNot, "b", 0));
+    EXPECT_FALSE(cond(kConditionGreater, "b", 0));
+    EXPECT_FALSE(cond(5, "f", 0));
+    EXPECT_FALSE(cond(kConditionGreater, "missing", 0));
+}
+
+TEST(StateMachineTest, ASpeedParameterOfZeroStopsTheStateClock)
+{
+    Controller d;
+    d.parameters = {{"mult", kValueFloat, 0.0f}};
+    StateMachine sm;
+    State a = ClipState("A", 0);
+    a.speedParameter = "mult";
+    sm.states = {a};
+    d.stateMachines.push_back(sm);
+    d.layers.push_back(Layer{"Base", 0, 1, 0});
+    Machine m(d);
+    m.Update();
+    m.Update();
+    EXPECT_EQ(m.M().m_CurrentStatePreviousTime, 0.0f);
+    EXPECT_TRUE(std::isinf(m.M().m_CurrentStateDuration));
+    m.SetFloat(0, 2.0f);
+    m.Update();
+    EXPECT_NEAR(m.M().m_CurrentStatePreviousTime, 0.2f, 1e-6f);
+}
+} // namespace
