@@ -14,7 +14,8 @@ constexpr int32_t kLogMessage = 3;
 void LogAs(int32_t type, Ref<System::String> message)
 {
     ZALTRO_ICALL("OrvexEngine.DebugLogHandler::Internal_Log(OrvexEngine.LogType,System.String,OrvexEngine.Object)",
-                 void (*)(int32_t, System::String*, System::Object*))(type, message.get(), nullptr);
+                 void (*)(int32_t, System::String*, System::Object*))
+    (type, message.get(), nullptr);
 }
 } // namespace
 
@@ -71,8 +72,8 @@ void PrefsSetInt(Ref<System::String> key, int32_t value)
 
 int32_t RandomRangeInt(int32_t min, int32_t max)
 {
-    return ZALTRO_ICALL("OrvexEngine.Random::RandomRangeInt(System.Int32,System.Int32)", int32_t(*)(int32_t, int32_t))(
-        min, max);
+    return ZALTRO_ICALL("OrvexEngine.Random::RandomRangeInt(System.Int32,System.Int32)",
+                        int32_t(*)(int32_t, int32_t))(min, max);
 }
 float RandomRange(float min, float max)
 {

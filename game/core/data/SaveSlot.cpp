@@ -145,7 +145,8 @@ void SaveSlot::Load()
         }
         if (stream.get())
             stream->Close();
-        GameApi::LogError(String::Concat(ZSTR(u"Save slot "), Decimal(slotIndex), ZSTR(u": the file could not be read")));
+        GameApi::LogError(
+            String::Concat(ZSTR(u"Save slot "), Decimal(slotIndex), ZSTR(u": the file could not be read")));
         // Never deleted: the player's data may still be recovered from it.
         try
         {

@@ -11,9 +11,9 @@
 using System::String;
 using Zaltro::Data::Sqlite::CellText;
 
-const char* const SaveSlot::kOlderTables[16] = {"areas",      "seen",     "tabs",    "queues",   "unlocks", "units",
-                                                "equipment",  "entries",  "grid",    "stock",    "notices", "facilities",
-                                                "members",    "counters", "studies", "status"};
+const char* const SaveSlot::kOlderTables[16] = {"areas",     "seen",     "tabs",    "queues", "unlocks", "units",
+                                                "equipment", "entries",  "grid",    "stock",  "notices", "facilities",
+                                                "members",   "counters", "studies", "status"};
 
 namespace
 {

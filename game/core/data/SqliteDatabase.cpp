@@ -285,8 +285,8 @@ Ref<SqliteDataReader> SqliteDatabase::SelectColumn(Ref<String> table, Ref<String
     return Run("SELECT " + QuoteName(column) + " FROM " + QuoteName(table), {}, true);
 }
 
-Ref<SqliteDataReader> SqliteDatabase::SelectColumnWhereKey(Ref<String> table, Ref<String> column,
-                                                           Ref<String> keyColumn, int32_t key)
+Ref<SqliteDataReader> SqliteDatabase::SelectColumnWhereKey(Ref<String> table, Ref<String> column, Ref<String> keyColumn,
+                                                           int32_t key)
 {
     return Run("SELECT " + QuoteName(column) + " FROM " + QuoteName(table) + kWhere + QuoteName(keyColumn) + " = " +
                    std::to_string(key),
