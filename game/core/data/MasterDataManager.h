@@ -47,12 +47,15 @@ class MasterDataManager final : public System::Object
     static constexpr const char* kDatabaseFileName = "master.db";
     static constexpr const char* kCacheFileName = "master.cache";
 
+    // Builds the tables from the database alone (the first-start path
+    // without the cache write).
+    void LoadAllTables();
+
 private:
     void LoadOrBuildCache();
     // Reads the cache; null when it is unreadable or not a complete set of tables.
     Ref<MasterTables> ReadCache();
     void WriteCache();
-    void LoadAllTables();
     void LoadTable(const MasterTables::Shape& shape);
     void OpenDatabase();
     Ref<System::Data::DataTable> QueryTable(Ref<String> name);

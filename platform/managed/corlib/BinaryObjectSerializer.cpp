@@ -4,6 +4,7 @@
 
 #include "System/Runtime/Serialization/BinaryObjectSerializer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -574,7 +575,7 @@ struct Fixup
 class Reader
 {
 public:
-    Reader(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
+    Reader(const uint8_t* data, size_t size) : p_(data), end_(data + size), denseLimit_(size + 1024) {}
 
     Ref<Object> Run()
     {
@@ -612,7 +613,12 @@ private:
     const uint8_t* p_;
     const uint8_t* end_;
     int depth_ = 0;
-    std::unordered_map<int32_t, int32_t> index_; // object id -> kept index
+    // Object id -> kept index + 1. Writers number objects from 1 upwards, so
+    // ids up to the input's size go in a flat table (its memory bounded by
+    // the input); any other id goes in the map.
+    std::vector<int32_t> dense_;
+    size_t denseLimit_;
+    std::unordered_map<int32_t, int32_t> index_;
     std::unordered_map<int32_t, ClassInfo> classes_;
     std::vector<Fixup> fixups_;
     Ref<Collections::Generic::List<Ref<Object>>> keep_ = zaltro::New<Collections::Generic::List<Ref<Object>>>();
@@ -637,6 +643,37 @@ private:
         p_ += 4;
         return v;
     }
+    // A string record's text as a managed string. Most save and cache texts
+    // are ASCII: those are widened straight into the new string.
+    Ref<String> ManagedText()
+    {
+        uint32_t n = TextLength();
+        Need(n);
+        const uint8_t* bytes = p_;
+        p_ += n;
+        for (uint32_t i = 0; i < n; ++i)
+            if (bytes[i] & 0x80)
+                return String::FromUtf8(std::string_view(reinterpret_cast<const char*>(bytes), n));
+        Ref<String> text = String::Allocate(static_cast<int32_t>(n));
+        char16_t* units = text.get()->Chars();
+        for (uint32_t i = 0; i < n; ++i)
+            units[i] = bytes[i];
+        return text;
+    }
+    uint32_t TextLength()
+    {
+        uint32_t n = 0;
+        for (int shift = 0;; shift += 7)
+        {
+            if (shift > 28)
+                Fail("Invalid string length.");
+            uint8_t b = U8();
+            n |= uint32_t(b & 0x7F) << shift;
+            if (!(b & 0x80))
+                break;
+        }
+        return n;
+    }
     std::string Text()
     {
         uint32_t n = 0;
@@ -655,8 +692,14 @@ private:
         return s;
     }
 
+    bool IsDense(int32_t id) const { return id > 0 && static_cast<size_t>(id) <= denseLimit_; }
     System::Object* Lookup(int32_t id)
     {
+        if (IsDense(id))
+        {
+            size_t i = static_cast<size_t>(id);
+            return i < dense_.size() && dense_[i] ? keep_->get_Item(dense_[i] - 1).get() : nullptr;
+        }
         auto it = index_.find(id);
         return it == index_.end() ? nullptr : keep_->get_Item(it->second).get();
     }
@@ -664,11 +707,23 @@ private:
     {
         if (id <= 0 && obj != placeholder_)
             Fail("Object IDs must be positive.");
-        if (index_.count(id))
-            Fail("The ID " + std::to_string(id) + " is defined twice.");
+        int32_t at = keep_->Count();
+        if (IsDense(id))
+        {
+            size_t i = static_cast<size_t>(id);
+            if (i >= dense_.size())
+                dense_.resize(std::min(std::max(i + 1, dense_.size() * 2), denseLimit_ + 1));
+            if (dense_[i])
+                Fail("The ID " + std::to_string(id) + " is defined twice.");
+            dense_[i] = at + 1;
+        }
+        else
+        {
+            if (index_.count(id))
+                Fail("The ID " + std::to_string(id) + " is defined twice.");
+            index_[id] = at;
+        }
         keep_->Add(Ref<Object>(obj));
-        int32_t at = keep_->Count() - 1;
-        index_[id] = at;
         return at;
     }
     void Check(System::Object* obj, Class* expected)
@@ -769,7 +824,7 @@ private:
         case kObjectString:
         {
             int32_t id = I32();
-            result = String::FromUtf8(Text()).get();
+            result = ManagedText().get();
             Register(id, result);
             break;
         }
