@@ -165,11 +165,11 @@ def units():
         hp = 30 + lvl * 12
         stats = [hp, 5 + lvl * 2, 4 + lvl, 3 + lvl, 2 + lvl * 2, 1 + lvl // 2]
         trait_cells = [str(273 + i % 20) if i % 4 == 0 else "", str(309 + (i % 8)) if i % 5 == 0 else "", "", "", ""]
-        rows.append([i] + names + descs + [1 + i % 59, 60 + i % 60, 660 + i % 140, lvl, 6 + lvl * 3, 2 + lvl, el,
+        rows.append([i] + names + descs + [lvl, 1 + i % 59, 60 + i % 60, 660 + i % 140, 6 + lvl * 3, 2 + lvl, el,
                                            (4 + lvl * 2) if el else 0, (10 + lvl) if el else 0] + stats + trait_cells +
                     ["%.1f" % (1.0 + (i % 4) * 0.5)])
     write("units", ["id"] + lang_cols("name") + lang_cols("description") +
-          ["drop1", "drop2", "drop3", "level", "attack", "defence", "element", "element_power", "affinity", "hp",
+          ["level", "drop1", "drop2", "drop3", "attack", "defence", "element", "element_power", "affinity", "hp",
            "attack_stat", "accuracy", "power", "defence_stat", "luck", "trait1", "trait2", "trait3", "trait4",
            "trait5", "skill_weight"], rows)
 
