@@ -47,6 +47,12 @@ DESC = [
     "Ein(e) {n} aus der Werkstatt.",
     "Un(a) {n} hecho en el taller.",
 ]
+UNIT_DESC = [
+    "A {n} met in the wild.",
+    "Un(e) {n} rencontre(e) dans la nature.",
+    "Ein(e) {n}, in der Wildnis getroffen.",
+    "Un(a) {n} visto en la naturaleza.",
+]
 ELEMENTS = [["None", "Aucun", "Kein", "Ninguno"], ["Ember", "Braise", "Glut", "Brasa"], ["Tide", "Maree", "Flut", "Marea"],
             ["Gale", "Rafale", "Boe", "Rafaga"], ["Stone", "Pierre", "Stein", "Piedra"], ["Dawn", "Aube", "Morgen", "Alba"],
             ["Dusk", "Crepuscule", "Abend", "Ocaso"]]
@@ -161,7 +167,7 @@ def units():
         lvl = 1 + i // 3
         el = i % 7
         names = [proper(i + 500) + (" " + ELEMENTS[el][k] if el else "") for k in range(4)]
-        descs = [DESC[k].format(n=names[k]).replace("made in the workshop", "met in the wild") for k in range(4)]
+        descs = [UNIT_DESC[k].format(n=names[k]) for k in range(4)]
         hp = 30 + lvl * 12
         stats = [hp, 5 + lvl * 2, 4 + lvl, 3 + lvl, 2 + lvl * 2, 1 + lvl // 2]
         trait_cells = [str(273 + i % 20) if i % 4 == 0 else "", str(309 + (i % 8)) if i % 5 == 0 else "", "", "", ""]
