@@ -1,5 +1,5 @@
 // fuzz-libs: game_core masterdb_writer
-// fuzz-sources: tests/game/support/FakeEngine.cpp tests/game/support/MasterFixture.cpp
+// fuzz-sources: tests/support/game/FakeEngine.cpp tests/support/game/MasterFixture.cpp
 // fuzz-seeds
 // A master-data cache file of arbitrary bytes: the manager either reads it or
 // rebuilds the tables from the database, and always ends with all sixteen.
@@ -10,8 +10,8 @@
 
 #include "fuzz/SeedCorpus.h"
 #include "game/core/data/MasterDataManager.h"
-#include "tests/game/support/FakeEngine.h"
-#include "tests/game/support/MasterFixture.h"
+#include "tests/support/game/FakeEngine.h"
+#include "tests/support/game/MasterFixture.h"
 
 namespace
 {

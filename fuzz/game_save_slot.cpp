@@ -1,5 +1,5 @@
 // fuzz-libs: game_core
-// fuzz-sources: tests/game/support/FakeEngine.cpp
+// fuzz-sources: tests/support/game/FakeEngine.cpp
 // fuzz-seeds
 // A save slot file of arbitrary bytes: the serializer raises only its own
 // exception, and the slot's loader always ends with a complete record,
@@ -13,7 +13,7 @@
 #include "System/Runtime/Serialization/BinaryObjectSerializer.h"
 #include "fuzz/SeedCorpus.h"
 #include "game/core/data/SaveSlot.h"
-#include "tests/game/support/FakeEngine.h"
+#include "tests/support/game/FakeEngine.h"
 
 using System::Runtime::Serialization::BinaryObjectSerializer;
 using System::Runtime::Serialization::SerializationException;

@@ -14,7 +14,7 @@
 #include "System/Number.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveSlot.h"
-#include "tests/game/support/FakeEngine.h"
+#include "tests/support/game/FakeEngine.h"
 #include "tools/masterdb/MasterDatabase.h"
 
 using gametest::FakeEngine;

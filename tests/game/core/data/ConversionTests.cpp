@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "game/core/data/SaveSlot.h"
-#include "tests/game/support/FakeEngine.h"
+#include "tests/support/game/FakeEngine.h"
 #include "zaltro/exception.h"
 
 using gametest::FakeEngine;

@@ -4,8 +4,8 @@
 
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveSlot.h"
-#include "tests/game/support/FakeEngine.h"
-#include "tests/game/support/MasterFixture.h"
+#include "tests/support/game/FakeEngine.h"
+#include "tests/support/game/MasterFixture.h"
 #include "tools/gamedatadump/GameDataDump.h"
 
 using gametest::FakeEngine;

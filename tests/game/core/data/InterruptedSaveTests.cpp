@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "game/core/data/SaveSlot.h"
-#include "tests/game/support/FakeEngine.h"
+#include "tests/support/game/FakeEngine.h"
 
 using gametest::FakeEngine;
 

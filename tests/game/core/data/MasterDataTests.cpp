@@ -8,8 +8,8 @@
 #include "System/Runtime/Serialization/BinaryObjectSerializer.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveTableRecord.h"
-#include "tests/game/support/FakeEngine.h"
-#include "tests/game/support/MasterFixture.h"
+#include "tests/support/game/FakeEngine.h"
+#include "tests/support/game/MasterFixture.h"
 #include "zaltro/exception.h"
 
 using gametest::FakeEngine;

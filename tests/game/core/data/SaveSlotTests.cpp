@@ -8,7 +8,7 @@
 
 #include "System/Runtime/Serialization/BinaryObjectSerializer.h"
 #include "game/core/data/SaveSlot.h"
-#include "tests/game/support/FakeEngine.h"
+#include "tests/support/game/FakeEngine.h"
 #include "zaltro/exception.h"
 
 using gametest::FakeEngine;

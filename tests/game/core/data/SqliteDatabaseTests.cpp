@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/core/data/SqliteDatabase.h"
-#include "tests/game/support/FakeEngine.h"
+#include "tests/support/game/FakeEngine.h"
 #include "zaltro/exception.h"
 
 using gametest::FakeEngine;

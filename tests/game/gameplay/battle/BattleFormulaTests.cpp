@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "game/gameplay/battle/GameFormula.h"
-#include "tests/game/support/FakeEngine.h"
+#include "tests/support/game/FakeEngine.h"
 
 using gametest::FakeEngine;
 

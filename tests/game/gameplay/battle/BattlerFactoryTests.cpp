@@ -5,7 +5,7 @@
 
 #include "game/gameplay/battle/BattlerFactory.h"
 #include "game/gameplay/battle/BattlerTraitRules.h"
-#include "tests/game/support/GameplayFixture.h"
+#include "tests/support/game/GameplayFixture.h"
 
 namespace
 {

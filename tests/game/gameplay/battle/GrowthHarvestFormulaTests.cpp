@@ -6,7 +6,7 @@
 
 #include "game/gameplay/battle/GameFormula.h"
 #include "game/gameplay/workshop/SlotGridController.h"
-#include "tests/game/support/GameplayFixture.h"
+#include "tests/support/game/GameplayFixture.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "tests/game/support/FakeEngine.h"
+#include "tests/support/game/FakeEngine.h"
 
 #include <cstdlib>
 #include <cstring>

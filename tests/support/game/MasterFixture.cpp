@@ -1,4 +1,4 @@
-#include "tests/game/support/MasterFixture.h"
+#include "tests/support/game/MasterFixture.h"
 
 #include "zaltro/string.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "game/core/data/SaveSlot.h"
-#include "tests/game/support/FakeEngine.h"
+#include "tests/support/game/FakeEngine.h"
 
 int main(int argc, char** argv)
 {

@@ -1,4 +1,4 @@
-#include "tests/game/support/GameplayFixture.h"
+#include "tests/support/game/GameplayFixture.h"
 
 #include "System/Number.h"
 
