@@ -137,6 +137,15 @@ void SaveSlot::Convert()
     }
     CloseOlderDatabase();
     Save();
+    // The slot counts as converted only once its file holds the record: a
+    // failed save leaves the marker unset, so the next load converts again
+    // instead of starting a new game over the older save.
+    if (!System::IO::File::Exists(SlotFilePath()))
+    {
+        GameApi::LogError(String::Concat(ZSTR(u"The converted save of slot "), System::Int32::ToString(slotIndex),
+                                         ZSTR(u" could not be written; the older save is kept for the next start")));
+        return;
+    }
     GameApi::Log(String::Concat(ZSTR(u"Converted the older save of slot "), System::Int32::ToString(slotIndex)));
     GameApi::PrefsSetInt(ConversionKey(), 0);
     GameApi::Log(record->slotLabel);

@@ -18,6 +18,10 @@ int main(int argc, char** argv)
     gametest::FakeEngine::Reset();
     gametest::FakeEngine::containerPath = argv[1];
     auto slot = zaltro::New<SaveSlot>(0);
+    // Tells the test that saving starts now, so its kill lands among saves
+    // however long the start-up took.
+    std::printf("ready\n");
+    std::fflush(stdout);
     for (int32_t n = slot->record->money + 1;; ++n)
     {
         SaveTableRecord* r = slot->record.get();

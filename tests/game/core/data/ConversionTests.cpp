@@ -152,6 +152,20 @@ TEST_F(Conversion, AFailedConversionLeavesTheOlderDatabaseUntouched)
     EXPECT_FALSE(FakeEngine::prefs.count(std::string(SaveSlot::kConversionPrefix) + "0"));
 }
 
+// A conversion whose save fails keeps the record in memory but leaves the
+// slot unconverted, so the older save is converted again at the next start.
+TEST_F(Conversion, AFailedSaveLeavesTheSlotUnconverted)
+{
+    MakeOlder([](SaveSlot* s) { s->SetValueById(T(15), S("money"), 0, S("321")); });
+    // The temporary file cannot be written where a folder stands.
+    fs::create_directories(dir_ / "save0.tmp/x");
+    EXPECT_THROW(zaltro::New<SaveSlot>(0), zaltro::ManagedException);
+    EXPECT_FALSE(FakeEngine::prefs.count(std::string(SaveSlot::kConversionPrefix) + "0"));
+    fs::remove_all(dir_ / "save0.tmp");
+    EXPECT_EQ(zaltro::New<SaveSlot>(0)->record->money, 321);
+    EXPECT_TRUE(FakeEngine::prefs.count(std::string(SaveSlot::kConversionPrefix) + "0"));
+}
+
 TEST_F(Conversion, SqlLevelOperations)
 {
     MakeOlder(
