@@ -240,6 +240,64 @@ bool IsCorlib(Class* k)
 }
 
 // ---- writer ---------------------------------------------------------------------
+// Object -> id for the writer: open addressing over the object addresses
+// (objects never move), so a graph of many small objects costs no node per
+// object. Id 0 marks an empty place.
+class ObjectIds
+{
+public:
+    int32_t Find(System::Object* obj) const
+    {
+        if (keys_.empty())
+            return 0;
+        for (size_t i = Hash(obj) & mask_;; i = (i + 1) & mask_)
+        {
+            if (keys_[i] == obj)
+                return ids_[i];
+            if (!keys_[i])
+                return 0;
+        }
+    }
+    void Insert(System::Object* obj, int32_t id)
+    {
+        if ((count_ + 1) * 2 > keys_.size())
+            Grow();
+        size_t i = Hash(obj) & mask_;
+        while (keys_[i])
+            i = (i + 1) & mask_;
+        keys_[i] = obj;
+        ids_[i] = id;
+        ++count_;
+    }
+
+private:
+    static size_t Hash(System::Object* obj)
+    {
+        uint64_t v = reinterpret_cast<uintptr_t>(obj);
+        v ^= v >> 33;
+        v *= 0xff51afd7ed558ccdULL;
+        v ^= v >> 33;
+        return static_cast<size_t>(v);
+    }
+    void Grow()
+    {
+        std::vector<System::Object*> keys = std::move(keys_);
+        std::vector<int32_t> ids = std::move(ids_);
+        size_t size = keys.empty() ? 1024 : keys.size() * 2;
+        keys_.assign(size, nullptr);
+        ids_.assign(size, 0);
+        mask_ = size - 1;
+        count_ = 0;
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (keys[i])
+                Insert(keys[i], ids[i]);
+    }
+    std::vector<System::Object*> keys_;
+    std::vector<int32_t> ids_;
+    size_t mask_ = 0;
+    size_t count_ = 0;
+};
+
 class Writer
 {
 public:
@@ -259,7 +317,7 @@ public:
         {
             System::Object* obj = pending_.front();
             pending_.pop_front();
-            WriteObject(obj, ids_[obj]);
+            WriteObject(obj, ids_.Find(obj));
         }
         U8(kMessageEnd);
     }
@@ -269,7 +327,7 @@ public:
     Ref<Collections::Generic::List<Ref<Object>>> keep = zaltro::New<Collections::Generic::List<Ref<Object>>>();
 
 private:
-    std::unordered_map<System::Object*, int32_t> ids_;
+    ObjectIds ids_;
     std::unordered_map<Class*, int32_t> classIds_;
     std::map<zaltro::Image*, int32_t> libraries_;
     std::deque<System::Object*> pending_;
@@ -297,11 +355,10 @@ private:
     // Objects and strings get ids the first time they are referenced.
     int32_t IdOf(System::Object* obj)
     {
-        auto it = ids_.find(obj);
-        if (it != ids_.end())
-            return it->second;
+        if (int32_t known = ids_.Find(obj))
+            return known;
         int32_t id = nextId_++;
-        ids_[obj] = id;
+        ids_.Insert(obj, id);
         keep->Add(Ref<Object>(obj));
         if (obj->klass != String::StaticClass())
             pending_.push_back(obj);
@@ -331,7 +388,7 @@ private:
             U8(kObjectNull);
             return;
         }
-        if (obj->klass == String::StaticClass() && !ids_.count(obj))
+        if (obj->klass == String::StaticClass() && !ids_.Find(obj))
         {
             U8(kObjectString);
             I32(IdOf(obj));
