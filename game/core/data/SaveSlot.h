@@ -114,6 +114,6 @@ private:
     Ref<String> ConversionKey();
     // Runs a statement on the older database with bound values.
     Ref<Zaltro::Data::Sqlite::SqliteDataReader> RunOlder(const std::string& sql,
-                                                         const std::vector<Ref<String>>& values);
+                                                         const zaltro::RootVector<Ref<String>>& values);
     Ref<IntList> ReadIntColumn(const Ref<Zaltro::Data::Sqlite::SqliteDataReader>& reader);
 };

@@ -35,7 +35,7 @@ Ref<String> TextOf(const Ref<SqliteDataReader>& reader, int32_t column)
 }
 } // namespace
 
-Ref<SqliteDataReader> SaveSlot::RunOlder(const std::string& sql, const std::vector<Ref<String>>& values)
+Ref<SqliteDataReader> SaveSlot::RunOlder(const std::string& sql, const zaltro::RootVector<Ref<String>>& values)
 {
     return olderDatabase->Run(sql, values, true);
 }
@@ -163,7 +163,7 @@ void SaveSlot::ClearTable(Ref<String> table)
 Ref<SaveSlot::TextList> SaveSlot::GetTextsForIds(Ref<String> table, Ref<String> column, Ref<IntList> ids)
 {
     std::string sql = "SELECT " + Q(column) + " FROM " + Q(table) + " WHERE ";
-    std::vector<Ref<String>> bound;
+    zaltro::RootVector<Ref<String>> bound;
     for (int32_t i = 0; i < ids->Count(); ++i)
     {
         sql += (i > 0 ? " OR " : "") + Key() + " = @p" + std::to_string(i);

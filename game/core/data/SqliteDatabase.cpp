@@ -111,7 +111,8 @@ Ref<System::Data::DataTable> SqliteDatabase::Query(Ref<String> table)
     return result;
 }
 
-Ref<SqliteDataReader> SqliteDatabase::Run(const std::string& sql, const std::vector<Ref<String>>& values, bool swallow)
+Ref<SqliteDataReader> SqliteDatabase::Run(const std::string& sql, const zaltro::RootVector<Ref<String>>& values,
+                                          bool swallow)
 {
     try
     {
@@ -155,7 +156,7 @@ Ref<SqliteDataReader> SqliteDatabase::CreateTable(Ref<String> table, Ref<Texts> 
 Ref<SqliteDataReader> SqliteDatabase::InsertInto(Ref<String> table, Ref<Texts> values)
 {
     std::string sql = std::string(kInsert) + QuoteName(table) + kValues;
-    std::vector<Ref<String>> bound;
+    zaltro::RootVector<Ref<String>> bound;
     for (int32_t i = 0; i < Len(values); ++i)
     {
         sql += (i > 0 ? kList : "") + Param(i);
@@ -196,7 +197,7 @@ Ref<SqliteDataReader> SqliteDatabase::InsertIntoColumns(Ref<String> table, Ref<T
     if (Len(columns) != Len(values))
         RaiseDb(u"columns.Length != values.Length");
     std::string names, params;
-    std::vector<Ref<String>> bound;
+    zaltro::RootVector<Ref<String>> bound;
     for (int32_t i = 0; i < Len(columns); ++i)
     {
         names += (i > 0 ? kList : "") + QuoteName((*columns)[i]);
@@ -216,7 +217,7 @@ Ref<SqliteDataReader> SqliteDatabase::UpdateWhere(Ref<String> table, Ref<Texts> 
                                                   Ref<String> keyColumn, Ref<String> keyValue)
 {
     std::string sql = std::string(kUpdate) + QuoteName(table) + kSet;
-    std::vector<Ref<String>> bound;
+    zaltro::RootVector<Ref<String>> bound;
     for (int32_t i = 0; i < Len(columns); ++i)
     {
         sql += (i > 0 ? kList : "") + QuoteName((*columns)[i]) + " = " + Param(bound.size());
@@ -230,7 +231,7 @@ Ref<SqliteDataReader> SqliteDatabase::UpdateWhere(Ref<String> table, Ref<Texts> 
 Ref<SqliteDataReader> SqliteDatabase::DeleteWhereAny(Ref<String> table, Ref<Texts> columns, Ref<Texts> values)
 {
     std::string sql = std::string(kDelete) + QuoteName(table) + kWhere;
-    std::vector<Ref<String>> bound;
+    zaltro::RootVector<Ref<String>> bound;
     for (int32_t i = 0; i < Len(columns); ++i)
     {
         sql += (i > 0 ? kOr : "") + QuoteName((*columns)[i]) + " = " + Param(bound.size());
@@ -253,7 +254,7 @@ Ref<SqliteDataReader> SqliteDatabase::SelectWhere(Ref<String> table, Ref<Texts> 
     for (int32_t i = 0; i < Len(items); ++i)
         sql += (i > 0 ? kList : "") + QuoteName((*items)[i]);
     sql += " FROM " + QuoteName(table) + kWhere;
-    std::vector<Ref<String>> bound;
+    zaltro::RootVector<Ref<String>> bound;
     for (int32_t i = 0; i < Len(columns); ++i)
     {
         sql += (i > 0 ? kAnd : "") + QuoteName((*columns)[i]) + " " + CheckedOperator((*operators)[i]) + " " +
@@ -270,7 +271,7 @@ Ref<SqliteDataReader> SqliteDatabase::SelectWhereAny(Ref<String> table, Ref<Text
     for (int32_t i = 0; i < Len(items); ++i)
         sql += (i > 0 ? kList : "") + QuoteName((*items)[i]);
     sql += " FROM " + QuoteName(table) + kWhere;
-    std::vector<Ref<String>> bound;
+    zaltro::RootVector<Ref<String>> bound;
     for (int32_t i = 0; i < columns->Count(); ++i)
     {
         sql += (i > 0 ? kOr : "") + QuoteName((*columns)[i]) + " " + CheckedOperator((*operators)[i]) + " " +
@@ -307,7 +308,7 @@ Ref<SqliteDataReader> SqliteDatabase::ReplaceRows(Ref<String> table,
                                                   Ref<System::Collections::Generic::List<Ref<TextList>>> rows)
 {
     std::string sql = std::string(kBatchOpen) + kDelete + QuoteName(table) + ";\n";
-    std::vector<Ref<String>> bound;
+    zaltro::RootVector<Ref<String>> bound;
     for (int32_t r = 0; r < rows->Count(); ++r)
     {
         Ref<TextList> row = (*rows)[r];

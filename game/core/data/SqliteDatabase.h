@@ -6,6 +6,7 @@
 
 #include "System/Collections/Generic/List.h"
 #include "Zaltro/Data/Sqlite.h"
+#include "zaltro/gc.h"
 
 class SqliteDatabase final : public System::Object
 {
@@ -56,5 +57,5 @@ class SqliteDatabase final : public System::Object
 
     // Runs `sql` with `values` bound to @p0, @p1, ... in order; errors are
     // swallowed when `swallow` is set, else they reach the caller.
-    Ref<Reader> Run(const std::string& sql, const std::vector<Ref<String>>& values, bool swallow);
+    Ref<Reader> Run(const std::string& sql, const zaltro::RootVector<Ref<String>>& values, bool swallow);
 };

@@ -5,6 +5,7 @@
 #include "game/core/data/SqliteDatabase.h"
 #include "tests/support/game/FakeEngine.h"
 #include "zaltro/exception.h"
+#include "zaltro/gc.h"
 
 using gametest::FakeEngine;
 using System::String;
@@ -31,6 +32,8 @@ protected:
     {
         FakeEngine::Reset();
         db_ = zaltro::New<SqliteDatabase>(S(("Data Source=" + (dir_ / "t.db")).c_str()));
+        // The fixture lives in memory the collector does not scan.
+        root_ = zaltro::GCHandle(db_.get());
     }
     void TearDown() override { db_->Close(); }
     std::vector<std::vector<std::string>> Rows(const char* table)
@@ -50,6 +53,7 @@ protected:
 
     gametest::TempDir dir_;
     Ref<SqliteDatabase> db_;
+    zaltro::GCHandle root_;
 };
 
 TEST_F(Database, UnopenableDatabaseLogsTwoLinesAndQueryFails)

@@ -7,6 +7,7 @@
 
 #include "game/gameplay/battle/GameFormula.h"
 #include "tests/support/game/FakeEngine.h"
+#include "zaltro/gc.h"
 
 using gametest::FakeEngine;
 
@@ -39,6 +40,8 @@ protected:
         FakeEngine::Reset();
         a_ = Battler();
         d_ = Battler();
+        // The fixture lives in memory the collector does not scan.
+        roots_ = {a_, d_};
         (*a_->stats)[1] = 20;
         a_->mainAttackMin = 5;
         a_->mainAttackMax = 9;
@@ -47,6 +50,7 @@ protected:
         (*d_->stats)[4] = 3;
     }
     Ref<BattlerData> a_, d_;
+    zaltro::RootVector<Ref<BattlerData>> roots_;
 };
 
 // Draws: weapon 7, defence 5, floor factor 0.3, elemental power 0 unless said.

@@ -7,6 +7,7 @@
 #include "game/gameplay/battle/GameFormula.h"
 #include "game/gameplay/workshop/SlotGridController.h"
 #include "tests/support/game/GameplayFixture.h"
+#include "zaltro/gc.h"
 
 namespace
 {
@@ -67,6 +68,8 @@ protected:
         SetMember(55, {1, 20, 20, 20, 20, 20});
         slot_ = zaltro::New<SlotGridController>();
         slot_->bonus = zaltro::New<SlotBonus>();
+        // The fixture lives in memory the collector does not scan.
+        root_ = zaltro::GCHandle(slot_.get());
     }
     Ref<EntryRecord> Entry(int kind, int a, int b, int refineLevel = 0, int c = 0, int d = 0, int producer = 0)
     {
@@ -81,6 +84,7 @@ protected:
         return e;
     }
     Ref<SlotGridController> slot_;
+    zaltro::GCHandle root_;
 };
 
 TEST_F(Formulas, BandsOfTheIdBounds)
