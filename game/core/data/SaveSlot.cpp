@@ -112,9 +112,26 @@ Ref<String> SaveSlot::SetAside(Ref<String> path)
     return aside;
 }
 
+bool SaveSlot::HasContainer()
+{
+    Ref<String> folder = GetSharedContainerPath(String::FromUtf8(kGroupIdentifier));
+    if (String::IsNullOrEmpty(folder))
+    {
+        // Without the folder every path would start at the file-system root.
+        GameApi::LogError("No shared container folder: the save slots are neither read nor written");
+        return false;
+    }
+    return true;
+}
+
 void SaveSlot::Load()
 {
     damagedFile = nullptr;
+    if (!HasContainer())
+    {
+        record = zaltro::New<SaveTableRecord>();
+        return;
+    }
     Ref<String> slot = SlotFilePath();
     try
     {
@@ -184,7 +201,7 @@ void SaveSlot::RestoreBackup()
 
 void SaveSlot::Save()
 {
-    if (saving)
+    if (saving || !HasContainer())
         return;
     saving = true;
     Ref<System::IO::FileStream> stream;

@@ -112,6 +112,8 @@ private:
     Ref<String> SetAside(Ref<String> path);
     void RestoreBackup();
     Ref<String> ConversionKey();
+    // False, after an error line, when there is no container folder.
+    bool HasContainer();
     // Runs a statement on the older database with bound values.
     Ref<Zaltro::Data::Sqlite::SqliteDataReader> RunOlder(const std::string& sql,
                                                          const zaltro::RootVector<Ref<String>>& values);

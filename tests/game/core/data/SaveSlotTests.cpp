@@ -239,10 +239,17 @@ TEST_F(Slots, DeleteAndCloudBytes)
     EXPECT_EQ(other->record->money, 42);
 }
 
-TEST_F(Slots, WithoutAContainerEveryPathStartsWithTheSeparator)
+TEST_F(Slots, WithoutAContainerNothingIsReadOrWritten)
 {
     FakeEngine::containerPath.clear();
     EXPECT_EQ(U(SaveSlot::GetPath()), "/");
     EXPECT_EQ(SaveSlot::GetSharedContainerPath(System::String::FromUtf8("x")).get(), nullptr);
+    // Nothing is read from or written to the file-system root.
+    auto slot = zaltro::New<SaveSlot>(0);
+    EXPECT_EQ(slot->record->money, 0);
+    slot->Save();
+    EXPECT_FALSE(slot->saving);
+    EXPECT_FALSE(fs::exists("/save0"));
+    EXPECT_TRUE(FakeEngine::Logged("No shared container folder", 0));
 }
 } // namespace
