@@ -4,6 +4,7 @@
 
 #include "System/Runtime/Serialization/BinaryObjectSerializer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -239,6 +240,64 @@ bool IsCorlib(Class* k)
 }
 
 // ---- writer ---------------------------------------------------------------------
+// Object -> id for the writer: open addressing over the object addresses
+// (objects never move), so a graph of many small objects costs no node per
+// object. Id 0 marks an empty place.
+class ObjectIds
+{
+public:
+    int32_t Find(System::Object* obj) const
+    {
+        if (keys_.empty())
+            return 0;
+        for (size_t i = Hash(obj) & mask_;; i = (i + 1) & mask_)
+        {
+            if (keys_[i] == obj)
+                return ids_[i];
+            if (!keys_[i])
+                return 0;
+        }
+    }
+    void Insert(System::Object* obj, int32_t id)
+    {
+        if ((count_ + 1) * 2 > keys_.size())
+            Grow();
+        size_t i = Hash(obj) & mask_;
+        while (keys_[i])
+            i = (i + 1) & mask_;
+        keys_[i] = obj;
+        ids_[i] = id;
+        ++count_;
+    }
+
+private:
+    static size_t Hash(System::Object* obj)
+    {
+        uint64_t v = reinterpret_cast<uintptr_t>(obj);
+        v ^= v >> 33;
+        v *= 0xff51afd7ed558ccdULL;
+        v ^= v >> 33;
+        return static_cast<size_t>(v);
+    }
+    void Grow()
+    {
+        std::vector<System::Object*> keys = std::move(keys_);
+        std::vector<int32_t> ids = std::move(ids_);
+        size_t size = keys.empty() ? 1024 : keys.size() * 2;
+        keys_.assign(size, nullptr);
+        ids_.assign(size, 0);
+        mask_ = size - 1;
+        count_ = 0;
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (keys[i])
+                Insert(keys[i], ids[i]);
+    }
+    std::vector<System::Object*> keys_;
+    std::vector<int32_t> ids_;
+    size_t mask_ = 0;
+    size_t count_ = 0;
+};
+
 class Writer
 {
 public:
@@ -258,7 +317,7 @@ public:
         {
             System::Object* obj = pending_.front();
             pending_.pop_front();
-            WriteObject(obj, ids_[obj]);
+            WriteObject(obj, ids_.Find(obj));
         }
         U8(kMessageEnd);
     }
@@ -268,7 +327,7 @@ public:
     Ref<Collections::Generic::List<Ref<Object>>> keep = zaltro::New<Collections::Generic::List<Ref<Object>>>();
 
 private:
-    std::unordered_map<System::Object*, int32_t> ids_;
+    ObjectIds ids_;
     std::unordered_map<Class*, int32_t> classIds_;
     std::map<zaltro::Image*, int32_t> libraries_;
     std::deque<System::Object*> pending_;
@@ -296,11 +355,10 @@ private:
     // Objects and strings get ids the first time they are referenced.
     int32_t IdOf(System::Object* obj)
     {
-        auto it = ids_.find(obj);
-        if (it != ids_.end())
-            return it->second;
+        if (int32_t known = ids_.Find(obj))
+            return known;
         int32_t id = nextId_++;
-        ids_[obj] = id;
+        ids_.Insert(obj, id);
         keep->Add(Ref<Object>(obj));
         if (obj->klass != String::StaticClass())
             pending_.push_back(obj);
@@ -330,7 +388,7 @@ private:
             U8(kObjectNull);
             return;
         }
-        if (obj->klass == String::StaticClass() && !ids_.count(obj))
+        if (obj->klass == String::StaticClass() && !ids_.Find(obj))
         {
             U8(kObjectString);
             I32(IdOf(obj));
@@ -574,7 +632,7 @@ struct Fixup
 class Reader
 {
 public:
-    Reader(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
+    Reader(const uint8_t* data, size_t size) : p_(data), end_(data + size), denseLimit_(size + 1024) {}
 
     Ref<Object> Run()
     {
@@ -612,7 +670,12 @@ private:
     const uint8_t* p_;
     const uint8_t* end_;
     int depth_ = 0;
-    std::unordered_map<int32_t, int32_t> index_; // object id -> kept index
+    // Object id -> kept index + 1. Writers number objects from 1 upwards, so
+    // ids up to the input's size go in a flat table (its memory bounded by
+    // the input); any other id goes in the map.
+    std::vector<int32_t> dense_;
+    size_t denseLimit_;
+    std::unordered_map<int32_t, int32_t> index_;
     std::unordered_map<int32_t, ClassInfo> classes_;
     std::vector<Fixup> fixups_;
     Ref<Collections::Generic::List<Ref<Object>>> keep_ = zaltro::New<Collections::Generic::List<Ref<Object>>>();
@@ -637,6 +700,37 @@ private:
         p_ += 4;
         return v;
     }
+    // A string record's text as a managed string. Most save and cache texts
+    // are ASCII: those are widened straight into the new string.
+    Ref<String> ManagedText()
+    {
+        uint32_t n = TextLength();
+        Need(n);
+        const uint8_t* bytes = p_;
+        p_ += n;
+        for (uint32_t i = 0; i < n; ++i)
+            if (bytes[i] & 0x80)
+                return String::FromUtf8(std::string_view(reinterpret_cast<const char*>(bytes), n));
+        Ref<String> text = String::Allocate(static_cast<int32_t>(n));
+        char16_t* units = text.get()->Chars();
+        for (uint32_t i = 0; i < n; ++i)
+            units[i] = bytes[i];
+        return text;
+    }
+    uint32_t TextLength()
+    {
+        uint32_t n = 0;
+        for (int shift = 0;; shift += 7)
+        {
+            if (shift > 28)
+                Fail("Invalid string length.");
+            uint8_t b = U8();
+            n |= uint32_t(b & 0x7F) << shift;
+            if (!(b & 0x80))
+                break;
+        }
+        return n;
+    }
     std::string Text()
     {
         uint32_t n = 0;
@@ -655,8 +749,14 @@ private:
         return s;
     }
 
+    bool IsDense(int32_t id) const { return id > 0 && static_cast<size_t>(id) <= denseLimit_; }
     System::Object* Lookup(int32_t id)
     {
+        if (IsDense(id))
+        {
+            size_t i = static_cast<size_t>(id);
+            return i < dense_.size() && dense_[i] ? keep_->get_Item(dense_[i] - 1).get() : nullptr;
+        }
         auto it = index_.find(id);
         return it == index_.end() ? nullptr : keep_->get_Item(it->second).get();
     }
@@ -664,11 +764,23 @@ private:
     {
         if (id <= 0 && obj != placeholder_)
             Fail("Object IDs must be positive.");
-        if (index_.count(id))
-            Fail("The ID " + std::to_string(id) + " is defined twice.");
+        int32_t at = keep_->Count();
+        if (IsDense(id))
+        {
+            size_t i = static_cast<size_t>(id);
+            if (i >= dense_.size())
+                dense_.resize(std::min(std::max(i + 1, dense_.size() * 2), denseLimit_ + 1));
+            if (dense_[i])
+                Fail("The ID " + std::to_string(id) + " is defined twice.");
+            dense_[i] = at + 1;
+        }
+        else
+        {
+            if (index_.count(id))
+                Fail("The ID " + std::to_string(id) + " is defined twice.");
+            index_[id] = at;
+        }
         keep_->Add(Ref<Object>(obj));
-        int32_t at = keep_->Count() - 1;
-        index_[id] = at;
         return at;
     }
     void Check(System::Object* obj, Class* expected)
@@ -769,7 +881,7 @@ private:
         case kObjectString:
         {
             int32_t id = I32();
-            result = String::FromUtf8(Text()).get();
+            result = ManagedText().get();
             Register(id, result);
             break;
         }

@@ -1,0 +1,188 @@
+#include "game/core/data/MasterDataManager.h"
+
+#include "System/IO/File.h"
+#include "System/Number.h"
+#include "System/Runtime/Serialization/BinaryObjectSerializer.h"
+#include "game/core/EngineApi.h"
+#include "zaltro/exception.h"
+#include "zaltro/register.h"
+
+using System::String;
+using System::IO::File;
+using System::IO::FileAccess;
+using System::IO::FileMode;
+using System::IO::FileShare;
+using System::Runtime::Serialization::BinaryObjectSerializer;
+
+void MasterDataManager::ctor()
+{
+    databaseFileName = String::FromUtf8(kDatabaseFileName);
+    cachePath = String::Concat(GameApi::StreamingAssetsPath(), ZSTR(u"/"), String::FromUtf8(kCacheFileName));
+    LoadOrBuildCache();
+}
+
+Ref<MasterDataManager::TextList> MasterDataManager::GetRowWithId(int32_t id, Ref<Table> table)
+{
+    Ref<TextList> row = (*table)[id];
+    auto out = zaltro::New<TextList>();
+    out->Add(System::Int32::ToString(id));
+    out->AddRange(row);
+    return out;
+}
+
+Ref<System::Collections::Generic::List<int32_t>> MasterDataManager::FindRowIds(Ref<Table> table, int32_t index,
+                                                                               Ref<String> text)
+{
+    auto ids = zaltro::New<System::Collections::Generic::List<int32_t>>();
+    for (int32_t id = 0; id < table->get_Length(); ++id)
+    {
+        TextList* row = table->Data()[id].get();
+        if (!row || index < 0 || index >= row->Count())
+            continue;
+        Ref<String> cell = (*row)[index];
+        if (String::IsNullOrEmpty(cell))
+            continue;
+        if (String::CompareOrdinal(cell, text) == 0)
+            ids->Add(id);
+    }
+    return ids;
+}
+
+void MasterDataManager::LoadOrBuildCache()
+{
+    if (File::Exists(cachePath))
+    {
+        tables = ReadCache();
+        if (tables.get())
+            return;
+        // A damaged or foreign cache costs one rebuild, never the start of the game.
+        GameApi::LogWarning(String::Concat(ZSTR(u"Master data cache is unreadable, rebuilding it: "), cachePath));
+    }
+    GameApi::Log("Building the master tables from the database");
+    LoadAllTables();
+    WriteCache();
+}
+
+Ref<MasterTables> MasterDataManager::ReadCache()
+{
+    Ref<System::IO::FileStream> stream;
+    try
+    {
+        stream = File::Open(cachePath, FileMode::Open, FileAccess::Read, FileShare::Read);
+        auto serializer = zaltro::New<BinaryObjectSerializer>();
+        Ref<System::Object> root = serializer->Deserialize(stream);
+        stream->Close();
+        Ref<MasterTables> read = zaltro::IsInst<MasterTables>(root);
+        if (read.get() && read->HasExpectedShape())
+            return read;
+    }
+    catch (const zaltro::ManagedException& e)
+    {
+        if (stream.get())
+            stream->Close();
+        GameApi::LogWarning(reinterpret_cast<System::Exception*>(e.Object())->get_Message());
+    }
+    return nullptr;
+}
+
+void MasterDataManager::WriteCache()
+{
+    // Written beside the cache and moved over it, so a reader never meets half a file.
+    Ref<String> temporary = String::Concat(cachePath, ZSTR(u".tmp"));
+    auto stream = File::Create(temporary);
+    try
+    {
+        zaltro::New<BinaryObjectSerializer>()->Serialize(stream, tables);
+        stream->Flush();
+        stream->Close();
+    }
+    catch (...)
+    {
+        stream->Close();
+        File::Delete(temporary);
+        throw;
+    }
+    File::Delete(cachePath);
+    File::Move(temporary, cachePath);
+    GameApi::Log("Master data cache written");
+}
+
+void MasterDataManager::LoadAllTables()
+{
+    OpenDatabase();
+    tables = zaltro::New<MasterTables>();
+    try
+    {
+        for (const MasterTables::Shape& shape : MasterTables::kShapes)
+            LoadTable(shape);
+    }
+    catch (...)
+    {
+        CloseDatabase();
+        throw;
+    }
+    CloseDatabase();
+}
+
+void MasterDataManager::LoadTable(const MasterTables::Shape& shape)
+{
+    Ref<String> name = String::FromUtf8(shape.name);
+    Ref<System::Data::DataTable> result = QueryTable(name);
+    auto table = Table::New(shape.capacity);
+    (tables.get()->*shape.field) = table;
+    auto rows = result->get_Rows();
+    for (int32_t r = 0; r < rows->Count(); ++r)
+    {
+        Ref<System::Data::DataRow> row = (*rows)[r];
+        int32_t columns = row->_items->get_Length();
+        int32_t id = 0;
+        if (columns < 1 || !System::Int32::TryParse(Zaltro::Data::Sqlite::CellText(row->get_Item(0)), id))
+        {
+            // One bad row is reported and left out; the rest of the table still loads.
+            GameApi::LogError(String::Concat(ZSTR(u"Master table "), name, ZSTR(u": a row without a decimal id at "),
+                                             System::Int32::ToString(r)));
+            continue;
+        }
+        if (id < 0)
+            continue;
+        if (id >= shape.capacity)
+        {
+            GameApi::LogError(String::Concat(ZSTR(u"Master table "), name, ZSTR(u": id beyond the capacity: "),
+                                             System::Int32::ToString(id)));
+            continue;
+        }
+        auto cells = zaltro::New<TextList>(columns > 1 ? columns - 1 : 0);
+        for (int32_t c = 1; c < columns; ++c)
+            cells->Add(Zaltro::Data::Sqlite::CellText(row->get_Item(c)));
+        table->Data()[id] = cells;
+    }
+}
+
+void MasterDataManager::OpenDatabase()
+{
+    Ref<String> connection =
+        String::Concat(ZSTR(u"Data Source="), GameApi::DataPath(), String::Concat(ZSTR(u"/"), databaseFileName));
+    database = zaltro::New<SqliteDatabase>(connection);
+}
+
+Ref<System::Data::DataTable> MasterDataManager::QueryTable(Ref<String> name)
+{
+    return database->Query(name);
+}
+
+void MasterDataManager::CloseDatabase()
+{
+    if (database.get())
+        database->Close();
+    database = nullptr;
+}
+
+ZALTRO_CLASS(MasterDataManager, "", "Game.dll", zaltro::TypeAttr::Public)
+{
+    using M = MasterDataManager;
+    c.Field("databaseFileName", &M::databaseFileName).Private();
+    c.Field("database", &M::database).Private();
+    c.Field("cachePath", &M::cachePath).Private();
+    c.Field("tables", &M::tables).Private();
+    c.Ctor<&M::ctor>();
+}

@@ -1,0 +1,191 @@
+// Master data: the database load, the cache, malformed rows and lookups.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "System/Runtime/Serialization/BinaryObjectSerializer.h"
+#include "game/core/data/MasterDataManager.h"
+#include "game/core/data/SaveTableRecord.h"
+#include "tests/support/game/FakeEngine.h"
+#include "tests/support/game/MasterFixture.h"
+#include "zaltro/exception.h"
+
+using gametest::FakeEngine;
+
+namespace
+{
+std::string U(const Ref<System::String>& s)
+{
+    return zaltro::ToUtf8(s);
+}
+
+class MasterData : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FakeEngine::Reset();
+        FakeEngine::dataPath = dir_.Path();
+        FakeEngine::streamingAssetsPath = dir_.Path();
+        tables_ = gametest::SmallMasterTables();
+    }
+    void WriteDatabase()
+    {
+        std::string error;
+        ASSERT_TRUE(masterdb::WriteDatabase(dir_ / "master.db", tables_, error)) << error;
+    }
+    std::string Cache() const { return dir_ / "master.cache"; }
+    Ref<MasterDataManager> Load() { return zaltro::New<MasterDataManager>(); }
+
+    gametest::TempDir dir_;
+    std::vector<masterdb::Table> tables_;
+};
+
+TEST_F(MasterData, BuildsFromTheDatabaseThenReadsTheSameFromTheCache)
+{
+    WriteDatabase();
+    auto built = Load();
+    EXPECT_TRUE(FakeEngine::Logged("Building the master tables"));
+    ASSERT_TRUE(std::filesystem::exists(Cache()));
+    EXPECT_EQ(U((*(*built->GetRows278())[277])[1]), "units-277-b");
+
+    // The second construction reads the cache alone: the database is gone.
+    std::filesystem::remove(dir_ / "master.db");
+    FakeEngine::log.clear();
+    auto cached = Load();
+    EXPECT_FALSE(FakeEngine::Logged("Building the master tables"));
+    EXPECT_EQ(gametest::Dump(cached->tables.get()), gametest::Dump(built->tables.get()));
+    EXPECT_EQ(cached->GetTexts()->get_Length(), 370);
+    EXPECT_EQ(U((*(*cached->GetTexts())[1])[0]), "texts-1-a");
+}
+
+TEST_F(MasterData, RowsByIdNegativeIdsDuplicatesAndGaps)
+{
+    auto* units = gametest::FindTable(tables_, "units");
+    units->rows.push_back({"-1", "dropped", "x"});
+    units->rows.push_back({"1", "later", "wins"});
+    WriteDatabase();
+    auto m = Load();
+    auto table = m->GetRows278();
+    EXPECT_EQ(U((*(*table)[1])[0]), "later");
+    EXPECT_EQ((*table)[2].get(), nullptr);
+    EXPECT_EQ((*table)[100].get(), nullptr);
+    EXPECT_FALSE(FakeEngine::Logged("Master table", 0));
+}
+
+// One malformed row is reported with its table; every other row still loads.
+TEST_F(MasterData, MalformedRowsAreReportedAndTheRestLoads)
+{
+    struct Case
+    {
+        std::vector<std::string> row;
+        const char* report;
+    };
+    const Case cases[] = {
+        {{"1130", "beyond", "capacity"}, "id beyond the capacity: 1130"},
+        {{"", "no", "id"}, "a row without a decimal id"},
+        {{"x7", "not", "decimal"}, "a row without a decimal id"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.report);
+        SetUp();
+        std::filesystem::remove(Cache());
+        gametest::FindTable(tables_, "items")->rows.push_back(c.row);
+        WriteDatabase();
+        auto m = Load();
+        EXPECT_TRUE(FakeEngine::Logged(std::string("Master table items: ") + c.report, 0));
+        EXPECT_EQ(U((*(*m->GetRows1130())[1129])[0]), "items-1129-a");
+        EXPECT_EQ(U((*(*m->GetRows131())[130])[1]), "achievements-130-b");
+    }
+}
+
+TEST_F(MasterData, UnreadableCacheIsRebuiltFromTheDatabase)
+{
+    WriteDatabase();
+    std::string good = gametest::Dump(Load()->tables.get());
+    std::vector<uint8_t> foreign =
+        System::Runtime::Serialization::BinaryObjectSerializer::ToBytes(zaltro::New<SaveTableRecord>().get());
+    std::ifstream in(Cache(), std::ios::binary);
+    std::vector<char> cache((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    struct Case
+    {
+        const char* what;
+        std::vector<char> bytes;
+    };
+    const Case cases[] = {
+        {"garbage", std::vector<char>(64, '\x5a')},
+        {"empty", {}},
+        {"truncated", std::vector<char>(cache.begin(), cache.begin() + long(cache.size() / 2))},
+        {"another class", std::vector<char>(foreign.begin(), foreign.end())},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        {
+            std::ofstream out(Cache(), std::ios::binary | std::ios::trunc);
+            out.write(c.bytes.data(), std::streamsize(c.bytes.size()));
+        }
+        FakeEngine::log.clear();
+        auto m = Load();
+        EXPECT_TRUE(FakeEngine::Logged("cache is unreadable", 2));
+        EXPECT_EQ(gametest::Dump(m->tables.get()), good);
+        // Rewritten: the next load reads it without the database.
+        FakeEngine::log.clear();
+        EXPECT_EQ(gametest::Dump(Load()->tables.get()), good);
+        EXPECT_FALSE(FakeEngine::Logged("Building the master tables"));
+    }
+}
+
+TEST_F(MasterData, MissingDatabaseRaisesOutOfTheConstructorAfterLogging)
+{
+    EXPECT_THROW(Load(), zaltro::ManagedException);
+    EXPECT_FALSE(std::filesystem::exists(Cache()));
+}
+
+TEST_F(MasterData, RowWithIdAndRowSearch)
+{
+    auto* items = gametest::FindTable(tables_, "items");
+    items->rows.push_back({"5", "a", "b"});
+    items->rows.push_back({"7", "", "b"});
+    items->rows.push_back({"9", "z", "b"});
+    WriteDatabase();
+    auto m = Load();
+    auto row = MasterDataManager::GetRowWithId(5, m->GetRows1130());
+    ASSERT_EQ(row->Count(), 3);
+    EXPECT_EQ(U((*row)[0]), "5");
+    EXPECT_EQ(U((*row)[1]), "a");
+    EXPECT_EQ(U((*row)[2]), "b");
+    EXPECT_THROW(MasterDataManager::GetRowWithId(6, m->GetRows1130()), zaltro::ManagedException);
+    EXPECT_THROW(MasterDataManager::GetRowWithId(1130, m->GetRows1130()), zaltro::ManagedException);
+
+    auto ids = MasterDataManager::FindRowIds(m->GetRows1130(), 1, System::String::FromUtf8("b"));
+    std::vector<int> got(ids->Data(), ids->Data() + ids->Count());
+    EXPECT_EQ(got, (std::vector<int>{5, 7, 9}));
+    // An empty cell never matches, whatever is asked for.
+    EXPECT_EQ(MasterDataManager::FindRowIds(m->GetRows1130(), 0, System::String::Empty())->Count(), 0);
+    EXPECT_EQ(MasterDataManager::FindRowIds(m->GetRows1130(), 5, System::String::FromUtf8("b"))->Count(), 0);
+}
+
+// The sample game's own tables fit their capacities and read as the CSV says.
+TEST_F(MasterData, SampleTablesLoad)
+{
+    std::vector<masterdb::Table> sample;
+    std::string error;
+    ASSERT_TRUE(masterdb::ReadCsvFolder(ORVEX_SOURCE_DIR "/data/master", sample, error)) << error;
+    ASSERT_EQ(sample.size(), 16u);
+    tables_ = sample;
+    WriteDatabase();
+    auto m = Load();
+    EXPECT_FALSE(FakeEngine::Logged("Master table", 0));
+    EXPECT_EQ(U((*(*m->GetTexts())[0])[0]), "Continue");
+    EXPECT_EQ(U((*(*m->GetTexts())[0])[2]), "Weiter");
+    for (const MasterTables::Shape& shape : MasterTables::kShapes)
+    {
+        auto* table = (m->tables.get()->*shape.field).get();
+        EXPECT_NE(table->Data()[shape.capacity - 1].get(), nullptr) << shape.name;
+    }
+}
+} // namespace

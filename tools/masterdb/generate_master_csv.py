@@ -1,0 +1,254 @@
+#!/usr/bin/env python3
+"""Writes the sample game's master tables as CSV under data/master/.
+
+The content is the sample game's own: names are built from syllable lists,
+numbers from simple formulas, so the same script always writes the same files.
+Run it again after changing a list or a formula, then commit the CSV files.
+"""
+import csv
+import os
+import sys
+
+LANGS = ["en", "fr", "de", "es"]
+OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "data", "master")
+
+SYL_A = ["ka", "lo", "mi", "ren", "su", "ta", "vel", "no", "ri", "sa", "do", "fen", "gal", "hu", "ir", "jo"]
+SYL_B = ["ra", "mon", "li", "dor", "ne", "vik", "tas", "lum", "pe", "zor", "wen", "quil", "bar", "sin", "tho", "ga"]
+
+
+def proper(n):
+    a = SYL_A[n % len(SYL_A)]
+    b = SYL_B[(n * 7 + 3) % len(SYL_B)]
+    c = SYL_A[(n * 5 + 1) % len(SYL_A)] if n % 3 == 0 else ""
+    return (a + b + c).capitalize()
+
+
+# Nouns by language for the item groups and other kinds.
+NOUNS = {
+    "ore": ["Ore", "Minerai", "Erz", "Mineral"],
+    "herb": ["Herb", "Herbe", "Kraut", "Hierba"],
+    "tonic": ["Tonic", "Tonique", "Trank", "Tonico"],
+    "blade": ["Blade", "Lame", "Klinge", "Hoja"],
+    "axe": ["Axe", "Hache", "Axt", "Hacha"],
+    "spear": ["Spear", "Lance", "Speer", "Lanza"],
+    "staff": ["Staff", "Baton", "Stab", "Baston"],
+    "guard": ["Guard", "Garde", "Schild", "Escudo"],
+    "charm": ["Charm", "Charme", "Zauber", "Amuleto"],
+    "ring": ["Ring", "Anneau", "Ring", "Anillo"],
+    "tool": ["Tool", "Outil", "Werkzeug", "Herramienta"],
+    "gem": ["Gem", "Gemme", "Edelstein", "Gema"],
+    "good": ["Goods", "Marchandise", "Ware", "Mercancia"],
+    "relic": ["Relic", "Relique", "Relikt", "Reliquia"],
+    "none": ["Nothing", "Rien", "Nichts", "Nada"],
+}
+DESC = [
+    "A {n} made in the workshop.",
+    "Un(e) {n} fait(e) a l'atelier.",
+    "Ein(e) {n} aus der Werkstatt.",
+    "Un(a) {n} hecho en el taller.",
+]
+UNIT_DESC = [
+    "A {n} met in the wild.",
+    "Un(e) {n} rencontre(e) dans la nature.",
+    "Ein(e) {n}, in der Wildnis getroffen.",
+    "Un(a) {n} visto en la naturaleza.",
+]
+ELEMENTS = [["None", "Aucun", "Kein", "Ninguno"], ["Ember", "Braise", "Glut", "Brasa"], ["Tide", "Maree", "Flut", "Marea"],
+            ["Gale", "Rafale", "Boe", "Rafaga"], ["Stone", "Pierre", "Stein", "Piedra"], ["Dawn", "Aube", "Morgen", "Alba"],
+            ["Dusk", "Crepuscule", "Abend", "Ocaso"]]
+BOUNDS = [0, 1, 60, 120, 300, 420, 540, 660, 800, 850, 900, 950, 1000, 1060, 1130]
+
+
+def write(name, columns, rows):
+    with open(os.path.join(OUT, name + ".csv"), "w", newline="", encoding="utf-8") as f:
+        w = csv.writer(f, lineterminator="\n")
+        w.writerow(columns)
+        for r in rows:
+            assert len(r) == len(columns), (name, r)
+            w.writerow(r)
+
+
+def lang_cols(stem):
+    return [stem + "_" + l for l in LANGS]
+
+
+def group_of(i):
+    for g in range(len(BOUNDS) - 1):
+        if BOUNDS[g] <= i < BOUNDS[g + 1]:
+            return g
+    return 0
+
+
+def items():
+    nouns_by_group = ["none", "ore", "herb", "blade", "axe", "spear", "staff", "guard", "charm", "ring", "tool", "gem",
+                      "good", "relic"]
+    rows = []
+    for i in range(1130):
+        g = group_of(i)
+        noun = NOUNS[nouns_by_group[g]]
+        names = [noun[k] if i == 0 else (proper(i) + " " + noun[k]) for k in range(4)]
+        descs = [DESC[k].format(n=names[k]) for k in range(4)]
+        tier = (i - BOUNDS[g]) // 10 + 1
+        base = 5 + tier * 4 + g * 2
+        refined = base + base // 2
+        stat = (i % 5) + 1
+        weapon_kind = 1 + (i % 2) if 120 <= i < 660 else (1 if i >= 660 else 2)
+        technique = (i % 37) if 120 <= i < 660 else (200 + i % 150)
+        price = base * 3 + tier * 5
+        job = 20 + tier * 6
+        mats = ["", "", "", "", "", ""]
+        if i >= 60:
+            mats = [str(1 + (i * 3) % 59), str(1 + tier % 4), str(1 + (i * 7) % 59), str(1 + tier % 3), "", ""]
+        rows.append([i, stat] + names + descs + [base, refined, 1 + i % 59, 314 + stat, technique, price, job,
+                                                 weapon_kind] + mats)
+    write("items", ["id", "stat"] + lang_cols("name") + lang_cols("description") +
+          ["base", "refined_base", "byproduct", "boost", "technique", "price", "job_base", "hold_class",
+           "material1", "count1", "material2", "count2", "material3", "count3"], rows)
+
+
+TRAIT_WORDS = [["Swift", "Vif", "Flink", "Veloz"], ["Stout", "Robuste", "Stark", "Robusto"], ["Keen", "Aigu", "Scharf", "Agudo"],
+               ["Calm", "Calme", "Ruhig", "Sereno"], ["Bold", "Hardi", "Kuhn", "Audaz"], ["Wise", "Sage", "Weise", "Sabio"]]
+KIND_WORDS = [["Strike", "Frappe", "Schlag", "Golpe"], ["Art", "Art", "Kunst", "Arte"], ["Gift", "Don", "Gabe", "Don"],
+              ["Knack", "Talent", "Kniff", "Mana"]]
+
+
+def traits():
+    rows = []
+    for i in range(528):
+        kind = 0 if i < 37 else 1 if i < 200 else 2 if i < 400 else 3
+        w = TRAIT_WORDS[i % len(TRAIT_WORDS)]
+        names = [w[k] + " " + KIND_WORDS[kind][k] + " " + str(i) for k in range(4)]
+        descs = [DESC[k].format(n=names[k]) for k in range(4)]
+        rows.append([i] + names + descs + [50 + (i % 20) * 25])
+    write("traits", ["id"] + lang_cols("name") + lang_cols("description") + ["points"], rows)
+
+
+def simple_texts(name, count, words, extra_cols=(), extra=lambda i: []):
+    rows = []
+    for i in range(count):
+        rows.append([i] + [words[k].format(i=i, p=proper(i + count)) for k in range(4)] + list(extra(i)))
+    write(name, ["id"] + lang_cols("text") + list(extra_cols), rows)
+
+
+UI_TEXTS = [
+    ["Continue", "Continuer", "Weiter", "Continuar"], ["New game", "Nouvelle partie", "Neues Spiel", "Nueva partida"],
+    ["Settings", "Reglages", "Einstellungen", "Ajustes"], ["Language", "Langue", "Sprache", "Idioma"],
+    ["Music", "Musique", "Musik", "Musica"], ["Sound", "Son", "Ton", "Sonido"], ["Save", "Sauver", "Speichern", "Guardar"],
+    ["Saved", "Sauve", "Gespeichert", "Guardado"], ["Back", "Retour", "Zuruck", "Volver"],
+    ["Quit", "Quitter", "Beenden", "Salir"], ["Money", "Argent", "Geld", "Dinero"], ["Level", "Niveau", "Stufe", "Nivel"],
+    ["Attack", "Attaque", "Angriff", "Ataque"], ["Defence", "Defense", "Abwehr", "Defensa"],
+    ["Luck", "Chance", "Gluck", "Suerte"], ["Accuracy", "Precision", "Genauigkeit", "Precision"],
+    ["Power", "Puissance", "Kraft", "Poder"], ["Hit points", "Points de vie", "Lebenspunkte", "Puntos de vida"],
+    ["Empty slot", "Emplacement vide", "Leerer Platz", "Ranura vacia"], ["Delete", "Supprimer", "Loschen", "Borrar"],
+    ["Yes", "Oui", "Ja", "Si"], ["No", "Non", "Nein", "No"], [" takes ", " subit ", " erleidet ", " recibe "],
+    [" damage", " degats", " Schaden", " de dano"], [" recovers ", " recupere ", " erholt ", " recupera "],
+    ["Victory", "Victoire", "Sieg", "Victoria"], ["Defeat", "Defaite", "Niederlage", "Derrota"],
+    ["Area cleared", "Zone terminee", "Gebiet geschafft", "Zona despejada"], ["Miss", "Rate", "Verfehlt", "Fallo"],
+    ["Critical", "Critique", "Kritisch", "Critico"],
+]
+
+
+def texts():
+    rows = []
+    for i in range(370):
+        if i < len(UI_TEXTS):
+            t = UI_TEXTS[i]
+        else:
+            t = ["Message {0}: {1} waits.", "Message {0} : {1} attend.", "Nachricht {0}: {1} wartet.",
+                 "Mensaje {0}: {1} espera."]
+            t = [x.format(i, proper(i)) for x in t]
+        rows.append([i] + t)
+    write("texts", ["id"] + lang_cols("text"), rows)
+
+
+def units():
+    rows = []
+    for i in range(278):
+        lvl = 1 + i // 3
+        el = i % 7
+        names = [proper(i + 500) + (" " + ELEMENTS[el][k] if el else "") for k in range(4)]
+        descs = [UNIT_DESC[k].format(n=names[k]) for k in range(4)]
+        hp = 30 + lvl * 12
+        stats = [hp, 5 + lvl * 2, 4 + lvl, 3 + lvl, 2 + lvl * 2, 1 + lvl // 2]
+        trait_cells = [str(273 + i % 20) if i % 4 == 0 else "", str(309 + (i % 8)) if i % 5 == 0 else "", "", "", ""]
+        rows.append([i] + names + descs + [lvl, 1 + i % 59, 60 + i % 60, 660 + i % 140, 6 + lvl * 3, 2 + lvl, el,
+                                           (4 + lvl * 2) if el else 0, (10 + lvl) if el else 0] + stats + trait_cells +
+                    ["%.1f" % (1.0 + (i % 4) * 0.5)])
+    write("units", ["id"] + lang_cols("name") + lang_cols("description") +
+          ["level", "drop1", "drop2", "drop3", "attack", "defence", "element", "element_power", "affinity", "hp",
+           "attack_stat", "accuracy", "power", "defence_stat", "luck", "trait1", "trait2", "trait3", "trait4",
+           "trait5", "skill_weight"], rows)
+
+
+LINES = [["Another day at the bench.", "Encore un jour a l'etabli.", "Wieder ein Tag an der Werkbank.",
+          "Otro dia en el banco."],
+         ["Have you seen my hammer?", "As-tu vu mon marteau ?", "Hast du meinen Hammer gesehen?",
+          "Has visto mi martillo?"],
+         ["The fire burns well today.", "Le feu brule bien.", "Das Feuer brennt gut.", "El fuego arde bien hoy."]]
+
+
+def characters():
+    rows = []
+    for i in range(164):
+        names = [proper(i + 900)] * 4
+        misc = [i % 12, 1 + i % 3, 1 + i % 2, i % 5, i % 4, i % 6]
+        lines = [LINES[(j + i) % 3][k] for j in range(3) for k in range(4)]
+        rows.append([i] + names + misc + lines)
+    write("characters", ["id"] + lang_cols("name") + ["sprite", "speed", "size", "voice", "kind", "mood"] +
+          [c for j in range(3) for c in lang_cols("line%d" % (j + 1))], rows)
+
+
+def rest():
+    simple_texts("statuses", 35, ["Status {i}", "Etat {i}", "Zustand {i}", "Estado {i}"])
+    simple_texts("opening", 18, ["{p} opened the workshop (part {i}).", "{p} ouvrit l'atelier ({i}).",
+                                 "{p} eroffnete die Werkstatt ({i}).", "{p} abrio el taller ({i})."])
+    simple_texts("labels", 59, ["Guide page {i}", "Page de guide {i}", "Hilfeseite {i}", "Pagina de guia {i}"])
+    rows = [[i] + ["%s %d" % (w, i % 4 + 1) for w in ["Upgrade", "Amelioration", "Verbesserung", "Mejora"]] +
+            [DESC[k].format(n="upgrade") for k in range(4)] + [200 * (1 + i % 4) * (1 + i // 4), i % 4]
+            for i in range(22)]
+    write("upgrades", ["id"] + lang_cols("name") + lang_cols("description") + ["price", "level"], rows)
+    rows = [[i] + ["%s %d" % (w, i) for w in ["Offer", "Offre", "Angebot", "Oferta"]] +
+            [DESC[k].format(n="offer") for k in range(4)] + [500 + 250 * i] for i in range(8)]
+    write("offers", ["id"] + lang_cols("name") + lang_cols("description") + ["price"], rows)
+    grades = [["Fine", "Fin", "Fein", "Fino"], ["Sturdy", "Solide", "Solide", "Solido"], ["Plain", "Simple", "Schlicht",
+                                                                                          "Sencillo"]]
+    rows = [[i] + [grades[i % 3][k] + " " + str(i) for k in range(4)] +
+            [ELEMENTS[1 + i % 6][k] + "-touched" if k == 0 else ELEMENTS[1 + i % 6][k] for k in range(4)]
+            for i in range(54)]
+    write("prefixes", ["id"] + lang_cols("word") + lang_cols("refined"), rows)
+    rows = []
+    for i in range(309):
+        rows.append([i, i % 5] + ["Task %d" % i, "Tache %d" % i, "Aufgabe %d" % i, "Tarea %d" % i] +
+                    [DESC[k].format(n="task") for k in range(4)] +
+                    ["i%d^%d@m%d" % (1 + i % 59, 1 + i % 5, 100 * (1 + i % 7)), "m%d@x%d" % (50 * (1 + i % 9), 10 + i),
+                     i % 69])
+    write("entries", ["id", "category"] + lang_cols("name") + lang_cols("description") +
+          ["requirement", "reward", "event"], rows)
+    simple_texts("hazards", 33, ["Trap {i}", "Piege {i}", "Falle {i}", "Trampa {i}"], ("damage", "status"),
+                 lambda i: [5 + 3 * i, i % 8])
+    rows = [[i, i, "%d;%d" % (i % 164, (i * 3) % 164)] +
+            ["{0} speaks to {1}.".format(proper(i), proper(i + 1)), "{0} parle a {1}.".format(proper(i), proper(i + 1)),
+             "{0} spricht mit {1}.".format(proper(i), proper(i + 1)),
+             "{0} habla con {1}.".format(proper(i), proper(i + 1))] for i in range(69)]
+    write("events", ["id", "outcome", "cast"] + lang_cols("script"), rows)
+    rows = []
+    for i in range(40):
+        opp = [min(277, i * 7 + k) for k in range(5)]
+        kinds = [1 + (i * 3 + k) % 59 for k in range(14)]
+        rows.append([i] + [proper(i + 300) + " " + w for w in ["Fields", "Champs", "Felder", "Campos"]] + opp + kinds +
+                    [min(277, i * 7 + 5), min(277, i * 7 + 6), 1 + i * 2, 10])
+    write("areas", ["id"] + lang_cols("name") + ["opponent%d" % k for k in range(5)] +
+          ["kind%d" % k for k in range(14)] + ["opponent5", "opponent6", "level", "positions"], rows)
+    rows = [[i] + ["Achievement %d" % i, "Succes %d" % i, "Erfolg %d" % i, "Logro %d" % i] +
+            [DESC[k].format(n="goal") for k in range(4)] + [10 ** (1 + i % 4)] for i in range(131)]
+    write("achievements", ["id"] + lang_cols("name") + lang_cols("description") + ["threshold"], rows)
+
+
+if __name__ == "__main__":
+    os.makedirs(OUT, exist_ok=True)
+    items()
+    traits()
+    texts()
+    units()
+    characters()
+    rest()
