@@ -30,14 +30,14 @@ TransportiPhone::~TransportiPhone()
 
 void TransportiPhone::Abort()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_ConnectionLock);
-        if (m_Connection != nullptr && s_Api.abortRequest != nullptr)
-            s_Api.abortRequest(m_Connection);
-        // Also without a connection: a Send about to start one must see it.
-        m_Aborted.store(true);
-    }
+    // Both flags before the connection is cancelled: the waiting Send wakes
+    // up and reads them at once. Also without a connection, so a Send about
+    // to start one sees the abort.
     m_Error.store(kWebErrorAborted);
+    m_Aborted.store(true);
+    std::lock_guard<std::mutex> lock(m_ConnectionLock);
+    if (m_Connection != nullptr && s_Api.abortRequest != nullptr)
+        s_Api.abortRequest(m_Connection);
 }
 
 void TransportiPhone::Cleanup()
@@ -152,8 +152,12 @@ int32_t TransportiPhone::Send(const TransportRequest& request)
             if (body == nullptr)
                 return kWebErrorOutOfMemory;
         }
-        while (bodyLength < n)
+        // An empty body is still asked for once: a handler with no body at
+        // all answers that it has none.
+        bool probe = n == 0;
+        while (bodyLength < n || probe)
         {
+            probe = false;
             uint64_t got = m_UploadHandler->ReadBody(body + bodyLength, 1, n - bodyLength);
             if (got == kUploadHandlerNoBody)
             {

@@ -379,14 +379,13 @@ TEST_F(WebRequestLoopback, AsyncOperationCompletesOnTheMainThread)
     OrvexWebRequestAsyncOperation* op = BeginWebRequestWithOperation(r, &error);
     ASSERT_NE(op, nullptr);
     EXPECT_EQ(error, 0);
-    op->SetCompletionCallback(
-        [](Object*, void*)
-        {
-            s_CompletedOn = std::this_thread::get_id();
-            ++s_Completions;
-            return 0;
-        },
-        nullptr, nullptr, nullptr);
+    // No object goes with it, so the clean-up half of the callback pair is what runs.
+    op->SetCompletionCallback([](Object*, void*) { return 0; }, nullptr, nullptr,
+                              [](void*)
+                              {
+                                  s_CompletedOn = std::this_thread::get_id();
+                                  ++s_Completions;
+                              });
     EXPECT_EQ(op->GetRefCount(), 2);
     // The completion waits for the main-thread tasks, which run after the
     // transfer ends; the state is already done by then.

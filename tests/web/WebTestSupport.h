@@ -7,6 +7,7 @@
 
 #include "engine/core/jobs/BackgroundWorker.h"
 #include "engine/core/registration/RuntimeInitializeAndCleanup.h"
+#include "engine/loading/VirtualFileSystem.h"
 #include "engine/web/OrvexWebRequest.h"
 #include "engine/web/OrvexWebRequestManager.h"
 #include "engine/web/TransportiPhone.h"
@@ -45,6 +46,7 @@ inline void InstallPlatformWebConnections()
 inline OrvexWebRequestManager* StartWebRequestSystem()
 {
     CreateBackgroundWorker();
+    CreateVirtualFileSystem();
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     InstallPlatformWebConnections();
     OrvexWebRequestManager* manager = GetOrvexWebRequestManager();
