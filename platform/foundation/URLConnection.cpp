@@ -368,24 +368,31 @@ void URLConnection::Run()
         result = curl_easy_perform(curl);
     }
 
+    bool ok = result == CURLE_OK || (stoppedAtRedirect && result == CURLE_WRITE_ERROR);
+    const char* description = curl_easy_strerror(result);
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (!cancelled)
         {
-            bool ok = result == CURLE_OK || (stoppedAtRedirect && result == CURLE_WRITE_ERROR);
             if (!ok && callbacks.failed != nullptr)
-                callbacks.failed(user, URLErrorFromCurlCode(result), curl_easy_strerror(result));
+                callbacks.failed(user, URLErrorFromCurlCode(result), description);
             if (callbacks.finished != nullptr)
                 callbacks.finished(user);
         }
         ended = true;
-        operationDone = true;
     }
     cv.notify_all();
+    // Everything of the transfer goes before the connection is handed back:
+    // once operationDone is set, Destroy may free it at once.
     curl_slist_free_all(list);
     if (curl != nullptr)
         curl_easy_cleanup(curl);
     curl = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        operationDone = true;
+        cv.notify_all();
+    }
 }
 
 URLConnection* URLConnectionCreate(const URLConnectionCallbacks& callbacks, void* user, const char* verb,
