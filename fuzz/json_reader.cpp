@@ -3,12 +3,12 @@
 // (numbers, strings, arrays, nested objects, versioned types, references).
 // fuzz-libs: web
 // fuzz-seeds
-#include "fuzz/SeedCorpus.h"
 #include "engine/serialize/CurveSerialization.h"
 #include "engine/serialize/PPtr.h"
 #include "engine/serialize/SerializeValueTypes.h"
 #include "engine/web/json/JsonReadTransfer.h"
 #include "engine/web/json/JsonWriteTransfer.h"
+#include "fuzz/SeedCorpus.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -84,14 +84,18 @@ void WriteSeedsIfAsked()
     WriteSeed(dir, 1, text.c_str());
     WriteSeed(dir, 2, "{\"item\":{\"i\":NaN,\"f\":-Infinity,\"s\":12,\"shorts\":null},\"mask\":{\"m_Bits\":32}}");
     WriteSeed(dir, 3, "{\"gradient\":{\"key0\":{\"r\":255},\"m_NumColorKeys\":9},\"items\":[{},[],7]}");
-    std::exit(0);
+    exit(0);
 }
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    WriteSeedsIfAsked();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool once = (WriteSeedsIfAsked(), true);
-    (void)once;
     CoreString error;
     JsonReadTransfer* reader = LoadJsonDocument(reinterpret_cast<const char*>(data), size, error, 0);
     if (reader == nullptr)

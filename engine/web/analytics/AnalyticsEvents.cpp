@@ -367,7 +367,9 @@ void DeviceStatusEvent::WriteFields(JsonWriteTransfer& writer)
     // The recorded values, deep-copied in recording order, then "ts".
     JsonValue* target = writer.GetCurrentNode();
     auto& allocator = writer.GetDocument().GetAllocator();
-    for (auto it = m_Values.GetDocument().MemberBegin(); it != m_Values.GetDocument().MemberEnd(); ++it)
+    const JsonValue& values = m_Values.GetDocument();
+    auto it = values.MemberBegin();
+    for (rapidjson::SizeType i = 0; i < values.MemberCount(); ++i, ++it)
     {
         JsonValue copy(it->value, allocator);
         writer.AppendToParent(*target, it->name.GetString(), copy);

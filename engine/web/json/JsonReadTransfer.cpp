@@ -190,7 +190,8 @@ const JsonValue* JsonReadTransfer::LookupMember(const char* name)
     {
         size_t length = std::strlen(name);
         // The first of repeated keys is the one read.
-        for (auto it = m_Current->MemberBegin(); it != m_Current->MemberEnd(); ++it)
+        auto it = m_Current->MemberBegin();
+        for (rapidjson::SizeType i = 0; i < m_Current->MemberCount(); ++i, ++it)
             if (it->name.GetStringLength() == length && std::memcmp(it->name.GetString(), name, length) == 0)
                 return &it->value;
         return nullptr;
