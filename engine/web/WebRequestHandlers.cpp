@@ -124,7 +124,7 @@ int32_t DownloadHandler::OnTransferStart()
 double DownloadHandler::EstimateRemainingSeconds()
 {
     double size = static_cast<double>(GetDataSize());
-    double received = static_cast<double>(m_BytesReceived);
+    double received = static_cast<double>(GetBytesReceived());
     double remaining = size - received > 0.0 ? size - received : 0.0;
     if (remaining == 0.0)
         return 0.0;
@@ -150,22 +150,31 @@ uint64_t DownloadHandlerBuffer::ReceiveData(const void* bytes, uint64_t length)
         m_Data.reserve(std::max(m_Data.capacity() * 2, needed));
     m_Data.resize_uninitialized(needed);
     std::memcpy(m_Data.data() + size, bytes, length);
-    m_BytesReceived += length;
+    m_BytesReceived.fetch_add(length, std::memory_order_relaxed);
+    PublishSizes();
     return length;
+}
+
+void DownloadHandlerBuffer::PublishSizes()
+{
+    m_Reserved.store(m_Data.capacity(), std::memory_order_relaxed);
+    m_Size.store(m_Data.size(), std::memory_order_relaxed);
 }
 
 void DownloadHandlerBuffer::ReceiveContentLength(uint64_t length)
 {
     if (length > m_Data.capacity())
         m_Data.reserve(length);
+    PublishSizes();
 }
 
 float DownloadHandlerBuffer::GetProgress()
 {
     if (m_ContentComplete)
         return 1.0f;
-    if (m_Data.capacity() == 0)
+    uint64_t reserved = GetReservedSize();
+    if (reserved == 0)
         return 0.0f;
-    double p = static_cast<double>(m_Data.size()) / static_cast<double>(m_Data.capacity());
+    double p = static_cast<double>(GetDataSize()) / static_cast<double>(reserved);
     return static_cast<float>(std::min(p, 1.0));
 }

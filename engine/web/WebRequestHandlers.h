@@ -109,7 +109,7 @@ public:
     void BindScriptObject(ManagedObjectHandle object);
     ManagedObjectHandle GetScriptObject() const { return m_ScriptObject; }
 
-    uint64_t GetBytesReceived() const { return m_BytesReceived; }
+    uint64_t GetBytesReceived() const { return m_BytesReceived.load(std::memory_order_relaxed); }
     const CoreString& GetContentType() const { return m_ContentType; }
     void SetContentType(const char* type) { m_ContentType.assign(type); }
 
@@ -117,7 +117,8 @@ protected:
     ManagedObjectHandle m_ScriptObject;
     bool m_ContentComplete = false;
     std::atomic<int32_t> m_RefCount;
-    uint64_t m_BytesReceived = 0;
+    // Written by the transfer threads, read by the main thread for progress.
+    std::atomic<uint64_t> m_BytesReceived{0};
     double m_StartTime = 0.0;
     CoreString m_ContentType;
 };
@@ -131,12 +132,18 @@ public:
     uint64_t ReceiveData(const void* bytes, uint64_t length) override;
     void ReceiveContentLength(uint64_t length) override;
     const void* GetData() override { return m_Data.data(); }
-    uint64_t GetReservedSize() override { return m_Data.capacity(); }
-    uint64_t GetDataSize() override { return m_Data.size(); }
+    uint64_t GetReservedSize() override { return m_Reserved.load(std::memory_order_relaxed); }
+    uint64_t GetDataSize() override { return m_Size.load(std::memory_order_relaxed); }
     float GetProgress() override;
 
 private:
+    void PublishSizes();
+
     dynamic_array<uint8_t> m_Data;
+    // The array's capacity and size as the main thread may read them while
+    // the transfer threads still append.
+    std::atomic<uint64_t> m_Reserved{0};
+    std::atomic<uint64_t> m_Size{0};
 };
 
 // Either handler kind: a null pointer is ignored.

@@ -16,6 +16,12 @@
 
 inline void InstallPlatformWebConnections()
 {
+    // Once per process, as the shell glue does: requests of an earlier test
+    // may still be finishing on their worker.
+    static bool s_Installed = false;
+    if (s_Installed)
+        return;
+    s_Installed = true;
     WebConnectionApi api;
     api.createHeaderDictionary = [](size_t capacity) -> void* { return plat::ns::URLHeaderListCreate(capacity); };
     api.addHeaderToDictionary = [](void* d, const char* name, const char* value)

@@ -137,7 +137,7 @@ uint64_t WebRequestDownloadHandler::ReceiveData(const void* bytes, uint64_t leng
 {
     if (m_Detached.load())
         return 0;
-    m_BytesReceived += length;
+    m_BytesReceived.fetch_add(length, std::memory_order_relaxed);
     m_Downloader->Write(bytes, length);
     return length;
 }
@@ -168,8 +168,9 @@ float WebRequestDownloadHandler::GetProgress()
 {
     if (m_ContentComplete)
         return 1.0f;
-    if (m_ExpectedLength != 0)
-        return static_cast<float>(static_cast<double>(m_BytesReceived) / static_cast<double>(m_ExpectedLength));
+    uint64_t expected = m_ExpectedLength.load();
+    if (expected != 0)
+        return static_cast<float>(static_cast<double>(GetBytesReceived()) / static_cast<double>(expected));
     return 0.5f;
 }
 

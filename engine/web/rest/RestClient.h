@@ -117,15 +117,15 @@ public:
     void CompleteContent() override;
     void OnAbort() override;
     const void* GetData() override { return nullptr; }
-    uint64_t GetReservedSize() override { return m_BytesReceived; }
-    uint64_t GetDataSize() override { return m_BytesReceived; }
+    uint64_t GetReservedSize() override { return GetBytesReceived(); }
+    uint64_t GetDataSize() override { return GetBytesReceived(); }
     float GetProgress() override;
     // After this, nothing of the request reaches the downloader.
     void Detach() { m_Detached.store(true); }
 
 private:
     RestDownloader* m_Downloader;
-    uint64_t m_ExpectedLength = 0;
+    std::atomic<uint64_t> m_ExpectedLength{0};
     std::atomic<bool> m_Detached{false};
 };
 
