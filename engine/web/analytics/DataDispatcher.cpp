@@ -1,5 +1,6 @@
 #include "engine/web/analytics/DataDispatcher.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -141,6 +142,11 @@ DataBlock* DataDispatcher::PickArchivedBlock()
         dynamic_array<DirectoryEntry> entries;
         if (!EnumerateDirectory(m_Root.c_str(), entries, 0))
             return nullptr;
+        // Oldest first: folder names start with the creation time, so the
+        // block still being filled (the newest) comes last and ends the walk
+        // only after every older block was tried.
+        std::sort(entries.begin(), entries.end(),
+                  [](const DirectoryEntry& a, const DirectoryEntry& b) { return std::strcmp(a.path, b.path) < 0; });
         for (const DirectoryEntry& entry : entries)
         {
             if (!entry.isDirectory)
