@@ -156,14 +156,18 @@ TEST_F(ConnectClientTest, SessionAcrossPauseAndResume)
     service->SetSessionState(kSessionStopped);
     EXPECT_EQ(client->GetState(), kClientStopped);
     EXPECT_EQ(CountIn(m_Server, "/events", "analytics.appStart.v2"), 1u);
-    std::string archived;
-    for (auto& folder : std::filesystem::directory_iterator(s_Docs + "/Orvex/proj-1/Analytics/ArchivedEvents"))
+    auto stopKept = [&]
     {
-        std::ifstream in(folder.path() / "e");
-        archived.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    EXPECT_TRUE(archived.find("analytics.appStop.v2") != std::string::npos ||
-                CountIn(m_Server, "/events", "analytics.appStop.v2") == 1);
+        std::string archived;
+        for (auto& folder : std::filesystem::directory_iterator(s_Docs + "/Orvex/proj-1/Analytics/ArchivedEvents"))
+        {
+            std::ifstream in(folder.path() / "e");
+            archived.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return archived.find("analytics.appStop.v2") != std::string::npos ||
+               CountIn(m_Server, "/events", "analytics.appStop.v2") == 1;
+    };
+    EXPECT_TRUE(Frames(stopKept));
     // Values kept for the next run.
     EXPECT_TRUE(std::filesystem::exists(s_Docs + "/Orvex/proj-1/Analytics/values"));
 }
