@@ -4,6 +4,8 @@
 #define RAPIDJSON_WRITE_DEFAULT_FLAGS kWriteNanAndInfFlag
 #include "engine/web/json/JsonDocument.h"
 
+#include <cstring>
+
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -33,6 +35,48 @@ const char* GetJsonParseErrorMessage(int code)
     if (code < 0 || code > 17)
         return "Unknown error.";
     return kMessages[code];
+}
+
+bool JsonNestsDeeperThan(const char* text, size_t length, int limit)
+{
+    // Only quotes, backslashes and brackets matter: a table lookup per byte
+    // keeps the walk free of branches for everything else.
+    static const struct Table
+    {
+        uint8_t kind[256] = {};
+        Table()
+        {
+            kind[static_cast<uint8_t>('"')] = 1;
+            kind[static_cast<uint8_t>('[')] = 2;
+            kind[static_cast<uint8_t>('{')] = 2;
+            kind[static_cast<uint8_t>(']')] = 3;
+            kind[static_cast<uint8_t>('}')] = 3;
+        }
+    } table;
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
+    const uint8_t* end = p + length;
+    int depth = 0;
+    while (p < end)
+    {
+        uint8_t kind = table.kind[*p++];
+        if (kind == 0)
+            continue;
+        if (kind == 1)
+        {
+            // A string: to its closing quote, escaped bytes skipped.
+            while (p < end && *p != '"')
+                p += *p == '\\' ? 2 : 1;
+            ++p;
+        }
+        else if (kind == 2)
+        {
+            if (++depth > limit)
+                return true;
+        }
+        else
+            --depth;
+    }
+    return false;
 }
 
 void WriteJsonValue(const JsonValue& value, bool pretty, CoreString& out)

@@ -165,13 +165,20 @@ void String(const JsonValue& v, CoreString& out)
 } // namespace JsonConvert
 
 JsonReadTransfer::JsonReadTransfer(char* text, size_t length, TransferFlags flags, bool inSitu)
-    : m_Flags(flags), m_Current(nullptr), m_Levels(kMemTempAlloc)
+    : m_Flags(flags), m_Current(nullptr)
 {
+    bool deep = JsonNestsDeeperThan(text, length, kJsonRecursiveDepthLimit);
     if (inSitu)
-        m_Document.ParseInsitu<kJsonParseFlags>(text);
+    {
+        if (deep)
+            m_Document.ParseInsitu<kJsonParseDeepFlags>(text);
+        else
+            m_Document.ParseInsitu<kJsonParseFlags>(text);
+    }
+    else if (deep)
+        m_Document.Parse<kJsonParseDeepFlags>(text, length);
     else
         m_Document.Parse<kJsonParseFlags>(text, length);
-    m_Levels.reserve(64);
     m_Levels.push_back(Level{-1, 0});
     if (!m_Document.HasParseError())
         m_Current = &m_Document;
@@ -192,7 +199,8 @@ const JsonValue* JsonReadTransfer::LookupMember(const char* name)
         // The first of repeated keys is the one read.
         auto it = m_Current->MemberBegin();
         for (rapidjson::SizeType i = 0; i < m_Current->MemberCount(); ++i, ++it)
-            if (it->name.GetStringLength() == length && std::memcmp(it->name.GetString(), name, length) == 0)
+            if (it->name.GetStringLength() == length && it->name.GetString()[0] == name[0] &&
+                std::memcmp(it->name.GetString(), name, length) == 0)
                 return &it->value;
         return nullptr;
     }

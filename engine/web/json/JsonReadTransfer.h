@@ -40,8 +40,8 @@ public:
     static constexpr int kKindID = kTransferKindJsonRead;
     static constexpr bool kIsReading = true;
 
-    // Parses `text` (length bytes). In situ, the parser works inside the
-    // buffer, which must be writable, NUL-terminated and outlive the reader.
+    // Parses `text` (length bytes, then a NUL). In situ, the parser works
+    // inside the buffer, which must be writable and outlive the reader.
     JsonReadTransfer(char* text, size_t length, TransferFlags flags, bool inSitu);
     JsonReadTransfer(const JsonReadTransfer&) = delete;
     JsonReadTransfer& operator=(const JsonReadTransfer&) = delete;
@@ -233,7 +233,7 @@ private:
     JsonDocument m_Document;
     const JsonValue* m_Current;
     const char* m_TypeName = nullptr;
-    dynamic_array<Level> m_Levels;
+    JsonStack<Level> m_Levels;
     uint32_t m_ElementIndex = 0;
     bool m_DidRead = false;
     bool m_ByteColors = false;

@@ -14,11 +14,10 @@ void FormatJsonHex64(const void* eightBytes, char out[17])
     out[16] = '\0';
 }
 
-JsonWriteTransfer::JsonWriteTransfer(TransferFlags flags) : m_Flags(flags), m_Meta(kMemTempAlloc)
+JsonWriteTransfer::JsonWriteTransfer(TransferFlags flags) : m_Flags(flags)
 {
     m_Document.SetObject();
     m_Current = &m_Document;
-    m_Meta.reserve(64);
     m_Meta.push_back(0);
 }
 

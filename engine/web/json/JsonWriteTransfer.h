@@ -156,5 +156,5 @@ private:
     TransferFlags m_Flags;
     JsonDocument m_Document;
     JsonValue* m_Current;
-    dynamic_array<TransferMetaFlags> m_Meta;
+    JsonStack<TransferMetaFlags> m_Meta;
 };
