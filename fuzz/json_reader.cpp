@@ -3,9 +3,9 @@
 // (numbers, strings, arrays, nested objects, versioned types, references).
 // fuzz-libs: web
 // fuzz-seeds
-#include "engine/serialize/CurveSerialization.h"
-#include "engine/serialize/PPtr.h"
-#include "engine/serialize/SerializeValueTypes.h"
+#include "engine/transfer/CurveSerialization.h"
+#include "engine/objects/persistence/PPtr.h"
+#include "engine/transfer/SerializeValueTypes.h"
 #include "engine/web/json/JsonReadTransfer.h"
 #include "engine/web/json/JsonWriteTransfer.h"
 #include "fuzz/SeedCorpus.h"

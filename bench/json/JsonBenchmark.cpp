@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/serialize/SerializeValueTypes.h"
+#include "engine/transfer/SerializeValueTypes.h"
 #include "engine/web/json/JsonReadTransfer.h"
 #include "engine/web/json/JsonWriteTransfer.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "engine/web/WebRequestHandlers.h"
-#include "tests/web/LoopbackHttpServer.h"
-#include "tests/web/WebTestSupport.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/WebTestSupport.h"
 
 namespace
 {

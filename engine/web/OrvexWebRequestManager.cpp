@@ -7,7 +7,7 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/core/registration/RuntimeInitializeAndCleanup.h"
-#include "engine/player/loop/FrameStepTable.h"
+#include "engine/core/registration/FrameStepTable.h"
 #include "engine/web/OrvexWebRequest.h"
 #include "engine/web/WebRequestHandlers.h"
 

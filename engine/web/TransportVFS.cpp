@@ -3,7 +3,7 @@
 #include "engine/core/memory/MemoryLabel.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/text/StringCompare.h"
-#include "engine/loading/FileSystemHandler.h"
+#include "engine/files/FileSystemHandler.h"
 #include "engine/web/WebRequestErrors.h"
 #include "engine/web/WebRequestHandlers.h"
 

@@ -13,8 +13,8 @@
 #include "engine/web/OrvexWebRequestManager.h"
 #include "engine/web/WebRequestErrors.h"
 #include "engine/web/WebRequestHandlers.h"
-#include "tests/web/LoopbackHttpServer.h"
-#include "tests/web/WebTestSupport.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/WebTestSupport.h"
 
 namespace
 {

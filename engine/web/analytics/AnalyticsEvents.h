@@ -10,7 +10,7 @@
 
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/strings/CoreString.h"
-#include "engine/serialize/SerializeValueTypes.h"
+#include "engine/transfer/SerializeValueTypes.h"
 #include "engine/web/json/JsonWriteTransfer.h"
 
 namespace OrvexEngine

@@ -5,12 +5,12 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/text/FormatString.h"
 #include "engine/core/text/PathText.h"
-#include "engine/loading/FileHelpers.h"
+#include "engine/files/FileHelpers.h"
 #include "engine/objects/ClassIDs.h"
 #include "engine/objects/TypeRegistry.h"
-#include "engine/player/loop/FrameStepTable.h"
-#include "engine/serialize/AllTransfers.h"
-#include "engine/serialize/TransferMacros.h"
+#include "engine/core/registration/FrameStepTable.h"
+#include "engine/transfer/AllTransfers.h"
+#include "engine/transfer/TransferMacros.h"
 
 namespace OrvexEngine
 {

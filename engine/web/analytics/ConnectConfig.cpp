@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/core/text/FormatString.h"
-#include "engine/loading/FileHelpers.h"
+#include "engine/files/FileHelpers.h"
 #include "engine/web/json/JsonReadTransfer.h"
 #include "engine/web/json/JsonWriteTransfer.h"
 

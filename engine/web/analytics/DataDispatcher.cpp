@@ -12,7 +12,7 @@
 #include "engine/core/text/FormatString.h"
 #include "engine/core/text/PathText.h"
 #include "engine/core/time/EngineClock.h"
-#include "engine/loading/FileHelpers.h"
+#include "engine/files/FileHelpers.h"
 
 namespace OrvexEngine
 {

@@ -7,7 +7,7 @@
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/core/text/EngineVersion.h"
-#include "engine/player/loop/FrameStepTable.h"
+#include "engine/core/registration/FrameStepTable.h"
 #include "engine/web/analytics/OrvexConnectService.h"
 #include "engine/web/analytics/OrvexConnectSettings.h"
 #include "engine/web/json/JsonReadTransfer.h"

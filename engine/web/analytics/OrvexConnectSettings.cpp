@@ -1,8 +1,8 @@
 #include "engine/web/analytics/OrvexConnectSettings.h"
 
 #include "engine/objects/ClassIDs.h"
-#include "engine/serialize/AllTransfers.h"
-#include "engine/serialize/TransferMacros.h"
+#include "engine/transfer/AllTransfers.h"
+#include "engine/transfer/TransferMacros.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(OrvexConnectSettings, "OrvexConnectSettings", "", kClassID_OrvexConnectSettings, false, false)
 

@@ -9,8 +9,8 @@
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/strings/CoreString.h"
 #include "engine/objects/Object.h"
-#include "engine/serialize/SerializeTraits.h"
-#include "engine/serialize/TransferFlags.h"
+#include "engine/transfer/SerializeTraits.h"
+#include "engine/transfer/TransferFlags.h"
 #include "engine/web/json/JsonDocument.h"
 
 // Meta flags with a meaning in the JSON form.

@@ -5,7 +5,7 @@
 
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/text/PathText.h"
-#include "engine/loading/FileHelpers.h"
+#include "engine/files/FileHelpers.h"
 #include "engine/web/OrvexWebRequest.h"
 #include "engine/web/OrvexWebRequestManager.h"
 #include "engine/web/WebRequestErrors.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "engine/core/strings/CoreString.h"
-#include "engine/loading/FileSystemHandler.h"
+#include "engine/files/FileSystemHandler.h"
 #include "engine/web/HeaderHelper.h"
 #include "engine/web/WebRequestHandlers.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/web/analytics/CloudWebServicesManager.h"
-#include "tests/web/LoopbackHttpServer.h"
-#include "tests/web/WebTestSupport.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/WebTestSupport.h"
 
 using namespace OrvexEngine::CloudWebService;
 

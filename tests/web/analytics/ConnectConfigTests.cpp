@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/loading/VirtualFileSystem.h"
+#include "engine/files/VirtualFileSystem.h"
 #include "engine/web/analytics/ConnectConfig.h"
 #include "engine/web/json/JsonReadTransfer.h"
 

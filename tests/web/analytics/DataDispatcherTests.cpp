@@ -17,8 +17,8 @@
 
 #include "engine/core/time/EngineClock.h"
 #include "engine/web/analytics/DataDispatcher.h"
-#include "tests/web/LoopbackHttpServer.h"
-#include "tests/web/WebTestSupport.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/WebTestSupport.h"
 
 extern char** environ;
 

@@ -13,8 +13,8 @@
 #include "engine/web/analytics/OrvexConnectClient.h"
 #include "engine/web/analytics/OrvexConnectService.h"
 #include "engine/web/analytics/OrvexConnectSettings.h"
-#include "tests/web/LoopbackHttpServer.h"
-#include "tests/web/WebTestSupport.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/WebTestSupport.h"
 
 using namespace OrvexEngine::Connect;
 using namespace OrvexEngine::CloudWebService;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/web/analytics/OrvexConnectSettings.h"
-#include "tests/serialize/SerializeTestUtil.h"
+#include "tests/support/SerializeTestUtil.h"
 
 namespace
 {

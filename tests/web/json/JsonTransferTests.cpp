@@ -9,9 +9,9 @@
 
 #include "engine/core/curves/Gradient.h"
 #include "engine/core/log/LogReport.h"
-#include "engine/serialize/CurveSerialization.h"
-#include "engine/serialize/PPtr.h"
-#include "engine/serialize/SerializeValueTypes.h"
+#include "engine/transfer/CurveSerialization.h"
+#include "engine/objects/persistence/PPtr.h"
+#include "engine/transfer/SerializeValueTypes.h"
 #include "engine/web/json/JsonReadTransfer.h"
 #include "engine/web/json/JsonWriteTransfer.h"
 

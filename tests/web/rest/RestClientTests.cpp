@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/web/rest/RestClient.h"
-#include "tests/web/LoopbackHttpServer.h"
-#include "tests/web/WebTestSupport.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/WebTestSupport.h"
 
 using namespace OrvexEngine::CloudWebService;
 
