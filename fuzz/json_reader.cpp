@@ -3,8 +3,8 @@
 // (numbers, strings, arrays, nested objects, versioned types, references).
 // fuzz-libs: web
 // fuzz-seeds
-#include "engine/transfer/CurveSerialization.h"
 #include "engine/objects/persistence/PPtr.h"
+#include "engine/transfer/CurveSerialization.h"
 #include "engine/transfer/SerializeValueTypes.h"
 #include "engine/web/json/JsonReadTransfer.h"
 #include "engine/web/json/JsonWriteTransfer.h"

@@ -5,9 +5,9 @@
 
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/registration/FrameStepTable.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/core/registration/RuntimeInitializeAndCleanup.h"
-#include "engine/core/registration/FrameStepTable.h"
 #include "engine/web/OrvexWebRequest.h"
 #include "engine/web/WebRequestHandlers.h"
 

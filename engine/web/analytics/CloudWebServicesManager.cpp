@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/registration/FrameStepTable.h"
 #include "engine/core/text/FormatString.h"
 #include "engine/core/text/PathText.h"
 #include "engine/files/FileHelpers.h"
 #include "engine/objects/ClassIDs.h"
 #include "engine/objects/TypeRegistry.h"
-#include "engine/core/registration/FrameStepTable.h"
 #include "engine/transfer/AllTransfers.h"
 #include "engine/transfer/TransferMacros.h"
 

@@ -9,8 +9,8 @@
 
 #include "engine/core/curves/Gradient.h"
 #include "engine/core/log/LogReport.h"
-#include "engine/transfer/CurveSerialization.h"
 #include "engine/objects/persistence/PPtr.h"
+#include "engine/transfer/CurveSerialization.h"
 #include "engine/transfer/SerializeValueTypes.h"
 #include "engine/web/json/JsonReadTransfer.h"
 #include "engine/web/json/JsonWriteTransfer.h"
