@@ -79,7 +79,7 @@ public:
     OrvexConnectSettings(MemoryLabel label, ObjectCreationMode mode);
     ~OrvexConnectSettings() override;
     // Switches and test mode off, test folder flags 0 (test URLs stay), every record reset.
-    void Reset();
+    void Reset() override;
 
     // The test folder flags as the client uses them: 1 or 2, anything else 0.
     int32_t GetEffectiveTestInitMode() const { return m_TestInitMode == 1 || m_TestInitMode == 2 ? m_TestInitMode : 0; }
