@@ -275,7 +275,7 @@ TEST_F(WebRequestLoopback, RedirectLimit)
 {
     m_Server.On(
         "/hop",
-        [this](const LoopbackRequest& q, const LoopbackHttpServer::Responder& s)
+        [](const LoopbackRequest& q, const LoopbackHttpServer::Responder& s)
         {
             int n = std::atoi(q.path.substr(q.path.find('=') + 1).c_str());
             if (n == 0)

@@ -183,6 +183,10 @@ WebRequestRestClient::~WebRequestRestClient()
 
 void WebRequestRestClient::Reset()
 {
+    // Detached first: the request's last release aborts it, and that abort
+    // must not reach the listener any more.
+    if (m_DownloadHandler != nullptr)
+        m_DownloadHandler->Detach();
     if (m_Request != nullptr)
     {
         m_Request->Release();
@@ -195,7 +199,6 @@ void WebRequestRestClient::Reset()
     }
     if (m_DownloadHandler != nullptr)
     {
-        m_DownloadHandler->Detach();
         m_DownloadHandler->Release();
         m_DownloadHandler = nullptr;
     }
