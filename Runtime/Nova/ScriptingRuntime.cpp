@@ -39,6 +39,10 @@ void RegisterAllInternalCalls()
     RegisterCoroutineInternalCalls();
     RegisterInvokeEntryPointsInternalCalls();
     RegisterComponentSearchInternalCalls();
+    RegisterGameObjectInternalCalls();
+    RegisterTransformInternalCalls();
+    RegisterValueTypeInternalCalls();
+    RegisterLogInternalCalls();
     for (InternalCallRegistrationFunction f : Registrations())
         f();
 }

@@ -13,7 +13,10 @@ Ref<System::Action<>> s_OnBeforeRender;
 } // namespace
 
 #define ORVEX_STATIC_GETTER(Class, Type, name)                                                                         \
-    Type Class::name() { return ZALTRO_ICALL("OrvexEngine." #Class "::" #name "()", Type (*)())(); }
+    Type Class::name()                                                                                                 \
+    {                                                                                                                  \
+        return ZALTRO_ICALL("OrvexEngine." #Class "::" #name "()", Type(*)())();                                       \
+    }
 ORVEX_STATIC_GETTER(Application, bool, get_isPlaying)
 ORVEX_STATIC_GETTER(Application, bool, get_isEditor)
 ORVEX_STATIC_GETTER(Application, int32_t, get_platform)
@@ -97,8 +100,7 @@ namespace
 {
 [[noreturn]] void RaiseRefusedWrite()
 {
-    zaltro::Raise(zaltro::New<PlayerPrefsWriteException>(
-        System::String::FromUtf8("Could not store preference value")));
+    zaltro::Raise(zaltro::New<PlayerPrefsWriteException>(System::String::FromUtf8("Could not store preference value")));
 }
 } // namespace
 
@@ -123,7 +125,7 @@ void PlayerPrefs::SetString(Ref<System::String> key, Ref<System::String> value)
 int32_t PlayerPrefs::GetInt(Ref<System::String> key, int32_t defaultValue)
 {
     return ZALTRO_ICALL("OrvexEngine.PlayerPrefs::GetInt(System.String,System.Int32)",
-                        int32_t (*)(System::String*, int32_t))(key.get(), defaultValue);
+                        int32_t(*)(System::String*, int32_t))(key.get(), defaultValue);
 }
 float PlayerPrefs::GetFloat(Ref<System::String> key, float defaultValue)
 {
@@ -155,7 +157,7 @@ float Random::Range(float min, float max)
 int32_t Random::RangeInteger(int32_t min, int32_t max)
 {
     return ZALTRO_ICALL("OrvexEngine.Random::RandomRangeInt(System.Int32,System.Int32)",
-                        int32_t (*)(int32_t, int32_t))(min, max);
+                        int32_t(*)(int32_t, int32_t))(min, max);
 }
 
 Ref<OrvexEngine::Object> ResourceRequest::get_asset()
@@ -178,9 +180,9 @@ Ref<ResourceRequest> Resources::LoadAsync(Ref<System::String> path)
 }
 Ref<ResourceRequest> Resources::LoadAsync(Ref<System::String> path, Ref<System::Type> type)
 {
-    Ref<ResourceRequest> request = ZALTRO_ICALL("OrvexEngine.Resources::LoadAsyncInternal(System.String,System.Type)",
-                                                ResourceRequest * (*)(System::String*, System::Type*))(path.get(),
-                                                                                                     type.get());
+    Ref<ResourceRequest> request =
+        ZALTRO_ICALL("OrvexEngine.Resources::LoadAsyncInternal(System.String,System.Type)",
+                     ResourceRequest * (*)(System::String*, System::Type*))(path.get(), type.get());
     request->m_Path = path;
     request->m_Type = type;
     return request;
@@ -194,8 +196,8 @@ Ref<OrvexEngine::Object> Resources::GetBuiltinResource(Ref<System::Type> type, R
 Resolution Screen::get_currentResolution()
 {
     Resolution r{};
-    ZALTRO_ICALL("OrvexEngine.Screen::INTERNAL_get_currentResolution(OrvexEngine.Resolution&)",
-                 void (*)(Resolution*))(&r);
+    ZALTRO_ICALL("OrvexEngine.Screen::INTERNAL_get_currentResolution(OrvexEngine.Resolution&)", void (*)(Resolution*))
+    (&r);
     return r;
 }
 } // namespace OrvexEngine
@@ -252,7 +254,8 @@ Scene SceneManager::GetActiveScene()
     Scene scene{};
     ZALTRO_ICALL("OrvexEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene("
                  "OrvexEngine.SceneManagement.Scene&)",
-                 void (*)(Scene*))(&scene);
+                 void (*)(Scene*))
+    (&scene);
     return scene;
 }
 void SceneManager::add_sceneLoaded(Ref<SceneLoadedHandler> handler)
@@ -351,8 +354,8 @@ ZALTRO_CLASS_NAMED(OrvexEngine::SceneManagement::SceneManager::SceneLoadedHandle
     c.DeclaredIn<SceneManagement::SceneManager>();
     zaltro::RegisterDelegateClass(c);
 }
-ZALTRO_CLASS_NAMED(OrvexEngine::SceneManagement::SceneManager::SceneUnloadedHandler, "", "SceneUnloadedHandler",
-                   kCore, zaltro::TypeAttr::NestedPublic | zaltro::TypeAttr::Sealed)
+ZALTRO_CLASS_NAMED(OrvexEngine::SceneManagement::SceneManager::SceneUnloadedHandler, "", "SceneUnloadedHandler", kCore,
+                   zaltro::TypeAttr::NestedPublic | zaltro::TypeAttr::Sealed)
 {
     c.DeclaredIn<SceneManagement::SceneManager>();
     zaltro::RegisterDelegateClass(c);

@@ -170,7 +170,7 @@ class SceneManager : public System::Object
     static void Internal_ActiveSceneChanged(Scene previous, Scene active);
 
 private:
-    static Ref<AsyncOperation> LoadSceneAsyncNameIndexInternal(Ref<System::String> name, int32_t index,
-                                                               bool additive, bool mustCompleteNextFrame);
+    static Ref<AsyncOperation> LoadSceneAsyncNameIndexInternal(Ref<System::String> name, int32_t index, bool additive,
+                                                               bool mustCompleteNextFrame);
 };
 } // namespace OrvexEngine::SceneManagement

@@ -44,13 +44,15 @@ void DebugLogHandler::LogException(Ref<System::Exception> exception, Ref<OrvexEn
 void DebugLogHandler::Internal_Log(LogType level, Ref<System::String> msg, Ref<OrvexEngine::Object> obj)
 {
     ZALTRO_ICALL("OrvexEngine.DebugLogHandler::Internal_Log(OrvexEngine.LogType,System.String,OrvexEngine.Object)",
-                 void (*)(int32_t, System::String*, OrvexEngine::Object*))(static_cast<int32_t>(level), msg.get(), obj.get());
+                 void (*)(int32_t, System::String*, OrvexEngine::Object*))
+    (static_cast<int32_t>(level), msg.get(), obj.get());
 }
 
 void DebugLogHandler::Internal_LogException(Ref<System::Exception> exception, Ref<OrvexEngine::Object> obj)
 {
     ZALTRO_ICALL("OrvexEngine.DebugLogHandler::Internal_LogException(System.Exception,OrvexEngine.Object)",
-                 void (*)(System::Exception*, OrvexEngine::Object*))(exception.get(), obj.get());
+                 void (*)(System::Exception*, OrvexEngine::Object*))
+    (exception.get(), obj.get());
 }
 
 void Logger::ctor(Ref<ILogHandler> handler)
@@ -182,8 +184,7 @@ ZALTRO_CLASS_NAMED(OrvexEngine::DebugLogHandler, "OrvexEngine", "DebugLogHandler
     c.Ctor<&OrvexEngine::DebugLogHandler::ctor>();
 }
 
-ZALTRO_CLASS_NAMED(OrvexEngine::Logger, "OrvexEngine", "Logger", "OrvexEngine.CoreModule.dll",
-                   zaltro::TypeAttr::Public)
+ZALTRO_CLASS_NAMED(OrvexEngine::Logger, "OrvexEngine", "Logger", "OrvexEngine.CoreModule.dll", zaltro::TypeAttr::Public)
 {
     c.Implements<OrvexEngine::ILogger>();
     c.Implements<OrvexEngine::ILogHandler>();

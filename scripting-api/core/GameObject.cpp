@@ -33,13 +33,14 @@ Ref<Component> Component::GetComponentInParent(Ref<Type> type)
 void Component::GetComponents(Ref<Type> type, Ref<System::Object> results)
 {
     ZALTRO_ICALL("OrvexEngine.Component::GetComponentsForListInternal(System.Type,System.Object)",
-                 void (*)(Component*, Type*, System::Object*))(this, type.get(), results.get());
+                 void (*)(Component*, Type*, System::Object*))
+    (this, type.get(), results.get());
 }
 void Component::SendMessage(Ref<String> methodName, Ref<System::Object> value, int32_t options)
 {
     ZALTRO_ICALL("OrvexEngine.Component::SendMessage(System.String,System.Object,OrvexEngine.SendMessageOptions)",
-                 void (*)(Component*, String*, System::Object*, int32_t))(this, methodName.get(), value.get(),
-                                                                         options);
+                 void (*)(Component*, String*, System::Object*, int32_t))
+    (this, methodName.get(), value.get(), options);
 }
 void Component::SendMessage(Ref<String> methodName, Ref<System::Object> value)
 {
@@ -70,7 +71,8 @@ namespace
 void CreateNative(GameObject* self, String* name)
 {
     ZALTRO_ICALL("OrvexEngine.GameObject::Internal_CreateGameObject(OrvexEngine.GameObject,System.String)",
-                 void (*)(GameObject*, String*))(self, name);
+                 void (*)(GameObject*, String*))
+    (self, name);
 }
 } // namespace
 
@@ -97,8 +99,8 @@ Ref<Component> GameObject::AddComponent(Ref<Type> type)
 }
 Ref<Component> GameObject::GetComponent(Ref<Type> type)
 {
-    return ZALTRO_ICALL("OrvexEngine.GameObject::GetComponent(System.Type)", Component * (*)(GameObject*, Type*))(
-        this, type.get());
+    return ZALTRO_ICALL("OrvexEngine.GameObject::GetComponent(System.Type)",
+                        Component * (*)(GameObject*, Type*))(this, type.get());
 }
 Ref<Component> GameObject::GetComponentInChildren(Ref<Type> type, bool includeInactive)
 {
@@ -125,7 +127,7 @@ Ref<Transform> GameObject::get_transform()
 }
 int32_t GameObject::get_layer()
 {
-    return ZALTRO_ICALL("OrvexEngine.GameObject::get_layer()", int32_t (*)(GameObject*))(this);
+    return ZALTRO_ICALL("OrvexEngine.GameObject::get_layer()", int32_t(*)(GameObject*))(this);
 }
 void GameObject::set_layer(int32_t value)
 {
@@ -159,8 +161,8 @@ Ref<GameObject> GameObject::Find(Ref<String> name)
 void GameObject::SendMessage(Ref<String> methodName, Ref<System::Object> value, int32_t options)
 {
     ZALTRO_ICALL("OrvexEngine.GameObject::SendMessage(System.String,System.Object,OrvexEngine.SendMessageOptions)",
-                 void (*)(GameObject*, String*, System::Object*, int32_t))(this, methodName.get(), value.get(),
-                                                                          options);
+                 void (*)(GameObject*, String*, System::Object*, int32_t))
+    (this, methodName.get(), value.get(), options);
 }
 } // namespace OrvexEngine
 

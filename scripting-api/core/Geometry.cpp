@@ -48,7 +48,8 @@ Quaternion Quaternion::AngleAxis(float angle, Vector3 axis)
     Quaternion result;
     ZALTRO_ICALL("OrvexEngine.Quaternion::INTERNAL_CALL_AngleAxis(System.Single,OrvexEngine.Vector3&,"
                  "OrvexEngine.Quaternion&)",
-                 void (*)(float, Vector3*, Quaternion*))(angle, &axis, &result);
+                 void (*)(float, Vector3*, Quaternion*))
+    (angle, &axis, &result);
     return result;
 }
 
@@ -56,7 +57,8 @@ Quaternion Quaternion::Inverse(Quaternion q)
 {
     Quaternion result;
     ZALTRO_ICALL("OrvexEngine.Quaternion::INTERNAL_CALL_Inverse(OrvexEngine.Quaternion&,OrvexEngine.Quaternion&)",
-                 void (*)(Quaternion*, Quaternion*))(&q, &result);
+                 void (*)(Quaternion*, Quaternion*))
+    (&q, &result);
     return result;
 }
 
@@ -65,7 +67,8 @@ Vector3 Quaternion::ToEulerRadians(Quaternion q)
     Vector3 result;
     ZALTRO_ICALL("OrvexEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad(OrvexEngine.Quaternion&,"
                  "OrvexEngine.Vector3&)",
-                 void (*)(Quaternion*, Vector3*))(&q, &result);
+                 void (*)(Quaternion*, Vector3*))
+    (&q, &result);
     return result;
 }
 
@@ -74,7 +77,8 @@ Quaternion Quaternion::FromEulerRadians(Vector3 angles)
     Quaternion result;
     ZALTRO_ICALL("OrvexEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad(OrvexEngine.Vector3&,"
                  "OrvexEngine.Quaternion&)",
-                 void (*)(Vector3*, Quaternion*))(&angles, &result);
+                 void (*)(Vector3*, Quaternion*))
+    (&angles, &result);
     return result;
 }
 
@@ -161,7 +165,7 @@ void RectOffset::Finalize()
 #define ORVEX_RECT_OFFSET_FIELD(name)                                                                                  \
     int32_t RectOffset::get_##name()                                                                                   \
     {                                                                                                                  \
-        return ZALTRO_ICALL("OrvexEngine.RectOffset::get_" #name "()", int32_t (*)(RectOffset*))(this);                \
+        return ZALTRO_ICALL("OrvexEngine.RectOffset::get_" #name "()", int32_t(*)(RectOffset*))(this);                 \
     }                                                                                                                  \
     void RectOffset::set_##name(int32_t v)                                                                             \
     {                                                                                                                  \
@@ -175,12 +179,12 @@ ORVEX_RECT_OFFSET_FIELD(bottom)
 
 int32_t RectOffset::get_horizontal()
 {
-    return ZALTRO_ICALL("OrvexEngine.RectOffset::get_horizontal()", int32_t (*)(RectOffset*))(this);
+    return ZALTRO_ICALL("OrvexEngine.RectOffset::get_horizontal()", int32_t(*)(RectOffset*))(this);
 }
 
 int32_t RectOffset::get_vertical()
 {
-    return ZALTRO_ICALL("OrvexEngine.RectOffset::get_vertical()", int32_t (*)(RectOffset*))(this);
+    return ZALTRO_ICALL("OrvexEngine.RectOffset::get_vertical()", int32_t(*)(RectOffset*))(this);
 }
 
 Ref<System::String> RectOffset::ToString()
@@ -225,8 +229,8 @@ ZALTRO_VALUE(OrvexEngine::IntSpan, "OrvexEngine", "IntSpan", "OrvexEngine.CoreMo
     c.Field("length", &OrvexEngine::IntSpan::length);
 }
 
-ZALTRO_CLASS_NAMED(OrvexEngine::ValueRangeAttribute, "OrvexEngine", "ValueRangeAttribute",
-                   "OrvexEngine.CoreModule.dll", zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed)
+ZALTRO_CLASS_NAMED(OrvexEngine::ValueRangeAttribute, "OrvexEngine", "ValueRangeAttribute", "OrvexEngine.CoreModule.dll",
+                   zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed)
 {
     c.Base<System::Attribute>();
     c.Field("min", &OrvexEngine::ValueRangeAttribute::min);

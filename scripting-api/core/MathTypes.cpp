@@ -61,9 +61,9 @@ bool Bounds::Equals(Ref<System::Object> other) const
 Ref<System::String> Bounds::ToString() const
 {
     char buffer[160];
-    std::snprintf(buffer, sizeof(buffer), "Center: (%.1f, %.1f, %.1f), Extents: (%.1f, %.1f, %.1f)",
-                  double(m_Center.x), double(m_Center.y), double(m_Center.z), double(m_Extents.x),
-                  double(m_Extents.y), double(m_Extents.z));
+    std::snprintf(buffer, sizeof(buffer), "Center: (%.1f, %.1f, %.1f), Extents: (%.1f, %.1f, %.1f)", double(m_Center.x),
+                  double(m_Center.y), double(m_Center.z), double(m_Extents.x), double(m_Extents.y),
+                  double(m_Extents.z));
     return System::String::FromUtf8(buffer);
 }
 
@@ -144,8 +144,7 @@ ZALTRO_VALUE(OrvexEngine::Bounds, "OrvexEngine", "Bounds", "OrvexEngine.CoreModu
     c.Field("m_Extents", &OrvexEngine::Bounds::m_Extents).Private();
 }
 
-ZALTRO_VALUE(OrvexEngine::Matrix4x4, "OrvexEngine", "Matrix4x4", "OrvexEngine.CoreModule.dll",
-             zaltro::TypeAttr::Public)
+ZALTRO_VALUE(OrvexEngine::Matrix4x4, "OrvexEngine", "Matrix4x4", "OrvexEngine.CoreModule.dll", zaltro::TypeAttr::Public)
 {
     using M = OrvexEngine::Matrix4x4;
     c.Field("m00", &M::m00);
@@ -166,8 +165,7 @@ ZALTRO_VALUE(OrvexEngine::Matrix4x4, "OrvexEngine", "Matrix4x4", "OrvexEngine.Co
     c.Field("m33", &M::m33);
 }
 
-ZALTRO_VALUE(OrvexEngine::LayerMask, "OrvexEngine", "LayerMask", "OrvexEngine.CoreModule.dll",
-             zaltro::TypeAttr::Public)
+ZALTRO_VALUE(OrvexEngine::LayerMask, "OrvexEngine", "LayerMask", "OrvexEngine.CoreModule.dll", zaltro::TypeAttr::Public)
 {
     c.Field("m_Mask", &OrvexEngine::LayerMask::m_Mask).Private();
 }

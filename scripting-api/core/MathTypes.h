@@ -29,10 +29,7 @@ class Mathf : public System::Object
     static float Max(float a, float b) { return a > b ? a : b; }
     static int32_t Min(int32_t a, int32_t b) { return a < b ? a : b; }
     static int32_t Max(int32_t a, int32_t b) { return a > b ? a : b; }
-    static float Clamp(float value, float min, float max)
-    {
-        return value < min ? min : (value > max ? max : value);
-    }
+    static float Clamp(float value, float min, float max) { return value < min ? min : (value > max ? max : value); }
     static int32_t Clamp(int32_t value, int32_t min, int32_t max)
     {
         return value < min ? min : (value > max ? max : value);

@@ -5,7 +5,10 @@
 namespace OrvexEngine
 {
 #define ORVEX_STATIC_GETTER(Class, Type, name)                                                                         \
-    Type Class::name() { return ZALTRO_ICALL("OrvexEngine." #Class "::" #name "()", Type (*)())(); }
+    Type Class::name()                                                                                                 \
+    {                                                                                                                  \
+        return ZALTRO_ICALL("OrvexEngine." #Class "::" #name "()", Type(*)())();                                       \
+    }
 
 ORVEX_STATIC_GETTER(Time, float, get_time)
 ORVEX_STATIC_GETTER(Time, float, get_deltaTime)
@@ -42,7 +45,8 @@ Touch Input::GetTouch(int32_t index)
 {
     Touch touch{};
     ZALTRO_ICALL("OrvexEngine.Input::INTERNAL_CALL_GetTouch(System.Int32,OrvexEngine.Touch&)",
-                 void (*)(int32_t, Touch*))(index, &touch);
+                 void (*)(int32_t, Touch*))
+    (index, &touch);
     return touch;
 }
 

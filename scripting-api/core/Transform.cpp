@@ -9,14 +9,16 @@ namespace OrvexEngine
     Type Transform::get_##name()                                                                                       \
     {                                                                                                                  \
         Type value;                                                                                                    \
-        ZALTRO_ICALL("OrvexEngine.Transform::INTERNAL_get_" #name "(OrvexEngine." Managed "&)",                       \
-                     void (*)(Transform*, Type*))(this, &value);                                                       \
+        ZALTRO_ICALL("OrvexEngine.Transform::INTERNAL_get_" #name "(OrvexEngine." Managed "&)",                        \
+                     void (*)(Transform*, Type*))                                                                      \
+        (this, &value);                                                                                                \
         return value;                                                                                                  \
     }                                                                                                                  \
     void Transform::set_##name(Type value)                                                                             \
     {                                                                                                                  \
-        ZALTRO_ICALL("OrvexEngine.Transform::INTERNAL_set_" #name "(OrvexEngine." Managed "&)",                       \
-                     void (*)(Transform*, Type*))(this, &value);                                                       \
+        ZALTRO_ICALL("OrvexEngine.Transform::INTERNAL_set_" #name "(OrvexEngine." Managed "&)",                        \
+                     void (*)(Transform*, Type*))                                                                      \
+        (this, &value);                                                                                                \
     }
 ORVEX_TRANSFORM_VALUE(Vector3, "Vector3", position)
 ORVEX_TRANSFORM_VALUE(Vector3, "Vector3", localPosition)
@@ -43,19 +45,21 @@ Ref<Transform> Transform::get_parentInternal()
 }
 void Transform::set_parentInternal(Ref<Transform> value)
 {
-    ZALTRO_ICALL("OrvexEngine.Transform::set_parentInternal(OrvexEngine.Transform)",
-                 void (*)(Transform*, Transform*))(this, value.get());
+    ZALTRO_ICALL("OrvexEngine.Transform::set_parentInternal(OrvexEngine.Transform)", void (*)(Transform*, Transform*))
+    (this, value.get());
 }
 void Transform::SetParent(Ref<Transform> parent, bool worldPositionStays)
 {
     ZALTRO_ICALL("OrvexEngine.Transform::SetParent(OrvexEngine.Transform,System.Boolean)",
-                 void (*)(Transform*, Transform*, bool))(this, parent.get(), worldPositionStays);
+                 void (*)(Transform*, Transform*, bool))
+    (this, parent.get(), worldPositionStays);
 }
 Matrix4x4 Transform::get_worldToLocalMatrix()
 {
     Matrix4x4 m{};
     ZALTRO_ICALL("OrvexEngine.Transform::INTERNAL_get_worldToLocalMatrix(OrvexEngine.Matrix4x4&)",
-                 void (*)(Transform*, Matrix4x4*))(this, &m);
+                 void (*)(Transform*, Matrix4x4*))
+    (this, &m);
     return m;
 }
 
@@ -89,7 +93,8 @@ void Transform::LookAt(Vector3 worldPosition, Vector3 worldUp)
 {
     ZALTRO_ICALL("OrvexEngine.Transform::INTERNAL_CALL_LookAt(OrvexEngine.Transform,OrvexEngine.Vector3&,"
                  "OrvexEngine.Vector3&)",
-                 void (*)(Transform*, Vector3*, Vector3*))(this, &worldPosition, &worldUp);
+                 void (*)(Transform*, Vector3*, Vector3*))
+    (this, &worldPosition, &worldUp);
 }
 
 #define ORVEX_TRANSFORM_CONVERSION(name)                                                                               \
@@ -98,7 +103,8 @@ void Transform::LookAt(Vector3 worldPosition, Vector3 worldUp)
         Vector3 result;                                                                                                \
         ZALTRO_ICALL("OrvexEngine.Transform::INTERNAL_CALL_" #name                                                     \
                      "(OrvexEngine.Transform,OrvexEngine.Vector3&,OrvexEngine.Vector3&)",                              \
-                     void (*)(Transform*, Vector3*, Vector3*))(this, &value, &result);                                 \
+                     void (*)(Transform*, Vector3*, Vector3*))                                                         \
+        (this, &value, &result);                                                                                       \
         return result;                                                                                                 \
     }
 ORVEX_TRANSFORM_CONVERSION(TransformDirection)
@@ -108,7 +114,7 @@ ORVEX_TRANSFORM_CONVERSION(InverseTransformPoint)
 
 int32_t Transform::get_childCount()
 {
-    return ZALTRO_ICALL("OrvexEngine.Transform::get_childCount()", int32_t (*)(Transform*))(this);
+    return ZALTRO_ICALL("OrvexEngine.Transform::get_childCount()", int32_t(*)(Transform*))(this);
 }
 void Transform::SetAsFirstSibling()
 {
@@ -116,8 +122,8 @@ void Transform::SetAsFirstSibling()
 }
 Ref<Transform> Transform::Find(Ref<System::String> name)
 {
-    return ZALTRO_ICALL("OrvexEngine.Transform::Find(System.String)", Transform * (*)(Transform*, System::String*))(
-        this, name.get());
+    return ZALTRO_ICALL("OrvexEngine.Transform::Find(System.String)",
+                        Transform * (*)(Transform*, System::String*))(this, name.get());
 }
 bool Transform::IsChildOf(Ref<Transform> parent)
 {
@@ -126,8 +132,8 @@ bool Transform::IsChildOf(Ref<Transform> parent)
 }
 Ref<Transform> Transform::GetChild(int32_t index)
 {
-    return ZALTRO_ICALL("OrvexEngine.Transform::GetChild(System.Int32)", Transform * (*)(Transform*, int32_t))(
-        this, index);
+    return ZALTRO_ICALL("OrvexEngine.Transform::GetChild(System.Int32)", Transform * (*)(Transform*, int32_t))(this,
+                                                                                                               index);
 }
 Ref<System::Collections::IEnumerator> Transform::GetEnumerator()
 {

@@ -187,10 +187,7 @@ struct Vector3
     static Vector3 Scale(Vector3 v, float d) { return {v.x * d, v.y * d, v.z * d}; }
     static Vector3 ScaleLeft(float d, Vector3 v) { return {v.x * d, v.y * d, v.z * d}; }
     static Vector3 Divide(Vector3 v, float d) { return {v.x / d, v.y / d, v.z / d}; }
-    static bool Equal(Vector3 a, Vector3 b)
-    {
-        return SquaredMagnitude(Subtract(a, b)) < detail::kVectorEqualTolerance;
-    }
+    static bool Equal(Vector3 a, Vector3 b) { return SquaredMagnitude(Subtract(a, b)) < detail::kVectorEqualTolerance; }
     static bool NotEqual(Vector3 a, Vector3 b) { return !Equal(a, b); }
     static Vector3 get_zero() { return {0.0f, 0.0f, 0.0f}; }
     static Vector3 get_one() { return {1.0f, 1.0f, 1.0f}; }
@@ -272,10 +269,7 @@ struct Vector4
     float get_squaredMagnitude() const { return SquaredMagnitude(*this); }
     static Vector4 Subtract(Vector4 a, Vector4 b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
     static Vector4 Divide(Vector4 v, float d) { return {v.x / d, v.y / d, v.z / d, v.w / d}; }
-    static bool Equal(Vector4 a, Vector4 b)
-    {
-        return SquaredMagnitude(Subtract(a, b)) < detail::kVectorEqualTolerance;
-    }
+    static bool Equal(Vector4 a, Vector4 b) { return SquaredMagnitude(Subtract(a, b)) < detail::kVectorEqualTolerance; }
     static bool NotEqual(Vector4 a, Vector4 b) { return !Equal(a, b); }
     static Vector4 get_zero() { return {0.0f, 0.0f, 0.0f, 0.0f}; }
     bool Equals(Ref<System::Object> other) const;

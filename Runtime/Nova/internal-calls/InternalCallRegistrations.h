@@ -7,3 +7,7 @@ void RegisterObjectInternalCalls();
 void RegisterCoroutineInternalCalls();
 void RegisterInvokeEntryPointsInternalCalls();
 void RegisterComponentSearchInternalCalls();
+void RegisterGameObjectInternalCalls();
+void RegisterTransformInternalCalls();
+void RegisterValueTypeInternalCalls();
+void RegisterLogInternalCalls();
