@@ -34,6 +34,7 @@
 #include "engine/player/loop/FrameStepServices.h"
 #include "engine/player/loop/PlayerLoop.h"
 #include "engine/player/screen/ScreenManager.h"
+#include "engine/player/scripting/PlayerScriptBindings.h"
 #include "engine/player/startup/ApplicationMessages.h"
 #include "engine/player/startup/PlayerShutdown.h"
 #include "engine/player/startup/PlayerStartup.h"
@@ -167,6 +168,7 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     RegisterPlayerPrefsInternalCalls();
     RegisterDeviceInfoInternalCalls();
     RegisterApplicationQuitInternalCalls();
+    RegisterPlayerScriptBindings();
     RegisterGameCenterModule();
     if (!InitializeScriptingRuntime(managedPath, managedPath, static_cast<int>(args.size()), args.data()))
         FailStartup("Zaltro intialization failed");
