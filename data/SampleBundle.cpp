@@ -12,6 +12,7 @@
 #include "engine/objects/Transform.h"
 #include "engine/player/settings/BuildSettings.h"
 #include "engine/player/settings/PlayerSettings.h"
+#include "engine/player/settings/ResourceManager.h"
 
 namespace
 {
@@ -85,45 +86,59 @@ bool DescribeContent(DataBuilder& builder, std::vector<std::string>& waiting, st
            DescribeSceneScripts(builder, waiting, error);
 }
 
-// The tracer's script asset goes with the managers' assets; its behaviour,
-// with the stored label "sample", on the hero of level0.
-bool DescribeSceneScripts(DataBuilder& builder, std::vector<std::string>& waiting, std::string& error)
+// A script asset (with the managers' assets) and its behaviour on a named
+// game object of a scene; the behaviour's script instance, or null when the
+// script's class is not linked in.
+ScriptingObjectPtr PlaceScript(DataBuilder& builder, const char* levelName, const char* objectName, const char* ns,
+                               const char* className, const char* assembly, std::vector<std::string>& waiting,
+                               std::string& error, bool& placed)
 {
+    placed = false;
     const TypeRecord* scriptType = TypeRegistry::FindByName("NovaScript", false);
     const TypeRecord* behaviourType = TypeRegistry::FindByName("NovaBehaviour", false);
     NovaManager* manager = GetNovaManagerIfLoaded();
     if (!Usable(scriptType, "NovaScript", waiting) || !Usable(behaviourType, "NovaBehaviour", waiting) ||
         manager == nullptr)
-        return true;
+        return nullptr;
     // Opening the assemblies lets the script resolve its class, so the
     // behaviour has an instance whose fields are written with it.
     manager->AwakeAfterLoad(kAwakeDefault);
     auto* script = static_cast<NovaScript*>(builder.FindFile("globalgamemanagers.assets")->Create(scriptType));
     if (script == nullptr)
     {
-        error = "cannot create the tracer's script asset";
-        return false;
+        error = std::string("cannot create the script asset of ") + className;
+        return nullptr;
     }
-    script->SetName(kTracerClass);
-    script->Init(CoreString(), CoreString(kTracerClass), CoreString(kTracerNamespace), CoreString(kTracerAssembly),
-                 false);
+    script->SetName(className);
+    script->Init(CoreString(), CoreString(className), CoreString(ns), CoreString(assembly), false);
     script->ResolveClass();
 
-    DataFile& level = *builder.FindFile("level0");
-    GameObject* hero = nullptr;
-    for (int64_t id = 1; id <= static_cast<int64_t>(level.GetObjectCount()) && hero == nullptr; ++id)
+    DataFile& level = *builder.FindFile(levelName);
+    GameObject* host = nullptr;
+    for (int64_t id = 1; id <= static_cast<int64_t>(level.GetObjectCount()) && host == nullptr; ++id)
         if (GameObject* go = dynamic_object_cast<GameObject>(level.Find(id));
-            go && std::string(go->GetName()) == "Hero")
-            hero = go;
+            go && std::string(go->GetName()) == objectName)
+            host = go;
     auto* behaviour = static_cast<NovaBehaviour*>(level.Create(behaviourType));
-    if (hero == nullptr || behaviour == nullptr)
+    if (host == nullptr || behaviour == nullptr)
     {
-        error = "cannot place the tracer on level0's hero";
-        return false;
+        error = std::string("cannot place ") + className + " on " + objectName;
+        return nullptr;
     }
-    hero->AddComponentInternal(behaviour);
+    host->AddComponentInternal(behaviour);
     behaviour->SetScript(script->GetInstanceID());
-    ScriptingObjectPtr instance = behaviour->GetInstance();
+    placed = true;
+    return behaviour->GetInstance();
+}
+
+// The tracer, with the stored label "sample", on the hero of level0.
+bool DescribeSceneScripts(DataBuilder& builder, std::vector<std::string>& waiting, std::string& error)
+{
+    bool placed = false;
+    ScriptingObjectPtr instance =
+        PlaceScript(builder, "level0", "Hero", kTracerNamespace, kTracerClass, kTracerAssembly, waiting, error, placed);
+    if (!placed)
+        return error.empty();
     ScriptingFieldPtr label = instance ? ScriptingClassGetField(ScriptingObjectGetClass(instance), "label") : nullptr;
     if (label == nullptr)
     {
@@ -197,5 +212,29 @@ bool DescribeSampleBundle(const std::string& dataSourceDir, BundleDescription& o
             names, dynamic_array<int32_t>(std::size(kAssemblies), 0, kMemDynamicArray));
     };
     out.extraFiles = {"level1", "sharedassets1.assets"};
+    return true;
+}
+
+bool DescribeApiExercise(DataBuilder& builder, std::vector<std::string>& waiting, std::string& error)
+{
+    bool placed = false;
+    PlaceScript(builder, "level0", "World", kTracerNamespace, "ApiExercise", kTracerAssembly, waiting, error, placed);
+    if (!placed)
+        return error.empty();
+    // A prefab in the level's shared assets, listed in the Resources index.
+    DataFile& assets = *builder.FindFile("sharedassets0.assets");
+    GameObject* crate = assets.Create<GameObject>();
+    Transform* transform = assets.Create<Transform>();
+    auto* resources =
+        dynamic_object_cast<ResourceManager>(builder.FindFile("globalgamemanagers")->Find(kManagerResourceManager + 1));
+    if (crate == nullptr || transform == nullptr || resources == nullptr)
+    {
+        error = "cannot make the crate resource";
+        return false;
+    }
+    crate->SetName("Crate");
+    crate->AddComponentInternal(transform);
+    crate->SetActive(true);
+    resources->AddResource("props/crate", crate->GetInstanceID());
     return true;
 }

@@ -8,3 +8,8 @@
 #include "tools/datagen/Bundle.h"
 
 bool DescribeSampleBundle(const std::string& dataSourceDir, BundleDescription& out, std::string& error);
+
+// Adds the scripting API's exercise for the end-to-end tests: a script on
+// level0's "World" and a "Crate" prefab listed under "props/crate" in the
+// Resources index. Call from a `describe` after the sample's own.
+bool DescribeApiExercise(DataBuilder& builder, std::vector<std::string>& waiting, std::string& error);

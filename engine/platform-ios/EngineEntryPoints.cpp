@@ -9,6 +9,7 @@
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/log/LogReport.h"
+#include "engine/core/random/GlobalRandom.h"
 #include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/core/text/PathText.h"
 #include "engine/core/threads/ThreadId.h"
@@ -42,6 +43,7 @@
 #include "platform/darwin/Clock.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -152,6 +154,9 @@ extern "C" void PlayerReadBootConfigAndArguments(int argc, const char* const* ar
         ReadBootConfig(nullptr, pairs);
     }
     ParseCommandLine(argc, argv);
+    // "-randomSeed N" makes the scripts' random numbers replayable.
+    if (const char* seed = GetCommandLineArgumentValue("randomSeed"))
+        SeedGlobalRandom(static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)));
     PlayerEarlyInitialize();
 }
 

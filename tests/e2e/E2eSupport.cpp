@@ -94,6 +94,13 @@ std::string WriteFixtureBundle(const std::string& dir, const FixtureOptions& opt
                 p.accelerometerFrequency = options.accelerometerFrequency;
                 p.iosAppInBackgroundBehavior = options.appInBackgroundBehavior;
             };
+            if (options.apiExercise)
+            {
+                auto sample = description.describe;
+                description.describe =
+                    [sample](DataBuilder& builder, std::vector<std::string>& waiting, std::string& why)
+                { return sample(builder, waiting, why) && DescribeApiExercise(builder, waiting, why); };
+            }
             ok = WriteBundle(dir, description, error);
         }
         if (!ok)

@@ -13,6 +13,8 @@ struct FixtureOptions
     int defaultScreenOrientation = 0; // portrait
     int accelerometerFrequency = 0;
     int appInBackgroundBehavior = 0;
+    // The scripting API's exercise on level0 and its resource.
+    bool apiExercise = false;
 };
 
 // Writes the sample game's bundle with the options into `dir`; empty on
