@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "System/Exception.h"
+#include "core/Color.h"
 #include "core/Geometry.h"
 #include "core/MathTypes.h"
 #include "core/Vector.h"
@@ -308,5 +309,55 @@ TEST(Rects, ContainsOverlapsAndEdges)
     EXPECT_TRUE(Rect::NotEqual(m, r));
     const Vector2 center = r.get_center();
     EXPECT_EQ(center.x, 5.0f);
+}
+} // namespace
+
+namespace
+{
+using OrvexEngine::Color;
+using OrvexEngine::Color32;
+
+TEST(Colors, PackingLerpEqualityAndParsing)
+{
+    struct Case
+    {
+        Color in;
+        uint8_t r, g, b, a;
+    };
+    const Case cases[] = {
+        {{1.2f, -0.1f, 0.5f, 1}, 255, 0, 127, 255},
+        {{0.999f, 0, 1, 0}, 254, 0, 255, 0},
+        {{kNaN, 0.5f, 0.25f, 1}, 0, 127, 63, 255},
+    };
+    for (const Case& c : cases)
+    {
+        const Color32 p = Color32::FromColor(c.in);
+        EXPECT_EQ(p.r, c.r);
+        EXPECT_EQ(p.g, c.g);
+        EXPECT_EQ(p.b, c.b);
+        EXPECT_EQ(p.a, c.a);
+    }
+    const Color a{0, 0, 0, 0}, b{1, 2, 3, 4};
+    EXPECT_TRUE(Color::Equal(Color::Lerp(a, b, 2), b));
+    EXPECT_TRUE(Color::Equal(Color::Lerp(a, b, -1), a));
+    Color three;
+    three.ctor(0.1f, 0.2f, 0.3f);
+    EXPECT_EQ(three.a, 1.0f);
+    const Color near{0, 0, 0, 1e-6f};
+    EXPECT_TRUE(Color::Equal(a, near));
+    EXPECT_FALSE(a.Equals(zaltro::Box(near)));
+    EXPECT_EQ(Color::get_yellow().g, 235.0f / 255.0f);
+
+    Color parsed;
+    EXPECT_TRUE(OrvexEngine::ColorUtility::TryParseHtmlString(System::String::FromUtf8("#FF800040"), parsed));
+    EXPECT_EQ(parsed.r, 1.0f);
+    EXPECT_EQ(parsed.g, 128.0f / 255.0f);
+    EXPECT_EQ(parsed.b, 0.0f);
+    EXPECT_EQ(parsed.a, 64.0f / 255.0f);
+    EXPECT_TRUE(OrvexEngine::ColorUtility::TryParseHtmlString(System::String::FromUtf8("red"), parsed));
+    EXPECT_TRUE(Color::Equal(parsed, Color::get_red()));
+    // A text that does not parse still writes what the parser left: all bits set.
+    EXPECT_FALSE(OrvexEngine::ColorUtility::TryParseHtmlString(System::String::FromUtf8("#12"), parsed));
+    EXPECT_TRUE(Color::Equal(parsed, Color{1, 1, 1, 1}));
 }
 } // namespace

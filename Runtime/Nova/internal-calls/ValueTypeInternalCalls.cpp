@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingExceptions.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "Runtime/Nova/ScriptingTypes.h"
 #include "Runtime/Nova/internal-calls/InternalCallRegistrations.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/text/HtmlColor.h"
 
 namespace
 {
@@ -43,6 +45,13 @@ void Quaternion_INTERNAL_CALL_Internal_ToEulerRad(const Quaternionf* q, Vector3f
 void Quaternion_INTERNAL_CALL_Internal_FromEulerRad(const Vector3f* angles, Quaternionf* out)
 {
     *out = EulerToQuaternion(*angles, kOrderZXY);
+}
+
+// The colour is written whether or not the text parsed.
+bool ColorUtility_DoTryParseHtmlColor(ScriptingStringPtr text, ColorRGBA32* out)
+{
+    const CoreString utf8 = ScriptingStringToCoreString(&text);
+    return ParseHtmlColorText(utf8.c_str(), *out);
 }
 
 // The four insets, in this order.
@@ -121,6 +130,8 @@ void RegisterValueTypeInternalCalls()
                          reinterpret_cast<const void*>(&Quaternion_INTERNAL_CALL_Internal_ToEulerRad));
     RegisterInternalCall("OrvexEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad",
                          reinterpret_cast<const void*>(&Quaternion_INTERNAL_CALL_Internal_FromEulerRad));
+    RegisterInternalCall("OrvexEngine.ColorUtility::DoTryParseHtmlColor",
+                         reinterpret_cast<const void*>(&ColorUtility_DoTryParseHtmlColor));
 #define ORVEX_OFFSET_CALL(name)                                                                                        \
     RegisterInternalCall("OrvexEngine.RectOffset::" #name, reinterpret_cast<const void*>(&RectOffset_##name))
     ORVEX_OFFSET_CALL(Init);
