@@ -30,6 +30,7 @@
 #include "engine/platform-ios/ScreenGlue.h"
 #include "engine/platform-ios/ScreenManagerIPhone.h"
 #include "engine/platform-ios/TouchTracker.h"
+#include "engine/platform-ios/UnhandledExceptionBindings.h"
 #include "engine/player/input/InputManager.h"
 #include "engine/player/input/TouchMouseEmulation.h"
 #include "engine/player/loop/FrameStepServices.h"
@@ -174,6 +175,7 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     RegisterDeviceInfoInternalCalls();
     RegisterApplicationQuitInternalCalls();
     RegisterPlayerScriptBindings();
+    RegisterUnhandledExceptionInternalCalls();
     RegisterGameCenterModule();
     if (!InitializeScriptingRuntime(managedPath, managedPath, static_cast<int>(args.size()), args.data()))
         FailStartup("Zaltro intialization failed");

@@ -92,9 +92,10 @@ TEST_F(ScriptingApi, ExerciseRunsThroughEveryGroup)
         "api hero detached: parent null, local (3.00, -1.00, 0.00)",
         "api hero back under Party, world (3.00, 4.00, 0.00)",
         "api party children 2",
-        // Logs go to the console (below); preferences; random numbers; resources.
-        "api log: a plain message (Filename: DebugBindings.gen Line: 51)",
-        "api log: an error (Filename: DebugBindings.gen Line: 51)",
+        // Script logs reach the console with the script's stack trace; then
+        // preferences, random numbers and resources.
+        "api log: a plain message SampleScripts.ApiExercise:Start()",
+        "api log: an error SampleScripts.ApiExercise:Start()",
         "api prefs visits=1 volume=0.75 volume as int=-1 missing=\"\"",
         ExpectedRandomLine(),
         "api resource Props\\Crate -> Crate",
@@ -125,8 +126,12 @@ TEST_F(ScriptingApi, ExerciseRunsThroughEveryGroup)
         "api done",
     };
     EXPECT_EQ(ApiLines(run.out), expected) << run.out;
-    // The exception's entry: its class, message and the script's stack trace.
-    EXPECT_TRUE(Has(run.out, "InvalidOperationException: the party has no leader SampleScripts.ApiExercise:Start()"))
+    EXPECT_TRUE(Has(run.out, "api log: an error SampleScripts.ApiExercise:Start()\n"
+                             "(Filename: DebugBindings.gen Line: 51)"))
+        << run.out;
+    // The exception's entry: its class, message, its own trace and the trace where it was logged.
+    EXPECT_TRUE(Has(run.out, "InvalidOperationException: the party has no leader SampleScripts.ApiExercise:Start()\n"
+                             "SampleScripts.ApiExercise:Start()\n"))
         << run.out;
     EXPECT_TRUE(Has(run.out, "Time.timeScale is out of range. Needs to be between 0 and 100.")) << run.out;
     // Every class the exercise uses has its managed class.

@@ -3,6 +3,8 @@
 #include <cctype>
 
 #include "Runtime/Nova/ComponentSearch.h"
+#include "Runtime/Nova/ManagedCall.h"
+#include "Runtime/Nova/ModuleClassHandleTables.h"
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingExceptions.h"
 #include "Runtime/Nova/ScriptingObjectWrapper.h"
@@ -13,6 +15,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/player/input/InputManager.h"
 #include "engine/player/input/Touch.h"
+#include "engine/player/loop/FrameStepServices.h"
 #include "engine/player/screen/ScreenManager.h"
 #include "engine/player/settings/ResourceManager.h"
 #include "engine/player/time/TimeManager.h"
@@ -213,10 +216,23 @@ ScriptingObjectPtr Resources_Load(ScriptingStringPtr path, ScriptingObjectPtr ty
     }
     return nullptr;
 }
+// Once per frame: the work posted to the main thread's context.
+void ExecuteSynchronizationContextTasks()
+{
+    if (!IsScriptingRuntimeInitialized())
+        return;
+    ScriptingMethodPtr execute = GetCoreModuleClassHandles().orvexSynchronizationContext_ExecuteTasks;
+    if (execute == nullptr)
+        return;
+    ManagedCall call(execute);
+    ScriptingExceptionPtr exception = nullptr;
+    call.Invoke(&exception); // logged by the call
+}
 } // namespace
 
 void RegisterPlayerScriptBindings()
 {
+    GetFrameStepServices().executeSynchronizationContextTasks = &ExecuteSynchronizationContextTasks;
 #define ORVEX_CALL(klass, name)                                                                                        \
     RegisterInternalCall("OrvexEngine." #klass "::" #name, reinterpret_cast<const void*>(&klass##_##name))
     ORVEX_CALL(Time, get_time);
