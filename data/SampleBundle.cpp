@@ -12,38 +12,6 @@
 #include "engine/objects/Transform.h"
 #include "engine/player/settings/BuildSettings.h"
 #include "engine/player/settings/PlayerSettings.h"
-#include "engine/player/settings/ResourceManager.h"
-
-namespace
-{
-bool ReadText(const std::string& path, std::string& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return true;
-}
-
-// The scenes: "level0", a camera rig and a party whose members hang under
-// it; "level1", a script-free field with a second camera and a few props,
-// loaded by path (there is no build list yet).
-struct SceneNode
-{
-    const char* name;
-    int parent; // index into the table, -1 for a root
-    float x, y;
-};
-const SceneNode kScene[] = {
-    {"Main Camera", -1, 0.0f, 0.0f}, {"World", -1, 0.0f, 0.0f},     {"Party", 1, 2.0f, 1.0f},
-    {"Hero", 2, 0.0f, 0.0f},         {"Companion", 2, -1.5f, 0.0f},
-};
-const SceneNode kFieldScene[] = {
-    {"Field Camera", -1, 0.0f, 0.0f}, {"Field", -1, 0.0f, 0.0f}, {"Signpost", 1, 3.0f, -1.0f},
-    {"Well", 1, -2.0f, 2.0f},         {"Bucket", 3, 0.0f, 0.5f},
-};
 
 // A class the sample uses that has no stored form in this build is left out
 // and named, so the bundle stays readable while the engine grows.
@@ -55,43 +23,12 @@ bool Usable(const TypeRecord* type, const char* name, std::vector<std::string>& 
     return false;
 }
 
-bool DescribeScene(DataFile& level, const SceneNode* nodes, size_t count, std::string& error);
-bool DescribeSceneScripts(DataBuilder& builder, std::vector<std::string>& waiting, std::string& error);
-
-// The scripts' assemblies: the engine (under its facade name and its core
-// module) and the tests' scripts, whose tracer stands on level0's hero.
-const char* const kAssemblies[] = {"OrvexEngine.dll", "OrvexEngine.CoreModule.dll", "Assembly-Tests.dll"};
-constexpr const char* kTracerAssembly = "Assembly-Tests.dll";
-constexpr const char* kTracerNamespace = "SampleScripts";
-constexpr const char* kTracerClass = "SampleTracer";
-
-bool DescribeContent(DataBuilder& builder, std::vector<std::string>& waiting, std::string& error)
-{
-    // Local id 1 of each assets file is its preload table.
-    const TypeRecord* preload = TypeRegistry::FindByName("PreloadData", false);
-    if (Usable(preload, "PreloadData", waiting))
-        for (const char* path : {"globalgamemanagers.assets", "sharedassets0.assets", "sharedassets1.assets"})
-            if (builder.FindFile(path)->Create(preload, 1) == nullptr)
-            {
-                error = std::string("cannot create the preload table of ") + path;
-                return false;
-            }
-
-    bool gameObjects = Usable(&GameObject::s_TypeRecord, "GameObject", waiting);
-    bool transforms = Usable(&Transform::s_TypeRecord, "Transform", waiting);
-    if (!gameObjects || !transforms)
-        return true;
-    return DescribeScene(*builder.FindFile("level0"), kScene, std::size(kScene), error) &&
-           DescribeScene(*builder.FindFile("level1"), kFieldScene, std::size(kFieldScene), error) &&
-           DescribeSceneScripts(builder, waiting, error);
-}
-
 // A script asset (with the managers' assets) and its behaviour on a named
 // game object of a scene; the behaviour's script instance, or null when the
 // script's class is not linked in.
-ScriptingObjectPtr PlaceScript(DataBuilder& builder, const char* levelName, const char* objectName, const char* ns,
-                               const char* className, const char* assembly, std::vector<std::string>& waiting,
-                               std::string& error, bool& placed)
+ScriptingObjectPtr PlaceSceneScript(DataBuilder& builder, const char* levelName, const char* objectName, const char* ns,
+                                    const char* className, const char* assembly, std::vector<std::string>& waiting,
+                                    std::string& error, bool& placed)
 {
     placed = false;
     const TypeRecord* scriptType = TypeRegistry::FindByName("NovaScript", false);
@@ -131,12 +68,74 @@ ScriptingObjectPtr PlaceScript(DataBuilder& builder, const char* levelName, cons
     return behaviour->GetInstance();
 }
 
+namespace
+{
+bool ReadText(const std::string& path, std::string& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return true;
+}
+
+// The scenes: "level0", a camera rig and a party whose members hang under
+// it; "level1", a script-free field with a second camera and a few props,
+// loaded by path (there is no build list yet).
+struct SceneNode
+{
+    const char* name;
+    int parent; // index into the table, -1 for a root
+    float x, y;
+};
+const SceneNode kScene[] = {
+    {"Main Camera", -1, 0.0f, 0.0f}, {"World", -1, 0.0f, 0.0f},     {"Party", 1, 2.0f, 1.0f},
+    {"Hero", 2, 0.0f, 0.0f},         {"Companion", 2, -1.5f, 0.0f},
+};
+const SceneNode kFieldScene[] = {
+    {"Field Camera", -1, 0.0f, 0.0f}, {"Field", -1, 0.0f, 0.0f}, {"Signpost", 1, 3.0f, -1.0f},
+    {"Well", 1, -2.0f, 2.0f},         {"Bucket", 3, 0.0f, 0.5f},
+};
+
+bool DescribeScene(DataFile& level, const SceneNode* nodes, size_t count, std::string& error);
+bool DescribeSceneScripts(DataBuilder& builder, std::vector<std::string>& waiting, std::string& error);
+
+// The scripts' assemblies: the engine (under its facade name and its core
+// module) and the tests' scripts, whose tracer stands on level0's hero.
+const char* const kAssemblies[] = {"OrvexEngine.dll", "OrvexEngine.CoreModule.dll", "Assembly-Tests.dll"};
+constexpr const char* kTracerAssembly = "Assembly-Tests.dll";
+constexpr const char* kTracerNamespace = "SampleScripts";
+constexpr const char* kTracerClass = "SampleTracer";
+
+bool DescribeContent(DataBuilder& builder, std::vector<std::string>& waiting, std::string& error)
+{
+    // Local id 1 of each assets file is its preload table.
+    const TypeRecord* preload = TypeRegistry::FindByName("PreloadData", false);
+    if (Usable(preload, "PreloadData", waiting))
+        for (const char* path : {"globalgamemanagers.assets", "sharedassets0.assets", "sharedassets1.assets"})
+            if (builder.FindFile(path)->Create(preload, 1) == nullptr)
+            {
+                error = std::string("cannot create the preload table of ") + path;
+                return false;
+            }
+
+    bool gameObjects = Usable(&GameObject::s_TypeRecord, "GameObject", waiting);
+    bool transforms = Usable(&Transform::s_TypeRecord, "Transform", waiting);
+    if (!gameObjects || !transforms)
+        return true;
+    return DescribeScene(*builder.FindFile("level0"), kScene, std::size(kScene), error) &&
+           DescribeScene(*builder.FindFile("level1"), kFieldScene, std::size(kFieldScene), error) &&
+           DescribeSceneScripts(builder, waiting, error);
+}
+
 // The tracer, with the stored label "sample", on the hero of level0.
 bool DescribeSceneScripts(DataBuilder& builder, std::vector<std::string>& waiting, std::string& error)
 {
     bool placed = false;
-    ScriptingObjectPtr instance =
-        PlaceScript(builder, "level0", "Hero", kTracerNamespace, kTracerClass, kTracerAssembly, waiting, error, placed);
+    ScriptingObjectPtr instance = PlaceSceneScript(builder, "level0", "Hero", kTracerNamespace, kTracerClass,
+                                                   kTracerAssembly, waiting, error, placed);
     if (!placed)
         return error.empty();
     ScriptingFieldPtr label = instance ? ScriptingClassGetField(ScriptingObjectGetClass(instance), "label") : nullptr;
@@ -212,29 +211,5 @@ bool DescribeSampleBundle(const std::string& dataSourceDir, BundleDescription& o
             names, dynamic_array<int32_t>(std::size(kAssemblies), 0, kMemDynamicArray));
     };
     out.extraFiles = {"level1", "sharedassets1.assets"};
-    return true;
-}
-
-bool DescribeApiExercise(DataBuilder& builder, std::vector<std::string>& waiting, std::string& error)
-{
-    bool placed = false;
-    PlaceScript(builder, "level0", "World", kTracerNamespace, "ApiExercise", kTracerAssembly, waiting, error, placed);
-    if (!placed)
-        return error.empty();
-    // A prefab in the level's shared assets, listed in the Resources index.
-    DataFile& assets = *builder.FindFile("sharedassets0.assets");
-    GameObject* crate = assets.Create<GameObject>();
-    Transform* transform = assets.Create<Transform>();
-    auto* resources =
-        dynamic_object_cast<ResourceManager>(builder.FindFile("globalgamemanagers")->Find(kManagerResourceManager + 1));
-    if (crate == nullptr || transform == nullptr || resources == nullptr)
-    {
-        error = "cannot make the crate resource";
-        return false;
-    }
-    crate->SetName("Crate");
-    crate->AddComponentInternal(transform);
-    crate->SetActive(true);
-    resources->AddResource("props/crate", crate->GetInstanceID());
     return true;
 }
