@@ -95,6 +95,10 @@ class Resources : public System::Object
     static Ref<ResourceRequest> LoadAsync(Ref<System::String> path);
     static Ref<ResourceRequest> LoadAsync(Ref<System::String> path, Ref<System::Type> type);
     static Ref<OrvexEngine::Object> GetBuiltinResource(Ref<System::Type> type, Ref<System::String> path);
+    template <class T> static Ref<T> Load(Ref<System::String> path)
+    {
+        return zaltro::Cast<T>(Load(path, System::Type::GetTypeFromClass(T::StaticClass())));
+    }
 };
 
 struct Resolution

@@ -158,6 +158,20 @@ Ref<GameObject> GameObject::Find(Ref<String> name)
 {
     return ZALTRO_ICALL("OrvexEngine.GameObject::Find(System.String)", GameObject * (*)(String*))(name.get());
 }
+void GameObject::CallFastPath(Object* self, FastPathOwner owner, Ref<Type> type, intptr_t address)
+{
+    if (self == nullptr)
+        zaltro::ThrowNullReference();
+    if (owner == kGameObjectFastPath)
+        ZALTRO_ICALL("OrvexEngine.GameObject::GetComponentFastPath(System.Type,System.IntPtr)",
+                     void* (*)(Object*, Type*, intptr_t))
+        (self, type.get(), address);
+    else
+        ZALTRO_ICALL("OrvexEngine.Component::GetComponentFastPath(System.Type,System.IntPtr)",
+                     void* (*)(Object*, Type*, intptr_t))
+        (self, type.get(), address);
+}
+
 void GameObject::SendMessage(Ref<String> methodName, Ref<System::Object> value, int32_t options)
 {
     ZALTRO_ICALL("OrvexEngine.GameObject::SendMessage(System.String,System.Object,OrvexEngine.SendMessageOptions)",

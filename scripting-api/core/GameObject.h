@@ -42,37 +42,71 @@ public:
     void SendMessage(Ref<System::String> methodName) { SendMessage(methodName, nullptr, 0); }
     void SendMessage(Ref<System::String> methodName, int32_t options) { SendMessage(methodName, nullptr, options); }
 
-    template <class T> Ref<T> GetComponent()
-    {
-        return zaltro::IsInst<T>(GetComponent(System::Type::GetTypeFromClass(T::StaticClass())));
-    }
-    template <class T> Ref<T> AddComponent()
-    {
-        return zaltro::IsInst<T>(AddComponent(System::Type::GetTypeFromClass(T::StaticClass())));
-    }
+    // The generic members: the type object of T for the type, and the result
+    // cast back to T (a result of another class raises the cast exception).
+    template <class T> Ref<T> GetComponent() { return FastPath<T>(this, kGameObjectFastPath); }
+    template <class T> Ref<T> AddComponent() { return zaltro::Cast<T>(AddComponent(TypeOf<T>())); }
     template <class T> Ref<T> GetComponentInChildren(bool includeInactive = false)
     {
-        return zaltro::IsInst<T>(
-            GetComponentInChildren(System::Type::GetTypeFromClass(T::StaticClass()), includeInactive));
+        return zaltro::Cast<T>(GetComponentInChildren(TypeOf<T>(), includeInactive));
     }
-    template <class T> Ref<T> GetComponentInParent()
+    template <class T> Ref<T> GetComponentInParent() { return zaltro::Cast<T>(GetComponentInParent(TypeOf<T>())); }
+    template <class T> Ref<zaltro::Array<Ref<T>>> GetComponents()
     {
-        return zaltro::IsInst<T>(GetComponentInParent(System::Type::GetTypeFromClass(T::StaticClass())));
+        return zaltro::Cast<zaltro::Array<Ref<T>>>(
+            GetComponentsInternal(TypeOf<T>(), true, false, true, false, nullptr));
     }
+    template <class T> Ref<zaltro::Array<Ref<T>>> GetComponentsInChildren(bool includeInactive = false)
+    {
+        return zaltro::Cast<zaltro::Array<Ref<T>>>(
+            GetComponentsInternal(TypeOf<T>(), true, true, includeInactive, false, nullptr));
+    }
+    template <class T> void GetComponents(Ref<System::Object> results)
+    {
+        GetComponentsInternal(TypeOf<T>(), false, false, true, false, results);
+    }
+    template <class T> void GetComponentsInChildren(bool includeInactive, Ref<System::Object> results)
+    {
+        GetComponentsInternal(TypeOf<T>(), true, true, includeInactive, false, results);
+    }
+    template <class T> void GetComponentsInParent(bool includeInactive, Ref<System::Object> results)
+    {
+        GetComponentsInternal(TypeOf<T>(), true, true, includeInactive, true, results);
+    }
+
+    template <class T> static Ref<System::Type> TypeOf() { return System::Type::GetTypeFromClass(T::StaticClass()); }
+    enum FastPathOwner
+    {
+        kGameObjectFastPath,
+        kComponentFastPath
+    };
+    // The cast record: the native side writes the component into the slot
+    // just before the address it gets.
+    template <class T> static Ref<T> FastPath(Object* self, FastPathOwner owner)
+    {
+        struct
+        {
+            T* result;
+            void* spare;
+        } record{nullptr, nullptr};
+        CallFastPath(self, owner, TypeOf<T>(), reinterpret_cast<intptr_t>(&record.spare));
+        return Ref<T>(record.result);
+    }
+    static void CallFastPath(Object* self, FastPathOwner owner, Ref<System::Type> type, intptr_t address);
 };
 
 template <class T> Ref<T> Component::GetComponent()
 {
-    return get_gameObject()->template GetComponent<T>();
+    return GameObject::FastPath<T>(this, GameObject::kComponentFastPath);
 }
 
 // The generic forms of the object lookups.
 template <class T> Ref<T> FindObjectOfType()
 {
-    return zaltro::IsInst<T>(Object::FindFirstObjectOfType(System::Type::GetTypeFromClass(T::StaticClass())));
+    return zaltro::Cast<T>(Object::FindFirstObjectOfType(System::Type::GetTypeFromClass(T::StaticClass())));
 }
 template <class T> Ref<T> Instantiate(Ref<T> original)
 {
-    return zaltro::IsInst<T>(Object::Instantiate(Ref<Object>(original.get())));
+    return zaltro::Cast<T>(Object::Instantiate(Ref<Object>(original.get())));
 }
 } // namespace OrvexEngine

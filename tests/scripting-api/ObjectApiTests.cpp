@@ -349,3 +349,30 @@ TEST(RectOffsets, KeepTheirInsetsInANativeBlock)
     EXPECT_EQ(offset->ToString()->ToUtf8(), "RectOffset (l:3 r:4 t:-1 b:2)");
 }
 } // namespace
+
+namespace
+{
+TEST(GenericMembers, LookupsCastToTheirTypeArgument)
+{
+    Ref<OrvexEngine::GameObject> go = zaltro::New<OrvexEngine::GameObject>(S("generic"));
+    Ref<ApiTests::Mover> mover = go->AddComponent<ApiTests::Mover>();
+    Ref<OrvexEngine::Transform> transform = go->get_transform();
+    // The fast path of both classes, and a type the object lacks.
+    EXPECT_TRUE(go->GetComponent<ApiTests::Mover>() == mover);
+    EXPECT_TRUE(transform->GetComponent<ApiTests::Mover>() == mover);
+    EXPECT_TRUE(mover->GetComponent<OrvexEngine::Transform>() == transform);
+    EXPECT_TRUE(go->GetComponent<OrvexEngine::Behaviour>() == mover);
+    Ref<OrvexEngine::GameObject> child = zaltro::New<OrvexEngine::GameObject>(S("child"));
+    child->get_transform()->SetParent(transform, false);
+    EXPECT_TRUE(child->GetComponent<ApiTests::Mover>() == nullptr);
+    EXPECT_TRUE(child->GetComponentInParent<ApiTests::Mover>() == mover);
+    auto transforms = go->GetComponentsInChildren<OrvexEngine::Transform>();
+    ASSERT_EQ(transforms->get_Length(), 2);
+    EXPECT_TRUE((*transforms)[1] == child->get_transform());
+    auto all = go->GetComponents<OrvexEngine::Component>();
+    EXPECT_EQ(all->get_Length(), 2);
+    OrvexEngine::Object::DestroyImmediate(Ref<OrvexEngine::Object>(go.get()));
+    // A destroyed receiver raises before the call.
+    EXPECT_EQ(Raised([&] { go->GetComponent<ApiTests::Mover>(); }), "NullReferenceException: ");
+}
+} // namespace
