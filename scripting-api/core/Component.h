@@ -66,6 +66,12 @@ class ScriptableObject : public Object
 {
     ZALTRO_DECLARE(ScriptableObject)
 public:
-    void ctor() {}
+    // Made with new: the engine makes the native object too (with a warning).
+    void ctor();
+    static Ref<ScriptableObject> CreateInstance(Ref<System::Type> type);
+    template <class T> static Ref<T> CreateInstance()
+    {
+        return zaltro::Cast<T>(CreateInstance(System::Type::GetTypeFromClass(T::StaticClass())));
+    }
 };
 } // namespace OrvexEngine

@@ -64,6 +64,19 @@ bool Behaviour::get_isActiveAndEnabled()
     return ZALTRO_ICALL("OrvexEngine.Behaviour::get_isActiveAndEnabled()", bool (*)(Behaviour*))(this);
 }
 
+void ScriptableObject::ctor()
+{
+    ZALTRO_ICALL("OrvexEngine.ScriptableObject::Internal_CreateScriptableObject(OrvexEngine.ScriptableObject)",
+                 void (*)(ScriptableObject*))
+    (this);
+}
+
+Ref<ScriptableObject> ScriptableObject::CreateInstance(Ref<Type> type)
+{
+    return ZALTRO_ICALL("OrvexEngine.ScriptableObject::CreateInstanceFromType(System.Type)",
+                        ScriptableObject * (*)(Type*))(type.get());
+}
+
 // GameObject -----------------------------------------------------------------
 
 namespace
@@ -165,11 +178,9 @@ void GameObject::CallFastPath(Object* self, FastPathOwner owner, Ref<Type> type,
     if (owner == kGameObjectFastPath)
         ZALTRO_ICALL("OrvexEngine.GameObject::GetComponentFastPath(System.Type,System.IntPtr)",
                      void* (*)(Object*, Type*, intptr_t))
-        (self, type.get(), address);
-    else
-        ZALTRO_ICALL("OrvexEngine.Component::GetComponentFastPath(System.Type,System.IntPtr)",
-                     void* (*)(Object*, Type*, intptr_t))
-        (self, type.get(), address);
+    (self, type.get(), address);
+    else ZALTRO_ICALL("OrvexEngine.Component::GetComponentFastPath(System.Type,System.IntPtr)",
+                      void* (*)(Object*, Type*, intptr_t))(self, type.get(), address);
 }
 
 void GameObject::SendMessage(Ref<String> methodName, Ref<System::Object> value, int32_t options)

@@ -37,8 +37,26 @@ public:
         Events().push_back(get_gameObject()->get_name()->ToUtf8() + " awake at " + std::to_string(int(p.x)));
     }
 };
+// A script data object.
+class Settings : public OrvexEngine::ScriptableObject
+{
+    ZALTRO_DECLARE(Settings)
+public:
+    int32_t volume;
+    void ctor()
+    {
+        OrvexEngine::ScriptableObject::ctor();
+        volume = 7;
+    }
+};
 } // namespace ApiTests
 
+ZALTRO_CLASS_NAMED(ApiTests::Settings, "ApiTests", "Settings", "ScriptingApiTests.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::ScriptableObject>();
+    c.Field("volume", &ApiTests::Settings::volume);
+    c.Ctor<&ApiTests::Settings::ctor>();
+}
 ZALTRO_CLASS_NAMED(ApiTests::Mover, "ApiTests", "Mover", "ScriptingApiTests.dll", zaltro::TypeAttr::Public)
 {
     c.Base<OrvexEngine::NovaBehaviour>();
@@ -374,5 +392,25 @@ TEST(GenericMembers, LookupsCastToTheirTypeArgument)
     OrvexEngine::Object::DestroyImmediate(Ref<OrvexEngine::Object>(go.get()));
     // A destroyed receiver raises before the call.
     EXPECT_EQ(Raised([&] { go->GetComponent<ApiTests::Mover>(); }), "NullReferenceException: ");
+}
+} // namespace
+
+namespace
+{
+TEST(ScriptableObjects, CreateInstanceAndNewBothMakeTheNativeObject)
+{
+    Ref<ApiTests::Settings> made = OrvexEngine::ScriptableObject::CreateInstance<ApiTests::Settings>();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->volume, 7);
+    EXPECT_NE(made->m_CachedPtr, 0);
+    LogCapture log;
+    Ref<ApiTests::Settings> fresh = zaltro::New<ApiTests::Settings>();
+    EXPECT_NE(fresh->m_CachedPtr, 0);
+    EXPECT_TRUE(log.Has("ApiTests.Settings must be instantiated using the ScriptableObject.CreateInstance method "
+                        "instead of new Settings."));
+    OrvexEngine::Object::DestroyImmediate(Ref<OrvexEngine::Object>(made.get()));
+    OrvexEngine::Object::DestroyImmediate(Ref<OrvexEngine::Object>(fresh.get()));
+    EXPECT_TRUE(made == nullptr);
+    EXPECT_THROW(OrvexEngine::ScriptableObject::CreateInstance(nullptr), zaltro::ManagedException);
 }
 } // namespace

@@ -322,10 +322,47 @@ bool Behaviour_get_isActiveAndEnabled(ScriptingObjectPtr self)
 {
     return BehaviourOf(self).IsAddedToManager();
 }
+// A script data object: a script behaviour without a game object, with the
+// class's managed instance (the given one, or a new one whose constructor runs).
+NovaBehaviour* CreateScriptDataObject(ScriptingClassPtr klass, ScriptingObjectPtr existingInstance)
+{
+    auto* object = CreateObjectFromCode<NovaBehaviour>();
+    object->SetScriptClass(klass, existingInstance);
+    object->AwakeAfterLoad(kAwakeCreatedFromCode);
+    return object;
+}
+
+void ScriptableObject_Internal_CreateScriptableObject(ScriptingObjectPtr self)
+{
+    if (self == nullptr || GetCachedPtrFromScriptingWrapper(self) != nullptr)
+        return;
+    ScriptingClassPtr klass = ScriptingObjectGetClass(self);
+    const char* ns = ScriptingClassGetNamespace(klass);
+    const char* name = ScriptingClassGetName(klass);
+    char text[768];
+    std::snprintf(text, sizeof(text),
+                  "%s%s%s must be instantiated using the ScriptableObject.CreateInstance method "
+                  "instead of new %s.",
+                  ns, *ns ? "." : "", name, name);
+    LogReport(text, 0, "", 0, kLogModeScriptingWarning);
+    CreateScriptDataObject(klass, self);
+}
+
+ScriptingObjectPtr ScriptableObject_CreateInstanceFromType(ScriptingObjectPtr type)
+{
+    ScriptingClassPtr klass = ScriptingClassFromSystemType(RequireNonNull(type));
+    if (klass == nullptr)
+        return nullptr;
+    return GetLiveScriptingWrapper(CreateScriptDataObject(klass, nullptr));
+}
 } // namespace
 
 void RegisterGameObjectInternalCalls()
 {
+    RegisterInternalCall("OrvexEngine.ScriptableObject::Internal_CreateScriptableObject",
+                         reinterpret_cast<const void*>(&ScriptableObject_Internal_CreateScriptableObject));
+    RegisterInternalCall("OrvexEngine.ScriptableObject::CreateInstanceFromType",
+                         reinterpret_cast<const void*>(&ScriptableObject_CreateInstanceFromType));
     RegisterInternalCall("OrvexEngine.Object::Internal_CloneSingle",
                          reinterpret_cast<const void*>(&Object_Internal_CloneSingle));
     RegisterInternalCall("OrvexEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle",
