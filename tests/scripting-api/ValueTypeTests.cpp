@@ -361,3 +361,29 @@ TEST(Colors, PackingLerpEqualityAndParsing)
     EXPECT_TRUE(Color::Equal(parsed, Color{1, 1, 1, 1}));
 }
 } // namespace
+
+#include "core/Curves.h"
+
+namespace
+{
+TEST(AnimationCurves, KeysAreSortedAndEvaluated)
+{
+    auto keys = zaltro::Array<OrvexEngine::Keyframe>::New(3);
+    (*keys)[0].ctor(2, 20);
+    (*keys)[1].ctor(0, 0);
+    (*keys)[2].ctor(1, 10);
+    auto curve = zaltro::New<OrvexEngine::AnimationCurve>(keys);
+    // Flat tangents: each key's value at its time; clamped beyond the ends.
+    EXPECT_FLOAT_EQ(curve->Evaluate(0), 0.0f);
+    EXPECT_FLOAT_EQ(curve->Evaluate(1), 10.0f);
+    EXPECT_FLOAT_EQ(curve->Evaluate(2), 20.0f);
+    EXPECT_FLOAT_EQ(curve->Evaluate(5), 20.0f);
+    // Halfway between two keys with flat tangents the Hermite blend is the midpoint.
+    EXPECT_FLOAT_EQ(curve->Evaluate(0.5f), 5.0f);
+    auto empty = zaltro::New<OrvexEngine::AnimationCurve>();
+    EXPECT_EQ(empty->Evaluate(1), 0.0f);
+    auto detached = zaltro::New<OrvexEngine::AnimationCurve>();
+    detached->m_Ptr = 0;
+    EXPECT_THROW(detached->Evaluate(0), zaltro::ManagedException);
+}
+} // namespace

@@ -11,3 +11,7 @@ void RegisterGameObjectInternalCalls();
 void RegisterTransformInternalCalls();
 void RegisterValueTypeInternalCalls();
 void RegisterLogInternalCalls();
+void RegisterCurveInternalCalls();
+// Records the required-component rows whose classes this program has;
+// returns how many.
+int ApplyRequiredComponentTable();
