@@ -24,6 +24,7 @@
 #include "engine/platform-ios/EngineSettingsAccess.h"
 #include "engine/platform-ios/EngineShellApi.h"
 #include "engine/platform-ios/GameCenterBackend.h"
+#include "engine/platform-ios/KeyboardBindings.h"
 #include "engine/platform-ios/KeyboardParams.h"
 #include "engine/platform-ios/PlayerPrefs.h"
 #include "engine/platform-ios/PluginMessageQueue.h"
@@ -176,6 +177,7 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     RegisterApplicationQuitInternalCalls();
     RegisterPlayerScriptBindings();
     RegisterUnhandledExceptionInternalCalls();
+    RegisterKeyboardInternalCalls();
     RegisterGameCenterModule();
     if (!InitializeScriptingRuntime(managedPath, managedPath, static_cast<int>(args.size()), args.data()))
         FailStartup("Zaltro intialization failed");
