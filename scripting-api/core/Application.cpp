@@ -1,5 +1,7 @@
 #include "core/Application.h"
 
+#include <string>
+
 #include "zaltro/icall.h"
 
 namespace OrvexEngine
@@ -199,6 +201,21 @@ Resolution Screen::get_currentResolution()
     ZALTRO_ICALL("OrvexEngine.Screen::INTERNAL_get_currentResolution(OrvexEngine.Resolution&)", void (*)(Resolution*))
     (&r);
     return r;
+}
+void Screen::SetResolution(int32_t width, int32_t height, bool fullScreen)
+{
+    ZALTRO_ICALL("OrvexEngine.Screen::SetResolution(System.Int32,System.Int32,System.Boolean,System.Int32)",
+                 void (*)(int32_t, int32_t, bool, int32_t))
+    (width, height, fullScreen, 0);
+}
+void Screen::set_fullScreen(bool value)
+{
+    ZALTRO_ICALL("OrvexEngine.Screen::set_fullScreen(System.Boolean)", void (*)(bool))(value);
+}
+Ref<System::String> Resolution::ToString() const
+{
+    return System::String::FromUtf8(std::to_string(m_Width) + " x " + std::to_string(m_Height) + " @ " +
+                                    std::to_string(m_RefreshRate) + "Hz");
 }
 } // namespace OrvexEngine
 

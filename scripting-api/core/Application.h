@@ -109,6 +109,7 @@ struct Resolution
     int32_t m_RefreshRate;
     int32_t get_width() const { return m_Width; }
     int32_t get_height() const { return m_Height; }
+    Ref<System::String> ToString() const;
 };
 
 class Screen : public System::Object
@@ -118,6 +119,8 @@ class Screen : public System::Object
     static int32_t get_height();
     static float get_dpi();
     static Resolution get_currentResolution();
+    static void SetResolution(int32_t width, int32_t height, bool fullScreen);
+    static void set_fullScreen(bool value);
 };
 } // namespace OrvexEngine
 

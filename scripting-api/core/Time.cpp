@@ -39,7 +39,77 @@ Ref<System::String> SystemInfo::get_deviceName()
 }
 
 ORVEX_STATIC_GETTER(Input, int32_t, get_touchCount)
+ORVEX_STATIC_GETTER(Input, bool, get_mousePresent)
+ORVEX_STATIC_GETTER(Input, bool, get_touchSupported)
+ORVEX_STATIC_GETTER(Input, int32_t, get_imeCompositionMode)
+ORVEX_STATIC_GETTER(SystemInfo, int32_t, get_operatingSystemFamily)
+ORVEX_STATIC_GETTER(SystemInfo, int32_t, get_systemMemorySize)
+ORVEX_STATIC_GETTER(SystemInfo, int32_t, get_graphicsMemorySize)
+ORVEX_STATIC_GETTER(SystemInfo, int32_t, get_graphicsDeviceID)
+ORVEX_STATIC_GETTER(SystemInfo, int32_t, get_graphicsDeviceVendorID)
+ORVEX_STATIC_GETTER(SystemInfo, int32_t, get_graphicsShaderLevel)
+ORVEX_STATIC_GETTER(SystemInfo, bool, get_supportsShadows)
+ORVEX_STATIC_GETTER(SystemInfo, bool, get_supportsImageEffects)
+ORVEX_STATIC_GETTER(SystemInfo, bool, get_supportsAccelerometer)
+ORVEX_STATIC_GETTER(SystemInfo, bool, get_supportsLocationService)
 #undef ORVEX_STATIC_GETTER
+
+#define ORVEX_STATIC_TEXT(Class, name)                                                                                 \
+    Ref<System::String> Class::name()                                                                                  \
+    {                                                                                                                  \
+        return ZALTRO_ICALL("OrvexEngine." #Class "::" #name "()", System::String * (*)())();                          \
+    }
+ORVEX_STATIC_TEXT(SystemInfo, get_processorType)
+ORVEX_STATIC_TEXT(SystemInfo, get_graphicsDeviceName)
+ORVEX_STATIC_TEXT(SystemInfo, get_graphicsDeviceVendor)
+ORVEX_STATIC_TEXT(SystemInfo, get_graphicsDeviceVersion)
+ORVEX_STATIC_TEXT(SystemInfo, get_deviceUniqueIdentifier)
+ORVEX_STATIC_TEXT(Input, get_compositionString)
+#undef ORVEX_STATIC_TEXT
+
+bool Input::GetKeyDown(Ref<System::String> name)
+{
+    return ZALTRO_ICALL("OrvexEngine.Input::GetKeyDownString(System.String)", bool (*)(System::String*))(name.get());
+}
+bool Input::GetMouseButtonDown(int32_t button)
+{
+    return ZALTRO_ICALL("OrvexEngine.Input::GetMouseButtonDown(System.Int32)", bool (*)(int32_t))(button);
+}
+bool Input::GetMouseButtonUp(int32_t button)
+{
+    return ZALTRO_ICALL("OrvexEngine.Input::GetMouseButtonUp(System.Int32)", bool (*)(int32_t))(button);
+}
+bool Input::GetButtonDown(Ref<System::String> buttonName)
+{
+    return ZALTRO_ICALL("OrvexEngine.Input::GetButtonDown(System.String)", bool (*)(System::String*))(buttonName.get());
+}
+Vector3 Input::get_mousePosition()
+{
+    Vector3 v{};
+    ZALTRO_ICALL("OrvexEngine.Input::INTERNAL_get_mousePosition(OrvexEngine.Vector3&)", void (*)(Vector3*))(&v);
+    return v;
+}
+Vector2 Input::get_mouseScrollDelta()
+{
+    Vector2 v{};
+    ZALTRO_ICALL("OrvexEngine.Input::INTERNAL_get_mouseScrollDelta(OrvexEngine.Vector2&)", void (*)(Vector2*))(&v);
+    return v;
+}
+void Input::set_imeCompositionMode(int32_t mode)
+{
+    ZALTRO_ICALL("OrvexEngine.Input::set_imeCompositionMode(OrvexEngine.IMECompositionMode)", void (*)(int32_t))(mode);
+}
+Vector2 Input::get_compositionCursorPos()
+{
+    Vector2 v{};
+    ZALTRO_ICALL("OrvexEngine.Input::INTERNAL_get_compositionCursorPos(OrvexEngine.Vector2&)", void (*)(Vector2*))(&v);
+    return v;
+}
+void Input::set_compositionCursorPos(Vector2 position)
+{
+    ZALTRO_ICALL("OrvexEngine.Input::INTERNAL_set_compositionCursorPos(OrvexEngine.Vector2&)", void (*)(Vector2*))
+    (&position);
+}
 
 Touch Input::GetTouch(int32_t index)
 {

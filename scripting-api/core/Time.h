@@ -30,6 +30,21 @@ class SystemInfo : public System::Object
     static Ref<System::String> get_deviceName();
     static int32_t get_deviceType();
     static bool get_supportsVibration();
+    static int32_t get_operatingSystemFamily();
+    static Ref<System::String> get_processorType();
+    static int32_t get_systemMemorySize();
+    static int32_t get_graphicsMemorySize();
+    static Ref<System::String> get_graphicsDeviceName();
+    static Ref<System::String> get_graphicsDeviceVendor();
+    static Ref<System::String> get_graphicsDeviceVersion();
+    static int32_t get_graphicsDeviceID();
+    static int32_t get_graphicsDeviceVendorID();
+    static int32_t get_graphicsShaderLevel();
+    static bool get_supportsShadows();
+    static bool get_supportsImageEffects();
+    static Ref<System::String> get_deviceUniqueIdentifier();
+    static bool get_supportsAccelerometer();
+    static bool get_supportsLocationService();
 };
 
 // Seventeen words as the touch tracker copies them out.
@@ -64,7 +79,20 @@ class Input : public System::Object
     static Touch GetTouch(int32_t index);
     static int32_t get_touchCount();
     static bool GetKeyDown(int32_t key);
+    static bool GetKeyDown(Ref<System::String> name);
     static bool GetMouseButton(int32_t button);
+    static bool GetMouseButtonDown(int32_t button);
+    static bool GetMouseButtonUp(int32_t button);
+    static bool GetButtonDown(Ref<System::String> buttonName);
     static float GetAxisRaw(Ref<System::String> axisName);
+    static Vector3 get_mousePosition();
+    static Vector2 get_mouseScrollDelta();
+    static bool get_mousePresent();
+    static bool get_touchSupported();
+    static int32_t get_imeCompositionMode();
+    static void set_imeCompositionMode(int32_t mode);
+    static Ref<System::String> get_compositionString();
+    static Vector2 get_compositionCursorPos();
+    static void set_compositionCursorPos(Vector2 position);
 };
 } // namespace OrvexEngine

@@ -105,6 +105,15 @@ void Screen_SetResolution(int32_t width, int32_t height, bool fullScreen, int32_
     GetScreenManager().QueueResolutionChange(width, height, fullScreen ? 1 : 0, refreshRate);
 }
 
+void Screen_set_fullScreen(bool fullScreen)
+{
+    GetScreenManager().SetFullScreenFromScript(fullScreen);
+}
+int32_t Cursor_get_lockState()
+{
+    return GetScreenManager().GetLockCursor();
+}
+
 // Input ---------------------------------------------------------------------
 
 constexpr int32_t kLastKeyCode = 669;
@@ -185,6 +194,27 @@ bool Input_get_touchSupported()
     return true;
 }
 
+int32_t Input_get_imeCompositionMode()
+{
+    return GetInputManager().GetIMECompositionMode();
+}
+void Input_set_imeCompositionMode(int32_t mode)
+{
+    GetInputManager().SetIMECompositionMode(mode);
+}
+ScriptingStringPtr Input_get_compositionString()
+{
+    return ScriptingStringNew(GetInputManager().GetCompositionString().c_str());
+}
+void Input_INTERNAL_get_compositionCursorPos(Vector2f* out)
+{
+    *out = GetInputManager().GetCompositionCursorPos();
+}
+void Input_INTERNAL_set_compositionCursorPos(const Vector2f* value)
+{
+    GetInputManager().SetCompositionCursorPos(*value);
+}
+
 // Resources -----------------------------------------------------------------
 
 ScriptingObjectPtr Resources_Load(ScriptingStringPtr path, ScriptingObjectPtr type)
@@ -252,6 +282,8 @@ void RegisterPlayerScriptBindings()
     ORVEX_CALL(Screen, get_dpi);
     ORVEX_CALL(Screen, INTERNAL_get_currentResolution);
     ORVEX_CALL(Screen, SetResolution);
+    ORVEX_CALL(Screen, set_fullScreen);
+    ORVEX_CALL(Cursor, get_lockState);
     ORVEX_CALL(Input, GetKeyDownInt);
     ORVEX_CALL(Input, GetKeyDownString);
     ORVEX_CALL(Input, GetMouseButton);
@@ -265,6 +297,11 @@ void RegisterPlayerScriptBindings()
     ORVEX_CALL(Input, get_touchCount);
     ORVEX_CALL(Input, INTERNAL_CALL_GetTouch);
     ORVEX_CALL(Input, get_touchSupported);
+    ORVEX_CALL(Input, get_imeCompositionMode);
+    ORVEX_CALL(Input, set_imeCompositionMode);
+    ORVEX_CALL(Input, get_compositionString);
+    ORVEX_CALL(Input, INTERNAL_get_compositionCursorPos);
+    ORVEX_CALL(Input, INTERNAL_set_compositionCursorPos);
     ORVEX_CALL(Resources, Load);
 #undef ORVEX_CALL
 }
