@@ -18,9 +18,24 @@ std::vector<std::string> ApiLines(const std::string& out)
     std::vector<std::string> lines;
     std::istringstream in(out);
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("api ", 0) == 0)
+        if (line.rfind("api ", 0) == 0 && line.rfind("api async ", 0) != 0 && line.rfind("api scene progress ", 0) != 0)
             lines.push_back(line);
     return lines;
+}
+
+// The progress lines of each scene load, in order: "<progress> <done>" each.
+std::vector<std::vector<std::string>> SceneProgress(const std::string& out)
+{
+    std::vector<std::vector<std::string>> loads;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+    {
+        if (line.rfind("api load ", 0) == 0)
+            loads.emplace_back();
+        else if (line.rfind("api scene progress ", 0) == 0 && !loads.empty())
+            loads.back().push_back(line.substr(19));
+    }
+    return loads;
 }
 
 bool Has(const std::string& text, const std::string& part)
@@ -114,13 +129,9 @@ TEST_F(ScriptingApi, ExerciseRunsThroughEveryGroup)
         "api touch update 8 finger 0 phase 3 at (200, 934)",
         // By name, then by build index, each with its operation's progress.
         "api load Field by name started: yes",
-        "api scene progress 0.90 done no",
-        "api scene progress 1.00 done yes",
         "api active scene Field",
         "api field object Signpost",
         "api load index 0 started: yes",
-        "api scene progress 0.90 done no",
-        "api scene progress 1.00 done yes",
         "api active scene Main",
         "api field object null",
         "api done",
@@ -134,6 +145,22 @@ TEST_F(ScriptingApi, ExerciseRunsThroughEveryGroup)
                              "SampleScripts.ApiExercise:Start()\n"))
         << run.out;
     EXPECT_TRUE(Has(run.out, "Time.timeScale is out of range. Needs to be between 0 and 100.")) << run.out;
+    // Each load's progress climbs frame by frame, as the preload thread gets to
+    // it, and ends done at 1.
+    const auto loads = SceneProgress(run.out);
+    ASSERT_EQ(loads.size(), 2u) << run.out;
+    for (const std::vector<std::string>& progress : loads)
+    {
+        ASSERT_FALSE(progress.empty());
+        EXPECT_EQ(progress.back(), "1.00 done yes");
+        for (size_t i = 0; i + 1 < progress.size(); ++i)
+        {
+            EXPECT_NE(progress[i].find("done no"), std::string::npos) << progress[i];
+            EXPECT_LE(std::stof(progress[i]), std::stof(progress[i + 1]));
+        }
+    }
+    // The asynchronous load ends on the preload thread's schedule, so its line stands apart.
+    EXPECT_TRUE(Has(run.out, "api async resource Crate progress 1.00")) << run.out;
     // Every class the exercise uses has its managed class.
     for (const char* klass : {"OrvexEngine.GameObject ", "OrvexEngine.Transform ", "OrvexEngine.Application ",
                               "OrvexEngine.AsyncOperation ", "OrvexEngine.Vector3 ", "OrvexEngine.Quaternion "})

@@ -149,6 +149,7 @@ void ApiExercise::Resource()
     Ref<OrvexEngine::Object> again = Resources::Load(S("props/crate"));
     Say("same entry by another spelling %s", again == crate ? "yes" : "no");
     Say("missing resource -> %s", Name(Resources::Load(S("props/none"))).c_str());
+    resourceLoading = Resources::LoadAsync(S("Props\\Crate"));
 }
 
 void ApiExercise::Update()
@@ -158,6 +159,12 @@ void ApiExercise::Update()
     ++updates;
     if (updates == 1)
         Say("clone found after a frame: %s", OrvexEngine::GameObject::Find(S("Spawned(Clone)")) ? "yes" : "no");
+    if (resourceLoading && resourceLoading->get_isDone())
+    {
+        Ref<ResourceRequest> request = zaltro::Cast<ResourceRequest>(resourceLoading);
+        Say("async resource %s progress %.2f", Name(request->get_asset()).c_str(), double(request->get_progress()));
+        resourceLoading = nullptr;
+    }
     if (updates <= 3)
         Say("time update %d delta %.4f time %.4f", updates, double(Time::get_deltaTime()), double(Time::get_time()));
     if (updates == 3)
@@ -224,6 +231,7 @@ ZALTRO_CLASS_NAMED(SampleScripts::ApiExercise, "SampleScripts", "ApiExercise", "
     c.Field("updates", &SampleScripts::ApiExercise::updates).Private();
     c.Field("step", &SampleScripts::ApiExercise::step).Private();
     c.Field("loading", &SampleScripts::ApiExercise::loading).Private();
+    c.Field("resourceLoading", &SampleScripts::ApiExercise::resourceLoading).Private();
     c.Method<&SampleScripts::ApiExercise::Start>("Start");
     c.Method<&SampleScripts::ApiExercise::Update>("Update");
 }

@@ -20,6 +20,7 @@ public:
     int32_t updates;
     int32_t step;
     Ref<OrvexEngine::AsyncOperation> loading;
+    Ref<OrvexEngine::AsyncOperation> resourceLoading;
 
     void Start();
     void Update();

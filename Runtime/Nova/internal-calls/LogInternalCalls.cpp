@@ -138,7 +138,10 @@ ScriptingObjectPtr SceneManager_LoadSceneAsyncNameIndexInternal(ScriptingStringP
         scenes->LoadSceneAsync(name ? text.c_str() : nullptr, buildIndex, additive, mustCompleteNextFrame);
     if (op == nullptr)
         return nullptr;
-    return CreateAsyncOperationWrapper(op, GetCoreModuleClassHandles().asyncOperation);
+    // The wrapper takes its own reference; the creator's goes.
+    ScriptingObjectPtr wrapper = CreateAsyncOperationWrapper(op, GetCoreModuleClassHandles().asyncOperation);
+    op->Release();
+    return wrapper;
 }
 } // namespace
 

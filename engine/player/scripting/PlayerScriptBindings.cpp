@@ -1,8 +1,11 @@
 #include "engine/player/scripting/PlayerScriptBindings.h"
 
+#include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "Runtime/Nova/ComponentSearch.h"
+#include "Runtime/Nova/CoroutineAsyncOperation.h"
 #include "Runtime/Nova/ManagedCall.h"
 #include "Runtime/Nova/ModuleClassHandleTables.h"
 #include "Runtime/Nova/ScriptingAPI.h"
@@ -12,6 +15,7 @@
 #include "engine/core/log/LogReport.h"
 #include "engine/core/math/Vector3f.h"
 #include "engine/loading/DataFolders.h"
+#include "engine/loading/LoadOperation.h"
 #include "engine/objects/GameObject.h"
 #include "engine/player/input/InputManager.h"
 #include "engine/player/input/Touch.h"
@@ -258,11 +262,44 @@ void ExecuteSynchronizationContextTasks()
     ScriptingExceptionPtr exception = nullptr;
     call.Invoke(&exception); // logged by the call
 }
+// The entries of a path (all of them for an empty one) and what they depend on.
+void CollectResourceIDs(const char* path, dynamic_array<InstanceID>& out)
+{
+    ResourceManager* resources = GetResourceManagerIfLoaded();
+    if (resources == nullptr)
+        return;
+    CoreString key(path);
+    for (char& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const ResourceManager::range found =
+        key.empty() ? resources->GetAllResources() : resources->FindByPath(key.c_str());
+    std::vector<InstanceID> ids;
+    for (auto it = found.first; it != found.second; ++it)
+        resources->CollectDependencies(it->second.id, ids);
+    for (InstanceID id : ids)
+        if (std::find(out.begin(), out.end(), id) == out.end())
+            out.push_back(id);
+}
+
+// The type is the managed side's business: the request loads the path's
+// entries whatever their class.
+ScriptingObjectPtr Resources_LoadAsyncInternal(ScriptingStringPtr path, ScriptingObjectPtr)
+{
+    CoreString key = ScriptingStringToUTF8(path);
+    for (char& c : key)
+        if (c == '\\')
+            c = '/';
+    LoadResourceOperation* op = CreateLoadResourceOperation(key.c_str());
+    ScriptingObjectPtr request = CreateAsyncOperationWrapper(op, GetCoreModuleClassHandles().resourceRequest);
+    op->Release(); // the request holds its own reference
+    return request;
+}
 } // namespace
 
 void RegisterPlayerScriptBindings()
 {
     GetFrameStepServices().executeSynchronizationContextTasks = &ExecuteSynchronizationContextTasks;
+    SetCollectResourceIDsFunction(&CollectResourceIDs);
 #define ORVEX_CALL(klass, name)                                                                                        \
     RegisterInternalCall("OrvexEngine." #klass "::" #name, reinterpret_cast<const void*>(&klass##_##name))
     ORVEX_CALL(Time, get_time);
@@ -303,5 +340,6 @@ void RegisterPlayerScriptBindings()
     ORVEX_CALL(Input, INTERNAL_get_compositionCursorPos);
     ORVEX_CALL(Input, INTERNAL_set_compositionCursorPos);
     ORVEX_CALL(Resources, Load);
+    ORVEX_CALL(Resources, LoadAsyncInternal);
 #undef ORVEX_CALL
 }
