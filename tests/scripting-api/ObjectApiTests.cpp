@@ -414,3 +414,16 @@ TEST(ScriptableObjects, CreateInstanceAndNewBothMakeTheNativeObject)
     EXPECT_THROW(OrvexEngine::ScriptableObject::CreateInstance(nullptr), zaltro::ManagedException);
 }
 } // namespace
+
+namespace
+{
+TEST(ObjectText, ScriptsNameTheirClassAndEngineObjectsTheirEngineClass)
+{
+    Ref<OrvexEngine::GameObject> go = zaltro::New<OrvexEngine::GameObject>(S("named"));
+    Ref<ApiTests::Mover> mover = go->AddComponent<ApiTests::Mover>();
+    EXPECT_EQ(go->ToString()->ToUtf8(), "named (OrvexEngine.GameObject)");
+    EXPECT_EQ(mover->ToString()->ToUtf8(), "named (ApiTests.Mover)");
+    OrvexEngine::Object::DestroyImmediate(Ref<OrvexEngine::Object>(go.get()));
+    EXPECT_EQ(mover->ToString()->ToUtf8(), "null");
+}
+} // namespace
