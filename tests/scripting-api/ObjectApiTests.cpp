@@ -427,3 +427,41 @@ TEST(ObjectText, ScriptsNameTheirClassAndEngineObjectsTheirEngineClass)
     EXPECT_EQ(mover->ToString()->ToUtf8(), "null");
 }
 } // namespace
+
+#include "Runtime/Nova/ScriptingObjectWrapper.h"
+#include "engine/core/math/Rectf.h"
+#include "engine/objects/RectTransform.h"
+#include "zaltro/api.h"
+
+namespace
+{
+// The UI rectangle's calls, reached by name as the UI library's thunks reach them.
+TEST(RectTransformCalls, WrittenValuesAreSeenByTheNextRead)
+{
+    ::GameObject* go = CreateGameObject("panel", "RectTransform", nullptr);
+    ASSERT_NE(go, nullptr);
+    auto* rect = dynamic_object_cast<UI::RectTransform>(go->GetComponentAtIndex(0));
+    ASSERT_NE(rect, nullptr);
+    SetScriptClassForNativeType(&UI::RectTransform::s_TypeRecord, OrvexEngine::Transform::StaticClass());
+    ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(rect);
+    using Set = void (*)(ScriptingObjectPtr, const Vector2f*);
+    using GetRect = void (*)(ScriptingObjectPtr, Rectf*);
+    auto setSize =
+        reinterpret_cast<Set>(ZaltroResolveInternalCall("OrvexEngine.RectTransform::INTERNAL_set_sizeDelta"));
+    auto setPivot = reinterpret_cast<Set>(ZaltroResolveInternalCall("OrvexEngine.RectTransform::INTERNAL_set_pivot"));
+    auto getRect = reinterpret_cast<GetRect>(ZaltroResolveInternalCall("OrvexEngine.RectTransform::INTERNAL_get_rect"));
+    ASSERT_TRUE(setSize && setPivot && getRect);
+    const Vector2f size(100, 40), pivot(0, 1);
+    setSize(wrapper, &size);
+    setPivot(wrapper, &pivot);
+    Rectf r;
+    getRect(wrapper, &r);
+    // A root rectangle's anchors coincide: its size is the size delta, placed by its pivot.
+    EXPECT_FLOAT_EQ(r.width, 100.0f);
+    EXPECT_FLOAT_EQ(r.height, 40.0f);
+    EXPECT_FLOAT_EQ(r.x, 0.0f);
+    EXPECT_FLOAT_EQ(r.y, -40.0f);
+    SetScriptClassForNativeType(&UI::RectTransform::s_TypeRecord, nullptr);
+    DestroyObjectWithChecks(go);
+}
+} // namespace

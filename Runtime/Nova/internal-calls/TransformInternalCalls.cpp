@@ -11,7 +11,9 @@
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "Runtime/Nova/internal-calls/InternalCallRegistrations.h"
 #include "engine/core/math/Quaternion.h"
+#include "engine/core/math/Rectf.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/RectTransform.h"
 #include "engine/objects/Transform.h"
 
 namespace
@@ -207,10 +209,52 @@ ScriptingObjectPtr Transform_GetChild(ScriptingObjectPtr self, int32_t index)
         RaiseOrvexException("Transform child out of bounds");
     return GetOrCreateScriptingWrapper(&t.GetChild(static_cast<size_t>(index)));
 }
+UI::RectTransform& RectTransformOf(ScriptingObjectPtr self)
+{
+    auto* rect = dynamic_object_cast<UI::RectTransform>(GetNativeObjectOrThrow(&self));
+    if (rect == nullptr)
+        RaiseNullReferenceException("%s", "");
+    return *rect;
+}
+
+void RectTransform_INTERNAL_get_rect(ScriptingObjectPtr self, Rectf* out)
+{
+    *out = RectTransformOf(self).GetRect();
+}
+
+#define ORVEX_RECT_VALUE(name, Getter, Setter)                                                                         \
+    void RectTransform_INTERNAL_get_##name(ScriptingObjectPtr self, Vector2f* out)                                     \
+    {                                                                                                                  \
+        *out = RectTransformOf(self).Getter();                                                                         \
+    }                                                                                                                  \
+    void RectTransform_INTERNAL_set_##name(ScriptingObjectPtr self, const Vector2f* value)                             \
+    {                                                                                                                  \
+        RectTransformOf(self).Setter(*value);                                                                          \
+    }
+ORVEX_RECT_VALUE(anchorMin, GetAnchorMin, SetAnchorMin)
+ORVEX_RECT_VALUE(anchorMax, GetAnchorMax, SetAnchorMax)
+ORVEX_RECT_VALUE(anchoredPosition, GetAnchoredPosition, SetAnchoredPosition)
+ORVEX_RECT_VALUE(sizeDelta, GetSizeDelta, SetSizeDelta)
+ORVEX_RECT_VALUE(pivot, GetPivot, SetPivot)
+#undef ORVEX_RECT_VALUE
 } // namespace
 
 void RegisterTransformInternalCalls()
 {
+#define ORVEX_RECT_CALL(name)                                                                                          \
+    RegisterInternalCall("OrvexEngine.RectTransform::" #name, reinterpret_cast<const void*>(&RectTransform_##name))
+    ORVEX_RECT_CALL(INTERNAL_get_rect);
+    ORVEX_RECT_CALL(INTERNAL_get_anchorMin);
+    ORVEX_RECT_CALL(INTERNAL_set_anchorMin);
+    ORVEX_RECT_CALL(INTERNAL_get_anchorMax);
+    ORVEX_RECT_CALL(INTERNAL_set_anchorMax);
+    ORVEX_RECT_CALL(INTERNAL_get_anchoredPosition);
+    ORVEX_RECT_CALL(INTERNAL_set_anchoredPosition);
+    ORVEX_RECT_CALL(INTERNAL_get_sizeDelta);
+    ORVEX_RECT_CALL(INTERNAL_set_sizeDelta);
+    ORVEX_RECT_CALL(INTERNAL_get_pivot);
+    ORVEX_RECT_CALL(INTERNAL_set_pivot);
+#undef ORVEX_RECT_CALL
 #define ORVEX_TRANSFORM_CALL(name)                                                                                     \
     RegisterInternalCall("OrvexEngine.Transform::" #name, reinterpret_cast<const void*>(&Transform_##name))
     ORVEX_TRANSFORM_CALL(INTERNAL_get_position);
