@@ -8,6 +8,7 @@
 #include "Runtime/Nova/CoroutineAsyncOperation.h"
 #include "Runtime/Nova/ManagedCall.h"
 #include "Runtime/Nova/ModuleClassHandleTables.h"
+#include "Runtime/Nova/NovaManager.h"
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingExceptions.h"
 #include "Runtime/Nova/ScriptingObjectWrapper.h"
@@ -21,6 +22,7 @@
 #include "engine/player/input/Touch.h"
 #include "engine/player/loop/FrameStepServices.h"
 #include "engine/player/screen/ScreenManager.h"
+#include "engine/player/settings/BuiltinResourceTable.h"
 #include "engine/player/settings/ResourceManager.h"
 #include "engine/player/time/TimeManager.h"
 
@@ -262,6 +264,20 @@ void ExecuteSynchronizationContextTasks()
     ScriptingExceptionPtr exception = nullptr;
     call.Invoke(&exception); // logged by the call
 }
+// A builtin resource by the engine class the managed type stands for and its
+// file name; null when the type is no engine class or nothing is listed.
+ScriptingObjectPtr Resources_GetBuiltinResource(ScriptingObjectPtr type, ScriptingStringPtr path)
+{
+    RequireNonNull(type);
+    BuiltinResourceTable* table = GetBuiltinResourceTable();
+    NovaManager* manager = GetNovaManagerIfLoaded();
+    ScriptingClassPtr klass = ScriptingClassFromSystemType(type);
+    const TypeRecord* native = manager && klass ? manager->FindNativeTypeForClass(klass) : nullptr;
+    if (table == nullptr || native == nullptr)
+        return nullptr;
+    return GetOrCreateScriptingWrapper(table->Find(native, ScriptingStringToUTF8(path).c_str()));
+}
+
 // The entries of a path (all of them for an empty one) and what they depend on.
 void CollectResourceIDs(const char* path, dynamic_array<InstanceID>& out)
 {
@@ -341,5 +357,6 @@ void RegisterPlayerScriptBindings()
     ORVEX_CALL(Input, INTERNAL_set_compositionCursorPos);
     ORVEX_CALL(Resources, Load);
     ORVEX_CALL(Resources, LoadAsyncInternal);
+    ORVEX_CALL(Resources, GetBuiltinResource);
 #undef ORVEX_CALL
 }

@@ -153,3 +153,17 @@ TEST_F(ScriptBindings, TimeScaleKeepsItsRange)
     EXPECT_NE(console.text.find("Time.timeScale is out of range. Needs to be between 0 and 100."), std::string::npos);
 }
 } // namespace
+
+#include "core/Application.h"
+
+namespace
+{
+TEST_F(ScriptBindings, BuiltinResourcesNeedATypeAndAnEntry)
+{
+    using OrvexEngine::Resources;
+    EXPECT_EQ(Raised([] { Resources::GetBuiltinResource(nullptr, System::String::FromUtf8("x")); }),
+              "NullReferenceException: (null)");
+    EXPECT_TRUE(Resources::GetBuiltinResource(System::Type::GetTypeFromClass(OrvexEngine::Object::StaticClass()),
+                                              System::String::FromUtf8("nothing.png")) == nullptr);
+}
+} // namespace
