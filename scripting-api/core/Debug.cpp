@@ -110,7 +110,7 @@ Ref<ILogger> Debug::get_logger()
 {
     return LoggerSlot();
 }
-void Debug::SetLoggerForTests(Ref<ILogger> logger)
+void Debug::set_logger(Ref<ILogger> logger)
 {
     LoggerSlot() = logger;
 }

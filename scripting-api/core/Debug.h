@@ -76,7 +76,7 @@ class Debug : public System::Object
     ZALTRO_DECLARE(Debug)
     static Ref<ILogger> get_logger();
     // Scripts may put their own logger in place (or none).
-    static void SetLoggerForTests(Ref<ILogger> logger);
+    static void set_logger(Ref<ILogger> logger);
     static void Log(Ref<System::Object> message);
     static void LogWarning(Ref<System::Object> message);
     static void LogWarning(Ref<System::Object> message, Ref<OrvexEngine::Object> context);

@@ -188,3 +188,20 @@ TEST(Random, RangesFromAFixedSeed)
     EXPECT_EQ(OrvexEngine::Random::RangeInteger(0, 1000), static_cast<int32_t>(r.Next() % 1000u));
 }
 } // namespace
+
+namespace
+{
+TEST(Debug, ReplacedLoggersAndHandlers)
+{
+    Ref<OrvexEngine::ILogger> original = Debug::get_logger();
+    Debug::set_logger(nullptr);
+    EXPECT_THROW(Debug::Log(System::String::FromUtf8("x")), zaltro::ManagedException);
+    Ref<Logger> handlerless = zaltro::New<Logger>(Ref<OrvexEngine::ILogHandler>());
+    handlerless->set_filterLogType(LogType::Warning);
+    Debug::set_logger(Ref<OrvexEngine::ILogger>(handlerless.get()));
+    // Filtered out: nothing reaches the missing handler.
+    EXPECT_NO_THROW(Debug::Log(System::String::FromUtf8("quiet")));
+    EXPECT_THROW(Debug::LogWarning(System::String::FromUtf8("loud")), zaltro::ManagedException);
+    Debug::set_logger(original);
+}
+} // namespace
