@@ -3,7 +3,7 @@
 
 #include "engine/objects/ClassIDs.h"
 #include "engine/objects/GameObject.h"
-#include "engine/objects/Transform.h"
+#include "engine/objects/transform/Transform.h"
 #include "engine/player/settings/ResourceManager.h"
 #include "tools/datagen/DataBuilder.h"
 

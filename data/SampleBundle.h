@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Nova/ScriptingTypes.h"
+#include "Runtime/Nova/classes/ScriptingTypes.h"
 #include "engine/objects/TypeRegistry.h"
 
 #include "tools/datagen/Bundle.h"

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "Runtime/Nova/ScriptingObjectWrapper.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "core/Geometry.h"
 #include "core/Transform.h"
@@ -17,7 +17,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/ObjectDestruction.h"
-#include "engine/objects/Transform.h"
+#include "engine/objects/transform/Transform.h"
 #include "engine/objects/TypeRegistry.h"
 
 namespace

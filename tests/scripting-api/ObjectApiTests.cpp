@@ -428,9 +428,9 @@ TEST(ObjectText, ScriptsNameTheirClassAndEngineObjectsTheirEngineClass)
 }
 } // namespace
 
-#include "Runtime/Nova/ScriptingObjectWrapper.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/core/math/Rectf.h"
-#include "engine/objects/RectTransform.h"
+#include "engine/objects/transform/RectTransform.h"
 #include "zaltro/api.h"
 
 namespace

@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Runtime/Nova/ComponentSearch.h"
+#include "Runtime/Nova/objects/ComponentSearch.h"
 #include "Runtime/Nova/NovaBehaviour.h"
 #include "Runtime/Nova/NovaManager.h"
 #include "Runtime/Nova/NovaScript.h"
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingExceptions.h"
-#include "Runtime/Nova/ScriptingObjectWrapper.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "Runtime/Nova/internal-calls/InternalCallRegistrations.h"
 #include "engine/core/log/LogReport.h"
@@ -20,7 +20,7 @@
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/TagManager.h"
-#include "engine/objects/Transform.h"
+#include "engine/objects/transform/Transform.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/serialize/CloneObject.h"
 

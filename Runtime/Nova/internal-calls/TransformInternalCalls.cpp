@@ -7,14 +7,14 @@
 
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingExceptions.h"
-#include "Runtime/Nova/ScriptingObjectWrapper.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "Runtime/Nova/internal-calls/InternalCallRegistrations.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/math/Rectf.h"
 #include "engine/objects/GameObject.h"
-#include "engine/objects/RectTransform.h"
-#include "engine/objects/Transform.h"
+#include "engine/objects/transform/RectTransform.h"
+#include "engine/objects/transform/Transform.h"
 
 namespace
 {

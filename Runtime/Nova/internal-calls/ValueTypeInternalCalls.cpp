@@ -7,7 +7,7 @@
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingExceptions.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
-#include "Runtime/Nova/ScriptingTypes.h"
+#include "Runtime/Nova/classes/ScriptingTypes.h"
 #include "Runtime/Nova/internal-calls/InternalCallRegistrations.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/memory/MemoryManager.h"
