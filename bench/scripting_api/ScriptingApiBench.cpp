@@ -9,16 +9,16 @@
 #include <cmath>
 #include <vector>
 
-#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "core/Geometry.h"
 #include "core/Transform.h"
 #include "core/Vector.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/ObjectDestruction.h"
-#include "engine/objects/transform/Transform.h"
 #include "engine/objects/TypeRegistry.h"
+#include "engine/objects/transform/Transform.h"
 
 namespace
 {

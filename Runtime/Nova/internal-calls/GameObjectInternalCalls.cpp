@@ -6,22 +6,22 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Runtime/Nova/objects/ComponentSearch.h"
 #include "Runtime/Nova/NovaBehaviour.h"
 #include "Runtime/Nova/NovaManager.h"
 #include "Runtime/Nova/NovaScript.h"
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingExceptions.h"
-#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "Runtime/Nova/internal-calls/InternalCallRegistrations.h"
+#include "Runtime/Nova/objects/ComponentSearch.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/loading/RuntimeSceneManager.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/TagManager.h"
-#include "engine/objects/transform/Transform.h"
 #include "engine/objects/TypeRegistry.h"
+#include "engine/objects/transform/Transform.h"
 #include "engine/serialize/CloneObject.h"
 
 namespace

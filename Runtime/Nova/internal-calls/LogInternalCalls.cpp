@@ -3,15 +3,15 @@
 
 #include <cstdio>
 
-#include "Runtime/Nova/coroutines/CoroutineAsyncOperation.h"
 #include "Runtime/Nova/ManagedCall.h"
-#include "Runtime/Nova/classes/ModuleClassHandleTables.h"
 #include "Runtime/Nova/NovaManager.h"
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingExceptions.h"
-#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
+#include "Runtime/Nova/classes/ModuleClassHandleTables.h"
+#include "Runtime/Nova/coroutines/CoroutineAsyncOperation.h"
 #include "Runtime/Nova/internal-calls/InternalCallRegistrations.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/random/GlobalRandom.h"
 #include "engine/core/threads/ThreadId.h"

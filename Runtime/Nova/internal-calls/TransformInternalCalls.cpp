@@ -7,9 +7,9 @@
 
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingExceptions.h"
-#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "Runtime/Nova/internal-calls/InternalCallRegistrations.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/math/Rectf.h"
 #include "engine/objects/GameObject.h"
