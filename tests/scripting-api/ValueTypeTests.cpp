@@ -387,3 +387,22 @@ TEST(AnimationCurves, KeysAreSortedAndEvaluated)
     EXPECT_THROW(detached->Evaluate(0), zaltro::ManagedException);
 }
 } // namespace
+
+#include "zaltro/api.h"
+
+namespace
+{
+TEST(PropertyNames, TheEngineHandsOutOneIdPerText)
+{
+    using FromString = int32_t (*)(System::String*, int32_t*);
+    auto fromString = reinterpret_cast<FromString>(
+        ZaltroResolveInternalCall("OrvexEngine.PropertyNameUtils::PropertyNameFromString_Injected"));
+    ASSERT_NE(fromString, nullptr);
+    int32_t first = -1, second = -1;
+    const int32_t id = fromString(System::String::FromUtf8("_Tint").get(), &first);
+    EXPECT_EQ(id, first);
+    fromString(System::String::FromUtf8("_Tint").get(), &second);
+    EXPECT_EQ(first, second);
+    EXPECT_GT(first, 0);
+}
+} // namespace

@@ -11,6 +11,7 @@
 #include "Runtime/Nova/internal-calls/InternalCallRegistrations.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/strings/PropertyNameTable.h"
 #include "engine/core/text/HtmlColor.h"
 
 namespace
@@ -52,6 +53,14 @@ bool ColorUtility_DoTryParseHtmlColor(ScriptingStringPtr text, ColorRGBA32* out)
 {
     const CoreString utf8 = ScriptingStringToCoreString(&text);
     return ParseHtmlColorText(utf8.c_str(), *out);
+}
+
+// The id of a property name, written out and returned.
+int32_t PropertyNameUtils_PropertyNameFromString_Injected(ScriptingStringPtr text, int32_t* out)
+{
+    const int32_t id = GetPropertyNameId(ScriptingStringToCoreString(&text).c_str());
+    *out = id;
+    return id;
 }
 
 // The four insets, in this order.
@@ -130,6 +139,8 @@ void RegisterValueTypeInternalCalls()
                          reinterpret_cast<const void*>(&Quaternion_INTERNAL_CALL_Internal_ToEulerRad));
     RegisterInternalCall("OrvexEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad",
                          reinterpret_cast<const void*>(&Quaternion_INTERNAL_CALL_Internal_FromEulerRad));
+    RegisterInternalCall("OrvexEngine.PropertyNameUtils::PropertyNameFromString_Injected",
+                         reinterpret_cast<const void*>(&PropertyNameUtils_PropertyNameFromString_Injected));
     RegisterInternalCall("OrvexEngine.ColorUtility::DoTryParseHtmlColor",
                          reinterpret_cast<const void*>(&ColorUtility_DoTryParseHtmlColor));
 #define ORVEX_OFFSET_CALL(name)                                                                                        \
