@@ -31,6 +31,7 @@
 #include "engine/platform-ios/input/KeyboardBindings.h"
 #include "engine/platform-ios/input/KeyboardParams.h"
 #include "engine/platform-ios/input/TouchTracker.h"
+#include "engine/platform-ios/screen/DisplayBindings.h"
 #include "engine/platform-ios/screen/ScreenGlue.h"
 #include "engine/platform-ios/screen/ScreenManagerIPhone.h"
 #include "engine/player/input/InputManager.h"
@@ -178,6 +179,7 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     RegisterPlayerScriptBindings();
     RegisterUnhandledExceptionInternalCalls();
     RegisterKeyboardInternalCalls();
+    RegisterDisplayInternalCalls();
     RegisterGameCenterModule();
     if (!InitializeScriptingRuntime(managedPath, managedPath, static_cast<int>(args.size()), args.data()))
         FailStartup("Zaltro intialization failed");
