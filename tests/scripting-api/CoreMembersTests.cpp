@@ -130,3 +130,26 @@ TEST(InspectorAttributes, SpaceDefaultsToEight)
     EXPECT_EQ(zaltro::New<OrvexEngine::InspectorSpaceAttribute>(6.0f)->height, 6.0f);
 }
 } // namespace
+
+#include "Runtime/Nova/internal-calls/AnalyticsCallbackList.h"
+
+namespace
+{
+int s_AnalyticsCalls = 0;
+void CountAnalyticsCall()
+{
+    ++s_AnalyticsCalls;
+}
+
+TEST(AnalyticsCallbackList, ExistsOnFirstUseAndRunsItsEntries)
+{
+    CallbackArray& list = GetAnalyticsCallbackList();
+    EXPECT_EQ(&list, &GetAnalyticsCallbackList());
+    ASSERT_TRUE(list.Register(&CountAnalyticsCall));
+    list.Invoke();
+    EXPECT_EQ(s_AnalyticsCalls, 1);
+    list.Unregister(&CountAnalyticsCall);
+    list.Invoke();
+    EXPECT_EQ(s_AnalyticsCalls, 1);
+}
+} // namespace
