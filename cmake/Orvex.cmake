@@ -26,11 +26,18 @@ function(orvex_library name)
   orvex_warnings(${name})
 endfunction()
 
-# orvex_test_suite(<name> DIR <folder> DEPS <targets...>): one GoogleTest
-# executable per subsystem, discovered by CTest.
+# orvex_test_suite(<name> DIR <folders...> DEPS <targets...> [EXCLUDE <regex>]):
+# one GoogleTest executable per subsystem, discovered by CTest.
 function(orvex_test_suite name)
-  cmake_parse_arguments(A "" "DIR" "DEPS;LABELS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+  cmake_parse_arguments(A "" "EXCLUDE" "DIR;DEPS;LABELS" ${ARGN})
+  set(srcs)
+  foreach(dir ${A_DIR})
+    file(GLOB_RECURSE dir_srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+    list(APPEND srcs ${dir_srcs})
+  endforeach()
+  if(A_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${A_EXCLUDE}")
+  endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -42,7 +49,7 @@ function(orvex_test_suite name)
     set(A_LABELS ${name})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS ${A_LABELS})
+                       PROPERTIES LABELS "${A_LABELS}")
 endfunction()
 
 # orvex_benchmark(<name> SOURCES <files...> DEPS <targets...>)

@@ -1,18 +1,15 @@
 #include "engine/player/loop/PlayerLoop.h"
 
 #include "engine/core/log/LogReport.h"
+#include "engine/core/registration/FrameStepServices.h"
 #include "engine/core/time/EngineClock.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/Object.h"
-#include "engine/player/loop/FrameStepServices.h"
 #include "engine/player/time/TimeManager.h"
-
-FrameStepTable gFrameSteps = {};
 
 namespace
 {
 PlayerFrameFlags s_FrameFlags;
-FrameStepServices s_Services;
 uint8_t s_InsideLoop = 0;
 uint8_t s_PlayingThisFrame = 0;
 
@@ -163,16 +160,6 @@ void CallHook(FrameStepFunction FrameStepTable::*field)
 PlayerFrameFlags& GetPlayerFrameFlags()
 {
     return s_FrameFlags;
-}
-
-FrameStepServices& GetFrameStepServices()
-{
-    return s_Services;
-}
-
-void SetPlatformEventsHandler(void (*handler)())
-{
-    s_Services.processPlatformEvents = handler;
 }
 
 void PlayerLoop()
