@@ -8,7 +8,9 @@
 #include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/objects/ClassIDs.h"
 #include "engine/objects/TypeRegistry.h"
+#include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/PhysicsManager2D.h"
+#include "engine/physics2d/Rigidbody2D.h"
 #include "engine/physics2d/solver/b2Settings.h"
 #include "engine/transfer/AllTransfers.h"
 #include "engine/transfer/ConvertingReadTransfer.h"
@@ -194,5 +196,8 @@ void Physics2DSettings::RegisterModule()
     desc.initialize = &InitializePhysics2DSettingsClass;
     desc.cleanup = &CleanupPhysics2DSettingsClass;
     TypeRegistry::RegisterType(desc);
+    TypeRegistry::RegisterType({&Collider2D::s_TypeRecord});
+    TypeRegistry::RegisterType({&BoxCollider2D::s_TypeRecord});
+    TypeRegistry::RegisterType({&Rigidbody2D::s_TypeRecord});
     PhysicsManager2D::RegisterStartupAndShutdown();
 }

@@ -9,6 +9,7 @@
 #include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/physics2d/Physics2DMemory.h"
 #include "engine/physics2d/Physics2DSettings.h"
+#include "engine/physics2d/Rigidbody2D.h"
 #include "engine/physics2d/solver/b2Contact.h"
 
 PhysicsManager2D::PhysicsManager2D(MemoryLabel label) : m_MemoryLabel(label)
@@ -35,6 +36,10 @@ void PhysicsManager2D::CreateWorld(const Vector2f& gravity)
     void* memory = AllocateWithLabel(sizeof(b2World), alignof(b2World), m_MemoryLabel, 0, __FILE__, __LINE__);
     m_World = new (memory) b2World(b2Vec2(gravity.x, gravity.y));
     m_World->SetContactListener(this);
+    void* filterMemory = AllocateWithLabel(sizeof(WorldContactFilter2D), alignof(WorldContactFilter2D), m_MemoryLabel,
+                                           0, __FILE__, __LINE__);
+    m_ContactFilter = new (filterMemory) WorldContactFilter2D(this);
+    m_World->SetContactFilter(m_ContactFilter);
     b2BodyDef ground;
     ground.type = b2_staticBody;
     ground.awake = false;
@@ -45,6 +50,13 @@ void PhysicsManager2D::DestroyWorld()
 {
     if (!m_World)
         return;
+    if (m_ContactFilter)
+    {
+        m_World->SetContactFilter(nullptr);
+        m_ContactFilter->~WorldContactFilter2D();
+        FreeWithLabel(m_ContactFilter, m_MemoryLabel);
+        m_ContactFilter = nullptr;
+    }
     if (m_GroundBody)
         m_World->DestroyBody(m_GroundBody);
     m_GroundBody = nullptr;
@@ -187,14 +199,19 @@ bool PhysicsManager2D::Simulate(float stepTime)
     Physics2DSettings* settings = GetPhysics2DSettings();
     int32_t velocityIterations = settings ? settings->m_VelocityIterations : 8;
     int32_t positionIterations = settings ? settings->m_PositionIterations : 3;
+    StorePreviousPoses();
     m_World->Step(stepTime, velocityIterations, positionIterations);
+    WriteBackPoses();
+    ReportContacts(nullptr, true);
     m_Simulating = false;
     return true;
 }
 
-void PhysicsManager2D::Interpolate() {}
-
-void PhysicsManager2D::SyncTransformsIfAuto() {}
+void PhysicsManager2D::SyncTransformsIfAuto()
+{
+    if (GetAutoSyncTransforms())
+        SyncTransforms();
+}
 
 void PhysicsManager2D::SetAutoSyncTransforms(bool value)
 {
@@ -206,36 +223,4 @@ bool PhysicsManager2D::GetAutoSyncTransforms()
 {
     Physics2DSettings* settings = GetPhysics2DSettings();
     return settings ? settings->m_AutoSyncTransforms : true;
-}
-
-void PhysicsManager2D::BeginContact(b2Contact* contact)
-{
-    if (m_ContactObserver)
-        m_ContactObserver(m_ContactObserverData, kBeginContact, contact);
-}
-
-void PhysicsManager2D::EndContact(b2Contact* contact)
-{
-    if (m_ContactObserver)
-        m_ContactObserver(m_ContactObserverData, kEndContact, contact);
-    // A contact the engine disabled is enabled again once it ends.
-    if (contact->IsEngineDisabled())
-    {
-        contact->SetEngineDisabled(false);
-        contact->SetEnabled(true);
-    }
-}
-
-void PhysicsManager2D::PreSolve(b2Contact* contact, const b2Manifold*)
-{
-    if (contact->IsEngineDisabled())
-        contact->SetEnabled(false);
-    if (m_ContactObserver)
-        m_ContactObserver(m_ContactObserverData, kPreSolve, contact);
-}
-
-void PhysicsManager2D::PostSolve(b2Contact* contact, const b2ContactImpulse*)
-{
-    if (m_ContactObserver)
-        m_ContactObserver(m_ContactObserverData, kPostSolve, contact);
 }

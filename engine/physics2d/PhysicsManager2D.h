@@ -3,10 +3,18 @@
 // world with its static ground body, is the world's contact listener, steps the
 // world in every fixed update with the project's iteration counts, and answers
 // the module interface.
+#include <unordered_map>
+#include <vector>
+
 #include "engine/core/math/Vector2f.h"
 #include "engine/core/memory/MemoryLabel.h"
+#include "engine/objects/Object.h"
+#include "engine/physics2d/Contacts2D.h"
 #include "engine/physics2d/IPhysics2D.h"
 #include "engine/physics2d/solver/b2World.h"
+
+class Collider2D;
+class Rigidbody2D;
 
 class PhysicsManager2D : public IPhysics2D, public b2ContactListener
 {
@@ -63,6 +71,43 @@ public:
         m_ContactObserverData = userData;
     }
 
+    // --- registries and transform synchronisation
+    void AddRigidbody(Rigidbody2D* body);
+    void RemoveRigidbody(Rigidbody2D* body);
+    void MarkBodyListsDirty() { m_BodyListsDirty = true; }
+    void RegisterCollider(Collider2D* collider);
+    void UnregisterCollider(Collider2D* collider);
+    // Pushes transform edits into the solver.
+    void SyncTransforms();
+    void StorePreviousPoses();
+    // Writes simulated poses back, parents before children.
+    void WriteBackPoses();
+    // The fixed clock's time now (for interpolation).
+    struct FrameClock
+    {
+        double (*time)() = nullptr;
+    };
+    void SetFrameClock(const FrameClock& clock) { m_FrameClock = clock; }
+
+    // --- contact records and script messages
+    void ReportContacts(const Collider2D* collider, bool send);
+    void MarkContactsOfCollider(const Collider2D* collider);
+    void EraseContactsOfCollider(const Collider2D* collider);
+    size_t GetContactRecordCount() const { return m_Contacts.size(); }
+    const ContactRecord2D* FindContactRecord(const Collider2D* a, const Collider2D* b) const;
+    // Pairs of colliders that never collide (consulted by the contact filter).
+    void IgnoreCollision(const Collider2D* a, const Collider2D* b, bool ignore);
+
+    class WorldContactFilter2D : public b2ContactFilter
+    {
+    public:
+        explicit WorldContactFilter2D(PhysicsManager2D* manager) : m_Manager(manager) {}
+        bool ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) override;
+
+    private:
+        PhysicsManager2D* m_Manager;
+    };
+
     // --- contact listener
     void BeginContact(b2Contact* contact) override;
     void EndContact(b2Contact* contact) override;
@@ -84,6 +129,18 @@ public:
 private:
     float FixedDeltaTime() const;
     double FixedTime() const;
+    ContactRecord2D* LookUp(b2Contact* contact, bool create, ContactEntry2D** entry, bool createEntry);
+    void SendContactMessages(std::vector<ContactRecord2D>& list);
+    void RebuildDepthOrder();
+
+    std::unordered_map<ContactPairKey, ContactRecord2D, ContactPairKeyHash> m_Contacts;
+    std::unordered_map<ContactPairKey, bool, ContactPairKeyHash> m_IgnoredPairs;
+    std::vector<Rigidbody2D*> m_Rigidbodies;
+    std::vector<Rigidbody2D*> m_DepthOrder;
+    std::vector<Rigidbody2D*> m_Interpolated;
+    std::vector<Collider2D*> m_Colliders;
+    WorldContactFilter2D* m_ContactFilter = nullptr;
+    FrameClock m_FrameClock;
 
     MemoryLabel m_MemoryLabel;
     b2World* m_World = nullptr;

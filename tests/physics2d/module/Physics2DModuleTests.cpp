@@ -156,6 +156,8 @@ TEST_F(Physics2DModule, SimulateRefusesNegativeTimeAndSkipsAnEmptyWorld)
 
 TEST_F(Physics2DModule, SimulateFromACallbackIsRefused)
 {
+    // Bare solver fixtures have no colliders for the world filter to judge.
+    manager->GetWorld()->SetContactFilter(nullptr);
     b2BodyDef groundDef;
     b2Body* ground = manager->GetWorld()->CreateBody(&groundDef);
     b2PolygonShape floor;

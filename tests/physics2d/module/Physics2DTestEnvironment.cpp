@@ -6,6 +6,7 @@
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/physics2d/Physics2DSettings.h"
+#include "tests/physics2d/module/Physics2DTestSupport.h"
 
 namespace
 {
@@ -16,6 +17,7 @@ public:
     {
         RegisterAllNativeClasses();
         Physics2DSettings::RegisterModule();
+        physics2dtest::MessageLog::Register();
         TypeRegistry::BuildRuntimeTypeIndices();
         GetGlobalCallbacks().initializeModules.Invoke<>();
         TypeRegistry::InitializeAllClasses();

@@ -1,0 +1,236 @@
+// Colliders and rigid bodies on game objects, stepped by the manager.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/objects/Behaviour.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/ObjectDestruction.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/physics2d/Collider2D.h"
+#include "engine/physics2d/Physics2DSettings.h"
+#include "engine/physics2d/PhysicsManager2D.h"
+#include "engine/physics2d/Rigidbody2D.h"
+#include "engine/physics2d/solver/b2Fixture.h"
+#include "tests/physics2d/module/Physics2DTestSupport.h"
+
+namespace
+{
+using physics2dtest::MessageLog;
+
+class Physics2DScene : public physics2dtest::SceneFixture
+{
+};
+
+TEST_F(Physics2DScene, DefaultBoxOnTheGroundBody)
+{
+    GameObject* go = MakeObject("Box", {0, 0, 0}, false, true);
+    BoxCollider2D* box = go->QueryComponent<BoxCollider2D>();
+    ASSERT_EQ(box->GetFixtures().size(), 1u);
+    b2Fixture* fixture = box->GetFixtures()[0];
+    EXPECT_EQ(fixture->GetBody(), manager->GetGroundBody());
+    const b2PolygonShape* shape = static_cast<const b2PolygonShape*>(fixture->GetShape());
+    ASSERT_EQ(shape->m_count, 4);
+    EXPECT_FLOAT_EQ(shape->m_radius, b2_polygonRadius);
+    std::vector<std::pair<float, float>> corners;
+    for (int i = 0; i < 4; ++i)
+        corners.emplace_back(shape->m_vertices[i].x, shape->m_vertices[i].y);
+    for (auto expected :
+         std::vector<std::pair<float, float>>{{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}})
+        EXPECT_NE(std::find(corners.begin(), corners.end(), expected), corners.end());
+    box->SetEdgeRadius(0.25f);
+    ASSERT_EQ(box->GetFixtures().size(), 1u);
+    EXPECT_FLOAT_EQ(box->GetFixtures()[0]->GetShape()->m_radius, 0.25f + b2_polygonRadius);
+}
+
+TEST_F(Physics2DScene, DegenerateSizesAreClampedAndMakeNoShape)
+{
+    GameObject* go = MakeObject("Thin", {0, 0, 0}, false, true);
+    BoxCollider2D* box = go->QueryComponent<BoxCollider2D>();
+    struct Case
+    {
+        Vector2f size;
+        Vector2f expected;
+        bool hasFixture;
+    } cases[] = {
+        {{0.0f, 5.0f}, {0.0001f, 5.0f}, false},
+        {{-3.0f, 2.0f}, {0.0001f, 2.0f}, false},
+        {{NAN, 2.0f}, {1.0f, 1.0f}, true},
+        {{2.0f, 3.0f}, {2.0f, 3.0f}, true},
+    };
+    for (const Case& c : cases)
+    {
+        box->m_Size = c.size;
+        box->CheckConsistency();
+        box->Recreate(nullptr);
+        EXPECT_EQ(box->GetSize().x, c.expected.x);
+        EXPECT_EQ(box->GetSize().y, c.expected.y);
+        EXPECT_EQ(!box->GetFixtures().empty(), c.hasFixture);
+        EXPECT_EQ(box->GetShapesMissing(), !c.hasFixture);
+    }
+}
+
+TEST_F(Physics2DScene, FallingBoxSettlesOnTheGroundAndTransformsFollow)
+{
+    MakeGround();
+    GameObject* go = MakeObject("Crate", {0.3f, 4.0f, 2.0f}, true, true);
+    Rigidbody2D* rb = go->QueryComponent<Rigidbody2D>();
+    ASSERT_NE(rb->GetBody(), nullptr);
+    ASSERT_EQ(go->QueryComponent<BoxCollider2D>()->GetFixtures()[0]->GetBody(), rb->GetBody());
+    for (int i = 0; i < 150; ++i)
+        ASSERT_TRUE(manager->Simulate(0.02f));
+    Vector3f p = go->GetTransformPtr()->GetPosition();
+    EXPECT_NEAR(p.y, 0.5f, 0.02f);
+    EXPECT_NEAR(p.x, 0.3f, 0.01f);
+    EXPECT_EQ(p.z, 2.0f) << "depth is the transform's own";
+    EXPECT_TRUE(rb->IsBodySleeping());
+}
+
+TEST_F(Physics2DScene, TransformEditsReachTheSolver)
+{
+    GameObject* go = MakeObject("Moved", {0, 0, 0}, true, true);
+    Rigidbody2D* rb = go->QueryComponent<Rigidbody2D>();
+    rb->SetGravityScale(0.0f);
+    go->GetTransformPtr()->SetPosition(Vector3f(3.0f, -2.0f, 0.0f));
+    manager->SyncTransforms();
+    EXPECT_FLOAT_EQ(rb->GetBody()->GetPosition().x, 3.0f);
+    EXPECT_FLOAT_EQ(rb->GetBody()->GetPosition().y, -2.0f);
+    // A tiny edit below the threshold leaves the body alone.
+    go->GetTransformPtr()->SetPosition(Vector3f(3.00005f, -2.0f, 0.0f));
+    manager->SyncTransforms();
+    EXPECT_FLOAT_EQ(rb->GetBody()->GetPosition().x, 3.0f);
+}
+
+TEST_F(Physics2DScene, ColliderOnAChildRidesTheParentBody)
+{
+    GameObject* parent = MakeObject("Parent", {1, 1, 0}, true, false);
+    GameObject* child = MakeObject("Child", {0, 0, 0}, false, false);
+    child->GetTransformPtr()->SetParent(parent->GetTransformPtr());
+    child->GetTransformPtr()->SetLocalPosition(Vector3f(2.0f, 0.0f, 0.0f));
+    AddBox(*child);
+    BoxCollider2D* box = child->QueryComponent<BoxCollider2D>();
+    Rigidbody2D* rb = parent->QueryComponent<Rigidbody2D>();
+    ASSERT_EQ(box->GetFixtures().size(), 1u);
+    EXPECT_EQ(box->GetFixtures()[0]->GetBody(), rb->GetBody());
+    EXPECT_EQ(box->GetAttachedRigidbody(false), rb);
+    const b2PolygonShape* shape = static_cast<const b2PolygonShape*>(box->GetFixtures()[0]->GetShape());
+    EXPECT_NEAR(shape->m_centroid.x, 2.0f, 1e-5f);
+    EXPECT_NEAR(shape->m_centroid.y, 0.0f, 1e-5f);
+}
+
+TEST_F(Physics2DScene, CollisionMessagesEnterStayExitInOrder)
+{
+    MakeGround();
+    GameObject* go = MakeObject("Ball", {0, 0.7f, 0}, true, true);
+    MessageLog* log = AddLog(*go);
+    GameObject* ground = FindGround();
+    MessageLog* groundLog = AddLog(*ground);
+    for (int i = 0; i < 30 && log->events.empty(); ++i)
+        manager->Simulate(0.02f);
+
+    ASSERT_FALSE(log->events.empty());
+    EXPECT_EQ(log->events[0], "OnCollisionEnter2D");
+    ASSERT_FALSE(groundLog->events.empty());
+    EXPECT_EQ(groundLog->events[0], "OnCollisionEnter2D");
+    EXPECT_EQ(log->otherIds[0], ground->QueryComponent<BoxCollider2D>()->GetInstanceID());
+    manager->Simulate(0.02f);
+    EXPECT_EQ(log->events.back(), "OnCollisionStay2D");
+    // Lift it away: the pair ends.
+    go->GetTransformPtr()->SetPosition(Vector3f(0.0f, 5.0f, 0.0f));
+    manager->Simulate(0.02f);
+    EXPECT_EQ(log->events.back(), "OnCollisionExit2D");
+    EXPECT_EQ(groundLog->events.back(), "OnCollisionExit2D");
+    EXPECT_EQ(manager->GetContactRecordCount(), 0u);
+}
+
+TEST_F(Physics2DScene, TriggerMessagesCarryTheOtherCollider)
+{
+    GameObject* zone = MakeObject("Zone", {0, 0, 0}, false, true);
+    zone->QueryComponent<BoxCollider2D>()->SetIsTrigger(true);
+    zone->QueryComponent<BoxCollider2D>()->SetSize(Vector2f(4.0f, 4.0f));
+    MessageLog* zoneLog = AddLog(*zone);
+    GameObject* go = MakeObject("Faller", {0, 3.0f, 0}, true, true);
+    MessageLog* log = AddLog(*go);
+    for (int i = 0; i < 100; ++i)
+        manager->Simulate(0.02f);
+    ASSERT_GE(log->events.size(), 2u);
+    EXPECT_EQ(log->events.front(), "OnTriggerEnter2D");
+    EXPECT_EQ(log->events.back(), "OnTriggerExit2D");
+    EXPECT_EQ(log->otherIds.front(), zone->QueryComponent<BoxCollider2D>()->GetInstanceID());
+    EXPECT_EQ(zoneLog->events.front(), "OnTriggerEnter2D");
+    EXPECT_EQ(zoneLog->otherIds.front(), go->QueryComponent<BoxCollider2D>()->GetInstanceID());
+}
+
+TEST_F(Physics2DScene, TouchAndSeparateInOneStepGivesEnterThenExit)
+{
+    // A trigger reports the positions the step ended with, so a body that
+    // starts inside it and leaves within the step gets both messages at once.
+    GameObject* wall = MakeObject("Wall", {0, 0, 0}, false, true);
+    wall->QueryComponent<BoxCollider2D>()->SetIsTrigger(true);
+    GameObject* go = MakeObject("Fast", {-1.2f, 0, 0}, true, true);
+    Rigidbody2D* rb = go->QueryComponent<Rigidbody2D>();
+    rb->SetGravityScale(0.0f);
+    MessageLog* log = AddLog(*go);
+    go->GetTransformPtr()->SetPosition(Vector3f(-0.99f, 0.0f, 0.0f));
+    rb->GetBody()->SetLinearVelocity(b2Vec2(-300.0f, 0.0f));
+    manager->Simulate(0.02f);
+    ASSERT_EQ(log->events.size(), 2u);
+    EXPECT_EQ(log->events[0], "OnTriggerEnter2D");
+    EXPECT_EQ(log->events[1], "OnTriggerExit2D");
+    EXPECT_EQ(manager->GetContactRecordCount(), 0u);
+}
+
+TEST_F(Physics2DScene, BodyTypeAndConstraints)
+{
+    GameObject* go = MakeObject("Pinned", {2, 3, 0}, true, true);
+    Rigidbody2D* rb = go->QueryComponent<Rigidbody2D>();
+    rb->SetConstraints(Rigidbody2D::kFreezePositionX);
+    rb->GetBody()->SetLinearVelocity(b2Vec2(5.0f, 0.0f));
+    for (int i = 0; i < 30; ++i)
+        manager->Simulate(0.02f);
+    EXPECT_NEAR(go->GetTransformPtr()->GetPosition().x, 2.0f, 0.006f);
+    EXPECT_LT(go->GetTransformPtr()->GetPosition().y, 3.0f);
+    EXPECT_EQ(manager->GetWorld()->GetJointCount(), 1);
+    rb->SetBodyType(Rigidbody2D::kStatic, false);
+    EXPECT_EQ(manager->GetWorld()->GetJointCount(), 0);
+    EXPECT_EQ(rb->GetBody()->GetLinearVelocity().x, 0.0f);
+    rb->SetMass(0.0f);
+    EXPECT_EQ(rb->GetMass(), 0.0001f);
+}
+
+TEST_F(Physics2DScene, DeactivatingTheBodyMovesItsCollidersToTheGround)
+{
+    GameObject* go = MakeObject("Body", {0, 0, 0}, true, true);
+    BoxCollider2D* box = go->QueryComponent<BoxCollider2D>();
+    Rigidbody2D* rb = go->QueryComponent<Rigidbody2D>();
+    ASSERT_EQ(box->GetFixtures()[0]->GetBody(), rb->GetBody());
+    rb->Deactivate(kDeactivateNormal);
+    EXPECT_EQ(rb->GetBody(), nullptr);
+    ASSERT_EQ(box->GetFixtures().size(), 1u);
+    EXPECT_EQ(box->GetFixtures()[0]->GetBody(), manager->GetGroundBody());
+}
+
+TEST_F(Physics2DScene, InterpolationBlendsBetweenSteps)
+{
+    GameObject* go = MakeObject("Smooth", {0, 10, 0}, true, true);
+    Rigidbody2D* rb = go->QueryComponent<Rigidbody2D>();
+    rb->SetInterpolate(1);
+    static double s_Now = 0.0;
+    manager->SetFrameClock({[] { return s_Now; }});
+    manager->Simulate(0.02f);
+    manager->Simulate(0.02f);
+    float before = rb->GetPoseRecord().previousPosition.y;
+    float after = rb->GetPoseRecord().currentPosition.y;
+    ASSERT_LT(after, before);
+    s_Now = manager->GetLastSimulationTime() + 0.01;
+    manager->Interpolate();
+    EXPECT_NEAR(go->GetTransformPtr()->GetPosition().y, 0.5f * (before + after), 1e-4f);
+    s_Now = manager->GetLastSimulationTime() + 1.0;
+    manager->Interpolate();
+    EXPECT_NEAR(go->GetTransformPtr()->GetPosition().y, after, 1e-5f);
+    manager->SetFrameClock({});
+}
+
+} // namespace
