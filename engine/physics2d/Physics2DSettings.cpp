@@ -190,14 +190,50 @@ void CleanupPhysics2DSettingsClass()
 }
 } // namespace
 
+namespace
+{
+void OnLayersChangedRigidbody(void* receiver, int32_t, MessageData&)
+{
+    static_cast<Rigidbody2D*>(receiver)->SetAwakeState(false);
+}
+
+void OnLayersChangedCollider(void* receiver, int32_t, MessageData&)
+{
+    static_cast<Collider2D*>(receiver)->RefilterFixtures();
+}
+
+void InitializeComponentClasses()
+{
+    MessageDispatcher::RegisterMessageCallback(&Rigidbody2D::s_TypeRecord, kLayersChanged, &OnLayersChangedRigidbody,
+                                               nullptr, kLayersChanged.parameterType);
+    MessageDispatcher::RegisterMessageCallback(&Collider2D::s_TypeRecord, kLayersChanged, &OnLayersChangedCollider,
+                                               nullptr, kLayersChanged.parameterType);
+}
+} // namespace
+
 void Physics2DSettings::RegisterModule()
 {
+    // Reached both from the engine's class registration and from hosts that call it themselves.
+    if (TypeRegistry::FindByClassID(kClassID) == &s_TypeRecord)
+        return;
     TypeRegistrationDesc desc{&s_TypeRecord};
     desc.initialize = &InitializePhysics2DSettingsClass;
     desc.cleanup = &CleanupPhysics2DSettingsClass;
     TypeRegistry::RegisterType(desc);
     TypeRegistry::RegisterType({&Collider2D::s_TypeRecord});
     TypeRegistry::RegisterType({&BoxCollider2D::s_TypeRecord});
-    TypeRegistry::RegisterType({&Rigidbody2D::s_TypeRecord});
+    TypeRegistrationDesc rigidbody{&Rigidbody2D::s_TypeRecord};
+    rigidbody.initialize = &InitializeComponentClasses;
+    TypeRegistry::RegisterType(rigidbody);
     PhysicsManager2D::RegisterStartupAndShutdown();
 }
+
+// When the module is linked whole, the engine's class registration picks it up.
+void AddNativeClassRegistration(void (*registerClasses)());
+namespace
+{
+struct Physics2DClassRegistration
+{
+    Physics2DClassRegistration() { AddNativeClassRegistration(&Physics2DSettings::RegisterModule); }
+} s_Physics2DClassRegistration;
+} // namespace

@@ -7,10 +7,13 @@
 #include "engine/core/registration/FrameStepTable.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/core/registration/ModuleInterfaces.h"
+#include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/Physics2DMemory.h"
 #include "engine/physics2d/Physics2DSettings.h"
+#include "engine/physics2d/Queries2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
 #include "engine/physics2d/solver/b2Contact.h"
+#include "engine/physics2d/solver/b2Fixture.h"
 
 PhysicsManager2D::PhysicsManager2D(MemoryLabel label) : m_MemoryLabel(label)
 {
@@ -223,4 +226,45 @@ bool PhysicsManager2D::GetAutoSyncTransforms()
 {
     Physics2DSettings* settings = GetPhysics2DSettings();
     return settings ? settings->m_AutoSyncTransforms : true;
+}
+
+bool PhysicsManager2D::GetRayIntersection(const Ray3D& ray, float distance, int layerBits, RaycastHit2D& result)
+{
+    return GetRayIntersection2D(ray, distance, layerBits, nullptr, &result, 1) != 0;
+}
+
+GameObject* PhysicsManager2D::GetHitGameObject(const RaycastHit2D& hit)
+{
+    Collider2D* collider = hit.m_Collider;
+    if (!collider)
+        return nullptr;
+    if (!collider->GetFixtures().empty())
+    {
+        if (Rigidbody2D* body = static_cast<Rigidbody2D*>(collider->GetFixtures()[0]->GetBody()->GetOwner()))
+            return body->GetGameObjectPtr();
+    }
+    return collider->GetGameObjectPtr();
+}
+
+void PhysicsManager2D::ApplyParticleForces(const ParticleForce* forces, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const ParticleForce& f = forces[i];
+        b2Body* body = f.rigidbody ? f.rigidbody->GetBody() : nullptr;
+        if (!body || body->GetType() != b2_dynamicBody)
+            continue;
+        body->SetAwake(true);
+        body->ApplyForce(b2Vec2(f.force.x, f.force.y), b2Vec2(f.point.x, f.point.y), false);
+    }
+}
+
+Vector2f PhysicsManager2D::GetRigidbodyVelocity(const Rigidbody2D& body)
+{
+    return body.GetVelocityForScripts();
+}
+
+bool PhysicsManager2D::IsKinematic(const Rigidbody2D& body)
+{
+    return body.GetBodyType() == Rigidbody2D::kKinematic;
 }

@@ -30,6 +30,11 @@ public:
     // --- module interface
     void FixedUpdate() override;
     void Interpolate() override;
+    bool GetRayIntersection(const Ray3D& ray, float distance, int layerBits, RaycastHit2D& result) override;
+    GameObject* GetHitGameObject(const RaycastHit2D& hit) override;
+    void ApplyParticleForces(const ParticleForce* forces, int count) override;
+    Vector2f GetRigidbodyVelocity(const Rigidbody2D& body) override;
+    bool IsKinematic(const Rigidbody2D& body) override;
     void SyncTransformsIfAuto() override;
     void SetAutoSyncTransforms(bool value) override;
     bool GetAutoSyncTransforms() override;

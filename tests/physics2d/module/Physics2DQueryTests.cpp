@@ -222,3 +222,26 @@ TEST_F(Physics2DQueries, ScriptedRunGivesTheSameTraceTwice)
 }
 
 } // namespace
+
+namespace
+{
+TEST_F(Physics2DQueries, ModuleInterfaceAnswersRaysAndHitObjects)
+{
+    GameObject* parent = MakeObject("Body", {0, 0, 0}, true, false);
+    GameObject* child = MakeObject("Shape", {0, 0, 2}, false, false);
+    child->GetTransformPtr()->SetParent(parent->GetTransformPtr());
+    AddBox(*child);
+    parent->QueryComponent<Rigidbody2D>()->SetGravityScale(0.0f);
+    IPhysics2D* physics = manager;
+    RaycastHit2D hit;
+    ASSERT_TRUE(physics->GetRayIntersection(Ray3D{{0, 0, -5}, {0, 0, 1}}, INFINITY, -1, hit));
+    EXPECT_EQ(hit.m_Collider, child->QueryComponent<BoxCollider2D>());
+    EXPECT_EQ(physics->GetHitGameObject(hit), parent) << "the rigid body's game object";
+    EXPECT_EQ(physics->GetHitGameObject(RaycastHit2D()), nullptr);
+    EXPECT_FALSE(physics->IsKinematic(*parent->QueryComponent<Rigidbody2D>()));
+    IPhysics2D::ParticleForce push{{10.0f, 0.0f}, {0.0f, 0.0f}, parent->QueryComponent<Rigidbody2D>()};
+    physics->ApplyParticleForces(&push, 1);
+    manager->Simulate(0.02f);
+    EXPECT_GT(physics->GetRigidbodyVelocity(*parent->QueryComponent<Rigidbody2D>()).x, 0.0f);
+}
+} // namespace
