@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <new>
+#include <type_traits>
 
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
@@ -398,6 +399,16 @@ template <class TransferFunction> void BoxCollider2D::Transfer(TransferFunction&
     transfer.Align();
     transfer.Transfer(m_Size, "m_Size", 0x200000);
     transfer.Transfer(m_EdgeRadius, "m_EdgeRadius");
+    if constexpr (std::is_same_v<TransferFunction, ConvertingReadTransfer>)
+    {
+        // Older data named the offset "m_Center".
+        if (transfer.IsStoredVersionAtMost(1))
+        {
+            transfer.Transfer(m_Offset, "m_Center");
+            if (!std::isfinite(m_Offset.x) || !std::isfinite(m_Offset.y))
+                m_Offset = Vector2f(0.0f, 0.0f);
+        }
+    }
 }
 ORVEX_IMPLEMENT_TRANSFERS(BoxCollider2D)
 

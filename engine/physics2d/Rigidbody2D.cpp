@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <type_traits>
 
 #include "engine/core/log/LogReport.h"
 #include "engine/objects/GameObject.h"
@@ -81,6 +82,22 @@ template <class TransferFunction> void Rigidbody2D::Transfer(TransferFunction& t
     transfer.Transfer(m_SleepingMode, "m_SleepingMode");
     transfer.Transfer(m_CollisionDetection, "m_CollisionDetection");
     transfer.Transfer(m_Constraints, "m_Constraints", 0x400000);
+    if constexpr (std::is_same_v<TransferFunction, ConvertingReadTransfer>)
+    {
+        // Older data kept a fixed-angle switch and a kinematic switch.
+        if (transfer.IsStoredVersionAtMost(1))
+        {
+            bool fixedAngle = (m_Constraints & kFreezeRotation) != 0;
+            transfer.Transfer(fixedAngle, "m_FixedAngle");
+            m_Constraints = fixedAngle ? (m_Constraints | kFreezeRotation) : (m_Constraints & ~kFreezeRotation);
+        }
+        if (transfer.IsStoredVersionAtMost(3))
+        {
+            bool kinematic = m_BodyType == kKinematic;
+            transfer.Transfer(kinematic, "m_IsKinematic");
+            m_BodyType = kinematic ? kKinematic : kDynamic;
+        }
+    }
 }
 ORVEX_IMPLEMENT_TRANSFERS(Rigidbody2D)
 

@@ -111,3 +111,115 @@ TEST(Physics2DStoredLayout, ComponentsRoundTripInOrder)
 }
 
 } // namespace
+
+namespace
+{
+// Old stored forms, written under the current classes' names.
+struct OldRigidbody2D
+{
+    int version;
+    bool fixedAngle;
+    bool isKinematic;
+    float mass;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(mass, "m_Mass");
+        transfer.Transfer(fixedAngle, "m_FixedAngle");
+        transfer.Transfer(isKinematic, "m_IsKinematic");
+        transfer.Align();
+    }
+};
+
+struct OldBoxCollider2D
+{
+    Vector2f center;
+    Vector2f size;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(size, "m_Size");
+        transfer.Transfer(center, "m_Center");
+    }
+};
+
+template <typename Old> void ReadOld(Old& old, const char* className, Object& into)
+{
+    TypeTree tree(kMemTypeTree);
+    {
+        TypeTreeBuildTransfer build(tree, 0);
+        build.BeginTransfer("Base", className, nullptr, 0);
+        old.Transfer(build);
+        build.EndTransfer();
+    }
+    BlockMemoryCacheWriter writer(kMemTempAlloc);
+    {
+        BinaryWriteTransfer write(0);
+        write.GetWriter().InitWrite(writer);
+        old.Transfer(write);
+        write.GetWriter().CompleteWriting();
+    }
+    std::vector<uint8_t> bytes = WriterBytes(writer);
+    ConvertRead(into, tree, bytes);
+}
+
+TEST(Physics2DStoredLayout, OldFormsUpgrade)
+{
+    struct Case
+    {
+        int version;
+        bool fixedAngle, isKinematic;
+        int32_t expectConstraints, expectType;
+    } cases[] = {
+        {1, true, true, Rigidbody2D::kFreezeRotation, Rigidbody2D::kKinematic},
+        {1, false, false, 0, Rigidbody2D::kDynamic},
+        {3, true, true, 0, Rigidbody2D::kKinematic}, // the fixed-angle switch is older than version 2
+        {4, true, true, 0, Rigidbody2D::kDynamic},   // current data carries neither
+    };
+    for (const Case& c : cases)
+    {
+        ObjectPtr<Rigidbody2D> body = MakeObject<Rigidbody2D>();
+        body->Reset();
+        OldRigidbody2D old{c.version, c.fixedAngle, c.isKinematic, 2.0f};
+        ReadOld(old, "Rigidbody2D", *body);
+        EXPECT_EQ(body->m_Mass, 2.0f) << c.version;
+        EXPECT_EQ(body->m_Constraints, c.expectConstraints) << c.version;
+        EXPECT_EQ(body->m_BodyType, c.expectType) << c.version;
+    }
+    ObjectPtr<BoxCollider2D> box = MakeObject<BoxCollider2D>();
+    box->Reset();
+    OldBoxCollider2D oldBox{{0.5f, 0.0f}, {3.0f, 1.0f}};
+    ReadOld(oldBox, "BoxCollider2D", *box);
+    EXPECT_EQ(box->m_Offset.x, 0.5f);
+    EXPECT_EQ(box->m_Size.x, 3.0f);
+}
+} // namespace
+
+namespace
+{
+struct OldSettings
+{
+    bool raycastsHitTriggers = false;
+    bool deleteStopsCallbacks = true;
+    float minPenetration = 0.05f;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(minPenetration, "m_MinPenetrationForPenalty");
+        transfer.Transfer(raycastsHitTriggers, "m_RaycastsHitTriggers");
+        transfer.Transfer(deleteStopsCallbacks, "m_DeleteStopsCallbacks");
+        transfer.Align();
+    }
+};
+
+TEST(Physics2DStoredLayout, RenamedSettingsFields)
+{
+    ObjectPtr<Physics2DSettings> settings = MakeObject<Physics2DSettings>();
+    settings->Reset();
+    OldSettings old;
+    ReadOld(old, "Physics2DSettings", *settings);
+    EXPECT_FALSE(settings->m_QueriesHitTriggers);
+    EXPECT_TRUE(settings->m_ChangeStopsCallbacks);
+    EXPECT_EQ(settings->m_DefaultContactOffset, 0.05f);
+}
+} // namespace
