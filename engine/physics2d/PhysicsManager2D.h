@@ -56,6 +56,8 @@ public:
     // Runs one simulation step; false when refused (negative time, re-entry).
     bool Simulate(float stepTime);
     bool IsSimulating() const { return m_Simulating; }
+    // The fixed timestep the time source gives (0.02 s without one).
+    float GetFixedDeltaTime() const { return FixedDeltaTime(); }
     double GetLastSimulationTime() const { return m_LastSimulationTime; }
     float GetLastStepTime() const { return m_LastStepTime; }
 

@@ -515,3 +515,57 @@ void Rigidbody2D::Deactivate(DeactivateKind kind)
     if (manager)
         manager->RemoveRigidbody(this);
 }
+
+void Rigidbody2D::MoveRotation(float degrees)
+{
+    if (m_BodyType == kStatic)
+    {
+        LogReport("Cannot use 'MoveRotation' on a static body.", 0, __FILE__, __LINE__, kLogModeScriptingWarning,
+                  GetInstanceID());
+        return;
+    }
+    PhysicsManager2D* manager = PhysicsManager2D::Get();
+    if (!m_Body || !manager)
+        return;
+    manager->SyncTransformsIfAuto();
+    float target = degrees * 0.017453292f;
+    float a = m_Body->GetAngle();
+    float d = std::atan2(std::sin(target - a), std::cos(target - a));
+    if (!m_Pose.rotationMovePending)
+        m_Pose.savedAngularVelocity = m_Body->GetAngularVelocity();
+    if (!m_Body->IsFixedRotation())
+    {
+        float w = d / manager->GetFixedDeltaTime();
+        m_Body->SetAngularVelocity(w);
+    }
+    m_Body->SetAngularDamping(0.0f);
+    m_Pose.rotationMovePending = true;
+}
+
+void Rigidbody2D::EndRotationMove()
+{
+    if (!m_Pose.rotationMovePending || !m_Body)
+        return;
+    m_Pose.rotationMovePending = false;
+    if (m_BodyType != kStatic && !m_Body->IsFixedRotation())
+        m_Body->SetAngularVelocity(m_Pose.savedAngularVelocity);
+    m_Body->SetAngularDamping(m_AngularDrag);
+}
+
+void Rigidbody2D::EndPositionMove()
+{
+    if (!m_Pose.positionMovePending || !m_Body)
+        return;
+    m_Pose.positionMovePending = false;
+    if (m_BodyType != kStatic)
+        m_Body->SetLinearVelocity(b2Vec2(m_Pose.savedLinearVelocity.x, m_Pose.savedLinearVelocity.y));
+    m_Body->SetLinearDamping(m_LinearDrag);
+}
+
+float Rigidbody2D::GetAngularVelocityDegrees() const
+{
+    if (!m_Body || m_BodyType == kStatic)
+        return 0.0f;
+    float w = m_Pose.rotationMovePending ? m_Pose.savedAngularVelocity : m_Body->GetAngularVelocity();
+    return w * 57.29578f;
+}

@@ -76,6 +76,13 @@ public:
     // The body's linear velocity (a pending move's saved velocity while one is running).
     Vector2f GetVelocityForScripts() const;
     void AddForceToBody(const Vector2f& force, int mode);
+    // Turns the body to the angle (degrees) over the next world step.
+    void MoveRotation(float degrees);
+    // Ends a pending rotation or position move after the step that carried it.
+    void EndRotationMove();
+    void EndPositionMove();
+    // Angular velocity in degrees per second (the saved one while a rotation move runs).
+    float GetAngularVelocityDegrees() const;
     Rigidbody2D* GetParentBody() const { return m_ParentBody; }
     void FindParentBody(const Rigidbody2D* excluded);
     // The distinct colliders that own fixtures on the solver body.

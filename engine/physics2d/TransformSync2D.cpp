@@ -214,6 +214,8 @@ void PhysicsManager2D::WriteBackPoses()
             pose.transformPosition = p;
             pose.transformRotation = q;
         }
+        rb->EndPositionMove();
+        rb->EndRotationMove();
         if (rebuild && rb->GetInterpolate() != 0)
             m_Interpolated.push_back(rb);
     }

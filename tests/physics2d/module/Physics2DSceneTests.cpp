@@ -15,6 +15,7 @@
 #include "engine/physics2d/Rigidbody2D.h"
 #include "engine/physics2d/solver/b2Fixture.h"
 #include "tests/physics2d/module/Physics2DTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 namespace
 {
@@ -233,4 +234,30 @@ TEST_F(Physics2DScene, InterpolationBlendsBetweenSteps)
     manager->SetFrameClock({});
 }
 
+} // namespace
+
+namespace
+{
+TEST_F(Physics2DScene, RotationMoveTakesTheShortWayInOneStep)
+{
+    GameObject* go = MakeObject("Turner", {0, 0, 0}, true, true);
+    Rigidbody2D* rb = go->QueryComponent<Rigidbody2D>();
+    rb->SetGravityScale(0.0f);
+    rb->GetBody()->SetTransform(b2Vec2(0, 0), 170.0f * 0.017453292f);
+    rb->GetBody()->SetAngularVelocity(0.5f);
+    go->GetTransformPtr()->SetRotation(
+        Quaternionf(0.0f, 0.0f, std::sin(0.5f * 170.0f * 0.017453292f), std::cos(0.5f * 170.0f * 0.017453292f)));
+    rb->MoveRotation(-170.0f);
+    EXPECT_NEAR(rb->GetBody()->GetAngularVelocity(), 20.0f * 0.017453292f / 0.02f, 1e-3f) << "+20 degrees, not -340";
+    EXPECT_NEAR(rb->GetAngularVelocityDegrees(), 0.5f * 57.29578f, 1e-3f) << "scripts see the saved velocity";
+    manager->Simulate(0.02f);
+    EXPECT_NEAR(rb->GetBody()->GetAngle(), 190.0f * 0.017453292f, 1e-3f);
+    EXPECT_NEAR(rb->GetBody()->GetAngularVelocity(), 0.5f, 1e-6f) << "restored after the step";
+    EXPECT_FLOAT_EQ(rb->GetBody()->GetAngularDamping(), rb->m_AngularDrag);
+    rb->SetBodyType(Rigidbody2D::kStatic, false);
+    LogCapture log;
+    rb->MoveRotation(10.0f);
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages[0], "Cannot use 'MoveRotation' on a static body.");
+}
 } // namespace
