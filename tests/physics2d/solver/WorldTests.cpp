@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/jobs/JobSystem.h"
 #include "engine/physics2d/solver/b2Contact.h"
 #include "engine/physics2d/solver/b2Joints.h"
 #include "engine/physics2d/solver/b2WheelJoint.h"
