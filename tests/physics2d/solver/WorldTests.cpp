@@ -550,3 +550,88 @@ TEST(Physics2DDeterminism, FiveHundredBodiesHashTheSameEveryRun)
 }
 
 } // namespace
+
+namespace
+{
+
+b2Body* BodyWith(b2World& world, const b2Shape& shape, b2BodyType type, b2Vec2 at)
+{
+    b2BodyDef def;
+    def.type = type;
+    def.position = at;
+    b2Body* body = world.CreateBody(&def);
+    body->CreateFixture(&shape, 1.0f);
+    return body;
+}
+
+TEST(Physics2DContacts, RegistrationTablePicksTheClassAndOrder)
+{
+    b2CircleShape circle;
+    circle.m_radius = 0.5f;
+    b2EdgeShape edge;
+    edge.Set(b2Vec2(-1, 0), b2Vec2(1, 0));
+    b2PolygonShape box;
+    box.SetAsBox(0.5f, 0.5f);
+    b2CapsuleShape capsule;
+    capsule.m_vertex1.Set(-0.5f, 0);
+    capsule.m_vertex2.Set(0.5f, 0);
+    capsule.m_radius = 0.3f;
+    b2ChainShape chain;
+    const b2Vec2 vs[3] = {{-2, 0}, {0, 0}, {2, 0}};
+    chain.CreateChain(vs, 3);
+    const b2Shape* shapes[5] = {&circle, &edge, &box, &chain, &capsule};
+    // Which first fixture type a contact of (row, column) has; -1 for no contact.
+    const int expectedA[5][5] = {
+        {0, 1, 2, 3, 4},   // circle with ...
+        {1, -1, 1, -1, 1}, // edge
+        {2, 1, 2, 3, 2},   // polygon
+        {3, -1, 3, -1, 3}, // chain
+        {4, 1, 2, 3, 4},   // capsule
+    };
+    for (int a = 0; a < 5; ++a)
+    {
+        for (int b = 0; b < 5; ++b)
+        {
+            b2World world(b2Vec2(0, 0));
+            // A dynamic first body, so that the static second one (edges, chains) pairs with it.
+            BodyWith(world, *shapes[a], b2_dynamicBody, b2Vec2(0, 0.1f));
+            BodyWith(world, *shapes[b], b2_staticBody, b2Vec2(0, 0));
+            world.Step(kStep, 8, 3);
+            int count = 0;
+            for (b2Contact* c = world.GetContactList(); c; c = c->GetNext())
+            {
+                ++count;
+                EXPECT_EQ(c->GetFixtureA()->GetType(), expectedA[a][b]) << a << "," << b;
+            }
+            if (expectedA[a][b] < 0)
+                EXPECT_EQ(count, 0) << a << "," << b;
+            else
+                EXPECT_GE(count, 1) << a << "," << b;
+        }
+    }
+}
+
+TEST(Physics2DContacts, SeparateRestingBodiesFormSeparateIslandsAndWakeAlone)
+{
+    b2World world(b2Vec2(0, -10));
+    AddGround(world);
+    b2Body* left = AddBox(world, b2Vec2(-5, 0.5f));
+    b2Body* right = AddBox(world, b2Vec2(5, 0.5f));
+    for (int i = 0; i < 120; ++i)
+        world.Step(kStep, 8, 3);
+    ASSERT_FALSE(left->IsAwake());
+    ASSERT_FALSE(right->IsAwake());
+    // Waking one island leaves the other asleep: the static ground does not join them.
+    left->ApplyLinearImpulse(b2Vec2(0, 2), left->GetWorldCenter(), true);
+    world.Step(kStep, 8, 3);
+    EXPECT_TRUE(left->IsAwake());
+    EXPECT_FALSE(right->IsAwake());
+    // A body dropped onto a sleeping one wakes it on touch.
+    b2Body* dropped = AddBox(world, b2Vec2(5, 3));
+    for (int i = 0; i < 60 && !right->IsAwake(); ++i)
+        world.Step(kStep, 8, 3);
+    EXPECT_TRUE(right->IsAwake());
+    EXPECT_TRUE(dropped->IsAwake());
+}
+
+} // namespace
