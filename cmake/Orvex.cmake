@@ -5,6 +5,15 @@ function(orvex_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter)
 endfunction()
 
+# orvex_managed_code(<target>): a target that holds managed code (the runtime,
+# its class libraries, the scripting API, the game and their tests). Managed
+# code relies on offsetof over polymorphic classes (g++ computes it exactly)
+# and on 32-bit arithmetic that wraps; the flags stay on the targets that
+# write such code and never reach the engine's own libraries.
+function(orvex_managed_code target)
+  target_compile_options(${target} PRIVATE -Wno-invalid-offsetof -fwrapv)
+endfunction()
+
 # orvex_library(<name> DIR <folder> [DEPS <targets...>] [EXCLUDE <regex>])
 function(orvex_library name)
   cmake_parse_arguments(A "" "DIR;EXCLUDE" "DEPS" ${ARGN})
@@ -50,6 +59,13 @@ function(orvex_test_suite name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS "${A_LABELS}")
+  # The ThreadSanitizer build compiles only what its suites need.
+  if("threaded" IN_LIST A_LABELS)
+    if(NOT TARGET threaded_suites)
+      add_custom_target(threaded_suites)
+    endif()
+    add_dependencies(threaded_suites ${name})
+  endif()
 endfunction()
 
 # orvex_benchmark(<name> SOURCES <files...> DEPS <targets...>)

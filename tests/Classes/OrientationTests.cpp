@@ -189,13 +189,15 @@ TEST(OrientationRequests, FixedOrientationTurnsTheInterfaceOnce)
     auto host = LaunchWithAutorotation(false);
     OrvexAppController* app = GetAppController();
     ASSERT_EQ(app->interfaceOrientation(), 1);
-    EXPECT_EQ(typeid(*app->rootViewController()), typeid(OrvexPortraitOnlyViewController));
+    const plat::ui::ViewController& portrait = *app->rootViewController();
+    EXPECT_EQ(typeid(portrait), typeid(OrvexPortraitOnlyViewController));
 
     fake_engine::Get().orientationRequest = true;
     fake_engine::Get().requestedOrientation = 4;
     host->runTicks(1);
     EXPECT_FALSE(fake_engine::Get().orientationRequest) << "cleared";
-    EXPECT_EQ(typeid(*app->rootViewController()), typeid(OrvexLandscapeLeftOnlyViewController));
+    const plat::ui::ViewController& landscape = *app->rootViewController();
+    EXPECT_EQ(typeid(landscape), typeid(OrvexLandscapeLeftOnlyViewController));
     EXPECT_EQ(app->window()->rootViewController(), app->rootViewController());
     EXPECT_EQ(app->rootViewController()->view(), app->rootView());
     EXPECT_EQ(app->interfaceOrientation(), 4);

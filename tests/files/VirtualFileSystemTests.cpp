@@ -119,7 +119,8 @@ TEST_F(LoadingTest, EntryPathIsCutAndSlashesAreTurned)
     EXPECT_EQ(strlen(entry.GetPath()), 1039u);
     FileEntry slashes("a\\b\\c.txt");
     EXPECT_STREQ(slashes.GetPath(), "a/b/c.txt");
-    slashes = slashes; // assigning to itself changes nothing
+    FileEntry& alias = slashes;
+    slashes = alias; // assigning to itself changes nothing
     EXPECT_STREQ(slashes.GetPath(), "a/b/c.txt");
     EXPECT_STREQ(slashes.m_Handler->GetName(), "Local");
 }

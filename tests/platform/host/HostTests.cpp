@@ -165,8 +165,9 @@ TEST(InputScript, ParsesEventsAndRejectsMalformedLines)
 TEST(FrameCapture, PngRoundTripsUprightAndRefusesBadSizes)
 {
     TempDir dir;
-    // 2x2, bottom row first: red, green / blue, white.
-    std::vector<uint8_t> px = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    // 2x2, bottom row first: red, green / blue, white; the alpha the frame
+    // carries (here 0 and 128) is not what the screen shows, so it reads back opaque.
+    std::vector<uint8_t> px = {255, 0, 0, 0, 0, 255, 0, 128, 0, 0, 255, 255, 255, 255, 255, 0};
     ASSERT_TRUE(WritePng(dir.path + "/f.png", 2, 2, px, true));
     int w = 0, h = 0;
     std::vector<uint8_t> back;
@@ -397,6 +398,7 @@ TEST(HeadlessHost, ScriptedRunIsPacedByTheDisplayLinkAndRepeatsExactly)
     EXPECT_EQ(px[0], 0);
     EXPECT_EQ(px[1], 255); // first frame: green 1
     EXPECT_EQ(px[2], 255);
+    EXPECT_EQ(px[3], 255) << "captures are opaque";
 
     RunResult b = RunScripted(dir, "b");
     EXPECT_EQ(b.trace, a.trace);
