@@ -13,6 +13,7 @@
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/physics2d/PhysicsManager2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
+#include "engine/physics2d/solver/b2Contact.h"
 #include "engine/physics2d/solver/b2Fixture.h"
 #include "tests/physics2d/module/Physics2DTestSupport.h"
 #include "tests/support/LogCapture.h"
@@ -259,5 +260,34 @@ TEST_F(Physics2DScene, RotationMoveTakesTheShortWayInOneStep)
     rb->MoveRotation(10.0f);
     ASSERT_EQ(log.messages.size(), 1u);
     EXPECT_EQ(log.messages[0], "Cannot use 'MoveRotation' on a static body.");
+}
+} // namespace
+
+namespace
+{
+TEST_F(Physics2DScene, FilterRulesForEffectorsLayersAndStaticPairs)
+{
+    MakeGround();
+    GameObject* marked = MakeObject("Marked", {-3, 1.0f, 0}, true, true);
+    marked->QueryComponent<BoxCollider2D>()->m_UsedByEffector = true;
+    marked->QueryComponent<BoxCollider2D>()->Recreate(nullptr);
+    GameObject* layered = MakeObject("Layered", {3, 1.0f, 0}, true, true);
+    layered->SetLayer(9);
+    settings->m_LayerCollisionMatrix[9] &= ~1u;
+    settings->m_LayerCollisionMatrix[0] &= ~(1u << 9);
+    layered->QueryComponent<BoxCollider2D>()->Recreate(nullptr);
+    GameObject* plain = MakeObject("Plain", {0, 1.0f, 0}, true, true);
+    for (int i = 0; i < 60; ++i)
+        manager->Simulate(0.02f);
+    EXPECT_LT(marked->GetTransformPtr()->GetPosition().y, -1.0f) << "a collider marked for an effector meets nothing";
+    EXPECT_LT(layered->GetTransformPtr()->GetPosition().y, -1.0f) << "its layer ignores the ground's";
+    EXPECT_NEAR(plain->GetTransformPtr()->GetPosition().y, 0.5f, 0.02f);
+    // Two static colliders that overlap never get a contact.
+    MakeObject("StaticA", {10, 0, 0}, false, true);
+    MakeObject("StaticB", {10.2f, 0, 0}, false, true);
+    manager->Simulate(0.02f);
+    for (b2Contact* c = manager->GetWorld()->GetContactList(); c; c = c->GetNext())
+        EXPECT_TRUE(c->GetFixtureA()->GetBody()->GetType() == b2_dynamicBody ||
+                    c->GetFixtureB()->GetBody()->GetType() == b2_dynamicBody);
 }
 } // namespace
