@@ -142,6 +142,8 @@ void Collider2D::AwakeAfterLoad(AwakeFromLoadMode mode)
 void Collider2D::Deactivate(DeactivateKind kind)
 {
     DestroyFixtures(kDeactivate, kind != kDeactivateForLoad);
+    if (PhysicsManager2D* manager = PhysicsManager2D::Get())
+        manager->DropIgnoredPairsOf(this);
     Super::Deactivate(kind);
 }
 

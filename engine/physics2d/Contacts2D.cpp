@@ -90,6 +90,18 @@ void PhysicsManager2D::IgnoreCollision(const Collider2D* a, const Collider2D* b,
         m_IgnoredPairs.erase(KeyOf(a, b));
 }
 
+void PhysicsManager2D::DropIgnoredPairsOf(const Collider2D* collider)
+{
+    InstanceID id = collider->GetInstanceID();
+    for (auto it = m_IgnoredPairs.begin(); it != m_IgnoredPairs.end();)
+    {
+        if (it->first.first == id || it->first.second == id)
+            it = m_IgnoredPairs.erase(it);
+        else
+            ++it;
+    }
+}
+
 ContactRecord2D* PhysicsManager2D::LookUp(b2Contact* contact, bool create, ContactEntry2D** entry, bool createEntry)
 {
     *entry = nullptr;

@@ -104,6 +104,8 @@ public:
     const ContactRecord2D* FindContactRecord(const Collider2D* a, const Collider2D* b) const;
     // Pairs of colliders that never collide (consulted by the contact filter).
     void IgnoreCollision(const Collider2D* a, const Collider2D* b, bool ignore);
+    // Forgets every ignored pair the collider is part of (it is going away).
+    void DropIgnoredPairsOf(const Collider2D* collider);
 
     class WorldContactFilter2D : public b2ContactFilter
     {

@@ -13,6 +13,7 @@
 #include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/PhysicsManager2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
+#include "engine/physics2d/solver/b2Fixture.h"
 
 namespace
 {
@@ -133,8 +134,16 @@ void PhysicsManager2D::SyncTransforms()
             continue;
         ShapeMatrix2D matrix;
         Vector3f scale;
-        if (!collider->FindBodyAndShapeMatrix(nullptr, &matrix, &scale))
+        b2Body* body = collider->FindBodyAndShapeMatrix(nullptr, &matrix, &scale);
+        if (!body)
             continue;
+        // A hierarchy change can hand the collider to another body.
+        const dynamic_array<b2Fixture*>& fixtures = collider->GetFixtures();
+        if (!fixtures.empty() && fixtures[0]->GetBody() != body)
+        {
+            changed.push_back(collider);
+            continue;
+        }
         const Vector3f& stored = collider->GetBodyScale();
         float ds = (scale.x - stored.x) * (scale.x - stored.x) + (scale.y - stored.y) * (scale.y - stored.y) +
                    (scale.z - stored.z) * (scale.z - stored.z);

@@ -291,3 +291,42 @@ TEST_F(Physics2DScene, FilterRulesForEffectorsLayersAndStaticPairs)
                     c->GetFixtureB()->GetBody()->GetType() == b2_dynamicBody);
 }
 } // namespace
+
+namespace
+{
+TEST_F(Physics2DScene, IgnoredPairsNeverCollideUntilDeactivated)
+{
+    MakeGround();
+    GameObject* ghost = MakeObject("Ghost", {0, 1.0f, 0}, true, true);
+    BoxCollider2D* ghostBox = ghost->QueryComponent<BoxCollider2D>();
+    BoxCollider2D* groundBox = FindGround()->QueryComponent<BoxCollider2D>();
+    manager->IgnoreCollision(ghostBox, groundBox, true);
+    ghostBox->Recreate(nullptr);
+    for (int i = 0; i < 40; ++i)
+        manager->Simulate(0.02f);
+    EXPECT_LT(ghost->GetTransformPtr()->GetPosition().y, -1.0f);
+    // Deactivating the collider forgets the pair: back in place, it lands.
+    ghost->SetActive(false);
+    ghost->GetTransformPtr()->SetPosition(Vector3f(0.0f, 1.0f, 0.0f));
+    ghost->SetActive(true);
+    for (int i = 0; i < 60; ++i)
+        manager->Simulate(0.02f);
+    EXPECT_NEAR(ghost->GetTransformPtr()->GetPosition().y, 0.5f, 0.02f);
+}
+} // namespace
+
+namespace
+{
+TEST_F(Physics2DScene, ReparentingMovesAColliderToItsNewBody)
+{
+    GameObject* carrier = MakeObject("Carrier", {0, 0, 0}, true, false);
+    carrier->QueryComponent<Rigidbody2D>()->SetGravityScale(0.0f);
+    GameObject* part = MakeObject("Part", {3, 0, 0}, false, true);
+    BoxCollider2D* box = part->QueryComponent<BoxCollider2D>();
+    ASSERT_EQ(box->GetFixtures()[0]->GetBody(), manager->GetGroundBody());
+    part->GetTransformPtr()->SetParent(carrier->GetTransformPtr());
+    manager->SyncTransforms();
+    ASSERT_EQ(box->GetFixtures().size(), 1u);
+    EXPECT_EQ(box->GetFixtures()[0]->GetBody(), carrier->QueryComponent<Rigidbody2D>()->GetBody());
+}
+} // namespace
