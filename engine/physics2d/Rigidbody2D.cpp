@@ -445,8 +445,12 @@ int32_t Rigidbody2D::GetHierarchyDepth() const
 void Rigidbody2D::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeAfterLoad(mode);
+    bool created = false;
     if (GetGameObjectPtr() && IsActive() && !m_Body)
+    {
         CreateSolverBody();
+        created = m_Body != nullptr;
+    }
     if ((mode & (1 | 2 | 4)) == 0 && m_Body)
     {
         m_Body->SetActive(m_Simulated);
@@ -470,13 +474,18 @@ void Rigidbody2D::AwakeAfterLoad(AwakeFromLoadMode mode)
         else if (mode & kAwakeActivation)
             m_Body->SetAwake(m_SleepingMode != 2);
     }
-    if ((mode & kAwakeCreatedFromCode) && GetGameObjectPtr() && IsActive())
+    if ((created || (mode & kAwakeCreatedFromCode)) && GetGameObjectPtr() && IsActive())
     {
-        // Colliders already on the object and below move onto the new body.
+        // Colliders already on the object and below, awakened before this body
+        // (a scene's load order) or added earlier, move onto the new body.
         dynamic_array<Orvex::Component*> colliders(kMemTempAlloc);
         GetComponentsInChildren(GetGameObject(), false, &Collider2D::s_TypeRecord, colliders);
         for (Orvex::Component* c : colliders)
-            static_cast<Collider2D*>(c)->RecreateIfEnabled();
+        {
+            Collider2D* collider = static_cast<Collider2D*>(c);
+            if (collider->GetGameObjectPtr() && FindRigidbodyForCollider(collider->GetGameObject(), nullptr) == this)
+                collider->RecreateIfEnabled();
+        }
     }
     if (mode == 0 || (mode & (kAwakeCreatedFromCode | kAwakeAnimatedFields)))
     {

@@ -330,3 +330,24 @@ TEST_F(Physics2DScene, ReparentingMovesAColliderToItsNewBody)
     EXPECT_EQ(box->GetFixtures()[0]->GetBody(), carrier->QueryComponent<Rigidbody2D>()->GetBody());
 }
 } // namespace
+
+namespace
+{
+TEST_F(Physics2DScene, ALoadedColliderAwakenedBeforeItsBodyMovesOntoIt)
+{
+    // As a scene load may leave them: the collider awakes first and sits on the
+    // ground body; the rigid body's awakening carries it over.
+    GameObject* go = MakeObject("Loaded", {0, 2, 0}, false, true);
+    BoxCollider2D* box = go->QueryComponent<BoxCollider2D>();
+    ASSERT_EQ(box->GetFixtures()[0]->GetBody(), manager->GetGroundBody());
+    Object* o = Object::ProduceFromFactory(&Rigidbody2D::s_TypeRecord, &Rigidbody2D::s_TypeRecord, 0, kMemBaseObject,
+                                           kCreateObjectDefault);
+    Object::AssignNewInstanceID(o);
+    Rigidbody2D* rb = static_cast<Rigidbody2D*>(o);
+    rb->Reset();
+    go->AddComponentInternal(rb);
+    rb->AwakeAfterLoad(kAwakeAfterFileLoad);
+    ASSERT_NE(rb->GetBody(), nullptr);
+    EXPECT_EQ(box->GetFixtures()[0]->GetBody(), rb->GetBody());
+}
+} // namespace
