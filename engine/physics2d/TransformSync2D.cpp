@@ -106,6 +106,11 @@ void PhysicsManager2D::SyncTransforms()
         b2Body* body = rb->GetBody();
         if (!body || !rb->GetGameObjectPtr())
             continue;
+        // Hierarchy changes: the parent body and the write-back order follow the transforms.
+        Rigidbody2D* parent = rb->GetParentBody();
+        rb->FindParentBody(nullptr);
+        if (parent != rb->GetParentBody())
+            m_BodyListsDirty = true;
         Transform* transform = rb->GetGameObject().GetTransformPtr();
         if (!transform)
             continue;

@@ -351,3 +351,31 @@ TEST_F(Physics2DScene, ALoadedColliderAwakenedBeforeItsBodyMovesOntoIt)
     EXPECT_EQ(box->GetFixtures()[0]->GetBody(), rb->GetBody());
 }
 } // namespace
+
+namespace
+{
+TEST_F(Physics2DScene, MessagesReachTheBodyOfAChildColliderOnceEach)
+{
+    MakeGround();
+    GameObject* body = MakeObject("Cart", {0, 1.2f, 0}, true, false);
+    MessageLog* bodyLog = AddLog(*body);
+    GameObject* wheel = MakeObject("Wheel", {0, 0, 0}, false, false);
+    wheel->GetTransformPtr()->SetParent(body->GetTransformPtr());
+    wheel->GetTransformPtr()->SetLocalPosition(Vector3f(0.0f, -0.5f, 0.0f));
+    AddBox(*wheel);
+    MessageLog* wheelLog = AddLog(*wheel);
+    for (int i = 0; i < 40 && wheelLog->events.empty(); ++i)
+        manager->Simulate(0.02f);
+    ASSERT_EQ(wheelLog->events.size(), 1u);
+    EXPECT_EQ(wheelLog->events[0], "OnCollisionEnter2D");
+    ASSERT_EQ(bodyLog->events.size(), 1u) << "the rigid body on the parent hears its collider's message";
+    EXPECT_EQ(bodyLog->events[0], "OnCollisionEnter2D");
+
+    // A rigid body on the collider's own game object hears it once, through that game object.
+    GameObject* crate = MakeObject("Crate", {3, 0.7f, 0}, true, true);
+    MessageLog* crateLog = AddLog(*crate);
+    for (int i = 0; i < 40 && crateLog->events.empty(); ++i)
+        manager->Simulate(0.02f);
+    EXPECT_EQ(crateLog->events.size(), 1u);
+}
+} // namespace
