@@ -379,3 +379,25 @@ TEST_F(Physics2DScene, MessagesReachTheBodyOfAChildColliderOnceEach)
     EXPECT_EQ(crateLog->events.size(), 1u);
 }
 } // namespace
+
+namespace
+{
+TEST_F(Physics2DScene, SleepingPairsStopStayMessagesUntilWoken)
+{
+    MakeGround();
+    GameObject* go = MakeObject("Sleeper", {0, 0.7f, 0}, true, true);
+    MessageLog* log = AddLog(*go);
+    Rigidbody2D* rb = go->QueryComponent<Rigidbody2D>();
+    for (int i = 0; i < 200 && !rb->IsBodySleeping(); ++i)
+        manager->Simulate(0.02f);
+    ASSERT_TRUE(rb->IsBodySleeping());
+    size_t before = log->events.size();
+    for (int i = 0; i < 5; ++i)
+        manager->Simulate(0.02f);
+    EXPECT_EQ(log->events.size(), before) << "no Stay while both sides sleep";
+    rb->SetAwakeState(false);
+    manager->Simulate(0.02f);
+    ASSERT_GT(log->events.size(), before);
+    EXPECT_EQ(log->events.back(), "OnCollisionStay2D");
+}
+} // namespace
