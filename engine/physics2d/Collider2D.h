@@ -74,6 +74,8 @@ public:
     b2Body* FindBodyAndShapeMatrix(const Rigidbody2D* excluded, ShapeMatrix2D* matrix, Vector3f* bodyScale) const;
 
     const dynamic_array<b2Fixture*>& GetFixtures() const { return m_Fixtures; }
+    // The world that held the fixtures is gone: drop them without touching it.
+    void ForgetFixtures() { m_Fixtures.clear(); }
     bool GetShapesMissing() const { return m_ShapesMissing; }
     const ShapeMatrix2D& GetShapeMatrix() const { return m_ShapeMatrix; }
     const Vector3f& GetBodyScale() const { return m_BodyScale; }

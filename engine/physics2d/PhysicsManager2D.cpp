@@ -53,6 +53,15 @@ void PhysicsManager2D::DestroyWorld()
 {
     if (!m_World)
         return;
+    // Components that outlive the world must not reach into it afterwards.
+    for (Collider2D* collider : m_Colliders)
+        collider->ForgetFixtures();
+    for (Rigidbody2D* body : m_Rigidbodies)
+        body->ForgetBody();
+    m_Rigidbodies.clear();
+    m_DepthOrder.clear();
+    m_Interpolated.clear();
+    m_Contacts.clear();
     if (m_ContactFilter)
     {
         m_World->SetContactFilter(nullptr);

@@ -62,6 +62,13 @@ public:
 
     void CreateSolverBody();
     b2Body* GetBody() const { return m_Body; }
+    // The world that held the body is gone: drop it (and its joints) without touching it.
+    void ForgetBody()
+    {
+        m_Body = nullptr;
+        m_XConstraint = nullptr;
+        m_YConstraint = nullptr;
+    }
     void SetBodyType(int32_t type, bool force);
     int32_t GetBodyType() const { return m_BodyType; }
     void SetMass(float mass);

@@ -401,3 +401,16 @@ TEST_F(Physics2DScene, SleepingPairsStopStayMessagesUntilWoken)
     EXPECT_EQ(log->events.back(), "OnCollisionStay2D");
 }
 } // namespace
+
+namespace
+{
+TEST_F(Physics2DScene, ComponentsOutliveTheWorldSafely)
+{
+    GameObject* go = MakeObject("Survivor", {0, 0, 0}, true, true);
+    manager->DestroyWorld();
+    EXPECT_EQ(go->QueryComponent<Rigidbody2D>()->GetBody(), nullptr);
+    EXPECT_TRUE(go->QueryComponent<BoxCollider2D>()->GetFixtures().empty());
+    manager->CreateWorld(Vector2f(0.0f, -10.0f));
+    // Destroying them afterwards (the fixture's tear-down) touches no freed memory.
+}
+} // namespace
