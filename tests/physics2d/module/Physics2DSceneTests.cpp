@@ -414,3 +414,26 @@ TEST_F(Physics2DScene, ComponentsOutliveTheWorldSafely)
     // Destroying them afterwards (the fixture's tear-down) touches no freed memory.
 }
 } // namespace
+
+namespace
+{
+TEST_F(Physics2DScene, ExtrapolationRunsAheadOnTheVelocity)
+{
+    GameObject* go = MakeObject("Ahead", {0, 0, 3}, true, true);
+    Rigidbody2D* rb = go->QueryComponent<Rigidbody2D>();
+    rb->SetGravityScale(0.0f);
+    rb->SetInterpolate(2);
+    rb->GetBody()->SetLinearVelocity(b2Vec2(2.0f, 0.0f));
+    static double s_Now = 0.0;
+    manager->SetFrameClock({[] { return s_Now; }});
+    manager->Simulate(0.02f);
+    manager->Simulate(0.02f);
+    float x = rb->GetPoseRecord().currentPosition.x;
+    s_Now = manager->GetLastSimulationTime() + 0.01;
+    manager->Interpolate();
+    Vector3f p = go->GetTransformPtr()->GetPosition();
+    EXPECT_NEAR(p.x, x + 2.0f * 0.01f, 1e-4f);
+    EXPECT_EQ(p.z, 3.0f);
+    manager->SetFrameClock({});
+}
+} // namespace
