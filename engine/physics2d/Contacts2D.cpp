@@ -14,12 +14,17 @@
 
 const TypeRecord kTypeRecordCollision2D = {nullptr, nullptr, "Collision2D", "", kClassID_Collision2D, 8};
 
+// Registered in the system's order; no component here sends the composite or
+// joint-break messages (composite colliders and joint components are not built).
+MessageDescriptor kCompositeColliderAdded("OnCompositeColliderAdded", 0);
+MessageDescriptor kCompositeColliderRemoved("OnCompositeColliderRemoved", 0);
 MessageDescriptor kCollisionEnter2D("OnCollisionEnter2D", 9, &kTypeRecordCollision2D, "Collision2D");
 MessageDescriptor kCollisionExit2D("OnCollisionExit2D", 9, &kTypeRecordCollision2D, "Collision2D");
 MessageDescriptor kCollisionStay2D("OnCollisionStay2D", 9, &kTypeRecordCollision2D, "Collision2D");
 MessageDescriptor kTriggerEnter2D("OnTriggerEnter2D", 1, &Collider2D::s_TypeRecord);
 MessageDescriptor kTriggerExit2D("OnTriggerExit2D", 1, &Collider2D::s_TypeRecord);
 MessageDescriptor kTriggerStay2D("OnTriggerStay2D", 1, &Collider2D::s_TypeRecord);
+MessageDescriptor kJointBreak2D("OnJointBreak2D", 1);
 
 namespace
 {
