@@ -578,3 +578,12 @@ float Rigidbody2D::GetAngularVelocityDegrees() const
     float w = m_Pose.rotationMovePending ? m_Pose.savedAngularVelocity : m_Body->GetAngularVelocity();
     return w * 57.29578f;
 }
+
+void Rigidbody2D::OnTeleported()
+{
+    RefreshColliders();
+    UpdateConstraints(false);
+    m_Pose.previousPosition = m_Pose.currentPosition = m_Pose.transformPosition;
+    m_Pose.previousRotation = m_Pose.currentRotation = m_Pose.transformRotation;
+    m_Pose.recorded = false;
+}

@@ -94,6 +94,9 @@ public:
     void FindParentBody(const Rigidbody2D* excluded);
     // The distinct colliders that own fixtures on the solver body.
     int GetAttachedColliders(dynamic_array<Collider2D*>& out) const;
+    // After the transform moved the body: colliders re-filtered, body woken,
+    // the pose record restarted from the transform's pose.
+    void OnTeleported();
     // Moves a non-finite body back to the origin and stops it.
     void ResetInvalidBody();
     PoseRecord2D& GetPoseRecord() { return m_Pose; }

@@ -127,10 +127,7 @@ void PhysicsManager2D::SyncTransforms()
         if (!moved && !turned)
             continue;
         body->SetTransform(b2Vec2(p.x, p.y), angle);
-        body->SetAwake(true);
-        pose.previousPosition = pose.currentPosition = p;
-        pose.previousRotation = pose.currentRotation = q;
-        pose.recorded = false;
+        rb->OnTeleported();
     }
     std::vector<Collider2D*> changed;
     for (Collider2D* collider : m_Colliders)
