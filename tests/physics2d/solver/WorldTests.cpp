@@ -635,3 +635,57 @@ TEST(Physics2DContacts, SeparateRestingBodiesFormSeparateIslandsAndWakeAlone)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(Physics2DWorld, BulletsMeetEachOtherAndSensorsNeverStopThem)
+{
+    b2World world(b2Vec2(0, 0));
+    auto bullet = [&](float x, float vx, bool sensor)
+    {
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        def.bullet = true;
+        def.position.Set(x, 0);
+        def.linearVelocity.Set(vx, 0);
+        b2Body* body = world.CreateBody(&def);
+        b2CircleShape c;
+        c.m_radius = 0.1f;
+        b2FixtureDef fd;
+        fd.shape = &c;
+        fd.density = 1.0f;
+        fd.isSensor = sensor;
+        body->CreateFixture(&fd);
+        return body;
+    };
+    b2Body* left = bullet(-3.0f, 600.0f, false);
+    b2Body* right = bullet(3.0f, -600.0f, false);
+    world.Step(kStep, 8, 3);
+    // Without the continuous pass they would swap sides in one step.
+    EXPECT_LT(left->GetPosition().x, right->GetPosition().x);
+    EXPECT_NEAR(left->GetPosition().x, -0.1f, 0.05f);
+
+    b2World other(b2Vec2(0, 0));
+    b2BodyDef wallDef;
+    b2Body* wall = other.CreateBody(&wallDef);
+    b2PolygonShape thin;
+    thin.SetAsBox(0.05f, 5.0f, b2Vec2(5, 0), 0.0f);
+    b2FixtureDef sensorDef;
+    sensorDef.shape = &thin;
+    sensorDef.isSensor = true;
+    wall->CreateFixture(&sensorDef);
+    b2BodyDef def;
+    def.type = b2_dynamicBody;
+    def.bullet = true;
+    def.linearVelocity.Set(600.0f, 0.0f);
+    b2Body* ball = other.CreateBody(&def);
+    b2CircleShape c;
+    c.m_radius = 0.1f;
+    ball->CreateFixture(&c, 1.0f);
+    for (int i = 0; i < 3; ++i)
+        other.Step(kStep, 8, 3);
+    EXPECT_GT(ball->GetPosition().x, 5.0f) << "a sensor never limits a bullet";
+}
+
+} // namespace
