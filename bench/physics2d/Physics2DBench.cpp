@@ -1,6 +1,9 @@
 // The engine's 2D solver beside the peer it replaces, on the same three
 // scenes with the same time step and iteration counts, single-threaded.
-// Counters: "step_us" is the time per world step (or per 1,000 rays).
+// Counters: "step_us" is the time per world step; a ray iteration casts 1,000 rays.
+// The two solvers differ by design in one place that shows here: ours sweeps
+// only bullets in its continuous pass, the peer every dynamic body against
+// static ones.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
