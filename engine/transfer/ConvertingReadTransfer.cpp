@@ -139,8 +139,8 @@ void ClearFieldRenames()
 ConvertingReadTransfer::ConvertingReadTransfer(TransferFlags flags, MemoryLabel label, const TypeTree& storedTree)
     : m_Flags(flags), m_Label(label), m_Tree(storedTree), m_Nodes(kMemTempAlloc), m_Arrays(kMemTempAlloc)
 {
-    m_Nodes.assign_external(reinterpret_cast<NodeEntry*>(m_NodeStorage), 0, kInlineDepth);
-    m_Arrays.assign_external(reinterpret_cast<ArrayEntry*>(m_ArrayStorage), 0, kInlineDepth);
+    m_Nodes.reserve(64);
+    m_Arrays.reserve(64);
 }
 
 void ConvertingReadTransfer::SetupRead(CacheReaderBase& cacher, uint64_t position, uint64_t size)

@@ -236,12 +236,6 @@ private:
     uint64_t m_TypelessPosition = UINT64_MAX;
     dynamic_array<NodeEntry> m_Nodes;
     dynamic_array<ArrayEntry> m_Arrays;
-    // One transfer reads one object, and nesting is shallow: the stacks start
-    // in these inline blocks, so a read allocates nothing unless an object
-    // nests deeper (the arrays then move to blocks of their own).
-    static constexpr size_t kInlineDepth = 16;
-    alignas(NodeEntry) unsigned char m_NodeStorage[kInlineDepth * sizeof(NodeEntry)];
-    alignas(ArrayEntry) unsigned char m_ArrayStorage[kInlineDepth * sizeof(ArrayEntry)];
     bool m_DidReadLastField = false;
     bool m_Corrupt = false;
 };
