@@ -326,7 +326,7 @@ void GlslGpuProgramGLES::Reflect()
         v.nameId = propertyName.index;
         v.index = location;
         v.arraySize = size < 1 ? 1 : size;
-        if (IsBuiltinMatrixSlotId(v.nameId))
+        if (FindBuiltinMatrixSlot(name, &v.builtinSlot))
             m_UsesBuiltins = true;
         m_Params.AddValueParameter(v);
         m_UniformTypes.push_back(type);
@@ -427,6 +427,6 @@ void GlslGpuProgramGLES::ApplyBuiltinMatrices(const float matrices[kBuiltinMatri
 {
     const auto& params = m_Params.GetValueParams();
     for (size_t i = 0; i < params.size(); ++i)
-        if (IsBuiltinMatrixSlotId(params[i].nameId))
-            SetUniform(i, matrices[params[i].nameId - kBuiltinMatrixIdBase], 16);
+        if (params[i].builtinSlot >= 0 && params[i].builtinSlot < kBuiltinMatrixSlotCount)
+            SetUniform(i, matrices[params[i].builtinSlot], 16);
 }
