@@ -84,26 +84,6 @@ TEST(ShaderKeywords, SetsParseAndPrintSortedNames)
     EXPECT_FALSE(set == other);
 }
 
-TEST(ShaderKeywords, TheLimitAnswersTheLastIndexAndReportsOnce)
-{
-    for (int32_t i = GetShaderKeywordCount(); i < kMaxShaderKeywords; ++i)
-        EXPECT_EQ(GetOrCreateShaderKeyword(("FILL_" + std::to_string(i)).c_str()), i);
-    EXPECT_STREQ(GetShaderKeywordName(255), ("FILL_" + std::to_string(255)).c_str());
-    CapturedLog log;
-    EXPECT_EQ(GetOrCreateShaderKeyword("ONE_TOO_MANY"), 255);
-    EXPECT_EQ(GetOrCreateShaderKeyword("ONE_TOO_MANY"), 255);
-    ASSERT_EQ(log.messages.size(), 1u);
-    const std::string& m = log.messages[0];
-    EXPECT_EQ(m.rfind("Maximum number (256) of shader keywords exceeded, keyword ONE_TOO_MANY will be ignored.\nYou "
-                      "will have to delete some shaders or make them use less keywords.\nKeywords used in project "
-                      "now: ",
-                      0),
-              0u);
-    EXPECT_NE(m.find(" SPOT"), std::string::npos);
-    // Existing names still resolve.
-    EXPECT_EQ(GetOrCreateShaderKeyword("FOG_EXP2"), 18);
-}
-
 TEST(ShaderKeywords, ConcurrentRegistrationGivesOneIndexPerName)
 {
     constexpr int kThreads = 6, kNames = 20;
@@ -128,4 +108,25 @@ TEST(ShaderKeywords, ConcurrentRegistrationGivesOneIndexPerName)
         EXPECT_STREQ(GetShaderKeywordName(seen[0][size_t(i)]), ("RACE_" + std::to_string(i)).c_str());
     }
 }
+// Fills the registry: runs last when the suite runs in one process.
+TEST(ShaderKeywords, TheLimitAnswersTheLastIndexAndReportsOnce)
+{
+    for (int32_t i = GetShaderKeywordCount(); i < kMaxShaderKeywords; ++i)
+        EXPECT_EQ(GetOrCreateShaderKeyword(("FILL_" + std::to_string(i)).c_str()), i);
+    EXPECT_STREQ(GetShaderKeywordName(255), ("FILL_" + std::to_string(255)).c_str());
+    CapturedLog log;
+    EXPECT_EQ(GetOrCreateShaderKeyword("ONE_TOO_MANY"), 255);
+    EXPECT_EQ(GetOrCreateShaderKeyword("ONE_TOO_MANY"), 255);
+    ASSERT_EQ(log.messages.size(), 1u);
+    const std::string& m = log.messages[0];
+    EXPECT_EQ(m.rfind("Maximum number (256) of shader keywords exceeded, keyword ONE_TOO_MANY will be ignored.\nYou "
+                      "will have to delete some shaders or make them use less keywords.\nKeywords used in project "
+                      "now: ",
+                      0),
+              0u);
+    EXPECT_NE(m.find(" SPOT"), std::string::npos);
+    // Existing names still resolve.
+    EXPECT_EQ(GetOrCreateShaderKeyword("FOG_EXP2"), 18);
+}
+
 } // namespace
