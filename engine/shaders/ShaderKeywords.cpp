@@ -6,7 +6,6 @@
 
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
-#include "engine/core/registration/RuntimeInitializeAndCleanup.h"
 #include "engine/core/threads/ReadWriteSpinLock.h"
 
 namespace
@@ -102,7 +101,6 @@ void ReportKeywordLimit(const char* name)
     LogMessageOnce(message.c_str(), 256, 0);
 }
 
-RegisterRuntimeInitializeAndCleanup s_RegisterKeywords(InitShaderKeywords, CleanupShaderKeywords, 0);
 } // namespace
 
 int32_t GetOrCreateShaderKeyword(const char* name)

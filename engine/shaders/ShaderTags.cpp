@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "engine/core/memory/MemoryManager.h"
-#include "engine/core/registration/RuntimeInitializeAndCleanup.h"
 #include "engine/core/threads/ReadWriteSpinLock.h"
 
 namespace
@@ -80,8 +79,6 @@ bool FindLocked(const char* name, ShaderTagID* id)
     return false;
 }
 
-// After the keywords, which register at order 0 too (their unit links first).
-RegisterRuntimeInitializeAndCleanup s_RegisterTags(InitShaderTagRegistry, CleanupShaderTagRegistry, 0);
 } // namespace
 
 ShaderTagID GetShaderTagID(const CoreString& name)
