@@ -3,6 +3,7 @@
 // The engine calls nothing else of the shell; everything runs on the main
 // thread. Platform objects cross as pointers to the stand-in types.
 #include <cstdarg>
+#include <cstddef>
 
 namespace plat::ui
 {
@@ -130,6 +131,17 @@ extern "C"
     void ShellKeyboardSetInputHidden(int hidden);
     bool ShellKeyboardIsCreated(void);
     void ShellKeyboardGetSelection(int* location, int* length);
+
+    // ---- web connections (one URL connection per call of ShellWebCreateRequest;
+    // its delegate reports through the EngineWebRequest* entry points, with
+    // `userData` as their first argument, on the web operation queue)
+    void* ShellWebCreateRequest(void* userData, const char* method, void* headerDictionary, const char* url);
+    // Sends the body (copied) and returns when the connection has ended when `synchronous`.
+    void ShellWebStartRequest(void* connection, const void* body, size_t bodyLength, int synchronous,
+                              int timeoutSeconds);
+    void ShellWebWaitRequest(void* connection);
+    void ShellWebAbortRequest(void* connection);
+    void ShellWebDestroyRequest(void* connection);
 
     // ---- system log (the engine's console when standard output is a pipe or terminal)
     int ShellLogToSystemLog(int logType, const char* format, va_list args);

@@ -2,6 +2,7 @@
 // the engine. Sections: start-up, frames, pause and focus, shut-down,
 // platform events, small queries.
 #include "engine/platform-ios/EngineEntryPoints.h"
+#include "engine/platform-ios/WebConnectionGlue.h"
 
 #include "Classes/ShellApi.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Nova/messages/InvokeEntryPoints.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/log/LogReport.h"
+#include "engine/core/random/GlobalRandom.h"
 #include "engine/core/registration/FrameStepServices.h"
 #include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/core/text/PathText.h"
@@ -26,9 +28,12 @@
 #include "engine/platform-ios/EngineShellApi.h"
 #include "engine/platform-ios/PlayerPrefs.h"
 #include "engine/platform-ios/PluginMessageQueue.h"
+#include "engine/platform-ios/UnhandledExceptionBindings.h"
 #include "engine/platform-ios/gamecenter/GameCenterBackend.h"
+#include "engine/platform-ios/input/KeyboardBindings.h"
 #include "engine/platform-ios/input/KeyboardParams.h"
 #include "engine/platform-ios/input/TouchTracker.h"
+#include "engine/platform-ios/screen/DisplayBindings.h"
 #include "engine/platform-ios/screen/RenderingSurfaceGlue.h"
 #include "engine/platform-ios/screen/ScreenGlue.h"
 #include "engine/platform-ios/screen/ScreenManagerIPhone.h"
@@ -36,6 +41,7 @@
 #include "engine/player/input/TouchMouseEmulation.h"
 #include "engine/player/loop/PlayerLoop.h"
 #include "engine/player/screen/ScreenManager.h"
+#include "engine/player/scripting/PlayerScriptBindings.h"
 #include "engine/player/startup/ApplicationMessages.h"
 #include "engine/player/startup/PlayerShutdown.h"
 #include "engine/player/startup/PlayerStartup.h"
@@ -44,6 +50,7 @@
 #include "platform/eagl/Context.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -155,6 +162,9 @@ extern "C" void PlayerReadBootConfigAndArguments(int argc, const char* const* ar
     }
     ParseCommandLine(argc, argv);
     SelectGfxThreadingMode();
+    // "-randomSeed N" makes the scripts' random numbers replayable.
+    if (const char* seed = GetCommandLineArgumentValue("randomSeed"))
+        SeedGlobalRandom(static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)));
     PlayerEarlyInitialize();
 }
 
@@ -171,8 +181,13 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     RegisterPlayerPrefsInternalCalls();
     RegisterDeviceInfoInternalCalls();
     RegisterApplicationQuitInternalCalls();
+    RegisterPlayerScriptBindings();
+    RegisterUnhandledExceptionInternalCalls();
+    RegisterKeyboardInternalCalls();
+    RegisterDisplayInternalCalls();
     RegisterGameCenterModule();
     RegisterAnimationModuleWithPlayer();
+    InstallShellWebConnections();
     if (!InitializeScriptingRuntime(managedPath, managedPath, static_cast<int>(args.size()), args.data()))
         FailStartup("Zaltro intialization failed");
 

@@ -161,4 +161,13 @@ extern "C"
     void EngineBlitToBackBuffer(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth);
     bool EngineBeforePresentHook(void);
     void EngineAfterPresentHook(void);
+
+    // ---- web connections: the delegate's reports; `transport` is the user
+    // data the connection was created with. Operation-queue threads.
+    void EngineWebRequestHttpError(void* transport, int status, const char* statusText);
+    void EngineWebRequestResponse(void* transport, int status, int expectedLength, const char* headerText);
+    void EngineWebRequestReceivedData(void* transport, const void* bytes, int length, int expectedLength);
+    void EngineWebRequestFailed(void* transport, int errorCode, const char* description);
+    void EngineWebRequestFinished(void* transport);
+    void EngineWebRequestSentData(void* transport, int totalWritten, int totalExpected);
 }

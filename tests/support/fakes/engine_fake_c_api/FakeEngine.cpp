@@ -135,6 +135,31 @@ extern "C"
     {
         Record("PlayerShutdown");
     }
+    // Web connection reports: recorded.
+    void EngineWebRequestHttpError(void*, int, const char*)
+    {
+        Record("EngineWebRequestHttpError");
+    }
+    void EngineWebRequestResponse(void*, int, int, const char*)
+    {
+        Record("EngineWebRequestResponse");
+    }
+    void EngineWebRequestReceivedData(void*, const void*, int, int)
+    {
+        Record("EngineWebRequestReceivedData");
+    }
+    void EngineWebRequestFailed(void*, int, const char*)
+    {
+        Record("EngineWebRequestFailed");
+    }
+    void EngineWebRequestFinished(void*)
+    {
+        Record("EngineWebRequestFinished");
+    }
+    void EngineWebRequestSentData(void*, int, int)
+    {
+        Record("EngineWebRequestSentData");
+    }
     void EngineFrameInput(void)
     {
         Record("EngineFrameInput");

@@ -58,6 +58,28 @@ extern "C"
     {
         Record("ShellDestroyDisplayLink");
     }
+    // Web connections: recorded; no connection is ever made.
+    void* ShellWebCreateRequest(void*, const char*, void*, const char*)
+    {
+        Record("ShellWebCreateRequest");
+        return nullptr;
+    }
+    void ShellWebStartRequest(void*, const void*, size_t, int, int)
+    {
+        Record("ShellWebStartRequest");
+    }
+    void ShellWebWaitRequest(void*)
+    {
+        Record("ShellWebWaitRequest");
+    }
+    void ShellWebAbortRequest(void*)
+    {
+        Record("ShellWebAbortRequest");
+    }
+    void ShellWebDestroyRequest(void*)
+    {
+        Record("ShellWebDestroyRequest");
+    }
     void ShellRunQuitHandler(void)
     {
         Record("ShellRunQuitHandler");

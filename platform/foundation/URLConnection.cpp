@@ -1,0 +1,465 @@
+#include "platform/foundation/URLConnection.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace plat::ns
+{
+namespace
+{
+// "com.orvexhub.WebOperationQueue": up to five operations per active processor
+// run at once, each blocking its thread for one transfer. Threads are made
+// as the load needs them and stay parked for the life of the process.
+class WebOperationQueue
+{
+public:
+    static WebOperationQueue& Get()
+    {
+        // Never destroyed: parked threads may outlive static destruction.
+        static WebOperationQueue* queue = new WebOperationQueue();
+        return *queue;
+    }
+
+    void Add(std::function<void()> block)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Queue.push_back(std::move(block));
+        if (m_Idle == 0 && m_Threads < m_MaxThreads)
+        {
+            ++m_Threads;
+            std::thread([this] { Run(); }).detach();
+        }
+        else
+            m_Cv.notify_one();
+    }
+
+private:
+    WebOperationQueue()
+    {
+        unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        m_MaxThreads = 5 * static_cast<int>(cores);
+    }
+
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        for (;;)
+        {
+            ++m_Idle;
+            m_Cv.wait(lock, [this] { return !m_Queue.empty(); });
+            --m_Idle;
+            std::function<void()> block = std::move(m_Queue.front());
+            m_Queue.pop_front();
+            lock.unlock();
+            block();
+            lock.lock();
+        }
+    }
+
+    std::mutex m_Mutex;
+    std::condition_variable m_Cv;
+    std::deque<std::function<void()>> m_Queue;
+    int m_Threads = 0;
+    int m_Idle = 0;
+    int m_MaxThreads = 5;
+};
+
+void InitCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool IsRedirectStatus(long status)
+{
+    return status >= 300 && status <= 308 && status != 304 && status != 306;
+}
+
+bool NameEquals(const std::string& a, const char* b)
+{
+    size_t n = std::strlen(b);
+    if (a.size() != n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+    {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+class URLConnection
+{
+public:
+    URLConnectionCallbacks callbacks;
+    void* user = nullptr;
+    std::string verb;
+    std::string url;
+    URLHeaderList headers;
+    std::vector<char> body;
+    int timeoutSeconds = 0;
+
+    std::mutex mutex; // held while a callback runs, and to change the flags below
+    std::condition_variable cv;
+    bool started = false;
+    bool ended = false;         // the transfer finished or was aborted
+    bool operationDone = false; // the queue thread has left the transfer
+    bool cancelled = false;
+
+    // Response parsing state (queue thread only).
+    long status = 0;
+    std::string reason;
+    URLHeaderList responseHeaders;
+    bool responseDelivered = false;
+    bool stoppedAtRedirect = false;
+    long long expected = 0;
+    int lastSent = -1;
+    CURL* curl = nullptr;
+
+    void Run();
+    void DeliverResponse();
+};
+
+URLHeaderList* URLHeaderListCreate(size_t capacity)
+{
+    URLHeaderList* list = new URLHeaderList();
+    list->reserve(capacity);
+    return list;
+}
+
+void URLHeaderListAdd(URLHeaderList* list, const char* name, const char* value)
+{
+    if (list != nullptr && name != nullptr)
+        list->emplace_back(name, value != nullptr ? value : "");
+}
+
+void URLHeaderListDestroy(URLHeaderList* list)
+{
+    delete list;
+}
+
+int URLErrorFromCurlCode(int curlCode)
+{
+    switch (curlCode)
+    {
+    case CURLE_OK:
+        return 0;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return kURLErrorUnsupportedURL;
+    case CURLE_URL_MALFORMAT:
+        return kURLErrorBadURL;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return 306;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return kURLErrorCannotFindHost;
+    case CURLE_COULDNT_CONNECT:
+        return kURLErrorCannotConnectToHost;
+    case CURLE_OPERATION_TIMEDOUT:
+        return kURLErrorTimedOut;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        return kURLErrorNetworkConnectionLost;
+    case CURLE_GOT_NOTHING:
+    case CURLE_WEIRD_SERVER_REPLY:
+        return kURLErrorBadServerResponse;
+    case CURLE_TOO_MANY_REDIRECTS:
+        return kURLErrorHTTPTooManyRedirects;
+    case CURLE_BAD_CONTENT_ENCODING:
+        return kURLErrorCannotDecodeContentData;
+    case CURLE_WRITE_ERROR:
+        return kURLErrorCannotWriteToFile;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return kURLErrorCancelled;
+    case CURLE_LOGIN_DENIED:
+        return 122;
+    case CURLE_SSL_CONNECT_ERROR:
+        return kURLErrorSecureConnectionFailed;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+        return kURLErrorServerCertificateUntrusted;
+    default:
+        return kURLErrorUnknown;
+    }
+}
+
+namespace
+{
+size_t HeaderCallback(char* data, size_t size, size_t count, void* userData)
+{
+    URLConnection* c = static_cast<URLConnection*>(userData);
+    size_t length = size * count;
+    std::string line(data, length);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+
+    if (line.compare(0, 5, "HTTP/") == 0)
+    {
+        // A new response (interim ones like 100 Continue come before the real one).
+        c->responseHeaders.clear();
+        c->reason.clear();
+        c->status = 0;
+        size_t sp = line.find(' ');
+        if (sp != std::string::npos)
+        {
+            c->status = std::strtol(line.c_str() + sp + 1, nullptr, 10);
+            size_t sp2 = line.find(' ', sp + 1);
+            if (sp2 != std::string::npos)
+                c->reason = line.substr(sp2 + 1);
+        }
+        return length;
+    }
+    if (line.empty())
+    {
+        // End of a header block.
+        if (c->status >= 100 && c->status < 200)
+            return length;
+        c->DeliverResponse();
+        if (c->stoppedAtRedirect)
+            return 0; // end the transfer here; the caller follows the redirect itself
+        return length;
+    }
+    size_t colon = line.find(':');
+    if (colon == std::string::npos)
+        return length;
+    size_t v = colon + 1;
+    while (v < line.size() && (line[v] == ' ' || line[v] == '\t'))
+        ++v;
+    c->responseHeaders.emplace_back(line.substr(0, colon), line.substr(v));
+    return length;
+}
+
+size_t WriteCallback(char* data, size_t size, size_t count, void* userData)
+{
+    URLConnection* c = static_cast<URLConnection*>(userData);
+    size_t length = size * count;
+    std::lock_guard<std::mutex> lock(c->mutex);
+    if (c->cancelled)
+        return 0;
+    if (c->callbacks.receivedData != nullptr && length > 0)
+    {
+        // Chunks are handed on in slices an int can describe.
+        size_t offset = 0;
+        while (offset < length)
+        {
+            size_t n = std::min<size_t>(length - offset, 1u << 30);
+            c->callbacks.receivedData(c->user, data + offset, static_cast<int>(n), static_cast<int>(c->expected));
+            offset += n;
+        }
+    }
+    return length;
+}
+
+int ProgressCallback(void* userData, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow)
+{
+    URLConnection* c = static_cast<URLConnection*>(userData);
+    std::lock_guard<std::mutex> lock(c->mutex);
+    if (c->cancelled)
+        return 1;
+    if (ulnow > 0 && ulnow != c->lastSent && c->callbacks.sentData != nullptr)
+    {
+        c->lastSent = static_cast<int>(std::min<curl_off_t>(ulnow, INT32_MAX));
+        c->callbacks.sentData(c->user, c->lastSent, static_cast<int>(std::min<curl_off_t>(ultotal, INT32_MAX)));
+    }
+    return 0;
+}
+} // namespace
+
+void URLConnection::DeliverResponse()
+{
+    std::string location;
+    bool redirect = IsRedirectStatus(status);
+    if (redirect)
+    {
+        for (auto& h : responseHeaders)
+            if (NameEquals(h.first, "Location"))
+            {
+                location = h.second;
+                break;
+            }
+        if (!location.empty())
+        {
+            char* absolute = nullptr;
+            if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &absolute) == CURLE_OK && absolute != nullptr)
+                location = absolute;
+        }
+    }
+
+    expected = 0;
+    if (!(status >= 300 && status <= 399))
+    {
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
+            expected = std::min<curl_off_t>(length, INT32_MAX);
+    }
+
+    std::string text = "Status: HTTP/1.1 " + std::to_string(status) + " " + reason + "\n";
+    for (auto& h : responseHeaders)
+    {
+        const std::string& value = (!location.empty() && NameEquals(h.first, "Location")) ? location : h.second;
+        text += h.first + ": " + value + "\n";
+    }
+
+    std::lock_guard<std::mutex> lock(mutex);
+    if (cancelled)
+        return;
+    if (status >= 400 && callbacks.httpError != nullptr)
+        callbacks.httpError(user, static_cast<int>(status), reason.c_str());
+    if (callbacks.response != nullptr)
+        callbacks.response(user, static_cast<int>(status), static_cast<int>(expected), text.c_str());
+    responseDelivered = true;
+    if (redirect && !location.empty())
+        stoppedAtRedirect = true;
+}
+
+void URLConnection::Run()
+{
+    curl = curl_easy_init();
+    struct curl_slist* list = nullptr;
+    CURLcode result = CURLE_FAILED_INIT;
+    if (curl != nullptr)
+    {
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, HeaderCallback);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteCallback);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, ProgressCallback);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        if (timeoutSeconds > 0)
+            curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(timeoutSeconds));
+        if (verb == "HEAD")
+            curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        else if (verb != "GET" || !body.empty())
+            curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, verb.c_str());
+        if (!body.empty())
+        {
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+        }
+        // The caller's headers go out as given; the transfer library's own
+        // "Expect" handshake is switched off so bodies go out at once.
+        list = curl_slist_append(list, "Expect:");
+        for (auto& h : headers)
+        {
+            std::string line = h.second.empty() ? h.first + ";" : h.first + ": " + h.second;
+            list = curl_slist_append(list, line.c_str());
+        }
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+        result = curl_easy_perform(curl);
+    }
+
+    bool ok = result == CURLE_OK || (stoppedAtRedirect && result == CURLE_WRITE_ERROR);
+    const char* description = curl_easy_strerror(result);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!cancelled)
+        {
+            if (!ok && callbacks.failed != nullptr)
+                callbacks.failed(user, URLErrorFromCurlCode(result), description);
+            if (callbacks.finished != nullptr)
+                callbacks.finished(user);
+        }
+        ended = true;
+    }
+    cv.notify_all();
+    // Everything of the transfer goes before the connection is handed back:
+    // once operationDone is set, Destroy may free it at once.
+    curl_slist_free_all(list);
+    if (curl != nullptr)
+        curl_easy_cleanup(curl);
+    curl = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        operationDone = true;
+        cv.notify_all();
+    }
+}
+
+URLConnection* URLConnectionCreate(const URLConnectionCallbacks& callbacks, void* user, const char* verb,
+                                   const URLHeaderList* headers, const char* url)
+{
+    InitCurlOnce();
+    URLConnection* c = new URLConnection();
+    c->callbacks = callbacks;
+    c->user = user;
+    c->verb = verb != nullptr ? verb : "GET";
+    c->url = url != nullptr ? url : "";
+    if (headers != nullptr)
+        c->headers = *headers;
+    return c;
+}
+
+void URLConnectionStart(URLConnection* c, const void* body, size_t bodyLength, bool synchronous, int timeoutSeconds)
+{
+    if (c == nullptr)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(c->mutex);
+        if (c->started || c->cancelled)
+            return;
+        c->started = true;
+    }
+    if (body != nullptr && bodyLength > 0)
+        c->body.assign(static_cast<const char*>(body), static_cast<const char*>(body) + bodyLength);
+    c->timeoutSeconds = timeoutSeconds;
+    WebOperationQueue::Get().Add([c] { c->Run(); });
+    if (synchronous)
+        URLConnectionWait(c);
+}
+
+void URLConnectionWait(URLConnection* c)
+{
+    if (c == nullptr)
+        return;
+    std::unique_lock<std::mutex> lock(c->mutex);
+    if (!c->started)
+        return;
+    c->cv.wait(lock, [c] { return c->ended; });
+}
+
+void URLConnectionAbort(URLConnection* c)
+{
+    if (c == nullptr)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(c->mutex);
+        c->cancelled = true;
+        c->ended = true;
+    }
+    c->cv.notify_all();
+}
+
+void URLConnectionDestroy(URLConnection* c)
+{
+    if (c == nullptr)
+        return;
+    URLConnectionAbort(c);
+    {
+        // The queue thread still owns the transfer until it leaves Run.
+        std::unique_lock<std::mutex> lock(c->mutex);
+        if (c->started)
+            c->cv.wait(lock, [c] { return c->operationDone; });
+    }
+    delete c;
+}
+} // namespace plat::ns

@@ -1,0 +1,77 @@
+#pragma once
+// URL connections: one HTTP(S) transfer run by libcurl on an operation-queue
+// thread, reporting to a delegate through plain callbacks. Redirects are never
+// followed here: a redirect is reported as a response carrying "Location" (the
+// absolute target) and the connection ends, so the caller decides.
+//
+// Only "http" and "https" are accepted; anything else fails as an unsupported
+// URL before a byte is sent.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace plat::ns
+{
+// The platform's URL-loading error codes the connections report.
+enum URLErrorCode : int
+{
+    kURLErrorUnknown = -1,
+    kURLErrorCancelled = -999,
+    kURLErrorBadURL = -1000,
+    kURLErrorTimedOut = -1001,
+    kURLErrorUnsupportedURL = -1002,
+    kURLErrorCannotFindHost = -1003,
+    kURLErrorCannotConnectToHost = -1004,
+    kURLErrorNetworkConnectionLost = -1005,
+    kURLErrorHTTPTooManyRedirects = -1007,
+    kURLErrorNotConnectedToInternet = -1009,
+    kURLErrorBadServerResponse = -1011,
+    kURLErrorCannotDecodeContentData = -1016,
+    kURLErrorCannotParseResponse = -1017,
+    kURLErrorSecureConnectionFailed = -1200,
+    kURLErrorServerCertificateUntrusted = -1202,
+    kURLErrorCannotWriteToFile = -3003,
+};
+
+// Callbacks of a connection's delegate; all run on the connection's queue
+// thread, never after the connection was aborted or destroyed.
+struct URLConnectionCallbacks
+{
+    void (*httpError)(void* user, int status, const char* statusText) = nullptr;
+    void (*response)(void* user, int status, int expectedLength, const char* headerText) = nullptr;
+    void (*receivedData)(void* user, const void* bytes, int length, int expectedLength) = nullptr;
+    void (*failed)(void* user, int errorCode, const char* description) = nullptr;
+    void (*finished)(void* user) = nullptr;
+    void (*sentData)(void* user, int totalWritten, int totalExpected) = nullptr;
+};
+
+using URLHeaderList = std::vector<std::pair<std::string, std::string>>;
+
+class URLConnection;
+
+// The header dictionary handed to a new connection.
+URLHeaderList* URLHeaderListCreate(size_t capacity);
+void URLHeaderListAdd(URLHeaderList* list, const char* name, const char* value);
+void URLHeaderListDestroy(URLHeaderList* list);
+
+// A connection for `url` with the verb and headers (the list is copied; null
+// for none). Credentials written in the URL are sent as basic authorisation.
+URLConnection* URLConnectionCreate(const URLConnectionCallbacks& callbacks, void* user, const char* verb,
+                                   const URLHeaderList* headers, const char* url);
+// Sets the body (and "Content-Length" when it is not empty; the bytes are
+// copied) and the timeout (seconds, 0 = none), and starts the transfer on the
+// web queue. Synchronous: returns when the connection has ended or was aborted.
+void URLConnectionStart(URLConnection* connection, const void* body, size_t bodyLength, bool synchronous,
+                        int timeoutSeconds);
+// Waits for the end of the connection; returns at once once it has ended.
+void URLConnectionWait(URLConnection* connection);
+// Cancels the transfer: no callback runs after this returns, and waiters wake.
+void URLConnectionAbort(URLConnection* connection);
+// Cancels, waits for the queue thread to leave the transfer, and frees.
+void URLConnectionDestroy(URLConnection* connection);
+
+// Maps a libcurl result to the platform's URL-loading error code.
+int URLErrorFromCurlCode(int curlCode);
+} // namespace plat::ns
