@@ -290,6 +290,11 @@ bool GlslGpuProgramGLES::CompileAndLink(const CoreString& vertexSource, const Co
 
 void GlslGpuProgramGLES::Reflect()
 {
+    // Names made here are locals: before the registry starts they would be
+    // deferred and written to after this frame is gone, so start it now (the
+    // engine's start-up finds it running and leaves it).
+    if (!AreFastPropertyNamesInitialized())
+        InitFastPropertyNames();
     GLint count = 0;
     m_Api.glGetProgramiv(m_Program, GL_ACTIVE_UNIFORMS, &count);
     int32_t nextUnit = 0;
