@@ -11,9 +11,10 @@ enum ImageBlitMode : int32_t
     kImageBlitBilinear = 2, // scaled, bilinear
 };
 
-// Copies or converts the overlapping top-left rectangle. Scaling (modes 1
-// and 2 with differing sizes) is not available yet: such a blit writes
-// nothing and answers false, as does a pair of formats without conversion.
+// Mode 0, or equal sizes: copies or converts the overlapping top-left
+// rectangle. Modes 1 and 2 with differing sizes scale (half and float images
+// always bilinearly). False, with nothing written, for a pair of formats
+// without a conversion.
 bool BlitImage(const ImageReference& source, ImageReference& destination, int32_t mode);
 // The same, reading the source bottom-up.
 bool BlitImageFlipped(const ImageReference& source, ImageReference& destination, int32_t mode);
