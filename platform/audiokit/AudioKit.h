@@ -49,7 +49,7 @@ enum : int
 };
 // The kit's text for a result: 0..95 have their own, anything else reads
 // "Unknown error.".
-const char* ErrorString(Result result);
+const char* ResultText(Result result);
 
 // ---- mode bits -------------------------------------------------------------
 enum : uint32_t

@@ -121,7 +121,7 @@ const char* const kErrorTexts[96] = {
 };
 } // namespace
 
-const char* ErrorString(Result result)
+const char* ResultText(Result result)
 {
     if (result < 0 || result > 95)
         return "Unknown error.";
