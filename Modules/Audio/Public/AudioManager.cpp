@@ -140,7 +140,9 @@ AudioHostServices& GetAudioHostServices()
 
 AudioManager* GetAudioManagerPtr()
 {
-    return dynamic_object_cast<AudioManager>(GetGameManagerByIndex(kManagerAudioManager));
+    // Compared by record, so that the answer does not hang on the type registry's indices.
+    Object* o = GetGameManagerByIndex(kManagerAudioManager);
+    return o && o->GetTypeRecord() == &AudioManager::s_TypeRecord ? static_cast<AudioManager*>(o) : nullptr;
 }
 
 AudioManager::AudioManager(MemoryLabel label, ObjectCreationMode mode)
@@ -259,7 +261,7 @@ bool AudioManager::InitializeSoundSystem()
                         "FMOD failed to setup channel callbacks ... "))
         return false;
     // Headless outputs follow the engine clock, so a scripted run mixes the same way every time.
-    m_ClockOrigin = -1.0;
+    m_ClockOrigin = ReadEngineClock();
     m_FMODSystem->setOutputClock(&AudioManager::OutputClock, this);
     if (!InitializeOutput())
     {
