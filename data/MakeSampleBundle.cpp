@@ -1,6 +1,7 @@
 // make_sample_bundle SOURCE-DIR BUNDLE-DIR: writes the sample bundle.
 #include <cstdio>
 
+#include "Modules/Audio/Public/AudioModule.h"
 #include "data/SampleBundle.h"
 #include "engine/loading/PreloadData.h"
 #include "engine/objects/GameManager.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
         return 2;
     }
     RegisterLoadingClasses();
+    RegisterAudioModule();
     RegisterAllNativeClasses();
     RegisterPlayerClasses();
     TypeRegistry::BuildRuntimeTypeIndices();

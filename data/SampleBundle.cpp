@@ -1,9 +1,12 @@
 #include "data/SampleBundle.h"
 
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/Nova/NovaBehaviour.h"
 #include "Runtime/Nova/NovaManager.h"
 #include "Runtime/Nova/NovaScript.h"
@@ -56,6 +59,50 @@ bool Usable(const TypeRecord* type, const char* name, std::vector<std::string>& 
 
 bool DescribeScene(DataFile& level, const SceneNode* nodes, size_t count, std::string& error);
 bool DescribeSceneScripts(DataBuilder& builder, std::vector<std::string>& waiting, std::string& error);
+bool DescribeSceneAudio(DataBuilder& builder, std::vector<std::string>& waiting, std::string& error);
+
+// The chime the hero plays when level0 starts: a short decaying two-note
+// tone, mono 16-bit PCM at 48 kHz, stored as a WAV resource file that the
+// clip points into.
+constexpr const char* kChimeResource = "sharedassets0.resource";
+constexpr int kChimeRate = 48000;
+constexpr int kChimeFrames = kChimeRate / 2;
+
+std::vector<uint8_t> ChimeWav()
+{
+    std::vector<uint8_t> v(44 + size_t(kChimeFrames) * 2);
+    auto put32 = [&](size_t at, uint32_t x)
+    {
+        for (int i = 0; i < 4; ++i)
+            v[at + size_t(i)] = uint8_t(x >> (8 * i));
+    };
+    auto put16 = [&](size_t at, uint16_t x)
+    {
+        v[at] = uint8_t(x);
+        v[at + 1] = uint8_t(x >> 8);
+    };
+    std::memcpy(&v[0], "RIFF", 4);
+    put32(4, uint32_t(v.size() - 8));
+    std::memcpy(&v[8], "WAVEfmt ", 8);
+    put32(16, 16);
+    put16(20, 1);
+    put16(22, 1);
+    put32(24, kChimeRate);
+    put32(28, kChimeRate * 2);
+    put16(32, 2);
+    put16(34, 16);
+    std::memcpy(&v[36], "data", 4);
+    put32(40, uint32_t(kChimeFrames * 2));
+    for (int i = 0; i < kChimeFrames; ++i)
+    {
+        double t = double(i) / kChimeRate;
+        double note = t < 0.15 ? 659.25 : 880.0;
+        // Starts at full strength on its first sample, so its start is easy to find.
+        double x = 0.5 * std::exp(-4.0 * t) * std::cos(2.0 * M_PI * note * t);
+        put16(44 + size_t(i) * 2, uint16_t(int16_t(std::lrint(x * 32767.0))));
+    }
+    return v;
+}
 
 // The scripts' assemblies: the engine (under its facade name and its core
 // module) and the tests' scripts, whose tracer stands on level0's hero.
@@ -82,7 +129,54 @@ bool DescribeContent(DataBuilder& builder, std::vector<std::string>& waiting, st
         return true;
     return DescribeScene(*builder.FindFile("level0"), kScene, std::size(kScene), error) &&
            DescribeScene(*builder.FindFile("level1"), kFieldScene, std::size(kFieldScene), error) &&
-           DescribeSceneScripts(builder, waiting, error);
+           DescribeSceneScripts(builder, waiting, error) && DescribeSceneAudio(builder, waiting, error);
+}
+
+// The chime clip with the shared assets, a listener on level0's camera and a
+// source that plays the chime when the hero wakes.
+bool DescribeSceneAudio(DataBuilder& builder, std::vector<std::string>& waiting, std::string& error)
+{
+    const TypeRecord* clipType = TypeRegistry::FindByName("AudioClip", false);
+    const TypeRecord* sourceType = TypeRegistry::FindByName("AudioSource", false);
+    const TypeRecord* listenerType = TypeRegistry::FindByName("AudioListener", false);
+    if (!Usable(clipType, "AudioClip", waiting) || !Usable(sourceType, "AudioSource", waiting) ||
+        !Usable(listenerType, "AudioListener", waiting))
+        return true;
+    auto* clip = static_cast<AudioClip*>(builder.FindFile("sharedassets0.assets")->Create(clipType));
+    DataFile& level = *builder.FindFile("level0");
+    auto* source = static_cast<AudioSource*>(level.Create(sourceType));
+    auto* listener = static_cast<AudioListener*>(level.Create(listenerType));
+    GameObject* hero = nullptr;
+    GameObject* camera = nullptr;
+    for (int64_t id = 1; id <= static_cast<int64_t>(level.GetObjectCount()); ++id)
+        if (GameObject* go = dynamic_object_cast<GameObject>(level.Find(id)))
+        {
+            if (std::string(go->GetName()) == "Hero")
+                hero = go;
+            if (std::string(go->GetName()) == "Main Camera")
+                camera = go;
+        }
+    if (!clip || !source || !listener || !hero || !camera)
+    {
+        error = "cannot place the chime on level0";
+        return false;
+    }
+    clip->SetName("Chime");
+    clip->m_Channels = 1;
+    clip->m_Frequency = kChimeRate;
+    clip->m_BitsPerSample = 16;
+    clip->m_Length = float(kChimeFrames) / kChimeRate;
+    clip->m_LoadType = 0;
+    clip->m_Resource.m_Source = kChimeResource;
+    clip->m_Resource.m_Offset = 0;
+    clip->m_Resource.m_Size = ChimeWav().size();
+    camera->AddComponentInternal(listener);
+    hero->AddComponentInternal(source);
+    // A 2D source, heard the same wherever the hero stands.
+    source->m_PanLevelCustomCurve.GetKeysForEditing()[0].value = 0;
+    source->m_AudioClip = PPtr<AudioClip>(clip->GetInstanceID());
+    source->m_PlayOnAwake = true;
+    return true;
 }
 
 // The tracer's script asset goes with the managers' assets; its behaviour,
@@ -197,5 +291,6 @@ bool DescribeSampleBundle(const std::string& dataSourceDir, BundleDescription& o
             names, dynamic_array<int32_t>(std::size(kAssemblies), 0, kMemDynamicArray));
     };
     out.extraFiles = {"level1", "sharedassets1.assets"};
+    out.rawFiles[kChimeResource] = ChimeWav();
     return true;
 }

@@ -7,7 +7,10 @@
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
+#include "engine/core/text/PathText.h"
 #include "engine/core/time/EngineClock.h"
+#include "engine/loading/DataFolders.h"
+#include "engine/loading/FileHelpers.h"
 #include "engine/loading/FileSystemHandler.h"
 #include "engine/objects/ClassIDs.h"
 #include "engine/serialize/AllTransfers.h"
@@ -74,7 +77,11 @@ AudioKit::Result FileOpen(const char* name, int, unsigned* filesize, void** hand
     auto* accessor = NewWithLabel(FileAccessor, kMemAudio);
     if (!accessor)
         return AudioKit::kErrMemory;
-    if (!accessor->Open(name, kFileRead))
+    // Resource paths stored with clips are relative to the data folder.
+    CoreString path = ResolvePath(name);
+    if (name[0] != '/' && !FileExists(path.c_str()))
+        path = JoinPath(GetDataFolderPath(), name);
+    if (!accessor->Open(path.c_str(), kFileRead))
     {
         DeleteWithLabel(accessor, kMemAudio);
         return AudioKit::kErrFileNotFound;

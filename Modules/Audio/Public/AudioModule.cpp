@@ -5,10 +5,12 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/core/registration/RuntimeInitializeAndCleanup.h"
 #include "engine/core/threads/Mutex.h"
+#include "engine/objects/ClassIDs.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/player/loop/FrameStepTable.h"
 
@@ -55,6 +57,21 @@ void ShutdownAudioModule()
     s_Module = nullptr;
 }
 
+// Data without stored audio settings still gets a manager with the defaults,
+// once the global managers have loaded.
+void EnsureAudioManager()
+{
+    if (GetAudioManagerPtr() != nullptr)
+        return;
+    auto* m = CreateObjectStorage<AudioManager>(kMemManager, kCreateObjectDefault);
+    if (!m)
+        return;
+    Object::AssignNewInstanceID(m);
+    m->Reset();
+    SetGameManager(kManagerAudioManager, m);
+    m->AwakeAfterLoad(kAwakeCreatedFromCode);
+}
+
 // The holder of the "Audio" label value, alive from start-up to clean-up.
 int32_t* s_LabelHolder = nullptr;
 void AllocateLabelHolder(void*)
@@ -88,6 +105,7 @@ void RegisterAudioModule()
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.initializeModules.Register(&InitializeAudioModule);
     callbacks.shutdownModules.Register(&ShutdownAudioModule);
+    GetEngineEventCallbacks().playerInitNoGraphicsDone().Register(&EnsureAudioManager);
 }
 
 void AudioFixedUpdateStep()

@@ -416,8 +416,7 @@ void AudioSource::Play(double time)
         c->setChannelGroup(m_dryGroup);
         if (c->m_Paused)
         {
-            CheckConsistency();
-            UpdateParameters();
+            ValidateSettings();
             UpdateChannel(m_Channel);
             m_UserPaused = false;
             UpdatePauseState();
@@ -439,8 +438,7 @@ void AudioSource::Play(double time)
     {
         c->setChannelGroup(m_dryGroup);
         ApplyFilters();
-        CheckConsistency();
-        UpdateParameters();
+        ValidateSettings();
         UpdateChannel(m_Channel);
         m_UserPaused = false;
         c->SetPositionPCM(0);
