@@ -1,9 +1,11 @@
 // The audio listener: the current one (first in the manager's list) is what
 // every source measures against; each update it hands its position,
 // velocity and orientation to the kit.
+#include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioHostServices.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "engine/core/log/LogReport.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/Transform.h"
 #include "engine/serialize/AllTransfers.h"
@@ -94,11 +96,47 @@ void AudioListener::DoUpdate()
 
 void AudioListener::ApplyFilters()
 {
-    // Script filters on the listener's game object join the effect groups
-    // through the scripting side's filter hooks; none is attached here.
+    GameObject* go = GetGameObjectPtr();
+    AudioManager* m = GetAudioManagerPtr();
+    if (!go || !m || !m->GetChannelGroup_FX_IgnoreVolume())
+        return;
+    for (size_t i = 0; i < go->GetComponentCount(); ++i)
+    {
+        auto* behaviour = dynamic_object_cast<Behaviour>(go->GetComponentAtIndex(i));
+        if (!behaviour || behaviour == this)
+            continue;
+        AudioCustomFilter* filter = GetAudioCustomFilter(behaviour, true);
+        AudioKit::DSP* dsp = filter ? filter->GetDSP() : nullptr;
+        if (!dsp)
+            continue;
+        if (filter->m_OwningSource)
+        {
+            LogReport("GameObject has both an AudioSource and an AudioListener attached. While built-in filters like "
+                      "lowpass are instantiated separately, the custom script DSP filter components may only be used "
+                      "by either the AudioSource or AudioListener at a time. In this case it was attached to the "
+                      "AudioListener first, so it remains connected to this.",
+                      0, "", 0, kLogModeScriptingWarning, GetInstanceID());
+            continue;
+        }
+        filter->m_OwningListener = this;
+        const char* file = "Modules/Audio/Public/AudioListener";
+        ReportKitResult(dsp->remove(), file, __LINE__, "dsp->remove()");
+        ReportKitResult(m->GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, nullptr), file, __LINE__,
+                        "GetAudioManager().GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0)");
+        dsp->setBypass(!behaviour->GetEnabled());
+    }
 }
 
-void AudioListener::ReleaseFilterDSPs() {}
+void AudioListener::ReleaseFilterDSPs()
+{
+    GameObject* go = GetGameObjectPtr();
+    if (!go)
+        return;
+    for (size_t i = 0; i < go->GetComponentCount(); ++i)
+        if (AudioCustomFilter* filter =
+                GetAudioCustomFilter(dynamic_object_cast<Behaviour>(go->GetComponentAtIndex(i)), false))
+            filter->Cleanup();
+}
 
 void AudioListener::ClearExtensionProperties(int32_t extensionName)
 {

@@ -18,6 +18,7 @@
 #include <string>
 
 void AddNativeClassRegistration(void (*registerClasses)());
+void InstallAudioScriptFilterHooks();
 
 namespace
 {
@@ -100,6 +101,7 @@ void RegisterAudioModule()
     if (s_Done)
         return;
     s_Done = true;
+    InstallAudioScriptFilterHooks();
     static RegisterRuntimeInitializeAndCleanup s_LabelHolderRecord(&AllocateLabelHolder, &FreeLabelHolder, 0, nullptr);
     AddNativeClassRegistration(&RegisterAudioClassRecords);
     GlobalCallbacks& callbacks = GetGlobalCallbacks();

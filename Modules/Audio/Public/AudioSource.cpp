@@ -5,6 +5,7 @@
 // Index: playback; groups; per-frame update; record and life cycle.
 #include "Modules/Audio/Public/AudioSource.h"
 
+#include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioHostServices.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "engine/core/log/LogReport.h"
@@ -300,6 +301,11 @@ void AudioSource::RemoveFromManagerWhenIdle(bool)
 {
     if (m_Channel.IsValid() || !m_OneShots.empty())
         return;
+    // An idle source leaves no filter on its wet group.
+    std::vector<AudioKit::DSP*> dsps;
+    CollectFilterDSPs(false, dsps);
+    for (AudioKit::DSP* dsp : dsps)
+        SOURCE_CHECK(dsp->remove(), "dsp->remove()");
     if (AudioManager* m = GetAudioManagerPtr())
         m->RemoveSource(this);
     else
@@ -371,10 +377,42 @@ void AudioSource::UpdateGroupRouting()
     ApplyFilters();
 }
 
+void AudioSource::CollectFilterDSPs(bool create, std::vector<AudioKit::DSP*>& out) const
+{
+    out.clear();
+    GameObject* go = GetGameObjectPtr();
+    if (!go)
+        return;
+    for (size_t i = 0; i < go->GetComponentCount(); ++i)
+    {
+        auto* behaviour = dynamic_object_cast<Behaviour>(go->GetComponentAtIndex(i));
+        if (!behaviour || behaviour == this)
+            continue;
+        AudioCustomFilter* filter = GetAudioCustomFilter(behaviour, create);
+        AudioKit::DSP* dsp = filter ? (create ? filter->GetDSP() : filter->GetDSPIfExists()) : nullptr;
+        if (dsp)
+            out.push_back(dsp);
+    }
+}
+
 void AudioSource::ApplyFilters()
 {
     if (!m_wetGroup)
         return;
+    std::vector<AudioKit::DSP*> dsps;
+    CollectFilterDSPs(true, dsps);
+    for (AudioKit::DSP* dsp : dsps)
+    {
+        if (dsp == m_PlayingDSP)
+            continue;
+        SOURCE_CHECK(dsp->remove(), "dsp->remove()");
+        SOURCE_CHECK(m_wetGroup->addDSP(dsp, nullptr), "m_wetGroup->addDSP(dsp, 0)");
+        // The behaviour's enabled state decides whether its filter runs.
+        void* user = nullptr;
+        dsp->getUserData(&user);
+        if (auto* filter = static_cast<AudioCustomFilter*>(user))
+            dsp->setBypass(!filter->GetOwner()->GetEnabled());
+    }
     if (m_SpatializerDSP)
     {
         SOURCE_CHECK(m_SpatializerDSP->remove(), "m_SpatializerDSP->remove()");

@@ -99,6 +99,8 @@ public:
     void SetupGroups();
     void UpdateGroupRouting();
     void ApplyFilters();
+    // The script filter DSPs of the game object's behaviours, in component order.
+    void CollectFilterDSPs(bool create, std::vector<AudioKit::DSP*>& out) const;
     void UpdatePauseState();
 
     // Per-frame update and 3D parameters.

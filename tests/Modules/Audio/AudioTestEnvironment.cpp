@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 void RegisterAllNativeClasses();
+void RegisterAudioTestClasses();
 
 namespace audiotest
 {
@@ -25,6 +26,7 @@ public:
     {
         RegisterAudioModule();
         RegisterAllNativeClasses();
+        RegisterAudioTestClasses();
         TypeRegistry::BuildRuntimeTypeIndices();
         TypeRegistry::InitializeAllClasses();
         MessageDispatcher::Initialize();
