@@ -1,9 +1,11 @@
 // The audio module object, its frame steps and its registration.
 #include "Modules/Audio/Public/AudioModule.h"
 
+#include "Modules/Audio/Public/AudioBindings.h"
 #include "Modules/Audio/Public/AudioHostServices.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Runtime/Nova/ScriptingRuntime.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/GlobalCallbacks.h"
@@ -102,6 +104,8 @@ void RegisterAudioModule()
         return;
     s_Done = true;
     InstallAudioScriptFilterHooks();
+    // The internal calls join the runtime's registrations, which run when it starts.
+    static InternalCallRegistrar s_Calls(&AudioBindings::RegisterInternalCalls);
     static RegisterRuntimeInitializeAndCleanup s_LabelHolderRecord(&AllocateLabelHolder, &FreeLabelHolder, 0, nullptr);
     AddNativeClassRegistration(&RegisterAudioClassRecords);
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
