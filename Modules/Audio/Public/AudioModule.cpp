@@ -2,6 +2,7 @@
 #include "Modules/Audio/Public/AudioModule.h"
 
 #include "Modules/Audio/Public/AudioBindings.h"
+#include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioHostServices.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
@@ -213,6 +214,27 @@ bool AudioModule::CanStreamType(const char* extension)
 {
     int32_t t = GetAudioTypeFromExtension(extension);
     return t != 0 && t != 13;
+}
+
+void* AudioModule::GetCustomFilterDSP(AudioCustomFilter* filter)
+{
+    return filter ? filter->GetDSP() : nullptr;
+}
+
+AudioCustomFilter* AudioModule::CreateCustomFilter(Behaviour* behaviour)
+{
+    return GetAudioCustomFilter(behaviour, true);
+}
+
+void AudioModule::DestroyCustomFilter(AudioCustomFilter* filter)
+{
+    if (filter)
+        DestroyAudioCustomFilter(filter->GetOwner());
+}
+
+void* AudioModule::GetCustomFilterDSPNoCreate(AudioCustomFilter* filter)
+{
+    return filter ? filter->GetDSPIfExists() : nullptr;
 }
 
 void AudioModule::SetDSPBypass(void* dsp, bool bypass)

@@ -4,6 +4,8 @@
 #include <cstdint>
 
 class AudioClip;
+class AudioCustomFilter;
+class Behaviour;
 
 class IAudio
 {
@@ -22,6 +24,10 @@ public:
     virtual void FourthHook() = 0;
     virtual void FifthHook() = 0;
     virtual bool CanStreamType(const char* extension) = 0;
+    virtual void* GetCustomFilterDSP(AudioCustomFilter* filter) = 0;
+    virtual AudioCustomFilter* CreateCustomFilter(Behaviour* behaviour) = 0;
+    virtual void DestroyCustomFilter(AudioCustomFilter* filter) = 0;
+    virtual void* GetCustomFilterDSPNoCreate(AudioCustomFilter* filter) = 0;
     virtual void SetDSPBypass(void* dsp, bool bypass) = 0;
     virtual void ReapplySettings(int mode) = 0;
     virtual bool SetOutputDevice(const uint8_t* identifier) = 0;
@@ -46,6 +52,10 @@ public:
     void FourthHook() override {}
     void FifthHook() override {}
     bool CanStreamType(const char* extension) override;
+    void* GetCustomFilterDSP(AudioCustomFilter* filter) override;
+    AudioCustomFilter* CreateCustomFilter(Behaviour* behaviour) override;
+    void DestroyCustomFilter(AudioCustomFilter* filter) override;
+    void* GetCustomFilterDSPNoCreate(AudioCustomFilter* filter) override;
     void SetDSPBypass(void* dsp, bool bypass) override;
     void ReapplySettings(int mode) override;
     bool SetOutputDevice(const uint8_t* identifier) override;
