@@ -24,7 +24,6 @@ namespace AudioKit::detail
 {
 namespace
 {
-constexpr uint64_t kOne = uint64_t(1) << 32;
 constexpr unsigned kWindowFrames = 4096;
 
 uint64_t DelayClock(const ChannelImpl* c, int type)
