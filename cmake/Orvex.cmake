@@ -5,6 +5,15 @@ function(orvex_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter)
 endfunction()
 
+# orvex_managed_code(<target>): a target that holds managed code (the runtime,
+# its class libraries, the scripting API, the game and their tests). Managed
+# code relies on offsetof over polymorphic classes (g++ computes it exactly)
+# and on 32-bit arithmetic that wraps; the flags stay on the targets that
+# write such code and never reach the engine's own libraries.
+function(orvex_managed_code target)
+  target_compile_options(${target} PRIVATE -Wno-invalid-offsetof -fwrapv)
+endfunction()
+
 # orvex_library(<name> DIR <folder> [DEPS <targets...>] [EXCLUDE <regex>])
 function(orvex_library name)
   cmake_parse_arguments(A "" "DIR;EXCLUDE" "DEPS" ${ARGN})
@@ -26,11 +35,18 @@ function(orvex_library name)
   orvex_warnings(${name})
 endfunction()
 
-# orvex_test_suite(<name> DIR <folder> DEPS <targets...>): one GoogleTest
-# executable per subsystem, discovered by CTest.
+# orvex_test_suite(<name> DIR <folders...> DEPS <targets...> [EXCLUDE <regex>]):
+# one GoogleTest executable per subsystem, discovered by CTest.
 function(orvex_test_suite name)
-  cmake_parse_arguments(A "" "DIR" "DEPS;LABELS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+  cmake_parse_arguments(A "" "EXCLUDE" "DIR;DEPS;LABELS" ${ARGN})
+  set(srcs)
+  foreach(dir ${A_DIR})
+    file(GLOB_RECURSE dir_srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+    list(APPEND srcs ${dir_srcs})
+  endforeach()
+  if(A_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${A_EXCLUDE}")
+  endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -42,7 +58,14 @@ function(orvex_test_suite name)
     set(A_LABELS ${name})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS ${A_LABELS})
+                       PROPERTIES LABELS "${A_LABELS}")
+  # The ThreadSanitizer build compiles only what its suites need.
+  if("threaded" IN_LIST A_LABELS)
+    if(NOT TARGET threaded_suites)
+      add_custom_target(threaded_suites)
+    endif()
+    add_dependencies(threaded_suites ${name})
+  endif()
 endfunction()
 
 # orvex_benchmark(<name> SOURCES <files...> DEPS <targets...>)

@@ -12,7 +12,7 @@
 #include "Runtime/Nova/NovaScript.h"
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "engine/objects/GameObject.h"
-#include "engine/objects/Transform.h"
+#include "engine/objects/transform/Transform.h"
 #include "engine/player/settings/BuildSettings.h"
 #include "engine/player/settings/PlayerSettings.h"
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "engine/core/memory/MemoryManager.h"
-#include "engine/loading/ArchiveFileSystem.h"
-#include "engine/loading/ArchiveStorageReader.h"
-#include "engine/loading/VirtualFileSystem.h"
+#include "engine/files/VirtualFileSystem.h"
+#include "engine/files/archive/ArchiveFileSystem.h"
+#include "engine/files/archive/ArchiveStorageReader.h"
 #include "fuzz/SeedCorpus.h"
 #include "tools/datagen/ArchivePacker.h"
 

@@ -1,7 +1,7 @@
 // Prints arbitrary bytes as a serialized file with the dumper, which reads
 // every object through its stored type tree alone (no class code).
 // fuzz-libs: datagen
-// fuzz-sources: tests/serialize/SerializeTestClasses.cpp
+// fuzz-sources: tests/support/SerializeTestClasses.cpp
 // fuzz-seeds
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 #include "engine/objects/GameObject.h"
 #include "engine/objects/TagManager.h"
-#include "engine/objects/Transform.h"
+#include "engine/objects/transform/Transform.h"
 #include "tools/datadump/SerializedFileDump.h"
 #include "tools/datagen/DataBuilder.h"
 #include "tools/serialize/SerializeFuzzSupport.h"

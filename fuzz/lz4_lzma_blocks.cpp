@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/core/memory/MemoryManager.h"
-#include "engine/loading/Compression.h"
+#include "engine/files/archive/Compression.h"
 #include "fuzz/SeedCorpus.h"
 #include "tools/datagen/ArchivePacker.h"
 

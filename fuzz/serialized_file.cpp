@@ -2,7 +2,7 @@
 // object table) and reads every object it holds through the binary or the
 // converting read.
 // fuzz-libs: serialize
-// fuzz-sources: tests/serialize/SerializeTestClasses.cpp
+// fuzz-sources: tests/support/SerializeTestClasses.cpp
 // fuzz-seeds
 #include <cstddef>
 #include <cstdint>

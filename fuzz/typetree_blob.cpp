@@ -2,7 +2,7 @@
 // byte order) and, when it reads, uses it to read the rest of the input into
 // an object with the converting read.
 // fuzz-libs: serialize
-// fuzz-sources: tests/serialize/SerializeTestClasses.cpp
+// fuzz-sources: tests/support/SerializeTestClasses.cpp
 // fuzz-seeds
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "player-linux/PlayerTrace.h"
 
 #include "engine/platform-ios/EngineEntryPoints.h"
-#include "engine/platform-ios/TouchTracker.h"
+#include "engine/platform-ios/input/TouchTracker.h"
 #include "engine/player/startup/PlayerShutdown.h"
 
 #include <cstdio>

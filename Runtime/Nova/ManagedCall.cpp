@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Nova/ScriptingAPI.h"
-#include "Runtime/Nova/ScriptingClassLookup.h"
+#include "Runtime/Nova/classes/ScriptingClassLookup.h"
 #include "System/Exception.h"
 #include "engine/core/log/LogReport.h"
 #include "zaltro/api.h"

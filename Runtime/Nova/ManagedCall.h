@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Nova/ScriptingTypes.h"
+#include "Runtime/Nova/classes/ScriptingTypes.h"
 #include "engine/core/strings/CoreString.h"
 
 enum ManagedCallArgumentKind : int32_t

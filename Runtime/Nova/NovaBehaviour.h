@@ -7,8 +7,8 @@
 // OnDisable and OnDestroy. The managed instance is also the component's
 // wrapper. The same class hosts scriptable objects, which have no game object.
 
-#include "Runtime/Nova/Coroutine.h"
-#include "Runtime/Nova/ScriptingTypes.h"
+#include "Runtime/Nova/classes/ScriptingTypes.h"
+#include "Runtime/Nova/coroutines/Coroutine.h"
 #include "engine/core/strings/CoreString.h"
 #include "engine/objects/Behaviour.h"
 

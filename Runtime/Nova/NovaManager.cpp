@@ -4,22 +4,22 @@
 #include <cstring>
 
 #include "Runtime/Nova/ManagedCall.h"
-#include "Runtime/Nova/ModuleClassHandleTables.h"
 #include "Runtime/Nova/NovaBehaviour.h"
 #include "Runtime/Nova/NovaScript.h"
 #include "Runtime/Nova/NovaScriptCache.h"
-#include "Runtime/Nova/ScriptObjectHelpers.h"
 #include "Runtime/Nova/ScriptingAPI.h"
-#include "Runtime/Nova/ScriptingClassLookup.h"
-#include "Runtime/Nova/ScriptingObjectWrapper.h"
 #include "Runtime/Nova/TextAsset.h"
+#include "Runtime/Nova/classes/ModuleClassHandleTables.h"
+#include "Runtime/Nova/classes/ScriptingClassLookup.h"
+#include "Runtime/Nova/fields/ScriptFieldCommands.h"
+#include "Runtime/Nova/objects/ScriptObjectHelpers.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/threads/ThreadId.h"
 #include "engine/objects/InstanceIDMap.h"
-#include "engine/serialize/AllTransfers.h"
-#include "engine/serialize/PPtr.h"
-#include "engine/serialize/script/ScriptFieldCommands.h"
+#include "engine/objects/persistence/PPtr.h"
+#include "engine/transfer/AllTransfers.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(NovaManager, "NovaManager", "", kClassID_NovaManager, false, true)
 

@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/Nova/CommonScriptingClasses.h"
-#include "Runtime/Nova/ScriptingTypes.h"
+#include "Runtime/Nova/classes/CommonScriptingClasses.h"
+#include "Runtime/Nova/classes/ScriptingTypes.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/strings/CoreString.h"
 #include "engine/objects/GameManager.h"
-#include "engine/serialize/TransferMacros.h"
+#include "engine/transfer/TransferMacros.h"
 
 struct NovaScriptCache;
 class NovaScript;

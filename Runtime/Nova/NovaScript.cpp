@@ -5,7 +5,7 @@
 #include "Runtime/Nova/NovaManager.h"
 #include "Runtime/Nova/NovaScriptCache.h"
 #include "Runtime/Nova/ScriptingAPI.h"
-#include "engine/serialize/AllTransfers.h"
+#include "engine/transfer/AllTransfers.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(NovaScript, "NovaScript", "", kClassID_NovaScript, false, false)
 

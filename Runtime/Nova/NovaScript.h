@@ -4,8 +4,8 @@
 // and holds the class's shared script cache, from which behaviours take their
 // class and callbacks.
 
-#include "Runtime/Nova/ScriptingTypes.h"
 #include "Runtime/Nova/TextAsset.h"
+#include "Runtime/Nova/classes/ScriptingTypes.h"
 #include "engine/core/hash/Hash128.h"
 
 struct NovaScriptCache;

@@ -5,13 +5,13 @@
 #include <string_view>
 #include <vector>
 
-#include "Runtime/Nova/CommonScriptingClasses.h"
 #include "Runtime/Nova/ManagedCall.h"
-#include "Runtime/Nova/ModuleClassHandleTables.h"
 #include "Runtime/Nova/NovaManager.h"
 #include "Runtime/Nova/ScriptingAPI.h"
-#include "Runtime/Nova/ScriptingClassLookup.h"
-#include "Runtime/Nova/ScriptingObjectWrapper.h"
+#include "Runtime/Nova/classes/CommonScriptingClasses.h"
+#include "Runtime/Nova/classes/ModuleClassHandleTables.h"
+#include "Runtime/Nova/classes/ScriptingClassLookup.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/GlobalCallbacks.h"

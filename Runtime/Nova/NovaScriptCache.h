@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "Runtime/Nova/ScriptingTypes.h"
+#include "Runtime/Nova/classes/ScriptingTypes.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/strings/CoreString.h"
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "Runtime/Nova/ScriptingTypes.h"
+#include "Runtime/Nova/classes/ScriptingTypes.h"
 #include "engine/core/strings/CoreString.h"
 
 // ---- strings ----

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "Runtime/Nova/ScriptingClassLookup.h"
+#include "Runtime/Nova/classes/ScriptingClassLookup.h"
 #include "System/Exception.h"
 #include "zaltro/api.h"
 

@@ -3,7 +3,7 @@
 // leave the native frames up to the managed caller, so callers hold nothing
 // that needs releasing except through destructors.
 
-#include "Runtime/Nova/ScriptingTypes.h"
+#include "Runtime/Nova/classes/ScriptingTypes.h"
 
 // Messages longer than this many bytes are cut.
 constexpr int kMaxManagedExceptionMessage = 5119;

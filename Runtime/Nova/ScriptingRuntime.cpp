@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "Runtime/Nova/ScriptMessagesMethodCache.h"
-#include "Runtime/Nova/ScriptingObjectWrapper.h"
 #include "Runtime/Nova/internal-calls/InternalCallRegistrations.h"
+#include "Runtime/Nova/messages/ScriptMessagesMethodCache.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/core/log/LogReport.h"
 #include "zaltro/api.h"
 

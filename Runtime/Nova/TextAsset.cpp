@@ -1,6 +1,6 @@
 #include "Runtime/Nova/TextAsset.h"
 
-#include "engine/serialize/AllTransfers.h"
+#include "engine/transfer/AllTransfers.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(TextAsset, "TextAsset", "", kClassID_TextAsset, false, false)
 

@@ -18,9 +18,9 @@ extern "C"
 }
 
 #include "engine/core/memory/MemoryManager.h"
-#include "engine/loading/ArchiveFileSystem.h"
-#include "engine/loading/Compression.h"
-#include "engine/loading/VirtualFileSystem.h"
+#include "engine/files/VirtualFileSystem.h"
+#include "engine/files/archive/ArchiveFileSystem.h"
+#include "engine/files/archive/Compression.h"
 #include "tools/datagen/ArchivePacker.h"
 
 namespace

@@ -14,7 +14,7 @@
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageDispatcher.h"
-#include "engine/objects/Transform.h"
+#include "engine/objects/transform/Transform.h"
 #include "engine/player/PlayerClasses.h"
 #include "engine/player/input/InputManager.h"
 #include "engine/player/loop/PlayerLoop.h"

@@ -10,12 +10,12 @@
 #include <memory>
 #include <vector>
 
-#include "Runtime/Nova/Coroutine.h"
 #include "Runtime/Nova/ManagedCall.h"
 #include "Runtime/Nova/ScriptingAPI.h"
-#include "Runtime/Nova/ScriptingClassLookup.h"
-#include "Runtime/Nova/ScriptingObjectWrapper.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
+#include "Runtime/Nova/classes/ScriptingClassLookup.h"
+#include "Runtime/Nova/coroutines/Coroutine.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "core/Object.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/DelayedCallManager.h"

@@ -9,11 +9,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "engine/loading/AsyncReadManager.h"
-#include "engine/loading/VirtualFileSystem.h"
+#include "engine/files/AsyncReadManager.h"
+#include "engine/files/VirtualFileSystem.h"
+#include "engine/objects/Object.h"
 #include "engine/objects/TypeRegistry.h"
-#include "engine/serialize/AllTransfers.h"
 #include "engine/serialize/SerializedFile.h"
+#include "engine/transfer/AllTransfers.h"
 #include "tools/serialize/SerializedFileBuilder.h"
 
 namespace

@@ -13,7 +13,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/InstanceIDMap.h"
 #include "engine/objects/MessageDispatcher.h"
-#include "engine/objects/Transform.h"
+#include "engine/objects/transform/Transform.h"
 
 namespace
 {

@@ -14,7 +14,7 @@
 
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/strings/CoreString.h"
-#include "engine/loading/ReadWriteLock.h"
+#include "engine/files/ReadWriteLock.h"
 #include "engine/objects/Object.h"
 
 // What the registry reads of a loaded bundle. The bundle loader owns it and

@@ -15,7 +15,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/ObjectDestruction.h"
-#include "engine/objects/Transform.h"
+#include "engine/objects/transform/Transform.h"
 #include "engine/serialize/PersistentManager.h"
 
 // ---------------------------------------------------------------------------

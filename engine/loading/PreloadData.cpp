@@ -1,6 +1,6 @@
 #include "engine/loading/PreloadData.h"
 
-#include "engine/serialize/AllTransfers.h"
+#include "engine/transfer/AllTransfers.h"
 
 // Defined with the object system's own class registration.
 void AddNativeClassRegistration(void (*registerClasses)());

@@ -5,7 +5,7 @@
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/strings/CoreString.h"
 #include "engine/objects/NamedObject.h"
-#include "engine/serialize/PPtr.h"
+#include "engine/objects/persistence/PPtr.h"
 
 class PreloadData : public NamedObject
 {

@@ -9,7 +9,7 @@
 #include "engine/core/text/PathText.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
-#include "engine/objects/Transform.h"
+#include "engine/objects/transform/Transform.h"
 #include "engine/serialize/AwakeAfterLoadQueue.h"
 
 SceneRecord::SceneRecord(MemoryLabel objectLabel, const CoreString& path, const CoreString& sharedAssetsPath,

@@ -12,7 +12,7 @@
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/InstanceIDMap.h"
-#include "engine/serialize/ReferenceRemapTransfer.h"
+#include "engine/transfer/ReferenceRemapTransfer.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 // Orvex::Component: an object attached to one game object.
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/Object.h"
-#include "engine/objects/TransferDeclarations.h"
+#include "engine/objects/persistence/TransferDeclarations.h"
 
 class GameObject;
 

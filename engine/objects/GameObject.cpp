@@ -8,7 +8,7 @@
 
 #include "engine/core/log/LogReport.h"
 #include "engine/objects/Behaviour.h"
-#include "engine/objects/Transform.h"
+#include "engine/objects/transform/Transform.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(GameObject, "GameObject", "", kClassID_GameObject, false, true)
 

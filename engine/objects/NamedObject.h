@@ -2,7 +2,7 @@
 // NamedObject: an object with a stored name ("m_Name").
 #include "engine/core/strings/CoreString.h"
 #include "engine/objects/Object.h"
-#include "engine/objects/TransferDeclarations.h"
+#include "engine/objects/persistence/TransferDeclarations.h"
 
 class NamedObject : public Object
 {

@@ -38,6 +38,10 @@ void UnlockObjectCreation()
 void SetObjectPersistenceHooks(const ObjectPersistenceHooks& hooks)
 {
     s_Persistence = hooks;
+    FileReferenceHooks references;
+    references.localReferenceToInstanceID = hooks.localReferenceToInstanceID;
+    references.instanceIDToLocalReference = hooks.instanceIDToLocalReference;
+    SetFileReferenceHooks(references);
 }
 void SetObjectScriptingHooks(const ObjectScriptingHooks& hooks)
 {
@@ -298,18 +302,4 @@ Object* InstanceIDToObjectLocked(InstanceID id)
         return nullptr;
     ObjectCreationLock lock;
     return GetInstanceIDMap().FindObject(id);
-}
-
-InstanceID FileReferenceToInstanceID(int32_t fileID, int64_t localID)
-{
-    return s_Persistence.localReferenceToInstanceID ? s_Persistence.localReferenceToInstanceID(fileID, localID) : 0;
-}
-
-bool InstanceIDToFileReference(InstanceID id, int32_t* fileID, int64_t* localID)
-{
-    if (s_Persistence.instanceIDToLocalReference)
-        return s_Persistence.instanceIDToLocalReference(id, fileID, localID);
-    *fileID = 0;
-    *localID = 0;
-    return false;
 }

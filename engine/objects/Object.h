@@ -18,8 +18,7 @@
 #include "engine/core/memory/MemoryLabel.h"
 #include "engine/objects/ClassIDs.h"
 #include "engine/objects/TypeRegistry.h"
-
-typedef int32_t InstanceID;
+#include "engine/transfer/FileReferences.h"
 
 // Transfer kinds: defined by the serialization subsystem.
 class BinaryReadTransfer;
@@ -252,8 +251,6 @@ Object* InstanceIDToLoadedObject(InstanceID id);
 Object* InstanceIDToObjectLocked(InstanceID id);
 // Null for ids <= 0; else the persistent manager loads it.
 Object* LoadObjectByInstanceID(InstanceID id);
-InstanceID FileReferenceToInstanceID(int32_t fileID, int64_t localID);
-bool InstanceIDToFileReference(InstanceID id, int32_t* fileID, int64_t* localID);
 
 template <typename T> T* dynamic_object_cast(Object* o)
 {

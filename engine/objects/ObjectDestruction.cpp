@@ -7,7 +7,7 @@
 #include "engine/core/log/LogReport.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameObject.h"
-#include "engine/objects/Transform.h"
+#include "engine/objects/transform/Transform.h"
 
 namespace
 {

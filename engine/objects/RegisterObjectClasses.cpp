@@ -5,9 +5,9 @@
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameObject.h"
-#include "engine/objects/RectTransform.h"
 #include "engine/objects/TagManager.h"
-#include "engine/objects/Transform.h"
+#include "engine/objects/transform/RectTransform.h"
+#include "engine/objects/transform/Transform.h"
 
 namespace
 {

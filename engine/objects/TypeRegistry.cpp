@@ -1,4 +1,5 @@
 #include "engine/objects/TypeRegistry.h"
+#include "engine/transfer/FileReferences.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -246,3 +247,17 @@ void FillRegisteredClassIDSet(uint64_t (&bits)[kMaxRegisteredClassID / 64])
         if (id >= 0 && id < kMaxRegisteredClassID)
             bits[id / 64] |= uint64_t(1) << (id % 64);
 }
+
+namespace
+{
+// Fields stored as class ids ("Type*") read with conversion resolve through the
+// registry; the transfer layer below only holds the hook.
+const void* ResolveClassIDForTransfer(int32_t classID)
+{
+    return TypeRegistry::FindOrPlaceholderByClassID(classID);
+}
+struct StoredClassIDResolverInstaller
+{
+    StoredClassIDResolverInstaller() { SetStoredClassIDResolver(&ResolveClassIDForTransfer); }
+} s_StoredClassIDResolverInstaller;
+} // namespace

@@ -6,7 +6,7 @@
 #include "engine/core/log/Console.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/text/PathText.h"
-#include "engine/loading/VirtualFileSystem.h"
+#include "engine/files/VirtualFileSystem.h"
 #include "platform/uikit/DataAsset.h"
 
 namespace

@@ -3,7 +3,7 @@
 // files under a path prefix ("res:"): "res:icons/a" and "res:/icons/a" both
 // open the asset "icons/a". Every operation that would change something is
 // refused with error code 15.
-#include "engine/loading/FileSystemHandler.h"
+#include "engine/files/FileSystemHandler.h"
 
 class AssetCatalogFileSystemHandler : public FileSystemHandler
 {

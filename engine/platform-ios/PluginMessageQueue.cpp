@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "Runtime/Nova/ScriptingAPI.h"
-#include "Runtime/Nova/ScriptingClassLookup.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
+#include "Runtime/Nova/classes/ScriptingClassLookup.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/registration/RuntimeInitializeAndCleanup.h"
 #include "engine/core/strings/CoreString.h"

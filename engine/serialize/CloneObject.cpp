@@ -6,8 +6,8 @@
 
 #include "engine/core/log/LogReport.h"
 #include "engine/objects/GameObject.h"
-#include "engine/objects/Transform.h"
-#include "engine/serialize/BinaryTransfers.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/transfer/BinaryTransfers.h"
 
 const char* const kCloneNullSourceMessage = "Cannot clone an object that is null or has been destroyed.";
 

@@ -24,7 +24,7 @@
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/math/Vector3f.h"
 #include "engine/serialize/AwakeAfterLoadQueue.h"
-#include "engine/serialize/ReferenceRemapTransfer.h"
+#include "engine/transfer/ReferenceRemapTransfer.h"
 
 class Transform;
 

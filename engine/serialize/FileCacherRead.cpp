@@ -2,7 +2,7 @@
 
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
-#include "engine/loading/FileHelpers.h"
+#include "engine/files/FileHelpers.h"
 
 FileCacherRead::FileCacherRead(MemoryLabel label, const char* path, uint64_t blockSize, bool prefetch)
     : m_Label(label), m_BlockSize(blockSize), m_Path(path), m_Prefetch(prefetch)

@@ -1,8 +1,8 @@
 #pragma once
 // A file read through the async read manager as fixed-size blocks, with two
 // block buffers so that the next block can be fetched while one is decoded.
-#include "engine/loading/AsyncReadManager.h"
-#include "engine/serialize/CacheReader.h"
+#include "engine/files/AsyncReadManager.h"
+#include "engine/transfer/CacheReader.h"
 
 class FileCacherRead : public CacheReaderBase
 {

@@ -7,9 +7,9 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/text/FormatString.h"
 #include "engine/core/text/StringCompare.h"
-#include "engine/loading/FileHelpers.h"
+#include "engine/files/FileHelpers.h"
 #include "engine/objects/InstanceIDMap.h"
-#include "engine/serialize/ConvertingReadTransfer.h"
+#include "engine/transfer/ConvertingReadTransfer.h"
 
 namespace
 {

@@ -6,12 +6,13 @@
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/text/FormatString.h"
-#include "engine/loading/FileHelpers.h"
+#include "engine/files/FileHelpers.h"
 #include "engine/objects/Object.h"
-#include "engine/serialize/BinaryTransfers.h"
-#include "engine/serialize/ConvertingReadTransfer.h"
+#include "engine/objects/persistence/GenerateTypeTree.h"
 #include "engine/serialize/FileCacherRead.h"
-#include "engine/serialize/TypeTreeBuildTransfer.h"
+#include "engine/transfer/BinaryTransfers.h"
+#include "engine/transfer/ConvertingReadTransfer.h"
+#include "engine/transfer/TypeTreeBuildTransfer.h"
 
 namespace
 {

@@ -13,7 +13,7 @@
 #include "engine/core/strings/CoreString.h"
 #include "engine/core/text/Guid.h"
 #include "engine/objects/TypeRegistry.h"
-#include "engine/serialize/TypeTree.h"
+#include "engine/transfer/TypeTree.h"
 
 class Object;
 class FileCacherRead;

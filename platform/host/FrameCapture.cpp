@@ -10,14 +10,23 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384 ||
         rgba.size() != size_t(width) * size_t(height) * 4)
         return false;
+    // A capture shows what the screen shows: the display ignores the frame's
+    // alpha, so the file carries colour only and every viewer sees it opaque.
+    std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
+    for (size_t i = 0, o = 0; i < rgba.size(); i += 4, o += 3)
+    {
+        rgb[o] = rgba[i];
+        rgb[o + 1] = rgba[i + 1];
+        rgb[o + 2] = rgba[i + 2];
+    }
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = png_uint_32(width);
     image.height = png_uint_32(height);
-    image.format = PNG_FORMAT_RGBA;
-    png_int_32 stride = bottomUp ? -png_int_32(width * 4) : png_int_32(width * 4);
+    image.format = PNG_FORMAT_RGB;
+    png_int_32 stride = bottomUp ? -png_int_32(width * 3) : png_int_32(width * 3);
     std::string tmp = path + ".tmp";
-    if (!png_image_write_to_file(&image, tmp.c_str(), 0, rgba.data(), stride, nullptr))
+    if (!png_image_write_to_file(&image, tmp.c_str(), 0, rgb.data(), stride, nullptr))
     {
         std::remove(tmp.c_str());
         return false;

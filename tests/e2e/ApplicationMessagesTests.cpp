@@ -9,7 +9,7 @@
 #include "engine/loading/RuntimeSceneManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageDispatcher.h"
-#include "engine/objects/Transform.h"
+#include "engine/objects/transform/Transform.h"
 #include "engine/platform-ios/EngineShellApi.h"
 #include "engine/platform-ios/PlayerPrefs.h"
 #include "engine/player/startup/ApplicationMessages.h"

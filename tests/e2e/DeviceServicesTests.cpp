@@ -2,8 +2,8 @@
 // script: motion samples and game controllers reaching the engine's input,
 // the on-screen keyboard typed into, Game Center submissions recorded.
 #include "Classes/main.h"
-#include "engine/platform-ios/KeyboardParams.h"
-#include "engine/platform-ios/TouchTracker.h"
+#include "engine/platform-ios/input/KeyboardParams.h"
+#include "engine/platform-ios/input/TouchTracker.h"
 #include "engine/player/input/InputManager.h"
 #include "gamecenter/GameCenterPlatform.h"
 #include "platform/core/HostConfig.h"

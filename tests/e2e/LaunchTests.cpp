@@ -6,7 +6,7 @@
 #include "Classes/ShellFlags.h"
 #include "Classes/main.h"
 #include "engine/platform-ios/EngineEntryPoints.h"
-#include "engine/platform-ios/TouchTracker.h"
+#include "engine/platform-ios/input/TouchTracker.h"
 #include "engine/player/startup/PlayerShutdown.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "platform/core/ExitProcess.h"

@@ -5,9 +5,9 @@
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectDestruction.h"
-#include "engine/objects/Transform.h"
-#include "tests/objects/LogCapture.h"
+#include "engine/objects/transform/Transform.h"
 #include "tests/objects/ObjectTestEnvironment.h"
+#include "tests/support/LogCapture.h"
 
 namespace
 {

@@ -6,8 +6,8 @@
 
 #include "engine/objects/InstanceIDMap.h"
 #include "engine/objects/Object.h"
-#include "tests/objects/LogCapture.h"
 #include "tests/objects/ObjectTestEnvironment.h"
+#include "tests/support/LogCapture.h"
 
 TEST(InstanceIDs, ConcurrentAllocationGivesDistinctNegativeEvenIDs)
 {

@@ -3,7 +3,7 @@
 // returns.
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectDestruction.h"
-#include "engine/objects/Transform.h"
+#include "engine/objects/transform/Transform.h"
 #include "engine/player/startup/BatchDelete.h"
 #include "tests/player/PlayerTestSupport.h"
 

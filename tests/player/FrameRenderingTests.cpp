@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "engine/player/loop/FrameStepServices.h"
+#include "engine/core/registration/FrameStepServices.h"
 #include "engine/player/loop/PlayerLoop.h"
 #include "engine/player/rendering/FrameRendering.h"
 #include "engine/player/rendering/TempRenderTexturePool.h"
-#include "tests/objects/LogCapture.h"
 #include "tests/player/PlayerTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 
 #include "engine/player/input/InputManager.h"
 #include "tests/player/PlayerTestSupport.h"
-#include "tests/serialize/SerializeTestUtil.h"
+#include "tests/support/SerializeTestUtil.h"
 
 namespace
 {

@@ -9,8 +9,8 @@
 #include "engine/player/loop/PlayerLoop.h"
 #include "engine/player/screen/ScreenManager.h"
 #include "engine/player/time/TimeManager.h"
-#include "tests/objects/LogCapture.h"
 #include "tests/player/PlayerTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 namespace
 {

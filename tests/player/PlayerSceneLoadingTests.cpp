@@ -14,7 +14,7 @@
 #include "engine/loading/PreloadOperationQueue.h"
 #include "engine/loading/RuntimeSceneManager.h"
 #include "engine/objects/GameObject.h"
-#include "engine/objects/Transform.h"
+#include "engine/objects/transform/Transform.h"
 #include "engine/player/loop/PlayerLoop.h"
 #include "engine/player/startup/PlayerShutdown.h"
 #include "engine/player/startup/PlayerStartup.h"

@@ -13,8 +13,8 @@
 #include "engine/player/startup/PlayerShutdown.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/player/time/TimeManager.h"
-#include "tests/objects/LogCapture.h"
 #include "tests/player/PlayerTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tools/datagen/Bundle.h"
 
 namespace

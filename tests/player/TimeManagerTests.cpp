@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/player/time/TimeManager.h"
-#include "tests/objects/LogCapture.h"
 #include "tests/player/PlayerTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 namespace
 {

@@ -7,11 +7,11 @@
 
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectDestruction.h"
-#include "engine/objects/RectTransform.h"
-#include "engine/objects/Transform.h"
+#include "engine/objects/transform/RectTransform.h"
+#include "engine/objects/transform/Transform.h"
 #include "engine/serialize/CloneObject.h"
-#include "tests/objects/LogCapture.h"
-#include "tests/serialize/SerializeTestClasses.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/SerializeTestClasses.h"
 
 namespace
 {

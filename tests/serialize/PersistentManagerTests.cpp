@@ -1,8 +1,8 @@
 #include "engine/objects/InstanceIDMap.h"
 #include "engine/serialize/AwakeAfterLoadQueue.h"
 #include "engine/serialize/PersistentManager.h"
-#include "tests/objects/LogCapture.h"
-#include "tests/serialize/SerializedFileFixture.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/SerializedFileFixture.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
-#include "tests/objects/LogCapture.h"
-#include "tests/serialize/SerializedFileFixture.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/SerializedFileFixture.h"
 
 namespace
 {

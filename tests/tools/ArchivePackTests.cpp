@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/loading/ArchiveFileSystem.h"
-#include "engine/loading/FileSystemHandler.h"
+#include "engine/files/FileSystemHandler.h"
+#include "engine/files/archive/ArchiveFileSystem.h"
 #include "tests/tools/ToolsFixture.h"
 #include "tools/datagen/ArchivePackCommand.h"
 

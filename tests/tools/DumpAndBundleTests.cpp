@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/serialize/TypeTreeBuildTransfer.h"
+#include "engine/transfer/TypeTreeBuildTransfer.h"
 
+#include "engine/objects/persistence/GenerateTypeTree.h"
 #include "tests/tools/ToolsFixture.h"
 #include "tools/datadump/SerializedFileDump.h"
 #include "tools/datagen/Bundle.h"

@@ -1,6 +1,6 @@
 #include "tests/tools/ToolTestClasses.h"
 
-#include "engine/serialize/AllTransfers.h"
+#include "engine/transfer/AllTransfers.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(ToolGolden, "ToolGolden", "", 971, false, false)
 ORVEX_DEFINE_OBJECT_CLASS(ToolThing, "ToolThing", "", 972, false, false)

@@ -8,8 +8,8 @@
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/strings/CoreString.h"
 #include "engine/objects/GameManager.h"
-#include "engine/serialize/PPtr.h"
-#include "engine/serialize/TransferMacros.h"
+#include "engine/objects/persistence/PPtr.h"
+#include "engine/transfer/TransferMacros.h"
 
 class ToolGolden : public Object
 {

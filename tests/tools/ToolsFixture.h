@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/core/memory/MemoryManager.h"
-#include "engine/loading/AsyncReadManager.h"
-#include "engine/loading/VirtualFileSystem.h"
+#include "engine/files/AsyncReadManager.h"
+#include "engine/files/VirtualFileSystem.h"
 #include "engine/serialize/SerializedFile.h"
 #include "tests/tools/ToolTestClasses.h"
 #include "tools/datagen/DataBuilder.h"

@@ -11,5 +11,5 @@
 bool DumpSerializedFile(const char* path, std::string& out);
 
 // One object's bytes as JSON by a stored tree (exposed for tests).
-#include "engine/serialize/TypeTree.h"
+#include "engine/transfer/TypeTree.h"
 bool DumpStoredObject(const TypeTree& tree, const uint8_t* bytes, size_t size, std::string& out, std::string* error);

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/loading/AsyncReadManager.h"
-#include "engine/loading/VirtualFileSystem.h"
+#include "engine/files/AsyncReadManager.h"
+#include "engine/files/VirtualFileSystem.h"
 #include "tools/datadump/SerializedFileDump.h"
 
 int main(int argc, char** argv)

@@ -9,8 +9,8 @@
 
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/text/FormatString.h"
-#include "engine/loading/ArchiveStorageReader.h"
-#include "engine/loading/VirtualFileSystem.h"
+#include "engine/files/VirtualFileSystem.h"
+#include "engine/files/archive/ArchiveStorageReader.h"
 
 namespace
 {

@@ -6,7 +6,8 @@
 
 #include "engine/core/hash/SpookyHash.h"
 #include "engine/core/log/LogReport.h"
-#include "engine/serialize/AllTransfers.h"
+#include "engine/objects/persistence/GenerateTypeTree.h"
+#include "engine/transfer/AllTransfers.h"
 #include "tools/datagen/StoredValueWalk.h"
 #include "tools/serialize/SerializedFileBuilder.h"
 

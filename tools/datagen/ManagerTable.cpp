@@ -1,7 +1,8 @@
 #include "tools/datagen/ManagerTable.h"
 
 #include "engine/objects/GameManager.h"
-#include "engine/serialize/AllTransfers.h"
+#include "engine/objects/persistence/GenerateTypeTree.h"
+#include "engine/transfer/AllTransfers.h"
 
 bool ClassHasStoredForm(const TypeRecord* type)
 {

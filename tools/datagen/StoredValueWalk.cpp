@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/serialize/TransferFlags.h"
+#include "engine/transfer/TransferFlags.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/serialize/TypeTree.h"
+#include "engine/transfer/TypeTree.h"
 
 class StoredValueVisitor
 {

@@ -9,11 +9,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "engine/loading/AsyncReadManager.h"
-#include "engine/loading/VirtualFileSystem.h"
+#include "engine/files/AsyncReadManager.h"
+#include "engine/files/VirtualFileSystem.h"
 #include "engine/serialize/SerializedFile.h"
-#include "tests/serialize/SerializeTestClasses.h"
-#include "tests/serialize/SerializeTestUtil.h"
+#include "tests/support/SerializeTestClasses.h"
+#include "tests/support/SerializeTestUtil.h"
 #include "tools/serialize/SerializedFileBuilder.h"
 
 inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)

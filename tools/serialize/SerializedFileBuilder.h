@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/serialize/TypeTree.h"
+#include "engine/transfer/TypeTree.h"
 
 struct SerializedFileBuilder
 {

@@ -9,9 +9,9 @@
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/text/PathText.h"
 #include "engine/core/time/EngineClock.h"
-#include "engine/loading/DataFolders.h"
-#include "engine/loading/FileHelpers.h"
-#include "engine/loading/FileSystemHandler.h"
+#include "engine/files/DataFolders.h"
+#include "engine/files/FileHelpers.h"
+#include "engine/files/FileSystemHandler.h"
 #include "engine/objects/ClassIDs.h"
 #include "engine/serialize/AllTransfers.h"
 

@@ -15,7 +15,7 @@
 #include "engine/core/threads/Mutex.h"
 #include "engine/objects/ClassIDs.h"
 #include "engine/objects/TypeRegistry.h"
-#include "engine/player/loop/FrameStepTable.h"
+#include "engine/core/registration/FrameStepTable.h"
 
 #include <cctype>
 #include <string>

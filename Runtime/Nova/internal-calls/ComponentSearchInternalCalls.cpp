@@ -3,11 +3,11 @@
 
 #include <cstring>
 
-#include "Runtime/Nova/ComponentSearch.h"
 #include "Runtime/Nova/ScriptingExceptions.h"
-#include "Runtime/Nova/ScriptingObjectWrapper.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "Runtime/Nova/internal-calls/InternalCallRegistrations.h"
+#include "Runtime/Nova/objects/ComponentSearch.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/objects/GameObject.h"
 
 namespace

@@ -3,16 +3,16 @@
 
 #include <cstring>
 
-#include "Runtime/Nova/Coroutine.h"
-#include "Runtime/Nova/CoroutineAsyncOperation.h"
-#include "Runtime/Nova/InvokeEntryPoints.h"
 #include "Runtime/Nova/ManagedCall.h"
-#include "Runtime/Nova/ScriptMessages.h"
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingExceptions.h"
-#include "Runtime/Nova/ScriptingObjectWrapper.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
+#include "Runtime/Nova/coroutines/Coroutine.h"
+#include "Runtime/Nova/coroutines/CoroutineAsyncOperation.h"
 #include "Runtime/Nova/internal-calls/InternalCallRegistrations.h"
+#include "Runtime/Nova/messages/InvokeEntryPoints.h"
+#include "Runtime/Nova/messages/ScriptMessages.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/loading/AsyncOperation.h"
 #include "engine/objects/Component.h"
 #include "zaltro/api.h"

@@ -2,12 +2,12 @@
 // start: SendMessage on a game object or component, and Invoke on a script
 // behaviour.
 
-#include "Runtime/Nova/InvokeEntryPoints.h"
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingExceptions.h"
-#include "Runtime/Nova/ScriptingObjectWrapper.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "Runtime/Nova/internal-calls/InternalCallRegistrations.h"
+#include "Runtime/Nova/messages/InvokeEntryPoints.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/objects/GameObject.h"
 
 namespace

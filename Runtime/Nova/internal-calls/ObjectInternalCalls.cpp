@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "Runtime/Nova/ScriptingAPI.h"
-#include "Runtime/Nova/ScriptingDestroy.h"
-#include "Runtime/Nova/ScriptingObjectWrapper.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "Runtime/Nova/internal-calls/InternalCallRegistrations.h"
+#include "Runtime/Nova/objects/ScriptingDestroy.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/objects/Object.h"
 #include "engine/objects/TypeRegistry.h"
 

@@ -5,7 +5,7 @@
 
 #include "engine/core/hash/Fnv1a.h"
 #include "engine/player/time/TimeManager.h"
-#include "engine/serialize/AllTransfers.h"
+#include "engine/transfer/AllTransfers.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(InputManager, "InputManager", "", kClassID_InputManager, false, true)
 

@@ -13,7 +13,7 @@
 #include "engine/core/math/Vector2f.h"
 #include "engine/core/strings/CoreString.h"
 #include "engine/objects/GameManager.h"
-#include "engine/serialize/TransferMacros.h"
+#include "engine/transfer/TransferMacros.h"
 
 constexpr int32_t kKeyCodeCount = 670;
 constexpr int32_t kMouseButtonKeyBase = 323;

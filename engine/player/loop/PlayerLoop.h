@@ -4,7 +4,7 @@
 // decides. Modules bind their work by filling fields of the table.
 #include <cstdint>
 
-#include "engine/player/loop/FrameStepTable.h"
+#include "engine/core/registration/FrameStepTable.h"
 
 // Shared with frame rendering; lives for the whole process.
 struct PlayerFrameFlags

@@ -2,7 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/core/log/LogReport.h"
-#include "engine/player/loop/FrameStepServices.h"
+#include "engine/core/registration/FrameStepServices.h"
 #include "engine/player/loop/PlayerLoop.h"
 #include "engine/player/rendering/TempRenderTexturePool.h"
 #include "engine/player/screen/ScreenManager.h"

@@ -9,7 +9,7 @@
 #include "engine/core/log/LogReport.h"
 #include "engine/core/text/EngineVersion.h"
 #include "engine/objects/TypeRegistry.h"
-#include "engine/serialize/AllTransfers.h"
+#include "engine/transfer/AllTransfers.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(BuildSettings, "BuildSettings", "", kClassID_BuildSettings, false, true)
 

@@ -11,7 +11,7 @@
 #include "engine/core/text/Guid.h"
 #include "engine/objects/GameManager.h"
 #include "engine/player/settings/StoredMap.h"
-#include "engine/serialize/TransferMacros.h"
+#include "engine/transfer/TransferMacros.h"
 
 struct TypeRecord;
 

@@ -4,7 +4,7 @@
 
 #include "engine/core/log/LogReport.h"
 #include "engine/player/settings/DefaultCursor.h"
-#include "engine/serialize/AllTransfers.h"
+#include "engine/transfer/AllTransfers.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(PlayerSettings, "PlayerSettings", "", kClassID_PlayerSettings, false, true)
 

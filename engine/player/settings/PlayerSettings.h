@@ -14,7 +14,7 @@
 #include "engine/core/text/Guid.h"
 #include "engine/objects/GameManager.h"
 #include "engine/player/settings/SettingsReferences.h"
-#include "engine/serialize/TransferMacros.h"
+#include "engine/transfer/TransferMacros.h"
 
 struct SplashScreenLogo
 {

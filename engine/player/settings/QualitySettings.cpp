@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/serialize/AllTransfers.h"
+#include "engine/transfer/AllTransfers.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(QualitySettings, "QualitySettings", "", kClassID_QualitySettings, false, true)
 

@@ -10,7 +10,7 @@
 #include "engine/core/math/Vector3f.h"
 #include "engine/core/strings/CoreString.h"
 #include "engine/objects/GameManager.h"
-#include "engine/serialize/TransferMacros.h"
+#include "engine/transfer/TransferMacros.h"
 
 // One quality level. A constructed level has the values of "Very Low".
 struct QualitySetting

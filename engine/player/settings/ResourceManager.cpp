@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/serialize/AllTransfers.h"
 #include "engine/serialize/PersistentManager.h"
+#include "engine/transfer/AllTransfers.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(ResourceManager, "ResourceManager", "", kClassID_ResourceManager, false, true)
 

@@ -12,7 +12,7 @@
 #include "engine/objects/GameManager.h"
 #include "engine/player/settings/SettingsReferences.h"
 #include "engine/player/settings/StoredMap.h"
-#include "engine/serialize/TransferMacros.h"
+#include "engine/transfer/TransferMacros.h"
 
 struct ResourceEntry
 {

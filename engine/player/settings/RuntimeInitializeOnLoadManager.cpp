@@ -2,10 +2,10 @@
 
 #include "Runtime/Nova/ManagedCall.h"
 #include "Runtime/Nova/ScriptingAPI.h"
-#include "Runtime/Nova/ScriptingClassLookup.h"
+#include "Runtime/Nova/classes/ScriptingClassLookup.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/loading/LoadSceneOperation.h"
-#include "engine/serialize/AllTransfers.h"
+#include "engine/transfer/AllTransfers.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(RuntimeInitializeOnLoadManager, "RuntimeInitializeOnLoadManager", "",
                           kClassID_RuntimeInitializeOnLoadManager, false, true)

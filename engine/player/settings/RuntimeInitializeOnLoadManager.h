@@ -10,7 +10,7 @@
 
 #include "engine/core/strings/CoreString.h"
 #include "engine/objects/GameManager.h"
-#include "engine/serialize/TransferMacros.h"
+#include "engine/transfer/TransferMacros.h"
 
 class AwakeAfterLoadQueue;
 

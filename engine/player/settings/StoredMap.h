@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/serialize/SerializeTraits.h"
+#include "engine/transfer/SerializeTraits.h"
 
 template <typename Pair> class StoredMap : public std::vector<Pair>
 {

@@ -1,7 +1,7 @@
 #include "engine/player/startup/GlobalManagerLoading.h"
 
 #include "engine/core/text/FormatString.h"
-#include "engine/loading/FileHelpers.h"
+#include "engine/files/FileHelpers.h"
 #include "engine/objects/GameManager.h"
 #include "engine/serialize/PersistentManager.h"
 

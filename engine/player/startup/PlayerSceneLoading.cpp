@@ -1,9 +1,9 @@
 #include "engine/player/startup/PlayerSceneLoading.h"
 
+#include "engine/core/registration/FrameStepServices.h"
 #include "engine/loading/LoadSceneOperation.h"
 #include "engine/loading/PreloadOperationQueue.h"
 #include "engine/loading/RuntimeSceneManager.h"
-#include "engine/player/loop/FrameStepServices.h"
 #include "engine/player/settings/BuildSettings.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/player/time/TimeManager.h"

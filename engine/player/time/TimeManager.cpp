@@ -4,7 +4,7 @@
 
 #include "engine/core/log/LogReport.h"
 #include "engine/core/time/EngineClock.h"
-#include "engine/serialize/AllTransfers.h"
+#include "engine/transfer/AllTransfers.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(TimeManager, "TimeManager", "", kClassID_TimeManager, false, true)
 

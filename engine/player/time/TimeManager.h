@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "engine/objects/GameManager.h"
-#include "engine/serialize/TransferMacros.h"
+#include "engine/transfer/TransferMacros.h"
 
 struct TimeHolder
 {

@@ -5,7 +5,7 @@
 #include "tests/objects/LogCapture.h"
 
 #include "engine/core/registration/ModuleInterfaces.h"
-#include "engine/player/loop/FrameStepTable.h"
+#include "engine/core/registration/FrameStepTable.h"
 
 #include <gtest/gtest.h>
 

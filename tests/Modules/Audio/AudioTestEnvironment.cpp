@@ -1,7 +1,7 @@
 #include "tests/Modules/Audio/AudioTestEnvironment.h"
 
 #include "engine/core/registration/GlobalCallbacks.h"
-#include "engine/loading/VirtualFileSystem.h"
+#include "engine/files/VirtualFileSystem.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/TypeRegistry.h"

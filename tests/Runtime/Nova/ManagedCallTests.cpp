@@ -7,7 +7,7 @@
 
 #include "Runtime/Nova/ManagedCall.h"
 #include "Runtime/Nova/ScriptingAPI.h"
-#include "Runtime/Nova/ScriptingClassLookup.h"
+#include "Runtime/Nova/classes/ScriptingClassLookup.h"
 #include "engine/core/log/LogReport.h"
 #include "tests/Runtime/Nova/NovaTestClasses.h"
 #include "zaltro/array.h"

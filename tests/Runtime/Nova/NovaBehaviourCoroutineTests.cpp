@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "Runtime/Nova/InvokeEntryPoints.h"
 #include "Runtime/Nova/NovaBehaviour.h"
 #include "Runtime/Nova/NovaScript.h"
 #include "Runtime/Nova/ScriptingAPI.h"
+#include "Runtime/Nova/messages/InvokeEntryPoints.h"
 #include "core/Component.h"
 #include "core/YieldInstruction.h"
 #include "engine/objects/DelayedCallManager.h"

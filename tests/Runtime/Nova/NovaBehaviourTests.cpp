@@ -8,14 +8,14 @@
 #include "Runtime/Nova/NovaManager.h"
 #include "Runtime/Nova/NovaScript.h"
 #include "Runtime/Nova/NovaScriptCache.h"
-#include "Runtime/Nova/ScriptObjectHelpers.h"
-#include "Runtime/Nova/ScriptingObjectWrapper.h"
+#include "Runtime/Nova/objects/ScriptObjectHelpers.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectDestruction.h"
 #include "tests/Runtime/Nova/ScriptClasses.h"
-#include "tests/objects/LogCapture.h"
-#include "tests/serialize/SerializeTestUtil.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/SerializeTestUtil.h"
 
 using namespace novatests;
 

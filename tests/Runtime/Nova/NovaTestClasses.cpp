@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Nova/NovaManager.h"
-#include "Runtime/Nova/ScriptingClassLookup.h"
-#include "Runtime/Nova/ScriptingObjectWrapper.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
+#include "Runtime/Nova/classes/ScriptingClassLookup.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/TypeRegistry.h"

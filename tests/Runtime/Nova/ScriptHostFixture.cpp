@@ -1,8 +1,8 @@
 #include "tests/Runtime/Nova/ScriptHostFixture.h"
 
-#include "Runtime/Nova/InvokeEntryPoints.h"
 #include "Runtime/Nova/ScriptingAPI.h"
-#include "Runtime/Nova/ScriptingObjectWrapper.h"
+#include "Runtime/Nova/messages/InvokeEntryPoints.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "System/Exception.h"
 #include "core/YieldInstruction.h"
 #include "engine/objects/GameObject.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Nova/Coroutine.h"
+#include "Runtime/Nova/coroutines/Coroutine.h"
 #include "core/AsyncOperation.h"
 #include "core/Coroutine.h"
 #include "core/Object.h"

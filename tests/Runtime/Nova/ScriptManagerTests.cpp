@@ -4,22 +4,22 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Nova/CommonScriptingClasses.h"
-#include "Runtime/Nova/ModuleClassHandleTables.h"
 #include "Runtime/Nova/NovaBehaviour.h"
 #include "Runtime/Nova/NovaManager.h"
 #include "Runtime/Nova/NovaScript.h"
 #include "Runtime/Nova/NovaScriptCache.h"
 #include "Runtime/Nova/ScriptingAPI.h"
-#include "Runtime/Nova/ScriptingClassLookup.h"
-#include "Runtime/Nova/ScriptingObjectWrapper.h"
+#include "Runtime/Nova/classes/CommonScriptingClasses.h"
+#include "Runtime/Nova/classes/ModuleClassHandleTables.h"
+#include "Runtime/Nova/classes/ScriptingClassLookup.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "core/Component.h"
 #include "engine/objects/GameObject.h"
 #include "tests/Runtime/Nova/NovaTestBehaviour.h"
 #include "tests/Runtime/Nova/NovaTestClasses.h"
 #include "tests/Runtime/Nova/ScriptClasses.h"
-#include "tests/objects/LogCapture.h"
-#include "tests/serialize/SerializeTestUtil.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/SerializeTestUtil.h"
 
 using namespace novatests;
 

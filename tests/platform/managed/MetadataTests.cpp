@@ -175,14 +175,17 @@ TEST(Metadata, FindMethodFlags)
         zaltro::Method* expected;
     };
     const Case cases[] = {
-        {dog, "Count", -1, 0, dogCount},        {dog, "Count", -1, 2, staticCount}, // static only: skips the instance
-                                                                                    // one, finds the parent's
+        {dog, "Count", -1, 0, dogCount},
+        {dog, "Count", -1, 2, staticCount},     // static only: skips the instance
+                                                // one, finds the parent's
         {dog, "Count", -1, 2 | 8, nullptr},     // ... but not with "this class only"
         {dog, "Count", 2, 0, staticCount},      // by parameter count
         {dog, "Count", -1, 1 | 4, dogCount},    // instance, no parameters
         {animal, "Describe", -1, 4, describe0}, // rejects the overload with parameters
         {animal, "Describe", -1, 0, describe1}, // declaration order
-        {animal, "Describe", 1, 1, describe1},  {dog, "Describe", -1, 8, nullptr},  {dog, "Speak", -1, 2, nullptr},
+        {animal, "Describe", 1, 1, describe1},
+        {dog, "Describe", -1, 8, nullptr},
+        {dog, "Speak", -1, 2, nullptr},
         {dog, "speak", -1, 0, nullptr}, // exact comparison
     };
     for (const Case& c : cases)

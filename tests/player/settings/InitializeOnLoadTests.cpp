@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Nova/ScriptingClassLookup.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
+#include "Runtime/Nova/classes/ScriptingClassLookup.h"
 #include "System/Exception.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/loading/LoadSceneOperation.h"
 #include "engine/player/settings/RuntimeInitializeOnLoadManager.h"
-#include "tests/objects/LogCapture.h"
 #include "tests/player/settings/SettingsTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "zaltro/exception.h"
 #include "zaltro/object.h"
 #include "zaltro/register.h"

@@ -4,8 +4,8 @@
 
 #include "engine/core/log/LogReport.h"
 #include "engine/player/settings/PlayerSettings.h"
-#include "tests/objects/LogCapture.h"
 #include "tests/player/settings/SettingsTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 namespace
 {

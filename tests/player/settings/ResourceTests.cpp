@@ -7,8 +7,8 @@
 #include "engine/player/settings/BuiltinResourceTable.h"
 #include "engine/player/settings/ResourceManager.h"
 #include "engine/serialize/PersistentManager.h"
-#include "tests/objects/LogCapture.h"
 #include "tests/player/settings/SettingsTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 namespace
 {

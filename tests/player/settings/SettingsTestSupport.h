@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "engine/core/math/Color.h"
-#include "engine/loading/AsyncReadManager.h"
-#include "engine/loading/VirtualFileSystem.h"
+#include "engine/files/AsyncReadManager.h"
+#include "engine/files/VirtualFileSystem.h"
 #include "engine/serialize/SerializedFile.h"
 #include "tests/player/PlayerTestSupport.h"
-#include "tests/serialize/SerializeTestUtil.h"
+#include "tests/support/SerializeTestUtil.h"
 #include "tools/datagen/DataBuilder.h"
 
 // Little-endian bytes in the order a layout table lists them.

@@ -1,0 +1,80 @@
+#include "Runtime/Nova/objects/ScriptObjectHelpers.h"
+
+#include <vector>
+
+#include "Runtime/Nova/NovaBehaviour.h"
+#include "Runtime/Nova/NovaScriptCache.h"
+#include "Runtime/Nova/ScriptingAPI.h"
+#include "engine/objects/Component.h"
+#include "engine/objects/TypeRegistry.h"
+
+namespace
+{
+struct TypeExecutionOrder
+{
+    int32_t awakeBucket;
+    int32_t executionOrder;
+};
+// Nothing in the engine sets other values yet; the table keeps the place
+// where per-type orders are looked up.
+std::vector<TypeExecutionOrder>* s_Table = nullptr;
+
+const TypeExecutionOrder* EntryFor(const TypeRecord* type)
+{
+    if (s_Table == nullptr || type == nullptr || type->runtimeTypeIndex >= s_Table->size())
+        return nullptr;
+    return &(*s_Table)[type->runtimeTypeIndex];
+}
+
+int32_t TypeOrder(const TypeRecord* type)
+{
+    const TypeExecutionOrder* entry = EntryFor(type);
+    return entry ? entry->executionOrder : 0;
+}
+} // namespace
+
+void CreateTypeExecutionOrderTable()
+{
+    if (s_Table == nullptr)
+        s_Table = new std::vector<TypeExecutionOrder>();
+    s_Table->assign(TypeRegistry::GetTypeCount(), TypeExecutionOrder{kAwakeBucketNotSet, 0});
+}
+
+void DestroyTypeExecutionOrderTable()
+{
+    delete s_Table;
+    s_Table = nullptr;
+}
+
+int32_t GetTypeAwakeBucket(const TypeRecord* type)
+{
+    const TypeExecutionOrder* entry = EntryFor(type);
+    return entry ? entry->awakeBucket : kAwakeBucketNotSet;
+}
+
+int32_t GetObjectExecutionOrderForType(int32_t instanceID, const TypeRecord* type)
+{
+    if (NovaBehaviour* behaviour = dynamic_object_cast<NovaBehaviour>(PPtrToObject(instanceID)))
+        return behaviour->GetScriptCache() ? behaviour->GetScriptCache()->executionOrder : 0;
+    return TypeOrder(type);
+}
+
+int32_t GetObjectExecutionOrder(int32_t instanceID)
+{
+    Object* object = PPtrToObject(instanceID);
+    if (NovaBehaviour* behaviour = dynamic_object_cast<NovaBehaviour>(object))
+        return behaviour->GetScriptCache() ? behaviour->GetScriptCache()->executionOrder : 0;
+    if (object && object->Is<Orvex::Component>())
+        return TypeOrder(object->GetTypeRecord());
+    return 0;
+}
+
+bool CompareExecutionOrder(int32_t a, int32_t b)
+{
+    return GetObjectExecutionOrder(a) < GetObjectExecutionOrder(b);
+}
+
+CoreString ManagedStringToCoreString(ScriptingStringPtr managed)
+{
+    return ScriptingStringToUTF8(managed);
+}

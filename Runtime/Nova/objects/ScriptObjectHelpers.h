@@ -1,0 +1,30 @@
+#pragma once
+// Small services beside the script behaviour: the execution order of objects
+// (a behaviour's comes from its script class, any other component's from
+// its type), the awake bucket of each type, and managed strings as engine
+// strings.
+
+#include <cstdint>
+
+#include "Runtime/Nova/classes/ScriptingTypes.h"
+#include "engine/core/strings/CoreString.h"
+
+struct TypeRecord;
+
+// Bucket value that lets the awake queue apply its own rule for the type.
+constexpr int32_t kAwakeBucketNotSet = 18;
+
+// One entry per registered type: {awake bucket, execution order}, created
+// when the bridge's classes register and released at shut-down.
+void CreateTypeExecutionOrderTable();
+void DestroyTypeExecutionOrderTable();
+int32_t GetTypeAwakeBucket(const TypeRecord* type);
+
+// 0 for a missing object or one that is not a component.
+int32_t GetObjectExecutionOrder(int32_t instanceID);
+int32_t GetObjectExecutionOrderForType(int32_t instanceID, const TypeRecord* type);
+// True when a runs before b (a strict weak order).
+bool CompareExecutionOrder(int32_t a, int32_t b);
+
+// The UTF-8 form of a managed string; null gives the empty string.
+CoreString ManagedStringToCoreString(ScriptingStringPtr managed);

@@ -1,0 +1,210 @@
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Nova/ManagedCall.h"
+#include "Runtime/Nova/ScriptingAPI.h"
+#include "Runtime/Nova/ScriptingExceptions.h"
+#include "engine/objects/Object.h"
+#include "engine/objects/TypeRegistry.h"
+#include "zaltro/api.h"
+
+namespace
+{
+std::vector<ScriptingClassPtr> s_ClassByTypeIndex;
+
+void** CachedPtrField(ScriptingObjectPtr wrapper)
+{
+    return reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + kScriptingWrapperCachedPtrOffset);
+}
+
+void ReleaseWrapper(Object*, ManagedObjectHandle handle)
+{
+    const uint64_t id = static_cast<uint64_t>(handle);
+    if (ScriptingObjectPtr wrapper = ZaltroGCHandleGetTarget(id))
+        *CachedPtrField(wrapper) = nullptr;
+    ZaltroGCHandleFree(id);
+}
+} // namespace
+
+void ScriptingObjectHandle::Acquire(ScriptingObjectPtr object, int32_t newKind)
+{
+    kind = newKind;
+    handle = -1;
+    cached = nullptr;
+    if (object == nullptr)
+        return;
+    if (newKind == kWeak)
+    {
+        handle = static_cast<int64_t>(ZaltroGCHandleNewWeakref(object, false));
+        return;
+    }
+    handle = static_cast<int64_t>(ZaltroGCHandleNew(object, true));
+    cached = object;
+}
+
+void ScriptingObjectHandle::Release()
+{
+    if (handle != -1)
+        ZaltroGCHandleFree(static_cast<uint64_t>(handle));
+    kind = kNone;
+    handle = -1;
+    cached = nullptr;
+}
+
+ScriptingObjectPtr ScriptingObjectHandle::Target() const
+{
+    if (kind == kStrong && cached)
+        return cached;
+    return handle == -1 ? nullptr : ZaltroGCHandleGetTarget(static_cast<uint64_t>(handle));
+}
+
+ScriptingObjectPtr ManagedObjectHandleTarget(int64_t handle)
+{
+    return handle == -1 ? nullptr : ZaltroGCHandleGetTarget(static_cast<uint64_t>(handle));
+}
+
+void InstallScriptingObjectHooks()
+{
+    ObjectScriptingHooks hooks;
+    hooks.releaseWrapper = &ReleaseWrapper;
+    SetObjectScriptingHooks(hooks);
+}
+
+ScriptingObjectPtr GetLiveScriptingWrapper(const Object* object)
+{
+    return object ? ManagedObjectHandleTarget(object->GetManagedObjectHandle()) : nullptr;
+}
+
+ScriptingObjectPtr BindScriptingObject(ScriptingObjectPtr wrapper, Object* object)
+{
+    ObjectCreationLock lock;
+    if (ScriptingObjectPtr existing = GetLiveScriptingWrapper(object))
+        return existing;
+    if (wrapper == nullptr)
+    {
+        object->SetCachedScriptingObject(kNoManagedObjectHandle);
+        return nullptr;
+    }
+    *CachedPtrField(wrapper) = object;
+    object->SetCachedScriptingObject(static_cast<ManagedObjectHandle>(ZaltroGCHandleNew(wrapper, true)));
+    return wrapper;
+}
+
+ScriptingObjectPtr ScriptingInstantiateObject(ScriptingClassPtr klass, Object* object)
+{
+    ScriptingObjectPtr wrapper = ScriptingObjectNew(klass);
+    return wrapper ? BindScriptingObject(wrapper, object) : nullptr;
+}
+
+ScriptingObjectPtr ScriptingObjectNewWithConstructor(ScriptingClassPtr klass, ScriptingExceptionPtr* exception)
+{
+    ScriptingObjectPtr object = ScriptingObjectNew(klass);
+    if (object)
+        ZaltroRuntimeObjectInit(object, exception);
+    return object;
+}
+
+ScriptingObjectPtr ScriptingInstantiateObjectWithConstructor(ScriptingClassPtr klass, Object* object,
+                                                             ScriptingExceptionPtr* exception)
+{
+    ScriptingObjectPtr wrapper = ScriptingInstantiateObject(klass, object);
+    if (wrapper)
+        ZaltroRuntimeObjectInit(wrapper, exception);
+    return wrapper;
+}
+
+ScriptingObjectPtr CreateScriptingObjectLogged(ScriptingClassPtr klass)
+{
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr object = ScriptingObjectNewWithConstructor(klass, &exception);
+    if (exception)
+        LogScriptingException(exception, 0, nullptr, true);
+    return object;
+}
+
+void RunDefaultConstructorLogged(ScriptingObjectPtr object)
+{
+    if (object == nullptr)
+        return;
+    ScriptingExceptionPtr exception = nullptr;
+    ZaltroRuntimeObjectInit(object, &exception);
+    if (exception)
+        LogScriptingException(exception, 0, nullptr, true);
+}
+
+ScriptingObjectPtr GetOrCreateScriptingWrapper(Object* object)
+{
+    if (object == nullptr)
+        return nullptr;
+    if (ScriptingObjectPtr live = GetLiveScriptingWrapper(object))
+        return live;
+    if (object->CreatesOwnScriptingObject())
+        return nullptr;
+    for (const TypeRecord* t = object->GetTypeRecord(); t && t != &Object::s_TypeRecord; t = t->base)
+        if (ScriptingClassPtr klass = GetScriptClassForNativeType(t))
+            return ScriptingInstantiateObject(klass, object);
+    return nullptr;
+}
+
+ScriptingObjectPtr InstanceIDToScriptingObject(int32_t instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    return GetOrCreateScriptingWrapper(PPtrToObject(instanceID));
+}
+
+void* GetCachedPtrFromScriptingWrapper(ScriptingObjectPtr wrapper)
+{
+    return wrapper ? *CachedPtrField(wrapper) : nullptr;
+}
+
+int32_t GetInstanceIDFromScriptingWrapper(ScriptingObjectPtr wrapper)
+{
+    Object* object = static_cast<Object*>(GetCachedPtrFromScriptingWrapper(wrapper));
+    return object ? object->GetInstanceID() : 0;
+}
+
+Object* GetNativeObjectOrThrow(ScriptingObjectPtr* wrapperReference)
+{
+    Object* object =
+        wrapperReference ? static_cast<Object*>(GetCachedPtrFromScriptingWrapper(*wrapperReference)) : nullptr;
+    if (object == nullptr)
+        RaiseNullReferenceException("%s", "");
+    return object;
+}
+
+ScriptingObjectPtr GetManagedObjectForHandleRecord(ScriptingObjectHandle& record, ScriptingClassPtr klass)
+{
+    if (ScriptingObjectPtr live = record.Target())
+        return live;
+    record.Release();
+    ScriptingObjectPtr object = ScriptingObjectNew(klass);
+    if (object == nullptr)
+        return nullptr;
+    record.AcquireStrong(object);
+    *CachedPtrField(object) = &record;
+    return object;
+}
+
+void SetScriptClassForNativeType(const TypeRecord* type, ScriptingClassPtr klass)
+{
+    if (type == nullptr || type->runtimeTypeIndex == kInvalidRuntimeTypeIndex)
+        return;
+    if (s_ClassByTypeIndex.size() <= type->runtimeTypeIndex)
+        s_ClassByTypeIndex.resize(type->runtimeTypeIndex + 1, nullptr);
+    s_ClassByTypeIndex[type->runtimeTypeIndex] = klass;
+}
+
+ScriptingClassPtr GetScriptClassForNativeType(const TypeRecord* type)
+{
+    if (type == nullptr || type->runtimeTypeIndex >= s_ClassByTypeIndex.size())
+        return nullptr;
+    return s_ClassByTypeIndex[type->runtimeTypeIndex];
+}
+
+void ClearScriptClassesForNativeTypes()
+{
+    s_ClassByTypeIndex.clear();
+}

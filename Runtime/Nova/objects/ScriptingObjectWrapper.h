@@ -1,0 +1,66 @@
+#pragma once
+// Managed wrappers of engine objects. A wrapper holds its engine object's
+// address in the pointer-sized field right after the object header; the
+// engine object holds a strong handle on its wrapper until it is destroyed,
+// when the wrapper's pointer is cleared (scripts then see it as null).
+
+#include <cstdint>
+
+#include "Runtime/Nova/classes/ScriptingTypes.h"
+
+class Object;
+struct TypeRecord;
+
+// Offset of the engine pointer inside every wrapper.
+constexpr int kScriptingWrapperCachedPtrOffset = 16;
+
+// A native record's reference to a managed object.
+struct ScriptingObjectHandle
+{
+    enum Kind : int32_t
+    {
+        kNone = 0,
+        kWeak = 1,
+        kStrong = 2,
+    };
+    int64_t handle = -1;
+    int32_t kind = kNone;
+    ScriptingObjectPtr cached = nullptr; // strong handles only
+
+    // A null object leaves no handle; weak handles cache nothing.
+    void Acquire(ScriptingObjectPtr object, int32_t newKind);
+    void AcquireStrong(ScriptingObjectPtr object) { Acquire(object, kStrong); }
+    void Release();
+    ScriptingObjectPtr Target() const;
+};
+ScriptingObjectPtr ManagedObjectHandleTarget(int64_t handle);
+
+// Installs the object model's hook that unbinds a wrapper when its engine
+// object goes away. Start-up calls it.
+void InstallScriptingObjectHooks();
+
+// The engine object's live wrapper, or null.
+ScriptingObjectPtr GetLiveScriptingWrapper(const Object* object);
+ScriptingObjectPtr GetOrCreateScriptingWrapper(Object* object);
+ScriptingObjectPtr BindScriptingObject(ScriptingObjectPtr wrapper, Object* object);
+ScriptingObjectPtr ScriptingInstantiateObject(ScriptingClassPtr klass, Object* object);
+ScriptingObjectPtr ScriptingObjectNewWithConstructor(ScriptingClassPtr klass, ScriptingExceptionPtr* exception);
+ScriptingObjectPtr ScriptingInstantiateObjectWithConstructor(ScriptingClassPtr klass, Object* object,
+                                                             ScriptingExceptionPtr* exception);
+ScriptingObjectPtr CreateScriptingObjectLogged(ScriptingClassPtr klass);
+void RunDefaultConstructorLogged(ScriptingObjectPtr object);
+
+ScriptingObjectPtr InstanceIDToScriptingObject(int32_t instanceID);
+int32_t GetInstanceIDFromScriptingWrapper(ScriptingObjectPtr wrapper);
+void* GetCachedPtrFromScriptingWrapper(ScriptingObjectPtr wrapper);
+// Raises NullReferenceException (empty message) for a null or unbound wrapper.
+Object* GetNativeObjectOrThrow(ScriptingObjectPtr* wrapperReference);
+// The record's live object, or a new object of the class (no constructor)
+// pointing back at the record through its native pointer field.
+ScriptingObjectPtr GetManagedObjectForHandleRecord(ScriptingObjectHandle& record, ScriptingClassPtr klass);
+
+// The managed class standing for each engine class, by runtime type index;
+// the script manager fills it.
+void SetScriptClassForNativeType(const TypeRecord* type, ScriptingClassPtr klass);
+ScriptingClassPtr GetScriptClassForNativeType(const TypeRecord* type);
+void ClearScriptClassesForNativeTypes();

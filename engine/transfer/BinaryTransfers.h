@@ -1,0 +1,199 @@
+#pragma once
+// The streamed kinds: fields move between memory and a byte stream in the
+// layout of the class's routine, little-endian, without names.
+#include <cstring>
+#include <type_traits>
+
+#include "engine/core/log/LogReport.h"
+#include "engine/transfer/CacheReader.h"
+#include "engine/transfer/FileReferences.h"
+#include "engine/transfer/SerializeTraits.h"
+#include "engine/transfer/TransferFlags.h"
+
+// Shared version bookkeeping of the kinds that have no stored tree: they
+// answer every version question as if the stored version were the current one.
+class StreamedTransferBase
+{
+public:
+    explicit StreamedTransferBase(TransferFlags flags) : m_Flags(flags) {}
+    TransferFlags GetFlags() const { return m_Flags; }
+    void SetVersion(int version) { m_Version = version; }
+    bool IsStoredVersion(int version) const { return version == m_Version; }
+    bool IsStoredVersionAtMost(int version) const { return m_Version <= version; }
+    bool IsCurrentVersion() const { return true; }
+    bool DidReadLastField() const { return false; }
+
+protected:
+    TransferFlags m_Flags;
+    int m_Version = 1;
+};
+
+class BinaryReadTransfer : public StreamedTransferBase
+{
+public:
+    static constexpr int kKindID = kTransferKindBinaryRead;
+    static constexpr bool kIsReading = true;
+
+    BinaryReadTransfer(TransferFlags flags, MemoryLabel label) : StreamedTransferBase(flags), m_Label(label) {}
+    BlockCacheReader& GetReader() { return m_Reader; }
+    MemoryLabel GetMemoryLabel() const { return m_Label; }
+
+    template <typename T> void Transfer(T& data, const char* name, TransferMetaFlags meta = 0)
+    {
+        typedef SerializeTraits<T> Traits;
+        if constexpr (Traits::kCategory == SerializeCategory::kBasic)
+        {
+            if constexpr (std::is_same_v<T, bool>)
+            {
+                uint8_t b;
+                m_Reader.ReadValue(b);
+                data = b != 0;
+            }
+            else
+                m_Reader.ReadValue(data);
+        }
+        else if constexpr (Traits::kCategory == SerializeCategory::kStructure)
+        {
+            int saved = m_Version;
+            m_Version = 1;
+            Traits::Transfer(data, *this);
+            m_Version = saved;
+        }
+        else
+        {
+            TransferSTLStyleArray(data,
+                                  Traits::kCategory == SerializeCategory::kString ? uint32_t(kHideInEditorMask) : 0u);
+            Align();
+        }
+    }
+
+    template <typename Container> void TransferSTLStyleArray(Container& data, TransferMetaFlags meta = 0)
+    {
+        typedef typename SerializeTraits<Container>::value_type Element;
+        int32_t count = 0;
+        m_Reader.ReadValue(count);
+        // A count the rest of the object cannot hold is refused before any
+        // container is resized.
+        if (count < 0 || static_cast<uint64_t>(count) > m_Reader.BytesLeft())
+        {
+            m_Reader.Fail();
+            count = 0;
+        }
+        data.resize(static_cast<size_t>(count));
+        if constexpr (kIsBasicSerialize<Element> && !std::is_same_v<Element, bool>)
+        {
+            if (count)
+                m_Reader.Read(&data[0], static_cast<uint64_t>(count) * sizeof(Element));
+        }
+        else
+        {
+            for (auto& element : data)
+                Transfer(element, "data");
+        }
+    }
+
+    void TransferPPtr(InstanceID& id);
+    void Align() { m_Reader.Align(); }
+    void ReadDirect(void* destination, uint64_t size) { m_Reader.Read(destination, size); }
+    int32_t ReadTypelessDataSize()
+    {
+        int32_t count = 0;
+        m_Reader.ReadValue(count);
+        if (count < 0 || static_cast<uint64_t>(count) > m_Reader.BytesLeft())
+        {
+            m_Reader.Fail();
+            count = 0;
+        }
+        return count;
+    }
+    void ReadOrSkipTypelessData(int32_t count, void* destination)
+    {
+        if (destination)
+            m_Reader.Read(destination, static_cast<uint64_t>(count));
+        else
+            m_Reader.Skip(static_cast<uint64_t>(count));
+        Align();
+    }
+    // Typeless bytes into an array (the common case of the two calls above).
+    template <typename ByteArray>
+    void TransferTypelessData(ByteArray& bytes, const char* name, TransferMetaFlags meta = 0)
+    {
+        int32_t count = ReadTypelessDataSize();
+        bytes.resize(static_cast<size_t>(count));
+        ReadOrSkipTypelessData(count, count ? &bytes[0] : nullptr);
+    }
+
+private:
+    MemoryLabel m_Label;
+    BlockCacheReader m_Reader;
+};
+
+class BinaryWriteTransfer : public StreamedTransferBase
+{
+public:
+    static constexpr int kKindID = kTransferKindBinaryWrite;
+    static constexpr bool kIsReading = false;
+
+    explicit BinaryWriteTransfer(TransferFlags flags) : StreamedTransferBase(flags) {}
+    BlockCacheWriter& GetWriter() { return m_Writer; }
+
+    template <typename T> void Transfer(T& data, const char* name, TransferMetaFlags meta = 0)
+    {
+        typedef SerializeTraits<T> Traits;
+        if constexpr (Traits::kCategory == SerializeCategory::kBasic)
+        {
+            if constexpr (std::is_same_v<T, bool>)
+                m_Writer.WriteByte(data ? 1 : 0);
+            else
+                m_Writer.WriteValue(data);
+        }
+        else if constexpr (Traits::kCategory == SerializeCategory::kStructure)
+        {
+            int saved = m_Version;
+            m_Version = 1;
+            Traits::Transfer(data, *this);
+            m_Version = saved;
+        }
+        else
+        {
+            TransferSTLStyleArray(data,
+                                  Traits::kCategory == SerializeCategory::kString ? uint32_t(kHideInEditorMask) : 0u);
+            Align();
+        }
+    }
+
+    template <typename Container> void TransferSTLStyleArray(Container& data, TransferMetaFlags meta = 0)
+    {
+        int32_t count = static_cast<int32_t>(data.size());
+        m_Writer.WriteValue(count);
+        if constexpr (std::is_same_v<Container, CoreString>)
+        {
+            for (size_t i = 0; i < data.size(); ++i)
+                m_Writer.WriteByte(static_cast<uint8_t>(data[i]));
+        }
+        else
+        {
+            for (auto& element : data)
+                Transfer(element, "data");
+        }
+    }
+
+    void TransferPPtr(InstanceID& id);
+    void Align() { m_Writer.Align(); }
+    void WriteByte(uint8_t b) { m_Writer.WriteByte(b); }
+    void WriteTypelessDataSize(int32_t count) { m_Writer.WriteValue(count); }
+    void WriteTypelessData(const void* data, int32_t count)
+    {
+        m_Writer.Write(data, static_cast<uint64_t>(count));
+        Align();
+    }
+    template <typename ByteArray>
+    void TransferTypelessData(ByteArray& bytes, const char* name, TransferMetaFlags meta = 0)
+    {
+        WriteTypelessDataSize(static_cast<int32_t>(bytes.size()));
+        WriteTypelessData(bytes.size() ? &bytes[0] : nullptr, static_cast<int32_t>(bytes.size()));
+    }
+
+private:
+    BlockCacheWriter m_Writer;
+};

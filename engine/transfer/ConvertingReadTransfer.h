@@ -1,0 +1,241 @@
+#pragma once
+// Reads an object whose stored layout (its stored type tree) differs from the
+// class's current one: fields are found by name among the stored children,
+// their bytes located from the stored sizes, byte-swapped for big-endian
+// files, converted between basic types through a registry, accepted under
+// registered old names, and left untouched when not stored at all.
+#include <type_traits>
+
+#include "engine/core/containers/dynamic_array.h"
+#include "engine/transfer/CacheReader.h"
+#include "engine/transfer/FileReferences.h"
+#include "engine/transfer/SerializeTraits.h"
+#include "engine/transfer/TransferFlags.h"
+#include "engine/transfer/TypeTree.h"
+
+class ConvertingReadTransfer;
+typedef void (*ConversionFunction)(void* data, ConvertingReadTransfer& transfer);
+
+class ConverterRegistry
+{
+public:
+    static void Register(const char* storedType, const char* requestedType, ConversionFunction converter);
+    static ConversionFunction Find(const char* storedType, const char* requestedType);
+    // The 79 built-in pairs; a second call changes nothing.
+    static void RegisterBuiltinConverters();
+    static void Clear();
+};
+
+// Accepts `oldName` for the field `currentName` of `typeName`. The names are
+// kept as given (static strings).
+void RegisterFieldRename(const char* typeName, const char* oldName, const char* currentName);
+bool IsRenamedField(const char* typeName, const char* currentName, const char* storedName);
+void ClearFieldRenames();
+
+class ConvertingReadTransfer
+{
+public:
+    static constexpr int kKindID = kTransferKindConvertingRead;
+    static constexpr bool kIsReading = true;
+
+    enum BeginResult
+    {
+        kNotFound = 0,
+        kFound = 1,
+        kFoundFixedSize = 2,
+        kFoundOtherType = -1,
+    };
+
+    ConvertingReadTransfer(TransferFlags flags, MemoryLabel label, const TypeTree& storedTree);
+    // Positions the reader over the object's bytes [position, position + size).
+    void SetupRead(CacheReaderBase& cacher, uint64_t position, uint64_t size);
+    uint64_t EndRead() { return m_Reader.EndRead(); }
+    BlockCacheReader& GetReader() { return m_Reader; }
+    TransferFlags GetFlags() const { return m_Flags; }
+    MemoryLabel GetMemoryLabel() const { return m_Label; }
+    bool ConvertEndianess() const { return (m_Flags & kTransferSwapEndianness) != 0; }
+
+    int BeginTransfer(const char* name, const char* typeName, ConversionFunction* converter, bool callerReadsChildren);
+    void EndTransfer();
+    int BeginArrayTransfer(const char* name, const char* typeName, int32_t& count);
+    void EndArrayTransfer();
+    void SetVersion(int version);
+    bool IsStoredVersion(int version) const;
+    bool IsStoredVersionAtMost(int version) const;
+    bool IsCurrentVersion() const;
+    bool DidReadLastField() const { return m_DidReadLastField; }
+    void Align() {}
+
+    // The stored value of the field opened last, swapped under the swap flag.
+    template <typename T> void ReadBasicData(T& value)
+    {
+        m_Reader.ReadValueAt(value, m_Nodes.back().position);
+        if (ConvertEndianess())
+            SwapBytes(value);
+    }
+    uint64_t CurrentPosition() const { return m_Nodes.back().position; }
+
+    template <typename T> void Transfer(T& data, const char* name, TransferMetaFlags meta = 0)
+    {
+        typedef SerializeTraits<T> Traits;
+        if constexpr (Traits::kCategory == SerializeCategory::kBasic)
+        {
+            ConversionFunction converter = nullptr;
+            int r = BeginTransfer(name, Traits::GetTypeString(), &converter, false);
+            if (r == kNotFound)
+                return;
+            if (r > 0)
+                ReadBasicValue(data);
+            else if (converter)
+                converter(&data, *this);
+            EndTransfer();
+        }
+        else
+        {
+            int r = BeginTransfer(name, Traits::GetTypeString(), nullptr, true);
+            if (r == kNotFound)
+                return;
+            if constexpr (Traits::kCategory == SerializeCategory::kStructure)
+                Traits::Transfer(data, *this);
+            else
+                TransferSTLStyleArray(data, 0);
+            EndTransfer();
+        }
+    }
+
+    template <typename Container> void TransferSTLStyleArray(Container& data, TransferMetaFlags meta = 0)
+    {
+        typedef typename SerializeTraits<Container>::value_type Element;
+        int32_t count = static_cast<int32_t>(data.size());
+        if (BeginArrayTransfer("Array", "Array", count) == kNotFound)
+            return;
+        data.resize(static_cast<size_t>(count));
+        if (count > 0)
+        {
+            if constexpr (kIsBasicSerialize<Element> && !std::is_same_v<Element, bool>)
+            {
+                // Plain numbers stored with the same type and size are read in one piece.
+                ConversionFunction converter = nullptr;
+                int r = BeginTransfer("data", SerializeTraits<Element>::GetTypeString(), &converter, false);
+                if (r == kFoundFixedSize &&
+                    m_Nodes.back().node.GetNode().byteSize == static_cast<int32_t>(sizeof(Element)))
+                {
+                    m_Reader.ReadAt(&data[0], m_Nodes.back().position, static_cast<uint64_t>(count) * sizeof(Element));
+                    if (ConvertEndianess() && sizeof(Element) > 1)
+                        for (auto& e : data)
+                            SwapBytes(e);
+                    EndTransfer();
+                }
+                else
+                {
+                    if (r != kNotFound)
+                    {
+                        if (r > 0)
+                            ReadBasicValue(data[0]);
+                        else if (converter)
+                            converter(&data[0], *this);
+                        EndTransfer();
+                    }
+                    for (size_t i = 1; i < data.size(); ++i)
+                        Transfer(data[i], "data");
+                }
+            }
+            else
+            {
+                for (auto& element : data)
+                    Transfer(element, "data");
+            }
+        }
+        EndArrayTransfer();
+    }
+
+    void TransferPPtr(InstanceID& id);
+    // Typeless bytes: the stored count (0 when absent), then the bytes.
+    void BeginTypelessData(const char* name, int32_t& count);
+    void ReadTypelessData(int32_t count, void* destination);
+    template <typename ByteArray>
+    void TransferTypelessData(ByteArray& bytes, const char* name, TransferMetaFlags meta = 0)
+    {
+        int32_t count = 0;
+        BeginTypelessData(name, count);
+        if (m_TypelessPosition == UINT64_MAX)
+            return;
+        bytes.resize(static_cast<size_t>(count));
+        ReadTypelessData(count, count ? &bytes[0] : nullptr);
+    }
+
+    template <typename T> static void SwapBytes(T& value)
+    {
+        if constexpr (sizeof(T) == 2)
+        {
+            uint16_t v;
+            memcpy(&v, &value, 2);
+            v = __builtin_bswap16(v);
+            memcpy(&value, &v, 2);
+        }
+        else if constexpr (sizeof(T) == 4)
+        {
+            uint32_t v;
+            memcpy(&v, &value, 4);
+            v = __builtin_bswap32(v);
+            memcpy(&value, &v, 4);
+        }
+        else if constexpr (sizeof(T) == 8)
+        {
+            uint64_t v;
+            memcpy(&v, &value, 8);
+            v = __builtin_bswap64(v);
+            memcpy(&value, &v, 8);
+        }
+    }
+
+private:
+    struct NodeEntry
+    {
+        TypeTreeIterator node;
+        const char* requestedType;
+        uint64_t position;
+        int expectedVersion;
+        TypeTreeIterator cursor;
+        uint64_t cursorPosition;
+    };
+    struct ArrayEntry
+    {
+        int32_t index;
+        int64_t cachedPosition;
+        int32_t cachedIndex;
+        int32_t count;
+    };
+
+    template <typename T> void ReadBasicValue(T& data)
+    {
+        if constexpr (std::is_same_v<T, bool>)
+        {
+            uint8_t b = 0;
+            ReadBasicData(b);
+            data = b != 0;
+        }
+        else
+            ReadBasicData(data);
+    }
+    // The position after a stored node's data starting at `position`.
+    uint64_t SkipNode(const TypeTreeIterator& node, uint64_t position);
+    static bool IsFixedSize(const TypeTreeNode& n)
+    {
+        return n.byteSize >= 0 && (n.metaFlags & (kAlignAfter | kHasAlignedChild)) == 0;
+    }
+    void MarkCorrupt();
+
+    TransferFlags m_Flags;
+    MemoryLabel m_Label;
+    BlockCacheReader m_Reader;
+    const TypeTree& m_Tree;
+    uint64_t m_RootPosition = 0;
+    uint64_t m_ObjectSize = 0;
+    uint64_t m_RangeEnd = 0;
+    uint64_t m_TypelessPosition = UINT64_MAX;
+    dynamic_array<NodeEntry> m_Nodes;
+    dynamic_array<ArrayEntry> m_Arrays;
+    bool m_DidReadLastField = false;
+    bool m_Corrupt = false;
+};

@@ -1,0 +1,199 @@
+// The application delegate's life cycle over the recording engine fake: what
+// the shell asks of the engine, in which order, and when it presents.
+#include "Classes/OrvexAppController.h"
+#include "Classes/ShellFlags.h"
+#include "platform/core/AssertionHandler.h"
+#include "platform/darwin/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/host/HeadlessHost.h"
+#include "platform/quartzcore/DisplayLink.h"
+#include "platform/uikit/Application.h"
+#include "tests/Classes/ShellTestSupport.h"
+#include "tests/support/fakes/engine_fake_c_api/FakeEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Calls = std::vector<std::string>;
+namespace ui = plat::ui;
+
+Calls TakeCalls()
+{
+    Calls c = fake_engine::Calls();
+    fake_engine::Calls().clear();
+    return c;
+}
+
+long Count(const Calls& calls, const std::string& name)
+{
+    return long(std::count(calls.begin(), calls.end(), name));
+}
+
+TEST(ShellLifeCycle, LaunchFramesResignActivateTerminate)
+{
+    auto host = MakeShellHost();
+    fake_engine::Get().allowedApis = {3, 2};
+    fake_engine::Calls().clear();
+
+    ASSERT_TRUE(host->launch("OrvexAppController"));
+    // The engine starts on the first pass of the run loop after activation:
+    // graphics, first scene, then the game view's two warm-up frames (the
+    // first without present), the display link and focus. At launch the
+    // keyboard's two bars are kept from the engine's touches.
+    EXPECT_EQ(TakeCalls(),
+              (Calls{"PlayerStartupNoGraphics", "EngineSetViewTouchMode(0)", "EngineSetViewTouchMode(0)",
+                     "PlayerStartupGraphics", "PlayerStartFirstScene", "EngineFrameInput", "EngineRunFrame",
+                     "EngineBeforeRepaint", "EngineFrameInput", "EngineRunFrame", "EngineNotifyFocusChanged(1)"}));
+    EXPECT_TRUE(g_ShellFlags.engineStarted);
+    EXPECT_TRUE(g_ShellFlags.graphicsInited);
+    EXPECT_EQ(host->presents(), 1);
+
+    // No target frame rate: 30 fps, every second refresh, no input pumping.
+    OrvexAppController* app = GetAppController();
+    ASSERT_NE(app, nullptr);
+    ASSERT_NE(app->displayLink(), nullptr);
+    EXPECT_EQ(app->displayLink()->frameInterval(), 2);
+    EXPECT_FALSE(g_ShellFlags.inputPumpingEnabled);
+
+    // A target set later does not change the interval.
+    fake_engine::Get().targetFrameRate = 60;
+    host->runTicks(10);
+    Calls frames = TakeCalls();
+    EXPECT_EQ(Count(frames, "EngineRunFrame"), 10);
+    EXPECT_EQ(Count(frames, "EngineFrameInput"), 10);
+    EXPECT_EQ(host->clock()->Refreshes(), 20);
+    EXPECT_EQ(host->presents(), 11);
+    EXPECT_EQ(app->displayLink()->frameInterval(), 2);
+
+    ui::Application::Shared().resignActive();
+    EXPECT_EQ(TakeCalls(), (Calls{"EngineNotifyFocusChanged(0)", "EnginePrepareForPause", "EngineBeforeRepaint",
+                                  "EngineFrameInput", "EngineRunFrame", "OrvexPause(1)"}));
+    // The extra frame is still shown: the pause message reaches scripts in it.
+    EXPECT_EQ(host->presents(), 12);
+    host->runTicks(3);
+    EXPECT_EQ(Count(TakeCalls(), "EngineRunFrame"), 0);
+    EXPECT_NE(app->snapshotView(), nullptr);
+
+    ui::Application::Shared().becomeActive();
+    EXPECT_EQ(TakeCalls(), (Calls{"EnginePrepareForResume", "OrvexPause(0)", "EngineNotifyFocusChanged(1)"}));
+    host->runTicks(1);
+    EXPECT_EQ(app->snapshotView(), nullptr);
+    EXPECT_EQ(Count(TakeCalls(), "EngineRunFrame"), 1);
+    EXPECT_EQ(host->presents(), 13);
+
+    host->terminate();
+    EXPECT_EQ(TakeCalls(), (Calls{"PlayerShutdown"}));
+}
+
+struct ResignCase
+{
+    const char* name;
+    int backgroundBehavior;
+    bool pausedByApplication;    // before resigning
+    bool activateBeforeLoopRuns; // activation arrives before the queued snapshot step
+    Calls onResign;
+    Calls onActivate;
+    bool snapshotShown;
+};
+
+const Calls kPausingResign = {"EngineNotifyFocusChanged(0)",
+                              "EnginePrepareForPause",
+                              "EngineBeforeRepaint",
+                              "EngineFrameInput",
+                              "EngineRunFrame",
+                              "OrvexPause(1)"};
+const Calls kResumingActivate = {"EnginePrepareForResume", "OrvexPause(0)", "EngineNotifyFocusChanged(1)"};
+
+const ResignCase kResignCases[] = {
+    {"behaviour0Pauses", 0, false, false, kPausingResign, kResumingActivate, true},
+    {"behaviour1Pauses", 1, false, false, kPausingResign, kResumingActivate, true},
+    {"behaviour2KeepsRunning",
+     2,
+     false,
+     false,
+     {"EngineNotifyFocusChanged(0)"},
+     {"EngineNotifyFocusChanged(1)"},
+     false},
+    {"alreadyPausedStaysPaused",
+     0,
+     true,
+     false,
+     {"EngineNotifyFocusChanged(0)"},
+     {"EngineNotifyFocusChanged(1)"},
+     false},
+    {"quickReturnShowsNoSnapshot", 0, false, true, kPausingResign, kResumingActivate, false},
+};
+
+void PrintTo(const ResignCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ShellResign : public ::testing::TestWithParam<ResignCase>
+{
+};
+
+TEST_P(ShellResign, PausesOnlyWhenTheSettingAndStateAllow)
+{
+    const ResignCase& c = GetParam();
+    auto host = MakeShellHost();
+    fake_engine::Get().appInBackgroundBehavior = c.backgroundBehavior;
+    ASSERT_TRUE(host->launch("OrvexAppController"));
+    host->runTicks(1);
+    if (c.pausedByApplication)
+        GetAppController()->setPaused(true);
+    TakeCalls();
+
+    ui::Application::Shared().resignActive();
+    EXPECT_EQ(TakeCalls(), c.onResign);
+    if (!c.activateBeforeLoopRuns)
+        plat::ns::RunLoop::Main().runOnce();
+    EXPECT_EQ(GetAppController()->snapshotView() != nullptr, c.snapshotShown && !c.activateBeforeLoopRuns);
+
+    ui::Application::Shared().becomeActive();
+    EXPECT_EQ(TakeCalls(), c.onActivate);
+    plat::ns::RunLoop::Main().runOnce();
+    EXPECT_EQ(GetAppController()->snapshotView(), nullptr);
+    EXPECT_EQ(fake_engine::Get().pausedByApplication, c.pausedByApplication);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ShellResign, ::testing::ValuesIn(kResignCases),
+                         [](const ::testing::TestParamInfo<ResignCase>& info) { return info.param.name; });
+
+TEST(ShellLifeCycle, ASecondActivationBeforeStartSchedulesNothingMore)
+{
+    auto host = MakeShellHost();
+    ui::Application& application = ui::Application::Shared();
+    ASSERT_TRUE(application.launch("OrvexAppController"));
+    application.resignActive();
+    application.becomeActive();
+    plat::ns::RunLoop::Main().runOnce();
+    plat::ns::RunLoop::Main().runOnce();
+    EXPECT_EQ(fake_engine::CallsStartingWith("PlayerStartupGraphics").size(), 1u);
+    // Starting once more by hand is a programming error with a fixed message.
+    try
+    {
+        GetAppController()->startOrvex(&application);
+        ADD_FAILURE() << "no assertion";
+    }
+    catch (const plat::AssertionFailed& e)
+    {
+        EXPECT_STREQ(e.what(), "[OrvexAppController startOrvex:] called after Orvex has been initialized");
+    }
+}
+
+TEST(ShellLifeCycle, MemoryWarningAndLocalNotificationReachTheEngine)
+{
+    auto host = MakeShellHost();
+    ASSERT_TRUE(host->launch("OrvexAppController"));
+    TakeCalls();
+    ui::Application::Shared().memoryWarning();
+    GetAppController()->didReceiveLocalNotification(ui::Application::Shared(), "wake up");
+    EXPECT_EQ(TakeCalls(), (Calls{"EngineNotifyLowMemory", "EngineQueueLocalNotification(wake up)"}));
+}
+} // namespace

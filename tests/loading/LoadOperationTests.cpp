@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "engine/loading/LoadOperation.h"
+#include "engine/serialize/PersistentManager.h"
+#include "tests/loading/SceneTestSupport.h"
+
+namespace
+{
+class LoadOperationTest : public SceneFixture
+{
+protected:
+    void TearDown() override
+    {
+        SetCollectResourceIDsFunction(nullptr);
+        SceneFixture::TearDown();
+    }
+};
+
+std::atomic<bool> s_UploadFinished{false};
+std::vector<InstanceID> s_Resources;
+
+TEST_F(LoadOperationTest, ATextureStillUploadingKeepsEveryLaterObjectWaiting)
+{
+    PreloadModuleHooks hooks;
+    hooks.pendingTextureUpload = [](Object*, void** record, uint64_t* ticket)
+    {
+        *record = &s_UploadFinished;
+        *ticket = 7;
+        return true;
+    };
+    hooks.textureUploadFinished = [](void* record, uint64_t)
+    { return static_cast<std::atomic<bool>*>(record)->load(); };
+    SetPreloadModuleHooks(hooks);
+    s_UploadFinished = false;
+
+    PersistentManager& pm = GetPersistentManager();
+    std::string path = DataPath() + "/textures.assets";
+    // Asked for out of file order; a resource load sorts by file position.
+    s_Resources = {pm.InstanceIDForPathAndLocalID(path.c_str(), 3), pm.InstanceIDForPathAndLocalID(path.c_str(), 1),
+                   pm.InstanceIDForPathAndLocalID(path.c_str(), 2)};
+    SetCollectResourceIDsFunction(
+        [](const char* requested, dynamic_array<InstanceID>& out)
+        {
+            if (std::string(requested) == "props")
+                for (InstanceID id : s_Resources)
+                    out.push_back(id);
+        });
+    LoadResourceOperation* op = CreateLoadResourceOperation("props");
+    LoadResourceOperation* nothing = CreateLoadResourceOperation("no such resource");
+    for (int i = 0; i < 5000 && op->GetStatus() != PreloadManagerOperation::kStatusPerformed; ++i)
+    {
+        GetPreloadOperationQueue().UpdateOnMainThread();
+        ThreadSleep(0.0005);
+    }
+    ASSERT_EQ(op->GetStatus(), PreloadManagerOperation::kStatusPerformed);
+    EXPECT_EQ(op->GetProgress(), 1.0f);
+    for (int frame = 0; frame < 10; ++frame)
+        GetPreloadOperationQueue().UpdateOnMainThread();
+    EXPECT_FALSE(op->IsDone());
+    for (InstanceID id : s_Resources)
+    {
+        EXPECT_EQ(InstanceIDToLoadedObject(id), nullptr) << "nothing is integrated past the waiting texture";
+        EXPECT_NE(pm.FindReadyObject(id), nullptr) << "but everything has been read";
+    }
+    s_UploadFinished = true;
+    ASSERT_TRUE(RunFramesUntilDone(*nothing));
+    EXPECT_TRUE(op->IsDone());
+    EXPECT_EQ(nothing->GetProgress(), 1.0f) << "an empty list completes too";
+    const char* names[] = {"Rock", "Ivy", "Moss"};
+    for (size_t i = 0; i < s_Resources.size(); ++i)
+    {
+        Object* object = InstanceIDToLoadedObject(s_Resources[i]);
+        ASSERT_NE(object, nullptr);
+        EXPECT_STREQ(object->GetName(), names[i]);
+    }
+    op->Release();
+    nothing->Release();
+}
+} // namespace

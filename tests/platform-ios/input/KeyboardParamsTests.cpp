@@ -1,0 +1,80 @@
+// The engine side of the on-screen keyboard: requests go to the shell and
+// the keyboard comes up at the next repaint, once.
+#include "engine/platform-ios/EngineShellApi.h"
+#include "engine/platform-ios/input/KeyboardParams.h"
+#include "tests/support/fakes/shell_fake_c_api/FakeShell.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace
+{
+size_t CountCalls(const std::string& name)
+{
+    const auto& calls = fake_shell::Calls();
+    return size_t(std::count(calls.begin(), calls.end(), name));
+}
+
+TEST(KeyboardParams, RequestsReachTheShellAndShowAtTheNextRepaint)
+{
+    struct Case
+    {
+        int32_t type;
+        bool autocorrection, multiline, secure, alert;
+        const char* text;
+        const char* placeholder;
+        const char* call;
+    } cases[] = {
+        {0, true, false, false, false, "Hi", "name", "ShellKeyboardSetParams(0,1,0,0,0,Hi,name)"},
+        {4, false, true, true, true, nullptr, nullptr, "ShellKeyboardSetParams(4,0,1,1,1,null,)"},
+        {11, true, false, false, false, "", "", "ShellKeyboardSetParams(0,1,0,0,0,,)"},
+        {-1, true, false, false, false, "x", "p", "ShellKeyboardSetParams(0,1,0,0,0,x,p)"},
+    };
+    for (const Case& c : cases)
+    {
+        fake_shell::Reset();
+        KeyboardParams params;
+        KeyboardParams::Set(params, c.text, c.type, c.autocorrection, c.multiline, c.secure, c.alert, c.placeholder);
+        EXPECT_EQ(params.keyboardType, c.type);
+        EXPECT_EQ(params.placeholder, CoreString(c.placeholder ? c.placeholder : ""));
+        ASSERT_EQ(fake_shell::Calls().size(), 1u);
+        EXPECT_EQ(fake_shell::Calls()[0], c.call);
+        EXPECT_TRUE(IsKeyboardShowRequested());
+        EngineBeforeRepaint();
+        EngineBeforeRepaint();
+        EXPECT_EQ(CountCalls("ShellKeyboardShow"), 1u);
+        EXPECT_FALSE(IsKeyboardShowRequested());
+    }
+}
+
+TEST(KeyboardParams, QueriesForwardToTheShell)
+{
+    fake_shell::Reset();
+    EXPECT_FALSE(KeyboardIsCreated());
+    fake_shell::Get().keyboardCreated = true;
+    fake_shell::Get().keyboardDone = true;
+    fake_shell::Get().keyboardCanceled = true;
+    fake_shell::Get().keyboardText = "typed";
+    fake_shell::Get().selectionLocation = 3;
+    fake_shell::Get().selectionLength = 2;
+    EXPECT_TRUE(KeyboardIsCreated());
+    EXPECT_TRUE(KeyboardIsDone());
+    EXPECT_TRUE(KeyboardWasCanceled());
+    EXPECT_FALSE(KeyboardIsActive());
+    EXPECT_EQ(KeyboardGetText(), CoreString("typed"));
+    int32_t start = 0, length = 0;
+    KeyboardGetSelection(&start, &length);
+    EXPECT_EQ(start, 3);
+    EXPECT_EQ(length, 2);
+    KeyboardSetVisible(true);
+    KeyboardSetVisible(false);
+    KeyboardHide();
+    KeyboardSetInputHidden(true);
+    KeyboardSetText("new");
+    EXPECT_EQ(fake_shell::Calls(),
+              (std::vector<std::string>{"ShellKeyboardShow", "ShellKeyboardHide", "ShellKeyboardHide",
+                                        "ShellKeyboardSetInputHidden(1)", "ShellKeyboardSetText(new)"}));
+}
+} // namespace

@@ -1,0 +1,216 @@
+// The engine's side of the rendering surfaces: the settings that shape them,
+// engine surfaces over the shell's objects, the back buffer, and the copy of
+// the rendered frame into it before present (real GL on a surfaceless
+// context; Metal through the recording stand-in's objects).
+#include "Runtime/GfxDevice/RenderSurface.h"
+#include "engine/core/time/CommandLine.h"
+#include "engine/platform-ios/EngineShellApi.h"
+#include "engine/platform-ios/screen/RenderingSurfaceGlue.h"
+#include "engine/platform-ios/screen/ScreenGlue.h"
+#include "platform/eagl/Context.h"
+#include "platform/eagl/EglSurfacelessHost.h"
+#include "platform/mtl/Texture.h"
+#include "tests/support/fakes/shell_fake_c_api/FakeShell.h"
+
+#include <gtest/gtest.h>
+
+#include <GLES3/gl3.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+const bool g_Pinned = []
+{
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    setenv("EGL_PLATFORM", "surfaceless", 1);
+    return true;
+}();
+
+TEST(SurfaceSettings, AntiAliasingIsClampedToFourSamples)
+{
+    const std::pair<int, int> cases[] = {{8, 4}, {4, 4}, {2, 2}, {0, 0}, {-3, 0}};
+    for (auto [setting, samples] : cases)
+        EXPECT_EQ(ClampAntiAliasingSamples(setting), samples) << setting;
+}
+
+TEST(SurfaceSettings, WideGamutOnlyWhenTheFirstSupportedEntryIsWide)
+{
+    struct Case
+    {
+        std::vector<int32_t> gamuts;
+        bool wideSupported;
+        bool wide;
+    };
+    const Case cases[] = {
+        {{3, 0}, false, false}, // unsupported wide gamut, then sRGB
+        {{3, 0}, true, true},   {{0, 3}, true, false},
+        {{}, true, false},      {{7, 3}, true, true}, // unknown codes are skipped
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FirstSupportedGamutIsWide(c.gamuts.data(), int(c.gamuts.size()), c.wideSupported), c.wide);
+}
+
+class GlSurfaceGlue : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(g_Pinned);
+        std::string why;
+        if (!plat::eagl::EglSurfacelessHost::Shared()->available(&why))
+            GTEST_SKIP() << why;
+        fake_shell::Reset();
+        fake_shell::Get().selectedApi = 3;
+        ResetScreenGlue();
+        ResetRenderSurfaceGlue();
+        context = plat::eagl::Context::Create(3);
+        ASSERT_TRUE(context);
+        ASSERT_TRUE(plat::eagl::Context::SetCurrent(context.get()));
+        EngineSetCurrentContextGLES(context.get());
+    }
+    void TearDown() override
+    {
+        for (RenderSurfaceBase* s : surfaces)
+            EngineDestroySurface(s);
+        ResetRenderSurfaceGlue();
+        plat::eagl::Context::SetCurrent(nullptr);
+    }
+    RenderSurfaceBase* Keep(RenderSurfaceBase* s)
+    {
+        surfaces.push_back(s);
+        return s;
+    }
+    std::unique_ptr<plat::eagl::Context> context;
+    std::vector<RenderSurfaceBase*> surfaces;
+};
+
+TEST_F(GlSurfaceGlue, BlitCopiesTheRenderedSurfaceIntoTheBackBuffer)
+{
+    // A 2x2 red target texture rendered at a lower size...
+    GLuint texture = 0, sourceFb = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    const uint8_t red[16] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, red);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    // ...and a 4x4 system renderbuffer cleared to blue.
+    GLuint renderbuffer = 0, systemFb = 0;
+    glGenRenderbuffers(1, &renderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 4, 4);
+    glGenFramebuffers(1, &systemFb);
+    EngineBindFramebufferGLES(0, systemFb);
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glGenFramebuffers(1, &sourceFb);
+
+    const RenderSurfaceDesc small{2, 2, 1}, system{4, 4, 1};
+    RenderSurfaceBase* source = Keep(EngineCreateSurfaceGLES(nullptr, true, texture, 0, GL_RGBA8, &small));
+    RenderSurfaceBase* color = Keep(EngineCreateSurfaceGLES(nullptr, true, 0, renderbuffer, GL_RGBA8, &system));
+    RenderSurfaceBase* depth = Keep(EngineCreateEmptySurface(nullptr, false, &system));
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(depth->glRenderbuffer, 0u);
+    EngineRegisterFramebufferGLES(color, depth, systemFb);
+    EXPECT_EQ(LookUpFramebufferGLES(color), systemFb);
+    EngineBindFramebufferGLES(0, sourceFb);
+
+    EngineBlitToBackBuffer(source, color, depth);
+    std::vector<uint8_t> pixels;
+    ASSERT_TRUE(plat::eagl::ReadRenderbufferPixels(renderbuffer, 4, 4, &pixels));
+    for (size_t i = 0; i < pixels.size(); i += 4)
+    {
+        ASSERT_EQ(pixels[i], 255) << i;
+        ASSERT_EQ(pixels[i + 2], 0) << i;
+    }
+    const RenderSurfaceGlueState st = GetRenderSurfaceGlueState();
+    EXPECT_EQ(st.blitWidth, 2);
+    EXPECT_FLOAT_EQ(st.blitTexelY, 0.5f);
+    EXPECT_EQ(st.currentColor, color);
+    // The blit's own bindings are undone: what the cache says is bound is bound.
+    GLint draw = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    EXPECT_EQ(GLuint(draw), systemFb);
+
+    glDeleteFramebuffers(1, &sourceFb);
+    glDeleteFramebuffers(1, &systemFb);
+    glDeleteRenderbuffers(1, &renderbuffer);
+    glDeleteTextures(1, &texture);
+}
+
+TEST_F(GlSurfaceGlue, RecreatedSurfacesBecomeTheBackBufferAndTheScreenSize)
+{
+    EngineSetScreenSize(750, 1334, 1);
+    const RenderSurfaceDesc desc{375, 667, 1};
+    RenderSurfaceBase* color = Keep(EngineCreateSurfaceGLES(nullptr, true, 0, 0, GL_RGBA8, &desc));
+    RenderSurfaceBase* depth = Keep(EngineCreateEmptySurface(nullptr, false, &desc));
+    EngineRegisterFramebufferGLES(color, depth, 0);
+    EngineSurfaceRecreated(color, depth);
+    const RenderSurfaceGlueState st = GetRenderSurfaceGlueState();
+    EXPECT_EQ(st.backBufferColor, color);
+    EXPECT_EQ(st.backBufferDepth, depth);
+    EXPECT_EQ(GetScreenGlueWidth(), 375);
+    EXPECT_EQ(GetScreenGlueHeight(), 667);
+    // A destroyed surface is no longer the back buffer or a target.
+    EngineDestroySurface(color);
+    surfaces.erase(surfaces.begin());
+    EXPECT_EQ(GetRenderSurfaceGlueState().backBufferColor, nullptr);
+    EXPECT_EQ(GetRenderSurfaceGlueState().currentColor, nullptr);
+}
+
+TEST_F(GlSurfaceGlue, NoExtensionsSwitchAnswersFalseForEveryName)
+{
+    const char* plain[] = {"player"};
+    const char* none[] = {"player", "-no-extensions"};
+    ParseCommandLine(1, plain);
+    EXPECT_TRUE(EngineHasGLESExtension("GL_EXT_discard_framebuffer"));
+    EXPECT_FALSE(EngineHasGLESExtension("GL_EXT_discard")); // a prefix is not a name
+    EXPECT_FALSE(EngineHasGLESExtension(""));
+    ParseCommandLine(2, none);
+    EXPECT_FALSE(EngineHasGLESExtension("GL_EXT_discard_framebuffer"));
+    ParseCommandLine(1, plain);
+}
+
+TEST(MetalSurfaceGlue, BackBufferBlitTargetsTheNextDrawableOnceAndFlips)
+{
+    fake_shell::Reset();
+    fake_shell::Get().selectedApi = 4;
+    ResetRenderSurfaceGlue();
+    int drawable = 0, proxy = 0;
+    fake_shell::Get().nextDrawable = &drawable;
+    const RenderSurfaceDesc rendered{640, 360, 1}, system{1334, 750, 1};
+    plat::mtl::Texture target(
+        plat::mtl::TextureDescriptor::Texture2D(plat::mtl::kPixelFormatBGRA8Unorm, 640, 360, false));
+    plat::mtl::Texture own(
+        plat::mtl::TextureDescriptor::Texture2D(plat::mtl::kPixelFormatBGRA8Unorm, 1334, 750, false));
+    // The shell surface is only handed back to the shell, never read here.
+    auto* shellSurface = reinterpret_cast<OrvexDisplaySurfaceBase*>(&proxy);
+    RenderSurfaceBase* source = EngineCreateSurfaceMetal(nullptr, &target, nullptr, &rendered, nullptr);
+    EXPECT_EQ(source->storageFormat, uint32_t(plat::mtl::kPixelFormatBGRA8Unorm));
+    RenderSurfaceBase* color = EngineCreateSurfaceMetal(nullptr, &own, nullptr, &system, shellSurface);
+    RenderSurfaceBase* depth = EngineCreateDepthSurfaceMetal(nullptr, nullptr, nullptr, &system);
+
+    EngineBlitToBackBuffer(source, color, depth);
+    RenderSurfaceGlueState st = GetRenderSurfaceGlueState();
+    EXPECT_EQ(st.lastBlitTarget, &drawable);
+    EXPECT_FLOAT_EQ(st.blitTexelX, 1.0f / 640);
+    EXPECT_FLOAT_EQ(st.blitTexelY, -1.0f / 360);
+    // The link to the shell surface is used once; the next blit draws into
+    // the surface's own texture.
+    EngineBlitToBackBuffer(source, color, depth);
+    EXPECT_EQ(GetRenderSurfaceGlueState().lastBlitTarget, &own);
+    EXPECT_EQ(GetRenderSurfaceGlueState().blits, 2);
+
+    // An empty surface forgets what it pointed at.
+    EXPECT_EQ(EngineCreateEmptySurface(color, true, &system), color);
+    EXPECT_EQ(color->metalTexture, nullptr);
+    EXPECT_EQ(color->samples, 1);
+    for (RenderSurfaceBase* s : {source, color, depth})
+        EngineDestroySurface(s);
+    fake_shell::Get().selectedApi = 0;
+    EXPECT_EQ(EngineCreateEmptySurface(nullptr, true, &system), nullptr);
+}
+} // namespace

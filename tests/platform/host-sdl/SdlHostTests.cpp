@@ -1,0 +1,181 @@
+#include "platform/eagl/Context.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/host-sdl/SdlHost.h"
+#include "platform/host/FrameCapture.h"
+#include "platform/quartzcore/DisplayLink.h"
+#include "platform/quartzcore/Layer.h"
+#include "platform/sensors/Controller.h"
+#include "platform/uikit/Application.h"
+#include "platform/uikit/Screen.h"
+#include "platform/uikit/ViewController.h"
+#include "platform/uikit/Window.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <GLES3/gl3.h>
+#include <SDL.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <link.h>
+
+using namespace plat;
+
+namespace
+{
+struct Smoke
+{
+    std::unique_ptr<eagl::Context> context;
+    std::shared_ptr<ca::DisplayLink> link;
+    std::shared_ptr<ui::Window> window;
+    uint32_t rb = 0, fbo = 0;
+    int touches = 0;
+};
+Smoke* g_Smoke = nullptr;
+
+class TouchView : public ui::View
+{
+public:
+    using View::View;
+    std::string layerClassDefault() const override { return "CAEAGLLayer"; }
+    void touchesBegan(const ui::TouchSet&, const ui::Event&) override { ++g_Smoke->touches; }
+};
+
+// SDL_Quit closes its EGL display, and Mesa then unloads its driver module,
+// orphaning the driver's own caches: the leak checker reports them from an
+// unmapped module. Pinning the already-loaded driver keeps that state mapped
+// and reachable; our own allocations are still checked.
+void PinGlDriver()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*)
+        {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
+class SmokeDelegate : public ui::ApplicationDelegate
+{
+public:
+    bool applicationDidFinishLaunching(ui::Application&) override
+    {
+        Smoke& s = *g_Smoke;
+        auto vc = std::make_shared<ui::ViewController>();
+        auto view = std::make_shared<TouchView>(ui::Screen::Main()->bounds());
+        vc->setView(view);
+        s.window = std::make_shared<ui::Window>(ui::Screen::Main()->bounds());
+        s.window->setRootViewController(vc);
+        s.window->makeKeyAndVisible();
+        s.context = eagl::Context::Create(3);
+        if (!s.context || !eagl::Context::SetCurrent(s.context.get()))
+            return false;
+        PinGlDriver();
+        glGenRenderbuffers(1, &s.rb);
+        glBindRenderbuffer(GL_RENDERBUFFER, s.rb);
+        if (!s.context->renderbufferStorageFromDrawable(GL_RENDERBUFFER, static_cast<ca::EAGLLayer*>(&view->layer())))
+            return false;
+        glGenFramebuffers(1, &s.fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s.rb);
+        s.link = ca::DisplayLink::Create(
+            [](ca::DisplayLink& l)
+            {
+                if (l.fires() == 2)
+                {
+                    // A click in the middle of the window, as a user would make it.
+                    SDL_Event e{};
+                    e.type = SDL_MOUSEBUTTONDOWN;
+                    e.button.button = SDL_BUTTON_LEFT;
+                    e.button.x = 160;
+                    e.button.y = 240;
+                    SDL_PushEvent(&e);
+                    e.type = SDL_MOUSEBUTTONUP;
+                    SDL_PushEvent(&e);
+                }
+                glBindFramebuffer(GL_FRAMEBUFFER, g_Smoke->fbo);
+                glClearColor(0, 0, 1, 1);
+                glClear(GL_COLOR_BUFFER_BIT);
+                g_Smoke->context->presentRenderbuffer(GL_RENDERBUFFER);
+            });
+        s.link->addToRunLoop(ns::kRunLoopCommonModes);
+        return true;
+    }
+    void applicationWillTerminate(ui::Application&) override
+    {
+        Smoke& s = *g_Smoke;
+        s.link->invalidate();
+        glDeleteFramebuffers(1, &s.fbo);
+        glDeleteRenderbuffers(1, &s.rb);
+        eagl::Context::SetCurrent(nullptr);
+        s.context.reset();
+    }
+};
+} // namespace
+
+TEST(SdlHost, OffscreenWindowRunsFramesTakesAClickAndCaptures)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    ASSERT_TRUE(ui::RegisterDelegateClass<SmokeDelegate>("SmokeController"));
+    TempDir dir;
+    HostConfig cfg;
+    cfg.kind = HostKind::Windowed;
+    cfg.home = dir.path;
+    cfg.bundle = dir.path;
+    ASSERT_TRUE(DeviceProfile::Named("iPhone3,1", &cfg.device));
+    cfg.frames = 6;
+    cfg.captureDir = dir.path + "/captures";
+    // Device events of the script reach the same stand-ins as headless.
+    cfg.script = dir.path + "/script.txt";
+    {
+        FILE* f = std::fopen(cfg.script.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("2 pad connect 0 extended\n3 pad 0 button A 1\n", f);
+        std::fclose(f);
+    }
+    Smoke smoke;
+    g_Smoke = &smoke;
+    int exitCode = -1;
+    int64_t presents = 0, touches = 0;
+    size_t pads = 0;
+    float buttonA = 0;
+    {
+        host::SdlHost host(cfg);
+        std::string error;
+        ASSERT_TRUE(host.open(&error)) << error;
+        // Controllers are reached through their framework, as the shell does.
+        auto gameController = ns::Bundle::WithPath("/System/Library/Frameworks/GameController.framework");
+        ASSERT_TRUE(gameController && gameController->load());
+        ui::SetApplicationRunner([&] { return host.run(); });
+        exitCode = ui::UIApplicationMain(0, nullptr, nullptr, "SmokeController");
+        ui::SetApplicationRunner(nullptr);
+        presents = host.presents();
+        touches = host.touches();
+        auto controllers = sensors::Controller::controllers();
+        pads = controllers.size();
+        if (!controllers.empty() && controllers[0]->extendedGamepad())
+            buttonA = controllers[0]->extendedGamepad()->buttonA.value;
+        smoke.window.reset();
+        smoke.link.reset();
+        ui::Application::Shared().reset();
+    }
+    g_Smoke = nullptr;
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(presents, 6);
+    EXPECT_EQ(touches, 1);
+    EXPECT_EQ(smoke.touches, 1);
+    EXPECT_EQ(pads, 1u);
+    EXPECT_EQ(buttonA, 1.0f);
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;
+    ASSERT_TRUE(host::ReadPng(cfg.captureDir + "/frame-000001.png", &w, &h, &px));
+    EXPECT_EQ(w, 320); // GL-backed views default to a contents scale of 1
+    EXPECT_EQ(px[2], 255);
+}

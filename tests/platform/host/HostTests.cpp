@@ -1,0 +1,476 @@
+#include "platform/darwin/Clock.h"
+#include "platform/darwin/Dispatch.h"
+#include "platform/eagl/Context.h"
+#include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/frameworks/FrameworkRegistry.h"
+#include "platform/gamekit/GameCenterViewController.h"
+#include "platform/host/FrameCapture.h"
+#include "platform/host/HeadlessHost.h"
+#include "platform/host/HostOptions.h"
+#include "platform/host/InputScript.h"
+#include "platform/mtl/CommandQueue.h"
+#include "platform/mtl/Device.h"
+#include "platform/mtl/Drawable.h"
+#include "platform/quartzcore/DisplayLink.h"
+#include "platform/quartzcore/Layer.h"
+#include "platform/sensors/Controller.h"
+#include "platform/sensors/MotionManager.h"
+#include "platform/uikit/Application.h"
+#include "platform/uikit/Screen.h"
+#include "platform/uikit/ViewController.h"
+#include "platform/uikit/Window.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <GLES3/gl3.h>
+#include <cstdlib>
+
+using namespace plat;
+using namespace plat::host;
+
+TEST(HostOptions, StripsHostOptionsAndPassesTheRestInOrder)
+{
+    struct Case
+    {
+        std::vector<const char*> args;
+        ParseResult result;
+        std::vector<std::string> rest;
+        std::function<void(const HostConfig&)> check;
+    };
+    const Case cases[] = {
+        {{"p", "--bundle=/b", "-batchmode", "--home=/h", "--frames=12", "-force-gfx-st", "--headless"},
+         ParseResult::Ok,
+         {"-batchmode", "-force-gfx-st"},
+         [](const HostConfig& c)
+         {
+             EXPECT_EQ(c.bundle, "/b");
+             EXPECT_EQ(c.home, "/h");
+             EXPECT_EQ(c.frames, 12);
+             EXPECT_EQ(c.kind, HostKind::Headless);
+         }},
+        {{"p", "--window=2", "--gl=none", "--device=iPad2,1", "--capture=/c", "--capture-every=3", "--trace=t",
+          "--script=s", "--end=none", "--frameworks=+Metal,-GameKit", "--unknown=1"},
+         ParseResult::Ok,
+         {"--unknown=1"},
+         [](const HostConfig& c)
+         {
+             EXPECT_EQ(c.kind, HostKind::Windowed);
+             EXPECT_EQ(c.windowScale, 2);
+             EXPECT_EQ(c.gl, GlMode::None);
+             EXPECT_EQ(c.device.model, "iPad2,1");
+             EXPECT_EQ(c.captureDir, "/c");
+             EXPECT_EQ(c.captureEvery, 3);
+             EXPECT_EQ(c.trace, "t");
+             EXPECT_EQ(c.script, "s");
+             EXPECT_FALSE(c.terminateAtEnd);
+             EXPECT_EQ(c.frameworks, (std::vector<std::string>{"GameController", "Metal"}));
+         }},
+        {{"p", "--", "--frames=3", "x"},
+         ParseResult::Ok,
+         {"--frames=3", "x"},
+         [](const HostConfig& c) { EXPECT_EQ(c.frames, -1); }},
+        {{"p", "-x", "--help", "--frames=bad"}, ParseResult::Help, {"-x"}, nullptr},
+        {{"p", "--frames=bad"}, ParseResult::Error, {}, nullptr},
+        {{"p", "--frames=-1"}, ParseResult::Error, {}, nullptr},
+        {{"p", "--frames=99999999999999999999"}, ParseResult::Error, {}, nullptr},
+        {{"p", "--capture-every=0"}, ParseResult::Error, {}, nullptr},
+        {{"p", "--bundle="}, ParseResult::Error, {}, nullptr},
+        {{"p", "--device=Nokia"}, ParseResult::Error, {}, nullptr},
+        {{"p", "--gl=vulkan"}, ParseResult::Error, {}, nullptr},
+        {{"p", "--window=0"}, ParseResult::Error, {}, nullptr},
+        {{"p", "--frameworks=+Glide"}, ParseResult::Error, {}, nullptr},
+        {{"p", "--gamecenter=/g.json", "--icloud=/kvs.plist", "--icloud-latency=4", "--frameworks=+Metal"},
+         ParseResult::Ok,
+         {},
+         [](const HostConfig& c)
+         {
+             EXPECT_EQ(c.gameCenter, "/g.json");
+             EXPECT_EQ(c.icloud, "/kvs.plist");
+             EXPECT_EQ(c.icloudLatency, 4);
+             EXPECT_EQ(c.frameworks, (std::vector<std::string>{"GameKit", "GameController", "Metal"}));
+         }},
+        {{"p", "--icloud-latency=-1"}, ParseResult::Error, {}, nullptr},
+        {{"p", "--icloud-latency=100001"}, ParseResult::Error, {}, nullptr},
+        {{"p", "--gamecenter="}, ParseResult::Error, {}, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : "");
+        HostConfig cfg;
+        std::vector<std::string> rest;
+        std::string error;
+        EXPECT_EQ(ParseHostOptions(int(c.args.size()), c.args.data(), &cfg, &rest, &error), c.result);
+        EXPECT_EQ(c.result == ParseResult::Error, !error.empty());
+        if (c.result != ParseResult::Error)
+        {
+            EXPECT_EQ(rest, c.rest);
+        }
+        if (c.check)
+            c.check(cfg);
+    }
+    EXPECT_NE(HelpText().find("--script=FILE"), std::string::npos);
+}
+
+TEST(InputScript, ParsesEventsAndRejectsMalformedLines)
+{
+    InputScript s;
+    std::string error;
+    ASSERT_TRUE(s.parse("# comment\n"
+                        "6  touch up   0 104 206\n"
+                        "5  touch down 0 100 200   # finger, x, y\n"
+                        "5  touch move 0 104.5 206\n"
+                        "\n"
+                        "8 resign\n"
+                        "10 rotate 3\n"
+                        "10 screen connect 1920x1080\n"
+                        "11 key type \"a \\\"b\\\"\"\n",
+                        &error))
+        << error;
+    auto at5 = s.eventsAt(5);
+    ASSERT_EQ(at5.size(), 2u);
+    EXPECT_EQ(at5[0].kind, ScriptEvent::Kind::TouchDown);
+    EXPECT_EQ(at5[1].x, 104.5);
+    EXPECT_EQ(s.eventsAt(6)[0].kind, ScriptEvent::Kind::TouchUp);
+    EXPECT_EQ(s.eventsAt(10)[1].x, 1920);
+    EXPECT_EQ(s.eventsAt(11)[0].text, "a \"b\"");
+    EXPECT_TRUE(s.eventsAt(7).empty());
+
+    const std::pair<const char*, const char*> bad[] = {
+        {"x resign", "line 1: bad tick"},
+        {"-1 resign", "line 1: bad tick"},
+        {"1", "line 1: missing event"},
+        {"1 resign\n2 explode", "line 2: unknown event"},
+        {"1 resign now", "line 1: \"resign\" takes no arguments"},
+        {"1 touch down 0 1", "line 1: touch needs"},
+        {"1 touch press 0 1 2", "line 1: unknown touch phase"},
+        {"1 touch down 99 1 2", "line 1: bad finger"},
+        {"1 touch down 0 nan 2", "line 1: bad point"},
+        {"1 touch down 0 1e300 2", "line 1: bad point"},
+        {"1 rotate 9", "line 1: rotate needs"},
+        {"1 screen connect 0x5", "line 1: screen connect needs"},
+        {"1 key type \"open", "line 1: unterminated quote"},
+        {"99999999999999999999 resign", "line 1: bad tick"},
+    };
+    for (const auto& [text, want] : bad)
+    {
+        InputScript t;
+        std::string why;
+        EXPECT_FALSE(t.parse(text, &why)) << text;
+        EXPECT_EQ(why.rfind(want, 0), 0u) << text << " gave " << why;
+    }
+}
+
+TEST(FrameCapture, PngRoundTripsUprightAndRefusesBadSizes)
+{
+    TempDir dir;
+    // 2x2, bottom row first: red, green / blue, white; the alpha the frame
+    // carries (here 0 and 128) is not what the screen shows, so it reads back opaque.
+    std::vector<uint8_t> px = {255, 0, 0, 0, 0, 255, 0, 128, 0, 0, 255, 255, 255, 255, 255, 0};
+    ASSERT_TRUE(WritePng(dir.path + "/f.png", 2, 2, px, true));
+    int w = 0, h = 0;
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(ReadPng(dir.path + "/f.png", &w, &h, &back));
+    EXPECT_EQ(w, 2);
+    EXPECT_EQ(h, 2);
+    std::vector<uint8_t> upright = {0, 0, 255, 255, 255, 255, 255, 255, 255, 0, 0, 255, 0, 255, 0, 255};
+    EXPECT_EQ(back, upright);
+    EXPECT_FALSE(WritePng(dir.path + "/g.png", 3, 2, px, true)) << "size does not match the pixels";
+    EXPECT_FALSE(WritePng(dir.path + "/g.png", 0, 0, {}, true));
+    dir.write("junk.png", "not a png");
+    EXPECT_FALSE(ReadPng(dir.path + "/junk.png", &w, &h, &back));
+}
+
+namespace
+{
+// A small application: a window whose view has a GL layer, a display link at
+// interval 2 that clears to a colour and presents, and a record of touches.
+struct Game
+{
+    std::unique_ptr<eagl::Context> context;
+    std::shared_ptr<ca::DisplayLink> link;
+    std::shared_ptr<ui::Window> window;
+    uint32_t rb = 0, fbo = 0;
+    int frames = 0;
+};
+Game* g_Game = nullptr;
+
+class GameView : public ui::View
+{
+public:
+    using View::View;
+    std::string layerClassDefault() const override { return "CAEAGLLayer"; }
+};
+
+class GameDelegate : public ui::ApplicationDelegate
+{
+public:
+    bool applicationDidFinishLaunching(ui::Application&) override
+    {
+        Game& g = *g_Game;
+        auto vc = std::make_shared<ui::ViewController>();
+        auto view = std::make_shared<GameView>(ui::Screen::Main()->bounds());
+        view->setContentScaleFactor(1);
+        vc->setView(view);
+        g.window = std::make_shared<ui::Window>(ui::Screen::Main()->bounds());
+        g.window->setRootViewController(vc);
+        g.window->makeKeyAndVisible();
+        g.context = eagl::Context::Create(3);
+        if (!g.context || !eagl::Context::SetCurrent(g.context.get()))
+            return false;
+        glGenRenderbuffers(1, &g.rb);
+        glBindRenderbuffer(GL_RENDERBUFFER, g.rb);
+        g.context->renderbufferStorageFromDrawable(GL_RENDERBUFFER, static_cast<ca::EAGLLayer*>(&view->layer()));
+        glGenFramebuffers(1, &g.fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g.rb);
+        g.link = ca::DisplayLink::Create(
+            [](ca::DisplayLink&)
+            {
+                Game& game = *g_Game;
+                ++game.frames;
+                glClearColor(0, float(game.frames % 2), 1, 1);
+                glClear(GL_COLOR_BUFFER_BIT);
+                game.context->presentRenderbuffer(GL_RENDERBUFFER);
+            });
+        g.link->setFrameInterval(2);
+        g.link->addToRunLoop(ns::kRunLoopCommonModes);
+        return true;
+    }
+    void applicationWillResignActive(ui::Application&) override { g_Game->link->setPaused(true); }
+    void applicationDidBecomeActive(ui::Application&) override
+    {
+        if (g_Game->link)
+            g_Game->link->setPaused(false);
+    }
+    void applicationWillTerminate(ui::Application&) override
+    {
+        g_Game->link->invalidate();
+        glDeleteFramebuffers(1, &g_Game->fbo);
+        glDeleteRenderbuffers(1, &g_Game->rb);
+        eagl::Context::SetCurrent(nullptr);
+    }
+};
+
+const bool g_Registered = ui::RegisterDelegateClass<GameDelegate>("TestGameController");
+
+struct RunResult
+{
+    int exitCode = -1;
+    int64_t presents = 0, refreshes = 0, captures = 0;
+    int frames = 0;
+    std::string trace;
+};
+
+RunResult RunScripted(const TempDir& dir, const std::string& tag)
+{
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    setenv("EGL_PLATFORM", "surfaceless", 1);
+    ui::Application::Shared().reset();
+    ns::RunLoop::Main().reset();
+    darwin::ResetMainQueue();
+    dir.write("script.txt", "3 touch down 0 100 200\n4 touch up 0 100 200\n5 resign\n7 activate\n");
+    HostConfig cfg;
+    cfg.home = dir.path;
+    cfg.bundle = dir.path;
+    DeviceProfile::Named("iPhone3,1", &cfg.device); // 320x480 @2 -> small frames
+    cfg.frames = 10;
+    cfg.script = dir.path + "/script.txt";
+    cfg.trace = dir.path + "/" + tag + ".jsonl";
+    cfg.captureDir = dir.path + "/" + tag;
+    cfg.captureEvery = 4;
+    Game game;
+    g_Game = &game;
+    RunResult r;
+    {
+        HeadlessHost host(cfg);
+        std::string error;
+        if (!host.prepare(&error))
+            return r;
+        ui::SetApplicationRunner([&] { return host.run(); });
+        r.exitCode = ui::UIApplicationMain(0, nullptr, nullptr, "TestGameController");
+        ui::SetApplicationRunner(nullptr);
+        r.presents = host.presents();
+        r.refreshes = host.clock()->Refreshes();
+        r.captures = host.captures();
+    }
+    r.frames = game.frames;
+    r.trace = dir.read(tag + ".jsonl");
+    g_Game = nullptr;
+    game.link.reset();
+    game.window.reset();
+    game.context.reset();
+    ui::Application::Shared().reset();
+    return r;
+}
+} // namespace
+
+TEST(InputScript, ParsesDeviceLinesApartFromApplicationEvents)
+{
+    InputScript s;
+    std::string error;
+    ASSERT_TRUE(s.parse("3 accel 0 -1 0.5\n"
+                        "3 resign\n"
+                        "3 attitude 0 0 0.7 0.7\n"
+                        "4 pad connect 1 extended+motion\n"
+                        "4 pad 1 button A 1\n"
+                        "4 pad 1 axis leftx -0.5\n"
+                        "4 pad 1 pause\n"
+                        "4 pad disconnect 1\n"
+                        "5 gc close\n"
+                        "5 key toolbar cancel\n"
+                        "5 key frame 0 300 375 216\n"
+                        "5 key done\n",
+                        &error))
+        << error;
+    using D = DeviceEvent::Kind;
+    ASSERT_EQ(s.eventsAt(3).size(), 1u);
+    auto at3 = s.deviceEventsAt(3);
+    ASSERT_EQ(at3.size(), 2u);
+    EXPECT_EQ(at3[0].kind, D::Acceleration);
+    EXPECT_EQ(at3[0].v[2], 0.5);
+    EXPECT_EQ(at3[0].line, 1);
+    EXPECT_EQ(at3[1].kind, D::Attitude);
+    EXPECT_EQ(at3[1].v[3], 0.7);
+    std::vector<D> kinds;
+    for (const DeviceEvent& e : s.deviceEventsAt(4))
+        kinds.push_back(e.kind);
+    EXPECT_EQ(kinds, (std::vector<D>{D::PadConnect, D::PadButton, D::PadAxis, D::PadPause, D::PadDisconnect}));
+    EXPECT_EQ(s.deviceEventsAt(4)[0].profiles, 6u);
+    EXPECT_EQ(s.deviceEventsAt(4)[2].name, "leftx");
+    EXPECT_EQ(s.deviceEventsAt(5).size(), 3u);
+    EXPECT_EQ(s.eventsAt(5)[0].kind, ScriptEvent::Kind::KeyDone);
+
+    const std::pair<const char*, const char*> bad[] = {
+        {"1 accel 1 2", "line 1: accel needs 3 numbers"},
+        {"1 gyro 1 2 inf", "line 1: bad number"},
+        {"1 pad connect 0 wheel", "line 1: unknown pad profile"},
+        {"1 pad connect 16 extended", "line 1: pad needs"},
+        {"1 pad 0 button A", "line 1: pad N needs"},
+        {"1 pad 0 axis leftx x", "line 1: bad value"},
+        {"1 gc open", "line 1: gc needs close"},
+        {"1 key toolbar next", "line 1: key toolbar needs"},
+        {"1 key frame 1 2 3", "line 1: key frame needs"},
+    };
+    for (const auto& [text, want] : bad)
+    {
+        InputScript t;
+        std::string why;
+        EXPECT_FALSE(t.parse(text, &why)) << text;
+        EXPECT_EQ(why.rfind(want, 0), 0u) << text << " gave " << why;
+    }
+}
+
+TEST(HeadlessHost, ScriptedRunIsPacedByTheDisplayLinkAndRepeatsExactly)
+{
+    ASSERT_TRUE(g_Registered);
+    TempDir dir;
+    RunResult a = RunScripted(dir, "a");
+    EXPECT_EQ(a.exitCode, 0);
+    // Ticks 1-4 and 8-10 fire the interval-2 link (2 refreshes each); ticks 5-7
+    // start inactive with the link paused (tick 5 still fires: the resign
+    // arrives in its first refresh, after which nothing fires), 1 refresh each.
+    EXPECT_EQ(a.frames, a.presents);
+    EXPECT_GT(a.presents, 0);
+    EXPECT_LT(a.presents, 10) << "the paused ticks ran frames";
+    EXPECT_EQ(a.captures, (a.presents + 3) / 4);
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < a.trace.size();)
+    {
+        size_t nl = a.trace.find('\n', start);
+        lines.push_back(a.trace.substr(start, nl - start));
+        start = nl + 1;
+    }
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[0], "{\"tick\":1,\"refreshes\":2,\"presents\":1,\"touches\":0,\"state\":\"active\"}");
+    EXPECT_NE(lines[2].find("\"touches\":1"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[3].find("\"touches\":0"), std::string::npos) << lines[3];
+    EXPECT_NE(lines[5].find("\"state\":\"inactive\""), std::string::npos) << lines[5];
+    EXPECT_NE(lines[9].find("\"state\":\"active\""), std::string::npos) << lines[9];
+
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;
+    ASSERT_TRUE(ReadPng(dir.path + "/a/frame-000001.png", &w, &h, &px));
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 480);
+    EXPECT_EQ(px[0], 0);
+    EXPECT_EQ(px[1], 255); // first frame: green 1
+    EXPECT_EQ(px[2], 255);
+    EXPECT_EQ(px[3], 255) << "captures are opaque";
+
+    RunResult b = RunScripted(dir, "b");
+    EXPECT_EQ(b.trace, a.trace);
+    EXPECT_EQ(b.refreshes, a.refreshes);
+}
+
+TEST(HeadlessHost, DeviceLinesReachSensorsPadsAndGameCenterInTickOrder)
+{
+    TempDir dir;
+    HostConfig cfg = HostConfig::Headless();
+    cfg.gl = GlMode::None;
+    cfg.home = dir.path;
+    cfg.frameworks = {"GameKit", "GameController", "Metal"};
+    HeadlessHost host(cfg);
+    InputScript script;
+    std::string error;
+    ASSERT_TRUE(script.parse("2 accel 0.25 0 -1\n"
+                             "3 pad connect 0 extended\n"
+                             "3 pad 0 button B 1\n"
+                             "4 pad 0 pause\n"
+                             "4 gc close\n",
+                             &error))
+        << error;
+    host.setScript(script);
+
+    // A motion queue at 60 samples a second (one per refresh, and no display
+    // link here, so one refresh per tick): a tick starts by running the
+    // samples of the refresh before it, taken with the vector then in force.
+    auto manager = sensors::MotionManager::Create();
+    std::vector<double> xs;
+    manager->startAccelerometerUpdatesToQueue(std::make_shared<ns::OperationQueue>(),
+                                              [&](const sensors::AccelerometerData& d)
+                                              { xs.push_back(d.acceleration.x); });
+    manager->setAccelerometerUpdateInterval(1.0 / 60);
+    ASSERT_TRUE(frameworks::Load("GameController"));
+    int pauses = 0;
+    struct Finish : gamekit::GameCenterControllerDelegate
+    {
+        int finished = 0;
+        void gameCenterViewControllerDidFinish(gamekit::GameCenterViewController* vc) override
+        {
+            ++finished;
+            vc->presentingViewController()->dismissViewController(false, nullptr);
+        }
+    } delegate;
+    auto root = std::make_shared<ui::ViewController>();
+    auto gc = gamekit::GameCenterViewController::Create();
+    gc->setGameCenterDelegate(&delegate);
+    root->presentViewController(gc, false, nullptr);
+
+    host.runTicks(3);
+    EXPECT_EQ(xs, (std::vector<double>{0, 0.25})) << "tick 2's line reaches tick 3's sample";
+    auto pads = sensors::Controller::controllers();
+    ASSERT_EQ(pads.size(), 1u);
+    EXPECT_TRUE(pads[0]->extendedGamepad()->buttonB.pressed);
+    pads[0]->setControllerPausedHandler([&](sensors::Controller*) { ++pauses; });
+    EXPECT_EQ(delegate.finished, 0);
+    host.runTicks(1);
+    EXPECT_EQ(pauses, 1);
+    EXPECT_EQ(delegate.finished, 1);
+
+    // Metal presents count as the host's presents.
+    ASSERT_TRUE(frameworks::Load("Metal"));
+    auto device = mtl::CreateSystemDefaultDevice();
+    ASSERT_TRUE(device);
+    auto layer = std::static_pointer_cast<ca::MetalLayer>(ca::CreateLayer("CAMetalLayer"));
+    layer->setDevice(device.get());
+    layer->setDrawableSize({320, 480});
+    auto buffer = device->newCommandQueue()->commandBuffer();
+    buffer->presentDrawable(mtl::Drawable::Next(*layer));
+    int64_t before = host.presents();
+    buffer->commit();
+    EXPECT_EQ(host.presents(), before + 1);
+    manager->stopAccelerometerUpdates();
+}

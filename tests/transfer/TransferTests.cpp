@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/LogCapture.h"
+#include "tests/support/SerializeTestClasses.h"
+#include "tests/support/SerializeTestUtil.h"
+
+namespace
+{
+class TransferTest : public testing::Test
+{
+protected:
+    void SetUp() override { RegisterSerializeTestClasses(); }
+
+    static void Fill(SerTestDerived& o)
+    {
+        o.m_Small = 7;
+        o.m_Count = -123456;
+        o.m_Name = "hello";
+        o.m_Values = {1, 2, 3, 0x7fffffff};
+        o.m_Position = Vector3f(1.5f, -2.0f, 3.25f);
+        o.m_Target.SetInstanceID(-42);
+        o.m_Speed = 9.5f;
+        o.m_Items.resize(3);
+        o.m_Items[0].label = "a";
+        o.m_Items[0].weight = 3;
+        o.m_Items[1].label = "longer label";
+        o.m_Items[1].weight = -4;
+        o.m_Tint.r = 10;
+        o.m_Tint.g = 20;
+        o.m_Tint.b = 30;
+        o.m_Tint.a = 40;
+        o.m_Flag = true;
+    }
+    static void ExpectSame(const SerTestDerived& a, const SerTestDerived& b)
+    {
+        EXPECT_EQ(a.m_Small, b.m_Small);
+        EXPECT_EQ(a.m_Count, b.m_Count);
+        EXPECT_EQ(a.m_Name, b.m_Name);
+        ASSERT_EQ(a.m_Values.size(), b.m_Values.size());
+        for (size_t i = 0; i < a.m_Values.size(); ++i)
+            EXPECT_EQ(a.m_Values[i], b.m_Values[i]);
+        EXPECT_EQ(a.m_Position.x, b.m_Position.x);
+        EXPECT_EQ(a.m_Position.z, b.m_Position.z);
+        EXPECT_EQ(a.m_Target.GetInstanceID(), b.m_Target.GetInstanceID());
+        EXPECT_EQ(a.m_Speed, b.m_Speed);
+        ASSERT_EQ(a.m_Items.size(), b.m_Items.size());
+        for (size_t i = 0; i < a.m_Items.size(); ++i)
+        {
+            EXPECT_EQ(a.m_Items[i].label, b.m_Items[i].label);
+            EXPECT_EQ(a.m_Items[i].weight, b.m_Items[i].weight);
+        }
+        EXPECT_EQ(a.m_Tint.b, b.m_Tint.b);
+        EXPECT_EQ(a.m_Flag, b.m_Flag);
+    }
+};
+
+TEST_F(TransferTest, BinaryWriteThenReadGivesTheSameObject)
+{
+    auto source = MakeObject<SerTestDerived>();
+    Fill(*source);
+    std::vector<uint8_t> bytes = WriteObject(*source);
+    auto copy = MakeObject<SerTestDerived>();
+    copy->m_Values = {9, 9, 9, 9, 9, 9}; // surplus elements must go
+    EXPECT_EQ(ReadObject(*copy, bytes), bytes.size());
+    ExpectSame(*source, *copy);
+    EXPECT_FALSE(copy->m_SawVersionOne);
+}
+
+TEST_F(TransferTest, ClassWithoutFieldsWritesNothingAndHasABareRoot)
+{
+    auto empty = MakeObject<SerTestEmpty>();
+    EXPECT_TRUE(WriteObject(*empty).empty());
+    TypeTree tree = BuildTree(*empty);
+    EXPECT_EQ(DescribeTree(tree), "0 Base SerTestEmpty 0 0\n");
+}
+
+TEST_F(TransferTest, StreamedLayoutOfSmallValuesStringsAndReferences)
+{
+    auto o = MakeObject<SerTestBase>();
+    o->m_Small = 1;
+    o->m_Count = 0x01020304;
+    o->m_Name = "abcde";
+    o->m_Target.SetInstanceID(0);
+    std::vector<uint8_t> bytes = WriteObject(*o);
+    const std::vector<uint8_t> expected = {
+        1, 0, 0, 0,                                   // UInt8 then alignment
+        4, 3, 2, 1,                                   // int
+        5, 0, 0, 0, 'a', 'b', 'c', 'd', 'e', 0, 0, 0, // string of 5, aligned
+        0, 0, 0, 0,                                   // empty vector
+        0, 0, 0, 0, 0,   0,   0,   0,   0,   0, 0, 0, // Vector3f zero
+        0, 0, 0, 0, 0,   0,   0,   0,   0,   0, 0, 0, // null reference without file references
+    };
+    EXPECT_EQ(bytes, expected);
+}
+
+TEST_F(TransferTest, TypeTreeBuiltFromTheRoutineMatchesTheStoredLayout)
+{
+    auto o = MakeObject<SerTestDerived>();
+    TypeTree tree = BuildTree(*o);
+    EXPECT_EQ(DescribeTree(tree), "0 Base SerTestDerived -1 8000 v2\n"
+                                  "1 m_Small UInt8 1 4000\n"
+                                  "1 m_Count int 4 0\n"
+                                  "1 m_Name string -1 8000\n"
+                                  "2 Array Array -1 4001 A\n"
+                                  "3 size int 4 1\n"
+                                  "3 data char 1 1\n"
+                                  "1 m_Values vector -1 8000\n"
+                                  "2 Array Array -1 4000 A\n"
+                                  "3 size int 4 0\n"
+                                  "3 data int 4 0\n"
+                                  "1 m_Position Vector3f 12 200000\n"
+                                  "2 x float 4 200000\n"
+                                  "2 y float 4 200000\n"
+                                  "2 z float 4 200000\n"
+                                  "1 m_Target PPtr<Object> 12 0\n"
+                                  "2 m_FileID int 4 1\n"
+                                  "2 m_PathID SInt64 8 1\n"
+                                  "1 m_Speed float 4 0\n"
+                                  "1 m_Items vector -1 8000\n"
+                                  "2 Array Array -1 c000 A\n"
+                                  "3 size int 4 0\n"
+                                  "3 data SerTestItem -1 8000\n"
+                                  "4 label string -1 8000\n"
+                                  "5 Array Array -1 4001 A\n"
+                                  "6 size int 4 1\n"
+                                  "6 data char 1 1\n"
+                                  "4 weight SInt16 2 4000\n"
+                                  "1 m_Tint ColorRGBA 4 0 v2\n"
+                                  "2 rgba unsigned int 4 1\n"
+                                  "1 m_Flag bool 1 4000\n");
+    // The storage of a field is located inside the object.
+    EXPECT_EQ(TypeTreeIterator(&tree, 2).ByteOffset(),
+              static_cast<uint32_t>(reinterpret_cast<uint8_t*>(&o->m_Count) - reinterpret_cast<uint8_t*>(o.get())));
+    EXPECT_EQ(TypeTreeIterator(&tree, 4).ByteOffset(), kUnknownByteOffset);
+}
+
+TEST_F(TransferTest, ConvertingReadOfTheSameLayoutEqualsTheBinaryRead)
+{
+    auto source = MakeObject<SerTestDerived>();
+    Fill(*source);
+    std::vector<uint8_t> bytes = WriteObject(*source);
+    TypeTree tree = BuildTree(*source);
+    auto copy = MakeObject<SerTestDerived>();
+    // The converting read ends at the last value it read (before the final padding).
+    EXPECT_EQ(ConvertRead(*copy, tree, bytes), bytes.size() - 3);
+    ExpectSame(*source, *copy);
+}
+
+// Remapping hands every reference to the functor and writes the answer back.
+class AddTen : public GenerateIDFunctor
+{
+public:
+    InstanceID GenerateInstanceID(InstanceID id, TransferMetaFlags) override
+    {
+        seen.push_back(id);
+        return id + 10;
+    }
+    std::vector<InstanceID> seen;
+};
+
+TEST_F(TransferTest, RemapVisitsReferencesAndWritesBackOnlyWhenAsked)
+{
+    auto o = MakeObject<SerTestBase>();
+    o->m_Target.SetInstanceID(4);
+    AddTen functor;
+    ReferenceRemapTransfer collect(0, functor, false);
+    o->TransferRemap(collect);
+    EXPECT_EQ(o->m_Target.GetInstanceID(), 4);
+    ReferenceRemapTransfer remap(0, functor, true);
+    o->TransferRemap(remap);
+    EXPECT_EQ(o->m_Target.GetInstanceID(), 14);
+    EXPECT_EQ(functor.seen, (std::vector<InstanceID>{4, 4}));
+}
+
+TEST_F(TransferTest, CorruptCountIsRefusedWithOneMessageAndZeroedValues)
+{
+    auto o = MakeObject<SerTestBase>();
+    o->m_Name = "x";
+    std::vector<uint8_t> bytes = WriteObject(*o);
+    bytes[8] = 0xff; // string length becomes huge
+    bytes[9] = 0xff;
+    auto copy = MakeObject<SerTestBase>();
+    LogCapture log;
+    uint64_t consumed = ReadObject(*copy, bytes);
+    EXPECT_TRUE(copy->m_Name.empty());
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages[0],
+              "The file 'none' is corrupted! Remove it and launch orvex again!\n[Position out of bounds!]");
+    EXPECT_NE(consumed, bytes.size() + 1); // a position is still reported
+}
+} // namespace
