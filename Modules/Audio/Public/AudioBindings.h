@@ -1,7 +1,7 @@
 #pragma once
 // The audio internal calls (registered under their managed names while the
 // scripting runtime starts). Declared here so that tests can call them.
-#include "Runtime/Nova/ScriptingTypes.h"
+#include "Runtime/Nova/classes/ScriptingTypes.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
-#include "engine/serialize/AllTransfers.h"
+#include "engine/transfer/AllTransfers.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(SampleClip, "SampleClip", "", kAudioClassID_SampleClip, false, false)
 ORVEX_DEFINE_OBJECT_CLASS(AudioClip, "AudioClip", "", kAudioClassID_AudioClip, false, true)

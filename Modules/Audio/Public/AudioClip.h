@@ -5,7 +5,7 @@
 #include "Modules/Audio/Public/AudioClassIDs.h"
 #include "Modules/Audio/Public/sound/SoundChannel.h"
 #include "engine/objects/NamedObject.h"
-#include "engine/serialize/StreamedResource.h"
+#include "engine/transfer/StreamedResource.h"
 
 #include <atomic>
 

@@ -7,8 +7,8 @@
 #include "Modules/Audio/Public/AudioSource.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/objects/GameObject.h"
-#include "engine/objects/Transform.h"
-#include "engine/serialize/AllTransfers.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/transfer/AllTransfers.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(AudioListener, "AudioListener", "", kAudioClassID_AudioListener, false, true)
 

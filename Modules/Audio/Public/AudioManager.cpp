@@ -13,7 +13,7 @@
 #include "engine/files/FileHelpers.h"
 #include "engine/files/FileSystemHandler.h"
 #include "engine/objects/ClassIDs.h"
-#include "engine/serialize/AllTransfers.h"
+#include "engine/transfer/AllTransfers.h"
 
 #include <algorithm>
 #include <cstring>

@@ -11,7 +11,7 @@
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "engine/core/strings/CoreString.h"
 #include "engine/objects/GameManager.h"
-#include "engine/objects/TransferDeclarations.h"
+#include "engine/objects/persistence/TransferDeclarations.h"
 
 class AudioSource;
 class AudioListener;

@@ -11,9 +11,9 @@
 #include "engine/core/log/LogReport.h"
 #include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/objects/GameObject.h"
-#include "engine/objects/Transform.h"
-#include "engine/serialize/AllTransfers.h"
-#include "engine/serialize/CurveSerialization.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/transfer/AllTransfers.h"
+#include "engine/transfer/CurveSerialization.h"
 
 #include <algorithm>
 #include <cmath>

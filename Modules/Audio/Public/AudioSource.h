@@ -10,7 +10,7 @@
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Vector3f.h"
 #include "engine/objects/Behaviour.h"
-#include "engine/serialize/PPtr.h"
+#include "engine/objects/persistence/PPtr.h"
 
 #include <vector>
 

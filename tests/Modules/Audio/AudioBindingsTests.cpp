@@ -1,7 +1,7 @@
 // The audio internal calls' checks made before any object is resolved.
 #include "Modules/Audio/Public/AudioBindings.h"
 #include "tests/Modules/Audio/AudioTestEnvironment.h"
-#include "tests/objects/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // its channel-group tree, pause accounting, configuration notices, and the
 // module's frame steps.
 #include "tests/Modules/Audio/AudioTestEnvironment.h"
-#include "tests/objects/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/core/registration/FrameStepTable.h"

@@ -2,7 +2,7 @@
 // doppler, reverb levels, and playback heard in the WAV output (volume, two
 // sources, one-shots, scheduling on the DSP clock, pause and resume).
 #include "tests/Modules/Audio/AudioTestEnvironment.h"
-#include "tests/objects/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

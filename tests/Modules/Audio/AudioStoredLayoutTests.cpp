@@ -2,7 +2,7 @@
 // transfer writes, worked out field by field, and a read that gives back what
 // was written.
 #include "tests/Modules/Audio/AudioTestEnvironment.h"
-#include "tests/serialize/SerializeTestUtil.h"
+#include "tests/support/SerializeTestUtil.h"
 
 #include <gtest/gtest.h>
 

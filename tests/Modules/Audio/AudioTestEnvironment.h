@@ -9,7 +9,7 @@
 #include "engine/core/time/EngineClock.h"
 #include "engine/objects/ClassIDs.h"
 #include "engine/objects/GameObject.h"
-#include "engine/objects/Transform.h"
+#include "engine/objects/transform/Transform.h"
 #include "tests/platform/audiokit/KitTestSupport.h"
 
 #include <functional>

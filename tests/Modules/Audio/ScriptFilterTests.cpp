@@ -5,7 +5,7 @@
 #include "engine/core/log/LogReport.h"
 #include "engine/core/threads/ThreadId.h"
 #include "tests/Modules/Audio/AudioTestEnvironment.h"
-#include "tests/objects/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "engine/core/memory/MemoryLabel.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/WeakPtrSharedData.h"
-#include "engine/serialize/StreamedResource.h"
+#include "engine/transfer/StreamedResource.h"
 #include "platform/audiokit/AudioKit.h"
 
 #include <cstdint>
