@@ -5,7 +5,7 @@
 // fuzz-libs: plat_audiokit PkgConfig::ORVEX_VORBISENC
 // fuzz-seeds
 #include "fuzz/SeedCorpus.h"
-#include "tests/platform/audiokit/KitTestSupport.h"
+#include "tests/support/AudioKitTestSupport.h"
 
 #include <cstddef>
 #include <cstdint>

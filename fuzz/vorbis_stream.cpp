@@ -5,7 +5,7 @@
 // fuzz-seeds
 #include "fuzz/SeedCorpus.h"
 #include "platform/audiokit/KitDecoders.h"
-#include "tests/platform/audiokit/KitTestSupport.h"
+#include "tests/support/AudioKitTestSupport.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The mixer on exact samples: what a voice contributes at a given volume,
 // pitch and pan, how voices and groups sum, when scheduled starts land, and
 // that a Vorbis stream plays what libvorbis decodes.
-#include "tests/platform/audiokit/KitTestSupport.h"
+#include "tests/support/AudioKitTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>

@@ -10,7 +10,7 @@
 #include "engine/objects/ClassIDs.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
-#include "tests/platform/audiokit/KitTestSupport.h"
+#include "tests/support/AudioKitTestSupport.h"
 
 #include <functional>
 #include <string>

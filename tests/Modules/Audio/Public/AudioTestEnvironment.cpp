@@ -1,4 +1,4 @@
-#include "tests/Modules/Audio/AudioTestEnvironment.h"
+#include "tests/Modules/Audio/Public/AudioTestEnvironment.h"
 
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/files/VirtualFileSystem.h"

@@ -1,7 +1,7 @@
 // The audio manager: start-up with the project settings and each fallback,
 // its channel-group tree, pause accounting, configuration notices, and the
 // module's frame steps.
-#include "tests/Modules/Audio/AudioTestEnvironment.h"
+#include "tests/Modules/Audio/Public/AudioTestEnvironment.h"
 #include "tests/support/LogCapture.h"
 
 #include "engine/core/registration/ModuleInterfaces.h"

@@ -1,7 +1,7 @@
 // Clips and sources: kit modes per load type, attenuation curves, spread,
 // doppler, reverb levels, and playback heard in the WAV output (volume, two
 // sources, one-shots, scheduling on the DSP clock, pause and resume).
-#include "tests/Modules/Audio/AudioTestEnvironment.h"
+#include "tests/Modules/Audio/Public/AudioTestEnvironment.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/threads/ThreadId.h"
-#include "tests/Modules/Audio/AudioTestEnvironment.h"
+#include "tests/Modules/Audio/Public/AudioTestEnvironment.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>

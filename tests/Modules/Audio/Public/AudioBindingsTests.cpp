@@ -1,6 +1,6 @@
 // The audio internal calls' checks made before any object is resolved.
 #include "Modules/Audio/Public/AudioBindings.h"
-#include "tests/Modules/Audio/AudioTestEnvironment.h"
+#include "tests/Modules/Audio/Public/AudioTestEnvironment.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>

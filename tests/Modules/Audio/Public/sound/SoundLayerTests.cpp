@@ -1,7 +1,7 @@
 // The sound layer over a kit system of its own: sharing, load states,
 // deferred plays, buffered channel parameters and disposal.
 #include "Modules/Audio/Public/sound/SoundChannel.h"
-#include "tests/platform/audiokit/KitTestSupport.h"
+#include "tests/support/AudioKitTestSupport.h"
 
 #include <gtest/gtest.h>
 

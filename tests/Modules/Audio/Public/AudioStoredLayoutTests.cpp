@@ -1,7 +1,7 @@
 // The stored layouts of the audio settings and clips: the bytes the binary
 // transfer writes, worked out field by field, and a read that gives back what
 // was written.
-#include "tests/Modules/Audio/AudioTestEnvironment.h"
+#include "tests/Modules/Audio/Public/AudioTestEnvironment.h"
 #include "tests/support/SerializeTestUtil.h"
 
 #include <gtest/gtest.h>
