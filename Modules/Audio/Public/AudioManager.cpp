@@ -651,12 +651,17 @@ void AudioManager::UpdatePauseState()
         return;
     uint64_t clock = GetDSPClock();
     bool paused = m_ListenerPause || m_ApplicationPause;
-    if (paused && m_PauseStartDSPClock == 0)
+    // A flag of its own marks the pause, so that one that starts at DSP tick 0 is counted too.
+    if (paused && !m_PauseActive)
+    {
         m_PauseStartDSPClock = clock;
-    else if (!paused && m_PauseStartDSPClock != 0)
+        m_PauseActive = true;
+    }
+    else if (!paused && m_PauseActive)
     {
         m_PausedDSPTicks += clock - m_PauseStartDSPClock;
         m_PauseStartDSPClock = 0;
+        m_PauseActive = false;
     }
     for (auto* n = m_ActiveSources.root.next; n != &m_ActiveSources.root;)
     {

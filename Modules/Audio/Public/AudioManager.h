@@ -141,6 +141,7 @@ private:
     int32_t m_LastErrorCode = 0;
     uint64_t m_PausedDSPTicks = 0;
     uint64_t m_PauseStartDSPClock = 0;
+    bool m_PauseActive = false;
     uint32_t m_DefaultDSPBufferLength = 0;
     SoundManager* m_SoundManager = nullptr;
     bool m_ConfigurationChanged = false;

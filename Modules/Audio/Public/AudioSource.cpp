@@ -569,10 +569,14 @@ void AudioSource::UpdatePauseState()
         return;
     bool managerPaused = m->IsPausedFor(m_IgnoreListenerPause);
     uint64_t clock = m->GetDSPClock();
-    if (managerPaused && m_PauseStartDSPClock == 0)
-        m_PauseStartDSPClock = clock;
-    else if (!managerPaused && m_PauseStartDSPClock != 0)
+    if (managerPaused && !m_ManagerPauseActive)
     {
+        m_PauseStartDSPClock = clock;
+        m_ManagerPauseActive = true;
+    }
+    else if (!managerPaused && m_ManagerPauseActive)
+    {
+        m_ManagerPauseActive = false;
         if (SoundChannelInstance* c = m_Channel.GetInstance(); c && (m_HasScheduledStart || m_HasScheduledEnd))
         {
             uint64_t shift = clock - m_PauseStartDSPClock;

@@ -167,6 +167,7 @@ public:
     bool m_HasScheduledEnd = false;
     int32_t m_VelocityUpdateMode = kVelocityUpdateAuto;
     uint64_t m_PauseStartDSPClock = 0;
+    bool m_ManagerPauseActive = false; // a pause that starts at DSP tick 0 still counts
     uint64_t m_StartPosition = 0;
     bool m_UserPaused = true;
     bool m_EffectsVirtualized = false;

@@ -338,3 +338,32 @@ TEST(AudioTypes, ExtensionsMapToKitTypes)
     EXPECT_EQ(GetAudioTypeFromExtension("ogg1"), 0);
     EXPECT_EQ(GetAudioTypeFromExtension("xm"), 21);
 }
+
+TEST(ScheduledStart, AbsoluteTimeCountsTheTicksSpentPaused)
+{
+    AudioManager* m = StartManager("absolute.wav", [](AudioManager& a) { a.m_DSPBufferSize = 480; });
+    std::vector<float> one(4800, 0.5f);
+    std::string path = TempPath("absolute-clip.wav");
+    WriteFile(path, FloatWav(one, 1, 48000));
+    AudioClip* clip = MakeClip(path, 1, 48000, 0.1f);
+    GameObject* go = MakeObject("s", Vector3f(0, 0, 0));
+    CoreString error;
+    auto* s = static_cast<AudioSource*>(AddComponent(*go, &AudioSource::s_TypeRecord, nullptr, &error));
+    s->Reset();
+    s->m_PlayOnAwake = false;
+    s->SetAudioClip(clip);
+    // One second with the listener paused, from the very first DSP tick.
+    m->SetListenerPause(true);
+    RunAudioTo(48000);
+    m->SetListenerPause(false);
+    ASSERT_EQ(m->GetPausedDSPTicks(), 48000u);
+    s->Play(2.0);
+    RunAudioTo(48480);
+    SoundChannelInstance* c = s->GetChannel().GetInstance();
+    ASSERT_NE(c, nullptr);
+    unsigned hi = 1, lo = 0;
+    c->getDelay(AudioKit::kDelayDSPClockStart, &hi, &lo);
+    EXPECT_EQ(hi, 0u);
+    EXPECT_EQ(lo, 2u * 48000u + 48000u);
+    StopManager();
+}
