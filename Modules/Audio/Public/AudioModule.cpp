@@ -9,13 +9,13 @@
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
+#include "engine/core/registration/FrameStepTable.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/core/registration/RuntimeInitializeAndCleanup.h"
 #include "engine/core/threads/Mutex.h"
 #include "engine/objects/ClassIDs.h"
 #include "engine/objects/TypeRegistry.h"
-#include "engine/core/registration/FrameStepTable.h"
 
 #include <cctype>
 #include <string>

@@ -1,12 +1,12 @@
 // The script side of audio filters: which behaviours filter audio, and the
 // call of their "OnAudioFilterRead" with the block as a managed float array.
 #include "Modules/Audio/Public/AudioCustomFilter.h"
-#include "Runtime/Nova/classes/CommonScriptingClasses.h"
 #include "Runtime/Nova/ManagedCall.h"
 #include "Runtime/Nova/NovaBehaviour.h"
 #include "Runtime/Nova/NovaManager.h"
 #include "Runtime/Nova/NovaScriptCache.h"
 #include "Runtime/Nova/ScriptingAPI.h"
+#include "Runtime/Nova/classes/CommonScriptingClasses.h"
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 
 #include <cstring>

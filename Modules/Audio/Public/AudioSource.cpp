@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 ORVEX_DEFINE_OBJECT_CLASS(AudioBehaviour, "AudioBehaviour", "", kAudioClassID_AudioBehaviour, true, false)
 ORVEX_DEFINE_OBJECT_CLASS(AudioSource, "AudioSource", "", kAudioClassID_AudioSource, false, true)
@@ -472,6 +473,14 @@ void AudioSource::Play(double time)
         }
         clip->m_PlayCount.fetch_add(1);
     }
+    else
+    {
+        // Without a clip the first script filter of the game object is the sound.
+        std::vector<AudioKit::DSP*> dsps;
+        CollectFilterDSPs(true, dsps);
+        if (!dsps.empty() && !PlayFilterAsSound(dsps[0]))
+            return;
+    }
     if (SoundChannelInstance* c = m_Channel.GetInstance())
     {
         c->setChannelGroup(m_dryGroup);
@@ -483,6 +492,55 @@ void AudioSource::Play(double time)
         m->ScheduleSource(this, time);
     }
     SendStartNotification();
+}
+
+bool AudioSource::PlayFilterAsSound(AudioKit::DSP* dsp)
+{
+    AudioManager* m = GetAudioManagerPtr();
+    void* user = nullptr;
+    dsp->getUserData(&user);
+    auto* filter = static_cast<AudioCustomFilter*>(user);
+    if (!filter)
+        return false;
+    if (filter->m_OwningListener)
+    {
+        LogReport("GameObject has both an AudioSource and an AudioListener attached. While built-in filters like "
+                  "lowpass are instantiated separately, the custom script DSP filter components may only be used by "
+                  "either the AudioSource or AudioListener at a time. In this case it was attached to the "
+                  "AudioListener first, so it remains connected to this.",
+                  0, "", 0, kLogModeScriptingWarning, GetInstanceID());
+        return false;
+    }
+    filter->m_OwningSource = this;
+    m_PlayingDSP = dsp;
+    SOURCE_CHECK(m_PlayingDSP->remove(), "m_PlayingDSP->remove()");
+    AudioKit::Channel* kitChannel = nullptr;
+    AudioKit::Result r = m->GetFMODSystem()->playDSP(AudioKit::kChannelFree, dsp, true, &kitChannel);
+    if (r != AudioKit::kOK || !kitChannel)
+    {
+        if (r == AudioKit::kErrChannelAlloc)
+            LogReport("Ran out of virtual channels. Sound will not be played.", 0, "", 0, kLogModeScriptingWarning,
+                      GetInstanceID());
+        else
+        {
+            char message[256];
+            std::snprintf(message, sizeof(message), "Sound could not be played. FMOD Error: %s",
+                          AudioKit::ResultText(r));
+            LogReport(message, 0, "", 0, kLogModeError, GetInstanceID());
+        }
+        return false;
+    }
+    SOURCE_CHECK(kitChannel->setMode(AudioKit::kModeLoopNormal | AudioKit::kMode3D | AudioKit::kModeSoftware),
+                 "fmodChannel->setMode(mode)");
+    int rate = 0;
+    SOURCE_CHECK(m->GetFMODSystem()->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr),
+                 "GetAudioManager().GetFMODSystem()->getSoftwareFormat(&samplerate, NULL, NULL, NULL, NULL, NULL)");
+    SOURCE_CHECK(kitChannel->setFrequency(float(rate)), "fmodChannel->setFrequency(samplerate)");
+    // The filter reads its input from nothing: what it writes is the sound.
+    dsp->setBypass(false);
+    m_Channel = SoundChannel::Create(SoundHandle(), true);
+    m_Channel->SetFMODChannel(kitChannel);
+    return true;
 }
 
 void AudioSource::PlayOneShot(AudioClip* clip, float volumeScale)
@@ -551,6 +609,10 @@ void AudioSource::Stop(bool stopOneShots)
     if (m_PlayingDSP)
     {
         SOURCE_CHECK(m_PlayingDSP->remove(), "m_PlayingDSP->remove()");
+        void* user = nullptr;
+        SOURCE_CHECK(m_PlayingDSP->getUserData(&user), "m_PlayingDSP->getUserData((void**)&filter)");
+        if (auto* filter = static_cast<AudioCustomFilter*>(user))
+            filter->m_OwningSource = nullptr;
         m_PlayingDSP = nullptr;
     }
     RemoveFromManagerWhenIdle(false);

@@ -184,6 +184,7 @@ protected:
 
 private:
     void SendStartNotification();
+    bool PlayFilterAsSound(AudioKit::DSP* dsp);
     void RemoveFromManagerWhenIdle(bool removing);
     void ResetCurvesToDefaults(bool constructing);
     AudioKit::ChannelGroup* OutputGroup() const;

@@ -6,6 +6,7 @@
 #include "engine/core/memory/MemoryManager.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace
 {

@@ -4,8 +4,8 @@
 #include "tests/Modules/Audio/Public/AudioTestEnvironment.h"
 #include "tests/support/LogCapture.h"
 
-#include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/core/registration/FrameStepTable.h"
+#include "engine/core/registration/ModuleInterfaces.h"
 
 #include <gtest/gtest.h>
 

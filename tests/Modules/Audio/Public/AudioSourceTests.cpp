@@ -62,6 +62,7 @@ struct SourceTest : ::testing::Test
         // A 2D source: no distance or panning from the listener.
         s->Reset();
         s->m_PlayOnAwake = false;
+        s->m_PlayOnAwakePending = false; // added without a listener: the play-on-awake waited for an update
         s->SetAudioClip(clip);
         return s;
     }
@@ -351,6 +352,7 @@ TEST(ScheduledStart, AbsoluteTimeCountsTheTicksSpentPaused)
     auto* s = static_cast<AudioSource*>(AddComponent(*go, &AudioSource::s_TypeRecord, nullptr, &error));
     s->Reset();
     s->m_PlayOnAwake = false;
+    s->m_PlayOnAwakePending = false;
     s->SetAudioClip(clip);
     // One second with the listener paused, from the very first DSP tick.
     m->SetListenerPause(true);

@@ -38,6 +38,7 @@ struct Seen
     std::atomic<int> channels{0};
     std::atomic<float> first{0};
     std::atomic<bool> raise{false};
+    std::atomic<bool> generate{false};
 } s_Seen;
 
 bool IsFilterBehaviour(Behaviour* b)
@@ -59,7 +60,7 @@ bool DoubleSamples(Behaviour*, float* samples, int count, int channels)
         return false;
     }
     for (int i = 0; i < count; ++i)
-        samples[i] *= 2.0f;
+        samples[i] = s_Seen.generate ? 0.125f : samples[i] * 2.0f;
     return true;
 }
 
@@ -75,6 +76,7 @@ struct ScriptFilter : ::testing::Test
         hooks.invokeFilterRead = &DoubleSamples;
         s_Seen.calls = 0;
         s_Seen.raise = false;
+        s_Seen.generate = false;
         s_Seen.offMainThread = true;
         StartManager("filter.wav");
     }
@@ -97,6 +99,7 @@ TEST_F(ScriptFilter, SeesTheSourceBlocksOnTheMixingThreadAndIsHeard)
     auto* source = static_cast<AudioSource*>(AddComponent(*go, &AudioSource::s_TypeRecord, nullptr, &error));
     source->Reset();
     source->m_PlayOnAwake = false;
+    source->m_PlayOnAwakePending = false; // added without a listener: the play-on-awake waited for an update
     source->m_Pan2D = -1.0f;
     source->SetAudioClip(clip);
     ASSERT_NE(AddComponent(*go, &FilterTestBehaviour::s_TypeRecord, nullptr, &error), nullptr);
@@ -140,4 +143,37 @@ TEST_F(ScriptFilter, DisabledBehaviourPassesNothingToTheScript)
     DestroyAudioCustomFilter(behaviour);
     DestroyAudioCustomFilter(behaviour); // no filter: nothing happens
     EXPECT_EQ(GetAudioCustomFilter(behaviour, false), nullptr);
+}
+
+TEST_F(ScriptFilter, SourceWithoutClipPlaysItsFirstFilterAsTheSound)
+{
+    GameObject* go = MakeObject("source", Vector3f(0, 0, 0));
+    CoreString error;
+    auto* source = static_cast<AudioSource*>(AddComponent(*go, &AudioSource::s_TypeRecord, nullptr, &error));
+    source->Reset();
+    source->m_PlayOnAwake = false;
+    source->m_PlayOnAwakePending = false; // added without a listener: the play-on-awake waited for an update
+    ASSERT_NE(AddComponent(*go, &FilterTestBehaviour::s_TypeRecord, nullptr, &error), nullptr);
+    s_Seen.generate = true;
+    source->Play();
+    EXPECT_TRUE(source->IsPlaying());
+    RunAudioTo(4096);
+    EXPECT_GT(s_Seen.calls.load(), 0);
+    bool paused = true;
+    ASSERT_NE(source->GetChannel().GetInstance(), nullptr);
+    ASSERT_NE(source->GetChannel()->GetFMODChannel(), nullptr);
+    source->GetChannel()->GetFMODChannel()->getPaused(&paused);
+    EXPECT_FALSE(paused);
+    source->Stop(true);
+    EXPECT_FALSE(source->IsPlaying());
+    RunAudioTo(8192);
+    std::string wav = TempPath("filter.wav");
+    DestroyAll();
+    StopManager();
+    std::vector<int16_t> out = ReadWav16(wav);
+    ASSERT_GE(out.size(), 8192u * 2);
+    // A stereo generator at the centre: both sides as the script wrote them.
+    EXPECT_EQ(out[2000 * 2], To16(0.125f));
+    EXPECT_EQ(out[2000 * 2 + 1], To16(0.125f));
+    EXPECT_EQ(out[6000 * 2], 0);
 }
