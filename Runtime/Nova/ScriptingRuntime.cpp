@@ -39,6 +39,11 @@ void RegisterAllInternalCalls()
     RegisterCoroutineInternalCalls();
     RegisterInvokeEntryPointsInternalCalls();
     RegisterComponentSearchInternalCalls();
+    RegisterGameObjectInternalCalls();
+    RegisterTransformInternalCalls();
+    RegisterValueTypeInternalCalls();
+    RegisterLogInternalCalls();
+    RegisterCurveInternalCalls();
     for (InternalCallRegistrationFunction f : Registrations())
         f();
 }
@@ -57,6 +62,9 @@ bool InitializeScriptingRuntime(const CoreString& configDirectory, const CoreStr
                                 const char* const* argv)
 {
     RegisterEngineInternalCalls();
+    // The classes are registered by now: the rows of both classes apply.
+    static const int s_RequiredRows = ApplyRequiredComponentTable();
+    (void)s_RequiredRows;
     ZaltroSetUnhandledExceptionPolicy(0);
     ZaltroSetCommandLineArguments(argc, argv, nullptr);
     ZaltroSetConfigDirectory(configDirectory.c_str());

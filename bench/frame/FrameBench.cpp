@@ -1,12 +1,17 @@
 // One player-loop frame, headless (the null device, presenting to no shell),
-// with an empty scene and with 10,000 game objects whose behaviour moves its transform every Update. The
-// peer is a plain loop doing the same work directly: the time update, then the
-// same transform write for every object. The difference is what the frame
+// with an empty scene and with game objects (10,000 unless --count=N) whose
+// behaviour moves its transform every Update. The peer is a plain loop doing
+// the same work directly: a delta from its own clock, then the same transform
+// write for every object. The peer never touches the engine's clock or time
+// manager: advancing them outside the player loop would leave the fixed-step
+// clock behind, and a later player-loop frame would pay for the catch-up. The difference is what the frame
 // step table, the fixed-step loop, the default steps and the behaviour
 // manager's dispatch cost.
 #include <benchmark/benchmark.h>
 
 #include <vector>
+
+#include "bench/BenchCount.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -40,11 +45,11 @@ class Mover : public Behaviour
     ORVEX_DECLARE_OBJECT_CLASS(Mover, Behaviour)
 public:
     using Behaviour::Behaviour;
-    void Update() override { Step(*GetGameObject().GetTransformPtr()); }
-    static void Step(Transform& t)
+    void Update() override { Step(*GetGameObject().GetTransformPtr(), GetTimeManager().GetDeltaTime()); }
+    static void Step(Transform& t, float deltaTime)
     {
         Vector3f p = t.GetLocalPosition();
-        p.x += GetTimeManager().GetDeltaTime();
+        p.x += deltaTime;
         t.SetLocalPosition(p);
     }
 
@@ -53,6 +58,9 @@ protected:
     void RemoveFromManager() override { GetBehaviourManager().RemoveBehaviour(m_UpdateNode); }
 };
 ORVEX_DEFINE_OBJECT_CLASS(Mover, "BenchMover", "", 950, false, false)
+
+// --count=N on the command line.
+int s_ObjectCount = 10000;
 
 uint64_t s_ClockNs = 1000000000ull;
 uint64_t ReadVirtualClock()
@@ -91,7 +99,7 @@ struct World
         SetGfxDeviceFactory(MakeNullDevice);
         CreateGfxDevice();
         InstallDefaultFrameSteps();
-        for (int i = 0; i < 10000; ++i)
+        for (int i = 0; i < s_ObjectCount; ++i)
         {
             GameObject* go = CreateGameObject("mover", "Transform", "BenchMover", nullptr);
             objects.push_back(go);
@@ -122,22 +130,27 @@ void BM_PlayerLoopFrame(benchmark::State& state)
     }
     state.counters["behaviours"] = static_cast<double>(GetBehaviourManager().GetMemberCount());
 }
-BENCHMARK(BM_PlayerLoopFrame)->Arg(0)->Arg(10000);
+// Argument 0: the empty scene; 1: every object active.
+BENCHMARK(BM_PlayerLoopFrame)->Arg(0)->Arg(1);
 
 void BM_DirectFrame(benchmark::State& state)
 {
     World& world = GetWorld();
     world.SetActive(false);
-    const size_t count = static_cast<size_t>(state.range(0));
+    const size_t count = state.range(0) > 0 ? world.transforms.size() : 0;
+    uint64_t clockNs = 0;
+    uint64_t lastNs = 0;
     for (auto _ : state)
     {
-        AdvanceOneFrame();
-        GetTimeManager().Update();
+        clockNs += 16666667ull;
+        float deltaTime = static_cast<float>(clockNs - lastNs) * 1e-9f;
+        lastNs = clockNs;
+        benchmark::DoNotOptimize(deltaTime);
         for (size_t i = 0; i < count; ++i)
-            Mover::Step(*world.transforms[i]);
+            Mover::Step(*world.transforms[i], deltaTime);
     }
 }
-BENCHMARK(BM_DirectFrame)->Arg(0)->Arg(10000);
+BENCHMARK(BM_DirectFrame)->Arg(0)->Arg(1);
 } // namespace
 
-BENCHMARK_MAIN();
+ORVEX_BENCHMARK_MAIN_WITH_COUNT(s_ObjectCount)

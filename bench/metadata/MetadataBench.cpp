@@ -17,6 +17,17 @@
 
 namespace
 {
+// The path also lives in a plain buffer that is never destroyed: the removal
+// at exit runs after the string's destructor, since it is registered while the
+// string is still being built.
+char s_MetadataPathAtExit[128];
+
+void RemoveMetadataFile()
+{
+    if (s_MetadataPathAtExit[0] != '\0')
+        std::remove(s_MetadataPathAtExit);
+}
+
 const std::string& MetadataPath()
 {
     static const std::string path = []
@@ -37,7 +48,8 @@ const std::string& MetadataPath()
             std::fprintf(stderr, "cannot write %s\n", p.c_str());
             std::exit(1);
         }
-        std::atexit([] { std::remove(MetadataPath().c_str()); });
+        std::snprintf(s_MetadataPathAtExit, sizeof s_MetadataPathAtExit, "%s", p.c_str());
+        std::atexit(RemoveMetadataFile);
         return p;
     }();
     return path;
@@ -58,14 +70,16 @@ std::vector<uint8_t> ReadWhole(const std::string& path)
 }
 
 // The first check of a process also completes every class record; runs once,
-// before anything else in this program builds a class.
+// before anything else in this program builds a class. One repetition only,
+// whatever --benchmark_repetitions says: later repetitions would not be first
+// checks, and their median would hide the one figure this case exists for.
 void BM_StartupCheckFirstInProcess(benchmark::State& state)
 {
     const std::string& path = MetadataPath();
     for (auto _ : state)
         benchmark::DoNotOptimize(zaltro::CheckGlobalMetadataFile(path));
 }
-BENCHMARK(BM_StartupCheckFirstInProcess)->Iterations(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StartupCheckFirstInProcess)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMicrosecond);
 
 // The peer: reading the file's bytes, nothing more.
 void BM_PlainFileRead(benchmark::State& state)

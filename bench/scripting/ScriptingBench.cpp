@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchCount.h"
+
 #include <coroutine>
 #include <memory>
 #include <vector>
@@ -66,7 +68,8 @@ ORVEX_DEFINE_OBJECT_CLASS(BenchBehaviour, "BenchBehaviour", "", 952, false, fals
 
 namespace
 {
-constexpr int kBehaviours = 10000;
+// --count=N on the command line.
+int s_Behaviours = 10000;
 
 void StartRuntimeOnce()
 {
@@ -99,7 +102,7 @@ void Update_ThroughBridge(benchmark::State& state)
 {
     StartRuntimeOnce();
     std::vector<BenchBehaviour*> behaviours;
-    for (int i = 0; i < kBehaviours; ++i)
+    for (int i = 0; i < s_Behaviours; ++i)
         behaviours.push_back(NewScriptedBehaviour());
     ScriptingMethodPtr update = FindMethodByName(bench::Mover::StaticClass(), "Update");
     for (auto _ : state)
@@ -110,7 +113,7 @@ void Update_ThroughBridge(benchmark::State& state)
             ScriptingExceptionPtr exception = nullptr;
             call.Invoke(&exception);
         }
-    state.SetItemsProcessed(state.iterations() * kBehaviours);
+    state.SetItemsProcessed(state.iterations() * s_Behaviours);
     for (BenchBehaviour* b : behaviours)
         Object::DestroyObject(b);
 }
@@ -126,7 +129,7 @@ struct NativeMover
 void Update_VirtualCall(benchmark::State& state)
 {
     std::vector<std::unique_ptr<NativeMover>> movers;
-    for (int i = 0; i < kBehaviours; ++i)
+    for (int i = 0; i < s_Behaviours; ++i)
         movers.push_back(std::make_unique<NativeMover>());
     for (auto _ : state)
         for (auto& m : movers)
@@ -134,7 +137,7 @@ void Update_VirtualCall(benchmark::State& state)
             m->Update();
             benchmark::DoNotOptimize(m->steps);
         }
-    state.SetItemsProcessed(state.iterations() * kBehaviours);
+    state.SetItemsProcessed(state.iterations() * s_Behaviours);
 }
 BENCHMARK(Update_VirtualCall)->Unit(benchmark::kMicrosecond);
 
@@ -201,4 +204,4 @@ void CoroutineStep_CppResume(benchmark::State& state)
 BENCHMARK(CoroutineStep_CppResume);
 } // namespace
 
-BENCHMARK_MAIN();
+ORVEX_BENCHMARK_MAIN_WITH_COUNT(s_Behaviours)

@@ -1,4 +1,4 @@
-// Reading a serialized file of 100,000 small objects with the binary read
+// Reading a serialized file of small objects (100,000 unless --count=N) with the binary read
 // (stored layout equals the class's) and the converting read (it differs),
 // against a plain memcpy of the same object bytes: the limit.
 #include <benchmark/benchmark.h>
@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/BenchCount.h"
 #include "engine/files/AsyncReadManager.h"
 #include "engine/files/VirtualFileSystem.h"
 #include "engine/objects/Object.h"
@@ -19,7 +20,8 @@
 
 namespace
 {
-constexpr int kObjectCount = 100000;
+// --count=N on the command line.
+int s_ObjectCount = 100000;
 
 // A small stored class: a few numbers, a short name and a position.
 class BenchItem : public Object
@@ -111,7 +113,7 @@ BenchFile MakeFile(bool oldLayout)
     t.tree = &tree;
     b.types.push_back(t);
     BenchFile file;
-    for (int i = 0; i < kObjectCount; ++i)
+    for (int i = 0; i < s_ObjectCount; ++i)
     {
         OldBenchItem item;
         item.m_ID = i;
@@ -186,13 +188,13 @@ void ReadAll(benchmark::State& state, const BenchFile& source, bool expectConver
     bool converted = false;
     for (auto _ : state)
     {
-        for (int i = 1; i <= kObjectCount; ++i)
+        for (int i = 1; i <= s_ObjectCount; ++i)
             file->ReadObject(i, 1, true, *item, &converted);
         benchmark::DoNotOptimize(item->m_ID);
     }
     if (converted != expectConverted)
         state.SkipWithError("unexpected read kind");
-    state.SetItemsProcessed(state.iterations() * kObjectCount);
+    state.SetItemsProcessed(state.iterations() * s_ObjectCount);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.objectBytes));
     Object::DestructAndFree(item);
     file->Release();
@@ -216,7 +218,7 @@ void BM_MemcpyPeer(benchmark::State& state)
         memcpy(target.data(), source.data.data(), source.data.size());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kObjectCount);
+    state.SetItemsProcessed(state.iterations() * s_ObjectCount);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.data.size()));
 }
 } // namespace
@@ -224,4 +226,4 @@ void BM_MemcpyPeer(benchmark::State& state)
 BENCHMARK(BM_BinaryRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertingRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyPeer)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+ORVEX_BENCHMARK_MAIN_WITH_COUNT(s_ObjectCount)

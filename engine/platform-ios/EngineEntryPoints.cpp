@@ -12,6 +12,7 @@
 #include "Runtime/Nova/messages/InvokeEntryPoints.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/log/LogReport.h"
+#include "engine/core/random/GlobalRandom.h"
 #include "engine/core/registration/FrameStepServices.h"
 #include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/core/text/PathText.h"
@@ -29,9 +30,12 @@
 #include "engine/platform-ios/EngineShellApi.h"
 #include "engine/platform-ios/PlayerPrefs.h"
 #include "engine/platform-ios/PluginMessageQueue.h"
+#include "engine/platform-ios/UnhandledExceptionBindings.h"
 #include "engine/platform-ios/gamecenter/GameCenterBackend.h"
+#include "engine/platform-ios/input/KeyboardBindings.h"
 #include "engine/platform-ios/input/KeyboardParams.h"
 #include "engine/platform-ios/input/TouchTracker.h"
+#include "engine/platform-ios/screen/DisplayBindings.h"
 #include "engine/platform-ios/screen/RenderingSurfaceGlue.h"
 #include "engine/platform-ios/screen/ScreenGlue.h"
 #include "engine/platform-ios/screen/ScreenManagerIPhone.h"
@@ -39,6 +43,7 @@
 #include "engine/player/input/TouchMouseEmulation.h"
 #include "engine/player/loop/PlayerLoop.h"
 #include "engine/player/screen/ScreenManager.h"
+#include "engine/player/scripting/PlayerScriptBindings.h"
 #include "engine/player/startup/ApplicationMessages.h"
 #include "engine/player/startup/PlayerShutdown.h"
 #include "engine/player/startup/PlayerStartup.h"
@@ -48,6 +53,7 @@
 #include "platform/eagl/Context.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -184,6 +190,9 @@ extern "C" void PlayerReadBootConfigAndArguments(int argc, const char* const* ar
     }
     ParseCommandLine(argc, argv);
     SelectGfxThreadingMode();
+    // "-randomSeed N" makes the scripts' random numbers replayable.
+    if (const char* seed = GetCommandLineArgumentValue("randomSeed"))
+        SeedGlobalRandom(static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)));
     PlayerEarlyInitialize();
 }
 
@@ -200,6 +209,10 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     RegisterPlayerPrefsInternalCalls();
     RegisterDeviceInfoInternalCalls();
     RegisterApplicationQuitInternalCalls();
+    RegisterPlayerScriptBindings();
+    RegisterUnhandledExceptionInternalCalls();
+    RegisterKeyboardInternalCalls();
+    RegisterDisplayInternalCalls();
     RegisterGameCenterModule();
     RegisterAnimationModuleWithPlayer();
     InstallShellWebConnections();

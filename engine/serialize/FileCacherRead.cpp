@@ -26,6 +26,8 @@ void FileCacherRead::IssueRead(int index, int32_t block, bool now)
 {
     uint64_t start = static_cast<uint64_t>(block) * m_BlockSize;
     Buffer& buffer = m_Buffers[index];
+    buffer.ready = false;
+    buffer.mapped = 0;
     if (start >= m_FileSize)
     {
         // Past the end: the buffer is mapped without data.
@@ -51,6 +53,20 @@ void FileCacherRead::LockBlock(int32_t block, uint8_t** begin, uint8_t** end)
     for (int i = 0; i < 2; ++i)
         if (m_Buffers[i].block == block)
             index = i;
+    if (index >= 0 && m_Buffers[index].ready)
+    {
+        // Already read and waited for: no call into the read manager. A
+        // waited-for other buffer is known idle, so the next block can still
+        // be prefetched into it without asking for its status.
+        Buffer& buffer = m_Buffers[index];
+        buffer.locked = 1;
+        *begin = buffer.data;
+        *end = buffer.data + buffer.mapped;
+        Buffer& other = m_Buffers[1 - index];
+        if (m_Prefetch && other.ready && other.block != block + 1 && !other.locked)
+            IssueRead(1 - index, block + 1, false);
+        return;
+    }
     if (index < 0)
     {
         for (int i = 1; i >= 0; --i)
@@ -75,12 +91,14 @@ void FileCacherRead::LockBlock(int32_t block, uint8_t** begin, uint8_t** end)
     // instead of handing out stale buffer contents.
     uint64_t size = AsyncReadManagerGetStatus(&m_Requests[index]) == kAsyncReadDone ? m_Requests[index].size : 0;
     *end = *begin + size;
+    m_Buffers[index].ready = true;
+    m_Buffers[index].mapped = size;
 
     if (m_Prefetch)
     {
         int other = 1 - index;
-        if (AsyncReadManagerGetStatus(&m_Requests[other]) != kAsyncReadInFlight &&
-            m_Buffers[other].block != block + 1 && !m_Buffers[other].locked)
+        if (m_Buffers[other].block != block + 1 && !m_Buffers[other].locked &&
+            AsyncReadManagerGetStatus(&m_Requests[other]) != kAsyncReadInFlight)
             IssueRead(other, block + 1, false);
     }
 }

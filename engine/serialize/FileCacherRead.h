@@ -1,6 +1,9 @@
 #pragma once
 // A file read through the async read manager as fixed-size blocks, with two
 // block buffers so that the next block can be fetched while one is decoded.
+// A block whose read this cacher has already waited for is served from its
+// buffer without asking the read manager again: reading the objects of a run
+// in one block takes no lock and no atomic after the first.
 #include "engine/files/AsyncReadManager.h"
 #include "engine/transfer/CacheReader.h"
 
@@ -23,6 +26,10 @@ private:
         uint8_t* data = nullptr;
         int32_t block = -1;
         uint32_t locked = 0;
+        // Set once the read of `block` is waited for; `mapped` is then the
+        // bytes it holds (0 for a failed read or a block past the end).
+        bool ready = false;
+        uint64_t mapped = 0;
     };
     void IssueRead(int index, int32_t block, bool now);
 

@@ -602,6 +602,21 @@ const SerializedObjectInfo* SerializedFile::FindObject(int64_t localID) const
     return (it != m_Objects.end() && it->localID == localID) ? it : nullptr;
 }
 
+const SerializedObjectInfo* SerializedFile::FindObjectToRead(int64_t localID)
+{
+    const SerializedObjectInfo* info = nullptr;
+    // The table is sorted; a repeated id resolves to its first entry, as the
+    // search gives it, so the hint only stands when the previous entry differs.
+    if (m_NextReadIndex < m_Objects.size() && m_Objects[m_NextReadIndex].localID == localID &&
+        (m_NextReadIndex == 0 || m_Objects[m_NextReadIndex - 1].localID != localID))
+        info = &m_Objects[m_NextReadIndex];
+    else
+        info = FindObject(localID);
+    if (info != nullptr)
+        m_NextReadIndex = static_cast<size_t>(info - m_Objects.begin()) + 1;
+    return info;
+}
+
 const TypeRecord* SerializedFile::GetTypeRecord(int64_t localID) const
 {
     const SerializedObjectInfo* info = FindObject(localID);
@@ -667,7 +682,7 @@ const TypeTree* SerializedFile::ReadObject(int64_t localID, int mode, bool persi
 {
     if (converted)
         *converted = false;
-    const SerializedObjectInfo* info = FindObject(localID);
+    const SerializedObjectInfo* info = FindObjectToRead(localID);
     if (info == nullptr)
         return nullptr;
     SerializedType& type = m_Types[info->typeIndex];

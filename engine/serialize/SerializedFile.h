@@ -124,6 +124,9 @@ private:
     uint32_t FindOrAddType(const TypeRecord* type, uint8_t stripped, int16_t scriptTypeIndex, int32_t source);
     bool ExtractScriptReference(uint32_t typeIndex, uint64_t objectStart, LocalSerializedObjectIdentifier& out);
     const SerializedObjectInfo* FindObject(int64_t localID) const;
+    // Loads walk the table in order: the entry after the last one read is
+    // tried before the search.
+    const SerializedObjectInfo* FindObjectToRead(int64_t localID);
     void ReportSizeMismatch(const TypeRecord* type, uint64_t read, uint64_t expected);
 
     MemoryLabel m_Label;
@@ -142,4 +145,7 @@ private:
     FileCacherRead* m_Cacher = nullptr;
     ResourceImage* m_ResourceImages[3] = {nullptr, nullptr, nullptr};
     std::atomic<int32_t> m_RefCount{1};
+    // Index of the entry after the last object read; only ReadObject uses it,
+    // and reads of one file are serialized by its owner.
+    size_t m_NextReadIndex = 0;
 };

@@ -9,14 +9,35 @@
 
 namespace OrvexEngine
 {
+class GameObject;
+class Transform;
+
 class Component : public Object
 {
     ZALTRO_DECLARE(Component)
+public:
+    void ctor() {}
+    // Members that act on the owner go through gameObject (GameObject.cpp).
+    Ref<Transform> get_transform();
+    Ref<GameObject> get_gameObject();
+    Ref<Component> GetComponent(Ref<System::Type> type);
+    Ref<Component> GetComponentInChildren(Ref<System::Type> type, bool includeInactive);
+    Ref<Component> GetComponentInParent(Ref<System::Type> type);
+    void GetComponents(Ref<System::Type> type, Ref<System::Object> results);
+    void SendMessage(Ref<System::String> methodName, Ref<System::Object> value, int32_t options);
+    void SendMessage(Ref<System::String> methodName, Ref<System::Object> value);
+    void SendMessage(Ref<System::String> methodName);
+    template <class T> Ref<T> GetComponent();
 };
 
 class Behaviour : public Component
 {
     ZALTRO_DECLARE(Behaviour)
+public:
+    void ctor() {}
+    bool get_enabled();
+    void set_enabled(bool value);
+    bool get_isActiveAndEnabled();
 };
 
 class Coroutine;
@@ -45,6 +66,12 @@ class ScriptableObject : public Object
 {
     ZALTRO_DECLARE(ScriptableObject)
 public:
-    void ctor() {}
+    // Made with new: the engine makes the native object too (with a warning).
+    void ctor();
+    static Ref<ScriptableObject> CreateInstance(Ref<System::Type> type);
+    template <class T> static Ref<T> CreateInstance()
+    {
+        return zaltro::Cast<T>(CreateInstance(System::Type::GetTypeFromClass(T::StaticClass())));
+    }
 };
 } // namespace OrvexEngine

@@ -40,6 +40,21 @@ public:
         m_Type0 = requiredComponent;
         m_Type1 = requiredComponent2;
     }
+    void ctor(Ref<System::Type> requiredComponent, Ref<System::Type> requiredComponent2,
+              Ref<System::Type> requiredComponent3)
+    {
+        m_Type0 = requiredComponent;
+        m_Type1 = requiredComponent2;
+        m_Type2 = requiredComponent3;
+    }
+    // By class record, so script classes can declare the attribute with
+    // their records at start-up, before any type object exists.
+    void ctor(zaltro::Class* a, zaltro::Class* b = nullptr, zaltro::Class* c = nullptr)
+    {
+        m_Type0 = a ? System::Type::GetTypeFromClass(a) : nullptr;
+        m_Type1 = b ? System::Type::GetTypeFromClass(b) : nullptr;
+        m_Type2 = c ? System::Type::GetTypeFromClass(c) : nullptr;
+    }
 };
 
 enum class TypeInferenceRules : int32_t

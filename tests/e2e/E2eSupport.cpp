@@ -87,7 +87,9 @@ std::string WriteFixtureBundle(const std::string& dir, const FixtureOptions& opt
         BundleDescription description;
         std::string error;
         bool ok = false;
-        if (options.description.empty())
+        if (!options.descriptionFile.empty())
+            ok = ReadBundleDescription(options.descriptionFile, description, error);
+        else if (options.description.empty())
             ok = DescribeSampleBundle(ORVEX_DATA_DIR, description, error);
         else if (WriteFile(dir + ".json", options.description))
             ok = ReadBundleDescription(dir + ".json", description, error);

@@ -12,6 +12,8 @@ struct FixtureOptions
     // A bundle description (JSON text, as datagen reads it) in place of the
     // sample's; its text files are named by absolute path.
     std::string description;
+    // Or a description file (its text files found beside it).
+    std::string descriptionFile;
     BundleFault fault = kBundleFaultNone;
     int defaultScreenOrientation = 0; // portrait
     int accelerometerFrequency = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/objects/MessageDispatcher.h"
+#include "tests/support/SerializeTestClasses.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(TestBase, "TestBase", "", 900, false, false)
 ORVEX_DEFINE_OBJECT_CLASS(TestDerived, "TestDerived", "", 901, false, false)
@@ -52,6 +53,12 @@ public:
                               &TestSibling::s_TypeRecord, &TestOther::s_TypeRecord})
             TypeRegistry::RegisterType({r});
         RegisterTestClasses();
+        // The persistence tests' classes join the registry here, before the
+        // message tables are built over the runtime type indices: registered
+        // later (by their fixture), the indices would be rebuilt under tables
+        // that still use the old ones, and handlers would reach the wrong
+        // classes for the rest of the run.
+        RegisterSerializeTestClasses();
         TypeRegistry::BuildRuntimeTypeIndices();
         TypeRegistry::InitializeAllClasses();
         MessageDispatcher::Initialize();

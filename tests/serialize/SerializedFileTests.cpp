@@ -248,4 +248,53 @@ TEST_F(SerializedFileTest, BinaryReadReportsASizeMismatch)
                                    " bytes)");
     EXPECT_EQ(copy->m_Name, "stored name");
 }
+
+// Many objects over small blocks, read with the next block fetched ahead: the
+// values must not depend on the order of the reads, whether they walk the
+// table (each object after the last one read), go backwards, or jump.
+TEST_F(SerializedFileTest, ObjectsReadInAnyOrderOverSmallPrefetchedBlocks)
+{
+    constexpr int kObjects = 60;
+    auto source = Sample();
+    TypeTree tree;
+    SerializedFileBuilder b = OneObjectFile(17, *source, tree);
+    b.objects.clear();
+    for (int i = 0; i < kObjects; ++i)
+    {
+        source->m_Count = 1000 + i;
+        source->m_Name = ("object " + std::to_string(i)).c_str();
+        SerializedFileBuilder::ObjectEntry o;
+        o.localID = i + 1;
+        o.bytes = WriteObject(*source);
+        b.objects.push_back(o);
+    }
+    // A repeated id: the first entry of the two is the object.
+    source->m_Count = 7777;
+    SerializedFileBuilder::ObjectEntry repeated;
+    repeated.localID = 30;
+    repeated.bytes = WriteObject(*source);
+    b.objects.push_back(repeated);
+    ASSERT_EQ(Open(WriteFile("many", b.Build()), 0, 256, true), 0);
+
+    std::vector<int> order;
+    for (int i = 0; i < kObjects; ++i)
+        order.push_back(i);
+    for (int i = kObjects - 1; i >= 0; --i)
+        order.push_back(i);
+    for (int i : {29, 29, 28, 29, 30, 0, 59, 1, 31, 30})
+        order.push_back(i);
+    LogCapture log;
+    for (int i : order)
+    {
+        SCOPED_TRACE("object " + std::to_string(i));
+        auto copy = MakeObject<SerTestBase>();
+        bool converted = true;
+        ASSERT_NE(m_File->ReadObject(i + 1, 1, true, *copy, &converted), nullptr);
+        EXPECT_FALSE(converted);
+        EXPECT_EQ(copy->m_Count, 1000 + i);
+        EXPECT_EQ(copy->m_Name, ("object " + std::to_string(i)).c_str());
+        EXPECT_EQ(copy->m_Values.size(), 3u);
+    }
+    EXPECT_TRUE(log.messages.empty()) << log.Take();
+}
 } // namespace

@@ -42,11 +42,11 @@ protected:
     }
     // Opens a file; the result code is returned and the file kept in m_File
     // when it opened.
-    int32_t Open(const std::string& path, uint32_t options = 0)
+    int32_t Open(const std::string& path, uint32_t options = 0, uint64_t blockSize = 7168, bool prefetch = false)
     {
         Close();
         SerializedFile* file = NewWithLabel(SerializedFile, kMemSerialization, kMemSerialization);
-        int32_t r = file->InitializeRead(path.c_str(), nullptr, 7168, false, options);
+        int32_t r = file->InitializeRead(path.c_str(), nullptr, blockSize, prefetch, options);
         if (r == 0)
             m_File = file;
         else

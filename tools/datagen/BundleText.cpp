@@ -1,5 +1,6 @@
 #include "tools/datagen/BundleText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -83,7 +84,8 @@ struct Description
     JsonNode root;
     std::vector<ScriptAsset> scripts;
     std::vector<const JsonNode*> scenes;
-    std::string managerError; // the first failure of a manager's fields
+    std::vector<const JsonNode*> resources; // each {"path", "gameObject"}
+    std::string managerError;               // the first failure of a manager's fields
 };
 
 bool CheckGameObject(const JsonNode& go, const Description& d, std::string& error, int depth)
@@ -525,6 +527,77 @@ bool MakeScripts(DataBuilder& builder, const Description& d, std::vector<std::st
     return true;
 }
 
+// Prefabs of the Resources index: kept with the first scene's shared assets,
+// which load with it, and listed by lower-case path in ResourceManager's
+// "m_Container", sorted by path as the manager keeps it.
+bool MakeResources(DataBuilder& builder, const Description& d, std::vector<std::string>& waiting, std::string& error)
+{
+    if (d.resources.empty())
+        return true;
+    const int index = ManagerIndex("ResourceManager");
+    DataFile* managers = builder.FindFile("globalgamemanagers");
+    Object* manager = index < 0 || managers == nullptr ? nullptr : managers->Find(index + 1);
+    DataFile* assets = builder.FindFile("sharedassets0.assets");
+    if (manager == nullptr || assets == nullptr)
+    {
+        waiting.push_back("ResourceManager");
+        return true;
+    }
+    std::vector<std::pair<std::string, InstanceID>> roots; // lower-case path, prefab root
+    for (const JsonNode* resource : d.resources)
+    {
+        SceneBuilder prefab{builder, *assets, d, waiting, error, {}, {}};
+        std::vector<std::pair<const JsonNode*, GameObject*>> made;
+        if (!prefab.Make(*resource->Find("gameObject"), nullptr, made))
+            return false;
+        for (const auto& [node, go] : made)
+            if (!prefab.Components(*node, *go))
+                return false;
+        for (const auto& [node, go] : made)
+        {
+            const JsonNode* active = node->Find("active");
+            go->SetActive(active == nullptr || active->boolean);
+        }
+        std::string path = resource->Find("path")->text;
+        std::transform(path.begin(), path.end(), path.begin(),
+                       [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+        roots.emplace_back(path, made.front().second->GetInstanceID());
+    }
+    std::stable_sort(roots.begin(), roots.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Each entry is [path, root]; the root is written as its position in
+    // `roots`, which the resolver below turns into the prefab's id.
+    JsonNode fields, container;
+    fields.kind = JsonNode::Kind::Object;
+    container.kind = JsonNode::Kind::Array;
+    fields.line = container.line = d.resources.front()->line;
+    for (size_t i = 0; i < roots.size(); ++i)
+    {
+        JsonNode entry, path, root;
+        entry.kind = JsonNode::Kind::Array;
+        path.kind = JsonNode::Kind::String;
+        path.text = roots[i].first;
+        root.kind = JsonNode::Kind::Number;
+        root.integral = true;
+        root.integer = int64_t(i);
+        root.number = double(i);
+        root.text = std::to_string(i);
+        entry.line = path.line = root.line = container.line;
+        entry.items = {path, root};
+        container.items.push_back(entry);
+    }
+    fields.members.push_back(JsonMember{"m_Container", container});
+    return ApplyStoredFields(
+        *manager, fields,
+        [&roots](const JsonNode& v, const char*, InstanceID& out, std::string& why)
+        {
+            if (v.kind != JsonNode::Kind::Number || !v.integral || v.integer < 0 || uint64_t(v.integer) >= roots.size())
+                return why = "not a described resource", false;
+            out = roots[size_t(v.integer)].second;
+            return true;
+        },
+        error);
+}
+
 bool Describe(const std::shared_ptr<Description>& d, DataBuilder& builder, std::vector<std::string>& waiting,
               std::string& error)
 {
@@ -571,7 +644,7 @@ bool Describe(const std::shared_ptr<Description>& d, DataBuilder& builder, std::
             go->SetActive(active == nullptr || active->boolean);
         }
     }
-    return true;
+    return MakeResources(builder, *d, waiting, error);
 }
 } // namespace
 
@@ -591,7 +664,8 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
         return fail(why);
     const JsonNode& root = d->root;
     if (!Expect(&root, JsonNode::Kind::Object, "the description", why) ||
-        !OnlyKeys(root, {"infoPlist", "bootConfig", "typeTrees", "managers", "scripts", "dataFiles", "scenes"},
+        !OnlyKeys(root,
+                  {"infoPlist", "bootConfig", "typeTrees", "managers", "scripts", "scenes", "resources", "dataFiles"},
                   "the description", why))
         return fail(why);
     const std::string folder = std::filesystem::path(path).parent_path().string();
@@ -673,6 +747,32 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
                 return fail(why);
             d->scenes.push_back(&scene);
         }
+
+    if (const JsonNode* resources = root.Find("resources"))
+    {
+        if (!Expect(resources, JsonNode::Kind::Array, "\"resources\"", why))
+            return fail(why);
+        // They are stored with the first scene's shared assets.
+        if (!resources->items.empty() && d->scenes.empty())
+            return fail(At(*resources) + "resources need a scene to be stored with");
+        for (const JsonNode& resource : resources->items)
+        {
+            if (!Expect(&resource, JsonNode::Kind::Object, "a resource", why) ||
+                !OnlyKeys(resource, {"path", "gameObject"}, "a resource", why))
+                return fail(why);
+            const JsonNode* resourcePath = resource.Find("path");
+            const JsonNode* gameObject = resource.Find("gameObject");
+            if (resourcePath == nullptr || gameObject == nullptr)
+                return fail(At(resource) + "a resource needs its \"path\" and its \"gameObject\"");
+            if (!Expect(resourcePath, JsonNode::Kind::String, "\"path\"", why))
+                return fail(why);
+            if (resourcePath->text.empty())
+                return fail(At(*resourcePath) + "a resource's \"path\" is empty");
+            if (!CheckGameObject(*gameObject, *d, why, 0))
+                return fail(why);
+            d->resources.push_back(&resource);
+        }
+    }
 
     // The build's scene list comes from the scenes; the managers' own fields
     // are applied over their defaults.

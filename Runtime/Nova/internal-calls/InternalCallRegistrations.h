@@ -7,3 +7,11 @@ void RegisterObjectInternalCalls();
 void RegisterCoroutineInternalCalls();
 void RegisterInvokeEntryPointsInternalCalls();
 void RegisterComponentSearchInternalCalls();
+void RegisterGameObjectInternalCalls();
+void RegisterTransformInternalCalls();
+void RegisterValueTypeInternalCalls();
+void RegisterLogInternalCalls();
+void RegisterCurveInternalCalls();
+// Records the required-component rows whose classes this program has;
+// returns how many.
+int ApplyRequiredComponentTable();

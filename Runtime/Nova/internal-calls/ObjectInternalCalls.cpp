@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "Runtime/Nova/NovaBehaviour.h"
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "Runtime/Nova/internal-calls/InternalCallRegistrations.h"
@@ -41,6 +42,14 @@ ScriptingStringPtr Object_ToString(ScriptingObjectPtr self)
     if (object == nullptr)
         return ScriptingStringNew("null");
     CoreString text(object->GetName());
+    // A script behaviour names its script class ("Namespace.Class").
+    if (auto* behaviour = dynamic_object_cast<NovaBehaviour>(object))
+    {
+        text += " (";
+        text += behaviour->GetScriptFullClassName();
+        text += ")";
+        return ScriptingStringNew(text.c_str());
+    }
     text += " (OrvexEngine.";
     text += object->GetTypeRecord()->className;
     text += ")";

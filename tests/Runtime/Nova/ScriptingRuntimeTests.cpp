@@ -46,8 +46,8 @@ TEST(InternalCalls, ResolveExactNameThenTextBeforeParenthesis)
         {"OrvexEngine.Behaviour::set_enabled", reinterpret_cast<const void*>(&NativeA)},
         // The parameter list is not compared with the registered method's.
         {"OrvexEngine.Behaviour::set_enabled(System.String,System.Int32)", reinterpret_cast<const void*>(&NativeA)},
-        {"OrvexEngine.Behaviour::get_enabled()", nullptr},
-        {"OrvexEngine.Behaviour::get_enabled", nullptr},
+        {"OrvexEngine.Behaviour::get_enabledNowhere()", nullptr},
+        {"OrvexEngine.Behaviour::get_enabledNowhere", nullptr},
         {"OrvexEngine.Behaviour::set_enabledX(System.Boolean)", nullptr},
         {"", nullptr},
         // A later registration of a name replaces the earlier function.

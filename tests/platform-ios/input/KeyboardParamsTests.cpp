@@ -78,3 +78,58 @@ TEST(KeyboardParams, QueriesForwardToTheShell)
                                         "ShellKeyboardSetInputHidden(1)", "ShellKeyboardSetText(new)"}));
 }
 } // namespace
+
+#include "Runtime/Nova/ScriptingRuntime.h"
+#include "core/Keyboard.h"
+#include "engine/objects/MessageDispatcher.h"
+#include "engine/objects/TypeRegistry.h"
+#include "engine/platform-ios/input/KeyboardBindings.h"
+
+namespace
+{
+void StartRuntimeOnce()
+{
+    static bool s_Started = false;
+    if (s_Started)
+        return;
+    s_Started = true;
+    if (TypeRegistry::FindByClassID(kClassID_Object) == nullptr)
+        RegisterAllNativeClasses();
+    TypeRegistry::BuildRuntimeTypeIndices();
+    MessageDispatcher::Initialize();
+    RegisterKeyboardInternalCalls();
+    if (!IsScriptingRuntimeInitialized())
+    {
+        const char* argv[] = {""};
+        InitializeScriptingRuntime(CoreString("Managed"), CoreString("Managed"), 1, argv);
+    }
+}
+
+TEST(ScriptKeyboard, OpensForwardsAndAnswersNothingOnceDestroyed)
+{
+    StartRuntimeOnce();
+    fake_shell::Reset();
+    using OrvexEngine::TouchScreenKeyboard;
+    Ref<TouchScreenKeyboard> keyboard = TouchScreenKeyboard::Open(
+        System::String::FromUtf8("hi"), OrvexEngine::TouchScreenKeyboardType::NumberPad, true, false);
+    ASSERT_FALSE(fake_shell::Calls().empty());
+    // Secure and alert off, an empty placeholder.
+    EXPECT_EQ(fake_shell::Calls()[0], "ShellKeyboardSetParams(4,1,0,0,0,hi,)");
+    fake_shell::Get().keyboardCreated = true;
+    fake_shell::Get().keyboardText = "typed";
+    fake_shell::Get().selectionLocation = 1;
+    fake_shell::Get().selectionLength = 4;
+    EXPECT_EQ(keyboard->get_text()->ToUtf8(), "typed");
+    EXPECT_TRUE(keyboard->get_canGetSelection());
+    const OrvexEngine::IntSpan selection = keyboard->get_selection();
+    EXPECT_EQ(selection.start, 1);
+    EXPECT_EQ(selection.length, 4);
+    keyboard->Destroy();
+    EXPECT_EQ(keyboard->m_Ptr, 0);
+    EXPECT_EQ(keyboard->get_text()->ToUtf8(), "");
+    EXPECT_FALSE(keyboard->get_active());
+    fake_shell::Reset();
+    keyboard->set_text(System::String::FromUtf8("ignored"));
+    EXPECT_TRUE(fake_shell::Calls().empty());
+}
+} // namespace

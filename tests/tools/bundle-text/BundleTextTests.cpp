@@ -227,6 +227,33 @@ TEST_F(BundleTextTest, SceneAssetsAreCreatedAndReferredToByName)
     EXPECT_TRUE(Has(level, "\"m_PlayOnAwake\": true")) << level;
 }
 
+// Prefabs of the Resources index go with the first scene's shared assets and
+// are listed by lower-case path, sorted, in ResourceManager's container.
+TEST_F(BundleTextTest, ResourcesAreStoredWithTheFirstSceneAndIndexedByPath)
+{
+    const std::string description = R"({
+  "infoPlist": "Info.plist", "bootConfig": "boot.config",
+  "scenes": [{"path": "A", "gameObjects": [{"name": "Hero"}]}],
+  "resources": [
+    {"path": "Props/Crate", "gameObject": {"name": "Crate", "children": [{"name": "Lid", "position": [0, 1, 0]}]}},
+    {"path": "enemies/slime", "gameObject": {"name": "Slime", "active": false}}]
+})";
+    ASSERT_EQ(Make(description), "");
+    const std::string assets = Dump("sharedassets0.assets");
+    // The preload table is 1; Crate 2 (its transform 3), Lid 4 (5), Slime 6 (7).
+    EXPECT_TRUE(Has(assets, "object 2: {\"m_Component\"")) << assets;
+    EXPECT_TRUE(Has(assets, "\"m_Name\": \"Crate\", \"m_Tag\": 0, \"m_IsActive\": true")) << assets;
+    EXPECT_TRUE(Has(assets, "\"m_Name\": \"Slime\", \"m_Tag\": 0, \"m_IsActive\": false")) << assets;
+    EXPECT_TRUE(Has(assets, "\"m_LocalPosition\": {\"x\": 0, \"y\": 1, \"z\": 0}")) << assets;
+    // Only the roots are listed, by way of the managers' one external file.
+    const std::string managers = Dump("globalgamemanagers");
+    EXPECT_TRUE(Has(managers, "[1] \"sharedassets0.assets\"")) << managers;
+    EXPECT_TRUE(Has(managers, "\"m_Container\": [{\"first\": \"enemies/slime\", \"second\": "
+                              "{\"m_FileID\": 1, \"m_PathID\": 6}}, {\"first\": \"props/crate\", \"second\": "
+                              "{\"m_FileID\": 1, \"m_PathID\": 2}}]"))
+        << managers;
+}
+
 TEST_F(BundleTextTest, MalformedDescriptionsNameTheLineAndWriteNothing)
 {
     // Each description is the good one with one fault; line numbers count from 1.
@@ -295,6 +322,14 @@ TEST_F(BundleTextTest, MalformedDescriptionsNameTheLineAndWriteNothing)
          "\"gameObjects\": [{\"name\": \"G\", \"components\": [{\"class\": \"AudioSource\", \"fields\": {\n"
          "\"m_audioClip\": {\"asset\": \"Nothing\"}}}]}]}]}",
          "line 4: \"m_audioClip\": this scene has no asset \"Nothing\""},
+        {"resource without a game object",
+         "{\"infoPlist\": \"Info.plist\", \"bootConfig\": \"boot.config\",\n\"scenes\": [{\"path\": \"A\"}],\n"
+         "\"resources\": [\n{\"path\": \"props/crate\"}]}",
+         "line 4: a resource needs its \"path\" and its \"gameObject\""},
+        {"resources without a scene",
+         "{\"infoPlist\": \"Info.plist\", \"bootConfig\": \"boot.config\",\n"
+         "\"resources\": [{\"path\": \"p\", \"gameObject\": {\"name\": \"G\"}}]}",
+         "line 2: resources need a scene to be stored with"},
     };
     // An older bundle where the new one would go stays as it was.
     fs::create_directories(m_Dir + "/out/Data");
@@ -326,5 +361,16 @@ TEST_F(BundleTextTest, TheSampleDescriptionWritesItsTwoScenes)
     EXPECT_TRUE(Has(Dump("level1"), "\"m_Name\": \"Bucket\""));
     EXPECT_TRUE(Has(Dump("sharedassets0.assets"), "\"m_Name\": \"Chime\""));
     EXPECT_TRUE(fs::exists(m_Dir + "/out/Data/sharedassets0.resource"));
+}
+
+// So does the scripting API exercise's, with its prefab under "props/crate".
+TEST_F(BundleTextTest, TheApiExerciseDescriptionIndexesItsCrate)
+{
+    BundleDescription d;
+    std::string error;
+    ASSERT_TRUE(ReadBundleDescription(ORVEX_SAMPLE_DATA_DIR "/ApiExerciseBundle.json", d, error)) << error;
+    ASSERT_TRUE(ReplaceBundle(m_Dir + "/out", d, error)) << error;
+    EXPECT_TRUE(Has(Dump("globalgamemanagers"), "{\"first\": \"props/crate\""));
+    EXPECT_TRUE(Has(Dump("sharedassets0.assets"), "\"m_Name\": \"Crate\""));
 }
 } // namespace

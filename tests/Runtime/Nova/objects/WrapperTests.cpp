@@ -231,7 +231,7 @@ TEST(ObjectInternalCalls, ManagedObjectApiReachesTheEngine)
     OrvexEngine::Object::DestroyImmediate(wrapper);
     EXPECT_EQ(wrapper->ToString()->ToUtf8(), "null");
     EXPECT_EQ(Raised([&] { wrapper->get_name(); }), "NullReferenceException: ");
-    // Calls whose native side is not registered raise the missing-method exception.
-    EXPECT_EQ(Raised([&] { OrvexEngine::Object::DontDestroyOnLoad(wrapper); }).rfind("MissingMethodException", 0), 0u);
+    // Keeping a destroyed object across loads is nothing to do.
+    EXPECT_EQ(Raised([&] { OrvexEngine::Object::DontDestroyOnLoad(wrapper); }), "nothing raised");
 }
 } // namespace

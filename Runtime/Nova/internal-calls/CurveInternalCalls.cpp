@@ -1,0 +1,142 @@
+// Native side of the curve and gradient blocks that their managed objects
+// own, and of the required-component table.
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "Runtime/Nova/ScriptingAPI.h"
+#include "Runtime/Nova/ScriptingExceptions.h"
+#include "Runtime/Nova/ScriptingRuntime.h"
+#include "Runtime/Nova/internal-calls/InternalCallRegistrations.h"
+#include "engine/core/curves/AnimationCurve.h"
+#include "engine/core/curves/Gradient.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/TypeRegistry.h"
+
+namespace
+{
+constexpr int kNativePtrOffset = 16;
+
+template <class T> T* BlockOf(ScriptingObjectPtr self)
+{
+    T* block = nullptr;
+    if (self)
+        std::memcpy(&block, reinterpret_cast<const char*>(self) + kNativePtrOffset, sizeof(block));
+    return block;
+}
+
+template <class T> void StoreBlock(ScriptingObjectPtr self, T* block)
+{
+    std::memcpy(reinterpret_cast<char*>(self) + kNativePtrOffset, &block, sizeof(block));
+}
+
+using Curve = AnimationCurveTpl<float>;
+
+void AnimationCurve_Init(ScriptingObjectPtr self, ScriptingArrayPtr keys)
+{
+    if (self == nullptr)
+        RaiseNullReferenceException("%s", "");
+    void* memory = AllocateWithLabel(sizeof(Curve), alignof(Curve), kMemAnimation, 0, __FILE__, __LINE__);
+    Curve* curve = new (memory) Curve(kMemAnimation);
+    const int64_t count = ScriptingArrayGetLength(keys);
+    if (count > 0)
+    {
+        const auto* first = static_cast<const Keyframe*>(ScriptingArrayElementAddress(keys, 0, sizeof(Keyframe)));
+        std::vector<Keyframe> sorted(first, first + count);
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
+        curve->Assign(sorted.data(), sorted.data() + sorted.size());
+        curve->InvalidateCaches();
+    }
+    StoreBlock(self, curve);
+}
+
+float AnimationCurve_Evaluate(ScriptingObjectPtr self, float time)
+{
+    Curve* curve = BlockOf<Curve>(self);
+    if (curve == nullptr)
+        RaiseNullReferenceException("GetRef");
+    return curve->Evaluate(time);
+}
+
+// Leaves the field as it is: the finaliser runs this once per object.
+void AnimationCurve_Cleanup(ScriptingObjectPtr self)
+{
+    if (Curve* curve = BlockOf<Curve>(self))
+    {
+        curve->~Curve();
+        FreeWithLabel(curve, kMemAnimation);
+    }
+}
+
+void Gradient_Init(ScriptingObjectPtr self)
+{
+    if (self == nullptr)
+        RaiseNullReferenceException("%s", "");
+    void* memory = AllocateWithLabel(sizeof(Gradient), alignof(Gradient), kMemScriptManager, 0, __FILE__, __LINE__);
+    StoreBlock(self, new (memory) Gradient());
+}
+
+void Gradient_Cleanup(ScriptingObjectPtr self)
+{
+    if (Gradient* gradient = BlockOf<Gradient>(self))
+    {
+        gradient->~Gradient();
+        FreeWithLabel(gradient, kMemScriptManager);
+    }
+}
+
+// Component class, then the class it needs beside it. Rows whose classes are
+// not both in this program are skipped.
+const char* const kRequiredComponents[][2] = {
+    {"Camera", "Transform"},
+    {"FlareLayer", "Camera"},
+    {"GUILayer", "Camera"},
+    {"MeshFilter", "Transform"},
+    {"Renderer", "Transform"},
+    {"MeshRenderer", "Transform"},
+    {"Light", "Transform"},
+    {"SpriteRenderer", "Transform"},
+    {"SpriteRenderer", "Transform"},
+    {"ParticleSystem", "Transform"},
+    {"ParticleSystemRenderer", "Transform"},
+    {"ParticleSystemRenderer", "Transform"},
+    {"Rigidbody", "Transform"},
+    {"TextMesh", "Transform"},
+    {"TextMesh", "MeshRenderer"},
+    {"AudioListener", "Transform"},
+    {"AudioSource", "Transform"},
+    {"Rigidbody2D", "Transform"},
+    {"Collider2D", "Transform"},
+    {"BoxCollider2D", "Transform"},
+    {"Canvas", "RectTransform"},
+};
+} // namespace
+
+int ApplyRequiredComponentTable()
+{
+    int applied = 0;
+    for (const auto& row : kRequiredComponents)
+    {
+        const TypeRecord* component = TypeRegistry::FindByName(row[0], false);
+        const TypeRecord* required = TypeRegistry::FindByName(row[1], false);
+        if (component == nullptr || required == nullptr)
+            continue;
+        RegisterRequiredComponent(component, required);
+        ++applied;
+    }
+    return applied;
+}
+
+void RegisterCurveInternalCalls()
+{
+    RegisterInternalCall("OrvexEngine.AnimationCurve::Init", reinterpret_cast<const void*>(&AnimationCurve_Init));
+    RegisterInternalCall("OrvexEngine.AnimationCurve::Evaluate",
+                         reinterpret_cast<const void*>(&AnimationCurve_Evaluate));
+    RegisterInternalCall("OrvexEngine.AnimationCurve::Cleanup", reinterpret_cast<const void*>(&AnimationCurve_Cleanup));
+    RegisterInternalCall("OrvexEngine.Gradient::Init", reinterpret_cast<const void*>(&Gradient_Init));
+    RegisterInternalCall("OrvexEngine.Gradient::Cleanup", reinterpret_cast<const void*>(&Gradient_Cleanup));
+}

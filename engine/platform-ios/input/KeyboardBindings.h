@@ -1,0 +1,4 @@
+#pragma once
+// The internal calls of the scripts' on-screen keyboard.
+
+void RegisterKeyboardInternalCalls();

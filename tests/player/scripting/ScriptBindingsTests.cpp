@@ -1,0 +1,169 @@
+// The player's calls for scripts through the managed API: keys, mouse
+// buttons and axes of the frame's input, touches, and the time scale's range.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "Runtime/Nova/ScriptingRuntime.h"
+#include "System/Exception.h"
+#include "core/Time.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/MessageDispatcher.h"
+#include "engine/player/input/InputManager.h"
+#include "engine/player/input/Touch.h"
+#include "engine/player/scripting/PlayerScriptBindings.h"
+#include "engine/player/time/TimeManager.h"
+#include "tests/player/PlayerTestSupport.h"
+#include "zaltro/exception.h"
+
+namespace
+{
+std::string Raised(const std::function<void()>& fn)
+{
+    try
+    {
+        fn();
+    }
+    catch (const zaltro::ManagedException& e)
+    {
+        auto* ex = e.As<System::Exception>().get();
+        return ex->klass->name + ": " + ex->get_Message()->ToUtf8();
+    }
+    return "nothing raised";
+}
+
+// Two touches in the frame's snapshot.
+uint32_t TwoTouches()
+{
+    return 2;
+}
+bool TouchAt(uint32_t index, Touch* out)
+{
+    if (index >= 2)
+        return false;
+    *out = Touch{};
+    out->id = static_cast<int32_t>(index) + 4;
+    out->position = Vector2f(10.0f * float(index + 1), 20.0f);
+    out->phase = kTouchMoved;
+    return true;
+}
+
+class ScriptBindings : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterPlayerTestClasses();
+        static bool s_Started = false;
+        if (!s_Started)
+        {
+            s_Started = true;
+            MessageDispatcher::Initialize();
+            RegisterPlayerScriptBindings();
+            if (!IsScriptingRuntimeInitialized())
+            {
+                const char* argv[] = {""};
+                ASSERT_TRUE(InitializeScriptingRuntime(CoreString("Managed"), CoreString("Managed"), 1, argv));
+            }
+        }
+        input = CreateObjectFromCode<InputManager>();
+        input->Reset();
+        SetGameManager(kManagerInputManager, input);
+        time = CreateObjectFromCode<TimeManager>();
+        time->Reset();
+        SetGameManager(kManagerTimeManager, time);
+        static const TouchSnapshotSource source{&TwoTouches, &TouchAt, &TwoTouches};
+        SetTouchSnapshotSource(&source);
+    }
+    void TearDown() override
+    {
+        SetTouchSnapshotSource(nullptr);
+        SetGameManager(kManagerInputManager, nullptr);
+        SetGameManager(kManagerTimeManager, nullptr);
+        Object::DestroyObject(input);
+        Object::DestroyObject(time);
+    }
+    InputManager* input = nullptr;
+    TimeManager* time = nullptr;
+};
+
+TEST_F(ScriptBindings, KeysButtonsAndTheirRefusals)
+{
+    using OrvexEngine::Input;
+    input->SetKeyState(97, true); // "a" went down this frame
+    input->SetKeyState(323 + 1, true);
+    EXPECT_TRUE(Input::GetKeyDown(97));
+    EXPECT_FALSE(Input::GetKeyDown(0));
+    EXPECT_TRUE(Input::GetKeyDown(System::String::FromUtf8("a")));
+    EXPECT_TRUE(Input::GetMouseButton(1));
+    EXPECT_TRUE(Input::GetMouseButtonDown(1));
+    EXPECT_FALSE(Input::GetMouseButtonUp(1));
+    struct Case
+    {
+        const char* what;
+        std::function<void()> call;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"key 670", [] { Input::GetKeyDown(670); }, "ArgumentException: Invalid KeyCode enum."},
+        {"key -1", [] { Input::GetKeyDown(-1); }, "ArgumentException: Invalid KeyCode enum."},
+        {"key name", [] { Input::GetKeyDown(System::String::FromUtf8("no such key")); },
+         "ArgumentException: Input Key named: no such key is unknown"},
+        {"button -1", [] { Input::GetMouseButton(-1); }, "ArgumentException: Invalid mouse button index."},
+        {"button 7", [] { Input::GetMouseButtonDown(7); }, "ArgumentException: Invalid mouse button index."},
+        {"touch 2", [] { Input::GetTouch(2); }, "ArgumentException: Index out of bounds."},
+        {"touch -1", [] { Input::GetTouch(-1); }, "ArgumentException: Index out of bounds."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Raised(c.call), c.expected) << c.what;
+}
+
+TEST_F(ScriptBindings, AxesTakeTheLargestMagnitude)
+{
+    InputAxis first("Horizontal"), second("Horizontal"), other("Vertical");
+    first.m_RawValue = 0.5f;
+    second.m_RawValue = -0.8f;
+    other.m_RawValue = 1.0f;
+    input->GetAxes() = {first, second, other};
+    EXPECT_FLOAT_EQ(OrvexEngine::Input::GetAxisRaw(System::String::FromUtf8("Horizontal")), -0.8f);
+    EXPECT_EQ(OrvexEngine::Input::GetAxisRaw(System::String::FromUtf8("Nothing")), 0.0f);
+}
+
+TEST_F(ScriptBindings, TouchesAreCopiedFromTheSnapshot)
+{
+    EXPECT_EQ(OrvexEngine::Input::get_touchCount(), 2);
+    const OrvexEngine::Touch second = OrvexEngine::Input::GetTouch(1);
+    EXPECT_EQ(second.get_fingerId(), 5);
+    EXPECT_EQ(second.get_position().x, 20.0f);
+    EXPECT_EQ(second.get_phase(), 1);
+}
+
+TEST_F(ScriptBindings, TimeScaleKeepsItsRange)
+{
+    using OrvexEngine::Time;
+    Time::set_timeScale(100.0f);
+    EXPECT_EQ(Time::get_timeScale(), 100.0f);
+    Time::set_timeScale(0.0f);
+    EXPECT_EQ(Time::get_timeScale(), 0.0f);
+    ConsoleCapture console;
+    Time::set_timeScale(100.5f);
+    EXPECT_EQ(Time::get_timeScale(), 0.0f);
+    EXPECT_NE(console.text.find("Time.timeScale is out of range. Needs to be between 0 and 100."), std::string::npos);
+}
+} // namespace
+
+#include "core/Application.h"
+
+namespace
+{
+TEST_F(ScriptBindings, BuiltinResourcesNeedATypeAndAnEntry)
+{
+    using OrvexEngine::Resources;
+    EXPECT_EQ(Raised([] { Resources::GetBuiltinResource(nullptr, System::String::FromUtf8("x")); }),
+              "NullReferenceException: (null)");
+    EXPECT_TRUE(Resources::GetBuiltinResource(System::Type::GetTypeFromClass(OrvexEngine::Object::StaticClass()),
+                                              System::String::FromUtf8("nothing.png")) == nullptr);
+}
+} // namespace

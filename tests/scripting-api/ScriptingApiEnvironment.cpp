@@ -1,0 +1,40 @@
+// The scripting API's suite runs the managed runtime with the engine's classes
+// and the script manager, as the player has them after start-up.
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Nova/NovaManager.h"
+#include "Runtime/Nova/ScriptingRuntime.h"
+#include "engine/objects/MessageDispatcher.h"
+#include "engine/objects/Object.h"
+#include "engine/objects/TypeRegistry.h"
+
+namespace
+{
+class ScriptingApiEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        RegisterAllNativeClasses();
+        RegisterNovaClasses();
+        TypeRegistry::BuildRuntimeTypeIndices();
+        TypeRegistry::InitializeAllClasses();
+        MessageDispatcher::Initialize();
+        MessageDispatcher::BuildHandlerTables();
+        const char* argv[] = {""};
+        ASSERT_TRUE(InitializeScriptingRuntime(CoreString("Managed"), CoreString("Managed"), 1, argv));
+        NovaManager* manager = CreateObjectFromCode<NovaManager>();
+        manager->SetAssemblies({CoreString("OrvexEngine.dll"), CoreString("OrvexEngine.CoreModule.dll"),
+                                CoreString("ScriptingApiTests.dll")},
+                               dynamic_array<int32_t>(3, 0, kMemDynamicArray));
+        manager->AwakeAfterLoad(kAwakeLoadedFromFile);
+    }
+    void TearDown() override
+    {
+        Object::DestroyObject(GetNovaManagerIfLoaded());
+        ShutdownScriptingRuntime();
+    }
+};
+[[maybe_unused]] testing::Environment* const s_Env = testing::AddGlobalTestEnvironment(new ScriptingApiEnvironment);
+} // namespace
