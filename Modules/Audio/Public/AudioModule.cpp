@@ -98,6 +98,15 @@ Mutex& GetAudioQueueLock()
     return s_Lock;
 }
 
+void RegisterAudioClasses()
+{
+    static bool s_Done = false;
+    if (s_Done)
+        return;
+    s_Done = true;
+    AddNativeClassRegistration(&RegisterAudioClassRecords);
+}
+
 void RegisterAudioModule()
 {
     static bool s_Done = false;
@@ -108,7 +117,7 @@ void RegisterAudioModule()
     // The internal calls join the runtime's registrations, which run when it starts.
     static InternalCallRegistrar s_Calls(&AudioBindings::RegisterInternalCalls);
     static RegisterRuntimeInitializeAndCleanup s_LabelHolderRecord(&AllocateLabelHolder, &FreeLabelHolder, 0, nullptr);
-    AddNativeClassRegistration(&RegisterAudioClassRecords);
+    RegisterAudioClasses();
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.initializeModules.Register(&InitializeAudioModule);
     callbacks.shutdownModules.Register(&ShutdownAudioModule);

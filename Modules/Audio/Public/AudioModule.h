@@ -70,6 +70,10 @@ int32_t GetAudioTypeFromExtension(const char* extension);
 // Links the audio module into a program: its classes join the type registry
 // and its start-up and shut-down join the global callback lists.
 void RegisterAudioModule();
+// Only the audio classes' records, joining the next native class
+// registration: for programs that write or read data holding audio objects
+// without running the audio module.
+void RegisterAudioClasses();
 
 // The module's three frame-step bodies (also called by tests).
 void AudioFixedUpdateStep();
