@@ -3,6 +3,7 @@
 // line; everything else goes on to the shell's main unchanged, so the
 // engine's own single-dash switches work as they stand.
 #include "Classes/main.h"
+#include "platform/audiokit/AudioKit.h"
 #include "platform/core/HostConfig.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/host/HeadlessHost.h"
@@ -89,6 +90,15 @@ int main(int argc, char** argv)
                           (id.empty() ? "default" : id);
         }
     }
+
+    // The audio kit's output: the device in a window; headless, a WAV file
+    // when asked for, else none.
+    if (config.kind == plat::HostKind::Windowed)
+        AudioKit::SetDefaultOutput(AudioKit::kOutputAutodetect, nullptr);
+    else if (!config.audioWav.empty())
+        AudioKit::SetDefaultOutput(AudioKit::kOutputWavWriter, config.audioWav.c_str());
+    else
+        AudioKit::SetDefaultOutput(AudioKit::kOutputNoSound, nullptr);
 
     std::vector<char*> shellArgv;
     shellArgv.push_back(argv[0]);

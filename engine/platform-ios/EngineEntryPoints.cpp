@@ -5,6 +5,8 @@
 #include "engine/platform-ios/WebConnectionGlue.h"
 
 #include "Classes/ShellApi.h"
+#include "Modules/Audio/Public/AudioHostServices.h"
+#include "Modules/Audio/Public/AudioModule.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "Runtime/Nova/messages/InvokeEntryPoints.h"
@@ -45,6 +47,7 @@
 #include "engine/player/startup/ApplicationMessages.h"
 #include "engine/player/startup/PlayerShutdown.h"
 #include "engine/player/startup/PlayerStartup.h"
+#include "engine/player/time/TimeManager.h"
 #include "platform/core/ExitProcess.h"
 #include "platform/darwin/Clock.h"
 #include "platform/eagl/Context.h"
@@ -140,6 +143,31 @@ const TouchSnapshotSource kTrackerSource = {
 
 } // namespace
 
+namespace
+{
+// What audio reads of the player core: time, play mode, pause, rendering.
+void InstallAudioHostServices()
+{
+    AudioHostServices& host = GetAudioHostServices();
+    host.deltaTime = [] { return GetTimeManager().GetDeltaTime(); };
+    host.unscaledDeltaTime = [] { return GetTimeManager().GetUnscaledDeltaTime(); };
+    host.inverseDeltaTime = []
+    {
+        TimeManager& t = GetTimeManager();
+        float dt = t.IsInsideFixedStep() ? t.GetFixedDeltaTime() : t.GetDeltaTime();
+        return dt > 0.00001f ? 1.0f / dt : 1.0f;
+    };
+    host.isInPlayModeThisFrame = [] { return IsInPlayModeThisFrame(); };
+    host.isRenderingEnabled = [] { return IsRenderingEnabled(); };
+    host.isGfxDeviceValid = []
+    {
+        GfxDevice* device = GetGfxDevicePtr();
+        return device != nullptr && device->IsValidState();
+    };
+    host.playerPauseState = [] { return int32_t(GetPlayerPauseState()); };
+}
+} // namespace
+
 // ---------------------------------------------------------------- start-up
 
 extern "C" void PlayerReadBootConfigAndArguments(int argc, const char* const* argv)
@@ -188,6 +216,8 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     RegisterGameCenterModule();
     RegisterAnimationModuleWithPlayer();
     InstallShellWebConnections();
+    RegisterAudioModule();
+    InstallAudioHostServices();
     if (!InitializeScriptingRuntime(managedPath, managedPath, static_cast<int>(args.size()), args.data()))
         FailStartup("Zaltro intialization failed");
 

@@ -57,6 +57,7 @@ std::string HelpText()
            "  --end=terminate|none  what happens after the last frame\n"
            "  --script=FILE         input and life-cycle script\n"
            "  --capture=DIR         write presented frames as PNG\n"
+           "  --audio-wav=FILE      headless: write the audio mix to FILE (WAV)\n"
            "  --capture-every=K     capture every K-th presented frame\n"
            "  --trace=FILE          one JSON line per tick\n"
            "  --frameworks=LIST     frameworks present, e.g. GameKit,GameController or +Metal,-GameKit\n"
@@ -183,6 +184,12 @@ ParseResult ParseHostOptions(int argc, const char* const* argv, HostConfig* cfg,
             if (!need())
                 return ParseResult::Error;
             cfg->script = value;
+        }
+        else if (name == "audio-wav")
+        {
+            if (!need())
+                return ParseResult::Error;
+            cfg->audioWav = value;
         }
         else if (name == "capture")
         {

@@ -1,4 +1,5 @@
 #include "tests/e2e/E2eSupport.h"
+#include "Modules/Audio/Public/AudioModule.h"
 
 #include "data/SampleBundle.h"
 #include "engine/objects/ClassIDs.h"
@@ -80,6 +81,7 @@ std::string WriteFixtureBundle(const std::string& dir, const FixtureOptions& opt
     pid_t pid = fork();
     if (pid == 0)
     {
+        RegisterAudioClasses();
         RegisterAllNativeClasses();
         RegisterPlayerClasses();
         TypeRegistry::BuildRuntimeTypeIndices();

@@ -1,4 +1,5 @@
 #include "tests/loading/SceneTestSupport.h"
+#include "Modules/Audio/Public/AudioModule.h"
 
 #include "engine/files/AsyncReadManager.h"
 #include "engine/files/VirtualFileSystem.h"
@@ -57,6 +58,8 @@ void RegisterSceneTestClasses()
         return;
     done = true;
     RegisterLoadingClasses();
+    // The sample bundle's level0 holds audio objects.
+    RegisterAudioClasses();
     RegisterAllNativeClasses();
     TypeRegistry::RegisterType({&SceneTestAsset::s_TypeRecord});
     TypeRegistry::RegisterType({&SceneTestHolder::s_TypeRecord});

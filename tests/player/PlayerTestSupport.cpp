@@ -1,4 +1,5 @@
 #include "tests/player/PlayerTestSupport.h"
+#include "Modules/Audio/Public/AudioModule.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/core/log/Console.h"
@@ -48,6 +49,7 @@ void RegisterPlayerTestClasses()
     if (s_Done)
         return;
     s_Done = true;
+    RegisterAudioClasses();
     RegisterAllNativeClasses();
     RegisterPlayerClasses();
     TypeRegistry::BuildRuntimeTypeIndices();

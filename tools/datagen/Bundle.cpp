@@ -69,6 +69,12 @@ bool WriteBundle(const std::string& bundleDir, const BundleDescription& descript
             return false;
         }
     }
+    for (const auto& [name, bytes] : description.rawFiles)
+        if (!WriteBytesToFile(data + "/" + name, bytes))
+        {
+            error = "cannot write " + data + "/" + name;
+            return false;
+        }
     if (waiting)
         *waiting = left;
     return true;

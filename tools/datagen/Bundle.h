@@ -6,6 +6,7 @@
 // classes compiled into the writing program). The sample
 // game and the loading tests describe their content with the same calls; the
 // faults make the broken bundles the start-up checks must refuse.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -33,6 +34,9 @@ struct BundleDescription
     // Further files of the "Data" folder (later scenes' "level%d" and
     // "sharedassets%d.assets"), added to the builder before `describe` runs.
     std::vector<std::string> extraFiles;
+    // Files of the "Data" folder written as they are (resource files that
+    // assets point into by byte range).
+    std::map<std::string, std::vector<uint8_t>> rawFiles;
     BundleFault fault = kBundleFaultNone;
     bool typeTrees = true;
 };

@@ -1,9 +1,12 @@
 #include "tools/datagen/BundleText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -140,6 +143,162 @@ bool CheckGameObject(const JsonNode& go, const Description& d, std::string& erro
     return true;
 }
 
+bool CheckAssets(const JsonNode* assets, std::string& error)
+{
+    if (!Expect(assets, JsonNode::Kind::Array, "\"assets\"", error))
+        return false;
+    if (assets == nullptr)
+        return true;
+    for (const JsonNode& a : assets->items)
+    {
+        if (!Expect(&a, JsonNode::Kind::Object, "an asset", error) ||
+            !OnlyKeys(a, {"class", "name", "fields"}, "an asset", error))
+            return false;
+        for (const char* key : {"class", "name"})
+        {
+            const JsonNode* v = a.Find(key);
+            if (v == nullptr)
+                return error = At(a) + "an asset needs its \"" + key + "\"", false;
+            if (!Expect(v, JsonNode::Kind::String, key, error))
+                return false;
+        }
+        if (!Expect(a.Find("fields"), JsonNode::Kind::Object, "\"fields\"", error))
+            return false;
+        for (const JsonNode& other : assets->items)
+            if (&other == &a)
+                break;
+            else if (other.Find("name")->text == a.Find("name")->text)
+                return error = At(a) + "a second asset named \"" + a.Find("name")->text + "\"", false;
+    }
+    return true;
+}
+
+// A generated tone as a mono 16-bit PCM WAV file: amplitude * e^(-decay*t) *
+// cos(2*pi*f*t), f the frequency of the last note started by time t. Made
+// from numbers alone, so the same description gives the same bytes.
+bool MakeToneWav(const JsonNode& tone, std::vector<uint8_t>& out, std::string& error)
+{
+    if (!Expect(&tone, JsonNode::Kind::Object, "\"tone\"", error) ||
+        !OnlyKeys(tone, {"rate", "frames", "amplitude", "decay", "notes"}, "a tone", error))
+        return false;
+    double value[4] = {0, 0, 1, 0};
+    const char* keys[4] = {"rate", "frames", "amplitude", "decay"};
+    for (int i = 0; i < 4; ++i)
+    {
+        const JsonNode* v = tone.Find(keys[i]);
+        if (v == nullptr && i < 2)
+            return error = At(tone) + "a tone needs its \"" + keys[i] + "\"", false;
+        if (!Expect(v, JsonNode::Kind::Number, keys[i], error))
+            return false;
+        if (v)
+            value[i] = v->number;
+    }
+    const double rate = value[0], frames = value[1];
+    // A WAV's sizes are 32-bit; ten minutes of 192 kHz is far past any clip we make.
+    if (rate != std::floor(rate) || rate < 1 || rate > 192000)
+        return error = At(tone) + "\"rate\" must be a whole number from 1 to 192000", false;
+    if (frames != std::floor(frames) || frames < 1 || frames > 192000.0 * 600)
+        return error = At(tone) + "\"frames\" must be a whole number from 1 to 115200000", false;
+    if (!std::isfinite(value[2]) || std::fabs(value[2]) > 1 || !std::isfinite(value[3]))
+        return error = At(tone) + "\"amplitude\" must be within [-1, 1] and \"decay\" a finite number", false;
+    std::vector<std::pair<double, double>> notes;
+    const JsonNode* list = tone.Find("notes");
+    if (list == nullptr)
+        return error = At(tone) + "a tone needs its \"notes\"", false;
+    if (!Expect(list, JsonNode::Kind::Array, "\"notes\"", error))
+        return false;
+    for (const JsonNode& n : list->items)
+    {
+        if (n.kind != JsonNode::Kind::Array || n.items.size() != 2 || n.items[0].kind != JsonNode::Kind::Number ||
+            n.items[1].kind != JsonNode::Kind::Number || !std::isfinite(n.items[0].number) ||
+            !std::isfinite(n.items[1].number))
+            return error = At(n) + "a note is [start seconds, frequency]", false;
+        if (!notes.empty() && n.items[0].number <= notes.back().first)
+            return error = At(n) + "notes start in increasing order", false;
+        notes.emplace_back(n.items[0].number, n.items[1].number);
+    }
+    if (notes.empty() || notes[0].first != 0)
+        return error = At(*list) + "the first note starts at 0", false;
+    const uint32_t count = uint32_t(frames), dataBytes = count * 2;
+    out.assign(44 + size_t(dataBytes), 0);
+    auto put = [&](size_t at, uint32_t x, int bytes)
+    {
+        for (int i = 0; i < bytes; ++i)
+            out[at + size_t(i)] = uint8_t(x >> (8 * i));
+    };
+    memcpy(&out[0], "RIFF", 4);
+    put(4, uint32_t(out.size() - 8), 4);
+    memcpy(&out[8], "WAVEfmt ", 8);
+    put(16, 16, 4);
+    put(20, 1, 2); // PCM
+    put(22, 1, 2); // mono
+    put(24, uint32_t(rate), 4);
+    put(28, uint32_t(rate) * 2, 4);
+    put(32, 2, 2);
+    put(34, 16, 2);
+    memcpy(&out[36], "data", 4);
+    put(40, dataBytes, 4);
+    size_t note = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const double t = double(i) / rate;
+        while (note + 1 < notes.size() && t >= notes[note + 1].first)
+            ++note;
+        const double x = value[2] * std::exp(-value[3] * t) * std::cos(2.0 * M_PI * notes[note].second * t);
+        const double clamped = x < -1 ? -1 : x > 1 ? 1 : x;
+        put(44 + size_t(i) * 2, uint16_t(int16_t(std::lrint(clamped * 32767.0))), 2);
+    }
+    return true;
+}
+
+// Files of the Data folder written as they are (resource files that assets
+// point into by byte range): copied from beside the description, or made.
+bool ReadDataFiles(const JsonNode* files, const std::string& folder, std::map<std::string, std::vector<uint8_t>>& out,
+                   std::string& error)
+{
+    if (!Expect(files, JsonNode::Kind::Array, "\"dataFiles\"", error))
+        return false;
+    if (files == nullptr)
+        return true;
+    for (const JsonNode& r : files->items)
+    {
+        if (!Expect(&r, JsonNode::Kind::Object, "a data file", error) ||
+            !OnlyKeys(r, {"name", "file", "tone"}, "a data file", error))
+            return false;
+        const JsonNode* name = r.Find("name");
+        if (name == nullptr)
+            return error = At(r) + "a data file needs its \"name\"", false;
+        if (!Expect(name, JsonNode::Kind::String, "\"name\"", error))
+            return false;
+        // A plain file name: it lands in the Data folder and nowhere else.
+        const std::string& n = name->text;
+        if (n.empty() || n == "." || n == ".." || n.find('/') != std::string::npos ||
+            n.find('\\') != std::string::npos || n.find('\0') != std::string::npos)
+            return error = At(*name) + "a data file's \"name\" is a plain file name", false;
+        if (out.count(n))
+            return error = At(r) + "a second data file named \"" + n + "\"", false;
+        const JsonNode* file = r.Find("file");
+        const JsonNode* tone = r.Find("tone");
+        if ((file == nullptr) == (tone == nullptr))
+            return error = At(r) + "a data file is either a \"file\" or a \"tone\"", false;
+        std::vector<uint8_t> bytes;
+        if (file)
+        {
+            if (!Expect(file, JsonNode::Kind::String, "\"file\"", error))
+                return false;
+            const std::string full = (std::filesystem::path(folder) / file->text).string();
+            std::string text;
+            if (!ReadWholeFile(full, text))
+                return error = At(*file) + "cannot read " + full, false;
+            bytes.assign(text.begin(), text.end());
+        }
+        else if (!MakeToneWav(*tone, bytes, error))
+            return false;
+        out[n] = std::move(bytes);
+    }
+    return true;
+}
+
 int ManagerIndex(const std::string& className)
 {
     for (int index = 0; index < kManagerFirstLevel; ++index)
@@ -158,12 +317,26 @@ struct SceneBuilder
     std::vector<std::string>& waiting;
     std::string& error;
     std::vector<std::pair<std::string, GameObject*>> named; // every game object of the scene, by name
+    std::vector<std::pair<std::string, Object*>> assets;    // the scene's assets, by name
 
     bool Resolve(const JsonNode& v, const char* referenceType, InstanceID& out, std::string& why)
     {
         std::string wanted = referenceType;
         wanted = wanted.size() > 6 ? wanted.substr(5, wanted.size() - 6) : std::string();
         std::string goName, component;
+        if (v.kind == JsonNode::Kind::Object && v.Find("asset") && v.Find("asset")->kind == JsonNode::Kind::String)
+        {
+            const std::string& assetName = v.Find("asset")->text;
+            for (const auto& [name, object] : assets)
+                if (name == assetName)
+                {
+                    for (const TypeRecord* t = object->GetTypeRecord(); t; t = t->base)
+                        if (wanted == t->className)
+                            return out = object->GetInstanceID(), true;
+                    return why = "asset \"" + assetName + "\" is no " + wanted, false;
+                }
+            return why = "this scene has no asset \"" + assetName + "\"", false;
+        }
         if (v.kind == JsonNode::Kind::String)
             goName = v.text;
         else if (v.kind == JsonNode::Kind::Object && v.Find("gameObject") &&
@@ -174,7 +347,9 @@ struct SceneBuilder
                 wanted = c->text;
         }
         else
-            return why = "a reference is a game object's name, or {\"gameObject\": name, \"component\": class}", false;
+            return why = "a reference is a game object's name, {\"gameObject\": name, \"component\": class} or "
+                         "{\"asset\": name}",
+                   false;
         GameObject* go = nullptr;
         for (const auto& [name, object] : named)
             if (name == goName)
@@ -285,6 +460,35 @@ struct SceneBuilder
         return true;
     }
 
+    // The scene's assets go into its shared assets file, before its game
+    // objects, so components can refer to them.
+    bool Assets(const JsonNode* list, DataFile& file)
+    {
+        if (list == nullptr)
+            return true;
+        for (const JsonNode& a : list->items)
+        {
+            const JsonNode* cls = a.Find("class");
+            const TypeRecord* type = TypeRegistry::FindByName(cls->text.c_str(), false);
+            if (type == nullptr || type->IsDerivedFrom(&Orvex::Component::s_TypeRecord) ||
+                type->IsDerivedFrom(&GameObject::s_TypeRecord) || type->IsDerivedFrom(&GameManager::s_TypeRecord))
+                return error = At(*cls) + "\"" + cls->text + "\" is not an asset class this program knows", false;
+            if (!ClassHasStoredForm(type))
+            {
+                waiting.push_back(cls->text);
+                continue;
+            }
+            Object* object = file.Create(type);
+            if (object == nullptr)
+                return error = At(*cls) + "cannot create \"" + cls->text + "\"", false;
+            object->SetName(a.Find("name")->text.c_str());
+            assets.emplace_back(a.Find("name")->text, object);
+            if (!Fields(*object, a.Find("fields")))
+                return false;
+        }
+        return true;
+    }
+
     NovaScript* FindScript(const std::string& name)
     {
         DataFile* assets = builder.FindFile("globalgamemanagers.assets");
@@ -342,7 +546,7 @@ bool MakeResources(DataBuilder& builder, const Description& d, std::vector<std::
     std::vector<std::pair<std::string, InstanceID>> roots; // lower-case path, prefab root
     for (const JsonNode* resource : d.resources)
     {
-        SceneBuilder prefab{builder, *assets, d, waiting, error, {}};
+        SceneBuilder prefab{builder, *assets, d, waiting, error, {}, {}};
         std::vector<std::pair<const JsonNode*, GameObject*>> made;
         if (!prefab.Make(*resource->Find("gameObject"), nullptr, made))
             return false;
@@ -420,8 +624,11 @@ bool Describe(const std::shared_ptr<Description>& d, DataBuilder& builder, std::
         return false;
     for (size_t i = 0; i < d->scenes.size(); ++i)
     {
-        SceneBuilder scene{builder, *builder.FindFile("level" + std::to_string(i)), *d, waiting, error, {}};
+        SceneBuilder scene{builder, *builder.FindFile("level" + std::to_string(i)), *d, waiting, error, {}, {}};
         std::vector<std::pair<const JsonNode*, GameObject*>> made;
+        if (!scene.Assets(d->scenes[i]->Find("assets"),
+                          *builder.FindFile("sharedassets" + std::to_string(i) + ".assets")))
+            return false;
         if (const JsonNode* roots = d->scenes[i]->Find("gameObjects"))
             for (const JsonNode& root : roots->items)
                 if (!scene.Make(root, nullptr, made))
@@ -457,7 +664,8 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
         return fail(why);
     const JsonNode& root = d->root;
     if (!Expect(&root, JsonNode::Kind::Object, "the description", why) ||
-        !OnlyKeys(root, {"infoPlist", "bootConfig", "typeTrees", "managers", "scripts", "scenes", "resources"},
+        !OnlyKeys(root,
+                  {"infoPlist", "bootConfig", "typeTrees", "managers", "scripts", "scenes", "resources", "dataFiles"},
                   "the description", why))
         return fail(why);
     const std::string folder = std::filesystem::path(path).parent_path().string();
@@ -474,6 +682,9 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
         if (!ReadWholeFile(full, *target))
             return fail(At(*file) + "cannot read " + full);
     }
+    out.rawFiles.clear();
+    if (!ReadDataFiles(root.Find("dataFiles"), folder, out.rawFiles, why))
+        return fail(why);
     if (const JsonNode* trees = root.Find("typeTrees"))
     {
         if (!Expect(trees, JsonNode::Kind::Bool, "\"typeTrees\"", why))
@@ -519,7 +730,7 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
         for (const JsonNode& scene : scenes->items)
         {
             if (!Expect(&scene, JsonNode::Kind::Object, "a scene", why) ||
-                !OnlyKeys(scene, {"path", "gameObjects"}, "a scene", why))
+                !OnlyKeys(scene, {"path", "assets", "gameObjects"}, "a scene", why))
                 return fail(why);
             const JsonNode* scenePath = scene.Find("path");
             if (scenePath == nullptr)
@@ -532,6 +743,8 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
                 for (const JsonNode& go : gameObjects->items)
                     if (!CheckGameObject(go, *d, why, 0))
                         return fail(why);
+            if (!CheckAssets(scene.Find("assets"), why))
+                return fail(why);
             d->scenes.push_back(&scene);
         }
 

@@ -4,6 +4,7 @@
 // assemblies as the player.
 #include <cstdio>
 
+#include "Modules/Audio/Public/AudioModule.h"
 #include "engine/loading/PreloadData.h"
 #include "engine/objects/GameManager.h"
 #include "engine/player/PlayerClasses.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
         return 2;
     }
     RegisterLoadingClasses();
+    RegisterAudioModule();
     RegisterAllNativeClasses();
     RegisterPlayerClasses();
     TypeRegistry::BuildRuntimeTypeIndices();

@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
+#include "Modules/Audio/Public/AudioModule.h"
 #include "engine/files/AsyncReadManager.h"
 #include "engine/files/VirtualFileSystem.h"
 #include "engine/loading/PreloadData.h"
@@ -57,6 +59,7 @@ protected:
     static void SetUpTestSuite()
     {
         RegisterLoadingClasses();
+        RegisterAudioModule();
         RegisterAllNativeClasses();
         RegisterPlayerClasses();
         TypeRegistry::RegisterType({&BundleTextProbe::s_TypeRecord});
@@ -168,6 +171,62 @@ TEST_F(BundleTextTest, ComponentFieldsAndReferencesAreSetByTheirStoredNames)
     EXPECT_TRUE(Has(unknown, "line 4: \"m_Target\": this scene has no game object \"Nobody\"")) << unknown;
 }
 
+// Raw files of the Data folder: one copied from beside the description, one a
+// tone generated from numbers alone.
+TEST_F(BundleTextTest, ResourcesAreCopiedOrGeneratedIntoTheDataFolder)
+{
+    Write("blob.bin", std::string("raw\0bytes", 9));
+    // 8 Hz: samples at t = 0, 1/8, 2/8, 3/8; the second note (2 Hz) starts at 1/4.
+    ASSERT_EQ(Make(R"({"infoPlist": "Info.plist", "bootConfig": "boot.config", "dataFiles": [
+  {"name": "copied.resource", "file": "blob.bin"},
+  {"name": "tone.resource", "tone": {"rate": 8, "frames": 4, "amplitude": 0.5, "notes": [[0, 1], [0.25, 2]]}},
+  {"name": "decay.resource", "tone": {"rate": 2, "frames": 2, "decay": 0.6931471805599453, "notes": [[0, 0]]}}]})"),
+              "");
+    auto read = [&](const char* name)
+    {
+        std::ifstream in(m_Dir + "/out/Data/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(read("copied.resource"), std::string("raw\0bytes", 9));
+    // A 44-byte PCM header: mono, 16-bit, 8 Hz, 16 bytes/s, 8 bytes of samples.
+    const std::string header(
+        "RIFF\x2c\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x08\0\0\0\x10\0\0\0\x02\0\x10\0data\x08\0\0\0", 44);
+    const std::string tone = read("tone.resource");
+    ASSERT_EQ(tone.size(), 52u);
+    EXPECT_EQ(tone.substr(0, 44), header);
+    // 0.5 * cos(0) -> 16383.5 rounds to even 16384; 0.5 * cos(pi/4) * 32767 = 11584.87;
+    // the 2 Hz note at 1/4 s is cos(pi) = -1; at 3/8 s cos(3pi/2) = 0.
+    const int16_t expected[] = {16384, 11585, -16384, 0};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(int16_t(uint8_t(tone[44 + 2 * i]) | uint8_t(tone[45 + 2 * i]) << 8), expected[i]) << i;
+    // Amplitude 1, halving per second: 32767, then 32767 / sqrt(2) = 23169.77 at half a second.
+    const std::string decay = read("decay.resource");
+    ASSERT_EQ(decay.size(), 48u);
+    EXPECT_EQ(int16_t(uint8_t(decay[44]) | uint8_t(decay[45]) << 8), 32767);
+    EXPECT_EQ(int16_t(uint8_t(decay[46]) | uint8_t(decay[47]) << 8), 23170);
+}
+
+// A scene's assets land in its shared assets file, and its components refer
+// to them by name.
+TEST_F(BundleTextTest, SceneAssetsAreCreatedAndReferredToByName)
+{
+    ASSERT_EQ(Make(R"({"infoPlist": "Info.plist", "bootConfig": "boot.config", "scenes": [{"path": "A",
+  "assets": [{"class": "AudioClip", "name": "Bell", "fields": {"m_Frequency": 22050,
+              "m_Resource": {"m_Source": "bell.resource", "m_Offset": 4, "m_Size": 100}}}],
+  "gameObjects": [{"name": "Tower", "components": [
+    {"class": "AudioSource", "fields": {"m_audioClip": {"asset": "Bell"}, "m_PlayOnAwake": true}}]}]}]})"),
+              "");
+    const std::string assets = Dump("sharedassets0.assets");
+    EXPECT_TRUE(Has(assets, "\"m_Name\": \"Bell\"")) << assets;
+    EXPECT_TRUE(Has(assets, "\"m_Frequency\": 22050")) << assets;
+    EXPECT_TRUE(Has(assets, "\"m_Resource\": {\"m_Source\": \"bell.resource\", \"m_Offset\": 4, \"m_Size\": 100}"))
+        << assets;
+    // The clip follows the preload table (local id 1) in the first external file.
+    const std::string level = Dump("level0");
+    EXPECT_TRUE(Has(level, "\"m_audioClip\": {\"m_FileID\": 1, \"m_PathID\": 2}")) << level;
+    EXPECT_TRUE(Has(level, "\"m_PlayOnAwake\": true")) << level;
+}
+
 // Prefabs of the Resources index go with the first scene's shared assets and
 // are listed by lower-case path, sorted, in ResourceManager's container.
 TEST_F(BundleTextTest, ResourcesAreStoredWithTheFirstSceneAndIndexedByPath)
@@ -238,6 +297,31 @@ TEST_F(BundleTextTest, MalformedDescriptionsNameTheLineAndWriteNothing)
          "{\"infoPlist\": \"Info.plist\", \"bootConfig\": \"boot.config\",\n\"scenes\": [{\"path\": \"A\",\n"
          "\"gameObjects\": [{\"name\": \"G\", \"components\": [\n{\"class\": \"Wheel\"}]}]}]}",
          "line 4: \"Wheel\" is not a component class"},
+        {"data file outside the Data folder",
+         "{\"infoPlist\": \"Info.plist\", \"bootConfig\": \"boot.config\",\n\"dataFiles\": [\n"
+         "{\"name\": \"../escape\", \"file\": \"boot.config\"}]}",
+         "line 3: a data file's \"name\" is a plain file name"},
+        {"data file both file and tone",
+         "{\"infoPlist\": \"Info.plist\", \"bootConfig\": \"boot.config\",\n\"dataFiles\": [\n"
+         "{\"name\": \"r\", \"file\": \"boot.config\", \"tone\": {}}]}",
+         "line 3: a data file is either a \"file\" or a \"tone\""},
+        {"tone without frames",
+         "{\"infoPlist\": \"Info.plist\", \"bootConfig\": \"boot.config\",\n\"dataFiles\": [{\"name\": \"r\",\n"
+         "\"tone\": {\"rate\": 8, \"frames\": 0, \"notes\": [[0, 1]]}}]}",
+         "line 3: \"frames\" must be a whole number"},
+        {"notes out of order",
+         "{\"infoPlist\": \"Info.plist\", \"bootConfig\": \"boot.config\",\n\"dataFiles\": [{\"name\": \"r\",\n"
+         "\"tone\": {\"rate\": 8, \"frames\": 8, \"notes\": [[0, 1],\n[0, 2]]}}]}",
+         "line 4: notes start in increasing order"},
+        {"component as an asset",
+         "{\"infoPlist\": \"Info.plist\", \"bootConfig\": \"boot.config\",\n\"scenes\": [{\"path\": \"A\",\n"
+         "\"assets\": [{\"class\":\n\"AudioSource\", \"name\": \"S\"}]}]}",
+         "line 4: \"AudioSource\" is not an asset class"},
+        {"asset not described",
+         "{\"infoPlist\": \"Info.plist\", \"bootConfig\": \"boot.config\",\n\"scenes\": [{\"path\": \"A\",\n"
+         "\"gameObjects\": [{\"name\": \"G\", \"components\": [{\"class\": \"AudioSource\", \"fields\": {\n"
+         "\"m_audioClip\": {\"asset\": \"Nothing\"}}}]}]}]}",
+         "line 4: \"m_audioClip\": this scene has no asset \"Nothing\""},
         {"resource without a game object",
          "{\"infoPlist\": \"Info.plist\", \"bootConfig\": \"boot.config\",\n\"scenes\": [{\"path\": \"A\"}],\n"
          "\"resources\": [\n{\"path\": \"props/crate\"}]}",
@@ -275,6 +359,8 @@ TEST_F(BundleTextTest, TheSampleDescriptionWritesItsTwoScenes)
     ASSERT_TRUE(ReplaceBundle(m_Dir + "/out", d, error)) << error;
     EXPECT_TRUE(Has(Dump("level0"), "\"label\": \"sample\""));
     EXPECT_TRUE(Has(Dump("level1"), "\"m_Name\": \"Bucket\""));
+    EXPECT_TRUE(Has(Dump("sharedassets0.assets"), "\"m_Name\": \"Chime\""));
+    EXPECT_TRUE(fs::exists(m_Dir + "/out/Data/sharedassets0.resource"));
 }
 
 // So does the scripting API exercise's, with its prefab under "props/crate".

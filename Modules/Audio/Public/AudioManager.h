@@ -1,0 +1,162 @@
+#pragma once
+// The project-wide audio manager: the stored audio settings, the kit system
+// and its fixed channel-group tree, the master pass-through DSP that counts
+// DSP ticks, the registries of listeners and sources, pause, scheduling,
+// device switching and resets.
+//
+// Index: settings and start-up (InitializeSoundSystem, InitializeOutput,
+// CloseSoundSystem); per-frame work (Update, ProcessScheduledSources,
+// UpdatePauseState); registries; devices and resets.
+#include "Modules/Audio/Public/sound/SoundManager.h"
+#include "engine/core/strings/CoreString.h"
+#include "engine/objects/ClassIDs.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/persistence/TransferDeclarations.h"
+
+class AudioSource;
+class AudioListener;
+
+// The module-wide state every plug-in DSP reads (the master DSP writes the tick).
+struct AudioPluginHostState
+{
+    uint64_t dspTick;
+    uint32_t flags; // bit 0 after the first update, bit 1 paused by the application
+    int32_t sampleRate;
+    uint32_t dspBufferLength;
+};
+AudioPluginHostState& GetAudioPluginHostState();
+
+struct AppliedAudioConfiguration
+{
+    int32_t speakerMode = 2;
+    int32_t sampleRate = 0;
+    int32_t dspBufferSize = 0;
+    int32_t virtualVoiceCount = 512;
+    int32_t realVoiceCount = 32;
+};
+
+class AudioManager : public GlobalGameManager
+{
+    ORVEX_DECLARE_OBJECT_CLASS(AudioManager, GlobalGameManager)
+    ORVEX_DECLARE_TRANSFERS()
+public:
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+    AudioManager(MemoryLabel label, ObjectCreationMode mode);
+    ~AudioManager() override;
+
+    void CleanupBeforeDestroy() override;
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override;
+    void Reset() override;
+
+    // Start-up and shut-down.
+    bool InitializeSoundSystem();
+    bool InitializeOutput();
+    void CloseSoundSystem();
+    bool CheckKitResult(AudioKit::Result result, const char* message);
+    void RerouteReverbUnits();
+    int GetSpeakerModeChannelCount() const;
+
+    // Per-frame work.
+    void Update();
+    void FixedUpdate();
+    void ProcessScheduledSources();
+    void UpdatePauseState();
+    void NotifyConfigurationChanged();
+    void ResetSoundSystem();
+
+    // Pause.
+    void SetListenerPause(bool paused);
+    void SetApplicationPause(bool paused);
+    bool IsPausedFor(bool ignoreListenerPause) const;
+
+    // Registries (the links live in the sources and listeners).
+    void ScheduleSource(AudioSource* source, double time);
+    void AddActiveSource(AudioSource* source);
+    void RemoveSource(AudioSource* source);
+    void AddListener(AudioListener* listener);
+    void RemoveListener(AudioListener* listener);
+    AudioListener* GetFirstListener();
+    bool IsSourcePending(const AudioSource* source) const;
+
+    // Kit queries (0 without a running system).
+    uint64_t GetDSPClock();
+    int GetOutputSampleRate();
+    int GetDSPBufferLength();
+    int GetDriverCount();
+
+    bool SetOutputDevice(const uint8_t* identifier);
+    void StoreRequestedDevice(const uint8_t* identifier);
+
+    AudioKit::System* GetFMODSystem() const { return m_FMODSystem; }
+    AudioKit::ChannelGroup* GetChannelGroup_FX_IgnoreVolume() const { return m_ChannelGroup_FX_IgnoreVol; }
+    AudioKit::ChannelGroup* GetChannelGroup_FX_UseVolume() const { return m_ChannelGroup_FX_UseVol; }
+    AudioKit::ChannelGroup* GetChannelGroup_NoFX_IgnoreVolume() const { return m_ChannelGroup_NoFX_IgnoreVol; }
+    AudioKit::ChannelGroup* GetChannelGroup_NoFX_UseVolume() const { return m_ChannelGroup_NoFX_UseVol; }
+    AudioKit::ChannelGroup* GetMasterGroup() const { return m_ChannelGroup_FMODMaster; }
+    SoundManager* GetSoundManager() const { return m_SoundManager; }
+    bool IsAudioDisabled() const { return m_DisableAudio; }
+    const AppliedAudioConfiguration& GetAppliedConfiguration() const { return m_Applied; }
+    const CoreString& GetLastError() const { return m_LastErrorString; }
+    int32_t GetLastErrorCode() const { return m_LastErrorCode; }
+    uint64_t GetPausedDSPTicks() const { return m_PausedDSPTicks; }
+
+    // Settings, stored in this order.
+    float m_Volume = 1.0f;
+    float m_AppliedVolume = 1.0f;
+    float m_RolloffScale = 1.0f;
+    bool m_ListenerPause = false;
+    bool m_ApplicationPause = false;
+    float m_DopplerFactor = 1.0f;
+    int32_t m_DefaultSpeakerMode = 2;
+    int32_t m_SampleRate = 0;
+    int32_t m_DSPBufferSize = 0;
+    int32_t m_VirtualVoiceCount = 512;
+    int32_t m_RealVoiceCount = 32;
+    CoreString m_SpatializerPlugin;
+    CoreString m_AmbisonicDecoderPlugin;
+    bool m_DisableAudio = false;
+    bool m_VirtualizeEffects = true;
+
+    AudioList<AudioSource> m_ActiveSources;
+    AudioList<AudioListener> m_Listeners;
+    AudioList<AudioSource> m_PendingSources;
+
+    // Calls the engine makes into scripts ("AudioSettings" callbacks); set by
+    // the scripting side when it is present.
+    static void (*s_InvokeOnAudioManagerUpdate)();
+    static void (*s_InvokeOnAudioConfigurationChanged)(bool deviceWasChanged);
+
+private:
+    AudioKit::System* m_FMODSystem = nullptr;
+    AudioKit::ChannelGroup* m_ChannelGroup_FMODMaster = nullptr;
+    AudioKit::ChannelGroup* m_ChannelGroup_FX_IgnoreVol = nullptr;
+    AudioKit::ChannelGroup* m_ChannelGroup_FX_UseVol = nullptr;
+    AudioKit::ChannelGroup* m_ChannelGroup_NoFX_IgnoreVol = nullptr;
+    AudioKit::ChannelGroup* m_ChannelGroup_NoFX_UseVol = nullptr;
+    uint32_t m_DriverCaps = 0;
+    int32_t m_DriverSpeakerMode = 0;
+    AppliedAudioConfiguration m_Applied;
+    CoreString m_LastErrorString;
+    int32_t m_LastErrorCode = 0;
+    uint64_t m_PausedDSPTicks = 0;
+    uint64_t m_PauseStartDSPClock = 0;
+    bool m_PauseActive = false;
+    uint32_t m_DefaultDSPBufferLength = 0;
+    SoundManager* m_SoundManager = nullptr;
+    bool m_ConfigurationChanged = false;
+    bool m_DeviceChanged = false;
+    bool m_ResetRequested = false;
+    int32_t m_NotificationDepth = 0;
+    AudioKit::DSP* m_MasterDSP = nullptr;
+    uint8_t m_RequestedDevice[16] = {};
+    uint8_t m_CurrentDevice[16] = {};
+    double m_ClockOrigin = -1.0;
+
+    static AudioKit::Result SystemEventHandler(AudioKit::System* system, int type, void* a, void* b);
+    static double OutputClock(void* user);
+};
+
+// The manager from the manager table (null when absent).
+AudioManager* GetAudioManagerPtr();
+void RegisterAudioClasses();

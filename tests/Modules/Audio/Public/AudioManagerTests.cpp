@@ -1,0 +1,248 @@
+// The audio manager: start-up with the project settings and each fallback,
+// its channel-group tree, pause accounting, configuration notices, and the
+// module's frame steps.
+#include "tests/Modules/Audio/Public/AudioTestEnvironment.h"
+#include "tests/support/LogCapture.h"
+
+#include "engine/core/registration/FrameStepTable.h"
+#include "engine/core/registration/ModuleInterfaces.h"
+
+#include <gtest/gtest.h>
+
+using namespace audiotest;
+
+namespace
+{
+std::string GroupName(AudioKit::ChannelGroup* g)
+{
+    char name[64] = {};
+    if (g)
+        g->getName(name, sizeof(name));
+    return name;
+}
+
+struct ManagerTest : ::testing::Test
+{
+    void TearDown() override { StopManager(); }
+};
+} // namespace
+
+TEST_F(ManagerTest, StartsWithTheProjectSettingsAndBuildsTheGroupTree)
+{
+    AudioManager* m = StartManager("manager-settings.wav",
+                                   [](AudioManager& a)
+                                   {
+                                       a.m_SampleRate = 44100;
+                                       a.m_DSPBufferSize = 512;
+                                       a.m_VirtualVoiceCount = 100;
+                                       a.m_RealVoiceCount = 8;
+                                       a.m_Volume = 0.5f;
+                                   });
+    ASSERT_NE(m->GetFMODSystem(), nullptr);
+    ASSERT_NE(m->GetSoundManager(), nullptr);
+    EXPECT_EQ(m->GetOutputSampleRate(), 44100);
+    EXPECT_EQ(m->GetDSPBufferLength(), 512);
+    const AppliedAudioConfiguration& applied = m->GetAppliedConfiguration();
+    EXPECT_EQ(applied.sampleRate, 44100);
+    EXPECT_EQ(applied.dspBufferSize, 512);
+    EXPECT_EQ(applied.virtualVoiceCount, 100);
+    EXPECT_EQ(applied.realVoiceCount, 8);
+
+    AudioKit::ChannelGroup* parent = nullptr;
+    m->GetChannelGroup_FX_UseVolume()->getParentGroup(&parent);
+    EXPECT_EQ(GroupName(parent), "FX_IgnoreVol");
+    m->GetChannelGroup_FX_IgnoreVolume()->getParentGroup(&parent);
+    EXPECT_EQ(parent, m->GetMasterGroup());
+    m->GetChannelGroup_NoFX_UseVolume()->getParentGroup(&parent);
+    EXPECT_EQ(GroupName(parent), "NoFX_IgnoreVol");
+    m->GetChannelGroup_NoFX_IgnoreVolume()->getParentGroup(&parent);
+    EXPECT_EQ(parent, m->GetMasterGroup());
+    float volume = 0;
+    m->GetChannelGroup_FX_UseVolume()->getVolume(&volume);
+    EXPECT_FLOAT_EQ(volume, 0.5f);
+}
+
+struct FallbackCase
+{
+    const char* what;
+    int speakerMode;
+    int sampleRate;
+    int expectedSpeakerMode;
+    int expectedRate;
+    const char* expectedMessage;
+};
+
+class ManagerFallback : public ::testing::TestWithParam<FallbackCase>
+{
+    void TearDown() override { StopManager(); }
+};
+
+TEST_P(ManagerFallback, StartsAnyway)
+{
+    const FallbackCase fc = GetParam();
+    LogCapture log;
+    AudioManager* m = StartManager("manager-fallback.wav",
+                                   [&](AudioManager& a)
+                                   {
+                                       a.m_DefaultSpeakerMode = fc.speakerMode;
+                                       a.m_SampleRate = fc.sampleRate;
+                                   });
+    ASSERT_NE(m->GetFMODSystem(), nullptr) << fc.what;
+    // The applied record keeps the settings as set (so that a later change is
+    // noticed); the kit runs with the layout it accepted.
+    int kitMode = 0;
+    m->GetFMODSystem()->getSpeakerMode(&kitMode);
+    EXPECT_EQ(kitMode, fc.expectedSpeakerMode) << fc.what;
+    EXPECT_EQ(m->GetAppliedConfiguration().speakerMode, fc.speakerMode) << fc.what;
+    EXPECT_EQ(m->GetOutputSampleRate(), fc.expectedRate) << fc.what;
+    if (fc.expectedMessage)
+    {
+        EXPECT_NE(log.Take().find(fc.expectedMessage), std::string::npos) << fc.what;
+    }
+    EXPECT_NE(m->GetChannelGroup_NoFX_UseVolume(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ManagerFallback,
+    ::testing::Values(
+        FallbackCase{"defaults use the device rate", 2, 0, 2, 48000, nullptr},
+        FallbackCase{"a wider layout than the device takes the device's", 6, 0, 2, 48000, nullptr},
+        FallbackCase{"layout 7 is kept and refused, then stereo", 7, 0, 2, 48000,
+                     "FMOD could not set speaker mode to the one specified in the project settings. Falling back to "
+                     "stereo."},
+        FallbackCase{"a rate the kit rejects falls back to the device rate", 2, 4000, 2, 48000, nullptr}));
+
+TEST(ManagerStartUp, NoOutputDriverSelectsTheNoSoundOutputAndKeepsTheTree)
+{
+    // The auto-detected output on a machine without an audio device has no driver.
+    AudioKit::SetDefaultOutput(AudioKit::kOutputAutodetect, nullptr);
+    auto* m = CreateObjectStorage<AudioManager>(kMemManager, kCreateObjectDefault);
+    Object::AssignNewInstanceID(m);
+    m->Reset();
+    SetGameManager(kManagerAudioManager, m);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    m->AwakeAfterLoad(kAwakeCreatedFromCode);
+    ASSERT_NE(m->GetFMODSystem(), nullptr);
+    AudioKit::OutputType out;
+    m->GetFMODSystem()->getOutput(&out);
+    EXPECT_EQ(out, AudioKit::kOutputNoSound);
+    EXPECT_NE(m->GetChannelGroup_FX_UseVolume(), nullptr);
+    StopManager();
+}
+
+TEST(ManagerStartUp, DisabledAudioCreatesNoKitObjectAndModuleAnswersNeutrally)
+{
+    AudioManager* m = StartManager("disabled.wav", [](AudioManager& a) { a.m_DisableAudio = true; });
+    EXPECT_EQ(m->GetFMODSystem(), nullptr);
+    IAudio* audio = GetAudioInterface();
+    ASSERT_NE(audio, nullptr);
+    EXPECT_TRUE(audio->IsAudioDisabled());
+    EXPECT_EQ(audio->GetDSPClock(), 0u);
+    EXPECT_EQ(audio->GetOutputSampleRate(), 0);
+    EXPECT_EQ(audio->GetDSPBufferLength(), 0);
+    StopManager();
+}
+
+TEST(ManagerSettings, ConsistencyCheckClampsEveryRange)
+{
+    AudioManager* m = StartManager("clamps.wav",
+                                   [](AudioManager& a)
+                                   {
+                                       a.m_VirtualVoiceCount = 0;
+                                       a.m_RealVoiceCount = 1000;
+                                       a.m_Volume = 2;
+                                       a.m_RolloffScale = -1;
+                                       a.m_DopplerFactor = 11;
+                                       a.m_DefaultSpeakerMode = 0;
+                                       a.m_SampleRate = 100000;
+                                       a.m_DSPBufferSize = 9000;
+                                   });
+    EXPECT_EQ(m->m_VirtualVoiceCount, 1);
+    EXPECT_EQ(m->m_RealVoiceCount, 255);
+    EXPECT_EQ(m->m_Volume, 1.0f);
+    EXPECT_EQ(m->m_RolloffScale, 0.0f);
+    EXPECT_EQ(m->m_DopplerFactor, 10.0f);
+    EXPECT_EQ(m->m_DefaultSpeakerMode, 1);
+    EXPECT_EQ(m->m_SampleRate, 96000);
+    EXPECT_EQ(m->m_DSPBufferSize, 8192);
+    StopManager();
+}
+
+TEST_F(ManagerTest, PauseAccountsPausedDSPTicksOnceAndTheMasterDSPCountsTicks)
+{
+    AudioManager* m = StartManager("pause.wav");
+    uint64_t before = GetAudioPluginHostState().dspTick;
+    RunAudioTo(4096);
+    EXPECT_EQ(GetAudioPluginHostState().dspTick - before, 4096u);
+    m->SetListenerPause(true);
+    m->SetListenerPause(true);
+    RunAudioTo(8192);
+    m->SetListenerPause(false);
+    m->SetListenerPause(false);
+    EXPECT_EQ(m->GetPausedDSPTicks(), 4096u);
+    EXPECT_TRUE(m->IsPausedFor(false) == false);
+    m->SetApplicationPause(true);
+    EXPECT_TRUE(m->IsPausedFor(true));
+    m->SetApplicationPause(false);
+}
+
+TEST_F(ManagerTest, ConfigurationNoticeRecursionStopsAfterTwoLevels)
+{
+    StartManager("notices.wav");
+    static int calls = 0;
+    calls = 0;
+    AudioManager::s_InvokeOnAudioConfigurationChanged = [](bool)
+    {
+        ++calls;
+        // A handler that changes the configuration again.
+        AudioManager* m = GetAudioManagerPtr();
+        m->SetOutputDevice(nullptr);
+        m->ResetSoundSystem();
+    };
+    LogCapture log;
+    GetAudioManagerPtr()->ResetSoundSystem();
+    AudioManager::s_InvokeOnAudioConfigurationChanged = nullptr;
+    EXPECT_EQ(calls, 2);
+    EXPECT_NE(log.Take().find("It appears that OnAudioConfigurationChanged is being called recursively"),
+              std::string::npos);
+}
+
+TEST_F(ManagerTest, SelectingTheCurrentDeviceOrTheDefaultSucceeds)
+{
+    AudioManager* m = StartManager("devices.wav");
+    uint8_t zero[16] = {};
+    EXPECT_TRUE(m->SetOutputDevice(zero));
+    uint8_t guid[16];
+    char name[64];
+    ASSERT_EQ(m->GetFMODSystem()->getDriverInfo(0, name, 64, guid), AudioKit::kOK);
+    EXPECT_TRUE(m->SetOutputDevice(guid));
+    uint8_t unknown[16] = {9, 9, 9};
+    EXPECT_FALSE(m->SetOutputDevice(unknown));
+}
+
+TEST(AudioModuleSteps, InstallsItsThreeStepsAndGatesThem)
+{
+    EXPECT_EQ(gFrameSteps.audioFixedUpdate, &AudioFixedUpdateStep);
+    EXPECT_EQ(gFrameSteps.audioUpdate, &AudioUpdateStep);
+    EXPECT_EQ(gFrameSteps.audioLateUpdate, &AudioAfterRenderStep);
+    ASSERT_NE(GetAudioInterface(), nullptr);
+
+    AudioManager* m = StartManager("steps.wav");
+    GameObject* go = MakeObject("listener", Vector3f(0, 0, 0));
+    CoreString error;
+    auto* listener = static_cast<AudioListener*>(AddComponent(*go, &AudioListener::s_TypeRecord, nullptr, &error));
+    ASSERT_NE(listener, nullptr);
+    listener->m_VelocityUpdateMode = kVelocityUpdateFixed;
+    AudioHostServices& host = GetAudioHostServices();
+    host.inverseDeltaTime = [] { return 10.0f; };
+    host.isInPlayModeThisFrame = [] { return false; };
+    go->GetTransformPtr()->SetPosition(Vector3f(1, 0, 0));
+    AudioFixedUpdateStep();
+    EXPECT_EQ(listener->GetVelocity().x, 0.0f); // not in play mode: no fixed pass
+    host.isInPlayModeThisFrame = [] { return true; };
+    AudioFixedUpdateStep();
+    EXPECT_FLOAT_EQ(listener->GetVelocity().x, 10.0f);
+    host = AudioHostServices();
+    (void)m;
+    StopManager();
+}
