@@ -6,6 +6,7 @@
 
 #include "engine/loading/PreloadData.h"
 #include "engine/objects/GameManager.h"
+#include "engine/physics2d/Physics2DSettings.h"
 #include "engine/player/PlayerClasses.h"
 #include "tools/datagen/BundleText.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     RegisterLoadingClasses();
     RegisterAllNativeClasses();
     RegisterPlayerClasses();
+    Physics2DSettings::RegisterModule();
     TypeRegistry::BuildRuntimeTypeIndices();
     RegisterGameManagerClasses();
 
