@@ -5,6 +5,7 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/time/EngineClock.h"
 #include "engine/objects/TypeRegistry.h"
+#include "engine/physics2d/Physics2DSettings.h"
 #include "engine/player/PlayerClasses.h"
 
 namespace
@@ -50,6 +51,8 @@ void RegisterPlayerTestClasses()
     s_Done = true;
     RegisterAllNativeClasses();
     RegisterPlayerClasses();
+    // The sample bundle's first scene holds 2D bodies and colliders.
+    Physics2DSettings::RegisterModule();
     TypeRegistry::BuildRuntimeTypeIndices();
     RegisterGameManagerClasses();
 }
