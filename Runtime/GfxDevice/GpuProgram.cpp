@@ -28,11 +28,11 @@ void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* sheet,
         const ValueParameter& p = m_Values[i];
         const float* values = nullptr;
         int32_t floats = 0;
-        if (IsBuiltinMatrixSlotId(p.nameId))
+        if (p.builtinSlot >= 0 && p.builtinSlot < kBuiltinMatrixSlotCount)
         {
             if (builtinMatrices)
             {
-                values = builtinMatrices[p.nameId - kBuiltinMatrixIdBase];
+                values = builtinMatrices[p.builtinSlot];
                 floats = 16;
             }
         }

@@ -39,6 +39,8 @@ public:
         int32_t arraySize = 1; // elements
         int32_t rows = 1;      // 1 for scalars and vectors, 4 for 4x4 matrices
         int32_t cols = 1;      // components per row
+        // One of the per-draw matrices the device supplies (BuiltinMatrixSlot), or -1.
+        int32_t builtinSlot = -1;
         int32_t FloatsPerElement() const { return rows * cols; }
     };
     struct TextureParameter

@@ -1,116 +1,490 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
+// Sections: colour space, construction, lookups, adding and setting,
+// textures, whole sheet.
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+
+#include "engine/core/hash/XXHash.h"
+#include "engine/core/log/LogReport.h"
 
 namespace
 {
-int32_t FloatsPerElement(ShaderPropertySheet::Kind kind)
+int (*s_ColorSpaceQuery)() = nullptr;
+
+const char* DimensionName(int32_t dimension)
 {
-    switch (kind)
-    {
-    case ShaderPropertySheet::kFloat:
-        return 1;
-    case ShaderPropertySheet::kVector:
-        return 4;
-    case ShaderPropertySheet::kMatrix:
-        return 16;
-    default:
-        return 0;
-    }
+    static const char* const kNames[] = {"NONE", "any", "2D", "3D", "cubemap", "texarray", "cubearray"};
+    return dimension >= 0 && dimension < 7 ? kNames[dimension] : "NONE";
 }
+
+bool LinearSpace()
+{
+    return QueryShaderColorSpace() == 1;
+}
+
+// The decode vector of a plain (usage mode 0) texture: no HDR decoding.
+const float kDefaultDecode[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+const float kUnitTexelSize[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+const float kIdentityST[4] = {1.0f, 1.0f, 0.0f, 0.0f};
 } // namespace
 
-ShaderPropertySheet::ShaderPropertySheet() : m_Entries(kMemGfxDevice), m_Values(kMemGfxDevice) {}
+// ---------------------------------------------------------------- colour space
 
-void ShaderPropertySheet::Clear()
+void SetShaderColorSpaceQuery(int (*query)())
 {
-    m_Entries.clear();
-    m_Values.clear();
+    s_ColorSpaceQuery = query;
 }
 
-int32_t ShaderPropertySheet::FindProperty(FastPropertyName name, Kind kind) const
+int QueryShaderColorSpace()
 {
-    for (size_t i = 0; i < m_Entries.size(); ++i)
-        if (m_Entries[i].nameId == name.index && m_Entries[i].kind == kind)
-            return int32_t(i);
+    return s_ColorSpaceQuery ? s_ColorSpaceQuery() : -1;
+}
+
+float GammaToLinearSpace(float v)
+{
+    if (v <= 0.04045f)
+        return v / 12.92f;
+    if (v < 1.0f)
+        return std::pow((v + 0.055f) / 1.055f, 2.4f);
+    if (v == 1.0f)
+        return 1.0f;
+    return std::pow(v, 2.2f);
+}
+
+float LinearToGammaSpace(float v)
+{
+    if (v <= 0.0f)
+        return 0.0f;
+    if (v <= 0.0031308f)
+        return v * 12.92f;
+    if (v < 1.0f)
+        return 1.055f * std::pow(v, 0.4166667f) - 0.055f;
+    if (v == 1.0f)
+        return 1.0f;
+    return std::pow(v, 0.45454547f);
+}
+
+// ---------------------------------------------------------------- construction
+
+ShaderPropertySheet::ShaderPropertySheet(MemoryLabel label)
+    : ThreadSharedObject(label), m_Names(label), m_Descriptors(label), m_Values(label)
+{
+}
+
+ShaderPropertySheet::ShaderPropertySheet(const ShaderPropertySheet& source, MemoryLabel label)
+    : ShaderPropertySheet(label)
+{
+    CopyFrom(source);
+}
+
+ShaderPropertySheet::~ShaderPropertySheet() = default;
+
+int32_t ShaderPropertySheet::KindSize(Kind kind)
+{
+    static const int32_t kSizes[kKindCount] = {4, 16, 64, 32, 4};
+    return kind >= 0 && kind < kKindCount ? kSizes[kind] : 0;
+}
+
+// ---------------------------------------------------------------- lookups
+
+int32_t ShaderPropertySheet::FindPropertyIndex(FastPropertyName name, Kind kind) const
+{
+    if (kind < 0 || kind >= kKindCount)
+        return -1;
+    for (int32_t i = m_Starts[kind]; i < m_Starts[kind + 1]; ++i)
+        if (m_Names[size_t(i)] == name.index)
+            return i;
     return -1;
 }
 
-void ShaderPropertySheet::Store(FastPropertyName name, Kind kind, const float* values, int32_t count)
+int32_t ShaderPropertySheet::FindTextureProperty(FastPropertyName name) const
 {
-    if (!name.IsValid() || count <= 0 || !values)
-        return;
-    const int32_t floats = FloatsPerElement(kind) * count;
-    const int32_t at = FindProperty(name, kind);
-    if (at >= 0 && m_Entries[size_t(at)].count == count)
-    {
-        std::memcpy(&m_Values[size_t(m_Entries[size_t(at)].offset)], values, size_t(floats) * sizeof(float));
-        return;
-    }
-    const int32_t offset = int32_t(m_Values.size());
-    m_Values.resize_uninitialized(m_Values.size() + size_t(floats));
-    std::memcpy(&m_Values[size_t(offset)], values, size_t(floats) * sizeof(float));
-    if (at >= 0)
-    {
-        // A resized array: the old floats stay unused until Clear.
-        m_Entries[size_t(at)].count = count;
-        m_Entries[size_t(at)].offset = offset;
-        return;
-    }
-    m_Entries.push_back(Entry{name.index, kind, count, offset, 0});
+    const int32_t i = FindPropertyIndex(name, kTexture);
+    return i < 0 ? -1 : int32_t(m_Descriptors[size_t(i)] & kOffsetMask);
 }
 
-void ShaderPropertySheet::SetFloat(FastPropertyName name, float value)
+bool ShaderPropertySheet::HasProperty(FastPropertyName name) const
 {
-    Store(name, kFloat, &value, 1);
+    for (size_t i = 0; i < m_Names.size(); ++i)
+        if (m_Names[i] == name.index)
+            return true;
+    return false;
 }
 
-void ShaderPropertySheet::SetVector(FastPropertyName name, const float value[4])
+FastPropertyName ShaderPropertySheet::GetNameAt(int32_t index) const
 {
-    Store(name, kVector, value, 1);
+    FastPropertyName n;
+    n.index = m_Names[size_t(index)];
+    return n;
 }
 
-void ShaderPropertySheet::SetMatrix(FastPropertyName name, const float value[16])
+float ShaderPropertySheet::GetFloatAt(int32_t index) const
 {
-    Store(name, kMatrix, value, 1);
+    float v;
+    std::memcpy(&v, GetValueBytesAt(index), sizeof v);
+    if ((GetDescriptorAt(index) & kGammaBit) && LinearSpace())
+        v = LinearToGammaSpace(v);
+    return v;
 }
 
-void ShaderPropertySheet::SetArray(FastPropertyName name, Kind kind, const float* values, int32_t count)
+void ShaderPropertySheet::GetVectorAt(int32_t index, float out[4]) const
 {
-    if (kind == kTexture)
-        return;
-    Store(name, kind, values, count);
-}
-
-void ShaderPropertySheet::SetTexture(FastPropertyName name, TextureID texture, int32_t dimension)
-{
-    if (!name.IsValid())
-        return;
-    const int32_t at = FindProperty(name, kTexture);
-    if (at >= 0)
-    {
-        m_Entries[size_t(at)].offset = texture.m_ID;
-        m_Entries[size_t(at)].dimension = dimension;
-        return;
-    }
-    m_Entries.push_back(Entry{name.index, kTexture, 1, texture.m_ID, dimension});
+    std::memcpy(out, GetValueBytesAt(index), 16);
+    if ((GetDescriptorAt(index) & kGammaBit) && LinearSpace())
+        for (int c = 0; c < 3; ++c)
+            out[c] = LinearToGammaSpace(out[c]);
 }
 
 const float* ShaderPropertySheet::GetValues(FastPropertyName name, Kind kind, int32_t* count) const
 {
-    const int32_t at = FindProperty(name, kind);
-    if (at < 0 || kind == kTexture)
+    if (kind != kFloat && kind != kVector && kind != kMatrix)
         return nullptr;
-    *count = m_Entries[size_t(at)].count;
-    return &m_Values[size_t(m_Entries[size_t(at)].offset)];
+    const int32_t i = FindPropertyIndex(name, kind);
+    if (i < 0)
+        return nullptr;
+    if (count)
+        *count = GetArraySizeAt(i);
+    // Offsets are multiples of four and the buffer is aligned: the bytes are floats.
+    return reinterpret_cast<const float*>(GetValueBytesAt(i));
+}
+
+const ShaderTextureValue* ShaderPropertySheet::GetTextureValueAtOffset(int32_t offset) const
+{
+    if (offset < 0 || size_t(offset) + sizeof(ShaderTextureValue) > m_Values.size())
+        return nullptr;
+    return reinterpret_cast<const ShaderTextureValue*>(m_Values.data() + offset);
 }
 
 bool ShaderPropertySheet::GetTexture(FastPropertyName name, TextureID* texture, int32_t* dimension) const
 {
-    const int32_t at = FindProperty(name, kTexture);
-    if (at < 0)
+    const ShaderTextureValue* v = GetTextureValueAtOffset(FindTextureProperty(name));
+    if (!v)
         return false;
-    texture->m_ID = m_Entries[size_t(at)].offset;
-    *dimension = m_Entries[size_t(at)].dimension;
+    if (texture)
+        texture->m_ID = v->textureID;
+    if (dimension)
+        *dimension = v->textureDimension;
     return true;
+}
+
+// ---------------------------------------------------------------- adding and setting
+
+int32_t ShaderPropertySheet::AddNewProperty(FastPropertyName name, Kind kind, int32_t arraySize)
+{
+    if (arraySize < 1)
+        arraySize = 1;
+    if (arraySize > kMaxArraySize)
+        arraySize = kMaxArraySize;
+    const int32_t at = m_Starts[kind + 1];
+    for (int k = kind + 1; k <= kKindCount; ++k)
+        ++m_Starts[k];
+    const uint32_t offset = uint32_t(m_Values.size());
+    m_Names.insert(m_Names.begin() + at, name.index);
+    m_Descriptors.insert(m_Descriptors.begin() + at, offset | (uint32_t(arraySize) << kArraySizeShift));
+    m_Values.resize_uninitialized(m_Values.size() + size_t(KindSize(kind)) * size_t(arraySize));
+    return at;
+}
+
+int32_t ShaderPropertySheet::GetOrAddProperty(FastPropertyName name, Kind kind, int32_t arraySize, uint32_t flags)
+{
+    const int32_t found = (flags & kFlagAlwaysAdd) ? -1 : FindPropertyIndex(name, kind);
+    return found >= 0 ? found : AddNewProperty(name, kind, arraySize);
+}
+
+void ShaderPropertySheet::SetFloat(FastPropertyName name, float value, uint32_t flags)
+{
+    const int32_t i = GetOrAddProperty(name, kFloat, 1, flags);
+    if (flags & kFlagGammaColor)
+        m_Descriptors[size_t(i)] |= kGammaBit;
+    if ((m_Descriptors[size_t(i)] & kGammaBit) && LinearSpace())
+        value = GammaToLinearSpace(value);
+    std::memcpy(ValueBytesAt(i), &value, sizeof value);
+}
+
+void ShaderPropertySheet::SetVector(FastPropertyName name, const float value[4], uint32_t flags)
+{
+    const int32_t i = GetOrAddProperty(name, kVector, 1, flags);
+    if (flags & kFlagGammaColor)
+        m_Descriptors[size_t(i)] |= kGammaBit;
+    float v[4] = {value[0], value[1], value[2], value[3]};
+    if ((m_Descriptors[size_t(i)] & kGammaBit) && LinearSpace())
+        for (int c = 0; c < 3; ++c)
+            v[c] = GammaToLinearSpace(v[c]);
+    std::memcpy(ValueBytesAt(i), v, 16);
+}
+
+void ShaderPropertySheet::SetVectorComponent(FastPropertyName name, int component, const float defaultValue[4],
+                                             uint32_t flags, float value)
+{
+    if (component < 0 || component > 3)
+        return;
+    float v[4];
+    const int32_t existing = FindPropertyIndex(name, kVector);
+    if (existing >= 0)
+        std::memcpy(v, GetValueBytesAt(existing), 16);
+    else
+    {
+        std::memcpy(v, defaultValue, 16);
+        if ((flags & kFlagGammaColor) && LinearSpace())
+            for (int c = 0; c < 3; ++c)
+                v[c] = GammaToLinearSpace(v[c]);
+    }
+    const int32_t i = existing >= 0 ? existing : GetOrAddProperty(name, kVector, 1, flags);
+    if (flags & kFlagGammaColor)
+        m_Descriptors[size_t(i)] |= kGammaBit;
+    if (component < 3 && (m_Descriptors[size_t(i)] & kGammaBit) && LinearSpace())
+        value = GammaToLinearSpace(value);
+    v[component] = value;
+    std::memcpy(ValueBytesAt(i), v, 16);
+}
+
+void ShaderPropertySheet::SetMatrix(FastPropertyName name, const float value[16], uint32_t flags)
+{
+    const int32_t i = GetOrAddProperty(name, kMatrix, 1, flags);
+    std::memcpy(ValueBytesAt(i), value, 64);
+}
+
+void ShaderPropertySheet::SetBuffer(FastPropertyName name, uint32_t handle, uint32_t flags)
+{
+    const int32_t i = GetOrAddProperty(name, kBuffer, 1, flags);
+    std::memcpy(ValueBytesAt(i), &handle, sizeof handle);
+}
+
+int32_t ShaderPropertySheet::SetArray(FastPropertyName name, Kind kind, const float* values, int32_t count)
+{
+    if (count <= 0 || kind < 0 || kind >= kKindCount)
+        return -1;
+    char message[256];
+    if (count > kMaxArraySize)
+    {
+        std::snprintf(message, sizeof message, "Property (%s) exceeds maximum allowed array size (%d). Cap to (%d).",
+                      name.GetName(), count, kMaxArraySize);
+        WarningString(message);
+        count = kMaxArraySize;
+    }
+    const int32_t i = GetOrAddProperty(name, kind, count, 0);
+    const int32_t stored = GetArraySizeAt(i);
+    if (stored < count)
+    {
+        std::snprintf(message, sizeof message,
+                      "Property (%s) exceeds previous array size (%d vs %d). Cap to previous size.", name.GetName(),
+                      count, stored);
+        WarningString(message);
+        count = stored;
+    }
+    const size_t bytes = size_t(KindSize(kind)) * size_t(count);
+    if (values)
+        std::memcpy(ValueBytesAt(i), values, bytes);
+    else
+        std::memset(ValueBytesAt(i), 0, bytes);
+    return i;
+}
+
+void ShaderPropertySheet::ReserveArrayProperty(FastPropertyName name, Kind kind, int32_t count)
+{
+    if (count <= 0 || kind < 0 || kind >= kKindCount || FindPropertyIndex(name, kind) >= 0)
+        return;
+    if (count > kMaxArraySize)
+    {
+        char message[256];
+        std::snprintf(message, sizeof message, "Property (%s) exceeds maximum allowed array size (%d). Cap to (%d).",
+                      name.GetName(), count, kMaxArraySize);
+        WarningString(message);
+        count = kMaxArraySize;
+    }
+    AddNewProperty(name, kind, count);
+}
+
+// ---------------------------------------------------------------- textures
+
+void ShaderPropertySheet::SetTexturePropertyChecked(ShaderTextureValue& value, TextureID texture, int32_t dimension,
+                                                    int32_t extra, FastPropertyName name)
+{
+    value.textureID = texture.m_ID;
+    value.textureDimension = dimension;
+    if ((texture.IsValid() || dimension != 0) && value.declaredDimension != 1 && value.declaredDimension != dimension)
+    {
+        char message[256];
+        std::snprintf(message, sizeof message,
+                      "Error assigning %s texture to %s texture property '%s': Dimensions must match",
+                      DimensionName(dimension), DimensionName(value.declaredDimension), name.GetName());
+        ErrorString(message);
+    }
+    value.extra = extra;
+}
+
+void ShaderPropertySheet::SetTexture(FastPropertyName name, TextureID texture, int32_t dimension, int32_t extra)
+{
+    int32_t offset = FindTextureProperty(name);
+    if (offset < 0)
+    {
+        const int32_t i = AddNewProperty(name, kTexture, 1);
+        offset = int32_t(m_Descriptors[size_t(i)] & kOffsetMask);
+        TextureValueAt(offset) = ShaderTextureValue{0, 0, 1, 0, -1, -1, -1, -1};
+    }
+    SetTexturePropertyChecked(TextureValueAt(offset), texture, dimension, extra, name);
+}
+
+int32_t ShaderPropertySheet::GetOrAddCompanionVector(FastPropertyName textureName, FastPropertyName& cached,
+                                                     const char* suffix)
+{
+    if (cached.index == -1)
+    {
+        char composed[256];
+        std::snprintf(composed, sizeof composed, "%s%s", textureName.GetName(), suffix);
+        cached.Init(composed);
+    }
+    const int32_t i = GetOrAddProperty(cached, kVector, 1, 0);
+    m_Descriptors[size_t(i)] |= kCompanionBit;
+    return i - m_Starts[kVector];
+}
+
+// which: 0 "_ST", 1 "_TexelSize", 2 "_HDR".
+void ShaderPropertySheet::SetCompanion(int32_t offset, ShaderTexturePropertyName& name, int which, const float value[4])
+{
+    int32_t cachedIndex = which == 0   ? TextureValueAt(offset).stIndex
+                          : which == 1 ? TextureValueAt(offset).texelSizeIndex
+                                       : TextureValueAt(offset).hdrIndex;
+    if (cachedIndex < 0)
+    {
+        static const char* const kSuffixes[] = {"_ST", "_TexelSize", "_HDR"};
+        FastPropertyName& cached = which == 0 ? name.st : which == 1 ? name.texelSize : name.hdr;
+        cachedIndex = GetOrAddCompanionVector(name.name, cached, kSuffixes[which]);
+        // Adding a vector never moves the texture's bytes (values only append).
+        ShaderTextureValue& v = TextureValueAt(offset);
+        (which == 0 ? v.stIndex : which == 1 ? v.texelSizeIndex : v.hdrIndex) = cachedIndex;
+    }
+    std::memcpy(ValueBytesAt(m_Starts[kVector] + cachedIndex), value, 16);
+}
+
+int32_t ShaderPropertySheet::AddTextureProperty(ShaderTexturePropertyName& name, int32_t declaredDimension,
+                                                const char* defaultTextureName)
+{
+    const int32_t i = AddNewProperty(name.name, kTexture, 1);
+    const int32_t offset = int32_t(m_Descriptors[size_t(i)] & kOffsetMask);
+    ShaderTextureValue v{0, 0, 1, 0, -1, -1, -1, -1};
+    v.declaredDimension = declaredDimension;
+    if (defaultTextureName)
+        v.defaultTextureName = FastPropertyName(defaultTextureName).index;
+    TextureValueAt(offset) = v;
+    SetCompanion(offset, name, 0, kIdentityST);
+    SetCompanion(offset, name, 1, kUnitTexelSize);
+    SetCompanion(offset, name, 2, kDefaultDecode);
+    return offset;
+}
+
+int32_t ShaderPropertySheet::GetOrAddTextureProperty(ShaderTexturePropertyName& name)
+{
+    const int32_t offset = FindTextureProperty(name.name);
+    return offset >= 0 ? offset : AddTextureProperty(name);
+}
+
+void ShaderPropertySheet::SetTextureById(ShaderTexturePropertyName& name, TextureID texture, float width, float height,
+                                         float texelWidth, float texelHeight)
+{
+    const int32_t offset = GetOrAddTextureProperty(name);
+    if (texture.IsValid())
+    {
+        SetTexturePropertyChecked(TextureValueAt(offset), texture, kTexDim2D, 0, name.name);
+        const float texel[4] = {texelWidth, texelHeight, width, height};
+        SetCompanion(offset, name, 1, texel);
+    }
+    else
+    {
+        SetTexturePropertyChecked(TextureValueAt(offset), TextureID(), 0, 0, name.name);
+        SetCompanion(offset, name, 1, kUnitTexelSize);
+    }
+    SetCompanion(offset, name, 2, kDefaultDecode);
+}
+
+void ShaderPropertySheet::SetTextureScaleOffset(ShaderTexturePropertyName& name, const float scale[2],
+                                                const float offset[2])
+{
+    const int32_t at = GetOrAddTextureProperty(name);
+    float st[4] = {scale[0], scale[1], offset[0], offset[1]};
+    // Snap values within rounding of the identity so sheets that mean the
+    // same thing hash the same.
+    if (std::fabs(st[0] - 1.0f) <= 1e-6f && std::fabs(st[1] - 1.0f) <= 1e-6f)
+        st[0] = st[1] = 1.0f;
+    if (std::fabs(st[2]) <= 1e-6f && std::fabs(st[3]) <= 1e-6f)
+        st[2] = st[3] = 0.0f;
+    SetCompanion(at, name, 0, st);
+}
+
+void ShaderPropertySheet::ClearTextureReferences(TextureID texture)
+{
+    for (int32_t i = m_Starts[kTexture]; i < m_Starts[kTexture + 1]; ++i)
+    {
+        ShaderTextureValue& v = TextureValueAt(int32_t(m_Descriptors[size_t(i)] & kOffsetMask));
+        if (v.textureID == texture.m_ID)
+            v.textureID = 0;
+    }
+}
+
+// ---------------------------------------------------------------- whole sheet
+
+void ShaderPropertySheet::CopyFrom(const ShaderPropertySheet& source)
+{
+    if (&source == this)
+        return;
+    std::memcpy(m_Starts, source.m_Starts, sizeof m_Starts);
+    m_Names.assign(source.m_Names.begin(), source.m_Names.end());
+    m_Descriptors.assign(source.m_Descriptors.begin(), source.m_Descriptors.end());
+    m_Values.assign(source.m_Values.begin(), source.m_Values.end());
+    m_Hash = source.m_Hash;
+    m_LayoutHash = source.m_LayoutHash;
+}
+
+void ShaderPropertySheet::Clear(bool keepMemory)
+{
+    std::memset(m_Starts, 0, sizeof m_Starts);
+    m_Hash = m_LayoutHash = 0;
+    if (keepMemory)
+    {
+        m_Names.resize_uninitialized(0);
+        m_Descriptors.resize_uninitialized(0);
+        m_Values.resize_uninitialized(0);
+    }
+    else
+    {
+        m_Names.clear_dealloc();
+        m_Descriptors.clear_dealloc();
+        m_Values.clear_dealloc();
+    }
+}
+
+void ShaderPropertySheet::ReserveProperties(size_t count)
+{
+    m_Names.reserve(count);
+    m_Descriptors.reserve(count);
+}
+
+void ShaderPropertySheet::ReserveValueBytes(size_t bytes)
+{
+    m_Values.reserve(bytes);
+}
+
+void ShaderPropertySheet::CopyVectorEntryFrom(const ShaderPropertySheet& source, int32_t sourceIndex)
+{
+    float v[4];
+    std::memcpy(v, source.GetValueBytesAt(sourceIndex), 16);
+    const FastPropertyName name = source.GetNameAt(sourceIndex);
+    SetVector(name, v, 0);
+    const int32_t i = FindPropertyIndex(name, kVector);
+    m_Descriptors[size_t(i)] |= source.GetDescriptorAt(sourceIndex) & (kGammaBit | kCompanionBit);
+}
+
+void ShaderPropertySheet::ComputeHash()
+{
+    if (m_Names.empty())
+    {
+        m_Hash = m_LayoutHash = 0;
+        return;
+    }
+    uint32_t layout = XXH32(m_Names.data(), m_Names.size() * sizeof(int32_t), kEngineHashSeed);
+    layout = XXH32(m_Descriptors.data(), m_Descriptors.size() * sizeof(uint32_t), layout);
+    m_LayoutHash = layout;
+    m_Hash = XXH32(m_Values.data(), m_Values.size(), layout);
 }

@@ -1,15 +1,56 @@
 #pragma once
-// Named shader values (floats, vectors, matrices, arrays of them, textures)
-// that the device reads while it prepares a program's parameter values.
-// Values are kept as floats in one buffer; each property records its name
-// id, kind, element count and where its floats start.
+// Named shader values that programs read: the defaults of a shader, the built
+// properties of a material, per-draw overrides and the global values.
+//
+// One compact layout: a name array, a descriptor array and one byte buffer of
+// values, with the entries of each kind kept together (kind k occupies
+// entries [start[k], start[k+1])) so a lookup scans one kind only. Values stay
+// at fixed offsets (appends only), so cached offsets and companion indices
+// stay valid while a sheet grows. Sheets are shared between threads by
+// reference count and copied on write by their owners.
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "engine/core/containers/dynamic_array.h"
+#include "engine/core/threads/ThreadSharedObject.h"
 
-class ShaderPropertySheet
+// A texture property's value (32 bytes in the value buffer).
+struct ShaderTextureValue
+{
+    int32_t textureID;          // 0: no texture
+    int32_t textureDimension;   // of the bound texture, 0 when none
+    int32_t declaredDimension;  // what the shader declared; 1 = any
+    int32_t extra;              // the bound texture's extra value
+    int32_t defaultTextureName; // builtin texture name id used while no texture is bound, -1 none
+    int32_t stIndex;            // "_ST" vector, relative to the first vector; -1 not looked up yet
+    int32_t texelSizeIndex;     // "_TexelSize" vector, likewise
+    int32_t hdrIndex;           // "_HDR" vector, likewise
+};
+static_assert(sizeof(ShaderTextureValue) == 32);
+
+// A texture property's name with its companions' names cached (-1: derived
+// from the property's name and the suffix on first use).
+struct ShaderTexturePropertyName
+{
+    FastPropertyName name;
+    FastPropertyName st;
+    FastPropertyName texelSize;
+    FastPropertyName hdr;
+    ShaderTexturePropertyName() = default;
+    explicit ShaderTexturePropertyName(FastPropertyName n) : name(n) {}
+};
+
+// The project's active colour space: 1 linear, 0 gamma, -1 unknown. The
+// player installs the query; gamma-flagged colours convert only when it
+// answers 1.
+void SetShaderColorSpaceQuery(int (*query)());
+int QueryShaderColorSpace();
+float GammaToLinearSpace(float v);
+float LinearToGammaSpace(float v);
+
+class ShaderPropertySheet : public ThreadSharedObject
 {
 public:
     enum Kind : int32_t
@@ -18,34 +59,110 @@ public:
         kVector = 1,
         kMatrix = 2,
         kTexture = 3,
+        kBuffer = 4,
+        kKindCount = 5,
     };
+    // Setter flags.
+    enum
+    {
+        kFlagGammaColor = 1, // the value is a colour given in gamma space
+        kFlagAlwaysAdd = 2,  // skip the lookup: the caller knows the name is new
+    };
+    static constexpr uint32_t kOffsetMask = 0xFFFFF;
+    static constexpr uint32_t kArraySizeShift = 20;
+    static constexpr uint32_t kArraySizeMask = 0x3FF;
+    static constexpr uint32_t kGammaBit = 1u << 30;
+    static constexpr uint32_t kCompanionBit = 1u << 31;
+    static constexpr int32_t kMaxArraySize = 1023;
 
-    ShaderPropertySheet();
+    explicit ShaderPropertySheet(MemoryLabel label = kMemShader);
+    ShaderPropertySheet(const ShaderPropertySheet& source, MemoryLabel label);
+    ShaderPropertySheet(const ShaderPropertySheet&) = delete;
+    ShaderPropertySheet& operator=(const ShaderPropertySheet&) = delete;
+    ~ShaderPropertySheet() override;
+    virtual bool HasDynamicProperties() const { return false; }
 
-    void SetFloat(FastPropertyName name, float value);
-    void SetVector(FastPropertyName name, const float value[4]);
-    void SetMatrix(FastPropertyName name, const float value[16]);
-    // `count` elements of the kind (1 float, 4 for a vector, 16 for a matrix each).
-    void SetArray(FastPropertyName name, Kind kind, const float* values, int32_t count);
-    void SetTexture(FastPropertyName name, TextureID texture, int32_t dimension = kTexDim2D);
-    void Clear();
+    static int32_t KindSize(Kind kind);
 
-    // Index of the entry with that name id among the entries of that kind, or -1.
-    int32_t FindProperty(FastPropertyName name, Kind kind) const;
-    // The floats of a value property and its element count; null when absent.
+    // ---- lookups
+    int32_t FindPropertyIndex(FastPropertyName name, Kind kind) const;
+    // The value byte offset of a texture property, or -1.
+    int32_t FindTextureProperty(FastPropertyName name) const;
+    bool HasProperty(FastPropertyName name) const;
+    float GetFloatAt(int32_t index) const;
+    void GetVectorAt(int32_t index, float out[4]) const;
+    int32_t GetEntryCount() const { return m_Starts[kKindCount]; }
+    int32_t GetKindStart(Kind kind) const { return m_Starts[kind]; }
+    int32_t GetKindEnd(Kind kind) const { return m_Starts[kind + 1]; }
+    FastPropertyName GetNameAt(int32_t index) const;
+    uint32_t GetDescriptorAt(int32_t index) const { return m_Descriptors[size_t(index)]; }
+    int32_t GetArraySizeAt(int32_t index) const
+    {
+        return int32_t((m_Descriptors[size_t(index)] >> kArraySizeShift) & kArraySizeMask);
+    }
+    const uint8_t* GetValueBytesAt(int32_t index) const
+    {
+        return m_Values.data() + (GetDescriptorAt(index) & kOffsetMask);
+    }
+    // The floats of a float, vector or matrix property and its element count;
+    // null when absent. What programs read.
     const float* GetValues(FastPropertyName name, Kind kind, int32_t* count) const;
+    // The texture bound to a texture property (false when absent).
     bool GetTexture(FastPropertyName name, TextureID* texture, int32_t* dimension) const;
+    const ShaderTextureValue* GetTextureValueAtOffset(int32_t offset) const;
+
+    // ---- adding and setting
+    int32_t AddNewProperty(FastPropertyName name, Kind kind, int32_t arraySize);
+    int32_t GetOrAddProperty(FastPropertyName name, Kind kind, int32_t arraySize, uint32_t flags);
+    void SetFloat(FastPropertyName name, float value, uint32_t flags = 0);
+    void SetVector(FastPropertyName name, const float value[4], uint32_t flags = 0);
+    void SetVectorComponent(FastPropertyName name, int component, const float defaultValue[4], uint32_t flags,
+                            float value);
+    void SetMatrix(FastPropertyName name, const float value[16], uint32_t flags = 0);
+    void SetBuffer(FastPropertyName name, uint32_t handle, uint32_t flags = 0);
+    // `count` elements of the kind from `values` (zeros when null); the entry index or -1.
+    int32_t SetArray(FastPropertyName name, Kind kind, const float* values, int32_t count);
+    void ReserveArrayProperty(FastPropertyName name, Kind kind, int32_t count);
+
+    // ---- textures
+    void SetTexture(FastPropertyName name, TextureID texture, int32_t dimension = kTexDim2D, int32_t extra = 0);
+    void SetTextureById(ShaderTexturePropertyName& name, TextureID texture, float width, float height, float texelWidth,
+                        float texelHeight);
+    void SetTextureScaleOffset(ShaderTexturePropertyName& name, const float scale[2], const float offset[2]);
+    int32_t GetOrAddTextureProperty(ShaderTexturePropertyName& name);
+    // `declaredDimension` and `defaultTextureName` from the shader's property (1 and null: none).
+    int32_t AddTextureProperty(ShaderTexturePropertyName& name, int32_t declaredDimension = 1,
+                               const char* defaultTextureName = nullptr);
+    // Every texture value with that id becomes id 0 (the texture was destroyed).
+    void ClearTextureReferences(TextureID texture);
+
+    // ---- whole sheet
+    void CopyFrom(const ShaderPropertySheet& source);
+    void Clear(bool keepMemory = false);
+    void ReserveProperties(size_t count);
+    void ReserveValueBytes(size_t bytes);
+    void CopyVectorEntryFrom(const ShaderPropertySheet& source, int32_t sourceIndex);
+    void ComputeHash();
+    uint32_t GetHash() const { return m_Hash; }
+    uint32_t GetLayoutHash() const { return m_LayoutHash; }
 
 private:
-    struct Entry
+    // Writes through the companion vector of a texture; `cached` is the
+    // record's cached name, `slot` the value's cached index.
+    int32_t GetOrAddCompanionVector(FastPropertyName textureName, FastPropertyName& cached, const char* suffix);
+    void SetCompanion(int32_t offset, ShaderTexturePropertyName& name, int which, const float value[4]);
+    void SetTexturePropertyChecked(ShaderTextureValue& value, TextureID texture, int32_t dimension, int32_t extra,
+                                   FastPropertyName name);
+    ShaderTextureValue& TextureValueAt(int32_t offset)
     {
-        int32_t nameId;
-        int32_t kind;
-        int32_t count;
-        int32_t offset; // into m_Values (floats), or the texture id and dimension for textures
-        int32_t dimension;
-    };
-    void Store(FastPropertyName name, Kind kind, const float* values, int32_t count);
-    dynamic_array<Entry> m_Entries;
-    dynamic_array<float> m_Values;
+        return *reinterpret_cast<ShaderTextureValue*>(m_Values.data() + offset);
+    }
+    uint8_t* ValueBytesAt(int32_t index) { return m_Values.data() + (m_Descriptors[size_t(index)] & kOffsetMask); }
+
+    int32_t m_Starts[kKindCount + 1] = {};
+    dynamic_array<int32_t> m_Names;
+    dynamic_array<uint32_t> m_Descriptors;
+    dynamic_array<uint8_t> m_Values;
+    uint32_t m_Hash = 0;
+    uint32_t m_LayoutHash = 0;
 };

@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/registration/RuntimeInitializeAndCleanup.h"
 #include "platform/eagl/Context.h"
 
 namespace
@@ -300,4 +301,14 @@ void BM_DriverDepthFuncCall(benchmark::State& state)
 BENCHMARK(BM_DriverDepthFuncCall);
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // Property names resolve once the engine's start-up list has run.
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

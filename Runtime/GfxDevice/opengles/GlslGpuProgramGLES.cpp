@@ -290,6 +290,11 @@ bool GlslGpuProgramGLES::CompileAndLink(const CoreString& vertexSource, const Co
 
 void GlslGpuProgramGLES::Reflect()
 {
+    // Names made here are locals: before the registry starts they would be
+    // deferred and written to after this frame is gone, so start it now (the
+    // engine's start-up finds it running and leaves it).
+    if (!AreFastPropertyNamesInitialized())
+        InitFastPropertyNames();
     GLint count = 0;
     m_Api.glGetProgramiv(m_Program, GL_ACTIVE_UNIFORMS, &count);
     int32_t nextUnit = 0;
@@ -326,7 +331,7 @@ void GlslGpuProgramGLES::Reflect()
         v.nameId = propertyName.index;
         v.index = location;
         v.arraySize = size < 1 ? 1 : size;
-        if (IsBuiltinMatrixSlotId(v.nameId))
+        if (FindBuiltinMatrixSlot(name, &v.builtinSlot))
             m_UsesBuiltins = true;
         m_Params.AddValueParameter(v);
         m_UniformTypes.push_back(type);
@@ -427,6 +432,6 @@ void GlslGpuProgramGLES::ApplyBuiltinMatrices(const float matrices[kBuiltinMatri
 {
     const auto& params = m_Params.GetValueParams();
     for (size_t i = 0; i < params.size(); ++i)
-        if (IsBuiltinMatrixSlotId(params[i].nameId))
-            SetUniform(i, matrices[params[i].nameId - kBuiltinMatrixIdBase], 16);
+        if (params[i].builtinSlot >= 0 && params[i].builtinSlot < kBuiltinMatrixSlotCount)
+            SetUniform(i, matrices[params[i].builtinSlot], 16);
 }

@@ -393,6 +393,53 @@ void main() { fragColor = vec4(_Color.rgb * _Scale, 1.0); }
     EXPECT_TRUE(Near(ReadPixel(device(), 48, 16), {0, 0, 0, 255})) << ToString(ReadPixel(device(), 48, 16));
 }
 
+int s_TestColorSpace = 0;
+int TestColorSpace()
+{
+    return s_TestColorSpace;
+}
+
+TEST_F(GfxDeviceGLESTest, GammaColoursReachTheProgramLinearisedOnlyInLinearSpace)
+{
+    const char* source = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+uniform vec4 _Color;
+uniform vec4 _Tint;
+out vec4 fragColor;
+void main() { fragColor = vec4(_Color.rgb, _Color.a) * _Tint; }
+#endif
+)";
+    GpuProgram* program = Program(source);
+    ASSERT_TRUE(program->IsSupported());
+    SetShaderColorSpaceQuery(&TestColorSpace);
+    // 0.5 in gamma space is ((0.5 + 0.055) / 1.055) ^ 2.4 = 0.2140 linear: 55 of 255.
+    struct Case
+    {
+        int colorSpace;
+        int expectedGrey;
+    };
+    for (Case c : {Case{0, 128}, Case{1, 55}})
+    {
+        s_TestColorSpace = c.colorSpace;
+        ClearTo(kBlack);
+        ShaderPropertySheet sheet;
+        const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+        const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        sheet.SetVector(FastPropertyName("_Color"), grey, ShaderPropertySheet::kFlagGammaColor);
+        // Not flagged: stays as given in both spaces.
+        sheet.SetVector(FastPropertyName("_Tint"), white);
+        device().SetShaders(program, Params(program), &sheet);
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+        const int g = c.expectedGrey;
+        EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), {g, g, g, 255})) << ToString(ReadPixel(device(), 32, 32));
+    }
+    SetShaderColorSpaceQuery(nullptr);
+}
+
 TEST_F(GfxDeviceGLESTest, DynamicVertexBufferAndImmediateModeDraw)
 {
     ClearTo(kBlack);

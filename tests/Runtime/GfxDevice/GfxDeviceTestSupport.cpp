@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/registration/RuntimeInitializeAndCleanup.h"
 #include "platform/eagl/Context.h"
 
 namespace
@@ -156,3 +157,17 @@ void SetPlainStates(GfxDevice& device, uint8_t depthFunc, bool depthWrite)
     device.SetBlendState(device.CreateBlendState(BlendStateDesc()));
     device.SetStencilState(device.CreateStencilState(StencilStateDesc()), 0);
 }
+
+namespace
+{
+// The engine's start-up list brings up the property-name registry (and any
+// other registered module); the player runs it before graphics start.
+class EngineStartupEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { RegisterRuntimeInitializeAndCleanup::ExecuteInitializations(); }
+    void TearDown() override { RegisterRuntimeInitializeAndCleanup::ExecuteCleanups(); }
+};
+[[maybe_unused]] ::testing::Environment* const s_EngineStartup =
+    ::testing::AddGlobalTestEnvironment(new EngineStartupEnvironment);
+} // namespace

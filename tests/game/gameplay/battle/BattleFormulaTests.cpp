@@ -38,10 +38,14 @@ protected:
     void SetUp() override
     {
         FakeEngine::Reset();
-        a_ = Battler();
-        d_ = Battler();
-        // The fixture lives in memory the collector does not scan.
-        roots_ = {a_, d_};
+        // The fixture lives in memory the collector does not scan: both
+        // battlers stay on the stack until they are rooted, so making the
+        // second cannot collect the first.
+        Ref<BattlerData> a = Battler();
+        Ref<BattlerData> d = Battler();
+        roots_ = {a, d};
+        a_ = a;
+        d_ = d;
         (*a_->stats)[1] = 20;
         a_->mainAttackMin = 5;
         a_->mainAttackMax = 9;

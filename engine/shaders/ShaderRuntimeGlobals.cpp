@@ -1,0 +1,103 @@
+#include "engine/shaders/ShaderRuntimeGlobals.h"
+
+#include <climits>
+#include <cmath>
+
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/core/registration/RuntimeInitializeAndCleanup.h"
+#include "engine/shaders/ShaderKeywords.h"
+#include "engine/shaders/ShaderTags.h"
+
+namespace
+{
+int32_t s_GlobalMaximumLOD = INT_MAX;
+bool s_GlobalMaximumLODDone = false;
+CoreString* s_RenderPipelineName = nullptr;
+
+void CreateRenderPipelineName(void*)
+{
+    if (!s_RenderPipelineName)
+        s_RenderPipelineName = NewWithLabel(CoreString, kMemShader, kMemString);
+}
+void DestroyRenderPipelineName(void*)
+{
+    DeleteWithLabel(s_RenderPipelineName, kMemShader);
+    s_RenderPipelineName = nullptr;
+}
+
+RegisterRuntimeInitializeAndCleanup s_RegisterShaderModule(ShaderModuleInitialize, ShaderModuleCleanup, -1);
+RegisterRuntimeInitializeAndCleanup s_RegisterPipelineName(CreateRenderPipelineName, DestroyRenderPipelineName, 0);
+
+float ClampDelta(float d)
+{
+    return d < 0.005f ? 0.005f : (d > 0.2f ? 0.2f : d);
+}
+} // namespace
+
+void ShaderModuleInitialize(void*)
+{
+    InitShaderKeywords();
+    InitShaderTagRegistry();
+}
+
+void ShaderModuleCleanup(void*)
+{
+    CleanupShaderKeywords();
+    CleanupShaderTagRegistry();
+}
+
+void InitGlobalMaximumLOD()
+{
+    if (s_GlobalMaximumLODDone)
+        return;
+    s_GlobalMaximumLODDone = true;
+    s_GlobalMaximumLOD = INT_MAX;
+}
+
+void ResetGlobalMaximumLODInit()
+{
+    s_GlobalMaximumLODDone = false;
+}
+
+int32_t GetGlobalMaximumShaderLOD()
+{
+    return s_GlobalMaximumLOD;
+}
+
+void SetGlobalMaximumShaderLOD(int32_t lod)
+{
+    s_GlobalMaximumLOD = lod;
+}
+
+const CoreString& GetRenderPipelineName()
+{
+    static const CoreString s_Empty;
+    return s_RenderPipelineName ? *s_RenderPipelineName : s_Empty;
+}
+
+void SetShaderTimeValues(const ShaderTimeInputs& inputs, ShaderPropertySheet& target)
+{
+    static const FastPropertyName kTime("_Time"), kSinTime("_SinTime"), kCosTime("_CosTime"), kPiTime("_PiTime"),
+        kDeltaTime("orvex_DeltaTime");
+    const float t = float(inputs.time + inputs.timeOffset);
+    const float time[4] = {t * 0.05f, t, 2.0f * t, 3.0f * t};
+    const float args[4] = {t * 0.125f, t * 0.25f, t * 0.5f, t};
+    float sines[4], cosines[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        sines[i] = std::sin(args[i]);
+        cosines[i] = std::cos(args[i]);
+    }
+    const float pi = 3.1415927f;
+    const float piTime[4] = {std::fmod(t, pi), std::fmod(2.0f * t, pi), std::fmod(3.0f * t, pi),
+                             std::fmod(4.0f * t, pi)};
+    const float d = ClampDelta(inputs.deltaTime);
+    const float s = ClampDelta(inputs.smoothDeltaTime);
+    const float delta[4] = {d, 1.0f / d, s, 1.0f / s};
+    target.SetVector(kTime, time);
+    target.SetVector(kSinTime, sines);
+    target.SetVector(kCosTime, cosines);
+    target.SetVector(kPiTime, piTime);
+    target.SetVector(kDeltaTime, delta);
+}

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "engine/core/log/LogReport.h"
+
+namespace
+{
+struct CapturedLog
+{
+    std::vector<std::string> messages;
+    std::vector<int32_t> modes;
+    static void Capture(void* user, const LogEntry& entry, LogType, bool)
+    {
+        auto* self = static_cast<CapturedLog*>(user);
+        self->messages.push_back(entry.message);
+        self->modes.push_back(entry.mode);
+    }
+    CapturedLog() { RegisterLogEntryCallback(&Capture, this); }
+    ~CapturedLog() { UnregisterLogEntryCallback(&Capture, this); }
+};
+
+int s_ColorSpace = 0;
+int ColorSpace()
+{
+    return s_ColorSpace;
+}
+
+class ShaderPropertySheetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s_ColorSpace = 0;
+        SetShaderColorSpaceQuery(&ColorSpace);
+    }
+    void TearDown() override { SetShaderColorSpaceQuery(nullptr); }
+};
+
+float StoredFloat(const ShaderPropertySheet& sheet, FastPropertyName name)
+{
+    int32_t count = 0;
+    const float* v = sheet.GetValues(name, ShaderPropertySheet::kFloat, &count);
+    return v ? v[0] : NAN;
+}
+
+TEST_F(ShaderPropertySheetTest, KindsStayTogetherAndCompanionIndicesSurviveLaterAdditions)
+{
+    ShaderPropertySheet sheet;
+    ShaderTexturePropertyName mainTex(FastPropertyName("_MainTex"));
+    const float color[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    sheet.SetVector(FastPropertyName("_Color"), color);
+    const int32_t texOffset = sheet.AddTextureProperty(mainTex, kTexDim2D, "white");
+    // Three companion vectors were derived after "_Color".
+    EXPECT_EQ(sheet.GetKindEnd(ShaderPropertySheet::kVector) - sheet.GetKindStart(ShaderPropertySheet::kVector), 4);
+    sheet.SetFloat(FastPropertyName("_Cutoff"), 0.5f);
+    // The float went in front of every vector: every later range moved by one.
+    EXPECT_EQ(sheet.GetKindStart(ShaderPropertySheet::kFloat), 0);
+    EXPECT_EQ(sheet.GetKindStart(ShaderPropertySheet::kVector), 1);
+    EXPECT_EQ(sheet.GetKindStart(ShaderPropertySheet::kTexture), 5);
+    EXPECT_EQ(sheet.GetEntryCount(), 6);
+
+    const ShaderTextureValue* value = sheet.GetTextureValueAtOffset(texOffset);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->declaredDimension, int32_t(kTexDim2D));
+    EXPECT_EQ(uint32_t(value->defaultTextureName), 0xC0000000u);
+    const int32_t st = sheet.GetKindStart(ShaderPropertySheet::kVector) + value->stIndex;
+    EXPECT_STREQ(sheet.GetNameAt(st).GetName(), "_MainTex_ST");
+    EXPECT_TRUE(sheet.GetDescriptorAt(st) & ShaderPropertySheet::kCompanionBit);
+    const float scale[2] = {2.0f, 3.0f}, offset[2] = {0.5f, 0.25f};
+    sheet.SetTextureScaleOffset(mainTex, scale, offset);
+    float v[4];
+    sheet.GetVectorAt(st, v);
+    EXPECT_EQ(std::vector<float>(v, v + 4), (std::vector<float>{2.0f, 3.0f, 0.5f, 0.25f}));
+    sheet.GetVectorAt(sheet.GetKindStart(ShaderPropertySheet::kVector) + value->texelSizeIndex, v);
+    EXPECT_EQ(std::vector<float>(v, v + 4), (std::vector<float>{1, 1, 1, 1}));
+    // The user's vector is not a companion.
+    EXPECT_FALSE(
+        sheet.GetDescriptorAt(sheet.FindPropertyIndex(FastPropertyName("_Color"), ShaderPropertySheet::kVector)) &
+        ShaderPropertySheet::kCompanionBit);
+}
+
+TEST_F(ShaderPropertySheetTest, GammaColoursConvertOnlyInLinearSpace)
+{
+    // Expected values from the sRGB curve, worked by hand:
+    // ((0.5 + 0.055) / 1.055) ^ 2.4 = 0.21404; 2 ^ 2.2 = 4.59479.
+    const FastPropertyName f("_GammaFloat"), vec("_GammaVector");
+    const float twos[4] = {2, 2, 2, 2};
+    for (int space : {0, 1})
+    {
+        s_ColorSpace = space;
+        ShaderPropertySheet sheet;
+        sheet.SetFloat(f, 0.5f, ShaderPropertySheet::kFlagGammaColor);
+        sheet.SetVector(vec, twos, ShaderPropertySheet::kFlagGammaColor);
+        const int32_t fi = sheet.FindPropertyIndex(f, ShaderPropertySheet::kFloat);
+        const int32_t vi = sheet.FindPropertyIndex(vec, ShaderPropertySheet::kVector);
+        const float* stored = sheet.GetValues(vec, ShaderPropertySheet::kVector, nullptr);
+        if (space == 1)
+        {
+            EXPECT_NEAR(StoredFloat(sheet, f), 0.21404f, 1e-4f);
+            EXPECT_NEAR(stored[0], 4.59479f, 1e-4f);
+            EXPECT_NEAR(stored[2], 4.59479f, 1e-4f);
+        }
+        else
+        {
+            EXPECT_FLOAT_EQ(StoredFloat(sheet, f), 0.5f);
+            EXPECT_FLOAT_EQ(stored[0], 2.0f);
+        }
+        EXPECT_FLOAT_EQ(stored[3], 2.0f); // alpha is never converted
+        EXPECT_NEAR(sheet.GetFloatAt(fi), 0.5f, 1e-5f);
+        float back[4];
+        sheet.GetVectorAt(vi, back);
+        EXPECT_NEAR(back[0], 2.0f, 1e-4f);
+
+        // A component write keeps the others and converts only x, y, z.
+        const float zero[4] = {0, 0, 0, 0};
+        sheet.SetVectorComponent(vec, 3, zero, 0, 0.5f);
+        sheet.SetVectorComponent(vec, 1, zero, 0, 0.5f);
+        stored = sheet.GetValues(vec, ShaderPropertySheet::kVector, nullptr);
+        EXPECT_FLOAT_EQ(stored[3], 0.5f);
+        EXPECT_NEAR(stored[1], space == 1 ? 0.21404f : 0.5f, 1e-4f);
+    }
+}
+
+TEST_F(ShaderPropertySheetTest, ArraysAreCappedWithWarnings)
+{
+    ShaderPropertySheet sheet;
+    CapturedLog log;
+    const FastPropertyName big("_BigArray"), small("_SmallArray");
+    std::vector<float> values(2000 * 4, 1.0f);
+    EXPECT_EQ(sheet.SetArray(FastPropertyName("_Nothing"), ShaderPropertySheet::kVector, values.data(), 0), -1);
+    EXPECT_EQ(sheet.GetEntryCount(), 0);
+
+    const int32_t i = sheet.SetArray(big, ShaderPropertySheet::kVector, values.data(), 2000);
+    EXPECT_EQ(sheet.GetArraySizeAt(i), 1023);
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages[0], "Property (_BigArray) exceeds maximum allowed array size (2000). Cap to (1023).");
+    EXPECT_EQ(log.modes[0], 512);
+
+    std::vector<float> five(5, 7.0f), ten(10, 9.0f);
+    sheet.SetArray(small, ShaderPropertySheet::kFloat, five.data(), 5);
+    const int32_t s = sheet.SetArray(small, ShaderPropertySheet::kFloat, ten.data(), 10);
+    EXPECT_EQ(sheet.GetArraySizeAt(s), 5);
+    ASSERT_EQ(log.messages.size(), 2u);
+    EXPECT_EQ(log.messages[1], "Property (_SmallArray) exceeds previous array size (10 vs 5). Cap to previous size.");
+    int32_t count = 0;
+    const float* stored = sheet.GetValues(small, ShaderPropertySheet::kFloat, &count);
+    EXPECT_EQ(count, 5);
+    EXPECT_EQ(std::vector<float>(stored, stored + 5), std::vector<float>(5, 9.0f));
+}
+
+TEST_F(ShaderPropertySheetTest, TextureDimensionsAreCheckedButTheTextureStaysBound)
+{
+    struct Case
+    {
+        int32_t declared;
+        int32_t id;
+        int32_t dimension;
+        bool logs;
+    };
+    const Case cases[] = {
+        {kTexDim2D, 5, kTexDimCUBE, true},
+        {1, 5, kTexDimCUBE, false},
+        {kTexDim2D, 0, 0, false},
+        {kTexDim2D, 6, kTexDim2D, false},
+    };
+    for (const Case& c : cases)
+    {
+        ShaderPropertySheet sheet;
+        ShaderTexturePropertyName name(FastPropertyName("_Checked"));
+        sheet.AddTextureProperty(name, c.declared);
+        CapturedLog log;
+        TextureID id;
+        id.m_ID = c.id;
+        sheet.SetTexture(name.name, id, c.dimension);
+        TextureID bound;
+        int32_t dimension = -1;
+        ASSERT_TRUE(sheet.GetTexture(name.name, &bound, &dimension));
+        EXPECT_EQ(bound.m_ID, c.id);
+        EXPECT_EQ(dimension, c.dimension);
+        EXPECT_EQ(log.messages.size(), c.logs ? 1u : 0u) << c.declared << " " << c.dimension;
+        if (c.logs && !log.messages.empty())
+        {
+            EXPECT_EQ(log.messages[0], "Error assigning cubemap texture to 2D texture property '_Checked': Dimensions "
+                                       "must match");
+        }
+    }
+}
+
+TEST_F(ShaderPropertySheetTest, ScaleAndOffsetSnapToIdentityWithinRounding)
+{
+    struct Case
+    {
+        float scale[2];
+        float offset[2];
+        float expected[4];
+    };
+    const Case cases[] = {
+        {{1.0000005f, 1.0f}, {0.0f, 0.0f}, {1.0f, 1.0f, 0.0f, 0.0f}},
+        {{1.0000005f, 2.0f}, {0.0000005f, 0.0f}, {1.0000005f, 2.0f, 0.0f, 0.0f}},
+        {{3.0f, 1.0f}, {0.0000005f, 0.5f}, {3.0f, 1.0f, 0.0000005f, 0.5f}},
+    };
+    for (const Case& c : cases)
+    {
+        ShaderPropertySheet sheet;
+        ShaderTexturePropertyName name(FastPropertyName("_Snapped"));
+        sheet.SetTextureScaleOffset(name, c.scale, c.offset);
+        const float* st = sheet.GetValues(FastPropertyName("_Snapped_ST"), ShaderPropertySheet::kVector, nullptr);
+        ASSERT_NE(st, nullptr);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(st[k], c.expected[k]) << k;
+    }
+}
+
+TEST_F(ShaderPropertySheetTest, HashesFollowContentAndCopiesAreIndependent)
+{
+    ShaderPropertySheet empty;
+    empty.ComputeHash();
+    EXPECT_EQ(empty.GetHash(), 0u);
+    EXPECT_EQ(empty.GetLayoutHash(), 0u);
+
+    const float color[4] = {1, 0, 0, 1};
+    auto fill = [&](ShaderPropertySheet& s, float f)
+    {
+        s.SetVector(FastPropertyName("_Color"), color);
+        s.SetFloat(FastPropertyName("_Scale"), f);
+    };
+    ShaderPropertySheet a, b, c;
+    fill(a, 1.0f);
+    fill(b, 1.0f);
+    fill(c, 2.0f);
+    a.ComputeHash();
+    b.ComputeHash();
+    c.ComputeHash();
+    EXPECT_NE(a.GetHash(), 0u);
+    EXPECT_EQ(a.GetHash(), b.GetHash());
+    EXPECT_NE(a.GetHash(), c.GetHash());
+    EXPECT_EQ(a.GetLayoutHash(), c.GetLayoutHash());
+
+    ShaderPropertySheet copy(a, kMemShader);
+    EXPECT_EQ(copy.GetHash(), a.GetHash());
+    copy.SetFloat(FastPropertyName("_Scale"), 3.0f);
+    EXPECT_FLOAT_EQ(StoredFloat(a, FastPropertyName("_Scale")), 1.0f);
+    EXPECT_FLOAT_EQ(StoredFloat(copy, FastPropertyName("_Scale")), 3.0f);
+
+    TextureID id;
+    id.m_ID = 42;
+    copy.SetTexture(FastPropertyName("_Tex"), id);
+    copy.ClearTextureReferences(id);
+    TextureID bound;
+    ASSERT_TRUE(copy.GetTexture(FastPropertyName("_Tex"), &bound, nullptr));
+    EXPECT_EQ(bound.m_ID, 0);
+}
+} // namespace
