@@ -42,17 +42,6 @@ int QueryShaderColorSpace()
     return s_ColorSpaceQuery ? s_ColorSpaceQuery() : -1;
 }
 
-float GammaToLinearSpace(float v)
-{
-    if (v <= 0.04045f)
-        return v / 12.92f;
-    if (v < 1.0f)
-        return std::pow((v + 0.055f) / 1.055f, 2.4f);
-    if (v == 1.0f)
-        return 1.0f;
-    return std::pow(v, 2.2f);
-}
-
 float LinearToGammaSpace(float v)
 {
     if (v <= 0.0f)
