@@ -14,7 +14,7 @@
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "engine/core/containers/dynamic_array.h"
-#include "engine/core/math/Color.h"
+#include "engine/core/math/Color.h" // GammaToLinearSpace
 #include "engine/core/threads/ThreadSharedObject.h"
 
 // A texture property's value (32 bytes in the value buffer).
@@ -48,7 +48,6 @@ struct ShaderTexturePropertyName
 // answers 1.
 void SetShaderColorSpaceQuery(int (*query)());
 int QueryShaderColorSpace();
-// The gamma-to-linear curve is the core colour one (engine/core/math/Color.h).
 float LinearToGammaSpace(float v);
 
 class ShaderPropertySheet : public ThreadSharedObject
