@@ -4,6 +4,7 @@
 // body of the rigid body on its own game object, else of the nearest ancestor's
 // rigid body, else of the manager's static ground body; they are rebuilt as a
 // whole whenever anything that shapes them changes.
+#include "engine/objects/ClassIDs.h"
 #include <cstdint>
 
 #include "engine/core/containers/dynamic_array.h"
@@ -36,7 +37,7 @@ public:
     Collider2D(MemoryLabel label, ObjectCreationMode mode);
     ~Collider2D() override;
 
-    static constexpr int kClassID = 53;
+    static constexpr int kClassID = kClassID_Collider2D;
     enum DestroyMode
     {
         kRebuild = 0,
@@ -136,7 +137,7 @@ public:
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
     BoxCollider2D(MemoryLabel label, ObjectCreationMode mode);
 
-    static constexpr int kClassID = 61;
+    static constexpr int kClassID = kClassID_BoxCollider2D;
     static constexpr int kStoredVersion = 2;
 
     void Reset() override;

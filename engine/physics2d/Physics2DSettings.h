@@ -4,6 +4,7 @@
 // query and callback switches, the default material and the layer collision
 // matrix. Loading or resetting it pushes the tuning values into the solver and
 // the gravity into the world.
+#include "engine/objects/ClassIDs.h"
 #include <cstdint>
 
 #include "engine/core/containers/dynamic_array.h"
@@ -28,7 +29,7 @@ public:
     Physics2DSettings(MemoryLabel label, ObjectCreationMode mode);
 
     static constexpr int kStoredVersion = 3;
-    static constexpr int kClassID = 19;
+    static constexpr int kClassID = kClassID_Physics2DSettings;
 
     void Reset() override;
     void CheckConsistency() override;

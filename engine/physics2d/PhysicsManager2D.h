@@ -82,6 +82,8 @@ public:
     void AddRigidbody(Rigidbody2D* body);
     void RemoveRigidbody(Rigidbody2D* body);
     void MarkBodyListsDirty() { m_BodyListsDirty = true; }
+    // The bodies in the order they were added (for observers such as the player's trace).
+    const std::vector<Rigidbody2D*>& GetRigidbodies() const { return m_Rigidbodies; }
     void RegisterCollider(Collider2D* collider);
     void UnregisterCollider(Collider2D* collider);
     // Pushes transform edits into the solver.

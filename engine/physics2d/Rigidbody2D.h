@@ -2,6 +2,7 @@
 // Rigidbody2D: makes its game object a moving 2D body. It owns one solver body
 // in the manager's world; the colliders on its game object and on descendants
 // without a nearer rigid body put their fixtures on that body.
+#include "engine/objects/ClassIDs.h"
 #include <cstdint>
 
 #include "engine/core/math/Quaternion.h"
@@ -40,7 +41,7 @@ public:
     Rigidbody2D(MemoryLabel label, ObjectCreationMode mode);
     ~Rigidbody2D() override;
 
-    static constexpr int kClassID = 50;
+    static constexpr int kClassID = kClassID_Rigidbody2D;
     static constexpr int kStoredVersion = 4;
     enum BodyType
     {

@@ -28,6 +28,7 @@
 #include "engine/platform-ios/DeviceInfo.h"
 #include "engine/platform-ios/EngineSettingsAccess.h"
 #include "engine/platform-ios/EngineShellApi.h"
+#include "engine/platform-ios/Physics2DModuleGlue.h"
 #include "engine/platform-ios/PlayerPrefs.h"
 #include "engine/platform-ios/PluginMessageQueue.h"
 #include "engine/platform-ios/UnhandledExceptionBindings.h"
@@ -215,6 +216,7 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     RegisterDisplayInternalCalls();
     RegisterGameCenterModule();
     RegisterAnimationModuleWithPlayer();
+    RegisterPhysics2DModuleWithPlayer();
     InstallShellWebConnections();
     RegisterAudioModule();
     InstallAudioHostServices();

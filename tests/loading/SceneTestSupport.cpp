@@ -12,6 +12,7 @@
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/physics2d/Physics2DSettings.h"
 #include "engine/serialize/PersistentManager.h"
 #include "engine/transfer/AllTransfers.h"
 
@@ -61,6 +62,8 @@ void RegisterSceneTestClasses()
     // The sample bundle's level0 holds audio objects.
     RegisterAudioClasses();
     RegisterAllNativeClasses();
+    // The sample bundle's first scene holds 2D bodies and colliders.
+    Physics2DSettings::RegisterModule();
     TypeRegistry::RegisterType({&SceneTestAsset::s_TypeRecord});
     TypeRegistry::RegisterType({&SceneTestHolder::s_TypeRecord});
     TypeRegistry::RegisterType({&SceneTestTexture::s_TypeRecord});

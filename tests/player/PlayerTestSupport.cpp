@@ -6,6 +6,7 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/time/EngineClock.h"
 #include "engine/objects/TypeRegistry.h"
+#include "engine/physics2d/Physics2DSettings.h"
 #include "engine/player/PlayerClasses.h"
 
 namespace
@@ -52,6 +53,8 @@ void RegisterPlayerTestClasses()
     RegisterAudioClasses();
     RegisterAllNativeClasses();
     RegisterPlayerClasses();
+    // The sample bundle's first scene holds 2D bodies and colliders.
+    Physics2DSettings::RegisterModule();
     TypeRegistry::BuildRuntimeTypeIndices();
     RegisterGameManagerClasses();
 }

@@ -7,6 +7,7 @@
 #include "Modules/Audio/Public/AudioModule.h"
 #include "engine/loading/PreloadData.h"
 #include "engine/objects/GameManager.h"
+#include "engine/physics2d/Physics2DSettings.h"
 #include "engine/player/PlayerClasses.h"
 #include "tools/datagen/BundleText.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     RegisterAudioModule();
     RegisterAllNativeClasses();
     RegisterPlayerClasses();
+    Physics2DSettings::RegisterModule();
     TypeRegistry::BuildRuntimeTypeIndices();
     RegisterGameManagerClasses();
 

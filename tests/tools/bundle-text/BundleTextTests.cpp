@@ -14,6 +14,7 @@
 #include "engine/loading/PreloadData.h"
 #include "engine/objects/Component.h"
 #include "engine/objects/GameManager.h"
+#include "engine/physics2d/Physics2DSettings.h"
 #include "engine/player/PlayerClasses.h"
 #include "engine/transfer/AllTransfers.h"
 #include "tools/datadump/SerializedFileDump.h"
@@ -62,6 +63,7 @@ protected:
         RegisterAudioModule();
         RegisterAllNativeClasses();
         RegisterPlayerClasses();
+        Physics2DSettings::RegisterModule();
         TypeRegistry::RegisterType({&BundleTextProbe::s_TypeRecord});
         TypeRegistry::BuildRuntimeTypeIndices();
         RegisterGameManagerClasses();
@@ -357,10 +359,17 @@ TEST_F(BundleTextTest, TheSampleDescriptionWritesItsTwoScenes)
     const std::string path = ORVEX_SAMPLE_DATA_DIR "/SampleBundle.json";
     ASSERT_TRUE(ReadBundleDescription(path, d, error)) << error;
     ASSERT_TRUE(ReplaceBundle(m_Dir + "/out", d, error)) << error;
-    EXPECT_TRUE(Has(Dump("level0"), "\"label\": \"sample\""));
+    const std::string level0 = Dump("level0");
+    EXPECT_TRUE(Has(level0, "\"label\": \"sample\""));
     EXPECT_TRUE(Has(Dump("level1"), "\"m_Name\": \"Bucket\""));
     EXPECT_TRUE(Has(Dump("sharedassets0.assets"), "\"m_Name\": \"Chime\""));
     EXPECT_TRUE(fs::exists(m_Dir + "/out/Data/sharedassets0.resource"));
+    // The falling crate's 2D body and both box sizes, and the 2D settings
+    // among the global managers.
+    EXPECT_TRUE(Has(level0, "\"m_BodyType\": 0, \"m_Simulated\": true")) << level0;
+    EXPECT_TRUE(Has(level0, "\"m_Size\": {\"x\": 8, \"y\": 1}"));
+    EXPECT_TRUE(Has(level0, "\"m_Size\": {\"x\": 1, \"y\": 1}"));
+    EXPECT_TRUE(Has(Dump("globalgamemanagers"), "\"Physics2DSettings\""));
 }
 
 // So does the scripting API exercise's, with its prefab under "props/crate".
