@@ -2,6 +2,7 @@
 // a record whose money, label and counters all say n, until it is killed.
 // The interrupted-save test kills it at random moments.
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -22,6 +23,10 @@ int main(int argc, char** argv)
     // however long the start-up took.
     std::printf("ready\n");
     std::fflush(stdout);
+    // A test that stopped listening after "ready" must not end the writer
+    // through the closed pipe: only its kill may.
+    std::signal(SIGPIPE, SIG_IGN);
+    bool toldSaved = false;
     for (int32_t n = slot->record->money + 1;; ++n)
     {
         SaveTableRecord* r = slot->record.get();
@@ -32,5 +37,14 @@ int main(int argc, char** argv)
         slot->Save();
         // The log of a long run is not needed.
         gametest::FakeEngine::log.clear();
+        if (!toldSaved)
+        {
+            toldSaved = true;
+            // The first generation is on disk: some kills wait for this, so
+            // that a slow run (a sanitizer build) still lands kills among
+            // saves that have an older complete one to fall back to.
+            std::printf("saved\n");
+            std::fflush(stdout);
+        }
     }
 }

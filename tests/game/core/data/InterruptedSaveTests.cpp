@@ -38,8 +38,17 @@ TEST(InterruptedSave, KilledWritersLeaveACompleteSave)
             ::_exit(127);
         }
         ::close(ready[1]);
-        char line[8] = {};
-        ASSERT_GT(::read(ready[0], line, sizeof(line) - 1), 0) << "the writer did not start";
+        // Even runs kill from the start of saving, so a kill can land inside
+        // the very first save; odd runs wait until the first save is on disk.
+        const std::string wanted = run % 2 == 0 ? "ready\n" : "saved\n";
+        std::string heard;
+        char chunk[16];
+        while (heard.find(wanted) == std::string::npos)
+        {
+            ssize_t got = ::read(ready[0], chunk, sizeof(chunk));
+            ASSERT_GT(got, 0) << "the writer did not say " << wanted;
+            heard.append(chunk, size_t(got));
+        }
         ::close(ready[0]);
         // A few saves' time: the kill lands anywhere inside one of them.
         std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 30000));
