@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace
@@ -28,6 +29,8 @@ void WriteSeedsIfAsked()
     WriteSeed(dir, 1, str(kittest::FloatWav(kittest::Sine(256, 1, 440, 22050, 0.5f), 1, 22050)));
     WriteSeed(dir, 2, str(kittest::FloatWav(kittest::Sine(128, 2, 300, 48000, 0.5f), 2, 48000)));
     WriteSeed(dir, 3, str(kittest::EncodeVorbis(kittest::Sine(2048, 1, 440, 22050, 0.5f), 1, 22050)));
+    // The build runs the target once to write its seeds; that run fuzzes nothing.
+    std::exit(0);
 }
 
 AudioKit::System* System()
@@ -46,10 +49,14 @@ AudioKit::System* System()
 }
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    WriteSeedsIfAsked();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool seeded = (WriteSeedsIfAsked(), true);
-    (void)seeded;
     if (size == 0 || size > (1u << 20))
         return 0;
     AudioKit::System* system = System();

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -22,13 +23,19 @@ void WriteSeedsIfAsked()
     auto str = [](const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); };
     WriteSeed(dir, 1, str(kittest::EncodeVorbis(kittest::Sine(4096, 1, 440, 22050, 0.5f), 1, 22050)));
     WriteSeed(dir, 2, str(kittest::EncodeVorbis(kittest::Sine(3000, 2, 660, 44100, 0.3f), 2, 44100)));
+    // The build runs the target once to write its seeds; that run fuzzes nothing.
+    std::exit(0);
 }
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    WriteSeedsIfAsked();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool seeded = (WriteSeedsIfAsked(), true);
-    (void)seeded;
     if (size > (1u << 20))
         return 0;
     // Ogg data only: the wrapper tells the formats apart by their first bytes.
