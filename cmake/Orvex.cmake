@@ -35,10 +35,11 @@ function(orvex_library name)
   orvex_warnings(${name})
 endfunction()
 
-# orvex_test_suite(<name> DIR <folders...> DEPS <targets...> [EXCLUDE <regex>]):
-# one GoogleTest executable per subsystem, discovered by CTest.
+# orvex_test_suite(<name> DIR <folders...> DEPS <targets...> [EXCLUDE <regex>]
+#                  [ENV <VAR=value...>]): one GoogleTest executable per
+# subsystem, discovered by CTest, its tests run with ENV added.
 function(orvex_test_suite name)
-  cmake_parse_arguments(A "" "EXCLUDE" "DIR;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "" "EXCLUDE" "DIR;DEPS;LABELS;ENV" ${ARGN})
   set(srcs)
   foreach(dir ${A_DIR})
     file(GLOB_RECURSE dir_srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -57,8 +58,13 @@ function(orvex_test_suite name)
   if(NOT A_LABELS)
     set(A_LABELS ${name})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS "${A_LABELS}")
+  if(A_ENV)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "${A_ENV}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES LABELS "${A_LABELS}")
+  endif()
   # The ThreadSanitizer build compiles only what its suites need.
   if("threaded" IN_LIST A_LABELS)
     if(NOT TARGET threaded_suites)

@@ -40,6 +40,11 @@ struct PlayerRun
 // Runs the player with `args` (and extra environment "NAME=value" entries);
 // waits for it to end.
 PlayerRun RunPlayer(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+// For runs whose start-up fails on purpose: the player exits at once and
+// leaves what it had built, which the sanitizer build's leak check would
+// count; the check stays on for every run that starts.
+inline const std::vector<std::string> kFailedStartEnv = {
+    "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=0"};
 
 // A fresh folder under the test temporary directory.
 std::string MakeTempDir(const std::string& name);

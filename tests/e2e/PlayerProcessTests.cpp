@@ -244,7 +244,8 @@ TEST_P(StartupFailure, PrintsTheFixedMessageAndExitsWithOne)
     FixtureOptions options;
     options.fault = GetParam().fault;
     ASSERT_EQ(WriteFixtureBundle(bundle, options), "");
-    PlayerRun run = RunPlayer({"--bundle=" + bundle, "--home=" + MakeTempDir("home"), "--headless", "--frames=3"});
+    PlayerRun run =
+        RunPlayer({"--bundle=" + bundle, "--home=" + MakeTempDir("home"), "--headless", "--frames=3"}, kFailedStartEnv);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(Has(run.out, "   engine intialization failed\n")) << run.out;
     EXPECT_FALSE(Has(run.out, "Initialize engine version")) << run.out;
@@ -262,8 +263,8 @@ INSTANTIATE_TEST_SUITE_P(e2e, StartupFailure, ::testing::ValuesIn(kFailures),
 
 TEST_F(PlayerProcess, NoRenderingApiEndsTheStartWithTheDeviceMessage)
 {
-    PlayerRun run =
-        RunPlayer({"--bundle=" + bundle, "--home=" + work + "/home", "--headless", "--gl=none", "--frames=3"});
+    PlayerRun run = RunPlayer(
+        {"--bundle=" + bundle, "--home=" + work + "/home", "--headless", "--gl=none", "--frames=3"}, kFailedStartEnv);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(Has(run.out, "   gfx device intialization failed\n")) << run.out;
 }

@@ -78,7 +78,8 @@ TEST_P(ScriptMetadataFailure, EndsTheStartWithExitCodeOneAndTheReason)
     const std::string path = bundle + "/Data/" + kGlobalMetadataBundlePath;
     const std::string reason = GetParam().damage(path);
 
-    PlayerRun run = RunPlayer({"--bundle=" + bundle, "--home=" + MakeTempDir("home"), "--headless", "--frames=3"});
+    PlayerRun run =
+        RunPlayer({"--bundle=" + bundle, "--home=" + MakeTempDir("home"), "--headless", "--frames=3"}, kFailedStartEnv);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(Has(run.out, "PlayerInitEngineNoGraphics: The scripts' metadata file '" + path + "' " + reason +
                                  "\n   engine intialization failed\n"))
