@@ -1,6 +1,7 @@
 // The JSON text of a bundle description as datagen reads it: any input is
 // either refused with a reason naming a line of the text, or read into a
 // tree whose every value starts on a line of the text.
+// fuzz-libs: orvex_rapidjson
 // fuzz-sources: tools/datagen/JsonText.cpp
 // fuzz-seeds
 #include "fuzz/SeedCorpus.h"
