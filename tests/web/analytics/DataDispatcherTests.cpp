@@ -27,14 +27,26 @@ using namespace OrvexEngine::Connect;
 
 namespace
 {
-std::string TempRoot(const char* name)
+// A scratch archive folder that outlives the services declared after it, so
+// nothing is still writing into it when it is removed.
+struct ScratchRoot
 {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / (std::string("web_archive_") + name + "_" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir.string();
-}
+    explicit ScratchRoot(const char* name)
+    {
+        std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    (std::string("web_archive_") + name + "_" + std::to_string(getpid()));
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        std::filesystem::create_directories(dir);
+        path = dir.string();
+    }
+    ~ScratchRoot()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::string path;
+};
 
 QueuedEvent* Event(int n, uint32_t flags = 0)
 {
@@ -121,7 +133,8 @@ protected:
 
 TEST_F(DataDispatcherLoopback, GroupsEventsIntoBlocksAndBatches)
 {
-    std::string root = TempRoot("group");
+    ScratchRoot scratch("group");
+    const std::string& root = scratch.path;
     {
         Service service(root);
         m_Config.maxEventsPerRequest = 2;
@@ -159,12 +172,12 @@ TEST_F(DataDispatcherLoopback, GroupsEventsIntoBlocksAndBatches)
         requests[0].body,
         "{\"header\":{\"appid\":\"a\"},\"events\":[{\"type\":\"custom\",\"n\":0},{\"type\":\"custom\",\"n\":1}]}");
     EXPECT_TRUE(std::filesystem::is_empty(root));
-    std::filesystem::remove_all(root);
 }
 
 TEST_F(DataDispatcherLoopback, LineProtocolBody)
 {
-    std::string root = TempRoot("lines");
+    ScratchRoot scratch("lines");
+    const std::string& root = scratch.path;
     Service service(root);
     m_Config.protocol = 2;
     ASSERT_TRUE(service.dispatcher.Run(m_Config));
@@ -174,12 +187,12 @@ TEST_F(DataDispatcherLoopback, LineProtocolBody)
     e->Release();
     ASSERT_TRUE(service.PumpUntil([&] { return m_Server.RequestCount() == 1; }));
     EXPECT_EQ(m_Server.Requests()[0].body, "{\"common\":{\"appid\":\"a\"}}\n{\"type\":\"custom\",\"n\":1}\n");
-    std::filesystem::remove_all(root);
 }
 
 TEST_F(DataDispatcherLoopback, RetriesWithBackOffThenDeliversOnce)
 {
-    std::string root = TempRoot("retry");
+    ScratchRoot scratch("retry");
+    const std::string& root = scratch.path;
     Service service(root);
     m_Config.retryDelays = {1, 1, 1};
     FailNext({503, 500});
@@ -200,12 +213,12 @@ TEST_F(DataDispatcherLoopback, RetriesWithBackOffThenDeliversOnce)
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     service.PumpUntil([] { return true; });
     EXPECT_EQ(m_Server.RequestCount(), 3u);
-    std::filesystem::remove_all(root);
 }
 
 TEST_F(DataDispatcherLoopback, ClientErrorDropsTheBatch)
 {
-    std::string root = TempRoot("drop");
+    ScratchRoot scratch("drop");
+    const std::string& root = scratch.path;
     Service service(root);
     FailNext({404});
     ASSERT_TRUE(service.dispatcher.Run(m_Config));
@@ -216,7 +229,6 @@ TEST_F(DataDispatcherLoopback, ClientErrorDropsTheBatch)
     ASSERT_TRUE(service.PumpUntil([&] { return m_Server.RequestCount() == 1 && service.dispatcher.IsReady(); }));
     EXPECT_EQ(service.dispatcher.GetRetryWait(), 0.0);
     EXPECT_TRUE(std::filesystem::is_empty(root));
-    std::filesystem::remove_all(root);
 }
 
 // The child half of the restart test: queues events that are archived at
@@ -243,7 +255,8 @@ TEST(DataArchiveChild, QueueThenDie)
 
 TEST_F(DataDispatcherLoopback, ArchiveSurvivesARestart)
 {
-    std::string root = TempRoot("restart");
+    ScratchRoot scratch("restart");
+    const std::string& root = scratch.path;
     std::string env = "ORVEX_ARCHIVE_CHILD_ROOT=" + root;
     std::vector<char*> envp;
     for (char** e = environ; *e != nullptr; ++e)
@@ -276,13 +289,13 @@ TEST_F(DataDispatcherLoopback, ArchiveSurvivesARestart)
         again.PumpUntil([&] { return again.dispatcher.IsReady(); });
     }
     EXPECT_EQ(m_Server.RequestCount(), 1u);
-    std::filesystem::remove_all(root);
 }
 
 TEST(DataBlockArchive, LinesReadBackWithTheirFlags)
 {
     CreateVirtualFileSystem();
-    std::string root = TempRoot("lines_back");
+    ScratchRoot scratch("lines_back");
+    const std::string& root = scratch.path;
     std::filesystem::create_directories(root + "/1700000000.00000001");
     {
         FILE* f = std::fopen((root + "/1700000000.00000001/e").c_str(), "wb");
@@ -304,6 +317,5 @@ TEST(DataBlockArchive, LinesReadBackWithTheirFlags)
     EXPECT_STREQ(block.header.c_str(), "{\"h\":1}");
     EXPECT_EQ(block.id, 1700000000ull);
     EXPECT_EQ(block.created, 17000u);
-    std::filesystem::remove_all(root);
 }
 } // namespace
