@@ -248,6 +248,11 @@ public:
     // Sets the values a sheet holds on the bound program (those it does not
     // hold keep what they had).
     void ApplyShaderProperties(const ShaderPropertySheet& sheet);
+    // The constant buffer of a uniform block (name id and size) gets these
+    // contents (null: made zeroed when new).
+    virtual void UpdateConstantBuffer(int nameId, uint32_t size, const void* data) {}
+    // The linked buffer binds the eye-0 or eye-1 buffer's contents while that eye renders.
+    virtual void LinkStereoConstantBuffers(int eye0NameId, int eye1NameId, int linkedNameId, uint32_t size) {}
     // No-op in every device; batch drawing sets 1 (static) or 2 (dynamic)
     // around a batch and 0 after it.
     virtual void SetBatchingMode(int mode) { m_BatchingMode = mode; }

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/CapsGLES.h"
+#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureFormatsGLES.h"
 #include "engine/core/log/Console.h"
@@ -22,8 +23,28 @@ class BufferGLES final : public GfxBuffer
 {
 public:
     BufferGLES(const GfxBufferDesc& desc) : GfxBuffer(desc) {}
+    // Pooled storage; a transient record (the dynamic vertex buffer's) names its GL buffer directly.
+    DataBufferGLES* data = nullptr;
     GLuint name = 0;
+    GLuint GetName() const { return data ? data->GetName() : name; }
+    void MarkUsed()
+    {
+        if (data)
+            data->MarkUsed();
+    }
 };
+
+// The pool usage of a buffer description: vertex and index data by update mode.
+int BufferUsageKind(const GfxBufferDesc& desc)
+{
+    if (desc.target & kGfxBufferTargetIndex)
+        return kDataBufferIndexStatic + (desc.mode < 3 ? int(desc.mode) : 1);
+    if (desc.target & kGfxBufferTargetVertex)
+        return desc.mode < 4 ? int(desc.mode) : kDataBufferVertexDynamic;
+    if (desc.target & kGfxBufferTargetConstant)
+        return kDataBufferConstant;
+    return kDataBufferVertexStatic;
+}
 
 struct VertexFormatGL
 {
@@ -154,6 +175,7 @@ bool GfxDeviceGLES::Init(int level)
     if (hooks.makeMainContextCurrentGLES)
         hooks.makeMainContextCurrentGLES();
     m_Api.LoadEntryPoints(level);
+    DataBufferPoolGLES::Get().SetApi(&m_Api);
     if (!m_Api.glGetString || !m_Api.glGetString(GL_VERSION))
     {
         // Without a current context every later call would fail; the caller
@@ -203,6 +225,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
     m_Framebuffers.clear();
     m_Api.DeleteBuffer(&m_ImmediateBuffer);
     m_Api.DeleteBuffer(&m_QuadIndexBuffer);
+    m_ConstantBuffers.Clear();
+    DataBufferPoolGLES::Destroy();
     // Vertex arrays of other contexts cannot be deleted from this one; they
     // go with their contexts.
     for (ContextRecord& c : m_Contexts)
@@ -295,6 +319,7 @@ void GfxDeviceGLES::EndFrame()
         const GLenum attachments[2] = {GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
         m_Api.glInvalidateFramebuffer(GL_DRAW_FRAMEBUFFER, 2, attachments);
     }
+    DataBufferPoolGLES::Get().EndFrame();
     GfxDevice::EndFrame();
 }
 
@@ -476,25 +501,24 @@ GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc, const void* in
     if (desc.size == 0)
         return nullptr;
     BufferGLES* buffer = NewWithLabel(BufferGLES, kMemGfxDevice, desc);
-    m_Api.glGenBuffers(1, &buffer->name);
-    const GLESBufferBinding binding = desc.target == kGfxBufferTargetIndex ? kGLBindingElementArray : kGLBindingArray;
-    const GLenum target = binding == kGLBindingElementArray ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER;
-    m_Api.BindBuffer(binding, buffer->name);
-    m_Api.glBufferData(target, GLsizeiptr(desc.size), initialData,
-                       desc.mode == kGfxBufferModeDynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    buffer->data = DataBufferPoolGLES::Get().Acquire(desc.size, BufferUsageKind(desc), false);
+    buffer->data->Upload(0, desc.size, initialData);
     return buffer;
 }
 
 void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, const void* data)
 {
     BufferGLES* b = static_cast<BufferGLES*>(buffer);
-    if (!b || !data)
+    if (!b || !data || !b->data)
         return;
-    const GfxBufferDesc& desc = b->GetDesc();
-    const GLESBufferBinding binding = desc.target == kGfxBufferTargetIndex ? kGLBindingElementArray : kGLBindingArray;
-    m_Api.BindBuffer(binding, b->name);
-    m_Api.glBufferSubData(binding == kGLBindingElementArray ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER, 0,
-                          GLsizeiptr(desc.size), data);
+    const uint32_t size = b->GetDesc().size;
+    // A buffer the GPU may still read is swapped for another rather than written: no stall.
+    if (b->data->IsInFlight() || b->data->GetSize() < size)
+    {
+        b->data->Release();
+        b->data = DataBufferPoolGLES::Get().Acquire(size, BufferUsageKind(b->GetDesc()), false);
+    }
+    b->data->Upload(0, size, data);
 }
 
 void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
@@ -502,7 +526,12 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
     BufferGLES* b = static_cast<BufferGLES*>(buffer);
     if (!b)
         return;
-    m_Api.DeleteBuffer(&b->name);
+    if (b->data)
+    {
+        b->data->Release();
+    }
+    else
+        m_Api.DeleteBuffer(&b->name);
     DeleteWithLabel(b, kMemGfxDevice);
 }
 
@@ -528,7 +557,9 @@ void GfxDeviceGLES::SetupVertexStreams(const VertexStreamSource* streams, int st
             continue;
         }
         const VertexStreamSource& s = streams[c.stream];
-        m_Api.BindBuffer(kGLBindingArray, static_cast<BufferGLES*>(s.buffer)->name);
+        BufferGLES* vb = static_cast<BufferGLES*>(s.buffer);
+        vb->MarkUsed();
+        m_Api.BindBuffer(kGLBindingArray, vb->GetName());
         m_Api.EnableVertexAttrib(index);
         used |= 1u << index;
         const VertexFormatGL& f = kVertexFormats[c.format];
@@ -597,6 +628,11 @@ void GfxDeviceGLES::BeforeDrawCall()
         ComputeBuiltinMatrices(matrices);
         m_Program->ApplyBuiltinMatrices(matrices);
     }
+    if (m_Program && !m_Program->GetUniformBlocks().empty())
+    {
+        m_ConstantBuffers.Apply(2, false);
+        m_ConstantBuffers.MarkUsed();
+    }
     m_StateDirty = false;
     m_ProgramChanged = false;
 }
@@ -609,7 +645,11 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
     BeforeDrawCall();
     SetupVertexStreams(streams, streamCount, declaration->layout);
     if (indexBuffer)
-        m_Api.BindBuffer(kGLBindingElementArray, static_cast<BufferGLES*>(indexBuffer)->name);
+    {
+        BufferGLES* ib = static_cast<BufferGLES*>(indexBuffer);
+        ib->MarkUsed();
+        m_Api.BindBuffer(kGLBindingElementArray, ib->GetName());
+    }
     for (int i = 0; i < rangeCount; ++i)
     {
         const DrawBuffersRange& r = ranges[i];
@@ -1070,7 +1110,8 @@ GpuProgram* GfxDeviceGLES::CreateGpuProgram(int programType, const CoreString& s
         accepted = accepted || g.supportedProgramTypes[i] == programType;
     if (!accepted)
         return nullptr;
-    GpuProgram* program = NewWithLabel(GlslGpuProgramGLES, kMemGfxDevice, m_Api, programType, source, output);
+    GpuProgram* program =
+        NewWithLabel(GlslGpuProgramGLES, kMemGfxDevice, m_Api, programType, source, output, &m_ConstantBuffers);
     // Reflection bound the program; the device's idea of the bound one is stale.
     m_Program = nullptr;
     m_ProgramChanged = true;
@@ -1099,6 +1140,7 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* program, const GpuProgramPa
     {
         m_Program = glsl;
         m_ProgramChanged = true;
+        glsl->BindConstantBuffers();
     }
     m_Api.UseProgram(glsl->GetProgramName());
     if (valueStream && valueStreamSize)
@@ -1114,4 +1156,18 @@ bool GfxDeviceGLES::CaptureScreenshot(int x, int y, int width, int height, uint8
     m_Api.BindFramebuffer(1, m_Api.GetFramebufferBinding(0));
     m_Api.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     return CheckGLError(m_Api, "readback", __FILE__, __LINE__);
+}
+
+// ---------------------------------------------------------------- constant buffers
+
+void GfxDeviceGLES::UpdateConstantBuffer(int nameId, uint32_t size, const void* data)
+{
+    m_ConstantBuffers.Create(nameId, size, data);
+}
+
+void GfxDeviceGLES::LinkStereoConstantBuffers(int eye0NameId, int eye1NameId, int linkedNameId, uint32_t size)
+{
+    if (!m_ConstantBuffers.Link(eye0NameId, eye1NameId, linkedNameId, size))
+        LogReport("Stereo constant buffers can only be linked once all three exist", 0, __FILE__, __LINE__,
+                  kLogModeError);
 }

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/BlitterGLES.h"
+#include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
 
 class GlslGpuProgramGLES;
 
@@ -69,6 +70,10 @@ public:
                               size_t valueStreamSize) override;
 
     bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba) override;
+
+    void UpdateConstantBuffer(int nameId, uint32_t size, const void* data) override;
+    void LinkStereoConstantBuffers(int eye0NameId, int eye1NameId, int linkedNameId, uint32_t size) override;
+    ConstantBuffersGLES& GetConstantBuffers() { return m_ConstantBuffers; }
 
     // Textured full-screen copies onto the bound target.
     BlitterGLES& GetBlitter() { return m_Blitter; }
@@ -137,6 +142,7 @@ private:
     GLenum PrimitiveToGL(int topology) const;
 
     GLESApi m_Api;
+    ConstantBuffersGLES m_ConstantBuffers;
     int m_Level = 0;
     GLuint m_DefaultVAO = 0;
     uint32_t m_AttribDivisors = ~0u; // attributes whose divisor is 1 (all bits: unknown)
