@@ -51,6 +51,8 @@ struct RenderTargetSetup
     int32_t colorCount = 1;
     int32_t mipLevel = 0;
     int32_t cubemapFace = -1;
+    // The layer of a 3D or array surface rendered into.
+    int32_t depthSlice = 0;
 };
 
 // Per-frame transient geometry: a chunk is asked for, written and drawn

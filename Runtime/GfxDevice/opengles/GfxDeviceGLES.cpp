@@ -167,7 +167,18 @@ GfxDevice* CreateGLESDevice(int renderer, int selectedApi)
     return device;
 }
 
-GfxDeviceGLES::GfxDeviceGLES() : GfxDevice(kMemGfxDevice) {}
+GfxDeviceGLES::GfxDeviceGLES() : GfxDevice(kMemGfxDevice), m_ContextTable(m_Api, &LookupFramebufferTexture, this) {}
+
+bool GfxDeviceGLES::LookupFramebufferTexture(void* device, int32_t textureID, FramebufferTextureInfoGLES* info)
+{
+    TextureID id;
+    id.m_ID = textureID;
+    const TextureGLES* t = static_cast<GfxDeviceGLES*>(device)->LookupTexture(id);
+    if (!t)
+        return false;
+    *info = FramebufferTextureInfoGLES{t->name, t->target, t->mipCount};
+    return true;
+}
 
 bool GfxDeviceGLES::Init(int level)
 {
@@ -219,36 +230,20 @@ GfxDeviceGLES::~GfxDeviceGLES()
         }
     }
     m_Textures.clear();
-    for (FramebufferEntry& e : m_Framebuffers)
-        if (e.context == m_Context)
-            m_Api.DeleteFramebuffer(&e.framebuffer, m_BackBufferFramebuffer);
-    m_Framebuffers.clear();
     m_Api.DeleteBuffer(&m_ImmediateBuffer);
     m_Api.DeleteBuffer(&m_QuadIndexBuffer);
     m_ConstantBuffers.Clear();
     DataBufferPoolGLES::Destroy();
-    // Vertex arrays of other contexts cannot be deleted from this one; they
-    // go with their contexts.
-    for (ContextRecord& c : m_Contexts)
-        if (c.context == m_Context && c.vao && m_Api.glDeleteVertexArrays)
-            m_Api.glDeleteVertexArrays(1, &c.vao);
+    // Framebuffers and vertex arrays of other contexts cannot be deleted
+    // from this one; they go with their contexts.
+    m_ContextTable.ReleaseAll();
 }
 
 void GfxDeviceGLES::SelectCurrentContext()
 {
-    void* context = plat::eagl::Context::Current();
-    if (context == m_Context && (m_DefaultVAO || !m_Api.glGenVertexArrays))
-        return;
-    m_Context = context;
-    m_DefaultVAO = 0;
-    for (const ContextRecord& c : m_Contexts)
-        if (c.context == context)
-            m_DefaultVAO = c.vao;
-    if (!m_DefaultVAO && m_Api.glGenVertexArrays)
-    {
-        m_Api.glGenVertexArrays(1, &m_DefaultVAO);
-        m_Contexts.push_back(ContextRecord{context, m_DefaultVAO});
-    }
+    m_ContextTable.MakeCurrent(plat::eagl::Context::Current());
+    m_DefaultVAO = m_ContextTable.GetVertexArray();
+    m_ContextTable.GetFramebufferManager().SetDefaultFramebuffer(m_BackBufferFramebuffer);
 }
 
 void GfxDeviceGLES::UpdateBackBuffer()
@@ -959,7 +954,7 @@ bool GfxDeviceGLES::CreateDepthSurfacePlatform(RenderSurfaceBase* s, uint32_t cr
 
 void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* s)
 {
-    ForgetFramebuffersOf(s);
+    m_ContextTable.DestroySurface(s);
     if (s->glRenderbuffer)
         m_Api.glDeleteRenderbuffers(1, &s->glRenderbuffer);
     s->glRenderbuffer = 0;
@@ -972,73 +967,16 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* s)
     s->glTexture = 0;
 }
 
-void GfxDeviceGLES::ForgetFramebuffersOf(const RenderSurfaceBase* surface)
-{
-    for (size_t i = 0; i < m_Framebuffers.size();)
-    {
-        FramebufferEntry& e = m_Framebuffers[i];
-        bool uses = e.depth == surface;
-        for (int c = 0; c < e.colorCount; ++c)
-            uses = uses || e.color[c] == surface;
-        if (uses)
-        {
-            if (e.context == m_Context)
-                m_Api.DeleteFramebuffer(&e.framebuffer, m_BackBufferFramebuffer);
-            m_Framebuffers.erase_swap_back(m_Framebuffers.begin() + i);
-        }
-        else
-            ++i;
-    }
-}
-
 GLuint GfxDeviceGLES::GetFramebuffer(RenderSurfaceBase* const* color, int colorCount, RenderSurfaceBase* depth,
                                      int mipLevel)
 {
-    for (const FramebufferEntry& e : m_Framebuffers)
-        if (e.context == m_Context && e.colorCount == colorCount && e.depth == depth && e.mipLevel == mipLevel &&
-            std::memcmp(e.color, color, sizeof(RenderSurfaceBase*) * size_t(colorCount)) == 0)
-            return e.framebuffer;
-    FramebufferEntry entry{};
-    entry.context = m_Context;
-    for (int i = 0; i < colorCount; ++i)
-        entry.color[i] = color[i];
-    entry.colorCount = colorCount;
-    entry.depth = depth;
-    entry.mipLevel = mipLevel;
-    m_Api.glGenFramebuffers(1, &entry.framebuffer);
-    m_Api.BindFramebuffer(0, entry.framebuffer);
-    GLenum drawBuffers[8];
-    for (int i = 0; i < colorCount; ++i)
-    {
-        const RenderSurfaceBase* c = color[i];
-        drawBuffers[i] = c ? GL_COLOR_ATTACHMENT0 + GLenum(i) : GL_NONE;
-        if (!c)
-            continue;
-        if (c->samples > 1 && c->glRenderbuffer)
-            m_Api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(i), GL_RENDERBUFFER,
-                                            c->glRenderbuffer);
-        else
-            m_Api.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(i), GL_TEXTURE_2D,
-                                         c->glTexture, mipLevel);
-    }
-    if (depth && depth->glRenderbuffer)
-    {
-        const bool stencil = depth->storageFormat == GL_DEPTH24_STENCIL8;
-        m_Api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER,
-                                        stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                                        depth->glRenderbuffer);
-    }
-    if (m_Api.glDrawBuffers && colorCount > 1)
-        m_Api.glDrawBuffers(colorCount, drawBuffers);
-    const GLenum status = m_Api.glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER);
-    if (status != GL_FRAMEBUFFER_COMPLETE)
-    {
-        char message[96];
-        std::snprintf(message, sizeof message, "OPENGL LOG: framebuffer incomplete (0x%x)", unsigned(status));
-        LogReport(message, 0, __FILE__, __LINE__, kLogModeError);
-    }
-    m_Framebuffers.push_back(entry);
-    return entry.framebuffer;
+    RenderTargetSetup setup;
+    for (int i = 0; i < colorCount && i < 8; ++i)
+        setup.color[i] = color[i];
+    setup.colorCount = colorCount;
+    setup.depth = depth;
+    setup.mipLevel = mipLevel;
+    return m_ContextTable.GetFramebufferManager().GetFramebuffer(setup);
 }
 
 void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup& setup)
@@ -1054,8 +992,9 @@ void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup& setup)
     }
     else
     {
-        const int count = setup.colorCount < 1 ? (color0 ? 1 : 0) : setup.colorCount > 8 ? 8 : setup.colorCount;
-        framebuffer = GetFramebuffer(setup.color, count, setup.depth, setup.mipLevel);
+        RenderTargetSetup clamped = setup;
+        clamped.colorCount = setup.colorCount < 1 ? (color0 ? 1 : 0) : setup.colorCount > 8 ? 8 : setup.colorCount;
+        framebuffer = m_ContextTable.GetFramebufferManager().GetFramebuffer(clamped);
         const RenderSurfaceBase* sized = color0 ? color0 : setup.depth;
         if (sized)
         {

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/BlitterGLES.h"
 #include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
+#include "Runtime/GfxDevice/opengles/FramebufferGLES.h"
 
 class GlslGpuProgramGLES;
 
@@ -75,6 +76,8 @@ public:
     void LinkStereoConstantBuffers(int eye0NameId, int eye1NameId, int linkedNameId, uint32_t size) override;
     ConstantBuffersGLES& GetConstantBuffers() { return m_ConstantBuffers; }
 
+    // The per-context framebuffer caches and vertex arrays.
+    ContextTableGLES& GetContextTable() { return m_ContextTable; }
     // Textured full-screen copies onto the bound target.
     BlitterGLES& GetBlitter() { return m_Blitter; }
     // Outside code bound its own program and attributes: the next program
@@ -113,30 +116,16 @@ private:
         int format = 0;
         int mipCount = 1;
     };
-    struct FramebufferEntry
-    {
-        void* context; // framebuffers are not shared between contexts
-        RenderSurfaceBase* color[8];
-        RenderSurfaceBase* depth;
-        int colorCount;
-        int mipLevel;
-        GLuint framebuffer;
-    };
 
     TextureGLES* LookupTexture(TextureID id);
     TextureGLES* GetOrCreateTexture(TextureID id, GLenum target);
     // The framebuffer drawing into the setup's surfaces (made on first use).
     GLuint GetFramebuffer(RenderSurfaceBase* const* color, int colorCount, RenderSurfaceBase* depth, int mipLevel);
-    void ForgetFramebuffersOf(const RenderSurfaceBase* surface);
+    static bool LookupFramebufferTexture(void* device, int32_t textureID, FramebufferTextureInfoGLES* info);
     void UpdateBackBuffer();
     // Follows the context current on this thread: vertex arrays and
     // framebuffers belong to one context; a switch resynchronises the cache.
     void SelectCurrentContext();
-    struct ContextRecord
-    {
-        void* context;
-        GLuint vao;
-    };
     void ApplyFrontFace();
     void ApplyRasterState(const DeviceRasterState* state);
     GLenum PrimitiveToGL(int topology) const;
@@ -145,16 +134,14 @@ private:
     ConstantBuffersGLES m_ConstantBuffers;
     int m_Level = 0;
     GLuint m_DefaultVAO = 0;
+    ContextTableGLES m_ContextTable;
     uint32_t m_AttribDivisors = ~0u; // attributes whose divisor is 1 (all bits: unknown)
-    void* m_Context = nullptr;
-    dynamic_array<ContextRecord> m_Contexts = dynamic_array<ContextRecord>(kMemGfxDevice);
     GLuint m_BackBufferFramebuffer = 0;
     GlslGpuProgramGLES* m_Program = nullptr;
     bool m_ProgramChanged = true;
     const DeviceRasterState* m_RequestedRaster = nullptr;
     const DeviceRasterState* m_DefaultRaster = nullptr;
     dynamic_array<TextureGLES*> m_Textures = dynamic_array<TextureGLES*>(kMemGfxDevice);
-    dynamic_array<FramebufferEntry> m_Framebuffers = dynamic_array<FramebufferEntry>(kMemGfxDevice);
     BlitterGLES m_Blitter;
     GLuint m_ImmediateBuffer = 0;
     dynamic_array<uint16_t> m_QuadIndices = dynamic_array<uint16_t>(kMemGfxDevice);
