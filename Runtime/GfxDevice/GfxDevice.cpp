@@ -617,3 +617,17 @@ void GfxDevice::ImmediateEnd()
     m_ImmediateVertices.clear();
     m_ImmediatePrimitive = -1;
 }
+
+// ---------------------------------------------------------------- native textures
+
+void GfxDevice::RegisterNativeTexture(TextureID texture, uintptr_t nativeTexture, int dimension)
+{
+    if (texture.IsValid())
+        TextureIdMap::UpdateTexture(texture, nativeTexture);
+}
+
+void GfxDevice::UnregisterNativeTexture(TextureID texture)
+{
+    if (texture.IsValid())
+        TextureIdMap::RemoveTexture(texture);
+}

@@ -206,6 +206,45 @@ public:
     virtual void DeleteTexture(TextureID texture) {}
     // Copies the whole of mip 0 of one texture into another of the same size.
     virtual void CopyTexture(TextureID source, TextureID destination) {}
+    // A cube map: six faces `faceDataSize` apart, each with its mip chain.
+    virtual void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
+                                   int size, int format, int mipCount, uint32_t uploadFlags)
+    {
+    }
+    // Levels one after the other, each holding all its slices.
+    virtual void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
+                                 int depth, int format, int mipCount, uint32_t uploadFlags)
+    {
+    }
+    // Levels one after the other, each holding all `elementCount` layers.
+    virtual void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
+                                      int elementCount, int format, int mipCount, uint32_t uploadFlags)
+    {
+    }
+    virtual void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t dataSize, int faceSize,
+                                        int cubeCount, int format, int mipCount, uint32_t uploadFlags)
+    {
+    }
+    // One slice or face and one level into another; false when nothing was copied.
+    virtual bool CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination,
+                                    int destinationElement, int destinationMip)
+    {
+        return false;
+    }
+    virtual bool CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY,
+                                   int width, int height, TextureID destination, int destinationElement,
+                                   int destinationMip, int destinationX, int destinationY)
+    {
+        return false;
+    }
+    // Makes the mip chain of a surface's texture from its level 0.
+    virtual void GenerateMips(RenderSurfaceBase* surface) {}
+    // A texture made outside the engine, known by its id from now on.
+    virtual void RegisterNativeTexture(TextureID texture, uintptr_t nativeTexture, int dimension);
+    // Forgets the id; the native texture stays.
+    virtual void UnregisterNativeTexture(TextureID texture);
+    // The native texture of an id (0 when none).
+    virtual uintptr_t GetNativeTexturePointer(TextureID texture) { return 0; }
 
     // ---- render surfaces and targets
     RenderSurfaceBase* CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth,
@@ -217,6 +256,14 @@ public:
     void SetRenderTargets(const RenderTargetSetup& setup);
     // Resolves a multisampled colour surface into a single-sampled one.
     virtual void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) {}
+    // Copies the current target's depth into a depth surface's texture.
+    virtual void ResolveDepthIntoTexture(RenderSurfaceBase* colorSurface, RenderSurfaceBase* depthSurface) {}
+    // Copies a rectangle of the current colour target into level 0 of the
+    // destination's texture at (0, 0) (multisampled targets resolved first).
+    virtual void GrabIntoRenderTexture(RenderSurfaceBase* destination, RenderSurfaceBase* resolve, int x, int y,
+                                       int width, int height)
+    {
+    }
     RenderSurfaceBase* GetActiveRenderColorSurface(int index) const
     {
         return index >= 0 && index < 8 ? m_ActiveColor[index] : nullptr;
@@ -272,6 +319,11 @@ public:
     // ---- readback
     // Reads a rectangle of the current target as 8-bit RGBA, bottom row first.
     virtual bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba) { return false; }
+    // Reads a rectangle of the current colour target into the image at (destX, destY).
+    virtual bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY)
+    {
+        return false;
+    }
 
     // Per-draw hook: back-ends apply pending state and builtin constants.
     virtual void BeforeDrawCall() {}

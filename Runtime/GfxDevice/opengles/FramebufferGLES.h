@@ -44,8 +44,7 @@ struct SurfaceObjectsGLES
     }
 };
 
-// A surface whose creation failed is never attached.
-constexpr uint32_t kSurfaceFlagFailed = 0x40;
+constexpr uint32_t kSurfaceFlagFailed = kSurfaceCreateNeverUsed;
 
 // The texture record a colour or depth surface is sampled as.
 struct FramebufferTextureInfoGLES

@@ -694,17 +694,28 @@ void GfxDeviceGLES::DrawImmediate(int primitiveType, const float* vertices, uint
 
 // ---------------------------------------------------------------- textures
 
-GfxDeviceGLES::TextureGLES* GfxDeviceGLES::LookupTexture(TextureID id)
+TextureGLES* GfxDeviceGLES::LookupTexture(TextureID id)
 {
     return reinterpret_cast<TextureGLES*>(TextureIdMap::QueryNativeTexture(id));
 }
 
-GfxDeviceGLES::TextureGLES* GfxDeviceGLES::GetOrCreateTexture(TextureID id, GLenum target)
+TextureGLES* GfxDeviceGLES::GetOrCreateTexture(TextureID id, GLenum target)
 {
     if (!id.IsValid())
         return nullptr;
     if (TextureGLES* t = LookupTexture(id))
+    {
+        // A GL texture keeps the target it was first bound with: another kind needs another name.
+        if (t->target != target && t->name != 0 && t->name != GLuint(-1))
+        {
+            m_Api.DeleteTexture(&t->name);
+            t->name = 0;
+        }
+        if (t->name == 0 || t->name == GLuint(-1))
+            m_Api.glGenTextures(1, &t->name);
+        t->target = target;
         return t;
+    }
     TextureGLES* t = NewWithLabel(TextureGLES, kMemGfxDevice);
     t->target = target;
     m_Api.glGenTextures(1, &t->name);
@@ -713,8 +724,9 @@ GfxDeviceGLES::TextureGLES* GfxDeviceGLES::GetOrCreateTexture(TextureID id, GLen
     return t;
 }
 
-void GfxDeviceGLES::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width,
-                                    int height, int format, int mipCount, uint32_t uploadFlags)
+void GfxDeviceGLES::UploadTextureOfTarget(TextureID texture, GLenum target, const uint8_t* data, size_t dataSize,
+                                          size_t bytesPerFace, int width, int height, int depth, int format,
+                                          int mipCount)
 {
     const TextureFormatGLES f = GetTextureFormatGLES(format, m_Level);
     if (f.internalFormat == 0 || !GetGfxCaps().SupportsTextureFormat(format))
@@ -725,76 +737,50 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, int dimension, const uint
         return;
     }
     const GraphicsCaps& caps = GetGfxCaps();
-    if (width <= 0 || height <= 0 || width > caps.maxTextureSize || height > caps.maxTextureSize || mipCount < 1)
+    const bool layered =
+        target == GL_TEXTURE_3D || target == GL_TEXTURE_2D_ARRAY || target == GL_TEXTURE_CUBE_MAP_ARRAY;
+    const int maxSize = target == GL_TEXTURE_3D         ? caps.max3DTextureSize
+                        : target == GL_TEXTURE_CUBE_MAP ? caps.maxCubeMapSize
+                                                        : caps.maxTextureSize;
+    const int maxMips = FullMipCountGLES(width > 0 ? width : 1, height > 0 ? height : 1,
+                                         target == GL_TEXTURE_3D && depth > 0 ? depth : 1);
+    if (width <= 0 || height <= 0 || depth <= 0 || width > maxSize || height > maxSize || mipCount < 1 ||
+        mipCount > maxMips || (layered && (m_Level < kGLESApiLevelES30 || depth > 2048)) ||
+        (target == GL_TEXTURE_3D && depth > caps.max3DTextureSize))
     {
         LogReport("Texture upload with an invalid size", 0, __FILE__, __LINE__, kLogModeError);
         return;
     }
-    TextureGLES* t = GetOrCreateTexture(texture, GL_TEXTURE_2D);
-    if (!t)
+    TextureGLES* t = GetOrCreateTexture(texture, target);
+    if (!t ||
+        !UploadTextureWithMipsGLES(m_Api, *t, format, data, dataSize, bytesPerFace, width, height, depth, mipCount))
         return;
-    m_Api.BindTexture(0, t->name, GL_TEXTURE_2D);
-    t->width = width;
-    t->height = height;
-    t->format = format;
-    t->mipCount = mipCount;
-    dynamic_array<uint8_t> converted(kMemTempAlloc);
-    size_t offset = 0;
-    int w = width, h = height;
-    for (int mip = 0; mip < mipCount; ++mip)
-    {
-        const size_t levelBytes = size_t(w) * size_t(h) * size_t(f.bytesPerPixel);
-        const uint8_t* levelData = nullptr;
-        // Data shorter than the chain leaves the missing levels undefined rather than reading past it.
-        if (data && offset + levelBytes <= dataSize)
-            levelData = data + offset;
-        if (levelData && f.convertToRGBA8)
-        {
-            converted.resize_uninitialized(size_t(w) * size_t(h) * 4);
-            ConvertPixelsToRGBA8(format, levelData, converted.data(), size_t(w) * size_t(h));
-            levelData = converted.data();
-        }
-        m_Api.glTexImage2D(GL_TEXTURE_2D, mip, GLint(f.internalFormat), w, h, 0, f.format, f.type, levelData);
-        offset += levelBytes;
-        w = w > 1 ? w / 2 : 1;
-        h = h > 1 ? h / 2 : 1;
-    }
     const bool filterable = format != kTexFormatRFloat && format != kTexFormatRGFloat && format != kTexFormatRGBAFloat;
-    m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                          mipCount > 1 ? GL_LINEAR_MIPMAP_LINEAR
+    m_Api.glTexParameteri(target, GL_TEXTURE_MIN_FILTER,
+                          mipCount > 1 ? (filterable ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST)
                           : filterable ? GL_LINEAR
                                        : GL_NEAREST);
-    m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filterable ? GL_LINEAR : GL_NEAREST);
-    m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    if (m_Level >= 2)
-        m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, mipCount - 1);
+    m_Api.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, filterable ? GL_LINEAR : GL_NEAREST);
+    m_Api.glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    m_Api.glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (target != GL_TEXTURE_2D && m_Level >= kGLESApiLevelES30)
+        m_Api.glTexParameteri(target, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
     CheckGLError(m_Api, "texture upload", __FILE__, __LINE__);
+}
+
+void GfxDeviceGLES::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width,
+                                    int height, int format, int mipCount, uint32_t uploadFlags)
+{
+    UploadTextureOfTarget(texture, GL_TEXTURE_2D, data, dataSize, dataSize, width, height, 1, format, mipCount);
 }
 
 void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x,
                                            int y, int width, int height, int format)
 {
     TextureGLES* t = LookupTexture(texture);
-    const TextureFormatGLES f = GetTextureFormatGLES(format, m_Level);
-    if (!t || !data || f.internalFormat == 0 || width <= 0 || height <= 0 || x < 0 || y < 0 || mipLevel < 0 ||
-        mipLevel >= t->mipCount)
+    if (!t || !UploadTextureRegionGLES(m_Api, *t, format, data, dataSize, mipLevel, x, y, width, height))
         return;
-    const int levelWidth = t->width >> mipLevel > 0 ? t->width >> mipLevel : 1;
-    const int levelHeight = t->height >> mipLevel > 0 ? t->height >> mipLevel : 1;
-    if (x + width > levelWidth || y + height > levelHeight ||
-        size_t(width) * size_t(height) * size_t(f.bytesPerPixel) > dataSize)
-        return;
-    dynamic_array<uint8_t> converted(kMemTempAlloc);
-    const uint8_t* pixels = data;
-    if (f.convertToRGBA8)
-    {
-        converted.resize_uninitialized(size_t(width) * size_t(height) * 4);
-        ConvertPixelsToRGBA8(format, data, converted.data(), size_t(width) * size_t(height));
-        pixels = converted.data();
-    }
-    m_Api.BindTexture(0, t->name, t->target);
-    m_Api.glTexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, f.format, f.type, pixels);
+    CheckGLError(m_Api, "texture region upload", __FILE__, __LINE__);
 }
 
 void GfxDeviceGLES::SetTextureParams(TextureID texture, int dimension, const GfxTextureSamplingParams& params)
@@ -820,6 +806,8 @@ void GfxDeviceGLES::SetTextureParams(TextureID texture, int dimension, const Gfx
     m_Api.glTexParameteri(t->target, GL_TEXTURE_MAG_FILTER, magFilter);
     m_Api.glTexParameteri(t->target, GL_TEXTURE_WRAP_S, wrap(params.wrapU));
     m_Api.glTexParameteri(t->target, GL_TEXTURE_WRAP_T, wrap(params.wrapV));
+    if (t->target != GL_TEXTURE_2D && m_Level >= kGLESApiLevelES30)
+        m_Api.glTexParameteri(t->target, GL_TEXTURE_WRAP_R, wrap(params.wrapV));
 }
 
 void GfxDeviceGLES::SetTextures(int shaderStage, int count, const GfxTextureParam* textures)
@@ -853,9 +841,29 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
 
 void GfxDeviceGLES::CopyTexture(TextureID source, TextureID destination)
 {
-    TextureGLES* s = LookupTexture(source);
-    TextureGLES* d = LookupTexture(destination);
-    if (!s || !d || !m_Api.glBlitFramebuffer || s->width != d->width || s->height != d->height)
+    TextureGLES* s = nullptr;
+    TextureGLES* d = nullptr;
+    if (!CheckCopy(source, destination, &s, &d))
+        return;
+    if (m_Api.glCopyImageSubData)
+    {
+        // Every level and slice the two share.
+        const int levels = s->mipCount < d->mipCount ? s->mipCount : d->mipCount;
+        for (int level = 0; level < levels; ++level)
+        {
+            const int w = s->width >> level > 0 ? s->width >> level : 1;
+            const int h = s->height >> level > 0 ? s->height >> level : 1;
+            int depth = s->depth < d->depth ? s->depth : d->depth;
+            if (s->target == GL_TEXTURE_3D)
+                depth = depth >> level > 0 ? depth >> level : 1;
+            m_Api.glCopyImageSubData(s->name, s->target, level, 0, 0, 0, d->name, d->target, level, 0, 0, 0, w, h,
+                                     depth);
+        }
+        CheckGLError(m_Api, "texture copy", __FILE__, __LINE__);
+        return;
+    }
+    if (!m_Api.glBlitFramebuffer || s->width != d->width || s->height != d->height || s->target != GL_TEXTURE_2D ||
+        d->target != GL_TEXTURE_2D)
         return;
     // Framebuffers are per context; two made for the copy and deleted after it.
     GLuint framebuffers[2] = {};
@@ -893,10 +901,17 @@ bool GfxDeviceGLES::CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t cr
         LogReport("RenderTexture color format is not supported on this device", 0, __FILE__, __LINE__, kLogModeError);
         return false;
     }
+    const GLenum target = TextureTargetGLES(s->dimension);
+    if (target != GL_TEXTURE_2D && (m_Level < kGLESApiLevelES30 || !m_Api.glTexImage3D))
+    {
+        LogReport("RenderTexture dimension is not supported on this device", 0, __FILE__, __LINE__, kLogModeError);
+        return false;
+    }
     const int maxSamples = GetGfxCaps().gles.maxSamples;
     if (s->samples > maxSamples)
         s->samples = maxSamples;
-    if (s->samples > 1 && m_Api.glRenderbufferStorageMultisample)
+    // Layered surfaces render into their texture directly: one sample.
+    if (s->samples > 1 && target == GL_TEXTURE_2D && m_Api.glRenderbufferStorageMultisample)
     {
         m_Api.glGenRenderbuffers(1, &s->glRenderbuffer);
         m_Api.glBindRenderbuffer(GL_RENDERBUFFER, s->glRenderbuffer);
@@ -905,26 +920,52 @@ bool GfxDeviceGLES::CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t cr
     else
         s->samples = 1;
     // The sampleable texture: what a multisampled surface resolves into.
+    const int layers = target == GL_TEXTURE_CUBE_MAP_ARRAY ? s->depth * 6 : s->depth;
+    const int mipCount = (createFlags & kSurfaceCreateMipmap)
+                             ? FullMipCountGLES(s->width, s->height, target == GL_TEXTURE_3D ? layers : 1)
+                             : 1;
     TextureID id;
     id.m_ID = s->textureID;
-    TextureGLES* t = id.IsValid() ? GetOrCreateTexture(id, GL_TEXTURE_2D) : nullptr;
+    TextureGLES* t = id.IsValid() ? GetOrCreateTexture(id, target) : nullptr;
     if (t)
     {
         t->width = s->width;
         t->height = s->height;
-        t->mipCount = 1;
+        t->depth = target == GL_TEXTURE_CUBE_MAP ? 6 : layers;
+        t->mipCount = mipCount;
+        t->format = 0;
+        t->internalFormat = f.internalFormat;
         s->glTexture = t->name;
     }
     else
         m_Api.glGenTextures(1, &s->glTexture);
-    m_Api.BindTexture(0, s->glTexture, GL_TEXTURE_2D);
-    m_Api.glTexImage2D(GL_TEXTURE_2D, 0, GLint(f.internalFormat), s->width, s->height, 0, f.format, f.type, nullptr);
-    m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    if (m_Level >= 2)
-        m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    m_Api.BindTexture(0, s->glTexture, target);
+    int w = s->width, h = s->height, d = layers;
+    for (int level = 0; level < mipCount; ++level)
+    {
+        if (target == GL_TEXTURE_2D)
+            m_Api.glTexImage2D(GL_TEXTURE_2D, level, GLint(f.internalFormat), w, h, 0, f.format, f.type, nullptr);
+        else if (target == GL_TEXTURE_CUBE_MAP)
+            for (int face = 0; face < 6; ++face)
+                m_Api.glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), level, GLint(f.internalFormat), w, h,
+                                   0, f.format, f.type, nullptr);
+        else
+            m_Api.glTexImage3D(target, level, GLint(f.internalFormat), w, h, d, 0, f.format, f.type, nullptr);
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+        if (target == GL_TEXTURE_3D)
+            d = d > 1 ? d / 2 : 1;
+    }
+    m_Api.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, mipCount > 1 ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
+    m_Api.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    m_Api.glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    m_Api.glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (m_Level >= kGLESApiLevelES30)
+    {
+        if (target != GL_TEXTURE_2D)
+            m_Api.glTexParameteri(target, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+        m_Api.glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, mipCount - 1);
+    }
     s->storageFormat = f.internalFormat;
     return CheckGLError(m_Api, "render surface", __FILE__, __LINE__);
 }
@@ -939,6 +980,10 @@ bool GfxDeviceGLES::CreateDepthSurfacePlatform(RenderSurfaceBase* s, uint32_t cr
                                                                                                 : GL_DEPTH_COMPONENT16;
     if (s->samples > g.maxSamples)
         s->samples = g.maxSamples;
+    TextureID id;
+    id.m_ID = s->textureID;
+    if (id.IsValid() && s->samples <= 1 && m_Level >= kGLESApiLevelES30)
+        return CreateDepthTexture(s, format, createFlags);
     m_Api.glGenRenderbuffers(1, &s->glRenderbuffer);
     m_Api.glBindRenderbuffer(GL_RENDERBUFFER, s->glRenderbuffer);
     if (s->samples > 1 && m_Api.glRenderbufferStorageMultisample)
@@ -950,6 +995,52 @@ bool GfxDeviceGLES::CreateDepthSurfacePlatform(RenderSurfaceBase* s, uint32_t cr
     }
     s->storageFormat = format;
     return CheckGLError(m_Api, "depth surface", __FILE__, __LINE__);
+}
+
+bool GfxDeviceGLES::CreateDepthTexture(RenderSurfaceBase* s, GLenum format, uint32_t createFlags)
+{
+    // A depth surface with a texture id is sampled afterwards: its storage is a depth texture.
+    const GLenum target = TextureTargetGLES(s->dimension);
+    if (target != GL_TEXTURE_2D && target != GL_TEXTURE_CUBE_MAP)
+    {
+        LogReport("RenderTexture depth dimension is not supported on this device", 0, __FILE__, __LINE__,
+                  kLogModeError);
+        return false;
+    }
+    TextureID id;
+    id.m_ID = s->textureID;
+    TextureGLES* t = GetOrCreateTexture(id, target);
+    const bool stencil = format == GL_DEPTH24_STENCIL8;
+    const GLenum external = stencil ? GL_DEPTH_STENCIL : GL_DEPTH_COMPONENT;
+    const GLenum type = stencil                          ? GL_UNSIGNED_INT_24_8
+                        : format == GL_DEPTH_COMPONENT16 ? GL_UNSIGNED_SHORT
+                                                         : GL_UNSIGNED_INT;
+    m_Api.BindTexture(0, t->name, target);
+    const int faces = target == GL_TEXTURE_CUBE_MAP ? 6 : 1;
+    for (int face = 0; face < faces; ++face)
+        m_Api.glTexImage2D(target == GL_TEXTURE_CUBE_MAP ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : target, 0,
+                           GLint(format), s->width, s->height, 0, external, type, nullptr);
+    // Depth is not filterable everywhere: sampled as it is.
+    m_Api.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    m_Api.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    m_Api.glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    m_Api.glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    m_Api.glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, 0);
+    if (createFlags & kSurfaceCreateShadowMap)
+    {
+        m_Api.glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        m_Api.glTexParameteri(target, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    }
+    t->width = s->width;
+    t->height = s->height;
+    t->depth = faces;
+    t->mipCount = 1;
+    t->format = 0;
+    t->internalFormat = format;
+    s->glTexture = t->name;
+    s->samples = 1;
+    s->storageFormat = format;
+    return CheckGLError(m_Api, "depth texture", __FILE__, __LINE__);
 }
 
 void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* s)

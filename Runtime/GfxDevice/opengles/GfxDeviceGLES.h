@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/opengles/BlitterGLES.h"
 #include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/FramebufferGLES.h"
+#include "Runtime/GfxDevice/opengles/TextureTransfersGLES.h"
 
 class GlslGpuProgramGLES;
 
@@ -62,6 +63,29 @@ public:
     void SetTextures(int shaderStage, int count, const GfxTextureParam* textures) override;
     void DeleteTexture(TextureID texture) override;
     void CopyTexture(TextureID source, TextureID destination) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int size,
+                           int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth,
+                         int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
+                              int elementCount, int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t dataSize, int faceSize, int cubeCount,
+                                int format, int mipCount, uint32_t uploadFlags) override;
+    bool CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination,
+                            int destinationElement, int destinationMip) override;
+    bool CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width,
+                           int height, TextureID destination, int destinationElement, int destinationMip,
+                           int destinationX, int destinationY) override;
+    void GenerateMips(RenderSurfaceBase* surface) override;
+    void RegisterNativeTexture(TextureID texture, uintptr_t nativeTexture, int dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    uintptr_t GetNativeTexturePointer(TextureID texture) override;
+    void ResolveDepthIntoTexture(RenderSurfaceBase* colorSurface, RenderSurfaceBase* depthSurface) override;
+    void GrabIntoRenderTexture(RenderSurfaceBase* destination, RenderSurfaceBase* resolve, int x, int y, int width,
+                               int height) override;
+    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
+    // The texture record of an id (null when none).
+    const TextureGLES* GetTextureRecord(TextureID texture) { return LookupTexture(texture); }
 
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
 
@@ -107,18 +131,18 @@ protected:
     void DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount) override;
 
 private:
-    struct TextureGLES
-    {
-        GLuint name = 0;
-        GLenum target = GL_TEXTURE_2D;
-        int width = 0;
-        int height = 0;
-        int format = 0;
-        int mipCount = 1;
-    };
-
     TextureGLES* LookupTexture(TextureID id);
     TextureGLES* GetOrCreateTexture(TextureID id, GLenum target);
+    // Checks, records and uploads one whole texture of any kind.
+    void UploadTextureOfTarget(TextureID texture, GLenum target, const uint8_t* data, size_t dataSize,
+                               size_t bytesPerFace, int width, int height, int depth, int format, int mipCount);
+    // Both records of a copy, or the copy's error reported (null).
+    bool CheckCopy(TextureID source, TextureID destination, TextureGLES** s, TextureGLES** d);
+    // The framebuffer reading the current colour target, resolved into a
+    // temporary single-sample surface first when it is multisampled.
+    RenderSurfaceBase* ResolveCurrentIntoTemporary(GLuint* readFramebuffer);
+    void ReleaseTemporary(RenderSurfaceBase* temporary);
+    bool CreateDepthTexture(RenderSurfaceBase* surface, GLenum format, uint32_t createFlags);
     // The framebuffer drawing into the setup's surfaces (made on first use).
     GLuint GetFramebuffer(RenderSurfaceBase* const* color, int colorCount, RenderSurfaceBase* depth, int mipLevel);
     static bool LookupFramebufferTexture(void* device, int32_t textureID, FramebufferTextureInfoGLES* info);
