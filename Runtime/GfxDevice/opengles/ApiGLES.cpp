@@ -69,6 +69,14 @@ void GLESApi::LoadEntryPoints(int level)
         glUnmapBuffer = reinterpret_cast<PFNGLUNMAPBUFFERPROC>(LookupGLProc("glUnmapBufferOES", level));
     if (!glDrawBuffers && QueryExtension("GL_EXT_draw_buffers"))
         glDrawBuffers = reinterpret_cast<PFNGLDRAWBUFFERSPROC>(LookupGLProc("glDrawBuffersEXT", level));
+    if (!glFlushMappedBufferRange && QueryExtension("GL_EXT_map_buffer_range"))
+        glFlushMappedBufferRange =
+            reinterpret_cast<PFNGLFLUSHMAPPEDBUFFERRANGEPROC>(LookupGLProc("glFlushMappedBufferRangeEXT", level));
+    // Texture-to-texture copies before OpenGL ES 3.2.
+    if (!glCopyImageSubData && QueryExtension("GL_EXT_copy_image"))
+        glCopyImageSubData = reinterpret_cast<PFNGLCOPYIMAGESUBDATAPROC>(LookupGLProc("glCopyImageSubDataEXT", level));
+    if (!glCopyImageSubData && QueryExtension("GL_OES_copy_image"))
+        glCopyImageSubData = reinterpret_cast<PFNGLCOPYIMAGESUBDATAPROC>(LookupGLProc("glCopyImageSubDataOES", level));
 }
 
 // ---------------------------------------------------------------- queries

@@ -142,7 +142,13 @@ int SamplerDimension(GLenum type)
     case GL_SAMPLER_CUBE:
         return kTexDimCUBE;
     case GL_SAMPLER_2D_ARRAY:
+    case GL_SAMPLER_2D_ARRAY_SHADOW:
         return kTexDim2DArray;
+    case GL_SAMPLER_CUBE_SHADOW:
+        return kTexDimCUBE;
+    case GL_SAMPLER_CUBE_MAP_ARRAY:
+    case GL_SAMPLER_CUBE_MAP_ARRAY_SHADOW:
+        return kTexDimCubeArray;
     default:
         return kTexDimNone;
     }
