@@ -188,6 +188,8 @@ GfxDevice::GfxDevice(MemoryLabel label)
     std::memset(&m_ImmediateCurrent, 0, sizeof(m_ImmediateCurrent));
     for (float& c : m_ImmediateCurrent.color)
         c = 1.0f;
+    // Back-ends run it again once their own constant buffers exist.
+    m_Stereo.Initialize(*this);
 }
 
 GfxDevice::~GfxDevice()
@@ -329,12 +331,22 @@ void GfxDevice::SetViewMatrix(const Matrix4x4f& m)
     m_ViewMatrix = m;
     m_WorldViewDirty = true;
     m_StateDirty = true;
+    if (m_Stereo.enabled)
+    {
+        SetStereoMatrix(0, kStereoMatrixView, m);
+        SetStereoMatrix(1, kStereoMatrixView, m);
+    }
 }
 
 void GfxDevice::SetProjectionMatrix(const Matrix4x4f& m)
 {
     m_ProjectionMatrix = m;
     m_StateDirty = true;
+    if (m_Stereo.enabled)
+    {
+        SetStereoMatrix(0, kStereoMatrixProjection, m);
+        SetStereoMatrix(1, kStereoMatrixProjection, m);
+    }
 }
 
 const Matrix4x4f& GfxDevice::GetWorldViewMatrix() const

@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/SinglePassStereoSupport.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/math/Matrix4x4.h"
 
@@ -161,9 +162,34 @@ public:
     // inverse view, projection, view-projection), in slot order.
     void ComputeBuiltinMatrices(float out[kBuiltinMatrixSlotCount][16]) const;
 
+    // The projection as the API's clip space wants it: depth 0..1 unless the
+    // native range is kept, and flipped vertically when inverted.
+    void AdjustDeviceProjectionMatrix(Matrix4x4f& m, bool keepNativeDepthRange, bool invert) const;
+
+    // ---- stereo: eyes 0 left, 1 right, 2 the combined (monoscopic) eye
+    virtual void SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix);
+    void GetStereoMatrix(int eye, int kind, Matrix4x4f& out) const;
+    virtual void UpdateStereoViewProjection(int eye);
+    virtual void SetStereoViewport(int eye, const RectInt& rect);
+    RectInt GetStereoViewport(int eye) const;
+    virtual void SetStereoScissorRects(const RectInt& left, const RectInt& right);
+    // Bit 0 left, bit 1 right.
+    virtual void SetStereoActiveEye(int mask);
+    int GetStereoActiveEye() const { return m_StereoActiveEye; }
+    virtual void SaveStereoConstants();
+    virtual void RestoreStereoConstants();
+    // 0 off, 1 both eyes side by side in one target, 2 and 3 instanced and multiview.
+    virtual void SetSinglePassStereo(int mode);
+    int GetSinglePassStereo() const { return m_SinglePassStereo; }
+    // While on, the monoscopic view and projection also reach both eyes.
+    virtual void SetStereoEnabled(bool enabled);
+    virtual void UpdateStereoEyeConstants() {}
+    const SinglePassStereoSupport& GetStereoSupport() const { return m_Stereo; }
+
     // ---- viewport, scissor, clear
     virtual void SetViewport(const RectInt& rect) { m_Viewport = rect; }
     const RectInt& GetViewport() const { return m_Viewport; }
+    RectInt GetViewportForRendering() const { return m_Viewport; }
     virtual void SetScissorRect(const RectInt& rect)
     {
         m_Scissor = rect;
@@ -371,6 +397,9 @@ protected:
     int m_StencilRef = 0;
     int m_CurrentDisplay = 0;
     int m_StereoEye = 0;
+    int m_SinglePassStereo = 0;
+    int m_StereoActiveEye = 3;
+    SinglePassStereoSupport m_Stereo;
     int m_AsyncUploadTimeSlice = 2;
     int m_AsyncUploadBufferSize = 4;
     uint32_t m_DynamicVBOFrame = 0;

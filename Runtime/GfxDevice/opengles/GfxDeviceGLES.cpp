@@ -212,6 +212,13 @@ bool GfxDeviceGLES::Init(int level)
     setup.color[0] = m_BackBufferColor;
     setup.depth = m_BackBufferDepth;
     SetRenderTargets(setup);
+    if (GetGfxCaps().gles.hasUniformBuffers)
+    {
+        // The stereo blocks first: the eye-index links of the initialisation point at them.
+        MirrorStereoBlocks();
+        m_Stereo.Initialize(*this);
+        MirrorStereoBlocks();
+    }
     CheckGLError(m_Api, "device initialisation", __FILE__, __LINE__);
     return true;
 }
@@ -1200,4 +1207,38 @@ void GfxDeviceGLES::LinkStereoConstantBuffers(int eye0NameId, int eye1NameId, in
     if (!m_ConstantBuffers.Link(eye0NameId, eye1NameId, linkedNameId, size))
         LogReport("Stereo constant buffers can only be linked once all three exist", 0, __FILE__, __LINE__,
                   kLogModeError);
+}
+
+// ---------------------------------------------------------------- stereo
+
+void GfxDeviceGLES::MirrorStereoBlocks()
+{
+    const char* const names[2] = {kStereoGlobalsName, kStereoGlobalsLeftRightName};
+    for (int b = 0; b < 2; ++b)
+    {
+        const int nameId = FastPropertyName(names[b]).index;
+        const int index = m_ConstantBuffers.Find(nameId, sizeof(StereoGlobalsBlock));
+        if (index < 0)
+            m_ConstantBuffers.Create(nameId, sizeof(StereoGlobalsBlock), &m_Stereo.block[b]);
+        else
+            m_ConstantBuffers.Update(index, 0, &m_Stereo.block[b], sizeof(StereoGlobalsBlock));
+    }
+}
+
+void GfxDeviceGLES::SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix)
+{
+    GfxDevice::SetStereoMatrix(eye, kind, matrix);
+    MirrorStereoBlocks();
+}
+
+void GfxDeviceGLES::UpdateStereoViewProjection(int eye)
+{
+    GfxDevice::UpdateStereoViewProjection(eye);
+    MirrorStereoBlocks();
+}
+
+void GfxDeviceGLES::RestoreStereoConstants()
+{
+    GfxDevice::RestoreStereoConstants();
+    MirrorStereoBlocks();
 }

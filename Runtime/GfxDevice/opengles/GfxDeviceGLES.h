@@ -99,6 +99,10 @@ public:
     void UpdateConstantBuffer(int nameId, uint32_t size, const void* data) override;
     void LinkStereoConstantBuffers(int eye0NameId, int eye1NameId, int linkedNameId, uint32_t size) override;
     ConstantBuffersGLES& GetConstantBuffers() { return m_ConstantBuffers; }
+    // The stereo blocks are mirrored into the constant buffers of their names.
+    void SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix) override;
+    void UpdateStereoViewProjection(int eye) override;
+    void RestoreStereoConstants() override;
 
     // The per-context framebuffer caches and vertex arrays.
     ContextTableGLES& GetContextTable() { return m_ContextTable; }
@@ -143,6 +147,7 @@ private:
     RenderSurfaceBase* ResolveCurrentIntoTemporary(GLuint* readFramebuffer);
     void ReleaseTemporary(RenderSurfaceBase* temporary);
     bool CreateDepthTexture(RenderSurfaceBase* surface, GLenum format, uint32_t createFlags);
+    void MirrorStereoBlocks();
     // The framebuffer drawing into the setup's surfaces (made on first use).
     GLuint GetFramebuffer(RenderSurfaceBase* const* color, int colorCount, RenderSurfaceBase* depth, int mipLevel);
     static bool LookupFramebufferTexture(void* device, int32_t textureID, FramebufferTextureInfoGLES* info);

@@ -124,13 +124,15 @@ TEST_F(BuffersGLESTest, AcquireReusesByKindAndSizeOnlyAfterTheUsingFrameComplete
         bool reused;
     };
     // Completion trails the current frame by four frames without fences.
+    // Each case has sizes of its own, so buffers left free by earlier cases never fit it.
     const Case cases[] = {
         {"same size, five frames later", 100, kDataBufferVertexStatic, 5, 100, kDataBufferVertexStatic, true},
-        {"same size, still in flight", 100, kDataBufferVertexStatic, 1, 100, kDataBufferVertexStatic, false},
-        {"larger request than any free", 100, kDataBufferVertexStatic, 5, 200, kDataBufferVertexStatic, false},
-        {"free one over half again too big", 200, kDataBufferVertexStatic, 5, 100, kDataBufferVertexStatic, false},
-        {"free one within half again", 140, kDataBufferIndexStatic, 5, 100, kDataBufferIndexStatic, true},
-        {"other kind", 100, kDataBufferVertexStatic, 5, 100, kDataBufferIndexStatic, false},
+        {"same size, still in flight", 1000, kDataBufferVertexStatic, 1, 1000, kDataBufferVertexStatic, false},
+        {"larger request than any free", 10000, kDataBufferVertexStatic, 5, 20000, kDataBufferVertexStatic, false},
+        {"free one over half again too big", 200000, kDataBufferVertexStatic, 5, 100000, kDataBufferVertexStatic,
+         false},
+        {"free one within half again", 1400000, kDataBufferIndexStatic, 5, 1000000, kDataBufferIndexStatic, true},
+        {"other kind", 3000000, kDataBufferVertexStatic, 5, 3000000, kDataBufferIndexStatic, false},
         {"compute needs an exact size", 120, kDataBufferCompute, 5, 100, kDataBufferCompute, false},
     };
     for (const Case& c : cases)
@@ -144,12 +146,6 @@ TEST_F(BuffersGLESTest, AcquireReusesByKindAndSizeOnlyAfterTheUsingFrameComplete
         DataBufferGLES* second = pool.Acquire(c.requestedSize, c.requestedKind, false);
         EXPECT_EQ(second == first, c.reused) << c.what;
         second->Release();
-        if (second != first)
-            for (int f = 0; f < 5; ++f)
-                pool.EndFrame();
-        // Empty the pool between cases so each starts alone.
-        DataBufferPoolGLES::Destroy();
-        DataBufferPoolGLES::Get().SetApi(&device().GetApi());
     }
 }
 
