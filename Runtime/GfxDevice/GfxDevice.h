@@ -32,6 +32,24 @@ struct GfxDeviceFrameStats
     uint8_t playerFrameStats[64];
     uint32_t drawCalls;
     uint32_t renderTargetChanges;
+    uint32_t setPassCalls;
+};
+
+// What SaveDeviceState keeps: the transforms and the device's render-state flags.
+struct GfxDeviceState
+{
+    Matrix4x4f world;
+    Matrix4x4f view;
+    Matrix4x4f projection;
+    bool insideFrame = false;
+    int singlePassStereo = 0;
+    int stereoActiveEye = 3;
+    bool invertProjection = false;
+    bool invertCulling = false;
+    int forcedCullMode = -1;
+    float depthBias = 0.0f;
+    float slopeDepthBias = 0.0f;
+    bool stateDirty = false;
 };
 
 // Running totals over the device's life (never reset).
@@ -354,6 +372,88 @@ public:
     // Per-draw hook: back-ends apply pending state and builtin constants.
     virtual void BeforeDrawCall() {}
 
+    // ---- the rest of the interface: hints, bookkeeping and queries whose
+    // base answers serve every back-end that has nothing more to do
+    void SetActiveTier(int tier);
+    virtual void SetMaxBufferedFrames(int count) { m_MaxBufferedFrames = count; }
+    int GetMaxBufferedFrames() const { return m_MaxBufferedFrames; }
+    virtual void BlendBarrier() {}
+    virtual int GetRenderJobCount() const { return 1; }
+    virtual int GetMinItemsPerRenderJob() const { return 128; }
+    // The stencil reference of passes without a stencil state.
+    virtual void SetStencilRefOnly(int reference) { m_StencilRef = reference; }
+    virtual void SetWireframe(bool on) { m_Wireframe = on; }
+    bool GetWireframe() const { return m_Wireframe; }
+    // The projection as adjusted for the API.
+    Matrix4x4f GetDeviceProjectionMatrix() const;
+    void SetShaderProperties(const ShaderPropertySheet& sheet) { ApplyShaderProperties(sheet); }
+    void RecordSetPassCall() { ++m_Stats.setPassCalls; }
+    virtual void DiscardContents(RenderSurfaceBase* surface) {}
+    virtual void SetNoLoadHintOnCurrentTarget() {}
+    virtual void SetNoLoadHintOnSurface(RenderSurfaceBase* surface) {}
+    // The active colour surfaces (up to 8) and depth surface; the colour count.
+    int GetActiveRenderTargets(RenderSurfaceBase* colors[8], RenderSurfaceBase** depth) const;
+    virtual size_t GetRenderSurfaceRecordSize(bool color) const { return sizeof(RenderSurfaceBase); }
+    virtual void ReleaseTemporaryColorSurface(RenderSurfaceBase* surface) {}
+    virtual void ReleaseTemporaryDepthSurface(RenderSurfaceBase* surface) {}
+    virtual void ReuseTemporaryColorSurface(RenderSurfaceBase* surface, uint32_t clearHints) {}
+    virtual void ReuseTemporaryDepthSurface(RenderSurfaceBase* surface, int depthOrStencil, uint32_t clearHints) {}
+    // Copies the whole record of the source's kind over the destination.
+    virtual void AliasRenderSurface(RenderSurfaceBase* destination, const RenderSurfaceBase* source);
+    virtual void SetSurfaceTextureLevel(RenderSurfaceBase* surface, TextureID previous) {}
+    virtual void SetSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags) {}
+    virtual void FreeTextureID(TextureID texture) {}
+    // Tile width in the low 32 bits, height in the high 32 bits; 1 x 1 without sparse textures.
+    virtual uint64_t CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount)
+    {
+        return 1ull | (1ull << 32);
+    }
+    virtual void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mipLevel, const uint8_t* pixels,
+                                         int rowPitch, size_t dataSize)
+    {
+    }
+    virtual void OnFrameSyncPoint() {}
+    virtual uint32_t InsertCPUFence() { return 0; }
+    virtual uint32_t GetNextCPUFence() { return 0; }
+    virtual void WaitOnCPUFence(uint32_t fence) {}
+    virtual void AcquireThreadOwnership() {}
+    virtual void ReleaseThreadOwnership() {}
+    // Outside code rendered with the API: the device's view of the state is stale.
+    virtual void RestoreStateAfterExternalRendering() {}
+    void SaveStats() { m_SavedStats = m_Stats; }
+    void RestoreStats() { m_Stats = m_SavedStats; }
+    virtual void SynchronizeStats() {}
+    void GetDepthBias(float* bias, float* slopeBias) const
+    {
+        *bias = m_DepthBias;
+        *slopeBias = m_SlopeDepthBias;
+    }
+    virtual void SetTextureName(TextureID texture, const char* name) {}
+    virtual void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) {}
+    virtual void SetBufferName(GfxBuffer* buffer, const char* name) {}
+    virtual void SetGpuProgramName(GpuProgram* program, const char* name) {}
+    virtual int GetDefaultRenderTextureFormat() const { return kRTFormatARGB32; }
+    virtual int GetDefaultHDRRenderTextureFormat() const { return kRTFormatARGBHalf; }
+    virtual void* GetNativeDevicePointer() { return nullptr; }
+    virtual uintptr_t GetNativeVertexBufferPointer(GfxBuffer* buffer) { return 0; }
+    virtual uintptr_t GetNativeIndexBufferPointer(GfxBuffer* buffer) { return 0; }
+    virtual RenderSurfaceBase* GetRealRenderSurface(RenderSurfaceBase* surface) { return surface; }
+    virtual void DrawNullGeometry(int topology, uint32_t vertexCount, uint32_t instanceCount) {}
+    virtual void DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuffer, uint32_t indexCount,
+                                         uint32_t instanceCount, int baseVertex)
+    {
+    }
+    virtual void SetStereoTargetReset(bool reset) {}
+    virtual void ForwardToStereoDevice(int request, intptr_t value) {}
+    virtual uint64_t GetDeviceIdentityValue() const { return 0; }
+    virtual void* GetNativeCommandBuffer() { return nullptr; }
+    void SaveDeviceState(GfxDeviceState& state) const;
+    void RestoreDeviceState(const GfxDeviceState& state);
+    void CopyStateFrom(const GfxDevice& other);
+    virtual RenderSurfaceBase* AllocExternalSurfaceRecord() { return nullptr; }
+    virtual void AttachExternalSurface(void** record, void* apiSurface, intptr_t value) { *record = apiSurface; }
+    virtual void FreeExternalSurfaceRecord(RenderSurfaceBase*& record) { record = nullptr; }
+
 protected:
     // A surface record of this device (zeroed, `colorSurface` set).
     virtual RenderSurfaceBase* AllocRenderSurface(bool color);
@@ -398,6 +498,9 @@ protected:
     int m_CurrentDisplay = 0;
     int m_StereoEye = 0;
     int m_SinglePassStereo = 0;
+    int m_MaxBufferedFrames = 1;
+    bool m_Wireframe = false;
+    GfxDeviceFrameStats m_SavedStats = {};
     int m_StereoActiveEye = 3;
     SinglePassStereoSupport m_Stereo;
     int m_AsyncUploadTimeSlice = 2;

@@ -1242,3 +1242,61 @@ void GfxDeviceGLES::RestoreStereoConstants()
     GfxDevice::RestoreStereoConstants();
     MirrorStereoBlocks();
 }
+
+// ---------------------------------------------------------------- queries, hints and attribute-less draws
+
+int GfxDeviceGLES::GetDefaultHDRRenderTextureFormat() const
+{
+    return GetGfxCaps().SupportsRenderTextureFormat(kRTFormatARGBHalf) ? int(kRTFormatARGBHalf)
+                                                                       : GetDefaultRenderTextureFormat();
+}
+
+uintptr_t GfxDeviceGLES::GetNativeVertexBufferPointer(GfxBuffer* buffer)
+{
+    return buffer ? uintptr_t(static_cast<BufferGLES*>(buffer)->GetName()) : 0;
+}
+
+uintptr_t GfxDeviceGLES::GetNativeIndexBufferPointer(GfxBuffer* buffer)
+{
+    return GetNativeVertexBufferPointer(buffer);
+}
+
+void GfxDeviceGLES::DiscardContents(RenderSurfaceBase* surface)
+{
+    // The next use as a target does not need the old contents.
+    if (surface)
+        surface->loadAction = 2;
+}
+
+void GfxDeviceGLES::DrawNullGeometry(int topology, uint32_t vertexCount, uint32_t instanceCount)
+{
+    if (!m_Program || vertexCount == 0)
+        return;
+    BeforeDrawCall();
+    for (int i = 0; i < 16; ++i)
+        if (m_Api.GetEnabledVertexAttribs() & (1u << i))
+            m_Api.DisableVertexAttrib(i);
+    IssueDraw(topology, false, 0, 0, 0, vertexCount, instanceCount < 1 ? 1 : instanceCount);
+}
+
+void GfxDeviceGLES::DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuffer, uint32_t indexCount,
+                                            uint32_t instanceCount, int baseVertex)
+{
+    if (!m_Program || !indexBuffer || indexCount == 0)
+        return;
+    if (baseVertex != 0)
+    {
+        // Without base-vertex draws the indices would name other vertices.
+        LogReport("DrawNullGeometryIndexed with a base vertex is not supported on this device", 0, __FILE__, __LINE__,
+                  kLogModeError);
+        return;
+    }
+    BeforeDrawCall();
+    for (int i = 0; i < 16; ++i)
+        if (m_Api.GetEnabledVertexAttribs() & (1u << i))
+            m_Api.DisableVertexAttrib(i);
+    BufferGLES* ib = static_cast<BufferGLES*>(indexBuffer);
+    ib->MarkUsed();
+    m_Api.BindBuffer(kGLBindingElementArray, ib->GetName());
+    IssueDraw(topology, true, 0, indexCount, 0, 0, instanceCount < 1 ? 1 : instanceCount);
+}

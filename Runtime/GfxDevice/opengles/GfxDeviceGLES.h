@@ -104,6 +104,16 @@ public:
     void UpdateStereoViewProjection(int eye) override;
     void RestoreStereoConstants() override;
 
+    int GetDefaultHDRRenderTextureFormat() const override;
+    uintptr_t GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
+    uintptr_t GetNativeIndexBufferPointer(GfxBuffer* buffer) override;
+    void RestoreStateAfterExternalRendering() override { InvalidateState(); }
+    void DiscardContents(RenderSurfaceBase* surface) override;
+    // Draws with no vertex streams: the program makes its vertices from their ids.
+    void DrawNullGeometry(int topology, uint32_t vertexCount, uint32_t instanceCount) override;
+    void DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuffer, uint32_t indexCount, uint32_t instanceCount,
+                                 int baseVertex) override;
+
     // The per-context framebuffer caches and vertex arrays.
     ContextTableGLES& GetContextTable() { return m_ContextTable; }
     // Textured full-screen copies onto the bound target.
