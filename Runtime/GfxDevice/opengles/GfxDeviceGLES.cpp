@@ -1052,6 +1052,11 @@ bool GfxDeviceGLES::CreateDepthTexture(RenderSurfaceBase* s, GLenum format, uint
 
 void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* s)
 {
+    for (size_t i = 0; i < m_PendingMipmaps.size();)
+        if (m_PendingMipmaps[i] == s)
+            m_PendingMipmaps.erase(m_PendingMipmaps.begin() + i);
+        else
+            ++i;
     m_ContextTable.DestroySurface(s);
     if (s->glRenderbuffer)
         m_Api.glDeleteRenderbuffers(1, &s->glRenderbuffer);
@@ -1079,6 +1084,15 @@ GLuint GfxDeviceGLES::GetFramebuffer(RenderSurfaceBase* const* color, int colorC
 
 void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup& setup)
 {
+    // Surfaces the previous target rendered into get their mip chains now that it is left.
+    for (RenderSurfaceBase* surface : m_PendingMipmaps)
+        GenerateMips(surface);
+    m_PendingMipmaps.clear();
+    const int colorCount = setup.colorCount < 0 ? 0 : setup.colorCount > 8 ? 8 : setup.colorCount;
+    for (int i = 0; i < colorCount; ++i)
+        if (setup.color[i] && (setup.color[i]->flags & (kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips)) ==
+                                  (kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips))
+            m_PendingMipmaps.push_back(setup.color[i]);
     RenderSurfaceBase* color0 = setup.color[0];
     GLuint framebuffer = 0;
     int width = 0, height = 0;
@@ -1107,6 +1121,16 @@ void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup& setup)
 
 void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
 {
+    if (source && destination && (!source->colorSurface || !destination->colorSurface))
+    {
+        LogReport("RenderTexture: Resolving non-color surfaces.", 0, __FILE__, __LINE__, kLogModeScriptingWarning);
+        return;
+    }
+    if (!source || !destination || (!source->glRenderbuffer && !source->glTexture) || destination->glTexture == 0)
+    {
+        LogReport("RenderTexture: Resolving NULL buffers.", 0, __FILE__, __LINE__, kLogModeScriptingWarning);
+        return;
+    }
     if (!source || !destination || !m_Api.glBlitFramebuffer || source->width != destination->width ||
         source->height != destination->height)
         return;

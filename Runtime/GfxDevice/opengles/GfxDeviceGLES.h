@@ -174,6 +174,8 @@ private:
     int m_Level = 0;
     GLuint m_DefaultVAO = 0;
     ContextTableGLES m_ContextTable;
+    // Surfaces with automatic mips whose chains are made when their target is left.
+    dynamic_array<RenderSurfaceBase*> m_PendingMipmaps = dynamic_array<RenderSurfaceBase*>(kMemGfxDevice);
     uint32_t m_AttribDivisors = ~0u; // attributes whose divisor is 1 (all bits: unknown)
     GLuint m_BackBufferFramebuffer = 0;
     GlslGpuProgramGLES* m_Program = nullptr;

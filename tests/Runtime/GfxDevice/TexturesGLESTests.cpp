@@ -7,10 +7,12 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "engine/core/log/Console.h"
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 
 namespace
@@ -464,5 +466,42 @@ TEST_F(TexturesGLESTest, FloatTargetsReadBackAsFloatsAndGrabsAcrossFormatClasses
     EXPECT_TRUE(
         Near(Sample("sampler2D", "texelFetch(_Tex, ivec2(_Coord.xy), 0)", floatId, kTexDim2D, at), {0, 0, 255, 255}));
     device().DestroyRenderSurface(hdr);
+}
+} // namespace
+
+namespace
+{
+void Capture(void* text, const char* s, size_t n)
+{
+    static_cast<std::string*>(text)->append(s, n);
+}
+
+TEST_F(TexturesGLESTest, AutomaticMipsAreMadeWhenTheTargetIsLeftAndBadResolvesAreRefused)
+{
+    const TextureID id = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* mipped = device().CreateRenderColorSurface(id, 8, 8, 1, 1, kTexDim2D, kRTFormatARGB32,
+                                                                  kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips);
+    ASSERT_NE(mipped, nullptr);
+    EXPECT_EQ(device().GetTextureRecord(id)->mipCount, 4) << "8, 4, 2, 1";
+    RenderTargetSetup rt;
+    rt.color[0] = mipped;
+    device().SetRenderTargets(rt);
+    device().Clear(kGfxClearColor, kGreen, 1.0f, 0);
+    ToBackBuffer();
+    const float smallest[4] = {0, 0, 3, 0};
+    EXPECT_TRUE(Near(Sample("sampler2D", "texelFetch(_Tex, ivec2(_Coord.xy), int(_Coord.z))", id, kTexDim2D, smallest),
+                     {0, 255, 0, 255}));
+
+    RenderSurfaceBase* depth =
+        device().CreateRenderDepthSurface(TextureID(), 8, 8, 1, kTexDim2D, kDepthFormatMin24bits_Stencil, 0);
+    std::string console;
+    SetConsolePrintHook(Capture, &console);
+    device().ResolveColorSurface(depth, mipped);
+    device().ResolveColorSurface(nullptr, mipped);
+    SetConsolePrintHook(nullptr);
+    EXPECT_NE(console.find("RenderTexture: Resolving non-color surfaces."), std::string::npos) << console;
+    EXPECT_NE(console.find("RenderTexture: Resolving NULL buffers."), std::string::npos) << console;
+    device().DestroyRenderSurface(depth);
+    device().DestroyRenderSurface(mipped);
 }
 } // namespace
