@@ -1117,6 +1117,45 @@ void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup& setup)
     m_Api.BindFramebuffer(0, framebuffer);
     m_Api.BindFramebuffer(1, framebuffer);
     SetViewport(RectInt{0, 0, width < 1 ? 1 : width, height < 1 ? 1 : height});
+    ApplyDontCareContents(setup, framebuffer);
+}
+
+void GfxDeviceGLES::ApplyDontCareContents(const RenderTargetSetup& setup, GLuint framebuffer)
+{
+    const int colorCount = setup.colorCount < 0 ? 0 : setup.colorCount > 8 ? 8 : setup.colorCount;
+    GLenum attachments[10];
+    int count = 0;
+    bool color = false, depth = false;
+    for (int i = 0; i < colorCount; ++i)
+        if (setup.color[i] && setup.color[i]->loadAction == 2)
+        {
+            setup.color[i]->loadAction = 0;
+            attachments[count++] = framebuffer == 0 ? GLenum(GL_COLOR) : GLenum(GL_COLOR_ATTACHMENT0 + i);
+            color = true;
+        }
+    if (setup.depth && setup.depth->loadAction == 2)
+    {
+        setup.depth->loadAction = 0;
+        attachments[count++] = framebuffer == 0 ? GLenum(GL_DEPTH) : GLenum(GL_DEPTH_ATTACHMENT);
+        attachments[count++] = framebuffer == 0 ? GLenum(GL_STENCIL) : GLenum(GL_STENCIL_ATTACHMENT);
+        depth = true;
+    }
+    if (count == 0)
+        return;
+    // Tile-based GPUs would load contents nobody needs: they are invalidated or cleared instead.
+    const GraphicsCapsGLES& g = GetGfxCaps().gles;
+    if (g.invalidateDontCareAttachments && m_Api.glInvalidateFramebuffer)
+        m_Api.glInvalidateFramebuffer(GL_DRAW_FRAMEBUFFER, count, attachments);
+    if (g.clearDontCareAttachments)
+    {
+        const bool scissor = m_ScissorEnabled;
+        if (scissor)
+            m_Api.Disable(kGLCapScissorTest);
+        const float black[4] = {0, 0, 0, 1};
+        Clear((color ? kGfxClearColor : 0u) | (depth ? kGfxClearDepth | kGfxClearStencil : 0u), black, 1.0f, 0);
+        if (scissor)
+            m_Api.Enable(kGLCapScissorTest);
+    }
 }
 
 void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)

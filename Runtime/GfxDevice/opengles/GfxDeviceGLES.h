@@ -158,6 +158,9 @@ private:
     void ReleaseTemporary(RenderSurfaceBase* temporary);
     bool CreateDepthTexture(RenderSurfaceBase* surface, GLenum format, uint32_t createFlags);
     void MirrorStereoBlocks();
+    // Attachments whose old contents are not needed (load action 2) are
+    // invalidated or cleared as the capabilities ask, and their hints reset.
+    void ApplyDontCareContents(const RenderTargetSetup& setup, GLuint framebuffer);
     // The framebuffer drawing into the setup's surfaces (made on first use).
     GLuint GetFramebuffer(RenderSurfaceBase* const* color, int colorCount, RenderSurfaceBase* depth, int mipLevel);
     static bool LookupFramebufferTexture(void* device, int32_t textureID, FramebufferTextureInfoGLES* info);

@@ -2,6 +2,7 @@
 // the swappable resolver and checked by the pixels they hold.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,15 @@ int g_GenFramebuffers = 0;
 int g_DeleteFramebuffers = 0;
 PFNGLGENFRAMEBUFFERSPROC g_Gen = nullptr;
 PFNGLDELETEFRAMEBUFFERSPROC g_Delete = nullptr;
+int g_Invalidates = 0;
+GLsizei g_InvalidatedCount = 0;
+PFNGLINVALIDATEFRAMEBUFFERPROC g_Invalidate = nullptr;
+void GL_APIENTRY CountInvalidate(GLenum target, GLsizei n, const GLenum* attachments)
+{
+    ++g_Invalidates;
+    g_InvalidatedCount = n;
+    g_Invalidate(target, n, attachments);
+}
 void GL_APIENTRY CountGen(GLsizei n, GLuint* names)
 {
     g_GenFramebuffers += n;
@@ -34,6 +44,9 @@ void* CountingResolver(const char* name, int level)
     const std::string n = name;
     if (real && n == "glGenFramebuffers")
         return g_Gen = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(real), reinterpret_cast<void*>(&CountGen);
+    if (real && n == "glInvalidateFramebuffer")
+        return g_Invalidate = reinterpret_cast<PFNGLINVALIDATEFRAMEBUFFERPROC>(real),
+               reinterpret_cast<void*>(&CountInvalidate);
     if (real && n == "glDeleteFramebuffers")
         return g_Delete = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(real), reinterpret_cast<void*>(&CountDelete);
     return real;
@@ -211,5 +224,62 @@ TEST_F(FramebufferGLESTest, FramebuffersAreKeptApartPerContext)
     ASSERT_TRUE(plat::eagl::Context::SetCurrent(second.get()));
     ASSERT_TRUE(plat::eagl::Context::SetCurrent(main));
     device().InvalidateState();
+}
+TEST_F(FramebufferGLESTest, DiscardedContentsAreInvalidatedOrClearedAsTheCapabilitiesAsk)
+{
+    const TextureID t = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* target = Target(t);
+    RenderSurfaceBase* depth =
+        device().CreateRenderDepthSurface(TextureID(), 16, 16, 1, kTexDim2D, kDepthFormatMin24bits_Stencil, 0);
+    RenderTargetSetup withDepth = Setup(target);
+    withDepth.depth = depth;
+    auto paintRedAndLeave = [&]
+    {
+        device().SetRenderTargets(withDepth);
+        device().Clear(kGfxClearColor, kRed, 1.0f, 0);
+        device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+    };
+    struct Case
+    {
+        const char* what;
+        bool invalidate, clear, discard;
+        int invalidates;
+        std::array<int, 4> pixel;
+    };
+    // Colour and depth discarded: one invalidation of three attachments (colour, depth, stencil).
+    const Case cases[] = {
+        {"kept contents", true, true, false, 0, {255, 0, 0, 255}},
+        {"invalidated", true, false, true, 1, {-1, -1, -1, -1}},
+        {"cleared", false, true, true, 0, {0, 0, 0, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        paintRedAndLeave();
+        GetGfxCaps().gles.invalidateDontCareAttachments = c.invalidate;
+        GetGfxCaps().gles.clearDontCareAttachments = c.clear;
+        if (c.discard)
+        {
+            device().DiscardContents(target);
+            device().DiscardContents(depth);
+        }
+        g_Invalidates = 0;
+        device().SetRenderTargets(withDepth);
+        EXPECT_EQ(g_Invalidates, c.invalidates) << c.what;
+        if (c.invalidates)
+        {
+            EXPECT_EQ(g_InvalidatedCount, 3) << c.what;
+        }
+        if (c.pixel[0] >= 0)
+        {
+            EXPECT_TRUE(Near(ReadPixel(device(), 4, 4), c.pixel))
+                << c.what << ": " << ToString(ReadPixel(device(), 4, 4));
+        }
+        EXPECT_EQ(target->loadAction, 0) << "the hint is used once";
+        GetGfxCaps().gles.invalidateDontCareAttachments = false;
+        GetGfxCaps().gles.clearDontCareAttachments = false;
+    }
+    device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+    device().DestroyRenderSurface(target);
+    device().DestroyRenderSurface(depth);
 }
 } // namespace

@@ -319,6 +319,30 @@ void main() { c = vec4(1.0); }
                      {255, 255, 255, 255}));
     EXPECT_TRUE(
         Near(Sample("sampler2DShadow", "vec4(texture(_Tex, _Coord.xyz))", shadowId, kTexDim2D, fail), {0, 0, 0, 0}));
+
+    // Depth rendered into a renderbuffer reaches a depth texture through a depth resolve.
+    RenderSurfaceBase* plain =
+        device().CreateRenderDepthSurface(TextureID(), 16, 16, 1, kTexDim2D, kDepthFormatMin24bits_Stencil, 0);
+    const TextureID resolvedId = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* resolved =
+        device().CreateRenderDepthSurface(resolvedId, 16, 16, 1, kTexDim2D, kDepthFormatMin24bits_Stencil, 0);
+    RenderTargetSetup rt;
+    rt.color[0] = color;
+    rt.depth = plain;
+    device().SetRenderTargets(rt);
+    device().Clear(kGfxClearAll, kBlack, 1.0f, 0);
+    SetPlainStates(device(), kFuncLess, true);
+    device().SetShaders(program, &static_cast<GlslGpuProgramGLES*>(program)->GetParameters(), nullptr);
+    DrawQuad(device(), Quad(0, -1, 1, 1, 0, kBlack)); // right half only
+    device().ResolveDepthIntoTexture(color, resolved);
+    ToBackBuffer();
+    SetPlainStates(device());
+    EXPECT_TRUE(Near(Sample("sampler2D", "vec4(texture(_Tex, _Coord.xy).r)", resolvedId, kTexDim2D, right),
+                     {128, 128, 128, 128}, 3));
+    EXPECT_TRUE(Near(Sample("sampler2D", "vec4(texture(_Tex, _Coord.xy).r)", resolvedId, kTexDim2D, left),
+                     {255, 255, 255, 255}));
+    device().DestroyRenderSurface(plain);
+    device().DestroyRenderSurface(resolved);
     device().DestroyRenderSurface(color);
     device().DestroyRenderSurface(depth);
     device().DestroyRenderSurface(shadow);
