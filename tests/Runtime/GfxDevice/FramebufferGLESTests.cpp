@@ -205,6 +205,10 @@ TEST_F(FramebufferGLESTest, FramebuffersAreKeptApartPerContext)
     device().SetRenderTargets(Setup(target));
     EXPECT_EQ(g_GenFramebuffers, 2);
     EXPECT_TRUE(Near(ReadPixel(device(), 4, 4), {0, 0, 255, 255})) << ToString(ReadPixel(device(), 4, 4));
+    // The first context seen is the main one; identity 1 stands for it.
+    ContextTableGLES& table = device().GetContextTable();
+    EXPECT_EQ(table.GetMainIdentity(), static_cast<void*>(main));
+    EXPECT_EQ(table.MakeCurrent(reinterpret_cast<void*>(uintptr_t(1)))->identity, static_cast<void*>(main));
     device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
 
     // Destroyed while the second context is current: its framebuffer goes at
