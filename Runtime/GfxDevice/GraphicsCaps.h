@@ -42,6 +42,7 @@ struct GraphicsCapsGLES
     bool hasFramebufferBlit = false;
     bool hasSeparateReadDrawFramebuffers = false;
     bool hasInvalidateFramebuffer = false;
+    bool hasDebugLabel = false;
     bool hasMRT = false;
     bool hasDepth24 = false;
     bool hasTextureSwizzle = false;

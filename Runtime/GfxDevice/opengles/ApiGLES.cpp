@@ -72,6 +72,11 @@ void GLESApi::LoadEntryPoints(int level)
     if (!glFlushMappedBufferRange && QueryExtension("GL_EXT_map_buffer_range"))
         glFlushMappedBufferRange =
             reinterpret_cast<PFNGLFLUSHMAPPEDBUFFERRANGEPROC>(LookupGLProc("glFlushMappedBufferRangeEXT", level));
+    if (!glObjectLabel && QueryExtension("GL_KHR_debug"))
+    {
+        glObjectLabel = reinterpret_cast<PFNGLOBJECTLABELPROC>(LookupGLProc("glObjectLabelKHR", level));
+        glGetObjectLabel = reinterpret_cast<PFNGLGETOBJECTLABELPROC>(LookupGLProc("glGetObjectLabelKHR", level));
+    }
     // Texture-to-texture copies before OpenGL ES 3.2.
     if (!glCopyImageSubData && QueryExtension("GL_EXT_copy_image"))
         glCopyImageSubData = reinterpret_cast<PFNGLCOPYIMAGESUBDATAPROC>(LookupGLProc("glCopyImageSubDataEXT", level));

@@ -77,6 +77,7 @@
     X(glGetActiveUniformBlockiv, PFNGLGETACTIVEUNIFORMBLOCKIVPROC)                                                     \
     X(glGetActiveUniformBlockName, PFNGLGETACTIVEUNIFORMBLOCKNAMEPROC)                                                 \
     X(glGetActiveUniformsiv, PFNGLGETACTIVEUNIFORMSIVPROC)                                                             \
+    X(glGetObjectLabel, PFNGLGETOBJECTLABELPROC)                                                                       \
     X(glGetError, PFNGLGETERRORPROC)                                                                                   \
     X(glGetIntegerv, PFNGLGETINTEGERVPROC)                                                                             \
     X(glGetProgramInfoLog, PFNGLGETPROGRAMINFOLOGPROC)                                                                 \
@@ -93,6 +94,7 @@
     X(glIsEnabled, PFNGLISENABLEDPROC)                                                                                 \
     X(glIsVertexArray, PFNGLISVERTEXARRAYPROC)                                                                         \
     X(glLinkProgram, PFNGLLINKPROGRAMPROC)                                                                             \
+    X(glObjectLabel, PFNGLOBJECTLABELPROC)                                                                             \
     X(glMapBufferRange, PFNGLMAPBUFFERRANGEPROC)                                                                       \
     X(glPixelStorei, PFNGLPIXELSTOREIPROC)                                                                             \
     X(glPolygonOffset, PFNGLPOLYGONOFFSETPROC)                                                                         \

@@ -1363,3 +1363,44 @@ void GfxDeviceGLES::DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuffer
     m_Api.BindBuffer(kGLBindingElementArray, ib->GetName());
     IssueDraw(topology, true, 0, indexCount, 0, 0, instanceCount < 1 ? 1 : instanceCount);
 }
+
+// ---------------------------------------------------------------- labels
+
+namespace
+{
+void Label(GLESApi& api, GLenum kind, GLuint object, const char* name)
+{
+    if (!GetGfxCaps().gles.hasDebugLabel || !api.glObjectLabel || !name || object == 0 || object == GLuint(-1))
+        return;
+    api.glObjectLabel(kind, object, -1, name);
+}
+} // namespace
+
+void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name)
+{
+    if (const TextureGLES* t = LookupTexture(texture))
+        Label(m_Api, GL_TEXTURE, t->name, name);
+}
+
+void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
+{
+    if (!surface || (surface->flags & kSurfaceCreateNeverUsed))
+        return;
+    if (surface->glRenderbuffer)
+        Label(m_Api, GL_RENDERBUFFER, surface->glRenderbuffer, name);
+    if (surface->glTexture)
+        Label(m_Api, GL_TEXTURE, surface->glTexture, name);
+}
+
+void GfxDeviceGLES::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    if (buffer)
+        Label(m_Api, GL_BUFFER, static_cast<BufferGLES*>(buffer)->GetName(), name);
+}
+
+void GfxDeviceGLES::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    GlslGpuProgramGLES* glsl = static_cast<GlslGpuProgramGLES*>(program);
+    if (glsl && glsl->IsSupported())
+        Label(m_Api, GL_PROGRAM, glsl->GetProgramName(), name);
+}

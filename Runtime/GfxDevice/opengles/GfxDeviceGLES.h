@@ -105,6 +105,11 @@ public:
     void RestoreStereoConstants() override;
 
     int GetDefaultHDRRenderTextureFormat() const override;
+    // Debugger labels, when the context has them.
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
     uintptr_t GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
     uintptr_t GetNativeIndexBufferPointer(GfxBuffer* buffer) override;
     void RestoreStateAfterExternalRendering() override { InvalidateState(); }

@@ -2,6 +2,8 @@
 // device's draws without vertex streams.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
@@ -127,6 +129,51 @@ void main() { c = vec4(1.0, 1.0, 0.0, 1.0); }
     EXPECT_TRUE(Near(ReadPixel(*device, 60, 8), {0, 0, 0, 255})) << ToString(ReadPixel(*device, 60, 8));
     EXPECT_EQ(device->GetFrameStats().drawCalls, 1u);
     device->DestroyGpuProgram(program);
+    DestroyTestDeviceGLES(device);
+}
+TEST(GfxDeviceInterfaceGLES, ObjectsAreLabelledForDebuggers)
+{
+    GfxDeviceGLES* device = CreateTestDeviceGLES();
+    if (!device)
+        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    GLESApi& api = device->GetApi();
+    if (!GetGfxCaps().gles.hasDebugLabel || !api.glGetObjectLabel)
+    {
+        DestroyTestDeviceGLES(device);
+        GTEST_SKIP() << "no debug labels";
+    }
+    auto labelOf = [&](GLenum kind, GLuint name)
+    {
+        char text[64] = {};
+        GLsizei length = 0;
+        api.glGetObjectLabel(kind, name, sizeof text, &length, text);
+        return std::string(text, size_t(length));
+    };
+    const TextureID texture = GfxDevice::CreateTextureID();
+    const uint8_t texel[4] = {1, 2, 3, 4};
+    device->UploadTexture2D(texture, kTexDim2D, texel, sizeof texel, 1, 1, kTexFormatRGBA32, 1, 0);
+    device->SetTextureName(texture, "hero albedo");
+    EXPECT_EQ(labelOf(GL_TEXTURE, GLuint(device->GetNativeTexturePointer(texture))), "hero albedo");
+
+    GfxBuffer* buffer =
+        device->CreateBuffer(GfxBufferDesc{64, kGfxBufferTargetVertex, kGfxBufferModeImmutable, 16}, nullptr);
+    device->SetBufferName(buffer, "crate vertices");
+    EXPECT_EQ(labelOf(GL_BUFFER, GLuint(device->GetNativeVertexBufferPointer(buffer))), "crate vertices");
+
+    RenderSurfaceBase* msaa = device->CreateRenderColorSurface(TextureID(), 8, 8, 4, 1, kTexDim2D, kRTFormatARGB32, 0);
+    device->SetRenderSurfaceName(msaa, "scene colour");
+    EXPECT_EQ(labelOf(GL_RENDERBUFFER, msaa->glRenderbuffer), "scene colour");
+
+    const char* source = "#version 300 es\n#ifdef VERTEX\nvoid main() { gl_Position = vec4(0.0); }\n#endif\n"
+                         "#ifdef FRAGMENT\nout highp vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n";
+    GpuProgram* program = MakeProgram(*device, source);
+    device->SetGpuProgramName(program, "flat");
+    EXPECT_EQ(labelOf(GL_PROGRAM, static_cast<GlslGpuProgramGLES*>(program)->GetProgramName()), "flat");
+
+    device->DestroyGpuProgram(program);
+    device->DestroyRenderSurface(msaa);
+    device->DeleteBuffer(buffer);
+    device->DeleteTexture(texture);
     DestroyTestDeviceGLES(device);
 }
 } // namespace
