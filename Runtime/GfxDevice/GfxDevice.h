@@ -454,10 +454,11 @@ public:
     virtual void AttachExternalSurface(void** record, void* apiSurface, intptr_t value) { *record = apiSurface; }
     virtual void FreeExternalSurfaceRecord(RenderSurfaceBase*& record) { record = nullptr; }
 
-protected:
-    // A surface record of this device (zeroed, `colorSurface` set).
+    // A surface record of this device (zeroed, `colorSurface` set), with no platform objects.
     virtual RenderSurfaceBase* AllocRenderSurface(bool color);
     virtual void DeallocRenderSurface(RenderSurfaceBase* surface);
+
+protected:
     virtual bool CreateColorSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) { return true; }
     virtual bool CreateDepthSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) { return true; }
     virtual void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) {}

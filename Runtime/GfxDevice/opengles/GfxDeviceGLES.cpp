@@ -2,6 +2,7 @@
 // draws, dynamic geometry, textures, render surfaces, programs, readback.
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -228,6 +229,10 @@ GfxDeviceGLES::~GfxDeviceGLES()
     // GL objects go while the context is still current.
     ReleaseDeviceHeldResources();
     m_Blitter.Release(m_Api);
+    // The base releases the back-buffer records without knowing their shares.
+    for (RenderSurfaceBase* back : {m_BackBufferColor, m_BackBufferDepth})
+        if (back)
+            ReleaseSurfaceShare(back);
     for (TextureGLES* t : m_Textures)
     {
         if (t)
@@ -897,7 +902,58 @@ RenderSurfaceBase* GfxDeviceGLES::AllocRenderSurface(bool color)
 {
     RenderSurfaceBase* s = GfxDevice::AllocRenderSurface(color);
     s->api = m_Level == 1 ? 2 : 3;
+    s->sharedCount = NewWithLabel(int32_t, kMemGfxDevice, 1);
     return s;
+}
+
+bool GfxDeviceGLES::ReleaseSurfaceShare(RenderSurfaceBase* s)
+{
+    if (!s->sharedCount)
+        return true;
+    const bool last = std::atomic_ref<int32_t>(*s->sharedCount).fetch_sub(1) == 1;
+    if (last)
+        DeleteWithLabel(s->sharedCount, kMemGfxDevice);
+    s->sharedCount = nullptr;
+    return last;
+}
+
+void GfxDeviceGLES::DeallocRenderSurface(RenderSurfaceBase* s)
+{
+    // A record whose platform part never existed (failed creation) still holds its share.
+    if (s)
+        ReleaseSurfaceShare(s);
+    GfxDevice::DeallocRenderSurface(s);
+}
+
+void GfxDeviceGLES::AliasRenderSurface(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
+{
+    if (!destination || !source || destination == source)
+        return;
+    ReleaseSurfaceShare(destination);
+    GfxDevice::AliasRenderSurface(destination, source);
+    // The copy is a second owner of the GL objects: counted here, so that
+    // releasing both records deletes them once, whatever the caller does next.
+    if (destination->sharedCount)
+        std::atomic_ref<int32_t>(*destination->sharedCount).fetch_add(1);
+}
+
+void GfxDeviceGLES::SetSurfaceTextureLevel(RenderSurfaceBase* surface, TextureID source)
+{
+    if (!surface || !source.IsValid())
+        return;
+    const TextureGLES* original = LookupTexture(source);
+    TextureID own;
+    own.m_ID = surface->textureID;
+    if (!original || !own.IsValid() || own.m_ID == source.m_ID)
+        return;
+    TextureGLES* copy = LookupTexture(own);
+    if (!copy)
+    {
+        copy = NewWithLabel(TextureGLES, kMemGfxDevice);
+        m_Textures.push_back(copy);
+        TextureIdMap::UpdateTexture(own, reinterpret_cast<uintptr_t>(copy));
+    }
+    *copy = *original;
 }
 
 bool GfxDeviceGLES::CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t createFlags)
@@ -1058,11 +1114,29 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* s)
         else
             ++i;
     m_ContextTable.DestroySurface(s);
+    TextureID id;
+    id.m_ID = s->textureID;
+    if (!ReleaseSurfaceShare(s))
+    {
+        // Other records still use the GL objects: only this record's texture id goes.
+        if (TextureGLES* t = id.IsValid() ? LookupTexture(id) : nullptr)
+        {
+            TextureIdMap::RemoveTexture(id);
+            for (size_t i = 0; i < m_Textures.size(); ++i)
+                if (m_Textures[i] == t)
+                {
+                    m_Textures.erase_swap_back(m_Textures.begin() + i);
+                    break;
+                }
+            DeleteWithLabel(t, kMemGfxDevice);
+        }
+        s->glRenderbuffer = 0;
+        s->glTexture = 0;
+        return;
+    }
     if (s->glRenderbuffer)
         m_Api.glDeleteRenderbuffers(1, &s->glRenderbuffer);
     s->glRenderbuffer = 0;
-    TextureID id;
-    id.m_ID = s->textureID;
     if (id.IsValid() && LookupTexture(id))
         DeleteTexture(id);
     else if (s->glTexture)

@@ -140,8 +140,15 @@ public:
     void IssueDraw(int topology, bool indexed, uint32_t firstIndexByte, uint32_t indexCount, uint32_t firstVertex,
                    uint32_t vertexCount, uint32_t instanceCount);
 
-protected:
     RenderSurfaceBase* AllocRenderSurface(bool color) override;
+    void DeallocRenderSurface(RenderSurfaceBase* surface) override;
+    // The destination shares the source's GL objects from now on.
+    void AliasRenderSurface(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
+    // Another record now shares the surface's GL objects; its texture id
+    // names the same GL texture as `source`.
+    void SetSurfaceTextureLevel(RenderSurfaceBase* surface, TextureID source) override;
+
+protected:
     bool CreateColorSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) override;
     bool CreateDepthSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) override;
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
@@ -163,6 +170,8 @@ private:
     void ReleaseTemporary(RenderSurfaceBase* temporary);
     bool CreateDepthTexture(RenderSurfaceBase* surface, GLenum format, uint32_t createFlags);
     void MirrorStereoBlocks();
+    // Drops one record's share of its GL objects; true when it was the last.
+    static bool ReleaseSurfaceShare(RenderSurfaceBase* surface);
     // Attachments whose old contents are not needed (load action 2) are
     // invalidated or cleared as the capabilities ask, and their hints reset.
     void ApplyDontCareContents(const RenderTargetSetup& setup, GLuint framebuffer);

@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "engine/core/log/Console.h"
+#include "platform/eagl/GlLoader.h"
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 
 namespace
@@ -527,5 +528,40 @@ TEST_F(TexturesGLESTest, AutomaticMipsAreMadeWhenTheTargetIsLeftAndBadResolvesAr
     EXPECT_NE(console.find("RenderTexture: Resolving NULL buffers."), std::string::npos) << console;
     device().DestroyRenderSurface(depth);
     device().DestroyRenderSurface(mipped);
+}
+} // namespace
+
+namespace
+{
+TEST_F(TexturesGLESTest, SurfaceRecordsSharingGLObjectsDeleteThemWithTheLastRelease)
+{
+    auto isTexture = reinterpret_cast<PFNGLISTEXTUREPROC>(plat::eagl::GetGlProcAddress("glIsTexture", 3));
+    ASSERT_NE(isTexture, nullptr);
+    const TextureID originalId = GfxDevice::CreateTextureID(), aliasId = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* original =
+        device().CreateRenderColorSurface(originalId, 8, 8, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    RenderTargetSetup rt;
+    rt.color[0] = original;
+    device().SetRenderTargets(rt);
+    device().Clear(kGfxClearColor, kRed, 1.0f, 0);
+    ToBackBuffer();
+    RenderSurfaceBase* alias = device().AllocRenderSurface(true);
+    device().AliasRenderSurface(alias, original);
+    alias->textureID = aliasId.m_ID;
+    device().SetSurfaceTextureLevel(alias, originalId);
+    const GLuint name = GLuint(device().GetNativeTexturePointer(originalId));
+    EXPECT_EQ(device().GetNativeTexturePointer(aliasId), name);
+
+    // The first release keeps the texture; the alias still samples red.
+    device().DestroyRenderSurface(original);
+    EXPECT_EQ(device().GetTextureRecord(originalId), nullptr);
+    EXPECT_TRUE(isTexture(name));
+    const float at[4] = {2, 2, 0, 0};
+    EXPECT_TRUE(
+        Near(Sample("sampler2D", "texelFetch(_Tex, ivec2(_Coord.xy), 0)", aliasId, kTexDim2D, at), {255, 0, 0, 255}));
+    // The last release deletes it.
+    device().DestroyRenderSurface(alias);
+    EXPECT_EQ(device().GetTextureRecord(aliasId), nullptr);
+    EXPECT_FALSE(isTexture(name));
 }
 } // namespace
