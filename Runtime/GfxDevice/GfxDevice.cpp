@@ -188,6 +188,8 @@ GfxDevice::GfxDevice(MemoryLabel label)
     std::memset(&m_ImmediateCurrent, 0, sizeof(m_ImmediateCurrent));
     for (float& c : m_ImmediateCurrent.color)
         c = 1.0f;
+    // Back-ends run it again once their own constant buffers exist.
+    m_Stereo.Initialize(*this);
 }
 
 GfxDevice::~GfxDevice()
@@ -329,12 +331,22 @@ void GfxDevice::SetViewMatrix(const Matrix4x4f& m)
     m_ViewMatrix = m;
     m_WorldViewDirty = true;
     m_StateDirty = true;
+    if (m_Stereo.enabled)
+    {
+        SetStereoMatrix(0, kStereoMatrixView, m);
+        SetStereoMatrix(1, kStereoMatrixView, m);
+    }
 }
 
 void GfxDevice::SetProjectionMatrix(const Matrix4x4f& m)
 {
     m_ProjectionMatrix = m;
     m_StateDirty = true;
+    if (m_Stereo.enabled)
+    {
+        SetStereoMatrix(0, kStereoMatrixProjection, m);
+        SetStereoMatrix(1, kStereoMatrixProjection, m);
+    }
 }
 
 const Matrix4x4f& GfxDevice::GetWorldViewMatrix() const
@@ -616,4 +628,87 @@ void GfxDevice::ImmediateEnd()
         DrawImmediate(m_ImmediatePrimitive, &m_ImmediateVertices[0].position[0], uint32_t(m_ImmediateVertices.size()));
     m_ImmediateVertices.clear();
     m_ImmediatePrimitive = -1;
+}
+
+// ---------------------------------------------------------------- native textures
+
+void GfxDevice::RegisterNativeTexture(TextureID texture, uintptr_t nativeTexture, int dimension)
+{
+    if (texture.IsValid())
+        TextureIdMap::UpdateTexture(texture, nativeTexture);
+}
+
+void GfxDevice::UnregisterNativeTexture(TextureID texture)
+{
+    if (texture.IsValid())
+        TextureIdMap::RemoveTexture(texture);
+}
+
+// ---------------------------------------------------------------- the rest of the interface
+
+void GfxDevice::SetActiveTier(int tier)
+{
+    GetGfxCaps().activeTier = tier;
+}
+
+Matrix4x4f GfxDevice::GetDeviceProjectionMatrix() const
+{
+    Matrix4x4f m = m_ProjectionMatrix;
+    AdjustDeviceProjectionMatrix(m, GetGfxCaps().usesOpenGLDepthRange, m_InvertProjection);
+    return m;
+}
+
+int GfxDevice::GetActiveRenderTargets(RenderSurfaceBase* colors[8], RenderSurfaceBase** depth) const
+{
+    for (int i = 0; i < 8; ++i)
+        colors[i] = i < m_ActiveColorCount ? m_ActiveColor[i] : nullptr;
+    if (depth)
+        *depth = m_ActiveDepth;
+    return m_ActiveColorCount;
+}
+
+void GfxDevice::AliasRenderSurface(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
+{
+    if (destination && source && destination != source)
+        std::memcpy(static_cast<void*>(destination), source, GetRenderSurfaceRecordSize(source->colorSurface));
+}
+
+void GfxDevice::SaveDeviceState(GfxDeviceState& state) const
+{
+    state.world = m_WorldMatrix;
+    state.view = m_ViewMatrix;
+    state.projection = m_ProjectionMatrix;
+    state.insideFrame = m_InsideFrame;
+    state.singlePassStereo = m_SinglePassStereo;
+    state.stereoActiveEye = m_StereoActiveEye;
+    state.invertProjection = m_InvertProjection;
+    state.invertCulling = m_InvertCulling;
+    state.forcedCullMode = m_ForcedCullMode;
+    state.depthBias = m_DepthBias;
+    state.slopeDepthBias = m_SlopeDepthBias;
+    state.stateDirty = m_StateDirty;
+}
+
+void GfxDevice::RestoreDeviceState(const GfxDeviceState& state)
+{
+    m_WorldMatrix = state.world;
+    m_ViewMatrix = state.view;
+    m_ProjectionMatrix = state.projection;
+    m_WorldViewDirty = true;
+    m_InsideFrame = state.insideFrame;
+    m_SinglePassStereo = state.singlePassStereo;
+    m_StereoActiveEye = state.stereoActiveEye;
+    m_InvertProjection = state.invertProjection;
+    m_InvertCulling = state.invertCulling;
+    m_ForcedCullMode = state.forcedCullMode;
+    m_DepthBias = state.depthBias;
+    m_SlopeDepthBias = state.slopeDepthBias;
+    m_StateDirty = state.stateDirty;
+}
+
+void GfxDevice::CopyStateFrom(const GfxDevice& other)
+{
+    GfxDeviceState state;
+    other.SaveDeviceState(state);
+    RestoreDeviceState(state);
 }

@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/SinglePassStereoSupport.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/math/Matrix4x4.h"
 
@@ -31,6 +32,24 @@ struct GfxDeviceFrameStats
     uint8_t playerFrameStats[64];
     uint32_t drawCalls;
     uint32_t renderTargetChanges;
+    uint32_t setPassCalls;
+};
+
+// What SaveDeviceState keeps: the transforms and the device's render-state flags.
+struct GfxDeviceState
+{
+    Matrix4x4f world;
+    Matrix4x4f view;
+    Matrix4x4f projection;
+    bool insideFrame = false;
+    int singlePassStereo = 0;
+    int stereoActiveEye = 3;
+    bool invertProjection = false;
+    bool invertCulling = false;
+    int forcedCullMode = -1;
+    float depthBias = 0.0f;
+    float slopeDepthBias = 0.0f;
+    bool stateDirty = false;
 };
 
 // Running totals over the device's life (never reset).
@@ -51,6 +70,8 @@ struct RenderTargetSetup
     int32_t colorCount = 1;
     int32_t mipLevel = 0;
     int32_t cubemapFace = -1;
+    // The layer of a 3D or array surface rendered into.
+    int32_t depthSlice = 0;
 };
 
 // Per-frame transient geometry: a chunk is asked for, written and drawn
@@ -159,9 +180,34 @@ public:
     // inverse view, projection, view-projection), in slot order.
     void ComputeBuiltinMatrices(float out[kBuiltinMatrixSlotCount][16]) const;
 
+    // The projection as the API's clip space wants it: depth 0..1 unless the
+    // native range is kept, and flipped vertically when inverted.
+    void AdjustDeviceProjectionMatrix(Matrix4x4f& m, bool keepNativeDepthRange, bool invert) const;
+
+    // ---- stereo: eyes 0 left, 1 right, 2 the combined (monoscopic) eye
+    virtual void SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix);
+    void GetStereoMatrix(int eye, int kind, Matrix4x4f& out) const;
+    virtual void UpdateStereoViewProjection(int eye);
+    virtual void SetStereoViewport(int eye, const RectInt& rect);
+    RectInt GetStereoViewport(int eye) const;
+    virtual void SetStereoScissorRects(const RectInt& left, const RectInt& right);
+    // Bit 0 left, bit 1 right.
+    virtual void SetStereoActiveEye(int mask);
+    int GetStereoActiveEye() const { return m_StereoActiveEye; }
+    virtual void SaveStereoConstants();
+    virtual void RestoreStereoConstants();
+    // 0 off, 1 both eyes side by side in one target, 2 and 3 instanced and multiview.
+    virtual void SetSinglePassStereo(int mode);
+    int GetSinglePassStereo() const { return m_SinglePassStereo; }
+    // While on, the monoscopic view and projection also reach both eyes.
+    virtual void SetStereoEnabled(bool enabled);
+    virtual void UpdateStereoEyeConstants() {}
+    const SinglePassStereoSupport& GetStereoSupport() const { return m_Stereo; }
+
     // ---- viewport, scissor, clear
     virtual void SetViewport(const RectInt& rect) { m_Viewport = rect; }
     const RectInt& GetViewport() const { return m_Viewport; }
+    RectInt GetViewportForRendering() const { return m_Viewport; }
     virtual void SetScissorRect(const RectInt& rect)
     {
         m_Scissor = rect;
@@ -204,6 +250,45 @@ public:
     virtual void DeleteTexture(TextureID texture) {}
     // Copies the whole of mip 0 of one texture into another of the same size.
     virtual void CopyTexture(TextureID source, TextureID destination) {}
+    // A cube map: six faces `faceDataSize` apart, each with its mip chain.
+    virtual void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
+                                   int size, int format, int mipCount, uint32_t uploadFlags)
+    {
+    }
+    // Levels one after the other, each holding all its slices.
+    virtual void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
+                                 int depth, int format, int mipCount, uint32_t uploadFlags)
+    {
+    }
+    // Levels one after the other, each holding all `elementCount` layers.
+    virtual void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
+                                      int elementCount, int format, int mipCount, uint32_t uploadFlags)
+    {
+    }
+    virtual void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t dataSize, int faceSize,
+                                        int cubeCount, int format, int mipCount, uint32_t uploadFlags)
+    {
+    }
+    // One slice or face and one level into another; false when nothing was copied.
+    virtual bool CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination,
+                                    int destinationElement, int destinationMip)
+    {
+        return false;
+    }
+    virtual bool CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY,
+                                   int width, int height, TextureID destination, int destinationElement,
+                                   int destinationMip, int destinationX, int destinationY)
+    {
+        return false;
+    }
+    // Makes the mip chain of a surface's texture from its level 0.
+    virtual void GenerateMips(RenderSurfaceBase* surface) {}
+    // A texture made outside the engine, known by its id from now on.
+    virtual void RegisterNativeTexture(TextureID texture, uintptr_t nativeTexture, int dimension);
+    // Forgets the id; the native texture stays.
+    virtual void UnregisterNativeTexture(TextureID texture);
+    // The native texture of an id (0 when none).
+    virtual uintptr_t GetNativeTexturePointer(TextureID texture) { return 0; }
 
     // ---- render surfaces and targets
     RenderSurfaceBase* CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth,
@@ -215,6 +300,14 @@ public:
     void SetRenderTargets(const RenderTargetSetup& setup);
     // Resolves a multisampled colour surface into a single-sampled one.
     virtual void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) {}
+    // Copies the current target's depth into a depth surface's texture.
+    virtual void ResolveDepthIntoTexture(RenderSurfaceBase* colorSurface, RenderSurfaceBase* depthSurface) {}
+    // Copies a rectangle of the current colour target into level 0 of the
+    // destination's texture at (0, 0) (multisampled targets resolved first).
+    virtual void GrabIntoRenderTexture(RenderSurfaceBase* destination, RenderSurfaceBase* resolve, int x, int y,
+                                       int width, int height)
+    {
+    }
     RenderSurfaceBase* GetActiveRenderColorSurface(int index) const
     {
         return index >= 0 && index < 8 ? m_ActiveColor[index] : nullptr;
@@ -248,6 +341,11 @@ public:
     // Sets the values a sheet holds on the bound program (those it does not
     // hold keep what they had).
     void ApplyShaderProperties(const ShaderPropertySheet& sheet);
+    // The constant buffer of a uniform block (name id and size) gets these
+    // contents (null: made zeroed when new).
+    virtual void UpdateConstantBuffer(int nameId, uint32_t size, const void* data) {}
+    // The linked buffer binds the eye-0 or eye-1 buffer's contents while that eye renders.
+    virtual void LinkStereoConstantBuffers(int eye0NameId, int eye1NameId, int linkedNameId, uint32_t size) {}
     // No-op in every device; batch drawing sets 1 (static) or 2 (dynamic)
     // around a batch and 0 after it.
     virtual void SetBatchingMode(int mode) { m_BatchingMode = mode; }
@@ -265,14 +363,102 @@ public:
     // ---- readback
     // Reads a rectangle of the current target as 8-bit RGBA, bottom row first.
     virtual bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba) { return false; }
+    // Reads a rectangle of the current colour target into the image at (destX, destY).
+    virtual bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY)
+    {
+        return false;
+    }
 
     // Per-draw hook: back-ends apply pending state and builtin constants.
     virtual void BeforeDrawCall() {}
 
-protected:
-    // A surface record of this device (zeroed, `colorSurface` set).
+    // ---- the rest of the interface: hints, bookkeeping and queries whose
+    // base answers serve every back-end that has nothing more to do
+    void SetActiveTier(int tier);
+    virtual void SetMaxBufferedFrames(int count) { m_MaxBufferedFrames = count; }
+    int GetMaxBufferedFrames() const { return m_MaxBufferedFrames; }
+    virtual void BlendBarrier() {}
+    virtual int GetRenderJobCount() const { return 1; }
+    virtual int GetMinItemsPerRenderJob() const { return 128; }
+    // The stencil reference of passes without a stencil state.
+    virtual void SetStencilRefOnly(int reference) { m_StencilRef = reference; }
+    virtual void SetWireframe(bool on) { m_Wireframe = on; }
+    bool GetWireframe() const { return m_Wireframe; }
+    // The projection as adjusted for the API.
+    Matrix4x4f GetDeviceProjectionMatrix() const;
+    void SetShaderProperties(const ShaderPropertySheet& sheet) { ApplyShaderProperties(sheet); }
+    void RecordSetPassCall() { ++m_Stats.setPassCalls; }
+    virtual void DiscardContents(RenderSurfaceBase* surface) {}
+    virtual void SetNoLoadHintOnCurrentTarget() {}
+    virtual void SetNoLoadHintOnSurface(RenderSurfaceBase* surface) {}
+    // The active colour surfaces (up to 8) and depth surface; the colour count.
+    int GetActiveRenderTargets(RenderSurfaceBase* colors[8], RenderSurfaceBase** depth) const;
+    virtual size_t GetRenderSurfaceRecordSize(bool color) const { return sizeof(RenderSurfaceBase); }
+    virtual void ReleaseTemporaryColorSurface(RenderSurfaceBase* surface) {}
+    virtual void ReleaseTemporaryDepthSurface(RenderSurfaceBase* surface) {}
+    virtual void ReuseTemporaryColorSurface(RenderSurfaceBase* surface, uint32_t clearHints) {}
+    virtual void ReuseTemporaryDepthSurface(RenderSurfaceBase* surface, int depthOrStencil, uint32_t clearHints) {}
+    // Copies the whole record of the source's kind over the destination.
+    virtual void AliasRenderSurface(RenderSurfaceBase* destination, const RenderSurfaceBase* source);
+    virtual void SetSurfaceTextureLevel(RenderSurfaceBase* surface, TextureID previous) {}
+    virtual void SetSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags) {}
+    virtual void FreeTextureID(TextureID texture) {}
+    // Tile width in the low 32 bits, height in the high 32 bits; 1 x 1 without sparse textures.
+    virtual uint64_t CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount)
+    {
+        return 1ull | (1ull << 32);
+    }
+    virtual void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mipLevel, const uint8_t* pixels,
+                                         int rowPitch, size_t dataSize)
+    {
+    }
+    virtual void OnFrameSyncPoint() {}
+    virtual uint32_t InsertCPUFence() { return 0; }
+    virtual uint32_t GetNextCPUFence() { return 0; }
+    virtual void WaitOnCPUFence(uint32_t fence) {}
+    virtual void AcquireThreadOwnership() {}
+    virtual void ReleaseThreadOwnership() {}
+    // Outside code rendered with the API: the device's view of the state is stale.
+    virtual void RestoreStateAfterExternalRendering() {}
+    void SaveStats() { m_SavedStats = m_Stats; }
+    void RestoreStats() { m_Stats = m_SavedStats; }
+    virtual void SynchronizeStats() {}
+    void GetDepthBias(float* bias, float* slopeBias) const
+    {
+        *bias = m_DepthBias;
+        *slopeBias = m_SlopeDepthBias;
+    }
+    virtual void SetTextureName(TextureID texture, const char* name) {}
+    virtual void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) {}
+    virtual void SetBufferName(GfxBuffer* buffer, const char* name) {}
+    virtual void SetGpuProgramName(GpuProgram* program, const char* name) {}
+    virtual int GetDefaultRenderTextureFormat() const { return kRTFormatARGB32; }
+    virtual int GetDefaultHDRRenderTextureFormat() const { return kRTFormatARGBHalf; }
+    virtual void* GetNativeDevicePointer() { return nullptr; }
+    virtual uintptr_t GetNativeVertexBufferPointer(GfxBuffer* buffer) { return 0; }
+    virtual uintptr_t GetNativeIndexBufferPointer(GfxBuffer* buffer) { return 0; }
+    virtual RenderSurfaceBase* GetRealRenderSurface(RenderSurfaceBase* surface) { return surface; }
+    virtual void DrawNullGeometry(int topology, uint32_t vertexCount, uint32_t instanceCount) {}
+    virtual void DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuffer, uint32_t indexCount,
+                                         uint32_t instanceCount, int baseVertex)
+    {
+    }
+    virtual void SetStereoTargetReset(bool reset) {}
+    virtual void ForwardToStereoDevice(int request, intptr_t value) {}
+    virtual uint64_t GetDeviceIdentityValue() const { return 0; }
+    virtual void* GetNativeCommandBuffer() { return nullptr; }
+    void SaveDeviceState(GfxDeviceState& state) const;
+    void RestoreDeviceState(const GfxDeviceState& state);
+    void CopyStateFrom(const GfxDevice& other);
+    virtual RenderSurfaceBase* AllocExternalSurfaceRecord() { return nullptr; }
+    virtual void AttachExternalSurface(void** record, void* apiSurface, intptr_t value) { *record = apiSurface; }
+    virtual void FreeExternalSurfaceRecord(RenderSurfaceBase*& record) { record = nullptr; }
+
+    // A surface record of this device (zeroed, `colorSurface` set), with no platform objects.
     virtual RenderSurfaceBase* AllocRenderSurface(bool color);
     virtual void DeallocRenderSurface(RenderSurfaceBase* surface);
+
+protected:
     virtual bool CreateColorSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) { return true; }
     virtual bool CreateDepthSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) { return true; }
     virtual void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) {}
@@ -312,6 +498,12 @@ protected:
     int m_StencilRef = 0;
     int m_CurrentDisplay = 0;
     int m_StereoEye = 0;
+    int m_SinglePassStereo = 0;
+    int m_MaxBufferedFrames = 1;
+    bool m_Wireframe = false;
+    GfxDeviceFrameStats m_SavedStats = {};
+    int m_StereoActiveEye = 3;
+    SinglePassStereoSupport m_Stereo;
     int m_AsyncUploadTimeSlice = 2;
     int m_AsyncUploadBufferSize = 4;
     uint32_t m_DynamicVBOFrame = 0;

@@ -326,6 +326,27 @@ enum GfxPrimitiveType : int32_t
     kPrimitivePoints = 5,
 };
 
+// Render-surface creation flags.
+enum RenderSurfaceFlags : uint32_t
+{
+    kSurfaceCreateMipmap = 0x2,
+    kSurfaceCreateSRGB = 0x4,
+    kSurfaceCreateShadowMap = 0x8,
+    // A dummy surface, or one whose creation failed: never attached.
+    kSurfaceCreateNeverUsed = 0x40,
+    kSurfaceCreateAutoGenMips = 0x80,
+};
+
+// Pixels in CPU memory that a readback writes: rows bottom-up, `rowBytes` apart.
+struct ImageReference
+{
+    int32_t format = kTexFormatRGBA32; // RGBA32, ARGB32, BGRA32, RGB24, Alpha8 or RGBAFloat
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t rowBytes = 0;
+    uint8_t* data = nullptr;
+};
+
 enum GfxBufferTarget : uint32_t
 {
     kGfxBufferTargetVertex = 1,

@@ -25,6 +25,8 @@ struct GraphicsCapsGLES
     int32_t supportedProgramTypes[10] = {};
     int32_t supportedProgramTypeCount = 0;
     int32_t uploadBufferTarget = 1;
+    // The smallest GL buffer the buffer pool makes, in bytes.
+    int32_t minBufferSize = 64;
     bool isVideoCore = false;
     bool isPowerVR = false;
     bool isMali = false;
@@ -40,6 +42,7 @@ struct GraphicsCapsGLES
     bool hasFramebufferBlit = false;
     bool hasSeparateReadDrawFramebuffers = false;
     bool hasInvalidateFramebuffer = false;
+    bool hasDebugLabel = false;
     bool hasMRT = false;
     bool hasDepth24 = false;
     bool hasTextureSwizzle = false;

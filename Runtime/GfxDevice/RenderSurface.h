@@ -33,6 +33,9 @@ struct RenderSurfaceBase
     uint32_t storageFormat = 0;
     // The framebuffer the shell made for a back-buffer surface (0: none).
     uint32_t glFramebuffer = 0;
+    // Records sharing these GL objects (aliases of one surface); the last
+    // one released deletes them. Null for surfaces that share nothing.
+    int32_t* sharedCount = nullptr;
     // Metal: the texture rendered into, where it resolves to, the stencil
     // texture beside a depth texture, and the shell surface whose next
     // drawable a back-buffer blit targets (all owned by the shell).

@@ -265,6 +265,170 @@ void BM_DirectGLDraws(benchmark::State& state)
 }
 BENCHMARK(BM_DirectGLDraws)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Constant-buffer updates: the same 10,000 draws with the tint in a uniform
+// block, its value changing every 10 draws. Through the device (the value is
+// written to the block's CPU copy and uploaded before the next draw, into a
+// pooled buffer the GPU is not reading) against a direct loop updating one
+// uniform buffer with glBufferSubData. One iteration is one frame.
+const char* kBlockShader = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec4 in_COLOR0;
+out vec4 v_color;
+void main() { gl_Position = in_POSITION0; v_color = in_COLOR0; }
+#endif
+#ifdef FRAGMENT
+layout(std140) uniform PerDraw { vec4 _Tint; };
+in vec4 v_color;
+out vec4 fragColor;
+void main() { fragColor = v_color * _Tint; }
+#endif
+)";
+
+void BM_DeviceConstantBufferUpdates(benchmark::State& state)
+{
+    Setup* setup = GetSetup();
+    if (!setup)
+    {
+        state.SkipWithError("no OpenGL ES context");
+        return;
+    }
+    GfxDeviceGLES& device = *setup->device;
+    GfxBuffer* vertexBuffers[kMeshes];
+    GfxBuffer* indexBuffers[kMeshes];
+    for (int m = 0; m < kMeshes; ++m)
+    {
+        const std::vector<Vertex> v = MeshVertices(m);
+        vertexBuffers[m] = device.CreateBuffer(GfxBufferDesc{uint32_t(sizeof(Vertex) * 4), kGfxBufferTargetVertex,
+                                                             kGfxBufferModeImmutable, sizeof(Vertex)},
+                                               v.data());
+        indexBuffers[m] = device.CreateBuffer(
+            GfxBufferDesc{sizeof kIndices, kGfxBufferTargetIndex, kGfxBufferModeImmutable, 2}, kIndices);
+    }
+    VertexChannelsLayout layout;
+    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+    layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kVertexFormatFloat, 4};
+    VertexDeclaration* declaration = device.GetVertexDeclaration(layout);
+    CreateGpuProgramOutput output;
+    GpuProgram* program = device.CreateGpuProgram(kShaderGpuProgramGLES3, CoreString(kBlockShader), output);
+    const GpuProgramParameters* params = output.parameters;
+    if (!params)
+    {
+        state.SkipWithError("the block program did not build");
+        return;
+    }
+    ShaderPropertySheet sheets[2];
+    const FastPropertyName tint("_Tint");
+    sheets[0].SetVector(tint, kTints[0]);
+    sheets[1].SetVector(tint, kTints[1]);
+    DrawBuffersRange range;
+    range.indexCount = 6;
+    range.vertexCount = 4;
+    for (auto _ : state)
+    {
+        device.BeginFrame();
+        for (int i = 0; i < kDraws; ++i)
+        {
+            if (i % kDrawsPerState == 0)
+                device.SetShaders(program, params, &sheets[(i / kDrawsPerState) & 1]);
+            const int m = i % kMeshes;
+            VertexStreamSource stream{vertexBuffers[m], sizeof(Vertex), 0};
+            device.DrawBuffers(indexBuffers[m], &stream, 1, &range, 1, declaration);
+        }
+        device.FinishCommands();
+        device.EndFrame();
+    }
+    state.counters["draws_per_second"] =
+        benchmark::Counter(double(kDraws) * double(state.iterations()), benchmark::Counter::kIsRate);
+    for (int m = 0; m < kMeshes; ++m)
+    {
+        device.DeleteBuffer(vertexBuffers[m]);
+        device.DeleteBuffer(indexBuffers[m]);
+    }
+    device.DestroyGpuProgram(program);
+    device.InvalidateState();
+}
+BENCHMARK(BM_DeviceConstantBufferUpdates)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DirectGLConstantBufferUpdates(benchmark::State& state)
+{
+    Setup* setup = GetSetup();
+    if (!setup)
+    {
+        state.SkipWithError("no OpenGL ES context");
+        return;
+    }
+    GLESApi& gl = setup->gl;
+    setup->device->InvalidateState();
+    GLuint vertexBuffers[kMeshes], indexBuffers[kMeshes];
+    gl.glGenBuffers(kMeshes, vertexBuffers);
+    gl.glGenBuffers(kMeshes, indexBuffers);
+    for (int m = 0; m < kMeshes; ++m)
+    {
+        const std::vector<Vertex> v = MeshVertices(m);
+        gl.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffers[m]);
+        gl.glBufferData(GL_ARRAY_BUFFER, sizeof(Vertex) * 4, v.data(), GL_STATIC_DRAW);
+        gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[m]);
+        gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndices, kIndices, GL_STATIC_DRAW);
+    }
+    const char* vs = "#version 300 es\nin vec4 in_POSITION0;\nin vec4 in_COLOR0;\nout vec4 v_color;\n"
+                     "void main() { gl_Position = in_POSITION0; v_color = in_COLOR0; }\n";
+    const char* fs = "#version 300 es\nprecision highp float;\nlayout(std140) uniform PerDraw { vec4 _Tint; };\n"
+                     "in vec4 v_color;\nout vec4 fragColor;\nvoid main() { fragColor = v_color * _Tint; }\n";
+    GLuint shaders[2] = {gl.glCreateShader(GL_VERTEX_SHADER), gl.glCreateShader(GL_FRAGMENT_SHADER)};
+    gl.glShaderSource(shaders[0], 1, &vs, nullptr);
+    gl.glShaderSource(shaders[1], 1, &fs, nullptr);
+    gl.glCompileShader(shaders[0]);
+    gl.glCompileShader(shaders[1]);
+    const GLuint program = gl.glCreateProgram();
+    gl.glAttachShader(program, shaders[0]);
+    gl.glAttachShader(program, shaders[1]);
+    gl.glBindAttribLocation(program, 0, "in_POSITION0");
+    gl.glBindAttribLocation(program, 1, "in_COLOR0");
+    gl.glLinkProgram(program);
+    gl.glUseProgram(program);
+    gl.glUniformBlockBinding(program, 0, 0);
+    GLuint uniforms = 0;
+    gl.glGenBuffers(1, &uniforms);
+    gl.glBindBuffer(GL_UNIFORM_BUFFER, uniforms);
+    gl.glBufferData(GL_UNIFORM_BUFFER, 16, kTints[0], GL_DYNAMIC_DRAW);
+    gl.glBindBufferBase(GL_UNIFORM_BUFFER, 0, uniforms);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, setup->framebuffer);
+    gl.glViewport(0, 0, kTarget, kTarget);
+    gl.glDisable(GL_CULL_FACE);
+    gl.glDisable(GL_BLEND);
+    gl.glDepthFunc(GL_ALWAYS);
+    gl.glDepthMask(GL_FALSE);
+    gl.glEnableVertexAttribArray(0);
+    gl.glEnableVertexAttribArray(1);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kDraws; ++i)
+        {
+            if (i % kDrawsPerState == 0)
+                gl.glBufferSubData(GL_UNIFORM_BUFFER, 0, 16, kTints[(i / kDrawsPerState) & 1]);
+            const int m = i % kMeshes;
+            gl.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffers[m]);
+            gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
+            gl.glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(12));
+            gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[m]);
+            gl.glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+        }
+        gl.glFinish();
+    }
+    state.counters["draws_per_second"] =
+        benchmark::Counter(double(kDraws) * double(state.iterations()), benchmark::Counter::kIsRate);
+    gl.glDeleteBuffers(kMeshes, vertexBuffers);
+    gl.glDeleteBuffers(kMeshes, indexBuffers);
+    gl.glDeleteBuffers(1, &uniforms);
+    gl.glDeleteShader(shaders[0]);
+    gl.glDeleteShader(shaders[1]);
+    gl.glUseProgram(0);
+    gl.glDeleteProgram(program);
+    setup->device->InvalidateState();
+}
+BENCHMARK(BM_DirectGLConstantBufferUpdates)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // A repeated depth function through the cache (a skipped call) and straight
 // to the driver (the call it saves).
 void BM_StateCacheSkippedCall(benchmark::State& state)

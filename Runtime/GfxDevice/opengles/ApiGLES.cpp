@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/containers/dynamic_array.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/time/CommandLine.h"
 #include "platform/eagl/GlLoader.h"
@@ -68,6 +69,19 @@ void GLESApi::LoadEntryPoints(int level)
         glUnmapBuffer = reinterpret_cast<PFNGLUNMAPBUFFERPROC>(LookupGLProc("glUnmapBufferOES", level));
     if (!glDrawBuffers && QueryExtension("GL_EXT_draw_buffers"))
         glDrawBuffers = reinterpret_cast<PFNGLDRAWBUFFERSPROC>(LookupGLProc("glDrawBuffersEXT", level));
+    if (!glFlushMappedBufferRange && QueryExtension("GL_EXT_map_buffer_range"))
+        glFlushMappedBufferRange =
+            reinterpret_cast<PFNGLFLUSHMAPPEDBUFFERRANGEPROC>(LookupGLProc("glFlushMappedBufferRangeEXT", level));
+    if (!glObjectLabel && QueryExtension("GL_KHR_debug"))
+    {
+        glObjectLabel = reinterpret_cast<PFNGLOBJECTLABELPROC>(LookupGLProc("glObjectLabelKHR", level));
+        glGetObjectLabel = reinterpret_cast<PFNGLGETOBJECTLABELPROC>(LookupGLProc("glGetObjectLabelKHR", level));
+    }
+    // Texture-to-texture copies before OpenGL ES 3.2.
+    if (!glCopyImageSubData && QueryExtension("GL_EXT_copy_image"))
+        glCopyImageSubData = reinterpret_cast<PFNGLCOPYIMAGESUBDATAPROC>(LookupGLProc("glCopyImageSubDataEXT", level));
+    if (!glCopyImageSubData && QueryExtension("GL_OES_copy_image"))
+        glCopyImageSubData = reinterpret_cast<PFNGLCOPYIMAGESUBDATAPROC>(LookupGLProc("glCopyImageSubDataOES", level));
 }
 
 // ---------------------------------------------------------------- queries
@@ -354,8 +368,102 @@ void GLESApi::DeleteBuffer(GLuint* buffer)
             m_Buffers[b] = 0;
             glBindBuffer(kBufferTargets[b], 0);
         }
+    if (m_CopyReadBuffer == *buffer)
+        m_CopyReadBuffer = 0;
+    for (GLuint& u : m_UniformBuffers)
+        if (u == *buffer)
+            u = 0;
     glDeleteBuffers(1, buffer);
     *buffer = GLuint(-1);
+}
+
+GLenum GLESApi::BindUploadBuffer(GLuint buffer, GLESBufferBinding binding)
+{
+    BindBuffer(binding, buffer);
+    return kBufferTargets[binding];
+}
+
+GLuint GLESApi::CreateBuffer(GLESBufferBinding binding, GLsizeiptr size, const void* data, GLenum usage)
+{
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    const GLenum target = BindUploadBuffer(buffer, binding);
+    glBufferData(target, size, data, usage);
+    return buffer;
+}
+
+void GLESApi::BufferData(GLuint buffer, GLESBufferBinding binding, GLsizeiptr size, const void* data, GLenum usage)
+{
+    glBufferData(BindUploadBuffer(buffer, binding), size, data, usage);
+}
+
+void GLESApi::BufferSubData(GLuint buffer, GLESBufferBinding binding, GLintptr offset, GLsizeiptr size,
+                            const void* data)
+{
+    glBufferSubData(BindUploadBuffer(buffer, binding), offset, size, data);
+}
+
+void* GLESApi::MapBufferRange(GLuint buffer, GLESBufferBinding binding, GLintptr offset, GLsizeiptr length,
+                              GLbitfield access)
+{
+    if (!glMapBufferRange)
+        return nullptr;
+    return glMapBufferRange(BindUploadBuffer(buffer, binding), offset, length, access);
+}
+
+void GLESApi::UnmapBuffer(GLuint buffer, GLESBufferBinding binding)
+{
+    if (glUnmapBuffer)
+        glUnmapBuffer(BindUploadBuffer(buffer, binding));
+}
+
+void GLESApi::FlushMappedBufferRange(GLuint buffer, GLESBufferBinding binding, GLintptr offset, GLsizeiptr length)
+{
+    if (glFlushMappedBufferRange)
+        glFlushMappedBufferRange(BindUploadBuffer(buffer, binding), offset, length);
+}
+
+void GLESApi::CopyBufferSubData(GLuint source, GLuint destination, GLintptr sourceOffset, GLintptr destinationOffset,
+                                GLsizeiptr size)
+{
+    if (!glCopyBufferSubData)
+        return;
+    BindUploadBuffer(destination, kGLBindingCopyWrite);
+    if (!m_Valid || m_CopyReadBuffer != source)
+    {
+        m_CopyReadBuffer = source;
+        glBindBuffer(GL_COPY_READ_BUFFER, source);
+    }
+    glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, sourceOffset, destinationOffset, size);
+}
+
+void GLESApi::ClearBuffer(GLuint buffer, GLESBufferBinding binding, GLintptr offset, GLsizeiptr length)
+{
+    if (length <= 0)
+        return;
+    void* p = MapBufferRange(buffer, binding, offset, length, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    if (p)
+    {
+        std::memset(p, 0, size_t(length));
+        UnmapBuffer(buffer, binding);
+        return;
+    }
+    // Without mappings the zeros go up as data.
+    dynamic_array<uint8_t> zeros(size_t(length), uint8_t(0), kMemTempAlloc);
+    BufferSubData(buffer, binding, offset, length, zeros.data());
+}
+
+void GLESApi::BindUniformBufferBase(int index, GLuint buffer)
+{
+    if (!glBindBufferBase || index < 0)
+        return;
+    if (index < 64)
+    {
+        if (m_Valid && m_UniformBuffers[index] == buffer)
+            return;
+        m_UniformBuffers[index] = buffer;
+    }
+    glBindBufferBase(GL_UNIFORM_BUFFER, GLuint(index), buffer);
 }
 
 void GLESApi::BindFramebuffer(int which, GLuint framebuffer)
@@ -459,6 +567,14 @@ void GLESApi::InvalidateState(GLuint defaultFramebuffer, GLuint vao, int texture
     for (int b = 0; b < kGLBindingCount; ++b)
         if (b != kGLBindingCopyWrite || m_Level >= kGLESApiLevelES30)
             BindBuffer(GLESBufferBinding(b), 0);
+    if (m_Level >= kGLESApiLevelES30)
+    {
+        m_CopyReadBuffer = 0;
+        glBindBuffer(GL_COPY_READ_BUFFER, 0);
+    }
+    // Indexed uniform bindings are sent again on their next use.
+    for (GLuint& u : m_UniformBuffers)
+        u = GLuint(-1);
     UseProgram(0);
     m_ActiveUnit = -1;
     for (int unit = m_TextureUnits - 1; unit >= 0; --unit)

@@ -107,6 +107,22 @@ public:
     void DeleteTexture(GLuint* texture);
     void BindBuffer(GLESBufferBinding binding, GLuint buffer);
     void DeleteBuffer(GLuint* buffer);
+    // Buffer transfers bind through the given binding point and answer with
+    // the GL target used.
+    GLenum BindUploadBuffer(GLuint buffer, GLESBufferBinding binding);
+    GLuint CreateBuffer(GLESBufferBinding binding, GLsizeiptr size, const void* data, GLenum usage);
+    void BufferData(GLuint buffer, GLESBufferBinding binding, GLsizeiptr size, const void* data, GLenum usage);
+    void BufferSubData(GLuint buffer, GLESBufferBinding binding, GLintptr offset, GLsizeiptr size, const void* data);
+    void* MapBufferRange(GLuint buffer, GLESBufferBinding binding, GLintptr offset, GLsizeiptr length,
+                         GLbitfield access);
+    void UnmapBuffer(GLuint buffer, GLESBufferBinding binding);
+    void FlushMappedBufferRange(GLuint buffer, GLESBufferBinding binding, GLintptr offset, GLsizeiptr length);
+    void CopyBufferSubData(GLuint source, GLuint destination, GLintptr sourceOffset, GLintptr destinationOffset,
+                           GLsizeiptr size);
+    // Zero-fills a range through a write mapping.
+    void ClearBuffer(GLuint buffer, GLESBufferBinding binding, GLintptr offset, GLsizeiptr length);
+    // Indexed uniform-buffer binding, shadowed per index.
+    void BindUniformBufferBase(int index, GLuint buffer);
     // 0 draw, 1 read.
     void BindFramebuffer(int which, GLuint framebuffer);
     GLuint GetFramebufferBinding(int which) const
@@ -152,6 +168,8 @@ private:
     GLenum m_TextureTargets[32] = {};
     int m_TextureUnits = 0;
     GLuint m_Buffers[kGLBindingCount] = {};
+    GLuint m_CopyReadBuffer = 0;
+    GLuint m_UniformBuffers[64] = {};
     GLuint m_Framebuffer[2] = {};
     GLuint m_VertexArray = 0;
     uint32_t m_AttribMask = 0;

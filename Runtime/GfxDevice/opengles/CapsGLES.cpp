@@ -260,6 +260,8 @@ void FillGraphicsCapsGLES(GLESApi& api, int* levelInOut, GraphicsCaps& caps)
     caps.hasDepthTextures = level != 1 || E("GL_OES_depth_texture") || E("GL_GOOGLE_depth_texture") ||
                             E("WEBGL_depth_texture") || E("GL_WEBGL_depth_texture") || E("GL_ARB_depth_texture");
     g.hasPackedDepthStencil = level >= 2 || E("GL_OES_packed_depth_stencil") || E("GL_EXT_packed_depth_stencil");
+    // Object labels for debuggers: core at 4.3 desktop, else the debug extension.
+    g.hasDebugLabel = level >= 10 || E("GL_KHR_debug");
     g.hasInvalidateFramebuffer =
         level >= 10 || es3 || (!clamped && (E("GL_ARB_invalidate_subdata") || E("GL_EXT_discard_framebuffer")));
     if (desktop)

@@ -15,6 +15,7 @@
     X(glAttachShader, PFNGLATTACHSHADERPROC)                                                                           \
     X(glBindAttribLocation, PFNGLBINDATTRIBLOCATIONPROC)                                                               \
     X(glBindBuffer, PFNGLBINDBUFFERPROC)                                                                               \
+    X(glBindBufferBase, PFNGLBINDBUFFERBASEPROC)                                                                       \
     X(glBindFramebuffer, PFNGLBINDFRAMEBUFFERPROC)                                                                     \
     X(glBindRenderbuffer, PFNGLBINDRENDERBUFFERPROC)                                                                   \
     X(glBindTexture, PFNGLBINDTEXTUREPROC)                                                                             \
@@ -30,8 +31,12 @@
     X(glClearColor, PFNGLCLEARCOLORPROC)                                                                               \
     X(glClearDepthf, PFNGLCLEARDEPTHFPROC)                                                                             \
     X(glClearStencil, PFNGLCLEARSTENCILPROC)                                                                           \
+    X(glClientWaitSync, PFNGLCLIENTWAITSYNCPROC)                                                                       \
     X(glColorMask, PFNGLCOLORMASKPROC)                                                                                 \
     X(glCompileShader, PFNGLCOMPILESHADERPROC)                                                                         \
+    X(glCopyBufferSubData, PFNGLCOPYBUFFERSUBDATAPROC)                                                                 \
+    X(glCopyImageSubData, PFNGLCOPYIMAGESUBDATAPROC)                                                                   \
+    X(glCopyTexSubImage2D, PFNGLCOPYTEXSUBIMAGE2DPROC)                                                                 \
     X(glCreateProgram, PFNGLCREATEPROGRAMPROC)                                                                         \
     X(glCreateShader, PFNGLCREATESHADERPROC)                                                                           \
     X(glCullFace, PFNGLCULLFACEPROC)                                                                                   \
@@ -40,6 +45,7 @@
     X(glDeleteProgram, PFNGLDELETEPROGRAMPROC)                                                                         \
     X(glDeleteRenderbuffers, PFNGLDELETERENDERBUFFERSPROC)                                                             \
     X(glDeleteShader, PFNGLDELETESHADERPROC)                                                                           \
+    X(glDeleteSync, PFNGLDELETESYNCPROC)                                                                               \
     X(glDeleteTextures, PFNGLDELETETEXTURESPROC)                                                                       \
     X(glDeleteVertexArrays, PFNGLDELETEVERTEXARRAYSPROC)                                                               \
     X(glDepthFunc, PFNGLDEPTHFUNCPROC)                                                                                 \
@@ -53,33 +59,42 @@
     X(glDrawElementsInstanced, PFNGLDRAWELEMENTSINSTANCEDPROC)                                                         \
     X(glEnable, PFNGLENABLEPROC)                                                                                       \
     X(glEnableVertexAttribArray, PFNGLENABLEVERTEXATTRIBARRAYPROC)                                                     \
+    X(glFenceSync, PFNGLFENCESYNCPROC)                                                                                 \
     X(glFinish, PFNGLFINISHPROC)                                                                                       \
     X(glFlush, PFNGLFLUSHPROC)                                                                                         \
+    X(glFlushMappedBufferRange, PFNGLFLUSHMAPPEDBUFFERRANGEPROC)                                                       \
     X(glFramebufferRenderbuffer, PFNGLFRAMEBUFFERRENDERBUFFERPROC)                                                     \
     X(glFramebufferTexture2D, PFNGLFRAMEBUFFERTEXTURE2DPROC)                                                           \
+    X(glFramebufferTextureLayer, PFNGLFRAMEBUFFERTEXTURELAYERPROC)                                                     \
     X(glFrontFace, PFNGLFRONTFACEPROC)                                                                                 \
     X(glGenBuffers, PFNGLGENBUFFERSPROC)                                                                               \
+    X(glGenerateMipmap, PFNGLGENERATEMIPMAPPROC)                                                                       \
     X(glGenFramebuffers, PFNGLGENFRAMEBUFFERSPROC)                                                                     \
     X(glGenRenderbuffers, PFNGLGENRENDERBUFFERSPROC)                                                                   \
     X(glGenTextures, PFNGLGENTEXTURESPROC)                                                                             \
     X(glGenVertexArrays, PFNGLGENVERTEXARRAYSPROC)                                                                     \
-    X(glGenerateMipmap, PFNGLGENERATEMIPMAPPROC)                                                                       \
     X(glGetActiveUniform, PFNGLGETACTIVEUNIFORMPROC)                                                                   \
+    X(glGetActiveUniformBlockiv, PFNGLGETACTIVEUNIFORMBLOCKIVPROC)                                                     \
+    X(glGetActiveUniformBlockName, PFNGLGETACTIVEUNIFORMBLOCKNAMEPROC)                                                 \
+    X(glGetActiveUniformsiv, PFNGLGETACTIVEUNIFORMSIVPROC)                                                             \
+    X(glGetObjectLabel, PFNGLGETOBJECTLABELPROC)                                                                       \
     X(glGetError, PFNGLGETERRORPROC)                                                                                   \
     X(glGetIntegerv, PFNGLGETINTEGERVPROC)                                                                             \
     X(glGetProgramInfoLog, PFNGLGETPROGRAMINFOLOGPROC)                                                                 \
     X(glGetProgramiv, PFNGLGETPROGRAMIVPROC)                                                                           \
     X(glGetShaderInfoLog, PFNGLGETSHADERINFOLOGPROC)                                                                   \
     X(glGetShaderiv, PFNGLGETSHADERIVPROC)                                                                             \
-    X(glGetShaderSource, PFNGLGETSHADERSOURCEPROC)                                                                     \
     X(glGetShaderPrecisionFormat, PFNGLGETSHADERPRECISIONFORMATPROC)                                                   \
+    X(glGetShaderSource, PFNGLGETSHADERSOURCEPROC)                                                                     \
     X(glGetString, PFNGLGETSTRINGPROC)                                                                                 \
     X(glGetStringi, PFNGLGETSTRINGIPROC)                                                                               \
     X(glGetUniformLocation, PFNGLGETUNIFORMLOCATIONPROC)                                                               \
     X(glInvalidateFramebuffer, PFNGLINVALIDATEFRAMEBUFFERPROC)                                                         \
+    X(glIsBuffer, PFNGLISBUFFERPROC)                                                                                   \
     X(glIsEnabled, PFNGLISENABLEDPROC)                                                                                 \
     X(glIsVertexArray, PFNGLISVERTEXARRAYPROC)                                                                         \
     X(glLinkProgram, PFNGLLINKPROGRAMPROC)                                                                             \
+    X(glObjectLabel, PFNGLOBJECTLABELPROC)                                                                             \
     X(glMapBufferRange, PFNGLMAPBUFFERRANGEPROC)                                                                       \
     X(glPixelStorei, PFNGLPIXELSTOREIPROC)                                                                             \
     X(glPolygonOffset, PFNGLPOLYGONOFFSETPROC)                                                                         \
@@ -93,13 +108,18 @@
     X(glStencilMask, PFNGLSTENCILMASKPROC)                                                                             \
     X(glStencilOpSeparate, PFNGLSTENCILOPSEPARATEPROC)                                                                 \
     X(glTexImage2D, PFNGLTEXIMAGE2DPROC)                                                                               \
+    X(glTexImage3D, PFNGLTEXIMAGE3DPROC)                                                                               \
     X(glTexParameteri, PFNGLTEXPARAMETERIPROC)                                                                         \
+    X(glTexStorage2D, PFNGLTEXSTORAGE2DPROC)                                                                           \
+    X(glTexStorage3D, PFNGLTEXSTORAGE3DPROC)                                                                           \
     X(glTexSubImage2D, PFNGLTEXSUBIMAGE2DPROC)                                                                         \
+    X(glTexSubImage3D, PFNGLTEXSUBIMAGE3DPROC)                                                                         \
     X(glUniform1fv, PFNGLUNIFORM1FVPROC)                                                                               \
     X(glUniform1i, PFNGLUNIFORM1IPROC)                                                                                 \
     X(glUniform2fv, PFNGLUNIFORM2FVPROC)                                                                               \
     X(glUniform3fv, PFNGLUNIFORM3FVPROC)                                                                               \
     X(glUniform4fv, PFNGLUNIFORM4FVPROC)                                                                               \
+    X(glUniformBlockBinding, PFNGLUNIFORMBLOCKBINDINGPROC)                                                             \
     X(glUniformMatrix3fv, PFNGLUNIFORMMATRIX3FVPROC)                                                                   \
     X(glUniformMatrix4fv, PFNGLUNIFORMMATRIX4FVPROC)                                                                   \
     X(glUnmapBuffer, PFNGLUNMAPBUFFERPROC)                                                                             \

@@ -2,12 +2,14 @@
 // draws, dynamic geometry, textures, render surfaces, programs, readback.
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/CapsGLES.h"
+#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureFormatsGLES.h"
 #include "engine/core/log/Console.h"
@@ -22,8 +24,28 @@ class BufferGLES final : public GfxBuffer
 {
 public:
     BufferGLES(const GfxBufferDesc& desc) : GfxBuffer(desc) {}
+    // Pooled storage; a transient record (the dynamic vertex buffer's) names its GL buffer directly.
+    DataBufferGLES* data = nullptr;
     GLuint name = 0;
+    GLuint GetName() const { return data ? data->GetName() : name; }
+    void MarkUsed()
+    {
+        if (data)
+            data->MarkUsed();
+    }
 };
+
+// The pool usage of a buffer description: vertex and index data by update mode.
+int BufferUsageKind(const GfxBufferDesc& desc)
+{
+    if (desc.target & kGfxBufferTargetIndex)
+        return kDataBufferIndexStatic + (desc.mode < 3 ? int(desc.mode) : 1);
+    if (desc.target & kGfxBufferTargetVertex)
+        return desc.mode < 4 ? int(desc.mode) : kDataBufferVertexDynamic;
+    if (desc.target & kGfxBufferTargetConstant)
+        return kDataBufferConstant;
+    return kDataBufferVertexStatic;
+}
 
 struct VertexFormatGL
 {
@@ -146,7 +168,18 @@ GfxDevice* CreateGLESDevice(int renderer, int selectedApi)
     return device;
 }
 
-GfxDeviceGLES::GfxDeviceGLES() : GfxDevice(kMemGfxDevice) {}
+GfxDeviceGLES::GfxDeviceGLES() : GfxDevice(kMemGfxDevice), m_ContextTable(m_Api, &LookupFramebufferTexture, this) {}
+
+bool GfxDeviceGLES::LookupFramebufferTexture(void* device, int32_t textureID, FramebufferTextureInfoGLES* info)
+{
+    TextureID id;
+    id.m_ID = textureID;
+    const TextureGLES* t = static_cast<GfxDeviceGLES*>(device)->LookupTexture(id);
+    if (!t)
+        return false;
+    *info = FramebufferTextureInfoGLES{t->name, t->target, t->mipCount};
+    return true;
+}
 
 bool GfxDeviceGLES::Init(int level)
 {
@@ -154,6 +187,7 @@ bool GfxDeviceGLES::Init(int level)
     if (hooks.makeMainContextCurrentGLES)
         hooks.makeMainContextCurrentGLES();
     m_Api.LoadEntryPoints(level);
+    DataBufferPoolGLES::Get().SetApi(&m_Api);
     if (!m_Api.glGetString || !m_Api.glGetString(GL_VERSION))
     {
         // Without a current context every later call would fail; the caller
@@ -179,6 +213,13 @@ bool GfxDeviceGLES::Init(int level)
     setup.color[0] = m_BackBufferColor;
     setup.depth = m_BackBufferDepth;
     SetRenderTargets(setup);
+    if (GetGfxCaps().gles.hasUniformBuffers)
+    {
+        // The stereo blocks first: the eye-index links of the initialisation point at them.
+        MirrorStereoBlocks();
+        m_Stereo.Initialize(*this);
+        MirrorStereoBlocks();
+    }
     CheckGLError(m_Api, "device initialisation", __FILE__, __LINE__);
     return true;
 }
@@ -188,6 +229,10 @@ GfxDeviceGLES::~GfxDeviceGLES()
     // GL objects go while the context is still current.
     ReleaseDeviceHeldResources();
     m_Blitter.Release(m_Api);
+    // The base releases the back-buffer records without knowing their shares.
+    for (RenderSurfaceBase* back : {m_BackBufferColor, m_BackBufferDepth})
+        if (back)
+            ReleaseSurfaceShare(back);
     for (TextureGLES* t : m_Textures)
     {
         if (t)
@@ -197,34 +242,20 @@ GfxDeviceGLES::~GfxDeviceGLES()
         }
     }
     m_Textures.clear();
-    for (FramebufferEntry& e : m_Framebuffers)
-        if (e.context == m_Context)
-            m_Api.DeleteFramebuffer(&e.framebuffer, m_BackBufferFramebuffer);
-    m_Framebuffers.clear();
     m_Api.DeleteBuffer(&m_ImmediateBuffer);
     m_Api.DeleteBuffer(&m_QuadIndexBuffer);
-    // Vertex arrays of other contexts cannot be deleted from this one; they
-    // go with their contexts.
-    for (ContextRecord& c : m_Contexts)
-        if (c.context == m_Context && c.vao && m_Api.glDeleteVertexArrays)
-            m_Api.glDeleteVertexArrays(1, &c.vao);
+    m_ConstantBuffers.Clear();
+    DataBufferPoolGLES::Destroy();
+    // Framebuffers and vertex arrays of other contexts cannot be deleted
+    // from this one; they go with their contexts.
+    m_ContextTable.ReleaseAll();
 }
 
 void GfxDeviceGLES::SelectCurrentContext()
 {
-    void* context = plat::eagl::Context::Current();
-    if (context == m_Context && (m_DefaultVAO || !m_Api.glGenVertexArrays))
-        return;
-    m_Context = context;
-    m_DefaultVAO = 0;
-    for (const ContextRecord& c : m_Contexts)
-        if (c.context == context)
-            m_DefaultVAO = c.vao;
-    if (!m_DefaultVAO && m_Api.glGenVertexArrays)
-    {
-        m_Api.glGenVertexArrays(1, &m_DefaultVAO);
-        m_Contexts.push_back(ContextRecord{context, m_DefaultVAO});
-    }
+    m_ContextTable.MakeCurrent(plat::eagl::Context::Current());
+    m_DefaultVAO = m_ContextTable.GetVertexArray();
+    m_ContextTable.GetFramebufferManager().SetDefaultFramebuffer(m_BackBufferFramebuffer);
 }
 
 void GfxDeviceGLES::UpdateBackBuffer()
@@ -295,6 +326,7 @@ void GfxDeviceGLES::EndFrame()
         const GLenum attachments[2] = {GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
         m_Api.glInvalidateFramebuffer(GL_DRAW_FRAMEBUFFER, 2, attachments);
     }
+    DataBufferPoolGLES::Get().EndFrame();
     GfxDevice::EndFrame();
 }
 
@@ -476,25 +508,24 @@ GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc, const void* in
     if (desc.size == 0)
         return nullptr;
     BufferGLES* buffer = NewWithLabel(BufferGLES, kMemGfxDevice, desc);
-    m_Api.glGenBuffers(1, &buffer->name);
-    const GLESBufferBinding binding = desc.target == kGfxBufferTargetIndex ? kGLBindingElementArray : kGLBindingArray;
-    const GLenum target = binding == kGLBindingElementArray ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER;
-    m_Api.BindBuffer(binding, buffer->name);
-    m_Api.glBufferData(target, GLsizeiptr(desc.size), initialData,
-                       desc.mode == kGfxBufferModeDynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    buffer->data = DataBufferPoolGLES::Get().Acquire(desc.size, BufferUsageKind(desc), false);
+    buffer->data->Upload(0, desc.size, initialData);
     return buffer;
 }
 
 void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, const void* data)
 {
     BufferGLES* b = static_cast<BufferGLES*>(buffer);
-    if (!b || !data)
+    if (!b || !data || !b->data)
         return;
-    const GfxBufferDesc& desc = b->GetDesc();
-    const GLESBufferBinding binding = desc.target == kGfxBufferTargetIndex ? kGLBindingElementArray : kGLBindingArray;
-    m_Api.BindBuffer(binding, b->name);
-    m_Api.glBufferSubData(binding == kGLBindingElementArray ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER, 0,
-                          GLsizeiptr(desc.size), data);
+    const uint32_t size = b->GetDesc().size;
+    // A buffer the GPU may still read is swapped for another rather than written: no stall.
+    if (b->data->IsInFlight() || b->data->GetSize() < size)
+    {
+        b->data->Release();
+        b->data = DataBufferPoolGLES::Get().Acquire(size, BufferUsageKind(b->GetDesc()), false);
+    }
+    b->data->Upload(0, size, data);
 }
 
 void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
@@ -502,7 +533,12 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
     BufferGLES* b = static_cast<BufferGLES*>(buffer);
     if (!b)
         return;
-    m_Api.DeleteBuffer(&b->name);
+    if (b->data)
+    {
+        b->data->Release();
+    }
+    else
+        m_Api.DeleteBuffer(&b->name);
     DeleteWithLabel(b, kMemGfxDevice);
 }
 
@@ -528,7 +564,9 @@ void GfxDeviceGLES::SetupVertexStreams(const VertexStreamSource* streams, int st
             continue;
         }
         const VertexStreamSource& s = streams[c.stream];
-        m_Api.BindBuffer(kGLBindingArray, static_cast<BufferGLES*>(s.buffer)->name);
+        BufferGLES* vb = static_cast<BufferGLES*>(s.buffer);
+        vb->MarkUsed();
+        m_Api.BindBuffer(kGLBindingArray, vb->GetName());
         m_Api.EnableVertexAttrib(index);
         used |= 1u << index;
         const VertexFormatGL& f = kVertexFormats[c.format];
@@ -597,6 +635,11 @@ void GfxDeviceGLES::BeforeDrawCall()
         ComputeBuiltinMatrices(matrices);
         m_Program->ApplyBuiltinMatrices(matrices);
     }
+    if (m_Program && !m_Program->GetUniformBlocks().empty())
+    {
+        m_ConstantBuffers.Apply(2, false);
+        m_ConstantBuffers.MarkUsed();
+    }
     m_StateDirty = false;
     m_ProgramChanged = false;
 }
@@ -609,7 +652,11 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
     BeforeDrawCall();
     SetupVertexStreams(streams, streamCount, declaration->layout);
     if (indexBuffer)
-        m_Api.BindBuffer(kGLBindingElementArray, static_cast<BufferGLES*>(indexBuffer)->name);
+    {
+        BufferGLES* ib = static_cast<BufferGLES*>(indexBuffer);
+        ib->MarkUsed();
+        m_Api.BindBuffer(kGLBindingElementArray, ib->GetName());
+    }
     for (int i = 0; i < rangeCount; ++i)
     {
         const DrawBuffersRange& r = ranges[i];
@@ -659,17 +706,28 @@ void GfxDeviceGLES::DrawImmediate(int primitiveType, const float* vertices, uint
 
 // ---------------------------------------------------------------- textures
 
-GfxDeviceGLES::TextureGLES* GfxDeviceGLES::LookupTexture(TextureID id)
+TextureGLES* GfxDeviceGLES::LookupTexture(TextureID id)
 {
     return reinterpret_cast<TextureGLES*>(TextureIdMap::QueryNativeTexture(id));
 }
 
-GfxDeviceGLES::TextureGLES* GfxDeviceGLES::GetOrCreateTexture(TextureID id, GLenum target)
+TextureGLES* GfxDeviceGLES::GetOrCreateTexture(TextureID id, GLenum target)
 {
     if (!id.IsValid())
         return nullptr;
     if (TextureGLES* t = LookupTexture(id))
+    {
+        // A GL texture keeps the target it was first bound with: another kind needs another name.
+        if (t->target != target && t->name != 0 && t->name != GLuint(-1))
+        {
+            m_Api.DeleteTexture(&t->name);
+            t->name = 0;
+        }
+        if (t->name == 0 || t->name == GLuint(-1))
+            m_Api.glGenTextures(1, &t->name);
+        t->target = target;
         return t;
+    }
     TextureGLES* t = NewWithLabel(TextureGLES, kMemGfxDevice);
     t->target = target;
     m_Api.glGenTextures(1, &t->name);
@@ -678,8 +736,9 @@ GfxDeviceGLES::TextureGLES* GfxDeviceGLES::GetOrCreateTexture(TextureID id, GLen
     return t;
 }
 
-void GfxDeviceGLES::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width,
-                                    int height, int format, int mipCount, uint32_t uploadFlags)
+void GfxDeviceGLES::UploadTextureOfTarget(TextureID texture, GLenum target, const uint8_t* data, size_t dataSize,
+                                          size_t bytesPerFace, int width, int height, int depth, int format,
+                                          int mipCount)
 {
     const TextureFormatGLES f = GetTextureFormatGLES(format, m_Level);
     if (f.internalFormat == 0 || !GetGfxCaps().SupportsTextureFormat(format))
@@ -690,76 +749,50 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, int dimension, const uint
         return;
     }
     const GraphicsCaps& caps = GetGfxCaps();
-    if (width <= 0 || height <= 0 || width > caps.maxTextureSize || height > caps.maxTextureSize || mipCount < 1)
+    const bool layered =
+        target == GL_TEXTURE_3D || target == GL_TEXTURE_2D_ARRAY || target == GL_TEXTURE_CUBE_MAP_ARRAY;
+    const int maxSize = target == GL_TEXTURE_3D         ? caps.max3DTextureSize
+                        : target == GL_TEXTURE_CUBE_MAP ? caps.maxCubeMapSize
+                                                        : caps.maxTextureSize;
+    const int maxMips = FullMipCountGLES(width > 0 ? width : 1, height > 0 ? height : 1,
+                                         target == GL_TEXTURE_3D && depth > 0 ? depth : 1);
+    if (width <= 0 || height <= 0 || depth <= 0 || width > maxSize || height > maxSize || mipCount < 1 ||
+        mipCount > maxMips || (layered && (m_Level < kGLESApiLevelES30 || depth > 2048)) ||
+        (target == GL_TEXTURE_3D && depth > caps.max3DTextureSize))
     {
         LogReport("Texture upload with an invalid size", 0, __FILE__, __LINE__, kLogModeError);
         return;
     }
-    TextureGLES* t = GetOrCreateTexture(texture, GL_TEXTURE_2D);
-    if (!t)
+    TextureGLES* t = GetOrCreateTexture(texture, target);
+    if (!t ||
+        !UploadTextureWithMipsGLES(m_Api, *t, format, data, dataSize, bytesPerFace, width, height, depth, mipCount))
         return;
-    m_Api.BindTexture(0, t->name, GL_TEXTURE_2D);
-    t->width = width;
-    t->height = height;
-    t->format = format;
-    t->mipCount = mipCount;
-    dynamic_array<uint8_t> converted(kMemTempAlloc);
-    size_t offset = 0;
-    int w = width, h = height;
-    for (int mip = 0; mip < mipCount; ++mip)
-    {
-        const size_t levelBytes = size_t(w) * size_t(h) * size_t(f.bytesPerPixel);
-        const uint8_t* levelData = nullptr;
-        // Data shorter than the chain leaves the missing levels undefined rather than reading past it.
-        if (data && offset + levelBytes <= dataSize)
-            levelData = data + offset;
-        if (levelData && f.convertToRGBA8)
-        {
-            converted.resize_uninitialized(size_t(w) * size_t(h) * 4);
-            ConvertPixelsToRGBA8(format, levelData, converted.data(), size_t(w) * size_t(h));
-            levelData = converted.data();
-        }
-        m_Api.glTexImage2D(GL_TEXTURE_2D, mip, GLint(f.internalFormat), w, h, 0, f.format, f.type, levelData);
-        offset += levelBytes;
-        w = w > 1 ? w / 2 : 1;
-        h = h > 1 ? h / 2 : 1;
-    }
     const bool filterable = format != kTexFormatRFloat && format != kTexFormatRGFloat && format != kTexFormatRGBAFloat;
-    m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                          mipCount > 1 ? GL_LINEAR_MIPMAP_LINEAR
+    m_Api.glTexParameteri(target, GL_TEXTURE_MIN_FILTER,
+                          mipCount > 1 ? (filterable ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST)
                           : filterable ? GL_LINEAR
                                        : GL_NEAREST);
-    m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filterable ? GL_LINEAR : GL_NEAREST);
-    m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    if (m_Level >= 2)
-        m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, mipCount - 1);
+    m_Api.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, filterable ? GL_LINEAR : GL_NEAREST);
+    m_Api.glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    m_Api.glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (target != GL_TEXTURE_2D && m_Level >= kGLESApiLevelES30)
+        m_Api.glTexParameteri(target, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
     CheckGLError(m_Api, "texture upload", __FILE__, __LINE__);
+}
+
+void GfxDeviceGLES::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width,
+                                    int height, int format, int mipCount, uint32_t uploadFlags)
+{
+    UploadTextureOfTarget(texture, GL_TEXTURE_2D, data, dataSize, dataSize, width, height, 1, format, mipCount);
 }
 
 void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x,
                                            int y, int width, int height, int format)
 {
     TextureGLES* t = LookupTexture(texture);
-    const TextureFormatGLES f = GetTextureFormatGLES(format, m_Level);
-    if (!t || !data || f.internalFormat == 0 || width <= 0 || height <= 0 || x < 0 || y < 0 || mipLevel < 0 ||
-        mipLevel >= t->mipCount)
+    if (!t || !UploadTextureRegionGLES(m_Api, *t, format, data, dataSize, mipLevel, x, y, width, height))
         return;
-    const int levelWidth = t->width >> mipLevel > 0 ? t->width >> mipLevel : 1;
-    const int levelHeight = t->height >> mipLevel > 0 ? t->height >> mipLevel : 1;
-    if (x + width > levelWidth || y + height > levelHeight ||
-        size_t(width) * size_t(height) * size_t(f.bytesPerPixel) > dataSize)
-        return;
-    dynamic_array<uint8_t> converted(kMemTempAlloc);
-    const uint8_t* pixels = data;
-    if (f.convertToRGBA8)
-    {
-        converted.resize_uninitialized(size_t(width) * size_t(height) * 4);
-        ConvertPixelsToRGBA8(format, data, converted.data(), size_t(width) * size_t(height));
-        pixels = converted.data();
-    }
-    m_Api.BindTexture(0, t->name, t->target);
-    m_Api.glTexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, f.format, f.type, pixels);
+    CheckGLError(m_Api, "texture region upload", __FILE__, __LINE__);
 }
 
 void GfxDeviceGLES::SetTextureParams(TextureID texture, int dimension, const GfxTextureSamplingParams& params)
@@ -785,6 +818,8 @@ void GfxDeviceGLES::SetTextureParams(TextureID texture, int dimension, const Gfx
     m_Api.glTexParameteri(t->target, GL_TEXTURE_MAG_FILTER, magFilter);
     m_Api.glTexParameteri(t->target, GL_TEXTURE_WRAP_S, wrap(params.wrapU));
     m_Api.glTexParameteri(t->target, GL_TEXTURE_WRAP_T, wrap(params.wrapV));
+    if (t->target != GL_TEXTURE_2D && m_Level >= kGLESApiLevelES30)
+        m_Api.glTexParameteri(t->target, GL_TEXTURE_WRAP_R, wrap(params.wrapV));
 }
 
 void GfxDeviceGLES::SetTextures(int shaderStage, int count, const GfxTextureParam* textures)
@@ -818,9 +853,29 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
 
 void GfxDeviceGLES::CopyTexture(TextureID source, TextureID destination)
 {
-    TextureGLES* s = LookupTexture(source);
-    TextureGLES* d = LookupTexture(destination);
-    if (!s || !d || !m_Api.glBlitFramebuffer || s->width != d->width || s->height != d->height)
+    TextureGLES* s = nullptr;
+    TextureGLES* d = nullptr;
+    if (!CheckCopy(source, destination, &s, &d))
+        return;
+    if (m_Api.glCopyImageSubData)
+    {
+        // Every level and slice the two share.
+        const int levels = s->mipCount < d->mipCount ? s->mipCount : d->mipCount;
+        for (int level = 0; level < levels; ++level)
+        {
+            const int w = s->width >> level > 0 ? s->width >> level : 1;
+            const int h = s->height >> level > 0 ? s->height >> level : 1;
+            int depth = s->depth < d->depth ? s->depth : d->depth;
+            if (s->target == GL_TEXTURE_3D)
+                depth = depth >> level > 0 ? depth >> level : 1;
+            m_Api.glCopyImageSubData(s->name, s->target, level, 0, 0, 0, d->name, d->target, level, 0, 0, 0, w, h,
+                                     depth);
+        }
+        CheckGLError(m_Api, "texture copy", __FILE__, __LINE__);
+        return;
+    }
+    if (!m_Api.glBlitFramebuffer || s->width != d->width || s->height != d->height || s->target != GL_TEXTURE_2D ||
+        d->target != GL_TEXTURE_2D)
         return;
     // Framebuffers are per context; two made for the copy and deleted after it.
     GLuint framebuffers[2] = {};
@@ -847,7 +902,58 @@ RenderSurfaceBase* GfxDeviceGLES::AllocRenderSurface(bool color)
 {
     RenderSurfaceBase* s = GfxDevice::AllocRenderSurface(color);
     s->api = m_Level == 1 ? 2 : 3;
+    s->sharedCount = NewWithLabel(int32_t, kMemGfxDevice, 1);
     return s;
+}
+
+bool GfxDeviceGLES::ReleaseSurfaceShare(RenderSurfaceBase* s)
+{
+    if (!s->sharedCount)
+        return true;
+    const bool last = std::atomic_ref<int32_t>(*s->sharedCount).fetch_sub(1) == 1;
+    if (last)
+        DeleteWithLabel(s->sharedCount, kMemGfxDevice);
+    s->sharedCount = nullptr;
+    return last;
+}
+
+void GfxDeviceGLES::DeallocRenderSurface(RenderSurfaceBase* s)
+{
+    // A record whose platform part never existed (failed creation) still holds its share.
+    if (s)
+        ReleaseSurfaceShare(s);
+    GfxDevice::DeallocRenderSurface(s);
+}
+
+void GfxDeviceGLES::AliasRenderSurface(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
+{
+    if (!destination || !source || destination == source)
+        return;
+    ReleaseSurfaceShare(destination);
+    GfxDevice::AliasRenderSurface(destination, source);
+    // The copy is a second owner of the GL objects: counted here, so that
+    // releasing both records deletes them once, whatever the caller does next.
+    if (destination->sharedCount)
+        std::atomic_ref<int32_t>(*destination->sharedCount).fetch_add(1);
+}
+
+void GfxDeviceGLES::SetSurfaceTextureLevel(RenderSurfaceBase* surface, TextureID source)
+{
+    if (!surface || !source.IsValid())
+        return;
+    const TextureGLES* original = LookupTexture(source);
+    TextureID own;
+    own.m_ID = surface->textureID;
+    if (!original || !own.IsValid() || own.m_ID == source.m_ID)
+        return;
+    TextureGLES* copy = LookupTexture(own);
+    if (!copy)
+    {
+        copy = NewWithLabel(TextureGLES, kMemGfxDevice);
+        m_Textures.push_back(copy);
+        TextureIdMap::UpdateTexture(own, reinterpret_cast<uintptr_t>(copy));
+    }
+    *copy = *original;
 }
 
 bool GfxDeviceGLES::CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t createFlags)
@@ -858,10 +964,17 @@ bool GfxDeviceGLES::CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t cr
         LogReport("RenderTexture color format is not supported on this device", 0, __FILE__, __LINE__, kLogModeError);
         return false;
     }
+    const GLenum target = TextureTargetGLES(s->dimension);
+    if (target != GL_TEXTURE_2D && (m_Level < kGLESApiLevelES30 || !m_Api.glTexImage3D))
+    {
+        LogReport("RenderTexture dimension is not supported on this device", 0, __FILE__, __LINE__, kLogModeError);
+        return false;
+    }
     const int maxSamples = GetGfxCaps().gles.maxSamples;
     if (s->samples > maxSamples)
         s->samples = maxSamples;
-    if (s->samples > 1 && m_Api.glRenderbufferStorageMultisample)
+    // Layered surfaces render into their texture directly: one sample.
+    if (s->samples > 1 && target == GL_TEXTURE_2D && m_Api.glRenderbufferStorageMultisample)
     {
         m_Api.glGenRenderbuffers(1, &s->glRenderbuffer);
         m_Api.glBindRenderbuffer(GL_RENDERBUFFER, s->glRenderbuffer);
@@ -870,26 +983,52 @@ bool GfxDeviceGLES::CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t cr
     else
         s->samples = 1;
     // The sampleable texture: what a multisampled surface resolves into.
+    const int layers = target == GL_TEXTURE_CUBE_MAP_ARRAY ? s->depth * 6 : s->depth;
+    const int mipCount = (createFlags & kSurfaceCreateMipmap)
+                             ? FullMipCountGLES(s->width, s->height, target == GL_TEXTURE_3D ? layers : 1)
+                             : 1;
     TextureID id;
     id.m_ID = s->textureID;
-    TextureGLES* t = id.IsValid() ? GetOrCreateTexture(id, GL_TEXTURE_2D) : nullptr;
+    TextureGLES* t = id.IsValid() ? GetOrCreateTexture(id, target) : nullptr;
     if (t)
     {
         t->width = s->width;
         t->height = s->height;
-        t->mipCount = 1;
+        t->depth = target == GL_TEXTURE_CUBE_MAP ? 6 : layers;
+        t->mipCount = mipCount;
+        t->format = 0;
+        t->internalFormat = f.internalFormat;
         s->glTexture = t->name;
     }
     else
         m_Api.glGenTextures(1, &s->glTexture);
-    m_Api.BindTexture(0, s->glTexture, GL_TEXTURE_2D);
-    m_Api.glTexImage2D(GL_TEXTURE_2D, 0, GLint(f.internalFormat), s->width, s->height, 0, f.format, f.type, nullptr);
-    m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    if (m_Level >= 2)
-        m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    m_Api.BindTexture(0, s->glTexture, target);
+    int w = s->width, h = s->height, d = layers;
+    for (int level = 0; level < mipCount; ++level)
+    {
+        if (target == GL_TEXTURE_2D)
+            m_Api.glTexImage2D(GL_TEXTURE_2D, level, GLint(f.internalFormat), w, h, 0, f.format, f.type, nullptr);
+        else if (target == GL_TEXTURE_CUBE_MAP)
+            for (int face = 0; face < 6; ++face)
+                m_Api.glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), level, GLint(f.internalFormat), w, h,
+                                   0, f.format, f.type, nullptr);
+        else
+            m_Api.glTexImage3D(target, level, GLint(f.internalFormat), w, h, d, 0, f.format, f.type, nullptr);
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+        if (target == GL_TEXTURE_3D)
+            d = d > 1 ? d / 2 : 1;
+    }
+    m_Api.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, mipCount > 1 ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
+    m_Api.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    m_Api.glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    m_Api.glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (m_Level >= kGLESApiLevelES30)
+    {
+        if (target != GL_TEXTURE_2D)
+            m_Api.glTexParameteri(target, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+        m_Api.glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, mipCount - 1);
+    }
     s->storageFormat = f.internalFormat;
     return CheckGLError(m_Api, "render surface", __FILE__, __LINE__);
 }
@@ -904,6 +1043,10 @@ bool GfxDeviceGLES::CreateDepthSurfacePlatform(RenderSurfaceBase* s, uint32_t cr
                                                                                                 : GL_DEPTH_COMPONENT16;
     if (s->samples > g.maxSamples)
         s->samples = g.maxSamples;
+    TextureID id;
+    id.m_ID = s->textureID;
+    if (id.IsValid() && s->samples <= 1 && m_Level >= kGLESApiLevelES30)
+        return CreateDepthTexture(s, format, createFlags);
     m_Api.glGenRenderbuffers(1, &s->glRenderbuffer);
     m_Api.glBindRenderbuffer(GL_RENDERBUFFER, s->glRenderbuffer);
     if (s->samples > 1 && m_Api.glRenderbufferStorageMultisample)
@@ -917,14 +1060,83 @@ bool GfxDeviceGLES::CreateDepthSurfacePlatform(RenderSurfaceBase* s, uint32_t cr
     return CheckGLError(m_Api, "depth surface", __FILE__, __LINE__);
 }
 
+bool GfxDeviceGLES::CreateDepthTexture(RenderSurfaceBase* s, GLenum format, uint32_t createFlags)
+{
+    // A depth surface with a texture id is sampled afterwards: its storage is a depth texture.
+    const GLenum target = TextureTargetGLES(s->dimension);
+    if (target != GL_TEXTURE_2D && target != GL_TEXTURE_CUBE_MAP)
+    {
+        LogReport("RenderTexture depth dimension is not supported on this device", 0, __FILE__, __LINE__,
+                  kLogModeError);
+        return false;
+    }
+    TextureID id;
+    id.m_ID = s->textureID;
+    TextureGLES* t = GetOrCreateTexture(id, target);
+    const bool stencil = format == GL_DEPTH24_STENCIL8;
+    const GLenum external = stencil ? GL_DEPTH_STENCIL : GL_DEPTH_COMPONENT;
+    const GLenum type = stencil                          ? GL_UNSIGNED_INT_24_8
+                        : format == GL_DEPTH_COMPONENT16 ? GL_UNSIGNED_SHORT
+                                                         : GL_UNSIGNED_INT;
+    m_Api.BindTexture(0, t->name, target);
+    const int faces = target == GL_TEXTURE_CUBE_MAP ? 6 : 1;
+    for (int face = 0; face < faces; ++face)
+        m_Api.glTexImage2D(target == GL_TEXTURE_CUBE_MAP ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : target, 0,
+                           GLint(format), s->width, s->height, 0, external, type, nullptr);
+    // Depth is not filterable everywhere: sampled as it is.
+    m_Api.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    m_Api.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    m_Api.glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    m_Api.glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    m_Api.glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, 0);
+    if (createFlags & kSurfaceCreateShadowMap)
+    {
+        m_Api.glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        m_Api.glTexParameteri(target, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    }
+    t->width = s->width;
+    t->height = s->height;
+    t->depth = faces;
+    t->mipCount = 1;
+    t->format = 0;
+    t->internalFormat = format;
+    s->glTexture = t->name;
+    s->samples = 1;
+    s->storageFormat = format;
+    return CheckGLError(m_Api, "depth texture", __FILE__, __LINE__);
+}
+
 void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* s)
 {
-    ForgetFramebuffersOf(s);
+    for (size_t i = 0; i < m_PendingMipmaps.size();)
+        if (m_PendingMipmaps[i] == s)
+            m_PendingMipmaps.erase(m_PendingMipmaps.begin() + i);
+        else
+            ++i;
+    m_ContextTable.DestroySurface(s);
+    TextureID id;
+    id.m_ID = s->textureID;
+    if (!ReleaseSurfaceShare(s))
+    {
+        // Other records still use the GL objects: only this record's texture id goes.
+        if (TextureGLES* t = id.IsValid() ? LookupTexture(id) : nullptr)
+        {
+            TextureIdMap::RemoveTexture(id);
+            for (size_t i = 0; i < m_Textures.size(); ++i)
+                if (m_Textures[i] == t)
+                {
+                    m_Textures.erase_swap_back(m_Textures.begin() + i);
+                    break;
+                }
+            DeleteWithLabel(t, kMemGfxDevice);
+        }
+        s->glRenderbuffer = 0;
+        s->glTexture = 0;
+        return;
+    }
     if (s->glRenderbuffer)
         m_Api.glDeleteRenderbuffers(1, &s->glRenderbuffer);
     s->glRenderbuffer = 0;
-    TextureID id;
-    id.m_ID = s->textureID;
     if (id.IsValid() && LookupTexture(id))
         DeleteTexture(id);
     else if (s->glTexture)
@@ -932,77 +1144,29 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* s)
     s->glTexture = 0;
 }
 
-void GfxDeviceGLES::ForgetFramebuffersOf(const RenderSurfaceBase* surface)
-{
-    for (size_t i = 0; i < m_Framebuffers.size();)
-    {
-        FramebufferEntry& e = m_Framebuffers[i];
-        bool uses = e.depth == surface;
-        for (int c = 0; c < e.colorCount; ++c)
-            uses = uses || e.color[c] == surface;
-        if (uses)
-        {
-            if (e.context == m_Context)
-                m_Api.DeleteFramebuffer(&e.framebuffer, m_BackBufferFramebuffer);
-            m_Framebuffers.erase_swap_back(m_Framebuffers.begin() + i);
-        }
-        else
-            ++i;
-    }
-}
-
 GLuint GfxDeviceGLES::GetFramebuffer(RenderSurfaceBase* const* color, int colorCount, RenderSurfaceBase* depth,
                                      int mipLevel)
 {
-    for (const FramebufferEntry& e : m_Framebuffers)
-        if (e.context == m_Context && e.colorCount == colorCount && e.depth == depth && e.mipLevel == mipLevel &&
-            std::memcmp(e.color, color, sizeof(RenderSurfaceBase*) * size_t(colorCount)) == 0)
-            return e.framebuffer;
-    FramebufferEntry entry{};
-    entry.context = m_Context;
-    for (int i = 0; i < colorCount; ++i)
-        entry.color[i] = color[i];
-    entry.colorCount = colorCount;
-    entry.depth = depth;
-    entry.mipLevel = mipLevel;
-    m_Api.glGenFramebuffers(1, &entry.framebuffer);
-    m_Api.BindFramebuffer(0, entry.framebuffer);
-    GLenum drawBuffers[8];
-    for (int i = 0; i < colorCount; ++i)
-    {
-        const RenderSurfaceBase* c = color[i];
-        drawBuffers[i] = c ? GL_COLOR_ATTACHMENT0 + GLenum(i) : GL_NONE;
-        if (!c)
-            continue;
-        if (c->samples > 1 && c->glRenderbuffer)
-            m_Api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(i), GL_RENDERBUFFER,
-                                            c->glRenderbuffer);
-        else
-            m_Api.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(i), GL_TEXTURE_2D,
-                                         c->glTexture, mipLevel);
-    }
-    if (depth && depth->glRenderbuffer)
-    {
-        const bool stencil = depth->storageFormat == GL_DEPTH24_STENCIL8;
-        m_Api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER,
-                                        stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                                        depth->glRenderbuffer);
-    }
-    if (m_Api.glDrawBuffers && colorCount > 1)
-        m_Api.glDrawBuffers(colorCount, drawBuffers);
-    const GLenum status = m_Api.glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER);
-    if (status != GL_FRAMEBUFFER_COMPLETE)
-    {
-        char message[96];
-        std::snprintf(message, sizeof message, "OPENGL LOG: framebuffer incomplete (0x%x)", unsigned(status));
-        LogReport(message, 0, __FILE__, __LINE__, kLogModeError);
-    }
-    m_Framebuffers.push_back(entry);
-    return entry.framebuffer;
+    RenderTargetSetup setup;
+    for (int i = 0; i < colorCount && i < 8; ++i)
+        setup.color[i] = color[i];
+    setup.colorCount = colorCount;
+    setup.depth = depth;
+    setup.mipLevel = mipLevel;
+    return m_ContextTable.GetFramebufferManager().GetFramebuffer(setup);
 }
 
 void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup& setup)
 {
+    // Surfaces the previous target rendered into get their mip chains now that it is left.
+    for (RenderSurfaceBase* surface : m_PendingMipmaps)
+        GenerateMips(surface);
+    m_PendingMipmaps.clear();
+    const int colorCount = setup.colorCount < 0 ? 0 : setup.colorCount > 8 ? 8 : setup.colorCount;
+    for (int i = 0; i < colorCount; ++i)
+        if (setup.color[i] && (setup.color[i]->flags & (kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips)) ==
+                                  (kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips))
+            m_PendingMipmaps.push_back(setup.color[i]);
     RenderSurfaceBase* color0 = setup.color[0];
     GLuint framebuffer = 0;
     int width = 0, height = 0;
@@ -1014,8 +1178,9 @@ void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup& setup)
     }
     else
     {
-        const int count = setup.colorCount < 1 ? (color0 ? 1 : 0) : setup.colorCount > 8 ? 8 : setup.colorCount;
-        framebuffer = GetFramebuffer(setup.color, count, setup.depth, setup.mipLevel);
+        RenderTargetSetup clamped = setup;
+        clamped.colorCount = setup.colorCount < 1 ? (color0 ? 1 : 0) : setup.colorCount > 8 ? 8 : setup.colorCount;
+        framebuffer = m_ContextTable.GetFramebufferManager().GetFramebuffer(clamped);
         const RenderSurfaceBase* sized = color0 ? color0 : setup.depth;
         if (sized)
         {
@@ -1026,10 +1191,59 @@ void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup& setup)
     m_Api.BindFramebuffer(0, framebuffer);
     m_Api.BindFramebuffer(1, framebuffer);
     SetViewport(RectInt{0, 0, width < 1 ? 1 : width, height < 1 ? 1 : height});
+    ApplyDontCareContents(setup, framebuffer);
+}
+
+void GfxDeviceGLES::ApplyDontCareContents(const RenderTargetSetup& setup, GLuint framebuffer)
+{
+    const int colorCount = setup.colorCount < 0 ? 0 : setup.colorCount > 8 ? 8 : setup.colorCount;
+    GLenum attachments[10];
+    int count = 0;
+    bool color = false, depth = false;
+    for (int i = 0; i < colorCount; ++i)
+        if (setup.color[i] && setup.color[i]->loadAction == 2)
+        {
+            setup.color[i]->loadAction = 0;
+            attachments[count++] = framebuffer == 0 ? GLenum(GL_COLOR) : GLenum(GL_COLOR_ATTACHMENT0 + i);
+            color = true;
+        }
+    if (setup.depth && setup.depth->loadAction == 2)
+    {
+        setup.depth->loadAction = 0;
+        attachments[count++] = framebuffer == 0 ? GLenum(GL_DEPTH) : GLenum(GL_DEPTH_ATTACHMENT);
+        attachments[count++] = framebuffer == 0 ? GLenum(GL_STENCIL) : GLenum(GL_STENCIL_ATTACHMENT);
+        depth = true;
+    }
+    if (count == 0)
+        return;
+    // Tile-based GPUs would load contents nobody needs: they are invalidated or cleared instead.
+    const GraphicsCapsGLES& g = GetGfxCaps().gles;
+    if (g.invalidateDontCareAttachments && m_Api.glInvalidateFramebuffer)
+        m_Api.glInvalidateFramebuffer(GL_DRAW_FRAMEBUFFER, count, attachments);
+    if (g.clearDontCareAttachments)
+    {
+        const bool scissor = m_ScissorEnabled;
+        if (scissor)
+            m_Api.Disable(kGLCapScissorTest);
+        const float black[4] = {0, 0, 0, 1};
+        Clear((color ? kGfxClearColor : 0u) | (depth ? kGfxClearDepth | kGfxClearStencil : 0u), black, 1.0f, 0);
+        if (scissor)
+            m_Api.Enable(kGLCapScissorTest);
+    }
 }
 
 void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
 {
+    if (source && destination && (!source->colorSurface || !destination->colorSurface))
+    {
+        LogReport("RenderTexture: Resolving non-color surfaces.", 0, __FILE__, __LINE__, kLogModeScriptingWarning);
+        return;
+    }
+    if (!source || !destination || (!source->glRenderbuffer && !source->glTexture) || destination->glTexture == 0)
+    {
+        LogReport("RenderTexture: Resolving NULL buffers.", 0, __FILE__, __LINE__, kLogModeScriptingWarning);
+        return;
+    }
     if (!source || !destination || !m_Api.glBlitFramebuffer || source->width != destination->width ||
         source->height != destination->height)
         return;
@@ -1070,7 +1284,8 @@ GpuProgram* GfxDeviceGLES::CreateGpuProgram(int programType, const CoreString& s
         accepted = accepted || g.supportedProgramTypes[i] == programType;
     if (!accepted)
         return nullptr;
-    GpuProgram* program = NewWithLabel(GlslGpuProgramGLES, kMemGfxDevice, m_Api, programType, source, output);
+    GpuProgram* program =
+        NewWithLabel(GlslGpuProgramGLES, kMemGfxDevice, m_Api, programType, source, output, &m_ConstantBuffers);
     // Reflection bound the program; the device's idea of the bound one is stale.
     m_Program = nullptr;
     m_ProgramChanged = true;
@@ -1099,6 +1314,7 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* program, const GpuProgramPa
     {
         m_Program = glsl;
         m_ProgramChanged = true;
+        glsl->BindConstantBuffers();
     }
     m_Api.UseProgram(glsl->GetProgramName());
     if (valueStream && valueStreamSize)
@@ -1114,4 +1330,151 @@ bool GfxDeviceGLES::CaptureScreenshot(int x, int y, int width, int height, uint8
     m_Api.BindFramebuffer(1, m_Api.GetFramebufferBinding(0));
     m_Api.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     return CheckGLError(m_Api, "readback", __FILE__, __LINE__);
+}
+
+// ---------------------------------------------------------------- constant buffers
+
+void GfxDeviceGLES::UpdateConstantBuffer(int nameId, uint32_t size, const void* data)
+{
+    m_ConstantBuffers.Create(nameId, size, data);
+}
+
+void GfxDeviceGLES::LinkStereoConstantBuffers(int eye0NameId, int eye1NameId, int linkedNameId, uint32_t size)
+{
+    if (!m_ConstantBuffers.Link(eye0NameId, eye1NameId, linkedNameId, size))
+        LogReport("Stereo constant buffers can only be linked once all three exist", 0, __FILE__, __LINE__,
+                  kLogModeError);
+}
+
+// ---------------------------------------------------------------- stereo
+
+void GfxDeviceGLES::MirrorStereoBlocks()
+{
+    const char* const names[2] = {kStereoGlobalsName, kStereoGlobalsLeftRightName};
+    for (int b = 0; b < 2; ++b)
+    {
+        const int nameId = FastPropertyName(names[b]).index;
+        const int index = m_ConstantBuffers.Find(nameId, sizeof(StereoGlobalsBlock));
+        if (index < 0)
+            m_ConstantBuffers.Create(nameId, sizeof(StereoGlobalsBlock), &m_Stereo.block[b]);
+        else
+            m_ConstantBuffers.Update(index, 0, &m_Stereo.block[b], sizeof(StereoGlobalsBlock));
+    }
+}
+
+void GfxDeviceGLES::SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix)
+{
+    GfxDevice::SetStereoMatrix(eye, kind, matrix);
+    MirrorStereoBlocks();
+}
+
+void GfxDeviceGLES::UpdateStereoViewProjection(int eye)
+{
+    GfxDevice::UpdateStereoViewProjection(eye);
+    MirrorStereoBlocks();
+}
+
+void GfxDeviceGLES::RestoreStereoConstants()
+{
+    GfxDevice::RestoreStereoConstants();
+    MirrorStereoBlocks();
+}
+
+// ---------------------------------------------------------------- queries, hints and attribute-less draws
+
+int GfxDeviceGLES::GetDefaultHDRRenderTextureFormat() const
+{
+    return GetGfxCaps().SupportsRenderTextureFormat(kRTFormatARGBHalf) ? int(kRTFormatARGBHalf)
+                                                                       : GetDefaultRenderTextureFormat();
+}
+
+uintptr_t GfxDeviceGLES::GetNativeVertexBufferPointer(GfxBuffer* buffer)
+{
+    return buffer ? uintptr_t(static_cast<BufferGLES*>(buffer)->GetName()) : 0;
+}
+
+uintptr_t GfxDeviceGLES::GetNativeIndexBufferPointer(GfxBuffer* buffer)
+{
+    return GetNativeVertexBufferPointer(buffer);
+}
+
+void GfxDeviceGLES::DiscardContents(RenderSurfaceBase* surface)
+{
+    // The next use as a target does not need the old contents.
+    if (surface)
+        surface->loadAction = 2;
+}
+
+void GfxDeviceGLES::DrawNullGeometry(int topology, uint32_t vertexCount, uint32_t instanceCount)
+{
+    if (!m_Program || vertexCount == 0)
+        return;
+    BeforeDrawCall();
+    for (int i = 0; i < 16; ++i)
+        if (m_Api.GetEnabledVertexAttribs() & (1u << i))
+            m_Api.DisableVertexAttrib(i);
+    IssueDraw(topology, false, 0, 0, 0, vertexCount, instanceCount < 1 ? 1 : instanceCount);
+}
+
+void GfxDeviceGLES::DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuffer, uint32_t indexCount,
+                                            uint32_t instanceCount, int baseVertex)
+{
+    if (!m_Program || !indexBuffer || indexCount == 0)
+        return;
+    if (baseVertex != 0)
+    {
+        // Without base-vertex draws the indices would name other vertices.
+        LogReport("DrawNullGeometryIndexed with a base vertex is not supported on this device", 0, __FILE__, __LINE__,
+                  kLogModeError);
+        return;
+    }
+    BeforeDrawCall();
+    for (int i = 0; i < 16; ++i)
+        if (m_Api.GetEnabledVertexAttribs() & (1u << i))
+            m_Api.DisableVertexAttrib(i);
+    BufferGLES* ib = static_cast<BufferGLES*>(indexBuffer);
+    ib->MarkUsed();
+    m_Api.BindBuffer(kGLBindingElementArray, ib->GetName());
+    IssueDraw(topology, true, 0, indexCount, 0, 0, instanceCount < 1 ? 1 : instanceCount);
+}
+
+// ---------------------------------------------------------------- labels
+
+namespace
+{
+void Label(GLESApi& api, GLenum kind, GLuint object, const char* name)
+{
+    if (!GetGfxCaps().gles.hasDebugLabel || !api.glObjectLabel || !name || object == 0 || object == GLuint(-1))
+        return;
+    api.glObjectLabel(kind, object, -1, name);
+}
+} // namespace
+
+void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name)
+{
+    if (const TextureGLES* t = LookupTexture(texture))
+        Label(m_Api, GL_TEXTURE, t->name, name);
+}
+
+void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
+{
+    if (!surface || (surface->flags & kSurfaceCreateNeverUsed))
+        return;
+    if (surface->glRenderbuffer)
+        Label(m_Api, GL_RENDERBUFFER, surface->glRenderbuffer, name);
+    if (surface->glTexture)
+        Label(m_Api, GL_TEXTURE, surface->glTexture, name);
+}
+
+void GfxDeviceGLES::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    if (buffer)
+        Label(m_Api, GL_BUFFER, static_cast<BufferGLES*>(buffer)->GetName(), name);
+}
+
+void GfxDeviceGLES::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    GlslGpuProgramGLES* glsl = static_cast<GlslGpuProgramGLES*>(program);
+    if (glsl && glsl->IsSupported())
+        Label(m_Api, GL_PROGRAM, glsl->GetProgramName(), name);
 }

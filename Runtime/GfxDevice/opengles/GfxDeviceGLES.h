@@ -6,6 +6,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/BlitterGLES.h"
+#include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
+#include "Runtime/GfxDevice/opengles/FramebufferGLES.h"
+#include "Runtime/GfxDevice/opengles/TextureTransfersGLES.h"
 
 class GlslGpuProgramGLES;
 
@@ -60,6 +63,29 @@ public:
     void SetTextures(int shaderStage, int count, const GfxTextureParam* textures) override;
     void DeleteTexture(TextureID texture) override;
     void CopyTexture(TextureID source, TextureID destination) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int size,
+                           int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth,
+                         int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
+                              int elementCount, int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t dataSize, int faceSize, int cubeCount,
+                                int format, int mipCount, uint32_t uploadFlags) override;
+    bool CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination,
+                            int destinationElement, int destinationMip) override;
+    bool CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width,
+                           int height, TextureID destination, int destinationElement, int destinationMip,
+                           int destinationX, int destinationY) override;
+    void GenerateMips(RenderSurfaceBase* surface) override;
+    void RegisterNativeTexture(TextureID texture, uintptr_t nativeTexture, int dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    uintptr_t GetNativeTexturePointer(TextureID texture) override;
+    void ResolveDepthIntoTexture(RenderSurfaceBase* colorSurface, RenderSurfaceBase* depthSurface) override;
+    void GrabIntoRenderTexture(RenderSurfaceBase* destination, RenderSurfaceBase* resolve, int x, int y, int width,
+                               int height) override;
+    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
+    // The texture record of an id (null when none).
+    const TextureGLES* GetTextureRecord(TextureID texture) { return LookupTexture(texture); }
 
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
 
@@ -70,6 +96,31 @@ public:
 
     bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba) override;
 
+    void UpdateConstantBuffer(int nameId, uint32_t size, const void* data) override;
+    void LinkStereoConstantBuffers(int eye0NameId, int eye1NameId, int linkedNameId, uint32_t size) override;
+    ConstantBuffersGLES& GetConstantBuffers() { return m_ConstantBuffers; }
+    // The stereo blocks are mirrored into the constant buffers of their names.
+    void SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix) override;
+    void UpdateStereoViewProjection(int eye) override;
+    void RestoreStereoConstants() override;
+
+    int GetDefaultHDRRenderTextureFormat() const override;
+    // Debugger labels, when the context has them.
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    uintptr_t GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
+    uintptr_t GetNativeIndexBufferPointer(GfxBuffer* buffer) override;
+    void RestoreStateAfterExternalRendering() override { InvalidateState(); }
+    void DiscardContents(RenderSurfaceBase* surface) override;
+    // Draws with no vertex streams: the program makes its vertices from their ids.
+    void DrawNullGeometry(int topology, uint32_t vertexCount, uint32_t instanceCount) override;
+    void DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuffer, uint32_t indexCount, uint32_t instanceCount,
+                                 int baseVertex) override;
+
+    // The per-context framebuffer caches and vertex arrays.
+    ContextTableGLES& GetContextTable() { return m_ContextTable; }
     // Textured full-screen copies onto the bound target.
     BlitterGLES& GetBlitter() { return m_Blitter; }
     // Outside code bound its own program and attributes: the next program
@@ -89,8 +140,15 @@ public:
     void IssueDraw(int topology, bool indexed, uint32_t firstIndexByte, uint32_t indexCount, uint32_t firstVertex,
                    uint32_t vertexCount, uint32_t instanceCount);
 
-protected:
     RenderSurfaceBase* AllocRenderSurface(bool color) override;
+    void DeallocRenderSurface(RenderSurfaceBase* surface) override;
+    // The destination shares the source's GL objects from now on.
+    void AliasRenderSurface(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
+    // Another record now shares the surface's GL objects; its texture id
+    // names the same GL texture as `source`.
+    void SetSurfaceTextureLevel(RenderSurfaceBase* surface, TextureID source) override;
+
+protected:
     bool CreateColorSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) override;
     bool CreateDepthSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) override;
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
@@ -99,56 +157,49 @@ protected:
     void DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount) override;
 
 private:
-    struct TextureGLES
-    {
-        GLuint name = 0;
-        GLenum target = GL_TEXTURE_2D;
-        int width = 0;
-        int height = 0;
-        int format = 0;
-        int mipCount = 1;
-    };
-    struct FramebufferEntry
-    {
-        void* context; // framebuffers are not shared between contexts
-        RenderSurfaceBase* color[8];
-        RenderSurfaceBase* depth;
-        int colorCount;
-        int mipLevel;
-        GLuint framebuffer;
-    };
-
     TextureGLES* LookupTexture(TextureID id);
     TextureGLES* GetOrCreateTexture(TextureID id, GLenum target);
+    // Checks, records and uploads one whole texture of any kind.
+    void UploadTextureOfTarget(TextureID texture, GLenum target, const uint8_t* data, size_t dataSize,
+                               size_t bytesPerFace, int width, int height, int depth, int format, int mipCount);
+    // Both records of a copy, or the copy's error reported (null).
+    bool CheckCopy(TextureID source, TextureID destination, TextureGLES** s, TextureGLES** d);
+    // The framebuffer reading the current colour target, resolved into a
+    // temporary single-sample surface first when it is multisampled.
+    RenderSurfaceBase* ResolveCurrentIntoTemporary(GLuint* readFramebuffer);
+    void ReleaseTemporary(RenderSurfaceBase* temporary);
+    bool CreateDepthTexture(RenderSurfaceBase* surface, GLenum format, uint32_t createFlags);
+    void MirrorStereoBlocks();
+    // Drops one record's share of its GL objects; true when it was the last.
+    static bool ReleaseSurfaceShare(RenderSurfaceBase* surface);
+    // Attachments whose old contents are not needed (load action 2) are
+    // invalidated or cleared as the capabilities ask, and their hints reset.
+    void ApplyDontCareContents(const RenderTargetSetup& setup, GLuint framebuffer);
     // The framebuffer drawing into the setup's surfaces (made on first use).
     GLuint GetFramebuffer(RenderSurfaceBase* const* color, int colorCount, RenderSurfaceBase* depth, int mipLevel);
-    void ForgetFramebuffersOf(const RenderSurfaceBase* surface);
+    static bool LookupFramebufferTexture(void* device, int32_t textureID, FramebufferTextureInfoGLES* info);
     void UpdateBackBuffer();
     // Follows the context current on this thread: vertex arrays and
     // framebuffers belong to one context; a switch resynchronises the cache.
     void SelectCurrentContext();
-    struct ContextRecord
-    {
-        void* context;
-        GLuint vao;
-    };
     void ApplyFrontFace();
     void ApplyRasterState(const DeviceRasterState* state);
     GLenum PrimitiveToGL(int topology) const;
 
     GLESApi m_Api;
+    ConstantBuffersGLES m_ConstantBuffers;
     int m_Level = 0;
     GLuint m_DefaultVAO = 0;
+    ContextTableGLES m_ContextTable;
+    // Surfaces with automatic mips whose chains are made when their target is left.
+    dynamic_array<RenderSurfaceBase*> m_PendingMipmaps = dynamic_array<RenderSurfaceBase*>(kMemGfxDevice);
     uint32_t m_AttribDivisors = ~0u; // attributes whose divisor is 1 (all bits: unknown)
-    void* m_Context = nullptr;
-    dynamic_array<ContextRecord> m_Contexts = dynamic_array<ContextRecord>(kMemGfxDevice);
     GLuint m_BackBufferFramebuffer = 0;
     GlslGpuProgramGLES* m_Program = nullptr;
     bool m_ProgramChanged = true;
     const DeviceRasterState* m_RequestedRaster = nullptr;
     const DeviceRasterState* m_DefaultRaster = nullptr;
     dynamic_array<TextureGLES*> m_Textures = dynamic_array<TextureGLES*>(kMemGfxDevice);
-    dynamic_array<FramebufferEntry> m_Framebuffers = dynamic_array<FramebufferEntry>(kMemGfxDevice);
     BlitterGLES m_Blitter;
     GLuint m_ImmediateBuffer = 0;
     dynamic_array<uint16_t> m_QuadIndices = dynamic_array<uint16_t>(kMemGfxDevice);

@@ -142,7 +142,13 @@ int SamplerDimension(GLenum type)
     case GL_SAMPLER_CUBE:
         return kTexDimCUBE;
     case GL_SAMPLER_2D_ARRAY:
+    case GL_SAMPLER_2D_ARRAY_SHADOW:
         return kTexDim2DArray;
+    case GL_SAMPLER_CUBE_SHADOW:
+        return kTexDimCUBE;
+    case GL_SAMPLER_CUBE_MAP_ARRAY:
+    case GL_SAMPLER_CUBE_MAP_ARRAY_SHADOW:
+        return kTexDimCubeArray;
     default:
         return kTexDimNone;
     }
@@ -186,8 +192,8 @@ CoreString InsertAfterShaderHeader(const CoreString& source, const char* text)
 }
 
 GlslGpuProgramGLES::GlslGpuProgramGLES(GLESApi& api, int programType, const CoreString& source,
-                                       CreateGpuProgramOutput& output)
-    : m_Api(api)
+                                       CreateGpuProgramOutput& output, ConstantBuffersGLES* constantBuffers)
+    : m_Api(api), m_ConstantBuffers(constantBuffers)
 {
     m_Stage = 6;
     if (source.empty())
@@ -295,6 +301,8 @@ void GlslGpuProgramGLES::Reflect()
     // engine's start-up finds it running and leaves it).
     if (!AreFastPropertyNamesInitialized())
         InitFastPropertyNames();
+    ReflectUniformBlocks();
+    const bool blocks = !m_Blocks.empty() && m_Api.glGetActiveUniformsiv;
     GLint count = 0;
     m_Api.glGetProgramiv(m_Program, GL_ACTIVE_UNIFORMS, &count);
     int32_t nextUnit = 0;
@@ -308,12 +316,34 @@ void GlslGpuProgramGLES::Reflect()
         m_Api.glGetActiveUniform(m_Program, GLuint(i), sizeof name, &length, &size, &type, name);
         if (length <= 0)
             continue;
+        if (std::strncmp(name, "gl_", 3) == 0)
+            continue;
         if (char* bracket = std::strchr(name, '['))
             *bracket = '\0';
-        const GLint location = m_Api.glGetUniformLocation(m_Program, name);
+        GLint location = m_Api.glGetUniformLocation(m_Program, name);
+        BlockMember member{-1, 0, 0};
+        if (location < 0 && blocks)
+        {
+            const GLuint index = GLuint(i);
+            GLint block = -1, offset = -1;
+            m_Api.glGetActiveUniformsiv(m_Program, 1, &index, GL_UNIFORM_BLOCK_INDEX, &block);
+            m_Api.glGetActiveUniformsiv(m_Program, 1, &index, GL_UNIFORM_OFFSET, &offset);
+            m_Api.glGetActiveUniformsiv(m_Program, 1, &index, GL_UNIFORM_ARRAY_STRIDE, &member.arrayStride);
+            m_Api.glGetActiveUniformsiv(m_Program, 1, &index, GL_UNIFORM_MATRIX_STRIDE, &member.matrixStride);
+            if (block >= 0 && size_t(block) < m_Blocks.size() && offset >= 0)
+            {
+                member.block = block;
+                location = offset;
+            }
+        }
         if (location < 0)
             continue;
-        const FastPropertyName propertyName(name);
+        // Members of a named block instance come as "Block.member".
+        const char* shortName = name;
+        if (member.block >= 0)
+            if (const char* dot = std::strrchr(name, '.'))
+                shortName = dot + 1;
+        const FastPropertyName propertyName(shortName);
         const int dimension = SamplerDimension(type);
         if (dimension != kTexDimNone)
         {
@@ -331,9 +361,10 @@ void GlslGpuProgramGLES::Reflect()
         v.nameId = propertyName.index;
         v.index = location;
         v.arraySize = size < 1 ? 1 : size;
-        if (FindBuiltinMatrixSlot(name, &v.builtinSlot))
+        if (FindBuiltinMatrixSlot(shortName, &v.builtinSlot))
             m_UsesBuiltins = true;
         m_Params.AddValueParameter(v);
+        m_Members.push_back(member);
         m_UniformTypes.push_back(type);
         m_CacheOffsets.push_back(cacheFloats);
         cacheFloats += v.rows * v.cols * v.arraySize;
@@ -376,6 +407,12 @@ void GlslGpuProgramGLES::SetUniform(size_t parameter, const float* values, int32
                 std::memcpy(dst, src, size_t(perElement) * sizeof(float));
         }
         data = packed;
+    }
+    if (m_Members[parameter].block >= 0)
+    {
+        // Blocks are shared between programs: the set compares bytes itself.
+        WriteBlockMember(parameter, data, elements);
+        return;
     }
     float* cache = &m_UniformCache[size_t(m_CacheOffsets[parameter])];
     const size_t bytes = size_t(elements * perElement) * sizeof(float);
@@ -434,4 +471,61 @@ void GlslGpuProgramGLES::ApplyBuiltinMatrices(const float matrices[kBuiltinMatri
     for (size_t i = 0; i < params.size(); ++i)
         if (params[i].builtinSlot >= 0 && params[i].builtinSlot < kBuiltinMatrixSlotCount)
             SetUniform(i, matrices[params[i].builtinSlot], 16);
+}
+
+// ---------------------------------------------------------------- uniform blocks
+
+void GlslGpuProgramGLES::ReflectUniformBlocks()
+{
+    if (!m_ConstantBuffers || !GetGfxCaps().gles.hasUniformBuffers || !m_Api.glGetActiveUniformBlockiv ||
+        !m_Api.glGetActiveUniformBlockName || !m_Api.glUniformBlockBinding)
+        return;
+    GLint count = 0;
+    m_Api.glGetProgramiv(m_Program, GL_ACTIVE_UNIFORM_BLOCKS, &count);
+    const int maxBindings = GetGfxCaps().gles.maxUniformBufferBindings;
+    for (GLint i = 0; i < count; ++i)
+    {
+        char name[1024];
+        GLsizei length = 0;
+        m_Api.glGetActiveUniformBlockName(m_Program, GLuint(i), sizeof name, &length, name);
+        GLint size = 0;
+        m_Api.glGetActiveUniformBlockiv(m_Program, GLuint(i), GL_UNIFORM_BLOCK_DATA_SIZE, &size);
+        if (length <= 0 || size <= 0 || i >= maxBindings)
+            continue;
+        UniformBlock b;
+        b.nameId = FastPropertyName(name).index;
+        b.size = uint32_t(size);
+        b.bindIndex = i;
+        b.bufferIndex = m_ConstantBuffers->Create(b.nameId, b.size, nullptr);
+        m_Api.glUniformBlockBinding(m_Program, GLuint(i), GLuint(i));
+        m_Blocks.push_back(b);
+    }
+}
+
+void GlslGpuProgramGLES::BindConstantBuffers() const
+{
+    if (!m_ConstantBuffers)
+        return;
+    m_ConstantBuffers->ResetBindIndices();
+    for (const UniformBlock& b : m_Blocks)
+        m_ConstantBuffers->SetBindIndex(b.nameId, b.bindIndex, b.size);
+}
+
+void GlslGpuProgramGLES::WriteBlockMember(size_t parameter, const float* data, int32_t elements)
+{
+    const GpuProgramParameters::ValueParameter& p = m_Params.GetValueParams()[parameter];
+    const BlockMember& m = m_Members[parameter];
+    const int32_t buffer = m_Blocks[size_t(m.block)].bufferIndex;
+    // Placed as the block's layout says: elements at the array stride, matrix columns at the matrix stride.
+    for (int32_t e = 0; e < elements; ++e)
+    {
+        const uint32_t base = uint32_t(p.index) + uint32_t(e * m.arrayStride);
+        const float* element = data + e * p.rows * p.cols;
+        if (p.rows > 1)
+            for (int32_t c = 0; c < p.cols; ++c)
+                m_ConstantBuffers->Update(buffer, base + uint32_t(c * m.matrixStride), element + c * p.rows,
+                                          uint32_t(p.rows) * sizeof(float));
+        else
+            m_ConstantBuffers->Update(buffer, base, element, uint32_t(p.cols) * sizeof(float));
+    }
 }

@@ -5,11 +5,15 @@
 // A program that failed to build stays not supported and binds nothing.
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
 
 class GlslGpuProgramGLES final : public GpuProgram
 {
 public:
-    GlslGpuProgramGLES(GLESApi& api, int programType, const CoreString& source, CreateGpuProgramOutput& output);
+    // With a constant-buffer set, the program's uniform blocks are fed from
+    // the set's buffers (one per block name and size).
+    GlslGpuProgramGLES(GLESApi& api, int programType, const CoreString& source, CreateGpuProgramOutput& output,
+                       ConstantBuffersGLES* constantBuffers = nullptr);
     ~GlslGpuProgramGLES() override;
 
     GLuint GetProgramName() const { return m_Program; }
@@ -22,13 +26,36 @@ public:
     // Sends the builtin matrices the program reads.
     void ApplyBuiltinMatrices(const float matrices[kBuiltinMatrixSlotCount][16]);
     bool UsesBuiltinMatrices() const { return m_UsesBuiltins; }
+    // Points the set's binding indices at this program's blocks (on bind).
+    void BindConstantBuffers() const;
+    struct UniformBlock
+    {
+        int32_t nameId;
+        uint32_t size;
+        int32_t bindIndex;
+        int32_t bufferIndex; // in the constant-buffer set
+    };
+    const dynamic_array<UniformBlock>& GetUniformBlocks() const { return m_Blocks; }
 
 private:
     bool CompileAndLink(const CoreString& vertex, const CoreString& fragment);
     void Reflect();
     void SetUniform(size_t parameter, const float* values, int32_t floats);
 
+    void ReflectUniformBlocks();
+    void WriteBlockMember(size_t parameter, const float* data, int32_t elements);
+
     GLESApi& m_Api;
+    ConstantBuffersGLES* m_ConstantBuffers = nullptr;
+    dynamic_array<UniformBlock> m_Blocks = dynamic_array<UniformBlock>(kMemGfxDevice);
+    // Per value parameter: its block (-1: a loose uniform) and the block layout strides.
+    struct BlockMember
+    {
+        int32_t block;
+        int32_t arrayStride;
+        int32_t matrixStride;
+    };
+    dynamic_array<BlockMember> m_Members = dynamic_array<BlockMember>(kMemGfxDevice);
     GLuint m_Program = 0;
     uint32_t m_ChannelMask = 0;
     bool m_UsesBuiltins = false;

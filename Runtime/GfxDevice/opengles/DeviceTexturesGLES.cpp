@@ -1,0 +1,374 @@
+// The OpenGL ES device's texture kinds beyond 2D, copies between textures,
+// native textures, mip generation, and the transfers out of render targets:
+// grabs into textures, readback into CPU images and depth resolves.
+// Sections: uploads, copies, native textures, transfers.
+#include <cstdio>
+#include <cstring>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "engine/core/containers/dynamic_array.h"
+#include "engine/core/log/LogReport.h"
+#include "engine/core/memory/MemoryManager.h"
+
+namespace
+{
+bool IsFloatStorage(GLenum f)
+{
+    switch (f)
+    {
+    case GL_R16F:
+    case GL_RG16F:
+    case GL_RGBA16F:
+    case GL_R32F:
+    case GL_RG32F:
+    case GL_RGBA32F:
+    case GL_R11F_G11F_B10F:
+    case GL_RGB9_E5:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int LevelSize(int size, int level)
+{
+    return level < 0 || level > 30 || size >> level < 1 ? 1 : size >> level;
+}
+} // namespace
+
+// ---------------------------------------------------------------- uploads
+
+void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
+                                      int size, int format, int mipCount, uint32_t uploadFlags)
+{
+    UploadTextureOfTarget(texture, GL_TEXTURE_CUBE_MAP, data, dataSize, faceDataSize, size, size, 1, format, mipCount);
+}
+
+void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
+                                    int depth, int format, int mipCount, uint32_t uploadFlags)
+{
+    UploadTextureOfTarget(texture, GL_TEXTURE_3D, data, dataSize, dataSize, width, height, depth, format, mipCount);
+}
+
+void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
+                                         int elementCount, int format, int mipCount, uint32_t uploadFlags)
+{
+    UploadTextureOfTarget(texture, GL_TEXTURE_2D_ARRAY, data, dataSize, dataSize, width, height, elementCount, format,
+                          mipCount);
+}
+
+void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t dataSize, int faceSize,
+                                           int cubeCount, int format, int mipCount, uint32_t uploadFlags)
+{
+    if (cubeCount <= 0 || cubeCount > 2048 / 6)
+    {
+        LogReport("Texture upload with an invalid size", 0, __FILE__, __LINE__, kLogModeError);
+        return;
+    }
+    UploadTextureOfTarget(texture, GL_TEXTURE_CUBE_MAP_ARRAY, data, dataSize, dataSize, faceSize, faceSize,
+                          cubeCount * 6, format, mipCount);
+}
+
+// ---------------------------------------------------------------- copies
+
+bool GfxDeviceGLES::CheckCopy(TextureID source, TextureID destination, TextureGLES** s, TextureGLES** d)
+{
+    *s = LookupTexture(source);
+    *d = LookupTexture(destination);
+    if (!*s || (*s)->name == 0 || (*s)->name == GLuint(-1))
+    {
+        LogReport("Graphics.CopyTexture could not find source GL texture object. Maybe it is a RenderTexture that is "
+                  "not created yet?",
+                  0, __FILE__, __LINE__, kLogModeError);
+        return false;
+    }
+    if (!*d || (*d)->name == 0 || (*d)->name == GLuint(-1))
+    {
+        LogReport("Graphics.CopyTexture could not find destination GL texture object. Maybe it is a RenderTexture "
+                  "that is not created yet?",
+                  0, __FILE__, __LINE__, kLogModeError);
+        return false;
+    }
+    const int sourceBlock = InternalFormatBlockSizeGLES((*s)->internalFormat);
+    const int destinationBlock = InternalFormatBlockSizeGLES((*d)->internalFormat);
+    if (sourceBlock != destinationBlock)
+    {
+        char message[256];
+        std::snprintf(message, sizeof message,
+                      "Graphics.CopyTexture can only copy between same texture format groups (OpenGL internal formats: "
+                      "src=%i, blockSize=%i ; dst=%i, blockSize=%i)",
+                      int((*s)->internalFormat), sourceBlock, int((*d)->internalFormat), destinationBlock);
+        LogReport(message, 0, __FILE__, __LINE__, kLogModeError);
+        return false;
+    }
+    return true;
+}
+
+bool GfxDeviceGLES::CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination,
+                                       int destinationElement, int destinationMip)
+{
+    TextureGLES* s = nullptr;
+    TextureGLES* d = nullptr;
+    if (!CheckCopy(source, destination, &s, &d))
+        return false;
+    return CopyTextureRegion(source, sourceElement, sourceMip, 0, 0, LevelSize(s->width, sourceMip),
+                             LevelSize(s->height, sourceMip), destination, destinationElement, destinationMip, 0, 0);
+}
+
+bool GfxDeviceGLES::CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY,
+                                      int width, int height, TextureID destination, int destinationElement,
+                                      int destinationMip, int destinationX, int destinationY)
+{
+    TextureGLES* s = nullptr;
+    TextureGLES* d = nullptr;
+    if (!CheckCopy(source, destination, &s, &d) || !m_Api.glCopyImageSubData)
+        return false;
+    // Every index comes from the caller: a copy that reaches outside either texture copies nothing.
+    auto inside = [](const TextureGLES& t, int element, int mip, int x, int y, int w, int h)
+    {
+        return mip >= 0 && mip < t.mipCount && element >= 0 && element < t.depth && x >= 0 && y >= 0 && w > 0 &&
+               h > 0 && w <= LevelSize(t.width, mip) - x && h <= LevelSize(t.height, mip) - y;
+    };
+    if (!inside(*s, sourceElement, sourceMip, sourceX, sourceY, width, height) ||
+        !inside(*d, destinationElement, destinationMip, destinationX, destinationY, width, height))
+    {
+        LogReport("Graphics.CopyTexture called with a region outside the source or destination texture", 0, __FILE__,
+                  __LINE__, kLogModeError);
+        return false;
+    }
+    m_Api.glCopyImageSubData(s->name, s->target, sourceMip, sourceX, sourceY, sourceElement, d->name, d->target,
+                             destinationMip, destinationX, destinationY, destinationElement, width, height, 1);
+    return CheckGLError(m_Api, "texture region copy", __FILE__, __LINE__);
+}
+
+void GfxDeviceGLES::GenerateMips(RenderSurfaceBase* surface)
+{
+    if (!surface)
+        return;
+    TextureID id;
+    id.m_ID = surface->textureID;
+    TextureGLES* t = LookupTexture(id);
+    if (!t || t->name == 0 || !m_Api.glGenerateMipmap)
+        return;
+    m_Api.BindTexture(0, t->name, t->target);
+    m_Api.glGenerateMipmap(t->target);
+}
+
+// ---------------------------------------------------------------- native textures
+
+void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, uintptr_t nativeTexture, int dimension)
+{
+    if (!texture.IsValid())
+        return;
+    TextureGLES* t = LookupTexture(texture);
+    if (!t)
+    {
+        t = NewWithLabel(TextureGLES, kMemGfxDevice);
+        m_Textures.push_back(t);
+        TextureIdMap::UpdateTexture(texture, reinterpret_cast<uintptr_t>(t));
+    }
+    t->name = GLuint(nativeTexture);
+    t->target = TextureTargetGLES(dimension);
+}
+
+void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
+{
+    TextureGLES* t = LookupTexture(texture);
+    if (!t)
+        return;
+    TextureIdMap::RemoveTexture(texture);
+    for (size_t i = 0; i < m_Textures.size(); ++i)
+        if (m_Textures[i] == t)
+        {
+            m_Textures.erase_swap_back(m_Textures.begin() + i);
+            break;
+        }
+    DeleteWithLabel(t, kMemGfxDevice);
+}
+
+uintptr_t GfxDeviceGLES::GetNativeTexturePointer(TextureID texture)
+{
+    const TextureGLES* t = LookupTexture(texture);
+    return t ? uintptr_t(t->name) : 0;
+}
+
+// ---------------------------------------------------------------- transfers
+
+RenderSurfaceBase* GfxDeviceGLES::ResolveCurrentIntoTemporary(GLuint* readFramebuffer)
+{
+    const GLuint current = m_Api.GetFramebufferBinding(0);
+    *readFramebuffer = current;
+    RenderSurfaceBase* source = m_ActiveColor[0];
+    if (!source || !m_Api.glBlitFramebuffer)
+        return nullptr;
+    int samples = source->samples;
+    if (source->backBuffer)
+    {
+        GLint backSamples = 0;
+        m_Api.glGetIntegerv(GL_SAMPLES, &backSamples);
+        samples = backSamples > 0 ? backSamples : 1;
+    }
+    if (samples <= 1)
+        return nullptr;
+    // Multisampled pixels cannot be copied or read: resolve them into a single-sample surface first.
+    const int format = source->backBuffer ? int(kRTFormatARGB32) : source->format;
+    RenderSurfaceBase* temporary =
+        CreateRenderColorSurface(CreateTextureID(), source->width, source->height, 1, 1, kTexDim2D, format, 0);
+    if (!temporary)
+        return nullptr;
+    const GLuint resolved = m_ContextTable.GetFramebufferManager().GetFramebufferForColor(temporary);
+    m_Api.BindFramebuffer(1, current);
+    m_Api.BindFramebuffer(0, resolved);
+    m_Api.Disable(kGLCapScissorTest);
+    m_Api.glBlitFramebuffer(0, 0, source->width, source->height, 0, 0, source->width, source->height,
+                            GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (m_ScissorEnabled)
+        m_Api.Enable(kGLCapScissorTest);
+    m_Api.BindFramebuffer(0, current);
+    *readFramebuffer = resolved;
+    return temporary;
+}
+
+void GfxDeviceGLES::ReleaseTemporary(RenderSurfaceBase* temporary)
+{
+    if (temporary)
+        DestroyRenderSurface(temporary);
+}
+
+void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* destination, RenderSurfaceBase* resolve, int x, int y,
+                                          int width, int height)
+{
+    RenderSurfaceBase* source = m_ActiveColor[0];
+    if (!destination || destination->backBuffer || !source)
+        return;
+    TextureID id;
+    id.m_ID = destination->textureID;
+    TextureGLES* target = LookupTexture(id);
+    const GLuint destinationTexture = target ? target->name : destination->glTexture;
+    if (destinationTexture == 0 || destinationTexture == GLuint(-1) || x < 0 || y < 0 || width <= 0 || height <= 0)
+        return;
+    // The rectangle is cut to what the source holds and the destination can take.
+    if (width > source->width - x)
+        width = source->width - x;
+    if (height > source->height - y)
+        height = source->height - y;
+    if (width > destination->width)
+        width = destination->width;
+    if (height > destination->height)
+        height = destination->height;
+    if (width <= 0 || height <= 0)
+        return;
+    const GLuint savedDraw = m_Api.GetFramebufferBinding(0);
+    const GLuint savedRead = m_Api.GetFramebufferBinding(1);
+    const GLenum sourceFormat = source->backBuffer ? GLenum(GL_RGBA8) : GLenum(source->storageFormat);
+    const GLenum destinationFormat = destination->storageFormat;
+    const bool sourceFloat = IsFloatStorage(sourceFormat);
+    const bool destinationFloat = IsFloatStorage(destinationFormat);
+    FramebufferManagerGLES& framebuffers = m_ContextTable.GetFramebufferManager();
+
+    const bool multisampled = source->backBuffer ? false : source->samples > 1;
+    if (multisampled && x == 0 && y == 0 && width == source->width && height == source->height &&
+        sourceFormat == destinationFormat && destination->width == width && destination->height == height &&
+        m_Api.glBlitFramebuffer)
+    {
+        // The whole surface in the same format: the resolve is the grab.
+        const GLuint into = framebuffers.GetFramebufferForColor(destination);
+        m_Api.BindFramebuffer(1, savedDraw);
+        m_Api.BindFramebuffer(0, into);
+        m_Api.Disable(kGLCapScissorTest);
+        m_Api.glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        if (m_ScissorEnabled)
+            m_Api.Enable(kGLCapScissorTest);
+        m_Api.BindFramebuffer(0, savedDraw);
+        m_Api.BindFramebuffer(1, savedRead);
+        CheckGLError(m_Api, "grab", __FILE__, __LINE__);
+        return;
+    }
+    GLuint read = savedDraw;
+    RenderSurfaceBase* temporary = ResolveCurrentIntoTemporary(&read);
+    m_Api.BindFramebuffer(1, read);
+    if (sourceFloat == destinationFloat && !sourceFloat)
+    {
+        m_Api.BindTexture(0, destinationTexture, GL_TEXTURE_2D);
+        m_Api.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
+    }
+    else if (sourceFloat == destinationFloat && m_Api.glBlitFramebuffer)
+    {
+        const GLuint into = framebuffers.GetFramebufferForColor(destination);
+        m_Api.BindFramebuffer(0, into);
+        m_Api.Disable(kGLCapScissorTest);
+        m_Api.glBlitFramebuffer(x, y, x + width, y + height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        if (m_ScissorEnabled)
+            m_Api.Enable(kGLCapScissorTest);
+        m_Api.BindFramebuffer(0, savedDraw);
+    }
+    else
+    {
+        // Different format classes: through 8-bit RGBA, which becomes the destination's level 0.
+        dynamic_array<uint8_t> pixels(size_t(width) * size_t(height) * 4, uint8_t(0), kMemTempAlloc);
+        m_Api.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        m_Api.BindTexture(0, destinationTexture, GL_TEXTURE_2D);
+        const GLenum internal = m_Level == kGLESApiLevelES20 ? GLenum(GL_RGBA) : GLenum(GL_RGBA8);
+        m_Api.glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                           pixels.data());
+        if (target)
+        {
+            target->width = width;
+            target->height = height;
+            target->internalFormat = internal;
+        }
+    }
+    m_Api.BindFramebuffer(1, savedRead);
+    ReleaseTemporary(temporary);
+    CheckGLError(m_Api, "grab", __FILE__, __LINE__);
+}
+
+bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY)
+{
+    RenderSurfaceBase* source = m_ActiveColor[0];
+    if (!source || x < 0 || y < 0 || width <= 0 || height <= 0 || width > source->width - x ||
+        height > source->height - y)
+        return false;
+    const bool sourceFloat = !source->backBuffer && IsFloatStorage(GLenum(source->storageFormat));
+    const GLuint savedRead = m_Api.GetFramebufferBinding(1);
+    GLuint read = 0;
+    RenderSurfaceBase* temporary = ResolveCurrentIntoTemporary(&read);
+    m_Api.BindFramebuffer(1, read);
+    // Always through scratch: four floats per pixel from a float surface, four bytes otherwise.
+    dynamic_array<uint8_t> pixels(size_t(width) * size_t(height) * (sourceFloat ? 16 : 4), uint8_t(0), kMemTempAlloc);
+    m_Api.glReadPixels(x, y, width, height, GL_RGBA, sourceFloat ? GL_FLOAT : GL_UNSIGNED_BYTE, pixels.data());
+    m_Api.BindFramebuffer(1, savedRead);
+    ReleaseTemporary(temporary);
+    const bool read_ok = CheckGLError(m_Api, "readback", __FILE__, __LINE__);
+    return read_ok && ConvertReadbackIntoImageGLES(pixels.data(), sourceFloat, width, height, image, destX, destY);
+}
+
+void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceBase* colorSurface, RenderSurfaceBase* depthSurface)
+{
+    if (!depthSurface || !m_Api.glBlitFramebuffer || !m_ActiveDepth)
+        return;
+    TextureID id;
+    id.m_ID = depthSurface->textureID;
+    const TextureGLES* t = LookupTexture(id);
+    if (!t || t->name == 0)
+        return;
+    RenderTargetSetup only;
+    only.colorCount = 0;
+    only.depth = depthSurface;
+    const GLuint into = m_ContextTable.GetFramebufferManager().GetFramebuffer(only);
+    const GLuint current = m_Api.GetFramebufferBinding(0);
+    const GLuint savedRead = m_Api.GetFramebufferBinding(1);
+    const int width = depthSurface->width < m_ActiveDepth->width ? depthSurface->width : m_ActiveDepth->width;
+    const int height = depthSurface->height < m_ActiveDepth->height ? depthSurface->height : m_ActiveDepth->height;
+    m_Api.BindFramebuffer(1, current);
+    m_Api.BindFramebuffer(0, into);
+    m_Api.Disable(kGLCapScissorTest);
+    m_Api.glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    if (m_ScissorEnabled)
+        m_Api.Enable(kGLCapScissorTest);
+    m_Api.BindFramebuffer(0, current);
+    m_Api.BindFramebuffer(1, savedRead);
+    CheckGLError(m_Api, "depth resolve", __FILE__, __LINE__);
+}

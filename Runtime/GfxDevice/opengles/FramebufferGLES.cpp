@@ -1,0 +1,348 @@
+// Sections: keys, making framebuffers, taking them apart, contexts.
+#include "Runtime/GfxDevice/opengles/FramebufferGLES.h"
+
+#include <cstdio>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "engine/core/log/LogReport.h"
+#include "engine/core/memory/MemoryManager.h"
+
+namespace
+{
+bool Attachable(const RenderSurfaceBase* s)
+{
+    return s && !(s->flags & kSurfaceFlagFailed);
+}
+
+// A colour surface renders into its renderbuffer when multisampled, else into its texture.
+bool UsesRenderbuffer(const RenderSurfaceBase* s)
+{
+    return s->samples > 1 && s->glRenderbuffer != 0;
+}
+} // namespace
+
+// ---------------------------------------------------------------- keys
+
+FramebufferKeyGLES FramebufferKeyGLES::FromSetup(const RenderTargetSetup& setup)
+{
+    FramebufferKeyGLES k;
+    const int count = setup.colorCount < 0 ? 0 : setup.colorCount > 8 ? 8 : setup.colorCount;
+    // A single failed colour surface counts as none.
+    k.colorCount = count == 1 && !Attachable(setup.color[0]) ? 0 : count;
+    for (int i = 0; i < k.colorCount; ++i)
+    {
+        const RenderSurfaceBase* c = setup.color[i];
+        if (!c)
+            continue;
+        k.colorTexture[i] = c->textureID;
+        k.colorRenderbuffer[i] = c->glRenderbuffer;
+        k.colorTextureName[i] = c->textureID ? 0u : c->glTexture;
+    }
+    k.hasDepth = setup.depth != nullptr;
+    if (Attachable(setup.depth))
+    {
+        k.depthTexture = setup.depth->textureID;
+        k.depthRenderbuffer = setup.depth->glRenderbuffer;
+    }
+    k.mipLevel = setup.mipLevel;
+    k.depthSlice = setup.depthSlice;
+    k.cubeFace = setup.cubemapFace;
+    return k;
+}
+
+bool FramebufferKeyGLES::operator<(const FramebufferKeyGLES& o) const
+{
+    if (colorCount != o.colorCount)
+        return colorCount < o.colorCount;
+    for (int i = 0; i < colorCount; ++i)
+    {
+        if (colorTexture[i] != o.colorTexture[i])
+            return colorTexture[i] < o.colorTexture[i];
+        if (colorRenderbuffer[i] != o.colorRenderbuffer[i])
+            return colorRenderbuffer[i] < o.colorRenderbuffer[i];
+        if (colorTextureName[i] != o.colorTextureName[i])
+            return colorTextureName[i] < o.colorTextureName[i];
+    }
+    if (hasDepth != o.hasDepth)
+        return hasDepth < o.hasDepth;
+    if (hasDepth)
+    {
+        if (depthRenderbuffer != o.depthRenderbuffer)
+            return depthRenderbuffer < o.depthRenderbuffer;
+        if (depthTexture != o.depthTexture)
+            return depthTexture < o.depthTexture;
+        if (stencilRenderbuffer != o.stencilRenderbuffer)
+            return stencilRenderbuffer < o.stencilRenderbuffer;
+    }
+    if (mipLevel != o.mipLevel)
+        return mipLevel < o.mipLevel;
+    if (depthSlice != o.depthSlice)
+        return depthSlice < o.depthSlice;
+    return cubeFace < o.cubeFace;
+}
+
+bool FramebufferKeyGLES::Uses(const SurfaceObjectsGLES& s) const
+{
+    auto same = [](uint32_t a, uint32_t b) { return a != 0 && a == b; };
+    for (int i = 0; i < colorCount; ++i)
+        if ((s.textureID != 0 && colorTexture[i] == s.textureID) || same(colorRenderbuffer[i], s.renderbuffer) ||
+            same(colorTextureName[i], s.textureName))
+            return true;
+    return hasDepth && ((s.textureID != 0 && depthTexture == s.textureID) || same(depthRenderbuffer, s.renderbuffer) ||
+                        same(stencilRenderbuffer, s.renderbuffer));
+}
+
+// ---------------------------------------------------------------- making framebuffers
+
+FramebufferManagerGLES::FramebufferManagerGLES(GLESApi& api, FramebufferTextureLookupGLES lookup, void* user)
+    : m_Api(api), m_Lookup(lookup), m_User(user), m_Entries(kMemGfxDevice), m_Queued(kMemGfxDevice)
+{
+}
+
+FramebufferManagerGLES::~FramebufferManagerGLES() = default;
+
+GLuint FramebufferManagerGLES::GetFramebuffer(const RenderTargetSetup& setup)
+{
+    const FramebufferKeyGLES key = FramebufferKeyGLES::FromSetup(setup);
+    size_t lo = 0, hi = m_Entries.size();
+    while (lo < hi)
+    {
+        const size_t mid = (lo + hi) / 2;
+        if (m_Entries[mid].key < key)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo < m_Entries.size() && m_Entries[lo].key == key)
+        return m_Entries[lo].framebuffer;
+    const GLuint framebuffer = Make(setup);
+    m_Entries.insert(m_Entries.begin() + lo, Entry{key, framebuffer});
+    return framebuffer;
+}
+
+GLuint FramebufferManagerGLES::GetFramebufferForColor(RenderSurfaceBase* color)
+{
+    RenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.colorCount = 1;
+    return GetFramebuffer(setup);
+}
+
+void FramebufferManagerGLES::AttachTexture(const RenderTargetSetup& setup, const RenderSurfaceBase* surface,
+                                           GLenum attachment, const FramebufferTextureInfoGLES& texture)
+{
+    int level = setup.mipLevel;
+    if (level != 0 && m_Api.GetLevel() == kGLESApiLevelES20)
+    {
+        LogReport("Warning: Rendering to mipmap levels other than zero is not supported on this device", 0, __FILE__,
+                  __LINE__, kLogModeScriptingWarning);
+        level = 0;
+    }
+    if (level >= texture.mipCount)
+        level = texture.mipCount > 0 ? texture.mipCount - 1 : 0;
+    if (level < 0)
+        level = 0;
+    switch (surface->dimension)
+    {
+    case kTexDimCUBE:
+    {
+        const int face = setup.cubemapFace < 0 ? 0 : setup.cubemapFace > 5 ? 5 : setup.cubemapFace;
+        m_Api.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attachment, GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face),
+                                     texture.name, level);
+        break;
+    }
+    case kTexDim3D:
+    case kTexDim2DArray:
+    case kTexDimCubeArray:
+        if (m_Api.glFramebufferTextureLayer)
+            m_Api.glFramebufferTextureLayer(GL_DRAW_FRAMEBUFFER, attachment, texture.name, level,
+                                            setup.depthSlice < 0 ? 0 : setup.depthSlice);
+        break;
+    default:
+        m_Api.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attachment, GL_TEXTURE_2D, texture.name, level);
+        break;
+    }
+}
+
+GLuint FramebufferManagerGLES::Make(const RenderTargetSetup& setup)
+{
+    GLuint framebuffer = 0;
+    m_Api.glGenFramebuffers(1, &framebuffer);
+    const GLuint previous = m_Api.GetFramebufferBinding(0);
+    m_Api.BindFramebuffer(0, framebuffer);
+    const FramebufferKeyGLES key = FramebufferKeyGLES::FromSetup(setup);
+    GLenum drawBuffers[8];
+    for (int i = 0; i < key.colorCount; ++i)
+    {
+        const RenderSurfaceBase* c = setup.color[i];
+        drawBuffers[i] = GL_NONE;
+        if (!Attachable(c))
+            continue;
+        drawBuffers[i] = GL_COLOR_ATTACHMENT0 + GLenum(i);
+        FramebufferTextureInfoGLES texture{c->glTexture, GL_TEXTURE_2D, 1};
+        const bool hasTexture = c->textureID != 0 ? m_Lookup(m_User, c->textureID, &texture) : c->glTexture != 0;
+        if (UsesRenderbuffer(c) || !hasTexture || texture.name == 0)
+            m_Api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(i), GL_RENDERBUFFER,
+                                            c->glRenderbuffer);
+        else
+            AttachTexture(setup, c, GL_COLOR_ATTACHMENT0 + GLenum(i), texture);
+    }
+    const RenderSurfaceBase* d = setup.depth;
+    if (Attachable(d))
+    {
+        const bool stencil = d->storageFormat == GL_DEPTH24_STENCIL8;
+        const GLenum attachment = stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+        FramebufferTextureInfoGLES texture{0, GL_TEXTURE_2D, 1};
+        if (d->textureID != 0 && !d->glRenderbuffer && m_Lookup(m_User, d->textureID, &texture) && texture.name)
+            AttachTexture(setup, d, attachment, texture);
+        else if (d->glRenderbuffer)
+            m_Api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, attachment, GL_RENDERBUFFER, d->glRenderbuffer);
+    }
+    if (m_Api.glDrawBuffers)
+    {
+        if (key.colorCount > 0)
+            m_Api.glDrawBuffers(key.colorCount, drawBuffers);
+        else if (m_Api.GetLevel() >= kGLESApiLevelES30)
+        {
+            const GLenum none = GL_NONE;
+            m_Api.glDrawBuffers(1, &none);
+        }
+    }
+    const GLenum status = m_Api.glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+    {
+        char message[96];
+        std::snprintf(message, sizeof message, "OPENGL LOG: framebuffer incomplete (0x%x)", unsigned(status));
+        LogReport(message, 0, __FILE__, __LINE__, kLogModeError);
+    }
+    m_Api.BindFramebuffer(0, previous);
+    return framebuffer;
+}
+
+// ---------------------------------------------------------------- taking framebuffers apart
+
+void FramebufferManagerGLES::TakeApart(const SurfaceObjectsGLES& objects)
+{
+    for (size_t i = 0; i < m_Entries.size();)
+    {
+        if (m_Entries[i].key.Uses(objects))
+        {
+            m_Api.DeleteFramebuffer(&m_Entries[i].framebuffer, m_DefaultFramebuffer);
+            m_Entries.erase(m_Entries.begin() + i);
+        }
+        else
+            ++i;
+    }
+}
+
+void FramebufferManagerGLES::DestroySurface(const RenderSurfaceBase* surface)
+{
+    if (surface)
+        TakeApart(SurfaceObjectsGLES::Of(*surface));
+}
+
+void FramebufferManagerGLES::QueueSurfaceDeletion(const RenderSurfaceBase* surface)
+{
+    if (surface)
+        m_Queued.push_back(SurfaceObjectsGLES::Of(*surface));
+}
+
+void FramebufferManagerGLES::ProcessDeletionQueues()
+{
+    for (const SurfaceObjectsGLES& objects : m_Queued)
+        TakeApart(objects);
+    m_Queued.clear();
+}
+
+void FramebufferManagerGLES::Destroy()
+{
+    for (Entry& e : m_Entries)
+        m_Api.DeleteFramebuffer(&e.framebuffer, m_DefaultFramebuffer);
+    m_Entries.clear();
+    m_Queued.clear();
+}
+
+// ---------------------------------------------------------------- contexts
+
+ContextTableGLES::ContextTableGLES(GLESApi& api, FramebufferTextureLookupGLES lookup, void* user)
+    : m_Api(api), m_Lookup(lookup), m_User(user), m_Records(kMemGfxDevice)
+{
+}
+
+ContextTableGLES::~ContextTableGLES()
+{
+    for (ContextDataGLES* r : m_Records)
+    {
+        DeleteWithLabel(r->framebuffers, kMemGfxDevice);
+        DeleteWithLabel(r, kMemGfxDevice);
+    }
+}
+
+ContextDataGLES* ContextTableGLES::MakeCurrent(void* identity)
+{
+    if (identity == reinterpret_cast<void*>(uintptr_t(1)) && m_Main)
+        identity = m_Main->identity;
+    if (!m_Current || m_Current->identity != identity)
+    {
+        ContextDataGLES* found = nullptr;
+        for (ContextDataGLES* r : m_Records)
+            if (r->identity == identity)
+                found = r;
+        if (!found)
+        {
+            found = NewWithLabel(ContextDataGLES, kMemGfxDevice);
+            found->identity = identity;
+            found->framebuffers = NewWithLabel(FramebufferManagerGLES, kMemGfxDevice, m_Api, m_Lookup, m_User);
+            found->vertexArray = 0;
+            if (m_Api.glGenVertexArrays)
+            {
+                m_Api.glGenVertexArrays(1, &found->vertexArray);
+                // A name exists as a vertex array once bound; the caller resynchronises after this.
+                m_Api.glBindVertexArray(found->vertexArray);
+            }
+            m_Records.push_back(found);
+            if (!m_Main)
+                m_Main = found;
+        }
+        m_Current = found;
+    }
+    m_Current->framebuffers->ProcessDeletionQueues();
+    return m_Current;
+}
+
+GLuint ContextTableGLES::GetVertexArray()
+{
+    if (!m_Current)
+        return 0;
+    // A recreated context no longer knows the name: make it again.
+    if (m_Api.glGenVertexArrays && m_Api.glIsVertexArray &&
+        (m_Current->vertexArray == 0 || !m_Api.glIsVertexArray(m_Current->vertexArray)))
+    {
+        m_Api.glGenVertexArrays(1, &m_Current->vertexArray);
+        // glIsVertexArray answers false until the name was bound once.
+        m_Api.glBindVertexArray(m_Current->vertexArray);
+    }
+    return m_Current->vertexArray;
+}
+
+void ContextTableGLES::DestroySurface(const RenderSurfaceBase* surface)
+{
+    for (ContextDataGLES* r : m_Records)
+    {
+        if (r == m_Current)
+            r->framebuffers->DestroySurface(surface);
+        else
+            r->framebuffers->QueueSurfaceDeletion(surface);
+    }
+}
+
+void ContextTableGLES::ReleaseAll()
+{
+    if (!m_Current)
+        return;
+    m_Current->framebuffers->Destroy();
+    if (m_Current->vertexArray && m_Api.glDeleteVertexArrays)
+        m_Api.glDeleteVertexArrays(1, &m_Current->vertexArray);
+    m_Current->vertexArray = 0;
+    m_Current = nullptr;
+}

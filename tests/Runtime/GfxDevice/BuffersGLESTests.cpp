@@ -1,0 +1,379 @@
+// Pooled GL buffers and constant buffers on llvmpipe: GL buffer creations
+// and data uploads are counted through the swappable resolver.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "platform/eagl/GlLoader.h"
+#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+
+namespace
+{
+struct BufferCalls
+{
+    int genBuffers = 0;
+    int bufferData = 0;
+    int bufferSubData = 0;
+};
+BufferCalls g_Calls;
+PFNGLGENBUFFERSPROC g_GenBuffers = nullptr;
+PFNGLBUFFERDATAPROC g_BufferData = nullptr;
+PFNGLBUFFERSUBDATAPROC g_BufferSubData = nullptr;
+
+void GL_APIENTRY CountGenBuffers(GLsizei n, GLuint* names)
+{
+    g_Calls.genBuffers += n;
+    g_GenBuffers(n, names);
+}
+void GL_APIENTRY CountBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage)
+{
+    ++g_Calls.bufferData;
+    g_BufferData(target, size, data, usage);
+}
+void GL_APIENTRY CountBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data)
+{
+    ++g_Calls.bufferSubData;
+    g_BufferSubData(target, offset, size, data);
+}
+
+void* CountingResolver(const char* name, int level)
+{
+    void* real = plat::eagl::GetGlProcAddress(name, level == 1 ? 2 : 3);
+    const std::string n = name;
+    if (!real)
+        return nullptr;
+    if (n == "glGenBuffers")
+        return g_GenBuffers = reinterpret_cast<PFNGLGENBUFFERSPROC>(real), reinterpret_cast<void*>(&CountGenBuffers);
+    if (n == "glBufferData")
+        return g_BufferData = reinterpret_cast<PFNGLBUFFERDATAPROC>(real), reinterpret_cast<void*>(&CountBufferData);
+    if (n == "glBufferSubData")
+        return g_BufferSubData = reinterpret_cast<PFNGLBUFFERSUBDATAPROC>(real),
+               reinterpret_cast<void*>(&CountBufferSubData);
+    return real;
+}
+
+const float kRed[4] = {1, 0, 0, 1};
+const float kGreen[4] = {0, 1, 0, 1};
+const float kBlack[4] = {0, 0, 0, 1};
+
+const char* kColoredShader = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec4 in_COLOR0;
+out vec4 v_color;
+void main() { gl_Position = in_POSITION0; v_color = in_COLOR0; }
+#endif
+#ifdef FRAGMENT
+in vec4 v_color;
+out vec4 fragColor;
+void main() { fragColor = v_color; }
+#endif
+)";
+
+class BuffersGLESTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetGLProcResolver(CountingResolver);
+        m_Device = CreateTestDeviceGLES();
+        SetGLProcResolver(nullptr);
+        if (!m_Device)
+            GTEST_SKIP() << "no OpenGL ES context on this machine";
+        g_Calls = BufferCalls();
+    }
+    void TearDown() override
+    {
+        for (GpuProgram* p : m_Programs)
+            m_Device->DestroyGpuProgram(p);
+        DestroyTestDeviceGLES(m_Device);
+    }
+    GpuProgram* Program(const char* source)
+    {
+        GpuProgram* p = MakeProgram(*m_Device, source);
+        m_Programs.push_back(p);
+        return p;
+    }
+    GfxDeviceGLES& device() { return *m_Device; }
+    // Frames complete by a fixed lag (as without fence syncs): deterministic.
+    DataBufferPoolGLES& PoolWithoutFences()
+    {
+        GetGfxCaps().gles.hasFenceSync = false;
+        return DataBufferPoolGLES::Get();
+    }
+
+    GfxDeviceGLES* m_Device = nullptr;
+    std::vector<GpuProgram*> m_Programs;
+};
+
+TEST_F(BuffersGLESTest, AcquireReusesByKindAndSizeOnlyAfterTheUsingFrameCompletes)
+{
+    DataBufferPoolGLES& pool = PoolWithoutFences();
+    struct Case
+    {
+        const char* what;
+        uint64_t releasedSize;
+        int releasedKind;
+        int framesAfterRelease;
+        uint64_t requestedSize;
+        int requestedKind;
+        bool reused;
+    };
+    // Completion trails the current frame by four frames without fences.
+    // Each case has sizes of its own, so buffers left free by earlier cases never fit it.
+    const Case cases[] = {
+        {"same size, five frames later", 100, kDataBufferVertexStatic, 5, 100, kDataBufferVertexStatic, true},
+        {"same size, still in flight", 1000, kDataBufferVertexStatic, 1, 1000, kDataBufferVertexStatic, false},
+        {"larger request than any free", 10000, kDataBufferVertexStatic, 5, 20000, kDataBufferVertexStatic, false},
+        {"free one over half again too big", 200000, kDataBufferVertexStatic, 5, 100000, kDataBufferVertexStatic,
+         false},
+        {"free one within half again", 1400000, kDataBufferIndexStatic, 5, 1000000, kDataBufferIndexStatic, true},
+        {"other kind", 3000000, kDataBufferVertexStatic, 5, 3000000, kDataBufferIndexStatic, false},
+        {"compute needs an exact size", 120, kDataBufferCompute, 5, 100, kDataBufferCompute, false},
+    };
+    for (const Case& c : cases)
+    {
+        DataBufferGLES* first = pool.Acquire(c.releasedSize, c.releasedKind, false);
+        first->Upload(0, first->GetSize(), nullptr);
+        first->MarkUsed();
+        first->Release();
+        for (int f = 0; f < c.framesAfterRelease; ++f)
+            pool.EndFrame();
+        DataBufferGLES* second = pool.Acquire(c.requestedSize, c.requestedKind, false);
+        EXPECT_EQ(second == first, c.reused) << c.what;
+        second->Release();
+    }
+}
+
+TEST_F(BuffersGLESTest, NewBuffersHaveAFloorExceptComputeAndAWholeFirstUploadIsOneBufferData)
+{
+    DataBufferPoolGLES& pool = PoolWithoutFences();
+    DataBufferGLES* small = pool.Acquire(10, kDataBufferVertexDynamic, false);
+    DataBufferGLES* compute = pool.Acquire(10, kDataBufferCompute, false);
+    EXPECT_EQ(small->GetSize(), 64u);
+    EXPECT_EQ(compute->GetSize(), 10u);
+    EXPECT_EQ(small->GetUsageHint(), GLenum(GL_DYNAMIC_DRAW));
+
+    DataBufferGLES* b = pool.Acquire(256, kDataBufferVertexStatic, false);
+    uint8_t bytes[256];
+    for (int i = 0; i < 256; ++i)
+        bytes[i] = uint8_t(i);
+    g_Calls = BufferCalls();
+    b->Upload(0, 256, bytes);
+    EXPECT_EQ(g_Calls.genBuffers, 1);
+    EXPECT_EQ(g_Calls.bufferData, 1);
+    EXPECT_EQ(g_Calls.bufferSubData, 0);
+    // A partial write into existing storage is a sub-data upload only.
+    b->Upload(16, 8, bytes);
+    EXPECT_EQ(g_Calls.bufferData, 1);
+    EXPECT_EQ(g_Calls.bufferSubData, 1);
+    // Read back through a mapping: bytes 16..23 are now 0..7.
+    const uint8_t* mapped = static_cast<const uint8_t*>(b->Map(0, 256, GL_MAP_READ_BIT));
+    ASSERT_NE(mapped, nullptr);
+    EXPECT_EQ(mapped[15], 15);
+    EXPECT_EQ(mapped[16], 0);
+    EXPECT_EQ(mapped[23], 7);
+    EXPECT_EQ(mapped[24], 24);
+    const uint32_t writtenBefore = b->GetFrameWritten();
+    pool.EndFrame();
+    b->Unmap();
+    EXPECT_EQ(b->GetFrameWritten(), writtenBefore) << "a read-only mapping is not a write";
+
+    // A cleared buffer reads back as zeros.
+    DataBufferGLES* cleared = pool.Acquire(32, kDataBufferCompute, true);
+    const uint8_t* zeros = static_cast<const uint8_t*>(cleared->Map(0, 32, GL_MAP_READ_BIT));
+    ASSERT_NE(zeros, nullptr);
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ(zeros[i], 0) << i;
+    cleared->Unmap();
+    for (DataBufferGLES* d : {small, compute, b, cleared})
+        d->Release();
+}
+
+TEST_F(BuffersGLESTest, IdleFreeBuffersAreTrimmedSoonerTheLargerTheyAre)
+{
+    DataBufferPoolGLES& pool = PoolWithoutFences();
+    ASSERT_EQ(pool.GetCurrentFrame(), 4u);
+    DataBufferGLES* large = pool.Acquire(1 << 20, kDataBufferVertexStatic, false);
+    DataBufferGLES* small = pool.Acquire(1024, kDataBufferIndexStatic, false);
+    for (DataBufferGLES* b : {large, small})
+    {
+        b->Upload(0, b->GetSize(), nullptr);
+        b->MarkUsed(); // last used in frame 4
+        b->Release();
+    }
+    // Idle frames plus min(size / 6000, 50) reaching 59 deletes: 1 MB after 9
+    // idle frames, so at the trim of frame 20 (not 10); 1 KB (0.17) after 59,
+    // so at the trim of frame 70 (not 60).
+    const struct
+    {
+        uint32_t frame;
+        size_t free;
+    } expected[] = {{10, 2}, {20, 1}, {60, 1}, {70, 0}};
+    for (const auto& e : expected)
+    {
+        while (pool.GetCurrentFrame() < e.frame)
+            pool.EndFrame();
+        EXPECT_EQ(pool.GetFreeCount(), e.free) << "at frame " << e.frame;
+    }
+}
+
+TEST_F(BuffersGLESTest, DeviceBuffersWrittenWhileInFlightAreReplacedAndRecycledLater)
+{
+    PoolWithoutFences();
+    device().BeginFrame();
+    SetPlainStates(device());
+    GpuProgram* program = Program(kColoredShader);
+    device().SetShaders(program, &static_cast<GlslGpuProgramGLES*>(program)->GetParameters(), nullptr);
+    device().Clear(kGfxClearColor, kBlack, 1.0f, 0);
+
+    static const uint16_t kIndices[6] = {0, 1, 2, 0, 2, 3};
+    const auto left = Quad(-1, -1, 0, 1, 0, kRed);
+    const auto right = Quad(0, -1, 1, 1, 0, kGreen);
+    GfxBuffer* vb = device().CreateBuffer(
+        GfxBufferDesc{uint32_t(sizeof left), kGfxBufferTargetVertex, kGfxBufferModeDynamic, sizeof(TestVertex)},
+        left.data());
+    GfxBuffer* ib = device().CreateBuffer(
+        GfxBufferDesc{sizeof kIndices, kGfxBufferTargetIndex, kGfxBufferModeImmutable, 2}, kIndices);
+    VertexStreamSource stream{vb, sizeof(TestVertex), 0};
+    DrawBuffersRange range;
+    range.indexCount = 6;
+    range.vertexCount = 4;
+    auto draw = [&]
+    { device().DrawBuffers(ib, &stream, 1, &range, 1, device().GetVertexDeclaration(TestVertexLayout())); };
+    draw();
+    // The vertex buffer was drawn from this frame: the update goes to a fresh GL buffer.
+    g_Calls = BufferCalls();
+    device().UpdateBuffer(vb, right.data());
+    EXPECT_EQ(g_Calls.genBuffers, 1);
+    draw();
+    EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), {255, 0, 0, 255})) << ToString(ReadPixel(device(), 16, 32));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), {0, 255, 0, 255})) << ToString(ReadPixel(device(), 48, 32));
+
+    // Four frames later the first GL buffer is complete and free: updates
+    // alternate between the two without making more.
+    for (int f = 0; f < 5; ++f)
+    {
+        device().EndFrame();
+        device().BeginFrame();
+    }
+    g_Calls = BufferCalls();
+    for (int f = 0; f < 12; ++f)
+    {
+        draw();
+        device().UpdateBuffer(vb, (f % 2) ? left.data() : right.data());
+        for (int e = 0; e < 5; ++e)
+        {
+            device().EndFrame();
+            device().BeginFrame();
+        }
+    }
+    EXPECT_EQ(g_Calls.genBuffers, 0);
+    device().DeleteBuffer(vb);
+    device().DeleteBuffer(ib);
+}
+
+const char* kBlockShader = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+layout(std140) uniform PerDraw { vec4 _Offset; mat4 _Scale; };
+void main() { gl_Position = _Scale * in_POSITION0 + _Offset; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+layout(std140) uniform Tint { float _Pad; vec4 _Colors[2]; };
+out vec4 fragColor;
+void main() { fragColor = _Colors[0] + _Colors[1]; }
+#endif
+)";
+
+TEST_F(BuffersGLESTest, UniformBlocksAreFedFromConstantBuffersKeptByNameAndSize)
+{
+    device().BeginFrame();
+    SetPlainStates(device());
+    device().Clear(kGfxClearColor, kBlack, 1.0f, 0);
+    GpuProgram* program = Program(kBlockShader);
+    ASSERT_TRUE(program->IsSupported());
+    GlslGpuProgramGLES* glsl = static_cast<GlslGpuProgramGLES*>(program);
+    // std140: PerDraw is a vec4 and a mat4 (80 bytes); Tint a float padded to 16 and two vec4 (48 bytes).
+    ASSERT_EQ(glsl->GetUniformBlocks().size(), 2u);
+    ConstantBuffersGLES& buffers = device().GetConstantBuffers();
+    EXPECT_GE(buffers.Find(FastPropertyName("PerDraw").index, 80), 0);
+    const int tint = buffers.Find(FastPropertyName("Tint").index, 48);
+    ASSERT_GE(tint, 0);
+
+    ShaderPropertySheet sheet;
+    const float offset[4] = {0.5f, 0.0f, 0.0f, 0.0f};
+    float scale[16] = {};
+    scale[0] = scale[5] = scale[10] = scale[15] = 0.5f;
+    sheet.SetVector(FastPropertyName("_Offset"), offset);
+    sheet.SetMatrix(FastPropertyName("_Scale"), scale);
+    const float colors[8] = {0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f};
+    sheet.SetArray(FastPropertyName("_Colors"), ShaderPropertySheet::kVector, colors, 2);
+    device().SetShaders(program, &glsl->GetParameters(), &sheet);
+    // The element of index 1 sits 16 bytes after element 0, which sits after the padded float.
+    float second[4];
+    std::memcpy(second, buffers.GetContents(tint) + 32, sizeof second);
+    EXPECT_EQ(second[2], 1.0f);
+    // The full-target quad, halved and moved right, covers x from 0 to 1 in clip space.
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+    EXPECT_FALSE(buffers.IsDirty(tint));
+    EXPECT_TRUE(Near(ReadPixel(device(), 40, 32), {128, 0, 255, 255})) << ToString(ReadPixel(device(), 40, 32));
+    EXPECT_TRUE(Near(ReadPixel(device(), 8, 32), {0, 0, 0, 255})) << ToString(ReadPixel(device(), 8, 32));
+
+    // The same values again leave the buffers clean: nothing is uploaded.
+    device().SetShaders(program, &glsl->GetParameters(), &sheet);
+    EXPECT_FALSE(buffers.IsDirty(tint));
+}
+
+TEST_F(BuffersGLESTest, ConstantBufferSetKeysUploadsAndStereoLinks)
+{
+    ConstantBuffersGLES set;
+    const int a = set.Create(7, 16, nullptr);
+    EXPECT_EQ(set.Create(7, 16, nullptr), a);
+    const int b = set.Create(7, 32, nullptr);
+    EXPECT_NE(b, a);
+    EXPECT_EQ(set.Find(8, 16), -1);
+
+    // Unbound (binding -1) buffers are uploaded when dirty but not bound.
+    const float one = 1.0f;
+    set.Update(a, 4, &one, 4);
+    set.Apply(2, false);
+    EXPECT_FALSE(set.IsDirty(a));
+    EXPECT_NE(set.GetGLBuffer(a), 0u);
+    set.Update(a, 4, &one, 4);
+    EXPECT_FALSE(set.IsDirty(a)) << "an equal 4-byte value";
+    // Writes past the end are cut at the end.
+    const float four[4] = {2, 2, 2, 2};
+    set.Update(a, 12, four, 16);
+    float last = 0;
+    std::memcpy(&last, set.GetContents(a) + 12, 4);
+    EXPECT_EQ(last, 2.0f);
+
+    // Eye 1 of a linked buffer binds the second eye's GL buffer at the linked buffer's index.
+    const int eye0 = set.Create(20, 16, nullptr);
+    const int eye1 = set.Create(21, 16, nullptr);
+    const int linked = set.Create(22, 16, nullptr);
+    ASSERT_TRUE(set.Link(20, 21, 22, 16));
+    EXPECT_FALSE(set.Link(20, 21, 23, 16)) << "the linked buffer must exist";
+    set.SetBindIndex(22, 3, 16);
+    auto getIndexed = reinterpret_cast<PFNGLGETINTEGERI_VPROC>(plat::eagl::GetGlProcAddress("glGetIntegeri_v", 3));
+    ASSERT_NE(getIndexed, nullptr);
+    GLint bound = 0;
+    set.Apply(1, false);
+    getIndexed(GL_UNIFORM_BUFFER_BINDING, 3, &bound);
+    EXPECT_EQ(GLuint(bound), set.GetGLBuffer(eye1));
+    set.Apply(0, false);
+    getIndexed(GL_UNIFORM_BUFFER_BINDING, 3, &bound);
+    EXPECT_EQ(GLuint(bound), set.GetGLBuffer(eye0));
+    set.Apply(2, false);
+    getIndexed(GL_UNIFORM_BUFFER_BINDING, 3, &bound);
+    EXPECT_EQ(GLuint(bound), set.GetGLBuffer(linked));
+    set.Clear();
+    EXPECT_EQ(set.GetCount(), 0u);
+}
+} // namespace

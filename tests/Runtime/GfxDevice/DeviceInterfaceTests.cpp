@@ -1,0 +1,179 @@
+// The interface's base answers, state save and restore, and the OpenGL ES
+// device's draws without vertex streams.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+
+namespace
+{
+TEST(GfxDeviceInterface, BaseAnswersOfHintsAndQueries)
+{
+    ResetGfxCaps();
+    GfxDevice device;
+    EXPECT_EQ(device.CreateSparseTexture(GfxDevice::CreateTextureID(), 256, 256, kTexFormatRGBA32, 1),
+              1ull | (1ull << 32));
+    EXPECT_EQ(device.GetDefaultRenderTextureFormat(), 0);
+    EXPECT_EQ(device.GetDefaultHDRRenderTextureFormat(), 2);
+    EXPECT_EQ(device.InsertCPUFence(), 0u);
+    EXPECT_EQ(device.GetNextCPUFence(), 0u);
+    EXPECT_EQ(device.GetMinItemsPerRenderJob(), 128);
+    EXPECT_EQ(device.GetRenderJobCount(), 1);
+    EXPECT_EQ(device.GetNativeDevicePointer(), nullptr);
+    EXPECT_EQ(device.GetDeviceIdentityValue(), 0u);
+    device.SetActiveTier(2);
+    EXPECT_EQ(GetGfxCaps().activeTier, 2);
+    device.SetWireframe(true);
+    EXPECT_TRUE(device.GetWireframe());
+    RenderSurfaceBase* record = nullptr;
+    int apiSurface = 0;
+    device.AttachExternalSurface(reinterpret_cast<void**>(&record), &apiSurface, 0);
+    EXPECT_EQ(static_cast<void*>(record), &apiSurface);
+    device.FreeExternalSurfaceRecord(record);
+    EXPECT_EQ(record, nullptr);
+
+    // The device projection moves depth to 0..1: for identity, row 2 becomes (0, 0, 0.5, 0.5).
+    device.SetProjectionMatrix(Matrix4x4f::identity);
+    const Matrix4x4f adjusted = device.GetDeviceProjectionMatrix();
+    EXPECT_EQ(adjusted.Get(2, 2), 0.5f);
+    EXPECT_EQ(adjusted.Get(2, 3), 0.5f);
+    EXPECT_EQ(adjusted.Get(1, 1), 1.0f);
+    device.SetInvertProjectionMatrix(true);
+    EXPECT_EQ(device.GetDeviceProjectionMatrix().Get(1, 1), -1.0f);
+    ResetGfxCaps();
+}
+
+TEST(GfxDeviceInterface, StateStatsAndSurfaceRecordsAreSavedAndCopied)
+{
+    GfxDevice a, b;
+    Matrix4x4f world = Matrix4x4f::identity;
+    world.Get(0, 3) = 4.0f;
+    a.SetWorldMatrix(world);
+    a.SetInvertProjectionMatrix(true);
+    a.SetDepthBias(2.0f, 1.5f);
+    b.CopyStateFrom(a);
+    EXPECT_EQ(b.GetWorldMatrix().Get(0, 3), 4.0f);
+    EXPECT_TRUE(b.GetInvertProjectionMatrix());
+    float bias = 0, slope = 0;
+    b.GetDepthBias(&bias, &slope);
+    EXPECT_EQ(bias, 2.0f);
+    EXPECT_EQ(slope, 1.5f);
+
+    GfxDeviceState saved;
+    b.SetViewMatrix(Matrix4x4f::identity);
+    b.SaveDeviceState(saved);
+    b.SetWorldMatrix(Matrix4x4f::identity);
+    EXPECT_EQ(b.GetWorldViewMatrix().Get(0, 3), 0.0f);
+    b.RestoreDeviceState(saved);
+    EXPECT_EQ(b.GetWorldMatrix().Get(0, 3), 4.0f);
+    EXPECT_EQ(b.GetWorldViewMatrix().Get(0, 3), 4.0f) << "the world-view product follows the restored world";
+
+    a.RecordSetPassCall();
+    a.SaveStats();
+    a.RecordSetPassCall();
+    a.RecordSetPassCall();
+    EXPECT_EQ(a.GetFrameStats().setPassCalls, 3u);
+    a.RestoreStats();
+    EXPECT_EQ(a.GetFrameStats().setPassCalls, 1u);
+
+    RenderSurfaceBase* one = a.CreateRenderColorSurface(GfxDevice::CreateTextureID(), 8, 4, 1, 1, kTexDim2D, 0, 0);
+    RenderSurfaceBase* two = a.CreateRenderColorSurface(GfxDevice::CreateTextureID(), 2, 2, 1, 1, kTexDim2D, 0, 0);
+    RenderTargetSetup setup;
+    setup.color[0] = one;
+    a.SetRenderTargets(setup);
+    RenderSurfaceBase* colors[8];
+    RenderSurfaceBase* depth = two;
+    EXPECT_EQ(a.GetActiveRenderTargets(colors, &depth), 1);
+    EXPECT_EQ(colors[0], one);
+    EXPECT_EQ(depth, nullptr);
+    a.AliasRenderSurface(two, one);
+    EXPECT_EQ(two->width, 8);
+    EXPECT_EQ(two->textureID, one->textureID);
+    two->textureID = 0; // the alias shares the texture; only one record releases it
+    a.DestroyRenderSurface(one);
+    a.DestroyRenderSurface(two);
+}
+
+TEST(GfxDeviceInterfaceGLES, DrawsWithoutVertexStreams)
+{
+    GfxDeviceGLES* device = CreateTestDeviceGLES();
+    if (!device)
+        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    device->BeginFrame();
+    SetPlainStates(*device);
+    const float black[4] = {0, 0, 0, 1};
+    device->Clear(kGfxClearColor, black, 1.0f, 0);
+    // One triangle over the left half from the vertex ids alone.
+    const char* source = R"(#version 300 es
+#ifdef VERTEX
+void main()
+{
+    vec2 p[3] = vec2[3](vec2(-1.0, -1.0), vec2(0.0, -1.0), vec2(-1.0, 3.0));
+    gl_Position = vec4(p[gl_VertexID], 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+out vec4 c;
+void main() { c = vec4(1.0, 1.0, 0.0, 1.0); }
+#endif
+)";
+    GpuProgram* program = MakeProgram(*device, source);
+    ASSERT_TRUE(program->IsSupported());
+    device->SetShaders(program, &static_cast<GlslGpuProgramGLES*>(program)->GetParameters(), nullptr);
+    device->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    EXPECT_TRUE(Near(ReadPixel(*device, 4, 8), {255, 255, 0, 255})) << ToString(ReadPixel(*device, 4, 8));
+    EXPECT_TRUE(Near(ReadPixel(*device, 60, 8), {0, 0, 0, 255})) << ToString(ReadPixel(*device, 60, 8));
+    EXPECT_EQ(device->GetFrameStats().drawCalls, 1u);
+    device->DestroyGpuProgram(program);
+    DestroyTestDeviceGLES(device);
+}
+TEST(GfxDeviceInterfaceGLES, ObjectsAreLabelledForDebuggers)
+{
+    GfxDeviceGLES* device = CreateTestDeviceGLES();
+    if (!device)
+        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    GLESApi& api = device->GetApi();
+    if (!GetGfxCaps().gles.hasDebugLabel || !api.glGetObjectLabel)
+    {
+        DestroyTestDeviceGLES(device);
+        GTEST_SKIP() << "no debug labels";
+    }
+    auto labelOf = [&](GLenum kind, GLuint name)
+    {
+        char text[64] = {};
+        GLsizei length = 0;
+        api.glGetObjectLabel(kind, name, sizeof text, &length, text);
+        return std::string(text, size_t(length));
+    };
+    const TextureID texture = GfxDevice::CreateTextureID();
+    const uint8_t texel[4] = {1, 2, 3, 4};
+    device->UploadTexture2D(texture, kTexDim2D, texel, sizeof texel, 1, 1, kTexFormatRGBA32, 1, 0);
+    device->SetTextureName(texture, "hero albedo");
+    EXPECT_EQ(labelOf(GL_TEXTURE, GLuint(device->GetNativeTexturePointer(texture))), "hero albedo");
+
+    GfxBuffer* buffer =
+        device->CreateBuffer(GfxBufferDesc{64, kGfxBufferTargetVertex, kGfxBufferModeImmutable, 16}, nullptr);
+    device->SetBufferName(buffer, "crate vertices");
+    EXPECT_EQ(labelOf(GL_BUFFER, GLuint(device->GetNativeVertexBufferPointer(buffer))), "crate vertices");
+
+    RenderSurfaceBase* msaa = device->CreateRenderColorSurface(TextureID(), 8, 8, 4, 1, kTexDim2D, kRTFormatARGB32, 0);
+    device->SetRenderSurfaceName(msaa, "scene colour");
+    EXPECT_EQ(labelOf(GL_RENDERBUFFER, msaa->glRenderbuffer), "scene colour");
+
+    const char* source = "#version 300 es\n#ifdef VERTEX\nvoid main() { gl_Position = vec4(0.0); }\n#endif\n"
+                         "#ifdef FRAGMENT\nout highp vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n";
+    GpuProgram* program = MakeProgram(*device, source);
+    device->SetGpuProgramName(program, "flat");
+    EXPECT_EQ(labelOf(GL_PROGRAM, static_cast<GlslGpuProgramGLES*>(program)->GetProgramName()), "flat");
+
+    device->DestroyGpuProgram(program);
+    device->DestroyRenderSurface(msaa);
+    device->DeleteBuffer(buffer);
+    device->DeleteTexture(texture);
+    DestroyTestDeviceGLES(device);
+}
+} // namespace

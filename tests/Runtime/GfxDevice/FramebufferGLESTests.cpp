@@ -1,0 +1,289 @@
+// Framebuffer objects per render target and per GL context, counted through
+// the swappable resolver and checked by the pixels they hold.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/FramebufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "platform/eagl/Context.h"
+#include "platform/eagl/GlLoader.h"
+#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+
+namespace
+{
+int g_GenFramebuffers = 0;
+int g_DeleteFramebuffers = 0;
+PFNGLGENFRAMEBUFFERSPROC g_Gen = nullptr;
+PFNGLDELETEFRAMEBUFFERSPROC g_Delete = nullptr;
+int g_Invalidates = 0;
+GLsizei g_InvalidatedCount = 0;
+PFNGLINVALIDATEFRAMEBUFFERPROC g_Invalidate = nullptr;
+void GL_APIENTRY CountInvalidate(GLenum target, GLsizei n, const GLenum* attachments)
+{
+    ++g_Invalidates;
+    g_InvalidatedCount = n;
+    g_Invalidate(target, n, attachments);
+}
+void GL_APIENTRY CountGen(GLsizei n, GLuint* names)
+{
+    g_GenFramebuffers += n;
+    g_Gen(n, names);
+}
+void GL_APIENTRY CountDelete(GLsizei n, const GLuint* names)
+{
+    g_DeleteFramebuffers += n;
+    g_Delete(n, names);
+}
+void* CountingResolver(const char* name, int level)
+{
+    void* real = plat::eagl::GetGlProcAddress(name, level == 1 ? 2 : 3);
+    const std::string n = name;
+    if (real && n == "glGenFramebuffers")
+        return g_Gen = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(real), reinterpret_cast<void*>(&CountGen);
+    if (real && n == "glInvalidateFramebuffer")
+        return g_Invalidate = reinterpret_cast<PFNGLINVALIDATEFRAMEBUFFERPROC>(real),
+               reinterpret_cast<void*>(&CountInvalidate);
+    if (real && n == "glDeleteFramebuffers")
+        return g_Delete = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(real), reinterpret_cast<void*>(&CountDelete);
+    return real;
+}
+
+const float kRed[4] = {1, 0, 0, 1};
+const float kGreen[4] = {0, 1, 0, 1};
+const float kBlue[4] = {0, 0, 1, 1};
+
+uint32_t s_BackBuffer = 0;
+bool BackBufferHook(uint32_t* framebuffer, int* width, int* height)
+{
+    *framebuffer = s_BackBuffer;
+    *width = *height = kBackBufferSize;
+    return true;
+}
+
+class FramebufferGLESTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetGLProcResolver(CountingResolver);
+        m_Device = CreateTestDeviceGLES();
+        SetGLProcResolver(nullptr);
+        if (!m_Device)
+            GTEST_SKIP() << "no OpenGL ES context on this machine";
+        m_Device->BeginFrame();
+        SetPlainStates(*m_Device);
+    }
+    void TearDown() override { DestroyTestDeviceGLES(m_Device); }
+    GfxDeviceGLES& device() { return *m_Device; }
+    RenderSurfaceBase* Target(TextureID id, int size = 16)
+    {
+        return device().CreateRenderColorSurface(id, size, size, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    }
+    static RenderTargetSetup Setup(RenderSurfaceBase* color, int mip = 0)
+    {
+        RenderTargetSetup s;
+        s.color[0] = color;
+        s.mipLevel = mip;
+        return s;
+    }
+    GfxDeviceGLES* m_Device = nullptr;
+};
+
+TEST(FramebufferKeyGLES, KeysFollowTheAttachmentsLevelLayerAndFace)
+{
+    RenderSurfaceBase a, b, depth;
+    a.textureID = 21;
+    b.textureID = 22;
+    depth.colorSurface = false;
+    depth.glRenderbuffer = 7;
+    RenderTargetSetup base;
+    base.color[0] = &a;
+    const FramebufferKeyGLES k = FramebufferKeyGLES::FromSetup(base);
+    struct Case
+    {
+        const char* what;
+        RenderTargetSetup setup;
+        bool same;
+    };
+    RenderTargetSetup other = base, mip = base, slice = base, face = base, withDepth = base, failed = base, two = base;
+    other.color[0] = &b;
+    mip.mipLevel = 2;
+    slice.depthSlice = 3;
+    face.cubemapFace = 5;
+    withDepth.depth = &depth;
+    two.colorCount = 2;
+    two.color[1] = &b;
+    const Case cases[] = {
+        {"the same setup", base, true},      {"another texture", other, false},
+        {"another mip level", mip, false},   {"another layer", slice, false},
+        {"another cube face", face, false},  {"a depth surface added", withDepth, false},
+        {"two colour surfaces", two, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FramebufferKeyGLES::FromSetup(c.setup) == k, c.same) << c.what;
+
+    // A setup whose only colour surface failed has no colour attachment.
+    RenderSurfaceBase broken = a;
+    broken.flags = kSurfaceFlagFailed;
+    failed.color[0] = &broken;
+    EXPECT_EQ(FramebufferKeyGLES::FromSetup(failed).colorCount, 0);
+    SurfaceObjectsGLES objects = SurfaceObjectsGLES::Of(depth);
+    EXPECT_TRUE(FramebufferKeyGLES::FromSetup(withDepth).Uses(objects));
+    EXPECT_FALSE(k.Uses(objects));
+}
+
+TEST_F(FramebufferGLESTest, EachRenderTargetGetsOneCachedFramebuffer)
+{
+    const TextureID ta = GfxDevice::CreateTextureID(), tb = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* a = Target(ta);
+    RenderSurfaceBase* b = Target(tb);
+    g_GenFramebuffers = 0;
+    device().SetRenderTargets(Setup(a));
+    device().Clear(kGfxClearColor, kRed, 1.0f, 0);
+    device().SetRenderTargets(Setup(b));
+    device().Clear(kGfxClearColor, kGreen, 1.0f, 0);
+    EXPECT_EQ(g_GenFramebuffers, 2);
+    // Switching back and forth reuses both.
+    for (int i = 0; i < 3; ++i)
+    {
+        device().SetRenderTargets(Setup(a));
+        EXPECT_TRUE(Near(ReadPixel(device(), 4, 4), {255, 0, 0, 255})) << ToString(ReadPixel(device(), 4, 4));
+        device().SetRenderTargets(Setup(b));
+        EXPECT_TRUE(Near(ReadPixel(device(), 4, 4), {0, 255, 0, 255})) << ToString(ReadPixel(device(), 4, 4));
+    }
+    EXPECT_EQ(g_GenFramebuffers, 2);
+    // The same surface at another mip level is another framebuffer.
+    device().SetRenderTargets(Setup(a, 1));
+    EXPECT_EQ(g_GenFramebuffers, 3);
+    EXPECT_EQ(device().GetContextTable().GetFramebufferManager().GetCachedCount(), 3u);
+
+    // Destroying a surface takes apart exactly its framebuffers.
+    device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+    g_DeleteFramebuffers = 0;
+    device().DestroyRenderSurface(a);
+    EXPECT_EQ(g_DeleteFramebuffers, 2);
+    EXPECT_EQ(device().GetContextTable().GetFramebufferManager().GetCachedCount(), 1u);
+    device().DestroyRenderSurface(b);
+}
+
+TEST_F(FramebufferGLESTest, FramebuffersAreKeptApartPerContext)
+{
+    plat::eagl::Context* main = plat::eagl::Context::Current();
+    ASSERT_NE(main, nullptr);
+    std::unique_ptr<plat::eagl::Context> second =
+        plat::eagl::Context::Create(plat::eagl::kRenderingAPIOpenGLES3, main->sharegroup());
+    ASSERT_NE(second, nullptr);
+    const TextureID t = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* target = Target(t);
+    g_GenFramebuffers = 0;
+    device().SetRenderTargets(Setup(target));
+    device().Clear(kGfxClearColor, kRed, 1.0f, 0);
+    EXPECT_EQ(g_GenFramebuffers, 1);
+
+    // The second context has no back buffer of the test's own: it draws to targets only.
+    GfxDeviceShellHooks hooks = GetGfxDeviceShellHooks();
+    const GfxDeviceShellHooks saved = hooks;
+    hooks.getBackBufferGLES = BackBufferHook;
+    SetGfxDeviceShellHooks(hooks);
+    ASSERT_TRUE(plat::eagl::Context::SetCurrent(second.get()));
+    device().BeginFrame();
+    EXPECT_EQ(device().GetContextTable().GetContextCount(), 2u);
+    device().SetRenderTargets(Setup(target));
+    EXPECT_EQ(g_GenFramebuffers, 2) << "framebuffers are not shared between contexts";
+    // The texture is shared: its red shows through the second context's framebuffer.
+    EXPECT_TRUE(Near(ReadPixel(device(), 4, 4), {255, 0, 0, 255})) << ToString(ReadPixel(device(), 4, 4));
+    device().Clear(kGfxClearColor, kBlue, 1.0f, 0);
+
+    // Back in the main context the cached framebuffer is used again.
+    ASSERT_TRUE(plat::eagl::Context::SetCurrent(main));
+    SetGfxDeviceShellHooks(saved);
+    device().BeginFrame();
+    device().SetRenderTargets(Setup(target));
+    EXPECT_EQ(g_GenFramebuffers, 2);
+    EXPECT_TRUE(Near(ReadPixel(device(), 4, 4), {0, 0, 255, 255})) << ToString(ReadPixel(device(), 4, 4));
+    // The first context seen is the main one; identity 1 stands for it.
+    ContextTableGLES& table = device().GetContextTable();
+    EXPECT_EQ(table.GetMainIdentity(), static_cast<void*>(main));
+    EXPECT_EQ(table.MakeCurrent(reinterpret_cast<void*>(uintptr_t(1)))->identity, static_cast<void*>(main));
+    device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+
+    // Destroyed while the second context is current: its framebuffer goes at
+    // once, the main context's waits until the main context is current again.
+    SetGfxDeviceShellHooks(hooks);
+    ASSERT_TRUE(plat::eagl::Context::SetCurrent(second.get()));
+    device().BeginFrame();
+    g_DeleteFramebuffers = 0;
+    device().DestroyRenderSurface(target);
+    EXPECT_EQ(g_DeleteFramebuffers, 1);
+    ASSERT_TRUE(plat::eagl::Context::SetCurrent(main));
+    SetGfxDeviceShellHooks(saved);
+    device().BeginFrame();
+    EXPECT_EQ(g_DeleteFramebuffers, 2);
+    EXPECT_EQ(device().GetContextTable().GetFramebufferManager().GetCachedCount(), 0u);
+    // The second context's own objects go with it.
+    ASSERT_TRUE(plat::eagl::Context::SetCurrent(second.get()));
+    ASSERT_TRUE(plat::eagl::Context::SetCurrent(main));
+    device().InvalidateState();
+}
+TEST_F(FramebufferGLESTest, DiscardedContentsAreInvalidatedOrClearedAsTheCapabilitiesAsk)
+{
+    const TextureID t = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* target = Target(t);
+    RenderSurfaceBase* depth =
+        device().CreateRenderDepthSurface(TextureID(), 16, 16, 1, kTexDim2D, kDepthFormatMin24bits_Stencil, 0);
+    RenderTargetSetup withDepth = Setup(target);
+    withDepth.depth = depth;
+    auto paintRedAndLeave = [&]
+    {
+        device().SetRenderTargets(withDepth);
+        device().Clear(kGfxClearColor, kRed, 1.0f, 0);
+        device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+    };
+    struct Case
+    {
+        const char* what;
+        bool invalidate, clear, discard;
+        int invalidates;
+        std::array<int, 4> pixel;
+    };
+    // Colour and depth discarded: one invalidation of three attachments (colour, depth, stencil).
+    const Case cases[] = {
+        {"kept contents", true, true, false, 0, {255, 0, 0, 255}},
+        {"invalidated", true, false, true, 1, {-1, -1, -1, -1}},
+        {"cleared", false, true, true, 0, {0, 0, 0, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        paintRedAndLeave();
+        GetGfxCaps().gles.invalidateDontCareAttachments = c.invalidate;
+        GetGfxCaps().gles.clearDontCareAttachments = c.clear;
+        if (c.discard)
+        {
+            device().DiscardContents(target);
+            device().DiscardContents(depth);
+        }
+        g_Invalidates = 0;
+        device().SetRenderTargets(withDepth);
+        EXPECT_EQ(g_Invalidates, c.invalidates) << c.what;
+        if (c.invalidates)
+        {
+            EXPECT_EQ(g_InvalidatedCount, 3) << c.what;
+        }
+        if (c.pixel[0] >= 0)
+        {
+            EXPECT_TRUE(Near(ReadPixel(device(), 4, 4), c.pixel))
+                << c.what << ": " << ToString(ReadPixel(device(), 4, 4));
+        }
+        EXPECT_EQ(target->loadAction, 0) << "the hint is used once";
+        GetGfxCaps().gles.invalidateDontCareAttachments = false;
+        GetGfxCaps().gles.clearDontCareAttachments = false;
+    }
+    device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+    device().DestroyRenderSurface(target);
+    device().DestroyRenderSurface(depth);
+}
+} // namespace

@@ -1,0 +1,567 @@
+// Device textures and transfers on llvmpipe: every kind uploaded and read
+// back through a shader, mip and region uploads, layered render surfaces,
+// depth textures, copies between format groups, grabs, resolves and
+// readback into images.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "engine/core/log/Console.h"
+#include "platform/eagl/GlLoader.h"
+#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+
+namespace
+{
+const float kBlack[4] = {0, 0, 0, 1};
+const float kRed[4] = {1, 0, 0, 1};
+const float kGreen[4] = {0, 1, 0, 1};
+const float kBlue[4] = {0, 0, 1, 1};
+
+// Samples `_Tex` at `_Coord` (the sampler line and lookup come from the case) over the whole target.
+std::string SamplingShader(const char* sampler, const char* lookup)
+{
+    std::string s = R"(#version 320 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+precision highp sampler3D;
+precision highp sampler2DArray;
+precision highp samplerCubeArray;
+precision highp sampler2DShadow;
+uniform )";
+    s += sampler;
+    s += R"( _Tex;
+uniform vec4 _Coord;
+out vec4 fragColor;
+void main() { fragColor = )";
+    s += lookup;
+    s += R"(; }
+#endif
+)";
+    return s;
+}
+
+class TexturesGLESTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Device = CreateTestDeviceGLES();
+        if (!m_Device)
+            GTEST_SKIP() << "no OpenGL ES context on this machine";
+        m_Device->BeginFrame();
+        SetPlainStates(*m_Device);
+    }
+    void TearDown() override
+    {
+        for (GpuProgram* p : m_Programs)
+            m_Device->DestroyGpuProgram(p);
+        DestroyTestDeviceGLES(m_Device);
+    }
+    GfxDeviceGLES& device() { return *m_Device; }
+    void ToBackBuffer()
+    {
+        RenderTargetSetup back;
+        back.color[0] = device().GetBackBufferColorSurface();
+        back.depth = device().GetBackBufferDepthSurface();
+        device().SetRenderTargets(back);
+    }
+    // Draws the lookup over the current target and reads its centre pixel.
+    std::array<int, 4> Sample(const char* sampler, const char* lookup, TextureID texture, int dimension,
+                              const float coord[4])
+    {
+        const std::string source = SamplingShader(sampler, lookup);
+        GpuProgram* program = MakeProgram(device(), source.c_str());
+        m_Programs.push_back(program);
+        EXPECT_TRUE(program->IsSupported()) << sampler;
+        ShaderPropertySheet sheet;
+        sheet.SetTexture(FastPropertyName("_Tex"), texture, dimension);
+        sheet.SetVector(FastPropertyName("_Coord"), coord);
+        device().SetShaders(program, &static_cast<GlslGpuProgramGLES*>(program)->GetParameters(), &sheet);
+        device().Clear(kGfxClearColor, kBlack, 1.0f, 0);
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+        return ReadPixel(device(), device().GetCurrentTargetWidth() / 2, device().GetCurrentTargetHeight() / 2);
+    }
+    static std::vector<uint8_t> Texels(std::initializer_list<std::array<uint8_t, 4>> texels)
+    {
+        std::vector<uint8_t> bytes;
+        for (const auto& t : texels)
+            bytes.insert(bytes.end(), t.begin(), t.end());
+        return bytes;
+    }
+
+    GfxDeviceGLES* m_Device = nullptr;
+    std::vector<GpuProgram*> m_Programs;
+};
+
+TEST_F(TexturesGLESTest, EveryTextureKindUploadsAndSamplesBack)
+{
+    // One texel per face or layer, each its own colour.
+    const std::vector<uint8_t> six = Texels({{255, 0, 0, 255},
+                                             {0, 255, 0, 255},
+                                             {0, 0, 255, 255},
+                                             {255, 255, 0, 255},
+                                             {0, 255, 255, 255},
+                                             {255, 0, 255, 255}});
+    const std::vector<uint8_t> twelve = [&]
+    {
+        std::vector<uint8_t> v = six;
+        for (size_t i = 0; i < six.size(); i += 4)
+        {
+            const uint8_t grey[4] = {uint8_t(40 * (i / 4 + 1)), uint8_t(40 * (i / 4 + 1)), uint8_t(40 * (i / 4 + 1)),
+                                     255};
+            v.insert(v.end(), grey, grey + 4);
+        }
+        return v;
+    }();
+    struct Case
+    {
+        const char* what;
+        std::function<void(TextureID)> upload;
+        const char* sampler;
+        const char* lookup;
+        int dimension;
+        float coord[4];
+        std::array<int, 4> expected;
+    };
+    GfxDeviceGLES& d = device();
+    const Case cases[] = {
+        {"cube +X",
+         [&](TextureID t) { d.UploadTextureCube(t, six.data(), six.size(), 4, 1, kTexFormatRGBA32, 1, 0); },
+         "samplerCube",
+         "texture(_Tex, _Coord.xyz)",
+         kTexDimCUBE,
+         {1, 0, 0, 0},
+         {255, 0, 0, 255}},
+        {"cube -Z",
+         [&](TextureID t) { d.UploadTextureCube(t, six.data(), six.size(), 4, 1, kTexFormatRGBA32, 1, 0); },
+         "samplerCube",
+         "texture(_Tex, _Coord.xyz)",
+         kTexDimCUBE,
+         {0, 0, -1, 0},
+         {255, 0, 255, 255}},
+        {"3D slice 1 of 2",
+         [&](TextureID t) { d.UploadTexture3D(t, six.data(), 8, 1, 1, 2, kTexFormatRGBA32, 1, 0); },
+         "sampler3D",
+         "texture(_Tex, _Coord.xyz)",
+         kTexDim3D,
+         {0.5f, 0.5f, 0.75f, 0},
+         {0, 255, 0, 255}},
+        {"array layer 2 of 3",
+         [&](TextureID t) { d.UploadTexture2DArray(t, six.data(), 12, 1, 1, 3, kTexFormatRGBA32, 1, 0); },
+         "sampler2DArray",
+         "texture(_Tex, _Coord.xyz)",
+         kTexDim2DArray,
+         {0.5f, 0.5f, 2, 0},
+         {0, 0, 255, 255}},
+        {"cube array, second cube, +Y",
+         [&](TextureID t) { d.UploadTextureCubeArray(t, twelve.data(), twelve.size(), 1, 2, kTexFormatRGBA32, 1, 0); },
+         "samplerCubeArray",
+         "texture(_Tex, _Coord)",
+         kTexDimCubeArray,
+         {0, 1, 0, 1},
+         {120, 120, 120, 255}},
+        // ARGB bytes are converted on upload: (a, r, g, b) = (255, 10, 20, 30).
+        {"converted format in a cube",
+         [&](TextureID t)
+         {
+             std::vector<uint8_t> argb;
+             for (int f = 0; f < 6; ++f)
+                 argb.insert(argb.end(), {255, 10, 20, 30});
+             d.UploadTextureCube(t, argb.data(), argb.size(), 4, 1, kTexFormatARGB32, 1, 0);
+         },
+         "samplerCube",
+         "texture(_Tex, _Coord.xyz)",
+         kTexDimCUBE,
+         {0, -1, 0, 0},
+         {10, 20, 30, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        const TextureID texture = GfxDevice::CreateTextureID();
+        c.upload(texture);
+        const auto got = Sample(c.sampler, c.lookup, texture, c.dimension, c.coord);
+        EXPECT_TRUE(Near(got, c.expected)) << c.what << ": " << ToString(got);
+        device().DeleteTexture(texture);
+    }
+}
+
+TEST_F(TexturesGLESTest, MipChainsAndRegionsUploadWithConversion)
+{
+    // 2 x 2 red level 0, 1 x 1 green level 1, in ARGB byte order (converted on upload).
+    const std::vector<uint8_t> argb = {255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 0, 255, 0};
+    const TextureID texture = GfxDevice::CreateTextureID();
+    device().UploadTexture2D(texture, kTexDim2D, argb.data(), argb.size(), 2, 2, kTexFormatARGB32, 2, 0);
+    // A blue region at texel (1, 0) of level 0, given in BGRA order.
+    const uint8_t bgra[4] = {255, 0, 0, 255};
+    device().UploadTextureSubData2D(texture, bgra, sizeof bgra, 0, 1, 0, 1, 1, kTexFormatBGRA32);
+    // A region outside the level is refused and changes nothing.
+    device().UploadTextureSubData2D(texture, bgra, sizeof bgra, 0, 2, 0, 1, 1, kTexFormatBGRA32);
+    struct Case
+    {
+        float x, y, level;
+        std::array<int, 4> expected;
+    };
+    const Case cases[] = {
+        {0, 0, 0, {255, 0, 0, 255}},
+        {1, 0, 0, {0, 0, 255, 255}},
+        {1, 1, 0, {255, 0, 0, 255}},
+        {0, 0, 1, {0, 255, 0, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        const float coord[4] = {c.x, c.y, c.level, 0};
+        const auto got =
+            Sample("sampler2D", "texelFetch(_Tex, ivec2(_Coord.xy), int(_Coord.z))", texture, kTexDim2D, coord);
+        EXPECT_TRUE(Near(got, c.expected)) << c.x << "," << c.y << " level " << c.level << ": " << ToString(got);
+    }
+    const TextureGLES* record = device().GetTextureRecord(texture);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->mipCount, 2);
+    device().DeleteTexture(texture);
+    EXPECT_EQ(device().GetTextureRecord(texture), nullptr);
+}
+
+TEST_F(TexturesGLESTest, CubeFacesAndArrayLayersAreRenderTargets)
+{
+    const TextureID cubeId = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* cube = device().CreateRenderColorSurface(cubeId, 8, 8, 1, 1, kTexDimCUBE, kRTFormatARGB32, 0);
+    const TextureID arrayId = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* layers =
+        device().CreateRenderColorSurface(arrayId, 8, 8, 1, 3, kTexDim2DArray, kRTFormatARGB32, 0);
+    ASSERT_NE(cube, nullptr);
+    ASSERT_NE(layers, nullptr);
+    RenderTargetSetup face;
+    face.color[0] = cube;
+    for (int f = 0; f < 6; ++f)
+    {
+        face.cubemapFace = f;
+        device().SetRenderTargets(face);
+        device().Clear(kGfxClearColor, f == 5 ? kGreen : kRed, 1.0f, 0);
+    }
+    RenderTargetSetup layer;
+    layer.color[0] = layers;
+    for (int l = 0; l < 3; ++l)
+    {
+        layer.depthSlice = l;
+        device().SetRenderTargets(layer);
+        device().Clear(kGfxClearColor, l == 1 ? kBlue : kRed, 1.0f, 0);
+    }
+    ToBackBuffer();
+    const float minusZ[4] = {0, 0, -1, 0};
+    EXPECT_TRUE(
+        Near(Sample("samplerCube", "texture(_Tex, _Coord.xyz)", cubeId, kTexDimCUBE, minusZ), {0, 255, 0, 255}));
+    const float plusX[4] = {1, 0, 0, 0};
+    EXPECT_TRUE(Near(Sample("samplerCube", "texture(_Tex, _Coord.xyz)", cubeId, kTexDimCUBE, plusX), {255, 0, 0, 255}));
+    const float second[4] = {0.5f, 0.5f, 1, 0};
+    EXPECT_TRUE(
+        Near(Sample("sampler2DArray", "texture(_Tex, _Coord.xyz)", arrayId, kTexDim2DArray, second), {0, 0, 255, 255}));
+    device().DestroyRenderSurface(cube);
+    device().DestroyRenderSurface(layers);
+}
+
+TEST_F(TexturesGLESTest, DepthSurfacesWithATextureAreSampledAndCompared)
+{
+    const TextureID colorId = GfxDevice::CreateTextureID(), depthId = GfxDevice::CreateTextureID(),
+                    shadowId = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* color = device().CreateRenderColorSurface(colorId, 16, 16, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    RenderSurfaceBase* depth =
+        device().CreateRenderDepthSurface(depthId, 16, 16, 1, kTexDim2D, kDepthFormatMin24bits_Stencil, 0);
+    RenderSurfaceBase* shadow = device().CreateRenderDepthSurface(
+        shadowId, 16, 16, 1, kTexDim2D, kDepthFormatMin16bits_NoStencil, kSurfaceCreateShadowMap);
+    ASSERT_NE(depth, nullptr);
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_EQ(depth->glRenderbuffer, 0u) << "a sampled depth surface is a texture";
+    // A quad at clip depth 0 writes window depth 0.5 over a clear of 1.0, into both depth textures.
+    const char* flat = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+out vec4 c;
+void main() { c = vec4(1.0); }
+#endif
+)";
+    GpuProgram* program = MakeProgram(device(), flat);
+    m_Programs.push_back(program);
+    for (RenderSurfaceBase* target : {depth, shadow})
+    {
+        RenderTargetSetup rt;
+        rt.color[0] = color;
+        rt.depth = target;
+        device().SetRenderTargets(rt);
+        device().Clear(kGfxClearAll, kBlack, 1.0f, 0);
+        SetPlainStates(device(), kFuncLess, true);
+        device().SetShaders(program, &static_cast<GlslGpuProgramGLES*>(program)->GetParameters(), nullptr);
+        DrawQuad(device(), Quad(-1, -1, 0, 1, 0, kBlack)); // left half only
+    }
+    ToBackBuffer();
+    SetPlainStates(device());
+    const float left[4] = {0.25f, 0.5f, 0, 0};
+    const float right[4] = {0.75f, 0.5f, 0, 0};
+    EXPECT_TRUE(Near(Sample("sampler2D", "vec4(texture(_Tex, _Coord.xy).r)", depthId, kTexDim2D, left),
+                     {128, 128, 128, 128}, 3));
+    EXPECT_TRUE(
+        Near(Sample("sampler2D", "vec4(texture(_Tex, _Coord.xy).r)", depthId, kTexDim2D, right), {255, 255, 255, 255}));
+    // The shadow map compares the reference with LEQUAL: 0.4 <= 0.5 passes, 0.6 does not.
+    const float pass[4] = {0.25f, 0.5f, 0.4f, 0};
+    const float fail[4] = {0.25f, 0.5f, 0.6f, 0};
+    EXPECT_TRUE(Near(Sample("sampler2DShadow", "vec4(texture(_Tex, _Coord.xyz))", shadowId, kTexDim2D, pass),
+                     {255, 255, 255, 255}));
+    EXPECT_TRUE(
+        Near(Sample("sampler2DShadow", "vec4(texture(_Tex, _Coord.xyz))", shadowId, kTexDim2D, fail), {0, 0, 0, 0}));
+
+    // Depth rendered into a renderbuffer reaches a depth texture through a depth resolve.
+    RenderSurfaceBase* plain =
+        device().CreateRenderDepthSurface(TextureID(), 16, 16, 1, kTexDim2D, kDepthFormatMin24bits_Stencil, 0);
+    const TextureID resolvedId = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* resolved =
+        device().CreateRenderDepthSurface(resolvedId, 16, 16, 1, kTexDim2D, kDepthFormatMin24bits_Stencil, 0);
+    RenderTargetSetup rt;
+    rt.color[0] = color;
+    rt.depth = plain;
+    device().SetRenderTargets(rt);
+    device().Clear(kGfxClearAll, kBlack, 1.0f, 0);
+    SetPlainStates(device(), kFuncLess, true);
+    device().SetShaders(program, &static_cast<GlslGpuProgramGLES*>(program)->GetParameters(), nullptr);
+    DrawQuad(device(), Quad(0, -1, 1, 1, 0, kBlack)); // right half only
+    device().ResolveDepthIntoTexture(color, resolved);
+    ToBackBuffer();
+    SetPlainStates(device());
+    EXPECT_TRUE(Near(Sample("sampler2D", "vec4(texture(_Tex, _Coord.xy).r)", resolvedId, kTexDim2D, right),
+                     {128, 128, 128, 128}, 3));
+    EXPECT_TRUE(Near(Sample("sampler2D", "vec4(texture(_Tex, _Coord.xy).r)", resolvedId, kTexDim2D, left),
+                     {255, 255, 255, 255}));
+    device().DestroyRenderSurface(plain);
+    device().DestroyRenderSurface(resolved);
+    device().DestroyRenderSurface(color);
+    device().DestroyRenderSurface(depth);
+    device().DestroyRenderSurface(shadow);
+    EXPECT_EQ(device().GetTextureRecord(depthId), nullptr);
+}
+
+TEST_F(TexturesGLESTest, CopiesNeedEqualBlockSizesAndStayInsideBothTextures)
+{
+    const uint8_t rgba[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    const float floats[16] = {};
+    struct Case
+    {
+        const char* what;
+        int destinationFormat;
+        bool copies;
+    };
+    // RGBA8 and R32F are both 4-byte blocks; RGBA16F is 8.
+    const Case cases[] = {
+        {"RGBA8 into RGBA8", kTexFormatRGBA32, true},
+        {"RGBA8 into R32F", kTexFormatRFloat, true},
+        {"RGBA8 into RGBA16F", kTexFormatRGBAHalf, false},
+    };
+    for (const Case& c : cases)
+    {
+        const TextureID s = GfxDevice::CreateTextureID(), d = GfxDevice::CreateTextureID();
+        device().UploadTexture2D(s, kTexDim2D, rgba, sizeof rgba, 2, 2, kTexFormatRGBA32, 1, 0);
+        device().UploadTexture2D(d, kTexDim2D, reinterpret_cast<const uint8_t*>(floats), sizeof floats, 2, 2,
+                                 c.destinationFormat, 1, 0);
+        EXPECT_EQ(device().CopyTextureElement(s, 0, 0, d, 0, 0), c.copies) << c.what;
+        device().DeleteTexture(s);
+        device().DeleteTexture(d);
+    }
+    const TextureID missing = GfxDevice::CreateTextureID(), s = GfxDevice::CreateTextureID();
+    EXPECT_FALSE(device().CopyTextureElement(missing, 0, 0, missing, 0, 0));
+
+    // Element copy from mip 3 of a 100 x 6 texture copies 12 x 1 texels: a
+    // 12 x 1 destination takes it, an 11 x 1 one does not.
+    std::vector<uint8_t> chain(size_t(100 * 6 + 50 * 3 + 25 * 1 + 12 * 1) * 4, 200);
+    device().UploadTexture2D(s, kTexDim2D, chain.data(), chain.size(), 100, 6, kTexFormatRGBA32, 4, 0);
+    const TextureID fits = GfxDevice::CreateTextureID(), small = GfxDevice::CreateTextureID();
+    device().UploadTexture2D(fits, kTexDim2D, nullptr, 0, 12, 1, kTexFormatRGBA32, 1, 0);
+    device().UploadTexture2D(small, kTexDim2D, nullptr, 0, 11, 1, kTexFormatRGBA32, 1, 0);
+    EXPECT_TRUE(device().CopyTextureElement(s, 0, 3, fits, 0, 0));
+    EXPECT_FALSE(device().CopyTextureElement(s, 0, 3, small, 0, 0));
+    const float coord[4] = {11, 0, 0, 0};
+    EXPECT_TRUE(Near(Sample("sampler2D", "texelFetch(_Tex, ivec2(_Coord.xy), 0)", fits, kTexDim2D, coord),
+                     {200, 200, 200, 200}));
+    // A region copy moves one texel of the source into place.
+    EXPECT_TRUE(device().CopyTextureRegion(s, 0, 0, 0, 0, 1, 1, small, 0, 0, 10, 0));
+    EXPECT_FALSE(device().CopyTextureRegion(s, 0, 0, 0, 0, 2, 1, small, 0, 0, 10, 0)) << "past the destination";
+}
+
+TEST_F(TexturesGLESTest, MultisampledSurfacesResolveIntoGrabsAndReadbacks)
+{
+    ASSERT_GE(GetGfxCaps().gles.maxSamples, 4);
+    RenderSurfaceBase* msaa =
+        device().CreateRenderColorSurface(TextureID(), 32, 32, 4, 1, kTexDim2D, kRTFormatARGB32, 0);
+    const TextureID wholeId = GfxDevice::CreateTextureID(), partId = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* whole = device().CreateRenderColorSurface(wholeId, 32, 32, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    RenderSurfaceBase* part = device().CreateRenderColorSurface(partId, 16, 16, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    RenderTargetSetup rt;
+    rt.color[0] = msaa;
+    device().SetRenderTargets(rt);
+    device().Clear(kGfxClearColor, kBlack, 1.0f, 0);
+    const char* colored = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec4 in_COLOR0;
+out vec4 v;
+void main() { gl_Position = in_POSITION0; v = in_COLOR0; }
+#endif
+#ifdef FRAGMENT
+in vec4 v;
+out vec4 c;
+void main() { c = v; }
+#endif
+)";
+    GpuProgram* program = MakeProgram(device(), colored);
+    m_Programs.push_back(program);
+    device().SetShaders(program, &static_cast<GlslGpuProgramGLES*>(program)->GetParameters(), nullptr);
+    // Red on the left half, green on the upper right quarter.
+    DrawQuad(device(), Quad(-1, -1, 0, 1, 0, kRed));
+    DrawQuad(device(), Quad(0, 0, 1, 1, 0, kGreen));
+
+    const size_t cachedBefore = device().GetContextTable().GetFramebufferManager().GetCachedCount();
+    device().GrabIntoRenderTexture(whole, nullptr, 0, 0, 32, 32);
+    // The upper right quarter, through a temporary single-sample surface.
+    device().GrabIntoRenderTexture(part, nullptr, 16, 16, 16, 16);
+    // Readback of the multisampled target: its resolved pixels land at (1, 2) of the image.
+    uint8_t pixels[4 * 4 * 4] = {};
+    ImageReference image{kTexFormatRGBA32, 4, 4, 16, pixels};
+    EXPECT_TRUE(device().ReadbackImage(image, 4, 4, 2, 2, 1, 2));
+    EXPECT_EQ(device().GetContextTable().GetFramebufferManager().GetCachedCount(), cachedBefore + 1)
+        << "the grab's destination has a framebuffer; temporary surfaces leave none";
+    EXPECT_EQ(pixels[(2 * 4 + 1) * 4 + 0], 255);
+    EXPECT_EQ(pixels[(2 * 4 + 1) * 4 + 1], 0);
+    EXPECT_EQ(pixels[(3 * 4 + 2) * 4 + 0], 255);
+    EXPECT_EQ(pixels[(0 * 4 + 0) * 4 + 3], 0) << "outside the written rectangle";
+
+    RenderTargetSetup read;
+    read.color[0] = whole;
+    device().SetRenderTargets(read);
+    EXPECT_TRUE(Near(ReadPixel(device(), 4, 4), {255, 0, 0, 255})) << ToString(ReadPixel(device(), 4, 4));
+    EXPECT_TRUE(Near(ReadPixel(device(), 28, 28), {0, 255, 0, 255})) << ToString(ReadPixel(device(), 28, 28));
+    EXPECT_TRUE(Near(ReadPixel(device(), 28, 4), {0, 0, 0, 255})) << ToString(ReadPixel(device(), 28, 4));
+    read.color[0] = part;
+    device().SetRenderTargets(read);
+    EXPECT_TRUE(Near(ReadPixel(device(), 8, 8), {0, 255, 0, 255})) << ToString(ReadPixel(device(), 8, 8));
+    device().DestroyRenderSurface(msaa);
+    device().DestroyRenderSurface(whole);
+    device().DestroyRenderSurface(part);
+}
+
+TEST_F(TexturesGLESTest, FloatTargetsReadBackAsFloatsAndGrabsAcrossFormatClassesGoThroughBytes)
+{
+    const TextureID floatId = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* hdr = device().CreateRenderColorSurface(floatId, 8, 8, 1, 1, kTexDim2D, kRTFormatARGBHalf, 0);
+    ASSERT_NE(hdr, nullptr);
+    RenderTargetSetup rt;
+    rt.color[0] = hdr;
+    device().SetRenderTargets(rt);
+    const float bright[4] = {2.5f, 0.5f, -1.0f, 1.0f};
+    device().Clear(kGfxClearColor, bright, 1.0f, 0);
+    float values[4 * 2] = {};
+    ImageReference image{kTexFormatRGBAFloat, 2, 1, 32, reinterpret_cast<uint8_t*>(values)};
+    EXPECT_TRUE(device().ReadbackImage(image, 3, 3, 1, 1, 1, 0));
+    EXPECT_FLOAT_EQ(values[4], 2.5f);
+    EXPECT_FLOAT_EQ(values[5], 0.5f);
+    EXPECT_FLOAT_EQ(values[6], -1.0f);
+    EXPECT_FLOAT_EQ(values[0], 0.0f);
+    ImageReference unknown{kTexFormatRGB565, 1, 1, 2, reinterpret_cast<uint8_t*>(values)};
+    EXPECT_FALSE(device().ReadbackImage(unknown, 0, 0, 1, 1, 0, 0));
+    EXPECT_FALSE(device().ReadbackImage(image, 7, 7, 2, 2, 0, 0)) << "the rectangle leaves the target";
+
+    // A grab of the (normalized) back buffer into the float surface reads
+    // bytes and gives its level 0 the rectangle's size.
+    ToBackBuffer();
+    device().Clear(kGfxClearColor, kBlue, 1.0f, 0);
+    device().GrabIntoRenderTexture(hdr, nullptr, 0, 0, 4, 2);
+    const TextureGLES* record = device().GetTextureRecord(floatId);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->width, 4);
+    EXPECT_EQ(record->height, 2);
+    const float at[4] = {1, 1, 0, 0};
+    EXPECT_TRUE(
+        Near(Sample("sampler2D", "texelFetch(_Tex, ivec2(_Coord.xy), 0)", floatId, kTexDim2D, at), {0, 0, 255, 255}));
+    device().DestroyRenderSurface(hdr);
+}
+} // namespace
+
+namespace
+{
+void Capture(void* text, const char* s, size_t n)
+{
+    static_cast<std::string*>(text)->append(s, n);
+}
+
+TEST_F(TexturesGLESTest, AutomaticMipsAreMadeWhenTheTargetIsLeftAndBadResolvesAreRefused)
+{
+    const TextureID id = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* mipped = device().CreateRenderColorSurface(id, 8, 8, 1, 1, kTexDim2D, kRTFormatARGB32,
+                                                                  kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips);
+    ASSERT_NE(mipped, nullptr);
+    EXPECT_EQ(device().GetTextureRecord(id)->mipCount, 4) << "8, 4, 2, 1";
+    RenderTargetSetup rt;
+    rt.color[0] = mipped;
+    device().SetRenderTargets(rt);
+    device().Clear(kGfxClearColor, kGreen, 1.0f, 0);
+    ToBackBuffer();
+    const float smallest[4] = {0, 0, 3, 0};
+    EXPECT_TRUE(Near(Sample("sampler2D", "texelFetch(_Tex, ivec2(_Coord.xy), int(_Coord.z))", id, kTexDim2D, smallest),
+                     {0, 255, 0, 255}));
+
+    RenderSurfaceBase* depth =
+        device().CreateRenderDepthSurface(TextureID(), 8, 8, 1, kTexDim2D, kDepthFormatMin24bits_Stencil, 0);
+    std::string console;
+    SetConsolePrintHook(Capture, &console);
+    device().ResolveColorSurface(depth, mipped);
+    device().ResolveColorSurface(nullptr, mipped);
+    SetConsolePrintHook(nullptr);
+    EXPECT_NE(console.find("RenderTexture: Resolving non-color surfaces."), std::string::npos) << console;
+    EXPECT_NE(console.find("RenderTexture: Resolving NULL buffers."), std::string::npos) << console;
+    device().DestroyRenderSurface(depth);
+    device().DestroyRenderSurface(mipped);
+}
+} // namespace
+
+namespace
+{
+TEST_F(TexturesGLESTest, SurfaceRecordsSharingGLObjectsDeleteThemWithTheLastRelease)
+{
+    auto isTexture = reinterpret_cast<PFNGLISTEXTUREPROC>(plat::eagl::GetGlProcAddress("glIsTexture", 3));
+    ASSERT_NE(isTexture, nullptr);
+    const TextureID originalId = GfxDevice::CreateTextureID(), aliasId = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* original =
+        device().CreateRenderColorSurface(originalId, 8, 8, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    RenderTargetSetup rt;
+    rt.color[0] = original;
+    device().SetRenderTargets(rt);
+    device().Clear(kGfxClearColor, kRed, 1.0f, 0);
+    ToBackBuffer();
+    RenderSurfaceBase* alias = device().AllocRenderSurface(true);
+    device().AliasRenderSurface(alias, original);
+    alias->textureID = aliasId.m_ID;
+    device().SetSurfaceTextureLevel(alias, originalId);
+    const GLuint name = GLuint(device().GetNativeTexturePointer(originalId));
+    EXPECT_EQ(device().GetNativeTexturePointer(aliasId), name);
+
+    // The first release keeps the texture; the alias still samples red.
+    device().DestroyRenderSurface(original);
+    EXPECT_EQ(device().GetTextureRecord(originalId), nullptr);
+    EXPECT_TRUE(isTexture(name));
+    const float at[4] = {2, 2, 0, 0};
+    EXPECT_TRUE(
+        Near(Sample("sampler2D", "texelFetch(_Tex, ivec2(_Coord.xy), 0)", aliasId, kTexDim2D, at), {255, 0, 0, 255}));
+    // The last release deletes it.
+    device().DestroyRenderSurface(alias);
+    EXPECT_EQ(device().GetTextureRecord(aliasId), nullptr);
+    EXPECT_FALSE(isTexture(name));
+}
+} // namespace
