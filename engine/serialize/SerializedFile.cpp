@@ -132,6 +132,10 @@ SerializedFile::SerializedFile(MemoryLabel label)
 
 SerializedFile::~SerializedFile()
 {
+    // The kept readers unlock their block in the cacher before it goes.
+    ReleaseRunBlocks();
+    DeleteWithLabel(m_BinaryRun, m_Label);
+    DeleteWithLabel(m_ConvertingRun, m_Label);
     DeleteWithLabel(m_Cacher, m_Label);
     for (ResourceImage*& image : m_ResourceImages)
         FreeResourceImage(image);
@@ -702,15 +706,28 @@ const TypeTree* SerializedFile::ReadObject(int64_t localID, int mode, bool persi
     object.SetIsPersistent(persistent);
     uint64_t start = uint64_t(m_BaseOffset) + info->byteStart;
     bool haveTree = type.tree != nullptr && !type.tree->Root().IsNull();
+    bool outermost = m_ReadDepth == 0;
+    ++m_ReadDepth;
     // Big-endian data can only be read by name: it goes through the converting
     // read even when its stored tree equals the running class's.
     if (haveTree && (type.comparison != 0 || m_BigEndian))
     {
-        ConvertingReadTransfer transfer(flags, object.GetMemoryLabel(), *type.tree);
-        transfer.SetupRead(*m_Cacher, start, info->byteSize);
+        ConvertingReadTransfer local(flags, object.GetMemoryLabel(), *type.tree);
+        ConvertingReadTransfer* transfer = &local;
+        if (outermost)
+        {
+            if (m_BinaryRun)
+                m_BinaryRun->GetReader().Release();
+            if (m_ConvertingRun == nullptr)
+                m_ConvertingRun =
+                    NewWithLabel(ConvertingReadTransfer, m_Label, flags, object.GetMemoryLabel(), *type.tree, m_Label);
+            transfer = m_ConvertingRun;
+            transfer->Rebind(flags, object.GetMemoryLabel(), *type.tree);
+        }
+        transfer->SetupRead(*m_Cacher, start, info->byteSize);
         object.Reset();
-        object.TransferConvertingRead(transfer);
-        uint64_t end = transfer.EndRead();
+        object.TransferConvertingRead(*transfer);
+        uint64_t end = outermost ? transfer->GetReader().FinishRead() : transfer->EndRead();
         uint64_t consumed = end > start ? end - start : 0;
         if (consumed > info->byteSize)
             ReportSizeMismatch(type.type, consumed, info->byteSize);
@@ -719,17 +736,44 @@ const TypeTree* SerializedFile::ReadObject(int64_t localID, int mode, bool persi
     }
     else if (!m_BigEndian)
     {
-        BinaryReadTransfer transfer(flags, object.GetMemoryLabel());
-        for (int i = 0; i < 3; ++i)
-            transfer.GetReader().m_ResourceImages[i] = m_ResourceImages[i];
-        transfer.GetReader().InitRead(*m_Cacher, start, info->byteSize);
-        object.TransferBinaryRead(transfer);
-        uint64_t end = transfer.GetReader().EndRead();
+        BinaryReadTransfer local(flags, object.GetMemoryLabel());
+        BinaryReadTransfer* transfer = &local;
+        if (outermost)
+        {
+            if (m_ConvertingRun)
+                m_ConvertingRun->GetReader().Release();
+            if (m_BinaryRun == nullptr)
+            {
+                m_BinaryRun = NewWithLabel(BinaryReadTransfer, m_Label, flags, object.GetMemoryLabel());
+                for (int i = 0; i < 3; ++i)
+                    m_BinaryRun->GetReader().m_ResourceImages[i] = m_ResourceImages[i];
+            }
+            transfer = m_BinaryRun;
+            transfer->Rebind(flags, object.GetMemoryLabel());
+        }
+        else
+        {
+            for (int i = 0; i < 3; ++i)
+                local.GetReader().m_ResourceImages[i] = m_ResourceImages[i];
+        }
+        BlockCacheReader& reader = transfer->GetReader();
+        reader.InitRead(*m_Cacher, start, info->byteSize);
+        object.TransferBinaryRead(*transfer);
+        uint64_t end = outermost ? reader.FinishRead() : reader.EndRead();
         uint64_t consumed = end > start ? end - start : 0;
         if (consumed != info->byteSize)
             ReportSizeMismatch(type.type, consumed, info->byteSize);
     }
+    --m_ReadDepth;
     if (m_Options & kSerializedFileBuiltinResources)
         object.SetHideFlags(63);
     return haveTree ? type.tree : nullptr;
+}
+
+void SerializedFile::ReleaseRunBlocks()
+{
+    if (m_BinaryRun)
+        m_BinaryRun->GetReader().Release();
+    if (m_ConvertingRun)
+        m_ConvertingRun->GetReader().Release();
 }

@@ -18,6 +18,8 @@
 class Object;
 class FileCacherRead;
 class CacheReaderBase;
+class BinaryReadTransfer;
+class ConvertingReadTransfer;
 
 // ---------------------------------------------------------------------------
 // 1. Records
@@ -148,4 +150,14 @@ private:
     // Index of the entry after the last object read; only ReadObject uses it,
     // and reads of one file are serialized by its owner.
     size_t m_NextReadIndex = 0;
+    // The two transfers of ReadObject, kept from one object to the next: their
+    // readers keep the block of the last object locked, so a run of objects in
+    // one block locks it once. At most one of them holds a block at a time,
+    // which leaves the cacher's other buffer to any other reader. A read
+    // nested inside another (an object loading during its own read) uses
+    // transfers of its own.
+    void ReleaseRunBlocks();
+    BinaryReadTransfer* m_BinaryRun = nullptr;
+    ConvertingReadTransfer* m_ConvertingRun = nullptr;
+    int32_t m_ReadDepth = 0;
 };

@@ -136,11 +136,24 @@ void ClearFieldRenames()
 
 // --- the transfer ----------------------------------------------------------------------
 
-ConvertingReadTransfer::ConvertingReadTransfer(TransferFlags flags, MemoryLabel label, const TypeTree& storedTree)
-    : m_Flags(flags), m_Label(label), m_Tree(storedTree), m_Nodes(kMemTempAlloc), m_Arrays(kMemTempAlloc)
+ConvertingReadTransfer::ConvertingReadTransfer(TransferFlags flags, MemoryLabel label, const TypeTree& storedTree,
+                                               MemoryLabel stackLabel)
+    : m_Flags(flags), m_Label(label), m_Tree(&storedTree), m_Nodes(stackLabel), m_Arrays(stackLabel)
 {
     m_Nodes.reserve(64);
     m_Arrays.reserve(64);
+}
+
+void ConvertingReadTransfer::Rebind(TransferFlags flags, MemoryLabel label, const TypeTree& storedTree)
+{
+    m_Flags = flags;
+    m_Label = label;
+    m_Tree = &storedTree;
+    m_TypelessPosition = UINT64_MAX;
+    m_Nodes.clear();
+    m_Arrays.clear();
+    m_DidReadLastField = false;
+    m_Corrupt = false;
 }
 
 void ConvertingReadTransfer::SetupRead(CacheReaderBase& cacher, uint64_t position, uint64_t size)
@@ -230,7 +243,7 @@ int ConvertingReadTransfer::BeginTransfer(const char* name, const char* typeName
 
     if (m_Nodes.empty())
     {
-        TypeTreeIterator root = m_Tree.Root();
+        TypeTreeIterator root = m_Tree->Root();
         if (root.IsNull())
             return kNotFound;
         if (!TypeTreeNamesEqual(root.Name(), name))

@@ -46,7 +46,13 @@ public:
         kFoundOtherType = -1,
     };
 
-    ConvertingReadTransfer(TransferFlags flags, MemoryLabel label, const TypeTree& storedTree);
+    // `stackLabel` holds the transfer's node stacks: scratch memory for a
+    // transfer of one object, a lasting label for one kept across objects.
+    ConvertingReadTransfer(TransferFlags flags, MemoryLabel label, const TypeTree& storedTree,
+                           MemoryLabel stackLabel = kMemTempAlloc);
+    // Readies a kept transfer for the next object (its stacks keep their
+    // memory, its reader its block).
+    void Rebind(TransferFlags flags, MemoryLabel label, const TypeTree& storedTree);
     // Positions the reader over the object's bytes [position, position + size).
     void SetupRead(CacheReaderBase& cacher, uint64_t position, uint64_t size);
     uint64_t EndRead() { return m_Reader.EndRead(); }
@@ -229,7 +235,7 @@ private:
     TransferFlags m_Flags;
     MemoryLabel m_Label;
     BlockCacheReader m_Reader;
-    const TypeTree& m_Tree;
+    const TypeTree* m_Tree;
     uint64_t m_RootPosition = 0;
     uint64_t m_ObjectSize = 0;
     uint64_t m_RangeEnd = 0;
