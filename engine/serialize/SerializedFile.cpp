@@ -140,7 +140,10 @@ SerializedFile::~SerializedFile()
     for (ResourceImage*& image : m_ResourceImages)
         FreeResourceImage(image);
     for (SerializedType& t : m_Types)
+    {
+        DeleteWithLabel(t.plan, kMemTypeTree);
         DeleteWithLabel(t.tree, kMemTypeTree);
+    }
 }
 
 void SerializedFile::Release()
@@ -712,32 +715,28 @@ const TypeTree* SerializedFile::ReadObject(int64_t localID, int mode, bool persi
     // read even when its stored tree equals the running class's.
     if (haveTree && (type.comparison != 0 || m_BigEndian))
     {
-        ConvertingReadTransfer local(flags, object.GetMemoryLabel(), *type.tree);
-        ConvertingReadTransfer* transfer = &local;
+        if (type.plan == nullptr)
+            type.plan = NewWithLabel(TypeTreeReadPlan, kMemTypeTree, *type.tree, kMemTypeTree);
         if (outermost)
         {
             if (m_BinaryRun)
                 m_BinaryRun->GetReader().Release();
             if (m_ConvertingRun == nullptr)
-                m_ConvertingRun =
-                    NewWithLabel(ConvertingReadTransfer, m_Label, flags, object.GetMemoryLabel(), *type.tree, m_Label);
-            transfer = m_ConvertingRun;
-            transfer->Rebind(flags, object.GetMemoryLabel(), *type.tree);
+                m_ConvertingRun = NewWithLabel(ConvertingReadTransfer, m_Label, flags, object.GetMemoryLabel(),
+                                               *type.tree, m_Label, type.plan);
+            m_ConvertingRun->Rebind(flags, object.GetMemoryLabel(), *type.plan);
+            ReadConverting(*m_ConvertingRun, object, start, info->byteSize, type.type, true);
         }
-        transfer->SetupRead(*m_Cacher, start, info->byteSize);
-        object.Reset();
-        object.TransferConvertingRead(*transfer);
-        uint64_t end = outermost ? transfer->GetReader().FinishRead() : transfer->EndRead();
-        uint64_t consumed = end > start ? end - start : 0;
-        if (consumed > info->byteSize)
-            ReportSizeMismatch(type.type, consumed, info->byteSize);
+        else
+        {
+            ConvertingReadTransfer local(flags, object.GetMemoryLabel(), *type.tree, kMemTempAlloc, type.plan);
+            ReadConverting(local, object, start, info->byteSize, type.type, false);
+        }
         if (converted)
             *converted = true;
     }
     else if (!m_BigEndian)
     {
-        BinaryReadTransfer local(flags, object.GetMemoryLabel());
-        BinaryReadTransfer* transfer = &local;
         if (outermost)
         {
             if (m_ConvertingRun)
@@ -748,26 +747,45 @@ const TypeTree* SerializedFile::ReadObject(int64_t localID, int mode, bool persi
                 for (int i = 0; i < 3; ++i)
                     m_BinaryRun->GetReader().m_ResourceImages[i] = m_ResourceImages[i];
             }
-            transfer = m_BinaryRun;
-            transfer->Rebind(flags, object.GetMemoryLabel());
+            m_BinaryRun->Rebind(flags, object.GetMemoryLabel());
+            ReadBinary(*m_BinaryRun, object, start, info->byteSize, type.type, true);
         }
         else
         {
+            BinaryReadTransfer local(flags, object.GetMemoryLabel());
             for (int i = 0; i < 3; ++i)
                 local.GetReader().m_ResourceImages[i] = m_ResourceImages[i];
+            ReadBinary(local, object, start, info->byteSize, type.type, false);
         }
-        BlockCacheReader& reader = transfer->GetReader();
-        reader.InitRead(*m_Cacher, start, info->byteSize);
-        object.TransferBinaryRead(*transfer);
-        uint64_t end = outermost ? reader.FinishRead() : reader.EndRead();
-        uint64_t consumed = end > start ? end - start : 0;
-        if (consumed != info->byteSize)
-            ReportSizeMismatch(type.type, consumed, info->byteSize);
     }
     --m_ReadDepth;
     if (m_Options & kSerializedFileBuiltinResources)
         object.SetHideFlags(63);
     return haveTree ? type.tree : nullptr;
+}
+
+void SerializedFile::ReadBinary(BinaryReadTransfer& transfer, Object& object, uint64_t start, uint32_t size,
+                                const TypeRecord* type, bool keepBlock)
+{
+    BlockCacheReader& reader = transfer.GetReader();
+    reader.InitRead(*m_Cacher, start, size);
+    object.TransferBinaryRead(transfer);
+    uint64_t end = keepBlock ? reader.FinishRead() : reader.EndRead();
+    uint64_t consumed = end > start ? end - start : 0;
+    if (consumed != size)
+        ReportSizeMismatch(type, consumed, size);
+}
+
+void SerializedFile::ReadConverting(ConvertingReadTransfer& transfer, Object& object, uint64_t start, uint32_t size,
+                                    const TypeRecord* type, bool keepBlock)
+{
+    transfer.SetupRead(*m_Cacher, start, size);
+    object.Reset();
+    object.TransferConvertingRead(transfer);
+    uint64_t end = keepBlock ? transfer.GetReader().FinishRead() : transfer.EndRead();
+    uint64_t consumed = end > start ? end - start : 0;
+    if (consumed > size)
+        ReportSizeMismatch(type, consumed, size);
 }
 
 void SerializedFile::ReleaseRunBlocks()

@@ -20,6 +20,7 @@ class FileCacherRead;
 class CacheReaderBase;
 class BinaryReadTransfer;
 class ConvertingReadTransfer;
+class TypeTreeReadPlan;
 
 // ---------------------------------------------------------------------------
 // 1. Records
@@ -41,6 +42,8 @@ struct SerializedType
     uint8_t mayCompare = 1;
     int16_t scriptTypeIndex = -1;
     TypeTree* tree = nullptr;
+    // The stored tree prepared for the converting read, on its first use.
+    TypeTreeReadPlan* plan = nullptr;
     int32_t comparison = -1;
     int32_t key = 0; // the raw stored class id (versions below 16)
 };
@@ -157,6 +160,10 @@ private:
     // nested inside another (an object loading during its own read) uses
     // transfers of its own.
     void ReleaseRunBlocks();
+    void ReadConverting(ConvertingReadTransfer& transfer, Object& object, uint64_t start, uint32_t size,
+                        const TypeRecord* type, bool keepBlock);
+    void ReadBinary(BinaryReadTransfer& transfer, Object& object, uint64_t start, uint32_t size, const TypeRecord* type,
+                    bool keepBlock);
     BinaryReadTransfer* m_BinaryRun = nullptr;
     ConvertingReadTransfer* m_ConvertingRun = nullptr;
     int32_t m_ReadDepth = 0;

@@ -97,20 +97,9 @@ void BlockCacheReader::LockCurrentBlock()
     ClipWindow();
 }
 
-void BlockCacheReader::InitRead(CacheReaderBase& cacher, uint64_t position, uint64_t size)
+void BlockCacheReader::InitReadInNewBlock(CacheReaderBase& cacher, uint64_t position, uint64_t size)
 {
     uint64_t rangeEnd = position + size < position ? UINT64_MAX : position + size;
-    if (m_Cacher == &cacher && m_Block >= 0 && position >= m_BlockStart &&
-        position - m_BlockStart < static_cast<uint64_t>(m_MappedEnd - m_BlockBegin))
-    {
-        // The range starts in the block already held: no unlock, no lock.
-        m_Failed = 0;
-        m_RangeBegin = position;
-        m_RangeEnd = rangeEnd;
-        ClipWindow();
-        m_Cursor = m_BlockBegin + (position - m_BlockStart);
-        return;
-    }
     if (m_Cacher && m_Block >= 0)
         m_Cacher->UnlockBlock(m_Block);
     m_Cacher = &cacher;
@@ -146,7 +135,7 @@ uint64_t BlockCacheReader::EndRead()
     return position;
 }
 
-uint64_t BlockCacheReader::FinishRead()
+uint64_t BlockCacheReader::FinishReadSlow()
 {
     uint64_t position = GetPosition();
     CheckRange(position, 0);
@@ -190,14 +179,8 @@ void BlockCacheReader::ReadSlow(void* destination, uint64_t size)
     m_Cursor += n;
 }
 
-void BlockCacheReader::Read(void* destination, uint64_t size)
+void BlockCacheReader::ReadAcrossBlocks(void* destination, uint64_t size)
 {
-    if (m_Cursor + size <= m_BlockEnd && m_Cursor >= m_BlockBegin)
-    {
-        memcpy(destination, m_Cursor, size);
-        m_Cursor += size;
-        return;
-    }
     uint64_t position = GetPosition();
     if (!CheckRange(position, size))
     {

@@ -62,7 +62,21 @@ public:
     // When the range starts in the block the reader already holds, the block
     // stays locked and no cacher call is made: reading the objects of a run
     // in one block locks the block once.
-    void InitRead(CacheReaderBase& cacher, uint64_t position, uint64_t size);
+    void InitRead(CacheReaderBase& cacher, uint64_t position, uint64_t size)
+    {
+        if (m_Cacher == &cacher && m_Block >= 0 && position >= m_BlockStart &&
+            position - m_BlockStart < static_cast<uint64_t>(m_MappedEnd - m_BlockBegin) && position + size >= position)
+        {
+            // The range starts in the block already held: no unlock, no lock.
+            m_Failed = 0;
+            m_RangeBegin = position;
+            m_RangeEnd = position + size;
+            ClipWindow();
+            m_Cursor = m_BlockBegin + (position - m_BlockStart);
+            return;
+        }
+        InitReadInNewBlock(cacher, position, size);
+    }
     void SetPosition(uint64_t position);
     // Once failed, the position where the failing access began.
     uint64_t GetPosition() const
@@ -75,10 +89,27 @@ public:
     uint64_t EndRead();
     // The same, but the block stays locked for the next InitRead on the same
     // cacher; Release unlocks it.
-    uint64_t FinishRead();
+    uint64_t FinishRead()
+    {
+        // Inside the mapped window the position is inside the range: the
+        // window never reaches past the range end, the file or the block.
+        uint64_t position = static_cast<uint64_t>(m_Cursor - m_BlockBegin) + m_BlockStart;
+        if (!m_Failed && m_Cursor <= m_BlockEnd && position >= m_RangeBegin)
+            return position;
+        return FinishReadSlow();
+    }
     void Release();
 
-    void Read(void* destination, uint64_t size);
+    void Read(void* destination, uint64_t size)
+    {
+        if (m_Cursor + size <= m_BlockEnd && m_Cursor >= m_BlockBegin)
+        {
+            memcpy(destination, m_Cursor, size);
+            m_Cursor += size;
+            return;
+        }
+        ReadAcrossBlocks(destination, size);
+    }
     void ReadSlow(void* destination, uint64_t size);
     void Skip(uint64_t count);
     void Align()
@@ -139,6 +170,9 @@ public:
 private:
     bool CheckRange(uint64_t position, uint64_t size);
     void LockCurrentBlock();
+    uint64_t FinishReadSlow();
+    void InitReadInNewBlock(CacheReaderBase& cacher, uint64_t position, uint64_t size);
+    void ReadAcrossBlocks(void* destination, uint64_t size);
     // Ends the mapped window at the range end when the range ends in the block.
     void ClipWindow()
     {

@@ -32,6 +32,38 @@ void RegisterFieldRename(const char* typeName, const char* oldName, const char* 
 bool IsRenamedField(const char* typeName, const char* currentName, const char* storedName);
 void ClearFieldRenames();
 
+// A stored tree prepared for reading: names resolved, each node's first child
+// and next sibling found, and, for each node whose earlier siblings all have a
+// fixed size, its offset from its parent's start. Built once per stored type
+// and shared by the reads of all its objects (read only after building).
+class TypeTreeReadPlan
+{
+public:
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+    struct Node
+    {
+        const char* name;
+        const char* type;
+        uint32_t firstChild;
+        uint32_t nextSibling;
+        int32_t byteSize;
+        uint32_t metaFlags;
+        uint8_t isArray;
+        uint8_t fixedSize; // a fixed byte size and no alignment inside or after
+        // Bytes from the parent's start, or -1 where an earlier sibling's
+        // size is known only from the data.
+        int64_t offset;
+    };
+    explicit TypeTreeReadPlan(const TypeTree& tree, MemoryLabel label = kMemTypeTree);
+    const Node& operator[](uint32_t index) const { return m_Nodes[index]; }
+    bool empty() const { return m_Nodes.empty(); }
+    const TypeTree& GetTree() const { return *m_Tree; }
+
+private:
+    const TypeTree* m_Tree;
+    dynamic_array<Node> m_Nodes;
+};
+
 class ConvertingReadTransfer
 {
 public:
@@ -48,11 +80,16 @@ public:
 
     // `stackLabel` holds the transfer's node stacks: scratch memory for a
     // transfer of one object, a lasting label for one kept across objects.
+    // `plan`, when given, is the stored tree's prepared form (kept by the
+    // caller across objects); without one the transfer prepares its own.
     ConvertingReadTransfer(TransferFlags flags, MemoryLabel label, const TypeTree& storedTree,
-                           MemoryLabel stackLabel = kMemTempAlloc);
+                           MemoryLabel stackLabel = kMemTempAlloc, const TypeTreeReadPlan* plan = nullptr);
+    ~ConvertingReadTransfer();
+    ConvertingReadTransfer(const ConvertingReadTransfer&) = delete;
+    ConvertingReadTransfer& operator=(const ConvertingReadTransfer&) = delete;
     // Readies a kept transfer for the next object (its stacks keep their
     // memory, its reader its block).
-    void Rebind(TransferFlags flags, MemoryLabel label, const TypeTree& storedTree);
+    void Rebind(TransferFlags flags, MemoryLabel label, const TypeTreeReadPlan& plan);
     // Positions the reader over the object's bytes [position, position + size).
     void SetupRead(CacheReaderBase& cacher, uint64_t position, uint64_t size);
     uint64_t EndRead() { return m_Reader.EndRead(); }
@@ -124,7 +161,7 @@ public:
                 ConversionFunction converter = nullptr;
                 int r = BeginTransfer("data", SerializeTraits<Element>::GetTypeString(), &converter, false);
                 if (r == kFoundFixedSize &&
-                    m_Nodes.back().node.GetNode().byteSize == static_cast<int32_t>(sizeof(Element)))
+                    (*m_Plan)[m_Nodes.back().node].byteSize == static_cast<int32_t>(sizeof(Element)))
                 {
                     m_Reader.ReadAt(&data[0], m_Nodes.back().position, static_cast<uint64_t>(count) * sizeof(Element));
                     if (ConvertEndianess() && sizeof(Element) > 1)
@@ -198,12 +235,12 @@ public:
 private:
     struct NodeEntry
     {
-        TypeTreeIterator node;
-        const char* requestedType;
+        uint32_t node;
+        uint32_t cursor; // the child found last: the next search starts there
         uint64_t position;
-        int expectedVersion;
-        TypeTreeIterator cursor;
         uint64_t cursorPosition;
+        const char* requestedType;
+        int expectedVersion;
     };
     struct ArrayEntry
     {
@@ -225,17 +262,24 @@ private:
             ReadBasicData(data);
     }
     // The position after a stored node's data starting at `position`.
-    uint64_t SkipNode(const TypeTreeIterator& node, uint64_t position);
-    static bool IsFixedSize(const TypeTreeNode& n)
+    uint64_t SkipNode(uint32_t node, uint64_t position);
+    // The position of `child` of the node open at `parentPosition`, walking
+    // from `from` (a sibling before it, at `fromPosition`) where no fixed
+    // offset is known.
+    uint64_t ChildPosition(uint32_t from, uint64_t fromPosition, uint32_t child, uint64_t parentPosition);
+    static bool NamesMatch(const char* stored, const char* requested)
     {
-        return n.byteSize >= 0 && (n.metaFlags & (kAlignAfter | kHasAlignedChild)) == 0;
+        return stored == requested || (stored[0] == requested[0] && strcmp(stored, requested) == 0);
     }
     void MarkCorrupt();
 
     TransferFlags m_Flags;
     MemoryLabel m_Label;
+    MemoryLabel m_StackLabel;
     BlockCacheReader m_Reader;
     const TypeTree* m_Tree;
+    const TypeTreeReadPlan* m_Plan;
+    TypeTreeReadPlan* m_OwnedPlan = nullptr;
     uint64_t m_RootPosition = 0;
     uint64_t m_ObjectSize = 0;
     uint64_t m_RangeEnd = 0;
