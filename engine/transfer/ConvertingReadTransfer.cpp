@@ -158,6 +158,7 @@ TypeTreeReadPlan::TypeTreeReadPlan(const TypeTree& tree, MemoryLabel label) : m_
         p.isArray = n.typeFlags != 0;
         p.fixedSize = n.byteSize >= 0 && (n.metaFlags & (kAlignAfter | kHasAlignedChild)) == 0;
         p.offset = -1;
+        p.nextNameDiffers = 1;
         int d = n.depth;
         for (int k = d + 1; k <= deepest; ++k)
             last[k] = kNone;
@@ -165,6 +166,7 @@ TypeTreeReadPlan::TypeTreeReadPlan(const TypeTree& tree, MemoryLabel label) : m_
         {
             Node& previous = m_Nodes[last[d]];
             previous.nextSibling = i;
+            previous.nextNameDiffers = !TypeTreeNamesEqual(previous.name, p.name);
             if (previous.offset >= 0 && previous.fixedSize)
                 p.offset = previous.offset + previous.byteSize;
         }
@@ -297,17 +299,8 @@ uint64_t ConvertingReadTransfer::SkipNode(uint32_t node, uint64_t position)
 uint64_t ConvertingReadTransfer::ChildPosition(uint32_t from, uint64_t fromPosition, uint32_t child,
                                                uint64_t parentPosition)
 {
-    const TypeTreeReadPlan::Node& c = (*m_Plan)[child];
-    if (c.offset >= 0)
-    {
-        // Every sibling before it has a fixed size: its place is known, and
-        // the skipped siblings reaching past the object is the same fault a
-        // walk over them reports.
-        uint64_t position = parentPosition + static_cast<uint64_t>(c.offset);
-        if (position > m_RangeEnd)
-            MarkCorrupt();
-        return position;
-    }
+    if ((*m_Plan)[child].offset >= 0)
+        return FixedChildPosition(child, parentPosition);
     uint64_t position = fromPosition;
     for (uint32_t it = from; it != child && it != TypeTreeReadPlan::kNone && !m_Corrupt; it = (*m_Plan)[it].nextSibling)
         position = SkipNode(it, position);
@@ -330,7 +323,7 @@ int ConvertingReadTransfer::BeginTransfer(const char* name, const char* typeName
             return kNotFound;
         if (!TypeTreeNamesEqual(plan[0].name, name))
             LogReport("name != m_OldBaseType.Name()", 0, __FILE__, __LINE__, kLogModeError);
-        m_Nodes.push_back({0, plan[0].firstChild, m_RootPosition, m_RootPosition, typeName, 1});
+        m_Nodes.push_back({0, TypeTreeReadPlan::kNone, m_RootPosition, m_RootPosition, typeName, 1});
         return kFound;
     }
 
@@ -338,15 +331,35 @@ int ConvertingReadTransfer::BeginTransfer(const char* name, const char* typeName
     const TypeTreeReadPlan::Node& parent = plan[current.node];
     uint32_t found = TypeTreeReadPlan::kNone;
     uint64_t foundPosition = 0;
-    // Fields are asked for in stored order almost always: the search starts
-    // at the field found last, then tries from the first.
-    for (uint32_t it = current.cursor; it != TypeTreeReadPlan::kNone; it = plan[it].nextSibling)
+    // Fields are asked for in stored order almost always: the sibling after
+    // the field found last is tried first (it is the search's answer when
+    // the two names differ), then the search runs from the field found last,
+    // then from the first.
+    // Before the first request the search starts at the first child.
+    uint32_t cursor = current.cursor;
+    uint64_t cursorPosition = current.cursorPosition;
+    uint32_t candidate = parent.firstChild;
+    if (cursor == TypeTreeReadPlan::kNone)
+        cursor = parent.firstChild;
+    else
+        candidate = plan[cursor].nextNameDiffers ? plan[cursor].nextSibling : TypeTreeReadPlan::kNone;
+    if (candidate != TypeTreeReadPlan::kNone && NamesMatch(plan[candidate].name, name))
     {
-        if (NamesMatch(plan[it].name, name))
+        found = candidate;
+        foundPosition = plan[candidate].offset >= 0
+                            ? FixedChildPosition(candidate, current.position)
+                            : ChildPosition(cursor, cursorPosition, candidate, current.position);
+    }
+    else
+    {
+        for (uint32_t it = cursor; it != TypeTreeReadPlan::kNone; it = plan[it].nextSibling)
         {
-            found = it;
-            foundPosition = ChildPosition(current.cursor, current.cursorPosition, it, current.position);
-            break;
+            if (NamesMatch(plan[it].name, name))
+            {
+                found = it;
+                foundPosition = ChildPosition(cursor, cursorPosition, it, current.position);
+                break;
+            }
         }
     }
     if (found == TypeTreeReadPlan::kNone)
@@ -401,8 +414,8 @@ int ConvertingReadTransfer::BeginTransfer(const char* name, const char* typeName
         }
     }
 
-    m_Nodes.push_back({found, n.firstChild, position, position, typeName, 1});
-    if (callerReadsChildren || TypeTreeNamesEqual(n.type, typeName))
+    m_Nodes.push_back({found, TypeTreeReadPlan::kNone, position, position, typeName, 1});
+    if (callerReadsChildren || NamesMatch(n.type, typeName))
     {
         if (n.byteSize < 0)
             return kFound;
@@ -411,13 +424,6 @@ int ConvertingReadTransfer::BeginTransfer(const char* name, const char* typeName
     if (converter)
         *converter = ConverterRegistry::Find(n.type, typeName);
     return kFoundOtherType;
-}
-
-void ConvertingReadTransfer::EndTransfer()
-{
-    if (!m_Nodes.empty())
-        m_Nodes.pop_back();
-    m_DidReadLastField = true;
 }
 
 int ConvertingReadTransfer::BeginArrayTransfer(const char* name, const char* typeName, int32_t& count)

@@ -50,6 +50,9 @@ public:
         uint32_t metaFlags;
         uint8_t isArray;
         uint8_t fixedSize; // a fixed byte size and no alignment inside or after
+        // The next sibling's name differs from this node's: a request that
+        // matches the next sibling cannot match this one.
+        uint8_t nextNameDiffers;
         // Bytes from the parent's start, or -1 where an earlier sibling's
         // size is known only from the data.
         int64_t offset;
@@ -62,6 +65,39 @@ public:
 private:
     const TypeTree* m_Tree;
     dynamic_array<Node> m_Nodes;
+};
+
+// The transfer's stacks: plain entries, pushed and popped inline, growing
+// only past the depth reached before (a kept transfer stops allocating).
+template <typename T> class ConvertingReadStack
+{
+public:
+    explicit ConvertingReadStack(MemoryLabel label) : m_Storage(label) {}
+    void reserve(size_t count)
+    {
+        if (count <= m_Capacity)
+            return;
+        m_Storage.resize_uninitialized(count, true);
+        m_Data = m_Storage.data();
+        m_Capacity = count;
+    }
+    bool empty() const { return m_Size == 0; }
+    T& back() { return m_Data[m_Size - 1]; }
+    const T& back() const { return m_Data[m_Size - 1]; }
+    void push_back(const T& value)
+    {
+        if (m_Size == m_Capacity)
+            reserve(m_Capacity ? m_Capacity * 2 : 16);
+        m_Data[m_Size++] = value;
+    }
+    void pop_back() { --m_Size; }
+    void clear() { m_Size = 0; }
+
+private:
+    dynamic_array<T> m_Storage;
+    T* m_Data = nullptr;
+    size_t m_Size = 0;
+    size_t m_Capacity = 0;
 };
 
 class ConvertingReadTransfer
@@ -99,7 +135,12 @@ public:
     bool ConvertEndianess() const { return (m_Flags & kTransferSwapEndianness) != 0; }
 
     int BeginTransfer(const char* name, const char* typeName, ConversionFunction* converter, bool callerReadsChildren);
-    void EndTransfer();
+    void EndTransfer()
+    {
+        if (!m_Nodes.empty())
+            m_Nodes.pop_back();
+        m_DidReadLastField = true;
+    }
     int BeginArrayTransfer(const char* name, const char* typeName, int32_t& count);
     void EndArrayTransfer();
     void SetVersion(int version);
@@ -236,7 +277,7 @@ private:
     struct NodeEntry
     {
         uint32_t node;
-        uint32_t cursor; // the child found last: the next search starts there
+        uint32_t cursor; // the child found last (none yet: kNone): the next search starts there
         uint64_t position;
         uint64_t cursorPosition;
         const char* requestedType;
@@ -267,9 +308,29 @@ private:
     // from `from` (a sibling before it, at `fromPosition`) where no fixed
     // offset is known.
     uint64_t ChildPosition(uint32_t from, uint64_t fromPosition, uint32_t child, uint64_t parentPosition);
+    // A child whose earlier siblings all have a fixed size: its place is
+    // known, and the skipped siblings reaching past the object is the same
+    // fault a walk over them reports.
+    uint64_t FixedChildPosition(uint32_t child, uint64_t parentPosition)
+    {
+        uint64_t position = parentPosition + static_cast<uint64_t>((*m_Plan)[child].offset);
+        if (position > m_RangeEnd)
+            MarkCorrupt();
+        return position;
+    }
+    // Names are short: compared inline, byte by byte.
     static bool NamesMatch(const char* stored, const char* requested)
     {
-        return stored == requested || (stored[0] == requested[0] && strcmp(stored, requested) == 0);
+        if (stored == requested)
+            return true;
+        while (*stored == *requested)
+        {
+            if (*stored == '\0')
+                return true;
+            ++stored;
+            ++requested;
+        }
+        return false;
     }
     void MarkCorrupt();
 
@@ -284,8 +345,8 @@ private:
     uint64_t m_ObjectSize = 0;
     uint64_t m_RangeEnd = 0;
     uint64_t m_TypelessPosition = UINT64_MAX;
-    dynamic_array<NodeEntry> m_Nodes;
-    dynamic_array<ArrayEntry> m_Arrays;
+    ConvertingReadStack<NodeEntry> m_Nodes;
+    ConvertingReadStack<ArrayEntry> m_Arrays;
     bool m_DidReadLastField = false;
     bool m_Corrupt = false;
 };
