@@ -719,23 +719,18 @@ private:
         Need(n);
         const uint8_t* bytes = p_;
         p_ += n;
-        // Eight bytes at a time: any byte with its high bit set is not ASCII.
-        uint64_t high = 0;
-        uint32_t i = 0;
-        for (; i + 8 <= n; i += 8)
-        {
-            uint64_t word;
-            std::memcpy(&word, bytes + i, 8);
-            high |= word;
-        }
-        for (; i < n; ++i)
-            high |= bytes[i];
-        if (high & 0x8080808080808080ull)
-            return String::FromUtf8(std::string_view(reinterpret_cast<const char*>(bytes), n));
+        // Widened while checked: a byte with its high bit set starts UTF-8
+        // that is decoded instead (the string made so far is dropped).
         Ref<String> text = String::Allocate(static_cast<int32_t>(n));
         char16_t* units = text.get()->Chars();
+        uint8_t high = 0;
         for (uint32_t k = 0; k < n; ++k)
+        {
+            high |= bytes[k];
             units[k] = bytes[k];
+        }
+        if (high & 0x80)
+            return String::FromUtf8(std::string_view(reinterpret_cast<const char*>(bytes), n));
         return text;
     }
     uint32_t TextLength()
