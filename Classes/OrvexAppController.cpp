@@ -84,6 +84,7 @@ void OrvexAppController::startOrvex(ui::Application*)
     if (g_ShellFlags.engineStarted)
         plat::AssertFail("[OrvexAppController startOrvex:] called after Orvex has been initialized", __FILE__,
                          __LINE__);
+    takeLaunchOrientation();
     PlayerStartupGraphics();
     DisplayManager::Instance().updateDisplayListInOrvex();
     PlayerStartFirstScene();

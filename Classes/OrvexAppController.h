@@ -91,6 +91,9 @@ public:
     void orientInterface(int orientation);
     void orientOrvex(int orientation) { orientInterface(orientation); }
     void updateAppOrientation(int orientation);
+    // Before the graphics device starts: the game view takes the orientation
+    // and size its controller will come up in.
+    void takeLaunchOrientation();
     void interfaceWillChangeOrientationTo(int orientation);
     void interfaceDidChangeOrientationFrom(int orientation);
     plat::ui::ViewController* topMostController() const;

@@ -102,6 +102,31 @@ void OrvexAppController::updateAppOrientation(int orientation)
     }
 }
 
+// By now the launch has turned the interface: the splash's controller brought
+// the window to an orientation the bundle supports. When the game's root
+// controller supports that orientation too, it comes up in it once installed
+// (and the window keeps its size), so the game view takes that orientation and
+// the window's size now: the graphics device's start then builds the rendering
+// surface at the size it keeps, instead of upright first and again when the
+// controller turns. Otherwise the controller turns the interface when it is
+// installed, as before.
+void OrvexAppController::takeLaunchOrientation()
+{
+    if (!_rootController || !_orvexView || !_window || _rootView != _orvexView)
+        return;
+    ui::Application& app = ui::Application::Shared();
+    const int launch = ClampOrientation(app.statusBarOrientation());
+    const uint32_t allowed =
+        _rootController->supportedInterfaceOrientations() & supportedInterfaceOrientationsForWindow(app, _window.get());
+    if (!(allowed & OrientationMaskBit(launch)))
+        return;
+    _rootController->setInterfaceOrientation(launch);
+    if (launch != int(_curOrientation))
+        updateAppOrientation(launch);
+    _orvexView->setFrame(_window->bounds());
+    _orvexView->layoutIfNeeded();
+}
+
 void OrvexAppController::interfaceWillChangeOrientationTo(int orientation)
 {
     const int old = int(_curOrientation);

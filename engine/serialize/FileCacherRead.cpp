@@ -5,11 +5,16 @@
 #include "engine/files/FileHelpers.h"
 
 FileCacherRead::FileCacherRead(MemoryLabel label, const char* path, uint64_t blockSize, bool prefetch)
-    : m_Label(label), m_BlockSize(blockSize), m_Path(path), m_Prefetch(prefetch)
+    : m_Label(label), m_BlockSize(blockSize ? blockSize : 1), m_Path(path), m_Prefetch(prefetch)
 {
     m_FileSize = GetFileLength(path);
+    m_BatchBlocks = (kBatchBytes + m_BlockSize - 1) / m_BlockSize;
+    m_BatchSize = m_BatchBlocks * m_BlockSize;
+    // A batch never reads past the end of the file, so a small file needs no
+    // more buffer than its own length.
+    uint64_t bufferSize = m_FileSize < m_BatchSize ? m_FileSize : m_BatchSize;
     for (Buffer& b : m_Buffers)
-        b.data = static_cast<uint8_t*>(ORVEX_MALLOC_ALIGNED(label, blockSize, 16));
+        b.data = static_cast<uint8_t*>(ORVEX_MALLOC_ALIGNED(label, bufferSize ? bufferSize : 1, 16));
 }
 
 FileCacherRead::~FileCacherRead()
@@ -22,92 +27,114 @@ FileCacherRead::~FileCacherRead()
     AsyncReadManagerCloseFile(m_Path.c_str());
 }
 
-void FileCacherRead::IssueRead(int index, int32_t block, bool now)
+void FileCacherRead::IssueRead(int index, int32_t batch, bool now)
 {
-    uint64_t start = static_cast<uint64_t>(block) * m_BlockSize;
+    uint64_t start = static_cast<uint64_t>(batch) * m_BatchSize;
     Buffer& buffer = m_Buffers[index];
+    buffer.batch = batch;
     buffer.ready = false;
     buffer.mapped = 0;
+    AsyncReadRequest& r = m_Requests[index];
     if (start >= m_FileSize)
     {
         // Past the end: the buffer is mapped without data.
-        buffer.block = block;
-        m_Requests[index].size = 0;
+        r.size = 0;
         return;
     }
-    AsyncReadRequest& r = m_Requests[index];
     r.path = m_Path;
     r.buffer = buffer.data;
-    r.size = m_FileSize - start < m_BlockSize ? m_FileSize - start : m_BlockSize;
+    r.size = m_FileSize - start < m_BatchSize ? m_FileSize - start : m_BatchSize;
     r.offset = start;
-    buffer.block = block;
     if (now)
         AsyncReadManagerReadNow(&r);
     else
         AsyncReadManagerSubmit(&r);
 }
 
+void FileCacherRead::MapBlock(const Buffer& buffer, int32_t block, uint8_t** begin, uint8_t** end) const
+{
+    uint64_t offset = (static_cast<uint64_t>(block) % m_BatchBlocks) * m_BlockSize;
+    uint64_t held = buffer.mapped > offset ? buffer.mapped - offset : 0;
+    *begin = buffer.data + (offset < buffer.mapped ? offset : 0);
+    *end = *begin + (held < m_BlockSize ? held : m_BlockSize);
+}
+
+void FileCacherRead::PrefetchAfter(int index, int32_t batch)
+{
+    Buffer& other = m_Buffers[1 - index];
+    if (!m_Prefetch || other.batch == batch + 1 || other.locks != 0)
+        return;
+    if (static_cast<uint64_t>(batch + 1) * m_BatchSize >= m_FileSize)
+        return;
+    // A waited-for buffer is known idle; any other is asked for its status.
+    if (other.ready || AsyncReadManagerGetStatus(&m_Requests[1 - index]) != kAsyncReadInFlight)
+        IssueRead(1 - index, batch + 1, false);
+}
+
 void FileCacherRead::LockBlock(int32_t block, uint8_t** begin, uint8_t** end)
 {
+    if (block < 0)
+    {
+        *begin = *end = m_Buffers[0].data;
+        return;
+    }
+    int32_t batch = static_cast<int32_t>(static_cast<uint64_t>(block) / m_BatchBlocks);
     int index = -1;
     for (int i = 0; i < 2; ++i)
-        if (m_Buffers[i].block == block)
+        if (m_Buffers[i].batch == batch)
             index = i;
     if (index >= 0 && m_Buffers[index].ready)
     {
-        // Already read and waited for: no call into the read manager. A
-        // waited-for other buffer is known idle, so the next block can still
-        // be prefetched into it without asking for its status.
+        // Already read and waited for: no call into the read manager.
         Buffer& buffer = m_Buffers[index];
-        buffer.locked = 1;
-        *begin = buffer.data;
-        *end = buffer.data + buffer.mapped;
-        Buffer& other = m_Buffers[1 - index];
-        if (m_Prefetch && other.ready && other.block != block + 1 && !other.locked)
-            IssueRead(1 - index, block + 1, false);
+        ++buffer.locks;
+        MapBlock(buffer, block, begin, end);
+        PrefetchAfter(index, batch);
         return;
     }
     if (index < 0)
     {
-        for (int i = 1; i >= 0; --i)
-        {
-            if (AsyncReadManagerGetStatus(&m_Requests[i]) != kAsyncReadInFlight)
-            {
+        // A buffer with locked blocks is never refilled; of the others, an
+        // idle one is taken before one that is still being filled.
+        for (int i = 1; i >= 0 && index < 0; --i)
+            if (m_Buffers[i].locks == 0 && AsyncReadManagerGetStatus(&m_Requests[i]) != kAsyncReadInFlight)
                 index = i;
-                break;
-            }
-        }
+        for (int i = 1; i >= 0 && index < 0; --i)
+            if (m_Buffers[i].locks == 0)
+                index = i;
         if (index < 0)
         {
-            AsyncReadManagerWait(&m_Requests[0]);
-            index = 0;
+            LogReport("FileCacherRead: more than two blocks locked at once", 0, __FILE__, __LINE__, kLogModeAssert);
+            *begin = *end = m_Buffers[0].data;
+            return;
         }
-        IssueRead(index, block, true);
+        AsyncReadManagerWait(&m_Requests[index]);
+        IssueRead(index, batch, true);
     }
     AsyncReadManagerWait(&m_Requests[index]);
-    m_Buffers[index].locked = 1;
-    *begin = m_Buffers[index].data;
-    // A failed block read maps no bytes, so the reader's range checks report it
-    // instead of handing out stale buffer contents.
-    uint64_t size = AsyncReadManagerGetStatus(&m_Requests[index]) == kAsyncReadDone ? m_Requests[index].size : 0;
-    *end = *begin + size;
-    m_Buffers[index].ready = true;
-    m_Buffers[index].mapped = size;
-
-    if (m_Prefetch)
-    {
-        int other = 1 - index;
-        if (m_Buffers[other].block != block + 1 && !m_Buffers[other].locked &&
-            AsyncReadManagerGetStatus(&m_Requests[other]) != kAsyncReadInFlight)
-            IssueRead(other, block + 1, false);
-    }
+    Buffer& buffer = m_Buffers[index];
+    // A failed batch read maps no bytes, so the reader's range checks report
+    // it instead of handing out stale buffer contents.
+    buffer.mapped = AsyncReadManagerGetStatus(&m_Requests[index]) == kAsyncReadDone ? m_Requests[index].size : 0;
+    buffer.ready = true;
+    ++buffer.locks;
+    MapBlock(buffer, block, begin, end);
+    PrefetchAfter(index, batch);
 }
 
 void FileCacherRead::UnlockBlock(int32_t block)
 {
+    if (block < 0)
+        return;
+    int32_t batch = static_cast<int32_t>(static_cast<uint64_t>(block) / m_BatchBlocks);
     for (Buffer& b : m_Buffers)
-        if (b.block == block && b.locked)
-            b.locked = 0;
+    {
+        if (b.batch == batch && b.locks > 0)
+        {
+            --b.locks;
+            return;
+        }
+    }
 }
 
 void FileCacherRead::ReadDirect(void* destination, uint64_t position, uint64_t size)

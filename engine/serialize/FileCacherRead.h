@@ -1,9 +1,12 @@
 #pragma once
-// A file read through the async read manager as fixed-size blocks, with two
-// block buffers so that the next block can be fetched while one is decoded.
-// A block whose read this cacher has already waited for is served from its
-// buffer without asking the read manager again: reading the objects of a run
-// in one block takes no lock and no atomic after the first.
+// A file read through the async read manager and presented as fixed-size
+// blocks. Blocks are fetched in batches of consecutive blocks (about 128 KB a
+// batch), into two batch buffers, so that the read manager is asked, and its
+// thread woken, once per batch instead of once per block, and the next batch
+// can be fetched while one is decoded. A batch whose read this cacher has
+// already waited for is served from its buffer without asking the read
+// manager again: the blocks of a batch take no lock and no atomic after the
+// first.
 #include "engine/files/AsyncReadManager.h"
 #include "engine/transfer/CacheReader.h"
 
@@ -20,21 +23,29 @@ public:
     CoreString GetPathName() const override { return m_Path; }
     uint64_t GetFileSize() const override { return m_FileSize; }
 
+    static constexpr uint64_t kBatchBytes = 128 * 1024;
+
 private:
     struct Buffer
     {
         uint8_t* data = nullptr;
-        int32_t block = -1;
-        uint32_t locked = 0;
-        // Set once the read of `block` is waited for; `mapped` is then the
-        // bytes it holds (0 for a failed read or a block past the end).
+        int32_t batch = -1;
+        // Blocks of this batch locked by readers: a buffer with locked blocks
+        // is never refilled under them.
+        uint32_t locks = 0;
+        // Set once the read of `batch` is waited for; `mapped` is then the
+        // bytes it holds (0 for a failed read or a batch past the end).
         bool ready = false;
         uint64_t mapped = 0;
     };
-    void IssueRead(int index, int32_t block, bool now);
+    void IssueRead(int index, int32_t batch, bool now);
+    void MapBlock(const Buffer& buffer, int32_t block, uint8_t** begin, uint8_t** end) const;
+    void PrefetchAfter(int index, int32_t batch);
 
     MemoryLabel m_Label;
     uint64_t m_BlockSize;
+    uint64_t m_BatchBlocks = 1;
+    uint64_t m_BatchSize = 0;
     uint64_t m_FileSize = 0;
     CoreString m_Path;
     bool m_Prefetch;

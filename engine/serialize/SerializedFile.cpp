@@ -132,11 +132,18 @@ SerializedFile::SerializedFile(MemoryLabel label)
 
 SerializedFile::~SerializedFile()
 {
+    // The kept readers unlock their block in the cacher before it goes.
+    ReleaseRunBlocks();
+    DeleteWithLabel(m_BinaryRun, m_Label);
+    DeleteWithLabel(m_ConvertingRun, m_Label);
     DeleteWithLabel(m_Cacher, m_Label);
     for (ResourceImage*& image : m_ResourceImages)
         FreeResourceImage(image);
     for (SerializedType& t : m_Types)
+    {
+        DeleteWithLabel(t.plan, kMemTypeTree);
         DeleteWithLabel(t.tree, kMemTypeTree);
+    }
 }
 
 void SerializedFile::Release()
@@ -702,34 +709,89 @@ const TypeTree* SerializedFile::ReadObject(int64_t localID, int mode, bool persi
     object.SetIsPersistent(persistent);
     uint64_t start = uint64_t(m_BaseOffset) + info->byteStart;
     bool haveTree = type.tree != nullptr && !type.tree->Root().IsNull();
+    bool outermost = m_ReadDepth == 0;
+    ++m_ReadDepth;
     // Big-endian data can only be read by name: it goes through the converting
     // read even when its stored tree equals the running class's.
     if (haveTree && (type.comparison != 0 || m_BigEndian))
     {
-        ConvertingReadTransfer transfer(flags, object.GetMemoryLabel(), *type.tree);
-        transfer.SetupRead(*m_Cacher, start, info->byteSize);
-        object.Reset();
-        object.TransferConvertingRead(transfer);
-        uint64_t end = transfer.EndRead();
-        uint64_t consumed = end > start ? end - start : 0;
-        if (consumed > info->byteSize)
-            ReportSizeMismatch(type.type, consumed, info->byteSize);
+        if (type.plan == nullptr)
+            type.plan = NewWithLabel(TypeTreeReadPlan, kMemTypeTree, *type.tree, kMemTypeTree);
+        if (outermost)
+        {
+            if (m_BinaryRun)
+                m_BinaryRun->GetReader().Release();
+            if (m_ConvertingRun == nullptr)
+                m_ConvertingRun = NewWithLabel(ConvertingReadTransfer, m_Label, flags, object.GetMemoryLabel(),
+                                               *type.tree, m_Label, type.plan);
+            m_ConvertingRun->Rebind(flags, object.GetMemoryLabel(), *type.plan);
+            ReadConverting(*m_ConvertingRun, object, start, info->byteSize, type.type, true);
+        }
+        else
+        {
+            ConvertingReadTransfer local(flags, object.GetMemoryLabel(), *type.tree, kMemTempAlloc, type.plan);
+            ReadConverting(local, object, start, info->byteSize, type.type, false);
+        }
         if (converted)
             *converted = true;
     }
     else if (!m_BigEndian)
     {
-        BinaryReadTransfer transfer(flags, object.GetMemoryLabel());
-        for (int i = 0; i < 3; ++i)
-            transfer.GetReader().m_ResourceImages[i] = m_ResourceImages[i];
-        transfer.GetReader().InitRead(*m_Cacher, start, info->byteSize);
-        object.TransferBinaryRead(transfer);
-        uint64_t end = transfer.GetReader().EndRead();
-        uint64_t consumed = end > start ? end - start : 0;
-        if (consumed != info->byteSize)
-            ReportSizeMismatch(type.type, consumed, info->byteSize);
+        if (outermost)
+        {
+            if (m_ConvertingRun)
+                m_ConvertingRun->GetReader().Release();
+            if (m_BinaryRun == nullptr)
+            {
+                m_BinaryRun = NewWithLabel(BinaryReadTransfer, m_Label, flags, object.GetMemoryLabel());
+                for (int i = 0; i < 3; ++i)
+                    m_BinaryRun->GetReader().m_ResourceImages[i] = m_ResourceImages[i];
+            }
+            m_BinaryRun->Rebind(flags, object.GetMemoryLabel());
+            ReadBinary(*m_BinaryRun, object, start, info->byteSize, type.type, true);
+        }
+        else
+        {
+            BinaryReadTransfer local(flags, object.GetMemoryLabel());
+            for (int i = 0; i < 3; ++i)
+                local.GetReader().m_ResourceImages[i] = m_ResourceImages[i];
+            ReadBinary(local, object, start, info->byteSize, type.type, false);
+        }
     }
+    --m_ReadDepth;
     if (m_Options & kSerializedFileBuiltinResources)
         object.SetHideFlags(63);
     return haveTree ? type.tree : nullptr;
+}
+
+void SerializedFile::ReadBinary(BinaryReadTransfer& transfer, Object& object, uint64_t start, uint32_t size,
+                                const TypeRecord* type, bool keepBlock)
+{
+    BlockCacheReader& reader = transfer.GetReader();
+    reader.InitRead(*m_Cacher, start, size);
+    object.TransferBinaryRead(transfer);
+    uint64_t end = keepBlock ? reader.FinishRead() : reader.EndRead();
+    uint64_t consumed = end > start ? end - start : 0;
+    if (consumed != size)
+        ReportSizeMismatch(type, consumed, size);
+}
+
+void SerializedFile::ReadConverting(ConvertingReadTransfer& transfer, Object& object, uint64_t start, uint32_t size,
+                                    const TypeRecord* type, bool keepBlock)
+{
+    transfer.SetupRead(*m_Cacher, start, size);
+    object.Reset();
+    object.TransferConvertingRead(transfer);
+    uint64_t end = keepBlock ? transfer.GetReader().FinishRead() : transfer.EndRead();
+    uint64_t consumed = end > start ? end - start : 0;
+    if (consumed > size)
+        ReportSizeMismatch(type, consumed, size);
+}
+
+void SerializedFile::ReleaseRunBlocks()
+{
+    if (m_BinaryRun)
+        m_BinaryRun->GetReader().Release();
+    if (m_ConvertingRun)
+        m_ConvertingRun->GetReader().Release();
 }

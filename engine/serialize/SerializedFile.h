@@ -18,6 +18,9 @@
 class Object;
 class FileCacherRead;
 class CacheReaderBase;
+class BinaryReadTransfer;
+class ConvertingReadTransfer;
+class TypeTreeReadPlan;
 
 // ---------------------------------------------------------------------------
 // 1. Records
@@ -39,6 +42,8 @@ struct SerializedType
     uint8_t mayCompare = 1;
     int16_t scriptTypeIndex = -1;
     TypeTree* tree = nullptr;
+    // The stored tree prepared for the converting read, on its first use.
+    TypeTreeReadPlan* plan = nullptr;
     int32_t comparison = -1;
     int32_t key = 0; // the raw stored class id (versions below 16)
 };
@@ -148,4 +153,18 @@ private:
     // Index of the entry after the last object read; only ReadObject uses it,
     // and reads of one file are serialized by its owner.
     size_t m_NextReadIndex = 0;
+    // The two transfers of ReadObject, kept from one object to the next: their
+    // readers keep the block of the last object locked, so a run of objects in
+    // one block locks it once. At most one of them holds a block at a time,
+    // which leaves the cacher's other buffer to any other reader. A read
+    // nested inside another (an object loading during its own read) uses
+    // transfers of its own.
+    void ReleaseRunBlocks();
+    void ReadConverting(ConvertingReadTransfer& transfer, Object& object, uint64_t start, uint32_t size,
+                        const TypeRecord* type, bool keepBlock);
+    void ReadBinary(BinaryReadTransfer& transfer, Object& object, uint64_t start, uint32_t size, const TypeRecord* type,
+                    bool keepBlock);
+    BinaryReadTransfer* m_BinaryRun = nullptr;
+    ConvertingReadTransfer* m_ConvertingRun = nullptr;
+    int32_t m_ReadDepth = 0;
 };

@@ -35,6 +35,13 @@ public:
     static constexpr bool kIsReading = true;
 
     BinaryReadTransfer(TransferFlags flags, MemoryLabel label) : StreamedTransferBase(flags), m_Label(label) {}
+    // Readies a kept transfer for the next object; the reader keeps its block.
+    void Rebind(TransferFlags flags, MemoryLabel label)
+    {
+        m_Flags = flags;
+        m_Label = label;
+        m_Version = 1;
+    }
     BlockCacheReader& GetReader() { return m_Reader; }
     MemoryLabel GetMemoryLabel() const { return m_Label; }
 

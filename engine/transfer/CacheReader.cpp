@@ -88,20 +88,27 @@ bool BlockCacheReader::CheckRange(uint64_t position, uint64_t size)
     return true;
 }
 
-void BlockCacheReader::InitRead(CacheReaderBase& cacher, uint64_t position, uint64_t size)
+void BlockCacheReader::LockCurrentBlock()
 {
+    m_BlockStart = static_cast<uint64_t>(m_Block) * m_BlockSize;
+    m_Cacher->LockBlock(m_Block, &m_BlockBegin, &m_MappedEnd);
+    // Keep the fast paths inside the reader's range: a read that crosses the
+    // range end takes the checked slow path.
+    ClipWindow();
+}
+
+void BlockCacheReader::InitReadInNewBlock(CacheReaderBase& cacher, uint64_t position, uint64_t size)
+{
+    uint64_t rangeEnd = position + size < position ? UINT64_MAX : position + size;
     if (m_Cacher && m_Block >= 0)
         m_Cacher->UnlockBlock(m_Block);
     m_Cacher = &cacher;
     m_Failed = 0;
     m_BlockSize = cacher.GetBlockSize();
     m_RangeBegin = position;
-    m_RangeEnd = position + size < position ? UINT64_MAX : position + size;
+    m_RangeEnd = rangeEnd;
     m_Block = static_cast<int32_t>(position / m_BlockSize);
-    cacher.LockBlock(m_Block, &m_BlockBegin, &m_BlockEnd);
-    uint64_t limit = m_RangeEnd - static_cast<uint64_t>(m_Block) * m_BlockSize;
-    if (limit < static_cast<uint64_t>(m_BlockEnd - m_BlockBegin))
-        m_BlockEnd = m_BlockBegin + limit;
+    LockCurrentBlock();
     m_Cursor = m_BlockBegin;
     SetPosition(position);
 }
@@ -116,24 +123,32 @@ void BlockCacheReader::SetPosition(uint64_t position)
         if (m_Block >= 0)
             m_Cacher->UnlockBlock(m_Block);
         m_Block = block;
-        m_Cacher->LockBlock(m_Block, &m_BlockBegin, &m_BlockEnd);
-        // Keep the fast paths inside the reader's range: a read that crosses
-        // the range end takes the checked slow path.
-        uint64_t limit = m_RangeEnd - static_cast<uint64_t>(m_Block) * m_BlockSize;
-        if (limit < static_cast<uint64_t>(m_BlockEnd - m_BlockBegin))
-            m_BlockEnd = m_BlockBegin + limit;
+        LockCurrentBlock();
     }
-    m_Cursor = m_BlockBegin + (position - static_cast<uint64_t>(m_Block) * m_BlockSize);
+    m_Cursor = m_BlockBegin + (position - m_BlockStart);
 }
 
 uint64_t BlockCacheReader::EndRead()
 {
+    uint64_t position = FinishRead();
+    Release();
+    return position;
+}
+
+uint64_t BlockCacheReader::FinishReadSlow()
+{
     uint64_t position = GetPosition();
     CheckRange(position, 0);
+    return position;
+}
+
+void BlockCacheReader::Release()
+{
     if (m_Block >= 0 && m_Cacher)
         m_Cacher->UnlockBlock(m_Block);
     m_Block = -1;
-    return position;
+    m_BlockStart = 0;
+    m_BlockBegin = m_BlockEnd = m_MappedEnd = m_Cursor = nullptr;
 }
 
 void BlockCacheReader::ReadSlow(void* destination, uint64_t size)
@@ -164,14 +179,8 @@ void BlockCacheReader::ReadSlow(void* destination, uint64_t size)
     m_Cursor += n;
 }
 
-void BlockCacheReader::Read(void* destination, uint64_t size)
+void BlockCacheReader::ReadAcrossBlocks(void* destination, uint64_t size)
 {
-    if (m_Cursor + size <= m_BlockEnd && m_Cursor >= m_BlockBegin)
-    {
-        memcpy(destination, m_Cursor, size);
-        m_Cursor += size;
-        return;
-    }
     uint64_t position = GetPosition();
     if (!CheckRange(position, size))
     {

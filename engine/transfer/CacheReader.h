@@ -58,18 +58,58 @@ public:
     BlockCacheReader& operator=(const BlockCacheReader&) = delete;
     ~BlockCacheReader();
 
-    void InitRead(CacheReaderBase& cacher, uint64_t position, uint64_t size);
+    // Positions the reader over [position, position + size) of the cacher.
+    // When the range starts in the block the reader already holds, the block
+    // stays locked and no cacher call is made: reading the objects of a run
+    // in one block locks the block once.
+    void InitRead(CacheReaderBase& cacher, uint64_t position, uint64_t size)
+    {
+        if (m_Cacher == &cacher && m_Block >= 0 && position >= m_BlockStart &&
+            position - m_BlockStart < static_cast<uint64_t>(m_MappedEnd - m_BlockBegin) && position + size >= position)
+        {
+            // The range starts in the block already held: no unlock, no lock.
+            m_Failed = 0;
+            m_RangeBegin = position;
+            m_RangeEnd = position + size;
+            ClipWindow();
+            m_Cursor = m_BlockBegin + (position - m_BlockStart);
+            return;
+        }
+        InitReadInNewBlock(cacher, position, size);
+    }
     void SetPosition(uint64_t position);
     // Once failed, the position where the failing access began.
     uint64_t GetPosition() const
     {
         if (m_Failed)
             return m_FailPosition;
-        return static_cast<uint64_t>(m_Cursor - m_BlockBegin) + static_cast<uint64_t>(m_Block) * m_BlockSize;
+        return static_cast<uint64_t>(m_Cursor - m_BlockBegin) + m_BlockStart;
     }
+    // The position reached (checked against the range), the block unlocked.
     uint64_t EndRead();
+    // The same, but the block stays locked for the next InitRead on the same
+    // cacher; Release unlocks it.
+    uint64_t FinishRead()
+    {
+        // Inside the mapped window the position is inside the range: the
+        // window never reaches past the range end, the file or the block.
+        uint64_t position = static_cast<uint64_t>(m_Cursor - m_BlockBegin) + m_BlockStart;
+        if (!m_Failed && m_Cursor <= m_BlockEnd && position >= m_RangeBegin)
+            return position;
+        return FinishReadSlow();
+    }
+    void Release();
 
-    void Read(void* destination, uint64_t size);
+    void Read(void* destination, uint64_t size)
+    {
+        if (m_Cursor + size <= m_BlockEnd && m_Cursor >= m_BlockBegin)
+        {
+            memcpy(destination, m_Cursor, size);
+            m_Cursor += size;
+            return;
+        }
+        ReadAcrossBlocks(destination, size);
+    }
     void ReadSlow(void* destination, uint64_t size);
     void Skip(uint64_t count);
     void Align()
@@ -92,7 +132,7 @@ public:
     // A value at an absolute position (the converting read's access).
     template <typename T> void ReadValueAt(T& value, uint64_t position)
     {
-        uint64_t blockStart = static_cast<uint64_t>(m_Block) * m_BlockSize;
+        uint64_t blockStart = m_BlockStart;
         if (m_Block >= 0 && position >= blockStart &&
             position - blockStart + sizeof(T) <= static_cast<uint64_t>(m_BlockEnd - m_BlockBegin))
         {
@@ -129,12 +169,24 @@ public:
 
 private:
     bool CheckRange(uint64_t position, uint64_t size);
+    void LockCurrentBlock();
+    uint64_t FinishReadSlow();
+    void InitReadInNewBlock(CacheReaderBase& cacher, uint64_t position, uint64_t size);
+    void ReadAcrossBlocks(void* destination, uint64_t size);
+    // Ends the mapped window at the range end when the range ends in the block.
+    void ClipWindow()
+    {
+        uint64_t limit = m_RangeEnd - m_BlockStart;
+        m_BlockEnd = limit < static_cast<uint64_t>(m_MappedEnd - m_BlockBegin) ? m_BlockBegin + limit : m_MappedEnd;
+    }
 
     uint8_t* m_Cursor = nullptr;
     uint8_t* m_BlockBegin = nullptr;
     uint8_t* m_BlockEnd = nullptr;
+    uint8_t* m_MappedEnd = nullptr; // the block's end as the cacher mapped it
     CacheReaderBase* m_Cacher = nullptr;
     int32_t m_Block = -1;
+    uint64_t m_BlockStart = 0; // m_Block * m_BlockSize
     uint64_t m_BlockSize = 1;
     uint64_t m_RangeBegin = 0;
     uint64_t m_RangeEnd = 0;

@@ -1,6 +1,7 @@
 #include "engine/transfer/ConvertingReadTransfer.h"
 
 #include "engine/core/log/LogReport.h"
+#include "engine/core/memory/MemoryManager.h"
 
 // --- registries ----------------------------------------------------------------------
 namespace
@@ -134,13 +135,88 @@ void ClearFieldRenames()
     Renames().clear();
 }
 
+// --- the prepared tree -------------------------------------------------------------
+
+TypeTreeReadPlan::TypeTreeReadPlan(const TypeTree& tree, MemoryLabel label) : m_Tree(&tree), m_Nodes(label)
+{
+    size_t count = tree.GetNodeCount();
+    m_Nodes.resize_uninitialized(count);
+    // The last node seen at each depth with no shallower node after it: the
+    // node a later one at the same depth is the next sibling of.
+    uint32_t last[256];
+    int deepest = -1;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const TypeTreeNode& n = tree.GetNode(i);
+        Node& p = m_Nodes[i];
+        p.name = tree.GetString(n.fieldNameOffset);
+        p.type = tree.GetString(n.typeNameOffset);
+        p.firstChild = (i + 1 < count && tree.GetNode(i + 1).depth == n.depth + 1) ? i + 1 : kNone;
+        p.nextSibling = kNone;
+        p.byteSize = n.byteSize;
+        p.metaFlags = n.metaFlags;
+        p.isArray = n.typeFlags != 0;
+        p.fixedSize = n.byteSize >= 0 && (n.metaFlags & (kAlignAfter | kHasAlignedChild)) == 0;
+        p.offset = -1;
+        p.nextNameDiffers = 1;
+        int d = n.depth;
+        for (int k = d + 1; k <= deepest; ++k)
+            last[k] = kNone;
+        if (d <= deepest && last[d] != kNone)
+        {
+            Node& previous = m_Nodes[last[d]];
+            previous.nextSibling = i;
+            previous.nextNameDiffers = !TypeTreeNamesEqual(previous.name, p.name);
+            if (previous.offset >= 0 && previous.fixedSize)
+                p.offset = previous.offset + previous.byteSize;
+        }
+        else
+            p.offset = 0; // a first child starts where its parent does
+        for (int k = deepest + 1; k < d; ++k)
+            last[k] = kNone;
+        last[d] = i;
+        if (d > deepest)
+            deepest = d;
+    }
+    // The root has no parent to be placed in.
+    if (count)
+        m_Nodes[0].offset = 0;
+}
+
 // --- the transfer ----------------------------------------------------------------------
 
-ConvertingReadTransfer::ConvertingReadTransfer(TransferFlags flags, MemoryLabel label, const TypeTree& storedTree)
-    : m_Flags(flags), m_Label(label), m_Tree(storedTree), m_Nodes(kMemTempAlloc), m_Arrays(kMemTempAlloc)
+ConvertingReadTransfer::ConvertingReadTransfer(TransferFlags flags, MemoryLabel label, const TypeTree& storedTree,
+                                               MemoryLabel stackLabel, const TypeTreeReadPlan* plan)
+    : m_Flags(flags), m_Label(label), m_StackLabel(stackLabel), m_Tree(&storedTree), m_Plan(plan), m_Nodes(stackLabel),
+      m_Arrays(stackLabel)
 {
-    m_Nodes.reserve(64);
-    m_Arrays.reserve(64);
+    if (m_Plan == nullptr || &m_Plan->GetTree() != &storedTree)
+    {
+        m_OwnedPlan = NewWithLabel(TypeTreeReadPlan, stackLabel, storedTree, stackLabel);
+        m_Plan = m_OwnedPlan;
+    }
+    m_Nodes.reserve(16);
+    m_Arrays.reserve(16);
+}
+
+ConvertingReadTransfer::~ConvertingReadTransfer()
+{
+    DeleteWithLabel(m_OwnedPlan, m_StackLabel);
+}
+
+void ConvertingReadTransfer::Rebind(TransferFlags flags, MemoryLabel label, const TypeTreeReadPlan& plan)
+{
+    m_Flags = flags;
+    m_Label = label;
+    DeleteWithLabel(m_OwnedPlan, m_StackLabel);
+    m_OwnedPlan = nullptr;
+    m_Plan = &plan;
+    m_Tree = &plan.GetTree();
+    m_TypelessPosition = UINT64_MAX;
+    m_Nodes.clear();
+    m_Arrays.clear();
+    m_DidReadLastField = false;
+    m_Corrupt = false;
 }
 
 void ConvertingReadTransfer::SetupRead(CacheReaderBase& cacher, uint64_t position, uint64_t size)
@@ -158,14 +234,14 @@ void ConvertingReadTransfer::MarkCorrupt()
     m_Reader.Fail();
 }
 
-uint64_t ConvertingReadTransfer::SkipNode(const TypeTreeIterator& node, uint64_t position)
+uint64_t ConvertingReadTransfer::SkipNode(uint32_t node, uint64_t position)
 {
     if (m_Corrupt)
         return position;
-    const TypeTreeNode& n = node.GetNode();
+    const TypeTreeReadPlan::Node& n = (*m_Plan)[node];
     if (n.byteSize < 0 || (n.metaFlags & kHasAlignedChild))
     {
-        if (n.typeFlags)
+        if (n.isArray)
         {
             int32_t count = 0;
             if (position + 4 > m_RangeEnd)
@@ -177,18 +253,18 @@ uint64_t ConvertingReadTransfer::SkipNode(const TypeTreeIterator& node, uint64_t
             if (ConvertEndianess())
                 SwapBytes(count);
             position += 4;
-            TypeTreeIterator size = node.FirstChild();
-            TypeTreeIterator element = size ? size.NextSibling() : TypeTreeIterator();
+            uint32_t size = n.firstChild;
+            uint32_t element = size != TypeTreeReadPlan::kNone ? (*m_Plan)[size].nextSibling : TypeTreeReadPlan::kNone;
             // Stored counts are untrusted: no count may reach past the object.
             if (count < 0 || static_cast<uint64_t>(count) > m_RangeEnd - position)
             {
                 MarkCorrupt();
                 return position;
             }
-            if (element && count > 0)
+            if (element != TypeTreeReadPlan::kNone && count > 0)
             {
-                const TypeTreeNode& e = element.GetNode();
-                if (IsFixedSize(e))
+                const TypeTreeReadPlan::Node& e = (*m_Plan)[element];
+                if (e.fixedSize)
                     position += static_cast<uint64_t>(count) * static_cast<uint64_t>(e.byteSize);
                 else
                 {
@@ -206,7 +282,8 @@ uint64_t ConvertingReadTransfer::SkipNode(const TypeTreeIterator& node, uint64_t
         }
         else
         {
-            for (TypeTreeIterator child = node.FirstChild(); child && !m_Corrupt; child = child.NextSibling())
+            for (uint32_t child = n.firstChild; child != TypeTreeReadPlan::kNone && !m_Corrupt;
+                 child = (*m_Plan)[child].nextSibling)
                 position = SkipNode(child, position);
         }
     }
@@ -219,6 +296,17 @@ uint64_t ConvertingReadTransfer::SkipNode(const TypeTreeIterator& node, uint64_t
     return position;
 }
 
+uint64_t ConvertingReadTransfer::ChildPosition(uint32_t from, uint64_t fromPosition, uint32_t child,
+                                               uint64_t parentPosition)
+{
+    if ((*m_Plan)[child].offset >= 0)
+        return FixedChildPosition(child, parentPosition);
+    uint64_t position = fromPosition;
+    for (uint32_t it = from; it != child && it != TypeTreeReadPlan::kNone && !m_Corrupt; it = (*m_Plan)[it].nextSibling)
+        position = SkipNode(it, position);
+    return position;
+}
+
 int ConvertingReadTransfer::BeginTransfer(const char* name, const char* typeName, ConversionFunction* converter,
                                           bool callerReadsChildren)
 {
@@ -228,66 +316,79 @@ int ConvertingReadTransfer::BeginTransfer(const char* name, const char* typeName
     if (m_Corrupt)
         return kNotFound;
 
+    const TypeTreeReadPlan& plan = *m_Plan;
     if (m_Nodes.empty())
     {
-        TypeTreeIterator root = m_Tree.Root();
-        if (root.IsNull())
+        if (plan.empty())
             return kNotFound;
-        if (!TypeTreeNamesEqual(root.Name(), name))
+        if (!TypeTreeNamesEqual(plan[0].name, name))
             LogReport("name != m_OldBaseType.Name()", 0, __FILE__, __LINE__, kLogModeError);
-        m_Nodes.push_back({root, typeName, m_RootPosition, 1, root.FirstChild(), m_RootPosition});
+        m_Nodes.push_back({0, TypeTreeReadPlan::kNone, m_RootPosition, m_RootPosition, typeName, 1});
         return kFound;
     }
 
     NodeEntry& current = m_Nodes.back();
-    TypeTreeIterator found;
+    const TypeTreeReadPlan::Node& parent = plan[current.node];
+    uint32_t found = TypeTreeReadPlan::kNone;
     uint64_t foundPosition = 0;
+    // Fields are asked for in stored order almost always: the sibling after
+    // the field found last is tried first (it is the search's answer when
+    // the two names differ), then the search runs from the field found last,
+    // then from the first.
+    // Before the first request the search starts at the first child.
+    uint32_t cursor = current.cursor;
+    uint64_t cursorPosition = current.cursorPosition;
+    uint32_t candidate = parent.firstChild;
+    if (cursor == TypeTreeReadPlan::kNone)
+        cursor = parent.firstChild;
+    else
+        candidate = plan[cursor].nextNameDiffers ? plan[cursor].nextSibling : TypeTreeReadPlan::kNone;
+    if (candidate != TypeTreeReadPlan::kNone && NamesMatch(plan[candidate].name, name))
     {
-        TypeTreeIterator it = current.cursor;
-        uint64_t pos = current.cursorPosition;
-        while (it && !m_Corrupt)
+        found = candidate;
+        foundPosition = plan[candidate].offset >= 0
+                            ? FixedChildPosition(candidate, current.position)
+                            : ChildPosition(cursor, cursorPosition, candidate, current.position);
+    }
+    else
+    {
+        for (uint32_t it = cursor; it != TypeTreeReadPlan::kNone; it = plan[it].nextSibling)
         {
-            if (TypeTreeNamesEqual(it.Name(), name))
+            if (NamesMatch(plan[it].name, name))
             {
                 found = it;
-                foundPosition = pos;
+                foundPosition = ChildPosition(cursor, cursorPosition, it, current.position);
                 break;
             }
-            pos = SkipNode(it, pos);
-            it = it.NextSibling();
         }
     }
-    if (found.IsNull())
+    if (found == TypeTreeReadPlan::kNone)
     {
-        TypeTreeIterator it = current.node.FirstChild();
-        uint64_t pos = current.position;
-        while (it && !m_Corrupt)
+        for (uint32_t it = parent.firstChild; it != TypeTreeReadPlan::kNone; it = plan[it].nextSibling)
         {
-            if (TypeTreeNamesEqual(it.Name(), name) || IsRenamedField(current.requestedType, name, it.Name()))
+            if (NamesMatch(plan[it].name, name) || IsRenamedField(current.requestedType, name, plan[it].name))
             {
                 found = it;
-                foundPosition = pos;
+                foundPosition = ChildPosition(parent.firstChild, current.position, it, current.position);
                 break;
             }
-            pos = SkipNode(it, pos);
-            it = it.NextSibling();
         }
     }
-    if (found.IsNull() || m_Corrupt)
+    if (found == TypeTreeReadPlan::kNone || m_Corrupt)
         return kNotFound;
 
     current.cursor = found;
     current.cursorPosition = foundPosition;
 
     uint64_t position = foundPosition;
-    if (current.node.GetNode().typeFlags && !(found == current.node.FirstChild()) && !m_Arrays.empty())
+    const TypeTreeReadPlan::Node& n = plan[found];
+    if (parent.isArray && found != parent.firstChild && !m_Arrays.empty())
     {
         ArrayEntry& array = m_Arrays.back();
         if (array.index >= array.count)
             return kNotFound;
-        const TypeTreeNode& e = found.GetNode();
-        if (IsFixedSize(e))
-            position = foundPosition + static_cast<uint64_t>(array.index) * static_cast<uint64_t>(e.byteSize);
+        if (n.fixedSize)
+            position = foundPosition + static_cast<uint64_t>(array.index) * static_cast<uint64_t>(n.byteSize);
         else
         {
             int32_t index = 0;
@@ -313,24 +414,16 @@ int ConvertingReadTransfer::BeginTransfer(const char* name, const char* typeName
         }
     }
 
-    m_Nodes.push_back({found, typeName, position, 1, found.FirstChild(), position});
-    const TypeTreeNode& n = found.GetNode();
-    if (callerReadsChildren || TypeTreeNamesEqual(found.Type(), typeName))
+    m_Nodes.push_back({found, TypeTreeReadPlan::kNone, position, position, typeName, 1});
+    if (callerReadsChildren || NamesMatch(n.type, typeName))
     {
         if (n.byteSize < 0)
             return kFound;
         return (n.metaFlags & (kAlignAfter | kHasAlignedChild)) ? kFound : kFoundFixedSize;
     }
     if (converter)
-        *converter = ConverterRegistry::Find(found.Type(), typeName);
+        *converter = ConverterRegistry::Find(n.type, typeName);
     return kFoundOtherType;
-}
-
-void ConvertingReadTransfer::EndTransfer()
-{
-    if (!m_Nodes.empty())
-        m_Nodes.pop_back();
-    m_DidReadLastField = true;
 }
 
 int ConvertingReadTransfer::BeginArrayTransfer(const char* name, const char* typeName, int32_t& count)
@@ -373,17 +466,17 @@ void ConvertingReadTransfer::SetVersion(int version)
 
 bool ConvertingReadTransfer::IsStoredVersion(int version) const
 {
-    return !m_Nodes.empty() && m_Nodes.back().node.GetNode().version == version;
+    return !m_Nodes.empty() && m_Tree->GetNode(m_Nodes.back().node).version == version;
 }
 
 bool ConvertingReadTransfer::IsStoredVersionAtMost(int version) const
 {
-    return !m_Nodes.empty() && m_Nodes.back().node.GetNode().version <= version;
+    return !m_Nodes.empty() && m_Tree->GetNode(m_Nodes.back().node).version <= version;
 }
 
 bool ConvertingReadTransfer::IsCurrentVersion() const
 {
-    return !m_Nodes.empty() && m_Nodes.back().node.GetNode().version == m_Nodes.back().expectedVersion;
+    return !m_Nodes.empty() && m_Tree->GetNode(m_Nodes.back().node).version == m_Nodes.back().expectedVersion;
 }
 
 void ConvertingReadTransfer::TransferPPtr(InstanceID& id)

@@ -32,6 +32,74 @@ void RegisterFieldRename(const char* typeName, const char* oldName, const char* 
 bool IsRenamedField(const char* typeName, const char* currentName, const char* storedName);
 void ClearFieldRenames();
 
+// A stored tree prepared for reading: names resolved, each node's first child
+// and next sibling found, and, for each node whose earlier siblings all have a
+// fixed size, its offset from its parent's start. Built once per stored type
+// and shared by the reads of all its objects (read only after building).
+class TypeTreeReadPlan
+{
+public:
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+    struct Node
+    {
+        const char* name;
+        const char* type;
+        uint32_t firstChild;
+        uint32_t nextSibling;
+        int32_t byteSize;
+        uint32_t metaFlags;
+        uint8_t isArray;
+        uint8_t fixedSize; // a fixed byte size and no alignment inside or after
+        // The next sibling's name differs from this node's: a request that
+        // matches the next sibling cannot match this one.
+        uint8_t nextNameDiffers;
+        // Bytes from the parent's start, or -1 where an earlier sibling's
+        // size is known only from the data.
+        int64_t offset;
+    };
+    explicit TypeTreeReadPlan(const TypeTree& tree, MemoryLabel label = kMemTypeTree);
+    const Node& operator[](uint32_t index) const { return m_Nodes[index]; }
+    bool empty() const { return m_Nodes.empty(); }
+    const TypeTree& GetTree() const { return *m_Tree; }
+
+private:
+    const TypeTree* m_Tree;
+    dynamic_array<Node> m_Nodes;
+};
+
+// The transfer's stacks: plain entries, pushed and popped inline, growing
+// only past the depth reached before (a kept transfer stops allocating).
+template <typename T> class ConvertingReadStack
+{
+public:
+    explicit ConvertingReadStack(MemoryLabel label) : m_Storage(label) {}
+    void reserve(size_t count)
+    {
+        if (count <= m_Capacity)
+            return;
+        m_Storage.resize_uninitialized(count, true);
+        m_Data = m_Storage.data();
+        m_Capacity = count;
+    }
+    bool empty() const { return m_Size == 0; }
+    T& back() { return m_Data[m_Size - 1]; }
+    const T& back() const { return m_Data[m_Size - 1]; }
+    void push_back(const T& value)
+    {
+        if (m_Size == m_Capacity)
+            reserve(m_Capacity ? m_Capacity * 2 : 16);
+        m_Data[m_Size++] = value;
+    }
+    void pop_back() { --m_Size; }
+    void clear() { m_Size = 0; }
+
+private:
+    dynamic_array<T> m_Storage;
+    T* m_Data = nullptr;
+    size_t m_Size = 0;
+    size_t m_Capacity = 0;
+};
+
 class ConvertingReadTransfer
 {
 public:
@@ -46,7 +114,18 @@ public:
         kFoundOtherType = -1,
     };
 
-    ConvertingReadTransfer(TransferFlags flags, MemoryLabel label, const TypeTree& storedTree);
+    // `stackLabel` holds the transfer's node stacks: scratch memory for a
+    // transfer of one object, a lasting label for one kept across objects.
+    // `plan`, when given, is the stored tree's prepared form (kept by the
+    // caller across objects); without one the transfer prepares its own.
+    ConvertingReadTransfer(TransferFlags flags, MemoryLabel label, const TypeTree& storedTree,
+                           MemoryLabel stackLabel = kMemTempAlloc, const TypeTreeReadPlan* plan = nullptr);
+    ~ConvertingReadTransfer();
+    ConvertingReadTransfer(const ConvertingReadTransfer&) = delete;
+    ConvertingReadTransfer& operator=(const ConvertingReadTransfer&) = delete;
+    // Readies a kept transfer for the next object (its stacks keep their
+    // memory, its reader its block).
+    void Rebind(TransferFlags flags, MemoryLabel label, const TypeTreeReadPlan& plan);
     // Positions the reader over the object's bytes [position, position + size).
     void SetupRead(CacheReaderBase& cacher, uint64_t position, uint64_t size);
     uint64_t EndRead() { return m_Reader.EndRead(); }
@@ -56,7 +135,12 @@ public:
     bool ConvertEndianess() const { return (m_Flags & kTransferSwapEndianness) != 0; }
 
     int BeginTransfer(const char* name, const char* typeName, ConversionFunction* converter, bool callerReadsChildren);
-    void EndTransfer();
+    void EndTransfer()
+    {
+        if (!m_Nodes.empty())
+            m_Nodes.pop_back();
+        m_DidReadLastField = true;
+    }
     int BeginArrayTransfer(const char* name, const char* typeName, int32_t& count);
     void EndArrayTransfer();
     void SetVersion(int version);
@@ -118,7 +202,7 @@ public:
                 ConversionFunction converter = nullptr;
                 int r = BeginTransfer("data", SerializeTraits<Element>::GetTypeString(), &converter, false);
                 if (r == kFoundFixedSize &&
-                    m_Nodes.back().node.GetNode().byteSize == static_cast<int32_t>(sizeof(Element)))
+                    (*m_Plan)[m_Nodes.back().node].byteSize == static_cast<int32_t>(sizeof(Element)))
                 {
                     m_Reader.ReadAt(&data[0], m_Nodes.back().position, static_cast<uint64_t>(count) * sizeof(Element));
                     if (ConvertEndianess() && sizeof(Element) > 1)
@@ -192,12 +276,12 @@ public:
 private:
     struct NodeEntry
     {
-        TypeTreeIterator node;
-        const char* requestedType;
+        uint32_t node;
+        uint32_t cursor; // the child found last (none yet: kNone): the next search starts there
         uint64_t position;
-        int expectedVersion;
-        TypeTreeIterator cursor;
         uint64_t cursorPosition;
+        const char* requestedType;
+        int expectedVersion;
     };
     struct ArrayEntry
     {
@@ -219,23 +303,50 @@ private:
             ReadBasicData(data);
     }
     // The position after a stored node's data starting at `position`.
-    uint64_t SkipNode(const TypeTreeIterator& node, uint64_t position);
-    static bool IsFixedSize(const TypeTreeNode& n)
+    uint64_t SkipNode(uint32_t node, uint64_t position);
+    // The position of `child` of the node open at `parentPosition`, walking
+    // from `from` (a sibling before it, at `fromPosition`) where no fixed
+    // offset is known.
+    uint64_t ChildPosition(uint32_t from, uint64_t fromPosition, uint32_t child, uint64_t parentPosition);
+    // A child whose earlier siblings all have a fixed size: its place is
+    // known, and the skipped siblings reaching past the object is the same
+    // fault a walk over them reports.
+    uint64_t FixedChildPosition(uint32_t child, uint64_t parentPosition)
     {
-        return n.byteSize >= 0 && (n.metaFlags & (kAlignAfter | kHasAlignedChild)) == 0;
+        uint64_t position = parentPosition + static_cast<uint64_t>((*m_Plan)[child].offset);
+        if (position > m_RangeEnd)
+            MarkCorrupt();
+        return position;
+    }
+    // Names are short: compared inline, byte by byte.
+    static bool NamesMatch(const char* stored, const char* requested)
+    {
+        if (stored == requested)
+            return true;
+        while (*stored == *requested)
+        {
+            if (*stored == '\0')
+                return true;
+            ++stored;
+            ++requested;
+        }
+        return false;
     }
     void MarkCorrupt();
 
     TransferFlags m_Flags;
     MemoryLabel m_Label;
+    MemoryLabel m_StackLabel;
     BlockCacheReader m_Reader;
-    const TypeTree& m_Tree;
+    const TypeTree* m_Tree;
+    const TypeTreeReadPlan* m_Plan;
+    TypeTreeReadPlan* m_OwnedPlan = nullptr;
     uint64_t m_RootPosition = 0;
     uint64_t m_ObjectSize = 0;
     uint64_t m_RangeEnd = 0;
     uint64_t m_TypelessPosition = UINT64_MAX;
-    dynamic_array<NodeEntry> m_Nodes;
-    dynamic_array<ArrayEntry> m_Arrays;
+    ConvertingReadStack<NodeEntry> m_Nodes;
+    ConvertingReadStack<ArrayEntry> m_Arrays;
     bool m_DidReadLastField = false;
     bool m_Corrupt = false;
 };

@@ -1,8 +1,11 @@
 // View controllers and orientation over the recording engine fake: the
 // orientation arithmetic, the fixed-orientation controllers, the status-bar
 // settings, the engine's orientation requests and the rotation handlers.
+#include "Classes/Orvex/DisplayManager.h"
+#include "Classes/Orvex/GlesHelper.h"
 #include "Classes/OrvexAppController.h"
 #include "Classes/OrvexView.h"
+#include "Classes/ShellApi.h"
 #include "Classes/ShellFlags.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/OrvexViewControllerBase.h"
@@ -259,6 +262,59 @@ TEST(OrientationRequests, DeviceRotationTurnsTheInterfaceAndTheContent)
             posted += n;
         EXPECT_EQ(posted, c.notifications);
         ShellUnregisterViewControllerListener(&listener);
+        host->terminate();
+    }
+}
+
+// The launch turns the interface to an orientation the bundle supports before
+// the engine starts: the game view starts in it, so the rendering surface is
+// built once, at its final size, and never rebuilt for the turn.
+TEST(OrientationRequests, SurfaceIsBuiltOnceInTheLaunchOrientation)
+{
+    using plat::ns::PlistValue;
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> orientations; // the bundle's supported orientations
+        bool autorotation;
+        int requested;   // the engine's requested orientation (5: automatic)
+        int orientation; // the interface's orientation after launch
+        uint32_t width, height;
+    };
+    const Case cases[] = {
+        {"landscapeAutorotating",
+         {"UIInterfaceOrientationLandscapeRight", "UIInterfaceOrientationLandscapeLeft"},
+         true,
+         5,
+         3,
+         1334,
+         750},
+        {"landscapeLeftFixed", {"UIInterfaceOrientationLandscapeLeft"}, false, 4, 4, 1334, 750},
+        {"portraitFixed", {"UIInterfaceOrientationPortrait"}, false, 1, 1, 750, 1334},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PlistValue::Array list;
+        for (const char* o : c.orientations)
+            list.push_back(PlistValue::String(o));
+        PlistValue::Dictionary info = {{"UISupportedInterfaceOrientations", PlistValue::MakeArray(list)}};
+        auto host = MakeShellHost("iPhone9,1", plat::GlMode::Egl, WriteTestBundle(PlistValue::MakeDictionary(info)));
+        fake_engine::Get().allowedApis = {3};
+        fake_engine::Get().autorotation = c.autorotation;
+        fake_engine::Get().orientationRequest = true;
+        fake_engine::Get().requestedOrientation = c.requested;
+        ASSERT_TRUE(host->launch("OrvexAppController"));
+        host->runTicks(3);
+        OrvexAppController* app = GetAppController();
+        EXPECT_EQ(app->interfaceOrientation(), c.orientation);
+        const DisplayConnection& main = *DisplayManager::Instance().mainDisplay();
+        ASSERT_NE(main.surface(), nullptr);
+        EXPECT_EQ(main.surface()->renderWidth, c.width);
+        EXPECT_EQ(main.surface()->renderHeight, c.height);
+        EXPECT_EQ(main.buildCounts().system, 1);
+        EXPECT_EQ(main.buildCounts().target, 1);
+        EXPECT_EQ(main.buildCounts().depth, 1);
         host->terminate();
     }
 }

@@ -1,3 +1,4 @@
+#include "engine/serialize/FileCacherRead.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SerializedFileFixture.h"
 
@@ -296,5 +297,164 @@ TEST_F(SerializedFileTest, ObjectsReadInAnyOrderOverSmallPrefetchedBlocks)
         EXPECT_EQ(copy->m_Values.size(), 3u);
     }
     EXPECT_TRUE(log.messages.empty()) << log.Take();
+}
+
+// SerTestBase as an older build stored it: one more field at the end, so its
+// objects go through the converting read.
+struct OlderBaseLayout
+{
+    uint8_t m_Small = 0;
+    int32_t m_Count = 0;
+    CoreString m_Name;
+    dynamic_array<int32_t> m_Values;
+    Vector3f m_Position;
+    PPtr<Object> m_Target;
+    int32_t m_Retired = 0;
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.Transfer(m_Small, "m_Small");
+        transfer.Align();
+        transfer.Transfer(m_Count, "m_Count");
+        transfer.Transfer(m_Name, "m_Name");
+        transfer.Transfer(m_Values, "m_Values");
+        transfer.Transfer(m_Position, "m_Position");
+        transfer.Transfer(m_Target, "m_Target");
+        transfer.Transfer(m_Retired, "m_Retired");
+    }
+};
+
+std::string LongName(int i)
+{
+    return "object " + std::to_string(i) + std::string(static_cast<size_t>(90 + i % 37), 'a' + i % 26);
+}
+
+// Objects of two stored layouts, in runs, over several read batches: the
+// readers kept from one object to the next (one per read kind) must give
+// every object whole whatever the order of the reads, with and without the
+// next batch fetched ahead and with blocks small and large.
+TEST_F(SerializedFileTest, ObjectsOfTwoLayoutsReadInAnyOrderAcrossBatches)
+{
+    constexpr int kObjects = 3000; // about 400 KB: more than three batches
+    auto current = Sample();
+    TypeTree currentTree;
+    SerializedFileBuilder b = OneObjectFile(17, *current, currentTree);
+    TypeTree olderTree(kMemTypeTree);
+    {
+        TypeTreeBuildTransfer build(olderTree, 0);
+        build.BeginTransfer("Base", "SerTestBase", nullptr, 0);
+        OlderBaseLayout layout;
+        layout.Transfer(build);
+        build.EndTransfer();
+    }
+    SerializedFileBuilder::Type olderType = b.types[0];
+    olderType.tree = &olderTree;
+    b.types.push_back(olderType);
+    b.objects.clear();
+    auto isOlder = [](int i) { return i % 7 >= 4; }; // runs of four, then three
+    for (int i = 0; i < kObjects; ++i)
+    {
+        SerializedFileBuilder::ObjectEntry o;
+        o.localID = i + 1;
+        if (isOlder(i))
+        {
+            OlderBaseLayout older;
+            older.m_Count = 5000 + i;
+            older.m_Name = LongName(i).c_str();
+            older.m_Values = {i, -i};
+            older.m_Position = Vector3f(float(i), 0.5f, -2);
+            older.m_Retired = 1;
+            BlockMemoryCacheWriter writer(kMemTempAlloc);
+            BinaryWriteTransfer write(0);
+            write.GetWriter().InitWrite(writer);
+            older.Transfer(write);
+            write.GetWriter().CompleteWriting();
+            o.bytes = WriterBytes(writer);
+            o.typeIndex = 1;
+        }
+        else
+        {
+            current->m_Count = 5000 + i;
+            current->m_Name = LongName(i).c_str();
+            current->m_Values = {i, -i};
+            current->m_Position = Vector3f(float(i), 0.5f, -2);
+            o.bytes = WriteObject(*current);
+        }
+        b.objects.push_back(std::move(o));
+    }
+    std::string path = WriteFile("layouts", b.Build());
+
+    std::vector<int> order;
+    for (int i = 0; i < kObjects; ++i)
+        order.push_back(i);
+    for (int i = kObjects - 1; i >= 0; i -= 3)
+        order.push_back(i);
+    uint32_t step = 12345;
+    for (int n = 0; n < 500; ++n)
+    {
+        step = step * 1103515245u + 12345u;
+        order.push_back(static_cast<int>((step >> 8) % kObjects));
+    }
+
+    struct Setting
+    {
+        uint64_t blockSize;
+        bool prefetch;
+    } settings[] = {{256, true}, {7168, false}, {7168, true}, {65536, true}};
+    for (const Setting& setting : settings)
+    {
+        SCOPED_TRACE("block " + std::to_string(setting.blockSize) + (setting.prefetch ? " prefetched" : ""));
+        ASSERT_EQ(Open(path, 0, setting.blockSize, setting.prefetch), 0);
+        LogCapture log;
+        int wrong = 0;
+        for (int i : order)
+        {
+            auto copy = MakeObject<SerTestBase>();
+            bool converted = !isOlder(i);
+            m_File->ReadObject(i + 1, 1, true, *copy, &converted);
+            bool whole = converted == isOlder(i) && copy->m_Count == 5000 + i && copy->m_Name == LongName(i).c_str() &&
+                         copy->m_Values.size() == 2 && copy->m_Values[1] == -i && copy->m_Position.x == float(i) &&
+                         copy->m_Position.z == -2;
+            if (!whole && wrong++ < 3)
+                ADD_FAILURE() << "object " << i << " read as count " << copy->m_Count << ", name "
+                              << copy->m_Name.c_str();
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_TRUE(log.messages.empty()) << log.Take();
+        Close();
+    }
+}
+
+// The cacher never refills a buffer under a locked block: a block held while
+// blocks of three other batches come and go keeps its bytes.
+TEST_F(SerializedFileTest, LockedBlockSurvivesReadsOfOtherBatches)
+{
+    std::vector<uint8_t> bytes(4 * FileCacherRead::kBatchBytes + 100);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>((static_cast<uint32_t>(i) * 2654435761u) >> 13); // no period a batch apart
+    std::string path = WriteFile("pattern", bytes);
+    for (bool prefetch : {false, true})
+    {
+        SCOPED_TRACE(prefetch ? "prefetched" : "on demand");
+        FileCacherRead cacher(kMemSerialization, path.c_str(), 4096, prefetch);
+        auto expectBlock = [&](int32_t block, uint8_t* begin, uint8_t* end)
+        {
+            size_t start = static_cast<size_t>(block) * 4096;
+            size_t size = std::min<size_t>(4096, bytes.size() - start);
+            ASSERT_EQ(static_cast<size_t>(end - begin), size) << "block " << block;
+            EXPECT_EQ(memcmp(begin, &bytes[start], size), 0) << "block " << block;
+        };
+        uint8_t *heldBegin = nullptr, *heldEnd = nullptr;
+        cacher.LockBlock(5, &heldBegin, &heldEnd);
+        int32_t last = static_cast<int32_t>((bytes.size() - 1) / 4096);
+        for (int32_t block : {40, 41, 70, 100, last, 33, 6})
+        {
+            uint8_t *begin = nullptr, *end = nullptr;
+            cacher.LockBlock(block, &begin, &end);
+            expectBlock(block, begin, end);
+            cacher.UnlockBlock(block);
+            expectBlock(5, heldBegin, heldEnd);
+        }
+        cacher.UnlockBlock(5);
+    }
 }
 } // namespace

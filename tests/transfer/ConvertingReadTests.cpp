@@ -274,6 +274,154 @@ TEST_F(ConvertingReadTest, StoredCountBeyondTheObjectIsRefused)
     EXPECT_TRUE(current.empty());
     EXPECT_EQ(log.messages.size(), 1u);
 }
+
+// The prepared form of a stored tree: each node's first child and next
+// sibling, and the offset from its parent's start wherever every earlier
+// sibling has a fixed size (-1 where the data decides). Expected links and
+// offsets are counted by hand from the layouts.
+struct PlanLayoutA // int a; string s; float b; Vector3f v
+{
+    int32_t a = 0;
+    CoreString s;
+    float b = 0;
+    Vector3f v;
+    template <class T> void Transfer(T& t)
+    {
+        t.Transfer(a, "a");
+        t.Transfer(s, "s");
+        t.Transfer(b, "b");
+        t.Transfer(v, "v");
+    }
+};
+struct PlanLayoutB // UInt8 c, aligned; int d; UInt16 e
+{
+    uint8_t c = 0;
+    int32_t d = 0;
+    uint16_t e = 0;
+    template <class T> void Transfer(T& t)
+    {
+        t.Transfer(c, "c");
+        t.Align();
+        t.Transfer(d, "d");
+        t.Transfer(e, "e");
+    }
+};
+
+template <typename Layout> TypeTree PlanTree()
+{
+    TypeTree tree(kMemTypeTree);
+    TypeTreeBuildTransfer build(tree, 0);
+    build.BeginTransfer("Base", "Holder", nullptr, 0);
+    Layout layout;
+    layout.Transfer(build);
+    build.EndTransfer();
+    return tree;
+}
+
+TEST(TypeTreeReadPlanTest, LinksAndFixedOffsets)
+{
+    constexpr uint32_t N = TypeTreeReadPlan::kNone;
+    struct Case
+    {
+        const char* name;
+        TypeTree tree;
+        std::vector<const char*> names;
+        std::vector<uint32_t> firstChild, nextSibling;
+        std::vector<int64_t> offset;
+    };
+    // A: 0 Base, 1 a, 2 s, 3 Array, 4 size, 5 data, 6 b, 7 v, 8 x, 9 y, 10 z
+    // B: 0 Base, 1 c (aligned after), 2 d, 3 e
+    Case cases[] = {
+        {"variable string in the middle",
+         PlanTree<PlanLayoutA>(),
+         {"Base", "a", "s", "Array", "size", "data", "b", "v", "x", "y", "z"},
+         {1, N, 3, 4, N, N, N, 8, N, N, N},
+         {N, 2, 6, N, 5, N, 7, N, 9, 10, N},
+         {0, 0, 4, 0, 0, 4, -1, -1, 0, 4, 8}},
+        {"alignment after the first field",
+         PlanTree<PlanLayoutB>(),
+         {"Base", "c", "d", "e"},
+         {1, N, N, N},
+         {N, 2, 3, N},
+         {0, 0, -1, -1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.tree.GetNodeCount(), c.names.size()) << DescribeTree(c.tree);
+        TypeTreeReadPlan plan(c.tree);
+        for (uint32_t i = 0; i < c.names.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_STREQ(plan[i].name, c.names[i]);
+            EXPECT_EQ(plan[i].firstChild, c.firstChild[i]);
+            EXPECT_EQ(plan[i].nextSibling, c.nextSibling[i]);
+            if (i > 0)
+            {
+                EXPECT_EQ(plan[i].offset, c.offset[i]);
+            }
+        }
+    }
+}
+
+// One transfer kept across objects and rebound to another stored tree reads
+// each object as a fresh transfer would, its fields in any order.
+TEST_F(ConvertingReadTest, KeptTransferReboundAcrossTreesReadsEachObjectWhole)
+{
+    PlanLayoutA first;
+    first.a = 41;
+    first.s = "kept";
+    first.b = 2.5f;
+    first.v = Vector3f(1, 2, 3);
+    PlanLayoutB second;
+    second.c = 7;
+    second.d = -9;
+    second.e = 300;
+    TypeTree treeA = PlanTree<PlanLayoutA>(), treeB = PlanTree<PlanLayoutB>();
+    TypeTreeReadPlan planA(treeA), planB(treeB);
+    auto bytesOf = [](auto& layout)
+    {
+        BlockMemoryCacheWriter writer(kMemTempAlloc);
+        BinaryWriteTransfer write(0);
+        write.GetWriter().InitWrite(writer);
+        layout.Transfer(write);
+        write.GetWriter().CompleteWriting();
+        return WriterBytes(writer);
+    };
+    std::vector<uint8_t> bytesA = bytesOf(first), bytesB = bytesOf(second);
+    FlatCacher cacherA(bytesA), cacherB(bytesB);
+    ConvertingReadTransfer read(0, kMemTempAlloc, treeA, kMemTempAlloc, &planA);
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        read.Rebind(0, kMemTempAlloc, planA);
+        read.SetupRead(cacherA.Get(), 0, bytesA.size());
+        PlanLayoutA a;
+        read.BeginTransfer("Base", "Holder", nullptr, true);
+        // Out of stored order: the last field, then the first, then the rest.
+        read.Transfer(a.v, "v");
+        read.Transfer(a.a, "a");
+        read.Transfer(a.s, "s");
+        read.Transfer(a.b, "b");
+        read.EndTransfer();
+        read.EndRead();
+        EXPECT_EQ(a.a, 41);
+        EXPECT_EQ(a.s, "kept");
+        EXPECT_EQ(a.b, 2.5f);
+        EXPECT_EQ(a.v.z, 3.0f);
+
+        read.Rebind(0, kMemTempAlloc, planB);
+        read.SetupRead(cacherB.Get(), 0, bytesB.size());
+        PlanLayoutB b;
+        read.BeginTransfer("Base", "Holder", nullptr, true);
+        b.Transfer(read);
+        read.EndTransfer();
+        EXPECT_EQ(read.EndRead(), 10u); // 1 byte, 3 of alignment, 4, 2
+        EXPECT_EQ(b.c, 7);
+        EXPECT_EQ(b.d, -9);
+        EXPECT_EQ(b.e, 300);
+    }
+}
 } // namespace
 
 namespace

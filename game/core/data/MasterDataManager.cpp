@@ -1,5 +1,6 @@
 #include "game/core/data/MasterDataManager.h"
 
+#include "System/Collections/Generic/Dictionary.h"
 #include "System/IO/File.h"
 #include "System/Number.h"
 #include "System/Runtime/Serialization/BinaryObjectSerializer.h"
@@ -85,8 +86,41 @@ Ref<MasterTables> MasterDataManager::ReadCache()
     return nullptr;
 }
 
+void MasterDataManager::ShareEqualTexts()
+{
+    // Cells holding equal texts are made to hold one text object: the
+    // serializer writes an object once and refers to it after, so the cache
+    // stores each distinct text once and reading it makes one text per
+    // distinct text rather than one per cell (most cells repeat a few values).
+    auto first = zaltro::New<System::Collections::Generic::Dictionary<Ref<String>, Ref<String>>>();
+    for (const MasterTables::Shape& shape : MasterTables::kShapes)
+    {
+        Table* table = (tables.get()->*shape.field).get();
+        if (table == nullptr)
+            continue;
+        for (int32_t id = 0; id < table->get_Length(); ++id)
+        {
+            TextList* row = table->Data()[id].get();
+            if (row == nullptr)
+                continue;
+            for (int32_t c = 0; c < row->Count(); ++c)
+            {
+                Ref<String> cell = (*row)[c];
+                if (cell.get() == nullptr)
+                    continue;
+                Ref<String> shared;
+                if (first->TryGetValue(cell, shared))
+                    (*row)[c] = shared;
+                else
+                    first->Add(cell, cell);
+            }
+        }
+    }
+}
+
 void MasterDataManager::WriteCache()
 {
+    ShareEqualTexts();
     // Written beside the cache and moved over it, so a reader never meets half a file.
     Ref<String> temporary = String::Concat(cachePath, ZSTR(u".tmp"));
     auto stream = File::Create(temporary);

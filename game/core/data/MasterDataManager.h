@@ -56,6 +56,8 @@ private:
     // Reads the cache; null when it is unreadable or not a complete set of tables.
     Ref<MasterTables> ReadCache();
     void WriteCache();
+    // Equal cell texts become one shared text object (the cache then stores each once).
+    void ShareEqualTexts();
     void LoadTable(const MasterTables::Shape& shape);
     void OpenDatabase();
     Ref<System::Data::DataTable> QueryTable(Ref<String> name);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -614,6 +615,11 @@ struct MemberInfo
     uint8_t kind;
     uint8_t primitive;
     Class* klass; // SystemClass/Class members: the named class
+    // The class's field the member fills and its type, looked up by name once
+    // per class record (not per object); null when the class lacks it.
+    bool resolved = false;
+    Field* field = nullptr;
+    Class* fieldClass = nullptr;
 };
 struct ClassInfo
 {
@@ -657,7 +663,7 @@ public:
             if (target == placeholder_)
                 Fail("A reference points at a library record.");
             Check(target, f.expected);
-            auto* base = reinterpret_cast<uint8_t*>(keep_->get_Item(f.owner).get());
+            auto* base = reinterpret_cast<uint8_t*>(objects_[static_cast<size_t>(f.owner)]);
             *reinterpret_cast<System::Object**>(base + f.offset) = target;
         }
         System::Object* root = Lookup(rootId);
@@ -676,9 +682,14 @@ private:
     std::vector<int32_t> dense_;
     size_t denseLimit_;
     std::unordered_map<int32_t, int32_t> index_;
-    std::unordered_map<int32_t, ClassInfo> classes_;
+    // Held by pointer: records read while a class record's members are read
+    // add classes without moving the one in use.
+    std::unordered_map<int32_t, std::unique_ptr<ClassInfo>> classes_;
     std::vector<Fixup> fixups_;
     Ref<Collections::Generic::List<Ref<Object>>> keep_ = zaltro::New<Collections::Generic::List<Ref<Object>>>();
+    // The same objects by kept index, for lookups; keep_ is what keeps them
+    // alive (the collector does not scan this vector).
+    std::vector<System::Object*> objects_;
     System::Object* placeholder_ = nullptr;
 
     size_t Left() const { return static_cast<size_t>(end_ - p_); }
@@ -708,13 +719,18 @@ private:
         Need(n);
         const uint8_t* bytes = p_;
         p_ += n;
-        for (uint32_t i = 0; i < n; ++i)
-            if (bytes[i] & 0x80)
-                return String::FromUtf8(std::string_view(reinterpret_cast<const char*>(bytes), n));
+        // Widened while checked: a byte with its high bit set starts UTF-8
+        // that is decoded instead (the string made so far is dropped).
         Ref<String> text = String::Allocate(static_cast<int32_t>(n));
         char16_t* units = text.get()->Chars();
-        for (uint32_t i = 0; i < n; ++i)
-            units[i] = bytes[i];
+        uint8_t high = 0;
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            high |= bytes[k];
+            units[k] = bytes[k];
+        }
+        if (high & 0x80)
+            return String::FromUtf8(std::string_view(reinterpret_cast<const char*>(bytes), n));
         return text;
     }
     uint32_t TextLength()
@@ -755,10 +771,10 @@ private:
         if (IsDense(id))
         {
             size_t i = static_cast<size_t>(id);
-            return i < dense_.size() && dense_[i] ? keep_->get_Item(dense_[i] - 1).get() : nullptr;
+            return i < dense_.size() && dense_[i] ? objects_[static_cast<size_t>(dense_[i] - 1)] : nullptr;
         }
         auto it = index_.find(id);
-        return it == index_.end() ? nullptr : keep_->get_Item(it->second).get();
+        return it == index_.end() ? nullptr : objects_[static_cast<size_t>(it->second)];
     }
     int32_t Register(int32_t id, System::Object* obj)
     {
@@ -781,6 +797,7 @@ private:
             index_[id] = at;
         }
         keep_->Add(Ref<Object>(obj));
+        objects_.push_back(obj);
         return at;
     }
     void Check(System::Object* obj, Class* expected)
@@ -828,9 +845,10 @@ private:
             auto it = classes_.find(I32());
             if (it == classes_.end())
                 Fail("A class record refers to an unknown class.");
-            return it->second;
+            return *it->second;
         }
-        ClassInfo info;
+        auto owned = std::make_unique<ClassInfo>();
+        ClassInfo& info = *owned;
         info.klass = Named(Text());
         int32_t count = I32();
         if (count < 0 || static_cast<size_t>(count) > Left())
@@ -866,7 +884,20 @@ private:
             I32();
         if (classes_.count(id))
             Fail("The ID " + std::to_string(id) + " is defined twice.");
-        return classes_[id] = std::move(info);
+        return *(classes_[id] = std::move(owned));
+    }
+    // The field a member of class `k` fills (static and literal fields fill
+    // nothing), resolved on the member's first use.
+    static void Resolve(MemberInfo& m, Class* k)
+    {
+        if (m.resolved)
+            return;
+        Field* f = zaltro::ClassGetField(k, m.name);
+        if (f && (f->flags & (zaltro::FieldAttr::Static | zaltro::FieldAttr::Literal)))
+            f = nullptr;
+        m.field = f;
+        m.fieldClass = f ? zaltro::EnsureClass(f->type->klass) : nullptr;
+        m.resolved = true;
     }
 
     // Creates the object of a record and reads its content. `into` is the
@@ -943,8 +974,35 @@ private:
                 Fail("Invalid array length.");
             auto* a = zaltro::NewArray(zaltro::ArrayClassOf(element, 1), n);
             int32_t owner = Register(id, a);
+            auto** items = static_cast<System::Object**>(a->ElementsRaw());
+            Class* const textClass = String::StaticClass();
+            const bool texts = element == textClass || element == Object::StaticClass();
             for (int32_t i = 0; i < n;)
+            {
+                // A text stored in place, the common element of text arrays:
+                // read straight into its slot (a text fits either element class).
+                if (texts && p_ < end_ && *p_ == kObjectString)
+                {
+                    ++p_;
+                    int32_t textId = I32();
+                    System::Object* text = ManagedText().get();
+                    Register(textId, text);
+                    items[i++] = text;
+                    continue;
+                }
+                if (texts && p_ < end_ && *p_ == kMemberReference)
+                {
+                    const uint8_t* at = p_++;
+                    System::Object* known = Lookup(I32());
+                    if (known && known != placeholder_ && known->klass == textClass)
+                    {
+                        items[i++] = known;
+                        continue;
+                    }
+                    p_ = at; // anything else takes the general path
+                }
                 i += ReadReference(owner, a, 32 + i * 8, element, n - i);
+            }
             result = a;
             break;
         }
@@ -958,8 +1016,7 @@ private:
     System::Object* ReadClassRecord(uint8_t type, uint8_t* into)
     {
         int32_t id = 0;
-        // Copy: reading members may add classes and move the table's entries.
-        ClassInfo info = ReadClassHeader(type, id);
+        ClassInfo& info = ReadClassHeader(type, id);
         Class* k = info.klass;
         if (!IsSerializable(k) || k->kind == ClassKind::Array || !k->rawConstruct)
             Fail("Type '" + k->FullName() + "' cannot be deserialized.");
@@ -975,12 +1032,11 @@ private:
             owner = Register(id, obj);
             base = reinterpret_cast<uint8_t*>(obj);
         }
-        for (const MemberInfo& m : info.members)
+        for (MemberInfo& m : info.members)
         {
-            Field* f = zaltro::ClassGetField(k, m.name);
-            if (f && (f->flags & (zaltro::FieldAttr::Static | zaltro::FieldAttr::Literal)))
-                f = nullptr;
-            Class* fk = f ? zaltro::EnsureClass(f->type->klass) : nullptr;
+            Resolve(m, k);
+            Field* f = m.field;
+            Class* fk = m.fieldClass;
             if (m.kind == kPrimitive)
             {
                 size_t size = PrimitiveSize(m.primitive);
@@ -1031,7 +1087,7 @@ private:
         if (++depth_ > kMaxDepth)
             Fail("Objects nest too deeply.");
         int32_t id = 0;
-        ClassInfo info = ReadClassHeader(type, id);
+        ClassInfo& info = ReadClassHeader(type, id);
         if (info.klass != expected)
             Fail("A value of type '" + info.klass->FullName() + "' appears where '" + expected->FullName() +
                  "' is expected.");
@@ -1079,7 +1135,14 @@ private:
         case kMemberReference:
         {
             int32_t target = I32();
-            if (owner >= 0)
+            if (owner < 0)
+                return 1;
+            // An object already read is stored at once; a later one waits
+            // for the end of the stream.
+            System::Object* known = Lookup(target);
+            if (known && known != placeholder_)
+                store(known);
+            else
                 fixups_.push_back({owner, offset, target, expected});
             return 1;
         }
@@ -1152,11 +1215,9 @@ void BinaryObjectSerializer::Serialize(Ref<IO::Stream> stream, Ref<Object> graph
     WriteAll(stream.get(), ToBytes(graph.get()));
 }
 
-Ref<Object> BinaryObjectSerializer::Deserialize(Ref<IO::Stream> stream)
+// The stream read to its end in chunks after `bytes`, then parsed.
+static Ref<Object> ReadRestOfStream(IO::Stream* stream, std::vector<uint8_t> bytes)
 {
-    if (!stream.get())
-        zaltro::ThrowArgumentNull("serializationStream");
-    std::vector<uint8_t> bytes;
     auto chunk = IO::Bytes::New(64 * 1024);
     for (;;)
     {
@@ -1167,8 +1228,38 @@ Ref<Object> BinaryObjectSerializer::Deserialize(Ref<IO::Stream> stream)
     }
     if (bytes.empty())
         zaltro::Throw<SerializationException>(u"Attempting to deserialize an empty stream.");
-    return FromBytes(bytes.data(), bytes.size());
+    return BinaryObjectSerializer::FromBytes(bytes.data(), bytes.size());
 }
+
+Ref<Object> BinaryObjectSerializer::Deserialize(Ref<IO::Stream> stream)
+{
+    if (!stream.get())
+        zaltro::ThrowArgumentNull("serializationStream");
+    // A stream that knows its length is read in one piece.
+    if (stream->get_CanSeek())
+    {
+        const int64_t remaining = stream->get_Length() - stream->get_Position();
+        if (remaining > 0 && remaining <= INT32_MAX)
+        {
+            auto whole = IO::Bytes::New(remaining);
+            int32_t got = 0;
+            while (got < remaining)
+            {
+                int32_t n = stream->Read(whole, got, static_cast<int32_t>(remaining - got));
+                if (n <= 0)
+                    break;
+                got += n;
+            }
+            if (got == remaining)
+                return FromBytes(whole->Data(), static_cast<size_t>(got));
+            // Shorter than it said: the bytes read so far, then the rest below.
+            std::vector<uint8_t> start(whole->Data(), whole->Data() + got);
+            return ReadRestOfStream(stream.get(), std::move(start));
+        }
+    }
+    return ReadRestOfStream(stream.get(), {});
+}
+
 } // namespace System::Runtime::Serialization
 
 ZALTRO_CLASS_NAMED(System::Runtime::Serialization::BinaryObjectSerializer, "System.Runtime.Serialization",

@@ -163,6 +163,33 @@ TEST(Serializer, SaveRecordRoundTripKeepsEveryField)
     EXPECT_EQ(back->cache, 0); // not serialized
 }
 
+// A text held in several slots is written once and referred to after: read
+// back, every slot holds the one object, in text arrays and object arrays
+// alike, whether the reference points back to a text read already or ahead.
+TEST(Serializer, RepeatedTextsReadAsOneObject)
+{
+    Ref<System::String> shared = S("shared"), other = S("other");
+    auto texts = Arr<Ref<System::String>>::New(4);
+    texts->Data()[0] = shared;
+    texts->Data()[1] = other;
+    texts->Data()[2] = shared;
+    texts->Data()[3] = shared;
+    auto objects = Arr<Ref<System::Object>>::New(3);
+    objects->Data()[0] = texts;
+    objects->Data()[1] = shared;
+    objects->Data()[2] = other;
+    auto back = zaltro::Cast<Arr<Ref<System::Object>>>(RoundTrip(objects.get()));
+    ASSERT_EQ(back->get_Length(), 3);
+    auto backTexts = zaltro::Cast<Arr<Ref<System::String>>>(back->Data()[0]);
+    ASSERT_EQ(backTexts->get_Length(), 4);
+    EXPECT_EQ(U(backTexts->Data()[0]), "shared");
+    EXPECT_EQ(U(backTexts->Data()[1]), "other");
+    EXPECT_EQ(backTexts->Data()[2].get(), backTexts->Data()[0].get());
+    EXPECT_EQ(backTexts->Data()[3].get(), backTexts->Data()[0].get());
+    EXPECT_EQ(back->Data()[1].get(), backTexts->Data()[0].get());
+    EXPECT_EQ(back->Data()[2].get(), backTexts->Data()[1].get());
+}
+
 TEST(Serializer, MissingMemberReadsEmptyAndRootClassIsChecked)
 {
     // Write a record, then rename one member in the stream: the reader skips

@@ -61,6 +61,29 @@ TEST_F(MasterData, BuildsFromTheDatabaseThenReadsTheSameFromTheCache)
     EXPECT_EQ(U((*(*cached->GetTexts())[1])[0]), "texts-1-a");
 }
 
+// Cells with equal texts, in one table or across tables, are stored in the
+// cache once: read back, they are one text object, and the contents still
+// equal the database's.
+TEST_F(MasterData, EqualCellsAreStoredOnceInTheCache)
+{
+    gametest::FindTable(tables_, "texts")->rows[0][1] = "shared";
+    gametest::FindTable(tables_, "texts")->rows[1][2] = "shared";
+    tables_.front().rows[2][1] = "shared";
+    WriteDatabase();
+    auto built = Load();
+    FakeEngine::log.clear();
+    auto cached = Load();
+    EXPECT_FALSE(FakeEngine::Logged("Building the master tables"));
+    EXPECT_EQ(gametest::Dump(cached->tables.get()), gametest::Dump(built->tables.get()));
+    System::String* first = (*(*cached->GetTexts())[0])[0].get();
+    EXPECT_EQ(U(Ref<System::String>(first)), "shared");
+    EXPECT_EQ((*(*cached->GetTexts())[1])[1].get(), first);
+    Ref<MasterDataManager::Table> front = cached->tables.get()->*MasterTables::kShapes[0].field;
+    EXPECT_EQ((*(*front)[MasterTables::kShapes[0].capacity - 1])[0].get(), first);
+    // Texts that differ stay apart.
+    EXPECT_NE((*(*cached->GetTexts())[1])[0].get(), first);
+}
+
 TEST_F(MasterData, RowsByIdNegativeIdsDuplicatesAndGaps)
 {
     auto* units = gametest::FindTable(tables_, "units");
