@@ -180,6 +180,18 @@ Shader::~Shader()
     m_Runtime = nullptr;
     DeleteWithLabel(m_ParsedForm, kMemShader);
     m_ParsedForm = nullptr;
+    DeleteWithLabel(m_BlobsToWrite, kMemShader);
+}
+
+void Shader::SetBlobsToWrite(const PlatformBlobs& blobs)
+{
+    if (!m_BlobsToWrite)
+        m_BlobsToWrite = NewWithLabel(PlatformBlobs, kMemShader);
+    m_BlobsToWrite->platforms = blobs.platforms;
+    m_BlobsToWrite->offsets = blobs.offsets;
+    m_BlobsToWrite->compressedLengths = blobs.compressedLengths;
+    m_BlobsToWrite->decompressedLengths = blobs.decompressedLengths;
+    m_BlobsToWrite->compressedBlob = blobs.compressedBlob;
 }
 
 void Shader::CleanupBeforeDestroy()
