@@ -196,11 +196,10 @@ void Shader::SetBlobsToWrite(const PlatformBlobs& blobs)
 
 void Shader::CleanupBeforeDestroy()
 {
+    // The error runtime is shared; graphics shut-down deletes it.
     if (m_Runtime && m_Runtime != s_ErrorRuntime)
         DeleteWithLabel(m_Runtime, kMemShader);
-    if (s_ErrorShader == this && m_Runtime == s_ErrorRuntime)
-        s_ErrorRuntime = nullptr;
-    m_Runtime = s_ErrorShader == this ? nullptr : s_ErrorRuntime;
+    m_Runtime = nullptr;
     m_ShadowCasterPass = nullptr;
     m_ShadowCasterPassIndex = 0;
     DeleteWithLabel(m_ParsedForm, kMemShader);
@@ -507,11 +506,11 @@ Shader* GetClearShader()
 
 void CleanupErrorShaderRuntime()
 {
-    if (s_ErrorShader && s_ErrorShader->GetShaderLabShader() == s_ErrorRuntime)
-        s_ErrorShader->CleanupBeforeDestroy();
-    else if (s_ErrorRuntime)
-        DeleteWithLabel(s_ErrorRuntime, kMemShader);
+    ShaderLabShader* runtime = s_ErrorRuntime;
     s_ErrorRuntime = nullptr;
+    if (s_ErrorShader && s_ErrorShader->GetShaderLabShader() == runtime)
+        s_ErrorShader->DetachRuntime();
+    DeleteWithLabel(runtime, kMemShader);
     s_ErrorShader = nullptr;
     s_ErrorShaderLooked = false;
     ResetGlobalMaximumLODInit();

@@ -38,6 +38,13 @@ public:
     bool NeedsParse() const { return m_NeedsParse; }
     // Drops an owned runtime and draws with the error shader's from now on.
     void ResetRuntimeToError();
+    // Forgets the runtime without deleting it (its owner deletes it).
+    void DetachRuntime()
+    {
+        m_Runtime = nullptr;
+        m_ShadowCasterPass = nullptr;
+        m_ShadowCasterPassIndex = 0;
+    }
 
     ShaderLabShader* GetShaderLabShader() const { return m_Runtime; }
     ShaderLabPass* GetShadowCasterPass() const { return m_ShadowCasterPass; }
