@@ -10,6 +10,7 @@
 #include "engine/files/archive/Compression.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/objects/persistence/PPtr.h"
+#include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/SerializedShader.h"
 #include "engine/shaders/ShaderLab.h"
 #include "engine/shaders/ShaderProgramBlob.h"
@@ -565,6 +566,10 @@ namespace
 {
 struct ShaderClassRegistration
 {
-    ShaderClassRegistration() { AddNativeClassRegistration(&Shader::RegisterClass); }
+    ShaderClassRegistration()
+    {
+        AddNativeClassRegistration(&Shader::RegisterClass);
+        AddNativeClassRegistration(&ScriptMapper::RegisterClass);
+    }
 } s_ShaderClassRegistration;
 } // namespace

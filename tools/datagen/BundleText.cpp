@@ -1,4 +1,5 @@
 #include "tools/datagen/BundleText.h"
+#include "engine/shaders/ScriptMapper.h"
 #include "tools/datagen/ShaderSource.h"
 
 #include <algorithm>
@@ -540,8 +541,15 @@ bool MakeShaders(DataBuilder& builder, const Description& d, std::string& error)
         DataFile* file = builder.FindFile(builtin ? kBuiltinResourcesFileName : "globalgamemanagers.assets");
         const std::string source = (std::filesystem::path(d.folder) / shader->Find("source")->text).string();
         std::string why;
-        if (file == nullptr || MakeShaderAsset(*file, source, builtin ? builtin->integer : 0, why) == nullptr)
+        Shader* made = file ? MakeShaderAsset(*file, source, builtin ? builtin->integer : 0, why) : nullptr;
+        if (made == nullptr)
             return error = At(*shader) + (why.empty() ? "cannot store the shader" : why), false;
+        // The others are found by name through the name map.
+        DataFile* managers = builder.FindFile("globalgamemanagers");
+        if (ScriptMapper* mapper =
+                managers ? dynamic_object_cast<ScriptMapper>(managers->Find(kManagerScriptMapper + 1)) : nullptr;
+            mapper && !builtin)
+            mapper->AddShader(*made);
     }
     return true;
 }
