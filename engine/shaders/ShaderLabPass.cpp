@@ -340,9 +340,15 @@ uint32_t ShaderLabPass::ApplyStateAndPrograms(int32_t stateKey, const ShaderProp
     // material wins where both have a value.
     ShaderLabSubProgram* program = chosen[1] ? chosen[1] : chosen[2];
     GpuProgram* gpu = program ? program->GetGpuProgram() : nullptr;
-    device.SetShaders(gpu, program ? &program->GetParameters() : nullptr, &context.properties);
-    if (material && gpu)
-        device.ApplyShaderProperties(*material);
+    const GpuProgramParameters* params = program ? &program->GetParameters() : nullptr;
+    if (context.properties.GetEntryCount() == 0)
+        device.SetShaders(gpu, params, material);
+    else
+    {
+        device.SetShaders(gpu, params, &context.properties);
+        if (material && gpu)
+            device.ApplyShaderProperties(*material);
+    }
 
     PassStateCacheEntry entry;
     if (state.resolvePerDraw)
