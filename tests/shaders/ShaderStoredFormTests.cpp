@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "engine/files/AsyncReadManager.h"
+#include "engine/files/VirtualFileSystem.h"
 #include "engine/shaders/SerializedShader.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderKeywords.h"
 #include "engine/shaders/ShaderTags.h"
 #include "tests/shaders/ShaderTestSupport.h"
 #include "tests/support/SerializeTestUtil.h"
+#include "tools/datadump/SerializedFileDump.h"
 #include "tools/datagen/DataBuilder.h"
 #include "tools/datagen/ShaderSource.h"
 #include "tools/datagen/StoredValueWalk.h"
@@ -207,5 +211,33 @@ TEST_F(ShaderStoredFormTest, FirstLayoutPassStateUpgradesOnReading)
     // Fields the old layout lacks keep their defaults.
     EXPECT_EQ(state.fogMode, -1);
     EXPECT_EQ(state.gpuProgramID, -1);
+}
+
+TEST_F(ShaderStoredFormTest, DumperListsTheProgramsOfEachPlatform)
+{
+    CreateVirtualFileSystem();
+    CreateAsyncReadManager();
+    DataBuilder builder;
+    DataFile& file = builder.AddFile("shaders.assets");
+    std::string error;
+    ASSERT_NE(MakeShaderAssetFromText(file, kTwoVariantSource, "two.shader", 0, error), nullptr) << error;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(builder.Write(file, bytes, error)) << error;
+    std::string pattern = (std::filesystem::temp_directory_path() / "orvex-shaders-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string path = pattern + "/shaders.assets";
+    ASSERT_TRUE(WriteBytesToFile(path, bytes));
+    std::string out;
+    EXPECT_TRUE(DumpSerializedFile(path.c_str(), out)) << out;
+    // Two variants, each a vertex entry with the program and a fragment entry without code.
+    for (const char* line :
+         {"  programs for platform 5: ", "  programs for platform 9: ", "    entry 0: type 4, keywords [], code ",
+          "    entry 1: type 4, keywords [], code 0 bytes\n",
+          "    entry 3: type 4, keywords [FOG_LINEAR SHADOWS_SCREEN], code 0 bytes\n",
+          "    entry 2: type 5, keywords [FOG_LINEAR SHADOWS_SCREEN], code "})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out.substr(out.find("programs for"));
+    std::filesystem::remove_all(pattern);
+    DestroyAsyncReadManager();
+    DestroyVirtualFileSystem();
 }
 } // namespace
