@@ -272,4 +272,106 @@ TEST_F(ShaderRuntimeTest, NameMapFindsShadersByNameAndLegacyName)
     EXPECT_EQ(map.Find(CoreString("Other")), nullptr);
     Object::DestroyObject(diffuse);
 }
+
+// Shaders found by name for pass inclusion and fallbacks, through a small registry.
+std::vector<Shader*> s_Named;
+Shader* FindNamed(const CoreString& name)
+{
+    for (Shader* s : s_Named)
+        if (s->GetNameString() == name)
+            return s;
+    return nullptr;
+}
+
+SerializedPass& AddPass(SerializedSubShader& sub, const char* name, int32_t type = kSerializedPassNormal)
+{
+    SerializedPass& pass = sub.m_Passes.emplace_back();
+    pass.m_Type = type;
+    pass.m_State.m_Name = name;
+    pass.m_ProgramMask = 6;
+    pass.programs[1].m_SubPrograms.emplace_back();
+    pass.programs[2].m_SubPrograms.emplace_back();
+    return pass;
+}
+
+TEST_F(ShaderRuntimeTest, PassInclusionAndFallbacksShareThePassesOfOtherShaders)
+{
+    SetShaderByNameFinder(&FindNamed);
+    ObjectPtr<Shader> a = MakeObject<Shader>();
+    {
+        SerializedShader& p = *a->GetParsedForm();
+        p.m_Name = "Test/A";
+        SerializedSubShader& sub = p.m_SubShaders.emplace_back();
+        AddPass(sub, "X");
+        AddPass(sub, "Y");
+        AddPass(sub, "X");
+    }
+    a->ParseIfNeeded();
+    s_Named = {a.get()};
+    ShaderLabSubShader& aSub = a->GetShaderLabShader()->GetSubShader(0);
+    ASSERT_EQ(aSub.passes.size(), 3u);
+
+    struct Case
+    {
+        const char* useName;
+        size_t passes; // 0: the sub-shader is dropped
+    } cases[] = {{"Test/A/X", 2}, {"Test/A/Y", 1}, {"Test/A/Z", 0}, {"NoSlash", 0}, {"/X", 0}, {"Test/None/X", 0}};
+    for (const Case& c : cases)
+    {
+        ObjectPtr<Shader> b = MakeObject<Shader>();
+        SerializedShader& p = *b->GetParsedForm();
+        p.m_Name = "Test/B";
+        SerializedSubShader& sub = p.m_SubShaders.emplace_back();
+        AddPass(sub, "", kSerializedPassUse).m_UseName = c.useName;
+        // A pass of an unknown type adds nothing and drops nothing.
+        AddPass(sub, "", 3);
+        b->ParseIfNeeded();
+        if (c.passes == 0)
+        {
+            EXPECT_FALSE(b->IsSupported()) << c.useName;
+            continue;
+        }
+        ASSERT_TRUE(b->IsSupported()) << c.useName;
+        ShaderLabSubShader& bSub = b->GetShaderLabShader()->GetSubShader(0);
+        ASSERT_EQ(bSub.passes.size(), c.passes) << c.useName;
+        EXPECT_EQ(bSub.passes[0], aSub.passes[c.useName[7] == 'X' ? 0 : 1]);
+        if (c.passes == 2)
+        {
+            EXPECT_EQ(bSub.passes[1], aSub.passes[2]);
+        }
+    }
+
+    // A fallback appends copies sharing the passes; they outlive the shader they came from.
+    ObjectPtr<Shader> c = MakeObject<Shader>();
+    {
+        SerializedShader& p = *c->GetParsedForm();
+        p.m_Name = "Test/C";
+        p.m_FallbackName = "Test/A";
+        AddPass(p.m_SubShaders.emplace_back(), "OWN");
+    }
+    c->ParseIfNeeded();
+    ASSERT_EQ(c->GetShaderLabShader()->GetSubShaderCount(), 2);
+    ShaderLabPass* shared = c->GetShaderLabShader()->GetSubShader(1).passes[1];
+    EXPECT_EQ(shared, aSub.passes[1]);
+    EXPECT_EQ(shared->GetRefCount(), 2);
+    s_Named.clear();
+    a.reset();
+    EXPECT_EQ(shared->GetRefCount(), 1);
+    EXPECT_EQ(shared->name, "Y");
+
+    // A fallback naming the shader itself is no fallback.
+    ObjectPtr<Shader> d = MakeObject<Shader>();
+    {
+        SerializedShader& p = *d->GetParsedForm();
+        p.m_Name = "Test/D";
+        p.m_FallbackName = "Test/D";
+        AddPass(p.m_SubShaders.emplace_back(), "OWN");
+    }
+    s_Named = {d.get()};
+    d->ParseIfNeeded();
+    EXPECT_TRUE(d->GetShaderLabShader()->fallbackName.empty());
+    EXPECT_EQ(d->GetShaderLabShader()->GetSubShaderCount(), 1);
+    s_Named.clear();
+    SetShaderByNameFinder(nullptr);
+}
 } // namespace
