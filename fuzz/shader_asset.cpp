@@ -14,11 +14,13 @@
 #include <sstream>
 #include <string>
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/shaders/SerializedShader.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderProgramBlob.h"
+#include "engine/shaders/ShaderRuntimeGlobals.h"
 #include "tests/shaders/ShaderTestSupport.h"
 #include "tests/support/SerializeTestUtil.h"
 #include "tools/datagen/DataBuilder.h"
@@ -27,6 +29,14 @@
 namespace
 {
 void Quiet(void*, const char*, size_t) {}
+
+// The name registries live for the process; they are emptied before the leak
+// check at exit looks for what is still held.
+void CleanupRegistries()
+{
+    ShaderModuleCleanup();
+    CleanupFastPropertyNames();
+}
 
 std::string ReadText(const std::string& path)
 {
@@ -67,6 +77,7 @@ void WriteSeedsIfAsked()
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     EnsureShaderTestRuntime();
+    std::atexit(&CleanupRegistries);
     WriteSeedsIfAsked();
     SetConsolePrintHook(&Quiet);
     return 0;
