@@ -374,4 +374,38 @@ TEST_F(ShaderRuntimeTest, PassInclusionAndFallbacksShareThePassesOfOtherShaders)
     s_Named.clear();
     SetShaderByNameFinder(nullptr);
 }
+
+TEST_F(ShaderRuntimeTest, NameMapStoresItsPairsAndPrefersVisibleShaders)
+{
+    // Two live shaders of one name; `first` was created first, so it has the
+    // larger (run-time, negative) id and comes later in the map's order.
+    struct Case
+    {
+        uint32_t firstFlags, secondFlags;
+        bool expectFirst;
+    } cases[] = {{0, 0, true}, {0x3D, 0, false}, {0, 0x3D, true}, {0x3D, 0x3D, false}};
+    for (const Case& c : cases)
+    {
+        Shader* first = CreateObjectFromCode<Shader>();
+        Shader* second = CreateObjectFromCode<Shader>();
+        first->SetName("Legacy Shaders/Diffuse");
+        second->SetName("Legacy Shaders/Diffuse");
+        first->SetHideFlags(c.firstFlags);
+        second->SetHideFlags(c.secondFlags);
+        ObjectPtr<ScriptMapper> mapper = MakeObject<ScriptMapper>();
+        mapper->AddShader(*first);
+        mapper->AddShader(*second);
+        // Through the stored form and back.
+        ObjectPtr<ScriptMapper> read = MakeObject<ScriptMapper>();
+        ReadObject(*read, WriteObject(*mapper));
+        ASSERT_EQ(read->GetShaders().GetEntries().size(), 2u);
+        Shader* expected = c.expectFirst ? first : second;
+        EXPECT_EQ(read->FindShader(CoreString("Legacy Shaders/Diffuse")), expected) << c.firstFlags << c.secondFlags;
+        EXPECT_EQ(read->FindShader(CoreString("Diffuse")), expected);
+        EXPECT_EQ(read->FindShader(CoreString(" Diffuse")), expected);
+        EXPECT_EQ(read->FindShader(CoreString("Specular")), nullptr);
+        Object::DestroyObject(first);
+        Object::DestroyObject(second);
+    }
+}
 } // namespace
