@@ -11,6 +11,7 @@
 #include "engine/files/VirtualFileSystem.h"
 #include "engine/shaders/SerializedShader.h"
 #include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderLab.h"
 #include "engine/shaders/ShaderKeywords.h"
 #include "engine/shaders/ShaderTags.h"
 #include "tests/shaders/ShaderTestSupport.h"
@@ -239,5 +240,35 @@ TEST_F(ShaderStoredFormTest, DumperListsTheProgramsOfEachPlatform)
     std::filesystem::remove_all(pattern);
     DestroyAsyncReadManager();
     DestroyVirtualFileSystem();
+}
+
+TEST_F(ShaderStoredFormTest, ToolsListTheShadersABakedShaderNamesAndItResolvesThemThere)
+{
+    const char* kA = "#! shader \"Test/A\"\n#! fallback \"Test/B\"\n#! pass \"A\"\nvoid main() {}\n";
+    const char* kB = "#! shader \"Test/B\"\n#! fallback \"Test/A\"\n#! pass \"B\"\nvoid main() {}\n";
+    const char* kC = "#! shader \"Test/C\"\n#! fallback \"Test/Missing\"\n#! pass \"C\"\nvoid main() {}\n";
+    DataBuilder builder;
+    DataFile& file = builder.AddFile("test.assets");
+    std::string error;
+    Shader* a = MakeShaderAssetFromText(file, kA, "a.shader", 0, error);
+    Shader* b = MakeShaderAssetFromText(file, kB, "b.shader", 0, error);
+    Shader* c = MakeShaderAssetFromText(file, kC, "c.shader", 0, error);
+    ASSERT_TRUE(a && b && c) << error;
+    LinkShaderDependencies({a, b, c});
+    ASSERT_EQ(a->GetDependencies().size(), 1u);
+    EXPECT_EQ(a->GetDependencies()[0], b->GetInstanceID());
+    EXPECT_EQ(b->GetDependencies()[0], a->GetInstanceID());
+    EXPECT_TRUE(c->GetDependencies().empty());
+    // Each names the other as its fallback: both parse once, without end.
+    for (Shader* s : {a, b, c})
+        s->SetBaked(true);
+    a->ParseIfNeeded();
+    ASSERT_TRUE(a->IsSupported());
+    ASSERT_TRUE(b->IsSupported());
+    // B was parsed while A was being built, so it has no copy of A; A has its own and B's.
+    EXPECT_EQ(a->GetShaderLabShader()->GetSubShaderCount(), 2);
+    EXPECT_EQ(b->GetShaderLabShader()->GetSubShaderCount(), 1);
+    c->ParseIfNeeded();
+    EXPECT_EQ(c->GetShaderLabShader()->GetSubShaderCount(), 1);
 }
 } // namespace
