@@ -311,4 +311,51 @@ TEST_F(ShaderDrawTest, PassValuesHashFollowsTheValuesTheProgramReads)
     fog.Enable(GetOrCreateShaderKeyword("FOG_LINEAR"));
     EXPECT_NE(ha, pass.ComputePassValuesHash(fog, &a, context));
 }
+
+TEST_F(ShaderDrawTest, VariantThatFailsToCompileIsPassedOverForTheNextBest)
+{
+    // The BAD variant's program does not compile; it is made only when first chosen.
+    const char* source = R"(#! shader "Test/OneBadVariant"
+#! pass "P"
+#! ztest always
+#! cull off
+#! keywords
+#! keywords BAD
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+void main() { gl_Position = _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+void main()
+{
+#ifdef BAD
+    gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0)
+#endif
+    gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0);
+}
+#endif
+)";
+    Shader& shader = Keep(Load(source));
+    ASSERT_TRUE(shader.IsSupported());
+    ShaderPassContext& context = GetGlobalShaderPassContext();
+    ShaderKeywordSet::FromString("BAD", context.keywords);
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        s_Console.clear();
+        SetConsolePrintHook(CaptureConsole);
+        ShaderLabSubProgram* chosen[6] = {};
+        FirstPass(shader).ApplyPass(0, nullptr, context, &shader, chosen);
+        SetConsolePrintHook(nullptr);
+        ASSERT_NE(chosen[1], nullptr);
+        EXPECT_TRUE(chosen[1]->GetKeywords().IsEmpty());
+        // Compiled and reported once; the second application takes the choice made.
+        EXPECT_EQ(s_Console.find("Shader compilation failed") != std::string::npos, attempt == 0) << s_Console;
+        DrawFullQuad();
+        EXPECT_TRUE(Near(ReadPixel(GetGfxDevice(), 32, 32), {0, 255, 0, 255}))
+            << ToString(ReadPixel(GetGfxDevice(), 32, 32));
+    }
+    context.keywords.Clear();
+    EXPECT_TRUE(shader.IsSupported());
+}
 } // namespace
