@@ -408,4 +408,34 @@ TEST_F(ShaderRuntimeTest, NameMapStoresItsPairsAndPrefersVisibleShaders)
         Object::DestroyObject(second);
     }
 }
+
+TEST_F(ShaderRuntimeTest, ResetQueuesReplaceRuntimesOnceAndKeepHealthyOnes)
+{
+    // Live shaders (the queues hold instance ids) with one usable pass each.
+    auto make = [](const char* name)
+    {
+        Shader* shader = CreateObjectStorage<Shader>(kMemBaseObject, kCreateObjectForLoading);
+        shader->GetParsedForm()->m_Name = name;
+        AddPass(shader->GetParsedForm()->m_SubShaders.emplace_back(), "P");
+        shader->ParseIfNeeded();
+        Object::AssignNewInstanceID(shader);
+        return shader;
+    };
+    Shader* reset = make("Test/Reset");
+    Shader* recheck = make("Test/Recheck");
+    ASSERT_TRUE(reset->IsSupported());
+    ASSERT_TRUE(recheck->IsSupported());
+    QueueShaderForReset(reset);
+    QueueShaderForReset(reset);
+    QueueShaderForRecheck(recheck);
+    QueueShaderForReset(nullptr);
+    ProcessShaderResetQueues();
+    EXPECT_FALSE(reset->IsSupported());
+    EXPECT_EQ(reset->GetShaderLabShader(), GetErrorShaderRuntime());
+    // Nothing of the re-checked shader is unsupported: it keeps its runtime.
+    EXPECT_TRUE(recheck->IsSupported());
+    EXPECT_EQ(recheck->GetShaderLabShader()->GetSubShaderCount(), 1);
+    Object::DestroyObject(reset);
+    Object::DestroyObject(recheck);
+}
 } // namespace
