@@ -32,6 +32,7 @@
 #include "engine/platform-ios/Physics2DModuleGlue.h"
 #include "engine/platform-ios/PlayerPrefs.h"
 #include "engine/platform-ios/PluginMessageQueue.h"
+#include "engine/platform-ios/ShaderModuleGlue.h"
 #include "engine/platform-ios/UnhandledExceptionBindings.h"
 #include "engine/platform-ios/gamecenter/GameCenterBackend.h"
 #include "engine/platform-ios/input/KeyboardBindings.h"
@@ -219,6 +220,7 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     RegisterGameCenterModule();
     RegisterAnimationModuleWithPlayer();
     RegisterPhysics2DModuleWithPlayer();
+    RegisterShaderModuleWithPlayer();
     InstallShellWebConnections();
     RegisterAudioModule();
     InstallAudioHostServices();

@@ -332,6 +332,18 @@ TEST_F(BundleTextTest, MalformedDescriptionsNameTheLineAndWriteNothing)
          "{\"infoPlist\": \"Info.plist\", \"bootConfig\": \"boot.config\",\n"
          "\"resources\": [{\"path\": \"p\", \"gameObject\": {\"name\": \"G\"}}]}",
          "line 2: resources need a scene to be stored with"},
+        {"shader without a source",
+         "{\"infoPlist\": \"Info.plist\", \"bootConfig\": \"boot.config\",\n\"shaders\": [\n"
+         "{\"builtin\": 17}]}",
+         "line 3: a shader needs its \"source\""},
+        {"builtin shader without a usable local id",
+         "{\"infoPlist\": \"Info.plist\", \"bootConfig\": \"boot.config\",\n\"shaders\": [{\"source\": \"s\",\n"
+         "\"builtin\": -1}]}",
+         "line 3: a builtin shader's \"builtin\" is its positive local id"},
+        {"shader source missing",
+         "{\"infoPlist\": \"Info.plist\", \"bootConfig\": \"boot.config\",\n\"shaders\": [\n"
+         "{\"source\": \"none.shader\"}], \"scenes\": [{\"path\": \"A\"}]}",
+         "line 3: cannot read shader source"},
     };
     // An older bundle where the new one would go stays as it was.
     fs::create_directories(m_Dir + "/out/Data");
