@@ -88,7 +88,11 @@ struct GraphicsCaps
     int32_t maxRenderTextureSize = 2048;
     int32_t maxMRTs = 1;
     int32_t maxAnisotropy = 1;
-    int32_t npotTextureSupport = 0;
+    int32_t npotTextureSupport = 0; // 0 none, 1 restricted, 2 full
+    // Compressed textures need power-of-two sides where support is restricted.
+    bool compressedTexturesNeedPOT = false;
+    bool hasMirrorOnceWrap = true;
+    bool allowsPartialMipChain = true;
     bool hasAnisoFilter = false;
     bool hasSRGBTextures = false;
     bool has3DTextures = false;
