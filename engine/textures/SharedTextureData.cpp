@@ -17,6 +17,10 @@ SharedTextureData::SharedTextureData(MemoryLabel label, int32_t width, int32_t h
         m_Bytes.resize_uninitialized(bytes);
         if ((flags & kFillMask) && bytes)
             std::memset(m_Bytes.data(), 205, bytes);
+        else if (bytes > size_t(imageSize) * size_t(imageCount))
+            // The slack past the images is never pixels; keep it defined.
+            std::memset(m_Bytes.data() + size_t(imageSize) * size_t(imageCount), 0,
+                        bytes - size_t(imageSize) * size_t(imageCount));
     }
 }
 

@@ -412,11 +412,22 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
     }
     else
     {
-        dynamic_array<uint8_t> empty(kMemTempAlloc);
+        // Exactly the images: the allocation's slack past them is not data.
+        struct ImageBytes
+        {
+            uint8_t* bytes;
+            size_t count;
+            size_t size() const { return count; }
+            uint8_t& operator[](size_t i) { return bytes[i]; }
+        };
+        size_t count = 0;
         if (m_TexData)
-            transfer.TransferTypelessData(m_TexData->GetBytes(), "image data");
-        else
-            transfer.TransferTypelessData(empty, "image data");
+        {
+            const uint64_t images = uint64_t(m_TexData->GetImageSize()) * uint64_t(m_TexData->GetImageCount());
+            count = images < m_TexData->GetDataSize() ? size_t(images) : m_TexData->GetDataSize();
+        }
+        ImageBytes view{m_TexData ? m_TexData->GetData() : nullptr, count};
+        transfer.TransferTypelessData(view, "image data");
     }
     StreamingInfo stream;
     transfer.Transfer(stream, "m_StreamData");
