@@ -43,6 +43,8 @@ void WriteSeedsIfAsked()
     Texture2D* f = NewTexture(2, 2, kTexFormatRGBAFloat);
     if (f->GetSharedData() && EncodeTextureToImage(*f, out, kImageKindEXR, 2))
         WriteSeed(dir, 3, std::string(out.begin(), out.end()));
+    for (Texture2D* made : {t, rgb, f})
+        Object::DestructAndFree(made);
     std::exit(0);
 }
 } // namespace

@@ -47,11 +47,19 @@ public:
     {
         if (m_Failed || !m_Png || !destination)
             return false;
-        png_bytep* rows = nullptr;
+        // Allocated before the jump point: a library error returns here with
+        // every local as it was when setjmp ran.
+        png_bytep* const rows =
+            static_cast<png_bytep*>(ORVEX_MALLOC(kMemTempAlloc, sizeof(png_bytep) * size_t(m_Height)));
+        if (!rows)
+        {
+            Release();
+            Fail();
+            return false;
+        }
         if (setjmp(png_jmpbuf(m_Png)))
         {
-            if (rows)
-                ORVEX_FREE(kMemTempAlloc, rows);
+            ORVEX_FREE(kMemTempAlloc, rows);
             Release();
             Fail();
             return false;
@@ -76,6 +84,7 @@ public:
                 png_set_filler(m_Png, 0xFF, PNG_FILLER_AFTER);
             break;
         default:
+            ORVEX_FREE(kMemTempAlloc, rows);
             Release();
             Fail();
             return false;
@@ -95,11 +104,11 @@ public:
         // Whatever the transformations give, a row must fit the destination.
         if (png_get_rowbytes(m_Png, m_Info) > size_t(rowBytes))
         {
+            ORVEX_FREE(kMemTempAlloc, rows);
             Release();
             Fail();
             return false;
         }
-        rows = static_cast<png_bytep*>(ORVEX_MALLOC(kMemTempAlloc, sizeof(png_bytep) * size_t(m_Height)));
         for (int32_t y = 0; y < m_Height; ++y)
             rows[y] = destination + size_t(flip ? m_Height - 1 - y : y) * size_t(rowBytes);
         for (int pass = 0; pass < passes; ++pass)

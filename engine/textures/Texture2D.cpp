@@ -381,7 +381,7 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
                 if (m_TexData)
                 {
                     m_TexData->GetBytes().swap(bytes);
-                    if (m_TexData->GetBytes().empty())
+                    if (m_TexData->GetBytes().empty() && imageSize > 0 && imageCount > 0)
                     {
                         m_TexData->GetBytes().resize_uninitialized(size_t(imageSize) * size_t(imageCount));
                         std::memset(m_TexData->GetData(), 205, m_TexData->GetDataSize());
