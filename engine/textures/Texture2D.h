@@ -67,8 +67,8 @@ public:
     void UnloadFromGfxDevice(bool forced) override;
     void UploadToGfxDevice() override;
 
-    bool InitTexture(int32_t width, int32_t height, int32_t format, uint32_t flags, int32_t imageCount,
-                     int32_t mipCount);
+    virtual bool InitTexture(int32_t width, int32_t height, int32_t format, uint32_t flags, int32_t imageCount,
+                             int32_t mipCount);
     int32_t GetTextureFormat() const { return m_TextureFormat < 0 ? kTexFormatARGB32 : m_TextureFormat; }
     int32_t GetImageCount() const;
     bool IsUploaded() const { return m_TextureUploaded; }
@@ -83,8 +83,8 @@ public:
     uint32_t GetInitFlags() const { return m_InitFlags; }
 
     void Apply(bool updateMipmaps, bool makeNoLongerReadable);
-    void UploadToGPU();
-    void RebuildMipMaps();
+    virtual void UploadToGPU();
+    virtual void RebuildMipMaps();
     void RebuildMipMapsAndUpload()
     {
         RebuildMipMaps();
@@ -109,9 +109,10 @@ public:
     // Gives the texture a private copy of shared pixels before writing them.
     void UnshareTextureData();
 
-private:
+protected:
     bool CheckReadable();
     void DestroyTexture();
+    void MarkUploaded() { m_TextureUploaded = true; }
 
     SharedTextureData* m_TexData = nullptr;
     int32_t m_TextureDimension = 0;

@@ -21,9 +21,21 @@ struct GLTextureSettings
     static const char* GetTypeString() { return "GLTextureSettings"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
+        transfer.SetVersion(2);
         transfer.Transfer(m_FilterMode, "m_FilterMode");
         transfer.Transfer(m_Aniso, "m_Aniso");
         transfer.Transfer(m_MipBias, "m_MipBias");
+        if constexpr (TransferFunction::kIsReading)
+        {
+            // The first form had one wrap mode for every axis.
+            if (transfer.IsStoredVersionAtMost(1))
+            {
+                int32_t wrap = m_WrapU;
+                transfer.Transfer(wrap, "m_WrapMode");
+                m_WrapU = m_WrapV = m_WrapW = wrap;
+                return;
+            }
+        }
         transfer.Transfer(m_WrapU, "m_WrapU");
         transfer.Transfer(m_WrapV, "m_WrapV");
         transfer.Transfer(m_WrapW, "m_WrapW");

@@ -4,7 +4,7 @@
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/textures/BuiltinTextures.h"
-#include "engine/textures/Texture2D.h"
+#include "engine/textures/Cubemap.h"
 
 void AddNativeClassRegistration(void (*registerClasses)());
 
@@ -12,7 +12,7 @@ namespace
 {
 void RegisterTextureClassRecords()
 {
-    for (TypeRecord* r : {&Texture::s_TypeRecord, &Texture2D::s_TypeRecord})
+    for (TypeRecord* r : {&Texture::s_TypeRecord, &Texture2D::s_TypeRecord, &Cubemap::s_TypeRecord})
         TypeRegistry::RegisterType({r});
 }
 
