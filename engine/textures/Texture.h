@@ -100,4 +100,3 @@ protected:
     Vector2f m_TexelSize{1.0f, 1.0f};
     int32_t m_MipCount = 1;
 };
-
