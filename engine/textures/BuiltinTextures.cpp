@@ -15,7 +15,16 @@ namespace
 constexpr uint32_t kBuiltinHideFlags = 125;
 
 bool s_Initialized = false;
-dynamic_array<Texture2D*>* s_Textures = nullptr;
+// By instance id: the engine may destroy every object before the module's
+// clean-up runs, so a stale entry must resolve to nothing.
+dynamic_array<InstanceID>* s_Textures = nullptr;
+
+Texture2D* Resolve(InstanceID id)
+{
+    // Builtins are exactly Texture2D; the live object only, never a load.
+    Object* o = InstanceIDToLoadedObject(id);
+    return o && o->GetTypeRecord() == &Texture2D::s_TypeRecord ? static_cast<Texture2D*>(o) : nullptr;
+}
 TextureID s_DefaultIDs[7];
 // The random rotation table's generator; never reseeded, so every run makes
 // the same texture.
@@ -73,17 +82,6 @@ void StoreScalar(Texture2D* t, uint8_t* p, float v)
         p[0] = uint8_t(v * 255.0f + 0.5f);
 }
 
-void RemoveBuiltin(Texture2D* t)
-{
-    if (!s_Textures)
-        return;
-    for (size_t i = 0; i < s_Textures->size(); ++i)
-        if ((*s_Textures)[i] == t)
-        {
-            s_Textures->erase_swap_back(s_Textures->begin() + i);
-            return;
-        }
-}
 } // namespace
 
 Texture2D* CreateBuiltinTexture2D(const char* name, int32_t width, int32_t height, int32_t format,
@@ -114,8 +112,8 @@ Texture2D* CreateBuiltinTexture2D(const char* name, int32_t width, int32_t heigh
     else
         t->UploadToGPU();
     if (!s_Textures)
-        s_Textures = NewWithLabel(dynamic_array<Texture2D*>, kMemTexture, kMemTexture);
-    s_Textures->push_back(t);
+        s_Textures = NewWithLabel(dynamic_array<InstanceID>, kMemTexture, kMemTexture);
+    s_Textures->push_back(t->GetInstanceID());
     return t;
 }
 
@@ -123,8 +121,8 @@ Texture2D* FindBuiltinTexture(const char* name)
 {
     if (!s_Textures)
         return nullptr;
-    for (Texture2D* t : *s_Textures)
-        if (std::strcmp(t->GetName(), name) == 0)
+    for (InstanceID id : *s_Textures)
+        if (Texture2D* t = Resolve(id); t && std::strcmp(t->GetName(), name) == 0)
             return t;
     return nullptr;
 }
@@ -287,12 +285,9 @@ void CleanupBuiltinTextures()
 {
     if (s_Textures)
     {
-        while (!s_Textures->empty())
-        {
-            Texture2D* t = s_Textures->back();
-            RemoveBuiltin(t);
-            Object::DestroyObject(t);
-        }
+        for (InstanceID id : *s_Textures)
+            if (Texture2D* t = Resolve(id))
+                Object::DestroyObject(t);
         DeleteWithLabel(s_Textures, kMemTexture);
     }
     s_Textures = nullptr;
