@@ -96,6 +96,8 @@ struct GraphicsCaps
     bool hasAnisoFilter = false;
     bool hasSRGBTextures = false;
     bool has3DTextures = false;
+    bool has2DArrayTextures = false;
+    int32_t maxTextureArraySlices = 0;
     bool hasDepthTextures = false;
     bool hasHalfFloatLinearFiltering = false;
     bool hasFloatLinearFiltering = false;

@@ -5,6 +5,8 @@
 #include "engine/objects/TypeRegistry.h"
 #include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/Cubemap.h"
+#include "engine/textures/Texture2DArray.h"
+#include "engine/textures/Texture3D.h"
 
 void AddNativeClassRegistration(void (*registerClasses)());
 
@@ -12,7 +14,8 @@ namespace
 {
 void RegisterTextureClassRecords()
 {
-    for (TypeRecord* r : {&Texture::s_TypeRecord, &Texture2D::s_TypeRecord, &Cubemap::s_TypeRecord})
+    for (TypeRecord* r : {&Texture::s_TypeRecord, &Texture2D::s_TypeRecord, &Cubemap::s_TypeRecord,
+                          &Texture2DArray::s_TypeRecord, &Texture3D::s_TypeRecord})
         TypeRegistry::RegisterType({r});
 }
 

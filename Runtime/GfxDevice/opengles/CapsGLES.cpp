@@ -258,6 +258,9 @@ void FillGraphicsCapsGLES(GLESApi& api, int* levelInOut, GraphicsCaps& caps)
     caps.maxTextureSize = api.GetInteger(GL_MAX_TEXTURE_SIZE);
     caps.maxCubeMapSize = api.GetInteger(GL_MAX_CUBE_MAP_TEXTURE_SIZE);
     caps.max3DTextureSize = (caps.shaderCaps & 0x400) ? api.GetInteger(GL_MAX_ARRAY_TEXTURE_LAYERS) : 1;
+    // Array textures are core from OpenGL ES 3.0.
+    caps.has2DArrayTextures = (caps.shaderCaps & 0x400) != 0;
+    caps.maxTextureArraySlices = caps.has2DArrayTextures ? api.GetInteger(GL_MAX_ARRAY_TEXTURE_LAYERS) : 0;
     caps.maxAnisotropy =
         !clamped && (E("GL_EXT_texture_filter_anisotropic") || E("WEBKIT_EXT_texture_filter_anisotropic"))
             ? api.GetInteger(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT)
