@@ -233,6 +233,50 @@ TEST_F(TextureUploadGLTest, MipChainsReachEveryLevel)
     EXPECT_TRUE(Near(UploadAndSample(kTexFormatBGR24, bgr, 3, 0.0f), {0, 0, 255, 255}));
 }
 
+TEST_F(TextureUploadGLTest, TextureQualityDropsTopLevelsButNotBelowEightPixels)
+{
+    // Chains whose level k is coloured k: red, green, blue, then white.
+    static const uint8_t kLevelColours[5][4] = {
+        {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}};
+    auto chain = [](int side)
+    {
+        std::vector<uint8_t> bytes;
+        for (int level = 0, s = side; s >= 1; ++level, s /= 2)
+            for (int i = 0; i < s * s; ++i)
+                bytes.insert(bytes.end(), kLevelColours[level], kLevelColours[level] + 4);
+        return bytes;
+    };
+    struct Case
+    {
+        int side;
+        int mips;
+        int quality;
+        std::array<int, 4> level0;
+    };
+    // Quality 3 on 16x16 drops one level (8 is the smallest side kept); on 8x8 none.
+    const Case cases[] = {{16, 5, 3, {0, 255, 0, 255}}, {8, 4, 3, {255, 0, 0, 255}}, {16, 5, 0, {255, 0, 0, 255}}};
+    for (const Case& c : cases)
+    {
+        const std::vector<uint8_t> bytes = chain(c.side);
+        const TextureID id = GfxDevice::CreateTextureID();
+        TextureUploadDesc desc;
+        desc.id = id;
+        desc.data = bytes.data();
+        desc.dataSize = int64_t(bytes.size());
+        desc.width = desc.height = c.side;
+        desc.format = kTexFormatRGBA32;
+        desc.mipCount = c.mips;
+        desc.textureQuality = c.quality;
+        UploadTexture2DData(desc);
+        GfxTextureSamplingParams nearest;
+        nearest.filterMode = kTexFilterNearest;
+        m_Device->SetTextureParams(id, kTexDim2D, nearest);
+        const std::array<int, 4> pixel = DrawAndRead(id, 0.0f);
+        EXPECT_TRUE(Near(pixel, c.level0)) << c.side << " q" << c.quality << ": " << ToString(pixel);
+        m_Device->DeleteTexture(id);
+    }
+}
+
 TEST_F(TextureUploadGLTest, Texture2DPixelsSetAppliedAndRead)
 {
     TypeRegistry::RegisterType({&Texture::s_TypeRecord});
