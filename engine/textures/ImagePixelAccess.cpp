@@ -420,7 +420,10 @@ bool ReadRectangle(const ImagePixelData& image, int32_t x, int32_t y, int32_t wi
     }
     if (IsCompressedTextureFormat(image.format))
     {
-        uint8_t* decoded = IsReadableCompressed(image.format) ? DecodeWholeImage(image) : nullptr;
+        // PVRTC decodes only as a whole image.
+        const bool pvrtc = image.format >= kTexFormatPVRTC2bppRGB && image.format <= kTexFormatPVRTC4bppRGBA;
+        const bool whole = x == 0 && y == 0 && width == image.width && height == image.height;
+        uint8_t* decoded = IsReadableCompressed(image.format) && (!pvrtc || whole) ? DecodeWholeImage(image) : nullptr;
         if (!decoded)
         {
             Error("Cannot access pixel data of compressed texture formats which cannot be partially decompressed "

@@ -8,6 +8,7 @@
 #include "engine/core/log/Console.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/textures/ETCDecoders.h"
+#include "engine/textures/PVRTCDecoder.h"
 #include "engine/textures/TextureFormat.h"
 
 void PrintDecompressionWarning(int32_t format)
@@ -115,7 +116,8 @@ bool DecodeASTC(int32_t edge, int32_t width, int32_t height, const uint8_t* sour
 
 bool HasTextureDecompressor(int32_t format)
 {
-    return format == kTexFormatETC1RGB || (format >= 45 && format <= 47) || IsASTCTextureFormat(format);
+    return format == kTexFormatETC1RGB || (format >= 45 && format <= 47) || IsASTCTextureFormat(format) ||
+           (format >= kTexFormatPVRTC2bppRGB && format <= kTexFormatPVRTC4bppRGBA);
 }
 
 bool DecompressTextureData(int32_t format, int32_t destinationFormat, int32_t width, int32_t height,
@@ -137,6 +139,12 @@ bool DecompressTextureData(int32_t format, int32_t destinationFormat, int32_t wi
     case kTexFormatETC2RGBA8:
         return DecodeETC2RGBA8Image(destination, source, sourceSize, width, height, destinationWidth,
                                     destinationHeight);
+    case kTexFormatPVRTC2bppRGB:
+    case kTexFormatPVRTC2bppRGBA:
+    case kTexFormatPVRTC4bppRGB:
+    case kTexFormatPVRTC4bppRGBA:
+        return DecodePVRTCImage(destination, source, sourceSize, width, height, destinationWidth, destinationHeight,
+                                format <= kTexFormatPVRTC2bppRGBA);
     default:
         if (IsASTCTextureFormat(format))
             return DecodeASTC(GetASTCBlockEdge(format), width, height, source, sourceSize, destinationWidth,

@@ -10,7 +10,7 @@ void PrintDecompressionWarning(int32_t format);
 // Decodes one width x height image of `format` from `source` (`sourceSize`
 // bytes available) into `destination`, whose rows are destinationWidth
 // pixels long and which holds destinationWidth x destinationHeight pixels.
-// True for the ETC, ETC2 and ASTC formats; false, with the destination
+// True for the ETC, ETC2, PVRTC and ASTC formats; false, with the destination
 // untouched, for formats without a decoder and for data too short for the
 // claimed size.
 bool DecompressTextureData(int32_t format, int32_t destinationFormat, int32_t width, int32_t height,

@@ -174,3 +174,61 @@ TEST(TextureDecompression, ASTCDataFromTheCodecDecodesToItsColour)
     }
 }
 } // namespace
+
+namespace
+{
+// One PVRTC block word (little-endian): modulation low, colours high (A in
+// the top half, B with the mode bit in the bottom half).
+std::vector<uint8_t> PvrtcBlocks(uint32_t modulation, uint32_t colours, int count)
+{
+    std::vector<uint8_t> out;
+    for (int b = 0; b < count; ++b)
+        for (int i = 0; i < 8; ++i)
+            out.push_back(uint8_t((i < 4 ? modulation >> (8 * i) : colours >> (8 * (i - 4))) & 0xFF));
+    return out;
+}
+
+TEST(PVRTCDecoder, UniformAndPunchThroughBlocks)
+{
+    struct Case
+    {
+        const char* what;
+        int format, w, h;
+        uint32_t modulation, colours;
+        int x, y;
+        uint8_t rgba[4];
+    };
+    // Opaque 5-bit red 31 interpolates to 16 x 31 = 496, halved 248, widened to 255.
+    const Case cases[] = {
+        {"4bpp uniform", kTexFormatPVRTC4bppRGB, 4, 4, 0, 0xFC00FC00, 2, 1, {255, 0, 0, 255}},
+        {"4bpp 8x8", kTexFormatPVRTC4bppRGBA, 8, 8, 0, 0xFC00FC00, 7, 7, {255, 0, 0, 255}},
+        // Mode bit set and modulation value 2 everywhere: transparent.
+        {"4bpp punch-through", kTexFormatPVRTC4bppRGBA, 4, 4, 0xAAAAAAAA, 0xFC00FC01, 1, 1, {255, 0, 0, 0}},
+        // 2 bpp, 1-bit modulation 0: colour A, opaque green.
+        {"2bpp uniform", kTexFormatPVRTC2bppRGB, 16, 8, 0, 0x83E083E0, 9, 5, {0, 255, 0, 255}},
+        // 2 bpp with stored values: rows 0 and 2 weight 8 (white B), rows 1
+        // and 3 weight 0 (black A); bit 20 asks for vertical averaging.
+        {"2bpp stored", kTexFormatPVRTC2bppRGB, 16, 8, 0x00FF00FF, 0x8000FFFF, 0, 0, {255, 255, 255, 255}},
+        {"2bpp vertical", kTexFormatPVRTC2bppRGB, 16, 8, 0x00FF00FF, 0x8000FFFF, 1, 0, {0, 0, 0, 255}},
+        {"2bpp vertical 2", kTexFormatPVRTC2bppRGB, 16, 8, 0x00FF00FF, 0x8000FFFF, 0, 1, {255, 255, 255, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<uint8_t> blocks = PvrtcBlocks(c.modulation, c.colours, 4);
+        std::vector<uint8_t> out(size_t(c.w) * c.h * 4, 0x55);
+        ASSERT_TRUE(DecompressTextureData(c.format, kTexFormatRGBA32, c.w, c.h, blocks.data(), blocks.size(), c.w, c.h,
+                                          out.data()))
+            << c.what;
+        const uint8_t* p = &out[(size_t(c.y) * c.w + c.x) * 4];
+        for (int ch = 0; ch < 4; ++ch)
+            EXPECT_EQ(p[ch], c.rgba[ch]) << c.what << " channel " << ch;
+    }
+    // The 2x2-block minimum needs 32 bytes even for a 4x4 image.
+    const std::vector<uint8_t> shortData = PvrtcBlocks(0, 0xFC00FC00, 3);
+    std::vector<uint8_t> out(64, 0);
+    EXPECT_FALSE(
+        DecompressTextureData(kTexFormatPVRTC4bppRGB, kTexFormatRGBA32, 4, 4, shortData.data(), 24, 4, 4, out.data()));
+    EXPECT_FALSE(
+        DecompressTextureData(kTexFormatPVRTC4bppRGB, kTexFormatRGBA32, 6, 4, shortData.data(), 24, 6, 4, out.data()));
+}
+} // namespace

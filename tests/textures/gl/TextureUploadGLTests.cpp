@@ -201,6 +201,8 @@ TEST_F(TextureUploadGLTest, EveryTableFormatUploadsAndSamplesBack)
          {138, 70, 36, 200},
          1},
     };
+    // PVRTC 4 bpp, four blocks (the 2x2 minimum) of opaque red with no modulation.
+    cases.push_back({kTexFormatPVRTC4bppRGB, Repeat({0, 0, 0, 0, 0x00, 0xFC, 0x00, 0xFC}, 4), {255, 0, 0, 255}, 1});
     if (GetGfxCaps().SupportsTextureFormat(kTexFormatR16))
         cases.push_back({kTexFormatR16, Repeat({0x00, 0x80}, 16), {128, 0, 0, 255}, 2});
     const uint8_t astcColour[4] = {200, 40, 90, 255};
