@@ -2,6 +2,7 @@
 
 // Sections: upload of 2D data (mip skipping, conversion for the device) ·
 // creation and destruction · stored form · upload of the texture · pixel API.
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -149,7 +150,10 @@ void UploadTexture2DData(const TextureUploadDesc& desc)
 
 // ---------------------------------------------------------------- creation
 
-Texture2D::Texture2D(MemoryLabel label, ObjectCreationMode mode) : Texture(label, mode) {}
+Texture2D::Texture2D(MemoryLabel label, ObjectCreationMode mode)
+    : Texture(label, mode), m_UnscaledTexID(GfxDevice::CreateTextureID())
+{
+}
 
 Texture2D::~Texture2D()
 {
@@ -179,6 +183,8 @@ void Texture2D::DestroyTexture()
 void Texture2D::CleanupBeforeDestroy()
 {
     UnloadFromGfxDevice(true);
+    UnregisterTextureIDOwner(m_UnscaledTexID);
+    m_UnscaledTexID = TextureID();
     Super::CleanupBeforeDestroy();
 }
 
@@ -274,9 +280,15 @@ void Texture2D::UnloadFromGfxDevice(bool forced)
 {
     if (m_IsUnreloadable && !forced)
         return;
-    if (m_TextureUploaded && IsGfxDeviceCreated())
-        GetGfxDevice().DeleteTexture(m_TexID);
+    if (IsGfxDeviceCreated())
+    {
+        if (m_TextureUploaded)
+            GetGfxDevice().DeleteTexture(m_TexID);
+        if (m_UnscaledTextureUploaded)
+            GetGfxDevice().DeleteTexture(m_UnscaledTexID);
+    }
     m_TextureUploaded = false;
+    m_UnscaledTextureUploaded = false;
 }
 
 void Texture2D::UploadToGfxDevice()
@@ -454,6 +466,7 @@ void Texture2D::UploadToGPU()
                         ((IsPowerOfTwo(m_Width) && IsPowerOfTwo(m_Height)) || CanUseNonPowerOfTwo());
     SharedTextureData* main = m_TexData;
     main->Acquire();
+    SharedTextureData* unscaled = nullptr;
     int32_t uploadWidth = m_Width, uploadHeight = m_Height, uploadFormat = format;
     if (!usable && IsCompressedTextureFormat(format) == false)
     {
@@ -484,6 +497,26 @@ void Texture2D::UploadToGPU()
                 else
                     BlitImage(s, d, kImageBlitBilinear);
             }
+            // Beside the scaled copy, one with the pixels as they are at the
+            // corner and the last column and row repeated: sampled 1:1.
+            if (m_LightmapFormat != kTexUsageNoResample)
+                unscaled = SharedTextureData::Create(kMemTexture, m_GLWidth, m_GLHeight, format, copy->GetImageSize(),
+                                                     1, m_MipCount, SharedTextureData::kAllocateBytes | 1u);
+            for (int32_t mip = 0; unscaled && mip < m_MipCount; ++mip)
+            {
+                const int32_t sw = m_Width >> mip > 0 ? m_Width >> mip : 1,
+                              sh = m_Height >> mip > 0 ? m_Height >> mip : 1;
+                const int32_t dw = m_GLWidth >> mip > 0 ? m_GLWidth >> mip : 1,
+                              dh = m_GLHeight >> mip > 0 ? m_GLHeight >> mip : 1;
+                uint8_t* src = m_TexData->GetImageData(0, mip);
+                uint8_t* dst = unscaled->GetImageData(0, mip);
+                if (!src || !dst)
+                    continue;
+                ImageReference s(sw, sh, GetRowBytes(sw, format), format, src);
+                ImageReference d(dw, dh, GetRowBytes(dw, format), format, dst);
+                BlitImage(s, d, kImageBlitCopy);
+                PadImageEdges(d, std::min(sw, dw), std::min(sh, dh));
+            }
             main->Release();
             main = copy;
             uploadWidth = m_GLWidth;
@@ -511,6 +544,23 @@ void Texture2D::UploadToGPU()
     UploadTexture2DData(desc);
     RegisterTextureIDOwner(m_TexID, this);
     m_TextureUploaded = true;
+    if (unscaled)
+    {
+        desc.id = m_UnscaledTexID;
+        desc.data = unscaled->GetData();
+        desc.dataSize = std::min<int64_t>(unscaled->GetImageSize(), int64_t(unscaled->GetDataSize()));
+        UploadTexture2DData(desc);
+        RegisterTextureIDOwner(m_UnscaledTexID, this);
+        m_UnscaledTextureUploaded = true;
+        unscaled->Release();
+    }
+    else if (m_UnscaledTextureUploaded)
+    {
+        if (IsGfxDeviceCreated())
+            GetGfxDevice().DeleteTexture(m_UnscaledTexID);
+        UnregisterTextureIDOwner(m_UnscaledTexID);
+        m_UnscaledTextureUploaded = false;
+    }
     ApplySettings();
     main->Release();
     if (!m_IsReadable)
@@ -524,8 +574,12 @@ void Texture2D::ApplySettings()
 {
     GLTextureSettings settings = m_TextureSettings;
     ValidateTextureSettingsForFormat(settings, GetTextureFormat());
-    ApplyTextureSettingsOnDevice(settings, m_TexID, GetDimension() ? GetDimension() : kTexDim2D, HasMipMap(),
-                                 m_ColorSpace, GetShadowSamplingMode(), !m_IsPowerOfTwo);
+    const int32_t dimension = GetDimension() ? GetDimension() : kTexDim2D;
+    ApplyTextureSettingsOnDevice(settings, m_TexID, dimension, HasMipMap(), m_ColorSpace, GetShadowSamplingMode(),
+                                 !m_IsPowerOfTwo);
+    if (m_UnscaledTextureUploaded)
+        ApplyTextureSettingsOnDevice(settings, m_UnscaledTexID, dimension, HasMipMap(), m_ColorSpace,
+                                     GetShadowSamplingMode(), !m_IsPowerOfTwo);
 }
 
 void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable)

@@ -55,7 +55,17 @@ public:
     void Reset() override;
 
     void ApplySettings() override;
-    TextureID GetTextureID() const override { return m_TexID; }
+    // The unscaled copy's id while it exists: its texels match the data's.
+    TextureID GetTextureID() const override { return m_UnscaledTextureUploaded ? m_UnscaledTexID : m_TexID; }
+    Vector2f GetTexelSize() const override
+    {
+        return m_UnscaledTextureUploaded && m_Width > 0 && m_Height > 0
+                   ? Vector2f(1.0f / float(m_Width), 1.0f / float(m_Height))
+                   : m_TexelSize;
+    }
+    // The device texture of the main (scaled) copy.
+    TextureID GetScaledTextureID() const { return m_TexID; }
+    bool IsUnscaledTextureUploaded() const { return m_UnscaledTextureUploaded; }
     int32_t GetGLWidth() const override { return m_GLWidth; }
     int32_t GetGLHeight() const override { return m_GLHeight; }
     bool CanUseNonPowerOfTwo() const override;
@@ -128,4 +138,6 @@ protected:
     bool m_TextureUploaded = false;
     bool m_IsReadable = true;
     bool m_IsUnreloadable = false;
+    bool m_UnscaledTextureUploaded = false;
+    TextureID m_UnscaledTexID;
 };

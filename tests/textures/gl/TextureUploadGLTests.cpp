@@ -308,4 +308,33 @@ TEST_F(TextureUploadGLTest, Texture2DPixelsSetAppliedAndRead)
     EXPECT_EQ(texture->GetSharedData(), nullptr);
     Object::DestroyObject(texture);
 }
+
+TEST_F(TextureUploadGLTest, RestrictedNonPowerOfTwoMakesAScaledAndAnUnscaledTexture)
+{
+    TypeRegistry::RegisterType({&Texture::s_TypeRecord});
+    TypeRegistry::RegisterType({&Texture2D::s_TypeRecord});
+    // A device that takes other sides only without mips.
+    GetGfxCaps().npotTextureSupport = 1;
+    Texture2D* texture = CreateObjectFromCode<Texture2D>(kMemTexture);
+    ASSERT_TRUE(texture->InitTexture(6, 6, kTexFormatRGBA32, kTextureInitMipmap, 1, -1));
+    EXPECT_EQ(texture->GetGLWidth(), 8);
+    std::vector<ColorRGBAf> blue(36, ColorRGBAf(0, 0, 1, 1));
+    texture->SetPixels(0, 0, 6, 6, 36, blue.data(), 0, 0);
+    texture->SetPixel(0, 5, 5, ColorRGBAf(1, 0, 0, 1));
+    texture->Apply(false, false);
+    ASSERT_TRUE(texture->IsUnscaledTextureUploaded());
+    EXPECT_NE(texture->GetTextureID(), texture->GetScaledTextureID());
+    EXPECT_EQ(Texture::FindTextureByID(texture->GetTextureID()), texture);
+    EXPECT_EQ(Texture::FindTextureByID(texture->GetScaledTextureID()), texture);
+    EXPECT_FLOAT_EQ(texture->GetTexelSize().x, 1.0f / 6.0f);
+    GfxTextureSamplingParams nearest;
+    nearest.filterMode = kTexFilterNearest;
+    m_Device->SetTextureParams(texture->GetTextureID(), kTexDim2D, nearest);
+    // The unscaled copy: 6x6 at the corner of 8x8, its last row and column
+    // repeated, so texel (7, 7) repeats the red (5, 5).
+    DrawAndRead(texture->GetTextureID());
+    EXPECT_TRUE(Near(ReadPixel(*m_Device, 63, 63), {255, 0, 0, 255})) << ToString(ReadPixel(*m_Device, 63, 63));
+    EXPECT_TRUE(Near(ReadPixel(*m_Device, 20, 20), {0, 0, 255, 255})) << ToString(ReadPixel(*m_Device, 20, 20));
+    Object::DestroyObject(texture);
+}
 } // namespace
