@@ -6,6 +6,7 @@
 #include "engine/objects/GameManager.h"
 #include "engine/player/PlayerClasses.h"
 #include "engine/player/settings/PlayerSettings.h"
+#include "engine/textures/TexturesModule.h"
 #include "tools/datagen/ArchivePackCommand.h"
 #include "tools/datagen/BundleText.h"
 
@@ -82,6 +83,7 @@ std::string WriteFixtureBundle(const std::string& dir, const FixtureOptions& opt
     if (pid == 0)
     {
         RegisterAudioClasses();
+        RegisterTextureClasses();
         RegisterAllNativeClasses();
         RegisterPlayerClasses();
         TypeRegistry::BuildRuntimeTypeIndices();

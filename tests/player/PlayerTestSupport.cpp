@@ -8,6 +8,7 @@
 #include "engine/objects/TypeRegistry.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/player/PlayerClasses.h"
+#include "engine/textures/TexturesModule.h"
 
 namespace
 {
@@ -51,6 +52,7 @@ void RegisterPlayerTestClasses()
         return;
     s_Done = true;
     RegisterAudioClasses();
+    RegisterTextureClasses();
     RegisterAllNativeClasses();
     RegisterPlayerClasses();
     // The sample bundle's first scene holds 2D bodies and colliders.

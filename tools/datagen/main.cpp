@@ -9,6 +9,7 @@
 #include "engine/objects/GameManager.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/player/PlayerClasses.h"
+#include "engine/textures/TexturesModule.h"
 #include "tools/datagen/BundleText.h"
 
 int main(int argc, char** argv)
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     }
     RegisterLoadingClasses();
     RegisterAudioModule();
+    RegisterTextureClasses();
     RegisterAllNativeClasses();
     RegisterPlayerClasses();
     Physics2DSettings::RegisterModule();

@@ -153,6 +153,13 @@ void FillFormats(GLESApi& api, int level, GraphicsCaps& caps)
     rt[kRTFormatRHalf] = t[kTexFormatRHalf] & kFormatUsageRender;
     rt[kRTFormatR8] = rg ? kFormatUsageRender : 0;
     rt[kRTFormatARGB2101010] = es2 ? 0 : kFormatUsageRender;
+
+    // The per-graphics-format words carry what the texture formats that
+    // upload as them can do, so fallback walks see the same device.
+    std::memset(caps.formatUsage, 0, sizeof(caps.formatUsage));
+    for (int format = 1; format < kTexFormatCount; ++format)
+        if (t[format])
+            caps.formatUsage[GetGraphicsFormat(format, false)] |= t[format];
 }
 } // namespace
 
@@ -251,6 +258,9 @@ void FillGraphicsCapsGLES(GLESApi& api, int* levelInOut, GraphicsCaps& caps)
     caps.maxTextureSize = api.GetInteger(GL_MAX_TEXTURE_SIZE);
     caps.maxCubeMapSize = api.GetInteger(GL_MAX_CUBE_MAP_TEXTURE_SIZE);
     caps.max3DTextureSize = (caps.shaderCaps & 0x400) ? api.GetInteger(GL_MAX_ARRAY_TEXTURE_LAYERS) : 1;
+    // Array textures are core from OpenGL ES 3.0.
+    caps.has2DArrayTextures = (caps.shaderCaps & 0x400) != 0;
+    caps.maxTextureArraySlices = caps.has2DArrayTextures ? api.GetInteger(GL_MAX_ARRAY_TEXTURE_LAYERS) : 0;
     caps.maxAnisotropy =
         !clamped && (E("GL_EXT_texture_filter_anisotropic") || E("WEBKIT_EXT_texture_filter_anisotropic"))
             ? api.GetInteger(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT)

@@ -16,6 +16,7 @@
 #include "engine/objects/GameManager.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/player/PlayerClasses.h"
+#include "engine/textures/TexturesModule.h"
 #include "engine/transfer/AllTransfers.h"
 #include "tools/datadump/SerializedFileDump.h"
 #include "tools/datagen/BundleText.h"
@@ -61,6 +62,7 @@ protected:
     {
         RegisterLoadingClasses();
         RegisterAudioModule();
+        RegisterTextureClasses();
         RegisterAllNativeClasses();
         RegisterPlayerClasses();
         Physics2DSettings::RegisterModule();

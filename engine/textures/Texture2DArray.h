@@ -1,0 +1,55 @@
+#pragma once
+// Texture2DArray: equally sized 2D slices sampled as one texture, kept in
+// one plain byte block (each slice its whole mip chain) and uploaded whole.
+#include <cstdint>
+
+#include "engine/textures/Texture.h"
+
+class Texture2DArray : public Texture
+{
+    ORVEX_DECLARE_OBJECT_CLASS(Texture2DArray, Texture)
+    ORVEX_DECLARE_TRANSFERS()
+public:
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+    Texture2DArray(MemoryLabel label, ObjectCreationMode mode);
+    ~Texture2DArray() override;
+
+    void CleanupBeforeDestroy() override;
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void Reset() override;
+    size_t GetMemoryFootprint() const override { return size_t(m_DataSize); }
+
+    bool HasDataOnDiskOrInMemory() const override { return m_Data != nullptr || IsPersistent(); }
+    int32_t GetDataWidth() const override { return m_Width; }
+    int32_t GetDataHeight() const override { return m_Height; }
+    int32_t GetDataDepth() const override { return m_Depth; }
+    int32_t GetDimension() const override { return kTexDim2DArray; }
+    bool GetIsReadable() const override { return m_IsReadable; }
+    void UnloadFromGfxDevice(bool forced) override;
+    void UploadToGfxDevice() override;
+
+    bool InitTexture(int32_t width, int32_t height, int32_t depth, int32_t format, bool mipmap);
+    void Apply(bool updateMipmaps);
+    void RebuildMipMaps();
+    void UploadToGPU();
+
+    int32_t GetFormat() const { return m_Format; }
+    uint8_t* GetData() { return m_Data; }
+    uint64_t GetDataSize() const { return m_DataSize; }
+    uint64_t GetSliceSize() const { return m_SliceSize; }
+    void SetIsReadable(bool readable) { m_IsReadable = readable; }
+
+private:
+    void FreeData();
+
+    int32_t m_Width = 0;
+    int32_t m_Height = 0;
+    int32_t m_Depth = 0;
+    int32_t m_Format = kTexFormatARGB32;
+    uint8_t* m_Data = nullptr;
+    uint64_t m_DataSize = 0;
+    uint64_t m_SliceSize = 0;
+    bool m_Uploaded = false;
+    bool m_IsReadable = true;
+    bool m_IsUnreloadable = false;
+};

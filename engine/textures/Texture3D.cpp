@@ -1,0 +1,247 @@
+#include "engine/textures/Texture3D.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "engine/core/log/LogReport.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/objects/ClassIDs.h"
+#include "engine/textures/ImageMipChain.h"
+#include "engine/textures/TextureFormat.h"
+#include "engine/transfer/AllTransfers.h"
+
+ORVEX_DEFINE_OBJECT_CLASS(Texture3D, "Texture3D", "", kClassID_Texture3D, false, false)
+
+namespace
+{
+constexpr int32_t kMaxVolumeSide = 2048;
+
+void Fail(const Object* o, const char* message)
+{
+    LogReport(message, 0, __FILE__, __LINE__, kLogModeError, o->GetInstanceID());
+}
+
+// Bytes of the chain of `levels` levels of a w x h x d volume.
+uint64_t VolumeChainSize(int32_t w, int32_t h, int32_t d, int32_t format, int32_t levels)
+{
+    const uint64_t bpp = uint64_t(GetBytesPerPixel(format));
+    uint64_t total = 0;
+    for (int32_t level = 0; level < levels && level < 32; ++level)
+        total += bpp * uint64_t(std::max(1, w >> level)) * uint64_t(std::max(1, h >> level)) *
+                 uint64_t(std::max(1, d >> level));
+    return total;
+}
+} // namespace
+
+Texture3D::Texture3D(MemoryLabel label, ObjectCreationMode mode) : Texture(label, mode) {}
+
+Texture3D::~Texture3D()
+{
+    FreeData();
+}
+
+void Texture3D::FreeData()
+{
+    if (m_Data)
+        ORVEX_FREE(kMemTexture, m_Data);
+    m_Data = nullptr;
+}
+
+void Texture3D::Reset()
+{
+    Super::Reset();
+    m_TextureSettings = GLTextureSettings();
+}
+
+void Texture3D::CleanupBeforeDestroy()
+{
+    UnloadFromGfxDevice(true);
+    Super::CleanupBeforeDestroy();
+}
+
+void Texture3D::AwakeAfterLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeAfterLoad(mode);
+    if ((mode & ~kAwakeCreatedFromCode) != 0 || m_Data)
+        UploadToGPU();
+}
+
+bool Texture3D::InitTexture(int32_t width, int32_t height, int32_t depth, int32_t format, bool mipmap)
+{
+    char message[160];
+    if ((!IsPowerOfTwo(width) || !IsPowerOfTwo(height) || !IsPowerOfTwo(depth)) && !IsNPOTSupported(mipmap))
+    {
+        std::snprintf(message, sizeof message, "NPOT Texture3D is not supported (%dx%dx%d)", width, height, depth);
+        Fail(this, message);
+        return false;
+    }
+    if (!IsValidTextureFormat(format))
+    {
+        std::snprintf(message, sizeof message, "Invalid texture format (%d) for Texture3D", format);
+        Fail(this, message);
+        return false;
+    }
+    if (IsCompressedTextureFormat(format))
+    {
+        std::snprintf(message, sizeof message, "Texture3D does not support compressed formats (format %d)", format);
+        Fail(this, message);
+        return false;
+    }
+    if (width < 1 || height < 1 || depth < 1 || width > kMaxVolumeSide || height > kMaxVolumeSide ||
+        depth > kMaxVolumeSide)
+    {
+        std::snprintf(message, sizeof message,
+                      "Texture3D has out of range width / height / depth (%dx%dx%d, max allowed %d)", width, height,
+                      depth, kMaxVolumeSide);
+        Fail(this, message);
+        return false;
+    }
+    const int32_t mipCount = mipmap ? ComputeMipCount(width, height, depth) : 1;
+    const uint64_t size = VolumeChainSize(width, height, depth, format, mipCount);
+    if (size >= 0x80000000ull)
+    {
+        std::snprintf(message, sizeof message, "Texture3D (%dx%dx%d) is too large, currently up to 2GB is allowed",
+                      width, height, depth);
+        Fail(this, message);
+        return false;
+    }
+    const size_t bpp = size_t(GetBytesPerPixel(format));
+    uint8_t* block = static_cast<uint8_t*>(ORVEX_MALLOC_ALIGNED(kMemTexture, size_t(size) + bpp, 32));
+    if (!block)
+        return false;
+    std::memset(block, 0xCD, size_t(size) + bpp);
+    FreeData();
+    UnloadFromGfxDevice(true);
+    m_Width = width;
+    m_Height = height;
+    m_Depth = depth;
+    m_Format = format;
+    m_MipCount = mipCount;
+    m_Data = block;
+    m_DataSize = size;
+    m_TexelSize = Vector2f(1.0f / float(width), 1.0f / float(height));
+    return true;
+}
+
+void Texture3D::RebuildMipMaps()
+{
+    if (m_MipCount <= 1 || !m_Data)
+        return;
+    if (IsCompressedTextureFormat(m_Format))
+    {
+        Fail(this, "Rebuilding mipmaps of compressed textures is not supported");
+        return;
+    }
+    CreateMipMap(m_Data, int64_t(m_DataSize), m_Width, m_Height, m_Depth, m_Format);
+}
+
+void Texture3D::Apply(bool updateMipmaps)
+{
+    if (updateMipmaps)
+        RebuildMipMaps();
+    UploadToGPU();
+}
+
+void Texture3D::UploadToGPU()
+{
+    if (!GetGfxCaps().has3DTextures || !m_Data)
+        return;
+    // The device takes volumes through its own upload entry, which this
+    // device does not offer yet; the texture is registered and its settings
+    // applied so that it is found by id as every uploaded texture is.
+    RegisterTextureIDOwner(m_TexID, this);
+    ApplySettings();
+    m_Uploaded = true;
+    if (!m_IsReadable)
+    {
+        FreeData();
+        m_DataSize = 0;
+    }
+}
+
+void Texture3D::UnloadFromGfxDevice(bool forced)
+{
+    if (m_IsUnreloadable && !forced)
+        return;
+    if (m_Uploaded && IsGfxDeviceCreated())
+        GetGfxDevice().DeleteTexture(m_TexID);
+    m_Uploaded = false;
+}
+
+void Texture3D::UploadToGfxDevice()
+{
+    if (m_IsUnreloadable)
+        return;
+    UploadToGPU();
+}
+
+template <class TransferFunction> void Texture3D::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    constexpr bool kReading = std::is_same_v<TransferFunction, BinaryReadTransfer> ||
+                              std::is_same_v<TransferFunction, ConvertingReadTransfer>;
+    uint32_t dataSize = uint32_t(m_DataSize);
+    transfer.Transfer(m_Width, "m_Width", kNotEditable);
+    transfer.Transfer(m_Height, "m_Height", kNotEditable);
+    transfer.Transfer(m_Depth, "m_Depth", kNotEditable);
+    transfer.Transfer(m_Format, "m_Format");
+    transfer.Transfer(m_MipCount, "m_MipCount", kNotEditable);
+    if constexpr (std::is_same_v<TransferFunction, ConvertingReadTransfer>)
+    {
+        if (transfer.IsStoredVersionAtMost(1))
+        {
+            bool mipMap = false;
+            transfer.Transfer(mipMap, "m_MipMap");
+            m_MipCount = mipMap ? ComputeMipCount(m_Width, m_Height, m_Depth) : 1;
+        }
+    }
+    transfer.Align();
+    transfer.Transfer(dataSize, "m_DataSize", kNotEditable);
+    transfer.Transfer(m_TextureSettings, "m_TextureSettings");
+    transfer.Transfer(m_IsReadable, "m_IsReadable");
+    transfer.Align();
+    if constexpr (kReading)
+    {
+        FreeData();
+        UnloadFromGfxDevice(true);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        transfer.TransferTypelessData(bytes, "image data");
+        // Never more than was stored is taken: a shorter store leaves the
+        // volume without pixels.
+        const bool sane = m_Width >= 0 && m_Height >= 0 && m_Depth >= 0 && bytes.size() >= dataSize &&
+                          IsValidTextureFormat(m_Format) && !IsCompressedTextureFormat(m_Format);
+        m_DataSize = sane ? dataSize : 0;
+        if (m_DataSize)
+        {
+            const size_t bpp = size_t(GetBytesPerPixel(m_Format));
+            m_Data = static_cast<uint8_t*>(ORVEX_MALLOC_ALIGNED(kMemTexture, size_t(m_DataSize) + bpp, 32));
+            if (m_Data)
+            {
+                std::memcpy(m_Data, bytes.data(), size_t(m_DataSize));
+                std::memset(m_Data + m_DataSize, 0, bpp);
+            }
+            else
+                m_DataSize = 0;
+        }
+        m_TexelSize = Vector2f(m_Width ? 1.0f / float(m_Width) : 1.0f, m_Height ? 1.0f / float(m_Height) : 1.0f);
+    }
+    else
+    {
+        struct Block
+        {
+            uint8_t* bytes;
+            size_t count;
+            size_t size() const { return count; }
+            uint8_t& operator[](size_t i) { return bytes[i]; }
+        } block{m_Data, m_Data ? size_t(m_DataSize) : 0};
+        transfer.TransferTypelessData(block, "image data");
+    }
+    StreamingInfo stream;
+    transfer.Transfer(stream, "m_StreamData");
+}
+ORVEX_IMPLEMENT_TRANSFERS(Texture3D)
+ORVEX_INSTANTIATE_TRANSFER_ROUTINE(Texture3D)

@@ -1,0 +1,52 @@
+#pragma once
+// Texture3D: a volume texture of uncompressed pixels, its whole mip chain in
+// one plain byte block (each level w x h x d pixels), uploaded whole.
+#include <cstdint>
+
+#include "engine/textures/Texture.h"
+
+class Texture3D : public Texture
+{
+    ORVEX_DECLARE_OBJECT_CLASS(Texture3D, Texture)
+    ORVEX_DECLARE_TRANSFERS()
+public:
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+    Texture3D(MemoryLabel label, ObjectCreationMode mode);
+    ~Texture3D() override;
+
+    void CleanupBeforeDestroy() override;
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void Reset() override;
+    size_t GetMemoryFootprint() const override { return size_t(m_DataSize); }
+
+    bool HasDataOnDiskOrInMemory() const override { return m_Data != nullptr || IsPersistent(); }
+    int32_t GetDataWidth() const override { return m_Width; }
+    int32_t GetDataHeight() const override { return m_Height; }
+    int32_t GetDataDepth() const override { return m_Depth; }
+    int32_t GetDimension() const override { return kTexDim3D; }
+    bool GetIsReadable() const override { return m_IsReadable; }
+    void UnloadFromGfxDevice(bool forced) override;
+    void UploadToGfxDevice() override;
+
+    bool InitTexture(int32_t width, int32_t height, int32_t depth, int32_t format, bool mipmap);
+    void Apply(bool updateMipmaps);
+    void RebuildMipMaps();
+    void UploadToGPU();
+
+    int32_t GetFormat() const { return m_Format; }
+    uint8_t* GetData() { return m_Data; }
+    uint64_t GetDataSize() const { return m_DataSize; }
+
+private:
+    void FreeData();
+
+    int32_t m_Width = 0;
+    int32_t m_Height = 0;
+    int32_t m_Depth = 0;
+    int32_t m_Format = kTexFormatARGB32;
+    uint8_t* m_Data = nullptr;
+    uint64_t m_DataSize = 0;
+    bool m_Uploaded = false;
+    bool m_IsReadable = true;
+    bool m_IsUnreloadable = false;
+};

@@ -1,0 +1,47 @@
+#include "engine/textures/TexturesModule.h"
+
+#include "engine/core/registration/EngineEventCallbacks.h"
+#include "engine/core/registration/GlobalCallbacks.h"
+#include "engine/objects/TypeRegistry.h"
+#include "engine/textures/BuiltinTextures.h"
+#include "engine/textures/Cubemap.h"
+#include "engine/textures/Texture2DArray.h"
+#include "engine/textures/Texture3D.h"
+
+void AddNativeClassRegistration(void (*registerClasses)());
+
+namespace
+{
+void RegisterTextureClassRecords()
+{
+    for (TypeRecord* r : {&Texture::s_TypeRecord, &Texture2D::s_TypeRecord, &Cubemap::s_TypeRecord,
+                          &Texture2DArray::s_TypeRecord, &Texture3D::s_TypeRecord})
+        TypeRegistry::RegisterType({r});
+}
+
+void ShutdownTextures()
+{
+    CleanupBuiltinTextures();
+    Texture::DestroyTextureIDMap();
+}
+} // namespace
+
+void RegisterTextureClasses()
+{
+    static bool s_Done = false;
+    if (s_Done)
+        return;
+    s_Done = true;
+    AddNativeClassRegistration(&RegisterTextureClassRecords);
+}
+
+void RegisterTexturesModule()
+{
+    static bool s_Done = false;
+    if (s_Done)
+        return;
+    s_Done = true;
+    RegisterTextureClasses();
+    GetEngineEventCallbacks().engineGraphicsInitialized().Register(&InitBuiltinTextures);
+    GetGlobalCallbacks().shutdownModules.Register(&ShutdownTextures);
+}
