@@ -33,10 +33,13 @@ struct VertexFormatGL
 };
 
 const VertexFormatGL kVertexFormats[kVertexFormatCount] = {
-    {GL_FLOAT, false, false},        {GL_HALF_FLOAT, false, false},    {GL_UNSIGNED_BYTE, true, false},
-    {GL_BYTE, true, false},          {GL_UNSIGNED_SHORT, true, false}, {GL_SHORT, true, false},
-    {GL_UNSIGNED_BYTE, false, true}, {GL_BYTE, false, true},           {GL_UNSIGNED_SHORT, false, true},
-    {GL_SHORT, false, true},         {GL_UNSIGNED_INT, false, true},   {GL_INT, false, true},
+    {GL_FLOAT, false, false},        {GL_HALF_FLOAT, false, false},
+    {GL_UNSIGNED_BYTE, true, false}, {GL_UNSIGNED_BYTE, true, false},
+    {GL_BYTE, true, false},          {GL_UNSIGNED_SHORT, true, false},
+    {GL_SHORT, true, false},         {GL_UNSIGNED_BYTE, false, true},
+    {GL_BYTE, false, true},          {GL_UNSIGNED_SHORT, false, true},
+    {GL_SHORT, false, true},         {GL_UNSIGNED_INT, false, true},
+    {GL_INT, false, true},
 };
 
 const char* LevelName(int level)
