@@ -18,7 +18,7 @@ struct PackedBitVectorFloat
     uint32_t m_NumItems = 0;
     float m_Range = 0;
     float m_Start = 0;
-    dynamic_array<uint8_t> m_Data{kMemVertexData};
+    dynamic_array<uint8_t> m_Data = dynamic_array<uint8_t>(kMemVertexData);
     uint8_t m_BitSize = 0;
 
     // chunkCount chunks of itemsPerChunk consecutive floats, chunkStride bytes apart.
@@ -46,7 +46,7 @@ struct PackedBitVectorFloat
 struct PackedBitVectorInt
 {
     uint32_t m_NumItems = 0;
-    dynamic_array<uint8_t> m_Data{kMemVertexData};
+    dynamic_array<uint8_t> m_Data = dynamic_array<uint8_t>(kMemVertexData);
     uint8_t m_BitSize = 0;
 
     template <typename T> void PackInts(const T* data, uint32_t count);

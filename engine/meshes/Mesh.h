@@ -36,10 +36,10 @@ struct SharedMeshData
     MemoryLabel label;
     std::atomic<int32_t> refCount{1};
     VertexData vertexData;
-    dynamic_array<uint8_t> indexBuffer{kMemVertexData}; // 16-bit indices
+    dynamic_array<uint8_t> indexBuffer = dynamic_array<uint8_t>(kMemVertexData); // 16-bit indices
     dynamic_array<SubMesh> subMeshes;
-    dynamic_array<Matrix4x4f> bindPoses{kMemVertexData};
-    dynamic_array<BoneWeights4> skin{kMemVertexData};
+    dynamic_array<Matrix4x4f> bindPoses = dynamic_array<Matrix4x4f>(kMemVertexData);
+    dynamic_array<BoneWeights4> skin = dynamic_array<BoneWeights4>(kMemVertexData);
 
     uint32_t GetIndexCount() const { return static_cast<uint32_t>(indexBuffer.size() / 2); }
     const uint16_t* GetIndices() const { return reinterpret_cast<const uint16_t*>(indexBuffer.data()); }
@@ -80,7 +80,7 @@ struct MeshBlendShape
 
 struct MeshBlendShapeChannel
 {
-    CoreString name{kMemVertexData};
+    CoreString name = CoreString(kMemVertexData);
     uint32_t nameHash = 0;
     int32_t frameIndex = 0;
     int32_t frameCount = 0;
@@ -96,10 +96,10 @@ struct MeshBlendShapeChannel
 
 struct BlendShapeData
 {
-    dynamic_array<BlendShapeVertex> vertices{kMemDynamicArray};
-    dynamic_array<MeshBlendShape> shapes{kMemDynamicArray};
-    dynamic_array<MeshBlendShapeChannel> channels{kMemDynamicArray};
-    dynamic_array<float> fullWeights{kMemDynamicArray};
+    dynamic_array<BlendShapeVertex> vertices = dynamic_array<BlendShapeVertex>(kMemDynamicArray);
+    dynamic_array<MeshBlendShape> shapes = dynamic_array<MeshBlendShape>(kMemDynamicArray);
+    dynamic_array<MeshBlendShapeChannel> channels = dynamic_array<MeshBlendShapeChannel>(kMemDynamicArray);
+    dynamic_array<float> fullWeights = dynamic_array<float>(kMemDynamicArray);
     void Clear()
     {
         vertices.clear();

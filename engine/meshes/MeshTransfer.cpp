@@ -22,12 +22,12 @@ template <class TransferFunction> bool SwapsEndianness(TransferFunction& transfe
 
 struct LegacyGeometry
 {
-    dynamic_array<Vector3f> vertices{kMemTempAlloc};
-    dynamic_array<Vector2f> uv{kMemTempAlloc};
-    dynamic_array<Vector2f> uv1{kMemTempAlloc};
-    dynamic_array<Vector4f> tangents{kMemTempAlloc};
-    dynamic_array<Vector3f> normals{kMemTempAlloc};
-    dynamic_array<ColorRGBA32> colors{kMemTempAlloc};
+    dynamic_array<Vector3f> vertices = dynamic_array<Vector3f>(kMemTempAlloc);
+    dynamic_array<Vector2f> uv = dynamic_array<Vector2f>(kMemTempAlloc);
+    dynamic_array<Vector2f> uv1 = dynamic_array<Vector2f>(kMemTempAlloc);
+    dynamic_array<Vector4f> tangents = dynamic_array<Vector4f>(kMemTempAlloc);
+    dynamic_array<Vector3f> normals = dynamic_array<Vector3f>(kMemTempAlloc);
+    dynamic_array<ColorRGBA32> colors = dynamic_array<ColorRGBA32>(kMemTempAlloc);
 };
 
 template <typename T> void CopyLegacy(VertexData& vd, int channel, const dynamic_array<T>& values)
@@ -206,15 +206,3 @@ void RegisterMeshClasses()
 {
     TypeRegistry::RegisterType({&Mesh::s_TypeRecord});
 }
-
-// Defined with the object system's own class registration.
-void AddNativeClassRegistration(void (*registerClasses)());
-
-namespace
-{
-// Whatever links the mesh library registers its class with the object system.
-struct MeshClassRegistration
-{
-    MeshClassRegistration() { AddNativeClassRegistration(&RegisterMeshClasses); }
-} s_MeshClassRegistration;
-} // namespace

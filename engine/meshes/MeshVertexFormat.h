@@ -44,7 +44,7 @@ private:
     int32_t m_ID;
     uint32_t m_ChannelMask;
     VertexChannelsLayout m_Layout;
-    dynamic_array<CacheEntry> m_Declarations{kMemGeometry};
+    dynamic_array<CacheEntry> m_Declarations = dynamic_array<CacheEntry>(kMemGeometry);
 };
 
 class MeshVertexFormatManager
@@ -66,7 +66,7 @@ private:
         VertexChannelsLayout layout;
         VertexFormat* format;
     };
-    dynamic_array<Entry> m_Formats{kMemGeometry}; // sorted by VertexChannelsLayoutLess
+    dynamic_array<Entry> m_Formats = dynamic_array<Entry>(kMemGeometry); // sorted by VertexChannelsLayoutLess
     int32_t m_NextID = 1;
 };
 

@@ -20,6 +20,7 @@
 #include "engine/core/time/CommandLine.h"
 #include "engine/core/time/EngineClock.h"
 #include "engine/loading/LoadSceneOperation.h"
+#include "engine/meshes/MeshesModule.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/platform-ios/AnimationModuleGlue.h"
@@ -217,6 +218,7 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     RegisterGameCenterModule();
     RegisterAnimationModuleWithPlayer();
     RegisterPhysics2DModuleWithPlayer();
+    RegisterMeshesModule();
     InstallShellWebConnections();
     RegisterAudioModule();
     InstallAudioHostServices();

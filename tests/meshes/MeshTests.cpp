@@ -1,6 +1,7 @@
 // Mesh setters, refusals, bounds, and the plain and compressed stored forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -469,4 +470,28 @@ TEST(MeshStoredForm, OlderChannelRecordsAreUpgraded)
     EXPECT_EQ(loaded->GetVertexData().GetChannel(kShaderChannelColor).dimension, 0)
         << "the layout that needs 64 bytes is refused";
     EXPECT_NE(log.Take().find("layout needs 64"), std::string::npos) << "colour upgraded to 4 bytes a vertex";
+}
+
+TEST(MeshStoredForm, IndexBytesArePaddedToFour)
+{
+    auto mesh = NewMesh();
+    MakeQuad(*mesh);
+    mesh->SetSubMeshCount(3);
+    for (uint32_t s = 0; s < 3; ++s)
+    {
+        const uint32_t one[1] = {s};
+        ASSERT_TRUE(mesh->SetIndices(one, 1, s, kPrimitivePoints));
+    }
+    std::vector<uint8_t> bytes = WriteObject(*mesh);
+    // The four flag bytes (compression 0, readable, keep vertices, keep
+    // indices), then the index buffer: count 6, the bytes, 2 bytes of
+    // padding, then the empty skin.
+    const uint8_t expected[] = {0, 1, 0, 0, 6, 0, 0, 0, 0, 0, 1, 0, 2, 0, 0, 0, 0, 0, 0, 0};
+    auto at = std::search(bytes.begin(), bytes.end(), expected, expected + sizeof expected);
+    EXPECT_NE(at, bytes.end());
+    auto fresh = NewMesh();
+    std::vector<uint8_t> empty = WriteObject(*fresh);
+    const uint8_t emptyArrays[] = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_NE(std::search(empty.begin(), empty.end(), emptyArrays, emptyArrays + sizeof emptyArrays), empty.end())
+        << "a fresh mesh stores an empty index buffer and skin";
 }

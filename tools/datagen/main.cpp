@@ -6,6 +6,7 @@
 
 #include "Modules/Audio/Public/AudioModule.h"
 #include "engine/loading/PreloadData.h"
+#include "engine/meshes/MeshesModule.h"
 #include "engine/objects/GameManager.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/player/PlayerClasses.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     }
     RegisterLoadingClasses();
     RegisterAudioModule();
+    RegisterMeshesModule();
     RegisterAllNativeClasses();
     RegisterPlayerClasses();
     Physics2DSettings::RegisterModule();
