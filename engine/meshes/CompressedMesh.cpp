@@ -62,18 +62,22 @@ void PackedBitVectorFloat::PackFloats(const float* data, int itemsPerChunk, int 
         memcpy(&v, reinterpret_cast<const uint8_t*>(data) + size_t(chunk) * chunkStride + size_t(item) * 4, 4);
         return v;
     };
+    // Values that are not numbers take no part in the range and pack as its start.
     for (int c = 0; c < chunkCount; ++c)
         for (int i = 0; i < itemsPerChunk; ++i)
-        {
-            mn = std::min(mn, at(c, i));
-            mx = std::max(mx, at(c, i));
-        }
+            if (float v = at(c, i); !std::isnan(v))
+            {
+                mn = std::min(mn, v);
+                mx = std::max(mx, v);
+            }
+    if (mn > mx)
+        mn = mx = 0;
     m_NumItems = static_cast<uint32_t>(itemsPerChunk * chunkCount);
     if (m_NumItems == 0)
         mn = mx = 0;
     m_Range = mx - mn;
     m_Start = mn;
-    if (adjustBitSize && m_Range > 0)
+    if (adjustBitSize && m_Range > 0 && std::isfinite(m_Range))
         bitSize += static_cast<int>(std::ceil(std::log2(m_Range)));
     m_BitSize = static_cast<uint8_t>(mn == mx ? 0 : std::clamp(bitSize, 0, 24));
     m_Data.clear();
@@ -86,7 +90,8 @@ void PackedBitVectorFloat::PackFloats(const float* data, int itemsPerChunk, int 
     for (int c = 0; c < chunkCount; ++c)
         for (int i = 0; i < itemsPerChunk; ++i)
         {
-            double t = std::clamp((double(at(c, i)) - m_Start) * scale, 0.0, 1.0);
+            double t = (double(at(c, i)) - m_Start) * scale;
+            t = std::isfinite(t) ? std::clamp(t, 0.0, 1.0) : (t > 0 ? 1.0 : 0.0);
             uint32_t q = static_cast<uint32_t>(std::min(std::floor(maxQ * t + 0.5), maxQ));
             WriteBits(m_Data.data(), pos, q, m_BitSize);
         }
@@ -151,8 +156,20 @@ template void PackedBitVectorInt::PackInts<uint32_t>(const uint32_t*, uint32_t);
 template void PackedBitVectorInt::UnpackInts<uint16_t>(uint16_t*) const;
 template void PackedBitVectorInt::UnpackInts<uint32_t>(uint32_t*) const;
 
+namespace
+{
+// A vector of bit size 0 stores no bytes whatever its count: counts past this
+// (an index buffer of 128 MB) are taken as corrupt rather than allocated.
+constexpr uint32_t kMaxPackedItems = 1u << 26;
+} // namespace
+
 bool CompressedMesh::IsConsistent() const
 {
+    for (uint32_t items : {m_Vertices.m_NumItems, m_UV.m_NumItems, m_Normals.m_NumItems, m_Tangents.m_NumItems,
+                           m_Weights.m_NumItems, m_NormalSigns.m_NumItems, m_TangentSigns.m_NumItems,
+                           m_FloatColors.m_NumItems, m_BoneIndices.m_NumItems, m_Triangles.m_NumItems})
+        if (items > kMaxPackedItems)
+            return false;
     for (const PackedBitVectorFloat* f : {&m_Vertices, &m_UV, &m_Normals, &m_Tangents, &m_FloatColors})
         if (!f->IsConsistent())
             return false;

@@ -175,6 +175,8 @@ const uint16_t* Mesh::GetSubMeshIndexPointer(uint32_t subMesh) const
 
 void Mesh::GetVertices(Vector3f* out) const
 {
+    if (GetVertexCount() == 0)
+        return;
     VertexData view;
     view.InitExternalChannel(out, GetVertexCount(), kShaderChannelVertex, MakeFormatDimension(kVertexFormatFloat, 3));
     memset(static_cast<void*>(out), 0, sizeof(Vector3f) * GetVertexCount());
@@ -183,6 +185,8 @@ void Mesh::GetVertices(Vector3f* out) const
 
 void Mesh::GetColors32(ColorRGBA32* out) const
 {
+    if (GetVertexCount() == 0)
+        return;
     VertexData view;
     view.InitExternalChannel(out, GetVertexCount(), kShaderChannelColor, MakeFormatDimension(kVertexFormatColor, 4));
     memset(static_cast<void*>(out), 0, sizeof(ColorRGBA32) * GetVertexCount());

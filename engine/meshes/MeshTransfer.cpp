@@ -183,6 +183,17 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
                 m_Collision.triangle =
                     p->createFromBaked(0, bakedTriangle.data(), static_cast<uint32_t>(bakedTriangle.size()));
         }
+        if (GetVertexCount() > kMaxVertices)
+        {
+            // Indices are 16-bit: no draw can reach vertices past the limit.
+            ErrorString(FormatString("Mesh '%s': %u stored vertices are more than a mesh may have (%u); the vertices "
+                                     "are dropped",
+                                     GetName(), GetVertexCount(), kMaxVertices)
+                            .c_str());
+            VertexData empty;
+            empty.SetOwnerLabel(m_Shared->label);
+            m_Shared->vertexData.Swap(empty);
+        }
         if (!LoadedGeometryIsSound(*this))
         {
             m_Shared->indexBuffer.clear();
