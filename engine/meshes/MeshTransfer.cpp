@@ -8,6 +8,7 @@
 #include "engine/core/text/FormatString.h"
 #include "engine/meshes/CompressedMesh.h"
 #include "engine/meshes/Mesh.h"
+#include "engine/meshes/MeshFilter.h"
 #include "engine/transfer/AllTransfers.h"
 
 namespace
@@ -215,5 +216,23 @@ ORVEX_IMPLEMENT_TRANSFERS(Mesh)
 
 void RegisterMeshClasses()
 {
+    static bool s_Done = false;
+    if (s_Done)
+        return;
+    s_Done = true;
     TypeRegistry::RegisterType({&Mesh::s_TypeRecord});
+    TypeRegistry::RegisterType({&MeshFilter::s_TypeRecord});
+    MeshFilter::InitializeClass();
 }
+
+// Defined with the object system's own class registration.
+void AddNativeClassRegistration(void (*registerClasses)());
+
+namespace
+{
+// Whatever links the mesh class registers it with the object system before start-up.
+struct MeshClassRegistration
+{
+    MeshClassRegistration() { AddNativeClassRegistration(&RegisterMeshClasses); }
+} s_MeshClassRegistration;
+} // namespace

@@ -4,15 +4,15 @@
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshVertexFormat.h"
 
-// Defined with the object system's own class registration.
-void AddNativeClassRegistration(void (*registerClasses)());
-
 void RegisterMeshesModule()
 {
     static bool s_Done = false;
     if (s_Done)
         return;
     s_Done = true;
-    AddNativeClassRegistration(&RegisterMeshClasses);
+    // The classes register themselves with the object system when linked
+    // (MeshTransfer.cpp); calling this links them.
+    void (*volatile linked)() = &RegisterMeshClasses;
+    (void)linked;
     GetEngineEventCallbacks().graphicsDeviceCreated().Register(&CreateRegisteredVertexFormats);
 }
