@@ -49,11 +49,15 @@ public:
     using GfxBuffer::GfxBuffer;
 };
 
-// The null device's transient store: chunks go to scratch memory and are
-// never drawn.
-class NullDynamicVBO final : public DynamicVBO
+// The null device's transient store: the open chunk goes to scratch memory,
+// chunks named by handles into buffers without storage; nothing is drawn.
+class NullDynamicVBO final : public GenericDynamicVBO
 {
 public:
+    explicit NullDynamicVBO(GfxDevice& device) : GenericDynamicVBO(device) {}
+    using DynamicVBO::DrawChunk;
+    using DynamicVBO::GetChunk;
+    using DynamicVBO::ReleaseChunk;
     bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int32_t, void** vertices,
                   uint16_t** indices) override
     {
@@ -69,7 +73,6 @@ public:
     }
     void ReleaseChunk(uint32_t, uint32_t) override {}
     void DrawChunk(const VertexChannelsLayout&, uint32_t) override {}
-    void NewFrame(uint32_t) override {}
 
 private:
     dynamic_array<uint8_t> m_Scratch = dynamic_array<uint8_t>(kMemGfxDevice);
@@ -211,6 +214,9 @@ void GfxDevice::ReleaseDeviceHeldResources()
         DeleteWithLabel(m_DynamicVBO, m_Label);
         m_DynamicVBO = nullptr;
     }
+    for (PendingBufferWrite* w : m_BufferWrites)
+        DeleteWithLabel(w, m_Label);
+    m_BufferWrites.clear();
 }
 
 // ---------------------------------------------------------------- frame
@@ -257,8 +263,11 @@ void GfxDevice::EndRenderingFrame()
 void GfxDevice::AdvanceDynamicVBOFrame(uint32_t frame)
 {
     m_DynamicVBOFrame = frame;
+    // Chunk handles of the ending frame lapse in both id sets, which then
+    // carry the same frame number.
+    const uint32_t ended = DynamicVBO::AdvanceMainFrame();
     if (m_DynamicVBO)
-        m_DynamicVBO->NewFrame(frame);
+        m_DynamicVBO->NewFrame(ended);
 }
 
 void GfxDevice::PresentFrame(int displayIndex)
@@ -403,7 +412,7 @@ DynamicVBO& GfxDevice::GetDynamicVBO()
 
 DynamicVBO* GfxDevice::CreateDynamicVBO()
 {
-    return NewWithLabel(NullDynamicVBO, m_Label);
+    return NewWithLabel(NullDynamicVBO, m_Label, *this);
 }
 
 // ---------------------------------------------------------------- textures

@@ -53,10 +53,13 @@ const char* LevelName(int level)
 
 // The device's transient store: each chunk is written to scratch memory and
 // streamed into one orphaned vertex and index buffer when it is released.
-class DynamicVBOGLES final : public DynamicVBO
+class DynamicVBOGLES final : public GenericDynamicVBO
 {
 public:
-    explicit DynamicVBOGLES(GfxDeviceGLES& device) : m_Device(device) {}
+    explicit DynamicVBOGLES(GfxDeviceGLES& device) : GenericDynamicVBO(device), m_Device(device) {}
+    using DynamicVBO::DrawChunk;
+    using DynamicVBO::GetChunk;
+    using DynamicVBO::ReleaseChunk;
     ~DynamicVBOGLES() override
     {
         m_Device.GetApi().DeleteBuffer(&m_VertexBuffer);
@@ -116,7 +119,11 @@ public:
             api.BindBuffer(kGLBindingElementArray, m_IndexBuffer);
         m_Device.IssueDraw(m_Topology, m_IndexCount > 0, 0, m_IndexCount, 0, m_VertexCount, instanceCount);
     }
-    void NewFrame(uint32_t) override { m_Ready = false; }
+    void NewFrame(uint32_t frame) override
+    {
+        GenericDynamicVBO::NewFrame(frame);
+        m_Ready = false;
+    }
 
 private:
     GfxDeviceGLES& m_Device;
@@ -498,6 +505,18 @@ void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, const void* data)
     m_Api.BindBuffer(binding, b->name);
     m_Api.glBufferSubData(binding == kGLBindingElementArray ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER, 0,
                           GLsizeiptr(desc.size), data);
+}
+
+void GfxDeviceGLES::UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint32_t size, const void* data)
+{
+    BufferGLES* b = static_cast<BufferGLES*>(buffer);
+    if (!b || !data || uint64_t(offset) + size > b->GetSize())
+        return;
+    const GLESBufferBinding binding =
+        b->GetDesc().target == kGfxBufferTargetIndex ? kGLBindingElementArray : kGLBindingArray;
+    m_Api.BindBuffer(binding, b->name);
+    m_Api.glBufferSubData(binding == kGLBindingElementArray ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER,
+                          GLintptr(offset), GLsizeiptr(size), data);
 }
 
 void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
