@@ -217,6 +217,48 @@ void GfxDevice::ReleaseDeviceHeldResources()
     for (PendingBufferWrite* w : m_BufferWrites)
         DeleteWithLabel(w, m_Label);
     m_BufferWrites.clear();
+    for (GfxBuffer*& stream : m_DefaultStreams)
+    {
+        if (stream)
+            DeleteBuffer(stream);
+        stream = nullptr;
+    }
+}
+
+GfxBuffer* GfxDevice::GetDefaultVertexStream(int kind, uint32_t vertexCount)
+{
+    if (kind < 0 || kind > 2)
+        return nullptr;
+    const uint32_t stride = DefaultVertexStreamStride(kind);
+    vertexCount = vertexCount ? vertexCount : 1;
+    GfxBuffer*& stream = m_DefaultStreams[kind];
+    if (stream && uint64_t(stream->GetSize()) >= uint64_t(vertexCount) * stride)
+        return stream;
+    if (stream)
+        DeleteBuffer(stream);
+    stream = nullptr;
+    uint64_t vertices = 1;
+    while (vertices < vertexCount)
+        vertices <<= 1;
+    if (vertices * stride > 0xFFFFFFFFu)
+        return nullptr;
+    static const uint8_t kColorElement[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+    static const uint8_t kNormalElement[8] = {0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0x00};
+    static const float kFloatElement[7] = {0, 0, -1, 1, 0, 0, -1};
+    const void* element = kind == 0   ? static_cast<const void*>(kColorElement)
+                          : kind == 1 ? static_cast<const void*>(kNormalElement)
+                                      : static_cast<const void*>(kFloatElement);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    bytes.resize_uninitialized(size_t(vertices * stride));
+    for (uint64_t v = 0; v < vertices; ++v)
+        std::memcpy(bytes.data() + v * stride, element, stride);
+    GfxBufferDesc desc;
+    desc.size = uint32_t(vertices * stride);
+    desc.target = kGfxBufferTargetVertex;
+    desc.mode = kGfxBufferModeImmutable;
+    desc.stride = stride;
+    stream = CreateBuffer(desc, bytes.data());
+    return stream;
 }
 
 // ---------------------------------------------------------------- frame

@@ -317,6 +317,16 @@ public:
     }
     // The per-frame transient geometry store, made on first use.
     DynamicVBO& GetDynamicVBO();
+    // Channels a mesh may lack and still feed a shader from a constant
+    // default stream: normal, colour and tangent.
+    static constexpr uint32_t kDefaultStreamChannels = 134;
+    // The constant stream of a kind for at least `vertexCount` vertices: kind
+    // 0 (8 bytes a vertex: colour bytes FF FF FF FF, then zeros), kind 1 (8
+    // bytes: normal bytes 00 00 FF 00, tangent bytes FF 00 00 00), kind 2 (28
+    // bytes: normal (0, 0, -1) and tangent (1, 0, 0, -1) as floats). Grown to
+    // the next power of two of vertices; null when it cannot be made.
+    GfxBuffer* GetDefaultVertexStream(int kind, uint32_t vertexCount);
+    static uint32_t DefaultVertexStreamStride(int kind) { return kind == 2 ? 28 : 8; }
 
     // ---- textures
     // Process-wide, first id 11, never reused; any thread.
@@ -472,6 +482,7 @@ protected:
     RenderSurfaceBase* m_BackBufferDepth = nullptr;
 
     DynamicVBO* m_DynamicVBO = nullptr;
+    GfxBuffer* m_DefaultStreams[3] = {};
     struct PendingBufferWrite
     {
         GfxBuffer* buffer;

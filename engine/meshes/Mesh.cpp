@@ -888,6 +888,11 @@ bool Mesh::GetVertexStreams(MeshVertexStreams& out, uint32_t requestedChannels, 
         if (out.streamCount > before)
             second = extra.vertexFormat;
     }
+    uint32_t available = GetChannelMask();
+    if (second)
+        available |= additional->GetChannelMask();
+    if (GfxDevice* device = GetGfxDevicePtr())
+        AddDefaultVertexStreams(*device, out, GetVertexCount(), requestedChannels, available);
     out.declaration = gpu.vertexFormat->GetVertexDeclaration(requestedChannels, second, false);
     return out.indexBuffer != nullptr || out.streamCount > 0;
 }

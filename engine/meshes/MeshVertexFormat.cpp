@@ -27,17 +27,20 @@ uint32_t VertexFormat::GetStreamCount() const
     return count;
 }
 
-VertexChannelsLayout VertexFormat::BuildDeclarationLayout(uint32_t channelMask, const VertexFormat* second) const
+VertexChannelsLayout VertexFormat::BuildDeclarationLayout(uint32_t channelMask, const VertexFormat* second,
+                                                          bool floatDefaults) const
 {
+    uint32_t streamCount = GetStreamCount();
     VertexChannelsLayout secondLayout;
     if (second)
     {
         secondLayout = second->m_Layout;
-        uint32_t shift = GetStreamCount();
         for (ChannelInfo& c : secondLayout.channels)
             if (c.dimension != 0)
-                c.stream = static_cast<uint8_t>(c.stream + shift);
+                c.stream = static_cast<uint8_t>(c.stream + streamCount);
+        streamCount += second->GetStreamCount();
     }
+    int defaultSlots[3] = {-1, -1, -1};
     VertexChannelsLayout out;
     int lastTexCoord = -1;
     for (int i = 0; i < kShaderChannelCount && (1u << i) <= channelMask; ++i)
@@ -45,24 +48,58 @@ VertexChannelsLayout VertexFormat::BuildDeclarationLayout(uint32_t channelMask, 
         const ChannelInfo* source = &m_Layout.channels[i];
         if (second && secondLayout.channels[i].dimension != 0)
             source = &secondLayout.channels[i];
-        bool requested = (channelMask & (1u << i)) != 0;
-        bool texCoord = i >= kShaderChannelTexCoord0 && i <= kShaderChannelTexCoord3;
+        const bool requested = (channelMask & (1u << i)) != 0;
+        const bool texCoord = i >= kShaderChannelTexCoord0 && i <= kShaderChannelTexCoord3;
         if (requested && source->dimension != 0)
             out.channels[i] = *source;
         else if (requested && texCoord && lastTexCoord >= 0)
             // A shader that reads a texture-coordinate set the mesh lacks
             // gets the last set below it.
             out.channels[i] = out.channels[lastTexCoord];
+        else if (requested && (GfxDevice::kDefaultStreamChannels & (1u << i)))
+        {
+            // Fed from one of the device's constant streams, which follow the mesh's own.
+            const bool normalOrTangent = i == kShaderChannelNormal || i == kShaderChannelTangent;
+            const int slot = normalOrTangent ? (floatDefaults ? 2 : 1) : 0;
+            if (defaultSlots[slot] < 0)
+                defaultSlots[slot] = static_cast<int>(streamCount++);
+            ChannelInfo& c = out.channels[i];
+            c.stream = static_cast<uint8_t>(defaultSlots[slot]);
+            const bool floats = floatDefaults && normalOrTangent;
+            c.offset = i == kShaderChannelNormal || i == kShaderChannelColor
+                           ? 0
+                           : (i == kShaderChannelTangent && floatDefaults ? 12 : 4);
+            c.format = floats ? kVertexFormatFloat : kVertexFormatColor;
+            c.dimension = floats && i == kShaderChannelNormal ? 3 : 4;
+        }
         if (texCoord && out.channels[i].dimension != 0)
             lastTexCoord = i;
     }
     return out;
 }
 
+void AddDefaultVertexStreams(GfxDevice& device, MeshVertexStreams& bindings, uint32_t vertexCount, uint32_t requested,
+                             uint32_t available)
+{
+    const uint32_t missing = requested & ~available & GfxDevice::kDefaultStreamChannels;
+    bool added[2] = {false, false};
+    for (int i = 0; i < kShaderChannelCount; ++i)
+    {
+        if (!(missing & (1u << i)))
+            continue;
+        const int kind = i == kShaderChannelNormal || i == kShaderChannelTangent ? 1 : 0;
+        if (added[kind] || bindings.streamCount >= kMaxVertexStreams)
+            continue;
+        added[kind] = true;
+        bindings.streams[bindings.streamCount++] = VertexStreamSource{device.GetDefaultVertexStream(kind, vertexCount),
+                                                                      GfxDevice::DefaultVertexStreamStride(kind), 0};
+    }
+}
+
 VertexDeclaration* VertexFormat::GetVertexDeclaration(uint32_t channelMask, const VertexFormat* second,
                                                       bool floatDefaults)
 {
-    channelMask &= m_ChannelMask | (second ? second->m_ChannelMask : 0) | 0x78u;
+    channelMask &= m_ChannelMask | (second ? second->m_ChannelMask : 0) | GfxDevice::kDefaultStreamChannels | 0x78u;
     uint64_t key =
         channelMask | (uint64_t(floatDefaults ? 1 : 0) << 24) | (second ? uint64_t(uint32_t(second->m_ID)) << 32 : 0);
     auto it = std::lower_bound(m_Declarations.begin(), m_Declarations.end(), key,
@@ -72,7 +109,8 @@ VertexDeclaration* VertexFormat::GetVertexDeclaration(uint32_t channelMask, cons
     GfxDevice* device = GetGfxDevicePtr();
     if (!device)
         return nullptr;
-    VertexDeclaration* declaration = device->GetVertexDeclaration(BuildDeclarationLayout(channelMask, second));
+    VertexDeclaration* declaration =
+        device->GetVertexDeclaration(BuildDeclarationLayout(channelMask, second, floatDefaults));
     size_t at = static_cast<size_t>(it - m_Declarations.begin());
     m_Declarations.insert(m_Declarations.begin() + at, CacheEntry{key, declaration});
     return declaration;

@@ -31,7 +31,8 @@ public:
     VertexDeclaration* GetVertexDeclaration(uint32_t channelMask, const VertexFormat* second = nullptr,
                                             bool floatDefaults = false);
     // The channel records the declaration for a request is made of.
-    VertexChannelsLayout BuildDeclarationLayout(uint32_t channelMask, const VertexFormat* second) const;
+    VertexChannelsLayout BuildDeclarationLayout(uint32_t channelMask, const VertexFormat* second,
+                                                bool floatDefaults = false) const;
     // Drops the cached declarations (their device is going away).
     void ForgetDeclarations() { m_Declarations.clear(); }
 
@@ -91,6 +92,12 @@ struct MeshVertexStreams
     VertexStreamSource streams[kMaxVertexStreams];
     VertexDeclaration* declaration = nullptr;
 };
+
+// Appends the device's constant streams for the requested channels that the
+// available ones lack (normal and tangent share one, colour another), in the
+// stream order the declarations number them.
+void AddDefaultVertexStreams(GfxDevice& device, MeshVertexStreams& bindings, uint32_t vertexCount, uint32_t requested,
+                             uint32_t available);
 
 struct MeshGPUBuffers
 {

@@ -171,3 +171,32 @@ TEST_F(MeshDrawTest, EqualLayoutsShareAFormatAndMissingUvSetsRepeatTheLastOne)
     EXPECT_EQ(subs[0].triangleListFirstByte, 18u);
     EXPECT_EQ(subs[1].triangleListIndexCount, 3u);
 }
+
+TEST_F(MeshDrawTest, AMissingColourChannelReadsOpaqueWhiteFromTheDefaultStream)
+{
+    auto mesh = NewMesh();
+    const Vector3f p[4] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+    ASSERT_TRUE(mesh->SetVertices(p, 4));
+    const uint32_t tris[6] = {0, 1, 2, 0, 2, 3};
+    ASSERT_TRUE(mesh->SetIndices(tris, 6, 0, kPrimitiveTriangles));
+    MeshVertexStreams streams;
+    const uint32_t wanted = (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) | (1u << kShaderChannelColor);
+    ASSERT_TRUE(mesh->GetVertexStreams(streams, wanted));
+    // The mesh's one stream, then the device's constant streams in channel
+    // order: the normal one (kind 1), then the colour one (kind 0).
+    ASSERT_EQ(streams.streamCount, 3);
+    EXPECT_EQ(streams.streams[1].buffer, m_Device->GetDefaultVertexStream(1, 4));
+    EXPECT_EQ(streams.streams[2].buffer, m_Device->GetDefaultVertexStream(0, 4));
+    const VertexChannelsLayout& declared = streams.declaration->layout;
+    EXPECT_EQ(declared.channels[kShaderChannelNormal].stream, 1);
+    EXPECT_EQ(declared.channels[kShaderChannelColor].stream, 2);
+    EXPECT_EQ(declared.channels[kShaderChannelColor].format, kVertexFormatColor);
+    MeshVertexStreams again;
+    ASSERT_TRUE(mesh->GetVertexStreams(again, wanted));
+    EXPECT_EQ(again.declaration, streams.declaration) << "cached";
+
+    DrawBuffersRange range = mesh->GetSubMeshDrawRange(0, false);
+    m_Device->DrawBuffers(streams.indexBuffer, streams.streams, streams.streamCount, &range, 1, streams.declaration);
+    EXPECT_TRUE(Near(Pixel(32, 32), {255, 255, 255, 255})) << ToString(Pixel(32, 32));
+    Object::DestructAndFree(mesh.release());
+}
