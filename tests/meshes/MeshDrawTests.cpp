@@ -4,6 +4,7 @@
 
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "engine/meshes/Mesh.h"
+#include "engine/meshes/MeshBuffers.h"
 #include "engine/meshes/MeshVertexFormat.h"
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 #include "tests/support/SerializeTestUtil.h"
@@ -198,5 +199,37 @@ TEST_F(MeshDrawTest, AMissingColourChannelReadsOpaqueWhiteFromTheDefaultStream)
     DrawBuffersRange range = mesh->GetSubMeshDrawRange(0, false);
     m_Device->DrawBuffers(streams.indexBuffer, streams.streams, streams.streamCount, &range, 1, streams.declaration);
     EXPECT_TRUE(Near(Pixel(32, 32), {255, 255, 255, 255})) << ToString(Pixel(32, 32));
+    Object::DestructAndFree(mesh.release());
+}
+
+TEST_F(MeshDrawTest, ARenderNodeRecordDrawsTheVersionItWasMadeWith)
+{
+    auto mesh = NewMesh();
+    const Vector3f p[4] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+    const ColorRGBA32 red[4] = {{255, 0, 0, 255}, {255, 0, 0, 255}, {255, 0, 0, 255}, {255, 0, 0, 255}};
+    ASSERT_TRUE(mesh->SetVertices(p, 4));
+    ASSERT_TRUE(mesh->SetColors32(red, 4));
+    const uint32_t quad[4] = {0, 1, 2, 3};
+    ASSERT_TRUE(mesh->SetIndices(quad, 4, 0, kPrimitiveQuads));
+    mesh->UploadIfChanged();
+    MeshBuffers node;
+    MeshBuffers::Init(node, *mesh, nullptr, 7);
+    EXPECT_EQ(node.sharedMeshData->refCount.load(), 2);
+
+    // The mesh changes after the node was made: it copies its geometry first.
+    const Vector3f moved[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    ASSERT_TRUE(mesh->SetVertices(moved, 4));
+    EXPECT_NE(&mesh->GetSharedData(), node.sharedMeshData);
+    EXPECT_EQ(node.sharedMeshData->refCount.load(), 1);
+
+    MeshVertexStreams streams;
+    DrawBuffersRange range;
+    ASSERT_TRUE(MeshBuffers::GetSubMeshDrawRange(node, 0x05, 3, streams, range)) << "sub-mesh clamped to the last";
+    EXPECT_EQ(range.topology, kPrimitiveTriangles);
+    EXPECT_EQ(range.indexCount, 6u);
+    m_Device->DrawBuffers(streams.indexBuffer, streams.streams, streams.streamCount, &range, 1, streams.declaration);
+    EXPECT_TRUE(Near(Pixel(8, 8), {255, 0, 0, 255})) << ToString(Pixel(8, 8));
+    MeshBuffers::Release(node);
+    EXPECT_EQ(node.sharedMeshData, nullptr);
     Object::DestructAndFree(mesh.release());
 }
