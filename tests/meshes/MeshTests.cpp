@@ -495,3 +495,20 @@ TEST(MeshStoredForm, IndexBytesArePaddedToFour)
     EXPECT_NE(std::search(empty.begin(), empty.end(), emptyArrays, emptyArrays + sizeof emptyArrays), empty.end())
         << "a fresh mesh stores an empty index buffer and skin";
 }
+
+TEST(MeshUpload, AbnormalBoundsClearTheMeshAndKeepItsLayout)
+{
+    auto mesh = NewMesh();
+    MakeQuad(*mesh);
+    mesh->SetName("broken");
+    // The centre's squared length overflows single precision.
+    mesh->SetBounds(AABB(Vector3f(1e20f, 0, 0), Vector3f(1, 1, 1)));
+    LogCapture log;
+    mesh->UploadMeshData();
+    EXPECT_NE(log.Take().find("Mesh 'broken': abnormal mesh bounds - most likely it has some invalid vertices"),
+              std::string::npos);
+    EXPECT_EQ(mesh->GetVertexCount(), 0u);
+    EXPECT_EQ(mesh->GetTotalIndexCount(), 0u);
+    EXPECT_EQ(mesh->GetChannelMask(), 1u << kShaderChannelVertex) << "the layout stays";
+    EXPECT_EQ(mesh->GetBounds().m_Center.x, 0.0f);
+}
