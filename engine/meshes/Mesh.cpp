@@ -16,6 +16,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/core/log/LogReport.h"
+#include "engine/core/math/Matrix3x3.h"
 #include "engine/core/memory/HandleTable.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/text/FormatString.h"
@@ -644,6 +645,75 @@ void Mesh::RemoveChannel(int channel)
     GetStreamSplit(streams);
     m_Shared->vertexData.Resize(GetVertexCount(), 0, 1u << channel, streams, kDefaultChannelFormats);
     m_State |= kVerticesChanged;
+}
+
+void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& m)
+{
+    UnshareMeshData();
+    const VertexData& from = source.m_Shared->vertexData;
+    const uint32_t n = from.GetVertexCount();
+    uint32_t streams[kMaxVertexStreams];
+    source.GetStreamSplit(streams);
+    VertexFormatDimension formats[kShaderChannelCount];
+    GetFormatTable(from.GetLayout(), formats);
+    VertexData& to = m_Shared->vertexData;
+    to.Resize(n, from.GetChannelMask(), kAllShaderChannelsMask & ~from.GetChannelMask(), streams, formats);
+
+    Matrix3x3f normalMatrix(m);
+    normalMatrix.InvertTranspose();
+    const Matrix3x3f linear(m);
+    auto transformed = [&](int channel, auto&& apply)
+    {
+        uint32_t fromStride = 0, toStride = 0;
+        const uint8_t* in = from.GetChannelPointer(channel, 0, &fromStride);
+        uint8_t* out = to.GetChannelPointer(channel, 0, &toStride);
+        const ChannelInfo& c = from.GetChannel(channel);
+        if (!in || !out || c.format != kVertexFormatFloat || c.dimension < 3)
+            return false;
+        for (uint32_t v = 0; v < n; ++v, in += fromStride, out += toStride)
+            apply(in, out);
+        return true;
+    };
+    uint32_t copied = 0;
+    if (transformed(kShaderChannelVertex,
+                    [&](const uint8_t* in, uint8_t* out)
+                    {
+                        Vector3f p;
+                        memcpy(&p, in, sizeof p);
+                        p = m.MultiplyPoint3(p);
+                        memcpy(out, &p, sizeof p);
+                    }))
+        copied |= 1u << kShaderChannelVertex;
+    auto direction = [](const Matrix3x3f& matrix, const uint8_t* in, uint8_t* out)
+    {
+        Vector3f d;
+        memcpy(&d, in, sizeof d);
+        d = matrix.MultiplyVector3(d);
+        const float length = Magnitude(d);
+        d = length > 1e-5f ? d * (1.0f / length) : Vector3f(0, 0, 0);
+        memcpy(out, &d, sizeof d);
+    };
+    if (transformed(kShaderChannelNormal, [&](const uint8_t* in, uint8_t* out) { direction(normalMatrix, in, out); }))
+        copied |= 1u << kShaderChannelNormal;
+    if (transformed(kShaderChannelTangent,
+                    [&](const uint8_t* in, uint8_t* out)
+                    {
+                        direction(linear, in, out);
+                        if (from.GetChannel(kShaderChannelTangent).dimension == 4)
+                            memcpy(out + 12, in + 12, 4);
+                    }))
+        copied |= 1u << kShaderChannelTangent;
+    // Everything else (colours, texture coordinates, and channels of other formats) as it is.
+    VertexData::CopyChannels(n, from.GetChannelMask() & ~copied, from, to);
+
+    m_Shared->indexBuffer = source.m_Shared->indexBuffer;
+    m_Shared->subMeshes.assign(source.m_Shared->subMeshes.begin(), source.m_Shared->subMeshes.end());
+    m_Shared->skin = source.m_Shared->skin;
+    m_State = static_cast<uint8_t>((m_State & ~kColorsInDeviceOrder) | (source.m_State & kColorsInDeviceOrder));
+    m_LocalAABB = source.m_LocalAABB;
+    m_Collision.MarkStale();
+    MarkModified(from.GetChannelMask(), true);
+    ClearDerivedData();
 }
 
 // ---- 7. bounds and notifications

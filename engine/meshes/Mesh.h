@@ -239,6 +239,11 @@ public:
     void SetChannelFormat(int channel, uint32_t format, uint32_t dimension);
     void RemoveChannel(int channel);
     void GetStreamSplit(uint32_t out[kMaxVertexStreams]) const;
+    // This mesh becomes the source moved by the matrix: positions as points,
+    // normals by the inverse transpose and tangents by the matrix, both
+    // normalised (zero when shorter than 1e-5), everything else copied; the
+    // bounds are copied untransformed.
+    void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
     void MarkModified(uint32_t channelMask, bool indicesChanged);
     void RecalculateBounds();
     void RecalculateSubMeshBounds(uint32_t subMesh);

@@ -512,3 +512,41 @@ TEST(MeshUpload, AbnormalBoundsClearTheMeshAndKeepItsLayout)
     EXPECT_EQ(mesh->GetChannelMask(), 1u << kShaderChannelVertex) << "the layout stays";
     EXPECT_EQ(mesh->GetBounds().m_Center.x, 0.0f);
 }
+
+TEST(MeshCopyTransformed, PointsDirectionsAndTheRestAsTheyShould)
+{
+    auto source = NewMesh();
+    const Vector3f p[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const float s = 0.70710678f;
+    const Vector3f normals[3] = {{s, s, 0}, {0, 1, 0}, {0, 0, 0}};
+    const Vector4f tangents[3] = {{1, 0, 0, -1}, {0, 1, 0, 1}, {0, 0, 0, 1}};
+    const ColorRGBA32 colours[3] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}};
+    ASSERT_TRUE(source->SetVertices(p, 3));
+    ASSERT_TRUE(source->SetNormals(normals, 3));
+    ASSERT_TRUE(source->SetTangents(tangents, 3));
+    ASSERT_TRUE(source->SetColors32(colours, 3));
+    const uint32_t tri[3] = {0, 1, 2};
+    ASSERT_TRUE(source->SetIndices(tri, 3, 0, kPrimitiveTriangles));
+
+    // Scale x by 2, then move by (1, 2, 3).
+    const Matrix4x4f m(2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1);
+    auto copy = NewMesh();
+    copy->CopyTransformed(*source, m);
+    ASSERT_EQ(copy->GetVertexCount(), 3u);
+    std::vector<float> pos = ChannelFloats(*copy, kShaderChannelVertex, 3);
+    EXPECT_EQ(pos, (std::vector<float>{3, 2, 3, 1, 3, 3, 1, 2, 4}));
+    // Normals through the inverse transpose diag(0.5, 1, 1): (s, s, 0) -> (0.5, 1, 0) normalised.
+    std::vector<float> n = ChannelFloats(*copy, kShaderChannelNormal, 3);
+    EXPECT_NEAR(n[0], 0.4472136f, 1e-6f);
+    EXPECT_NEAR(n[1], 0.8944272f, 1e-6f);
+    EXPECT_EQ(n[6] + n[7] + n[8], 0.0f) << "a zero normal stays zero";
+    // Tangents through diag(2, 1, 1), normalised, w kept.
+    std::vector<float> t = ChannelFloats(*copy, kShaderChannelTangent, 4);
+    EXPECT_EQ((std::vector<float>{t[0], t[1], t[2], t[3]}), (std::vector<float>{1, 0, 0, -1}));
+    EXPECT_EQ(t[11], 1.0f);
+    std::vector<ColorRGBA32> c(3);
+    copy->GetColors32(c.data());
+    EXPECT_EQ(c[2].b, 11);
+    EXPECT_EQ(Indices(*copy, 0), (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_FLOAT_EQ(copy->GetBounds().m_Center.x, source->GetBounds().m_Center.x) << "bounds copied as they are";
+}
