@@ -452,11 +452,63 @@ bool Mesh::SetColors(const ColorRGBAf* values, uint32_t count)
     return true;
 }
 
+void Mesh::ClearDerivedData()
+{
+    if (!m_Shared)
+        return;
+    // Shared records are left to their other holders; this mesh's own copy is cleared.
+    if (m_Shared->refCount.load(std::memory_order_acquire) == 1)
+    {
+        m_Shared->twoBoneWeights.clear();
+        m_Shared->oneBoneIndices.clear();
+    }
+}
+
+const void* Mesh::GetBoneWeights(int bonesPerVertex)
+{
+    const dynamic_array<BoneWeights4>& skin = m_Shared->skin;
+    if (skin.empty())
+        return nullptr;
+    if (bonesPerVertex == 4)
+        return skin.data();
+    if (bonesPerVertex == 2)
+    {
+        if (m_Shared->twoBoneWeights.size() != skin.size())
+        {
+            UnshareMeshData();
+            dynamic_array<BoneWeights2>& out = m_Shared->twoBoneWeights;
+            out.resize_uninitialized(m_Shared->skin.size());
+            for (size_t i = 0; i < out.size(); ++i)
+            {
+                const BoneWeights4& w = m_Shared->skin[i];
+                const float sum = w.weight[0] + w.weight[1];
+                const float inverse = sum != 0.0f ? 1.0f / sum : 0.0f;
+                out[i] = BoneWeights2{{w.weight[0] * inverse, w.weight[1] * inverse}, {w.boneIndex[0], w.boneIndex[1]}};
+            }
+        }
+        return m_Shared->twoBoneWeights.data();
+    }
+    if (bonesPerVertex == 1)
+    {
+        if (m_Shared->oneBoneIndices.size() != skin.size())
+        {
+            UnshareMeshData();
+            dynamic_array<int32_t>& out = m_Shared->oneBoneIndices;
+            out.resize_uninitialized(m_Shared->skin.size());
+            for (size_t i = 0; i < out.size(); ++i)
+                out[i] = m_Shared->skin[i].boneIndex[0];
+        }
+        return m_Shared->oneBoneIndices.data();
+    }
+    return nullptr;
+}
+
 void Mesh::SetBoneWeights(const BoneWeights4* weights, uint32_t count)
 {
     UnshareMeshData();
     m_Shared->skin.assign(weights, weights + count);
     m_State |= kVerticesChanged;
+    ClearDerivedData();
 }
 
 void Mesh::SetBindPoses(const Matrix4x4f* poses, uint32_t count)

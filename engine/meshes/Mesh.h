@@ -27,6 +27,13 @@ extern MessageDescriptor kDidModifyMesh;       // "OnDidModifyMesh"
 extern MessageDescriptor kDidModifyMeshBounds; // "OnDidModifyMeshBounds"
 extern MessageDescriptor kDidModifyMeshDelete; // "OnDidModifyMeshDelete"
 
+// The two strongest bone weights of a vertex, renormalised to sum to 1.
+struct BoneWeights2
+{
+    float weight[2];
+    int32_t boneIndex[2];
+};
+
 struct SharedMeshData
 {
     explicit SharedMeshData(MemoryLabel label);
@@ -40,6 +47,9 @@ struct SharedMeshData
     dynamic_array<SubMesh> subMeshes;
     dynamic_array<Matrix4x4f> bindPoses = dynamic_array<Matrix4x4f>(kMemVertexData);
     dynamic_array<BoneWeights4> skin = dynamic_array<BoneWeights4>(kMemVertexData);
+    // Derived from the skin on first request, dropped whenever the geometry changes.
+    dynamic_array<BoneWeights2> twoBoneWeights = dynamic_array<BoneWeights2>(kMemVertexData);
+    dynamic_array<int32_t> oneBoneIndices = dynamic_array<int32_t>(kMemVertexData);
 
     uint32_t GetIndexCount() const { return static_cast<uint32_t>(indexBuffer.size() / 2); }
     const uint16_t* GetIndices() const { return reinterpret_cast<const uint16_t*>(indexBuffer.data()); }
@@ -202,6 +212,9 @@ public:
     void SetMeshUsageFlags(int32_t flags) { m_MeshUsageFlags = flags; }
     BlendShapeData& GetBlendShapes() { return m_Shapes; }
     const dynamic_array<BoneWeights4>& GetBoneWeights() const { return m_Shared->skin; }
+    // Bone weights for 1 (int32 bone indices), 2 (BoneWeights2) or 4
+    // (BoneWeights4) bones per vertex; null without weights or for another count.
+    const void* GetBoneWeights(int bonesPerVertex);
     void SetBoneWeights(const BoneWeights4* weights, uint32_t count);
     const dynamic_array<Matrix4x4f>& GetBindPoses() const { return m_Shared->bindPoses; }
     void SetBindPoses(const Matrix4x4f* poses, uint32_t count);
@@ -283,7 +296,8 @@ public:
 
 private:
     bool CheckChannelCount(uint32_t count, int channel);
-    void ClearDerivedData() {}
+    // Drops what is derived from the geometry (the one- and two-bone weights).
+    void ClearDerivedData();
     VertexFormatDimension CurrentOrDefault(int channel) const;
     template <typename T> void CopyIntoChannel(int channel, const T* values, uint32_t count);
 

@@ -550,3 +550,34 @@ TEST(MeshCopyTransformed, PointsDirectionsAndTheRestAsTheyShould)
     EXPECT_EQ(Indices(*copy, 0), (std::vector<uint32_t>{0, 1, 2}));
     EXPECT_FLOAT_EQ(copy->GetBounds().m_Center.x, source->GetBounds().m_Center.x) << "bounds copied as they are";
 }
+
+TEST(MeshSkin, OneAndTwoBoneWeightsDeriveFromTheFourBoneOnes)
+{
+    auto mesh = NewMesh();
+    MakeQuad(*mesh);
+    EXPECT_EQ(mesh->GetBoneWeights(4), nullptr) << "no weights yet";
+    BoneWeights4 w[4];
+    w[0] = BoneWeights4{{0.5f, 0.3f, 0.2f, 0}, {4, 7, 9, 0}};
+    w[1] = BoneWeights4{{1, 0, 0, 0}, {2, 0, 0, 0}};
+    w[2] = BoneWeights4{{0.25f, 0.25f, 0.25f, 0.25f}, {1, 2, 3, 4}};
+    w[3] = BoneWeights4{{0, 0, 0, 0}, {5, 6, 0, 0}};
+    mesh->SetBoneWeights(w, 4);
+    const auto* two = static_cast<const BoneWeights2*>(mesh->GetBoneWeights(2));
+    ASSERT_NE(two, nullptr);
+    // w0 / (w0 + w1) and w1 / (w0 + w1): 0.5 / 0.8 and 0.3 / 0.8.
+    EXPECT_FLOAT_EQ(two[0].weight[0], 0.625f);
+    EXPECT_FLOAT_EQ(two[0].weight[1], 0.375f);
+    EXPECT_EQ(two[0].boneIndex[1], 7);
+    EXPECT_FLOAT_EQ(two[1].weight[0], 1.0f);
+    EXPECT_FLOAT_EQ(two[2].weight[1], 0.5f);
+    EXPECT_EQ(two[3].weight[0] + two[3].weight[1], 0.0f) << "no weight stays no weight";
+    const auto* one = static_cast<const int32_t*>(mesh->GetBoneWeights(1));
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ((std::vector<int32_t>(one, one + 4)), (std::vector<int32_t>{4, 2, 1, 5}));
+    EXPECT_EQ(mesh->GetBoneWeights(3), nullptr);
+
+    // New weights: the derived ones follow.
+    w[0].boneIndex[0] = 11;
+    mesh->SetBoneWeights(w, 4);
+    EXPECT_EQ(static_cast<const int32_t*>(mesh->GetBoneWeights(1))[0], 11);
+}
