@@ -247,6 +247,37 @@ void MeshGPUBuffers::Release(MeshGPUBuffers* buffers)
         DeleteWithLabel(buffers, buffers->label);
 }
 
+// ---- shared device buffers
+
+SharedGfxBuffer* SharedGfxBuffer::Require(SharedGfxBuffer* holder, const GfxBufferDesc& desc, bool allowLarger)
+{
+    if (holder && holder->refCount.load(std::memory_order_acquire) == 1 && holder->buffer)
+    {
+        const GfxBufferDesc& have = holder->buffer->GetDesc();
+        if (SameDesc(have, desc) ||
+            (allowLarger && have.size >= desc.size && have.target == desc.target && have.mode == desc.mode))
+            return holder;
+    }
+    Release(holder);
+    GfxDevice* device = GetGfxDevicePtr();
+    GfxBuffer* buffer = device ? device->CreateBuffer(desc, nullptr) : nullptr;
+    if (!buffer)
+        return nullptr;
+    SharedGfxBuffer* made = NewWithLabel(SharedGfxBuffer, kMemGeometry);
+    made->buffer = buffer;
+    return made;
+}
+
+void SharedGfxBuffer::Release(SharedGfxBuffer* holder)
+{
+    if (!holder || holder->refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    if (holder->buffer)
+        if (GfxDevice* device = GetGfxDevicePtr())
+            device->DeleteBuffer(holder->buffer);
+    DeleteWithLabel(holder, kMemGeometry);
+}
+
 // ---- triangle-list copies
 
 void AppendTriangleListRanges(dynamic_array<SubMesh>& subMeshes, dynamic_array<uint16_t>& indices)

@@ -125,6 +125,22 @@ struct MeshGPUBuffers
     static void Release(MeshGPUBuffers* buffers);
 };
 
+// A device buffer kept alive across frames by whoever holds a reference.
+struct SharedGfxBuffer
+{
+    std::atomic<int32_t> refCount{1};
+    GfxBuffer* buffer = nullptr;
+
+    // The caller's holder when only it holds it and its buffer has the
+    // description (or, allowing larger, at least its size); otherwise the
+    // caller's reference is given up and a new holder with a new buffer
+    // (made without data) is answered. Null when the device gives no buffer.
+    static SharedGfxBuffer* Require(SharedGfxBuffer* holder, const GfxBufferDesc& desc, bool allowLarger);
+    void AddRef() { refCount.fetch_add(1, std::memory_order_relaxed); }
+    // Deletes the buffer and the holder with the last reference.
+    static void Release(SharedGfxBuffer* holder);
+};
+
 // Appends triangle-list copies of the strip and quad sub-meshes to `indices`
 // and records where they went.
 void AppendTriangleListRanges(dynamic_array<SubMesh>& subMeshes, dynamic_array<uint16_t>& indices);

@@ -233,3 +233,26 @@ TEST_F(MeshDrawTest, ARenderNodeRecordDrawsTheVersionItWasMadeWith)
     EXPECT_EQ(node.sharedMeshData, nullptr);
     Object::DestructAndFree(mesh.release());
 }
+
+TEST_F(MeshDrawTest, ASharedBufferIsKeptWhileItFitsAndOnlyOneHolds)
+{
+    GfxBufferDesc desc;
+    desc.size = 64;
+    desc.target = kGfxBufferTargetVertex;
+    desc.mode = kGfxBufferModeDynamic;
+    SharedGfxBuffer* a = SharedGfxBuffer::Require(nullptr, desc, false);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->buffer->GetSize(), 64u);
+    EXPECT_EQ(SharedGfxBuffer::Require(a, desc, false), a) << "same description";
+    GfxBufferDesc smaller = desc;
+    smaller.size = 32;
+    EXPECT_EQ(SharedGfxBuffer::Require(a, smaller, true), a) << "larger allowed";
+    a->AddRef(); // someone else holds it now
+    SharedGfxBuffer* b = SharedGfxBuffer::Require(a, desc, false);
+    EXPECT_NE(b, a) << "a shared holder is left to its other holder";
+    EXPECT_EQ(a->refCount.load(), 1);
+    SharedGfxBuffer* c = SharedGfxBuffer::Require(b, smaller, false);
+    EXPECT_EQ(c->buffer->GetSize(), 32u) << "a different size without allowing larger";
+    SharedGfxBuffer::Release(a);
+    SharedGfxBuffer::Release(c);
+}
