@@ -49,11 +49,15 @@ public:
     using GfxBuffer::GfxBuffer;
 };
 
-// The null device's transient store: chunks go to scratch memory and are
-// never drawn.
-class NullDynamicVBO final : public DynamicVBO
+// The null device's transient store: the open chunk goes to scratch memory,
+// chunks named by handles into buffers without storage; nothing is drawn.
+class NullDynamicVBO final : public GenericDynamicVBO
 {
 public:
+    explicit NullDynamicVBO(GfxDevice& device) : GenericDynamicVBO(device) {}
+    using DynamicVBO::DrawChunk;
+    using DynamicVBO::GetChunk;
+    using DynamicVBO::ReleaseChunk;
     bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int32_t, void** vertices,
                   uint16_t** indices) override
     {
@@ -69,7 +73,6 @@ public:
     }
     void ReleaseChunk(uint32_t, uint32_t) override {}
     void DrawChunk(const VertexChannelsLayout&, uint32_t) override {}
-    void NewFrame(uint32_t) override {}
 
 private:
     dynamic_array<uint8_t> m_Scratch = dynamic_array<uint8_t>(kMemGfxDevice);
@@ -213,6 +216,51 @@ void GfxDevice::ReleaseDeviceHeldResources()
         DeleteWithLabel(m_DynamicVBO, m_Label);
         m_DynamicVBO = nullptr;
     }
+    for (PendingBufferWrite* w : m_BufferWrites)
+        DeleteWithLabel(w, m_Label);
+    m_BufferWrites.clear();
+    for (GfxBuffer*& stream : m_DefaultStreams)
+    {
+        if (stream)
+            DeleteBuffer(stream);
+        stream = nullptr;
+    }
+}
+
+GfxBuffer* GfxDevice::GetDefaultVertexStream(int kind, uint32_t vertexCount)
+{
+    if (kind < 0 || kind > 2)
+        return nullptr;
+    const uint32_t stride = DefaultVertexStreamStride(kind);
+    vertexCount = vertexCount ? vertexCount : 1;
+    GfxBuffer*& stream = m_DefaultStreams[kind];
+    if (stream && uint64_t(stream->GetSize()) >= uint64_t(vertexCount) * stride)
+        return stream;
+    if (stream)
+        DeleteBuffer(stream);
+    stream = nullptr;
+    uint64_t vertices = 1;
+    while (vertices < vertexCount)
+        vertices <<= 1;
+    if (vertices * stride > 0xFFFFFFFFu)
+        return nullptr;
+    static const uint8_t kColorElement[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+    static const uint8_t kNormalElement[8] = {0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0x00};
+    static const float kFloatElement[7] = {0, 0, -1, 1, 0, 0, -1};
+    const void* element = kind == 0   ? static_cast<const void*>(kColorElement)
+                          : kind == 1 ? static_cast<const void*>(kNormalElement)
+                                      : static_cast<const void*>(kFloatElement);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    bytes.resize_uninitialized(size_t(vertices * stride));
+    for (uint64_t v = 0; v < vertices; ++v)
+        std::memcpy(bytes.data() + v * stride, element, stride);
+    GfxBufferDesc desc;
+    desc.size = uint32_t(vertices * stride);
+    desc.target = kGfxBufferTargetVertex;
+    desc.mode = kGfxBufferModeImmutable;
+    desc.stride = stride;
+    stream = CreateBuffer(desc, bytes.data());
+    return stream;
 }
 
 // ---------------------------------------------------------------- frame
@@ -259,8 +307,11 @@ void GfxDevice::EndRenderingFrame()
 void GfxDevice::AdvanceDynamicVBOFrame(uint32_t frame)
 {
     m_DynamicVBOFrame = frame;
+    // Chunk handles of the ending frame lapse in both id sets, which then
+    // carry the same frame number.
+    const uint32_t ended = DynamicVBO::AdvanceMainFrame();
     if (m_DynamicVBO)
-        m_DynamicVBO->NewFrame(frame);
+        m_DynamicVBO->NewFrame(ended);
 }
 
 void GfxDevice::PresentFrame(int displayIndex)
@@ -415,7 +466,7 @@ DynamicVBO& GfxDevice::GetDynamicVBO()
 
 DynamicVBO* GfxDevice::CreateDynamicVBO()
 {
-    return NewWithLabel(NullDynamicVBO, m_Label);
+    return NewWithLabel(NullDynamicVBO, m_Label, *this);
 }
 
 // ---------------------------------------------------------------- textures

@@ -21,6 +21,7 @@
 
 class ShaderPropertySheet;
 class DynamicVBO;
+class GfxDevice;
 
 struct OrvexFrameStats;
 
@@ -74,12 +75,56 @@ struct RenderTargetSetup
     int32_t depthSlice = 0;
 };
 
+// A chunk of per-frame transient geometry, kept by its producer across the
+// get, release and draws of one frame. Valid while its chunk index is set
+// and its frame id (bit 31: the second id set) names the current frame of
+// its id set.
+struct DynamicVBOChunkHandle
+{
+    void* vertices = nullptr;    // where the producer writes vertices
+    uint16_t* indices = nullptr; // where it writes 16-bit indices
+    int32_t chunkIndex = -1;
+    uint32_t frameId = 0;
+};
+
+// One draw of a part of a chunk: the first vertex and index are byte offsets
+// into the chunk's vertices and indices.
+struct DynamicVBODrawRange
+{
+    uint32_t vertexStride = 0;
+    uint32_t firstVertexByte = 0;
+    uint32_t vertexCount = 0;
+    uint32_t firstIndexByte = 0;
+    uint32_t indexCount = 0;
+};
+
+// What the store keeps of each chunk it issued.
+struct DynamicVBOChunkInfo
+{
+    bool hasIndices = false;
+    uint32_t stride = 0;
+    uint32_t vertexCount = 0;
+    uint32_t indexCount = 0;
+    int32_t primitive = -1;
+    GfxBuffer* vertexBuffer = nullptr;
+    GfxBuffer* indexBuffer = nullptr;
+    uint32_t vertexByteOffset = 0;
+    uint32_t indexByteOffset = 0;
+};
+
 // Per-frame transient geometry: a chunk is asked for, written and drawn
 // within one frame; the store is recycled frame by frame.
+//
+// Two interfaces: the single open chunk of the device's own batching and
+// immediate mode (first four operations), and chunks named by handles, any
+// number per frame, drawn in ranges (the rest). Handles come from two
+// process-wide id sets: the main one, advanced once per rendered frame, and
+// a second one for stores built off the main thread.
 class DynamicVBO
 {
 public:
-    virtual ~DynamicVBO() = default;
+    DynamicVBO();
+    virtual ~DynamicVBO();
     // Space for `vertexCount` vertices of `stride` bytes and `indexCount`
     // 16-bit indices (0 for none); false (and nothing kept) when it cannot.
     virtual bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int32_t topology, void** vertices,
@@ -87,7 +132,87 @@ public:
     virtual void ReleaseChunk(uint32_t actualVertices, uint32_t actualIndices) = 0;
     // Draws the released chunk with the bound program, its channels laid out by `layout`.
     virtual void DrawChunk(const VertexChannelsLayout& layout, uint32_t instanceCount = 1) = 0;
-    virtual void NewFrame(uint32_t frame) = 0;
+    // Starts the second id set's frame `frame` + 1 and forgets this store's chunks of the ending frame.
+    virtual void NewFrame(uint32_t frame);
+
+    // ---- chunks named by handles
+    // Quads become triangle lists on the way (at release) when the device
+    // cannot draw them. False (pointers null) when no space was given.
+    bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int32_t primitive,
+                  DynamicVBOChunkHandle& handle);
+    void ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t actualVertices, uint32_t actualIndices);
+    // Without ranges, one range covers the chunk. Empty chunks draw nothing.
+    void DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t shaderChannels, uint32_t chunkChannels,
+                   VertexDeclaration* declaration, const DynamicVBODrawRange* ranges, int rangeCount);
+    bool IsHandleValid(const DynamicVBOChunkHandle& handle) const;
+    // The record of a handle's chunk (made, with zeros and primitive -1, when asked).
+    virtual DynamicVBOChunkInfo* GetChunkInfo(const DynamicVBOChunkHandle& handle, bool create);
+    bool LastGetSucceeded() const { return m_LastGetSucceeded; }
+    bool UsesSecondIdSet() const { return m_UsesSecondIdSet; }
+
+    // Ends the main id set's frame: its chunk counter restarts and its frame
+    // number advances; answers the frame that ended.
+    static uint32_t AdvanceMainFrame();
+    // The main id set's current frame number.
+    static uint32_t GetMainFrame();
+
+protected:
+    // Storage of the chunks; the base has none, so every get fails.
+    virtual void* GetVertexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle) { return nullptr; }
+    virtual void* GetIndexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle) { return nullptr; }
+    virtual void DrawChunkImpl(const DynamicVBOChunkHandle& handle, uint32_t shaderChannels, uint32_t chunkChannels,
+                               VertexDeclaration* declaration, const DrawBuffersRange* records, int count,
+                               uint32_t vertexStride)
+    {
+    }
+    virtual void ReleaseChunkImpl(DynamicVBOChunkHandle& handle, uint32_t vertexCount, uint32_t indexCount) {}
+    // Whether the device draws quads itself (none of this system's do).
+    virtual bool DeviceDrawsQuads() const { return false; }
+    void ConvertQuadsToTriangles(DynamicVBOChunkHandle& handle, DynamicVBOChunkInfo& info);
+    dynamic_array<DynamicVBOChunkInfo>& RecordsOf(const DynamicVBOChunkHandle& handle);
+
+private:
+    void AllocateChunkHandle(DynamicVBOChunkHandle& handle) const;
+
+    dynamic_array<uint16_t> m_QuadScratch;
+    dynamic_array<DynamicVBOChunkInfo> m_MainRecords[2];
+    dynamic_array<DynamicVBOChunkInfo> m_SecondRecords;
+    bool m_LastGetSucceeded = false;
+    bool m_UsesSecondIdSet = false;
+};
+
+// The store over ordinary device buffers: chunks are written through the
+// device's buffer writes into buffers kept from frame to frame, one after
+// another, and drawn from their byte offsets.
+class GenericDynamicVBO : public DynamicVBO
+{
+public:
+    explicit GenericDynamicVBO(GfxDevice& device) : m_Device(device) {}
+    ~GenericDynamicVBO() override;
+    void NewFrame(uint32_t frame) override;
+
+protected:
+    void* GetVertexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle) override;
+    void* GetIndexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle) override;
+    void DrawChunkImpl(const DynamicVBOChunkHandle& handle, uint32_t shaderChannels, uint32_t chunkChannels,
+                       VertexDeclaration* declaration, const DrawBuffersRange* records, int count,
+                       uint32_t vertexStride) override;
+    void ReleaseChunkImpl(DynamicVBOChunkHandle& handle, uint32_t vertexCount, uint32_t indexCount) override;
+
+private:
+    struct BufferList
+    {
+        dynamic_array<GfxBuffer*> buffers;
+        int position = -1;
+        uint32_t writeOffset = 0;
+    };
+    // Keeps (or makes) the buffer at the list's position with exactly `size` bytes.
+    bool EnsureBuffer(BufferList& list, uint32_t size, uint32_t target);
+    void* NextSpace(BufferList& list, uint32_t bytes, uint32_t target, GfxBuffer*& out);
+
+    GfxDevice& m_Device;
+    BufferList m_Vertices;
+    BufferList m_Indices;
 };
 
 class GfxDevice
@@ -226,6 +351,11 @@ public:
     // without storage.
     virtual GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData);
     virtual void UpdateBuffer(GfxBuffer* buffer, const void* data) {}
+    // Writes `size` bytes at `offset` of a buffer: the caller fills the
+    // returned memory, then ends the write with the bytes it wrote. One write
+    // per buffer at a time; null when the range is not inside the buffer.
+    void* BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size);
+    void EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten);
     virtual void DeleteBuffer(GfxBuffer* buffer);
     // One shared declaration per layout.
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout);
@@ -235,6 +365,16 @@ public:
     }
     // The per-frame transient geometry store, made on first use.
     DynamicVBO& GetDynamicVBO();
+    // Channels a mesh may lack and still feed a shader from a constant
+    // default stream: normal, colour and tangent.
+    static constexpr uint32_t kDefaultStreamChannels = 134;
+    // The constant stream of a kind for at least `vertexCount` vertices: kind
+    // 0 (8 bytes a vertex: colour bytes FF FF FF FF, then zeros), kind 1 (8
+    // bytes: normal bytes 00 00 FF 00, tangent bytes FF 00 00 00), kind 2 (28
+    // bytes: normal (0, 0, -1) and tangent (1, 0, 0, -1) as floats). Grown to
+    // the next power of two of vertices; null when it cannot be made.
+    GfxBuffer* GetDefaultVertexStream(int kind, uint32_t vertexCount);
+    static uint32_t DefaultVertexStreamStride(int kind) { return kind == 2 ? 28 : 8; }
 
     // ---- textures
     // Process-wide, first id 11, never reused; any thread.
@@ -466,6 +606,8 @@ protected:
     virtual void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) {}
     virtual void SetRenderTargetsImpl(const RenderTargetSetup& setup) {}
     virtual DynamicVBO* CreateDynamicVBO();
+    // Copies bytes into part of a buffer (the end of a buffer write).
+    virtual void UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint32_t size, const void* data) {}
     // Draws the collected immediate-mode vertices.
     virtual void DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount) {}
     void ReleaseDeviceHeldResources();
@@ -534,6 +676,14 @@ protected:
     RenderSurfaceBase* m_BackBufferDepth = nullptr;
 
     DynamicVBO* m_DynamicVBO = nullptr;
+    GfxBuffer* m_DefaultStreams[3] = {};
+    struct PendingBufferWrite
+    {
+        GfxBuffer* buffer;
+        uint32_t offset;
+        dynamic_array<uint8_t> bytes;
+    };
+    dynamic_array<PendingBufferWrite*> m_BufferWrites;
     GpuProgram* m_BoundProgram = nullptr;
     const GpuProgramParameters* m_BoundParams = nullptr;
     int m_BatchingMode = 0;

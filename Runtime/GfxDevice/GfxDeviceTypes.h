@@ -332,21 +332,25 @@ enum ShaderChannel : int32_t
     kShaderChannelCount = 8,
 };
 
-enum VertexFormat : uint8_t
+// Element formats of vertex channels; stored in mesh data, so the numbers
+// are fixed. Formats 2 and 3 are both unsigned normalized bytes: 2 is the
+// colour channel's own format.
+enum VertexChannelFormat : uint8_t
 {
     kVertexFormatFloat = 0,
     kVertexFormatFloat16 = 1,
-    kVertexFormatUNorm8 = 2,
-    kVertexFormatSNorm8 = 3,
-    kVertexFormatUNorm16 = 4,
-    kVertexFormatSNorm16 = 5,
-    kVertexFormatUInt8 = 6,
-    kVertexFormatSInt8 = 7,
-    kVertexFormatUInt16 = 8,
-    kVertexFormatSInt16 = 9,
-    kVertexFormatUInt32 = 10,
-    kVertexFormatSInt32 = 11,
-    kVertexFormatCount = 12,
+    kVertexFormatColor = 2,
+    kVertexFormatUNorm8 = 3,
+    kVertexFormatSNorm8 = 4,
+    kVertexFormatUNorm16 = 5,
+    kVertexFormatSNorm16 = 6,
+    kVertexFormatUInt8 = 7,
+    kVertexFormatSInt8 = 8,
+    kVertexFormatUInt16 = 9,
+    kVertexFormatSInt16 = 10,
+    kVertexFormatUInt32 = 11,
+    kVertexFormatSInt32 = 12,
+    kVertexFormatCount = 13,
 };
 
 // One channel of a vertex layout; dimension 0 means the channel is absent.

@@ -9,7 +9,7 @@
 
 namespace
 {
-const uint8_t kFormatSizes[kVertexFormatCount] = {4, 2, 1, 1, 2, 2, 1, 1, 2, 2, 4, 4};
+const uint8_t kFormatSizes[kVertexFormatCount] = {4, 2, 1, 1, 1, 2, 2, 1, 1, 2, 2, 4, 4};
 
 bool IsMeshNode(const RenderNode& node)
 {

@@ -20,6 +20,7 @@
 #include "engine/core/time/CommandLine.h"
 #include "engine/core/time/EngineClock.h"
 #include "engine/loading/LoadSceneOperation.h"
+#include "engine/meshes/MeshesModule.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/platform-ios/AnimationModuleGlue.h"
@@ -222,6 +223,7 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     RegisterAnimationModuleWithPlayer();
     RegisterPhysics2DModuleWithPlayer();
     RegisterShaderModuleWithPlayer();
+    RegisterMeshesModule();
     InstallShellWebConnections();
     RegisterAudioModule();
     InstallAudioHostServices();

@@ -242,6 +242,9 @@ void BlockCacheWriter::InitWrite(CacheWriterBase& cacher)
 
 void BlockCacheWriter::Write(const void* source, uint64_t size)
 {
+    // Empty typeless data arrives as (null, 0): nothing to copy.
+    if (size == 0)
+        return;
     if (m_Cursor + size < m_BlockEnd)
     {
         memcpy(m_Cursor, source, size);

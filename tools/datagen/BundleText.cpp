@@ -15,6 +15,7 @@
 #include "Runtime/Nova/NovaBehaviour.h"
 #include "Runtime/Nova/NovaManager.h"
 #include "Runtime/Nova/NovaScript.h"
+#include "engine/meshes/Mesh.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
@@ -24,6 +25,7 @@
 #include "engine/textures/Texture2D.h"
 #include "tools/artgen/ArtGenerator.h"
 #include "tools/datagen/JsonText.h"
+#include "tools/datagen/MeshShapes.h"
 #include "tools/datagen/StoredFields.h"
 
 // Sections: 1. reading the text  2. building the content  3. writing whole bundles
@@ -160,7 +162,9 @@ bool CheckAssets(const JsonNode* assets, std::string& error)
     for (const JsonNode& a : assets->items)
     {
         if (!Expect(&a, JsonNode::Kind::Object, "an asset", error) ||
-            !OnlyKeys(a, {"class", "name", "fields", "art"}, "an asset", error))
+            !OnlyKeys(a, {"class", "name", "fields", "art", "shape"}, "an asset", error))
+            return false;
+        if (!Expect(a.Find("shape"), JsonNode::Kind::Object, "\"shape\"", error))
             return false;
         if (const JsonNode* art = a.Find("art"))
         {
@@ -527,7 +531,44 @@ struct SceneBuilder
                     return false;
             if (!Fields(*object, a.Find("fields")))
                 return false;
+            if (const JsonNode* shape = a.Find("shape"); shape && !Shape(*object, *shape))
+                return false;
         }
+        return true;
+    }
+
+    // A mesh made in code from a shape description (MeshShapes.h).
+    bool Shape(Object& object, const JsonNode& shape)
+    {
+        Mesh* mesh = dynamic_object_cast<Mesh>(&object);
+        if (mesh == nullptr)
+            return error = At(shape) + "only a Mesh takes a \"shape\"", false;
+        MeshShapeDesc desc;
+        for (const JsonMember& member : shape.members)
+        {
+            const std::string& key = member.first;
+            const JsonNode& field = member.second;
+            if (key == "kind" && field.kind == JsonNode::Kind::String)
+                desc.kind = field.text;
+            else if (key == "size" && field.kind == JsonNode::Kind::Number)
+                desc.size = static_cast<float>(field.number);
+            else if (key == "segments" && field.kind == JsonNode::Kind::Number)
+                desc.segments = static_cast<int>(field.number);
+            else if (key == "compression" && field.kind == JsonNode::Kind::Number)
+                desc.compression = static_cast<int>(field.number);
+            else if (key == "color" && field.kind == JsonNode::Kind::Array && field.items.size() == 4)
+            {
+                for (int i = 0; i < 4; ++i)
+                    desc.color[i] = static_cast<uint8_t>(std::clamp(field.items[i].number, 0.0, 255.0));
+            }
+            else
+                return error = At(field) + "a mesh shape has \"kind\", \"size\", \"segments\", "
+                                           "\"compression\" and \"color\" (4 numbers)",
+                       false;
+        }
+        std::string why;
+        if (!BuildMeshShape(*mesh, desc, why))
+            return error = At(shape) + why, false;
         return true;
     }
 

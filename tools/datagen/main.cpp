@@ -6,6 +6,7 @@
 
 #include "Modules/Audio/Public/AudioModule.h"
 #include "engine/loading/PreloadData.h"
+#include "engine/meshes/MeshesModule.h"
 #include "engine/objects/GameManager.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/player/PlayerClasses.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     RegisterLoadingClasses();
     RegisterAudioModule();
     RegisterTextureClasses();
+    RegisterMeshesModule();
     RegisterAllNativeClasses();
     RegisterPlayerClasses();
     Physics2DSettings::RegisterModule();

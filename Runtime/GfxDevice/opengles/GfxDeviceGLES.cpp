@@ -55,10 +55,13 @@ struct VertexFormatGL
 };
 
 const VertexFormatGL kVertexFormats[kVertexFormatCount] = {
-    {GL_FLOAT, false, false},        {GL_HALF_FLOAT, false, false},    {GL_UNSIGNED_BYTE, true, false},
-    {GL_BYTE, true, false},          {GL_UNSIGNED_SHORT, true, false}, {GL_SHORT, true, false},
-    {GL_UNSIGNED_BYTE, false, true}, {GL_BYTE, false, true},           {GL_UNSIGNED_SHORT, false, true},
-    {GL_SHORT, false, true},         {GL_UNSIGNED_INT, false, true},   {GL_INT, false, true},
+    {GL_FLOAT, false, false},        {GL_HALF_FLOAT, false, false},
+    {GL_UNSIGNED_BYTE, true, false}, {GL_UNSIGNED_BYTE, true, false},
+    {GL_BYTE, true, false},          {GL_UNSIGNED_SHORT, true, false},
+    {GL_SHORT, true, false},         {GL_UNSIGNED_BYTE, false, true},
+    {GL_BYTE, false, true},          {GL_UNSIGNED_SHORT, false, true},
+    {GL_SHORT, false, true},         {GL_UNSIGNED_INT, false, true},
+    {GL_INT, false, true},
 };
 
 const char* LevelName(int level)
@@ -72,10 +75,13 @@ const char* LevelName(int level)
 
 // The device's transient store: each chunk is written to scratch memory and
 // streamed into one orphaned vertex and index buffer when it is released.
-class DynamicVBOGLES final : public DynamicVBO
+class DynamicVBOGLES final : public GenericDynamicVBO
 {
 public:
-    explicit DynamicVBOGLES(GfxDeviceGLES& device) : m_Device(device) {}
+    explicit DynamicVBOGLES(GfxDeviceGLES& device) : GenericDynamicVBO(device), m_Device(device) {}
+    using DynamicVBO::DrawChunk;
+    using DynamicVBO::GetChunk;
+    using DynamicVBO::ReleaseChunk;
     ~DynamicVBOGLES() override
     {
         m_Device.GetApi().DeleteBuffer(&m_VertexBuffer);
@@ -135,7 +141,11 @@ public:
             api.BindBuffer(kGLBindingElementArray, m_IndexBuffer);
         m_Device.IssueDraw(m_Topology, m_IndexCount > 0, 0, m_IndexCount, 0, m_VertexCount, instanceCount);
     }
-    void NewFrame(uint32_t) override { m_Ready = false; }
+    void NewFrame(uint32_t frame) override
+    {
+        GenericDynamicVBO::NewFrame(frame);
+        m_Ready = false;
+    }
 
 private:
     GfxDeviceGLES& m_Device;
@@ -526,6 +536,18 @@ void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, const void* data)
         b->data = DataBufferPoolGLES::Get().Acquire(size, BufferUsageKind(b->GetDesc()), false);
     }
     b->data->Upload(0, size, data);
+}
+
+void GfxDeviceGLES::UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint32_t size, const void* data)
+{
+    BufferGLES* b = static_cast<BufferGLES*>(buffer);
+    if (!b || !data || uint64_t(offset) + size > b->GetSize())
+        return;
+    const GLESBufferBinding binding =
+        b->GetDesc().target == kGfxBufferTargetIndex ? kGLBindingElementArray : kGLBindingArray;
+    m_Api.BindBuffer(binding, b->name);
+    m_Api.glBufferSubData(binding == kGLBindingElementArray ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER,
+                          GLintptr(offset), GLsizeiptr(size), data);
 }
 
 void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)

@@ -154,6 +154,7 @@ protected:
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
     DynamicVBO* CreateDynamicVBO() override;
+    void UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint32_t size, const void* data) override;
     void DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount) override;
 
 private:

@@ -397,3 +397,28 @@ TEST_F(BundleTextTest, TheApiExerciseDescriptionIndexesItsCrate)
     EXPECT_TRUE(Has(Dump("sharedassets0.assets"), "\"m_Name\": \"Crate\""));
 }
 } // namespace
+
+TEST_F(BundleTextTest, MeshShapesAreWrittenPlainAndCompressed)
+{
+    const std::string description = R"({
+  "infoPlist": "Info.plist", "bootConfig": "boot.config",
+  "scenes": [{"path": "Assets/Scenes/M.orvex", "assets": [
+    {"class": "Mesh", "name": "Quad", "shape": {"kind": "quad", "size": 2}},
+    {"class": "Mesh", "name": "Disc", "shape": {"kind": "disc", "segments": 3, "compression": 2,
+                                               "color": [10, 20, 30, 255]}}]}]
+})";
+    ASSERT_EQ(Make(description), "");
+    const std::string assets = Dump("sharedassets0.assets");
+    // The quad's two triangles (0, 1, 2) and (0, 2, 3) as little-endian 16-bit indices.
+    EXPECT_TRUE(Has(assets, "\"m_Name\": \"Quad\"")) << assets;
+    EXPECT_TRUE(Has(assets, "\"m_IndexBuffer\": [0, 0, 1, 0, 2, 0, 0, 0, 2, 0, 3, 0]")) << assets;
+    EXPECT_TRUE(Has(assets, "\"m_Extent\": {\"x\": 1, \"y\": 1, \"z\": 0}")) << "a quad of size 2";
+    // The disc: a centre and 3 rim vertices, 3 triangles, stored only in the compressed form.
+    EXPECT_TRUE(Has(assets, "\"m_MeshCompression\": 2")) << assets;
+    EXPECT_TRUE(Has(assets, "\"m_Triangles\": {\"m_NumItems\": 9")) << assets;
+    EXPECT_TRUE(Has(assets, "\"m_Vertices\": {\"m_NumItems\": 12")) << assets;
+
+    EXPECT_TRUE(Has(Make(R"({"infoPlist": "Info.plist", "bootConfig": "boot.config", "scenes": [{"path": "a",
+        "assets": [{"class": "Mesh", "name": "M", "shape": {"kind": "torus"}}]}]})"),
+                    "unknown mesh shape \"torus\""));
+}

@@ -1,0 +1,18 @@
+#include "engine/meshes/MeshesModule.h"
+
+#include "engine/core/registration/EngineEventCallbacks.h"
+#include "engine/meshes/Mesh.h"
+#include "engine/meshes/MeshVertexFormat.h"
+
+void RegisterMeshesModule()
+{
+    static bool s_Done = false;
+    if (s_Done)
+        return;
+    s_Done = true;
+    // The classes register themselves with the object system when linked
+    // (MeshTransfer.cpp); calling this links them.
+    void (*volatile linked)() = &RegisterMeshClasses;
+    (void)linked;
+    GetEngineEventCallbacks().graphicsDeviceCreated().Register(&CreateRegisteredVertexFormats);
+}

@@ -1,0 +1,150 @@
+#include "tools/datagen/MeshShapes.h"
+
+#include <cmath>
+
+#include "engine/meshes/Mesh.h"
+#include "engine/transfer/AllTransfers.h"
+
+namespace
+{
+struct Geometry
+{
+    std::vector<Vector3f> positions;
+    std::vector<Vector3f> normals;
+    std::vector<float> uv;
+    std::vector<uint32_t> indices;
+
+    uint32_t Add(Vector3f p, Vector3f n, float u, float v)
+    {
+        positions.push_back(p);
+        normals.push_back(n);
+        uv.push_back(u);
+        uv.push_back(v);
+        return static_cast<uint32_t>(positions.size() - 1);
+    }
+    // Two triangles over four corners in counter-clockwise order.
+    void Quad(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+    {
+        for (uint32_t i : {a, b, c, a, c, d})
+            indices.push_back(i);
+    }
+};
+
+void MakeQuad(Geometry& g, float h)
+{
+    const Vector3f n(0, 0, -1);
+    // Named first: the order in which call arguments are evaluated is unspecified.
+    uint32_t a = g.Add({-h, -h, 0}, n, 0, 0);
+    uint32_t b = g.Add({h, -h, 0}, n, 1, 0);
+    uint32_t c = g.Add({h, h, 0}, n, 1, 1);
+    uint32_t d = g.Add({-h, h, 0}, n, 0, 1);
+    g.Quad(a, b, c, d);
+}
+
+void MakeCube(Geometry& g, float h)
+{
+    // Each face its own four vertices so that normals stay flat.
+    const Vector3f axes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (const Vector3f& n : axes)
+    {
+        Vector3f u = std::fabs(n.y) > 0.5f ? Vector3f(1, 0, 0) : Vector3f(0, 1, 0);
+        Vector3f v(n.y * u.z - n.z * u.y, n.z * u.x - n.x * u.z, n.x * u.y - n.y * u.x);
+        Vector3f c = n * h;
+        uint32_t a = g.Add(c - u * h - v * h, n, 0, 0);
+        uint32_t b = g.Add(c + u * h - v * h, n, 1, 0);
+        uint32_t e = g.Add(c + u * h + v * h, n, 1, 1);
+        uint32_t d = g.Add(c - u * h + v * h, n, 0, 1);
+        g.Quad(a, b, e, d);
+    }
+}
+
+void MakeDisc(Geometry& g, float r, int segments)
+{
+    const Vector3f n(0, 0, -1);
+    uint32_t centre = g.Add({0, 0, 0}, n, 0.5f, 0.5f);
+    for (int i = 0; i < segments; ++i)
+    {
+        double a = 2.0 * M_PI * i / segments;
+        float x = static_cast<float>(std::cos(a)), y = static_cast<float>(std::sin(a));
+        g.Add({x * r, y * r, 0}, n, 0.5f + 0.5f * x, 0.5f + 0.5f * y);
+    }
+    for (int i = 0; i < segments; ++i)
+        for (uint32_t k : {centre, centre + 1 + uint32_t(i), centre + 1 + uint32_t((i + 1) % segments)})
+            g.indices.push_back(k);
+}
+
+void MakeGrid(Geometry& g, float size, int cells)
+{
+    const Vector3f n(0, 0, -1);
+    for (int y = 0; y <= cells; ++y)
+        for (int x = 0; x <= cells; ++x)
+        {
+            float u = float(x) / cells, v = float(y) / cells;
+            g.Add({(u - 0.5f) * size, (v - 0.5f) * size, 0}, n, u, v);
+        }
+    const uint32_t row = uint32_t(cells) + 1;
+    for (int y = 0; y < cells; ++y)
+        for (int x = 0; x < cells; ++x)
+        {
+            uint32_t a = uint32_t(y) * row + uint32_t(x);
+            g.Quad(a, a + 1, a + 1 + row, a + row);
+        }
+}
+} // namespace
+
+bool BuildMeshShape(Mesh& mesh, const MeshShapeDesc& desc, std::string& error)
+{
+    if (!(desc.size > 0) || !std::isfinite(desc.size))
+        return error = "a mesh shape needs a positive size", false;
+    if (desc.compression < 0 || desc.compression > 3)
+        return error = "mesh compression is 0 to 3", false;
+    Geometry g;
+    if (desc.kind == "quad")
+        MakeQuad(g, desc.size * 0.5f);
+    else if (desc.kind == "cube")
+        MakeCube(g, desc.size * 0.5f);
+    else if (desc.kind == "disc" || desc.kind == "grid")
+    {
+        // Every vertex must be reachable by a 16-bit index: a disc has
+        // segments + 1 vertices, a grid (cells + 1) squared.
+        const int most = desc.kind == "disc" ? 65534 : 254;
+        if (desc.segments < 3 || desc.segments > most)
+            return error = "mesh segments are 3 to " + std::to_string(most), false;
+        if (desc.kind == "disc")
+            MakeDisc(g, desc.size * 0.5f, desc.segments);
+        else
+            MakeGrid(g, desc.size, desc.segments);
+    }
+    else
+        return error = "unknown mesh shape \"" + desc.kind + "\"", false;
+
+    const uint32_t n = static_cast<uint32_t>(g.positions.size());
+    std::vector<ColorRGBA32> colors(n, ColorRGBA32(desc.color[0], desc.color[1], desc.color[2], desc.color[3]));
+    if (!mesh.SetVertices(g.positions.data(), n) || !mesh.SetNormals(g.normals.data(), n) ||
+        !mesh.SetUv(0, g.uv.data(), 2, n) || !mesh.SetColors32(colors.data(), n) ||
+        !mesh.SetIndices(g.indices.data(), static_cast<uint32_t>(g.indices.size()), 0, kPrimitiveTriangles))
+        return error = "the mesh refused the shape's geometry", false;
+    mesh.SetMeshCompression(static_cast<uint8_t>(desc.compression));
+    return true;
+}
+
+std::vector<uint8_t> MeshShapeBytes(const MeshShapeDesc& desc)
+{
+    Mesh* mesh = CreateObjectStorage<Mesh>(kMemBaseObject, kCreateObjectForLoading);
+    std::string error;
+    std::vector<uint8_t> out;
+    if (mesh && BuildMeshShape(*mesh, desc, error))
+    {
+        BlockMemoryCacheWriter writer(kMemTempAlloc);
+        BinaryWriteTransfer transfer(0);
+        transfer.GetWriter().InitWrite(writer);
+        mesh->TransferBinaryWrite(transfer);
+        transfer.GetWriter().CompleteWriting();
+        out.resize(writer.GetLength());
+        MemoryCacheReaderOverWriter reader(writer);
+        ReadFromCache(reader, out.data(), 0, out.size());
+    }
+    if (mesh)
+        Object::DestructAndFree(mesh);
+    return out;
+}

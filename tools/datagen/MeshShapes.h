@@ -1,0 +1,24 @@
+#pragma once
+// Meshes made from numbers alone, for the sample bundle, the tests and the
+// fuzz seeds: a quad, a cube, a disc and a grid, each with positions,
+// normals, one texture-coordinate set and a colour, at a chosen size and
+// stored at a chosen compression level.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Mesh;
+
+struct MeshShapeDesc
+{
+    std::string kind = "quad"; // "quad", "cube", "disc", "grid"
+    float size = 1.0f;         // edge length (quad, cube, grid) or diameter (disc)
+    int segments = 16;         // disc rim vertices, or grid cells along each side
+    int compression = 0;       // 0 plain, 1 to 3 compressed
+    uint8_t color[4] = {255, 255, 255, 255};
+};
+
+// Fills the mesh; false with a reason for an unknown kind or out-of-range numbers.
+bool BuildMeshShape(Mesh& mesh, const MeshShapeDesc& desc, std::string& error);
+// The stored bytes of a shape's mesh (the binary form of the object).
+std::vector<uint8_t> MeshShapeBytes(const MeshShapeDesc& desc);
