@@ -25,6 +25,7 @@
 #include "engine/platform-ios/AnimationModuleGlue.h"
 #include "engine/platform-ios/AssetCatalogFileSystemHandler.h"
 #include "engine/platform-ios/BootConfig.h"
+#include "engine/platform-ios/CameraModuleGlue.h"
 #include "engine/platform-ios/DeviceInfo.h"
 #include "engine/platform-ios/EngineSettingsAccess.h"
 #include "engine/platform-ios/EngineShellApi.h"
@@ -217,6 +218,7 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     RegisterGameCenterModule();
     RegisterAnimationModuleWithPlayer();
     RegisterPhysics2DModuleWithPlayer();
+    RegisterCameraModuleWithPlayer();
     InstallShellWebConnections();
     RegisterAudioModule();
     InstallAudioHostServices();

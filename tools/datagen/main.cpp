@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Modules/Audio/Public/AudioModule.h"
+#include "engine/camera/CameraModule.h"
 #include "engine/loading/PreloadData.h"
 #include "engine/objects/GameManager.h"
 #include "engine/physics2d/Physics2DSettings.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
     RegisterAllNativeClasses();
     RegisterPlayerClasses();
     Physics2DSettings::RegisterModule();
+    RegisterCameraModule();
     TypeRegistry::BuildRuntimeTypeIndices();
     RegisterGameManagerClasses();
 

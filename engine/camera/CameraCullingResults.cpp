@@ -1,0 +1,153 @@
+#include "engine/camera/CameraCullingResults.h"
+
+#include <cstring>
+
+#include "engine/core/jobs/JobRanges.h"
+#include "engine/core/jobs/JobSystem.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/meshes/renderers/RendererScene.h"
+
+void VisibleIndexList::Allocate(uint32_t count)
+{
+    Free();
+    indices =
+        count ? static_cast<int32_t*>(AllocateWithLabel(size_t(count) * 4, 16, kMemTempJobAlloc, 0, __FILE__, __LINE__))
+              : nullptr;
+    capacity = indices ? count : 0;
+    size = 0;
+}
+
+void VisibleIndexList::Free()
+{
+    if (indices)
+        FreeWithLabel(indices, kMemTempJobAlloc);
+    indices = nullptr;
+    size = capacity = 0;
+}
+
+void SceneCullingParameters::SetCameraParameters(const LODParameters& lod, uint32_t mask, const Plane* planes,
+                                                 int32_t planeCount)
+{
+    lodParameters = lod;
+    if (planeCount > kMaxCullingPlanes)
+        planeCount = kMaxCullingPlanes;
+    for (int32_t i = 0; i < planeCount; ++i)
+        cullingPlanes[i] = planes[i];
+    cullingPlaneCount = planeCount;
+    cullingMask = mask;
+    sceneCullingMask = uint64_t(1) << 63;
+    layerCullMode = kLayerCullNone;
+}
+
+CameraCullingResults::CameraCullingResults() : flaggedRenderers(kMemTempJobAlloc)
+{
+    for (auto& list : perTypeRenderers)
+        list.set_memory_label(kMemTempJobAlloc);
+    parameters = SceneCullingParameters();
+}
+
+CameraCullingResults::~CameraCullingResults()
+{
+    WaitForCullingJobs();
+    for (VisibleIndexList& list : visible)
+        list.Free();
+}
+
+void CameraCullingResults::WaitForCullingJobs()
+{
+    WaitForJobTicket(sceneCullingTicket);
+}
+
+void CameraCullingResults::AllocateSceneVisibleLists(const SceneNodeList lists[kVisibleListCount])
+{
+    for (int i = 0; i < kVisibleListCount; ++i)
+        visible[i].Allocate(lists[i].count);
+}
+
+bool IsNodeVisible(const SceneCullingParameters& p, const AABB& bounds, uint32_t layer)
+{
+    layer &= 31;
+    if ((p.cullingMask & (1u << layer)) == 0)
+        return false;
+    switch (p.layerCullMode)
+    {
+    case kLayerCullPlanar:
+    {
+        Plane planes[kMaxCullingPlanes];
+        const int32_t count = p.cullingPlaneCount;
+        for (int32_t i = 0; i < count; ++i)
+            planes[i] = p.cullingPlanes[i];
+        if (count > kPlaneFrustumFar)
+            planes[kPlaneFrustumFar].d = p.layerFarCullDistances[layer];
+        return AABBInsidePlanes(bounds, planes, count);
+    }
+    case kLayerCullSpherical:
+    {
+        const float d = p.layerFarCullDistances[layer];
+        if (d > 0.0f && SqrDistancePointAABB(p.position, bounds) > d * d)
+            return false;
+        return AABBInsidePlanes(bounds, p.cullingPlanes, p.cullingPlaneCount);
+    }
+    default:
+        return AABBInsidePlanes(bounds, p.cullingPlanes, p.cullingPlaneCount);
+    }
+}
+
+namespace
+{
+// Items per visibility job; below this a job costs more than it saves.
+constexpr int kMinNodesPerCullingJob = 256;
+
+struct SceneCullingJobData
+{
+    const SceneCullingParameters* parameters;
+    SceneNodeList list;
+    VisibleIndexList* out;
+    JobRange ranges[kMaxJobRanges];
+    uint32_t counts[kMaxJobRanges];
+    int rangeCount;
+};
+
+void CullRange(void* userData, unsigned index)
+{
+    auto* d = static_cast<SceneCullingJobData*>(userData);
+    const JobRange& r = d->ranges[index];
+    int32_t* write = d->out->indices + r.startIndex;
+    uint32_t n = 0;
+    const SceneCullingParameters& p = *d->parameters;
+    for (int i = r.startIndex, end = r.startIndex + r.count; i < end; ++i)
+        if (IsNodeVisible(p, d->list.bounds[i], d->list.nodes[i].layer))
+            write[n++] = i;
+    d->counts[index] = n;
+}
+
+// Moves every range's survivors down behind the previous ones, keeping node order.
+void CompactRanges(void* userData)
+{
+    auto* d = static_cast<SceneCullingJobData*>(userData);
+    uint32_t size = 0;
+    for (int i = 0; i < d->rangeCount; ++i)
+    {
+        const int32_t* from = d->out->indices + d->ranges[i].startIndex;
+        if (d->out->indices + size != from)
+            std::memmove(d->out->indices + size, from, d->counts[i] * sizeof(int32_t));
+        size += d->counts[i];
+    }
+    d->out->size = size;
+    DeleteWithLabel(d, kMemTempJobAlloc);
+}
+} // namespace
+
+void ScheduleSceneNodeCulling(const SceneCullingParameters& parameters, const SceneNodeList& list,
+                              VisibleIndexList& out, JobTicket& ticket)
+{
+    out.size = 0;
+    if (list.count == 0 || out.capacity < list.count)
+        return;
+    auto* d = NewWithLabel(SceneCullingJobData, kMemTempJobAlloc);
+    d->parameters = &parameters;
+    d->list = list;
+    d->out = &out;
+    d->rangeCount = SplitJobRanges(d->ranges, int(list.count), kMinNodesPerCullingJob);
+    SubmitParallelJob(ticket, &CullRange, d, d->rangeCount, &CompactRanges);
+}

@@ -1,0 +1,94 @@
+#include "engine/camera/CameraModule.h"
+
+#include "engine/camera/Camera.h"
+#include "engine/camera/CameraManager.h"
+#include "engine/core/registration/FrameStepServices.h"
+#include "engine/core/registration/GlobalCallbacks.h"
+#include "engine/meshes/renderers/Renderer.h"
+#include "engine/meshes/renderers/RendererCameraHooks.h"
+#include "engine/meshes/renderers/RendererScene.h"
+#include "engine/meshes/renderers/RendererUpdateManager.h"
+#include "engine/objects/TypeRegistry.h"
+
+void RegisterCameraFieldRenames();
+bool FillRendererCameraParametersFromCurrentCamera(RendererCameraParameters& parameters, Matrix4x4f& view);
+
+namespace
+{
+void RenderOffscreen()
+{
+    GetCameraManager().RenderOffscreenCameras();
+}
+void RenderOnscreen(int32_t display)
+{
+    GetCameraManager().RenderOnscreenCameras(display);
+}
+bool HasOnscreenCameras()
+{
+    CameraManager* m = GetCameraManagerPtr();
+    return m && !m->GetOnscreenCameras().empty();
+}
+void VisibilityBookkeeping()
+{
+    GetRendererScene().UpdateVisibilityHistory();
+}
+
+void InitializeCameraClass()
+{
+    RegisterCameraFieldRenames();
+}
+
+void InitializeRendererClass()
+{
+    Renderer::InitializeClass();
+}
+void CleanupRendererClass()
+{
+    Renderer::CleanupClass();
+}
+} // namespace
+
+void RegisterCameraModule()
+{
+    if (TypeRegistry::FindByClassID(Camera::kClassID) == &Camera::s_TypeRecord)
+        return;
+    TypeRegistrationDesc renderer{&Renderer::s_TypeRecord};
+    renderer.initialize = &InitializeRendererClass;
+    renderer.cleanup = &CleanupRendererClass;
+    TypeRegistry::RegisterType(renderer);
+    TypeRegistrationDesc camera{&Camera::s_TypeRecord};
+    camera.initialize = &InitializeCameraClass;
+    camera.postInitialize = &StartCameraModule;
+    camera.cleanup = &StopCameraModule;
+    TypeRegistry::RegisterType(camera);
+    // Data written under the old name reads into the current field.
+    RegisterCameraFieldRenames();
+}
+
+void StartCameraModule()
+{
+    CreateCameraManager();
+    RendererUpdateManager::Create();
+    GetRendererCameraHooks().fillCurrentCamera = &FillRendererCameraParametersFromCurrentCamera;
+    FrameStepServices& services = GetFrameStepServices();
+    services.renderOffscreenCameras = &RenderOffscreen;
+    services.renderOnscreenCameras = &RenderOnscreen;
+    services.hasOnscreenCameras = &HasOnscreenCameras;
+    services.rendererFrameBookkeeping = &VisibilityBookkeeping;
+    services.prepareSceneForRender = &PrepareSceneForRender;
+}
+
+void StopCameraModule()
+{
+    FrameStepServices& services = GetFrameStepServices();
+    if (services.renderOnscreenCameras == &RenderOnscreen)
+    {
+        services.renderOffscreenCameras = nullptr;
+        services.renderOnscreenCameras = nullptr;
+        services.hasOnscreenCameras = nullptr;
+        services.rendererFrameBookkeeping = nullptr;
+        services.prepareSceneForRender = nullptr;
+    }
+    GetRendererCameraHooks().fillCurrentCamera = nullptr;
+    DestroyCameraManager();
+}
