@@ -100,8 +100,8 @@ Camera::~Camera()
 
 template <class TransferFunction> void Camera::Transfer(TransferFunction& transfer)
 {
-    transfer.SetVersion(kTransferVersion);
     Super::Transfer(transfer);
+    transfer.SetVersion(kTransferVersion);
     transfer.Transfer(m_ClearFlags, "m_ClearFlags");
     transfer.Transfer(m_BackGroundColor, "m_BackGroundColor");
     transfer.Transfer(m_NormalizedViewPortRect, "m_NormalizedViewPortRect");
@@ -109,6 +109,7 @@ template <class TransferFunction> void Camera::Transfer(TransferFunction& transf
     transfer.Transfer(m_FarClip, "far clip plane");
     transfer.Transfer(m_FieldOfView, "field of view");
     transfer.Transfer(m_Orthographic, "orthographic", 0x4000);
+    transfer.Align();
     transfer.Transfer(m_OrthographicSize, "orthographic size");
     transfer.Transfer(m_Depth, "m_Depth");
     BitField mask;
@@ -126,6 +127,7 @@ template <class TransferFunction> void Camera::Transfer(TransferFunction& transf
     transfer.Transfer(m_AllowMSAA, "m_AllowMSAA");
     transfer.Transfer(m_ForceIntoRT, "m_ForceIntoRT");
     transfer.Transfer(m_OcclusionCulling, "m_OcclusionCulling", 0x4000);
+    transfer.Align();
     transfer.Transfer(m_StereoConvergence, "m_StereoConvergence");
     transfer.Transfer(m_StereoSeparation, "m_StereoSeparation");
 }

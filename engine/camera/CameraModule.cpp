@@ -92,3 +92,13 @@ void StopCameraModule()
     GetRendererCameraHooks().fillCurrentCamera = nullptr;
     DestroyCameraManager();
 }
+
+// When the module is linked, the engine's class registration picks it up.
+void AddNativeClassRegistration(void (*registerClasses)());
+namespace
+{
+struct CameraClassRegistration
+{
+    CameraClassRegistration() { AddNativeClassRegistration(&RegisterCameraModule); }
+} s_CameraClassRegistration;
+} // namespace

@@ -86,6 +86,7 @@ template <class TransferFunction> void Renderer::Transfer(TransferFunction& tran
     TransferFlagBits(transfer, m_RendererFlags, kMotionVectorsShift, 0x3, "m_MotionVectors", 0);
     TransferFlagBits(transfer, m_RendererFlags, kLightProbeUsageShift, 0x3, "m_LightProbeUsage", 0);
     TransferFlagBits(transfer, m_RendererFlags, kReflectionProbeUsageShift, 0x3, "m_ReflectionProbeUsage", 0x4000);
+    transfer.Align();
     transfer.Transfer(m_LightmapIndex, "m_LightmapIndex", 0x800001);
     transfer.Transfer(m_LightmapIndexDynamic, "m_LightmapIndexDynamic", 0x800001);
     transfer.Transfer(m_LightmapST, "m_LightmapTilingOffset", 0x800001);
@@ -95,6 +96,7 @@ template <class TransferFunction> void Renderer::Transfer(TransferFunction& tran
         for (size_t i = 0; i < m_Materials.size(); ++i)
             materials[i].id = m_Materials[i];
         transfer.Transfer(materials, "m_Materials", 0x4000);
+        transfer.Align();
         m_Materials.resize_initialized(materials.size(), 0);
         for (size_t i = 0; i < materials.size(); ++i)
             m_Materials[i] = materials[i].id;
@@ -110,12 +112,14 @@ template <class TransferFunction> void Renderer::Transfer(TransferFunction& tran
     transfer.Transfer(root, "m_StaticBatchRoot", 0x1);
     transfer.Transfer(anchor, "m_ProbeAnchor", 0);
     transfer.Transfer(volume, "m_LightProbeVolumeOverride", 0x4000);
+    transfer.Align();
     m_StaticBatchRoot = root.id;
     m_ProbeAnchor = anchor.id;
     m_LightProbeVolumeOverride = volume.id;
     transfer.Transfer(m_SortingLayerID, "m_SortingLayerID", 0x800001);
     transfer.Transfer(m_SortingLayer, "m_SortingLayer", 0x1);
     transfer.Transfer(m_SortingOrder, "m_SortingOrder", 0x4001);
+    transfer.Align();
 }
 ORVEX_IMPLEMENT_TRANSFERS(Renderer)
 ORVEX_INSTANTIATE_TRANSFER_ROUTINE(Renderer)
