@@ -48,11 +48,11 @@ std::string TwoCameraBundle(double wideDepth, double leftDepth, bool leftEnabled
   "managers": {"NovaManager": {"m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll"],
                                "m_AssemblyTypes": [0, 0]}},
   "scenes": [{"path": "Assets/Scenes/Main.orvex", "gameObjects": [
-    {"name": "Wide", "position": [0, 0, 10], "components": [{"class": "Camera", "fields": {
+    {"name": "Wide", "position": [0, 0, -10], "components": [{"class": "Camera", "fields": {
       "m_ClearFlags": 2, "m_BackGroundColor": [1, 0, 0, 1], "orthographic": true,
       "m_Depth": )" + std::to_string(wideDepth) +
                                     R"(}}]},
-    {"name": "Left", "position": [0, 0, 10], "components": [{"class": "Camera", "fields": {
+    {"name": "Left", "position": [0, 0, -10], "components": [{"class": "Camera", "fields": {
       "m_Enabled": )" + (leftEnabled ? "1" : "0") +
                                     R"(,
       "m_ClearFlags": 2, "m_BackGroundColor": [0, 1, 0, 1], "orthographic": true,
