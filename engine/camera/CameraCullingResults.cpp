@@ -1,5 +1,6 @@
 #include "engine/camera/CameraCullingResults.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/core/jobs/JobRanges.h"
@@ -64,33 +65,40 @@ void CameraCullingResults::AllocateSceneVisibleLists(const SceneNodeList lists[k
         visible[i].Allocate(lists[i].count);
 }
 
+namespace
+{
+// False when the box lies entirely behind the plane (normal, d).
+inline bool BoxBehindPlane(const AABB& box, const Vector3f& n, float d)
+{
+    const Vector3f& c = box.m_Center;
+    const Vector3f& e = box.m_Extent;
+    const float centre = n.x * c.x + n.y * c.y + n.z * c.z + d;
+    const float reach = std::fabs(n.x) * e.x + std::fabs(n.y) * e.y + std::fabs(n.z) * e.z;
+    return centre + reach < 0.0f;
+}
+} // namespace
+
 bool IsNodeVisible(const SceneCullingParameters& p, const AABB& bounds, uint32_t layer)
 {
     layer &= 31;
     if ((p.cullingMask & (1u << layer)) == 0)
         return false;
-    switch (p.layerCullMode)
-    {
-    case kLayerCullPlanar:
-    {
-        Plane planes[kMaxCullingPlanes];
-        const int32_t count = p.cullingPlaneCount;
-        for (int32_t i = 0; i < count; ++i)
-            planes[i] = p.cullingPlanes[i];
-        if (count > kPlaneFrustumFar)
-            planes[kPlaneFrustumFar].d = p.layerFarCullDistances[layer];
-        return AABBInsidePlanes(bounds, planes, count);
-    }
-    case kLayerCullSpherical:
+    const int32_t count = p.cullingPlaneCount;
+    if (p.layerCullMode == kLayerCullSpherical)
     {
         const float d = p.layerFarCullDistances[layer];
         if (d > 0.0f && SqrDistancePointAABB(p.position, bounds) > d * d)
             return false;
-        return AABBInsidePlanes(bounds, p.cullingPlanes, p.cullingPlaneCount);
     }
-    default:
-        return AABBInsidePlanes(bounds, p.cullingPlanes, p.cullingPlaneCount);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        // In planar mode the far plane sits at the layer's own distance.
+        const float d = (i == kPlaneFrustumFar && p.layerCullMode == kLayerCullPlanar) ? p.layerFarCullDistances[layer]
+                                                                                       : p.cullingPlanes[i].d;
+        if (BoxBehindPlane(bounds, p.cullingPlanes[i].normal, d))
+            return false;
     }
+    return true;
 }
 
 namespace
