@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "System/Exception.h"
-#include "core/GameObject.h"
-#include "core/Transform.h"
+#include "core/objects/GameObject.h"
+#include "core/objects/Transform.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectDestruction.h"

@@ -8,10 +8,10 @@
 #include <limits>
 
 #include "System/Exception.h"
-#include "core/Color.h"
-#include "core/Geometry.h"
-#include "core/MathTypes.h"
-#include "core/Vector.h"
+#include "core/math/Color.h"
+#include "core/math/Geometry.h"
+#include "core/math/MathTypes.h"
+#include "core/math/Vector.h"
 #include "zaltro/box.h"
 #include "zaltro/exception.h"
 
@@ -362,7 +362,7 @@ TEST(Colors, PackingLerpEqualityAndParsing)
 }
 } // namespace
 
-#include "core/Curves.h"
+#include "core/math/Curves.h"
 
 namespace
 {
