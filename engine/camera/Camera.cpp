@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/CameraManager.h"
+#include "engine/camera/GraphicsSettings.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/persistence/PPtr.h"
@@ -82,6 +83,7 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mo
     m_PreviousViewProjection.MakeIdentity();
     m_CurrentViewProjection.MakeIdentity();
     m_StoredProjectionMatrix.MakeIdentity();
+    CopyTransparencySortFromGraphicsSettings();
     AllCameras().push_back(this);
 }
 
@@ -152,8 +154,7 @@ void Camera::ResetDefaults()
     m_HDR = true;
     m_AllowMSAA = true;
     m_ForceIntoRT = false;
-    m_TransparencySortMode = 0;
-    m_TransparencySortAxis = {0, 0, 1};
+    CopyTransparencySortFromGraphicsSettings();
     m_TransparencySortFromGraphicsSettings = 1;
     m_OrthographicSize = 5.0f;
     m_FieldOfView = 60.0f;
@@ -161,6 +162,20 @@ void Camera::ResetDefaults()
     SetProjectionDirty();
     m_TargetDisplay = 0;
     m_TargetEye = 3;
+}
+
+void Camera::CopyTransparencySortFromGraphicsSettings()
+{
+    if (const GraphicsSettings* settings = GetGraphicsSettingsPtr())
+    {
+        m_TransparencySortMode = settings->GetTransparencySortMode();
+        m_TransparencySortAxis = settings->GetTransparencySortAxis();
+    }
+    else
+    {
+        m_TransparencySortMode = 0;
+        m_TransparencySortAxis = {0, 0, 1};
+    }
 }
 
 void Camera::CheckConsistency()

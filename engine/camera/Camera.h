@@ -199,6 +199,7 @@ private:
         m_DirtyUnmodifiedProjectionMatrix = 1;
     }
     void ResetViewProjectionHistory();
+    void CopyTransparencySortFromGraphicsSettings();
 
     mutable Matrix4x4f m_WorldToCameraMatrix;
     mutable Matrix4x4f m_ProjectionMatrix;

@@ -7,6 +7,7 @@
 #include "engine/camera/CameraCulling.h"
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/CameraManager.h"
+#include "engine/camera/GraphicsSettings.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
@@ -78,7 +79,11 @@ int32_t Camera::GetRenderingPath() const
 {
     int32_t p = m_RenderingPath;
     if (p == -1)
-        p = 1; // the graphics settings' tier path; forward until they exist
+    {
+        // The path of the first graphics tier; forward before the settings load.
+        const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+        p = settings ? settings->GetTierSettings(0).renderingPath : 1;
+    }
     if (p == 2 || p == 3)
     {
         // No device of this build offers the deferred paths.

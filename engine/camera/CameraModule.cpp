@@ -2,6 +2,7 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
+#include "engine/camera/GraphicsSettings.h"
 #include "engine/core/registration/FrameStepServices.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/meshes/renderers/Renderer.h"
@@ -61,6 +62,7 @@ void RegisterCameraModule()
     camera.postInitialize = &StartCameraModule;
     camera.cleanup = &StopCameraModule;
     TypeRegistry::RegisterType(camera);
+    GraphicsSettings::RegisterClass();
     // Data written under the old name reads into the current field.
     RegisterCameraFieldRenames();
 }
