@@ -155,9 +155,14 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullingResults& 
     }
     if (!IsValidToRender())
         return;
-    if (sendPreCull && !SendPreCull(request))
-        return;
+    // The guard covers the pre-cull message too: a handler that culls this
+    // camera again would otherwise send the message again, without end.
     m_IsCulling = 1;
+    if (sendPreCull && !SendPreCull(request))
+    {
+        m_IsCulling = 0;
+        return;
+    }
     SceneCullingParameters& p = results.parameters;
     PrepareCullingParameters(request, p);
 

@@ -13,6 +13,7 @@
 #include "engine/meshes/renderers/RendererScene.h"
 #include "engine/objects/transform/Transform.h"
 #include "tests/camera/CameraTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 namespace
 {
@@ -234,6 +235,31 @@ TEST_F(CameraCulling, VisibilityMessagesGoOutOncePerChange)
     frame(true);
     EXPECT_EQ(r->becameInvisible, 2);
     EXPECT_EQ(r->becameVisible, 2);
+}
+
+// A pre-cull handler that culls the same camera gets the error once; the
+// outer culling completes.
+TEST_F(CameraCulling, RecursiveCullFromPreCullIsRefusedOnce)
+{
+    Camera* camera = MakeOrthographicCamera("Eye");
+    static int s_InnerReady;
+    s_InnerReady = -1;
+    // The handler stays installed: an unguarded inner cull would send the
+    // message again and recurse without end.
+    g_OnPreCull = [](Camera& c)
+    {
+        CameraCullingResults inner;
+        c.Cull(inner);
+        s_InnerReady = inner.ready;
+    };
+    LogCapture log;
+    CameraCullingResults outer;
+    camera->Cull(outer);
+    g_OnPreCull = nullptr;
+    EXPECT_TRUE(outer.ready);
+    EXPECT_EQ(s_InnerReady, 0);
+    ASSERT_EQ(log.messages.size(), 1u) << log.Take();
+    EXPECT_EQ(log.messages[0], "Recursive culling with the same camera is not possible.");
 }
 
 TEST_F(CameraCulling, DisabledOrInvalidCameraLeavesResultsNotReady)

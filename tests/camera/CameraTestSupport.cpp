@@ -59,6 +59,7 @@ Camera* SceneFixture::MakeOrthographicCamera(const char* name, float depth)
 }
 
 void (*g_OnPreRender)(Camera& camera) = nullptr;
+void (*g_OnPreCull)(Camera& camera) = nullptr;
 
 std::vector<RecordedClear>& RecordedClears()
 {
@@ -97,6 +98,12 @@ void PreRenderHook(void* receiver, int32_t, MessageData&)
         g_OnPreRender(*static_cast<Camera*>(receiver));
 }
 
+void PreCullHook(void* receiver, int32_t, MessageData&)
+{
+    if (g_OnPreCull)
+        g_OnPreCull(*static_cast<Camera*>(receiver));
+}
+
 int SelectedApi()
 {
     return 3;
@@ -121,6 +128,7 @@ public:
         RegisterCameraModule();
         TestRenderer::Register();
         MessageDispatcher::RegisterMessageCallback(&Camera::s_TypeRecord, kPreRender, &PreRenderHook, nullptr, nullptr);
+        MessageDispatcher::RegisterMessageCallback(&Camera::s_TypeRecord, kPreCull, &PreCullHook, nullptr, nullptr);
         TypeRegistry::BuildRuntimeTypeIndices();
         GetGlobalCallbacks().initializeModules.Invoke<>();
         TypeRegistry::InitializeAllClasses();

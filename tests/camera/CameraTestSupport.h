@@ -52,6 +52,8 @@ std::vector<RecordedClear>& RecordedClears();
 
 // Called from every camera's "OnPreRender" while set (the camera as argument).
 extern void (*g_OnPreRender)(Camera& camera);
+// The same for "OnPreCull".
+extern void (*g_OnPreCull)(Camera& camera);
 
 // Screen size the camera module sees in this suite.
 constexpr int32_t kScreenWidth = 1024;

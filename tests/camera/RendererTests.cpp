@@ -114,6 +114,45 @@ TEST_F(RendererTest, NodeCopiesRenderDataAndHoldsTheSheet)
     EXPECT_EQ(n.propertySheet, nullptr);
 }
 
+TEST_F(RendererTest, PropertyBlockIsCopiedUnlessItsHashMatchesAndNodesKeepTheirSheet)
+{
+    TestRenderer* r = AddRenderer(*MakeObject("R", {0, 0, 0}), AABB());
+    ShaderPropertySheet block(kMemShader);
+    block.SetFloat(FastPropertyName("_Glow"), 2.0f);
+    block.ComputeHash();
+    // A renderer without a sheet always gets a copy.
+    r->SetPropertyBlock(block);
+    ShaderPropertySheet* sheet = r->GetPropertySheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->GetFloatAt(sheet->FindPropertyIndex(FastPropertyName("_Glow"), ShaderPropertySheet::kFloat)),
+              2.0f);
+    // Same first hash word: nothing copied, even though a value differs.
+    ShaderPropertySheet sameHash(kMemShader);
+    sameHash.CopyFrom(block);
+    sameHash.SetFloat(FastPropertyName("_Glow"), 5.0f);
+    sameHash.CopyFrom(block);
+    r->SetPropertyBlock(sameHash);
+    EXPECT_EQ(r->GetPropertySheet(), sheet);
+
+    // A node holds its own reference: the renderer may drop or replace the sheet.
+    {
+        RenderNodeQueue queue(kMemTempAlloc);
+        queue.nodes.resize_uninitialized(1);
+        RenderNodePages pages(queue.customDataPages);
+        r->AddAsRenderNode(queue, RenderNodeRequest{r, 1.0f, 0, &pages});
+        EXPECT_EQ(queue.GetNode(0).propertySheet, sheet);
+        EXPECT_EQ(sheet->GetRefCount(), 2);
+        EXPECT_EQ(queue.GetNode(0).propertySheetHash[0], block.GetHash());
+        // Writing now makes the renderer's sheet unshared first.
+        EXPECT_NE(r->GetWritablePropertySheet(), sheet);
+        EXPECT_EQ(sheet->GetRefCount(), 1);
+        EXPECT_EQ(sheet->GetFloatAt(sheet->FindPropertyIndex(FastPropertyName("_Glow"), ShaderPropertySheet::kFloat)),
+                  2.0f);
+    }
+    r->ClearPropertyBlock();
+    EXPECT_EQ(r->GetPropertySheet(), nullptr);
+}
+
 TEST(RenderNodeQueue, CustomDataPages)
 {
     RenderNodeQueue queue(kMemTempAlloc);

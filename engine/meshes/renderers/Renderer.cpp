@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/core/containers/HashMap.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/meshes/renderers/RendererScene.h"
@@ -73,7 +74,37 @@ Renderer::Renderer(uint32_t type, MemoryLabel label, ObjectCreationMode mode)
                       (1u << kMotionVectorsShift) | (1u << kReflectionProbeUsageShift) | (1u << kLightProbeUsageShift);
 }
 
-Renderer::~Renderer() = default;
+Renderer::~Renderer()
+{
+    ClearPropertyBlock();
+}
+
+ShaderPropertySheet* Renderer::GetWritablePropertySheet()
+{
+    if (m_PropertySheet && m_PropertySheet->GetRefCount() == 1)
+        return m_PropertySheet;
+    ShaderPropertySheet* sheet = m_PropertySheet
+                                     ? NewWithLabel(ShaderPropertySheet, kMemShader, *m_PropertySheet, kMemShader)
+                                     : NewWithLabel(ShaderPropertySheet, kMemShader, kMemShader);
+    if (m_PropertySheet)
+        m_PropertySheet->Release();
+    m_PropertySheet = sheet;
+    return sheet;
+}
+
+void Renderer::SetPropertyBlock(const ShaderPropertySheet& block)
+{
+    if (m_PropertySheet && m_PropertySheet->GetHash() == block.GetHash())
+        return;
+    GetWritablePropertySheet()->CopyFrom(block);
+}
+
+void Renderer::ClearPropertyBlock()
+{
+    if (m_PropertySheet)
+        m_PropertySheet->Release();
+    m_PropertySheet = nullptr;
+}
 
 template <class TransferFunction> void Renderer::Transfer(TransferFunction& transfer)
 {

@@ -55,6 +55,12 @@ public:
     void SetMaterialInstanceID(InstanceID id, int slot) { m_Materials[size_t(slot)] = id; }
     const dynamic_array<InstanceID>& GetMaterialIDs() const { return m_Materials; }
 
+    // --- property block ---
+    // The renderer's own sheet, unshared first (render nodes may hold the old one).
+    ShaderPropertySheet* GetWritablePropertySheet();
+    void SetPropertyBlock(const ShaderPropertySheet& block);
+    void ClearPropertyBlock();
+
     // --- sorting ---
     void SetSortingLayerID(int32_t uniqueID);
     int32_t GetSortingLayerID() const;
