@@ -57,6 +57,7 @@ void RegisterCameraModule()
     renderer.initialize = &InitializeRendererClass;
     renderer.cleanup = &CleanupRendererClass;
     TypeRegistry::RegisterType(renderer);
+    Renderer::RegisterMessageHandlers();
     TypeRegistrationDesc camera{&Camera::s_TypeRecord};
     camera.initialize = &InitializeCameraClass;
     camera.postInitialize = &StartCameraModule;

@@ -150,6 +150,21 @@ TEST_F(CameraCulling, FrustumAndLayerMask)
     }
 }
 
+TEST_F(CameraCulling, ALayerChangeReachesTheSceneNode)
+{
+    Camera* camera = MakeOrthographicCamera("Eye");
+    camera->SetCullingMask(~(1u << 9));
+    GameObject* go = MakeObject("Mover", {0, 0, 0});
+    TestRenderer* r = AddRenderer(*go, UnitBox());
+    for (const auto& [layer, visible] : {std::pair{0, true}, std::pair{9, false}, std::pair{2, true}})
+    {
+        go->SetLayer(layer);
+        CameraCullingResults results;
+        camera->Cull(results);
+        EXPECT_EQ(IsVisible(results, *r), visible) << layer;
+    }
+}
+
 TEST_F(CameraCulling, PerLayerDistancesPlanarAndSpherical)
 {
     Camera* camera = MakeOrthographicCamera("Eye");

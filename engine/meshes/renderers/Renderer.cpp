@@ -459,6 +459,26 @@ void OnRendererHierarchyChanged(const TransformAccess*, size_t)
 }
 } // namespace
 
+void Renderer::OnLayersChanged()
+{
+    if (IsInScene())
+        GetRendererScene().GetNode(m_SceneHandle).layer = uint32_t(GetLayer());
+}
+
+namespace
+{
+void HandleLayersChanged(void* receiver, int32_t, MessageData&)
+{
+    static_cast<Renderer*>(static_cast<Orvex::Component*>(static_cast<Object*>(receiver)))->OnLayersChanged();
+}
+} // namespace
+
+void Renderer::RegisterMessageHandlers()
+{
+    MessageDispatcher::RegisterMessageCallback(&Renderer::s_TypeRecord, kLayersChanged, &HandleLayersChanged,
+                                               nullptr, kLayersChanged.parameterType);
+}
+
 void Renderer::InitializeClass()
 {
     if (s_HierarchySystem < 0)

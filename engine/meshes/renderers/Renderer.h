@@ -101,6 +101,10 @@ public:
 
     // Renderers on a game object share one hierarchy-change registration.
     static int32_t GetRegisteredGameObjectCount(InstanceID gameObject);
+    // The game object's layer changed: the scene node culls by the new one.
+    void OnLayersChanged();
+    // Message handlers of the renderer class (before the dispatcher builds its tables).
+    static void RegisterMessageHandlers();
     static void InitializeClass();
     static void CleanupClass();
 
