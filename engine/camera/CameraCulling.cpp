@@ -177,12 +177,6 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullingResults& 
 
     // The scene must not change while jobs read it.
     scene.Lock();
-    ScheduleSceneNodeCulling(p, p.renderers[kDynamicRendererList], results.visible[kDynamicRendererList],
-                             results.sceneCullingTicket);
-    WaitForJobTicket(results.sceneCullingTicket);
-
-    // Split the visible renderers: those that asked for "OnWillRenderObject"
-    // and those whose type listens for its visible renderers.
     EngineEventCallbacks& events = GetEngineEventCallbacks();
     bool typeWanted[kRendererTypeCount];
     for (uint32_t t = 0; t < kRendererTypeCount; ++t)
@@ -190,16 +184,15 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullingResults& 
         CallbackArray* list = events.GetRendererTypeList(int(t));
         typeWanted[t] = list && list->GetCount() > 0;
     }
+    const SceneNodeList& nodes = p.renderers[kDynamicRendererList];
     const VisibleIndexList& visible = results.visible[kDynamicRendererList];
-    for (uint32_t i = 0; i < visible.size; ++i)
-    {
-        const SceneNode& node = scene.GetNode(visible.indices[i]);
-        if (node.flags & SceneNodeFlags::kWillRenderObject)
-            results.flaggedRenderers.push_back(node.renderer);
-        const uint32_t type = node.renderer->GetRendererType();
-        if (type < kRendererTypeCount && typeWanted[type])
-            results.perTypeRenderers[type].push_back(node.renderer);
-    }
+    ScheduleSceneNodeCulling(p, nodes, results.visible[kDynamicRendererList], results.sceneCullingTicket);
+    // The split of the visible renderers (those that asked for
+    // "OnWillRenderObject", those whose type listens) runs after the visibility jobs.
+    ScheduleCameraCullingSplit(results, nodes, visible, typeWanted);
+    WaitForJobTicket(results.sceneCullingTicket);
+    WaitForJobTicket(results.perTypeSplitTicket);
+
     // Visibility notifications go out with the scene still locked: scripts
     // that add or remove renderers are applied after this camera.
     for (uint32_t i = 0; i < visible.size; ++i)

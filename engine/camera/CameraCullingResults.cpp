@@ -6,6 +6,7 @@
 #include "engine/core/jobs/JobRanges.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/meshes/renderers/BaseRenderer.h"
 #include "engine/meshes/renderers/RendererScene.h"
 
 void VisibleIndexList::Allocate(uint32_t count)
@@ -57,6 +58,7 @@ CameraCullingResults::~CameraCullingResults()
 void CameraCullingResults::WaitForCullingJobs()
 {
     WaitForJobTicket(sceneCullingTicket);
+    WaitForJobTicket(perTypeSplitTicket);
 }
 
 void CameraCullingResults::AllocateSceneVisibleLists(const SceneNodeList lists[kVisibleListCount])
@@ -145,6 +147,45 @@ void CompactRanges(void* userData)
     DeleteWithLabel(d, kMemTempJobAlloc);
 }
 } // namespace
+
+namespace
+{
+struct SplitJobData
+{
+    CameraCullingResults* results;
+    SceneNodeList list;
+    const VisibleIndexList* visible;
+    bool typeWanted[12];
+};
+
+void SplitVisibleRenderers(void* userData)
+{
+    auto* d = static_cast<SplitJobData*>(userData);
+    CameraCullingResults& r = *d->results;
+    for (uint32_t i = 0; i < d->visible->size; ++i)
+    {
+        const SceneNode& node = d->list.nodes[d->visible->indices[i]];
+        if (node.flags & SceneNodeFlags::kWillRenderObject)
+            r.flaggedRenderers.push_back(node.renderer);
+        const uint32_t type = node.renderer->GetRendererType();
+        if (type < 12 && d->typeWanted[type])
+            r.perTypeRenderers[type].push_back(node.renderer);
+    }
+    DeleteWithLabel(d, kMemTempJobAlloc);
+}
+} // namespace
+
+void ScheduleCameraCullingSplit(CameraCullingResults& results, const SceneNodeList& list,
+                                const VisibleIndexList& visible, const bool typeWanted[12])
+{
+    auto* d = NewWithLabel(SplitJobData, kMemTempJobAlloc);
+    d->results = &results;
+    d->list = list;
+    d->visible = &visible;
+    for (int i = 0; i < 12; ++i)
+        d->typeWanted[i] = typeWanted[i];
+    SubmitJobAfter(results.perTypeSplitTicket, &SplitVisibleRenderers, d, results.sceneCullingTicket);
+}
 
 void ScheduleSceneNodeCulling(const SceneCullingParameters& parameters, const SceneNodeList& list,
                               VisibleIndexList& out, JobTicket& ticket)

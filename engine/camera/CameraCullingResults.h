@@ -85,6 +85,7 @@ public:
     void AllocateSceneVisibleLists(const SceneNodeList lists[kVisibleListCount]);
 
     JobTicket sceneCullingTicket;
+    JobTicket perTypeSplitTicket;
     VisibleIndexList visible[kVisibleListCount];
     dynamic_array<BaseRenderer*> flaggedRenderers;
     dynamic_array<BaseRenderer*> perTypeRenderers[12];
@@ -95,6 +96,11 @@ public:
 // True when the box on `layer` survives the parameters' mask, planes and layer
 // distance. The jobs and the plain loops share it.
 bool IsNodeVisible(const SceneCullingParameters& p, const AABB& bounds, uint32_t layer);
+// Schedules, after the visibility jobs, the job that collects the visible
+// renderers carrying the "OnWillRenderObject" flag and those of the types
+// whose visible-renderer lists have entries (typeWanted, 12 flags).
+void ScheduleCameraCullingSplit(CameraCullingResults& results, const SceneNodeList& list,
+                                const VisibleIndexList& visible, const bool typeWanted[12]);
 // Schedules the visibility jobs of one node list into `out` (sized for it);
 // the completion compacts the ranges in node order.
 void ScheduleSceneNodeCulling(const SceneCullingParameters& parameters, const SceneNodeList& list,

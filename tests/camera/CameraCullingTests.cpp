@@ -10,6 +10,8 @@
 
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/core/jobs/JobSystem.h"
+#include "engine/core/registration/EngineEventCallbacks.h"
+#include "engine/meshes/renderers/RendererCameraHooks.h"
 #include "engine/meshes/renderers/RendererScene.h"
 #include "engine/objects/transform/Transform.h"
 #include "tests/camera/CameraTestSupport.h"
@@ -148,6 +150,32 @@ TEST_F(CameraCulling, FrustumAndLayerMask)
         EXPECT_EQ(IsVisible(results, *r), c.visible) << c.name;
         r->SetEnabled(false);
     }
+}
+
+// A renderer type whose camera list has an entry hears of its visible renderers.
+TEST_F(CameraCulling, TypeListsHearOfTheirVisibleRenderers)
+{
+    Camera* camera = MakeOrthographicCamera("Eye");
+    TestRenderer* seen = AddRenderer(*MakeObject("Seen", {1, 0, 0}), UnitBox());
+    AddRenderer(*MakeObject("Unseen", {30, 0, 0}), UnitBox());
+    static std::vector<BaseRenderer*> s_Heard;
+    static int s_Camera;
+    s_Heard.clear();
+    RendererTypeCameraCallback listener =
+        [](BaseRenderer* const* renderers, int count, const RendererCameraParameters* p, const Matrix4x4f*)
+    {
+        s_Heard.assign(renderers, renderers + count);
+        s_Camera = p->cameraInstanceID;
+    };
+    CallbackArray& list = *GetEngineEventCallbacks().GetRendererTypeList(int(kTestRendererType));
+    list.Register(listener);
+    {
+        CameraCullingResults results;
+        camera->Cull(results);
+    }
+    list.Unregister(listener);
+    EXPECT_EQ(s_Heard, (std::vector<BaseRenderer*>{seen}));
+    EXPECT_EQ(s_Camera, camera->GetInstanceID());
 }
 
 TEST_F(CameraCulling, ALayerChangeReachesTheSceneNode)
