@@ -183,8 +183,8 @@ void Renderer::CleanupBeforeDestroy()
 {
     if (IsInScene())
         RemoveFromScene();
-    else
-        GetRendererScene().RemovePendingAddition(this);
+    else if (RendererScene* scene = GetRendererScenePtr())
+        scene->RemovePendingAddition(this);
     MainThreadCleanup();
     Super::CleanupBeforeDestroy();
 }
@@ -199,8 +199,8 @@ void Renderer::Deactivate(DeactivateKind kind)
 {
     if (IsInScene())
         RemoveFromScene();
-    else
-        GetRendererScene().RemovePendingAddition(this);
+    else if (RendererScene* scene = GetRendererScenePtr())
+        scene->RemovePendingAddition(this);
 }
 
 void Renderer::SetEnabled(bool enabled)
@@ -475,8 +475,8 @@ void HandleLayersChanged(void* receiver, int32_t, MessageData&)
 
 void Renderer::RegisterMessageHandlers()
 {
-    MessageDispatcher::RegisterMessageCallback(&Renderer::s_TypeRecord, kLayersChanged, &HandleLayersChanged,
-                                               nullptr, kLayersChanged.parameterType);
+    MessageDispatcher::RegisterMessageCallback(&Renderer::s_TypeRecord, kLayersChanged, &HandleLayersChanged, nullptr,
+                                               kLayersChanged.parameterType);
 }
 
 void Renderer::InitializeClass()

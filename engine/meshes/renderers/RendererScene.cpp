@@ -22,6 +22,11 @@ void DestroyRendererScene(void*)
 RegisterRuntimeInitializeAndCleanup s_SceneRegistration(&CreateRendererScene, &DestroyRendererScene, 0);
 } // namespace
 
+RendererScene* GetRendererScenePtr()
+{
+    return s_Scene;
+}
+
 RendererScene& GetRendererScene()
 {
     // Tools and tests that never ran the runtime initialisation still get one.

@@ -90,5 +90,8 @@ private:
     int m_LockCount = 0;
 };
 
-// The process-wide scene (created at runtime initialisation).
+// The process-wide scene (created at runtime initialisation; made on first
+// use before it, for tools and tests).
 RendererScene& GetRendererScene();
+// Null before it exists and after the runtime clean-up destroyed it.
+RendererScene* GetRendererScenePtr();
