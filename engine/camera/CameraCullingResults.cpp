@@ -162,11 +162,17 @@ void SplitVisibleRenderers(void* userData)
 {
     auto* d = static_cast<SplitJobData*>(userData);
     CameraCullingResults& r = *d->results;
+    bool anyType = false;
+    for (bool wanted : d->typeWanted)
+        anyType = anyType || wanted;
     for (uint32_t i = 0; i < d->visible->size; ++i)
     {
         const SceneNode& node = d->list.nodes[d->visible->indices[i]];
         if (node.flags & SceneNodeFlags::kWillRenderObject)
             r.flaggedRenderers.push_back(node.renderer);
+        // The renderer itself is only read when some type listens.
+        if (!anyType)
+            continue;
         const uint32_t type = node.renderer->GetRendererType();
         if (type < 12 && d->typeWanted[type])
             r.perTypeRenderers[type].push_back(node.renderer);
