@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/meshes/renderers/RendererScene.h"
+#include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/transform/Transform.h"
 #include "tests/camera/CameraTestSupport.h"
 
@@ -85,6 +86,33 @@ TEST_F(RendererTest, SceneMembershipFollowsEnableAndActivity)
     EXPECT_FALSE(a->IsInScene());
     // The swap-with-last removal keeps every remaining renderer's handle pointing at its node.
     RendererScene& scene = GetRendererScene();
+    for (size_t i = 0; i < scene.GetNodeCount(); ++i)
+        EXPECT_EQ(scene.GetNode(int32_t(i)).renderer->GetSceneHandle(), int32_t(i));
+}
+
+// While the scene is locked, leaving renderers keep their nodes until it is
+// unlocked; joining ones wait. A renderer destroyed meanwhile is never touched.
+TEST_F(RendererTest, ChangesWhileTheSceneIsLockedApplyAfterwards)
+{
+    RendererScene& scene = GetRendererScene();
+    TestRenderer* a = AddRenderer(*MakeObject("A", {0, 0, 0}), AABB());
+    GameObject* doomed = CreateGameObject("Doomed", "Transform", nullptr);
+    AddComponent(*doomed, &TestRenderer::s_TypeRecord, nullptr, nullptr);
+    TestRenderer* c = AddRenderer(*MakeObject("C", {0, 0, 0}), AABB());
+    const size_t before = scene.GetNodeCount();
+    scene.Lock();
+    a->SetEnabled(false);
+    DestroyObjectWithChecks(doomed);
+    TestRenderer* d = AddRenderer(*MakeObject("D", {0, 0, 0}), AABB());
+    EXPECT_EQ(scene.GetNodeCount(), before);
+    EXPECT_FALSE(a->IsInScene());
+    EXPECT_FALSE(d->IsInScene());
+    scene.UpdateVisibilityHistory(); // walks the nodes while locked
+    scene.Unlock();
+    scene.ApplyPendingChanges();
+    EXPECT_EQ(scene.GetNodeCount(), before - 1);
+    EXPECT_TRUE(c->IsInScene());
+    EXPECT_TRUE(d->IsInScene());
     for (size_t i = 0; i < scene.GetNodeCount(); ++i)
         EXPECT_EQ(scene.GetNode(int32_t(i)).renderer->GetSceneHandle(), int32_t(i));
 }

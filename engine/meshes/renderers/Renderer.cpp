@@ -326,7 +326,7 @@ void Renderer::UpdateSceneRegistration()
 void Renderer::WriteSceneNodeFlags()
 {
     SceneNode& node = GetRendererScene().GetNode(m_SceneHandle);
-    uint32_t flags = node.flags & SceneNodeFlags::kLODMask;
+    uint32_t flags = node.flags & (SceneNodeFlags::kLODMask | SceneNodeFlags::kPendingRemoval);
     GameObject* go = GetGameObjectPtr();
     if ((kWillRenderObject.options & kMessageTrackedInSupportedMask) && go && kWillRenderObject.messageID >= 0 &&
         (go->GetSupportedMessages() & kWillRenderObject.SupportedMaskBit()))

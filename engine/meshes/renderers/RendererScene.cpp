@@ -43,7 +43,8 @@ RendererScene::RendererScene()
 RendererScene::~RendererScene()
 {
     for (SceneNode& node : m_Nodes)
-        node.renderer->SetSceneHandle(-1);
+        if ((node.flags & SceneNodeFlags::kPendingRemoval) == 0)
+            node.renderer->SetSceneHandle(-1);
 }
 
 int32_t RendererScene::AddRenderer(BaseRenderer* renderer, bool addBeforeRemovals)
@@ -76,10 +77,16 @@ void RendererScene::RemoveRenderer(int32_t handle)
         // The node keeps its slot until the scene is unlocked; its renderer
         // no longer owns it.
         m_Nodes[size_t(handle)].renderer->SetSceneHandle(-1);
+        m_Nodes[size_t(handle)].flags |= SceneNodeFlags::kPendingRemoval;
         m_PendingRemovals.push_back(handle);
         return;
     }
-    m_Nodes[size_t(handle)].renderer->SetSceneHandle(-1);
+    // Removals recorded while locked go first, so that the swaps below never
+    // move a node that a recorded removal still names by index.
+    BaseRenderer* renderer = m_Nodes[size_t(handle)].renderer;
+    ApplyPendingRemovals();
+    handle = renderer->GetSceneHandle();
+    renderer->SetSceneHandle(-1);
     RemoveNow(handle);
 }
 
@@ -91,7 +98,7 @@ void RendererScene::RemoveNow(int32_t handle)
         m_Nodes[size_t(handle)] = m_Nodes[last];
         m_Bounds[size_t(handle)] = m_Bounds[last];
         // The moved node's renderer may already have let go of it (a pending removal).
-        if (m_Nodes[size_t(handle)].renderer->GetSceneHandle() == int32_t(last))
+        if ((m_Nodes[size_t(handle)].flags & SceneNodeFlags::kPendingRemoval) == 0)
             m_Nodes[size_t(handle)].renderer->SetSceneHandle(handle);
     }
     m_Nodes.pop_back();
@@ -131,18 +138,23 @@ void RendererScene::ApplyPendingChanges()
     if (IsLocked())
         return;
     ApplyAdditions(true);
-    if (!m_PendingRemovals.empty())
-    {
-        std::sort(m_PendingRemovals.begin(), m_PendingRemovals.end());
-        for (size_t i = m_PendingRemovals.size(); i-- > 0;)
-        {
-            if (i + 1 < m_PendingRemovals.size() && m_PendingRemovals[i] == m_PendingRemovals[i + 1])
-                continue;
-            RemoveNow(m_PendingRemovals[i]);
-        }
-        m_PendingRemovals.clear();
-    }
+    ApplyPendingRemovals();
     ApplyAdditions(false);
+}
+
+void RendererScene::ApplyPendingRemovals()
+{
+    if (m_PendingRemovals.empty())
+        return;
+    // Highest index first: each swap with the last node leaves the lower indices valid.
+    std::sort(m_PendingRemovals.begin(), m_PendingRemovals.end());
+    for (size_t i = m_PendingRemovals.size(); i-- > 0;)
+    {
+        if (i + 1 < m_PendingRemovals.size() && m_PendingRemovals[i] == m_PendingRemovals[i + 1])
+            continue;
+        RemoveNow(m_PendingRemovals[i]);
+    }
+    m_PendingRemovals.clear();
 }
 
 void RendererScene::MarkVisible(int32_t handle)
@@ -150,7 +162,8 @@ void RendererScene::MarkVisible(int32_t handle)
     SceneNode& node = m_Nodes[size_t(handle)];
     const uint8_t before = node.visibility;
     node.visibility = uint8_t(before | kVisibleThisFrame);
-    if ((before & (kVisibleLastFrame | kVisibilityNotified)) == 0 && node.renderer->GetSceneHandle() == handle)
+    if ((before & (kVisibleLastFrame | kVisibilityNotified)) == 0 &&
+        (node.flags & SceneNodeFlags::kPendingRemoval) == 0)
     {
         node.visibility |= kVisibilityNotified;
         node.renderer->SetVisible();
@@ -163,7 +176,7 @@ void RendererScene::UpdateVisibilityHistory()
     for (size_t i = 0; i < m_Nodes.size(); ++i)
     {
         SceneNode& node = m_Nodes[i];
-        if (node.visibility == kVisibleLastFrame && node.renderer->GetSceneHandle() == int32_t(i))
+        if (node.visibility == kVisibleLastFrame && (node.flags & SceneNodeFlags::kPendingRemoval) == 0)
             node.renderer->SetInvisible();
         node.visibility = uint8_t((node.visibility & kVisibleThisFrame) << 1);
     }
@@ -174,6 +187,6 @@ void RendererScene::UpdateVisibilityHistory()
 void RendererScene::ResetPreviousMatrices(int32_t frame)
 {
     for (SceneNode& node : m_Nodes)
-        if (node.renderer->GetTransformUpdateFrame() == frame)
+        if ((node.flags & SceneNodeFlags::kPendingRemoval) == 0 && node.renderer->GetTransformUpdateFrame() == frame)
             node.renderer->UpdatePreviousMatrix();
 }

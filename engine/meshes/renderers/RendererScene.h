@@ -23,6 +23,8 @@ namespace SceneNodeFlags
 {
 constexpr uint32_t kLODMask = 0x0FFFFFFF;
 constexpr uint32_t kWillRenderObject = 1u << 28;
+// The node's removal waits for the scene to unlock; its renderer has left.
+constexpr uint32_t kPendingRemoval = 1u << 29;
 constexpr uint32_t kShadowCastingShift = 30;
 } // namespace SceneNodeFlags
 
@@ -81,6 +83,7 @@ private:
     };
     void AddNow(BaseRenderer* renderer);
     void ApplyAdditions(bool beforeRemovals);
+    void ApplyPendingRemovals();
     void RemoveNow(int32_t handle);
 
     dynamic_array<SceneNode> m_Nodes;
