@@ -176,6 +176,9 @@ public:
 
     // --- culling (camera culling) ---
     void Cull(CameraCullingResults& results, uint32_t extraFlags = 0);
+    // On-demand culling: forced, so a disabled camera is culled too. Replacement
+    // shaders arrive with the shader assets; the tag is kept for them.
+    void CullForScriptRender(const char* replacementTag, CameraCullingResults& results);
     void CustomCull(const CameraCullRequest& request, CameraCullingResults& results, bool sendPreCull);
     bool SendPreCull(const CameraCullRequest& request);
     int32_t GetRenderingPath() const;

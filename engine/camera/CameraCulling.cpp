@@ -62,6 +62,16 @@ void Camera::Cull(CameraCullingResults& results, uint32_t extraFlags)
     CustomCull(request, results, true);
 }
 
+void Camera::CullForScriptRender(const char* replacementTag, CameraCullingResults& results)
+{
+    CameraCullRequest request = {};
+    request.camera = this;
+    request.flags = kCullFlagForceEvenIfCameraIsNotActive | kCullFlagNeedsLighting |
+                    (m_OcclusionCulling ? kCullFlagOcclusionCull : 0u);
+    (void)replacementTag;
+    CustomCull(request, results, true);
+}
+
 bool Camera::SendPreCull(const CameraCullRequest& request)
 {
     CameraManager& manager = GetCameraManager();

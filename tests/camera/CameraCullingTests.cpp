@@ -314,6 +314,12 @@ TEST_F(CameraCulling, DisabledOrInvalidCameraLeavesResultsNotReady)
         camera->Cull(results);
         EXPECT_FALSE(results.ready);
     }
+    {
+        // Rendered on demand, the same camera is culled.
+        CameraCullingResults results;
+        camera->CullForScriptRender("", results);
+        EXPECT_TRUE(results.ready);
+    }
     camera->SetEnabled(true);
     camera->SetNormalizedViewportRect({0, 0, 1e-6f, 1});
     {
