@@ -29,6 +29,20 @@ bool HasOnscreenCameras()
     CameraManager* m = GetCameraManagerPtr();
     return m && !m->GetOnscreenCameras().empty();
 }
+// The first step of each frame: when a camera renders motion vectors, the
+// renderers' frame counter advances and every camera keeps last frame's
+// view-projection.
+bool AnyCameraWantsMotionVectors()
+{
+    CameraManager* m = GetCameraManagerPtr();
+    return m && m->AnyCameraWantsMotionVectors();
+}
+void AdvanceMotionVectorFrame()
+{
+    GetRendererUpdateManager().AdvanceFrameCounter();
+    GetCameraManager().SavePreviousCameraMatrices();
+}
+
 void VisibilityBookkeeping()
 {
     GetRendererScene().UpdateVisibilityHistory();
@@ -74,6 +88,8 @@ void StartCameraModule()
     RendererUpdateManager::Create();
     GetRendererCameraHooks().fillCurrentCamera = &FillRendererCameraParametersFromCurrentCamera;
     FrameStepServices& services = GetFrameStepServices();
+    services.camerasNeedSorting = &AnyCameraWantsMotionVectors;
+    services.sortCameras = &AdvanceMotionVectorFrame;
     services.renderOffscreenCameras = &RenderOffscreen;
     services.renderOnscreenCameras = &RenderOnscreen;
     services.hasOnscreenCameras = &HasOnscreenCameras;
@@ -86,6 +102,8 @@ void StopCameraModule()
     FrameStepServices& services = GetFrameStepServices();
     if (services.renderOnscreenCameras == &RenderOnscreen)
     {
+        services.camerasNeedSorting = nullptr;
+        services.sortCameras = nullptr;
         services.renderOffscreenCameras = nullptr;
         services.renderOnscreenCameras = nullptr;
         services.hasOnscreenCameras = nullptr;

@@ -7,6 +7,8 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/CameraManager.h"
+#include "engine/core/registration/FrameStepServices.h"
+#include "engine/meshes/renderers/RendererUpdateManager.h"
 #include "tests/camera/CameraTestSupport.h"
 
 namespace
@@ -111,6 +113,23 @@ TEST_F(CameraManagerTest, ChangesDuringRenderApplyAfterwards)
     EXPECT_EQ(s_Rendered, (std::vector<Camera*>{first, third}));
     EXPECT_EQ(s_CountDuringRender, 3u) << "a pending removal still counts";
     EXPECT_EQ(Onscreen(), (std::vector<InstanceID>{first->GetInstanceID(), third->GetInstanceID()}));
+}
+
+// The first frame step advances the renderers' frame counter only while a
+// camera renders motion vectors.
+TEST_F(CameraManagerTest, MotionVectorCamerasAdvanceTheRendererFrame)
+{
+    Camera* camera = MakeOrthographicCamera("Eye");
+    const FrameStepServices& services = GetFrameStepServices();
+    ASSERT_NE(services.camerasNeedSorting, nullptr);
+    EXPECT_FALSE(services.camerasNeedSorting());
+    camera->SetDepthTextureMode(4);
+    EXPECT_TRUE(services.camerasNeedSorting());
+    const int32_t frame = GetRendererUpdateManager().GetFrameCounter();
+    services.sortCameras();
+    EXPECT_EQ(GetRendererUpdateManager().GetFrameCounter(), frame + 1);
+    camera->SetEnabled(false);
+    EXPECT_FALSE(services.camerasNeedSorting());
 }
 
 TEST_F(CameraManagerTest, CameraOnAnotherDisplayIsSkipped)
