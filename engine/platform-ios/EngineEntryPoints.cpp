@@ -26,6 +26,7 @@
 #include "engine/platform-ios/AnimationModuleGlue.h"
 #include "engine/platform-ios/AssetCatalogFileSystemHandler.h"
 #include "engine/platform-ios/BootConfig.h"
+#include "engine/platform-ios/CameraModuleGlue.h"
 #include "engine/platform-ios/DeviceInfo.h"
 #include "engine/platform-ios/EngineSettingsAccess.h"
 #include "engine/platform-ios/EngineShellApi.h"
@@ -224,6 +225,7 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     RegisterPhysics2DModuleWithPlayer();
     RegisterShaderModuleWithPlayer();
     RegisterMeshesModule();
+    RegisterCameraModuleWithPlayer();
     InstallShellWebConnections();
     RegisterAudioModule();
     InstallAudioHostServices();

@@ -46,8 +46,9 @@ bool Has(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-// A captured frame shows the device's clear: the player's background colour
-// (the fixture keeps the default 35, 31, 32), not whatever the host's surface held.
+// A captured frame shows the device's clear: the sample scene's camera clears
+// the whole screen to its background colour (0.2, 0.4, 0.6), not whatever the
+// host's surface held.
 void ExpectEngineClearColour(const std::string& png)
 {
     int width = 0, height = 0;
@@ -55,7 +56,7 @@ void ExpectEngineClearColour(const std::string& png)
     ASSERT_TRUE(plat::host::ReadPng(png, &width, &height, &rgba)) << png;
     ASSERT_GT(width, 0);
     ASSERT_GT(height, 0);
-    const int expected[4] = {35, 31, 32, 255};
+    const int expected[4] = {51, 102, 153, 255};
     for (const auto& [x, y] : {std::pair{width / 2, height / 2}, std::pair{0, 0}, std::pair{width - 1, height - 1}})
     {
         const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];

@@ -1,5 +1,6 @@
 #include "tests/loading/SceneTestSupport.h"
 #include "Modules/Audio/Public/AudioModule.h"
+#include "engine/camera/CameraModule.h"
 
 #include "engine/files/AsyncReadManager.h"
 #include "engine/files/VirtualFileSystem.h"
@@ -62,8 +63,9 @@ void RegisterSceneTestClasses()
     // The sample bundle's level0 holds audio objects.
     RegisterAudioClasses();
     RegisterAllNativeClasses();
-    // The sample bundle's first scene holds 2D bodies and colliders.
+    // The sample bundle's first scene holds 2D bodies and colliders, and a camera.
     Physics2DSettings::RegisterModule();
+    RegisterCameraModule();
     TypeRegistry::RegisterType({&SceneTestAsset::s_TypeRecord});
     TypeRegistry::RegisterType({&SceneTestHolder::s_TypeRecord});
     // The sample bundle's first scene and the fixture hold textures.

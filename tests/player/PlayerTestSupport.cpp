@@ -2,6 +2,7 @@
 #include "Modules/Audio/Public/AudioModule.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/camera/CameraModule.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/time/EngineClock.h"
@@ -55,8 +56,9 @@ void RegisterPlayerTestClasses()
     RegisterTextureClasses();
     RegisterAllNativeClasses();
     RegisterPlayerClasses();
-    // The sample bundle's first scene holds 2D bodies and colliders.
+    // The sample bundle's first scene holds 2D bodies and colliders, and a camera.
     Physics2DSettings::RegisterModule();
+    RegisterCameraModule();
     TypeRegistry::BuildRuntimeTypeIndices();
     RegisterGameManagerClasses();
 }

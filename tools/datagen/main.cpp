@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Modules/Audio/Public/AudioModule.h"
+#include "engine/camera/CameraModule.h"
 #include "engine/loading/PreloadData.h"
 #include "engine/meshes/MeshesModule.h"
 #include "engine/objects/GameManager.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
     RegisterAllNativeClasses();
     RegisterPlayerClasses();
     Physics2DSettings::RegisterModule();
+    RegisterCameraModule();
     TypeRegistry::BuildRuntimeTypeIndices();
     RegisterGameManagerClasses();
 

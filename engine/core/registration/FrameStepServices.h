@@ -12,6 +12,9 @@ struct FrameStepServices
     void (*sortCameras)() = nullptr;
     void (*renderOffscreenCameras)() = nullptr;
     void (*renderOnscreenCameras)(int32_t displayIndex) = nullptr;
+    // Whether any camera renders to a display; without one the frame is
+    // cleared to the player's background colour.
+    bool (*hasOnscreenCameras)() = nullptr;
     void (*rendererFrameBookkeeping)() = nullptr;
     void (*rendererPostFrameCleanup)() = nullptr;
     void (*prepareSceneForRender)() = nullptr;

@@ -67,7 +67,7 @@ void RenderPlayerFrame(bool present)
         device.BeginFrame();
     // Without cameras nothing else clears the back buffer: every frame starts
     // from the player's background colour.
-    if (!services.renderOnscreenCameras)
+    if (!services.renderOnscreenCameras || (services.hasOnscreenCameras && !services.hasOnscreenCameras()))
     {
         const PlayerSettings* settings = GetPlayerSettingsIfExists();
         const ColorRGBAf c =

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "Modules/Audio/Public/AudioModule.h"
+#include "engine/camera/CameraModule.h"
 #include "engine/files/AsyncReadManager.h"
 #include "engine/files/VirtualFileSystem.h"
 #include "engine/loading/PreloadData.h"
@@ -66,6 +67,7 @@ protected:
         RegisterAllNativeClasses();
         RegisterPlayerClasses();
         Physics2DSettings::RegisterModule();
+        RegisterCameraModule();
         TypeRegistry::RegisterType({&BundleTextProbe::s_TypeRecord});
         TypeRegistry::BuildRuntimeTypeIndices();
         RegisterGameManagerClasses();
@@ -384,6 +386,10 @@ TEST_F(BundleTextTest, TheSampleDescriptionWritesItsTwoScenes)
     EXPECT_TRUE(Has(level0, "\"m_Size\": {\"x\": 8, \"y\": 1}"));
     EXPECT_TRUE(Has(level0, "\"m_Size\": {\"x\": 1, \"y\": 1}"));
     EXPECT_TRUE(Has(Dump("globalgamemanagers"), "\"Physics2DSettings\""));
+    // The orthographic camera with its clear colour, and the graphics settings.
+    EXPECT_TRUE(Has(level0, "\"m_ClearFlags\": 2, \"m_BackGroundColor\": {\"r\": 0.200000003")) << level0;
+    EXPECT_TRUE(Has(level0, "\"orthographic\": true")) << level0;
+    EXPECT_TRUE(Has(Dump("globalgamemanagers"), "\"GraphicsSettings\""));
 }
 
 // So does the scripting API exercise's, with its prefab under "props/crate".

@@ -1,0 +1,270 @@
+#pragma once
+// Camera: the component through which the scene is seen. It owns the view and
+// projection parameters, the viewport, the clear settings, the target and the
+// culling mask, computes its matrices and conversions, and joins the camera
+// manager while it is enabled and active.
+#include <cstdint>
+
+#include "engine/core/math/Color.h"
+#include "engine/core/math/Matrix4x4.h"
+#include "engine/core/math/Plane.h"
+#include "engine/core/math/Rectf.h"
+#include "engine/core/math/Vector3f.h"
+#include "engine/core/strings/CoreString.h"
+#include "engine/objects/Behaviour.h"
+#include "engine/objects/persistence/TransferDeclarations.h"
+
+class CameraCullingResults;
+struct SceneCullingParameters;
+struct CameraCullRequest;
+
+// Clear flags of a camera.
+enum CameraClearFlags : uint32_t
+{
+    kCameraClearSkybox = 1,
+    kCameraClearSolidColor = 2,
+    kCameraClearDepthOnly = 3,
+    kCameraClearNothing = 4,
+};
+
+// Bits of a cull request.
+enum CullFlag : uint32_t
+{
+    kCullFlagForceEvenIfCameraIsNotActive = 1,
+    kCullFlagOcclusionCull = 2,
+    kCullFlagNeedsLighting = 4,
+    kCullFlagStereo = 8,
+};
+
+// A camera's {world-to-camera matrix, projection matrix, position}.
+struct CameraRenderMatrices
+{
+    Matrix4x4f worldToCamera;
+    Matrix4x4f projection;
+    Vector3f position;
+};
+
+// The matrices that shadow and reflection rendering save and restore.
+struct CameraMatrixState
+{
+    Matrix4x4f worldToCamera;
+    Matrix4x4f projection;
+    Matrix4x4f unmodifiedProjection;
+    uint8_t implicitWorldToCamera;
+    uint8_t implicitProjection;
+    uint8_t implicitUnmodifiedProjection;
+};
+
+// Where the camera module learns the screen size, the frame time and which
+// displays are active; the player fills it in when it starts. Without it the
+// device's current target size is used, the delta is taken as 0 and display 0
+// alone is active.
+struct CameraHostServices
+{
+    int32_t (*screenWidth)() = nullptr;
+    int32_t (*screenHeight)() = nullptr;
+    int32_t (*displayWidth)(int32_t display) = nullptr; // 0 when the display does not exist
+    int32_t (*displayHeight)(int32_t display) = nullptr;
+    bool (*isDisplayActive)(int32_t display) = nullptr;
+    float (*deltaTime)() = nullptr;
+};
+CameraHostServices& GetCameraHostServices();
+
+class Camera : public Behaviour
+{
+    ORVEX_DECLARE_OBJECT_CLASS(Camera, Behaviour)
+    ORVEX_DECLARE_TRANSFERS()
+public:
+    static constexpr int32_t kClassID = 20;
+    static constexpr int32_t kTransferVersion = 2;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+    Camera(MemoryLabel label, ObjectCreationMode mode);
+    ~Camera() override;
+
+    // --- object life cycle ---
+    void Reset() override { ResetDefaults(); }
+    void ResetDefaults();
+    void CheckConsistency() override;
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void CleanupBeforeDestroy() override;
+
+    // --- properties ---
+    float GetNear() const { return m_NearClip; }
+    void SetNear(float value);
+    float GetFar() const { return m_FarClip; }
+    void SetFar(float value);
+    float GetFov() const { return m_FieldOfView; }
+    void SetFov(float value);
+    float GetOrthographicSize() const { return m_OrthographicSize; }
+    void SetOrthographicSize(float value);
+    bool GetOrthographic() const { return m_Orthographic; }
+    void SetOrthographic(bool value);
+    float GetAspect() const { return m_Aspect; }
+    void SetAspect(float value);
+    void ResetAspect();
+    bool IsAspectImplicit() const { return m_ImplicitAspect != 0; }
+    const Rectf& GetNormalizedViewportRect() const { return m_NormalizedViewPortRect; }
+    void SetNormalizedViewportRect(const Rectf& rect);
+    const ColorRGBAf& GetBackgroundColor() const { return m_BackGroundColor; }
+    void SetBackgroundColor(const ColorRGBAf& color) { m_BackGroundColor = color; }
+    uint32_t GetClearFlags() const { return m_ClearFlags; }
+    void SetClearFlags(uint32_t flags) { m_ClearFlags = flags; }
+    uint32_t GetCullingMask() const { return m_CullingMask; }
+    void SetCullingMask(uint32_t mask) { m_CullingMask = mask; }
+    uint32_t GetEventMask() const { return m_EventMask; }
+    float GetDepth() const { return m_Depth; }
+    void SetDepth(float depth);
+    int32_t GetTargetDisplay() const { return m_TargetDisplay; }
+    void SetTargetDisplay(int32_t display) { m_TargetDisplay = display; }
+    int32_t GetRenderingPathSetting() const { return m_RenderingPath; }
+    void SetRenderingPath(int32_t path) { m_RenderingPath = path; }
+    InstanceID GetTargetTextureID() const { return m_TargetTexture; }
+    // The render texture object, resolved (loading it on demand); null when none.
+    Object* GetTargetTexture() const;
+    void SetTargetTextureID(InstanceID id);
+    const float* GetLayerCullDistances() const { return m_LayerCullDistances; }
+    void SetLayerCullDistances(const float distances[32]);
+    bool GetLayerCullSpherical() const { return m_UseLayerCullSpherical; }
+    void SetLayerCullSpherical(bool spherical) { m_UseLayerCullSpherical = spherical; }
+    bool GetOcclusionCulling() const { return m_OcclusionCulling; }
+    int32_t GetDepthTextureMode() const { return m_DepthTextureMode; }
+    void SetDepthTextureMode(int32_t mode) { m_DepthTextureMode = mode; }
+    int32_t GetTargetEye() const { return m_TargetEye; }
+    bool IsRendering() const { return m_IsRendering; }
+    const Vector3f& GetVelocity() const { return m_Velocity; }
+
+    // --- matrices ---
+    void SetWorldToCameraMatrix(const Matrix4x4f& m);
+    void ResetWorldToCameraMatrix() { m_ImplicitWorldToCameraMatrix = 1; }
+    void SetProjectionMatrix(const Matrix4x4f& m);
+    void ResetProjectionMatrix();
+    const Matrix4x4f& GetProjectionMatrix() const;
+    Matrix4x4f GetUnmodifiedProjectionMatrix(float farPlane) const;
+    Matrix4x4f MakeProjectionMatrix(float nearPlane, float farPlane, float fov, float aspect) const;
+    const Matrix4x4f& GetRenderProjectionMatrix() const;
+    const Matrix4x4f& GetWorldToCameraMatrixOnly() const;
+    CameraRenderMatrices GetWorldToCameraMatrix() const;
+    Matrix4x4f GetCameraToWorldMatrix() const;
+    const Matrix4x4f& GetWorldToClipMatrix() const;
+    const Matrix4x4f& GetCullingMatrix() const;
+    void SetCullingMatrix(const Matrix4x4f& m);
+    float GetProjectionNear() const;
+    float GetProjectionFar() const;
+    void SaveMatrixState(CameraMatrixState& state) const;
+    void RestoreMatrixState(const CameraMatrixState& state);
+    void CopyCurrentToPreviousViewProjection() { m_PreviousViewProjection = m_CurrentViewProjection; }
+    const Matrix4x4f& GetPreviousViewProjection() const { return m_PreviousViewProjection; }
+
+    // --- viewport and target ---
+    void GetRenderTargetSize(int32_t& width, int32_t& height) const;
+    Rectf GetScreenViewportRect() const;
+    // Integer pixel viewport (x, y, width, height).
+    void GetIntScreenViewportRect(int32_t out[4]) const;
+    bool IsValidToRender() const;
+    bool GetStereoEnabled() const { return false; }
+    void UpdateVelocity();
+
+    // --- conversions ---
+    Vector3f WorldToScreenPoint(const Vector3f& p, bool* ok = nullptr) const;
+    Vector3f ScreenToWorldPoint(const Vector3f& p, bool* ok = nullptr) const;
+    Vector3f WorldToViewportPoint(const Vector3f& p) const;
+    Vector3f ScreenToViewportPoint(const Vector3f& p) const;
+    Vector3f ViewportToWorldPoint(const Vector3f& p) const;
+    Vector3f ViewportToCameraPoint(const Vector3f& p) const;
+    Ray ScreenPointToRay(float x, float y) const;
+    float GetFarPlaneWorldWidth() const;
+
+    // --- culling (camera culling) ---
+    void Cull(CameraCullingResults& results, uint32_t extraFlags = 0);
+    // On-demand culling: forced, so a disabled camera is culled too. Replacement
+    // shaders arrive with the shader assets; the tag is kept for them.
+    void CullForScriptRender(const char* replacementTag, CameraCullingResults& results);
+    void CustomCull(const CameraCullRequest& request, CameraCullingResults& results, bool sendPreCull);
+    bool SendPreCull(const CameraCullRequest& request);
+    int32_t GetRenderingPath() const;
+    void PrepareCullingParameters(const CameraCullRequest& request, SceneCullingParameters& parameters) const;
+    void CalculateFrustumPlanes(Plane planes[6], const Matrix4x4f& cullingMatrix, float& baseFarDistance,
+                                bool forceFromTransform, float farPlane) const;
+
+    // --- rendering: the clear and the device matrices; drawing arrives with materials ---
+    void StandardRender(CameraCullingResults& results);
+    void Clear();
+
+    // --- manager membership ---
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+private:
+    void CalculateWorldToCameraMatrix() const;
+    void SetProjectionDirty()
+    {
+        m_DirtyProjectionMatrix = 1;
+        m_DirtyUnmodifiedProjectionMatrix = 1;
+    }
+    void ResetViewProjectionHistory();
+    void CopyTransparencySortFromGraphicsSettings();
+
+    mutable Matrix4x4f m_WorldToCameraMatrix;
+    mutable Matrix4x4f m_ProjectionMatrix;
+    mutable Matrix4x4f m_WorldToClipMatrix;
+    mutable Matrix4x4f m_UnmodifiedProjectionMatrix;
+    float m_FieldOfView = 60.0f;
+    float m_LastFieldOfView = 0.0f;
+    mutable Matrix4x4f m_CullingMatrix;
+    InstanceID m_TargetTexture = 0;
+    int32_t m_TargetDisplay = 0;
+    int32_t m_TargetEye = 3;
+    CoreString m_ReplacementTag;
+    uint32_t m_ClearFlags = kCameraClearSkybox;
+    ColorRGBAf m_BackGroundColor = {49.0f / 255.0f, 77.0f / 255.0f, 121.0f / 255.0f, 0.0f};
+    Rectf m_NormalizedViewPortRect = {0, 0, 0, 0};
+    uint32_t m_CullingMask = 0xFFFFFFFFu;
+    uint32_t m_EventMask = 0xFFFFFFFFu;
+    float m_Depth = 0.0f;
+    Vector3f m_Velocity = {0, 0, 0};
+    Vector3f m_LastPosition = {0, 0, 0};
+    float m_OrthographicSize = 5.0f;
+    float m_NearClip = 0.3f;
+    float m_FarClip = 1000.0f;
+    int32_t m_RenderingPath = -1;
+    float m_LayerCullDistances[32] = {};
+    float m_Aspect = 1.0f;
+    int32_t m_TransparencySortMode = 0;
+    Vector3f m_TransparencySortAxis = {0, 0, 1};
+    uint8_t m_TransparencySortFromGraphicsSettings = 1;
+    int32_t m_DepthTextureMode = 0;
+    mutable uint8_t m_DirtyProjectionMatrix = 1;
+    mutable uint8_t m_DirtyUnmodifiedProjectionMatrix = 1;
+    uint8_t m_ImplicitWorldToCameraMatrix = 1;
+    uint8_t m_ImplicitProjectionMatrix = 1;
+    uint8_t m_ImplicitUnmodifiedProjectionMatrix = 1;
+    uint8_t m_ImplicitCullingMatrix = 1;
+    uint8_t m_ImplicitAspect = 1;
+    bool m_Orthographic = false;
+    bool m_OcclusionCulling = true;
+    uint8_t m_UseLayerCullSpherical = 0;
+    bool m_HDR = true;
+    bool m_AllowMSAA = true;
+    bool m_ForceIntoRT = false;
+    float m_StereoSeparation = 0.022f;
+    float m_StereoConvergence = 10.0f;
+    int32_t m_CameraType = 1;
+    uint8_t m_IsRendering = 0;
+    uint8_t m_IsCulling = 0;
+    uint8_t m_HasStoredProjection = 0;
+    Matrix4x4f m_PreviousViewProjection;
+    Matrix4x4f m_CurrentViewProjection;
+    Matrix4x4f m_StoredProjectionMatrix;
+};
+
+// The six planes of a column-major matrix (left, right, bottom, top, near, far), normalised.
+void ExtractFrustumPlanesFromMatrix(const Matrix4x4f& m, Plane planes[6]);
+
+// Every constructed camera (the render-texture release checks walk it).
+size_t GetAllCamerasCount();
+Camera* GetAllCamerasAt(size_t index);
+
+// Native messages of the camera unit.
+extern MessageDescriptor kPreCull;    // "OnPreCull"
+extern MessageDescriptor kPreRender;  // "OnPreRender"
+extern MessageDescriptor kPostRender; // "OnPostRender"

@@ -1,0 +1,227 @@
+// Camera::Cull and its steps: the pre-cull message, the culling parameters,
+// the visibility jobs over the renderer scene, the visibility notifications,
+// and the per-type lists of visible renderers.
+#include <cmath>
+
+#include "engine/camera/Camera.h"
+#include "engine/camera/CameraCulling.h"
+#include "engine/camera/CameraCullingResults.h"
+#include "engine/camera/CameraManager.h"
+#include "engine/camera/GraphicsSettings.h"
+#include "engine/core/jobs/JobSystem.h"
+#include "engine/core/log/LogReport.h"
+#include "engine/core/registration/EngineEventCallbacks.h"
+#include "engine/meshes/renderers/Renderer.h"
+#include "engine/meshes/renderers/RendererCameraHooks.h"
+#include "engine/meshes/renderers/RendererScene.h"
+#include "engine/meshes/renderers/RendererUpdateManager.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/transform/Transform.h"
+
+namespace
+{
+// The renderer scene holds all its renderers in the dynamic list.
+constexpr int kDynamicRendererList = 1;
+
+bool IsCameraActiveAndEnabled(const Camera& camera)
+{
+    GameObject* go = camera.GetGameObjectPtr();
+    return go && go->IsActive() && camera.GetEnabled();
+}
+
+void FillCameraParameters(const Camera& camera, RendererCameraParameters& p)
+{
+    const Matrix4x4f c = camera.GetCameraToWorldMatrix();
+    p.position = c.GetPosition();
+    p.forward = -c.GetAxisZ();
+    p.worldToClip = camera.GetWorldToClipMatrix();
+    p.nearPlane = camera.GetNear();
+    p.farPlane = camera.GetFar();
+    p.fieldOfView = camera.GetFov();
+    p.orthographicSize = camera.GetOrthographicSize();
+    p.orthographic = camera.GetOrthographic() ? 1 : 0;
+    p.cameraInstanceID = camera.GetInstanceID();
+}
+} // namespace
+
+bool FillRendererCameraParametersFromCurrentCamera(RendererCameraParameters& parameters, Matrix4x4f& view)
+{
+    Camera* camera = GetCameraManager().GetCurrentCamera();
+    if (!camera)
+        return false;
+    FillCameraParameters(*camera, parameters);
+    view = camera->GetWorldToCameraMatrixOnly();
+    return true;
+}
+
+void Camera::Cull(CameraCullingResults& results, uint32_t extraFlags)
+{
+    CameraCullRequest request = {};
+    request.camera = this;
+    request.flags = extraFlags | kCullFlagNeedsLighting | (m_OcclusionCulling ? kCullFlagOcclusionCull : 0u);
+    CustomCull(request, results, true);
+}
+
+void Camera::CullForScriptRender(const char* replacementTag, CameraCullingResults& results)
+{
+    CameraCullRequest request = {};
+    request.camera = this;
+    request.flags = kCullFlagForceEvenIfCameraIsNotActive | kCullFlagNeedsLighting |
+                    (m_OcclusionCulling ? kCullFlagOcclusionCull : 0u);
+    (void)replacementTag;
+    CustomCull(request, results, true);
+}
+
+bool Camera::SendPreCull(const CameraCullRequest& request)
+{
+    CameraManager& manager = GetCameraManager();
+    const InstanceID current = manager.GetCurrentCameraID();
+    MessageData none;
+    SendNativeMessage(kPreCull, none);
+    if (!IsCameraActiveAndEnabled(*this) && (request.flags & kCullFlagForceEvenIfCameraIsNotActive) == 0)
+        return false;
+    if (manager.GetCurrentCameraID() != current)
+        manager.SetCurrentCameraID(current);
+    return true;
+}
+
+int32_t Camera::GetRenderingPath() const
+{
+    int32_t p = m_RenderingPath;
+    if (p == -1)
+    {
+        // The path of the first graphics tier; forward before the settings load.
+        const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+        p = settings ? settings->GetTierSettings(0).renderingPath : 1;
+    }
+    if (p == 2 || p == 3)
+    {
+        // No device of this build offers the deferred paths.
+        return 1;
+    }
+    return p;
+}
+
+void Camera::CalculateFrustumPlanes(Plane planes[6], const Matrix4x4f& cullingMatrix, float& baseFarDistance,
+                                    bool forceFromTransform, float farPlane) const
+{
+    ExtractFrustumPlanesFromMatrix(cullingMatrix, planes);
+    if (!m_ImplicitWorldToCameraMatrix && !forceFromTransform)
+    {
+        baseFarDistance = planes[kPlaneFrustumFar].d - farPlane;
+        return;
+    }
+    const Matrix4x4f c = GetCameraToWorldMatrix();
+    const Vector3f P = c.GetPosition();
+    Vector3f Z = c.GetAxisZ();
+    const float len = Magnitude(Z);
+    Z = len > 1e-5f ? Z / len : Vector3f{0, 0, 0};
+    planes[kPlaneFrustumNear] = Plane(-Z, Dot(P, Z) - m_NearClip);
+    planes[kPlaneFrustumFar] = Plane(Z, -Dot(P, Z) + farPlane);
+    baseFarDistance = -Dot(P, Z);
+}
+
+void Camera::PrepareCullingParameters(const CameraCullRequest& request, SceneCullingParameters& p) const
+{
+    // No occlusion data exists in this build, whatever the request asks.
+    Plane planes[6];
+    float base = 0.0f;
+    const Matrix4x4f& cullingMatrix = GetCullingMatrix();
+    CalculateFrustumPlanes(planes, cullingMatrix, base, false, m_FarClip);
+    LODParameters lod;
+    lod.orthographic = m_Orthographic ? 1 : 0;
+    const Matrix4x4f c = GetCameraToWorldMatrix();
+    lod.cameraPosition = c.GetPosition();
+    lod.fieldOfView = GetFov();
+    lod.orthographicSize = m_OrthographicSize;
+    lod.cameraPixelHeight = GetScreenViewportRect().height;
+    p.SetCameraParameters(lod, m_CullingMask, planes, 6);
+    p.worldToClipMatrix = cullingMatrix;
+    p.position = lod.cameraPosition;
+    if (m_UseLayerCullSpherical)
+    {
+        for (int i = 0; i < 32; ++i)
+            p.layerFarCullDistances[i] = m_LayerCullDistances[i];
+        p.layerCullMode = kLayerCullSpherical;
+    }
+    else
+    {
+        for (int i = 0; i < 32; ++i)
+            p.layerFarCullDistances[i] = base + (m_LayerCullDistances[i] != 0.0f ? m_LayerCullDistances[i] : m_FarClip);
+        p.layerCullMode = kLayerCullPlanar;
+    }
+    p.cullLights = (request.flags & kCullFlagNeedsLighting) ? 1 : 0;
+    p.stereo = (request.flags & kCullFlagStereo) ? 1 : 0;
+    p.renderingPath = GetRenderingPath();
+}
+
+void Camera::CustomCull(const CameraCullRequest& request, CameraCullingResults& results, bool sendPreCull)
+{
+    if (m_IsCulling)
+    {
+        LogReport("Recursive culling with the same camera is not possible.", 0, __FILE__, __LINE__, kLogModeError,
+                  GetInstanceID());
+        return;
+    }
+    if (!IsValidToRender())
+        return;
+    // The guard covers the pre-cull message too: a handler that culls this
+    // camera again would otherwise send the message again, without end.
+    m_IsCulling = 1;
+    if (sendPreCull && !SendPreCull(request))
+    {
+        m_IsCulling = 0;
+        return;
+    }
+    SceneCullingParameters& p = results.parameters;
+    PrepareCullingParameters(request, p);
+
+    RendererScene& scene = GetRendererScene();
+    if (RendererUpdateManager* updates = GetRendererUpdateManagerPtr())
+        updates->UpdateAll(scene);
+
+    for (SceneNodeList& list : p.renderers)
+        list = {nullptr, nullptr, 0};
+    p.renderers[kDynamicRendererList] = {scene.GetNodes(), scene.GetBounds(), uint32_t(scene.GetNodeCount())};
+    results.AllocateSceneVisibleLists(p.renderers);
+
+    // The scene must not change while jobs read it.
+    scene.Lock();
+    EngineEventCallbacks& events = GetEngineEventCallbacks();
+    bool typeWanted[kRendererTypeCount];
+    for (uint32_t t = 0; t < kRendererTypeCount; ++t)
+    {
+        CallbackArray* list = events.GetRendererTypeList(int(t));
+        typeWanted[t] = list && list->GetCount() > 0;
+    }
+    const SceneNodeList& nodes = p.renderers[kDynamicRendererList];
+    const VisibleIndexList& visible = results.visible[kDynamicRendererList];
+    ScheduleSceneNodeCulling(p, nodes, results.visible[kDynamicRendererList], results.sceneCullingTicket);
+    // The split of the visible renderers (those that asked for
+    // "OnWillRenderObject", those whose type listens) runs after the visibility jobs.
+    ScheduleCameraCullingSplit(results, nodes, visible, typeWanted);
+    WaitForJobTicket(results.sceneCullingTicket);
+    WaitForJobTicket(results.perTypeSplitTicket);
+
+    // Visibility notifications go out with the scene still locked: scripts
+    // that add or remove renderers are applied after this camera.
+    for (uint32_t i = 0; i < visible.size; ++i)
+        scene.MarkVisible(visible.indices[i]);
+    MessageData none;
+    for (BaseRenderer* r : results.flaggedRenderers)
+        if (r->GetRendererType() <= kMaxComponentRendererType)
+            static_cast<Renderer*>(r)->SendNativeMessage(kWillRenderObject, none);
+    scene.Unlock();
+    if (RendererUpdateManager* updates = GetRendererUpdateManagerPtr())
+        updates->UpdateAll(scene);
+
+    RendererCameraParameters cameraParameters;
+    FillCameraParameters(*this, cameraParameters);
+    const Matrix4x4f& view = GetWorldToCameraMatrixOnly();
+    for (uint32_t t = 0; t < kRendererTypeCount; ++t)
+        if (!results.perTypeRenderers[t].empty())
+            InvokeRendererTypeCallbacks(*events.GetRendererTypeList(int(t)), results.perTypeRenderers[t].data(),
+                                        int(results.perTypeRenderers[t].size()), cameraParameters, view);
+    results.ready = 1;
+    m_IsCulling = 0;
+}

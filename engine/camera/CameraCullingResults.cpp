@@ -1,0 +1,208 @@
+#include "engine/camera/CameraCullingResults.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/jobs/JobRanges.h"
+#include "engine/core/jobs/JobSystem.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/meshes/renderers/BaseRenderer.h"
+#include "engine/meshes/renderers/RendererScene.h"
+
+void VisibleIndexList::Allocate(uint32_t count)
+{
+    Free();
+    indices =
+        count ? static_cast<int32_t*>(AllocateWithLabel(size_t(count) * 4, 16, kMemTempJobAlloc, 0, __FILE__, __LINE__))
+              : nullptr;
+    capacity = indices ? count : 0;
+    size = 0;
+}
+
+void VisibleIndexList::Free()
+{
+    if (indices)
+        FreeWithLabel(indices, kMemTempJobAlloc);
+    indices = nullptr;
+    size = capacity = 0;
+}
+
+void SceneCullingParameters::SetCameraParameters(const LODParameters& lod, uint32_t mask, const Plane* planes,
+                                                 int32_t planeCount)
+{
+    lodParameters = lod;
+    if (planeCount > kMaxCullingPlanes)
+        planeCount = kMaxCullingPlanes;
+    for (int32_t i = 0; i < planeCount; ++i)
+        cullingPlanes[i] = planes[i];
+    cullingPlaneCount = planeCount;
+    cullingMask = mask;
+    sceneCullingMask = uint64_t(1) << 63;
+    layerCullMode = kLayerCullNone;
+}
+
+CameraCullingResults::CameraCullingResults() : flaggedRenderers(kMemTempJobAlloc)
+{
+    for (auto& list : perTypeRenderers)
+        list.set_memory_label(kMemTempJobAlloc);
+    parameters = SceneCullingParameters();
+}
+
+CameraCullingResults::~CameraCullingResults()
+{
+    WaitForCullingJobs();
+    for (VisibleIndexList& list : visible)
+        list.Free();
+}
+
+void CameraCullingResults::WaitForCullingJobs()
+{
+    WaitForJobTicket(sceneCullingTicket);
+    WaitForJobTicket(perTypeSplitTicket);
+}
+
+void CameraCullingResults::AllocateSceneVisibleLists(const SceneNodeList lists[kVisibleListCount])
+{
+    for (int i = 0; i < kVisibleListCount; ++i)
+        visible[i].Allocate(lists[i].count);
+}
+
+namespace
+{
+// False when the box lies entirely behind the plane (normal, d).
+inline bool BoxBehindPlane(const AABB& box, const Vector3f& n, float d)
+{
+    const Vector3f& c = box.m_Center;
+    const Vector3f& e = box.m_Extent;
+    const float centre = n.x * c.x + n.y * c.y + n.z * c.z + d;
+    const float reach = std::fabs(n.x) * e.x + std::fabs(n.y) * e.y + std::fabs(n.z) * e.z;
+    return centre + reach < 0.0f;
+}
+} // namespace
+
+bool IsNodeVisible(const SceneCullingParameters& p, const AABB& bounds, uint32_t layer)
+{
+    layer &= 31;
+    if ((p.cullingMask & (1u << layer)) == 0)
+        return false;
+    const int32_t count = p.cullingPlaneCount;
+    if (p.layerCullMode == kLayerCullSpherical)
+    {
+        const float d = p.layerFarCullDistances[layer];
+        if (d > 0.0f && SqrDistancePointAABB(p.position, bounds) > d * d)
+            return false;
+    }
+    for (int32_t i = 0; i < count; ++i)
+    {
+        // In planar mode the far plane sits at the layer's own distance.
+        const float d = (i == kPlaneFrustumFar && p.layerCullMode == kLayerCullPlanar) ? p.layerFarCullDistances[layer]
+                                                                                       : p.cullingPlanes[i].d;
+        if (BoxBehindPlane(bounds, p.cullingPlanes[i].normal, d))
+            return false;
+    }
+    return true;
+}
+
+namespace
+{
+// Items per visibility job; below this a job costs more than it saves.
+constexpr int kMinNodesPerCullingJob = 256;
+
+struct SceneCullingJobData
+{
+    const SceneCullingParameters* parameters;
+    SceneNodeList list;
+    VisibleIndexList* out;
+    JobRange ranges[kMaxJobRanges];
+    uint32_t counts[kMaxJobRanges];
+    int rangeCount;
+};
+
+void CullRange(void* userData, unsigned index)
+{
+    auto* d = static_cast<SceneCullingJobData*>(userData);
+    const JobRange& r = d->ranges[index];
+    int32_t* write = d->out->indices + r.startIndex;
+    uint32_t n = 0;
+    const SceneCullingParameters& p = *d->parameters;
+    for (int i = r.startIndex, end = r.startIndex + r.count; i < end; ++i)
+        if (IsNodeVisible(p, d->list.bounds[i], d->list.nodes[i].layer))
+            write[n++] = i;
+    d->counts[index] = n;
+}
+
+// Moves every range's survivors down behind the previous ones, keeping node order.
+void CompactRanges(void* userData)
+{
+    auto* d = static_cast<SceneCullingJobData*>(userData);
+    uint32_t size = 0;
+    for (int i = 0; i < d->rangeCount; ++i)
+    {
+        const int32_t* from = d->out->indices + d->ranges[i].startIndex;
+        if (d->out->indices + size != from)
+            std::memmove(d->out->indices + size, from, d->counts[i] * sizeof(int32_t));
+        size += d->counts[i];
+    }
+    d->out->size = size;
+    DeleteWithLabel(d, kMemTempJobAlloc);
+}
+} // namespace
+
+namespace
+{
+struct SplitJobData
+{
+    CameraCullingResults* results;
+    SceneNodeList list;
+    const VisibleIndexList* visible;
+    bool typeWanted[12];
+};
+
+void SplitVisibleRenderers(void* userData)
+{
+    auto* d = static_cast<SplitJobData*>(userData);
+    CameraCullingResults& r = *d->results;
+    bool anyType = false;
+    for (bool wanted : d->typeWanted)
+        anyType = anyType || wanted;
+    for (uint32_t i = 0; i < d->visible->size; ++i)
+    {
+        const SceneNode& node = d->list.nodes[d->visible->indices[i]];
+        if (node.flags & SceneNodeFlags::kWillRenderObject)
+            r.flaggedRenderers.push_back(node.renderer);
+        // The renderer itself is only read when some type listens.
+        if (!anyType)
+            continue;
+        const uint32_t type = node.renderer->GetRendererType();
+        if (type < 12 && d->typeWanted[type])
+            r.perTypeRenderers[type].push_back(node.renderer);
+    }
+    DeleteWithLabel(d, kMemTempJobAlloc);
+}
+} // namespace
+
+void ScheduleCameraCullingSplit(CameraCullingResults& results, const SceneNodeList& list,
+                                const VisibleIndexList& visible, const bool typeWanted[12])
+{
+    auto* d = NewWithLabel(SplitJobData, kMemTempJobAlloc);
+    d->results = &results;
+    d->list = list;
+    d->visible = &visible;
+    for (int i = 0; i < 12; ++i)
+        d->typeWanted[i] = typeWanted[i];
+    SubmitJobAfter(results.perTypeSplitTicket, &SplitVisibleRenderers, d, results.sceneCullingTicket);
+}
+
+void ScheduleSceneNodeCulling(const SceneCullingParameters& parameters, const SceneNodeList& list,
+                              VisibleIndexList& out, JobTicket& ticket)
+{
+    out.size = 0;
+    if (list.count == 0 || out.capacity < list.count)
+        return;
+    auto* d = NewWithLabel(SceneCullingJobData, kMemTempJobAlloc);
+    d->parameters = &parameters;
+    d->list = list;
+    d->out = &out;
+    d->rangeCount = SplitJobRanges(d->ranges, int(list.count), kMinNodesPerCullingJob);
+    SubmitParallelJob(ticket, &CullRange, d, d->rangeCount, &CompactRanges);
+}

@@ -1,0 +1,107 @@
+#pragma once
+// One camera's culling output: the visible scene-node indices of five lists,
+// the renderers that asked for "OnWillRenderObject" or whose type listens for
+// visible renderers, and the parameters that produced them. Lives on the
+// stack of the camera render entry; releasing it waits for its jobs.
+#include <cstdint>
+
+#include "engine/core/containers/dynamic_array.h"
+#include "engine/core/jobs/JobTypes.h"
+#include "engine/core/math/Matrix4x4.h"
+#include "engine/core/math/Plane.h"
+
+class BaseRenderer;
+struct SceneNode;
+
+constexpr int kVisibleListCount = 5;
+constexpr int kMaxCullingPlanes = 10;
+
+// Visible scene-node indices ("TempJobAlloc" storage).
+struct VisibleIndexList
+{
+    int32_t* indices = nullptr;
+    uint32_t size = 0;
+    uint32_t capacity = 0;
+    void Allocate(uint32_t count);
+    void Free();
+};
+
+struct LODParameters
+{
+    uint8_t orthographic;
+    Vector3f cameraPosition;
+    float fieldOfView;
+    float orthographicSize;
+    float cameraPixelHeight;
+};
+
+enum LayerCullMode : int32_t
+{
+    kLayerCullNone = 0,
+    kLayerCullPlanar = 1,
+    kLayerCullSpherical = 2,
+};
+
+// A list of scene nodes culling walks.
+struct SceneNodeList
+{
+    const SceneNode* nodes;
+    const AABB* bounds;
+    uint32_t count;
+};
+
+struct SceneCullingParameters
+{
+    LODParameters lodParameters;
+    Plane cullingPlanes[kMaxCullingPlanes];
+    int32_t cullingPlaneCount;
+    uint32_t cullingMask;
+    uint64_t sceneCullingMask;
+    float layerFarCullDistances[32];
+    int32_t layerCullMode;
+    Matrix4x4f worldToClipMatrix;
+    Vector3f position;
+    SceneNodeList renderers[kVisibleListCount];
+    uint8_t lightingFlag;
+    uint8_t cullLights;
+    uint8_t stereo;
+    int32_t renderingPath;
+
+    // Copies the LOD parameters and planes, stores the mask, sets the scene
+    // mask to bit 63 alone and the layer cull mode to none.
+    void SetCameraParameters(const LODParameters& lod, uint32_t mask, const Plane* planes, int32_t planeCount);
+};
+
+class CameraCullingResults
+{
+public:
+    CameraCullingResults();
+    ~CameraCullingResults();
+    CameraCullingResults(const CameraCullingResults&) = delete;
+    CameraCullingResults& operator=(const CameraCullingResults&) = delete;
+
+    void WaitForCullingJobs();
+    // Sizes lists 0..4 for the scene's node lists.
+    void AllocateSceneVisibleLists(const SceneNodeList lists[kVisibleListCount]);
+
+    JobTicket sceneCullingTicket;
+    JobTicket perTypeSplitTicket;
+    VisibleIndexList visible[kVisibleListCount];
+    dynamic_array<BaseRenderer*> flaggedRenderers;
+    dynamic_array<BaseRenderer*> perTypeRenderers[12];
+    SceneCullingParameters parameters;
+    uint8_t ready = 0;
+};
+
+// True when the box on `layer` survives the parameters' mask, planes and layer
+// distance. The jobs and the plain loops share it.
+bool IsNodeVisible(const SceneCullingParameters& p, const AABB& bounds, uint32_t layer);
+// Schedules, after the visibility jobs, the job that collects the visible
+// renderers carrying the "OnWillRenderObject" flag and those of the types
+// whose visible-renderer lists have entries (typeWanted, 12 flags).
+void ScheduleCameraCullingSplit(CameraCullingResults& results, const SceneNodeList& list,
+                                const VisibleIndexList& visible, const bool typeWanted[12]);
+// Schedules the visibility jobs of one node list into `out` (sized for it);
+// the completion compacts the ranges in node order.
+void ScheduleSceneNodeCulling(const SceneCullingParameters& parameters, const SceneNodeList& list,
+                              VisibleIndexList& out, JobTicket& ticket);

@@ -1,0 +1,60 @@
+#pragma once
+// The one object that knows every enabled camera: off-screen cameras (with a
+// target texture) apart from on-screen ones, both ordered by depth. Cameras
+// that join or leave while a render entry runs are recorded and applied when
+// the entry ends, so the lists never change under an iteration.
+#include <cstdint>
+
+#include "engine/core/containers/dynamic_array.h"
+#include "engine/objects/Object.h"
+
+class Camera;
+
+class CameraManager
+{
+public:
+    CameraManager();
+
+    Camera* GetCurrentCamera() const;
+    InstanceID GetCurrentCameraID() const { return m_CurrentCamera; }
+    void SetCurrentCamera(Camera* camera);
+    void SetCurrentCameraID(InstanceID id) { m_CurrentCamera = id; }
+
+    void AddCamera(Camera* camera);
+    void RemoveCamera(Camera* camera);
+    void ApplyPendingCameraChanges();
+    bool IsInsideRender() const { return m_InsideRender; }
+
+    void RenderOffscreenCameras();
+    void RenderOnscreenCameras(int32_t display);
+
+    bool AnyCameraWantsMotionVectors() const;
+    void SavePreviousCameraMatrices();
+    void RefreshCameraAspects();
+
+    // The scripting API's view: on-screen cameras first, then off-screen ones.
+    size_t GetCameraCount() const { return m_Onscreen.size() + m_Offscreen.size(); }
+    const dynamic_array<InstanceID>& GetOnscreenCameras() const { return m_Onscreen; }
+    const dynamic_array<InstanceID>& GetOffscreenCameras() const { return m_Offscreen; }
+
+private:
+    void AddNow(InstanceID id, Camera* camera);
+    void RemoveNow(InstanceID id);
+    void RenderOneCamera(Camera& camera);
+
+    InstanceID m_CurrentCamera = 0;
+    dynamic_array<InstanceID> m_Onscreen;
+    dynamic_array<InstanceID> m_Offscreen;
+    dynamic_array<InstanceID> m_CamerasToAdd;
+    dynamic_array<InstanceID> m_CamerasToRemove;
+    bool m_InsideRender = false;
+};
+
+void CreateCameraManager();
+void DestroyCameraManager();
+// Made on first use when nothing created it yet (tools, tests).
+CameraManager& GetCameraManager();
+CameraManager* GetCameraManagerPtr();
+
+// The pre-render scene update of the player loop: renderer transforms.
+void PrepareSceneForRender();

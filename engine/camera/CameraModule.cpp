@@ -1,0 +1,125 @@
+#include "engine/camera/CameraModule.h"
+
+#include "engine/camera/Camera.h"
+#include "engine/camera/CameraManager.h"
+#include "engine/camera/GraphicsSettings.h"
+#include "engine/core/registration/FrameStepServices.h"
+#include "engine/core/registration/GlobalCallbacks.h"
+#include "engine/meshes/renderers/Renderer.h"
+#include "engine/meshes/renderers/RendererCameraHooks.h"
+#include "engine/meshes/renderers/RendererScene.h"
+#include "engine/meshes/renderers/RendererUpdateManager.h"
+#include "engine/objects/TypeRegistry.h"
+
+void RegisterCameraFieldRenames();
+bool FillRendererCameraParametersFromCurrentCamera(RendererCameraParameters& parameters, Matrix4x4f& view);
+
+namespace
+{
+void RenderOffscreen()
+{
+    GetCameraManager().RenderOffscreenCameras();
+}
+void RenderOnscreen(int32_t display)
+{
+    GetCameraManager().RenderOnscreenCameras(display);
+}
+bool HasOnscreenCameras()
+{
+    CameraManager* m = GetCameraManagerPtr();
+    return m && !m->GetOnscreenCameras().empty();
+}
+// The first step of each frame: when a camera renders motion vectors, the
+// renderers' frame counter advances and every camera keeps last frame's
+// view-projection.
+bool AnyCameraWantsMotionVectors()
+{
+    CameraManager* m = GetCameraManagerPtr();
+    return m && m->AnyCameraWantsMotionVectors();
+}
+void AdvanceMotionVectorFrame()
+{
+    GetRendererUpdateManager().AdvanceFrameCounter();
+    GetCameraManager().SavePreviousCameraMatrices();
+}
+
+void VisibilityBookkeeping()
+{
+    GetRendererScene().UpdateVisibilityHistory();
+}
+
+void InitializeCameraClass()
+{
+    RegisterCameraFieldRenames();
+}
+
+void InitializeRendererClass()
+{
+    Renderer::InitializeClass();
+}
+void CleanupRendererClass()
+{
+    Renderer::CleanupClass();
+}
+} // namespace
+
+void RegisterCameraModule()
+{
+    if (TypeRegistry::FindByClassID(Camera::kClassID) == &Camera::s_TypeRecord)
+        return;
+    TypeRegistrationDesc renderer{&Renderer::s_TypeRecord};
+    renderer.initialize = &InitializeRendererClass;
+    renderer.cleanup = &CleanupRendererClass;
+    TypeRegistry::RegisterType(renderer);
+    Renderer::RegisterMessageHandlers();
+    TypeRegistrationDesc camera{&Camera::s_TypeRecord};
+    camera.initialize = &InitializeCameraClass;
+    camera.postInitialize = &StartCameraModule;
+    camera.cleanup = &StopCameraModule;
+    TypeRegistry::RegisterType(camera);
+    GraphicsSettings::RegisterClass();
+    // Data written under the old name reads into the current field.
+    RegisterCameraFieldRenames();
+}
+
+void StartCameraModule()
+{
+    CreateCameraManager();
+    RendererUpdateManager::Create();
+    GetRendererCameraHooks().fillCurrentCamera = &FillRendererCameraParametersFromCurrentCamera;
+    FrameStepServices& services = GetFrameStepServices();
+    services.camerasNeedSorting = &AnyCameraWantsMotionVectors;
+    services.sortCameras = &AdvanceMotionVectorFrame;
+    services.renderOffscreenCameras = &RenderOffscreen;
+    services.renderOnscreenCameras = &RenderOnscreen;
+    services.hasOnscreenCameras = &HasOnscreenCameras;
+    services.rendererFrameBookkeeping = &VisibilityBookkeeping;
+    services.prepareSceneForRender = &PrepareSceneForRender;
+}
+
+void StopCameraModule()
+{
+    FrameStepServices& services = GetFrameStepServices();
+    if (services.renderOnscreenCameras == &RenderOnscreen)
+    {
+        services.camerasNeedSorting = nullptr;
+        services.sortCameras = nullptr;
+        services.renderOffscreenCameras = nullptr;
+        services.renderOnscreenCameras = nullptr;
+        services.hasOnscreenCameras = nullptr;
+        services.rendererFrameBookkeeping = nullptr;
+        services.prepareSceneForRender = nullptr;
+    }
+    GetRendererCameraHooks().fillCurrentCamera = nullptr;
+    DestroyCameraManager();
+}
+
+// When the module is linked, the engine's class registration picks it up.
+void AddNativeClassRegistration(void (*registerClasses)());
+namespace
+{
+struct CameraClassRegistration
+{
+    CameraClassRegistration() { AddNativeClassRegistration(&RegisterCameraModule); }
+} s_CameraClassRegistration;
+} // namespace

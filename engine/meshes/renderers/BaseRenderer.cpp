@@ -1,0 +1,134 @@
+#include "engine/meshes/renderers/BaseRenderer.h"
+
+#include <cstring>
+
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "engine/core/registration/EngineEventCallbacks.h"
+#include "engine/meshes/renderers/RenderNodeQueue.h"
+#include "engine/meshes/renderers/RendererCameraHooks.h"
+
+BaseRenderer::BaseRenderer(uint32_t type)
+{
+    using namespace RendererFlags;
+    m_RendererFlags = (type & kTypeMask) | (1u << kShadowCastingShift) | kReceiveShadows | (1u << kMotionVectorsShift) |
+                      kDynamicOccludee;
+    m_TransformInfo.worldMatrix.MakeIdentity();
+    m_TransformInfo.previousWorldMatrix.MakeIdentity();
+    m_TransformInfo.worldAABB = AABB();
+    m_TransformInfo.localAABB = AABB();
+    m_TransformInfo.transformType = 0;
+}
+
+BaseRenderer::~BaseRenderer() = default;
+
+int32_t BaseRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeRequest& request)
+{
+    RenderNode& node = queue.nodes[size_t(request.nodeIndex)];
+    FillNodeCommonData(*this, node, request.lodFade);
+    // Probe lighting belongs to the lighting module; until it exists a node
+    // carries no probe sample and no probe indices.
+    node.probeLookupBounds = m_TransformInfo.worldAABB;
+    node.reflectionProbeIndices[0] = node.reflectionProbeIndices[1] = 0xFFFF;
+    node.lightProbeTetrahedron = m_LightProbeHint;
+    FillNodeMaterials(*this, *request.pages, node);
+    node.customData = nullptr;
+    node.drawCallback = nullptr;
+    node.secondCallback = nullptr;
+    node.batchDrawCallback = nullptr;
+    node.cleanupCallback = nullptr;
+    node.nodeFlags = 0;
+    return request.nodeIndex;
+}
+
+void BaseRenderer::PrepareForCurrentCamera()
+{
+    RendererCameraHooks& hooks = GetRendererCameraHooks();
+    Matrix4x4f view;
+    view.MakeIdentity();
+    RendererCameraParameters parameters = {};
+    if (hooks.fillCurrentCamera)
+        hooks.fillCurrentCamera(parameters, view);
+    if (CallbackArray* list = GetEngineEventCallbacks().GetRendererTypeList(int(GetRendererType())))
+    {
+        BaseRenderer* self = this;
+        InvokeRendererTypeCallbacks(*list, &self, 1, parameters, view);
+    }
+}
+
+void BaseRenderer::FillNodeCommonData(const BaseRenderer& r, RenderNode& n, float fade)
+{
+    n.meshID = 0;
+    n.reserved1 = 0;
+    n.lightProbeProxyVolumeIndex = 0xFFFF;
+    n.sortField = 0;
+    n.reflectionProbeIndices[0] = 0xFFFF;
+    n.nodeFlags = 0;
+    n.worldMatrix = r.m_TransformInfo.worldMatrix;
+    n.previousWorldMatrix = r.m_TransformInfo.previousWorldMatrix;
+    n.worldAABB = r.m_TransformInfo.worldAABB;
+    n.localAABB = r.m_TransformInfo.localAABB;
+    n.transformType = r.m_TransformInfo.transformType;
+    n.firstSubMesh = r.m_FirstSubMesh;
+    n.subMeshCount = r.m_SubMeshCount;
+    n.sortKey = r.m_SortKey;
+    n.sortingGroupWord = r.m_SortingGroupWord;
+    n.propertySheet = r.m_PropertySheet;
+    n.lightmapST = r.m_LightmapST;
+    n.lightmapSTDynamic = r.m_LightmapSTDynamic;
+    n.lightmapIndex = r.m_LightmapIndex;
+    n.lightmapIndexDynamic = r.m_LightmapIndexDynamic;
+    n.lightProbeHint = r.m_LightProbeHint;
+    n.rendererFlags = r.m_RendererFlags;
+    if (n.propertySheet)
+    {
+        n.propertySheet->AddRef();
+        n.propertySheetHash[0] = n.propertySheet->GetHash();
+        n.propertySheetHash[1] = n.propertySheet->GetLayoutHash();
+    }
+    else
+        n.propertySheetHash[0] = n.propertySheetHash[1] = 0;
+    n.reserved0 = 0;
+    n.lodFade = fade;
+    n.layer = uint32_t(r.GetLayer());
+    n.rendererInstanceID = r.GetRendererType() <= kMaxComponentRendererType ? r.GetOwnerInstanceID() : 0;
+    n.renderer = const_cast<BaseRenderer*>(&r);
+}
+
+int BaseRenderer::FillNodeMaterials(const BaseRenderer& r, RenderNodePages& pages, RenderNode& n)
+{
+    const int count = r.GetMaterialCount();
+    n.materialCount = count;
+    n.materialSlots = nullptr;
+    if (count < 1)
+        return 1;
+    auto* slots = static_cast<RenderNodeMaterialSlot*>(
+        RenderNodeQueue::AllocateCustomData(pages, sizeof(RenderNodeMaterialSlot) * size_t(count)));
+    if (!slots)
+    {
+        n.materialCount = 0;
+        return 1;
+    }
+    const RenderNodeMaterialServices& services = GetRenderNodeMaterialServices();
+    for (int i = 0; i < count; ++i)
+    {
+        slots[i] = {nullptr, -1};
+        if (services.acquireLoading)
+            services.acquireLoading(r.GetMaterial(i), slots[i]);
+    }
+    n.materialSlots = slots;
+    return 1;
+}
+
+bool IsFiniteAABB(const AABB& box)
+{
+    const float values[6] = {box.m_Center.x, box.m_Center.y, box.m_Center.z,
+                             box.m_Extent.x, box.m_Extent.y, box.m_Extent.z};
+    for (float v : values)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        if (((bits >> 23) & 0xFF) == 0xFF)
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,86 @@
+#pragma once
+// One drawable of a camera's render node queue. Builders fill it on job
+// threads by plain copies from the renderer; variable-sized data lives in the
+// queue's custom-data pages, never in the node.
+#include <cstdint>
+
+#include "engine/core/math/AABB.h"
+#include "engine/core/math/Matrix4x4.h"
+#include "engine/core/math/Vector4f.h"
+
+class BaseRenderer;
+class ShaderPropertySheet;
+class SharedMaterialData;
+struct RenderNodeQueue;
+
+// One material slot of a node: a counted reference on the material's shared
+// data and the material's custom render queue (-1 for the default material).
+struct RenderNodeMaterialSlot
+{
+    SharedMaterialData* sharedMaterial;
+    int32_t customRenderQueue;
+};
+
+// How nodes reach materials. The material module registers these; without it
+// every slot is empty with queue -1.
+struct RenderNodeMaterialServices
+{
+    // Takes a reference on the shared data of the loaded material `id` (0: the
+    // default material) into the slot; false when the material is not loaded
+    // or its data not built, so the node must be built on the main thread.
+    bool (*acquireLoaded)(int32_t id, RenderNodeMaterialSlot& slot) = nullptr;
+    // The same, loading the material when needed (main thread only).
+    void (*acquireLoading)(int32_t id, RenderNodeMaterialSlot& slot) = nullptr;
+    void (*release)(SharedMaterialData* data) = nullptr;
+};
+RenderNodeMaterialServices& GetRenderNodeMaterialServices();
+
+typedef void (*RenderNodeDrawCallback)(const RenderNodeQueue& queue, int32_t nodeIndex);
+typedef void (*RenderNodeBatchDrawCallback)(const RenderNodeQueue& queue, const int32_t* nodeIndices, int32_t count);
+typedef void (*RenderNodeCleanupCallback)(RenderNodeQueue& queue, int32_t nodeIndex);
+
+struct RenderNode
+{
+    Matrix4x4f worldMatrix;
+    Matrix4x4f previousWorldMatrix;
+    AABB worldAABB;
+    AABB localAABB;
+    uint32_t transformType;
+    // Copied as one block from the renderer (static batch info .. flags).
+    uint16_t firstSubMesh;
+    uint16_t subMeshCount;
+    uint32_t sortKey;
+    uint32_t sortingGroupWord;
+    ShaderPropertySheet* propertySheet;
+    Vector4f lightmapST;
+    Vector4f lightmapSTDynamic;
+    uint16_t lightmapIndex;
+    uint16_t lightmapIndexDynamic;
+    int32_t lightProbeHint;
+    uint32_t rendererFlags;
+    // End of the copied block.
+    uint32_t reserved0;
+    uint32_t layer;
+    int32_t materialCount;
+    uint32_t meshID;
+    float lodFade;
+    uint32_t reserved1;
+    uint32_t propertySheetHash[2];
+    uint16_t lightProbeProxyVolumeIndex;
+    uint16_t sortField;
+    uint16_t reflectionProbeIndices[2];
+    AABB probeLookupBounds;
+    int32_t lightProbeTetrahedron;
+    RenderNodeMaterialSlot* materialSlots;
+    void* customData;
+    RenderNodeDrawCallback drawCallback;
+    RenderNodeDrawCallback secondCallback;
+    RenderNodeBatchDrawCallback batchDrawCallback;
+    RenderNodeCleanupCallback cleanupCallback;
+    uint32_t nodeFlags;
+    int32_t rendererInstanceID;
+    BaseRenderer* renderer;
+};
+
+// Drops one reference of each slot of the node (the slots' material data).
+void ReleaseRenderNodeMaterialSlots(RenderNode& node);

@@ -1,0 +1,100 @@
+#pragma once
+// The global array of scene nodes of every renderer in the loaded scenes, with
+// a parallel array of world bounds that culling reads. While the scene is
+// locked (a camera walks it, scripts hear visibility messages) additions and
+// removals are recorded and applied afterwards, removals first.
+#include <cstdint>
+
+#include "engine/core/containers/dynamic_array.h"
+#include "engine/core/math/AABB.h"
+
+class BaseRenderer;
+
+// Visibility byte of a node: seen this frame, seen last frame, already told.
+enum SceneNodeVisibility : uint8_t
+{
+    kVisibleThisFrame = 1,
+    kVisibleLastFrame = 2,
+    kVisibilityNotified = 4,
+};
+
+// Scene node flag bits owned by the renderers.
+namespace SceneNodeFlags
+{
+constexpr uint32_t kLODMask = 0x0FFFFFFF;
+constexpr uint32_t kWillRenderObject = 1u << 28;
+// The node's removal waits for the scene to unlock; its renderer has left.
+constexpr uint32_t kPendingRemoval = 1u << 29;
+constexpr uint32_t kShadowCastingShift = 30;
+} // namespace SceneNodeFlags
+
+struct SceneNode
+{
+    BaseRenderer* renderer;
+    uint32_t layer;
+    uint32_t flags;
+    uint64_t sceneHandle;
+    uint16_t dynamicOccludee;
+    uint8_t lodMask;
+    uint8_t visibility;
+};
+
+class RendererScene
+{
+public:
+    RendererScene();
+    ~RendererScene();
+
+    // The node handle, or -1 when the scene is locked and the renderer was
+    // queued; the scene then calls the renderer's OnSceneAdditionApplied.
+    int32_t AddRenderer(BaseRenderer* renderer, bool addBeforeRemovals = false);
+    // Removes now, or records the removal while locked (the node stays until then).
+    void RemoveRenderer(int32_t handle);
+    void RemovePendingAddition(BaseRenderer* renderer);
+    void ApplyPendingChanges();
+    // Applies pending changes before a camera culls.
+    void PrepareForCamera() { ApplyPendingChanges(); }
+    void Lock() { ++m_LockCount; }
+    void Unlock() { --m_LockCount; }
+    bool IsLocked() const { return m_LockCount > 0; }
+
+    // A camera saw the node this frame: the first sighting after an unseen
+    // frame tells the renderer it became visible.
+    void MarkVisible(int32_t handle);
+    // Once per frame: nodes seen last frame and not this one become invisible;
+    // then this frame's bit becomes last frame's.
+    void UpdateVisibilityHistory();
+    // Previous matrix := current for renderers last updated in `frame`.
+    void ResetPreviousMatrices(int32_t frame);
+
+    size_t GetNodeCount() const { return m_Nodes.size(); }
+    SceneNode& GetNode(int32_t handle) { return m_Nodes[size_t(handle)]; }
+    const SceneNode* GetNodes() const { return m_Nodes.data(); }
+    AABB* GetBoundsArray() { return m_Bounds.data(); }
+    const AABB* GetBounds() const { return m_Bounds.data(); }
+    size_t GetPendingAdditionCount() const { return m_PendingAdditions.size(); }
+    size_t GetPendingRemovalCount() const { return m_PendingRemovals.size(); }
+
+private:
+    struct PendingAddition
+    {
+        BaseRenderer* renderer;
+        uint8_t beforeRemovals;
+    };
+    void AddNow(BaseRenderer* renderer);
+    void ApplyAdditions(bool beforeRemovals);
+    void ApplyPendingRemovals();
+    void RemoveNow(int32_t handle);
+
+    dynamic_array<SceneNode> m_Nodes;
+    dynamic_array<AABB> m_Bounds;
+    dynamic_array<PendingAddition> m_PendingAdditions;
+    dynamic_array<int32_t> m_PendingRemovals;
+    int m_LockCount = 0;
+};
+
+// The process-wide scene (created at runtime initialisation; made on first
+// use before it, for tools and tests).
+RendererScene& GetRendererScene();
+// Null before it exists and after the runtime clean-up destroyed it.
+RendererScene* GetRendererScenePtr();

@@ -1,0 +1,331 @@
+// Culling: the visibility jobs give the same visible set as a plain loop over
+// the same boxes and planes; a camera culls by frustum, layer mask and
+// per-layer distances (planar and spherical); renderers hear once that they
+// became visible and once that they became invisible.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "engine/camera/CameraCullingResults.h"
+#include "engine/core/jobs/JobSystem.h"
+#include "engine/core/registration/EngineEventCallbacks.h"
+#include "engine/meshes/renderers/RendererCameraHooks.h"
+#include "engine/meshes/renderers/RendererScene.h"
+#include "engine/objects/transform/Transform.h"
+#include "tests/camera/CameraTestSupport.h"
+#include "tests/support/LogCapture.h"
+
+namespace
+{
+using namespace cameratest;
+
+// Deterministic pseudo-random numbers in [0, 1).
+struct Lcg
+{
+    uint32_t state;
+    float Next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return float(state >> 8) / float(1u << 24);
+    }
+};
+
+// The reference test, written out on its own: a box is outside when its
+// centre lies further behind a plane than its extent reaches along that
+// plane's normal.
+bool ReferenceVisible(const Plane* planes, int count, const AABB& box)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const Vector3f& n = planes[i].normal;
+        const float centre = n.x * box.m_Center.x + n.y * box.m_Center.y + n.z * box.m_Center.z + planes[i].d;
+        const float reach =
+            std::fabs(n.x) * box.m_Extent.x + std::fabs(n.y) * box.m_Extent.y + std::fabs(n.z) * box.m_Extent.z;
+        if (centre + reach < 0.0f)
+            return false;
+    }
+    return true;
+}
+
+TEST(CameraCullingJobs, TenThousandBoxesGiveThePlainLoopsVisibleSetInOrder)
+{
+    constexpr uint32_t kCount = 10000;
+    Lcg random{12345};
+    std::vector<SceneNode> nodes(kCount);
+    std::vector<AABB> bounds(kCount);
+    for (uint32_t i = 0; i < kCount; ++i)
+    {
+        nodes[i] = SceneNode{};
+        nodes[i].layer = uint32_t(random.Next() * 32.0f) & 31;
+        const Vector3f c = {random.Next() * 200 - 100, random.Next() * 200 - 100, random.Next() * 200 - 100};
+        const float e = 0.1f + random.Next() * 3.0f;
+        bounds[i] = AABB(c, {e, e, e});
+    }
+    // A perspective view from (0, 0, 50) looking down -Z.
+    Matrix4x4f projection, view, clip;
+    projection.MakePerspective(60.0f, 1.5f, 0.5f, 120.0f);
+    view.MakeTranslation({0, 0, -50});
+    MultiplyMatrices4x4(projection, view, clip);
+    Plane planes[6];
+    ExtractFrustumPlanes(clip, planes);
+
+    SceneCullingParameters p = {};
+    p.SetCameraParameters(LODParameters{}, 0xFFFFFFFFu & ~(1u << 7) & ~(1u << 20), planes, 6);
+    // Layers 0..15 see half as far as the others.
+    p.layerCullMode = kLayerCullPlanar;
+    for (int layer = 0; layer < 32; ++layer)
+        p.layerFarCullDistances[layer] = layer < 16 ? planes[5].d - 60.0f : planes[5].d;
+
+    std::vector<int32_t> expected;
+    for (uint32_t i = 0; i < kCount; ++i)
+    {
+        if ((p.cullingMask >> nodes[i].layer & 1u) == 0)
+            continue;
+        Plane layerPlanes[6];
+        for (int k = 0; k < 6; ++k)
+            layerPlanes[k] = planes[k];
+        layerPlanes[5].d = p.layerFarCullDistances[nodes[i].layer];
+        if (ReferenceVisible(layerPlanes, 6, bounds[i]))
+            expected.push_back(int32_t(i));
+    }
+    ASSERT_GT(expected.size(), 100u);
+    ASSERT_LT(expected.size(), size_t(kCount / 2));
+
+    VisibleIndexList out;
+    out.Allocate(kCount);
+    JobTicket ticket;
+    ScheduleSceneNodeCulling(p, SceneNodeList{nodes.data(), bounds.data(), kCount}, out, ticket);
+    WaitForJobTicket(ticket);
+    const std::vector<int32_t> got(out.indices, out.indices + out.size);
+    out.Free();
+    EXPECT_EQ(got, expected);
+}
+
+class CameraCulling : public SceneFixture
+{
+protected:
+    bool IsVisible(CameraCullingResults& results, const Renderer& r)
+    {
+        const VisibleIndexList& list = results.visible[1];
+        for (uint32_t i = 0; i < list.size; ++i)
+            if (list.indices[i] == r.GetSceneHandle())
+                return true;
+        return false;
+    }
+    static AABB UnitBox() { return AABB({0, 0, 0}, {0.5f, 0.5f, 0.5f}); }
+};
+
+TEST_F(CameraCulling, FrustumAndLayerMask)
+{
+    Camera* camera = MakeOrthographicCamera("Eye");
+    // Orthographic half sizes: 5 high, 5 x 1024 / 768 = 6.67 wide; near at
+    // z = -9.7, far at z = 90.
+    struct Case
+    {
+        const char* name;
+        Vector3f position;
+        int layer;
+        uint32_t mask;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"centre", {0, 0, 0}, 0, 0xFFFFFFFFu, true},
+        {"right of the view", {8, 0, 0}, 0, 0xFFFFFFFFu, false},
+        {"across the right edge", {6.9f, 0, 0}, 0, 0xFFFFFFFFu, true},
+        {"above the view", {0, 6, 0}, 0, 0xFFFFFFFFu, false},
+        {"behind the camera", {0, 0, -12}, 0, 0xFFFFFFFFu, false},
+        {"beyond the far plane", {0, 0, 95}, 0, 0xFFFFFFFFu, false},
+        {"layer left out of the mask", {0, 0, 0}, 3, ~(1u << 3), false},
+        {"layer in the mask", {0, 0, 0}, 3, 1u << 3, true},
+    };
+    for (const Case& c : cases)
+    {
+        TestRenderer* r = AddRenderer(*MakeObject(c.name, c.position, c.layer), UnitBox());
+        camera->SetCullingMask(c.mask);
+        CameraCullingResults results;
+        camera->Cull(results);
+        ASSERT_TRUE(results.ready) << c.name;
+        EXPECT_EQ(IsVisible(results, *r), c.visible) << c.name;
+        r->SetEnabled(false);
+    }
+}
+
+// A renderer type whose camera list has an entry hears of its visible renderers.
+TEST_F(CameraCulling, TypeListsHearOfTheirVisibleRenderers)
+{
+    Camera* camera = MakeOrthographicCamera("Eye");
+    TestRenderer* seen = AddRenderer(*MakeObject("Seen", {1, 0, 0}), UnitBox());
+    AddRenderer(*MakeObject("Unseen", {30, 0, 0}), UnitBox());
+    static std::vector<BaseRenderer*> s_Heard;
+    static int s_Camera;
+    s_Heard.clear();
+    RendererTypeCameraCallback listener =
+        [](BaseRenderer* const* renderers, int count, const RendererCameraParameters* p, const Matrix4x4f*)
+    {
+        s_Heard.assign(renderers, renderers + count);
+        s_Camera = p->cameraInstanceID;
+    };
+    CallbackArray& list = *GetEngineEventCallbacks().GetRendererTypeList(int(kTestRendererType));
+    list.Register(listener);
+    {
+        CameraCullingResults results;
+        camera->Cull(results);
+    }
+    list.Unregister(listener);
+    EXPECT_EQ(s_Heard, (std::vector<BaseRenderer*>{seen}));
+    EXPECT_EQ(s_Camera, camera->GetInstanceID());
+}
+
+TEST_F(CameraCulling, ALayerChangeReachesTheSceneNode)
+{
+    Camera* camera = MakeOrthographicCamera("Eye");
+    camera->SetCullingMask(~(1u << 9));
+    GameObject* go = MakeObject("Mover", {0, 0, 0});
+    TestRenderer* r = AddRenderer(*go, UnitBox());
+    for (const auto& [layer, visible] : {std::pair{0, true}, std::pair{9, false}, std::pair{2, true}})
+    {
+        go->SetLayer(layer);
+        CameraCullingResults results;
+        camera->Cull(results);
+        EXPECT_EQ(IsVisible(results, *r), visible) << layer;
+    }
+}
+
+TEST_F(CameraCulling, PerLayerDistancesPlanarAndSpherical)
+{
+    Camera* camera = MakeOrthographicCamera("Eye");
+    float distances[32] = {};
+    distances[5] = 20.0f; // layer 5 is seen up to 20 units; the others to the far plane
+    camera->SetLayerCullDistances(distances);
+    struct Case
+    {
+        const char* name;
+        Vector3f position;
+        int layer;
+        bool planar, spherical;
+    };
+    // Distances from the camera at (0, 0, -10), boxes of half size 0.5.
+    const Case cases[] = {
+        {"layer 5 at 15", {0, 0, 5}, 5, true, true},
+        {"layer 5 at 25", {0, 0, 15}, 5, false, false},
+        {"layer 0 at 25", {0, 0, 15}, 0, true, true},
+        // 18.9 to 19.9 along the view, but 20.2 away at its nearest corner.
+        {"layer 5 off axis", {6.5f, 4.5f, 9.4f}, 5, true, false},
+        {"layer 0 at 95", {0, 0, 85}, 0, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        TestRenderer* r = AddRenderer(*MakeObject(c.name, c.position, c.layer), UnitBox());
+        for (bool spherical : {false, true})
+        {
+            camera->SetLayerCullSpherical(spherical);
+            CameraCullingResults results;
+            camera->Cull(results);
+            EXPECT_EQ(IsVisible(results, *r), spherical ? c.spherical : c.planar)
+                << c.name << (spherical ? " (spherical)" : " (planar)");
+        }
+        r->SetEnabled(false);
+    }
+}
+
+TEST_F(CameraCulling, VisibilityMessagesGoOutOncePerChange)
+{
+    Camera* first = MakeOrthographicCamera("First");
+    Camera* second = MakeOrthographicCamera("Second");
+    GameObject* go = MakeObject("Seen", {0, 0, 0});
+    TestRenderer* r = AddRenderer(*go, UnitBox());
+    RendererScene& scene = GetRendererScene();
+    auto frame = [&](bool bothCameras)
+    {
+        {
+            CameraCullingResults a;
+            first->Cull(a);
+        }
+        if (bothCameras)
+        {
+            CameraCullingResults b;
+            second->Cull(b);
+        }
+        scene.UpdateVisibilityHistory();
+    };
+    struct Step
+    {
+        const char* what;
+        Vector3f position;
+        bool bothCameras;
+        int visible, invisible;
+    };
+    const Step steps[] = {
+        {"first sight by two cameras", {0, 0, 0}, true, 1, 0},
+        {"still seen", {0, 0, 0}, false, 1, 0},
+        // Seen the frame before and not in this one: told at this frame's end.
+        {"moved out of view", {50, 0, 0}, true, 1, 1},
+        {"still out of view", {50, 0, 0}, false, 1, 1},
+        {"back in view", {0, 0, 0}, false, 2, 1},
+    };
+    for (const Step& s : steps)
+    {
+        go->GetTransformPtr()->SetPosition(s.position);
+        frame(s.bothCameras);
+        EXPECT_EQ(r->becameVisible, s.visible) << s.what;
+        EXPECT_EQ(r->becameInvisible, s.invisible) << s.what;
+    }
+    // Leaving the scene while visible tells it once, during the removal.
+    r->SetEnabled(false);
+    EXPECT_EQ(r->becameInvisible, 2);
+    frame(true);
+    EXPECT_EQ(r->becameInvisible, 2);
+    EXPECT_EQ(r->becameVisible, 2);
+}
+
+// A pre-cull handler that culls the same camera gets the error once; the
+// outer culling completes.
+TEST_F(CameraCulling, RecursiveCullFromPreCullIsRefusedOnce)
+{
+    Camera* camera = MakeOrthographicCamera("Eye");
+    static int s_InnerReady;
+    s_InnerReady = -1;
+    // The handler stays installed: an unguarded inner cull would send the
+    // message again and recurse without end.
+    g_OnPreCull = [](Camera& c)
+    {
+        CameraCullingResults inner;
+        c.Cull(inner);
+        s_InnerReady = inner.ready;
+    };
+    LogCapture log;
+    CameraCullingResults outer;
+    camera->Cull(outer);
+    g_OnPreCull = nullptr;
+    EXPECT_TRUE(outer.ready);
+    EXPECT_EQ(s_InnerReady, 0);
+    ASSERT_EQ(log.messages.size(), 1u) << log.Take();
+    EXPECT_EQ(log.messages[0], "Recursive culling with the same camera is not possible.");
+}
+
+TEST_F(CameraCulling, DisabledOrInvalidCameraLeavesResultsNotReady)
+{
+    Camera* camera = MakeOrthographicCamera("Eye");
+    camera->SetEnabled(false);
+    {
+        CameraCullingResults results;
+        camera->Cull(results);
+        EXPECT_FALSE(results.ready);
+    }
+    {
+        // Rendered on demand, the same camera is culled.
+        CameraCullingResults results;
+        camera->CullForScriptRender("", results);
+        EXPECT_TRUE(results.ready);
+    }
+    camera->SetEnabled(true);
+    camera->SetNormalizedViewportRect({0, 0, 1e-6f, 1});
+    {
+        CameraCullingResults results;
+        camera->Cull(results);
+        EXPECT_FALSE(results.ready);
+    }
+}
+} // namespace

@@ -1,0 +1,205 @@
+// Renderers: defaults of a new renderer, the sort key, the sub-mesh of each
+// material slot, scene membership with the per-game-object count, nodes
+// filled from the render data, and the node queue's custom-data pages.
+#include <gtest/gtest.h>
+
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "engine/meshes/renderers/RenderNodeQueue.h"
+#include "engine/meshes/renderers/RendererScene.h"
+#include "engine/objects/ObjectDestruction.h"
+#include "engine/objects/transform/Transform.h"
+#include "tests/camera/CameraTestSupport.h"
+
+namespace
+{
+using namespace cameratest;
+
+class RendererTest : public SceneFixture
+{
+};
+
+TEST_F(RendererTest, NewRendererDefaults)
+{
+    TestRenderer* r = AddRenderer(*MakeObject("R", {0, 0, 0}), AABB({0, 0, 0}, {1, 1, 1}));
+    EXPECT_EQ(r->GetMaterialCount(), 1);
+    EXPECT_EQ(r->GetMaterial(0), 0);
+    EXPECT_EQ(r->GetSortKeyAndGroup(), (uint64_t(0xFFFFF000u) << 32) | 0x80008000u);
+    const uint32_t f = r->GetFlags();
+    EXPECT_EQ(f & 0x3Fu, kTestRendererType);
+    EXPECT_EQ((f >> 6) & 3u, 1u);  // cast shadows
+    EXPECT_EQ((f >> 8) & 1u, 1u);  // receive shadows
+    EXPECT_EQ((f >> 10) & 3u, 1u); // motion vectors
+    EXPECT_EQ((f >> 14) & 3u, 1u); // reflection probes
+    EXPECT_EQ((f >> 16) & 3u, 1u); // light probes
+    EXPECT_EQ((f >> 18) & 1u, 1u); // dynamic occludee
+    EXPECT_TRUE(r->IsInScene());
+}
+
+TEST_F(RendererTest, SortKeyOrdersByLayerThenOrder)
+{
+    struct Case
+    {
+        int16_t layer, order;
+        uint32_t key;
+    };
+    const Case cases[] = {
+        {0, 0, 0x80008000u},      {0, -1, 0x80007FFFu},          {-1, 32767, 0x7FFFFFFFu},
+        {1, -32768, 0x80010000u}, {-32768, -32768, 0x00000000u},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Renderer::ComputeSortKey(c.layer, c.order), c.key) << c.layer << " " << c.order;
+    TestRenderer* r = AddRenderer(*MakeObject("R", {0, 0, 0}), AABB());
+    r->SetSortingOrder(-1);
+    EXPECT_EQ(r->GetSortKey(), 0x80007FFFu);
+}
+
+TEST_F(RendererTest, SubMeshOfEachMaterialSlot)
+{
+    TestRenderer* r = AddRenderer(*MakeObject("R", {0, 0, 0}), AABB());
+    r->SetMaterialCount(5);
+    r->SetStaticBatchInfo(4, 3);
+    const int expected[5] = {4, 5, 6, 6, 6};
+    for (int slot = 0; slot < 5; ++slot)
+        EXPECT_EQ(r->GetSubsetIndex(slot), expected[slot]) << slot;
+    r->SetMaterialCount(2);
+    EXPECT_EQ(r->GetSubMeshCount(), 2);
+    r->SetStaticBatchInfo(0, 0);
+    EXPECT_EQ(r->GetSubsetIndex(3), 3);
+}
+
+TEST_F(RendererTest, SceneMembershipFollowsEnableAndActivity)
+{
+    GameObject* go = MakeObject("Two", {0, 0, 0});
+    TestRenderer* a = AddRenderer(*go, AABB());
+    TestRenderer* b = AddRenderer(*go, AABB());
+    const size_t before = GetRendererScene().GetNodeCount();
+    EXPECT_EQ(Renderer::GetRegisteredGameObjectCount(go->GetInstanceID()), 2);
+    a->SetEnabled(false);
+    EXPECT_FALSE(a->IsInScene());
+    EXPECT_EQ(Renderer::GetRegisteredGameObjectCount(go->GetInstanceID()), 1);
+    EXPECT_EQ(GetRendererScene().GetNodeCount(), before - 1);
+    go->SetActive(false);
+    EXPECT_FALSE(b->IsInScene());
+    EXPECT_EQ(Renderer::GetRegisteredGameObjectCount(go->GetInstanceID()), 0);
+    go->SetActive(true);
+    EXPECT_TRUE(b->IsInScene());
+    EXPECT_FALSE(a->IsInScene());
+    // The swap-with-last removal keeps every remaining renderer's handle pointing at its node.
+    RendererScene& scene = GetRendererScene();
+    for (size_t i = 0; i < scene.GetNodeCount(); ++i)
+        EXPECT_EQ(scene.GetNode(int32_t(i)).renderer->GetSceneHandle(), int32_t(i));
+}
+
+// While the scene is locked, leaving renderers keep their nodes until it is
+// unlocked; joining ones wait. A renderer destroyed meanwhile is never touched.
+TEST_F(RendererTest, ChangesWhileTheSceneIsLockedApplyAfterwards)
+{
+    RendererScene& scene = GetRendererScene();
+    TestRenderer* a = AddRenderer(*MakeObject("A", {0, 0, 0}), AABB());
+    GameObject* doomed = CreateGameObject("Doomed", "Transform", nullptr);
+    AddComponent(*doomed, &TestRenderer::s_TypeRecord, nullptr, nullptr);
+    TestRenderer* c = AddRenderer(*MakeObject("C", {0, 0, 0}), AABB());
+    const size_t before = scene.GetNodeCount();
+    scene.Lock();
+    a->SetEnabled(false);
+    DestroyObjectWithChecks(doomed);
+    TestRenderer* d = AddRenderer(*MakeObject("D", {0, 0, 0}), AABB());
+    EXPECT_EQ(scene.GetNodeCount(), before);
+    EXPECT_FALSE(a->IsInScene());
+    EXPECT_FALSE(d->IsInScene());
+    scene.UpdateVisibilityHistory(); // walks the nodes while locked
+    scene.Unlock();
+    scene.ApplyPendingChanges();
+    EXPECT_EQ(scene.GetNodeCount(), before - 1);
+    EXPECT_TRUE(c->IsInScene());
+    EXPECT_TRUE(d->IsInScene());
+    for (size_t i = 0; i < scene.GetNodeCount(); ++i)
+        EXPECT_EQ(scene.GetNode(int32_t(i)).renderer->GetSceneHandle(), int32_t(i));
+}
+
+TEST_F(RendererTest, NodeCopiesRenderDataAndHoldsTheSheet)
+{
+    GameObject* go = MakeObject("R", {3, 0, 0}, 7);
+    TestRenderer* r = AddRenderer(*go, AABB({0, 0, 0}, {1, 2, 3}));
+    r->SetMaterialCount(0);
+    const TransformInfo& info = r->GetTransformInfo();
+    EXPECT_FLOAT_EQ(info.worldAABB.m_Center.x, 3.0f);
+    EXPECT_FLOAT_EQ(info.worldAABB.m_Extent.z, 3.0f);
+
+    RenderNodeQueue queue(kMemTempAlloc);
+    queue.nodes.resize_uninitialized(1);
+    RenderNodePages pages(queue.customDataPages);
+    RenderNodeRequest request = {r, 0.25f, 0, &pages};
+    EXPECT_EQ(r->AddAsRenderNode(queue, request), 0);
+    const RenderNode& n = queue.GetNode(0);
+    EXPECT_EQ(n.layer, 7u);
+    EXPECT_EQ(n.sortKey, 0x80008000u);
+    EXPECT_FLOAT_EQ(n.worldMatrix.Get(0, 3), 3.0f);
+    EXPECT_FLOAT_EQ(n.lodFade, 0.25f);
+    EXPECT_EQ(n.materialCount, 0);
+    EXPECT_EQ(n.materialSlots, nullptr);
+    EXPECT_EQ(n.rendererInstanceID, r->GetInstanceID());
+    EXPECT_EQ(n.propertySheet, nullptr);
+}
+
+TEST_F(RendererTest, PropertyBlockIsCopiedUnlessItsHashMatchesAndNodesKeepTheirSheet)
+{
+    TestRenderer* r = AddRenderer(*MakeObject("R", {0, 0, 0}), AABB());
+    ShaderPropertySheet block(kMemShader);
+    block.SetFloat(FastPropertyName("_Glow"), 2.0f);
+    block.ComputeHash();
+    // A renderer without a sheet always gets a copy.
+    r->SetPropertyBlock(block);
+    ShaderPropertySheet* sheet = r->GetPropertySheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->GetFloatAt(sheet->FindPropertyIndex(FastPropertyName("_Glow"), ShaderPropertySheet::kFloat)),
+              2.0f);
+    // Same first hash word: nothing copied, even though a value differs.
+    ShaderPropertySheet sameHash(kMemShader);
+    sameHash.CopyFrom(block);
+    sameHash.SetFloat(FastPropertyName("_Glow"), 5.0f);
+    sameHash.CopyFrom(block);
+    r->SetPropertyBlock(sameHash);
+    EXPECT_EQ(r->GetPropertySheet(), sheet);
+
+    // A node holds its own reference: the renderer may drop or replace the sheet.
+    {
+        RenderNodeQueue queue(kMemTempAlloc);
+        queue.nodes.resize_uninitialized(1);
+        RenderNodePages pages(queue.customDataPages);
+        r->AddAsRenderNode(queue, RenderNodeRequest{r, 1.0f, 0, &pages});
+        EXPECT_EQ(queue.GetNode(0).propertySheet, sheet);
+        EXPECT_EQ(sheet->GetRefCount(), 2);
+        EXPECT_EQ(queue.GetNode(0).propertySheetHash[0], block.GetHash());
+        // Writing now makes the renderer's sheet unshared first.
+        EXPECT_NE(r->GetWritablePropertySheet(), sheet);
+        EXPECT_EQ(sheet->GetRefCount(), 1);
+        EXPECT_EQ(sheet->GetFloatAt(sheet->FindPropertyIndex(FastPropertyName("_Glow"), ShaderPropertySheet::kFloat)),
+                  2.0f);
+    }
+    r->ClearPropertyBlock();
+    EXPECT_EQ(r->GetPropertySheet(), nullptr);
+}
+
+TEST(RenderNodeQueue, CustomDataPages)
+{
+    RenderNodeQueue queue(kMemTempAlloc);
+    RenderNodePages pages(queue.customDataPages);
+    char* first = static_cast<char*>(RenderNodeQueue::AllocateCustomData(pages, 3));
+    char* second = static_cast<char*>(RenderNodeQueue::AllocateCustomData(pages, 8));
+    EXPECT_EQ(second - first, 8) << "sizes round up to 8";
+    EXPECT_EQ(queue.customDataPages.GetPageCount(), 1u);
+    // A request above a page gets a page of exactly its rounded size...
+    RenderNodeQueue::AllocateCustomData(pages, 40001);
+    EXPECT_EQ(pages.pageSize, 40008u);
+    EXPECT_EQ(queue.customDataPages.GetPageCount(), 2u);
+    // ...and the next small one, which no longer fits, starts a standard page.
+    RenderNodeQueue::AllocateCustomData(pages, 16);
+    EXPECT_EQ(pages.pageSize, 32768u);
+    EXPECT_EQ(queue.customDataPages.GetPageCount(), 3u);
+    // Nothing asked, nothing taken.
+    const uint32_t used = pages.used;
+    RenderNodeQueue::AllocateCustomData(pages, 0);
+    EXPECT_EQ(pages.used, used);
+}
+} // namespace

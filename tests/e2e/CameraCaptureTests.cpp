@@ -1,0 +1,114 @@
+// Cameras seen through the player's captures: each camera clears its
+// viewport to its background colour, cameras render in ascending depth (a
+// later camera paints over an earlier one), a disabled camera renders
+// nothing, and a scene without cameras shows the player's background colour.
+#include "tests/e2e/E2eSupport.h"
+
+#include "platform/host/FrameCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+struct Rgb
+{
+    int r, g, b;
+};
+
+// Colour at a fraction of the image; rows are counted from the top of the picture.
+Rgb PixelAt(const std::string& png, double fx, double fy)
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    EXPECT_TRUE(plat::host::ReadPng(png, &width, &height, &rgba)) << png;
+    if (width <= 0 || height <= 0)
+        return {-1, -1, -1};
+    const int x = int(fx * width), y = int(fy * height);
+    const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+    return {p[0], p[1], p[2]};
+}
+
+void ExpectColour(const Rgb& got, const Rgb& expected, const std::string& what)
+{
+    EXPECT_NEAR(got.r, expected.r, 2) << what;
+    EXPECT_NEAR(got.g, expected.g, 2) << what;
+    EXPECT_NEAR(got.b, expected.b, 2) << what;
+}
+
+// A bundle with two cameras: "Wide" fills the screen with red, "Left" covers
+// the left half with green.
+std::string TwoCameraBundle(double wideDepth, double leftDepth, bool leftEnabled)
+{
+    const std::string description = std::string(R"({
+  "infoPlist": ")") + ORVEX_DATA_DIR +
+                                    R"(/Info.plist", "bootConfig": ")" + ORVEX_DATA_DIR + R"(/boot.config",
+  "managers": {"NovaManager": {"m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll"],
+                               "m_AssemblyTypes": [0, 0]}},
+  "scenes": [{"path": "Assets/Scenes/Main.orvex", "gameObjects": [
+    {"name": "Wide", "position": [0, 0, -10], "components": [{"class": "Camera", "fields": {
+      "m_ClearFlags": 2, "m_BackGroundColor": [1, 0, 0, 1], "orthographic": true,
+      "m_Depth": )" + std::to_string(wideDepth) +
+                                    R"(}}]},
+    {"name": "Left", "position": [0, 0, -10], "components": [{"class": "Camera", "fields": {
+      "m_Enabled": )" + (leftEnabled ? "1" : "0") +
+                                    R"(,
+      "m_ClearFlags": 2, "m_BackGroundColor": [0, 1, 0, 1], "orthographic": true,
+      "m_NormalizedViewPortRect": [0, 0, 0.5, 1],
+      "m_Depth": )" + std::to_string(leftDepth) +
+                                    R"(}}]}]}]
+})";
+    const std::string bundle = MakeTempDir("cameras-bundle");
+    FixtureOptions options;
+    options.description = description;
+    EXPECT_EQ(WriteFixtureBundle(bundle, options), "");
+    return bundle;
+}
+
+std::string LastCapture(const std::string& bundle, const std::string& name)
+{
+    const std::string capture = MakeTempDir(name + "-capture");
+    PlayerRun run = RunPlayer({"--bundle=" + bundle, "--home=" + MakeTempDir(name + "-home"), "--headless",
+                               "--frames=4", "--capture=" + capture});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::vector<std::string> pngs = ListPngs(capture);
+    return pngs.empty() ? std::string() : pngs.back();
+}
+
+TEST(CameraCapture, SampleSceneShowsItsCamerasClearColourTheSameOnEveryRun)
+{
+    const std::string bundle = std::string(ORVEX_SAMPLE_BUNDLE_DIR);
+    const std::string a = LastCapture(bundle, "sample-a");
+    const std::string b = LastCapture(bundle, "sample-b");
+    ASSERT_FALSE(a.empty());
+    for (const auto& [fx, fy] : {std::pair{0.5, 0.5}, std::pair{0.0, 0.0}, std::pair{0.99, 0.99}})
+        ExpectColour(PixelAt(a, fx, fy), {51, 102, 153}, "sample");
+    EXPECT_EQ(ReadFile(a), ReadFile(b)) << "two runs give the same picture";
+}
+
+TEST(CameraCapture, CamerasRenderInDepthOrderAndDisabledOnesNot)
+{
+    struct Case
+    {
+        const char* name;
+        double wideDepth, leftDepth;
+        bool leftEnabled;
+        Rgb left, right;
+    };
+    const Rgb red{255, 0, 0}, green{0, 255, 0};
+    const Case cases[] = {
+        {"left-after-wide", 0, 1, true, green, red},
+        {"wide-after-left", 1, -1, true, red, red},
+        {"left-disabled", 0, 1, false, red, red},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string png = LastCapture(TwoCameraBundle(c.wideDepth, c.leftDepth, c.leftEnabled), c.name);
+        ASSERT_FALSE(png.empty()) << c.name;
+        ExpectColour(PixelAt(png, 0.25, 0.5), c.left, std::string(c.name) + " left half");
+        ExpectColour(PixelAt(png, 0.75, 0.5), c.right, std::string(c.name) + " right half");
+    }
+}
+} // namespace
