@@ -11,8 +11,8 @@
 #include "engine/physics2d/PhysicsManager2D.h"
 #include "engine/physics2d/PolygonValidity2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
-#include "engine/physics2d/solver/b2Contact.h"
-#include "engine/physics2d/solver/b2World.h"
+#include "engine/physics2d/solver/contacts/b2Contact.h"
+#include "engine/physics2d/solver/dynamics/b2World.h"
 #include "engine/transfer/AllTransfers.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(Collider2D, "Collider2D", "", Collider2D::kClassID, true, false)

@@ -10,7 +10,7 @@
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/physics2d/PhysicsManager2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
-#include "engine/physics2d/solver/b2Contact.h"
+#include "engine/physics2d/solver/contacts/b2Contact.h"
 
 const TypeRecord kTypeRecordCollision2D = {nullptr, nullptr, "Collision2D", "", kClassID_Collision2D, 8};
 

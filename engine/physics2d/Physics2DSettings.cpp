@@ -11,7 +11,7 @@
 #include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/PhysicsManager2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
-#include "engine/physics2d/solver/b2Settings.h"
+#include "engine/physics2d/solver/common/b2Settings.h"
 #include "engine/transfer/AllTransfers.h"
 #include "engine/transfer/ConvertingReadTransfer.h"
 

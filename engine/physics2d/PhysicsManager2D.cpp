@@ -12,8 +12,8 @@
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/physics2d/Queries2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
-#include "engine/physics2d/solver/b2Contact.h"
-#include "engine/physics2d/solver/b2Fixture.h"
+#include "engine/physics2d/solver/contacts/b2Contact.h"
+#include "engine/physics2d/solver/dynamics/b2Fixture.h"
 
 PhysicsManager2D::PhysicsManager2D(MemoryLabel label) : m_MemoryLabel(label)
 {

@@ -11,7 +11,7 @@
 #include "engine/objects/Object.h"
 #include "engine/physics2d/Contacts2D.h"
 #include "engine/physics2d/IPhysics2D.h"
-#include "engine/physics2d/solver/b2World.h"
+#include "engine/physics2d/solver/dynamics/b2World.h"
 
 class Collider2D;
 class Rigidbody2D;

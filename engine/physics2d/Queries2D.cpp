@@ -11,7 +11,7 @@
 #include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/physics2d/PhysicsManager2D.h"
-#include "engine/physics2d/solver/b2Fixture.h"
+#include "engine/physics2d/solver/dynamics/b2Fixture.h"
 
 namespace
 {

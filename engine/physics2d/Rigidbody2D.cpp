@@ -10,8 +10,8 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/PhysicsManager2D.h"
-#include "engine/physics2d/solver/b2Fixture.h"
-#include "engine/physics2d/solver/b2WheelJoint.h"
+#include "engine/physics2d/solver/dynamics/b2Fixture.h"
+#include "engine/physics2d/solver/joints/b2WheelJoint.h"
 #include "engine/transfer/AllTransfers.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(Rigidbody2D, "Rigidbody2D", "", Rigidbody2D::kClassID, false, true)

@@ -13,8 +13,8 @@
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/physics2d/PhysicsManager2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
-#include "engine/physics2d/solver/b2Contact.h"
-#include "engine/physics2d/solver/b2Fixture.h"
+#include "engine/physics2d/solver/contacts/b2Contact.h"
+#include "engine/physics2d/solver/dynamics/b2Fixture.h"
 #include "tests/physics2d/module/Physics2DTestSupport.h"
 #include "tests/support/LogCapture.h"
 

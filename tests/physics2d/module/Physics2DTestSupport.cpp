@@ -10,7 +10,7 @@
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/physics2d/PhysicsManager2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
-#include "engine/physics2d/solver/b2Settings.h"
+#include "engine/physics2d/solver/common/b2Settings.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(physics2dtest::MessageLog, "Physics2DMessageLog", "", 905, false, false)
 
