@@ -9,6 +9,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics2d/PhysicsManager2D.h"
+#include "engine/physics2d/PhysicsMaterial2D.h"
 #include "engine/physics2d/PolygonValidity2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
 #include "engine/physics2d/solver/contacts/b2Contact.h"
@@ -210,10 +211,15 @@ b2Body* Collider2D::FindBodyAndShapeMatrix(const Rigidbody2D* excluded, ShapeMat
 
 void Collider2D::GetFrictionAndBounciness(float* friction, float* bounciness) const
 {
-    // Material assets (2D physics materials) are not part of this module yet,
-    // so no reference resolves and the documented fallback applies.
-    *friction = 0.4f;
-    *bounciness = 0.0f;
+    const PhysicsMaterial2D* material = ResolvePhysicsMaterial2D(m_Material.instanceID);
+    if (!material)
+        if (const Rigidbody2D* rigidbody = GetAttachedRigidbody(true))
+            material = ResolvePhysicsMaterial2D(rigidbody->m_Material.instanceID);
+    if (!material)
+        if (const Physics2DSettings* settings = GetPhysics2DSettings())
+            material = ResolvePhysicsMaterial2D(settings->m_DefaultMaterial.instanceID);
+    *friction = material ? material->GetFriction() : PhysicsMaterial2D::kDefaultFriction;
+    *bounciness = material ? material->GetBounciness() : PhysicsMaterial2D::kDefaultBounciness;
 }
 
 bool Collider2D::CreateFixtures(const Rigidbody2D* excluded)

@@ -10,6 +10,7 @@
 #include "engine/objects/TypeRegistry.h"
 #include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/PhysicsManager2D.h"
+#include "engine/physics2d/PhysicsMaterial2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
 #include "engine/physics2d/solver/common/b2Settings.h"
 #include "engine/transfer/AllTransfers.h"
@@ -222,6 +223,7 @@ void Physics2DSettings::RegisterModule()
     TypeRegistry::RegisterType(desc);
     TypeRegistry::RegisterType({&Collider2D::s_TypeRecord});
     TypeRegistry::RegisterType({&BoxCollider2D::s_TypeRecord});
+    TypeRegistry::RegisterType({&PhysicsMaterial2D::s_TypeRecord});
     TypeRegistrationDesc rigidbody{&Rigidbody2D::s_TypeRecord};
     rigidbody.initialize = &InitializeComponentClasses;
     TypeRegistry::RegisterType(rigidbody);

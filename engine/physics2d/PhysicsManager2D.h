@@ -86,6 +86,9 @@ public:
     const std::vector<Rigidbody2D*>& GetRigidbodies() const { return m_Rigidbodies; }
     void RegisterCollider(Collider2D* collider);
     void UnregisterCollider(Collider2D* collider);
+    // Writes the current friction and bounciness into every collider's fixtures
+    // (a material changed).
+    void ApplyMaterialsToColliders();
     // Pushes transform edits into the solver.
     void SyncTransforms();
     void StorePreviousPoses();

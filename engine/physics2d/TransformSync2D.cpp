@@ -88,6 +88,12 @@ void PhysicsManager2D::UnregisterCollider(Collider2D* collider)
     m_Colliders.erase(std::remove(m_Colliders.begin(), m_Colliders.end(), collider), m_Colliders.end());
 }
 
+void PhysicsManager2D::ApplyMaterialsToColliders()
+{
+    for (Collider2D* collider : m_Colliders)
+        collider->ApplyMaterial();
+}
+
 void PhysicsManager2D::RebuildDepthOrder()
 {
     // Parents before children: a stable order by hierarchy depth (63 and deeper share a slot).
