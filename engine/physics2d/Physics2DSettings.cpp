@@ -9,6 +9,7 @@
 #include "engine/objects/ClassIDs.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/physics2d/Collider2D.h"
+#include "engine/physics2d/Joint2D.h"
 #include "engine/physics2d/PhysicsManager2D.h"
 #include "engine/physics2d/PhysicsMaterial2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
@@ -224,6 +225,7 @@ void Physics2DSettings::RegisterModule()
     TypeRegistry::RegisterType({&Collider2D::s_TypeRecord});
     TypeRegistry::RegisterType({&BoxCollider2D::s_TypeRecord});
     TypeRegistry::RegisterType({&PhysicsMaterial2D::s_TypeRecord});
+    RegisterJoint2DClasses();
     TypeRegistrationDesc rigidbody{&Rigidbody2D::s_TypeRecord};
     rigidbody.initialize = &InitializeComponentClasses;
     TypeRegistry::RegisterType(rigidbody);

@@ -519,7 +519,10 @@ void Rigidbody2D::Deactivate(DeactivateKind kind)
     }
     UpdateConstraints(true);
     if (manager && manager->GetWorld())
+    {
+        manager->DestroyGearJointsOnBody(m_Body);
         manager->GetWorld()->DestroyBody(m_Body);
+    }
     m_Body = nullptr;
     if (manager)
         manager->RemoveRigidbody(this);

@@ -125,14 +125,17 @@ void PhysicsManager2D::SyncTransforms()
         transform->GetPositionAndRotation(p, q);
         PoseRecord2D& pose = rb->GetPoseRecord();
         float dx = p.x - pose.transformPosition.x, dy = p.y - pose.transformPosition.y;
-        float angle = ZAngleOf(q);
+        // A rotation holds the angle only up to whole turns, while the body's
+        // angle runs on: compare them modulo a turn, and keep the body's turns
+        // when it is set, so a spinning body is not thrown back at half a turn.
+        const float turnedBy = std::remainder(ZAngleOf(q) - body->GetAngle(), 6.2831855f);
         bool moved = dx * dx + dy * dy > 1e-8f;
-        bool turned = std::fabs(angle - body->GetAngle()) > 1e-4f;
+        bool turned = std::fabs(turnedBy) > 1e-4f;
         pose.transformPosition = p;
         pose.transformRotation = q;
         if (!moved && !turned)
             continue;
-        body->SetTransform(b2Vec2(p.x, p.y), angle);
+        body->SetTransform(b2Vec2(p.x, p.y), body->GetAngle() + (turned ? turnedBy : 0.0f));
         rb->OnTeleported();
     }
     std::vector<Collider2D*> changed;

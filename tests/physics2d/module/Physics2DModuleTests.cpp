@@ -10,8 +10,8 @@
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/physics2d/PhysicsManager2D.h"
 #include "engine/physics2d/PolygonValidity2D.h"
-#include "engine/physics2d/solver/contacts/b2Contact.h"
 #include "engine/physics2d/solver/common/b2Settings.h"
+#include "engine/physics2d/solver/contacts/b2Contact.h"
 #include "tests/support/LogCapture.h"
 
 namespace
