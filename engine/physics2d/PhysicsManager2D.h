@@ -39,6 +39,7 @@ public:
     void SyncTransformsIfAuto() override;
     void SetAutoSyncTransforms(bool value) override;
     bool GetAutoSyncTransforms() override;
+    System::Object* CreateCollision2D(const ContactRecord2D& record) override;
 
     // --- world
     void CreateWorld(const Vector2f& gravity);
