@@ -6,6 +6,7 @@
 #include <new>
 #include <type_traits>
 
+#include "engine/core/geometry/Polygon2D.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics2d/PhysicsManager2D.h"
@@ -423,8 +424,7 @@ ORVEX_IMPLEMENT_TRANSFERS(BoxCollider2D)
 void BoxCollider2D::Reset()
 {
     Super::Reset();
-    m_SpriteTilingProperty = SpriteTilingProperty();
-    m_AutoTiling = false;
+    ResetTiling();
     m_Size = Vector2f(1.0f, 1.0f);
     m_EdgeRadius = 0.0f;
 }
@@ -471,16 +471,32 @@ bool BoxCollider2D::CreateShapes(dynamic_array<b2Shape*>& shapes, const ShapeMat
     PhysicsManager2D* manager = PhysicsManager2D::Get();
     if (!GetGameObjectPtr() || !IsActive() || !manager || !manager->GetWorld())
         return false;
-    float hw = 0.5f * m_Size.x, hh = 0.5f * m_Size.y;
-    const Vector2f corners[4] = {{m_Offset.x - hw, m_Offset.y - hh},
-                                 {m_Offset.x + hw, m_Offset.y - hh},
-                                 {m_Offset.x + hw, m_Offset.y + hh},
-                                 {m_Offset.x - hw, m_Offset.y + hh}};
-    Vector2f body[4];
-    for (int i = 0; i < 4; ++i)
-        body[i] = matrix.Apply(corners[i]);
-    if (IsValidPolygon2D(body, 4, 6.25e-6f))
+    const float hw = 0.5f * m_Size.x, hh = 0.5f * m_Size.y;
+    const Vector2f boxMin(m_Offset.x - hw, m_Offset.y - hh), boxMax(m_Offset.x + hw, m_Offset.y + hh);
+    // The outline: the pieces of the sliced or tiled sprite, else the box's corners.
+    Polygon2D outline(kMemTempAlloc);
+    outline.Clear();
+    const SpriteTilingServices& tiling = GetSpriteTilingServices();
+    if (IsTilingActive() && tiling.generateOutline)
     {
+        tiling.generateOutline(m_SpriteTilingProperty, boxMin, boxMax, outline, 0.0025f);
+    }
+    else
+    {
+        const Vector2f corners[4] = {boxMin, {boxMax.x, boxMin.y}, boxMax, {boxMin.x, boxMax.y}};
+        outline.SetPath(0, corners, 4);
+    }
+    for (size_t p = 0; p < outline.GetPathCount(); ++p)
+    {
+        // Pieces are quads; anything else from a generator is passed over.
+        const Polygon2D::TPath& path = outline.GetPath(p);
+        if (path.size() != 4)
+            continue;
+        Vector2f body[4];
+        for (int i = 0; i < 4; ++i)
+            body[i] = matrix.Apply(path[static_cast<size_t>(i)]);
+        if (!IsValidPolygon2D(body, 4, 6.25e-6f))
+            continue;
         b2Vec2 points[4];
         for (int i = 0; i < 4; ++i)
             points[i].Set(body[i].x, body[i].y);
@@ -496,4 +512,35 @@ bool BoxCollider2D::CreateShapes(dynamic_array<b2Shape*>& shapes, const ShapeMat
         return false;
     }
     return true;
+}
+
+void BoxCollider2D::AwakeAfterLoad(AwakeFromLoadMode mode)
+{
+    // The renderer's current tiling is taken before the fixtures are made.
+    if (GetGameObjectPtr())
+        RefreshTilingFromRenderer(GetGameObject());
+    Super::AwakeAfterLoad(mode);
+}
+
+void BoxCollider2D::SetAutoTiling(bool autoTiling)
+{
+    if (autoTiling == m_AutoTiling)
+        return;
+    m_AutoTiling = autoTiling;
+    Recreate(nullptr);
+}
+
+namespace
+{
+void OnSpriteTilingPropertyChange(void* receiver, int32_t, MessageData& data)
+{
+    static_cast<BoxCollider2D*>(receiver)->SetTilingProperty(data.GetData<const SpriteTilingProperty*>());
+}
+} // namespace
+
+void BoxCollider2D::RegisterTilingMessage()
+{
+    MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kSpriteTilingPropertyChange,
+                                               &OnSpriteTilingPropertyChange, nullptr,
+                                               &kTypeRecordSpriteTilingProperty);
 }

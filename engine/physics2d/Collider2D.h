@@ -12,6 +12,7 @@
 #include "engine/core/math/Vector3f.h"
 #include "engine/core/math/Vector4f.h"
 #include "engine/objects/Behaviour.h"
+#include "engine/physics2d/ColliderTilingExtension.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/transfer/TransferMacros.h"
 
@@ -103,33 +104,9 @@ private:
     Vector3f m_BodyScale;
 };
 
-// The sprite's tiling property as the box collider stores it. Automatic tiling
-// is not built yet: the property is kept and stored, and the outline stays a box.
-struct SpriteTilingProperty
-{
-    Vector4f border;
-    Vector2f pivot;
-    Vector2f oldSize;
-    Vector2f newSize;
-    float adaptiveTilingThreshold = 0.0f;
-    int32_t drawMode = 0;
-    bool adaptiveTiling = false;
-    static const char* GetTypeString() { return "SpriteTilingProperty"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(border, "border");
-        transfer.Transfer(pivot, "pivot", 0x200000);
-        transfer.Transfer(oldSize, "oldSize", 0x200000);
-        transfer.Transfer(newSize, "newSize", 0x200000);
-        transfer.Transfer(adaptiveTilingThreshold, "adaptiveTilingThreshold");
-        transfer.Transfer(drawMode, "drawMode");
-        transfer.Transfer(adaptiveTiling, "adaptiveTiling");
-        transfer.Align();
-    }
-};
-
-// BoxCollider2D: a rectangle of a size around the offset, optionally rounded.
-class BoxCollider2D : public Collider2D
+// BoxCollider2D: a rectangle of a size around the offset, optionally rounded,
+// or the pieces of the sliced or tiled sprite it follows.
+class BoxCollider2D : public Collider2D, public ColliderTilingExtension
 {
     ORVEX_DECLARE_OBJECT_CLASS(BoxCollider2D, Collider2D)
     ORVEX_DECLARE_TRANSFERS()
@@ -146,9 +123,13 @@ public:
     const Vector2f& GetSize() const { return m_Size; }
     void SetEdgeRadius(float radius);
     float GetEdgeRadius() const { return m_EdgeRadius; }
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void SetAutoTiling(bool autoTiling);
+    // The tiling changed: the outline is made again.
+    void OnTilingChanged() override { Recreate(nullptr); }
+    // Handles "OnSpriteTilingPropertyChange" (registered with the module's classes).
+    static void RegisterTilingMessage();
 
-    SpriteTilingProperty m_SpriteTilingProperty;
-    bool m_AutoTiling = false;
     Vector2f m_Size;
     float m_EdgeRadius = 0.0f;
 

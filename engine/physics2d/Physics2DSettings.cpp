@@ -210,6 +210,7 @@ void InitializeComponentClasses()
                                                nullptr, kLayersChanged.parameterType);
     MessageDispatcher::RegisterMessageCallback(&Collider2D::s_TypeRecord, kLayersChanged, &OnLayersChangedCollider,
                                                nullptr, kLayersChanged.parameterType);
+    BoxCollider2D::RegisterTilingMessage();
 }
 } // namespace
 
