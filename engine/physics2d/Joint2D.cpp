@@ -250,10 +250,12 @@ bool Joint2D::ResolveBodies(JointBodies2D& bodies)
             return false;
         }
     }
-    // Bodies that are not in the world yet (inactive objects) are waited for.
+    // Bodies that are not in the world yet (inactive objects), or are leaving
+    // it, are waited for.
     bodies.own = own->GetBody();
     bodies.connected = connected ? connected->GetBody() : manager->GetGroundBody();
-    return bodies.own && bodies.connected;
+    const b2Body* leaving = manager->GetLeavingBody();
+    return bodies.own && bodies.connected && bodies.own != leaving && bodies.connected != leaving;
 }
 
 Vector2f Joint2D::OwnAnchorInWorld(const JointBodies2D& bodies) const
@@ -311,6 +313,21 @@ void Joint2D::DestroySolverJoint()
     b2Joint* joint = m_Joint;
     m_Joint = nullptr;
     manager->GetWorld()->DestroyJoint(joint);
+}
+
+void Joint2D::Reevaluate(bool flag)
+{
+    if (flag)
+        DestroySolverJoint();
+    else
+        Recreate();
+}
+
+void ReevaluateJointComponent(Joint2D& joint, bool flag)
+{
+    joint.Reevaluate(flag);
+    if (joint.GetGameObjectPtr() && joint.IsActive() && joint.GetEnabled())
+        joint.CreateSolverJointIfPossible();
 }
 
 void Joint2D::Recreate()
@@ -883,6 +900,22 @@ void PhysicsManager2D::DestroyGearJointsOnBody(b2Body* body)
             }
         }
     }
+}
+
+void PhysicsManager2D::ReevaluateJointsOnBody(b2Body* body, bool flag, bool leaving)
+{
+    std::vector<InstanceID> joints;
+    for (b2JointEdge* edge = body->GetJointList(); edge; edge = edge->next)
+        if (Joint2D* component = static_cast<Joint2D*>(edge->joint->GetUserData()))
+            joints.push_back(component->GetInstanceID());
+    b2Body* previous = m_LeavingBody;
+    if (leaving)
+        m_LeavingBody = body;
+    // By id: re-evaluating one joint may destroy a gear that is also listed.
+    for (InstanceID id : joints)
+        if (Joint2D* component = dynamic_object_cast<Joint2D>(InstanceIDToLoadedObject(id)))
+            ReevaluateJointComponent(*component, flag);
+    m_LeavingBody = previous;
 }
 
 void PhysicsManager2D::SayGoodbye(b2Joint* joint)

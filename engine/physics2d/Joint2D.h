@@ -68,6 +68,9 @@ public:
     void Recreate();
     // The solver destroyed the joint with one of its bodies.
     void ForgetSolverJoint() { m_Joint = nullptr; }
+    // A body of the joint changed under it: with the flag the joint is dropped
+    // (its body is leaving), without it made again from the bodies' poses.
+    void Reevaluate(bool flag);
 
     Rigidbody2D* GetOwnRigidbody() const;
     Rigidbody2D* GetConnectedRigidbody() const;
@@ -345,6 +348,10 @@ public:
 protected:
     b2Joint* BuildSolverJoint(b2World& world, const JointBodies2D& bodies) override;
 };
+
+// Runs the joint's re-evaluation with the flag, then, when its game object is
+// active and it is enabled, makes its solver joint where it can.
+void ReevaluateJointComponent(Joint2D& joint, bool flag);
 
 // Registers the joint classes (the module registration calls it).
 void RegisterJoint2DClasses();

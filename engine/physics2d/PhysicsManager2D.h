@@ -94,6 +94,10 @@ public:
     const std::vector<Joint2D*>& GetJoints() const { return m_Joints; }
     // Makes the solver joints that are missing where their bodies now exist.
     void RefreshJoints();
+    // Tells every joint component on the body to re-evaluate itself; with
+    // `leaving` the body is about to leave the world and no joint is made on it.
+    void ReevaluateJointsOnBody(b2Body* body, bool flag, bool leaving);
+    const b2Body* GetLeavingBody() const { return m_LeavingBody; }
     // A body is about to leave the world: gear joints built on joints of that
     // body go first, since the world only removes the joints attached to it.
     void DestroyGearJointsOnBody(b2Body* body);
@@ -171,6 +175,7 @@ private:
     std::vector<Rigidbody2D*> m_Interpolated;
     std::vector<Collider2D*> m_Colliders;
     std::vector<Joint2D*> m_Joints;
+    b2Body* m_LeavingBody = nullptr;
     WorldContactFilter2D* m_ContactFilter = nullptr;
     FrameClock m_FrameClock;
 

@@ -431,6 +431,8 @@ void Rigidbody2D::ResetInvalidBody()
     m_Body->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
     if (!m_Body->IsFixedRotation())
         m_Body->SetAngularVelocity(0.0f);
+    if (PhysicsManager2D* manager = PhysicsManager2D::Get())
+        manager->ReevaluateJointsOnBody(m_Body, false, false);
 }
 
 int32_t Rigidbody2D::GetHierarchyDepth() const
@@ -520,6 +522,8 @@ void Rigidbody2D::Deactivate(DeactivateKind kind)
     UpdateConstraints(true);
     if (manager && manager->GetWorld())
     {
+        manager->ReevaluateJointsOnBody(m_Body, kind == kDeactivateWillDestroyGameObject || kind == kDeactivateForLoad,
+                                        true);
         manager->DestroyGearJointsOnBody(m_Body);
         manager->GetWorld()->DestroyBody(m_Body);
     }

@@ -380,6 +380,29 @@ TEST_F(Physics2DJointComponents, JointsBreakPastTheirThresholdWithAMessage)
     }
 }
 
+TEST_F(Physics2DJointComponents, ABodyThatIsNoLongerFiniteIsResetWithItsJointsMadeAgain)
+{
+    GameObject* a = Body("A", {0, 5, 0});
+    GameObject* b = Body("B", {2, 5, 0});
+    auto* joint = Add<DistanceJoint2D>(*b);
+    joint->m_ConnectedRigidBody.instanceID = a->QueryComponent<Rigidbody2D>()->GetInstanceID();
+    joint->m_Distance = 2.0f;
+    joint->Recreate();
+    ASSERT_NE(joint->GetSolverJoint(), nullptr);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    a->QueryComponent<Rigidbody2D>()->GetBody()->SetTransform(b2Vec2(nan, 5.0f), 0.0f);
+    for (int i = 0; i < 10; ++i)
+        manager->Simulate(1.0f / 60.0f);
+    for (GameObject* go : {a, b})
+    {
+        EXPECT_TRUE(std::isfinite(Position(go).x) && std::isfinite(Position(go).y));
+        EXPECT_TRUE(std::isfinite(go->GetTransformPtr()->GetPosition().x));
+    }
+    ASSERT_NE(joint->GetSolverJoint(), nullptr);
+    const b2Vec2 anchor = joint->GetSolverJoint()->GetAnchorA();
+    EXPECT_TRUE(std::isfinite(anchor.x) && std::isfinite(anchor.y));
+}
+
 TEST_F(Physics2DJointComponents, BadSettingsAreClamped)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
