@@ -32,6 +32,7 @@ private:
     void Preferences();
     void RandomNumbers();
     void Resource();
+    void SystemFacts();
 };
 
 // Added by the exercise to a game object it creates.
