@@ -1,16 +1,16 @@
 // Index: messages; the world contact filter; the contact listener; reports
 // and message delivery; collider bookkeeping.
 #include "engine/physics2d/Contacts2D.h"
-#include "engine/physics2d/Joint2D.h"
+#include "engine/physics2d/joints/Joint2D.h"
 
 #include <algorithm>
 
 #include "engine/objects/ClassIDs.h"
 #include "engine/objects/GameObject.h"
-#include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/physics2d/PhysicsManager2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
+#include "engine/physics2d/colliders/Collider2D.h"
 #include "engine/physics2d/solver/contacts/b2Contact.h"
 
 const TypeRecord kTypeRecordCollision2D = {nullptr, nullptr, "Collision2D", "", kClassID_Collision2D, 8};

@@ -10,12 +10,12 @@
 #include "Runtime/Nova/classes/ModuleClassHandleTables.h"
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/objects/Object.h"
-#include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/Contacts2D.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/physics2d/PhysicsManager2D.h"
 #include "engine/physics2d/Queries2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
+#include "engine/physics2d/colliders/Collider2D.h"
 
 namespace
 {

@@ -2,9 +2,9 @@
 // back, in the field order the data files hold.
 #include <gtest/gtest.h>
 
-#include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/physics2d/Rigidbody2D.h"
+#include "engine/physics2d/colliders/Collider2D.h"
 #include "tests/support/SerializeTestUtil.h"
 
 namespace

@@ -5,12 +5,12 @@
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/Contacts2D.h"
-#include "engine/physics2d/Joint2D.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/physics2d/PhysicsManager2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
+#include "engine/physics2d/colliders/Collider2D.h"
+#include "engine/physics2d/joints/Joint2D.h"
 #include "engine/physics2d/solver/common/b2Settings.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(physics2dtest::MessageLog, "Physics2DMessageLog", "", 905, false, false)

@@ -15,10 +15,10 @@
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/Contacts2D.h"
 #include "engine/physics2d/PhysicsManager2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
+#include "engine/physics2d/colliders/Collider2D.h"
 #include "physics2d/Physics2D.h"
 #include "tests/physics2d/module/Physics2DTestSupport.h"
 

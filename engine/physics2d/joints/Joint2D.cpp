@@ -1,6 +1,6 @@
 // Index: value clamps; Joint2D (fields, life cycle, bodies, reactions); the
 // eleven kinds (fields, checks, solver definitions); registration.
-#include "engine/physics2d/Joint2D.h"
+#include "engine/physics2d/joints/Joint2D.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/physics2d/PolygonValidity2D.h"
+#include "engine/physics2d/colliders/PolygonValidity2D.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "engine/physics2d/ColliderTilingExtension.h"
+#include "engine/physics2d/colliders/ColliderTilingExtension.h"
 
 #include "engine/objects/ClassIDs.h"
 

@@ -1,6 +1,6 @@
 // Index: shape matrix; Collider2D (fields, life cycle, fixtures, queries);
 // BoxCollider2D.
-#include "engine/physics2d/Collider2D.h"
+#include "engine/physics2d/colliders/Collider2D.h"
 
 #include <cmath>
 #include <new>
@@ -11,8 +11,8 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics2d/PhysicsManager2D.h"
 #include "engine/physics2d/PhysicsMaterial2D.h"
-#include "engine/physics2d/PolygonValidity2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
+#include "engine/physics2d/colliders/PolygonValidity2D.h"
 #include "engine/physics2d/solver/contacts/b2Contact.h"
 #include "engine/physics2d/solver/dynamics/b2World.h"
 #include "engine/transfer/AllTransfers.h"

@@ -12,8 +12,8 @@
 #include "engine/core/math/Vector3f.h"
 #include "engine/core/math/Vector4f.h"
 #include "engine/objects/Behaviour.h"
-#include "engine/physics2d/ColliderTilingExtension.h"
 #include "engine/physics2d/Physics2DSettings.h"
+#include "engine/physics2d/colliders/ColliderTilingExtension.h"
 #include "engine/transfer/TransferMacros.h"
 
 class b2Body;
