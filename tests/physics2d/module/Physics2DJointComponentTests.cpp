@@ -403,6 +403,31 @@ TEST_F(Physics2DJointComponents, ABodyThatIsNoLongerFiniteIsResetWithItsJointsMa
     EXPECT_TRUE(std::isfinite(anchor.x) && std::isfinite(anchor.y));
 }
 
+// Two boxes pinned together so that they overlap: they touch only when the
+// joint lets its bodies collide.
+TEST_F(Physics2DJointComponents, EnableCollisionDecidesWhetherTheLinkedBodiesTouch)
+{
+    for (bool enable : {false, true})
+    {
+        SCOPED_TRACE(enable);
+        TearDown();
+        SetUp();
+        settings->m_Gravity = Vector2f(0.0f, 0.0f);
+        manager->SetGravity(Vector2f(0.0f, 0.0f));
+        GameObject* a = Body("A", {0, 0, 0});
+        GameObject* b = Body("B", {0.5f, 0, 0});
+        auto* joint = Add<WeldJoint2D>(*b);
+        joint->m_EnableCollision = enable;
+        joint->m_Anchor = Vector2f(-0.25f, 0.0f);
+        joint->m_ConnectedAnchor = Vector2f(0.25f, 0.0f);
+        joint->SetConnectedBody(a->QueryComponent<Rigidbody2D>());
+        manager->Simulate(1.0f / 60.0f);
+        const bool touching = manager->FindContactRecord(a->QueryComponent<BoxCollider2D>(),
+                                                         b->QueryComponent<BoxCollider2D>()) != nullptr;
+        EXPECT_EQ(touching, enable);
+    }
+}
+
 TEST_F(Physics2DJointComponents, BadSettingsAreClamped)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
