@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Nova/ScriptingRuntime.h"
-#include "core/Notifications.h"
+#include "core/app/Notifications.h"
 #include "engine/platform-ios/NotificationHandles.h"
 #include "zaltro/api.h"
 

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "System/Exception.h"
-#include "core/Application.h"
-#include "core/Debug.h"
-#include "core/GameObject.h"
-#include "core/Time.h"
-#include "core/Transform.h"
+#include "core/app/Application.h"
+#include "core/app/Debug.h"
+#include "core/app/Time.h"
+#include "core/objects/GameObject.h"
+#include "core/objects/Transform.h"
 #include "zaltro/exception.h"
 
 namespace SampleScripts
