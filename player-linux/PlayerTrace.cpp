@@ -3,7 +3,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/physics2d/PhysicsManager2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
-#include "engine/physics2d/solver/b2Body.h"
+#include "engine/physics2d/solver/dynamics/b2Body.h"
 #include "engine/platform-ios/EngineEntryPoints.h"
 #include "engine/platform-ios/input/TouchTracker.h"
 #include "engine/player/startup/PlayerShutdown.h"

@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "bench/physics2d/Scenes.h"
-#include "engine/physics2d/solver/b2World.h"
+#include "engine/physics2d/solver/dynamics/b2World.h"
 
 namespace
 {

@@ -97,6 +97,21 @@ enum ClassIDType : int32_t
     kClassID_RuntimeInitializeOnLoadManager = 300,
     kClassID_CloudWebServicesManager = 301,
     kClassID_OrvexConnectSettings = 310,
+    // The 2D physics material and the 2D joint components: ours, chosen clear of
+    // every id the system gives.
+    kClassID_PhysicsMaterial2D = 400,
+    kClassID_Joint2D = 401, // abstract
+    kClassID_RevoluteJoint2D = 402,
+    kClassID_PrismaticJoint2D = 403,
+    kClassID_DistanceJoint2D = 404,
+    kClassID_PulleyJoint2D = 405,
+    kClassID_MouseJoint2D = 406,
+    kClassID_GearJoint2D = 407,
+    kClassID_WheelJoint2D = 408,
+    kClassID_WeldJoint2D = 409,
+    kClassID_FrictionJoint2D = 410,
+    kClassID_RopeJoint2D = 411,
+    kClassID_MotorJoint2D = 412,
 
     // Ids 240, 241, 243, 245, 272, 273, 319, 1011, 1012, 1046 and 1052 to
     // 1055 belong to classes that were merged or replaced: a serialized file

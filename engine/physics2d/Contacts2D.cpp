@@ -1,21 +1,22 @@
 // Index: messages; the world contact filter; the contact listener; reports
 // and message delivery; collider bookkeeping.
 #include "engine/physics2d/Contacts2D.h"
+#include "engine/physics2d/joints/Joint2D.h"
 
 #include <algorithm>
 
 #include "engine/objects/ClassIDs.h"
 #include "engine/objects/GameObject.h"
-#include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/physics2d/PhysicsManager2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
-#include "engine/physics2d/solver/b2Contact.h"
+#include "engine/physics2d/colliders/Collider2D.h"
+#include "engine/physics2d/solver/contacts/b2Contact.h"
 
 const TypeRecord kTypeRecordCollision2D = {nullptr, nullptr, "Collision2D", "", kClassID_Collision2D, 8};
 
-// Registered in the system's order; no component here sends the composite or
-// joint-break messages (composite colliders and joint components are not built).
+// Registered in the system's order; no component here sends the composite
+// messages (composite colliders are not built).
 MessageDescriptor kCompositeColliderAdded("OnCompositeColliderAdded", 0);
 MessageDescriptor kCompositeColliderRemoved("OnCompositeColliderRemoved", 0);
 MessageDescriptor kCollisionEnter2D("OnCollisionEnter2D", 9, &kTypeRecordCollision2D, "Collision2D");
@@ -24,7 +25,7 @@ MessageDescriptor kCollisionStay2D("OnCollisionStay2D", 9, &kTypeRecordCollision
 MessageDescriptor kTriggerEnter2D("OnTriggerEnter2D", 1, &Collider2D::s_TypeRecord);
 MessageDescriptor kTriggerExit2D("OnTriggerExit2D", 1, &Collider2D::s_TypeRecord);
 MessageDescriptor kTriggerStay2D("OnTriggerStay2D", 1, &Collider2D::s_TypeRecord);
-MessageDescriptor kJointBreak2D("OnJointBreak2D", 1);
+MessageDescriptor kJointBreak2D("OnJointBreak2D", 1, &Joint2D::s_TypeRecord);
 
 namespace
 {

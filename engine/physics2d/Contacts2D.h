@@ -77,5 +77,6 @@ extern MessageDescriptor kCollisionStay2D;  // "OnCollisionStay2D"
 extern MessageDescriptor kTriggerEnter2D;   // "OnTriggerEnter2D" (Collider2D)
 extern MessageDescriptor kTriggerExit2D;    // "OnTriggerExit2D"
 extern MessageDescriptor kTriggerStay2D;    // "OnTriggerStay2D"
+extern MessageDescriptor kJointBreak2D;     // "OnJointBreak2D" (the joint component)
 // The non-object type of a collision message's parameter (a ContactRecord2D pointer).
 extern const TypeRecord kTypeRecordCollision2D;

@@ -6,8 +6,13 @@
 
 class GameObject;
 class Rigidbody2D;
+struct ContactRecord2D;
 struct Ray3D;
 struct RaycastHit2D;
+namespace System
+{
+class Object;
+}
 
 class IPhysics2D
 {
@@ -35,4 +40,7 @@ public:
     virtual void SyncTransformsIfAuto() = 0;
     virtual void SetAutoSyncTransforms(bool value) = 0;
     virtual bool GetAutoSyncTransforms() = 0;
+    // The managed "Collision2D" a collision message hands to scripts, seen from
+    // the record's receiver; null when the scripting classes are not loaded.
+    virtual System::Object* CreateCollision2D(const ContactRecord2D& record) = 0;
 };

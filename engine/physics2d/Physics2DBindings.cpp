@@ -10,10 +10,12 @@
 #include "Runtime/Nova/classes/ModuleClassHandleTables.h"
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/objects/Object.h"
-#include "engine/physics2d/Collider2D.h"
+#include "engine/physics2d/Contacts2D.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/physics2d/PhysicsManager2D.h"
 #include "engine/physics2d/Queries2D.h"
+#include "engine/physics2d/Rigidbody2D.h"
+#include "engine/physics2d/colliders/Collider2D.h"
 
 namespace
 {
@@ -130,4 +132,97 @@ void RegisterPhysics2DInternalCalls()
 namespace
 {
 InternalCallRegistrar s_Physics2DInternalCalls(&RegisterPhysics2DInternalCalls);
+
+// The script side's contact point record, element for element.
+struct ScriptContactPoint2D
+{
+    Vector2f point;
+    Vector2f normal;
+    Vector2f relativeVelocity;
+    float separation;
+    float normalImpulse;
+    float tangentImpulse;
+    int32_t collider;
+    int32_t otherCollider;
+    int32_t rigidbody;
+    int32_t otherRigidbody;
+    int32_t enabled;
+};
+static_assert(sizeof(ScriptContactPoint2D) == 56, "the contact point record is 56 bytes");
+
+InstanceID IdOf(const Object* object)
+{
+    return object ? object->GetInstanceID() : 0;
+}
+
+template <typename T>
+void SetField(ScriptingObjectPtr object, ScriptingClassPtr klass, const char* name, const T& value)
+{
+    if (ScriptingFieldPtr field = ScriptingClassGetField(klass, name))
+        std::memcpy(reinterpret_cast<char*>(object) + ScriptingFieldGetOffset(field), &value, sizeof value);
+}
 } // namespace
+
+System::Object* PhysicsManager2D::CreateCollision2D(const ContactRecord2D& record)
+{
+    const Physics2DModuleClassHandles& classes = GetPhysics2DModuleClassHandles();
+    if (!classes.collision2D)
+        return nullptr;
+    ScriptingObjectPtr collision = ScriptingObjectNew(classes.collision2D);
+    if (!collision)
+        return nullptr;
+    // The receiver sees itself as the "other" side; records keep the lower
+    // instance id first, so the second side flips directions.
+    const bool receiverFirst = record.receiver != record.otherCollider;
+    const Collider2D* receiver = receiverFirst ? record.collider : record.otherCollider;
+    const Collider2D* other = receiverFirst ? record.otherCollider : record.collider;
+    const Rigidbody2D* receiverBody = receiverFirst ? record.rigidbody : record.otherRigidbody;
+    const Rigidbody2D* otherBody = receiverFirst ? record.otherRigidbody : record.rigidbody;
+    const float sign = receiverFirst ? 1.0f : -1.0f;
+    SetField<int32_t>(collision, classes.collision2D, "m_Collider", IdOf(other));
+    SetField<int32_t>(collision, classes.collision2D, "m_OtherCollider", IdOf(receiver));
+    SetField<int32_t>(collision, classes.collision2D, "m_Rigidbody", IdOf(otherBody));
+    SetField<int32_t>(collision, classes.collision2D, "m_OtherRigidbody", IdOf(receiverBody));
+    Vector2f relative(0.0f, 0.0f);
+    if (!record.entries.empty())
+        relative = record.entries[0].relativeVelocities[0] * sign;
+    SetField<Vector2f>(collision, classes.collision2D, "m_RelativeVelocity", relative);
+    SetField<bool>(collision, classes.collision2D, "m_Enabled", record.enabled);
+
+    if (!classes.contactPoint2D ||
+        ScriptingClassArrayElementSize(classes.contactPoint2D) != static_cast<int32_t>(sizeof(ScriptContactPoint2D)))
+        return collision;
+    size_t count = 0;
+    for (const ContactEntry2D& entry : record.entries)
+        if (entry.pointCount > 0 && entry.pointCount <= 2)
+            count += static_cast<size_t>(entry.pointCount);
+    ScriptingArrayPtr contacts = ScriptingArrayNew(classes.contactPoint2D, sizeof(ScriptContactPoint2D), count);
+    if (!contacts)
+        return collision;
+    size_t index = 0;
+    for (const ContactEntry2D& entry : record.entries)
+    {
+        if (entry.pointCount <= 0 || entry.pointCount > 2)
+            continue;
+        for (int32_t i = 0; i < entry.pointCount; ++i)
+        {
+            // Entry normals point from the second collider to the first; the
+            // script's point from the other side towards the receiver.
+            ScriptContactPoint2D point;
+            point.point = entry.points[i];
+            point.normal = entry.normal * sign;
+            point.relativeVelocity = entry.relativeVelocities[i] * sign;
+            point.separation = entry.separations[i];
+            point.normalImpulse = entry.normalImpulses[i];
+            point.tangentImpulse = entry.tangentImpulses[i] * sign;
+            point.collider = IdOf(other);
+            point.otherCollider = IdOf(receiver);
+            point.rigidbody = IdOf(otherBody);
+            point.otherRigidbody = IdOf(receiverBody);
+            point.enabled = entry.enabled ? 1 : 0;
+            std::memcpy(ScriptingArrayElementAddress(contacts, index++, sizeof point), &point, sizeof point);
+        }
+    }
+    SetField<ScriptingArrayPtr>(collision, classes.collision2D, "m_Contacts", contacts);
+    return collision;
+}

@@ -1,7 +1,7 @@
 #include "engine/physics2d/Physics2DMemory.h"
 
 #include "engine/core/memory/MemoryManager.h"
-#include "engine/physics2d/solver/b2Settings.h"
+#include "engine/physics2d/solver/common/b2Settings.h"
 
 namespace
 {

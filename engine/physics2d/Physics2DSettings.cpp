@@ -8,10 +8,12 @@
 #include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/objects/ClassIDs.h"
 #include "engine/objects/TypeRegistry.h"
-#include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/PhysicsManager2D.h"
+#include "engine/physics2d/PhysicsMaterial2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
-#include "engine/physics2d/solver/b2Settings.h"
+#include "engine/physics2d/colliders/Collider2D.h"
+#include "engine/physics2d/joints/Joint2D.h"
+#include "engine/physics2d/solver/common/b2Settings.h"
 #include "engine/transfer/AllTransfers.h"
 #include "engine/transfer/ConvertingReadTransfer.h"
 
@@ -208,6 +210,7 @@ void InitializeComponentClasses()
                                                nullptr, kLayersChanged.parameterType);
     MessageDispatcher::RegisterMessageCallback(&Collider2D::s_TypeRecord, kLayersChanged, &OnLayersChangedCollider,
                                                nullptr, kLayersChanged.parameterType);
+    BoxCollider2D::RegisterTilingMessage();
 }
 } // namespace
 
@@ -222,6 +225,8 @@ void Physics2DSettings::RegisterModule()
     TypeRegistry::RegisterType(desc);
     TypeRegistry::RegisterType({&Collider2D::s_TypeRecord});
     TypeRegistry::RegisterType({&BoxCollider2D::s_TypeRecord});
+    TypeRegistry::RegisterType({&PhysicsMaterial2D::s_TypeRecord});
+    RegisterJoint2DClasses();
     TypeRegistrationDesc rigidbody{&Rigidbody2D::s_TypeRecord};
     rigidbody.initialize = &InitializeComponentClasses;
     TypeRegistry::RegisterType(rigidbody);

@@ -7,13 +7,14 @@
 #include "engine/core/registration/FrameStepTable.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/core/registration/ModuleInterfaces.h"
-#include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/Physics2DMemory.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/physics2d/Queries2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
-#include "engine/physics2d/solver/b2Contact.h"
-#include "engine/physics2d/solver/b2Fixture.h"
+#include "engine/physics2d/colliders/Collider2D.h"
+#include "engine/physics2d/joints/Joint2D.h"
+#include "engine/physics2d/solver/contacts/b2Contact.h"
+#include "engine/physics2d/solver/dynamics/b2Fixture.h"
 
 PhysicsManager2D::PhysicsManager2D(MemoryLabel label) : m_MemoryLabel(label)
 {
@@ -39,6 +40,7 @@ void PhysicsManager2D::CreateWorld(const Vector2f& gravity)
     void* memory = AllocateWithLabel(sizeof(b2World), alignof(b2World), m_MemoryLabel, 0, __FILE__, __LINE__);
     m_World = new (memory) b2World(b2Vec2(gravity.x, gravity.y));
     m_World->SetContactListener(this);
+    m_World->SetDestructionListener(this);
     void* filterMemory = AllocateWithLabel(sizeof(WorldContactFilter2D), alignof(WorldContactFilter2D), m_MemoryLabel,
                                            0, __FILE__, __LINE__);
     m_ContactFilter = new (filterMemory) WorldContactFilter2D(this);
@@ -58,6 +60,8 @@ void PhysicsManager2D::DestroyWorld()
         collider->ForgetFixtures();
     for (Rigidbody2D* body : m_Rigidbodies)
         body->ForgetBody();
+    for (Joint2D* joint : m_Joints)
+        joint->ForgetSolverJoint();
     m_Rigidbodies.clear();
     m_DepthOrder.clear();
     m_Interpolated.clear();
@@ -211,9 +215,11 @@ bool PhysicsManager2D::Simulate(float stepTime)
     Physics2DSettings* settings = GetPhysics2DSettings();
     int32_t velocityIterations = settings ? settings->m_VelocityIterations : 8;
     int32_t positionIterations = settings ? settings->m_PositionIterations : 3;
+    RefreshJoints();
     StorePreviousPoses();
     m_World->Step(stepTime, velocityIterations, positionIterations);
     WriteBackPoses();
+    BreakJoints(stepTime);
     ReportContacts(nullptr, true);
     m_Simulating = false;
     return true;

@@ -11,12 +11,13 @@
 #include "engine/objects/Object.h"
 #include "engine/physics2d/Contacts2D.h"
 #include "engine/physics2d/IPhysics2D.h"
-#include "engine/physics2d/solver/b2World.h"
+#include "engine/physics2d/solver/dynamics/b2World.h"
 
 class Collider2D;
+class Joint2D;
 class Rigidbody2D;
 
-class PhysicsManager2D : public IPhysics2D, public b2ContactListener
+class PhysicsManager2D : public IPhysics2D, public b2ContactListener, public b2DestructionListener
 {
 public:
     explicit PhysicsManager2D(MemoryLabel label);
@@ -38,6 +39,7 @@ public:
     void SyncTransformsIfAuto() override;
     void SetAutoSyncTransforms(bool value) override;
     bool GetAutoSyncTransforms() override;
+    System::Object* CreateCollision2D(const ContactRecord2D& record) override;
 
     // --- world
     void CreateWorld(const Vector2f& gravity);
@@ -86,6 +88,28 @@ public:
     const std::vector<Rigidbody2D*>& GetRigidbodies() const { return m_Rigidbodies; }
     void RegisterCollider(Collider2D* collider);
     void UnregisterCollider(Collider2D* collider);
+    // Joint components while they are enabled and active.
+    void RegisterJoint(Joint2D* joint);
+    void UnregisterJoint(Joint2D* joint);
+    const std::vector<Joint2D*>& GetJoints() const { return m_Joints; }
+    // Makes the solver joints that are missing where their bodies now exist.
+    void RefreshJoints();
+    // Tells every joint component on the body to re-evaluate itself; with
+    // `leaving` the body is about to leave the world and no joint is made on it.
+    void ReevaluateJointsOnBody(b2Body* body, bool flag, bool leaving);
+    const b2Body* GetLeavingBody() const { return m_LeavingBody; }
+    // A body is about to leave the world: gear joints built on joints of that
+    // body go first, since the world only removes the joints attached to it.
+    void DestroyGearJointsOnBody(b2Body* body);
+    // After a step: joints past their break force or torque get "OnJointBreak2D"
+    // and are destroyed afterwards.
+    void BreakJoints(float stepTime);
+    // The world removed a joint with one of its bodies.
+    void SayGoodbye(b2Joint* joint) override;
+    void SayGoodbye(b2Fixture*) override {}
+    // Writes the current friction and bounciness into every collider's fixtures
+    // (a material changed).
+    void ApplyMaterialsToColliders();
     // Pushes transform edits into the solver.
     void SyncTransforms();
     void StorePreviousPoses();
@@ -150,6 +174,8 @@ private:
     std::vector<Rigidbody2D*> m_DepthOrder;
     std::vector<Rigidbody2D*> m_Interpolated;
     std::vector<Collider2D*> m_Colliders;
+    std::vector<Joint2D*> m_Joints;
+    b2Body* m_LeavingBody = nullptr;
     WorldContactFilter2D* m_ContactFilter = nullptr;
     FrameClock m_FrameClock;
 

@@ -8,10 +8,10 @@
 
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/physics2d/PhysicsManager2D.h"
-#include "engine/physics2d/solver/b2Fixture.h"
+#include "engine/physics2d/colliders/Collider2D.h"
+#include "engine/physics2d/solver/dynamics/b2Fixture.h"
 
 namespace
 {

@@ -8,10 +8,10 @@
 #include "engine/core/log/LogReport.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/PhysicsManager2D.h"
-#include "engine/physics2d/solver/b2Fixture.h"
-#include "engine/physics2d/solver/b2WheelJoint.h"
+#include "engine/physics2d/colliders/Collider2D.h"
+#include "engine/physics2d/solver/dynamics/b2Fixture.h"
+#include "engine/physics2d/solver/joints/b2WheelJoint.h"
 #include "engine/transfer/AllTransfers.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(Rigidbody2D, "Rigidbody2D", "", Rigidbody2D::kClassID, false, true)
@@ -431,6 +431,8 @@ void Rigidbody2D::ResetInvalidBody()
     m_Body->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
     if (!m_Body->IsFixedRotation())
         m_Body->SetAngularVelocity(0.0f);
+    if (PhysicsManager2D* manager = PhysicsManager2D::Get())
+        manager->ReevaluateJointsOnBody(m_Body, false, false);
 }
 
 int32_t Rigidbody2D::GetHierarchyDepth() const
@@ -519,7 +521,12 @@ void Rigidbody2D::Deactivate(DeactivateKind kind)
     }
     UpdateConstraints(true);
     if (manager && manager->GetWorld())
+    {
+        manager->ReevaluateJointsOnBody(m_Body, kind == kDeactivateWillDestroyGameObject || kind == kDeactivateForLoad,
+                                        true);
+        manager->DestroyGearJointsOnBody(m_Body);
         manager->GetWorld()->DestroyBody(m_Body);
+    }
     m_Body = nullptr;
     if (manager)
         manager->RemoveRigidbody(this);

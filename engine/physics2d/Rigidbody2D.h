@@ -10,7 +10,7 @@
 #include "engine/core/math/Vector3f.h"
 #include "engine/objects/Component.h"
 #include "engine/physics2d/Physics2DSettings.h"
-#include "engine/physics2d/solver/b2Body.h"
+#include "engine/physics2d/solver/dynamics/b2Body.h"
 #include "engine/transfer/TransferMacros.h"
 
 class b2Joint;

@@ -10,10 +10,10 @@
 
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/PhysicsManager2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
-#include "engine/physics2d/solver/b2Fixture.h"
+#include "engine/physics2d/colliders/Collider2D.h"
+#include "engine/physics2d/solver/dynamics/b2Fixture.h"
 
 namespace
 {
@@ -88,6 +88,12 @@ void PhysicsManager2D::UnregisterCollider(Collider2D* collider)
     m_Colliders.erase(std::remove(m_Colliders.begin(), m_Colliders.end(), collider), m_Colliders.end());
 }
 
+void PhysicsManager2D::ApplyMaterialsToColliders()
+{
+    for (Collider2D* collider : m_Colliders)
+        collider->ApplyMaterial();
+}
+
 void PhysicsManager2D::RebuildDepthOrder()
 {
     // Parents before children: a stable order by hierarchy depth (63 and deeper share a slot).
@@ -119,14 +125,17 @@ void PhysicsManager2D::SyncTransforms()
         transform->GetPositionAndRotation(p, q);
         PoseRecord2D& pose = rb->GetPoseRecord();
         float dx = p.x - pose.transformPosition.x, dy = p.y - pose.transformPosition.y;
-        float angle = ZAngleOf(q);
+        // A rotation holds the angle only up to whole turns, while the body's
+        // angle runs on: compare them modulo a turn, and keep the body's turns
+        // when it is set, so a spinning body is not thrown back at half a turn.
+        const float turnedBy = std::remainder(ZAngleOf(q) - body->GetAngle(), 6.2831855f);
         bool moved = dx * dx + dy * dy > 1e-8f;
-        bool turned = std::fabs(angle - body->GetAngle()) > 1e-4f;
+        bool turned = std::fabs(turnedBy) > 1e-4f;
         pose.transformPosition = p;
         pose.transformRotation = q;
         if (!moved && !turned)
             continue;
-        body->SetTransform(b2Vec2(p.x, p.y), angle);
+        body->SetTransform(b2Vec2(p.x, p.y), body->GetAngle() + (turned ? turnedBy : 0.0f));
         rb->OnTeleported();
     }
     std::vector<Collider2D*> changed;

@@ -166,6 +166,31 @@ Ref<Rigidbody2D> Collision2D::get_rigidbody()
 {
     return Physics2D::GetRigidbodyFromInstanceID(m_Rigidbody);
 }
+Ref<Collider2D> Collision2D::get_otherCollider()
+{
+    return Physics2D::GetColliderFromInstanceID(m_OtherCollider);
+}
+Ref<Rigidbody2D> Collision2D::get_otherRigidbody()
+{
+    return Physics2D::GetRigidbodyFromInstanceID(m_OtherRigidbody);
+}
+
+Ref<Collider2D> ContactPoint2D::get_collider() const
+{
+    return Physics2D::GetColliderFromInstanceID(m_Collider);
+}
+Ref<Collider2D> ContactPoint2D::get_otherCollider() const
+{
+    return Physics2D::GetColliderFromInstanceID(m_OtherCollider);
+}
+Ref<Rigidbody2D> ContactPoint2D::get_rigidbody() const
+{
+    return Physics2D::GetRigidbodyFromInstanceID(m_Rigidbody);
+}
+Ref<Rigidbody2D> ContactPoint2D::get_otherRigidbody() const
+{
+    return Physics2D::GetRigidbodyFromInstanceID(m_OtherRigidbody);
+}
 // The body's side when the collider has one, else the collider's own; a
 // collision whose objects are all gone raises the null reference.
 Ref<Transform> Collision2D::get_transform()
@@ -206,6 +231,25 @@ ZALTRO_CLASS_NAMED(OrvexEngine::Collision2D, "OrvexEngine", "Collision2D", "Orve
     c.Field("m_OtherCollider", &T::m_OtherCollider).Private();
     c.Field("m_Rigidbody", &T::m_Rigidbody).Private();
     c.Field("m_OtherRigidbody", &T::m_OtherRigidbody).Private();
+    c.Field("m_Contacts", &T::m_Contacts).Private();
+    c.Field("m_RelativeVelocity", &T::m_RelativeVelocity).Private();
+    c.Field("m_Enabled", &T::m_Enabled).Private();
+}
+ZALTRO_VALUE(OrvexEngine::ContactPoint2D, "OrvexEngine", "ContactPoint2D", "OrvexEngine.Physics2DModule.dll",
+             zaltro::TypeAttr::Public)
+{
+    using T = OrvexEngine::ContactPoint2D;
+    c.Field("m_Point", &T::m_Point).Private();
+    c.Field("m_Normal", &T::m_Normal).Private();
+    c.Field("m_RelativeVelocity", &T::m_RelativeVelocity).Private();
+    c.Field("m_Separation", &T::m_Separation).Private();
+    c.Field("m_NormalImpulse", &T::m_NormalImpulse).Private();
+    c.Field("m_TangentImpulse", &T::m_TangentImpulse).Private();
+    c.Field("m_Collider", &T::m_Collider).Private();
+    c.Field("m_OtherCollider", &T::m_OtherCollider).Private();
+    c.Field("m_Rigidbody", &T::m_Rigidbody).Private();
+    c.Field("m_OtherRigidbody", &T::m_OtherRigidbody).Private();
+    c.Field("m_Enabled", &T::m_Enabled).Private();
 }
 ZALTRO_VALUE(OrvexEngine::ContactFilter2D, "OrvexEngine", "ContactFilter2D", "OrvexEngine.Physics2DModule.dll",
              zaltro::TypeAttr::Public)

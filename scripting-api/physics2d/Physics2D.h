@@ -96,7 +96,41 @@ class Physics2D : public System::Object
     static Ref<Collider2D> GetColliderFromInstanceID(int32_t instanceID);
 };
 
-// What a 2D collision message carries; filled in by the engine.
+// One point where two colliders touch, as the receiver of a collision sees it:
+// the normal points from the other collider towards the receiver, the relative
+// velocity is the other side's minus the receiver's, and the impulses are the
+// solver's at that point in the last step. Written by the engine (56 bytes).
+struct ContactPoint2D
+{
+    ZALTRO_DECLARE(ContactPoint2D)
+    Vector2 m_Point;
+    Vector2 m_Normal;
+    Vector2 m_RelativeVelocity;
+    float m_Separation;
+    float m_NormalImpulse;
+    float m_TangentImpulse;
+    int32_t m_Collider;
+    int32_t m_OtherCollider;
+    int32_t m_Rigidbody;
+    int32_t m_OtherRigidbody;
+    int32_t m_Enabled;
+
+    Vector2 get_point() const { return m_Point; }
+    Vector2 get_normal() const { return m_Normal; }
+    Vector2 get_relativeVelocity() const { return m_RelativeVelocity; }
+    float get_separation() const { return m_Separation; }
+    float get_normalImpulse() const { return m_NormalImpulse; }
+    float get_tangentImpulse() const { return m_TangentImpulse; }
+    bool get_enabled() const { return m_Enabled != 0; }
+    Ref<Collider2D> get_collider() const;
+    Ref<Collider2D> get_otherCollider() const;
+    Ref<Rigidbody2D> get_rigidbody() const;
+    Ref<Rigidbody2D> get_otherRigidbody() const;
+};
+static_assert(sizeof(ContactPoint2D) == 56, "the contact point record is 56 bytes");
+
+// What a 2D collision message carries; filled in by the engine. The collider
+// is the other side; the "other" members are the receiver's own.
 class Collision2D : public System::Object
 {
     ZALTRO_DECLARE(Collision2D)
@@ -104,10 +138,19 @@ class Collision2D : public System::Object
     int32_t m_OtherCollider;
     int32_t m_Rigidbody;
     int32_t m_OtherRigidbody;
+    Ref<zaltro::Array<ContactPoint2D>> m_Contacts;
+    Vector2 m_RelativeVelocity;
+    bool m_Enabled;
 
     Ref<Collider2D> get_collider();
+    Ref<Collider2D> get_otherCollider();
     Ref<Rigidbody2D> get_rigidbody();
+    Ref<Rigidbody2D> get_otherRigidbody();
     Ref<Transform> get_transform();
     Ref<GameObject> get_gameObject();
+    // The touching points (empty for an exit).
+    Ref<zaltro::Array<ContactPoint2D>> get_contacts() { return m_Contacts; }
+    Vector2 get_relativeVelocity() const { return m_RelativeVelocity; }
+    bool get_enabled() const { return m_Enabled; }
 };
 } // namespace OrvexEngine

@@ -2,10 +2,13 @@
 // box collider above a static floor collider. Through the player on the
 // 60 Hz headless clock it falls under the project's gravity, comes to rest on
 // the floor and goes to sleep; the trace of two runs is the same byte for byte.
+// Beside it a lantern hangs from a pin by a joint stored in the scene.
 #include "tests/e2e/E2eSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,15 +23,21 @@ struct CratePose
     int awake = -1;
 };
 
-CratePose ReadCrate(const std::string& line)
+CratePose ReadBody(const std::string& line, const std::string& name)
 {
     CratePose pose;
-    const size_t at = line.find("{\"name\":\"Crate\",");
+    const std::string key = "{\"name\":\"" + name + "\",";
+    const size_t at = line.find(key);
     if (at == std::string::npos)
         return pose;
-    pose.found = std::sscanf(line.c_str() + at, "{\"name\":\"Crate\",\"x\":%lf,\"y\":%lf,\"awake\":%d}", &pose.x,
-                             &pose.y, &pose.awake) == 3;
+    pose.found = std::sscanf(line.c_str() + at + key.size(), "\"x\":%lf,\"y\":%lf,\"awake\":%d}", &pose.x, &pose.y,
+                             &pose.awake) == 3;
     return pose;
+}
+
+CratePose ReadCrate(const std::string& line)
+{
+    return ReadBody(line, "Crate");
 }
 
 std::vector<std::string> RunSample(const std::string& work, const std::string& name)
@@ -67,6 +76,19 @@ TEST(Physics2DScene, CrateFallsSettlesOnTheFloorAndSleepsTheSameOnEveryRun)
     // It never sinks into the floor on the way down.
     for (const std::string& line : first)
         EXPECT_GT(ReadCrate(line).y, -2.05) << line;
+
+    // The lantern starts level with its pin at (6, 0), 1 m to its left, and
+    // swings down under it; the joint keeps it 1 m from the pin all the way.
+    double lowest = 0.0;
+    for (const std::string& line : first)
+    {
+        const CratePose lantern = ReadBody(line, "Lantern");
+        ASSERT_TRUE(lantern.found) << line;
+        const double dx = lantern.x - 6.0, dy = lantern.y;
+        EXPECT_NEAR(std::sqrt(dx * dx + dy * dy), 1.0, 0.01) << line;
+        lowest = std::min(lowest, lantern.y);
+    }
+    EXPECT_LT(lowest, -0.99);
 
     const std::vector<std::string> second = RunSample(work, "b");
     EXPECT_EQ(first, second);

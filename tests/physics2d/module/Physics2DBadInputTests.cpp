@@ -7,10 +7,10 @@
 
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/PhysicsManager2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
-#include "engine/physics2d/solver/b2Fixture.h"
+#include "engine/physics2d/colliders/Collider2D.h"
+#include "engine/physics2d/solver/dynamics/b2Fixture.h"
 #include "tests/physics2d/module/Physics2DTestSupport.h"
 #include "tests/support/LogCapture.h"
 

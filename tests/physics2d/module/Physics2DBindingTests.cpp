@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/Physics2DBindings.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/physics2d/Queries2D.h"
+#include "engine/physics2d/colliders/Collider2D.h"
 #include "tests/physics2d/module/Physics2DTestSupport.h"
 #include "zaltro/api.h"
 

@@ -9,9 +9,9 @@
 #include "engine/objects/GameManager.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/physics2d/PhysicsManager2D.h"
-#include "engine/physics2d/PolygonValidity2D.h"
-#include "engine/physics2d/solver/b2Contact.h"
-#include "engine/physics2d/solver/b2Settings.h"
+#include "engine/physics2d/colliders/PolygonValidity2D.h"
+#include "engine/physics2d/solver/common/b2Settings.h"
+#include "engine/physics2d/solver/contacts/b2Contact.h"
 #include "tests/support/LogCapture.h"
 
 namespace

@@ -8,11 +8,11 @@
 
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/physics2d/PhysicsManager2D.h"
 #include "engine/physics2d/Queries2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
+#include "engine/physics2d/colliders/Collider2D.h"
 #include "tests/physics2d/module/Physics2DTestSupport.h"
 
 namespace

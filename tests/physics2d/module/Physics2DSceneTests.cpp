@@ -9,12 +9,12 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/physics2d/PhysicsManager2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
-#include "engine/physics2d/solver/b2Contact.h"
-#include "engine/physics2d/solver/b2Fixture.h"
+#include "engine/physics2d/colliders/Collider2D.h"
+#include "engine/physics2d/solver/contacts/b2Contact.h"
+#include "engine/physics2d/solver/dynamics/b2Fixture.h"
 #include "tests/physics2d/module/Physics2DTestSupport.h"
 #include "tests/support/LogCapture.h"
 
@@ -103,6 +103,25 @@ TEST_F(Physics2DScene, TransformEditsReachTheSolver)
     go->GetTransformPtr()->SetPosition(Vector3f(3.00005f, -2.0f, 0.0f));
     manager->SyncTransforms();
     EXPECT_FLOAT_EQ(rb->GetBody()->GetPosition().x, 3.0f);
+}
+
+// The transform holds the angle only up to whole turns: a body spinning past
+// half a turn keeps counting, and an edit of the transform turns it the short way.
+TEST_F(Physics2DScene, SpinningBodiesKeepTheirTurns)
+{
+    GameObject* go = MakeObject("Spinner", {0, 0, 0}, true, true);
+    Rigidbody2D* rb = go->QueryComponent<Rigidbody2D>();
+    rb->SetGravityScale(0.0f);
+    rb->GetBody()->SetAngularDamping(0.0f);
+    rb->GetBody()->SetAngularVelocity(3.0f);
+    for (int i = 0; i < 100; ++i)
+        manager->Simulate(0.02f);
+    // 3 rad/s for 2 s.
+    EXPECT_NEAR(rb->GetBody()->GetAngle(), 6.0f, 1e-3f);
+    // Set the transform to 90 degrees: the nearest angle with that rotation is pi/2 + 2 pi.
+    go->GetTransformPtr()->SetRotation(Quaternionf(0.0f, 0.0f, 0.70710678f, 0.70710678f));
+    manager->SyncTransforms();
+    EXPECT_NEAR(rb->GetBody()->GetAngle(), 1.5707964f + 6.2831853f, 1e-3f);
 }
 
 TEST_F(Physics2DScene, ColliderOnAChildRidesTheParentBody)

@@ -2,9 +2,11 @@
 // back, in the field order the data files hold.
 #include <gtest/gtest.h>
 
-#include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/Physics2DSettings.h"
+#include "engine/physics2d/PhysicsMaterial2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
+#include "engine/physics2d/colliders/Collider2D.h"
+#include "engine/physics2d/joints/Joint2D.h"
 #include "tests/support/SerializeTestUtil.h"
 
 namespace
@@ -108,6 +110,29 @@ TEST(Physics2DStoredLayout, ComponentsRoundTripInOrder)
     EXPECT_EQ(ownBoxFields, (std::vector<std::string>{"m_Density", "m_Material", "m_IsTrigger", "m_UsedByEffector",
                                                       "m_UsedByComposite", "m_Offset", "m_SpriteTilingProperty",
                                                       "m_AutoTiling", "m_Size", "m_EdgeRadius"}));
+}
+
+TEST(Physics2DStoredLayout, MaterialsAndJointsRoundTripInOrder)
+{
+    ObjectPtr<PhysicsMaterial2D> material = MakeObject<PhysicsMaterial2D>();
+    material->Reset();
+    material->m_Friction = 0.75f;
+    material->m_Bounciness = 0.5f;
+    std::vector<uint8_t> bytes = WriteObject(*material);
+    ObjectPtr<PhysicsMaterial2D> loaded = MakeObject<PhysicsMaterial2D>();
+    EXPECT_EQ(ReadObject(*loaded, bytes), bytes.size());
+    EXPECT_EQ(loaded->GetFriction(), 0.75f);
+    EXPECT_EQ(loaded->GetBounciness(), 0.5f);
+    EXPECT_EQ(TopFields(BuildTree(*material)), (std::vector<std::string>{"m_Name", "friction", "bounciness"}));
+
+    ObjectPtr<WheelJoint2D> wheel = MakeObject<WheelJoint2D>();
+    wheel->Reset();
+    std::vector<std::string> wheelFields = TopFields(BuildTree(*wheel));
+    std::vector<std::string> jointFields(wheelFields.end() - 12, wheelFields.end());
+    EXPECT_EQ(jointFields,
+              (std::vector<std::string>{"m_EnableCollision", "m_ConnectedRigidBody", "m_BreakForce", "m_BreakTorque",
+                                        "m_Anchor", "m_ConnectedAnchor", "m_Angle", "m_Frequency", "m_DampingRatio",
+                                        "m_UseMotor", "m_MotorSpeed", "m_MaxMotorTorque"}));
 }
 
 } // namespace

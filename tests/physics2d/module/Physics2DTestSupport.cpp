@@ -5,12 +5,13 @@
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/Contacts2D.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/physics2d/PhysicsManager2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
-#include "engine/physics2d/solver/b2Settings.h"
+#include "engine/physics2d/colliders/Collider2D.h"
+#include "engine/physics2d/joints/Joint2D.h"
+#include "engine/physics2d/solver/common/b2Settings.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(physics2dtest::MessageLog, "Physics2DMessageLog", "", 905, false, false)
 
@@ -31,6 +32,10 @@ void Record(void* receiver, int32_t messageID, MessageData& data)
             record->receiver == record->collider ? record->otherCollider : record->collider;
         other = otherCollider->GetInstanceID();
     }
+    else if (data.type == &Joint2D::s_TypeRecord)
+    {
+        other = data.GetData<Joint2D*>()->GetInstanceID();
+    }
     else
     {
         other = data.GetData<Collider2D*>()->GetInstanceID();
@@ -42,8 +47,8 @@ void Record(void* receiver, int32_t messageID, MessageData& data)
 void MessageLog::Register()
 {
     TypeRegistry::RegisterType({&s_TypeRecord});
-    for (const MessageDescriptor* m :
-         {&kCollisionEnter2D, &kCollisionStay2D, &kCollisionExit2D, &kTriggerEnter2D, &kTriggerStay2D, &kTriggerExit2D})
+    for (const MessageDescriptor* m : {&kCollisionEnter2D, &kCollisionStay2D, &kCollisionExit2D, &kTriggerEnter2D,
+                                       &kTriggerStay2D, &kTriggerExit2D, &kJointBreak2D})
         MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, *m, &Record, nullptr, m->parameterType);
 }
 
