@@ -286,8 +286,6 @@ public:
         m_StencilRef = stencilRef;
     }
     virtual void SetRasterState(const DeviceRasterState* state) { m_CurrentRaster = state; }
-    // Keeps the bound stencil state and changes only its reference value.
-    void SetStencilRefOnly(int stencilRef) { SetStencilState(m_CurrentStencil, stencilRef); }
     virtual void SetInvertCulling(bool invert) { m_InvertCulling = invert; }
     virtual void SetForcedCullMode(int mode) { m_ForcedCullMode = mode; }
     virtual void SetMirroredFrontFace(bool mirrored) { m_MirroredFrontFace = mirrored; }
@@ -506,7 +504,7 @@ public:
     // Reads a rectangle of the current target as 8-bit RGBA, bottom row first.
     virtual bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba) { return false; }
     // Reads a rectangle of the current colour target into the image at (destX, destY).
-    virtual bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY)
+    virtual bool ReadbackImage(GfxImageReference& image, int x, int y, int width, int height, int destX, int destY)
     {
         return false;
     }
@@ -522,8 +520,9 @@ public:
     virtual void BlendBarrier() {}
     virtual int GetRenderJobCount() const { return 1; }
     virtual int GetMinItemsPerRenderJob() const { return 128; }
-    // The stencil reference of passes without a stencil state.
-    virtual void SetStencilRefOnly(int reference) { m_StencilRef = reference; }
+    // The stencil reference of passes without a stencil state: the bound
+    // stencil state stays and only its reference value changes.
+    virtual void SetStencilRefOnly(int reference) { SetStencilState(m_CurrentStencil, reference); }
     virtual void SetWireframe(bool on) { m_Wireframe = on; }
     bool GetWireframe() const { return m_Wireframe; }
     // The projection as adjusted for the API.

@@ -391,7 +391,7 @@ enum RenderSurfaceFlags : uint32_t
 };
 
 // Pixels in CPU memory that a readback writes: rows bottom-up, `rowBytes` apart.
-struct ImageReference
+struct GfxImageReference
 {
     int32_t format = kTexFormatRGBA32; // RGBA32, ARGB32, BGRA32, RGB24, Alpha8 or RGBAFloat
     int32_t width = 0;

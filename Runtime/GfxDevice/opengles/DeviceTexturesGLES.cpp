@@ -325,7 +325,7 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* destination, Render
     CheckGLError(m_Api, "grab", __FILE__, __LINE__);
 }
 
-bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY)
+bool GfxDeviceGLES::ReadbackImage(GfxImageReference& image, int x, int y, int width, int height, int destX, int destY)
 {
     RenderSurfaceBase* source = m_ActiveColor[0];
     if (!source || x < 0 || y < 0 || width <= 0 || height <= 0 || width > source->width - x ||

@@ -83,7 +83,7 @@ public:
     void ResolveDepthIntoTexture(RenderSurfaceBase* colorSurface, RenderSurfaceBase* depthSurface) override;
     void GrabIntoRenderTexture(RenderSurfaceBase* destination, RenderSurfaceBase* resolve, int x, int y, int width,
                                int height) override;
-    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
+    bool ReadbackImage(GfxImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
     // The texture record of an id (null when none).
     const TextureGLES* GetTextureRecord(TextureID texture) { return LookupTexture(texture); }
 

@@ -175,7 +175,7 @@ uint8_t ToByte(float v)
 } // namespace
 
 bool ConvertReadbackIntoImageGLES(const uint8_t* pixels, bool sourceIsFloat, int width, int height,
-                                  ImageReference& image, int destX, int destY)
+                                  GfxImageReference& image, int destX, int destY)
 {
     int bytesPerPixel = 0;
     switch (image.format)

@@ -41,4 +41,4 @@ bool UploadTextureRegionGLES(GLESApi& api, TextureGLES& texture, int format, con
 // when `sourceIsFloat`) into the image at (destX, destY); pixels outside the
 // image are dropped. False for an image format it cannot write.
 bool ConvertReadbackIntoImageGLES(const uint8_t* pixels, bool sourceIsFloat, int width, int height,
-                                  ImageReference& image, int destX, int destY);
+                                  GfxImageReference& image, int destX, int destY);

@@ -434,7 +434,7 @@ void main() { c = v; }
     device().GrabIntoRenderTexture(part, nullptr, 16, 16, 16, 16);
     // Readback of the multisampled target: its resolved pixels land at (1, 2) of the image.
     uint8_t pixels[4 * 4 * 4] = {};
-    ImageReference image{kTexFormatRGBA32, 4, 4, 16, pixels};
+    GfxImageReference image{kTexFormatRGBA32, 4, 4, 16, pixels};
     EXPECT_TRUE(device().ReadbackImage(image, 4, 4, 2, 2, 1, 2));
     EXPECT_EQ(device().GetContextTable().GetFramebufferManager().GetCachedCount(), cachedBefore + 1)
         << "the grab's destination has a framebuffer; temporary surfaces leave none";
@@ -468,13 +468,13 @@ TEST_F(TexturesGLESTest, FloatTargetsReadBackAsFloatsAndGrabsAcrossFormatClasses
     const float bright[4] = {2.5f, 0.5f, -1.0f, 1.0f};
     device().Clear(kGfxClearColor, bright, 1.0f, 0);
     float values[4 * 2] = {};
-    ImageReference image{kTexFormatRGBAFloat, 2, 1, 32, reinterpret_cast<uint8_t*>(values)};
+    GfxImageReference image{kTexFormatRGBAFloat, 2, 1, 32, reinterpret_cast<uint8_t*>(values)};
     EXPECT_TRUE(device().ReadbackImage(image, 3, 3, 1, 1, 1, 0));
     EXPECT_FLOAT_EQ(values[4], 2.5f);
     EXPECT_FLOAT_EQ(values[5], 0.5f);
     EXPECT_FLOAT_EQ(values[6], -1.0f);
     EXPECT_FLOAT_EQ(values[0], 0.0f);
-    ImageReference unknown{kTexFormatRGB565, 1, 1, 2, reinterpret_cast<uint8_t*>(values)};
+    GfxImageReference unknown{kTexFormatRGB565, 1, 1, 2, reinterpret_cast<uint8_t*>(values)};
     EXPECT_FALSE(device().ReadbackImage(unknown, 0, 0, 1, 1, 0, 0));
     EXPECT_FALSE(device().ReadbackImage(image, 7, 7, 2, 2, 0, 0)) << "the rectangle leaves the target";
 
