@@ -6,6 +6,7 @@
 
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/objects/persistence/PPtr.h"
+#include "engine/shaders/StoredPairMap.h"
 #include "engine/shaders/TextureBinding.h"
 #include "engine/transfer/AllTransfers.h"
 
@@ -114,18 +115,6 @@ void OrvexPropertySheet::Clear()
 
 namespace
 {
-template <typename Value> struct NamedEntry
-{
-    CoreString first;
-    Value second{};
-    static const char* GetTypeString() { return "pair"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(first, "first");
-        transfer.Transfer(second, "second");
-    }
-};
-
 // Layouts of version 2 and older kept the key as a record with one string.
 struct StoredLegacyName
 {
@@ -146,23 +135,13 @@ template <typename Value> struct LegacyEntry
     }
 };
 
-template <typename Entry> class StoredEntryMap : public std::vector<Entry>
-{
-};
 } // namespace
-
-template <typename Entry> struct SerializeTraits<StoredEntryMap<Entry>>
-{
-    static constexpr SerializeCategory kCategory = SerializeCategory::kArray;
-    static const char* GetTypeString() { return "map"; }
-    typedef Entry value_type;
-};
 
 namespace
 {
 
 template <typename Value>
-void FillSortedByName(const std::map<int32_t, Value>& source, StoredEntryMap<NamedEntry<Value>>& out)
+void FillSortedByName(const std::map<int32_t, Value>& source, StoredPairMap<StoredNamedPair<Value>>& out)
 {
     struct Keyed
     {
@@ -187,7 +166,7 @@ void FillSortedByName(const std::map<int32_t, Value>& source, StoredEntryMap<Nam
     }
 }
 
-template <typename Value> int32_t IdOf(const NamedEntry<Value>& e)
+template <typename Value> int32_t IdOf(const StoredNamedPair<Value>& e)
 {
     return FastPropertyName(e.first.c_str()).index;
 }
@@ -198,7 +177,7 @@ template <typename Value> int32_t IdOf(const LegacyEntry<Value>& e)
 
 // Of two elements with the same name the first one stays.
 template <typename Entry, typename Value>
-void InsertAll(const StoredEntryMap<Entry>& stored, std::map<int32_t, Value>& target)
+void InsertAll(const StoredPairMap<Entry>& stored, std::map<int32_t, Value>& target)
 {
     target.clear();
     for (const Entry& e : stored)
@@ -219,14 +198,14 @@ void TransferMap(TransferFunction& transfer, std::map<int32_t, Value>& map, cons
         // An absent map leaves the entries in memory as they are.
         if (transfer.IsStoredVersionAtMost(2))
         {
-            StoredEntryMap<LegacyEntry<Value>> stored;
+            StoredPairMap<LegacyEntry<Value>> stored;
             transfer.Transfer(stored, name);
             if (transfer.DidReadLastField())
                 InsertAll(stored, map);
         }
         else
         {
-            StoredEntryMap<NamedEntry<Value>> stored;
+            StoredPairMap<StoredNamedPair<Value>> stored;
             transfer.Transfer(stored, name);
             if (transfer.DidReadLastField())
                 InsertAll(stored, map);
@@ -234,13 +213,13 @@ void TransferMap(TransferFunction& transfer, std::map<int32_t, Value>& map, cons
     }
     else if constexpr (TransferFunction::kIsReading)
     {
-        StoredEntryMap<NamedEntry<Value>> stored;
+        StoredPairMap<StoredNamedPair<Value>> stored;
         transfer.Transfer(stored, name);
         InsertAll(stored, map);
     }
     else
     {
-        StoredEntryMap<NamedEntry<Value>> stored;
+        StoredPairMap<StoredNamedPair<Value>> stored;
         FillSortedByName(map, stored);
         transfer.Transfer(stored, name);
     }

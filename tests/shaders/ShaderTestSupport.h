@@ -9,13 +9,8 @@ inline void EnsureShaderRegistries()
 {
     if (!AreFastPropertyNamesInitialized())
         InitFastPropertyNames();
-    static bool s_Started = false;
-    if (!s_Started)
-    {
-        InitShaderKeywords();
-        InitShaderTagRegistry();
-        s_Started = true;
-    }
+    InitShaderKeywords();    // both are idempotent; suites may clean the
+    InitShaderTagRegistry(); // tag registry to leave only the builtin tags
 }
 
 inline FastPropertyName PropertyName(const char* name)
