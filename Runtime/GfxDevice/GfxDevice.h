@@ -140,6 +140,8 @@ public:
         m_StencilRef = stencilRef;
     }
     virtual void SetRasterState(const DeviceRasterState* state) { m_CurrentRaster = state; }
+    // Keeps the bound stencil state and changes only its reference value.
+    void SetStencilRefOnly(int stencilRef) { SetStencilState(m_CurrentStencil, stencilRef); }
     virtual void SetInvertCulling(bool invert) { m_InvertCulling = invert; }
     virtual void SetForcedCullMode(int mode) { m_ForcedCullMode = mode; }
     virtual void SetMirroredFrontFace(bool mirrored) { m_MirroredFrontFace = mirrored; }
