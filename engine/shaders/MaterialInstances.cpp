@@ -174,4 +174,5 @@ void RegisterMaterialClass()
     desc.initialize = &MaterialClassInitialize;
     desc.cleanup = &MaterialClassCleanup;
     TypeRegistry::RegisterType(desc);
+    InstallShaderAssetMaterialLink();
 }

@@ -53,3 +53,6 @@ struct MaterialShaderLink
 // Installs the table (copied); null removes it.
 void SetMaterialShaderLink(const MaterialShaderLink* link);
 const MaterialShaderLink& GetMaterialShaderLink();
+// Installs the table over the shader asset (Shader, ShaderLabShader) unless
+// a table is installed already; also routes destroyed shaders to materials.
+void InstallShaderAssetMaterialLink();
