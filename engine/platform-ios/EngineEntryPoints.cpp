@@ -3,6 +3,8 @@
 // platform events, small queries.
 #include "engine/platform-ios/EngineEntryPoints.h"
 #include "engine/platform-ios/WebConnectionGlue.h"
+#include "engine/shaders/Material.h"
+#include "engine/shaders/MaterialBindings.h"
 
 #include "Classes/ShellApi.h"
 #include "Modules/Audio/Public/AudioHostServices.h"
@@ -217,6 +219,8 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     RegisterGameCenterModule();
     RegisterAnimationModuleWithPlayer();
     RegisterPhysics2DModuleWithPlayer();
+    RegisterMaterialClass();
+    RegisterMaterialInternalCalls();
     InstallShellWebConnections();
     RegisterAudioModule();
     InstallAudioHostServices();

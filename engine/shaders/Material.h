@@ -157,5 +157,9 @@ Material* GetDefaultMaterial();
 void SetDefaultMaterialHook(Material* (*hook)());
 // Registers the class and its start-up callbacks.
 void RegisterMaterialClass();
+// For programs that read or write stored materials without starting the
+// engine (the data tools): the class, and the name registries through which
+// materials keep property, keyword and tag names.
+void RegisterMaterialClassAndNames();
 // Creates the missing material (the end of graphics start-up runs it).
 void CreateMissingMaterial();

@@ -2,12 +2,14 @@
 // instance), the three builtin materials and the class registration.
 #include <cstdio>
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/strings/CoreString.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/MaterialShaderLink.h"
+#include "engine/shaders/ShaderRuntimeGlobals.h"
 
 namespace
 {
@@ -175,4 +177,11 @@ void RegisterMaterialClass()
     desc.cleanup = &MaterialClassCleanup;
     TypeRegistry::RegisterType(desc);
     InstallShaderAssetMaterialLink();
+}
+
+void RegisterMaterialClassAndNames()
+{
+    RegisterMaterialClass();
+    InitFastPropertyNames();
+    ShaderModuleInitialize();
 }

@@ -14,6 +14,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/serialize/PersistentManager.h"
+#include "engine/shaders/Material.h"
 #include "engine/transfer/AllTransfers.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(SceneTestAsset, "SceneTestAsset", "", 990, false, false)
@@ -64,6 +65,8 @@ void RegisterSceneTestClasses()
     RegisterAllNativeClasses();
     // The sample bundle's first scene holds 2D bodies and colliders.
     Physics2DSettings::RegisterModule();
+    // ... and a material among its assets.
+    RegisterMaterialClassAndNames();
     TypeRegistry::RegisterType({&SceneTestAsset::s_TypeRecord});
     TypeRegistry::RegisterType({&SceneTestHolder::s_TypeRecord});
     TypeRegistry::RegisterType({&SceneTestTexture::s_TypeRecord});

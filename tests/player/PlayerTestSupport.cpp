@@ -8,6 +8,7 @@
 #include "engine/objects/TypeRegistry.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/player/PlayerClasses.h"
+#include "engine/shaders/Material.h"
 
 namespace
 {
@@ -55,6 +56,8 @@ void RegisterPlayerTestClasses()
     RegisterPlayerClasses();
     // The sample bundle's first scene holds 2D bodies and colliders.
     Physics2DSettings::RegisterModule();
+    // ... and a material among its assets.
+    RegisterMaterialClassAndNames();
     TypeRegistry::BuildRuntimeTypeIndices();
     RegisterGameManagerClasses();
 }

@@ -9,6 +9,7 @@
 #include "engine/objects/GameManager.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/player/PlayerClasses.h"
+#include "engine/shaders/Material.h"
 #include "tools/datagen/BundleText.h"
 
 int main(int argc, char** argv)
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
     RegisterAllNativeClasses();
     RegisterPlayerClasses();
     Physics2DSettings::RegisterModule();
+    RegisterMaterialClassAndNames();
     TypeRegistry::BuildRuntimeTypeIndices();
     RegisterGameManagerClasses();
 
