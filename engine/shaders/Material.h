@@ -18,7 +18,7 @@ class GenerateIDFunctor;
 struct ShaderPassContext;
 
 // A stored reference to a shader, kept as an instance id.
-struct ShaderReference
+struct MaterialShaderReference
 {
     InstanceID instanceID = 0;
     static const char* GetTypeString() { return "PPtr<Shader>"; }
@@ -133,7 +133,7 @@ private:
     void ApplyShaderChange();
     template <class TransferFunction> void TransferTagsAndPasses(TransferFunction& transfer);
 
-    ShaderReference m_Shader;
+    MaterialShaderReference m_Shader;
     int32_t m_CustomRenderQueue = -1;
     InstanceID m_OwnerRendererID = 0;
     OrvexPropertySheet m_SavedProperties;

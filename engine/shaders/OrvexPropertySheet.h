@@ -18,19 +18,19 @@ class ShaderPropertySheet;
 // A reference to a texture, stored under the texture base's type name. The
 // shaders layer sits below the texture classes, so it keeps the instance id
 // and reaches the texture through the binding resolver (TextureBinding.h).
-struct TextureReference
+struct MaterialTextureReference
 {
     InstanceID instanceID = 0;
     static const char* GetTypeString() { return "PPtr<Texture>"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.TransferPPtr(instanceID); }
-    bool operator==(const TextureReference&) const = default;
+    bool operator==(const MaterialTextureReference&) const = default;
 };
 
 struct OrvexTexEnv
 {
     Vector2f m_Scale{1.0f, 1.0f};
     Vector2f m_Offset{0.0f, 0.0f};
-    TextureReference m_Texture;
+    MaterialTextureReference m_Texture;
 
     static const char* GetTypeString() { return "OrvexTexEnv"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
