@@ -3,8 +3,6 @@
 // platform events, small queries.
 #include "engine/platform-ios/EngineEntryPoints.h"
 #include "engine/platform-ios/WebConnectionGlue.h"
-#include "engine/shaders/Material.h"
-#include "engine/shaders/MaterialBindings.h"
 
 #include "Classes/ShellApi.h"
 #include "Modules/Audio/Public/AudioHostServices.h"
@@ -33,6 +31,7 @@
 #include "engine/platform-ios/Physics2DModuleGlue.h"
 #include "engine/platform-ios/PlayerPrefs.h"
 #include "engine/platform-ios/PluginMessageQueue.h"
+#include "engine/platform-ios/ShaderModuleGlue.h"
 #include "engine/platform-ios/UnhandledExceptionBindings.h"
 #include "engine/platform-ios/gamecenter/GameCenterBackend.h"
 #include "engine/platform-ios/input/KeyboardBindings.h"
@@ -219,8 +218,7 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     RegisterGameCenterModule();
     RegisterAnimationModuleWithPlayer();
     RegisterPhysics2DModuleWithPlayer();
-    RegisterMaterialClass();
-    RegisterMaterialInternalCalls();
+    RegisterShaderModuleWithPlayer();
     InstallShellWebConnections();
     RegisterAudioModule();
     InstallAudioHostServices();

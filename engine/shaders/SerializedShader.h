@@ -189,7 +189,7 @@ struct ShaderBindChannel
 
 struct ParserBindChannels
 {
-    dynamic_array<ShaderBindChannel> m_Channels{kMemShader};
+    dynamic_array<ShaderBindChannel> m_Channels = dynamic_array<ShaderBindChannel>(kMemShader);
     int32_t m_SourceMap = 0;
     static const char* GetTypeString() { return "ParserBindChannels"; }
     template <class TF> void Transfer(TF& transfer)
@@ -278,8 +278,8 @@ struct ConstantBuffer
 {
     CoreString m_Name{kMemShader};
     int32_t m_NameIndex = -1;
-    dynamic_array<MatrixParameter> m_MatrixParams{kMemShader};
-    dynamic_array<VectorParameter> m_VectorParams{kMemShader};
+    dynamic_array<MatrixParameter> m_MatrixParams = dynamic_array<MatrixParameter>(kMemShader);
+    dynamic_array<VectorParameter> m_VectorParams = dynamic_array<VectorParameter>(kMemShader);
     int32_t m_Size = 0;
     static const char* GetTypeString() { return "ConstantBuffer"; }
     template <class TF> void Transfer(TF& transfer)
@@ -323,23 +323,23 @@ struct SerializedSubProgram
 {
     uint32_t m_BlobIndex = 0xFFFFFFFFu;
     ParserBindChannels m_Channels;
-    dynamic_array<uint16_t> m_KeywordIndices{kMemShader};
+    dynamic_array<uint16_t> m_KeywordIndices = dynamic_array<uint16_t>(kMemShader);
     int32_t m_ShaderHardwareTier = 3;
     int32_t m_GpuProgramType = 0;
-    dynamic_array<VectorParameter> m_VectorParams{kMemShader};
-    dynamic_array<MatrixParameter> m_MatrixParams{kMemShader};
-    dynamic_array<TextureParameter> m_TextureParams{kMemShader};
-    dynamic_array<BufferBinding> m_BufferParams{kMemShader};
-    dynamic_array<ConstantBuffer> m_ConstantBuffers{kMemShader};
-    dynamic_array<BufferBinding> m_ConstantBufferBindings{kMemShader};
-    dynamic_array<UAVParameter> m_UAVParams{kMemShader};
-    dynamic_array<SamplerParameter> m_Samplers{kMemShader};
+    dynamic_array<VectorParameter> m_VectorParams = dynamic_array<VectorParameter>(kMemShader);
+    dynamic_array<MatrixParameter> m_MatrixParams = dynamic_array<MatrixParameter>(kMemShader);
+    dynamic_array<TextureParameter> m_TextureParams = dynamic_array<TextureParameter>(kMemShader);
+    dynamic_array<BufferBinding> m_BufferParams = dynamic_array<BufferBinding>(kMemShader);
+    dynamic_array<ConstantBuffer> m_ConstantBuffers = dynamic_array<ConstantBuffer>(kMemShader);
+    dynamic_array<BufferBinding> m_ConstantBufferBindings = dynamic_array<BufferBinding>(kMemShader);
+    dynamic_array<UAVParameter> m_UAVParams = dynamic_array<UAVParameter>(kMemShader);
+    dynamic_array<SamplerParameter> m_Samplers = dynamic_array<SamplerParameter>(kMemShader);
     int32_t m_ShaderRequirements = 0;
 
     // Not stored: built from the keyword indices after reading, or from a
     // program blob entry; the code only for variants made from an entry.
     ShaderKeywordSet m_KeywordSet;
-    dynamic_array<uint8_t> m_Code{kMemShader};
+    dynamic_array<uint8_t> m_Code = dynamic_array<uint8_t>(kMemShader);
 
     SerializedSubProgram()
     {
@@ -382,7 +382,7 @@ struct SerializedSubProgram
 
 struct SerializedProgram
 {
-    dynamic_array<SerializedSubProgram> m_SubPrograms{kMemShader};
+    dynamic_array<SerializedSubProgram> m_SubPrograms = dynamic_array<SerializedSubProgram>(kMemShader);
     static const char* GetTypeString() { return "SerializedProgram"; }
     template <class TF> void Transfer(TF& transfer) { transfer.Transfer(m_SubPrograms, "m_SubPrograms"); }
 };
@@ -448,7 +448,7 @@ struct SerializedProperty
 {
     CoreString m_Name{kMemShader};
     CoreString m_Description{kMemShader};
-    dynamic_array<CoreString> m_Attributes{kMemShader};
+    dynamic_array<CoreString> m_Attributes = dynamic_array<CoreString>(kMemShader);
     int32_t m_Type = 0;
     uint32_t m_Flags = 0;
     float m_DefValue[4] = {0, 0, 0, 0};
@@ -471,14 +471,14 @@ struct SerializedProperty
 
 struct SerializedProperties
 {
-    dynamic_array<SerializedProperty> m_Props{kMemShader};
+    dynamic_array<SerializedProperty> m_Props = dynamic_array<SerializedProperty>(kMemShader);
     static const char* GetTypeString() { return "SerializedProperties"; }
     template <class TF> void Transfer(TF& transfer) { transfer.Transfer(m_Props, "m_Props"); }
 };
 
 struct SerializedSubShader
 {
-    dynamic_array<SerializedPass> m_Passes{kMemShader};
+    dynamic_array<SerializedPass> m_Passes = dynamic_array<SerializedPass>(kMemShader);
     SerializedTagMap m_Tags;
     int32_t m_LOD = 0;
     static const char* GetTypeString() { return "SerializedSubShader"; }
@@ -507,11 +507,11 @@ struct SerializedShaderDependency
 struct SerializedShader
 {
     SerializedProperties m_PropInfo;
-    dynamic_array<SerializedSubShader> m_SubShaders{kMemShader};
+    dynamic_array<SerializedSubShader> m_SubShaders = dynamic_array<SerializedSubShader>(kMemShader);
     CoreString m_Name{kMemShader};
     CoreString m_CustomEditorName{kMemShader};
     CoreString m_FallbackName{kMemShader};
-    dynamic_array<SerializedShaderDependency> m_Dependencies{kMemShader};
+    dynamic_array<SerializedShaderDependency> m_Dependencies = dynamic_array<SerializedShaderDependency>(kMemShader);
     bool m_DisableNoSubshadersMessage = false;
     static const char* GetTypeString() { return "SerializedShader"; }
     template <class TF> void Transfer(TF& transfer)

@@ -10,6 +10,7 @@
 #include "engine/files/archive/Compression.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/objects/persistence/PPtr.h"
+#include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/SerializedShader.h"
 #include "engine/shaders/ShaderLab.h"
 #include "engine/shaders/ShaderProgramBlob.h"
@@ -180,15 +181,26 @@ Shader::~Shader()
     m_Runtime = nullptr;
     DeleteWithLabel(m_ParsedForm, kMemShader);
     m_ParsedForm = nullptr;
+    DeleteWithLabel(m_BlobsToWrite, kMemShader);
+}
+
+void Shader::SetBlobsToWrite(const PlatformBlobs& blobs)
+{
+    if (!m_BlobsToWrite)
+        m_BlobsToWrite = NewWithLabel(PlatformBlobs, kMemShader);
+    m_BlobsToWrite->platforms = blobs.platforms;
+    m_BlobsToWrite->offsets = blobs.offsets;
+    m_BlobsToWrite->compressedLengths = blobs.compressedLengths;
+    m_BlobsToWrite->decompressedLengths = blobs.decompressedLengths;
+    m_BlobsToWrite->compressedBlob = blobs.compressedBlob;
 }
 
 void Shader::CleanupBeforeDestroy()
 {
+    // The error runtime is shared; graphics shut-down deletes it.
     if (m_Runtime && m_Runtime != s_ErrorRuntime)
         DeleteWithLabel(m_Runtime, kMemShader);
-    if (s_ErrorShader == this && m_Runtime == s_ErrorRuntime)
-        s_ErrorRuntime = nullptr;
-    m_Runtime = s_ErrorShader == this ? nullptr : s_ErrorRuntime;
+    m_Runtime = nullptr;
     m_ShadowCasterPass = nullptr;
     m_ShadowCasterPassIndex = 0;
     DeleteWithLabel(m_ParsedForm, kMemShader);
@@ -495,11 +507,11 @@ Shader* GetClearShader()
 
 void CleanupErrorShaderRuntime()
 {
-    if (s_ErrorShader && s_ErrorShader->GetShaderLabShader() == s_ErrorRuntime)
-        s_ErrorShader->CleanupBeforeDestroy();
-    else if (s_ErrorRuntime)
-        DeleteWithLabel(s_ErrorRuntime, kMemShader);
+    ShaderLabShader* runtime = s_ErrorRuntime;
     s_ErrorRuntime = nullptr;
+    if (s_ErrorShader && s_ErrorShader->GetShaderLabShader() == runtime)
+        s_ErrorShader->DetachRuntime();
+    DeleteWithLabel(runtime, kMemShader);
     s_ErrorShader = nullptr;
     s_ErrorShaderLooked = false;
     ResetGlobalMaximumLODInit();
@@ -554,6 +566,10 @@ namespace
 {
 struct ShaderClassRegistration
 {
-    ShaderClassRegistration() { AddNativeClassRegistration(&Shader::RegisterClass); }
+    ShaderClassRegistration()
+    {
+        AddNativeClassRegistration(&Shader::RegisterClass);
+        AddNativeClassRegistration(&ScriptMapper::RegisterClass);
+    }
 } s_ShaderClassRegistration;
 } // namespace

@@ -38,6 +38,13 @@ public:
     bool NeedsParse() const { return m_NeedsParse; }
     // Drops an owned runtime and draws with the error shader's from now on.
     void ResetRuntimeToError();
+    // Forgets the runtime without deleting it (its owner deletes it).
+    void DetachRuntime()
+    {
+        m_Runtime = nullptr;
+        m_ShadowCasterPass = nullptr;
+        m_ShadowCasterPassIndex = 0;
+    }
 
     ShaderLabShader* GetShaderLabShader() const { return m_Runtime; }
     ShaderLabPass* GetShadowCasterPass() const { return m_ShadowCasterPass; }
@@ -54,13 +61,13 @@ public:
     // none of them (the write stores what is set here, once).
     struct PlatformBlobs
     {
-        dynamic_array<uint32_t> platforms{kMemShader};
-        dynamic_array<uint32_t> offsets{kMemShader};
-        dynamic_array<uint32_t> compressedLengths{kMemShader};
-        dynamic_array<uint32_t> decompressedLengths{kMemShader};
-        dynamic_array<uint8_t> compressedBlob{kMemShader};
+        dynamic_array<uint32_t> platforms = dynamic_array<uint32_t>(kMemShader);
+        dynamic_array<uint32_t> offsets = dynamic_array<uint32_t>(kMemShader);
+        dynamic_array<uint32_t> compressedLengths = dynamic_array<uint32_t>(kMemShader);
+        dynamic_array<uint32_t> decompressedLengths = dynamic_array<uint32_t>(kMemShader);
+        dynamic_array<uint8_t> compressedBlob = dynamic_array<uint8_t>(kMemShader);
     };
-    void SetBlobsToWrite(PlatformBlobs* blobs) { m_BlobsToWrite = blobs; }
+    void SetBlobsToWrite(const PlatformBlobs& blobs);
 
     static void RegisterClass();
 
@@ -69,8 +76,8 @@ private:
     ShaderLabPass* m_ShadowCasterPass = nullptr;
     int32_t m_ShadowCasterPassIndex = 0;
     CoreString m_ShaderName;
-    dynamic_array<uint8_t> m_ProgramBlob{kMemDynamicArray};
-    dynamic_array<InstanceID> m_Dependencies{kMemShader};
+    dynamic_array<uint8_t> m_ProgramBlob = dynamic_array<uint8_t>(kMemDynamicArray);
+    dynamic_array<InstanceID> m_Dependencies = dynamic_array<InstanceID>(kMemShader);
     bool m_ShaderIsBaked = false;
     bool m_NeedsParse = false;
     SerializedShader* m_ParsedForm = nullptr;

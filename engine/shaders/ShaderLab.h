@@ -125,11 +125,11 @@ private:
     void CacheInsert(const ShaderKeywordSet& key, ShaderLabSubProgram* value);
 
     std::atomic<int32_t> m_RefCount{1};
-    dynamic_array<ShaderLabSubProgram*> m_Variants{kMemShader};
-    dynamic_array<ShaderKeywordSet> m_VariantKeywords{kMemShader};
-    dynamic_array<CacheEntry> m_Cache{kMemShader};
+    dynamic_array<ShaderLabSubProgram*> m_Variants = dynamic_array<ShaderLabSubProgram*>(kMemShader);
+    dynamic_array<ShaderKeywordSet> m_VariantKeywords = dynamic_array<ShaderKeywordSet>(kMemShader);
+    dynamic_array<CacheEntry> m_Cache = dynamic_array<CacheEntry>(kMemShader);
     size_t m_CacheUsed = 0;
-    dynamic_array<ShaderKeywordSet> m_Unsupported{kMemShader};
+    dynamic_array<ShaderKeywordSet> m_Unsupported = dynamic_array<ShaderKeywordSet>(kMemShader);
     mutable ReadWriteSpinLock m_Lock;
     int32_t m_GpuProgramID;
     int32_t m_Stage;
@@ -187,8 +187,8 @@ public:
     ShaderStateValue stencilReadMask, stencilWriteMask;
     ShaderStateStencilOp stencilOp, stencilOpFront, stencilOpBack;
     ShaderStateValue stencilRef;
-    dynamic_array<PassStateCacheEntry> stateCache{kMemShader};
-    dynamic_array<int32_t> statePropertyList{kMemShader};
+    dynamic_array<PassStateCacheEntry> stateCache = dynamic_array<PassStateCacheEntry>(kMemShader);
+    dynamic_array<int32_t> statePropertyList = dynamic_array<int32_t>(kMemShader);
     bool resolvePerDraw = false;
 };
 
@@ -244,9 +244,9 @@ public:
     int32_t passFlags = 0;
     ShaderTagMap tags;
     int32_t grabTextureName = -1;
-    dynamic_array<int32_t> programPropertyList{kMemShader};
+    dynamic_array<int32_t> programPropertyList = dynamic_array<int32_t>(kMemShader);
     bool hasInstancingVariant = false;
-    dynamic_array<ShaderKeywordSet> unsupportedSets{kMemShader};
+    dynamic_array<ShaderKeywordSet> unsupportedSets = dynamic_array<ShaderKeywordSet>(kMemShader);
     ReadWriteSpinLock unsupportedLock;
 
 private:
@@ -279,7 +279,7 @@ public:
     void Analyse(const Shader* shader);
     int32_t FindShadowCasterPass() const;
 
-    dynamic_array<ShaderLabPass*> passes{kMemDynamicArray};
+    dynamic_array<ShaderLabPass*> passes = dynamic_array<ShaderLabPass*>(kMemDynamicArray);
     ShaderTagMap tags;
     int32_t lod = 0;
     int32_t renderPathMask = 0;
@@ -319,8 +319,8 @@ public:
     ShaderLabSubShader& GetActiveSubShader() const { return *subShaders[size_t(activeSubShader)]; }
     const ShaderPropertySheet* GetDefaultProperties() const { return defaultProperties; }
 
-    dynamic_array<ShaderLabSubShader*> subShaders{kMemShader};
-    dynamic_array<ShaderLabSubShader*> removedSubShaders{kMemShader};
+    dynamic_array<ShaderLabSubShader*> subShaders = dynamic_array<ShaderLabSubShader*>(kMemShader);
+    dynamic_array<ShaderLabSubShader*> removedSubShaders = dynamic_array<ShaderLabSubShader*>(kMemShader);
     int32_t pathSubShaders[6] = {-1, -1, -1, -1, -1, -1};
     int32_t activeSubShader = 0;
     int32_t renderQueue = 2000;
@@ -328,12 +328,12 @@ public:
     bool ignoreProjector = false;
     int32_t disableBatching = 0;
     bool lit = false;
-    dynamic_array<int32_t> statePropertyList{kMemDynamicArray};
+    dynamic_array<int32_t> statePropertyList = dynamic_array<int32_t>(kMemDynamicArray);
     ShaderPropertySheet* defaultProperties = nullptr;
     CoreString name{kMemString};
     CoreString customEditorName{kMemString};
     CoreString fallbackName{kMemString};
-    dynamic_array<ShaderStringPair> dependencies{kMemShader};
+    dynamic_array<ShaderStringPair> dependencies = dynamic_array<ShaderStringPair>(kMemShader);
     // Messages name this shader (may be null).
     const Shader* owner = nullptr;
 };

@@ -1,10 +1,14 @@
 #pragma once
-// Shared set-up of the shader suites: the name registries exist for the
-// whole process, as they do once the engine has started.
+// What the shader suites share: the registries the shader code needs, started
+// once per process, and the shader class registered.
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "engine/shaders/ShaderKeywords.h"
 #include "engine/shaders/ShaderTags.h"
 
+void EnsureShaderTestRuntime();
+
+// The name registries exist for the whole process, as they do once the
+// engine has started.
 inline void EnsureShaderRegistries()
 {
     if (!AreFastPropertyNamesInitialized())

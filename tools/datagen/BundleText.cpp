@@ -1,4 +1,6 @@
 #include "tools/datagen/BundleText.h"
+#include "engine/shaders/ScriptMapper.h"
+#include "tools/datagen/ShaderSource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,6 +87,8 @@ struct Description
     std::vector<ScriptAsset> scripts;
     std::vector<const JsonNode*> scenes;
     std::vector<const JsonNode*> resources; // each {"path", "gameObject"}
+    std::vector<const JsonNode*> shaders;   // each {"source", "builtin"?}
+    std::string folder;                     // the description's folder
     std::string managerError;               // the first failure of a manager's fields
 };
 
@@ -527,6 +531,29 @@ bool MakeScripts(DataBuilder& builder, const Description& d, std::vector<std::st
     return true;
 }
 
+// Shaders from their sources: builtin ones into the engine's resource file
+// at their local ids, the others with the global managers' assets.
+bool MakeShaders(DataBuilder& builder, const Description& d, std::string& error)
+{
+    for (const JsonNode* shader : d.shaders)
+    {
+        const JsonNode* builtin = shader->Find("builtin");
+        DataFile* file = builder.FindFile(builtin ? kBuiltinResourcesFileName : "globalgamemanagers.assets");
+        const std::string source = (std::filesystem::path(d.folder) / shader->Find("source")->text).string();
+        std::string why;
+        Shader* made = file ? MakeShaderAsset(*file, source, builtin ? builtin->integer : 0, why) : nullptr;
+        if (made == nullptr)
+            return error = At(*shader) + (why.empty() ? "cannot store the shader" : why), false;
+        // The others are found by name through the name map.
+        DataFile* managers = builder.FindFile("globalgamemanagers");
+        if (ScriptMapper* mapper =
+                managers ? dynamic_object_cast<ScriptMapper>(managers->Find(kManagerScriptMapper + 1)) : nullptr;
+            mapper && !builtin)
+            mapper->AddShader(*made);
+    }
+    return true;
+}
+
 // Prefabs of the Resources index: kept with the first scene's shared assets,
 // which load with it, and listed by lower-case path in ResourceManager's
 // "m_Container", sorted by path as the manager keeps it.
@@ -622,6 +649,8 @@ bool Describe(const std::shared_ptr<Description>& d, DataBuilder& builder, std::
     }
     if (!MakeScripts(builder, *d, waiting, error))
         return false;
+    if (!MakeShaders(builder, *d, error))
+        return false;
     for (size_t i = 0; i < d->scenes.size(); ++i)
     {
         SceneBuilder scene{builder, *builder.FindFile("level" + std::to_string(i)), *d, waiting, error, {}, {}};
@@ -665,7 +694,8 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
     const JsonNode& root = d->root;
     if (!Expect(&root, JsonNode::Kind::Object, "the description", why) ||
         !OnlyKeys(root,
-                  {"infoPlist", "bootConfig", "typeTrees", "managers", "scripts", "scenes", "resources", "dataFiles"},
+                  {"infoPlist", "bootConfig", "typeTrees", "managers", "scripts", "scenes", "resources", "dataFiles",
+                   "shaders"},
                   "the description", why))
         return fail(why);
     const std::string folder = std::filesystem::path(path).parent_path().string();
@@ -747,6 +777,28 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
                 return fail(why);
             d->scenes.push_back(&scene);
         }
+
+    d->folder = folder;
+    bool builtinShaders = false;
+    if (const JsonNode* shaders = root.Find("shaders"))
+    {
+        if (!Expect(shaders, JsonNode::Kind::Array, "\"shaders\"", why))
+            return fail(why);
+        for (const JsonNode& shader : shaders->items)
+        {
+            if (!Expect(&shader, JsonNode::Kind::Object, "a shader", why) ||
+                !OnlyKeys(shader, {"source", "builtin"}, "a shader", why) ||
+                !Expect(shader.Find("source"), JsonNode::Kind::String, "\"source\"", why) ||
+                !Expect(shader.Find("builtin"), JsonNode::Kind::Number, "\"builtin\"", why))
+                return fail(why);
+            if (shader.Find("source") == nullptr)
+                return fail(At(shader) + "a shader needs its \"source\"");
+            if (const JsonNode* id = shader.Find("builtin"); id && (!id->integral || id->integer <= 0))
+                return fail(At(*id) + "a builtin shader's \"builtin\" is its positive local id");
+            builtinShaders = builtinShaders || shader.Find("builtin") != nullptr;
+            d->shaders.push_back(&shader);
+        }
+    }
 
     if (const JsonNode* resources = root.Find("resources"))
     {
@@ -842,6 +894,9 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
         out.extraFiles.push_back("level" + std::to_string(i));
         out.extraFiles.push_back("sharedassets" + std::to_string(i) + ".assets");
     }
+    // The engine's own resources: the player maps its builtin resource file here.
+    if (builtinShaders)
+        out.extraFiles.push_back(kBuiltinResourcesFileName);
     out.describe = [d, path](DataBuilder& builder, std::vector<std::string>& waiting, std::string& e)
     {
         if (Describe(d, builder, waiting, e))

@@ -1,0 +1,36 @@
+// Canvas text: the font texture's alpha shapes the glyphs, the vertex colour
+// and tint colour them.
+#! shader "UI/Default Font"
+#! property _MainTex texture white "Font Texture"
+#! property _Color color 1 1 1 1 "Text Color"
+#! tag Queue Transparent
+#! tag RenderType Transparent
+#! tag IgnoreProjector True
+#! pass "TEXT"
+#! blend SrcAlpha OneMinusSrcAlpha
+#! zwrite off
+#! ztest always
+#! cull off
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesColor;
+attribute vec4 _glesMultiTexCoord0;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+uniform vec4 _Color;
+varying vec4 v_color;
+varying vec2 v_uv;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+    v_color = _glesColor * _Color;
+    v_uv = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform sampler2D _MainTex;
+varying vec4 v_color;
+varying vec2 v_uv;
+void main() { gl_FragColor = vec4(v_color.rgb, v_color.a * texture2D(_MainTex, v_uv).a); }
+#endif
