@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -20,12 +21,31 @@ ORVEX_DEFINE_OBJECT_CLASS(Material, "Material", "", Material::kClassID, false, f
 
 // ---------------------------------------------------------------- 1. type and stored form
 
+namespace
+{
+// Materials are made on loading threads too; the list has its own lock,
+// always taken after the object system's and never around it.
+std::mutex g_LiveMaterialsLock;
+Material* g_FirstLiveMaterial = nullptr;
+} // namespace
+
 Material::Material(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode), m_ShaderKeywords(kMemString)
 {
+    std::lock_guard<std::mutex> guard(g_LiveMaterialsLock);
+    m_NextLive = g_FirstLiveMaterial;
+    if (m_NextLive)
+        m_NextLive->m_PrevLive = this;
+    g_FirstLiveMaterial = this;
 }
 
 Material::~Material()
 {
+    {
+        std::lock_guard<std::mutex> guard(g_LiveMaterialsLock);
+        (m_PrevLive ? m_PrevLive->m_NextLive : g_FirstLiveMaterial) = m_NextLive;
+        if (m_NextLive)
+            m_NextLive->m_PrevLive = m_PrevLive;
+    }
     if (m_SharedData)
         m_SharedData->Release();
 }
@@ -610,11 +630,9 @@ void Material::ForgetDestroyedShader(Shader* shader)
 {
     const MaterialShaderLink& link = GetMaterialShaderLink();
     Shader* replacement = link.getErrorShaderIfLoaded ? link.getErrorShaderIfLoaded() : nullptr;
-    dynamic_array<Object*> materials(kMemTempAlloc);
-    Object::FindAllObjectsOfType(&Material::s_TypeRecord, materials, false);
-    for (Object* object : materials)
+    std::lock_guard<std::mutex> guard(g_LiveMaterialsLock);
+    for (Material* material = g_FirstLiveMaterial; material; material = material->m_NextLive)
     {
-        Material* material = static_cast<Material*>(object);
         if (!material->m_SharedData)
             continue;
         material->UnshareMaterialData();

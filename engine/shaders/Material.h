@@ -142,6 +142,11 @@ private:
     bool m_DoubleSidedGI = false;
     uint32_t m_LightmapFlags = 4;
     SharedMaterialData* m_SharedData = nullptr;
+    // Every constructed material, so that a destroyed shader can be
+    // forgotten without the object system's lock, which the destruction that
+    // reports it already holds.
+    Material* m_PrevLive = nullptr;
+    Material* m_NextLive = nullptr;
 };
 
 // Applies a pass from data acquired before (no building, no material).
