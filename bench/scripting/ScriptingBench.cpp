@@ -18,7 +18,7 @@
 #include "Runtime/Nova/classes/ScriptingClassLookup.h"
 #include "Runtime/Nova/coroutines/Coroutine.h"
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
-#include "core/Object.h"
+#include "core/objects/Object.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/MessageDispatcher.h"

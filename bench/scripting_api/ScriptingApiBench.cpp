@@ -11,9 +11,9 @@
 
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
-#include "core/Geometry.h"
-#include "core/Transform.h"
-#include "core/Vector.h"
+#include "core/math/Geometry.h"
+#include "core/math/Vector.h"
+#include "core/objects/Transform.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/ObjectDestruction.h"

@@ -10,10 +10,13 @@
 #include <string_view>
 
 #include "Classes/ShellApi.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderLevel.h"
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "engine/platform-ios/EngineShellApi.h"
 #include "engine/player/platform/PlatformIdentity.h"
+#include "engine/player/settings/BuildSettings.h"
 #include "platform/darwin/Clock.h"
 #include "platform/darwin/SysInfo.h"
 #include "platform/foundation/Bundle.h"
@@ -21,6 +24,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/services/Reachability.h"
 #include "platform/services/SystemFonts.h"
+#include "platform/uikit/Application.h"
 
 using plat::ns::PlistValue;
 
@@ -465,6 +469,61 @@ ScriptingStringPtr SystemInfo_get_processorType()
     return ScriptingStringNew(GetProcessorType().c_str());
 }
 
+// The graphics facts come from the device's capability record; before a
+// device exists they are the record's defaults.
+ScriptingStringPtr SystemInfo_get_graphicsDeviceName()
+{
+    return ScriptingStringNew(GetGfxCaps().rendererString.c_str());
+}
+ScriptingStringPtr SystemInfo_get_graphicsDeviceVendor()
+{
+    return ScriptingStringNew(GetGfxCaps().vendorString.c_str());
+}
+ScriptingStringPtr SystemInfo_get_graphicsDeviceVersion()
+{
+    return ScriptingStringNew(GetGfxCaps().fixedVersionString.c_str());
+}
+// OpenGL ES names its device only by text: no numeric ids to report.
+int32_t SystemInfo_get_graphicsDeviceID()
+{
+    return 0;
+}
+int32_t SystemInfo_get_graphicsDeviceVendorID()
+{
+    return 0;
+}
+// The device shares the system's memory: the record's rounded share of it.
+int32_t SystemInfo_get_graphicsMemorySize()
+{
+    return QueryPhysicalMemoryRoundedMegabytes();
+}
+int32_t SystemInfo_get_graphicsShaderLevel()
+{
+    return GetShaderLevelForCaps(GetGfxCaps().shaderCaps);
+}
+// Image effects render into a colour texture and read it back.
+bool SystemInfo_get_supportsImageEffects()
+{
+    return GetGfxCaps().SupportsRenderTextureFormat(0);
+}
+bool SystemInfo_get_supportsShadows()
+{
+    const BuildSettings* build = GetBuildSettingsIfLoaded();
+    if (build == nullptr || !build->hasShadows)
+        return false;
+    const GraphicsCaps& caps = GetGfxCaps();
+    return caps.hasShadowSamplers && caps.hasDepthTextures && SystemInfo_get_supportsImageEffects();
+}
+
+// The system's open-URL service; a null text opens nothing.
+void Application_OpenURL(ScriptingStringPtr url)
+{
+    if (url == nullptr)
+        return;
+    const CoreString text = ScriptingStringToUTF8(url);
+    plat::ui::Application::Shared().openURL(std::string(text.c_str(), text.size()));
+}
+
 template <typename F> const void* Fn(F* f)
 {
     return reinterpret_cast<const void*>(f);
@@ -496,4 +555,16 @@ void RegisterDeviceInfoInternalCalls()
     RegisterInternalCall("OrvexEngine.SystemInfo::get_deviceModel", Fn(&SystemInfo_get_deviceModel));
     RegisterInternalCall("OrvexEngine.SystemInfo::get_deviceName", Fn(&SystemInfo_get_deviceName));
     RegisterInternalCall("OrvexEngine.SystemInfo::get_processorType", Fn(&SystemInfo_get_processorType));
+    RegisterInternalCall("OrvexEngine.SystemInfo::get_graphicsDeviceName", Fn(&SystemInfo_get_graphicsDeviceName));
+    RegisterInternalCall("OrvexEngine.SystemInfo::get_graphicsDeviceVendor", Fn(&SystemInfo_get_graphicsDeviceVendor));
+    RegisterInternalCall("OrvexEngine.SystemInfo::get_graphicsDeviceVersion",
+                         Fn(&SystemInfo_get_graphicsDeviceVersion));
+    RegisterInternalCall("OrvexEngine.SystemInfo::get_graphicsDeviceID", Fn(&SystemInfo_get_graphicsDeviceID));
+    RegisterInternalCall("OrvexEngine.SystemInfo::get_graphicsDeviceVendorID",
+                         Fn(&SystemInfo_get_graphicsDeviceVendorID));
+    RegisterInternalCall("OrvexEngine.SystemInfo::get_graphicsMemorySize", Fn(&SystemInfo_get_graphicsMemorySize));
+    RegisterInternalCall("OrvexEngine.SystemInfo::get_graphicsShaderLevel", Fn(&SystemInfo_get_graphicsShaderLevel));
+    RegisterInternalCall("OrvexEngine.SystemInfo::get_supportsImageEffects", Fn(&SystemInfo_get_supportsImageEffects));
+    RegisterInternalCall("OrvexEngine.SystemInfo::get_supportsShadows", Fn(&SystemInfo_get_supportsShadows));
+    RegisterInternalCall("OrvexEngine.Application::OpenURL", Fn(&Application_OpenURL));
 }

@@ -28,6 +28,7 @@
 #include "engine/platform-ios/DeviceInfo.h"
 #include "engine/platform-ios/EngineSettingsAccess.h"
 #include "engine/platform-ios/EngineShellApi.h"
+#include "engine/platform-ios/NotificationHandles.h"
 #include "engine/platform-ios/Physics2DModuleGlue.h"
 #include "engine/platform-ios/PlayerPrefs.h"
 #include "engine/platform-ios/PluginMessageQueue.h"
@@ -210,6 +211,7 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
         args.push_back(GetCommandLineArgument(i));
     RegisterPlayerPrefsInternalCalls();
     RegisterDeviceInfoInternalCalls();
+    RegisterNotificationInternalCalls();
     RegisterApplicationQuitInternalCalls();
     RegisterPlayerScriptBindings();
     RegisterUnhandledExceptionInternalCalls();

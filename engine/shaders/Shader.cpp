@@ -319,10 +319,14 @@ void Shader::AwakeAfterLoad(AwakeFromLoadMode)
 
 void Shader::ParseIfNeeded()
 {
+    if (m_Parsing)
+        return;
     if (m_NeedsParse || m_Runtime == nullptr)
     {
+        m_Parsing = true;
         ParseAndSelectSubShader();
         FinishRuntime();
+        m_Parsing = false;
     }
 }
 
@@ -447,8 +451,7 @@ Shader* FindShaderForDependency(const CoreString& name, dynamic_array<InstanceID
             Shader* s = ResolveShader(id);
             if (!s)
                 continue;
-            if (s->NeedsParse())
-                s->ParseIfNeeded();
+            s->ParseIfNeeded();
             if (s->GetNameString() == name || (legacy && s->GetNameString() == legacy))
             {
                 found = s;
@@ -462,8 +465,7 @@ Shader* FindShaderForDependency(const CoreString& name, dynamic_array<InstanceID
     found = s_NameFinder(name);
     if (!found)
         return nullptr;
-    if (found->NeedsParse())
-        found->ParseIfNeeded();
+    found->ParseIfNeeded();
     const InstanceID id = found->GetInstanceID();
     if (std::find(dependencies.begin(), dependencies.end(), id) == dependencies.end())
         dependencies.push_back(id);

@@ -80,6 +80,9 @@ private:
     dynamic_array<InstanceID> m_Dependencies = dynamic_array<InstanceID>(kMemShader);
     bool m_ShaderIsBaked = false;
     bool m_NeedsParse = false;
+    // Set while the runtime is built: shaders naming each other (fallbacks,
+    // passes of one another) must not parse each other without end.
+    bool m_Parsing = false;
     SerializedShader* m_ParsedForm = nullptr;
     PlatformBlobs* m_BlobsToWrite = nullptr;
 };

@@ -198,6 +198,18 @@ float ResolveStateValue(const ShaderStateValue& v, const ShaderPropertySheet* a,
 
 // ---------------------------------------------------------------- passes
 
+// State objects a render loop forces over a pass's own: bit 0 blend, bit 1
+// raster, bit 2 depth, bit 3 stencil together with its reference.
+struct RenderStateOverride
+{
+    int32_t flags = 0;
+    const DeviceBlendState* blend = nullptr;
+    const DeviceDepthState* depth = nullptr;
+    const DeviceRasterState* raster = nullptr;
+    const DeviceStencilState* stencil = nullptr;
+    int32_t stencilRef = 0;
+};
+
 enum ShaderPassKind : int32_t
 {
     kShaderPassNormal = 0,
@@ -225,7 +237,12 @@ public:
     // Applies the pass: programs, parameter values and render state. The
     // vertex channel mask of the chosen vertex variant, or 0xFFFFFFFF.
     uint32_t ApplyPass(int32_t stateKey, const ShaderPropertySheet* material, ShaderPassContext& context,
-                       const Shader* shader, ShaderLabSubProgram** chosenOut = nullptr);
+                       const Shader* shader, ShaderLabSubProgram** chosenOut = nullptr,
+                       const RenderStateOverride* override = nullptr);
+    // A hash of the pass, the keywords and the values its chosen variants
+    // read from the two sheets: equal hashes draw alike.
+    int32_t ComputePassValuesHash(const ShaderKeywordSet& keywords, const ShaderPropertySheet* material,
+                                  const ShaderPassContext& context);
     void SelectPrograms(const Shader* shader, const ShaderPassContext& context, ShaderLabSubProgram* chosen[6]);
 
     // Programs per stage (0 none .. 5 domain).
@@ -251,7 +268,8 @@ public:
 
 private:
     uint32_t ApplyStateAndPrograms(int32_t stateKey, const ShaderPropertySheet* material, ShaderPassContext& context,
-                                   const Shader* shader, ShaderLabSubProgram** chosenOut);
+                                   const Shader* shader, ShaderLabSubProgram** chosenOut,
+                                   const RenderStateOverride* override);
     int32_t m_RefCount = 1;
     ShaderLabProgram* m_Programs[kShaderStageCount] = {};
 };

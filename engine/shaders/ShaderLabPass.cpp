@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "engine/core/hash/XXHash.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -310,10 +311,11 @@ void ShaderLabPass::SelectPrograms(const Shader* shader, const ShaderPassContext
 }
 
 uint32_t ShaderLabPass::ApplyPass(int32_t stateKey, const ShaderPropertySheet* material, ShaderPassContext& context,
-                                  const Shader* shader, ShaderLabSubProgram** chosenOut)
+                                  const Shader* shader, ShaderLabSubProgram** chosenOut,
+                                  const RenderStateOverride* override)
 {
     if (kind == kShaderPassNormal)
-        return ApplyStateAndPrograms(stateKey, material, context, shader, chosenOut);
+        return ApplyStateAndPrograms(stateKey, material, context, shader, chosenOut, override);
     // A grab pass copies the camera's target; without a camera being
     // rendered there is nothing to copy.
     if (chosenOut)
@@ -324,7 +326,7 @@ uint32_t ShaderLabPass::ApplyPass(int32_t stateKey, const ShaderPropertySheet* m
 
 uint32_t ShaderLabPass::ApplyStateAndPrograms(int32_t stateKey, const ShaderPropertySheet* material,
                                               ShaderPassContext& context, const Shader* shader,
-                                              ShaderLabSubProgram** chosenOut)
+                                              ShaderLabSubProgram** chosenOut, const RenderStateOverride* override)
 {
     ShaderLabSubProgram* chosen[kShaderStageCount];
     SelectPrograms(shader, context, chosen);
@@ -340,9 +342,15 @@ uint32_t ShaderLabPass::ApplyStateAndPrograms(int32_t stateKey, const ShaderProp
     // material wins where both have a value.
     ShaderLabSubProgram* program = chosen[1] ? chosen[1] : chosen[2];
     GpuProgram* gpu = program ? program->GetGpuProgram() : nullptr;
-    device.SetShaders(gpu, program ? &program->GetParameters() : nullptr, &context.properties);
-    if (material && gpu)
-        device.ApplyShaderProperties(*material);
+    const GpuProgramParameters* params = program ? &program->GetParameters() : nullptr;
+    if (context.properties.GetEntryCount() == 0)
+        device.SetShaders(gpu, params, material);
+    else
+    {
+        device.SetShaders(gpu, params, &context.properties);
+        if (material && gpu)
+            device.ApplyShaderProperties(*material);
+    }
 
     PassStateCacheEntry entry;
     if (state.resolvePerDraw)
@@ -363,6 +371,20 @@ uint32_t ShaderLabPass::ApplyStateAndPrograms(int32_t stateKey, const ShaderProp
         const float f = ResolveStateValue(state.stencilRef, material, &context.properties);
         stencilRef = f == f ? int32_t(f) : 0;
     }
+    if (override)
+    {
+        if (override->flags & 1)
+            entry.blend = override->blend;
+        if (override->flags & 4)
+            entry.depth = override->depth;
+        if (override->flags & 2)
+            entry.raster = override->raster;
+        if (override->flags & 8)
+        {
+            entry.stencil = override->stencil;
+            stencilRef = override->stencilRef;
+        }
+    }
     if (entry.blend)
         device.SetBlendState(entry.blend);
     if (entry.depth)
@@ -374,4 +396,37 @@ uint32_t ShaderLabPass::ApplyStateAndPrograms(int32_t stateKey, const ShaderProp
     else
         device.SetStencilRefOnly(stencilRef);
     return result;
+}
+
+int32_t ShaderLabPass::ComputePassValuesHash(const ShaderKeywordSet& keywords, const ShaderPropertySheet* material,
+                                             const ShaderPassContext& context)
+{
+    dynamic_array<uint8_t> bytes(kMemShader);
+    const ShaderLabPass* self = this;
+    const uint8_t* identity = reinterpret_cast<const uint8_t*>(&self);
+    bytes.insert(bytes.end(), identity, identity + sizeof self);
+    for (int w = 0; w < 4; ++w)
+    {
+        const uint64_t word = keywords.GetWord(w);
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(&word);
+        bytes.insert(bytes.end(), p, p + sizeof word);
+    }
+    for (ShaderLabProgram* program : m_Programs)
+    {
+        if (!program)
+            continue;
+        int status = 0;
+        ShaderLabSubProgram* variant = program->SelectVariant(keywords, nullptr, &status);
+        if (!variant)
+            continue;
+        // The material's values, then the context's for what the material lacks.
+        dynamic_array<uint8_t> values(kMemShader);
+        for (const ShaderPropertySheet* sheet : {material, &context.properties})
+        {
+            values.clear();
+            variant->GetParameters().PrepareValues(sheet, nullptr, values, nullptr);
+            bytes.insert(bytes.end(), values.begin(), values.end());
+        }
+    }
+    return int32_t(XXH32Engine(bytes.data(), bytes.size()));
 }

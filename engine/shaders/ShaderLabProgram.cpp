@@ -33,8 +33,11 @@ uint32_t HashSet(const ShaderKeywordSet& s)
 
 void Warn(const char* message, const Shader* shader, bool once)
 {
-    (void)once;
-    LogReport(message, 0, "", 0, kLogModeScriptingWarning, shader ? shader->GetInstanceID() : 0);
+    const int32_t id = shader ? shader->GetInstanceID() : 0;
+    if (once)
+        LogMessageOnce(message, kLogModeScriptingWarning, id);
+    else
+        LogReport(message, 0, "", 0, kLogModeScriptingWarning, id);
 }
 
 void AddOrdinaryId(dynamic_array<int32_t>* list, int32_t id)

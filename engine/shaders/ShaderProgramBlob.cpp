@@ -203,6 +203,10 @@ void DecompressPlatformBlob(IDecompressor* decompressor, const dynamic_array<uin
         return;
     if (compressedLength > 0x7FFFFFFEu || decompressedLength > 0x7FFFFFFEu)
         return;
+    // One LZ4 block cannot grow by more than 255 times its input: a larger
+    // claim is corrupt and must not size an allocation.
+    if (uint64_t(decompressedLength) > uint64_t(compressedLength) * 255 + 16)
+        return;
     programBlob.resize_uninitialized(decompressedLength);
     size_t sourceSize = compressedLength;
     size_t produced = decompressedLength;

@@ -1,6 +1,6 @@
 #pragma once
 // OrvexEngine.Animator: scripts steer an animator by parameter name.
-#include "core/Component.h"
+#include "core/objects/Component.h"
 
 namespace OrvexEngine
 {

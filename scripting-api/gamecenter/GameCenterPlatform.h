@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "System/Exception.h"
-#include "core/Object.h"
+#include "core/objects/Object.h"
 #include "zaltro/delegate.h"
 #include "zaltro/gc.h"
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "core/GameObject.h"
-#include "core/Transform.h"
+#include "core/objects/GameObject.h"
+#include "core/objects/Transform.h"
 #include "zaltro/icall.h"
 
 namespace OrvexEngine

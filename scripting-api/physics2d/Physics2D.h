@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "core/Component.h"
-#include "core/Geometry.h"
-#include "core/Vector.h"
+#include "core/math/Geometry.h"
+#include "core/math/Vector.h"
+#include "core/objects/Component.h"
 
 namespace OrvexEngine
 {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 
 namespace
@@ -116,6 +117,9 @@ TEST_F(ScriptingApi, ExerciseRunsThroughEveryGroup)
         "api resource Props\\Crate -> Crate",
         "api same entry by another spelling yes",
         "api missing resource -> null",
+        // The player makes an OpenGL ES 3.0 device: its capability bits cover
+        // the second feature group whole (0xFF7) but not the mobile group, 35.
+        "api system graphics device llvmpipe, shader level 35, ids 0 0, device type 1",
         // Destroy takes effect by the next frame; time on the headless clock.
         "api clone found after a frame: no",
         "api time update 1 delta 0.0200 time 0.0000",
@@ -165,6 +169,14 @@ TEST_F(ScriptingApi, ExerciseRunsThroughEveryGroup)
     for (const char* klass : {"OrvexEngine.GameObject ", "OrvexEngine.Transform ", "OrvexEngine.Application ",
                               "OrvexEngine.AsyncOperation ", "OrvexEngine.Vector3 ", "OrvexEngine.Quaternion "})
         EXPECT_FALSE(Has(run.out, std::string("Unable to find type [OrvexEngine.CoreModule.dll]") + klass)) << klass;
+
+    // The system's open-URL service got the script's address, once.
+    {
+        std::ifstream urls(work + "/home/Outbox/urls.txt");
+        std::stringstream text;
+        text << urls.rdbuf();
+        EXPECT_EQ(text.str(), "https://example.invalid/news?from=api\n");
+    }
 
     // A second run reads what the first stored.
     PlayerRun again = Run();

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/AttributeHelpers.h"
-#include "core/GameObject.h"
-#include "core/Transform.h"
+#include "core/objects/AttributeHelpers.h"
+#include "core/objects/GameObject.h"
+#include "core/objects/Transform.h"
 #include "zaltro/exception.h"
 #include "zaltro/register.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/RenderPipeline.h"
+#include "core/app/RenderPipeline.h"
 #include "zaltro/register.h"
 
 namespace ApiTests

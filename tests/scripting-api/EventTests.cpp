@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Events.h"
-#include "core/GameObject.h"
+#include "core/events/Events.h"
+#include "core/objects/GameObject.h"
 #include "zaltro/exception.h"
 #include "zaltro/register.h"
 

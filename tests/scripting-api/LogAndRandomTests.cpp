@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Application.h"
-#include "core/Debug.h"
+#include "core/app/Application.h"
+#include "core/app/Debug.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/random/GlobalRandom.h"
 #include "zaltro/exception.h"

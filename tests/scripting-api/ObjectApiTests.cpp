@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "System/Exception.h"
-#include "core/GameObject.h"
-#include "core/Transform.h"
+#include "core/objects/GameObject.h"
+#include "core/objects/Transform.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectDestruction.h"
@@ -365,6 +365,12 @@ TEST(RectOffsets, KeepTheirInsetsInANativeBlock)
     EXPECT_EQ(offset->get_horizontal(), 7);
     EXPECT_EQ(offset->get_vertical(), 1);
     EXPECT_EQ(offset->ToString()->ToUtf8(), "RectOffset (l:3 r:4 t:-1 b:2)");
+    // Released once: the field is cleared, later reads refuse, a second
+    // release finds nothing to free.
+    offset->Finalize();
+    EXPECT_EQ(offset->m_Ptr, 0);
+    EXPECT_THROW(offset->get_left(), zaltro::ManagedException);
+    offset->Finalize();
 }
 } // namespace
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/PlayerConnection.h"
+#include "core/app/PlayerConnection.h"
 #include "engine/core/log/LogReport.h"
 #include "zaltro/exception.h"
 

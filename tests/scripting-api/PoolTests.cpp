@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Runtime/Nova/ScriptingRuntime.h"
-#include "core/Pools.h"
+#include "core/events/Pools.h"
 #include "engine/core/log/LogReport.h"
 #include "zaltro/exception.h"
 #include "zaltro/register.h"

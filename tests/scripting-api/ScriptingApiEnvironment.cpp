@@ -8,6 +8,7 @@
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/Object.h"
 #include "engine/objects/TypeRegistry.h"
+#include "tests/support/LeftoverObjects.h"
 
 namespace
 {
@@ -32,6 +33,9 @@ public:
     }
     void TearDown() override
     {
+        // What the tests left (game objects, script instances, the script
+        // records of their classes) goes before the runtime.
+        DestroyObjectsLeftByTests(GetNovaManagerIfLoaded());
         Object::DestroyObject(GetNovaManagerIfLoaded());
         ShutdownScriptingRuntime();
     }

@@ -8,10 +8,10 @@
 #include <limits>
 
 #include "System/Exception.h"
-#include "core/Color.h"
-#include "core/Geometry.h"
-#include "core/MathTypes.h"
-#include "core/Vector.h"
+#include "core/math/Color.h"
+#include "core/math/Geometry.h"
+#include "core/math/MathTypes.h"
+#include "core/math/Vector.h"
 #include "zaltro/box.h"
 #include "zaltro/exception.h"
 
@@ -362,7 +362,7 @@ TEST(Colors, PackingLerpEqualityAndParsing)
 }
 } // namespace
 
-#include "core/Curves.h"
+#include "core/math/Curves.h"
 
 namespace
 {
@@ -382,8 +382,10 @@ TEST(AnimationCurves, KeysAreSortedAndEvaluated)
     EXPECT_FLOAT_EQ(curve->Evaluate(0.5f), 5.0f);
     auto empty = zaltro::New<OrvexEngine::AnimationCurve>();
     EXPECT_EQ(empty->Evaluate(1), 0.0f);
+    // A curve whose native block was released (the finaliser's work) refuses.
     auto detached = zaltro::New<OrvexEngine::AnimationCurve>();
-    detached->m_Ptr = 0;
+    detached->Finalize();
+    EXPECT_EQ(detached->m_Ptr, 0);
     EXPECT_THROW(detached->Evaluate(0), zaltro::ManagedException);
 }
 } // namespace

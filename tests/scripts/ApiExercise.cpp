@@ -5,11 +5,11 @@
 #include <string>
 
 #include "System/Exception.h"
-#include "core/Application.h"
-#include "core/Debug.h"
-#include "core/GameObject.h"
-#include "core/Time.h"
-#include "core/Transform.h"
+#include "core/app/Application.h"
+#include "core/app/Debug.h"
+#include "core/app/Time.h"
+#include "core/objects/GameObject.h"
+#include "core/objects/Transform.h"
 #include "zaltro/exception.h"
 
 namespace SampleScripts
@@ -76,6 +76,7 @@ void ApiExercise::Start()
     Preferences();
     RandomNumbers();
     Resource();
+    SystemFacts();
 }
 
 void ApiExercise::Lookups()
@@ -150,6 +151,15 @@ void ApiExercise::Resource()
     Say("same entry by another spelling %s", again == crate ? "yes" : "no");
     Say("missing resource -> %s", Name(Resources::Load(S("props/none"))).c_str());
     resourceLoading = Resources::LoadAsync(S("Props\\Crate"));
+}
+
+void ApiExercise::SystemFacts()
+{
+    const std::string renderer = SystemInfo::get_graphicsDeviceName()->ToUtf8();
+    Say("system graphics device %s, shader level %d, ids %d %d, device type %d",
+        renderer.rfind("llvmpipe", 0) == 0 ? "llvmpipe" : renderer.c_str(), SystemInfo::get_graphicsShaderLevel(),
+        SystemInfo::get_graphicsDeviceID(), SystemInfo::get_graphicsDeviceVendorID(), SystemInfo::get_deviceType());
+    Application::OpenURL(S("https://example.invalid/news?from=api"));
 }
 
 void ApiExercise::Update()

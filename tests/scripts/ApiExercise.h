@@ -6,8 +6,8 @@
 // world and local space, time, touches, logs, preferences across runs, random
 // numbers from a fixed seed, a resource and two scene loads.
 
-#include "core/AsyncOperation.h"
-#include "core/Component.h"
+#include "core/coroutines/AsyncOperation.h"
+#include "core/objects/Component.h"
 #include "zaltro/register.h"
 #include "zaltro/string.h"
 
@@ -32,6 +32,7 @@ private:
     void Preferences();
     void RandomNumbers();
     void Resource();
+    void SystemFacts();
 };
 
 // Added by the exercise to a game object it creates.

@@ -1,6 +1,6 @@
 #include "tests/scripts/SampleTracer.h"
 
-#include "core/YieldInstruction.h"
+#include "core/coroutines/YieldInstruction.h"
 
 #include <cstdio>
 #include <string>

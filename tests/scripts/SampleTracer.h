@@ -5,7 +5,7 @@
 // reading the player's output sees the order of Awake, Start and Update, and
 // when a coroutine's wait and an Invoke came due, counted in updates.
 
-#include "core/Component.h"
+#include "core/objects/Component.h"
 #include "zaltro/iterator.h"
 #include "zaltro/register.h"
 #include "zaltro/string.h"

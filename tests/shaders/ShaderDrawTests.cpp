@@ -262,4 +262,53 @@ TEST_F(ShaderDrawTest, ShaderThatFailsToCompileDrawsWithTheErrorShader)
     EXPECT_TRUE(Near(ReadPixel(GetGfxDevice(), 32, 32), {255, 0, 255, 255}))
         << ToString(ReadPixel(GetGfxDevice(), 32, 32));
 }
+
+TEST_F(ShaderDrawTest, OverrideReplacesOnlyTheStatesItsFlagsName)
+{
+    Shader& shader = Keep(Load(kKeywordColours));
+    GfxDevice& device = GetGfxDevice();
+    DepthStateDesc never;
+    never.depthFunc = kFuncNever;
+    never.depthWrite = false;
+    BlendStateDesc noColour;
+    noColour.renderTarget[0].writeMask = 0;
+    RenderStateOverride override;
+    override.depth = device.CreateDepthState(never);
+    override.blend = device.CreateBlendState(noColour);
+    struct Case
+    {
+        int32_t flags;
+        std::array<int, 4> rgba;
+    } cases[] = {{0, {0, 255, 0, 255}}, {4, {0, 0, 0, 255}}, {1, {0, 0, 0, 255}}, {2, {0, 255, 0, 255}}};
+    const float black[4] = {0, 0, 0, 1};
+    for (const Case& c : cases)
+    {
+        device.Clear(kGfxClearColor | kGfxClearDepth, black, 1.0f, 0);
+        override.flags = c.flags;
+        FirstPass(shader).ApplyPass(0, nullptr, GetGlobalShaderPassContext(), &shader, nullptr, &override);
+        DrawFullQuad();
+        EXPECT_TRUE(Near(ReadPixel(device, 32, 32), c.rgba)) << c.flags << ": " << ToString(ReadPixel(device, 32, 32));
+    }
+}
+
+TEST_F(ShaderDrawTest, PassValuesHashFollowsTheValuesTheProgramReads)
+{
+    Shader& shader = Keep(Load(kTintedTexture));
+    ShaderLabPass& pass = FirstPass(shader);
+    ShaderPassContext& context = GetGlobalShaderPassContext();
+    ShaderPropertySheet a, b, c;
+    const float red[4] = {1, 0, 0, 1}, blue[4] = {0, 0, 1, 1};
+    a.SetVector(FastPropertyName("_Color"), red);
+    b.SetVector(FastPropertyName("_Color"), red);
+    c.SetVector(FastPropertyName("_Color"), blue);
+    // A property the program does not read changes nothing.
+    b.SetFloat(FastPropertyName("_Unread"), 3.0f);
+    const ShaderKeywordSet none;
+    const int32_t ha = pass.ComputePassValuesHash(none, &a, context);
+    EXPECT_EQ(ha, pass.ComputePassValuesHash(none, &b, context));
+    EXPECT_NE(ha, pass.ComputePassValuesHash(none, &c, context));
+    ShaderKeywordSet fog;
+    fog.Enable(GetOrCreateShaderKeyword("FOG_LINEAR"));
+    EXPECT_NE(ha, pass.ComputePassValuesHash(fog, &a, context));
+}
 } // namespace

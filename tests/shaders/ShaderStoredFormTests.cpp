@@ -4,14 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "engine/files/AsyncReadManager.h"
+#include "engine/files/VirtualFileSystem.h"
 #include "engine/shaders/SerializedShader.h"
 #include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderLab.h"
 #include "engine/shaders/ShaderKeywords.h"
 #include "engine/shaders/ShaderTags.h"
 #include "tests/shaders/ShaderTestSupport.h"
 #include "tests/support/SerializeTestUtil.h"
+#include "tools/datadump/SerializedFileDump.h"
 #include "tools/datagen/DataBuilder.h"
 #include "tools/datagen/ShaderSource.h"
 #include "tools/datagen/StoredValueWalk.h"
@@ -108,5 +113,162 @@ TEST_F(ShaderStoredFormTest, WrittenShaderReadsBackWithItsParsedFormAndTreeMatch
     // Written as baked; no device: the first platform's slice is decompressed.
     EXPECT_TRUE(read->IsBaked());
     EXPECT_GT(read->GetProgramBlob().size(), 4u);
+}
+
+TEST_F(ShaderStoredFormTest, OnlyAWellFormedSliceFillsTheProgramBlob)
+{
+    DataBuilder builder;
+    DataFile& file = builder.AddFile("test.assets");
+    std::string error;
+    Shader* written = MakeShaderAssetFromText(file, kTwoVariantSource, "two.shader", 0, error);
+    ASSERT_NE(written, nullptr) << error;
+    // A real slice of 16 bytes: N = 1, entry (12, 4), then 4 bytes.
+    const std::vector<uint8_t> blob = {1, 0, 0, 0, 12, 0, 0, 0, 4, 0, 0, 0, 'a', 'b', 'c', 'd'};
+    Shader::PlatformBlobs good;
+    ASSERT_TRUE(AddShaderPlatformSlice(good, 9, blob, error));
+    const uint32_t compressed = good.compressedLengths[0];
+    struct Case
+    {
+        const char* what;
+        std::vector<uint32_t> platforms, offsets, compressedLengths, decompressedLengths;
+        size_t expected;
+    } cases[] = {
+        {"well formed", {9}, {0}, {compressed}, {16}, 16},
+        {"no platforms", {}, {}, {}, {}, 0},
+        {"offsets too short", {9}, {}, {compressed}, {16}, 0},
+        {"slice past the blob", {9}, {1}, {compressed}, {16}, 0},
+        {"empty slice", {9}, {0}, {0}, {16}, 0},
+        {"more than a block can hold", {9}, {0}, {compressed}, {compressed * 255 + 17}, 0},
+        {"decodes to another length", {9}, {0}, {compressed}, {15}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Shader::PlatformBlobs blobs;
+        blobs.compressedBlob = good.compressedBlob;
+        for (uint32_t v : c.platforms)
+            blobs.platforms.push_back(v);
+        for (uint32_t v : c.offsets)
+            blobs.offsets.push_back(v);
+        for (uint32_t v : c.compressedLengths)
+            blobs.compressedLengths.push_back(v);
+        for (uint32_t v : c.decompressedLengths)
+            blobs.decompressedLengths.push_back(v);
+        written->SetBlobsToWrite(blobs);
+        ObjectPtr<Shader> read = MakeObject<Shader>();
+        ReadObject(*read, WriteObject(*written));
+        ASSERT_EQ(read->GetProgramBlob().size(), c.expected) << c.what;
+        if (c.expected)
+        {
+            EXPECT_EQ(std::memcmp(read->GetProgramBlob().data(), blob.data(), blob.size()), 0);
+        }
+    }
+}
+
+TEST_F(ShaderStoredFormTest, FirstLayoutPassStateUpgradesOnReading)
+{
+    // A stored state of version 1: one blend state for every target, its
+    // fields directly under the state.
+    SerializedShaderState current;
+    TypeTree tree(kMemTypeTree);
+    {
+        TypeTreeBuildTransfer build(tree, 0);
+        build.BeginTransfer("Base", "SerializedShaderState", &current, 0);
+        build.SetVersion(1);
+        CoreString name("OLD");
+        build.Transfer(name, "m_Name");
+        SerializedShaderRTBlendState flat;
+        flat.Transfer(build);
+        build.EndTransfer();
+    }
+    BlockMemoryCacheWriter writer(kMemTempAlloc);
+    BinaryWriteTransfer write(0);
+    write.GetWriter().InitWrite(writer);
+    {
+        CoreString name("OLD");
+        write.Transfer(name, "m_Name");
+        SerializedShaderRTBlendState flat;
+        flat.srcBlend.val = 5;
+        flat.destBlend.val = 10;
+        flat.Transfer(write);
+    }
+    write.GetWriter().CompleteWriting();
+    const std::vector<uint8_t> bytes = WriterBytes(writer);
+    FlatCacher cacher(bytes);
+    ConvertingReadTransfer read(0, kMemShader, tree);
+    read.SetupRead(cacher.Get(), 0, bytes.size());
+    SerializedShaderState state;
+    state.rtSeparateBlend = true;
+    if (read.BeginTransfer("Base", "SerializedShaderState", nullptr, true) != 0)
+    {
+        state.Transfer(read);
+        read.EndTransfer();
+    }
+    EXPECT_EQ(state.m_Name, "OLD");
+    EXPECT_FLOAT_EQ(state.rtBlend[0].srcBlend.val, 5.0f);
+    EXPECT_FLOAT_EQ(state.rtBlend[0].destBlend.val, 10.0f);
+    EXPECT_FLOAT_EQ(state.rtBlend[1].srcBlend.val, 1.0f);
+    EXPECT_FLOAT_EQ(state.rtBlend[7].colMask.val, 15.0f);
+    EXPECT_FALSE(state.rtSeparateBlend);
+    // Fields the old layout lacks keep their defaults.
+    EXPECT_EQ(state.fogMode, -1);
+    EXPECT_EQ(state.gpuProgramID, -1);
+}
+
+TEST_F(ShaderStoredFormTest, DumperListsTheProgramsOfEachPlatform)
+{
+    CreateVirtualFileSystem();
+    CreateAsyncReadManager();
+    DataBuilder builder;
+    DataFile& file = builder.AddFile("shaders.assets");
+    std::string error;
+    ASSERT_NE(MakeShaderAssetFromText(file, kTwoVariantSource, "two.shader", 0, error), nullptr) << error;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(builder.Write(file, bytes, error)) << error;
+    std::string pattern = (std::filesystem::temp_directory_path() / "orvex-shaders-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string path = pattern + "/shaders.assets";
+    ASSERT_TRUE(WriteBytesToFile(path, bytes));
+    std::string out;
+    EXPECT_TRUE(DumpSerializedFile(path.c_str(), out)) << out;
+    // Two variants, each a vertex entry with the program and a fragment entry without code.
+    for (const char* line :
+         {"  programs for platform 5: ", "  programs for platform 9: ", "    entry 0: type 4, keywords [], code ",
+          "    entry 1: type 4, keywords [], code 0 bytes\n",
+          "    entry 3: type 4, keywords [FOG_LINEAR SHADOWS_SCREEN], code 0 bytes\n",
+          "    entry 2: type 5, keywords [FOG_LINEAR SHADOWS_SCREEN], code "})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out.substr(out.find("programs for"));
+    std::filesystem::remove_all(pattern);
+    DestroyAsyncReadManager();
+    DestroyVirtualFileSystem();
+}
+
+TEST_F(ShaderStoredFormTest, ToolsListTheShadersABakedShaderNamesAndItResolvesThemThere)
+{
+    const char* kA = "#! shader \"Test/A\"\n#! fallback \"Test/B\"\n#! pass \"A\"\nvoid main() {}\n";
+    const char* kB = "#! shader \"Test/B\"\n#! fallback \"Test/A\"\n#! pass \"B\"\nvoid main() {}\n";
+    const char* kC = "#! shader \"Test/C\"\n#! fallback \"Test/Missing\"\n#! pass \"C\"\nvoid main() {}\n";
+    DataBuilder builder;
+    DataFile& file = builder.AddFile("test.assets");
+    std::string error;
+    Shader* a = MakeShaderAssetFromText(file, kA, "a.shader", 0, error);
+    Shader* b = MakeShaderAssetFromText(file, kB, "b.shader", 0, error);
+    Shader* c = MakeShaderAssetFromText(file, kC, "c.shader", 0, error);
+    ASSERT_TRUE(a && b && c) << error;
+    LinkShaderDependencies({a, b, c});
+    ASSERT_EQ(a->GetDependencies().size(), 1u);
+    EXPECT_EQ(a->GetDependencies()[0], b->GetInstanceID());
+    EXPECT_EQ(b->GetDependencies()[0], a->GetInstanceID());
+    EXPECT_TRUE(c->GetDependencies().empty());
+    // Each names the other as its fallback: both parse once, without end.
+    for (Shader* s : {a, b, c})
+        s->SetBaked(true);
+    a->ParseIfNeeded();
+    ASSERT_TRUE(a->IsSupported());
+    ASSERT_TRUE(b->IsSupported());
+    // B was parsed while A was being built, so it has no copy of A; A has its own and B's.
+    EXPECT_EQ(a->GetShaderLabShader()->GetSubShaderCount(), 2);
+    EXPECT_EQ(b->GetShaderLabShader()->GetSubShaderCount(), 1);
+    c->ParseIfNeeded();
+    EXPECT_EQ(c->GetShaderLabShader()->GetSubShaderCount(), 1);
 }
 } // namespace

@@ -5,9 +5,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/files/archive/Compression.h"
 #include "engine/serialize/SerializedFile.h"
 #include "tools/datagen/StoredValueWalk.h"
 
@@ -220,6 +222,118 @@ uint32_t BigEndian32(const uint8_t* p)
 }
 } // namespace
 
+namespace
+{
+// The compressed program slices of a stored shader: its top-level blob
+// arrays, collected by field name.
+class ShaderBlobCollector : public StoredValueVisitor
+{
+public:
+    std::map<std::string, std::vector<uint32_t>> words;
+    std::vector<uint8_t> blob;
+    void Leaf(const TypeTreeIterator& node, const uint8_t* bytes, size_t size, size_t) override
+    {
+        // data <- Array <- field <- Base
+        TypeTreeIterator array = node.Parent();
+        TypeTreeIterator field = array ? array.Parent() : TypeTreeIterator();
+        if (!field || !field.Parent() || field.Parent().Parent() || !Is(node.Name(), "data"))
+            return;
+        const std::string name = field.Name();
+        if (name == "compressedBlob" && size == 1)
+            blob.push_back(bytes[0]);
+        else if (size == 4 && (name == "platforms" || name == "offsets" || name == "compressedLengths" ||
+                               name == "decompressedLengths"))
+        {
+            uint32_t w;
+            std::memcpy(&w, bytes, 4);
+            words[name].push_back(w);
+        }
+    }
+};
+
+uint32_t Word(const std::vector<uint8_t>& b, size_t at)
+{
+    uint32_t w = 0;
+    if (at + 4 <= b.size())
+        std::memcpy(&w, &b[at], 4);
+    return w;
+}
+
+// Each platform's slice decompressed, and per entry its program type, its
+// keywords and the length of its code; anything out of bounds is said so.
+void AppendShaderPrograms(const ShaderBlobCollector& c, std::string& out)
+{
+    auto get = [&](const char* name) -> const std::vector<uint32_t>&
+    {
+        static const std::vector<uint32_t> none;
+        auto it = c.words.find(name);
+        return it == c.words.end() ? none : it->second;
+    };
+    const auto &platforms = get("platforms"), &offsets = get("offsets"), &compressed = get("compressedLengths"),
+               &decompressed = get("decompressedLengths");
+    for (size_t i = 0; i < platforms.size(); ++i)
+    {
+        Appendf(out, "  programs for platform %u: ", platforms[i]);
+        if (i >= offsets.size() || i >= compressed.size() || i >= decompressed.size() ||
+            uint64_t(offsets[i]) + compressed[i] > c.blob.size() || decompressed[i] > 64u * 1024 * 1024)
+        {
+            out += "<slice outside the blob>\n";
+            continue;
+        }
+        std::vector<uint8_t> blob(decompressed[i]);
+        size_t in = compressed[i], produced = blob.size();
+        Lz4Decompressor lz4;
+        if (blob.empty() || !lz4.Decompress(c.blob.data() + offsets[i], &in, blob.data(), &produced) ||
+            produced != blob.size())
+        {
+            out += "<does not decompress>\n";
+            continue;
+        }
+        const uint32_t count = Word(blob, 0);
+        if (uint64_t(count) * 8 + 4 > blob.size())
+        {
+            out += "<entry table outside the blob>\n";
+            continue;
+        }
+        Appendf(out, "%zu bytes, %u entries\n", blob.size(), count);
+        for (uint32_t e = 0; e < count; ++e)
+        {
+            const uint32_t start = Word(blob, 4 + 8 * size_t(e)), length = Word(blob, 8 + 8 * size_t(e));
+            Appendf(out, "    entry %u: ", e);
+            if (uint64_t(start) + length > blob.size() || length < 28 || Word(blob, start) != 0xc044f32u)
+            {
+                out += "<malformed>\n";
+                continue;
+            }
+            size_t at = start + 24;
+            const size_t end = size_t(start) + length;
+            const uint32_t keywords = Word(blob, at);
+            at += 4;
+            std::string names;
+            bool ok = true;
+            for (uint32_t k = 0; k < keywords && ok; ++k)
+            {
+                const uint32_t n = at + 4 <= end ? Word(blob, at) : 0xFFFFFFFFu;
+                ok = n != 0xFFFFFFFFu && uint64_t(at) + 4 + n <= end;
+                if (ok)
+                {
+                    names += (names.empty() ? "" : " ") +
+                             std::string(blob.begin() + long(at + 4), blob.begin() + long(at + 4 + n));
+                    at += 4 + ((size_t(n) + 3) & ~size_t(3));
+                }
+            }
+            const uint32_t code = ok && at + 4 <= end ? Word(blob, at) : 0;
+            if (!ok || at + 4 > end || uint64_t(at) + 4 + code > end)
+            {
+                out += "<malformed>\n";
+                continue;
+            }
+            Appendf(out, "type %u, keywords [%s], code %u bytes\n", Word(blob, start + 4), names.c_str(), code);
+        }
+    }
+}
+} // namespace
+
 bool DumpStoredObject(const TypeTree& tree, const uint8_t* bytes, size_t size, std::string& out, std::string* error)
 {
     std::string json;
@@ -322,6 +436,14 @@ bool DumpSerializedFile(const char* path, std::string& out)
             ok = false;
         }
         out += '\n';
+        // Shaders: their program blobs, decompressed and listed.
+        if (Is(t.tree->Root().Type(), "Shader"))
+        {
+            ShaderBlobCollector collector;
+            size_t position = 0;
+            if (WalkStoredValue(t.tree->Root(), bytes.data() + o.byteStart, o.byteSize, position, collector, nullptr))
+                AppendShaderPrograms(collector, out);
+        }
     }
     file->Release();
     return ok;

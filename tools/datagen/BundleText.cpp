@@ -535,6 +535,7 @@ bool MakeScripts(DataBuilder& builder, const Description& d, std::vector<std::st
 // at their local ids, the others with the global managers' assets.
 bool MakeShaders(DataBuilder& builder, const Description& d, std::string& error)
 {
+    std::vector<Shader*> madeShaders;
     for (const JsonNode* shader : d.shaders)
     {
         const JsonNode* builtin = shader->Find("builtin");
@@ -550,7 +551,9 @@ bool MakeShaders(DataBuilder& builder, const Description& d, std::string& error)
                 managers ? dynamic_object_cast<ScriptMapper>(managers->Find(kManagerScriptMapper + 1)) : nullptr;
             mapper && !builtin)
             mapper->AddShader(*made);
+        madeShaders.push_back(made);
     }
+    LinkShaderDependencies(madeShaders);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "tools/datagen/ShaderSource.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -490,4 +491,40 @@ Shader* MakeShaderAsset(DataFile& file, const std::string& path, int64_t localID
     std::stringstream text;
     text << in.rdbuf();
     return MakeShaderAssetFromText(file, text.str(), path, localID, error);
+}
+
+void LinkShaderDependencies(const std::vector<Shader*>& shaders)
+{
+    auto find = [&](const CoreString& name) -> Shader*
+    {
+        for (Shader* s : shaders)
+            if (s->GetParsedForm() && s->GetParsedForm()->m_Name == name)
+                return s;
+        return nullptr;
+    };
+    for (Shader* shader : shaders)
+    {
+        const SerializedShader* parsed = shader->GetParsedForm();
+        if (!parsed)
+            continue;
+        std::vector<CoreString> names;
+        names.push_back(parsed->m_FallbackName);
+        for (const SerializedShaderDependency& d : parsed->m_Dependencies)
+            names.push_back(d.to);
+        for (const SerializedSubShader& sub : parsed->m_SubShaders)
+            for (const SerializedPass& pass : sub.m_Passes)
+                if (pass.m_Type == kSerializedPassUse)
+                {
+                    const size_t slash = pass.m_UseName.rfind('/');
+                    if (slash != CoreString::npos && slash != 0)
+                        names.push_back(pass.m_UseName.substr(0, slash));
+                }
+        dynamic_array<InstanceID>& list = shader->GetDependencies();
+        for (const CoreString& name : names)
+        {
+            Shader* other = name.empty() || name == parsed->m_Name ? nullptr : find(name);
+            if (other && std::find(list.begin(), list.end(), other->GetInstanceID()) == list.end())
+                list.push_back(other->GetInstanceID());
+        }
+    }
 }

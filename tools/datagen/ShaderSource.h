@@ -88,3 +88,9 @@ Shader* MakeShaderAsset(DataFile& file, const std::string& path, int64_t localID
 // The same from source text (tests and fuzz seeds).
 Shader* MakeShaderAssetFromText(DataFile& file, const std::string& text, const std::string& fileName, int64_t localID,
                                 std::string& error);
+
+// Stored shaders are baked: the player resolves the names a shader uses
+// (its fallback, passes taken from other shaders, dependencies) among its
+// "m_Dependencies" only. Fills each shader's list with the shaders of
+// `shaders` that its parsed form names.
+void LinkShaderDependencies(const std::vector<Shader*>& shaders);

@@ -154,3 +154,9 @@ void DestroyAudioCustomFilter(Behaviour* behaviour)
     behaviour->RemoveEvent(&OnBehaviourEvent, nullptr);
     DeleteWithLabel(filter, kMemNewDelete);
 }
+
+void ReleaseAudioCustomFilterUnits()
+{
+    for (auto& entry : Filters())
+        entry.second->Cleanup();
+}

@@ -59,3 +59,6 @@ AudioScriptFilterHooks& GetAudioScriptFilterHooks();
 // behaviour qualifies and its game object is active).
 AudioCustomFilter* GetAudioCustomFilter(Behaviour* behaviour, bool create);
 void DestroyAudioCustomFilter(Behaviour* behaviour);
+// Every filter gives up its unit before the sound layer closes; a filter
+// asked for its unit afterwards makes a new one.
+void ReleaseAudioCustomFilterUnits();

@@ -2,6 +2,8 @@
 // channel-group tree, per-frame update, pause, scheduling, devices, resets.
 #include "Modules/Audio/Public/AudioManager.h"
 
+#include "Modules/Audio/Public/AudioCustomFilter.h"
+
 #include "Modules/Audio/Public/AudioHostServices.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "engine/core/log/LogReport.h"
@@ -455,6 +457,7 @@ void AudioManager::CloseSoundSystem()
         n->owner->ReleaseKitObjects();
         n = next;
     }
+    ReleaseAudioCustomFilterUnits();
     auto releaseGroup = [](AudioKit::ChannelGroup*& g)
     {
         if (g)

@@ -53,16 +53,23 @@ void AsyncOperation_InternalDestroy(ScriptingObjectPtr self)
     }
 }
 
-bool AsyncOperation_get_isDone(ScriptingObjectPtr self)
+// A handle whose operation was released (or never set) has nothing to ask.
+AsyncOperation& OperationOrRaise(ScriptingObjectPtr self)
 {
     AsyncOperation* op = static_cast<AsyncOperation*>(NativePtr(self));
-    return op == nullptr || op->IsDone();
+    if (op == nullptr)
+        RaiseNullReferenceException("GetRef");
+    return *op;
+}
+
+bool AsyncOperation_get_isDone(ScriptingObjectPtr self)
+{
+    return OperationOrRaise(self).IsDone();
 }
 
 float AsyncOperation_get_progress(ScriptingObjectPtr self)
 {
-    AsyncOperation* op = static_cast<AsyncOperation*>(NativePtr(self));
-    return op ? op->GetProgress() : 1.0f;
+    return OperationOrRaise(self).GetProgress();
 }
 
 // The behaviour behind a wrapper, which must host a script; otherwise the

@@ -62,11 +62,13 @@ float AnimationCurve_Evaluate(ScriptingObjectPtr self, float time)
     return curve->Evaluate(time);
 }
 
-// Leaves the field as it is: the finaliser runs this once per object.
+// The field goes back to 0, so a second clean-up or a later call finds no
+// block instead of a freed one.
 void AnimationCurve_Cleanup(ScriptingObjectPtr self)
 {
     if (Curve* curve = BlockOf<Curve>(self))
     {
+        StoreBlock<Curve>(self, nullptr);
         curve->~Curve();
         FreeWithLabel(curve, kMemAnimation);
     }
@@ -84,6 +86,7 @@ void Gradient_Cleanup(ScriptingObjectPtr self)
 {
     if (Gradient* gradient = BlockOf<Gradient>(self))
     {
+        StoreBlock<Gradient>(self, nullptr);
         gradient->~Gradient();
         FreeWithLabel(gradient, kMemScriptManager);
     }

@@ -91,15 +91,19 @@ void RectOffset_Init(ScriptingObjectPtr self)
     std::memcpy(reinterpret_cast<char*>(self) + kNativePtrOffset, &block, sizeof(block));
 }
 
-// Leaves the field as it is: the finaliser runs this once per object.
+// The field goes back to 0, so a second clean-up or a later call finds no
+// block instead of a freed one.
 void RectOffset_Cleanup(ScriptingObjectPtr self)
 {
     if (self == nullptr)
         return;
     void* block = nullptr;
     std::memcpy(&block, reinterpret_cast<const char*>(self) + kNativePtrOffset, sizeof(block));
-    if (block)
-        FreeWithLabel(block, kMemScriptManager);
+    if (block == nullptr)
+        return;
+    void* null = nullptr;
+    std::memcpy(reinterpret_cast<char*>(self) + kNativePtrOffset, &null, sizeof(null));
+    FreeWithLabel(block, kMemScriptManager);
 }
 
 #define ORVEX_OFFSET_FIELD(name)                                                                                       \

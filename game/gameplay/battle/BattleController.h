@@ -3,7 +3,7 @@
 // of its run and the work slot on its game object. The run itself builds on
 // this behaviour.
 
-#include "core/Component.h"
+#include "core/objects/Component.h"
 
 class SlotGridController;
 

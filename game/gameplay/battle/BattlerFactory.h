@@ -3,7 +3,7 @@
 // equipment, from the monster table, or from another battler. Its operations
 // are static and keep no state; the behaviour only marks the scene's copy.
 
-#include "core/Component.h"
+#include "core/objects/Component.h"
 #include "game/gameplay/battle/BattlerData.h"
 
 class BattlerFactory final : public OrvexEngine::NovaBehaviour

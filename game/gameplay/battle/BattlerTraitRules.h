@@ -3,7 +3,7 @@
 // the traits that start a battle with a status or raise reward weights. The
 // operations are static; the behaviour holds no state.
 
-#include "core/Component.h"
+#include "core/objects/Component.h"
 #include "game/gameplay/battle/BattlerData.h"
 
 class BattleController;

@@ -4,7 +4,7 @@
 // (GameFormulaGrowth.cpp), and the values, grade, price and name of what a
 // work slot produces (GameFormulaHarvest.cpp). No formula reads the instance.
 
-#include "core/Component.h"
+#include "core/objects/Component.h"
 #include "game/core/data/EntryRecord.h"
 #include "game/gameplay/battle/BattlerData.h"
 

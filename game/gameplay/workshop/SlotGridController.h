@@ -3,7 +3,7 @@
 // bonus record its traits and neighbours give it. The slot's job running,
 // menus and effects build on this behaviour.
 
-#include "core/Component.h"
+#include "core/objects/Component.h"
 
 // The multipliers and caps a work slot's traits and neighbours give its jobs.
 class SlotBonus final : public System::Object

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "System/Exception.h"
-#include "core/Object.h"
+#include "core/objects/Object.h"
 #include "zaltro/array.h"
 #include "zaltro/object.h"
 #include "zaltro/register.h"

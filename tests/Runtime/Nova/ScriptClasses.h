@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "System/Collections/IEnumerator.h"
-#include "core/Component.h"
+#include "core/objects/Component.h"
 #include "zaltro/register.h"
 
 namespace novatests

@@ -4,7 +4,7 @@
 #include "Runtime/Nova/messages/InvokeEntryPoints.h"
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "System/Exception.h"
-#include "core/YieldInstruction.h"
+#include "core/coroutines/YieldInstruction.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/TypeRegistry.h"

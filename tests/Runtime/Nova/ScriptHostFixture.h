@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Runtime/Nova/coroutines/Coroutine.h"
-#include "core/AsyncOperation.h"
-#include "core/Coroutine.h"
-#include "core/Object.h"
+#include "core/coroutines/AsyncOperation.h"
+#include "core/coroutines/Coroutine.h"
+#include "core/objects/Object.h"
 #include "engine/objects/Behaviour.h"
 #include "zaltro/iterator.h"
 

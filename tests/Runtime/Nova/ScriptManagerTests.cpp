@@ -13,7 +13,7 @@
 #include "Runtime/Nova/classes/ModuleClassHandleTables.h"
 #include "Runtime/Nova/classes/ScriptingClassLookup.h"
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
-#include "core/Component.h"
+#include "core/objects/Component.h"
 #include "engine/objects/GameObject.h"
 #include "tests/Runtime/Nova/NovaTestBehaviour.h"
 #include "tests/Runtime/Nova/NovaTestClasses.h"

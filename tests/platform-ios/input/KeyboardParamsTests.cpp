@@ -80,7 +80,7 @@ TEST(KeyboardParams, QueriesForwardToTheShell)
 } // namespace
 
 #include "Runtime/Nova/ScriptingRuntime.h"
-#include "core/Keyboard.h"
+#include "core/app/Keyboard.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/platform-ios/input/KeyboardBindings.h"

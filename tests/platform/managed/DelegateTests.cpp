@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Fixtures.h"
+#include "System/AsyncCallback.h"
 #include "zaltro/delegate.h"
 #include "zaltro/gc.h"
 #include "zaltro/invoke.h"
@@ -165,6 +168,83 @@ TEST(Delegates, LambdasAndStaticsAndEvents)
     s_event->Invoke(1);
     EXPECT_EQ(counter->total, 399);
     s_event = nullptr;
+}
+
+TEST(Delegates, BeginAndEndInvokeRunOnAnotherThread)
+{
+    static std::atomic<int> s_callbacks{0};
+    static std::atomic<bool> s_release{false};
+    s_callbacks = 0;
+    s_release = false;
+    const std::thread::id mainThread = std::this_thread::get_id();
+    auto slowTwice = zaltro::BindLambda<System::Func<int32_t, int32_t>>(
+        [](int32_t v)
+        {
+            while (!s_release.load())
+                std::this_thread::yield();
+            return 2 * v;
+        });
+    Ref<System::String> state = System::String::FromUtf8("the state");
+    auto callback = zaltro::BindLambda<System::AsyncCallback>(
+        [](Ref<System::IAsyncResult> r)
+        {
+            if (r->get_IsCompleted() &&
+                zaltro::ToUtf8(zaltro::Cast<System::String>(r->get_AsyncState())) == "the state")
+                ++s_callbacks;
+        });
+    Ref<System::IAsyncResult> call = slowTwice->BeginInvoke(21, callback, state);
+    state = nullptr;
+    EXPECT_FALSE(call->get_IsCompleted());
+    EXPECT_FALSE(call->get_CompletedSynchronously());
+    zaltro::Collect(); // the pending call keeps its delegate, arguments and state
+    s_release = true;
+    EXPECT_EQ(slowTwice->EndInvoke(call), 42);
+    EXPECT_TRUE(call->get_IsCompleted());
+    for (int i = 0; i < 5000 && s_callbacks.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(s_callbacks.load(), 1);
+
+    // The call runs on a thread of its own.
+    std::thread::id ran;
+    static std::thread::id* s_ran = nullptr;
+    s_ran = &ran;
+    auto record = zaltro::BindLambda<System::Action<int32_t>>([](int32_t) { *s_ran = std::this_thread::get_id(); });
+    record->EndInvoke(record->BeginInvoke(1, nullptr, nullptr));
+    EXPECT_NE(ran, mainThread);
+
+    // The call's exception is raised by EndInvoke.
+    Ref<Listener> a = MakeListener("A");
+    auto throwing = zaltro::Bind<Action1, &Listener::Throw>(a);
+    Ref<System::IAsyncResult> failed = throwing->BeginInvoke(System::String::FromUtf8("x"), nullptr, nullptr);
+    try
+    {
+        throwing->EndInvoke(failed);
+        FAIL();
+    }
+    catch (const zaltro::ManagedException& e)
+    {
+        EXPECT_TRUE(e.As<System::InvalidOperationException>());
+    }
+
+    // EndInvoke answers once, and only to the delegate that began the call.
+    auto twice = zaltro::BindStatic<System::Func<int32_t, int32_t>, &Listener::Twice>();
+    Ref<System::IAsyncResult> once = twice->BeginInvoke(4, nullptr, nullptr);
+    auto raised = [](auto call)
+    {
+        try
+        {
+            call();
+        }
+        catch (const zaltro::ManagedException& e)
+        {
+            return reinterpret_cast<System::Object*>(e.Object())->klass->name;
+        }
+        return std::string("nothing");
+    };
+    EXPECT_EQ(raised([&] { slowTwice->EndInvoke(once); }), "ArgumentException");
+    EXPECT_EQ(twice->EndInvoke(once), 8);
+    EXPECT_EQ(raised([&] { twice->EndInvoke(once); }), "InvalidOperationException");
+    EXPECT_EQ(raised([&] { twice->EndInvoke(nullptr); }), "ArgumentNullException");
 }
 
 TEST(Delegates, CreatedFromMetadata)

@@ -8,7 +8,7 @@
 
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "System/Exception.h"
-#include "core/Time.h"
+#include "core/app/Time.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/player/input/InputManager.h"
@@ -154,7 +154,7 @@ TEST_F(ScriptBindings, TimeScaleKeepsItsRange)
 }
 } // namespace
 
-#include "core/Application.h"
+#include "core/app/Application.h"
 
 namespace
 {

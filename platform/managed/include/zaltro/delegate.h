@@ -8,6 +8,7 @@
 
 #include <type_traits>
 
+#include "System/IAsyncResult.h"
 #include "zaltro/array.h"
 #include "zaltro/box.h"
 #include "zaltro/exception.h"
@@ -47,6 +48,9 @@ class MulticastDelegate : public Delegate
 {
     ZALTRO_DECLARE(MulticastDelegate)
 };
+
+class AsyncCallback;
+template <class... A> class Action;
 } // namespace System
 
 namespace zaltro
@@ -78,9 +82,21 @@ template <class R> R ResultFrom(System::Object* obj)
 }
 // Initialises a delegate object; `target` may be null.
 void InitDelegate(System::Delegate* d, System::Object* target, void* thunk, const void* key, const Method* m);
+
+// Asynchronous calls. A call's record (System.IAsyncResult) is made for the
+// delegate that started it; the call's body runs on a new managed thread and
+// finishes the record with its boxed result or its exception, which wakes
+// waiters and runs the callback on that thread. The wait checks the record
+// belongs to the delegate, raises the call's exception, and answers once.
+System::Object* NewAsyncCall(System::Delegate* owner, System::AsyncCallback* callback, System::Object* state);
+void FinishAsyncCall(System::Object* call, System::Object* result, System::Object* exception);
+void StartAsyncCall(System::Delegate* body);
+System::Object* WaitAsyncCall(System::Delegate* owner, System::IAsyncResult* call);
+System::IAsyncResult* AsAsyncResult(System::Object* call);
 } // namespace detail
 
 template <class Sig> class DelegateOf;
+template <class D, class L> Ref<D> BindLambda(L lambda);
 template <class R, class... A> class DelegateOf<R(A...)> : public System::MulticastDelegate
 {
 public:
@@ -102,6 +118,40 @@ public:
     }
 
     static R One(System::Delegate* d, A... args) { return reinterpret_cast<Thunk>(d->invokeImpl_)(d, args...); }
+
+    // Starts Invoke on another thread with the arguments as they are now
+    // (values copied, references kept alive by the call's record).
+    Ref<System::IAsyncResult> BeginInvoke(A... args, Ref<System::AsyncCallback> callback, Ref<System::Object> state)
+    {
+        Ref<System::Object> call(detail::NewAsyncCall(this, callback.get(), state.get()));
+        Ref<DelegateOf> self(this);
+        auto body = [self, call, args...]()
+        {
+            System::Object* result = nullptr;
+            try
+            {
+                if constexpr (std::is_void_v<R>)
+                    self->Invoke(args...);
+                else if constexpr (detail::IsRef<R>::value)
+                    result = ToObject(self->Invoke(args...));
+                else
+                    result = Box(self->Invoke(args...)).get();
+            }
+            catch (const ManagedException& e)
+            {
+                detail::FinishAsyncCall(call.get(), nullptr, reinterpret_cast<System::Object*>(e.Object()));
+                return;
+            }
+            detail::FinishAsyncCall(call.get(), result, nullptr);
+        };
+        detail::StartAsyncCall(BindLambda<System::Action<>>(body).get());
+        return Ref<System::IAsyncResult>(detail::AsAsyncResult(call.get()));
+    }
+    // Waits for a call this delegate started; its exception is raised here.
+    R EndInvoke(Ref<System::IAsyncResult> call)
+    {
+        return detail::ResultFrom<R>(detail::WaitAsyncCall(this, call.get()));
+    }
 
     template <auto Fn> static R MemberThunk(System::Delegate* self, A... args)
     {

@@ -5,6 +5,7 @@
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/TypeRegistry.h"
+#include "tests/support/LeftoverObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,11 @@ public:
         SetEngineClockSource(&TestClock);
         CreateVirtualFileSystem(); // clips open their files through it
         GetGlobalCallbacks().initializeModules.Invoke<>();
+    }
+    void TearDown() override
+    {
+        StopManager();
+        DestroyObjectsLeftByTests();
     }
 };
 [[maybe_unused]] testing::Environment* const s_Env = testing::AddGlobalTestEnvironment(new AudioEnvironment);

@@ -4,6 +4,7 @@
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/threads/ThreadId.h"
+#include "engine/objects/ObjectDestruction.h"
 #include "tests/Modules/Audio/Public/AudioTestEnvironment.h"
 #include "tests/support/LogCapture.h"
 
@@ -143,6 +144,26 @@ TEST_F(ScriptFilter, DisabledBehaviourPassesNothingToTheScript)
     DestroyAudioCustomFilter(behaviour);
     DestroyAudioCustomFilter(behaviour); // no filter: nothing happens
     EXPECT_EQ(GetAudioCustomFilter(behaviour, false), nullptr);
+}
+
+TEST_F(ScriptFilter, AFilterOutlivesTheSoundLayerThatMadeItsUnit)
+{
+    GameObject* go = CreateGameObject("filter host", "Transform", nullptr);
+    CoreString error;
+    auto* behaviour = static_cast<Behaviour*>(AddComponent(*go, &FilterTestBehaviour::s_TypeRecord, nullptr, &error));
+    AudioCustomFilter* filter = GetAudioCustomFilter(behaviour, true);
+    ASSERT_NE(filter, nullptr);
+    ASSERT_NE(filter->GetDSP(), nullptr);
+    // The sound layer closes while the behaviour lives: the filter's unit goes
+    // with it, and a new layer gives the filter a new one.
+    StopManager();
+    StartManager("filter.wav");
+    EXPECT_NE(filter->GetDSP(), nullptr);
+    StopManager();
+    // Destroying the behaviour after the layer closed releases nothing twice.
+    ASSERT_TRUE(DestroyObjectWithChecks(go));
+    EXPECT_EQ(GetAudioCustomFilter(behaviour, false), nullptr);
+    StartManager("filter.wav");
 }
 
 TEST_F(ScriptFilter, SourceWithoutClipPlaysItsFirstFilterAsTheSound)

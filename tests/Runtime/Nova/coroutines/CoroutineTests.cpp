@@ -222,6 +222,21 @@ TEST_F(Coroutines, WaitsForAnAsynchronousOperation)
     wrapper->InternalDestroy();
     EXPECT_EQ(op->GetRefCount(), 1);
     op->Release();
+    // A released handle has no operation to ask.
+    for (auto ask : {+[](OrvexEngine::AsyncOperation* w) { (void)w->get_isDone(); },
+                     +[](OrvexEngine::AsyncOperation* w) { (void)w->get_progress(); }})
+    {
+        try
+        {
+            ask(wrapper.get());
+            ADD_FAILURE() << "no exception";
+        }
+        catch (const zaltro::ManagedException& e)
+        {
+            EXPECT_TRUE(e.As<System::NullReferenceException>());
+            EXPECT_EQ(zaltro::ToUtf8(e.As<System::Exception>()->get_Message()), "GetRef");
+        }
+    }
 }
 
 TEST_F(Coroutines, StopByNameStopsEveryCoroutineOfThatName)

@@ -1,0 +1,258 @@
+// Per call, on llvmpipe: applying a pass whose program reads 20 vector
+// properties from a material's sheet (the engine's pass application, from
+// variant choice to render state), against a direct OpenGL ES loop binding
+// the same program and sending the same 20 uniforms and states; and choosing
+// a variant for a keyword set, against a std::unordered_map lookup of the
+// same 32-byte key. Two materials alternate so every value is sent each call.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "engine/core/registration/RuntimeInitializeAndCleanup.h"
+#include "engine/shaders/SerializedShader.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderLab.h"
+#include "engine/shaders/ShaderPassContext.h"
+#include "platform/eagl/Context.h"
+#include "tests/shaders/ShaderTestSupport.h"
+#include "tests/support/SerializeTestUtil.h"
+#include "tools/datagen/DataBuilder.h"
+#include "tools/datagen/ShaderSource.h"
+
+namespace
+{
+constexpr int kProperties = 20;
+
+std::string Source()
+{
+    std::string s = "#! shader \"Bench/Twenty\"\n#! pass \"P\"\n#! ztest always\n#! cull off\n#! blend SrcAlpha "
+                    "OneMinusSrcAlpha\n#ifdef VERTEX\nattribute vec4 _glesVertex;\nvoid main() { gl_Position = "
+                    "_glesVertex; }\n#endif\n#ifdef FRAGMENT\nprecision mediump float;\n";
+    for (int i = 0; i < kProperties; ++i)
+        s += "uniform vec4 _P" + std::to_string(i) + ";\n";
+    s += "void main() { vec4 c = vec4(0.0);\n";
+    for (int i = 0; i < kProperties; ++i)
+        s += " c += _P" + std::to_string(i) + ";\n";
+    s += " gl_FragColor = c; }\n#endif\n";
+    return s;
+}
+
+constexpr int kTarget = 64;
+GfxDevice* s_Made = nullptr;
+GfxDevice* Factory()
+{
+    return s_Made;
+}
+
+// One GL context with a small render target; the device draws into it.
+struct Context
+{
+    std::unique_ptr<plat::eagl::Context> context;
+    GLESApi gl;
+    GLuint framebuffer = 0, color = 0;
+};
+Context* s_Context = nullptr;
+
+bool BackBuffer(uint32_t* framebuffer, int* width, int* height)
+{
+    *framebuffer = s_Context->framebuffer;
+    *width = *height = kTarget;
+    return true;
+}
+int SelectedAPI()
+{
+    return 3;
+}
+
+GfxDevice* MakeDevice()
+{
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    s_Context = new Context();
+    s_Context->context = plat::eagl::Context::Create(plat::eagl::kRenderingAPIOpenGLES3);
+    if (!s_Context->context || !plat::eagl::Context::SetCurrent(s_Context->context.get()))
+        return nullptr;
+    GLESApi& gl = s_Context->gl;
+    gl.LoadEntryPoints(kGLESApiLevelES30);
+    gl.glGenRenderbuffers(1, &s_Context->color);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, s_Context->color);
+    gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kTarget, kTarget);
+    gl.glGenFramebuffers(1, &s_Context->framebuffer);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, s_Context->framebuffer);
+    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s_Context->color);
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = SelectedAPI;
+    hooks.getBackBufferGLES = BackBuffer;
+    SetGfxDeviceShellHooks(hooks);
+    return CreateGLESDevice(11, 3);
+}
+
+struct Setup
+{
+    ObjectPtr<Shader> shader;
+    ShaderLabPass* pass = nullptr;
+    ShaderPropertySheet materials[2];
+    GLESApi gl;
+    GLuint program = 0;
+    GLint locations[kProperties];
+    float values[2][kProperties][4];
+};
+
+Setup* Get()
+{
+    static Setup* setup = []() -> Setup*
+    {
+        RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+        EnsureShaderTestRuntime();
+        s_Made = MakeDevice();
+        if (!s_Made)
+            return nullptr;
+        SetGfxDeviceFactory(&Factory);
+        if (!CreateGfxDevice())
+            return nullptr;
+        InitGlobalShaderPassContext();
+        GetGfxDevice().BeginFrame();
+        Setup* s = new Setup();
+        DataBuilder builder;
+        std::string error;
+        Shader* written = MakeShaderAssetFromText(builder.AddFile("b.assets"), Source(), "bench.shader", 0, error);
+        if (!written)
+            return nullptr;
+        s->shader = MakeObject<Shader>();
+        ReadObject(*s->shader, WriteObject(*written));
+        s->shader->AwakeAfterLoad(kAwakeLoadedFromFile);
+        if (!s->shader->IsSupported())
+            return nullptr;
+        s->pass = s->shader->GetShaderLabShader()->GetActiveSubShader().passes[0];
+        for (int m = 0; m < 2; ++m)
+            for (int i = 0; i < kProperties; ++i)
+            {
+                for (int c = 0; c < 4; ++c)
+                    s->values[m][i][c] = float(m + 1) * 0.01f * float(i + c);
+                s->materials[m].SetVector(FastPropertyName(("_P" + std::to_string(i)).c_str()), s->values[m][i]);
+            }
+        // The same program, driven directly.
+        ShaderLabSubProgram* chosen[6];
+        s->pass->ApplyPass(0, &s->materials[0], GetGlobalShaderPassContext(), s->shader.get(), chosen);
+        s->program = static_cast<GlslGpuProgramGLES*>(chosen[1]->GetGpuProgram())->GetProgramName();
+        s->gl.LoadEntryPoints(kGLESApiLevelES30);
+        for (int i = 0; i < kProperties; ++i)
+            s->locations[i] = s->gl.glGetUniformLocation(s->program, ("_P" + std::to_string(i)).c_str());
+        return s;
+    }();
+    return setup;
+}
+
+void BM_PassApply_Engine(benchmark::State& state)
+{
+    Setup* s = Get();
+    if (!s)
+        return state.SkipWithError("no OpenGL ES context");
+    ShaderPassContext& context = GetGlobalShaderPassContext();
+    int m = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(s->pass->ApplyPass(0, &s->materials[m], context, s->shader.get()));
+        m ^= 1;
+    }
+    s->gl.glFinish();
+}
+
+void BM_PassApply_DirectGL(benchmark::State& state)
+{
+    Setup* s = Get();
+    if (!s)
+        return state.SkipWithError("no OpenGL ES context");
+    GLESApi& gl = s->gl;
+    int m = 0;
+    for (auto _ : state)
+    {
+        gl.glUseProgram(s->program);
+        for (int i = 0; i < kProperties; ++i)
+            gl.glUniform4fv(s->locations[i], 1, s->values[m][i]);
+        gl.glEnable(GL_BLEND);
+        gl.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        gl.glDepthFunc(GL_ALWAYS);
+        gl.glDepthMask(GL_TRUE);
+        gl.glDisable(GL_CULL_FACE);
+        gl.glDisable(GL_STENCIL_TEST);
+        m ^= 1;
+    }
+    gl.glFinish();
+}
+
+// 16 variants over 6 keywords; the wanted set was chosen before.
+ShaderLabProgram* VariantProgram()
+{
+    static ShaderLabProgram* program = []
+    {
+        EnsureShaderTestRuntime();
+        SerializedProgram parsed;
+        const char* names[] = {"BK_A", "BK_B", "BK_C", "BK_D", "BK_E", "BK_F"};
+        for (int v = 0; v < 16; ++v)
+        {
+            SerializedSubProgram& sp = parsed.m_SubPrograms.emplace_back();
+            // Programs without code: the device accepts them without compiling.
+            sp.m_GpuProgramType = kShaderGpuProgramGLES3;
+            for (int k = 0; k < 6; ++k)
+                if (v & (1 << (k % 4)))
+                    sp.m_KeywordSet.Enable(GetOrCreateShaderKeyword(names[k]));
+        }
+        return ShaderLabProgram::CreateFromParsed(parsed, 1, -1, nullptr, nullptr);
+    }();
+    return program;
+}
+
+ShaderKeywordSet Wanted()
+{
+    ShaderKeywordSet w;
+    ShaderKeywordSet::FromString("BK_A BK_C", w);
+    return w;
+}
+
+void BM_VariantLookup_Engine(benchmark::State& state)
+{
+    ShaderLabProgram* program = VariantProgram();
+    const ShaderKeywordSet wanted = Wanted();
+    int status;
+    program->SelectVariant(wanted, nullptr, &status);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(program->SelectVariant(wanted, nullptr, &status));
+}
+
+struct KeyHash
+{
+    size_t operator()(const ShaderKeywordSet& s) const
+    {
+        size_t h = 0;
+        for (int w = 0; w < 4; ++w)
+            h = h * 1099511628211ull ^ std::hash<uint64_t>()(s.GetWord(w));
+        return h;
+    }
+};
+
+void BM_VariantLookup_UnorderedMap(benchmark::State& state)
+{
+    ShaderLabProgram* program = VariantProgram();
+    const ShaderKeywordSet wanted = Wanted();
+    std::unordered_map<ShaderKeywordSet, ShaderLabSubProgram*, KeyHash> map;
+    map[wanted] = program->FindBestVariant(wanted);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(map.find(wanted)->second);
+}
+
+BENCHMARK(BM_PassApply_Engine);
+BENCHMARK(BM_PassApply_DirectGL);
+BENCHMARK(BM_VariantLookup_Engine);
+BENCHMARK(BM_VariantLookup_UnorderedMap);
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,109 @@
+// Reads arbitrary bytes as a stored shader (parsed form, program blobs and
+// dependencies) and wakes it into its runtime form without a device, then
+// reads the same bytes as a decompressed program blob, entry by entry.
+// Hostile counts, lengths and offsets are refused, never read past.
+// fuzz-libs: shader_source
+// fuzz-sources: tests/shaders/ShaderTestSupport.cpp
+// fuzz-seeds
+#include "fuzz/SeedCorpus.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "engine/core/log/Console.h"
+#include "engine/core/log/LogReport.h"
+#include "engine/shaders/SerializedShader.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderProgramBlob.h"
+#include "engine/shaders/ShaderRuntimeGlobals.h"
+#include "tests/shaders/ShaderTestSupport.h"
+#include "tests/support/SerializeTestUtil.h"
+#include "tools/datagen/DataBuilder.h"
+#include "tools/datagen/ShaderSource.h"
+
+namespace
+{
+void Quiet(void*, const char*, size_t) {}
+
+// The name registries live for the process; they are emptied before the leak
+// check at exit looks for what is still held.
+void CleanupRegistries()
+{
+    ShaderModuleCleanup();
+    CleanupFastPropertyNames();
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Seeds: the sample's shaders as the data tools write them, and the program
+// blob of the first one as the player decompresses it.
+void WriteSeedsIfAsked()
+{
+    const char* dir = SeedFolderIfAsked();
+    if (dir == nullptr)
+        return;
+    int n = 0;
+    for (const char* file : {"ErrorShader", "SpriteDefault", "UIDefault", "UnlitColor"})
+    {
+        DataBuilder builder;
+        std::string error;
+        const std::string path = std::string(ORVEX_FUZZ_SOURCE_DIR "/data/shaders/") + file + ".shader";
+        Shader* shader = MakeShaderAssetFromText(builder.AddFile("seed.assets"), ReadText(path), path, 0, error);
+        if (!shader)
+            continue;
+        const std::vector<uint8_t> bytes = WriteObject(*shader);
+        WriteSeed(dir, ++n, std::string(bytes.begin(), bytes.end()));
+        ObjectPtr<Shader> read = MakeObject<Shader>();
+        ReadObject(*read, bytes);
+        const dynamic_array<uint8_t>& blob = read->GetProgramBlob();
+        WriteSeed(dir, ++n, std::string(blob.begin(), blob.end()));
+    }
+    // The build runs the target once to write its seeds; that run fuzzes nothing.
+    std::exit(0);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    EnsureShaderTestRuntime();
+    std::atexit(&CleanupRegistries);
+    WriteSeedsIfAsked();
+    SetConsolePrintHook(&Quiet);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (1u << 20))
+        return 0;
+    const std::vector<uint8_t> bytes(data, data + size);
+    {
+        ObjectPtr<Shader> shader = MakeObject<Shader>();
+        ReadObject(*shader, bytes);
+        shader->ParseIfNeeded();
+    }
+    dynamic_array<uint8_t> blob(kMemShader);
+    blob.assign(data, data + size);
+    const uint32_t count = GetShaderProgramBlobEntryCount(blob);
+    for (uint32_t i = 0; i < count && i < 64; ++i)
+    {
+        const uint8_t *start, *end;
+        if (!GetShaderProgramBlobEntry(blob, i, &start, &end))
+            continue;
+        ReadShaderProgramBlobEntryType(start, end);
+        if (SerializedSubProgram* sp = ParseShaderProgramBlobEntry(start, end))
+            DeleteWithLabel(sp, kMemShader);
+    }
+    return 0;
+}

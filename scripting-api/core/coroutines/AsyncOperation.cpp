@@ -1,0 +1,51 @@
+#include "core/coroutines/AsyncOperation.h"
+
+#include "zaltro/icall.h"
+#include "zaltro/register.h"
+
+namespace OrvexEngine
+{
+void AsyncOperation::InvokeCompletionEvent()
+{
+    Ref<System::Action<Ref<AsyncOperation>>> callback = m_completeCallback;
+    if (callback.get() == nullptr)
+        return;
+    // Cleared first, so that a second event finds nothing even when the
+    // callback throws.
+    m_completeCallback = nullptr;
+    callback->Invoke(Ref<AsyncOperation>(this));
+}
+
+void AsyncOperation::Finalize()
+{
+    InternalDestroy();
+    YieldInstruction::Finalize();
+}
+
+void AsyncOperation::InternalDestroy()
+{
+    ZALTRO_ICALL("OrvexEngine.AsyncOperation::InternalDestroy()", void (*)(AsyncOperation*))(this);
+}
+
+bool AsyncOperation::get_isDone()
+{
+    return ZALTRO_ICALL("OrvexEngine.AsyncOperation::get_isDone()", bool (*)(AsyncOperation*))(this);
+}
+
+float AsyncOperation::get_progress()
+{
+    return ZALTRO_ICALL("OrvexEngine.AsyncOperation::get_progress()", float (*)(AsyncOperation*))(this);
+}
+} // namespace OrvexEngine
+
+ZALTRO_CLASS_NAMED(OrvexEngine::AsyncOperation, "OrvexEngine", "AsyncOperation", "OrvexEngine.CoreModule.dll",
+                   zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::YieldInstruction>();
+    c.Field("m_Ptr", &OrvexEngine::AsyncOperation::m_Ptr).Private();
+    c.Field("m_completeCallback", &OrvexEngine::AsyncOperation::m_completeCallback).Private();
+    c.Ctor<&OrvexEngine::AsyncOperation::ctor>();
+    c.Method<&OrvexEngine::AsyncOperation::InvokeCompletionEvent>("InvokeCompletionEvent").Private();
+    c.Method<&OrvexEngine::AsyncOperation::get_isDone>("get_isDone");
+    c.Method<&OrvexEngine::AsyncOperation::get_progress>("get_progress");
+}

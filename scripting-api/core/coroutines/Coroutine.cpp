@@ -1,0 +1,21 @@
+#include "core/coroutines/Coroutine.h"
+
+#include "zaltro/icall.h"
+#include "zaltro/register.h"
+
+namespace OrvexEngine
+{
+void Coroutine::Finalize()
+{
+    ZALTRO_ICALL("OrvexEngine.Coroutine::ReleaseCoroutine()", void (*)(Coroutine*))(this);
+    YieldInstruction::Finalize();
+}
+} // namespace OrvexEngine
+
+ZALTRO_CLASS_NAMED(OrvexEngine::Coroutine, "OrvexEngine", "Coroutine", "OrvexEngine.CoreModule.dll",
+                   zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed)
+{
+    c.Base<OrvexEngine::YieldInstruction>();
+    c.Field("m_Ptr", &OrvexEngine::Coroutine::m_Ptr).Private();
+    c.Ctor<&OrvexEngine::Coroutine::ctor>();
+}

@@ -1,0 +1,411 @@
+// The runtime shader without a device: variant scores and the variant cache,
+// render-state values resolved and clamped into descriptors, render queues,
+// sub-shader choice, and the name map.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/shaders/ScriptMapper.h"
+#include "engine/shaders/SerializedShader.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderLab.h"
+#include "tests/shaders/ShaderTestSupport.h"
+#include "tests/support/SerializeTestUtil.h"
+
+namespace
+{
+ShaderKeywordSet Set(const char* names)
+{
+    ShaderKeywordSet s;
+    ShaderKeywordSet::FromString(names, s);
+    return s;
+}
+
+// A stage program whose variants have the given keyword sets.
+ShaderLabProgram* Program(std::initializer_list<const char*> variants)
+{
+    SerializedProgram parsed;
+    for (const char* v : variants)
+        parsed.m_SubPrograms.emplace_back().m_KeywordSet = Set(v);
+    return ShaderLabProgram::CreateFromParsed(parsed, 1, -1, nullptr, nullptr);
+}
+
+class ShaderRuntimeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { EnsureShaderTestRuntime(); }
+};
+
+TEST_F(ShaderRuntimeTest, VariantWithTheBestScoreIsChosen)
+{
+    struct Case
+    {
+        std::initializer_list<const char*> variants;
+        const char* wanted;
+        int expected; // index of the variant, -1 none
+    } cases[] = {
+        // Scores 1, 1 - 16, 0.
+        {{"KA", "KA KB", ""}, "KA", 0},
+        // Both -16: the first.
+        {{"KB", "KC"}, "", 0},
+        {{"", "KA", "KA KB"}, "KA KB", 2},
+        {{"KA KB", "KB"}, "KB KC", 1},
+        {{}, "KA", -1},
+    };
+    for (const Case& c : cases)
+    {
+        ShaderLabProgram* p = Program(c.variants);
+        int status = -1;
+        ShaderLabSubProgram* chosen = p->SelectVariant(Set(c.wanted), nullptr, &status);
+        EXPECT_EQ(status, 0);
+        if (c.expected < 0)
+            EXPECT_EQ(chosen, nullptr) << c.wanted;
+        else
+            EXPECT_EQ(chosen, p->GetVariant(size_t(c.expected))) << c.wanted;
+        p->Release();
+    }
+}
+
+TEST_F(ShaderRuntimeTest, UnsupportedSetsAreNeverChosenAndRemovalEmptiesTheCache)
+{
+    ShaderLabProgram* p = Program({"KA", ""});
+    ShaderLabSubProgram* a = p->GetVariant(0);
+    int status;
+    EXPECT_EQ(p->SelectVariant(Set("KA"), nullptr, &status), a);
+    // Answered from the cache: marking the set unsupported does not change a cached answer...
+    p->MarkUnsupported(Set("KA"));
+    EXPECT_EQ(p->SelectVariant(Set("KA"), nullptr, &status), a);
+    // ...until the variants are removed, which empties the cache.
+    dynamic_array<ShaderKeywordSet> list(kMemShader);
+    list.push_back(Set("KA"));
+    EXPECT_TRUE(p->HasVariantIn(list));
+    p->RemoveVariantsIn(list);
+    ASSERT_EQ(p->GetVariantCount(), 1u);
+    EXPECT_TRUE(p->GetVariant(0)->GetKeywords().IsEmpty());
+    EXPECT_EQ(p->SelectVariant(Set("KA"), nullptr, &status), p->GetVariant(0));
+    // The only variant, listed as unsupported, gives none.
+    p->MarkUnsupported(Set(""));
+    EXPECT_EQ(p->FindBestVariant(Set("KQ")), nullptr);
+    p->Release();
+}
+
+TEST_F(ShaderRuntimeTest, StateValuesResolveAndClampIntoDescriptors)
+{
+    ShaderPropertySheet sheet;
+    sheet.SetFloat(FastPropertyName("_Src"), 12.7f);
+    sheet.SetFloat(FastPropertyName("_Dst"), -3.0f);
+    sheet.SetFloat(FastPropertyName("_Read"), 256.0f);
+    sheet.SetFloat(FastPropertyName("_Cull"), 2.0f);
+    ShaderLabPassState s;
+    s.InitDefaults();
+    s.rtBlend[0].srcBlend.name = FastPropertyName("_Src").index;
+    s.rtBlend[0].destBlend.name = FastPropertyName("_Dst").index;
+    s.stencilReadMask.name = FastPropertyName("_Read").index;
+    s.culling.name = FastPropertyName("_Cull").index;
+    s.zWrite.name = FastPropertyName("_Nowhere").index;
+    s.zTest = ShaderStateValue(9.5f);
+    s.offsetUnits = ShaderStateValue(-2.5f);
+    s.offsetFactor = ShaderStateValue(1.5f);
+    // A general stencil record that is not the default: comp equal, pass replace.
+    s.stencilOp.comp = ShaderStateValue(3.0f);
+    s.stencilOp.pass = ShaderStateValue(2.0f);
+    s.stencilOpBack.comp = ShaderStateValue(5.0f);
+    s.stencilOpBack.fail = ShaderStateValue(20.0f);
+    BlendStateDesc blend;
+    DepthStateDesc depth;
+    RasterStateDesc raster;
+    StencilStateDesc stencil;
+    s.BuildDescriptors(&sheet, nullptr, blend, depth, raster, stencil);
+    EXPECT_EQ(blend.renderTarget[0].srcBlend, 10);
+    EXPECT_EQ(blend.renderTarget[0].dstBlend, 0);
+    // Without separate blending the other targets keep one/zero/add and all channels.
+    EXPECT_EQ(blend.renderTarget[3].srcBlend, 1);
+    EXPECT_EQ(blend.renderTarget[3].writeMask, 15);
+    // A property found nowhere is a NaN: it counts as "not zero" for the depth write.
+    EXPECT_TRUE(depth.depthWrite);
+    EXPECT_EQ(depth.depthFunc, 8);
+    EXPECT_EQ(raster.cullMode, 2);
+    EXPECT_EQ(raster.depthBias, -2);
+    EXPECT_FLOAT_EQ(raster.slopeScaledDepthBias, 1.5f);
+    EXPECT_EQ(stencil.readMask, 0);
+    EXPECT_EQ(stencil.writeMask, 255);
+    // Back faces culled: the front takes the general record, the back its own.
+    EXPECT_TRUE(stencil.stencilEnable);
+    EXPECT_EQ(stencil.stencilFuncFront, 3);
+    EXPECT_EQ(stencil.stencilPassOpFront, 2);
+    EXPECT_EQ(stencil.stencilFuncBack, 5);
+    EXPECT_EQ(stencil.stencilFailOpBack, 7);
+
+    // Culling off: both faces take the general record.
+    s.culling = ShaderStateValue(0.0f);
+    s.BuildDescriptors(&sheet, nullptr, blend, depth, raster, stencil);
+    EXPECT_EQ(stencil.stencilFuncBack, 3);
+    EXPECT_EQ(stencil.stencilPassOpBack, 2);
+}
+
+TEST_F(ShaderRuntimeTest, StatePropertiesDecideWhetherStatesResolvePerDraw)
+{
+    ShaderPropertySheet defaults;
+    defaults.SetFloat(FastPropertyName("_ZTestMode"), 4.0f);
+    struct Case
+    {
+        const char* property; // null: constant
+        bool perDraw;
+        size_t listed;
+    } cases[] = {
+        {nullptr, false, 0}, {"_ZTestMode", false, 1}, {"_OnlyGlobal", true, 1}, {"_WorldSpaceCameraPos", false, 0}};
+    for (const Case& c : cases)
+    {
+        ShaderLabPassState s;
+        s.InitDefaults();
+        if (c.property)
+            s.zTest.name = FastPropertyName(c.property).index;
+        dynamic_array<int32_t> shaderList(kMemShader);
+        s.CollectStateProperties(&defaults, shaderList);
+        EXPECT_EQ(s.resolvePerDraw, c.perDraw) << (c.property ? c.property : "constant");
+        EXPECT_EQ(s.statePropertyList.size(), c.listed);
+        EXPECT_EQ(shaderList.size(), c.listed);
+    }
+}
+
+TEST_F(ShaderRuntimeTest, RenderQueueNames)
+{
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        int32_t queue;
+    } cases[] = {{"Geometry", true, 2000},    {"transparent+1", true, 3001},
+                 {"GEOMETRY-10", true, 1990}, {"AlphaTest", true, 2450},
+                 {"Background", true, 1000},  {"Overlay x", false, 7},
+                 {"2500", false, 7},          {"Geo", false, 7},
+                 {"OVERLAYa", false, 7},      {"Overlay +5", true, 4005}};
+    for (const Case& c : cases)
+    {
+        int32_t q = 7;
+        EXPECT_EQ(ParseRenderQueue(CoreString(c.text), q), c.ok) << c.text;
+        EXPECT_EQ(q, c.queue) << c.text;
+    }
+}
+
+// Sub-shaders of one pass each, with the given light modes and LODs.
+struct SubShaderDesc
+{
+    const char* lightMode; // null: none
+    int32_t lod;
+};
+
+ObjectPtr<Shader> ShaderWith(std::initializer_list<SubShaderDesc> subs, int32_t maxLOD = -1)
+{
+    ObjectPtr<Shader> shader = MakeObject<Shader>();
+    SerializedShader& parsed = *shader->GetParsedForm();
+    parsed.m_Name = "Test/Select";
+    for (const SubShaderDesc& d : subs)
+    {
+        SerializedSubShader& sub = parsed.m_SubShaders.emplace_back();
+        sub.m_LOD = d.lod;
+        SerializedPass& pass = sub.m_Passes.emplace_back();
+        pass.m_State.m_Name = "P";
+        if (d.lightMode)
+            pass.m_State.m_Tags.tags.Set(kShaderTagLightMode, GetShaderTagID(CoreString(d.lightMode)));
+        pass.m_ProgramMask = 6;
+        pass.programs[1].m_SubPrograms.emplace_back();
+        pass.programs[2].m_SubPrograms.emplace_back();
+    }
+    shader->ParseIfNeeded();
+    if (maxLOD != -1 && shader->GetShaderLabShader())
+    {
+        shader->GetShaderLabShader()->maximumLOD = maxLOD;
+        shader->FinishRuntime();
+    }
+    return shader;
+}
+
+TEST_F(ShaderRuntimeTest, SubShadersAreChosenPerRenderPathAndLevelOfDetail)
+{
+    // Forward first, vertex-lit second: path 2 (forward) the first, path 0 the second.
+    ObjectPtr<Shader> a = ShaderWith({{"ForwardBase", 0}, {"Vertex", 0}});
+    ShaderLabShader* ra = a->GetShaderLabShader();
+    ASSERT_NE(ra, nullptr);
+    EXPECT_EQ(ra->activeSubShader, 0);
+    EXPECT_EQ(ra->pathSubShaders[2], 0);
+    EXPECT_EQ(ra->pathSubShaders[0], 1);
+    // Vertex-lit first: path 0 the first; path 2 finds the second, later than path 0's, so none.
+    ObjectPtr<Shader> b = ShaderWith({{"Vertex", 0}, {"ForwardBase", 0}});
+    EXPECT_EQ(b->GetShaderLabShader()->pathSubShaders[0], 0);
+    EXPECT_EQ(b->GetShaderLabShader()->pathSubShaders[2], -1);
+    // LOD 300 is skipped under a maximum of 200; the next sub-shader is active.
+    ObjectPtr<Shader> c = ShaderWith({{nullptr, 300}, {nullptr, 100}}, 200);
+    EXPECT_EQ(c->GetShaderLabShader()->activeSubShader, 1);
+    // A pass without a light mode serves paths 0 and 2.
+    EXPECT_EQ(c->GetShaderLabShader()->GetActiveSubShader().renderPathMask, 5);
+}
+
+TEST_F(ShaderRuntimeTest, ShaderWithoutSupportedSubShadersPrintsBothLines)
+{
+    ObjectPtr<Shader> shader = MakeObject<Shader>();
+    shader->GetParsedForm()->m_Name = "Test/Empty";
+    shader->ParseIfNeeded();
+    EXPECT_FALSE(shader->IsSupported());
+    EXPECT_EQ(shader->GetShaderLabShader(), GetErrorShaderRuntime());
+    EXPECT_EQ(shader->GetParsedForm(), nullptr);
+}
+
+TEST_F(ShaderRuntimeTest, NameMapFindsShadersByNameAndLegacyName)
+{
+    // A live object: the map resolves ids through the instance-id map.
+    Shader* diffuse = CreateObjectFromCode<Shader>();
+    diffuse->SetName("Legacy Shaders/Diffuse");
+    NameToObjectMap map;
+    map.Add(diffuse->GetInstanceID(), CoreString("Legacy Shaders/Diffuse"));
+    map.RebuildNameToObject();
+    EXPECT_EQ(map.Find(CoreString("Legacy Shaders/Diffuse")), diffuse);
+    EXPECT_EQ(map.Find(CoreString("Diffuse")), nullptr);
+    EXPECT_STREQ(GetLegacyShaderName(CoreString("Diffuse")), "Legacy Shaders/Diffuse");
+    EXPECT_STREQ(GetLegacyShaderName(CoreString(" Diffuse")), "Legacy Shaders/Diffuse");
+    EXPECT_STREQ(GetLegacyShaderName(CoreString("RenderFX/Skybox")), "Skybox/6 Sided");
+    EXPECT_EQ(GetLegacyShaderName(CoreString("Nothing")), nullptr);
+    // A second name for the same shader keeps the first.
+    map.Add(diffuse->GetInstanceID(), CoreString("Other"));
+    map.RebuildNameToObject();
+    EXPECT_EQ(map.Find(CoreString("Other")), nullptr);
+    Object::DestroyObject(diffuse);
+}
+
+// Shaders found by name for pass inclusion and fallbacks, through a small registry.
+std::vector<Shader*> s_Named;
+Shader* FindNamed(const CoreString& name)
+{
+    for (Shader* s : s_Named)
+        if (s->GetNameString() == name)
+            return s;
+    return nullptr;
+}
+
+SerializedPass& AddPass(SerializedSubShader& sub, const char* name, int32_t type = kSerializedPassNormal)
+{
+    SerializedPass& pass = sub.m_Passes.emplace_back();
+    pass.m_Type = type;
+    pass.m_State.m_Name = name;
+    pass.m_ProgramMask = 6;
+    pass.programs[1].m_SubPrograms.emplace_back();
+    pass.programs[2].m_SubPrograms.emplace_back();
+    return pass;
+}
+
+TEST_F(ShaderRuntimeTest, PassInclusionAndFallbacksShareThePassesOfOtherShaders)
+{
+    SetShaderByNameFinder(&FindNamed);
+    ObjectPtr<Shader> a = MakeObject<Shader>();
+    {
+        SerializedShader& p = *a->GetParsedForm();
+        p.m_Name = "Test/A";
+        SerializedSubShader& sub = p.m_SubShaders.emplace_back();
+        AddPass(sub, "X");
+        AddPass(sub, "Y");
+        AddPass(sub, "X");
+    }
+    a->ParseIfNeeded();
+    s_Named = {a.get()};
+    ShaderLabSubShader& aSub = a->GetShaderLabShader()->GetSubShader(0);
+    ASSERT_EQ(aSub.passes.size(), 3u);
+
+    struct Case
+    {
+        const char* useName;
+        size_t passes; // 0: the sub-shader is dropped
+    } cases[] = {{"Test/A/X", 2}, {"Test/A/Y", 1}, {"Test/A/Z", 0}, {"NoSlash", 0}, {"/X", 0}, {"Test/None/X", 0}};
+    for (const Case& c : cases)
+    {
+        ObjectPtr<Shader> b = MakeObject<Shader>();
+        SerializedShader& p = *b->GetParsedForm();
+        p.m_Name = "Test/B";
+        SerializedSubShader& sub = p.m_SubShaders.emplace_back();
+        AddPass(sub, "", kSerializedPassUse).m_UseName = c.useName;
+        // A pass of an unknown type adds nothing and drops nothing.
+        AddPass(sub, "", 3);
+        b->ParseIfNeeded();
+        if (c.passes == 0)
+        {
+            EXPECT_FALSE(b->IsSupported()) << c.useName;
+            continue;
+        }
+        ASSERT_TRUE(b->IsSupported()) << c.useName;
+        ShaderLabSubShader& bSub = b->GetShaderLabShader()->GetSubShader(0);
+        ASSERT_EQ(bSub.passes.size(), c.passes) << c.useName;
+        EXPECT_EQ(bSub.passes[0], aSub.passes[c.useName[7] == 'X' ? 0 : 1]);
+        if (c.passes == 2)
+        {
+            EXPECT_EQ(bSub.passes[1], aSub.passes[2]);
+        }
+    }
+
+    // A fallback appends copies sharing the passes; they outlive the shader they came from.
+    ObjectPtr<Shader> c = MakeObject<Shader>();
+    {
+        SerializedShader& p = *c->GetParsedForm();
+        p.m_Name = "Test/C";
+        p.m_FallbackName = "Test/A";
+        AddPass(p.m_SubShaders.emplace_back(), "OWN");
+    }
+    c->ParseIfNeeded();
+    ASSERT_EQ(c->GetShaderLabShader()->GetSubShaderCount(), 2);
+    ShaderLabPass* shared = c->GetShaderLabShader()->GetSubShader(1).passes[1];
+    EXPECT_EQ(shared, aSub.passes[1]);
+    EXPECT_EQ(shared->GetRefCount(), 2);
+    s_Named.clear();
+    a.reset();
+    EXPECT_EQ(shared->GetRefCount(), 1);
+    EXPECT_EQ(shared->name, "Y");
+
+    // A fallback naming the shader itself is no fallback.
+    ObjectPtr<Shader> d = MakeObject<Shader>();
+    {
+        SerializedShader& p = *d->GetParsedForm();
+        p.m_Name = "Test/D";
+        p.m_FallbackName = "Test/D";
+        AddPass(p.m_SubShaders.emplace_back(), "OWN");
+    }
+    s_Named = {d.get()};
+    d->ParseIfNeeded();
+    EXPECT_TRUE(d->GetShaderLabShader()->fallbackName.empty());
+    EXPECT_EQ(d->GetShaderLabShader()->GetSubShaderCount(), 1);
+    s_Named.clear();
+    SetShaderByNameFinder(nullptr);
+}
+
+TEST_F(ShaderRuntimeTest, NameMapStoresItsPairsAndPrefersVisibleShaders)
+{
+    // Two live shaders of one name; `first` was created first, so it has the
+    // larger (run-time, negative) id and comes later in the map's order.
+    struct Case
+    {
+        uint32_t firstFlags, secondFlags;
+        bool expectFirst;
+    } cases[] = {{0, 0, true}, {0x3D, 0, false}, {0, 0x3D, true}, {0x3D, 0x3D, false}};
+    for (const Case& c : cases)
+    {
+        Shader* first = CreateObjectFromCode<Shader>();
+        Shader* second = CreateObjectFromCode<Shader>();
+        first->SetName("Legacy Shaders/Diffuse");
+        second->SetName("Legacy Shaders/Diffuse");
+        first->SetHideFlags(c.firstFlags);
+        second->SetHideFlags(c.secondFlags);
+        ObjectPtr<ScriptMapper> mapper = MakeObject<ScriptMapper>();
+        mapper->AddShader(*first);
+        mapper->AddShader(*second);
+        // Through the stored form and back.
+        ObjectPtr<ScriptMapper> read = MakeObject<ScriptMapper>();
+        ReadObject(*read, WriteObject(*mapper));
+        ASSERT_EQ(read->GetShaders().GetEntries().size(), 2u);
+        Shader* expected = c.expectFirst ? first : second;
+        EXPECT_EQ(read->FindShader(CoreString("Legacy Shaders/Diffuse")), expected) << c.firstFlags << c.secondFlags;
+        EXPECT_EQ(read->FindShader(CoreString("Diffuse")), expected);
+        EXPECT_EQ(read->FindShader(CoreString(" Diffuse")), expected);
+        EXPECT_EQ(read->FindShader(CoreString("Specular")), nullptr);
+        Object::DestroyObject(first);
+        Object::DestroyObject(second);
+    }
+}
+} // namespace
