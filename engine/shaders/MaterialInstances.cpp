@@ -170,13 +170,13 @@ Material* GetDefaultMaterial()
 
 void RegisterMaterialClass()
 {
+    InstallShaderAssetMaterialLink();
     if (TypeRegistry::FindByClassID(Material::kClassID))
         return;
     TypeRegistrationDesc desc{&Material::s_TypeRecord};
     desc.initialize = &MaterialClassInitialize;
     desc.cleanup = &MaterialClassCleanup;
     TypeRegistry::RegisterType(desc);
-    InstallShaderAssetMaterialLink();
 }
 
 void RegisterMaterialClassAndNames()
