@@ -159,7 +159,10 @@ struct DeviceRasterState
     RasterStateDesc sourceState;
 };
 
-// Engine texture formats (the subset the device uploads directly).
+// Engine texture formats: stored numbers, never renumbered. The device uploads
+// the uncompressed ones it marks in the capabilities; the texture classes
+// convert or decode the others first. 1000-1002 exist only for the image
+// converters and are not texture formats.
 enum TextureFormat : int32_t
 {
     kTexFormatNone = 0,
@@ -168,8 +171,13 @@ enum TextureFormat : int32_t
     kTexFormatRGB24 = 3,
     kTexFormatRGBA32 = 4,
     kTexFormatARGB32 = 5,
+    kTexFormatARGBFloat = 6,
     kTexFormatRGB565 = 7,
+    kTexFormatBGR24 = 8,
     kTexFormatR16 = 9,
+    kTexFormatDXT1 = 10,
+    kTexFormatDXT3 = 11,
+    kTexFormatDXT5 = 12,
     kTexFormatRGBA4444 = 13,
     kTexFormatBGRA32 = 14,
     kTexFormatRHalf = 15,
@@ -178,8 +186,49 @@ enum TextureFormat : int32_t
     kTexFormatRFloat = 18,
     kTexFormatRGFloat = 19,
     kTexFormatRGBAFloat = 20,
+    kTexFormatYUY2 = 21,
     kTexFormatRGB9e5Float = 22,
+    kTexFormatRGBFloat = 23,
+    kTexFormatBC6H = 24,
+    kTexFormatBC7 = 25,
+    kTexFormatBC4 = 26,
+    kTexFormatBC5 = 27,
+    kTexFormatDXT1Crunched = 28,
+    kTexFormatDXT5Crunched = 29,
+    kTexFormatPVRTC2bppRGB = 30,
+    kTexFormatPVRTC2bppRGBA = 31,
+    kTexFormatPVRTC4bppRGB = 32,
+    kTexFormatPVRTC4bppRGBA = 33,
+    kTexFormatETC1RGB = 34,
+    kTexFormatATCRGB = 35,
+    kTexFormatATCRGBA = 36,
+    kTexFormatEACFormat41 = 41,
+    kTexFormatEACFormat42 = 42,
+    kTexFormatEACFormat43 = 43,
+    kTexFormatEACFormat44 = 44,
+    kTexFormatETC2RGB = 45,
+    kTexFormatETC2RGBA1 = 46,
+    kTexFormatETC2RGBA8 = 47,
+    kTexFormatASTCRGB4x4 = 48,
+    kTexFormatASTCRGB5x5 = 49,
+    kTexFormatASTCRGB6x6 = 50,
+    kTexFormatASTCRGB8x8 = 51,
+    kTexFormatASTCRGB10x10 = 52,
+    kTexFormatASTCRGB12x12 = 53,
+    kTexFormatASTCRGBA4x4 = 54,
+    kTexFormatASTCRGBA5x5 = 55,
+    kTexFormatASTCRGBA6x6 = 56,
+    kTexFormatASTCRGBA8x8 = 57,
+    kTexFormatASTCRGBA10x10 = 58,
+    kTexFormatASTCRGBA12x12 = 59,
+    kTexFormatETC1Crunched = 60,
+    kTexFormatETC2RGBA8Crunched = 61,
+    kTexFormatRG16 = 62,
+    kTexFormatR8 = 63,
     kTexFormatCount = 64,
+    kTexFormatABGR32 = 1000,
+    kTexFormatLuminance8 = 1001,
+    kTexFormatARGB1555 = 1002,
 };
 
 // Render-texture formats of colour surfaces.

@@ -5,12 +5,16 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "engine/core/strings/CoreString.h"
 
 // Format usage bits of `textureFormatCaps`.
 constexpr uint32_t kFormatUsageSample = 2;
 constexpr uint32_t kFormatUsageRandomWrite = 4;
 constexpr uint32_t kFormatUsageRender = 8;
+// Usage kinds 0..3 of the per-graphics-format word test bits 3..6 (kind 0:
+// render target, the same bit as kFormatUsageRender).
+constexpr uint32_t kFormatUsageKindBit0 = 3;
 
 struct GraphicsCapsGLES
 {
@@ -84,7 +88,11 @@ struct GraphicsCaps
     int32_t maxRenderTextureSize = 2048;
     int32_t maxMRTs = 1;
     int32_t maxAnisotropy = 1;
-    int32_t npotTextureSupport = 0;
+    int32_t npotTextureSupport = 0; // 0 none, 1 restricted, 2 full
+    // Compressed textures need power-of-two sides where support is restricted.
+    bool compressedTexturesNeedPOT = false;
+    bool hasMirrorOnceWrap = true;
+    bool allowsPartialMipChain = true;
     bool hasAnisoFilter = false;
     bool hasSRGBTextures = false;
     bool has3DTextures = false;
@@ -101,7 +109,20 @@ struct GraphicsCaps
     uint32_t textureFormatCaps[kTexFormatCount] = {};
     uint32_t renderTextureFormatCaps[kRTFormatCount] = {};
 
+    // The same usage bits per graphics format (bits 3..6: usage kinds 0..3),
+    // filled by the back-end from what it can create.
+    uint32_t formatUsage[kGraphicsFormatCount] = {};
+
     GraphicsCapsGLES gles;
+
+    // The format itself when it has the usage bit, else the first format of
+    // its fallback chain that has it; 0 when none does.
+    GraphicsFormat GetCompatibleFormat(GraphicsFormat format, uint32_t usageBit) const;
+    // Mode 1 accepts a capable fallback format; any other mode asks for the
+    // format itself.
+    bool IsFormatSupported(GraphicsFormat format, int usageKind, int mode) const;
+    bool IsFormatSampleSupported(GraphicsFormat format, int mode) const;
+    bool IsFormatRandomWriteSupported(GraphicsFormat format, int mode) const;
 
     bool SupportsTextureFormat(int32_t format) const
     {

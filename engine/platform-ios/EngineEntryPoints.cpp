@@ -51,6 +51,7 @@
 #include "engine/player/startup/PlayerShutdown.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/player/time/TimeManager.h"
+#include "engine/textures/TexturesModule.h"
 #include "platform/core/ExitProcess.h"
 #include "platform/darwin/Clock.h"
 #include "platform/eagl/Context.h"
@@ -224,6 +225,7 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     InstallShellWebConnections();
     RegisterAudioModule();
     InstallAudioHostServices();
+    RegisterTexturesModule();
     if (!InitializeScriptingRuntime(managedPath, managedPath, static_cast<int>(args.size()), args.data()))
         FailStartup("Zaltro intialization failed");
 

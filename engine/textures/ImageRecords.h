@@ -6,33 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-enum TextureFormat : int32_t
-{
-    kTexFormatAlpha8 = 1,
-    kTexFormatARGB4444 = 2,
-    kTexFormatRGB24 = 3,
-    kTexFormatRGBA32 = 4,
-    kTexFormatARGB32 = 5,
-    kTexFormatARGBFloat = 6,
-    kTexFormatRGB565 = 7,
-    kTexFormatBGR24 = 8,
-    kTexFormatRGBA4444 = 13,
-    kTexFormatBGRA32 = 14,
-    kTexFormatRHalf = 15,
-    kTexFormatRGHalf = 16,
-    kTexFormatRGBAHalf = 17,
-    kTexFormatRFloat = 18,
-    kTexFormatRGFloat = 19,
-    kTexFormatRGBAFloat = 20,
-    kTexFormatYUY2 = 21,
-    kTexFormatRGB9e5Float = 22,
-    kTexFormatRGBFloat = 23,
-    kTexFormatRG16 = 62,
-    kTexFormatR8 = 63,
-    kTexFormatABGR32 = 1000,
-    kTexFormatLuminance8 = 1001,
-    kTexFormatARGB1555 = 1002,
-};
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 // One channel of a pixel layout: integer formats give the bit count, shift
 // and mask in the little-endian pixel integer; half and float formats give

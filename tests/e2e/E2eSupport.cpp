@@ -7,6 +7,7 @@
 #include "engine/player/PlayerClasses.h"
 #include "engine/player/settings/PlayerSettings.h"
 #include "engine/shaders/Material.h"
+#include "engine/textures/TexturesModule.h"
 #include "tools/datagen/ArchivePackCommand.h"
 #include "tools/datagen/BundleText.h"
 
@@ -83,6 +84,7 @@ std::string WriteFixtureBundle(const std::string& dir, const FixtureOptions& opt
     if (pid == 0)
     {
         RegisterAudioClasses();
+        RegisterTextureClasses();
         RegisterAllNativeClasses();
         RegisterPlayerClasses();
         // The sample's first scene keeps a material among its assets.

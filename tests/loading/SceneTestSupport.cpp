@@ -19,7 +19,7 @@
 
 ORVEX_DEFINE_OBJECT_CLASS(SceneTestAsset, "SceneTestAsset", "", 990, false, false)
 ORVEX_DEFINE_OBJECT_CLASS(SceneTestHolder, "SceneTestHolder", "", 991, false, false)
-ORVEX_DEFINE_OBJECT_CLASS(SceneTestTexture, "SceneTestTexture", "", kClassID_Texture, false, false)
+ORVEX_DEFINE_OBJECT_CLASS(SceneTestTexture, "SceneTestTexture", "", 992, false, false)
 
 std::atomic<PreloadManagerOperation*> SceneTestAsset::s_Observed{nullptr};
 std::vector<float> SceneTestAsset::s_Progress;
@@ -69,6 +69,9 @@ void RegisterSceneTestClasses()
     RegisterMaterialClassAndNames();
     TypeRegistry::RegisterType({&SceneTestAsset::s_TypeRecord});
     TypeRegistry::RegisterType({&SceneTestHolder::s_TypeRecord});
+    // The sample bundle's first scene and the fixture hold textures.
+    TypeRegistry::RegisterType({&Texture::s_TypeRecord});
+    TypeRegistry::RegisterType({&Texture2D::s_TypeRecord});
     TypeRegistry::RegisterType({&SceneTestTexture::s_TypeRecord});
     TypeRegistry::BuildRuntimeTypeIndices();
     RegisterGameManagerClasses();

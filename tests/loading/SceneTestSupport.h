@@ -20,6 +20,7 @@
 #include "engine/objects/Component.h"
 #include "engine/objects/NamedObject.h"
 #include "engine/objects/persistence/PPtr.h"
+#include "engine/textures/Texture2D.h"
 #include "tools/datagen/Bundle.h"
 
 class PreloadManagerOperation;
@@ -40,12 +41,13 @@ public:
     static std::vector<float> s_Progress;
 };
 
-// Stands for the texture classes, which live in a module of their own.
-class SceneTestTexture : public SceneTestAsset
+// A texture of the fixture: the texture module's own kind, so loads wait on
+// it as they wait on every texture.
+class SceneTestTexture : public Texture2D
 {
-    ORVEX_DECLARE_OBJECT_CLASS(SceneTestTexture, SceneTestAsset)
+    ORVEX_DECLARE_OBJECT_CLASS(SceneTestTexture, Texture2D)
 public:
-    using SceneTestAsset::SceneTestAsset;
+    using Texture2D::Texture2D;
 };
 
 class SceneTestHolder : public Orvex::Component

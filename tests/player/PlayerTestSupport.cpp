@@ -9,6 +9,7 @@
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/player/PlayerClasses.h"
 #include "engine/shaders/Material.h"
+#include "engine/textures/TexturesModule.h"
 
 namespace
 {
@@ -52,6 +53,7 @@ void RegisterPlayerTestClasses()
         return;
     s_Done = true;
     RegisterAudioClasses();
+    RegisterTextureClasses();
     RegisterAllNativeClasses();
     RegisterPlayerClasses();
     // The sample bundle's first scene holds 2D bodies and colliders.

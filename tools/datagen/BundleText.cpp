@@ -19,6 +19,10 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/serialize/SerializedFile.h"
+#include "engine/textures/ImageConversion.h"
+#include "engine/textures/ImageRecords.h"
+#include "engine/textures/Texture2D.h"
+#include "tools/artgen/ArtGenerator.h"
 #include "tools/datagen/JsonText.h"
 #include "tools/datagen/StoredFields.h"
 
@@ -156,8 +160,18 @@ bool CheckAssets(const JsonNode* assets, std::string& error)
     for (const JsonNode& a : assets->items)
     {
         if (!Expect(&a, JsonNode::Kind::Object, "an asset", error) ||
-            !OnlyKeys(a, {"class", "name", "fields"}, "an asset", error))
+            !OnlyKeys(a, {"class", "name", "fields", "art"}, "an asset", error))
             return false;
+        if (const JsonNode* art = a.Find("art"))
+        {
+            artgen::Picture picture;
+            if (!Expect(art, JsonNode::Kind::String, "\"art\"", error))
+                return false;
+            if (a.Find("class") == nullptr || a.Find("class")->text != "Texture2D")
+                return error = At(*art) + "only a \"Texture2D\" asset takes \"art\"", false;
+            if (!artgen::DrawPicture(art->text, picture))
+                return error = At(*art) + "the art generator draws no picture named \"" + art->text + "\"", false;
+        }
         for (const char* key : {"class", "name"})
         {
             const JsonNode* v = a.Find(key);
@@ -464,6 +478,27 @@ struct SceneBuilder
         return true;
     }
 
+    // A texture from a picture of the art generator: drawn, written as PNG
+    // and decoded back, as the game's own image files would be, into RGBA32.
+    bool TextureFromArt(Texture2D& texture, const JsonNode& art)
+    {
+        artgen::Picture picture;
+        std::vector<uint8_t> png;
+        if (!artgen::DrawPicture(art.text, picture) || !artgen::EncodePicturePNG(picture, png))
+            return error = At(art) + "cannot draw \"" + art.text + "\"", false;
+        ImageDecoder* decoder = CreateImageDecoder(png.data(), png.size());
+        bool ok =
+            decoder && !decoder->Failed() &&
+            texture.InitTexture(decoder->GetWidth(), decoder->GetHeight(), kTexFormatRGBA32, kTextureInitNoFill, 1, 1);
+        ImageReference pixels;
+        ok = ok && texture.GetImageReference(pixels, 0, 0) &&
+             decoder->Decode(pixels.GetImageData(), pixels.GetRowBytes(), true, kTexFormatRGBA32);
+        DestroyImageDecoder(decoder);
+        if (!ok)
+            return error = At(art) + "cannot decode the picture \"" + art.text + "\"", false;
+        return true;
+    }
+
     // The scene's assets go into its shared assets file, before its game
     // objects, so components can refer to them.
     bool Assets(const JsonNode* list, DataFile& file)
@@ -487,6 +522,9 @@ struct SceneBuilder
                 return error = At(*cls) + "cannot create \"" + cls->text + "\"", false;
             object->SetName(a.Find("name")->text.c_str());
             assets.emplace_back(a.Find("name")->text, object);
+            if (const JsonNode* art = a.Find("art"))
+                if (!TextureFromArt(*static_cast<Texture2D*>(object), *art))
+                    return false;
             if (!Fields(*object, a.Find("fields")))
                 return false;
         }

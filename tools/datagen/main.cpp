@@ -10,6 +10,7 @@
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/player/PlayerClasses.h"
 #include "engine/shaders/Material.h"
+#include "engine/textures/TexturesModule.h"
 #include "tools/datagen/BundleText.h"
 
 int main(int argc, char** argv)
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     }
     RegisterLoadingClasses();
     RegisterAudioModule();
+    RegisterTextureClasses();
     RegisterAllNativeClasses();
     RegisterPlayerClasses();
     Physics2DSettings::RegisterModule();

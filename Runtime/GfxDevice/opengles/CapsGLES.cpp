@@ -153,6 +153,13 @@ void FillFormats(GLESApi& api, int level, GraphicsCaps& caps)
     rt[kRTFormatRHalf] = t[kTexFormatRHalf] & kFormatUsageRender;
     rt[kRTFormatR8] = rg ? kFormatUsageRender : 0;
     rt[kRTFormatARGB2101010] = es2 ? 0 : kFormatUsageRender;
+
+    // The per-graphics-format words carry what the texture formats that
+    // upload as them can do, so fallback walks see the same device.
+    std::memset(caps.formatUsage, 0, sizeof(caps.formatUsage));
+    for (int format = 1; format < kTexFormatCount; ++format)
+        if (t[format])
+            caps.formatUsage[GetGraphicsFormat(format, false)] |= t[format];
 }
 } // namespace
 

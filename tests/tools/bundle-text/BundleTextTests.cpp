@@ -17,6 +17,7 @@
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/player/PlayerClasses.h"
 #include "engine/shaders/Material.h"
+#include "engine/textures/TexturesModule.h"
 #include "engine/transfer/AllTransfers.h"
 #include "tools/datadump/SerializedFileDump.h"
 #include "tools/datagen/BundleText.h"
@@ -62,6 +63,7 @@ protected:
     {
         RegisterLoadingClasses();
         RegisterAudioModule();
+        RegisterTextureClasses();
         RegisterAllNativeClasses();
         RegisterPlayerClasses();
         Physics2DSettings::RegisterModule();

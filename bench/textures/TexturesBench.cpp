@@ -1,0 +1,304 @@
+// Textures and images against the peers a user would pick instead, in one
+// run: bilinear downscaling against stb_image_resize, PNG and JPEG decoding
+// through our wrappers against libpng and libjpeg-turbo used directly on the
+// same files, and texture upload through the device against a direct
+// glTexImage2D loop (both end with glFinish).
+#include <benchmark/benchmark.h>
+
+#include <png.h>
+// libjpeg needs FILE and size_t declared first.
+#include <cstdio>
+#include <jpeglib.h>
+
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#include <stb/stb_image_resize.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "engine/core/registration/RuntimeInitializeAndCleanup.h"
+#include "engine/textures/ImageBlit.h"
+#include "engine/textures/ImageConversion.h"
+#include "engine/textures/ImageRecords.h"
+#include "engine/textures/Texture2D.h"
+#include "platform/eagl/Context.h"
+
+namespace
+{
+constexpr int kSide = 1024;
+constexpr int kUploadSide = 512;
+
+// A smooth picture with detail: the same bytes for every benchmark.
+const std::vector<uint8_t>& Picture()
+{
+    static const std::vector<uint8_t> pixels = []
+    {
+        std::vector<uint8_t> p(size_t(kSide) * kSide * 4);
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x)
+            {
+                uint8_t* q = &p[(size_t(y) * kSide + size_t(x)) * 4];
+                q[0] = uint8_t(x / 4);
+                q[1] = uint8_t(y / 4);
+                q[2] = uint8_t((x * y) >> 10);
+                q[3] = 255;
+            }
+        return p;
+    }();
+    return pixels;
+}
+
+const std::vector<uint8_t>& Png()
+{
+    static const std::vector<uint8_t> file = []
+    {
+        dynamic_array<uint8_t> out(kMemTempAlloc);
+        EncodePNG(Picture().data(), kSide, kSide, kSide * 4, true, out);
+        return std::vector<uint8_t>(out.begin(), out.end());
+    }();
+    return file;
+}
+
+const std::vector<uint8_t>& Jpeg()
+{
+    static const std::vector<uint8_t> file = []
+    {
+        std::vector<uint8_t> rgb(size_t(kSide) * kSide * 3);
+        for (size_t i = 0; i < size_t(kSide) * kSide; ++i)
+            std::memcpy(&rgb[i * 3], &Picture()[i * 4], 3);
+        dynamic_array<uint8_t> out(kMemTempAlloc);
+        EncodeJPG(rgb.data(), kSide, kSide, kSide * 3, 90, out);
+        return std::vector<uint8_t>(out.begin(), out.end());
+    }();
+    return file;
+}
+
+void BM_OurBilinearHalving(benchmark::State& state)
+{
+    std::vector<uint8_t> out(size_t(kSide / 2) * (kSide / 2) * 4);
+    ImageReference src(kSide, kSide, kSide * 4, kTexFormatRGBA32, const_cast<uint8_t*>(Picture().data()));
+    ImageReference dst(kSide / 2, kSide / 2, kSide * 2, kTexFormatRGBA32, out.data());
+    for (auto _ : state)
+    {
+        BlitImage(src, dst, kImageBlitBilinear);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_OurBilinearHalving)->Unit(benchmark::kMillisecond);
+
+void BM_StbResizeHalving(benchmark::State& state)
+{
+    std::vector<uint8_t> out(size_t(kSide / 2) * (kSide / 2) * 4);
+    for (auto _ : state)
+    {
+        stbir_resize_uint8_generic(Picture().data(), kSide, kSide, kSide * 4, out.data(), kSide / 2, kSide / 2,
+                                   kSide * 2, 4, 3, STBIR_FLAG_ALPHA_PREMULTIPLIED, STBIR_EDGE_CLAMP,
+                                   STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_StbResizeHalving)->Unit(benchmark::kMillisecond);
+
+void BM_OurBgraToRgbaConversion(benchmark::State& state)
+{
+    std::vector<uint8_t> out(Picture().size());
+    ImageReference src(kSide, kSide, kSide * 4, kTexFormatBGRA32, const_cast<uint8_t*>(Picture().data()));
+    ImageReference dst(kSide, kSide, kSide * 4, kTexFormatRGBA32, out.data());
+    for (auto _ : state)
+    {
+        BlitImage(src, dst, kImageBlitCopy);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_OurBgraToRgbaConversion)->Unit(benchmark::kMillisecond);
+
+void BM_OurPngDecode(benchmark::State& state)
+{
+    std::vector<uint8_t> out(Picture().size());
+    for (auto _ : state)
+    {
+        ImageDecoder* decoder = CreateImageDecoder(Png().data(), Png().size());
+        decoder->Decode(out.data(), kSide * 4, true, kTexFormatRGBA32);
+        DestroyImageDecoder(decoder);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_OurPngDecode)->Unit(benchmark::kMillisecond);
+
+void BM_LibpngDirectDecode(benchmark::State& state)
+{
+    std::vector<uint8_t> out(Picture().size());
+    for (auto _ : state)
+    {
+        png_image image;
+        std::memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+        png_image_begin_read_from_memory(&image, Png().data(), Png().size());
+        image.format = PNG_FORMAT_RGBA;
+        // A negative stride writes the rows bottom-up, as ours does.
+        png_image_finish_read(&image, nullptr, out.data(), -kSide * 4, nullptr);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_LibpngDirectDecode)->Unit(benchmark::kMillisecond);
+
+void BM_OurJpegDecode(benchmark::State& state)
+{
+    std::vector<uint8_t> out(size_t(kSide) * kSide * 3);
+    for (auto _ : state)
+    {
+        ImageDecoder* decoder = CreateImageDecoder(Jpeg().data(), Jpeg().size());
+        decoder->Decode(out.data(), kSide * 3, true, kTexFormatRGB24);
+        DestroyImageDecoder(decoder);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_OurJpegDecode)->Unit(benchmark::kMillisecond);
+
+void BM_LibjpegDirectDecode(benchmark::State& state)
+{
+    std::vector<uint8_t> out(size_t(kSide) * kSide * 3);
+    for (auto _ : state)
+    {
+        jpeg_decompress_struct info;
+        jpeg_error_mgr error;
+        info.err = jpeg_std_error(&error);
+        jpeg_create_decompress(&info);
+        jpeg_mem_src(&info, Jpeg().data(), static_cast<unsigned long>(Jpeg().size()));
+        jpeg_read_header(&info, TRUE);
+        info.out_color_space = JCS_EXT_RGB;
+        jpeg_start_decompress(&info);
+        while (info.output_scanline < info.output_height)
+        {
+            JSAMPROW row = out.data() + size_t(kSide - 1 - int(info.output_scanline)) * kSide * 3;
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_decompress(&info);
+        jpeg_destroy_decompress(&info);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_LibjpegDirectDecode)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------- upload
+
+struct Setup
+{
+    std::unique_ptr<plat::eagl::Context> context;
+    GLESApi gl;
+    GLuint framebuffer = 0, color = 0;
+    GfxDeviceGLES* device = nullptr;
+};
+Setup* s_Setup = nullptr;
+GfxDevice* s_Made = nullptr;
+
+bool BackBuffer(uint32_t* framebuffer, int* width, int* height)
+{
+    *framebuffer = s_Setup->framebuffer;
+    *width = *height = 64;
+    return true;
+}
+int SelectedAPI()
+{
+    return 3;
+}
+GfxDevice* MadeDevice()
+{
+    return s_Made;
+}
+
+Setup* GetSetup()
+{
+    if (s_Setup)
+        return s_Setup->device ? s_Setup : nullptr;
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    s_Setup = new Setup();
+    s_Setup->context = plat::eagl::Context::Create(plat::eagl::kRenderingAPIOpenGLES3);
+    if (!s_Setup->context || !plat::eagl::Context::SetCurrent(s_Setup->context.get()))
+        return nullptr;
+    GLESApi& gl = s_Setup->gl;
+    gl.LoadEntryPoints(kGLESApiLevelES30);
+    gl.glGenRenderbuffers(1, &s_Setup->color);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, s_Setup->color);
+    gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 64, 64);
+    gl.glGenFramebuffers(1, &s_Setup->framebuffer);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, s_Setup->framebuffer);
+    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s_Setup->color);
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = SelectedAPI;
+    hooks.getBackBufferGLES = BackBuffer;
+    SetGfxDeviceShellHooks(hooks);
+    s_Made = CreateGLESDevice(11, 3);
+    // The device is the engine's device, as texture code finds it in the player.
+    SetGfxDeviceFactory(&MadeDevice);
+    if (!s_Made || !CreateGfxDevice(0))
+        return nullptr;
+    s_Setup->device = static_cast<GfxDeviceGLES*>(s_Made);
+    return s_Setup;
+}
+
+void BM_DeviceTextureUpload(benchmark::State& state)
+{
+    Setup* setup = GetSetup();
+    if (!setup)
+    {
+        state.SkipWithError("no OpenGL ES context");
+        return;
+    }
+    const TextureID id = GfxDevice::CreateTextureID();
+    TextureUploadDesc desc;
+    desc.id = id;
+    desc.data = Picture().data();
+    desc.dataSize = int64_t(kUploadSide) * kUploadSide * 4;
+    desc.width = kUploadSide;
+    desc.height = kUploadSide;
+    desc.format = kTexFormatRGBA32;
+    for (auto _ : state)
+    {
+        UploadTexture2DData(desc);
+        setup->gl.glFinish();
+    }
+    setup->device->DeleteTexture(id);
+}
+BENCHMARK(BM_DeviceTextureUpload)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DirectTexImageUpload(benchmark::State& state)
+{
+    Setup* setup = GetSetup();
+    if (!setup)
+    {
+        state.SkipWithError("no OpenGL ES context");
+        return;
+    }
+    GLESApi& gl = setup->gl;
+    GLuint name = 0;
+    gl.glGenTextures(1, &name);
+    gl.glBindTexture(GL_TEXTURE_2D, name);
+    for (auto _ : state)
+    {
+        gl.glBindTexture(GL_TEXTURE_2D, name);
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kUploadSide, kUploadSide, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                        Picture().data());
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl.glFinish();
+    }
+    gl.glDeleteTextures(1, &name);
+}
+BENCHMARK(BM_DirectTexImageUpload)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
+
+int main(int argc, char** argv)
+{
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

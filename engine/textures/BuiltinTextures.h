@@ -1,0 +1,30 @@
+#pragma once
+// The builtin textures shaders sample when no asset provides one: white,
+// black, grey, red, a flat normal map, ramps, halo and attenuation, a random
+// rotation table, dither masks, a specular lookup and the default texture of
+// each dimension. Built once when the graphics start and kept for the run.
+#include <cstdint>
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+class Texture2D;
+
+// Creates every builtin texture the device supports (later calls do nothing)
+// and binds them under their builtin names in the global pass context.
+void InitBuiltinTextures();
+// Destroys them (graphics shut-down and tests).
+void CleanupBuiltinTextures();
+
+Texture2D* GetWhiteTexture();
+Texture2D* GetBlackTexture();
+Texture2D* GetAttenuationTexture();
+Texture2D* GetHaloTexture();
+Texture2D* FindBuiltinTexture(const char* name);
+TextureID GetBlackTextureID();
+// The default texture id of a texture dimension (0 where none was made).
+TextureID GetDefaultTextureID(int32_t dimension);
+
+typedef void (*BuiltinPixelFill)(Texture2D* texture, uint8_t* pixel, int32_t x, int32_t y, int32_t width,
+                                 int32_t height);
+Texture2D* CreateBuiltinTexture2D(const char* name, int32_t width, int32_t height, int32_t format,
+                                  BuiltinPixelFill fill, bool sRGB, bool mips);

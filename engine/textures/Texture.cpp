@@ -1,0 +1,264 @@
+#include "engine/textures/Texture.h"
+
+#include <map>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "engine/core/log/Console.h"
+#include "engine/core/log/LogReport.h"
+#include "engine/objects/ClassIDs.h"
+#include "engine/transfer/AllTransfers.h"
+
+ORVEX_DEFINE_OBJECT_CLASS(Texture, "Texture", "", kClassID_Texture, true, false)
+
+int32_t gTextureQuality = 0;
+int32_t gAnisoMode = kAnisoEnable;
+int32_t gForceAnisoMin = 9;
+int32_t gForceAnisoMax = 16;
+int32_t gUserMinAniso = 1;
+int32_t gUserMaxAniso = 16;
+
+namespace
+{
+// Ordered by id; main thread only.
+typedef std::map<int32_t, Texture*> TextureIDMapType;
+TextureIDMapType* s_TextureIDMap = nullptr;
+
+bool IsPow2(int32_t v)
+{
+    return v > 0 && (v & (v - 1)) == 0;
+}
+} // namespace
+
+template <class TransferFunction> void Texture::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+ORVEX_IMPLEMENT_TRANSFERS(Texture)
+ORVEX_INSTANTIATE_TRANSFER_ROUTINE(Texture)
+
+Texture::Texture(MemoryLabel label, ObjectCreationMode mode)
+    : NamedObject(label, mode), m_TexID(GfxDevice::CreateTextureID())
+{
+}
+
+Texture::~Texture() = default;
+
+void Texture::CleanupBeforeDestroy()
+{
+    UnregisterTextureIDOwner(m_TexID);
+    m_TexID = TextureID();
+    Super::CleanupBeforeDestroy();
+}
+
+void Texture::CheckConsistency()
+{
+    auto clamp = [](int32_t& v, int32_t lo, int32_t hi) { v = v < lo ? lo : v > hi ? hi : v; };
+    clamp(m_TextureSettings.m_FilterMode, 0, 2);
+    clamp(m_TextureSettings.m_WrapU, 0, 3);
+    clamp(m_TextureSettings.m_WrapV, 0, 3);
+    clamp(m_TextureSettings.m_WrapW, 0, 3);
+}
+
+void Texture::Reset()
+{
+    Super::Reset();
+    m_LightmapFormat = 0;
+    m_ColorSpace = 0;
+}
+
+GfxTextureSamplingParams ResolveTextureSettings(const GLTextureSettings& settings, int32_t dimension, bool hasMipMap,
+                                                bool npot)
+{
+    const GraphicsCaps& caps = GetGfxCaps();
+    int32_t wrap[3] = {settings.m_WrapU, settings.m_WrapV, settings.m_WrapW};
+    for (int32_t& w : wrap)
+        w = w < 0 ? 0 : w > 3 ? 3 : w;
+    if (npot && dimension == kTexDim2D && caps.npotTextureSupport < 2)
+        wrap[0] = wrap[1] = wrap[2] = kTexWrapClamp;
+    if (!caps.hasMirrorOnceWrap && (wrap[0] == 3 || wrap[1] == 3 || wrap[2] == 3))
+    {
+        ConsolePrintf("WARNING: Using mirror once wrap mode which is not supported by the platform. Using mirror wrap "
+                      "mode instead.\n");
+        for (int32_t& w : wrap)
+            if (w == 3)
+                w = kTexWrapMirror;
+    }
+    int32_t filter = settings.m_FilterMode;
+    if (filter == kTexFilterTrilinear && !hasMipMap)
+        filter = kTexFilterBilinear;
+    int32_t aniso;
+    if (settings.m_Aniso == 0 || filter == kTexFilterNearest)
+        aniso = 1;
+    else if (settings.m_Aniso < gUserMinAniso)
+        aniso = gUserMinAniso;
+    else
+        aniso = settings.m_Aniso < gUserMaxAniso ? settings.m_Aniso : gUserMaxAniso;
+    GfxTextureSamplingParams params;
+    params.filterMode = filter;
+    params.wrapU = wrap[0];
+    params.wrapV = wrap[1];
+    params.wrapW = wrap[2];
+    params.anisoLevel = aniso;
+    return params;
+}
+
+void ApplyTextureSettingsOnDevice(const GLTextureSettings& settings, TextureID id, int32_t dimension, bool hasMipMap,
+                                  int32_t colorSpace, int32_t shadowMode, bool npot)
+{
+    if (!IsGfxDeviceCreated() || !id.IsValid())
+        return;
+    GetGfxDevice().SetTextureParams(id, dimension, ResolveTextureSettings(settings, dimension, hasMipMap, npot));
+}
+
+void Texture::ApplySettings()
+{
+    const bool npot = !(IsPow2(GetGLWidth()) && IsPow2(GetGLHeight()));
+    ApplyTextureSettingsOnDevice(m_TextureSettings, GetTextureID(), GetDimension(), HasMipMap(), m_ColorSpace,
+                                 GetShadowSamplingMode(), npot);
+}
+
+void Texture::SetFilterMode(int32_t mode)
+{
+    if (m_TextureSettings.m_FilterMode == mode)
+        return;
+    m_TextureSettings.m_FilterMode = mode;
+    ApplySettings();
+}
+
+void Texture::SetAnisoLevel(int32_t level)
+{
+    if (m_TextureSettings.m_Aniso == level)
+        return;
+    m_TextureSettings.m_Aniso = level;
+    ApplySettings();
+}
+
+void Texture::SetWrapMode(int32_t mode)
+{
+    GLTextureSettings& s = m_TextureSettings;
+    if (s.m_WrapU == mode && s.m_WrapV == mode && s.m_WrapW == mode)
+        return;
+    s.m_WrapU = s.m_WrapV = s.m_WrapW = mode;
+    ApplySettings();
+}
+
+void Texture::SetUsageMode(int32_t mode)
+{
+    if (m_LightmapFormat == mode)
+        return;
+    m_LightmapFormat = mode;
+    ApplySettings();
+}
+
+void Texture::SetStoredColorSpace(int32_t space)
+{
+    if (m_ColorSpace == space)
+        return;
+    m_ColorSpace = space;
+    ApplySettings();
+}
+
+Texture* Texture::FindTextureByID(TextureID id)
+{
+    if (!s_TextureIDMap)
+        return nullptr;
+    auto it = s_TextureIDMap->find(id.m_ID);
+    return it == s_TextureIDMap->end() ? nullptr : it->second;
+}
+
+void Texture::RegisterTextureIDOwner(TextureID id, Texture* texture)
+{
+    if (!id.IsValid())
+        return;
+    if (!s_TextureIDMap)
+        s_TextureIDMap = NewWithLabel(TextureIDMapType, kMemTexture);
+    s_TextureIDMap->emplace(id.m_ID, texture);
+}
+
+void Texture::UnregisterTextureIDOwner(TextureID id)
+{
+    if (s_TextureIDMap)
+        s_TextureIDMap->erase(id.m_ID);
+}
+
+void Texture::DestroyTextureIDMap()
+{
+    if (s_TextureIDMap)
+        DeleteWithLabel(s_TextureIDMap, kMemTexture);
+    s_TextureIDMap = nullptr;
+}
+
+void SetAnisoLimits(int32_t minimum, int32_t maximum)
+{
+    gUserMinAniso = minimum;
+    gUserMaxAniso = maximum;
+    if (minimum <= 0)
+        ErrorString("gUserMinAniso < 1");
+    if (maximum > 16)
+        ErrorString("gUserMaxAniso > 16");
+}
+
+namespace
+{
+void ForEachTexture(bool sorted, void (*visit)(Texture*, void*), void* user)
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindAllObjectsOfType(&Texture::s_TypeRecord, objects, sorted);
+    for (Object* o : objects)
+        visit(static_cast<Texture*>(o), user);
+}
+} // namespace
+
+void Texture::SetAnisotropicFilteringMode(int32_t mode, bool forced)
+{
+    if (mode == gAnisoMode && !forced)
+        return;
+    gAnisoMode = mode;
+    if (mode == kAnisoDisable)
+        SetAnisoLimits(1, 1);
+    else if (mode == kAnisoForceEnable)
+        SetAnisoLimits(gForceAnisoMin, gForceAnisoMax);
+    else
+        SetAnisoLimits(1, gForceAnisoMax);
+    ForEachTexture(
+        false, [](Texture* t, void*) { t->ApplySettings(); }, nullptr);
+}
+
+void Texture::SetTextureQuality(int32_t level, bool reload)
+{
+    if (level == gTextureQuality)
+        return;
+    gTextureQuality = level;
+    if (!reload)
+        return;
+    ForEachTexture(
+        false,
+        [](Texture* t, void*)
+        {
+            if (!t->HasDataOnDiskOrInMemory())
+                return;
+            t->UnloadFromGfxDevice(false);
+            t->UploadToGfxDevice();
+        },
+        nullptr);
+}
+
+void Texture::ReloadAllTextures(bool unload, bool load, bool forced)
+{
+    struct Flags
+    {
+        bool unload, load, forced;
+    } flags{unload, load, forced};
+    ForEachTexture(
+        true,
+        [](Texture* t, void* user)
+        {
+            const Flags& f = *static_cast<Flags*>(user);
+            if (f.unload)
+                t->UnloadFromGfxDevice(f.forced);
+            if (f.load)
+                t->UploadToGfxDevice();
+        },
+        &flags);
+}

@@ -1,0 +1,102 @@
+#pragma once
+// Texture: the abstract base of every texture kind. It owns the sampler
+// settings and their resolution against the device, the texture's device id,
+// usage mode, colour space, texel size and mip count, and the engine-wide
+// texture settings (quality, anisotropic filtering). The texture-id map finds
+// texture objects from their device ids.
+#include <cstdint>
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "engine/core/math/Vector2f.h"
+#include "engine/objects/NamedObject.h"
+#include "engine/textures/TextureSettings.h"
+
+class Texture;
+
+enum : int32_t
+{
+    kAnisoDisable = 0,
+    kAnisoEnable = 1,
+    kAnisoForceEnable = 2,
+};
+
+// Usage mode whose pixels must never be resampled for the device.
+constexpr int32_t kTexUsageNoResample = 6;
+
+// Engine-wide texture settings (main thread).
+extern int32_t gTextureQuality;
+extern int32_t gAnisoMode;
+extern int32_t gForceAnisoMin;
+extern int32_t gForceAnisoMax;
+extern int32_t gUserMinAniso;
+extern int32_t gUserMaxAniso;
+
+void SetAnisoLimits(int32_t minimum, int32_t maximum);
+// Resolves the settings against the device's capabilities and sends them.
+void ApplyTextureSettingsOnDevice(const GLTextureSettings& settings, TextureID id, int32_t dimension, bool hasMipMap,
+                                  int32_t colorSpace, int32_t shadowMode, bool npot);
+// The device-side sampler state the settings resolve to (also what is sent).
+GfxTextureSamplingParams ResolveTextureSettings(const GLTextureSettings& settings, int32_t dimension, bool hasMipMap,
+                                                bool npot);
+
+class Texture : public NamedObject
+{
+    ORVEX_DECLARE_OBJECT_CLASS(Texture, NamedObject)
+    ORVEX_DECLARE_TRANSFERS()
+public:
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+    Texture(MemoryLabel label, ObjectCreationMode mode);
+    ~Texture() override;
+
+    void CleanupBeforeDestroy() override;
+    void CheckConsistency() override;
+    void Reset() override;
+
+    virtual void ApplySettings();
+    virtual TextureID GetTextureID() const { return m_TexID; }
+    virtual int32_t GetGLWidth() const { return GetDataWidth(); }
+    virtual int32_t GetGLHeight() const { return GetDataHeight(); }
+    virtual Vector2f GetTexelSize() const { return m_TexelSize; }
+    virtual bool HasMipMap() const { return m_MipCount > 1; }
+    virtual int32_t GetMipmapCount() const { return m_MipCount; }
+    virtual int32_t GetShadowSamplingMode() const { return 2; }
+    virtual bool HasDepthFormat() const { return false; }
+    virtual bool CanUseNonPowerOfTwo() const { return false; }
+    virtual bool HasDataOnDiskOrInMemory() const { return true; }
+    virtual int32_t GetDataWidth() const = 0;
+    virtual int32_t GetDataHeight() const = 0;
+    virtual int32_t GetDataDepth() const { return 1; }
+    virtual int32_t GetDimension() const = 0;
+    virtual bool GetIsReadable() const { return true; }
+    virtual void UnloadFromGfxDevice(bool forced) = 0;
+    virtual void UploadToGfxDevice() = 0;
+
+    const GLTextureSettings& GetSettings() const { return m_TextureSettings; }
+    GLTextureSettings& GetSettingsForWrite() { return m_TextureSettings; }
+    void SetFilterMode(int32_t mode);
+    void SetAnisoLevel(int32_t level);
+    void SetWrapMode(int32_t mode);
+    void SetUsageMode(int32_t mode);
+    int32_t GetUsageMode() const { return m_LightmapFormat; }
+    void SetStoredColorSpace(int32_t space);
+    void SetStoredColorSpaceNoApply(int32_t space) { m_ColorSpace = space; }
+    int32_t GetStoredColorSpace() const { return m_ColorSpace; }
+
+    static Texture* FindTextureByID(TextureID id);
+    static void RegisterTextureIDOwner(TextureID id, Texture* texture);
+    static void UnregisterTextureIDOwner(TextureID id);
+    static void DestroyTextureIDMap();
+
+    static int32_t GetTextureQuality() { return gTextureQuality; }
+    static void SetTextureQuality(int32_t level, bool reload);
+    static void SetAnisotropicFilteringMode(int32_t mode, bool forced = false);
+    static void ReloadAllTextures(bool unload, bool load, bool forced);
+
+protected:
+    GLTextureSettings m_TextureSettings;
+    TextureID m_TexID;
+    int32_t m_LightmapFormat = 0;
+    int32_t m_ColorSpace = 0;
+    Vector2f m_TexelSize{1.0f, 1.0f};
+    int32_t m_MipCount = 1;
+};

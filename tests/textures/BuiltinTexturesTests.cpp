@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "engine/objects/TypeRegistry.h"
+#include "engine/textures/BuiltinTextures.h"
+#include "engine/textures/SharedTextureData.h"
+#include "engine/textures/Texture2D.h"
+
+namespace
+{
+class BuiltinTexturesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TypeRegistry::RegisterType({&Texture::s_TypeRecord});
+        TypeRegistry::RegisterType({&Texture2D::s_TypeRecord});
+        // The 16-bit scalar format is used where the device samples it.
+        GetGfxCaps().textureFormatCaps[kTexFormatR16] = kFormatUsageSample;
+        InitBuiltinTextures();
+    }
+    void TearDown() override
+    {
+        CleanupBuiltinTextures();
+        ResetGfxCaps();
+    }
+    static const uint8_t* Bytes(const char* name)
+    {
+        Texture2D* t = FindBuiltinTexture(name);
+        return t && t->GetSharedData() ? t->GetSharedData()->GetData() : nullptr;
+    }
+};
+
+TEST_F(BuiltinTexturesTest, FlatTexturesHoldTheirColours)
+{
+    struct Case
+    {
+        const char* name;
+        uint8_t rgba[4];
+    };
+    const Case cases[] = {
+        {"OrvexWhite", {255, 255, 255, 255}}, {"OrvexBlack", {0, 0, 0, 0}}, {"OrvexNormalMap", {127, 127, 255, 255}},
+        {"OrvexGrey", {127, 127, 127, 127}},  {"OrvexRed", {255, 0, 0, 0}}, {"OrvexDefault2D", {128, 128, 128, 128}}};
+    for (const Case& c : cases)
+    {
+        const uint8_t* p = Bytes(c.name);
+        ASSERT_NE(p, nullptr) << c.name;
+        EXPECT_EQ(std::memcmp(p + 4 * 5, c.rgba, 4), 0) << c.name;
+    }
+    EXPECT_EQ(FindBuiltinTexture("OrvexRed")->GetMipmapCount(), 3);
+    EXPECT_EQ(FindBuiltinTexture("OrvexWhite")->GetHideFlags(), 125u);
+    EXPECT_EQ(GetWhiteTexture()->GetStoredColorSpace(), 1);
+    EXPECT_EQ(FindBuiltinTexture("OrvexNormalMap")->GetStoredColorSpace(), 0);
+    EXPECT_EQ(GetDefaultTextureID(kTexDim2D), FindBuiltinTexture("OrvexDefault2D")->GetTextureID());
+    EXPECT_EQ(GetDefaultTextureID(kTexDimAny), GetDefaultTextureID(kTexDim2D));
+    EXPECT_FALSE(GetDefaultTextureID(kTexDim3D).IsValid());
+}
+
+TEST_F(BuiltinTexturesTest, HaloAttenuationRampAndDither)
+{
+    const uint8_t* halo = Bytes("OrvexHalo");
+    ASSERT_NE(halo, nullptr);
+    EXPECT_EQ(halo[31 * 64 + 31], 255);
+    EXPECT_EQ(halo[32 * 64 + 32], 255);
+    EXPECT_EQ(halo[0], 0);
+    EXPECT_EQ(halo[63 * 64 + 63], 0);
+    EXPECT_EQ(halo[0 * 64 + 32], 8);
+
+    const uint8_t* att = Bytes("OrvexAttenuation");
+    ASSERT_NE(att, nullptr);
+    auto at = [&](int x)
+    {
+        uint16_t v;
+        std::memcpy(&v, att + 2 * x, 2);
+        return v;
+    };
+    EXPECT_EQ(at(0), 65535);
+    EXPECT_EQ(at(1), 63973);
+    EXPECT_EQ(at(512), 4854);
+    EXPECT_EQ(at(1022), 14);
+    EXPECT_EQ(at(1023), 0);
+
+    const uint8_t* ramp = Bytes("OrvexGrayscaleRamp");
+    EXPECT_EQ(ramp[4 * 200 + 3], 200);
+    EXPECT_EQ(ramp[256 * 4 + 4 * 17], 17);
+
+    // Level 0 is empty, level 15 full, level 1 has only the pattern's first texel.
+    const uint8_t* dither = Bytes("OrvexDitherMask2D");
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ(dither[i], 0) << i;
+        EXPECT_EQ(dither[15 * 16 + i], 255) << i;
+        EXPECT_EQ(dither[16 + i], i == 0 ? 255 : 0) << i;
+    }
+}
+
+TEST_F(BuiltinTexturesTest, RandomRotationIsTheSameEveryRunAndInitRunsOnce)
+{
+    const uint8_t* first = Bytes("OrvexRandomRotation");
+    ASSERT_NE(first, nullptr);
+    const std::vector<uint8_t> copy(first, first + 16 * 16 * 4);
+    // Each texel is (c, -s, s, c) of one angle: R equals A, G and B mirror around 127.5.
+    for (size_t i = 0; i < copy.size(); i += 4)
+    {
+        EXPECT_EQ(copy[i], copy[i + 3]);
+        EXPECT_NEAR(int(copy[i + 1]) + int(copy[i + 2]), 255, 1);
+    }
+    Texture2D* white = GetWhiteTexture();
+    InitBuiltinTextures();
+    EXPECT_EQ(GetWhiteTexture(), white);
+    CleanupBuiltinTextures();
+    InitBuiltinTextures();
+    const uint8_t* second = Bytes("OrvexRandomRotation");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(std::memcmp(second, copy.data(), copy.size()), 0);
+}
+} // namespace

@@ -1,0 +1,96 @@
+// The stored form of Texture2D: what is written reads back with its pixels,
+// in the field order data files hold, and a hostile description leaves the
+// texture empty instead of reading past its bytes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/textures/SharedTextureData.h"
+#include "engine/textures/Texture2D.h"
+#include "tests/support/SerializeTestUtil.h"
+
+namespace
+{
+std::vector<std::string> TopFields(const TypeTree& tree)
+{
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < tree.GetNodeCount(); ++i)
+    {
+        TypeTreeIterator it(&tree, i);
+        if (it.GetNode().depth == 1)
+            names.push_back(it.Name());
+    }
+    return names;
+}
+
+TEST(Texture2DStoredForm, RoundTripKeepsDescriptionSettingsAndPixels)
+{
+    ObjectPtr<Texture2D> stored = MakeObject<Texture2D>();
+    stored->Reset();
+    ASSERT_TRUE(stored->InitTexture(2, 2, kTexFormatRGB24, kTextureInitMipmap, 1, -1));
+    // 2x2 + 1x1 RGB24 = 15 bytes.
+    ASSERT_EQ(stored->GetSharedData()->GetImageSize(), 15);
+    for (int i = 0; i < 15; ++i)
+        stored->GetSharedData()->GetData()[i] = uint8_t(i * 3);
+    stored->GetSettingsForWrite().m_FilterMode = kTexFilterNearest;
+    stored->GetSettingsForWrite().m_WrapU = kTexWrapRepeat;
+    stored->SetUsageMode(6);
+
+    const std::vector<uint8_t> bytes = WriteObject(*stored);
+    ObjectPtr<Texture2D> loaded = MakeObject<Texture2D>();
+    EXPECT_EQ(ReadObject(*loaded, bytes), bytes.size());
+    EXPECT_EQ(loaded->GetDataWidth(), 2);
+    EXPECT_EQ(loaded->GetDataHeight(), 2);
+    EXPECT_EQ(loaded->GetTextureFormat(), kTexFormatRGB24);
+    EXPECT_EQ(loaded->GetMipmapCount(), 2);
+    EXPECT_EQ(loaded->GetSettings().m_FilterMode, kTexFilterNearest);
+    EXPECT_EQ(loaded->GetUsageMode(), 6);
+    ASSERT_NE(loaded->GetSharedData(), nullptr);
+    ASSERT_GE(loaded->GetSharedData()->GetDataSize(), 15u);
+    EXPECT_EQ(std::memcmp(loaded->GetSharedData()->GetData(), stored->GetSharedData()->GetData(), 15), 0);
+
+    const std::vector<std::string> expected = {
+        "m_Name",           "m_Width",      "m_Height",     "m_CompleteImageSize", "m_TextureFormat",
+        "m_MipCount",       "m_IsReadable", "m_ImageCount", "m_TextureDimension",  "m_TextureSettings",
+        "m_LightmapFormat", "m_ColorSpace", "image data",   "m_StreamData"};
+    EXPECT_EQ(TopFields(BuildTree(*stored)), expected);
+}
+
+TEST(Texture2DStoredForm, HostileDescriptionsLeaveTheTextureEmpty)
+{
+    ObjectPtr<Texture2D> stored = MakeObject<Texture2D>();
+    stored->Reset();
+    ASSERT_TRUE(stored->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 1));
+    const std::vector<uint8_t> good = WriteObject(*stored);
+    // m_Width sits after the name (length 0: 4 bytes).
+    struct Case
+    {
+        const char* what;
+        size_t offset;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {"huge width", 4, 1 << 20},
+        {"negative height", 8, -4},
+        {"image size below the chain", 12, 8},
+        {"invalid format", 16, 38},
+        {"image count beyond the bytes", 28, 6},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> bytes = good;
+        std::memcpy(&bytes[c.offset], &c.value, 4);
+        ObjectPtr<Texture2D> loaded = MakeObject<Texture2D>();
+        ReadObject(*loaded, bytes);
+        ColorRGBA32 pixel;
+        // Whatever survived, no access reads past the stored bytes.
+        if (loaded->GetSharedData())
+        {
+            EXPECT_LE(int64_t(loaded->GetSharedData()->GetImageSize()) * loaded->GetSharedData()->GetImageCount(),
+                      int64_t(loaded->GetSharedData()->GetDataSize()))
+                << c.what;
+        }
+        loaded->GetPixels32(0, 0, 1, 1, 0, 0, &pixel);
+    }
+}
+} // namespace

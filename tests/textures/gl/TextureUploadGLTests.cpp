@@ -1,0 +1,265 @@
+// Texture uploads through the device on llvmpipe: every format of the format
+// tables reaches the device (converted or decoded on the CPU where the device
+// cannot sample it) and samples back as the colour its texels hold.
+#include <gtest/gtest.h>
+
+#include <astcenc.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "engine/core/math/Half.h"
+#include "engine/objects/TypeRegistry.h"
+#include "engine/textures/Texture2D.h"
+#include "engine/textures/TextureFormat.h"
+#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+
+namespace
+{
+// Samples a texture at one level of detail over the whole target.
+std::string LodShader(float lod)
+{
+    char source[1024];
+    std::snprintf(source, sizeof source, R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec2 in_TEXCOORD0;
+out vec2 v_uv;
+void main() { gl_Position = in_POSITION0; v_uv = in_TEXCOORD0; }
+#endif
+#ifdef FRAGMENT
+uniform highp sampler2D _MainTex;
+in vec2 v_uv;
+out vec4 fragColor;
+void main() { fragColor = textureLod(_MainTex, v_uv, %.1f); }
+#endif
+)",
+                  lod);
+    return source;
+}
+
+const float kBlack[4] = {0, 0, 0, 1};
+
+// The test device becomes the engine's device, so texture code reaches it
+// through the device getters as it does in the player.
+GfxDevice* s_PendingDevice = nullptr;
+GfxDevice* PendingDevice()
+{
+    return s_PendingDevice;
+}
+
+class TextureUploadGLTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Device = CreateTestDeviceGLES();
+        if (!m_Device)
+            GTEST_SKIP() << "no OpenGL ES context on this machine";
+        s_PendingDevice = m_Device;
+        SetGfxDeviceFactory(&PendingDevice);
+        ASSERT_TRUE(CreateGfxDevice(0));
+        m_Device->BeginFrame();
+        SetPlainStates(*m_Device);
+    }
+    void TearDown() override
+    {
+        if (!m_Device)
+            return;
+        for (GpuProgram* p : m_Programs)
+            m_Device->DestroyGpuProgram(p);
+        DestroyGfxDevice();
+        SetGfxDeviceFactory(nullptr);
+    }
+    std::array<int, 4> DrawAndRead(TextureID texture, float lod = 0.0f)
+    {
+        GpuProgram* program = MakeProgram(*m_Device, LodShader(lod).c_str());
+        m_Programs.push_back(program);
+        m_Device->Clear(kGfxClearAll, kBlack, 1.0f, 0);
+        ShaderPropertySheet sheet;
+        sheet.SetTexture(FastPropertyName("_MainTex"), texture);
+        m_Device->SetShaders(program, &static_cast<GlslGpuProgramGLES*>(program)->GetParameters(), &sheet);
+        DrawQuad(*m_Device, Quad(-1, -1, 1, 1, 0, kBlack));
+        return ReadPixel(*m_Device, 32, 32);
+    }
+    // Uploads `texel` repeated over a 4x4 image (or `image` as it stands).
+    std::array<int, 4> UploadAndSample(int format, const std::vector<uint8_t>& image, int mipCount = 1,
+                                       float lod = 0.0f)
+    {
+        const TextureID id = GfxDevice::CreateTextureID();
+        TextureUploadDesc desc;
+        desc.id = id;
+        desc.data = image.data();
+        desc.dataSize = int64_t(image.size());
+        desc.width = 4;
+        desc.height = 4;
+        desc.format = format;
+        desc.mipCount = mipCount;
+        UploadTexture2DData(desc);
+        GfxTextureSamplingParams nearest;
+        nearest.filterMode = kTexFilterNearest;
+        m_Device->SetTextureParams(id, kTexDim2D, nearest);
+        const std::array<int, 4> pixel = DrawAndRead(id, lod);
+        m_Device->DeleteTexture(id);
+        return pixel;
+    }
+
+    GfxDeviceGLES* m_Device = nullptr;
+    std::vector<GpuProgram*> m_Programs;
+};
+
+std::vector<uint8_t> Repeat(const std::vector<uint8_t>& texel, int count)
+{
+    std::vector<uint8_t> out;
+    for (int i = 0; i < count; ++i)
+        out.insert(out.end(), texel.begin(), texel.end());
+    return out;
+}
+
+std::vector<uint8_t> Floats(std::initializer_list<float> values)
+{
+    std::vector<uint8_t> out(values.size() * 4);
+    std::memcpy(out.data(), values.begin(), out.size());
+    return out;
+}
+
+std::vector<uint8_t> Halves(std::initializer_list<float> values)
+{
+    std::vector<uint8_t> out;
+    for (float v : values)
+    {
+        const uint16_t h = FloatToHalf(v);
+        out.push_back(uint8_t(h));
+        out.push_back(uint8_t(h >> 8));
+    }
+    return out;
+}
+
+// One 4x4 block of one colour from the ASTC codec.
+std::vector<uint8_t> ASTCBlock(int edge, const uint8_t rgba[4])
+{
+    std::vector<uint8_t> pixels(4 * 4 * 4);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = rgba[i % 4];
+    astcenc_config config;
+    astcenc_config_init(ASTCENC_PRF_LDR, edge, edge, 1, ASTCENC_PRE_FAST, 0, &config);
+    astcenc_context* context = nullptr;
+    astcenc_context_alloc(&config, 1, &context);
+    void* slices[1] = {pixels.data()};
+    astcenc_image image{4, 4, 1, ASTCENC_TYPE_U8, slices};
+    const astcenc_swizzle swizzle{ASTCENC_SWZ_R, ASTCENC_SWZ_G, ASTCENC_SWZ_B, ASTCENC_SWZ_A};
+    std::vector<uint8_t> block(16);
+    astcenc_compress_image(context, &image, &swizzle, block.data(), block.size(), 0);
+    astcenc_context_free(context);
+    return block;
+}
+
+TEST_F(TextureUploadGLTest, EveryTableFormatUploadsAndSamplesBack)
+{
+    struct Case
+    {
+        int format;
+        std::vector<uint8_t> image;
+        std::array<int, 4> expected;
+        int tolerance;
+    };
+    std::vector<Case> cases = {
+        {kTexFormatAlpha8, Repeat({128}, 16), {0, 0, 0, 128}, 2},
+        {kTexFormatARGB4444, Repeat({0x8F, 0xF0}, 16), {0, 136, 255, 255}, 2},
+        {kTexFormatRGB24, Repeat({255, 128, 0}, 16), {255, 128, 0, 255}, 2},
+        {kTexFormatRGBA32, Repeat({10, 20, 30, 40}, 16), {10, 20, 30, 40}, 2},
+        {kTexFormatARGB32, Repeat({40, 10, 20, 30}, 16), {10, 20, 30, 40}, 2},
+        // Float ARGB has no device format: converted to RGBA floats.
+        {kTexFormatARGBFloat, Repeat(Floats({0.5f, 1.0f, 0.25f, 0.0f}), 16), {255, 64, 0, 128}, 2},
+        {kTexFormatRGB565, Repeat({0x00, 0xFC}, 16), {255, 130, 0, 255}, 3},
+        // BGR bytes: converted to RGB24.
+        {kTexFormatBGR24, Repeat({0, 128, 255}, 16), {255, 128, 0, 255}, 2},
+        {kTexFormatRGBA4444, Repeat({0x0F, 0xF8}, 16), {255, 136, 0, 255}, 2},
+        {kTexFormatBGRA32, Repeat({30, 20, 10, 40}, 16), {10, 20, 30, 40}, 2},
+        {kTexFormatRHalf, Repeat(Halves({0.5f}), 16), {128, 0, 0, 255}, 2},
+        {kTexFormatRGHalf, Repeat(Halves({0.25f, 1.0f}), 16), {64, 255, 0, 255}, 2},
+        {kTexFormatRGBAHalf, Repeat(Halves({1.0f, 0.5f, 0.25f, 1.0f}), 16), {255, 128, 64, 255}, 2},
+        {kTexFormatRFloat, Repeat(Floats({0.5f}), 16), {128, 0, 0, 255}, 2},
+        {kTexFormatRGFloat, Repeat(Floats({0.25f, 1.0f}), 16), {64, 255, 0, 255}, 2},
+        {kTexFormatRGBAFloat, Repeat(Floats({1.0f, 0.5f, 0.25f, 0.5f}), 16), {255, 128, 64, 128}, 2},
+        {kTexFormatRGB9e5Float, Repeat({0x00, 0x01, 0x00, 0x78}, 16), {128, 0, 0, 255}, 2},
+        // Three floats: converted to RGBA floats with alpha 1.
+        {kTexFormatRGBFloat, Repeat(Floats({0.25f, 0.5f, 1.0f}), 16), {64, 128, 255, 255}, 2},
+        // RG16: R in the high byte of the little-endian word; converted to RGBA32.
+        {kTexFormatRG16, Repeat({0x40, 0xC0}, 16), {192, 64, 0, 255}, 2},
+        {kTexFormatR8, Repeat({77}, 16), {77, 0, 0, 255}, 2},
+        // ETC individual mode, both halves (8,4,2) table 0, index 0 (+2).
+        {kTexFormatETC1RGB, {0x88, 0x44, 0x22, 0x00, 0, 0, 0, 0}, {138, 70, 36, 255}, 1},
+        {kTexFormatETC2RGB, {0x88, 0x44, 0x22, 0x00, 0, 0, 0, 0}, {138, 70, 36, 255}, 1},
+        // Punch-through, opaque, differential (17,8,4) with no deltas: +2.
+        {kTexFormatETC2RGBA1, {0x88, 0x40, 0x20, 0x02, 0, 0, 0, 0}, {142, 68, 35, 255}, 1},
+        // EAC alpha base 200, multiplier 0, then the ETC colour block.
+        {kTexFormatETC2RGBA8,
+         {0xC8, 0x00, 0, 0, 0, 0, 0, 0, 0x88, 0x44, 0x22, 0x00, 0, 0, 0, 0},
+         {138, 70, 36, 200},
+         1},
+    };
+    if (GetGfxCaps().SupportsTextureFormat(kTexFormatR16))
+        cases.push_back({kTexFormatR16, Repeat({0x00, 0x80}, 16), {128, 0, 0, 255}, 2});
+    const uint8_t astcColour[4] = {200, 40, 90, 255};
+    for (int format = kTexFormatASTCRGB4x4; format <= kTexFormatASTCRGBA12x12; ++format)
+        cases.push_back({format, ASTCBlock(GetASTCBlockEdge(format), astcColour), {200, 40, 90, 255}, 2});
+
+    for (const Case& c : cases)
+    {
+        const std::array<int, 4> pixel = UploadAndSample(c.format, c.image);
+        EXPECT_TRUE(Near(pixel, c.expected, c.tolerance)) << "format " << c.format << ": " << ToString(pixel);
+    }
+}
+
+TEST_F(TextureUploadGLTest, MipChainsReachEveryLevel)
+{
+    // 4x4 RGBA32 with three levels of distinct colours: 16 + 4 + 1 texels.
+    std::vector<uint8_t> chain = Repeat({255, 0, 0, 255}, 16);
+    const std::vector<uint8_t> level1 = Repeat({0, 255, 0, 255}, 4), level2 = {0, 0, 255, 255};
+    chain.insert(chain.end(), level1.begin(), level1.end());
+    chain.insert(chain.end(), level2.begin(), level2.end());
+    EXPECT_TRUE(Near(UploadAndSample(kTexFormatRGBA32, chain, 3, 0.0f), {255, 0, 0, 255}));
+    EXPECT_TRUE(Near(UploadAndSample(kTexFormatRGBA32, chain, 3, 1.0f), {0, 255, 0, 255}));
+    EXPECT_TRUE(Near(UploadAndSample(kTexFormatRGBA32, chain, 3, 2.0f), {0, 0, 255, 255}));
+    // A converted format keeps its chain: BGR24 levels of blue, green, red.
+    std::vector<uint8_t> bgr = Repeat({255, 0, 0}, 16);
+    const std::vector<uint8_t> bgr1 = Repeat({0, 255, 0}, 4), bgr2 = {0, 0, 255};
+    bgr.insert(bgr.end(), bgr1.begin(), bgr1.end());
+    bgr.insert(bgr.end(), bgr2.begin(), bgr2.end());
+    EXPECT_TRUE(Near(UploadAndSample(kTexFormatBGR24, bgr, 3, 2.0f), {255, 0, 0, 255}));
+    EXPECT_TRUE(Near(UploadAndSample(kTexFormatBGR24, bgr, 3, 0.0f), {0, 0, 255, 255}));
+}
+
+TEST_F(TextureUploadGLTest, Texture2DPixelsSetAppliedAndRead)
+{
+    TypeRegistry::RegisterType({&Texture::s_TypeRecord});
+    TypeRegistry::RegisterType({&Texture2D::s_TypeRecord});
+    Texture2D* texture = CreateObjectFromCode<Texture2D>(kMemTexture);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 1));
+    // New pixels are filled with 205.
+    ColorRGBA32 fresh[16];
+    ASSERT_TRUE(texture->GetPixels32(0, 0, 4, 4, 0, 0, fresh));
+    EXPECT_EQ(fresh[5], ColorRGBA32(205, 205, 205, 205));
+    std::vector<ColorRGBAf> colours(16, ColorRGBAf(0.0f, 0.5f, 1.0f, 1.0f));
+    texture->SetPixels(0, 0, 4, 4, 16, colours.data(), 0, 0);
+    texture->SetPixel(0, 3, 3, ColorRGBAf(1, 0, 0, 1));
+    EXPECT_EQ(texture->GetPixel(0, 3, 3), ColorRGBAf(1, 0, 0, 1));
+    texture->Apply(false, false);
+    ASSERT_TRUE(texture->IsUploaded());
+    EXPECT_EQ(Texture::FindTextureByID(texture->GetTextureID()), texture);
+    GetGfxDevice().SetTextureParams(texture->GetTextureID(), kTexDim2D, GfxTextureSamplingParams{kTexFilterNearest});
+    EXPECT_TRUE(Near(DrawAndRead(texture->GetTextureID()), {0, 128, 255, 255}));
+    // The top-right texel (3, 3) is red: read near the target's top-right corner.
+    EXPECT_TRUE(Near(ReadPixel(*m_Device, 62, 62), {255, 0, 0, 255})) << ToString(ReadPixel(*m_Device, 62, 62));
+    // Apply with make-no-longer-readable drops the CPU pixels for good.
+    texture->Apply(false, true);
+    EXPECT_FALSE(texture->IsReadable());
+    EXPECT_TRUE(texture->IsUnreloadable());
+    EXPECT_EQ(texture->GetSharedData(), nullptr);
+    Object::DestroyObject(texture);
+}
+} // namespace

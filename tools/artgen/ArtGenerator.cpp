@@ -1,0 +1,265 @@
+#include "tools/artgen/ArtGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/containers/dynamic_array.h"
+#include "engine/textures/ImageConversion.h"
+
+namespace artgen
+{
+namespace
+{
+struct RGBA
+{
+    uint8_t r, g, b, a;
+};
+
+RGBA Mix(RGBA a, RGBA b, float t)
+{
+    t = std::clamp(t, 0.0f, 1.0f);
+    auto m = [t](uint8_t x, uint8_t y) { return uint8_t(std::lround(float(x) + (float(y) - float(x)) * t)); };
+    return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b), m(a.a, b.a)};
+}
+
+// Source-over blend of a colour with coverage `cover` (0..1).
+void Blend(Picture& p, int32_t x, int32_t y, RGBA c, float cover)
+{
+    if (x < 0 || y < 0 || x >= p.width || y >= p.height || cover <= 0.0f)
+        return;
+    uint8_t* d = p.At(x, y);
+    const float sa = float(c.a) / 255.0f * std::min(cover, 1.0f);
+    const float da = float(d[3]) / 255.0f;
+    const float oa = sa + da * (1.0f - sa);
+    if (oa <= 0.0f)
+        return;
+    const uint8_t src[3] = {c.r, c.g, c.b};
+    for (int i = 0; i < 3; ++i)
+        d[i] = uint8_t(std::lround((float(src[i]) * sa + float(d[i]) * da * (1.0f - sa)) / oa));
+    d[3] = uint8_t(std::lround(oa * 255.0f));
+}
+
+// Signed distance of a rounded rectangle (centre cx, cy; half sizes hx, hy; corner radius r).
+float RoundedBoxDistance(float px, float py, float cx, float cy, float hx, float hy, float r)
+{
+    const float qx = std::fabs(px - cx) - (hx - r), qy = std::fabs(py - cy) - (hy - r);
+    const float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
+    return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - r;
+}
+
+// Fills by a signed distance function with a one-pixel soft edge, and an
+// outline of `outline` pixels inside the edge.
+template <typename Distance>
+void Shape(Picture& p, int32_t x0, int32_t y0, int32_t x1, int32_t y1, Distance distance, RGBA fillTop, RGBA fillBottom,
+           RGBA line, float outline)
+{
+    for (int32_t y = std::max(y0, 0); y < std::min(y1, p.height); ++y)
+        for (int32_t x = std::max(x0, 0); x < std::min(x1, p.width); ++x)
+        {
+            const float d = distance(float(x) + 0.5f, float(y) + 0.5f);
+            const float cover = std::clamp(0.5f - d, 0.0f, 1.0f);
+            if (cover <= 0.0f)
+                continue;
+            const float t = float(y - y0) / float(std::max(1, y1 - y0 - 1));
+            RGBA c = Mix(fillBottom, fillTop, t);
+            if (outline > 0.0f)
+                c = Mix(c, line, std::clamp(d + outline + 0.5f, 0.0f, 1.0f));
+            Blend(p, x, y, c, cover);
+        }
+}
+
+void RoundedRect(Picture& p, int32_t x0, int32_t y0, int32_t x1, int32_t y1, float radius, RGBA top, RGBA bottom,
+                 RGBA line, float outline)
+{
+    const float cx = (float(x0) + float(x1)) * 0.5f, cy = (float(y0) + float(y1)) * 0.5f;
+    const float hx = (float(x1) - float(x0)) * 0.5f, hy = (float(y1) - float(y0)) * 0.5f;
+    Shape(
+        p, x0, y0, x1, y1, [&](float px, float py) { return RoundedBoxDistance(px, py, cx, cy, hx, hy, radius); }, top,
+        bottom, line, outline);
+}
+
+void Circle(Picture& p, float cx, float cy, float radius, RGBA top, RGBA bottom, RGBA line, float outline)
+{
+    Shape(
+        p, int32_t(cx - radius - 1), int32_t(cy - radius - 1), int32_t(cx + radius + 2), int32_t(cy + radius + 2),
+        [&](float px, float py) { return std::hypot(px - cx, py - cy) - radius; }, top, bottom, line, outline);
+}
+
+// A regular polygon (n corners, first corner straight up) by its edge distances.
+void Polygon(Picture& p, float cx, float cy, float radius, int corners, RGBA top, RGBA bottom, RGBA line, float outline)
+{
+    const float apothem = radius * std::cos(3.14159265f / float(corners));
+    Shape(
+        p, int32_t(cx - radius - 1), int32_t(cy - radius - 1), int32_t(cx + radius + 2), int32_t(cy + radius + 2),
+        [&](float px, float py)
+        {
+            float d = -1e9f;
+            for (int i = 0; i < corners; ++i)
+            {
+                const float a = 3.14159265f * (2.0f * float(i) + 1.0f) / float(corners) + 1.5707963f;
+                d = std::max(d, (px - cx) * std::cos(a) + (py - cy) * std::sin(a) - apothem);
+            }
+            return d;
+        },
+        top, bottom, line, outline);
+}
+
+const RGBA kInk{24, 28, 40, 255};
+
+void DrawPanel(Picture& p)
+{
+    p = Picture(48, 48);
+    RoundedRect(p, 0, 0, 48, 48, 10.0f, {92, 120, 168, 255}, {52, 70, 112, 255}, kInk, 2.0f);
+    // An inner bevel line, inside the nine-slice border so it tiles along the edges.
+    RoundedRect(p, 4, 4, 44, 44, 7.0f, {0, 0, 0, 0}, {0, 0, 0, 0}, {200, 214, 240, 160}, 1.0f);
+}
+
+void DrawButton(Picture& p)
+{
+    p = Picture(64, 24);
+    RoundedRect(p, 0, 0, 64, 24, 6.0f, {250, 196, 92, 255}, {214, 132, 40, 255}, kInk, 2.0f);
+}
+
+void DrawAtlas(Picture& p)
+{
+    // 8 x 4 icons of 16 x 16: six shapes in rotating colours, each outlined.
+    p = Picture(128, 64);
+    static const RGBA kColours[8] = {{230, 72, 72, 255},  {240, 170, 60, 255}, {236, 226, 92, 255},
+                                     {96, 196, 96, 255},  {72, 180, 220, 255}, {96, 110, 230, 255},
+                                     {180, 96, 220, 255}, {200, 200, 208, 255}};
+    for (int32_t row = 0; row < 4; ++row)
+        for (int32_t col = 0; col < 8; ++col)
+        {
+            const float cx = float(col * 16) + 8.0f, cy = float(row * 16) + 8.0f;
+            const RGBA c = kColours[(col + row * 3) % 8];
+            const RGBA dark = Mix(c, kInk, 0.45f);
+            switch ((col + row) % 6)
+            {
+            case 0:
+                Circle(p, cx, cy, 6.5f, c, dark, kInk, 1.2f);
+                break;
+            case 1:
+                RoundedRect(p, col * 16 + 2, row * 16 + 2, col * 16 + 14, row * 16 + 14, 2.0f, c, dark, kInk, 1.2f);
+                break;
+            case 2:
+                Polygon(p, cx, cy - 0.5f, 7.0f, 3, c, dark, kInk, 1.2f);
+                break;
+            case 3:
+                Polygon(p, cx, cy, 7.0f, 4, c, dark, kInk, 1.2f);
+                break;
+            case 4:
+                Polygon(p, cx, cy, 7.0f, 6, c, dark, kInk, 1.2f);
+                break;
+            default:
+                Circle(p, cx, cy, 6.5f, c, dark, kInk, 1.2f);
+                Circle(p, cx, cy, 3.0f, {255, 255, 255, 255}, {220, 220, 230, 255}, kInk, 1.0f);
+                break;
+            }
+        }
+}
+
+void DrawHero(Picture& p)
+{
+    p = Picture(32, 32);
+    // Body, head and a little shadow; y runs upwards.
+    Circle(p, 16.0f, 3.0f, 2.5f, {0, 0, 0, 90}, {0, 0, 0, 90}, {0, 0, 0, 0}, 0.0f);
+    RoundedRect(p, 9, 3, 23, 17, 4.0f, {70, 120, 200, 255}, {40, 70, 140, 255}, kInk, 1.5f);
+    Circle(p, 16.0f, 22.0f, 7.0f, {255, 222, 190, 255}, {230, 186, 150, 255}, kInk, 1.5f);
+    Circle(p, 13.5f, 23.0f, 1.0f, kInk, kInk, kInk, 0.0f);
+    Circle(p, 18.5f, 23.0f, 1.0f, kInk, kInk, kInk, 0.0f);
+}
+
+void DrawGrass(Picture& p)
+{
+    p = Picture(32, 32);
+    for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 32; ++x)
+        {
+            // A vertical gradient with a fixed speckle pattern from a small hash.
+            uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u;
+            h = (h ^ (h >> 13)) * 1274126177u;
+            const float shade = float((h >> 24) & 15) / 15.0f;
+            const RGBA base = Mix({74, 150, 70, 255}, {96, 178, 84, 255}, float(y) / 31.0f);
+            const RGBA c = Mix(base, {40, 110, 48, 255}, shade > 0.8f ? 0.6f : 0.0f);
+            uint8_t* d = p.At(x, y);
+            d[0] = c.r;
+            d[1] = c.g;
+            d[2] = c.b;
+            d[3] = 255;
+        }
+}
+
+void DrawGradient(Picture& p)
+{
+    p = Picture(64, 16);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 64; ++x)
+        {
+            const RGBA c = Mix({20, 30, 80, 255}, {240, 120, 60, 255}, float(x) / 63.0f);
+            uint8_t* d = p.At(x, y);
+            d[0] = c.r;
+            d[1] = c.g;
+            d[2] = c.b;
+            d[3] = uint8_t(128 + y * 8);
+        }
+}
+
+struct Entry
+{
+    const char* name;
+    void (*draw)(Picture&);
+    int32_t border[4];
+};
+const Entry kEntries[] = {
+    {"panel", &DrawPanel, {12, 12, 12, 12}},
+    {"button", &DrawButton, {8, 8, 8, 8}},
+    {"icons", &DrawAtlas, {}},
+    {"hero", &DrawHero, {}},
+    {"grass", &DrawGrass, {}},
+    {"gradient", &DrawGradient, {}},
+};
+} // namespace
+
+const std::vector<std::string>& PictureNames()
+{
+    static const std::vector<std::string> names = []
+    {
+        std::vector<std::string> n;
+        for (const Entry& e : kEntries)
+            n.emplace_back(e.name);
+        return n;
+    }();
+    return names;
+}
+
+bool DrawPicture(const std::string& name, Picture& out)
+{
+    for (const Entry& e : kEntries)
+        if (name == e.name)
+        {
+            e.draw(out);
+            return true;
+        }
+    return false;
+}
+
+bool PictureBorder(const std::string& name, int32_t border[4])
+{
+    for (const Entry& e : kEntries)
+        if (name == e.name && (e.border[0] || e.border[1] || e.border[2] || e.border[3]))
+        {
+            std::copy(e.border, e.border + 4, border);
+            return true;
+        }
+    return false;
+}
+
+bool EncodePicturePNG(const Picture& picture, std::vector<uint8_t>& png)
+{
+    dynamic_array<uint8_t> out(kMemTempAlloc);
+    if (!EncodePNG(picture.rgba.data(), picture.width, picture.height, picture.width * 4, true, out))
+        return false;
+    png.assign(out.begin(), out.end());
+    return true;
+}
+} // namespace artgen
