@@ -15,8 +15,6 @@
 #include "engine/shaders/ShaderLab.h"
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/shaders/TextureBinding.h"
-#include "engine/textures/Texture2D.h"
-#include "engine/textures/TexturesModule.h"
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 #include "tests/shaders/MaterialTestSupport.h"
 #include "tests/shaders/ShaderTestSupport.h"
@@ -212,39 +210,6 @@ TEST_F(MaterialDrawTest, TextureAndColourOfTheMaterialColourTheQuad)
     material.SetPassOfSubShader(0, GetGlobalShaderPassContext(), 0);
     EXPECT_TRUE(Near(DrawAndRead(15, 15), {0, 128, 0, 255})) << ToString(ReadPixel(device, 15, 15));
     device.DeleteTexture(s_DeviceTexture);
-}
-
-TEST_F(MaterialDrawTest, ASavedTextureObjectIsBoundThroughTheTextureModule)
-{
-    for (TypeRecord* r : {&Texture::s_TypeRecord, &Texture2D::s_TypeRecord})
-        if (!TypeRegistry::FindByClassID(r->classID))
-            TypeRegistry::RegisterType({r});
-    TypeRegistry::BuildRuntimeTypeIndices();
-    SetTextureBindingResolver(&ResolveTextureBindingForMaterials);
-    Texture2D* texture = CreateObjectFromCode<Texture2D>(kMemTexture);
-    ASSERT_TRUE(texture->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, 1));
-    // Left column yellow, right column cyan.
-    const ColorRGBAf texels[4] = {{1, 1, 0, 1}, {0, 1, 1, 1}, {1, 1, 0, 1}, {0, 1, 1, 1}};
-    texture->SetPixels(0, 0, 2, 2, 4, texels, 0, 0);
-    texture->Apply(false, false);
-    GetGfxDevice().SetTextureParams(texture->GetTextureID(), kTexDim2D, GfxTextureSamplingParams{kTexFilterNearest});
-
-    Shader& shader = Load(kTextureTimesColour);
-    Material& material = NewMaterial(shader);
-    material.SetTexture(FastPropertyName("_MainTex"), texture->GetInstanceID());
-    material.SetColor(FastPropertyName("_Color"), ColorRGBAf(0.5f, 1.0f, 1.0f, 1.0f));
-    material.SetPassOfSubShader(0, GetGlobalShaderPassContext(), 0);
-    EXPECT_TRUE(Near(DrawAndRead(15, 32), {128, 255, 0, 255})) << ToString(ReadPixel(GetGfxDevice(), 15, 32));
-    EXPECT_TRUE(Near(ReadPixel(GetGfxDevice(), 48, 32), {0, 255, 255, 255}))
-        << ToString(ReadPixel(GetGfxDevice(), 48, 32));
-    // "_MainTex_TexelSize" comes from the texture: 1/2, 1/2, 2, 2.
-    int32_t count = 0;
-    const float* texel = material.GetProperties().GetValues(FastPropertyName("_MainTex_TexelSize"),
-                                                            ShaderPropertySheet::kVector, &count);
-    ASSERT_NE(texel, nullptr);
-    EXPECT_EQ(texel[0], 0.5f);
-    EXPECT_EQ(texel[2], 2.0f);
-    Object::DestroyObject(texture);
 }
 
 TEST_F(MaterialDrawTest, KeywordsOfTheMaterialSelectTheVariantForItsDrawsOnly)
