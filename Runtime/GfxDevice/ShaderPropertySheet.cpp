@@ -388,6 +388,24 @@ void ShaderPropertySheet::SetTextureById(ShaderTexturePropertyName& name, Textur
     SetCompanion(offset, name, 2, kDefaultDecode);
 }
 
+void ShaderPropertySheet::SetTextureWithCompanions(ShaderTexturePropertyName& name, TextureID texture,
+                                                   int32_t dimension, int32_t extra, const float texelSize[4],
+                                                   const float hdr[4])
+{
+    const int32_t offset = GetOrAddTextureProperty(name);
+    if (texture.IsValid() || dimension != 0)
+    {
+        SetTexturePropertyChecked(TextureValueAt(offset), texture, dimension, extra, name.name);
+        SetCompanion(offset, name, 1, texelSize);
+    }
+    else
+    {
+        SetTexturePropertyChecked(TextureValueAt(offset), TextureID(), 0, 0, name.name);
+        SetCompanion(offset, name, 1, kUnitTexelSize);
+    }
+    SetCompanion(offset, name, 2, hdr);
+}
+
 void ShaderPropertySheet::SetTextureScaleOffset(ShaderTexturePropertyName& name, const float scale[2],
                                                 const float offset[2])
 {

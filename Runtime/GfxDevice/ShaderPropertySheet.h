@@ -130,6 +130,11 @@ public:
                         float texelHeight);
     void SetTextureScaleOffset(ShaderTexturePropertyName& name, const float scale[2], const float offset[2]);
     int32_t GetOrAddTextureProperty(ShaderTexturePropertyName& name);
+    // Binds a texture object's device id with its companions: "_TexelSize" =
+    // `texelSize` (texel width, texel height, width, height), "_HDR" = `hdr`.
+    // A null texture stores (0, 0, extra 0) and the unit texel size.
+    void SetTextureWithCompanions(ShaderTexturePropertyName& name, TextureID texture, int32_t dimension, int32_t extra,
+                                  const float texelSize[4], const float hdr[4]);
     // `declaredDimension` and `defaultTextureName` from the shader's property (1 and null: none).
     int32_t AddTextureProperty(ShaderTexturePropertyName& name, int32_t declaredDimension = 1,
                                const char* defaultTextureName = nullptr);
@@ -146,7 +151,7 @@ public:
     uint32_t GetHash() const { return m_Hash; }
     uint32_t GetLayoutHash() const { return m_LayoutHash; }
 
-private:
+protected:
     // Writes through the companion vector of a texture; `cached` is the
     // record's cached name, `slot` the value's cached index.
     int32_t GetOrAddCompanionVector(FastPropertyName textureName, FastPropertyName& cached, const char* suffix);

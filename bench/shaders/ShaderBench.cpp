@@ -17,6 +17,8 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "engine/core/registration/RuntimeInitializeAndCleanup.h"
+#include "engine/objects/TypeRegistry.h"
+#include "engine/shaders/Material.h"
 #include "engine/shaders/SerializedShader.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderLab.h"
@@ -100,6 +102,8 @@ struct Setup
     ObjectPtr<Shader> shader;
     ShaderLabPass* pass = nullptr;
     ShaderPropertySheet materials[2];
+    // The same values through two material objects.
+    Material* materialObjects[2] = {};
     GLESApi gl;
     GLuint program = 0;
     GLint locations[kProperties];
@@ -146,6 +150,16 @@ Setup* Get()
         s->gl.LoadEntryPoints(kGLESApiLevelES30);
         for (int i = 0; i < kProperties; ++i)
             s->locations[i] = s->gl.glGetUniformLocation(s->program, ("_P" + std::to_string(i)).c_str());
+        RegisterMaterialClass();
+        TypeRegistry::BuildRuntimeTypeIndices();
+        // Materials refer to their shader by instance id.
+        Object::AssignNewInstanceID(s->shader.get());
+        for (int m = 0; m < 2; ++m)
+        {
+            s->materialObjects[m] = Material::CreateMaterial(s->shader.get(), 0);
+            for (int i = 0; i < kProperties; ++i)
+                s->materialObjects[m]->SetVector(FastPropertyName(("_P" + std::to_string(i)).c_str()), s->values[m][i]);
+        }
         return s;
     }();
     return setup;
@@ -161,6 +175,23 @@ void BM_PassApply_Engine(benchmark::State& state)
     for (auto _ : state)
     {
         benchmark::DoNotOptimize(s->pass->ApplyPass(0, &s->materials[m], context, s->shader.get()));
+        m ^= 1;
+    }
+    s->gl.glFinish();
+}
+
+// The pass applied through a material: its keywords joined to the context's
+// and restored, its hashes checked, its built sheet handed on.
+void BM_MaterialApply_Engine(benchmark::State& state)
+{
+    Setup* s = Get();
+    if (!s)
+        return state.SkipWithError("no OpenGL ES context");
+    ShaderPassContext& context = GetGlobalShaderPassContext();
+    int m = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(s->materialObjects[m]->SetPassOfSubShader(0, context, 0));
         m ^= 1;
     }
     s->gl.glFinish();
@@ -250,6 +281,7 @@ void BM_VariantLookup_UnorderedMap(benchmark::State& state)
 }
 
 BENCHMARK(BM_PassApply_Engine);
+BENCHMARK(BM_MaterialApply_Engine);
 BENCHMARK(BM_PassApply_DirectGL);
 BENCHMARK(BM_VariantLookup_Engine);
 BENCHMARK(BM_VariantLookup_UnorderedMap);

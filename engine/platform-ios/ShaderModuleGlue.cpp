@@ -3,6 +3,8 @@
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/FrameStepServices.h"
 #include "engine/player/settings/BuiltinResourceTable.h"
+#include "engine/shaders/Material.h"
+#include "engine/shaders/MaterialBindings.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderPassContext.h"
@@ -40,6 +42,10 @@ void RegisterShaderModuleWithPlayer()
 {
     Shader::RegisterClass();
     ScriptMapper::RegisterClass();
+    // Materials: the class (its start-up makes the missing material once
+    // graphics run) and the operations scripts reach.
+    RegisterMaterialClass();
+    RegisterMaterialInternalCalls();
     SetBuiltinShaderFinder(&FindBuiltinShader);
     SetShaderByNameFinder(&FindShaderByName);
     GetFrameStepServices().applyShaderChanges = &ProcessShaderResetQueues;

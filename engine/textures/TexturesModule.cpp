@@ -3,10 +3,12 @@
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/objects/TypeRegistry.h"
+#include "engine/shaders/TextureBinding.h"
 #include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/Cubemap.h"
 #include "engine/textures/Texture2DArray.h"
 #include "engine/textures/Texture3D.h"
+#include "engine/textures/Texture.h"
 
 void AddNativeClassRegistration(void (*registerClasses)());
 
@@ -42,6 +44,23 @@ void RegisterTexturesModule()
         return;
     s_Done = true;
     RegisterTextureClasses();
+    SetTextureBindingResolver(&ResolveTextureBindingForMaterials);
     GetEngineEventCallbacks().engineGraphicsInitialized().Register(&InitBuiltinTextures);
     GetGlobalCallbacks().shutdownModules.Register(&ShutdownTextures);
+}
+
+bool ResolveTextureBindingForMaterials(int32_t textureInstanceID, TextureBindingInfo* info)
+{
+    Texture* texture = dynamic_object_cast<Texture>(PPtrToObject(textureInstanceID));
+    if (texture == nullptr)
+        return false;
+    info->textureID = texture->GetTextureID();
+    info->dimension = texture->GetDimension();
+    info->extra = 0;
+    const Vector2f texel = texture->GetTexelSize();
+    info->texelWidth = texel.x;
+    info->texelHeight = texel.y;
+    info->width = float(texture->GetGLWidth());
+    info->height = float(texture->GetGLHeight());
+    return true;
 }

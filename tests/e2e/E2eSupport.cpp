@@ -6,6 +6,7 @@
 #include "engine/objects/GameManager.h"
 #include "engine/player/PlayerClasses.h"
 #include "engine/player/settings/PlayerSettings.h"
+#include "engine/shaders/Material.h"
 #include "engine/textures/TexturesModule.h"
 #include "tools/datagen/ArchivePackCommand.h"
 #include "tools/datagen/BundleText.h"
@@ -86,6 +87,8 @@ std::string WriteFixtureBundle(const std::string& dir, const FixtureOptions& opt
         RegisterTextureClasses();
         RegisterAllNativeClasses();
         RegisterPlayerClasses();
+        // The sample's first scene keeps a material among its assets.
+        RegisterMaterialClassAndNames();
         TypeRegistry::BuildRuntimeTypeIndices();
         RegisterGameManagerClasses();
         BundleDescription description;

@@ -15,6 +15,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/serialize/PersistentManager.h"
+#include "engine/shaders/Material.h"
 #include "engine/transfer/AllTransfers.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(SceneTestAsset, "SceneTestAsset", "", 990, false, false)
@@ -66,6 +67,8 @@ void RegisterSceneTestClasses()
     // The sample bundle's first scene holds 2D bodies and colliders, and a camera.
     Physics2DSettings::RegisterModule();
     RegisterCameraModule();
+    // ... and a material among its assets.
+    RegisterMaterialClassAndNames();
     TypeRegistry::RegisterType({&SceneTestAsset::s_TypeRecord});
     TypeRegistry::RegisterType({&SceneTestHolder::s_TypeRecord});
     // The sample bundle's first scene and the fixture hold textures.

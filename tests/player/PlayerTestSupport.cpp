@@ -9,6 +9,7 @@
 #include "engine/objects/TypeRegistry.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/player/PlayerClasses.h"
+#include "engine/shaders/Material.h"
 #include "engine/textures/TexturesModule.h"
 
 namespace
@@ -59,6 +60,8 @@ void RegisterPlayerTestClasses()
     // The sample bundle's first scene holds 2D bodies and colliders, and a camera.
     Physics2DSettings::RegisterModule();
     RegisterCameraModule();
+    // ... and a material among its assets.
+    RegisterMaterialClassAndNames();
     TypeRegistry::BuildRuntimeTypeIndices();
     RegisterGameManagerClasses();
 }

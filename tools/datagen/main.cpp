@@ -11,6 +11,7 @@
 #include "engine/objects/GameManager.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/player/PlayerClasses.h"
+#include "engine/shaders/Material.h"
 #include "engine/textures/TexturesModule.h"
 #include "tools/datagen/BundleText.h"
 
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
     RegisterPlayerClasses();
     Physics2DSettings::RegisterModule();
     RegisterCameraModule();
+    RegisterMaterialClassAndNames();
     TypeRegistry::BuildRuntimeTypeIndices();
     RegisterGameManagerClasses();
 

@@ -17,6 +17,7 @@
 #include "engine/objects/GameManager.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/player/PlayerClasses.h"
+#include "engine/shaders/Material.h"
 #include "engine/textures/TexturesModule.h"
 #include "engine/transfer/AllTransfers.h"
 #include "tools/datadump/SerializedFileDump.h"
@@ -68,6 +69,7 @@ protected:
         RegisterPlayerClasses();
         Physics2DSettings::RegisterModule();
         RegisterCameraModule();
+        RegisterMaterialClassAndNames();
         TypeRegistry::RegisterType({&BundleTextProbe::s_TypeRecord});
         TypeRegistry::BuildRuntimeTypeIndices();
         RegisterGameManagerClasses();
@@ -378,7 +380,13 @@ TEST_F(BundleTextTest, TheSampleDescriptionWritesItsTwoScenes)
     const std::string level0 = Dump("level0");
     EXPECT_TRUE(Has(level0, "\"label\": \"sample\""));
     EXPECT_TRUE(Has(Dump("level1"), "\"m_Name\": \"Bucket\""));
-    EXPECT_TRUE(Has(Dump("sharedassets0.assets"), "\"m_Name\": \"Chime\""));
+    const std::string assets0 = Dump("sharedassets0.assets");
+    EXPECT_TRUE(Has(assets0, "\"m_Name\": \"Chime\""));
+    // The crate's material keeps its properties by name.
+    EXPECT_TRUE(Has(assets0, "\"m_Name\": \"CrateMaterial\"")) << assets0;
+    EXPECT_TRUE(Has(assets0, "\"m_ShaderKeywords\": \"CRATE_RIM\""));
+    EXPECT_TRUE(Has(assets0, "\"m_Floats\": [{\"first\": \"_Glossiness\", \"second\": 0.25}]"));
+    EXPECT_TRUE(Has(assets0, "{\"first\": \"_Color\", \"second\": {\"r\": 0.800000012"));
     EXPECT_TRUE(fs::exists(m_Dir + "/out/Data/sharedassets0.resource"));
     // The falling crate's 2D body and both box sizes, and the 2D settings
     // among the global managers.

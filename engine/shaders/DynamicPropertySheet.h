@@ -1,0 +1,42 @@
+#pragma once
+// The per-draw property sheet of the render loops. Adding properties to a
+// sheet one by one shifts every later kind's range each time; this sheet
+// queues float, vector and matrix additions (their values already placed in
+// the value buffer) and merges all of them into the name and descriptor
+// arrays in one pass right before the sheet goes to the device.
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "engine/core/containers/dynamic_array.h"
+
+class DynamicPropertySheet : public ShaderPropertySheet
+{
+public:
+    explicit DynamicPropertySheet(MemoryLabel label = kMemShader) : ShaderPropertySheet(label), m_Pending(label) {}
+    bool HasDynamicProperties() const override { return !m_Pending.empty(); }
+
+    // Queues a float, vector or matrix property whose value bytes lie at
+    // `descriptor`'s offset; the value is placed by the caller. Other kinds
+    // are refused (false).
+    bool QueueProperty(Kind kind, FastPropertyName name, uint32_t descriptor);
+    // Places the value bytes of a new property of the kind (count elements)
+    // in the value buffer and queues it; the entry is visible after a flush.
+    void QueueFloat(FastPropertyName name, float value);
+    void QueueVector(FastPropertyName name, const float value[4]);
+    void QueueMatrix(FastPropertyName name, const float value[16]);
+    size_t GetPendingCount() const { return m_Pending.size(); }
+
+    // Merges the pending additions after the existing entries of their kind,
+    // in queue order, and empties the list (keeping its storage). Nothing is
+    // looked up: an id already present is added a second time.
+    void FlushPendingProperties();
+
+private:
+    struct Pending
+    {
+        int32_t kind;
+        int32_t name;
+        uint32_t descriptor;
+    };
+    static_assert(sizeof(Pending) == 12);
+    uint32_t AppendValueBytes(const void* bytes, uint32_t size);
+    dynamic_array<Pending> m_Pending;
+};

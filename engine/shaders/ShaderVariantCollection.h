@@ -1,0 +1,62 @@
+#pragma once
+// Shader variant collections and their warm-up. Drivers finish a GPU program
+// only when it first draws, which can stall the first frame that shows a new
+// effect; warming a collection up draws one invisible triangle with every
+// listed variant before gameplay so that all their programs exist and have
+// been used.
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "engine/shaders/ShaderKeywords.h"
+#include "engine/transfer/FileReferences.h"
+
+class DynamicVBO;
+class Shader;
+class ShaderLabPass;
+struct ShaderPassContext;
+
+class ShaderVariantCollection
+{
+public:
+    struct VariantEntry
+    {
+        ShaderKeywordSet keywords;
+        int32_t passType = 0;
+    };
+    // Shader instance id -> its variants, in instance-id order.
+    std::map<InstanceID, std::vector<VariantEntry>> shaders;
+
+    // Once per run; later calls do nothing.
+    void WarmUp();
+    bool IsWarmedUp() const { return m_WarmedUp; }
+
+private:
+    bool m_WarmedUp = false;
+};
+
+// The three zeroed vertices of the warm-up triangle: 60 bytes each, the
+// static format of channel mask 159 (position, normal, colour, two uv sets,
+// tangent).
+constexpr uint32_t kWarmUpVertexStride = 60;
+constexpr uint32_t kWarmUpChannelMask = 159;
+
+// The device's dynamic vertex buffer holding the released triangle, or null
+// (on the null device, or when no chunk is granted).
+DynamicVBO* AcquireWarmUpTriangle();
+
+typedef void (*WarmUpPassCallback)(Shader* shader, int32_t subShader, ShaderLabPass* pass,
+                                   const ShaderVariantCollection::VariantEntry& entry, DynamicVBO* vbo,
+                                   ShaderPassContext& context);
+// Calls `callback` for every normal pass, of a sub-shader within the global
+// maximum LOD, whose pass type is an entry's, with a private copy of the
+// global pass context.
+void WarmUpVariants(const ShaderVariantCollection& collection, WarmUpPassCallback callback, DynamicVBO* vbo);
+// Applies the pass with the entry's keywords and draws the triangle when the
+// pass has a vertex program.
+void WarmUpDrawPass(Shader* shader, int32_t subShader, ShaderLabPass* pass,
+                    const ShaderVariantCollection::VariantEntry& entry, DynamicVBO* vbo, ShaderPassContext& context);
+// The warm-up vertex format's layout for the channels both it and the
+// program's mask have.
+VertexChannelsLayout GetWarmUpVertexLayout(uint32_t programChannelMask);
