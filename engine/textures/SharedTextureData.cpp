@@ -32,9 +32,9 @@ SharedTextureData* SharedTextureData::Create(MemoryLabel label, int32_t width, i
 
 void SharedTextureData::Release()
 {
-    if (m_Count.fetch_sub(1, std::memory_order_release) == 1)
+    // The last owner sees every other owner's writes before it frees.
+    if (m_Count.fetch_sub(1, std::memory_order_acq_rel) == 1)
     {
-        std::atomic_thread_fence(std::memory_order_acquire);
         DeleteWithLabel(this, m_Label);
     }
 }
