@@ -3,11 +3,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Runtime/Nova/messages/NativeMessages.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/objects/ClassIDs.h"
 #include "engine/objects/TypeRegistry.h"
+#include "engine/physics2d/Contacts2D.h"
 #include "engine/physics2d/PhysicsManager2D.h"
 #include "engine/physics2d/PhysicsMaterial2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
@@ -204,8 +206,18 @@ void OnLayersChangedCollider(void* receiver, int32_t, MessageData&)
     static_cast<Collider2D*>(receiver)->RefilterFixtures();
 }
 
+// Scripts' collision messages carry the managed collision record made from
+// the contact the message names.
+ScriptingObjectPtr Collision2DForScripts(const MessageData& data, NovaBehaviour&)
+{
+    const ContactRecord2D* record = data.GetData<const ContactRecord2D*>();
+    PhysicsManager2D* manager = PhysicsManager2D::Get();
+    return record && manager ? manager->CreateCollision2D(*record) : nullptr;
+}
+
 void InitializeComponentClasses()
 {
+    SetNativeMessageArgumentFactory(&kTypeRecordCollision2D, &Collision2DForScripts);
     MessageDispatcher::RegisterMessageCallback(&Rigidbody2D::s_TypeRecord, kLayersChanged, &OnLayersChangedRigidbody,
                                                nullptr, kLayersChanged.parameterType);
     MessageDispatcher::RegisterMessageCallback(&Collider2D::s_TypeRecord, kLayersChanged, &OnLayersChangedCollider,
