@@ -164,8 +164,10 @@ bool MessageParameterAccepted(const MessageDescriptor& message, ScriptingClassPt
     const CommonScriptingClasses& common = GetCommonScriptingClasses();
     if (message.scriptParameterClassName && message.scriptParameterClassName[0])
     {
+        // Looked up through the engine's first assembly, whose classes live
+        // on in the module assemblies (the 2D collision in the 2D physics one).
         ScriptingClassPtr named =
-            FindClassInLoadedAssemblies("OrvexEngine.CoreModule.dll", "OrvexEngine", message.scriptParameterClassName);
+            FindClassInLoadedAssemblies("OrvexEngine.dll", "OrvexEngine", message.scriptParameterClassName);
         if (named && named == parameter)
             return true;
     }

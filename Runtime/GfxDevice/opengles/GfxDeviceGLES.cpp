@@ -543,6 +543,13 @@ void GfxDeviceGLES::UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint32
     BufferGLES* b = static_cast<BufferGLES*>(buffer);
     if (!b || !data || uint64_t(offset) + size > b->GetSize())
         return;
+    // Pooled storage: a range written while the GPU may read other ranges is
+    // ordered by the driver; the buffer keeps its storage.
+    if (b->data)
+    {
+        b->data->Upload(offset, size, data);
+        return;
+    }
     const GLESBufferBinding binding =
         b->GetDesc().target == kGfxBufferTargetIndex ? kGLBindingElementArray : kGLBindingArray;
     m_Api.BindBuffer(binding, b->name);
