@@ -1,12 +1,16 @@
 // The script side of audio filters: which behaviours filter audio, and the
 // call of their "OnAudioFilterRead" with the block as a managed float array.
 #include "Modules/Audio/Public/AudioCustomFilter.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/Nova/ManagedCall.h"
 #include "Runtime/Nova/NovaBehaviour.h"
 #include "Runtime/Nova/NovaManager.h"
 #include "Runtime/Nova/NovaScriptCache.h"
 #include "Runtime/Nova/ScriptingAPI.h"
+#include "Runtime/Nova/ScriptingRuntime.h"
 #include "Runtime/Nova/classes/CommonScriptingClasses.h"
+#include "Runtime/Nova/classes/ModuleClassHandleTables.h"
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 
 #include <cstring>
@@ -70,10 +74,63 @@ bool InvokeFilterRead(Behaviour* behaviour, float* samples, int count, int chann
     std::memcpy(samples, data, size_t(count) * sizeof(float));
     return true;
 }
+
+// The managed audio settings hear of the manager's update, of configuration
+// changes and of every source that starts. Each call goes through the audio
+// module's table of managed handles; without a running scripting runtime
+// (tools, native-only tests) there is nobody to tell.
+ScriptingMethodPtr AudioSettingsMethod(ScriptingMethodPtr AudioModuleClassHandles::*entry)
+{
+    if (!IsScriptingRuntimeInitialized())
+        return nullptr;
+    return GetAudioModuleClassHandles().*entry;
+}
+
+void InvokeOnAudioManagerUpdate()
+{
+    if (ScriptingMethodPtr method =
+            AudioSettingsMethod(&AudioModuleClassHandles::audioSettings_InvokeOnAudioManagerUpdate))
+    {
+        ManagedCall call(method);
+        call.SetLogExceptions(true);
+        ScriptingExceptionPtr exception = nullptr;
+        call.Invoke(&exception);
+    }
+}
+
+void InvokeOnAudioConfigurationChanged(bool deviceWasChanged)
+{
+    if (ScriptingMethodPtr method =
+            AudioSettingsMethod(&AudioModuleClassHandles::audioSettings_InvokeOnAudioConfigurationChanged))
+    {
+        ManagedCall call(method);
+        call.AddBool(deviceWasChanged);
+        call.SetLogExceptions(true);
+        ScriptingExceptionPtr exception = nullptr;
+        call.Invoke(&exception);
+    }
+}
+
+void InvokeOnAudioSourcePlay(AudioSource* source)
+{
+    if (ScriptingMethodPtr method =
+            AudioSettingsMethod(&AudioModuleClassHandles::audioSettings_InvokeOnAudioSourcePlay))
+    {
+        ManagedCall call(method);
+        call.AddObject(GetOrCreateScriptingWrapper(source));
+        call.SetContextInstanceID(source->GetInstanceID());
+        call.SetLogExceptions(true);
+        ScriptingExceptionPtr exception = nullptr;
+        call.Invoke(&exception);
+    }
+}
 } // namespace
 
 void InstallAudioScriptFilterHooks()
 {
+    AudioManager::s_InvokeOnAudioManagerUpdate = &InvokeOnAudioManagerUpdate;
+    AudioManager::s_InvokeOnAudioConfigurationChanged = &InvokeOnAudioConfigurationChanged;
+    AudioSource::s_InvokeOnAudioSourcePlay = &InvokeOnAudioSourcePlay;
     AudioScriptFilterHooks& hooks = GetAudioScriptFilterHooks();
     hooks.hasFilterRead = &HasFilterRead;
     hooks.rootDomain = &RootDomain;

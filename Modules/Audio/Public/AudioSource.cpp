@@ -316,9 +316,13 @@ void AudioSource::RemoveFromManagerWhenIdle(bool)
     }
 }
 
+void (*AudioSource::s_InvokeOnAudioSourcePlay)(AudioSource* source) = nullptr;
+
 void AudioSource::SendStartNotification()
 {
     // Scripts hear of every start through AudioSettings when the scripting side is present.
+    if (s_InvokeOnAudioSourcePlay)
+        s_InvokeOnAudioSourcePlay(this);
 }
 
 // ---- groups ----------------------------------------------------------------------
