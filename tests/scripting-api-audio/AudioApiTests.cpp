@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Modules/Audio/Public/AudioClipLegacy.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Audio/Public/AudioSource.h"
@@ -352,6 +353,54 @@ TEST_F(AudioApi, AStartedSourceIsAnnouncedToTheManagedSettings)
     native->m_Spatialize = true;
     native->Play();
     EXPECT_TRUE(OrvexEngine::AudioExtensionManager::IsRegistered());
+}
+
+TEST_F(AudioApi, AScriptFedClipIsHeardWithTheSamplesItsCallbackWrites)
+{
+    StartManager();
+    AudioClip* nativeClip = MakeClip();
+    nativeClip->m_Resource.m_Source = "";
+    AudioClipLegacyData& data = EnsureLegacyData(*nativeClip);
+    data.pcmCallbacksSet = true;
+    data.lengthFrames = 48000;
+    data.pcmFormat = AudioKit::kFormatPCMFloat;
+    Ref<OrvexEngine::AudioClip> clip = Wrap<OrvexEngine::AudioClip>(nativeClip);
+    // Each read continues a ramp of 1/65536 steps from where the last stopped.
+    int32_t next = 0;
+    int32_t reads = 0;
+    clip->m_ReadCallback = zaltro::BindLambda<OrvexEngine::AudioClip::PcmReadCallback>(
+        [&next, &reads](Ref<zaltro::Array<float>> out)
+        {
+            ++reads;
+            for (int64_t i = 0; i < out->length; ++i)
+                (*out)[i] = float((next++) % 4096) / 65536.0f;
+        });
+    ReloadLegacySound(*nativeClip);
+    ASSERT_TRUE(nativeClip->m_Sound.IsValid());
+    EXPECT_EQ(data.loadStatus, 0);
+
+    AudioSource* native = MakeSource();
+    native->Reset();
+    native->m_PlayOnAwake = false;
+    native->m_PlayOnAwakePending = false;
+    native->m_Pan2D = -1.0f;
+    native->SetAudioClip(nativeClip);
+    native->Play();
+    AudioManager* m = GetAudioManagerPtr();
+    s_ClockNanoseconds += (4096ull * 1000000000ull + 47999) / 48000;
+    AudioUpdateStep();
+    EXPECT_GE(m->GetDSPClock(), 4096u);
+    EXPECT_GT(reads, 0);
+    clip->m_ReadCallback = nullptr;
+    for (auto it = created.rbegin(); it != created.rend(); ++it)
+        Object::DestroyObject(*it);
+    created.clear();
+    StopManager();
+    std::vector<int16_t> out = kittest::ReadWav16(kittest::TempPath("audio-api.wav"));
+    ASSERT_GE(out.size(), 2u * 4096u);
+    // The voice starts at tick 0; the left channel carries the ramp.
+    for (size_t i = 0; i < 4096; i += 61)
+        EXPECT_NEAR(out[i * 2], kittest::To16(float(i % 4096) / 65536.0f), 1) << i;
 }
 
 TEST(AudioPlayables, WrappersCompareByNodeAndVersion)
