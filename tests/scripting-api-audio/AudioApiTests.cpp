@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Modules/Audio/Public/AudioClipLegacy.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioModule.h"
+#include "Modules/Audio/Public/AudioPluginEffects.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/Nova/ManagedCall.h"
 #include "Runtime/Nova/NovaManager.h"
@@ -328,16 +330,47 @@ TEST_F(AudioApi, ConfigurationChangeHandlersRunInTheOrderTheyWereAdded)
     EXPECT_EQ(calls, (std::vector<std::string>{"first 1", "second 1", "second 0"}));
 }
 
+AudioPluginEffectDefinition s_RoomSpatializer = []
+{
+    AudioPluginEffectDefinition d{};
+    d.structSize = 136;
+    d.paramStructSize = 64;
+    d.flags = kAudioPluginSpatializer;
+    std::strcpy(d.name, "Room Spatializer");
+    return d;
+}();
+int32_t DeliverRoomSpatializer(AudioPluginEffectDefinition*** out)
+{
+    static AudioPluginEffectDefinition* s_List[] = {&s_RoomSpatializer};
+    *out = s_List;
+    return 1;
+}
+
 TEST_F(AudioApi, TheManagersUpdateRecordsTheConfiguredSpatializerAndNothingElse)
 {
-    EXPECT_FALSE(OrvexEngine::AudioExtensionManager::IsRegistered());
-    EXPECT_EQ(OrvexEngine::AudioExtensionManager::GetSpatializerName().id, -1);
-    StartManager("Room Spatializer");
-    AudioUpdateStep();
-    EXPECT_TRUE(OrvexEngine::AudioExtensionManager::IsRegistered());
-    EXPECT_EQ(OrvexEngine::AudioExtensionManager::GetSpatializerName().id, GetPropertyNameId("Room Spatializer"));
-    EXPECT_EQ(OrvexEngine::AudioSettings::GetSpatializerPluginName()->ToUtf8(), "Room Spatializer");
-    EXPECT_EQ(OrvexEngine::AudioSettings::GetAmbisonicDecoderPluginName()->ToUtf8(), "");
+    const struct
+    {
+        bool delivered;
+        const char* expect;
+    } cases[] = {
+        {true, "Room Spatializer"}, {false, ""}, // configured, but no plug-in offers it
+    };
+    for (const auto& c : cases)
+    {
+        OrvexEngine::AudioExtensionManager::ResetState();
+        if (c.delivered)
+            RegisterAudioPluginEffectSource(&DeliverRoomSpatializer);
+        EXPECT_FALSE(OrvexEngine::AudioExtensionManager::IsRegistered());
+        EXPECT_EQ(OrvexEngine::AudioExtensionManager::GetSpatializerName().id, -1);
+        StartManager("Room Spatializer");
+        AudioUpdateStep();
+        EXPECT_TRUE(OrvexEngine::AudioExtensionManager::IsRegistered());
+        EXPECT_EQ(OrvexEngine::AudioExtensionManager::GetSpatializerName().id, GetPropertyNameId(c.expect));
+        EXPECT_EQ(OrvexEngine::AudioSettings::GetSpatializerPluginName()->ToUtf8(), c.expect);
+        EXPECT_EQ(OrvexEngine::AudioSettings::GetAmbisonicDecoderPluginName()->ToUtf8(), "");
+        StopManager();
+        UnregisterAudioPluginEffectSource(&DeliverRoomSpatializer);
+    }
 }
 
 TEST_F(AudioApi, AStartedSourceIsAnnouncedToTheManagedSettings)
