@@ -64,7 +64,7 @@ AudioKit::Result Mapped(int32_t pluginResult)
 
 const AudioPluginEffectDefinition& DefinitionOf(AudioPluginEffectState* s)
 {
-    return s->effect->effect->definition;
+    return s->effect->definition;
 }
 
 void RefreshFromHost(AudioPluginEffectState* s)
@@ -112,7 +112,7 @@ AudioKit::Result KitRelease(AudioKit::DSPState* state)
     int32_t r = DefinitionOf(s).release ? DefinitionOf(s).release(s) : 0;
     if (s->spatializerData)
         FreeWithLabel(s->spatializerData, kMemAudio);
-    DropReference(s->effect->effect);
+    DropReference(s->effect);
     FreeWithLabel(s, kMemAudio);
     return Mapped(r);
 }
@@ -383,7 +383,7 @@ AudioKit::DSP* InstantiatePluginEffect(AudioPluginEffectRef& ref, AudioKit::Syst
     state->callerData = callerData;
     state->hostState = &GetAudioPluginHostState();
     state->hostInterface = 66560;
-    state->effect = &ref;
+    state->effect = ref.effect;
     if (ref.effect->definition.flags & kAudioPluginSideChain)
         state->flags |= 8u;
     AddReference(ref.effect);
@@ -400,6 +400,20 @@ AudioKit::DSP* InstantiatePluginEffect(AudioPluginEffectRef& ref, AudioKit::Syst
     if (spatializerData)
         *spatializerData = state->spatializerData;
     return dsp;
+}
+
+AudioPluginEffectRef* NewPluginEffectRef(const AudioPluginEffectDefinition& definition)
+{
+    auto* ref = NewWithLabel(AudioPluginEffectRef, kMemAudio);
+    *ref = AudioPluginEffectRef{BuildEffect(definition), false, true, 0};
+    AddReference(ref->effect);
+    return ref;
+}
+
+void ReleasePluginEffectRef(AudioPluginEffectRef* ref)
+{
+    if (ref)
+        ReleaseEntry(ref);
 }
 
 void ClearPluginEffects()

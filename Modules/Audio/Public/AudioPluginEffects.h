@@ -64,6 +64,7 @@ static_assert(sizeof(AudioPluginEffectDefinition) == 136, "the definition record
 
 struct AudioPluginHostState;
 struct AudioPluginEffectRef;
+struct AudioPluginEffect;
 
 // What a plug-in's callbacks see of an instance (the first 80 bytes), then
 // the engine's own links.
@@ -81,7 +82,7 @@ struct AudioPluginEffectState
     uint32_t dspBufferLength;
     uint32_t hostInterface; // 66560
     void* callerData;
-    AudioPluginEffectRef* effect;
+    AudioPluginEffect* effect; // a counted reference: the instance outlives its list entry
     AudioKit::DSP* dsp;
 };
 
@@ -117,5 +118,8 @@ const char* GetAmbisonicDecoderPluginName();
 
 AudioKit::DSP* InstantiatePluginEffect(AudioPluginEffectRef& ref, AudioKit::System* system, void* effectData,
                                        float* sideChainBuffer, void* callerData, float** spatializerData = nullptr);
+// An entry outside the manager's list, for effects the engine defines itself.
+AudioPluginEffectRef* NewPluginEffectRef(const AudioPluginEffectDefinition& definition);
+void ReleasePluginEffectRef(AudioPluginEffectRef* ref);
 // Drops every entry of the list (the manager's shut-down).
 void ClearPluginEffects();

@@ -156,4 +156,11 @@ TEST_F(PluginEffects, AnInstanceRunsInTheMixAndClearsItsSideChainAfterEachBlock)
 
     dsp->release();
     EXPECT_EQ(GetEffectReferenceCount(*entries[0]), 1);
+
+    // An instance outlives the list entry it was made from.
+    AudioKit::DSP* second = InstantiatePluginEffect(*entries[0], m->GetFMODSystem(), nullptr, nullptr, nullptr);
+    ASSERT_NE(second, nullptr);
+    s_Delivered.clear();
+    EXPECT_EQ(RefreshPluginEffects(&entries), 0);
+    EXPECT_EQ(second->release(), AudioKit::kOK);
 }
