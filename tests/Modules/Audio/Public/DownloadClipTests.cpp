@@ -75,6 +75,7 @@ TEST(DownloadClips, AudioTypeComesFromTheLastPathComponentsExtension)
                                       ") . Please specify the type."),
                       std::string::npos);
         }
+        DestroyAll(); // the clip holds the download, which ends with this iteration
     }
     StopManager();
 }
