@@ -1,5 +1,7 @@
 #include "Modules/Audio/Public/mixer/AudioMixerRuntime.h"
 
+#include "engine/core/memory/MemoryManager.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -73,6 +75,154 @@ int32_t ReceiveProcess(AudioPluginEffectState* state, float* in, float* out, uin
     return 0;
 }
 
+// ---- "Duck Volume"
+
+enum DuckParameter
+{
+    kDuckThreshold,
+    kDuckRatio,
+    kDuckAttack,
+    kDuckRelease,
+    kDuckMakeUp,
+    kDuckKnee,
+    kDuckSidechainMix,
+    kDuckParameterCount
+};
+
+AudioPluginParameterDefinition s_DuckParameters[kDuckParameterCount] = {
+    {"Threshold", "dB", "Sidechain threshold above which ducking is applied", -80.0f, 0.0f, -10.0f, {}},
+    {"Ratio", "%", "Ducking ratio", 0.2f, 10.0f, 2.0f, {}},
+    {"Attack Time", "s", "Attack time for sidechain level detector", 0.0f, 10.0f, 0.1f, {}},
+    {"Release Time", "s", "Release time for sidechain level detector", 0.0f, 10.0f, 0.3f, {}},
+    {"Make-up Gain", "dB", "Make-up gain", -80.0f, 40.0f, 0.0f, {}},
+    {"Knee", "dB", "Sharpness of compression curve knee", 0.0f, 50.0f, 10.0f, {}},
+    {"Sidechain Mix",
+     "%",
+     "Sidechain/source mix. If set to 100% the compressor detects level entirely from sidechain "
+     "signal.",
+     0.0f,
+     1.0f,
+     1.0f,
+     {}},
+};
+
+struct DuckState
+{
+    float values[kDuckParameterCount];
+    float envelope;
+    float gain;
+    float gainStep;
+    int32_t countdown;
+};
+
+DuckState* DuckOf(AudioPluginEffectState* state)
+{
+    return static_cast<DuckState*>(state->effectData);
+}
+
+int32_t DuckCreate(AudioPluginEffectState* state)
+{
+    auto* duck = static_cast<DuckState*>(AllocateWithLabel(sizeof(DuckState), 16, kMemAudio, 0, __FILE__, __LINE__));
+    std::memset(static_cast<void*>(duck), 0, sizeof(DuckState));
+    // A new ducker starts from the parameters' defaults until they are set.
+    for (int i = 0; i < kDuckParameterCount; ++i)
+        duck->values[i] = s_DuckParameters[i].defaultValue;
+    state->effectData = duck;
+    return 0;
+}
+
+int32_t DuckRelease(AudioPluginEffectState* state)
+{
+    if (DuckState* duck = DuckOf(state))
+        FreeWithLabel(duck, kMemAudio);
+    state->effectData = nullptr;
+    return 0;
+}
+
+int32_t DuckSetFloat(AudioPluginEffectState* state, int32_t index, float value)
+{
+    if (DuckState* duck = DuckOf(state); duck && index >= 0 && index < kDuckParameterCount)
+        duck->values[index] = value;
+    return 0;
+}
+
+int32_t DuckGetFloat(AudioPluginEffectState* state, int32_t index, float* value, char*)
+{
+    DuckState* duck = DuckOf(state);
+    if (duck && value && index >= 0 && index < kDuckParameterCount)
+        *value = duck->values[index];
+    return 0;
+}
+
+int32_t DuckMetering(AudioPluginEffectState* state, const char*, float* buffer, int32_t count)
+{
+    DuckState* duck = DuckOf(state);
+    if (!duck || !buffer || count < 2)
+        return 0;
+    buffer[0] = 10.0f * std::log10(duck->envelope);
+    buffer[1] = 20.0f * std::log10(duck->gain);
+    return 0;
+}
+
+float DetectorCoefficient(int32_t channels, float time, int32_t rate)
+{
+    const float product = float(channels) * time * float(rate);
+    return product > 0.0f ? 1.0f - std::pow(0.01f, 1.0f / product) : 1.0f;
+}
+
+float DuckTargetGain(const DuckState& d)
+{
+    const float e = d.envelope * std::pow(10.0f, -d.values[kDuckThreshold] / 10.0f);
+    const float knee = d.values[kDuckKnee];
+    const float makeUp = std::pow(10.0f, d.values[kDuckMakeUp] / 20.0f);
+    const float p = (1.0f / d.values[kDuckRatio] - 1.0f) * 0.5f;
+    if (e < std::pow(10.0f, -knee / 10.0f))
+        return makeUp;
+    if (knee > 0.0f && e < std::pow(10.0f, knee / 10.0f))
+    {
+        const float v = 10.0f * std::log10(e) + knee;
+        return makeUp * std::pow(10.0f, v * (p * 0.025f / knee) * v);
+    }
+    return makeUp * std::pow(e, p);
+}
+
+int32_t DuckProcess(AudioPluginEffectState* state, float* in, float* out, uint32_t length, int32_t inChannels,
+                    int32_t outChannels)
+{
+    DuckState* duck = DuckOf(state);
+    const size_t channels = size_t(std::max(0, inChannels));
+    if (!duck)
+    {
+        std::memcpy(out, in, size_t(length) * channels * sizeof(float));
+        return 0;
+    }
+    const float attack = DetectorCoefficient(inChannels, duck->values[kDuckAttack], state->sampleRate);
+    const float release = DetectorCoefficient(inChannels, duck->values[kDuckRelease], state->sampleRate);
+    const float mix = duck->values[kDuckSidechainMix];
+    const float* side = state->sideChainBuffer;
+    for (uint32_t i = 0; i < length; ++i)
+    {
+        float level = 1e-11f;
+        for (size_t c = 0; c < channels; ++c)
+        {
+            const float x = in[i * channels + c];
+            const float s = side ? side[i * channels + c] : 0.0f;
+            const float d = x + (s - x) * mix;
+            level = std::max(level, d * d);
+        }
+        duck->envelope += (level > duck->envelope ? attack : release) * (level - duck->envelope);
+        if (--duck->countdown <= 0)
+        {
+            duck->countdown = 8;
+            duck->gainStep = (DuckTargetGain(*duck) - duck->gain) * 0.125f;
+        }
+        duck->gain += duck->gainStep;
+        for (size_t c = 0; c < channels; ++c)
+            out[i * channels + c] = in[i * channels + c] * duck->gain;
+    }
+    return 0;
+}
+
 AudioPluginEffectDefinition MakeDefinition(const char* name, uint64_t flags, AudioPluginProcessCallback process)
 {
     AudioPluginEffectDefinition d{};
@@ -91,6 +241,23 @@ const AudioPluginEffectDefinition& GetMixerSendDefinition()
     // side-chain effect) clears it after reading.
     static const AudioPluginEffectDefinition s_Send = MakeDefinition("Send", 0, &SendProcess);
     return s_Send;
+}
+
+const AudioPluginEffectDefinition& GetMixerDuckVolumeDefinition()
+{
+    static const AudioPluginEffectDefinition s_Duck = []
+    {
+        AudioPluginEffectDefinition d = MakeDefinition("Duck Volume", kAudioPluginSideChain, &DuckProcess);
+        d.create = &DuckCreate;
+        d.release = &DuckRelease;
+        d.setFloatParameter = &DuckSetFloat;
+        d.getFloatParameter = &DuckGetFloat;
+        d.getFloatBuffer = &DuckMetering;
+        d.parameterCount = kDuckParameterCount;
+        d.parameters = s_DuckParameters;
+        return d;
+    }();
+    return s_Duck;
 }
 
 const AudioPluginEffectDefinition& GetMixerReceiveDefinition()

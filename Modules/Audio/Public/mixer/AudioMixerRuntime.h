@@ -26,4 +26,7 @@ struct MixerSendLevel
 // effect data and the target's send buffer as side-chain buffer; a "Receive"
 // instance takes its own send buffer as side-chain buffer.
 const AudioPluginEffectDefinition& GetMixerSendDefinition();
+// The side-chain compressor: its output ducks while the side chain (mixed
+// with its own input by "Sidechain Mix") is loud.
+const AudioPluginEffectDefinition& GetMixerDuckVolumeDefinition();
 const AudioPluginEffectDefinition& GetMixerReceiveDefinition();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using namespace audiotest;
@@ -93,4 +94,46 @@ TEST(MixerRuntime, BuiltInEffectsBecomeKitEffects)
         EXPECT_EQ(dsp->release(), AudioKit::kOK);
     }
     StopManager();
+}
+
+TEST(MixerRuntime, TheDuckerFollowsItsSideChain)
+{
+    // Attack 0 makes the detector take the side chain's level at once: a
+    // side chain of 1.0 gives an envelope of 1. With ratio 2 the exponent p is
+    // (1/2 - 1)/2 = -0.25; the gain then moves to its target in eight steps.
+    const struct
+    {
+        float threshold, knee, makeUp, target;
+    } cases[] = {
+        {-10.0f, 0.0f, 0.0f, 0.5623413f}, // e = 10, above the knee: 10^-0.25
+        {0.0f, 10.0f, 0.0f, 0.8659643f},  // e = 1, inside the knee: v = 10, 10^(10 * (-0.25 * 0.025 / 10) * 10)
+        {0.0f, 0.0f, 6.0f, 1.9952623f},   // e = 1 is not below a knee start of 1: 1^p times 10^(6/20)
+    };
+    for (const auto& c : cases)
+    {
+        const AudioPluginEffectDefinition& duck = GetMixerDuckVolumeDefinition();
+        AudioPluginEffectState state{};
+        state.sampleRate = 48000;
+        std::vector<float> side(16, 1.0f), in(16, 0.5f), out(16);
+        state.sideChainBuffer = side.data();
+        ASSERT_EQ(duck.create(&state), 0);
+        duck.setFloatParameter(&state, 0, c.threshold);
+        duck.setFloatParameter(&state, 2, 0.0f); // attack
+        duck.setFloatParameter(&state, 5, c.knee);
+        duck.setFloatParameter(&state, 4, c.makeUp);
+        duck.setFloatParameter(&state, 9, 123.0f); // not a parameter: ignored
+        ASSERT_EQ(duck.process(&state, in.data(), out.data(), 16, 1, 1), 0);
+        const float target = c.target;
+        for (int i = 0; i < 8; ++i)
+            EXPECT_NEAR(out[size_t(i)], 0.5f * target * float(i + 1) / 8.0f, 1e-5f) << i;
+        for (int i = 8; i < 16; ++i)
+            EXPECT_NEAR(out[size_t(i)], 0.5f * target, 1e-5f) << i;
+        float meters[2] = {};
+        duck.getFloatBuffer(&state, "Metering", meters, 2);
+        EXPECT_NEAR(meters[0], 0.0f, 1e-4f);
+        EXPECT_NEAR(meters[1], 20.0f * std::log10(target), 1e-4f);
+        duck.release(&state);
+    }
+    EXPECT_STREQ(GetMixerDuckVolumeDefinition().parameters[6].name, "Sidechain Mix");
+    EXPECT_EQ(GetMixerDuckVolumeDefinition().parameters[1].defaultValue, 2.0f);
 }
