@@ -4,6 +4,7 @@
 #include "Modules/Audio/Public/AudioBindings.h"
 
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioPluginEffects.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingExceptions.h"
@@ -55,14 +56,13 @@ namespace AudioBindings
 {
 ScriptingStringPtr GetSpatializerPluginName()
 {
-    AudioManager* m = GetAudioManagerPtr();
-    return ScriptingStringNew(m ? m->m_SpatializerPlugin.c_str() : "");
+    // The configured name only when a plug-in delivers that spatializer.
+    return ScriptingStringNew(::GetSpatializerPluginName());
 }
 
 ScriptingStringPtr GetAmbisonicDecoderPluginName()
 {
-    AudioManager* m = GetAudioManagerPtr();
-    return ScriptingStringNew(m ? m->m_AmbisonicDecoderPlugin.c_str() : "");
+    return ScriptingStringNew(::GetAmbisonicDecoderPluginName());
 }
 
 ScriptingObjectPtr GetAudioListener()

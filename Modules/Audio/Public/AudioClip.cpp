@@ -2,6 +2,7 @@
 // shared sound, and channels on it.
 #include "Modules/Audio/Public/AudioClip.h"
 
+#include "Modules/Audio/Public/AudioClipLegacy.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -75,7 +76,10 @@ ORVEX_INSTANTIATE_TRANSFER_ROUTINE(SampleClip)
 
 AudioClip::AudioClip(MemoryLabel label, ObjectCreationMode mode) : SampleClip(label, mode) {}
 
-AudioClip::~AudioClip() = default;
+AudioClip::~AudioClip()
+{
+    DestroyLegacyData(*this);
+}
 
 template <class TransferFunction> void AudioClip::Transfer(TransferFunction& transfer)
 {
@@ -117,6 +121,7 @@ ORVEX_IMPLEMENT_TRANSFERS(AudioClip)
 void AudioClip::CleanupBeforeDestroy()
 {
     ReleaseSound();
+    DestroyLegacyData(*this);
     Super::CleanupBeforeDestroy();
 }
 
@@ -254,6 +259,11 @@ void AudioClip::AwakeAfterLoad(AwakeFromLoadMode mode)
     }
     if (m_PreloadAudioData && m_LoadType != 2)
     {
+        if (m_LegacyData)
+        {
+            ReloadLegacySound(*this);
+            return;
+        }
         ReleaseSound();
         RequestSound();
     }

@@ -77,7 +77,7 @@ public:
     AudioClipLegacyData* m_LegacyData = nullptr;
     SoundHandle::Instance* m_PendingSound = nullptr;
 
-private:
+    // The ordinary request of the clip's sound from its resource file.
     void RequestSound();
 };
 

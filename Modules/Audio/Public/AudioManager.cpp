@@ -1,6 +1,7 @@
 // The audio manager: settings, kit start-up with its fallbacks, the
 // channel-group tree, per-frame update, pause, scheduling, devices, resets.
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioPluginEffects.h"
 
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 
@@ -471,6 +472,7 @@ void AudioManager::CloseSoundSystem()
     if (m_MasterDSP)
         m_MasterDSP->release();
     m_MasterDSP = nullptr;
+    ClearPluginEffects();
     m_ChannelGroup_FMODMaster = nullptr;
     // Every clip gives up its sound before the sound layer goes.
     dynamic_array<Object*> clips(kMemTempAlloc);

@@ -99,6 +99,11 @@ public:
     const AppliedAudioConfiguration& GetAppliedConfiguration() const { return m_Applied; }
     const CoreString& GetLastError() const { return m_LastErrorString; }
     int32_t GetLastErrorCode() const { return m_LastErrorCode; }
+    void SetLastError(const char* text, int32_t code)
+    {
+        m_LastErrorString = text;
+        m_LastErrorCode = code;
+    }
     uint64_t GetPausedDSPTicks() const { return m_PausedDSPTicks; }
 
     // Settings, stored in this order.

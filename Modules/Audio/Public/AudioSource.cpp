@@ -175,6 +175,26 @@ template <class TransferFunction> void AudioSource::Transfer(TransferFunction& t
     transfer.Transfer(m_AudioClip, "m_audioClip");
     if constexpr (TransferFunction::kIsReading)
         m_OutputAudioMixerGroup = mixerGroup.GetInstanceID();
+    if constexpr (std::is_same_v<TransferFunction, ConvertingReadTransfer>)
+    {
+        if (!transfer.IsCurrentVersion())
+            m_NeedsLegacyUpgrade = true;
+        if (transfer.IsStoredVersion(1))
+        {
+            // The first layout had volume limits and a rolloff factor in place
+            // of the curves; the rolloff curve is rebuilt from them.
+            float rolloffFactor = 1.0f, minVolume = 0.0f, maxVolume = 1.0f;
+            transfer.Transfer(m_PlayOnAwake, "m_PlayOnAwake");
+            transfer.Transfer(m_Volume, "m_Volume");
+            transfer.Transfer(m_Pitch, "m_Pitch");
+            transfer.Transfer(minVolume, "m_MinVolume");
+            transfer.Transfer(maxVolume, "m_MaxVolume");
+            transfer.Transfer(rolloffFactor, "m_RolloffFactor");
+            transfer.Transfer(m_Loop, "Loop");
+            UpgradeFromVersion1(rolloffFactor, minVolume, maxVolume);
+            return;
+        }
+    }
     if constexpr (std::is_same_v<TransferFunction, ReferenceRemapTransfer>)
         return;
     else
@@ -202,6 +222,19 @@ template <class TransferFunction> void AudioSource::Transfer(TransferFunction& t
         transfer.Transfer(m_PanLevelCustomCurve, "panLevelCustomCurve");
         transfer.Transfer(m_SpreadCustomCurve, "spreadCustomCurve");
         transfer.Transfer(m_ReverbZoneMixCustomCurve, "reverbZoneMixCustomCurve");
+        if constexpr (std::is_same_v<TransferFunction, ConvertingReadTransfer>)
+        {
+            // The second layout kept these curves over distance; they now run
+            // over 0..1 of the maximum distance. A stored maximum distance that
+            // is not a positive number cannot be divided by and leaves them as read.
+            if (transfer.IsStoredVersion(2) && m_MaxDistance > 0 && std::isfinite(m_MaxDistance))
+            {
+                const float factor = 1.0f / m_MaxDistance;
+                m_RolloffCustomCurve.StretchTime(factor);
+                m_PanLevelCustomCurve.StretchTime(factor);
+                m_SpreadCustomCurve.StretchTime(factor);
+            }
+        }
     }
 }
 ORVEX_IMPLEMENT_TRANSFERS(AudioSource)
@@ -316,9 +349,13 @@ void AudioSource::RemoveFromManagerWhenIdle(bool)
     }
 }
 
+void (*AudioSource::s_InvokeOnAudioSourcePlay)(AudioSource* source) = nullptr;
+
 void AudioSource::SendStartNotification()
 {
     // Scripts hear of every start through AudioSettings when the scripting side is present.
+    if (s_InvokeOnAudioSourcePlay)
+        s_InvokeOnAudioSourcePlay(this);
 }
 
 // ---- groups ----------------------------------------------------------------------

@@ -178,6 +178,9 @@ public:
     // Where the first velocity is measured from after a load or enable.
     void UpgradeFromVersion1(float rolloffFactor, float minVolume, float maxVolume);
 
+    // Set by the scripting glue: tells the managed audio settings that this source started.
+    static void (*s_InvokeOnAudioSourcePlay)(AudioSource* source);
+
 protected:
     void AddToManager() override;
     void RemoveFromManager() override;

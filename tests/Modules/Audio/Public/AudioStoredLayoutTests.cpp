@@ -136,3 +136,140 @@ TEST(AudioStoredLayout, SourceReadsBackItsSettingsAndCurves)
     EXPECT_EQ(back->m_SpreadCustomCurve.GetKey(0).value, 0.25f);
     EXPECT_EQ(back->m_RolloffCustomCurve.GetKeyCount(), 2);
 }
+
+namespace
+{
+// Old stored forms of a source, written under the current class's name.
+struct SourceVersion1
+{
+    float volume, pitch, minVolume, maxVolume, rolloffFactor;
+    bool playOnAwake, loop;
+    int32_t priority; // not a field of this layout's reading: it must be passed over
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(playOnAwake, "m_PlayOnAwake");
+        transfer.Transfer(loop, "Loop");
+        transfer.Align();
+        transfer.Transfer(volume, "m_Volume");
+        transfer.Transfer(pitch, "m_Pitch");
+        transfer.Transfer(minVolume, "m_MinVolume");
+        transfer.Transfer(maxVolume, "m_MaxVolume");
+        transfer.Transfer(rolloffFactor, "m_RolloffFactor");
+        transfer.Transfer(priority, "Priority");
+    }
+};
+
+struct SourceVersion2Or3
+{
+    int version;
+    float maxDistance;
+    AnimationCurve rolloff, panLevel, spread, reverbMix;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(maxDistance, "MaxDistance");
+        transfer.Transfer(rolloff, "rolloffCustomCurve");
+        transfer.Transfer(panLevel, "panLevelCustomCurve");
+        transfer.Transfer(spread, "spreadCustomCurve");
+        transfer.Transfer(reverbMix, "reverbZoneMixCustomCurve");
+    }
+};
+
+template <typename Old> void ReadOld(Old& old, Object& into)
+{
+    TypeTree tree(kMemTypeTree);
+    {
+        TypeTreeBuildTransfer build(tree, 0);
+        build.BeginTransfer("Base", "AudioSource", nullptr, 0);
+        old.Transfer(build);
+        build.EndTransfer();
+    }
+    BlockMemoryCacheWriter writer(kMemTempAlloc);
+    {
+        BinaryWriteTransfer write(0);
+        write.GetWriter().InitWrite(writer);
+        old.Transfer(write);
+        write.GetWriter().CompleteWriting();
+    }
+    std::vector<uint8_t> bytes = WriterBytes(writer);
+    ConvertRead(into, tree, bytes);
+}
+
+AnimationCurve OneKey(float time, float value, float slope)
+{
+    AnimationCurve c;
+    Keyframe k(time, value);
+    k.inSlope = k.outSlope = slope;
+    c.AddKey(k);
+    return c;
+}
+} // namespace
+
+TEST(AudioStoredLayout, FirstSourceLayoutRebuildsTheRolloffCurve)
+{
+    auto source = MakeObject<AudioSource>();
+    source->Reset();
+    SourceVersion1 old{1.0f, 1.5f, 0.0f, 1.0f, 1.0f, false, true, 7};
+    ReadOld(old, *source);
+    EXPECT_TRUE(source->m_NeedsLegacyUpgrade);
+    EXPECT_FALSE(source->m_PlayOnAwake);
+    EXPECT_TRUE(source->m_Loop);
+    EXPECT_EQ(source->m_Pitch, 1.5f);
+    EXPECT_EQ(source->m_Priority, 128); // nothing past the first layout's fields is read
+    EXPECT_EQ(source->m_RolloffMode, 2);
+    // Keys at 0, then 0.1 doubling while below the maximum distance 500
+    // (0.1 .. 409.6, thirteen keys), then 500. The volume at distance d is
+    // min(1, 1 / d) past the first metre and 1 at distance 0.
+    const AnimationCurve& c = source->m_RolloffCustomCurve;
+    ASSERT_EQ(c.GetKeyCount(), 15);
+    EXPECT_EQ(c.GetKey(0).time, 0.0f);
+    EXPECT_EQ(c.GetKey(0).value, 1.0f);
+    EXPECT_FLOAT_EQ(c.GetKey(1).time, 0.1f);
+    EXPECT_EQ(c.GetKey(1).value, 1.0f);
+    EXPECT_NEAR(c.GetKey(13).time, 409.6f, 1e-3f);
+    EXPECT_NEAR(c.GetKey(13).value, 1.0f / 409.6f, 1e-6f);
+    EXPECT_EQ(c.GetKey(14).time, 500.0f);
+    EXPECT_FLOAT_EQ(c.GetKey(14).value, 0.002f);
+    EXPECT_EQ(c.GetKey(14).inSlope, 0.0f);
+}
+
+TEST(AudioStoredLayout, SecondSourceLayoutHadItsCurvesOverDistance)
+{
+    struct Case
+    {
+        int version;
+        float maxDistance;
+        float expectTime, expectSlope;
+        bool expectUpgrade;
+    } cases[] = {
+        {2, 50.0f, 0.5f, 100.0f, true}, // 25 / 50; slope 2 * 50
+        {3, 50.0f, 25.0f, 2.0f, true},  // already over 0..1: read as stored
+        {4, 50.0f, 25.0f, 2.0f, false},
+        {2, 0.0f, 25.0f, 2.0f, true}, // no distance to divide by: left as read
+    };
+    for (const Case& c : cases)
+    {
+        auto source = MakeObject<AudioSource>();
+        source->Reset();
+        SourceVersion2Or3 old{c.version,
+                              c.maxDistance,
+                              OneKey(25.0f, 0.5f, 2.0f),
+                              OneKey(25.0f, 0.5f, 2.0f),
+                              OneKey(25.0f, 0.5f, 2.0f),
+                              OneKey(25.0f, 0.5f, 2.0f)};
+        ReadOld(old, *source);
+        EXPECT_EQ(source->m_NeedsLegacyUpgrade, c.expectUpgrade) << c.version;
+        for (const AnimationCurve* curve :
+             {&source->m_RolloffCustomCurve, &source->m_PanLevelCustomCurve, &source->m_SpreadCustomCurve})
+        {
+            ASSERT_EQ(curve->GetKeyCount(), 1);
+            EXPECT_FLOAT_EQ(curve->GetKey(0).time, c.expectTime) << c.version;
+            EXPECT_FLOAT_EQ(curve->GetKey(0).inSlope, c.expectSlope) << c.version;
+            EXPECT_FLOAT_EQ(curve->GetKey(0).outSlope, c.expectSlope) << c.version;
+            EXPECT_EQ(curve->GetKey(0).value, 0.5f);
+        }
+        // The reverb-zone mix was always over 0..1.
+        EXPECT_EQ(source->m_ReverbZoneMixCustomCurve.GetKey(0).time, 25.0f) << c.version;
+    }
+}
