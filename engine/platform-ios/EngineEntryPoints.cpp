@@ -33,6 +33,7 @@
 #include "engine/platform-ios/PlayerPrefs.h"
 #include "engine/platform-ios/PluginMessageQueue.h"
 #include "engine/platform-ios/UnhandledExceptionBindings.h"
+#include "engine/platform-ios/WebModuleGlue.h"
 #include "engine/platform-ios/gamecenter/GameCenterBackend.h"
 #include "engine/platform-ios/input/KeyboardBindings.h"
 #include "engine/platform-ios/input/KeyboardParams.h"
@@ -220,6 +221,7 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     RegisterAnimationModuleWithPlayer();
     RegisterPhysics2DModuleWithPlayer();
     InstallShellWebConnections();
+    RegisterWebModuleWithPlayer();
     RegisterAudioModule();
     InstallAudioHostServices();
     if (!InitializeScriptingRuntime(managedPath, managedPath, static_cast<int>(args.size()), args.data()))
