@@ -7,6 +7,7 @@
 #include "engine/web/OrvexWebRequestManager.h"
 #include "engine/web/analytics/OrvexConnectClient.h"
 #include "engine/web/analytics/OrvexConnectService.h"
+#include "engine/web/json/JsonScriptObjects.h"
 
 namespace
 {
@@ -61,6 +62,8 @@ void SetPreference(const char* key, const char* value)
 void RegisterWebModuleWithPlayer()
 {
     InstallWebRequestModule();
+    InstallJsonScriptModule();
+    RegisterJsonUtilityInternalCalls();
 
     ConnectEnvironment environment;
     environment.cloudProjectId = &CloudProjectId;
