@@ -5,6 +5,7 @@
 #include "engine/platform-ios/PlayerPrefs.h"
 #include "engine/player/settings/PlayerSettings.h"
 #include "engine/web/OrvexWebRequestManager.h"
+#include "engine/web/WebRequestBindings.h"
 #include "engine/web/analytics/OrvexConnectClient.h"
 #include "engine/web/analytics/OrvexConnectService.h"
 #include "engine/web/json/JsonScriptObjects.h"
@@ -64,6 +65,7 @@ void RegisterWebModuleWithPlayer()
     InstallWebRequestModule();
     InstallJsonScriptModule();
     RegisterJsonUtilityInternalCalls();
+    RegisterWebRequestInternalCalls();
 
     ConnectEnvironment environment;
     environment.cloudProjectId = &CloudProjectId;
