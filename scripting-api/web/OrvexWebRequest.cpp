@@ -204,6 +204,27 @@ Ref<OrvexWebRequest> OrvexWebRequest::Get(Ref<System::String> url)
     return zaltro::New<OrvexWebRequest>(url, S("GET"), download, Ref<UploadHandler>());
 }
 
+Ref<OrvexWebRequest> OrvexWebRequest::Post(Ref<System::String> url, Ref<WebForm> form)
+{
+    auto request = zaltro::New<OrvexWebRequest>(url, S("POST"));
+    Ref<zaltro::Array<uint8_t>> body;
+    if (form.get() != nullptr)
+    {
+        body = form->get_data();
+        // An empty body is sent as none.
+        if (body.get() != nullptr && body->get_Length() == 0)
+            body = Ref<zaltro::Array<uint8_t>>();
+    }
+    request->set_uploadHandler(Ref<UploadHandler>(zaltro::New<UploadHandlerRaw>(body)));
+    request->set_downloadHandler(Ref<DownloadHandler>(zaltro::New<DownloadHandlerBuffer>()));
+    if (form.get() != nullptr)
+    {
+        form->get_headers()->ForEach([&](const Ref<System::String>& name, const Ref<System::String>& value)
+                                     { request->SetRequestHeader(name, value); });
+    }
+    return request;
+}
+
 Ref<System::String> OrvexWebRequest::get_url()
 {
     return ZALTRO_ICALL("OrvexEngine.Networking.OrvexWebRequest::InternalGetUrl()",

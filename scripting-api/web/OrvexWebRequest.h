@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/coroutines/AsyncOperation.h"
+#include "web/WebForm.h"
 #include "zaltro/array.h"
 #include "zaltro/object.h"
 #include "zaltro/register.h"
@@ -95,6 +96,7 @@ public:
     void ctor(Ref<System::String> url, Ref<System::String> method, Ref<DownloadHandler> downloadHandler,
               Ref<UploadHandler> uploadHandler);
     static Ref<OrvexWebRequest> Get(Ref<System::String> url);
+    static Ref<OrvexWebRequest> Post(Ref<System::String> url, Ref<WebForm> form);
 
     Ref<System::String> get_url();
     void set_url(Ref<System::String> value);

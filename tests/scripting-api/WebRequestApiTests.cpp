@@ -189,3 +189,15 @@ TEST_F(WebRequestApi, RefusalsAndFailuresReachTheScript)
     Ref<ScriptUploadHandler> empty(zaltro::New<ScriptUploadHandlerRaw>(Ref<zaltro::Array<uint8_t>>()));
     empty->Dispose();
 }
+
+TEST_F(WebRequestApi, PostSendsTheFormBodyAndItsHeaders)
+{
+    auto form = zaltro::New<OrvexEngine::WebForm>();
+    form->AddTextField(S("a"), S("b c"));
+    Ref<ScriptWebRequest> request = ScriptWebRequest::Post(S(m_Server.URL("/echo")), form);
+    RunToEnd(request);
+    EXPECT_EQ(Text(request->get_downloadHandler()->get_text()), "POST:a=b+c:");
+    ASSERT_EQ(m_Server.RequestCount(), 1u);
+    EXPECT_EQ(m_Server.Requests()[0].Header("Content-Type"), "application/x-www-form-urlencoded");
+    request->Dispose();
+}
