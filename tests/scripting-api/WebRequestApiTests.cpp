@@ -4,8 +4,10 @@
 // scripts receive.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "System/Exception.h"
@@ -13,6 +15,7 @@
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/WebTestSupport.h"
 #include "web/OrvexWebRequest.h"
+#include "web/WWW.h"
 
 namespace
 {
@@ -200,4 +203,48 @@ TEST_F(WebRequestApi, PostSendsTheFormBodyAndItsHeaders)
     ASSERT_EQ(m_Server.RequestCount(), 1u);
     EXPECT_EQ(m_Server.Requests()[0].Header("Content-Type"), "application/x-www-form-urlencoded");
     request->Dispose();
+}
+
+TEST_F(WebRequestApi, WwwFetchesAndNamesHttpFailures)
+{
+    m_Server.On("/status",
+                [](const LoopbackRequest& q, const LoopbackHttpServer::Responder& s)
+                {
+                    int code = std::stoi(q.path.substr(q.path.find('?') + 1));
+                    if (code == 299)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    s.Send(LoopbackHttpServer::Response(code, "body" + std::to_string(code)));
+                });
+    struct Case
+    {
+        int code;
+        const char* error;
+        const char* text;
+    } cases[] = {
+        {200, "<null>", "body200"},
+        {404, "404 Not Found", "body404"},
+        {417, "417 Expectation Failed", "body417"},
+        {418, "418 ", "body418"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.code);
+        auto www = zaltro::New<OrvexEngine::WWW>(S(m_Server.URL("/status?" + std::to_string(c.code))));
+        ASSERT_TRUE(PumpMainThreadUntil([&] { return !www->get_keepWaiting(); }));
+        EXPECT_EQ(Text(www->get_error()), c.error);
+        EXPECT_EQ(Text(www->get_text()), c.text);
+        www->Dispose();
+    }
+
+    // A remote download read before it is done gives the empty text.
+    auto slow = zaltro::New<OrvexEngine::WWW>(S(m_Server.URL("/status?299")));
+    EXPECT_EQ(Text(slow->get_error()), "<null>");
+    EXPECT_EQ(Text(slow->get_text()), "");
+    ASSERT_TRUE(PumpMainThreadUntil([&] { return !slow->get_keepWaiting(); }));
+    EXPECT_EQ(Text(slow->get_text()), "body299");
+    slow->Dispose();
+
+    EXPECT_EQ(Text(OrvexEngine::WWW::EscapeUrl(S("a b&c"))), "a+b%26c");
+    EXPECT_EQ(Text(OrvexEngine::WWW::EscapeUrl(S(""))), "");
+    EXPECT_EQ(Text(OrvexEngine::WWW::EscapeUrl(Ref<System::String>())), "<null>");
 }
