@@ -8,6 +8,7 @@
 #include "engine/web/WebRequestBindings.h"
 #include "engine/web/analytics/OrvexConnectClient.h"
 #include "engine/web/analytics/OrvexConnectService.h"
+#include "engine/web/analytics/RemoteSettingsBindings.h"
 #include "engine/web/json/JsonScriptObjects.h"
 
 namespace
@@ -66,6 +67,7 @@ void RegisterWebModuleWithPlayer()
     InstallJsonScriptModule();
     RegisterJsonUtilityInternalCalls();
     RegisterWebRequestInternalCalls();
+    RegisterRemoteSettingsInternalCalls();
 
     ConnectEnvironment environment;
     environment.cloudProjectId = &CloudProjectId;
