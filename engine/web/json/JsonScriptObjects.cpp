@@ -243,7 +243,9 @@ void RunObjectCommands(TransferT& transfer, ScriptingObjectPtr object, Scripting
 
 void InstallJsonCommandTables()
 {
-    // A rebuild of the class tables freed the previous ones.
+    // A rebuild of the class tables freed the previous ones; tables still
+    // registered from an earlier install are freed here.
+    RemoveJsonCommandTables();
     s_ReadTable = NewWithLabel(ScriptFieldCommandTable, kMemSerialization);
     BuildJsonReadCommandTable(*s_ReadTable);
     RegisterScriptFieldCommandTable(kTransferKindJsonRead, s_ReadTable);
