@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/Nova/ManagedCall.h"
 #include "Runtime/Nova/ScriptingExceptions.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "Runtime/Nova/coroutines/CoroutineAsyncOperation.h"
@@ -77,6 +78,36 @@ void ReleaseHandle(ManagedObjectHandle handle)
 {
     if (handle != kNoManagedObjectHandle)
         ZaltroGCHandleFree(static_cast<uint64_t>(handle));
+}
+
+// A redirect is resolved by the scripts' URL helper when the module's
+// classes are loaded, natively otherwise.
+bool RedirectThroughScripts(const char* currentURL, const char* location, CoreString& result)
+{
+    static ScriptingClassPtr klass = nullptr;
+    if (klass == nullptr)
+        if (zaltro::Image* image = zaltro::FindImage("OrvexEngine.OrvexWebRequestModule.dll"))
+            klass = ScriptingClassFromName(image, "OrvexEngineInternal", "WebRequestUtils");
+    if (klass == nullptr)
+    {
+        result = ResolveRedirectURL(currentURL, location);
+        return true;
+    }
+    ManagedCall call = ManagedCall::OnClass(klass, "RedirectTo");
+    call.AddString(currentURL);
+    call.AddString(location);
+    call.SetLogExceptions(false);
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr answer = call.Invoke(&exception);
+    if (exception != nullptr)
+    {
+        ScriptingExceptionText text;
+        ExtractExceptionMessageAndStack(exception, text);
+        result = text.message;
+        return false;
+    }
+    result = Utf8(reinterpret_cast<ScriptingStringPtr>(answer));
+    return true;
 }
 
 ScriptingClassPtr AsyncOperationClass()
@@ -297,6 +328,7 @@ void RegisterWebRequestInternalCalls()
 {
     WebRequestScriptHooks hooks = GetWebRequestScriptHooks();
     hooks.releaseHandle = &ReleaseHandle;
+    hooks.redirectTo = &RedirectThroughScripts;
     SetWebRequestScriptHooks(hooks);
     struct Entry
     {

@@ -16,6 +16,7 @@
 #include "tests/support/WebTestSupport.h"
 #include "web/OrvexWebRequest.h"
 #include "web/WWW.h"
+#include "web/WebRequestUtils.h"
 
 namespace
 {
@@ -247,4 +248,36 @@ TEST_F(WebRequestApi, WwwFetchesAndNamesHttpFailures)
     EXPECT_EQ(Text(OrvexEngine::WWW::EscapeUrl(S("a b&c"))), "a+b%26c");
     EXPECT_EQ(Text(OrvexEngine::WWW::EscapeUrl(S(""))), "");
     EXPECT_EQ(Text(OrvexEngine::WWW::EscapeUrl(Ref<System::String>())), "<null>");
+}
+
+TEST_F(WebRequestApi, RedirectsResolveThroughTheScriptHelper)
+{
+    struct Case
+    {
+        const char* base;
+        const char* redirect;
+        const char* expected;
+    } cases[] = {
+        {"http://h:8/a/b?q=1", "/c/d", "http://h:8/c/d"},
+        {"http://h/a/b", "c", "http://h/a/c"},
+        {"http://h/a/b/", "../c?x=1", "http://h/a/c?x=1"},
+        {"http://h/a", "//other/p", "http://other/p"},
+        {"http://h/a", "https://elsewhere/x", "https://elsewhere/x"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.redirect);
+        EXPECT_EQ(Text(OrvexEngineInternal::WebRequestUtils::RedirectTo(S(c.base), S(c.redirect))), c.expected);
+    }
+
+    // A request that follows a redirect ends at its target.
+    m_Server.On("/moved", [](const LoopbackRequest&, const LoopbackHttpServer::Responder& s)
+                { s.Send(LoopbackHttpServer::Response(302, "", "Location: /echo\r\n")); });
+    Ref<ScriptDownloadHandler> download(zaltro::New<ScriptDownloadHandlerBuffer>());
+    Ref<ScriptWebRequest> request =
+        zaltro::New<ScriptWebRequest>(S(m_Server.URL("/moved")), S("GET"), download, Ref<ScriptUploadHandler>());
+    RunToEnd(request);
+    EXPECT_EQ(Text(request->get_url()), m_Server.URL("/echo"));
+    EXPECT_EQ(Text(request->get_downloadHandler()->get_text()), "GET::");
+    request->Dispose();
 }
