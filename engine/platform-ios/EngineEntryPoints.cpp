@@ -36,6 +36,7 @@
 #include "engine/platform-ios/PluginMessageQueue.h"
 #include "engine/platform-ios/ShaderModuleGlue.h"
 #include "engine/platform-ios/UnhandledExceptionBindings.h"
+#include "engine/platform-ios/WebModuleGlue.h"
 #include "engine/platform-ios/gamecenter/GameCenterBackend.h"
 #include "engine/platform-ios/input/KeyboardBindings.h"
 #include "engine/platform-ios/input/KeyboardParams.h"
@@ -227,6 +228,7 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     RegisterMeshesModule();
     RegisterCameraModuleWithPlayer();
     InstallShellWebConnections();
+    RegisterWebModuleWithPlayer();
     RegisterAudioModule();
     InstallAudioHostServices();
     RegisterTexturesModule();

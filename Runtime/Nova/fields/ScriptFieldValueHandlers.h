@@ -12,6 +12,11 @@
 namespace script_fields
 {
 template <class TransferT> constexpr int kKind = TransferT::kKindID;
+// The kinds that write the managed values out (the others read them in or
+// only describe them).
+template <class TransferT>
+constexpr bool kWritesValues =
+    kKind<TransferT> == kTransferKindBinaryWrite || kKind<TransferT> == kTransferKindJsonWrite;
 
 // Storage for a value when the run state has no target (type trees of
 // array elements describe a value without an instance).
@@ -46,7 +51,7 @@ template <class TransferT, class T, bool SecondAlign>
 void ArrayValues(const ScriptFieldCommand& command, ScriptFieldRunState& state, ScriptArraySlot& slot)
 {
     TransferT& transfer = state.GetTransfer<TransferT>();
-    if constexpr (kKind<TransferT> == kTransferKindBinaryWrite)
+    if constexpr (kWritesValues<TransferT>)
     {
         dynamic_array<T> view(kMemTempAlloc);
         if (slot.array && slot.length > 0)
@@ -79,7 +84,7 @@ void FixedBufferValues(const ScriptFieldCommand& command, ScriptFieldRunState& s
     if (int32_t bytes = ScriptingClassValueSize(command.fieldClass); bytes > 0)
         capacity = static_cast<size_t>(bytes) / sizeof(T);
     T* buffer = state.target ? reinterpret_cast<T*>(ScriptFieldAddress(command, state)) : nullptr;
-    if constexpr (kKind<TransferT> == kTransferKindBinaryWrite)
+    if constexpr (kWritesValues<TransferT>)
     {
         dynamic_array<T> view(kMemTempAlloc);
         if (buffer && capacity)
@@ -109,7 +114,7 @@ template <class TransferT> void StringValue(const ScriptFieldCommand& command, S
     ScriptingStringPtr* field =
         state.target ? reinterpret_cast<ScriptingStringPtr*>(ScriptFieldAddress(command, state)) : nullptr;
     CoreString text(kMemTempAlloc);
-    if constexpr (kKind<TransferT> == kTransferKindBinaryWrite)
+    if constexpr (kWritesValues<TransferT>)
         text = ScriptingStringToUTF8(field ? *field : nullptr);
     transfer.Transfer(text, command.name, command.metaFlags);
     if constexpr (TransferT::kIsReading)
@@ -125,7 +130,7 @@ void StringArray(const ScriptFieldCommand& command, ScriptFieldRunState& state, 
 {
     TransferT& transfer = state.GetTransfer<TransferT>();
     dynamic_array<CoreString> texts(kMemTempAlloc);
-    if constexpr (kKind<TransferT> == kTransferKindBinaryWrite)
+    if constexpr (kWritesValues<TransferT>)
     {
         texts.resize(slot.array && slot.length > 0 ? static_cast<size_t>(slot.length) : 0);
         for (size_t i = 0; i < texts.size(); ++i)
@@ -169,7 +174,7 @@ template <class TransferT, class N> void WrappedValue(const ScriptFieldCommand& 
     ScriptingObjectPtr* field =
         state.target ? reinterpret_cast<ScriptingObjectPtr*>(ScriptFieldAddress(command, state)) : nullptr;
     N value;
-    if constexpr (kKind<TransferT> == kTransferKindBinaryWrite)
+    if constexpr (kWritesValues<TransferT>)
     {
         // A null field writes the default value of a fresh instance, which is not stored.
         ScriptingObjectPtr object = field && *field ? *field : NewWrapper(command.valueClass);
@@ -194,7 +199,7 @@ void WrappedArray(const ScriptFieldCommand& command, ScriptFieldRunState& state,
 {
     TransferT& transfer = state.GetTransfer<TransferT>();
     dynamic_array<N> values(kMemTempAlloc);
-    if constexpr (kKind<TransferT> == kTransferKindBinaryWrite)
+    if constexpr (kWritesValues<TransferT>)
     {
         // Null elements write the engine's default value and stay null.
         values.resize(slot.array && slot.length > 0 ? static_cast<size_t>(slot.length) : 0);
@@ -250,7 +255,7 @@ template <class TransferT> void ObjectReferenceField(const ScriptFieldCommand& c
     else
     {
         ScriptPPtrValue value;
-        if constexpr (kKind<TransferT> == kTransferKindBinaryWrite)
+        if constexpr (kWritesValues<TransferT>)
             value.id = GetInstanceIDFromScriptingWrapper(field ? *field : nullptr);
         transfer.Transfer(value, command.name, command.metaFlags);
         if constexpr (TransferT::kIsReading)
@@ -282,7 +287,7 @@ void ObjectReferenceArray(const ScriptFieldCommand& command, ScriptFieldRunState
     else
     {
         dynamic_array<ScriptPPtrValue> ids(kMemTempAlloc);
-        if constexpr (kKind<TransferT> == kTransferKindBinaryWrite)
+        if constexpr (kWritesValues<TransferT>)
         {
             ids.resize(slot.array && slot.length > 0 ? static_cast<size_t>(slot.length) : 0);
             for (size_t i = 0; i < ids.size(); ++i)

@@ -101,6 +101,7 @@ void OrvexConnectClient::InstallHooks()
         return;
     GetEngineEventCallbacks().analyticsSessionStateChanged().Register(&OnSessionState);
     gFrameSteps.analyticsSessionUpdate = &ConnectClientFrameStep;
+    m_RemoteSettings.Register(*this);
     m_HooksInstalled = true;
 }
 
@@ -111,6 +112,7 @@ void OrvexConnectClient::RemoveHooks()
     GetEngineEventCallbacks().analyticsSessionStateChanged().Unregister(&OnSessionState);
     if (gFrameSteps.analyticsSessionUpdate == &ConnectClientFrameStep)
         gFrameSteps.analyticsSessionUpdate = nullptr;
+    m_RemoteSettings.Unregister(*this);
     m_HooksInstalled = false;
 }
 

@@ -14,6 +14,7 @@
 #include "engine/web/analytics/AnalyticsEvents.h"
 #include "engine/web/analytics/CloudWebServicesManager.h"
 #include "engine/web/analytics/ConnectConfig.h"
+#include "engine/web/analytics/RemoteSettingsStore.h"
 
 namespace OrvexEngine
 {
@@ -75,6 +76,7 @@ public:
     const CloudWebService::CommonHeader& GetHeader() const { return m_Header; }
     const ConnectConfig& GetConfig() const { return m_Config; }
     PersistentValues& GetPersistentValues() { return m_Values; }
+    RemoteSettingsStore& GetRemoteSettings() { return m_RemoteSettings; }
     size_t GetPendingEventCount();
     CloudWebService::CloudServiceHandler* GetContainer() const { return m_Container; }
 
@@ -122,6 +124,7 @@ private:
     ConnectConfig m_Config;
     PersistentValues m_Values;
     std::vector<CloudWebService::QueuedEvent*> m_Pending;
+    RemoteSettingsStore m_RemoteSettings;
 };
 
 void CreateConnectClient();

@@ -121,6 +121,10 @@ void RemoteSettings::add_Updated(Ref<UpdatedEventHandler> handler)
 {
     zaltro::EventAdd(s_Updated, handler);
 }
+void RemoteSettings::remove_Updated(Ref<UpdatedEventHandler> handler)
+{
+    zaltro::EventRemove(s_Updated, handler);
+}
 void RemoteSettings::CallOnUpdate()
 {
     if (Ref<UpdatedEventHandler> handler = s_Updated; handler.get())

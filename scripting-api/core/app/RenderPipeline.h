@@ -133,5 +133,15 @@ class RemoteSettings final : public System::Object
     };
     static void add_Updated(Ref<UpdatedEventHandler> handler);
     static void CallOnUpdate();
+
+    // The values of the remote configuration's "prefs" section (defaults for
+    // absent keys and other kinds); defined beside the web module's classes.
+    static void remove_Updated(Ref<UpdatedEventHandler> handler);
+    static int32_t GetInt(Ref<System::String> key, int32_t defaultValue);
+    static float GetFloat(Ref<System::String> key, float defaultValue);
+    static bool GetBool(Ref<System::String> key, bool defaultValue);
+    static Ref<System::String> GetString(Ref<System::String> key, Ref<System::String> defaultValue);
+    static bool HasKey(Ref<System::String> key);
+    static int32_t GetCount();
 };
 } // namespace OrvexEngine

@@ -1,0 +1,8 @@
+#pragma once
+// Starts the web-request system and the analytics modules inside the player:
+// the web-request manager's start-up, shut-down and frame step, and the
+// session service and connect client with the player facts and preferences
+// they read. The online-service manager classes stay unregistered until the
+// data carries them (a registered manager class must be in the data), so the
+// client finds no connect settings and posts nothing.
+void RegisterWebModuleWithPlayer();
