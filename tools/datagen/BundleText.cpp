@@ -17,6 +17,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/serialize/SerializedFile.h"
+#include "tools/datagen/AnimationAssets.h"
 #include "tools/datagen/JsonText.h"
 #include "tools/datagen/StoredFields.h"
 
@@ -152,7 +153,7 @@ bool CheckAssets(const JsonNode* assets, std::string& error)
     for (const JsonNode& a : assets->items)
     {
         if (!Expect(&a, JsonNode::Kind::Object, "an asset", error) ||
-            !OnlyKeys(a, {"class", "name", "fields"}, "an asset", error))
+            !OnlyKeys(a, {"class", "name", "fields", "loopTime", "controller"}, "an asset", error))
             return false;
         for (const char* key : {"class", "name"})
         {
@@ -483,7 +484,7 @@ struct SceneBuilder
                 return error = At(*cls) + "cannot create \"" + cls->text + "\"", false;
             object->SetName(a.Find("name")->text.c_str());
             assets.emplace_back(a.Find("name")->text, object);
-            if (!Fields(*object, a.Find("fields")))
+            if (!Fields(*object, a.Find("fields")) || !FinishAnimationAsset(*object, a, error))
                 return false;
         }
         return true;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Modules/Audio/Public/AudioModule.h"
+#include "engine/animation/animator/Animator.h"
 #include "engine/loading/PreloadData.h"
 #include "engine/objects/GameManager.h"
 #include "engine/physics2d/Physics2DSettings.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     RegisterAudioModule();
     RegisterAllNativeClasses();
     RegisterPlayerClasses();
+    RegisterAnimationClasses();
     Physics2DSettings::RegisterModule();
     TypeRegistry::BuildRuntimeTypeIndices();
     RegisterGameManagerClasses();

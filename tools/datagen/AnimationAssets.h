@@ -1,0 +1,17 @@
+#pragma once
+// What a description adds to animation assets beyond their stored fields: a
+// clip's keyframed curves are compiled into the runtime constant the sampler
+// reads, and a controller's layers, state machines, states, transitions and
+// parameters, described by name, are built into its blob.
+#include <string>
+
+#include "engine/objects/Object.h"
+#include "tools/datagen/JsonText.h"
+
+// The asset's own entries a description may give besides "class", "name" and
+// "fields" ("loopTime" for clips, "controller" for controllers).
+bool IsAnimationAssetEntry(const std::string& key);
+
+// Called once the asset's fields are applied (a controller's clip list among
+// them). Other classes pass untouched. False with "line N: reason".
+bool FinishAnimationAsset(Object& asset, const JsonNode& description, std::string& error);
