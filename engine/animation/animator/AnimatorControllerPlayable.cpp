@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Nova/ScriptingAPI.h"
+#include "Runtime/Nova/classes/CommonScriptingClasses.h"
 #include "engine/core/math/Quaternion.h"
 
 namespace
@@ -52,6 +54,17 @@ void ResizePose(AnimatorPose& pose, const ClipBindingSet& set)
 } // namespace
 
 AnimatorControllerPlayable::AnimatorControllerPlayable() : Playable(nullptr, kPlayableKindAnimation) {}
+
+ScriptingClassPtr AnimatorControllerPlayable::GetPlayableClass() const
+{
+    // Scripts test a handle's playable type against their wrapper's class, so
+    // a controller playable answers with that class while scripts run.
+    if (ScriptingImagePtr image = GetCommonScriptingClasses().engineCoreImage)
+        if (ScriptingClassPtr klass =
+                ScriptingClassFromName(image, "OrvexEngine.Animations", "AnimatorControllerPlayable"))
+            return klass;
+    return Playable::GetPlayableClass();
+}
 
 AnimatorControllerPlayable::~AnimatorControllerPlayable()
 {

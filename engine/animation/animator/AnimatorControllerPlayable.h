@@ -45,6 +45,7 @@ class AnimatorControllerPlayable : public Playable
 public:
     AnimatorControllerPlayable();
     ~AnimatorControllerPlayable() override;
+    ScriptingClassPtr GetPlayableClass() const override;
 
     void SetController(AnimatorController* controller);
     AnimatorController* GetController() const { return m_Controller; }
