@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/Nova/NovaBehaviour.h"
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/controller/AnimatorController.h"
 #include "engine/animation/controller/ControllerBuilder.h"
@@ -193,10 +194,10 @@ struct ControllerReader
             return Fail(n, "a state machine needs its \"states\"", error);
         for (const JsonNode& s : states->items)
         {
-            if (!OnlyKeys(
-                    s,
-                    {"name", "clip", "speed", "speedParameter", "cycleOffset", "loop", "writeDefaults", "transitions"},
-                    "a state", error))
+            if (!OnlyKeys(s,
+                          {"name", "clip", "speed", "speedParameter", "cycleOffset", "loop", "writeDefaults",
+                           "transitions", "behaviours"},
+                          "a state", error))
                 return false;
             controllerdesc::State state;
             std::string clip;
@@ -306,6 +307,52 @@ struct ControllerReader
         return true;
     }
 };
+// Each state's "behaviours" (script assets by name) join the controller's
+// behaviour list once, and each layer playing the state's machine gets the
+// run of their indices under the state's full path id.
+bool AttachBehaviours(AnimatorController& controller, const ControllerConstant& constant,
+                      const controllerdesc::Controller& desc, const JsonNode& text,
+                      const std::function<Object*(const std::string&)>& findAsset, std::string& error)
+{
+    StateMachineBehaviourVectorDescription& ranges = controller.m_StateMachineBehaviourVectorDescription;
+    const JsonNode* machines = text.Find("stateMachines");
+    for (size_t l = 0; l < desc.layers.size(); ++l)
+    {
+        const uint32_t m = desc.layers[l].stateMachine;
+        const JsonNode* states = machines ? machines->items[m].Find("states") : nullptr;
+        for (size_t i = 0; states && i < states->items.size(); ++i)
+        {
+            bool ok = true;
+            const JsonNode* list = List(states->items[i], "behaviours", error, ok);
+            if (!ok)
+                return false;
+            if (list == nullptr || list->items.empty())
+                continue;
+            StateRangePair pair;
+            pair.first.m_StateID = constant.m_StateMachineArray[m]->m_StateConstantArray[uint32_t(i)]->m_FullPathID;
+            pair.first.m_LayerIndex = int32_t(l);
+            pair.second.m_StartIndex = uint32_t(ranges.m_StateMachineBehaviourIndices.size());
+            pair.second.m_Count = uint32_t(list->items.size());
+            for (const JsonNode& name : list->items)
+            {
+                auto* behaviour = name.kind == JsonNode::Kind::String
+                                      ? dynamic_object_cast<NovaBehaviour>(findAsset(name.text))
+                                      : nullptr;
+                if (behaviour == nullptr)
+                    return Fail(name, "a state's behaviour is the name of a script asset described before it", error);
+                uint32_t index = 0;
+                while (index < controller.m_StateMachineBehaviours.size() &&
+                       controller.m_StateMachineBehaviours[index].GetInstanceID() != behaviour->GetInstanceID())
+                    ++index;
+                if (index == controller.m_StateMachineBehaviours.size())
+                    controller.m_StateMachineBehaviours.push_back(PPtr<NovaBehaviour>(behaviour));
+                ranges.m_StateMachineBehaviourIndices.push_back(index);
+            }
+            ranges.m_StateMachineBehaviourRanges.push_back(pair);
+        }
+    }
+    return true;
+}
 } // namespace
 
 bool IsAnimationAssetEntry(const std::string& key)
@@ -313,7 +360,8 @@ bool IsAnimationAssetEntry(const std::string& key)
     return key == "loopTime" || key == "controller";
 }
 
-bool FinishAnimationAsset(Object& asset, const JsonNode& description, std::string& error)
+bool FinishAnimationAsset(Object& asset, const JsonNode& description,
+                          const std::function<Object*(const std::string&)>& findAsset, std::string& error)
 {
     const JsonNode* loopTime = description.Find("loopTime");
     const JsonNode* controller = description.Find("controller");
@@ -351,5 +399,5 @@ bool FinishAnimationAsset(Object& asset, const JsonNode& description, std::strin
     animatorController->SetControllerConstant(constant, 4096);
     for (const auto& [hash, name] : names)
         animatorController->AddName(hash, name.c_str());
-    return true;
+    return AttachBehaviours(*animatorController, *constant, desc, *controller, findAsset, error);
 }

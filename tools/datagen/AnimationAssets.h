@@ -3,6 +3,7 @@
 // clip's keyframed curves are compiled into the runtime constant the sampler
 // reads, and a controller's layers, state machines, states, transitions and
 // parameters, described by name, are built into its blob.
+#include <functional>
 #include <string>
 
 #include "engine/objects/Object.h"
@@ -13,5 +14,7 @@
 bool IsAnimationAssetEntry(const std::string& key);
 
 // Called once the asset's fields are applied (a controller's clip list among
-// them). Other classes pass untouched. False with "line N: reason".
-bool FinishAnimationAsset(Object& asset, const JsonNode& description, std::string& error);
+// them); `findAsset` answers the scene's assets described so far by name (a
+// state's behaviours). Other classes pass untouched. False with "line N: reason".
+bool FinishAnimationAsset(Object& asset, const JsonNode& description,
+                          const std::function<Object*(const std::string&)>& findAsset, std::string& error);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -144,7 +145,7 @@ bool CheckGameObject(const JsonNode& go, const Description& d, std::string& erro
     return true;
 }
 
-bool CheckAssets(const JsonNode* assets, std::string& error)
+bool CheckAssets(const JsonNode* assets, const Description& d, std::string& error)
 {
     if (!Expect(assets, JsonNode::Kind::Array, "\"assets\"", error))
         return false;
@@ -153,9 +154,12 @@ bool CheckAssets(const JsonNode* assets, std::string& error)
     for (const JsonNode& a : assets->items)
     {
         if (!Expect(&a, JsonNode::Kind::Object, "an asset", error) ||
-            !OnlyKeys(a, {"class", "name", "fields", "loopTime", "controller"}, "an asset", error))
+            !OnlyKeys(a, {"class", "script", "name", "fields", "loopTime", "controller"}, "an asset", error))
             return false;
-        for (const char* key : {"class", "name"})
+        // A script data asset names its script in place of its class.
+        if ((a.Find("class") == nullptr) == (a.Find("script") == nullptr))
+            return error = At(a) + "an asset names either its \"class\" or its \"script\"", false;
+        for (const char* key : {a.Find("script") ? "script" : "class", "name"})
         {
             const JsonNode* v = a.Find(key);
             if (v == nullptr)
@@ -165,6 +169,14 @@ bool CheckAssets(const JsonNode* assets, std::string& error)
         }
         if (!Expect(a.Find("fields"), JsonNode::Kind::Object, "\"fields\"", error))
             return false;
+        if (const JsonNode* script = a.Find("script"))
+        {
+            bool found = false;
+            for (const ScriptAsset& s : d.scripts)
+                found = found || s.name == script->text;
+            if (!found)
+                return error = At(*script) + "no script named \"" + script->text + "\" is described", false;
+        }
         for (const JsonNode& other : assets->items)
             if (&other == &a)
                 break;
@@ -469,6 +481,12 @@ struct SceneBuilder
             return true;
         for (const JsonNode& a : list->items)
         {
+            if (const JsonNode* script = a.Find("script"))
+            {
+                if (!MakeScriptAsset(a, *script, file))
+                    return false;
+                continue;
+            }
             const JsonNode* cls = a.Find("class");
             const TypeRecord* type = TypeRegistry::FindByName(cls->text.c_str(), false);
             if (type == nullptr || type->IsDerivedFrom(&Orvex::Component::s_TypeRecord) ||
@@ -484,10 +502,46 @@ struct SceneBuilder
                 return error = At(*cls) + "cannot create \"" + cls->text + "\"", false;
             object->SetName(a.Find("name")->text.c_str());
             assets.emplace_back(a.Find("name")->text, object);
-            if (!Fields(*object, a.Find("fields")) || !FinishAnimationAsset(*object, a, error))
+            if (!Fields(*object, a.Find("fields")) || !FinishAnimationAsset(*object, a, FindAsset(), error))
                 return false;
         }
         return true;
+    }
+
+    // A script's data stored on its own, without a game object (state
+    // machine behaviours, for one).
+    bool MakeScriptAsset(const JsonNode& a, const JsonNode& scriptName, DataFile& file)
+    {
+        NovaScript* script = FindScript(scriptName.text);
+        const TypeRecord* behaviourType = TypeRegistry::FindByName("NovaBehaviour", false);
+        if (script == nullptr || behaviourType == nullptr || !ClassHasStoredForm(behaviourType))
+        {
+            waiting.push_back(script ? "NovaBehaviour" : "NovaScript");
+            return true;
+        }
+        auto* behaviour = static_cast<NovaBehaviour*>(file.Create(behaviourType));
+        if (behaviour == nullptr)
+            return error = At(a) + "cannot create the script asset \"" + a.Find("name")->text + "\"", false;
+        behaviour->SetName(a.Find("name")->text.c_str());
+        behaviour->SetScript(script->GetInstanceID());
+        assets.emplace_back(a.Find("name")->text, behaviour);
+        if (behaviour->GetInstance() == nullptr)
+        {
+            waiting.push_back(script->GetScriptFullClassName().c_str());
+            return true;
+        }
+        return Fields(*behaviour, a.Find("fields"));
+    }
+
+    std::function<Object*(const std::string&)> FindAsset()
+    {
+        return [this](const std::string& name) -> Object*
+        {
+            for (const auto& [n, object] : assets)
+                if (n == name)
+                    return object;
+            return nullptr;
+        };
     }
 
     NovaScript* FindScript(const std::string& name)
@@ -744,7 +798,7 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
                 for (const JsonNode& go : gameObjects->items)
                     if (!CheckGameObject(go, *d, why, 0))
                         return fail(why);
-            if (!CheckAssets(scene.Find("assets"), why))
+            if (!CheckAssets(scene.Find("assets"), *d, why))
                 return fail(why);
             d->scenes.push_back(&scene);
         }

@@ -65,6 +65,7 @@ void RegisterAnimationClasses()
 
 void Animator::InitializeClass()
 {
+    RegisterStateMachineBehaviourMethods();
     MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidModifyAnimatorController,
                                                &AnimatorControllerModified);
 }
@@ -162,6 +163,7 @@ void Animator::CreateControllerPlayable()
     m_ControllerPlayable = NewWithLabel(AnimatorControllerPlayable, kMemDirector);
     graph->AddPlayable(m_ControllerPlayable);
     m_ControllerPlayable->SetController(controller);
+    m_HasStateMachineBehaviours = !controller->GetBehaviourList().empty();
     if (PlayableOutput* output = m_Output.Resolve())
         output->SetSourcePlayable(m_ControllerPlayable);
     RegisterSlot(controller->GetDependents(), m_ControllerDependency);
@@ -181,6 +183,7 @@ void Animator::DestroyGraph()
         GetPlayableGraphRegistry().DestroyGraph(m_Graph);
     }
     m_ControllerPlayable = nullptr;
+    m_HasStateMachineBehaviours = false;
     m_Graph = PlayableGraphHandle::Null();
     m_Output = PlayableOutputHandle::Null();
 }
@@ -423,6 +426,7 @@ void Animator::UpdatePass(float deltaTime)
     if (!m_Bound)
         Bind();
     m_ControllerPlayable->UpdateStateMachines(deltaTime, m_Speed, &s_NoBehaviours);
+    SendStateMachineBehaviourMessages(kStateMessageEnter | kStateMessageExit | kStateMessageUpdate);
 }
 
 void Animator::WriteBack()

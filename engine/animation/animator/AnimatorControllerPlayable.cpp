@@ -132,6 +132,53 @@ uint32_t AnimatorControllerPlayable::GetCurrentStateNameID(int layer) const
     return sm.m_StateConstantArray[uint32_t(mem.m_CurrentStateIndex)]->m_NameID;
 }
 
+bool AnimatorControllerPlayable::GetLayerStateInfo(int layer, int32_t kind, AnimatorStateInfoData& out) const
+{
+    if (!IsReady() || layer < 0 || uint32_t(layer) >= m_Constant->m_LayerArray.count)
+        return false;
+    const LayerConstant& l = *m_Constant->m_LayerArray[uint32_t(layer)];
+    if (l.m_StateMachineIndex >= m_Machines.size())
+        return false;
+    const StateMachineConstant& sm = *m_Constant->m_StateMachineArray[l.m_StateMachineIndex];
+    const StateMachineMemory& mem = *m_Machines[l.m_StateMachineIndex]->memory;
+    int32_t index = -1;
+    float time = 0, duration = 0, speed = 0;
+    switch (kind)
+    {
+    case kStateInfoCurrent:
+        index = mem.m_CurrentStateIndex, time = mem.m_CurrentStatePreviousTime, duration = mem.m_CurrentStateDuration;
+        speed = mem.m_CurrentStateSpeedModifier;
+        break;
+    case kStateInfoInterrupted:
+        index = mem.m_InterruptedStateIndex, time = mem.m_InterruptedStatePreviousTime;
+        duration = mem.m_InterruptedStateDuration, speed = mem.m_InterruptedStateSpeedModifier;
+        break;
+    case kStateInfoExited:
+        index = mem.m_ExitStateIndex, time = mem.m_ExitStatePreviousTime, duration = mem.m_ExitStateDuration;
+        speed = mem.m_ExitStateSpeedModifier;
+        break;
+    case kStateInfoNext:
+        index = mem.m_NextStateIndex, time = mem.m_NextStatePreviousTime, duration = mem.m_NextStateDuration;
+        speed = mem.m_NextStateSpeedModifier;
+        break;
+    default:
+        return false;
+    }
+    if (index < 0 || uint32_t(index) >= sm.m_StateConstantArray.count)
+        return false;
+    const StateConstant& state = *sm.m_StateConstantArray[uint32_t(index)];
+    out.nameHash = int32_t(state.m_NameID);
+    out.pathHash = int32_t(state.m_PathID);
+    out.fullPathHash = int32_t(state.m_FullPathID);
+    out.normalizedTime = time;
+    out.length = duration;
+    out.speed = state.m_Speed;
+    out.speedMultiplier = speed;
+    out.tagHash = int32_t(state.m_TagID);
+    out.loop = state.m_Loop ? 1 : 0;
+    return true;
+}
+
 int32_t AnimatorControllerPlayable::WriteBool(uint32_t id, bool value)
 {
     if (!IsReady() || m_Values == nullptr)
