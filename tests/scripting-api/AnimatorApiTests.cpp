@@ -123,6 +123,9 @@ TEST_F(AnimatorApi, BooleansAndTriggersReachTheControllerByName)
     EXPECT_TRUE(Param("open"));
     EXPECT_FALSE(Param("knock"));
     EXPECT_EQ(log.Take(), "");
+    // Its controller has no state machine behaviours: nothing to tell.
+    animator->UpdatePass(0.1f);
+    EXPECT_FALSE(animator->SendStateMachineBehaviourMessages(1 | 2 | 4));
 }
 
 TEST_F(AnimatorApi, WithoutAControllerNothingIsBoundAndADestroyedAnimatorRaises)
