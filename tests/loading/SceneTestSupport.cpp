@@ -1,6 +1,7 @@
 #include "tests/loading/SceneTestSupport.h"
 #include "Modules/Audio/Public/AudioModule.h"
 
+#include "engine/animation/animator/Animator.h"
 #include "engine/files/AsyncReadManager.h"
 #include "engine/files/VirtualFileSystem.h"
 #include "engine/loading/AssetBundleManager.h"
@@ -64,6 +65,8 @@ void RegisterSceneTestClasses()
     RegisterAllNativeClasses();
     // The sample bundle's first scene holds 2D bodies and colliders.
     Physics2DSettings::RegisterModule();
+    // The sample bundle's first scene also holds an animated lantern.
+    RegisterAnimationClasses();
     TypeRegistry::RegisterType({&SceneTestAsset::s_TypeRecord});
     TypeRegistry::RegisterType({&SceneTestHolder::s_TypeRecord});
     TypeRegistry::RegisterType({&SceneTestTexture::s_TypeRecord});

@@ -2,6 +2,7 @@
 #include "Modules/Audio/Public/AudioModule.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/animation/animator/Animator.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/time/EngineClock.h"
@@ -55,6 +56,8 @@ void RegisterPlayerTestClasses()
     RegisterPlayerClasses();
     // The sample bundle's first scene holds 2D bodies and colliders.
     Physics2DSettings::RegisterModule();
+    // The sample bundle's first scene also holds an animated lantern.
+    RegisterAnimationClasses();
     TypeRegistry::BuildRuntimeTypeIndices();
     RegisterGameManagerClasses();
 }
