@@ -312,7 +312,7 @@ struct ControllerReader
 // run of their indices under the state's full path id.
 bool AttachBehaviours(AnimatorController& controller, const ControllerConstant& constant,
                       const controllerdesc::Controller& desc, const JsonNode& text,
-                      const std::function<Object*(const std::string&)>& findAsset, std::string& error)
+                      const AnimationAssetFinder& findAsset, std::string& error)
 {
     StateMachineBehaviourVectorDescription& ranges = controller.m_StateMachineBehaviourVectorDescription;
     const JsonNode* machines = text.Find("stateMachines");
@@ -332,14 +332,19 @@ bool AttachBehaviours(AnimatorController& controller, const ControllerConstant& 
             pair.first.m_StateID = constant.m_StateMachineArray[m]->m_StateConstantArray[uint32_t(i)]->m_FullPathID;
             pair.first.m_LayerIndex = int32_t(l);
             pair.second.m_StartIndex = uint32_t(ranges.m_StateMachineBehaviourIndices.size());
-            pair.second.m_Count = uint32_t(list->items.size());
             for (const JsonNode& name : list->items)
             {
-                auto* behaviour = name.kind == JsonNode::Kind::String
-                                      ? dynamic_object_cast<NovaBehaviour>(findAsset(name.text))
-                                      : nullptr;
-                if (behaviour == nullptr)
+                Object* asset = nullptr;
+                if (name.kind != JsonNode::Kind::String || !findAsset(name.text, asset))
                     return Fail(name, "a state's behaviour is the name of a script asset described before it", error);
+                // A program without the script's class leaves the asset, and so the behaviour, out.
+                auto* behaviour = dynamic_object_cast<NovaBehaviour>(asset);
+                if (behaviour == nullptr)
+                {
+                    if (asset != nullptr)
+                        return Fail(name, "\"" + name.text + "\" is not a script asset", error);
+                    continue;
+                }
                 uint32_t index = 0;
                 while (index < controller.m_StateMachineBehaviours.size() &&
                        controller.m_StateMachineBehaviours[index].GetInstanceID() != behaviour->GetInstanceID())
@@ -348,6 +353,9 @@ bool AttachBehaviours(AnimatorController& controller, const ControllerConstant& 
                     controller.m_StateMachineBehaviours.push_back(PPtr<NovaBehaviour>(behaviour));
                 ranges.m_StateMachineBehaviourIndices.push_back(index);
             }
+            pair.second.m_Count = uint32_t(ranges.m_StateMachineBehaviourIndices.size()) - pair.second.m_StartIndex;
+            if (pair.second.m_Count == 0)
+                continue;
             ranges.m_StateMachineBehaviourRanges.push_back(pair);
         }
     }
@@ -360,8 +368,8 @@ bool IsAnimationAssetEntry(const std::string& key)
     return key == "loopTime" || key == "controller";
 }
 
-bool FinishAnimationAsset(Object& asset, const JsonNode& description,
-                          const std::function<Object*(const std::string&)>& findAsset, std::string& error)
+bool FinishAnimationAsset(Object& asset, const JsonNode& description, const AnimationAssetFinder& findAsset,
+                          std::string& error)
 {
     const JsonNode* loopTime = description.Find("loopTime");
     const JsonNode* controller = description.Find("controller");

@@ -13,8 +13,13 @@
 // "fields" ("loopTime" for clips, "controller" for controllers).
 bool IsAnimationAssetEntry(const std::string& key);
 
+// Answers whether the scene describes an asset of that name (before the one
+// being finished) and sets `out` to it; `out` stays null for a described
+// asset that this program left out (a script asset without its class).
+using AnimationAssetFinder = std::function<bool(const std::string& name, Object*& out)>;
+
 // Called once the asset's fields are applied (a controller's clip list among
 // them); `findAsset` answers the scene's assets described so far by name (a
 // state's behaviours). Other classes pass untouched. False with "line N: reason".
-bool FinishAnimationAsset(Object& asset, const JsonNode& description,
-                          const std::function<Object*(const std::string&)>& findAsset, std::string& error);
+bool FinishAnimationAsset(Object& asset, const JsonNode& description, const AnimationAssetFinder& findAsset,
+                          std::string& error);

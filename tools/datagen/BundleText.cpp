@@ -331,6 +331,7 @@ struct SceneBuilder
     std::string& error;
     std::vector<std::pair<std::string, GameObject*>> named; // every game object of the scene, by name
     std::vector<std::pair<std::string, Object*>> assets;    // the scene's assets, by name
+    std::vector<std::string> leftOut;                       // described assets this program cannot make
 
     bool Resolve(const JsonNode& v, const char* referenceType, InstanceID& out, std::string& why)
     {
@@ -517,6 +518,7 @@ struct SceneBuilder
         if (script == nullptr || behaviourType == nullptr || !ClassHasStoredForm(behaviourType))
         {
             waiting.push_back(script ? "NovaBehaviour" : "NovaScript");
+            leftOut.push_back(a.Find("name")->text);
             return true;
         }
         auto* behaviour = static_cast<NovaBehaviour*>(file.Create(behaviourType));
@@ -527,20 +529,25 @@ struct SceneBuilder
         assets.emplace_back(a.Find("name")->text, behaviour);
         if (behaviour->GetInstance() == nullptr)
         {
+            // Kept with its script reference and no fields.
             waiting.push_back(script->GetScriptFullClassName().c_str());
             return true;
         }
         return Fields(*behaviour, a.Find("fields"));
     }
 
-    std::function<Object*(const std::string&)> FindAsset()
+    AnimationAssetFinder FindAsset()
     {
-        return [this](const std::string& name) -> Object*
+        return [this](const std::string& name, Object*& out)
         {
+            out = nullptr;
             for (const auto& [n, object] : assets)
                 if (n == name)
-                    return object;
-            return nullptr;
+                    return out = object, true;
+            for (const std::string& n : leftOut)
+                if (n == name)
+                    return true;
+            return false;
         };
     }
 
@@ -601,7 +608,7 @@ bool MakeResources(DataBuilder& builder, const Description& d, std::vector<std::
     std::vector<std::pair<std::string, InstanceID>> roots; // lower-case path, prefab root
     for (const JsonNode* resource : d.resources)
     {
-        SceneBuilder prefab{builder, *assets, d, waiting, error, {}, {}};
+        SceneBuilder prefab{builder, *assets, d, waiting, error, {}, {}, {}};
         std::vector<std::pair<const JsonNode*, GameObject*>> made;
         if (!prefab.Make(*resource->Find("gameObject"), nullptr, made))
             return false;
@@ -679,7 +686,7 @@ bool Describe(const std::shared_ptr<Description>& d, DataBuilder& builder, std::
         return false;
     for (size_t i = 0; i < d->scenes.size(); ++i)
     {
-        SceneBuilder scene{builder, *builder.FindFile("level" + std::to_string(i)), *d, waiting, error, {}, {}};
+        SceneBuilder scene{builder, *builder.FindFile("level" + std::to_string(i)), *d, waiting, error, {}, {}, {}};
         std::vector<std::pair<const JsonNode*, GameObject*>> made;
         if (!scene.Assets(d->scenes[i]->Find("assets"),
                           *builder.FindFile("sharedassets" + std::to_string(i) + ".assets")))
