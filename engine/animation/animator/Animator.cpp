@@ -314,6 +314,7 @@ void Animator::Unbind()
     if (m_CallbackGuard & 0x10)
         return;
     m_Bound = false;
+    UnwatchBoundObjects();
     m_PositionTargets.clear();
     m_RotationTargets.clear();
     m_ScaleTargets.clear();
@@ -416,7 +417,47 @@ void Animator::Bind()
                 break;
         }
     }
+    WatchBoundObjects();
     m_Bound = true;
+}
+
+void Animator::WatchBoundObjects()
+{
+    auto watch = [this](Object* o)
+    {
+        if (o != nullptr && !o->HasEvent(&OnBoundObjectDestroyed, this))
+            o->AddEvent(&OnBoundObjectDestroyed, this);
+    };
+    for (const std::vector<Transform*>* list : {&m_PositionTargets, &m_RotationTargets, &m_ScaleTargets})
+        for (Transform* t : *list)
+            watch(t);
+    for (const FloatTarget& f : m_FloatTargets)
+        watch(f.owner);
+}
+
+void Animator::UnwatchBoundObjects()
+{
+    for (const std::vector<Transform*>* list : {&m_PositionTargets, &m_RotationTargets, &m_ScaleTargets})
+        for (Transform* t : *list)
+            if (t != nullptr)
+                t->RemoveEvent(&OnBoundObjectDestroyed, this);
+    for (const FloatTarget& f : m_FloatTargets)
+        if (f.owner != nullptr)
+            f.owner->RemoveEvent(&OnBoundObjectDestroyed, this);
+}
+
+void Animator::OnBoundObjectDestroyed(void* animator, Object* object, int32_t code)
+{
+    if (code != kObjectWillDestroyEvent)
+        return;
+    Animator& self = *static_cast<Animator*>(animator);
+    for (std::vector<Transform*>* list : {&self.m_PositionTargets, &self.m_RotationTargets, &self.m_ScaleTargets})
+        for (Transform*& t : *list)
+            if (t == object)
+                t = nullptr;
+    for (FloatTarget& f : self.m_FloatTargets)
+        if (f.owner == object)
+            f = FloatTarget();
 }
 
 void Animator::UpdatePass(float deltaTime)

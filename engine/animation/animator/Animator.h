@@ -96,6 +96,11 @@ private:
     void DestroyGraph();
     void Bind();
     void Unbind();
+    // Bound transforms and behaviours tell the animator when they go, so a
+    // binding never writes into a destroyed object.
+    void WatchBoundObjects();
+    void UnwatchBoundObjects();
+    static void OnBoundObjectDestroyed(void* animator, Object* object, int32_t code);
     void WriteBack();
     bool SendToStateBehaviours(uint32_t bits, const AnimatorStateInfoData& info, int32_t layer);
 
