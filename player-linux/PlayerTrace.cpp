@@ -1,6 +1,8 @@
 #include "player-linux/PlayerTrace.h"
 
+#include "engine/animation/animator/Animator.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/transform/Transform.h"
 #include "engine/physics2d/PhysicsManager2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
 #include "engine/physics2d/solver/dynamics/b2Body.h"
@@ -44,6 +46,26 @@ std::string PlayerTraceMembers()
             out += buffer;
             first = false;
         }
+    }
+    out += "]";
+    // Where each animated object stands (its local position to a
+    // ten-thousandth), so that a run's animation is part of its trace too.
+    out += ",\"animated\":[";
+    dynamic_array<Object*> animators(kMemTempAlloc);
+    Object::FindAllObjectsOfType(&Animator::s_TypeRecord, animators, true);
+    bool firstAnimated = true;
+    for (Object* object : animators)
+    {
+        const Animator* animator = static_cast<const Animator*>(object);
+        const GameObject* go = animator->GetGameObjectPtr();
+        const Transform* transform = go ? go->QueryComponent<Transform>() : nullptr;
+        if (!transform)
+            continue;
+        const Vector3f p = transform->GetLocalPosition();
+        std::snprintf(buffer, sizeof buffer, "%s{\"name\":\"%s\",\"x\":%.4f,\"y\":%.4f,\"z\":%.4f}",
+                      firstAnimated ? "" : ",", go->GetName(), double(p.x), double(p.y), double(p.z));
+        out += buffer;
+        firstAnimated = false;
     }
     out += "]";
     return out;

@@ -2,6 +2,7 @@
 #include "Modules/Audio/Public/AudioModule.h"
 
 #include "data/SampleBundle.h"
+#include "engine/animation/animator/Animator.h"
 #include "engine/objects/ClassIDs.h"
 #include "engine/objects/GameManager.h"
 #include "engine/player/PlayerClasses.h"
@@ -89,6 +90,7 @@ std::string WriteFixtureBundle(const std::string& dir, const FixtureOptions& opt
         RegisterPlayerClasses();
         // The sample's first scene keeps a material among its assets.
         RegisterMaterialClassAndNames();
+        RegisterAnimationClasses();
         TypeRegistry::BuildRuntimeTypeIndices();
         RegisterGameManagerClasses();
         BundleDescription description;

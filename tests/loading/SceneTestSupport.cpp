@@ -2,6 +2,7 @@
 #include "Modules/Audio/Public/AudioModule.h"
 #include "engine/camera/CameraModule.h"
 
+#include "engine/animation/animator/Animator.h"
 #include "engine/files/AsyncReadManager.h"
 #include "engine/files/VirtualFileSystem.h"
 #include "engine/loading/AssetBundleManager.h"
@@ -69,6 +70,8 @@ void RegisterSceneTestClasses()
     RegisterCameraModule();
     // ... and a material among its assets.
     RegisterMaterialClassAndNames();
+    // The sample bundle's first scene also holds an animated lantern.
+    RegisterAnimationClasses();
     TypeRegistry::RegisterType({&SceneTestAsset::s_TypeRecord});
     TypeRegistry::RegisterType({&SceneTestHolder::s_TypeRecord});
     // The sample bundle's first scene and the fixture hold textures.

@@ -2,6 +2,7 @@
 #include "Modules/Audio/Public/AudioModule.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/animation/animator/Animator.h"
 #include "engine/camera/CameraModule.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -62,6 +63,8 @@ void RegisterPlayerTestClasses()
     RegisterCameraModule();
     // ... and a material among its assets.
     RegisterMaterialClassAndNames();
+    // The sample bundle's first scene also holds an animated lantern.
+    RegisterAnimationClasses();
     TypeRegistry::BuildRuntimeTypeIndices();
     RegisterGameManagerClasses();
 }

@@ -5,6 +5,7 @@
 
 #include "Runtime/Nova/NovaManager.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
+#include "engine/animation/animator/Animator.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/Object.h"
 #include "engine/objects/TypeRegistry.h"
@@ -19,6 +20,8 @@ public:
     {
         RegisterAllNativeClasses();
         RegisterNovaClasses();
+        // The animation API is tested against the real animator.
+        RegisterAnimationClasses();
         TypeRegistry::BuildRuntimeTypeIndices();
         TypeRegistry::InitializeAllClasses();
         MessageDispatcher::Initialize();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -24,6 +25,7 @@
 #include "engine/textures/ImageRecords.h"
 #include "engine/textures/Texture2D.h"
 #include "tools/artgen/ArtGenerator.h"
+#include "tools/datagen/AnimationAssets.h"
 #include "tools/datagen/JsonText.h"
 #include "tools/datagen/MeshShapes.h"
 #include "tools/datagen/StoredFields.h"
@@ -153,7 +155,7 @@ bool CheckGameObject(const JsonNode& go, const Description& d, std::string& erro
     return true;
 }
 
-bool CheckAssets(const JsonNode* assets, std::string& error)
+bool CheckAssets(const JsonNode* assets, const Description& d, std::string& error)
 {
     if (!Expect(assets, JsonNode::Kind::Array, "\"assets\"", error))
         return false;
@@ -162,7 +164,8 @@ bool CheckAssets(const JsonNode* assets, std::string& error)
     for (const JsonNode& a : assets->items)
     {
         if (!Expect(&a, JsonNode::Kind::Object, "an asset", error) ||
-            !OnlyKeys(a, {"class", "name", "fields", "art", "shape"}, "an asset", error))
+            !OnlyKeys(a, {"class", "script", "name", "fields", "art", "shape", "loopTime", "controller"}, "an asset",
+                      error))
             return false;
         if (!Expect(a.Find("shape"), JsonNode::Kind::Object, "\"shape\"", error))
             return false;
@@ -176,7 +179,10 @@ bool CheckAssets(const JsonNode* assets, std::string& error)
             if (!artgen::DrawPicture(art->text, picture))
                 return error = At(*art) + "the art generator draws no picture named \"" + art->text + "\"", false;
         }
-        for (const char* key : {"class", "name"})
+        // A script data asset names its script in place of its class.
+        if ((a.Find("class") == nullptr) == (a.Find("script") == nullptr))
+            return error = At(a) + "an asset names either its \"class\" or its \"script\"", false;
+        for (const char* key : {a.Find("script") ? "script" : "class", "name"})
         {
             const JsonNode* v = a.Find(key);
             if (v == nullptr)
@@ -186,6 +192,14 @@ bool CheckAssets(const JsonNode* assets, std::string& error)
         }
         if (!Expect(a.Find("fields"), JsonNode::Kind::Object, "\"fields\"", error))
             return false;
+        if (const JsonNode* script = a.Find("script"))
+        {
+            bool found = false;
+            for (const ScriptAsset& s : d.scripts)
+                found = found || s.name == script->text;
+            if (!found)
+                return error = At(*script) + "no script named \"" + script->text + "\" is described", false;
+        }
         for (const JsonNode& other : assets->items)
             if (&other == &a)
                 break;
@@ -340,6 +354,7 @@ struct SceneBuilder
     std::string& error;
     std::vector<std::pair<std::string, GameObject*>> named; // every game object of the scene, by name
     std::vector<std::pair<std::string, Object*>> assets;    // the scene's assets, by name
+    std::vector<std::string> leftOut;                       // described assets this program cannot make
 
     bool Resolve(const JsonNode& v, const char* referenceType, InstanceID& out, std::string& why)
     {
@@ -511,6 +526,12 @@ struct SceneBuilder
             return true;
         for (const JsonNode& a : list->items)
         {
+            if (const JsonNode* script = a.Find("script"))
+            {
+                if (!MakeScriptAsset(a, *script, file))
+                    return false;
+                continue;
+            }
             const JsonNode* cls = a.Find("class");
             const TypeRecord* type = TypeRegistry::FindByName(cls->text.c_str(), false);
             if (type == nullptr || type->IsDerivedFrom(&Orvex::Component::s_TypeRecord) ||
@@ -529,7 +550,7 @@ struct SceneBuilder
             if (const JsonNode* art = a.Find("art"))
                 if (!TextureFromArt(*static_cast<Texture2D*>(object), *art))
                     return false;
-            if (!Fields(*object, a.Find("fields")))
+            if (!Fields(*object, a.Find("fields")) || !FinishAnimationAsset(*object, a, FindAsset(), error))
                 return false;
             if (const JsonNode* shape = a.Find("shape"); shape && !Shape(*object, *shape))
                 return false;
@@ -570,6 +591,48 @@ struct SceneBuilder
         if (!BuildMeshShape(*mesh, desc, why))
             return error = At(shape) + why, false;
         return true;
+    }
+
+    // A script's data stored on its own, without a game object (state
+    // machine behaviours, for one).
+    bool MakeScriptAsset(const JsonNode& a, const JsonNode& scriptName, DataFile& file)
+    {
+        NovaScript* script = FindScript(scriptName.text);
+        const TypeRecord* behaviourType = TypeRegistry::FindByName("NovaBehaviour", false);
+        if (script == nullptr || behaviourType == nullptr || !ClassHasStoredForm(behaviourType))
+        {
+            waiting.push_back(script ? "NovaBehaviour" : "NovaScript");
+            leftOut.push_back(a.Find("name")->text);
+            return true;
+        }
+        auto* behaviour = static_cast<NovaBehaviour*>(file.Create(behaviourType));
+        if (behaviour == nullptr)
+            return error = At(a) + "cannot create the script asset \"" + a.Find("name")->text + "\"", false;
+        behaviour->SetName(a.Find("name")->text.c_str());
+        behaviour->SetScript(script->GetInstanceID());
+        assets.emplace_back(a.Find("name")->text, behaviour);
+        if (behaviour->GetInstance() == nullptr)
+        {
+            // Kept with its script reference and no fields.
+            waiting.push_back(script->GetScriptFullClassName().c_str());
+            return true;
+        }
+        return Fields(*behaviour, a.Find("fields"));
+    }
+
+    AnimationAssetFinder FindAsset()
+    {
+        return [this](const std::string& name, Object*& out)
+        {
+            out = nullptr;
+            for (const auto& [n, object] : assets)
+                if (n == name)
+                    return out = object, true;
+            for (const std::string& n : leftOut)
+                if (n == name)
+                    return true;
+            return false;
+        };
     }
 
     NovaScript* FindScript(const std::string& name)
@@ -655,7 +718,7 @@ bool MakeResources(DataBuilder& builder, const Description& d, std::vector<std::
     std::vector<std::pair<std::string, InstanceID>> roots; // lower-case path, prefab root
     for (const JsonNode* resource : d.resources)
     {
-        SceneBuilder prefab{builder, *assets, d, waiting, error, {}, {}};
+        SceneBuilder prefab{builder, *assets, d, waiting, error, {}, {}, {}};
         std::vector<std::pair<const JsonNode*, GameObject*>> made;
         if (!prefab.Make(*resource->Find("gameObject"), nullptr, made))
             return false;
@@ -735,7 +798,7 @@ bool Describe(const std::shared_ptr<Description>& d, DataBuilder& builder, std::
         return false;
     for (size_t i = 0; i < d->scenes.size(); ++i)
     {
-        SceneBuilder scene{builder, *builder.FindFile("level" + std::to_string(i)), *d, waiting, error, {}, {}};
+        SceneBuilder scene{builder, *builder.FindFile("level" + std::to_string(i)), *d, waiting, error, {}, {}, {}};
         std::vector<std::pair<const JsonNode*, GameObject*>> made;
         if (!scene.Assets(d->scenes[i]->Find("assets"),
                           *builder.FindFile("sharedassets" + std::to_string(i) + ".assets")))
@@ -855,7 +918,7 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
                 for (const JsonNode& go : gameObjects->items)
                     if (!CheckGameObject(go, *d, why, 0))
                         return fail(why);
-            if (!CheckAssets(scene.Find("assets"), why))
+            if (!CheckAssets(scene.Find("assets"), *d, why))
                 return fail(why);
             d->scenes.push_back(&scene);
         }

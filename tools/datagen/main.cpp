@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Modules/Audio/Public/AudioModule.h"
+#include "engine/animation/animator/Animator.h"
 #include "engine/camera/CameraModule.h"
 #include "engine/loading/PreloadData.h"
 #include "engine/meshes/MeshesModule.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
     RegisterMeshesModule();
     RegisterAllNativeClasses();
     RegisterPlayerClasses();
+    RegisterAnimationClasses();
     Physics2DSettings::RegisterModule();
     RegisterCameraModule();
     RegisterMaterialClassAndNames();

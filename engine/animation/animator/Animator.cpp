@@ -65,6 +65,7 @@ void RegisterAnimationClasses()
 
 void Animator::InitializeClass()
 {
+    RegisterStateMachineBehaviourMethods();
     MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidModifyAnimatorController,
                                                &AnimatorControllerModified);
 }
@@ -162,6 +163,7 @@ void Animator::CreateControllerPlayable()
     m_ControllerPlayable = NewWithLabel(AnimatorControllerPlayable, kMemDirector);
     graph->AddPlayable(m_ControllerPlayable);
     m_ControllerPlayable->SetController(controller);
+    m_HasStateMachineBehaviours = !controller->GetBehaviourList().empty();
     if (PlayableOutput* output = m_Output.Resolve())
         output->SetSourcePlayable(m_ControllerPlayable);
     RegisterSlot(controller->GetDependents(), m_ControllerDependency);
@@ -181,6 +183,7 @@ void Animator::DestroyGraph()
         GetPlayableGraphRegistry().DestroyGraph(m_Graph);
     }
     m_ControllerPlayable = nullptr;
+    m_HasStateMachineBehaviours = false;
     m_Graph = PlayableGraphHandle::Null();
     m_Output = PlayableOutputHandle::Null();
 }
@@ -311,6 +314,7 @@ void Animator::Unbind()
     if (m_CallbackGuard & 0x10)
         return;
     m_Bound = false;
+    UnwatchBoundObjects();
     m_PositionTargets.clear();
     m_RotationTargets.clear();
     m_ScaleTargets.clear();
@@ -413,7 +417,47 @@ void Animator::Bind()
                 break;
         }
     }
+    WatchBoundObjects();
     m_Bound = true;
+}
+
+void Animator::WatchBoundObjects()
+{
+    auto watch = [this](Object* o)
+    {
+        if (o != nullptr && !o->HasEvent(&OnBoundObjectDestroyed, this))
+            o->AddEvent(&OnBoundObjectDestroyed, this);
+    };
+    for (const std::vector<Transform*>* list : {&m_PositionTargets, &m_RotationTargets, &m_ScaleTargets})
+        for (Transform* t : *list)
+            watch(t);
+    for (const FloatTarget& f : m_FloatTargets)
+        watch(f.owner);
+}
+
+void Animator::UnwatchBoundObjects()
+{
+    for (const std::vector<Transform*>* list : {&m_PositionTargets, &m_RotationTargets, &m_ScaleTargets})
+        for (Transform* t : *list)
+            if (t != nullptr)
+                t->RemoveEvent(&OnBoundObjectDestroyed, this);
+    for (const FloatTarget& f : m_FloatTargets)
+        if (f.owner != nullptr)
+            f.owner->RemoveEvent(&OnBoundObjectDestroyed, this);
+}
+
+void Animator::OnBoundObjectDestroyed(void* animator, Object* object, int32_t code)
+{
+    if (code != kObjectWillDestroyEvent)
+        return;
+    Animator& self = *static_cast<Animator*>(animator);
+    for (std::vector<Transform*>* list : {&self.m_PositionTargets, &self.m_RotationTargets, &self.m_ScaleTargets})
+        for (Transform*& t : *list)
+            if (t == object)
+                t = nullptr;
+    for (FloatTarget& f : self.m_FloatTargets)
+        if (f.owner == object)
+            f = FloatTarget();
 }
 
 void Animator::UpdatePass(float deltaTime)
@@ -423,6 +467,7 @@ void Animator::UpdatePass(float deltaTime)
     if (!m_Bound)
         Bind();
     m_ControllerPlayable->UpdateStateMachines(deltaTime, m_Speed, &s_NoBehaviours);
+    SendStateMachineBehaviourMessages(kStateMessageEnter | kStateMessageExit | kStateMessageUpdate);
 }
 
 void Animator::WriteBack()

@@ -54,6 +54,11 @@ public:
     static CoreString ParameterResultMessage(int32_t result, const char* name);
     bool HasBoundPlayables() const;
 
+    // Sends the pending state messages of the masked kinds (StateMachineMessage
+    // bits) to the state machine behaviours of the controller's states; true
+    // when some behaviour received one.
+    bool SendStateMachineBehaviourMessages(uint32_t mask);
+
     // The frame passes (run from the output's phase callbacks).
     void UpdatePass(float deltaTime);
     void EvaluatePass();
@@ -91,13 +96,20 @@ private:
     void DestroyGraph();
     void Bind();
     void Unbind();
+    // Bound transforms and behaviours tell the animator when they go, so a
+    // binding never writes into a destroyed object.
+    void WatchBoundObjects();
+    void UnwatchBoundObjects();
+    static void OnBoundObjectDestroyed(void* animator, Object* object, int32_t code);
     void WriteBack();
+    bool SendToStateBehaviours(uint32_t bits, const AnimatorStateInfoData& info, int32_t layer);
 
     PlayableGraphHandle m_Graph;
     PlayableOutputHandle m_Output;
     AnimatorControllerPlayable* m_ControllerPlayable = nullptr;
     DependencySlot m_ControllerDependency;
     bool m_Bound = false;
+    bool m_HasStateMachineBehaviours = false;
     uint32_t m_CallbackGuard = 0;
     std::vector<Transform*> m_PositionTargets, m_RotationTargets, m_ScaleTargets;
     std::vector<FloatTarget> m_FloatTargets;

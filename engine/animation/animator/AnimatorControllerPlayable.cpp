@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Nova/ScriptingAPI.h"
+#include "Runtime/Nova/classes/CommonScriptingClasses.h"
 #include "engine/core/math/Quaternion.h"
 
 namespace
@@ -52,6 +54,17 @@ void ResizePose(AnimatorPose& pose, const ClipBindingSet& set)
 } // namespace
 
 AnimatorControllerPlayable::AnimatorControllerPlayable() : Playable(nullptr, kPlayableKindAnimation) {}
+
+ScriptingClassPtr AnimatorControllerPlayable::GetPlayableClass() const
+{
+    // Scripts test a handle's playable type against their wrapper's class, so
+    // a controller playable answers with that class while scripts run.
+    if (ScriptingImagePtr image = GetCommonScriptingClasses().engineCoreImage)
+        if (ScriptingClassPtr klass =
+                ScriptingClassFromName(image, "OrvexEngine.Animations", "AnimatorControllerPlayable"))
+            return klass;
+    return Playable::GetPlayableClass();
+}
 
 AnimatorControllerPlayable::~AnimatorControllerPlayable()
 {
@@ -117,6 +130,53 @@ uint32_t AnimatorControllerPlayable::GetCurrentStateNameID(int layer) const
     if (mem.m_CurrentStateIndex < 0 || uint32_t(mem.m_CurrentStateIndex) >= sm.m_StateConstantArray.count)
         return 0;
     return sm.m_StateConstantArray[uint32_t(mem.m_CurrentStateIndex)]->m_NameID;
+}
+
+bool AnimatorControllerPlayable::GetLayerStateInfo(int layer, int32_t kind, AnimatorStateInfoData& out) const
+{
+    if (!IsReady() || layer < 0 || uint32_t(layer) >= m_Constant->m_LayerArray.count)
+        return false;
+    const LayerConstant& l = *m_Constant->m_LayerArray[uint32_t(layer)];
+    if (l.m_StateMachineIndex >= m_Machines.size())
+        return false;
+    const StateMachineConstant& sm = *m_Constant->m_StateMachineArray[l.m_StateMachineIndex];
+    const StateMachineMemory& mem = *m_Machines[l.m_StateMachineIndex]->memory;
+    int32_t index = -1;
+    float time = 0, duration = 0, speed = 0;
+    switch (kind)
+    {
+    case kStateInfoCurrent:
+        index = mem.m_CurrentStateIndex, time = mem.m_CurrentStatePreviousTime, duration = mem.m_CurrentStateDuration;
+        speed = mem.m_CurrentStateSpeedModifier;
+        break;
+    case kStateInfoInterrupted:
+        index = mem.m_InterruptedStateIndex, time = mem.m_InterruptedStatePreviousTime;
+        duration = mem.m_InterruptedStateDuration, speed = mem.m_InterruptedStateSpeedModifier;
+        break;
+    case kStateInfoExited:
+        index = mem.m_ExitStateIndex, time = mem.m_ExitStatePreviousTime, duration = mem.m_ExitStateDuration;
+        speed = mem.m_ExitStateSpeedModifier;
+        break;
+    case kStateInfoNext:
+        index = mem.m_NextStateIndex, time = mem.m_NextStatePreviousTime, duration = mem.m_NextStateDuration;
+        speed = mem.m_NextStateSpeedModifier;
+        break;
+    default:
+        return false;
+    }
+    if (index < 0 || uint32_t(index) >= sm.m_StateConstantArray.count)
+        return false;
+    const StateConstant& state = *sm.m_StateConstantArray[uint32_t(index)];
+    out.nameHash = int32_t(state.m_NameID);
+    out.pathHash = int32_t(state.m_PathID);
+    out.fullPathHash = int32_t(state.m_FullPathID);
+    out.normalizedTime = time;
+    out.length = duration;
+    out.speed = state.m_Speed;
+    out.speedMultiplier = speed;
+    out.tagHash = int32_t(state.m_TagID);
+    out.loop = state.m_Loop ? 1 : 0;
+    return true;
 }
 
 int32_t AnimatorControllerPlayable::WriteBool(uint32_t id, bool value)

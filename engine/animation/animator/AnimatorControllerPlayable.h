@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/animation/animator/StateMachineBehaviourMessages.h"
 #include "engine/animation/clips/AnimationEvent.h"
 #include "engine/animation/clips/ClipBindingSet.h"
 #include "engine/animation/clips/ClipSampling.h"
@@ -45,6 +46,7 @@ class AnimatorControllerPlayable : public Playable
 public:
     AnimatorControllerPlayable();
     ~AnimatorControllerPlayable() override;
+    ScriptingClassPtr GetPlayableClass() const override;
 
     void SetController(AnimatorController* controller);
     AnimatorController* GetController() const { return m_Controller; }
@@ -69,6 +71,10 @@ public:
         return index < m_Machines.size() ? m_Machines[index] : nullptr;
     }
     uint32_t GetCurrentStateNameID(int layer) const;
+    const ControllerConstant* GetConstant() const { return m_Constant; }
+    // The state information of a layer by kind (AnimatorStateInfoKind);
+    // false when the layer or that state does not exist.
+    bool GetLayerStateInfo(int layer, int32_t kind, AnimatorStateInfoData& out) const;
 
 private:
     void Release();

@@ -234,3 +234,30 @@ TEST(AnimatorStoredFormTest, OldFilesTurnTheirPhysicsFlagIntoTheUpdateMode)
     EXPECT_NE(text.find("m_ApplyRootMotion bool 1 800000"), std::string::npos) << text;
 }
 } // namespace
+
+namespace
+{
+// A bound transform that is destroyed leaves its binding inert: the next
+// frames run, and nothing is written where it was (a new object made right
+// after often takes its memory).
+TEST_F(AnimatorTest, ADestroyedBoundTransformIsNoLongerWritten)
+{
+    Frame();
+    Frame();
+    ASSERT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    DestroyImmediateChecked(&body->GetGameObject());
+    body = nullptr;
+    std::vector<GameObject*> decoys;
+    for (int i = 0; i < 4; ++i)
+        decoys.push_back(CreateGameObject("Decoy", "Transform", nullptr));
+    Frame();
+    Frame();
+    for (GameObject* d : decoys)
+    {
+        EXPECT_EQ(d->QueryComponent<Transform>()->GetLocalPosition().x, 0.0f);
+        DestroyImmediateChecked(d);
+    }
+    // The animator itself plays on.
+    EXPECT_TRUE(animator->HasBoundPlayables());
+}
+} // namespace

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "Modules/Audio/Public/AudioModule.h"
+#include "engine/animation/animator/Animator.h"
 #include "engine/camera/CameraModule.h"
 #include "engine/files/AsyncReadManager.h"
 #include "engine/files/VirtualFileSystem.h"
@@ -70,6 +71,8 @@ protected:
         Physics2DSettings::RegisterModule();
         RegisterCameraModule();
         RegisterMaterialClassAndNames();
+        // The sample bundle's first scene also holds an animated lantern.
+        RegisterAnimationClasses();
         TypeRegistry::RegisterType({&BundleTextProbe::s_TypeRecord});
         TypeRegistry::BuildRuntimeTypeIndices();
         RegisterGameManagerClasses();
@@ -398,6 +401,72 @@ TEST_F(BundleTextTest, TheSampleDescriptionWritesItsTwoScenes)
     EXPECT_TRUE(Has(level0, "\"m_ClearFlags\": 2, \"m_BackGroundColor\": {\"r\": 0.200000003")) << level0;
     EXPECT_TRUE(Has(level0, "\"orthographic\": true")) << level0;
     EXPECT_TRUE(Has(Dump("globalgamemanagers"), "\"GraphicsSettings\""));
+    // The beacon's two clips and its controller, whose behaviour list holds
+    // the two state tracers.
+    const std::string assets = Dump("sharedassets0.assets");
+    EXPECT_TRUE(Has(assets, "\"m_Name\": \"BeaconRise\"")) << assets;
+    EXPECT_TRUE(Has(assets, "\"m_Name\": \"BeaconSway\""));
+    EXPECT_TRUE(Has(assets, "\"label\": \"Rise\""));
+    EXPECT_TRUE(Has(assets, "\"second\": \"Rise\"")) << "the controller's name table";
+}
+
+// Animation assets: a controller's states, transitions, conditions, clips and
+// behaviours are checked by name, each fault reported at its line.
+TEST_F(BundleTextTest, AnimationDescriptionsNameTheirFaults)
+{
+    const std::string head = R"({"infoPlist": "Info.plist", "bootConfig": "boot.config", "scenes": [{"path": "A",
+"assets": [
+{"class": "AnimationClip", "name": "Walk", "loopTime": true},
+)";
+    auto controller = [&](const std::string& body)
+    {
+        return head + R"({"class": "AnimatorController", "name": "C",
+ "fields": {"m_AnimationClips": [{"asset": "Walk"}]},
+ "controller": )" +
+               body + "}]}]}";
+    };
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        const char* message;
+    };
+    const std::string layers = R"("layers": [{"name": "Base"}])";
+    const Case cases[] = {
+        {"no layers", controller(R"({"stateMachines": [{"states": [{"name": "A"}]}]})"),
+         "line 6: a controller needs its \"layers\""},
+        {"unknown state", controller(R"({)" + layers + R"(, "stateMachines": [{"states": [
+{"name": "A", "transitions": [{"to": "B"}]}]}]})"),
+         "line 7: this state machine has no state \"B\""},
+        {"unknown clip", controller(R"({)" + layers + R"(, "stateMachines": [{"states": [
+{"name": "A", "clip": "Run"}]}]})"),
+         "line 7: \"Run\" is not in the controller's \"m_AnimationClips\""},
+        {"undeclared parameter", controller(R"({)" + layers + R"(, "stateMachines": [{"states": [
+{"name": "A", "transitions": [{"to": "A", "conditions": [{"mode": "if", "parameter": "go"}]}]}]}]})"),
+         "line 7: no parameter named \"go\""},
+        {"bad mode",
+         controller(R"({"parameters": [{"name": "go", "type": "bool"}], )" + layers +
+                    R"(, "stateMachines": [{"states": [
+{"name": "A", "transitions": [{"to": "A", "conditions": [{"mode": "sometimes", "parameter": "go"}]}]}]}]})"),
+         "line 7: \"sometimes\" is no condition mode"},
+        {"layer past the machines", controller(R"({"layers": [{"name": "Base", "stateMachine": 1}],
+ "stateMachines": [{"states": [{"name": "A"}]}]})"),
+         "line 6: \"stateMachine\" must be a whole number from 0 to 0"},
+        {"behaviour not an asset", controller(R"({)" + layers + R"(, "stateMachines": [{"states": [
+{"name": "A", "behaviours": ["Nobody"]}]}]})"),
+         "line 7: a state's behaviour is the name of a script asset described before it"},
+        {"negative duration", controller(R"({)" + layers + R"(, "stateMachines": [{"states": [
+{"name": "A", "transitions": [{"to": "A", "duration": -1}]}]}]})"),
+         "line 7: a transition's \"duration\" cannot be negative"},
+        {"controller on a clip", head + R"({"class": "AnimationClip", "name": "X", "controller": {}}]}]})",
+         "line 4: a clip has no \"controller\""},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string error = Make(c.text);
+        EXPECT_TRUE(Has(error, c.message)) << c.what << ": " << error;
+        EXPECT_FALSE(fs::exists(m_Dir + "/out")) << c.what;
+    }
 }
 
 // So does the scripting API exercise's, with its prefab under "props/crate".

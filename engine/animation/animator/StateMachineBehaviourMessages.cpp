@@ -1,0 +1,179 @@
+#include "engine/animation/animator/StateMachineBehaviourMessages.h"
+
+#include "Runtime/Nova/ManagedCall.h"
+#include "Runtime/Nova/NovaBehaviour.h"
+#include "Runtime/Nova/NovaScriptCache.h"
+#include "Runtime/Nova/ScriptingAPI.h"
+#include "Runtime/Nova/classes/CommonScriptingClasses.h"
+#include "Runtime/Nova/classes/ScriptingClassLookup.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
+#include "engine/animation/animator/Animator.h"
+
+namespace
+{
+ScriptingClassPtr EngineClass(const char* ns, const char* name)
+{
+    ScriptingImagePtr image = GetCommonScriptingClasses().engineCoreImage;
+    return image ? ScriptingClassFromName(image, ns, name) : nullptr;
+}
+
+// Only what the script itself declares counts: the lookup stops before the
+// base class, whose own methods are empty.
+ScriptingMethodPtr DeclaredMethod(ScriptingMethodPtr method, ScriptingClassPtr klass)
+{
+    ScriptingClassPtr base = EngineClass("OrvexEngine", "StateMachineBehaviour");
+    if (base == nullptr || method == nullptr)
+        return nullptr;
+    return FindMethodBelow(ScriptingMethodGetName(method), klass, base);
+}
+
+bool ParametersAre(ScriptingMethodPtr method, const ScriptingClassPtr* expected, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        ScriptingClassPtr parameter = ScriptingClassFromType(ScriptingMethodGetParameterType(method, i));
+        if (expected[i] == nullptr || parameter != expected[i])
+            return false;
+    }
+    return true;
+}
+
+// (Animator, AnimatorStateInfo, Int32[, AnimatorControllerPlayable]) for the
+// state messages; the state machine messages leave out the state information.
+// A method with any other parameter count is taken as it is: the call
+// itself then passes only when the counts match.
+ScriptingMethodPtr Check(ScriptingMethodPtr method, ScriptingClassPtr klass, bool withStateInfo)
+{
+    ScriptingMethodPtr declared = DeclaredMethod(method, klass);
+    if (declared == nullptr)
+        return nullptr;
+    const ScriptingClassPtr animator = EngineClass("OrvexEngine", "Animator");
+    const ScriptingClassPtr info = EngineClass("OrvexEngine", "AnimatorStateInfo");
+    const ScriptingClassPtr playable = EngineClass("OrvexEngine.Animations", "AnimatorControllerPlayable");
+    const ScriptingClassPtr int32 = GetCommonScriptingClasses().int32;
+    const ScriptingClassPtr stateList[] = {animator, info, int32, playable};
+    const ScriptingClassPtr machineList[] = {animator, int32, playable};
+    const ScriptingClassPtr* expected = withStateInfo ? stateList : machineList;
+    const int shortCount = withStateInfo ? 3 : 2;
+    const int count = ScriptingMethodGetParameterCount(declared);
+    if (count == shortCount || count == shortCount + 1)
+        return ParametersAre(declared, expected, count) ? declared : nullptr;
+    return declared;
+}
+
+ScriptingMethodPtr CheckStateMethod(ScriptingMethodPtr method, ScriptingClassPtr klass, ScriptingObjectPtr)
+{
+    return Check(method, klass, true);
+}
+
+ScriptingMethodPtr CheckStateMachineMethod(ScriptingMethodPtr method, ScriptingClassPtr klass, ScriptingObjectPtr)
+{
+    return Check(method, klass, false);
+}
+} // namespace
+
+void RegisterStateMachineBehaviourMethods()
+{
+    static const char* const kStateMethods[] = {"OnStateEnter", "OnStateExit", "OnStateUpdate", "OnStateMove",
+                                                "OnStateIK"};
+    for (int i = 0; i < 5; ++i)
+        RegisterCachedScriptMethod(kSlotFirstAnimatorState + i, &CheckStateMethod, kStateMethods[i]);
+    RegisterCachedScriptMethod(kSlotFirstAnimatorState + 5, &CheckStateMachineMethod, "OnStateMachineEnter");
+    RegisterCachedScriptMethod(kSlotFirstAnimatorState + 6, &CheckStateMachineMethod, "OnStateMachineExit");
+}
+
+// ---- the animator's sends
+
+bool Animator::SendStateMachineBehaviourMessages(uint32_t mask)
+{
+    if (!m_HasStateMachineBehaviours)
+        return false;
+    AnimatorControllerPlayable* playable = m_ControllerPlayable;
+    if (playable == nullptr || !playable->IsReady())
+        return false;
+    const PlayableHandle handle = playable->GetHandle();
+    const ControllerConstant& constant = *playable->GetConstant();
+    bool sent = false;
+    for (uint32_t m = 0; m < constant.m_StateMachineArray.count; ++m)
+    {
+        const StateMachineInstance* machine = playable->GetStateMachine(m);
+        if (machine == nullptr)
+            continue;
+        for (uint32_t l = 0; l < constant.m_LayerArray.count; ++l)
+        {
+            if (constant.m_LayerArray[l]->m_StateMachineIndex != m)
+                continue;
+            // Copied: a behaviour may run the state machine again.
+            const StateMachineWorkspace ws = machine->workspace;
+            const bool finished = ws.transitionFinishedThisUpdate;
+            // The current side's messages belong to the state a finished
+            // transition left, the next side's to the state entered, the
+            // interrupted side's to the state an interruption cut off.
+            const uint32_t words[3] = {ws.currentMessages, ws.nextMessages, ws.interruptedMessages};
+            const int32_t kinds[3] = {finished ? kStateInfoExited : kStateInfoCurrent, kStateInfoNext,
+                                      finished ? kStateInfoCurrent : kStateInfoInterrupted};
+            for (int w = 0; w < 3; ++w)
+            {
+                const uint32_t bits = words[w] & mask;
+                if (words[w] == kStateMessageNone || bits == 0)
+                    continue;
+                AnimatorStateInfoData info;
+                if (playable->GetLayerStateInfo(int(l), kinds[w], info))
+                    sent = SendToStateBehaviours(bits, info, int32_t(l)) || sent;
+                if (!m_Bound || !handle.IsValid() || m_ControllerPlayable != playable)
+                    return sent;
+            }
+        }
+    }
+    return sent;
+}
+
+bool Animator::SendToStateBehaviours(uint32_t bits, const AnimatorStateInfoData& info, int32_t layer)
+{
+    AnimatorController* controller = m_ControllerPlayable ? m_ControllerPlayable->GetController() : nullptr;
+    if (controller == nullptr)
+        return false;
+    const StateMachineBehaviourVectorDescription& ranges = controller->GetBehaviourRanges();
+    const StateRange* range = ranges.FindRange(uint32_t(info.fullPathHash), layer);
+    if (range == nullptr)
+        return false;
+    // Copied: a behaviour may change the controller while it is told.
+    const dynamic_array<uint32_t> indices(ranges.m_StateMachineBehaviourIndices);
+    const dynamic_array<PPtr<NovaBehaviour>> behaviours(controller->GetBehaviourList());
+    ScriptingObjectPtr self = GetOrCreateScriptingWrapper(this);
+    const PlayableHandle handle = m_ControllerPlayable->GetHandle();
+    bool sent = false;
+    for (uint64_t i = range->m_StartIndex; i < uint64_t(range->m_StartIndex) + range->m_Count && i < indices.size();
+         ++i)
+    {
+        if (indices[size_t(i)] >= behaviours.size())
+            continue;
+        NovaBehaviour* behaviour = behaviours[indices[size_t(i)]];
+        ScriptingObjectPtr instance = behaviour ? behaviour->GetInstance() : nullptr;
+        if (instance == nullptr)
+            continue;
+        for (int bit = 0; bit < 5; ++bit)
+        {
+            if ((bits & (1u << bit)) == 0)
+                continue;
+            ScriptingMethodPtr method = behaviour->GetMethod(kSlotFirstAnimatorState + bit);
+            if (method == nullptr)
+                continue;
+            ManagedCall call(instance, method);
+            AnimatorStateInfoData copy = info;
+            PlayableHandle playableHandle = handle;
+            call.AddObject(self);
+            call.AddStruct(&copy);
+            call.AddInt(layer);
+            if (ScriptingMethodGetParameterCount(method) == 4)
+                call.AddStruct(&playableHandle);
+            call.SetContextInstanceID(behaviour->GetInstanceID());
+            ScriptingExceptionPtr exception = nullptr;
+            call.InvokeWhenCountMatches(&exception);
+            sent = true;
+            if (!m_Bound || m_ControllerPlayable == nullptr)
+                return sent;
+        }
+    }
+    return sent;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// State machine behaviours: script classes derived from
+// "StateMachineBehaviour" that sit on the states of a controller and hear
+// their states enter, update, exit, move and IK. Their seven methods are
+// entered in the script cache's method table with checkers of their
+// parameter lists; the animator sends the pending messages of its state
+// machines to them.
+#include <cstdint>
+
+// The state information scripts receive ("AnimatorStateInfo": nine 32-bit
+// values).
+struct AnimatorStateInfoData
+{
+    int32_t nameHash = 0;
+    int32_t pathHash = 0;
+    int32_t fullPathHash = 0;
+    float normalizedTime = 0;
+    float length = 0;
+    float speed = 0;
+    float speedMultiplier = 0;
+    int32_t tagHash = 0;
+    int32_t loop = 0;
+};
+static_assert(sizeof(AnimatorStateInfoData) == 36, "scripts read the state information as nine 32-bit values");
+
+// Which state of a layer the information is about.
+enum AnimatorStateInfoKind : int32_t
+{
+    kStateInfoCurrent = 0,
+    kStateInfoInterrupted = 1,
+    kStateInfoExited = 2, // the state a transition finished leaving this update
+    kStateInfoNext = 3,
+};
+
+// Enters the seven message methods (table entries 22 to 28) with their checkers.
+void RegisterStateMachineBehaviourMethods();

@@ -1,0 +1,18 @@
+#pragma once
+// OrvexEngine.StateMachineBehaviour: the base of scripts that sit on the
+// states of an animator controller. The engine calls the message methods a
+// script declares itself (OnStateEnter, OnStateUpdate, OnStateExit, ...);
+// this base declares none, so a script that only inherits it hears nothing.
+#include "core/objects/Component.h"
+
+namespace OrvexEngine
+{
+class StateMachineBehaviour : public ScriptableObject
+{
+    ZALTRO_DECLARE(StateMachineBehaviour)
+public:
+    // Behaviours are made by the engine with their native object, as their
+    // controller loads; the constructor has nothing to create.
+    void ctor() {}
+};
+} // namespace OrvexEngine
