@@ -70,7 +70,7 @@ void RegisterSceneTestClasses()
     RegisterCameraModule();
     // ... and a material among its assets.
     RegisterMaterialClassAndNames();
-    // The sample bundle's first scene also holds an animated lantern.
+    // The sample bundle's first scene also holds an animated beacon.
     RegisterAnimationClasses();
     TypeRegistry::RegisterType({&SceneTestAsset::s_TypeRecord});
     TypeRegistry::RegisterType({&SceneTestHolder::s_TypeRecord});

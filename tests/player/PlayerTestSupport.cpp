@@ -63,7 +63,7 @@ void RegisterPlayerTestClasses()
     RegisterCameraModule();
     // ... and a material among its assets.
     RegisterMaterialClassAndNames();
-    // The sample bundle's first scene also holds an animated lantern.
+    // The sample bundle's first scene also holds an animated beacon.
     RegisterAnimationClasses();
     TypeRegistry::BuildRuntimeTypeIndices();
     RegisterGameManagerClasses();

@@ -71,7 +71,7 @@ protected:
         Physics2DSettings::RegisterModule();
         RegisterCameraModule();
         RegisterMaterialClassAndNames();
-        // The sample bundle's first scene also holds an animated lantern.
+        // The sample bundle's first scene also holds an animated beacon.
         RegisterAnimationClasses();
         TypeRegistry::RegisterType({&BundleTextProbe::s_TypeRecord});
         TypeRegistry::BuildRuntimeTypeIndices();
