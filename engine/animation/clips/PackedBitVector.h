@@ -10,7 +10,7 @@
 struct PackedIntVector
 {
     uint32_t m_NumItems = 0;
-    dynamic_array<uint8_t> m_Data{kMemAnimation};
+    dynamic_array<uint8_t> m_Data = dynamic_array<uint8_t>(kMemAnimation);
     uint8_t m_BitSize = 0;
 
     void Pack(const uint32_t* values, uint32_t count);
@@ -25,7 +25,7 @@ struct PackedFloatVector
     uint32_t m_NumItems = 0;
     float m_Range = 0;
     float m_Start = 0;
-    dynamic_array<uint8_t> m_Data{kMemAnimation};
+    dynamic_array<uint8_t> m_Data = dynamic_array<uint8_t>(kMemAnimation);
     uint8_t m_BitSize = 0;
 
     void Pack(const float* values, uint32_t count, int bitSize);
@@ -37,7 +37,7 @@ struct PackedFloatVector
 struct PackedQuatVector
 {
     uint32_t m_NumItems = 0;
-    dynamic_array<uint8_t> m_Data{kMemAnimation};
+    dynamic_array<uint8_t> m_Data = dynamic_array<uint8_t>(kMemAnimation);
 
     void Pack(const Quaternionf* values, uint32_t count);
     bool Unpack(dynamic_array<Quaternionf>& out) const;

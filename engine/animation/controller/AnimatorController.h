@@ -57,7 +57,7 @@ struct StateRangePair
 struct StateMachineBehaviourVectorDescription
 {
     dynamic_array<StateRangePair> m_StateMachineBehaviourRanges{kMemDynamicArray};
-    dynamic_array<uint32_t> m_StateMachineBehaviourIndices{kMemDynamicArray};
+    dynamic_array<uint32_t> m_StateMachineBehaviourIndices = dynamic_array<uint32_t>(kMemDynamicArray);
     static const char* GetTypeString() { return "StateMachineBehaviourVectorDescription"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
     // The behaviour run of a state of a layer, or null.

@@ -117,7 +117,7 @@ ORVEX_BLOB_TRAITS(BlendTreeConstant, "BlendTreeConstant")
 
 struct LeafInfoConstant
 {
-    dynamic_array<uint32_t> m_IDArray{kMemTempAlloc};
+    dynamic_array<uint32_t> m_IDArray = dynamic_array<uint32_t>(kMemTempAlloc);
     uint32_t m_IndexOffset = 0;
     static const char* GetTypeString() { return "LeafInfoConstant"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)

@@ -48,6 +48,10 @@ public:
     {
         assign(items.begin(), items.end());
     }
+    // `dynamic_array<uint8_t> a{kMemFile}` would otherwise pick the list
+    // constructor and start with one element, the label's number: an array of
+    // numbers is given its label in parentheses.
+    dynamic_array(std::initializer_list<MemoryLabel>) requires(std::is_arithmetic_v<T>) = delete;
     // Copies keep the source's label and allocate exactly the source's size.
     dynamic_array(const dynamic_array& other) : dynamic_array(other.m_label) { assign(other.begin(), other.end()); }
     dynamic_array(const dynamic_array& other, MemoryLabel label) : dynamic_array(label)

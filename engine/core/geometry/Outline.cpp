@@ -84,7 +84,7 @@ constexpr int kDy[4] = {0, 1, 0, -1};
 struct Mask
 {
     int w, h;
-    dynamic_array<uint8_t> bits{kMemTempAlloc};
+    dynamic_array<uint8_t> bits = dynamic_array<uint8_t>(kMemTempAlloc);
     bool At(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h && bits[size_t(y) * w + x] != 0; }
 };
 

@@ -136,12 +136,12 @@ struct ArchiveStorageReader::CachedBlock
     int32_t stateCompression = -1; // id whose decompressor made streamState
     uint64_t start = 0;
     uint64_t held = 0;
-    dynamic_array<uint8_t> data{kMemFile};
+    dynamic_array<uint8_t> data = dynamic_array<uint8_t>(kMemFile);
     std::atomic<int32_t> users{0};
     std::atomic<int32_t> busy{0};
     uint32_t stamp = 0;
     void* streamState = nullptr;
-    dynamic_array<uint8_t> input{kMemFile};
+    dynamic_array<uint8_t> input = dynamic_array<uint8_t>(kMemFile);
     uint64_t consumed = 0;
     uint64_t readTotal = 0;
 };
