@@ -35,7 +35,16 @@ void ClearFieldRenames();
 // A stored tree prepared for reading: names resolved, each node's first child
 // and next sibling found, and, for each node whose earlier siblings all have a
 // fixed size, its offset from its parent's start. Built once per stored type
-// and shared by the reads of all its objects (read only after building).
+// and shared by the reads of all its objects, one reading thread at a time
+// (the reads of one file).
+//
+// Each node also remembers the reading code's field name and type name it was
+// found to equal, so the next object of the type is matched by comparing two
+// addresses instead of two texts. Only names in the program's own read-only
+// image are remembered: their text lives as long as the program and never
+// changes, so an equal address always means an equal name. Names built at run
+// time (held in memory that may be freed and reused) are compared as text on
+// every read.
 class TypeTreeReadPlan
 {
 public:
@@ -56,13 +65,39 @@ public:
         // Bytes from the parent's start, or -1 where an earlier sibling's
         // size is known only from the data.
         int64_t offset;
+        // The reading code's name last found equal to `name` (or null).
+        mutable const char* matchedName;
+        // The reading code's type name last compared with `type` (or null),
+        // and whether the two were equal.
+        mutable const char* comparedType;
+        mutable uint8_t typeEqual;
     };
     explicit TypeTreeReadPlan(const TypeTree& tree, MemoryLabel label = kMemTypeTree);
     const Node& operator[](uint32_t index) const { return m_Nodes[index]; }
+    // Whether the reading code's `name` equals the stored name of `node`.
+    bool NameMatches(uint32_t node, const char* name) const
+    {
+        const Node& n = m_Nodes[node];
+        return n.matchedName == name || MatchNameSlow(n, name);
+    }
+    // Whether the reading code's `typeName` equals the stored type of `node`.
+    bool TypeMatches(uint32_t node, const char* typeName) const
+    {
+        const Node& n = m_Nodes[node];
+        if (n.comparedType == typeName)
+            return n.typeEqual != 0;
+        return MatchTypeSlow(n, typeName);
+    }
+    // Whether `text` lies in the program's read-only image (text that lives
+    // and stays unchanged as long as the program runs).
+    static bool IsProgramImageText(const char* text);
     bool empty() const { return m_Nodes.empty(); }
     const TypeTree& GetTree() const { return *m_Tree; }
 
 private:
+    static bool MatchNameSlow(const Node& n, const char* name);
+    static bool MatchTypeSlow(const Node& n, const char* typeName);
+
     const TypeTree* m_Tree;
     dynamic_array<Node> m_Nodes;
 };
@@ -135,12 +170,7 @@ public:
     bool ConvertEndianess() const { return (m_Flags & kTransferSwapEndianness) != 0; }
 
     int BeginTransfer(const char* name, const char* typeName, ConversionFunction* converter, bool callerReadsChildren);
-    void EndTransfer()
-    {
-        if (!m_Nodes.empty())
-            m_Nodes.pop_back();
-        m_DidReadLastField = true;
-    }
+    void EndTransfer() { CloseNode(kUnknownEnd); }
     int BeginArrayTransfer(const char* name, const char* typeName, int32_t& count);
     void EndArrayTransfer();
     void SetVersion(int version);
@@ -280,6 +310,9 @@ private:
         uint32_t cursor; // the child found last (none yet: kNone): the next search starts there
         uint64_t position;
         uint64_t cursorPosition;
+        // The position after the cursor's data (after its alignment) where the
+        // read of it showed it, else kUnknownEnd: the next sibling starts there.
+        uint64_t cursorEnd;
         const char* requestedType;
         int expectedVersion;
     };
@@ -302,6 +335,10 @@ private:
         else
             ReadBasicData(data);
     }
+    static constexpr uint64_t kUnknownEnd = UINT64_MAX;
+    // Closes the field opened last; `end` is the position after its data
+    // where the caller knows it (an array of fixed-size elements).
+    void CloseNode(uint64_t end);
     // The position after a stored node's data starting at `position`.
     uint64_t SkipNode(uint32_t node, uint64_t position);
     // The position of `child` of the node open at `parentPosition`, walking
@@ -317,20 +354,6 @@ private:
         if (position > m_RangeEnd)
             MarkCorrupt();
         return position;
-    }
-    // Names are short: compared inline, byte by byte.
-    static bool NamesMatch(const char* stored, const char* requested)
-    {
-        if (stored == requested)
-            return true;
-        while (*stored == *requested)
-        {
-            if (*stored == '\0')
-                return true;
-            ++stored;
-            ++requested;
-        }
-        return false;
     }
     void MarkCorrupt();
 
