@@ -184,6 +184,27 @@ TypeTreeReadPlan::TypeTreeReadPlan(const TypeTree& tree, MemoryLabel label) : m_
     // The root has no parent to be placed in.
     if (count)
         m_Nodes[0].offset = 0;
+    // Parents come before their children: one pass in order, with the chain
+    // of open parents, decides which nodes' ends the read should learn.
+    // Only a hint: a wrong answer costs a walk or a needless end, never a
+    // wrong place (a malformed tree's depths may skip a level).
+    uint32_t parents[256] = {};
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        int d = tree.GetNode(i).depth;
+        parents[d] = i;
+        Node& p = m_Nodes[i];
+        p.wantsEnd = 0;
+        if (d == 0)
+            continue;
+        const Node& parent = m_Nodes[parents[d - 1]];
+        if (parent.isArray)
+            continue; // an array's end comes from its count
+        if (p.nextSibling != kNone)
+            p.wantsEnd = m_Nodes[p.nextSibling].offset < 0;
+        else
+            p.wantsEnd = parent.wantsEnd;
+    }
 }
 
 // Bounds of the program image from the start of its code to the start of its
@@ -347,8 +368,8 @@ uint64_t ConvertingReadTransfer::ChildPosition(uint32_t from, uint64_t fromPosit
     return position;
 }
 
-int ConvertingReadTransfer::BeginTransfer(const char* name, const char* typeName, ConversionFunction* converter,
-                                          bool callerReadsChildren)
+int ConvertingReadTransfer::BeginTransferSlow(const char* name, const char* typeName, ConversionFunction* converter,
+                                              bool callerReadsChildren)
 {
     m_DidReadLastField = false;
     if (converter)
@@ -523,10 +544,11 @@ void ConvertingReadTransfer::CloseNode(uint64_t end)
     m_DidReadLastField = true;
     if (m_Nodes.empty())
         return;
-    NodeEntry closed = m_Nodes.back();
+    const NodeEntry& closed = m_Nodes.back();
     m_Nodes.pop_back();
     if (m_Nodes.empty())
         return;
+    // The popped entry stays in the stack's memory until the next push.
     NodeEntry& parent = m_Nodes.back();
     if (parent.cursor != closed.node)
         return;

@@ -62,6 +62,10 @@ public:
         // The next sibling's name differs from this node's: a request that
         // matches the next sibling cannot match this one.
         uint8_t nextNameDiffers;
+        // The next sibling (or, for a last child, its parent's next sibling)
+        // has no fixed offset: the read learns where this node ends so the
+        // next one is placed without a walk over this one.
+        uint8_t wantsEnd;
         // Bytes from the parent's start, or -1 where an earlier sibling's
         // size is known only from the data.
         int64_t offset;
@@ -140,6 +144,8 @@ class ConvertingReadTransfer
 public:
     static constexpr int kKindID = kTransferKindConvertingRead;
     static constexpr bool kIsReading = true;
+    // A position not known (yet).
+    static constexpr uint64_t kUnknownEnd = UINT64_MAX;
 
     enum BeginResult
     {
@@ -169,8 +175,59 @@ public:
     MemoryLabel GetMemoryLabel() const { return m_Label; }
     bool ConvertEndianess() const { return (m_Flags & kTransferSwapEndianness) != 0; }
 
-    int BeginTransfer(const char* name, const char* typeName, ConversionFunction* converter, bool callerReadsChildren);
-    void EndTransfer() { CloseNode(kUnknownEnd); }
+    // The common case is answered inline: the field asked for is the stored
+    // sibling after the one found last, its name and type were matched for an
+    // earlier object, and its place is known without a walk.
+    __attribute__((always_inline)) int BeginTransfer(const char* name, const char* typeName,
+                                                     ConversionFunction* converter, bool callerReadsChildren)
+    {
+        if (!m_Nodes.empty() && !m_Corrupt)
+        {
+            const TypeTreeReadPlan& plan = *m_Plan;
+            NodeEntry& current = m_Nodes.back();
+            const TypeTreeReadPlan::Node& parent = plan[current.node];
+            uint32_t candidate = parent.firstChild;
+            if (current.cursor != TypeTreeReadPlan::kNone)
+                candidate =
+                    plan[current.cursor].nextNameDiffers ? plan[current.cursor].nextSibling : TypeTreeReadPlan::kNone;
+            if (!parent.isArray && candidate != TypeTreeReadPlan::kNone)
+            {
+                const TypeTreeReadPlan::Node& n = plan[candidate];
+                if (n.matchedName == name && (callerReadsChildren || (n.comparedType == typeName && n.typeEqual)))
+                {
+                    uint64_t position = kUnknownEnd;
+                    if (n.offset >= 0)
+                        position = current.position + static_cast<uint64_t>(n.offset);
+                    else if (current.cursor != TypeTreeReadPlan::kNone)
+                        position = current.cursorEnd;
+                    if (position <= m_RangeEnd)
+                    {
+                        m_DidReadLastField = false;
+                        if (converter)
+                            *converter = nullptr;
+                        current.cursor = candidate;
+                        current.cursorPosition = position;
+                        current.cursorEnd = kUnknownEnd;
+                        m_Nodes.push_back(
+                            {candidate, TypeTreeReadPlan::kNone, position, position, kUnknownEnd, typeName, 1});
+                        return n.byteSize < 0 || (n.metaFlags & (kAlignAfter | kHasAlignedChild)) ? kFound
+                                                                                                  : kFoundFixedSize;
+                    }
+                }
+            }
+        }
+        return BeginTransferSlow(name, typeName, converter, callerReadsChildren);
+    }
+    __attribute__((always_inline)) void EndTransfer()
+    {
+        m_DidReadLastField = true;
+        if (m_Nodes.empty())
+            return;
+        if ((*m_Plan)[m_Nodes.back().node].wantsEnd)
+            CloseNode(kUnknownEnd);
+        else
+            m_Nodes.pop_back();
+    }
     int BeginArrayTransfer(const char* name, const char* typeName, int32_t& count);
     void EndArrayTransfer();
     void SetVersion(int version);
@@ -335,7 +392,8 @@ private:
         else
             ReadBasicData(data);
     }
-    static constexpr uint64_t kUnknownEnd = UINT64_MAX;
+    int BeginTransferSlow(const char* name, const char* typeName, ConversionFunction* converter,
+                          bool callerReadsChildren);
     // Closes the field opened last; `end` is the position after its data
     // where the caller knows it (an array of fixed-size elements).
     void CloseNode(uint64_t end);
