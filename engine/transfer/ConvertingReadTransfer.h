@@ -123,7 +123,7 @@ public:
     bool empty() const { return m_Size == 0; }
     T& back() { return m_Data[m_Size - 1]; }
     const T& back() const { return m_Data[m_Size - 1]; }
-    void push_back(const T& value)
+    __attribute__((always_inline)) void push_back(const T& value)
     {
         if (m_Size == m_Capacity)
             reserve(m_Capacity ? m_Capacity * 2 : 16);
@@ -190,7 +190,9 @@ public:
             if (current.cursor != TypeTreeReadPlan::kNone)
                 candidate =
                     plan[current.cursor].nextNameDiffers ? plan[current.cursor].nextSibling : TypeTreeReadPlan::kNone;
-            if (!parent.isArray && candidate != TypeTreeReadPlan::kNone)
+            // An array's elements are placed by their index (the slow path);
+            // its first child, the count, is placed like any field.
+            if (candidate != TypeTreeReadPlan::kNone && (!parent.isArray || candidate == parent.firstChild))
             {
                 const TypeTreeReadPlan::Node& n = plan[candidate];
                 if (n.matchedName == name && (callerReadsChildren || (n.comparedType == typeName && n.typeEqual)))
