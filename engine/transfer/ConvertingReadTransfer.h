@@ -181,54 +181,90 @@ public:
     __attribute__((always_inline)) int BeginTransfer(const char* name, const char* typeName,
                                                      ConversionFunction* converter, bool callerReadsChildren)
     {
-        if (!m_Nodes.empty() && !m_Corrupt)
+        if (m_Corrupt)
+            return BeginTransferSlow(name, typeName, converter, callerReadsChildren);
+        const TypeTreeReadPlan& plan = *m_Plan;
+        if (m_Nodes.empty())
         {
-            const TypeTreeReadPlan& plan = *m_Plan;
-            NodeEntry& current = m_Nodes.back();
-            const TypeTreeReadPlan::Node& parent = plan[current.node];
-            uint32_t candidate = parent.firstChild;
-            if (current.cursor != TypeTreeReadPlan::kNone)
+            if (plan.empty() || plan[0].matchedName != name)
+                return BeginTransferSlow(name, typeName, converter, callerReadsChildren);
+            m_DidReadLastField = false;
+            if (converter)
+                *converter = nullptr;
+            m_Nodes.push_back({0, TypeTreeReadPlan::kNone, m_RootPosition, m_RootPosition, kUnknownEnd, typeName, 1});
+            return kFound;
+        }
+        NodeEntry& current = m_Nodes.back();
+        const TypeTreeReadPlan::Node& parent = plan[current.node];
+        uint32_t candidate = parent.firstChild;
+        // The elements of an array are one stored node asked for again and again.
+        if (current.cursor != TypeTreeReadPlan::kNone)
+        {
+            if (parent.isArray && current.cursor != parent.firstChild)
+                candidate = current.cursor;
+            else
                 candidate =
                     plan[current.cursor].nextNameDiffers ? plan[current.cursor].nextSibling : TypeTreeReadPlan::kNone;
-            // An array's elements are placed by their index (the slow path);
-            // its first child, the count, is placed like any field.
-            if (candidate != TypeTreeReadPlan::kNone && (!parent.isArray || candidate == parent.firstChild))
-            {
-                const TypeTreeReadPlan::Node& n = plan[candidate];
-                if (n.matchedName == name && (callerReadsChildren || (n.comparedType == typeName && n.typeEqual)))
-                {
-                    uint64_t position = kUnknownEnd;
-                    if (n.offset >= 0)
-                        position = current.position + static_cast<uint64_t>(n.offset);
-                    else if (current.cursor != TypeTreeReadPlan::kNone)
-                        position = current.cursorEnd;
-                    if (position <= m_RangeEnd)
-                    {
-                        m_DidReadLastField = false;
-                        if (converter)
-                            *converter = nullptr;
-                        current.cursor = candidate;
-                        current.cursorPosition = position;
-                        current.cursorEnd = kUnknownEnd;
-                        m_Nodes.push_back(
-                            {candidate, TypeTreeReadPlan::kNone, position, position, kUnknownEnd, typeName, 1});
-                        return n.byteSize < 0 || (n.metaFlags & (kAlignAfter | kHasAlignedChild)) ? kFound
-                                                                                                  : kFoundFixedSize;
-                    }
-                }
-            }
         }
-        return BeginTransferSlow(name, typeName, converter, callerReadsChildren);
+        if (candidate == TypeTreeReadPlan::kNone)
+            return BeginTransferSlow(name, typeName, converter, callerReadsChildren);
+        const bool element = parent.isArray && candidate != parent.firstChild;
+        const TypeTreeReadPlan::Node& n = plan[candidate];
+        if (n.matchedName != name || !(callerReadsChildren || (n.comparedType == typeName && n.typeEqual)))
+            return BeginTransferSlow(name, typeName, converter, callerReadsChildren);
+        uint64_t base = kUnknownEnd;
+        uint64_t position = kUnknownEnd;
+        if (n.offset >= 0)
+            base = current.position + static_cast<uint64_t>(n.offset);
+        else if (current.cursor != TypeTreeReadPlan::kNone && !parent.isArray)
+            base = current.cursorEnd;
+        if (base > m_RangeEnd)
+            return BeginTransferSlow(name, typeName, converter, callerReadsChildren);
+        position = base;
+        if (element)
+        {
+            // Elements of one fixed size are placed by their index.
+            if (!n.fixedSize || m_Arrays.empty())
+                return BeginTransferSlow(name, typeName, converter, callerReadsChildren);
+            ArrayEntry& array = m_Arrays.back();
+            if (array.index >= array.count)
+                return BeginTransferSlow(name, typeName, converter, callerReadsChildren);
+            position = base + static_cast<uint64_t>(array.index) * static_cast<uint64_t>(n.byteSize);
+            if (position > m_RangeEnd)
+                return BeginTransferSlow(name, typeName, converter, callerReadsChildren);
+            ++array.index;
+        }
+        m_DidReadLastField = false;
+        if (converter)
+            *converter = nullptr;
+        current.cursor = candidate;
+        current.cursorPosition = base;
+        current.cursorEnd = kUnknownEnd;
+        m_Nodes.push_back({candidate, TypeTreeReadPlan::kNone, position, position, kUnknownEnd, typeName, 1});
+        return n.byteSize < 0 || (n.metaFlags & (kAlignAfter | kHasAlignedChild)) ? kFound : kFoundFixedSize;
     }
     __attribute__((always_inline)) void EndTransfer()
     {
         m_DidReadLastField = true;
         if (m_Nodes.empty())
             return;
-        if ((*m_Plan)[m_Nodes.back().node].wantsEnd)
-            CloseNode(kUnknownEnd);
-        else
+        const NodeEntry& closed = m_Nodes.back();
+        const TypeTreeReadPlan::Node& n = (*m_Plan)[closed.node];
+        if (!n.wantsEnd)
             m_Nodes.pop_back();
+        else if (n.byteSize >= 0 && (n.metaFlags & kHasAlignedChild) == 0)
+        {
+            // A field of a fixed size ends where its size says.
+            uint64_t end = closed.position + static_cast<uint64_t>(n.byteSize);
+            if (n.metaFlags & kAlignAfter)
+                end = (end + 3) & ~uint64_t(3);
+            uint32_t node = closed.node;
+            m_Nodes.pop_back();
+            if (!m_Nodes.empty() && m_Nodes.back().cursor == node)
+                m_Nodes.back().cursorEnd = end <= m_RangeEnd ? end : kUnknownEnd;
+        }
+        else
+            CloseNode(kUnknownEnd);
     }
     int BeginArrayTransfer(const char* name, const char* typeName, int32_t& count);
     void EndArrayTransfer();
