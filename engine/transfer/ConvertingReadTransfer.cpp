@@ -495,16 +495,36 @@ int ConvertingReadTransfer::BeginArrayTransfer(const char* name, const char* typ
 {
     if (BeginTransfer(name, typeName, nullptr, false) == kNotFound)
         return kNotFound;
-    uint64_t arrayPosition = m_Nodes.back().position;
-    ConversionFunction converter = nullptr;
+    NodeEntry& entry = m_Nodes.back();
+    uint64_t arrayPosition = entry.position;
     int32_t stored = count;
-    int r = BeginTransfer("size", "int", &converter, false);
-    if (r > 0)
-        ReadBasicData(stored);
-    else if (r == kFoundOtherType && converter)
-        converter(&stored, *this);
-    if (r != kNotFound)
-        EndTransfer();
+    const TypeTreeReadPlan& plan = *m_Plan;
+    uint32_t size = plan[entry.node].firstChild;
+    if (!m_Corrupt && entry.cursor == TypeTreeReadPlan::kNone && plan[entry.node].isArray &&
+        size != TypeTreeReadPlan::kNone && plan[size].fixedSize && plan[size].byteSize == 4 && plan[size].offset == 0 &&
+        arrayPosition + 4 <= m_RangeEnd && plan.NameMatches(size, "size") && plan.TypeMatches(size, "int"))
+    {
+        // The count stored as a plain int in its usual place: read without
+        // opening it as a field, leaving the array as opening it would.
+        m_Reader.ReadValueAt(stored, arrayPosition);
+        if (ConvertEndianess())
+            SwapBytes(stored);
+        entry.cursor = size;
+        entry.cursorPosition = arrayPosition;
+        entry.cursorEnd = kUnknownEnd;
+        m_DidReadLastField = true;
+    }
+    else
+    {
+        ConversionFunction converter = nullptr;
+        int r = BeginTransfer("size", "int", &converter, false);
+        if (r > 0)
+            ReadBasicData(stored);
+        else if (r == kFoundOtherType && converter)
+            converter(&stored, *this);
+        if (r != kNotFound)
+            EndTransfer();
+    }
     if (stored < 0 ||
         static_cast<uint64_t>(stored) > m_RangeEnd - (arrayPosition < m_RangeEnd ? arrayPosition : m_RangeEnd))
     {
