@@ -1,5 +1,7 @@
 #include "Runtime/Nova/NovaManager.h"
 
+#include "Runtime/Nova/messages/NativeMessages.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -210,24 +212,27 @@ void ScriptingManager::RebuildClassMaps()
         if (own)
             m_NativeTypeByClass.emplace_back(own, type);
     }
+    // The collision records are the physics modules' registered types; the
+    // three primitives are the engine-wide records messages carry, which the
+    // registry does not list.
     const struct
     {
         const char* ns;
         const char* klass;
         const char* type;
-        bool corlib;
+        const TypeRecord* record;
     } fixedPairs[] = {
-        {"OrvexEngine", "Collision", "Collision", false},
-        {"OrvexEngine", "Collision2D", "Collision2D", false},
-        {"System", "Boolean", "bool", true},
-        {"System", "Int32", "int", true},
-        {"System", "Single", "float", true},
+        {"OrvexEngine", "Collision", "Collision", nullptr}, {"OrvexEngine", "Collision2D", "Collision2D", nullptr},
+        {"System", "Boolean", nullptr, &kTypeRecordBool},   {"System", "Int32", nullptr, &kTypeRecordInt},
+        {"System", "Single", nullptr, &kTypeRecordFloat},
     };
     for (const auto& p : fixedPairs)
     {
-        ScriptingClassPtr k = p.corlib ? ScriptingClassFromName(ScriptingGetCorlib(), p.ns, p.klass)
+        ScriptingClassPtr k = p.record ? ScriptingClassFromName(ScriptingGetCorlib(), p.ns, p.klass)
                                        : FindClassInLoadedAssemblies(kEngineAssembly, p.ns, p.klass);
-        m_NativeTypeByClass.emplace_back(k, TypeRegistry::FindByName(p.type, false));
+        const TypeRecord* type = p.record ? p.record : TypeRegistry::FindByName(p.type, false);
+        if (k != nullptr && type != nullptr)
+            m_NativeTypeByClass.emplace_back(k, type);
     }
     std::stable_sort(m_NativeTypeByClass.begin(), m_NativeTypeByClass.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -359,6 +364,7 @@ void InitializeNovaBehaviourClass()
     RegisterFieldRename("GUISkin", "customStyles", "m_CustomStyles");
     RegisterFieldRename("NovaBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
     InstallNovaBehaviourLoadHooks();
+    RegisterNovaBehaviourMessageHandlers();
 }
 } // namespace
 

@@ -10,9 +10,12 @@
 #include "Runtime/Nova/NovaScriptCache.h"
 #include "Runtime/Nova/objects/ScriptObjectHelpers.h"
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
+#include "engine/loading/LoadSceneOperation.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/ObjectDestruction.h"
+#include "engine/objects/transform/Transform.h"
 #include "tests/Runtime/Nova/ScriptClasses.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
@@ -137,6 +140,28 @@ TEST_F(NovaBehaviourTest, CallbacksArriveInTheirOrderWhileEnabledAndActive)
         EXPECT_EQ(Trace(), "OnDisable") << c.name;
         EXPECT_EQ(GetBehaviourManager().GetMemberCount(), 0u) << c.name;
     }
+}
+
+TEST_F(NovaBehaviourTest, NativeMessagesReachTheScriptWithTheirArgument)
+{
+    GameObject* go = Host();
+    NovaBehaviour* listener = Attach(go, Script("MessageListener"));
+    Attach(go, Script("Recorder")); // no such methods: not called
+    Trace();
+    MessageData none;
+    go->SendNativeMessage(kTransformParentChanged, none);
+    MessageData level(&kTypeRecordInt, int32_t(3));
+    go->SendNativeMessage(kLevelWasLoaded, level);
+    EXPECT_EQ(Trace(), "ParentChanged Level 3");
+    // These messages do not skip disabled behaviours.
+    listener->SetEnabled(false);
+    go->SendNativeMessage(kTransformParentChanged, none);
+    EXPECT_EQ(Trace(), "ParentChanged");
+    // Nor does a parent change made through the transform.
+    listener->SetEnabled(true);
+    GameObject* parent = Host();
+    go->GetTransformPtr()->SetParent(parent->GetTransformPtr());
+    EXPECT_EQ(Trace(), "ParentChanged");
 }
 
 TEST_F(NovaBehaviourTest, DestructionEndsTheCallbacks)

@@ -61,6 +61,13 @@ ZALTRO_CLASS_NAMED(WrongSignatures, "NovaTests", "WrongSignatures", "NovaTests.d
     c.StaticMethod<&WrongSignatures::FixedUpdate>("FixedUpdate");
 }
 
+ZALTRO_CLASS_NAMED(MessageListener, "NovaTests", "MessageListener", "NovaTests.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Method<&MessageListener::OnTransformParentChanged>("OnTransformParentChanged");
+    c.Method<&MessageListener::OnLevelWasLoaded>("OnLevelWasLoaded");
+}
+
 ZALTRO_CLASS_NAMED(AbstractScript, "NovaTests", "AbstractScript", "NovaTests.dll",
                    zaltro::TypeAttr::Public | zaltro::TypeAttr::Abstract)
 {

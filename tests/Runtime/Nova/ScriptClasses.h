@@ -62,6 +62,15 @@ public:
     static void FixedUpdate() {}
 };
 
+// Native messages: one without an argument and one with a number.
+class MessageListener : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(MessageListener)
+public:
+    void OnTransformParentChanged() { Calls().push_back("ParentChanged"); }
+    void OnLevelWasLoaded(int32_t level) { Calls().push_back("Level " + std::to_string(level)); }
+};
+
 class AbstractScript : public OrvexEngine::NovaBehaviour
 {
     ZALTRO_DECLARE(AbstractScript)

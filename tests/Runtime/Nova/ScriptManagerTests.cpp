@@ -83,10 +83,9 @@ TEST(ScriptManager, MapsEngineClassesToManagedClassesAndBack)
               OrvexEngine::NovaBehaviour::StaticClass());
     EXPECT_EQ(manager.GetScriptClassForEngineType(&NovaManager::s_TypeRecord), OrvexEngine::Object::StaticClass());
     EXPECT_EQ(manager.FindNativeTypeForClass(OrvexEngine::Component::StaticClass()), &Orvex::Component::s_TypeRecord);
-    EXPECT_EQ(manager.FindNativeTypeForClass(GetCommonScriptingClasses().int32),
-              TypeRegistry::FindByName("int", false));
-    EXPECT_EQ(manager.FindNativeTypeForClass(GetCommonScriptingClasses().single),
-              TypeRegistry::FindByName("float", false));
+    // The primitives map to the engine-wide records that messages carry.
+    EXPECT_EQ(manager.FindNativeTypeForClass(GetCommonScriptingClasses().int32), &kTypeRecordInt);
+    EXPECT_EQ(manager.FindNativeTypeForClass(GetCommonScriptingClasses().single), &kTypeRecordFloat);
     EXPECT_EQ(manager.FindNativeTypeForClass(Recorder::StaticClass()), nullptr);
     EXPECT_EQ(manager.FindNativeTypeForClass(nullptr), nullptr);
     SetScriptClassForNativeType(&GameObject::s_TypeRecord, GameObjectWrapper::StaticClass());
