@@ -159,6 +159,9 @@ TypeTreeReadPlan::TypeTreeReadPlan(const TypeTree& tree, MemoryLabel label) : m_
         p.fixedSize = n.byteSize >= 0 && (n.metaFlags & (kAlignAfter | kHasAlignedChild)) == 0;
         p.offset = -1;
         p.nextNameDiffers = 1;
+        p.matchedName = nullptr;
+        p.comparedType = nullptr;
+        p.typeEqual = 0;
         int d = n.depth;
         for (int k = d + 1; k <= deepest; ++k)
             last[k] = kNone;
@@ -181,6 +184,64 @@ TypeTreeReadPlan::TypeTreeReadPlan(const TypeTree& tree, MemoryLabel label) : m_
     // The root has no parent to be placed in.
     if (count)
         m_Nodes[0].offset = 0;
+    // Parents come before their children: one pass in order, with the chain
+    // of open parents, decides which nodes' ends the read should learn.
+    // Only a hint: a wrong answer costs a walk or a needless end, never a
+    // wrong place (a malformed tree's depths may skip a level).
+    uint32_t parents[256] = {};
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        int d = tree.GetNode(i).depth;
+        parents[d] = i;
+        Node& p = m_Nodes[i];
+        p.wantsEnd = 0;
+        if (d == 0)
+            continue;
+        const Node& parent = m_Nodes[parents[d - 1]];
+        if (parent.isArray)
+            continue; // an array's end comes from its count
+        if (p.nextSibling != kNone)
+            p.wantsEnd = m_Nodes[p.nextSibling].offset < 0;
+        else
+            p.wantsEnd = parent.wantsEnd;
+    }
+}
+
+// Bounds of the program image from the start of its code to the start of its
+// writable data: code, read-only constants and tables the loader fills before
+// the program starts. Weak: where the linker does not provide them, no name is
+// taken to be in the image and names are compared as text.
+extern "C" const char __executable_start[] __attribute__((weak));
+extern "C" const char __data_start[] __attribute__((weak));
+
+bool TypeTreeReadPlan::IsProgramImageText(const char* text)
+{
+    const char* begin = __executable_start;
+    const char* end = __data_start;
+    if (begin == nullptr || end == nullptr || end <= begin)
+        return false;
+    uintptr_t p = reinterpret_cast<uintptr_t>(text);
+    return p >= reinterpret_cast<uintptr_t>(begin) && p < reinterpret_cast<uintptr_t>(end);
+}
+
+bool TypeTreeReadPlan::MatchNameSlow(const Node& n, const char* name)
+{
+    if (!TypeTreeNamesEqual(n.name, name))
+        return false;
+    if (IsProgramImageText(name))
+        n.matchedName = name;
+    return true;
+}
+
+bool TypeTreeReadPlan::MatchTypeSlow(const Node& n, const char* typeName)
+{
+    bool equal = TypeTreeNamesEqual(n.type, typeName);
+    if (IsProgramImageText(typeName))
+    {
+        n.comparedType = typeName;
+        n.typeEqual = equal;
+    }
+    return equal;
 }
 
 // --- the transfer ----------------------------------------------------------------------
@@ -307,8 +368,8 @@ uint64_t ConvertingReadTransfer::ChildPosition(uint32_t from, uint64_t fromPosit
     return position;
 }
 
-int ConvertingReadTransfer::BeginTransfer(const char* name, const char* typeName, ConversionFunction* converter,
-                                          bool callerReadsChildren)
+int ConvertingReadTransfer::BeginTransferSlow(const char* name, const char* typeName, ConversionFunction* converter,
+                                              bool callerReadsChildren)
 {
     m_DidReadLastField = false;
     if (converter)
@@ -321,9 +382,9 @@ int ConvertingReadTransfer::BeginTransfer(const char* name, const char* typeName
     {
         if (plan.empty())
             return kNotFound;
-        if (!TypeTreeNamesEqual(plan[0].name, name))
+        if (!plan.NameMatches(0, name))
             LogReport("name != m_OldBaseType.Name()", 0, __FILE__, __LINE__, kLogModeError);
-        m_Nodes.push_back({0, TypeTreeReadPlan::kNone, m_RootPosition, m_RootPosition, typeName, 1});
+        m_Nodes.push_back({0, TypeTreeReadPlan::kNone, m_RootPosition, m_RootPosition, kUnknownEnd, typeName, 1});
         return kFound;
     }
 
@@ -343,18 +404,21 @@ int ConvertingReadTransfer::BeginTransfer(const char* name, const char* typeName
         cursor = parent.firstChild;
     else
         candidate = plan[cursor].nextNameDiffers ? plan[cursor].nextSibling : TypeTreeReadPlan::kNone;
-    if (candidate != TypeTreeReadPlan::kNone && NamesMatch(plan[candidate].name, name))
+    if (candidate != TypeTreeReadPlan::kNone && plan.NameMatches(candidate, name))
     {
         found = candidate;
-        foundPosition = plan[candidate].offset >= 0
-                            ? FixedChildPosition(candidate, current.position)
-                            : ChildPosition(cursor, cursorPosition, candidate, current.position);
+        if (plan[candidate].offset >= 0)
+            foundPosition = FixedChildPosition(candidate, current.position);
+        else if (current.cursorEnd != kUnknownEnd && candidate != cursor && !parent.isArray)
+            foundPosition = current.cursorEnd;
+        else
+            foundPosition = ChildPosition(cursor, cursorPosition, candidate, current.position);
     }
     else
     {
         for (uint32_t it = cursor; it != TypeTreeReadPlan::kNone; it = plan[it].nextSibling)
         {
-            if (NamesMatch(plan[it].name, name))
+            if (plan.NameMatches(it, name))
             {
                 found = it;
                 foundPosition = ChildPosition(cursor, cursorPosition, it, current.position);
@@ -366,7 +430,7 @@ int ConvertingReadTransfer::BeginTransfer(const char* name, const char* typeName
     {
         for (uint32_t it = parent.firstChild; it != TypeTreeReadPlan::kNone; it = plan[it].nextSibling)
         {
-            if (NamesMatch(plan[it].name, name) || IsRenamedField(current.requestedType, name, plan[it].name))
+            if (plan.NameMatches(it, name) || IsRenamedField(current.requestedType, name, plan[it].name))
             {
                 found = it;
                 foundPosition = ChildPosition(parent.firstChild, current.position, it, current.position);
@@ -379,6 +443,7 @@ int ConvertingReadTransfer::BeginTransfer(const char* name, const char* typeName
 
     current.cursor = found;
     current.cursorPosition = foundPosition;
+    current.cursorEnd = kUnknownEnd;
 
     uint64_t position = foundPosition;
     const TypeTreeReadPlan::Node& n = plan[found];
@@ -414,8 +479,8 @@ int ConvertingReadTransfer::BeginTransfer(const char* name, const char* typeName
         }
     }
 
-    m_Nodes.push_back({found, TypeTreeReadPlan::kNone, position, position, typeName, 1});
-    if (callerReadsChildren || NamesMatch(n.type, typeName))
+    m_Nodes.push_back({found, TypeTreeReadPlan::kNone, position, position, kUnknownEnd, typeName, 1});
+    if (callerReadsChildren || plan.TypeMatches(found, typeName))
     {
         if (n.byteSize < 0)
             return kFound;
@@ -430,16 +495,36 @@ int ConvertingReadTransfer::BeginArrayTransfer(const char* name, const char* typ
 {
     if (BeginTransfer(name, typeName, nullptr, false) == kNotFound)
         return kNotFound;
-    uint64_t arrayPosition = m_Nodes.back().position;
-    ConversionFunction converter = nullptr;
+    NodeEntry& entry = m_Nodes.back();
+    uint64_t arrayPosition = entry.position;
     int32_t stored = count;
-    int r = BeginTransfer("size", "int", &converter, false);
-    if (r > 0)
-        ReadBasicData(stored);
-    else if (r == kFoundOtherType && converter)
-        converter(&stored, *this);
-    if (r != kNotFound)
-        EndTransfer();
+    const TypeTreeReadPlan& plan = *m_Plan;
+    uint32_t size = plan[entry.node].firstChild;
+    if (!m_Corrupt && entry.cursor == TypeTreeReadPlan::kNone && plan[entry.node].isArray &&
+        size != TypeTreeReadPlan::kNone && plan[size].fixedSize && plan[size].byteSize == 4 && plan[size].offset == 0 &&
+        arrayPosition + 4 <= m_RangeEnd && plan.NameMatches(size, "size") && plan.TypeMatches(size, "int"))
+    {
+        // The count stored as a plain int in its usual place: read without
+        // opening it as a field, leaving the array as opening it would.
+        m_Reader.ReadValueAt(stored, arrayPosition);
+        if (ConvertEndianess())
+            SwapBytes(stored);
+        entry.cursor = size;
+        entry.cursorPosition = arrayPosition;
+        entry.cursorEnd = kUnknownEnd;
+        m_DidReadLastField = true;
+    }
+    else
+    {
+        ConversionFunction converter = nullptr;
+        int r = BeginTransfer("size", "int", &converter, false);
+        if (r > 0)
+            ReadBasicData(stored);
+        else if (r == kFoundOtherType && converter)
+            converter(&stored, *this);
+        if (r != kNotFound)
+            EndTransfer();
+    }
     if (stored < 0 ||
         static_cast<uint64_t>(stored) > m_RangeEnd - (arrayPosition < m_RangeEnd ? arrayPosition : m_RangeEnd))
     {
@@ -453,9 +538,55 @@ int ConvertingReadTransfer::BeginArrayTransfer(const char* name, const char* typ
 
 void ConvertingReadTransfer::EndArrayTransfer()
 {
+    uint64_t end = kUnknownEnd;
     if (!m_Arrays.empty())
+    {
+        // Elements of one fixed size end where the count says.
+        const ArrayEntry& array = m_Arrays.back();
+        const TypeTreeReadPlan& plan = *m_Plan;
+        if (!m_Nodes.empty() && !m_Corrupt)
+        {
+            const NodeEntry& entry = m_Nodes.back();
+            uint32_t size = plan[entry.node].firstChild;
+            uint32_t element = size != TypeTreeReadPlan::kNone ? plan[size].nextSibling : TypeTreeReadPlan::kNone;
+            if (plan[entry.node].isArray && element != TypeTreeReadPlan::kNone && plan[element].fixedSize &&
+                plan[element].offset >= 0)
+                end = entry.position + static_cast<uint64_t>(plan[element].offset) +
+                      static_cast<uint64_t>(array.count) * static_cast<uint64_t>(plan[element].byteSize);
+        }
         m_Arrays.pop_back();
-    EndTransfer();
+    }
+    CloseNode(end);
+}
+
+void ConvertingReadTransfer::CloseNode(uint64_t end)
+{
+    m_DidReadLastField = true;
+    if (m_Nodes.empty())
+        return;
+    const NodeEntry& closed = m_Nodes.back();
+    m_Nodes.pop_back();
+    if (m_Nodes.empty())
+        return;
+    // The popped entry stays in the stack's memory until the next push.
+    NodeEntry& parent = m_Nodes.back();
+    if (parent.cursor != closed.node)
+        return;
+    // Where the closed field ends is known from its fixed size, from its
+    // count of fixed-size elements, or from its last child's end when that
+    // child was read; otherwise the next sibling is found by a walk.
+    const TypeTreeReadPlan::Node& n = (*m_Plan)[closed.node];
+    if (end == kUnknownEnd)
+    {
+        if (n.byteSize >= 0 && (n.metaFlags & kHasAlignedChild) == 0)
+            end = closed.position + static_cast<uint64_t>(n.byteSize);
+        else if (!n.isArray && closed.cursor != TypeTreeReadPlan::kNone &&
+                 (*m_Plan)[closed.cursor].nextSibling == TypeTreeReadPlan::kNone)
+            end = closed.cursorEnd;
+    }
+    if (end != kUnknownEnd && (n.metaFlags & kAlignAfter))
+        end = (end + 3) & ~uint64_t(3);
+    parent.cursorEnd = end <= m_RangeEnd ? end : kUnknownEnd;
 }
 
 void ConvertingReadTransfer::SetVersion(int version)

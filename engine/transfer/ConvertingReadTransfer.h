@@ -35,7 +35,16 @@ void ClearFieldRenames();
 // A stored tree prepared for reading: names resolved, each node's first child
 // and next sibling found, and, for each node whose earlier siblings all have a
 // fixed size, its offset from its parent's start. Built once per stored type
-// and shared by the reads of all its objects (read only after building).
+// and shared by the reads of all its objects, one reading thread at a time
+// (the reads of one file).
+//
+// Each node also remembers the reading code's field name and type name it was
+// found to equal, so the next object of the type is matched by comparing two
+// addresses instead of two texts. Only names in the program's own read-only
+// image are remembered: their text lives as long as the program and never
+// changes, so an equal address always means an equal name. Names built at run
+// time (held in memory that may be freed and reused) are compared as text on
+// every read.
 class TypeTreeReadPlan
 {
 public:
@@ -53,16 +62,46 @@ public:
         // The next sibling's name differs from this node's: a request that
         // matches the next sibling cannot match this one.
         uint8_t nextNameDiffers;
+        // The next sibling (or, for a last child, its parent's next sibling)
+        // has no fixed offset: the read learns where this node ends so the
+        // next one is placed without a walk over this one.
+        uint8_t wantsEnd;
         // Bytes from the parent's start, or -1 where an earlier sibling's
         // size is known only from the data.
         int64_t offset;
+        // The reading code's name last found equal to `name` (or null).
+        mutable const char* matchedName;
+        // The reading code's type name last compared with `type` (or null),
+        // and whether the two were equal.
+        mutable const char* comparedType;
+        mutable uint8_t typeEqual;
     };
     explicit TypeTreeReadPlan(const TypeTree& tree, MemoryLabel label = kMemTypeTree);
     const Node& operator[](uint32_t index) const { return m_Nodes[index]; }
+    // Whether the reading code's `name` equals the stored name of `node`.
+    bool NameMatches(uint32_t node, const char* name) const
+    {
+        const Node& n = m_Nodes[node];
+        return n.matchedName == name || MatchNameSlow(n, name);
+    }
+    // Whether the reading code's `typeName` equals the stored type of `node`.
+    bool TypeMatches(uint32_t node, const char* typeName) const
+    {
+        const Node& n = m_Nodes[node];
+        if (n.comparedType == typeName)
+            return n.typeEqual != 0;
+        return MatchTypeSlow(n, typeName);
+    }
+    // Whether `text` lies in the program's read-only image (text that lives
+    // and stays unchanged as long as the program runs).
+    static bool IsProgramImageText(const char* text);
     bool empty() const { return m_Nodes.empty(); }
     const TypeTree& GetTree() const { return *m_Tree; }
 
 private:
+    static bool MatchNameSlow(const Node& n, const char* name);
+    static bool MatchTypeSlow(const Node& n, const char* typeName);
+
     const TypeTree* m_Tree;
     dynamic_array<Node> m_Nodes;
 };
@@ -84,7 +123,7 @@ public:
     bool empty() const { return m_Size == 0; }
     T& back() { return m_Data[m_Size - 1]; }
     const T& back() const { return m_Data[m_Size - 1]; }
-    void push_back(const T& value)
+    __attribute__((always_inline)) void push_back(const T& value)
     {
         if (m_Size == m_Capacity)
             reserve(m_Capacity ? m_Capacity * 2 : 16);
@@ -105,6 +144,8 @@ class ConvertingReadTransfer
 public:
     static constexpr int kKindID = kTransferKindConvertingRead;
     static constexpr bool kIsReading = true;
+    // A position not known (yet).
+    static constexpr uint64_t kUnknownEnd = UINT64_MAX;
 
     enum BeginResult
     {
@@ -134,12 +175,96 @@ public:
     MemoryLabel GetMemoryLabel() const { return m_Label; }
     bool ConvertEndianess() const { return (m_Flags & kTransferSwapEndianness) != 0; }
 
-    int BeginTransfer(const char* name, const char* typeName, ConversionFunction* converter, bool callerReadsChildren);
-    void EndTransfer()
+    // The common case is answered inline: the field asked for is the stored
+    // sibling after the one found last, its name and type were matched for an
+    // earlier object, and its place is known without a walk.
+    __attribute__((always_inline)) int BeginTransfer(const char* name, const char* typeName,
+                                                     ConversionFunction* converter, bool callerReadsChildren)
     {
-        if (!m_Nodes.empty())
-            m_Nodes.pop_back();
+        if (m_Corrupt)
+            return BeginTransferSlow(name, typeName, converter, callerReadsChildren);
+        const TypeTreeReadPlan& plan = *m_Plan;
+        if (m_Nodes.empty())
+        {
+            if (plan.empty() || plan[0].matchedName != name)
+                return BeginTransferSlow(name, typeName, converter, callerReadsChildren);
+            m_DidReadLastField = false;
+            if (converter)
+                *converter = nullptr;
+            m_Nodes.push_back({0, TypeTreeReadPlan::kNone, m_RootPosition, m_RootPosition, kUnknownEnd, typeName, 1});
+            return kFound;
+        }
+        NodeEntry& current = m_Nodes.back();
+        const TypeTreeReadPlan::Node& parent = plan[current.node];
+        uint32_t candidate = parent.firstChild;
+        // The elements of an array are one stored node asked for again and again.
+        if (current.cursor != TypeTreeReadPlan::kNone)
+        {
+            if (parent.isArray && current.cursor != parent.firstChild)
+                candidate = current.cursor;
+            else
+                candidate =
+                    plan[current.cursor].nextNameDiffers ? plan[current.cursor].nextSibling : TypeTreeReadPlan::kNone;
+        }
+        if (candidate == TypeTreeReadPlan::kNone)
+            return BeginTransferSlow(name, typeName, converter, callerReadsChildren);
+        const bool element = parent.isArray && candidate != parent.firstChild;
+        const TypeTreeReadPlan::Node& n = plan[candidate];
+        if (n.matchedName != name || !(callerReadsChildren || (n.comparedType == typeName && n.typeEqual)))
+            return BeginTransferSlow(name, typeName, converter, callerReadsChildren);
+        uint64_t base = kUnknownEnd;
+        uint64_t position = kUnknownEnd;
+        if (n.offset >= 0)
+            base = current.position + static_cast<uint64_t>(n.offset);
+        else if (current.cursor != TypeTreeReadPlan::kNone && !parent.isArray)
+            base = current.cursorEnd;
+        if (base > m_RangeEnd)
+            return BeginTransferSlow(name, typeName, converter, callerReadsChildren);
+        position = base;
+        if (element)
+        {
+            // Elements of one fixed size are placed by their index.
+            if (!n.fixedSize || m_Arrays.empty())
+                return BeginTransferSlow(name, typeName, converter, callerReadsChildren);
+            ArrayEntry& array = m_Arrays.back();
+            if (array.index >= array.count)
+                return BeginTransferSlow(name, typeName, converter, callerReadsChildren);
+            position = base + static_cast<uint64_t>(array.index) * static_cast<uint64_t>(n.byteSize);
+            if (position > m_RangeEnd)
+                return BeginTransferSlow(name, typeName, converter, callerReadsChildren);
+            ++array.index;
+        }
+        m_DidReadLastField = false;
+        if (converter)
+            *converter = nullptr;
+        current.cursor = candidate;
+        current.cursorPosition = base;
+        current.cursorEnd = kUnknownEnd;
+        m_Nodes.push_back({candidate, TypeTreeReadPlan::kNone, position, position, kUnknownEnd, typeName, 1});
+        return n.byteSize < 0 || (n.metaFlags & (kAlignAfter | kHasAlignedChild)) ? kFound : kFoundFixedSize;
+    }
+    __attribute__((always_inline)) void EndTransfer()
+    {
         m_DidReadLastField = true;
+        if (m_Nodes.empty())
+            return;
+        const NodeEntry& closed = m_Nodes.back();
+        const TypeTreeReadPlan::Node& n = (*m_Plan)[closed.node];
+        if (!n.wantsEnd)
+            m_Nodes.pop_back();
+        else if (n.byteSize >= 0 && (n.metaFlags & kHasAlignedChild) == 0)
+        {
+            // A field of a fixed size ends where its size says.
+            uint64_t end = closed.position + static_cast<uint64_t>(n.byteSize);
+            if (n.metaFlags & kAlignAfter)
+                end = (end + 3) & ~uint64_t(3);
+            uint32_t node = closed.node;
+            m_Nodes.pop_back();
+            if (!m_Nodes.empty() && m_Nodes.back().cursor == node)
+                m_Nodes.back().cursorEnd = end <= m_RangeEnd ? end : kUnknownEnd;
+        }
+        else
+            CloseNode(kUnknownEnd);
     }
     int BeginArrayTransfer(const char* name, const char* typeName, int32_t& count);
     void EndArrayTransfer();
@@ -280,6 +405,9 @@ private:
         uint32_t cursor; // the child found last (none yet: kNone): the next search starts there
         uint64_t position;
         uint64_t cursorPosition;
+        // The position after the cursor's data (after its alignment) where the
+        // read of it showed it, else kUnknownEnd: the next sibling starts there.
+        uint64_t cursorEnd;
         const char* requestedType;
         int expectedVersion;
     };
@@ -302,6 +430,11 @@ private:
         else
             ReadBasicData(data);
     }
+    int BeginTransferSlow(const char* name, const char* typeName, ConversionFunction* converter,
+                          bool callerReadsChildren);
+    // Closes the field opened last; `end` is the position after its data
+    // where the caller knows it (an array of fixed-size elements).
+    void CloseNode(uint64_t end);
     // The position after a stored node's data starting at `position`.
     uint64_t SkipNode(uint32_t node, uint64_t position);
     // The position of `child` of the node open at `parentPosition`, walking
@@ -317,20 +450,6 @@ private:
         if (position > m_RangeEnd)
             MarkCorrupt();
         return position;
-    }
-    // Names are short: compared inline, byte by byte.
-    static bool NamesMatch(const char* stored, const char* requested)
-    {
-        if (stored == requested)
-            return true;
-        while (*stored == *requested)
-        {
-            if (*stored == '\0')
-                return true;
-            ++stored;
-            ++requested;
-        }
-        return false;
     }
     void MarkCorrupt();
 

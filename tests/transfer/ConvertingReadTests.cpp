@@ -422,6 +422,119 @@ TEST_F(ConvertingReadTest, KeptTransferReboundAcrossTreesReadsEachObjectWhole)
         EXPECT_EQ(b.e, 300);
     }
 }
+
+// Objects of one stored tree read one after another through one kept plan:
+// later objects find their fields from what the first taught the plan, and a
+// field after a string or an aligned byte is placed by where the field before
+// it ended. Each object's values are set here and compared as set.
+TEST_F(ConvertingReadTest, KeptPlanReadsObjectsOfDifferentLengthsInTurn)
+{
+    struct Row
+    {
+        int32_t a;
+        const char* s;
+        float b;
+        Vector3f v;
+    };
+    const Row rows[] = {
+        {1, "", 0.5f, Vector3f(1, 2, 3)},
+        {-2, "abc", 1.5f, Vector3f(4, 5, 6)},
+        {3, "a longer text than the others", -2.0f, Vector3f(7, 8, 9)},
+        {4, "xy", 8.0f, Vector3f(-1, -2, -3)},
+    };
+    TypeTree treeA = PlanTree<PlanLayoutA>(), treeB = PlanTree<PlanLayoutB>();
+    TypeTreeReadPlan planA(treeA), planB(treeB);
+    ConvertingReadTransfer read(0, kMemTempAlloc, treeA, kMemTempAlloc, &planA);
+    for (int round = 0; round < 2; ++round)
+    {
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.a);
+            PlanLayoutA stored;
+            stored.a = row.a;
+            stored.s = row.s;
+            stored.b = row.b;
+            stored.v = row.v;
+            BlockMemoryCacheWriter writer(kMemTempAlloc);
+            BinaryWriteTransfer write(0);
+            write.GetWriter().InitWrite(writer);
+            stored.Transfer(write);
+            write.GetWriter().CompleteWriting();
+            std::vector<uint8_t> bytes = WriterBytes(writer);
+            // int, count, text padded to 4, float, three floats
+            ASSERT_EQ(bytes.size(), 4 + 4 + ((strlen(row.s) + 3) / 4) * 4 + 4 + 12);
+            FlatCacher cacher(bytes);
+            read.Rebind(0, kMemTempAlloc, planA);
+            read.SetupRead(cacher.Get(), 0, bytes.size());
+            PlanLayoutA current;
+            read.BeginTransfer("Base", "Holder", nullptr, true);
+            current.Transfer(read);
+            read.EndTransfer();
+            EXPECT_EQ(read.EndRead(), bytes.size());
+            EXPECT_EQ(current.a, row.a);
+            EXPECT_EQ(current.s, row.s);
+            EXPECT_EQ(current.b, row.b);
+            EXPECT_EQ(current.v.x, row.v.x);
+            EXPECT_EQ(current.v.z, row.v.z);
+        }
+        // The aligned layout: 1 byte, 3 of alignment, an int, a short.
+        for (int d : {5, -70000})
+        {
+            SCOPED_TRACE(d);
+            std::vector<uint8_t> bytes = {9, 0, 0, 0};
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(d) >> (8 * i)));
+            bytes.push_back(0x2c);
+            bytes.push_back(0x01);
+            FlatCacher cacher(bytes);
+            read.Rebind(0, kMemTempAlloc, planB);
+            read.SetupRead(cacher.Get(), 0, bytes.size());
+            PlanLayoutB current;
+            read.BeginTransfer("Base", "Holder", nullptr, true);
+            current.Transfer(read);
+            read.EndTransfer();
+            EXPECT_EQ(read.EndRead(), 10u);
+            EXPECT_EQ(current.c, 9);
+            EXPECT_EQ(current.d, d);
+            EXPECT_EQ(current.e, 300);
+        }
+    }
+}
+
+// A field name built at run time may sit at the address an earlier, different
+// name sat at: the plan must not take the same address for the same field.
+TEST_F(ConvertingReadTest, NamesBuiltAtRunTimeAreMatchedByTheirText)
+{
+    PlanLayoutB stored;
+    stored.c = 1;
+    stored.d = 22;
+    stored.e = 333;
+    TypeTree tree = PlanTree<PlanLayoutB>();
+    TypeTreeReadPlan plan(tree);
+    std::vector<uint8_t> bytes = {1, 0, 0, 0, 22, 0, 0, 0, 0x4d, 0x01};
+    FlatCacher cacher(bytes);
+    ConvertingReadTransfer read(0, kMemTempAlloc, tree, kMemTempAlloc, &plan);
+    char name[2] = {0, 0};
+    struct Case
+    {
+        char field;
+        int32_t expected;
+    };
+    // The same buffer names "d", then "e", then "d" again.
+    for (Case c : {Case{'d', 22}, Case{'e', 333}, Case{'d', 22}, Case{'c', 1}})
+    {
+        SCOPED_TRACE(c.field);
+        name[0] = c.field;
+        read.Rebind(0, kMemTempAlloc, plan);
+        read.SetupRead(cacher.Get(), 0, bytes.size());
+        int32_t value = -1;
+        read.BeginTransfer("Base", "Holder", nullptr, true);
+        read.Transfer(value, name);
+        read.EndTransfer();
+        read.EndRead();
+        EXPECT_EQ(value, c.expected);
+    }
+}
 } // namespace
 
 namespace
