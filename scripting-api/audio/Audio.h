@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "System/Exception.h"
+#include "animation/Playables.h"
 #include "core/math/PropertyName.h"
 #include "core/objects/Component.h"
-#include "core/playables/PlayableHandle.h"
 #include "zaltro/delegate.h"
 #include "zaltro/gc.h"
 
