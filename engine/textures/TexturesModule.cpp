@@ -6,9 +6,9 @@
 #include "engine/shaders/TextureBinding.h"
 #include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/Cubemap.h"
+#include "engine/textures/Texture.h"
 #include "engine/textures/Texture2DArray.h"
 #include "engine/textures/Texture3D.h"
-#include "engine/textures/Texture.h"
 
 void AddNativeClassRegistration(void (*registerClasses)());
 

@@ -5,11 +5,11 @@
 
 #include <string>
 
+#include "core/app/RenderPipeline.h"
 #include "engine/core/jobs/BackgroundWorker.h"
 #include "engine/web/analytics/OrvexConnectClient.h"
 #include "engine/web/analytics/RemoteSettingsBindings.h"
 #include "engine/web/json/JsonReadTransfer.h"
-#include "core/app/RenderPipeline.h"
 
 using OrvexEngine::RemoteSettings;
 
