@@ -7,12 +7,14 @@
 #include "Modules/Audio/Public/AudioModule.h"
 #include "engine/animation/animator/Animator.h"
 #include "engine/camera/CameraModule.h"
+#include "engine/core/registration/RuntimeInitializeAndCleanup.h"
 #include "engine/loading/PreloadData.h"
 #include "engine/meshes/MeshesModule.h"
 #include "engine/objects/GameManager.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/player/PlayerClasses.h"
 #include "engine/shaders/Material.h"
+#include "engine/shaders/ShaderRuntimeGlobals.h"
 #include "engine/textures/TexturesModule.h"
 #include "tools/datagen/BundleText.h"
 
@@ -39,12 +41,18 @@ int main(int argc, char** argv)
     BundleDescription description;
     std::string error;
     std::vector<std::string> waiting;
+    int status = 0;
     if (!ReadBundleDescription(argv[1], description, error) || !ReplaceBundle(argv[2], description, error, &waiting))
     {
         fprintf(stderr, "datagen: %s\n", error.c_str());
-        return 1;
+        status = 1;
     }
-    for (const std::string& name : waiting)
-        printf("datagen: class '%s' has no stored form yet; left out of the bundle\n", name.c_str());
-    return 0;
+    else
+        for (const std::string& name : waiting)
+            printf("datagen: class '%s' has no stored form yet; left out of the bundle\n", name.c_str());
+    // The modules' process-wide registries go before the process ends, as at
+    // a player's end.
+    RegisterRuntimeInitializeAndCleanup::ExecuteCleanups();
+    ShaderModuleCleanup();
+    return status;
 }
