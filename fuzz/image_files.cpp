@@ -11,9 +11,9 @@
 #include <string>
 
 #include "engine/objects/TypeRegistry.h"
-#include "engine/textures/ImageConversion.h"
 #include "engine/textures/SharedTextureData.h"
 #include "engine/textures/Texture2D.h"
+#include "engine/textures/images/ImageConversion.h"
 
 namespace
 {

@@ -15,8 +15,8 @@
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "engine/core/log/Console.h"
-#include "engine/shaders/Material.h"
 #include "engine/shaders/ShaderRuntimeGlobals.h"
+#include "engine/shaders/materials/Material.h"
 #include "tests/shaders/ShaderTestSupport.h"
 #include "tests/support/SerializeTestUtil.h"
 

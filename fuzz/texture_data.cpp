@@ -14,9 +14,9 @@
 
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "engine/core/memory/MemoryManager.h"
-#include "engine/textures/ImageFormatConversion.h"
-#include "engine/textures/ImagePixelAccess.h"
-#include "engine/textures/TextureDecompression.h"
+#include "engine/textures/decoders/TextureDecompression.h"
+#include "engine/textures/images/ImageFormatConversion.h"
+#include "engine/textures/images/ImagePixelAccess.h"
 
 namespace
 {

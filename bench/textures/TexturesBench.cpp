@@ -21,10 +21,10 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "engine/core/registration/RuntimeInitializeAndCleanup.h"
-#include "engine/textures/ImageBlit.h"
-#include "engine/textures/ImageConversion.h"
-#include "engine/textures/ImageRecords.h"
 #include "engine/textures/Texture2D.h"
+#include "engine/textures/images/ImageBlit.h"
+#include "engine/textures/images/ImageConversion.h"
+#include "engine/textures/images/ImageRecords.h"
 #include "platform/eagl/Context.h"
 
 namespace

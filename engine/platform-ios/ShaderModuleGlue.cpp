@@ -3,11 +3,11 @@
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/FrameStepServices.h"
 #include "engine/player/settings/BuiltinResourceTable.h"
-#include "engine/shaders/Material.h"
-#include "engine/shaders/MaterialBindings.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderPassContext.h"
+#include "engine/shaders/materials/Material.h"
+#include "engine/shaders/materials/MaterialBindings.h"
 
 namespace
 {

@@ -2,9 +2,9 @@
 
 #include "engine/core/log/LogReport.h"
 #include "engine/objects/ClassIDs.h"
-#include "engine/textures/ImageMipChain.h"
 #include "engine/textures/SharedTextureData.h"
 #include "engine/textures/TextureFormat.h"
+#include "engine/textures/images/ImageMipChain.h"
 #include "engine/transfer/AllTransfers.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(Cubemap, "Cubemap", "", kClassID_Cubemap, false, false)

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "engine/core/memory/MemoryManager.h"
-#include "engine/textures/ImageMipChain.h"
 #include "engine/textures/TextureFormat.h"
+#include "engine/textures/images/ImageMipChain.h"
 
 SharedTextureData::SharedTextureData(MemoryLabel label, int32_t width, int32_t height, int32_t format,
                                      int64_t imageSize, int32_t imageCount, int32_t mipCount, uint32_t flags)

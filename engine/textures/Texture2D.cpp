@@ -11,13 +11,13 @@
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/objects/ClassIDs.h"
-#include "engine/textures/ImageBlit.h"
-#include "engine/textures/ImageMipChain.h"
-#include "engine/textures/ImagePixelAccess.h"
-#include "engine/textures/ImageRecords.h"
 #include "engine/textures/SharedTextureData.h"
-#include "engine/textures/TextureDecompression.h"
 #include "engine/textures/TextureFormat.h"
+#include "engine/textures/decoders/TextureDecompression.h"
+#include "engine/textures/images/ImageBlit.h"
+#include "engine/textures/images/ImageMipChain.h"
+#include "engine/textures/images/ImagePixelAccess.h"
+#include "engine/textures/images/ImageRecords.h"
 #include "engine/transfer/AllTransfers.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(Texture2D, "Texture2D", "", kClassID_Texture2D, false, false)

@@ -8,8 +8,8 @@
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/objects/ClassIDs.h"
-#include "engine/textures/ImageMipChain.h"
 #include "engine/textures/TextureFormat.h"
+#include "engine/textures/images/ImageMipChain.h"
 #include "engine/transfer/AllTransfers.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(Texture2DArray, "Texture2DArray", "", kClassID_Texture2DArray, false, false)

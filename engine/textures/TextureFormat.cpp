@@ -1,8 +1,8 @@
 #include "engine/textures/TextureFormat.h"
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "engine/textures/ImageRecords.h"
 #include "engine/textures/TextureSettings.h"
+#include "engine/textures/images/ImageRecords.h"
 
 namespace
 {

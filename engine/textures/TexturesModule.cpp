@@ -3,7 +3,7 @@
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/objects/TypeRegistry.h"
-#include "engine/shaders/TextureBinding.h"
+#include "engine/shaders/materials/TextureBinding.h"
 #include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/Cubemap.h"
 #include "engine/textures/Texture.h"

@@ -7,7 +7,7 @@
 #include "engine/objects/GameManager.h"
 #include "engine/player/PlayerClasses.h"
 #include "engine/player/settings/PlayerSettings.h"
-#include "engine/shaders/Material.h"
+#include "engine/shaders/materials/Material.h"
 #include "engine/textures/TexturesModule.h"
 #include "tools/datagen/ArchivePackCommand.h"
 #include "tools/datagen/BundleText.h"

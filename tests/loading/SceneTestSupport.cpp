@@ -16,7 +16,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/serialize/PersistentManager.h"
-#include "engine/shaders/Material.h"
+#include "engine/shaders/materials/Material.h"
 #include "engine/transfer/AllTransfers.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(SceneTestAsset, "SceneTestAsset", "", 990, false, false)

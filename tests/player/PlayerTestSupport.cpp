@@ -10,7 +10,7 @@
 #include "engine/objects/TypeRegistry.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/player/PlayerClasses.h"
-#include "engine/shaders/Material.h"
+#include "engine/shaders/materials/Material.h"
 #include "engine/textures/TexturesModule.h"
 
 namespace

@@ -12,8 +12,8 @@
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/shaders/ShaderRuntimeGlobals.h"
 #include "engine/shaders/ShaderVariantCollection.h"
-#include "tests/shaders/MaterialTestSupport.h"
 #include "tests/shaders/ShaderTestSupport.h"
+#include "tests/shaders/materials/MaterialTestSupport.h"
 
 namespace
 {

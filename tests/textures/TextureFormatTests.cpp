@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "engine/textures/ImageMipChain.h"
-#include "engine/textures/ImageRecords.h"
 #include "engine/textures/TextureFormat.h"
 #include "engine/textures/TextureSettings.h"
+#include "engine/textures/images/ImageMipChain.h"
+#include "engine/textures/images/ImageRecords.h"
 
 namespace
 {

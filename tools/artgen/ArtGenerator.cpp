@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/core/containers/dynamic_array.h"
-#include "engine/textures/ImageConversion.h"
+#include "engine/textures/images/ImageConversion.h"
 
 namespace artgen
 {

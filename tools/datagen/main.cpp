@@ -13,8 +13,8 @@
 #include "engine/objects/GameManager.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/player/PlayerClasses.h"
-#include "engine/shaders/Material.h"
 #include "engine/shaders/ShaderRuntimeGlobals.h"
+#include "engine/shaders/materials/Material.h"
 #include "engine/textures/TexturesModule.h"
 #include "tools/datagen/BundleText.h"
 

@@ -18,7 +18,7 @@
 #include "engine/objects/GameManager.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/player/PlayerClasses.h"
-#include "engine/shaders/Material.h"
+#include "engine/shaders/materials/Material.h"
 #include "engine/textures/TexturesModule.h"
 #include "engine/transfer/AllTransfers.h"
 #include "tools/datadump/SerializedFileDump.h"

@@ -1,0 +1,120 @@
+#include "engine/shaders/materials/DynamicPropertySheet.h"
+
+#include <cstring>
+
+#include "engine/core/log/LogReport.h"
+
+uint32_t DynamicPropertySheet::AppendValueBytes(const void* bytes, uint32_t size)
+{
+    const size_t offset = m_Values.size();
+    m_Values.resize_uninitialized(offset + size);
+    std::memcpy(m_Values.data() + offset, bytes, size);
+    return uint32_t(offset);
+}
+
+bool DynamicPropertySheet::QueueProperty(Kind kind, FastPropertyName name, uint32_t descriptor)
+{
+    if (kind != kFloat && kind != kVector && kind != kMatrix)
+        return false;
+    m_Pending.push_back(Pending{int32_t(kind), name.index, descriptor});
+    return true;
+}
+
+namespace
+{
+// Offsets live in the descriptor's low 20 bits; a sheet past that cannot
+// address a new value.
+bool FitsOffset(size_t offset, size_t size)
+{
+    return offset + size <= size_t(ShaderPropertySheet::kOffsetMask) + 1;
+}
+} // namespace
+
+void DynamicPropertySheet::QueueFloat(FastPropertyName name, float value)
+{
+    if (!FitsOffset(m_Values.size(), sizeof value))
+    {
+        ErrorString("Per-draw property sheet is full; property dropped");
+        return;
+    }
+    const uint32_t offset = AppendValueBytes(&value, sizeof value);
+    QueueProperty(kFloat, name, offset | (1u << kArraySizeShift));
+}
+
+void DynamicPropertySheet::QueueVector(FastPropertyName name, const float value[4])
+{
+    if (!FitsOffset(m_Values.size(), 16))
+    {
+        ErrorString("Per-draw property sheet is full; property dropped");
+        return;
+    }
+    const uint32_t offset = AppendValueBytes(value, 16);
+    QueueProperty(kVector, name, offset | (1u << kArraySizeShift));
+}
+
+void DynamicPropertySheet::QueueMatrix(FastPropertyName name, const float value[16])
+{
+    if (!FitsOffset(m_Values.size(), 64))
+    {
+        ErrorString("Per-draw property sheet is full; property dropped");
+        return;
+    }
+    const uint32_t offset = AppendValueBytes(value, 64);
+    QueueProperty(kMatrix, name, offset | (1u << kArraySizeShift));
+}
+
+void DynamicPropertySheet::FlushPendingProperties()
+{
+    if (m_Pending.empty())
+        return;
+
+    int32_t pending[kKindCount] = {};
+    for (const Pending& p : m_Pending)
+        ++pending[p.kind];
+
+    int32_t oldStart[kKindCount];
+    int32_t oldCount[kKindCount];
+    for (int k = 0; k < kKindCount; ++k)
+    {
+        oldStart[k] = m_Starts[k];
+        oldCount[k] = m_Starts[k + 1] - m_Starts[k];
+    }
+    const size_t newSize = size_t(m_Starts[kKindCount]) + m_Pending.size();
+    m_Names.resize_uninitialized(newSize);
+    m_Descriptors.resize_uninitialized(newSize);
+
+    int32_t newStart[kKindCount + 1];
+    newStart[0] = 0;
+    for (int k = 0; k < kKindCount; ++k)
+        newStart[k + 1] = newStart[k] + oldCount[k] + pending[k];
+
+    // From the last kind down, so that no range is overwritten before it
+    // moved; each range only ever moves toward the end, hence the backward
+    // copy. Kind 0 stays where it is.
+    for (int k = kKindCount - 1; k >= 1; --k)
+    {
+        if (newStart[k] == oldStart[k] || oldCount[k] == 0)
+            continue;
+        for (int32_t i = oldCount[k] - 1; i >= 0; --i)
+        {
+            m_Names[size_t(newStart[k] + i)] = m_Names[size_t(oldStart[k] + i)];
+            m_Descriptors[size_t(newStart[k] + i)] = m_Descriptors[size_t(oldStart[k] + i)];
+        }
+    }
+
+    int32_t insertAt[kKindCount];
+    for (int k = 0; k < kKindCount; ++k)
+    {
+        insertAt[k] = newStart[k] + oldCount[k];
+        m_Starts[k] = newStart[k];
+    }
+    m_Starts[kKindCount] = newStart[kKindCount];
+
+    for (const Pending& p : m_Pending)
+    {
+        const size_t at = size_t(insertAt[p.kind]++);
+        m_Names[at] = p.name;
+        m_Descriptors[at] = p.descriptor;
+    }
+    m_Pending.clear();
+}
