@@ -1,5 +1,7 @@
 #include "engine/shaders/ShaderRuntimeGlobals.h"
 
+#include <cstdlib>
+
 #include <climits>
 #include <cmath>
 
@@ -39,6 +41,10 @@ void ShaderModuleInitialize(void*)
 {
     InitShaderKeywords();
     InitShaderTagRegistry();
+    // Processes that never run the player's shut-down (tools, test suites)
+    // still free the registries; after a shut-down this finds them empty.
+    static const bool s_CleanupAtExit = (std::atexit([] { ShaderModuleCleanup(); }), true);
+    (void)s_CleanupAtExit;
 }
 
 void ShaderModuleCleanup(void*)

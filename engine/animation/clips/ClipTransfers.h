@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 // Stored forms of the records inside an animation clip: curves of the three
 // key kinds, the generic bindings, and the runtime clip constant with its
 // self-relative records, blob arrays and fixed-capacity arrays.
@@ -145,13 +146,14 @@ template <typename T> T* NewBlobRecord()
     return nullptr;
 }
 
+// Freed when its thread ends (loading threads build type trees too).
 template <typename T> T& ScratchBlobRecord()
 {
-    thread_local T* s_Scratch = nullptr;
-    if (s_Scratch == nullptr)
-        s_Scratch = new T();
+    thread_local std::unique_ptr<T> s_Scratch;
+    if (!s_Scratch)
+        s_Scratch.reset(new T());
     s_Scratch->~T();
-    new (s_Scratch) T();
+    new (s_Scratch.get()) T();
     return *s_Scratch;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/animation/director/PlayableGraphRegistry.h"
 
+#include <cstdlib>
+
 #include <cstring>
 #include <vector>
 
@@ -72,6 +74,10 @@ void PlayableGraphRegistry::Initialize()
     events.scriptDomainReloaded().Register(&ProcessCommandsThenResetCallbacks);
     events.audioConfigurationChanged().Register(&ResetDspClockHook);
     events.playerPauseChanged().Register(&PlayerPauseHook);
+    // Processes that never run the player's shut-down (tools, test suites)
+    // still free the pools; after a shut-down this finds nothing to do.
+    static const bool s_CleanupAtExit = (std::atexit([] { GetPlayableGraphRegistry().Cleanup(); }), true);
+    (void)s_CleanupAtExit;
 }
 
 void PlayableGraphRegistry::Cleanup()

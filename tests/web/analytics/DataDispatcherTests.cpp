@@ -149,7 +149,14 @@ TEST_F(DataDispatcherLoopback, GroupsEventsIntoBlocksAndBatches)
         service.scheduler.WaitIdle();
         service.producer.EndSession();
         ASSERT_TRUE(service.PumpUntil([&] { return ReceivedNumbers(m_Server).size() >= 7; }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // Sent blocks leave the archive once their answers are handled, which
+        // a slow (sanitized, loaded) run reaches a few frames later.
+        service.PumpUntil(
+            [&]
+            {
+                std::error_code ec;
+                return std::filesystem::is_empty(root, ec) && !ec;
+            });
     }
     // The first full block of 3 went out at once as requests of 2 and 1; the
     // second, closed while the first was being sent, and the 7th event, closed

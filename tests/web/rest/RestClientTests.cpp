@@ -136,6 +136,9 @@ TEST_F(RestClientLoopback, ResetDetachesTheOldRequest)
     client.SetResultListener(&downloader);
     ASSERT_FALSE(client.Get());
     client.Reset();
+    // The detached request still reaches the server and gets its late answer;
+    // wait for both, so no transfer is left running when the test ends.
+    ASSERT_TRUE(PumpMainThreadUntil([&] { return m_Server.RequestCount() >= 1; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     PumpMainThreadUntil([] { return true; });
     EXPECT_EQ(downloader.outcomes.load(), 0);
