@@ -393,7 +393,14 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
                 if (m_TexData)
                 {
                     m_TexData->GetBytes().swap(bytes);
-                    if (m_TexData->GetBytes().empty() && imageSize > 0 && imageCount > 0)
+                    // A readable texture stored without its pixels gets a filled
+                    // buffer of the described size; a description claiming more
+                    // than any texture holds is refused instead.
+                    constexpr uint64_t kMaxUnbackedBytes = uint64_t(256) << 20;
+                    const uint64_t claimed = uint64_t(imageSize) * uint64_t(imageCount);
+                    if (m_TexData->GetBytes().empty() && claimed > kMaxUnbackedBytes)
+                        ErrorFor(this, "Texture data is malformed");
+                    else if (m_TexData->GetBytes().empty() && imageSize > 0 && imageCount > 0)
                     {
                         m_TexData->GetBytes().resize_uninitialized(size_t(imageSize) * size_t(imageCount));
                         std::memset(m_TexData->GetData(), 205, m_TexData->GetDataSize());
