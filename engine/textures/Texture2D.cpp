@@ -379,13 +379,17 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
             // The stored image size must cover the described chain; the
             // pixel accessors and uploads rely on it.
             const int64_t chain = ComputeMipChainSize(width, height, format, m_MipCount);
-            m_CompleteImageSize = imageSize;
             if (int64_t(imageSize) < chain || uint64_t(imageSize) * uint64_t(imageCount) > bytes.size())
             {
                 if (!bytes.empty())
                     ErrorFor(this, "Texture data is shorter than its description");
                 bytes.clear();
+                // A size short of the described chain is taken as the chain's,
+                // so a buffer filled in place of the pixels holds every level.
+                if (int64_t(imageSize) < chain)
+                    imageSize = int32_t(std::min<int64_t>(chain, INT32_MAX));
             }
+            m_CompleteImageSize = imageSize;
             if (!bytes.empty() || m_IsReadable)
             {
                 m_TexData =

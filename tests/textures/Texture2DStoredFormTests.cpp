@@ -93,4 +93,28 @@ TEST(Texture2DStoredForm, HostileDescriptionsLeaveTheTextureEmpty)
         loaded->GetPixels32(0, 0, 1, 1, 0, 0, &pixel);
     }
 }
+
+TEST(Texture2DStoredForm, ReadableTextureWithShortSizeGetsRoomForItsWholeChain)
+{
+    // A readable 4x2 RGBA32 texture with three levels: 32 + 8 + 4 = 44 bytes.
+    // Its stored size claims 40 and its pixels are dropped as short; the
+    // filled buffer it gets instead must still hold every level.
+    ObjectPtr<Texture2D> stored = MakeObject<Texture2D>();
+    stored->Reset();
+    stored->SetIsReadable(true);
+    ASSERT_TRUE(stored->InitTexture(4, 2, kTexFormatRGBA32, kTextureInitMipmap, 1, -1));
+    ASSERT_EQ(stored->GetSharedData()->GetImageSize(), 44);
+    std::vector<uint8_t> bytes = WriteObject(*stored);
+    const int32_t shortSize = 40;
+    std::memcpy(&bytes[12], &shortSize, 4);
+
+    ObjectPtr<Texture2D> loaded = MakeObject<Texture2D>();
+    ReadObject(*loaded, bytes);
+    ASSERT_NE(loaded->GetSharedData(), nullptr);
+    EXPECT_EQ(loaded->GetMipmapCount(), 3);
+    EXPECT_GE(loaded->GetSharedData()->GetDataSize(), 44u);
+    loaded->RebuildMipMaps();
+    ColorRGBA32 pixel;
+    loaded->GetPixels32(0, 0, 1, 1, 2, 0, &pixel);
+}
 } // namespace
