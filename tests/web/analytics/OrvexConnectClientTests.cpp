@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/objects/ClassIDs.h"
+#include "engine/web/analytics/DeviceDescriptionSources.h"
 #include "engine/web/analytics/OrvexConnectClient.h"
 #include "engine/web/analytics/OrvexConnectService.h"
 #include "engine/web/analytics/OrvexConnectSettings.h"
@@ -63,6 +64,11 @@ protected:
         env.appVersion = [] { return CoreString("1.0"); };
         env.persistentDataPath = [] { return CoreString(s_Docs.c_str()); };
         SetConnectEnvironment(env);
+        DeviceDescriptionSources device;
+        device.systemName = [] { return CoreString("TestOS"); };
+        device.systemVersion = [] { return CoreString("4.2"); };
+        device.deviceModel = [] { return CoreString("iPad7,5"); };
+        SetDeviceDescriptionSources(device);
 
         m_Server.On(
             "/config",
@@ -89,6 +95,7 @@ protected:
     {
         DestroyConnectClient();
         DestroyConnectService();
+        SetDeviceDescriptionSources(DeviceDescriptionSources());
         SetGameManager(kManagerCloudWebServicesManager, nullptr);
         Object::DestructAndFree(m_Manager);
         SetGameManager(kManagerOrvexConnectSettings, nullptr);
@@ -146,6 +153,9 @@ TEST_F(ConnectClientTest, SessionAcrossPauseAndResume)
             return CountIn(m_Server, "/events", "analytics.appRunning.v2") == 1 &&
                    CountIn(m_Server, "/events", "analytics.deviceInfo.v2") == 1;
         }));
+    // The description went out completed from the installed getters.
+    EXPECT_EQ(CountIn(m_Server, "/events", "\"os_ver\":\"TestOS 4.2\""), 1u);
+    EXPECT_EQ(CountIn(m_Server, "/events", "\"model\":\"iPad7,5\""), 1u);
     service->SetSessionState(kSessionResumed);
     EXPECT_EQ(client->GetState(), kClientRunning);
     EXPECT_EQ(service->GetSessionId(), session);
