@@ -13,6 +13,7 @@
 #include "engine/player/settings/BuildSettings.h"
 #include "engine/player/settings/PlayerSettings.h"
 #include "engine/web/OrvexWebRequestManager.h"
+#include "engine/web/TextureScriptBindings.h"
 #include "engine/web/WebRequestBindings.h"
 #include "engine/web/analytics/DeviceDescriptionSources.h"
 #include "engine/web/analytics/OrvexConnectClient.h"
@@ -217,6 +218,7 @@ void RegisterWebModuleWithPlayer()
     InstallJsonScriptModule();
     RegisterJsonUtilityInternalCalls();
     RegisterWebRequestInternalCalls();
+    RegisterTextureScriptInternalCalls();
     RegisterRemoteSettingsInternalCalls();
 
     ConnectEnvironment environment;
