@@ -124,6 +124,8 @@ int32_t GfxFeatureBits()
     return static_cast<int32_t>(ComposeGfxFeatureFlags(facts));
 }
 
+} // namespace
+
 void InstallDeviceDescriptionSources()
 {
     DeviceDescriptionSources s;
@@ -209,8 +211,6 @@ void InstallDeviceDescriptionSources()
     s.renderTargetCount = [] { return GetGfxCaps().maxMRTs; };
     SetDeviceDescriptionSources(s);
 }
-
-} // namespace
 
 void RegisterWebModuleWithPlayer()
 {
