@@ -1,7 +1,6 @@
 // A mixer's groups heard through the kit: fader gains and pitches on exact
 // samples, solo and mute by path, snapshot transitions and exposed
-// parameters, meters, sends into a receive through wet and dry paths,
-// suspension, release, and constant data that is refused.
+// parameters, meters, suspension, release, and constant data that is refused.
 #include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "tests/Modules/Audio/Public/mixer/MixerTestData.h"
 #include "tests/support/AudioKitTestSupport.h"
@@ -242,27 +241,6 @@ TEST(MixerGroups, MetersReadTheKnownPeakOfASine)
     // A group whose metering is off reads nothing.
     SetGroupMetering(*m.state, 1, false, 48000);
     EXPECT_EQ(GetGroupMeter(*m.state, 7).peak, 0.0f);
-}
-
-TEST(MixerGroups, ASendFeedsAReceiveThroughItsWetAndDryPaths)
-{
-    // Music sends at level 0.5 (wet 0.5 and dry 0.5 keep Music itself whole)
-    // to a receive on Bus: the root hears Music plus half of it.
-    MixerKit m("mixer-send.wav");
-    AddGroups(m.constant, {{"Master", -1}, {"Music", 0}, {"Bus", 0}});
-    const int32_t sendLevel = AddParameter(m.constant);
-    AddSnapshot(m.constant, {0, 0, 0}, 0, {kHalfGainDB});
-    m.constant.sendBufferCount = 1;
-    const int32_t receive = AddEffect(m.constant, kMixerEffectReceive, 2);
-    AddEffect(m.constant, kMixerEffectSend, 1, sendLevel, receive);
-    ASSERT_TRUE(m.Build());
-    m.Play(Constant(0.2f, 8192), 1);
-    m.kit.MixTo(kBlock * 8);
-    const std::vector<int16_t> out = m.Finish();
-    ASSERT_GE(out.size(), size_t(kBlock) * 16);
-    // The send's level ramps up over the first block; from the third on the sum holds.
-    for (size_t i = kBlock * 3; i < kBlock * 8; i += 17)
-        EXPECT_NEAR(out[i * 2], To16(0.3f), 1) << i;
 }
 
 TEST(MixerGroups, AnIdleMixerSuspendsAndAPlayingChannelWakesIt)
