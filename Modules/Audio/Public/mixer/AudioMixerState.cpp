@@ -241,11 +241,10 @@ AudioMixerRuntime* CreateMixerRuntime(const MixerConstantData& constant, AudioKi
     {
         MixerFaderState& b = state->faderB[g];
         b.flags.fetch_or(kMixerFaderApplyGain);
+        // Every group's meter is ready, so switching it on later only sets a flag.
+        InitializeMixerMeter(b, rate);
         if (g == 0)
-        {
-            InitializeMixerMeter(b, rate);
             b.flags.fetch_or(kMixerFaderMeter);
-        }
         MIXER_CHECK(system->createChannelGroup(constant.GroupName(g), &state->groups[g]));
     }
     for (int32_t g = 0; g < G; ++g)
@@ -626,11 +625,10 @@ void SetMixerSuspended(AudioMixerRuntime& state, bool suspend)
     AudioKit::DSP* head = nullptr;
     if (!state.groups[0] || !MIXER_CHECK(state.groups[0]->getDSPHead(&head)) || !head)
         return;
-    bool active = false;
-    MIXER_CHECK(head->getActive(&active));
-    if (!active && !suspend)
+    if (!suspend)
     {
-        // a woken mixer stays awake for a second before it may suspend again
+        // every wake holds the mixer awake for a second after the last
+        // sound, so tails of effects are heard out
         AudioKit::System* system = nullptr;
         int rate = 0;
         if (MIXER_CHECK(head->getSystemObject(&system)) && system &&
@@ -711,16 +709,13 @@ float GetMixerParameterValue(const AudioMixerRuntime& state, int32_t parameter)
 
 // ---- meters
 
-void SetGroupMetering(AudioMixerRuntime& state, int32_t group, bool on, int sampleRate)
+void SetGroupMetering(AudioMixerRuntime& state, int32_t group, bool on)
 {
     if (group < 0 || group >= state.groupCount)
         return;
     MixerFaderState& b = state.faderB[group];
     if (on)
-    {
-        InitializeMixerMeter(b, sampleRate);
         b.flags.fetch_or(kMixerFaderMeter);
-    }
     else
         b.flags.fetch_and(~uint32_t(kMixerFaderMeter));
 }

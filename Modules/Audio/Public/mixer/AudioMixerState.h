@@ -159,7 +159,7 @@ bool TransitionToSnapshot(const MixerConstantData& constant, AudioMixerRuntime& 
 void TransitionToValues(AudioMixerRuntime& state, const float* values, float seconds);
 float GetMixerParameterValue(const AudioMixerRuntime& state, int32_t parameter);
 
-// Metering: the group's "VUFader" meters once metering is switched on (the
+// Metering: a group's "VUFader" meters while its metering is on (the
 // root's is on from the start).
-void SetGroupMetering(AudioMixerRuntime& state, int32_t group, bool on, int sampleRate);
+void SetGroupMetering(AudioMixerRuntime& state, int32_t group, bool on);
 MixerMeterReading GetGroupMeter(const AudioMixerRuntime& state, int32_t group);

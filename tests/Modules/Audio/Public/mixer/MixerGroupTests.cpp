@@ -218,8 +218,8 @@ TEST(MixerGroups, MetersReadTheKnownPeakOfASine)
     AddGroups(m.constant, {{"Master", -1}, {"Music", 0}, {"Quiet", 0}});
     AddSnapshot(m.constant, {0.0f, 0.0f, kHalfGainDB});
     ASSERT_TRUE(m.Build());
-    SetGroupMetering(*m.state, 1, true, 48000);
-    SetGroupMetering(*m.state, 2, true, 48000);
+    SetGroupMetering(*m.state, 1, true);
+    SetGroupMetering(*m.state, 2, true);
     // 1 kHz at 48 kHz: every 48th left sample is the crest, exactly 0.5.
     const std::vector<float> sine = Sine(4800, 2, 1000.0, 48000, 0.5f);
     m.Play(sine, 1, true);
@@ -239,7 +239,7 @@ TEST(MixerGroups, MetersReadTheKnownPeakOfASine)
     EXPECT_NEAR(quiet.rms, 0.1767767f, 0.1767767f * 0.01f);
     EXPECT_GE(music.rmsHold, music.rms);
     // A group whose metering is off reads nothing.
-    SetGroupMetering(*m.state, 1, false, 48000);
+    SetGroupMetering(*m.state, 1, false);
     EXPECT_EQ(GetGroupMeter(*m.state, 7).peak, 0.0f);
 }
 
@@ -254,13 +254,20 @@ TEST(MixerGroups, AnIdleMixerSuspendsAndAPlayingChannelWakesIt)
     // Built idle with the creation's high threshold: suspended at once.
     EXPECT_TRUE(IsMixerSuspended(*m.state));
     EXPECT_EQ(m.state->faderB[0].suspendCountdown.load(), -1);
-    m.Play(Constant(0.25f, 4096), 1);
+    AudioKit::Channel* channel = m.Play(Constant(0.25f, 4096), 1);
     m.kit.MixTo(kBlock);
     UpdateMixerRuntime(m.constant, *m.state, m.kit.system, 1.0f / 60.0f, 1e-8f);
     EXPECT_FALSE(IsMixerSuspended(*m.state));
     EXPECT_EQ(m.state->faderB[0].suspendCountdown.load(), 48000); // a second before it may suspend again
     m.kit.MixTo(kBlock * 3);
     EXPECT_EQ(m.state->faderB[0].suspendCountdown.load(), 48000 - int(kBlock) * 2);
+    // Silent again: it stays awake until that second has been mixed.
+    channel->stop();
+    UpdateMixerRuntime(m.constant, *m.state, m.kit.system, 1.0f / 60.0f, 1e-8f);
+    EXPECT_FALSE(IsMixerSuspended(*m.state));
+    m.kit.MixTo(kBlock * (3 + 188)); // 188 blocks pass 48000 samples
+    UpdateMixerRuntime(m.constant, *m.state, m.kit.system, 1.0f / 60.0f, 1e-8f);
+    EXPECT_TRUE(IsMixerSuspended(*m.state));
     m.Release();
     int after = -1;
     m.master->getNumGroups(&after);
