@@ -116,6 +116,54 @@ TEST_F(MixerManager, ASendFeedsAReceiveThroughItsWetAndDryPaths)
         EXPECT_NEAR(out[i * 2], To16(0.3f), 1) << i;
 }
 
+TEST_F(MixerManager, SnapshotsDriveEffectParametersAndAMissingPlugInIsReported)
+{
+    // A ducker on Music with a silent side chain applies only its make-up
+    // gain: +6.0206 dB doubles Music (10^(6.0206/20) = 2.0000), then a snapshot
+    // that jumps (type 4) brings it back to 0 dB. An effect naming a plug-in
+    // nobody delivers is reported and left out.
+    MixerConstantData constant;
+    AddGroups(constant, {{"Master", -1}, {"Music", 0}});
+    const float duck[2][7] = {{0, 2, 0, 0, 6.0206f, 0, 1}, {0, 2, 0, 0, 0, 0, 1}};
+    const int32_t first = constant.parameterCount;
+    for (int i = 0; i < 7; ++i)
+        AddParameter(constant);
+    AddSnapshot(constant, {0, 0}, 0,
+                {duck[0][0], duck[0][1], duck[0][2], duck[0][3], duck[0][4], duck[0][5], duck[0][6]});
+    AddSnapshot(constant, {0, 0}, 4,
+                {duck[1][0], duck[1][1], duck[1][2], duck[1][3], duck[1][4], duck[1][5], duck[1][6]});
+    constant.sendBufferCount = 1;
+    const int32_t ducker = AddEffect(constant, kMixerEffectDuckVolume, 1);
+    for (int i = 0; i < 7; ++i)
+        constant.effectParameters.push_back(first + i);
+    constant.effects[size_t(ducker)].parameterCount = 7;
+    const char missing[] = "Nowhere";
+    constant.effectNames.insert(constant.effectNames.end(), missing, missing + sizeof(missing));
+    AddEffect(constant, kMixerEffectPluginBase, 1);
+    AudioMixer mixer(constant, "Ducking");
+    mixer.BindGroupInstanceID(1, kMusicGroup);
+    manager->AddMixer(&mixer);
+    const std::string dcPath = TempPath("mixer-duck-dc.wav");
+    WriteFile(dcPath, FloatWav(std::vector<float>(48000, 0.2f), 1, 48000));
+    LogCapture log;
+    MakeSource(MakeClip(dcPath, 1, 48000, 1.0f), kMusicGroup)->Play();
+    EXPECT_NE(log.Take().find("Audio effect Nowhere could not be found. Check that the project contains the correct "
+                              "native audio plugin libraries and that the importer settings are set up correctly."),
+              std::string::npos);
+    const uint64_t block = uint64_t(manager->GetDSPBufferLength());
+    RunAudioTo(block * 2);
+    ASSERT_TRUE(mixer.TransitionToSnapshot(1, 1.0f));
+    mixer.Update(0.001f); // a type-4 snapshot takes its values as soon as the transition moves
+    RunAudioTo(block * 4);
+    const std::vector<int16_t> out = FinishOutput();
+    ASSERT_GE(out.size(), size_t(block) * 8);
+    // The ducker's gain reaches its target eight frames into the first block.
+    for (size_t i = 16; i < block * 2; i += 23)
+        EXPECT_NEAR(out[i * 2], To16(0.4f), 1) << i;
+    for (size_t i = block * 2 + 16; i < block * 4; i += 23)
+        EXPECT_NEAR(out[i * 2], To16(0.2f), 1) << i;
+}
+
 TEST_F(MixerManager, AMixerFeedsAnotherMixersGroupOrElseTheDevice)
 {
     MixerConstantData mainData, subData;
