@@ -1,8 +1,9 @@
 // Mixers in the audio manager: a source whose output is a mixer group plays
 // at the group's gain and goes silent while the group is muted, a send
 // reaches its receive, a mixer feeds another mixer's group (or the device
-// when that group is missing), and the manager's frame step moves
-// snapshots.
+// when that group is missing), snapshots drive effect parameters and the
+// manager's frame step moves them, and a mixer that cannot start leaves its
+// sources to the device.
 #include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "tests/Modules/Audio/Public/AudioTestEnvironment.h"
 #include "tests/Modules/Audio/Public/mixer/MixerTestData.h"
@@ -224,4 +225,23 @@ TEST_F(MixerManager, TheFrameStepMovesSnapshotsOnItsMixersTime)
     manager->CloseSoundSystem();
     EXPECT_FALSE(scaled.IsInitialized());
     EXPECT_FALSE(unscaled.IsInitialized());
+}
+
+TEST_F(MixerManager, AMixerThatCannotStartIsReportedAndItsSourcesPlayToTheDevice)
+{
+    MixerConstantData constant; // groups but no snapshot: nothing to start from
+    AddGroups(constant, {{"Master", -1}});
+    AudioMixer mixer(constant, "Broken");
+    mixer.BindGroupInstanceID(0, kMusicGroup);
+    manager->AddMixer(&mixer);
+    LogCapture log;
+    MakeSource(MakeClip(sinePath, 1, 48000, 1.0f), kMusicGroup)->Play();
+    EXPECT_NE(log.Take().find("Mixer is not initialized"), std::string::npos);
+    EXPECT_FALSE(mixer.IsInitialized());
+    const uint64_t block = uint64_t(manager->GetDSPBufferLength());
+    RunAudioTo(block * 2);
+    const std::vector<int16_t> out = FinishOutput();
+    ASSERT_GE(out.size(), size_t(block) * 4);
+    for (size_t i = 0; i < block * 2; i += 29)
+        EXPECT_NEAR(out[i * 2], To16(sine[i]), 1) << i;
 }
