@@ -73,11 +73,16 @@ TEST(MixerGroups, FaderGainAndPitchShapeExactSamples)
 {
     // Gains on the curve: 2^-1 exactly at the half-gain point; -20 dB is
     // 2^-4 x (1 + 0.6822701 f + 0.31772992 f^2) with f = 0.677004.
+    // With an "EmbeddedFader" in the chain the gain moves there and is applied once.
     const struct
     {
         float volume, pitch, gain;
         int step;
-    } cases[] = {{kHalfGainDB, 1.0f, 0.5f, 1}, {-20.0f, 1.0f, 0.10047038f, 1}, {0.0f, 2.0f, 1.0f, 2}};
+        bool embedded;
+    } cases[] = {{kHalfGainDB, 1.0f, 0.5f, 1, false},
+                 {-20.0f, 1.0f, 0.10047038f, 1, false},
+                 {0.0f, 2.0f, 1.0f, 2, false},
+                 {kHalfGainDB, 1.0f, 0.5f, 1, true}};
     const std::vector<float> sine = Sine(4096, 2, 1000.0, 48000, 0.5f);
     for (const auto& c : cases)
     {
@@ -85,7 +90,10 @@ TEST(MixerGroups, FaderGainAndPitchShapeExactSamples)
         AddGroups(m.constant, {{"Master", -1}, {"Music", 0}});
         AddSnapshot(m.constant, {0.0f, c.volume});
         m.constant.snapshotValues[3] = c.pitch;
+        if (c.embedded)
+            AddEffect(m.constant, kMixerEffectEmbeddedFader, 1);
         ASSERT_TRUE(m.Build());
+        EXPECT_EQ((m.state->faderB[1].flags.load() & kMixerFaderApplyGain) != 0, !c.embedded);
         m.Play(sine, 1);
         m.kit.MixTo(kBlock * 5);
         const std::vector<int16_t> out = m.Finish();
@@ -94,7 +102,7 @@ TEST(MixerGroups, FaderGainAndPitchShapeExactSamples)
         for (size_t i = kBlock; i < kBlock * 5; i += 7)
             for (size_t ch = 0; ch < 2; ++ch)
                 EXPECT_NEAR(out[i * 2 + ch], To16(sine[i * size_t(c.step) * 2 + ch] * c.gain), 1)
-                    << c.volume << " " << c.pitch << " frame " << i;
+                    << c.volume << " " << c.pitch << " " << c.embedded << " frame " << i;
     }
 }
 
