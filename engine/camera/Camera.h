@@ -14,8 +14,11 @@
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/persistence/TransferDeclarations.h"
 
+class Camera;
 class CameraCullingResults;
 struct SceneCullingParameters;
+struct ShaderPassContext;
+struct RenderNodeQueue;
 struct CameraCullRequest;
 
 // Clear flags of a camera.
@@ -35,6 +38,28 @@ enum CullFlag : uint32_t
     kCullFlagNeedsLighting = 4,
     kCullFlagStereo = 8,
 };
+
+// Bits of a camera render request.
+enum CameraRenderFlag : uint32_t
+{
+    kCameraRenderForce = 1,
+    kCameraRenderDontRestoreState = 1u << 4,
+    kCameraRenderReplacementShader = 1u << 6,
+};
+
+// What draws a camera's prepared nodes. The default draws opaque nodes, then
+// transparent ones, each in the queue's order; the render loops replace it.
+typedef void (*CameraPerformRenderFunction)(Camera& camera, RenderNodeQueue& queue, ShaderPassContext& context);
+
+// Where a camera with a target texture finds its target: the render-texture
+// module binds the texture and answers its size. Without it such cameras are
+// not drawn.
+struct CameraTargetServices
+{
+    bool (*bindTarget)(Camera& camera, InstanceID target, int32_t& width, int32_t& height) = nullptr;
+    void (*bindBackBuffer)() = nullptr;
+};
+CameraTargetServices& GetCameraTargetServices();
 
 // A camera's {world-to-camera matrix, projection matrix, position}.
 struct CameraRenderMatrices
@@ -186,9 +211,20 @@ public:
     void CalculateFrustumPlanes(Plane planes[6], const Matrix4x4f& cullingMatrix, float& baseFarDistance,
                                 bool forceFromTransform, float farPlane) const;
 
-    // --- rendering: the clear and the device matrices; drawing arrives with materials ---
-    void StandardRender(CameraCullingResults& results);
+    // --- rendering ---
+    // The render entry: messages, target and viewport, matrices, clear, render
+    // nodes from the results, the perform-render function, post messages.
+    void Render(CameraCullingResults& results, ShaderPassContext& context, const CameraRenderMatrices* matrices,
+                uint32_t renderFlags, CameraPerformRenderFunction performRender);
+    // Render with the camera's own matrices and the default perform-render function.
+    void StandardRender(CameraCullingResults& results, uint32_t renderFlags = 0);
+    // Device view and projection from the matrices.
+    void SetupRender(const CameraRenderMatrices& matrices);
+    // Binds the target (the back buffer without a target texture) and sets the
+    // viewport; false when the target cannot be bound.
+    bool ApplyTargetAndViewport();
     void Clear();
+    static void DefaultPerformRender(Camera& camera, RenderNodeQueue& queue, ShaderPassContext& context);
 
     // --- manager membership ---
     void AddToManager() override;

@@ -1,0 +1,171 @@
+// The camera's render entry and the default drawing of its render nodes.
+#include <algorithm>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/CameraCullingResults.h"
+#include "engine/camera/RenderNodePreparation.h"
+#include "engine/core/log/LogReport.h"
+#include "engine/meshes/renderers/RenderNodeQueue.h"
+#include "engine/meshes/renderers/RendererScene.h"
+#include "engine/shaders/ShaderPassContext.h"
+#include "engine/shaders/materials/Material.h"
+#include "engine/shaders/materials/MaterialShaderLink.h"
+#include "engine/shaders/materials/SharedMaterialData.h"
+
+namespace
+{
+// Render queues above this draw after the opaque ones.
+constexpr int32_t kLastOpaqueRenderQueue = 2500;
+
+int32_t RenderQueueOf(const RenderNodeMaterialSlot& slot)
+{
+    if (slot.customRenderQueue >= 0)
+        return slot.customRenderQueue;
+    const MaterialShaderLink& link = GetMaterialShaderLink();
+    Shader* shader = slot.sharedMaterial ? slot.sharedMaterial->shader : nullptr;
+    return shader && link.getRenderQueue ? link.getRenderQueue(shader) : 2000;
+}
+
+void DrawSlot(RenderNodeQueue& queue, int32_t nodeIndex, int32_t slotIndex, ShaderPassContext& context)
+{
+    const RenderNode& node = queue.nodes[size_t(nodeIndex)];
+    SharedMaterialData* material = node.materialSlots[slotIndex].sharedMaterial;
+    Shader* shader = material ? material->shader : nullptr;
+    const MaterialShaderLink& link = GetMaterialShaderLink();
+    if (!shader || !node.drawCallback || !link.getPassCount)
+        return;
+    const int32_t passes = link.getPassCount(shader);
+    for (int32_t pass = 0; pass < passes; ++pass)
+    {
+        const uint32_t channels = ApplySharedMaterialPass(*material, context, shader, -1, pass, nullptr);
+        if (channels == 0xFFFFFFFFu)
+            continue;
+        node.drawCallback(queue, nodeIndex, channels, slotIndex);
+    }
+}
+} // namespace
+
+CameraTargetServices& GetCameraTargetServices()
+{
+    static CameraTargetServices s_Services;
+    return s_Services;
+}
+
+void Camera::DefaultPerformRender(Camera&, RenderNodeQueue& queue, ShaderPassContext& context)
+{
+    // Opaque slots in node order, then transparent ones in node order.
+    for (int round = 0; round < 2; ++round)
+        for (size_t n = 0; n < queue.nodes.size(); ++n)
+        {
+            const RenderNode& node = queue.nodes[n];
+            for (int32_t s = 0; s < node.materialCount && node.materialSlots; ++s)
+            {
+                const bool transparent = RenderQueueOf(node.materialSlots[s]) > kLastOpaqueRenderQueue;
+                if (transparent == (round == 1))
+                    DrawSlot(queue, int32_t(n), s, context);
+            }
+        }
+}
+
+void Camera::StandardRender(CameraCullingResults& results, uint32_t renderFlags)
+{
+    ShaderPassContext* context = GetGlobalShaderPassContextPtr();
+    if (!context)
+    {
+        // Nothing can draw without the shader module; the camera still clears.
+        static ShaderPassContext s_Empty;
+        context = &s_Empty;
+    }
+    Render(results, *context, nullptr, renderFlags, &DefaultPerformRender);
+}
+
+void Camera::SetupRender(const CameraRenderMatrices& matrices)
+{
+    GfxDevice& device = GetGfxDevice();
+    device.SetProjectionMatrix(matrices.projection);
+    device.SetViewMatrix(matrices.worldToCamera);
+}
+
+bool Camera::ApplyTargetAndViewport()
+{
+    GfxDevice& device = GetGfxDevice();
+    int32_t w = 0, h = 0;
+    const CameraTargetServices& targets = GetCameraTargetServices();
+    if (m_TargetTexture != 0)
+    {
+        if (!targets.bindTarget || !targets.bindTarget(*this, m_TargetTexture, w, h))
+            return false;
+    }
+    else
+    {
+        if (targets.bindBackBuffer)
+            targets.bindBackBuffer();
+        GetRenderTargetSize(w, h);
+    }
+    if (m_ImplicitAspect)
+        ResetAspect();
+    int32_t v[4];
+    GetIntScreenViewportRect(v);
+    const RectInt viewport = {v[0], v[1], v[2], v[3]};
+    device.SetViewport(viewport);
+    // Drawing and the clear cover the viewport only.
+    if (v[0] != 0 || v[1] != 0 || v[2] != w || v[3] != h)
+        device.SetScissorRect(viewport);
+    else
+        device.DisableScissor();
+    return true;
+}
+
+void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, const CameraRenderMatrices* matrices,
+                    uint32_t renderFlags, CameraPerformRenderFunction performRender)
+{
+    if (!results.ready || !IsValidToRender())
+        return;
+    if (m_IsRendering)
+    {
+        LogReport("Attempting to render from a camera that is currently rendering. Create a copy of the camera "
+                  "(Camera.CopyFrom) if you wish to do this.",
+                  0, __FILE__, __LINE__, kLogModeScriptingWarning, GetInstanceID());
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    if (!device.IsInsideFrame())
+        device.BeginFrame();
+    m_IsRendering = 1;
+    const bool messages = (renderFlags & kCameraRenderReplacementShader) == 0;
+    if (messages)
+    {
+        // Renderers added or removed by the handlers wait for the camera to finish.
+        RendererScene& scene = GetRendererScene();
+        scene.Lock();
+        MessageData none;
+        SendNativeMessage(kPreRender, none);
+        scene.Unlock();
+    }
+    if (!IsValidToRender())
+    {
+        m_IsRendering = 0;
+        LogReport("After executing OnPreRender callback Camera is no longer valid to render.", 0, __FILE__, __LINE__,
+                  kLogModeScriptingWarning, GetInstanceID());
+        return;
+    }
+    if (ApplyTargetAndViewport())
+    {
+        SetupRender(matrices ? *matrices : GetWorldToCameraMatrix());
+        Clear();
+        RenderNodeQueue queue(kMemRenderer);
+        PrepareCameraRenderNodes(results, kPrepareAddProjectors | 2, queue);
+        if (performRender && ((renderFlags & kCameraRenderForce) || GetEnabled()))
+            performRender(*this, queue, context);
+        device.DisableScissor();
+    }
+    MultiplyMatrices4x4(GetProjectionMatrix(), GetWorldToCameraMatrixOnly(), m_CurrentViewProjection);
+    m_IsRendering = 0;
+    if (messages)
+    {
+        MessageData none;
+        SendNativeMessage(kPostRender, none);
+    }
+    results.WaitForCullingJobs();
+}
