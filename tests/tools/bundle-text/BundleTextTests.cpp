@@ -492,9 +492,10 @@ TEST_F(BundleTextTest, MeshShapesAreWrittenPlainAndCompressed)
 })";
     ASSERT_EQ(Make(description), "");
     const std::string assets = Dump("sharedassets0.assets");
-    // The quad's two triangles (0, 1, 2) and (0, 2, 3) as little-endian 16-bit indices.
+    // The quad's two triangles (0, 3, 2) and (0, 2, 1), clockwise seen from -Z where its
+    // normal points, as little-endian 16-bit indices.
     EXPECT_TRUE(Has(assets, "\"m_Name\": \"Quad\"")) << assets;
-    EXPECT_TRUE(Has(assets, "\"m_IndexBuffer\": [0, 0, 1, 0, 2, 0, 0, 0, 2, 0, 3, 0]")) << assets;
+    EXPECT_TRUE(Has(assets, "\"m_IndexBuffer\": [0, 0, 3, 0, 2, 0, 0, 0, 2, 0, 1, 0]")) << assets;
     EXPECT_TRUE(Has(assets, "\"m_Extent\": {\"x\": 1, \"y\": 1, \"z\": 0}")) << "a quad of size 2";
     // The disc: a centre and 3 rim vertices, 3 triangles, stored only in the compressed form.
     EXPECT_TRUE(Has(assets, "\"m_MeshCompression\": 2")) << assets;
