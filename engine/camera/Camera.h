@@ -218,8 +218,12 @@ public:
                 uint32_t renderFlags, CameraPerformRenderFunction performRender);
     // Render with the camera's own matrices and the default perform-render function.
     void StandardRender(CameraCullingResults& results, uint32_t renderFlags = 0);
-    // Device view and projection from the matrices.
-    void SetupRender(const CameraRenderMatrices& matrices);
+    // Device view and projection from the matrices, then the camera's shader values.
+    void SetupRender(ShaderPassContext& context, const CameraRenderMatrices& matrices);
+    // Position, view and projection matrices, clip planes and the projection,
+    // screen, depth-buffer and orthographic parameters, as global shader
+    // values of the context.
+    void SetCameraShaderProps(ShaderPassContext& context, const CameraRenderMatrices& matrices);
     // Binds the target (the back buffer without a target texture) and sets the
     // viewport; false when the target cannot be bound.
     bool ApplyTargetAndViewport();

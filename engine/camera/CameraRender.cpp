@@ -1,5 +1,6 @@
 // The camera's render entry and the default drawing of its render nodes.
 #include <algorithm>
+#include <cstdio>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/Camera.h"
@@ -80,11 +81,71 @@ void Camera::StandardRender(CameraCullingResults& results, uint32_t renderFlags)
     Render(results, *context, nullptr, renderFlags, &DefaultPerformRender);
 }
 
-void Camera::SetupRender(const CameraRenderMatrices& matrices)
+void Camera::SetupRender(ShaderPassContext& context, const CameraRenderMatrices& matrices)
 {
     GfxDevice& device = GetGfxDevice();
     device.SetProjectionMatrix(matrices.projection);
     device.SetViewMatrix(matrices.worldToCamera);
+    SetCameraShaderProps(context, matrices);
+}
+
+void Camera::SetCameraShaderProps(ShaderPassContext& context, const CameraRenderMatrices& matrices)
+{
+    GfxDevice& device = GetGfxDevice();
+    ShaderPropertySheet& sheet = context.properties;
+    const Vector3f& p = matrices.position;
+    const float position[4] = {p.x, p.y, p.z, 0.0f};
+    sheet.SetVector(FastPropertyName("_WorldSpaceCameraPos"), position);
+
+    // The view matrix without its Z flip, and its inverse.
+    Matrix4x4f unflip;
+    unflip.MakeScale({1.0f, 1.0f, -1.0f});
+    Matrix4x4f worldToCamera;
+    MultiplyMatrices4x4(unflip, matrices.worldToCamera, worldToCamera);
+    Matrix4x4f cameraToWorld;
+    if (!Matrix4x4f::InvertGeneral(worldToCamera, cameraToWorld))
+        cameraToWorld.MakeIdentity();
+    sheet.SetMatrix(FastPropertyName("orvex_WorldToCamera"), worldToCamera.m_Data);
+    sheet.SetMatrix(FastPropertyName("orvex_CameraToWorld"), cameraToWorld.m_Data);
+    Matrix4x4f rotation = worldToCamera;
+    rotation.SetPosition({0, 0, 0});
+    Matrix4x4f flipY, reflection;
+    flipY.MakeScale({1.0f, -1.0f, 1.0f});
+    MultiplyMatrices4x4(rotation, flipY, reflection);
+    sheet.SetMatrix(FastPropertyName("_Reflection"), reflection.m_Data);
+
+    Matrix4x4f viewProjection;
+    MultiplyMatrices4x4(device.GetDeviceProjectionMatrix(), matrices.worldToCamera, viewProjection);
+    Plane planes[6];
+    ExtractFrustumPlanesFromMatrix(viewProjection, planes);
+    for (int i = 0; i < 6; ++i)
+    {
+        const float plane[4] = {planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].d};
+        char name[32];
+        std::snprintf(name, sizeof name, "orvex_CameraWorldClipPlanes%d", i);
+        sheet.SetVector(FastPropertyName(name), plane);
+    }
+
+    const float n = GetProjectionNear(), f = GetProjectionFar();
+    const float projection[4] = {device.GetInvertProjectionMatrix() ? -1.0f : 1.0f, n, f, f == 0.0f ? 1.0f : 1.0f / f};
+    sheet.SetVector(FastPropertyName("_ProjectionParams"), projection);
+    const Rectf viewport = GetScreenViewportRect();
+    const float w = viewport.width, h = viewport.height;
+    const float screen[4] = {w, h, w > 0 ? 1.0f + 1.0f / w : 1.0f, h > 0 ? 1.0f + 1.0f / h : 1.0f};
+    sheet.SetVector(FastPropertyName("_ScreenParams"), screen);
+    const float r = f / (n == 0.0f ? 1.0f : n);
+    const float far = f == 0.0f ? 1.0f : f;
+    const float zBuffer[4] = {1.0f - r, r, (1.0f - r) / far, r / far};
+    sheet.SetVector(FastPropertyName("_ZBufferParams"), zBuffer);
+    const Matrix4x4f& m = matrices.projection;
+    const bool orthographic = m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f;
+    const float ortho[4] = {m_OrthographicSize * m_Aspect, m_OrthographicSize, 0.0f, orthographic ? 1.0f : 0.0f};
+    sheet.SetVector(FastPropertyName("orvex_OrthoParams"), ortho);
+    Matrix4x4f inverseProjection;
+    if (!Matrix4x4f::InvertGeneral(m, inverseProjection))
+        inverseProjection.MakeIdentity();
+    sheet.SetMatrix(FastPropertyName("orvex_CameraProjection"), m.m_Data);
+    sheet.SetMatrix(FastPropertyName("orvex_CameraInvProjection"), inverseProjection.m_Data);
 }
 
 bool Camera::ApplyTargetAndViewport()
@@ -152,7 +213,7 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
     }
     if (ApplyTargetAndViewport())
     {
-        SetupRender(matrices ? *matrices : GetWorldToCameraMatrix());
+        SetupRender(context, matrices ? *matrices : GetWorldToCameraMatrix());
         Clear();
         RenderNodeQueue queue(kMemRenderer);
         PrepareCameraRenderNodes(results, kPrepareAddProjectors | 2, queue);

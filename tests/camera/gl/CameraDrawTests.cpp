@@ -55,6 +55,38 @@ void main() { gl_FragColor = _Color; }
 #endif
 )";
 
+// The camera's shader values as colours: the left half shows the
+// projection, screen and orthographic parameters, the right half the camera
+// position, the depth-buffer parameters and the camera-to-world translation.
+const char* kCameraValues = R"(#! shader "CameraTest/CameraValues"
+#! pass "MAIN"
+#! ztest always
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+void main() { gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex); }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _ProjectionParams;
+uniform vec4 _ScreenParams;
+uniform vec4 orvex_OrthoParams;
+uniform vec3 _WorldSpaceCameraPos;
+uniform vec4 _ZBufferParams;
+uniform mat4 orvex_CameraToWorld;
+void main()
+{
+    if (gl_FragCoord.x < 32.0)
+        gl_FragColor = vec4(_ProjectionParams.y, _ProjectionParams.z / 200.0, _ScreenParams.x / 128.0,
+                            orvex_OrthoParams.y / 10.0);
+    else
+        gl_FragColor = vec4(-_WorldSpaceCameraPos.z / 20.0, _ZBufferParams.y / 1000.0,
+                            -orvex_CameraToWorld[3].z / 40.0, orvex_OrthoParams.w);
+}
+#endif
+)";
+
 GfxDevice* s_Device = nullptr;
 GfxDevice* TestFactory()
 {
@@ -108,15 +140,8 @@ protected:
     {
         if (!s_Device)
             GTEST_SKIP() << "no OpenGL ES context on this machine";
-        DataBuilder builder;
-        std::string error;
-        Shader* written = MakeShaderAssetFromText(builder.AddFile("c.assets"), kFlatColour, "flat.shader", 0, error);
-        ASSERT_NE(written, nullptr) << error;
-        m_Shader = MakeObject<Shader>();
-        Object::AssignNewInstanceID(m_Shader.get());
-        ReadObject(*m_Shader, WriteObject(*written));
-        m_Shader->AwakeAfterLoad(kAwakeLoadedFromFile);
-        ASSERT_TRUE(m_Shader->IsSupported());
+        m_Shader = LoadShader(kFlatColour);
+        ASSERT_TRUE(m_Shader && m_Shader->IsSupported());
         m_Quad = NewMesh("quad", 2.0f);
         m_Disc = NewMesh("disc", 2.0f);
 
@@ -139,7 +164,24 @@ protected:
         for (Mesh* mesh : m_Meshes)
             Object::DestroyObject(mesh);
         m_Meshes.clear();
-        m_Shader.reset();
+        m_Shaders.clear();
+    }
+
+    // Written by the data tools, read back as the player reads it, woken.
+    Shader* LoadShader(const char* text)
+    {
+        DataBuilder builder;
+        std::string error;
+        Shader* written = MakeShaderAssetFromText(builder.AddFile("c.assets"), text, "test.shader", 0, error);
+        EXPECT_NE(written, nullptr) << error;
+        if (!written)
+            return nullptr;
+        ObjectPtr<Shader> shader = MakeObject<Shader>();
+        Object::AssignNewInstanceID(shader.get());
+        ReadObject(*shader, WriteObject(*written));
+        shader->AwakeAfterLoad(kAwakeLoadedFromFile);
+        m_Shaders.push_back(std::move(shader));
+        return m_Shaders.back().get();
     }
 
     Mesh* NewMesh(const char* kind, float size)
@@ -158,7 +200,7 @@ protected:
     }
     Material* NewMaterial(float r, float g, float b, int32_t renderQueue = -1)
     {
-        Material* m = Material::CreateMaterial(m_Shader.get(), 0);
+        Material* m = Material::CreateMaterial(m_Shader, 0);
         m->SetColor(FastPropertyName("_Color"), ColorRGBAf(r, g, b, 1.0f));
         m->SetCustomRenderQueue(renderQueue);
         m_Materials.push_back(m);
@@ -195,7 +237,8 @@ protected:
         return ReadPixel(GetGfxDevice(), int(kBackBufferSize / 2 + x * unit), int(kBackBufferSize / 2 + y * unit));
     }
 
-    ObjectPtr<Shader> m_Shader;
+    std::vector<ObjectPtr<Shader>> m_Shaders;
+    Shader* m_Shader = nullptr;
     Mesh* m_Quad = nullptr;
     Mesh* m_Disc = nullptr;
     Camera* m_Camera = nullptr;
@@ -258,6 +301,25 @@ TEST_F(CameraDrawTest, TransparentNodesDrawAfterOpaqueOnesWhateverTheirOrderInTh
     ExpectPixels({{"overlap", 0, 0, {0, 0, 255, 255}},
                   {"red alone", -1.2f, 0, {255, 0, 0, 255}},
                   {"blue alone", 1.2f, 0, {0, 0, 255, 255}}},
+                 &PixelAt);
+}
+
+TEST_F(CameraDrawTest, ShadersReadTheCamerasValues)
+{
+    Shader* shader = LoadShader(kCameraValues);
+    ASSERT_TRUE(shader && shader->IsSupported());
+    Material* values = Material::CreateMaterial(shader, 0);
+    m_Materials.push_back(values);
+    // A quad of 10 x 10 units covers the whole view.
+    MakeMeshObject("Values", {0, 0, 0}, NewMesh("quad", 10.0f), values);
+    m_Camera->SetNear(0.5f);
+    m_Camera->SetFar(80.0f);
+    RenderFrame();
+    // Near 0.5, far 80 / 200, screen width 64 / 128, size 5 / 10; camera z -10
+    // negated / 20, far / near = 160 / 1000, translation z -10 negated / 40,
+    // orthographic 1.
+    ExpectPixels({{"projection, screen and size", -2.5f, 0, {128, 102, 128, 128}},
+                  {"position, depth buffer, camera-to-world", 2.5f, 0, {128, 41, 64, 255}}},
                  &PixelAt);
 }
 
