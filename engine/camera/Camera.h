@@ -229,6 +229,16 @@ public:
     bool ApplyTargetAndViewport();
     void Clear();
     static void DefaultPerformRender(Camera& camera, RenderNodeQueue& queue, ShaderPassContext& context);
+    // Cull and render now (a script's or another module's on-demand render),
+    // disabled or not; the device's viewport, scissor and matrices come back
+    // afterwards unless render flag bit 4 says not to. Replacement shaders
+    // arrive with the render loops: a replacement only skips the messages.
+    void ManualRender(uint32_t renderFlags, const void* replacementShader, const char* replacementTag,
+                      CameraPerformRenderFunction performRender);
+    void ManualRenderDefault(uint32_t renderFlags, const void* replacementShader, const char* replacementTag)
+    {
+        ManualRender(renderFlags, replacementShader, replacementTag, &DefaultPerformRender);
+    }
 
     // --- manager membership ---
     void AddToManager() override;
@@ -290,6 +300,7 @@ private:
     float m_StereoConvergence = 10.0f;
     int32_t m_CameraType = 1;
     uint8_t m_IsRendering = 0;
+    uint8_t m_IsStandardRendering = 0;
     uint8_t m_IsCulling = 0;
     uint8_t m_HasStoredProjection = 0;
     Matrix4x4f m_PreviousViewProjection;

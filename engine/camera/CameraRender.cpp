@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraCullingResults.h"
+#include "engine/camera/CameraManager.h"
 #include "engine/camera/RenderNodePreparation.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
@@ -71,14 +72,10 @@ void Camera::DefaultPerformRender(Camera&, RenderNodeQueue& queue, ShaderPassCon
 
 void Camera::StandardRender(CameraCullingResults& results, uint32_t renderFlags)
 {
+    // Nothing can draw without the shader module; the camera still clears.
     ShaderPassContext* context = GetGlobalShaderPassContextPtr();
-    if (!context)
-    {
-        // Nothing can draw without the shader module; the camera still clears.
-        static ShaderPassContext s_Empty;
-        context = &s_Empty;
-    }
-    Render(results, *context, nullptr, renderFlags, &DefaultPerformRender);
+    static ShaderPassContext s_Empty;
+    Render(results, context ? *context : s_Empty, nullptr, renderFlags, &DefaultPerformRender);
 }
 
 void Camera::SetupRender(ShaderPassContext& context, const CameraRenderMatrices& matrices)
@@ -229,4 +226,55 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
         SendNativeMessage(kPostRender, none);
     }
     results.WaitForCullingJobs();
+}
+
+void Camera::ManualRender(uint32_t renderFlags, const void* replacementShader, const char* replacementTag,
+                          CameraPerformRenderFunction performRender)
+{
+    if (m_IsStandardRendering)
+        return;
+    m_IsStandardRendering = 1;
+    PrepareSceneForRender();
+    GfxDevice& device = GetGfxDevice();
+    // What the render changes on the device, put back afterwards.
+    const bool restore = (renderFlags & kCameraRenderDontRestoreState) == 0;
+    const RectInt viewport = device.GetViewport();
+    const RectInt scissor = device.GetScissorRect();
+    const bool scissorOn = device.IsScissorEnabled();
+    const Matrix4x4f view = device.GetViewMatrix(), projection = device.GetProjectionMatrix(),
+                     world = device.GetWorldMatrix();
+    CameraManager& manager = GetCameraManager();
+    const InstanceID previousCamera = manager.GetCurrentCameraID();
+    manager.SetCurrentCamera(this);
+    if (m_ImplicitAspect)
+        ResetAspect();
+    const bool beganFrame = !device.IsInsideFrame();
+    if (beganFrame)
+        device.BeginFrame();
+    UpdateVelocity();
+    {
+        CameraCullingResults results;
+        CullForScriptRender(replacementTag, results);
+        ShaderPassContext* context = GetGlobalShaderPassContextPtr();
+        static ShaderPassContext s_Empty;
+        Render(results, context ? *context : s_Empty, nullptr,
+               renderFlags |
+                   (replacementShader ? kCameraRenderForce | kCameraRenderReplacementShader : kCameraRenderForce),
+               performRender);
+    }
+    if (restore)
+    {
+        device.SetViewport(viewport);
+        if (scissorOn)
+            device.SetScissorRect(scissor);
+        else
+            device.DisableScissor();
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(view);
+        device.SetWorldMatrix(world);
+    }
+    if (beganFrame)
+        device.EndFrame();
+    manager.SetCurrentCameraID(previousCamera);
+    m_IsStandardRendering = 0;
 }

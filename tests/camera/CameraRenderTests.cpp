@@ -1,11 +1,14 @@
 // The camera's render entry refuses to render a camera from inside its own
 // render, and leaves out a camera that its "OnPreRender" handler made
 // invalid, warning once per attempt; such a camera renders again afterwards.
+// An on-demand render draws a disabled camera and gives the device its
+// viewport, scissor and matrices back.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/CameraManager.h"
 #include "tests/camera/CameraTestSupport.h"
@@ -73,5 +76,33 @@ TEST_F(CameraRenderTest, ACameraMadeInvalidByItsPreRenderHandlerIsLeftOutThatTim
     GetCameraManager().RenderOnscreenCameras(0);
     EXPECT_EQ(RecordedClears().size(), 1u);
     EXPECT_EQ(Count(log.Take(), "no longer valid"), 0u);
+}
+TEST_F(CameraRenderTest, ADisabledCameraRendersOnDemandAndTheDeviceStateComesBack)
+{
+    Camera* camera = MakeOrthographicCamera("Eye");
+    camera->SetNormalizedViewportRect({0.5f, 0, 0.5f, 1});
+    camera->SetEnabled(false);
+    GfxDevice& device = GetGfxDevice();
+    const RectInt before = {1, 2, 30, 40};
+    device.SetViewport(before);
+    device.DisableScissor();
+    Matrix4x4f view;
+    view.MakeScale({2, 3, 4});
+    device.SetViewMatrix(view);
+
+    GetCameraManager().RenderOnscreenCameras(0);
+    EXPECT_TRUE(RecordedClears().empty()) << "disabled: the frame step leaves it out";
+    camera->ManualRenderDefault(0, nullptr, nullptr);
+    ASSERT_EQ(RecordedClears().size(), 1u);
+    // Its own viewport while it rendered: the right half of the 1024 x 768 screen.
+    const RecordedClear& clear = RecordedClears()[0];
+    EXPECT_EQ(std::vector<int32_t>(clear.viewport, clear.viewport + 4), (std::vector<int32_t>{512, 0, 512, 768}));
+    EXPECT_TRUE(clear.scissor);
+    const RectInt& after = device.GetViewport();
+    EXPECT_EQ(std::vector<int32_t>({after.x, after.y, after.width, after.height}),
+              (std::vector<int32_t>{1, 2, 30, 40}));
+    EXPECT_FALSE(device.IsScissorEnabled());
+    EXPECT_TRUE(Matrix4x4f::NearlyEqual(device.GetViewMatrix(), view, 0.0f));
+    EXPECT_FALSE(camera->IsRendering());
 }
 } // namespace
