@@ -123,6 +123,11 @@ public:
     float GetOrthographicSize() const { return m_OrthographicSize; }
     void SetOrthographicSize(float value);
     bool GetOrthographic() const { return m_Orthographic; }
+    // How transparent objects are ordered: the project's settings when the
+    // flag is set (cameras start so), else the camera's own mode and axis.
+    int32_t GetTransparencySortMode() const { return m_TransparencySortMode; }
+    const Vector3f& GetTransparencySortAxis() const { return m_TransparencySortAxis; }
+    bool UsesProjectTransparencySort() const { return m_TransparencySortFromGraphicsSettings != 0; }
     void SetOrthographic(bool value);
     float GetAspect() const { return m_Aspect; }
     void SetAspect(float value);
