@@ -19,6 +19,7 @@ class CameraCullingResults;
 struct SceneCullingParameters;
 struct ShaderPassContext;
 struct RenderNodeQueue;
+struct RenderLoop;
 struct CameraCullRequest;
 
 // Clear flags of a camera.
@@ -234,6 +235,7 @@ public:
     bool ApplyTargetAndViewport();
     void Clear();
     static void DefaultPerformRender(Camera& camera, RenderNodeQueue& queue, ShaderPassContext& context);
+    RenderLoop& GetRenderLoop() { return *m_RenderLoop; }
     // Cull and render now (a script's or another module's on-demand render),
     // disabled or not; the device's viewport, scissor and matrices come back
     // afterwards unless render flag bit 4 says not to. Replacement shaders
@@ -301,6 +303,8 @@ private:
     bool m_HDR = true;
     bool m_AllowMSAA = true;
     bool m_ForceIntoRT = false;
+    // The render loop of this camera; its context lives for one render.
+    RenderLoop* m_RenderLoop = nullptr;
     float m_StereoSeparation = 0.022f;
     float m_StereoConvergence = 10.0f;
     int32_t m_CameraType = 1;

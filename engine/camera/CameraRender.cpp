@@ -20,11 +20,10 @@ CameraTargetServices& GetCameraTargetServices()
 
 void Camera::DefaultPerformRender(Camera& camera, RenderNodeQueue& queue, ShaderPassContext& context)
 {
-    RenderLoop* loop = CreateRenderLoop();
-    BeginRenderLoopContext(camera, queue, *loop);
-    ExecuteRenderPath(*loop, camera.GetRenderingPath(), context, nullptr, false);
-    ReleaseRenderLoopContext(*loop);
-    DestroyRenderLoop(loop);
+    RenderLoop& loop = camera.GetRenderLoop();
+    BeginRenderLoopContext(camera, queue, loop);
+    ExecuteRenderPath(loop, camera.GetRenderingPath(), context, nullptr, false);
+    ReleaseRenderLoopContext(loop);
 }
 
 void Camera::StandardRender(CameraCullingResults& results, uint32_t renderFlags)
