@@ -249,25 +249,21 @@ class ObjectIds
 public:
     int32_t Find(System::Object* obj) const
     {
-        if (keys_.empty())
+        if (slots_.empty())
             return 0;
         for (size_t i = Hash(obj) & mask_;; i = (i + 1) & mask_)
         {
-            if (keys_[i] == obj)
-                return ids_[i];
-            if (!keys_[i])
+            if (slots_[i].key == obj)
+                return slots_[i].id;
+            if (!slots_[i].key)
                 return 0;
         }
     }
     void Insert(System::Object* obj, int32_t id)
     {
-        if ((count_ + 1) * 2 > keys_.size())
+        if ((count_ + 1) * 2 > slots_.size())
             Grow();
-        size_t i = Hash(obj) & mask_;
-        while (keys_[i])
-            i = (i + 1) & mask_;
-        keys_[i] = obj;
-        ids_[i] = id;
+        Place(obj, id);
         ++count_;
     }
 
@@ -280,21 +276,30 @@ private:
         v ^= v >> 33;
         return static_cast<size_t>(v);
     }
+    // Key and id side by side: a probe touches one cache line, not two.
+    struct Slot
+    {
+        System::Object* key;
+        int32_t id;
+    };
+    void Place(System::Object* obj, int32_t id)
+    {
+        size_t i = Hash(obj) & mask_;
+        while (slots_[i].key)
+            i = (i + 1) & mask_;
+        slots_[i] = {obj, id};
+    }
     void Grow()
     {
-        std::vector<System::Object*> keys = std::move(keys_);
-        std::vector<int32_t> ids = std::move(ids_);
-        size_t size = keys.empty() ? 1024 : keys.size() * 2;
-        keys_.assign(size, nullptr);
-        ids_.assign(size, 0);
+        std::vector<Slot> old = std::move(slots_);
+        size_t size = old.empty() ? 1024 : old.size() * 2;
+        slots_.assign(size, Slot{nullptr, 0});
         mask_ = size - 1;
-        count_ = 0;
-        for (size_t i = 0; i < keys.size(); ++i)
-            if (keys[i])
-                Insert(keys[i], ids[i]);
+        for (const Slot& e : old)
+            if (e.key)
+                Place(e.key, e.id);
     }
-    std::vector<System::Object*> keys_;
-    std::vector<int32_t> ids_;
+    std::vector<Slot> slots_;
     size_t mask_ = 0;
     size_t count_ = 0;
 };
@@ -321,24 +326,60 @@ public:
             WriteObject(obj, ids_.Find(obj));
         }
         U8(kMessageEnd);
+        buffer_.resize(used_);
+        out = std::move(buffer_);
     }
 
-    // The objects to write are held by a managed list so that the collector
-    // sees them while the writer runs.
+    // The objects to write are held in managed arrays of a fixed size, listed
+    // by a managed list, so that the collector sees them while the writer
+    // runs: a graph of many objects never copies one long list as it grows.
     Ref<Collections::Generic::List<Ref<Object>>> keep = zaltro::New<Collections::Generic::List<Ref<Object>>>();
 
 private:
     ObjectIds ids_;
     std::unordered_map<Class*, int32_t> classIds_;
+    // Each class's travelling fields, gathered once per class rather than
+    // once per object.
+    std::unordered_map<Class*, std::vector<Field*>> fields_;
+    // Reused for each string's UTF-8 form.
+    std::vector<char> utf8_;
     std::map<zaltro::Image*, int32_t> libraries_;
     std::deque<System::Object*> pending_;
     int32_t nextId_ = 1;
 
-    void U8(uint8_t v) { out.push_back(v); }
+    static constexpr int32_t kKeepChunk = 4096;
+    System::Object** keepChunk_ = nullptr;
+    int32_t keepUsed_ = kKeepChunk;
+    // The bytes written so far are the first `used_` of `buffer_`, which grows
+    // by doubling: most writes are a few bytes, and a vector's insert costs
+    // far more than the copy.
+    std::vector<uint8_t> buffer_;
+    size_t used_ = 0;
+
+    uint8_t* Reserve(size_t n)
+    {
+        if (buffer_.size() - used_ < n)
+            buffer_.resize(std::max(buffer_.size() * 2, std::max<size_t>(used_ + n, 64 * 1024)));
+        uint8_t* at = buffer_.data() + used_;
+        used_ += n;
+        return at;
+    }
+    void U8(uint8_t v) { *Reserve(1) = v; }
     void Raw(const void* p, size_t n)
     {
-        auto* b = static_cast<const uint8_t*>(p);
-        out.insert(out.end(), b, b + n);
+        if (n)
+            std::memcpy(Reserve(n), p, n);
+    }
+    void Keep(System::Object* obj)
+    {
+        if (keepUsed_ == kKeepChunk)
+        {
+            System::Array* chunk = zaltro::NewArray(zaltro::ArrayClassOf(Object::StaticClass(), 1), kKeepChunk);
+            keep->Add(Ref<Object>(chunk));
+            keepChunk_ = static_cast<System::Object**>(chunk->ElementsRaw());
+            keepUsed_ = 0;
+        }
+        keepChunk_[keepUsed_++] = obj;
     }
     void I32(int32_t v) { Raw(&v, 4); }
     void Text(const std::string& s)
@@ -352,6 +393,30 @@ private:
         } while (n);
         Raw(s.data(), s.size());
     }
+    // A managed string as length-prefixed UTF-8, encoded without a temporary string.
+    void Text(const String* s)
+    {
+        std::u16string_view units = s->View();
+        // No unit takes more than three bytes (a surrogate pair, two units, takes four).
+        if (utf8_.size() < units.size() * 3)
+            utf8_.resize(units.size() * 3);
+        size_t n = zaltro::Utf16ToUtf8(units.data(), units.size(), utf8_.data());
+        uint32_t length = static_cast<uint32_t>(n);
+        do
+        {
+            uint8_t b = length & 0x7F;
+            length >>= 7;
+            U8(static_cast<uint8_t>(b | (length ? 0x80 : 0)));
+        } while (length);
+        Raw(utf8_.data(), n);
+    }
+    const std::vector<Field*>& FieldsOf(Class* k)
+    {
+        auto it = fields_.find(k);
+        if (it == fields_.end())
+            it = fields_.emplace(k, SerializedFields(k)).first;
+        return it->second;
+    }
 
     // Objects and strings get ids the first time they are referenced.
     int32_t IdOf(System::Object* obj)
@@ -360,7 +425,7 @@ private:
             return known;
         int32_t id = nextId_++;
         ids_.Insert(obj, id);
-        keep->Add(Ref<Object>(obj));
+        Keep(obj);
         if (obj->klass != String::StaticClass())
             pending_.push_back(obj);
         return id;
@@ -393,7 +458,7 @@ private:
         {
             U8(kObjectString);
             I32(IdOf(obj));
-            Text(static_cast<String*>(obj)->ToUtf8());
+            Text(static_cast<const String*>(obj));
             return;
         }
         U8(kMemberReference);
@@ -464,7 +529,7 @@ private:
         if (!IsSerializable(k))
             Fail("Type '" + k->FullName() + "' in Assembly '" + (k->image ? k->image->assemblyName : "") +
                  "' is not marked as serializable.");
-        std::vector<Field*> fields = SerializedFields(k);
+        const std::vector<Field*>& fields = FieldsOf(k);
         auto known = classIds_.find(k);
         if (known != classIds_.end())
         {
@@ -529,7 +594,7 @@ private:
             else if (fk->IsValueType())
             {
                 // Inline value: only numbers inside, so no references escape.
-                for (Field* inner : SerializedFields(fk))
+                for (Field* inner : FieldsOf(fk))
                     if (!PrimitiveOf(inner->type->klass) && !zaltro::EnsureClass(inner->type->klass)->IsValueType())
                         Fail("Value type '" + fk->FullName() + "' holds references and cannot be serialized.");
                 WriteClassRecord(fk, nextId_++, at - 16, depth + 1);
