@@ -240,6 +240,37 @@ bool IsCorlib(Class* k)
     return zaltro::EnsureClass(k)->image == zaltro::Corlib();
 }
 
+// Objects held for the collector while a graph is written or read (it scans
+// neither the C++ heap nor these classes), in managed arrays of a fixed size
+// listed by a managed list: a graph of many objects never copies one long
+// list as it grows.
+class KeptObjects
+{
+public:
+    void Add(System::Object* obj)
+    {
+        if (used_ == kChunk)
+        {
+            System::Array* chunk = zaltro::NewArray(ChunkClass(), kChunk);
+            chunks_->Add(Ref<Object>(chunk));
+            chunk_ = static_cast<System::Object**>(chunk->ElementsRaw());
+            used_ = 0;
+        }
+        chunk_[used_++] = obj;
+    }
+
+private:
+    static constexpr int32_t kChunk = 4096;
+    static Class* ChunkClass()
+    {
+        static Class* const k = zaltro::ArrayClassOf(Object::StaticClass(), 1);
+        return k;
+    }
+    Ref<Collections::Generic::List<Ref<Object>>> chunks_ = zaltro::New<Collections::Generic::List<Ref<Object>>>();
+    System::Object** chunk_ = nullptr;
+    int32_t used_ = kChunk;
+};
+
 // ---- writer ---------------------------------------------------------------------
 // Object -> id for the writer: open addressing over the object addresses
 // (objects never move), so a graph of many small objects costs no node per
@@ -330,10 +361,8 @@ public:
         out = std::move(buffer_);
     }
 
-    // The objects to write are held in managed arrays of a fixed size, listed
-    // by a managed list, so that the collector sees them while the writer
-    // runs: a graph of many objects never copies one long list as it grows.
-    Ref<Collections::Generic::List<Ref<Object>>> keep = zaltro::New<Collections::Generic::List<Ref<Object>>>();
+    // The objects to write, held so that the collector sees them while the writer runs.
+    KeptObjects keep;
 
 private:
     ObjectIds ids_;
@@ -347,9 +376,6 @@ private:
     std::deque<System::Object*> pending_;
     int32_t nextId_ = 1;
 
-    static constexpr int32_t kKeepChunk = 4096;
-    System::Object** keepChunk_ = nullptr;
-    int32_t keepUsed_ = kKeepChunk;
     // The bytes written so far are the first `used_` of `buffer_`, which grows
     // by doubling: most writes are a few bytes, and a vector's insert costs
     // far more than the copy.
@@ -370,17 +396,7 @@ private:
         if (n)
             std::memcpy(Reserve(n), p, n);
     }
-    void Keep(System::Object* obj)
-    {
-        if (keepUsed_ == kKeepChunk)
-        {
-            System::Array* chunk = zaltro::NewArray(zaltro::ArrayClassOf(Object::StaticClass(), 1), kKeepChunk);
-            keep->Add(Ref<Object>(chunk));
-            keepChunk_ = static_cast<System::Object**>(chunk->ElementsRaw());
-            keepUsed_ = 0;
-        }
-        keepChunk_[keepUsed_++] = obj;
-    }
+
     void I32(int32_t v) { Raw(&v, 4); }
     void Text(const std::string& s)
     {
@@ -425,7 +441,7 @@ private:
             return known;
         int32_t id = nextId_++;
         ids_.Insert(obj, id);
-        Keep(obj);
+        keep.Add(obj);
         if (obj->klass != String::StaticClass())
             pending_.push_back(obj);
         return id;
@@ -751,7 +767,7 @@ private:
     // add classes without moving the one in use.
     std::unordered_map<int32_t, std::unique_ptr<ClassInfo>> classes_;
     std::vector<Fixup> fixups_;
-    Ref<Collections::Generic::List<Ref<Object>>> keep_ = zaltro::New<Collections::Generic::List<Ref<Object>>>();
+    KeptObjects keep_;
     // The same objects by kept index, for lookups; keep_ is what keeps them
     // alive (the collector does not scan this vector).
     std::vector<System::Object*> objects_;
@@ -784,18 +800,25 @@ private:
         Need(n);
         const uint8_t* bytes = p_;
         p_ += n;
-        // Widened while checked: a byte with its high bit set starts UTF-8
-        // that is decoded instead (the string made so far is dropped).
-        Ref<String> text = String::Allocate(static_cast<int32_t>(n));
-        char16_t* units = text.get()->Chars();
-        uint8_t high = 0;
-        for (uint32_t k = 0; k < n; ++k)
+        // A byte with its high bit set starts UTF-8, which is decoded; the
+        // check takes eight bytes a step, and ASCII is widened in a plain loop
+        // the compiler turns into vector code.
+        uint64_t high = 0;
+        size_t k = 0;
+        for (; k + 8 <= n; k += 8)
         {
-            high |= bytes[k];
-            units[k] = bytes[k];
+            uint64_t word;
+            std::memcpy(&word, bytes + k, 8);
+            high |= word;
         }
-        if (high & 0x80)
+        for (; k < n; ++k)
+            high |= bytes[k];
+        if (high & 0x8080808080808080ULL)
             return String::FromUtf8(std::string_view(reinterpret_cast<const char*>(bytes), n));
+        Ref<String> text = String::Allocate(static_cast<int32_t>(n));
+        char16_t* __restrict units = text.get()->Chars();
+        for (uint32_t i = 0; i < n; ++i)
+            units[i] = bytes[i];
         return text;
     }
     uint32_t TextLength()
@@ -845,7 +868,7 @@ private:
     {
         if (id <= 0 && obj != placeholder_)
             Fail("Object IDs must be positive.");
-        int32_t at = keep_->Count();
+        int32_t at = static_cast<int32_t>(objects_.size());
         if (IsDense(id))
         {
             size_t i = static_cast<size_t>(id);
@@ -861,7 +884,7 @@ private:
                 Fail("The ID " + std::to_string(id) + " is defined twice.");
             index_[id] = at;
         }
-        keep_->Add(Ref<Object>(obj));
+        keep_.Add(obj);
         objects_.push_back(obj);
         return at;
     }
@@ -871,6 +894,20 @@ private:
             Fail("Object of type '" + obj->klass->FullName() + "' cannot be stored where '" + expected->FullName() +
                  "' is expected.");
     }
+    // The array class of an element class: most arrays of a stream share a
+    // few element classes, so the last answer is kept.
+    Class* ArrayOf(Class* element)
+    {
+        if (element != lastElement_)
+        {
+            lastArray_ = zaltro::ArrayClassOf(element, 1);
+            lastElement_ = element;
+        }
+        return lastArray_;
+    }
+    Class* lastElement_ = nullptr;
+    Class* lastArray_ = nullptr;
+
     Class* Named(const std::string& name)
     {
         Class* k = ClassBySerialName(name);
@@ -995,7 +1032,7 @@ private:
             if (n < 0 || !e)
                 Fail("Invalid primitive array.");
             Need(static_cast<size_t>(n) * PrimitiveSize(prim));
-            auto* a = zaltro::NewArray(zaltro::ArrayClassOf(e, 1), n);
+            auto* a = zaltro::NewArray(ArrayOf(e), n);
             std::memcpy(a->ElementsRaw(), p_, static_cast<size_t>(n) * PrimitiveSize(prim));
             p_ += static_cast<size_t>(n) * PrimitiveSize(prim);
             if (prim == kBoolean)
@@ -1037,7 +1074,7 @@ private:
                 n = I32();
             if (n < 0 || n > kMaxArrayLength || static_cast<uint64_t>(n) > uint64_t(Left()) * 255)
                 Fail("Invalid array length.");
-            auto* a = zaltro::NewArray(zaltro::ArrayClassOf(element, 1), n);
+            auto* a = zaltro::NewArray(ArrayOf(element), n);
             int32_t owner = Register(id, a);
             auto** items = static_cast<System::Object**>(a->ElementsRaw());
             Class* const textClass = String::StaticClass();
