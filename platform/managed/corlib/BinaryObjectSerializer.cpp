@@ -278,24 +278,23 @@ private:
 class ObjectIds
 {
 public:
-    int32_t Find(System::Object* obj) const
-    {
-        if (slots_.empty())
-            return 0;
-        for (size_t i = Hash(obj) & mask_;; i = (i + 1) & mask_)
-        {
-            if (slots_[i].key == obj)
-                return slots_[i].id;
-            if (!slots_[i].key)
-                return 0;
-        }
-    }
-    void Insert(System::Object* obj, int32_t id)
+    // The id of `obj`, or, when it has none, `id` given to it (and `added` set):
+    // one probe where a look-up and an insert would take two.
+    int32_t FindOrInsert(System::Object* obj, int32_t id, bool& added)
     {
         if ((count_ + 1) * 2 > slots_.size())
             Grow();
-        Place(obj, id);
+        size_t i = Hash(obj) & mask_;
+        for (; slots_[i].key; i = (i + 1) & mask_)
+            if (slots_[i].key == obj)
+            {
+                added = false;
+                return slots_[i].id;
+            }
+        slots_[i] = {obj, id};
         ++count_;
+        added = true;
+        return id;
     }
 
 private:
@@ -352,9 +351,9 @@ public:
         IdOf(root);
         while (!pending_.empty())
         {
-            System::Object* obj = pending_.front();
+            const Pending next = pending_.front();
             pending_.pop_front();
-            WriteObject(obj, ids_.Find(obj));
+            WriteObject(next.obj, next.id);
         }
         U8(kMessageEnd);
         buffer_.resize(used_);
@@ -373,7 +372,12 @@ private:
     // Reused for each string's UTF-8 form.
     std::vector<char> utf8_;
     std::map<zaltro::Image*, int32_t> libraries_;
-    std::deque<System::Object*> pending_;
+    struct Pending
+    {
+        System::Object* obj;
+        int32_t id;
+    };
+    std::deque<Pending> pending_;
     int32_t nextId_ = 1;
 
     // The bytes written so far are the first `used_` of `buffer_`, which grows
@@ -435,15 +439,18 @@ private:
     }
 
     // Objects and strings get ids the first time they are referenced.
-    int32_t IdOf(System::Object* obj)
+    int32_t IdOf(System::Object* obj, bool* added = nullptr)
     {
-        if (int32_t known = ids_.Find(obj))
-            return known;
-        int32_t id = nextId_++;
-        ids_.Insert(obj, id);
+        bool fresh = false;
+        int32_t id = ids_.FindOrInsert(obj, nextId_, fresh);
+        if (added)
+            *added = fresh;
+        if (!fresh)
+            return id;
+        ++nextId_;
         keep.Add(obj);
         if (obj->klass != String::StaticClass())
-            pending_.push_back(obj);
+            pending_.push_back({obj, id});
         return id;
     }
 
@@ -470,11 +477,14 @@ private:
             U8(kObjectNull);
             return;
         }
-        if (obj->klass == String::StaticClass() && !ids_.Find(obj))
+        if (obj->klass == String::StaticClass())
         {
-            U8(kObjectString);
-            I32(IdOf(obj));
-            Text(static_cast<const String*>(obj));
+            bool first = false;
+            int32_t id = IdOf(obj, &first);
+            U8(first ? kObjectString : kMemberReference);
+            I32(id);
+            if (first)
+                Text(static_cast<const String*>(obj));
             return;
         }
         U8(kMemberReference);
@@ -1275,10 +1285,16 @@ private:
 
 void WriteAll(IO::Stream* stream, const std::vector<uint8_t>& bytes)
 {
-    auto buffer = IO::Bytes::New(static_cast<int64_t>(bytes.size()));
-    if (!bytes.empty())
-        std::memcpy(buffer->Data(), bytes.data(), bytes.size());
-    stream->Write(buffer, 0, buffer->get_Length());
+    // In pieces through one small managed buffer: a copy of a whole save in
+    // the collected heap would only add to the collector's work.
+    constexpr size_t kPiece = 64 * 1024;
+    auto buffer = IO::Bytes::New(static_cast<int64_t>(std::min(bytes.size(), kPiece)));
+    for (size_t at = 0; at < bytes.size(); at += kPiece)
+    {
+        const size_t n = std::min(kPiece, bytes.size() - at);
+        std::memcpy(buffer->Data(), bytes.data() + at, n);
+        stream->Write(buffer, 0, static_cast<int32_t>(n));
+    }
 }
 } // namespace
 
