@@ -137,6 +137,8 @@ template <class T, class Less> void SortRangeWithBudget(T* first, T* last, int64
     for (;;)
     {
         const int64_t count = last - first;
+        if (count < 2)
+            return;
         if (count <= 31)
         {
             for (T* i = first + 1; i < last; ++i)
