@@ -43,7 +43,7 @@ void ReleaseLoop(ForwardShaderRenderLoop* loop)
 {
     if (loop->refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // The acquire half of the decrement orders every holder's writes before the destruction.
     DeleteLabelled(loop);
 }
 

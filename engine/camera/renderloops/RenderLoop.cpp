@@ -82,7 +82,7 @@ void ReleaseRenderLoopContext(RenderLoopContext* context)
 {
     if (!context || context->refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // The acquire half of the decrement orders every holder's writes before the destruction.
     context->ReleaseResources();
     const MemoryLabel label = context->label;
     context->~RenderLoopContext();
