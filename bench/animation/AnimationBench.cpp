@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "engine/animation/clips/ClipCompiler.h"
@@ -61,6 +62,10 @@ struct Scene
 
     struct Object
     {
+        // Everything an animator evaluates per frame sits in blocks of its
+        // own, so one animator's state machine, clip memories and outputs
+        // share cache lines instead of being spread over the heap.
+        std::unique_ptr<ChainedAllocator> memory_ = std::make_unique<ChainedAllocator>(4096, kMemAnimation);
         ValueArray* values = nullptr;
         uint8_t consumed[4] = {};
         StateMachineInstance* machine = nullptr;
@@ -115,13 +120,14 @@ struct Scene
         objects.resize(kObjects);
         for (Object& o : objects)
         {
-            o.values = CreateValueArrayCopy(*controller->m_DefaultValues, heap);
+            ChainedAllocator& own = *o.memory_;
+            o.values = CreateValueArrayCopy(*controller->m_DefaultValues, own);
             o.machine = CreateStateMachineInstance(*controller->m_StateMachineArray[0], controller->m_Values.Get(),
-                                                   o.consumed, heap);
+                                                   o.consumed, own);
             for (int c = 0; c < 2; ++c)
             {
-                o.memory[c] = CreateClipMemory(*clips[c]->m_Clip, GetClipCurveCount(*clips[c]->m_Clip), heap);
-                o.output[c] = CreateClipOutput(*clips[c]->m_Clip, heap);
+                o.memory[c] = CreateClipMemory(*clips[c]->m_Clip, GetClipCurveCount(*clips[c]->m_Clip), own);
+                o.output[c] = CreateClipOutput(*clips[c]->m_Clip, own);
             }
             StateMachineInput in = Input(o, 0, 1);
             InitializeStateMachine(*controller->m_StateMachineArray[0], in, *o.machine);
