@@ -260,4 +260,24 @@ TEST_F(AnimatorTest, ADestroyedBoundTransformIsNoLongerWritten)
     // The animator itself plays on.
     EXPECT_TRUE(animator->HasBoundPlayables());
 }
+// The bindings are made once and kept until the transforms below the root
+// change: a body moved out is left alone, and moved back it follows again.
+TEST_F(AnimatorTest, ChangedHierarchiesAreBoundAgain)
+{
+    Frame();
+    Frame();
+    ASSERT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    body->SetParent(nullptr);
+    body->SetLocalPosition(Vector3f(1, 0, 0));
+    Frame();
+    EXPECT_EQ(body->GetLocalPosition().x, 1.0f);
+    body->SetParent(hero->QueryComponent<Transform>());
+    body->SetLocalPosition(Vector3f(1, 0, 0));
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    // Out of the hierarchy again before its destruction at tear-down.
+    body->SetParent(nullptr);
+    DestroyImmediateChecked(&body->GetGameObject());
+}
+
 } // namespace
