@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -25,7 +26,10 @@ namespace
 {
 constexpr int kObjects = 1000;
 constexpr int kCurves = 10;
-constexpr int kBatch = 125;
+// Animators per job: small enough that the workers share a frame evenly
+// when some of them are slow to start, large enough that a job's set-up is
+// noise beside its work.
+static int kBatch = 50;
 
 AnimationCurve MakeCurve(int seed)
 {
@@ -252,6 +256,8 @@ void RunJobs(benchmark::State& state, bool plain)
     static bool s_Started = false;
     if (!s_Started)
     {
+        if (const char* b = getenv("BATCH"))
+            kBatch = atoi(b);
         InitializeJobSystem(-1);
         s_Started = true;
     }
