@@ -76,7 +76,13 @@ Animator::Animator(MemoryLabel label, ObjectCreationMode mode) : Super(label, mo
     m_ControllerDependency.owner = this;
 }
 
-Animator::~Animator() = default;
+Animator::~Animator()
+{
+    // Destroyed objects have already cleared their entries; the live ones
+    // must stop calling back into this animator's bindings.
+    UnwatchBoundObjects(m_Bindings);
+    DestroyEvaluationValues(m_Bindings.values, m_BindingAllocator);
+}
 
 template <class TransferFunction> void Animator::Transfer(TransferFunction& transfer)
 {
