@@ -8,8 +8,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <memory>
 #include <vector>
 
 #include "engine/animation/clips/ClipCompiler.h"
@@ -26,10 +24,7 @@ namespace
 {
 constexpr int kObjects = 1000;
 constexpr int kCurves = 10;
-// Animators per job: small enough that the workers share a frame evenly
-// when some of them are slow to start, large enough that a job's set-up is
-// noise beside its work.
-static int kBatch = 50;
+constexpr int kBatch = 125;
 
 AnimationCurve MakeCurve(int seed)
 {
@@ -66,10 +61,6 @@ struct Scene
 
     struct Object
     {
-        // Everything an animator evaluates per frame sits in blocks of its
-        // own, so one animator's state machine, clip memories and outputs
-        // share cache lines instead of being spread over the heap.
-        std::unique_ptr<ChainedAllocator> memory_ = std::make_unique<ChainedAllocator>(4096, kMemAnimation);
         ValueArray* values = nullptr;
         uint8_t consumed[4] = {};
         StateMachineInstance* machine = nullptr;
@@ -124,14 +115,13 @@ struct Scene
         objects.resize(kObjects);
         for (Object& o : objects)
         {
-            ChainedAllocator& own = *o.memory_;
-            o.values = CreateValueArrayCopy(*controller->m_DefaultValues, own);
+            o.values = CreateValueArrayCopy(*controller->m_DefaultValues, heap);
             o.machine = CreateStateMachineInstance(*controller->m_StateMachineArray[0], controller->m_Values.Get(),
-                                                   o.consumed, own);
+                                                   o.consumed, heap);
             for (int c = 0; c < 2; ++c)
             {
-                o.memory[c] = CreateClipMemory(*clips[c]->m_Clip, GetClipCurveCount(*clips[c]->m_Clip), own);
-                o.output[c] = CreateClipOutput(*clips[c]->m_Clip, own);
+                o.memory[c] = CreateClipMemory(*clips[c]->m_Clip, GetClipCurveCount(*clips[c]->m_Clip), heap);
+                o.output[c] = CreateClipOutput(*clips[c]->m_Clip, heap);
             }
             StateMachineInput in = Input(o, 0, 1);
             InitializeStateMachine(*controller->m_StateMachineArray[0], in, *o.machine);
@@ -256,8 +246,6 @@ void RunJobs(benchmark::State& state, bool plain)
     static bool s_Started = false;
     if (!s_Started)
     {
-        if (const char* b = getenv("BATCH"))
-            kBatch = atoi(b);
         InitializeJobSystem(-1);
         s_Started = true;
     }
