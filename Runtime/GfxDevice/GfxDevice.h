@@ -20,6 +20,7 @@
 #include "engine/core/math/Matrix4x4.h"
 
 class ShaderPropertySheet;
+struct AsyncUploadRequest;
 class DynamicVBO;
 class GfxDevice;
 
@@ -255,6 +256,13 @@ public:
     virtual void PresentFrame(int displayIndex);
     virtual void ResetFrameStats();
     virtual void SetAsyncUploadSettings(int timeSliceMs, int bufferSizeMB, int reserved);
+    // Streamed texture uploads for up to the time slice, stopping once
+    // `stopAt` is uploaded (an invalid id: never); AsyncUploadManager.cpp.
+    virtual bool SupportsAsyncUpload() const { return true; }
+    virtual void AsyncResourceUpload(int timeSliceMs, int stagingMB, TextureID stopAt);
+    // Runs the uploads until the request has finished (uploaded or failed).
+    virtual void UploadTextureAsyncWait(TextureID texture, const AsyncUploadRequest* request, int32_t counter,
+                                        int stagingMB);
     virtual void BeginStatsTimer() { m_StatsTimerRunning = true; }
     virtual void FlushCommands() {}
     virtual void FinishCommands() {}
