@@ -159,6 +159,15 @@ bool UploadCubeForAsyncRequest(TextureID texture, const uint8_t* pixels, size_t 
 
 // ---------------------------------------------------------------- manager hooks
 
+uint32_t PackAsyncUploadDescription(int32_t mipCount, int32_t dimension, const GLTextureSettings& settings, bool sRGB)
+{
+    const uint32_t mips = uint32_t(mipCount < 1 ? 1 : (mipCount > 255 ? 255 : mipCount));
+    const uint32_t aniso = uint32_t(settings.m_Aniso < 0 ? 0 : (settings.m_Aniso > 15 ? 15 : settings.m_Aniso));
+    return mips | (uint32_t(dimension & 15) << 8) | (uint32_t(settings.m_FilterMode & 3) << 12) | (aniso << 14) |
+           (uint32_t(settings.m_WrapU & 3) << 18) | (uint32_t(settings.m_WrapV & 3) << 20) |
+           (uint32_t(settings.m_WrapW & 3) << 22) | (sRGB ? 1u << 24 : 0u);
+}
+
 namespace
 {
 // Packed sampler settings past the mip count and dimension: filter (2 bits),

@@ -10,6 +10,11 @@
 
 class GfxDevice;
 class ImageReference;
+struct GLTextureSettings;
+
+// The packed description of a streamed request: mip count, dimension, the
+// sampler settings and the colour space.
+uint32_t PackAsyncUploadDescription(int32_t mipCount, int32_t dimension, const GLTextureSettings& settings, bool sRGB);
 
 struct AsyncUploadSource
 {

@@ -12,6 +12,7 @@
 #include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/Cubemap.h"
 #include "engine/textures/Texture.h"
+#include "engine/textures/Texture2D.h"
 #include "engine/textures/Texture2DArray.h"
 #include "engine/textures/Texture3D.h"
 
@@ -50,6 +51,18 @@ void RunAsyncUploadStep()
         device->AsyncResourceUpload(device->GetAsyncUploadTimeSlice(), device->GetAsyncUploadBufferSize(), TextureID());
 }
 
+bool PendingTextureUpload(Object* object, void** record, uint64_t* ticket)
+{
+    Texture2D* texture = dynamic_object_cast<Texture2D>(object);
+    AsyncUploadRequest* request = nullptr;
+    int32_t counter = 0;
+    if (!texture || !texture->GetPendingAsyncUpload(&request, &counter))
+        return false;
+    *record = request;
+    *ticket = uint32_t(counter);
+    return true;
+}
+
 bool IsTextureUploadFinished(void* record, uint64_t ticket)
 {
     return !record ||
@@ -72,6 +85,7 @@ void RegisterTexturesModule()
     // for a texture's upload before the texture counts as loaded.
     PreloadModuleHooks hooks = GetPreloadModuleHooks();
     hooks.asyncUploadStep = &RunAsyncUploadStep;
+    hooks.pendingTextureUpload = &PendingTextureUpload;
     hooks.textureUploadFinished = &IsTextureUploadFinished;
     SetPreloadModuleHooks(hooks);
 }
