@@ -172,38 +172,6 @@ Rectf GetSplashBackgroundUVRect(float width, float height)
                  sy * uv.height);
 }
 
-ColorRGBAf GetSplashBackgroundColor(float width, float height)
-{
-    if (GetSplashBackgroundTexture(width, height))
-        return kWhite;
-    const SplashScreenSettings* settings = Settings();
-    if (!settings)
-        return kBlack;
-    ColorRGBAf c = settings->m_SplashScreenBackgroundColor;
-    const float o = std::max(0.0f, settings->m_SplashScreenOverlayOpacity);
-    if (o <= 0.0f)
-        return c;
-    if (settings->m_SplashScreenLogoStyle == 1)
-    {
-        const float m = std::max(c.r, std::max(c.g, c.b));
-        if (m > 0.5f)
-        {
-            const float k = (1.0f - 0.5f / m) * o;
-            c = ColorRGBAf(c.r * (1 - k), c.g * (1 - k), c.b * (1 - k), c.a * (1 - k) + k);
-        }
-    }
-    else
-    {
-        const float n = std::min(c.r, std::min(c.g, c.b));
-        if (n < 0.5f)
-        {
-            const float k = (1.0f - 0.5f / (1.0f - n)) * o;
-            c = ColorRGBAf(c.r * (1 - k) + k, c.g * (1 - k) + k, c.b * (1 - k) + k, c.a * (1 - k) + k);
-        }
-    }
-    return c;
-}
-
 // ---------------------------------------------------------------- drawing
 
 Material* SplashMaterial()
@@ -355,6 +323,38 @@ void DrawSplashScreen(bool clear)
 } // namespace
 
 // ---------------------------------------------------------------- interface
+
+ColorRGBAf GetSplashBackgroundColor(float width, float height)
+{
+    if (GetSplashBackgroundTexture(width, height))
+        return kWhite;
+    const SplashScreenSettings* settings = Settings();
+    if (!settings)
+        return kBlack;
+    ColorRGBAf c = settings->m_SplashScreenBackgroundColor;
+    const float o = std::max(0.0f, settings->m_SplashScreenOverlayOpacity);
+    if (o <= 0.0f)
+        return c;
+    if (settings->m_SplashScreenLogoStyle == 1)
+    {
+        const float m = std::max(c.r, std::max(c.g, c.b));
+        if (m > 0.5f)
+        {
+            const float k = (1.0f - 0.5f / m) * o;
+            c = ColorRGBAf(c.r * (1 - k), c.g * (1 - k), c.b * (1 - k), c.a * (1 - k) + k);
+        }
+    }
+    else
+    {
+        const float n = std::min(c.r, std::min(c.g, c.b));
+        if (n < 0.5f)
+        {
+            const float k = (1.0f - 0.5f / (1.0f - n)) * o;
+            c = ColorRGBAf(c.r * (1 - k) + k, c.g * (1 - k) + k, c.b * (1 - k) + k, c.a * (1 - k) + k);
+        }
+    }
+    return c;
+}
 
 bool IsSplashScreenEnabled()
 {

@@ -17,6 +17,12 @@ void SetSplashScreenPaused(bool paused);
 // The display overlay's step: draws the current splash frame.
 void DrawSplashScreenFrame();
 
+// The background's colour for a screen of that size: white under a
+// background picture, else the setting's colour lightened or darkened
+// towards the logo style's contrast by the overlay opacity.
+struct ColorRGBAf;
+ColorRGBAf GetSplashBackgroundColor(float width, float height);
+
 // 0 not started, 1 logos, 2 fading out, 3 finished.
 int32_t GetSplashScreenState();
 // Back to "not started" (a new player run; tests).
