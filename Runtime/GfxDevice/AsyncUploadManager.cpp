@@ -20,6 +20,8 @@ namespace
 {
 AsyncUploadTextureHooks s_TextureHooks;
 constexpr size_t kNodeBytes = 32;
+// The largest staging ring: 2 GiB.
+constexpr uint64_t kMaxStagingBytes = 0x80000000ull;
 
 // The nodes' queues and pools share one label: a queue hands back whichever
 // node held the oldest payload, so nodes move between a queue and its pool.
@@ -475,9 +477,19 @@ void AsyncUploadManager::IssueReads()
         if ((request->flags & kAsyncUploadConvert) && s_TextureHooks.convertedRegionBytes)
             converted = s_TextureHooks.convertedRegionBytes(*request);
         const uint64_t allocation = (fileBytes + 2 * converted + 3) & ~uint64_t(3);
+        if (allocation > kMaxStagingBytes)
+        {
+            // No ring can hold it: waiting would never end.
+            LogReport("AsyncResourceUpload failed.", 0, "", 0, kLogModeError);
+            ++m_ReadsStarted; // counted as started and finished, so the books balance
+            FinishRequest(request);
+            m_PendingNodes->Put(node);
+            m_Stalled = nullptr;
+            continue;
+        }
         if (allocation >= m_StagingSize)
-            m_WantedStagingSize = allocation > 0x80000000ull ? 0x80000000u : uint32_t(allocation);
-        uint8_t* staging = allocation <= 0xFFFFFFFFull ? m_Ring->Allocate(uint32_t(allocation)) : nullptr;
+            m_WantedStagingSize = uint32_t(allocation);
+        uint8_t* staging = m_Ring->Allocate(uint32_t(allocation));
         if (!staging)
         {
             m_Stalled = node;

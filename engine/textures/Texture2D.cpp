@@ -300,6 +300,12 @@ void Texture2D::UploadToGfxDevice()
 {
     if (m_IsUnreloadable)
         return;
+    // A streamed texture is read from its file again.
+    if (!m_TexData && m_StreamData.size > 0)
+    {
+        CreateAsyncUploadRequest();
+        return;
+    }
     UploadToGPU();
 }
 

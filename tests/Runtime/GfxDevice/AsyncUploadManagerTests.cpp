@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -215,13 +216,18 @@ TEST_F(AsyncUploadManagerTest, FailedReadsAndFailedUploadsFinishTheRequest)
     missing.request->name = "hero";
     Ticket cube = Queue(manager, 52, "tex.res", 0, 8); // no cube hook installed: the upload fails
     cube.request->packedDescription = 1u | (uint32_t(kTexDimCUBE) << 8);
-    const bool drained = Drain(manager, {missing, cube});
+    // A claimed size no staging ring can hold is refused instead of waiting forever.
+    Ticket huge = Queue(manager, 53, "tex.res", 0, 3ull << 30);
+    Ticket after = Queue(manager, 54, "tex.res", 8, 8);
+    const bool drained = Drain(manager, {missing, cube, huge, after});
     SetConsolePrintHook(nullptr);
     ASSERT_TRUE(drained);
-    EXPECT_TRUE(g_Uploads.empty());
+    ASSERT_EQ(g_Uploads.size(), 1u);
+    EXPECT_EQ(g_Uploads[0].id, 54);
     EXPECT_NE(console.find("async texture load: failed to load hero from " + dir.path + "/absent.res\n"),
               std::string::npos)
         << console;
-    EXPECT_NE(log.Take().find("AsyncResourceUpload failed."), std::string::npos);
+    // The cube and the huge request; the missing file is the read's own message.
+    EXPECT_EQ(std::count(log.messages.begin(), log.messages.end(), "AsyncResourceUpload failed."), 2) << log.Take();
 }
 } // namespace
