@@ -11,6 +11,7 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshDrawing.h"
+#include "engine/meshes/MeshVertexFormat.h"
 #include "engine/meshes/renderers/RenderNode.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "tests/support/LogCapture.h"
@@ -140,6 +141,20 @@ TEST_F(MeshDrawingHelperTest, DrawWithTransformDrawsEverySubMeshUnderTheMatrixAn
     ASSERT_EQ(s_Device->draws.size(), 1u);
     EXPECT_EQ(s_Device->draws[0].range.firstVertex, 3u);
     EXPECT_EQ(s_Device->GetWorldMatrix().Get(0, 3), 2.0f);
+}
+
+TEST_F(MeshDrawingHelperTest, DynamicBufferDrawOffMetalIsTheFirstSubMeshAndNothingWithoutIndices)
+{
+    Mesh& mesh = MakeMesh(2);
+    StaticVertexFormat format;
+    DrawMeshWithDynamicVBO(kPositions, mesh, format);
+    ASSERT_EQ(s_Device->draws.size(), 1u);
+    EXPECT_EQ(s_Device->draws[0].range.firstVertex, 0u);
+
+    s_Device->draws.clear();
+    Mesh& bare = MakeMesh(0);
+    DrawMeshWithDynamicVBO(kPositions, bare, format);
+    EXPECT_TRUE(s_Device->draws.empty());
 }
 
 TEST_F(MeshDrawingHelperTest, ARenderNodeDrawsItsSubMeshAndItsCleanupReleasesTheMesh)
