@@ -534,7 +534,9 @@ void AsyncUploadManager::WaitForOldestRead()
 
 void GfxDevice::AsyncResourceUpload(int timeSliceMs, int stagingMB, TextureID stopAt)
 {
-    GetAsyncUploadManager().Update(*this, timeSliceMs, stagingMB, stopAt);
+    // Without a manager nothing was ever queued.
+    if (AsyncUploadManager* manager = GetAsyncUploadManagerPtr())
+        manager->Update(*this, timeSliceMs, stagingMB, stopAt);
 }
 
 void GfxDevice::UploadTextureAsyncWait(TextureID texture, const AsyncUploadRequest* request, int32_t counter,
@@ -576,6 +578,11 @@ void DestroyAsyncUploadManager()
     if (s_Manager)
         DeleteWithLabel(s_Manager, kMemManager);
     s_Manager = nullptr;
+}
+
+AsyncUploadManager* GetAsyncUploadManagerPtr()
+{
+    return s_Manager;
 }
 
 AsyncUploadManager& GetAsyncUploadManager()

@@ -199,5 +199,7 @@ private:
 
 // The process-wide manager (made at engine start-up, or on first use).
 AsyncUploadManager& GetAsyncUploadManager();
+// Null until the manager exists.
+AsyncUploadManager* GetAsyncUploadManagerPtr();
 void CreateAsyncUploadManager();
 void DestroyAsyncUploadManager();

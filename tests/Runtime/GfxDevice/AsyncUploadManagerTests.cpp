@@ -203,6 +203,7 @@ TEST_F(AsyncUploadManagerTest, WaitingForATextureUploadsUpToItAndStops)
     EXPECT_EQ(g_Uploads[1].id, 42);
     ASSERT_TRUE(Drain(manager, {c}));
     EXPECT_EQ(g_Uploads.back().id, 43);
+    DestroyAsyncUploadManager();
 }
 
 TEST_F(AsyncUploadManagerTest, FailedReadsAndFailedUploadsFinishTheRequest)

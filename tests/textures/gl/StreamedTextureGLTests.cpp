@@ -62,6 +62,7 @@ protected:
     {
         if (!m_Device)
             return;
+        DestroyAsyncUploadManager();
         DestroyAsyncReadManager();
         DestroyVirtualFileSystem();
         DestroyGfxDevice();
