@@ -6,6 +6,7 @@
 #include "engine/shaders/materials/TextureBinding.h"
 #include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/Cubemap.h"
+#include "engine/textures/RenderTexture.h"
 #include "engine/textures/Texture.h"
 #include "engine/textures/Texture2DArray.h"
 #include "engine/textures/Texture3D.h"
@@ -17,13 +18,14 @@ namespace
 void RegisterTextureClassRecords()
 {
     for (TypeRecord* r : {&Texture::s_TypeRecord, &Texture2D::s_TypeRecord, &Cubemap::s_TypeRecord,
-                          &Texture2DArray::s_TypeRecord, &Texture3D::s_TypeRecord})
+                          &Texture2DArray::s_TypeRecord, &Texture3D::s_TypeRecord, &RenderTexture::s_TypeRecord})
         TypeRegistry::RegisterType({r});
 }
 
 void ShutdownTextures()
 {
     CleanupBuiltinTextures();
+    RenderSurfaceOwnerMap::Destroy();
     Texture::DestroyTextureIDMap();
 }
 } // namespace
