@@ -48,28 +48,6 @@ uint32_t SampleCountMask()
 }
 } // namespace
 
-bool IsHDRRenderTextureFormat(int32_t format)
-{
-    switch (format)
-    {
-    case 2:
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-    case 22:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool IsDepthRenderTextureFormat(int32_t format)
-{
-    return format == kRTFormatDepth || format == kRTFormatShadowMap;
-}
-
 int32_t ResolveRenderTextureFormat(int32_t format)
 {
     if (format != kRTFormatDefault && format != kRTFormatDefaultHDR)

@@ -11,6 +11,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "engine/textures/Texture.h"
+#include "engine/textures/TextureFormat.h"
 
 struct RenderSurfaceBase;
 class ShaderPropertySheet;
@@ -57,8 +58,6 @@ struct RenderTextureDesc
     uint32_t memorylessMode = 0;
 };
 
-bool IsHDRRenderTextureFormat(int32_t format);
-bool IsDepthRenderTextureFormat(int32_t format);
 // 7 and 9 resolved through the device (its defaults when none exists).
 int32_t ResolveRenderTextureFormat(int32_t format);
 
