@@ -3,9 +3,11 @@
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/objects/TypeRegistry.h"
+#include "engine/shaders/ShaderLab.h"
 #include "engine/shaders/materials/TextureBinding.h"
 #include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/Cubemap.h"
+#include "engine/textures/GrabPass.h"
 #include "engine/textures/RenderTexture.h"
 #include "engine/textures/Texture.h"
 #include "engine/textures/Texture2DArray.h"
@@ -26,6 +28,8 @@ void ShutdownTextures()
 {
     CleanupBuiltinTextures();
     RenderSurfaceOwnerMap::Destroy();
+    SetGrabPassApplyFunction(nullptr);
+    ResetGrabPassState();
     Texture::DestroyTextureIDMap();
 }
 } // namespace
@@ -47,6 +51,8 @@ void RegisterTexturesModule()
     s_Done = true;
     RegisterTextureClasses();
     SetTextureBindingResolver(&ResolveTextureBindingForMaterials);
+    InitGrabPassStatics();
+    SetGrabPassApplyFunction(&ApplyGrabPassImmediate);
     GetEngineEventCallbacks().engineGraphicsInitialized().Register(&InitBuiltinTextures);
     GetGlobalCallbacks().shutdownModules.Register(&ShutdownTextures);
 }

@@ -9,6 +9,10 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "engine/objects/TypeRegistry.h"
+#include "engine/shaders/SerializedShader.h"
+#include "engine/shaders/ShaderLab.h"
+#include "engine/shaders/ShaderPassContext.h"
+#include "engine/textures/GrabPass.h"
 #include "engine/textures/RenderTargets.h"
 #include "engine/textures/RenderTexture.h"
 #include "engine/textures/TempRenderTexturePool.h"
@@ -376,5 +380,102 @@ TEST_F(RenderTextureGLTest, StereoPairsComeFromThePool)
     never.Release();
     EXPECT_EQ(log.messages,
               std::vector<std::string>({"Can't release a temp StereoRenderTexture that is not allocated."}));
+}
+
+GrabPassCamera s_Camera;
+bool TestCamera(GrabPassCamera* camera)
+{
+    *camera = s_Camera;
+    return true;
+}
+
+TextureID GrabbedTexture(const ShaderPassContext& context, const char* name)
+{
+    TextureID id;
+    int32_t dimension = 0;
+    EXPECT_TRUE(context.properties.GetTexture(FastPropertyName(name), &id, &dimension)) << name;
+    return id;
+}
+
+TEST_F(RenderTextureGLTest, GrabPassesCopyTheScreenBehind)
+{
+    s_Camera = GrabPassCamera();
+    s_Camera.viewport = RectInt{0, 0, kBackBufferSize, kBackBufferSize};
+    SetGrabPassCameraQuery(&TestCamera);
+    SetGrabPassApplyFunction(&ApplyGrabPassImmediate);
+    InitGrabPassStatics();
+    SerializedPass unnamed, named;
+    unnamed.m_Type = named.m_Type = kSerializedPassGrab;
+    named.m_TextureName = "_Behind";
+    ShaderLabPass* defaultGrab = ShaderLabPass::CreateGrab(unnamed);
+    ShaderLabPass* namedGrab = ShaderLabPass::CreateGrab(named);
+    ShaderPassContext context;
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+
+    // Red left half, green right half, grabbed, then sampled over a black screen.
+    DrawColour(-1, 0, kRed);
+    DrawColour(0, 1, kGreen);
+    defaultGrab->ApplyPass(0, nullptr, context, nullptr, nullptr, nullptr);
+    const TextureID first = GrabbedTexture(context, "_GrabTexture");
+    ClearCurrentTarget(kGfxClearAll, kBlack, 1.0f, 0);
+    DrawSampled(first);
+    EXPECT_TRUE(Near(ReadPixel(*m_Device, 8, 32), {255, 0, 0, 255})) << ToString(ReadPixel(*m_Device, 8, 32));
+    EXPECT_TRUE(Near(ReadPixel(*m_Device, 56, 32), {0, 255, 0, 255})) << ToString(ReadPixel(*m_Device, 56, 32));
+
+    // A second default grab copies again.
+    DrawColour(-1, 1, kBlue);
+    defaultGrab->ApplyPass(0, nullptr, context, nullptr, nullptr, nullptr);
+    DrawColour(-1, 1, kBlack);
+    DrawSampled(GrabbedTexture(context, "_GrabTexture"));
+    EXPECT_TRUE(Near(ReadPixel(*m_Device, 32, 32), {0, 0, 255, 255})) << ToString(ReadPixel(*m_Device, 32, 32));
+
+    // Two grabs of one name copy once and share the texture.
+    DrawColour(-1, 1, kGreen);
+    namedGrab->ApplyPass(0, nullptr, context, nullptr, nullptr, nullptr);
+    const TextureID behind = GrabbedTexture(context, "_Behind");
+    DrawColour(-1, 1, kRed);
+    namedGrab->ApplyPass(0, nullptr, context, nullptr, nullptr, nullptr);
+    EXPECT_EQ(GrabbedTexture(context, "_Behind").m_ID, behind.m_ID);
+    DrawSampled(behind);
+    EXPECT_TRUE(Near(ReadPixel(*m_Device, 32, 32), {0, 255, 0, 255})) << ToString(ReadPixel(*m_Device, 32, 32));
+
+    ReleaseGrabPassTextures();
+    EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u);
+    DeleteWithLabel(defaultGrab, kMemShader);
+    DeleteWithLabel(namedGrab, kMemShader);
+    SetGrabPassApplyFunction(nullptr);
+    ResetGrabPassState();
+}
+
+TEST_F(RenderTextureGLTest, PreparedGrabsCopyWhenTheirPassIsApplied)
+{
+    InitGrabPassStatics();
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    GrabPassCamera camera;
+    camera.viewport = RectInt{-10, 0, kBackBufferSize, kBackBufferSize};
+    ShaderPassContext context;
+    {
+        GrabPassCache cache(kMemShader);
+        DrawColour(-1, 1, kRed);
+        EXPECT_EQ(PrepareGrabPass(cache, -1, camera), 1);
+        const GrabPassCacheEntry* entry = cache.Find(FastPropertyName("_GrabTexture").index);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->x, 0) << "a viewport left of the screen starts at 0";
+        EXPECT_EQ(entry->width, kBackBufferSize - 10);
+        // Drawn after preparing, copied when the pass is applied.
+        DrawColour(-1, 1, kGreen);
+        ApplyGrabPassPrepared(-1, context, cache);
+        DrawColour(-1, 1, kBlack);
+        DrawSampled(GrabbedTexture(context, "_GrabTexture"));
+        EXPECT_TRUE(Near(ReadPixel(*m_Device, 4, 32), {0, 255, 0, 255})) << ToString(ReadPixel(*m_Device, 4, 32));
+    }
+    // Into a render texture 801 wide, side-by-side stereo grabs half of it.
+    RenderTexture* wide = Make(801, 8);
+    RenderTexture::SetActiveTarget(wide, 0, -1, 0, 0);
+    camera.stereoMode = 1;
+    EXPECT_EQ(GetGrabPassRect(camera), (RectInt{0, 0, 401, 8}));
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    ReleaseGrabPassTextures();
+    ResetGrabPassState();
 }
 } // namespace
