@@ -12,7 +12,10 @@
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "engine/core/math/Half.h"
 #include "engine/objects/TypeRegistry.h"
+#include "engine/textures/Cubemap.h"
 #include "engine/textures/Texture2D.h"
+#include "engine/textures/Texture2DArray.h"
+#include "engine/textures/Texture3D.h"
 #include "engine/textures/TextureFormat.h"
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 
@@ -336,5 +339,127 @@ TEST_F(TextureUploadGLTest, RestrictedNonPowerOfTwoMakesAScaledAndAnUnscaledText
     EXPECT_TRUE(Near(ReadPixel(*m_Device, 63, 63), {255, 0, 0, 255})) << ToString(ReadPixel(*m_Device, 63, 63));
     EXPECT_TRUE(Near(ReadPixel(*m_Device, 20, 20), {0, 0, 255, 255})) << ToString(ReadPixel(*m_Device, 20, 20));
     Object::DestroyObject(texture);
+}
+
+// Samples one texel of a cube, array or volume texture over the whole target:
+// `sampler` is the GLSL sampler type, `lookup` the fetch expression.
+std::array<int, 4> SampleLayered(GfxDeviceGLES& device, std::vector<GpuProgram*>& programs, TextureID texture,
+                                 int dimension, const char* sampler, const char* lookup)
+{
+    char source[1024];
+    std::snprintf(source, sizeof source, R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+uniform highp %s _MainTex;
+out vec4 fragColor;
+void main() { fragColor = %s; }
+#endif
+)",
+                  sampler, lookup);
+    GpuProgram* program = MakeProgram(device, source);
+    programs.push_back(program);
+    device.Clear(kGfxClearAll, kBlack, 1.0f, 0);
+    ShaderPropertySheet sheet;
+    sheet.SetTexture(FastPropertyName("_MainTex"), texture, dimension);
+    device.SetShaders(program, &static_cast<GlslGpuProgramGLES*>(program)->GetParameters(), &sheet);
+    DrawQuad(device, Quad(-1, -1, 1, 1, 0, kBlack));
+    return ReadPixel(device, 32, 32);
+}
+
+void RegisterLayeredKinds()
+{
+    for (TypeRecord* r : {&Texture::s_TypeRecord, &Texture2D::s_TypeRecord, &Cubemap::s_TypeRecord,
+                          &Texture2DArray::s_TypeRecord, &Texture3D::s_TypeRecord})
+        if (!TypeRegistry::FindByClassID(r->classID))
+            TypeRegistry::RegisterType({r});
+    TypeRegistry::BuildRuntimeTypeIndices();
+}
+
+TEST_F(TextureUploadGLTest, CubeMapFacesReachTheDevice)
+{
+    RegisterLayeredKinds();
+    Cubemap* cube = CreateObjectFromCode<Cubemap>(kMemTexture);
+    ASSERT_TRUE(cube->InitTexture(2, 2, kTexFormatRGBA32, 0, 6, 1));
+    const ColorRGBAf faces[6] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 1, 1}, {1, 0, 1, 1}};
+    for (int face = 0; face < 6; ++face)
+    {
+        std::vector<ColorRGBAf> texels(4, faces[face]);
+        cube->SetPixels(0, 0, 2, 2, 4, texels.data(), 0, face);
+    }
+    cube->GetSettingsForWrite().m_WrapU = 0;
+    cube->Apply(false, false);
+    EXPECT_EQ(cube->GetSettings().m_WrapU, kTexWrapClamp) << "cube maps clamp";
+    EXPECT_EQ(Texture::FindTextureByID(cube->GetTextureID()), cube);
+    // Face order +X, -X, +Y, -Y, +Z, -Z.
+    const char* directions[6] = {"vec3(1, 0, 0)",  "vec3(-1, 0, 0)", "vec3(0, 1, 0)",
+                                 "vec3(0, -1, 0)", "vec3(0, 0, 1)",  "vec3(0, 0, -1)"};
+    for (int face = 0; face < 6; ++face)
+    {
+        const std::string lookup = std::string("texture(_MainTex, ") + directions[face] + ")";
+        const std::array<int, 4> pixel =
+            SampleLayered(*m_Device, m_Programs, cube->GetTextureID(), kTexDimCUBE, "samplerCube", lookup.c_str());
+        const std::array<int, 4> expected = {int(faces[face].r * 255), int(faces[face].g * 255),
+                                             int(faces[face].b * 255), 255};
+        EXPECT_TRUE(Near(pixel, expected)) << "face " << face << ": " << ToString(pixel);
+    }
+    Object::DestroyObject(cube);
+}
+
+TEST_F(TextureUploadGLTest, ArraySlicesAndTheirMipsReachTheDevice)
+{
+    RegisterLayeredKinds();
+    Texture2DArray* array = CreateObjectFromCode<Texture2DArray>(kMemTexture);
+    ASSERT_TRUE(array->InitTexture(2, 2, 3, kTexFormatRGBA32, true));
+    ASSERT_EQ(array->GetSliceSize(), 20u); // 2x2 and 1x1 texels of 4 bytes
+    // Slice s: level 0 all (40s, 10, 0, 255), level 1 (0, 0, 100 + 50s, 255).
+    for (int slice = 0; slice < 3; ++slice)
+    {
+        uint8_t* chain = array->GetData() + 20 * slice;
+        for (int texel = 0; texel < 4; ++texel)
+        {
+            const uint8_t rgba[4] = {uint8_t(40 * slice), 10, 0, 255};
+            std::memcpy(chain + 4 * texel, rgba, 4);
+        }
+        const uint8_t level1[4] = {0, 0, uint8_t(100 + 50 * slice), 255};
+        std::memcpy(chain + 16, level1, 4);
+    }
+    array->Apply(false);
+    for (int slice = 0; slice < 3; ++slice)
+    {
+        char lookup[96];
+        std::snprintf(lookup, sizeof lookup, "textureLod(_MainTex, vec3(0.5, 0.5, %d.0), 0.0)", slice);
+        std::array<int, 4> pixel =
+            SampleLayered(*m_Device, m_Programs, array->GetTextureID(), kTexDim2DArray, "sampler2DArray", lookup);
+        EXPECT_TRUE(Near(pixel, {40 * slice, 10, 0, 255})) << "slice " << slice << ": " << ToString(pixel);
+        std::snprintf(lookup, sizeof lookup, "textureLod(_MainTex, vec3(0.5, 0.5, %d.0), 1.0)", slice);
+        pixel = SampleLayered(*m_Device, m_Programs, array->GetTextureID(), kTexDim2DArray, "sampler2DArray", lookup);
+        EXPECT_TRUE(Near(pixel, {0, 0, 100 + 50 * slice, 255})) << "slice " << slice << " mip 1: " << ToString(pixel);
+    }
+    Object::DestroyObject(array);
+}
+
+TEST_F(TextureUploadGLTest, VolumeSlicesReachTheDevice)
+{
+    RegisterLayeredKinds();
+    Texture3D* volume = CreateObjectFromCode<Texture3D>(kMemTexture);
+    ASSERT_TRUE(volume->InitTexture(2, 2, 2, kTexFormatRGBA32, false));
+    // Slice 0 red, slice 1 blue.
+    for (int texel = 0; texel < 8; ++texel)
+    {
+        const uint8_t rgba[4] = {uint8_t(texel < 4 ? 255 : 0), 0, uint8_t(texel < 4 ? 0 : 255), 255};
+        std::memcpy(volume->GetData() + 4 * texel, rgba, 4);
+    }
+    volume->GetSettingsForWrite().m_FilterMode = kTexFilterNearest;
+    volume->Apply(false);
+    std::array<int, 4> pixel = SampleLayered(*m_Device, m_Programs, volume->GetTextureID(), kTexDim3D, "sampler3D",
+                                             "texture(_MainTex, vec3(0.5, 0.5, 0.25))");
+    EXPECT_TRUE(Near(pixel, {255, 0, 0, 255})) << ToString(pixel);
+    pixel = SampleLayered(*m_Device, m_Programs, volume->GetTextureID(), kTexDim3D, "sampler3D",
+                          "texture(_MainTex, vec3(0.5, 0.5, 0.75))");
+    EXPECT_TRUE(Near(pixel, {0, 0, 255, 255})) << ToString(pixel);
+    Object::DestroyObject(volume);
 }
 } // namespace

@@ -1,0 +1,47 @@
+#include "engine/textures/TextureBlocks.h"
+
+#include <cstring>
+
+#include "engine/core/log/LogReport.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/objects/Object.h"
+
+uint8_t* AllocateTextureBlock(uint64_t size, size_t padding, uint8_t fill)
+{
+    uint8_t* block = static_cast<uint8_t*>(ORVEX_MALLOC_ALIGNED(kMemTexture, size_t(size) + padding, 32));
+    if (!block)
+        return nullptr;
+    std::memset(block, fill, size_t(size));
+    if (padding)
+        std::memset(block + size, 0, padding);
+    return block;
+}
+
+void FreeTextureBlock(uint8_t*& block)
+{
+    if (block)
+        ORVEX_FREE(kMemTexture, block);
+    block = nullptr;
+}
+
+uint8_t* CopyStoredTextureBlock(const dynamic_array<uint8_t>& stored, uint64_t claimed, bool sane, size_t padding,
+                                uint64_t& size)
+{
+    size = 0;
+    if (!sane || claimed == 0 || stored.size() < claimed)
+        return nullptr;
+    uint8_t* block = AllocateTextureBlock(claimed, padding, 0);
+    if (!block)
+        return nullptr;
+    std::memcpy(block, stored.data(), size_t(claimed));
+    size = claimed;
+    return block;
+}
+
+bool CheckTextureBlockSize(const Object* owner, uint64_t size, const char* message)
+{
+    if (size < 0x80000000ull)
+        return true;
+    LogReport(message, 0, __FILE__, __LINE__, kLogModeError, owner->GetInstanceID());
+    return false;
+}
