@@ -241,6 +241,21 @@ int32_t RenderTexture::GetDataDepth() const
     return m_Dimension == kTexDimCUBE ? 6 : 1;
 }
 
+int32_t RenderTexture::GetElementCount() const
+{
+    switch (m_Dimension)
+    {
+    case kTexDimCUBE:
+        return 6;
+    case kTexDim2DArray:
+        return m_VolumeDepth;
+    case kTexDimCubeArray:
+        return m_VolumeDepth * 6;
+    default:
+        return 1;
+    }
+}
+
 void RenderTexture::UpdateTexelSizeAndMipCount(bool mipmapped)
 {
     m_MipCount = 1;

@@ -84,6 +84,8 @@ public:
     int32_t GetDataHeight() const override { return m_Height; }
     int32_t GetDataDepth() const override;
     int32_t GetDimension() const override { return m_Dimension; }
+    int32_t GetElementCount() const override;
+    bool IsDepthTexture() const override { return HasDepthFormat(); }
     int32_t GetVRUsage() const { return m_VRUsage; }
     void UnloadFromGfxDevice(bool) override {}
     void UploadToGfxDevice() override {}

@@ -142,18 +142,7 @@ void Texture2DArray::UploadToGPU()
     dynamic_array<uint8_t> levelMajor(kMemTempAlloc);
     if (m_MipCount > 1 && IsGfxDeviceCreated())
     {
-        levelMajor.resize_uninitialized(size_t(m_SliceSize) * size_t(m_Depth));
-        size_t out = 0;
-        for (int32_t mip = 0; mip < m_MipCount; ++mip)
-        {
-            const size_t offset = size_t(ComputeMipChainSize(m_Width, m_Height, m_Format, mip));
-            const size_t bytes = size_t(ComputeMipLevelSize(m_Width, m_Height, m_Format, mip));
-            for (int32_t slice = 0; slice < m_Depth && offset + bytes <= m_SliceSize; ++slice)
-            {
-                std::memcpy(levelMajor.data() + out, m_Data + m_SliceSize * uint64_t(slice) + offset, bytes);
-                out += bytes;
-            }
-        }
+        GatherLayersByLevel(m_Data, m_SliceSize, m_Depth, m_Width, m_Height, m_Format, m_MipCount, levelMajor);
         pixels = levelMajor.data();
     }
     if (IsGfxDeviceCreated())

@@ -5,6 +5,7 @@
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/objects/Object.h"
+#include "engine/textures/images/ImageMipChain.h"
 
 uint8_t* AllocateTextureBlock(uint64_t size, size_t padding, uint8_t fill)
 {
@@ -44,4 +45,21 @@ bool CheckTextureBlockSize(const Object* owner, uint64_t size, const char* messa
         return true;
     LogReport(message, 0, __FILE__, __LINE__, kLogModeError, owner->GetInstanceID());
     return false;
+}
+
+void GatherLayersByLevel(const uint8_t* layers, uint64_t layerSize, int32_t layerCount, int32_t width, int32_t height,
+                         int32_t format, int32_t mipCount, dynamic_array<uint8_t>& out)
+{
+    out.resize_uninitialized(size_t(layerSize) * size_t(layerCount));
+    size_t written = 0;
+    for (int32_t mip = 0; mip < mipCount; ++mip)
+    {
+        const uint64_t offset = uint64_t(ComputeMipChainSize(width, height, format, mip));
+        const uint64_t bytes = uint64_t(ComputeMipLevelSize(width, height, format, mip));
+        for (int32_t layer = 0; layer < layerCount && offset + bytes <= layerSize; ++layer)
+        {
+            std::memcpy(out.data() + written, layers + layerSize * uint64_t(layer) + offset, size_t(bytes));
+            written += size_t(bytes);
+        }
+    }
 }

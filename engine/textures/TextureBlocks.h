@@ -20,3 +20,9 @@ uint8_t* CopyStoredTextureBlock(const dynamic_array<uint8_t>& stored, uint64_t c
                                 uint64_t& size);
 // The 2 GiB limit of layered textures, reported with the object's id.
 bool CheckTextureBlockSize(const Object* owner, uint64_t size, const char* message);
+
+// Layers that each keep their whole mip chain (`layerSize` bytes apart),
+// reordered the way the device takes them: levels one after the other, each
+// holding every layer.
+void GatherLayersByLevel(const uint8_t* layers, uint64_t layerSize, int32_t layerCount, int32_t width, int32_t height,
+                         int32_t format, int32_t mipCount, dynamic_array<uint8_t>& out);
