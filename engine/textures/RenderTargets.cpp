@@ -1,14 +1,21 @@
 #include "engine/textures/RenderTargets.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderLab.h"
+#include "engine/shaders/ShaderPassContext.h"
 #include "engine/textures/RenderTexture.h"
 #include "engine/textures/images/ImageMipChain.h"
 
 namespace
 {
+// The mip level the current target was set up with.
+int32_t s_CurrentMipLevel = 0;
+
 // Pending load and store actions are consumed by the switch, except on
 // memoryless surfaces, which keep theirs.
 void ConsumePendingActions(RenderSurfaceBase* surface)
@@ -124,6 +131,7 @@ bool SetRenderTargetsFromSurfaces(int32_t colorCount, RenderSurfaceBase* const* 
     }
 
     device.SetRenderTargets(setup);
+    s_CurrentMipLevel = setup.mipLevel;
     for (int32_t i = 0; i < colorCount; ++i)
         ConsumePendingActions(setup.color[i]);
     ConsumePendingActions(setup.depth);
@@ -167,9 +175,105 @@ void FlipProjectionYForRenderTarget(RenderTexture* texture, bool upright)
     texture->SetTexelHeightSign(upright);
 }
 
-void ClearCurrentTarget(uint32_t clearFlags, const float color[4], float depth, uint32_t stencil)
+namespace
+{
+Shader* (*s_ClearShaderGetter)() = nullptr;
+} // namespace
+
+void SetClearShaderGetter(Shader* (*getter)())
+{
+    s_ClearShaderGetter = getter;
+}
+
+bool ViewportCoversCurrentTarget()
+{
+    GfxDevice& device = GetGfxDevice();
+    const RectInt viewport = device.GetViewport();
+    const int32_t mip = s_CurrentMipLevel;
+    RenderSurfaceBase* target = device.GetActiveRenderColorSurface(0);
+    const int32_t width = std::max(1, (target ? target->width : 0) >> mip);
+    const int32_t height = std::max(1, (target ? target->height : 0) >> mip);
+    return viewport.x == 0 && viewport.y == 0 && viewport.width == width && viewport.height == height;
+}
+
+void ClearCurrentTarget(uint32_t clearFlags, const float color[4], float depth, uint32_t stencil,
+                        ShaderPassContext& context)
 {
     if (!IsGfxDeviceCreated())
         return;
-    GetGfxDevice().Clear(clearFlags, color, depth, stencil);
+    GfxDevice& device = GetGfxDevice();
+    // One eye of single-pass stereo is cleared by drawing: the device clear would wipe both.
+    const bool oneEye = device.GetSinglePassStereo() != 0 && device.GetStereoActiveEye() != 3;
+    if (ViewportCoversCurrentTarget() && !oneEye)
+        device.Clear(clearFlags, color, depth, stencil);
+    else
+        ClearWithQuad(clearFlags, color, depth, context);
+}
+
+void ClearCurrentTarget(uint32_t clearFlags, const float color[4], float depth, uint32_t stencil)
+{
+    if (ShaderPassContext* context = GetGlobalShaderPassContextPtr())
+        ClearCurrentTarget(clearFlags, color, depth, stencil, *context);
+    else if (IsGfxDeviceCreated() && ViewportCoversCurrentTarget())
+        GetGfxDevice().Clear(clearFlags, color, depth, stencil);
+}
+
+void ClearWithQuad(uint32_t clearFlags, const float color[4], float depth, ShaderPassContext& context)
+{
+    (void)depth; // a drawn clear leaves depth at the far value the pass writes
+    Shader* shader = s_ClearShaderGetter ? s_ClearShaderGetter() : nullptr;
+    ShaderLabShader* runtime = shader ? shader->GetShaderLabShader() : nullptr;
+    if (!runtime || runtime->GetActiveSubShader().passes.size() != 8 || !IsGfxDeviceCreated())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const Matrix4x4f savedView = device.GetViewMatrix();
+    const Matrix4x4f savedProjection = device.GetProjectionMatrix();
+    const Matrix4x4f savedWorld = device.GetWorldMatrix();
+    Matrix4x4f ortho;
+    ortho.MakeOrthographic(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+    device.SetProjectionMatrix(ortho);
+    Matrix4x4f identity;
+    identity.MakeIdentity();
+    device.SetViewMatrix(identity);
+    device.SetWorldMatrix(identity);
+    runtime->GetActiveSubShader().passes[clearFlags & 7]->ApplyPass(0, nullptr, context, shader, nullptr, nullptr);
+    const bool wireframe = device.GetWireframe();
+    device.SetWireframe(false);
+    device.ImmediateBegin(kPrimitiveQuads);
+    device.ImmediateColor(color[0], color[1], color[2], color[3]);
+    device.ImmediateVertex(0.0f, 0.0f, -100.0f);
+    device.ImmediateVertex(0.0f, 1.0f, -100.0f);
+    device.ImmediateVertex(1.0f, 1.0f, -100.0f);
+    device.ImmediateVertex(1.0f, 0.0f, -100.0f);
+    device.ImmediateEnd();
+    device.SetWireframe(wireframe);
+    device.SetWorldMatrix(savedWorld);
+    device.SetViewMatrix(savedView);
+    device.SetProjectionMatrix(savedProjection);
+}
+
+bool FillBlitQuad(GfxDevice& device, bool flip, const RectFloat& source, DynamicVBOChunkHandle& chunk)
+{
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    if (!vbo.GetChunk(20, 4, 0, kPrimitiveQuads, chunk) || !chunk.vertices)
+        return false;
+    float y0 = source.y, y1 = source.y + source.height;
+    if (flip)
+        std::swap(y0, y1);
+    const float x0 = source.x, x1 = source.x + source.width;
+    const float vertices[4][5] = {
+        {0.0f, 0.0f, 0.1f, x0, y0}, {0.0f, 1.0f, 0.1f, x0, y1}, {1.0f, 1.0f, 0.1f, x1, y1}, {1.0f, 0.0f, 0.1f, x1, y0}};
+    std::memcpy(chunk.vertices, vertices, sizeof vertices);
+    vbo.ReleaseChunk(chunk, 4, 0);
+    return true;
+}
+
+void DrawBlitQuad(GfxDevice& device, uint32_t channelMask, const DynamicVBOChunkHandle& chunk)
+{
+    VertexChannelsLayout layout;
+    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+    layout.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 12, kVertexFormatFloat, 2};
+    const uint32_t chunkChannels = (1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord0);
+    device.GetDynamicVBO().DrawChunk(chunk, channelMask, chunkChannels, device.GetVertexDeclaration(layout), nullptr,
+                                     0);
 }

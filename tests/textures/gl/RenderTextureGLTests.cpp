@@ -478,4 +478,75 @@ TEST_F(RenderTextureGLTest, PreparedGrabsCopyWhenTheirPassIsApplied)
     ReleaseGrabPassTextures();
     ResetGrabPassState();
 }
+
+TEST_F(RenderTextureGLTest, ClearsUseTheDeviceOnlyWhenTheViewportCoversTheTarget)
+{
+    RenderTexture* big = Make(256, 256);
+    big->SetMipMap(true);
+    RenderTexture* small = Make(128, 128);
+    struct Case
+    {
+        RenderTexture* target;
+        int mip;
+        bool covers;
+    };
+    const Case cases[] = {{big, 0, false}, {small, 0, true}, {big, 1, true}};
+    for (const Case& c : cases)
+    {
+        RenderTexture::SetActiveTarget(c.target, c.mip, -1, 0, 0);
+        m_Device->SetViewport(RectInt{0, 0, 128, 128});
+        EXPECT_EQ(ViewportCoversCurrentTarget(), c.covers) << c.target->GetWidth() << " mip " << c.mip;
+    }
+    // Without a clear shader a partial clear draws nothing: the old pixels stay.
+    RenderTexture::SetActiveTarget(big, 0, -1, 0, 0);
+    ClearCurrentTarget(kGfxClearAll, kGreen, 1.0f, 0);
+    m_Device->SetViewport(RectInt{0, 0, 128, 128});
+    ClearCurrentTarget(kGfxClearAll, kRed, 1.0f, 0);
+    EXPECT_TRUE(Near(ReadPixel(*m_Device, 4, 4), {0, 255, 0, 255})) << ToString(ReadPixel(*m_Device, 4, 4));
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+}
+
+TEST_F(RenderTextureGLTest, BlitQuadCoversTheUnitSquareWithTheSourceRectangle)
+{
+    GpuProgram* uv = MakeProgram(*m_Device, R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec2 in_TEXCOORD0;
+out vec2 v_uv;
+void main() { gl_Position = vec4(in_POSITION0.xy, 0.0, 1.0); v_uv = in_TEXCOORD0; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+in vec2 v_uv;
+out vec4 fragColor;
+void main() { fragColor = vec4(v_uv, 0.0, 1.0); }
+#endif
+)");
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    for (bool flip : {false, true})
+    {
+        ClearCurrentTarget(kGfxClearAll, kBlack, 1.0f, 0);
+        m_Device->SetShaders(uv, &static_cast<GlslGpuProgramGLES*>(uv)->GetParameters(), nullptr);
+        DynamicVBOChunkHandle chunk;
+        ASSERT_TRUE(FillBlitQuad(*m_Device, flip, RectFloat{0, 0, 1, 1}, chunk));
+        DrawBlitQuad(*m_Device, (1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord0), chunk);
+        // The quad spans clip space 0..1, the top-right quarter of the target.
+        const std::array<int, 4> nearCorner = ReadPixel(*m_Device, 33, 33);
+        const std::array<int, 4> farCorner = ReadPixel(*m_Device, 62, 62);
+        EXPECT_LT(nearCorner[0], 16);
+        EXPECT_GT(farCorner[0], 239);
+        if (flip)
+        {
+            EXPECT_GT(nearCorner[1], 239) << "v runs 1 to 0";
+            EXPECT_LT(farCorner[1], 16);
+        }
+        else
+        {
+            EXPECT_LT(nearCorner[1], 16);
+            EXPECT_GT(farCorner[1], 239);
+        }
+        EXPECT_EQ(ReadPixel(*m_Device, 8, 8), (std::array<int, 4>{0, 0, 0, 255})) << "outside the quad";
+    }
+    m_Device->DestroyGpuProgram(uv);
+}
 } // namespace
