@@ -4,6 +4,7 @@
 #include "engine/textures/RenderTexture.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -58,6 +59,22 @@ int32_t ResolveRenderTextureFormat(int32_t format)
                                       : GetGfxDevice().GetDefaultHDRRenderTextureFormat();
 }
 
+namespace
+{
+// Stored sizes are outside input: products saturate instead of wrapping.
+int64_t SaturatingMul(int64_t a, int64_t b)
+{
+    if (a <= 0 || b <= 0)
+        return 0;
+    return a > INT64_MAX / b ? INT64_MAX : a * b;
+}
+
+int64_t SaturatingAdd(int64_t a, int64_t b)
+{
+    return a > INT64_MAX - b ? INT64_MAX : a + b;
+}
+} // namespace
+
 int64_t EstimateRenderTextureMemory(const RenderTextureDesc& desc)
 {
     const GraphicsCaps& caps = GetGfxCaps();
@@ -66,17 +83,17 @@ int64_t EstimateRenderTextureMemory(const RenderTextureDesc& desc)
     if ((format == kRTFormatShadowMap && caps.hasNativeShadowMap) ||
         (format == kRTFormatDepth && caps.hasNativeDepthTexture))
         colorBpp = 0;
-    const int64_t pixels = int64_t(std::max(desc.width, 0)) * int64_t(std::max(desc.height, 0));
-    int64_t color = pixels * colorBpp;
+    const int64_t pixels = SaturatingMul(std::max(desc.width, 0), std::max(desc.height, 0));
+    int64_t color = SaturatingMul(pixels, colorBpp);
     if (desc.dimension == kTexDim3D || desc.dimension == kTexDim2DArray || desc.dimension == kTexDimCubeArray)
-        color *= std::max(desc.volumeDepth, 1);
+        color = SaturatingMul(color, std::max(desc.volumeDepth, 1));
     if (desc.dimension == kTexDimCUBE)
-        color *= 6;
+        color = SaturatingMul(color, 6);
     if ((desc.flags & kRTFlagMipMap) && caps.hasMipMappedRenderTextures)
-        color += color / 3;
+        color = SaturatingAdd(color, color / 3);
     const int32_t depthFormat = desc.depthFormat;
     const int64_t depthBpp = depthFormat >= 0 && depthFormat <= 2 ? kDepthBytesPerPixel[depthFormat] : 0;
-    return color + pixels * depthBpp;
+    return SaturatingAdd(color, SaturatingMul(pixels, depthBpp));
 }
 
 int64_t GetRenderTextureMemoryTotal()
@@ -231,7 +248,7 @@ void RenderTexture::AwakeAfterLoad(AwakeFromLoadMode mode)
 
 size_t RenderTexture::GetMemoryFootprint() const
 {
-    return size_t(EstimateRenderTextureMemory(GetRenderTextureDesc()) * std::max(m_AntiAliasing, 1));
+    return size_t(SaturatingMul(EstimateRenderTextureMemory(GetRenderTextureDesc()), std::max(m_AntiAliasing, 1)));
 }
 
 int32_t RenderTexture::GetDataDepth() const

@@ -39,31 +39,59 @@ bool IsCompressedForRegion(int32_t format)
     return (format >= 10 && format <= 12) || (format >= 24 && format <= 36) || (format >= 41 && format <= 59);
 }
 
-// The readable pixels of one element and their format; null and -1 for
-// kinds without readable pixels. The kinds are tested in this order and a
-// later match wins.
-uint8_t* GetTextureElementData(Texture* texture, int32_t element, int32_t& format)
+// The readable pixels of one element, how many bytes of them the texture
+// holds, and their format; null and -1 for kinds without readable pixels.
+// The kinds are tested in this order and a later match wins.
+uint8_t* GetTextureElementData(Texture* texture, int32_t element, int32_t& format, uint64_t& available)
 {
     uint8_t* data = nullptr;
     format = -1;
+    available = 0;
+    // The element's share of a block: what its stride claims, never past the block's end.
+    auto within = [&](uint8_t* block, uint64_t blockSize, uint64_t stride)
+    {
+        const uint64_t start = stride * uint64_t(element);
+        if (!block || start >= blockSize)
+            return static_cast<uint8_t*>(nullptr);
+        available = std::min(stride, blockSize - start);
+        return block + start;
+    };
     if (Texture2D* t = dynamic_cast<Texture2D*>(texture))
     {
         t->UnshareTextureData();
         SharedTextureData* shared = t->GetSharedData();
-        data = shared ? shared->GetData() + shared->GetImageSize() * element : nullptr;
+        data = shared ? within(shared->GetData(), shared->GetDataSize(), uint64_t(shared->GetImageSize())) : nullptr;
         format = t->GetTextureFormat();
     }
     if (Texture2DArray* t = dynamic_cast<Texture2DArray*>(texture))
     {
-        data = t->GetData() ? t->GetData() + t->GetSliceSize() * uint64_t(element) : nullptr;
+        data = within(t->GetData(), t->GetData() ? t->GetDataSize() : 0, t->GetSliceSize());
         format = t->GetFormat();
     }
     if (Texture3D* t = dynamic_cast<Texture3D*>(texture))
     {
         data = t->GetData();
+        available = data ? t->GetDataSize() : 0;
         format = t->GetFormat();
     }
     return data;
+}
+
+// The start of level `mip` of an element and its bytes; null when the
+// element's stored pixels do not hold the whole level (a store shorter than
+// its description claims).
+uint8_t* GetLevelData(Texture* texture, uint8_t* element, uint64_t available, int32_t format, int32_t mip,
+                      int64_t& bytes)
+{
+    bytes = 0;
+    if (!element || format < 0)
+        return nullptr;
+    const int64_t offset = ComputeMipChainSize(texture->GetDataWidth(), texture->GetDataHeight(), format, mip);
+    const int64_t size = ComputeMipLevelSize(texture->GetDataWidth(), texture->GetDataHeight(), format, mip);
+    if (offset < 0 || size <= 0 || uint64_t(offset) + uint64_t(size) > available)
+        return nullptr;
+    bytes = size;
+    return element + offset;
 }
 
 // The whole readable pixel block of a texture and its size.
@@ -240,15 +268,15 @@ bool GraphicsCopyTextureElementMip(Texture* src, int32_t srcElement, int32_t src
         return false;
     }
     int32_t srcFormat = -1, dstFormat = -1;
-    uint8_t* from = GetTextureElementData(src, srcElement, srcFormat);
-    uint8_t* to = GetTextureElementData(dst, dstElement, dstFormat);
+    uint64_t srcAvailable = 0, dstAvailable = 0;
+    uint8_t* from = GetTextureElementData(src, srcElement, srcFormat, srcAvailable);
+    uint8_t* to = GetTextureElementData(dst, dstElement, dstFormat, dstAvailable);
     if (from && to)
     {
-        from += ComputeMipChainSize(src->GetDataWidth(), src->GetDataHeight(), srcFormat, srcMip);
-        to += ComputeMipChainSize(dst->GetDataWidth(), dst->GetDataHeight(), dstFormat, dstMip);
-        const int64_t srcBytes = ComputeMipLevelSize(src->GetDataWidth(), src->GetDataHeight(), srcFormat, srcMip);
-        const int64_t dstBytes = ComputeMipLevelSize(dst->GetDataWidth(), dst->GetDataHeight(), dstFormat, dstMip);
-        if (srcBytes != dstBytes)
+        int64_t srcBytes = 0, dstBytes = 0;
+        from = GetLevelData(src, from, srcAvailable, srcFormat, srcMip, srcBytes);
+        to = GetLevelData(dst, to, dstAvailable, dstFormat, dstMip, dstBytes);
+        if (from && to && srcBytes != dstBytes)
         {
             Reportf(src,
                     "Graphics.CopyTexture called with mismatching mip data sizes, perhaps formats are incompatible? "
@@ -256,7 +284,8 @@ bool GraphicsCopyTextureElementMip(Texture* src, int32_t srcElement, int32_t src
                     int(srcBytes), int(dstBytes));
             return false;
         }
-        std::memmove(to, from, size_t(srcBytes));
+        if (from && to)
+            std::memmove(to, from, size_t(srcBytes));
     }
     if (IsGfxDeviceCreated())
         GetGfxDevice().CopyTextureElement(src->GetTextureID(), srcElement, srcMip, dst->GetTextureID(), dstElement,
@@ -298,8 +327,9 @@ bool GraphicsCopyTextureRegion(Texture* src, int32_t srcElement, int32_t srcMip,
         return false;
     }
     int32_t srcFormat = -1, dstFormat = -1;
-    uint8_t* from = GetTextureElementData(src, srcElement, srcFormat);
-    uint8_t* to = GetTextureElementData(dst, dstElement, dstFormat);
+    uint64_t srcAvailable = 0, dstAvailable = 0;
+    uint8_t* from = GetTextureElementData(src, srcElement, srcFormat, srcAvailable);
+    uint8_t* to = GetTextureElementData(dst, dstElement, dstFormat, dstAvailable);
     if (from && to)
     {
         char message[200];
@@ -324,13 +354,13 @@ bool GraphicsCopyTextureRegion(Texture* src, int32_t srcElement, int32_t srcMip,
             const int32_t slw = LevelSide(src->GetDataWidth(), srcMip), slh = LevelSide(src->GetDataHeight(), srcMip);
             const int32_t dlw = LevelSide(dst->GetDataWidth(), dstMip), dlh = LevelSide(dst->GetDataHeight(), dstMip);
             const int32_t srcRow = GetRowBytes(slw, srcFormat), dstRow = GetRowBytes(dlw, dstFormat);
-            uint8_t* srcLevel =
-                from + ComputeMipChainSize(src->GetDataWidth(), src->GetDataHeight(), srcFormat, srcMip);
-            uint8_t* dstLevel = to + ComputeMipChainSize(dst->GetDataWidth(), dst->GetDataHeight(), dstFormat, dstMip);
+            int64_t srcBytes = 0, dstBytes = 0;
+            uint8_t* srcLevel = GetLevelData(src, from, srcAvailable, srcFormat, srcMip, srcBytes);
+            uint8_t* dstLevel = GetLevelData(dst, to, dstAvailable, dstFormat, dstMip, dstBytes);
             // The rectangles clipped to the stored levels (which may be smaller than the device's).
             const int32_t cw = std::min({srcWidth, slw - srcX, dlw - dstX});
             const int32_t ch = std::min({srcHeight, slh - srcY, dlh - dstY});
-            if (cw > 0 && ch > 0)
+            if (srcLevel && dstLevel && cw > 0 && ch > 0)
             {
                 ImageReference source(cw, ch, srcRow, srcFormat,
                                       srcLevel + int64_t(srcY) * srcRow + int64_t(srcX) * GetBytesPerPixel(srcFormat));

@@ -2,6 +2,7 @@
 // their messages, and the readable pixels kept in step.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -149,6 +150,29 @@ TEST(TextureCopy, ArraysCopyOneLayer)
     EXPECT_EQ(b->GetData()[0], 32) << "layer 2 starts at byte 32";
     EXPECT_EQ(b->GetData()[15], 47);
     EXPECT_EQ(b->GetData()[16], 0xFF) << "layer 1 untouched";
+    ResetGfxCaps();
+}
+
+TEST(TextureCopy, AStoreShorterThanItsDescriptionIsNotCopiedFrom)
+{
+    GetGfxCaps().has2DArrayTextures = true;
+    GetGfxCaps().maxTextureArraySlices = 16;
+    ObjectPtr<Texture2DArray> small = MakeObject<Texture2DArray>();
+    ASSERT_TRUE(small->InitTexture(2, 2, 1, kTexFormatRGBA32, false));
+    std::vector<uint8_t> bytes = WriteObject(*small);
+    // The stored width (after the empty name's length) claims 64 pixels; the store keeps 2 x 2.
+    const int32_t wide = 64;
+    std::memcpy(bytes.data() + 4, &wide, 4);
+    ObjectPtr<Texture2DArray> claimed = MakeObject<Texture2DArray>();
+    ReadObject(*claimed, bytes);
+    ASSERT_EQ(claimed->GetDataWidth(), 64);
+    ASSERT_EQ(claimed->GetDataSize(), 16u);
+    ObjectPtr<Texture2DArray> dst = MakeObject<Texture2DArray>();
+    ASSERT_TRUE(dst->InitTexture(64, 2, 1, kTexFormatRGBA32, false));
+    EXPECT_TRUE(GraphicsCopyTextureElementMip(claimed.get(), 0, 0, dst.get(), 0, 0));
+    EXPECT_TRUE(GraphicsCopyTextureRegion(claimed.get(), 0, 0, 0, 0, 64, 2, dst.get(), 0, 0, 0, 0));
+    for (uint64_t i = 0; i < dst->GetDataSize(); ++i)
+        ASSERT_EQ(dst->GetData()[i], 0xFF) << "byte " << i << " was written from past the store";
     ResetGfxCaps();
 }
 } // namespace
