@@ -121,7 +121,14 @@ void Texture2DArray::RebuildMipMaps()
         Fail(this, "Rebuilding mipmaps of compressed 2DArray textures is not supported");
         return;
     }
-    for (int32_t slice = 0; slice < m_Depth; ++slice)
+    // A store shorter than its description has no whole chains to rebuild;
+    // only slices inside the block are visited, whatever depth it claims.
+    if (m_MipCount > ComputeMipCount(m_Width, m_Height, 1))
+        return;
+    const uint64_t chain = uint64_t(ComputeMipChainSize(m_Width, m_Height, m_Format, m_MipCount));
+    if (m_SliceSize == 0 || m_SliceSize < chain)
+        return;
+    for (int32_t slice = 0; slice < m_Depth && m_SliceSize * uint64_t(slice + 1) <= m_DataSize; ++slice)
         CreateMipMap(m_Data + m_SliceSize * uint64_t(slice), int64_t(m_SliceSize), m_Width, m_Height, 1, m_Format);
 }
 

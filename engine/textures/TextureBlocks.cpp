@@ -1,5 +1,6 @@
 #include "engine/textures/TextureBlocks.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/log/LogReport.h"
@@ -52,11 +53,16 @@ void GatherLayersByLevel(const uint8_t* layers, uint64_t layerSize, int32_t laye
 {
     out.resize_uninitialized(size_t(layerSize) * size_t(layerCount));
     size_t written = 0;
+    // No chain is longer than the full one, whatever count was stored.
+    mipCount = std::min(mipCount, ComputeMipCount(width, height, 1));
     for (int32_t mip = 0; mip < mipCount; ++mip)
     {
         const uint64_t offset = uint64_t(ComputeMipChainSize(width, height, format, mip));
         const uint64_t bytes = uint64_t(ComputeMipLevelSize(width, height, format, mip));
-        for (int32_t layer = 0; layer < layerCount && offset + bytes <= layerSize; ++layer)
+        // Levels only grow further into the layer: once one does not fit, none after it does.
+        if (offset + bytes > layerSize)
+            break;
+        for (int32_t layer = 0; layer < layerCount; ++layer)
         {
             std::memcpy(out.data() + written, layers + layerSize * uint64_t(layer) + offset, size_t(bytes));
             written += size_t(bytes);

@@ -2,6 +2,8 @@
 // upload bookkeeping and their stored forms.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/textures/Texture2DArray.h"
 #include "engine/textures/Texture3D.h"
@@ -120,5 +122,35 @@ TEST(TextureArrayVolumeStoredForm, RoundTripsKeepTheirBlocks)
     ASSERT_EQ(vloaded->GetDataSize(), 8u);
     EXPECT_EQ(vloaded->GetData()[7], 99);
     EXPECT_EQ(vloaded->GetDataDepth(), 2);
+}
+
+// Stored descriptions are outside input: a claimed depth or level count the
+// pixels cannot back leaves the rebuild with nothing to do, at once.
+TEST(TextureArrayVolumeStoredForm, ClaimsBeyondTheStoredPixelsRebuildNothing)
+{
+    CapsScope caps(2, true);
+    ObjectPtr<Texture2DArray> array = MakeObject<Texture2DArray>();
+    array->Reset();
+    ASSERT_TRUE(array->InitTexture(2, 2, 1, kTexFormatRGBA32, true));
+    for (uint64_t i = 0; i < array->GetDataSize(); ++i)
+        array->GetData()[i] = uint8_t(i);
+    struct Case
+    {
+        size_t offset; // after the empty name: width 4, height 8, depth 12, format 16, mip count 20
+        int32_t value;
+    };
+    const Case cases[] = {{12, 1 << 30}, {20, 1 << 30}, {20, 3}};
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> bytes = WriteObject(*array);
+        std::memcpy(bytes.data() + c.offset, &c.value, 4);
+        ObjectPtr<Texture2DArray> loaded = MakeObject<Texture2DArray>();
+        ReadObject(*loaded, bytes);
+        loaded->RebuildMipMaps();
+        for (uint64_t i = 0; loaded->GetData() && i < loaded->GetDataSize(); ++i)
+        {
+            ASSERT_EQ(loaded->GetData()[i], uint8_t(i)) << "offset " << c.offset << " byte " << i;
+        }
+    }
 }
 } // namespace
