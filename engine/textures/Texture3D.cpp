@@ -129,6 +129,12 @@ void Texture3D::RebuildMipMaps()
         Fail(this, "Rebuilding mipmaps of compressed textures is not supported");
         return;
     }
+    // A stored description the block cannot back (sides past the limit, or a
+    // chain longer than the pixels kept) has nothing to rebuild.
+    if (m_Width < 1 || m_Height < 1 || m_Depth < 1 || m_Width > kMaxVolumeSide || m_Height > kMaxVolumeSide ||
+        m_Depth > kMaxVolumeSide ||
+        VolumeChainSize(m_Width, m_Height, m_Depth, m_Format, ComputeMipCount(m_Width, m_Height, m_Depth)) > m_DataSize)
+        return;
     CreateMipMap(m_Data, int64_t(m_DataSize), m_Width, m_Height, m_Depth, m_Format);
 }
 

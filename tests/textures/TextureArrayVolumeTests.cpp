@@ -152,5 +152,22 @@ TEST(TextureArrayVolumeStoredForm, ClaimsBeyondTheStoredPixelsRebuildNothing)
             ASSERT_EQ(loaded->GetData()[i], uint8_t(i)) << "offset " << c.offset << " byte " << i;
         }
     }
+    // A volume whose stored sides claim far more than its pixels.
+    ObjectPtr<Texture3D> volume = MakeObject<Texture3D>();
+    volume->Reset();
+    ASSERT_TRUE(volume->InitTexture(2, 2, 2, kTexFormatAlpha8, true));
+    for (uint64_t i = 0; i < volume->GetDataSize(); ++i)
+        volume->GetData()[i] = uint8_t(i);
+    std::vector<uint8_t> bytes = WriteObject(*volume);
+    const int32_t huge = 1 << 30;
+    std::memcpy(bytes.data() + 4, &huge, 4);
+    ObjectPtr<Texture3D> claimed = MakeObject<Texture3D>();
+    ReadObject(*claimed, bytes);
+    ASSERT_EQ(claimed->GetDataWidth(), huge);
+    claimed->RebuildMipMaps();
+    for (uint64_t i = 0; claimed->GetData() && i < claimed->GetDataSize(); ++i)
+    {
+        ASSERT_EQ(claimed->GetData()[i], uint8_t(i)) << "volume byte " << i;
+    }
 }
 } // namespace
