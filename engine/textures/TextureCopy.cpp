@@ -86,6 +86,11 @@ uint8_t* GetLevelData(Texture* texture, uint8_t* element, uint64_t available, in
     bytes = 0;
     if (!element || format < 0)
         return nullptr;
+    // Sides no stored block could back are refused before any size arithmetic
+    // (no format packs more than two pixels into a byte).
+    const int64_t width = texture->GetDataWidth(), height = texture->GetDataHeight();
+    if (width < 1 || height < 1 || width * height > int64_t(available) * 2)
+        return nullptr;
     const int64_t offset = ComputeMipChainSize(texture->GetDataWidth(), texture->GetDataHeight(), format, mip);
     const int64_t size = ComputeMipLevelSize(texture->GetDataWidth(), texture->GetDataHeight(), format, mip);
     if (offset < 0 || size <= 0 || uint64_t(offset) + uint64_t(size) > available)
@@ -353,10 +358,12 @@ bool GraphicsCopyTextureRegion(Texture* src, int32_t srcElement, int32_t srcMip,
         {
             const int32_t slw = LevelSide(src->GetDataWidth(), srcMip), slh = LevelSide(src->GetDataHeight(), srcMip);
             const int32_t dlw = LevelSide(dst->GetDataWidth(), dstMip), dlh = LevelSide(dst->GetDataHeight(), dstMip);
-            const int32_t srcRow = GetRowBytes(slw, srcFormat), dstRow = GetRowBytes(dlw, dstFormat);
             int64_t srcBytes = 0, dstBytes = 0;
             uint8_t* srcLevel = GetLevelData(src, from, srcAvailable, srcFormat, srcMip, srcBytes);
             uint8_t* dstLevel = GetLevelData(dst, to, dstAvailable, dstFormat, dstMip, dstBytes);
+            // Row sizes only of levels the blocks hold.
+            const int32_t srcRow = srcLevel ? GetRowBytes(slw, srcFormat) : 0;
+            const int32_t dstRow = dstLevel ? GetRowBytes(dlw, dstFormat) : 0;
             // The rectangles clipped to the stored levels (which may be smaller than the device's).
             const int32_t cw = std::min({srcWidth, slw - srcX, dlw - dstX});
             const int32_t ch = std::min({srcHeight, slh - srcY, dlh - dstY});
