@@ -196,8 +196,10 @@ template <class TransferFunction> void CubemapArray::Transfer(TransferFunction& 
         UnloadFromGfxDevice(true);
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
         transfer.TransferTypelessData(bytes, "image data");
-        const bool sane =
-            m_Width > 0 && m_CubemapCount > 0 && m_MipCount > 0 && m_MipCount <= 32 && IsValidTextureFormat(m_Format);
+        // Sides no stored block could hold are refused before any size arithmetic.
+        const bool sane = m_Width > 0 && m_CubemapCount > 0 && m_MipCount > 0 &&
+                          m_MipCount <= ComputeMipCount(m_Width, m_Width, 1) &&
+                          int64_t(m_Width) * m_Width <= int64_t(dataSize) * 2 && IsValidTextureFormat(m_Format);
         m_Data = CopyStoredTextureBlock(bytes, dataSize, sane, 0, m_DataSize);
         m_ImageSize = m_Data ? uint64_t(ComputeMipChainSize(m_Width, m_Width, m_Format, m_MipCount)) : 0;
         // A store shorter than its cubes claim keeps no pixels.

@@ -123,7 +123,10 @@ void Texture2DArray::RebuildMipMaps()
     }
     // A store shorter than its description has no whole chains to rebuild;
     // only slices inside the block are visited, whatever depth it claims.
-    if (m_MipCount > ComputeMipCount(m_Width, m_Height, 1))
+    // Sides no slice could hold are refused before any size arithmetic (no
+    // format packs more than two pixels into a byte).
+    if (m_Width < 1 || m_Height < 1 || int64_t(m_Width) * m_Height > int64_t(m_SliceSize) * 2 ||
+        m_MipCount > ComputeMipCount(m_Width, m_Height, 1))
         return;
     const uint64_t chain = uint64_t(ComputeMipChainSize(m_Width, m_Height, m_Format, m_MipCount));
     if (m_SliceSize == 0 || m_SliceSize < chain)
