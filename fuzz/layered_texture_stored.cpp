@@ -7,6 +7,7 @@
 #include "fuzz/SeedCorpus.h"
 #include "tests/support/SerializeTestUtil.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ReadObject(*a, bytes);
         ReadObject(*b, bytes);
         a->RebuildMipMaps();
-        GraphicsCopyTextureElementMip(a.get(), 0, 0, b.get(), a->GetElementCount() - 1, 0);
+        GraphicsCopyTextureElementMip(a.get(), 0, 0, b.get(), std::max(a->GetElementCount(), 1) - 1, 0);
         GraphicsCopyTextureRegion(a.get(), 0, 0, 0, 0, 1, 1, b.get(), 0, 0, 0, 0);
         break;
     }
