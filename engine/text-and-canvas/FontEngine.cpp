@@ -233,6 +233,21 @@ bool FaceHasCharacter(FT_Face face, uint32_t code)
     return face != nullptr && FT_Get_Char_Index(face, code) != 0;
 }
 
+const char* GetFaceFamilyName(FT_Face face)
+{
+    return (face != nullptr && face->family_name != nullptr) ? face->family_name : "Unreadeable font name.";
+}
+
+bool GetFaceMetrics(FT_Face face, int32_t pixelSize, float& ascent, float& lineSpacing)
+{
+    if (face == nullptr || face->units_per_EM == 0)
+        return false;
+    const float perUnit = float(pixelSize) / float(face->units_per_EM);
+    ascent = float(face->ascender) * perUnit;
+    lineSpacing = float(face->height) * perUnit;
+    return true;
+}
+
 size_t FontFaceMap::LowerBound(const CoreString& family, int32_t style) const
 {
     size_t lo = 0, hi = m_Entries.size();

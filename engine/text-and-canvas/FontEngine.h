@@ -39,6 +39,11 @@ FT_Face OpenFaceFromFile(const char* path, int32_t faceIndex);
 void CloseFace(FT_Face face);
 int32_t GetFaceStyleBits(FT_Face face);
 bool FaceHasCharacter(FT_Face face, uint32_t code);
+// The family name, "Unreadeable font name." for a face without one.
+const char* GetFaceFamilyName(FT_Face face);
+// Ascender and line height of a face at a pixel size (pixels per em); false
+// for a face without design units.
+bool GetFaceMetrics(FT_Face face, int32_t pixelSize, float& ascent, float& lineSpacing);
 
 // An open face per (family, style), closed with the map.
 class FontFaceMap
