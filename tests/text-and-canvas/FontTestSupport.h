@@ -2,6 +2,7 @@
 // A dynamic font over the packaged DejaVu Sans, drawing into a texture in memory.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ inline bool MakeDynamicFont(TextRendering::FontImpl& font, TextRendering::FontTe
     font.m_Name = "TestFont";
     font.m_ConvertCase = TextRendering::kConvertCaseDynamic;
     font.m_FontSize = size;
+    font.m_FontNames.push_back(
+        CoreString(std::strstr(file, "Mono") != nullptr ? "DejaVu Sans Mono" : "DejaVu Sans", kMemFont));
     font.m_FontData.assign(data.data(), data.data() + data.size());
     font.m_Texture = &texture;
     font.AwakeFromLoad(false);
