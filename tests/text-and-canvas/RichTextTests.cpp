@@ -86,7 +86,7 @@ TEST(RichText, ValuesOfColourSizeAndMaterial)
     {
         const auto changes = Parse(c.text);
         ASSERT_EQ(changes.size(), 2u);
-        EXPECT_EQ(changes[0].colour.ToHex(), c.colour);
+        EXPECT_EQ(ColorToHex(changes[0].colour), c.colour);
         EXPECT_EQ(changes[0].size, c.size);
         EXPECT_EQ(changes[0].material, c.material);
     }
@@ -105,7 +105,7 @@ TEST(RichText, QuadAttributes)
     EXPECT_FLOAT_EQ(q.quadY, 0.f);
     EXPECT_FLOAT_EQ(q.quadWidth, 0.5f);
     EXPECT_FLOAT_EQ(q.quadHeight, 0.5f);
-    EXPECT_EQ(q.colour.ToHex(), 0x00FF00FFu);
+    EXPECT_EQ(ColorToHex(q.colour), 0x00FF00FFu);
     EXPECT_EQ(q.length, int32_t(text.size()));
     EXPECT_EQ(changes[1].flags, q.flags | kFormatClosing);
     EXPECT_EQ(changes[1].length, 0);
@@ -127,12 +127,12 @@ TEST(RichText, FormatStackFollowsRecords)
     ApplyFormatChange(changes[2], stack);
     ASSERT_EQ(stack.size(), 4u);
     EXPECT_EQ(stack.back().style, 3);
-    EXPECT_EQ(stack.back().colour.ToHex(), 0x0000FFFFu);
+    EXPECT_EQ(ColorToHex(stack.back().colour), 0x0000FFFFu);
     EXPECT_EQ(stack.back().size, 30);
     ApplyFormatChange(changes[3], stack);
     EXPECT_EQ(stack.back().size, 16);
     ApplyFormatChange(changes[4], stack);
     ApplyFormatChange(changes[5], stack);
     ASSERT_EQ(stack.size(), 1u);
-    EXPECT_EQ(stack.back().colour.ToHex(), 0x01020304u);
+    EXPECT_EQ(ColorToHex(stack.back().colour), 0x01020304u);
 }

@@ -216,8 +216,8 @@ TEST(TextLayout, RichTextTagsAreInvisibleAndChangeTheFormat)
         EXPECT_EQ(l.indexCount, c.indices);
         const size_t a = text.rfind(u'a');
         const size_t b = text.rfind(u'b');
-        EXPECT_EQ(l.vertices[4 * a].color.ToHex(), c.firstColour);
-        EXPECT_EQ(l.vertices[4 * b].color.ToHex(), 0xFFFFFFFFu);
+        EXPECT_EQ(ColorToHex(l.vertices[4 * a].color), c.firstColour);
+        EXPECT_EQ(ColorToHex(l.vertices[4 * b].color), 0xFFFFFFFFu);
         EXPECT_EQ(TopLeft(l, b).x, c.secondGlyphX);
         EXPECT_EQ(l.vertexCount, 4 * (text.size() + 1));
     }
