@@ -248,6 +248,13 @@ bool GetFaceMetrics(FT_Face face, int32_t pixelSize, float& ascent, float& lineS
     return true;
 }
 
+float GetFaceDescent(FT_Face face, int32_t pixelSize)
+{
+    if (face == nullptr || face->units_per_EM == 0)
+        return 0.f;
+    return float(face->descender) * float(pixelSize) / float(face->units_per_EM);
+}
+
 size_t FontFaceMap::LowerBound(const CoreString& family, int32_t style) const
 {
     size_t lo = 0, hi = m_Entries.size();

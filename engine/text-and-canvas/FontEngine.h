@@ -44,6 +44,8 @@ const char* GetFaceFamilyName(FT_Face face);
 // Ascender and line height of a face at a pixel size (pixels per em); false
 // for a face without design units.
 bool GetFaceMetrics(FT_Face face, int32_t pixelSize, float& ascent, float& lineSpacing);
+// Distance from the baseline to the bottom at a pixel size (negative below it).
+float GetFaceDescent(FT_Face face, int32_t pixelSize);
 
 // An open face per (family, style), closed with the map.
 class FontFaceMap

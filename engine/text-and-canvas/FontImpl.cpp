@@ -298,6 +298,8 @@ bool FontImpl::GetKerning(int32_t previous, int32_t code, float& amount) const
 
 void FontImpl::LoadFontData()
 {
+    // Fonts loaded by hosts that skip the class start-up still get their library.
+    InitializeFontEngine();
     if (!m_FontData.empty() && m_Faces.Empty())
     {
         FT_Face face = OpenFaceFromMemory(m_FontData.data(), m_FontData.size(), 0);
