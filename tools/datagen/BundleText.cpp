@@ -616,6 +616,15 @@ struct SceneBuilder
         impl.m_FontNames.clear();
         impl.m_FontNames.push_back(CoreString(TextRendering::GetFaceFamilyName(face), kMemFont));
         TextRendering::CloseFace(face);
+        // Its texture starts as the cleared one-byte texture the font renders into.
+        if (Texture2D* texture = font.ResolveTexture2D(); texture != nullptr && texture->GetDataWidth() == 0)
+        {
+            ImageReference pixels;
+            if (!texture->InitTexture(256, 256, kTexFormatAlpha8, 0, 1, 1) || !texture->GetImageReference(pixels, 0, 0))
+                return error = At(file) + "cannot make the font's texture", false;
+            for (int32_t row = 0; row < pixels.GetHeight(); ++row)
+                std::memset(pixels.GetRowPtr(row), 0, size_t(pixels.GetWidth()));
+        }
         return true;
     }
 
