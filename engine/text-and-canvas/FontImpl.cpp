@@ -216,8 +216,7 @@ int32_t FontImpl::ClampSize(int32_t size) const
     return std::min(size, kMaxFontSize);
 }
 
-bool FontImpl::LookupCharacter(int32_t code, int32_t size, int32_t style, float scale, int32_t& errors, Rectf& uv,
-                               Rectf& vert, bool& flipped)
+const CharacterInfo* FontImpl::FindCharacter(int32_t code, int32_t size, int32_t style, float scale, int32_t& errors)
 {
     size = ClampSize(size);
     if (!IsDynamic())
@@ -234,7 +233,13 @@ bool FontImpl::LookupCharacter(int32_t code, int32_t size, int32_t style, float 
         }
         scale = 1.f;
     }
-    const CharacterInfo* info = FindCached(ConvertCharacter(code), size, style, scale);
+    return FindCached(ConvertCharacter(code), size, style, scale);
+}
+
+bool FontImpl::LookupCharacter(int32_t code, int32_t size, int32_t style, float scale, int32_t& errors, Rectf& uv,
+                               Rectf& vert, bool& flipped)
+{
+    const CharacterInfo* info = FindCharacter(code, size, style, scale, errors);
     if (info == nullptr)
     {
         uv = Rectf();
@@ -250,22 +255,7 @@ bool FontImpl::LookupCharacter(int32_t code, int32_t size, int32_t style, float 
 
 float FontImpl::GetCharacterAdvance(int32_t code, int32_t size, int32_t style, float scale, int32_t& errors)
 {
-    size = ClampSize(size);
-    if (!IsDynamic())
-    {
-        if (size != m_FontSize)
-        {
-            size = m_FontSize;
-            errors |= kFontErrorSize;
-        }
-        if (style != 0)
-        {
-            style = 0;
-            errors |= kFontErrorStyle;
-        }
-        scale = 1.f;
-    }
-    const CharacterInfo* info = FindCached(ConvertCharacter(code), size, style, scale);
+    const CharacterInfo* info = FindCharacter(code, size, style, scale, errors);
     return info != nullptr ? info->advance * m_Tracking : 0.f;
 }
 

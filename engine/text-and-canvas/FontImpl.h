@@ -129,6 +129,8 @@ public:
     bool LookupCharacter(int32_t code, int32_t size, int32_t style, float scale, int32_t& errors, Rectf& uv,
                          Rectf& vert, bool& flipped);
     float GetCharacterAdvance(int32_t code, int32_t size, int32_t style, float scale, int32_t& errors);
+    // The cached glyph a lookup answers (null when not cached); its advance is without tracking.
+    const CharacterInfo* FindCharacter(int32_t code, int32_t size, int32_t style, float scale, int32_t& errors);
     bool HasCharacter(int32_t code);
     bool GetKerning(int32_t previous, int32_t code, float& amount) const;
     const dynamic_array<CharacterInfo>& GetCharacterCache() const { return m_Cache; }

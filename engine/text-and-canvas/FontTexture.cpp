@@ -267,6 +267,10 @@ bool FontImpl::CacheCharacters(const char16_t* codes, size_t count, int32_t size
     double area = 0.0;
     int32_t largest = 0;
     size_t nextChange = 0;
+    constexpr uint32_t kRecentKeys = 256;
+    GlyphKey recentKeys[kRecentKeys];
+    for (GlyphKey& k : recentKeys)
+        k = GlyphKey{-0x7FFFFFFF, 0, 0, 0.f};
     for (size_t i = 0; i < count; ++i)
     {
         bool skip = false;
@@ -289,6 +293,11 @@ bool FontImpl::CacheCharacters(const char16_t* codes, size_t count, int32_t size
         int32_t keySize = stack.back().size != 0 ? stack.back().size : m_FontSize;
         keySize = std::min(keySize, kMaxFontSize);
         const GlyphKey key{ConvertCharacter(codes[i]), keySize, stack.back().style, scale};
+        // Repeated characters skip the set: a small table remembers the last key per code.
+        GlyphKey& recent = recentKeys[uint32_t(key.index) & (kRecentKeys - 1)];
+        if (recent == key)
+            continue;
+        recent = key;
         if (InsertKey(keys, key))
         {
             area += double(keySize) * keySize;

@@ -43,10 +43,18 @@ float TextLayout::ScaledMetric(float value, int32_t size) const
 
 void TextLayout::MetricsAt(int32_t size, float& ascent, float& descent, float& lineHeight) const
 {
-    const FontImpl& font = *m_Settings.font;
-    ascent = ScaledMetric(font.m_Ascent, size);
-    descent = ScaledMetric(font.m_Descent, size);
-    lineHeight = ScaledMetric(font.m_LineSpacing, size);
+    // Every character asks; sizes change only at markup.
+    if (size != m_MetricsSize)
+    {
+        const FontImpl& font = *m_Settings.font;
+        m_MetricsSize = size;
+        m_Metrics[0] = ScaledMetric(font.m_Ascent, size);
+        m_Metrics[1] = ScaledMetric(font.m_Descent, size);
+        m_Metrics[2] = ScaledMetric(font.m_LineSpacing, size);
+    }
+    ascent = m_Metrics[0];
+    descent = m_Metrics[1];
+    lineHeight = m_Metrics[2];
 }
 
 void TextLayout::Prepare()
@@ -312,8 +320,14 @@ bool TextLayout::Glyph(size_t n, int32_t code)
     const TextFormatState& state = m_Stack.back();
     Rectf uv, quad;
     bool flipped = false;
-    font.LookupCharacter(code, state.size, state.style, m_Settings.unitScale, m_Errors, uv, quad, flipped);
-    const float advance = Snap(font.GetCharacterAdvance(code, state.size, state.style, m_Settings.unitScale, m_Errors));
+    float advance = 0.f;
+    if (const CharacterInfo* info = font.FindCharacter(code, state.size, state.style, m_Settings.unitScale, m_Errors))
+    {
+        uv = info->uv;
+        quad = info->vert;
+        flipped = info->flipped;
+        advance = Snap(info->advance * font.m_Tracking);
+    }
     if (quad.width == 0.f)
     {
         quad.width = advance;

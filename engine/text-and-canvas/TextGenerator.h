@@ -138,6 +138,8 @@ private:
     float m_PreviousDescent = 0.f;
     int32_t m_PreviousGlyph = -1;
     bool m_Fits = true;
+    mutable int32_t m_MetricsSize = -0x7FFFFFFF;
+    mutable float m_Metrics[3] = {0.f, 0.f, 0.f};
 };
 
 // The generator's last result.
