@@ -409,4 +409,22 @@ bool FontImpl::RenderGlyph(uint32_t code, int32_t size, int32_t style, float sca
     }
     return RenderFaceGlyph(face, code, size, style, scale, m_FontRenderingMode, out);
 }
+
+int32_t GetCharacterIndexAtWidth(FontImpl& font, const char16_t* text, size_t length, int32_t size, int32_t style,
+                                 float width)
+{
+    font.CacheCharacters(text, length, font.m_FontSize, 0, nullptr, 1.f);
+    float sum = 0.f;
+    for (size_t i = 0; i < length; ++i)
+    {
+        int32_t errors = 0;
+        const CharacterInfo* info = font.FindCharacter(text[i], size, style, 1.f, errors);
+        if (info == nullptr)
+            return -1;
+        sum += info->advance * font.m_Tracking;
+        if (sum > width)
+            return int32_t(i);
+    }
+    return int32_t(length);
+}
 } // namespace TextRendering

@@ -203,4 +203,9 @@ private:
     size_t m_Cursor = 0;
     dynamic_array<uint8_t> m_Scratch = dynamic_array<uint8_t>(kMemFont);
 };
+// The index of the character whose advance makes the sum pass width (the
+// text's own size when none does), -1 when a character is not in the font.
+// The characters are first cached at the font's own size, style 0.
+int32_t GetCharacterIndexAtWidth(FontImpl& font, const char16_t* text, size_t length, int32_t size, int32_t style,
+                                 float width);
 } // namespace TextRendering

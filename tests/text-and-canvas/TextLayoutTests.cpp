@@ -246,6 +246,27 @@ TEST(TextLayout, QuadTagsDrawImagesInline)
     EXPECT_EQ(l.indexCount, 18u);
 }
 
+TEST(TextLayout, CharacterIndexAtAWidth)
+{
+    GridFont g;
+    struct Case
+    {
+        const char16_t* text;
+        float width;
+        int32_t index;
+    };
+    const Case cases[] = {
+        {u"abc", 25.f, 2}, {u"abc", 30.f, 3},   {u"abc", 5.f, 0}, {u"a b", 14.f, 1},
+        {u"a b", 15.f, 2}, {u"azb", 100.f, -1}, {u"", 10.f, 0},
+    };
+    for (const Case& c : cases)
+    {
+        const std::u16string text(c.text);
+        EXPECT_EQ(GetCharacterIndexAtWidth(g.font, text.data(), text.size(), 10, 0, c.width), c.index)
+            << std::string(text.begin(), text.end()) << " " << c.width;
+    }
+}
+
 namespace
 {
 TextGenerationSettings GridSettings(FontImpl& font)
