@@ -84,12 +84,12 @@ void CleanupFontClass()
 
 int32_t Texture2DFontTexture::GetWidth() const
 {
-    return m_Texture != nullptr ? m_Width : 0;
+    return m_Texture != nullptr ? m_Texture->GetDataWidth() : 0;
 }
 
 int32_t Texture2DFontTexture::GetHeight() const
 {
-    return m_Texture != nullptr ? m_Height : 0;
+    return m_Texture != nullptr ? m_Texture->GetDataHeight() : 0;
 }
 
 bool Texture2DFontTexture::Reinitialise(int32_t width, int32_t height)
@@ -104,8 +104,6 @@ bool Texture2DFontTexture::Reinitialise(int32_t width, int32_t height)
         return false;
     for (int32_t r = 0; r < image.GetHeight(); ++r)
         std::memset(image.GetRowPtr(r), 0, size_t(image.GetWidth()));
-    m_Width = width;
-    m_Height = height;
     return true;
 }
 

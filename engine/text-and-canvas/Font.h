@@ -30,8 +30,6 @@ public:
 
 private:
     Texture2D* m_Texture = nullptr;
-    int32_t m_Width = 0;
-    int32_t m_Height = 0;
 };
 
 class Font : public NamedObject

@@ -195,6 +195,19 @@ void FontImpl::RebuildCharacterCache()
 
 void FontImpl::AwakeFromLoad(bool notifyScripts)
 {
+    // A legacy grid font waits with minus its column count until its texture is known.
+    if (m_PixelScale < 0.f)
+    {
+        const int32_t width = m_Texture != nullptr ? m_Texture->GetWidth() : 0;
+        m_PixelScale = width > 0 ? -m_PixelScale / float(width) : 1.f;
+        const float s = m_PixelScale;
+        for (CharacterInfo& c : m_CharacterRects)
+        {
+            c.vert = Rectf(0.f, 0.f, 1.f / s, -1.f / s);
+            c.advance /= s;
+        }
+        m_LineSpacing /= s;
+    }
     RebuildCharacterCache();
     if (!IsDynamic())
         return;

@@ -149,6 +149,42 @@ TEST(StaticFont, TablePositionsCaseConversionAndKerning)
     EXPECT_FALSE(font.GetKerning(-1, 'A', amount));
 }
 
+TEST(StaticFont, ALegacyGridFontTakesItsScaleFromItsTexture)
+{
+    struct Case
+    {
+        int32_t textureWidth; // 0: no texture
+        float scale, quad, advance, lineSpacing;
+    };
+    // 16 columns on a 256-texel texture: scale 1/16, cells 16 x 16.
+    const Case cases[] = {{256, 1.f / 16.f, 16.f, 16.f, 32.f}, {0, 1.f, 1.f, 1.f, 2.f}};
+    for (const Case& c : cases)
+    {
+        FontImpl font;
+        FontTextureImage texture;
+        if (c.textureWidth > 0)
+        {
+            ASSERT_TRUE(texture.Reinitialise(c.textureWidth, c.textureWidth));
+            font.m_Texture = &texture;
+        }
+        font.m_PixelScale = -16.f;
+        font.m_LineSpacing = 2.f;
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            CharacterInfo info;
+            info.index = i;
+            info.vert = Rectf(0, 0, 1, -1);
+            info.advance = 1.f;
+            font.m_CharacterRects.push_back(info);
+        }
+        font.AwakeFromLoad(false);
+        EXPECT_FLOAT_EQ(font.m_PixelScale, c.scale);
+        EXPECT_EQ(font.m_CharacterRects[3].vert, Rectf(0, 0, c.quad, -c.quad));
+        EXPECT_FLOAT_EQ(font.m_CharacterRects[3].advance, c.advance);
+        EXPECT_FLOAT_EQ(font.m_LineSpacing, c.lineSpacing);
+    }
+}
+
 TEST(DynamicFont, LoadsNamesAndMetricsFromItsData)
 {
     FontImpl font;
