@@ -36,6 +36,7 @@
 #include "engine/platform-ios/PlayerPrefs.h"
 #include "engine/platform-ios/PluginMessageQueue.h"
 #include "engine/platform-ios/ShaderModuleGlue.h"
+#include "engine/platform-ios/TextModuleGlue.h"
 #include "engine/platform-ios/UnhandledExceptionBindings.h"
 #include "engine/platform-ios/WebModuleGlue.h"
 #include "engine/platform-ios/gamecenter/GameCenterBackend.h"
@@ -233,6 +234,7 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     RegisterAudioModule();
     InstallAudioHostServices();
     RegisterTexturesModule();
+    RegisterTextModuleWithPlayer();
     RegisterEngineSplashScreen();
     if (!InitializeScriptingRuntime(managedPath, managedPath, static_cast<int>(args.size()), args.data()))
         FailStartup("Zaltro intialization failed");

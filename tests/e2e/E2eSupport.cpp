@@ -8,6 +8,7 @@
 #include "engine/player/PlayerClasses.h"
 #include "engine/player/settings/PlayerSettings.h"
 #include "engine/shaders/materials/Material.h"
+#include "engine/text-and-canvas/Font.h"
 #include "engine/textures/TexturesModule.h"
 #include "tools/datagen/ArchivePackCommand.h"
 #include "tools/datagen/BundleText.h"
@@ -91,6 +92,7 @@ std::string WriteFixtureBundle(const std::string& dir, const FixtureOptions& opt
         // The sample's first scene keeps a material among its assets.
         RegisterMaterialClassAndNames();
         RegisterAnimationClasses();
+        TextRendering::RegisterFontClass();
         TypeRegistry::BuildRuntimeTypeIndices();
         RegisterGameManagerClasses();
         BundleDescription description;

@@ -1,6 +1,7 @@
 #include "tests/loading/SceneTestSupport.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "engine/camera/CameraModule.h"
+#include "engine/text-and-canvas/Font.h"
 
 #include "engine/animation/animator/Animator.h"
 #include "engine/files/AsyncReadManager.h"
@@ -72,6 +73,8 @@ void RegisterSceneTestClasses()
     RegisterMaterialClassAndNames();
     // The sample bundle's first scene also holds an animated beacon.
     RegisterAnimationClasses();
+    // ... and the UI font.
+    TextRendering::RegisterFontClass();
     TypeRegistry::RegisterType({&SceneTestAsset::s_TypeRecord});
     TypeRegistry::RegisterType({&SceneTestHolder::s_TypeRecord});
     // The sample bundle's first scene and the fixture hold textures.

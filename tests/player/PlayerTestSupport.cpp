@@ -11,6 +11,7 @@
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/player/PlayerClasses.h"
 #include "engine/shaders/materials/Material.h"
+#include "engine/text-and-canvas/Font.h"
 #include "engine/textures/TexturesModule.h"
 
 namespace
@@ -65,6 +66,8 @@ void RegisterPlayerTestClasses()
     RegisterMaterialClassAndNames();
     // The sample bundle's first scene also holds an animated beacon.
     RegisterAnimationClasses();
+    // ... and the UI font.
+    TextRendering::RegisterFontClass();
     TypeRegistry::BuildRuntimeTypeIndices();
     RegisterGameManagerClasses();
 }

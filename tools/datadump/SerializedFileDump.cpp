@@ -134,7 +134,7 @@ public:
         if (!container)
             m_Out += '}';
     }
-    void BeginArray(const TypeTreeIterator& node, int32_t, size_t) override
+    void BeginArray(const TypeTreeIterator& node, int32_t count, size_t) override
     {
         if (InString())
         {
@@ -142,6 +142,14 @@ public:
             return;
         }
         Prefix(node);
+        // Embedded files (a font's bytes, say) print as their length.
+        TypeTreeIterator element = node.FirstChild() ? node.FirstChild().NextSibling() : TypeTreeIterator();
+        if (count > kLongByteArray && element && (Is(element.Type(), "char") || Is(element.Type(), "UInt8")))
+        {
+            m_Out += "\"(" + std::to_string(count) + " bytes)\"";
+            m_Frames.push_back({kBytes, true, {}});
+            return;
+        }
         m_Frames.push_back({kArray, true, {}});
         m_Out += '[';
     }
@@ -152,7 +160,10 @@ public:
             --m_StringDepth;
             return;
         }
+        const bool bytes = m_Frames.back().kind == kBytes;
         m_Frames.pop_back();
+        if (bytes)
+            return;
         m_Out += ']';
     }
     void Leaf(const TypeTreeIterator& node, const uint8_t* bytes, size_t size, size_t) override
@@ -162,6 +173,8 @@ public:
             m_Frames.back().text.append(reinterpret_cast<const char*>(bytes), size);
             return;
         }
+        if (!m_Frames.empty() && m_Frames.back().kind == kBytes)
+            return;
         Prefix(node);
         AppendLeaf(m_Out, node.Type(), bytes, size);
     }
@@ -172,8 +185,10 @@ private:
         kStructure,
         kArray,
         kString,
-        kContainer
+        kContainer,
+        kBytes
     };
+    static constexpr int32_t kLongByteArray = 256;
     struct Frame
     {
         Kind kind;

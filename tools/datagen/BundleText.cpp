@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -22,6 +23,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/serialize/SerializedFile.h"
 #include "engine/shaders/Shader.h"
+#include "engine/text-and-canvas/Font.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/images/ImageConversion.h"
 #include "engine/textures/images/ImageRecords.h"
@@ -170,8 +172,8 @@ bool CheckAssets(const JsonNode* assets, const Description& d, std::string& erro
     for (const JsonNode& a : assets->items)
     {
         if (!Expect(&a, JsonNode::Kind::Object, "an asset", error) ||
-            !OnlyKeys(a, {"class", "script", "name", "fields", "art", "shape", "loopTime", "controller"}, "an asset",
-                      error))
+            !OnlyKeys(a, {"class", "script", "name", "fields", "art", "shape", "loopTime", "controller", "fontFile"},
+                      "an asset", error))
             return false;
         if (!Expect(a.Find("shape"), JsonNode::Kind::Object, "\"shape\"", error))
             return false;
@@ -184,6 +186,13 @@ bool CheckAssets(const JsonNode* assets, const Description& d, std::string& erro
                 return error = At(*art) + "only a \"Texture2D\" asset takes \"art\"", false;
             if (!artgen::DrawPicture(art->text, picture))
                 return error = At(*art) + "the art generator draws no picture named \"" + art->text + "\"", false;
+        }
+        if (const JsonNode* fontFile = a.Find("fontFile"))
+        {
+            if (!Expect(fontFile, JsonNode::Kind::String, "\"fontFile\"", error))
+                return false;
+            if (a.Find("class") == nullptr || a.Find("class")->text != "Font")
+                return error = At(*fontFile) + "only a \"Font\" asset takes \"fontFile\"", false;
         }
         // A script data asset names its script in place of its class.
         if ((a.Find("class") == nullptr) == (a.Find("script") == nullptr))
@@ -573,6 +582,50 @@ struct SceneBuilder
                 return false;
             if (const JsonNode* shape = a.Find("shape"); shape && !Shape(*object, *shape))
                 return false;
+            if (const JsonNode* fontFile = a.Find("fontFile");
+                fontFile && !FontFromFile(*static_cast<TextRendering::Font*>(object), *fontFile))
+                return false;
+        }
+        return true;
+    }
+
+    // A dynamic font that embeds an installed font file: its bytes, its family
+    // name and its metrics at the font's size, as an importer would store them.
+    bool FontFromFile(TextRendering::Font& font, const JsonNode& file)
+    {
+        const char* dir = std::getenv("ORVEX_FONT_DIR");
+        const std::string path =
+            std::string(dir != nullptr ? dir : "/usr/share/fonts/truetype/dejavu") + "/" + file.text;
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.empty())
+            return error = At(file) + "cannot read the font file \"" + path + "\"", false;
+        TextRendering::FontImpl& impl = font.GetImpl();
+        impl.m_FontData.assign(reinterpret_cast<const uint8_t*>(bytes.data()),
+                               reinterpret_cast<const uint8_t*>(bytes.data()) + bytes.size());
+        impl.m_ConvertCase = TextRendering::kConvertCaseDynamic;
+        if (impl.m_FontSize <= 0)
+            impl.m_FontSize = 16;
+        TextRendering::InitializeFontEngine();
+        FT_Face face = TextRendering::OpenFaceFromMemory(impl.m_FontData.data(), impl.m_FontData.size(), 0);
+        if (face == nullptr)
+            return error = At(file) + "\"" + path + "\" is not a font file", false;
+        float ascent = 0.f, lineSpacing = 0.f;
+        TextRendering::GetFaceMetrics(face, impl.m_FontSize, ascent, lineSpacing);
+        impl.m_Ascent = ascent;
+        impl.m_Descent = TextRendering::GetFaceDescent(face, impl.m_FontSize);
+        impl.m_LineSpacing = lineSpacing;
+        impl.m_FontNames.clear();
+        impl.m_FontNames.push_back(CoreString(TextRendering::GetFaceFamilyName(face), kMemFont));
+        TextRendering::CloseFace(face);
+        // Its texture starts as the cleared one-byte texture the font renders into.
+        if (Texture2D* texture = font.ResolveTexture2D(); texture != nullptr && texture->GetDataWidth() == 0)
+        {
+            ImageReference pixels;
+            if (!texture->InitTexture(256, 256, kTexFormatAlpha8, 0, 1, 1) || !texture->GetImageReference(pixels, 0, 0))
+                return error = At(file) + "cannot make the font's texture", false;
+            for (int32_t row = 0; row < pixels.GetHeight(); ++row)
+                std::memset(pixels.GetRowPtr(row), 0, size_t(pixels.GetWidth()));
         }
         return true;
     }

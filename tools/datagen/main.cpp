@@ -15,6 +15,7 @@
 #include "engine/player/PlayerClasses.h"
 #include "engine/shaders/ShaderRuntimeGlobals.h"
 #include "engine/shaders/materials/Material.h"
+#include "engine/text-and-canvas/Font.h"
 #include "engine/textures/TexturesModule.h"
 #include "tools/datagen/BundleText.h"
 
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
     Physics2DSettings::RegisterModule();
     RegisterCameraModule();
     RegisterMaterialClassAndNames();
+    TextRendering::RegisterFontClass();
     TypeRegistry::BuildRuntimeTypeIndices();
     RegisterGameManagerClasses();
 

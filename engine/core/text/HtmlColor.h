@@ -5,13 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
-struct ColorRGBA32
+#include "engine/core/math/Color.h"
+
+// 0xRRGGBBAA of a colour.
+inline uint32_t ColorToHex(const ColorRGBA32& c)
 {
-    uint8_t r, g, b, a;
-    // 0xRRGGBBAA
-    uint32_t ToHex() const { return uint32_t(r) << 24 | uint32_t(g) << 16 | uint32_t(b) << 8 | a; }
-    bool operator==(const ColorRGBA32& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
-};
+    return uint32_t(c.r) << 24 | uint32_t(c.g) << 16 | uint32_t(c.b) << 8 | c.a;
+}
 
 // The colour is written in every case: the parsed value, or all bits set when
 // the text is an unknown name, longer than 9 characters, a '#' form of another

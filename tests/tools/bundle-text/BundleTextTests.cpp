@@ -19,6 +19,7 @@
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/player/PlayerClasses.h"
 #include "engine/shaders/materials/Material.h"
+#include "engine/text-and-canvas/Font.h"
 #include "engine/textures/TexturesModule.h"
 #include "engine/transfer/AllTransfers.h"
 #include "tools/datadump/SerializedFileDump.h"
@@ -73,6 +74,7 @@ protected:
         RegisterMaterialClassAndNames();
         // The sample bundle's first scene also holds an animated beacon.
         RegisterAnimationClasses();
+        TextRendering::RegisterFontClass();
         TypeRegistry::RegisterType({&BundleTextProbe::s_TypeRecord});
         TypeRegistry::BuildRuntimeTypeIndices();
         RegisterGameManagerClasses();
@@ -450,6 +452,13 @@ TEST_F(BundleTextTest, TheSampleDescriptionWritesItsTwoScenes)
     EXPECT_TRUE(Has(level0, "\"m_Enabled\": false, \"m_CastShadows\""));
     EXPECT_TRUE(Has(level0, "\"m_Layer\": 8, \"m_Name\": \"Left Out\""));
     EXPECT_TRUE(Has(level0, "\"m_Layer\": 9, \"m_Name\": \"Overlay Quad\""));
+    // The UI font embeds its file whole, with the family and metrics of its size.
+    EXPECT_TRUE(Has(assets, "\"m_Name\": \"UIFont\"")) << assets;
+    EXPECT_TRUE(Has(assets, "\"m_ConvertCase\": -2"));
+    EXPECT_TRUE(Has(assets, "\"m_FontData\": \"(759720 bytes)\""));
+    EXPECT_TRUE(Has(assets, "\"m_FontNames\": [\"DejaVu Sans\"]"));
+    // DejaVu Sans at 16 px: ascender 1901 and descender -483 of 2048 units.
+    EXPECT_TRUE(Has(assets, "\"m_Ascent\": 14.8515625, \"m_Descent\": -3.7734375"));
 }
 
 // Animation assets: a controller's states, transitions, conditions, clips and
