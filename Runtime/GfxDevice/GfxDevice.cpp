@@ -389,6 +389,22 @@ void GfxDevice::SetViewMatrix(const Matrix4x4f& m)
     }
 }
 
+void GfxDevice::SetBuiltinMatrixParam(int32_t index, const Matrix4x4f& m)
+{
+    if (index < 0 || index >= kBuiltinMatrixParamCount)
+        return;
+    m_BuiltinMatrixParams[index] = m;
+    m_BuiltinParamsChanged = true;
+}
+
+const Matrix4x4f& GfxDevice::GetBuiltinMatrixParam(int32_t index) const
+{
+    static const Matrix4x4f kZero{};
+    if (index < 0 || index >= kBuiltinMatrixParamCount)
+        return kZero;
+    return m_BuiltinMatrixParams[index];
+}
+
 void GfxDevice::SetProjectionMatrix(const Matrix4x4f& m)
 {
     m_ProjectionMatrix = m;

@@ -312,6 +312,13 @@ public:
     const Matrix4x4f& GetWorldMatrix() const { return m_WorldMatrix; }
     const Matrix4x4f& GetViewMatrix() const { return m_ViewMatrix; }
     const Matrix4x4f& GetProjectionMatrix() const { return m_ProjectionMatrix; }
+    // Built-in matrix values addressed by index (the matrix id space of the
+    // property names); setting one raises the built-in state's changed flag so
+    // the next draw uploads it. Indices outside the table are ignored.
+    void SetBuiltinMatrixParam(int32_t index, const Matrix4x4f& m);
+    const Matrix4x4f& GetBuiltinMatrixParam(int32_t index) const;
+    bool IsBuiltinParamsChanged() const { return m_BuiltinParamsChanged; }
+    void ClearBuiltinParamsChanged() { m_BuiltinParamsChanged = false; }
     const Matrix4x4f& GetWorldViewMatrix() const;
     // The six per-draw matrices (object-to-world, world-to-object, view,
     // inverse view, projection, view-projection), in slot order.
@@ -677,6 +684,8 @@ protected:
     Matrix4x4f m_WorldMatrix;
     Matrix4x4f m_ViewMatrix;
     Matrix4x4f m_ProjectionMatrix;
+    Matrix4x4f m_BuiltinMatrixParams[kBuiltinMatrixParamCount]{};
+    bool m_BuiltinParamsChanged = false;
     mutable Matrix4x4f m_WorldViewMatrix;
     RectInt m_Viewport;
     RectInt m_Scissor;

@@ -6,42 +6,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "engine/core/math/Vector2f.h"
-
-struct InputEvent
-{
-    enum Type : int32_t
-    {
-        kMouseDown = 0,
-        kMouseUp = 1,
-        kMouseMove = 2,
-        kMouseDrag = 3,
-        kNone = 11,
-    };
-
-    int32_t type = kNone;
-    Vector2f mousePosition{0.0f, 0.0f}; // y counted from the top of the screen
-    Vector2f delta{0.0f, 0.0f};
-    int32_t button = 0;
-    int32_t modifiers = 0;
-    float pressure = 0.0f;
-    int32_t clickCount = 0;
-    uint16_t character = 0;
-    uint16_t keyCode = 0;
-    int32_t displayIndex = 0;
-    char* commandName = nullptr; // owned; duplicated on copy
-
-    InputEvent() = default;
-    explicit InputEvent(int32_t display) : displayIndex(display) {}
-    InputEvent(const InputEvent& other);
-    InputEvent(InputEvent&& other) noexcept;
-    InputEvent& operator=(const InputEvent& other);
-    InputEvent& operator=(InputEvent&& other) noexcept;
-    ~InputEvent();
-
-    const char* GetCommandName() const { return commandName; }
-    void SetCommandName(const char* name); // null clears
-};
+#include "engine/core/input/InputEvent.h"
 
 class GUIEventManager
 {
