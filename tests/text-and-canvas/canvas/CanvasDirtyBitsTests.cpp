@@ -6,12 +6,14 @@
 #include <functional>
 #include <vector>
 
+#include "engine/meshes/Mesh.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/text-and-canvas/canvas/Canvas.h"
 #include "engine/text-and-canvas/canvas/CanvasRenderer.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SerializeTestUtil.h"
 
 namespace
 {
@@ -198,5 +200,59 @@ TEST_F(CanvasDirtyBits, CanvasSettingChangesSetBothDirtyBits)
     Settle();
     m_Canvas->ReleaseGPUData();
     EXPECT_EQ(m_Canvas->GetFlags(), UI::kCanvasBatchesDirty | UI::kCanvasElementListDirty);
+}
+} // namespace
+
+namespace
+{
+// Element meshes: nine one-triangle sub-meshes over three vertices.
+ObjectPtr<Mesh> MakeNineSubMeshMesh()
+{
+    ObjectPtr<Mesh> mesh = MakeObject<Mesh>();
+    mesh->SetName("Badge");
+    const Vector3f vertices[3] = {{0, 0, 0}, {2, 0, 0}, {0, 4, 1}};
+    mesh->SetVertices(vertices, 3);
+    mesh->SetSubMeshCount(9);
+    const uint32_t triangle[3] = {0, 1, 2};
+    for (uint32_t i = 0; i < 9; ++i)
+        mesh->SetIndices(triangle, 3, i, kPrimitiveTriangles);
+    return mesh;
+}
+
+TEST_F(CanvasDirtyBits, MeshSharesFollowCullAndPopAndExtraSubMeshesAreReported)
+{
+    ObjectPtr<Mesh> mesh = MakeNineSubMeshMesh();
+    LogCapture log;
+    m_Renderer->SetMesh(mesh.get());
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages[0], "Mesh 'Badge' has more than the 8 submeshes. Extra submeshes will be ignored.");
+    EXPECT_EQ(m_Renderer->GetDirtyBits(), 0x825);
+    // Bounds: centre plus and minus extent of the three vertices.
+    EXPECT_EQ(m_Renderer->GetLocalBounds().m_Min, Vector3f(0, 0, 0));
+    EXPECT_EQ(m_Renderer->GetLocalBounds().m_Max, Vector3f(2, 4, 1));
+    m_Canvas->UpdateCanvas();
+    // Eight sub-meshes of three vertices and three indices each; the ninth is ignored.
+    EXPECT_EQ(m_Renderer->GetVertexShare(), 24);
+    EXPECT_EQ(m_Renderer->GetIndexShare(), 24);
+    EXPECT_EQ(m_Renderer->GetElementState().subMeshCount, 8);
+
+    m_Renderer->SetCull(true);
+    m_Canvas->UpdateCanvas();
+    EXPECT_EQ(m_Renderer->GetVertexShare(), 0);
+    EXPECT_EQ(m_Renderer->GetIndexShare(), 0);
+
+    // A pop instruction doubles the shares once the renderer is drawn again.
+    m_Renderer->SetHasPopInstruction(true);
+    EXPECT_NE(m_Canvas->GetFlags() & UI::kCanvasElementListDirty, 0);
+    m_Renderer->SetCull(false);
+    m_Canvas->UpdateCanvas();
+    EXPECT_EQ(m_Renderer->GetVertexShare(), 48);
+    EXPECT_EQ(m_Renderer->GetIndexShare(), 48);
+
+    // Clear drops the mesh and marks what it resets.
+    m_Renderer->Clear();
+    EXPECT_EQ(m_Renderer->GetMeshData(), nullptr);
+    m_Canvas->UpdateCanvas();
+    EXPECT_EQ(m_Renderer->GetVertexShare(), 0);
 }
 } // namespace
