@@ -1,0 +1,553 @@
+#include "engine/text-and-canvas/canvas/Canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log/LogReport.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/TagManager.h"
+#include "engine/objects/TypeRegistry.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/text-and-canvas/canvas/CanvasRenderer.h"
+#include "engine/transfer/AllTransfers.h"
+#include "engine/transfer/ConvertingReadTransfer.h"
+
+ORVEX_DEFINE_OBJECT_CLASS(UI::Canvas, "Canvas", "UI", UI::Canvas::kClassID, false, true)
+
+namespace UI
+{
+void (*Canvas::s_RebuildHook)(Canvas& canvas) = nullptr;
+
+namespace
+{
+constexpr float kMinScaleFactor = 0.0001f;
+constexpr float kConsistentScaleFactor = 0.001f;
+constexpr float kDefaultBucketSize = 0.0f;
+
+bool IsLiveCamera(InstanceID id)
+{
+    if (id == 0)
+        return false;
+    Object* object = PPtrToObject(id);
+    return object != nullptr && object->GetTypeRecord()->classID == kClassID_Camera;
+}
+} // namespace
+
+Canvas::Canvas(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+
+Canvas::~Canvas() = default;
+
+template <class TransferFunction> void Canvas::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(kTransferVersion);
+    transfer.Transfer(m_RenderMode, "m_RenderMode");
+    transfer.Transfer(m_Camera, "m_Camera");
+    transfer.Transfer(m_PlaneDistance, "m_PlaneDistance");
+    transfer.Transfer(m_PixelPerfect, "m_PixelPerfect");
+    transfer.Transfer(m_ReceivesEvents, "m_ReceivesEvents");
+    transfer.Transfer(m_OverrideSorting, "m_OverrideSorting");
+    transfer.Transfer(m_OverridePixelPerfect, "m_OverridePixelPerfect");
+    transfer.Transfer(m_SortingBucketNormalizedSize, "m_SortingBucketNormalizedSize");
+    transfer.Transfer(m_AdditionalShaderChannelsFlag, "m_AdditionalShaderChannelsFlag");
+    transfer.Align();
+    transfer.Transfer(m_SortingLayerID, "m_SortingLayerID");
+    transfer.Transfer(m_SortingOrder, "m_SortingOrder");
+    transfer.Transfer(m_TargetDisplay, "m_TargetDisplay");
+    // Older data had no channel choice: its UI shaders read these three.
+    if constexpr (std::is_same_v<TransferFunction, ConvertingReadTransfer>)
+        if (transfer.IsStoredVersionAtMost(2))
+            m_AdditionalShaderChannelsFlag = kOldDataShaderChannels;
+    // The bucket size is kept within 0 to 1 whatever the data held.
+    if (!(m_SortingBucketNormalizedSize >= 0.0f && m_SortingBucketNormalizedSize <= 1.0f))
+        m_SortingBucketNormalizedSize = std::isnan(m_SortingBucketNormalizedSize)
+                                            ? kDefaultBucketSize
+                                            : std::clamp(m_SortingBucketNormalizedSize, 0.0f, 1.0f);
+}
+ORVEX_IMPLEMENT_TRANSFERS(Canvas)
+
+Transform* Canvas::GetOwnTransform() const
+{
+    GameObject* go = GetGameObjectPtr();
+    return go ? go->QueryComponent<Transform>() : nullptr;
+}
+
+const Canvas* Canvas::GetRootCanvas() const
+{
+    const Canvas* c = this;
+    while (c->m_ParentCanvas)
+        c = c->m_ParentCanvas;
+    return c;
+}
+
+Canvas* Canvas::GetRootCanvas()
+{
+    return const_cast<Canvas*>(static_cast<const Canvas*>(this)->GetRootCanvas());
+}
+
+int32_t Canvas::GetRenderMode() const
+{
+    const Canvas* root = GetRootCanvas();
+    if (root->m_RenderMode == kRenderModeScreenSpaceCamera && !IsLiveCamera(root->m_Camera.id))
+        return kRenderModeScreenSpaceOverlay;
+    return root->m_RenderMode;
+}
+
+const Canvas* Canvas::GetSortingCanvas() const
+{
+    const Canvas* c = this;
+    while (c->m_ParentCanvas && !c->m_OverrideSorting)
+        c = c->m_ParentCanvas;
+    return c;
+}
+
+Canvas* Canvas::GetSortingCanvas()
+{
+    return const_cast<Canvas*>(static_cast<const Canvas*>(this)->GetSortingCanvas());
+}
+
+bool Canvas::GetPixelPerfect() const
+{
+    const Canvas* c = this;
+    while (c->m_ParentCanvas && !c->m_OverridePixelPerfect)
+        c = c->m_ParentCanvas;
+    return c->m_PixelPerfect;
+}
+
+int32_t Canvas::GetRenderOrder() const
+{
+    const dynamic_array<Canvas*>& list = GetCanvasManager().GetCanvases();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == this)
+            return int32_t(i);
+    return int32_t(list.size());
+}
+
+void Canvas::SetRenderMode(int32_t mode)
+{
+    if (mode == m_RenderMode)
+        return;
+    m_RenderMode = mode;
+    SetBothDirtyBits();
+    if (IsAddedToManager() && (!m_ParentCanvas || m_OverrideSorting))
+        GetCanvasManager().SortCanvases();
+}
+
+void Canvas::SetPlaneDistance(float distance)
+{
+    if (distance == m_PlaneDistance)
+        return;
+    m_PlaneDistance = distance;
+    m_PreviousPlaneDistance = distance;
+    if (!m_ParentCanvas)
+    {
+        GetCanvasManager().SortCanvases();
+        SetBothDirtyBits();
+    }
+}
+
+void Canvas::SetPixelPerfect(bool value)
+{
+    m_PixelPerfect = value;
+    m_PreviousPixelPerfect = value;
+}
+
+void Canvas::SetOverridePixelPerfect(bool value)
+{
+    m_OverridePixelPerfect = value;
+}
+
+void Canvas::SetSortingBucketNormalizedSize(float size)
+{
+    if (std::isnan(size))
+        return;
+    size = std::clamp(size, 0.0f, 1.0f);
+    if (size == m_SortingBucketNormalizedSize)
+        return;
+    m_SortingBucketNormalizedSize = size;
+    m_PreviousBucketSize = size;
+    SetBothDirtyBits();
+}
+
+void Canvas::SetAdditionalShaderChannels(int32_t flags)
+{
+    if (flags == m_AdditionalShaderChannelsFlag)
+        return;
+    m_AdditionalShaderChannelsFlag = flags;
+    SetBothDirtyBits();
+}
+
+void Canvas::SetScaleFactor(float value)
+{
+    Canvas* root = GetRootCanvas();
+    if (std::isnan(value))
+        return;
+    value = std::max(value, kMinScaleFactor);
+    if (value == root->m_ScaleFactor)
+        return;
+    root->m_ScaleFactor = value;
+    root->SetBothDirtyBits();
+}
+
+void Canvas::SetReferencePixelsPerUnit(float value)
+{
+    Canvas* root = GetRootCanvas();
+    if (std::isnan(value))
+        return;
+    value = std::max(value, kMinScaleFactor);
+    if (value == root->m_ReferencePixelsPerUnit)
+        return;
+    root->m_ReferencePixelsPerUnit = value;
+}
+
+void Canvas::SetOverrideSorting(bool value)
+{
+    // Only a nested canvas can override its parent's sorting.
+    if (!m_ParentCanvas || value == m_OverrideSorting)
+        return;
+    m_OverrideSorting = value;
+    RefileOnOverrideChange();
+}
+
+void Canvas::SetSortingOrder(int32_t order)
+{
+    if (m_ParentCanvas && !m_OverrideSorting)
+        return;
+    m_SortingOrder = int16_t(order);
+    if (GetRenderMode() == kRenderModeScreenSpaceOverlay)
+        GetCanvasManager().SortCanvases();
+}
+
+void Canvas::SetSortingLayerID(int32_t id)
+{
+    if (GetRenderMode() == kRenderModeScreenSpaceOverlay)
+        return;
+    if (m_ParentCanvas && !m_OverrideSorting)
+        return;
+    if (!GetTagManager().IsValidSortingLayerID(id))
+        id = 0;
+    if (id == m_SortingLayerID)
+        return;
+    m_SortingLayerID = id;
+    RecomputeSortingLayerValue();
+}
+
+void Canvas::RecomputeSortingLayerValue()
+{
+    m_SortingLayerValue = int16_t(GetTagManager().GetSortingLayerValueFromID(m_SortingLayerID));
+}
+
+Canvas* Canvas::FindCanvasFrom(Transform* transform)
+{
+    for (Transform* t = transform; t; t = t->GetParent())
+    {
+        GameObject* go = t->GetGameObjectPtr();
+        Canvas* canvas = go ? go->QueryComponent<Canvas>() : nullptr;
+        if (!canvas || canvas->m_BeingRemoved)
+            continue;
+        // A disabled canvas on an active game object still counts.
+        if (go->IsActive() || canvas->IsAddedToManager())
+            return canvas;
+    }
+    return nullptr;
+}
+
+void Canvas::TakeOutOfPlace()
+{
+    if (!m_ParentCanvas || m_OverrideSorting)
+    {
+        GetCanvasManager().RemoveCanvas(this);
+        return;
+    }
+    dynamic_array<Canvas*>& siblings = m_ParentCanvas->m_NestedCanvases;
+    auto it = std::find(siblings.begin(), siblings.end(), this);
+    if (it != siblings.end())
+        siblings.erase(it);
+    m_ParentCanvas->SetDirty(kCanvasElementListDirty);
+}
+
+void Canvas::PutIntoPlace()
+{
+    if (m_ParentCanvas && !m_OverrideSorting)
+    {
+        dynamic_array<Canvas*>& siblings = m_ParentCanvas->m_NestedCanvases;
+        if (std::find(siblings.begin(), siblings.end(), this) == siblings.end())
+            siblings.push_back(this);
+        m_ParentCanvas->SetDirty(kCanvasElementListDirty);
+        return;
+    }
+    GetCanvasManager().AddCanvas(this);
+}
+
+void Canvas::UpdateParent()
+{
+    Transform* own = GetOwnTransform();
+    Canvas* parent = own ? FindCanvasFrom(own->GetParent()) : nullptr;
+    if (parent == m_ParentCanvas)
+        return;
+    m_BoundsDirty = true;
+    for (Canvas* c = m_ParentCanvas; c; c = c->m_ParentCanvas)
+        c->m_BoundsDirty = true;
+    for (Canvas* c = parent; c; c = c->m_ParentCanvas)
+        c->m_BoundsDirty = true;
+    TakeOutOfPlace();
+    m_ParentCanvas = parent;
+    PutIntoPlace();
+}
+
+void Canvas::RefileOnOverrideChange()
+{
+    m_PreviousOverrideSorting = m_OverrideSorting;
+    if (m_ParentCanvas)
+    {
+        dynamic_array<Canvas*>& siblings = m_ParentCanvas->m_NestedCanvases;
+        auto it = std::find(siblings.begin(), siblings.end(), this);
+        if (m_OverrideSorting)
+        {
+            if (it != siblings.end())
+                siblings.erase(it);
+            GetCanvasManager().AddCanvas(this);
+        }
+        else
+        {
+            GetCanvasManager().RemoveCanvas(this);
+            if (it == siblings.end())
+                siblings.push_back(this);
+        }
+        m_ParentCanvas->SetDirty(kCanvasElementListDirty);
+    }
+    SetBothDirtyBits();
+}
+
+void Canvas::NotifyRemoval()
+{
+    m_BeingRemoved = true;
+}
+
+void Canvas::AwakeAfterLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeAfterLoad(mode);
+    SetBothDirtyBits();
+    const uint32_t bits = uint32_t(mode);
+    if (bits & (1u | 4u | 8u))
+        RecomputeSortingLayerValue();
+    if (bits & (1u | 2u))
+    {
+        m_PreviousOverrideSorting = m_OverrideSorting;
+        m_PreviousPixelPerfect = m_PixelPerfect;
+        m_PreviousPlaneDistance = m_PlaneDistance;
+        m_PreviousBucketSize = m_SortingBucketNormalizedSize;
+    }
+    if (bits & 16u)
+    {
+        if (m_PlaneDistance != m_PreviousPlaneDistance)
+        {
+            m_PreviousPlaneDistance = m_PlaneDistance;
+            if (!m_ParentCanvas)
+            {
+                GetCanvasManager().SortCanvases();
+                SetBothDirtyBits();
+            }
+        }
+        if (m_PixelPerfect != m_PreviousPixelPerfect)
+            m_PreviousPixelPerfect = m_PixelPerfect;
+        if (m_OverrideSorting != m_PreviousOverrideSorting)
+            RefileOnOverrideChange();
+        if (m_SortingBucketNormalizedSize != m_PreviousBucketSize)
+        {
+            m_SortingBucketNormalizedSize = std::clamp(m_SortingBucketNormalizedSize, 0.0f, 1.0f);
+            if (m_SortingBucketNormalizedSize != m_PreviousBucketSize)
+            {
+                m_PreviousBucketSize = m_SortingBucketNormalizedSize;
+                SetBothDirtyBits();
+            }
+        }
+    }
+}
+
+void Canvas::CheckConsistency()
+{
+    if (m_ScaleFactor < kConsistentScaleFactor)
+        m_ScaleFactor = kConsistentScaleFactor;
+    if (m_ParentCanvas)
+    {
+        dynamic_array<Canvas*>& siblings = m_ParentCanvas->m_NestedCanvases;
+        auto it = std::find(siblings.begin(), siblings.end(), this);
+        if (m_OverrideSorting && it != siblings.end())
+        {
+            siblings.erase(it);
+            GetCanvasManager().AddCanvas(this);
+        }
+        else if (!m_OverrideSorting && it == siblings.end())
+        {
+            siblings.push_back(this);
+            GetCanvasManager().RemoveCanvas(this);
+        }
+    }
+    if (IsAddedToManager() && GetRenderMode() == kRenderModeScreenSpaceOverlay)
+        GetCanvasManager().SortCanvases();
+    SetBothDirtyBits();
+}
+
+void Canvas::AddToManager()
+{
+    m_BeingRemoved = false;
+    Transform* own = GetOwnTransform();
+    m_ParentCanvas = own ? FindCanvasFrom(own->GetParent()) : nullptr;
+    PutIntoPlace();
+    SetBothDirtyBits();
+    if (m_ParentCanvas)
+        m_ParentCanvas->SetBothDirtyBits();
+}
+
+void Canvas::RemoveFromManager()
+{
+    TakeOutOfPlace();
+    m_ParentCanvas = nullptr;
+    GetCanvasManager().TakeDirtyRenderers(this);
+}
+
+void Canvas::CleanupBeforeDestroy()
+{
+    GetCanvasManager().RemoveCanvas(this);
+    GetCanvasManager().TakeDirtyRenderers(this);
+    for (Canvas* nested : m_NestedCanvases)
+        if (nested->m_ParentCanvas == this)
+            nested->m_ParentCanvas = nullptr;
+    m_NestedCanvases.clear();
+    if (m_ParentCanvas)
+        TakeOutOfPlace();
+    m_ParentCanvas = nullptr;
+    Super::CleanupBeforeDestroy();
+}
+
+void Canvas::ReleaseGPUData()
+{
+    SetBothDirtyBits();
+}
+
+void Canvas::UpdateCanvas()
+{
+    for (CanvasRenderer* renderer : GetCanvasManager().TakeDirtyRenderers(this))
+        renderer->Sync();
+    if ((m_Flags & (kCanvasBatchesDirty | kCanvasElementListDirty)) == 0)
+        return;
+    if (s_RebuildHook)
+        s_RebuildHook(*this);
+    ++m_RebuildCount;
+    m_BoundsDirty = true;
+    m_Flags &= uint16_t(~(kCanvasBatchesDirty | kCanvasElementListDirty));
+}
+
+// ---- canvas manager
+
+void CanvasManager::AddCanvas(Canvas* canvas)
+{
+    if (!Contains(canvas))
+        m_Canvases.push_back(canvas);
+    SortCanvases();
+}
+
+void CanvasManager::RemoveCanvas(Canvas* canvas)
+{
+    auto it = std::find(m_Canvases.begin(), m_Canvases.end(), canvas);
+    if (it != m_Canvases.end())
+        m_Canvases.erase(it);
+}
+
+bool CanvasManager::Contains(const Canvas* canvas) const
+{
+    return std::find(m_Canvases.begin(), m_Canvases.end(), canvas) != m_Canvases.end();
+}
+
+void CanvasManager::SortCanvases()
+{
+    std::stable_sort(m_Canvases.begin(), m_Canvases.end(),
+                     [](const Canvas* a, const Canvas* b)
+                     {
+                         const int32_t ma = a->GetRenderMode(), mb = b->GetRenderMode();
+                         if (ma != mb)
+                             return ma < mb;
+                         if (ma == kRenderModeScreenSpaceCamera)
+                         {
+                             const float da = a->GetRootCanvas()->GetPlaneDistance(),
+                                         db = b->GetRootCanvas()->GetPlaneDistance();
+                             if (da != db)
+                                 return da > db;
+                         }
+                         if (ma == kRenderModeScreenSpaceOverlay)
+                         {
+                             const int32_t oa = a->GetSortingOrder(), ob = b->GetSortingOrder();
+                             if (oa != ob)
+                                 return oa < ob;
+                         }
+                         return a->GetInstanceID() < b->GetInstanceID();
+                     });
+}
+
+void CanvasManager::AddDirtyRenderer(Canvas* canvas, CanvasRenderer* renderer)
+{
+    m_DirtyRenderers[canvas].insert(renderer);
+}
+
+void CanvasManager::RemoveDirtyRenderer(Canvas* canvas, CanvasRenderer* renderer)
+{
+    auto it = m_DirtyRenderers.find(canvas);
+    if (it == m_DirtyRenderers.end())
+        return;
+    it->second.erase(renderer);
+    if (it->second.empty())
+        m_DirtyRenderers.erase(it);
+}
+
+void CanvasManager::RemoveDirtyRenderer(CanvasRenderer* renderer)
+{
+    for (auto it = m_DirtyRenderers.begin(); it != m_DirtyRenderers.end();)
+    {
+        it->second.erase(renderer);
+        it = it->second.empty() ? m_DirtyRenderers.erase(it) : std::next(it);
+    }
+}
+
+std::set<CanvasRenderer*> CanvasManager::TakeDirtyRenderers(Canvas* canvas)
+{
+    std::set<CanvasRenderer*> out;
+    auto it = m_DirtyRenderers.find(canvas);
+    if (it != m_DirtyRenderers.end())
+    {
+        out.swap(it->second);
+        m_DirtyRenderers.erase(it);
+    }
+    return out;
+}
+
+bool CanvasManager::IsDirty(const Canvas* canvas, const CanvasRenderer* renderer) const
+{
+    auto it = m_DirtyRenderers.find(const_cast<Canvas*>(canvas));
+    return it != m_DirtyRenderers.end() && it->second.count(const_cast<CanvasRenderer*>(renderer)) != 0;
+}
+
+CanvasManager& GetCanvasManager()
+{
+    static CanvasManager s_Manager;
+    return s_Manager;
+}
+
+void RegisterCanvasClasses()
+{
+    if (TypeRegistry::FindByClassID(Canvas::kClassID) == &Canvas::s_TypeRecord)
+        return;
+    TypeRegistry::RegisterType(TypeRegistrationDesc{&Canvas::s_TypeRecord});
+    TypeRegistry::RegisterType(TypeRegistrationDesc{&CanvasRenderer::s_TypeRecord});
+}
+} // namespace UI
+
+// When the module is linked, the engine's class registration picks it up.
+void AddNativeClassRegistration(void (*registerClasses)());
+namespace
+{
+struct CanvasClassRegistration
+{
+    CanvasClassRegistration() { AddNativeClassRegistration(&UI::RegisterCanvasClasses); }
+} s_CanvasClassRegistration;
+} // namespace

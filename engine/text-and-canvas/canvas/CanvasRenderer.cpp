@@ -1,0 +1,332 @@
+#include "engine/text-and-canvas/canvas/CanvasRenderer.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/log/LogReport.h"
+#include "engine/meshes/Mesh.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/text-and-canvas/canvas/Canvas.h"
+#include "engine/textures/Texture2D.h"
+#include "engine/transfer/AllTransfers.h"
+#include "engine/transfer/ConvertingReadTransfer.h"
+
+ORVEX_DEFINE_OBJECT_CLASS(UI::CanvasRenderer, "CanvasRenderer", "UI", UI::CanvasRenderer::kClassID, false, true)
+
+namespace UI
+{
+namespace
+{
+constexpr int32_t kAlpha8Format = 1;
+constexpr uint16_t kAllButForce = 0xbff;
+} // namespace
+
+CanvasRenderer::CanvasRenderer(MemoryLabel label, ObjectCreationMode mode) : Orvex::Component(label, mode) {}
+
+CanvasRenderer::~CanvasRenderer()
+{
+    DropMesh();
+}
+
+template <class TransferFunction> void CanvasRenderer::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+ORVEX_IMPLEMENT_TRANSFERS(CanvasRenderer)
+
+void CanvasRenderer::DropMesh()
+{
+    if (m_MeshData)
+        SharedMeshData::Release(m_MeshData);
+    m_MeshData = nullptr;
+    m_LocalBounds = MinMaxBounds();
+}
+
+void CanvasRenderer::MarkDirty(uint16_t bits)
+{
+    m_Dirty |= bits;
+    if (m_Canvas == nullptr)
+        return;
+    GameObject* go = m_Canvas->GetGameObjectPtr();
+    if (go && go->IsActive())
+        GetCanvasManager().AddDirtyRenderer(m_Canvas, this);
+}
+
+void CanvasRenderer::SetCanvas(Canvas* canvas)
+{
+    if (canvas == m_Canvas)
+        return;
+    if (m_Canvas)
+        GetCanvasManager().RemoveDirtyRenderer(m_Canvas, this);
+    m_Canvas = canvas;
+    // Everything is written again for the new canvas.
+    if (canvas)
+        MarkDirty(kAllButForce);
+}
+
+void CanvasRenderer::SetColor(const ColorRGBA& color)
+{
+    // Marks even when unchanged: the canvas rebuilds its batches.
+    m_Color = color;
+    MarkDirty(kDirtyRebuild | kDirtyColor);
+}
+
+void CanvasRenderer::EnableRectClipping(const Rectf& rect)
+{
+    if (m_RectClipping && m_ClipRect == rect)
+        return;
+    m_RectClipping = true;
+    m_ClipRect = rect;
+    MarkDirty(kDirtyRebuild | kDirtyClipping);
+}
+
+void CanvasRenderer::DisableRectClipping()
+{
+    if (!m_RectClipping)
+        return;
+    m_RectClipping = false;
+    MarkDirty(kDirtyRebuild | kDirtyClipping);
+}
+
+void CanvasRenderer::SetCull(bool cull)
+{
+    if (cull == m_Cull)
+        return;
+    m_Cull = cull;
+    MarkDirty(kDirtyRebuild | kDirtyCull);
+}
+
+void CanvasRenderer::SetMaterialCount(int32_t count)
+{
+    count = std::max(count, 0);
+    if (size_t(count) == m_Materials.size())
+        return;
+    m_Materials.resize_initialized(size_t(count), 0);
+    MarkDirty(kDirtyRebuild | kDirtyMaterials);
+}
+
+void CanvasRenderer::SetPopMaterialCount(int32_t count)
+{
+    count = std::max(count, 0);
+    if (size_t(count) == m_PopMaterials.size())
+        return;
+    m_PopMaterials.resize_initialized(size_t(count), 0);
+    MarkDirty(kDirtyRebuild | kDirtyMaterials);
+}
+
+namespace
+{
+bool StoreMaterial(dynamic_array<int32_t>& list, InstanceID material, int32_t index, bool& changed)
+{
+    if (index < 0 || size_t(index) >= list.size())
+    {
+        ErrorString("Failed setting material. Index is out of bounds.");
+        return false;
+    }
+    changed = list[size_t(index)] != material;
+    list[size_t(index)] = material;
+    return true;
+}
+} // namespace
+
+bool CanvasRenderer::SetMaterial(InstanceID material, int32_t index)
+{
+    bool changed = false;
+    if (!StoreMaterial(m_Materials, material, index, changed))
+        return false;
+    if (changed)
+        MarkDirty(kDirtyRebuild | kDirtyMaterials);
+    return true;
+}
+
+InstanceID CanvasRenderer::GetMaterial(int32_t index) const
+{
+    return index >= 0 && size_t(index) < m_Materials.size() ? m_Materials[size_t(index)] : 0;
+}
+
+bool CanvasRenderer::SetPopMaterial(InstanceID material, int32_t index)
+{
+    bool changed = false;
+    if (!StoreMaterial(m_PopMaterials, material, index, changed))
+        return false;
+    if (changed)
+        MarkDirty(kDirtyRebuild | kDirtyMaterials);
+    return true;
+}
+
+void CanvasRenderer::SetTexture(Texture* texture)
+{
+    const TextureID id = texture ? texture->GetTextureID() : TextureID{};
+    bool alphaOnly = false;
+    if (texture && texture->GetTypeRecord() == &Texture2D::s_TypeRecord)
+        alphaOnly = static_cast<Texture2D*>(texture)->GetTextureFormat() == kAlpha8Format;
+    const bool changed = !(id == m_MainTexture) || alphaOnly != m_AlphaOnlyTexture;
+    m_MainTexture = id;
+    m_AlphaOnlyTexture = alphaOnly;
+    if (texture)
+    {
+        const Vector2f texel = texture->GetTexelSize();
+        m_TexelSize[0] = texel.x;
+        m_TexelSize[1] = texel.y;
+        m_TexelSize[2] = float(texture->GetDataWidth());
+        m_TexelSize[3] = float(texture->GetDataHeight());
+    }
+    else
+        std::fill(m_TexelSize, m_TexelSize + 4, 0.0f);
+    if (changed)
+        MarkDirty(kDirtyRebuild | kDirtyMaterials);
+}
+
+void CanvasRenderer::SetAlphaTexture(Texture* texture)
+{
+    const TextureID id = texture ? texture->GetTextureID() : TextureID{};
+    if (id == m_AlphaTexture)
+        return;
+    m_AlphaTexture = id;
+    MarkDirty(kDirtyRebuild | kDirtyMaterials);
+}
+
+void CanvasRenderer::SetMesh(Mesh* mesh)
+{
+    DropMesh();
+    if (mesh)
+    {
+        m_MeshData = mesh->AcquireSharedMeshData();
+        m_LocalBounds.m_Min = mesh->GetBounds().GetMin();
+        m_LocalBounds.m_Max = mesh->GetBounds().GetMax();
+        if (mesh->GetSubMeshCount() > uint32_t(kMaxCanvasMaterials))
+        {
+            char text[512];
+            snprintf(text, sizeof(text), "Mesh '%s' has more than the %d submeshes. Extra submeshes will be ignored.",
+                     mesh->GetName(), kMaxCanvasMaterials);
+            LogReport(text, 0, __FILE__, __LINE__, kLogModeScriptingWarning, mesh->GetInstanceID());
+        }
+    }
+    MarkDirty(kDirtyRebuild | kDirtyMesh | kDirtyLocalBounds | kDirtyCanvasBounds);
+}
+
+void CanvasRenderer::SetHasPopInstruction(bool value)
+{
+    if (value == (m_HasPopInstruction != 0))
+        return;
+    m_HasPopInstruction = value ? 1 : 0;
+    if (m_Canvas)
+        m_Canvas->SetDirty(kCanvasElementListDirty);
+}
+
+void CanvasRenderer::Clear()
+{
+    SetMesh(nullptr);
+    if (!(m_Color == ColorRGBA(1, 1, 1, 1)))
+        SetColor(ColorRGBA(1, 1, 1, 1));
+    SetMaterialCount(0);
+    SetTexture(nullptr);
+    SetAlphaTexture(nullptr);
+}
+
+void CanvasRenderer::UpdateShares()
+{
+    int32_t vertices = 0, indices = 0;
+    if (!m_Cull && m_MeshData)
+    {
+        const size_t count = std::min(m_MeshData->subMeshes.size(), size_t(kMaxCanvasMaterials));
+        for (size_t i = 0; i < count; ++i)
+        {
+            vertices += int32_t(m_MeshData->subMeshes[i].vertexCount);
+            indices += int32_t(m_MeshData->subMeshes[i].indexCount);
+        }
+        if (m_HasPopInstruction)
+        {
+            vertices *= 2;
+            indices *= 2;
+        }
+    }
+    m_VertexShare = vertices;
+    m_IndexShare = indices;
+}
+
+void CanvasRenderer::Sync()
+{
+    if (m_Canvas == nullptr || m_Dirty == 0)
+        return;
+    GameObject* go = GetGameObjectPtr();
+    if (go && !go->IsActive() && !(m_Dirty & kDirtyForce))
+        return;
+    const uint16_t bits = m_Dirty;
+    bool batchesDirty = false;
+    if (bits & kDirtyIndex)
+        batchesDirty = true;
+    if (bits & kDirtyCull)
+    {
+        UpdateShares();
+        m_State.cull = m_Cull;
+        batchesDirty = true;
+    }
+    if (bits & kDirtyMesh)
+    {
+        UpdateShares();
+        m_State.subMeshCount =
+            m_MeshData ? int32_t(std::min(m_MeshData->subMeshes.size(), size_t(kMaxCanvasMaterials))) : 0;
+        m_State.materialCount = std::min({m_State.subMeshCount, int32_t(m_Materials.size()), kMaxCanvasMaterials});
+        batchesDirty = true;
+    }
+    if (bits & kDirtyLocalBounds)
+    {
+        m_State.localBounds = m_LocalBounds;
+        batchesDirty = true;
+    }
+    if (bits & kDirtyClipping)
+    {
+        m_State.rectClipping = m_RectClipping;
+        m_State.clipRect = m_ClipRect;
+    }
+    if (bits & kDirtyColor)
+    {
+        m_State.color = m_Color;
+        batchesDirty = true;
+    }
+    if (bits & kDirtyAlpha)
+        batchesDirty = true;
+    if (bits & kDirtyMaterials)
+    {
+        const int32_t count = std::min(int32_t(m_Materials.size()), kMaxCanvasMaterials);
+        std::fill(m_State.materials, m_State.materials + kMaxCanvasMaterials, 0);
+        std::copy(m_Materials.begin(), m_Materials.begin() + count, m_State.materials);
+        m_State.materialCount = std::min({m_State.subMeshCount, count, kMaxCanvasMaterials});
+        m_State.mainTexture = m_MainTexture;
+        m_State.alphaTexture = m_AlphaTexture;
+        batchesDirty = true;
+    }
+    if (bits & kDirtyRebuild)
+        batchesDirty = true;
+    if (batchesDirty)
+        m_Canvas->SetDirty(kCanvasBatchesDirty);
+    m_Dirty = 0;
+}
+
+void CanvasRenderer::AwakeAfterLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeAfterLoad(mode);
+    GameObject* go = GetGameObjectPtr();
+    if (go && go->IsActive() && m_Canvas == nullptr)
+    {
+        Canvas* canvas = Canvas::FindCanvasFrom(go->QueryComponent<Transform>());
+        if (canvas)
+        {
+            canvas->SetDirty(kCanvasElementListDirty);
+            SetCanvas(canvas);
+        }
+    }
+}
+
+void CanvasRenderer::CleanupBeforeDestroy()
+{
+    if (m_Canvas)
+        m_Canvas->SetBothDirtyBits();
+    Clear();
+    GetCanvasManager().RemoveDirtyRenderer(this);
+    m_Canvas = nullptr;
+    Super::CleanupBeforeDestroy();
+}
+} // namespace UI

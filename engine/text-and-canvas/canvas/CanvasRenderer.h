@@ -1,0 +1,134 @@
+#pragma once
+// UI::CanvasRenderer: how one UI element hands its mesh, materials, textures,
+// colour and clip rectangle to the canvas that draws it. It draws nothing: it
+// records what changed as dirty bits, asks the canvas manager to sync it
+// before the canvas's next build, and the sync writes the changes into the
+// element's record.
+#include <cstdint>
+
+#include "engine/core/containers/dynamic_array.h"
+#include "engine/core/math/AABB.h"
+#include "engine/core/math/Color.h"
+#include "engine/core/math/Rectf.h"
+#include "engine/objects/ClassIDs.h"
+#include "engine/objects/Component.h"
+#include "engine/objects/persistence/TransferDeclarations.h"
+#include "engine/textures/Texture.h"
+
+class Mesh;
+struct SharedMeshData;
+
+namespace UI
+{
+class Canvas;
+
+enum CanvasRendererDirty : uint16_t
+{
+    kDirtyCanvasBounds = 0x001,
+    kDirtyMatrix = 0x002,
+    kDirtyLocalBounds = 0x004,
+    kDirtyMaterials = 0x008,
+    kDirtyClipping = 0x010,
+    kDirtyMesh = 0x020,
+    kDirtyColor = 0x040,
+    kDirtyAlpha = 0x080,
+    kDirtyIndex = 0x100,
+    kDirtyCull = 0x200,
+    kDirtyForce = 0x400,
+    kDirtyRebuild = 0x800
+};
+
+constexpr int kMaxCanvasMaterials = 8;
+
+// What a sync has written for the element: the part of its element record
+// that the renderer itself owns.
+struct CanvasElementState
+{
+    ColorRGBA color{1, 1, 1, 1};
+    float inheritedAlpha = 1.0f;
+    bool cull = false;
+    bool rectClipping = false;
+    Rectf clipRect{0, 0, 0, 0};
+    MinMaxBounds localBounds;
+    int32_t materialCount = 0;
+    int32_t materials[kMaxCanvasMaterials] = {};
+    TextureID mainTexture{};
+    TextureID alphaTexture{};
+    int32_t subMeshCount = 0;
+};
+
+class CanvasRenderer : public Orvex::Component
+{
+    ORVEX_DECLARE_OBJECT_CLASS(CanvasRenderer, Orvex::Component)
+    ORVEX_DECLARE_TRANSFERS()
+public:
+    static constexpr int32_t kClassID = kClassID_CanvasRenderer;
+    // The stored form is the component part only.
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+
+    CanvasRenderer(MemoryLabel label, ObjectCreationMode mode);
+    ~CanvasRenderer() override;
+
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void CleanupBeforeDestroy() override;
+
+    void SetColor(const ColorRGBA& color);
+    const ColorRGBA& GetColor() const { return m_Color; }
+    void EnableRectClipping(const Rectf& rect);
+    void DisableRectClipping();
+    bool GetRectClipping() const { return m_RectClipping; }
+    const Rectf& GetClipRect() const { return m_ClipRect; }
+    void SetCull(bool cull);
+    bool GetCull() const { return m_Cull; }
+    void SetMaterialCount(int32_t count);
+    int32_t GetMaterialCount() const { return int32_t(m_Materials.size()); }
+    // Instance id 0 is no material; false (with an error) for a bad index.
+    bool SetMaterial(InstanceID material, int32_t index);
+    InstanceID GetMaterial(int32_t index) const;
+    void SetPopMaterialCount(int32_t count);
+    int32_t GetPopMaterialCount() const { return int32_t(m_PopMaterials.size()); }
+    bool SetPopMaterial(InstanceID material, int32_t index);
+    void SetTexture(Texture* texture);
+    void SetAlphaTexture(Texture* texture);
+    void SetMesh(Mesh* mesh);
+    SharedMeshData* GetMeshData() const { return m_MeshData; }
+    const MinMaxBounds& GetLocalBounds() const { return m_LocalBounds; }
+    void SetHasPopInstruction(bool value);
+    bool GetHasPopInstruction() const { return m_HasPopInstruction != 0; }
+    void Clear();
+
+    uint16_t GetDirtyBits() const { return m_Dirty; }
+    // Marks bits and asks the canvas manager for a sync when the canvas is active.
+    void MarkDirty(uint16_t bits);
+    void SetCanvas(Canvas* canvas);
+    Canvas* GetCanvas() const { return m_Canvas; }
+    // Applies the pending bits to the element state and clears them.
+    void Sync();
+    const CanvasElementState& GetElementState() const { return m_State; }
+    int32_t GetVertexShare() const { return m_VertexShare; }
+    int32_t GetIndexShare() const { return m_IndexShare; }
+
+private:
+    void UpdateShares();
+    void DropMesh();
+
+    ColorRGBA m_Color{1, 1, 1, 1};
+    SharedMeshData* m_MeshData = nullptr;
+    MinMaxBounds m_LocalBounds;
+    dynamic_array<int32_t> m_Materials = dynamic_array<int32_t>(kMemCanvas);
+    dynamic_array<int32_t> m_PopMaterials = dynamic_array<int32_t>(kMemCanvas);
+    TextureID m_MainTexture{};
+    TextureID m_AlphaTexture{};
+    float m_TexelSize[4] = {0, 0, 0, 0};
+    bool m_AlphaOnlyTexture = false;
+    uint16_t m_Dirty = 0;
+    bool m_Cull = false;
+    bool m_RectClipping = false;
+    Rectf m_ClipRect{0, 0, 0, 0};
+    int32_t m_HasPopInstruction = 0;
+    Canvas* m_Canvas = nullptr;
+    int32_t m_VertexShare = 0;
+    int32_t m_IndexShare = 0;
+    CanvasElementState m_State;
+};
+} // namespace UI

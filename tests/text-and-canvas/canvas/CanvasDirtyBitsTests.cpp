@@ -1,0 +1,258 @@
+// Canvas changes are recorded as dirty bits: the renderer's setters mark the
+// bits of their change and queue the renderer for its canvas; nothing is
+// applied until the canvas's update, which then rebuilds once.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "engine/meshes/Mesh.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/ObjectDestruction.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/text-and-canvas/canvas/Canvas.h"
+#include "engine/text-and-canvas/canvas/CanvasRenderer.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/SerializeTestUtil.h"
+
+namespace
+{
+class CanvasDirtyBits : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GameObject* root = CreateGameObject("canvas", "Transform", nullptr);
+        m_Objects.push_back(root);
+        m_Canvas = static_cast<UI::Canvas*>(AddComponent(*root, &UI::Canvas::s_TypeRecord, nullptr, nullptr));
+        GameObject* element = CreateGameObject("element", "Transform", nullptr);
+        m_Objects.push_back(element);
+        element->GetTransformPtr()->SetParent(root->GetTransformPtr());
+        m_Renderer = static_cast<UI::CanvasRenderer*>(
+            AddComponent(*element, &UI::CanvasRenderer::s_TypeRecord, nullptr, nullptr));
+        ASSERT_NE(m_Renderer, nullptr);
+        m_Renderer->SetCanvas(m_Canvas);
+        Settle();
+    }
+    void TearDown() override
+    {
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            DestroyObjectWithChecks(*it);
+    }
+    // One frame's update: everything pending is applied.
+    void Settle()
+    {
+        m_Canvas->UpdateCanvas();
+        ASSERT_EQ(m_Renderer->GetDirtyBits(), 0);
+        ASSERT_EQ(m_Canvas->GetFlags(), 0);
+    }
+    UI::Canvas* m_Canvas = nullptr;
+    UI::CanvasRenderer* m_Renderer = nullptr;
+    std::vector<GameObject*> m_Objects;
+};
+
+TEST_F(CanvasDirtyBits, EachSetterMarksItsBitsAndQueuesTheRenderer)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(UI::CanvasRenderer&)> change;
+        uint16_t bits;
+    };
+    const Case cases[] = {
+        {"colour",
+         [](UI::CanvasRenderer& r) {
+             r.SetColor({1, 0, 0, 1});
+         },
+         0x840},
+        {"clip on",
+         [](UI::CanvasRenderer& r) {
+             r.EnableRectClipping({1, 2, 3, 4});
+         },
+         0x810},
+        {"cull", [](UI::CanvasRenderer& r) { r.SetCull(true); }, 0xa00},
+        {"material count", [](UI::CanvasRenderer& r) { r.SetMaterialCount(2); }, 0x808},
+        {"pop material count", [](UI::CanvasRenderer& r) { r.SetPopMaterialCount(1); }, 0x808},
+        {"mesh", [](UI::CanvasRenderer& r) { r.SetMesh(nullptr); }, 0x825},
+    };
+    for (const Case& c : cases)
+    {
+        c.change(*m_Renderer);
+        EXPECT_EQ(m_Renderer->GetDirtyBits(), c.bits) << c.name;
+        EXPECT_TRUE(UI::GetCanvasManager().IsDirty(m_Canvas, m_Renderer)) << c.name;
+        Settle();
+    }
+}
+
+TEST_F(CanvasDirtyBits, SettersRecordAndOnlyTheUpdateAppliesThemOnce)
+{
+    int rebuilds = 0;
+    static int* s_Rebuilds;
+    s_Rebuilds = &rebuilds;
+    UI::Canvas::s_RebuildHook = [](UI::Canvas&) { ++*s_Rebuilds; };
+
+    m_Renderer->SetColor({0.25f, 0.5f, 0.75f, 1.0f});
+    m_Renderer->EnableRectClipping({10, 20, 30, 40});
+    m_Renderer->SetCull(true);
+    m_Renderer->SetMaterialCount(3);
+    // Nothing is applied yet: the element state is still the initial one.
+    EXPECT_EQ(rebuilds, 0);
+    EXPECT_EQ(m_Renderer->GetElementState().color, ColorRGBA(1, 1, 1, 1));
+    EXPECT_FALSE(m_Renderer->GetElementState().rectClipping);
+    EXPECT_FALSE(m_Renderer->GetElementState().cull);
+    EXPECT_EQ(m_Canvas->GetFlags(), 0);
+
+    m_Canvas->UpdateCanvas();
+    EXPECT_EQ(rebuilds, 1);
+    EXPECT_EQ(m_Renderer->GetElementState().color, ColorRGBA(0.25f, 0.5f, 0.75f, 1.0f));
+    EXPECT_TRUE(m_Renderer->GetElementState().rectClipping);
+    EXPECT_EQ(m_Renderer->GetElementState().clipRect, Rectf(10, 20, 30, 40));
+    EXPECT_TRUE(m_Renderer->GetElementState().cull);
+    EXPECT_EQ(m_Renderer->GetDirtyBits(), 0);
+    EXPECT_FALSE(UI::GetCanvasManager().IsDirty(m_Canvas, m_Renderer));
+
+    // A frame without changes rebuilds nothing.
+    m_Canvas->UpdateCanvas();
+    EXPECT_EQ(rebuilds, 1);
+    UI::Canvas::s_RebuildHook = nullptr;
+}
+
+TEST_F(CanvasDirtyBits, UnchangedValuesMarkOnlyWhereTheRendererSaysSo)
+{
+    // The colour marks even when unchanged.
+    m_Renderer->SetColor({1, 1, 1, 1});
+    EXPECT_EQ(m_Renderer->GetDirtyBits(), 0x840);
+    Settle();
+    // Clipping on with the same rectangle twice marks once.
+    m_Renderer->EnableRectClipping({0, 0, 5, 5});
+    Settle();
+    m_Renderer->EnableRectClipping({0, 0, 5, 5});
+    EXPECT_EQ(m_Renderer->GetDirtyBits(), 0);
+    // Off when already off marks nothing; cull unchanged marks nothing.
+    m_Renderer->DisableRectClipping();
+    Settle();
+    m_Renderer->DisableRectClipping();
+    m_Renderer->SetCull(false);
+    m_Renderer->SetMaterialCount(0);
+    EXPECT_EQ(m_Renderer->GetDirtyBits(), 0);
+    EXPECT_FALSE(UI::GetCanvasManager().IsDirty(m_Canvas, m_Renderer));
+}
+
+TEST_F(CanvasDirtyBits, MaterialIndexOutsideTheListIsReportedAndChangesNothing)
+{
+    m_Renderer->SetMaterialCount(2);
+    Settle();
+    LogCapture log;
+    struct Case
+    {
+        int32_t index;
+        bool accepted;
+    };
+    const Case cases[] = {{-1, false}, {2, false}, {1, true}, {0, true}};
+    for (const Case& c : cases)
+    {
+        log.messages.clear();
+        EXPECT_EQ(m_Renderer->SetMaterial(77, c.index), c.accepted) << c.index;
+        if (c.accepted)
+        {
+            EXPECT_TRUE(log.messages.empty());
+            EXPECT_EQ(m_Renderer->GetMaterial(c.index), 77);
+            EXPECT_EQ(m_Renderer->GetDirtyBits(), 0x808);
+        }
+        else
+        {
+            ASSERT_EQ(log.messages.size(), 1u) << c.index;
+            EXPECT_EQ(log.messages[0], "Failed setting material. Index is out of bounds.");
+            EXPECT_EQ(m_Renderer->GetDirtyBits(), 0);
+        }
+        Settle();
+    }
+    // The same material again changes nothing.
+    m_Renderer->SetMaterial(77, 0);
+    EXPECT_EQ(m_Renderer->GetDirtyBits(), 0);
+    log.messages.clear();
+    EXPECT_FALSE(m_Renderer->SetPopMaterial(5, 0));
+    EXPECT_EQ(log.messages.size(), 1u);
+}
+
+TEST_F(CanvasDirtyBits, ChangesWithoutAnActiveCanvasWaitAsBits)
+{
+    m_Canvas->GetGameObject().Deactivate();
+    m_Renderer->SetColor({0, 1, 0, 1});
+    EXPECT_EQ(m_Renderer->GetDirtyBits(), 0x840);
+    EXPECT_FALSE(UI::GetCanvasManager().IsDirty(m_Canvas, m_Renderer));
+    m_Canvas->GetGameObject().Activate();
+    // The next mark while the canvas is active queues the renderer with all its bits.
+    m_Renderer->SetCull(true);
+    EXPECT_EQ(m_Renderer->GetDirtyBits(), 0xa40 | 0x800);
+    EXPECT_TRUE(UI::GetCanvasManager().IsDirty(m_Canvas, m_Renderer));
+    m_Canvas->UpdateCanvas();
+    EXPECT_EQ(m_Renderer->GetElementState().color, ColorRGBA(0, 1, 0, 1));
+}
+
+TEST_F(CanvasDirtyBits, CanvasSettingChangesSetBothDirtyBits)
+{
+    m_Canvas->SetSortingBucketNormalizedSize(0.5f);
+    EXPECT_EQ(m_Canvas->GetFlags(), UI::kCanvasBatchesDirty | UI::kCanvasElementListDirty);
+    Settle();
+    m_Canvas->SetAdditionalShaderChannels(8);
+    EXPECT_EQ(m_Canvas->GetFlags(), UI::kCanvasBatchesDirty | UI::kCanvasElementListDirty);
+    Settle();
+    m_Canvas->ReleaseGPUData();
+    EXPECT_EQ(m_Canvas->GetFlags(), UI::kCanvasBatchesDirty | UI::kCanvasElementListDirty);
+}
+} // namespace
+
+namespace
+{
+// Element meshes: nine one-triangle sub-meshes over three vertices.
+ObjectPtr<Mesh> MakeNineSubMeshMesh()
+{
+    ObjectPtr<Mesh> mesh = MakeObject<Mesh>();
+    mesh->SetName("Badge");
+    const Vector3f vertices[3] = {{0, 0, 0}, {2, 0, 0}, {0, 4, 1}};
+    mesh->SetVertices(vertices, 3);
+    mesh->SetSubMeshCount(9);
+    const uint32_t triangle[3] = {0, 1, 2};
+    for (uint32_t i = 0; i < 9; ++i)
+        mesh->SetIndices(triangle, 3, i, kPrimitiveTriangles);
+    return mesh;
+}
+
+TEST_F(CanvasDirtyBits, MeshSharesFollowCullAndPopAndExtraSubMeshesAreReported)
+{
+    ObjectPtr<Mesh> mesh = MakeNineSubMeshMesh();
+    LogCapture log;
+    m_Renderer->SetMesh(mesh.get());
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages[0], "Mesh 'Badge' has more than the 8 submeshes. Extra submeshes will be ignored.");
+    EXPECT_EQ(m_Renderer->GetDirtyBits(), 0x825);
+    // Bounds: centre plus and minus extent of the three vertices.
+    EXPECT_EQ(m_Renderer->GetLocalBounds().m_Min, Vector3f(0, 0, 0));
+    EXPECT_EQ(m_Renderer->GetLocalBounds().m_Max, Vector3f(2, 4, 1));
+    m_Canvas->UpdateCanvas();
+    // Eight sub-meshes of three vertices and three indices each; the ninth is ignored.
+    EXPECT_EQ(m_Renderer->GetVertexShare(), 24);
+    EXPECT_EQ(m_Renderer->GetIndexShare(), 24);
+    EXPECT_EQ(m_Renderer->GetElementState().subMeshCount, 8);
+
+    m_Renderer->SetCull(true);
+    m_Canvas->UpdateCanvas();
+    EXPECT_EQ(m_Renderer->GetVertexShare(), 0);
+    EXPECT_EQ(m_Renderer->GetIndexShare(), 0);
+
+    // A pop instruction doubles the shares once the renderer is drawn again.
+    m_Renderer->SetHasPopInstruction(true);
+    EXPECT_NE(m_Canvas->GetFlags() & UI::kCanvasElementListDirty, 0);
+    m_Renderer->SetCull(false);
+    m_Canvas->UpdateCanvas();
+    EXPECT_EQ(m_Renderer->GetVertexShare(), 48);
+    EXPECT_EQ(m_Renderer->GetIndexShare(), 48);
+
+    // Clear drops the mesh and marks what it resets.
+    m_Renderer->Clear();
+    EXPECT_EQ(m_Renderer->GetMeshData(), nullptr);
+    m_Canvas->UpdateCanvas();
+    EXPECT_EQ(m_Renderer->GetVertexShare(), 0);
+}
+} // namespace

@@ -1,0 +1,27 @@
+// The canvas suite's environment: the object model's classes and both canvas
+// classes registered, so tests can build game objects with canvases.
+#include <gtest/gtest.h>
+
+#include "engine/core/registration/GlobalCallbacks.h"
+#include "engine/objects/MessageDispatcher.h"
+#include "engine/objects/TypeRegistry.h"
+#include "engine/text-and-canvas/canvas/Canvas.h"
+
+namespace
+{
+class CanvasEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        RegisterAllNativeClasses();
+        UI::RegisterCanvasClasses();
+        TypeRegistry::BuildRuntimeTypeIndices();
+        TypeRegistry::InitializeAllClasses();
+        MessageDispatcher::Initialize();
+        MessageDispatcher::BuildHandlerTables();
+    }
+    void TearDown() override { TypeRegistry::CleanupAllClasses(); }
+};
+[[maybe_unused]] testing::Environment* const s_Env = testing::AddGlobalTestEnvironment(new CanvasEnvironment);
+} // namespace
