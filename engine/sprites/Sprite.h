@@ -81,6 +81,8 @@ public:
     void AddAtlasTag(const char* tag);
     InstanceID GetAtlasID() const { return m_SpriteAtlas.GetInstanceID(); }
     void SetAtlas(InstanceID atlas);
+    // Stores the reference only (data tools writing a sprite packed into a known atlas).
+    void SetAtlasReference(InstanceID atlas) { m_SpriteAtlas = PPtr<SpriteAtlas>(atlas); }
 
     AABB GetBounds(const Vector2f& position = Vector2f(0, 0), bool flipX = false, bool flipY = false) const;
     Vector4f GetPadding() const;

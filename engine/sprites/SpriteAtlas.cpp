@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Nova/ManagedCall.h"
+#include "Runtime/Nova/classes/ModuleClassHandleTables.h"
 #include "engine/core/hash/SpookyHash.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/registration/FrameStepTable.h"
@@ -152,12 +153,11 @@ void SortUnique(dynamic_array<InstanceID>& ids)
 // Asks the scripts' atlasRequested event for the tag's atlas.
 bool RequestAtlasFromScripts(const CoreString& tag, CoreString& exceptionMessage)
 {
-    static ScriptingMethodPtr s_Method =
-        ManagedCall::InAssembly("OrvexEngine.CoreModule.dll", "OrvexEngine.U2D", "SpriteAtlasManager", "RequestAtlas")
-            .GetMethod();
-    if (!s_Method)
+    // Resolved once with the core module's class handles.
+    ScriptingMethodPtr method = GetCoreModuleClassHandles().spriteAtlasManager_RequestAtlas;
+    if (!method)
         return false;
-    ManagedCall call(s_Method);
+    ManagedCall call(method);
     call.SetLogExceptions(false);
     call.AddString(tag.c_str());
     ScriptingExceptionPtr exception = nullptr;
