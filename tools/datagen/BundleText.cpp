@@ -21,6 +21,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/serialize/SerializedFile.h"
+#include "engine/shaders/Shader.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/images/ImageConversion.h"
 #include "engine/textures/images/ImageRecords.h"
@@ -97,8 +98,10 @@ struct Description
     std::vector<const JsonNode*> scenes;
     std::vector<const JsonNode*> resources; // each {"path", "gameObject"}
     std::vector<const JsonNode*> shaders;   // each {"source", "builtin"?}
-    std::string folder;                     // the description's folder
-    std::string managerError;               // the first failure of a manager's fields
+    // Pictures of the engine's own resource file: each {"name", "art", "builtin"}.
+    std::vector<const JsonNode*> builtinTextures;
+    std::string folder;       // the description's folder
+    std::string managerError; // the first failure of a manager's fields
 };
 
 bool CheckGameObject(const JsonNode& go, const Description& d, std::string& error, int depth)
@@ -106,8 +109,11 @@ bool CheckGameObject(const JsonNode& go, const Description& d, std::string& erro
     if (depth > 100)
         return error = At(go) + "game objects nest too deeply", false;
     if (!Expect(&go, JsonNode::Kind::Object, "a game object", error) ||
-        !OnlyKeys(go, {"name", "position", "active", "components", "children"}, "a game object", error))
+        !OnlyKeys(go, {"name", "position", "layer", "active", "components", "children"}, "a game object", error))
         return false;
+    if (const JsonNode* layer = go.Find("layer"); layer && (layer->kind != JsonNode::Kind::Number || !layer->integral ||
+                                                            layer->integer < 0 || layer->integer > 31))
+        return error = At(*layer) + "\"layer\" is a whole number from 0 to 31", false;
     const JsonNode* name = go.Find("name");
     if (name == nullptr)
         return error = At(go) + "a game object needs a \"name\"", false;
@@ -357,6 +363,7 @@ struct SceneBuilder
     std::vector<std::pair<std::string, GameObject*>> named; // every game object of the scene, by name
     std::vector<std::pair<std::string, Object*>> assets;    // the scene's assets, by name
     std::vector<std::string> leftOut;                       // described assets this program cannot make
+    const std::vector<Shader*>* shaders = nullptr;          // the bundle's shaders, found by their own name
 
     bool Resolve(const JsonNode& v, const char* referenceType, InstanceID& out, std::string& why)
     {
@@ -376,6 +383,16 @@ struct SceneBuilder
                 }
             return why = "this scene has no asset \"" + assetName + "\"", false;
         }
+        if (v.kind == JsonNode::Kind::Object && v.Find("shader") && v.Find("shader")->kind == JsonNode::Kind::String)
+        {
+            const std::string& shaderName = v.Find("shader")->text;
+            if (wanted != "Shader")
+                return why = "a {\"shader\": name} reference stands for a Shader, not a " + wanted, false;
+            for (Shader* shader : shaders ? *shaders : std::vector<Shader*>())
+                if (shaderName == shader->GetName())
+                    return out = shader->GetInstanceID(), true;
+            return why = "the bundle has no shader \"" + shaderName + "\"", false;
+        }
         if (v.kind == JsonNode::Kind::String)
             goName = v.text;
         else if (v.kind == JsonNode::Kind::Object && v.Find("gameObject") &&
@@ -386,8 +403,8 @@ struct SceneBuilder
                 wanted = c->text;
         }
         else
-            return why = "a reference is a game object's name, {\"gameObject\": name, \"component\": class} or "
-                         "{\"asset\": name}",
+            return why = "a reference is a game object's name, {\"gameObject\": name, \"component\": class}, "
+                         "{\"asset\": name} or {\"shader\": name}",
                    false;
         GameObject* go = nullptr;
         for (const auto& [name, object] : named)
@@ -433,6 +450,8 @@ struct SceneBuilder
         if (const JsonNode* p = node.Find("position"))
             transform->SetLocalPosition(
                 Vector3f(float(p->items[0].number), float(p->items[1].number), float(p->items[2].number)));
+        if (const JsonNode* layer = node.Find("layer"))
+            go->SetLayer(int(layer->integer));
         named.emplace_back(node.Find("name")->text, go);
         made.emplace_back(&node, go);
         if (const JsonNode* children = node.Find("children"))
@@ -676,11 +695,39 @@ bool MakeScripts(DataBuilder& builder, const Description& d, std::vector<std::st
     return true;
 }
 
+// The engine's own pictures (its splash logo) into its resource file at their
+// local ids: drawn by the art generator, written as PNG and decoded back into
+// RGBA32 as the game's own image files are.
+bool MakeBuiltinTextures(DataBuilder& builder, const Description& d, std::string& error)
+{
+    for (const JsonNode* entry : d.builtinTextures)
+    {
+        DataFile* file = builder.FindFile(kBuiltinResourcesFileName);
+        Texture2D* texture = file ? file->Create<Texture2D>(entry->Find("builtin")->integer) : nullptr;
+        artgen::Picture picture;
+        std::vector<uint8_t> png;
+        if (!texture || !artgen::DrawPicture(entry->Find("art")->text, picture) ||
+            !artgen::EncodePicturePNG(picture, png))
+            return error = At(*entry) + "cannot store the builtin texture", false;
+        texture->SetName(entry->Find("name")->text.c_str());
+        ImageDecoder* decoder = CreateImageDecoder(png.data(), png.size());
+        bool ok =
+            decoder && !decoder->Failed() &&
+            texture->InitTexture(decoder->GetWidth(), decoder->GetHeight(), kTexFormatRGBA32, kTextureInitNoFill, 1, 1);
+        ImageReference pixels;
+        ok = ok && texture->GetImageReference(pixels, 0, 0) &&
+             decoder->Decode(pixels.GetImageData(), pixels.GetRowBytes(), true, kTexFormatRGBA32);
+        DestroyImageDecoder(decoder);
+        if (!ok)
+            return error = At(*entry) + "cannot decode the builtin texture's picture", false;
+    }
+    return true;
+}
+
 // Shaders from their sources: builtin ones into the engine's resource file
 // at their local ids, the others with the global managers' assets.
-bool MakeShaders(DataBuilder& builder, const Description& d, std::string& error)
+bool MakeShaders(DataBuilder& builder, const Description& d, std::vector<Shader*>& madeShaders, std::string& error)
 {
-    std::vector<Shader*> madeShaders;
     for (const JsonNode* shader : d.shaders)
     {
         const JsonNode* builtin = shader->Find("builtin");
@@ -797,11 +844,13 @@ bool Describe(const std::shared_ptr<Description>& d, DataBuilder& builder, std::
     }
     if (!MakeScripts(builder, *d, waiting, error))
         return false;
-    if (!MakeShaders(builder, *d, error))
+    std::vector<Shader*> shaders;
+    if (!MakeShaders(builder, *d, shaders, error) || !MakeBuiltinTextures(builder, *d, error))
         return false;
     for (size_t i = 0; i < d->scenes.size(); ++i)
     {
-        SceneBuilder scene{builder, *builder.FindFile("level" + std::to_string(i)), *d, waiting, error, {}, {}, {}};
+        SceneBuilder scene{builder, *builder.FindFile("level" + std::to_string(i)), *d, waiting, error, {}, {}, {},
+                           &shaders};
         std::vector<std::pair<const JsonNode*, GameObject*>> made;
         if (!scene.Assets(d->scenes[i]->Find("assets"),
                           *builder.FindFile("sharedassets" + std::to_string(i) + ".assets")))
@@ -843,7 +892,7 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
     if (!Expect(&root, JsonNode::Kind::Object, "the description", why) ||
         !OnlyKeys(root,
                   {"infoPlist", "bootConfig", "typeTrees", "managers", "scripts", "scenes", "resources", "dataFiles",
-                   "shaders"},
+                   "shaders", "builtinTextures"},
                   "the description", why))
         return fail(why);
     const std::string folder = std::filesystem::path(path).parent_path().string();
@@ -948,6 +997,29 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
         }
     }
 
+    if (const JsonNode* textures = root.Find("builtinTextures"))
+    {
+        if (!Expect(textures, JsonNode::Kind::Array, "\"builtinTextures\"", why))
+            return fail(why);
+        for (const JsonNode& texture : textures->items)
+        {
+            if (!Expect(&texture, JsonNode::Kind::Object, "a builtin texture", why) ||
+                !OnlyKeys(texture, {"name", "art", "builtin"}, "a builtin texture", why) ||
+                !Expect(texture.Find("name"), JsonNode::Kind::String, "\"name\"", why) ||
+                !Expect(texture.Find("art"), JsonNode::Kind::String, "\"art\"", why) ||
+                !Expect(texture.Find("builtin"), JsonNode::Kind::Number, "\"builtin\"", why))
+                return fail(why);
+            const JsonNode* id = texture.Find("builtin");
+            if (!texture.Find("name") || !texture.Find("art") || !id || !id->integral || id->integer <= 0)
+                return fail(At(texture) + "a builtin texture needs its \"name\", \"art\" and positive \"builtin\" id");
+            artgen::Picture picture;
+            if (!artgen::DrawPicture(texture.Find("art")->text, picture))
+                return fail(At(*texture.Find("art")) + "the art generator draws no picture named \"" +
+                            texture.Find("art")->text + "\"");
+            d->builtinTextures.push_back(&texture);
+        }
+    }
+
     if (const JsonNode* resources = root.Find("resources"))
     {
         if (!Expect(resources, JsonNode::Kind::Array, "\"resources\"", why))
@@ -1043,7 +1115,7 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
         out.extraFiles.push_back("sharedassets" + std::to_string(i) + ".assets");
     }
     // The engine's own resources: the player maps its builtin resource file here.
-    if (builtinShaders)
+    if (builtinShaders || !d->builtinTextures.empty())
         out.extraFiles.push_back(kBuiltinResourcesFileName);
     out.describe = [d, path](DataBuilder& builder, std::vector<std::string>& waiting, std::string& e)
     {
