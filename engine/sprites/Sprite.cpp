@@ -107,9 +107,13 @@ int Sprite::GetUserCount() const
 
 void Sprite::CleanupBeforeDestroy()
 {
-    // A user may unlink itself (or others) while told; walk from the head each time.
-    for (SpriteUserNode* n = m_Users.next; n != &m_Users; n = n->next)
+    // A user may unlink itself while told: take the next node first.
+    for (SpriteUserNode* n = m_Users.next; n != &m_Users;)
+    {
+        SpriteUserNode* next = n->next;
         n->user->OnSpriteDestroyed();
+        n = next;
+    }
     for (SpriteUserNode* n = m_Users.next; n != &m_Users;)
     {
         SpriteUserNode* next = n->next;
@@ -243,8 +247,12 @@ void Sprite::SetAtlas(InstanceID atlas)
 {
     m_SpriteAtlas = PPtr<SpriteAtlas>(atlas);
     BindToAtlas(true);
-    for (SpriteUserNode* n = m_Users.next; n != &m_Users; n = n->next)
+    for (SpriteUserNode* n = m_Users.next; n != &m_Users;)
+    {
+        SpriteUserNode* next = n->next;
         n->user->OnSpriteChanged();
+        n = next;
+    }
 }
 
 // ---- 5. bounds and texture-coordinate queries

@@ -216,8 +216,14 @@ struct RecordingUser : SpriteUser
 {
     std::vector<std::string>* log;
     std::string name;
+    Sprite* unlinkFrom = nullptr; // unlinks itself when told of the destruction
     RecordingUser(std::vector<std::string>* l, std::string n) : log(l), name(std::move(n)) {}
-    void OnSpriteDestroyed() override { log->push_back(name + " destroyed"); }
+    void OnSpriteDestroyed() override
+    {
+        log->push_back(name + " destroyed");
+        if (unlinkFrom)
+            unlinkFrom->RemoveUser(*this);
+    }
     void OnSpriteChanged() override { log->push_back(name + " changed"); }
     void ReattachToSprite() override {}
 };
@@ -235,6 +241,7 @@ TEST(SpriteAsset, UsersAreToldInOrderAndUnlinkedOnDestroy)
     sprite->AddUser(a); // moves to the end, never twice
     EXPECT_EQ(sprite->GetUserCount(), 2);
     sprite->SetAtlas(0);
+    b.unlinkFrom = sprite.get();
     sprite.reset();
     EXPECT_EQ(log, (std::vector<std::string>{"b changed", "a changed", "b destroyed", "a destroyed"}));
     EXPECT_FALSE(a.m_SpriteUserNode.IsLinked());
