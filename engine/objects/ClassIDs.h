@@ -112,6 +112,8 @@ enum ClassIDType : int32_t
     kClassID_FrictionJoint2D = 410,
     kClassID_RopeJoint2D = 411,
     kClassID_MotorJoint2D = 412,
+    // The sprite atlas: ours, chosen clear of every id the system gives.
+    kClassID_SpriteAtlas = 420,
 
     // Ids 240, 241, 243, 245, 272, 273, 319, 1011, 1012, 1046 and 1052 to
     // 1055 belong to classes that were merged or replaced: a serialized file

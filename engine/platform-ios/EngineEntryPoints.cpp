@@ -56,6 +56,7 @@
 #include "engine/player/startup/PlayerShutdown.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/player/time/TimeManager.h"
+#include "engine/sprites/SpritesModule.h"
 #include "engine/textures/TexturesModule.h"
 #include "platform/core/ExitProcess.h"
 #include "platform/darwin/Clock.h"
@@ -228,6 +229,7 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     RegisterPhysics2DModuleWithPlayer();
     RegisterShaderModuleWithPlayer();
     RegisterMeshesModule();
+    RegisterSpritesModule();
     RegisterCameraModuleWithPlayer();
     InstallShellWebConnections();
     RegisterWebModuleWithPlayer();

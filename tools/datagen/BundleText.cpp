@@ -31,6 +31,7 @@
 #include "tools/datagen/AnimationAssets.h"
 #include "tools/datagen/JsonText.h"
 #include "tools/datagen/MeshShapes.h"
+#include "tools/datagen/SpriteAssets.h"
 #include "tools/datagen/StoredFields.h"
 
 // Sections: 1. reading the text  2. building the content  3. writing whole bundles
@@ -172,7 +173,9 @@ bool CheckAssets(const JsonNode* assets, const Description& d, std::string& erro
     for (const JsonNode& a : assets->items)
     {
         if (!Expect(&a, JsonNode::Kind::Object, "an asset", error) ||
-            !OnlyKeys(a, {"class", "script", "name", "fields", "art", "shape", "loopTime", "controller", "fontFile"},
+            !OnlyKeys(a,
+                      {"class", "script", "name", "fields", "art", "shape", "loopTime", "controller", "fontFile",
+                       "sprite", "atlas"},
                       "an asset", error))
             return false;
         if (!Expect(a.Find("shape"), JsonNode::Kind::Object, "\"shape\"", error))
@@ -578,7 +581,8 @@ struct SceneBuilder
             if (const JsonNode* art = a.Find("art"))
                 if (!TextureFromArt(*static_cast<Texture2D*>(object), *art))
                     return false;
-            if (!Fields(*object, a.Find("fields")) || !FinishAnimationAsset(*object, a, FindAsset(), error))
+            if (!Fields(*object, a.Find("fields")) || !FinishAnimationAsset(*object, a, FindAsset(), error) ||
+                !FinishSpriteAsset(*object, a, FindAsset(), error))
                 return false;
             if (const JsonNode* shape = a.Find("shape"); shape && !Shape(*object, *shape))
                 return false;

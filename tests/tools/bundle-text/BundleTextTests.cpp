@@ -557,3 +557,43 @@ TEST_F(BundleTextTest, MeshShapesAreWrittenPlainAndCompressed)
         "assets": [{"class": "Mesh", "name": "M", "shape": {"kind": "torus"}}]}]})"),
                     "unknown mesh shape \"torus\""));
 }
+
+TEST_F(BundleTextTest, SpritesAreCutFromDescribedArtAndPackedIntoAtlases)
+{
+    const std::string head = R"({"infoPlist": "Info.plist", "bootConfig": "boot.config", "scenes": [{"path": "S",
+"assets": [
+{"class": "Texture2D", "name": "Panel", "art": "panel"},
+)";
+    ASSERT_EQ(Make(head + R"({"class": "Sprite", "name": "P", "sprite": {"texture": "Panel", "pixelsPerUnit": 48,
+ "border": [12, 12, 12, 12], "rect": [0, 0, 48, 24], "atlasTags": ["ui"], "key": 7}},
+{"class": "SpriteAtlas", "name": "A", "atlas": {"tag": "ui", "sprites": ["P"]}}]}]})"),
+              "");
+    const std::string assets = Dump("sharedassets0.assets");
+    // 48 x 24 texels at 48 per unit, centred: uvTransform offsets 24 and 12.
+    EXPECT_TRUE(Has(assets, "\"m_Border\": {\"x\": 12, \"y\": 12, \"z\": 12, \"w\": 12}")) << assets;
+    EXPECT_TRUE(Has(assets, "\"uvTransform\": {\"x\": 48, \"y\": 24, \"z\": 48, \"w\": 12}")) << assets;
+    EXPECT_TRUE(Has(assets, "\"m_AtlasTags\": [\"ui\"]"));
+    EXPECT_TRUE(Has(assets, "\"m_Tag\": \"ui\""));
+    // The atlas entry: packed and rectangle-packed, at the sprite's place in the page.
+    EXPECT_TRUE(Has(assets, "\"atlasRectOffset\": {\"x\": 0, \"y\": 0}"));
+    EXPECT_TRUE(Has(assets, "\"settingsRaw\": 3}")) << assets;
+
+    struct Case
+    {
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {head + R"({"class": "Sprite", "name": "P", "sprite": {"texture": "Nope"}}]}]})",
+         "line 4: a sprite names a \"texture\" described before it"},
+        {head + R"({"class": "Sprite", "name": "P", "sprite": {"texture": "Panel", "rect": [40, 0, 16, 16]}}]}]})",
+         "line 4: a sprite's \"rect\" lies outside its texture"},
+        {head + R"({"class": "Sprite", "name": "P", "sprite": {"texture": "Panel", "pixelsPerUnit": 0}}]}]})",
+         "line 4: a sprite's \"pixelsPerUnit\" must be above 0"},
+        {head + R"({"class": "SpriteAtlas", "name": "A", "atlas": {"tag": "ui", "sprites": ["Panel"]}}]}]})",
+         "line 4: an atlas packs sprites described before it"},
+        {head + R"({"class": "Mesh", "name": "M", "sprite": {"texture": "Panel"}}]}]})",
+         "only a Sprite takes \"sprite\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_NE(Make(c.text).find(c.message), std::string::npos) << c.message << "\n" << Make(c.text);
+}
