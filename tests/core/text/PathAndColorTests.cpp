@@ -141,7 +141,7 @@ TEST(HtmlColor, NamesAndHexForms)
     {
         ColorRGBA32 color{1, 2, 3, 4};
         EXPECT_EQ(ParseHtmlColor(c.text, color), c.ok) << c.text;
-        EXPECT_EQ(color.ToHex(), c.rgba) << c.text;
+        EXPECT_EQ(ColorToHex(color), c.rgba) << c.text;
     }
 }
 
