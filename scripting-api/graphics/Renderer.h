@@ -1,0 +1,32 @@
+#pragma once
+// OrvexEngine.Renderer: thin property access to a renderer's materials,
+// property block, bounds and sorting.
+
+#include <cstdint>
+
+#include "core/math/MathTypes.h"
+#include "core/objects/Component.h"
+#include "graphics/Material.h"
+
+namespace OrvexEngine
+{
+class Renderer : public Component
+{
+    ZALTRO_DECLARE(Renderer)
+public:
+    void ctor() {}
+    void set_enabled(bool value);
+    // The renderer's own instance of its first material.
+    Ref<Material> get_material();
+    void set_material(Ref<Material> value);
+    Ref<zaltro::Array<Ref<Material>>> get_materials();
+    Bounds get_bounds();
+    void SetPropertyBlock(Ref<MaterialPropertyBlock> properties);
+    void GetPropertyBlock(Ref<MaterialPropertyBlock> dest);
+    void set_sortingLayerName(Ref<System::String> value);
+    int32_t get_sortingLayerID();
+    void set_sortingLayerID(int32_t value);
+    int32_t get_sortingOrder();
+    void set_sortingOrder(int32_t value);
+};
+} // namespace OrvexEngine
