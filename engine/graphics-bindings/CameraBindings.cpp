@@ -193,6 +193,11 @@ ScriptingObjectPtr Camera_RaycastTry2D(ScriptingObjectPtr self, const Ray* ray, 
     GameObject* go = physics->GetHitGameObject(hit);
     return go ? GetOrCreateScriptingWrapper(go) : nullptr;
 }
+// The phone has no cursor to lock or confine: the lock mode is always none.
+int32_t Cursor_get_lockState()
+{
+    return 0;
+}
 } // namespace
 
 void RegisterCameraInternalCalls()
@@ -228,6 +233,7 @@ void RegisterCameraInternalCalls()
     CAMERA_CALL("INTERNAL_CALL_RaycastTry", Camera_RaycastTry);
     CAMERA_CALL("INTERNAL_CALL_RaycastTry2D", Camera_RaycastTry2D);
 #undef CAMERA_CALL
+    RegisterInternalCall("OrvexEngine.Cursor::get_lockState", Fn(&Cursor_get_lockState));
 }
 
 void RegisterGraphicsInternalCalls()
