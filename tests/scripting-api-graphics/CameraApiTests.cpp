@@ -65,8 +65,15 @@ public:
 ZALTRO_CLASS_NAMED(GraphicsApiTests::CameraDriver, "GraphicsApiTests", "CameraDriver", "GraphicsApiTests.dll",
                    zaltro::TypeAttr::Public)
 {
+    using GraphicsApiTests::CameraDriver;
     c.Base<OrvexEngine::NovaBehaviour>();
-    c.Method<&GraphicsApiTests::CameraDriver::Drive>("Drive");
+    c.Field("worldAtScreen", &CameraDriver::worldAtScreen);
+    c.Field("screenOfOrigin", &CameraDriver::screenOfOrigin);
+    c.Field("rayFromCorner", &CameraDriver::rayFromCorner);
+    c.Field("pixelRectBefore", &CameraDriver::pixelRectBefore);
+    c.Field("pixelRectAfter", &CameraDriver::pixelRectAfter);
+    c.Field("viewportPoint", &CameraDriver::viewportPoint);
+    c.Method<&CameraDriver::Drive>("Drive");
 }
 
 namespace
