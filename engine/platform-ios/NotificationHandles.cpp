@@ -4,33 +4,19 @@
 
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/core/memory/MemoryManager.h"
 
 namespace
 {
-// The handle's native pointer field, right after the object header.
-constexpr size_t kNativePtrOffset = 16;
-
-void* TakeNativePtr(ScriptingObjectPtr self)
-{
-    void* p = nullptr;
-    if (self == nullptr)
-        return nullptr;
-    char* field = reinterpret_cast<char*>(self) + kNativePtrOffset;
-    std::memcpy(&p, field, sizeof(p));
-    void* null = nullptr;
-    std::memcpy(field, &null, sizeof(null));
-    return p;
-}
-
 void LocalNotification_Destroy(ScriptingObjectPtr self)
 {
-    ReleaseLocalNotification(static_cast<plat::services::LocalNotification*>(TakeNativePtr(self)));
+    ReleaseLocalNotification(static_cast<plat::services::LocalNotification*>(TakeHandleNativePtr(self)));
 }
 
 void RemoteNotification_Destroy(ScriptingObjectPtr self)
 {
-    ReleaseRemoteNotification(static_cast<RemoteNotificationRecord*>(TakeNativePtr(self)));
+    ReleaseRemoteNotification(static_cast<RemoteNotificationRecord*>(TakeHandleNativePtr(self)));
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "Runtime/Nova/ScriptingExceptions.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "Runtime/Nova/coroutines/CoroutineAsyncOperation.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/web/OrvexWebRequest.h"
 #include "engine/web/OrvexWebRequestManager.h"
@@ -17,25 +18,9 @@
 
 namespace
 {
-// The wrapper's first field, right after the object header.
-constexpr size_t kNativePtrOffset = kScriptingObjectHeaderSize;
-
-template <class T> T* NativeOf(ScriptingObjectPtr self)
-{
-    void* p = nullptr;
-    if (self)
-        std::memcpy(&p, reinterpret_cast<const char*>(self) + kNativePtrOffset, sizeof(p));
-    return static_cast<T*>(p);
-}
-
-void SetNative(ScriptingObjectPtr self, void* native)
-{
-    std::memcpy(reinterpret_cast<char*>(self) + kNativePtrOffset, &native, sizeof(native));
-}
-
 OrvexWebRequest& RequestOrRaise(ScriptingObjectPtr self)
 {
-    OrvexWebRequest* request = NativeOf<OrvexWebRequest>(self);
+    OrvexWebRequest* request = GetHandleNativePtr<OrvexWebRequest>(self);
     if (request == nullptr)
         RaiseNullReferenceException("OrvexWebRequest has already been destroyed");
     return *request;
@@ -129,15 +114,15 @@ void OrvexWebRequest_InternalCreate(ScriptingObjectPtr self)
         LogReport("Unable to initialize OrvexWebRequest", 0, "", 0, kLogModeError);
         return;
     }
-    SetNative(self, request);
+    SetHandleNativePtr(self, request);
 }
 
 void OrvexWebRequest_InternalDestroy(ScriptingObjectPtr self)
 {
-    OrvexWebRequest* request = NativeOf<OrvexWebRequest>(self);
+    OrvexWebRequest* request = GetHandleNativePtr<OrvexWebRequest>(self);
     if (request == nullptr)
         return;
-    SetNative(self, nullptr);
+    SetHandleNativePtr(self, nullptr);
     request->Abort();
     request->Release();
 }
@@ -229,7 +214,7 @@ void OrvexWebRequest_set_uploadHandler(ScriptingObjectPtr self, ScriptingObjectP
 {
     OrvexWebRequest& request = RequestOrRaise(self);
     RequireNotSent(request, "OrvexWebRequest has already been sent; cannot modify the upload handler");
-    int32_t result = request.SetUploadHandler(NativeOf<UploadHandler>(handler));
+    int32_t result = request.SetUploadHandler(GetHandleNativePtr<UploadHandler>(handler));
     if (result != 0)
         RaiseInvalidOperationException("%s", GetWebRequestErrorText(result) ? GetWebRequestErrorText(result) : "");
 }
@@ -243,7 +228,7 @@ void OrvexWebRequest_set_downloadHandler(ScriptingObjectPtr self, ScriptingObjec
 {
     OrvexWebRequest& request = RequestOrRaise(self);
     RequireNotSent(request, "OrvexWebRequest has already been sent; cannot modify the download handler");
-    int32_t result = request.SetDownloadHandler(NativeOf<DownloadHandler>(handler));
+    int32_t result = request.SetDownloadHandler(GetHandleNativePtr<DownloadHandler>(handler));
     if (result != 0)
         RaiseInvalidOperationException("%s", GetWebRequestErrorText(result) ? GetWebRequestErrorText(result) : "");
 }
@@ -260,23 +245,23 @@ void UploadHandler_InternalCreateRaw(ScriptingObjectPtr self, ScriptingArrayPtr 
     }
     else
         handler = UploadHandlerRaw::Create(nullptr, 0);
-    SetNative(self, handler);
+    SetHandleNativePtr(self, handler);
     handler->BindScriptObject(StrongHandle(self));
 }
 
 void UploadHandler_InternalDestroy(ScriptingObjectPtr self)
 {
-    UploadHandler* handler = NativeOf<UploadHandler>(self);
+    UploadHandler* handler = GetHandleNativePtr<UploadHandler>(self);
     if (handler == nullptr)
         return;
     handler->BindScriptObject(kNoManagedObjectHandle);
-    SetNative(self, nullptr);
+    SetHandleNativePtr(self, nullptr);
     handler->Release();
 }
 
 void UploadHandlerRaw_InternalSetContentType(ScriptingObjectPtr self, ScriptingStringPtr type)
 {
-    UploadHandler* handler = NativeOf<UploadHandler>(self);
+    UploadHandler* handler = GetHandleNativePtr<UploadHandler>(self);
     if (handler == nullptr)
         RaiseNullReferenceException("UploadHandlerRaw has already been destroyed");
     handler->SetContentType(Utf8(type).c_str());
@@ -285,23 +270,23 @@ void UploadHandlerRaw_InternalSetContentType(ScriptingObjectPtr self, ScriptingS
 void DownloadHandler_InternalCreateBuffer(ScriptingObjectPtr self)
 {
     DownloadHandlerBuffer* handler = DownloadHandlerBuffer::Create();
-    SetNative(self, handler);
+    SetHandleNativePtr(self, handler);
     handler->BindScriptObject(StrongHandle(self));
 }
 
 void DownloadHandler_InternalDestroy(ScriptingObjectPtr self)
 {
-    DownloadHandler* handler = NativeOf<DownloadHandler>(self);
+    DownloadHandler* handler = GetHandleNativePtr<DownloadHandler>(self);
     if (handler == nullptr)
         return;
     handler->BindScriptObject(kNoManagedObjectHandle);
-    SetNative(self, nullptr);
+    SetHandleNativePtr(self, nullptr);
     handler->Release();
 }
 
 ScriptingStringPtr DownloadHandler_GetContentType(ScriptingObjectPtr self)
 {
-    DownloadHandler* handler = NativeOf<DownloadHandler>(self);
+    DownloadHandler* handler = GetHandleNativePtr<DownloadHandler>(self);
     if (handler == nullptr)
         RaiseNullReferenceException("DownloadHandler has already been destroyed");
     const CoreString& type = handler->GetContentType();
@@ -310,7 +295,7 @@ ScriptingStringPtr DownloadHandler_GetContentType(ScriptingObjectPtr self)
 
 ScriptingArrayPtr DownloadHandlerBuffer_InternalGetData(ScriptingObjectPtr self)
 {
-    DownloadHandler* handler = NativeOf<DownloadHandler>(self);
+    DownloadHandler* handler = GetHandleNativePtr<DownloadHandler>(self);
     if (handler == nullptr)
         RaiseNullReferenceException("DownloadHandlerBuffer has already been destroyed");
     ScriptingClassPtr byteClass = GetCommonScriptingClasses().byte;

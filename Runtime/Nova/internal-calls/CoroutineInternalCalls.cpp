@@ -19,36 +19,19 @@
 
 namespace
 {
-// Both handles keep the native pointer right after the object header.
-constexpr int kNativePtrOffset = 16;
-
-void* NativePtr(ScriptingObjectPtr self)
-{
-    void* p = nullptr;
-    if (self)
-        std::memcpy(&p, reinterpret_cast<const char*>(self) + kNativePtrOffset, sizeof(p));
-    return p;
-}
-
-void ClearNativePtr(ScriptingObjectPtr self)
-{
-    void* null = nullptr;
-    std::memcpy(reinterpret_cast<char*>(self) + kNativePtrOffset, &null, sizeof(null));
-}
-
 void Coroutine_ReleaseCoroutine(ScriptingObjectPtr self)
 {
-    Coroutine* record = static_cast<Coroutine*>(NativePtr(self));
+    Coroutine* record = static_cast<Coroutine*>(GetHandleNativePtr(self));
     if (self)
-        ClearNativePtr(self);
+        SetHandleNativePtr(self, nullptr);
     Coroutine::ReleaseFromManaged(record);
 }
 
 void AsyncOperation_InternalDestroy(ScriptingObjectPtr self)
 {
-    if (AsyncOperation* op = static_cast<AsyncOperation*>(NativePtr(self)))
+    if (AsyncOperation* op = static_cast<AsyncOperation*>(GetHandleNativePtr(self)))
     {
-        ClearNativePtr(self);
+        SetHandleNativePtr(self, nullptr);
         op->Release();
     }
 }
@@ -56,7 +39,7 @@ void AsyncOperation_InternalDestroy(ScriptingObjectPtr self)
 // A handle whose operation was released (or never set) has nothing to ask.
 AsyncOperation& OperationOrRaise(ScriptingObjectPtr self)
 {
-    AsyncOperation* op = static_cast<AsyncOperation*>(NativePtr(self));
+    AsyncOperation* op = static_cast<AsyncOperation*>(GetHandleNativePtr(self));
     if (op == nullptr)
         RaiseNullReferenceException("GetRef");
     return *op;
@@ -120,7 +103,7 @@ void NovaBehaviour_StopCoroutineViaEnumerator_Auto(ScriptingObjectPtr self, Scri
 
 void NovaBehaviour_StopCoroutine_Auto(ScriptingObjectPtr self, ScriptingObjectPtr coroutine)
 {
-    Coroutine* record = static_cast<Coroutine*>(NativePtr(coroutine));
+    Coroutine* record = static_cast<Coroutine*>(GetHandleNativePtr(coroutine));
     if (record == nullptr)
         RaiseNullReferenceException("(null)");
     StopCoroutine(ScriptHostOrRaise(self, kStopRefused), record);
@@ -160,7 +143,7 @@ ScriptingObjectPtr CreateAsyncOperationWrapper(AsyncOperation* op, ScriptingClas
     if (wrapper == nullptr)
         return nullptr;
     op->Retain(); // released by the wrapper's InternalDestroy
-    std::memcpy(reinterpret_cast<char*>(wrapper) + kNativePtrOffset, &op, sizeof(op));
+    SetHandleNativePtr(wrapper, op);
     op->BindManagedWrapper(static_cast<ManagedObjectHandle>(ZaltroGCHandleNew(wrapper, true)));
     return wrapper;
 }

@@ -10,6 +10,7 @@
 #include "Runtime/Nova/ScriptingExceptions.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "Runtime/Nova/internal-calls/InternalCallRegistrations.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/core/curves/AnimationCurve.h"
 #include "engine/core/curves/Gradient.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -18,21 +19,6 @@
 
 namespace
 {
-constexpr int kNativePtrOffset = 16;
-
-template <class T> T* BlockOf(ScriptingObjectPtr self)
-{
-    T* block = nullptr;
-    if (self)
-        std::memcpy(&block, reinterpret_cast<const char*>(self) + kNativePtrOffset, sizeof(block));
-    return block;
-}
-
-template <class T> void StoreBlock(ScriptingObjectPtr self, T* block)
-{
-    std::memcpy(reinterpret_cast<char*>(self) + kNativePtrOffset, &block, sizeof(block));
-}
-
 using Curve = AnimationCurveTpl<float>;
 
 void AnimationCurve_Init(ScriptingObjectPtr self, ScriptingArrayPtr keys)
@@ -51,12 +37,12 @@ void AnimationCurve_Init(ScriptingObjectPtr self, ScriptingArrayPtr keys)
         curve->Assign(sorted.data(), sorted.data() + sorted.size());
         curve->InvalidateCaches();
     }
-    StoreBlock(self, curve);
+    SetHandleNativePtr(self, curve);
 }
 
 float AnimationCurve_Evaluate(ScriptingObjectPtr self, float time)
 {
-    Curve* curve = BlockOf<Curve>(self);
+    Curve* curve = GetHandleNativePtr<Curve>(self);
     if (curve == nullptr)
         RaiseNullReferenceException("GetRef");
     return curve->Evaluate(time);
@@ -66,9 +52,8 @@ float AnimationCurve_Evaluate(ScriptingObjectPtr self, float time)
 // block instead of a freed one.
 void AnimationCurve_Cleanup(ScriptingObjectPtr self)
 {
-    if (Curve* curve = BlockOf<Curve>(self))
+    if (Curve* curve = TakeHandleNativePtr<Curve>(self))
     {
-        StoreBlock<Curve>(self, nullptr);
         curve->~Curve();
         FreeWithLabel(curve, kMemAnimation);
     }
@@ -79,14 +64,13 @@ void Gradient_Init(ScriptingObjectPtr self)
     if (self == nullptr)
         RaiseNullReferenceException("%s", "");
     void* memory = AllocateWithLabel(sizeof(Gradient), alignof(Gradient), kMemScriptManager, 0, __FILE__, __LINE__);
-    StoreBlock(self, new (memory) Gradient());
+    SetHandleNativePtr(self, new (memory) Gradient());
 }
 
 void Gradient_Cleanup(ScriptingObjectPtr self)
 {
-    if (Gradient* gradient = BlockOf<Gradient>(self))
+    if (Gradient* gradient = TakeHandleNativePtr<Gradient>(self))
     {
-        StoreBlock<Gradient>(self, nullptr);
         gradient->~Gradient();
         FreeWithLabel(gradient, kMemScriptManager);
     }

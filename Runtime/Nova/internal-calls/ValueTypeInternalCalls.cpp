@@ -9,6 +9,7 @@
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "Runtime/Nova/classes/ScriptingTypes.h"
 #include "Runtime/Nova/internal-calls/InternalCallRegistrations.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/strings/PropertyNameTable.h"
@@ -68,14 +69,12 @@ struct RectOffsetBlock
 {
     int32_t left, right, top, bottom;
 };
-constexpr int kNativePtrOffset = 16;
 
 RectOffsetBlock* BlockOf(ScriptingObjectPtr self)
 {
     if (self == nullptr)
         RaiseNullReferenceException("%s", "");
-    RectOffsetBlock* block = nullptr;
-    std::memcpy(&block, reinterpret_cast<const char*>(self) + kNativePtrOffset, sizeof(block));
+    RectOffsetBlock* block = GetHandleNativePtr<RectOffsetBlock>(self);
     if (block == nullptr)
         RaiseNullReferenceException("GetRef");
     return block;
@@ -88,7 +87,7 @@ void RectOffset_Init(ScriptingObjectPtr self)
     void* block =
         AllocateWithLabel(sizeof(RectOffsetBlock), alignof(RectOffsetBlock), kMemScriptManager, 0, __FILE__, __LINE__);
     std::memset(block, 0, sizeof(RectOffsetBlock));
-    std::memcpy(reinterpret_cast<char*>(self) + kNativePtrOffset, &block, sizeof(block));
+    SetHandleNativePtr(self, block);
 }
 
 // The field goes back to 0, so a second clean-up or a later call finds no
@@ -97,13 +96,8 @@ void RectOffset_Cleanup(ScriptingObjectPtr self)
 {
     if (self == nullptr)
         return;
-    void* block = nullptr;
-    std::memcpy(&block, reinterpret_cast<const char*>(self) + kNativePtrOffset, sizeof(block));
-    if (block == nullptr)
-        return;
-    void* null = nullptr;
-    std::memcpy(reinterpret_cast<char*>(self) + kNativePtrOffset, &null, sizeof(null));
-    FreeWithLabel(block, kMemScriptManager);
+    if (void* block = TakeHandleNativePtr(self))
+        FreeWithLabel(block, kMemScriptManager);
 }
 
 #define ORVEX_OFFSET_FIELD(name)                                                                                       \

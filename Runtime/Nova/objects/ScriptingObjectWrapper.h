@@ -5,6 +5,7 @@
 // when the wrapper's pointer is cleared (scripts then see it as null).
 
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/Nova/classes/ScriptingTypes.h"
 
@@ -13,6 +14,32 @@ struct TypeRecord;
 
 // Offset of the engine pointer inside every wrapper.
 constexpr int kScriptingWrapperCachedPtrOffset = 16;
+
+// Handle classes (curves, coroutines, requests, notifications, keyboards)
+// keep their native record's address in the same field. The field is read
+// and written bytewise: the managed object gives it no pointer alignment.
+template <class T = void> T* GetHandleNativePtr(ScriptingObjectPtr self)
+{
+    void* p = nullptr;
+    if (self)
+        std::memcpy(&p, reinterpret_cast<const char*>(self) + kScriptingWrapperCachedPtrOffset, sizeof(p));
+    return static_cast<T*>(p);
+}
+
+inline void SetHandleNativePtr(ScriptingObjectPtr self, const void* native)
+{
+    std::memcpy(reinterpret_cast<char*>(self) + kScriptingWrapperCachedPtrOffset, &native, sizeof(native));
+}
+
+// Reads the record and clears the field, so a second clean-up or a later call
+// finds no record instead of a freed one.
+template <class T = void> T* TakeHandleNativePtr(ScriptingObjectPtr self)
+{
+    T* native = GetHandleNativePtr<T>(self);
+    if (native)
+        SetHandleNativePtr(self, nullptr);
+    return native;
+}
 
 // A native record's reference to a managed object.
 struct ScriptingObjectHandle

@@ -9,30 +9,16 @@
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingExceptions.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/platform-ios/input/KeyboardParams.h"
 
 namespace
 {
-constexpr int kNativePtrOffset = 16;
-
 struct ConstructorArguments
 {
     uint32_t keyboardType, autocorrection, multiline, secure, alert;
 };
-
-KeyboardParams* RecordOf(ScriptingObjectPtr self)
-{
-    KeyboardParams* record = nullptr;
-    if (self)
-        std::memcpy(&record, reinterpret_cast<const char*>(self) + kNativePtrOffset, sizeof(record));
-    return record;
-}
-
-void StoreRecord(ScriptingObjectPtr self, KeyboardParams* record)
-{
-    std::memcpy(reinterpret_cast<char*>(self) + kNativePtrOffset, &record, sizeof(record));
-}
 
 void TouchScreenKeyboard_TouchScreenKeyboard_InternalConstructorHelper(ScriptingObjectPtr self,
                                                                        const ConstructorArguments* args,
@@ -48,27 +34,27 @@ void TouchScreenKeyboard_TouchScreenKeyboard_InternalConstructorHelper(Scripting
     const CoreString hint = ScriptingStringToUTF8(placeholder);
     KeyboardParams::Set(*record, initial.c_str(), static_cast<int32_t>(args->keyboardType), args->autocorrection != 0,
                         args->multiline != 0, args->secure != 0, args->alert != 0, hint.c_str());
-    StoreRecord(self, record);
+    SetHandleNativePtr(self, record);
 }
 
 void TouchScreenKeyboard_Destroy(ScriptingObjectPtr self)
 {
-    KeyboardParams* record = RecordOf(self);
+    KeyboardParams* record = GetHandleNativePtr<KeyboardParams>(self);
     if (record == nullptr)
         return;
     KeyboardHide();
     record->~KeyboardParams();
     FreeWithLabel(record, kMemScriptManager);
-    StoreRecord(self, nullptr);
+    SetHandleNativePtr(self, nullptr);
 }
 
 ScriptingStringPtr TouchScreenKeyboard_get_text(ScriptingObjectPtr self)
 {
-    return ScriptingStringNew(RecordOf(self) ? KeyboardGetText().c_str() : "");
+    return ScriptingStringNew(GetHandleNativePtr<KeyboardParams>(self) ? KeyboardGetText().c_str() : "");
 }
 void TouchScreenKeyboard_set_text(ScriptingObjectPtr self, ScriptingStringPtr text)
 {
-    if (RecordOf(self))
+    if (GetHandleNativePtr<KeyboardParams>(self))
         KeyboardSetText(ScriptingStringToUTF8(text).c_str());
 }
 void TouchScreenKeyboard_set_hideInput(bool hidden)
@@ -77,20 +63,20 @@ void TouchScreenKeyboard_set_hideInput(bool hidden)
 }
 bool TouchScreenKeyboard_get_active(ScriptingObjectPtr self)
 {
-    return RecordOf(self) && KeyboardIsActive();
+    return GetHandleNativePtr<KeyboardParams>(self) && KeyboardIsActive();
 }
 void TouchScreenKeyboard_set_active(ScriptingObjectPtr self, bool active)
 {
-    if (RecordOf(self))
+    if (GetHandleNativePtr<KeyboardParams>(self))
         KeyboardSetVisible(active);
 }
 bool TouchScreenKeyboard_get_done(ScriptingObjectPtr self)
 {
-    return RecordOf(self) && KeyboardIsDone();
+    return GetHandleNativePtr<KeyboardParams>(self) && KeyboardIsDone();
 }
 bool TouchScreenKeyboard_get_wasCanceled(ScriptingObjectPtr self)
 {
-    return RecordOf(self) && KeyboardWasCanceled();
+    return GetHandleNativePtr<KeyboardParams>(self) && KeyboardWasCanceled();
 }
 bool TouchScreenKeyboard_get_canGetSelection(ScriptingObjectPtr)
 {
