@@ -17,13 +17,10 @@ using graphicsbindings::Self;
 
 namespace
 {
-// A property block keeps its sheet's address in its one field, right after
-// the managed object header.
-constexpr size_t kNativeFieldOffset = 16;
-
-ShaderPropertySheet*& SheetField(ScriptingObjectPtr block)
+// A property block keeps its sheet's address in its native pointer field.
+ShaderPropertySheet* SheetField(ScriptingObjectPtr block)
 {
-    return *reinterpret_cast<ShaderPropertySheet**>(reinterpret_cast<char*>(block) + kNativeFieldOffset);
+    return GetHandleNativePtr<ShaderPropertySheet>(block);
 }
 
 // The sheet of a block, raising "GetRef" when the block has none (disposed).
@@ -156,14 +153,15 @@ void Renderer_set_sortingOrder(ScriptingObjectPtr self, int32_t order)
 void Block_InitBlock(ScriptingObjectPtr self)
 {
     RequireNonNull(self);
-    SheetField(self) = NewWithLabel(ShaderPropertySheet, kMemShader, kMemShader);
+    SetHandleNativePtr(self, NewWithLabel(ShaderPropertySheet, kMemShader, kMemShader));
 }
 
-// The field keeps its value: the finaliser is the only caller.
+// The field is cleared with the release, so a second release or a later call
+// finds no sheet instead of a freed one.
 void Block_DestroyBlock(ScriptingObjectPtr self)
 {
     RequireNonNull(self);
-    if (ShaderPropertySheet* sheet = SheetField(self))
+    if (ShaderPropertySheet* sheet = TakeHandleNativePtr<ShaderPropertySheet>(self))
         sheet->Release();
 }
 

@@ -184,11 +184,10 @@ TEST_F(MaterialRendererApi, AScriptTintsItsOwnMaterialAndSetsAPropertyBlock)
     EXPECT_EQ(Raised([&] { renderer->GetPropertyBlock(nullptr); }),
               "NullReferenceException: dest property block is null");
 
-    // A block without its sheet refuses values.
-    const intptr_t kept = copy->m_Ptr;
-    copy->m_Ptr = 0;
+    // A released block has no sheet any more and refuses values.
+    copy->Finalize();
+    EXPECT_EQ(copy->m_Ptr, 0);
     EXPECT_EQ(Raised([&] { copy->SetFloat(S("_Glow"), 1.0f); }), "NullReferenceException: GetRef");
-    copy->m_Ptr = kept;
 
     // 40000 keeps its low 16 bits, sign-extended.
     EXPECT_EQ(m_Renderer->GetSortingOrder(), -25536);
