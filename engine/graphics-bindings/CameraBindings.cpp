@@ -2,11 +2,13 @@
 // conversions, the camera lists, and the rays that mouse messages cast
 // through 2D physics.
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
+#include "engine/core/math/Plane.h"
 #include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/graphics-bindings/BindingHelpers.h"
 #include "engine/graphics-bindings/GraphicsBindings.h"
@@ -193,6 +195,40 @@ ScriptingObjectPtr Camera_RaycastTry2D(ScriptingObjectPtr self, const Ray* ray, 
     GameObject* go = physics->GetHitGameObject(hit);
     return go ? GetOrCreateScriptingWrapper(go) : nullptr;
 }
+// ---- frustum helpers, drawing limits and gizmos
+
+// Planes cross to scripts as four floats each: the normal, then the distance.
+static_assert(sizeof(Plane) == 16, "a script plane is a normal and a distance");
+
+void GeometryUtility_ExtractPlanes(ScriptingArrayPtr planes, const Matrix4x4f* matrix)
+{
+    RequireNonNull(planes);
+    if (ScriptingArrayGetLength(planes) < kPlaneFrustumCount)
+        RaiseArgumentException("%s", "The plane array must hold 6 planes");
+    Plane extracted[kPlaneFrustumCount];
+    ExtractFrustumPlanes(*matrix, extracted);
+    std::memcpy(ScriptingArrayElementAddress(planes, 0, sizeof(Plane)), extracted, sizeof extracted);
+}
+
+bool GeometryUtility_TestPlanesAABB(ScriptingArrayPtr planes, const AABB* bounds)
+{
+    RequireNonNull(planes);
+    const int64_t count = ScriptingArrayGetLength(planes);
+    if (count == 0)
+        return true;
+    const auto* p = static_cast<const Plane*>(ScriptingArrayElementAddress(planes, 0, sizeof(Plane)));
+    return AABBInsidePlanes(*bounds, p, int(count));
+}
+
+int32_t Graphics_Internal_GetMaxDrawMeshInstanceCount()
+{
+    return 1023;
+}
+
+// Gizmos are an editor aid; the player draws none.
+void Gizmos_DrawLine(const Vector3f*, const Vector3f*) {}
+void Gizmos_set_color(const ColorRGBAf*) {}
+
 // The phone has no cursor to lock or confine: the lock mode is always none.
 int32_t Cursor_get_lockState()
 {
@@ -234,6 +270,14 @@ void RegisterCameraInternalCalls()
     CAMERA_CALL("INTERNAL_CALL_RaycastTry2D", Camera_RaycastTry2D);
 #undef CAMERA_CALL
     RegisterInternalCall("OrvexEngine.Cursor::get_lockState", Fn(&Cursor_get_lockState));
+    RegisterInternalCall("OrvexEngine.GeometryUtility::INTERNAL_CALL_Internal_ExtractPlanes",
+                         Fn(&GeometryUtility_ExtractPlanes));
+    RegisterInternalCall("OrvexEngine.GeometryUtility::INTERNAL_CALL_TestPlanesAABB",
+                         Fn(&GeometryUtility_TestPlanesAABB));
+    RegisterInternalCall("OrvexEngine.Graphics::Internal_GetMaxDrawMeshInstanceCount",
+                         Fn(&Graphics_Internal_GetMaxDrawMeshInstanceCount));
+    RegisterInternalCall("OrvexEngine.Gizmos::INTERNAL_CALL_DrawLine", Fn(&Gizmos_DrawLine));
+    RegisterInternalCall("OrvexEngine.Gizmos::INTERNAL_set_color", Fn(&Gizmos_set_color));
 }
 
 void RegisterGraphicsInternalCalls()

@@ -17,6 +17,7 @@
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/transform/Transform.h"
 #include "graphics/Camera.h"
+#include "graphics/GeometryUtility.h"
 #include "tests/scripting-api-graphics/GraphicsApiSupport.h"
 #include "zaltro/exception.h"
 #include "zaltro/metadata.h"
@@ -290,5 +291,47 @@ TEST(DisplayApi, ThePlaceholderDisplayThenTheEnginesListAndTheCursor)
     ExpectVector(relative, 9.0f, 18.0f, 1.0f);
 
     EXPECT_EQ(OrvexEngine::Cursor::get_lockState(), 0);
+}
+} // namespace
+
+namespace
+{
+TEST_F(CameraApi, FrustumPlanesOfACameraAndBoxesAgainstThem)
+{
+    Ref<OrvexEngine::Camera> camera = Wrap<OrvexEngine::Camera>(MakeCamera("View", 0.0f));
+    using OrvexEngine::GeometryUtility;
+    Ref<zaltro::Array<OrvexEngine::Plane>> planes = GeometryUtility::CalculateFrustumPlanes(camera);
+    ASSERT_EQ(planes->get_Length(), 6);
+    EXPECT_NE(GeometryUtility::CalculateFrustumPlanes(camera).get(), planes.get());
+    // Size 5 on a 4:3 screen: the left plane faces +x at x = -20/3; the near
+    // plane faces +z at z = -10 + 0.3.
+    EXPECT_NEAR((*planes)[0].m_Normal.x, 1.0f, 1e-5f);
+    EXPECT_NEAR((*planes)[0].m_Distance, 20.0f / 3.0f, 1e-3f);
+    EXPECT_NEAR((*planes)[4].m_Normal.z, 1.0f, 1e-5f);
+    EXPECT_NEAR((*planes)[4].m_Distance, 9.7f, 1e-3f);
+
+    struct Case
+    {
+        Vector3 center;
+        bool inside;
+    } cases[] = {{{0, 0, 0}, true},    {{6.5f, 0, 0}, true}, {{20, 0, 0}, false},
+                 {{0, 0, -20}, false}, {{0, 0, 85}, true},   {{0, 0, 95}, false}};
+    for (const Case& c : cases)
+    {
+        OrvexEngine::Bounds box{};
+        box.m_Center = c.center;
+        box.m_Extents = Vector3{0.5f, 0.5f, 0.5f};
+        EXPECT_EQ(GeometryUtility::TestPlanesAABB(planes, box), c.inside) << c.center.x << " " << c.center.z;
+    }
+    // No planes: every box passes.
+    EXPECT_TRUE(GeometryUtility::TestPlanesAABB(zaltro::Array<OrvexEngine::Plane>::New(0), OrvexEngine::Bounds{}));
+    EXPECT_EQ(Raised([] { GeometryUtility::CalculateFrustumPlanes(Ref<OrvexEngine::Camera>()); })
+                  .rfind("NullReferenceException", 0),
+              0u);
+
+    EXPECT_EQ(OrvexEngine::Graphics::get_maxDrawMeshInstanceCount(), 1023);
+    // Gizmos are accepted and not drawn.
+    OrvexEngine::Gizmos::set_color(OrvexEngine::Color{1, 0, 0, 1});
+    OrvexEngine::Gizmos::DrawLine(Vector3{0, 0, 0}, Vector3{1, 1, 1});
 }
 } // namespace
