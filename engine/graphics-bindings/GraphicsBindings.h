@@ -12,3 +12,6 @@ void RegisterMeshInternalCalls();
 
 // All three.
 void RegisterGraphicsInternalCalls();
+
+// Points the player loop's mouse-message step at the scripts' mouse messages.
+void RegisterMouseEventsStep();

@@ -36,6 +36,7 @@ void RegisterCameraModuleWithPlayer()
     RegisterCameraModule();
     // What scripts reach of cameras, renderers and meshes.
     RegisterGraphicsInternalCalls();
+    RegisterMouseEventsStep();
     CameraHostServices& host = GetCameraHostServices();
     host.screenWidth = &ScreenWidth;
     host.screenHeight = &ScreenHeight;

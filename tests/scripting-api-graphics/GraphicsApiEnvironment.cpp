@@ -55,6 +55,7 @@ public:
         host.screenWidth = &Width;
         host.screenHeight = &Height;
         RegisterGraphicsInternalCalls();
+        RegisterMouseEventsStep();
         RegisterMaterialInternalCalls();
         graphicsapitest::RegisterPointerStandIns();
         const char* argv[] = {""};

@@ -9,6 +9,7 @@
 
 #include "core/objects/GameObject.h"
 #include "engine/camera/Camera.h"
+#include "engine/core/registration/FrameStepServices.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "graphics/SendMouseEvents.h"
@@ -92,12 +93,13 @@ protected:
         camera->SetDepth(depth);
         return camera;
     }
-    // One frame of the pointer: where it is and what the first button does.
+    // One frame of the pointer: where it is and what the first button does,
+    // then the player loop's mouse-message step.
     Events Frame(Vector3f at, bool held, bool pressed = false)
     {
         ScriptedPointer() = {at, held, pressed};
         Heard().clear();
-        OrvexEngine::SendMouseEvents::DoSendMouseEvents(1);
+        GetFrameStepServices().doSendMouseEvents(1);
         return Heard();
     }
     Camera* m_Camera = nullptr;
