@@ -335,3 +335,24 @@ TEST_F(CameraApi, FrustumPlanesOfACameraAndBoxesAgainstThem)
     OrvexEngine::Gizmos::DrawLine(Vector3{0, 0, 0}, Vector3{1, 1, 1});
 }
 } // namespace
+
+namespace
+{
+TEST_F(CameraApi, RenderingCallbacksReachTheirSlotsWhenSet)
+{
+    Ref<OrvexEngine::Camera> camera = Wrap<OrvexEngine::Camera>(MakeCamera("View", 0.0f));
+    using Callback = OrvexEngine::Camera::CameraCallback;
+    std::vector<std::string> heard;
+    // Unset slots are skipped.
+    OrvexEngine::Camera::FireOnPreCull(camera);
+    OrvexEngine::Camera::S().onPreCull = zaltro::BindLambda<Callback>(
+        [&](Ref<OrvexEngine::Camera> c) { heard.push_back("cull " + c->get_name()->ToUtf8()); });
+    OrvexEngine::Camera::S().onPostRender = zaltro::BindLambda<Callback>(
+        [&](Ref<OrvexEngine::Camera> c) { heard.push_back("post " + c->get_name()->ToUtf8()); });
+    OrvexEngine::Camera::FireOnPreCull(camera);
+    OrvexEngine::Camera::FireOnPreRender(camera);
+    OrvexEngine::Camera::FireOnPostRender(camera);
+    EXPECT_EQ(heard, (std::vector<std::string>{"cull View", "post View"}));
+    OrvexEngine::Camera::S() = OrvexEngine::Camera::Statics{};
+}
+} // namespace
