@@ -133,6 +133,25 @@ float ReadComponent(const uint8_t* p, uint32_t format)
     }
 }
 
+// The first `count` elements of a managed array as a block of `elementSize`
+// bytes each, or null for none. Scripts may pass any array with any count, so
+// the array must hold that many bytes, whatever its element type.
+const void* ArrayBlock(ScriptingArrayPtr array, int32_t count, size_t elementSize)
+{
+    if (count < 0)
+        RaiseArgumentException("%s", "The element count is negative");
+    if (count == 0)
+        return nullptr;
+    if (array == nullptr)
+        RaiseArgumentException("%s", "The array is null but the element count is not 0");
+    const int64_t length = ScriptingArrayGetLength(array);
+    const int64_t stored =
+        ScriptingClassArrayElementSize(ScriptingObjectGetClass(reinterpret_cast<ScriptingObjectPtr>(array)));
+    if (stored <= 0 || length * stored < int64_t(count) * int64_t(elementSize))
+        RaiseArgumentException("%s", "The array holds fewer elements than the count passed with it");
+    return ScriptingArrayElementAddress(array, 0, size_t(stored));
+}
+
 void Mesh_Internal_Create(ScriptingObjectPtr wrapper)
 {
     RequireNonNull(wrapper);
@@ -148,12 +167,10 @@ void Mesh_SetArrayForChannelImpl(ScriptingObjectPtr self, int32_t channel, int32
                                  ScriptingArrayPtr values, int32_t count)
 {
     Mesh& mesh = Self<Mesh>(self);
-    if (!ValidChannel(channel) || count < 0 || count > ScriptingArrayGetLength(values))
+    if (!ValidChannel(channel) || ElementClass(channel, format, dimension) == nullptr)
         RaiseArgumentException("%s", "Invalid channel, format or element count for a mesh channel");
     const size_t elementSize = format == kScriptColor32 ? 4 : size_t(dimension) * 4;
-    if (ElementClass(channel, format, dimension) == nullptr)
-        RaiseArgumentException("%s", "Invalid channel, format or element count for a mesh channel");
-    const void* data = count > 0 ? ScriptingArrayElementAddress(values, 0, elementSize) : nullptr;
+    const void* data = ArrayBlock(values, count, elementSize);
     const uint32_t n = uint32_t(count);
     switch (channel)
     {
@@ -252,16 +269,13 @@ void Mesh_SetTrianglesImpl(ScriptingObjectPtr self, int32_t subMesh, ScriptingAr
                            bool calculateBounds)
 {
     Mesh& mesh = Self<Mesh>(self);
-    if (count < 0 || count > ScriptingArrayGetLength(triangles))
-        RaiseArgumentException("%s", "The triangle count is larger than the array holds");
+    const auto* data = static_cast<const uint32_t*>(ArrayBlock(triangles, count, 4));
     if (subMesh < 0)
     {
         LogReport("Failed setting triangles. Submesh index is out of bounds.", 0, __FILE__, __LINE__, kLogModeError,
                   mesh.GetInstanceID());
         return;
     }
-    const uint32_t* data =
-        count > 0 ? static_cast<const uint32_t*>(ScriptingArrayElementAddress(triangles, 0, 4)) : nullptr;
     mesh.SetIndices(data, uint32_t(count), uint32_t(subMesh), kPrimitiveTriangles, calculateBounds);
 }
 

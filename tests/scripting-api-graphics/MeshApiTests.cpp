@@ -4,6 +4,7 @@
 // sub-mesh indices out of range are reported, never raised.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -218,5 +219,39 @@ TEST(MeshApi, GuardsReportInsteadOfRaising)
     OrvexEngine::Object::DestroyImmediate(Ref<OrvexEngine::Object>(mesh.get()));
     EXPECT_EQ(Raised([&] { gone->get_subMeshCount(); }), "ArgumentNullException");
     EXPECT_EQ(Raised([&] { gone->HasChannel(0); }), "NullReferenceException");
+}
+} // namespace
+
+namespace
+{
+// The internal calls are reachable from any script with any arguments: a
+// count beyond what the array holds, in its own element size, is refused
+// before anything is read.
+TEST(MeshApi, InternalCallsRefuseCountsBeyondTheirArrays)
+{
+    Ref<OrvexEngine::Mesh> mesh = zaltro::New<OrvexEngine::Mesh>();
+    mesh->SetVertices(ListOf<Vector3>({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+    Ref<System::Array> threeInts = zaltro::Array<int32_t>::New(3);
+    Ref<System::Array> twoVectors = zaltro::Array<Vector3>::New(2);
+    using M = OrvexEngine::Mesh;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> call;
+    } cases[] = {
+        {"ints as positions", [&] { mesh->SetArrayForChannelImpl(M::Vertex, M::Float, 3, threeInts, 3); }},
+        {"short positions", [&] { mesh->SetArrayForChannelImpl(M::Vertex, M::Float, 3, twoVectors, 3); }},
+        {"null with a count", [&] { mesh->SetArrayForChannelImpl(M::Vertex, M::Float, 3, nullptr, 1); }},
+        {"negative count", [&] { mesh->SetArrayForChannelImpl(M::Vertex, M::Float, 3, twoVectors, -1); }},
+        {"no such channel", [&] { mesh->SetArrayForChannelImpl(9, M::Float, 3, twoVectors, 2); }},
+        {"no such dimension", [&] { mesh->GetAllocArrayFromChannelImpl(M::Vertex, M::Float, 7); }},
+        {"short triangles", [&] { mesh->SetTrianglesImpl(0, threeInts, 6, true); }},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Raised(c.call), "ArgumentException") << c.what;
+    // Nothing was written.
+    EXPECT_EQ(mesh->get_vertexCount(), 3);
+    EXPECT_TRUE(Elements(mesh->GetIndices(0)).empty());
+    OrvexEngine::Object::DestroyImmediate(Ref<OrvexEngine::Object>(mesh.get()));
 }
 } // namespace
