@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
+#include "Runtime/Nova/classes/ModuleClassHandleTables.h"
 #include "engine/core/math/Color.h"
 #include "engine/graphics-bindings/BindingHelpers.h"
 #include "engine/graphics-bindings/GraphicsBindings.h"
@@ -78,8 +79,11 @@ ScriptingArrayPtr Renderer_get_materials(ScriptingObjectPtr self)
 {
     Renderer& renderer = Self<Renderer>(self);
     const int count = renderer.GetMaterialCount();
-    ScriptingArrayPtr array = ScriptingArrayNew(GetScriptClassForNativeType(&Material::s_TypeRecord),
-                                                sizeof(ScriptingObjectPtr), size_t(count));
+    // Scripts without a material class still get an array of engine objects.
+    ScriptingClassPtr klass = GetScriptClassForNativeType(&Material::s_TypeRecord);
+    if (klass == nullptr)
+        klass = GetCoreModuleClassHandles().object;
+    ScriptingArrayPtr array = ScriptingArrayNew(klass, sizeof(ScriptingObjectPtr), size_t(count));
     for (int i = 0; i < count; ++i)
     {
         Material* instance = InstanceOfSlot(renderer, i);
