@@ -229,11 +229,6 @@ int32_t Graphics_Internal_GetMaxDrawMeshInstanceCount()
 void Gizmos_DrawLine(const Vector3f*, const Vector3f*) {}
 void Gizmos_set_color(const ColorRGBAf*) {}
 
-// The phone has no cursor to lock or confine: the lock mode is always none.
-int32_t Cursor_get_lockState()
-{
-    return 0;
-}
 } // namespace
 
 void RegisterCameraInternalCalls()
@@ -269,7 +264,6 @@ void RegisterCameraInternalCalls()
     CAMERA_CALL("INTERNAL_CALL_RaycastTry", Camera_RaycastTry);
     CAMERA_CALL("INTERNAL_CALL_RaycastTry2D", Camera_RaycastTry2D);
 #undef CAMERA_CALL
-    RegisterInternalCall("OrvexEngine.Cursor::get_lockState", Fn(&Cursor_get_lockState));
     RegisterInternalCall("OrvexEngine.GeometryUtility::INTERNAL_CALL_Internal_ExtractPlanes",
                          Fn(&GeometryUtility_ExtractPlanes));
     RegisterInternalCall("OrvexEngine.GeometryUtility::INTERNAL_CALL_TestPlanesAABB",

@@ -244,6 +244,11 @@ void RenderingExt(intptr_t display, int32_t* width, int32_t* height)
     *width = 100 + int32_t(display);
     *height = 200 + int32_t(display);
 }
+// The player answers the cursor's lock mode from its screen manager.
+int32_t CursorLockState()
+{
+    return 1;
+}
 int32_t RelativeMouseAt(int32_t x, int32_t y, int32_t* rx, int32_t* ry)
 {
     s_DisplayCalls.mouseX = x;
@@ -257,6 +262,7 @@ TEST(DisplayApi, ThePlaceholderDisplayThenTheEnginesListAndTheCursor)
 {
     RegisterInternalCall("OrvexEngine.Display::GetRenderingExtImpl", reinterpret_cast<const void*>(&RenderingExt));
     RegisterInternalCall("OrvexEngine.Display::RelativeMouseAtImpl", reinterpret_cast<const void*>(&RelativeMouseAt));
+    RegisterInternalCall("OrvexEngine.Cursor::get_lockState", reinterpret_cast<const void*>(&CursorLockState));
     using OrvexEngine::Display;
 
     // Before the engine lists its displays: one placeholder over pointer 0.
@@ -290,7 +296,7 @@ TEST(DisplayApi, ThePlaceholderDisplayThenTheEnginesListAndTheCursor)
     EXPECT_EQ(s_DisplayCalls.mouseY, 20);
     ExpectVector(relative, 9.0f, 18.0f, 1.0f);
 
-    EXPECT_EQ(OrvexEngine::Cursor::get_lockState(), 0);
+    EXPECT_EQ(OrvexEngine::Cursor::get_lockState(), 1);
 }
 } // namespace
 
