@@ -16,9 +16,11 @@
 #include "engine/shaders/materials/Material.h"
 #include "engine/textures/Texture2D.h"
 #include "graphics/Material.h"
+#include "graphics/Mesh.h"
 #include "graphics/Renderer.h"
 #include "tests/scripting-api-graphics/GraphicsApiSupport.h"
 #include "tests/scripting-api-graphics/RendererSupport.h"
+#include "tests/scripts/SceneChanger.h"
 #include "tests/shaders/materials/MaterialTestSupport.h"
 #include "zaltro/exception.h"
 #include "zaltro/metadata.h"
@@ -245,5 +247,46 @@ TEST_F(MaterialRendererApi, MaterialSlotsCopiesSortingLayersAndBounds)
     // Disabling reaches the engine's renderer.
     renderer->set_enabled(false);
     EXPECT_FALSE(m_Renderer->GetEnabled());
+}
+} // namespace
+
+namespace
+{
+// The end-to-end tests' scene changer acts once, on its frame: the main
+// camera moves, its renderer's own material takes the colour, and the mesh
+// becomes a double-sided triangle.
+TEST_F(MaterialRendererApi, TheSceneChangerActsOnItsFrame)
+{
+    GameObject* cameraObject = CreateGameObject("Main", "Transform", "Camera", nullptr);
+    m_GameObjects.push_back(cameraObject);
+    cameraObject->SetTag(kMainCameraTag);
+    Ref<OrvexEngine::Mesh> mesh = zaltro::New<OrvexEngine::Mesh>();
+    m_Objects.push_back(reinterpret_cast<Object*>(mesh->m_CachedPtr));
+
+    Ref<OrvexEngine::GameObject> go = Wrap<OrvexEngine::GameObject>(m_Renderer->GetGameObjectPtr());
+    Ref<SampleScripts::SceneChanger> changer = go->AddComponent<SampleScripts::SceneChanger>();
+    changer->changeAtFrame = 2;
+    changer->cameraPosition = OrvexEngine::Vector3{1, 2, -10};
+    changer->color = OrvexEngine::Color{0, 0, 1, 1};
+    changer->mesh = mesh;
+
+    changer->Update();
+    EXPECT_EQ(cameraObject->GetTransformPtr()->GetPosition().x, 0.0f);
+    EXPECT_EQ(mesh->get_vertexCount(), 0);
+    changer->Update();
+    const Vector3f moved = cameraObject->GetTransformPtr()->GetPosition();
+    EXPECT_EQ(moved.x, 1.0f);
+    EXPECT_EQ(moved.y, 2.0f);
+    Material* own = SlotMaterial(0);
+    ASSERT_NE(own, m_Shared);
+    m_Instances.push_back(own);
+    EXPECT_EQ(own->GetColor(FastPropertyName("_Color")).b, 1.0f);
+    EXPECT_EQ(mesh->get_vertexCount(), 3);
+    EXPECT_EQ(mesh->GetIndices(0)->get_Length(), 6);
+    // Later frames change nothing more.
+    own->SetColor(FastPropertyName("_Color"), ColorRGBAf(1, 1, 1, 1));
+    changer->Update();
+    EXPECT_EQ(own->GetColor(FastPropertyName("_Color")).b, 1.0f);
+    EXPECT_EQ(own->GetColor(FastPropertyName("_Color")).r, 1.0f);
 }
 } // namespace
