@@ -28,7 +28,8 @@ void SceneChanger::Update()
 
 void SceneChanger::Change()
 {
-    if (Ref<OrvexEngine::Camera> camera = OrvexEngine::Camera::get_main(); OrvexEngine::Object::IsAlive(camera))
+    Ref<OrvexEngine::Camera> camera = OrvexEngine::Object::IsAlive(view) ? view : OrvexEngine::Camera::get_main();
+    if (OrvexEngine::Object::IsAlive(camera))
         camera->get_transform()->set_position(cameraPosition);
     if (Ref<OrvexEngine::Renderer> renderer = GetComponent<OrvexEngine::Renderer>();
         OrvexEngine::Object::IsAlive(renderer))
@@ -52,6 +53,7 @@ ZALTRO_CLASS_NAMED(SampleScripts::SceneChanger, "SampleScripts", "SceneChanger",
     using SampleScripts::SceneChanger;
     c.Base<OrvexEngine::NovaBehaviour>();
     c.Field("changeAtFrame", &SceneChanger::changeAtFrame);
+    c.Field("view", &SceneChanger::view);
     c.Field("cameraPosition", &SceneChanger::cameraPosition);
     c.Field("color", &SceneChanger::color);
     c.Field("mesh", &SceneChanger::mesh);
