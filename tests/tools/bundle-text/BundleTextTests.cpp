@@ -254,7 +254,7 @@ TEST_F(BundleTextTest, ScriptFieldsReferToAssetsAndComponents)
               "");
     const std::string level = Dump("level0");
     EXPECT_TRUE(Has(level, "\"changeAtFrame\": 3")) << level;
-    // The mesh lives in the scene's shared assets, an external file.
+    // File 1 is the script assets' file; the mesh lives in the scene's shared assets, file 2.
     EXPECT_TRUE(Has(level, "\"mesh\": {\"m_FileID\": 2, \"m_PathID\": ")) << level;
     EXPECT_TRUE(Has(level, "\"view\": {\"m_FileID\": 0, \"m_PathID\": ")) << level;
     EXPECT_FALSE(Has(level, "\"view\": {\"m_FileID\": 0, \"m_PathID\": 0}")) << level;
