@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 
 #include <string>
+#include <thread>
 
 #include "engine/web/WebRequestHandlers.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -42,8 +43,13 @@ void OursRequests(benchmark::State& state)
             r->SetDownloadHandler(down);
             down->Release();
             r->Begin();
+            // The player's main thread runs frames meanwhile; here it only
+            // hands its core back, as the peer's blocking call does.
             while (!r->IsDone())
+            {
                 GetBackgroundWorker()->RunMainThreadTasks();
+                std::this_thread::yield();
+            }
             if (r->GetResponseCode() != 200)
                 state.SkipWithError("request failed");
             r->Release();

@@ -719,36 +719,3 @@ void Camera::Clear()
     const float color[4] = {m_BackGroundColor.r, m_BackGroundColor.g, m_BackGroundColor.b, m_BackGroundColor.a};
     device.Clear(flags, color, 1.0f, 0);
 }
-
-void Camera::StandardRender(CameraCullingResults& results)
-{
-    if (!results.ready || !IsValidToRender())
-        return;
-    // Cameras with a target texture wait for render textures.
-    if (m_TargetTexture != 0)
-        return;
-    m_IsRendering = 1;
-    if (m_ImplicitAspect)
-        ResetAspect();
-    GfxDevice& device = GetGfxDevice();
-    int32_t v[4];
-    GetIntScreenViewportRect(v);
-    const RectInt viewport = {v[0], v[1], v[2], v[3]};
-    device.SetViewport(viewport);
-    // The clear covers the viewport only.
-    int32_t w = 0, h = 0;
-    GetRenderTargetSize(w, h);
-    const bool partial = v[0] != 0 || v[1] != 0 || v[2] != w || v[3] != h;
-    if (partial)
-        device.SetScissorRect(viewport);
-    MessageData none;
-    SendNativeMessage(kPreRender, none);
-    device.SetViewMatrix(GetWorldToCameraMatrixOnly());
-    device.SetProjectionMatrix(GetRenderProjectionMatrix());
-    Clear();
-    if (partial)
-        device.DisableScissor();
-    MultiplyMatrices4x4(GetProjectionMatrix(), GetWorldToCameraMatrixOnly(), m_CurrentViewProjection);
-    SendNativeMessage(kPostRender, none);
-    m_IsRendering = 0;
-}

@@ -14,8 +14,11 @@
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/persistence/TransferDeclarations.h"
 
+class Camera;
 class CameraCullingResults;
 struct SceneCullingParameters;
+struct ShaderPassContext;
+struct RenderNodeQueue;
 struct CameraCullRequest;
 
 // Clear flags of a camera.
@@ -35,6 +38,28 @@ enum CullFlag : uint32_t
     kCullFlagNeedsLighting = 4,
     kCullFlagStereo = 8,
 };
+
+// Bits of a camera render request.
+enum CameraRenderFlag : uint32_t
+{
+    kCameraRenderForce = 1,
+    kCameraRenderDontRestoreState = 1u << 4,
+    kCameraRenderReplacementShader = 1u << 6,
+};
+
+// What draws a camera's prepared nodes. The default draws opaque nodes, then
+// transparent ones, each in the queue's order; the render loops replace it.
+typedef void (*CameraPerformRenderFunction)(Camera& camera, RenderNodeQueue& queue, ShaderPassContext& context);
+
+// Where a camera with a target texture finds its target: the render-texture
+// module binds the texture and answers its size. Without it such cameras are
+// not drawn.
+struct CameraTargetServices
+{
+    bool (*bindTarget)(Camera& camera, InstanceID target, int32_t& width, int32_t& height) = nullptr;
+    void (*bindBackBuffer)() = nullptr;
+};
+CameraTargetServices& GetCameraTargetServices();
 
 // A camera's {world-to-camera matrix, projection matrix, position}.
 struct CameraRenderMatrices
@@ -186,9 +211,34 @@ public:
     void CalculateFrustumPlanes(Plane planes[6], const Matrix4x4f& cullingMatrix, float& baseFarDistance,
                                 bool forceFromTransform, float farPlane) const;
 
-    // --- rendering: the clear and the device matrices; drawing arrives with materials ---
-    void StandardRender(CameraCullingResults& results);
+    // --- rendering ---
+    // The render entry: messages, target and viewport, matrices, clear, render
+    // nodes from the results, the perform-render function, post messages.
+    void Render(CameraCullingResults& results, ShaderPassContext& context, const CameraRenderMatrices* matrices,
+                uint32_t renderFlags, CameraPerformRenderFunction performRender);
+    // Render with the camera's own matrices and the default perform-render function.
+    void StandardRender(CameraCullingResults& results, uint32_t renderFlags = 0);
+    // Device view and projection from the matrices, then the camera's shader values.
+    void SetupRender(ShaderPassContext& context, const CameraRenderMatrices& matrices);
+    // Position, view and projection matrices, clip planes and the projection,
+    // screen, depth-buffer and orthographic parameters, as global shader
+    // values of the context.
+    void SetCameraShaderProps(ShaderPassContext& context, const CameraRenderMatrices& matrices);
+    // Binds the target (the back buffer without a target texture) and sets the
+    // viewport; false when the target cannot be bound.
+    bool ApplyTargetAndViewport();
     void Clear();
+    static void DefaultPerformRender(Camera& camera, RenderNodeQueue& queue, ShaderPassContext& context);
+    // Cull and render now (a script's or another module's on-demand render),
+    // disabled or not; the device's viewport, scissor and matrices come back
+    // afterwards unless render flag bit 4 says not to. Replacement shaders
+    // arrive with the render loops: a replacement only skips the messages.
+    void ManualRender(uint32_t renderFlags, const void* replacementShader, const char* replacementTag,
+                      CameraPerformRenderFunction performRender);
+    void ManualRenderDefault(uint32_t renderFlags, const void* replacementShader, const char* replacementTag)
+    {
+        ManualRender(renderFlags, replacementShader, replacementTag, &DefaultPerformRender);
+    }
 
     // --- manager membership ---
     void AddToManager() override;
@@ -250,6 +300,7 @@ private:
     float m_StereoConvergence = 10.0f;
     int32_t m_CameraType = 1;
     uint8_t m_IsRendering = 0;
+    uint8_t m_IsStandardRendering = 0;
     uint8_t m_IsCulling = 0;
     uint8_t m_HasStoredProjection = 0;
     Matrix4x4f m_PreviousViewProjection;

@@ -5,6 +5,7 @@
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/core/registration/FrameStepServices.h"
 #include "engine/core/registration/GlobalCallbacks.h"
+#include "engine/meshes/renderers/MeshRenderer.h"
 #include "engine/meshes/renderers/Renderer.h"
 #include "engine/meshes/renderers/RendererCameraHooks.h"
 #include "engine/meshes/renderers/RendererScene.h"
@@ -61,6 +62,14 @@ void CleanupRendererClass()
 {
     Renderer::CleanupClass();
 }
+void InitializeMeshRendererClass()
+{
+    MeshRenderer::InitializeClass();
+}
+void CleanupMeshRendererClass()
+{
+    MeshRenderer::CleanupClass();
+}
 } // namespace
 
 void RegisterCameraModule()
@@ -72,6 +81,10 @@ void RegisterCameraModule()
     renderer.cleanup = &CleanupRendererClass;
     TypeRegistry::RegisterType(renderer);
     Renderer::RegisterMessageHandlers();
+    TypeRegistrationDesc meshRenderer{&MeshRenderer::s_TypeRecord};
+    meshRenderer.initialize = &InitializeMeshRendererClass;
+    meshRenderer.cleanup = &CleanupMeshRendererClass;
+    TypeRegistry::RegisterType(meshRenderer);
     TypeRegistrationDesc camera{&Camera::s_TypeRecord};
     camera.initialize = &InitializeCameraClass;
     camera.postInitialize = &StartCameraModule;
@@ -86,6 +99,10 @@ void StartCameraModule()
 {
     CreateCameraManager();
     RendererUpdateManager::Create();
+    // Mesh renderers' world bounds follow their transforms from the mesh's local bounds.
+    GetRendererUpdateManager().RegisterRendererType(kRendererMesh, &UpdateRendererTransformsWithOwnBounds,
+                                                    &CreateRendererUpdateJobData, &CreateRendererUpdateJobDataForOne,
+                                                    &DestroyRendererUpdateJobData);
     GetRendererCameraHooks().fillCurrentCamera = &FillRendererCameraParametersFromCurrentCamera;
     FrameStepServices& services = GetFrameStepServices();
     services.camerasNeedSorting = &AnyCameraWantsMotionVectors;

@@ -33,7 +33,10 @@ void MeshFilter::SetRendererHook(RendererHook hook)
 void MeshFilter::InitializeClass()
 {
     RegisterFieldRename("MeshFilter", "m_LodMesh", "m_Mesh");
-    MessageDispatcher::RegisterMessageCallback(&MeshFilter::s_TypeRecord, kDidAddComponent, &OnDidAddComponent);
+    // The message carries the added component; a handler registered without
+    // that parameter type is refused by the dispatcher.
+    MessageDispatcher::RegisterMessageCallback(&MeshFilter::s_TypeRecord, kDidAddComponent, &OnDidAddComponent, nullptr,
+                                               &Orvex::Component::s_TypeRecord);
 }
 
 void MeshFilter::AwakeAfterLoad(AwakeFromLoadMode mode)

@@ -6,3 +6,8 @@
 // data carries them (a registered manager class must be in the data), so the
 // client finds no connect settings and posts nothing.
 void RegisterWebModuleWithPlayer();
+
+// The device description's getters over the shell, the bundle, the build
+// settings, the screen and the graphics capabilities (part of the above;
+// alone for tests).
+void InstallDeviceDescriptionSources();

@@ -44,7 +44,12 @@ struct DSPImpl final : DSP
     ChannelGroupImpl* group = nullptr; // chain it sits in, or null
     ChannelImpl* channel = nullptr;    // or the channel chain
     ChannelImpl* generatorOf = nullptr;
-    DSPConnectionImpl input; // the mix of its input
+    DSPConnectionImpl input;  // the mix of its input
+    DSPConnectionImpl output; // the mix of what it hands its output (wet)
+    // A connection from this unit's input straight to its output (dry),
+    // made by DSP::addInput across it; null when there is none.
+    std::unique_ptr<DSPConnectionImpl> dry;
+    bool groupInput = false; // a group's input point, owned by the group
     std::vector<DSPImpl*> extraInputs;
     std::vector<float> scratch;
 };
@@ -57,6 +62,9 @@ struct ChannelGroupImpl final : ChannelGroup
     std::vector<ChannelGroupImpl*> children;
     std::vector<ChannelImpl*> channels;
     std::vector<DSPImpl*> dsps; // applied in order (the last added is the head)
+    // Stands for the group's summed input where its first unit asks for an
+    // input, so a connection can skip the first unit too.
+    std::unique_ptr<DSPImpl> inputPoint;
     float volume = 1.0f;
     float pitch = 1.0f;
     float audibility = 1.0f;

@@ -10,8 +10,12 @@
 //   gain    = volume x ((1 - level) + level x attenuation) for 3D voices,
 //             level = the 3D pan level, attenuation = the rolloff callback's
 //             answer (min / max(distance, min) without one)
+//   pitch   = the voice's frequency times the pitch of each group above it
 //   group   = sum of its voices and child groups, through its DSPs, times
-//             volume x audibility (0 when muted)
+//             volume (0 when muted); a unit hands on wet x unit(input) +
+//             dry x input (wet = its output connection's mix, dry = that of
+//             a connection across it, 0 without one); a group whose head
+//             unit is inactive is suspended and hands on nothing
 //   output  = 16-bit: lrint(clamp(x, -1, 1) x 32767)
 #include "platform/audiokit/KitInternal.h"
 
@@ -251,14 +255,23 @@ void RunChain(std::vector<DSPImpl*>& chain, float* buffer, unsigned frames, int 
     for (size_t k = 0; k < chain.size(); ++k)
     {
         DSPImpl* d = chain[k];
-        if (d->bypass || !d->active || !d->desc.read)
+        const bool run = !d->bypass && d->active && d->desc.read;
+        const float wet = d->output.mix;
+        const float dry = d->dry ? d->dry->mix : 0.0f;
+        if (!run && wet + dry == 1.0f)
             continue;
         size_t n = size_t(frames) * size_t(channels);
         if (d->scratch.size() < n)
             d->scratch.resize(n);
         std::memcpy(d->scratch.data(), buffer, n * sizeof(float));
-        if (d->desc.read(&d->state, buffer, d->scratch.data(), frames, channels, channels) == kOK)
+        // scratch holds what the unit makes of the buffer (its input when it does not run)
+        if (run && d->desc.read(&d->state, buffer, d->scratch.data(), frames, channels, channels) != kOK)
+            std::memcpy(d->scratch.data(), buffer, n * sizeof(float));
+        if (wet == 1.0f && dry == 0.0f)
             std::memcpy(buffer, d->scratch.data(), n * sizeof(float));
+        else
+            for (size_t i = 0; i < n; ++i)
+                buffer[i] = d->scratch[i] * wet + buffer[i] * dry;
     }
 }
 
@@ -424,7 +437,10 @@ void SystemImpl::MixBlock()
                 gl = volume * (1.0f - std::max(pan, 0.0f));
                 gr = volume * (1.0f + std::min(pan, 0.0f));
             }
-            double ratio = double(c->frequency) / rate;
+            double pitch = 1.0;
+            for (const ChannelGroupImpl* up = g; up; up = up->parent)
+                pitch *= double(up->pitch);
+            double ratio = double(c->frequency) * pitch / rate;
             uint64_t step = uint64_t(std::llround(ratio * 4294967296.0));
             alive = RenderSound(c, target, begin, end, gl, gr, step, c->isVirtual);
         }
@@ -443,8 +459,10 @@ void SystemImpl::MixBlock()
     for (auto it = order.rbegin(); it != order.rend(); ++it)
     {
         ChannelGroupImpl* g = *it;
+        if (!g->dsps.empty() && !g->dsps.back()->active)
+            continue; // suspended: neither its units nor its input run
         RunChain(g->dsps, g->mixBuffer.data(), L, 2);
-        float gain = g->mute ? 0.0f : g->volume * g->audibility;
+        float gain = g->mute ? 0.0f : g->volume;
         if (g->parent)
         {
             float* dst = g->parent->mixBuffer.data();

@@ -880,6 +880,7 @@ void SystemImpl::DetachDSP(DSPImpl* d)
         v.erase(std::remove(v.begin(), v.end(), d), v.end());
         d->channel = nullptr;
     }
+    d->dry.reset();
 }
 } // namespace detail
 
@@ -910,6 +911,12 @@ Result ChannelGroup::release()
         auto& v = g->parent->children;
         v.erase(std::remove(v.begin(), v.end(), g), v.end());
     }
+    if (g->inputPoint)
+        for (DSPImpl* other : s->dspList)
+        {
+            auto& v = other->extraInputs;
+            v.erase(std::remove(v.begin(), v.end(), g->inputPoint.get()), v.end());
+        }
     s->groups.erase(std::remove(s->groups.begin(), s->groups.end(), g), s->groups.end());
     delete g;
     return kOK;
@@ -1045,6 +1052,8 @@ Result ChannelGroup::getMute(bool* mute)
     return kOK;
 }
 
+// The factor says how loud the group's effects make it, for choosing which
+// voices are heard; the group's own gain is applied by whatever set it.
 Result ChannelGroup::setAudibilityFactor(float factor)
 {
     ChannelGroupImpl* g = Impl(this);
@@ -1069,6 +1078,8 @@ Result ChannelGroup::getName(char* name, int namelen)
 Result DSP::release()
 {
     DSPImpl* d = Impl(this);
+    if (d->groupInput)
+        return kErrInvalidParam; // its group owns it
     SystemImpl* s = d->system;
     KIT_LOCK(s);
     s->DetachDSP(d);
@@ -1105,13 +1116,25 @@ Result DSP::getInput(int index, DSP** input, DSPConnection** connection)
         return kErrInvalidParam;
     KIT_LOCK(d->system);
     *input = nullptr;
-    // Within a group's chain a unit's input is the unit added before it.
-    if (d->group)
+    // Within a group's chain a unit's input is the unit added before it; the
+    // first unit's input is the group's input point.
+    if (d->group && index == 0)
     {
         auto& v = d->group->dsps;
         auto it = std::find(v.begin(), v.end(), d);
-        if (index == 0 && it != v.begin() && it != v.end())
+        if (it != v.begin() && it != v.end())
             *input = *(it - 1);
+        else if (it == v.begin())
+        {
+            if (!d->group->inputPoint)
+            {
+                d->group->inputPoint = std::make_unique<DSPImpl>();
+                d->group->inputPoint->system = d->system;
+                d->group->inputPoint->groupInput = true;
+                d->group->inputPoint->state.instance = d->group->inputPoint.get();
+            }
+            *input = d->group->inputPoint.get();
+        }
     }
     size_t extra = index == 0 ? 0 : size_t(index - 1);
     if (index > 0 || (!*input && !d->extraInputs.empty()))
@@ -1120,7 +1143,7 @@ Result DSP::getInput(int index, DSP** input, DSPConnection** connection)
             *input = d->extraInputs[extra];
     }
     if (connection)
-        *connection = *input ? &Impl(*input)->input : nullptr;
+        *connection = *input ? &Impl(*input)->output : nullptr;
     return kOK;
 }
 
@@ -1139,7 +1162,7 @@ Result DSP::getOutput(int index, DSP** output, DSPConnection** connection)
             *output = *(it + 1);
     }
     if (connection)
-        *connection = *output ? &d->input : nullptr;
+        *connection = *output ? &d->output : nullptr;
     return kOK;
 }
 
@@ -1160,9 +1183,31 @@ Result DSP::addInput(DSP* target, DSPConnection** connection)
     if (!target || target == this)
         return kErrInvalidParam;
     KIT_LOCK(d->system);
-    d->extraInputs.push_back(Impl(target));
+    DSPImpl* t = Impl(target);
+    // Across exactly one unit of a group's chain the new input is that unit's
+    // dry path: the chain then hands on wet x unit(input) + dry x input.
+    if (d->group)
+    {
+        auto& v = d->group->dsps;
+        auto it = std::find(v.begin(), v.end(), d);
+        if (it != v.end() && it != v.begin())
+        {
+            DSPImpl* skipped = *(it - 1);
+            const bool fromFirstInput = it - 1 == v.begin() && t == d->group->inputPoint.get();
+            const bool fromUnit = it - v.begin() >= 2 && *(it - 2) == t;
+            if (fromFirstInput || fromUnit)
+            {
+                if (!skipped->dry)
+                    skipped->dry = std::make_unique<DSPConnectionImpl>();
+                if (connection)
+                    *connection = skipped->dry.get();
+                return kOK;
+            }
+        }
+    }
+    d->extraInputs.push_back(t);
     if (connection)
-        *connection = &Impl(target)->input;
+        *connection = &t->input;
     return kOK;
 }
 

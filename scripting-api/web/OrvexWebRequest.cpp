@@ -1,5 +1,7 @@
 #include "web/OrvexWebRequest.h"
 
+#include "web/WebRequestUtils.h"
+
 #include "System/Exception.h"
 #include "System/Text/Encoding.h"
 #include "core/app/Debug.h"
@@ -233,9 +235,11 @@ Ref<System::String> OrvexWebRequest::get_url()
 
 void OrvexWebRequest::set_url(Ref<System::String> value)
 {
+    Ref<System::String> completed = OrvexEngineInternal::WebRequestUtils::CompleteUrl(
+        value, System::String::FromUtf8(OrvexEngineInternal::WebRequestUtils::kLocalBaseUrl));
     ZALTRO_ICALL("OrvexEngine.Networking.OrvexWebRequest::InternalSetUrl(System.String)",
                  void (*)(OrvexWebRequest*, System::String*))
-    (this, value.get());
+    (this, completed.get());
 }
 
 void OrvexWebRequest::set_method(Ref<System::String> value)

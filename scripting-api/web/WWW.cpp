@@ -149,6 +149,20 @@ Ref<System::String> WWW::get_text()
     return download.get() ? download->get_text() : System::String::Empty();
 }
 
+Ref<Texture2D> WWW::GetTexture(bool markNonReadable)
+{
+    if (!WaitForLocalCompletion())
+        return zaltro::New<Texture2D>(2, 2);
+    Ref<Networking::DownloadHandler> download = m_Request->get_downloadHandler();
+    if (m_Request->get_isNetworkError() || download.get() == nullptr)
+        return Ref<Texture2D>();
+    Ref<Texture2D> texture = zaltro::New<Texture2D>(2, 2);
+    // The texture is returned whatever the load reports: a body that is not
+    // an image leaves the texture as the decoders' fallback leaves it.
+    ImageConversion::LoadImage(texture, download->get_data(), markNonReadable);
+    return texture;
+}
+
 Ref<System::String> WWW::get_url()
 {
     return m_Request->get_url();

@@ -4,6 +4,7 @@
 
 #include "core/coroutines/YieldInstruction.h"
 #include "web/OrvexWebRequest.h"
+#include "web/Texture2D.h"
 #include "web/WebForm.h"
 
 namespace OrvexEngine
@@ -24,6 +25,11 @@ public:
     bool get_keepWaiting() override;
     Ref<System::String> get_error();
     Ref<System::String> get_text();
+    // A new texture with the downloaded image loaded into it (marked not
+    // readable when asked); a 2 x 2 texture when the download is not done,
+    // none after a network error or without a download handler.
+    Ref<Texture2D> GetTexture(bool markNonReadable);
+    Ref<Texture2D> get_texture() { return GetTexture(false); }
     Ref<System::String> get_url();
     void Dispose();
 

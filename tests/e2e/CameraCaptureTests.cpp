@@ -2,6 +2,9 @@
 // viewport to its background colour, cameras render in ascending depth (a
 // later camera paints over an earlier one), a disabled camera renders
 // nothing, and a scene without cameras shows the player's background colour.
+// The sample scene's meshes show in their materials' colours where their
+// transforms put them; a switched-off renderer and a renderer on a layer the
+// camera leaves out do not show.
 #include "tests/e2e/E2eSupport.h"
 
 #include "platform/host/FrameCapture.h"
@@ -36,6 +39,23 @@ void ExpectColour(const Rgb& got, const Rgb& expected, const std::string& what)
     EXPECT_NEAR(got.r, expected.r, 2) << what;
     EXPECT_NEAR(got.g, expected.g, 2) << what;
     EXPECT_NEAR(got.b, expected.b, 2) << what;
+}
+
+// Colour at a world point seen by the sample's cameras: orthographic, size 5
+// (10 units from the bottom of the picture to its top), centred on the origin.
+Rgb PixelAtWorld(const std::string& png, double x, double y)
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    EXPECT_TRUE(plat::host::ReadPng(png, &width, &height, &rgba)) << png;
+    if (width <= 0 || height <= 0)
+        return {-1, -1, -1};
+    const double unit = height / 10.0;
+    const int px = int(width / 2.0 + x * unit), py = int(height / 2.0 - y * unit);
+    if (px < 0 || py < 0 || px >= width || py >= height)
+        return {-1, -1, -1};
+    const uint8_t* p = &rgba[(size_t(py) * size_t(width) + size_t(px)) * 4];
+    return {p[0], p[1], p[2]};
 }
 
 // A bundle with two cameras: "Wide" fills the screen with red, "Left" covers
@@ -86,6 +106,38 @@ TEST(CameraCapture, SampleSceneShowsItsCamerasClearColourTheSameOnEveryRun)
     for (const auto& [fx, fy] : {std::pair{0.5, 0.5}, std::pair{0.0, 0.0}, std::pair{0.99, 0.99}})
         ExpectColour(PixelAt(a, fx, fy), {51, 102, 153}, "sample");
     EXPECT_EQ(ReadFile(a), ReadFile(b)) << "two runs give the same picture";
+}
+
+TEST(CameraCapture, SampleSceneDrawsItsMeshesInTheirMaterialsColours)
+{
+    const std::string png = LastCapture(std::string(ORVEX_SAMPLE_BUNDLE_DIR), "sample-meshes");
+    ASSERT_FALSE(png.empty());
+    struct Case
+    {
+        const char* what;
+        double x, y;
+        Rgb colour;
+    };
+    const Rgb background{51, 102, 153};
+    const Case cases[] = {
+        // A unit quad at (-3, 3); its right half lies under the overlay quad.
+        {"red quad", -3.4, 3.0, {255, 0, 0}},
+        {"red quad's edge", -3.6, 3.0, background},
+        // The overlay camera draws after the main one and clears depth only:
+        // its white quad at z 5 covers the nearer red quad.
+        {"overlay over the red quad", -2.9, 3.0, {255, 255, 255}},
+        {"overlay beside the red quad", -2.1, 3.0, {255, 255, 255}},
+        {"green cube", 3.0, 3.0, {0, 255, 0}},
+        {"green cube's corner", 3.45, 2.55, {0, 255, 0}},
+        // A disc 2 units across at (-3, -3): its centre and inside its rim, not its bounding box's corner.
+        {"yellow disc", -3.0, -3.0, {255, 255, 0}},
+        {"yellow disc near its rim", -3.0, -2.1, {255, 255, 0}},
+        {"outside the disc's rim", -3.8, -2.2, background},
+        {"switched-off renderer", 3.0, -3.0, background},
+        {"renderer on a layer left out", 0.0, 3.0, background},
+    };
+    for (const Case& c : cases)
+        ExpectColour(PixelAtWorld(png, c.x, c.y), c.colour, c.what);
 }
 
 TEST(CameraCapture, CamerasRenderInDepthOrderAndDisabledOnesNot)

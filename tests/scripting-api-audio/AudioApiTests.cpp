@@ -62,8 +62,8 @@ public:
         ASSERT_TRUE(InitializeScriptingRuntime(CoreString("Managed"), CoreString("Managed"), 1, argv));
         NovaManager* manager = CreateObjectFromCode<NovaManager>();
         manager->SetAssemblies({CoreString("OrvexEngine.dll"), CoreString("OrvexEngine.CoreModule.dll"),
-                                CoreString("OrvexEngine.AudioModule.dll")},
-                               dynamic_array<int32_t>(3, 0, kMemDynamicArray));
+                                CoreString("OrvexEngine.AudioModule.dll"), CoreString("AudioScriptFilterTests.dll")},
+                               dynamic_array<int32_t>(4, 0, kMemDynamicArray));
         manager->AwakeAfterLoad(kAwakeLoadedFromFile);
     }
     void TearDown() override
@@ -458,3 +458,9 @@ TEST(AudioPlayables, WrappersCompareByNodeAndVersion)
     EXPECT_EQ((PlayableHandle{0x1000, 3}.GetHashCode()), 0x1000 ^ 3);
 }
 } // namespace
+
+// Moves the engine clock the headless output follows (other files of this suite).
+void AdvanceAudioTestClock(uint64_t nanoseconds)
+{
+    s_ClockNanoseconds += nanoseconds;
+}

@@ -9,6 +9,7 @@
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/Object.h"
 #include "engine/objects/TypeRegistry.h"
+#include "engine/textures/TexturesModule.h"
 #include "tests/support/LeftoverObjects.h"
 
 namespace
@@ -18,6 +19,8 @@ class ScriptingApiEnvironment : public testing::Environment
 public:
     void SetUp() override
     {
+        // Downloads load their images into real engine textures.
+        RegisterTextureClasses();
         RegisterAllNativeClasses();
         RegisterNovaClasses();
         // The animation API is tested against the real animator.

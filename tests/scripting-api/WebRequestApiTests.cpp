@@ -250,6 +250,73 @@ TEST_F(WebRequestApi, WwwFetchesAndNamesHttpFailures)
     EXPECT_EQ(Text(OrvexEngine::WWW::EscapeUrl(Ref<System::String>())), "<null>");
 }
 
+TEST_F(WebRequestApi, UrlsAreCompletedBeforeARequestTakesThem)
+{
+    const char* local = "http://localhost/";
+    const char* other = "https://files.example.org:8443/dir/page";
+    struct Case
+    {
+        const char* base;
+        const char* target;
+        const char* expected;
+    } cases[] = {
+        {local, "data:text/plain,hi there", "data:text/plain,hi there"},
+        {local, "http://127.0.0.1:8080/a b", "http://127.0.0.1:8080/a%20b"},
+        {local, "HTTP://Example.COM:80/Path", "http://example.com/Path"},
+        {local, "https://h:443", "https://h/"},
+        {local, "http://h/a/./b/../c", "http://h/a/c"},
+        {local, "http://h/a%20b c", "http://h/a%20b%20c"},
+        {local, "http://h/100%", "http://h/100%25"},
+        {local, "http://h/caf\xC3\xA9", "http://h/caf%C3%A9"},
+        {local, "http://user@H/x#Frag", "http://user@h/x#Frag"},
+        {local, "mailto:someone@example.com", "mailto:someone@example.com"},
+        {local, "//cdn.test/x.png", "http://cdn.test/x.png"},
+        {local, "/api/v1?q=1", "http://localhost/api/v1?q=1"},
+        {local, "example.com/path", "http://example.com/path"},
+        {local, "localhost:8080/x", "http://localhost:8080/x"},
+        {local, "10.0.0.2/status", "http://10.0.0.2/status"},
+        {local, "images/a b.png", "http://localhost/images/a%20b.png"},
+        {local, "../up/x", "http://localhost/up/x"},
+        {local, "?page=2", "http://localhost/?page=2"},
+        {local, "file:///tmp/My%20Data/a.txt", "file:///tmp/My Data/a.txt"},
+        {local, "FILE:///tmp/a+b.txt", "FILE:///tmp/a+b.txt"},
+        {other, "//other.test/p", "https://other.test/p"},
+        {other, "/root", "https://files.example.org/root"},
+        {other, "sub/x", "https://files.example.org:8443/dir/sub/x"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.target);
+        EXPECT_EQ(Text(OrvexEngineInternal::WebRequestUtils::CompleteUrl(S(c.target), S(c.base))), c.expected);
+    }
+    EXPECT_EQ(Text(OrvexEngineInternal::WebRequestUtils::CompleteUrl(Ref<System::String>(), S(local))), "<null>");
+
+    struct Refusal
+    {
+        const char* target;
+        const char* raised;
+    } refusals[] = {
+        {"http://h:99999/", "FormatException: Invalid URI: Invalid port specified."},
+        {"http://h:8x/", "FormatException: Invalid URI: Invalid port specified."},
+        {"http:no-slashes", "FormatException: Invalid URI: The hostname could not be parsed."},
+        {"http://", "FormatException: Invalid URI: The hostname could not be parsed."},
+    };
+    for (const Refusal& r : refusals)
+        EXPECT_EQ(Raised([&] { OrvexEngineInternal::WebRequestUtils::CompleteUrl(S(r.target), S(local)); }), r.raised)
+            << r.target;
+
+    // A request completes the URL it is given: a bare address with a port
+    // reaches the loopback server over HTTP.
+    std::string bare = m_Server.URL("/echo").substr(std::string("http://").size());
+    Ref<ScriptDownloadHandler> download(zaltro::New<ScriptDownloadHandlerBuffer>());
+    Ref<ScriptWebRequest> request =
+        zaltro::New<ScriptWebRequest>(S(bare), S("GET"), download, Ref<ScriptUploadHandler>());
+    EXPECT_EQ(Text(request->get_url()), m_Server.URL("/echo"));
+    RunToEnd(request);
+    EXPECT_EQ(Text(request->get_downloadHandler()->get_text()), "GET::");
+    request->Dispose();
+}
+
 TEST_F(WebRequestApi, RedirectsResolveThroughTheScriptHelper)
 {
     struct Case

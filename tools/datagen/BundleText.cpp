@@ -21,6 +21,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/serialize/SerializedFile.h"
+#include "engine/shaders/Shader.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/images/ImageConversion.h"
 #include "engine/textures/images/ImageRecords.h"
@@ -105,8 +106,11 @@ bool CheckGameObject(const JsonNode& go, const Description& d, std::string& erro
     if (depth > 100)
         return error = At(go) + "game objects nest too deeply", false;
     if (!Expect(&go, JsonNode::Kind::Object, "a game object", error) ||
-        !OnlyKeys(go, {"name", "position", "active", "components", "children"}, "a game object", error))
+        !OnlyKeys(go, {"name", "position", "layer", "active", "components", "children"}, "a game object", error))
         return false;
+    if (const JsonNode* layer = go.Find("layer"); layer && (layer->kind != JsonNode::Kind::Number || !layer->integral ||
+                                                            layer->integer < 0 || layer->integer > 31))
+        return error = At(*layer) + "\"layer\" is a whole number from 0 to 31", false;
     const JsonNode* name = go.Find("name");
     if (name == nullptr)
         return error = At(go) + "a game object needs a \"name\"", false;
@@ -355,6 +359,7 @@ struct SceneBuilder
     std::vector<std::pair<std::string, GameObject*>> named; // every game object of the scene, by name
     std::vector<std::pair<std::string, Object*>> assets;    // the scene's assets, by name
     std::vector<std::string> leftOut;                       // described assets this program cannot make
+    const std::vector<Shader*>* shaders = nullptr;          // the bundle's shaders, found by their own name
 
     bool Resolve(const JsonNode& v, const char* referenceType, InstanceID& out, std::string& why)
     {
@@ -377,6 +382,16 @@ struct SceneBuilder
                 }
             return why = "this scene has no asset \"" + assetName + "\"", false;
         }
+        if (v.kind == JsonNode::Kind::Object && v.Find("shader") && v.Find("shader")->kind == JsonNode::Kind::String)
+        {
+            const std::string& shaderName = v.Find("shader")->text;
+            if (wanted != "Shader")
+                return why = "a {\"shader\": name} reference stands for a Shader, not a " + wanted, false;
+            for (Shader* shader : shaders ? *shaders : std::vector<Shader*>())
+                if (shaderName == shader->GetName())
+                    return out = shader->GetInstanceID(), true;
+            return why = "the bundle has no shader \"" + shaderName + "\"", false;
+        }
         if (v.kind == JsonNode::Kind::String)
             goName = v.text;
         else if (v.kind == JsonNode::Kind::Object && v.Find("gameObject") &&
@@ -387,8 +402,8 @@ struct SceneBuilder
                 wanted = c->text;
         }
         else
-            return why = "a reference is a game object's name, {\"gameObject\": name, \"component\": class} or "
-                         "{\"asset\": name}",
+            return why = "a reference is a game object's name, {\"gameObject\": name, \"component\": class}, "
+                         "{\"asset\": name} or {\"shader\": name}",
                    false;
         GameObject* go = nullptr;
         for (const auto& [name, object] : named)
@@ -434,6 +449,8 @@ struct SceneBuilder
         if (const JsonNode* p = node.Find("position"))
             transform->SetLocalPosition(
                 Vector3f(float(p->items[0].number), float(p->items[1].number), float(p->items[2].number)));
+        if (const JsonNode* layer = node.Find("layer"))
+            go->SetLayer(int(layer->integer));
         named.emplace_back(node.Find("name")->text, go);
         made.emplace_back(&node, go);
         if (const JsonNode* children = node.Find("children"))
@@ -678,9 +695,8 @@ bool MakeScripts(DataBuilder& builder, const Description& d, std::vector<std::st
 
 // Shaders from their sources: builtin ones into the engine's resource file
 // at their local ids, the others with the global managers' assets.
-bool MakeShaders(DataBuilder& builder, const Description& d, std::string& error)
+bool MakeShaders(DataBuilder& builder, const Description& d, std::vector<Shader*>& madeShaders, std::string& error)
 {
-    std::vector<Shader*> madeShaders;
     for (const JsonNode* shader : d.shaders)
     {
         const JsonNode* builtin = shader->Find("builtin");
@@ -797,11 +813,13 @@ bool Describe(const std::shared_ptr<Description>& d, DataBuilder& builder, std::
     }
     if (!MakeScripts(builder, *d, waiting, error))
         return false;
-    if (!MakeShaders(builder, *d, error))
+    std::vector<Shader*> shaders;
+    if (!MakeShaders(builder, *d, shaders, error))
         return false;
     for (size_t i = 0; i < d->scenes.size(); ++i)
     {
-        SceneBuilder scene{builder, *builder.FindFile("level" + std::to_string(i)), *d, waiting, error, {}, {}, {}};
+        SceneBuilder scene{builder, *builder.FindFile("level" + std::to_string(i)), *d, waiting, error, {}, {}, {},
+                           &shaders};
         std::vector<std::pair<const JsonNode*, GameObject*>> made;
         if (!scene.Assets(d->scenes[i]->Find("assets"),
                           *builder.FindFile("sharedassets" + std::to_string(i) + ".assets")))

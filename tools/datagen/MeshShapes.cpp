@@ -22,7 +22,8 @@ struct Geometry
         uv.push_back(v);
         return static_cast<uint32_t>(positions.size() - 1);
     }
-    // Two triangles over four corners in counter-clockwise order.
+    // Two triangles over four corners given in the order that winds
+    // clockwise seen from the side the face shows (front faces wind clockwise).
     void Quad(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
     {
         for (uint32_t i : {a, b, c, a, c, d})
@@ -38,7 +39,8 @@ void MakeQuad(Geometry& g, float h)
     uint32_t b = g.Add({h, -h, 0}, n, 1, 0);
     uint32_t c = g.Add({h, h, 0}, n, 1, 1);
     uint32_t d = g.Add({-h, h, 0}, n, 0, 1);
-    g.Quad(a, b, c, d);
+    // Seen from -Z, where the normal points, a d c b runs clockwise.
+    g.Quad(a, d, c, b);
 }
 
 void MakeCube(Geometry& g, float h)
@@ -69,7 +71,8 @@ void MakeDisc(Geometry& g, float r, int segments)
         g.Add({x * r, y * r, 0}, n, 0.5f + 0.5f * x, 0.5f + 0.5f * y);
     }
     for (int i = 0; i < segments; ++i)
-        for (uint32_t k : {centre, centre + 1 + uint32_t(i), centre + 1 + uint32_t((i + 1) % segments)})
+        // The rim runs counter-clockwise seen from -Z: each fan triangle takes it backwards.
+        for (uint32_t k : {centre, centre + 1 + uint32_t((i + 1) % segments), centre + 1 + uint32_t(i)})
             g.indices.push_back(k);
 }
 
@@ -87,7 +90,7 @@ void MakeGrid(Geometry& g, float size, int cells)
         for (int x = 0; x < cells; ++x)
         {
             uint32_t a = uint32_t(y) * row + uint32_t(x);
-            g.Quad(a, a + 1, a + 1 + row, a + row);
+            g.Quad(a, a + row, a + 1 + row, a + 1);
         }
 }
 } // namespace

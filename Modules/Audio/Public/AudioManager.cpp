@@ -7,6 +7,7 @@
 
 #include "Modules/Audio/Public/AudioHostServices.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
@@ -458,6 +459,8 @@ void AudioManager::CloseSoundSystem()
         n->owner->ReleaseKitObjects();
         n = next;
     }
+    for (auto* n = m_Mixers.root.next; n != &m_Mixers.root; n = n->next)
+        n->owner->DestroyRuntime();
     ReleaseAudioCustomFilterUnits();
     auto releaseGroup = [](AudioKit::ChannelGroup*& g)
     {
@@ -493,6 +496,7 @@ void AudioManager::CleanupBeforeDestroy()
     if (m_FMODSystem)
     {
         CloseSoundSystem();
+        m_Mixers.clear();
         m_FMODSystem->release();
         m_FMODSystem = nullptr;
     }
@@ -576,6 +580,15 @@ void AudioManager::Update()
 {
     if (!m_FMODSystem)
         return;
+    AudioHostServices& services = GetAudioHostServices();
+    const float delta = services.deltaTime ? services.deltaTime() : 0.0f;
+    const float unscaled = services.unscaledDeltaTime ? services.unscaledDeltaTime() : delta;
+    for (auto* n = m_Mixers.root.next; n != &m_Mixers.root;)
+    {
+        auto* next = n->next;
+        n->owner->Update(n->owner->m_UpdateUnscaled ? unscaled : delta);
+        n = next;
+    }
     ProcessScheduledSources();
     for (auto* n = m_Listeners.root.next; n != &m_Listeners.root;)
     {
@@ -844,4 +857,82 @@ void AudioManager::StoreRequestedDevice(const uint8_t* identifier)
         std::memcpy(m_RequestedDevice, identifier, 16);
     else
         std::memset(m_RequestedDevice, 0, 16);
+}
+
+// ---- mixers ----------------------------------------------------------------------
+
+void AudioManager::AddMixer(AudioMixer* mixer)
+{
+    if (mixer)
+        m_Mixers.push_back(mixer->m_ListNode);
+}
+
+void AudioManager::RemoveMixer(AudioMixer* mixer)
+{
+    if (!mixer)
+        return;
+    mixer->m_ListNode.Unlink();
+    mixer->DestroyRuntime();
+    // what played into it goes back to the device output
+    for (auto* n = m_Mixers.root.next; n != &m_Mixers.root; n = n->next)
+        if (n->owner->GetOutputMixer() == mixer)
+            n->owner->SetOutput(nullptr, -1);
+    RerouteMixerOutputs(nullptr);
+}
+
+void AudioManager::ConnectMixer(AudioMixer* mixer)
+{
+    if (m_DisableAudio)
+        return;
+    if (mixer)
+        mixer->Route();
+    RerouteMixerOutputs(mixer);
+}
+
+void AudioManager::RerouteMixerOutputs(AudioMixer* mixer)
+{
+    for (auto* n = m_ActiveSources.root.next; n != &m_ActiveSources.root;)
+    {
+        auto* next = n->next;
+        AudioSource* source = n->owner;
+        AudioMixer* target = FindMixerOfGroup(source->m_OutputAudioMixerGroup, nullptr);
+        if (!mixer || (target && target == mixer))
+            source->UpdateGroupRouting();
+        n = next;
+    }
+    for (auto* n = m_Mixers.root.next; n != &m_Mixers.root; n = n->next)
+        if (n->owner != mixer && n->owner->IsInitialized() && (!mixer || n->owner->GetOutputMixer() == mixer))
+            n->owner->Route();
+}
+
+AudioMixer* AudioManager::FindMixerOfGroup(InstanceID group, int32_t* index)
+{
+    if (group == 0)
+        return nullptr;
+    for (auto* n = m_Mixers.root.next; n != &m_Mixers.root; n = n->next)
+    {
+        const int32_t g = n->owner->FindGroupByInstanceID(group);
+        if (g >= 0)
+        {
+            if (index)
+                *index = g;
+            return n->owner;
+        }
+    }
+    return nullptr;
+}
+
+AudioKit::ChannelGroup* AudioManager::GetMixerGroupChannelGroup(InstanceID group)
+{
+    int32_t index = -1;
+    AudioMixer* mixer = FindMixerOfGroup(group, &index);
+    if (!mixer || m_DisableAudio || !mixer->EnsureInitialized())
+        return nullptr;
+    return mixer->GetGroupChannelGroup(index);
+}
+
+void AudioManager::RefreshMixerGroup(InstanceID group)
+{
+    if (AudioMixer* mixer = FindMixerOfGroup(group, nullptr); mixer && !m_DisableAudio)
+        mixer->WakeChain();
 }

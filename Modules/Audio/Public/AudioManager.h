@@ -15,6 +15,7 @@
 
 class AudioSource;
 class AudioListener;
+class AudioMixer;
 
 // The module-wide state every plug-in DSP reads (the master DSP writes the tick).
 struct AudioPluginHostState
@@ -79,6 +80,21 @@ public:
     AudioListener* GetFirstListener();
     bool IsSourcePending(const AudioSource* source) const;
 
+    // Mixers (Modules/Audio/Public/mixer): registered by their owners.
+    void AddMixer(AudioMixer* mixer);
+    void RemoveMixer(AudioMixer* mixer);
+    // Routes a mixer, then re-routes what plays into it.
+    void ConnectMixer(AudioMixer* mixer);
+    // Re-routes every active source and mixer whose output group belongs to
+    // the mixer (all of them for null).
+    void RerouteMixerOutputs(AudioMixer* mixer);
+    // The mixer holding the group a source names by instance id, with the group's index.
+    AudioMixer* FindMixerOfGroup(InstanceID group, int32_t* index);
+    // The kit group a source whose output is that group plays into, or null.
+    AudioKit::ChannelGroup* GetMixerGroupChannelGroup(InstanceID group);
+    // Makes sure the group's mixer runs and wakes it and the mixers after it.
+    void RefreshMixerGroup(InstanceID group);
+
     // Kit queries (0 without a running system).
     uint64_t GetDSPClock();
     int GetOutputSampleRate();
@@ -126,6 +142,7 @@ public:
     AudioList<AudioSource> m_ActiveSources;
     AudioList<AudioListener> m_Listeners;
     AudioList<AudioSource> m_PendingSources;
+    AudioList<AudioMixer> m_Mixers;
 
     // Calls the engine makes into scripts ("AudioSettings" callbacks); set by
     // the scripting side when it is present.

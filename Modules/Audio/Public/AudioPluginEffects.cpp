@@ -70,7 +70,12 @@ const AudioPluginEffectDefinition& DefinitionOf(AudioPluginEffectState* s)
 void RefreshFromHost(AudioPluginEffectState* s)
 {
     const AudioPluginHostState& host = GetAudioPluginHostState();
-    s->flags = (s->flags & ~3u) | (host.flags & 3u);
+    // The main thread sets other bits (a muted mixer group's) at any time.
+    uint32_t flags = __atomic_load_n(&s->flags, __ATOMIC_RELAXED);
+    while (!__atomic_compare_exchange_n(&s->flags, &flags, (flags & ~3u) | (host.flags & 3u), true, __ATOMIC_RELAXED,
+                                        __ATOMIC_RELAXED))
+    {
+    }
     s->currentDSPTick = host.dspTick;
     s->sampleRate = host.sampleRate;
     s->dspBufferLength = host.dspBufferLength;

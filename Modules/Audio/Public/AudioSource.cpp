@@ -365,6 +365,9 @@ AudioKit::ChannelGroup* AudioSource::OutputGroup() const
     AudioManager* m = GetAudioManagerPtr();
     if (!m)
         return nullptr;
+    if (m_OutputAudioMixerGroup != 0)
+        if (AudioKit::ChannelGroup* group = m->GetMixerGroupChannelGroup(m_OutputAudioMixerGroup))
+            return group;
     return m_BypassListenerEffects ? m->GetChannelGroup_NoFX_UseVolume() : m->GetChannelGroup_FX_UseVolume();
 }
 
@@ -485,6 +488,8 @@ void AudioSource::Play(double time)
                   "distance attenuation, and SetSpatializerFloat script calls may not work as expected.",
                   0, "", 0, kLogModeScriptingWarning, GetInstanceID());
     SetupGroups();
+    if (m_OutputAudioMixerGroup != 0)
+        m->RefreshMixerGroup(m_OutputAudioMixerGroup);
     if (clip && !clip->IsAudioDataLoaded())
         clip->LoadAudioData();
     if (SoundChannelInstance* c = m_Channel.GetInstance())

@@ -35,7 +35,10 @@ struct RenderNodeMaterialServices
 };
 RenderNodeMaterialServices& GetRenderNodeMaterialServices();
 
-typedef void (*RenderNodeDrawCallback)(const RenderNodeQueue& queue, int32_t nodeIndex);
+// Draws the node's sub-mesh `subset` with the pass already bound; the mask names the
+// vertex channels the pass reads.
+typedef void (*RenderNodeDrawCallback)(const RenderNodeQueue& queue, int32_t nodeIndex, uint32_t channelMask,
+                                       int32_t subset);
 typedef void (*RenderNodeBatchDrawCallback)(const RenderNodeQueue& queue, const int32_t* nodeIndices, int32_t count);
 typedef void (*RenderNodeCleanupCallback)(RenderNodeQueue& queue, int32_t nodeIndex);
 

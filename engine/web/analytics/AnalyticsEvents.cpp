@@ -8,6 +8,7 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/text/EngineVersion.h"
 #include "engine/core/text/FormatString.h"
+#include "engine/web/analytics/DeviceDescriptionSources.h"
 
 namespace OrvexEngine
 {
@@ -181,8 +182,6 @@ namespace Connect
 {
 namespace
 {
-DeviceDescriptionGatherer s_Gatherer = nullptr;
-
 template <typename T> void Put(JsonWriteTransfer& writer, const char* name, T value)
 {
     writer.Transfer(value, name);
@@ -222,11 +221,6 @@ void AppRunningEvent::WriteFields(JsonWriteTransfer& writer)
     Put(writer, "local_time_offset", localTimeOffset);
 }
 
-void SetDeviceDescriptionGatherer(DeviceDescriptionGatherer gatherer)
-{
-    s_Gatherer = gatherer;
-}
-
 uint32_t ComputeDeviceInfoHash(const DeviceDescription& d)
 {
     CoreString text = FormatString("%s%s%s%d%d%s%s", d.osVersion.c_str(), d.appVersion.c_str(), kEngineVersionText, 0,
@@ -236,8 +230,7 @@ uint32_t ComputeDeviceInfoHash(const DeviceDescription& d)
 
 DeviceInfoEvent::DeviceInfoEvent() : CloudServiceEvent("deviceInfo", 2)
 {
-    if (s_Gatherer != nullptr)
-        s_Gatherer(description);
+    FillDeviceIdentity(description);
 }
 
 DeviceInfoEvent::DeviceInfoEvent(const char* adsid_, bool tracking)

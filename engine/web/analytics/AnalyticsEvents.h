@@ -128,10 +128,6 @@ struct DeviceDescription
     int32_t maxCubemapSize = 0, renderTargetCount = 0;
 };
 
-// Who fills the device description (the connect client's getters install it).
-typedef void (*DeviceDescriptionGatherer)(DeviceDescription& out);
-void SetDeviceDescriptionGatherer(DeviceDescriptionGatherer gatherer);
-
 // XXH32 of os_ver, app_ver, the engine version, 0, debug_build and the
 // display's name and model.
 uint32_t ComputeDeviceInfoHash(const DeviceDescription& d);
@@ -139,7 +135,8 @@ uint32_t ComputeDeviceInfoHash(const DeviceDescription& d);
 class DeviceInfoEvent : public CloudServiceEvent
 {
 public:
-    // Gathers the full description.
+    // Reads the identity group of the description (FillDeviceIdentity); the
+    // client completes it (CompleteDeviceInfo) when one is due.
     DeviceInfoEvent();
     // The advertising-id variant.
     DeviceInfoEvent(const char* adsid, bool adsTracking);

@@ -8,6 +8,7 @@
 #include "engine/core/registration/FrameStepTable.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/core/text/EngineVersion.h"
+#include "engine/web/analytics/DeviceDescriptionSources.h"
 #include "engine/web/analytics/OrvexConnectService.h"
 #include "engine/web/analytics/OrvexConnectSettings.h"
 #include "engine/web/json/JsonReadTransfer.h"
@@ -455,6 +456,7 @@ void OrvexConnectClient::CheckDeviceInfo(bool wasInstalled)
         if (versionsDiffer)
             QueueEvent(update, true);
     }
+    CompleteDeviceInfo(info.description);
     QueueEvent(info, true);
     if (versionsDiffer || !wasInstalled)
     {

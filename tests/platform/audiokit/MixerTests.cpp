@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace AudioKit;
@@ -291,6 +292,103 @@ TEST(Mixer, GroupDSPSeesTheBlockAndItsOutputIsHeard)
     EXPECT_EQ(seenLength, 256u);
     EXPECT_EQ(out[10 * 2], To16(-1.0f));
     EXPECT_EQ(out[300 * 2], To16(0.5f));
+}
+
+TEST(Mixer, AUnitsWetAndDryPathsMixWhatItMakesWithItsInput)
+{
+    // A unit that doubles its input sits first in a group's chain, a
+    // pass-through after it; the pass-through's input across the doubler is
+    // the dry path. Output = wet x 2x + dry x x, and a bypassed doubler hands
+    // on (wet + dry) x x.
+    const struct
+    {
+        float wet, dry;
+        bool bypass;
+        float expected;
+    } cases[] = {{1, 0, false, 0.5f}, {0.5f, 0.5f, false, 0.375f}, {0, 1, false, 0.25f}, {0.25f, 0.25f, true, 0.125f}};
+    for (const auto& c : cases)
+    {
+        ClockedSystem kit("wet-dry.wav");
+        Sound* s = MemorySound(kit.system, FloatWav(std::vector<float>(2048, 0.25f), 1, kit.rate), kSample2D);
+        DSPDescription doubler{}, pass{};
+        doubler.read = [](DSPState*, float* in, float* out, unsigned length, int inch, int) -> Result
+        {
+            for (unsigned i = 0; i < length * unsigned(inch); ++i)
+                out[i] = in[i] * 2.0f;
+            return kOK;
+        };
+        pass.read = [](DSPState*, float* in, float* out, unsigned length, int inch, int) -> Result
+        {
+            std::copy(in, in + length * unsigned(inch), out);
+            return kOK;
+        };
+        ChannelGroup* group = nullptr;
+        ASSERT_EQ(kit.system->createChannelGroup("effects", &group), kOK);
+        DSP *unit = nullptr, *after = nullptr, *input = nullptr, *output = nullptr;
+        kit.system->createDSP(&doubler, &unit);
+        kit.system->createDSP(&pass, &after);
+        group->addDSP(unit, nullptr);
+        group->addDSP(after, nullptr);
+        DSPConnection *wet = nullptr, *dry = nullptr;
+        ASSERT_EQ(unit->getInput(0, &input, nullptr), kOK);
+        ASSERT_EQ(unit->getOutput(0, &output, &wet), kOK);
+        ASSERT_NE(input, nullptr); // the group's input point
+        ASSERT_EQ(output, after);
+        ASSERT_EQ(after->addInput(input, &dry), kOK);
+        ASSERT_NE(dry, wet);
+        wet->setMix(c.wet);
+        dry->setMix(c.dry);
+        unit->setBypass(c.bypass);
+        EXPECT_EQ(input->release(), kErrInvalidParam); // the group owns its input point
+        Channel* ch = nullptr;
+        kit.system->playSound(kChannelFree, s, true, &ch);
+        ch->setChannelGroup(group);
+        ch->setPan(-1.0f);
+        ch->setPaused(false);
+        kit.MixTo(256);
+        std::vector<int16_t> out = kit.Finish();
+        ExpectNear16(out, 100 * 2, To16(c.expected), "wet and dry");
+    }
+}
+
+TEST(Mixer, GroupPitchScalesItsVoicesAndAnInactiveHeadSuspendsTheGroup)
+{
+    // Groups at pitch 2 and 1.5 above a voice play it at 3x: frame i reads
+    // the ramp's frame 3i. Then the inner group's head unit goes inactive
+    // and the group hands on nothing.
+    ClockedSystem kit("group-pitch.wav");
+    std::vector<float> ramp(4096);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = float(i) / 8192.0f;
+    Sound* s = MemorySound(kit.system, FloatWav(ramp, 1, kit.rate), kSample2D);
+    ChannelGroup *outer = nullptr, *inner = nullptr;
+    kit.system->createChannelGroup("outer", &outer);
+    kit.system->createChannelGroup("inner", &inner);
+    outer->addGroup(inner);
+    outer->setPitch(2.0f);
+    inner->setPitch(1.5f);
+    DSPDescription pass{};
+    pass.read = [](DSPState*, float* in, float* out, unsigned length, int inch, int) -> Result
+    {
+        std::copy(in, in + length * unsigned(inch), out);
+        return kOK;
+    };
+    DSP* head = nullptr;
+    kit.system->createDSP(&pass, &head);
+    inner->addDSP(head, nullptr);
+    Channel* ch = nullptr;
+    kit.system->playSound(kChannelFree, s, true, &ch);
+    ch->setChannelGroup(inner);
+    ch->setPan(-1.0f);
+    ch->setPaused(false);
+    kit.MixTo(256);
+    head->setActive(false);
+    kit.MixTo(512);
+    std::vector<int16_t> out = kit.Finish();
+    for (size_t i = 0; i < 256; i += 17)
+        ExpectNear16(out, i * 2, To16(ramp[i * 3]), "pitch 3");
+    for (size_t i = 256; i < 512; i += 17)
+        ExpectNear16(out, i * 2, 0, "suspended");
 }
 
 TEST(Mixer, VoicesPastTheRealCountAreVirtualByPriority)

@@ -382,6 +382,15 @@ TEST_F(BundleTextTest, MalformedDescriptionsNameTheLineAndWriteNothing)
          "{\"infoPlist\": \"Info.plist\", \"bootConfig\": \"boot.config\",\n\"shaders\": [{\"source\": \"s\",\n"
          "\"builtin\": -1}]}",
          "line 3: a builtin shader's \"builtin\" is its positive local id"},
+        {"shader not described",
+         "{\"infoPlist\": \"Info.plist\", \"bootConfig\": \"boot.config\",\n\"scenes\": [{\"path\": \"A\",\n"
+         "\"assets\": [{\"class\": \"Material\", \"name\": \"M\", \"fields\": {\n"
+         "\"m_Shader\": {\"shader\": \"Nobody/Flat\"}}}]}]}",
+         "line 4: \"m_Shader\": the bundle has no shader \"Nobody/Flat\""},
+        {"layer out of range",
+         "{\"infoPlist\": \"Info.plist\", \"bootConfig\": \"boot.config\",\n\"scenes\": [{\"path\": \"A\",\n"
+         "\"gameObjects\": [{\"name\": \"G\",\n\"layer\": 32}]}]}",
+         "line 4: \"layer\" is a whole number from 0 to 31"},
         {"shader source missing",
          "{\"infoPlist\": \"Info.plist\", \"bootConfig\": \"boot.config\",\n\"shaders\": [\n"
          "{\"source\": \"none.shader\"}], \"scenes\": [{\"path\": \"A\"}]}",
@@ -441,6 +450,21 @@ TEST_F(BundleTextTest, TheSampleDescriptionWritesItsTwoScenes)
     EXPECT_TRUE(Has(assets, "\"m_Name\": \"BeaconSway\""));
     EXPECT_TRUE(Has(assets, "\"label\": \"Rise\""));
     EXPECT_TRUE(Has(assets, "\"second\": \"Rise\"")) << "the controller's name table";
+    // The flat-colour materials name their shader among the global managers'
+    // assets (the first external file), where the shader's object carries its name.
+    const size_t red = assets.find("\"m_Name\": \"RedUnlit\", \"m_Shader\": {\"m_FileID\": 1, \"m_PathID\": ");
+    ASSERT_NE(red, std::string::npos) << assets;
+    const size_t idAt = assets.find("\"m_PathID\": ", red) + 12;
+    const std::string shaderObject = "object " + assets.substr(idAt, assets.find('}', idAt) - idAt) + ":";
+    const std::string globals = Dump("globalgamemanagers.assets");
+    const size_t shaderAt = globals.find(shaderObject);
+    ASSERT_NE(shaderAt, std::string::npos) << shaderObject;
+    EXPECT_TRUE(Has(globals.substr(shaderAt, globals.find("\nobject ", shaderAt) - shaderAt), "\"Unlit/Color\""));
+    // Mesh renderers with their filters, and the game objects on layers 8 and 9.
+    EXPECT_TRUE(Has(level0, "\"m_AdditionalVertexStreams\": {\"m_FileID\": 0, \"m_PathID\": 0}")) << level0;
+    EXPECT_TRUE(Has(level0, "\"m_Enabled\": false, \"m_CastShadows\""));
+    EXPECT_TRUE(Has(level0, "\"m_Layer\": 8, \"m_Name\": \"Left Out\""));
+    EXPECT_TRUE(Has(level0, "\"m_Layer\": 9, \"m_Name\": \"Overlay Quad\""));
 }
 
 // Animation assets: a controller's states, transitions, conditions, clips and
@@ -525,9 +549,10 @@ TEST_F(BundleTextTest, MeshShapesAreWrittenPlainAndCompressed)
 })";
     ASSERT_EQ(Make(description), "");
     const std::string assets = Dump("sharedassets0.assets");
-    // The quad's two triangles (0, 1, 2) and (0, 2, 3) as little-endian 16-bit indices.
+    // The quad's two triangles (0, 3, 2) and (0, 2, 1), clockwise seen from -Z where its
+    // normal points, as little-endian 16-bit indices.
     EXPECT_TRUE(Has(assets, "\"m_Name\": \"Quad\"")) << assets;
-    EXPECT_TRUE(Has(assets, "\"m_IndexBuffer\": [0, 0, 1, 0, 2, 0, 0, 0, 2, 0, 3, 0]")) << assets;
+    EXPECT_TRUE(Has(assets, "\"m_IndexBuffer\": [0, 0, 3, 0, 2, 0, 0, 0, 2, 0, 1, 0]")) << assets;
     EXPECT_TRUE(Has(assets, "\"m_Extent\": {\"x\": 1, \"y\": 1, \"z\": 0}")) << "a quad of size 2";
     // The disc: a centre and 3 rim vertices, 3 triangles, stored only in the compressed form.
     EXPECT_TRUE(Has(assets, "\"m_MeshCompression\": 2")) << assets;

@@ -18,6 +18,7 @@
 #include "engine/core/time/EngineClock.h"
 #include "engine/web/analytics/DataDispatcher.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/WebTestSupport.h"
 
 extern char** environ;
@@ -27,27 +28,6 @@ using namespace OrvexEngine::Connect;
 
 namespace
 {
-// A scratch archive folder that outlives the services declared after it, so
-// nothing is still writing into it when it is removed.
-struct ScratchRoot
-{
-    explicit ScratchRoot(const char* name)
-    {
-        std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    (std::string("web_archive_") + name + "_" + std::to_string(getpid()));
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-        std::filesystem::create_directories(dir);
-        path = dir.string();
-    }
-    ~ScratchRoot()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string path;
-};
-
 QueuedEvent* Event(int n, uint32_t flags = 0)
 {
     std::string text = "{\"type\":\"custom\",\"n\":" + std::to_string(n) + "}";
@@ -133,7 +113,9 @@ protected:
 
 TEST_F(DataDispatcherLoopback, GroupsEventsIntoBlocksAndBatches)
 {
-    ScratchRoot scratch("group");
+    // Declared before the services so the folder outlives them: nothing is
+    // still writing into it when it is removed.
+    TempDir scratch;
     const std::string& root = scratch.path;
     {
         Service service(root);
@@ -183,7 +165,9 @@ TEST_F(DataDispatcherLoopback, GroupsEventsIntoBlocksAndBatches)
 
 TEST_F(DataDispatcherLoopback, LineProtocolBody)
 {
-    ScratchRoot scratch("lines");
+    // Declared before the services so the folder outlives them: nothing is
+    // still writing into it when it is removed.
+    TempDir scratch;
     const std::string& root = scratch.path;
     Service service(root);
     m_Config.protocol = 2;
@@ -198,7 +182,9 @@ TEST_F(DataDispatcherLoopback, LineProtocolBody)
 
 TEST_F(DataDispatcherLoopback, RetriesWithBackOffThenDeliversOnce)
 {
-    ScratchRoot scratch("retry");
+    // Declared before the services so the folder outlives them: nothing is
+    // still writing into it when it is removed.
+    TempDir scratch;
     const std::string& root = scratch.path;
     Service service(root);
     m_Config.retryDelays = {1, 1, 1};
@@ -224,7 +210,9 @@ TEST_F(DataDispatcherLoopback, RetriesWithBackOffThenDeliversOnce)
 
 TEST_F(DataDispatcherLoopback, ClientErrorDropsTheBatch)
 {
-    ScratchRoot scratch("drop");
+    // Declared before the services so the folder outlives them: nothing is
+    // still writing into it when it is removed.
+    TempDir scratch;
     const std::string& root = scratch.path;
     Service service(root);
     FailNext({404});
@@ -262,7 +250,9 @@ TEST(DataArchiveChild, QueueThenDie)
 
 TEST_F(DataDispatcherLoopback, ArchiveSurvivesARestart)
 {
-    ScratchRoot scratch("restart");
+    // Declared before the services so the folder outlives them: nothing is
+    // still writing into it when it is removed.
+    TempDir scratch;
     const std::string& root = scratch.path;
     std::string env = "ORVEX_ARCHIVE_CHILD_ROOT=" + root;
     std::vector<char*> envp;
@@ -301,7 +291,9 @@ TEST_F(DataDispatcherLoopback, ArchiveSurvivesARestart)
 TEST(DataBlockArchive, LinesReadBackWithTheirFlags)
 {
     CreateVirtualFileSystem();
-    ScratchRoot scratch("lines_back");
+    // Declared before the services so the folder outlives them: nothing is
+    // still writing into it when it is removed.
+    TempDir scratch;
     const std::string& root = scratch.path;
     std::filesystem::create_directories(root + "/1700000000.00000001");
     {

@@ -10,9 +10,11 @@
 #include <string>
 
 #include "engine/objects/ClassIDs.h"
+#include "engine/web/analytics/DeviceDescriptionSources.h"
 #include "engine/web/analytics/OrvexConnectClient.h"
 #include "engine/web/analytics/OrvexConnectService.h"
 #include "engine/web/analytics/OrvexConnectSettings.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/WebTestSupport.h"
 
@@ -63,6 +65,11 @@ protected:
         env.appVersion = [] { return CoreString("1.0"); };
         env.persistentDataPath = [] { return CoreString(s_Docs.c_str()); };
         SetConnectEnvironment(env);
+        DeviceDescriptionSources device;
+        device.systemName = [] { return CoreString("TestOS"); };
+        device.systemVersion = [] { return CoreString("4.2"); };
+        device.deviceModel = [] { return CoreString("iPad7,5"); };
+        SetDeviceDescriptionSources(device);
 
         m_Server.On(
             "/config",
@@ -89,6 +96,7 @@ protected:
     {
         DestroyConnectClient();
         DestroyConnectService();
+        SetDeviceDescriptionSources(DeviceDescriptionSources());
         SetGameManager(kManagerCloudWebServicesManager, nullptr);
         Object::DestructAndFree(m_Manager);
         SetGameManager(kManagerOrvexConnectSettings, nullptr);
@@ -146,6 +154,9 @@ TEST_F(ConnectClientTest, SessionAcrossPauseAndResume)
             return CountIn(m_Server, "/events", "analytics.appRunning.v2") == 1 &&
                    CountIn(m_Server, "/events", "analytics.deviceInfo.v2") == 1;
         }));
+    // The description went out completed from the installed getters.
+    EXPECT_EQ(CountIn(m_Server, "/events", "\"os_ver\":\"TestOS 4.2\""), 1u);
+    EXPECT_EQ(CountIn(m_Server, "/events", "\"model\":\"iPad7,5\""), 1u);
     service->SetSessionState(kSessionResumed);
     EXPECT_EQ(client->GetState(), kClientRunning);
     EXPECT_EQ(service->GetSessionId(), session);
@@ -181,5 +192,41 @@ TEST_F(ConnectClientTest, StaysIdleWithoutSettingsOrInTestlessBatchRuns)
     GetConnectClient()->QueueEvent(start, false);
     EXPECT_EQ(GetConnectClient()->GetPendingEventCount(), 1u);
     EXPECT_EQ(m_Server.RequestCount(), 0u);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ConnectClientTest, IdentifiersStayOutOfTheLogAndOffOtherHosts)
+{
+    // The remote configuration names other event endpoints; the configured
+    // (test) endpoint still wins, so the identifiers reach no other host.
+    LoopbackHttpServer other;
+    other.On("/events", [](const LoopbackRequest&, const LoopbackHttpServer::Responder& s)
+             { s.Send(LoopbackHttpServer::Response(200, "{}")); });
+    std::string config = "{\"connect\":{\"protocol_version\":2,\"events_end_point\":\"" + other.URL("/events") +
+                         "\",\"events_new_end_point\":\"" + other.URL("/events") + "\"}}";
+    m_Server.On("/config", [config](const LoopbackRequest&, const LoopbackHttpServer::Responder& s)
+                { s.Send(LoopbackHttpServer::Response(200, config)); });
+
+    LogCapture log;
+    OrvexConnectService* service = GetConnectService();
+    service->SetSessionState(kSessionStarted);
+    ASSERT_TRUE(Frames([&] { return CountIn(m_Server, "/events", "analytics.appStart.v2") == 1; }));
+    service->SetSessionState(kSessionPaused);
+    ASSERT_TRUE(Frames([&] { return CountIn(m_Server, "/events", "analytics.deviceInfo.v2") == 1; }));
+
+    EXPECT_EQ(other.RequestCount(), 0u);
+    EXPECT_NE(CountIn(m_Server, "/events", "\"appid\":\"proj-1\""), 0u);
+    EXPECT_NE(CountIn(m_Server, "/events", "\"deviceid\":\"device-1\""), 0u);
+    const std::string userId = GetConnectClient()->GetHeader().userid.c_str();
+    ASSERT_FALSE(userId.empty());
+    for (const std::string& line : log.messages)
+    {
+        EXPECT_EQ(line.find("proj-1"), std::string::npos) << line;
+        EXPECT_EQ(line.find("device-1"), std::string::npos) << line;
+        EXPECT_EQ(line.find("0123456789abcdef0123456789abcdef"), std::string::npos) << line;
+        EXPECT_EQ(line.find(userId), std::string::npos) << line;
+    }
 }
 } // namespace

@@ -53,15 +53,16 @@ int32_t SendProcess(AudioPluginEffectState* state, float* in, float* out, uint32
         return 0;
     // The level moves from where the last block ended to its new value over
     // this block, so a change never steps.
-    const float from = level->previousLevel;
-    const float step = (level->level - from) / float(length);
+    const float from = level->previousLevel.load(std::memory_order_relaxed);
+    const float to = level->level.load(std::memory_order_relaxed);
+    const float step = (to - from) / float(length);
     for (uint32_t i = 0; i < length; ++i)
     {
         const float g = from + step * float(i + 1);
         for (size_t c = 0; c < channels; ++c)
             buffer[i * channels + c] += g * in[i * channels + c];
     }
-    level->previousLevel = level->level;
+    level->previousLevel.store(to, std::memory_order_relaxed);
     return 0;
 }
 

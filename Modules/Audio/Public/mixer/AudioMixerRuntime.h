@@ -5,6 +5,7 @@
 // send buffers (delivered as plug-in effect definitions).
 #include "Modules/Audio/Public/AudioPluginEffects.h"
 
+#include <atomic>
 #include <cstdint>
 
 // 0 at -80 dB or below, else 10^(dB/20) by a fast base-2 power.
@@ -15,11 +16,11 @@ float MixerDecibelsToGain(float decibels);
 float MixerBlendValue(int32_t transitionType, float start, float target, float t);
 
 // What a send effect instance reads: its level (set on the main thread) and
-// the level it ended its last block with.
+// the level it ended its last block with (the mixing thread's).
 struct MixerSendLevel
 {
-    float level;
-    float previousLevel;
+    std::atomic<float> level;
+    std::atomic<float> previousLevel;
 };
 
 // The built-in definitions. A "Send" instance takes its MixerSendLevel as

@@ -1,0 +1,280 @@
+// The camera's render entry and the default drawing of its render nodes.
+#include <algorithm>
+#include <cstdio>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/CameraCullingResults.h"
+#include "engine/camera/CameraManager.h"
+#include "engine/camera/RenderNodePreparation.h"
+#include "engine/core/log/LogReport.h"
+#include "engine/meshes/renderers/RenderNodeQueue.h"
+#include "engine/meshes/renderers/RendererScene.h"
+#include "engine/shaders/ShaderPassContext.h"
+#include "engine/shaders/materials/Material.h"
+#include "engine/shaders/materials/MaterialShaderLink.h"
+#include "engine/shaders/materials/SharedMaterialData.h"
+
+namespace
+{
+// Render queues above this draw after the opaque ones.
+constexpr int32_t kLastOpaqueRenderQueue = 2500;
+
+int32_t RenderQueueOf(const RenderNodeMaterialSlot& slot)
+{
+    if (slot.customRenderQueue >= 0)
+        return slot.customRenderQueue;
+    const MaterialShaderLink& link = GetMaterialShaderLink();
+    Shader* shader = slot.sharedMaterial ? slot.sharedMaterial->shader : nullptr;
+    return shader && link.getRenderQueue ? link.getRenderQueue(shader) : 2000;
+}
+
+void DrawSlot(RenderNodeQueue& queue, int32_t nodeIndex, int32_t slotIndex, ShaderPassContext& context)
+{
+    const RenderNode& node = queue.nodes[size_t(nodeIndex)];
+    SharedMaterialData* material = node.materialSlots[slotIndex].sharedMaterial;
+    Shader* shader = material ? material->shader : nullptr;
+    const MaterialShaderLink& link = GetMaterialShaderLink();
+    if (!shader || !node.drawCallback || !link.getPassCount)
+        return;
+    const int32_t passes = link.getPassCount(shader);
+    for (int32_t pass = 0; pass < passes; ++pass)
+    {
+        const uint32_t channels = ApplySharedMaterialPass(*material, context, shader, -1, pass, nullptr);
+        if (channels == 0xFFFFFFFFu)
+            continue;
+        node.drawCallback(queue, nodeIndex, channels, slotIndex);
+    }
+}
+} // namespace
+
+CameraTargetServices& GetCameraTargetServices()
+{
+    static CameraTargetServices s_Services;
+    return s_Services;
+}
+
+void Camera::DefaultPerformRender(Camera&, RenderNodeQueue& queue, ShaderPassContext& context)
+{
+    // Opaque slots in node order, then transparent ones in node order.
+    for (int round = 0; round < 2; ++round)
+        for (size_t n = 0; n < queue.nodes.size(); ++n)
+        {
+            const RenderNode& node = queue.nodes[n];
+            for (int32_t s = 0; s < node.materialCount && node.materialSlots; ++s)
+            {
+                const bool transparent = RenderQueueOf(node.materialSlots[s]) > kLastOpaqueRenderQueue;
+                if (transparent == (round == 1))
+                    DrawSlot(queue, int32_t(n), s, context);
+            }
+        }
+}
+
+void Camera::StandardRender(CameraCullingResults& results, uint32_t renderFlags)
+{
+    // Nothing can draw without the shader module; the camera still clears.
+    ShaderPassContext* context = GetGlobalShaderPassContextPtr();
+    static ShaderPassContext s_Empty;
+    Render(results, context ? *context : s_Empty, nullptr, renderFlags, &DefaultPerformRender);
+}
+
+void Camera::SetupRender(ShaderPassContext& context, const CameraRenderMatrices& matrices)
+{
+    GfxDevice& device = GetGfxDevice();
+    device.SetProjectionMatrix(matrices.projection);
+    device.SetViewMatrix(matrices.worldToCamera);
+    SetCameraShaderProps(context, matrices);
+}
+
+void Camera::SetCameraShaderProps(ShaderPassContext& context, const CameraRenderMatrices& matrices)
+{
+    GfxDevice& device = GetGfxDevice();
+    ShaderPropertySheet& sheet = context.properties;
+    const Vector3f& p = matrices.position;
+    const float position[4] = {p.x, p.y, p.z, 0.0f};
+    sheet.SetVector(FastPropertyName("_WorldSpaceCameraPos"), position);
+
+    // The view matrix without its Z flip, and its inverse.
+    Matrix4x4f unflip;
+    unflip.MakeScale({1.0f, 1.0f, -1.0f});
+    Matrix4x4f worldToCamera;
+    MultiplyMatrices4x4(unflip, matrices.worldToCamera, worldToCamera);
+    Matrix4x4f cameraToWorld;
+    if (!Matrix4x4f::InvertGeneral(worldToCamera, cameraToWorld))
+        cameraToWorld.MakeIdentity();
+    sheet.SetMatrix(FastPropertyName("orvex_WorldToCamera"), worldToCamera.m_Data);
+    sheet.SetMatrix(FastPropertyName("orvex_CameraToWorld"), cameraToWorld.m_Data);
+    Matrix4x4f rotation = worldToCamera;
+    rotation.SetPosition({0, 0, 0});
+    Matrix4x4f flipY, reflection;
+    flipY.MakeScale({1.0f, -1.0f, 1.0f});
+    MultiplyMatrices4x4(rotation, flipY, reflection);
+    sheet.SetMatrix(FastPropertyName("_Reflection"), reflection.m_Data);
+
+    Matrix4x4f viewProjection;
+    MultiplyMatrices4x4(device.GetDeviceProjectionMatrix(), matrices.worldToCamera, viewProjection);
+    Plane planes[6];
+    ExtractFrustumPlanesFromMatrix(viewProjection, planes);
+    for (int i = 0; i < 6; ++i)
+    {
+        const float plane[4] = {planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].d};
+        char name[32];
+        std::snprintf(name, sizeof name, "orvex_CameraWorldClipPlanes%d", i);
+        sheet.SetVector(FastPropertyName(name), plane);
+    }
+
+    const float n = GetProjectionNear(), f = GetProjectionFar();
+    const float projection[4] = {device.GetInvertProjectionMatrix() ? -1.0f : 1.0f, n, f, f == 0.0f ? 1.0f : 1.0f / f};
+    sheet.SetVector(FastPropertyName("_ProjectionParams"), projection);
+    const Rectf viewport = GetScreenViewportRect();
+    const float w = viewport.width, h = viewport.height;
+    const float screen[4] = {w, h, w > 0 ? 1.0f + 1.0f / w : 1.0f, h > 0 ? 1.0f + 1.0f / h : 1.0f};
+    sheet.SetVector(FastPropertyName("_ScreenParams"), screen);
+    const float r = f / (n == 0.0f ? 1.0f : n);
+    const float far = f == 0.0f ? 1.0f : f;
+    const float zBuffer[4] = {1.0f - r, r, (1.0f - r) / far, r / far};
+    sheet.SetVector(FastPropertyName("_ZBufferParams"), zBuffer);
+    const Matrix4x4f& m = matrices.projection;
+    const bool orthographic = m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f;
+    const float ortho[4] = {m_OrthographicSize * m_Aspect, m_OrthographicSize, 0.0f, orthographic ? 1.0f : 0.0f};
+    sheet.SetVector(FastPropertyName("orvex_OrthoParams"), ortho);
+    Matrix4x4f inverseProjection;
+    if (!Matrix4x4f::InvertGeneral(m, inverseProjection))
+        inverseProjection.MakeIdentity();
+    sheet.SetMatrix(FastPropertyName("orvex_CameraProjection"), m.m_Data);
+    sheet.SetMatrix(FastPropertyName("orvex_CameraInvProjection"), inverseProjection.m_Data);
+}
+
+bool Camera::ApplyTargetAndViewport()
+{
+    GfxDevice& device = GetGfxDevice();
+    int32_t w = 0, h = 0;
+    const CameraTargetServices& targets = GetCameraTargetServices();
+    if (m_TargetTexture != 0)
+    {
+        if (!targets.bindTarget || !targets.bindTarget(*this, m_TargetTexture, w, h))
+            return false;
+    }
+    else
+    {
+        if (targets.bindBackBuffer)
+            targets.bindBackBuffer();
+        GetRenderTargetSize(w, h);
+    }
+    if (m_ImplicitAspect)
+        ResetAspect();
+    int32_t v[4];
+    GetIntScreenViewportRect(v);
+    const RectInt viewport = {v[0], v[1], v[2], v[3]};
+    device.SetViewport(viewport);
+    // Drawing and the clear cover the viewport only.
+    if (v[0] != 0 || v[1] != 0 || v[2] != w || v[3] != h)
+        device.SetScissorRect(viewport);
+    else
+        device.DisableScissor();
+    return true;
+}
+
+void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, const CameraRenderMatrices* matrices,
+                    uint32_t renderFlags, CameraPerformRenderFunction performRender)
+{
+    if (!results.ready || !IsValidToRender())
+        return;
+    if (m_IsRendering)
+    {
+        LogReport("Attempting to render from a camera that is currently rendering. Create a copy of the camera "
+                  "(Camera.CopyFrom) if you wish to do this.",
+                  0, __FILE__, __LINE__, kLogModeScriptingWarning, GetInstanceID());
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    if (!device.IsInsideFrame())
+        device.BeginFrame();
+    m_IsRendering = 1;
+    const bool messages = (renderFlags & kCameraRenderReplacementShader) == 0;
+    if (messages)
+    {
+        // Renderers added or removed by the handlers wait for the camera to finish.
+        RendererScene& scene = GetRendererScene();
+        scene.Lock();
+        MessageData none;
+        SendNativeMessage(kPreRender, none);
+        scene.Unlock();
+    }
+    if (!IsValidToRender())
+    {
+        m_IsRendering = 0;
+        LogReport("After executing OnPreRender callback Camera is no longer valid to render.", 0, __FILE__, __LINE__,
+                  kLogModeScriptingWarning, GetInstanceID());
+        return;
+    }
+    if (ApplyTargetAndViewport())
+    {
+        SetupRender(context, matrices ? *matrices : GetWorldToCameraMatrix());
+        Clear();
+        RenderNodeQueue queue(kMemRenderer);
+        PrepareCameraRenderNodes(results, kPrepareAddProjectors | 2, queue);
+        if (performRender && ((renderFlags & kCameraRenderForce) || GetEnabled()))
+            performRender(*this, queue, context);
+        device.DisableScissor();
+    }
+    MultiplyMatrices4x4(GetProjectionMatrix(), GetWorldToCameraMatrixOnly(), m_CurrentViewProjection);
+    m_IsRendering = 0;
+    if (messages)
+    {
+        MessageData none;
+        SendNativeMessage(kPostRender, none);
+    }
+    results.WaitForCullingJobs();
+}
+
+void Camera::ManualRender(uint32_t renderFlags, const void* replacementShader, const char* replacementTag,
+                          CameraPerformRenderFunction performRender)
+{
+    if (m_IsStandardRendering)
+        return;
+    m_IsStandardRendering = 1;
+    PrepareSceneForRender();
+    GfxDevice& device = GetGfxDevice();
+    // What the render changes on the device, put back afterwards.
+    const bool restore = (renderFlags & kCameraRenderDontRestoreState) == 0;
+    const RectInt viewport = device.GetViewport();
+    const RectInt scissor = device.GetScissorRect();
+    const bool scissorOn = device.IsScissorEnabled();
+    const Matrix4x4f view = device.GetViewMatrix(), projection = device.GetProjectionMatrix(),
+                     world = device.GetWorldMatrix();
+    CameraManager& manager = GetCameraManager();
+    const InstanceID previousCamera = manager.GetCurrentCameraID();
+    manager.SetCurrentCamera(this);
+    if (m_ImplicitAspect)
+        ResetAspect();
+    const bool beganFrame = !device.IsInsideFrame();
+    if (beganFrame)
+        device.BeginFrame();
+    UpdateVelocity();
+    {
+        CameraCullingResults results;
+        CullForScriptRender(replacementTag, results);
+        ShaderPassContext* context = GetGlobalShaderPassContextPtr();
+        static ShaderPassContext s_Empty;
+        Render(results, context ? *context : s_Empty, nullptr,
+               renderFlags |
+                   (replacementShader ? kCameraRenderForce | kCameraRenderReplacementShader : kCameraRenderForce),
+               performRender);
+    }
+    if (restore)
+    {
+        device.SetViewport(viewport);
+        if (scissorOn)
+            device.SetScissorRect(scissor);
+        else
+            device.DisableScissor();
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(view);
+        device.SetWorldMatrix(world);
+    }
+    if (beganFrame)
+        device.EndFrame();
+    manager.SetCurrentCameraID(previousCamera);
+    m_IsStandardRendering = 0;
+}

@@ -1,0 +1,87 @@
+#include "web/Texture2D.h"
+
+#include "zaltro/icall.h"
+
+namespace OrvexEngine
+{
+int32_t Texture::Internal_GetWidth(Ref<Texture> texture)
+{
+    return ZALTRO_ICALL("OrvexEngine.Texture::Internal_GetWidth(OrvexEngine.Texture)",
+                        int32_t(*)(Texture*))(texture.get());
+}
+
+int32_t Texture::Internal_GetHeight(Ref<Texture> texture)
+{
+    return ZALTRO_ICALL("OrvexEngine.Texture::Internal_GetHeight(OrvexEngine.Texture)",
+                        int32_t(*)(Texture*))(texture.get());
+}
+
+int32_t Texture::get_width()
+{
+    return Internal_GetWidth(Ref<Texture>(this));
+}
+
+int32_t Texture::get_height()
+{
+    return Internal_GetHeight(Ref<Texture>(this));
+}
+
+void Texture2D::ctor(int32_t width, int32_t height)
+{
+    Texture::ctor();
+    Internal_Create(Ref<Texture2D>(this), width, height, 4, true, false, 0);
+}
+
+void Texture2D::ctor(int32_t width, int32_t height, int32_t format, bool mipmap)
+{
+    Texture::ctor();
+    Internal_Create(Ref<Texture2D>(this), width, height, format, mipmap, false, 0);
+}
+
+void Texture2D::Internal_Create(Ref<Texture2D> self, int32_t width, int32_t height, int32_t format, bool mipmap,
+                                bool linear, intptr_t nativeTexture)
+{
+    ZALTRO_ICALL("OrvexEngine.Texture2D::Internal_Create(OrvexEngine.Texture2D,System.Int32,System.Int32,"
+                 "OrvexEngine.TextureFormat,System.Boolean,System.Boolean,System.IntPtr)",
+                 void (*)(Texture2D*, int32_t, int32_t, int32_t, bool, bool, intptr_t))
+    (self.get(), width, height, format, mipmap, linear, nativeTexture);
+}
+
+Ref<zaltro::Array<uint8_t>> ImageConversion::EncodeToPNG(Ref<Texture2D> texture)
+{
+    return ZALTRO_ICALL("OrvexEngine.ImageConversion::EncodeToPNG(OrvexEngine.Texture2D)",
+                        zaltro::Array<uint8_t> * (*)(Texture2D*))(texture.get());
+}
+
+bool ImageConversion::LoadImage(Ref<Texture2D> texture, Ref<zaltro::Array<uint8_t>> data, bool markNonReadable)
+{
+    return ZALTRO_ICALL("OrvexEngine.ImageConversion::LoadImage(OrvexEngine.Texture2D,System.Byte[],System.Boolean)",
+                        bool (*)(Texture2D*, zaltro::Array<uint8_t>*, bool))(texture.get(), data.get(),
+                                                                             markNonReadable);
+}
+
+bool ImageConversion::LoadImage(Ref<Texture2D> texture, Ref<zaltro::Array<uint8_t>> data)
+{
+    return LoadImage(texture, data, false);
+}
+} // namespace OrvexEngine
+
+ZALTRO_CLASS_NAMED(OrvexEngine::Texture, "OrvexEngine", "Texture", "OrvexEngine.CoreModule.dll",
+                   zaltro::TypeAttr::Public)
+{
+    using T = OrvexEngine::Texture;
+    c.Base<OrvexEngine::Object>();
+    c.Method<&T::get_width>("get_width").Virtual();
+    c.Method<&T::get_height>("get_height").Virtual();
+}
+
+ZALTRO_CLASS_NAMED(OrvexEngine::Texture2D, "OrvexEngine", "Texture2D", "OrvexEngine.CoreModule.dll",
+                   zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed)
+{
+    c.Base<OrvexEngine::Texture>();
+}
+
+ZALTRO_CLASS_NAMED(OrvexEngine::ImageConversion, "OrvexEngine", "ImageConversion",
+                   "OrvexEngine.ImageConversionModule.dll", zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed)
+{
+}

@@ -1,0 +1,42 @@
+#pragma once
+// OrvexEngine.Texture and OrvexEngine.Texture2D: the script wrappers of the
+// engine's textures, as far as downloads need them: a script-made texture
+// that an image is loaded into, and its size.
+
+#include "core/objects/Object.h"
+
+namespace OrvexEngine
+{
+class Texture : public Object
+{
+    ZALTRO_DECLARE(Texture)
+public:
+    void ctor() { Object::ctor(); }
+    static int32_t Internal_GetWidth(Ref<Texture> texture);
+    static int32_t Internal_GetHeight(Ref<Texture> texture);
+    virtual int32_t get_width();
+    virtual int32_t get_height();
+};
+
+class Texture2D : public Texture
+{
+    ZALTRO_DECLARE(Texture2D)
+public:
+    // Format 4 (RGBA32) with mipmaps.
+    void ctor(int32_t width, int32_t height);
+    void ctor(int32_t width, int32_t height, int32_t format, bool mipmap);
+    static void Internal_Create(Ref<Texture2D> self, int32_t width, int32_t height, int32_t format, bool mipmap,
+                                bool linear, intptr_t nativeTexture);
+};
+
+// OrvexEngine.ImageConversion: PNG and JPEG bytes into a texture, a texture
+// into PNG bytes.
+class ImageConversion : public System::Object
+{
+    ZALTRO_DECLARE(ImageConversion)
+public:
+    static Ref<zaltro::Array<uint8_t>> EncodeToPNG(Ref<Texture2D> texture);
+    static bool LoadImage(Ref<Texture2D> texture, Ref<zaltro::Array<uint8_t>> data, bool markNonReadable);
+    static bool LoadImage(Ref<Texture2D> texture, Ref<zaltro::Array<uint8_t>> data);
+};
+} // namespace OrvexEngine

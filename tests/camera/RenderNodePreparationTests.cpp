@@ -1,0 +1,140 @@
+// Render node preparation: jobs over the visible lists write their own
+// ranges, the combine step fills the gaps they leave, deferred entries are
+// built on the main thread after every job-built node, and nothing visible
+// schedules nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/camera/RenderNodePreparation.h"
+#include "engine/meshes/renderers/BaseRenderer.h"
+#include "engine/meshes/renderers/RendererScene.h"
+
+namespace
+{
+// A renderer whose layer is its marker: every node it adds carries it.
+class MarkedRenderer : public BaseRenderer
+{
+public:
+    MarkedRenderer(uint32_t type, int marker) : BaseRenderer(type), m_Marker(marker) {}
+    int GetLayer() const override { return m_Marker; }
+    int GetMaterialCount() const override { return 0; }
+    InstanceID GetMaterial(int) const override { return 0; }
+
+private:
+    int m_Marker;
+};
+
+constexpr uint32_t kJobBuiltType = 4;
+constexpr uint32_t kPlainType = 5;
+
+// Builds nodes on the job for even markers and hands odd ones to the main thread.
+void EvenOnJob(RenderNodePrepareContext& context)
+{
+    for (; context.itemCursor < context.itemEnd; ++context.itemCursor)
+    {
+        BaseRenderer* r = context.CurrentSceneNode().renderer;
+        if (r->GetRendererType() != kJobBuiltType)
+            return;
+        if (r->GetLayer() % 2)
+        {
+            context.DeferToMainThread();
+            continue;
+        }
+        RenderNodeRequest request{r, 0.0f, int32_t(context.outputIndex), &context.pages};
+        context.outputIndex = uint32_t(r->AddAsRenderNode(*context.queue, request)) + 1;
+    }
+}
+
+TEST(RenderNodePreparation, NothingVisibleSchedulesNothingAndLeavesTheQueueEmpty)
+{
+    RenderNodeQueue queue(kMemRenderer);
+    SceneNodeList lists[kVisibleListCount] = {};
+    VisibleIndexList visible[kVisibleListCount];
+    EXPECT_EQ(ScheduleRenderNodePreparation(queue, lists, visible, nullptr, kPrepareAddProjectors), nullptr);
+    EXPECT_FALSE(FinishRenderNodePreparation(nullptr));
+    EXPECT_EQ(queue.GetNodeCount(), 0u);
+}
+
+TEST(RenderNodePreparation, CombineMovesTheLastNodesOfLaterJobsIntoTheGaps)
+{
+    // Job 0 wrote 3 of its 5 slots, job 1 all 5 of its own.
+    RenderNodeQueue queue(kMemRenderer);
+    queue.nodes.resize_uninitialized(10);
+    for (uint32_t i = 0; i < 10; ++i)
+        queue.nodes[i].layer = i;
+    RenderNodePrepareContext first(queue.customDataPages), second(queue.customDataPages);
+    first.outputIndex = 3;
+    second.outputIndex = 10;
+    RenderNodePrepareData data;
+    data.queue = &queue;
+    data.jobCount = 2;
+    data.ranges[0] = {0, 5, 2};
+    data.ranges[1] = {5, 5, 2};
+    data.contexts[0] = &first;
+    data.contexts[1] = &second;
+    CombineRenderNodePreparation(&data);
+    data.contexts[0] = data.contexts[1] = nullptr;
+    EXPECT_EQ(queue.jobNodeCount, 8);
+    const uint32_t expected[8] = {0, 1, 2, 9, 8, 5, 6, 7};
+    for (uint32_t i = 0; i < 8; ++i)
+        EXPECT_EQ(queue.nodes[i].layer, expected[i]) << "slot " << i;
+    queue.nodes.clear_dealloc(); // the slots hold no references
+}
+
+TEST(RenderNodePreparation, JobBuiltNodesComeFirstAndDeferredOnesFollowInListOrder)
+{
+    RegisterRenderNodePrepareCallbacks(kJobBuiltType, &DefaultPrepareRenderNodes, &EvenOnJob);
+    // Two visible lists (0 and 2) of runs of both types: 1200 items in all,
+    // enough for several jobs.
+    std::vector<MarkedRenderer*> renderers;
+    std::vector<SceneNode> nodes[kVisibleListCount];
+    std::vector<AABB> bounds[kVisibleListCount];
+    std::vector<int32_t> indices[kVisibleListCount];
+    std::vector<uint32_t> jobBuilt, deferred; // the markers, in list order
+    int marker = 0;
+    for (int list : {0, 2})
+        for (int i = 0; i < 600; ++i, ++marker)
+        {
+            const uint32_t type = (i / 7) % 3 == 2 ? kPlainType : kJobBuiltType;
+            renderers.push_back(new MarkedRenderer(type, marker));
+            SceneNode node{};
+            node.renderer = renderers.back();
+            nodes[list].push_back(node);
+            bounds[list].push_back(AABB());
+            indices[list].push_back(i);
+            (type == kJobBuiltType && marker % 2 == 0 ? jobBuilt : deferred).push_back(uint32_t(marker));
+        }
+    SceneNodeList lists[kVisibleListCount] = {};
+    VisibleIndexList visible[kVisibleListCount];
+    for (int list : {0, 2})
+    {
+        lists[list] = {nodes[list].data(), bounds[list].data(), uint32_t(nodes[list].size())};
+        visible[list].indices = indices[list].data();
+        visible[list].size = visible[list].capacity = uint32_t(indices[list].size());
+    }
+
+    RenderNodeQueue queue(kMemRenderer);
+    RenderNodePrepareData* data = ScheduleRenderNodePreparation(queue, lists, visible, nullptr, 0);
+    ASSERT_NE(data, nullptr);
+    EXPECT_GT(data->jobCount, 1);
+    EXPECT_TRUE(FinishRenderNodePreparation(data));
+    ASSERT_EQ(queue.GetNodeCount(), 1200u);
+    EXPECT_EQ(queue.jobNodeCount, 1200);
+
+    // The job-built part is dense but its order follows the gap filling; the
+    // deferred part is exactly list order.
+    std::vector<uint32_t> head, tail;
+    for (size_t i = 0; i < queue.GetNodeCount(); ++i)
+        (i < jobBuilt.size() ? head : tail).push_back(queue.GetNode(i).layer);
+    std::sort(head.begin(), head.end());
+    EXPECT_EQ(head, jobBuilt);
+    EXPECT_EQ(tail, deferred);
+
+    queue.ReleaseNodes();
+    for (MarkedRenderer* r : renderers)
+        delete r;
+    RegisterRenderNodePrepareCallbacks(kJobBuiltType, nullptr, nullptr);
+}
+} // namespace

@@ -1,0 +1,90 @@
+// The device description as the player's glue reads it from the platform:
+// the shell's device answers, the bundle's versions and identifier, and the
+// fallbacks where no screen or graphics device exists.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/platform-ios/WebModuleGlue.h"
+#include "engine/web/analytics/AnalyticsEvents.h"
+#include "engine/web/analytics/DeviceDescriptionSources.h"
+#include "platform/core/HostConfig.h"
+#include "platform/foundation/Bundle.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/fakes/shell_fake_c_api/FakeShell.h"
+
+namespace
+{
+using namespace OrvexEngine::Connect;
+
+class WebDeviceDescription : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Saved = plat::HostConfig::Current();
+        plat::HostConfig config = plat::HostConfig::Headless();
+        config.bundle = m_Bundle.path;
+        plat::HostConfig::SetCurrent(config);
+        InstallDeviceDescriptionSources();
+    }
+    void TearDown() override
+    {
+        SetDeviceDescriptionSources(DeviceDescriptionSources());
+        fake_shell::Get().gyroAvailable = false;
+        fake_shell::Get().deviceGeneration = 31;
+        plat::HostConfig::SetCurrent(m_Saved);
+        plat::ns::Bundle::ResetMain();
+    }
+    void WriteInfo(const std::string& entries)
+    {
+        m_Bundle.write("Info.plist", "<plist><dict>" + entries + "</dict></plist>");
+        plat::ns::Bundle::ResetMain();
+    }
+    TempDir m_Bundle;
+    plat::HostConfig m_Saved;
+};
+
+TEST_F(WebDeviceDescription, IdentityFromTheShellAndTheBundle)
+{
+    WriteInfo("<key>CFBundleIdentifier</key><string>com.example.quest</string>"
+              "<key>CFBundleVersion</key><string>42</string>");
+    DeviceInfoEvent buildOnly;
+    EXPECT_STREQ(buildOnly.description.osVersion.c_str(), "iOS 10.3.3");
+    EXPECT_STREQ(buildOnly.description.appVersion.c_str(), "42");
+    EXPECT_FALSE(buildOnly.description.debugBuild); // no build settings loaded
+
+    WriteInfo("<key>CFBundleIdentifier</key><string>com.example.quest</string>"
+              "<key>CFBundleShortVersionString</key><string>1.4</string>"
+              "<key>CFBundleVersion</key><string>42</string>");
+    DeviceInfoEvent both;
+    EXPECT_STREQ(both.description.appVersion.c_str(), "1.4");
+}
+
+TEST_F(WebDeviceDescription, CompletionFromThePlatform)
+{
+    WriteInfo("<key>CFBundleIdentifier</key><string>com.example.quest</string>");
+    fake_shell::Get().gyroAvailable = true;
+    fake_shell::Get().deviceGeneration = 30; // one of the shell's flagged generations
+    DeviceInfoEvent info;
+    CompleteDeviceInfo(info.description);
+    const DeviceDescription& d = info.description;
+    EXPECT_STREQ(d.model.c_str(), "iPhone9,1");
+    EXPECT_STREQ(d.deviceName.c_str(), "Orvex Device");
+    EXPECT_STREQ(d.cpu.c_str(), "arm64");
+    EXPECT_EQ(d.cpuCount, 2u);
+    EXPECT_GT(d.ram, 0u);
+    EXPECT_STREQ(d.language.c_str(), "en");
+    // 134 always, gyroscope 1, vibration 32 (an iPhone), generation test 64;
+    // no main view, so no multiple touch.
+    EXPECT_EQ(d.sensors, 134u + 1u + 32u + 64u);
+    EXPECT_STREQ(d.appName.c_str(), "com.example.quest");
+    EXPECT_EQ(d.installMode, 1); // no provisioning profile: the store
+    // Neither a screen manager nor a graphics device in this process.
+    EXPECT_EQ(d.screenWidth, 0u);
+    EXPECT_EQ(d.dpi, 0u);
+    EXPECT_EQ(d.gfxApi, 0u);
+    EXPECT_TRUE(d.buildTags.empty());
+    EXPECT_TRUE(d.appBuildVersion.empty());
+}
+} // namespace

@@ -1,0 +1,140 @@
+// A script behaviour's "OnAudioFilterRead" run by the mix: it is called on
+// the mixing thread with the source's block and what it writes is heard; when
+// it raises, the exception is reported and the block goes on as it came.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioModule.h"
+#include "Modules/Audio/Public/AudioSource.h"
+#include "Runtime/Nova/NovaBehaviour.h"
+#include "Runtime/Nova/NovaScript.h"
+#include "System/Exception.h"
+#include "core/objects/Component.h"
+#include "engine/core/threads/ThreadId.h"
+#include "engine/core/time/EngineClock.h"
+#include "engine/objects/GameObject.h"
+#include "tests/support/AudioKitTestSupport.h"
+#include "tests/support/LogCapture.h"
+#include "zaltro/exception.h"
+#include "zaltro/register.h"
+
+namespace audiofilterscripts
+{
+std::atomic<int> s_Calls{0};
+std::atomic<bool> s_OnMainThread{false};
+std::atomic<bool> s_Raise{false};
+
+class Halver : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(Halver)
+public:
+    void OnAudioFilterRead(Ref<zaltro::Array<float>> data, int32_t channels)
+    {
+        ++s_Calls;
+        if (CurrentThreadIsMainThread())
+            s_OnMainThread = true;
+        if (s_Raise)
+            zaltro::Throw<System::InvalidOperationException>(u"the filter gave up");
+        for (int64_t i = 0; i < data->length; ++i)
+            (*data)[i] *= 0.5f;
+        (void)channels;
+    }
+};
+} // namespace audiofilterscripts
+
+ZALTRO_CLASS_NAMED(audiofilterscripts::Halver, "AudioScriptFilterTests", "Halver", "AudioScriptFilterTests.dll",
+                   zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Method<&audiofilterscripts::Halver::OnAudioFilterRead>("OnAudioFilterRead");
+}
+
+void AdvanceAudioTestClock(uint64_t nanoseconds);
+
+namespace
+{
+void AdvanceAudio(uint64_t frames)
+{
+    // The headless output mixes up to the engine clock at each audio step.
+    AudioManager* m = GetAudioManagerPtr();
+    const uint64_t target = m->GetDSPClock() + frames;
+    while (m->GetDSPClock() < target)
+    {
+        AdvanceAudioTestClock((frames * 1000000000ull + 47999) / 48000);
+        AudioUpdateStep();
+    }
+}
+} // namespace
+
+TEST(ScriptFilterApi, AScriptFilterHalvesTheBlockOnTheMixingThreadAndARaiseIsReported)
+{
+    const std::string wav = kittest::TempPath("script-filter.wav");
+    const std::string clipPath = kittest::TempPath("script-filter-clip.wav");
+    kittest::WriteFile(clipPath, kittest::FloatWav(std::vector<float>(48000, 0.5f), 1, 48000));
+    AudioKit::SetDefaultOutput(AudioKit::kOutputWavWriter, wav.c_str());
+    auto* m = CreateObjectStorage<AudioManager>(kMemManager, kCreateObjectDefault);
+    Object::AssignNewInstanceID(m);
+    m->Reset();
+    SetGameManager(kManagerAudioManager, m);
+    m->AwakeAfterLoad(kAwakeCreatedFromCode);
+
+    auto* clip = CreateObjectStorage<AudioClip>(kMemBaseObject, kCreateObjectDefault);
+    Object::AssignNewInstanceID(clip);
+    clip->Reset();
+    clip->m_Resource.m_Source = clipPath.c_str();
+    clip->m_Channels = 1;
+    clip->m_Frequency = 48000;
+    clip->m_Length = 1.0f;
+    clip->AwakeAfterLoad(kAwakeCreatedFromCode);
+    GameObject* go = CreateGameObject("speaker", "Transform", nullptr);
+    CoreString error;
+    auto* source = static_cast<AudioSource*>(AddComponent(*go, &AudioSource::s_TypeRecord, nullptr, &error));
+    source->Reset();
+    source->m_PlayOnAwake = false;
+    source->m_PlayOnAwakePending = false;
+    source->m_Pan2D = -1.0f;
+    source->SetAudioClip(clip);
+    auto* script = CreateObjectFromCode<NovaScript>();
+    script->Init(CoreString(), CoreString("Halver"), CoreString("AudioScriptFilterTests"),
+                 CoreString("AudioScriptFilterTests.dll"), false);
+    script->ResolveClass();
+    auto* behaviour = static_cast<NovaBehaviour*>(Object::ProduceFromFactory(
+        &Object::s_TypeRecord, &NovaBehaviour::s_TypeRecord, 0, kMemBaseObject, kCreateObjectDefault));
+    behaviour->Reset();
+    go->AddComponentInternal(behaviour);
+    behaviour->SetScript(script->GetInstanceID());
+    behaviour->AwakeAfterLoad(kAwakeCreatedFromCode);
+
+    audiofilterscripts::s_Calls = 0;
+    audiofilterscripts::s_Raise = false;
+    audiofilterscripts::s_OnMainThread = false;
+    source->Play();
+    const uint64_t block = uint64_t(m->GetDSPBufferLength());
+    AdvanceAudio(block * 2);
+    EXPECT_GT(audiofilterscripts::s_Calls.load(), 0);
+    EXPECT_FALSE(audiofilterscripts::s_OnMainThread.load());
+    LogCapture log;
+    audiofilterscripts::s_Raise = true;
+    AdvanceAudio(block * 2);
+    EXPECT_NE(log.Take().find("the filter gave up"), std::string::npos);
+    audiofilterscripts::s_Raise = false;
+
+    Object::DestroyObject(go);
+    Object::DestroyObject(script);
+    Object::DestroyObject(clip);
+    Object::DestroyObject(m);
+    SetGameManager(kManagerAudioManager, nullptr);
+    AudioKit::SetDefaultOutput(AudioKit::kOutputAutodetect, nullptr);
+    const std::vector<int16_t> out = kittest::ReadWav16(wav);
+    ASSERT_GE(out.size(), size_t(block) * 8);
+    // Halved by the script, then (the script raising) the block as it came;
+    // the mix never stops.
+    for (size_t i = 0; i < block * 2; i += 37)
+        EXPECT_NEAR(out[i * 2], kittest::To16(0.25f), 1) << i;
+    for (size_t i = block * 2; i < block * 4; i += 37)
+        EXPECT_NEAR(out[i * 2], kittest::To16(0.5f), 1) << i;
+}
