@@ -144,11 +144,6 @@ ZALTRO_CLASS_NAMED(OrvexEngine::Shader, "OrvexEngine", "Shader", kCore, kPublic 
 {
     c.Base<OrvexEngine::Object>();
 }
-ZALTRO_CLASS_NAMED(OrvexEngine::Texture, "OrvexEngine", "Texture", kCore, kPublic)
-{
-    c.Base<OrvexEngine::Object>();
-    c.Ctor<&Texture::ctor>();
-}
 ZALTRO_CLASS_NAMED(OrvexEngine::Material, "OrvexEngine", "Material", kCore, kPublic)
 {
     c.Base<OrvexEngine::Object>();

@@ -8,6 +8,7 @@
 
 #include "core/math/Color.h"
 #include "core/objects/Object.h"
+#include "web/Texture2D.h"
 
 namespace OrvexEngine
 {
@@ -16,13 +17,6 @@ class Shader : public Object
     ZALTRO_DECLARE(Shader)
 public:
     static int32_t PropertyToID(Ref<System::String> name);
-};
-
-class Texture : public Object
-{
-    ZALTRO_DECLARE(Texture)
-public:
-    void ctor() {}
 };
 
 class Material : public Object

@@ -73,3 +73,9 @@ ZALTRO_CLASS_NAMED(OrvexEngine::Renderer, "OrvexEngine", "Renderer", "OrvexEngin
     c.Base<OrvexEngine::Component>();
     c.Ctor<&OrvexEngine::Renderer::ctor>();
 }
+ZALTRO_CLASS_NAMED(OrvexEngine::MeshRenderer, "OrvexEngine", "MeshRenderer", "OrvexEngine.CoreModule.dll",
+                   zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::Renderer>();
+    c.Ctor<&OrvexEngine::MeshRenderer::ctor>();
+}

@@ -29,4 +29,13 @@ public:
     int32_t get_sortingOrder();
     void set_sortingOrder(int32_t value);
 };
+
+// A renderer that draws its game object's mesh filter's mesh; everything
+// scripts reach of it is the renderer's.
+class MeshRenderer : public Renderer
+{
+    ZALTRO_DECLARE(MeshRenderer)
+public:
+    void ctor() {}
+};
 } // namespace OrvexEngine
