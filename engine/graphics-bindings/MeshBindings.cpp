@@ -3,20 +3,17 @@
 // bounds. The managed side checks readability and sub-mesh ranges first;
 // what arrives here is still checked against the mesh, since a script may
 // call the internal calls with any arguments.
-#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "Runtime/Nova/classes/CommonScriptingClasses.h"
 #include "Runtime/Nova/classes/ModuleClassHandleTables.h"
-#include "engine/core/log/LogReport.h"
 #include "engine/core/math/Color.h"
-#include "engine/core/math/Half.h"
-#include "engine/core/text/FormatString.h"
 #include "engine/graphics-bindings/BindingHelpers.h"
 #include "engine/graphics-bindings/GraphicsBindings.h"
 #include "engine/meshes/Mesh.h"
+#include "engine/meshes/MeshScripting.h"
 
 using graphicsbindings::Fn;
 using graphicsbindings::Resolve;
@@ -66,70 +63,23 @@ ScriptingClassPtr ElementClass(int32_t channel, int32_t format, int32_t dimensio
     }
 }
 
-// One stored component as a float, whatever its stored format.
-float ReadComponent(const uint8_t* p, uint32_t format)
+// The bytes one element of a channel array takes, as the mesh's channel
+// writer reads them; 0 for a pair no script type has.
+size_t ElementSize(int32_t channel, int32_t format, int32_t dimension)
 {
-    switch (format)
+    if (ElementClass(channel, format, dimension) == nullptr)
+        return 0;
+    switch (channel)
     {
-    case kVertexFormatFloat:
-    {
-        float v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
-    case kVertexFormatFloat16:
-    {
-        uint16_t h;
-        std::memcpy(&h, p, 2);
-        return HalfToFloat(h);
-    }
-    case kVertexFormatColor:
-    case kVertexFormatUNorm8:
-        return float(*p) / 255.0f;
-    case kVertexFormatSNorm8:
-        return std::max(float(int8_t(*p)) / 127.0f, -1.0f);
-    case kVertexFormatUNorm16:
-    {
-        uint16_t v;
-        std::memcpy(&v, p, 2);
-        return float(v) / 65535.0f;
-    }
-    case kVertexFormatSNorm16:
-    {
-        int16_t v;
-        std::memcpy(&v, p, 2);
-        return std::max(float(v) / 32767.0f, -1.0f);
-    }
-    case kVertexFormatUInt8:
-        return float(*p);
-    case kVertexFormatSInt8:
-        return float(int8_t(*p));
-    case kVertexFormatUInt16:
-    {
-        uint16_t v;
-        std::memcpy(&v, p, 2);
-        return float(v);
-    }
-    case kVertexFormatSInt16:
-    {
-        int16_t v;
-        std::memcpy(&v, p, 2);
-        return float(v);
-    }
-    case kVertexFormatUInt32:
-    {
-        uint32_t v;
-        std::memcpy(&v, p, 4);
-        return float(v);
-    }
-    case kVertexFormatSInt32:
-    {
-        int32_t v;
-        std::memcpy(&v, p, 4);
-        return float(v);
-    }
+    case kShaderChannelVertex:
+    case kShaderChannelNormal:
+        return dimension == 3 ? sizeof(Vector3f) : 0;
+    case kShaderChannelTangent:
+        return dimension == 4 ? sizeof(Vector4f) : 0;
+    case kShaderChannelColor:
+        return format == kScriptColor32 ? sizeof(ColorRGBA32) : (dimension == 4 ? sizeof(ColorRGBAf) : 0);
     default:
-        return 0.0f;
+        return dimension >= 2 ? size_t(dimension) * sizeof(float) : 0;
     }
 }
 
@@ -163,75 +113,27 @@ void Mesh_Internal_Create(ScriptingObjectPtr wrapper)
 // Writes the first `count` elements of the array into the channel. The
 // typed setters of the mesh check the count against the vertex count (the
 // positions set it) and report a mismatch.
+// Writes the first `count` elements of the array into the channel through
+// the mesh's channel writer, which checks the count against the vertex count
+// (the positions set it) and reports a mismatch.
 void Mesh_SetArrayForChannelImpl(ScriptingObjectPtr self, int32_t channel, int32_t format, int32_t dimension,
                                  ScriptingArrayPtr values, int32_t count)
 {
     Mesh& mesh = Self<Mesh>(self);
-    if (!ValidChannel(channel) || ElementClass(channel, format, dimension) == nullptr)
+    const size_t elementSize = ValidChannel(channel) ? ElementSize(channel, format, dimension) : 0;
+    if (elementSize == 0)
         RaiseArgumentException("%s", "Invalid channel, format or element count for a mesh channel");
-    const size_t elementSize = format == kScriptColor32 ? 4 : size_t(dimension) * 4;
-    const void* data = ArrayBlock(values, count, elementSize);
-    const uint32_t n = uint32_t(count);
-    switch (channel)
-    {
-    case kShaderChannelVertex:
-        if (dimension == 3 && format == kScriptFloat)
-            mesh.SetVertices(static_cast<const Vector3f*>(data), n);
-        return;
-    case kShaderChannelNormal:
-        if (dimension == 3 && format == kScriptFloat)
-            mesh.SetNormals(static_cast<const Vector3f*>(data), n);
-        return;
-    case kShaderChannelTangent:
-        if (dimension == 4 && format == kScriptFloat)
-            mesh.SetTangents(static_cast<const Vector4f*>(data), n);
-        return;
-    case kShaderChannelColor:
-        if (format == kScriptColor32)
-            mesh.SetColors32(static_cast<const ColorRGBA32*>(data), n);
-        else if (dimension == 4)
-            mesh.SetColors(static_cast<const ColorRGBAf*>(data), n);
-        return;
-    default:
-        mesh.SetUv(channel - kShaderChannelTexCoord0, static_cast<const float*>(data), dimension, n);
-        return;
-    }
+    ArrayBlock(values, count, elementSize);
+    MeshScripting::SetArrayForChannel(mesh, channel, format, dimension, values, count);
 }
 
 ScriptingArrayPtr Mesh_GetAllocArrayFromChannelImpl(ScriptingObjectPtr self, int32_t channel, int32_t format,
                                                     int32_t dimension)
 {
     Mesh& mesh = Self<Mesh>(self);
-    ScriptingClassPtr klass = ValidChannel(channel) ? ElementClass(channel, format, dimension) : nullptr;
-    if (klass == nullptr)
+    if (!ValidChannel(channel) || ElementSize(channel, format, dimension) == 0)
         RaiseArgumentException("%s", "Invalid channel, format or element count for a mesh channel");
-    const VertexData& vertices = mesh.GetVertexData();
-    const bool present = vertices.HasChannel(channel);
-    const uint32_t count = present ? mesh.GetVertexCount() : 0;
-    const size_t elementSize = format == kScriptColor32 ? 4 : size_t(dimension) * 4;
-    ScriptingArrayPtr array = ScriptingArrayNew(klass, elementSize, count);
-    if (count == 0)
-        return array;
-    uint8_t* out = static_cast<uint8_t*>(ScriptingArrayElementAddress(array, 0, elementSize));
-    if (format == kScriptColor32)
-    {
-        mesh.GetColors32(reinterpret_cast<ColorRGBA32*>(out));
-        return array;
-    }
-    const ChannelInfo& info = vertices.GetChannel(channel);
-    const uint32_t componentSize = VertexFormatSize(info.format);
-    uint32_t stride = 0;
-    const uint8_t* p = vertices.GetChannelPointer(channel, 0, &stride);
-    for (uint32_t v = 0; p && v < count; ++v, p += stride)
-        for (int32_t c = 0; c < dimension; ++c)
-        {
-            // Components the mesh does not store read as 0 (w of a point as 1).
-            float value = c < info.dimension ? ReadComponent(p + c * componentSize, info.format) : 0.0f;
-            if (c >= info.dimension && c == 3 && channel == kShaderChannelColor)
-                value = 1.0f;
-            std::memcpy(out + (size_t(v) * size_t(dimension) + size_t(c)) * 4, &value, 4);
-        }
-    return array;
+    return MeshScripting::GetAllocArrayFromChannel(mesh, channel, format, dimension);
 }
 
 bool Mesh_HasChannel(ScriptingObjectPtr self, int32_t channel)
@@ -255,28 +157,15 @@ ScriptingArrayPtr Mesh_ExtractArrayFromList(ScriptingObjectPtr list)
 
 ScriptingArrayPtr Mesh_GetIndicesImpl(ScriptingObjectPtr self, int32_t subMesh)
 {
-    Mesh& mesh = Self<Mesh>(self);
-    dynamic_array<uint32_t> indices(kMemTempAlloc);
-    if (subMesh < 0 || !mesh.GetIndices(uint32_t(subMesh), indices))
-        indices.clear();
-    ScriptingArrayPtr array = ScriptingArrayNew(GetCommonScriptingClasses().int32, 4, indices.size());
-    if (!indices.empty())
-        std::memcpy(ScriptingArrayElementAddress(array, 0, 4), indices.data(), indices.size() * 4);
-    return array;
+    return MeshScripting::GetIndices(Self<Mesh>(self), subMesh);
 }
 
 void Mesh_SetTrianglesImpl(ScriptingObjectPtr self, int32_t subMesh, ScriptingArrayPtr triangles, int32_t count,
                            bool calculateBounds)
 {
     Mesh& mesh = Self<Mesh>(self);
-    const auto* data = static_cast<const uint32_t*>(ArrayBlock(triangles, count, 4));
-    if (subMesh < 0)
-    {
-        LogReport("Failed setting triangles. Submesh index is out of bounds.", 0, __FILE__, __LINE__, kLogModeError,
-                  mesh.GetInstanceID());
-        return;
-    }
-    mesh.SetIndices(data, uint32_t(count), uint32_t(subMesh), kPrimitiveTriangles, calculateBounds);
+    ArrayBlock(triangles, count, sizeof(int32_t));
+    MeshScripting::SetTriangles(mesh, subMesh, triangles, count, calculateBounds);
 }
 
 bool Mesh_get_canAccess(ScriptingObjectPtr self)
@@ -297,13 +186,7 @@ void Mesh_RecalculateBoundsImpl(ScriptingObjectPtr self)
 }
 void Mesh_PrintErrorCantAccessChannel(ScriptingObjectPtr self, int32_t channel)
 {
-    Mesh& mesh = SelfNamed(self);
-    const char* name = ValidChannel(channel) ? kShaderChannelNames[channel] : "unknown channel";
-    LogReport(FormatString("Not allowed to access %s on mesh '%s' (isReadable is false; Read/Write must be enabled in "
-                           "import settings)",
-                           name, mesh.GetName())
-                  .c_str(),
-              0, __FILE__, __LINE__, kLogModeError, mesh.GetInstanceID());
+    MeshScripting::PrintErrorCantAccessChannel(SelfNamed(self), channel);
 }
 
 // Scripts read the mesh's bounds and may set them.
