@@ -170,15 +170,12 @@ int32_t RayLayers(const Camera& camera)
     return int32_t(camera.GetCullingMask() & camera.GetEventMask() & ~4u);
 }
 
-// No 3D physics module publishes a ray interface in this player: a 3D cast
-// finds nothing, as the rule for a missing interface says.
-ScriptingObjectPtr Camera_RaycastTry(ScriptingObjectPtr self, const Ray* ray, float distance, int32_t)
+// No 3D physics module publishes a ray interface in this player, and the
+// interface has no cast to offer yet: a 3D cast finds nothing, as the rule
+// for a missing interface says. The receiver is still checked first.
+ScriptingObjectPtr Camera_RaycastTry(ScriptingObjectPtr self, const Ray*, float, int32_t)
 {
-    Camera& camera = Self<Camera>(self);
-    Ray3D prepared;
-    if (!PrepareRay(*ray, distance, prepared) || GetRaycastInterface() == nullptr)
-        return nullptr;
-    (void)camera;
+    Self<Camera>(self);
     return nullptr;
 }
 
