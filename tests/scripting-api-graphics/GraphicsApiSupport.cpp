@@ -40,7 +40,7 @@ void RegisterPointerStandIns()
 #include "engine/objects/TypeRegistry.h"
 #include "tests/scripting-api-graphics/RendererSupport.h"
 
-ORVEX_DEFINE_OBJECT_CLASS(graphicsapitest::TestRenderer, "GraphicsApiTestRenderer", "", 908, false, false)
+ORVEX_DEFINE_OBJECT_CLASS(graphicsapitest::TestRenderer, "GraphicsApiTestRenderer", "", 909, false, false)
 
 namespace graphicsapitest
 {
