@@ -29,7 +29,7 @@ struct RenderingState
 {
     int selectedApi = apiNone;
     bool selected = false;
-    std::unique_ptr<plat::eagl::Context> mainContext;
+    std::shared_ptr<plat::eagl::Context> mainContext;
     std::shared_ptr<plat::ns::Bundle> metalBundle;
     std::shared_ptr<plat::mtl::Device> metalDevice;
     bool inputModeFixed = false;
@@ -257,6 +257,11 @@ extern "C" void* ShellGetMetalDevice(void)
 std::shared_ptr<plat::mtl::Device> GetShellMetalDevice()
 {
     return Rendering().metalDevice;
+}
+
+std::shared_ptr<plat::eagl::Context> GetShellMainEAGLContextShared()
+{
+    return Rendering().mainContext;
 }
 
 extern "C" plat::eagl::Context* ShellGetMainEAGLContext(void)

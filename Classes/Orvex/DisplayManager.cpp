@@ -128,7 +128,13 @@ void DisplayConnection::initRendering()
         return; // no API initialised: nothing can render
     auto s = std::make_unique<OrvexDisplaySurfaceGLES>();
     s->eaglLayer = dynamic_cast<plat::ca::EAGLLayer*>(&_view->layer());
-    s->eaglContext = CreateContextGLES(ShellGetMainEAGLContext(), api);
+    // The main display renders in the main context the device started in:
+    // a second context would cost the driver a full set-up before the first
+    // frame, and nothing else draws in the main one.
+    if (DisplayManager::Instance().mainDisplay().get() == this)
+        s->eaglContext = GetShellMainEAGLContextShared();
+    if (!s->eaglContext)
+        s->eaglContext = CreateContextGLES(ShellGetMainEAGLContext(), api);
     s->api = api;
     _surface = std::move(s);
 }

@@ -54,7 +54,9 @@ struct OrvexDisplaySurfaceBase
 struct OrvexDisplaySurfaceGLES : OrvexDisplaySurfaceBase
 {
     plat::ca::EAGLLayer* eaglLayer = nullptr;
-    std::unique_ptr<plat::eagl::Context> eaglContext;
+    // The main display shares the shell's main context (one fewer context to
+    // set up at start); other displays own a context of its sharegroup.
+    std::shared_ptr<plat::eagl::Context> eaglContext;
     uint32_t layerFramebuffer = 0;
     uint32_t layerColorRenderbuffer = 0;
     uint32_t renderFramebuffer = 0;
@@ -95,6 +97,8 @@ bool IsPackedDepthStencilSupportedGLES();
 
 // A context sharing `existing`'s sharegroup and API, or a new sharegroup with `api`.
 std::unique_ptr<plat::eagl::Context> CreateContextGLES(plat::eagl::Context* existing, int api);
+// The shell's main context (made when the rendering API was chosen), shared.
+std::shared_ptr<plat::eagl::Context> GetShellMainEAGLContextShared();
 
 void BuildSystemFramebufferGLES(OrvexDisplaySurfaceGLES* surface);
 void ReleaseSystemFramebufferGLES(OrvexDisplaySurfaceGLES* surface);

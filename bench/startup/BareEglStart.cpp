@@ -3,16 +3,22 @@
 // player's first-frame size (1334x750, with the sample count given as the
 // first argument, 2 by default, as the sample's quality level asks), one clear
 // and a finish. The start-up benchmark runs it as the peer of the player.
+// With "resolve" as the second argument a multisampled buffer is also
+// resolved into a plain one, as a presented multisampled frame must be: on a
+// software rasterizer that blit compiles shaders, the larger part of a first
+// frame's cost.
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES3/gl3.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
     const int samples = argc > 1 ? std::atoi(argv[1]) : 2;
+    const bool resolve = argc > 2 && std::strcmp(argv[2], "resolve") == 0;
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     EGLDisplay display = getPlatformDisplay
@@ -56,7 +62,24 @@ int main(int argc, char** argv)
     }
     glClearColor(0.2f, 0.3f, 0.4f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
+    GLuint plainFramebuffer = 0, plain = 0;
+    if (resolve && samples > 1)
+    {
+        glGenFramebuffers(1, &plainFramebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, plainFramebuffer);
+        glGenRenderbuffers(1, &plain);
+        glBindRenderbuffer(GL_RENDERBUFFER, plain);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 1334, 750);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, plain);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        glBlitFramebuffer(0, 0, 1334, 750, 0, 0, 1334, 750, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
     glFinish();
+    if (plain)
+    {
+        glDeleteRenderbuffers(1, &plain);
+        glDeleteFramebuffers(1, &plainFramebuffer);
+    }
     glDeleteRenderbuffers(1, &colour);
     glDeleteFramebuffers(1, &framebuffer);
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);

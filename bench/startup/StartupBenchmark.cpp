@@ -66,9 +66,8 @@ void BM_PlayerFirstFrame(benchmark::State& state)
     std::filesystem::remove_all(home, ignored);
 }
 
-void BM_BareEglFirstClear(benchmark::State& state)
+void RunBare(benchmark::State& state, const std::vector<std::string>& args)
 {
-    const std::vector<std::string> args = {ORVEX_BARE_EGL_PATH, "2"};
     for (auto _ : state)
     {
         if (RunQuietly(args) != 0)
@@ -78,10 +77,24 @@ void BM_BareEglFirstClear(benchmark::State& state)
         }
     }
 }
+
+void BM_BareEglFirstClear(benchmark::State& state)
+{
+    RunBare(state, {ORVEX_BARE_EGL_PATH, "2"});
+}
+
+// The same with the multisampled buffer resolved into a plain one, as the
+// player's presented frame is: the figure that shows what is left to the
+// player's own start.
+void BM_BareEglFirstClearAndResolve(benchmark::State& state)
+{
+    RunBare(state, {ORVEX_BARE_EGL_PATH, "2", "resolve"});
+}
 } // namespace
 
 BENCHMARK(BM_PlayerFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_BareEglFirstClear)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_BareEglFirstClearAndResolve)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char** argv)
 {

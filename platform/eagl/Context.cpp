@@ -35,16 +35,26 @@ std::unique_ptr<Context> Context::Create(int api, std::shared_ptr<Sharegroup> sh
 {
     if (api != kRenderingAPIOpenGLES2 && api != kRenderingAPIOpenGLES3)
         return nullptr;
+    void* host = nullptr;
     if (!sharegroup)
     {
+        // The first member's own host context is the group's anchor: a host
+        // context costs the driver a full set-up (tens of milliseconds on a
+        // software rasterizer), and a hidden one made beside it would double
+        // the price of every start. The group owns it, so it outlives this
+        // member while later members share with it.
         sharegroup = std::make_shared<Sharegroup>();
         sharegroup->m_Anchor = CurrentGlHost().createContext(api, nullptr);
         if (!sharegroup->m_Anchor)
             return nullptr;
+        host = sharegroup->m_Anchor;
     }
-    void* host = CurrentGlHost().createContext(api, sharegroup->m_Anchor);
-    if (!host)
-        return nullptr;
+    else
+    {
+        host = CurrentGlHost().createContext(api, sharegroup->m_Anchor);
+        if (!host)
+            return nullptr;
+    }
     std::unique_ptr<Context> c(new Context());
     c->m_Api = api;
     c->m_Sharegroup = std::move(sharegroup);
@@ -57,8 +67,9 @@ Context::~Context()
     if (t_Current == this)
         SetCurrent(nullptr);
     // The layer may already be gone (views often die before their context),
-    // so it is not touched here.
-    CurrentGlHost().destroyContext(m_Host);
+    // so it is not touched here. The anchor is the group's to destroy.
+    if (!m_Sharegroup || m_Host != m_Sharegroup->m_Anchor)
+        CurrentGlHost().destroyContext(m_Host);
 }
 
 Sharegroup::~Sharegroup()

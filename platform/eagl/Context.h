@@ -21,8 +21,9 @@ enum RenderingAPI : int
     kRenderingAPIOpenGLES3 = 3,
 };
 
-// Owns a hidden anchor context that every member shares with, so members
-// can come and go in any order while the shared objects live on.
+// Owns the anchor context that every member shares with (the first member's
+// own host context), so members can come and go in any order while the
+// shared objects live on.
 class Sharegroup
 {
 public:

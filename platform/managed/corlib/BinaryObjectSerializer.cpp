@@ -240,6 +240,37 @@ bool IsCorlib(Class* k)
     return zaltro::EnsureClass(k)->image == zaltro::Corlib();
 }
 
+// Objects held for the collector while a graph is written or read (it scans
+// neither the C++ heap nor these classes), in managed arrays of a fixed size
+// listed by a managed list: a graph of many objects never copies one long
+// list as it grows.
+class KeptObjects
+{
+public:
+    void Add(System::Object* obj)
+    {
+        if (used_ == kChunk)
+        {
+            System::Array* chunk = zaltro::NewArray(ChunkClass(), kChunk);
+            chunks_->Add(Ref<Object>(chunk));
+            chunk_ = static_cast<System::Object**>(chunk->ElementsRaw());
+            used_ = 0;
+        }
+        chunk_[used_++] = obj;
+    }
+
+private:
+    static constexpr int32_t kChunk = 4096;
+    static Class* ChunkClass()
+    {
+        static Class* const k = zaltro::ArrayClassOf(Object::StaticClass(), 1);
+        return k;
+    }
+    Ref<Collections::Generic::List<Ref<Object>>> chunks_ = zaltro::New<Collections::Generic::List<Ref<Object>>>();
+    System::Object** chunk_ = nullptr;
+    int32_t used_ = kChunk;
+};
+
 // ---- writer ---------------------------------------------------------------------
 // Object -> id for the writer: open addressing over the object addresses
 // (objects never move), so a graph of many small objects costs no node per
@@ -247,28 +278,23 @@ bool IsCorlib(Class* k)
 class ObjectIds
 {
 public:
-    int32_t Find(System::Object* obj) const
+    // The id of `obj`, or, when it has none, `id` given to it (and `added` set):
+    // one probe where a look-up and an insert would take two.
+    int32_t FindOrInsert(System::Object* obj, int32_t id, bool& added)
     {
-        if (keys_.empty())
-            return 0;
-        for (size_t i = Hash(obj) & mask_;; i = (i + 1) & mask_)
-        {
-            if (keys_[i] == obj)
-                return ids_[i];
-            if (!keys_[i])
-                return 0;
-        }
-    }
-    void Insert(System::Object* obj, int32_t id)
-    {
-        if ((count_ + 1) * 2 > keys_.size())
+        if ((count_ + 1) * 2 > slots_.size())
             Grow();
         size_t i = Hash(obj) & mask_;
-        while (keys_[i])
-            i = (i + 1) & mask_;
-        keys_[i] = obj;
-        ids_[i] = id;
+        for (; slots_[i].key; i = (i + 1) & mask_)
+            if (slots_[i].key == obj)
+            {
+                added = false;
+                return slots_[i].id;
+            }
+        slots_[i] = {obj, id};
         ++count_;
+        added = true;
+        return id;
     }
 
 private:
@@ -280,21 +306,30 @@ private:
         v ^= v >> 33;
         return static_cast<size_t>(v);
     }
+    // Key and id side by side: a probe touches one cache line, not two.
+    struct Slot
+    {
+        System::Object* key;
+        int32_t id;
+    };
+    void Place(System::Object* obj, int32_t id)
+    {
+        size_t i = Hash(obj) & mask_;
+        while (slots_[i].key)
+            i = (i + 1) & mask_;
+        slots_[i] = {obj, id};
+    }
     void Grow()
     {
-        std::vector<System::Object*> keys = std::move(keys_);
-        std::vector<int32_t> ids = std::move(ids_);
-        size_t size = keys.empty() ? 1024 : keys.size() * 2;
-        keys_.assign(size, nullptr);
-        ids_.assign(size, 0);
+        std::vector<Slot> old = std::move(slots_);
+        size_t size = old.empty() ? 1024 : old.size() * 2;
+        slots_.assign(size, Slot{nullptr, 0});
         mask_ = size - 1;
-        count_ = 0;
-        for (size_t i = 0; i < keys.size(); ++i)
-            if (keys[i])
-                Insert(keys[i], ids[i]);
+        for (const Slot& e : old)
+            if (e.key)
+                Place(e.key, e.id);
     }
-    std::vector<System::Object*> keys_;
-    std::vector<int32_t> ids_;
+    std::vector<Slot> slots_;
     size_t mask_ = 0;
     size_t count_ = 0;
 };
@@ -316,30 +351,56 @@ public:
         IdOf(root);
         while (!pending_.empty())
         {
-            System::Object* obj = pending_.front();
+            const Pending next = pending_.front();
             pending_.pop_front();
-            WriteObject(obj, ids_.Find(obj));
+            WriteObject(next.obj, next.id);
         }
         U8(kMessageEnd);
+        buffer_.resize(used_);
+        out = std::move(buffer_);
     }
 
-    // The objects to write are held by a managed list so that the collector
-    // sees them while the writer runs.
-    Ref<Collections::Generic::List<Ref<Object>>> keep = zaltro::New<Collections::Generic::List<Ref<Object>>>();
+    // The objects to write, held so that the collector sees them while the writer runs.
+    KeptObjects keep;
 
 private:
     ObjectIds ids_;
     std::unordered_map<Class*, int32_t> classIds_;
+    // Each class's travelling fields, gathered once per class rather than
+    // once per object.
+    std::unordered_map<Class*, std::vector<Field*>> fields_;
+    // Reused for each string's UTF-8 form.
+    std::vector<char> utf8_;
     std::map<zaltro::Image*, int32_t> libraries_;
-    std::deque<System::Object*> pending_;
+    struct Pending
+    {
+        System::Object* obj;
+        int32_t id;
+    };
+    std::deque<Pending> pending_;
     int32_t nextId_ = 1;
 
-    void U8(uint8_t v) { out.push_back(v); }
+    // The bytes written so far are the first `used_` of `buffer_`, which grows
+    // by doubling: most writes are a few bytes, and a vector's insert costs
+    // far more than the copy.
+    std::vector<uint8_t> buffer_;
+    size_t used_ = 0;
+
+    uint8_t* Reserve(size_t n)
+    {
+        if (buffer_.size() - used_ < n)
+            buffer_.resize(std::max(buffer_.size() * 2, std::max<size_t>(used_ + n, 64 * 1024)));
+        uint8_t* at = buffer_.data() + used_;
+        used_ += n;
+        return at;
+    }
+    void U8(uint8_t v) { *Reserve(1) = v; }
     void Raw(const void* p, size_t n)
     {
-        auto* b = static_cast<const uint8_t*>(p);
-        out.insert(out.end(), b, b + n);
+        if (n)
+            std::memcpy(Reserve(n), p, n);
     }
+
     void I32(int32_t v) { Raw(&v, 4); }
     void Text(const std::string& s)
     {
@@ -352,17 +413,44 @@ private:
         } while (n);
         Raw(s.data(), s.size());
     }
+    // A managed string as length-prefixed UTF-8, encoded without a temporary string.
+    void Text(const String* s)
+    {
+        std::u16string_view units = s->View();
+        // No unit takes more than three bytes (a surrogate pair, two units, takes four).
+        if (utf8_.size() < units.size() * 3)
+            utf8_.resize(units.size() * 3);
+        size_t n = zaltro::Utf16ToUtf8(units.data(), units.size(), utf8_.data());
+        uint32_t length = static_cast<uint32_t>(n);
+        do
+        {
+            uint8_t b = length & 0x7F;
+            length >>= 7;
+            U8(static_cast<uint8_t>(b | (length ? 0x80 : 0)));
+        } while (length);
+        Raw(utf8_.data(), n);
+    }
+    const std::vector<Field*>& FieldsOf(Class* k)
+    {
+        auto it = fields_.find(k);
+        if (it == fields_.end())
+            it = fields_.emplace(k, SerializedFields(k)).first;
+        return it->second;
+    }
 
     // Objects and strings get ids the first time they are referenced.
-    int32_t IdOf(System::Object* obj)
+    int32_t IdOf(System::Object* obj, bool* added = nullptr)
     {
-        if (int32_t known = ids_.Find(obj))
-            return known;
-        int32_t id = nextId_++;
-        ids_.Insert(obj, id);
-        keep->Add(Ref<Object>(obj));
+        bool fresh = false;
+        int32_t id = ids_.FindOrInsert(obj, nextId_, fresh);
+        if (added)
+            *added = fresh;
+        if (!fresh)
+            return id;
+        ++nextId_;
+        keep.Add(obj);
         if (obj->klass != String::StaticClass())
-            pending_.push_back(obj);
+            pending_.push_back({obj, id});
         return id;
     }
 
@@ -389,11 +477,14 @@ private:
             U8(kObjectNull);
             return;
         }
-        if (obj->klass == String::StaticClass() && !ids_.Find(obj))
+        if (obj->klass == String::StaticClass())
         {
-            U8(kObjectString);
-            I32(IdOf(obj));
-            Text(static_cast<String*>(obj)->ToUtf8());
+            bool first = false;
+            int32_t id = IdOf(obj, &first);
+            U8(first ? kObjectString : kMemberReference);
+            I32(id);
+            if (first)
+                Text(static_cast<const String*>(obj));
             return;
         }
         U8(kMemberReference);
@@ -464,7 +555,7 @@ private:
         if (!IsSerializable(k))
             Fail("Type '" + k->FullName() + "' in Assembly '" + (k->image ? k->image->assemblyName : "") +
                  "' is not marked as serializable.");
-        std::vector<Field*> fields = SerializedFields(k);
+        const std::vector<Field*>& fields = FieldsOf(k);
         auto known = classIds_.find(k);
         if (known != classIds_.end())
         {
@@ -529,7 +620,7 @@ private:
             else if (fk->IsValueType())
             {
                 // Inline value: only numbers inside, so no references escape.
-                for (Field* inner : SerializedFields(fk))
+                for (Field* inner : FieldsOf(fk))
                     if (!PrimitiveOf(inner->type->klass) && !zaltro::EnsureClass(inner->type->klass)->IsValueType())
                         Fail("Value type '" + fk->FullName() + "' holds references and cannot be serialized.");
                 WriteClassRecord(fk, nextId_++, at - 16, depth + 1);
@@ -686,7 +777,7 @@ private:
     // add classes without moving the one in use.
     std::unordered_map<int32_t, std::unique_ptr<ClassInfo>> classes_;
     std::vector<Fixup> fixups_;
-    Ref<Collections::Generic::List<Ref<Object>>> keep_ = zaltro::New<Collections::Generic::List<Ref<Object>>>();
+    KeptObjects keep_;
     // The same objects by kept index, for lookups; keep_ is what keeps them
     // alive (the collector does not scan this vector).
     std::vector<System::Object*> objects_;
@@ -719,18 +810,25 @@ private:
         Need(n);
         const uint8_t* bytes = p_;
         p_ += n;
-        // Widened while checked: a byte with its high bit set starts UTF-8
-        // that is decoded instead (the string made so far is dropped).
-        Ref<String> text = String::Allocate(static_cast<int32_t>(n));
-        char16_t* units = text.get()->Chars();
-        uint8_t high = 0;
-        for (uint32_t k = 0; k < n; ++k)
+        // A byte with its high bit set starts UTF-8, which is decoded; the
+        // check takes eight bytes a step, and ASCII is widened in a plain loop
+        // the compiler turns into vector code.
+        uint64_t high = 0;
+        size_t k = 0;
+        for (; k + 8 <= n; k += 8)
         {
-            high |= bytes[k];
-            units[k] = bytes[k];
+            uint64_t word;
+            std::memcpy(&word, bytes + k, 8);
+            high |= word;
         }
-        if (high & 0x80)
+        for (; k < n; ++k)
+            high |= bytes[k];
+        if (high & 0x8080808080808080ULL)
             return String::FromUtf8(std::string_view(reinterpret_cast<const char*>(bytes), n));
+        Ref<String> text = String::Allocate(static_cast<int32_t>(n));
+        char16_t* __restrict units = text.get()->Chars();
+        for (uint32_t i = 0; i < n; ++i)
+            units[i] = bytes[i];
         return text;
     }
     uint32_t TextLength()
@@ -780,7 +878,7 @@ private:
     {
         if (id <= 0 && obj != placeholder_)
             Fail("Object IDs must be positive.");
-        int32_t at = keep_->Count();
+        int32_t at = static_cast<int32_t>(objects_.size());
         if (IsDense(id))
         {
             size_t i = static_cast<size_t>(id);
@@ -796,7 +894,7 @@ private:
                 Fail("The ID " + std::to_string(id) + " is defined twice.");
             index_[id] = at;
         }
-        keep_->Add(Ref<Object>(obj));
+        keep_.Add(obj);
         objects_.push_back(obj);
         return at;
     }
@@ -806,6 +904,20 @@ private:
             Fail("Object of type '" + obj->klass->FullName() + "' cannot be stored where '" + expected->FullName() +
                  "' is expected.");
     }
+    // The array class of an element class: most arrays of a stream share a
+    // few element classes, so the last answer is kept.
+    Class* ArrayOf(Class* element)
+    {
+        if (element != lastElement_)
+        {
+            lastArray_ = zaltro::ArrayClassOf(element, 1);
+            lastElement_ = element;
+        }
+        return lastArray_;
+    }
+    Class* lastElement_ = nullptr;
+    Class* lastArray_ = nullptr;
+
     Class* Named(const std::string& name)
     {
         Class* k = ClassBySerialName(name);
@@ -930,7 +1042,7 @@ private:
             if (n < 0 || !e)
                 Fail("Invalid primitive array.");
             Need(static_cast<size_t>(n) * PrimitiveSize(prim));
-            auto* a = zaltro::NewArray(zaltro::ArrayClassOf(e, 1), n);
+            auto* a = zaltro::NewArray(ArrayOf(e), n);
             std::memcpy(a->ElementsRaw(), p_, static_cast<size_t>(n) * PrimitiveSize(prim));
             p_ += static_cast<size_t>(n) * PrimitiveSize(prim);
             if (prim == kBoolean)
@@ -972,7 +1084,7 @@ private:
                 n = I32();
             if (n < 0 || n > kMaxArrayLength || static_cast<uint64_t>(n) > uint64_t(Left()) * 255)
                 Fail("Invalid array length.");
-            auto* a = zaltro::NewArray(zaltro::ArrayClassOf(element, 1), n);
+            auto* a = zaltro::NewArray(ArrayOf(element), n);
             int32_t owner = Register(id, a);
             auto** items = static_cast<System::Object**>(a->ElementsRaw());
             Class* const textClass = String::StaticClass();
@@ -1173,10 +1285,16 @@ private:
 
 void WriteAll(IO::Stream* stream, const std::vector<uint8_t>& bytes)
 {
-    auto buffer = IO::Bytes::New(static_cast<int64_t>(bytes.size()));
-    if (!bytes.empty())
-        std::memcpy(buffer->Data(), bytes.data(), bytes.size());
-    stream->Write(buffer, 0, buffer->get_Length());
+    // In pieces through one small managed buffer: a copy of a whole save in
+    // the collected heap would only add to the collector's work.
+    constexpr size_t kPiece = 64 * 1024;
+    auto buffer = IO::Bytes::New(static_cast<int64_t>(std::min(bytes.size(), kPiece)));
+    for (size_t at = 0; at < bytes.size(); at += kPiece)
+    {
+        const size_t n = std::min(kPiece, bytes.size() - at);
+        std::memcpy(buffer->Data(), bytes.data() + at, n);
+        stream->Write(buffer, 0, static_cast<int32_t>(n));
+    }
 }
 } // namespace
 

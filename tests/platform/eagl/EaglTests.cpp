@@ -8,6 +8,7 @@
 #include <GLES3/gl3.h>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 using namespace plat;
 using namespace plat::eagl;
@@ -159,4 +160,58 @@ TEST_F(Gl, SharegroupMembersSeeEachOthersObjectsAcrossThreads)
     EXPECT_TRUE(sharedSees);
     EXPECT_FALSE(strangerSees);
     EXPECT_EQ(Context::Create(1), nullptr);
+}
+
+namespace
+{
+// Passes every call to the EGL host and records which host contexts were
+// made and destroyed, in order.
+class RecordingHost final : public GlHost
+{
+public:
+    void* createContext(int api, void* shareWith) override
+    {
+        void* c = EglSurfacelessHost::Shared()->createContext(api, shareWith);
+        made.push_back(c);
+        return c;
+    }
+    void destroyContext(void* context) override
+    {
+        destroyed.push_back(context);
+        EglSurfacelessHost::Shared()->destroyContext(context);
+    }
+    bool makeCurrent(void* context) override { return EglSurfacelessHost::Shared()->makeCurrent(context); }
+    void* getProcAddress(const char* name) override { return EglSurfacelessHost::Shared()->getProcAddress(name); }
+    std::vector<void*> made, destroyed;
+};
+} // namespace
+
+TEST_F(Gl, EachMemberCostsOneHostContextAndTheAnchorGoesLast)
+{
+    auto host = std::make_shared<RecordingHost>();
+    SetGlHost(host);
+    {
+        auto first = Context::Create(3);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(host->made.size(), 1u);
+        auto second = Context::Create(3, first->sharegroup());
+        ASSERT_TRUE(second);
+        ASSERT_EQ(host->made.size(), 2u);
+        EXPECT_EQ(first->hostContext(), first->sharegroup()->hostContext());
+        EXPECT_NE(second->hostContext(), first->hostContext());
+        void* anchor = first->hostContext();
+        first.reset(); // its host context stays: the second member shares with it
+        EXPECT_TRUE(host->destroyed.empty());
+        ASSERT_TRUE(Context::SetCurrent(second.get()));
+        GLuint tex = 0;
+        glGenTextures(1, &tex);
+        EXPECT_EQ(glIsTexture(tex), GL_FALSE); // generated, not yet bound
+        glBindTexture(GL_TEXTURE_2D, tex);
+        EXPECT_EQ(glIsTexture(tex), GL_TRUE);
+        Context::SetCurrent(nullptr);
+        void* secondHost = second->hostContext();
+        second.reset();
+        EXPECT_EQ(host->destroyed, (std::vector<void*>{secondHost, anchor}));
+    }
+    SetGlHost(nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "ClassLibraryCheck.h"
@@ -9,6 +10,7 @@
 #include "System/Collections/Generic/List.h"
 #include "System/DateTime.h"
 #include "System/Runtime/Serialization/BinaryObjectSerializer.h"
+#include "zaltro/gc.h"
 
 using corlibtest::RaisedClass;
 using corlibtest::S;
@@ -188,6 +190,32 @@ TEST(Serializer, RepeatedTextsReadAsOneObject)
     EXPECT_EQ(backTexts->Data()[3].get(), backTexts->Data()[0].get());
     EXPECT_EQ(back->Data()[1].get(), backTexts->Data()[0].get());
     EXPECT_EQ(back->Data()[2].get(), backTexts->Data()[1].get());
+}
+
+// More distinct texts than the writer keeps in one block, written while the
+// collector runs often: each reads back as written, and a text's UTF-8 form
+// (two-, three- and four-byte characters, and an unpaired surrogate written as
+// U+FFFD) follows its length in the stream.
+TEST(Serializer, ManyDistinctTextsRoundTripWhileCollecting)
+{
+    const int count = 10000;
+    auto texts = Arr<Ref<System::String>>::New(count);
+    for (int i = 0; i < count; ++i)
+        texts->Data()[i] = S(("text " + std::to_string(i)).c_str());
+    const char16_t wide[] = {u'\u00e9', u'\u20ac', 0xD834, 0xDD1E, 0xD800, u'!'};
+    texts->Data()[count - 1] = System::String::FromUtf16(std::u16string_view(wide, 6));
+    const uint32_t stress = zaltro::GCStress();
+    zaltro::SetGCStress(97);
+    std::vector<uint8_t> bytes = BinaryObjectSerializer::ToBytes(texts.get());
+    auto back = zaltro::Cast<Arr<Ref<System::String>>>(BinaryObjectSerializer::FromBytes(bytes.data(), bytes.size()));
+    zaltro::SetGCStress(stress);
+    ASSERT_EQ(back->get_Length(), count);
+    for (int i = 0; i < count - 1; ++i)
+        ASSERT_EQ(U(back->Data()[i]), "text " + std::to_string(i)) << i;
+    EXPECT_EQ(back->Data()[count - 1]->View(), std::u16string_view(u"\u00e9\u20ac\U0001D11E\uFFFD!"));
+    // 2 + 3 + 4 + 3 + 1 bytes, the length first.
+    const uint8_t utf8[] = {13, 0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xF0, 0x9D, 0x84, 0x9E, 0xEF, 0xBF, 0xBD, '!'};
+    EXPECT_NE(std::search(bytes.begin(), bytes.end(), std::begin(utf8), std::end(utf8)), bytes.end());
 }
 
 TEST(Serializer, MissingMemberReadsEmptyAndRootClassIsChecked)
