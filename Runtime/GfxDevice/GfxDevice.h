@@ -20,6 +20,7 @@
 #include "engine/core/math/Matrix4x4.h"
 
 class ShaderPropertySheet;
+struct AsyncUploadRequest;
 class DynamicVBO;
 class GfxDevice;
 
@@ -34,6 +35,10 @@ struct GfxDeviceFrameStats
     uint32_t drawCalls;
     uint32_t renderTargetChanges;
     uint32_t setPassCalls;
+    // Draws the device cannot count itself (procedural draws): batches and
+    // vertices beside the draw calls.
+    uint32_t batches;
+    uint64_t vertices;
 };
 
 // What SaveDeviceState keeps: the transforms and the device's render-state flags.
@@ -255,6 +260,13 @@ public:
     virtual void PresentFrame(int displayIndex);
     virtual void ResetFrameStats();
     virtual void SetAsyncUploadSettings(int timeSliceMs, int bufferSizeMB, int reserved);
+    // Streamed texture uploads for up to the time slice, stopping once
+    // `stopAt` is uploaded (an invalid id: never); AsyncUploadManager.cpp.
+    virtual bool SupportsAsyncUpload() const { return true; }
+    virtual void AsyncResourceUpload(int timeSliceMs, int stagingMB, TextureID stopAt);
+    // Runs the uploads until the request has finished (uploaded or failed).
+    virtual void UploadTextureAsyncWait(TextureID texture, const AsyncUploadRequest* request, int32_t counter,
+                                        int stagingMB);
     virtual void BeginStatsTimer() { m_StatsTimerRunning = true; }
     virtual void FlushCommands() {}
     virtual void FinishCommands() {}
@@ -580,6 +592,17 @@ public:
     virtual uintptr_t GetNativeIndexBufferPointer(GfxBuffer* buffer) { return 0; }
     virtual RenderSurfaceBase* GetRealRenderSurface(RenderSurfaceBase* surface) { return surface; }
     virtual void DrawNullGeometry(int topology, uint32_t vertexCount, uint32_t instanceCount) {}
+    // Draw arguments read from a buffer at a byte offset.
+    virtual void DrawNullGeometryIndirect(int topology, GfxBuffer* argsBuffer, uint32_t argsOffset) {}
+    // Whether a program is bound to a stage (4 hull, 5 domain: none of this
+    // system's devices runs tessellation stages).
+    virtual bool IsShaderStageActive(int stage) const { return false; }
+    void AddDrawStats(uint32_t draws, uint64_t vertices)
+    {
+        m_Stats.drawCalls += draws;
+        m_Stats.batches += draws;
+        m_Stats.vertices += vertices;
+    }
     virtual void DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuffer, uint32_t indexCount,
                                          uint32_t instanceCount, int baseVertex)
     {

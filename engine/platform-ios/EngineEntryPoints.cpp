@@ -2,6 +2,7 @@
 // the engine. Sections: start-up, frames, pause and focus, shut-down,
 // platform events, small queries.
 #include "engine/platform-ios/EngineEntryPoints.h"
+#include "engine/platform-ios/EngineSplashScreen.h"
 #include "engine/platform-ios/WebConnectionGlue.h"
 
 #include "Classes/ShellApi.h"
@@ -232,6 +233,7 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     RegisterAudioModule();
     InstallAudioHostServices();
     RegisterTexturesModule();
+    RegisterEngineSplashScreen();
     if (!InitializeScriptingRuntime(managedPath, managedPath, static_cast<int>(args.size()), args.data()))
         FailStartup("Zaltro intialization failed");
 

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/objects/ClassIDs.h"
+#include "engine/textures/AsyncTextureUpload.h"
 #include "engine/textures/SharedTextureData.h"
 #include "engine/textures/TextureFormat.h"
 #include "engine/textures/decoders/TextureDecompression.h"
@@ -182,6 +184,9 @@ void Texture2D::DestroyTexture()
 
 void Texture2D::CleanupBeforeDestroy()
 {
+    // A streamed upload still queued would create the device texture after
+    // it was deleted: it finishes first.
+    WaitForAsyncUpload();
     UnloadFromGfxDevice(true);
     UnregisterTextureIDOwner(m_UnscaledTexID);
     m_UnscaledTexID = TextureID();
@@ -273,7 +278,7 @@ bool Texture2D::HasDataOnDiskOrInMemory() const
 {
     if (m_IsUnreloadable)
         return false;
-    return m_TexData != nullptr || m_IsReadable || IsPersistent();
+    return m_TexData != nullptr || m_IsReadable || IsPersistent() || m_StreamData.size > 0;
 }
 
 void Texture2D::UnloadFromGfxDevice(bool forced)
@@ -295,6 +300,12 @@ void Texture2D::UploadToGfxDevice()
 {
     if (m_IsUnreloadable)
         return;
+    // A streamed texture is read from its file again.
+    if (!m_TexData && m_StreamData.size > 0)
+    {
+        CreateAsyncUploadRequest();
+        return;
+    }
     UploadToGPU();
 }
 
@@ -303,6 +314,79 @@ void Texture2D::AwakeAfterLoad(AwakeFromLoadMode mode)
     Super::AwakeAfterLoad(mode);
     if (m_TexData && m_Width > 0 && m_Height > 0)
         UploadToGPU();
+    else if (m_StreamData.size > 0)
+        CreateAsyncUploadRequest();
+}
+
+// ---------------------------------------------------------------- streamed pixels
+
+void Texture2D::SetStreamData(uint32_t offset, uint32_t size, const char* path)
+{
+    m_StreamData.offset = offset;
+    m_StreamData.size = size;
+    m_StreamData.path = path ? path : "";
+}
+
+void Texture2D::CreateAsyncUploadRequest()
+{
+    if (m_TexData || m_StreamData.size == 0 || m_StreamData.path.empty() || m_Width <= 0 || m_Height <= 0 ||
+        !IsGfxDeviceCreated())
+        return;
+    if (m_AsyncRequest && !GetAsyncUploadManager().IsRequestDone(m_AsyncRequest, m_AsyncTicket))
+        return;
+    // The file range must hold the images the description claims.
+    // Without pixels in memory the stored description gives the image count.
+    const int32_t imageCount = m_ImageCount;
+    const uint64_t images = uint64_t(m_CompleteImageSize > 0 ? m_CompleteImageSize : 0) * uint64_t(imageCount);
+    if (imageCount <= 0 || images == 0 || images > m_StreamData.size)
+    {
+        ErrorFor(this, "Texture data is shorter than its description");
+        return;
+    }
+    if (m_TextureDimension == kTexDimAny || m_TextureDimension == 0)
+        m_TextureDimension = kTexDim2D;
+    AsyncUploadManager& manager = GetAsyncUploadManager();
+    AsyncUploadRequest* request = manager.NewRequest();
+    request->textureID = m_TexID;
+    request->imageSize = uint64_t(m_CompleteImageSize);
+    request->imageCount = imageCount;
+    request->format = GetTextureFormat();
+    request->width = m_Width;
+    request->height = m_Height;
+    request->packedDescription =
+        PackAsyncUploadDescription(m_MipCount, m_TextureDimension, m_TextureSettings, m_ColorSpace == 1);
+    request->fileOffset = m_StreamData.offset;
+    request->path = m_StreamData.path;
+    request->name = GetName();
+    request->texture = this;
+    RegisterTextureIDOwner(m_TexID, this);
+    m_AsyncRequest = request;
+    m_AsyncTicket = manager.QueueRequest(request);
+    MarkUploaded();
+}
+
+bool Texture2D::GetPendingAsyncUpload(AsyncUploadRequest** request, int32_t* ticket) const
+{
+    if (!m_AsyncRequest || GetAsyncUploadManager().IsRequestDone(m_AsyncRequest, m_AsyncTicket))
+        return false;
+    *request = m_AsyncRequest;
+    *ticket = m_AsyncTicket;
+    return true;
+}
+
+bool Texture2D::WaitForAsyncUpload()
+{
+    if (m_StreamData.size == 0)
+        return false;
+    AsyncUploadRequest* request = nullptr;
+    int32_t ticket = 0;
+    if (GetPendingAsyncUpload(&request, &ticket) && IsGfxDeviceCreated())
+    {
+        GfxDevice& device = GetGfxDevice();
+        device.UploadTextureAsyncWait(m_TexID, request, ticket, device.GetAsyncUploadBufferSize());
+    }
+    m_AsyncRequest = nullptr;
+    return true;
 }
 
 void Texture2D::UnshareTextureData()
@@ -444,7 +528,8 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
             uint8_t& operator[](size_t i) { return bytes[i]; }
         };
         size_t count = 0;
-        if (m_TexData)
+        // Streamed pixels live in their resource file, not in the object.
+        if (m_TexData && m_StreamData.size == 0)
         {
             const uint64_t images = uint64_t(m_TexData->GetImageSize()) * uint64_t(m_TexData->GetImageCount());
             count = images < m_TexData->GetDataSize() ? size_t(images) : m_TexData->GetDataSize();
@@ -452,8 +537,7 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
         ImageBytes view{m_TexData ? m_TexData->GetData() : nullptr, count};
         transfer.TransferTypelessData(view, "image data");
     }
-    StreamingInfo stream;
-    transfer.Transfer(stream, "m_StreamData");
+    transfer.Transfer(m_StreamData, "m_StreamData");
 }
 ORVEX_IMPLEMENT_TRANSFERS(Texture2D)
 ORVEX_INSTANTIATE_TRANSFER_ROUTINE(Texture2D)

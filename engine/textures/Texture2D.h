@@ -7,6 +7,9 @@
 
 #include "engine/core/math/Color.h"
 #include "engine/textures/Texture.h"
+#include "engine/transfer/SerializeValueTypes.h"
+
+struct AsyncUploadRequest;
 
 class ImageReference;
 class SharedTextureData;
@@ -116,6 +119,19 @@ public:
     bool GetImageReference(ImageReference& out, int32_t image, int32_t mip);
 
     SharedTextureData* GetSharedData() const { return m_TexData; }
+
+    // Pixels kept in a resource file: read and uploaded by the device's
+    // streamed-upload manager after loading instead of with the object.
+    const StreamingInfo& GetStreamData() const { return m_StreamData; }
+    void SetStreamData(uint32_t offset, uint32_t size, const char* path);
+    // Queues the streamed upload (nothing without stream data or pixels in memory).
+    void CreateAsyncUploadRequest();
+    // The pending streamed upload and the ticket it was queued with; false
+    // when none is pending any more.
+    bool GetPendingAsyncUpload(AsyncUploadRequest** request, int32_t* ticket) const;
+    // Waits for the pending streamed upload; true when the texture was streamed.
+    bool WaitForAsyncUpload();
+
     // Gives the texture a private copy of shared pixels before writing them.
     void UnshareTextureData();
 
@@ -140,4 +156,7 @@ protected:
     bool m_IsUnreloadable = false;
     bool m_UnscaledTextureUploaded = false;
     TextureID m_UnscaledTexID;
+    StreamingInfo m_StreamData;
+    AsyncUploadRequest* m_AsyncRequest = nullptr;
+    int32_t m_AsyncTicket = 0;
 };

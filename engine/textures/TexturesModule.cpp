@@ -1,5 +1,10 @@
 #include "engine/textures/TexturesModule.h"
 
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/loading/PreloadOperationQueue.h"
+#include "engine/textures/AsyncTextureUpload.h"
+
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/objects/TypeRegistry.h"
@@ -7,6 +12,7 @@
 #include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/Cubemap.h"
 #include "engine/textures/Texture.h"
+#include "engine/textures/Texture2D.h"
 #include "engine/textures/Texture2DArray.h"
 #include "engine/textures/Texture3D.h"
 
@@ -37,6 +43,33 @@ void RegisterTextureClasses()
     AddNativeClassRegistration(&RegisterTextureClassRecords);
 }
 
+namespace
+{
+void RunAsyncUploadStep()
+{
+    if (GfxDevice* device = GetGfxDevicePtr())
+        device->AsyncResourceUpload(device->GetAsyncUploadTimeSlice(), device->GetAsyncUploadBufferSize(), TextureID());
+}
+
+bool PendingTextureUpload(Object* object, void** record, uint64_t* ticket)
+{
+    Texture2D* texture = dynamic_object_cast<Texture2D>(object);
+    AsyncUploadRequest* request = nullptr;
+    int32_t counter = 0;
+    if (!texture || !texture->GetPendingAsyncUpload(&request, &counter))
+        return false;
+    *record = request;
+    *ticket = uint32_t(counter);
+    return true;
+}
+
+bool IsTextureUploadFinished(void* record, uint64_t ticket)
+{
+    return !record ||
+           GetAsyncUploadManager().IsRequestDone(static_cast<AsyncUploadRequest*>(record), int32_t(uint32_t(ticket)));
+}
+} // namespace
+
 void RegisterTexturesModule()
 {
     static bool s_Done = false;
@@ -47,6 +80,14 @@ void RegisterTexturesModule()
     SetTextureBindingResolver(&ResolveTextureBindingForMaterials);
     GetEngineEventCallbacks().engineGraphicsInitialized().Register(&InitBuiltinTextures);
     GetGlobalCallbacks().shutdownModules.Register(&ShutdownTextures);
+    InstallAsyncTextureUploadHooks();
+    // Scene loading runs the streamed uploads while it integrates, and waits
+    // for a texture's upload before the texture counts as loaded.
+    PreloadModuleHooks hooks = GetPreloadModuleHooks();
+    hooks.asyncUploadStep = &RunAsyncUploadStep;
+    hooks.pendingTextureUpload = &PendingTextureUpload;
+    hooks.textureUploadFinished = &IsTextureUploadFinished;
+    SetPreloadModuleHooks(hooks);
 }
 
 bool ResolveTextureBindingForMaterials(int32_t textureInstanceID, TextureBindingInfo* info)

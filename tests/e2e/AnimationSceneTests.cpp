@@ -146,4 +146,52 @@ TEST(AnimationScene, StateBehavioursHearTheirStatesEnterUpdateAndExit)
     EXPECT_NEAR(lines[4].time, lines[3].time - 1.0, 2e-3);
     EXPECT_NEAR(lines[6].time - lines[5].time, 1.0 / 30.0, 2e-3);
 }
+// The beacon's driver script sets "rest" in its 150th Update; the
+// controller's transition to Rest (no exit time, no blend) is taken in the
+// animator's update of that same frame, which runs after script Update: that
+// tick already shows the resting height, the tick before still swings.
+TEST(AnimationScene, AParameterSetByAScriptSwitchesStateInTheSameFrame)
+{
+    const std::string work = MakeTempDir("animation-rest");
+    const std::string home = MakeTempDir("animation-rest-home");
+    PlayerRun run = RunPlayer({"--bundle=" + std::string(ORVEX_SAMPLE_BUNDLE_DIR), "--home=" + home, "--headless",
+                               "--frames=160", "--trace=" + work + "/trace.jsonl"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    int update = 0;
+    const size_t at = run.out.find("driver: rest at update ");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    ASSERT_EQ(std::sscanf(run.out.c_str() + at, "driver: rest at update %d", &update), 1);
+    EXPECT_EQ(update, 150);
+    const std::vector<std::string> lines = ReadLines(work + "/trace.jsonl");
+    ASSERT_EQ(lines.size(), 160u);
+    // A tick's "frames" counts the frames run so far, one Update each: the
+    // tick of the 150th frame rests, the tick of the 149th still swings.
+    size_t rested = lines.size();
+    for (size_t i = 0; i < lines.size() && rested == lines.size(); ++i)
+    {
+        int frames = 0;
+        const size_t f = lines[i].find("\"frames\":");
+        if (f != std::string::npos && std::sscanf(lines[i].c_str() + f, "\"frames\":%d", &frames) == 1 &&
+            frames == update)
+            rested = i;
+    }
+    ASSERT_LT(rested, lines.size());
+    ASSERT_GT(rested, 0u);
+    const Pose before = ReadBeacon(lines[rested - 1]);
+    ASSERT_TRUE(before.found);
+    EXPECT_NEAR(before.y, 2.0, 1e-4);
+    EXPECT_GT(before.x, 0.0);
+    for (size_t i = rested; i < lines.size(); ++i)
+    {
+        const Pose got = ReadBeacon(lines[i]);
+        ASSERT_TRUE(got.found) << lines[i];
+        EXPECT_NEAR(got.x, 0.0, 1e-5) << "tick " << i + 1;
+        EXPECT_NEAR(got.y, 0.5, 1e-5) << "tick " << i + 1;
+    }
+    // Sway hears its exit as it hands over.
+    bool swayExit = false;
+    for (const StateLine& line : ReadStateLines(run.out))
+        swayExit = swayExit || (line.label == "Sway" && line.what == "exit");
+    EXPECT_TRUE(swayExit) << run.out;
+}
 } // namespace

@@ -105,8 +105,12 @@ std::string WriteFixtureBundle(const std::string& dir, const FixtureOptions& opt
         if (ok)
         {
             description.fault = options.fault;
-            description.managerOverrides[kManagerPlayerSettings] = [options](Object& manager)
+            // The description's own player settings first, then the options.
+            auto described = description.managerOverrides[kManagerPlayerSettings];
+            description.managerOverrides[kManagerPlayerSettings] = [options, described](Object& manager)
             {
+                if (described)
+                    described(manager);
                 PlayerSettings& p = static_cast<PlayerSettings&>(manager);
                 p.defaultScreenOrientation = options.defaultScreenOrientation;
                 p.accelerometerFrequency = options.accelerometerFrequency;

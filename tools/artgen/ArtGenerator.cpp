@@ -204,6 +204,30 @@ void DrawGradient(Picture& p)
         }
 }
 
+// The engine's splash logo: a white rounded plate with a grey cube drawn as
+// three rhombi at its left end; white in the middle, so it takes the tint it
+// is drawn with.
+void DrawSplashLogo(Picture& p)
+{
+    p = Picture(128, 32);
+    const RGBA white{255, 255, 255, 255};
+    Shape(
+        p, 0, 0, 128, 32, [](float x, float y) { return RoundedBoxDistance(x, y, 64.0f, 16.0f, 63.0f, 15.0f, 6.0f); },
+        white, white, white, 0.0f);
+    // The cube: a top face and two side faces around the point (16, 16).
+    const RGBA faces[3] = {{200, 200, 200, 255}, {150, 150, 150, 255}, {110, 110, 110, 255}};
+    for (int32_t y = 4; y < 28; ++y)
+        for (int32_t x = 6; x < 27; ++x)
+        {
+            const float dx = float(x) + 0.5f - 16.0f, dy = float(y) + 0.5f - 16.0f;
+            const float up = dy - std::fabs(dx) * 0.5f;
+            if (std::fabs(dx) > 9.0f || dy > 10.0f - std::fabs(dx) * 0.5f + 1.0f || dy < -10.0f + std::fabs(dx) * 0.5f)
+                continue;
+            const int face = up > 0.0f ? 0 : (dx < 0.0f ? 1 : 2);
+            Blend(p, x, y, faces[face], 1.0f);
+        }
+}
+
 struct Entry
 {
     const char* name;
@@ -217,6 +241,7 @@ const Entry kEntries[] = {
     {"hero", &DrawHero, {}},
     {"grass", &DrawGrass, {}},
     {"gradient", &DrawGradient, {}},
+    {"splash-logo", &DrawSplashLogo, {}},
 };
 } // namespace
 

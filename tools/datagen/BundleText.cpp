@@ -97,8 +97,10 @@ struct Description
     std::vector<const JsonNode*> scenes;
     std::vector<const JsonNode*> resources; // each {"path", "gameObject"}
     std::vector<const JsonNode*> shaders;   // each {"source", "builtin"?}
-    std::string folder;                     // the description's folder
-    std::string managerError;               // the first failure of a manager's fields
+    // Pictures of the engine's own resource file: each {"name", "art", "builtin"}.
+    std::vector<const JsonNode*> builtinTextures;
+    std::string folder;       // the description's folder
+    std::string managerError; // the first failure of a manager's fields
 };
 
 bool CheckGameObject(const JsonNode& go, const Description& d, std::string& error, int depth)
@@ -693,6 +695,35 @@ bool MakeScripts(DataBuilder& builder, const Description& d, std::vector<std::st
     return true;
 }
 
+// The engine's own pictures (its splash logo) into its resource file at their
+// local ids: drawn by the art generator, written as PNG and decoded back into
+// RGBA32 as the game's own image files are.
+bool MakeBuiltinTextures(DataBuilder& builder, const Description& d, std::string& error)
+{
+    for (const JsonNode* entry : d.builtinTextures)
+    {
+        DataFile* file = builder.FindFile(kBuiltinResourcesFileName);
+        Texture2D* texture = file ? file->Create<Texture2D>(entry->Find("builtin")->integer) : nullptr;
+        artgen::Picture picture;
+        std::vector<uint8_t> png;
+        if (!texture || !artgen::DrawPicture(entry->Find("art")->text, picture) ||
+            !artgen::EncodePicturePNG(picture, png))
+            return error = At(*entry) + "cannot store the builtin texture", false;
+        texture->SetName(entry->Find("name")->text.c_str());
+        ImageDecoder* decoder = CreateImageDecoder(png.data(), png.size());
+        bool ok =
+            decoder && !decoder->Failed() &&
+            texture->InitTexture(decoder->GetWidth(), decoder->GetHeight(), kTexFormatRGBA32, kTextureInitNoFill, 1, 1);
+        ImageReference pixels;
+        ok = ok && texture->GetImageReference(pixels, 0, 0) &&
+             decoder->Decode(pixels.GetImageData(), pixels.GetRowBytes(), true, kTexFormatRGBA32);
+        DestroyImageDecoder(decoder);
+        if (!ok)
+            return error = At(*entry) + "cannot decode the builtin texture's picture", false;
+    }
+    return true;
+}
+
 // Shaders from their sources: builtin ones into the engine's resource file
 // at their local ids, the others with the global managers' assets.
 bool MakeShaders(DataBuilder& builder, const Description& d, std::vector<Shader*>& madeShaders, std::string& error)
@@ -814,7 +845,7 @@ bool Describe(const std::shared_ptr<Description>& d, DataBuilder& builder, std::
     if (!MakeScripts(builder, *d, waiting, error))
         return false;
     std::vector<Shader*> shaders;
-    if (!MakeShaders(builder, *d, shaders, error))
+    if (!MakeShaders(builder, *d, shaders, error) || !MakeBuiltinTextures(builder, *d, error))
         return false;
     for (size_t i = 0; i < d->scenes.size(); ++i)
     {
@@ -861,7 +892,7 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
     if (!Expect(&root, JsonNode::Kind::Object, "the description", why) ||
         !OnlyKeys(root,
                   {"infoPlist", "bootConfig", "typeTrees", "managers", "scripts", "scenes", "resources", "dataFiles",
-                   "shaders"},
+                   "shaders", "builtinTextures"},
                   "the description", why))
         return fail(why);
     const std::string folder = std::filesystem::path(path).parent_path().string();
@@ -966,6 +997,29 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
         }
     }
 
+    if (const JsonNode* textures = root.Find("builtinTextures"))
+    {
+        if (!Expect(textures, JsonNode::Kind::Array, "\"builtinTextures\"", why))
+            return fail(why);
+        for (const JsonNode& texture : textures->items)
+        {
+            if (!Expect(&texture, JsonNode::Kind::Object, "a builtin texture", why) ||
+                !OnlyKeys(texture, {"name", "art", "builtin"}, "a builtin texture", why) ||
+                !Expect(texture.Find("name"), JsonNode::Kind::String, "\"name\"", why) ||
+                !Expect(texture.Find("art"), JsonNode::Kind::String, "\"art\"", why) ||
+                !Expect(texture.Find("builtin"), JsonNode::Kind::Number, "\"builtin\"", why))
+                return fail(why);
+            const JsonNode* id = texture.Find("builtin");
+            if (!texture.Find("name") || !texture.Find("art") || !id || !id->integral || id->integer <= 0)
+                return fail(At(texture) + "a builtin texture needs its \"name\", \"art\" and positive \"builtin\" id");
+            artgen::Picture picture;
+            if (!artgen::DrawPicture(texture.Find("art")->text, picture))
+                return fail(At(*texture.Find("art")) + "the art generator draws no picture named \"" +
+                            texture.Find("art")->text + "\"");
+            d->builtinTextures.push_back(&texture);
+        }
+    }
+
     if (const JsonNode* resources = root.Find("resources"))
     {
         if (!Expect(resources, JsonNode::Kind::Array, "\"resources\"", why))
@@ -1061,7 +1115,7 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
         out.extraFiles.push_back("sharedassets" + std::to_string(i) + ".assets");
     }
     // The engine's own resources: the player maps its builtin resource file here.
-    if (builtinShaders)
+    if (builtinShaders || !d->builtinTextures.empty())
         out.extraFiles.push_back(kBuiltinResourcesFileName);
     out.describe = [d, path](DataBuilder& builder, std::vector<std::string>& waiting, std::string& e)
     {

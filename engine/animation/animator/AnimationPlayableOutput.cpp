@@ -40,6 +40,6 @@ AnimationPlayableOutput* CreateAnimationPlayableOutput(PlayableGraph& graph, con
 {
     AnimationPlayableOutput* output =
         NewWithLabel(AnimationPlayableOutput, kMemDirector, ComputeCrc32(name, std::strlen(name)), &graph);
-    graph.AddOutput(output);
+    graph.AddOutputAtFront(output);
     return output;
 }

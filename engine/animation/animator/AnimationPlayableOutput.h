@@ -24,5 +24,6 @@ private:
     Animator* m_Target = nullptr;
 };
 
-// Creates the output in the graph (linked at the tail of its outputs).
+// Creates the output in the graph, linked at the front of its outputs; its
+// name hash is the CRC-32 of the name.
 AnimationPlayableOutput* CreateAnimationPlayableOutput(PlayableGraph& graph, const char* name);

@@ -14,6 +14,7 @@
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "engine/animation/AnimationModule.h"
 #include "engine/animation/animator/AnimationPlayableOutput.h"
+#include "engine/animation/animator/AnimatorBindings.h"
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/controller/AnimatorController.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
@@ -75,7 +76,13 @@ Animator::Animator(MemoryLabel label, ObjectCreationMode mode) : Super(label, mo
     m_ControllerDependency.owner = this;
 }
 
-Animator::~Animator() = default;
+Animator::~Animator()
+{
+    // Destroyed objects have already cleared their entries; the live ones
+    // must stop calling back into this animator's bindings.
+    UnwatchBoundObjects(m_Bindings);
+    DestroyEvaluationValues(m_Bindings.values, m_BindingAllocator);
+}
 
 template <class TransferFunction> void Animator::Transfer(TransferFunction& transfer)
 {
@@ -292,33 +299,78 @@ CoreString Animator::ParameterResultMessage(int32_t result, const char* name)
 
 // ---- 4. binding and frame passes
 
-namespace
-{
-void CollectPaths(Transform& t, uint32_t crc, bool isRoot, std::unordered_map<uint32_t, Transform*>& out)
-{
-    out.emplace(isRoot ? 0u : ~crc, &t);
-    for (size_t i = 0; i < t.GetChildrenCount(); ++i)
-    {
-        Transform& child = t.GetChild(i);
-        const char* name = child.GetGameObject().GetName();
-        // A child's path continues its parent's running CRC with "/" and its name.
-        uint32_t running = isRoot ? 0xFFFFFFFFu : Crc32Update(crc, "/", 1);
-        running = Crc32Update(running, name, std::strlen(name));
-        CollectPaths(child, running, false, out);
-    }
-}
-} // namespace
-
 void Animator::Unbind()
 {
     if (m_CallbackGuard & 0x10)
         return;
     m_Bound = false;
-    UnwatchBoundObjects();
-    m_PositionTargets.clear();
-    m_RotationTargets.clear();
-    m_ScaleTargets.clear();
-    m_FloatTargets.clear();
+    UnwatchBoundObjects(m_Bindings);
+    DestroyEvaluationValues(m_Bindings.values, m_BindingAllocator);
+    m_Bindings.values = nullptr;
+    m_Bindings.transforms.clear();
+    m_Bindings.floats.clear();
+    m_Bindings.ints.clear();
+    m_Hierarchy.clear();
+    m_Block = AnimatorEvaluationBlock();
+    if (m_ControllerPlayable != nullptr)
+        m_ControllerPlayable->SetAnimationFlag(AnimationPlayable::kNeedsRebinding, true);
+}
+
+namespace
+{
+// The script field bound by a float curve: a float field of the behaviour's
+// class (or a base) whose name's CRC-32 is the binding's attribute.
+BoundProperty FindScriptFloatField(GameObject& owner, const GenericBinding& b)
+{
+    BoundProperty bound;
+    std::vector<ScriptingFieldPtr> fields;
+    for (size_t c = 0; c < owner.GetComponentCount(); ++c)
+    {
+        NovaBehaviour* behaviour = dynamic_object_cast<NovaBehaviour>(owner.GetComponentAtIndex(c));
+        if (behaviour == nullptr || (b.scriptInstanceID != 0 && behaviour->GetScriptID() != b.scriptInstanceID))
+            continue;
+        for (ScriptingClassPtr k = behaviour->GetScriptCacheClass(); k != nullptr; k = ScriptingClassGetParent(k))
+        {
+            fields.clear();
+            ScriptingClassGetFields(k, fields);
+            for (ScriptingFieldPtr f : fields)
+            {
+                const char* name = ScriptingFieldGetName(f);
+                if (ComputeCrc32(name, std::strlen(name)) != b.attribute ||
+                    ScriptingTypeGetKind(ScriptingFieldGetType(f)) != 0x0c)
+                    continue;
+                bound.kind = kBoundPropertyScriptField;
+                bound.offset = ScriptingFieldGetOffset(f);
+                bound.object = behaviour;
+                return bound;
+            }
+        }
+    }
+    return bound;
+}
+
+// Walks the hierarchy in the order of the collection and tells whether it
+// still has the same transforms in the same places.
+bool SameHierarchy(const Transform& t, const dynamic_array<HierarchyBinding>& bound, size_t& at)
+{
+    if (at >= bound.size() || bound[at].transform != &t)
+        return false;
+    ++at;
+    for (size_t i = 0; i < t.GetChildrenCount(); ++i)
+        if (!SameHierarchy(t.GetChild(i), bound, at))
+            return false;
+    return true;
+}
+} // namespace
+
+bool Animator::HierarchyChanged() const
+{
+    const GameObject* go = GetGameObjectPtr();
+    const Transform* root = go ? go->QueryComponent<Transform>() : nullptr;
+    if (root == nullptr)
+        return !m_Hierarchy.empty();
+    size_t at = 0;
+    return !SameHierarchy(*root, m_Hierarchy, at) || at != m_Hierarchy.size();
 }
 
 void Animator::Bind()
@@ -333,164 +385,180 @@ void Animator::Bind()
     Transform* root = go->QueryComponent<Transform>();
     if (root == nullptr)
         return;
-    std::unordered_map<uint32_t, Transform*> paths;
-    CollectPaths(*root, 0xFFFFFFFFu, true, paths);
-    auto find = [&](uint32_t path) -> Transform*
+    CollectHierarchyBindings(*root, kRootPathHashState, m_Hierarchy, nullptr, kBindThroughHierarchy);
+    // Two siblings of one name share a path: the first in the walk is bound.
+    std::unordered_map<uint32_t, int32_t> byPath;
+    for (size_t i = 0; i < m_Hierarchy.size(); ++i)
+        byPath.emplace(m_Hierarchy[i].pathHash, int32_t(i));
+    auto find = [&](uint32_t path) -> int32_t
     {
-        auto it = paths.find(path);
-        return it == paths.end() ? nullptr : it->second;
+        auto it = byPath.find(path);
+        return it == byPath.end() ? -1 : it->second;
     };
-    m_PositionTargets.assign(size_t(set->positionCount), nullptr);
-    m_RotationTargets.assign(size_t(set->rotationCount), nullptr);
-    m_ScaleTargets.assign(size_t(set->scaleCount), nullptr);
-    int32_t positions = 0, rotations = 0, scales = 0;
-    size_t constantAt = 0;
+    std::vector<int32_t> hierarchyIndex(size_t(set->transformBindingCount));
     for (int64_t i = 0; i < set->transformBindingCount; ++i)
+        hierarchyIndex[size_t(i)] = find(set->transformBindings[i].path);
+    const int64_t kept =
+        m_AllowConstantClipSamplingOptimization
+            ? CountChangingConstantBindings(*set, m_Hierarchy, hierarchyIndex.data(), nullptr, kBindThroughHierarchy)
+            : set->transformBindingCount;
+    m_Bindings.values = CreateEvaluationValues(*set, kept, nullptr, m_BindingAllocator);
+
+    int32_t positions = 0, rotations = 0, scales = 0;
+    for (int64_t i = 0; i < kept; ++i)
     {
         const TransformBindingEntry& b = set->transformBindings[i];
-        Transform* target = find(b.path);
-        const bool constant = i >= set->animatedTransformCount;
+        const int32_t h = hierarchyIndex[size_t(i)];
+        BoundTransform bound;
+        bound.attribute = b.attribute;
+        bound.transform = h >= 0 ? m_Hierarchy[size_t(h)].transform : nullptr;
+        m_Bindings.transforms.push_back(bound);
+        const bool own = b.path == 0 && bound.transform != nullptr;
         switch (b.attribute)
         {
         case kBindTransformPosition:
-            m_PositionTargets[size_t(positions++)] = target;
-            if (constant && target && constantAt + 3 <= size_t(set->constantValueCount))
-                target->SetLocalPosition(Vector3f(set->constantValues[constantAt], set->constantValues[constantAt + 1],
-                                                  set->constantValues[constantAt + 2]));
-            constantAt += constant ? 3 : 0;
+            if (own)
+                m_Block.rootPositionIndex = positions;
+            ++positions;
             break;
         case kBindTransformRotation:
         case kBindTransformEuler:
-            m_RotationTargets[size_t(rotations++)] = target;
-            if (constant && b.attribute == kBindTransformRotation && target &&
-                constantAt + 4 <= size_t(set->constantValueCount))
-                target->SetLocalRotation(
-                    Quaternionf(set->constantValues[constantAt], set->constantValues[constantAt + 1],
-                                set->constantValues[constantAt + 2], set->constantValues[constantAt + 3]));
-            constantAt += constant ? (b.attribute == kBindTransformRotation ? 4 : 3) : 0;
+            if (own)
+                m_Block.rootRotationIndex = rotations;
+            ++rotations;
             break;
         case kBindTransformScale:
-            m_ScaleTargets[size_t(scales++)] = target;
-            if (constant && target && constantAt + 3 <= size_t(set->constantValueCount))
-                target->SetLocalScale(Vector3f(set->constantValues[constantAt], set->constantValues[constantAt + 1],
-                                               set->constantValues[constantAt + 2]));
-            constantAt += constant ? 3 : 0;
+            if (own)
+                m_Block.rootScaleIndex = scales;
+            ++scales;
             break;
         default:
             break;
         }
     }
-    // Float curves of script fields: a float field of the behaviour's class
-    // whose name's CRC-32 is the binding's attribute.
-    m_FloatTargets.assign(size_t(set->floatBindingCount), FloatTarget());
+    m_Bindings.floats.resize_initialized(size_t(set->floatBindingCount), BoundProperty());
     for (int64_t i = 0; i < set->floatBindingCount; ++i)
     {
         const GenericBinding& b = set->floatBindings[i];
-        Transform* target = find(b.path);
-        if (target == nullptr || b.typeID != kClassID_NovaBehaviour)
+        const int32_t h = find(b.path);
+        if (h < 0 || b.typeID != kClassID_NovaBehaviour)
             continue;
-        GameObject& owner = target->GetGameObject();
-        for (size_t c = 0; c < owner.GetComponentCount(); ++c)
-        {
-            NovaBehaviour* behaviour = dynamic_object_cast<NovaBehaviour>(owner.GetComponentAtIndex(c));
-            if (behaviour == nullptr || (b.scriptInstanceID != 0 && behaviour->GetScriptID() != b.scriptInstanceID))
-                continue;
-            ScriptingClassPtr klass = behaviour->GetScriptCacheClass();
-            std::vector<ScriptingFieldPtr> fields;
-            for (ScriptingClassPtr k = klass; k != nullptr && m_FloatTargets[size_t(i)].owner == nullptr;
-                 k = ScriptingClassGetParent(k))
-            {
-                fields.clear();
-                ScriptingClassGetFields(k, fields);
-                for (ScriptingFieldPtr f : fields)
-                {
-                    const char* name = ScriptingFieldGetName(f);
-                    if (ComputeCrc32(name, std::strlen(name)) != b.attribute ||
-                        ScriptingTypeGetKind(ScriptingFieldGetType(f)) != 0x0c)
-                        continue;
-                    m_FloatTargets[size_t(i)].owner = behaviour;
-                    m_FloatTargets[size_t(i)].offset = ScriptingFieldGetOffset(f);
-                    break;
-                }
-            }
-            if (m_FloatTargets[size_t(i)].owner != nullptr)
-                break;
-        }
+        m_Bindings.floats[size_t(i)] = FindScriptFloatField(m_Hierarchy[size_t(h)].transform->GetGameObject(), b);
     }
-    WatchBoundObjects();
+    CaptureDefaultValues(m_Bindings, nullptr, kBindThroughHierarchy);
+    WatchBoundObjects(m_Bindings);
+    m_Block.defaults = &m_Bindings.values->values;
+    m_Block.hasRootBindings =
+        m_Block.rootPositionIndex >= 0 || m_Block.rootRotationIndex >= 0 || m_Block.rootScaleIndex >= 0;
     m_Bound = true;
 }
 
-void Animator::WatchBoundObjects()
+void Animator::EnsureBound()
 {
-    auto watch = [this](Object* o)
-    {
-        if (o != nullptr && !o->HasEvent(&OnBoundObjectDestroyed, this))
-            o->AddEvent(&OnBoundObjectDestroyed, this);
-    };
-    for (const std::vector<Transform*>* list : {&m_PositionTargets, &m_RotationTargets, &m_ScaleTargets})
-        for (Transform* t : *list)
-            watch(t);
-    for (const FloatTarget& f : m_FloatTargets)
-        watch(f.owner);
-}
-
-void Animator::UnwatchBoundObjects()
-{
-    for (const std::vector<Transform*>* list : {&m_PositionTargets, &m_RotationTargets, &m_ScaleTargets})
-        for (Transform* t : *list)
-            if (t != nullptr)
-                t->RemoveEvent(&OnBoundObjectDestroyed, this);
-    for (const FloatTarget& f : m_FloatTargets)
-        if (f.owner != nullptr)
-            f.owner->RemoveEvent(&OnBoundObjectDestroyed, this);
-}
-
-void Animator::OnBoundObjectDestroyed(void* animator, Object* object, int32_t code)
-{
-    if (code != kObjectWillDestroyEvent)
-        return;
-    Animator& self = *static_cast<Animator*>(animator);
-    for (std::vector<Transform*>* list : {&self.m_PositionTargets, &self.m_RotationTargets, &self.m_ScaleTargets})
-        for (Transform*& t : *list)
-            if (t == object)
-                t = nullptr;
-    for (FloatTarget& f : self.m_FloatTargets)
-        if (f.owner == object)
-            f = FloatTarget();
+    if (m_Bound && HierarchyChanged())
+        Unbind();
+    if (!m_Bound)
+        Bind();
 }
 
 void Animator::UpdatePass(float deltaTime)
 {
     if (m_ControllerPlayable == nullptr)
         return;
-    if (!m_Bound)
-        Bind();
+    EnsureBound();
     m_ControllerPlayable->UpdateStateMachines(deltaTime, m_Speed, &s_NoBehaviours);
+    if (m_Bound && m_Block.hasRootBindings)
+    {
+        // The root's own curves are the root-motion pass's: evaluated and
+        // written here, before the rest of the pose.
+        AnimatorJob job(nullptr, 0, 0, this, m_ControllerPlayable->GetHandle(), OutputWeight());
+        AnimatorValueMask root;
+        root.positions.assign(m_Block.defaults->positions.size(), 0);
+        root.rotations.assign(m_Block.defaults->rotations.size(), 0);
+        root.scales.assign(m_Block.defaults->scales.size(), 0);
+        if (m_Block.rootPositionIndex >= 0)
+            root.positions[size_t(m_Block.rootPositionIndex)] = 1;
+        if (m_Block.rootRotationIndex >= 0)
+            root.rotations[size_t(m_Block.rootRotationIndex)] = 1;
+        if (m_Block.rootScaleIndex >= 0)
+            root.scales[size_t(m_Block.rootScaleIndex)] = 1;
+        EvaluationPassContext context;
+        context.mask = &root;
+        RunEvaluationPass(job, m_Block, context, m_RootOutput, kRootMotionPass);
+        WriteRootCurves();
+    }
     SendStateMachineBehaviourMessages(kStateMessageEnter | kStateMessageExit | kStateMessageUpdate);
+}
+
+float Animator::OutputWeight() const
+{
+    const PlayableOutput* output = m_Output.Resolve();
+    return output ? output->GetWeight() : 1.0f;
+}
+
+void Animator::WriteRootCurves()
+{
+    Transform* own = GetGameObjectPtr() ? GetGameObject().QueryComponent<Transform>() : nullptr;
+    const AnimatorPose& p = m_RootOutput.pose;
+    if (own == nullptr)
+        return;
+    m_CallbackGuard |= 0x10;
+    if (!m_ApplyRootMotion)
+    {
+        if (m_Block.rootPositionIndex >= 0 && size_t(m_Block.rootPositionIndex) < p.positions.size())
+            own->SetLocalPosition(p.positions[size_t(m_Block.rootPositionIndex)]);
+        if (m_Block.rootRotationIndex >= 0 && size_t(m_Block.rootRotationIndex) < p.rotations.size())
+            own->SetLocalRotation(p.rotations[size_t(m_Block.rootRotationIndex)]);
+    }
+    if (m_Block.rootScaleIndex >= 0 && size_t(m_Block.rootScaleIndex) < p.scales.size())
+        own->SetLocalScale(p.scales[size_t(m_Block.rootScaleIndex)]);
+    m_CallbackGuard &= ~0x10u;
 }
 
 void Animator::WriteBack()
 {
+    // Transforms in binding order, each attribute taking the next value of its
+    // own run; the game object's own transform was written with the root motion.
     m_CallbackGuard |= 0x10;
-    for (size_t s = 0; s < m_PositionTargets.size() && s < m_Pose.positions.size(); ++s)
-        if (m_PositionTargets[s] && m_Pose.positionSet[s])
-            m_PositionTargets[s]->SetLocalPosition(m_Pose.positions[s]);
-    for (size_t s = 0; s < m_RotationTargets.size() && s < m_Pose.rotations.size(); ++s)
-        if (m_RotationTargets[s] && m_Pose.rotationSet[s])
-            m_RotationTargets[s]->SetLocalRotation(m_Pose.rotations[s]);
-    for (size_t s = 0; s < m_ScaleTargets.size() && s < m_Pose.scales.size(); ++s)
-        if (m_ScaleTargets[s] && m_Pose.scaleSet[s])
-            m_ScaleTargets[s]->SetLocalScale(m_Pose.scales[s]);
-    for (size_t s = 0; s < m_FloatTargets.size() && s < m_Pose.floats.size(); ++s)
+    const AnimatorPose& pose = m_Final.pose;
+    const Transform* own = GetGameObjectPtr() ? GetGameObject().QueryComponent<Transform>() : nullptr;
+    size_t p = 0, r = 0, s = 0;
+    for (const BoundTransform& b : m_Bindings.transforms)
     {
-        const FloatTarget& t = m_FloatTargets[s];
-        if (t.owner == nullptr || !m_Pose.floatSet[s])
-            continue;
-        ScriptingObjectPtr instance = static_cast<NovaBehaviour*>(t.owner)->GetInstance();
-        if (instance != nullptr)
-            std::memcpy(reinterpret_cast<uint8_t*>(instance) + t.offset, &m_Pose.floats[s], sizeof(float));
+        Transform* t = b.transform == own ? nullptr : b.transform;
+        switch (b.attribute)
+        {
+        case kBindTransformPosition:
+            if (t && p < pose.positions.size())
+                t->SetLocalPosition(pose.positions[p]);
+            ++p;
+            break;
+        case kBindTransformRotation:
+        case kBindTransformEuler:
+            if (t && r < pose.rotations.size())
+                t->SetLocalRotation(pose.rotations[r]);
+            ++r;
+            break;
+        case kBindTransformScale:
+            if (t && s < pose.scales.size())
+                t->SetLocalScale(pose.scales[s]);
+            ++s;
+            break;
+        default:
+            break;
+        }
     }
+    m_CallbackGuard &= ~0x10u;
+}
+
+void Animator::FinishFrame()
+{
+    // Then the bound properties: floats first, then integers.
+    m_CallbackGuard |= 0x10;
+    const AnimatorPose& pose = m_Final.pose;
+    for (size_t i = 0; i < m_Bindings.floats.size() && i < pose.floats.size(); ++i)
+        if (m_Bindings.floats[i].kind != kBoundPropertyNone)
+            SetBoundFloatValue(m_Bindings.floats[i], pose.floats[i]);
     m_CallbackGuard &= ~0x10u;
 }
 
@@ -498,11 +566,17 @@ void Animator::EvaluatePass()
 {
     if (m_ControllerPlayable == nullptr)
         return;
+    EnsureBound();
     if (!m_Bound)
-        Bind();
+        return;
     m_EventWindows.clear();
-    m_ControllerPlayable->EvaluatePose(m_Pose, m_EventWindows);
+    AnimatorJob job(nullptr, 0, 0, this, m_ControllerPlayable->GetHandle(), OutputWeight());
+    EvaluationPassContext context;
+    context.eventWindows = &m_EventWindows;
+    RunEvaluationPass(job, m_Block, context, m_Final, kAnimationPass);
     WriteBack();
+    if (GetGameObjectPtr() && GetGameObject().IsActive())
+        FinishFrame();
     if (!m_FireEvents || (m_CallbackGuard & 8))
         return;
     m_CallbackGuard |= 8;

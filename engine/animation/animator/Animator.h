@@ -7,6 +7,7 @@
 // script fields that the clips' curves name, then fires the animation events.
 #include <vector>
 
+#include "engine/animation/animator/AnimatorBindings.h"
 #include "engine/animation/animator/AnimatorControllerPlayable.h"
 #include "engine/animation/clips/DependencyList.h"
 #include "engine/animation/director/PlayableGraph.h"
@@ -84,24 +85,18 @@ protected:
     void RemoveFromManager() override;
 
 private:
-    struct FloatTarget
-    {
-        uint8_t* object = nullptr; // the managed object's memory (pinned by its behaviour)
-        int32_t offset = -1;
-        Object* owner = nullptr;
-    };
-
     void CreateGraph();
     void CreateControllerPlayable();
     void DestroyGraph();
     void Bind();
     void Unbind();
-    // Bound transforms and behaviours tell the animator when they go, so a
-    // binding never writes into a destroyed object.
-    void WatchBoundObjects();
-    void UnwatchBoundObjects();
-    static void OnBoundObjectDestroyed(void* animator, Object* object, int32_t code);
+    // Rebinds when the transforms below the root are no longer the ones bound.
+    void EnsureBound();
+    bool HierarchyChanged() const;
+    float OutputWeight() const;
+    void WriteRootCurves();
     void WriteBack();
+    void FinishFrame();
     bool SendToStateBehaviours(uint32_t bits, const AnimatorStateInfoData& info, int32_t layer);
 
     PlayableGraphHandle m_Graph;
@@ -111,10 +106,14 @@ private:
     bool m_Bound = false;
     bool m_HasStateMachineBehaviours = false;
     uint32_t m_CallbackGuard = 0;
-    std::vector<Transform*> m_PositionTargets, m_RotationTargets, m_ScaleTargets;
-    std::vector<FloatTarget> m_FloatTargets;
-    std::vector<Transform*> m_ConstantTargets;
-    AnimatorPose m_Pose;
+    // Bound transforms and behaviours tell the bindings when they go, so a
+    // binding never writes into a destroyed object.
+    anivex::memory::AnivexAllocator m_BindingAllocator{kMemAnimation};
+    dynamic_array<HierarchyBinding> m_Hierarchy{kMemAnimation};
+    ControllerBindings m_Bindings;
+    AnimatorEvaluationBlock m_Block;
+    AnimationEvaluationOutput m_RootOutput;
+    AnimationEvaluationOutput m_Final;
     std::vector<AnimationEventWindow> m_EventWindows;
 };
 

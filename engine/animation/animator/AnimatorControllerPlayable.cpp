@@ -53,7 +53,7 @@ void ResizePose(AnimatorPose& pose, const ClipBindingSet& set)
 }
 } // namespace
 
-AnimatorControllerPlayable::AnimatorControllerPlayable() : Playable(nullptr, kPlayableKindAnimation) {}
+AnimatorControllerPlayable::AnimatorControllerPlayable() : AnimationPlayable(nullptr) {}
 
 ScriptingClassPtr AnimatorControllerPlayable::GetPlayableClass() const
 {
@@ -94,6 +94,7 @@ void AnimatorControllerPlayable::Release()
 void AnimatorControllerPlayable::SetController(AnimatorController* controller)
 {
     Release();
+    SetAnimationFlag(kNeedsRebinding, true);
     m_Controller = controller;
     m_FirstEvaluation = 0;
     const ControllerConstant* c = controller ? controller->GetControllerConstant(true) : nullptr;
@@ -451,4 +452,31 @@ void AnimatorControllerPlayable::EvaluatePose(AnimatorPose& pose, std::vector<An
                 pose.floatSet[s] = 1;
             }
     }
+}
+
+void AnimatorControllerPlayable::EvaluateAnimation(const AnimatorEvaluationBlock&, const EvaluationPassContext& context,
+                                                   AnimationEvaluationOutput& output)
+{
+    std::vector<AnimationEventWindow> none;
+    EvaluatePose(output.pose, context.eventWindows ? *context.eventWindows : none);
+}
+
+void AnimatorControllerPlayable::EvaluateRootMotion(const AnimatorEvaluationBlock& state,
+                                                    const EvaluationPassContext& context,
+                                                    AnimationEvaluationOutput& output)
+{
+    std::vector<AnimationEventWindow> none;
+    EvaluatePose(output.pose, none);
+    // Only the root's own values (and the selected floats) count as written.
+    auto keep = [](std::vector<uint8_t>& written, const std::vector<uint8_t>* selected, int32_t only)
+    {
+        for (size_t i = 0; i < written.size(); ++i)
+            if (selected ? (i >= selected->size() || !(*selected)[i]) : int32_t(i) != only)
+                written[i] = 0;
+    };
+    const AnimatorValueMask* m = context.mask;
+    keep(output.pose.positionSet, m ? &m->positions : nullptr, state.rootPositionIndex);
+    keep(output.pose.rotationSet, m ? &m->rotations : nullptr, state.rootRotationIndex);
+    keep(output.pose.scaleSet, m ? &m->scales : nullptr, state.rootScaleIndex);
+    keep(output.pose.floatSet, m ? &m->floats : nullptr, -1);
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/animation/animator/AnimatorEvaluationPasses.h"
+#include "engine/animation/animator/AnimatorPose.h"
 #include "engine/animation/animator/StateMachineBehaviourMessages.h"
 #include "engine/animation/clips/AnimationEvent.h"
 #include "engine/animation/clips/ClipBindingSet.h"
@@ -30,20 +32,16 @@ enum AnimatorParameterResult : int32_t
     kParameterNoBoundOutput = 64,
 };
 
-// The blended values of one evaluation, one slot per binding of the set.
-struct AnimatorPose
-{
-    std::vector<Vector3f> positions;
-    std::vector<Quaternionf> rotations;
-    std::vector<Vector3f> scales;
-    std::vector<float> floats;
-    // Whether a slot was written by some clip this evaluation.
-    std::vector<uint8_t> positionSet, rotationSet, scaleSet, floatSet;
-};
-
-class AnimatorControllerPlayable : public Playable
+class AnimatorControllerPlayable : public AnimationPlayable
 {
 public:
+    // The animation pass samples the whole pose; the root-motion pass keeps
+    // only what its mask selects and leaves the rest to the pass's defaults.
+    void EvaluateAnimation(const AnimatorEvaluationBlock& state, const EvaluationPassContext& context,
+                           AnimationEvaluationOutput& output) override;
+    void EvaluateRootMotion(const AnimatorEvaluationBlock& state, const EvaluationPassContext& context,
+                            AnimationEvaluationOutput& output) override;
+
     AnimatorControllerPlayable();
     ~AnimatorControllerPlayable() override;
     ScriptingClassPtr GetPlayableClass() const override;

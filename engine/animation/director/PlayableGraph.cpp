@@ -103,6 +103,12 @@ void PlayableGraph::AddOutput(PlayableOutput* output)
     m_Outputs.InsertBefore(output);
 }
 
+void PlayableGraph::AddOutputAtFront(PlayableOutput* output)
+{
+    output->Unlink();
+    m_Outputs.next->InsertBefore(output);
+}
+
 int PlayableGraph::GetOutputCount() const
 {
     int n = 0;

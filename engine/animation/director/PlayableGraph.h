@@ -56,6 +56,8 @@ public:
     void DestroySubgraph(PlayableHandle handle);
     // Links an output at the tail of the output list (its creator calls this).
     void AddOutput(PlayableOutput* output);
+    // Links the output at the head of the output list.
+    void AddOutputAtFront(PlayableOutput* output);
 
     void Evaluate(int32_t kind, uint64_t clockPosition, uint32_t clockSampleRate, int32_t threaded, double deltaTime);
     void EvaluateImmediately(double deltaTime);

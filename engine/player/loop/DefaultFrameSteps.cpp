@@ -63,6 +63,8 @@ void PlayerLoopApplyAsyncUploadSettings()
     {
         const QualitySetting& level = quality->GetCurrent();
         device->SetAsyncUploadSettings(level.asyncUploadTimeSlice, level.asyncUploadBufferSize, 0);
+        // The streamed texture uploads of this frame, within the level's slice.
+        device->AsyncResourceUpload(level.asyncUploadTimeSlice, level.asyncUploadBufferSize, TextureID());
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Runtime/Nova/objects/ScriptingDestroy.h"
 #include "engine/animation/animator/Animator.h"
 #include "engine/animation/controller/ControllerBuilder.h"
@@ -260,4 +262,93 @@ TEST_F(AnimatorTest, ADestroyedBoundTransformIsNoLongerWritten)
     // The animator itself plays on.
     EXPECT_TRUE(animator->HasBoundPlayables());
 }
+// The bindings are made once and kept until the transforms below the root
+// change: a body moved out is left alone, and moved back it follows again.
+TEST_F(AnimatorTest, ChangedHierarchiesAreBoundAgain)
+{
+    Frame();
+    Frame();
+    ASSERT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    body->SetParent(nullptr);
+    body->SetLocalPosition(Vector3f(1, 0, 0));
+    Frame();
+    EXPECT_EQ(body->GetLocalPosition().x, 1.0f);
+    body->SetParent(hero->QueryComponent<Transform>());
+    body->SetLocalPosition(Vector3f(1, 0, 0));
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    // Out of the hierarchy again before its destruction at tear-down.
+    body->SetParent(nullptr);
+    DestroyImmediateChecked(&body->GetGameObject());
+}
+
+// Rotation curves reach the transform as quaternions: an Euler curve turning
+// "Body" from 0 to 90 degrees about y over a second, and a quaternion curve
+// holding "Arm" at 180 degrees about x. Past the clip's end a clamped state
+// holds the last key and a looping one starts over.
+TEST_F(AnimatorTest, EulerAndQuaternionCurvesReachTheTransformAndStatesWrapOrHold)
+{
+    Transform* arm = CreateGameObject("Arm", "Transform", nullptr)->QueryComponent<Transform>();
+    arm->SetParent(hero->QueryComponent<Transform>());
+    AnimationClip* turn = CreateObjectFromCode<AnimationClip>();
+    Vector3Curve euler;
+    euler.path = "Body";
+    euler.curve.GetKeysForEditing().push_back(Key(0, Vector3f(0, 0, 0), Vector3f(0, 90, 0)));
+    euler.curve.GetKeysForEditing().push_back(Key(1, Vector3f(0, 90, 0), Vector3f(0, 90, 0)));
+    turn->m_EulerCurves.push_back(euler);
+    QuaternionCurve flip;
+    flip.path = "Arm";
+    for (float t : {0.0f, 1.0f})
+    {
+        KeyframeTpl<Quaternionf> k;
+        k.time = t;
+        k.value = Quaternionf(1, 0, 0, 0);
+        k.inSlope = k.outSlope = Quaternionf(0, 0, 0, 0);
+        flip.curve.GetKeysForEditing().push_back(k);
+    }
+    turn->m_RotationCurves.push_back(flip);
+    turn->BuildMuscleClipFromCurves(false);
+
+    struct Case
+    {
+        bool loop;
+        float angle; // degrees about y after 1.5 s of play (15 frames of 0.1 s)
+    };
+    // Clamped: the last key, 90 degrees. Looping: 0.5 s into the second
+    // play, 45 degrees (a straight line between the keys).
+    for (const Case c : {Case{false, 90.0f}, Case{true, 45.0f}})
+    {
+        Controller d;
+        StateMachine sm;
+        State state;
+        state.name = "Turn";
+        state.loop = c.loop;
+        state.tree.resize(1);
+        state.tree[0].clip = 0;
+        sm.states = {state};
+        d.stateMachines = {sm};
+        d.layers = {Layer{"Base", 0, 1, 0}};
+        AnimatorController* turning = CreateObjectFromCode<AnimatorController>();
+        turning->SetControllerConstant(BuildControllerConstant(d, turning->GetAllocator()), 1024);
+        turning->m_AnimationClips.push_back(PPtr<AnimationClip>(turn));
+        animator->SetController(turning);
+        Frame(); // the graph starts: time 0
+        for (int i = 0; i < 15; ++i)
+            Frame();
+        const float half = c.angle * 0.5f * 0.017453292f;
+        const Quaternionf q = body->GetLocalRotation();
+        EXPECT_NEAR(std::fabs(q.y), std::sin(half), 2e-3f) << c.loop;
+        EXPECT_NEAR(std::fabs(q.w), std::cos(half), 2e-3f) << c.loop;
+        EXPECT_NEAR(q.x, 0.0f, 1e-5f);
+        const Quaternionf a = arm->GetLocalRotation();
+        EXPECT_NEAR(std::fabs(a.x), 1.0f, 1e-5f);
+        EXPECT_NEAR(a.w, 0.0f, 1e-5f);
+        animator->SetController(controller);
+        Object::DestroyObject(turning);
+        arm->SetLocalRotation(Quaternionf(0, 0, 0, 1));
+        body->SetLocalRotation(Quaternionf(0, 0, 0, 1));
+    }
+    Object::DestroyObject(turn);
+}
+
 } // namespace

@@ -1,0 +1,238 @@
+#include "engine/animation/animator/AnimatorEvaluationPasses.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+bool Selected(const std::vector<uint8_t>* mask, size_t i)
+{
+    return mask == nullptr || (i < mask->size() && (*mask)[i] != 0);
+}
+
+void ClearValueMask(AnimatorPose& pose)
+{
+    std::fill(pose.positionSet.begin(), pose.positionSet.end(), uint8_t(0));
+    std::fill(pose.rotationSet.begin(), pose.rotationSet.end(), uint8_t(0));
+    std::fill(pose.scaleSet.begin(), pose.scaleSet.end(), uint8_t(0));
+    std::fill(pose.floatSet.begin(), pose.floatSet.end(), uint8_t(0));
+}
+
+// Values of one kind that the playable left unwritten and the pass selects
+// take their defaults; afterwards the mask marks what was written or lies
+// outside the pass, so a defaulted value reads as not written.
+template <class T>
+void DefaultKind(std::vector<T>& values, std::vector<uint8_t>& written, const std::vector<T>* defaults,
+                 const std::vector<uint8_t>* select)
+{
+    written.resize(values.size(), 0);
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        const bool selected = Selected(select, i);
+        if (!written[i] && selected && defaults != nullptr && i < defaults->size())
+            values[i] = (*defaults)[i];
+        written[i] = written[i] || !selected;
+    }
+}
+
+void CopyDefaultsWhereUnwritten(AnimatorPose& target, const AnimatorPose* defaults, const AnimatorValueMask* mask)
+{
+    DefaultKind(target.positions, target.positionSet, defaults ? &defaults->positions : nullptr,
+                mask ? &mask->positions : nullptr);
+    DefaultKind(target.rotations, target.rotationSet, defaults ? &defaults->rotations : nullptr,
+                mask ? &mask->rotations : nullptr);
+    DefaultKind(target.scales, target.scaleSet, defaults ? &defaults->scales : nullptr, mask ? &mask->scales : nullptr);
+    DefaultKind(target.floats, target.floatSet, defaults ? &defaults->floats : nullptr, mask ? &mask->floats : nullptr);
+}
+
+template <class T> void GrowTo(std::vector<T>& v, std::vector<uint8_t>& set, size_t n, const T& fill)
+{
+    if (v.size() < n)
+        v.resize(n, fill);
+    set.resize(v.size(), 0);
+}
+
+Quaternionf NlerpShorter(const Quaternionf& a, const Quaternionf& b, float w)
+{
+    const float sign = Dot(a, b) < 0 ? -1.0f : 1.0f;
+    Quaternionf q(a.x * (1 - w) + sign * b.x * w, a.y * (1 - w) + sign * b.y * w, a.z * (1 - w) + sign * b.z * w,
+                  a.w * (1 - w) + sign * b.w * w);
+    const float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    return len > 0 ? Quaternionf(q.x / len, q.y / len, q.z / len, q.w / len) : Quaternionf(0, 0, 0, 1);
+}
+
+// Only the root transform's own values (and with `floats`, the float values).
+AnimatorValueMask RootSelection(const AnimatorEvaluationBlock& state, const AnimatorPose& pose, bool floats)
+{
+    AnimatorValueMask m;
+    m.positions.assign(pose.positions.size(), 0);
+    m.rotations.assign(pose.rotations.size(), 0);
+    m.scales.assign(pose.scales.size(), 0);
+    m.floats.assign(pose.floats.size(), floats ? 1 : 0);
+    if (state.rootPositionIndex >= 0 && size_t(state.rootPositionIndex) < m.positions.size())
+        m.positions[size_t(state.rootPositionIndex)] = 1;
+    if (state.rootRotationIndex >= 0 && size_t(state.rootRotationIndex) < m.rotations.size())
+        m.rotations[size_t(state.rootRotationIndex)] = 1;
+    if (state.rootScaleIndex >= 0 && size_t(state.rootScaleIndex) < m.scales.size())
+        m.scales[size_t(state.rootScaleIndex)] = 1;
+    return m;
+}
+
+void BlendMotion(AnimationEvaluationOutput& into, const AnimationEvaluationOutput& from, float weight)
+{
+    into.motion.deltaPosition = Lerp(into.motion.deltaPosition, from.motion.deltaPosition, weight);
+    into.motion.deltaRotation = NlerpShorter(into.motion.deltaRotation, from.motion.deltaRotation, weight);
+    into.hasMotion = true;
+}
+
+// ---- the steps of the two passes
+
+void Prepare(EvaluationPassKind kind, const AnimatorEvaluationBlock& state, AnimationPlayable& playable)
+{
+    if (kind == kRootMotionPass && playable.HasAnimationFlag(AnimationPlayable::kPrePassPending))
+        playable.RunPrePass(state);
+}
+
+void Begin(EvaluationPassKind kind, const AnimatorEvaluationBlock& state, const EvaluationPassContext& context,
+           AnimationEvaluationOutput& target)
+{
+    if (kind == kRootMotionPass)
+    {
+        target.motion = AnimatorMotion();
+        if (state.hasRootBindings || context.values)
+            ClearValueMask(target.pose);
+        return;
+    }
+    ClearValueMask(target.pose);
+    // Human poses arrive with the humanoid road; nothing to reset here yet.
+}
+
+void End(EvaluationPassKind kind, const AnimatorEvaluationBlock& state, const EvaluationPassContext& context,
+         AnimationEvaluationOutput& target)
+{
+    if (kind == kRootMotionPass && !state.hasRootBindings && !context.values)
+        return;
+    CopyDefaultsWhereUnwritten(target.pose, state.defaults, context.mask);
+}
+
+void Blend(EvaluationPassKind kind, AnimationEvaluationOutput& final, const AnimatorEvaluationBlock& state,
+           const EvaluationPassContext& context, const AnimationEvaluationOutput& temp, float weight)
+{
+    if (kind == kAnimationPass)
+    {
+        BlendValues(final.pose, temp.pose, weight, nullptr);
+        return;
+    }
+    if (!context.mode && (state.genericRootMotion || state.human))
+        BlendMotion(final, temp, weight);
+    if (state.hasRootBindings)
+    {
+        const AnimatorValueMask root = RootSelection(state, temp.pose, false);
+        BlendValues(final.pose, temp.pose, weight, &root);
+    }
+    if (context.values)
+    {
+        AnimatorValueMask floats;
+        floats.floats.assign(temp.pose.floats.size(), 1);
+        BlendValues(final.pose, temp.pose, weight, &floats);
+    }
+}
+} // namespace
+
+void BlendValues(AnimatorPose& into, const AnimatorPose& from, float weight, const AnimatorValueMask* select)
+{
+    GrowTo(into.positions, into.positionSet, from.positions.size(), Vector3f(0, 0, 0));
+    GrowTo(into.rotations, into.rotationSet, from.rotations.size(), Quaternionf(0, 0, 0, 1));
+    GrowTo(into.scales, into.scaleSet, from.scales.size(), Vector3f(1, 1, 1));
+    GrowTo(into.floats, into.floatSet, from.floats.size(), 0.0f);
+    for (size_t i = 0; i < from.positions.size(); ++i)
+        if (Selected(select ? &select->positions : nullptr, i))
+        {
+            into.positions[i] = Lerp(into.positions[i], from.positions[i], weight);
+            into.positionSet[i] = 1;
+        }
+    for (size_t i = 0; i < from.rotations.size(); ++i)
+        if (Selected(select ? &select->rotations : nullptr, i))
+        {
+            into.rotations[i] = NlerpShorter(into.rotations[i], from.rotations[i], weight);
+            into.rotationSet[i] = 1;
+        }
+    for (size_t i = 0; i < from.scales.size(); ++i)
+        if (Selected(select ? &select->scales : nullptr, i))
+        {
+            into.scales[i] = Lerp(into.scales[i], from.scales[i], weight);
+            into.scaleSet[i] = 1;
+        }
+    for (size_t i = 0; i < from.floats.size(); ++i)
+        if (Selected(select ? &select->floats : nullptr, i))
+        {
+            into.floats[i] = into.floats[i] * (1 - weight) + from.floats[i] * weight;
+            into.floatSet[i] = 1;
+        }
+}
+
+AnimatorJob::AnimatorJob(void* owner_, uint64_t word0, uint64_t word1, Animator* animator_, PlayableHandle first,
+                         float weight)
+    : owner(owner_), words{word0, word1}, animator(animator_)
+{
+    outputs.push_back(JobOutput{weight, first});
+}
+
+void RebindPlayableTree(Playable& playable, const AnimatorEvaluationBlock& state)
+{
+    AnimationPlayable* animation = dynamic_cast<AnimationPlayable*>(&playable);
+    if (animation != nullptr && (animation->HasAnimationFlag(AnimationPlayable::kNeedsRebinding) ||
+                                 !animation->HasAnimationFlag(AnimationPlayable::kBound)))
+    {
+        animation->ReleaseBindings();
+        animation->BindToAnimator(state);
+        animation->SetAnimationFlag(AnimationPlayable::kNeedsRebinding, false);
+    }
+    for (int i = 0; i < playable.GetInputCount(); ++i)
+    {
+        Playable* source = playable.GetInput(i);
+        // Nodes of other kinds pass the same port through to their own input.
+        while (source != nullptr && source->GetKind() != kPlayableKindAnimation)
+            source = i < source->GetInputCount() ? source->GetInput(i) : nullptr;
+        if (source != nullptr)
+            RebindPlayableTree(*source, state);
+    }
+    if (animation != nullptr)
+        animation->SetAnimationFlag(AnimationPlayable::kChanged, false);
+}
+
+void RunEvaluationPass(AnimatorJob& job, const AnimatorEvaluationBlock& state, EvaluationPassContext& context,
+                       AnimationEvaluationOutput& final, EvaluationPassKind kind)
+{
+    const bool direct = job.outputs.size() == 1 && job.outputs[0].weight == 1.0f;
+    AnimationEvaluationOutput temp;
+    if (!direct && state.defaults != nullptr)
+    {
+        // Blending starts from the defaults, so a weight below 1 leans the
+        // result toward the scene's own values.
+        final.pose = *state.defaults;
+    }
+    for (const JobOutput& output : job.outputs)
+    {
+        AnimationPlayable* playable = dynamic_cast<AnimationPlayable*>(output.source.Resolve());
+        if (playable == nullptr)
+            continue;
+        if (playable->HasAnimationFlag(AnimationPlayable::kNeedsRebinding) ||
+            playable->HasAnimationFlag(AnimationPlayable::kChanged) ||
+            !playable->HasAnimationFlag(AnimationPlayable::kBound))
+            RebindPlayableTree(*playable, state);
+        AnimationEvaluationOutput& target = direct ? final : temp;
+        Prepare(kind, state, *playable);
+        Begin(kind, state, context, target);
+        if (kind == kRootMotionPass)
+            playable->EvaluateRootMotion(state, context, target);
+        else
+            playable->EvaluateAnimation(state, context, target);
+        End(kind, state, context, target);
+        if (!direct)
+        {
+            context.defaultValues = &final.pose;
+            Blend(kind, final, state, context, temp, output.weight);
+        }
+    }
+}

@@ -1,0 +1,131 @@
+#pragma once
+// One animator's evaluation over the playable outputs that feed it: every
+// output's source playable evaluates into a pose, and the poses are blended
+// into the animator's final pose by the outputs' weights. A single output of
+// weight 1 evaluates straight into the final pose. The root-motion pass and
+// the animation pass share the driver and differ in their steps.
+#include <cstdint>
+#include <vector>
+
+#include "engine/animation/animator/AnimatorPose.h"
+#include "engine/animation/clips/AnimationEvent.h"
+#include "engine/animation/director/Playable.h"
+#include "engine/animation/director/PlayableHandle.h"
+#include "engine/core/containers/dynamic_array.h"
+
+class Animator;
+
+// Which values a pass evaluates: one flag per slot of each kind.
+struct AnimatorValueMask
+{
+    std::vector<uint8_t> positions, rotations, scales, floats;
+};
+
+// The animator's evaluation state that the passes read.
+struct AnimatorEvaluationBlock
+{
+    const AnimatorPose* defaults = nullptr;
+    int32_t rootPositionIndex = -1, rootRotationIndex = -1, rootScaleIndex = -1;
+    bool hasRootBindings = false;
+    bool genericRootMotion = false;
+    bool human = false;
+    bool singleHumanPose = false;
+};
+
+struct EvaluationPassContext
+{
+    // Null selects every value.
+    const AnimatorValueMask* mask = nullptr;
+    bool values = false;
+    bool mode = false;
+    // Set by the driver to the final pose before each blend.
+    const AnimatorPose* defaultValues = nullptr;
+    // Where the playables append the clip-time windows of this pass (may be null).
+    std::vector<AnimationEventWindow>* eventWindows = nullptr;
+};
+
+// Motion of the root over the frame (only with generic root motion).
+struct AnimatorMotion
+{
+    Vector3f deltaPosition{0, 0, 0};
+    Quaternionf deltaRotation{0, 0, 0, 1};
+};
+
+struct AnimationEvaluationOutput
+{
+    AnimatorPose pose;
+    AnimatorMotion motion;
+    bool hasMotion = false;
+};
+
+// A playable that evaluates into an animator's pose.
+class AnimationPlayable : public Playable
+{
+public:
+    enum AnimationFlags : uint32_t
+    {
+        kNeedsRebinding = 1u << 0,
+        kChanged = 1u << 1,
+        kBound = 1u << 2,
+        kPrePassPending = 1u << 3,
+    };
+    explicit AnimationPlayable(ScriptingClassPtr klass) : Playable(klass, kPlayableKindAnimation) {}
+
+    uint32_t GetAnimationFlags() const { return m_AnimationFlags; }
+    void SetAnimationFlag(uint32_t f, bool on)
+    {
+        m_AnimationFlags = on ? (m_AnimationFlags | f) : (m_AnimationFlags & ~f);
+    }
+    bool HasAnimationFlag(uint32_t f) const { return (m_AnimationFlags & f) != 0; }
+
+    virtual void BindToAnimator(const AnimatorEvaluationBlock&) { SetAnimationFlag(kBound, true); }
+    virtual void ReleaseBindings() { SetAnimationFlag(kBound, false); }
+    virtual void RunPrePass(const AnimatorEvaluationBlock&) { SetAnimationFlag(kPrePassPending, false); }
+    virtual void EvaluateRootMotion(const AnimatorEvaluationBlock&, const EvaluationPassContext&,
+                                    AnimationEvaluationOutput&)
+    {
+    }
+    virtual void EvaluateAnimation(const AnimatorEvaluationBlock&, const EvaluationPassContext&,
+                                   AnimationEvaluationOutput&)
+    {
+    }
+
+private:
+    uint32_t m_AnimationFlags = kNeedsRebinding;
+};
+
+struct JobOutput
+{
+    float weight = 0;
+    PlayableHandle source;
+};
+
+struct AnimatorJob
+{
+    AnimatorJob(void* owner, uint64_t word0, uint64_t word1, Animator* animator, PlayableHandle first, float weight);
+
+    void* owner = nullptr;
+    uint64_t words[2] = {};
+    Animator* animator = nullptr;
+    dynamic_array<JobOutput> outputs{kMemTempJobAlloc};
+    dynamic_array<AnimationEventWindow> scratch{kMemTempJobAlloc};
+};
+
+enum EvaluationPassKind
+{
+    kRootMotionPass = 0,
+    kAnimationPass = 1,
+};
+
+// The driver with the steps of the pass kind; `final` receives the result.
+void RunEvaluationPass(AnimatorJob& job, const AnimatorEvaluationBlock& state, EvaluationPassContext& context,
+                       AnimationEvaluationOutput& final, EvaluationPassKind kind);
+
+// Binds a flagged or unbound playable and, below it, its inputs (pass-through
+// nodes are looked through at the same port).
+void RebindPlayableTree(Playable& playable, const AnimatorEvaluationBlock& state);
+
+// The blend arithmetic of the passes: `to` is blended into `into` by weight,
+// slot by slot (positions, scales and floats linearly, rotations by the
+// normalised sum on the shorter arc).
+void BlendValues(AnimatorPose& into, const AnimatorPose& from, float weight, const AnimatorValueMask* select);

@@ -1,0 +1,123 @@
+// The engine splash screen in the player's captures: while it shows, the
+// frame is its background with the engine logo in the middle, fading in; it
+// then fades out over the scene and leaves the scene alone. Turned off in the
+// player settings, the first frame is the scene's.
+#include "tests/e2e/E2eSupport.h"
+
+#include "platform/host/FrameCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+struct Rgb
+{
+    int r, g, b;
+};
+
+Rgb PixelAt(const std::string& png, double fx, double fy)
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    EXPECT_TRUE(plat::host::ReadPng(png, &width, &height, &rgba)) << png;
+    if (width <= 0 || height <= 0)
+        return {-1, -1, -1};
+    const int x = int(fx * width), y = int(fy * height);
+    const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+    return {p[0], p[1], p[2]};
+}
+
+bool Near(const Rgb& a, const Rgb& b, int tolerance = 3)
+{
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+std::string Describe(const Rgb& c)
+{
+    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+}
+
+// A scene whose camera clears to red, and the splash settings: a dark violet
+// background (0.2, 0.1, 0.3), light logo style, the engine logo alone.
+std::vector<std::string> RunSplashBundle(bool splashOn, const std::string& name, int frames)
+{
+    const std::string description = std::string(R"({
+  "infoPlist": ")") + ORVEX_DATA_DIR +
+                                    R"(/Info.plist", "bootConfig": ")" + ORVEX_DATA_DIR + R"(/boot.config",
+  "managers": {
+    "PlayerSettings": {"m_ShowOrvexSplashScreen": )" +
+                                    (splashOn ? "true" : "false") + R"(,
+                       "m_SplashScreenBackgroundColor": {"r": 0.2, "g": 0.1, "b": 0.3, "a": 1}, "m_SplashScreenLogoStyle": 1},
+    "NovaManager": {"m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll"],
+                    "m_AssemblyTypes": [0, 0]}},
+  "shaders": [{"source": ")" + ORVEX_DATA_DIR +
+                                    R"(/shaders/GUITexture.shader"}],
+  "builtinTextures": [{"name": "OrvexSplash-cube.png", "art": "splash-logo", "builtin": 10403}],
+  "scenes": [{"path": "Assets/Scenes/Main.orvex", "gameObjects": [
+    {"name": "Camera", "position": [0, 0, -10], "components": [{"class": "Camera", "fields": {
+      "m_ClearFlags": 2, "m_BackGroundColor": [1, 0, 0, 1], "orthographic": true}}]}]}]
+})";
+    const std::string bundle = MakeTempDir(name + "-bundle");
+    FixtureOptions options;
+    options.description = description;
+    EXPECT_EQ(WriteFixtureBundle(bundle, options), "");
+    const std::string capture = MakeTempDir(name + "-capture");
+    PlayerRun run = RunPlayer({"--bundle=" + bundle, "--home=" + MakeTempDir(name + "-home"), "--headless",
+                               "--frames=" + std::to_string(frames), "--capture=" + capture});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    return ListPngs(capture);
+}
+
+const Rgb kBackground{51, 26, 77};
+const Rgb kWhite{255, 255, 255};
+const Rgb kRed{255, 0, 0};
+
+TEST(SplashScreen, EngineLogoFadesInOverTheBackgroundAndTheSplashFadesOutToTheScene)
+{
+    // Two seconds of logo and half a second of fade-out, well within the run.
+    const std::vector<std::string> pngs = RunSplashBundle(true, "splash-on", 200);
+    ASSERT_GE(pngs.size(), 190u);
+
+    // The first frame: the background everywhere but the logo, which has only
+    // begun to fade in.
+    const Rgb firstCorner = PixelAt(pngs.front(), 0.02, 0.02), firstCentre = PixelAt(pngs.front(), 0.5, 0.5);
+    EXPECT_TRUE(Near(firstCorner, kBackground)) << Describe(firstCorner);
+    EXPECT_LT(firstCentre.g, 200) << Describe(firstCentre);
+
+    // The logo at full strength: its middle is white; the scene stays hidden.
+    std::string full;
+    int brightest = -1;
+    for (const std::string& png : pngs)
+        if (const Rgb c = PixelAt(png, 0.5, 0.5); c.b > brightest && c.g > 0)
+            brightest = c.b, full = png;
+    EXPECT_TRUE(Near(PixelAt(full, 0.5, 0.5), kWhite)) << Describe(PixelAt(full, 0.5, 0.5));
+    EXPECT_TRUE(Near(PixelAt(full, 0.02, 0.02), kBackground)) << Describe(PixelAt(full, 0.02, 0.02));
+
+    // Mid-fade frames lie strictly between the full frames: the logo while
+    // fading in, the background while fading out over the red scene.
+    bool logoMidFade = false, backgroundMidFade = false;
+    for (const std::string& png : pngs)
+    {
+        const Rgb centre = PixelAt(png, 0.5, 0.5), corner = PixelAt(png, 0.02, 0.02);
+        logoMidFade = logoMidFade || (centre.g > kBackground.g + 20 && centre.g < kWhite.g - 20);
+        backgroundMidFade = backgroundMidFade || (corner.r > kBackground.r + 20 && corner.r < kRed.r - 20);
+    }
+    EXPECT_TRUE(logoMidFade);
+    EXPECT_TRUE(backgroundMidFade);
+
+    // At the end the splash is gone and the scene's camera colour shows.
+    EXPECT_TRUE(Near(PixelAt(pngs.back(), 0.5, 0.5), kRed)) << Describe(PixelAt(pngs.back(), 0.5, 0.5));
+    EXPECT_TRUE(Near(PixelAt(pngs.back(), 0.02, 0.02), kRed)) << Describe(PixelAt(pngs.back(), 0.02, 0.02));
+}
+
+TEST(SplashScreen, TurnedOffTheFirstFrameIsTheScenes)
+{
+    const std::vector<std::string> pngs = RunSplashBundle(false, "splash-off", 3);
+    ASSERT_FALSE(pngs.empty());
+    for (const auto& [fx, fy] : {std::pair{0.5, 0.5}, std::pair{0.02, 0.02}})
+        EXPECT_TRUE(Near(PixelAt(pngs.front(), fx, fy), kRed)) << Describe(PixelAt(pngs.front(), fx, fy));
+}
+} // namespace

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/textures/AsyncTextureUpload.h"
+#include "engine/textures/images/ImageRecords.h"
+
+namespace
+{
+std::vector<uint8_t> Counting(size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = uint8_t(i + 1);
+    return bytes;
+}
+
+TEST(AsyncTextureUpload, FitLevelIsTheFirstLevelNotLargerThanTheDestination)
+{
+    struct Case
+    {
+        int32_t w, h, mips, dw, dh, level;
+    } cases[] = {
+        {1024, 1024, 11, 256, 256, 2}, {64, 64, 7, 128, 128, 0},      {256, 64, 9, 64, 64, 2},
+        {1024, 1024, 3, 16, 16, 2},    {1000, 1000, 10, 256, 256, 1}, {64, 256, 9, 64, 32, 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ComputeAsyncUploadFitLevel(c.w, c.h, c.mips, c.dw, c.dh), c.level)
+            << c.w << "x" << c.h << " into " << c.dw << "x" << c.dh;
+}
+
+TEST(AsyncTextureUpload, CopyTakesTheFittingLevelOfTheImageAndZeroesTheRest)
+{
+    // Two 4x4 RGBA32 images with three levels each: 64 + 16 + 4 bytes.
+    const std::vector<uint8_t> pixels = Counting(2 * 84);
+    AsyncUploadSource source{pixels.data(), 84, 4, 4, kTexFormatRGBA32, 3};
+    // 4x2 fits level 1 (2x2): image 1 starts at 84, its level 1 at 84 + 64.
+    std::array<uint8_t, 32> out;
+    out.fill(0xEE);
+    ASSERT_TRUE(CopyMipForAsyncUpload(source, out.data(), 4, 2, 1));
+    for (int row = 0; row < 2; ++row)
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(out[size_t(row * 16 + i)], i < 8 ? uint8_t(84 + 64 + row * 8 + i + 1) : 0)
+                << "row " << row << " byte " << i;
+
+    // A source whose images are too short for the level: refused, untouched.
+    AsyncUploadSource shortSource{pixels.data(), 70, 4, 4, kTexFormatRGBA32, 3};
+    out.fill(0xEE);
+    EXPECT_FALSE(CopyMipForAsyncUpload(shortSource, out.data(), 2, 2, 0));
+    EXPECT_EQ(out[0], 0xEE);
+}
+
+TEST(AsyncTextureUpload, CopyOfABlockFormatCopiesBlockRows)
+{
+    // 8x8 ETC2 RGB: 2x2 blocks of 8 bytes; into 12x4: one row of three blocks.
+    const std::vector<uint8_t> pixels = Counting(32);
+    AsyncUploadSource source{pixels.data(), 32, 8, 8, kTexFormatETC2RGB, 1};
+    std::array<uint8_t, 24> out;
+    out.fill(0xEE);
+    ASSERT_TRUE(CopyMipForAsyncUpload(source, out.data(), 12, 4, 0));
+    for (int i = 0; i < 24; ++i)
+        EXPECT_EQ(out[size_t(i)], i < 16 ? uint8_t(i + 1) : 0) << i;
+}
+
+TEST(AsyncTextureUpload, ConvertPadsASmallerSourceWithItsEdgePixels)
+{
+    // 2x2 RGBA32: pixels A B / C D (bytes in memory order).
+    const uint8_t pixels[16] = {10, 11, 12, 13, 20, 21, 22, 23, 30, 31, 32, 33, 40, 41, 42, 43};
+    AsyncUploadSource source{pixels, 16, 2, 2, kTexFormatRGBA32, 1};
+    std::array<uint8_t, 4 * 3 * 4> out{};
+    ImageReference destination(4, 3, 16, kTexFormatRGBA32, out.data());
+    ASSERT_TRUE(ConvertMipForAsyncUpload(source, destination, 0, false, 0));
+    const int expected[3][4] = {{10, 20, 20, 20}, {30, 40, 40, 40}, {30, 40, 40, 40}};
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(out[size_t(y * 16 + x * 4)], expected[y][x]) << x << "," << y;
+}
+
+TEST(AsyncTextureUpload, ConvertRefusesFormatsWithoutADecoder)
+{
+    const std::vector<uint8_t> pixels = Counting(256);
+    for (int32_t format : {10, 12, 24, 29, 35, 36, 41, 44})
+    {
+        AsyncUploadSource source{pixels.data(), 256, 8, 8, format, 1};
+        std::array<uint8_t, 8 * 8 * 4> out;
+        out.fill(0xAB);
+        ImageReference destination(8, 8, 32, kTexFormatRGBA32, out.data());
+        EXPECT_FALSE(ConvertMipForAsyncUpload(source, destination, 0, false, 0)) << format;
+        EXPECT_EQ(std::count(out.begin(), out.end(), 0xAB), long(out.size())) << format;
+    }
+}
+
+TEST(AsyncTextureUpload, ConvertDecodesETC2AndPassesOnlyTheImagePart)
+{
+    // A 6x6 ETC2 RGB image: four blocks in individual mode, codeword table 0
+    // (modifiers +2, +8, -2, -8). Top blocks: base 0x88; bottom: 0x44. The
+    // top-right block's last two columns use modifier +8: they lie at x 6, 7,
+    // outside the 6x6 image, and must not reach the destination.
+    const uint8_t blocks[32] = {
+        0x88, 0x88, 0x88, 0, 0, 0, 0x00, 0x00, // top left: 136 + 2
+        0x88, 0x88, 0x88, 0, 0, 0, 0xFF, 0x00, // top right: columns 2, 3 at 136 + 8
+        0x44, 0x44, 0x44, 0, 0, 0, 0x00, 0x00, // bottom left: 68 + 2
+        0x44, 0x44, 0x44, 0, 0, 0, 0x00, 0x00, // bottom right
+    };
+    AsyncUploadSource source{blocks, 32, 6, 6, kTexFormatETC2RGB, 1};
+    std::array<uint8_t, 8 * 8 * 4> out{};
+    ImageReference destination(8, 8, 32, kTexFormatRGBA32, out.data());
+    ASSERT_TRUE(ConvertMipForAsyncUpload(source, destination, 0, false, 0));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            const uint8_t* p = &out[size_t(y * 32 + x * 4)];
+            const int expected = y < 4 ? 138 : 70;
+            EXPECT_EQ(p[0], expected) << x << "," << y;
+            EXPECT_EQ(p[3], 255) << x << "," << y;
+        }
+}
+
+class CubeRecordingDevice : public GfxDevice
+{
+public:
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int size,
+                           int format, int mipCount, uint32_t uploadFlags) override
+    {
+        calls.push_back({texture.m_ID, data, dataSize, faceDataSize, size, format, mipCount, uploadFlags});
+    }
+    struct Call
+    {
+        int32_t id;
+        const uint8_t* data;
+        size_t size, face;
+        int edge, format, mips;
+        uint32_t flags;
+    };
+    std::vector<Call> calls;
+};
+
+TEST(AsyncTextureUpload, CubeUploadPassesTheFacesToTheDevice)
+{
+    CubeRecordingDevice device;
+    const std::vector<uint8_t> pixels = Counting(6 * 84);
+    TextureID id;
+    id.m_ID = 77;
+    EXPECT_TRUE(
+        UploadCubeForAsyncRequest(id, pixels.data(), pixels.size(), 84, 4, 3, kTexFormatRGBA32, 5, false, device));
+    ASSERT_EQ(device.calls.size(), 1u);
+    const CubeRecordingDevice::Call& c = device.calls[0];
+    EXPECT_EQ(c.id, 77);
+    EXPECT_EQ(c.data, pixels.data());
+    EXPECT_EQ(c.size, 6u * 84u);
+    EXPECT_EQ(c.face, 84u);
+    EXPECT_EQ(c.edge, 4);
+    EXPECT_EQ(c.format, kTexFormatRGBA32);
+    EXPECT_EQ(c.mips, 3);
+    EXPECT_EQ(c.flags, 5u);
+}
+} // namespace

@@ -1,0 +1,124 @@
+// A texture whose pixels stay in a resource file: loading queues its upload,
+// the device's per-frame upload step reads and uploads it, and it samples as
+// the colour the file holds at its offset.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "engine/files/AsyncReadManager.h"
+#include "engine/files/VirtualFileSystem.h"
+#include "engine/textures/AsyncTextureUpload.h"
+#include "engine/textures/Texture2D.h"
+#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/support/SerializeTestUtil.h"
+#include "tests/support/TempDir.h"
+
+namespace
+{
+const char* kSampleShader = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec2 in_TEXCOORD0;
+out vec2 v_uv;
+void main() { gl_Position = in_POSITION0; v_uv = in_TEXCOORD0; }
+#endif
+#ifdef FRAGMENT
+uniform highp sampler2D _MainTex;
+in vec2 v_uv;
+out vec4 fragColor;
+void main() { fragColor = texture(_MainTex, v_uv); }
+#endif
+)";
+
+const float kBlack[4] = {0, 0, 0, 1};
+
+GfxDevice* s_Device = nullptr;
+GfxDevice* TestDevice()
+{
+    return s_Device;
+}
+
+class StreamedTextureGLTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Device = CreateTestDeviceGLES();
+        if (!m_Device)
+            GTEST_SKIP() << "no OpenGL ES context on this machine";
+        s_Device = m_Device;
+        SetGfxDeviceFactory(&TestDevice);
+        ASSERT_TRUE(CreateGfxDevice(0));
+        CreateVirtualFileSystem();
+        if (!AsyncReadManagerExists())
+            CreateAsyncReadManager();
+        InstallAsyncTextureUploadHooks();
+        m_Device->BeginFrame();
+        SetPlainStates(*m_Device);
+    }
+    void TearDown() override
+    {
+        if (!m_Device)
+            return;
+        DestroyAsyncUploadManager();
+        DestroyAsyncReadManager();
+        DestroyVirtualFileSystem();
+        DestroyGfxDevice();
+        SetGfxDeviceFactory(nullptr);
+    }
+
+    TempDir m_Dir;
+    GfxDeviceGLES* m_Device = nullptr;
+};
+
+TEST_F(StreamedTextureGLTest, LoadedTextureUploadsItsFileBytesThroughTheFrameStep)
+{
+    // 16 bytes of something else, then a 4x4 RGBA32 image of one colour.
+    std::string file(16, char(0x11));
+    for (int i = 0; i < 16; ++i)
+        file += std::string{char(200), char(40), char(90), char(255)};
+    m_Dir.write("sharedassets0.resource", file);
+    const std::string path = m_Dir.path + "/sharedassets0.resource";
+
+    ObjectPtr<Texture2D> stored = MakeObject<Texture2D>();
+    stored->Reset();
+    ASSERT_TRUE(stored->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 1));
+    stored->SetIsReadable(false);
+    stored->SetStreamData(16, 64, path.c_str());
+    const std::vector<uint8_t> bytes = WriteObject(*stored);
+
+    ObjectPtr<Texture2D> loaded = MakeObject<Texture2D>();
+    ASSERT_EQ(ReadObject(*loaded, bytes), bytes.size());
+    EXPECT_EQ(loaded->GetStreamData().offset, 16u);
+    EXPECT_EQ(loaded->GetStreamData().size, 64u);
+    EXPECT_EQ(loaded->GetSharedData(), nullptr);
+    loaded->GetSettingsForWrite().m_FilterMode = kTexFilterNearest;
+    loaded->AwakeAfterLoad(kAwakeAfterFileLoad);
+
+    AsyncUploadRequest* request = nullptr;
+    int32_t ticket = 0;
+    ASSERT_TRUE(loaded->GetPendingAsyncUpload(&request, &ticket));
+    // No slice: read, not uploaded.
+    m_Device->AsyncResourceUpload(0, 1, TextureID());
+    EXPECT_TRUE(loaded->GetPendingAsyncUpload(&request, &ticket));
+    for (int frame = 0; frame < 200 && loaded->GetPendingAsyncUpload(&request, &ticket); ++frame)
+    {
+        m_Device->AsyncResourceUpload(2, 1, TextureID());
+        GetAsyncUploadManager().WaitForOldestRead();
+    }
+    ASSERT_FALSE(loaded->GetPendingAsyncUpload(&request, &ticket));
+
+    GpuProgram* program = MakeProgram(*m_Device, kSampleShader);
+    ASSERT_NE(program, nullptr);
+    m_Device->Clear(kGfxClearAll, kBlack, 1.0f, 0);
+    ShaderPropertySheet sheet;
+    sheet.SetTexture(FastPropertyName("_MainTex"), loaded->GetTextureID());
+    m_Device->SetShaders(program, &static_cast<GlslGpuProgramGLES*>(program)->GetParameters(), &sheet);
+    DrawQuad(*m_Device, Quad(-1, -1, 1, 1, 0, kBlack));
+    const std::array<int, 4> pixel = ReadPixel(*m_Device, 32, 32);
+    EXPECT_TRUE(Near(pixel, {200, 40, 90, 255})) << ToString(pixel);
+    m_Device->DestroyGpuProgram(program);
+}
+} // namespace
