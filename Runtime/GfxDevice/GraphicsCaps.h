@@ -108,6 +108,18 @@ struct GraphicsCaps
     bool hasMipMaxLevel = false;
     bool hasInstancing = false;
     bool usesOpenGLDepthRange = false;
+    // Render textures: which shapes a render texture may take, whether it may
+    // keep a mip chain, and whether its depth or shadow-map formats are made
+    // as depth textures without colour storage. Render textures already have
+    // the screen's orientation where the API stores both bottom-up.
+    bool hasCubeArrayTextures = false;
+    bool hasRenderToCubemap = false;
+    bool hasRenderTo3D = false;
+    bool hasMipMappedRenderTextures = false;
+    bool hasNativeDepthTexture = false;
+    bool hasNativeShadowMap = false;
+    bool hasRandomWrite = false;
+    bool renderTexturesHaveScreenOrientation = false;
     bool supportsWideColorGamut = false;
     // Usage bits (sample 2, random write 4, render 8) per texture format and
     // per render-texture format.

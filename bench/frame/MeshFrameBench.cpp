@@ -263,6 +263,10 @@ void BM_CameraFrameMeshRenderers(benchmark::State& state)
     for (auto _ : state)
         frame();
     state.counters["renderers"] = double(s_ObjectCount);
+    // The draws of one frame, to set beside the peer's one draw per renderer.
+    const uint32_t before = device.GetFrameStats().drawCalls;
+    frame();
+    state.counters["draws"] = double(device.GetFrameStats().drawCalls - before);
 }
 BENCHMARK(BM_CameraFrameMeshRenderers)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,7 @@
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/persistence/PPtr.h"
@@ -84,11 +85,13 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mo
     m_CurrentViewProjection.MakeIdentity();
     m_StoredProjectionMatrix.MakeIdentity();
     CopyTransparencySortFromGraphicsSettings();
+    m_RenderLoop = CreateRenderLoop();
     AllCameras().push_back(this);
 }
 
 Camera::~Camera()
 {
+    DestroyRenderLoop(m_RenderLoop);
     // A camera destroyed without its clean-up still leaves the list.
     dynamic_array<Camera*>& all = AllCameras();
     for (size_t i = 0; i < all.size(); ++i)

@@ -19,6 +19,7 @@ class CameraCullingResults;
 struct SceneCullingParameters;
 struct ShaderPassContext;
 struct RenderNodeQueue;
+struct RenderLoop;
 struct CameraCullRequest;
 
 // Clear flags of a camera.
@@ -123,6 +124,11 @@ public:
     float GetOrthographicSize() const { return m_OrthographicSize; }
     void SetOrthographicSize(float value);
     bool GetOrthographic() const { return m_Orthographic; }
+    // How transparent objects are ordered: the project's settings when the
+    // flag is set (cameras start so), else the camera's own mode and axis.
+    int32_t GetTransparencySortMode() const { return m_TransparencySortMode; }
+    const Vector3f& GetTransparencySortAxis() const { return m_TransparencySortAxis; }
+    bool UsesProjectTransparencySort() const { return m_TransparencySortFromGraphicsSettings != 0; }
     void SetOrthographic(bool value);
     float GetAspect() const { return m_Aspect; }
     void SetAspect(float value);
@@ -229,6 +235,7 @@ public:
     bool ApplyTargetAndViewport();
     void Clear();
     static void DefaultPerformRender(Camera& camera, RenderNodeQueue& queue, ShaderPassContext& context);
+    RenderLoop& GetRenderLoop() { return *m_RenderLoop; }
     // Cull and render now (a script's or another module's on-demand render),
     // disabled or not; the device's viewport, scissor and matrices come back
     // afterwards unless render flag bit 4 says not to. Replacement shaders
@@ -296,6 +303,8 @@ private:
     bool m_HDR = true;
     bool m_AllowMSAA = true;
     bool m_ForceIntoRT = false;
+    // The render loop of this camera; its context lives for one render.
+    RenderLoop* m_RenderLoop = nullptr;
     float m_StereoSeparation = 0.022f;
     float m_StereoConvergence = 10.0f;
     int32_t m_CameraType = 1;

@@ -1,5 +1,4 @@
 // The camera's render entry and the default drawing of its render nodes.
-#include <algorithm>
 #include <cstdio>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -7,46 +6,11 @@
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/RenderNodePreparation.h"
+#include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/meshes/renderers/RendererScene.h"
 #include "engine/shaders/ShaderPassContext.h"
-#include "engine/shaders/materials/Material.h"
-#include "engine/shaders/materials/MaterialShaderLink.h"
-#include "engine/shaders/materials/SharedMaterialData.h"
-
-namespace
-{
-// Render queues above this draw after the opaque ones.
-constexpr int32_t kLastOpaqueRenderQueue = 2500;
-
-int32_t RenderQueueOf(const RenderNodeMaterialSlot& slot)
-{
-    if (slot.customRenderQueue >= 0)
-        return slot.customRenderQueue;
-    const MaterialShaderLink& link = GetMaterialShaderLink();
-    Shader* shader = slot.sharedMaterial ? slot.sharedMaterial->shader : nullptr;
-    return shader && link.getRenderQueue ? link.getRenderQueue(shader) : 2000;
-}
-
-void DrawSlot(RenderNodeQueue& queue, int32_t nodeIndex, int32_t slotIndex, ShaderPassContext& context)
-{
-    const RenderNode& node = queue.nodes[size_t(nodeIndex)];
-    SharedMaterialData* material = node.materialSlots[slotIndex].sharedMaterial;
-    Shader* shader = material ? material->shader : nullptr;
-    const MaterialShaderLink& link = GetMaterialShaderLink();
-    if (!shader || !node.drawCallback || !link.getPassCount)
-        return;
-    const int32_t passes = link.getPassCount(shader);
-    for (int32_t pass = 0; pass < passes; ++pass)
-    {
-        const uint32_t channels = ApplySharedMaterialPass(*material, context, shader, -1, pass, nullptr);
-        if (channels == 0xFFFFFFFFu)
-            continue;
-        node.drawCallback(queue, nodeIndex, channels, slotIndex);
-    }
-}
-} // namespace
 
 CameraTargetServices& GetCameraTargetServices()
 {
@@ -54,20 +18,12 @@ CameraTargetServices& GetCameraTargetServices()
     return s_Services;
 }
 
-void Camera::DefaultPerformRender(Camera&, RenderNodeQueue& queue, ShaderPassContext& context)
+void Camera::DefaultPerformRender(Camera& camera, RenderNodeQueue& queue, ShaderPassContext& context)
 {
-    // Opaque slots in node order, then transparent ones in node order.
-    for (int round = 0; round < 2; ++round)
-        for (size_t n = 0; n < queue.nodes.size(); ++n)
-        {
-            const RenderNode& node = queue.nodes[n];
-            for (int32_t s = 0; s < node.materialCount && node.materialSlots; ++s)
-            {
-                const bool transparent = RenderQueueOf(node.materialSlots[s]) > kLastOpaqueRenderQueue;
-                if (transparent == (round == 1))
-                    DrawSlot(queue, int32_t(n), s, context);
-            }
-        }
+    RenderLoop& loop = camera.GetRenderLoop();
+    BeginRenderLoopContext(camera, queue, loop);
+    ExecuteRenderPath(loop, camera.GetRenderingPath(), context, nullptr, false);
+    ReleaseRenderLoopContext(loop);
 }
 
 void Camera::StandardRender(CameraCullingResults& results, uint32_t renderFlags)

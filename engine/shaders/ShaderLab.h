@@ -26,6 +26,11 @@ class GfxDevice;
 struct ShaderPassContext;
 class ShaderLabPass;
 
+// What applying a grab pass does (`grabName` -1: the default name). The
+// texture module installs it; without it grab passes copy nothing.
+typedef void (*GrabPassApplyFunction)(int32_t grabName, ShaderPassContext& context);
+void SetGrabPassApplyFunction(GrabPassApplyFunction function);
+
 // A program type the current device can run (the no-device renderer runs
 // every type).
 bool IsGpuProgramTypeUsable(int32_t type);

@@ -73,6 +73,16 @@ ShaderLabPass* ShaderLabPass::CreateNormal(const SerializedPass& parsed, const S
     return pass;
 }
 
+namespace
+{
+GrabPassApplyFunction s_GrabPassApply = nullptr;
+} // namespace
+
+void SetGrabPassApplyFunction(GrabPassApplyFunction function)
+{
+    s_GrabPassApply = function;
+}
+
 ShaderLabPass* ShaderLabPass::CreateGrab(const SerializedPass& parsed)
 {
     ShaderLabPass* pass = NewWithLabel(ShaderLabPass, kMemShader);
@@ -316,8 +326,10 @@ uint32_t ShaderLabPass::ApplyPass(int32_t stateKey, const ShaderPropertySheet* m
 {
     if (kind == kShaderPassNormal)
         return ApplyStateAndPrograms(stateKey, material, context, shader, chosenOut, override);
-    // A grab pass copies the camera's target; without a camera being
-    // rendered there is nothing to copy.
+    // A grab pass copies the camera's target into a texture the following
+    // passes sample; it binds no programs.
+    if (kind == kShaderPassGrab && s_GrabPassApply)
+        s_GrabPassApply(grabTextureName, context);
     if (chosenOut)
         for (int s = 0; s < kShaderStageCount; ++s)
             chosenOut[s] = nullptr;

@@ -1,5 +1,9 @@
 #include "engine/textures/Cubemap.h"
 
+#include <algorithm>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+
 #include "engine/core/log/LogReport.h"
 #include "engine/objects/ClassIDs.h"
 #include "engine/textures/SharedTextureData.h"
@@ -51,13 +55,23 @@ void Cubemap::UploadToGPU()
             return;
     }
     UnshareTextureData();
-    // The device takes cubes through its own upload entry, which this
-    // device does not offer yet: the faces stay on the CPU, and the texture is
-    // registered and sampled with clamped edges as a cube would be.
+    data = GetSharedData();
+    data->Acquire();
+    if (IsGfxDeviceCreated() && data->GetImageCount() == 6)
+    {
+        // Faces one after the other, each with its mip chain.
+        const size_t face = size_t(data->GetImageSize());
+        const size_t total = std::min(face * 6, data->GetDataSize());
+        GetGfxDevice().UploadTextureCube(GetScaledTextureID(), data->GetData(), total, face, GetGLWidth(),
+                                         data->GetFormat(), data->GetMipCount(), 1);
+    }
+    data->Release();
     RegisterTextureIDOwner(GetTextureID(), this);
     m_TextureSettings.m_WrapU = m_TextureSettings.m_WrapV = m_TextureSettings.m_WrapW = kTexWrapClamp;
     ApplySettings();
     MarkUploaded();
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().SetTextureName(GetScaledTextureID(), GetName());
     if (!IsReadable() && m_TexData)
     {
         m_TexData->Release();

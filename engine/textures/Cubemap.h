@@ -15,6 +15,7 @@ public:
     Cubemap(MemoryLabel label, ObjectCreationMode mode);
 
     int32_t GetDimension() const override { return kTexDimCUBE; }
+    int32_t GetElementCount() const override { return 6; }
     // Six square faces; the image count argument is ignored.
     bool InitTexture(int32_t width, int32_t height, int32_t format, uint32_t flags, int32_t imageCount,
                      int32_t mipCount) override;

@@ -66,6 +66,10 @@ public:
     virtual int32_t GetDataWidth() const = 0;
     virtual int32_t GetDataHeight() const = 0;
     virtual int32_t GetDataDepth() const { return 1; }
+    // Cube faces, array layers (a volume counts as one element).
+    virtual int32_t GetElementCount() const { return 1; }
+    // Sampled as depth (render textures of a depth format).
+    virtual bool IsDepthTexture() const { return false; }
     virtual int32_t GetDimension() const = 0;
     virtual bool GetIsReadable() const { return true; }
     virtual void UnloadFromGfxDevice(bool forced) = 0;

@@ -8,6 +8,7 @@
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/objects/ClassIDs.h"
+#include "engine/textures/TextureBlocks.h"
 #include "engine/textures/TextureFormat.h"
 #include "engine/textures/images/ImageMipChain.h"
 #include "engine/transfer/AllTransfers.h"
@@ -31,9 +32,7 @@ Texture2DArray::~Texture2DArray()
 
 void Texture2DArray::FreeData()
 {
-    if (m_Data)
-        ORVEX_FREE(kMemTexture, m_Data);
-    m_Data = nullptr;
+    FreeTextureBlock(m_Data);
 }
 
 void Texture2DArray::Reset()
@@ -94,15 +93,11 @@ bool Texture2DArray::InitTexture(int32_t width, int32_t height, int32_t depth, i
     const int32_t mipCount = mipmap ? ComputeMipCount(width, height, 1) : 1;
     const uint64_t slice = uint64_t(ComputeMipChainSize(width, height, format, mipCount));
     const uint64_t total = slice * uint64_t(depth);
-    if (total > 0x7FFFFFFFull)
-    {
-        Fail(this, "Texture2DArray is too large; only support up to 2GB sizes");
+    if (!CheckTextureBlockSize(this, total, "Texture2DArray is too large; only support up to 2GB sizes"))
         return false;
-    }
-    uint8_t* block = static_cast<uint8_t*>(ORVEX_MALLOC_ALIGNED(kMemTexture, size_t(total), 32));
+    uint8_t* block = AllocateTextureBlock(total, 0, 0xFF);
     if (!block)
         return false;
-    std::memset(block, 0xFF, size_t(total));
     FreeData();
     UnloadFromGfxDevice(true);
     m_Width = width;
@@ -126,7 +121,17 @@ void Texture2DArray::RebuildMipMaps()
         Fail(this, "Rebuilding mipmaps of compressed 2DArray textures is not supported");
         return;
     }
-    for (int32_t slice = 0; slice < m_Depth; ++slice)
+    // A store shorter than its description has no whole chains to rebuild;
+    // only slices inside the block are visited, whatever depth it claims.
+    // Sides no slice could hold are refused before any size arithmetic (no
+    // format packs more than two pixels into a byte).
+    if (m_Width < 1 || m_Height < 1 || int64_t(m_Width) * m_Height > int64_t(m_SliceSize) * 2 ||
+        m_MipCount > ComputeMipCount(m_Width, m_Height, 1))
+        return;
+    const uint64_t chain = uint64_t(ComputeMipChainSize(m_Width, m_Height, m_Format, m_MipCount));
+    if (m_SliceSize == 0 || m_SliceSize < chain)
+        return;
+    for (int32_t slice = 0; slice < m_Depth && m_SliceSize * uint64_t(slice + 1) <= m_DataSize; ++slice)
         CreateMipMap(m_Data + m_SliceSize * uint64_t(slice), int64_t(m_SliceSize), m_Width, m_Height, 1, m_Format);
 }
 
@@ -141,9 +146,18 @@ void Texture2DArray::UploadToGPU()
 {
     if (!GetGfxCaps().has2DArrayTextures || !m_Data || m_SliceSize == 0)
         return;
-    // The device takes arrays through its own upload entry, which this device
-    // does not offer yet; the texture is registered and its settings applied
-    // so that it is found by id as every uploaded texture is.
+    // Each slice keeps its whole mip chain; the device takes levels one
+    // after the other, each holding every slice.
+    const uint8_t* pixels = m_Data;
+    dynamic_array<uint8_t> levelMajor(kMemTempAlloc);
+    if (m_MipCount > 1 && IsGfxDeviceCreated())
+    {
+        GatherLayersByLevel(m_Data, m_SliceSize, m_Depth, m_Width, m_Height, m_Format, m_MipCount, levelMajor);
+        pixels = levelMajor.data();
+    }
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().UploadTexture2DArray(m_TexID, pixels, size_t(m_SliceSize) * size_t(m_Depth), m_Width, m_Height,
+                                            m_Depth, m_Format, m_MipCount, 0);
     RegisterTextureIDOwner(m_TexID, this);
     ApplySettings();
     m_Uploaded = true;
@@ -194,16 +208,8 @@ template <class TransferFunction> void Texture2DArray::Transfer(TransferFunction
         transfer.TransferTypelessData(bytes, "image data");
         // The block holds what the description claims, and never more than
         // was stored: a shorter store leaves the texture without pixels.
-        const bool sane = m_Width >= 0 && m_Height >= 0 && m_Depth >= 0 && bytes.size() >= dataSize;
-        m_DataSize = sane ? dataSize : 0;
-        if (m_DataSize)
-        {
-            m_Data = static_cast<uint8_t*>(ORVEX_MALLOC_ALIGNED(kMemTexture, size_t(m_DataSize), 32));
-            if (m_Data)
-                std::memcpy(m_Data, bytes.data(), size_t(m_DataSize));
-            else
-                m_DataSize = 0;
-        }
+        const bool sane = m_Width >= 0 && m_Height >= 0 && m_Depth >= 0;
+        m_Data = CopyStoredTextureBlock(bytes, dataSize, sane, 0, m_DataSize);
         m_SliceSize = m_Depth > 0 && m_DataSize ? m_DataSize / uint64_t(m_Depth) : 0;
         m_TexelSize = Vector2f(m_Width ? 1.0f / float(m_Width) : 1.0f, m_Height ? 1.0f / float(m_Height) : 1.0f);
     }

@@ -24,6 +24,7 @@ public:
     int32_t GetDataHeight() const override { return m_Height; }
     int32_t GetDataDepth() const override { return m_Depth; }
     int32_t GetDimension() const override { return kTexDim2DArray; }
+    int32_t GetElementCount() const override { return m_Depth; }
     bool GetIsReadable() const override { return m_IsReadable; }
     void UnloadFromGfxDevice(bool forced) override;
     void UploadToGfxDevice() override;

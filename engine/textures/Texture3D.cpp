@@ -9,6 +9,7 @@
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/objects/ClassIDs.h"
+#include "engine/textures/TextureBlocks.h"
 #include "engine/textures/TextureFormat.h"
 #include "engine/textures/images/ImageMipChain.h"
 #include "engine/transfer/AllTransfers.h"
@@ -45,9 +46,7 @@ Texture3D::~Texture3D()
 
 void Texture3D::FreeData()
 {
-    if (m_Data)
-        ORVEX_FREE(kMemTexture, m_Data);
-    m_Data = nullptr;
+    FreeTextureBlock(m_Data);
 }
 
 void Texture3D::Reset()
@@ -101,18 +100,13 @@ bool Texture3D::InitTexture(int32_t width, int32_t height, int32_t depth, int32_
     }
     const int32_t mipCount = mipmap ? ComputeMipCount(width, height, depth) : 1;
     const uint64_t size = VolumeChainSize(width, height, depth, format, mipCount);
-    if (size >= 0x80000000ull)
-    {
-        std::snprintf(message, sizeof message, "Texture3D (%dx%dx%d) is too large, currently up to 2GB is allowed",
-                      width, height, depth);
-        Fail(this, message);
+    std::snprintf(message, sizeof message, "Texture3D (%dx%dx%d) is too large, currently up to 2GB is allowed", width,
+                  height, depth);
+    if (!CheckTextureBlockSize(this, size, message))
         return false;
-    }
-    const size_t bpp = size_t(GetBytesPerPixel(format));
-    uint8_t* block = static_cast<uint8_t*>(ORVEX_MALLOC_ALIGNED(kMemTexture, size_t(size) + bpp, 32));
+    uint8_t* block = AllocateTextureBlock(size, size_t(GetBytesPerPixel(format)), 0xCD);
     if (!block)
         return false;
-    std::memset(block, 0xCD, size_t(size) + bpp);
     FreeData();
     UnloadFromGfxDevice(true);
     m_Width = width;
@@ -135,6 +129,12 @@ void Texture3D::RebuildMipMaps()
         Fail(this, "Rebuilding mipmaps of compressed textures is not supported");
         return;
     }
+    // A stored description the block cannot back (sides past the limit, or a
+    // chain longer than the pixels kept) has nothing to rebuild.
+    if (m_Width < 1 || m_Height < 1 || m_Depth < 1 || m_Width > kMaxVolumeSide || m_Height > kMaxVolumeSide ||
+        m_Depth > kMaxVolumeSide ||
+        VolumeChainSize(m_Width, m_Height, m_Depth, m_Format, ComputeMipCount(m_Width, m_Height, m_Depth)) > m_DataSize)
+        return;
     CreateMipMap(m_Data, int64_t(m_DataSize), m_Width, m_Height, m_Depth, m_Format);
 }
 
@@ -149,9 +149,11 @@ void Texture3D::UploadToGPU()
 {
     if (!GetGfxCaps().has3DTextures || !m_Data)
         return;
-    // The device takes volumes through its own upload entry, which this
-    // device does not offer yet; the texture is registered and its settings
-    // applied so that it is found by id as every uploaded texture is.
+    // The block is already what the device takes: levels one after the
+    // other, each holding all its slices.
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().UploadTexture3D(m_TexID, m_Data, size_t(m_DataSize), m_Width, m_Height, m_Depth, m_Format,
+                                       m_MipCount, 0);
     RegisterTextureIDOwner(m_TexID, this);
     ApplySettings();
     m_Uploaded = true;
@@ -212,21 +214,10 @@ template <class TransferFunction> void Texture3D::Transfer(TransferFunction& tra
         transfer.TransferTypelessData(bytes, "image data");
         // Never more than was stored is taken: a shorter store leaves the
         // volume without pixels.
-        const bool sane = m_Width >= 0 && m_Height >= 0 && m_Depth >= 0 && bytes.size() >= dataSize &&
-                          IsValidTextureFormat(m_Format) && !IsCompressedTextureFormat(m_Format);
-        m_DataSize = sane ? dataSize : 0;
-        if (m_DataSize)
-        {
-            const size_t bpp = size_t(GetBytesPerPixel(m_Format));
-            m_Data = static_cast<uint8_t*>(ORVEX_MALLOC_ALIGNED(kMemTexture, size_t(m_DataSize) + bpp, 32));
-            if (m_Data)
-            {
-                std::memcpy(m_Data, bytes.data(), size_t(m_DataSize));
-                std::memset(m_Data + m_DataSize, 0, bpp);
-            }
-            else
-                m_DataSize = 0;
-        }
+        const bool sane = m_Width >= 0 && m_Height >= 0 && m_Depth >= 0 && IsValidTextureFormat(m_Format) &&
+                          !IsCompressedTextureFormat(m_Format);
+        m_Data =
+            CopyStoredTextureBlock(bytes, dataSize, sane, sane ? size_t(GetBytesPerPixel(m_Format)) : 0, m_DataSize);
         m_TexelSize = Vector2f(m_Width ? 1.0f / float(m_Width) : 1.0f, m_Height ? 1.0f / float(m_Height) : 1.0f);
     }
     else

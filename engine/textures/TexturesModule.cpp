@@ -8,9 +8,12 @@
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/objects/TypeRegistry.h"
+#include "engine/shaders/ShaderLab.h"
 #include "engine/shaders/materials/TextureBinding.h"
 #include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/Cubemap.h"
+#include "engine/textures/GrabPass.h"
+#include "engine/textures/RenderTexture.h"
 #include "engine/textures/Texture.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/Texture2DArray.h"
@@ -23,13 +26,16 @@ namespace
 void RegisterTextureClassRecords()
 {
     for (TypeRecord* r : {&Texture::s_TypeRecord, &Texture2D::s_TypeRecord, &Cubemap::s_TypeRecord,
-                          &Texture2DArray::s_TypeRecord, &Texture3D::s_TypeRecord})
+                          &Texture2DArray::s_TypeRecord, &Texture3D::s_TypeRecord, &RenderTexture::s_TypeRecord})
         TypeRegistry::RegisterType({r});
 }
 
 void ShutdownTextures()
 {
     CleanupBuiltinTextures();
+    RenderSurfaceOwnerMap::Destroy();
+    SetGrabPassApplyFunction(nullptr);
+    ResetGrabPassState();
     Texture::DestroyTextureIDMap();
 }
 } // namespace
@@ -78,6 +84,8 @@ void RegisterTexturesModule()
     s_Done = true;
     RegisterTextureClasses();
     SetTextureBindingResolver(&ResolveTextureBindingForMaterials);
+    InitGrabPassStatics();
+    SetGrabPassApplyFunction(&ApplyGrabPassImmediate);
     GetEngineEventCallbacks().engineGraphicsInitialized().Register(&InitBuiltinTextures);
     GetGlobalCallbacks().shutdownModules.Register(&ShutdownTextures);
     InstallAsyncTextureUploadHooks();

@@ -134,32 +134,27 @@ TEST_F(FrameRenderingTest, EveryActiveDisplayGetsItsCamerasOverlaysAndGUIInOrder
 
 TEST_F(FrameRenderingTest, TemporaryTexturesLiveFifteenPoolFramesAfterTheirLastUse)
 {
-    static std::vector<intptr_t> s_Destroyed;
-    s_Destroyed.clear();
-    TempRenderTexturePool pool([](void* t) { s_Destroyed.push_back(reinterpret_cast<intptr_t>(t)); });
-    int a = 0, b = 0;
-    pool.Add(&a);
-    pool.Add(&b);
+    CreateTempRenderTexturePool();
+    TempRenderTexturePool& pool = *GetTempRenderTexturePool();
+    RenderTexture* a = pool.GetTempBufferWithDefaults(8, 8, 0, 0, 0, 1, 1, 0);
+    RenderTexture* b = pool.GetTempBufferWithDefaults(8, 8, 0, 0, 0, 1, 1, 0);
+    ASSERT_TRUE(a && b);
+    const InstanceID idA = a->GetInstanceID(), idB = b->GetInstanceID();
+    pool.ReleaseTempBuffer(a);
     for (int frame = 1; frame <= 15; ++frame)
     {
-        pool.ReleaseUnused(15);
+        ReleaseUnusedTemporaryRenderTextures();
         if (frame == 1)
-            pool.Touch(&b); // b was used one pool frame later than a
+            pool.ReleaseTempBuffer(b); // b was handed back one frame later than a
     }
-    EXPECT_TRUE(s_Destroyed.empty()) << "15 frames back survives";
-    pool.ReleaseUnused(15);
-    EXPECT_EQ(s_Destroyed, std::vector<intptr_t>({reinterpret_cast<intptr_t>(&a)})) << "16 frames back is released";
-    pool.ReleaseUnused(15);
-    EXPECT_EQ(s_Destroyed.size(), 2u);
-
-    // A last use ahead of the counter (the counter wrapped) is released at once.
-    int c = 0;
-    pool.SetFrame(100);
-    pool.Add(&c);
-    pool.SetFrame(5);
-    pool.ReleaseUnused(15);
-    EXPECT_EQ(s_Destroyed.size(), 3u);
-    EXPECT_EQ(pool.GetCount(), 0u);
+    EXPECT_NE(InstanceIDToObject(idA), nullptr) << "15 frames back survives";
+    ReleaseUnusedTemporaryRenderTextures();
+    EXPECT_EQ(InstanceIDToObject(idA), nullptr) << "16 frames back is released";
+    EXPECT_NE(InstanceIDToObject(idB), nullptr);
+    ReleaseUnusedTemporaryRenderTextures();
+    EXPECT_EQ(InstanceIDToObject(idB), nullptr);
+    EXPECT_EQ(pool.GetFreeCount(), 0u);
+    DestroyTempRenderTexturePool();
 }
 
 TEST_F(FrameRenderingTest, TheReleaseStepCountsThePoolAndCallsTheHook)

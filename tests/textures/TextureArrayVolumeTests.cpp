@@ -2,6 +2,8 @@
 // upload bookkeeping and their stored forms.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/textures/Texture2DArray.h"
 #include "engine/textures/Texture3D.h"
@@ -120,5 +122,52 @@ TEST(TextureArrayVolumeStoredForm, RoundTripsKeepTheirBlocks)
     ASSERT_EQ(vloaded->GetDataSize(), 8u);
     EXPECT_EQ(vloaded->GetData()[7], 99);
     EXPECT_EQ(vloaded->GetDataDepth(), 2);
+}
+
+// Stored descriptions are outside input: a claimed depth or level count the
+// pixels cannot back leaves the rebuild with nothing to do, at once.
+TEST(TextureArrayVolumeStoredForm, ClaimsBeyondTheStoredPixelsRebuildNothing)
+{
+    CapsScope caps(2, true);
+    ObjectPtr<Texture2DArray> array = MakeObject<Texture2DArray>();
+    array->Reset();
+    ASSERT_TRUE(array->InitTexture(2, 2, 1, kTexFormatRGBA32, true));
+    for (uint64_t i = 0; i < array->GetDataSize(); ++i)
+        array->GetData()[i] = uint8_t(i);
+    struct Case
+    {
+        size_t offset; // after the empty name: width 4, height 8, depth 12, format 16, mip count 20
+        int32_t value;
+    };
+    const Case cases[] = {{12, 1 << 30}, {20, 1 << 30}, {20, 3}};
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> bytes = WriteObject(*array);
+        std::memcpy(bytes.data() + c.offset, &c.value, 4);
+        ObjectPtr<Texture2DArray> loaded = MakeObject<Texture2DArray>();
+        ReadObject(*loaded, bytes);
+        loaded->RebuildMipMaps();
+        for (uint64_t i = 0; loaded->GetData() && i < loaded->GetDataSize(); ++i)
+        {
+            ASSERT_EQ(loaded->GetData()[i], uint8_t(i)) << "offset " << c.offset << " byte " << i;
+        }
+    }
+    // A volume whose stored sides claim far more than its pixels.
+    ObjectPtr<Texture3D> volume = MakeObject<Texture3D>();
+    volume->Reset();
+    ASSERT_TRUE(volume->InitTexture(2, 2, 2, kTexFormatAlpha8, true));
+    for (uint64_t i = 0; i < volume->GetDataSize(); ++i)
+        volume->GetData()[i] = uint8_t(i);
+    std::vector<uint8_t> bytes = WriteObject(*volume);
+    const int32_t huge = 1 << 30;
+    std::memcpy(bytes.data() + 4, &huge, 4);
+    ObjectPtr<Texture3D> claimed = MakeObject<Texture3D>();
+    ReadObject(*claimed, bytes);
+    ASSERT_EQ(claimed->GetDataWidth(), huge);
+    claimed->RebuildMipMaps();
+    for (uint64_t i = 0; claimed->GetData() && i < claimed->GetDataSize(); ++i)
+    {
+        ASSERT_EQ(claimed->GetData()[i], uint8_t(i)) << "volume byte " << i;
+    }
 }
 } // namespace

@@ -304,6 +304,14 @@ void FillGraphicsCapsGLES(GLESApi& api, int* levelInOut, GraphicsCaps& caps)
     g.hasClearDepthf = level >= 8 || level <= 4 || (!clamped && E("GL_ARB_ES2_compatibility"));
     caps.maxRenderTextureSize = api.GetInteger(GL_MAX_RENDERBUFFER_SIZE);
     caps.hasShadowSamplers = E("GL_EXT_shadow_samplers");
+    // Both the framebuffer and textures are stored bottom-up: nothing to flip.
+    caps.renderTexturesHaveScreenOrientation = true;
+    caps.hasMipMappedRenderTextures = level != 1 || E("GL_OES_fbo_render_mipmap");
+    caps.hasRenderToCubemap = true;
+    caps.hasRenderTo3D = level != 1 && caps.has3DTextures;
+    caps.hasCubeArrayTextures = level >= 4 || E("GL_EXT_texture_cube_map_array") || E("GL_OES_texture_cube_map_array");
+    caps.hasNativeDepthTexture = caps.hasDepthTextures && level != 1;
+    caps.hasNativeShadowMap = caps.hasNativeDepthTexture;
     g.hasMapBufferRange = level >= 2 || (!clamped && (E("GL_EXT_map_buffer_range") || E("GL_ARB_map_buffer_range")));
     g.hasCopyBuffer = level >= 2 || (!clamped && E("GL_ARB_copy_buffer"));
     g.isAtLeastES31 = level >= 3;

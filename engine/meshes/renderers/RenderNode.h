@@ -39,7 +39,24 @@ RenderNodeMaterialServices& GetRenderNodeMaterialServices();
 // vertex channels the pass reads.
 typedef void (*RenderNodeDrawCallback)(const RenderNodeQueue& queue, int32_t nodeIndex, uint32_t channelMask,
                                        int32_t subset);
-typedef void (*RenderNodeBatchDrawCallback)(const RenderNodeQueue& queue, const int32_t* nodeIndices, int32_t count);
+// Nodes of one batch: the node and the sub-mesh relative to its first.
+struct RenderNodeBatchEntry
+{
+    uint32_t nodeIndex;
+    uint32_t subMesh;
+};
+// What a node's batch callback draws in one go under the applied pass.
+struct BatchDrawRequest
+{
+    const RenderNodeBatchEntry* entries;
+    uint32_t count;
+    uint8_t dynamicBatching;
+    uint8_t passOption;
+    uint8_t plainBatching;
+    const void* instancingLayout;
+};
+typedef void (*RenderNodeBatchDrawCallback)(const RenderNodeQueue& queue, const BatchDrawRequest& request,
+                                            uint32_t channelMask);
 typedef void (*RenderNodeCleanupCallback)(RenderNodeQueue& queue, int32_t nodeIndex);
 
 struct RenderNode

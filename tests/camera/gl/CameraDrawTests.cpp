@@ -3,6 +3,7 @@
 // data tools' shapes, the camera manager's frame step; pixels read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -11,12 +12,14 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/CameraModule.h"
+#include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshFilter.h"
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/meshes/renderers/MeshRenderer.h"
+#include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/ObjectDestruction.h"
@@ -84,6 +87,27 @@ void main()
         gl_FragColor = vec4(-_WorldSpaceCameraPos.z / 20.0, _ZBufferParams.y / 1000.0,
                             -orvex_CameraToWorld[3].z / 40.0, orvex_OrthoParams.w);
 }
+#endif
+)";
+
+// A colour blended over what is there by its alpha; no depth test, so the
+// order of the draws decides the result where quads overlap.
+const char* kBlendedColour = R"(#! shader "CameraTest/BlendedColour"
+#! property _Color color 1 1 1 1
+#! pass "MAIN"
+#! ztest always
+#! zwrite off
+#! blend srcalpha oneminussrcalpha
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+void main() { gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex); }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform vec4 _Color;
+void main() { gl_FragColor = _Color; }
 #endif
 )";
 
@@ -165,6 +189,7 @@ protected:
             Object::DestroyObject(mesh);
         m_Meshes.clear();
         m_Shaders.clear();
+        GetForwardRenderLoopSettings() = ForwardRenderLoopSettings();
     }
 
     // Written by the data tools, read back as the player reads it, woken.
@@ -198,10 +223,10 @@ protected:
         m_Meshes.push_back(mesh);
         return mesh;
     }
-    Material* NewMaterial(float r, float g, float b, int32_t renderQueue = -1)
+    Material* NewMaterial(float r, float g, float b, int32_t renderQueue = -1, float a = 1.0f, Shader* shader = nullptr)
     {
-        Material* m = Material::CreateMaterial(m_Shader, 0);
-        m->SetColor(FastPropertyName("_Color"), ColorRGBAf(r, g, b, 1.0f));
+        Material* m = Material::CreateMaterial(shader ? shader : m_Shader, 0);
+        m->SetColor(FastPropertyName("_Color"), ColorRGBAf(r, g, b, a));
         m->SetCustomRenderQueue(renderQueue);
         m_Materials.push_back(m);
         return m;
@@ -343,5 +368,157 @@ TEST_F(CameraDrawTest, ASecondCameraClearingDepthOnlyDrawsOverTheFirst)
                   {"second camera's quad alone", 1.7f, 0, {0, 255, 0, 255}},
                   {"the first camera's clear", -3.0f, 3.0f, {0, 0, 0, 255}}},
                  &PixelAt);
+}
+
+TEST_F(CameraDrawTest, OpaqueObjectsDrawNearestFirst)
+{
+    // The camera looks along +z from z = -10. Without a depth test the later
+    // draw shows where the quads overlap, so the farther quad shows only if
+    // the nearer one was drawn first, although the nearer joins the scene last.
+    MakeMeshObject("Far", {0.5f, 0, 10.0f}, m_Quad, NewMaterial(0, 0, 1));
+    MakeMeshObject("Near", {-0.5f, 0, -8.5f}, m_Quad, NewMaterial(1, 0, 0));
+    RenderFrame();
+    ExpectPixels({{"overlap shows the far quad, drawn last", 0, 0, {0, 0, 255, 255}},
+                  {"near alone", -1.2f, 0, {255, 0, 0, 255}},
+                  {"far alone", 1.2f, 0, {0, 0, 255, 255}}},
+                 &PixelAt);
+}
+
+TEST_F(CameraDrawTest, TransparentObjectsBlendFarthestFirstUnlessQueueOrSortingOrderSaysOtherwise)
+{
+    Shader* blended = LoadShader(kBlendedColour);
+    ASSERT_TRUE(blended && blended->IsSupported());
+    // Red and blue at half alpha over the black clear. Blue first, then red:
+    // (0, 0, 0.5), then 0.5 red + 0.5 of that = (0.5, 0, 0.25); red first,
+    // then blue: (0.5, 0, 0), then (0.25, 0, 0.5). Alpha blends alike: 1, then
+    // 0.75, then 0.625.
+    const std::array<int, 4> redOverBlue = {128, 0, 64, 159}, blueOverRed = {64, 0, 128, 159};
+    struct Case
+    {
+        const char* what;
+        int32_t nearQueue, farQueue;
+        int nearOrder, farOrder;
+        std::array<int, 4> overlap;
+    };
+    const Case cases[] = {
+        {"farther first", 3000, 3000, 0, 0, redOverBlue},
+        {"lower sorting order first, whatever the distance", 3000, 3000, 0, -1, redOverBlue},
+        {"lower sorting order first, near one lower", 3000, 3000, -1, 0, blueOverRed},
+        {"lower queue first, near one lower", 3000, 3001, 0, 0, blueOverRed},
+        {"lower queue first, far one lower", 3001, 3000, 0, 0, redOverBlue},
+    };
+    for (const Case& c : cases)
+    {
+        MeshRenderer* near =
+            MakeMeshObject("Near", {-0.5f, 0, 0}, m_Quad, NewMaterial(1, 0, 0, c.nearQueue, 0.5f, blended));
+        MeshRenderer* far =
+            MakeMeshObject("Far", {0.5f, 0, 5.0f}, m_Quad, NewMaterial(0, 0, 1, c.farQueue, 0.5f, blended));
+        near->SetSortingOrder(c.nearOrder);
+        far->SetSortingOrder(c.farOrder);
+        RenderFrame();
+        EXPECT_TRUE(Near(PixelAt(0, 0), c.overlap)) << c.what << ": " << ToString(PixelAt(0, 0));
+        EXPECT_TRUE(Near(PixelAt(-1.2f, 0), {128, 0, 0, 191})) << c.what << ": " << ToString(PixelAt(-1.2f, 0));
+        EXPECT_TRUE(Near(PixelAt(1.2f, 0), {0, 0, 128, 191})) << c.what << ": " << ToString(PixelAt(1.2f, 0));
+        DestroyObjectWithChecks(m_Objects.back());
+        m_Objects.pop_back();
+        DestroyObjectWithChecks(m_Objects.back());
+        m_Objects.pop_back();
+    }
+}
+
+TEST_F(CameraDrawTest, QueueTwentyFiveHundredIsTheLastOpaqueOne)
+{
+    // Two quads at the same depth: opaque ones draw by queue, and every queue
+    // above 2500 draws after all of them.
+    struct Case
+    {
+        int32_t firstQueue, secondQueue;
+        bool firstOnTop;
+    };
+    const Case cases[] = {{2501, 2500, true}, {2500, 2501, false}, {2500, 2000, true}, {2000, 2500, false}};
+    for (const Case& c : cases)
+    {
+        MakeMeshObject("First", {-0.5f, 0, 0}, m_Quad, NewMaterial(1, 0, 0, c.firstQueue));
+        MakeMeshObject("Second", {0.5f, 0, 0}, m_Quad, NewMaterial(0, 1, 0, c.secondQueue));
+        RenderFrame();
+        const std::array<int, 4> top =
+            c.firstOnTop ? std::array<int, 4>{255, 0, 0, 255} : std::array<int, 4>{0, 255, 0, 255};
+        EXPECT_TRUE(Near(PixelAt(0, 0), top))
+            << c.firstQueue << " then " << c.secondQueue << ": " << ToString(PixelAt(0, 0));
+        for (int i = 0; i < 2; ++i)
+        {
+            DestroyObjectWithChecks(m_Objects.back());
+            m_Objects.pop_back();
+        }
+    }
+}
+
+// Batches that mesh nodes hand to their batch callback in the batching test.
+int s_BatchCalls = 0;
+int s_LargestBatch = 0;
+void DrawMeshBatch(const RenderNodeQueue& queue, const BatchDrawRequest& request, uint32_t channelMask)
+{
+    ++s_BatchCalls;
+    s_LargestBatch = std::max(s_LargestBatch, int(request.count));
+    for (uint32_t i = 0; i < request.count; ++i)
+        DrawMeshRenderNode(queue, int32_t(request.entries[i].nodeIndex), channelMask,
+                           int32_t(request.entries[i].subMesh));
+}
+void RenderWithBatchCallbacks(Camera& camera, RenderNodeQueue& queue, ShaderPassContext& context)
+{
+    for (RenderNode& node : queue.nodes)
+        node.batchDrawCallback = &DrawMeshBatch;
+    Camera::DefaultPerformRender(camera, queue, context);
+}
+
+TEST_F(CameraDrawTest, BatchedAndUnbatchedDrawsAndAnyNumberOfRenderJobsGiveTheSamePixels)
+{
+    Shader* blended = LoadShader(kBlendedColour);
+    ASSERT_TRUE(blended && blended->IsSupported());
+    // Overlapping quads in three opaque and two transparent materials at
+    // several depths, so that order matters everywhere they overlap.
+    Material* materials[] = {NewMaterial(1, 0, 0), NewMaterial(0, 1, 0), NewMaterial(0, 0, 1, 2450),
+                             NewMaterial(1, 1, 0, 3000, 0.5f, blended), NewMaterial(0, 1, 1, 3000, 0.4f, blended)};
+    for (int i = 0; i < 40; ++i)
+    {
+        const float x = -4.0f + float(i % 8) * 1.1f, y = -3.5f + float(i / 8) * 1.6f, z = float((i * 7) % 5) - 2.0f;
+        MakeMeshObject("Quad", {x, y, z}, m_Quad, materials[(i * 3) % 5]);
+    }
+    struct Setup
+    {
+        const char* what;
+        bool batching;
+        int32_t jobs;
+    };
+    const Setup setups[] = {{"one job, no batching", false, 1},
+                            {"one job, batching", true, 1},
+                            {"four jobs, batching", true, 4},
+                            {"three jobs, no batching", false, 3}};
+    std::vector<uint8_t> reference;
+    for (const Setup& setup : setups)
+    {
+        ForwardRenderLoopSettings& settings = GetForwardRenderLoopSettings();
+        settings.enableDynamicBatching = setup.batching;
+        settings.renderJobCount = setup.jobs;
+        settings.minItemsPerRenderJob = 1;
+        s_BatchCalls = 0;
+        s_LargestBatch = 0;
+        m_Camera->ManualRender(0, nullptr, nullptr, &RenderWithBatchCallbacks);
+        std::vector<uint8_t> frame(size_t(kBackBufferSize * kBackBufferSize * 4));
+        ASSERT_TRUE(GetGfxDevice().CaptureScreenshot(0, 0, kBackBufferSize, kBackBufferSize, frame.data()));
+        if (reference.empty())
+            reference = frame;
+        else
+            EXPECT_TRUE(frame == reference) << setup.what;
+        if (setup.batching)
+            EXPECT_GT(s_LargestBatch, 1) << setup.what;
+        else
+            EXPECT_EQ(s_BatchCalls, 0) << setup.what;
+    }
+    // The frame is not empty: the first quad shows its colour at its centre.
+    EXPECT_NE(
+        reference[size_t(
+            (int(kBackBufferSize / 2 - 4.0f * 6.4f) + int(kBackBufferSize / 2 - 3.5f * 6.4f) * kBackBufferSize) * 4)],
+        0);
 }
 } // namespace

@@ -12,9 +12,16 @@
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "engine/core/math/Half.h"
 #include "engine/objects/TypeRegistry.h"
+#include "engine/textures/Cubemap.h"
+#include "engine/textures/CubemapArray.h"
+#include "engine/textures/RenderTexture.h"
 #include "engine/textures/Texture2D.h"
+#include "engine/textures/Texture2DArray.h"
+#include "engine/textures/Texture3D.h"
+#include "engine/textures/TextureCopy.h"
 #include "engine/textures/TextureFormat.h"
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 namespace
 {
@@ -336,5 +343,236 @@ TEST_F(TextureUploadGLTest, RestrictedNonPowerOfTwoMakesAScaledAndAnUnscaledText
     EXPECT_TRUE(Near(ReadPixel(*m_Device, 63, 63), {255, 0, 0, 255})) << ToString(ReadPixel(*m_Device, 63, 63));
     EXPECT_TRUE(Near(ReadPixel(*m_Device, 20, 20), {0, 0, 255, 255})) << ToString(ReadPixel(*m_Device, 20, 20));
     Object::DestroyObject(texture);
+}
+
+// Samples one texel of a cube, array or volume texture over the whole target:
+// `sampler` is the GLSL sampler type, `lookup` the fetch expression.
+std::array<int, 4> SampleLayered(GfxDeviceGLES& device, std::vector<GpuProgram*>& programs, TextureID texture,
+                                 int dimension, const char* sampler, const char* lookup, const char* version = "300 es")
+{
+    char source[1024];
+    std::snprintf(source, sizeof source, R"(#version %s
+#ifdef VERTEX
+in vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+uniform highp %s _MainTex;
+out vec4 fragColor;
+void main() { fragColor = %s; }
+#endif
+)",
+                  version, sampler, lookup);
+    GpuProgram* program = MakeProgram(device, source);
+    programs.push_back(program);
+    device.Clear(kGfxClearAll, kBlack, 1.0f, 0);
+    ShaderPropertySheet sheet;
+    sheet.SetTexture(FastPropertyName("_MainTex"), texture, dimension);
+    device.SetShaders(program, &static_cast<GlslGpuProgramGLES*>(program)->GetParameters(), &sheet);
+    DrawQuad(device, Quad(-1, -1, 1, 1, 0, kBlack));
+    return ReadPixel(device, 32, 32);
+}
+
+void RegisterLayeredKinds()
+{
+    for (TypeRecord* r : {&Texture::s_TypeRecord, &Texture2D::s_TypeRecord, &Cubemap::s_TypeRecord,
+                          &Texture2DArray::s_TypeRecord, &Texture3D::s_TypeRecord})
+        if (!TypeRegistry::FindByClassID(r->classID))
+            TypeRegistry::RegisterType({r});
+    TypeRegistry::BuildRuntimeTypeIndices();
+}
+
+TEST_F(TextureUploadGLTest, CubeMapFacesReachTheDevice)
+{
+    RegisterLayeredKinds();
+    Cubemap* cube = CreateObjectFromCode<Cubemap>(kMemTexture);
+    ASSERT_TRUE(cube->InitTexture(2, 2, kTexFormatRGBA32, 0, 6, 1));
+    const ColorRGBAf faces[6] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 1, 1}, {1, 0, 1, 1}};
+    for (int face = 0; face < 6; ++face)
+    {
+        std::vector<ColorRGBAf> texels(4, faces[face]);
+        cube->SetPixels(0, 0, 2, 2, 4, texels.data(), 0, face);
+    }
+    cube->GetSettingsForWrite().m_WrapU = 0;
+    cube->Apply(false, false);
+    EXPECT_EQ(cube->GetSettings().m_WrapU, kTexWrapClamp) << "cube maps clamp";
+    EXPECT_EQ(Texture::FindTextureByID(cube->GetTextureID()), cube);
+    // Face order +X, -X, +Y, -Y, +Z, -Z.
+    const char* directions[6] = {"vec3(1, 0, 0)",  "vec3(-1, 0, 0)", "vec3(0, 1, 0)",
+                                 "vec3(0, -1, 0)", "vec3(0, 0, 1)",  "vec3(0, 0, -1)"};
+    for (int face = 0; face < 6; ++face)
+    {
+        const std::string lookup = std::string("texture(_MainTex, ") + directions[face] + ")";
+        const std::array<int, 4> pixel =
+            SampleLayered(*m_Device, m_Programs, cube->GetTextureID(), kTexDimCUBE, "samplerCube", lookup.c_str());
+        const std::array<int, 4> expected = {int(faces[face].r * 255), int(faces[face].g * 255),
+                                             int(faces[face].b * 255), 255};
+        EXPECT_TRUE(Near(pixel, expected)) << "face " << face << ": " << ToString(pixel);
+    }
+    Object::DestroyObject(cube);
+}
+
+TEST_F(TextureUploadGLTest, ArraySlicesAndTheirMipsReachTheDevice)
+{
+    RegisterLayeredKinds();
+    Texture2DArray* array = CreateObjectFromCode<Texture2DArray>(kMemTexture);
+    ASSERT_TRUE(array->InitTexture(2, 2, 3, kTexFormatRGBA32, true));
+    ASSERT_EQ(array->GetSliceSize(), 20u); // 2x2 and 1x1 texels of 4 bytes
+    // Slice s: level 0 all (40s, 10, 0, 255), level 1 (0, 0, 100 + 50s, 255).
+    for (int slice = 0; slice < 3; ++slice)
+    {
+        uint8_t* chain = array->GetData() + 20 * slice;
+        for (int texel = 0; texel < 4; ++texel)
+        {
+            const uint8_t rgba[4] = {uint8_t(40 * slice), 10, 0, 255};
+            std::memcpy(chain + 4 * texel, rgba, 4);
+        }
+        const uint8_t level1[4] = {0, 0, uint8_t(100 + 50 * slice), 255};
+        std::memcpy(chain + 16, level1, 4);
+    }
+    array->Apply(false);
+    for (int slice = 0; slice < 3; ++slice)
+    {
+        char lookup[96];
+        std::snprintf(lookup, sizeof lookup, "textureLod(_MainTex, vec3(0.5, 0.5, %d.0), 0.0)", slice);
+        std::array<int, 4> pixel =
+            SampleLayered(*m_Device, m_Programs, array->GetTextureID(), kTexDim2DArray, "sampler2DArray", lookup);
+        EXPECT_TRUE(Near(pixel, {40 * slice, 10, 0, 255})) << "slice " << slice << ": " << ToString(pixel);
+        std::snprintf(lookup, sizeof lookup, "textureLod(_MainTex, vec3(0.5, 0.5, %d.0), 1.0)", slice);
+        pixel = SampleLayered(*m_Device, m_Programs, array->GetTextureID(), kTexDim2DArray, "sampler2DArray", lookup);
+        EXPECT_TRUE(Near(pixel, {0, 0, 100 + 50 * slice, 255})) << "slice " << slice << " mip 1: " << ToString(pixel);
+    }
+    Object::DestroyObject(array);
+}
+
+TEST_F(TextureUploadGLTest, VolumeSlicesReachTheDevice)
+{
+    RegisterLayeredKinds();
+    Texture3D* volume = CreateObjectFromCode<Texture3D>(kMemTexture);
+    ASSERT_TRUE(volume->InitTexture(2, 2, 2, kTexFormatRGBA32, false));
+    // Slice 0 red, slice 1 blue.
+    for (int texel = 0; texel < 8; ++texel)
+    {
+        const uint8_t rgba[4] = {uint8_t(texel < 4 ? 255 : 0), 0, uint8_t(texel < 4 ? 0 : 255), 255};
+        std::memcpy(volume->GetData() + 4 * texel, rgba, 4);
+    }
+    volume->GetSettingsForWrite().m_FilterMode = kTexFilterNearest;
+    volume->Apply(false);
+    std::array<int, 4> pixel = SampleLayered(*m_Device, m_Programs, volume->GetTextureID(), kTexDim3D, "sampler3D",
+                                             "texture(_MainTex, vec3(0.5, 0.5, 0.25))");
+    EXPECT_TRUE(Near(pixel, {255, 0, 0, 255})) << ToString(pixel);
+    pixel = SampleLayered(*m_Device, m_Programs, volume->GetTextureID(), kTexDim3D, "sampler3D",
+                          "texture(_MainTex, vec3(0.5, 0.5, 0.75))");
+    EXPECT_TRUE(Near(pixel, {0, 0, 255, 255})) << ToString(pixel);
+    Object::DestroyObject(volume);
+}
+
+// A 4x4 RGBA32 texture with three levels, each one colour.
+Texture2D* MakeLevels(const std::array<ColorRGBAf, 3>& levels)
+{
+    Texture2D* t = CreateObjectFromCode<Texture2D>(kMemTexture);
+    EXPECT_TRUE(t->InitTexture(4, 4, kTexFormatRGBA32, kTextureInitMipmap, 1, 3));
+    for (int mip = 0; mip < 3; ++mip)
+    {
+        const int side = 4 >> mip;
+        std::vector<ColorRGBAf> texels(size_t(side * side), levels[size_t(mip)]);
+        t->SetPixels(0, 0, side, side, side * side, texels.data(), mip, 0);
+    }
+    t->GetSettingsForWrite().m_FilterMode = kTexFilterNearest;
+    t->Apply(false, false);
+    return t;
+}
+
+TEST_F(TextureUploadGLTest, CopiesWholeByMipAndByRegionReachTheDevice)
+{
+    RegisterLayeredKinds();
+    const ColorRGBAf red(1, 0, 0, 1), green(0, 1, 0, 1), blue(0, 0, 1, 1), white(1, 1, 1, 1), grey(0.5f, 0.5f, 0.5f, 1);
+    Texture2D* src = MakeLevels({red, green, blue});
+    Texture2D* whole = MakeLevels({white, white, white});
+    ASSERT_TRUE(GraphicsCopyTexture(src, whole));
+    EXPECT_TRUE(Near(DrawAndRead(whole->GetTextureID(), 0.0f), {255, 0, 0, 255}));
+    EXPECT_TRUE(Near(DrawAndRead(whole->GetTextureID(), 1.0f), {0, 255, 0, 255}));
+    EXPECT_TRUE(Near(DrawAndRead(whole->GetTextureID(), 2.0f), {0, 0, 255, 255}));
+
+    // Level 1 of the source (2x2 green) becomes level 1 of a grey texture; its other levels stay.
+    Texture2D* byMip = MakeLevels({grey, grey, grey});
+    ASSERT_TRUE(GraphicsCopyTextureElementMip(src, 0, 1, byMip, 0, 1));
+    EXPECT_TRUE(Near(DrawAndRead(byMip->GetTextureID(), 1.0f), {0, 255, 0, 255}));
+    EXPECT_TRUE(Near(DrawAndRead(byMip->GetTextureID(), 0.0f), {128, 128, 128, 255}));
+
+    // A 2x2 rectangle of red into the top-right quarter of level 0 of a grey texture.
+    Texture2D* byRegion = MakeLevels({grey, grey, grey});
+    ASSERT_TRUE(GraphicsCopyTextureRegion(src, 0, 0, 0, 0, 2, 2, byRegion, 0, 0, 2, 2));
+    DrawAndRead(byRegion->GetTextureID(), 0.0f);
+    EXPECT_TRUE(Near(ReadPixel(*m_Device, 56, 56), {255, 0, 0, 255})) << ToString(ReadPixel(*m_Device, 56, 56));
+    EXPECT_TRUE(Near(ReadPixel(*m_Device, 8, 56), {128, 128, 128, 255})) << ToString(ReadPixel(*m_Device, 8, 56));
+    EXPECT_TRUE(Near(ReadPixel(*m_Device, 56, 8), {128, 128, 128, 255})) << ToString(ReadPixel(*m_Device, 56, 8));
+    EXPECT_EQ(byRegion->GetPixel(0, 3, 3), red) << "the readable pixels follow";
+    for (Texture2D* t : {src, whole, byMip, byRegion})
+        Object::DestroyObject(t);
+}
+
+TEST_F(TextureUploadGLTest, DepthRenderTexturesCopyWholeLevelsOnly)
+{
+    RegisterLayeredKinds();
+    TypeRegistry::RegisterType({&RenderTexture::s_TypeRecord});
+    RenderTexture* from = CreateObjectFromCode<RenderTexture>(kMemTexture);
+    RenderTexture* into = CreateObjectFromCode<RenderTexture>(kMemTexture);
+    from->SetWidth(256);
+    from->SetHeight(256);
+    into->SetWidth(512);
+    into->SetHeight(512);
+    for (RenderTexture* t : {from, into})
+    {
+        t->SetColorFormat(kRTFormatDepth);
+        t->SetDepthFormat(kDepthFormatMin16bits_NoStencil);
+        ASSERT_TRUE(t->Create());
+    }
+    {
+        LogCapture log;
+        EXPECT_FALSE(GraphicsCopyTextureRegion(from, 0, 0, 0, 0, 256, 256, into, 0, 0, 1, 0));
+        ASSERT_FALSE(log.messages.empty());
+        EXPECT_EQ(log.messages.back(),
+                  "Graphics.CopyTexture called with depth resource with region not fitting whole subresource");
+    }
+    EXPECT_TRUE(GraphicsCopyTextureRegion(from, 0, 0, 0, 0, 256, 256, into, 0, 0, 0, 0));
+    Object::DestroyObject(from);
+    Object::DestroyObject(into);
+}
+
+TEST_F(TextureUploadGLTest, CubeArraysUploadEveryFaceOfEveryCube)
+{
+    if (!GetGfxCaps().hasCubeArrayTextures)
+        GTEST_SKIP() << "no cube-map arrays on this device";
+    CubemapArray* array = CreateObjectFromCode<CubemapArray>(kMemTexture);
+    ASSERT_TRUE(array->InitTexture(2, 2, 2, kTexFormatRGBA32, false));
+    EXPECT_EQ(array->GetElementCount(), 12);
+    ASSERT_EQ(array->GetImageSize(), 16u);
+    // Face f of cube c: (20f, 100c, 0, 255).
+    for (int layer = 0; layer < 12; ++layer)
+        for (int texel = 0; texel < 4; ++texel)
+        {
+            const uint8_t rgba[4] = {uint8_t(20 * (layer % 6)), uint8_t(100 * (layer / 6)), 0, 255};
+            std::memcpy(array->GetData() + 16 * layer + 4 * texel, rgba, 4);
+        }
+    array->Apply(false);
+    ASSERT_TRUE(array->IsUploaded());
+    struct Case
+    {
+        const char* lookup;
+        std::array<int, 4> expected;
+    };
+    const Case cases[] = {
+        {"texture(_MainTex, vec4(1, 0, 0, 0))", {0, 0, 0, 255}},
+        {"texture(_MainTex, vec4(0, -1, 0, 0))", {60, 0, 0, 255}},
+        {"texture(_MainTex, vec4(0, 0, -1, 1))", {100, 100, 0, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::array<int, 4> pixel = SampleLayered(*m_Device, m_Programs, array->GetTextureID(), kTexDimCubeArray,
+                                                       "samplerCubeArray", c.lookup, "320 es");
+        EXPECT_TRUE(Near(pixel, c.expected)) << c.lookup << ": " << ToString(pixel);
+    }
+    Object::DestroyObject(array);
 }
 } // namespace

@@ -271,6 +271,24 @@ TEST_F(BundleTextTest, ScriptFieldsReferToAssetsAndComponents)
               std::string::npos);
 }
 
+// A render texture is described by its stored fields and printed back from them.
+TEST_F(BundleTextTest, RenderTextureAssetsAreWrittenAndPrinted)
+{
+    ASSERT_EQ(Make(R"({"infoPlist": "Info.plist", "bootConfig": "boot.config", "scenes": [{"path": "A",
+  "assets": [{"class": "RenderTexture", "name": "Minimap", "fields": {"m_Width": 128, "m_Height": 64,
+              "m_AntiAliasing": 2, "m_DepthFormat": 1, "m_ColorFormat": 2, "m_SRGB": true,
+              "m_TextureSettings": {"m_FilterMode": 0, "m_Aniso": 1, "m_MipBias": 0, "m_WrapU": 1, "m_WrapV": 1,
+                                    "m_WrapW": 1}}}],
+  "gameObjects": []}]})"),
+              "");
+    const std::string assets = Dump("sharedassets0.assets");
+    for (const char* part :
+         {"\"m_Name\": \"Minimap\"", "\"m_Width\": 128", "\"m_Height\": 64", "\"m_AntiAliasing\": 2",
+          "\"m_DepthFormat\": 1", "\"m_ColorFormat\": 2", "\"m_MipMap\": false", "\"m_GenerateMips\": true",
+          "\"m_SRGB\": true", "\"m_FilterMode\": 0", "\"m_Dimension\": 2", "\"m_VolumeDepth\": 1"})
+        EXPECT_TRUE(Has(assets, part)) << part << "\n" << assets;
+}
+
 // Prefabs of the Resources index go with the first scene's shared assets and
 // are listed by lower-case path, sorted, in ResourceManager's container.
 TEST_F(BundleTextTest, ResourcesAreStoredWithTheFirstSceneAndIndexedByPath)

@@ -1,0 +1,465 @@
+// The forward render loop. Sections: preparation (main thread), the entry
+// orders and the sort job, job split and execution, the render job body.
+#include "engine/camera/renderloops/ForwardRenderLoop.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/renderloops/ObjectLightBlock.h"
+#include "engine/core/jobs/JobSystem.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/meshes/renderers/RenderNodeQueue.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderLab.h"
+#include "engine/shaders/ShaderPassContext.h"
+#include "engine/shaders/ShaderTags.h"
+#include "engine/shaders/materials/SharedMaterialData.h"
+
+namespace
+{
+// Sub-shader slots by render path: vertex-lit, vertex-lit lightmapped, forward.
+constexpr int kVertexLitPathSlot = 0;
+constexpr int kVertexLitLightmappedPathSlot = 1;
+constexpr int kForwardPathSlot = 2;
+constexpr int32_t kTransparentQueueEnd = 5000;
+
+template <class T> T* NewLabelled(MemoryLabel label)
+{
+    void* memory = ORVEX_MALLOC_ALIGNED(label, sizeof(T), 16);
+    return new (memory) T(label);
+}
+
+template <class T> void DeleteLabelled(T* object)
+{
+    const MemoryLabel label = object->label;
+    object->~T();
+    ORVEX_FREE(label, object);
+}
+
+void ReleaseLoop(ForwardShaderRenderLoop* loop)
+{
+    if (loop->refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    // The acquire half of the decrement orders every holder's writes before the destruction.
+    DeleteLabelled(loop);
+}
+
+const RenderNode& NodeOf(const ForwardShaderRenderLoop& loop, const RenderObjectData& object)
+{
+    return loop.context->nodeQueue->nodes[object.nodeIndex];
+}
+
+uint32_t LightmapWord(const RenderNode& node)
+{
+    return (uint32_t(node.lightmapIndexDynamic) << 16) | node.lightmapIndex;
+}
+
+uint32_t FloatBits(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+int32_t ShaderInstanceID(const Shader* shader)
+{
+    return shader ? shader->GetInstanceID() : 0;
+}
+
+// The order shared by the two lists once queue and distance have spoken.
+// Returns <0, 0 or >0; lastIsObjectIndex puts the object index last.
+int CompareCommonKeys(const ForwardShaderRenderLoop& loop, const ForwardPassEntry& a, const ForwardPassEntry& b,
+                      bool opaque)
+{
+    const RenderObjectData& oa = loop.objects[size_t(a.objectIndex)];
+    const RenderObjectData& ob = loop.objects[size_t(b.objectIndex)];
+    const RenderNode& na = NodeOf(loop, oa);
+    const RenderNode& nb = NodeOf(loop, ob);
+    const bool staticA = na.subMeshCount != 0, staticB = nb.subMeshCount != 0;
+    if (staticA && staticB)
+    {
+        if (oa.batchKey != ob.batchKey)
+            return oa.batchKey < ob.batchKey ? -1 : 1;
+        if (int32_t(oa.geometryKey) != int32_t(ob.geometryKey))
+            return int32_t(oa.geometryKey) < int32_t(ob.geometryKey) ? -1 : 1;
+        if (na.firstSubMesh != nb.firstSubMesh)
+            return na.firstSubMesh < nb.firstSubMesh ? -1 : 1;
+        return 0;
+    }
+    if (staticA != staticB)
+        return staticA ? -1 : 1;
+    if (loop.coarseDistance)
+    {
+        const uint32_t ca = FloatBits(oa.sortDistance) >> 24, cb = FloatBits(ob.sortDistance) >> 24;
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (LightmapWord(na) != LightmapWord(nb))
+        return LightmapWord(na) < LightmapWord(nb) ? -1 : 1;
+    if (oa.shader != ob.shader)
+    {
+        const int32_t ia = ShaderInstanceID(oa.shader), ib = ShaderInstanceID(ob.shader);
+        if (ia != ib)
+            return ia < ib ? -1 : 1;
+    }
+    if (oa.batchKey != ob.batchKey)
+        return oa.batchKey < ob.batchKey ? -1 : 1;
+    const uint32_t pa = a.flags & 0xFFu, pb = b.flags & 0xFFu;
+    if (pa != pb)
+        return pa < pb ? -1 : 1;
+    if (!opaque)
+        return a.objectIndex < b.objectIndex ? -1 : (a.objectIndex > b.objectIndex ? 1 : 0);
+    if (oa.geometryKey != ob.geometryKey)
+        return oa.geometryKey > ob.geometryKey ? -1 : 1;
+    if (oa.sortDistance != ob.sortDistance)
+        return oa.sortDistance > ob.sortDistance ? -1 : 1;
+    if (na.sortField != nb.sortField)
+        return na.sortField > nb.sortField ? -1 : 1;
+    return a.objectIndex < b.objectIndex ? -1 : (a.objectIndex > b.objectIndex ? 1 : 0);
+}
+
+struct SortJobData
+{
+    ForwardShaderRenderLoop* loop;
+    bool opaque;
+};
+
+void SortJob(void* userData)
+{
+    auto* data = static_cast<SortJobData*>(userData);
+    ForwardShaderRenderLoop& loop = *data->loop;
+    ForwardPassEntry* first = loop.passEntries.data();
+    ForwardPassEntry* last = first + loop.passEntries.size();
+    const int64_t budget = int64_t(loop.passEntries.size());
+    if (data->opaque)
+        SortRangeWithBudget(first, last, budget,
+                            [&loop](const ForwardPassEntry& a, const ForwardPassEntry& b)
+                            { return CompareForwardOpaqueEntries(loop, a, b); });
+    else
+        SortRangeWithBudget(first, last, budget,
+                            [&loop](const ForwardPassEntry& a, const ForwardPassEntry& b)
+                            { return CompareForwardTransparentEntries(loop, a, b); });
+}
+
+bool MaterialDisablesPass(const SharedMaterialData& material, const ShaderLabPass& pass)
+{
+    if (material.disabledPasses.empty())
+        return false;
+    ShaderTagID value = pass.tags.Find(kShaderTagLightMode);
+    if (value == 0)
+        value = GetLightModeTagID(pass.passType);
+    for (ShaderTagID disabled : material.disabledPasses)
+        if (disabled == value)
+            return true;
+    return false;
+}
+
+// The job of one range of entries: its own pass context, its range and
+// where in the render queues it starts.
+struct ForwardRenderScratch
+{
+    MemoryLabel label;
+    ShaderPassContext passContext;
+    RenderLoopContext* context = nullptr;
+    uint32_t first = 0;
+    uint32_t end = 0;
+    int32_t startQueue = -1;
+    int32_t lowestQueue = 0;
+    int32_t endQueue = 0;
+    int32_t targetWidth = 0;
+    int32_t targetHeight = 0;
+    uint8_t lastJob = 0;
+
+    explicit ForwardRenderScratch(MemoryLabel l) : label(l) {}
+};
+
+void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& loop)
+{
+    GfxDevice& device = GetGfxDevice();
+    const RectInt savedScissor = device.GetScissorRect();
+    const bool savedScissorOn = device.IsScissorEnabled();
+    const RenderNodeQueue& queue = *loop.context->nodeQueue;
+    RenderBatcher batcher(queue, (loop.flags & 2) != 0, (loop.flags & 4) != 0, 0);
+    DrawStateKey last;
+    bool previousAdditive = false;
+    int32_t renderQueue = scratch.startQueue;
+    for (uint32_t e = scratch.first; e < scratch.end; ++e)
+    {
+        const ForwardPassEntry& entry = loop.passEntries[e];
+        const RenderObjectData& object = loop.objects[size_t(entry.objectIndex)];
+        const RenderNode& node = queue.nodes[object.nodeIndex];
+        const auto* block = reinterpret_cast<const ObjectLightBlock*>(
+            loop.lightBlocks.data() + loop.lightBlockOffsets[size_t(entry.objectIndex)]);
+        const int32_t objectQueue = object.renderQueue;
+        if (objectQueue > renderQueue)
+        {
+            // Queue boundaries are where callback nodes would draw; the node
+            // queue carries none yet.
+            batcher.Flush();
+            renderQueue = objectQueue;
+        }
+        SharedMaterialData* material = node.materialSlots[object.materialIndex].sharedMaterial;
+        DrawStateKey current;
+        current.material = material;
+        current.shader = object.shader;
+        current.pass = entry.pass;
+        current.flagWord = (uint32_t(object.subShaderIndex) & 0x7FFFu) |
+                           ((node.transformType & 4u) ? kDrawStateOddNegativeScale : 0u) |
+                           (node.lodFade != 0.0f ? kDrawStateLODFade : 0u) |
+                           (node.lodFade < 0.0f ? kDrawStateLODFadeNegative : 0u);
+        current.lightmapWord = LightmapWord(node);
+        current.lightBlock = block;
+        const int32_t mode = int32_t((entry.flags >> 8) & 0xFFu);
+        const bool additive = mode == kPassForwardAdd;
+        const bool reapply =
+            additive || previousAdditive || CompareForwardDrawState(current, last) != 0 || !batcher.CanJoin(node);
+        previousAdditive = additive;
+        const uint32_t subMesh = uint32_t(object.subMeshIndex - node.firstSubMesh);
+        if (reapply)
+        {
+            batcher.Flush();
+            last = current;
+        }
+        if (!material)
+            continue;
+        Shader* shader = object.shader;
+        const int32_t subShader = loop.subShaders[size_t(entry.objectIndex)];
+        const int32_t passIndex = int32_t(entry.flags & 0xFFu);
+        if (additive)
+        {
+            // One draw per additional pixel light of the block.
+            for (int32_t k = 0; k < block->pixelLightCount; ++k)
+                batcher.ApplyPassAndRenderNode(scratch.passContext, *material, shader, subShader, passIndex,
+                                               object.nodeIndex, subMesh);
+            continue;
+        }
+        if (reapply)
+            batcher.ApplyPass(scratch.passContext, *material, shader, subShader, passIndex, 0,
+                              (entry.flags & kForwardEntryMultiPass) != 0);
+        batcher.Add(object.nodeIndex, subMesh);
+    }
+    batcher.Flush();
+    if (savedScissorOn)
+        device.SetScissorRect(savedScissor);
+    else
+        device.DisableScissor();
+}
+
+void ScheduleForwardRenderJobs(ForwardShaderRenderLoop& loop, JobTicket& sortTicket, bool opaque,
+                               ShaderPassContext& passContext)
+{
+    GfxDevice& device = GetGfxDevice();
+    const ForwardRenderLoopSettings& settings = GetForwardRenderLoopSettings();
+    const uint32_t count = uint32_t(loop.passEntries.size());
+    int32_t jobs = (loop.flags & 16) ? 1
+                                     : (settings.renderJobCount > 0 ? settings.renderJobCount
+                                                                    : std::max(1, device.GetRenderJobCount()));
+    const int32_t minItems =
+        settings.minItemsPerRenderJob > 0 ? settings.minItemsPerRenderJob : device.GetMinItemsPerRenderJob();
+    const uint32_t perJob = std::max(uint32_t(minItems), count / uint32_t(jobs) + 1u);
+    dynamic_array<ForwardRenderScratch*> scratches(kMemTempJobAlloc);
+    uint32_t start = 0;
+    do
+    {
+        ForwardRenderScratch* scratch = NewLabelled<ForwardRenderScratch>(kMemTempJobAlloc);
+        scratch->passContext.CopyFrom(passContext);
+        scratch->context = loop.context;
+        RetainRenderLoopContext(*loop.context);
+        scratch->first = start;
+        scratch->end = std::min(count, start + perJob);
+        scratch->lowestQueue = opaque ? 0 : kRenderQueueOpaqueLast + 1;
+        scratch->endQueue = opaque ? kRenderQueueOpaqueLast + 1 : kTransparentQueueEnd;
+        scratch->startQueue = scratch->lowestQueue;
+        scratch->targetWidth = device.GetCurrentTargetWidth();
+        scratch->targetHeight = device.GetCurrentTargetHeight();
+        scratches.push_back(scratch);
+        start = scratch->end;
+    } while (start < count);
+    scratches.back()->lastJob = 1;
+
+    // The device records from one thread, so the jobs play in their order
+    // here once the sort is done; each keeps its own batcher and pass context.
+    WaitForJobTicket(sortTicket);
+    for (ForwardRenderScratch* scratch : scratches)
+        ForwardRenderJob(*scratch, loop);
+    for (ForwardRenderScratch* scratch : scratches)
+    {
+        ReleaseRenderLoopContext(scratch->context);
+        DeleteLabelled(scratch);
+    }
+}
+} // namespace
+
+ForwardRenderLoopSettings& GetForwardRenderLoopSettings()
+{
+    static ForwardRenderLoopSettings s_Settings;
+    return s_Settings;
+}
+
+bool IsForwardPassEnabled(int32_t lightMode, bool lightmapped, bool rgbm, bool vertexLit, bool hasPixelLights)
+{
+    if (vertexLit)
+        return lightMode == kPassAlways || (lightMode == kPassVertex && !lightmapped) ||
+               (lightMode == kPassVertexLM && lightmapped && !rgbm) ||
+               (lightMode == kPassVertexLMRGBM && lightmapped && rgbm);
+    return lightMode == kPassAlways || lightMode == kPassForwardBase ||
+           (lightMode == kPassForwardAdd && hasPixelLights);
+}
+
+bool CompareForwardOpaqueEntries(const ForwardShaderRenderLoop& loop, const ForwardPassEntry& a,
+                                 const ForwardPassEntry& b)
+{
+    const RenderObjectData& oa = loop.objects[size_t(a.objectIndex)];
+    const RenderObjectData& ob = loop.objects[size_t(b.objectIndex)];
+    if (oa.sortingValue != ob.sortingValue)
+        return uint32_t(oa.sortingValue) < uint32_t(ob.sortingValue);
+    if (oa.renderQueue != ob.renderQueue)
+        return int32_t(oa.renderQueue) < int32_t(ob.renderQueue);
+    const bool firstA = (a.flags & kForwardEntryFirstPass) != 0, firstB = (b.flags & kForwardEntryFirstPass) != 0;
+    if (firstA != firstB)
+        return firstA;
+    return CompareCommonKeys(loop, a, b, true) < 0;
+}
+
+bool CompareForwardTransparentEntries(const ForwardShaderRenderLoop& loop, const ForwardPassEntry& a,
+                                      const ForwardPassEntry& b)
+{
+    const RenderObjectData& oa = loop.objects[size_t(a.objectIndex)];
+    const RenderObjectData& ob = loop.objects[size_t(b.objectIndex)];
+    if (oa.sortingValue != ob.sortingValue)
+        return uint32_t(oa.sortingValue) < uint32_t(ob.sortingValue);
+    if (oa.renderQueue != ob.renderQueue)
+        return int32_t(oa.renderQueue) < int32_t(ob.renderQueue);
+    if (oa.sortDistance != ob.sortDistance)
+        return oa.sortDistance < ob.sortDistance;
+    const uint32_t groupA = oa.sortingGroupWord >> 12, groupB = ob.sortingGroupWord >> 12;
+    if (oa.sortingGroupWord != ob.sortingGroupWord && !(groupA == 0xFFFFFu && groupB == 0xFFFFFu))
+        return oa.sortingGroupWord < ob.sortingGroupWord;
+    const RenderNode& na = NodeOf(loop, oa);
+    const RenderNode& nb = NodeOf(loop, ob);
+    if (na.sortField != nb.sortField)
+        return na.sortField < nb.sortField;
+    if (oa.nodeIndex == ob.nodeIndex && oa.batchKey != ob.batchKey && oa.materialIndex != ob.materialIndex)
+        return oa.materialIndex < ob.materialIndex;
+    const bool firstA = (a.flags & kForwardEntryFirstPass) != 0, firstB = (b.flags & kForwardEntryFirstPass) != 0;
+    if (firstA != firstB)
+        return firstA;
+    return CompareCommonKeys(loop, a, b, false) < 0;
+}
+
+void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectData>& drawList,
+                       ShaderPassContext& passContext, int32_t renderPath, bool opaque, bool noDynamicBatching,
+                       bool clearCamera)
+{
+    const bool vertexLit = renderPath == kRenderPathVertexLit;
+    ForwardShaderRenderLoop* loop = NewLabelled<ForwardShaderRenderLoop>(kMemTempJobAlloc);
+    loop->context = &context;
+    RetainRenderLoopContext(context);
+    loop->objects.assign(drawList.begin(), drawList.end());
+    loop->subShaders.resize_uninitialized(drawList.size());
+    loop->lightBlockOffsets.reserve(drawList.size());
+    loop->lightBlocks.reserve(drawList.size() * sizeof(ObjectLightBlock));
+    CaptureSceneLightingEnvironment(loop->lighting);
+    const RenderNodeQueue& queue = *context.nodeQueue;
+
+    for (size_t i = 0; i < loop->objects.size(); ++i)
+    {
+        const RenderObjectData& object = loop->objects[i];
+        const RenderNode& node = queue.nodes[object.nodeIndex];
+        const bool lightmapped = node.lightmapIndex < 0xFFFE;
+        loop->lightBlockOffsets.push_back(uint32_t(loop->lightBlocks.size()));
+        loop->subShaders[i] = -1;
+        Shader* shader = object.shader;
+        ShaderLabShader* lab = shader ? shader->GetShaderLabShader() : nullptr;
+        SharedMaterialData* material = node.materialSlots[object.materialIndex].sharedMaterial;
+        if (!lab || lab->GetSubShaderCount() == 0 || !material)
+            continue;
+        int32_t subShader = object.subShaderIndex;
+        bool usesVertexLit = false;
+        if (subShader == -1)
+        {
+            const int32_t forward = lab->pathSubShaders[kForwardPathSlot];
+            const int32_t vertex =
+                lab->pathSubShaders[lightmapped ? kVertexLitLightmappedPathSlot : kVertexLitPathSlot];
+            if (!vertexLit && forward != -1)
+                subShader = forward;
+            else if (vertex != -1)
+            {
+                subShader = vertex;
+                usesVertexLit = true;
+            }
+            else
+            {
+                // Shaders whose passes belong to no lighting path (unlit
+                // ones) draw with their active sub-shader on every path.
+                subShader = lab->activeSubShader;
+            }
+            drawList[i].subShaderIndex = int16_t(subShader);
+        }
+        if (subShader < 0 || subShader >= lab->GetSubShaderCount())
+            continue;
+        loop->subShaders[i] = subShader;
+
+        // The scene has no lights yet: every block holds the ambient harmonics alone.
+        const size_t offset = loop->lightBlocks.size();
+        loop->lightBlocks.resize_uninitialized(offset + sizeof(ObjectLightBlock));
+        ObjectLightBlock block = {};
+        std::memcpy(block.sh, loop->lighting.ambientSH, sizeof block.sh);
+        std::memcpy(loop->lightBlocks.data() + offset, &block, sizeof block);
+        const bool hasPixelLights = block.pixelLightCount > 0;
+
+        const ShaderLabSubShader& sub = lab->GetSubShader(subShader);
+        const bool pathVertexLit = vertexLit || usesVertexLit;
+        int enabled = 0;
+        for (size_t j = 0; j < sub.passes.size() && enabled < 2; ++j)
+            if (IsForwardPassEnabled(sub.passes[j]->passType, lightmapped, false, pathVertexLit, hasPixelLights) &&
+                !MaterialDisablesPass(*material, *sub.passes[j]))
+                ++enabled;
+        bool firstAppended = true;
+        for (size_t j = 0; j < sub.passes.size() && j < 256; ++j)
+        {
+            const ShaderLabPass& pass = *sub.passes[j];
+            if (!IsForwardPassEnabled(pass.passType, lightmapped, false, pathVertexLit, hasPixelLights) ||
+                MaterialDisablesPass(*material, pass))
+                continue;
+            uint32_t flags = uint32_t(j) | (uint32_t(pass.passType) << 8);
+            if (firstAppended)
+                flags |= kForwardEntryFirstPass;
+            firstAppended = false;
+            if (enabled >= 2)
+                flags |= kForwardEntryMultiPass;
+            if (lightmapped)
+                flags |= kForwardEntryLightmapped;
+            if (pass.kind == kShaderPassGrab)
+            {
+                flags |= kForwardEntryGrabPass;
+                loop->flags |= 16;
+            }
+            loop->passEntries.push_back({&pass, int32_t(i), flags});
+        }
+    }
+
+    SortJobData sortData = {loop, opaque};
+    JobTicket sortTicket;
+    SubmitJob(sortTicket, &SortJob, &sortData);
+
+    // Execution on the main thread: per-list lighting state, the camera's
+    // events around the draws, then the render jobs.
+    GfxDevice& device = GetGfxDevice();
+    device.SetViewMatrix(context.worldToCamera);
+    if (clearCamera)
+        context.camera->Clear();
+    ExecuteCameraRenderEvent(*context.camera, opaque ? kPreForwardOpaque : kPreForwardAlpha, passContext,
+                             context.commandBufferNodes);
+    const ForwardRenderLoopSettings& settings = GetForwardRenderLoopSettings();
+    loop->flags |= (!settings.enableDynamicBatching || noDynamicBatching) ? 4 : (2 | 4);
+    ScheduleForwardRenderJobs(*loop, sortTicket, opaque, passContext);
+    device.SetViewMatrix(context.worldToCamera);
+    ExecuteCameraRenderEvent(*context.camera, opaque ? kPostForwardOpaque : kPostForwardAlpha, passContext,
+                             context.commandBufferNodes);
+    ReleaseRenderLoopContext(loop->context);
+    ReleaseLoop(loop);
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The forward render loop: one draw list of a camera render drawn with its
+// objects' forward passes. Preparation picks sub-shaders, light blocks and
+// passes on the main thread, a job sorts the pass entries, and render jobs
+// draw contiguous ranges of them, each with its own batcher and pass context.
+#include <atomic>
+#include <cstdint>
+
+#include "engine/camera/renderloops/RenderLoop.h"
+#include "engine/camera/renderloops/RenderPassHelpers.h"
+#include "engine/core/containers/dynamic_array.h"
+
+class ShaderLabPass;
+
+// One pass of one object. Flag bits: 0-7 pass index in its sub-shader, 8-15
+// light mode, 24 first enabled pass of the object, 25 the object has more than
+// one enabled pass, 26 a grab pass, 27 lightmapped or lit by light probes.
+struct ForwardPassEntry
+{
+    const ShaderLabPass* pass;
+    int32_t objectIndex;
+    uint32_t flags;
+};
+
+constexpr uint32_t kForwardEntryFirstPass = 1u << 24;
+constexpr uint32_t kForwardEntryMultiPass = 1u << 25;
+constexpr uint32_t kForwardEntryGrabPass = 1u << 26;
+constexpr uint32_t kForwardEntryLightmapped = 1u << 27;
+
+struct ForwardShaderRenderLoop
+{
+    MemoryLabel label;
+    std::atomic<int32_t> refCount{1};
+    RenderLoopContext* context = nullptr;
+    const struct ActiveLight* mainLight = nullptr;
+    dynamic_array<RenderObjectData> objects;
+    // The sub-shader each object draws with (the copy in objects keeps -1).
+    dynamic_array<int32_t> subShaders;
+    dynamic_array<uint32_t> lightBlockOffsets;
+    dynamic_array<uint8_t> lightBlocks;
+    dynamic_array<ForwardPassEntry> passEntries;
+    SceneLightingEnvironment lighting;
+    // Bit 0 some light casts shadows, 1 dynamic batching allowed, 2 instancing
+    // allowed, 3 soft shadows usable, 4 run as a single job.
+    uint8_t flags = 0;
+    bool coarseDistance = true;
+
+    explicit ForwardShaderRenderLoop(MemoryLabel l)
+        : label(l), objects(l), subShaders(l), lightBlockOffsets(l), lightBlocks(l), passEntries(l)
+    {
+    }
+};
+
+// How the loop spreads its work. Zero means the device's answer; the project
+// switch for dynamic batching lives here until the build settings carry it.
+struct ForwardRenderLoopSettings
+{
+    int32_t renderJobCount = 0;
+    int32_t minItemsPerRenderJob = 0;
+    bool enableDynamicBatching = true;
+};
+ForwardRenderLoopSettings& GetForwardRenderLoopSettings();
+
+// Draws `drawList` of the render. `opaque` selects the front-to-back order
+// and the opaque queue range; `clearCamera` clears the camera's target first.
+void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectData>& drawList,
+                       ShaderPassContext& passContext, int32_t renderPath, bool opaque, bool noDynamicBatching,
+                       bool clearCamera);
+
+// Entry order for the sort job (true: a before b).
+bool CompareForwardOpaqueEntries(const ForwardShaderRenderLoop& loop, const ForwardPassEntry& a,
+                                 const ForwardPassEntry& b);
+bool CompareForwardTransparentEntries(const ForwardShaderRenderLoop& loop, const ForwardPassEntry& a,
+                                      const ForwardPassEntry& b);
+
+// Whether a pass of the given light mode draws in the forward loop.
+bool IsForwardPassEnabled(int32_t lightMode, bool lightmapped, bool rgbm, bool vertexLit, bool hasPixelLights);

@@ -1,0 +1,249 @@
+// Render-path dispatch: the draw lists of one camera render and the order in
+// which the passes over them run.
+#include "engine/camera/renderloops/RenderLoop.h"
+
+#include <cmath>
+#include <new>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/renderloops/ForwardRenderLoop.h"
+#include "engine/camera/renderloops/RenderPassHelpers.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/meshes/renderers/RenderNodeQueue.h"
+#include "engine/shaders/ShaderPassContext.h"
+#include "engine/shaders/materials/MaterialShaderLink.h"
+#include "engine/shaders/materials/SharedMaterialData.h"
+
+namespace
+{
+// The node's shadow-casting mode that casts shadows and draws nothing.
+constexpr uint32_t kShadowsOnly = 3;
+constexpr uint32_t kNoSortingGroup = 0xFFFFFu;
+
+int32_t MaterialRenderQueue(const RenderNodeMaterialSlot& slot)
+{
+    if (slot.customRenderQueue >= 0)
+        return slot.customRenderQueue;
+    const MaterialShaderLink& link = GetMaterialShaderLink();
+    Shader* shader = slot.sharedMaterial ? slot.sharedMaterial->shader : nullptr;
+    return shader && link.getRenderQueue ? link.getRenderQueue(shader) : 2000;
+}
+
+void AppendItem(dynamic_array<RenderObjectData>& list, const RenderObjectData& item)
+{
+    // Doubling growth from one element keeps the lists in scratch memory small.
+    if (list.size() == list.capacity())
+        list.reserve(list.capacity() == 0 ? 1 : list.capacity() * 2);
+    list.push_back(item);
+}
+} // namespace
+
+void RenderLoopContext::ReleaseResources()
+{
+    transparentList.clear_dealloc();
+    opaqueList.clear_dealloc();
+}
+
+RenderLoop* CreateRenderLoop()
+{
+    void* memory = ORVEX_MALLOC(kMemRenderer, sizeof(RenderLoop));
+    return new (memory) RenderLoop();
+}
+
+void DestroyRenderLoop(RenderLoop* loop)
+{
+    if (!loop)
+        return;
+    if (loop->context)
+        ReleaseRenderLoopContext(*loop);
+    loop->~RenderLoop();
+    ORVEX_FREE(kMemRenderer, loop);
+}
+
+void BeginRenderLoopContext(Camera& camera, const RenderNodeQueue& queue, RenderLoop& loop)
+{
+    void* memory = ORVEX_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(RenderLoopContext), 16);
+    auto* context = new (memory) RenderLoopContext(kMemTempJobAlloc);
+    context->camera = &camera;
+    context->nodeQueue = &queue;
+    context->commandBufferNodes = &queue;
+    context->owner = &loop;
+    loop.context = context;
+}
+
+void RetainRenderLoopContext(RenderLoopContext& context)
+{
+    context.refCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+void ReleaseRenderLoopContext(RenderLoopContext* context)
+{
+    if (!context || context->refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    // The acquire half of the decrement orders every holder's writes before the destruction.
+    context->ReleaseResources();
+    const MemoryLabel label = context->label;
+    context->~RenderLoopContext();
+    ORVEX_FREE(label, context);
+}
+
+void ReleaseRenderLoopContext(RenderLoop& loop)
+{
+    RenderLoopContext* context = loop.context;
+    loop.context = nullptr;
+    ReleaseRenderLoopContext(context);
+}
+
+void ComputeRenderObjectSortDistance(const RenderLoopContext& context, const Vector3f& p, float& sortDistance,
+                                     float& depth, float sortOffset)
+{
+    const Matrix4x4f& m = context.worldToCamera;
+    depth = m.Get(2, 0) * p.x + m.Get(2, 1) * p.y + m.Get(2, 2) * p.z + m.Get(2, 3);
+    switch (context.sortMode)
+    {
+    case kSortByDepth:
+        sortDistance = depth - sortOffset;
+        break;
+    case kSortByDistance:
+    {
+        const Vector3f d = {p.x - context.cameraPosition.x, p.y - context.cameraPosition.y,
+                            p.z - context.cameraPosition.z};
+        float squared = d.x * d.x + d.y * d.y + d.z * d.z;
+        if (sortOffset != 0.0f)
+        {
+            const float s = std::sqrt(squared) + sortOffset;
+            squared = s < 0.0f ? -(s * s) : s * s;
+        }
+        sortDistance = -squared;
+        break;
+    }
+    case kSortAlongAxis:
+    {
+        const Vector3f& a = context.sortAxis;
+        float e = p.x * a.x + p.y * a.y + p.z * a.z;
+        if (sortOffset != 0.0f)
+        {
+            const float sign = e > 0.0f ? 1.0f : (e < 0.0f ? -1.0f : 0.0f);
+            const float s = sign * sortOffset + std::sqrt(std::fabs(e));
+            e = s < 0.0f ? -(s * s) : s * s;
+        }
+        sortDistance = -e;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void SetupRenderLoopSortParameters(RenderLoop& loop, bool skipQueueEvents, bool hasReplacement)
+{
+    RenderLoopContext& context = *loop.context;
+    Camera& camera = *context.camera;
+    const CameraRenderMatrices matrices = camera.GetWorldToCameraMatrix();
+    context.worldToCamera = matrices.worldToCamera;
+    context.projection = matrices.projection;
+    context.cameraPosition = matrices.position;
+    const Rectf viewport = camera.GetScreenViewportRect();
+    context.viewport[0] = viewport.x;
+    context.viewport[1] = viewport.y;
+    context.viewport[2] = viewport.width;
+    context.viewport[3] = viewport.height;
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (camera.UsesProjectTransparencySort() && settings)
+    {
+        context.sortMode = settings->GetTransparencySortMode();
+        context.sortAxis = settings->GetTransparencySortAxis();
+    }
+    else
+    {
+        context.sortMode = camera.GetTransparencySortMode();
+        context.sortAxis = camera.GetTransparencySortAxis();
+    }
+    if (context.sortMode == 0)
+        context.sortMode = camera.GetOrthographic() ? kSortByDepth : kSortByDistance;
+    context.skipQueueEvents = skipQueueEvents ? 1 : 0;
+    context.hasReplacement = hasReplacement ? 1 : 0;
+}
+
+void BuildRenderObjectLists(RenderLoopContext& context)
+{
+    const RenderNodeQueue& queue = *context.nodeQueue;
+    for (size_t i = 0; i < queue.nodes.size(); ++i)
+    {
+        const RenderNode& node = queue.nodes[i];
+        if (((node.rendererFlags >> 6) & 3u) == kShadowsOnly)
+            continue;
+        if (node.materialCount < 1 || !node.materialSlots)
+            continue;
+        // Nodes of a sorting group would sort by the group's bounds and value;
+        // no group records are culled yet, so every node sorts by its own.
+        const Vector3f centre = node.worldAABB.m_Center;
+        float sortDistance = 0.0f, depth = 0.0f;
+        ComputeRenderObjectSortDistance(context, centre, sortDistance, depth, 0.0f);
+        for (int32_t j = 0; j < node.materialCount; ++j)
+        {
+            const RenderNodeMaterialSlot& slot = node.materialSlots[j];
+            SharedMaterialData* material = slot.sharedMaterial;
+            RenderObjectData item;
+            item.shader = material ? material->shader : nullptr;
+            const int32_t queueValue = MaterialRenderQueue(slot);
+            // Instanced materials batch across property blocks; others only within one.
+            const bool instanced = material && (material->flags & 2) != 0;
+            item.batchKey = (uint32_t(material ? material->ownerMaterial : 0) << 20) |
+                            (instanced ? 0u : (node.propertySheetHash[0] & 0xFFFFFu));
+            item.nodeIndex = uint32_t(i);
+            item.renderQueue = uint16_t(queueValue);
+            uint32_t subMesh = uint32_t(j);
+            if (node.subMeshCount != 0 && subMesh >= node.subMeshCount)
+                subMesh = node.subMeshCount - 1u;
+            item.subMeshIndex = uint16_t(node.firstSubMesh + subMesh);
+            item.subShaderIndex = -1;
+            item.materialIndex = uint16_t(j);
+            item.sortDistance = sortDistance;
+            item.cameraDepth = -depth;
+            item.geometryKey = ((node.meshID & 0xFFFFu) << 16) | item.subMeshIndex;
+            item.sortingValue = int32_t(node.sortKey);
+            item.sortingGroupWord = node.sortingGroupWord;
+            AppendItem(queueValue <= kRenderQueueOpaqueLast ? context.opaqueList : context.transparentList, item);
+        }
+    }
+    (void)kNoSortingGroup;
+}
+
+void RenderImageEffectStage(RenderLoop& loop, bool opaqueOnly)
+{
+    RenderLoopContext& context = *loop.context;
+    ShaderPassContext* pass = GetGlobalShaderPassContextPtr();
+    if (!pass)
+        return;
+    // Cameras carry no image effects yet: only the event points run.
+    ExecuteCameraRenderEvent(*context.camera, opaqueOnly ? kPreOpaqueImageEffects : kPreImageEffects, *pass, nullptr);
+    ExecuteCameraRenderEvent(*context.camera, opaqueOnly ? kPostOpaqueImageEffects : kPostImageEffects, *pass, nullptr);
+}
+
+void ApplyCameraMatricesToDevice(Camera& camera, bool)
+{
+    // No jittered projection exists yet, so both choices are the projection.
+    GfxDevice& device = GetGfxDevice();
+    device.SetProjectionMatrix(camera.GetProjectionMatrix());
+    device.SetViewMatrix(camera.GetWorldToCameraMatrixOnly());
+}
+
+void ExecuteRenderPath(RenderLoop& loop, int32_t renderPath, ShaderPassContext& passContext, const void* shadowState,
+                       bool skipQueueEvents)
+{
+    RenderLoopContext& context = *loop.context;
+    context.shadowState = shadowState;
+    GfxDevice& device = GetGfxDevice();
+    const bool wireframe = device.GetWireframe();
+    SetupRenderLoopSortParameters(loop, skipQueueEvents, false);
+    BuildRenderObjectLists(context);
+
+    // The deferred paths draw their opaque objects forward until they exist.
+    ForwardRenderPass(context, context.opaqueList, passContext, renderPath, true, false, false);
+    RenderImageEffectStage(loop, true);
+    ForwardRenderPass(context, context.transparentList, passContext, renderPath, false, false, false);
+    device.SetWireframe(wireframe);
+}

@@ -1,0 +1,118 @@
+#pragma once
+// The road from a camera's render node queue to the screen: the per-camera
+// render loop, the per-render context its jobs share, the two draw lists split
+// at the last opaque render queue, and the dispatch that runs the render path.
+#include <atomic>
+#include <cstdint>
+
+#include "engine/core/containers/dynamic_array.h"
+#include "engine/core/math/Matrix4x4.h"
+#include "engine/core/math/Vector3f.h"
+
+class Camera;
+class Shader;
+struct RenderNodeQueue;
+struct ShaderPassContext;
+struct RenderLoopContext;
+
+// Queues up to this one draw with the opaque list, the rest with the transparent one.
+constexpr int32_t kRenderQueueOpaqueLast = 2500;
+
+enum RenderPath : int32_t
+{
+    kRenderPathVertexLit = 0,
+    kRenderPathForward = 1,
+    kRenderPathLegacyDeferred = 2,
+    kRenderPathDeferredShading = 3,
+};
+
+enum RenderLoopSortMode : int32_t
+{
+    kSortByDistance = 1,
+    kSortByDepth = 2,
+    kSortAlongAxis = 3,
+};
+
+// A shader that replaces every material's own, matched by one tag.
+struct ShaderReplacement
+{
+    Shader* shader = nullptr;
+    int32_t tagNameId = 0;
+};
+
+// One draw of one material of one render node.
+struct RenderObjectData
+{
+    Shader* shader;
+    uint32_t batchKey;
+    uint32_t nodeIndex;
+    uint16_t renderQueue;
+    uint16_t subMeshIndex;
+    int16_t subShaderIndex;
+    uint16_t materialIndex;
+    float sortDistance;
+    float cameraDepth;
+    uint32_t geometryKey;
+    int32_t sortingValue;
+    uint32_t sortingGroupWord;
+};
+
+struct RenderLoop
+{
+    RenderLoopContext* context = nullptr;
+    // Image effects after the opaque geometry and after the whole scene;
+    // cameras have none yet.
+    dynamic_array<void*> opaqueImageEffects;
+    dynamic_array<void*> imageEffects;
+};
+
+struct RenderLoopContext
+{
+    MemoryLabel label;
+    std::atomic<int32_t> refCount{1};
+    Camera* camera = nullptr;
+    Matrix4x4f projection;
+    const void* shadowState = nullptr;
+    const RenderNodeQueue* nodeQueue = nullptr;
+    const RenderNodeQueue* commandBufferNodes = nullptr;
+    uint32_t stackMode = 0;
+    Matrix4x4f worldToCamera;
+    float viewport[4] = {};
+    Vector3f cameraPosition = {0, 0, 0};
+    Vector3f sortAxis = {0, 0, 1};
+    int32_t sortMode = kSortByDistance;
+    uint8_t skipQueueEvents = 0;
+    uint8_t hasReplacement = 0;
+    dynamic_array<RenderObjectData> opaqueList;
+    dynamic_array<RenderObjectData> transparentList;
+    ShaderReplacement noReplacement;
+    RenderLoop* owner = nullptr;
+
+    explicit RenderLoopContext(MemoryLabel l) : label(l), opaqueList(l), transparentList(l) {}
+    // Frees the draw lists; the node queue belongs to the camera render.
+    void ReleaseResources();
+};
+
+RenderLoop* CreateRenderLoop();
+void DestroyRenderLoop(RenderLoop* loop);
+// Starts a render of `camera` over its node queue; the loop holds the context's first reference.
+void BeginRenderLoopContext(Camera& camera, const RenderNodeQueue& queue, RenderLoop& loop);
+// Drops the loop's reference; the last holder frees the context.
+void ReleaseRenderLoopContext(RenderLoop& loop);
+void RetainRenderLoopContext(RenderLoopContext& context);
+void ReleaseRenderLoopContext(RenderLoopContext* context);
+
+// Draws the camera's node queue by `renderPath` (deferred paths are not
+// built: every path draws forward). `skipQueueEvents` leaves out the nodes
+// drawn at queue boundaries.
+void ExecuteRenderPath(RenderLoop& loop, int32_t renderPath, ShaderPassContext& passContext, const void* shadowState,
+                       bool skipQueueEvents);
+
+// Camera-space depth of `p`, and its sort distance by the context's mode.
+void ComputeRenderObjectSortDistance(const RenderLoopContext& context, const Vector3f& p, float& sortDistance,
+                                     float& depth, float sortOffset);
+void SetupRenderLoopSortParameters(RenderLoop& loop, bool skipQueueEvents, bool hasReplacement);
+// Fills the context's opaque and transparent lists from its node queue.
+void BuildRenderObjectLists(RenderLoopContext& context);
+void RenderImageEffectStage(RenderLoop& loop, bool opaqueOnly);
+void ApplyCameraMatricesToDevice(Camera& camera, bool useJitteredProjection);

@@ -1,0 +1,185 @@
+// The batcher, draw-state comparison, lighting snapshot and camera events the
+// render loops share.
+#include "engine/camera/renderloops/RenderPassHelpers.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/camera/renderloops/ObjectLightBlock.h"
+#include "engine/meshes/renderers/RenderNodeQueue.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderLab.h"
+#include "engine/shaders/ShaderPassContext.h"
+#include "engine/shaders/materials/Material.h"
+#include "engine/shaders/materials/SharedMaterialData.h"
+
+namespace
+{
+bool FadeEqual(float a, float b)
+{
+    return std::fabs(a - b) <= 1e-6f;
+}
+} // namespace
+
+bool ObjectLightBlocksEqual(const ObjectLightBlock& a, const ObjectLightBlock& b)
+{
+    if (a.mainLight != b.mainLight || !FadeEqual(a.mainLightFade, b.mainLightFade) ||
+        a.pixelLightCount != b.pixelLightCount || a.vertexLightCount != b.vertexLightCount)
+        return false;
+    const int32_t lights = a.pixelLightCount + a.vertexLightCount;
+    const auto* lightsA = reinterpret_cast<const ActiveLight* const*>(&a + 1);
+    const auto* lightsB = reinterpret_cast<const ActiveLight* const*>(&b + 1);
+    const auto* fadesA = reinterpret_cast<const float*>(lightsA + lights);
+    const auto* fadesB = reinterpret_cast<const float*>(lightsB + lights);
+    for (int32_t i = 0; i < lights; ++i)
+        if (lightsA[i] != lightsB[i] || !FadeEqual(fadesA[i], fadesB[i]))
+            return false;
+    return FadeEqual(a.lastPixelLightFade, b.lastPixelLightFade) &&
+           FadeEqual(a.lastVertexLightFade, b.lastVertexLightFade);
+}
+
+int CompareDrawState(const DrawStateKey& a, const DrawStateKey& b)
+{
+    // The shader follows from the material and pass, so it is not compared.
+    if (a.material != b.material || a.pass != b.pass || a.flagWord != b.flagWord || a.lightmapWord != b.lightmapWord)
+        return 1;
+    return 0;
+}
+
+int CompareForwardDrawState(const DrawStateKey& a, const DrawStateKey& b)
+{
+    if (CompareDrawState(a, b) != 0)
+        return 1;
+    if (!a.lightBlock || !b.lightBlock)
+        return 1;
+    return ObjectLightBlocksEqual(*a.lightBlock, *b.lightBlock) ? 0 : 1;
+}
+
+int CompareDeferredDrawState(const DrawStateKey& a, const DrawStateKey& b)
+{
+    if (CompareDrawState(a, b) != 0)
+        return 1;
+    return a.extraWord != b.extraWord ? 1 : 0;
+}
+
+void CaptureSceneLightingEnvironment(SceneLightingEnvironment& out)
+{
+    // No render settings carry an ambient probe and no scene carries probe
+    // data yet: ambient is black and there are no probes.
+    out = SceneLightingEnvironment();
+}
+
+void ExecuteCameraRenderEvent(Camera&, CameraRenderEvent, ShaderPassContext&, const RenderNodeQueue*)
+{
+    // Cameras hold no stage callbacks or command buffers yet; the event
+    // points stay where the loops call them so that they run once they exist.
+}
+
+RenderBatcher::RenderBatcher(const RenderNodeQueue& queue, bool dynamicBatching, bool instancing, uint8_t passOption)
+    : m_Queue(queue), m_Pending(kMemTempJobAlloc), m_DynamicBatching(dynamicBatching), m_Instancing(instancing),
+      m_PassOption(passOption)
+{
+    m_Pending.reserve(128);
+}
+
+RenderBatcher::~RenderBatcher() = default;
+
+uint64_t RenderBatcher::PropertyHashOf(const RenderNode& node)
+{
+    return (uint64_t(node.propertySheetHash[1]) << 32) | node.propertySheetHash[0];
+}
+
+uint32_t RenderBatcher::ApplyPass(ShaderPassContext& passContext, SharedMaterialData& material, Shader* shader,
+                                  int32_t subShader, int32_t passIndex, uint8_t, bool multiPass)
+{
+    m_PassResult = ApplySharedMaterialPass(material, passContext, shader, subShader, passIndex, nullptr);
+    int32_t disableBatching = 0;
+    if (shader && shader->GetShaderLabShader())
+        disableBatching = shader->GetShaderLabShader()->disableBatching & 3;
+    // Every program of ours takes its world matrix per draw, so any applied
+    // pass can draw a batch built by the node's own batch callback.
+    m_PassFlags = uint8_t((m_PassResult != kPassNotApplied ? 1 : 0) | (multiPass ? 2 : 0) | (disableBatching << 2));
+    return m_PassResult;
+}
+
+bool RenderBatcher::CanJoin(const RenderNode& node) const
+{
+    return m_Pending.empty() || PropertyHashOf(node) == m_PropertyHash;
+}
+
+void RenderBatcher::Add(uint32_t nodeIndex, uint32_t subMesh)
+{
+    if (m_PassResult == kPassNotApplied)
+        return;
+    const RenderNode& node = m_Queue.nodes[nodeIndex];
+    if (node.drawCallback != m_SingleCallback || node.batchDrawCallback != m_BatchCallback ||
+        node.nodeFlags != m_BatchKey)
+    {
+        Flush();
+        m_SingleCallback = node.drawCallback;
+        m_BatchCallback = node.batchDrawCallback;
+        m_BatchKey = node.nodeFlags;
+    }
+    const int32_t disable = (m_PassFlags >> 2) & 3;
+    const bool batchable = m_DynamicBatching && node.batchDrawCallback && (m_PassFlags & 1) && disable != 1 &&
+                           !(disable == 2 && node.lodFade != 0.0f);
+    if (!batchable)
+    {
+        Flush();
+        m_PropertyHash = PropertyHashOf(node);
+        const RenderNodeBatchEntry one = {nodeIndex, subMesh};
+        RenderNodes(&one, 1);
+        return;
+    }
+    if (!m_Pending.empty() && PropertyHashOf(node) != m_PropertyHash)
+        Flush();
+    if (m_Pending.empty())
+        m_PropertyHash = PropertyHashOf(node);
+    m_Pending.push_back({nodeIndex, subMesh});
+}
+
+void RenderBatcher::Flush()
+{
+    if (m_Pending.empty())
+        return;
+    RenderNodes(m_Pending.data(), uint32_t(m_Pending.size()));
+    m_Pending.clear();
+}
+
+void RenderBatcher::RenderNodes(const RenderNodeBatchEntry* entries, uint32_t count)
+{
+    if (count == 0 || m_PassResult == kPassNotApplied)
+        return;
+    const RenderNode& first = m_Queue.nodes[entries[0].nodeIndex];
+    if (count == 1 || !first.batchDrawCallback)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const RenderNode& node = m_Queue.nodes[entries[i].nodeIndex];
+            if (!node.drawCallback)
+                continue;
+            GetGfxDevice().SetWorldMatrixAndType(node.worldMatrix, node.transformType);
+            node.drawCallback(m_Queue, int32_t(entries[i].nodeIndex), m_PassResult, int32_t(entries[i].subMesh));
+        }
+        return;
+    }
+    BatchDrawRequest request;
+    request.entries = entries;
+    request.count = count;
+    request.dynamicBatching = uint8_t(m_DynamicBatching && (m_PassFlags & 2) == 0);
+    request.passOption = 0;
+    request.plainBatching = uint8_t(m_PassOption == 0 && (m_PassFlags & 2) == 0);
+    request.instancingLayout = nullptr;
+    first.batchDrawCallback(m_Queue, request, m_PassResult);
+}
+
+void RenderBatcher::ApplyPassAndRenderNode(ShaderPassContext& passContext, SharedMaterialData& material, Shader* shader,
+                                           int32_t subShader, int32_t passIndex, uint32_t nodeIndex, uint32_t subMesh)
+{
+    Flush();
+    if (ApplyPass(passContext, material, shader, subShader, passIndex, 0, true) == kPassNotApplied)
+        return;
+    const RenderNodeBatchEntry one = {nodeIndex, subMesh};
+    RenderNodes(&one, 1);
+}

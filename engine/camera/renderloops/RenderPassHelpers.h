@@ -1,0 +1,227 @@
+#pragma once
+// What the render loops share: the per-job draw batcher, the last applied
+// draw state, the per-render lighting snapshot, camera render events and the
+// bounded in-place sort that orders draw lists inside jobs.
+#include <cstdint>
+#include <utility>
+
+#include "engine/core/containers/dynamic_array.h"
+#include "engine/meshes/renderers/RenderNode.h"
+
+class Camera;
+class Shader;
+class ShaderLabPass;
+class SharedMaterialData;
+struct ObjectLightBlock;
+struct RenderNodeQueue;
+struct ShaderPassContext;
+
+// The index of a camera command-buffer event.
+enum CameraRenderEvent : int32_t
+{
+    kPreDepthTexture = 0,
+    kPostDepthTexture = 1,
+    kPreDepthNormalsTexture = 2,
+    kPostDepthNormalsTexture = 3,
+    kPreNormalsBuffer = 4,
+    kPostNormalsBuffer = 5,
+    kPreLighting = 6,
+    kPostLighting = 7,
+    kPreFinalPass = 8,
+    kPostFinalPass = 9,
+    kPreForwardOpaque = 10,
+    kPostForwardOpaque = 11,
+    kPreOpaqueImageEffects = 12,
+    kPostOpaqueImageEffects = 13,
+    kPreSkybox = 14,
+    kPostSkybox = 15,
+    kPreForwardAlpha = 16,
+    kPostForwardAlpha = 17,
+    kPreImageEffects = 18,
+    kPostImageEffects = 19,
+    kPreReflections = 21,
+    kPostReflections = 22,
+};
+
+// The last state a render job applied; a difference means the pass and the
+// per-object state must be applied again.
+struct DrawStateKey
+{
+    const SharedMaterialData* material = nullptr;
+    const Shader* shader = nullptr;
+    const ShaderLabPass* pass = nullptr;
+    uint32_t flagWord = 0xFFFFFFFFu;
+    uint32_t lightmapWord = 0xFFFFFFFFu;
+    const ObjectLightBlock* lightBlock = nullptr;
+    uint32_t extraWord = 0;
+};
+
+// Flag-word bits of the forward loop's draw state.
+constexpr uint32_t kDrawStateOddNegativeScale = 1u << 15;
+constexpr uint32_t kDrawStateLODFade = 1u << 16;
+constexpr uint32_t kDrawStateLODFadeNegative = 1u << 17;
+constexpr uint32_t kDrawStateReceivesShadows = 1u << 18;
+
+int CompareDrawState(const DrawStateKey& a, const DrawStateKey& b);
+int CompareForwardDrawState(const DrawStateKey& a, const DrawStateKey& b);
+int CompareDeferredDrawState(const DrawStateKey& a, const DrawStateKey& b);
+
+// The scene's ambient and light-probe data as one render sees it. Until the
+// scene carries lighting data it is all zero with no probes.
+struct SceneLightingEnvironment
+{
+    float ambientSH[27] = {};
+    float indirectOutputScale = 1.0f;
+    const void* tetrahedra = nullptr;
+    const void* coefficients = nullptr;
+    const void* occlusion = nullptr;
+    const void* secondCoefficients = nullptr;
+    uint8_t flags = 0;
+};
+void CaptureSceneLightingEnvironment(SceneLightingEnvironment& out);
+
+// Runs what is registered for the camera event: the camera's stage callbacks
+// for the forward events, then its command buffers, with `nodes` as the node
+// list they may draw. Cameras carry neither yet, so nothing runs.
+void ExecuteCameraRenderEvent(Camera& camera, CameraRenderEvent event, ShaderPassContext& passContext,
+                              const RenderNodeQueue* nodes);
+
+// Turns a run of nodes drawn with one applied pass into as few draw calls as
+// their node types allow. One per render job; never shared.
+class RenderBatcher
+{
+public:
+    RenderBatcher(const RenderNodeQueue& queue, bool dynamicBatching, bool instancing, uint8_t passOption);
+    ~RenderBatcher();
+    RenderBatcher(const RenderBatcher&) = delete;
+    RenderBatcher& operator=(const RenderBatcher&) = delete;
+
+    // Applies the pass of the material; the result is the pass's vertex
+    // channel mask, kPassNotApplied when nothing can draw.
+    uint32_t ApplyPass(ShaderPassContext& passContext, SharedMaterialData& material, Shader* shader, int32_t subShader,
+                       int32_t passIndex, uint8_t nodeBatchFlags, bool multiPass);
+    void Add(uint32_t nodeIndex, uint32_t subMesh);
+    void Flush();
+    void RenderNodes(const RenderNodeBatchEntry* entries, uint32_t count);
+    void ApplyPassAndRenderNode(ShaderPassContext& passContext, SharedMaterialData& material, Shader* shader,
+                                int32_t subShader, int32_t passIndex, uint32_t nodeIndex, uint32_t subMesh);
+    // Whether the node may join the pending nodes under the applied pass.
+    bool CanJoin(const RenderNode& node) const;
+
+    static constexpr uint32_t kPassNotApplied = 0xFFFFFFFFu;
+    uint32_t GetPassResult() const { return m_PassResult; }
+
+private:
+    static uint64_t PropertyHashOf(const RenderNode& node);
+
+    const RenderNodeQueue& m_Queue;
+    dynamic_array<RenderNodeBatchEntry> m_Pending;
+    bool m_DynamicBatching;
+    bool m_Instancing;
+    uint8_t m_PassOption;
+    RenderNodeDrawCallback m_SingleCallback = nullptr;
+    RenderNodeBatchDrawCallback m_BatchCallback = nullptr;
+    uint32_t m_BatchKey = 0;
+    uint32_t m_PassResult = kPassNotApplied;
+    // Bit 0 the applied pass can draw several nodes in one call, bit 1 the
+    // object has more than one pass, bits 2-3 the shader's batching-disable
+    // setting (0 off, 1 always, 2 while fading between levels of detail).
+    uint8_t m_PassFlags = 0;
+    uint64_t m_PropertyHash = 0;
+};
+
+// In-place sort bounded in depth: quick-sort partitions while the budget
+// lasts, heap sort past it, insertion sort for ranges of 31 or fewer.
+template <class T, class Less> void SortRangeWithBudget(T* first, T* last, int64_t budget, Less less)
+{
+    for (;;)
+    {
+        const int64_t count = last - first;
+        if (count < 2)
+            return;
+        if (count <= 31)
+        {
+            for (T* i = first + 1; i < last; ++i)
+            {
+                T value = std::move(*i);
+                T* j = i;
+                for (; j > first && less(value, *(j - 1)); --j)
+                    *j = std::move(*(j - 1));
+                *j = std::move(value);
+            }
+            return;
+        }
+        if (budget <= 0)
+        {
+            auto siftDown = [&](int64_t root, int64_t end)
+            {
+                for (;;)
+                {
+                    int64_t child = root * 2 + 1;
+                    if (child >= end)
+                        return;
+                    if (child + 1 < end && less(first[child], first[child + 1]))
+                        ++child;
+                    if (!less(first[root], first[child]))
+                        return;
+                    std::swap(first[root], first[child]);
+                    root = child;
+                }
+            };
+            for (int64_t i = count / 2 - 1; i >= 0; --i)
+                siftDown(i, count);
+            for (int64_t end = count - 1; end > 0; --end)
+            {
+                std::swap(first[0], first[end]);
+                siftDown(0, end);
+            }
+            return;
+        }
+        auto median = [&](T* a, T* b, T* c) -> T*
+        {
+            if (less(*a, *b))
+                return less(*b, *c) ? b : (less(*a, *c) ? c : a);
+            return less(*a, *c) ? a : (less(*b, *c) ? c : b);
+        };
+        T* middle = first + count / 2;
+        T* back = last - 1;
+        T* pivot;
+        if (count <= 64)
+            pivot = median(first, middle, back);
+        else
+        {
+            const int64_t step = count / 8;
+            pivot = median(median(first, first + step, first + 2 * step), median(middle - step, middle, middle + step),
+                           median(back - 2 * step, back - step, back));
+        }
+        std::swap(*pivot, *back);
+        T* left = first;
+        T* right = back - 1;
+        for (;;)
+        {
+            // The pivot at the back stops the left cursor.
+            while (less(*left, *back))
+                ++left;
+            while (right > first && less(*back, *right))
+                --right;
+            if (left >= right)
+                break;
+            std::swap(*left, *right);
+            ++left;
+            --right;
+        }
+        std::swap(*left, *back);
+        budget = budget / 2 + budget / 4;
+        T* split = left;
+        if (split - first < last - (split + 1))
+        {
+            SortRangeWithBudget(first, split, split - first, less);
+            first = split + 1;
+        }
+        else
+        {
+            SortRangeWithBudget(split + 1, last, last - (split + 1), less);
+            last = split;
+        }
+    }
+}

@@ -1,0 +1,229 @@
+#include "engine/textures/CubemapArray.h"
+
+#include <cstdio>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "engine/core/log/LogReport.h"
+#include "engine/textures/TextureBlocks.h"
+#include "engine/textures/TextureFormat.h"
+#include "engine/textures/images/ImageMipChain.h"
+#include "engine/transfer/AllTransfers.h"
+
+// Its own type record, without a class id: cube arrays are never stored by id.
+ORVEX_DEFINE_OBJECT_CLASS(CubemapArray, "CubemapArray", "", -1, false, false)
+
+namespace
+{
+void Fail(const Object* o, const char* message)
+{
+    LogReport(message, 0, __FILE__, __LINE__, kLogModeError, o->GetInstanceID());
+}
+} // namespace
+
+CubemapArray::CubemapArray(MemoryLabel label, ObjectCreationMode mode) : Texture(label, mode) {}
+
+CubemapArray::~CubemapArray()
+{
+    FreeTextureBlock(m_Data);
+    if (m_Uploaded && IsGfxDeviceCreated())
+        GetGfxDevice().DeleteTexture(m_TexID);
+}
+
+void CubemapArray::Reset()
+{
+    Super::Reset();
+    m_TextureSettings = GLTextureSettings();
+}
+
+void CubemapArray::CleanupBeforeDestroy()
+{
+    UnloadFromGfxDevice(true);
+    Super::CleanupBeforeDestroy();
+}
+
+void CubemapArray::AwakeAfterLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeAfterLoad(mode);
+    if ((mode & ~kAwakeCreatedFromCode) != 0 || m_Data)
+        UploadToGPU();
+}
+
+bool CubemapArray::InitTexture(int32_t width, int32_t height, int32_t cubemapCount, int32_t format, bool mipmap)
+{
+    const GraphicsCaps& caps = GetGfxCaps();
+    char message[160];
+    if (!caps.hasCubeArrayTextures)
+    {
+        Fail(this, "TextureCubeArray is not supported on this platform/GPU");
+        return false;
+    }
+    if (!IsValidTextureFormat(format))
+    {
+        std::snprintf(message, sizeof message, "Invalid texture format (%i) for TextureCubeArray", format);
+        Fail(this, message);
+        return false;
+    }
+    if (width < 1 || width > caps.maxCubeMapSize)
+    {
+        std::snprintf(message, sizeof message, "TextureCubeArray has out of range width (got %i max supported %i)",
+                      width, caps.maxCubeMapSize);
+        Fail(this, message);
+        return false;
+    }
+    // The height is checked and otherwise unused: faces are square, as wide as given.
+    if (height < 1 || height > caps.maxCubeMapSize)
+    {
+        std::snprintf(message, sizeof message, "TextureCubeArray has out of range height (got %i max supported %i)",
+                      height, caps.maxCubeMapSize);
+        Fail(this, message);
+        return false;
+    }
+    if (cubemapCount < 1 || int64_t(cubemapCount) * 6 > caps.maxTextureArraySlices)
+    {
+        std::snprintf(message, sizeof message,
+                      "TextureCubeArray has out of range cubemap count (got %i max supported %i)", cubemapCount,
+                      caps.maxTextureArraySlices / 6);
+        Fail(this, message);
+        return false;
+    }
+    const int32_t mipCount = mipmap ? ComputeMipCount(width, width, 1) : 1;
+    const uint64_t imageSize = uint64_t(ComputeMipChainSize(width, width, format, mipCount));
+    const uint64_t total = imageSize * uint64_t(cubemapCount) * 6;
+    if (!CheckTextureBlockSize(this, total, "TextureCubeArray is too large; only support up to 2GB sizes"))
+        return false;
+    uint8_t* block = AllocateTextureBlock(total, 0, 0xFF);
+    if (!block)
+        return false;
+    FreeTextureBlock(m_Data);
+    UnloadFromGfxDevice(true);
+    m_Width = width;
+    m_CubemapCount = cubemapCount;
+    m_Format = format;
+    m_MipCount = mipCount;
+    m_Data = block;
+    m_DataSize = total;
+    m_ImageSize = imageSize;
+    m_TexelSize = Vector2f(1.0f / float(width), 1.0f / float(width));
+    return true;
+}
+
+void CubemapArray::RebuildMipMaps()
+{
+    if (m_MipCount <= 1 || !m_Data)
+        return;
+    if (IsCompressedTextureFormat(m_Format))
+    {
+        Fail(this, "Rebuilding mipmaps of compressed CubemapArray textures is not supported");
+        return;
+    }
+    for (int32_t face = 0; face < m_CubemapCount * 6; ++face)
+        CreateMipMap(m_Data + m_ImageSize * uint64_t(face), int64_t(m_ImageSize), m_Width, m_Width, 1, m_Format);
+}
+
+void CubemapArray::Apply(bool updateMipmaps)
+{
+    if (updateMipmaps)
+        RebuildMipMaps();
+    UploadToGPU();
+}
+
+void CubemapArray::UploadToGPU()
+{
+    if (!GetGfxCaps().hasCubeArrayTextures || !m_Data || m_ImageSize == 0)
+        return;
+    if (IsGfxDeviceCreated())
+    {
+        // Faces keep their mip chains; the device takes levels one after the
+        // other, each holding every face of every cube.
+        const uint8_t* pixels = m_Data;
+        dynamic_array<uint8_t> levelMajor(kMemTempAlloc);
+        if (m_MipCount > 1)
+        {
+            GatherLayersByLevel(m_Data, m_ImageSize, m_CubemapCount * 6, m_Width, m_Width, m_Format, m_MipCount,
+                                levelMajor);
+            pixels = levelMajor.data();
+        }
+        GfxDevice& device = GetGfxDevice();
+        device.UploadTextureCubeArray(m_TexID, pixels, size_t(m_DataSize), m_Width, m_CubemapCount, m_Format,
+                                      m_MipCount, 0);
+        device.SetTextureName(m_TexID, GetName());
+    }
+    RegisterTextureIDOwner(m_TexID, this);
+    ApplySettings();
+    m_Uploaded = true;
+    if (!m_IsReadable)
+    {
+        FreeTextureBlock(m_Data);
+        m_DataSize = 0;
+    }
+}
+
+void CubemapArray::UnloadFromGfxDevice(bool forced)
+{
+    if (m_KeepOnUnload && !forced)
+        return;
+    if (m_Uploaded && IsGfxDeviceCreated())
+        GetGfxDevice().DeleteTexture(m_TexID);
+    m_Uploaded = false;
+}
+
+void CubemapArray::UploadToGfxDevice()
+{
+    if (m_KeepOnUnload)
+        return;
+    UploadToGPU();
+}
+
+template <class TransferFunction> void CubemapArray::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    constexpr bool kReading = std::is_same_v<TransferFunction, BinaryReadTransfer> ||
+                              std::is_same_v<TransferFunction, ConvertingReadTransfer>;
+    uint32_t dataSize = uint32_t(m_DataSize);
+    transfer.Transfer(m_Width, "m_Width", kNotEditable);
+    transfer.Transfer(m_MipCount, "m_MipCount", kNotEditable);
+    transfer.Transfer(dataSize, "m_DataSize", kNotEditable);
+    transfer.Transfer(m_TextureSettings, "m_TextureSettings");
+    transfer.Transfer(m_ColorSpace, "m_ColorSpace");
+    transfer.Transfer(m_Format, "m_Format");
+    transfer.Transfer(m_IsReadable, "m_IsReadable");
+    transfer.Align();
+    transfer.Transfer(m_CubemapCount, "m_CubemapCount");
+    if constexpr (kReading)
+    {
+        FreeTextureBlock(m_Data);
+        UnloadFromGfxDevice(true);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        transfer.TransferTypelessData(bytes, "image data");
+        // Sides no stored block could hold are refused before any size arithmetic.
+        const bool sane = m_Width > 0 && m_CubemapCount > 0 && m_MipCount > 0 &&
+                          m_MipCount <= ComputeMipCount(m_Width, m_Width, 1) &&
+                          int64_t(m_Width) * m_Width <= int64_t(dataSize) * 2 && IsValidTextureFormat(m_Format);
+        m_Data = CopyStoredTextureBlock(bytes, dataSize, sane, 0, m_DataSize);
+        m_ImageSize = m_Data ? uint64_t(ComputeMipChainSize(m_Width, m_Width, m_Format, m_MipCount)) : 0;
+        // A store shorter than its cubes claim keeps no pixels.
+        if (m_Data && m_ImageSize * uint64_t(m_CubemapCount) * 6 > m_DataSize)
+        {
+            FreeTextureBlock(m_Data);
+            m_DataSize = 0;
+            m_ImageSize = 0;
+        }
+        m_TexelSize = Vector2f(m_Width ? 1.0f / float(m_Width) : 1.0f, m_Width ? 1.0f / float(m_Width) : 1.0f);
+    }
+    else
+    {
+        struct Block
+        {
+            uint8_t* bytes;
+            size_t count;
+            size_t size() const { return count; }
+            uint8_t& operator[](size_t i) { return bytes[i]; }
+        } block{m_Data, m_Data ? size_t(m_DataSize) : 0};
+        transfer.TransferTypelessData(block, "image data");
+    }
+    StreamingInfo stream;
+    transfer.Transfer(stream, "m_StreamData");
+}
+ORVEX_IMPLEMENT_TRANSFERS(CubemapArray)
+ORVEX_INSTANTIATE_TRANSFER_ROUTINE(CubemapArray)

@@ -1,0 +1,71 @@
+#include "engine/textures/TextureBlocks.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/log/LogReport.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/objects/Object.h"
+#include "engine/textures/images/ImageMipChain.h"
+
+uint8_t* AllocateTextureBlock(uint64_t size, size_t padding, uint8_t fill)
+{
+    uint8_t* block = static_cast<uint8_t*>(ORVEX_MALLOC_ALIGNED(kMemTexture, size_t(size) + padding, 32));
+    if (!block)
+        return nullptr;
+    std::memset(block, fill, size_t(size));
+    if (padding)
+        std::memset(block + size, 0, padding);
+    return block;
+}
+
+void FreeTextureBlock(uint8_t*& block)
+{
+    if (block)
+        ORVEX_FREE(kMemTexture, block);
+    block = nullptr;
+}
+
+uint8_t* CopyStoredTextureBlock(const dynamic_array<uint8_t>& stored, uint64_t claimed, bool sane, size_t padding,
+                                uint64_t& size)
+{
+    size = 0;
+    if (!sane || claimed == 0 || stored.size() < claimed)
+        return nullptr;
+    uint8_t* block = AllocateTextureBlock(claimed, padding, 0);
+    if (!block)
+        return nullptr;
+    std::memcpy(block, stored.data(), size_t(claimed));
+    size = claimed;
+    return block;
+}
+
+bool CheckTextureBlockSize(const Object* owner, uint64_t size, const char* message)
+{
+    if (size < 0x80000000ull)
+        return true;
+    LogReport(message, 0, __FILE__, __LINE__, kLogModeError, owner->GetInstanceID());
+    return false;
+}
+
+void GatherLayersByLevel(const uint8_t* layers, uint64_t layerSize, int32_t layerCount, int32_t width, int32_t height,
+                         int32_t format, int32_t mipCount, dynamic_array<uint8_t>& out)
+{
+    out.resize_uninitialized(size_t(layerSize) * size_t(layerCount));
+    size_t written = 0;
+    // No chain is longer than the full one, whatever count was stored.
+    mipCount = std::min(mipCount, ComputeMipCount(width, height, 1));
+    for (int32_t mip = 0; mip < mipCount; ++mip)
+    {
+        const uint64_t offset = uint64_t(ComputeMipChainSize(width, height, format, mip));
+        const uint64_t bytes = uint64_t(ComputeMipLevelSize(width, height, format, mip));
+        // Levels only grow further into the layer: once one does not fit, none after it does.
+        if (offset + bytes > layerSize)
+            break;
+        for (int32_t layer = 0; layer < layerCount; ++layer)
+        {
+            std::memcpy(out.data() + written, layers + layerSize * uint64_t(layer) + offset, size_t(bytes));
+            written += size_t(bytes);
+        }
+    }
+}

@@ -1,0 +1,210 @@
+// The render loops' pieces that need no device: draw lists built from a node
+// queue, sort distances, the bounded sort and the draw-state comparison.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "engine/camera/renderloops/ObjectLightBlock.h"
+#include "engine/camera/renderloops/RenderLoop.h"
+#include "engine/camera/renderloops/RenderPassHelpers.h"
+#include "engine/meshes/renderers/RenderNodeQueue.h"
+
+namespace
+{
+RenderNode MakeNode(float z, RenderNodeMaterialSlot* slots, int32_t slotCount, uint16_t firstSubMesh,
+                    uint16_t subMeshCount)
+{
+    RenderNode node{};
+    node.worldAABB = AABB({0, 0, z}, {0.5f, 0.5f, 0.5f});
+    node.materialSlots = slots;
+    node.materialCount = slotCount;
+    node.firstSubMesh = firstSubMesh;
+    node.subMeshCount = subMeshCount;
+    node.sortKey = 0x80008000u;
+    node.sortingGroupWord = 0xFFFFF000u;
+    return node;
+}
+
+struct ListFixture
+{
+    ListFixture() : queue(kMemRenderer), context(kMemTempJobAlloc)
+    {
+        context.worldToCamera.MakeIdentity();
+        context.sortMode = kSortByDepth;
+        context.nodeQueue = &queue;
+    }
+    ~ListFixture()
+    {
+        // The slots belong to the test, not to the material system.
+        for (RenderNode& node : queue.nodes)
+            node.materialSlots = nullptr;
+    }
+    RenderNodeQueue queue;
+    RenderLoopContext context;
+};
+
+TEST(RenderLoopLists, QueuesUpTo2500AreOpaqueAndMaterialsFollowTheSubMeshes)
+{
+    ListFixture f;
+    // Node 0: queues 2500 and 2501; node 1: shadows only; node 2: three
+    // materials over two sub-meshes from sub-mesh 4; node 3: three materials
+    // with no sub-mesh count.
+    RenderNodeMaterialSlot split[2] = {{nullptr, 2500}, {nullptr, 2501}};
+    RenderNodeMaterialSlot shadowOnly[1] = {{nullptr, 2000}};
+    RenderNodeMaterialSlot three[3] = {{nullptr, 2000}, {nullptr, 3000}, {nullptr, 1000}};
+    f.queue.nodes.push_back(MakeNode(1.0f, split, 2, 0, 0));
+    f.queue.nodes.push_back(MakeNode(2.0f, shadowOnly, 1, 0, 0));
+    f.queue.nodes.back().rendererFlags = 3u << 6;
+    f.queue.nodes.push_back(MakeNode(3.0f, three, 3, 4, 2));
+    f.queue.nodes.push_back(MakeNode(4.0f, three, 3, 0, 0));
+    BuildRenderObjectLists(f.context);
+
+    struct Item
+    {
+        uint32_t node;
+        uint16_t queue, subMesh, material;
+        float sortDistance;
+    };
+    // By depth: the camera-space z of the centre (identity view) is the sort distance.
+    const std::vector<Item> opaque = {{0, 2500, 0, 0, 1.0f},
+                                      {2, 2000, 4, 0, 3.0f},
+                                      {2, 1000, 5, 2, 3.0f},
+                                      {3, 2000, 0, 0, 4.0f},
+                                      {3, 1000, 2, 2, 4.0f}};
+    const std::vector<Item> transparent = {{0, 2501, 1, 1, 1.0f}, {2, 3000, 5, 1, 3.0f}, {3, 3000, 1, 1, 4.0f}};
+    auto expect = [](const dynamic_array<RenderObjectData>& list, const std::vector<Item>& items, const char* what)
+    {
+        ASSERT_EQ(list.size(), items.size()) << what;
+        for (size_t i = 0; i < items.size(); ++i)
+        {
+            EXPECT_EQ(list[i].nodeIndex, items[i].node) << what << " " << i;
+            EXPECT_EQ(list[i].renderQueue, items[i].queue) << what << " " << i;
+            EXPECT_EQ(list[i].subMeshIndex, items[i].subMesh) << what << " " << i;
+            EXPECT_EQ(list[i].materialIndex, items[i].material) << what << " " << i;
+            EXPECT_EQ(list[i].subShaderIndex, -1) << what << " " << i;
+            EXPECT_FLOAT_EQ(list[i].sortDistance, items[i].sortDistance) << what << " " << i;
+            EXPECT_FLOAT_EQ(list[i].cameraDepth, -items[i].sortDistance) << what << " " << i;
+        }
+    };
+    expect(f.context.opaqueList, opaque, "opaque");
+    expect(f.context.transparentList, transparent, "transparent");
+}
+
+TEST(RenderLoopLists, SortDistancesByMode)
+{
+    ListFixture f;
+    // The view moves the world 10 units along z: camera-space z = z + 10.
+    f.context.worldToCamera.MakeTranslation({0, 0, 10});
+    f.context.cameraPosition = {0, 0, -10};
+    f.context.sortAxis = {0, 1, 0};
+    struct Case
+    {
+        int32_t mode;
+        Vector3f p;
+        float offset;
+        float sortDistance, depth;
+    };
+    const Case cases[] = {
+        {kSortByDepth, {1, 2, 5}, 0, 15, 15},
+        {kSortByDepth, {1, 2, 5}, 2, 13, 15},
+        // Squared distance 3^2 + 4^2 = 25, negated.
+        {kSortByDistance, {3, 4, -10}, 0, -25, 0},
+        // sqrt(25) + 1 = 6, squared.
+        {kSortByDistance, {3, 4, -10}, 1, -36, 0},
+        // 5 - 7 = -2: the square keeps the sign.
+        {kSortByDistance, {3, 4, -10}, -7, 4, 0},
+        // Along y: e = 9; with offset 1: 1 + 3 = 4, squared 16.
+        {kSortAlongAxis, {0, 9, 0}, 0, -9, 10},
+        {kSortAlongAxis, {0, 9, 0}, 1, -16, 10},
+        // e = -4: -1 * 1 + 2 = 1.
+        {kSortAlongAxis, {0, -4, 0}, 1, -1, 10},
+    };
+    for (const Case& c : cases)
+    {
+        f.context.sortMode = c.mode;
+        float sortDistance = -1000, depth = -1000;
+        ComputeRenderObjectSortDistance(f.context, c.p, sortDistance, depth, c.offset);
+        EXPECT_FLOAT_EQ(sortDistance, c.sortDistance) << "mode " << c.mode << " offset " << c.offset;
+        EXPECT_FLOAT_EQ(depth, c.depth) << "mode " << c.mode << " offset " << c.offset;
+    }
+}
+
+TEST(RenderLoopSort, BoundedSortOrdersLikeTheStandardSortAtEverySizeAndBudget)
+{
+    std::mt19937 random(7);
+    for (int count : {0, 1, 2, 31, 32, 64, 65, 200, 1000})
+        for (int64_t budget : {int64_t(count), int64_t(0), int64_t(2)})
+            for (int range : {4, 1000000})
+            {
+                std::vector<int> values(static_cast<size_t>(count));
+                for (int& v : values)
+                    v = int(random() % unsigned(range));
+                std::vector<int> expected = values;
+                std::sort(expected.begin(), expected.end());
+                SortRangeWithBudget(values.data(), values.data() + values.size(), budget,
+                                    [](int a, int b) { return a < b; });
+                EXPECT_EQ(values, expected) << count << " values below " << range << ", budget " << budget;
+            }
+    // Already sorted and reversed input.
+    std::vector<int> sorted(500), reversed(500);
+    for (int i = 0; i < 500; ++i)
+    {
+        sorted[size_t(i)] = i;
+        reversed[size_t(i)] = 499 - i;
+    }
+    std::vector<int> copy = sorted;
+    SortRangeWithBudget(copy.data(), copy.data() + copy.size(), 500, [](int a, int b) { return a < b; });
+    EXPECT_EQ(copy, sorted);
+    SortRangeWithBudget(reversed.data(), reversed.data() + reversed.size(), 500, [](int a, int b) { return a < b; });
+    EXPECT_EQ(reversed, sorted);
+}
+
+TEST(RenderLoopDrawState, ForwardStateDiffersByMaterialPassFlagsLightmapsAndLights)
+{
+    ObjectLightBlock lit = {}, same = {}, brighter = {};
+    brighter.mainLightFade = 0.5f;
+    same.sh[0] = 1.0f; // Harmonics are not part of the comparison.
+    int materialA = 0, materialB = 0, passA = 0, passB = 0;
+    DrawStateKey base;
+    base.material = reinterpret_cast<const SharedMaterialData*>(&materialA);
+    base.pass = reinterpret_cast<const ShaderLabPass*>(&passA);
+    base.flagWord = 3;
+    base.lightmapWord = 0xFFFFFFFFu;
+    base.lightBlock = &lit;
+    struct Case
+    {
+        const char* what;
+        DrawStateKey other;
+        int expected;
+    };
+    std::vector<Case> cases = {{"identical", base, 0}};
+    DrawStateKey k = base;
+    k.lightBlock = &same;
+    cases.push_back({"equal light blocks", k, 0});
+    k = base;
+    k.shader = reinterpret_cast<const Shader*>(&passB);
+    cases.push_back({"shader alone", k, 0});
+    k = base;
+    k.material = reinterpret_cast<const SharedMaterialData*>(&materialB);
+    cases.push_back({"material", k, 1});
+    k = base;
+    k.pass = reinterpret_cast<const ShaderLabPass*>(&passB);
+    cases.push_back({"pass", k, 1});
+    k = base;
+    k.flagWord |= kDrawStateOddNegativeScale;
+    cases.push_back({"odd negative scale", k, 1});
+    k = base;
+    k.lightmapWord = 0;
+    cases.push_back({"lightmap", k, 1});
+    k = base;
+    k.lightBlock = &brighter;
+    cases.push_back({"main light fade", k, 1});
+    k = base;
+    k.lightBlock = nullptr;
+    cases.push_back({"missing light block", k, 1});
+    for (const Case& c : cases)
+        EXPECT_EQ(CompareForwardDrawState(base, c.other) != 0, c.expected != 0) << c.what;
+}
+} // namespace

@@ -1,0 +1,178 @@
+// Copies between textures without a device: the checks in their order with
+// their messages, and the readable pixels kept in step.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "engine/textures/Cubemap.h"
+#include "engine/textures/RenderTexture.h"
+#include "engine/textures/Texture2D.h"
+#include "engine/textures/Texture2DArray.h"
+#include "engine/textures/TextureCopy.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/SerializeTestUtil.h"
+
+namespace
+{
+ObjectPtr<Texture2D> Make2D(int side, int mips, const ColorRGBAf& colour)
+{
+    ObjectPtr<Texture2D> t = MakeObject<Texture2D>();
+    t->Reset();
+    EXPECT_TRUE(t->InitTexture(side, side, kTexFormatRGBA32, mips > 1 ? kTextureInitMipmap : 0u, 1, mips));
+    for (int mip = 0; mip < mips; ++mip)
+    {
+        const int s = std::max(1, side >> mip);
+        std::vector<ColorRGBAf> texels(size_t(s * s), colour);
+        t->SetPixels(0, 0, s, s, s * s, texels.data(), mip, 0);
+    }
+    return t;
+}
+
+TEST(TextureCopy, ChecksInOrderWithTheirMessages)
+{
+    GetGfxCaps().npotTextureSupport = 2;
+    ObjectPtr<Texture2D> a = Make2D(8, 4, ColorRGBAf(1, 0, 0, 1));
+    ObjectPtr<Texture2D> b = Make2D(8, 4, ColorRGBAf(0, 1, 0, 1));
+    ObjectPtr<Texture2D> small = Make2D(4, 3, ColorRGBAf(0, 0, 1, 1));
+    ObjectPtr<Texture2D> oneMip = Make2D(8, 1, ColorRGBAf(0, 0, 1, 1));
+    ObjectPtr<Cubemap> cube = MakeObject<Cubemap>();
+    cube->Reset();
+    ASSERT_TRUE(cube->InitTexture(8, 8, kTexFormatRGBA32, 0, 6, 1));
+    Texture2D* A = a.get();
+    Texture2D* B = b.get();
+    struct Case
+    {
+        std::function<bool()> copy;
+        const char* message;
+    };
+    const Case cases[] = {
+        {[&] { return GraphicsCopyTexture(nullptr, B); }, "Graphics.CopyTexture called with null source texture"},
+        {[&] { return GraphicsCopyTexture(A, nullptr); }, "Graphics.CopyTexture called with null destination texture"},
+        {[&] { return GraphicsCopyTexture(A, cube.get()); },
+         "Graphics.CopyTexture called with mismatching texture types (src=2 dst=4)"},
+        {[&] { return GraphicsCopyTexture(A, small.get()); },
+         "Graphics.CopyTexture called with mismatching texture sizes (src 8x8x1 dst 4x4x1)"},
+        {[&] { return GraphicsCopyTexture(A, oneMip.get()); },
+         "Graphics.CopyTexture called with mismatching mip counts (src 4 dst 1)"},
+        {[&] { return GraphicsCopyTexture(A, A); },
+         "Graphics.CopyTexture(Texture, Texture) called with identical source and destination texture."},
+        {[&] { return GraphicsCopyTextureElementMip(A, 0, 4, B, 0, 0); },
+         "Graphics.CopyTexture called with invalid source mip level (got 4, have 4 mips)"},
+        // The destination's mip level is checked before any element index.
+        {[&] { return GraphicsCopyTextureElementMip(A, 5, 0, B, 0, -1); },
+         "Graphics.CopyTexture called with invalid destination mip level (got -1, have 4 mips)"},
+        {[&] { return GraphicsCopyTextureElementMip(A, 1, 0, B, 0, 0); },
+         "Graphics.CopyTexture called with invalid source element index (got 1, have 1 elements/layers)"},
+        {[&] { return GraphicsCopyTextureElementMip(A, 0, 0, cube.get(), 6, 0); },
+         "Graphics.CopyTexture called with invalid destination element index (got 6, have 6 elements/layers)"},
+        {[&] { return GraphicsCopyTextureElementMip(A, 0, 1, A, 0, 1); },
+         "Graphics.CopyTexture called with identical source and destination element (srcElement 0, srcMip 1, "
+         "dstElement 0, dstMip 1)."},
+        {[&] { return GraphicsCopyTextureElementMip(A, 0, 0, B, 0, 1); },
+         "Graphics.CopyTexture called with mismatching sizes (src 8x8 dst 4x4)"},
+        {[&] { return GraphicsCopyTextureElement(A, 0, small.get(), 0); },
+         "Graphics.CopyTexture called with mismatching mip counts (src 4 dst 3)"},
+        {[&] { return GraphicsCopyTextureRegion(A, 0, 0, 0, -1, 2, 2, B, 0, 0, 0, 0); },
+         "Graphics.CopyTexture called with negative region coordinate or size (srcX 0, srcY -1, srcWidth 2, "
+         "srcHeight 2, dstX 0, dstY 0)"},
+        {[&] { return GraphicsCopyTextureRegion(A, 0, 1, 1, 0, 4, 2, B, 0, 0, 0, 0); },
+         "Graphics.CopyTexture called with region not fitting in source element (srcX 1, srcY 0, srcWidth 4, "
+         "srcHeight 2, srcMip 1)"},
+        {[&] { return GraphicsCopyTextureRegion(A, 0, 0, 0, 0, 4, 4, B, 0, 1, 1, 0); },
+         "Graphics.CopyTexture called with region not fitting in destination element (dstX 1, dstY 0, srcWidth 4, "
+         "srcHeight 4, dstMip 1)"},
+        // A region reaching exactly the level's right edge fits.
+        {[&] { return GraphicsCopyTextureRegion(A, 0, 1, 0, 0, 4, 4, B, 0, 0, 4, 4); }, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        EXPECT_EQ(c.copy(), c.message == nullptr) << (c.message ? c.message : "fits");
+        if (c.message)
+        {
+            ASSERT_EQ(log.messages.size(), 1u) << c.message;
+            EXPECT_EQ(log.messages[0], c.message);
+        }
+        else
+            EXPECT_TRUE(log.messages.empty()) << log.Take();
+    }
+    ResetGfxCaps();
+}
+
+TEST(TextureCopy, ReadablePixelsFollowTheCopies)
+{
+    ObjectPtr<Texture2D> src = Make2D(4, 3, ColorRGBAf(1, 0, 0, 1));
+    src->SetPixel(0, 1, 1, ColorRGBAf(0, 0, 1, 1));
+    ObjectPtr<Texture2D> dst = Make2D(4, 3, ColorRGBAf(0, 1, 0, 1));
+    // A rectangle: source (1, 1, 2, 2) to destination (2, 0).
+    ASSERT_TRUE(GraphicsCopyTextureRegion(src.get(), 0, 0, 1, 1, 2, 2, dst.get(), 0, 0, 2, 0));
+    EXPECT_EQ(dst->GetPixel(0, 2, 0), ColorRGBAf(0, 0, 1, 1)) << "source (1, 1) lands at (2, 0)";
+    EXPECT_EQ(dst->GetPixel(0, 3, 1), ColorRGBAf(1, 0, 0, 1));
+    EXPECT_EQ(dst->GetPixel(0, 1, 0), ColorRGBAf(0, 1, 0, 1)) << "outside the rectangle";
+    EXPECT_EQ(dst->GetPixel(0, 2, 2), ColorRGBAf(0, 1, 0, 1));
+
+    // One level: source mip 1 (2 x 2, red) over destination mip 1 only.
+    ObjectPtr<Texture2D> other = Make2D(4, 3, ColorRGBAf(0, 1, 0, 1));
+    ASSERT_TRUE(GraphicsCopyTextureElementMip(src.get(), 0, 1, other.get(), 0, 1));
+    ColorRGBA32 level1[4];
+    ASSERT_TRUE(other->GetPixels32(0, 0, 2, 2, 1, 0, level1));
+    EXPECT_EQ(level1[3], ColorRGBA32(255, 0, 0, 255));
+    EXPECT_EQ(other->GetPixel(0, 0, 0), ColorRGBAf(0, 1, 0, 1)) << "level 0 untouched";
+
+    // The whole texture: every byte.
+    ASSERT_TRUE(GraphicsCopyTexture(src.get(), other.get()));
+    EXPECT_EQ(other->GetPixel(0, 1, 1), ColorRGBAf(0, 0, 1, 1));
+
+    // Face 0 of a cube over face 1 of the same cube at the same level is allowed.
+    ObjectPtr<Cubemap> cube = MakeObject<Cubemap>();
+    cube->Reset();
+    ASSERT_TRUE(cube->InitTexture(2, 2, kTexFormatRGBA32, 0, 6, 1));
+    std::vector<ColorRGBAf> yellow(4, ColorRGBAf(1, 1, 0, 1));
+    cube->SetPixels(0, 0, 2, 2, 4, yellow.data(), 0, 0);
+    ASSERT_TRUE(GraphicsCopyTextureElement(cube.get(), 0, cube.get(), 1));
+    EXPECT_EQ(cube->GetPixel(1, 1, 1), ColorRGBAf(1, 1, 0, 1));
+}
+
+TEST(TextureCopy, ArraysCopyOneLayer)
+{
+    GetGfxCaps().has2DArrayTextures = true;
+    GetGfxCaps().maxTextureArraySlices = 16;
+    ObjectPtr<Texture2DArray> a = MakeObject<Texture2DArray>();
+    ObjectPtr<Texture2DArray> b = MakeObject<Texture2DArray>();
+    ASSERT_TRUE(a->InitTexture(2, 2, 3, kTexFormatRGBA32, false));
+    ASSERT_TRUE(b->InitTexture(2, 2, 3, kTexFormatRGBA32, false));
+    for (uint64_t i = 0; i < a->GetDataSize(); ++i)
+        a->GetData()[i] = uint8_t(i);
+    ASSERT_TRUE(GraphicsCopyTextureElementMip(a.get(), 2, 0, b.get(), 0, 0));
+    EXPECT_EQ(b->GetData()[0], 32) << "layer 2 starts at byte 32";
+    EXPECT_EQ(b->GetData()[15], 47);
+    EXPECT_EQ(b->GetData()[16], 0xFF) << "layer 1 untouched";
+    ResetGfxCaps();
+}
+
+TEST(TextureCopy, AStoreShorterThanItsDescriptionIsNotCopiedFrom)
+{
+    GetGfxCaps().has2DArrayTextures = true;
+    GetGfxCaps().maxTextureArraySlices = 16;
+    ObjectPtr<Texture2DArray> small = MakeObject<Texture2DArray>();
+    ASSERT_TRUE(small->InitTexture(2, 2, 1, kTexFormatRGBA32, false));
+    std::vector<uint8_t> bytes = WriteObject(*small);
+    // The stored width (after the empty name's length) claims 64 pixels; the store keeps 2 x 2.
+    const int32_t wide = 64;
+    std::memcpy(bytes.data() + 4, &wide, 4);
+    ObjectPtr<Texture2DArray> claimed = MakeObject<Texture2DArray>();
+    ReadObject(*claimed, bytes);
+    ASSERT_EQ(claimed->GetDataWidth(), 64);
+    ASSERT_EQ(claimed->GetDataSize(), 16u);
+    ObjectPtr<Texture2DArray> dst = MakeObject<Texture2DArray>();
+    ASSERT_TRUE(dst->InitTexture(64, 2, 1, kTexFormatRGBA32, false));
+    EXPECT_TRUE(GraphicsCopyTextureElementMip(claimed.get(), 0, 0, dst.get(), 0, 0));
+    EXPECT_TRUE(GraphicsCopyTextureRegion(claimed.get(), 0, 0, 0, 0, 64, 2, dst.get(), 0, 0, 0, 0));
+    for (uint64_t i = 0; i < dst->GetDataSize(); ++i)
+        ASSERT_EQ(dst->GetData()[i], 0xFF) << "byte " << i << " was written from past the store";
+    ResetGfxCaps();
+}
+} // namespace

@@ -1,0 +1,552 @@
+// Render textures on llvmpipe: drawn and cleared into as targets, read back,
+// then sampled by a second draw; mip levels as targets, multisampled
+// textures resolved on leave, creation refusals, and the temporary pool.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "engine/objects/TypeRegistry.h"
+#include "engine/shaders/SerializedShader.h"
+#include "engine/shaders/ShaderLab.h"
+#include "engine/shaders/ShaderPassContext.h"
+#include "engine/textures/GrabPass.h"
+#include "engine/textures/RenderTargets.h"
+#include "engine/textures/RenderTexture.h"
+#include "engine/textures/TempRenderTexturePool.h"
+#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/support/LogCapture.h"
+
+namespace
+{
+const char* kVertexColour = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec4 in_COLOR0;
+out vec4 v_color;
+void main() { gl_Position = in_POSITION0; v_color = in_COLOR0; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+in vec4 v_color;
+out vec4 fragColor;
+void main() { fragColor = v_color; }
+#endif
+)";
+
+const char* kSampleTexture = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec2 in_TEXCOORD0;
+out vec2 v_uv;
+void main() { gl_Position = in_POSITION0; v_uv = in_TEXCOORD0; }
+#endif
+#ifdef FRAGMENT
+uniform highp sampler2D _MainTex;
+in vec2 v_uv;
+out vec4 fragColor;
+void main() { fragColor = textureLod(_MainTex, v_uv, 0.0); }
+#endif
+)";
+
+const float kRed[4] = {1, 0, 0, 1};
+const float kGreen[4] = {0, 1, 0, 1};
+const float kBlue[4] = {0, 0, 1, 1};
+const float kBlack[4] = {0, 0, 0, 1};
+
+GfxDevice* s_PendingDevice = nullptr;
+GfxDevice* PendingDevice()
+{
+    return s_PendingDevice;
+}
+
+class RenderTextureGLTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        RegisterAllNativeClasses();
+        for (TypeRecord* r : {&Texture::s_TypeRecord, &RenderTexture::s_TypeRecord})
+            if (!TypeRegistry::FindByClassID(r->classID))
+                TypeRegistry::RegisterType({r});
+        TypeRegistry::BuildRuntimeTypeIndices();
+    }
+    void SetUp() override
+    {
+        m_Device = CreateTestDeviceGLES();
+        if (!m_Device)
+            GTEST_SKIP() << "no OpenGL ES context on this machine";
+        s_PendingDevice = m_Device;
+        SetGfxDeviceFactory(&PendingDevice);
+        ASSERT_TRUE(CreateGfxDevice(0));
+        m_Device->BeginFrame();
+        SetPlainStates(*m_Device);
+        m_Colour = MakeProgram(*m_Device, kVertexColour);
+        m_Sample = MakeProgram(*m_Device, kSampleTexture);
+        CreateTempRenderTexturePool();
+    }
+    void TearDown() override
+    {
+        if (!m_Device)
+            return;
+        DestroyTempRenderTexturePool();
+        for (RenderTexture* t : m_Textures)
+            Object::DestroyObject(t);
+        m_Device->DestroyGpuProgram(m_Colour);
+        m_Device->DestroyGpuProgram(m_Sample);
+        m_Device->EndFrame();
+        DestroyGfxDevice();
+        SetGfxDeviceFactory(nullptr);
+    }
+    RenderTexture* Make(int width, int height)
+    {
+        RenderTexture* t = CreateObjectFromCode<RenderTexture>(kMemTexture);
+        t->SetWidth(width);
+        t->SetHeight(height);
+        m_Textures.push_back(t);
+        return t;
+    }
+    void DrawColour(float x0, float x1, const float colour[4])
+    {
+        m_Device->SetShaders(m_Colour, &static_cast<GlslGpuProgramGLES*>(m_Colour)->GetParameters(), nullptr);
+        DrawQuad(*m_Device, Quad(x0, -1, x1, 1, 0, colour));
+    }
+    void DrawSampled(TextureID texture)
+    {
+        ShaderPropertySheet sheet;
+        sheet.SetTexture(FastPropertyName("_MainTex"), texture);
+        m_Device->SetShaders(m_Sample, &static_cast<GlslGpuProgramGLES*>(m_Sample)->GetParameters(), &sheet);
+        DrawQuad(*m_Device, Quad(-1, -1, 1, 1, 0, kBlack));
+    }
+
+    GfxDeviceGLES* m_Device = nullptr;
+    GpuProgram* m_Colour = nullptr;
+    GpuProgram* m_Sample = nullptr;
+    std::vector<RenderTexture*> m_Textures;
+};
+
+TEST_F(RenderTextureGLTest, DrawnIntoThenSampledByASecondDraw)
+{
+    RenderTexture* rt = Make(32, 16);
+    ASSERT_TRUE(RenderTexture::SetActiveTarget(rt, 0, -1, 0, 0));
+    EXPECT_TRUE(rt->IsCreated());
+    EXPECT_EQ(RenderTexture::GetActiveTexture(0), rt);
+    EXPECT_EQ(m_Device->GetViewport(), (RectInt{0, 0, 32, 16}));
+    ClearCurrentTarget(kGfxClearAll, kRed, 1.0f, 0);
+    DrawColour(-1, 0, kGreen); // the left half
+    EXPECT_TRUE(Near(ReadPixel(*m_Device, 4, 8), {0, 255, 0, 255})) << ToString(ReadPixel(*m_Device, 4, 8));
+    EXPECT_TRUE(Near(ReadPixel(*m_Device, 28, 8), {255, 0, 0, 255})) << ToString(ReadPixel(*m_Device, 28, 8));
+
+    ASSERT_TRUE(RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0));
+    EXPECT_TRUE(m_Device->IsRenderingToBackBuffer());
+    EXPECT_EQ(RenderTexture::GetActiveTexture(0), nullptr);
+    EXPECT_EQ(m_Device->GetViewport(), (RectInt{0, 0, kBackBufferSize, kBackBufferSize}));
+    ClearCurrentTarget(kGfxClearAll, kBlack, 1.0f, 0);
+    DrawSampled(rt->GetTextureID());
+    EXPECT_TRUE(Near(ReadPixel(*m_Device, 8, 32), {0, 255, 0, 255})) << ToString(ReadPixel(*m_Device, 8, 32));
+    EXPECT_TRUE(Near(ReadPixel(*m_Device, 56, 32), {255, 0, 0, 255})) << ToString(ReadPixel(*m_Device, 56, 32));
+    EXPECT_EQ(Texture::FindTextureByID(rt->GetTextureID()), rt);
+    // 32 x 16 pixels of 4 colour bytes and 4 depth-and-stencil bytes.
+    EXPECT_EQ(rt->GetMemoryEstimate(), 32 * 16 * 8);
+}
+
+TEST_F(RenderTextureGLTest, MipLevelsAsTargets)
+{
+    struct Case
+    {
+        bool mips;
+        int level;
+        int expectedSide;
+    };
+    const Case cases[] = {{false, 5, 64}, {true, 5, 2}, {true, 9, 1}, {true, -1, 64}};
+    for (const Case& c : cases)
+    {
+        RenderTexture* rt = Make(64, 64);
+        rt->SetMipMap(c.mips);
+        rt->SetDepthFormat(kDepthFormatNone);
+        ASSERT_TRUE(RenderTexture::SetActiveTarget(rt, c.level, -1, 0, 0));
+        EXPECT_EQ(m_Device->GetViewport(), (RectInt{0, 0, c.expectedSide, c.expectedSide}))
+            << c.mips << " level " << c.level;
+    }
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+}
+
+TEST_F(RenderTextureGLTest, MultisampledTextureResolvesWhenLeft)
+{
+    if (GetGfxCaps().gles.maxSamples < 4)
+        GTEST_SKIP() << "no 4-sample render targets";
+    RenderTexture* rt = Make(16, 16);
+    rt->SetAntiAliasing(64); // more than any device: the largest supported count is taken
+    ASSERT_TRUE(rt->Create());
+    ASSERT_NE(rt->GetResolvedSurface(), nullptr);
+    EXPECT_GT(rt->GetColorSurface()->samples, 1);
+    EXPECT_EQ(rt->GetMipmapCount(), 1);
+    RenderTexture::SetActiveTarget(rt, 0, -1, 0, 0);
+    ClearCurrentTarget(kGfxClearAll, kBlue, 1.0f, 0);
+    // Leaving the target resolves it: the second draw samples blue.
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    DrawSampled(rt->GetTextureID());
+    EXPECT_TRUE(Near(ReadPixel(*m_Device, 32, 32), {0, 0, 255, 255})) << ToString(ReadPixel(*m_Device, 32, 32));
+}
+
+TEST_F(RenderTextureGLTest, CreationRefusalsAndShrinking)
+{
+    GraphicsCaps& caps = GetGfxCaps();
+    const int savedMax = caps.maxRenderTextureSize;
+    caps.maxRenderTextureSize = 1024;
+    struct Case
+    {
+        int width, height, dimension;
+        bool ok;
+        int createdWidth, createdHeight;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0, 16, kTexDim2D, false, 0, 0, "RenderTexture.Create failed: width & height must be larger than 0"},
+        {256, 128, kTexDimCUBE, false, 0, 0,
+         "RenderTexture.Create failed: cube maps must be power of two and width must match height"},
+        {4096, 2048, kTexDim2D, true, 1024, 512, nullptr},
+        {3000, 2000, kTexDim2D, false, 0, 0, "RenderTexture.Create failed: requested size is too large."},
+    };
+    for (const Case& c : cases)
+    {
+        RenderTexture* rt = Make(c.width, c.height);
+        rt->SetDepthFormat(kDepthFormatNone);
+        rt->SetDimension(c.dimension);
+        LogCapture log;
+        EXPECT_EQ(rt->Create(), c.ok) << c.width << "x" << c.height;
+        EXPECT_EQ(rt->IsCreated(), c.ok);
+        if (c.ok)
+        {
+            EXPECT_EQ(rt->GetWidth(), c.createdWidth);
+            EXPECT_EQ(rt->GetHeight(), c.createdHeight);
+        }
+        else
+        {
+            ASSERT_FALSE(log.messages.empty());
+            EXPECT_EQ(log.messages[0], c.message);
+        }
+        rt->Release();
+    }
+    caps.maxRenderTextureSize = savedMax;
+}
+
+TEST_F(RenderTextureGLTest, ACreatedTextureKeepsItsDescription)
+{
+    RenderTexture* rt = Make(32, 32);
+    rt->SetAntiAliasing(4);
+    ASSERT_TRUE(rt->Create());
+    struct Case
+    {
+        void (*change)(RenderTexture&);
+        const char* message; // null: silent
+    };
+    const Case cases[] = {
+        {[](RenderTexture& t) { t.SetWidth(64); }, "Setting width of already created render texture is not supported!"},
+        {[](RenderTexture& t) { t.SetHeight(64); },
+         "Setting height of already created render texture is not supported!"},
+        {[](RenderTexture& t) { t.SetAntiAliasing(0); }, "Invalid antiAliasing value (must be at least 1)"},
+        {[](RenderTexture& t) { t.SetAntiAliasing(4); }, nullptr},
+        {[](RenderTexture& t) { t.SetAntiAliasing(2); },
+         "Setting anti-aliasing of already created render texture is not supported!"},
+        {[](RenderTexture& t) { t.SetColorFormat(kRTFormatARGB32); },
+         "Setting color format of already created render texture is not supported!"},
+        {[](RenderTexture& t) { t.SetDepthFormat(kDepthFormatMin24bits_Stencil); }, nullptr},
+        {[](RenderTexture& t) { t.SetDepthFormat(kDepthFormatNone); },
+         "Setting depth format of already created render texture is not supported!"},
+        {[](RenderTexture& t) { t.SetMipMap(false); },
+         "Setting mipmap mode of already created render texture is not supported!"},
+        {[](RenderTexture& t) { t.SetSRGB(false); }, nullptr},
+        {[](RenderTexture& t) { t.SetRenderTextureDesc(RenderTextureDesc()); },
+         "Setting render texture desc of already created render texture is not supported!"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        c.change(*rt);
+        if (c.message)
+        {
+            ASSERT_EQ(log.messages.size(), 1u) << c.message;
+            EXPECT_EQ(log.messages[0], c.message);
+        }
+        else
+            EXPECT_TRUE(log.messages.empty()) << log.Take();
+    }
+    EXPECT_EQ(rt->GetWidth(), 32);
+    EXPECT_EQ(rt->GetAntiAliasing(), 4);
+    EXPECT_EQ(rt->GetDepthFormat(), kDepthFormatMin24bits_Stencil);
+    rt->Release();
+    rt->SetWidth(64);
+    EXPECT_EQ(rt->GetWidth(), 64) << "editable again once released";
+}
+
+TEST_F(RenderTextureGLTest, ReleasingTheActiveTextureFallsBackToTheBackBuffer)
+{
+    RenderTexture* rt = Make(8, 8);
+    RenderTexture::SetActiveTarget(rt, 0, -1, 0, 0);
+    LogCapture log;
+    rt->Release();
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages[0], "Releasing render texture that is set to be RenderTexture.active!");
+    EXPECT_TRUE(m_Device->IsRenderingToBackBuffer());
+    EXPECT_FALSE(rt->IsCreated());
+    EXPECT_EQ(rt->GetMemoryEstimate(), 0);
+}
+
+TEST_F(RenderTextureGLTest, TemporariesAreReusedAndAgeOut)
+{
+    TempRenderTexturePool& pool = *GetTempRenderTexturePool();
+    RenderTexture* first =
+        pool.GetTempBufferWithDefaults(32, 32, kDepthFormatMin24bits_Stencil, kRTFormatARGB32, 0, 1, 1, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->IsCreated());
+    EXPECT_EQ(first->GetHideFlags(), 61u);
+    const InstanceID firstID = first->GetInstanceID();
+    // Used as a target, then handed back and asked for again: the same texture.
+    RenderTexture::SetActiveTarget(first, 0, -1, 0, 0);
+    ClearCurrentTarget(kGfxClearAll, kGreen, 1.0f, 0);
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    pool.ReleaseTempBuffer(first);
+    RenderTexture* again =
+        pool.GetTempBufferWithDefaults(32, 32, kDepthFormatMin24bits_Stencil, kRTFormatARGB32, 0, 1, 1, 0);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(again->GetSettings().m_WrapU, kTexWrapClamp);
+    EXPECT_EQ(again->GetSettings().m_Aniso, 0);
+    // Without a release in between: a second texture, numbered by the pool.
+    RenderTexture* second =
+        pool.GetTempBufferWithDefaults(32, 32, kDepthFormatMin24bits_Stencil, kRTFormatARGB32, 0, 1, 1, 0);
+    ASSERT_NE(second, first);
+    const int secondNumber = pool.GetCreatedCount();
+    EXPECT_EQ(std::string(second->GetName()), "TempBuffer " + std::to_string(secondNumber) + " 32x32");
+    // Differing only in the mip flag still matches; differing in a compared bit does not.
+    pool.ReleaseTempBuffer(second);
+    RenderTextureDesc mips = second->GetRenderTextureDesc();
+    mips.flags |= kRTFlagMipMap;
+    EXPECT_EQ(pool.GetTempBufferByDesc(mips), second);
+    pool.ReleaseTempBuffer(second);
+    RenderTextureDesc randomWrite = second->GetRenderTextureDesc();
+    randomWrite.flags |= kRTFlagRandomWrite;
+    RenderTexture* third = pool.GetTempBufferByDesc(randomWrite);
+    EXPECT_NE(third, second);
+    pool.ReleaseTempBuffer(third);
+
+    {
+        LogCapture log;
+        pool.ReleaseTempBuffer(third);
+        ASSERT_EQ(log.messages.size(), 1u);
+        EXPECT_EQ(log.messages[0], "Attempting to release RenderTexture that were not gotten as a temp buffer");
+    }
+    // A handed-back texture survives 15 ticks and is destroyed on the 16th;
+    // a lent-out one never ages.
+    for (int tick = 1; tick <= 15; ++tick)
+        pool.ReleaseUnused(15);
+    EXPECT_NE(InstanceIDToObject(second->GetInstanceID()), nullptr);
+    pool.ReleaseUnused(15);
+    EXPECT_EQ(pool.GetFreeCount(), 0u);
+    EXPECT_EQ(pool.GetInUseCount(), 1u);
+    EXPECT_EQ(InstanceIDToObject(firstID), first);
+    pool.ReleaseTempBuffer(first);
+    pool.ReleaseUnused(0);
+    EXPECT_EQ(InstanceIDToObject(firstID), nullptr) << "a scene load destroys every free texture";
+}
+
+TEST_F(RenderTextureGLTest, StereoPairsComeFromThePool)
+{
+    RenderTextureDesc desc;
+    desc.width = desc.height = 16;
+    StereoRenderTexture single;
+    single.Allocate(desc);
+    ASSERT_FALSE(single.IsEmpty());
+    EXPECT_EQ(single.GetEye(1), single.GetEye(0));
+    {
+        LogCapture log;
+        RenderTexture* kept = single.GetEye(0);
+        single.Allocate(desc);
+        EXPECT_EQ(log.messages, std::vector<std::string>({"StereoRenderTexture already allocated."}));
+        EXPECT_EQ(single.GetEye(0), kept);
+    }
+    desc.vrUsage = 1;
+    StereoRenderTexture pair;
+    pair.Allocate(desc);
+    EXPECT_NE(pair.GetEye(0), pair.GetEye(1));
+    EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 3u);
+    pair.Release();
+    single.Release();
+    EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u);
+    LogCapture log;
+    StereoRenderTexture never;
+    never.Release();
+    EXPECT_EQ(log.messages,
+              std::vector<std::string>({"Can't release a temp StereoRenderTexture that is not allocated."}));
+}
+
+GrabPassCamera s_Camera;
+bool TestCamera(GrabPassCamera* camera)
+{
+    *camera = s_Camera;
+    return true;
+}
+
+TextureID GrabbedTexture(const ShaderPassContext& context, const char* name)
+{
+    TextureID id;
+    int32_t dimension = 0;
+    EXPECT_TRUE(context.properties.GetTexture(FastPropertyName(name), &id, &dimension)) << name;
+    return id;
+}
+
+TEST_F(RenderTextureGLTest, GrabPassesCopyTheScreenBehind)
+{
+    s_Camera = GrabPassCamera();
+    s_Camera.viewport = RectInt{0, 0, kBackBufferSize, kBackBufferSize};
+    SetGrabPassCameraQuery(&TestCamera);
+    SetGrabPassApplyFunction(&ApplyGrabPassImmediate);
+    InitGrabPassStatics();
+    SerializedPass unnamed, named;
+    unnamed.m_Type = named.m_Type = kSerializedPassGrab;
+    named.m_TextureName = "_Behind";
+    ShaderLabPass* defaultGrab = ShaderLabPass::CreateGrab(unnamed);
+    ShaderLabPass* namedGrab = ShaderLabPass::CreateGrab(named);
+    ShaderPassContext context;
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+
+    // Red left half, green right half, grabbed, then sampled over a black screen.
+    DrawColour(-1, 0, kRed);
+    DrawColour(0, 1, kGreen);
+    defaultGrab->ApplyPass(0, nullptr, context, nullptr, nullptr, nullptr);
+    const TextureID first = GrabbedTexture(context, "_GrabTexture");
+    ClearCurrentTarget(kGfxClearAll, kBlack, 1.0f, 0);
+    DrawSampled(first);
+    EXPECT_TRUE(Near(ReadPixel(*m_Device, 8, 32), {255, 0, 0, 255})) << ToString(ReadPixel(*m_Device, 8, 32));
+    EXPECT_TRUE(Near(ReadPixel(*m_Device, 56, 32), {0, 255, 0, 255})) << ToString(ReadPixel(*m_Device, 56, 32));
+
+    // A second default grab copies again.
+    DrawColour(-1, 1, kBlue);
+    defaultGrab->ApplyPass(0, nullptr, context, nullptr, nullptr, nullptr);
+    DrawColour(-1, 1, kBlack);
+    DrawSampled(GrabbedTexture(context, "_GrabTexture"));
+    EXPECT_TRUE(Near(ReadPixel(*m_Device, 32, 32), {0, 0, 255, 255})) << ToString(ReadPixel(*m_Device, 32, 32));
+
+    // Two grabs of one name copy once and share the texture.
+    DrawColour(-1, 1, kGreen);
+    namedGrab->ApplyPass(0, nullptr, context, nullptr, nullptr, nullptr);
+    const TextureID behind = GrabbedTexture(context, "_Behind");
+    DrawColour(-1, 1, kRed);
+    namedGrab->ApplyPass(0, nullptr, context, nullptr, nullptr, nullptr);
+    EXPECT_EQ(GrabbedTexture(context, "_Behind").m_ID, behind.m_ID);
+    DrawSampled(behind);
+    EXPECT_TRUE(Near(ReadPixel(*m_Device, 32, 32), {0, 255, 0, 255})) << ToString(ReadPixel(*m_Device, 32, 32));
+
+    ReleaseGrabPassTextures();
+    EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u);
+    DeleteWithLabel(defaultGrab, kMemShader);
+    DeleteWithLabel(namedGrab, kMemShader);
+    SetGrabPassApplyFunction(nullptr);
+    ResetGrabPassState();
+}
+
+TEST_F(RenderTextureGLTest, PreparedGrabsCopyWhenTheirPassIsApplied)
+{
+    InitGrabPassStatics();
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    GrabPassCamera camera;
+    camera.viewport = RectInt{-10, 0, kBackBufferSize, kBackBufferSize};
+    ShaderPassContext context;
+    {
+        GrabPassCache cache(kMemShader);
+        DrawColour(-1, 1, kRed);
+        EXPECT_EQ(PrepareGrabPass(cache, -1, camera), 1);
+        const GrabPassCacheEntry* entry = cache.Find(FastPropertyName("_GrabTexture").index);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->x, 0) << "a viewport left of the screen starts at 0";
+        EXPECT_EQ(entry->width, kBackBufferSize - 10);
+        // Drawn after preparing, copied when the pass is applied.
+        DrawColour(-1, 1, kGreen);
+        ApplyGrabPassPrepared(-1, context, cache);
+        DrawColour(-1, 1, kBlack);
+        DrawSampled(GrabbedTexture(context, "_GrabTexture"));
+        EXPECT_TRUE(Near(ReadPixel(*m_Device, 4, 32), {0, 255, 0, 255})) << ToString(ReadPixel(*m_Device, 4, 32));
+    }
+    // Into a render texture 801 wide, side-by-side stereo grabs half of it.
+    RenderTexture* wide = Make(801, 8);
+    RenderTexture::SetActiveTarget(wide, 0, -1, 0, 0);
+    camera.stereoMode = 1;
+    EXPECT_EQ(GetGrabPassRect(camera), (RectInt{0, 0, 401, 8}));
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    ReleaseGrabPassTextures();
+    ResetGrabPassState();
+}
+
+TEST_F(RenderTextureGLTest, ClearsUseTheDeviceOnlyWhenTheViewportCoversTheTarget)
+{
+    RenderTexture* big = Make(256, 256);
+    big->SetMipMap(true);
+    RenderTexture* small = Make(128, 128);
+    struct Case
+    {
+        RenderTexture* target;
+        int mip;
+        bool covers;
+    };
+    const Case cases[] = {{big, 0, false}, {small, 0, true}, {big, 1, true}};
+    for (const Case& c : cases)
+    {
+        RenderTexture::SetActiveTarget(c.target, c.mip, -1, 0, 0);
+        m_Device->SetViewport(RectInt{0, 0, 128, 128});
+        EXPECT_EQ(ViewportCoversCurrentTarget(), c.covers) << c.target->GetWidth() << " mip " << c.mip;
+    }
+    // Without a clear shader a partial clear draws nothing: the old pixels stay.
+    RenderTexture::SetActiveTarget(big, 0, -1, 0, 0);
+    ClearCurrentTarget(kGfxClearAll, kGreen, 1.0f, 0);
+    m_Device->SetViewport(RectInt{0, 0, 128, 128});
+    ClearCurrentTarget(kGfxClearAll, kRed, 1.0f, 0);
+    EXPECT_TRUE(Near(ReadPixel(*m_Device, 4, 4), {0, 255, 0, 255})) << ToString(ReadPixel(*m_Device, 4, 4));
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+}
+
+TEST_F(RenderTextureGLTest, BlitQuadCoversTheUnitSquareWithTheSourceRectangle)
+{
+    GpuProgram* uv = MakeProgram(*m_Device, R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec2 in_TEXCOORD0;
+out vec2 v_uv;
+void main() { gl_Position = vec4(in_POSITION0.xy, 0.0, 1.0); v_uv = in_TEXCOORD0; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+in vec2 v_uv;
+out vec4 fragColor;
+void main() { fragColor = vec4(v_uv, 0.0, 1.0); }
+#endif
+)");
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    for (bool flip : {false, true})
+    {
+        ClearCurrentTarget(kGfxClearAll, kBlack, 1.0f, 0);
+        m_Device->SetShaders(uv, &static_cast<GlslGpuProgramGLES*>(uv)->GetParameters(), nullptr);
+        DynamicVBOChunkHandle chunk;
+        ASSERT_TRUE(FillBlitQuad(*m_Device, flip, RectFloat{0, 0, 1, 1}, chunk));
+        DrawBlitQuad(*m_Device, (1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord0), chunk);
+        // The quad spans clip space 0..1, the top-right quarter of the target.
+        const std::array<int, 4> nearCorner = ReadPixel(*m_Device, 33, 33);
+        const std::array<int, 4> farCorner = ReadPixel(*m_Device, 62, 62);
+        EXPECT_LT(nearCorner[0], 16);
+        EXPECT_GT(farCorner[0], 239);
+        if (flip)
+        {
+            EXPECT_GT(nearCorner[1], 239) << "v runs 1 to 0";
+            EXPECT_LT(farCorner[1], 16);
+        }
+        else
+        {
+            EXPECT_LT(nearCorner[1], 16);
+            EXPECT_GT(farCorner[1], 239);
+        }
+        EXPECT_EQ(ReadPixel(*m_Device, 8, 8), (std::array<int, 4>{0, 0, 0, 255})) << "outside the quad";
+    }
+    m_Device->DestroyGpuProgram(uv);
+}
+} // namespace
