@@ -11,6 +11,7 @@
 #include "engine/meshes/renderers/Renderer.h"
 #include "engine/objects/GameObject.h"
 #include "engine/shaders/materials/Material.h"
+#include "engine/textures/RenderTexture.h"
 
 using graphicsbindings::Fn;
 using graphicsbindings::Resolve;
@@ -182,6 +183,19 @@ void Block_SetColorImpl(ScriptingObjectPtr self, int32_t nameID, const ColorRGBA
     SheetOf(self).SetVector(NameFromID(nameID), value, ShaderPropertySheet::kFlagGammaColor);
 }
 
+// ---- RenderTexture
+
+// The texture comes as an argument: a null or destroyed one raises the empty
+// null-reference exception.
+int32_t RenderTexture_Internal_GetWidth(ScriptingObjectPtr texture)
+{
+    return Self<RenderTexture>(texture).GetWidth();
+}
+int32_t RenderTexture_Internal_GetHeight(ScriptingObjectPtr texture)
+{
+    return Self<RenderTexture>(texture).GetHeight();
+}
+
 // ---- Shader
 
 int32_t Shader_PropertyToID(ScriptingStringPtr name)
@@ -211,4 +225,6 @@ void RegisterRendererInternalCalls()
     RegisterInternalCall("OrvexEngine.MaterialPropertyBlock::SetFloatImpl", Fn(&Block_SetFloatImpl));
     RegisterInternalCall("OrvexEngine.MaterialPropertyBlock::INTERNAL_CALL_SetColorImpl", Fn(&Block_SetColorImpl));
     RegisterInternalCall("OrvexEngine.Shader::PropertyToID", Fn(&Shader_PropertyToID));
+    RegisterInternalCall("OrvexEngine.RenderTexture::Internal_GetWidth", Fn(&RenderTexture_Internal_GetWidth));
+    RegisterInternalCall("OrvexEngine.RenderTexture::Internal_GetHeight", Fn(&RenderTexture_Internal_GetHeight));
 }

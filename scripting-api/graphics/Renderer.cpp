@@ -65,6 +65,17 @@ void Renderer::set_sortingOrder(int32_t value)
     ZALTRO_ICALL(RENDERER_CALL("set_sortingOrder(System.Int32)"), void (*)(Renderer*, int32_t))(this, value);
 }
 #undef RENDERER_CALL
+
+int32_t RenderTexture::Internal_GetWidth(Ref<RenderTexture> texture)
+{
+    return ZALTRO_ICALL("OrvexEngine.RenderTexture::Internal_GetWidth(OrvexEngine.RenderTexture)",
+                        int32_t(*)(RenderTexture*))(texture.get());
+}
+int32_t RenderTexture::Internal_GetHeight(Ref<RenderTexture> texture)
+{
+    return ZALTRO_ICALL("OrvexEngine.RenderTexture::Internal_GetHeight(OrvexEngine.RenderTexture)",
+                        int32_t(*)(RenderTexture*))(texture.get());
+}
 } // namespace OrvexEngine
 
 ZALTRO_CLASS_NAMED(OrvexEngine::Renderer, "OrvexEngine", "Renderer", "OrvexEngine.CoreModule.dll",
@@ -78,4 +89,12 @@ ZALTRO_CLASS_NAMED(OrvexEngine::MeshRenderer, "OrvexEngine", "MeshRenderer", "Or
 {
     c.Base<OrvexEngine::Renderer>();
     c.Ctor<&OrvexEngine::MeshRenderer::ctor>();
+}
+ZALTRO_CLASS_NAMED(OrvexEngine::RenderTexture, "OrvexEngine", "RenderTexture", "OrvexEngine.CoreModule.dll",
+                   zaltro::TypeAttr::Public)
+{
+    using T = OrvexEngine::RenderTexture;
+    c.Base<OrvexEngine::Texture>();
+    c.Method<&T::get_width>("get_width").Virtual();
+    c.Method<&T::get_height>("get_height").Virtual();
 }

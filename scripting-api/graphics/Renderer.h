@@ -30,6 +30,17 @@ public:
     void set_sortingOrder(int32_t value);
 };
 
+// A texture cameras draw into; scripts read its size.
+class RenderTexture : public Texture
+{
+    ZALTRO_DECLARE(RenderTexture)
+public:
+    static int32_t Internal_GetWidth(Ref<RenderTexture> texture);
+    static int32_t Internal_GetHeight(Ref<RenderTexture> texture);
+    int32_t get_width() override { return Internal_GetWidth(Ref<RenderTexture>(this)); }
+    int32_t get_height() override { return Internal_GetHeight(Ref<RenderTexture>(this)); }
+};
+
 // A renderer that draws its game object's mesh filter's mesh; everything
 // scripts reach of it is the renderer's.
 class MeshRenderer : public Renderer

@@ -16,8 +16,10 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/textures/RenderTexture.h"
 #include "graphics/Camera.h"
 #include "graphics/GeometryUtility.h"
+#include "graphics/Renderer.h"
 #include "tests/scripting-api-graphics/GraphicsApiSupport.h"
 #include "zaltro/exception.h"
 #include "zaltro/metadata.h"
@@ -360,5 +362,27 @@ TEST_F(CameraApi, RenderingCallbacksReachTheirSlotsWhenSet)
     OrvexEngine::Camera::FireOnPostRender(camera);
     EXPECT_EQ(heard, (std::vector<std::string>{"cull View", "post View"}));
     OrvexEngine::Camera::S() = OrvexEngine::Camera::Statics{};
+}
+} // namespace
+
+namespace
+{
+// A camera that draws into a render texture hands scripts that texture, and
+// the texture answers its size.
+TEST_F(CameraApi, TheTargetTextureAnswersItsSize)
+{
+    Camera* native = MakeCamera("Minimap", 0.0f);
+    RenderTexture* target = CreateObjectFromCode<RenderTexture>();
+    target->SetWidth(128);
+    target->SetHeight(64);
+    native->SetTargetTextureID(target->GetInstanceID());
+    Ref<OrvexEngine::Camera> camera = Wrap<OrvexEngine::Camera>(native);
+    Ref<OrvexEngine::RenderTexture> texture = zaltro::Cast<OrvexEngine::RenderTexture>(camera->get_targetTexture());
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->get_width(), 128);
+    EXPECT_EQ(texture->get_height(), 64);
+    native->SetTargetTextureID(0);
+    DestroyObjectWithChecks(target);
+    EXPECT_EQ(Raised([&] { texture->get_width(); }), "NullReferenceException: ");
 }
 } // namespace

@@ -16,6 +16,7 @@
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/shaders/materials/MaterialBindings.h"
+#include "engine/textures/TexturesModule.h"
 #include "tests/scripting-api-graphics/GraphicsApiSupport.h"
 #include "tests/scripting-api-graphics/RendererSupport.h"
 #include "tests/shaders/ShaderTestSupport.h"
@@ -38,6 +39,8 @@ public:
     {
         InitializeJobSystem(2);
         EnsureShaderRegistries();
+        // Texture classes join the native registration, so they go first.
+        RegisterTextureClasses();
         RegisterAllNativeClasses();
         RegisterNovaClasses();
         RegisterCameraModule();
