@@ -3,6 +3,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraModule.h"
 #include "engine/core/registration/FrameStepServices.h"
+#include "engine/graphics-bindings/GraphicsBindings.h"
 #include "engine/player/screen/ScreenManager.h"
 #include "engine/player/time/TimeManager.h"
 
@@ -33,6 +34,9 @@ float DeltaTime()
 void RegisterCameraModuleWithPlayer()
 {
     RegisterCameraModule();
+    // What scripts reach of cameras, renderers and meshes.
+    RegisterGraphicsInternalCalls();
+    RegisterMouseEventsStep();
     CameraHostServices& host = GetCameraHostServices();
     host.screenWidth = &ScreenWidth;
     host.screenHeight = &ScreenHeight;

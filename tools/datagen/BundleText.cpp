@@ -379,6 +379,9 @@ struct SceneBuilder
     {
         std::string wanted = referenceType;
         wanted = wanted.size() > 6 ? wanted.substr(5, wanted.size() - 6) : std::string();
+        // Script fields name engine classes with a leading "$" ("PPtr<$Mesh>").
+        if (!wanted.empty() && wanted[0] == '$')
+            wanted.erase(0, 1);
         std::string goName, component;
         if (v.kind == JsonNode::Kind::Object && v.Find("asset") && v.Find("asset")->kind == JsonNode::Kind::String)
         {

@@ -240,6 +240,39 @@ TEST_F(BundleTextTest, SceneAssetsAreCreatedAndReferredToByName)
     EXPECT_TRUE(Has(level, "\"m_PlayOnAwake\": true")) << level;
 }
 
+// A script's fields name engine classes with a leading "$"; references to an
+// asset and to a component resolve all the same.
+TEST_F(BundleTextTest, ScriptFieldsReferToAssetsAndComponents)
+{
+    ASSERT_EQ(Make(R"({"infoPlist": "Info.plist", "bootConfig": "boot.config",
+  "managers": {"NovaManager": {"m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll",
+                                                   "Assembly-Tests.dll"], "m_AssemblyTypes": [0, 0, 0]}},
+  "scripts": [{"name": "Changer", "assembly": "Assembly-Tests.dll", "namespace": "SampleScripts",
+               "class": "SceneChanger"}],
+  "scenes": [{"path": "A", "assets": [{"class": "Mesh", "name": "Tri", "shape": {"kind": "quad", "size": 1}}],
+  "gameObjects": [{"name": "Eye", "components": [{"class": "Camera"}]},
+                  {"name": "Stage", "components": [{"script": "Changer", "fields": {"changeAtFrame": 3,
+                    "mesh": {"asset": "Tri"}, "view": {"gameObject": "Eye", "component": "Camera"}}}]}]}]})"),
+              "");
+    const std::string level = Dump("level0");
+    EXPECT_TRUE(Has(level, "\"changeAtFrame\": 3")) << level;
+    // File 1 is the script assets' file; the mesh lives in the scene's shared assets, file 2.
+    EXPECT_TRUE(Has(level, "\"mesh\": {\"m_FileID\": 2, \"m_PathID\": ")) << level;
+    EXPECT_TRUE(Has(level, "\"view\": {\"m_FileID\": 0, \"m_PathID\": ")) << level;
+    EXPECT_FALSE(Has(level, "\"view\": {\"m_FileID\": 0, \"m_PathID\": 0}")) << level;
+    // A reference of the wrong class is named.
+    EXPECT_NE(Make(R"({"infoPlist": "Info.plist", "bootConfig": "boot.config",
+  "managers": {"NovaManager": {"m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll",
+                                                   "Assembly-Tests.dll"], "m_AssemblyTypes": [0, 0, 0]}},
+  "scripts": [{"name": "Changer", "assembly": "Assembly-Tests.dll", "namespace": "SampleScripts",
+               "class": "SceneChanger"}],
+  "scenes": [{"path": "A", "assets": [{"class": "Mesh", "name": "Tri", "shape": {"kind": "quad", "size": 1}}],
+  "gameObjects": [{"name": "Stage", "components": [{"script": "Changer", "fields": {
+                    "view": {"asset": "Tri"}}}]}]}]})")
+                  .find("asset \"Tri\" is no Camera"),
+              std::string::npos);
+}
+
 // A render texture is described by its stored fields and printed back from them.
 TEST_F(BundleTextTest, RenderTextureAssetsAreWrittenAndPrinted)
 {

@@ -1,0 +1,17 @@
+#pragma once
+// The native side of the scripts' rendering calls: cameras, renderers,
+// property blocks, shader property ids and meshes. Each call resolves its
+// managed arguments to engine objects, checks what the managed side cannot,
+// and forwards to the camera and mesh modules. Registered once before the
+// managed runtime starts; calls never registered here (lights, culling
+// groups, the GUI layer) raise the missing-method exception.
+
+void RegisterCameraInternalCalls();
+void RegisterRendererInternalCalls();
+void RegisterMeshInternalCalls();
+
+// All three.
+void RegisterGraphicsInternalCalls();
+
+// Points the player loop's mouse-message step at the scripts' mouse messages.
+void RegisterMouseEventsStep();
