@@ -569,8 +569,13 @@ RegisterRuntimeInitializeAndCleanup s_RegisterAsyncUpload(InitAsyncUploadManager
 
 void CreateAsyncUploadManager()
 {
-    if (!s_Manager)
-        s_Manager = NewWithLabel(AsyncUploadManager, kMemManager);
+    if (s_Manager)
+        return;
+    s_Manager = NewWithLabel(AsyncUploadManager, kMemManager);
+    // Processes that never run the player's shut-down (the data tools, the
+    // test suites) free it at exit; after a shut-down this finds nothing.
+    static const bool s_CleanupAtExit = (std::atexit([] { DestroyAsyncUploadManager(); }), true);
+    (void)s_CleanupAtExit;
 }
 
 void DestroyAsyncUploadManager()
