@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     dynamic_array<char16_t> text(kMemFont);
     text.resize_uninitialized((size - 1) / 2);
-    std::memcpy(text.data(), data + 1, text.size() * 2);
+    if (!text.empty())
+        std::memcpy(text.data(), data + 1, text.size() * 2);
 
     dynamic_array<TextRendering::RichTextFormatChange> changes(kMemFont);
     TextRendering::ParseRichText(text.data(), text.size(), changes);

@@ -39,12 +39,14 @@ bool IsPow2(int32_t v)
 }
 
 // Bit n set when n samples may be used: every power of two up to the device's maximum.
-uint32_t SampleCountMask()
+// Bit n is set when n samples are supported; counts run up to 32, so the
+// mask is 64 bits wide.
+uint64_t SampleCountMask()
 {
     const int32_t maximum = std::max(1, GetGfxCaps().gles.maxSamples);
-    uint32_t mask = 0;
+    uint64_t mask = 0;
     for (int32_t n = 1; n <= maximum && n <= 32; n *= 2)
-        mask |= 1u << n;
+        mask |= uint64_t(1) << n;
     return mask;
 }
 } // namespace
@@ -607,8 +609,8 @@ bool RenderTexture::CreateSurfaces(RenderSurfaceBase* aliasColor, RenderSurfaceB
     if (canMultisample && m_Dimension == kTexDim2D)
     {
         samples = std::clamp(m_AntiAliasing, 1, 32);
-        const uint32_t mask = SampleCountMask();
-        while (samples > 1 && (mask & (1u << samples)) == 0)
+        const uint64_t mask = SampleCountMask();
+        while (samples > 1 && (mask & (uint64_t(1) << samples)) == 0)
             --samples;
     }
     if (samples > 1)
