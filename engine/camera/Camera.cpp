@@ -87,20 +87,14 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mo
     CopyTransparencySortFromGraphicsSettings();
     m_RenderLoop = CreateRenderLoop();
     AllCameras().push_back(this);
+    m_InCameraList = true;
 }
 
 Camera::~Camera()
 {
     DestroyRenderLoop(m_RenderLoop);
     // A camera destroyed without its clean-up still leaves the list.
-    dynamic_array<Camera*>& all = AllCameras();
-    for (size_t i = 0; i < all.size(); ++i)
-        if (all[i] == this)
-        {
-            all[i] = all.back();
-            all.pop_back();
-            break;
-        }
+    LeaveCameraList();
 }
 
 template <class TransferFunction> void Camera::Transfer(TransferFunction& transfer)
@@ -205,8 +199,11 @@ void Camera::AwakeAfterLoad(AwakeFromLoadMode mode)
         ResetAspect();
 }
 
-void Camera::CleanupBeforeDestroy()
+void Camera::LeaveCameraList()
 {
+    if (!m_InCameraList)
+        return;
+    m_InCameraList = false;
     dynamic_array<Camera*>& all = AllCameras();
     for (size_t i = 0; i < all.size(); ++i)
         if (all[i] == this)
@@ -215,6 +212,11 @@ void Camera::CleanupBeforeDestroy()
             all.pop_back();
             break;
         }
+}
+
+void Camera::CleanupBeforeDestroy()
+{
+    LeaveCameraList();
     Super::CleanupBeforeDestroy();
 }
 

@@ -305,6 +305,10 @@ private:
     bool m_ForceIntoRT = false;
     // The render loop of this camera; its context lives for one render.
     RenderLoop* m_RenderLoop = nullptr;
+    void LeaveCameraList();
+    // In the list of all cameras: the clean-up leaves it on the main thread,
+    // so a destructor run on the batch-delete thread touches no shared list.
+    bool m_InCameraList = false;
     float m_StereoSeparation = 0.022f;
     float m_StereoConvergence = 10.0f;
     int32_t m_CameraType = 1;
