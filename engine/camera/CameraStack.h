@@ -95,7 +95,7 @@ public:
 
 private:
     friend StackTargetKind ChooseStackTargetKind(const CameraStackRenderingState& state);
-    RenderTexture* m_Temporaries[kTemporaryCount];
+    RenderTexture* m_Temporaries[kTemporaryCount] = {};
     StereoRenderTexture m_Intermediate;
     StackTargetKind m_TargetKind = kStackTargetIntermediate;
     Camera* m_CurrentCamera = nullptr;
