@@ -130,7 +130,12 @@ bool SetRenderTargetsFromSurfaces(int32_t colorCount, RenderSurfaceBase* const* 
         }
     }
 
+    // Devices size the viewport to a new target; a caller keeping its
+    // viewport gets it back.
+    const RectInt keptViewport = device.GetViewport();
     device.SetRenderTargets(setup);
+    if (flags & 0x1)
+        device.SetViewport(keptViewport);
     s_CurrentMipLevel = setup.mipLevel;
     for (int32_t i = 0; i < colorCount; ++i)
         ConsumePendingActions(setup.color[i]);

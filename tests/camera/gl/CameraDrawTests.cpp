@@ -12,6 +12,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/CameraModule.h"
+#include "engine/camera/ImageEffects.h"
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/registration/GlobalCallbacks.h"
@@ -29,9 +30,14 @@
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/shaders/materials/MaterialShaderLink.h"
+#include "engine/textures/RenderTexture.h"
+#include "engine/textures/TempRenderTexturePool.h"
+#include "engine/textures/TexturesModule.h"
+#include "engine/shaders/materials/TextureBinding.h"
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 #include "tests/shaders/ShaderTestSupport.h"
 #include "tests/shaders/materials/MaterialTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
 #include "tools/datagen/DataBuilder.h"
 #include "tools/datagen/MeshShapes.h"
@@ -111,6 +117,80 @@ void main() { gl_FragColor = _Color; }
 #endif
 )";
 
+// A texture as it is over the mesh's texture coordinates.
+const char* kTextured = R"(#! shader "CameraTest/Textured"
+#! property _MainTex texture white "Base"
+#! pass "MAIN"
+#! ztest always
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesMultiTexCoord0;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+varying vec2 v_uv;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+    v_uv = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform sampler2D _MainTex;
+varying vec2 v_uv;
+void main() { gl_FragColor = texture2D(_MainTex, v_uv); }
+#endif
+)";
+
+// The engine's blit, under the name it is looked up by.
+const char* kBlitCopy = R"(#! shader "Hidden/BlitCopy"
+#! property _MainTex texture white "Texture"
+#! pass "BLIT"
+#! zwrite off
+#! ztest always
+#! cull off
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesMultiTexCoord0;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+varying vec2 v_uv;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+    v_uv = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform sampler2D _MainTex;
+varying vec2 v_uv;
+void main() { gl_FragColor = texture2D(_MainTex, v_uv); }
+#endif
+)";
+
+// The camera's depth texture at this pixel, as grey.
+const char* kDepthView = R"(#! shader "CameraTest/DepthView"
+#! pass "MAIN"
+#! ztest always
+#! zwrite off
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+void main() { gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex); }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _CameraDepthTexture;
+void main()
+{
+    float d = texture2D(_CameraDepthTexture, gl_FragCoord.xy / 64.0).r;
+    gl_FragColor = vec4(d, d, d, 1.0);
+}
+#endif
+)";
+
 GfxDevice* s_Device = nullptr;
 GfxDevice* TestFactory()
 {
@@ -128,6 +208,10 @@ protected:
     {
         InitializeJobSystem(3);
         EnsureShaderTestRuntime();
+        // Materials find render textures through the texture classes' records.
+        for (TypeRecord* r : {&Texture::s_TypeRecord, &RenderTexture::s_TypeRecord})
+            if (TypeRegistry::FindByClassID(r->classID) != r)
+                TypeRegistry::RegisterType({r});
         RegisterCameraModule();
         EnsureMaterialClassesRegistered();
         GetGlobalCallbacks().initializeModules.Invoke<>();
@@ -520,5 +604,183 @@ TEST_F(CameraDrawTest, BatchedAndUnbatchedDrawsAndAnyNumberOfRenderJobsGiveTheSa
         reference[size_t(
             (int(kBackBufferSize / 2 - 4.0f * 6.4f) + int(kBackBufferSize / 2 - 3.5f * 6.4f) * kBackBufferSize) * 4)],
         0);
+}
+// ---------------------------------------------------------------- targets, stacks, depth
+
+class CameraTargetTest : public CameraDrawTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraDrawTest::SetUp();
+        if (!s_Device)
+            return;
+        CreateTempRenderTexturePool();
+        m_SavedResolver = GetTextureBindingResolver();
+        SetTextureBindingResolver(&ResolveTextureBindingForMaterials);
+    }
+    void TearDown() override
+    {
+        if (s_Device)
+        {
+            for (RenderTexture* t : m_Textures)
+                Object::DestroyObject(t);
+            m_Textures.clear();
+            SetShaderByNameFinder(nullptr);
+            ForgetBlitMaterials();
+            DestroyTempRenderTexturePool();
+            SetTextureBindingResolver(m_SavedResolver);
+        }
+        CameraDrawTest::TearDown();
+    }
+    RenderTexture* NewRenderTexture(int32_t size)
+    {
+        RenderTexture* t = CreateObjectFromCode<RenderTexture>(kMemTexture);
+        t->SetWidth(size);
+        t->SetHeight(size);
+        m_Textures.push_back(t);
+        return t;
+    }
+    Camera* NewCamera(const char* name, float depth, uint32_t cullingMask, const ColorRGBAf& clear)
+    {
+        GameObject* eye = MakeGameObject(name, {0, 0, -10});
+        auto* camera = static_cast<Camera*>(AddComponent(*eye, &Camera::s_TypeRecord, nullptr, nullptr));
+        camera->SetOrthographic(true);
+        camera->SetOrthographicSize(5.0f);
+        camera->SetFar(100.0f);
+        camera->SetClearFlags(kCameraClearSolidColor);
+        camera->SetBackgroundColor(clear);
+        camera->SetCullingMask(cullingMask);
+        camera->SetDepth(depth);
+        return camera;
+    }
+    // A frame of the player: off-screen cameras, then display 0's.
+    void RenderFrameWithTargets()
+    {
+        PrepareSceneForRender();
+        GetCameraManager().RenderOffscreenCameras();
+        GetCameraManager().RenderOnscreenCameras(0);
+        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    }
+    std::vector<RenderTexture*> m_Textures;
+    TextureBindingResolver m_SavedResolver = nullptr;
+};
+
+bool Listed(const dynamic_array<InstanceID>& list, const Camera* camera)
+{
+    return std::find(list.begin(), list.end(), camera->GetInstanceID()) != list.end();
+}
+
+// A monitor camera draws layer 10 (a blue clear, a green quad in the upper
+// right) into a 32 x 32 texture; a 10-unit quad before the main camera shows
+// the texture over the whole screen, the right way up.
+TEST_F(CameraTargetTest, ACameraWithATargetTextureDrawsIntoItAndAQuadShowsIt)
+{
+    RenderTexture* view = NewRenderTexture(32);
+    Camera* monitor = NewCamera("Monitor", 0.0f, 1u << 10, ColorRGBAf(0, 0, 1, 1));
+    monitor->SetTargetBuffersFromTexture(view);
+    EXPECT_TRUE(Listed(GetCameraManager().GetOffscreenCameras(), monitor));
+    EXPECT_FALSE(Listed(GetCameraManager().GetOnscreenCameras(), monitor));
+    m_Camera->SetCullingMask(1u << 0);
+    MakeMeshObject("Seen", {2.5f, 2.5f, 0}, m_Quad, NewMaterial(0, 1, 0))->GetGameObjectPtr()->SetLayer(10);
+    Shader* textured = LoadShader(kTextured);
+    ASSERT_TRUE(textured && textured->IsSupported());
+    Material* screen = NewMaterial(1, 1, 1, -1, 1, textured);
+    screen->SetTexture(FastPropertyName("_MainTex"), view->GetInstanceID());
+    MakeMeshObject("Screen", {0, 0, 0}, NewMesh("quad", 10.0f), screen);
+    RenderFrameWithTargets();
+    const std::array<int, 4> green{0, 255, 0, 255}, blue{0, 0, 255, 255};
+    ExpectPixels({{"the monitor's quad", 2.5f, 2.5f, green},
+                  {"below it", 2.5f, -2.5f, blue},
+                  {"left of it", -2.5f, 2.5f, blue},
+                  {"the monitor's clear", -2.5f, -2.5f, blue}},
+                 &PixelAt);
+    // The texture itself: 32 pixels span the same 10 units.
+    RenderTexture::SetActiveTarget(view, 0, -1, 0, 0);
+    EXPECT_TRUE(Near(ReadPixel(GetGfxDevice(), 24, 24), green)) << ToString(ReadPixel(GetGfxDevice(), 24, 24));
+    EXPECT_TRUE(Near(ReadPixel(GetGfxDevice(), 24, 8), blue)) << ToString(ReadPixel(GetGfxDevice(), 24, 8));
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+}
+
+// Destroying the texture an enabled camera targets reports it once; the
+// camera lets go of the texture and renders to the screen from then on.
+TEST_F(CameraTargetTest, DestroyingATargetTextureSendsItsCameraBackToTheScreen)
+{
+    RenderTexture* view = NewRenderTexture(16);
+    Camera* monitor = NewCamera("Monitor", 1.0f, 1u << 0, ColorRGBAf(1, 0, 1, 1));
+    monitor->SetTargetBuffersFromTexture(view);
+    m_Camera->SetEnabled(false);
+    RenderFrameWithTargets();
+    {
+        LogCapture log;
+        m_Textures.clear();
+        Object::DestroyObject(view);
+        ASSERT_EQ(log.messages.size(), 1u) << log.Take();
+        EXPECT_EQ(log.messages[0], "Releasing render texture that is set as Camera.targetTexture!");
+    }
+    EXPECT_EQ(monitor->GetTargetTextureID(), 0);
+    EXPECT_EQ(monitor->GetCurrentTargetTexture(), nullptr);
+    EXPECT_TRUE(Listed(GetCameraManager().GetOnscreenCameras(), monitor));
+    RenderFrameWithTargets();
+    ExpectPixels({{"the camera's clear, now on screen", 0, 0, {255, 0, 255, 255}}}, &PixelAt);
+}
+
+// A camera forced into an intermediate texture draws the same picture: the
+// stack draws into a pooled texture of the camera's size, then blits it into
+// the camera's part of the back buffer.
+TEST_F(CameraTargetTest, AStackDrawingThroughAnIntermediateTextureShowsTheSamePicture)
+{
+    Shader* blit = LoadShader(kBlitCopy);
+    ASSERT_TRUE(blit && blit->IsSupported());
+    static Shader* s_Blit;
+    s_Blit = blit;
+    SetShaderByNameFinder([](const CoreString& name) { return name == "Hidden/BlitCopy" ? s_Blit : nullptr; });
+    MakeMeshObject("Red", {-2.5f, 2.5f, 0}, m_Quad, NewMaterial(1, 0, 0));
+    m_Camera->SetForceIntoRT(true);
+    m_Camera->SetCullingMask(1u << 0);
+    // The right half of the screen only, over a grey clear left by a first camera.
+    Camera* under = NewCamera("Under", -1.0f, 0, ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
+    (void)under;
+    m_Camera->SetNormalizedViewportRect({0.5f, 0.0f, 0.5f, 1.0f});
+    MakeMeshObject("Green", {2.5f, 2.5f, 0}, m_Quad, NewMaterial(0, 1, 0));
+    const int32_t createdBefore = GetTempRenderTexturePool()->GetCreatedCount();
+    RenderFrameWithTargets();
+    EXPECT_EQ(GetTempRenderTexturePool()->GetCreatedCount(), createdBefore + 1) << "one intermediate texture";
+    EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u) << "handed back when the stack ends";
+    // The camera's view is 5 units across (-2.5 to 2.5) over the right half
+    // of the screen, pixels 32 to 63: the green quad's left part shows at its
+    // right edge, the red quad's right part at its left edge.
+    struct Case
+    {
+        const char* what;
+        int x, y;
+        std::array<int, 4> rgba;
+    };
+    const Case cases[] = {{"green quad", 61, 48, {0, 255, 0, 255}},
+                          {"red quad", 35, 48, {255, 0, 0, 255}},
+                          {"the camera's black clear", 48, 16, {0, 0, 0, 255}},
+                          {"the first camera's grey on the left", 16, 32, {128, 128, 128, 255}}};
+    for (const Case& c : cases)
+        EXPECT_TRUE(Near(ReadPixel(GetGfxDevice(), c.x, c.y), c.rgba))
+            << c.what << ": " << ToString(ReadPixel(GetGfxDevice(), c.x, c.y));
+}
+
+// With depth texture mode 1 the camera draws its opaque nodes' depth into a
+// pooled depth texture first; a later transparent quad reads it. Orthographic
+// depth is linear: (10 - 0.3) / (100 - 0.3) at the quad, 1 where nothing is.
+TEST_F(CameraTargetTest, ADepthTextureHoldsTheOpaqueSceneDepthForLaterDraws)
+{
+    Shader* depthView = LoadShader(kDepthView);
+    ASSERT_TRUE(depthView && depthView->IsSupported());
+    m_Camera->SetDepthTextureMode(1);
+    MakeMeshObject("Opaque", {-2.5f, 0, 0}, m_Quad, NewMaterial(1, 0, 0));
+    MakeMeshObject("Viewer", {0, 0, -1.0f}, NewMesh("quad", 10.0f), NewMaterial(1, 1, 1, 3000, 1, depthView));
+    RenderFrameWithTargets();
+    const int quadDepth = int(255.0 * (10.0 - 0.3) / (100.0 - 0.3) + 0.5);
+    ExpectPixels({{"the opaque quad's depth", -2.5f, 0, {quadDepth, quadDepth, quadDepth, 255}},
+                  {"nothing there", 2.5f, 0, {255, 255, 255, 255}}},
+                 &PixelAt);
+    EXPECT_EQ(m_Camera->GetDepthTexture(), nullptr) << "handed back after the render";
+    EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u);
 }
 } // namespace
