@@ -226,7 +226,8 @@ void ClearCurrentTarget(uint32_t clearFlags, const float color[4], float depth, 
 void ClearWithQuad(uint32_t clearFlags, const float color[4], float depth, ShaderPassContext& context)
 {
     (void)depth; // a drawn clear leaves depth at the far value the pass writes
-    Shader* shader = s_ClearShaderGetter ? s_ClearShaderGetter() : nullptr;
+    // The builtin clear shader unless a caller installed another.
+    Shader* shader = s_ClearShaderGetter ? s_ClearShaderGetter() : GetClearShader();
     ShaderLabShader* runtime = shader ? shader->GetShaderLabShader() : nullptr;
     if (!runtime || runtime->GetActiveSubShader().passes.size() != 8 || !IsGfxDeviceCreated())
         return;

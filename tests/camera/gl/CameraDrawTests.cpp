@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,7 @@
 #include "engine/shaders/materials/Material.h"
 #include "engine/shaders/materials/MaterialShaderLink.h"
 #include "engine/shaders/materials/TextureBinding.h"
+#include "engine/textures/RenderTargets.h"
 #include "engine/textures/RenderTexture.h"
 #include "engine/textures/TempRenderTexturePool.h"
 #include "engine/textures/TexturesModule.h"
@@ -782,5 +785,42 @@ TEST_F(CameraTargetTest, ADepthTextureHoldsTheOpaqueSceneDepthForLaterDraws)
                  &PixelAt);
     EXPECT_EQ(m_Camera->GetDepthTexture(), nullptr) << "handed back after the render";
     EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u);
+}
+
+// Clearing part of a target draws the builtin clear shader's pass for the
+// clear's bits over the viewport: the colour pass paints the viewport alone,
+// and a depth-only clear leaves the colour as it was.
+TEST_F(CameraTargetTest, APartialClearIsDrawnWithTheClearShaderWithinTheViewport)
+{
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/shaders/InternalClear.shader");
+    ASSERT_TRUE(in.good());
+    const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Shader* clear = LoadShader(source.c_str());
+    ASSERT_TRUE(clear && clear->IsSupported());
+    static Shader* s_Clear;
+    s_Clear = clear;
+    SetClearShaderGetter([] { return s_Clear; });
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    const float black[4] = {0, 0, 0, 1}, red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+    device.Clear(kGfxClearAll, black, 1.0f, 0);
+    device.SetViewport(RectInt{16, 16, 32, 32});
+    ClearCurrentTarget(kGfxClearColor | kGfxClearDepth, red, 1.0f, 0, GetGlobalShaderPassContext());
+    ClearCurrentTarget(kGfxClearDepth, green, 1.0f, 0, GetGlobalShaderPassContext());
+    SetClearShaderGetter(nullptr);
+    device.SetViewport(RectInt{0, 0, kBackBufferSize, kBackBufferSize});
+    struct Case
+    {
+        const char* what;
+        int x, y;
+        std::array<int, 4> rgba;
+    };
+    const Case cases[] = {{"inside the viewport", 32, 32, {255, 0, 0, 255}},
+                          {"its lower left pixel", 16, 16, {255, 0, 0, 255}},
+                          {"just outside it", 15, 32, {0, 0, 0, 255}},
+                          {"above it", 32, 48, {0, 0, 0, 255}}};
+    for (const Case& c : cases)
+        EXPECT_TRUE(Near(ReadPixel(device, c.x, c.y), c.rgba))
+            << c.what << ": " << ToString(ReadPixel(device, c.x, c.y));
 }
 } // namespace
