@@ -9,6 +9,7 @@
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/core/containers/dynamic_array.h"
+#include "engine/meshes/renderers/IntermediateRenderer.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/persistence/PPtr.h"
 #include "engine/objects/transform/Transform.h"
@@ -218,6 +219,8 @@ void Camera::LeaveCameraList()
 
 void Camera::CleanupBeforeDestroy()
 {
+    ReleaseTemporaries();
+    DeleteCameraIntermediateRenderers(GetInstanceID());
     LeaveCameraList();
     Super::CleanupBeforeDestroy();
 }
@@ -235,6 +238,7 @@ void Camera::AddToManager()
 
 void Camera::RemoveFromManager()
 {
+    ClearCameraIntermediateRenderers(GetInstanceID());
     GetCameraManager().RemoveCamera(this);
 }
 

@@ -4,6 +4,7 @@
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/CameraStack.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/meshes/renderers/IntermediateRenderer.h"
 #include "engine/meshes/renderers/RendererScene.h"
 #include "engine/meshes/renderers/RendererUpdateManager.h"
 #include "engine/objects/GameObject.h"
@@ -164,6 +165,7 @@ void CameraManager::RenderOneCamera(Camera& camera)
             camera.StandardRender(results);
         }
     }
+    ClearCameraIntermediateRenderers(camera.GetInstanceID());
     scene.ApplyPendingChanges();
 }
 

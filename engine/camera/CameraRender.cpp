@@ -11,6 +11,7 @@
 #include "engine/camera/RenderNodePreparation.h"
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/core/log/LogReport.h"
+#include "engine/meshes/renderers/IntermediateRenderer.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/meshes/renderers/RendererScene.h"
 #include "engine/shaders/ShaderPassContext.h"
@@ -244,6 +245,7 @@ void Camera::ManualRender(uint32_t renderFlags, const void* replacementShader, c
                renderFlags |
                    (replacementShader ? kCameraRenderForce | kCameraRenderReplacementShader : kCameraRenderForce),
                performRender);
+        ClearCameraIntermediateRenderers(GetInstanceID());
     }
     if (restore)
     {
