@@ -15,6 +15,7 @@
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/CameraModule.h"
 #include "engine/camera/ImageEffects.h"
+#include "engine/camera/PerDrawState.h"
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/registration/GlobalCallbacks.h"
@@ -30,6 +31,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderPassContext.h"
+#include "engine/shaders/ShaderTags.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/shaders/materials/MaterialShaderLink.h"
 #include "engine/shaders/materials/TextureBinding.h"
@@ -822,5 +824,47 @@ TEST_F(CameraTargetTest, APartialClearIsDrawnWithTheClearShaderWithinTheViewport
     for (const Case& c : cases)
         EXPECT_TRUE(Near(ReadPixel(device, c.x, c.y), c.rgba))
             << c.what << ": " << ToString(ReadPixel(device, c.x, c.y));
+}
+
+// A replacement render draws each slot with the replacement's sub-shader
+// whose tag value matches the drawn shader's (or the material's override);
+// without a match the slot is skipped (-1), and tag id 0 takes sub-shader 0.
+TEST_F(CameraDrawTest, ReplacementSubShadersMatchTheDrawnShadersTag)
+{
+    auto tagged = [](const char* name, const char* renderType)
+    {
+        return std::string("#! shader \"") + name + "\"\n#! tag RenderType " + renderType +
+               "\n#! pass \"MAIN\"\n#ifdef VERTEX\nattribute vec4 _glesVertex;\nvoid main() { gl_Position = "
+               "_glesVertex; }\n#endif\n#ifdef FRAGMENT\nvoid main() { gl_FragColor = vec4(1.0); }\n#endif\n";
+    };
+    Shader* opaque = LoadShader(tagged("CameraTest/Opaque", "Opaque").c_str());
+    Shader* replaceOpaque = LoadShader(tagged("CameraTest/ReplaceOpaque", "Opaque").c_str());
+    Shader* replaceTransparent = LoadShader(tagged("CameraTest/ReplaceTransparent", "Transparent").c_str());
+    ASSERT_TRUE(opaque && replaceOpaque && replaceTransparent);
+    const ShaderTagID renderType = GetShaderTagID(CoreString("RenderType"));
+    const ShaderTagID transparent = GetShaderTagID(CoreString("Transparent"));
+    struct Case
+    {
+        const char* what;
+        Shader* drawn;
+        Shader* replacement;
+        ShaderTagID tag, value;
+        int32_t subShader;
+    };
+    const Case cases[] = {
+        {"no replacement: the drawn shader's own", opaque, nullptr, renderType, 0, 0},
+        {"matching tag value", opaque, replaceOpaque, renderType, 0, 0},
+        {"no sub-shader with that value", opaque, replaceTransparent, renderType, 0, -1},
+        {"tag id 0: the first sub-shader", opaque, replaceTransparent, 0, 0, 0},
+        {"drawn shader without the tag", m_Shader, replaceOpaque, renderType, 0, -1},
+        {"value given", opaque, replaceTransparent, renderType, transparent, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindReplacementSubShader(*c.drawn, c.replacement, c.tag, c.value), c.subShader) << c.what;
+    Material* material = NewMaterial(1, 1, 1, -1, 1, opaque);
+    EXPECT_EQ(ChooseReplacementSubShader(*opaque, replaceTransparent, renderType, material), -1);
+    material->SetTagOverride(renderType, transparent);
+    EXPECT_EQ(ChooseReplacementSubShader(*opaque, replaceTransparent, renderType, material), 0)
+        << "the material's override of the tag";
 }
 } // namespace
