@@ -730,6 +730,34 @@ TEST_F(CameraTargetTest, DestroyingATargetTextureSendsItsCameraBackToTheScreen)
     ExpectPixels({{"the camera's clear, now on screen", 0, 0, {255, 0, 255, 255}}}, &PixelAt);
 }
 
+// A camera drawing into a texture's buffers set one by one (no target
+// texture) hears when the texture lets its surfaces go: the error is reported
+// once, and the camera forgets the surfaces and the texture.
+TEST_F(CameraTargetTest, ReleasingBuffersSetAsACamerasTargetIsReportedAndForgotten)
+{
+    RenderTexture* view = NewRenderTexture(16);
+    ASSERT_TRUE(view->Create());
+    Camera* monitor = NewCamera("Monitor", 1.0f, 1u << 0, ColorRGBAf(1, 0, 1, 1));
+    RenderSurfaceBase* color = view->GetColorSurface();
+    RenderTexture* textures[1] = {view};
+    monitor->SetTargetBuffers(nullptr, 1, &color, view->GetDepthSurface(), textures);
+    EXPECT_EQ(monitor->GetTargetColorSurface(0), color);
+    EXPECT_EQ(monitor->GetTargetBufferTexture(0), view);
+    {
+        LogCapture log;
+        view->Release();
+        size_t reports = 0;
+        for (const std::string& m : log.messages)
+            reports += m == "Releasing render texture whose render buffer is set as Camera's target buffer with "
+                            "Camera.SetTargetBuffers!";
+        EXPECT_EQ(reports, 1u) << log.Take();
+    }
+    EXPECT_EQ(monitor->GetTargetColorSurface(0), nullptr);
+    EXPECT_EQ(monitor->GetTargetDepthSurface(), nullptr);
+    EXPECT_EQ(monitor->GetTargetColorSurfaceCount(), 1);
+    EXPECT_EQ(monitor->GetTargetBufferTexture(0), nullptr);
+}
+
 // A camera forced into an intermediate texture draws the same picture: the
 // stack draws into a pooled texture of the camera's size, then blits it into
 // the camera's part of the back buffer.
