@@ -13,6 +13,18 @@ namespace UiTests
 {
 std::vector<std::string>& Heard();
 
+// What the engine's clock and cursor report to the library in this suite.
+struct TestClock
+{
+    float unscaledTime = 0;
+    int32_t cursorLock = 0;
+};
+inline TestClock& Clock()
+{
+    static TestClock clock;
+    return clock;
+}
+
 inline Ref<System::String> S(const char* text)
 {
     return System::String::FromUtf8(text);
