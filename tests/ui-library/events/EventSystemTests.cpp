@@ -317,3 +317,22 @@ TEST(InputModuleBase, HoverMovesBetweenSiblingsAndOut)
     DestroyNow(p);
 }
 } // namespace
+
+#include "ui-library/events/RaycastDelegateCache.h"
+
+namespace
+{
+TEST(RaycastDelegateCache, SlotsStayEmptyWithoutThePhysicsModules)
+{
+    // This suite links neither physics module: every query is absent, and the
+    // instance is made once.
+    Ref<RaycastDelegateCache> cache = RaycastDelegateCache::GetInstance();
+    EXPECT_TRUE(cache == RaycastDelegateCache::GetInstance());
+    EXPECT_EQ(cache->raycast2D, nullptr);
+    EXPECT_EQ(cache->rayIntersectionAll2D, nullptr);
+    EXPECT_EQ(cache->rayIntersectionNonAlloc2D, nullptr);
+    EXPECT_EQ(cache->raycast3D, nullptr);
+    EXPECT_EQ(cache->raycast3DAll, nullptr);
+    EXPECT_EQ(cache->raycastNonAlloc3D, nullptr);
+}
+} // namespace
