@@ -89,6 +89,12 @@ public:
     Ref<System::String> ToString() override;
 
 protected:
+    // The press and release steps the touch and mouse handling of the
+    // concrete modules share.
+    void PressSteps(Ref<PointerEventRecord> record, Ref<GameObject> target, bool updateHover);
+    void ReleaseSteps(Ref<PointerEventRecord> record, Ref<GameObject> target);
+    // A touch's press and release, with the hover exit that ends a touch.
+    void TouchPressAndRelease(Ref<PointerEventRecord> record, bool pressed, bool released);
     static bool CursorLocked();
     void RaycastInto(Ref<PointerEventRecord> record);
 };

@@ -9,9 +9,6 @@ namespace OrvexEngine::EventSystems
 {
 namespace
 {
-// Presses on the same object closer together than this count as a streak.
-constexpr float kStreakWindowSeconds = 0.3f;
-
 Ref<ConsumableEventRecord> AsBase(const Ref<PointerEventRecord>& r)
 {
     return Ref<ConsumableEventRecord>(r.get());
@@ -203,76 +200,9 @@ bool StandaloneInputModule::ProcessTouches()
     return input->TouchCount() > 0;
 }
 
-void StandaloneInputModule::PressSteps(Ref<PointerEventRecord> record, Ref<GameObject> target, bool updateHover)
-{
-    record->clickPending = true;
-    record->moveDelta = Vector2{0, 0};
-    record->dragActive = false;
-    record->applyDragThreshold = true;
-    record->pressPoint = record->pointerPosition;
-    record->pointerPressRaycast = record->pointerCurrentRaycast;
-    DropSelectionIfElsewhere(target, record);
-    if (updateHover && !(record->enteredObject == target))
-    {
-        UpdateHover(record, target);
-        record->enteredObject = target;
-    }
-    Ref<GameObject> newPress =
-        EventDispatch::SendUpHierarchy<PressListener>(target, AsBase(record), EventDispatch::pressHandler());
-    if (newPress == nullptr)
-        newPress = EventDispatch::FindListenerObject<ClickListener>(target);
-    const float time = Time::get_unscaledTime();
-    if (newPress == record->previousPressedObject)
-    {
-        if (time - record->lastClickTime < kStreakWindowSeconds)
-            ++record->clickStreak;
-        else
-            record->clickStreak = 1;
-        record->lastClickTime = time;
-    }
-    else
-        record->clickStreak = 1;
-    record->set_pressedObject(newPress);
-    record->pressedHitObject = target;
-    record->lastClickTime = time;
-    record->dragObject = EventDispatch::FindListenerObject<DragListener>(target);
-    if (record->dragObject != nullptr)
-        EventDispatch::SendToObject<DragPrepareListener>(record->dragObject, AsBase(record),
-                                                         EventDispatch::dragPrepareHandler());
-}
-
-void StandaloneInputModule::ReleaseSteps(Ref<PointerEventRecord> record, Ref<GameObject> target)
-{
-    EventDispatch::SendToObject<ReleaseListener>(record->pressedObject, AsBase(record),
-                                                 EventDispatch::releaseHandler());
-    Ref<GameObject> clickTarget = EventDispatch::FindListenerObject<ClickListener>(target);
-    if (record->pressedObject == clickTarget && record->clickPending)
-        EventDispatch::SendToObject<ClickListener>(record->pressedObject, AsBase(record),
-                                                   EventDispatch::clickHandler());
-    else if (record->dragObject != nullptr && record->dragActive)
-        EventDispatch::SendUpHierarchy<DropListener>(target, AsBase(record), EventDispatch::dropHandler());
-    record->clickPending = false;
-    record->set_pressedObject(nullptr);
-    record->pressedHitObject = nullptr;
-    if (record->dragObject != nullptr && record->dragActive)
-        EventDispatch::SendToObject<DragEndListener>(record->dragObject, AsBase(record),
-                                                     EventDispatch::dragEndHandler());
-    record->dragActive = false;
-    record->dragObject = nullptr;
-}
-
 void StandaloneInputModule::HandleTouchPress(Ref<PointerEventRecord> record, bool pressed, bool released)
 {
-    Ref<GameObject> target = record->pointerCurrentRaycast.m_GameObject;
-    if (pressed)
-        PressSteps(record, target, true);
-    if (released)
-    {
-        ReleaseSteps(record, target);
-        EventDispatch::SendUpHierarchy<HoverExitListener>(record->enteredObject, AsBase(record),
-                                                          EventDispatch::hoverExitHandler());
-        record->enteredObject = nullptr;
-    }
+    TouchPressAndRelease(record, pressed, released);
 }
 
 void StandaloneInputModule::HandleMouseButton(Ref<MouseButtonFrameData> data)

@@ -53,7 +53,5 @@ public:
 
 private:
     bool FocusGateCloses();
-    void PressSteps(Ref<PointerEventRecord> record, Ref<GameObject> target, bool updateHover);
-    void ReleaseSteps(Ref<PointerEventRecord> record, Ref<GameObject> target);
 };
 } // namespace OrvexEngine::EventSystems

@@ -10,6 +10,7 @@
 #include "tests/ui-library/UiTestSupport.h"
 #include "ui-library/events/EventSystem.h"
 #include "ui-library/events/StandaloneInputModule.h"
+#include "ui-library/events/TouchInputModule.h"
 #include "zaltro/register.h"
 
 namespace UiTests
@@ -28,9 +29,12 @@ public:
     bool mousePresent;
     bool mouseDown;
     bool mouseUp;
+    bool mouseHeld;
+    bool noTouch;
     Vector2 mousePosition;
     bool MousePresent() override { return mousePresent; }
-    bool TouchSupported() override { return true; }
+    bool TouchSupported() override { return !noTouch; }
+    bool MouseButtonHeld(int32_t button) override { return button == 0 && mouseHeld; }
     int32_t TouchCount() override { return touches.get() ? touches->get_Count() : 0; }
     Touch TouchAt(int32_t index) override { return touches->get_Item(index); }
     float AxisRaw(Ref<System::String>) override { return 0; }
@@ -117,6 +121,8 @@ ZALTRO_CLASS_NAMED(ScriptedInput, "UiTests", "ScriptedInput", "UiLibraryTests.dl
     c.Field("mousePresent", &ScriptedInput::mousePresent);
     c.Field("mouseDown", &ScriptedInput::mouseDown);
     c.Field("mouseUp", &ScriptedInput::mouseUp);
+    c.Field("mouseHeld", &ScriptedInput::mouseHeld);
+    c.Field("noTouch", &ScriptedInput::noTouch);
     c.Field("mousePosition", &ScriptedInput::mousePosition);
 }
 ZALTRO_CLASS_NAMED(ColumnRaycaster, "UiTests", "ColumnRaycaster", "UiLibraryTests.dll", zaltro::TypeAttr::Public)
@@ -332,5 +338,58 @@ TEST(StandaloneInputModule, TwoFingersPressAndClickTheirOwnObjects)
     }
     DestroyNow(left);
     DestroyNow(right);
+}
+} // namespace
+
+namespace
+{
+TEST(TouchInputModule, TheMouseActsAsATouchWhereThereIsNoTouch)
+{
+    Ref<GameObject> button = MakeObject("button");
+    button->AddComponent<PointerProbe>();
+    Ref<GameObject> systemObject = MakeObject("events");
+    {
+        Ref<EventSystem> system = systemObject->AddComponent<EventSystem>();
+        EventSystem::set_Current(system);
+        Ref<ScriptedInput> input = systemObject->AddComponent<ScriptedInput>();
+        input->noTouch = true;
+        input->mousePresent = true;
+        input->mousePosition = Vector2{50, 0};
+        Ref<TouchInputModule> module = systemObject->AddComponent<TouchInputModule>();
+        module->substituteInput = Ref<InputSource>(input.get());
+        Ref<ColumnRaycaster> caster = systemObject->AddComponent<ColumnRaycaster>();
+        caster->columns = zaltro::New<GameObjectList>();
+        caster->columns->Add(button);
+
+        // With touch support and no touch it does not ask to run.
+        input->noTouch = false;
+        EXPECT_FALSE(module->WantsActivation());
+        // Without touch support it runs only when forced, and then the mouse
+        // stands in for a touch.
+        input->noTouch = true;
+        EXPECT_FALSE(module->IsSupported());
+        module->forceModuleActive = true;
+        system->Update(); // activation frame
+        Heard().clear();
+        input->mouseDown = true;
+        input->mouseHeld = true;
+        system->Update(); // the press
+        input->mouseDown = false;
+        input->mouseHeld = false;
+        input->mouseUp = true;
+        system->Update(); // the release
+        EXPECT_EQ(Heard(), (std::vector<std::string>{"enter button", "press button", "release button", "click button",
+                                                     "exit button"}));
+        EXPECT_TRUE(module->LastPointerRecord(PointerInputModuleBase::kMouseLeftId).get() != nullptr);
+
+        // Moving with no button held hovers nothing.
+        Heard().clear();
+        input->mouseUp = false;
+        input->mousePosition = Vector2{60, 0};
+        system->Update();
+        EXPECT_TRUE(Heard().empty());
+    }
+    DestroyNow(systemObject);
+    DestroyNow(button);
 }
 } // namespace
