@@ -146,3 +146,39 @@ TEST(PropertyChangeHelper, OnlyRealChangesAreStored)
     EXPECT_TRUE(stored.get() == keep.get()); // the destroyed reference stays as it was
 }
 } // namespace
+
+#include "ui-library/drawing/VertexHelper.h"
+
+namespace
+{
+TEST(VertexHelper, ChannelsStayInStepAndTheShortFormFillsDefaults)
+{
+    Ref<VertexHelper> vh = zaltro::New<VertexHelper>();
+    EXPECT_EQ(vh->VertexCount(), 0);
+    EXPECT_EQ(vh->IndexCount(), 0);
+    vh->AppendVertex(OrvexEngine::Vector3{1, 2, 3}, OrvexEngine::Color32{10, 20, 30, 40},
+                     OrvexEngine::Vector2{0.5f, 0.25f});
+    vh->AppendVertex(OrvexEngine::Vector3{4, 5, 6}, OrvexEngine::Color32{1, 2, 3, 4}, OrvexEngine::Vector2{1, 1},
+                     OrvexEngine::Vector2{7, 8}, OrvexEngine::Vector3{0, 1, 0}, OrvexEngine::Vector4{0, 0, 1, 1});
+    vh->AppendTriangle(0, 1, 0);
+    EXPECT_EQ(vh->VertexCount(), 2);
+    EXPECT_EQ(vh->IndexCount(), 3);
+    for (int32_t n : {vh->colorStream->get_Count(), vh->uv0Stream->get_Count(), vh->uv1Stream->get_Count(),
+                      vh->uv2Stream->get_Count(), vh->uv3Stream->get_Count(), vh->normalStream->get_Count(),
+                      vh->tangentStream->get_Count()})
+        EXPECT_EQ(n, 2);
+    // The short form: uv1 zero, normal (0, 0, -1), tangent (1, 0, 0, -1).
+    EXPECT_FLOAT_EQ(vh->uv1Stream->get_Item(0).x, 0);
+    EXPECT_FLOAT_EQ(vh->normalStream->get_Item(0).z, -1);
+    EXPECT_FLOAT_EQ(vh->tangentStream->get_Item(0).x, 1);
+    EXPECT_FLOAT_EQ(vh->tangentStream->get_Item(0).w, -1);
+    // Channels 2 and 3 are always zero.
+    EXPECT_FLOAT_EQ(vh->uv2Stream->get_Item(1).x, 0);
+    EXPECT_FLOAT_EQ(vh->uv1Stream->get_Item(1).y, 8);
+
+    vh->Reset();
+    EXPECT_EQ(vh->VertexCount(), 0);
+    vh->Release();
+    EXPECT_THROW(vh->VertexCount(), zaltro::ManagedException);
+}
+} // namespace
