@@ -1,9 +1,8 @@
 // The UI library's suite runs the managed runtime with the engine's classes and
 // the script manager, as the player has them after start-up, plus stand-ins for
 // the engine queries of modules this suite does not link: the clock and the
-// cursor lock (set by the tests), the system family, and the sorting-layer
-// values (the ids times ten, except id 7, so a test can order layers without
-// a tag manager).
+// cursor lock (set by the tests) and the system family. The tag settings get
+// two sorting layers for the hit-ordering tests.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,7 @@
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/Object.h"
+#include "engine/objects/TagManager.h"
 #include "engine/objects/TypeRegistry.h"
 #include "tests/support/LeftoverObjects.h"
 #include "tests/ui-library/UiTestSupport.h"
@@ -29,12 +29,6 @@ int32_t LockStateStandIn()
 int32_t OsFamilyStandIn()
 {
     return 0; // the phone's family: input is never ignored for lack of focus
-}
-
-int32_t LayerValueStandIn(int32_t id)
-{
-    // Id 7 sorts below id 0 so that values and ids disagree.
-    return id == 7 ? -10 : id * 10;
 }
 
 class UiLibraryEnvironment : public testing::Environment
@@ -59,8 +53,10 @@ public:
         zaltro::AddInternalCall("OrvexEngine.Cursor::get_lockState", reinterpret_cast<void*>(&LockStateStandIn));
         zaltro::AddInternalCall("OrvexEngine.SystemInfo::get_operatingSystemFamily",
                                 reinterpret_cast<void*>(&OsFamilyStandIn));
-        zaltro::AddInternalCall("OrvexEngine.SortingLayer::GetLayerValueFromID",
-                                reinterpret_cast<void*>(&LayerValueStandIn));
+        // Two sorting layers after the default one, whose ids and values
+        // disagree in order: id 9 has value 1, id 3 value 2.
+        GetTagManager().AddSortingLayer("Middle", 9);
+        GetTagManager().AddSortingLayer("Top", 3);
     }
     void TearDown() override
     {

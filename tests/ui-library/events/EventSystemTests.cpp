@@ -127,9 +127,9 @@ RaycastResult Hit(Ref<GameObject> go, int32_t layer, int32_t order, int32_t dept
 
 // Hits of one raycaster, given in the order the raycaster appends them; the
 // expected order of their names after sorting was worked out by hand from the
-// keys: layer value (the stand-in gives id 7 the value -10, below id 0), then
-// order in layer, then depth (greater first), then distance (nearer first),
-// then append order.
+// keys: layer value (default 0, layer id 9 has 1, id 3 has 2), then order in
+// layer, then depth (greater first), then distance (nearer first), then
+// append order.
 struct OrderCase
 {
     const char* what;
@@ -140,8 +140,8 @@ struct OrderCase
 TEST(EventSystem, RaycastHitsOfOneRaycasterSortByLayerOrderDepthDistanceAndIndex)
 {
     const std::vector<OrderCase> cases = {
-        {"layer value decides before everything", {{"a", 0, 9, 9, 1}, {"b", 2, 0, 0, 50}}, {"b", "a"}},
-        {"layer values, not ids", {{"a", 7, 0, 0, 1}, {"b", 0, 0, 0, 9}}, {"b", "a"}},
+        {"layer value decides before everything", {{"a", 0, 9, 9, 1}, {"b", 3, 0, 0, 50}}, {"b", "a"}},
+        {"layer values, not ids", {{"a", 9, 0, 0, 1}, {"b", 3, 0, 0, 9}}, {"b", "a"}},
         {"order in layer", {{"a", 1, 1, 5, 1}, {"b", 1, 3, 0, 9}}, {"b", "a"}},
         {"depth", {{"a", 1, 1, 2, 1}, {"b", 1, 1, 4, 9}, {"c", 1, 1, 3, 0}}, {"b", "c", "a"}},
         {"distance", {{"a", 0, 0, 0, 4}, {"b", 0, 0, 0, 2}}, {"b", "a"}},
