@@ -2,6 +2,7 @@
 
 #include "core/objects/GameObject.h"
 #include "ui-library/layout/LayoutSizeQuery.h"
+#include "ui-library/layout/RectGeometry.h"
 #include "zaltro/register.h"
 
 namespace OrvexEngine::UI
@@ -11,6 +12,12 @@ namespace
 void ClearTask(Ref<LayoutRebuildTask> task)
 {
     task->Reset();
+}
+
+// Layout runs over rect transforms only: a plain transform counts as none.
+Ref<Transform> AsRect(const Ref<Transform>& t)
+{
+    return RectGeometry::IsRect(t) ? t : Ref<Transform>();
 }
 
 bool IsLiveEnabledBehaviour(const Ref<Component>& c)
@@ -78,7 +85,7 @@ void LayoutRebuildTask::MarkForRebuild(Ref<Transform> rect)
         return;
     Ref<ComponentList> list = ListPool<Ref<Component>>::Get();
     Ref<Transform> layoutRoot = rect;
-    Ref<Transform> parent = rect->get_parent();
+    Ref<Transform> parent = AsRect(rect->get_parent());
     bool climbing = true;
     while (climbing)
     {
@@ -94,7 +101,7 @@ void LayoutRebuildTask::MarkForRebuild(Ref<Transform> rect)
                 climbing = true;
                 break;
             }
-        parent = parent->get_parent();
+        parent = AsRect(parent->get_parent());
     }
     if (layoutRoot == rect)
     {
@@ -134,7 +141,7 @@ template <class F> void LayoutRebuildTask::SizePass(Ref<Transform> rect, F actio
     {
         const int32_t n = rect->get_childCount();
         for (int32_t i = 0; i < n; ++i)
-            SizePass(rect->GetChild(i), action);
+            SizePass(AsRect(rect->GetChild(i)), action);
         for (int32_t i = 0; i < list->get_Count(); ++i)
             action(zaltro::Cast<ILayoutSizeSource>(list->get_Item(i)).get());
     }
@@ -161,7 +168,7 @@ template <class F> void LayoutRebuildTask::DrivePass(Ref<Transform> rect, F acti
                 action(zaltro::Cast<ILayoutDriver>(list->get_Item(i)).get());
         const int32_t n = rect->get_childCount();
         for (int32_t i = 0; i < n; ++i)
-            DrivePass(rect->GetChild(i), action);
+            DrivePass(AsRect(rect->GetChild(i)), action);
     }
     ListPool<Ref<Component>>::Release(list);
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
+#include "engine/objects/GameObject.h"
 #include "tests/ui-library/UiTestSupport.h"
 #include "ui-library/drawing/UIRebuildQueue.h"
 #include "ui-library/layout/LayoutElement.h"
@@ -110,7 +112,17 @@ ZALTRO_CLASS_NAMED(FitterProbe, "UiTests", "FitterProbe", "UiLibraryTests.dll", 
 
 namespace
 {
-Ref<QueueProbe> Probe(const char* tag, Ref<GameObject> at = nullptr)
+// Layout runs over rect transforms: the trees here are made of them.
+Ref<OrvexEngine::GameObject> MakeRect(const char* name, Ref<OrvexEngine::GameObject> parent = nullptr)
+{
+    ::GameObject* native = CreateGameObject(name, "RectTransform", nullptr);
+    Ref<OrvexEngine::GameObject> go(static_cast<OrvexEngine::GameObject*>(GetOrCreateScriptingWrapper(native)));
+    if (parent != nullptr)
+        go->get_transform()->SetParent(parent->get_transform(), false);
+    return go;
+}
+
+Ref<QueueProbe> Probe(const char* tag, Ref<OrvexEngine::GameObject> at = nullptr)
 {
     Ref<QueueProbe> p = zaltro::New<QueueProbe>();
     p->tag = S(tag);
@@ -132,9 +144,9 @@ int32_t LayoutQueued()
 TEST(UIRebuildQueue, LayoutRunsParentsFirstOncePerStageThenGraphics)
 {
     Heard().clear();
-    Ref<GameObject> root = MakeObject("root");
-    Ref<GameObject> child = MakeObject("child", root);
-    Ref<GameObject> grandchild = MakeObject("grandchild", child);
+    Ref<OrvexEngine::GameObject> root = MakeObject("root");
+    Ref<OrvexEngine::GameObject> child = MakeObject("child", root);
+    Ref<OrvexEngine::GameObject> grandchild = MakeObject("grandchild", child);
     Ref<QueueProbe> deep = Probe("deep", grandchild), top = Probe("top", root), draw = Probe("draw");
     UIRebuildQueue::RegisterForLayoutRebuild(AsElement(deep));
     EXPECT_FALSE(UIRebuildQueue::TryRegisterForLayoutRebuild(AsElement(deep)));
@@ -179,15 +191,15 @@ TEST(UIRebuildQueue, JoiningRefusalsAndFailuresDuringAPass)
 // outer (group) > middle (group) > inner (group) > leaf (layout element)
 struct Tree
 {
-    Ref<GameObject> outer, middle, inner, leaf;
+    Ref<OrvexEngine::GameObject> outer, middle, inner, leaf;
     Ref<GroupProbe> middleGroup;
     Ref<LayoutElement> element;
     Tree()
     {
-        outer = MakeObject("outer");
-        middle = MakeObject("middle", outer);
-        inner = MakeObject("inner", middle);
-        leaf = MakeObject("leaf", inner);
+        outer = MakeRect("outer");
+        middle = MakeRect("middle", outer);
+        inner = MakeRect("inner", middle);
+        leaf = MakeRect("leaf", inner);
         outer->AddComponent<GroupProbe>();
         middleGroup = middle->AddComponent<GroupProbe>();
         inner->AddComponent<GroupProbe>();
@@ -238,7 +250,7 @@ TEST(LayoutRebuildTask, ADisabledGroupBreaksTheClimbButNotTheSizeDescent)
 TEST(LayoutRebuildTask, NothingIsQueuedWithoutAGroupAboveOrADriverOfItsOwn)
 {
     Heard().clear();
-    Ref<GameObject> lone = MakeObject("lone");
+    Ref<OrvexEngine::GameObject> lone = MakeRect("lone");
     Ref<LayoutElement> e = lone->AddComponent<LayoutElement>();
     UIRebuildQueue::PerformUpdate();
     e->SetHeightMin(5);
@@ -258,8 +270,8 @@ TEST(LayoutRebuildTask, NothingIsQueuedWithoutAGroupAboveOrADriverOfItsOwn)
 
 TEST(LayoutSizeQuery, ElementsAndOtherSourcesCombine)
 {
-    Ref<GameObject> go = MakeObject("sized");
-    Ref<Transform> t = go->get_transform();
+    Ref<OrvexEngine::GameObject> go = MakeObject("sized");
+    Ref<OrvexEngine::Transform> t = go->get_transform();
     EXPECT_FLOAT_EQ(LayoutSizeQuery::PreferredWidth(t), 0); // no source at all
     Ref<GroupProbe> group = go->AddComponent<GroupProbe>();
     group->reported = 70;
