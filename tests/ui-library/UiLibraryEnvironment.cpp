@@ -1,7 +1,7 @@
 // The UI library's suite runs the managed runtime with the engine's classes and
 // the script manager, as the player has them after start-up, plus stand-ins for
 // the engine queries of modules this suite does not link: the clock and the
-// cursor lock (set by the tests) and the system family. The tag settings get
+// cursor lock (set by the tests), the play state and the system family. The tag settings get
 // two sorting layers for the hit-ordering tests.
 
 #include <gtest/gtest.h>
@@ -25,6 +25,14 @@ float UnscaledTimeStandIn()
 int32_t LockStateStandIn()
 {
     return UiTests::Clock().cursorLock;
+}
+bool PlayingStandIn()
+{
+    return true; // the suite runs as the player does
+}
+bool EditorStandIn()
+{
+    return false;
 }
 int32_t OsFamilyStandIn()
 {
@@ -51,6 +59,8 @@ public:
         manager->AwakeAfterLoad(kAwakeLoadedFromFile);
         zaltro::AddInternalCall("OrvexEngine.Time::get_unscaledTime", reinterpret_cast<void*>(&UnscaledTimeStandIn));
         zaltro::AddInternalCall("OrvexEngine.Cursor::get_lockState", reinterpret_cast<void*>(&LockStateStandIn));
+        zaltro::AddInternalCall("OrvexEngine.Application::get_isPlaying", reinterpret_cast<void*>(&PlayingStandIn));
+        zaltro::AddInternalCall("OrvexEngine.Application::get_isEditor", reinterpret_cast<void*>(&EditorStandIn));
         zaltro::AddInternalCall("OrvexEngine.SystemInfo::get_operatingSystemFamily",
                                 reinterpret_cast<void*>(&OsFamilyStandIn));
         // Two sorting layers after the default one, whose ids and values

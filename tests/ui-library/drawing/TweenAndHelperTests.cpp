@@ -182,3 +182,21 @@ TEST(VertexHelper, ChannelsStayInStepAndTheShortFormFillsDefaults)
     EXPECT_THROW(vh->VertexCount(), zaltro::ManagedException);
 }
 } // namespace
+
+#include "ui-library/drawing/UIObjectUtility.h"
+
+namespace
+{
+TEST(UIObjectUtility, WhilePlayingAGameObjectLeavesItsParentAtOnce)
+{
+    Ref<OrvexEngine::GameObject> parent = MakeObject("list");
+    Ref<OrvexEngine::GameObject> item = MakeObject("item", parent);
+    UIObjectUtility::Destroy(Ref<OrvexEngine::Object>(item.get()));
+    // Detached now; the destroy itself is deferred to the end of the frame.
+    EXPECT_EQ(parent->get_transform()->get_childCount(), 0);
+    EXPECT_TRUE(item->get_transform()->get_parent() == nullptr);
+    UIObjectUtility::Destroy(nullptr); // nothing to do
+    DestroyNow(item);
+    DestroyNow(parent);
+}
+} // namespace
