@@ -104,3 +104,34 @@ TEST_F(UiPhysics2DRaycaster, ABoundedBufferIsReusedUntilItsSizeChanges)
     EXPECT_NE(raycaster->hitBuffer2D.get(), buffer);
 }
 } // namespace
+
+namespace
+{
+TEST_F(UiPhysics2DRaycaster, HitsOfTheDeeperCameraComeFirstWhateverTheirDistance)
+{
+    // The same box seen by the fixture's camera (depth 0, 10 units away) and
+    // by a second one of depth 1 that stands 50 units away.
+    MakeObject("A", {0, 0, 0}, false, true);
+    GameObject* farEye = MakeObject("far eye", {0, 0, -50}, false, false);
+    auto* farCamera = static_cast<Camera*>(AddComponent(*farEye, &Camera::s_TypeRecord, nullptr, nullptr));
+    farCamera->SetOrthographic(true);
+    farCamera->SetOrthographicSize(5.0f);
+    farCamera->SetFar(100.0f);
+    farCamera->SetDepth(1.0f);
+    Ref<Physics2DRaycaster> nearCaster = MakeRaycaster();
+    Ref<Physics2DRaycaster> farCaster = zaltro::New<Physics2DRaycaster>();
+    farCaster->cameraCache = Wrap<OrvexEngine::Camera>(farCamera);
+
+    const std::vector<RaycastResult> nearHits = Cast(nearCaster, 512, 384);
+    const std::vector<RaycastResult> farHits = Cast(farCaster, 512, 384);
+    ASSERT_EQ(nearHits.size(), 1u);
+    ASSERT_EQ(farHits.size(), 1u);
+    EXPECT_FLOAT_EQ(nearHits[0].hitDistance, 10);
+    EXPECT_FLOAT_EQ(farHits[0].hitDistance, 50);
+    EXPECT_LT(EventSystem::CompareRaycastResults(farHits[0], nearHits[0]), 0);
+    EXPECT_GT(EventSystem::CompareRaycastResults(nearHits[0], farHits[0]), 0);
+    // With equal depths the nearer hit wins.
+    farCamera->SetDepth(0.0f);
+    EXPECT_LT(EventSystem::CompareRaycastResults(nearHits[0], farHits[0]), 0);
+}
+} // namespace
