@@ -3,6 +3,7 @@
 #include "engine/player/input/InputEvent.h"
 #include "engine/player/input/InputManager.h"
 #include "engine/player/screen/ScreenManager.h"
+#include "engine/text-and-canvas/gui/GUIBindings.h"
 #include "engine/text-and-canvas/gui/GUIManager.h"
 
 namespace
@@ -51,4 +52,5 @@ void RegisterIMGUIModuleWithPlayer()
     host.clearInputResetWatch = &ClearInputResetWatch;
     host.isCursorLocked = &IsCursorLocked;
     RegisterIMGUIModule();
+    RegisterIMGUIInternalCalls();
 }
