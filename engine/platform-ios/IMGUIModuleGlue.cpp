@@ -3,8 +3,11 @@
 #include "engine/player/input/InputEvent.h"
 #include "engine/player/input/InputManager.h"
 #include "engine/player/screen/ScreenManager.h"
+#include "engine/player/settings/BuiltinResourceTable.h"
+#include "engine/text-and-canvas/Font.h"
 #include "engine/text-and-canvas/gui/GUIBindings.h"
 #include "engine/text-and-canvas/gui/GUIManager.h"
+#include "engine/text-and-canvas/gui/GUIStylePainter.h"
 
 namespace
 {
@@ -39,6 +42,13 @@ bool IsCursorLocked()
     ScreenManager* screen = GetScreenManagerPtr();
     return screen && screen->GetLockCursor() != 0;
 }
+// The GUI's default font is a built-in resource of the player.
+TextRendering::Font* FindDefaultFont()
+{
+    BuiltinResourceTable* table = GetBuiltinResourceTable();
+    Object* font = table ? table->Find(&TextRendering::Font::s_TypeRecord, "Arial.ttf") : nullptr;
+    return dynamic_object_cast<TextRendering::Font>(font);
+}
 } // namespace
 
 void RegisterIMGUIModuleWithPlayer()
@@ -53,4 +63,5 @@ void RegisterIMGUIModuleWithPlayer()
     host.isCursorLocked = &IsCursorLocked;
     RegisterIMGUIModule();
     RegisterIMGUIInternalCalls();
+    GUIStylePainterAccess::SetDefaultFontFinder(&FindDefaultFont);
 }

@@ -367,13 +367,13 @@ int32_t Utility_GetGUIDepth()
 
 // --- the built-in skin's styles --------------------------------------------------------------
 
-// A framed panel: a one-texel light rim around an opaque slate fill.
+// A framed panel: a one-texel light rim around an opaque charcoal fill.
 void FillBoxTexel(Texture2D*, uint8_t* p, int32_t x, int32_t y, int32_t w, int32_t h)
 {
     const bool rim = x == 0 || y == 0 || x == w - 1 || y == h - 1;
-    p[0] = rim ? 200 : 51;
-    p[1] = rim ? 200 : 77;
-    p[2] = rim ? 200 : 153;
+    p[0] = rim ? 200 : 34;
+    p[1] = rim ? 200 : 34;
+    p[2] = rim ? 200 : 34;
     p[3] = 255;
 }
 

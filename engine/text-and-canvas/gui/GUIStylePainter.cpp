@@ -110,6 +110,16 @@ bool ApplyFirstPass(Material* material)
     ShaderPassContext* context = GetGlobalShaderPassContextPtr();
     if (material == nullptr || context == nullptr)
         return false;
+    // GUI vertices are in GUI coordinates already; the projection the clip
+    // stack loaded maps them onto the target.
+    GfxDevice& device = GetGfxDevice();
+    Matrix4x4f identity;
+    identity.MakeIdentity();
+    device.SetWorldMatrix(identity);
+    // The clip-texture matrix lives in the device's built-in block; the GUI
+    // shaders read it through the material.
+    static const FastPropertyName kClipMatrix("_GUIClipTextureMatrix");
+    material->SetMatrix(kClipMatrix, device.GetBuiltinMatrixParam(GUIClip::kClipTextureMatrixIndex).m_Data);
     material->SetPassOfSubShader(0, *context, 0);
     return true;
 }
