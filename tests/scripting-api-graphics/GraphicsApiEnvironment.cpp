@@ -65,8 +65,9 @@ public:
         ASSERT_TRUE(InitializeScriptingRuntime(CoreString("Managed"), CoreString("Managed"), 1, argv));
         NovaManager* manager = CreateObjectFromCode<NovaManager>();
         manager->SetAssemblies({CoreString("OrvexEngine.dll"), CoreString("OrvexEngine.CoreModule.dll"),
-                                CoreString("GraphicsApiTests.dll"), CoreString("Assembly-Tests.dll")},
-                               dynamic_array<int32_t>(4, 0, kMemDynamicArray));
+                                CoreString("GraphicsApiTests.dll"), CoreString("Assembly-Tests.dll"),
+                                CoreString("OrvexEngine.IMGUIModule.dll")},
+                               dynamic_array<int32_t>(5, 0, kMemDynamicArray));
         manager->AwakeAfterLoad(kAwakeLoadedFromFile);
     }
     void TearDown() override
