@@ -12,6 +12,7 @@
 #include "engine/text-and-canvas/gui/GUIManager.h"
 #include "graphics/SendMouseEvents.h"
 #include "imgui/GUI.h"
+#include "imgui/TextEditor.h"
 #include "tests/physics2d/module/Physics2DTestSupport.h"
 #include "tests/scripting-api-graphics/GraphicsApiSupport.h"
 #include "zaltro/metadata.h"
@@ -190,4 +191,55 @@ TEST_F(GUIApi, CopyBufferKeepsItsText)
 {
     OrvexEngine::GUIUtility::set_systemCopyBuffer(System::String::FromUtf8("carried"));
     EXPECT_EQ(OrvexEngine::GUIUtility::get_systemCopyBuffer()->ToUtf8(), "carried");
+}
+
+TEST_F(GUIApi, TextEditorCopiesItsSelection)
+{
+    using OrvexEngine::GUIUtility;
+    auto copied = [] { return GUIUtility::get_systemCopyBuffer()->ToUtf8(); };
+    auto editor = [](const char* text)
+    {
+        Ref<OrvexEngine::TextEditor> e = zaltro::New<OrvexEngine::TextEditor>();
+        e->set_text(System::String::FromUtf8(text));
+        return e;
+    };
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        bool password;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"everything", "abc", false, "abc"},
+        {"an empty text copies nothing", "", false, "untouched"},
+        {"a password field copies nothing", "secret", true, "untouched"},
+    };
+    for (const Case& c : cases)
+    {
+        GUIUtility::set_systemCopyBuffer(System::String::FromUtf8("untouched"));
+        Ref<OrvexEngine::TextEditor> e = editor(c.text);
+        e->isPasswordField = c.password;
+        e->SelectAll();
+        e->Copy();
+        EXPECT_EQ(copied(), c.expected) << c.name;
+    }
+
+    // A part of the text, the selection running backwards.
+    Ref<OrvexEngine::TextEditor> e = editor("hello world");
+    e->set_cursorIndex(11);
+    e->set_selectIndex(6);
+    e->Copy();
+    EXPECT_EQ(copied(), "world");
+
+    // A shorter text pulls both indices back; a negative cursor becomes 0.
+    e->set_text(System::String::FromUtf8("hi"));
+    EXPECT_EQ(e->get_cursorIndex(), 2);
+    EXPECT_EQ(e->get_selectIndex(), 2);
+    Ref<OrvexEngine::TextEditor> fresh = editor("abc");
+    fresh->set_cursorIndex(-5);
+    EXPECT_EQ(fresh->get_cursorIndex(), 0);
+    EXPECT_FALSE(fresh->get_revealCursor()); // unchanged: no reveal
+    fresh->set_cursorIndex(2);
+    EXPECT_TRUE(fresh->get_revealCursor());
 }
