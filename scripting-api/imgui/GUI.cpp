@@ -1,5 +1,7 @@
 #include "imgui/GUI.h"
 
+#include <string>
+
 #include "zaltro/icall.h"
 #include "zaltro/metadata.h"
 
@@ -76,6 +78,56 @@ bool Event::get_isMouse()
     const int32_t t = get_type();
     return t == 0 || t == 1 || t == 2 || t == 3 || t == 16 || t == 20 || t == 21;
 }
+bool Event::Equals(System::Object* other)
+{
+    if (other == nullptr)
+        return false;
+    if (other == this)
+        return true;
+    Event* e = dynamic_cast<Event*>(other);
+    if (e == nullptr || e->klass != klass)
+        return false;
+    if (get_type() != e->get_type() || (get_modifiers() & ~0x20) != (e->get_modifiers() & ~0x20))
+        return false;
+    if (get_isKey())
+        return get_keyCode() == e->get_keyCode();
+    if (get_isMouse())
+        return get_mousePosition() == e->get_mousePosition();
+    return false;
+}
+
+int32_t Event::GetHashCode()
+{
+    int32_t hash = 1;
+    if (get_isKey())
+        hash = int32_t(uint16_t(get_keyCode()));
+    else if (get_isMouse())
+        hash = get_mousePosition().GetHashCode();
+    return (hash * 37) | get_modifiers();
+}
+
+Ref<System::String> Event::ToString()
+{
+    const int32_t t = get_type();
+    std::string text = "Event:" + std::to_string(t);
+    if (get_isKey())
+    {
+        text += " modifiers:" + std::to_string(get_modifiers());
+        if (get_character() != 0)
+            text += " character:" + std::to_string(int(get_character()));
+        text += " keyCode:" + std::to_string(get_keyCode());
+    }
+    else if (get_isMouse())
+    {
+        const Vector2 p = get_mousePosition();
+        text += " position:(" + std::to_string(p.x) + ", " + std::to_string(p.y) +
+                ") modifiers:" + std::to_string(get_modifiers());
+    }
+    else if (t == 13 || t == 14)
+        text += " command:" + get_commandName()->ToUtf8();
+    return System::String::FromUtf8(text);
+}
+
 bool Event::PopEvent(Ref<Event> outEvent)
 {
     return ZALTRO_ICALL(EVENT_CALL("PopEvent(OrvexEngine.Event)"), bool (*)(Event*))(outEvent.get());

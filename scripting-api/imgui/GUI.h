@@ -44,6 +44,9 @@ public:
     void set_displayIndex(int32_t index);
     bool get_isKey();
     bool get_isMouse();
+    bool Equals(System::Object* other) override;
+    int32_t GetHashCode() override;
+    Ref<System::String> ToString() override;
 
     static Ref<Event> get_current() { return S().current; }
     static bool PopEvent(Ref<Event> outEvent);

@@ -243,3 +243,51 @@ TEST_F(GUIApi, TextEditorCopiesItsSelection)
     fresh->set_cursorIndex(2);
     EXPECT_TRUE(fresh->get_revealCursor());
 }
+
+TEST_F(GUIApi, EventEqualityByTypeModifiersAndKeyOrPosition)
+{
+    auto make = [](int32_t type, int32_t modifiers, uint16_t keyCode, float x)
+    {
+        Ref<OrvexEngine::Event> e = zaltro::New<OrvexEngine::Event>(0);
+        InputEvent* r = GetHandleNativePtr<InputEvent>(reinterpret_cast<ScriptingObjectPtr>(e.get()));
+        r->type = type;
+        r->modifiers = modifiers;
+        r->keyCode = keyCode;
+        r->mousePosition = Vector2f(x, 5.0f);
+        return e;
+    };
+    // Mouse and key events are compared inside the clip: put the mouse there.
+    GetGUIState(0).clipState.mouseInClip = -1;
+    struct Case
+    {
+        const char* name;
+        int32_t typeA, modsA, keyA;
+        float xA;
+        int32_t typeB, modsB, keyB;
+        float xB;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"same key, modifiers differing in bit 0x20 only", 4, 0x20, 65, 0, 4, 0, 65, 9, true},
+        {"different key codes", 4, 0, 65, 0, 4, 0, 66, 0, false},
+        {"different modifiers", 4, 1, 65, 0, 4, 0, 65, 0, false},
+        {"mouse at the same place", 0, 0, 0, 3, 0, 0, 1, 3, true},
+        {"mouse elsewhere", 0, 0, 0, 3, 0, 0, 0, 4, false},
+        {"two layout events", 8, 0, 0, 0, 8, 0, 0, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<OrvexEngine::Event> a = make(c.typeA, c.modsA, uint16_t(c.keyA), c.xA);
+        Ref<OrvexEngine::Event> b = make(c.typeB, c.modsB, uint16_t(c.keyB), c.xB);
+        EXPECT_EQ(a->Equals(b.get()), c.equal) << c.name;
+        EXPECT_TRUE(a->Equals(a.get())) << c.name;
+        if (c.equal && c.typeA == 4 && c.modsA == c.modsB)
+        {
+            EXPECT_EQ(a->GetHashCode(), b->GetHashCode()) << c.name;
+        }
+    }
+    EXPECT_FALSE(make(4, 0, 65, 0)->Equals(nullptr));
+    // (65 * 37) | 1
+    EXPECT_EQ(make(4, 1, 65, 0)->GetHashCode(), (65 * 37) | 1);
+    GetGUIState(0).clipState.mouseInClip = 0;
+}
