@@ -10,11 +10,23 @@
 #include "engine/core/math/Vector2f.h"
 #include "engine/core/strings/CoreString.h"
 #include "engine/objects/InstanceIDMap.h"
+#include "engine/objects/persistence/PPtr.h"
+#include "engine/text-and-canvas/Font.h"
 #include "engine/text-and-canvas/gui/GUIState.h"
+#include "engine/textures/Texture2D.h"
 
 struct RectOffset
 {
     int32_t left = 0, right = 0, top = 0, bottom = 0;
+
+    static const char* GetTypeString() { return "RectOffset"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(left, "m_Left");
+        transfer.Transfer(right, "m_Right");
+        transfer.Transfer(top, "m_Top");
+        transfer.Transfer(bottom, "m_Bottom");
+    }
 
     Rectf Add(const Rectf& r) const
     {
@@ -32,6 +44,15 @@ struct GUIStyleState
 {
     InstanceID background = 0; // a Texture2D
     ColorRGBAf textColor{0.0f, 0.0f, 0.0f, 1.0f};
+
+    static const char* GetTypeString() { return "GUIStyleState"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        PPtr<Texture2D> texture(background);
+        transfer.Transfer(texture, "m_Background");
+        background = texture.GetInstanceID();
+        transfer.Transfer(textColor, "m_TextColor");
+    }
 };
 
 enum GUIStyleStateIndex : int32_t
@@ -82,6 +103,39 @@ struct GUIStyle
     bool stretchWidth = true, stretchHeight = false;
 
     RectOffset* GetRectOffset(int32_t index);
+
+    // The stored form of a style field; the clip offset is not stored.
+    static const char* GetTypeString() { return "GUIStyle"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kStateNames[kStyleStateCount] = {
+            "m_Normal", "m_Hover", "m_Active", "m_Focused", "m_OnNormal", "m_OnHover", "m_OnActive", "m_OnFocused"};
+        transfer.Transfer(name, "m_Name");
+        for (int32_t i = 0; i < kStyleStateCount; ++i)
+            transfer.Transfer(states[i], kStateNames[i]);
+        transfer.Transfer(border, "m_Border");
+        transfer.Transfer(margin, "m_Margin");
+        transfer.Transfer(padding, "m_Padding");
+        transfer.Transfer(overflow, "m_Overflow");
+        PPtr<TextRendering::Font> fontPtr(font);
+        transfer.Transfer(fontPtr, "m_Font");
+        font = fontPtr.GetInstanceID();
+        transfer.Transfer(fontSize, "m_FontSize");
+        transfer.Transfer(fontStyle, "m_FontStyle");
+        transfer.Transfer(alignment, "m_Alignment");
+        transfer.Transfer(wordWrap, "m_WordWrap");
+        transfer.Transfer(richText, "m_RichText");
+        transfer.Align();
+        transfer.Transfer(textClipping, "m_TextClipping");
+        transfer.Transfer(imagePosition, "m_ImagePosition");
+        transfer.Transfer(contentOffset, "m_ContentOffset", kContentOffsetMeta);
+        transfer.Transfer(fixedWidth, "m_FixedWidth");
+        transfer.Transfer(fixedHeight, "m_FixedHeight");
+        transfer.Transfer(stretchWidth, "m_StretchWidth");
+        transfer.Transfer(stretchHeight, "m_StretchHeight");
+        transfer.Align();
+    }
+    static constexpr uint32_t kContentOffsetMeta = 0x200000;
 };
 
 // Where content goes inside a content rectangle.
