@@ -112,9 +112,9 @@ TEST(SpriteCapture, OverlappingSpritesDrawInSortingLayerThenOrder)
     // (white tinted cyan) and the plain one's bottom-left (red).
     const Case cases[] = {
         // The front layer beats a higher order on the default layer.
-        {"front layer over default layer", 1.6, 0.1, kCyan},
-        {"default-layer sprite where uncovered", 2.1, 0.6, kWhite},
-        {"front-layer sprite's own corner", 1.25, -0.25, {0, 0, 0}},
+        {"front layer over default layer", 2.6, 0.1, kCyan},
+        {"default-layer sprite where uncovered", 3.1, 0.6, kWhite},
+        {"front-layer sprite's own corner", 2.25, -0.25, {0, 0, 0}},
         // On one layer, order 2 over order 1.
         {"order 2 over order 1", 4.6, 0.1, kCyan},
         {"order 1 sprite where uncovered", 5.1, 0.6, kWhite},
@@ -168,4 +168,37 @@ TEST(SpriteCapture, BatchedAndUnbatchedDrawsGiveTheSamePicture)
     // And the picture holds the sprites, not two empty frames.
     const Case cases[] = {{"a sprite in the unbatched run", -6.25, -0.25, kRed}};
     ExpectCases(b, cases, std::size(cases));
+}
+
+TEST(SpriteTouch, ATouchFindsTheSpritesColliderThroughTheCameraRayTheSameOnEveryRun)
+{
+    // Screen points (top-left origin, half the capture's pixels): (108, 187)
+    // is world (-6, 0), the plain sprite's centre, which carries a 1 x 1 box
+    // collider; (108, 281) is world (-6, -2.5), empty; (446, 300) is world
+    // (3, -3), on the floor's collider. The probe prints the touch in pixels.
+    const std::string work = MakeTempDir("sprite-touch");
+    ASSERT_TRUE(WriteFile(work + "/touches.txt", "5 touch down 0 108 187\n6 touch up 0 108 187\n"
+                                                 "7 touch down 0 108 281\n8 touch up 0 108 281\n"
+                                                 "9 touch down 0 446 300\n10 touch up 0 446 300\n"));
+    std::vector<std::string> traces;
+    for (int run = 0; run < 2; ++run)
+    {
+        PlayerRun result =
+            RunPlayer({"--bundle=" + std::string(ORVEX_SAMPLE_BUNDLE_DIR), "--home=" + MakeTempDir("sprite-touch-home"),
+                       "--headless", "--frames=12", "--script=" + work + "/touches.txt"});
+        ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+        std::string probe;
+        size_t at = 0;
+        while ((at = result.out.find("touch probe:", at)) != std::string::npos)
+        {
+            const size_t end = result.out.find('\n', at);
+            probe += result.out.substr(at, end - at) + "\n";
+            at = end;
+        }
+        traces.push_back(probe);
+    }
+    EXPECT_EQ(traces[0], "touch probe: 216,376 hit Sprite Plain\n"
+                         "touch probe: 216,188 hit nothing\n"
+                         "touch probe: 892,150 hit Floor\n");
+    EXPECT_EQ(traces[0], traces[1]);
 }
