@@ -411,9 +411,9 @@ AABB SpriteRenderer::GetLocalBounds(int32_t drawMode) const
     return AABB((lo + hi) * 0.5f, (hi - lo) * 0.5f);
 }
 
-SpriteTilingDescription SpriteRenderer::GetTilingDescription() const
+SpriteTilingProperty SpriteRenderer::GetTilingProperty() const
 {
-    SpriteTilingDescription d;
+    SpriteTilingProperty d;
     if (m_CachedSprite)
     {
         const float k = 1.0f / m_CachedSprite->GetPixelsToUnits();
@@ -438,8 +438,8 @@ void SpriteRenderer::SendTilingMessage()
         s_Message = FindMessage("OnSpriteTilingPropertyChange");
     if (!s_Message || s_Message->messageID < 0 || !GetGameObjectPtr())
         return;
-    SpriteTilingDescription description = GetTilingDescription();
-    MessageData data(s_Message->parameterType, &description);
+    const SpriteTilingProperty property = GetTilingProperty();
+    MessageData data(s_Message->parameterType, &property);
     SendNativeMessage(*s_Message, data);
 }
 
@@ -518,6 +518,15 @@ int32_t SpriteRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNode
     SetSpriteNodeCallbacks(node);
     node.nodeFlags = 1;
     return index;
+}
+
+bool SpriteTilingProperty::operator==(const SpriteTilingProperty& o) const
+{
+    return border.x == o.border.x && border.y == o.border.y && border.z == o.border.z && border.w == o.border.w &&
+           pivot.x == o.pivot.x && pivot.y == o.pivot.y && oldSize.x == o.oldSize.x && oldSize.y == o.oldSize.y &&
+           newSize.x == o.newSize.x && newSize.y == o.newSize.y && drawMode == o.drawMode &&
+           adaptiveTiling == o.adaptiveTiling &&
+           std::fabs(adaptiveTilingThreshold - o.adaptiveTilingThreshold) <= 1e-6f;
 }
 
 // ---------------------------------------------------------------- colours and stencil states

@@ -13,23 +13,11 @@
 #include "engine/meshes/renderers/Renderer.h"
 #include "engine/objects/ClassIDs.h"
 #include "engine/sprites/Sprite.h"
+#include "engine/sprites/SpriteTilingProperty.h"
 
 class GfxDevice;
 struct DeviceStencilState;
 struct RenderNodePrepareContext;
-
-// What a sliced or tiled sprite renderer tells the other components of its
-// game object (colliders that follow its size) after every update.
-struct SpriteTilingDescription
-{
-    Vector4f border;  // the sprite's border in units
-    Vector2f pivot;   // the sprite's pivot
-    Vector2f oldSize; // the sprite's rectangle in units
-    Vector2f newSize; // the renderer's size
-    int32_t drawMode = 0;
-    bool adaptiveTiling = false;
-    float adaptiveTilingThreshold = 0.0f;
-};
 
 class SpriteRenderer final : public Renderer, public SpriteUser
 {
@@ -86,7 +74,7 @@ public:
     AABB GetLocalBounds(int32_t drawMode) const;
     void UpdateMaterialProperties();
     void UpdateRenderData(bool drawModeChanged);
-    SpriteTilingDescription GetTilingDescription() const;
+    SpriteTilingProperty GetTilingProperty() const;
     bool HasPendingGeneration() const { return !m_GenerationJob.IsEmpty(); }
 
     static void InitializeClass();

@@ -172,20 +172,25 @@ TEST(SpriteCapture, BatchedAndUnbatchedDrawsGiveTheSamePicture)
 
 TEST(SpriteTouch, ATouchFindsTheSpritesColliderThroughTheCameraRayTheSameOnEveryRun)
 {
-    // Screen points (top-left origin, half the capture's pixels): (108, 187)
-    // is world (-6, 0), the plain sprite's centre, which carries a 1 x 1 box
-    // collider; (108, 281) is world (-6, -2.5), empty; (446, 300) is world
-    // (3, -3), on the floor's collider. The probe prints the touch in pixels.
+    // Screen points (top-left origin, half the capture's pixels; 37.5 to the
+    // unit): (108, 187) is world (-6, 0), the plain sprite's centre, which
+    // carries a 1 x 1 box collider; (116, 131) is world (-5.8, 1.5), inside
+    // the narrow frame drawn sliced at 2 x 1 but outside the 1 x 1 box its
+    // collider was laid out with, so it is found only when the collider
+    // follows the sliced size; (108, 281) is world (-6, -2.5), empty;
+    // (446, 300) is world (3, -3), on the floor's collider. The probe prints
+    // the touch in pixels from the bottom-left.
     const std::string work = MakeTempDir("sprite-touch");
     ASSERT_TRUE(WriteFile(work + "/touches.txt", "5 touch down 0 108 187\n6 touch up 0 108 187\n"
-                                                 "7 touch down 0 108 281\n8 touch up 0 108 281\n"
-                                                 "9 touch down 0 446 300\n10 touch up 0 446 300\n"));
+                                                 "7 touch down 0 116 131\n8 touch up 0 116 131\n"
+                                                 "9 touch down 0 108 281\n10 touch up 0 108 281\n"
+                                                 "11 touch down 0 446 300\n12 touch up 0 446 300\n"));
     std::vector<std::string> traces;
     for (int run = 0; run < 2; ++run)
     {
         PlayerRun result =
             RunPlayer({"--bundle=" + std::string(ORVEX_SAMPLE_BUNDLE_DIR), "--home=" + MakeTempDir("sprite-touch-home"),
-                       "--headless", "--frames=12", "--script=" + work + "/touches.txt"});
+                       "--headless", "--frames=14", "--script=" + work + "/touches.txt"});
         ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
         std::string probe;
         size_t at = 0;
@@ -198,6 +203,7 @@ TEST(SpriteTouch, ATouchFindsTheSpritesColliderThroughTheCameraRayTheSameOnEvery
         traces.push_back(probe);
     }
     EXPECT_EQ(traces[0], "touch probe: 216,376 hit Sprite Plain\n"
+                         "touch probe: 232,488 hit Frame Narrow\n"
                          "touch probe: 216,188 hit nothing\n"
                          "touch probe: 892,150 hit Floor\n");
     EXPECT_EQ(traces[0], traces[1]);

@@ -109,7 +109,7 @@ TEST(SpriteRenderer, PropertiesAndTilingDescriptionComeFromTheSprite)
     renderer->SetSprite(sprite->GetInstanceID());
     renderer->SetSize(Vector2f(2, 1));
     renderer->SetDrawMode(kSpriteDrawModeSliced);
-    const SpriteTilingDescription d = renderer->GetTilingDescription();
+    const SpriteTilingProperty d = renderer->GetTilingProperty();
     // Border 10 texels at 100 per unit; the rectangle 100 x 50 texels.
     EXPECT_FLOAT_EQ(d.border.x, 0.1f);
     EXPECT_FLOAT_EQ(d.border.w, 0.1f);
