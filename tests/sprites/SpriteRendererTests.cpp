@@ -4,9 +4,13 @@
 // rules that split runs).
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "engine/core/log/LogReport.h"
 #include "engine/meshes/MeshVertexFormat.h"
+#include "engine/meshes/renderers/RenderNodePrepare.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/sprites/NineSlice.h"
 #include "engine/sprites/SpriteRenderNode.h"
@@ -397,4 +401,103 @@ TEST(SpriteRendererDraw, ARendererWithTwoMaterialsAddsNoNode)
     auto empty = MakeLive<SpriteRenderer>();
     EXPECT_EQ(empty->AddAsRenderNode(queue, request), -1) << "no sprite, no node";
     queue.nodes.clear();
+}
+
+// ---------------------------------------------------------------- node preparation
+
+namespace
+{
+int s_IncompleteWarnings = 0;
+void CountIncompleteWarnings(void*, const LogEntry& entry, LogType, bool)
+{
+    if (std::strstr(entry.message, "Incomplete mesh data in Sprite") != nullptr)
+        ++s_IncompleteWarnings;
+}
+
+struct Preparation
+{
+    RenderNodeQueue queue{kMemTempJobAlloc};
+    std::vector<SceneNode> sceneNodes;
+    std::vector<int32_t> visible;
+    RenderNodePrepareContext context{queue.customDataPages};
+
+    explicit Preparation(const std::vector<SpriteRenderer*>& renderers)
+    {
+        for (SpriteRenderer* r : renderers)
+        {
+            visible.push_back(int32_t(sceneNodes.size()));
+            sceneNodes.push_back(SceneNode{r, 0, 0, 0, 0, 0, 0});
+        }
+        queue.nodes.resize_uninitialized(renderers.size());
+        context.queue = &queue;
+        context.nodes = queue.nodes.data();
+        context.visibleIndices = visible.data();
+        context.visibleSize = uint32_t(visible.size());
+        context.itemEnd = uint32_t(visible.size());
+        context.sceneNodes = sceneNodes.data();
+        context.sceneNodeCount = uint32_t(sceneNodes.size());
+    }
+    ~Preparation()
+    {
+        queue.nodes.resize_uninitialized(context.outputIndex);
+        queue.ReleaseNodes();
+    }
+};
+} // namespace
+
+TEST(SpriteRenderNodePreparation, IncompleteMeshesWarnEmptyOnesAndUnresolvedTexturesAreSkippedQuietly)
+{
+    auto texture = MakeTexture(64, 64, 0, 0, 64, 64);
+    auto lost = MakeTexture(64, 64, 0, 0, 64, 64);
+    auto make = [](Texture2D* t)
+    {
+        LivePtr<Sprite> s = MakeLive<Sprite>();
+        s->Initialize(t, Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f), 0, 0, Vector4f(), false, 64, -1, nullptr, nullptr);
+        return s;
+    };
+    auto good = make(texture.get()), twoSubMeshes = make(texture.get()), empty = make(texture.get()),
+         unresolved = make(lost.get());
+    {
+        SharedMeshData* mesh = twoSubMeshes->GetRenderData().AcquireWritableMeshData();
+        mesh->subMeshes.push_back(mesh->subMeshes[0]);
+        SharedMeshData::Release(mesh);
+        mesh = empty->GetRenderData().AcquireWritableMeshData();
+        SetSpriteVertexCount(*mesh, 0);
+        SharedMeshData::Release(mesh);
+    }
+    lost.reset();
+    std::vector<LivePtr<SpriteRenderer>> renderers;
+    std::vector<SpriteRenderer*> pointers;
+    for (Sprite* s : {good.get(), twoSubMeshes.get(), empty.get(), unresolved.get()})
+    {
+        renderers.push_back(MakeLive<SpriteRenderer>());
+        renderers.back()->Reset();
+        renderers.back()->SetSprite(s->GetInstanceID());
+        pointers.push_back(renderers.back().get());
+    }
+    s_IncompleteWarnings = 0;
+    RegisterLogEntryCallback(&CountIncompleteWarnings);
+    {
+        Preparation main(pointers);
+        SpriteRenderNode::PrepareMainThread(main.context);
+        EXPECT_EQ(main.context.itemCursor, 4u);
+        EXPECT_EQ(main.context.outputIndex, 1u) << "only the complete sprite becomes a node";
+        EXPECT_EQ(main.queue.nodes[0].renderer, static_cast<BaseRenderer*>(pointers[0]));
+        EXPECT_EQ(main.queue.nodes[0].meshID, good->GetSpriteID());
+        EXPECT_EQ(s_IncompleteWarnings, 1) << "the two-sub-mesh sprite warns; the empty one does not";
+    }
+    {
+        // From a job: the sprite not yet uploaded waits for the main thread;
+        // the ready one (uploaded above) is built.
+        auto fresh = make(texture.get());
+        auto late = MakeLive<SpriteRenderer>();
+        late->Reset();
+        late->SetSprite(fresh->GetInstanceID());
+        Preparation job({late.get()});
+        SpriteRenderNode::PrepareJob(job.context);
+        EXPECT_EQ(job.context.outputIndex, 0u);
+        ASSERT_EQ(job.context.deferred.size(), 1u);
+        EXPECT_EQ(job.context.deferred[0].second, 0u);
+    }
+    UnregisterLogEntryCallback(&CountIncompleteWarnings);
 }
