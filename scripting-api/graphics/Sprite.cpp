@@ -121,6 +121,35 @@ int32_t SortingLayer::GetLayerValueFromID(int32_t id)
 }
 } // namespace OrvexEngine
 
+namespace OrvexEngine::U2D
+{
+SpriteAtlasManager::Statics SpriteAtlasManager::s_statics;
+
+void SpriteAtlasManager::add_atlasRequested(Ref<AtlasRequestCallback> handler)
+{
+    zaltro::EventAdd(S().atlasRequested, handler);
+}
+void SpriteAtlasManager::remove_atlasRequested(Ref<AtlasRequestCallback> handler)
+{
+    zaltro::EventRemove(S().atlasRequested, handler);
+}
+bool SpriteAtlasManager::RequestAtlas(Ref<System::String> tag)
+{
+    Ref<AtlasRequestCallback> listeners = S().atlasRequested;
+    if (!listeners.get())
+        return false;
+    if (!S().registerCallback.get())
+        S().registerCallback = zaltro::BindStatic<System::Action<Ref<SpriteAtlas>>, &SpriteAtlasManager::Register>();
+    listeners->Invoke(tag, S().registerCallback);
+    return true;
+}
+void SpriteAtlasManager::Register(Ref<SpriteAtlas> atlas)
+{
+    ZALTRO_ICALL("OrvexEngine.U2D.SpriteAtlasManager::Register(OrvexEngine.U2D.SpriteAtlas)", void (*)(SpriteAtlas*))
+    (atlas.get());
+}
+} // namespace OrvexEngine::U2D
+
 ZALTRO_CLASS_NAMED(OrvexEngine::Sprite, "OrvexEngine", "Sprite", "OrvexEngine.CoreModule.dll",
                    zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed)
 {
@@ -139,4 +168,21 @@ ZALTRO_CLASS_NAMED(OrvexEngine::Sprites::DataUtility, "OrvexEngine.Sprites", "Da
 ZALTRO_CLASS_NAMED(OrvexEngine::SortingLayer, "OrvexEngine", "SortingLayer", "OrvexEngine.CoreModule.dll",
                    zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed)
 {
+}
+ZALTRO_CLASS_NAMED(OrvexEngine::U2D::SpriteAtlas, "OrvexEngine.U2D", "SpriteAtlas", "OrvexEngine.CoreModule.dll",
+                   zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed)
+{
+    c.Base<OrvexEngine::Object>();
+}
+ZALTRO_CLASS_NAMED(OrvexEngine::U2D::AtlasRequestCallback, "OrvexEngine.U2D", "AtlasRequestCallback",
+                   "OrvexEngine.CoreModule.dll", zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed)
+{
+    zaltro::RegisterDelegateClass(c);
+}
+ZALTRO_CLASS_NAMED(OrvexEngine::U2D::SpriteAtlasManager, "OrvexEngine.U2D", "SpriteAtlasManager",
+                   "OrvexEngine.CoreModule.dll", zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed)
+{
+    using T = OrvexEngine::U2D::SpriteAtlasManager;
+    c.Statics(&T::s_statics);
+    c.StaticMethod<&T::RequestAtlas>("RequestAtlas").Private();
 }

@@ -6,12 +6,15 @@
 
 #include <cstdint>
 
+#include "System/Exception.h"
 #include "core/math/Color.h"
 #include "core/math/Geometry.h"
 #include "core/math/Vector.h"
 #include "core/objects/Object.h"
 #include "graphics/Renderer.h"
 #include "web/Texture2D.h"
+#include "zaltro/delegate.h"
+#include "zaltro/gc.h"
 
 namespace OrvexEngine
 {
@@ -64,3 +67,42 @@ public:
     static int32_t GetLayerValueFromID(int32_t id);
 };
 } // namespace OrvexEngine
+
+namespace OrvexEngine::U2D
+{
+// A packed set of sprites, loaded by scripts on the engine's request.
+class SpriteAtlas : public Object
+{
+    ZALTRO_DECLARE(SpriteAtlas)
+public:
+    void ctor() { Object::ctor(); }
+};
+
+// Listeners get the requested tag and the callback that hands an atlas to the engine.
+class AtlasRequestCallback final
+    : public zaltro::DelegateOf<void(Ref<System::String>, Ref<System::Action<Ref<SpriteAtlas>>>)>
+{
+    ZALTRO_DECLARE(AtlasRequestCallback)
+};
+
+// How the engine asks scripts for an atlas it does not have loaded.
+class SpriteAtlasManager : public System::Object
+{
+    ZALTRO_DECLARE(SpriteAtlasManager)
+public:
+    struct Statics
+    {
+        Ref<AtlasRequestCallback> atlasRequested;
+        Ref<System::Action<Ref<SpriteAtlas>>> registerCallback;
+    };
+    ZALTRO_STATICS(Statics)
+
+    static void add_atlasRequested(Ref<AtlasRequestCallback> handler);
+    static void remove_atlasRequested(Ref<AtlasRequestCallback> handler);
+    // Engine-called: false when nobody listens.
+    static bool RequestAtlas(Ref<System::String> tag);
+    static void Register(Ref<SpriteAtlas> atlas);
+    // The registration callback handed to listeners (made on first need).
+    static Ref<System::Action<Ref<SpriteAtlas>>> GetRegisterCallback() { return S().registerCallback; }
+};
+} // namespace OrvexEngine::U2D

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "System/Exception.h"
 #include "engine/objects/GameObject.h"
@@ -145,4 +146,44 @@ TEST_F(SpriteApi, AScriptSetsTheSpriteAndTintOfASpriteRenderer)
     renderer->set_sprite(Ref<OrvexEngine::Sprite>());
     EXPECT_EQ(native->GetSpriteID(), 0);
     EXPECT_EQ(OrvexEngine::SortingLayer::GetLayerValueFromID(0), 0);
+}
+
+namespace
+{
+struct AtlasRequests
+{
+    static std::vector<std::string>& Tags()
+    {
+        static std::vector<std::string> tags;
+        return tags;
+    }
+    static std::vector<void*>& Callbacks()
+    {
+        static std::vector<void*> callbacks;
+        return callbacks;
+    }
+};
+} // namespace
+
+TEST(SpriteAtlasRequest, OnlyListenedRequestsSucceedAndShareOneRegistrationCallback)
+{
+    using OrvexEngine::U2D::SpriteAtlasManager;
+    EXPECT_FALSE(SpriteAtlasManager::RequestAtlas(System::String::FromUtf8("icons")));
+    EXPECT_EQ(SpriteAtlasManager::GetRegisterCallback().get(), nullptr) << "no listener, no callback made";
+    Ref<OrvexEngine::U2D::AtlasRequestCallback> listener = zaltro::BindLambda<OrvexEngine::U2D::AtlasRequestCallback>(
+        [](Ref<System::String> tag, Ref<System::Action<Ref<OrvexEngine::U2D::SpriteAtlas>>> done)
+        {
+            AtlasRequests::Tags().push_back(tag->ToUtf8());
+            AtlasRequests::Callbacks().push_back(done.get());
+        });
+    SpriteAtlasManager::add_atlasRequested(listener);
+    EXPECT_TRUE(SpriteAtlasManager::RequestAtlas(System::String::FromUtf8("icons")));
+    EXPECT_TRUE(SpriteAtlasManager::RequestAtlas(System::String::FromUtf8("tiles")));
+    SpriteAtlasManager::remove_atlasRequested(listener);
+    EXPECT_FALSE(SpriteAtlasManager::RequestAtlas(System::String::FromUtf8("after")));
+    ASSERT_EQ(AtlasRequests::Tags().size(), 2u);
+    EXPECT_EQ(AtlasRequests::Tags()[0], "icons");
+    EXPECT_EQ(AtlasRequests::Tags()[1], "tiles");
+    ASSERT_NE(AtlasRequests::Callbacks()[0], nullptr);
+    EXPECT_EQ(AtlasRequests::Callbacks()[0], AtlasRequests::Callbacks()[1]) << "the same callback every time";
 }
