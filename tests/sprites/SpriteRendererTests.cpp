@@ -12,6 +12,9 @@
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/meshes/renderers/RenderNodePrepare.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/ObjectDestruction.h"
+#include "engine/objects/transform/Transform.h"
 #include "engine/sprites/NineSlice.h"
 #include "engine/sprites/SpriteRenderNode.h"
 #include "engine/sprites/SpriteRenderer.h"
@@ -500,4 +503,25 @@ TEST(SpriteRenderNodePreparation, IncompleteMeshesWarnEmptyOnesAndUnresolvedText
         EXPECT_EQ(job.context.deferred[0].second, 0u);
     }
     UnregisterLogEntryCallback(&CountIncompleteWarnings);
+}
+
+TEST(SpriteRenderer, SwitchingToSlicedKeepsTheDrawnSizeByRescalingTheTransform)
+{
+    auto texture = MakeTexture(128, 64);
+    auto sprite = MakeSprite(*texture, Vector2f(0.5f, 0.5f));
+    GameObject* go = CreateGameObject("Panel", "Transform", nullptr);
+    ASSERT_NE(go, nullptr);
+    CoreString error;
+    auto* renderer = static_cast<SpriteRenderer*>(AddComponent(*go, &SpriteRenderer::s_TypeRecord, nullptr, &error));
+    ASSERT_NE(renderer, nullptr) << error.c_str();
+    renderer->SetSprite(sprite->GetInstanceID());
+    renderer->SetSize(Vector2f(2, 1));
+    // Simple: the sprite's own 1 x 0.5 (extents 0.5, 0.25); sliced: the size
+    // 2 x 1 (extents 1, 0.5). The scale halves so the drawn size stays.
+    renderer->SetDrawMode(kSpriteDrawModeSliced);
+    const Vector3f scale = go->QueryComponent<Transform>()->GetLocalScale();
+    EXPECT_FLOAT_EQ(scale.x, 0.5f);
+    EXPECT_FLOAT_EQ(scale.y, 0.5f);
+    EXPECT_FLOAT_EQ(scale.z, 1.0f);
+    DestroyObjectWithChecks(go);
 }
