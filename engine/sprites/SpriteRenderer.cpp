@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "engine/camera/CameraModule.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/RenderPipelineHooks.h"
 #include "engine/core/jobs/JobSystem.h"
@@ -606,6 +607,9 @@ void SpriteRenderer::CleanupClass()
 
 void RegisterSpriteRendererClass()
 {
+    // The renderer classes this one derives from register with the cameras;
+    // a host that links sprites without naming the cameras still gets them.
+    RegisterCameraModule();
     TypeRegistrationDesc desc{&SpriteRenderer::s_TypeRecord};
     desc.initialize = &SpriteRenderer::InitializeClass;
     desc.postInitialize = &SpriteRenderer::StartModule;
