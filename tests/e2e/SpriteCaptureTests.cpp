@@ -86,15 +86,15 @@ TEST(SpriteCapture, SpritesShowAtTheirPositionsWithFlipsAndColours)
     // The tint (1, 0.5, 0.25) scales each channel: white becomes
     // (255, 128, 64), blue (0, 0, 64), green (0, 128, 0).
     const Case cases[] = {
-        {"plain, bottom-left", -6.25, -0.25, kRed},
-        {"plain, bottom-right", -5.75, -0.25, kGreen},
-        {"plain, top-left", -6.25, 0.25, kBlue},
-        {"plain, top-right", -5.75, 0.25, kWhite},
-        {"left of the plain sprite", -6.6, 0.0, kBackground},
-        {"flip x, bottom-left", -4.75, -0.25, kGreen},
-        {"flip x, bottom-right", -4.25, -0.25, kRed},
-        {"flip x, top-left", -4.75, 0.25, kWhite},
-        {"flip x, top-right", -4.25, 0.25, kBlue},
+        {"plain, bottom-left", -6.75, -1.95, kRed},
+        {"plain, bottom-right", -6.25, -1.95, kGreen},
+        {"plain, top-left", -6.75, -1.45, kBlue},
+        {"plain, top-right", -6.25, -1.45, kWhite},
+        {"left of the plain sprite", -7.1, -1.7, kBackground},
+        {"flip x, bottom-left", -5.25, -1.95, kGreen},
+        {"flip x, bottom-right", -4.75, -1.95, kRed},
+        {"flip x, top-left", -5.25, -1.45, kWhite},
+        {"flip x, top-right", -4.75, -1.45, kBlue},
         {"flip y tinted, bottom-left", -1.75, -0.25, {0, 0, 64}},
         {"flip y tinted, bottom-right", -1.25, -0.25, {255, 128, 64}},
         {"flip y tinted, top-left", -1.75, 0.25, kRed},
@@ -129,23 +129,23 @@ TEST(SpriteCapture, SlicedSpriteKeepsItsBorderAtTwoSizes)
     // A 48-texel frame at 48 texels per unit with a 12-texel border: a
     // quarter unit of border at either size, the centre stretched between.
     const Case cases[] = {
-        // 2 x 1 at (-5, 1.5): x from -6 to -4, y from 1 to 2.
-        {"narrow, left border", -5.875, 1.5, kBorder},
-        {"narrow, inside the left border", -5.625, 1.5, kCentre},
-        {"narrow, right border", -4.125, 1.5, kBorder},
-        {"narrow, inside the right border", -4.375, 1.5, kCentre},
-        {"narrow, bottom border", -5.0, 1.125, kBorder},
-        {"narrow, inside the bottom border", -5.0, 1.375, kCentre},
-        {"narrow, top border", -5.0, 1.875, kBorder},
-        {"left of the narrow frame", -6.1, 1.5, kBackground},
-        // 4 x 1 at (0, 1.5): x from -2 to 2.
-        {"wide, left border", -1.875, 1.5, kBorder},
-        {"wide, inside the left border", -1.625, 1.5, kCentre},
-        {"wide, right border", 1.875, 1.5, kBorder},
-        {"wide, inside the right border", 1.625, 1.5, kCentre},
-        {"wide, bottom border", 0.0, 1.125, kBorder},
-        {"wide, centre", 0.0, 1.5, kCentre},
-        {"right of the wide frame", 2.1, 1.5, kBackground},
+        // 2 x 1 at (-5.5, 1.75): x from -6.5 to -4.5, y from 1.25 to 2.25.
+        {"narrow, left border", -6.375, 1.75, kBorder},
+        {"narrow, inside the left border", -6.125, 1.75, kCentre},
+        {"narrow, right border", -4.625, 1.75, kBorder},
+        {"narrow, inside the right border", -4.875, 1.75, kCentre},
+        {"narrow, bottom border", -5.5, 1.375, kBorder},
+        {"narrow, inside the bottom border", -5.5, 1.625, kCentre},
+        {"narrow, top border", -5.5, 2.125, kBorder},
+        {"left of the narrow frame", -6.6, 1.75, kBackground},
+        // 4 x 1 at (0, 1.75): x from -2 to 2.
+        {"wide, left border", -1.875, 1.75, kBorder},
+        {"wide, inside the left border", -1.625, 1.75, kCentre},
+        {"wide, right border", 1.875, 1.75, kBorder},
+        {"wide, inside the right border", 1.625, 1.75, kCentre},
+        {"wide, bottom border", 0.0, 1.375, kBorder},
+        {"wide, centre", 0.0, 1.75, kCentre},
+        {"right of the wide frame", 2.1, 1.75, kBackground},
     };
     ExpectCases(Read(png), cases, std::size(cases));
 }
@@ -166,24 +166,24 @@ TEST(SpriteCapture, BatchedAndUnbatchedDrawsGiveTheSamePicture)
     ASSERT_EQ(a.height, b.height);
     EXPECT_TRUE(a.rgba == b.rgba) << "the two pictures differ";
     // And the picture holds the sprites, not two empty frames.
-    const Case cases[] = {{"a sprite in the unbatched run", -6.25, -0.25, kRed}};
+    const Case cases[] = {{"a sprite in the unbatched run", -6.75, -1.95, kRed}};
     ExpectCases(b, cases, std::size(cases));
 }
 
 TEST(SpriteTouch, ATouchFindsTheSpritesColliderThroughTheCameraRayTheSameOnEveryRun)
 {
     // Screen points (top-left origin, half the capture's pixels; 37.5 to the
-    // unit): (108, 187) is world (-6, 0), the plain sprite's centre, which
-    // carries a 1 x 1 box collider; (116, 131) is world (-5.8, 1.5), inside
-    // the narrow frame drawn sliced at 2 x 1 but outside the 1 x 1 box its
-    // collider was laid out with, so it is found only when the collider
-    // follows the sliced size; (108, 281) is world (-6, -2.5), empty;
+    // unit): (90, 251) is world (-6.49, -1.69), the plain sprite's centre,
+    // which carries a 1 x 1 box collider; (97, 122) is world (-6.31, 1.75),
+    // inside the narrow frame drawn sliced at 2 x 1 but outside the 1 x 1 box
+    // its collider was laid out with, so it is found only when the collider
+    // follows the sliced size; (52, 56) is world (-7.51, 3.51), empty;
     // (446, 300) is world (3, -3), on the floor's collider. The probe prints
     // the touch in pixels from the bottom-left.
     const std::string work = MakeTempDir("sprite-touch");
-    ASSERT_TRUE(WriteFile(work + "/touches.txt", "5 touch down 0 108 187\n6 touch up 0 108 187\n"
-                                                 "7 touch down 0 116 131\n8 touch up 0 116 131\n"
-                                                 "9 touch down 0 108 281\n10 touch up 0 108 281\n"
+    ASSERT_TRUE(WriteFile(work + "/touches.txt", "5 touch down 0 90 251\n6 touch up 0 90 251\n"
+                                                 "7 touch down 0 97 122\n8 touch up 0 97 122\n"
+                                                 "9 touch down 0 52 56\n10 touch up 0 52 56\n"
                                                  "11 touch down 0 446 300\n12 touch up 0 446 300\n"));
     std::vector<std::string> traces;
     for (int run = 0; run < 2; ++run)
@@ -202,9 +202,9 @@ TEST(SpriteTouch, ATouchFindsTheSpritesColliderThroughTheCameraRayTheSameOnEvery
         }
         traces.push_back(probe);
     }
-    EXPECT_EQ(traces[0], "touch probe: 216,376 hit Sprite Plain\n"
-                         "touch probe: 232,488 hit Frame Narrow\n"
-                         "touch probe: 216,188 hit nothing\n"
+    EXPECT_EQ(traces[0], "touch probe: 180,248 hit Sprite Plain\n"
+                         "touch probe: 194,506 hit Frame Narrow\n"
+                         "touch probe: 104,638 hit nothing\n"
                          "touch probe: 892,150 hit Floor\n");
     EXPECT_EQ(traces[0], traces[1]);
 }
