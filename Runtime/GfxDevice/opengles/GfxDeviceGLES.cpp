@@ -5,6 +5,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -191,8 +194,26 @@ bool GfxDeviceGLES::LookupFramebufferTexture(void* device, int32_t textureID, Fr
     return true;
 }
 
+namespace
+{
+// A software rasteriser takes its per-draw vertex and bin storage from the C
+// heap and gives it back at the end of the draw. With the C library's default
+// trimming that storage goes back to the system after every frame and comes
+// back as fresh pages (page faults) on the next, which costs more than the
+// draw itself. Keeping a bounded amount of freed heap lets the next frame
+// reuse it.
+void KeepDriverHeapBetweenFrames()
+{
+#if defined(__GLIBC__)
+    constexpr int kKeptHeapBytes = 16 << 20;
+    mallopt(M_TRIM_THRESHOLD, kKeptHeapBytes);
+#endif
+}
+} // namespace
+
 bool GfxDeviceGLES::Init(int level)
 {
+    KeepDriverHeapBetweenFrames();
     const GfxDeviceShellHooks& hooks = GetGfxDeviceShellHooks();
     if (hooks.makeMainContextCurrentGLES)
         hooks.makeMainContextCurrentGLES();
