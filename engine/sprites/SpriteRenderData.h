@@ -35,6 +35,10 @@ public:
     SharedMeshData* AcquireMeshData();
     SharedMeshData* AcquireWritableMeshData();
     MeshGPUBuffers* AcquireMeshBuffers();
+    // The records without a new reference: for a caller that adds the
+    // references itself before the data can change (render node preparation).
+    SharedMeshData* PeekMeshData() const { return m_MeshData; }
+    MeshGPUBuffers* PeekMeshBuffers() const { return m_MeshBuffers; }
     void UnshareMeshData();
     void UnshareMeshBuffers();
 

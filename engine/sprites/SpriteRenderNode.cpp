@@ -12,6 +12,7 @@
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/meshes/renderers/RenderNodePrepare.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
+#include "engine/shaders/materials/SharedMaterialData.h"
 #include "engine/sprites/SpriteRenderer.h"
 #include "engine/sprites/TransformVertices.h"
 
@@ -35,33 +36,133 @@ const SpriteNodeData& DataOf(const RenderNode& node)
     return *static_cast<const SpriteNodeData*>(node.customData);
 }
 
-// The job variant of the material fill: only materials already built.
-bool FillMaterialsLoaded(const BaseRenderer& r, RenderNodePages& pages, RenderNode& n)
+// References for the nodes of one preparation pass. Every node still holds
+// one reference on its mesh, GPU buffers and material data; in a job, nodes in
+// a row that share the same records (every renderer of one sprite and one
+// material) have theirs added in one step when the row ends, so the jobs do
+// not all contend on the same counters node by node. The renderers' records
+// cannot change while the jobs run (the main thread waits for them), and each
+// record is kept alive by its owner until then.
+class NodeReferences
 {
-    const int count = r.GetMaterialCount();
-    n.materialCount = 0;
-    n.materialSlots = nullptr;
-    if (count < 1)
-        return true;
-    const RenderNodeMaterialServices& services = GetRenderNodeMaterialServices();
-    if (!services.acquireLoaded)
-        return false;
-    auto* slots = static_cast<RenderNodeMaterialSlot*>(
-        RenderNodeQueue::AllocateCustomData(pages, sizeof(RenderNodeMaterialSlot) * size_t(count)));
-    if (!slots)
-        return false;
-    for (int i = 0; i < count; ++i)
-        if (!services.acquireLoaded(r.GetMaterial(i), slots[i]))
+public:
+    explicit NodeReferences(bool batched) : m_Batched(batched) {}
+    ~NodeReferences() { Flush(); }
+    NodeReferences(const NodeReferences&) = delete;
+    NodeReferences& operator=(const NodeReferences&) = delete;
+
+    SharedMeshData* TakeMesh(SpriteRenderData& rd)
+    {
+        SharedMeshData* mesh = m_Batched ? rd.PeekMeshData() : nullptr;
+        if (!mesh)
+            return rd.AcquireMeshData();
+        if (mesh != m_Mesh)
         {
-            for (int k = 0; k < i; ++k)
-                if (slots[k].sharedMaterial && services.release)
-                    services.release(slots[k].sharedMaterial);
-            return false;
+            FlushMesh();
+            m_Mesh = mesh;
         }
-    n.materialSlots = slots;
-    n.materialCount = count;
-    return true;
-}
+        ++m_MeshRefs;
+        return mesh;
+    }
+    MeshGPUBuffers* TakeBuffers(SpriteRenderData& rd)
+    {
+        if (!m_Batched)
+            return rd.AcquireMeshBuffers();
+        MeshGPUBuffers* buffers = rd.PeekMeshBuffers();
+        if (!buffers)
+            return nullptr;
+        if (buffers != m_Buffers)
+        {
+            FlushBuffers();
+            m_Buffers = buffers;
+        }
+        ++m_BufferRefs;
+        return buffers;
+    }
+    // The job variant of the material fill: only materials already built.
+    bool FillMaterialsLoaded(const BaseRenderer& r, RenderNodePages& pages, RenderNode& n)
+    {
+        const int count = r.GetMaterialCount();
+        n.materialCount = 0;
+        n.materialSlots = nullptr;
+        if (count < 1)
+            return true;
+        const RenderNodeMaterialServices& services = GetRenderNodeMaterialServices();
+        if (!services.acquireLoaded)
+            return false;
+        auto* slots = static_cast<RenderNodeMaterialSlot*>(
+            RenderNodeQueue::AllocateCustomData(pages, sizeof(RenderNodeMaterialSlot) * size_t(count)));
+        if (!slots)
+            return false;
+        if (count == 1 && m_HaveMaterial && r.GetMaterial(0) == m_MaterialID)
+        {
+            // Same material as the node before: its slot, one more reference.
+            slots[0] = m_Slot;
+            ++m_MaterialRefs;
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+                if (!services.acquireLoaded(r.GetMaterial(i), slots[i]))
+                {
+                    for (int k = 0; k < i; ++k)
+                        if (slots[k].sharedMaterial && services.release)
+                            services.release(slots[k].sharedMaterial);
+                    return false;
+                }
+            if (count == 1)
+            {
+                FlushMaterial();
+                m_HaveMaterial = true;
+                m_MaterialID = r.GetMaterial(0);
+                m_Slot = slots[0];
+            }
+        }
+        n.materialSlots = slots;
+        n.materialCount = count;
+        return true;
+    }
+    // Before any reference is given back: the owed ones are added first so
+    // no count can drop early.
+    void Flush()
+    {
+        FlushMesh();
+        FlushBuffers();
+        FlushMaterial();
+    }
+
+private:
+    // The first reference of a row is owed like the others (nothing was added yet).
+    void FlushMesh()
+    {
+        if (m_Mesh && m_MeshRefs)
+            m_Mesh->refCount.fetch_add(m_MeshRefs, std::memory_order_relaxed);
+        m_MeshRefs = 0;
+    }
+    void FlushBuffers()
+    {
+        if (m_Buffers && m_BufferRefs)
+            m_Buffers->refCount.fetch_add(m_BufferRefs, std::memory_order_relaxed);
+        m_BufferRefs = 0;
+    }
+    // The first slot of a row took its reference through the services.
+    void FlushMaterial()
+    {
+        if (m_HaveMaterial && m_Slot.sharedMaterial && m_MaterialRefs)
+            m_Slot.sharedMaterial->AddRefs(m_MaterialRefs);
+        m_MaterialRefs = 0;
+    }
+
+    bool m_Batched;
+    SharedMeshData* m_Mesh = nullptr;
+    int32_t m_MeshRefs = 0;
+    MeshGPUBuffers* m_Buffers = nullptr;
+    int32_t m_BufferRefs = 0;
+    bool m_HaveMaterial = false;
+    int32_t m_MaterialID = 0;
+    RenderNodeMaterialSlot m_Slot = {nullptr, -1};
+    int32_t m_MaterialRefs = 0;
+};
 
 bool MeshIsComplete(const SharedMeshData& mesh)
 {
@@ -70,6 +171,7 @@ bool MeshIsComplete(const SharedMeshData& mesh)
 
 template <bool kOnJob> void PrepareSpriteNodes(RenderNodePrepareContext& context)
 {
+    NodeReferences refs(kOnJob);
     for (; context.itemCursor < context.itemEnd; ++context.itemCursor)
     {
         const SceneNode& sceneNode = context.CurrentSceneNode();
@@ -91,11 +193,12 @@ template <bool kOnJob> void PrepareSpriteNodes(RenderNodePrepareContext& context
         else if (!renderer.PrepareForRender(false))
             continue;
         SpriteRenderData* rd = renderer.GetRenderDataForDraw();
-        SharedMeshData* mesh = rd ? rd->AcquireMeshData() : nullptr;
+        SharedMeshData* mesh = rd ? refs.TakeMesh(*rd) : nullptr;
         if (!mesh)
             continue;
         if (!MeshIsComplete(*mesh))
         {
+            refs.Flush();
             SharedMeshData::Release(mesh);
             LogReport("Incomplete mesh data in Sprite. Please reimport or recreate the Sprite.", 0, __FILE__, __LINE__,
                       kLogModeScriptingWarning, renderer.GetInstanceID());
@@ -103,18 +206,20 @@ template <bool kOnJob> void PrepareSpriteNodes(RenderNodePrepareContext& context
         }
         if (mesh->vertexData.GetVertexCount() == 0)
         {
+            refs.Flush();
             SharedMeshData::Release(mesh);
             continue;
         }
         RenderNode& node = context.nodes[context.outputIndex];
         BaseRenderer::FillNodeCommonData(renderer, node, 0.0f);
-        const bool filled = kOnJob ? FillMaterialsLoaded(renderer, context.pages, node)
+        const bool filled = kOnJob ? refs.FillMaterialsLoaded(renderer, context.pages, node)
                                    : BaseRenderer::FillNodeMaterials(renderer, context.pages, node) != 0;
         auto* data = filled ? static_cast<SpriteNodeData*>(
                                   RenderNodeQueue::AllocateCustomData(context.pages, sizeof(SpriteNodeData)))
                             : nullptr;
         if (!data)
         {
+            refs.Flush();
             SharedMeshData::Release(mesh);
             if (node.propertySheet)
                 node.propertySheet->Release();
@@ -124,7 +229,7 @@ template <bool kOnJob> void PrepareSpriteNodes(RenderNodePrepareContext& context
                 context.DeferToMainThread();
             continue;
         }
-        FillSpriteNodeData(*data, rd->AcquireMeshBuffers(), mesh, renderer);
+        FillSpriteNodeData(*data, refs.TakeBuffers(*rd), mesh, renderer);
         node.meshID = renderer.GetCachedSprite()->GetSpriteID();
         node.probeLookupBounds = node.worldAABB;
         node.reflectionProbeIndices[1] = 0xFFFF;

@@ -13,6 +13,8 @@ public:
     explicit ThreadSharedObject(MemoryLabel label) : m_Label(label), m_RefCount(1) {}
 
     void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    // `count` references at once, for a holder that takes many in one step.
+    void AddRefs(int32_t count) { m_RefCount.fetch_add(count, std::memory_order_relaxed); }
     // Drops one reference; the last one runs the destructor and frees the block.
     void Release();
     int GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
