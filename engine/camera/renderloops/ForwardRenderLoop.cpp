@@ -134,14 +134,19 @@ void SortJob(void* userData)
     ForwardPassEntry* first = loop.passEntries.data();
     ForwardPassEntry* last = first + loop.passEntries.size();
     const int64_t budget = int64_t(loop.passEntries.size());
+    // Lists often arrive already in order (2D scenes drawn in scene order at
+    // one depth): one pass to see that costs far less than sorting again.
+    auto sort = [&](auto less)
+    {
+        if (!std::is_sorted(first, last, less))
+            SortRangeWithBudget(first, last, budget, less);
+    };
     if (data->opaque)
-        SortRangeWithBudget(first, last, budget,
-                            [&loop](const ForwardPassEntry& a, const ForwardPassEntry& b)
-                            { return CompareForwardOpaqueEntries(loop, a, b); });
+        sort([&loop](const ForwardPassEntry& a, const ForwardPassEntry& b)
+             { return CompareForwardOpaqueEntries(loop, a, b); });
     else
-        SortRangeWithBudget(first, last, budget,
-                            [&loop](const ForwardPassEntry& a, const ForwardPassEntry& b)
-                            { return CompareForwardTransparentEntries(loop, a, b); });
+        sort([&loop](const ForwardPassEntry& a, const ForwardPassEntry& b)
+             { return CompareForwardTransparentEntries(loop, a, b); });
 }
 
 bool MaterialDisablesPass(const SharedMaterialData& material, const ShaderLabPass& pass)
