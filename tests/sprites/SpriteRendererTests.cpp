@@ -505,6 +505,67 @@ TEST(SpriteRenderNodePreparation, IncompleteMeshesWarnEmptyOnesAndUnresolvedText
     UnregisterLogEntryCallback(&CountIncompleteWarnings);
 }
 
+TEST(SpriteRenderNodePreparation, EveryNodeFromAJobHoldsOneReferenceOnItsSpritesMeshAndBuffers)
+{
+    // Nodes in a row sharing a sprite, broken by another sprite and resumed:
+    // each node must hold exactly one reference on its own sprite's records,
+    // and releasing the nodes must give every one back. The job builds only
+    // uploaded sprites, so this needs a device.
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = [] { return 3; };
+    SetGfxDeviceShellHooks(hooks);
+    SetGfxDeviceFactory([]() -> GfxDevice* { return CreateTestDeviceGLES(); });
+    if (!CreateGfxDevice())
+        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    auto texture = MakeTexture(64, 64, 0, 0, 64, 64);
+    auto a = MakeSprite(*texture, Vector2f(0.5f, 0.5f));
+    auto b = MakeSprite(*texture, Vector2f(0.5f, 0.5f));
+    std::vector<LivePtr<SpriteRenderer>> renderers;
+    std::vector<SpriteRenderer*> pointers;
+    for (Sprite* s : {a.get(), a.get(), a.get(), b.get(), a.get()})
+    {
+        renderers.push_back(MakeLive<SpriteRenderer>());
+        renderers.back()->Reset();
+        renderers.back()->SetSprite(s->GetInstanceID());
+        renderers.back()->SetMaterialCount(0); // no material module here
+        pointers.push_back(renderers.back().get());
+    }
+    {
+        // The main thread uploads both sprites so the job can build their nodes.
+        Preparation main(pointers);
+        SpriteRenderNode::PrepareMainThread(main.context);
+        ASSERT_EQ(main.context.outputIndex, 5u);
+    }
+    const SpriteRenderData& da = a->GetRenderData();
+    const SpriteRenderData& db = b->GetRenderData();
+    ASSERT_NE(da.GetMeshBuffers(), nullptr);
+    ASSERT_NE(db.GetMeshBuffers(), nullptr);
+    const int32_t meshA = da.GetMeshData()->refCount.load(), meshB = db.GetMeshData()->refCount.load();
+    const int32_t buffersA = da.GetMeshBuffers()->refCount.load(), buffersB = db.GetMeshBuffers()->refCount.load();
+    {
+        Preparation job(pointers);
+        SpriteRenderNode::PrepareJob(job.context);
+        ASSERT_EQ(job.context.outputIndex, 5u);
+        EXPECT_TRUE(job.context.deferred.empty());
+        EXPECT_EQ(da.GetMeshData()->refCount.load(), meshA + 4);
+        EXPECT_EQ(db.GetMeshData()->refCount.load(), meshB + 1);
+        EXPECT_EQ(da.GetMeshBuffers()->refCount.load(), buffersA + 4);
+        EXPECT_EQ(db.GetMeshBuffers()->refCount.load(), buffersB + 1);
+        const SharedMeshData* expected[5] = {da.GetMeshData(), da.GetMeshData(), da.GetMeshData(), db.GetMeshData(),
+                                             da.GetMeshData()};
+        for (uint32_t i = 0; i < 5; ++i)
+            EXPECT_EQ(static_cast<const SpriteNodeData*>(job.queue.nodes[i].customData)->meshData, expected[i]) << i;
+    }
+    EXPECT_EQ(da.GetMeshData()->refCount.load(), meshA);
+    EXPECT_EQ(db.GetMeshData()->refCount.load(), meshB);
+    EXPECT_EQ(da.GetMeshBuffers()->refCount.load(), buffersA);
+    EXPECT_EQ(db.GetMeshBuffers()->refCount.load(), buffersB);
+    renderers.clear();
+    a.reset();
+    b.reset();
+    DestroyGfxDevice();
+}
+
 TEST(SpriteRenderer, SwitchingToSlicedKeepsTheDrawnSizeByRescalingTheTransform)
 {
     auto texture = MakeTexture(128, 64);
