@@ -127,8 +127,8 @@ void FreeResourceImage(ResourceImage* image)
 // --- life cycle -------------------------------------------------------------------------------
 
 SerializedFile::SerializedFile(MemoryLabel label)
-    : m_Label(label), m_Types(label), m_Objects(label), m_EngineVersion(label), m_ScriptTypes(label), m_Externals(label),
-      m_ProgramOutput(label), m_ProgramSource(label)
+    : m_Label(label), m_Types(label), m_Objects(label), m_EngineVersion(label), m_ScriptTypes(label),
+      m_Externals(label), m_ProgramOutput(label), m_ProgramSource(label)
 {
 }
 

@@ -58,8 +58,11 @@ bool SameSubtree(const TypeTreeIterator& a, const TypeTreeIterator& b)
     for (uint32_t i = a.GetIndex(), j = b.GetIndex(); i < ea; ++i, ++j)
     {
         TypeTreeIterator x(&ta, i), y(&tb, j);
-        if (ta.GetNode(i).depth - a.GetNode().depth != tb.GetNode(j).depth - b.GetNode().depth || !SameNode(x, y) ||
-            (i != a.GetIndex() && strcmp(x.Name(), y.Name()) != 0))
+        if (ta.GetNode(i).depth - a.GetNode().depth != tb.GetNode(j).depth - b.GetNode().depth)
+            return false;
+        // The subtree's own name and alignment are the caller's to compare.
+        if (i == a.GetIndex() ? !(SameKind(x, y) && ta.GetNode(i).byteSize == tb.GetNode(j).byteSize)
+                              : !SameNode(x, y) || strcmp(x.Name(), y.Name()) != 0)
             return false;
     }
     return true;
@@ -132,7 +135,7 @@ bool StoredLayoutProgram::CompileSkip(const TypeTreeIterator& stored)
     {
         TypeTreeIterator size = stored.FirstChild();
         TypeTreeIterator element = size ? size.NextSibling() : TypeTreeIterator();
-        if (!size || !element || size.GetNode().byteSize != 4)
+        if (!size || !element || size.GetNode().byteSize != 4 || (size.GetNode().metaFlags & kAlignAfter))
             return false;
         size_t at = m_Ops.size();
         m_Ops.push_back({kSkipArray, 0, 0});
@@ -174,6 +177,7 @@ bool StoredLayoutProgram::CompileNode(const TypeTreeIterator& stored, const Type
         TypeTreeIterator se = ss ? ss.NextSibling() : TypeTreeIterator();
         TypeTreeIterator ce = cs ? cs.NextSibling() : TypeTreeIterator();
         if (!ss || !cs || !se || !ce || !SameSubtree(ss, cs) || ss.GetNode().byteSize != 4 ||
+            ((ss.GetNode().metaFlags | cs.GetNode().metaFlags) & kAlignAfter) != 0 ||
             strcmp(se.Name(), ce.Name()) != 0 || ce.NextSibling() || se.NextSibling())
             return false;
         // Every element leaves at least one byte in the rewritten layout, so
@@ -183,7 +187,8 @@ bool StoredLayoutProgram::CompileNode(const TypeTreeIterator& stored, const Type
         size_t at = m_Ops.size();
         m_Ops.push_back({kArray, 0, 0});
         const TypeTreeNode& e = se.GetNode();
-        if (IsPlain(e) && (e.metaFlags & kAlignAfter) == 0 && e.byteSize > 0 && SameSubtree(se, ce))
+        if (IsPlain(e) && ((e.metaFlags | ce.GetNode().metaFlags) & kAlignAfter) == 0 && e.byteSize > 0 &&
+            SameSubtree(se, ce))
             m_Ops[at].b = static_cast<uint32_t>(e.byteSize);
         else
         {
