@@ -36,7 +36,7 @@ constexpr uint32_t kMaxReservedMuscleClipBytes = 64u * 1024u * 1024u;
 // so loading never swaps the converting read for a rewrite of the stored layout.
 const int s_ReadsByKind = 1;
 const TypeAttribute s_ClipAttributes[] = {{kTypeAttributeReadsByKind, &s_ReadsByKind}};
-const bool s_ClipAttributesSet =
+[[maybe_unused]] const bool s_ClipAttributesSet =
     (AnimationClip::s_TypeRecord.attributes = s_ClipAttributes, AnimationClip::s_TypeRecord.attributeCount = 1, true);
 
 uint32_t Crc32Of(const CoreString& s)
