@@ -136,23 +136,15 @@ void SeekStreamedClip(const StreamedClip& streamed, StreamedClipCache& cache, fl
 void SampleStreamedClip(const StreamedClip& streamed, StreamedClipCache& cache, float* values, float time)
 {
     SeekStreamedClip(streamed, cache, time);
+    // One cubic per curve, written straight to the output row: the keys are
+    // read through a local pointer so the stores cannot make the compiler
+    // reload it, and no staging buffer is read back whole after scalar
+    // stores (the load would wait for every store to retire).
+    const StreamedClipKey* keys = cache.keys;
     const int32_t n = cache.curveCount;
-    int32_t i = 0;
-    // Four at a time, then the rest: the same formula, so the results agree.
-    for (; i + 4 <= n; i += 4)
+    for (int32_t i = 0; i < n; ++i)
     {
-        float out[4];
-        for (int lane = 0; lane < 4; ++lane)
-        {
-            const StreamedClipKey& k = cache.keys[i + lane];
-            const float d = time - k.time;
-            out[lane] = ((k.c0 * d + k.c1) * d + k.c2) * d + k.c3;
-        }
-        std::memcpy(values + i, out, sizeof(out));
-    }
-    for (; i < n; ++i)
-    {
-        const StreamedClipKey& k = cache.keys[i];
+        const StreamedClipKey& k = keys[i];
         const float d = time - k.time;
         values[i] = ((k.c0 * d + k.c1) * d + k.c2) * d + k.c3;
     }

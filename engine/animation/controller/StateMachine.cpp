@@ -183,23 +183,37 @@ bool Lookup(const ValueArrayConstant* parameters, uint32_t id, Param& out)
     return true;
 }
 
-bool FloatParam(const ValueArrayConstant* parameters, const ValueArray& values, uint32_t id, float& v)
+// Id 0 means the state has no such parameter, by far the common case: that
+// test stays inline and the search is a call.
+[[gnu::noinline]] bool FindFloatParam(const ValueArrayConstant* parameters, const ValueArray& values, uint32_t id,
+                                      float& v)
 {
     Param p;
-    if (id == 0 || !Lookup(parameters, id, p) || p.type != kValueFloat || p.index >= values.m_FloatValues.count)
+    if (!Lookup(parameters, id, p) || p.type != kValueFloat || p.index >= values.m_FloatValues.count)
         return false;
     v = values.m_FloatValues[p.index];
     return true;
 }
 
-bool BoolParam(const ValueArrayConstant* parameters, const ValueArray& values, uint32_t id, bool& v)
+[[gnu::noinline]] bool FindBoolParam(const ValueArrayConstant* parameters, const ValueArray& values, uint32_t id,
+                                     bool& v)
 {
     Param p;
-    if (id == 0 || !Lookup(parameters, id, p) || (p.type != kValueBool && p.type != kValueTrigger) ||
+    if (!Lookup(parameters, id, p) || (p.type != kValueBool && p.type != kValueTrigger) ||
         p.index >= values.m_BoolValues.count)
         return false;
     v = values.m_BoolValues[p.index];
     return true;
+}
+
+inline bool FloatParam(const ValueArrayConstant* parameters, const ValueArray& values, uint32_t id, float& v)
+{
+    return id != 0 && FindFloatParam(parameters, values, id, v);
+}
+
+inline bool BoolParam(const ValueArrayConstant* parameters, const ValueArray& values, uint32_t id, bool& v)
+{
+    return id != 0 && FindBoolParam(parameters, values, id, v);
 }
 } // namespace
 
@@ -265,16 +279,6 @@ void ResetConsumedTriggers(ValueArray& values, uint8_t* consumed)
         }
 }
 
-const BlendTreeConstant* GetStateBlendTree(const StateConstant& state, uint32_t motionSet)
-{
-    if (motionSet >= state.m_BlendTreeConstantIndexArray.count)
-        return nullptr;
-    const int32_t index = state.m_BlendTreeConstantIndexArray[motionSet];
-    if (index < 0 || uint32_t(index) >= state.m_BlendTreeConstantArray.count)
-        return nullptr;
-    return state.m_BlendTreeConstantArray[uint32_t(index)].Get();
-}
-
 int32_t FindStateIndex(const StateMachineConstant& c, uint32_t id)
 {
     for (uint32_t s = 0; s < c.m_StateConstantArray.count; ++s)
@@ -312,11 +316,20 @@ struct Evaluation
     ValueArray& values;
     float lastOvershoot = 0;
     bool anyExamined = false;
+    // Whether the sender still answers for this controller instance. Only a
+    // message can make a script replace the instance, so the answer is asked
+    // once per update and again after each message sent.
+    bool senderValid = in.sender == nullptr || in.sender->IsValid();
 
     const StateConstant& State(int32_t index) const { return *c.m_StateConstantArray[uint32_t(index)]; }
     int32_t StateIndex(Side side) const { return side == kCurrent ? m.m_CurrentStateIndex : m.m_NextStateIndex; }
     StateMixer& Mixer(uint32_t k, Side side) { return *ws.mixers[k].sides[side]; }
-    bool SenderInvalid() const { return in.sender != nullptr && !in.sender->IsValid(); }
+    bool SenderInvalid() const { return !senderValid; }
+    void Send(uint32_t message, uint32_t fullPathID)
+    {
+        in.sender->SendStateMachineMessage(message, fullPathID, in.layerIndex);
+        senderValid = in.sender->IsValid();
+    }
 
     float ComputeStateSpeed(const StateConstant& state, Side side)
     {
@@ -340,40 +353,51 @@ struct Evaluation
             cycle = f;
         cycle = std::clamp(cycle, 0.0f, 1.0f);
         const float mirrorOffset = mirror ? 0.5f : 0.0f;
+        const float cycleOffset = mirrorOffset + cycle;
+        // Read once: the stores into the mixer inputs below could otherwise
+        // alias every field of the state record.
+        const float speed = state.m_Speed;
+        const uint32_t nameID = state.m_NameID, pathID = state.m_PathID, fullPathID = state.m_FullPathID,
+                       tagID = state.m_TagID;
+        const bool loop = state.m_Loop;
+        const float* timingWeights = in.timingWeights;
         const uint32_t sets = std::min(state.m_BlendTreeConstantIndexArray.count, ws.mixerCount);
         float duration = 0;
+        out.args.values = &values;
         for (uint32_t k = 0; k < sets; ++k)
         {
             StateMixer& mixer = Mixer(k, side);
-            for (uint32_t i = 0; i < mixer.capacity; ++i)
-                mixer.inputs[i].weight = 0;
+            StateClipInput* inputs = mixer.inputs;
+            const uint32_t capacity = mixer.capacity;
+            for (uint32_t i = 0; i < capacity; ++i)
+                inputs[i].weight = 0;
             const BlendTreeConstant* tree = GetStateBlendTree(state, k);
             if (tree == nullptr)
                 continue;
-            out.args.values = &values;
             BlendTreeResult& result = *out.results[k];
             EvaluateBlendTree(*tree, out.args, result, *out.scratches[k], in.clips);
-            for (uint32_t e = 0; e < result.capacity && result.entries[e].clipIndex != 0xFFFFFFFFu; ++e)
+            const BlendTreeLeafWeight* entries = result.entries;
+            for (uint32_t e = 0; e < result.capacity && entries[e].clipIndex != 0xFFFFFFFFu; ++e)
             {
-                const BlendTreeLeafWeight& leaf = result.entries[e];
-                if (leaf.leafNumber < 0 || uint32_t(leaf.leafNumber) >= mixer.capacity)
+                const BlendTreeLeafWeight& leaf = entries[e];
+                if (leaf.leafNumber < 0 || uint32_t(leaf.leafNumber) >= capacity)
                     continue;
-                StateClipInput& input = mixer.inputs[leaf.leafNumber];
+                StateClipInput& input = inputs[leaf.leafNumber];
                 input.weight = leaf.weight;
-                input.timeScale = state.m_Speed * leaf.reciprocalDuration;
+                input.timeScale = speed * leaf.reciprocalDuration;
                 input.mirror = leaf.mirror != mirror;
-                input.cycleOffset = mirrorOffset + cycle + leaf.cycleOffset;
-                input.nameID = state.m_NameID;
-                input.pathID = state.m_PathID;
-                input.fullPathID = state.m_FullPathID;
-                input.tagID = state.m_TagID;
-                input.loop = state.m_Loop;
+                input.cycleOffset = cycleOffset + leaf.cycleOffset;
+                input.nameID = nameID;
+                input.pathID = pathID;
+                input.fullPathID = fullPathID;
+                input.tagID = tagID;
+                input.loop = loop;
             }
             float w = 1;
             for (uint32_t j = k + 1; j < sets; ++j)
                 if (GetStateBlendTree(state, j) != nullptr)
-                    w *= 1.0f - (in.timingWeights ? in.timingWeights[j] : 0.0f);
-            const float timing = in.timingWeights ? in.timingWeights[k] : (k == 0 ? 1.0f : 0.0f);
+                    w *= 1.0f - (timingWeights ? timingWeights[j] : 0.0f);
+            const float timing = timingWeights ? timingWeights[k] : (k == 0 ? 1.0f : 0.0f);
             duration += w * result.blendedDuration * timing;
         }
         return duration;
@@ -411,33 +435,45 @@ struct Evaluation
         else
             newTime = T + advance;
 
+        // The time parameter, the previous time and the duration are the same
+        // for every input: read them once, before the stores into the inputs.
+        float t = newTime;
+        {
+            float p;
+            if (FloatParam(out.parameters, values, state.m_TimeParamID, p))
+                t = p;
+        }
+        const float previous = T;
+        const float duration = durationField;
+        const bool writeDefaults = state.m_WriteDefaultValues;
+        const uint32_t messages = in.firstEvaluation == 1 ? kStateMessagesOnEnter : kStateMessagesOnUpdate;
+        const float* lengths = in.clips.lengths;
+        const uint32_t clipCount = in.clips.count;
         const uint32_t sets = std::min(state.m_BlendTreeConstantIndexArray.count, ws.mixerCount);
         for (uint32_t k = 0; k < sets; ++k)
         {
             StateMixer& mixer = Mixer(k, side);
             const bool hasTree = GetStateBlendTree(state, k) != nullptr;
             bool anyPositive = false;
-            for (uint32_t i = 0; hasTree && i < mixer.capacity; ++i)
+            StateClipInput* inputs = mixer.inputs;
+            const uint32_t capacity = hasTree ? mixer.capacity : 0;
+            for (uint32_t i = 0; i < capacity; ++i)
             {
-                StateClipInput& input = mixer.inputs[i];
+                StateClipInput& input = inputs[i];
                 if (input.weight == 0 || input.clipIndex == 0xFFFFFFFFu)
                     continue;
                 anyPositive |= input.weight > 0;
                 if (input.messages == kStateMessageNone && input.weight > 0)
-                    input.messages = in.firstEvaluation == 1 ? kStateMessagesOnEnter : kStateMessagesOnUpdate;
-                float t = newTime;
-                float p;
-                if (FloatParam(out.parameters, values, state.m_TimeParamID, p))
-                    t = p;
-                const float length = input.clipIndex < in.clips.count ? in.clips.lengths[input.clipIndex] : 0.0f;
+                    input.messages = messages;
+                const float length = input.clipIndex < clipCount ? lengths[input.clipIndex] : 0.0f;
                 input.localTime = t * length;
-                input.previousLocalTime = T * length;
+                input.previousLocalTime = previous * length;
                 input.timeWasSet = true;
-                input.writeDefaults = state.m_WriteDefaultValues;
+                input.writeDefaults = writeDefaults;
                 input.normalizedTime = newTime;
-                input.duration = durationField;
+                input.duration = duration;
             }
-            if (!state.m_WriteDefaultValues && (!hasTree || !anyPositive))
+            if (!writeDefaults && (!hasTree || !anyPositive))
             {
                 mixer.holdPoseWeight = 1;
                 mixer.capturePose = true;
@@ -599,8 +635,7 @@ struct Evaluation
             m.m_TransitionType |= sel.m_IsEntry ? 2u : 4u;
             if (in.sender != nullptr && in.sender->HasBehaviours() && !in.sender->IsMultiThreaded())
             {
-                in.sender->SendStateMachineMessage(sel.m_IsEntry ? kStateMachineMessageEnter : kStateMachineMessageExit,
-                                                   sel.m_FullPathID, in.layerIndex);
+                Send(sel.m_IsEntry ? kStateMachineMessageEnter : kStateMachineMessageExit, sel.m_FullPathID);
                 if (SenderInvalid())
                     return 0;
             }
@@ -828,8 +863,17 @@ struct Evaluation
         }
         ws.transitionFinishedThisUpdate = false;
         ws.currentMessages = ws.nextMessages = ws.interruptedMessages = kStateMessageNone;
-        SetStateClipMessages(kStateMessageNone, kCurrent);
-        SetStateClipMessages(kStateMessageNone, kNext);
+        // No input of either side carries a message until this update gives one.
+        for (uint32_t k = 0; k < ws.mixerCount; ++k)
+        {
+            MotionSetMixer& mixer = ws.mixers[k];
+            for (int side = mixer.frozenAtCurrent ? kNext : kCurrent; side <= kNext; ++side)
+            {
+                StateMixer& sm = *mixer.sides[side];
+                for (uint32_t i = 0; i < sm.capacity; ++i)
+                    sm.inputs[i].messages = kStateMessageNone;
+            }
+        }
         if (m.m_CleanAfterTransition)
             FinishTransitionRewiring();
         if (ws.mixerCount > 0 && CountActiveStateInputs(0, kCurrent) == 0)
