@@ -80,9 +80,42 @@ uint32_t StateMachineNodeCapacity(const StateMachineConstant& c)
     return capacity;
 }
 
-StateMachineInstance* CreateStateMachineInstance(const StateMachineConstant& c, const ValueArrayConstant* parameters,
-                                                 uint8_t* triggersConsumed, Allocator& a)
+namespace
 {
+// Room for one carved record of `bytes` bytes at an alignment of at most 16.
+size_t Slot(size_t bytes)
+{
+    return (bytes + 15) / 16 * 16 + 16;
+}
+
+size_t InstanceBytes(uint32_t motionSets, uint32_t capacity)
+{
+    size_t total = Slot(sizeof(StateMachineInstance)) + Slot(sizeof(StateMachineMemory));
+    if (motionSets == 0)
+        return total;
+    total += Slot(sizeof(float) * motionSets) + 2 * Slot(sizeof(void*) * motionSets);
+    const size_t perSet =
+        Slot(sizeof(BlendTreeResult)) + Slot(sizeof(BlendTreeScratch)) +
+        (capacity == 0 ? 0
+                       : Slot(sizeof(BlendTreeLeafWeight) * capacity) + 3 * Slot(sizeof(float) * capacity) +
+                             Slot(sizeof(Vector2f) * capacity) + 3 * Slot(sizeof(StateClipInput) * capacity));
+    return total + Slot(sizeof(MotionSetMixer) * motionSets) + perSet * motionSets;
+}
+} // namespace
+
+// Every record of an instance lives in one block, laid out in the order the
+// update reads it: one animator's state machine is a single run of memory
+// rather than a score of small blocks scattered over the size classes, and
+// an update over many animators streams through them.
+StateMachineInstance* CreateStateMachineInstance(const StateMachineConstant& c, const ValueArrayConstant* parameters,
+                                                 uint8_t* triggersConsumed, Allocator& outer)
+{
+    const uint32_t capacity = StateMachineNodeCapacity(c);
+    const size_t bytes = InstanceBytes(c.m_MotionSetCount, capacity);
+    void* block = outer.Allocate(bytes, 16);
+    if (block == nullptr)
+        return nullptr;
+    anivex::memory::InPlaceAllocator a(block, bytes);
     StateMachineInstance* inst = new (a.Allocate(sizeof(StateMachineInstance), 8)) StateMachineInstance();
     StateMachineMemory* m = new (a.Allocate(sizeof(StateMachineMemory), 8)) StateMachineMemory();
     m->m_CurrentStateIndex = int32_t(c.m_DefaultState);
@@ -93,23 +126,6 @@ StateMachineInstance* CreateStateMachineInstance(const StateMachineConstant& c, 
         std::fill_n(m->m_MotionSetAutoWeightArray, c.m_MotionSetCount, 0.0f);
     }
     inst->memory = m;
-    const uint32_t capacity = StateMachineNodeCapacity(c);
-    StateMachineOutput& o = inst->output;
-    o.parameters = parameters;
-    o.triggersConsumed = triggersConsumed;
-    o.capacity = capacity;
-    o.motionSetCount = c.m_MotionSetCount;
-    o.args.parameters = parameters;
-    if (c.m_MotionSetCount != 0)
-    {
-        o.results = static_cast<BlendTreeResult**>(a.Allocate(sizeof(void*) * c.m_MotionSetCount, 8));
-        o.scratches = static_cast<BlendTreeScratch**>(a.Allocate(sizeof(void*) * c.m_MotionSetCount, 8));
-        for (uint32_t k = 0; k < c.m_MotionSetCount; ++k)
-        {
-            o.results[k] = CreateBlendTreeResult(capacity, a);
-            o.scratches[k] = CreateBlendTreeScratch(capacity, a);
-        }
-    }
     StateMachineWorkspace& w = inst->workspace;
     w.mixerCount = c.m_MotionSetCount;
     if (w.mixerCount != 0)
@@ -132,30 +148,30 @@ StateMachineInstance* CreateStateMachineInstance(const StateMachineConstant& c, 
             }
         }
     }
+    StateMachineOutput& o = inst->output;
+    o.parameters = parameters;
+    o.triggersConsumed = triggersConsumed;
+    o.capacity = capacity;
+    o.motionSetCount = c.m_MotionSetCount;
+    o.args.parameters = parameters;
+    if (c.m_MotionSetCount != 0)
+    {
+        o.results = static_cast<BlendTreeResult**>(a.Allocate(sizeof(void*) * c.m_MotionSetCount, 8));
+        o.scratches = static_cast<BlendTreeScratch**>(a.Allocate(sizeof(void*) * c.m_MotionSetCount, 8));
+        for (uint32_t k = 0; k < c.m_MotionSetCount; ++k)
+        {
+            o.results[k] = CreateBlendTreeResult(capacity, a);
+            o.scratches[k] = CreateBlendTreeScratch(capacity, a);
+        }
+    }
     return inst;
 }
 
 void DestroyStateMachineInstance(StateMachineInstance* inst, Allocator& a)
 {
-    if (inst == nullptr)
-        return;
-    if (inst->memory)
-    {
-        a.Deallocate(inst->memory->m_MotionSetAutoWeightArray);
-        a.Deallocate(inst->memory);
-    }
-    for (uint32_t k = 0; k < inst->output.motionSetCount; ++k)
-    {
-        DestroyBlendTreeResult(inst->output.results[k], a);
-        DestroyBlendTreeScratch(inst->output.scratches[k], a);
-    }
-    a.Deallocate(inst->output.results);
-    a.Deallocate(inst->output.scratches);
-    for (uint32_t k = 0; k < inst->workspace.mixerCount; ++k)
-        for (StateMixer& sm : inst->workspace.mixers[k].storage)
-            a.Deallocate(sm.inputs);
-    a.Deallocate(inst->workspace.mixers);
-    a.Deallocate(inst);
+    // The records inside are plain data carved from the instance's block.
+    if (inst != nullptr)
+        a.Deallocate(inst);
 }
 
 // ---- 2. parameters and conditions
@@ -341,7 +357,7 @@ struct Evaluation
         return in.speed * modifier * std::fabs(state.m_Speed);
     }
 
-    float EvaluateStateMotions(const StateConstant& state, Side side)
+    [[gnu::always_inline]] float EvaluateStateMotions(const StateConstant& state, Side side)
     {
         bool mirror = state.m_Mirror;
         bool b;
@@ -403,7 +419,8 @@ struct Evaluation
         return duration;
     }
 
-    void EvaluateState(Side side, uint32_t& maskSlot, bool requestStart)
+    // Inlined where it is called, so each call site knows its side.
+    [[gnu::always_inline]] void EvaluateState(Side side, uint32_t& maskSlot, bool requestStart)
     {
         const StateConstant& state = State(StateIndex(side));
         float d = EvaluateStateMotions(state, side);
@@ -507,15 +524,20 @@ struct Evaluation
         }
     }
 
-    int CountActiveStateInputs(uint32_t k, Side side)
+    // Whether a side of a motion set plays anything: a held pose or an input
+    // of non-zero weight.
+    bool HasActiveStateInputs(uint32_t k, Side side)
     {
         if (side == kCurrent && m.m_InInterruptedTransition)
-            return 1;
-        StateMixer& mixer = Mixer(k, side);
-        int n = mixer.holdPoseWeight != 0 ? 1 : 0;
-        for (uint32_t i = 0; i < mixer.capacity; ++i)
-            n += mixer.inputs[i].weight != 0 ? 1 : 0;
-        return n;
+            return true;
+        const StateMixer& mixer = Mixer(k, side);
+        if (mixer.holdPoseWeight != 0)
+            return true;
+        const StateClipInput* inputs = mixer.inputs;
+        for (uint32_t i = 0, n = mixer.capacity; i < n; ++i)
+            if (inputs[i].weight != 0)
+                return true;
+        return false;
     }
 
     void SetStateClipMessages(uint32_t mask, Side side)
@@ -525,8 +547,9 @@ struct Evaluation
             if (side == kCurrent && ws.mixers[k].frozenAtCurrent)
                 continue;
             StateMixer& mixer = Mixer(k, side);
-            for (uint32_t i = 0; i < mixer.capacity; ++i)
-                mixer.inputs[i].messages = mixer.inputs[i].weight > 0 ? mask : uint32_t(kStateMessageNone);
+            StateClipInput* inputs = mixer.inputs;
+            for (uint32_t i = 0, n = mixer.capacity; i < n; ++i)
+                inputs[i].messages = inputs[i].weight > 0 ? mask : uint32_t(kStateMessageNone);
         }
     }
 
@@ -807,8 +830,8 @@ struct Evaluation
         const float t = std::clamp(m.m_TransitionTime, 0.0f, 1.0f);
         for (uint32_t k = 0; k < ws.mixerCount; ++k)
         {
-            const bool cur = CountActiveStateInputs(k, kCurrent) > 0;
-            const bool nxt = CountActiveStateInputs(k, kNext) > 0;
+            const bool cur = HasActiveStateInputs(k, kCurrent);
+            const bool nxt = HasActiveStateInputs(k, kNext);
             float nextWeight = t;
             if (cur && !nxt)
             {
@@ -848,8 +871,9 @@ struct Evaluation
 
     void AutoWeights()
     {
-        for (uint32_t k = 0; k < m.m_MotionSetCount && k < ws.mixerCount; ++k)
-            m.m_MotionSetAutoWeightArray[k] = CountActiveStateInputs(k, kCurrent) > 0 ? 1.0f : 0.0f;
+        float* autoWeights = m.m_MotionSetAutoWeightArray;
+        for (uint32_t k = 0, n = std::min(m.m_MotionSetCount, ws.mixerCount); k < n; ++k)
+            autoWeights[k] = HasActiveStateInputs(k, kCurrent) ? 1.0f : 0.0f;
     }
 
     void Run()
@@ -864,24 +888,27 @@ struct Evaluation
         ws.transitionFinishedThisUpdate = false;
         ws.currentMessages = ws.nextMessages = ws.interruptedMessages = kStateMessageNone;
         // No input of either side carries a message until this update gives one.
-        for (uint32_t k = 0; k < ws.mixerCount; ++k)
+        MotionSetMixer* mixers = ws.mixers;
+        const uint32_t mixerCount = ws.mixerCount;
+        for (uint32_t k = 0; k < mixerCount; ++k)
         {
-            MotionSetMixer& mixer = ws.mixers[k];
+            MotionSetMixer& mixer = mixers[k];
             for (int side = mixer.frozenAtCurrent ? kNext : kCurrent; side <= kNext; ++side)
             {
                 StateMixer& sm = *mixer.sides[side];
-                for (uint32_t i = 0; i < sm.capacity; ++i)
-                    sm.inputs[i].messages = kStateMessageNone;
+                StateClipInput* inputs = sm.inputs;
+                for (uint32_t i = 0, n = sm.capacity; i < n; ++i)
+                    inputs[i].messages = kStateMessageNone;
             }
         }
         if (m.m_CleanAfterTransition)
             FinishTransitionRewiring();
-        if (ws.mixerCount > 0 && CountActiveStateInputs(0, kCurrent) == 0)
+        if (ws.mixerCount > 0 && !HasActiveStateInputs(0, kCurrent))
             BindStateClips(kCurrent);
-        for (uint32_t k = 0; k < ws.mixerCount; ++k)
+        for (uint32_t k = 0; k < mixerCount; ++k)
         {
-            ws.mixers[k].weights[0] = 1;
-            ws.mixers[k].weights[1] = 0;
+            mixers[k].weights[0] = 1;
+            mixers[k].weights[1] = 0;
         }
         const float prev = m.m_CurrentStatePreviousTime;
         if (m.m_InInterruptedTransition)
