@@ -191,12 +191,18 @@ struct Param
 
 bool Lookup(const ValueArrayConstant* parameters, uint32_t id, Param& out)
 {
-    const int32_t i = FindParameter(parameters, id);
-    if (i < 0)
+    // The search of FindParameter, with the table decoded once.
+    if (parameters == nullptr)
         return false;
-    out.type = parameters->m_ValueArray[uint32_t(i)].m_Type;
-    out.index = parameters->m_ValueArray[uint32_t(i)].m_Index;
-    return true;
+    const ValueConstant* table = parameters->m_ValueArray.begin();
+    for (uint32_t i = 0, n = parameters->m_ValueArray.count; i < n; ++i)
+        if (table[i].m_ID == id)
+        {
+            out.type = table[i].m_Type;
+            out.index = table[i].m_Index;
+            return true;
+        }
+    return false;
 }
 
 // Id 0 means the state has no such parameter, by far the common case: that
@@ -332,6 +338,9 @@ struct Evaluation
     ValueArray& values;
     float lastOvershoot = 0;
     bool anyExamined = false;
+    // Bit k: motion set k (below 32) of the state last given to
+    // EvaluateStateMotions has a blend tree.
+    uint32_t treeMask = 0;
     // Whether the sender still answers for this controller instance. Only a
     // message can make a script replace the instance, so the answer is asked
     // once per update and again after each message sent.
@@ -380,6 +389,7 @@ struct Evaluation
         const uint32_t sets = std::min(state.m_BlendTreeConstantIndexArray.count, ws.mixerCount);
         float duration = 0;
         out.args.values = &values;
+        treeMask = 0;
         for (uint32_t k = 0; k < sets; ++k)
         {
             StateMixer& mixer = Mixer(k, side);
@@ -390,6 +400,8 @@ struct Evaluation
             const BlendTreeConstant* tree = GetStateBlendTree(state, k);
             if (tree == nullptr)
                 continue;
+            if (k < 32)
+                treeMask |= 1u << k;
             BlendTreeResult& result = *out.results[k];
             EvaluateBlendTree(*tree, out.args, result, *out.scratches[k], in.clips);
             const BlendTreeLeafWeight* entries = result.entries;
@@ -470,7 +482,7 @@ struct Evaluation
         for (uint32_t k = 0; k < sets; ++k)
         {
             StateMixer& mixer = Mixer(k, side);
-            const bool hasTree = GetStateBlendTree(state, k) != nullptr;
+            const bool hasTree = k < 32 ? (treeMask >> k & 1u) != 0 : GetStateBlendTree(state, k) != nullptr;
             bool anyPositive = false;
             StateClipInput* inputs = mixer.inputs;
             const uint32_t capacity = hasTree ? mixer.capacity : 0;
