@@ -92,7 +92,11 @@ void DestroyClipOutput(ClipOutput* output, Allocator& allocator)
     allocator.Deallocate(output);
 }
 
-void SeekStreamedClip(const StreamedClip& streamed, StreamedClipCache& cache, float time)
+namespace
+{
+// The bodies of SeekStreamedClip and SampleStreamedClip, inlined into
+// SampleClipCurves: every animator samples its clips every update.
+[[gnu::always_inline]] inline void SeekStream(const StreamedClip& streamed, StreamedClipCache& cache, float time)
 {
     if (time == cache.cachedTime)
         return;
@@ -133,9 +137,10 @@ void SeekStreamedClip(const StreamedClip& streamed, StreamedClipCache& cache, fl
     cache.cachedTime = time;
 }
 
-void SampleStreamedClip(const StreamedClip& streamed, StreamedClipCache& cache, float* values, float time)
+[[gnu::always_inline]] inline void SampleStream(const StreamedClip& streamed, StreamedClipCache& cache, float* values,
+                                                float time)
 {
-    SeekStreamedClip(streamed, cache, time);
+    SeekStream(streamed, cache, time);
     // One cubic per curve, written straight to the output row: the keys are
     // read through a local pointer so the stores cannot make the compiler
     // reload it, and no staging buffer is read back whole after scalar
@@ -148,6 +153,18 @@ void SampleStreamedClip(const StreamedClip& streamed, StreamedClipCache& cache, 
         const float d = time - k.time;
         values[i] = ((k.c0 * d + k.c1) * d + k.c2) * d + k.c3;
     }
+}
+
+} // namespace
+
+void SeekStreamedClip(const StreamedClip& streamed, StreamedClipCache& cache, float time)
+{
+    SeekStream(streamed, cache, time);
+}
+
+void SampleStreamedClip(const StreamedClip& streamed, StreamedClipCache& cache, float* values, float time)
+{
+    SampleStream(streamed, cache, values, time);
 }
 
 void SampleDenseClip(const DenseClip& dense, float* values, float time)
@@ -188,7 +205,7 @@ void SampleClipCurves(const Clip& clip, float time, ClipMemory& memory, ClipOutp
         return;
     if (s != 0)
     {
-        SampleStreamedClip(clip.m_StreamedClip, memory.cache, out, time);
+        SampleStream(clip.m_StreamedClip, memory.cache, out, time);
         out += s;
     }
     if (d != 0)
