@@ -402,31 +402,55 @@ struct Evaluation
                 continue;
             if (k < 32)
                 treeMask |= 1u << k;
-            BlendTreeResult& result = *out.results[k];
-            EvaluateBlendTree(*tree, out.args, result, *out.scratches[k], in.clips);
-            const BlendTreeLeafWeight* entries = result.entries;
-            for (uint32_t e = 0; e < result.capacity && entries[e].clipIndex != 0xFFFFFFFFu; ++e)
+            auto place = [&](StateClipInput& input, float weight, float reciprocalDuration, bool leafMirror,
+                             float leafCycleOffset)
             {
-                const BlendTreeLeafWeight& leaf = entries[e];
-                if (leaf.leafNumber < 0 || uint32_t(leaf.leafNumber) >= capacity)
-                    continue;
-                StateClipInput& input = inputs[leaf.leafNumber];
-                input.weight = leaf.weight;
-                input.timeScale = speed * leaf.reciprocalDuration;
-                input.mirror = leaf.mirror != mirror;
-                input.cycleOffset = cycleOffset + leaf.cycleOffset;
+                input.weight = weight;
+                input.timeScale = speed * reciprocalDuration;
+                input.mirror = leafMirror != mirror;
+                input.cycleOffset = cycleOffset + leafCycleOffset;
                 input.nameID = nameID;
                 input.pathID = pathID;
                 input.fullPathID = fullPathID;
                 input.tagID = tagID;
                 input.loop = loop;
+            };
+            BlendTreeResult& result = *out.results[k];
+            float blendedDuration;
+            // A tree of one clip gives that clip's leaf the whole weight: the
+            // leaf goes straight to its input instead of through the result
+            // list, which nothing else reads.
+            const BlendTreeNodeConstant* single =
+                tree->m_NodeArray.count == 1 && result.capacity > 0 && out.scratches[k]->capacity >= 1
+                    ? tree->m_NodeArray[0].Get()
+                    : nullptr;
+            if (single != nullptr && single->m_ClipID != 0xFFFFFFFFu)
+            {
+                if (capacity > 0)
+                    place(inputs[0], 1.0f, single->m_Duration == 0 ? 1.0f : 1.0f / single->m_Duration, single->m_Mirror,
+                          single->m_CycleOffset);
+                const float length = single->m_ClipID < in.clips.count ? in.clips.lengths[single->m_ClipID] : 0.0f;
+                blendedDuration = std::fabs(length * single->m_Duration);
+            }
+            else
+            {
+                EvaluateBlendTree(*tree, out.args, result, *out.scratches[k], in.clips);
+                const BlendTreeLeafWeight* entries = result.entries;
+                for (uint32_t e = 0; e < result.capacity && entries[e].clipIndex != 0xFFFFFFFFu; ++e)
+                {
+                    const BlendTreeLeafWeight& leaf = entries[e];
+                    if (leaf.leafNumber < 0 || uint32_t(leaf.leafNumber) >= capacity)
+                        continue;
+                    place(inputs[leaf.leafNumber], leaf.weight, leaf.reciprocalDuration, leaf.mirror, leaf.cycleOffset);
+                }
+                blendedDuration = result.blendedDuration;
             }
             float w = 1;
             for (uint32_t j = k + 1; j < sets; ++j)
                 if (GetStateBlendTree(state, j) != nullptr)
                     w *= 1.0f - (timingWeights ? timingWeights[j] : 0.0f);
             const float timing = timingWeights ? timingWeights[k] : (k == 0 ? 1.0f : 0.0f);
-            duration += w * result.blendedDuration * timing;
+            duration += w * blendedDuration * timing;
         }
         return duration;
     }
