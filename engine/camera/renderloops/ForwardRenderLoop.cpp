@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/renderloops/ObjectLightBlock.h"
+#include "engine/camera/renderloops/ObjectProbeState.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
@@ -183,6 +184,9 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
     const bool savedScissorOn = device.IsScissorEnabled();
     const RenderNodeQueue& queue = *loop.context->nodeQueue;
     RenderBatcher batcher(queue, (loop.flags & 2) != 0, (loop.flags & 4) != 0, 0);
+    RenderJobProbeState probeState;
+    StartRenderJobProbeState(probeState, batcher, loop.context->lightProbeVolumes, loop.context->lightProbeVolumeCount,
+                             nullptr, loop.lighting.tetrahedra != nullptr);
     DrawStateKey last;
     bool previousAdditive = false;
     int32_t renderQueue = scratch.startQueue;
@@ -222,7 +226,9 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
         {
             batcher.Flush();
             last = current;
+            SetLODFadeKeywords(scratch.passContext, node.lodFade > 0.0f ? 1 : (node.lodFade < 0.0f ? -1 : 0));
         }
+        ApplyRenderJobNodeState(probeState, node, mode == kPassForwardBase ? block->sh : nullptr);
         if (!material)
             continue;
         Shader* shader = object.shader;
