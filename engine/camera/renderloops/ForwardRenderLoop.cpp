@@ -187,6 +187,9 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
     RenderJobProbeState probeState;
     StartRenderJobProbeState(probeState, batcher, loop.context->lightProbeVolumes, loop.context->lightProbeVolumeCount,
                              nullptr, loop.lighting.tetrahedra != nullptr);
+    ShadowDrawState shadowState;
+    shadowState.passContext = &scratch.passContext;
+    shadowState.loop = &loop;
     DrawStateKey last;
     bool previousAdditive = false;
     int32_t renderQueue = scratch.startQueue;
@@ -248,6 +251,7 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
         batcher.Add(object.nodeIndex, subMesh);
     }
     batcher.Flush();
+    ClearShadowDrawState(shadowState);
     if (savedScissorOn)
         device.SetScissorRect(savedScissor);
     else
@@ -455,6 +459,9 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
     // Execution on the main thread: per-list lighting state, the camera's
     // events around the draws, then the render jobs.
     GfxDevice& device = GetGfxDevice();
+    // No list has shadow receivers until lights exist: this clears the
+    // shadow keywords and sets the fade constants.
+    RenderForwardShadowMaps(*loop, nullptr, 0, nullptr, passContext);
     device.SetViewMatrix(context.worldToCamera);
     if (clearCamera)
         context.camera->Clear();
@@ -463,6 +470,7 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
     const ForwardRenderLoopSettings& settings = GetForwardRenderLoopSettings();
     loop->flags |= (!settings.enableDynamicBatching || noDynamicBatching) ? 4 : (2 | 4);
     ScheduleForwardRenderJobs(*loop, sortTicket, opaque, passContext);
+    ReleaseForwardShadowResources(*loop);
     device.SetViewMatrix(context.worldToCamera);
     ExecuteCameraRenderEvent(*context.camera, opaque ? kPostForwardOpaque : kPostForwardAlpha, passContext,
                              context.commandBufferNodes);
