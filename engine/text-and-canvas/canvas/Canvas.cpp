@@ -9,6 +9,7 @@
 #include "engine/objects/TypeRegistry.h"
 #include "engine/objects/transform/RectTransform.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/text-and-canvas/canvas/CanvasDrawing.h"
 #include "engine/text-and-canvas/canvas/CanvasGroup.h"
 #include "engine/text-and-canvas/canvas/CanvasRenderer.h"
 #include "engine/transfer/AllTransfers.h"
@@ -763,6 +764,7 @@ void RegisterCanvasClasses()
     TypeRegistry::RegisterType(TypeRegistrationDesc{&Canvas::s_TypeRecord});
     TypeRegistry::RegisterType(TypeRegistrationDesc{&CanvasRenderer::s_TypeRecord});
     TypeRegistry::RegisterType(TypeRegistrationDesc{&CanvasGroup::s_TypeRecord});
+    InstallCanvasFrameSteps();
 }
 } // namespace UI
 

@@ -492,10 +492,14 @@ void FillSheet(CanvasSubBatch& sub, const CanvasRenderInstruction& ins)
     ShaderPropertySheet& sheet = *sub.sheet;
     sheet.Clear(true);
     sheet.ReserveProperties(6);
-    sheet.SetTexture(names.mainTex, ins.mainTexture, kTexDim2D);
+    // Without a texture of its own an element keeps the material's (white by
+    // default), so plain coloured elements draw in their colour.
+    if (ins.mainTexture.IsValid())
+        sheet.SetTexture(names.mainTex, ins.mainTexture, kTexDim2D);
     const float texel[4] = {ins.texelSize.x, ins.texelSize.y, ins.texelSize.z, ins.texelSize.w};
     sheet.SetVector(names.mainTexTexelSize, texel);
-    sheet.SetTexture(names.alphaTex, ins.alphaTexture, kTexDim2D);
+    if (ins.alphaTexture.IsValid())
+        sheet.SetTexture(names.alphaTex, ins.alphaTexture, kTexDim2D);
     const float add[4] = {ins.alphaOnlyTexture ? 1.0f : 0.0f, ins.alphaOnlyTexture ? 1.0f : 0.0f,
                           ins.alphaOnlyTexture ? 1.0f : 0.0f, 0.0f};
     sheet.SetVector(names.textureSampleAdd, add);
