@@ -17,6 +17,8 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/objects/Object.h"
+#include "engine/textures/BuiltinTextures.h"
+#include "engine/textures/Texture2D.h"
 
 namespace UI
 {
@@ -350,6 +352,7 @@ struct CanvasBuildJobs
     CanvasBatchSettings settings;
     float jobAlpha = 1.0f;
     bool linear = false;
+    TextureID whiteTexture{};
     JobRange ranges[kMaxJobRanges];
     int32_t rangeCount = 0;
     int32_t rangeValid[kMaxJobRanges] = {};
@@ -460,7 +463,7 @@ bool SameSubBatch(const CanvasRenderInstruction& first, const CanvasRenderInstru
            std::fabs(a.width - b.width) <= kClipTolerance && std::fabs(a.height - b.height) <= kClipTolerance;
 }
 
-void FillSheet(CanvasSubBatch& sub, const CanvasRenderInstruction& ins)
+void FillSheet(CanvasSubBatch& sub, const CanvasRenderInstruction& ins, TextureID white)
 {
     sub.mainTexture = ins.mainTexture;
     sub.alphaTexture = ins.alphaTexture;
@@ -492,10 +495,9 @@ void FillSheet(CanvasSubBatch& sub, const CanvasRenderInstruction& ins)
     ShaderPropertySheet& sheet = *sub.sheet;
     sheet.Clear(true);
     sheet.ReserveProperties(6);
-    // Without a texture of its own an element keeps the material's (white by
-    // default), so plain coloured elements draw in their colour.
-    if (ins.mainTexture.IsValid())
-        sheet.SetTexture(names.mainTex, ins.mainTexture, kTexDim2D);
+    // Without a texture of its own an element samples white, so plain
+    // coloured elements draw in their colour.
+    sheet.SetTexture(names.mainTex, ins.mainTexture.IsValid() ? ins.mainTexture : white, kTexDim2D);
     const float texel[4] = {ins.texelSize.x, ins.texelSize.y, ins.texelSize.z, ins.texelSize.w};
     sheet.SetVector(names.mainTexTexelSize, texel);
     if (ins.alphaTexture.IsValid())
@@ -539,7 +541,7 @@ void CanvasBuildJobs::DrawRecords(void* user)
             if (data.m_UsedSubBatches == int32_t(data.m_SubBatches.size()))
                 data.m_SubBatches.push_back(CanvasSubBatch());
             CanvasSubBatch& sub = data.m_SubBatches[size_t(data.m_UsedSubBatches++)];
-            FillSheet(sub, first);
+            FillSheet(sub, first, b.whiteTexture);
             sub.topology = kPrimitiveTriangles;
             sub.firstIndexByte = 2 * runningIndices;
             sub.baseVertex = runningVertices;
@@ -728,6 +730,9 @@ void CanvasBatchData::Schedule(int32_t recordCount, const CanvasElementRecord* r
     build->settings = settings;
     build->jobAlpha = canvasAlpha;
     build->linear = g_CanvasLinearColorSpace && g_CanvasLinearColorSpace();
+    if (GetGfxDevicePtr())
+        if (Texture2D* white = GetWhiteTexture())
+            build->whiteTexture = white->GetTextureID();
     build->scratch.resize_uninitialized(size_t(recordCount) * kCanvasRecordSlots);
     build->rangeCount = SplitJobRanges(build->ranges, recordCount, kMinRecordsPerJob);
     if (build->rangeCount <= 0)

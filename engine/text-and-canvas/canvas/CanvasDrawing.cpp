@@ -8,8 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Nova/ManagedCall.h"
-#include "Runtime/Nova/NovaManager.h"
-#include "Runtime/Nova/ScriptingAPI.h"
+#include "Runtime/Nova/classes/ModuleClassHandleTables.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/registration/FrameStepTable.h"
@@ -94,22 +93,6 @@ void SetupDisplay(GfxDevice& device, int32_t display)
     }
 }
 
-ScriptingMethodPtr FindWillRenderMethod()
-{
-    NovaManager* nova = GetNovaManagerIfLoaded();
-    if (!nova)
-        return nullptr;
-    ScriptingClassPtr klass = nova->FindClassInAssembly("OrvexEngine.UIModule.dll", "OrvexEngine", "Canvas");
-    if (!klass)
-        return nullptr;
-    std::vector<ScriptingMethodPtr> methods;
-    ScriptingClassGetMethods(klass, methods);
-    for (ScriptingMethodPtr m : methods)
-        if (std::strcmp(ScriptingMethodGetName(m), "SendWillRenderCanvases") == 0 && !ScriptingMethodIsInstance(m) &&
-            ScriptingMethodGetParameterCount(m) == 0)
-            return m;
-    return nullptr;
-}
 } // namespace
 
 void GetCanvasDisplaySize(int32_t display, float& width, float& height)
@@ -147,11 +130,11 @@ Material* GetETC1SupportedCanvasMaterial()
 
 void WillRenderCanvases()
 {
-    if (ScriptingMethodPtr method = FindWillRenderMethod())
+    if (ScriptingMethodPtr method = GetUIModuleClassHandles().canvas_SendWillRenderCanvases)
     {
+        // An exception there is logged; the canvases still build.
         ManagedCall call(method);
-        ScriptingExceptionPtr exception = nullptr;
-        call.Invoke(&exception);
+        call.Invoke(nullptr);
     }
     // A canvas may leave the list while another updates (a renderer's sync
     // never does, but be safe against edits): walk a copy.
@@ -189,14 +172,17 @@ void DrawCanvasBatch(Canvas& canvas, const CanvasBatch& batch)
             const CanvasSubBatch& sub = data.GetSubBatch(batch.firstSubBatch + s);
             if (sub.sheet)
                 device->ApplyShaderProperties(*sub.sheet);
+            // The base vertex goes in as the stream's byte offset: the same
+            // draw on devices without base-vertex draws.
             VertexStreamSource stream;
             stream.buffer = data.GetVertexBuffer();
             stream.stride = uint32_t(data.GetStride());
+            stream.offset = uint32_t(sub.baseVertex) * stream.stride;
             DrawBuffersRange range;
             range.topology = sub.topology;
             range.firstIndexByte = uint32_t(sub.firstIndexByte);
             range.indexCount = uint32_t(sub.indexCount);
-            range.baseVertex = sub.baseVertex;
+            range.baseVertex = 0;
             range.firstVertex = uint32_t(sub.firstVertex);
             range.vertexCount = uint32_t(sub.vertexCount);
             device->DrawBuffers(data.GetIndexBuffer(), &stream, 1, &range, 1, data.GetVertexDeclaration());
