@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <type_traits>
+#include <utility>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -339,10 +342,49 @@ void SortCanvasInstructionsIntoBatches(const CanvasRenderInstruction* instructio
                   return a.sequence < b.sequence;
               });
     for (int32_t k = 0; k < count; ++k)
-        output[k] = instructions[keys[size_t(k)].sequence];
+        std::memcpy(static_cast<void*>(&output[k]), &instructions[keys[size_t(k)].sequence], sizeof(output[k]));
 }
 
 // ---- the build: jobs over one block
+
+static_assert(std::is_trivially_copyable_v<CanvasRenderInstruction>, "instructions are copied as bytes");
+
+// Instruction storage that is not constructed up front: a build reserves 8
+// slots per record and fills about one, so only the slots used are written.
+struct InstructionBlock
+{
+    CanvasRenderInstruction* data = nullptr;
+    size_t size = 0;
+    InstructionBlock() = default;
+    InstructionBlock(const InstructionBlock&) = delete;
+    InstructionBlock& operator=(const InstructionBlock&) = delete;
+    ~InstructionBlock() { Free(); }
+    void Allocate(size_t count)
+    {
+        Free();
+        if (count == 0)
+            return;
+        data = static_cast<CanvasRenderInstruction*>(
+            ORVEX_MALLOC_ALIGNED(kMemTempJobAlloc, count * sizeof(CanvasRenderInstruction),
+                                 alignof(CanvasRenderInstruction) > 16 ? alignof(CanvasRenderInstruction) : 16));
+        size = data ? count : 0;
+    }
+    void Free()
+    {
+        if (data)
+            ORVEX_FREE(kMemTempJobAlloc, data);
+        data = nullptr;
+        size = 0;
+    }
+    void swap(InstructionBlock& other)
+    {
+        std::swap(data, other.data);
+        std::swap(size, other.size);
+    }
+    CanvasRenderInstruction& operator[](size_t i) { return data[i]; }
+    CanvasRenderInstruction* begin() { return data; }
+    CanvasRenderInstruction* end() { return data + size; }
+};
 
 struct CanvasBuildJobs
 {
@@ -358,8 +400,8 @@ struct CanvasBuildJobs
     int32_t rangeValid[kMaxJobRanges] = {};
     MinMaxBounds rangeBounds[kMaxJobRanges];
     int32_t rangeVertices[kMaxJobRanges] = {};
-    dynamic_array<CanvasRenderInstruction> scratch{kMemTempJobAlloc};
-    dynamic_array<CanvasRenderInstruction> instructions{kMemTempJobAlloc};
+    InstructionBlock scratch;
+    InstructionBlock instructions;
     dynamic_array<CanvasDrawRecord> drawRecords{kMemTempJobAlloc};
     int32_t instructionCount = 0;
     MinMaxBounds bounds;
@@ -368,7 +410,7 @@ struct CanvasBuildJobs
     {
         CanvasBuildJobs& b = *static_cast<CanvasBuildJobs*>(user);
         const JobRange& r = b.ranges[index];
-        CanvasRenderInstruction* out = b.scratch.data() + size_t(r.startIndex) * kCanvasRecordSlots;
+        CanvasRenderInstruction* out = b.scratch.data + size_t(r.startIndex) * kCanvasRecordSlots;
         int32_t valid = 0, vertices = 0;
         MinMaxBounds bounds;
         for (int32_t i = r.startIndex; i < r.startIndex + r.count; ++i)
@@ -377,7 +419,7 @@ struct CanvasBuildJobs
             const int32_t slots = std::max(1, std::min(rec.materialCount, int32_t(kCanvasRecordSlots)));
             for (int32_t k = 0; k < slots; ++k)
             {
-                CanvasRenderInstruction& ins = out[valid];
+                CanvasRenderInstruction& ins = *new (&out[valid]) CanvasRenderInstruction();
                 if (!MakeCanvasInstruction(rec, k, b.settings.screenSpace, ins))
                     continue;
                 ins.sequenceIndex = valid;
@@ -408,15 +450,14 @@ struct CanvasBuildJobs
         int32_t total = 0;
         for (int32_t r = 0; r < b.rangeCount; ++r)
             total += b.rangeValid[r];
-        b.instructions.resize_uninitialized(size_t(total));
+        b.instructions.Allocate(size_t(total));
         int32_t at = 0;
         for (int32_t r = 0; r < b.rangeCount; ++r)
         {
-            const CanvasRenderInstruction* from =
-                b.scratch.data() + size_t(b.ranges[r].startIndex) * kCanvasRecordSlots;
+            const CanvasRenderInstruction* from = b.scratch.data + size_t(b.ranges[r].startIndex) * kCanvasRecordSlots;
             for (int32_t k = 0; k < b.rangeValid[r]; ++k, ++at)
             {
-                b.instructions[size_t(at)] = from[k];
+                std::memcpy(static_cast<void*>(&b.instructions[size_t(at)]), &from[k], sizeof(from[k]));
                 b.instructions[size_t(at)].sequenceIndex = at;
             }
             if (b.rangeVertices[r] > 0)
@@ -426,7 +467,7 @@ struct CanvasBuildJobs
             }
         }
         b.instructionCount = total;
-        b.scratch.clear_dealloc();
+        b.scratch.Free();
     }
 
     static void Sort(void* user)
@@ -436,9 +477,9 @@ struct CanvasBuildJobs
             return;
         const int32_t cell =
             ComputeCanvasCellSize(b.settings.rectCellSize, b.settings.bucketSize, b.bounds, b.instructionCount);
-        dynamic_array<CanvasRenderInstruction> sorted(kMemTempJobAlloc);
-        sorted.resize_uninitialized(b.instructions.size());
-        SortCanvasInstructionsIntoBatches(b.instructions.data(), b.instructionCount, sorted.data(), cell);
+        InstructionBlock sorted;
+        sorted.Allocate(b.instructions.size);
+        SortCanvasInstructionsIntoBatches(b.instructions.data, b.instructionCount, sorted.data, cell);
         b.instructions.swap(sorted);
     }
 
@@ -588,24 +629,44 @@ void CanvasBuildJobs::DrawRecords(void* user)
 
 namespace
 {
-void ReadChannel(const VertexData& vd, int channel, uint32_t vertex, float* out, int dims)
+// One channel of a record's vertices: its first element and stride, looked
+// up once per record rather than per vertex.
+struct ChannelReader
 {
-    const ChannelInfo& info = vd.GetChannel(channel);
-    const uint8_t* p = vd.HasChannel(channel) ? vd.GetChannelPointer(channel, vertex) : nullptr;
-    if (!p)
-        return;
-    const int n = std::min(int(info.dimension), dims);
-    if (info.format == kVertexFormatFloat)
-        std::memcpy(out, p, size_t(n) * sizeof(float));
-    else if (info.format == kVertexFormatUNorm8)
-        for (int k = 0; k < n; ++k)
-            out[k] = float(p[k]) / 255.0f;
-}
+    const uint8_t* base = nullptr;
+    uint32_t stride = 0;
+    uint8_t format = kVertexFormatFloat;
+    int dimension = 0;
+
+    ChannelReader(const VertexData& vd, int channel, uint32_t firstVertex)
+    {
+        if (!vd.HasChannel(channel))
+            return;
+        base = vd.GetChannelPointer(channel, firstVertex, &stride);
+        format = vd.GetChannel(channel).format;
+        dimension = vd.GetChannel(channel).dimension;
+        if (format != kVertexFormatFloat && format != kVertexFormatUNorm8)
+            base = nullptr; // other formats read as the defaults
+    }
+    // Leaves `out` as it is (the caller's default) when the mesh lacks the channel.
+    void Read(uint32_t vertex, float* out, int dims) const
+    {
+        if (!base)
+            return;
+        const uint8_t* p = base + size_t(vertex) * stride;
+        const int n = std::min(dimension, dims);
+        if (format == kVertexFormatFloat)
+            std::memcpy(out, p, size_t(n) * sizeof(float));
+        else
+            for (int k = 0; k < n; ++k)
+                out[k] = float(p[k]) * (1.0f / 255.0f);
+    }
+};
 
 uint8_t ToByte(float v)
 {
-    v = std::clamp(v, 0.0f, 1.0f);
-    return uint8_t(std::lround(v * 255.0f));
+    v = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+    return uint8_t(v * 255.0f + 0.5f);
 }
 } // namespace
 
@@ -634,27 +695,36 @@ void CanvasBuildJobs::Fill(void* user)
             continue;
         Matrix4x4f normalMatrix = rec.matrix;
         normalMatrix.m_Data[12] = normalMatrix.m_Data[13] = normalMatrix.m_Data[14] = 0.0f;
+        const uint32_t first = uint32_t(rec.firstVertex);
+        const ChannelReader position(vd, kShaderChannelVertex, first), normal(vd, kShaderChannelNormal, first);
+        const ChannelReader colour(vd, kShaderChannelColor, first), tangent(vd, kShaderChannelTangent, first);
+        const ChannelReader uvs[4] = {
+            ChannelReader(vd, kShaderChannelTexCoord0, first), ChannelReader(vd, kShaderChannelTexCoord1, first),
+            ChannelReader(vd, kShaderChannelTexCoord2, first), ChannelReader(vd, kShaderChannelTexCoord3, first)};
+        const bool written[4] = {true, (flags & kCanvasChannelTexCoord1) != 0, (flags & kCanvasChannelTexCoord2) != 0,
+                                 (flags & kCanvasChannelTexCoord3) != 0};
+        const bool byteColour = colour.base && colour.format != kVertexFormatFloat;
         for (int32_t v = 0; v < rec.vertexCount; ++v)
         {
-            const uint32_t src = uint32_t(rec.firstVertex + v);
+            const uint32_t src = uint32_t(v);
             uint8_t* dst = vout + (vat + size_t(v)) * stride;
             float pos[3] = {0, 0, 0};
-            ReadChannel(vd, kShaderChannelVertex, src, pos, 3);
+            position.Read(src, pos, 3);
             const Vector3f p = rec.matrix.MultiplyPoint3(Vector3f(pos[0], pos[1], pos[2]));
             std::memcpy(dst, &p, 12);
             dst += 12;
             if (flags & kCanvasChannelNormal)
             {
                 float n[3] = {0, 0, -1};
-                ReadChannel(vd, kShaderChannelNormal, src, n, 3);
+                normal.Read(src, n, 3);
                 const Vector3f tn = normalMatrix.MultiplyVector3(Vector3f(n[0], n[1], n[2]));
                 std::memcpy(dst, &tn, 12);
                 dst += 12;
             }
             float col[4] = {1, 1, 1, 1};
-            ReadChannel(vd, kShaderChannelColor, src, col, 4);
-            if (vd.HasChannel(kShaderChannelColor) && vd.GetChannel(kShaderChannelColor).format != kVertexFormatFloat)
-                for (int k = 0; k < 4; ++k) // bytes stay exact through the round trip
+            colour.Read(src, col, 4);
+            if (byteColour) // bytes stay exact through the round trip
+                for (int k = 0; k < 4; ++k)
                     col[k] = std::floor(col[k] * 255.0f + 0.5f) / 255.0f;
             for (int k = 0; k < 4; ++k)
             {
@@ -664,23 +734,19 @@ void CanvasBuildJobs::Fill(void* user)
                 dst[k] = ToByte(c * rec.color[k]);
             }
             dst += 4;
-            const int uvChannels[4] = {kShaderChannelTexCoord0, kShaderChannelTexCoord1, kShaderChannelTexCoord2,
-                                       kShaderChannelTexCoord3};
-            const bool written[4] = {true, (flags & kCanvasChannelTexCoord1) != 0,
-                                     (flags & kCanvasChannelTexCoord2) != 0, (flags & kCanvasChannelTexCoord3) != 0};
             for (int u = 0; u < 4; ++u)
             {
                 if (!written[u])
                     continue;
                 float uv[2] = {0, 0};
-                ReadChannel(vd, uvChannels[u], src, uv, 2);
+                uvs[u].Read(src, uv, 2);
                 std::memcpy(dst, uv, 8);
                 dst += 8;
             }
             if (flags & kCanvasChannelTangent)
             {
                 float t[4] = {1, 0, 0, -1};
-                ReadChannel(vd, kShaderChannelTangent, src, t, 4);
+                tangent.Read(src, t, 4);
                 const Vector3f tt = normalMatrix.MultiplyVector3(Vector3f(t[0], t[1], t[2]));
                 const float tw[4] = {tt.x, tt.y, tt.z, t[3]};
                 std::memcpy(dst, tw, 16);
@@ -733,7 +799,7 @@ void CanvasBatchData::Schedule(int32_t recordCount, const CanvasElementRecord* r
     if (GetGfxDevicePtr())
         if (Texture2D* white = GetWhiteTexture())
             build->whiteTexture = white->GetTextureID();
-    build->scratch.resize_uninitialized(size_t(recordCount) * kCanvasRecordSlots);
+    build->scratch.Allocate(size_t(recordCount) * kCanvasRecordSlots);
     build->rangeCount = SplitJobRanges(build->ranges, recordCount, kMinRecordsPerJob);
     if (build->rangeCount <= 0)
     {
