@@ -499,6 +499,7 @@ void Canvas::UpdateBatches(bool driveRectangle)
         m_Flags |= kCanvasBatchesDirty;
     }
 
+    CollectCanvasRendererMoves();
     RebuildElementList();
     for (CanvasRenderer* renderer : GetCanvasManager().TakeDirtyRenderers(this))
         renderer->Sync();

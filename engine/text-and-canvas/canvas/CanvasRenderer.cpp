@@ -7,6 +7,8 @@
 #include "engine/meshes/Mesh.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/objects/transform/TransformChangeDispatch.h"
+#include "engine/objects/transform/TransformHierarchy.h"
 #include "engine/text-and-canvas/canvas/Canvas.h"
 #include "engine/text-and-canvas/canvas/CanvasGroup.h"
 #include "engine/textures/Texture2D.h"
@@ -21,7 +23,36 @@ namespace
 {
 constexpr int32_t kAlpha8Format = 1;
 constexpr uint16_t kAllButForce = 0xbff;
+// Moves of listed elements (position, rotation, scale) reach their records
+// through this change system; registered with the first listed element.
+constexpr uint32_t kMoveInterests = 7;
+constexpr uint16_t kMoveBits = kDirtyRebuild | kDirtyClipping | kDirtyMatrix | kDirtyCanvasBounds; // 0x813
+TransformChangeSystemID s_MoveSystem = -1;
+
+TransformChangeSystemID MoveSystem()
+{
+    if (s_MoveSystem < 0)
+        s_MoveSystem = GetTransformChangeDispatch().RegisterSystem(kMoveInterests);
+    return s_MoveSystem;
+}
 } // namespace
+
+void CollectCanvasRendererMoves()
+{
+    if (s_MoveSystem < 0)
+        return;
+    dynamic_array<TransformAccess> changed(kMemTempAlloc);
+    GetTransformChangeDispatch().GetChangedTransforms(s_MoveSystem, changed);
+    for (const TransformAccess& access : changed)
+    {
+        if (!access.hierarchy || access.index < 0 || size_t(access.index) >= access.hierarchy->transforms.size())
+            continue;
+        Transform* t = access.hierarchy->transforms[size_t(access.index)];
+        GameObject* go = t ? t->GetGameObjectPtr() : nullptr;
+        if (CanvasRenderer* renderer = go ? go->QueryComponent<CanvasRenderer>() : nullptr)
+            renderer->MarkDirty(kMoveBits);
+    }
+}
 
 CanvasRenderer::CanvasRenderer(MemoryLabel label, ObjectCreationMode mode) : Orvex::Component(label, mode) {}
 
@@ -265,6 +296,8 @@ void CanvasRenderer::AppendToElementList(CanvasSourceData& source, bool pop)
     source.links.push_back(&link);
     if (!pop)
     {
+        if (Transform* t = GetGameObjectPtr() ? GetGameObjectPtr()->QueryComponent<Transform>() : nullptr)
+            GetTransformChangeDispatch().SetSystemInterested(t->GetTransformAccess(), MoveSystem(), true);
         m_VertexShare = 0;
         m_IndexShare = 0;
     }

@@ -144,4 +144,8 @@ private:
     CanvasLinkSlot m_MainLink;
     CanvasLinkSlot m_PopLink;
 };
+
+// Marks every listed element that moved since the last call (its matrix,
+// bounds and clip state are written again at its next sync).
+void CollectCanvasRendererMoves();
 } // namespace UI

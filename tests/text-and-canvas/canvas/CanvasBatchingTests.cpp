@@ -481,4 +481,19 @@ TEST_F(CanvasBuild, ElementsLeftOutForTheFrame)
         holder->SetActive(false);
     }
 }
+
+TEST_F(CanvasBuild, AMovedElementIsWrittenAgainAtTheNextBuild)
+{
+    UI::CanvasRenderer* a = Element("A", m_Root, Quad(0, 0, 10, 10), m_MaterialA);
+    Frame(*m_Canvas);
+    const UI::CanvasBatchData& data = m_Canvas->GetBatchData();
+    EXPECT_EQ(VertexPosition(data, 2)[0], 10.0f);
+    // Moved 100 right and scaled twice: the quad's far corner is at (120, 20).
+    a->GetGameObjectPtr()->GetTransformPtr()->SetLocalPosition(Vector3f(100, 0, 0));
+    a->GetGameObjectPtr()->GetTransformPtr()->SetLocalScale(Vector3f(2, 2, 1));
+    Frame(*m_Canvas);
+    EXPECT_EQ(VertexPosition(data, 2)[0], 120.0f);
+    EXPECT_EQ(VertexPosition(data, 2)[1], 20.0f);
+    EXPECT_EQ(data.GetBounds().m_Min, Vector3f(100, 0, 0));
+}
 } // namespace
