@@ -25,8 +25,6 @@
 
 namespace UI
 {
-bool (*g_CanvasLinearColorSpace)() = nullptr;
-
 namespace
 {
 constexpr int32_t kMaxSubBatchVertices = 65535;
@@ -795,7 +793,7 @@ void CanvasBatchData::Schedule(int32_t recordCount, const CanvasElementRecord* r
     build->recordCount = recordCount;
     build->settings = settings;
     build->jobAlpha = canvasAlpha;
-    build->linear = g_CanvasLinearColorSpace && g_CanvasLinearColorSpace();
+    build->linear = QueryShaderColorSpace() == 1; // the project's colour space, 1 linear
     if (GetGfxDevicePtr())
         if (Texture2D* white = GetWhiteTexture())
             build->whiteTexture = white->GetTextureID();

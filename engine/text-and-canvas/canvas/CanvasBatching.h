@@ -186,7 +186,4 @@ inline void ScheduleCanvasBatchJobs(CanvasBatchData& data, int32_t recordCount, 
     data.Schedule(recordCount, records, totalVertices, totalIndices, settings, canvasAlpha);
 }
 
-// Linear colour space answer for the draw records' colours; the canvas
-// module asks the player's settings through this hook (gamma when unset).
-extern bool (*g_CanvasLinearColorSpace)();
 } // namespace UI
