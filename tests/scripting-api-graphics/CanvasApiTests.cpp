@@ -143,4 +143,33 @@ TEST_F(CanvasApi, CallsOnDestroyedObjectsRaise)
     EXPECT_EQ(Raised([&] { renderer->SetColor(OrvexEngine::Color{1, 1, 1, 1}); }), "NullReferenceException: ");
     EXPECT_EQ(Raised([&] { renderer->get_absoluteDepth(); }), "NullReferenceException: ");
 }
+
+TEST_F(CanvasApi, PixelAdjustPointSnapsToHalfPixelsAtScaleTwoOnlyWhenPixelPerfect)
+{
+    // The canvas's own transform as the element: canvas space is its space,
+    // and with scale factor 2 points snap to steps of 0.5 from the rectangle's corner.
+    Ref<OrvexEngine::Canvas> canvas = Wrap<OrvexEngine::Canvas>(m_Canvas);
+    Ref<OrvexEngine::Transform> element = Wrap<OrvexEngine::Transform>(m_Root->GetTransformPtr());
+    m_Canvas->SetRenderMode(UI::kRenderModeScreenSpaceOverlay);
+    m_Canvas->SetScaleFactor(2.0f);
+    struct Case
+    {
+        bool pixelPerfect;
+        int renderMode;
+        float x, expected;
+    } cases[] = {
+        {true, UI::kRenderModeScreenSpaceOverlay, 10.3f, 10.5f},
+        {true, UI::kRenderModeScreenSpaceOverlay, 10.2f, 10.0f},
+        {false, UI::kRenderModeScreenSpaceOverlay, 10.3f, 10.3f},
+        {true, UI::kRenderModeWorldSpace, 10.3f, 10.3f},
+    };
+    for (const Case& c : cases)
+    {
+        m_Canvas->SetPixelPerfect(c.pixelPerfect);
+        m_Canvas->SetRenderMode(c.renderMode);
+        OrvexEngine::Vector2 point{c.x, 0.0f};
+        const OrvexEngine::Vector2 out = OrvexEngine::RectTransformUtility::PixelAdjustPoint(point, element, canvas);
+        EXPECT_NEAR(out.x, c.expected, 1e-4f) << c.x << " pixel perfect " << c.pixelPerfect << " mode " << c.renderMode;
+    }
+}
 } // namespace
