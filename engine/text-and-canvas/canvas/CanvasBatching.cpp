@@ -29,7 +29,6 @@ namespace
 {
 constexpr int32_t kMaxSubBatchVertices = 65535;
 constexpr float kClipTolerance = 1e-6f;
-constexpr float kFlatTolerance = 0.001f;
 constexpr double kMaxCellSize = 2147483520.0;
 constexpr int kMinRecordsPerJob = 1024;
 
