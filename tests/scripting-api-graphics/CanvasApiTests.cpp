@@ -131,6 +131,7 @@ TEST_F(CanvasApi, GroupsAndRenderersChangeTheirNativeRecords)
     EXPECT_NE(m_Renderer->GetMeshData(), nullptr);
     renderer->SetMesh(nullptr);
     EXPECT_EQ(m_Renderer->GetMeshData(), nullptr);
+    OrvexEngine::Object::DestroyImmediate(mesh);
 }
 
 TEST_F(CanvasApi, CallsOnDestroyedObjectsRaise)
