@@ -68,10 +68,12 @@ public:
         const char* argv[] = {""};
         ASSERT_TRUE(InitializeScriptingRuntime(CoreString("Managed"), CoreString("Managed"), 1, argv));
         NovaManager* manager = CreateObjectFromCode<NovaManager>();
+        // The 2D physics module's assembly: its queries hand back its hit records;
+        // the UI module's: the canvas classes.
         manager->SetAssemblies({CoreString("OrvexEngine.dll"), CoreString("OrvexEngine.CoreModule.dll"),
                                 CoreString("GraphicsApiTests.dll"), CoreString("Assembly-Tests.dll"),
-                                CoreString("OrvexEngine.UIModule.dll")},
-                               dynamic_array<int32_t>(5, 0, kMemDynamicArray));
+                                CoreString("OrvexEngine.Physics2DModule.dll"), CoreString("OrvexEngine.UIModule.dll")},
+                               dynamic_array<int32_t>(6, 0, kMemDynamicArray));
         manager->AwakeAfterLoad(kAwakeLoadedFromFile);
     }
     void TearDown() override
