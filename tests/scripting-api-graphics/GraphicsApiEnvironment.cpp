@@ -69,10 +69,12 @@ public:
         ASSERT_TRUE(InitializeScriptingRuntime(CoreString("Managed"), CoreString("Managed"), 1, argv));
         NovaManager* manager = CreateObjectFromCode<NovaManager>();
         // The 2D physics module's assembly: its queries hand back its hit records;
+        // the immediate-mode GUI's: the engine calls its event and GUI bracket;
         // the UI module's: the canvas classes.
         manager->SetAssemblies({CoreString("OrvexEngine.dll"), CoreString("OrvexEngine.CoreModule.dll"),
                                 CoreString("GraphicsApiTests.dll"), CoreString("Assembly-Tests.dll"),
-                                CoreString("OrvexEngine.Physics2DModule.dll"), CoreString("OrvexEngine.UIModule.dll")},
+                                CoreString("OrvexEngine.Physics2DModule.dll"),
+                                CoreString("OrvexEngine.IMGUIModule.dll"), CoreString("OrvexEngine.UIModule.dll")},
                                dynamic_array<int32_t>(6, 0, kMemDynamicArray));
         manager->AwakeAfterLoad(kAwakeLoadedFromFile);
     }
