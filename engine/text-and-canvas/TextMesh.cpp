@@ -205,3 +205,13 @@ void RegisterTextMeshClass()
     TextMesh::InitializeClass();
 }
 } // namespace TextRenderingPrivate
+
+// When the module is linked, the engine's class registration picks it up.
+void AddNativeClassRegistration(void (*registerClasses)());
+namespace
+{
+struct TextMeshClassRegistration
+{
+    TextMeshClassRegistration() { AddNativeClassRegistration(&TextRenderingPrivate::RegisterTextMeshClass); }
+} s_TextMeshClassRegistration;
+} // namespace

@@ -2,9 +2,11 @@
 // classes registered, so tests can build game objects with canvases.
 #include <gtest/gtest.h>
 
+#include "engine/camera/CameraModule.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/TypeRegistry.h"
+#include "engine/text-and-canvas/TextMesh.h"
 #include "engine/text-and-canvas/canvas/Canvas.h"
 
 namespace
@@ -16,6 +18,10 @@ public:
     {
         RegisterAllNativeClasses();
         UI::RegisterCanvasClasses();
+        // Text meshes hand their meshes to mesh renderers.
+        RegisterCameraModule();
+        TextRendering::RegisterFontClass();
+        TextRenderingPrivate::RegisterTextMeshClass();
         TypeRegistry::BuildRuntimeTypeIndices();
         TypeRegistry::InitializeAllClasses();
         MessageDispatcher::Initialize();
