@@ -1,5 +1,7 @@
 #include "engine/text-and-canvas/TextMesh.h"
 
+#include <mutex>
+
 #include "engine/core/math/AABB.h"
 #include "engine/core/strings/UnicodeConversion.h"
 #include "engine/meshes/Mesh.h"
@@ -20,6 +22,17 @@ using TextRendering::Font;
 
 namespace
 {
+std::mutex& PendingMeshesMutex()
+{
+    static std::mutex s_Mutex;
+    return s_Mutex;
+}
+dynamic_array<InstanceID>& PendingMeshes()
+{
+    static dynamic_array<InstanceID> s_Meshes(kMemTextRendering);
+    return s_Meshes;
+}
+
 void OnDidAddComponent(void* receiver, int32_t, MessageData&)
 {
     static_cast<TextMesh*>(receiver)->SetupMeshRenderer();
@@ -75,13 +88,30 @@ void TextMesh::AwakeAfterLoad(AwakeFromLoadMode mode)
 
 void TextMesh::CleanupBeforeDestroy()
 {
+    // The clean-up may run under the object mutex, on the batch-delete
+    // thread, where destroying another object would lock it again: the mesh is
+    // only noted here and destroyed on the main thread.
     if (m_Mesh != nullptr)
     {
-        Mesh* mesh = m_Mesh;
+        const InstanceID mesh = m_Mesh->GetInstanceID();
         m_Mesh = nullptr;
-        Object::DestroyObject(mesh);
+        std::lock_guard<std::mutex> lock(PendingMeshesMutex());
+        PendingMeshes().push_back(mesh);
     }
     Super::CleanupBeforeDestroy();
+}
+
+void TextMesh::DestroyPendingMeshes()
+{
+    dynamic_array<InstanceID> meshes(kMemTextRendering);
+    {
+        std::lock_guard<std::mutex> lock(PendingMeshesMutex());
+        meshes.swap(PendingMeshes());
+    }
+    for (InstanceID id : meshes)
+        // Gone already when everything was destroyed at shut-down.
+        if (Object* mesh = InstanceIDToObject(id))
+            Object::DestroyObject(mesh);
 }
 
 void TextMesh::SetText(const CoreString& text)

@@ -70,6 +70,8 @@ public:
     // Regenerates every live text mesh after the generator cache was emptied
     // (a font texture rebuilt, a device reset).
     static void ApplyAllTextMeshes();
+    // Destroys the meshes of text meshes destroyed since the last call (main thread).
+    static void DestroyPendingMeshes();
     static void InitializeClass();
 
 private:

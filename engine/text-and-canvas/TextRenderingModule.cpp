@@ -142,6 +142,7 @@ void RefreshAllTextMeshes()
 void PruneTextMeshGenerators()
 {
     GetTextMeshGeneratorCache().Prune(FontImpl::CurrentFrame());
+    TextRenderingPrivate::TextMesh::DestroyPendingMeshes();
 }
 
 void TextRenderingModuleStartup()
@@ -168,6 +169,7 @@ void TextRenderingModuleCleanup()
     DeleteWithLabel(s_Module, kMemTextRendering);
     s_Module = nullptr;
     DestroyTextMeshGeneratorCache();
+    TextRenderingPrivate::TextMesh::DestroyPendingMeshes();
     s_BuiltinFontAsked = false;
     s_BuiltinFont = 0;
 }
