@@ -34,7 +34,9 @@ struct Image
         const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
         return p[0] > 96 && p[1] > 96 && p[2] > 96;
     }
-    double Unit() const { return height / 10.0; } // orthographic size 5
+    // Orthographic size 5: ten units from the bottom to the top; the
+    // portrait picture is about 5.6 units wide.
+    double Unit() const { return height / 10.0; }
     double WorldX(int x) const { return (x + 0.5 - width / 2.0) / Unit(); }
     double WorldY(int y) const { return (height / 2.0 - (y + 0.5)) / Unit(); }
 };
@@ -125,11 +127,11 @@ TEST(TextMeshCapture, GlyphsInkTheirBoxesAndNothingElse)
       {"name": "Camera", "position": [0, 0, -10], "components": [{"class": "Camera", "fields": {
         "m_ClearFlags": 2, "m_BackGroundColor": [0, 0, 0, 1], "orthographic": true, "orthographic size": 5,
         "near clip plane": 0.3, "far clip plane": 100}}]},
-      {"name": "Left", "position": [-4, 4, 0], "components": [
+      {"name": "Left", "position": [-2.5, 4, 0], "components": [
         {"class": "MeshRenderer", "fields": {"m_Materials": [{"asset": "Text"}]}},
         {"class": "TextMesh", "fields": {"m_Text": "AB DE\nFGH", "m_Font": {"asset": "Mono"},
           "m_CharacterSize": 0.03125, "m_Anchor": 0, "m_Alignment": 0, "m_LineSpacing": 1, "m_TabSize": 4}}]},
-      {"name": "Right", "position": [4, 0, 0], "components": [
+      {"name": "Right", "position": [2.5, 0, 0], "components": [
         {"class": "MeshRenderer", "fields": {"m_Materials": [{"asset": "Text"}]}},
         {"class": "TextMesh", "fields": {"m_Text": "MN\nWXYZ", "m_Font": {"asset": "Mono"},
           "m_CharacterSize": 0.03125, "m_Anchor": 2, "m_Alignment": 2, "m_LineSpacing": 1, "m_TabSize": 4}}]}
@@ -146,7 +148,7 @@ TEST(TextMeshCapture, GlyphsInkTheirBoxesAndNothingElse)
     Image image;
     ASSERT_TRUE(plat::host::ReadPng(pngs.back(), &image.width, &image.height, &image.rgba));
 
-    CheckText(image, Boxes({"AB DE", "FGH"}, -4.0, 4.0, false), Box{-4.5, -0.5, 1.0, 4.5}, "left-aligned");
-    CheckText(image, Boxes({"MN", "WXYZ"}, 4.0, 0.0, true), Box{0.5, 4.5, -3.0, 0.5}, "right-aligned");
+    CheckText(image, Boxes({"AB DE", "FGH"}, -2.5, 4.0, false), Box{-2.8, 0.9, 1.0, 4.5}, "left-aligned");
+    CheckText(image, Boxes({"MN", "WXYZ"}, 2.5, 0.0, true), Box{-0.2, 2.8, -3.0, 0.5}, "right-aligned");
 }
 } // namespace
