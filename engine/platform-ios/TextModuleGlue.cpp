@@ -5,6 +5,7 @@
 #include "engine/text-and-canvas/Font.h"
 #include "engine/text-and-canvas/FontImpl.h"
 #include "engine/text-and-canvas/TextRenderingModule.h"
+#include "engine/text-and-canvas/bindings/TextBindings.h"
 
 namespace
 {
@@ -26,4 +27,5 @@ void RegisterTextModuleWithPlayer()
     TextRendering::RegisterTextRenderingModule();
     TextRendering::FontImpl::SetFrameCountSource(&PlayerFrameCount);
     TextRendering::SetBuiltinFontProvider(&BuiltinFont);
+    RegisterTextInternalCalls();
 }

@@ -16,6 +16,8 @@
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/shaders/materials/MaterialBindings.h"
+#include "engine/text-and-canvas/Font.h"
+#include "engine/text-and-canvas/bindings/TextBindings.h"
 #include "engine/textures/TexturesModule.h"
 #include "tests/scripting-api-graphics/GraphicsApiSupport.h"
 #include "tests/scripting-api-graphics/RendererSupport.h"
@@ -47,6 +49,7 @@ public:
         RegisterMaterialClass();
         Physics2DSettings::RegisterModule();
         graphicsapitest::TestRenderer::Register();
+        TextRendering::RegisterFontClass();
         TypeRegistry::BuildRuntimeTypeIndices();
         GetGlobalCallbacks().initializeModules.Invoke<>();
         TypeRegistry::InitializeAllClasses();
@@ -60,6 +63,7 @@ public:
         RegisterGraphicsInternalCalls();
         RegisterMouseEventsStep();
         RegisterMaterialInternalCalls();
+        RegisterTextInternalCalls();
         graphicsapitest::RegisterPointerStandIns();
         const char* argv[] = {""};
         ASSERT_TRUE(InitializeScriptingRuntime(CoreString("Managed"), CoreString("Managed"), 1, argv));
