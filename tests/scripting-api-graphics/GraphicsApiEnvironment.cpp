@@ -68,9 +68,11 @@ public:
         const char* argv[] = {""};
         ASSERT_TRUE(InitializeScriptingRuntime(CoreString("Managed"), CoreString("Managed"), 1, argv));
         NovaManager* manager = CreateObjectFromCode<NovaManager>();
+        // The 2D physics module's assembly: its queries hand back its hit records.
         manager->SetAssemblies({CoreString("OrvexEngine.dll"), CoreString("OrvexEngine.CoreModule.dll"),
-                                CoreString("GraphicsApiTests.dll"), CoreString("Assembly-Tests.dll")},
-                               dynamic_array<int32_t>(4, 0, kMemDynamicArray));
+                                CoreString("GraphicsApiTests.dll"), CoreString("Assembly-Tests.dll"),
+                                CoreString("OrvexEngine.Physics2DModule.dll")},
+                               dynamic_array<int32_t>(5, 0, kMemDynamicArray));
         manager->AwakeAfterLoad(kAwakeLoadedFromFile);
     }
     void TearDown() override

@@ -129,6 +129,9 @@ std::vector<std::string> Contents(IndexedSet<Ref<System::String>>& set)
 TEST(IndexedSet, SwapRemovalSetItemAndFilters)
 {
     auto set = zaltro::New<IndexedSet<Ref<System::String>>>();
+    // A set that never held anything sorts to nothing.
+    set->Sort([](Ref<System::String> l, Ref<System::String> r) { return l->ToUtf8().compare(r->ToUtf8()); });
+    EXPECT_EQ(set->get_Count(), 0);
     Ref<System::String> a = System::String::FromUtf8("a"), b = System::String::FromUtf8("b"),
                         c = System::String::FromUtf8("c"), x = System::String::FromUtf8("x");
     set->Add(a);

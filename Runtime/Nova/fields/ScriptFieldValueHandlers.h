@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "Runtime/Nova/fields/ScriptFieldValueTypes.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 
 namespace script_fields
 {
@@ -157,7 +158,7 @@ void StringArray(const ScriptFieldCommand& command, ScriptFieldRunState& state, 
 // The wrapped native value sits behind the managed object's first field.
 template <class N> N* WrappedNative(ScriptingObjectPtr object)
 {
-    return object ? *reinterpret_cast<N**>(reinterpret_cast<uint8_t*>(object) + kScriptingObjectHeaderSize) : nullptr;
+    return GetHandleNativePtr<N>(object);
 }
 
 // A new instance made with its default constructor, which makes the native value.

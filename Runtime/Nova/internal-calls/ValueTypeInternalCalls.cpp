@@ -1,5 +1,5 @@
-// Native side of the value-type helpers: quaternion conversions and the
-// rectangle offset's native block.
+// Native side of the value-type helpers: quaternion conversions, the
+// rectangle offset's native block, and sorting-layer values.
 
 #include <cmath>
 #include <cstring>
@@ -14,6 +14,7 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/strings/PropertyNameTable.h"
 #include "engine/core/text/HtmlColor.h"
+#include "engine/objects/TagManager.h"
 
 namespace
 {
@@ -125,10 +126,18 @@ int32_t RectOffset_get_vertical(ScriptingObjectPtr self)
     const RectOffsetBlock* b = BlockOf(self);
     return b->top + b->bottom;
 }
+// The order value of a sorting layer id (0 for the default layer and for
+// unknown ids), which is what hits and renderers are ordered by.
+int32_t SortingLayer_GetLayerValueFromID(int32_t id)
+{
+    return GetTagManager().GetSortingLayerValueFromID(id);
+}
 } // namespace
 
 void RegisterValueTypeInternalCalls()
 {
+    RegisterInternalCall("OrvexEngine.SortingLayer::GetLayerValueFromID",
+                         reinterpret_cast<const void*>(&SortingLayer_GetLayerValueFromID));
     RegisterInternalCall("OrvexEngine.Quaternion::INTERNAL_CALL_AngleAxis",
                          reinterpret_cast<const void*>(&Quaternion_INTERNAL_CALL_AngleAxis));
     RegisterInternalCall("OrvexEngine.Quaternion::INTERNAL_CALL_Inverse",

@@ -183,6 +183,9 @@ public:
     }
     template <class Comparison> void Sort(Comparison compare)
     {
+        // A list that never held anything has no backing array yet.
+        if (m_List->get_Count() < 2)
+            return;
         T* items = m_List->_items->Data();
         std::stable_sort(items, items + m_List->get_Count(), [&](const T& a, const T& b) { return compare(a, b) < 0; });
         for (int32_t i = 0; i < m_List->get_Count(); ++i)

@@ -1,0 +1,48 @@
+#pragma once
+// The one place that binds the physics queries the UI casts rays with, so
+// the raycasters work, and find nothing, when a physics module is absent. The
+// slots are bound once, at first use; an empty slot means its query is not
+// there. The 3D slots stay empty while the scripting API offers no 3D
+// physics queries.
+
+#include "core/math/Geometry.h"
+#include "core/objects/Component.h"
+#include "physics2d/Physics2D.h"
+
+namespace OrvexEngine::EventSystems
+{
+// A 3D hit as the 3D queries will return it (the slots that take it are empty
+// until those queries exist).
+struct RaycastHit
+{
+    ZALTRO_DECLARE(RaycastHit)
+    Vector3 m_Point;
+    Vector3 m_Normal;
+    int32_t m_FaceID;
+    float m_Distance;
+    Vector2 m_UV;
+    Ref<Component> m_Collider;
+};
+
+class RaycastDelegateCache : public System::Object
+{
+    ZALTRO_DECLARE(RaycastDelegateCache)
+public:
+    using Raycast3D = bool (*)(Ray, RaycastHit*, float, int32_t);
+    using Raycast3DAll = Ref<zaltro::Array<RaycastHit>> (*)(Ray, float, int32_t);
+    using Raycast2D = RaycastHit2D (*)(Vector2, Vector2, float, int32_t);
+    using RayIntersectionAll2D = Ref<zaltro::Array<RaycastHit2D>> (*)(Ray, float, int32_t);
+    using RayIntersectionNonAlloc2D = int32_t (*)(Ray, Ref<zaltro::Array<RaycastHit2D>>, float, int32_t);
+    using RaycastNonAlloc3D = int32_t (*)(Ray, Ref<zaltro::Array<RaycastHit>>, float, int32_t);
+
+    Raycast3D raycast3D;
+    Raycast3DAll raycast3DAll;
+    Raycast2D raycast2D;
+    RayIntersectionAll2D rayIntersectionAll2D;
+    RayIntersectionNonAlloc2D rayIntersectionNonAlloc2D;
+    RaycastNonAlloc3D raycastNonAlloc3D;
+
+    void ctor();
+    static Ref<RaycastDelegateCache> GetInstance();
+};
+} // namespace OrvexEngine::EventSystems

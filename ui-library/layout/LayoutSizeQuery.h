@@ -1,0 +1,60 @@
+#pragma once
+// The size an element reports when several components of its game object
+// report one: among those with an opinion (a value of 0 or more) the highest
+// priority wins, and among equal priorities the largest value. Groups,
+// fitters and scroll views read sizes only through here.
+
+#include "core/events/Pools.h"
+#include "core/objects/GameObject.h"
+#include "core/objects/Transform.h"
+#include "ui-library/layout/LayoutInterfaces.h"
+
+namespace OrvexEngine::UI
+{
+class LayoutSizeQuery : public System::Object
+{
+    ZALTRO_DECLARE(LayoutSizeQuery)
+public:
+    using Selector = float (*)(ILayoutSizeSource*);
+    using ComponentList = System::Collections::Generic::List<Ref<Component>>;
+
+    static float MinSize(Ref<Transform> rect, int32_t axis) { return axis == 0 ? MinWidth(rect) : MinHeight(rect); }
+    static float PreferredSize(Ref<Transform> rect, int32_t axis)
+    {
+        return axis == 0 ? PreferredWidth(rect) : PreferredHeight(rect);
+    }
+    static float FlexibleSize(Ref<Transform> rect, int32_t axis)
+    {
+        return axis == 0 ? FlexibleWidth(rect) : FlexibleHeight(rect);
+    }
+    static float MinWidth(Ref<Transform> rect);
+    static float PreferredWidth(Ref<Transform> rect);
+    static float FlexibleWidth(Ref<Transform> rect);
+    static float MinHeight(Ref<Transform> rect);
+    static float PreferredHeight(Ref<Transform> rect);
+    static float FlexibleHeight(Ref<Transform> rect);
+    static float Resolve(Ref<Transform> rect, Selector selector, float fallback);
+    static float Resolve(Ref<Transform> rect, Selector selector, float fallback, Ref<ILayoutSizeSource>& source);
+
+    // Components of a game object that implement I, in component order.
+    template <class I> static void CollectImplementing(Ref<GameObject> go, Ref<ComponentList> results)
+    {
+        if (go == nullptr)
+            return;
+        Ref<ComponentList> all = ListPool<Ref<Component>>::Get();
+        go->GetComponents<Component>(Ref<System::Object>(all.get()));
+        for (int32_t i = 0; i < all->get_Count(); ++i)
+            if (zaltro::IsInst<I>(all->get_Item(i)))
+                results->Add(all->get_Item(i));
+        ListPool<Ref<Component>>::Release(all);
+    }
+    template <class I> static bool HasImplementing(Ref<GameObject> go)
+    {
+        Ref<ComponentList> list = ListPool<Ref<Component>>::Get();
+        CollectImplementing<I>(go, list);
+        const bool any = list->get_Count() > 0;
+        ListPool<Ref<Component>>::Release(list);
+        return any;
+    }
+};
+} // namespace OrvexEngine::UI

@@ -1,0 +1,51 @@
+#pragma once
+// The rect transform operations the layout components need, over the
+// engine's rect-transform internal calls. A rect transform reaches managed
+// code as a transform; these calls answer for rect transforms and raise the
+// null-reference error for plain ones.
+
+#include "core/math/Geometry.h"
+#include "core/math/Vector.h"
+#include "core/objects/Transform.h"
+
+namespace OrvexEngine::UI::RectGeometry
+{
+enum class Edge : int32_t
+{
+    Left = 0,
+    Right = 1,
+    Top = 2,
+    Bottom = 3
+};
+
+bool IsRect(const Ref<Transform>& t);
+Rect GetRect(const Ref<Transform>& t);
+Vector2 AnchorMin(const Ref<Transform>& t);
+Vector2 AnchorMax(const Ref<Transform>& t);
+Vector2 AnchoredPosition(const Ref<Transform>& t);
+Vector2 SizeDelta(const Ref<Transform>& t);
+Vector2 Pivot(const Ref<Transform>& t);
+void SetAnchorMin(const Ref<Transform>& t, Vector2 v);
+void SetAnchorMax(const Ref<Transform>& t, Vector2 v);
+void SetAnchoredPosition(const Ref<Transform>& t, Vector2 v);
+void SetSizeDelta(const Ref<Transform>& t, Vector2 v);
+void SetPivot(const Ref<Transform>& t, Vector2 v);
+
+inline float Along(Vector2 v, int axis)
+{
+    return axis == 0 ? v.x : v.y;
+}
+inline void SetAlong(Vector2& v, int axis, float value)
+{
+    (axis == 0 ? v.x : v.y) = value;
+}
+// The rectangle's size on one axis.
+float SizeOf(const Ref<Transform>& t, int axis);
+// The parent's rectangle size, or zero when the parent is not a rect.
+Vector2 ParentSize(const Ref<Transform>& t);
+// Anchors the rect at one parent edge and places its near edge `inset`
+// inside that edge with the given size.
+void SetInsetAndSizeFromParentEdge(const Ref<Transform>& t, Edge edge, float inset, float size);
+// Gives the rect the size on one axis under its current anchors.
+void SetSizeWithCurrentAnchors(const Ref<Transform>& t, int axis, float size);
+} // namespace OrvexEngine::UI::RectGeometry
