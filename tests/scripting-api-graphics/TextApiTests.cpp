@@ -14,6 +14,7 @@
 #include "engine/text-and-canvas/TextMesh.h"
 #include "tests/scripting-api-graphics/GraphicsApiSupport.h"
 #include "text/Text.h"
+#include "zaltro/delegate.h"
 #include "zaltro/exception.h"
 
 namespace
@@ -141,5 +142,33 @@ TEST(TextApi, ATextMeshsTextIsReadAndWritten)
     EXPECT_EQ(text->GetMeshIfExists()->GetVertexCount(), 12u);
     DestroyObjectWithChecks(go);
     EXPECT_EQ(Raised([&] { managed->get_text(); }), "NullReferenceException: ");
+    DestroyObjectWithChecks(native);
+}
+
+namespace
+{
+OrvexEngine::Font* s_Rebuilt = nullptr;
+int s_Notices = 0;
+void HearRebuilt(Ref<OrvexEngine::Font> font)
+{
+    s_Rebuilt = font.get();
+    ++s_Notices;
+}
+} // namespace
+
+TEST(TextApi, ScriptsHearOfARebuiltFontTexture)
+{
+    TextRendering::Font* native = MakeGridFont();
+    Ref<OrvexEngine::Font> font = Wrap<OrvexEngine::Font>(native);
+    Ref<OrvexEngine::Font::TextureRebuiltHandler> handler =
+        zaltro::BindStatic<OrvexEngine::Font::TextureRebuiltHandler, &HearRebuilt>();
+    OrvexEngine::Font::add_textureRebuilt(handler);
+    // What the font's texture packer raises after the outermost rebuild.
+    TextRendering::FontImpl::TextureRebuiltCallbacks().Invoke<TextRendering::FontImpl*>(&native->GetImpl());
+    EXPECT_EQ(s_Notices, 1);
+    EXPECT_EQ(s_Rebuilt, font.get());
+    OrvexEngine::Font::remove_textureRebuilt(handler);
+    TextRendering::FontImpl::TextureRebuiltCallbacks().Invoke<TextRendering::FontImpl*>(&native->GetImpl());
+    EXPECT_EQ(s_Notices, 1);
     DestroyObjectWithChecks(native);
 }

@@ -2,15 +2,20 @@
 
 #include <cstring>
 
+#include "Runtime/Nova/ManagedCall.h"
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingExceptions.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
+#include "Runtime/Nova/classes/ModuleClassHandleTables.h"
+#include "Runtime/Nova/classes/ScriptingClassLookup.h"
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/strings/UnicodeConversion.h"
 #include "engine/text-and-canvas/Font.h"
 #include "engine/text-and-canvas/TextGenerator.h"
 #include "engine/text-and-canvas/TextMesh.h"
+#include "zaltro/api.h"
+#include "zaltro/metadata.h"
 
 using TextRendering::Font;
 using TextRendering::NativeTextGenerator;
@@ -215,10 +220,49 @@ int32_t TextGenerator_get_lineCount(ScriptingObjectPtr self)
     NativeTextGenerator& g = Generator(self);
     return g.success ? int32_t(g.lines.size()) : 0;
 }
+// ---- The notice to scripts after a font's texture was rebuilt
+
+// The font object that owns a working record.
+Font* FontOf(TextRendering::FontImpl* impl)
+{
+    dynamic_array<Object*> fonts(kMemTempAlloc);
+    Object::FindAllObjectsOfType(&Font::s_TypeRecord, fonts, false);
+    for (Object* object : fonts)
+        if (&static_cast<Font*>(object)->GetImpl() == impl)
+            return static_cast<Font*>(object);
+    return nullptr;
+}
+
+void NotifyScriptsOfRebuild(TextRendering::FontImpl* impl)
+{
+    if (!IsScriptingRuntimeInitialized())
+        return;
+    ScriptingMethodPtr method = GetTextRenderingModuleClassHandles().font_InvokeTextureRebuilt_Internal;
+    if (method == nullptr)
+    {
+        // The module's assembly need not be among the loaded ones: its image
+        // is found by name, as the other module bindings find theirs.
+        static ScriptingMethodPtr s_Method = nullptr;
+        if (s_Method == nullptr)
+            s_Method = FindMethodByName(
+                ScriptingClassFromName(zaltro::FindImage("OrvexEngine.TextRenderingModule.dll"), "OrvexEngine", "Font"),
+                "InvokeTextureRebuilt_Internal");
+        method = s_Method;
+    }
+    Font* font = FontOf(impl);
+    if (method == nullptr || font == nullptr)
+        return;
+    ManagedCall call(method);
+    call.AddObject(GetOrCreateScriptingWrapper(font));
+    ScriptingExceptionPtr exception = nullptr;
+    call.Invoke(&exception); // logged by the call
+}
 } // namespace
 
 void RegisterTextInternalCalls()
 {
+    if (!TextRendering::FontImpl::TextureRebuiltCallbacks().Contains(&NotifyScriptsOfRebuild))
+        TextRendering::FontImpl::TextureRebuiltCallbacks().Register(&NotifyScriptsOfRebuild);
     RegisterInternalCall("OrvexEngine.TextMesh::get_text", Fn(&TextMesh_get_text));
     RegisterInternalCall("OrvexEngine.TextMesh::set_text", Fn(&TextMesh_set_text));
     RegisterInternalCall("OrvexEngine.Font::get_material", Fn(&Font_get_material));
