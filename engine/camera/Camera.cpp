@@ -3,14 +3,17 @@
 #include <cmath>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/core/containers/dynamic_array.h"
+#include "engine/meshes/renderers/IntermediateRenderer.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/persistence/PPtr.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/textures/RenderTexture.h"
 #include "engine/transfer/AllTransfers.h"
 #include "engine/transfer/ConvertingReadTransfer.h"
 
@@ -216,6 +219,8 @@ void Camera::LeaveCameraList()
 
 void Camera::CleanupBeforeDestroy()
 {
+    ReleaseTemporaries();
+    DeleteCameraIntermediateRenderers(GetInstanceID());
     LeaveCameraList();
     Super::CleanupBeforeDestroy();
 }
@@ -233,6 +238,7 @@ void Camera::AddToManager()
 
 void Camera::RemoveFromManager()
 {
+    ClearCameraIntermediateRenderers(GetInstanceID());
     GetCameraManager().RemoveCamera(this);
 }
 
@@ -319,6 +325,12 @@ void Camera::SetTargetTextureID(InstanceID id)
 {
     if (id == m_TargetTexture)
         return;
+    Object* object = id ? InstanceIDToObject(id) : nullptr;
+    if (id == 0 || (object && object->Is<RenderTexture>()))
+    {
+        SetTargetBuffersFromTexture(static_cast<RenderTexture*>(object));
+        return;
+    }
     m_TargetTexture = id;
     // The target decides between the off-screen and on-screen lists.
     if (IsAddedToManager())
@@ -517,8 +529,18 @@ void Camera::RestoreMatrixState(const CameraMatrixState& state)
 void Camera::GetRenderTargetSize(int32_t& width, int32_t& height) const
 {
     const CameraHostServices& host = GetCameraHostServices();
-    // Render textures arrive with their module: a camera with a target renders
-    // nothing until then, and measures as the screen.
+    if (Object* target = GetTargetTexture(); target && target->Is<RenderTexture>())
+    {
+        width = static_cast<RenderTexture*>(target)->GetWidth();
+        height = static_cast<RenderTexture*>(target)->GetHeight();
+        return;
+    }
+    if (m_TargetColorSurfaces[0] && !m_TargetColorSurfaces[0]->backBuffer)
+    {
+        width = m_TargetColorSurfaces[0]->width;
+        height = m_TargetColorSurfaces[0]->height;
+        return;
+    }
     if (m_TargetDisplay != 0 && host.displayWidth && host.displayHeight)
     {
         width = host.displayWidth(m_TargetDisplay);

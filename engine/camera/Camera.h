@@ -16,6 +16,8 @@
 
 class Camera;
 class CameraCullingResults;
+class RenderTexture;
+struct RenderSurfaceBase;
 struct SceneCullingParameters;
 struct ShaderPassContext;
 struct RenderNodeQueue;
@@ -52,16 +54,6 @@ enum CameraRenderFlag : uint32_t
 // transparent ones, each in the queue's order; the render loops replace it.
 typedef void (*CameraPerformRenderFunction)(Camera& camera, RenderNodeQueue& queue, ShaderPassContext& context);
 
-// Where a camera with a target texture finds its target: the render-texture
-// module binds the texture and answers its size. Without it such cameras are
-// not drawn.
-struct CameraTargetServices
-{
-    bool (*bindTarget)(Camera& camera, InstanceID target, int32_t& width, int32_t& height) = nullptr;
-    void (*bindBackBuffer)() = nullptr;
-};
-CameraTargetServices& GetCameraTargetServices();
-
 // A camera's {world-to-camera matrix, projection matrix, position}.
 struct CameraRenderMatrices
 {
@@ -93,6 +85,10 @@ struct CameraHostServices
     int32_t (*displayHeight)(int32_t display) = nullptr;
     bool (*isDisplayActive)(int32_t display) = nullptr;
     float (*deltaTime)() = nullptr;
+    // The current quality level's anti-aliasing sample count (1 without it)
+    // and whether its soft particles are on (off without it).
+    int32_t (*qualityAntiAliasing)() = nullptr;
+    bool (*softParticles)() = nullptr;
 };
 CameraHostServices& GetCameraHostServices();
 
@@ -161,6 +157,15 @@ public:
     int32_t GetDepthTextureMode() const { return m_DepthTextureMode; }
     void SetDepthTextureMode(int32_t mode) { m_DepthTextureMode = mode; }
     int32_t GetTargetEye() const { return m_TargetEye; }
+    bool GetHDR() const { return m_HDR; }
+    void SetHDR(bool hdr) { m_HDR = hdr; }
+    bool GetAllowMSAA() const { return m_AllowMSAA; }
+    void SetAllowMSAA(bool allow) { m_AllowMSAA = allow; }
+    bool GetForceIntoRT() const { return m_ForceIntoRT; }
+    void SetForceIntoRT(bool force) { m_ForceIntoRT = force; }
+    // Image effects arrive with the scripts' effect callbacks; none yet.
+    bool HasImageEffects() const { return false; }
+    bool HasCommandBuffers() const { return false; }
     bool IsRendering() const { return m_IsRendering; }
     const Vector3f& GetVelocity() const { return m_Velocity; }
 
@@ -194,6 +199,49 @@ public:
     bool IsValidToRender() const;
     bool GetStereoEnabled() const { return false; }
     void UpdateVelocity();
+
+    // The rectangle drawn into: the whole texture when the camera renders into
+    // a texture that is neither its own target nor its first explicit buffer
+    // (a stack's intermediate), else the pixel viewport.
+    Rectf GetCameraTargetRect() const;
+
+    // --- targets ---
+    RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
+    // "m_TargetTexture" resolved to its render texture; none when it is not one.
+    RenderTexture* ResolvedTargetTexture() const;
+    void SetCurrentTargetTexture(RenderTexture* texture) { m_CurrentTargetTexture = texture; }
+    // Renders into the texture's surfaces (created on the way), or into the
+    // back buffer without one.
+    void SetTargetBuffersFromTexture(RenderTexture* texture);
+    void SetTargetBuffers(RenderTexture* texture, int32_t count, RenderSurfaceBase* const* colors,
+                          RenderSurfaceBase* depth, RenderTexture* const* textures);
+    int32_t GetTargetColorSurfaceCount() const { return m_TargetColorSurfaceCount; }
+    RenderSurfaceBase* GetTargetColorSurface(int32_t index) const
+    {
+        return index >= 0 && index < 8 ? m_TargetColorSurfaces[index] : nullptr;
+    }
+    RenderSurfaceBase* GetTargetDepthSurface() const { return m_TargetDepthSurface; }
+    RenderTexture* GetTargetBufferTexture(int32_t index) const
+    {
+        return index >= 0 && index < 8 ? m_TargetBufferTextures[index] : nullptr;
+    }
+    // Binds the current target texture's surfaces, else the explicit ones,
+    // else the back buffer's; true when the first colour surface bound is a
+    // back buffer.
+    bool ApplyTargetBuffers();
+    // The surface or texture is going away: cameras that use it let go of it.
+    friend void CameraTargetReleaseCheck(RenderSurfaceBase* surface, RenderTexture* texture);
+    friend void CameraTargetTextureReleaseCheck(RenderTexture* texture);
+
+    // --- depth textures ---
+    // Renders the depth texture the camera's mode and the frame ask for,
+    // from the render's prepared nodes.
+    void UpdateDepthTextures(const RenderNodeQueue& queue, ShaderPassContext& context, uint32_t renderFlags);
+    void RenderDepthTexture(const RenderNodeQueue& queue, ShaderPassContext& context);
+    void ReleaseDepthTextures();
+    void ReleaseTemporaries();
+    RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
+    RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
 
     // --- conversions ---
     Vector3f WorldToScreenPoint(const Vector3f& p, bool* ok = nullptr) const;
@@ -316,6 +364,14 @@ private:
     uint8_t m_IsStandardRendering = 0;
     uint8_t m_IsCulling = 0;
     uint8_t m_HasStoredProjection = 0;
+    uint8_t m_UseExplicitDepthSurface = 0;
+    RenderTexture* m_CurrentTargetTexture = nullptr;
+    RenderSurfaceBase* m_TargetColorSurfaces[8] = {};
+    int32_t m_TargetColorSurfaceCount = 1;
+    RenderSurfaceBase* m_TargetDepthSurface = nullptr;
+    RenderTexture* m_TargetBufferTextures[8] = {};
+    RenderTexture* m_DepthTexture = nullptr;
+    RenderTexture* m_DepthNormalsTexture = nullptr;
     Matrix4x4f m_PreviousViewProjection;
     Matrix4x4f m_CurrentViewProjection;
     Matrix4x4f m_StoredProjectionMatrix;
@@ -323,6 +379,9 @@ private:
 
 // The six planes of a column-major matrix (left, right, bottom, top, near, far), normalised.
 void ExtractFrustumPlanesFromMatrix(const Matrix4x4f& m, Plane planes[6]);
+
+void CameraTargetReleaseCheck(RenderSurfaceBase* surface, RenderTexture* texture);
+void CameraTargetTextureReleaseCheck(RenderTexture* texture);
 
 // Every constructed camera (the render-texture release checks walk it).
 size_t GetAllCamerasCount();

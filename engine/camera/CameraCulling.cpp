@@ -11,6 +11,7 @@
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
+#include "engine/meshes/renderers/IntermediateRenderer.h"
 #include "engine/meshes/renderers/Renderer.h"
 #include "engine/meshes/renderers/RendererCameraHooks.h"
 #include "engine/meshes/renderers/RendererScene.h"
@@ -22,6 +23,9 @@ namespace
 {
 // The renderer scene holds all its renderers in the dynamic list.
 constexpr int kDynamicRendererList = 1;
+// This camera's renderers of the frame, and those every camera considers.
+constexpr int kCameraIntermediateList = 2;
+constexpr int kSceneIntermediateList = 3;
 
 bool IsCameraActiveAndEnabled(const Camera& camera)
 {
@@ -183,6 +187,10 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullingResults& 
     for (SceneNodeList& list : p.renderers)
         list = {nullptr, nullptr, 0};
     p.renderers[kDynamicRendererList] = {scene.GetNodes(), scene.GetBounds(), uint32_t(scene.GetNodeCount())};
+    if (const IntermediateRendererList* own = FindCameraIntermediateRenderers(GetInstanceID()))
+        p.renderers[kCameraIntermediateList] = {own->GetNodes(), own->GetBounds(), uint32_t(own->size())};
+    const IntermediateRendererList& shared = GetSceneIntermediateRenderers();
+    p.renderers[kSceneIntermediateList] = {shared.GetNodes(), shared.GetBounds(), uint32_t(shared.size())};
     results.AllocateSceneVisibleLists(p.renderers);
 
     // The scene must not change while jobs read it.
@@ -202,6 +210,15 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullingResults& 
     ScheduleCameraCullingSplit(results, nodes, visible, typeWanted);
     WaitForJobTicket(results.sceneCullingTicket);
     WaitForJobTicket(results.perTypeSplitTicket);
+    // The frame's transient renderers: culled the same way, without
+    // visibility messages (they have no scripts to tell).
+    for (int list : {kCameraIntermediateList, kSceneIntermediateList})
+    {
+        if (p.renderers[list].count == 0)
+            continue;
+        ScheduleSceneNodeCulling(p, p.renderers[list], results.visible[list], results.sceneCullingTicket);
+        WaitForJobTicket(results.sceneCullingTicket);
+    }
 
     // Visibility notifications go out with the scene still locked: scripts
     // that add or remove renderers are applied after this camera.

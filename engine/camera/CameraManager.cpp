@@ -2,7 +2,9 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraCullingResults.h"
+#include "engine/camera/CameraStack.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/meshes/renderers/IntermediateRenderer.h"
 #include "engine/meshes/renderers/RendererScene.h"
 #include "engine/meshes/renderers/RendererUpdateManager.h"
 #include "engine/objects/GameObject.h"
@@ -163,42 +165,60 @@ void CameraManager::RenderOneCamera(Camera& camera)
             camera.StandardRender(results);
         }
     }
+    ClearCameraIntermediateRenderers(camera.GetInstanceID());
     scene.ApplyPendingChanges();
 }
 
-void CameraManager::RenderOffscreenCameras()
+void CameraManager::RenderStacks(const dynamic_array<InstanceID>& list, int32_t display)
 {
     m_InsideRender = true;
     // Cameras are visited by id: a script may destroy one while an earlier one renders.
     dynamic_array<InstanceID> ids(kMemTempAlloc);
-    ids.insert(ids.end(), m_Offscreen.begin(), m_Offscreen.end());
-    for (InstanceID id : ids)
+    for (InstanceID id : list)
     {
         Camera* camera = ResolveCamera(id);
-        if (camera && IsActiveAndEnabled(*camera))
+        if (!camera || !IsActiveAndEnabled(*camera))
+            continue;
+        if (display >= 0)
+        {
+            if (camera->GetTargetDisplay() != display || !IsDisplayActive(camera->GetTargetDisplay()))
+                continue;
+            if (camera->GetStereoEnabled())
+                continue; // no VR device in this build: a stereo camera is not drawn
+        }
+        ids.push_back(id);
+    }
+    dynamic_array<CameraStack> stacks(kMemTempAlloc);
+    BuildCameraStacks(ids, stacks);
+    for (size_t s = 0; s < stacks.size(); ++s)
+    {
+        CameraStackRenderingState state;
+        state.Begin(stacks[s], s == 0);
+        m_CurrentStackState = &state;
+        for (InstanceID id : stacks[s].cameras)
+        {
+            Camera* camera = ResolveCamera(id);
+            if (!camera || !IsActiveAndEnabled(*camera))
+                continue;
+            state.SetCurrentCamera(camera);
             RenderOneCamera(*camera);
+        }
+        state.End();
+        state.ReleaseTemporaries();
+        m_CurrentStackState = nullptr;
     }
     m_InsideRender = false;
     ApplyPendingCameraChanges();
 }
 
+void CameraManager::RenderOffscreenCameras()
+{
+    RenderStacks(m_Offscreen, -1);
+}
+
 void CameraManager::RenderOnscreenCameras(int32_t display)
 {
-    m_InsideRender = true;
-    dynamic_array<InstanceID> ids(kMemTempAlloc);
-    ids.insert(ids.end(), m_Onscreen.begin(), m_Onscreen.end());
-    for (InstanceID id : ids)
-    {
-        Camera* camera = ResolveCamera(id);
-        if (!camera || !IsActiveAndEnabled(*camera) || camera->GetTargetDisplay() != display ||
-            !IsDisplayActive(camera->GetTargetDisplay()))
-            continue;
-        if (camera->GetStereoEnabled())
-            continue; // no VR device in this build: a stereo camera is not drawn
-        RenderOneCamera(*camera);
-    }
-    m_InsideRender = false;
-    ApplyPendingCameraChanges();
+    RenderStacks(m_Onscreen, display);
 }
 
 bool CameraManager::AnyCameraWantsMotionVectors() const

@@ -9,6 +9,7 @@
 #include "engine/objects/Object.h"
 
 class Camera;
+class CameraStackRenderingState;
 
 class CameraManager
 {
@@ -19,6 +20,10 @@ public:
     InstanceID GetCurrentCameraID() const { return m_CurrentCamera; }
     void SetCurrentCamera(Camera* camera);
     void SetCurrentCameraID(InstanceID id) { m_CurrentCamera = id; }
+
+    // The state of the stack being rendered (none between stacks).
+    CameraStackRenderingState* GetCurrentStackState() const { return m_CurrentStackState; }
+    void SetCurrentStackState(CameraStackRenderingState* state) { m_CurrentStackState = state; }
 
     void AddCamera(Camera* camera);
     void RemoveCamera(Camera* camera);
@@ -41,8 +46,11 @@ private:
     void AddNow(InstanceID id, Camera* camera);
     void RemoveNow(InstanceID id);
     void RenderOneCamera(Camera& camera);
+    // The cameras of the list that pass the filter, stack by stack.
+    void RenderStacks(const dynamic_array<InstanceID>& list, int32_t display);
 
     InstanceID m_CurrentCamera = 0;
+    CameraStackRenderingState* m_CurrentStackState = nullptr;
     dynamic_array<InstanceID> m_Onscreen;
     dynamic_array<InstanceID> m_Offscreen;
     dynamic_array<InstanceID> m_CamerasToAdd;

@@ -11,6 +11,8 @@
 #include "engine/meshes/renderers/RendererScene.h"
 #include "engine/meshes/renderers/RendererUpdateManager.h"
 #include "engine/objects/TypeRegistry.h"
+#include "engine/textures/RenderTexture.h"
+#include "engine/textures/TempRenderTexturePool.h"
 
 void RegisterCameraFieldRenames();
 bool FillRendererCameraParametersFromCurrentCamera(RendererCameraParameters& parameters, Matrix4x4f& view);
@@ -47,6 +49,19 @@ void AdvanceMotionVectorFrame()
 void VisibilityBookkeeping()
 {
     GetRendererScene().UpdateVisibilityHistory();
+}
+
+// Temporaries sized -1 x -1 follow the current camera's pixel viewport.
+bool CurrentCameraViewport(RectInt* viewport)
+{
+    CameraManager* manager = GetCameraManagerPtr();
+    Camera* camera = manager ? manager->GetCurrentCamera() : nullptr;
+    if (!camera)
+        return false;
+    int32_t v[4];
+    camera->GetIntScreenViewportRect(v);
+    *viewport = RectInt{v[0], v[1], v[2], v[3]};
+    return true;
 }
 
 void InitializeCameraClass()
@@ -104,6 +119,8 @@ void StartCameraModule()
                                                     &CreateRendererUpdateJobData, &CreateRendererUpdateJobDataForOne,
                                                     &DestroyRendererUpdateJobData);
     GetRendererCameraHooks().fillCurrentCamera = &FillRendererCameraParametersFromCurrentCamera;
+    SetRenderTextureReleaseHooks(&CameraTargetReleaseCheck, &CameraTargetTextureReleaseCheck);
+    SetTempRenderTextureCameraViewportQuery(&CurrentCameraViewport);
     FrameStepServices& services = GetFrameStepServices();
     services.camerasNeedSorting = &AnyCameraWantsMotionVectors;
     services.sortCameras = &AdvanceMotionVectorFrame;
@@ -128,6 +145,8 @@ void StopCameraModule()
         services.prepareSceneForRender = nullptr;
     }
     GetRendererCameraHooks().fillCurrentCamera = nullptr;
+    SetRenderTextureReleaseHooks(nullptr, nullptr);
+    SetTempRenderTextureCameraViewportQuery(nullptr);
     DestroyCameraManager();
 }
 

@@ -1,22 +1,21 @@
 // The camera's render entry and the default drawing of its render nodes.
+#include <cmath>
 #include <cstdio>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/CameraManager.h"
+#include "engine/camera/CameraStack.h"
+#include "engine/camera/ImageEffects.h"
 #include "engine/camera/RenderNodePreparation.h"
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/core/log/LogReport.h"
+#include "engine/meshes/renderers/IntermediateRenderer.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/meshes/renderers/RendererScene.h"
 #include "engine/shaders/ShaderPassContext.h"
-
-CameraTargetServices& GetCameraTargetServices()
-{
-    static CameraTargetServices s_Services;
-    return s_Services;
-}
+#include "engine/textures/RenderTexture.h"
 
 void Camera::DefaultPerformRender(Camera& camera, RenderNodeQueue& queue, ShaderPassContext& context)
 {
@@ -104,31 +103,46 @@ void Camera::SetCameraShaderProps(ShaderPassContext& context, const CameraRender
 bool Camera::ApplyTargetAndViewport()
 {
     GfxDevice& device = GetGfxDevice();
-    int32_t w = 0, h = 0;
-    const CameraTargetServices& targets = GetCameraTargetServices();
-    if (m_TargetTexture != 0)
-    {
-        if (!targets.bindTarget || !targets.bindTarget(*this, m_TargetTexture, w, h))
-            return false;
-    }
-    else
-    {
-        if (targets.bindBackBuffer)
-            targets.bindBackBuffer();
-        GetRenderTargetSize(w, h);
-    }
+    if (m_CurrentTargetTexture && !m_CurrentTargetTexture->IsCreated() && !m_CurrentTargetTexture->Create())
+        m_CurrentTargetTexture = nullptr;
+    const bool backBuffer = ApplyTargetBuffers();
     if (m_ImplicitAspect)
         ResetAspect();
     int32_t v[4];
-    GetIntScreenViewportRect(v);
+    if (backBuffer)
+        GetIntScreenViewportRect(v);
+    else
+    {
+        const Rectf r = GetCameraTargetRect();
+        v[0] = int32_t(std::floor(r.x + 0.5f));
+        v[1] = int32_t(std::floor(r.y + 0.5f));
+        v[2] = int32_t(std::trunc(r.x + r.width + 0.5f)) - v[0];
+        v[3] = int32_t(std::trunc(r.y + r.height + 0.5f)) - v[1];
+    }
     const RectInt viewport = {v[0], v[1], v[2], v[3]};
     device.SetViewport(viewport);
     // Drawing and the clear cover the viewport only.
+    int32_t w = 0, h = 0;
+    if (backBuffer)
+        GetRenderTargetSize(w, h);
+    else if (m_CurrentTargetTexture)
+    {
+        w = m_CurrentTargetTexture->GetWidth();
+        h = m_CurrentTargetTexture->GetHeight();
+    }
+    else
+        GetRenderTargetSize(w, h);
     if (v[0] != 0 || v[1] != 0 || v[2] != w || v[3] != h)
         device.SetScissorRect(viewport);
     else
         device.DisableScissor();
     return true;
+}
+
+RenderTexture* Camera::ResolvedTargetTexture() const
+{
+    Object* target = GetTargetTexture();
+    return target && target->Is<RenderTexture>() ? static_cast<RenderTexture*>(target) : nullptr;
 }
 
 void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, const CameraRenderMatrices* matrices,
@@ -164,17 +178,30 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
                   kLogModeScriptingWarning, GetInstanceID());
         return;
     }
+    m_CurrentTargetTexture = ResolvedTargetTexture();
+    RenderNodeQueue queue(kMemRenderer);
+    PrepareCameraRenderNodes(results, kPrepareAddProjectors | 2, queue);
+    UpdateDepthTextures(queue, context, renderFlags);
+    // The stack being rendered says where this camera draws: its own target,
+    // the back buffer or the stack's intermediate texture.
+    CameraStackRenderingState* stack = GetCameraManager().GetCurrentStackState();
+    if (stack)
+        m_CurrentTargetTexture = stack->GetTargetTexture();
     if (ApplyTargetAndViewport())
     {
         SetupRender(context, matrices ? *matrices : GetWorldToCameraMatrix());
         Clear();
-        RenderNodeQueue queue(kMemRenderer);
-        PrepareCameraRenderNodes(results, kPrepareAddProjectors | 2, queue);
-        if (performRender && ((renderFlags & kCameraRenderForce) || GetEnabled()))
+        const bool draws = (renderFlags & kCameraRenderForce) || GetEnabled();
+        if (performRender && draws)
             performRender(*this, queue, context);
         device.DisableScissor();
+        // The last camera of a stack that drew into an intermediate texture
+        // hands the picture on to the stack's real target.
+        if (stack && stack->GetTargetKind() == kStackTargetIntermediate && stack->IsLastCamera() && draws)
+            m_CurrentTargetTexture = RenderFinalImageEffects(context, *stack);
     }
     MultiplyMatrices4x4(GetProjectionMatrix(), GetWorldToCameraMatrixOnly(), m_CurrentViewProjection);
+    m_CurrentTargetTexture = ResolvedTargetTexture();
     m_IsRendering = 0;
     if (messages)
     {
@@ -182,6 +209,7 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
         SendNativeMessage(kPostRender, none);
     }
     results.WaitForCullingJobs();
+    ReleaseTemporaries();
 }
 
 void Camera::ManualRender(uint32_t renderFlags, const void* replacementShader, const char* replacementTag,
@@ -199,9 +227,9 @@ void Camera::ManualRender(uint32_t renderFlags, const void* replacementShader, c
     const bool scissorOn = device.IsScissorEnabled();
     const Matrix4x4f view = device.GetViewMatrix(), projection = device.GetProjectionMatrix(),
                      world = device.GetWorldMatrix();
-    CameraManager& manager = GetCameraManager();
-    const InstanceID previousCamera = manager.GetCurrentCameraID();
-    manager.SetCurrentCamera(this);
+    // This camera alone, as a stack of its own; the manager's current camera
+    // and stack come back when it ends.
+    ScopedSingleCameraStack single(*this);
     if (m_ImplicitAspect)
         ResetAspect();
     const bool beganFrame = !device.IsInsideFrame();
@@ -217,6 +245,7 @@ void Camera::ManualRender(uint32_t renderFlags, const void* replacementShader, c
                renderFlags |
                    (replacementShader ? kCameraRenderForce | kCameraRenderReplacementShader : kCameraRenderForce),
                performRender);
+        ClearCameraIntermediateRenderers(GetInstanceID());
     }
     if (restore)
     {
@@ -231,6 +260,5 @@ void Camera::ManualRender(uint32_t renderFlags, const void* replacementShader, c
     }
     if (beganFrame)
         device.EndFrame();
-    manager.SetCurrentCameraID(previousCamera);
     m_IsStandardRendering = 0;
 }

@@ -9,8 +9,9 @@
 void RegisterCameraInternalCalls();
 void RegisterRendererInternalCalls();
 void RegisterMeshInternalCalls();
+void RegisterSpriteInternalCalls();
 
-// All three.
+// All of them.
 void RegisterGraphicsInternalCalls();
 
 // Points the player loop's mouse-message step at the scripts' mouse messages.

@@ -2,6 +2,7 @@
 // the engine. Sections: start-up, frames, pause and focus, shut-down,
 // platform events, small queries.
 #include "engine/platform-ios/EngineEntryPoints.h"
+#include "engine/loading/AsyncOperation.h"
 #include "engine/platform-ios/EngineSplashScreen.h"
 #include "engine/platform-ios/WebConnectionGlue.h"
 
@@ -31,6 +32,7 @@
 #include "engine/platform-ios/DeviceInfo.h"
 #include "engine/platform-ios/EngineSettingsAccess.h"
 #include "engine/platform-ios/EngineShellApi.h"
+#include "engine/platform-ios/IMGUIModuleGlue.h"
 #include "engine/platform-ios/NotificationHandles.h"
 #include "engine/platform-ios/Physics2DModuleGlue.h"
 #include "engine/platform-ios/PlayerPrefs.h"
@@ -88,6 +90,8 @@ struct EntryState
     std::vector<std::string> localNotifications;
     EngineLogHandler logHandler = nullptr;
     int64_t frames = 0;
+    // The first scene loading behind the splash screen (held until it is in).
+    AsyncOperation* firstSceneLoad = nullptr;
 };
 
 EntryState& State()
@@ -237,6 +241,7 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     InstallAudioHostServices();
     RegisterTexturesModule();
     RegisterTextModuleWithPlayer();
+    RegisterIMGUIModuleWithPlayer();
     RegisterEngineSplashScreen();
     if (!InitializeScriptingRuntime(managedPath, managedPath, static_cast<int>(args.size()), args.data()))
         FailStartup("Zaltro intialization failed");
@@ -326,22 +331,54 @@ extern "C" void PlayerStartupGraphics()
         FailStartup("gfx intialization failed");
     ShellSensorsInit();
     TouchTrackerFirstFrame();
+    if (IsSplashScreenEnabled())
+        BeginSplashScreen();
 }
 
 extern "C" void PlayerStartFirstScene()
 {
-    // The splash sequence does not exist in this build, so the first scene
-    // always loads synchronously and no load operation is kept.
-    BeginFirstSceneLoad(false);
+    // Without the splash screen the first scene loads now; with it, the
+    // scene loads behind the splash and waits there to be let in.
+    if (!IsSplashScreenEnabled())
+        BeginFirstSceneLoad(false);
+    else if (AsyncOperation* load = BeginFirstSceneLoad(true))
+    {
+        load->SetAllowSceneActivation(false);
+        State().firstSceneLoad = load;
+    }
     if (GfxDevice* device = GetGfxDevicePtr())
         device->BeginStatsTimer();
 }
+
+namespace
+{
+// Once the splash has shown its logos, the first scene may come in: the
+// splash holds at the start of its fade-out while the load runs, then fades
+// out over the scene.
+void TendFirstSceneBehindSplash()
+{
+    EntryState& s = State();
+    if (!s.firstSceneLoad || !IsSplashScreenFadingOut())
+        return;
+    if (!s.firstSceneLoad->IsDone())
+    {
+        s.firstSceneLoad->SetAllowSceneActivation(true);
+        BeginSplashScreenFadeOut();
+        SetSplashScreenPaused(true);
+        return;
+    }
+    s.firstSceneLoad->Release();
+    s.firstSceneLoad = nullptr;
+    SetSplashScreenPaused(false);
+}
+} // namespace
 
 // ---------------------------------------------------------------- frames
 
 void PlayerLoopOnce(bool batchMode)
 {
     ++State().frames;
+    TendFirstSceneBehindSplash();
     SetBatchMode(batchMode);
     SetRenderingEnabled(!batchMode);
     PlayerLoop();
@@ -368,7 +405,7 @@ extern "C" void EngineRunFrame()
 
 extern "C" void EngineFrameInput()
 {
-    if (GetPlayerPauseState() != 0)
+    if (GetPlayerPauseState() != 0 || !IsSplashScreenFinished())
         return;
     EntryState& s = State();
     if (!s.firstInputFrame)
@@ -484,6 +521,12 @@ int GetQueuedLocalNotificationCount()
 
 extern "C" void PlayerShutdown()
 {
+    // A quit while the splash still holds the first scene's load.
+    if (AsyncOperation*& load = State().firstSceneLoad)
+    {
+        load->Release();
+        load = nullptr;
+    }
     UnmountAssetCatalogFileSystem();
     ShutdownPlayerEngine(true);
     ShellDestroyDisplaySurfaces();

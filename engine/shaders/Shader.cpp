@@ -440,6 +440,11 @@ void SetBuiltinShaderFinder(BuiltinShaderFinder finder)
     s_BuiltinFinder = finder;
 }
 
+Shader* FindShaderThroughNameFinder(const CoreString& name)
+{
+    return s_NameFinder ? s_NameFinder(name) : nullptr;
+}
+
 Shader* FindShaderForDependency(const CoreString& name, dynamic_array<InstanceID>& dependencies, bool baked)
 {
     Shader* found = nullptr;

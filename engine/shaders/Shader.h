@@ -102,6 +102,8 @@ Shader* FindShaderForDependency(const CoreString& name, dynamic_array<InstanceID
 typedef Shader* (*ShaderByNameFinder)(const CoreString& name);
 typedef Shader* (*BuiltinShaderFinder)(const char* fileName);
 void SetShaderByNameFinder(ShaderByNameFinder finder);
+// A shader by its name through the installed finder (null without one or when unknown).
+Shader* FindShaderThroughNameFinder(const CoreString& name);
 void SetBuiltinShaderFinder(BuiltinShaderFinder finder);
 
 Shader* GetErrorShader();

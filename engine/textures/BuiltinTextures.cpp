@@ -6,8 +6,11 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/shaders/ShaderPassContext.h"
+#include "engine/textures/CubemapArray.h"
 #include "engine/textures/SharedTextureData.h"
 #include "engine/textures/Texture2D.h"
+#include "engine/textures/Texture2DArray.h"
+#include "engine/textures/Texture3D.h"
 #include "engine/textures/TextureFormat.h"
 
 namespace
@@ -82,6 +85,34 @@ void StoreScalar(Texture2D* t, uint8_t* p, float v)
         p[0] = uint8_t(v * 255.0f + 0.5f);
 }
 
+void RememberBuiltin(const Object& texture)
+{
+    if (!s_Textures)
+        s_Textures = NewWithLabel(dynamic_array<InstanceID>, kMemTexture, kMemTexture);
+    s_Textures->push_back(texture.GetInstanceID());
+}
+
+// A 1 x 1 grey default of a layered kind: made, filled with 128, uploaded and
+// made the default of its dimension; thrown away when it cannot be made.
+template <class T, class Init> void CreateDefaultLayered(const char* name, int32_t dimension, size_t bytes, Init init)
+{
+    T* t = CreateObjectFromCode<T>(kMemTexture);
+    if (!t)
+        return;
+    t->SetHideFlags(kHideAndDontSave);
+    if (!init(*t) || !t->GetData())
+    {
+        Object::DestroyObject(t);
+        return;
+    }
+    t->SetStoredColorSpaceNoApply(1);
+    t->SetName(name);
+    std::memset(t->GetData(), 128, bytes);
+    t->Apply(false);
+    s_DefaultIDs[dimension] = t->GetTextureID();
+    RememberBuiltin(*t);
+}
+
 } // namespace
 
 Texture2D* CreateBuiltinTexture2D(const char* name, int32_t width, int32_t height, int32_t format,
@@ -111,10 +142,18 @@ Texture2D* CreateBuiltinTexture2D(const char* name, int32_t width, int32_t heigh
         t->RebuildMipMapsAndUpload();
     else
         t->UploadToGPU();
-    if (!s_Textures)
-        s_Textures = NewWithLabel(dynamic_array<InstanceID>, kMemTexture, kMemTexture);
-    s_Textures->push_back(t->GetInstanceID());
+    RememberBuiltin(*t);
     return t;
+}
+
+Texture* FindBuiltinTextureOfAnyKind(const char* name)
+{
+    if (!s_Textures || !name)
+        return nullptr;
+    for (InstanceID id : *s_Textures)
+        if (Object* o = InstanceIDToLoadedObject(id); o && std::strcmp(o->GetName(), name) == 0)
+            return static_cast<Texture*>(o);
+    return nullptr;
 }
 
 Texture2D* FindBuiltinTexture(const char* name)
@@ -213,6 +252,19 @@ void InitBuiltinTextures()
             [](Texture2D*, uint8_t* p, int32_t, int32_t, int32_t, int32_t) { Set4(p, 128, 128, 128, 128); }, true,
             false))
         s_DefaultIDs[kTexDim2D] = d2->GetTextureID();
+    // The layered kinds' defaults, where the device has the kind.
+    const GraphicsCaps& caps = GetGfxCaps();
+    if (caps.has3DTextures)
+        CreateDefaultLayered<Texture3D>("OrvexDefault3D", kTexDim3D, 4,
+                                        [](Texture3D& t) { return t.InitTexture(1, 1, 1, kTexFormatRGBA32, false); });
+    if (caps.has2DArrayTextures)
+        CreateDefaultLayered<Texture2DArray>("OrvexDefault2DArray", kTexDim2DArray, 4,
+                                             [](Texture2DArray& t)
+                                             { return t.InitTexture(1, 1, 1, kTexFormatRGBA32, false); });
+    if (caps.hasCubeArrayTextures)
+        CreateDefaultLayered<CubemapArray>("OrvexDefaultCubeArray", kTexDimCubeArray, 6 * 4,
+                                           [](CubemapArray& t)
+                                           { return t.InitTexture(1, 1, 1, kTexFormatRGBA32, false); });
 
     // Dither masks: 16 levels of a 4x4 pattern stacked vertically.
     if (Texture2D* dither = CreateBuiltinTexture2D(
@@ -286,7 +338,7 @@ void CleanupBuiltinTextures()
     if (s_Textures)
     {
         for (InstanceID id : *s_Textures)
-            if (Texture2D* t = Resolve(id))
+            if (Object* t = InstanceIDToLoadedObject(id))
                 Object::DestroyObject(t);
         DeleteWithLabel(s_Textures, kMemTexture);
     }

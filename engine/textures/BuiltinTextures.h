@@ -7,6 +7,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
+class Texture;
 class Texture2D;
 
 // Creates every builtin texture the device supports (later calls do nothing)
@@ -20,6 +21,8 @@ Texture2D* GetBlackTexture();
 Texture2D* GetAttenuationTexture();
 Texture2D* GetHaloTexture();
 Texture2D* FindBuiltinTexture(const char* name);
+// Any builtin by name, two-dimensional or layered ("OrvexDefault3D" ...).
+Texture* FindBuiltinTextureOfAnyKind(const char* name);
 TextureID GetBlackTextureID();
 // The default texture id of a texture dimension (0 where none was made).
 TextureID GetDefaultTextureID(int32_t dimension);

@@ -13,14 +13,6 @@
 // Its own type record, without a class id: cube arrays are never stored by id.
 ORVEX_DEFINE_OBJECT_CLASS(CubemapArray, "CubemapArray", "", -1, false, false)
 
-namespace
-{
-void Fail(const Object* o, const char* message)
-{
-    LogReport(message, 0, __FILE__, __LINE__, kLogModeError, o->GetInstanceID());
-}
-} // namespace
-
 CubemapArray::CubemapArray(MemoryLabel label, ObjectCreationMode mode) : Texture(label, mode) {}
 
 CubemapArray::~CubemapArray()
@@ -52,41 +44,15 @@ void CubemapArray::AwakeAfterLoad(AwakeFromLoadMode mode)
 bool CubemapArray::InitTexture(int32_t width, int32_t height, int32_t cubemapCount, int32_t format, bool mipmap)
 {
     const GraphicsCaps& caps = GetGfxCaps();
-    char message[160];
-    if (!caps.hasCubeArrayTextures)
-    {
-        Fail(this, "TextureCubeArray is not supported on this platform/GPU");
+    const char* const kind = "TextureCubeArray";
+    // The height is checked and otherwise unused: faces are square, as wide
+    // as given. Six slices a cube must fit the array limit.
+    if (!CheckLayeredTextureSupported(this, caps.hasCubeArrayTextures, kind) ||
+        !CheckLayeredTextureFormat(this, format, kind) ||
+        !CheckLayeredTextureExtent(this, kind, "width", width, caps.maxCubeMapSize) ||
+        !CheckLayeredTextureExtent(this, kind, "height", height, caps.maxCubeMapSize) ||
+        !CheckLayeredTextureExtent(this, kind, "cubemap count", cubemapCount, caps.maxTextureArraySlices / 6))
         return false;
-    }
-    if (!IsValidTextureFormat(format))
-    {
-        std::snprintf(message, sizeof message, "Invalid texture format (%i) for TextureCubeArray", format);
-        Fail(this, message);
-        return false;
-    }
-    if (width < 1 || width > caps.maxCubeMapSize)
-    {
-        std::snprintf(message, sizeof message, "TextureCubeArray has out of range width (got %i max supported %i)",
-                      width, caps.maxCubeMapSize);
-        Fail(this, message);
-        return false;
-    }
-    // The height is checked and otherwise unused: faces are square, as wide as given.
-    if (height < 1 || height > caps.maxCubeMapSize)
-    {
-        std::snprintf(message, sizeof message, "TextureCubeArray has out of range height (got %i max supported %i)",
-                      height, caps.maxCubeMapSize);
-        Fail(this, message);
-        return false;
-    }
-    if (cubemapCount < 1 || int64_t(cubemapCount) * 6 > caps.maxTextureArraySlices)
-    {
-        std::snprintf(message, sizeof message,
-                      "TextureCubeArray has out of range cubemap count (got %i max supported %i)", cubemapCount,
-                      caps.maxTextureArraySlices / 6);
-        Fail(this, message);
-        return false;
-    }
     const int32_t mipCount = mipmap ? ComputeMipCount(width, width, 1) : 1;
     const uint64_t imageSize = uint64_t(ComputeMipChainSize(width, width, format, mipCount));
     const uint64_t total = imageSize * uint64_t(cubemapCount) * 6;
@@ -114,7 +80,7 @@ void CubemapArray::RebuildMipMaps()
         return;
     if (IsCompressedTextureFormat(m_Format))
     {
-        Fail(this, "Rebuilding mipmaps of compressed CubemapArray textures is not supported");
+        ReportLayeredTextureError(this, "Rebuilding mipmaps of compressed CubemapArray textures is not supported");
         return;
     }
     for (int32_t face = 0; face < m_CubemapCount * 6; ++face)

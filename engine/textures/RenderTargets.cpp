@@ -130,7 +130,12 @@ bool SetRenderTargetsFromSurfaces(int32_t colorCount, RenderSurfaceBase* const* 
         }
     }
 
+    // Devices size the viewport to a new target; a caller keeping its
+    // viewport gets it back.
+    const RectInt keptViewport = device.GetViewport();
     device.SetRenderTargets(setup);
+    if (flags & 0x1)
+        device.SetViewport(keptViewport);
     s_CurrentMipLevel = setup.mipLevel;
     for (int32_t i = 0; i < colorCount; ++i)
         ConsumePendingActions(setup.color[i]);
@@ -221,7 +226,8 @@ void ClearCurrentTarget(uint32_t clearFlags, const float color[4], float depth, 
 void ClearWithQuad(uint32_t clearFlags, const float color[4], float depth, ShaderPassContext& context)
 {
     (void)depth; // a drawn clear leaves depth at the far value the pass writes
-    Shader* shader = s_ClearShaderGetter ? s_ClearShaderGetter() : nullptr;
+    // The builtin clear shader unless a caller installed another.
+    Shader* shader = s_ClearShaderGetter ? s_ClearShaderGetter() : GetClearShader();
     ShaderLabShader* runtime = shader ? shader->GetShaderLabShader() : nullptr;
     if (!runtime || runtime->GetActiveSubShader().passes.size() != 8 || !IsGfxDeviceCreated())
         return;

@@ -31,7 +31,8 @@ constexpr int32_t kDepthBytesPerPixel[3] = {0, 2, 4};
 int64_t s_RenderTextureMemory = 0;
 uint32_t s_GrabCount = 0;
 RenderTexture* s_ListHead = nullptr;
-void (*s_ReleaseHook)(RenderTexture*) = nullptr;
+void (*s_SurfaceReleaseHook)(RenderSurfaceBase*, RenderTexture*) = nullptr;
+void (*s_TextureReleaseHook)(RenderTexture*) = nullptr;
 
 bool IsPow2(int32_t v)
 {
@@ -103,9 +104,11 @@ int64_t GetRenderTextureMemoryTotal()
     return s_RenderTextureMemory;
 }
 
-void SetRenderTextureReleaseHook(void (*hook)(RenderTexture* texture))
+void SetRenderTextureReleaseHooks(void (*surfaceHook)(RenderSurfaceBase* surface, RenderTexture* texture),
+                                  void (*textureHook)(RenderTexture* texture))
 {
-    s_ReleaseHook = hook;
+    s_SurfaceReleaseHook = surfaceHook;
+    s_TextureReleaseHook = textureHook;
 }
 
 // ---------------------------------------------------------------- owner map and list
@@ -224,6 +227,9 @@ RenderTexture::~RenderTexture()
 
 void RenderTexture::CleanupBeforeDestroy()
 {
+    // Cameras drawing into this texture go back to the screen first.
+    if (s_TextureReleaseHook)
+        s_TextureReleaseHook(this);
     Release();
     RemoveFromList();
     UnregisterTextureIDOwner(m_DepthTextureID);
@@ -739,8 +745,8 @@ void RenderTexture::DestroySurfaces()
         if (!*s)
             continue;
         RenderSurfaceOwnerMap::Unregister(*s);
-        if (s_ReleaseHook)
-            s_ReleaseHook(this);
+        if (s_SurfaceReleaseHook)
+            s_SurfaceReleaseHook(*s, this);
         if (device)
             device->DestroyRenderSurface(*s);
         *s = nullptr;

@@ -219,6 +219,7 @@ int64_t EstimateRenderTextureMemory(const RenderTextureDesc& desc);
 // Bytes counted into the device's render-texture total by created textures.
 int64_t GetRenderTextureMemoryTotal();
 
-// What a camera needs to hear when a render texture lets its surfaces go;
-// the camera module installs it.
-void SetRenderTextureReleaseHook(void (*hook)(RenderTexture* texture));
+// What cameras need to hear when a render texture lets a surface go, and when
+// the texture itself is cleaned up; the camera module installs both.
+void SetRenderTextureReleaseHooks(void (*surfaceHook)(RenderSurfaceBase* surface, RenderTexture* texture),
+                                  void (*textureHook)(RenderTexture* texture));

@@ -15,14 +15,6 @@
 
 ORVEX_DEFINE_OBJECT_CLASS(Texture2DArray, "Texture2DArray", "", kClassID_Texture2DArray, false, false)
 
-namespace
-{
-void Fail(const Object* o, const char* message)
-{
-    LogReport(message, 0, __FILE__, __LINE__, kLogModeError, o->GetInstanceID());
-}
-} // namespace
-
 Texture2DArray::Texture2DArray(MemoryLabel label, ObjectCreationMode mode) : Texture(label, mode) {}
 
 Texture2DArray::~Texture2DArray()
@@ -57,39 +49,13 @@ void Texture2DArray::AwakeAfterLoad(AwakeFromLoadMode mode)
 bool Texture2DArray::InitTexture(int32_t width, int32_t height, int32_t depth, int32_t format, bool mipmap)
 {
     const GraphicsCaps& caps = GetGfxCaps();
-    char message[160];
-    if (!caps.has2DArrayTextures)
-    {
-        Fail(this, "Texture2DArray is not supported on this platform/GPU");
+    const char* const kind = "Texture2DArray";
+    if (!CheckLayeredTextureSupported(this, caps.has2DArrayTextures, kind) ||
+        !CheckLayeredTextureFormat(this, format, kind) ||
+        !CheckLayeredTextureExtent(this, kind, "width", width, caps.maxTextureSize) ||
+        !CheckLayeredTextureExtent(this, kind, "height", height, caps.maxTextureSize) ||
+        !CheckLayeredTextureExtent(this, kind, "depth", depth, caps.maxTextureArraySlices))
         return false;
-    }
-    if (!IsValidTextureFormat(format))
-    {
-        std::snprintf(message, sizeof message, "Invalid texture format (%i) for Texture2DArray", format);
-        Fail(this, message);
-        return false;
-    }
-    if (width < 1 || width > caps.maxTextureSize)
-    {
-        std::snprintf(message, sizeof message, "Texture2DArray has out of range width (got %i max supported %i)", width,
-                      caps.maxTextureSize);
-        Fail(this, message);
-        return false;
-    }
-    if (height < 1 || height > caps.maxTextureSize)
-    {
-        std::snprintf(message, sizeof message, "Texture2DArray has out of range height (got %i max supported %i)",
-                      height, caps.maxTextureSize);
-        Fail(this, message);
-        return false;
-    }
-    if (depth < 1 || depth > caps.maxTextureArraySlices)
-    {
-        std::snprintf(message, sizeof message, "Texture2DArray has out of range depth (got %i max supported %i)", depth,
-                      caps.maxTextureArraySlices);
-        Fail(this, message);
-        return false;
-    }
     const int32_t mipCount = mipmap ? ComputeMipCount(width, height, 1) : 1;
     const uint64_t slice = uint64_t(ComputeMipChainSize(width, height, format, mipCount));
     const uint64_t total = slice * uint64_t(depth);
@@ -118,7 +84,7 @@ void Texture2DArray::RebuildMipMaps()
         return;
     if (IsCompressedTextureFormat(m_Format))
     {
-        Fail(this, "Rebuilding mipmaps of compressed 2DArray textures is not supported");
+        ReportLayeredTextureError(this, "Rebuilding mipmaps of compressed 2DArray textures is not supported");
         return;
     }
     // A store shorter than its description has no whole chains to rebuild;

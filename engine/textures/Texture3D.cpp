@@ -20,11 +20,6 @@ namespace
 {
 constexpr int32_t kMaxVolumeSide = 2048;
 
-void Fail(const Object* o, const char* message)
-{
-    LogReport(message, 0, __FILE__, __LINE__, kLogModeError, o->GetInstanceID());
-}
-
 // Bytes of the chain of `levels` levels of a w x h x d volume.
 uint64_t VolumeChainSize(int32_t w, int32_t h, int32_t d, int32_t format, int32_t levels)
 {
@@ -74,19 +69,15 @@ bool Texture3D::InitTexture(int32_t width, int32_t height, int32_t depth, int32_
     if ((!IsPowerOfTwo(width) || !IsPowerOfTwo(height) || !IsPowerOfTwo(depth)) && !IsNPOTSupported(mipmap))
     {
         std::snprintf(message, sizeof message, "NPOT Texture3D is not supported (%dx%dx%d)", width, height, depth);
-        Fail(this, message);
+        ReportLayeredTextureError(this, message);
         return false;
     }
-    if (!IsValidTextureFormat(format))
-    {
-        std::snprintf(message, sizeof message, "Invalid texture format (%d) for Texture3D", format);
-        Fail(this, message);
+    if (!CheckLayeredTextureFormat(this, format, "Texture3D"))
         return false;
-    }
     if (IsCompressedTextureFormat(format))
     {
         std::snprintf(message, sizeof message, "Texture3D does not support compressed formats (format %d)", format);
-        Fail(this, message);
+        ReportLayeredTextureError(this, message);
         return false;
     }
     if (width < 1 || height < 1 || depth < 1 || width > kMaxVolumeSide || height > kMaxVolumeSide ||
@@ -95,7 +86,7 @@ bool Texture3D::InitTexture(int32_t width, int32_t height, int32_t depth, int32_
         std::snprintf(message, sizeof message,
                       "Texture3D has out of range width / height / depth (%dx%dx%d, max allowed %d)", width, height,
                       depth, kMaxVolumeSide);
-        Fail(this, message);
+        ReportLayeredTextureError(this, message);
         return false;
     }
     const int32_t mipCount = mipmap ? ComputeMipCount(width, height, depth) : 1;
@@ -126,7 +117,7 @@ void Texture3D::RebuildMipMaps()
         return;
     if (IsCompressedTextureFormat(m_Format))
     {
-        Fail(this, "Rebuilding mipmaps of compressed textures is not supported");
+        ReportLayeredTextureError(this, "Rebuilding mipmaps of compressed textures is not supported");
         return;
     }
     // A stored description the block cannot back (sides past the limit, or a

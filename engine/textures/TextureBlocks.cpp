@@ -1,11 +1,13 @@
 #include "engine/textures/TextureBlocks.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/objects/Object.h"
+#include "engine/textures/TextureFormat.h"
 #include "engine/textures/images/ImageMipChain.h"
 
 uint8_t* AllocateTextureBlock(uint64_t size, size_t padding, uint8_t fill)
@@ -45,6 +47,42 @@ bool CheckTextureBlockSize(const Object* owner, uint64_t size, const char* messa
     if (size < 0x80000000ull)
         return true;
     LogReport(message, 0, __FILE__, __LINE__, kLogModeError, owner->GetInstanceID());
+    return false;
+}
+
+void ReportLayeredTextureError(const Object* owner, const char* message)
+{
+    LogReport(message, 0, __FILE__, __LINE__, kLogModeError, owner->GetInstanceID());
+}
+
+bool CheckLayeredTextureSupported(const Object* owner, bool supported, const char* kind)
+{
+    if (supported)
+        return true;
+    char message[160];
+    std::snprintf(message, sizeof message, "%s is not supported on this platform/GPU", kind);
+    ReportLayeredTextureError(owner, message);
+    return false;
+}
+
+bool CheckLayeredTextureFormat(const Object* owner, int32_t format, const char* kind)
+{
+    if (IsValidTextureFormat(format))
+        return true;
+    char message[160];
+    std::snprintf(message, sizeof message, "Invalid texture format (%i) for %s", format, kind);
+    ReportLayeredTextureError(owner, message);
+    return false;
+}
+
+bool CheckLayeredTextureExtent(const Object* owner, const char* kind, const char* what, int32_t value, int32_t maximum)
+{
+    if (value >= 1 && value <= maximum)
+        return true;
+    char message[160];
+    std::snprintf(message, sizeof message, "%s has out of range %s (got %i max supported %i)", kind, what, value,
+                  maximum);
+    ReportLayeredTextureError(owner, message);
     return false;
 }
 

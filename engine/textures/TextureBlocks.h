@@ -21,6 +21,17 @@ uint8_t* CopyStoredTextureBlock(const dynamic_array<uint8_t>& stored, uint64_t c
 // The 2 GiB limit of layered textures, reported with the object's id.
 bool CheckTextureBlockSize(const Object* owner, uint64_t size, const char* message);
 
+// Creation checks the layered kinds share. Each reports a refusal as an
+// error with the object's id and answers false; `kind` is the class name
+// the messages give.
+void ReportLayeredTextureError(const Object* owner, const char* message);
+// "<kind> is not supported on this platform/GPU".
+bool CheckLayeredTextureSupported(const Object* owner, bool supported, const char* kind);
+// "Invalid texture format (<format>) for <kind>".
+bool CheckLayeredTextureFormat(const Object* owner, int32_t format, const char* kind);
+// 1 <= value <= maximum, else "<kind> has out of range <what> (got <value> max supported <maximum>)".
+bool CheckLayeredTextureExtent(const Object* owner, const char* kind, const char* what, int32_t value, int32_t maximum);
+
 // Layers that each keep their whole mip chain (`layerSize` bytes apart),
 // reordered the way the device takes them: levels one after the other, each
 // holding every layer.

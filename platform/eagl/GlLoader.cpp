@@ -262,6 +262,8 @@ const char* const kEs3Only[] = {
     "glTexStorage2D",
     "glTexStorage3D",
     "glGetInternalformativ",
+    // OpenGL ES 3.1, which every OpenGL ES 3 context here provides.
+    "glDrawArraysIndirect",
 };
 
 const std::set<std::string_view>& Es2()

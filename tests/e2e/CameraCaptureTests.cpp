@@ -140,6 +140,31 @@ TEST(CameraCapture, SampleSceneDrawsItsMeshesInTheirMaterialsColours)
         ExpectColour(PixelAtWorld(png, c.x, c.y), c.colour, c.what);
 }
 
+// The monitor camera draws layer 10 (an orange clear, a cyan quad over the
+// upper half of its view) into a 64 x 64 render texture; the monitor, a
+// 2-unit quad at (-5, 0), shows that texture the right way up. The main
+// camera leaves layer 10 out, so the cyan quad itself shows nowhere else.
+TEST(CameraCapture, SampleSceneMonitorShowsWhatOnlyTheMonitorCameraSees)
+{
+    const std::string png = LastCapture(std::string(ORVEX_SAMPLE_BUNDLE_DIR), "sample-monitor");
+    ASSERT_FALSE(png.empty());
+    struct Case
+    {
+        const char* what;
+        double x, y;
+        Rgb colour;
+    };
+    // The cyan quad spans 0.3 to 0.7 of the monitor across and 0.55 to 0.95 up it.
+    const Rgb cyan{0, 255, 255}, orange{255, 128, 0}, background{51, 102, 153};
+    const Case cases[] = {
+        {"monitor, upper middle", -5.0, 0.5, cyan},        {"monitor, lower middle", -5.0, -0.5, orange},
+        {"monitor, upper left corner", -5.8, 0.8, orange}, {"monitor, upper right corner", -4.2, 0.8, orange},
+        {"beside the monitor", -3.8, 0.0, background},     {"where the monitored quad stands", 1.5, 1.0, background},
+    };
+    for (const Case& c : cases)
+        ExpectColour(PixelAtWorld(png, c.x, c.y), c.colour, c.what);
+}
+
 TEST(CameraCapture, CamerasRenderInDepthOrderAndDisabledOnesNot)
 {
     struct Case

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -41,8 +43,11 @@ std::string Describe(const Rgb& c)
 }
 
 // A scene whose camera clears to red, and the splash settings: a dark violet
-// background (0.2, 0.1, 0.3), light logo style, the engine logo alone.
-std::vector<std::string> RunSplashBundle(bool splashOn, const std::string& name, int frames)
+// background (0.2, 0.1, 0.3), light logo style, the engine logo alone. With
+// `trace`, the scene also holds a 2D body (the player's trace lists it from
+// the frame the scene is in) and the trace is kept.
+std::vector<std::string> RunSplashBundle(bool splashOn, const std::string& name, int frames,
+                                         std::string* trace = nullptr)
 {
     const std::string description = std::string(R"({
   "infoPlist": ")") + ORVEX_DATA_DIR +
@@ -58,16 +63,27 @@ std::vector<std::string> RunSplashBundle(bool splashOn, const std::string& name,
   "builtinTextures": [{"name": "OrvexSplash-cube.png", "art": "splash-logo", "builtin": 10403}],
   "scenes": [{"path": "Assets/Scenes/Main.orvex", "gameObjects": [
     {"name": "Camera", "position": [0, 0, -10], "components": [{"class": "Camera", "fields": {
-      "m_ClearFlags": 2, "m_BackGroundColor": [1, 0, 0, 1], "orthographic": true}}]}]}]
+      "m_ClearFlags": 2, "m_BackGroundColor": [1, 0, 0, 1], "orthographic": true}}]})" +
+                                    (trace ? R"(,
+    {"name": "Marker", "components": [{"class": "Rigidbody2D", "fields": {"m_BodyType": 0, "m_Mass": 1}},
+                                      {"class": "BoxCollider2D", "fields": {"m_Size": [1, 1]}}]})"
+                                           : "") +
+                                    R"(]}]
 })";
     const std::string bundle = MakeTempDir(name + "-bundle");
     FixtureOptions options;
     options.description = description;
     EXPECT_EQ(WriteFixtureBundle(bundle, options), "");
     const std::string capture = MakeTempDir(name + "-capture");
-    PlayerRun run = RunPlayer({"--bundle=" + bundle, "--home=" + MakeTempDir(name + "-home"), "--headless",
-                               "--frames=" + std::to_string(frames), "--capture=" + capture});
+    std::vector<std::string> args = {"--bundle=" + bundle, "--home=" + MakeTempDir(name + "-home"), "--headless",
+                                     "--frames=" + std::to_string(frames), "--capture=" + capture};
+    const std::string traceFile = MakeTempDir(name + "-trace") + "/trace.jsonl";
+    if (trace)
+        args.push_back("--trace=" + traceFile);
+    PlayerRun run = RunPlayer(args);
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    if (trace)
+        *trace = ReadFile(traceFile);
     return ListPngs(capture);
 }
 
@@ -111,6 +127,38 @@ TEST(SplashScreen, EngineLogoFadesInOverTheBackgroundAndTheSplashFadesOutToTheSc
     // At the end the splash is gone and the scene's camera colour shows.
     EXPECT_TRUE(Near(PixelAt(pngs.back(), 0.5, 0.5), kRed)) << Describe(PixelAt(pngs.back(), 0.5, 0.5));
     EXPECT_TRUE(Near(PixelAt(pngs.back(), 0.02, 0.02), kRed)) << Describe(PixelAt(pngs.back(), 0.02, 0.02));
+}
+
+// The host clock's refresh count (60 a second) on the first trace line that
+// lists the scene's body; -1 when none does.
+int RefreshesWhenTheSceneIsIn(const std::string& trace)
+{
+    for (size_t at = 0; at < trace.size();)
+    {
+        const size_t end = std::min(trace.find('\n', at), trace.size());
+        const std::string line = trace.substr(at, end - at);
+        const size_t refreshes = line.find("\"refreshes\":");
+        if (line.find("\"name\":\"Marker\"") != std::string::npos && refreshes != std::string::npos)
+            return std::atoi(line.c_str() + refreshes + 12);
+        at = end + 1;
+    }
+    return -1;
+}
+
+// The first scene loads behind the splash and comes in only when the splash
+// starts to fade out: not before its two seconds of logo (120 refreshes of
+// the 60 Hz clock) have passed, and within a few frames of that; without the
+// splash it is in from the first frames.
+TEST(SplashScreen, TheFirstSceneComesInOnlyAsTheSplashFadesOut)
+{
+    std::string withSplash, withoutSplash;
+    RunSplashBundle(true, "splash-scene-on", 70, &withSplash);
+    RunSplashBundle(false, "splash-scene-off", 10, &withoutSplash);
+    const int on = RefreshesWhenTheSceneIsIn(withSplash), off = RefreshesWhenTheSceneIsIn(withoutSplash);
+    EXPECT_GE(off, 0);
+    EXPECT_LE(off, 4);
+    EXPECT_GE(on, 120);
+    EXPECT_LE(on, 130);
 }
 
 TEST(SplashScreen, TurnedOffTheFirstFrameIsTheScenes)

@@ -6,8 +6,11 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/textures/BuiltinTextures.h"
+#include "engine/textures/CubemapArray.h"
 #include "engine/textures/SharedTextureData.h"
 #include "engine/textures/Texture2D.h"
+#include "engine/textures/Texture2DArray.h"
+#include "engine/textures/Texture3D.h"
 
 namespace
 {
@@ -57,6 +60,49 @@ TEST_F(BuiltinTexturesTest, FlatTexturesHoldTheirColours)
     EXPECT_EQ(GetDefaultTextureID(kTexDim2D), FindBuiltinTexture("OrvexDefault2D")->GetTextureID());
     EXPECT_EQ(GetDefaultTextureID(kTexDimAny), GetDefaultTextureID(kTexDim2D));
     EXPECT_FALSE(GetDefaultTextureID(kTexDim3D).IsValid());
+}
+
+// The 3D, 2D-array and cube-array defaults: one grey RGBA32 texel (each of
+// six faces for the cube array), sRGB, hidden and never saved, the default of
+// their dimension; made only where the device has the kind.
+TEST_F(BuiltinTexturesTest, LayeredDefaultsExistWhereTheDeviceHasTheirKind)
+{
+    EXPECT_EQ(FindBuiltinTextureOfAnyKind("OrvexDefault3D"), nullptr);
+    EXPECT_EQ(FindBuiltinTextureOfAnyKind("OrvexDefault2DArray"), nullptr);
+    EXPECT_EQ(FindBuiltinTextureOfAnyKind("OrvexDefaultCubeArray"), nullptr);
+    EXPECT_FALSE(GetDefaultTextureID(kTexDimCubeArray).IsValid());
+    CleanupBuiltinTextures();
+    GraphicsCaps& caps = GetGfxCaps();
+    caps.has3DTextures = caps.has2DArrayTextures = caps.hasCubeArrayTextures = true;
+    caps.max3DTextureSize = 256;
+    caps.maxTextureArraySlices = 256;
+    InitBuiltinTextures();
+    struct Case
+    {
+        const char* name;
+        int32_t dimension;
+        size_t bytes;
+    };
+    const Case cases[] = {{"OrvexDefault3D", kTexDim3D, 4},
+                          {"OrvexDefault2DArray", kTexDim2DArray, 4},
+                          {"OrvexDefaultCubeArray", kTexDimCubeArray, 24}};
+    for (const Case& c : cases)
+    {
+        Texture* t = FindBuiltinTextureOfAnyKind(c.name);
+        ASSERT_NE(t, nullptr) << c.name;
+        EXPECT_EQ(t->GetDimension(), c.dimension) << c.name;
+        EXPECT_EQ(t->GetDataWidth(), 1) << c.name;
+        EXPECT_EQ(t->GetHideFlags(), 61u) << c.name;
+        EXPECT_EQ(t->GetStoredColorSpace(), 1) << c.name;
+        EXPECT_TRUE(GetDefaultTextureID(c.dimension).IsValid()) << c.name;
+        EXPECT_EQ(GetDefaultTextureID(c.dimension), t->GetTextureID()) << c.name;
+        const uint8_t* data = c.dimension == kTexDim3D        ? static_cast<Texture3D*>(t)->GetData()
+                              : c.dimension == kTexDim2DArray ? static_cast<Texture2DArray*>(t)->GetData()
+                                                              : static_cast<CubemapArray*>(t)->GetData();
+        ASSERT_NE(data, nullptr) << c.name;
+        const std::vector<uint8_t> grey(c.bytes, 128);
+        EXPECT_EQ(std::memcmp(data, grey.data(), c.bytes), 0) << c.name;
+    }
 }
 
 TEST_F(BuiltinTexturesTest, HaloAttenuationRampAndDither)

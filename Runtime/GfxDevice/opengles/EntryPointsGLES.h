@@ -53,6 +53,7 @@
     X(glDisable, PFNGLDISABLEPROC)                                                                                     \
     X(glDisableVertexAttribArray, PFNGLDISABLEVERTEXATTRIBARRAYPROC)                                                   \
     X(glDrawArrays, PFNGLDRAWARRAYSPROC)                                                                               \
+    X(glDrawArraysIndirect, PFNGLDRAWARRAYSINDIRECTPROC)                                                               \
     X(glDrawArraysInstanced, PFNGLDRAWARRAYSINSTANCEDPROC)                                                             \
     X(glDrawBuffers, PFNGLDRAWBUFFERSPROC)                                                                             \
     X(glDrawElements, PFNGLDRAWELEMENTSPROC)                                                                           \

@@ -1445,6 +1445,35 @@ void GfxDeviceGLES::DrawNullGeometry(int topology, uint32_t vertexCount, uint32_
     IssueDraw(topology, false, 0, 0, 0, vertexCount, instanceCount < 1 ? 1 : instanceCount);
 }
 
+void GfxDeviceGLES::DrawNullGeometryIndirect(int topology, GfxBuffer* argsBuffer, uint32_t argsOffset)
+{
+    if (!m_Program || !argsBuffer)
+        return;
+    if (!GetGfxCaps().gles.hasDrawIndirect || !m_Api.glDrawArraysIndirect || m_DefaultVAO == 0)
+    {
+        LogReport("DrawNullGeometryIndirect is not supported on this device", 0, __FILE__, __LINE__, kLogModeError);
+        return;
+    }
+    // The four counts (vertices, instances, first vertex, reserved) are read
+    // by the GPU: they must lie inside the buffer, on a 4-byte boundary.
+    if ((argsOffset & 3u) != 0 || uint64_t(argsOffset) + 16u > uint64_t(argsBuffer->GetSize()))
+    {
+        LogReport("DrawNullGeometryIndirect arguments lie outside the buffer or are not 4-byte aligned", 0, __FILE__,
+                  __LINE__, kLogModeError);
+        return;
+    }
+    BeforeDrawCall();
+    for (int i = 0; i < 16; ++i)
+        if (m_Api.GetEnabledVertexAttribs() & (1u << i))
+            m_Api.DisableVertexAttrib(i);
+    BufferGLES* args = static_cast<BufferGLES*>(argsBuffer);
+    args->MarkUsed();
+    m_Api.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, args->GetName());
+    m_Api.glDrawArraysIndirect(PrimitiveToGL(topology), reinterpret_cast<const void*>(uintptr_t(argsOffset)));
+    m_Api.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+    ++m_Stats.drawCalls;
+}
+
 void GfxDeviceGLES::DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuffer, uint32_t indexCount,
                                             uint32_t instanceCount, int baseVertex)
 {

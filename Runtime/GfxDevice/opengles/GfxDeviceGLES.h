@@ -116,6 +116,7 @@ public:
     void DiscardContents(RenderSurfaceBase* surface) override;
     // Draws with no vertex streams: the program makes its vertices from their ids.
     void DrawNullGeometry(int topology, uint32_t vertexCount, uint32_t instanceCount) override;
+    void DrawNullGeometryIndirect(int topology, GfxBuffer* argsBuffer, uint32_t argsOffset) override;
     void DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuffer, uint32_t indexCount, uint32_t instanceCount,
                                  int baseVertex) override;
 

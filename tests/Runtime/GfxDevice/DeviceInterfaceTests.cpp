@@ -2,6 +2,8 @@
 // device's draws without vertex streams.
 #include <gtest/gtest.h>
 
+#include "tests/support/LogCapture.h"
+
 #include <string>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -131,6 +133,61 @@ void main() { c = vec4(1.0, 1.0, 0.0, 1.0); }
     device->DestroyGpuProgram(program);
     DestroyTestDeviceGLES(device);
 }
+// The triangle of the test above with its counts read by the GPU from a buffer, at a
+// 16-byte offset; argument blocks outside the buffer or off a 4-byte
+// boundary are refused with an error and draw nothing.
+TEST(GfxDeviceInterfaceGLES, DrawsWithCountsFromABuffer)
+{
+    // Indirect draws come with the OpenGL ES 3.1 level.
+    GfxDeviceGLES* device = CreateTestDeviceGLES(11, 4);
+    if (!device)
+        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    if (!GetGfxCaps().gles.hasDrawIndirect)
+    {
+        DestroyTestDeviceGLES(device);
+        GTEST_SKIP() << "no indirect draws";
+    }
+    device->BeginFrame();
+    SetPlainStates(*device);
+    const float black[4] = {0, 0, 0, 1};
+    device->Clear(kGfxClearColor, black, 1.0f, 0);
+    const char* source = R"(#version 300 es
+#ifdef VERTEX
+void main()
+{
+    vec2 p[3] = vec2[3](vec2(-1.0, -1.0), vec2(0.0, -1.0), vec2(-1.0, 3.0));
+    gl_Position = vec4(p[gl_VertexID], 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+out vec4 c;
+void main() { c = vec4(0.0, 1.0, 1.0, 1.0); }
+#endif
+)";
+    GpuProgram* program = MakeProgram(*device, source);
+    ASSERT_TRUE(program->IsSupported());
+    device->SetShaders(program, &static_cast<GlslGpuProgramGLES*>(program)->GetParameters(), nullptr);
+    // Zero counts first (a draw of nothing), then 3 vertices, 1 instance, first 0.
+    const uint32_t args[8] = {0, 0, 0, 0, 3, 1, 0, 0};
+    GfxBuffer* buffer =
+        device->CreateBuffer(GfxBufferDesc{sizeof args, kGfxBufferTargetVertex, kGfxBufferModeImmutable, 4}, args);
+    ASSERT_NE(buffer, nullptr);
+    {
+        LogCapture log;
+        device->DrawNullGeometryIndirect(kPrimitiveTriangles, buffer, 18);
+        device->DrawNullGeometryIndirect(kPrimitiveTriangles, buffer, 20);
+        EXPECT_EQ(log.messages.size(), 2u) << log.Take();
+    }
+    EXPECT_TRUE(Near(ReadPixel(*device, 4, 8), {0, 0, 0, 255})) << "refused draws draw nothing";
+    device->DrawNullGeometryIndirect(kPrimitiveTriangles, buffer, 16);
+    EXPECT_TRUE(Near(ReadPixel(*device, 4, 8), {0, 255, 255, 255})) << ToString(ReadPixel(*device, 4, 8));
+    EXPECT_TRUE(Near(ReadPixel(*device, 60, 8), {0, 0, 0, 255})) << ToString(ReadPixel(*device, 60, 8));
+    EXPECT_EQ(device->GetFrameStats().drawCalls, 1u);
+    device->DeleteBuffer(buffer);
+    device->DestroyGpuProgram(program);
+    DestroyTestDeviceGLES(device);
+}
+
 TEST(GfxDeviceInterfaceGLES, ObjectsAreLabelledForDebuggers)
 {
     GfxDeviceGLES* device = CreateTestDeviceGLES();

@@ -66,7 +66,7 @@ int TestAPI()
 }
 } // namespace
 
-GfxDeviceGLES* CreateTestDeviceGLES(int renderer)
+GfxDeviceGLES* CreateTestDeviceGLES(int renderer, int selectedApi)
 {
     if (!Context())
         return nullptr;
@@ -74,7 +74,9 @@ GfxDeviceGLES* CreateTestDeviceGLES(int renderer)
     hooks.selectedRenderingAPI = TestAPI;
     hooks.getBackBufferGLES = TestBackBuffer;
     SetGfxDeviceShellHooks(hooks);
-    return static_cast<GfxDeviceGLES*>(CreateGLESDevice(renderer, renderer == 8 ? 2 : 3));
+    return static_cast<GfxDeviceGLES*>(CreateGLESDevice(renderer, selectedApi != 0 ? selectedApi
+                                                                  : renderer == 8  ? 2
+                                                                                   : 3));
 }
 
 void DestroyTestDeviceGLES(GfxDeviceGLES* device)

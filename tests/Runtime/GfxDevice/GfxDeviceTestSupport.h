@@ -16,7 +16,9 @@ constexpr int kBackBufferSize = 64;
 
 // Makes the context current and the device (renderer 11, or 8 for an
 // OpenGL ES 2 device); null when no GL is available.
-GfxDeviceGLES* CreateTestDeviceGLES(int renderer = 11);
+// `selectedApi` as the shell would select it (0: 2 for renderer 8, else 3;
+// 4 asks for the OpenGL ES 3.1 level).
+GfxDeviceGLES* CreateTestDeviceGLES(int renderer = 11, int selectedApi = 0);
 void DestroyTestDeviceGLES(GfxDeviceGLES* device);
 
 // A GLSL ES 3.00 program from one source with VERTEX and FRAGMENT blocks.

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/CameraModule.h"
+#include "engine/camera/ImageEffects.h"
+#include "engine/camera/PerDrawState.h"
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/registration/GlobalCallbacks.h"
@@ -27,11 +31,18 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderPassContext.h"
+#include "engine/shaders/ShaderTags.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/shaders/materials/MaterialShaderLink.h"
+#include "engine/shaders/materials/TextureBinding.h"
+#include "engine/textures/RenderTargets.h"
+#include "engine/textures/RenderTexture.h"
+#include "engine/textures/TempRenderTexturePool.h"
+#include "engine/textures/TexturesModule.h"
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 #include "tests/shaders/ShaderTestSupport.h"
 #include "tests/shaders/materials/MaterialTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
 #include "tools/datagen/DataBuilder.h"
 #include "tools/datagen/MeshShapes.h"
@@ -111,6 +122,80 @@ void main() { gl_FragColor = _Color; }
 #endif
 )";
 
+// A texture as it is over the mesh's texture coordinates.
+const char* kTextured = R"(#! shader "CameraTest/Textured"
+#! property _MainTex texture white "Base"
+#! pass "MAIN"
+#! ztest always
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesMultiTexCoord0;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+varying vec2 v_uv;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+    v_uv = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform sampler2D _MainTex;
+varying vec2 v_uv;
+void main() { gl_FragColor = texture2D(_MainTex, v_uv); }
+#endif
+)";
+
+// The engine's blit, under the name it is looked up by.
+const char* kBlitCopy = R"(#! shader "Hidden/BlitCopy"
+#! property _MainTex texture white "Texture"
+#! pass "BLIT"
+#! zwrite off
+#! ztest always
+#! cull off
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesMultiTexCoord0;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+varying vec2 v_uv;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+    v_uv = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform sampler2D _MainTex;
+varying vec2 v_uv;
+void main() { gl_FragColor = texture2D(_MainTex, v_uv); }
+#endif
+)";
+
+// The camera's depth texture at this pixel, as grey.
+const char* kDepthView = R"(#! shader "CameraTest/DepthView"
+#! pass "MAIN"
+#! ztest always
+#! zwrite off
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+void main() { gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex); }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _CameraDepthTexture;
+void main()
+{
+    float d = texture2D(_CameraDepthTexture, gl_FragCoord.xy / 64.0).r;
+    gl_FragColor = vec4(d, d, d, 1.0);
+}
+#endif
+)";
+
 GfxDevice* s_Device = nullptr;
 GfxDevice* TestFactory()
 {
@@ -128,6 +213,10 @@ protected:
     {
         InitializeJobSystem(3);
         EnsureShaderTestRuntime();
+        // Materials find render textures through the texture classes' records.
+        for (TypeRecord* r : {&Texture::s_TypeRecord, &RenderTexture::s_TypeRecord})
+            if (TypeRegistry::FindByClassID(r->classID) != r)
+                TypeRegistry::RegisterType({r});
         RegisterCameraModule();
         EnsureMaterialClassesRegistered();
         GetGlobalCallbacks().initializeModules.Invoke<>();
@@ -520,5 +609,290 @@ TEST_F(CameraDrawTest, BatchedAndUnbatchedDrawsAndAnyNumberOfRenderJobsGiveTheSa
         reference[size_t(
             (int(kBackBufferSize / 2 - 4.0f * 6.4f) + int(kBackBufferSize / 2 - 3.5f * 6.4f) * kBackBufferSize) * 4)],
         0);
+}
+// ---------------------------------------------------------------- targets, stacks, depth
+
+class CameraTargetTest : public CameraDrawTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraDrawTest::SetUp();
+        if (!s_Device)
+            return;
+        CreateTempRenderTexturePool();
+        m_SavedResolver = GetTextureBindingResolver();
+        SetTextureBindingResolver(&ResolveTextureBindingForMaterials);
+    }
+    void TearDown() override
+    {
+        if (s_Device)
+        {
+            for (RenderTexture* t : m_Textures)
+                Object::DestroyObject(t);
+            m_Textures.clear();
+            SetShaderByNameFinder(nullptr);
+            ForgetBlitMaterials();
+            DestroyTempRenderTexturePool();
+            SetTextureBindingResolver(m_SavedResolver);
+        }
+        CameraDrawTest::TearDown();
+    }
+    RenderTexture* NewRenderTexture(int32_t size)
+    {
+        RenderTexture* t = CreateObjectFromCode<RenderTexture>(kMemTexture);
+        t->SetWidth(size);
+        t->SetHeight(size);
+        m_Textures.push_back(t);
+        return t;
+    }
+    Camera* NewCamera(const char* name, float depth, uint32_t cullingMask, const ColorRGBAf& clear)
+    {
+        GameObject* eye = MakeGameObject(name, {0, 0, -10});
+        auto* camera = static_cast<Camera*>(AddComponent(*eye, &Camera::s_TypeRecord, nullptr, nullptr));
+        camera->SetOrthographic(true);
+        camera->SetOrthographicSize(5.0f);
+        camera->SetFar(100.0f);
+        camera->SetClearFlags(kCameraClearSolidColor);
+        camera->SetBackgroundColor(clear);
+        camera->SetCullingMask(cullingMask);
+        camera->SetDepth(depth);
+        return camera;
+    }
+    // A frame of the player: off-screen cameras, then display 0's.
+    void RenderFrameWithTargets()
+    {
+        PrepareSceneForRender();
+        GetCameraManager().RenderOffscreenCameras();
+        GetCameraManager().RenderOnscreenCameras(0);
+        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    }
+    std::vector<RenderTexture*> m_Textures;
+    TextureBindingResolver m_SavedResolver = nullptr;
+};
+
+bool Listed(const dynamic_array<InstanceID>& list, const Camera* camera)
+{
+    return std::find(list.begin(), list.end(), camera->GetInstanceID()) != list.end();
+}
+
+// A monitor camera draws layer 10 (a blue clear, a green quad in the upper
+// right) into a 32 x 32 texture; a 10-unit quad before the main camera shows
+// the texture over the whole screen, the right way up.
+TEST_F(CameraTargetTest, ACameraWithATargetTextureDrawsIntoItAndAQuadShowsIt)
+{
+    RenderTexture* view = NewRenderTexture(32);
+    Camera* monitor = NewCamera("Monitor", 0.0f, 1u << 10, ColorRGBAf(0, 0, 1, 1));
+    monitor->SetTargetBuffersFromTexture(view);
+    EXPECT_TRUE(Listed(GetCameraManager().GetOffscreenCameras(), monitor));
+    EXPECT_FALSE(Listed(GetCameraManager().GetOnscreenCameras(), monitor));
+    m_Camera->SetCullingMask(1u << 0);
+    MakeMeshObject("Seen", {2.5f, 2.5f, 0}, m_Quad, NewMaterial(0, 1, 0))->GetGameObjectPtr()->SetLayer(10);
+    Shader* textured = LoadShader(kTextured);
+    ASSERT_TRUE(textured && textured->IsSupported());
+    Material* screen = NewMaterial(1, 1, 1, -1, 1, textured);
+    screen->SetTexture(FastPropertyName("_MainTex"), view->GetInstanceID());
+    MakeMeshObject("Screen", {0, 0, 0}, NewMesh("quad", 10.0f), screen);
+    RenderFrameWithTargets();
+    const std::array<int, 4> green{0, 255, 0, 255}, blue{0, 0, 255, 255};
+    ExpectPixels({{"the monitor's quad", 2.5f, 2.5f, green},
+                  {"below it", 2.5f, -2.5f, blue},
+                  {"left of it", -2.5f, 2.5f, blue},
+                  {"the monitor's clear", -2.5f, -2.5f, blue}},
+                 &PixelAt);
+    // The texture itself: 32 pixels span the same 10 units.
+    RenderTexture::SetActiveTarget(view, 0, -1, 0, 0);
+    EXPECT_TRUE(Near(ReadPixel(GetGfxDevice(), 24, 24), green)) << ToString(ReadPixel(GetGfxDevice(), 24, 24));
+    EXPECT_TRUE(Near(ReadPixel(GetGfxDevice(), 24, 8), blue)) << ToString(ReadPixel(GetGfxDevice(), 24, 8));
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+}
+
+// Destroying the texture an enabled camera targets reports it once; the
+// camera lets go of the texture and renders to the screen from then on.
+TEST_F(CameraTargetTest, DestroyingATargetTextureSendsItsCameraBackToTheScreen)
+{
+    RenderTexture* view = NewRenderTexture(16);
+    Camera* monitor = NewCamera("Monitor", 1.0f, 1u << 0, ColorRGBAf(1, 0, 1, 1));
+    monitor->SetTargetBuffersFromTexture(view);
+    m_Camera->SetEnabled(false);
+    RenderFrameWithTargets();
+    {
+        LogCapture log;
+        m_Textures.clear();
+        Object::DestroyObject(view);
+        ASSERT_EQ(log.messages.size(), 1u) << log.Take();
+        EXPECT_EQ(log.messages[0], "Releasing render texture that is set as Camera.targetTexture!");
+    }
+    EXPECT_EQ(monitor->GetTargetTextureID(), 0);
+    EXPECT_EQ(monitor->GetCurrentTargetTexture(), nullptr);
+    EXPECT_TRUE(Listed(GetCameraManager().GetOnscreenCameras(), monitor));
+    RenderFrameWithTargets();
+    ExpectPixels({{"the camera's clear, now on screen", 0, 0, {255, 0, 255, 255}}}, &PixelAt);
+}
+
+// A camera drawing into a texture's buffers set one by one (no target
+// texture) hears when the texture lets its surfaces go: the error is reported
+// once, and the camera forgets the surfaces and the texture.
+TEST_F(CameraTargetTest, ReleasingBuffersSetAsACamerasTargetIsReportedAndForgotten)
+{
+    RenderTexture* view = NewRenderTexture(16);
+    ASSERT_TRUE(view->Create());
+    Camera* monitor = NewCamera("Monitor", 1.0f, 1u << 0, ColorRGBAf(1, 0, 1, 1));
+    RenderSurfaceBase* color = view->GetColorSurface();
+    RenderTexture* textures[1] = {view};
+    monitor->SetTargetBuffers(nullptr, 1, &color, view->GetDepthSurface(), textures);
+    EXPECT_EQ(monitor->GetTargetColorSurface(0), color);
+    EXPECT_EQ(monitor->GetTargetBufferTexture(0), view);
+    {
+        LogCapture log;
+        view->Release();
+        size_t reports = 0;
+        for (const std::string& m : log.messages)
+            reports += m == "Releasing render texture whose render buffer is set as Camera's target buffer with "
+                            "Camera.SetTargetBuffers!";
+        EXPECT_EQ(reports, 1u) << log.Take();
+    }
+    EXPECT_EQ(monitor->GetTargetColorSurface(0), nullptr);
+    EXPECT_EQ(monitor->GetTargetDepthSurface(), nullptr);
+    EXPECT_EQ(monitor->GetTargetColorSurfaceCount(), 1);
+    EXPECT_EQ(monitor->GetTargetBufferTexture(0), nullptr);
+}
+
+// A camera forced into an intermediate texture draws the same picture: the
+// stack draws into a pooled texture of the camera's size, then blits it into
+// the camera's part of the back buffer.
+TEST_F(CameraTargetTest, AStackDrawingThroughAnIntermediateTextureShowsTheSamePicture)
+{
+    Shader* blit = LoadShader(kBlitCopy);
+    ASSERT_TRUE(blit && blit->IsSupported());
+    static Shader* s_Blit;
+    s_Blit = blit;
+    SetShaderByNameFinder([](const CoreString& name) { return name == "Hidden/BlitCopy" ? s_Blit : nullptr; });
+    MakeMeshObject("Red", {-2.5f, 2.5f, 0}, m_Quad, NewMaterial(1, 0, 0));
+    m_Camera->SetForceIntoRT(true);
+    m_Camera->SetCullingMask(1u << 0);
+    // The right half of the screen only, over a grey clear left by a first camera.
+    Camera* under = NewCamera("Under", -1.0f, 0, ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
+    (void)under;
+    m_Camera->SetNormalizedViewportRect({0.5f, 0.0f, 0.5f, 1.0f});
+    MakeMeshObject("Green", {2.5f, 2.5f, 0}, m_Quad, NewMaterial(0, 1, 0));
+    const int32_t createdBefore = GetTempRenderTexturePool()->GetCreatedCount();
+    RenderFrameWithTargets();
+    EXPECT_EQ(GetTempRenderTexturePool()->GetCreatedCount(), createdBefore + 1) << "one intermediate texture";
+    EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u) << "handed back when the stack ends";
+    // The camera's view is 5 units across (-2.5 to 2.5) over the right half
+    // of the screen, pixels 32 to 63: the green quad's left part shows at its
+    // right edge, the red quad's right part at its left edge.
+    struct Case
+    {
+        const char* what;
+        int x, y;
+        std::array<int, 4> rgba;
+    };
+    const Case cases[] = {{"green quad", 61, 48, {0, 255, 0, 255}},
+                          {"red quad", 35, 48, {255, 0, 0, 255}},
+                          {"the camera's black clear", 48, 16, {0, 0, 0, 255}},
+                          {"the first camera's grey on the left", 16, 32, {128, 128, 128, 255}}};
+    for (const Case& c : cases)
+        EXPECT_TRUE(Near(ReadPixel(GetGfxDevice(), c.x, c.y), c.rgba))
+            << c.what << ": " << ToString(ReadPixel(GetGfxDevice(), c.x, c.y));
+}
+
+// With depth texture mode 1 the camera draws its opaque nodes' depth into a
+// pooled depth texture first; a later transparent quad reads it. Orthographic
+// depth is linear: (10 - 0.3) / (100 - 0.3) at the quad, 1 where nothing is.
+TEST_F(CameraTargetTest, ADepthTextureHoldsTheOpaqueSceneDepthForLaterDraws)
+{
+    Shader* depthView = LoadShader(kDepthView);
+    ASSERT_TRUE(depthView && depthView->IsSupported());
+    m_Camera->SetDepthTextureMode(1);
+    MakeMeshObject("Opaque", {-2.5f, 0, 0}, m_Quad, NewMaterial(1, 0, 0));
+    MakeMeshObject("Viewer", {0, 0, -1.0f}, NewMesh("quad", 10.0f), NewMaterial(1, 1, 1, 3000, 1, depthView));
+    RenderFrameWithTargets();
+    const int quadDepth = int(255.0 * (10.0 - 0.3) / (100.0 - 0.3) + 0.5);
+    ExpectPixels({{"the opaque quad's depth", -2.5f, 0, {quadDepth, quadDepth, quadDepth, 255}},
+                  {"nothing there", 2.5f, 0, {255, 255, 255, 255}}},
+                 &PixelAt);
+    EXPECT_EQ(m_Camera->GetDepthTexture(), nullptr) << "handed back after the render";
+    EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u);
+}
+
+// Clearing part of a target draws the builtin clear shader's pass for the
+// clear's bits over the viewport: the colour pass paints the viewport alone,
+// and a depth-only clear leaves the colour as it was.
+TEST_F(CameraTargetTest, APartialClearIsDrawnWithTheClearShaderWithinTheViewport)
+{
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/shaders/InternalClear.shader");
+    ASSERT_TRUE(in.good());
+    const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Shader* clear = LoadShader(source.c_str());
+    ASSERT_TRUE(clear && clear->IsSupported());
+    static Shader* s_Clear;
+    s_Clear = clear;
+    SetClearShaderGetter([] { return s_Clear; });
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    const float black[4] = {0, 0, 0, 1}, red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+    device.Clear(kGfxClearAll, black, 1.0f, 0);
+    device.SetViewport(RectInt{16, 16, 32, 32});
+    ClearCurrentTarget(kGfxClearColor | kGfxClearDepth, red, 1.0f, 0, GetGlobalShaderPassContext());
+    ClearCurrentTarget(kGfxClearDepth, green, 1.0f, 0, GetGlobalShaderPassContext());
+    SetClearShaderGetter(nullptr);
+    device.SetViewport(RectInt{0, 0, kBackBufferSize, kBackBufferSize});
+    struct Case
+    {
+        const char* what;
+        int x, y;
+        std::array<int, 4> rgba;
+    };
+    const Case cases[] = {{"inside the viewport", 32, 32, {255, 0, 0, 255}},
+                          {"its lower left pixel", 16, 16, {255, 0, 0, 255}},
+                          {"just outside it", 15, 32, {0, 0, 0, 255}},
+                          {"above it", 32, 48, {0, 0, 0, 255}}};
+    for (const Case& c : cases)
+        EXPECT_TRUE(Near(ReadPixel(device, c.x, c.y), c.rgba))
+            << c.what << ": " << ToString(ReadPixel(device, c.x, c.y));
+}
+
+// A replacement render draws each slot with the replacement's sub-shader
+// whose tag value matches the drawn shader's (or the material's override);
+// without a match the slot is skipped (-1), and tag id 0 takes sub-shader 0.
+TEST_F(CameraDrawTest, ReplacementSubShadersMatchTheDrawnShadersTag)
+{
+    auto tagged = [](const char* name, const char* renderType)
+    {
+        return std::string("#! shader \"") + name + "\"\n#! tag RenderType " + renderType +
+               "\n#! pass \"MAIN\"\n#ifdef VERTEX\nattribute vec4 _glesVertex;\nvoid main() { gl_Position = "
+               "_glesVertex; }\n#endif\n#ifdef FRAGMENT\nvoid main() { gl_FragColor = vec4(1.0); }\n#endif\n";
+    };
+    Shader* opaque = LoadShader(tagged("CameraTest/Opaque", "Opaque").c_str());
+    Shader* replaceOpaque = LoadShader(tagged("CameraTest/ReplaceOpaque", "Opaque").c_str());
+    Shader* replaceTransparent = LoadShader(tagged("CameraTest/ReplaceTransparent", "Transparent").c_str());
+    ASSERT_TRUE(opaque && replaceOpaque && replaceTransparent);
+    const ShaderTagID renderType = GetShaderTagID(CoreString("RenderType"));
+    const ShaderTagID transparent = GetShaderTagID(CoreString("Transparent"));
+    struct Case
+    {
+        const char* what;
+        Shader* drawn;
+        Shader* replacement;
+        ShaderTagID tag, value;
+        int32_t subShader;
+    };
+    const Case cases[] = {
+        {"no replacement: the drawn shader's own", opaque, nullptr, renderType, 0, 0},
+        {"matching tag value", opaque, replaceOpaque, renderType, 0, 0},
+        {"no sub-shader with that value", opaque, replaceTransparent, renderType, 0, -1},
+        {"tag id 0: the first sub-shader", opaque, replaceTransparent, 0, 0, 0},
+        {"drawn shader without the tag", m_Shader, replaceOpaque, renderType, 0, -1},
+        {"value given", opaque, replaceTransparent, renderType, transparent, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindReplacementSubShader(*c.drawn, c.replacement, c.tag, c.value), c.subShader) << c.what;
+    Material* material = NewMaterial(1, 1, 1, -1, 1, opaque);
+    EXPECT_EQ(ChooseReplacementSubShader(*opaque, replaceTransparent, renderType, material), -1);
+    material->SetTagOverride(renderType, transparent);
+    EXPECT_EQ(ChooseReplacementSubShader(*opaque, replaceTransparent, renderType, material), 0)
+        << "the material's override of the tag";
 }
 } // namespace

@@ -1,0 +1,108 @@
+// The per-render depth texture a camera makes for its
+// shaders: borrowed from the temporary pool, drawn from the camera's opaque
+// nodes, published as global shader textures and handed back when the
+// render ends.
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/CameraCullingResults.h"
+#include "engine/camera/renderloops/ForwardRenderLoop.h"
+#include "engine/camera/renderloops/RenderLoop.h"
+#include "engine/meshes/renderers/RenderNodeQueue.h"
+#include "engine/shaders/ShaderPassContext.h"
+#include "engine/shaders/materials/TextureBinding.h"
+#include "engine/textures/RenderTargets.h"
+#include "engine/textures/RenderTexture.h"
+#include "engine/textures/TempRenderTexturePool.h"
+
+namespace
+{
+bool IsDeferredPath(int32_t path)
+{
+    return path == 2 || path == 3;
+}
+
+RenderTexture* BorrowCameraSizedTexture(int32_t colorFormat)
+{
+    TempRenderTexturePool* pool = GetTempRenderTexturePool();
+    if (!pool)
+        return nullptr;
+    return pool->GetTempBuffer(-1, -1, kDepthFormatMin24bits_Stencil, colorFormat, 0, 0, 1, 1, 0);
+}
+
+void GiveBack(RenderTexture*& texture)
+{
+    if (texture)
+        if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+            pool->ReleaseTempBuffer(texture);
+    texture = nullptr;
+}
+
+void PublishGlobalTexture(ShaderPassContext& context, const char* name, const char* lastName, RenderTexture* texture)
+{
+    for (const char* n : {name, lastName})
+    {
+        ShaderTexturePropertyName property{FastPropertyName(n)};
+        SetTextureFromObject(context.properties, property, texture ? texture->GetInstanceID() : 0);
+    }
+}
+
+// The opaque nodes of the render drawn with their own passes: what they
+// write into the depth buffer is the scene's depth.
+void DrawOpaqueDepth(Camera& camera, const RenderNodeQueue& queue, ShaderPassContext& context)
+{
+    RenderLoop& loop = camera.GetRenderLoop();
+    BeginRenderLoopContext(camera, queue, loop);
+    SetupRenderLoopSortParameters(loop, true, false);
+    BuildRenderObjectLists(*loop.context);
+    ForwardRenderPass(*loop.context, loop.context->opaqueList, context, 1, true, true, false);
+    ReleaseRenderLoopContext(loop);
+}
+} // namespace
+
+void Camera::UpdateDepthTextures(const RenderNodeQueue& queue, ShaderPassContext& context, uint32_t renderFlags)
+{
+    (void)renderFlags;
+    const bool deferred = IsDeferredPath(GetRenderingPath());
+    int32_t mode = m_DepthTextureMode;
+    // No device here reports depth in the deferred path: such cameras always
+    // need the depth texture, and never the depth-normals one.
+    if (deferred)
+        mode = (mode | 1) & ~2;
+    // Screen-space shadows would also ask for depth: no shadow module casts
+    // any yet, so shadows are never on.
+    if (mode == 0 || !IsGfxDeviceCreated() || !IsValidToRender())
+        return;
+    if (mode & 1)
+        RenderDepthTexture(queue, context);
+    // The depth-normals texture (bit 1) is drawn with a replacement shader,
+    // which the render loops bring; until then it is not made.
+}
+
+void Camera::RenderDepthTexture(const RenderNodeQueue& queue, ShaderPassContext& context)
+{
+    GiveBack(m_DepthTexture);
+    m_DepthTexture = BorrowCameraSizedTexture(kRTFormatDepth);
+    if (!m_DepthTexture)
+        return;
+    m_DepthTexture->SetName("Camera DepthTexture");
+    m_DepthTexture->SetFilterMode(0);
+    RenderTexture::SetActiveTarget(m_DepthTexture, 0, -1, 0, 0);
+    const float white[4] = {1, 1, 1, 1};
+    ClearCurrentTarget(kGfxClearAll, white, 1.0f, 0, context);
+    SetupRender(context, GetWorldToCameraMatrix());
+    DrawOpaqueDepth(*this, queue, context);
+    GetGfxDevice().SetMirroredFrontFace(false);
+    PublishGlobalTexture(context, "_CameraDepthTexture", "_LastCameraDepthTexture", m_DepthTexture);
+}
+
+void Camera::ReleaseDepthTextures()
+{
+    GiveBack(m_DepthTexture);
+    GiveBack(m_DepthNormalsTexture);
+}
+
+void Camera::ReleaseTemporaries()
+{
+    ReleaseDepthTextures();
+}

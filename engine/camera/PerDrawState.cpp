@@ -1,0 +1,118 @@
+#include "engine/camera/PerDrawState.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderLab.h"
+#include "engine/shaders/ShaderPassContext.h"
+#include "engine/shaders/materials/Material.h"
+#include "engine/textures/BuiltinTextures.h"
+#include "engine/textures/Texture2D.h"
+
+namespace
+{
+bool IsNone(uint16_t index)
+{
+    return index == kLightmapIndexNone || index == kLightmapIndexNoneAlt;
+}
+
+// An index past the array selects an entry of zero texture ids.
+LightmapEntry EntryAt(const dynamic_array<LightmapEntry>& entries, uint16_t index)
+{
+    return index < entries.size() ? entries[index] : LightmapEntry{};
+}
+
+void SetKeyword(ShaderPassContext& context, int32_t keyword, bool on)
+{
+    if (on)
+        context.keywords.Enable(keyword);
+    else
+        context.keywords.Disable(keyword);
+}
+
+int32_t ActiveSubShader(const Shader& shader)
+{
+    const ShaderLabShader* runtime = shader.GetShaderLabShader();
+    return runtime ? runtime->activeSubShader : 0;
+}
+} // namespace
+
+int32_t FindReplacementSubShader(const Shader& drawn, const Shader* replacement, ShaderTagID tag, ShaderTagID value)
+{
+    if (!replacement)
+        return ActiveSubShader(drawn);
+    if (tag <= 0)
+        return 0;
+    if (value <= 0)
+    {
+        const ShaderLabShader* runtime = drawn.GetShaderLabShader();
+        value = runtime ? runtime->GetTag(tag, true) : 0;
+        if (value <= 0)
+            return -1;
+    }
+    return FindSubShaderWithTagValue(replacement->GetShaderLabShader(), tag, value);
+}
+
+int32_t ChooseReplacementSubShader(const Shader& drawn, const Shader* replacement, ShaderTagID tag,
+                                   const Material* material)
+{
+    if (!replacement)
+        return ActiveSubShader(drawn);
+    const ShaderTagID value = material ? material->GetTagOverride(tag) : 0;
+    return FindReplacementSubShader(drawn, replacement, tag, value > 0 ? value : 0);
+}
+
+void SetNodeLightmapState(const LightmapData& data, uint16_t staticIndex, uint16_t dynamicIndex,
+                          ShaderPassContext& context)
+{
+    const bool noStatic = IsNone(staticIndex), noDynamic = IsNone(dynamicIndex);
+    SetKeyword(context, kKeywordDirLightmapCombined,
+               !(noStatic && noDynamic) && data.directionality == 1 && data.lightmapsMode != 2);
+    SetKeyword(context, kKeywordLightmapOn, !noStatic);
+    if (!noStatic)
+    {
+        const LightmapEntry e = EntryAt(data.lightmaps, staticIndex);
+        context.properties.SetTexture(FastPropertyName("orvex_Lightmap"), e.color, kTexDim2D);
+        context.properties.SetTexture(FastPropertyName("orvex_LightmapInd"), e.direction, kTexDim2D);
+    }
+    SetKeyword(context, kKeywordDynamicLightmapOn, !noDynamic);
+    if (!noDynamic)
+    {
+        const LightmapEntry e = EntryAt(data.dynamicLightmaps, dynamicIndex);
+        context.properties.SetTexture(FastPropertyName("orvex_DynamicLightmap"), e.color, kTexDim2D);
+        if (data.directionality != 0)
+            context.properties.SetTexture(FastPropertyName("orvex_DynamicDirectionality"), e.direction, kTexDim2D);
+    }
+}
+
+void SetShadowMaskTexture(bool usesShadowMask, const LightmapData& data, uint16_t staticIndex,
+                          ShaderPassContext& context)
+{
+    const LightmapEntry e = EntryAt(data.lightmaps, staticIndex);
+    Texture2D* white = GetWhiteTexture();
+    const TextureID fallback = white ? white->GetTextureID() : TextureID();
+    SetKeyword(context, kKeywordShadowsShadowmask, usesShadowMask);
+    const TextureID bound = usesShadowMask && e.shadowMask.IsValid() ? e.shadowMask : fallback;
+    context.properties.SetTexture(FastPropertyName("orvex_ShadowMask"), bound, kTexDim2D);
+}
+
+void SetLightmapDecodeValues(const float staticDecode[4], const float dynamicDecode[4], ShaderPassContext& context)
+{
+    context.properties.SetVector(FastPropertyName("orvex_Lightmap_HDR"), staticDecode);
+    context.properties.SetVector(FastPropertyName("orvex_DynamicLightmap_HDR"), dynamicDecode);
+}
+
+void SetDeviceWorldMatrixAndType(const Matrix4x4f& world, uint32_t transformType)
+{
+    GetGfxDevice().SetWorldMatrixAndType(world, transformType);
+}
+
+bool ReflectionProbeCandidateBefore(const ReflectionProbeCandidate& a, const ReflectionProbeCandidate& b,
+                                    const Vector3f& nodeCenter)
+{
+    if (a.importance != b.importance)
+        return a.importance > b.importance;
+    const float dw = a.weight - b.weight;
+    if (dw * dw > 0.00001f)
+        return a.weight > b.weight;
+    return SqrMagnitude(a.center - nodeCenter) < SqrMagnitude(b.center - nodeCenter);
+}

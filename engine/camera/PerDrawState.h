@@ -1,0 +1,72 @@
+#pragma once
+// Small decisions the render loops take before each draw: the sub-shader a
+// replacement render uses, the lightmap and shadow-mask keywords and
+// textures of a node, the lightmap decode vectors, the device's world matrix,
+// and the order of a node's candidate reflection probes.
+#include <cstdint>
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "engine/core/containers/dynamic_array.h"
+#include "engine/core/math/Matrix4x4.h"
+#include "engine/core/math/Vector3f.h"
+#include "engine/shaders/ShaderTags.h"
+
+class Material;
+class Shader;
+struct ShaderPassContext;
+
+// Keyword numbers of the builtin lightmap and shadow-mask keywords.
+enum : int32_t
+{
+    kKeywordLightmapOn = 11,
+    kKeywordDirLightmapCombined = 12,
+    kKeywordDynamicLightmapOn = 13,
+    kKeywordLightmapShadowMixing = 14,
+    kKeywordShadowsShadowmask = 15,
+};
+
+// Lightmap indices that mean "no lightmap".
+constexpr uint16_t kLightmapIndexNone = 0xFFFF;
+constexpr uint16_t kLightmapIndexNoneAlt = 0xFFFE;
+
+struct LightmapEntry
+{
+    TextureID color;
+    TextureID direction;
+    TextureID shadowMask;
+};
+
+// The scene's lightmaps as the draws bind them.
+struct LightmapData
+{
+    int32_t lightmapsMode = 0;
+    int32_t directionality = 0;
+    dynamic_array<LightmapEntry> lightmaps{kMemRenderer};
+    dynamic_array<LightmapEntry> dynamicLightmaps{kMemRenderer};
+};
+
+// The drawn shader's active sub-shader without a replacement; else the
+// replacement's sub-shader matching the material's override of the tag (or
+// the drawn shader's own value), -1 when no sub-shader matches.
+int32_t ChooseReplacementSubShader(const Shader& drawn, const Shader* replacement, ShaderTagID tag,
+                                   const Material* material);
+int32_t FindReplacementSubShader(const Shader& drawn, const Shader* replacement, ShaderTagID tag, ShaderTagID value);
+
+void SetNodeLightmapState(const LightmapData& data, uint16_t staticIndex, uint16_t dynamicIndex,
+                          ShaderPassContext& context);
+void SetShadowMaskTexture(bool usesShadowMask, const LightmapData& data, uint16_t staticIndex,
+                          ShaderPassContext& context);
+void SetLightmapDecodeValues(const float staticDecode[4], const float dynamicDecode[4], ShaderPassContext& context);
+void SetDeviceWorldMatrixAndType(const Matrix4x4f& world, uint32_t transformType);
+
+// A node's candidate reflection probe and the order the probe selection
+// sorts candidates in (true: a before b).
+struct ReflectionProbeCandidate
+{
+    int32_t probe;
+    float weight;
+    int32_t importance;
+    Vector3f center;
+};
+bool ReflectionProbeCandidateBefore(const ReflectionProbeCandidate& a, const ReflectionProbeCandidate& b,
+                                    const Vector3f& nodeCenter);

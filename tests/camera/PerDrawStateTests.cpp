@@ -1,0 +1,115 @@
+// Per-draw state: a node's lightmap keywords and textures follow its two
+// lightmap indices and the scene's directionality, the shadow mask falls back
+// to the white texture, decode vectors land in the pass context, and
+// candidate reflection probes order by importance, weight, then nearness.
+#include <gtest/gtest.h>
+
+#include "engine/camera/PerDrawState.h"
+#include "engine/shaders/ShaderPassContext.h"
+
+namespace
+{
+TextureID Id(int32_t v)
+{
+    TextureID t;
+    t.m_ID = v;
+    return t;
+}
+
+int32_t Bound(const ShaderPassContext& context, const char* name)
+{
+    TextureID id;
+    int32_t dimension = 0;
+    return context.properties.GetTexture(FastPropertyName(name), &id, &dimension) ? id.m_ID : -1;
+}
+
+LightmapData TwoLightmaps(int32_t directionality, int32_t mode)
+{
+    LightmapData data;
+    data.directionality = directionality;
+    data.lightmapsMode = mode;
+    data.lightmaps.push_back({Id(101), Id(102), Id(103)});
+    data.lightmaps.push_back({Id(111), Id(112), Id(113)});
+    data.dynamicLightmaps.push_back({Id(201), Id(202), Id(203)});
+    return data;
+}
+
+TEST(PerDrawState, NodeLightmapKeywordsAndTexturesFollowItsIndices)
+{
+    struct Case
+    {
+        const char* what;
+        uint16_t s, d;
+        int32_t directionality, mode;
+        bool lightmapOn, dynamicOn, directional;
+        int32_t lightmap, lightmapInd, dynamic, dynamicDir; // -1: not bound
+    };
+    const Case cases[] = {
+        {"no lightmaps", 0xFFFE, 0xFFFF, 1, 0, false, false, false, -1, -1, -1, -1},
+        {"second static lightmap", 1, 0xFFFF, 0, 0, true, false, false, 111, 112, -1, -1},
+        {"directional static", 0, 0xFFFF, 1, 0, true, false, true, 101, 102, -1, -1},
+        {"directional, but mode 2", 0, 0xFFFF, 1, 2, true, false, false, 101, 102, -1, -1},
+        {"index at the array size: zero ids", 2, 0xFFFF, 0, 0, true, false, false, 0, 0, -1, -1},
+        {"dynamic without directionality", 0xFFFF, 0, 0, 0, false, true, false, -1, -1, 201, -1},
+        {"dynamic with directionality", 0xFFFF, 0, 2, 0, false, true, false, -1, -1, 201, 202},
+    };
+    for (const Case& c : cases)
+    {
+        ShaderPassContext context;
+        // Keywords left on by an earlier node are switched off where this one has none.
+        context.keywords.Enable(kKeywordLightmapOn);
+        context.keywords.Enable(kKeywordDynamicLightmapOn);
+        context.keywords.Enable(kKeywordDirLightmapCombined);
+        SetNodeLightmapState(TwoLightmaps(c.directionality, c.mode), c.s, c.d, context);
+        EXPECT_EQ(context.keywords.IsEnabled(kKeywordLightmapOn), c.lightmapOn) << c.what;
+        EXPECT_EQ(context.keywords.IsEnabled(kKeywordDynamicLightmapOn), c.dynamicOn) << c.what;
+        EXPECT_EQ(context.keywords.IsEnabled(kKeywordDirLightmapCombined), c.directional) << c.what;
+        EXPECT_EQ(Bound(context, "orvex_Lightmap"), c.lightmap) << c.what;
+        EXPECT_EQ(Bound(context, "orvex_LightmapInd"), c.lightmapInd) << c.what;
+        EXPECT_EQ(Bound(context, "orvex_DynamicLightmap"), c.dynamic) << c.what;
+        EXPECT_EQ(Bound(context, "orvex_DynamicDirectionality"), c.dynamicDir) << c.what;
+    }
+}
+
+TEST(PerDrawState, ShadowMaskBindsTheLightmapsMaskOrTheFallback)
+{
+    // No builtin textures exist here: the fallback is the empty id.
+    const LightmapData data = TwoLightmaps(0, 0);
+    ShaderPassContext context;
+    SetShadowMaskTexture(true, data, 1, context);
+    EXPECT_TRUE(context.keywords.IsEnabled(kKeywordShadowsShadowmask));
+    EXPECT_EQ(Bound(context, "orvex_ShadowMask"), 113);
+    SetShadowMaskTexture(true, data, 5, context);
+    EXPECT_EQ(Bound(context, "orvex_ShadowMask"), 0) << "an entry without a mask binds the fallback";
+    SetShadowMaskTexture(false, data, 1, context);
+    EXPECT_FALSE(context.keywords.IsEnabled(kKeywordShadowsShadowmask));
+    EXPECT_EQ(Bound(context, "orvex_ShadowMask"), 0);
+
+    const float s[4] = {2, 2.2f, 0, 0}, d[4] = {1, 1, 0, 0};
+    SetLightmapDecodeValues(s, d, context);
+    int32_t count = 0;
+    const float* got =
+        context.properties.GetValues(FastPropertyName("orvex_Lightmap_HDR"), ShaderPropertySheet::kVector, &count);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got[1], 2.2f);
+}
+
+TEST(PerDrawState, ReflectionProbeCandidatesOrderByImportanceWeightThenNearness)
+{
+    const Vector3f node{0, 0, 0};
+    struct Case
+    {
+        const char* what;
+        ReflectionProbeCandidate a, b;
+        bool aFirst;
+    };
+    const Case cases[] = {
+        {"more important first, whatever the weight", {0, 0.1f, 2, {9, 0, 0}}, {1, 0.9f, 1, {0, 0, 0}}, true},
+        {"equal importance: heavier first", {0, 0.2f, 1, {0, 0, 0}}, {1, 0.8f, 1, {9, 0, 0}}, false},
+        {"weights within the tolerance: nearer first", {0, 0.500f, 1, {3, 0, 0}}, {1, 0.501f, 1, {1, 0, 0}}, false},
+        {"nearer first", {0, 0.5f, 1, {1, 0, 0}}, {1, 0.5f, 1, {2, 0, 0}}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReflectionProbeCandidateBefore(c.a, c.b, node), c.aFirst) << c.what;
+}
+} // namespace
