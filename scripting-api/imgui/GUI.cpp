@@ -543,6 +543,26 @@ bool GUI::Button(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style)
                         bool (*)(Rect*, GUIContent*, intptr_t))(&position, content.get(), style->m_Ptr);
 }
 
+Rect GUI::Window(int32_t id, Rect clientRect, Ref<WindowFunction> func, Ref<System::String> text)
+{
+    Ref<GUISkin> skin = get_skin();
+    return DoWindow(id, clientRect, func, GUIContent::Temp(text), skin->get_box(), skin, true);
+}
+
+Rect GUI::DoWindow(int32_t id, Rect clientRect, Ref<WindowFunction> func, Ref<GUIContent> title, Ref<GUIStyle> style,
+                   Ref<GUISkin> skin, bool forceRectOnLayout)
+{
+    GUIUtility::CheckOnGUI();
+    Rect result{};
+    ZALTRO_ICALL(GUI_CALL("INTERNAL_CALL_DoWindow(System.Int32,OrvexEngine.Rect&,OrvexEngine.GUI/"
+                          "WindowFunction,OrvexEngine.GUIContent,OrvexEngine.GUIStyle,OrvexEngine.GUISkin,"
+                          "System.Int32,System.Boolean,OrvexEngine.Rect&)"),
+                 void (*)(int32_t, Rect*, WindowFunction*, GUIContent*, GUIStyle*, GUISkin*, int32_t, bool, Rect*))
+    (id, &clientRect, func.get(), title.get(), style.get(), skin.get(), GUIUtility::S().ownerInstanceID,
+     forceRectOnLayout, &result);
+    return result;
+}
+
 void GUI::CallWindowDelegate(Ref<WindowFunction> func, int32_t id, int32_t, Ref<GUISkin> skin, int32_t forceRect,
                              float width, float height, Ref<GUIStyle> style)
 {
@@ -658,6 +678,7 @@ ZALTRO_CLASS_NAMED(OrvexEngine::GUI, "OrvexEngine", "GUI", kIMGUI, kPublic)
 {
     c.Statics(&GUI::s_statics);
     c.StaticMethod<&GUI::CallWindowDelegate>("CallWindowDelegate").Private();
+    c.StaticMethod<&GUI::Window>("Window");
 }
 ZALTRO_CLASS_NAMED(OrvexEngine::GUITargetAttribute, "OrvexEngine", "GUITargetAttribute", kIMGUI,
                    kPublic | zaltro::TypeAttr::Sealed)

@@ -758,6 +758,11 @@ Ref<GUILayoutOption> GUILayout::Height(float height)
 {
     return zaltro::New<GUILayoutOption>(int32_t(GUILayoutOption::kFixedHeight), zaltro::Box<float>(height));
 }
+Rect GUILayout::Window(int32_t id, Rect screenRect, Ref<GUI::WindowFunction> func, Ref<System::String> text)
+{
+    Ref<GUISkin> skin = GUI::get_skin();
+    return GUI::DoWindow(id, screenRect, func, GUIContent::Temp(text), skin->get_box(), skin, false);
+}
 } // namespace OrvexEngine
 
 using namespace OrvexEngine;
@@ -815,4 +820,5 @@ ZALTRO_CLASS_NAMED(OrvexEngine::GUILayout, "OrvexEngine", "GUILayout", kIMGUILay
 {
     c.StaticMethod<&GUILayout::Width>("Width");
     c.StaticMethod<&GUILayout::Height>("Height");
+    c.StaticMethod<&GUILayout::Window>("Window");
 }

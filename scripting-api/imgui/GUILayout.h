@@ -186,5 +186,7 @@ class GUILayout : public System::Object
 public:
     static Ref<GUILayoutOption> Width(float width);
     static Ref<GUILayoutOption> Height(float height);
+    // A window whose frame is laid out around its contents.
+    static Rect Window(int32_t id, Rect screenRect, Ref<GUI::WindowFunction> func, Ref<System::String> text);
 };
 } // namespace OrvexEngine

@@ -15,10 +15,14 @@
 #include "engine/text-and-canvas/gui/GUIBindings.h"
 #include "engine/text-and-canvas/gui/GUIManager.h"
 #include "engine/text-and-canvas/gui/GUIStyle.h"
+#include "engine/text-and-canvas/gui/GUIUtility.h"
+#include "engine/text-and-canvas/gui/GUIWindows.h"
+#include "graphics/SendMouseEvents.h"
 #include "imgui/GUILayout.h"
 #include "tests/physics2d/module/Physics2DTestSupport.h"
 #include "tests/scripting-api-graphics/GraphicsApiSupport.h"
 #include "zaltro/box.h"
+#include "zaltro/delegate.h"
 #include "zaltro/metadata.h"
 
 using OrvexEngine::GUILayoutEntry;
@@ -69,7 +73,40 @@ public:
         LayoutSeen().push_back(text);
     }
 };
+
+// Declares two overlapping windows; each window is one big button and
+// writes down the mouse events it is called back with and its clicks.
+class WindowProbe : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(WindowProbe)
+public:
+    static void Contents(int32_t id)
+    {
+        const int32_t type = OrvexEngine::Event::get_current()->get_type();
+        if (type == 0 || type == 1)
+            LayoutSeen().push_back(std::to_string(id) + ":" + std::to_string(type));
+        if (OrvexEngine::GUI::Button(OrvexEngine::Rect{0, 0, 100, 80}, System::String::FromUtf8("Inside")))
+            LayoutSeen().push_back(std::to_string(id) + ":click");
+    }
+    void OnGUI()
+    {
+        using OrvexEngine::GUI;
+        Ref<GUI::WindowFunction> contents = zaltro::BindStatic<GUI::WindowFunction, &WindowProbe::Contents>();
+        GUI::Window(1, OrvexEngine::Rect{10, 10, 100, 80}, contents, System::String::FromUtf8("One"));
+        const OrvexEngine::Rect second =
+            GUI::Window(2, OrvexEngine::Rect{60, 40, 100, 80}, contents, System::String::FromUtf8("Two"));
+        if (second.m_XMin != 60 || second.m_Width != 100)
+            LayoutSeen().push_back("window 2 moved");
+    }
+};
 } // namespace GraphicsApiTests
+
+ZALTRO_CLASS_NAMED(GraphicsApiTests::WindowProbe, "GraphicsApiTests", "WindowProbe", "GraphicsApiTests.dll",
+                   zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Method<&GraphicsApiTests::WindowProbe::OnGUI>("OnGUI");
+}
 
 ZALTRO_CLASS_NAMED(GraphicsApiTests::LayoutProbe, "GraphicsApiTests", "LayoutProbe", "GraphicsApiTests.dll",
                    zaltro::TypeAttr::Public)
@@ -107,10 +144,13 @@ protected:
         RegisterInternalCall("OrvexEngine.Screen::get_width", reinterpret_cast<const void*>(&ScreenWidth));
         RegisterInternalCall("OrvexEngine.Screen::get_height", reinterpret_cast<const void*>(&ScreenHeight));
         InitializeIMGUIModule();
+        GetGUIUtilityState().hotControl = 0;
         GraphicsApiTests::LayoutSeen().clear();
     }
     void TearDown() override
     {
+        // A button that used the mouse told the mouse messages so; later tests start afresh.
+        OrvexEngine::SendMouseEvents::S().mouseUsed = false;
         SceneFixture::TearDown();
         CleanupIMGUIModule();
     }
@@ -394,4 +434,62 @@ TEST_F(GUILayoutFixture, ScriptLayoutIsComputedInTheLayoutPassAndReplayedAfter)
     DoGUIEvent(e, false);
     // The column is 80 wide: the first entry fills it, the second keeps its 60.
     EXPECT_EQ(GraphicsApiTests::LayoutSeen(), (std::vector<std::string>{"7:(0,0,80,20)(0,20,60,30)"}));
+}
+
+TEST_F(GUILayoutFixture, ScriptWindowsTakeClicksAndFocusTheWindowClicked)
+{
+    GameObject* go = MakeObject("Windows", {0, 0, 0}, false, false);
+    graphicsapitest::Wrap<OrvexEngine::GameObject>(go)->AddComponent<GraphicsApiTests::WindowProbe>();
+    auto deliver = [](int32_t type, float x, float y)
+    {
+        InputEvent e(0);
+        e.type = type;
+        e.mousePosition = Vector2f(x, y);
+        DoGUIEvent(e, type != InputEvent::kRepaint);
+        return e.type;
+    };
+    auto order = []
+    {
+        std::vector<int32_t> ids;
+        GUIWindowState* ws = GetGUIManager().GetKeyboardState(0).windowState;
+        if (ws != nullptr)
+            for (GUIWindow* w : ws->windows)
+                ids.push_back(w->id);
+        return ids;
+    };
+    auto focused = [] { return GetGUIManager().GetKeyboardState(0).windowState->focusedWindowID; };
+    using Seen = std::vector<std::string>;
+
+    // Window 1 (10..110 x 10..90) opened first and is in front of window 2 (60..160 x 40..120).
+    deliver(InputEvent::kMouseMove, 400, 400); // the layout pass before it declares the windows
+    EXPECT_EQ(order(), (std::vector<int32_t>{1, 2}));
+
+    struct Case
+    {
+        const char* name;
+        float x, y;
+        Seen seen;
+        std::vector<int32_t> order;
+        int32_t focused;
+    };
+    const Case cases[] = {
+        {"only the back window is there: it comes to the front", 150, 100, {"2:0", "2:1", "2:click"}, {2, 1}, 2},
+        {"the overlap goes to the window now in front", 70, 50, {"2:0", "2:1", "2:click"}, {2, 1}, 2},
+        {"window 1 alone", 20, 20, {"1:0", "1:1", "1:click"}, {1, 2}, 1},
+    };
+    for (const Case& c : cases)
+    {
+        GraphicsApiTests::LayoutSeen().clear();
+        EXPECT_EQ(deliver(InputEvent::kMouseDown, c.x, c.y), InputEvent::kUsed) << c.name;
+        EXPECT_EQ(deliver(InputEvent::kMouseUp, c.x, c.y), InputEvent::kUsed) << c.name;
+        EXPECT_EQ(GraphicsApiTests::LayoutSeen(), c.seen) << c.name;
+        EXPECT_EQ(order(), c.order) << c.name;
+        EXPECT_EQ(focused(), c.focused) << c.name;
+    }
+
+    // Outside both windows nobody takes the click and the focus goes.
+    GraphicsApiTests::LayoutSeen().clear();
+    EXPECT_EQ(deliver(InputEvent::kMouseDown, 400, 400), InputEvent::kMouseDown);
+    EXPECT_EQ(GraphicsApiTests::LayoutSeen(), Seen{});
+    EXPECT_EQ(focused(), -1);
 }
