@@ -487,6 +487,9 @@ TEST_F(GUILayoutFixture, ScriptWindowsTakeClicksAndFocusTheWindowClicked)
         EXPECT_EQ(focused(), c.focused) << c.name;
     }
 
+    // A window given its rectangle is laid out at that size, in its own coordinates.
+    EXPECT_EQ(RectText(GUILayoutUtility::SelectIDList(2, true)->topLevel->rect), "(0,0,100,80)");
+
     // Outside both windows nobody takes the click and the focus goes.
     GraphicsApiTests::LayoutSeen().clear();
     EXPECT_EQ(deliver(InputEvent::kMouseDown, 400, 400), InputEvent::kMouseDown);
