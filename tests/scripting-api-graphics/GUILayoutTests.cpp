@@ -496,3 +496,45 @@ TEST_F(GUILayoutFixture, ScriptWindowsTakeClicksAndFocusTheWindowClicked)
     EXPECT_EQ(GraphicsApiTests::LayoutSeen(), Seen{});
     EXPECT_EQ(focused(), -1);
 }
+
+TEST_F(GUILayoutFixture, ScrollGroupsLayOutTheirContentsAtFullSizeWhenTheSpaceIsShort)
+{
+    // A horizontal scrollbar 12 high with a top margin of 2; a vertical one 15 wide.
+    Ref<OrvexEngine::GUIStyle> horizontalBar = Style({0, 0, 2, 0});
+    GetHandleNativePtr<::GUIStyle>(reinterpret_cast<ScriptingObjectPtr>(horizontalBar.get()))->fixedHeight = 12;
+    Ref<OrvexEngine::GUIStyle> verticalBar = Style({0, 0, 0, 0});
+    GetHandleNativePtr<::GUIStyle>(reinterpret_cast<ScriptingObjectPtr>(verticalBar.get()))->fixedWidth = 15;
+
+    struct Case
+    {
+        const char* name;
+        float width, height;
+        bool needsHorizontal;
+        float clientWidth, clientHeight, minWidth, minHeight;
+        const char* child;
+    };
+    // The contents are 200 x 300.
+    const Case cases[] = {
+        {"too small both ways: the contents keep their size", 100, 150, true, 200, 300, 200, 32, "(0,0,200,300)"},
+        {"room enough: the client area is the space given", 250, 400, false, 250, 400, 200, 300, "(0,0,200,300)"},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<OrvexEngine::GUIScrollGroup> g = zaltro::New<OrvexEngine::GUIScrollGroup>();
+        g->horizontalScrollbar = horizontalBar;
+        g->verticalScrollbar = verticalBar;
+        g->Add(Entry(200, 200, 300, 300));
+        g->CalcWidth();
+        g->SetHorizontal(0, c.width);
+        g->CalcHeight();
+        g->SetVertical(0, c.height);
+        EXPECT_EQ(g->needsHorizontalScrollbar, c.needsHorizontal) << c.name;
+        EXPECT_EQ(g->clientWidth, c.clientWidth) << c.name;
+        EXPECT_EQ(g->clientHeight, c.clientHeight) << c.name;
+        EXPECT_EQ(g->minWidth, c.minWidth) << c.name;
+        EXPECT_EQ(g->minHeight, c.minHeight) << c.name;
+        EXPECT_EQ(g->rect.m_Width, c.width) << c.name;
+        EXPECT_EQ(g->rect.m_Height, c.height) << c.name;
+        EXPECT_EQ(RectText(g->entries->get_Item(0)->rect), c.child) << c.name;
+    }
+}
