@@ -16,6 +16,8 @@
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/shaders/materials/MaterialBindings.h"
+#include "engine/text-and-canvas/Font.h"
+#include "engine/text-and-canvas/bindings/TextBindings.h"
 #include "engine/text-and-canvas/canvas/Canvas.h"
 #include "engine/text-and-canvas/canvas/CanvasBindings.h"
 #include "engine/textures/TexturesModule.h"
@@ -50,6 +52,7 @@ public:
         UI::RegisterCanvasClasses();
         Physics2DSettings::RegisterModule();
         graphicsapitest::TestRenderer::Register();
+        TextRendering::RegisterFontClass();
         TypeRegistry::BuildRuntimeTypeIndices();
         GetGlobalCallbacks().initializeModules.Invoke<>();
         TypeRegistry::InitializeAllClasses();
@@ -64,6 +67,7 @@ public:
         RegisterMouseEventsStep();
         RegisterMaterialInternalCalls();
         UI::RegisterCanvasInternalCalls();
+        RegisterTextInternalCalls();
         graphicsapitest::RegisterPointerStandIns();
         const char* argv[] = {""};
         ASSERT_TRUE(InitializeScriptingRuntime(CoreString("Managed"), CoreString("Managed"), 1, argv));

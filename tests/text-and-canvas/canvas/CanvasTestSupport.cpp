@@ -3,10 +3,12 @@
 // job system with two workers for the batch builds.
 #include <gtest/gtest.h>
 
+#include "engine/camera/CameraModule.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/TypeRegistry.h"
+#include "engine/text-and-canvas/TextMesh.h"
 #include "engine/text-and-canvas/canvas/Canvas.h"
 
 namespace
@@ -20,6 +22,10 @@ public:
         InitializeJobSystem(2);
         RegisterAllNativeClasses();
         UI::RegisterCanvasClasses();
+        // Text meshes hand their meshes to mesh renderers.
+        RegisterCameraModule();
+        TextRendering::RegisterFontClass();
+        TextRenderingPrivate::RegisterTextMeshClass();
         TypeRegistry::BuildRuntimeTypeIndices();
         TypeRegistry::InitializeAllClasses();
         MessageDispatcher::Initialize();
