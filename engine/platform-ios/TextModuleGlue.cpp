@@ -3,6 +3,7 @@
 #include "engine/player/time/TimeManager.h"
 #include "engine/text-and-canvas/FontImpl.h"
 #include "engine/text-and-canvas/TextRenderingModule.h"
+#include "engine/text-and-canvas/canvas/CanvasBindings.h"
 
 namespace
 {
@@ -17,4 +18,5 @@ void RegisterTextModuleWithPlayer()
 {
     TextRendering::RegisterTextRenderingModule();
     TextRendering::FontImpl::SetFrameCountSource(&PlayerFrameCount);
+    UI::RegisterCanvasInternalCalls();
 }

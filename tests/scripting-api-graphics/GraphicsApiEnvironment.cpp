@@ -16,6 +16,8 @@
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/shaders/materials/MaterialBindings.h"
+#include "engine/text-and-canvas/canvas/Canvas.h"
+#include "engine/text-and-canvas/canvas/CanvasBindings.h"
 #include "engine/textures/TexturesModule.h"
 #include "tests/scripting-api-graphics/GraphicsApiSupport.h"
 #include "tests/scripting-api-graphics/RendererSupport.h"
@@ -45,6 +47,7 @@ public:
         RegisterNovaClasses();
         RegisterCameraModule();
         RegisterMaterialClass();
+        UI::RegisterCanvasClasses();
         Physics2DSettings::RegisterModule();
         graphicsapitest::TestRenderer::Register();
         TypeRegistry::BuildRuntimeTypeIndices();
@@ -60,6 +63,7 @@ public:
         RegisterGraphicsInternalCalls();
         RegisterMouseEventsStep();
         RegisterMaterialInternalCalls();
+        UI::RegisterCanvasInternalCalls();
         graphicsapitest::RegisterPointerStandIns();
         const char* argv[] = {""};
         ASSERT_TRUE(InitializeScriptingRuntime(CoreString("Managed"), CoreString("Managed"), 1, argv));
@@ -67,8 +71,8 @@ public:
         // The 2D physics module's assembly: its queries hand back its hit records.
         manager->SetAssemblies({CoreString("OrvexEngine.dll"), CoreString("OrvexEngine.CoreModule.dll"),
                                 CoreString("GraphicsApiTests.dll"), CoreString("Assembly-Tests.dll"),
-                                CoreString("OrvexEngine.Physics2DModule.dll")},
-                               dynamic_array<int32_t>(5, 0, kMemDynamicArray));
+                                CoreString("OrvexEngine.Physics2DModule.dll"), CoreString("OrvexEngine.UIModule.dll")},
+                               dynamic_array<int32_t>(6, 0, kMemDynamicArray));
         manager->AwakeAfterLoad(kAwakeLoadedFromFile);
     }
     void TearDown() override

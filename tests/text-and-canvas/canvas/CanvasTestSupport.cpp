@@ -1,7 +1,9 @@
-// The canvas suite's environment: the object model's classes and both canvas
-// classes registered, so tests can build game objects with canvases.
+// The canvas suite's environment: the object model's classes and the canvas
+// classes registered, so tests can build game objects with canvases, and the
+// job system with two workers for the batch builds.
 #include <gtest/gtest.h>
 
+#include "engine/core/jobs/JobSystem.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/TypeRegistry.h"
@@ -14,6 +16,8 @@ class CanvasEnvironment : public testing::Environment
 public:
     void SetUp() override
     {
+        // Batch builds run on two workers, as they do in the player.
+        InitializeJobSystem(2);
         RegisterAllNativeClasses();
         UI::RegisterCanvasClasses();
         TypeRegistry::BuildRuntimeTypeIndices();
@@ -21,7 +25,11 @@ public:
         MessageDispatcher::Initialize();
         MessageDispatcher::BuildHandlerTables();
     }
-    void TearDown() override { TypeRegistry::CleanupAllClasses(); }
+    void TearDown() override
+    {
+        TypeRegistry::CleanupAllClasses();
+        ShutdownJobSystem();
+    }
 };
 [[maybe_unused]] testing::Environment* const s_Env = testing::AddGlobalTestEnvironment(new CanvasEnvironment);
 } // namespace
