@@ -11,6 +11,31 @@ namespace OrvexEngine
 #define UTILITY_CALL(sig) "OrvexEngine.RectTransformUtility::" sig
 
 // ---- Canvas
+namespace
+{
+// The will-render listeners; static data is scanned by the collector.
+Ref<System::Action<>>& WillRenderListeners()
+{
+    static Ref<System::Action<>> listeners;
+    return listeners;
+}
+} // namespace
+void Canvas::SendWillRenderCanvases()
+{
+    Ref<System::Action<>> listeners = WillRenderListeners();
+    if (listeners != nullptr)
+        listeners->Invoke();
+}
+void Canvas::add_willRenderCanvases(Ref<System::Action<>> listener)
+{
+    WillRenderListeners() = zaltro::Cast<System::Action<>>(System::Delegate::Combine(
+        Ref<System::Delegate>(WillRenderListeners().get()), Ref<System::Delegate>(listener.get())));
+}
+void Canvas::remove_willRenderCanvases(Ref<System::Action<>> listener)
+{
+    WillRenderListeners() = zaltro::Cast<System::Action<>>(System::Delegate::Remove(
+        Ref<System::Delegate>(WillRenderListeners().get()), Ref<System::Delegate>(listener.get())));
+}
 int32_t Canvas::get_renderMode()
 {
     return ZALTRO_ICALL(CANVAS_CALL("get_renderMode()"), int32_t(*)(Canvas*))(this);

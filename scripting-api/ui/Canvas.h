@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "System/Exception.h"
 #include "core/math/Color.h"
 #include "core/math/Geometry.h"
 #include "core/math/Vector.h"
@@ -14,6 +15,7 @@
 #include "graphics/Material.h"
 #include "graphics/Mesh.h"
 #include "web/Texture2D.h"
+#include "zaltro/delegate.h"
 
 namespace OrvexEngine
 {
@@ -49,9 +51,11 @@ public:
     Ref<Canvas> get_rootCanvas();
     static Ref<Material> GetDefaultCanvasMaterial();
     static Ref<Material> GetETC1SupportedCanvasMaterial();
-    // Called by the engine before the canvases build their batches; the UI
-    // library rebuilds its graphics from here once it exists.
-    static void SendWillRenderCanvases() {}
+    // Called by the engine before the canvases build their batches: runs the
+    // will-render listeners (the UI library rebuilds its graphics there).
+    static void SendWillRenderCanvases();
+    static void add_willRenderCanvases(Ref<System::Action<>> listener);
+    static void remove_willRenderCanvases(Ref<System::Action<>> listener);
 };
 
 class CanvasGroup : public Behaviour
