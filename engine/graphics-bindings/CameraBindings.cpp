@@ -276,4 +276,5 @@ void RegisterGraphicsInternalCalls()
     RegisterCameraInternalCalls();
     RegisterRendererInternalCalls();
     RegisterMeshInternalCalls();
+    RegisterTextureDefaultsInternalCalls();
 }
