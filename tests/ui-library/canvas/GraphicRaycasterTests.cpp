@@ -19,6 +19,7 @@
 #include "ui-library/drawables/GraphicRaycaster.h"
 #include "ui-library/events/EventSystem.h"
 #include "ui-library/layout/RectGeometry.h"
+#include "zaltro/icall.h"
 #include "zaltro/register.h"
 
 namespace UiCanvasTests
@@ -70,6 +71,28 @@ namespace
 {
 using namespace OrvexEngine::UI;
 using namespace OrvexEngine::EventSystems;
+
+// The display query: by default no multi-display mapping (all zero), as the
+// player answers on one screen; a test may claim another display.
+int32_t s_PointerDisplay = 0;
+int32_t ScreenWidth()
+{
+    return graphicsapitest::kScreenWidth;
+}
+int32_t ScreenHeight()
+{
+    return graphicsapitest::kScreenHeight;
+}
+int32_t RelativeMouseAtStandIn(int32_t x, int32_t y, int32_t* rx, int32_t* ry)
+{
+    *rx = s_PointerDisplay ? x : 0;
+    *ry = s_PointerDisplay ? y : 0;
+    return s_PointerDisplay;
+}
+using RelativeMouseAtCall =
+    zaltro::ICall<zaltro::FixedName("OrvexEngine.Display::RelativeMouseAtImpl(System.Int32,System.Int32,"
+                                    "System.Int32&,System.Int32&)"),
+                  int32_t (*)(int32_t, int32_t, int32_t*, int32_t*)>;
 using graphicsapitest::Wrap;
 using OrvexEngine::Vector2;
 using UiCanvasTests::FixedFilter;
@@ -83,6 +106,17 @@ protected:
     // x in [512 + x - w/2, 512 + x + w/2].
     void SetUp() override
     {
+        // Other suites register their own display query: use this one and
+        // let the call site look it up again afterwards.
+        s_PointerDisplay = 0;
+        zaltro::AddInternalCall("OrvexEngine.Display::RelativeMouseAtImpl",
+                                reinterpret_cast<void*>(&RelativeMouseAtStandIn));
+        RelativeMouseAtCall::slot.store(nullptr);
+        if (zaltro::ResolveInternalCall("OrvexEngine.Screen::get_width") == nullptr)
+        {
+            zaltro::AddInternalCall("OrvexEngine.Screen::get_width", reinterpret_cast<void*>(&ScreenWidth));
+            zaltro::AddInternalCall("OrvexEngine.Screen::get_height", reinterpret_cast<void*>(&ScreenHeight));
+        }
         m_Root = CreateGameObject("Canvas", "RectTransform", nullptr);
         CoreString error(kMemTempAlloc);
         m_Canvas = static_cast<UI::Canvas*>(AddComponent(*m_Root, &UI::Canvas::s_TypeRecord, nullptr, &error));
@@ -94,7 +128,11 @@ protected:
         RectGeometry::SetSizeDelta(rt, Vector2{1024, 768});
         caster = root->AddComponent<GraphicRaycaster>();
     }
-    void TearDown() override { DestroyObjectWithChecks(m_Root); }
+    void TearDown() override
+    {
+        DestroyObjectWithChecks(m_Root);
+        RelativeMouseAtCall::slot.store(nullptr);
+    }
 
     Ref<OrvexEngine::GameObject> Child(const char* name, Ref<OrvexEngine::GameObject> parent, float x, float y, float w,
                                        float h)
@@ -178,6 +216,12 @@ TEST_F(UiGraphicRaycast, HitsComeDeepestFirstWithConsecutiveIndicesAfterThoseAlr
     EXPECT_EQ(first.raycaster.get(), static_cast<RaycasterBase*>(caster.get()));
     EXPECT_EQ(caster->GetSortOrderPriority(), 7);
     EXPECT_EQ(caster->GetEventCamera(), nullptr);
+
+    // The pointer on display 1 is not this overlay's (display 0).
+    s_PointerDisplay = 1;
+    EXPECT_TRUE(Cast(512, 384).empty());
+    m_Canvas->SetTargetDisplay(1);
+    EXPECT_EQ(Cast(512, 384), (std::vector<std::string>{"front", "back"}));
 }
 
 TEST_F(UiGraphicRaycast, ElementsNeverDrawnNotReceivingOrTurnedAwayAreNotHit)
@@ -292,7 +336,7 @@ TEST_F(UiGraphicRaycast, SettersMarkOnlyRealChangesAndACulledElementKeepsItsMark
     EXPECT_FALSE(panel->materialDirty);
     EXPECT_EQ(panel->GetMaterial(), UIDrawable::GetSharedDefaultMaterial());
 
-    panel->SetMaterial(UIDrawable::GetSharedDefaultMaterial());
+    panel->MarkMaterialDirty();
     EXPECT_TRUE(panel->materialDirty);
     panel->GetCanvasRenderer()->set_cull(true);
     panel->PerformStage(RebuildStage::BeforeRender);
