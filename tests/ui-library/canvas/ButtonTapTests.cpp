@@ -114,6 +114,9 @@ int32_t Height()
 {
     return graphicsapitest::kScreenHeight;
 }
+// Another suite's test locks the cursor; these taps need it free, so the
+// call site looks the stand-in up again.
+using CursorLockCall = zaltro::ICall<zaltro::FixedName("OrvexEngine.Cursor::get_lockState()"), int32_t (*)()>;
 using RelativeMouseAtCall =
     zaltro::ICall<zaltro::FixedName("OrvexEngine.Display::RelativeMouseAtImpl(System.Int32,System.Int32,"
                                     "System.Int32&,System.Int32&)"),
@@ -134,7 +137,8 @@ protected:
     {
         StandIn("OrvexEngine.Time::get_unscaledTime", reinterpret_cast<void*>(&NowStandIn));
         StandIn("OrvexEngine.Time::get_unscaledDeltaTime", reinterpret_cast<void*>(&NowStandIn));
-        StandIn("OrvexEngine.Cursor::get_lockState", reinterpret_cast<void*>(&ZeroStandIn));
+        zaltro::AddInternalCall("OrvexEngine.Cursor::get_lockState", reinterpret_cast<void*>(&ZeroStandIn));
+        CursorLockCall::slot.store(nullptr);
         StandIn("OrvexEngine.Application::get_isPlaying", reinterpret_cast<void*>(&TrueStandIn));
         StandIn("OrvexEngine.Application::get_isEditor", reinterpret_cast<void*>(&FalseStandIn));
         StandIn("OrvexEngine.SystemInfo::get_operatingSystemFamily", reinterpret_cast<void*>(&ZeroStandIn));
@@ -168,6 +172,7 @@ protected:
             GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(systemObject.get()))));
         DestroyObjectWithChecks(m_Root);
         RelativeMouseAtCall::slot.store(nullptr);
+        CursorLockCall::slot.store(nullptr);
     }
 
     Ref<UIButton> Button(const char* name, float x, float y, float w = 100, float h = 40)
