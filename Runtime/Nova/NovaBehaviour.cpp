@@ -12,8 +12,10 @@
 #include "Runtime/Nova/messages/ScriptMessages.h"
 #include "Runtime/Nova/objects/ScriptObjectHelpers.h"
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
+#include "engine/core/input/IDList.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/log/LogReport.h"
+#include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/core/text/FormatString.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameObject.h"
@@ -80,6 +82,7 @@ void InstallNovaBehaviourLoadHooks()
 NovaBehaviour::NovaBehaviour(MemoryLabel label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_Name(label), m_Coroutines(this)
 {
+    m_GUINode.owner = this;
 }
 
 void NovaBehaviour::Deactivate(DeactivateKind kind)
@@ -88,7 +91,30 @@ void NovaBehaviour::Deactivate(DeactivateKind kind)
     Behaviour::Deactivate(kind);
 }
 
-NovaBehaviour::~NovaBehaviour() = default;
+NovaBehaviour::~NovaBehaviour()
+{
+    m_GUINode.RemoveFromList();
+    if (m_GUIIDList)
+        DeleteWithLabel(m_GUIIDList, kMemDynamicArray);
+}
+
+// --- immediate-mode GUI ---------------------------------------------------------------
+
+IDList& NovaBehaviour::GetGUIIDList()
+{
+    if (m_GUIIDList == nullptr)
+        m_GUIIDList = NewWithLabel(IDList, kMemDynamicArray);
+    return *m_GUIIDList;
+}
+
+bool NovaBehaviour::DoGUI(int32_t layoutType, int32_t skinMode, int32_t displayIndex)
+{
+    IIMGUI* imgui = GetIMGUIInterface();
+    ScriptingMethodPtr onGUI = GetMethod(kSlotOnGUI);
+    if (imgui == nullptr || GetInstance() == nullptr || onGUI == nullptr)
+        return false;
+    return imgui->CallBehaviourOnGUI(displayIndex, &GetGUIIDList(), layoutType, skinMode, onGUI, GetInstanceID());
+}
 
 // --- transfers --------------------------------------------------------------------------
 
@@ -476,9 +502,17 @@ void NovaBehaviour::AddToManager()
         GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
     if (GetMethod(kSlotLateUpdate))
         GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
-    // No immediate-mode GUI module is linked into this player.
     if (GetMethod(kSlotOnGUI))
-        ConsolePrintf("OnGUI function detected on NovaBehaviour, but not called, because IMGUI module is stripped.\n");
+    {
+        if (IIMGUI* imgui = GetIMGUIInterface())
+        {
+            m_GUIDisplayMask = imgui->GetGUITargetDisplayMask(GetInstance());
+            imgui->RegisterGUIBehaviour(m_GUINode);
+        }
+        else
+            ConsolePrintf(
+                "OnGUI function detected on NovaBehaviour, but not called, because IMGUI module is stripped.\n");
+    }
     if (!m_AwakeCalled)
     {
         CallAwake();
@@ -491,6 +525,7 @@ void NovaBehaviour::AddToManager()
 
 void NovaBehaviour::RemoveFromManager()
 {
+    m_GUINode.RemoveFromList();
     LeaveList(m_UpdateNode);
     LeaveList(m_FixedUpdateNode);
     LeaveList(m_LateUpdateNode);
@@ -573,6 +608,7 @@ void NovaBehaviour::CleanupBeforeDestroy()
     LeaveList(m_UpdateNode);
     LeaveList(m_FixedUpdateNode);
     LeaveList(m_LateUpdateNode);
+    m_GUINode.RemoveFromList();
     // A pending start call is dropped with its target.
     ReleaseCacheReference();
     Super::CleanupBeforeDestroy();

@@ -9,13 +9,14 @@
 
 #include "Runtime/Nova/classes/ScriptingTypes.h"
 #include "Runtime/Nova/coroutines/Coroutine.h"
+#include "engine/core/registration/IMGUIInterface.h"
 #include "engine/core/strings/CoreString.h"
 #include "engine/objects/Behaviour.h"
 
 struct NovaScriptCache;
 class NovaScript;
 
-class NovaBehaviour : public Behaviour
+class NovaBehaviour : public Behaviour, public IGUIBehaviour
 {
     ORVEX_DECLARE_OBJECT_CLASS(NovaBehaviour, Behaviour)
     ORVEX_DECLARE_TRANSFERS()
@@ -82,6 +83,15 @@ public:
     CoroutineList& GetCoroutines() { return m_Coroutines; }
     void Deactivate(DeactivateKind kind) override;
 
+    // --- immediate-mode GUI ---------------------------------------------------------
+    bool DoGUI(int32_t layoutType, int32_t skinMode, int32_t displayIndex) override;
+    IDList& GetGUIIDList() override;
+    int32_t GetGUIInstanceID() const override { return GetInstanceID(); }
+    bool GetUseGUILayout() const override { return m_UseGUILayout; }
+    void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
+    int32_t GetGUIDisplayMask() const override { return m_GUIDisplayMask; }
+    bool IsInGUIList() const { return m_GUINode.IsInList(); }
+
 protected:
     void AddToManager() override;
     void RemoveFromManager() override;
@@ -105,6 +115,10 @@ private:
     bool m_StartCalled = false;
     bool m_BeingDestroyed = false;
     CoroutineList m_Coroutines;
+    GUIBehaviourListNode m_GUINode;
+    int32_t m_GUIDisplayMask = 1;
+    bool m_UseGUILayout = true;
+    IDList* m_GUIIDList = nullptr; // made on first request
 };
 
 // The persistent manager's hook: a behaviour produced for loading takes its

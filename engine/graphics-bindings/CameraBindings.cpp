@@ -277,4 +277,5 @@ void RegisterGraphicsInternalCalls()
     RegisterRendererInternalCalls();
     RegisterMeshInternalCalls();
     RegisterTextureDefaultsInternalCalls();
+    RegisterSpriteInternalCalls();
 }

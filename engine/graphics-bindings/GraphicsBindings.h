@@ -10,8 +10,9 @@ void RegisterCameraInternalCalls();
 void RegisterRendererInternalCalls();
 void RegisterMeshInternalCalls();
 void RegisterTextureDefaultsInternalCalls();
+void RegisterSpriteInternalCalls();
 
-// All three.
+// All of them.
 void RegisterGraphicsInternalCalls();
 
 // Points the player loop's mouse-message step at the scripts' mouse messages.

@@ -21,6 +21,8 @@
 
 ORVEX_DEFINE_OBJECT_CLASS(Physics2DSettings, "Physics2DSettings", "", Physics2DSettings::kClassID, false, true)
 
+void RegisterSpriteTilingServices();
+
 namespace
 {
 constexpr float kDegreesToRadians = 0.017453292f;
@@ -223,6 +225,7 @@ void InitializeComponentClasses()
     MessageDispatcher::RegisterMessageCallback(&Collider2D::s_TypeRecord, kLayersChanged, &OnLayersChangedCollider,
                                                nullptr, kLayersChanged.parameterType);
     BoxCollider2D::RegisterTilingMessage();
+    RegisterSpriteTilingServices();
 }
 } // namespace
 

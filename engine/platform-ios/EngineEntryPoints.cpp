@@ -32,6 +32,7 @@
 #include "engine/platform-ios/DeviceInfo.h"
 #include "engine/platform-ios/EngineSettingsAccess.h"
 #include "engine/platform-ios/EngineShellApi.h"
+#include "engine/platform-ios/IMGUIModuleGlue.h"
 #include "engine/platform-ios/NotificationHandles.h"
 #include "engine/platform-ios/Physics2DModuleGlue.h"
 #include "engine/platform-ios/PlayerPrefs.h"
@@ -240,6 +241,7 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     InstallAudioHostServices();
     RegisterTexturesModule();
     RegisterTextModuleWithPlayer();
+    RegisterIMGUIModuleWithPlayer();
     RegisterEngineSplashScreen();
     if (!InitializeScriptingRuntime(managedPath, managedPath, static_cast<int>(args.size()), args.data()))
         FailStartup("Zaltro intialization failed");

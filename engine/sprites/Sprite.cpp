@@ -358,6 +358,8 @@ void MarkAllSpriteRenderDataDirty()
         static_cast<Sprite*>(o)->MarkRenderDataDirty();
 }
 
+void RegisterSpriteRendererClass();
+
 void RegisterSpriteClasses()
 {
     static bool s_Done = false;
@@ -366,6 +368,7 @@ void RegisterSpriteClasses()
     s_Done = true;
     TypeRegistry::RegisterType({&Sprite::s_TypeRecord});
     TypeRegistry::RegisterType({&SpriteAtlas::s_TypeRecord});
+    RegisterSpriteRendererClass();
 }
 
 void AddNativeClassRegistration(void (*registerClasses)());

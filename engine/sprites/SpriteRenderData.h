@@ -58,6 +58,8 @@ public:
         m_UploadDirty = true;
     }
     bool AreUVsDirty() const { return m_UVsDirty; }
+    // Geometry written with its texture coordinates (sliced and tiled meshes).
+    void MarkUVsGenerated() { m_UVsDirty = false; }
     bool IsUploadDirty() const { return m_UploadDirty; }
 
     // Read-only views for render nodes and tests.

@@ -6,6 +6,7 @@
 #include "engine/objects/ClassIDs.h"
 #include "engine/objects/GameManager.h"
 #include "engine/player/PlayerClasses.h"
+#include "engine/player/settings/BuildSettings.h"
 #include "engine/player/settings/PlayerSettings.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/text-and-canvas/Font.h"
@@ -118,6 +119,16 @@ std::string WriteFixtureBundle(const std::string& dir, const FixtureOptions& opt
                 p.accelerometerFrequency = options.accelerometerFrequency;
                 p.iosAppInBackgroundBehavior = options.appInBackgroundBehavior;
             };
+            if (!options.dynamicBatching)
+            {
+                auto build = description.managerOverrides[kManagerBuildSettings];
+                description.managerOverrides[kManagerBuildSettings] = [build](Object& manager)
+                {
+                    if (build)
+                        build(manager);
+                    static_cast<BuildSettings&>(manager).enableDynamicBatching = false;
+                };
+            }
             ok = WriteBundle(dir, description, error);
         }
         if (!ok)

@@ -18,6 +18,7 @@ struct FixtureOptions
     int defaultScreenOrientation = 0; // portrait
     int accelerometerFrequency = 0;
     int appInBackgroundBehavior = 0;
+    bool dynamicBatching = true; // the build settings' "enableDynamicBatching"
 };
 
 // Writes the sample game's bundle (or the given description's) with the

@@ -3,6 +3,7 @@
 #include "engine/camera/CameraModule.h"
 #include "engine/text-and-canvas/Font.h"
 #include "engine/text-and-canvas/canvas/Canvas.h"
+#include "engine/textures/TexturesModule.h"
 
 #include "engine/animation/animator/Animator.h"
 #include "engine/files/AsyncReadManager.h"
@@ -66,6 +67,8 @@ void RegisterSceneTestClasses()
     RegisterLoadingClasses();
     // The sample bundle's level0 holds audio objects.
     RegisterAudioClasses();
+    // ... and a camera drawing into a render texture.
+    RegisterTextureClasses();
     RegisterAllNativeClasses();
     // The sample bundle's first scene holds 2D bodies and colliders, and a camera.
     Physics2DSettings::RegisterModule();

@@ -58,15 +58,9 @@ bool IsAlive(const char* name)
     return false;
 }
 
-<<<<<<< HEAD
 const char* const kLevel0 = "Main Camera;Overlay Camera;Monitor Camera;Monitored Quad;Monitor;Red Quad;Green Cube;"
                             "Yellow Disc;Overlay Quad;Switched Off;Left Out;World[Party[Hero,Companion]];Floor;Crate;"
-                            "Lantern;Beacon";
-=======
-const char* const kLevel0 = "Main Camera;Overlay Camera;Red Quad;Green Cube;Yellow Disc;Overlay Quad;Switched Off;"
-                            "Left Out;World[Party[Hero,Companion]];Floor;Crate;Lantern;Beacon;"
-                            "HUD[Panel[Badge,Clipped Bar],Faded[Faded Square]]";
->>>>>>> h-canvasbatch
+                            "Lantern;Beacon;GUI Panel;HUD[Panel[Badge,Clipped Bar],Faded[Faded Square]]";
 const char* const kLevel1 = "Field Camera;Field[Signpost,Well[Bucket]]";
 
 class PlayerSceneLoadingTest : public ::testing::Test

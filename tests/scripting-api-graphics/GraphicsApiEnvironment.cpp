@@ -68,10 +68,13 @@ public:
         const char* argv[] = {""};
         ASSERT_TRUE(InitializeScriptingRuntime(CoreString("Managed"), CoreString("Managed"), 1, argv));
         NovaManager* manager = CreateObjectFromCode<NovaManager>();
-        // The 2D physics module's assembly: its queries hand back its hit records.
+        // The 2D physics module's assembly: its queries hand back its hit records;
+        // the immediate-mode GUI's: the engine calls its event and GUI bracket;
+        // the UI module's: the canvas classes.
         manager->SetAssemblies({CoreString("OrvexEngine.dll"), CoreString("OrvexEngine.CoreModule.dll"),
                                 CoreString("GraphicsApiTests.dll"), CoreString("Assembly-Tests.dll"),
-                                CoreString("OrvexEngine.Physics2DModule.dll"), CoreString("OrvexEngine.UIModule.dll"),
+                                CoreString("OrvexEngine.Physics2DModule.dll"),
+                                CoreString("OrvexEngine.IMGUIModule.dll"), CoreString("OrvexEngine.UIModule.dll"),
                                 CoreString("OrvexEngine.UI.dll")},
                                dynamic_array<int32_t>(7, 0, kMemDynamicArray));
         manager->AwakeAfterLoad(kAwakeLoadedFromFile);

@@ -2,6 +2,7 @@
 // references resolve to their classes) and a job system with two workers.
 #include <gtest/gtest.h>
 
+#include "engine/camera/CameraModule.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/sprites/Sprite.h"
@@ -17,6 +18,8 @@ public:
         InitializeJobSystem(2);
         RegisterTextureClasses();
         RegisterAllNativeClasses();
+        // The renderer classes sprite renderers derive from.
+        RegisterCameraModule();
         TypeRegistry::BuildRuntimeTypeIndices();
         TypeRegistry::InitializeAllClasses();
     }

@@ -228,6 +228,43 @@ void DrawSplashLogo(Picture& p)
         }
 }
 
+// Flat colours whose place in the picture is easy to check in a capture: a
+// 32 x 32 square in four quadrants (y runs upwards): red bottom-left, green
+// bottom-right, blue top-left, white top-right.
+void DrawQuadrants(Picture& p)
+{
+    p = Picture(32, 32);
+    for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 32; ++x)
+        {
+            const bool right = x >= 16, top = y >= 16;
+            const RGBA c = top ? (right ? RGBA{255, 255, 255, 255} : RGBA{0, 0, 255, 255})
+                               : (right ? RGBA{0, 255, 0, 255} : RGBA{255, 0, 0, 255});
+            uint8_t* d = p.At(x, y);
+            d[0] = c.r;
+            d[1] = c.g;
+            d[2] = c.b;
+            d[3] = c.a;
+        }
+}
+
+// A 48 x 48 frame for nine-slicing: a flat 12-pixel magenta border around a flat teal centre.
+void DrawFrame(Picture& p)
+{
+    p = Picture(48, 48);
+    for (int32_t y = 0; y < 48; ++y)
+        for (int32_t x = 0; x < 48; ++x)
+        {
+            const bool border = x < 12 || y < 12 || x >= 36 || y >= 36;
+            const RGBA c = border ? RGBA{200, 0, 200, 255} : RGBA{0, 160, 160, 255};
+            uint8_t* d = p.At(x, y);
+            d[0] = c.r;
+            d[1] = c.g;
+            d[2] = c.b;
+            d[3] = c.a;
+        }
+}
+
 struct Entry
 {
     const char* name;
@@ -242,6 +279,8 @@ const Entry kEntries[] = {
     {"grass", &DrawGrass, {}},
     {"gradient", &DrawGradient, {}},
     {"splash-logo", &DrawSplashLogo, {}},
+    {"quadrants", &DrawQuadrants, {}},
+    {"frame", &DrawFrame, {12, 12, 12, 12}},
 };
 } // namespace
 

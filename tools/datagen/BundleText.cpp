@@ -102,6 +102,8 @@ struct Description
     std::vector<const JsonNode*> shaders;   // each {"source", "builtin"?}
     // Pictures of the engine's own resource file: each {"name", "art", "builtin"}.
     std::vector<const JsonNode*> builtinTextures;
+    // Fonts of the engine's own resource file: each {"name", "fontFile", "builtin", "texture"}.
+    std::vector<const JsonNode*> builtinFonts;
     std::string folder;       // the description's folder
     std::string managerError; // the first failure of a manager's fields
 };
@@ -781,6 +783,27 @@ bool MakeBuiltinTextures(DataBuilder& builder, const Description& d, std::string
     return true;
 }
 
+// The engine's own fonts into its resource file: the font at its local id,
+// its empty dynamic texture at another, both under the font's name.
+bool MakeBuiltinFonts(DataBuilder& builder, const Description& d, std::vector<std::string>& waiting, std::string& error)
+{
+    for (const JsonNode* entry : d.builtinFonts)
+    {
+        DataFile* file = builder.FindFile(kBuiltinResourcesFileName);
+        Texture2D* texture = file ? file->Create<Texture2D>(entry->Find("texture")->integer) : nullptr;
+        auto* font = file ? file->Create<TextRendering::Font>(entry->Find("builtin")->integer) : nullptr;
+        if (texture == nullptr || font == nullptr)
+            return error = At(*entry) + "cannot store the builtin font", false;
+        texture->SetName(entry->Find("name")->text.c_str());
+        font->SetName(entry->Find("name")->text.c_str());
+        font->m_Texture = PPtr<Texture>(texture);
+        SceneBuilder fonts{builder, *file, d, waiting, error, {}, {}, {}};
+        if (!fonts.FontFromFile(*font, *entry->Find("fontFile")))
+            return false;
+    }
+    return true;
+}
+
 // Shaders from their sources: builtin ones into the engine's resource file
 // at their local ids, the others with the global managers' assets.
 bool MakeShaders(DataBuilder& builder, const Description& d, std::vector<Shader*>& madeShaders, std::string& error)
@@ -902,7 +925,8 @@ bool Describe(const std::shared_ptr<Description>& d, DataBuilder& builder, std::
     if (!MakeScripts(builder, *d, waiting, error))
         return false;
     std::vector<Shader*> shaders;
-    if (!MakeShaders(builder, *d, shaders, error) || !MakeBuiltinTextures(builder, *d, error))
+    if (!MakeShaders(builder, *d, shaders, error) || !MakeBuiltinTextures(builder, *d, error) ||
+        !MakeBuiltinFonts(builder, *d, waiting, error))
         return false;
     for (size_t i = 0; i < d->scenes.size(); ++i)
     {
@@ -949,7 +973,7 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
     if (!Expect(&root, JsonNode::Kind::Object, "the description", why) ||
         !OnlyKeys(root,
                   {"infoPlist", "bootConfig", "typeTrees", "managers", "scripts", "scenes", "resources", "dataFiles",
-                   "shaders", "builtinTextures"},
+                   "shaders", "builtinTextures", "builtinFonts"},
                   "the description", why))
         return fail(why);
     const std::string folder = std::filesystem::path(path).parent_path().string();
@@ -1077,6 +1101,30 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
         }
     }
 
+    if (const JsonNode* fonts = root.Find("builtinFonts"))
+    {
+        if (!Expect(fonts, JsonNode::Kind::Array, "\"builtinFonts\"", why))
+            return fail(why);
+        for (const JsonNode& font : fonts->items)
+        {
+            if (!Expect(&font, JsonNode::Kind::Object, "a builtin font", why) ||
+                !OnlyKeys(font, {"name", "fontFile", "builtin", "texture"}, "a builtin font", why) ||
+                !Expect(font.Find("name"), JsonNode::Kind::String, "\"name\"", why) ||
+                !Expect(font.Find("fontFile"), JsonNode::Kind::String, "\"fontFile\"", why) ||
+                !Expect(font.Find("builtin"), JsonNode::Kind::Number, "\"builtin\"", why) ||
+                !Expect(font.Find("texture"), JsonNode::Kind::Number, "\"texture\"", why))
+                return fail(why);
+            const JsonNode* id = font.Find("builtin");
+            const JsonNode* textureID = font.Find("texture");
+            if (!font.Find("name") || !font.Find("fontFile") || !id || !textureID || !id->integral ||
+                id->integer <= 0 || !textureID->integral || textureID->integer <= 0 ||
+                textureID->integer == id->integer)
+                return fail(At(font) + "a builtin font needs its \"name\", \"fontFile\" and two distinct positive "
+                                       "ids, \"builtin\" and \"texture\"");
+            d->builtinFonts.push_back(&font);
+        }
+    }
+
     if (const JsonNode* resources = root.Find("resources"))
     {
         if (!Expect(resources, JsonNode::Kind::Array, "\"resources\"", why))
@@ -1172,7 +1220,7 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
         out.extraFiles.push_back("sharedassets" + std::to_string(i) + ".assets");
     }
     // The engine's own resources: the player maps its builtin resource file here.
-    if (builtinShaders || !d->builtinTextures.empty())
+    if (builtinShaders || !d->builtinTextures.empty() || !d->builtinFonts.empty())
         out.extraFiles.push_back(kBuiltinResourcesFileName);
     out.describe = [d, path](DataBuilder& builder, std::vector<std::string>& waiting, std::string& e)
     {

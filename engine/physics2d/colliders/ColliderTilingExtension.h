@@ -14,40 +14,11 @@
 #include "engine/core/math/Vector2f.h"
 #include "engine/core/math/Vector4f.h"
 #include "engine/objects/MessageDispatcher.h"
+#include "engine/sprites/SpriteTilingProperty.h"
 
 class GameObject;
 class Polygon2D;
 struct AABB;
-
-// The sprite renderer's tiling description as the collider keeps it (memory
-// order; the stored order is in Transfer).
-struct SpriteTilingProperty
-{
-    Vector4f border;
-    Vector2f pivot;
-    Vector2f oldSize;
-    Vector2f newSize;
-    int32_t drawMode = 0; // 0 simple (no tiling), 1 sliced, otherwise tiled
-    bool adaptiveTiling = false;
-    float adaptiveTilingThreshold = 0.0f;
-
-    static const char* GetTypeString() { return "SpriteTilingProperty"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(border, "border");
-        transfer.Transfer(pivot, "pivot", 0x200000);
-        transfer.Transfer(oldSize, "oldSize", 0x200000);
-        transfer.Transfer(newSize, "newSize", 0x200000);
-        transfer.Transfer(adaptiveTilingThreshold, "adaptiveTilingThreshold");
-        transfer.Transfer(drawMode, "drawMode");
-        transfer.Transfer(adaptiveTiling, "adaptiveTiling");
-        transfer.Align();
-    }
-    // The ten floats, the draw mode and the tile mode equal, the thresholds
-    // within 1e-6.
-    bool operator==(const SpriteTilingProperty& o) const;
-    bool operator!=(const SpriteTilingProperty& o) const { return !(*this == o); }
-};
 
 // What the sprite module provides, registered when it starts; each may be null.
 struct SpriteTilingServices

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/text/EngineVersion.h"
 #include "engine/objects/TypeRegistry.h"
@@ -146,6 +147,8 @@ void BuildSettings::AwakeAfterLoad(AwakeFromLoadMode mode)
         snprintf(name, sizeof(name), "level%zu", i);
         levelNames.emplace_back(name);
     }
+    // The build's choice reaches the render loops, which merge small draws only when it is on.
+    GetForwardRenderLoopSettings().enableDynamicBatching = enableDynamicBatching;
 }
 
 core::string BuildSettings::GetLevelName(int32_t buildIndex) const

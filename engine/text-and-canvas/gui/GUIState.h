@@ -5,10 +5,12 @@
 
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/input/InputEvent.h"
+#include "engine/core/math/Color.h"
 #include "engine/core/strings/CoreString.h"
 #include "engine/text-and-canvas/gui/GUIClip.h"
 
 struct IDList;
+struct GUIWindowState;
 
 struct GUIUtilityState
 {
@@ -40,21 +42,39 @@ struct GUIState
 
     int32_t keyboardControl = 0;
     dynamic_array<GUINamedControl> namedControls{kMemEditorGui};
+    // The display's windows, lent by the GUI manager while an event is delivered.
+    GUIWindowState* windowState = nullptr;
+    ColorRGBAf color{1.0f, 1.0f, 1.0f, 1.0f};
+    ColorRGBAf backgroundColor{1.0f, 1.0f, 1.0f, 1.0f};
+    ColorRGBAf contentColor{1.0f, 1.0f, 1.0f, 1.0f};
     int32_t enabled = 1;
+    int32_t changed = 0;
+    // The GUI depth a behaviour left after its layout call.
+    int32_t depth = 0;
+    // Whether controls of the current container (the display, or the window
+    // being drawn) may show keyboard focus.
+    int32_t containerFocus = 1;
     // Name for the next control id handed out; empty = none.
     core::string nextControlName{kMemEditorGui};
+    core::string mouseTooltip{kMemEditorGui};
+    core::string keyboardTooltip{kMemEditorGui};
     IDList* currentIDList = nullptr;
     // Also holds the state's pixels per point, which repaint projections use.
     GUIClipState clipState;
     GUIUtilityState* utility = &GetGUIUtilityState();
     // Id of the window whose contents are being drawn, -1 outside windows.
     int32_t drawnWindowID = -1;
+    // Set while drawing when the mouse lies over a drawn element inside the clip.
+    int32_t mouseUsed = 0;
+    // Number of nested GUI runs now open.
+    int32_t guiDepth = 0;
     int32_t displayIndex = 0;
 
     InputEvent& GetCurrentEvent() { return currentEvent ? *currentEvent : ownedEvent; }
     const InputEvent& GetCurrentEvent() const { return currentEvent ? *currentEvent : ownedEvent; }
     // Null: the state's own event (type 11 for its display) is current.
     void SetCurrentEvent(InputEvent* event) { currentEvent = event; }
+    bool OwnsCurrentEvent() const { return currentEvent == nullptr; }
 
     // The control registered under `name`, or 0 when none is.
     int32_t FindNamedControl(const char* name) const;

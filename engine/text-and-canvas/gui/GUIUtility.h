@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/core/input/IDList.h"
 #include "engine/core/input/InputEvent.h"
 #include "engine/core/math/Rectf.h"
 #include "engine/text-and-canvas/gui/GUIState.h"
-#include "engine/text-and-canvas/gui/IDList.h"
 
 // Focus types as controls ask for them.
 enum GUIFocusType : int32_t

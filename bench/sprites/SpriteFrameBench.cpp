@@ -1,0 +1,413 @@
+// A scene of sprite renderers (10,000 unless --count=N) drawn through the
+// camera each frame on the OpenGL ES device (llvmpipe): the transform update,
+// culling in jobs, sprite render node preparation, the transparent forward
+// loop and the sprites' dynamic batches copied into the per-frame buffer.
+// The peer is a direct OpenGL ES loop drawing the same textured, tinted quads
+// at the same places from one prebuilt buffer in one draw. Both clear and
+// finish the frame (glFinish) in the timing.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/BenchCount.h"
+
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/CameraManager.h"
+#include "engine/camera/CameraModule.h"
+#include "engine/core/jobs/JobSystem.h"
+#include "engine/core/registration/GlobalCallbacks.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/MessageDispatcher.h"
+#include "engine/objects/TypeRegistry.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderKeywords.h"
+#include "engine/shaders/ShaderPassContext.h"
+#include "engine/shaders/ShaderRuntimeGlobals.h"
+#include "engine/shaders/ShaderTags.h"
+#include "engine/shaders/materials/Material.h"
+#include "engine/shaders/materials/MaterialShaderLink.h"
+#include "engine/sprites/Sprite.h"
+#include "engine/sprites/SpriteRenderNode.h"
+#include "engine/sprites/SpriteRenderer.h"
+#include "engine/textures/Texture2D.h"
+#include "engine/textures/TexturesModule.h"
+#include "engine/transfer/ConvertingReadTransfer.h"
+#include "platform/eagl/Context.h"
+#include "tests/support/SerializeTestUtil.h"
+#include "tools/datagen/DataBuilder.h"
+#include "tools/datagen/ShaderSource.h"
+
+namespace
+{
+constexpr int kTarget = 256;
+int s_ObjectCount = 10000;
+
+// The texture times the vertex colour, blended over what is behind.
+const char* kSpriteShader = R"(#! shader "Bench/Sprite"
+#! property _MainTex texture white
+#! tag Queue Transparent
+#! pass "MAIN"
+#! blend One OneMinusSrcAlpha
+#! zwrite off
+#! ztest always
+#! cull off
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesColor;
+attribute vec4 _glesMultiTexCoord0;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+varying vec4 v_color;
+varying vec2 v_uv;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+    v_color = _glesColor;
+    v_uv = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform sampler2D _MainTex;
+varying vec4 v_color;
+varying vec2 v_uv;
+void main()
+{
+    vec4 c = texture2D(_MainTex, v_uv) * v_color;
+    gl_FragColor = vec4(c.rgb * c.a, c.a);
+}
+#endif
+)";
+
+// Object i's place on a grid that fills the orthographic view (size 5).
+Vector3f PlaceOf(int i, int count)
+{
+    int side = 1;
+    while (side * side < count)
+        ++side;
+    const float step = 9.0f / float(side);
+    return {-4.5f + step * (0.5f + float(i % side)), -4.5f + step * (0.5f + float(i / side)), 0.0f};
+}
+// A tint per object from eight.
+ColorRGBAf TintOf(int i)
+{
+    const int k = i % 8;
+    return ColorRGBAf(float(k & 1) * 0.5f + 0.5f, float((k >> 1) & 1) * 0.5f + 0.5f, float((k >> 2) & 1) * 0.5f + 0.5f,
+                      1.0f);
+}
+// The sprite: 16 x 16 texels at 200 per unit, centred (0.08 units a side).
+constexpr float kHalf = 0.04f;
+
+struct Setup
+{
+    std::unique_ptr<plat::eagl::Context> context;
+    GLESApi gl;
+    GLuint framebuffer = 0, color = 0, depth = 0;
+    GfxDeviceGLES* device = nullptr;
+    ObjectPtr<Shader> shader;
+    Texture2D* texture = nullptr;
+    Sprite* sprite = nullptr;
+    Material* material = nullptr;
+    std::vector<GameObject*> objects;
+};
+Setup* s_Setup = nullptr;
+
+bool BackBuffer(uint32_t* framebuffer, int* width, int* height)
+{
+    *framebuffer = s_Setup->framebuffer;
+    *width = *height = kTarget;
+    return true;
+}
+int SelectedAPI()
+{
+    return 3;
+}
+GfxDevice* MakeDevice()
+{
+    return CreateGLESDevice(11, 3);
+}
+int32_t TargetSize()
+{
+    return kTarget;
+}
+
+bool MakeContext(Setup& s)
+{
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    s.context = plat::eagl::Context::Create(plat::eagl::kRenderingAPIOpenGLES3);
+    if (!s.context || !plat::eagl::Context::SetCurrent(s.context.get()))
+        return false;
+    GLESApi& gl = s.gl;
+    gl.LoadEntryPoints(kGLESApiLevelES30);
+    gl.glGenRenderbuffers(1, &s.color);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, s.color);
+    gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kTarget, kTarget);
+    gl.glGenRenderbuffers(1, &s.depth);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, s.depth);
+    gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kTarget, kTarget);
+    gl.glGenFramebuffers(1, &s.framebuffer);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
+    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s.color);
+    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, s.depth);
+    return true;
+}
+
+void StartEngine()
+{
+    InitializeJobSystem(-1);
+    InitFastPropertyNames();
+    InitShaderKeywords();
+    InitShaderTagRegistry();
+    ShaderModuleInitialize();
+    ConverterRegistry::RegisterBuiltinConverters();
+    RegisterTextureClasses();
+    RegisterAllNativeClasses();
+    Shader::RegisterClass();
+    RegisterMaterialClass();
+    RegisterCameraModule();
+    TypeRegistry::BuildRuntimeTypeIndices();
+    TypeRegistry::InitializeAllClasses();
+    GetGlobalCallbacks().initializeModules.Invoke<>();
+    MessageDispatcher::Initialize();
+    MessageDispatcher::BuildHandlerTables();
+    StartCameraModule();
+    SpriteRenderer::StartModule();
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = SelectedAPI;
+    hooks.getBackBufferGLES = BackBuffer;
+    SetGfxDeviceShellHooks(hooks);
+    SetGfxDeviceFactory(MakeDevice);
+    CreateGfxDevice();
+    InitGlobalShaderPassContext();
+    InstallShaderAssetMaterialLink();
+    CameraHostServices& host = GetCameraHostServices();
+    host.screenWidth = &TargetSize;
+    host.screenHeight = &TargetSize;
+}
+
+void BuildScene(Setup& s)
+{
+    // Written by the data tools and read back as the player reads it.
+    DataBuilder builder;
+    std::string error;
+    Shader* written =
+        MakeShaderAssetFromText(builder.AddFile("bench.assets"), kSpriteShader, "sprite.shader", 0, error);
+    if (!written)
+        return;
+    ObjectPtr<Shader> shader = MakeObject<Shader>();
+    Object::AssignNewInstanceID(shader.get());
+    ReadObject(*shader, WriteObject(*written));
+    shader->AwakeAfterLoad(kAwakeLoadedFromFile);
+    if (!shader->IsSupported())
+        return;
+    s.shader = std::move(shader);
+    s.texture = CreateObjectStorage<Texture2D>(kMemBaseObject, kCreateObjectForLoading);
+    Object::AssignNewInstanceID(s.texture);
+    s.texture->Reset();
+    s.texture->InitTexture(16, 16, kTexFormatRGBA32, 0, 1, 1);
+    std::vector<ColorRGBA32> pixels(256, ColorRGBA32(255, 255, 255, 255));
+    s.texture->SetPixels32(0, pixels.data(), int64_t(pixels.size()));
+    s.texture->Apply(false, false);
+    s.sprite = CreateObjectStorage<Sprite>(kMemBaseObject, kCreateObjectForLoading);
+    Object::AssignNewInstanceID(s.sprite);
+    s.sprite->Initialize(s.texture, Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 0, 0, Vector4f(), false, 200, -1,
+                         nullptr, nullptr);
+    s.material = Material::CreateMaterial(s.shader.get(), 0);
+    GameObject* eye = CreateGameObject("Eye", "Transform", nullptr);
+    eye->GetTransformPtr()->SetPosition({0, 0, -10});
+    auto* camera = static_cast<Camera*>(AddComponent(*eye, &Camera::s_TypeRecord, nullptr, nullptr));
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(5.0f);
+    camera->SetFar(100.0f);
+    camera->SetClearFlags(kCameraClearSolidColor);
+    s.objects.push_back(eye);
+    for (int i = 0; i < s_ObjectCount; ++i)
+    {
+        GameObject* go = CreateGameObject("Sprite", "Transform", nullptr);
+        go->GetTransformPtr()->SetPosition(PlaceOf(i, s_ObjectCount));
+        auto* r = static_cast<SpriteRenderer*>(AddComponent(*go, &SpriteRenderer::s_TypeRecord, nullptr, nullptr));
+        r->SetMaterialCount(1);
+        r->SetMaterialInstanceID(s.material->GetInstanceID(), 0);
+        r->SetSprite(s.sprite->GetInstanceID());
+        r->SetColor(TintOf(i));
+        s.objects.push_back(go);
+    }
+}
+
+Setup* GetSetup()
+{
+    if (s_Setup)
+        return s_Setup->shader ? s_Setup : nullptr;
+    s_Setup = new Setup();
+    if (!MakeContext(*s_Setup))
+        return nullptr;
+    StartEngine();
+    if (!GetGfxDevicePtr())
+        return nullptr;
+    BuildScene(*s_Setup);
+    return s_Setup->shader ? s_Setup : nullptr;
+}
+
+void BM_CameraFrameSpriteRenderers(benchmark::State& state)
+{
+    Setup* s = GetSetup();
+    if (!s)
+    {
+        state.SkipWithError("no OpenGL ES context");
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    auto frame = [&]
+    {
+        device.BeginFrame();
+        PrepareSceneForRender();
+        GetCameraManager().RenderOnscreenCameras(0);
+        device.EndFrame();
+        s->gl.glFinish();
+    };
+    frame();
+    for (auto _ : state)
+        frame();
+    state.counters["renderers"] = double(s_ObjectCount);
+    // The draws of one frame, to set beside the peer's one draw.
+    GetSpriteDrawStats() = SpriteDrawStats();
+    frame();
+    const SpriteDrawStats& stats = GetSpriteDrawStats();
+    state.counters["draws"] = double(stats.batchedDraws + stats.singleDraws);
+    state.counters["batched"] = double(stats.batchedNodes);
+}
+BENCHMARK(BM_CameraFrameSpriteRenderers)->Unit(benchmark::kMillisecond);
+
+GLuint Compile(GLESApi& gl, GLenum kind, const char* source)
+{
+    const GLuint shader = gl.glCreateShader(kind);
+    gl.glShaderSource(shader, 1, &source, nullptr);
+    gl.glCompileShader(shader);
+    return shader;
+}
+
+struct QuadVertex
+{
+    float x, y, z;
+    uint8_t rgba[4];
+    float u, v;
+};
+
+void BM_DirectGLESLoop(benchmark::State& state)
+{
+    Setup* s = GetSetup();
+    if (!s)
+    {
+        state.SkipWithError("no OpenGL ES context");
+        return;
+    }
+    GLESApi& gl = s->gl;
+    GLuint vao = 0;
+    gl.glGenVertexArrays(1, &vao);
+    gl.glBindVertexArray(vao);
+    // Every quad at its place with its tint in one buffer, and one index list.
+    std::vector<QuadVertex> vertices;
+    std::vector<uint32_t> indices;
+    vertices.reserve(size_t(s_ObjectCount) * 4);
+    for (int i = 0; i < s_ObjectCount; ++i)
+    {
+        const Vector3f p = PlaceOf(i, s_ObjectCount);
+        const ColorRGBA32 c = TintOf(i).ToBytes();
+        const float corners[4][4] = {
+            {-kHalf, -kHalf, 0, 0}, {-kHalf, kHalf, 0, 1}, {kHalf, kHalf, 1, 1}, {kHalf, -kHalf, 1, 0}};
+        const uint32_t base = uint32_t(vertices.size());
+        for (const auto& k : corners)
+            vertices.push_back({p.x + k[0], p.y + k[1], 0, {c.r, c.g, c.b, c.a}, k[2], k[3]});
+        for (uint32_t q : {0u, 1u, 2u, 0u, 2u, 3u})
+            indices.push_back(base + q);
+    }
+    GLuint buffers[2];
+    gl.glGenBuffers(2, buffers);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(QuadVertex)), vertices.data(), GL_STATIC_DRAW);
+    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 4), indices.data(), GL_STATIC_DRAW);
+    GLuint texture = 0;
+    gl.glGenTextures(1, &texture);
+    gl.glBindTexture(GL_TEXTURE_2D, texture);
+    std::vector<uint8_t> white(16 * 16 * 4, 255);
+    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    const GLuint vs = Compile(gl, GL_VERTEX_SHADER,
+                              "attribute vec4 p; attribute vec4 c; attribute vec2 t; uniform mat4 vp;"
+                              "varying vec4 vc; varying vec2 vt;"
+                              "void main() { gl_Position = vp * p; vc = c; vt = t; }");
+    const GLuint fs =
+        Compile(gl, GL_FRAGMENT_SHADER,
+                "precision mediump float; uniform sampler2D tex; varying vec4 vc; varying vec2 vt;"
+                "void main() { vec4 k = texture2D(tex, vt) * vc; gl_FragColor = vec4(k.rgb * k.a, k.a); }");
+    const GLuint program = gl.glCreateProgram();
+    gl.glAttachShader(program, vs);
+    gl.glAttachShader(program, fs);
+    gl.glBindAttribLocation(program, 0, "p");
+    gl.glBindAttribLocation(program, 1, "c");
+    gl.glBindAttribLocation(program, 2, "t");
+    gl.glLinkProgram(program);
+    const GLint vpAt = gl.glGetUniformLocation(program, "vp");
+    const GLint texAt = gl.glGetUniformLocation(program, "tex");
+    // The same orthographic view: 10 units tall, depth from the camera's near 0.3 to far 100.
+    const float n = 0.3f, f = 100.0f;
+    const float vp[16] = {0.2f, 0, 0, 0, 0, 0.2f, 0, 0, 0, 0, 2.0f / (f - n), 0, 0, 0, (10.0f * 2.0f - f - n) / (f - n),
+                          1};
+    auto drawFrame = [&]
+    {
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, s->framebuffer);
+        gl.glViewport(0, 0, kTarget, kTarget);
+        gl.glDisable(GL_SCISSOR_TEST);
+        gl.glDepthMask(GL_TRUE);
+        gl.glClearColor(0.2f, 0.3f, 0.5f, 1.0f);
+        gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        gl.glDisable(GL_DEPTH_TEST);
+        gl.glDisable(GL_CULL_FACE);
+        gl.glEnable(GL_BLEND);
+        gl.glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        gl.glUseProgram(program);
+        gl.glUniformMatrix4fv(vpAt, 1, GL_FALSE, vp);
+        gl.glActiveTexture(GL_TEXTURE0);
+        gl.glBindTexture(GL_TEXTURE_2D, texture);
+        gl.glUniform1i(texAt, 0);
+        gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+        gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+        gl.glEnableVertexAttribArray(0);
+        gl.glEnableVertexAttribArray(1);
+        gl.glEnableVertexAttribArray(2);
+        gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), nullptr);
+        gl.glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(QuadVertex),
+                                 reinterpret_cast<void*>(offsetof(QuadVertex, rgba)));
+        gl.glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
+                                 reinterpret_cast<void*>(offsetof(QuadVertex, u)));
+        gl.glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_INT, nullptr);
+        gl.glDisable(GL_BLEND);
+        gl.glFinish();
+    };
+    // One frame first, so that the driver's first-use work is not timed.
+    drawFrame();
+    for (auto _ : state)
+        drawFrame();
+    state.counters["renderers"] = double(s_ObjectCount);
+    gl.glBindVertexArray(0);
+    gl.glDeleteVertexArrays(1, &vao);
+    gl.glDeleteBuffers(2, buffers);
+    gl.glDeleteTextures(1, &texture);
+    gl.glDeleteProgram(program);
+    gl.glDeleteShader(vs);
+    gl.glDeleteShader(fs);
+}
+BENCHMARK(BM_DirectGLESLoop)->Unit(benchmark::kMillisecond);
+} // namespace
+
+ORVEX_BENCHMARK_MAIN_WITH_COUNT(s_ObjectCount)

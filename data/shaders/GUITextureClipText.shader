@@ -1,0 +1,45 @@
+// Immediate-mode GUI text: the font texture's alpha shapes the glyphs, the
+// vertex colour colours them, the GUI clip texture cuts them to the visible
+// rectangle.
+#! shader "Hidden/Internal-GUITextureClipText"
+#! property _MainTex texture white "Font Texture"
+#! property _Color color 1 1 1 1 "Text Color"
+#! tag Queue Overlay
+#! pass "GUITEXT"
+#! blend SrcAlpha OneMinusSrcAlpha
+#! zwrite off
+#! ztest always
+#! cull off
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesColor;
+attribute vec4 _glesMultiTexCoord0;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+uniform mat4 _GUIClipTextureMatrix;
+uniform vec4 _Color;
+varying vec4 v_color;
+varying vec2 v_uv;
+varying vec2 v_clipUV;
+void main()
+{
+    vec4 gui = orvex_ObjectToWorld * _glesVertex;
+    gl_Position = orvex_MatrixVP * gui;
+    v_color = _glesColor * _Color;
+    v_uv = _glesMultiTexCoord0.xy;
+    v_clipUV = (_GUIClipTextureMatrix * gui).xy;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform sampler2D _MainTex;
+uniform sampler2D _GUIClipTexture;
+varying vec4 v_color;
+varying vec2 v_uv;
+varying vec2 v_clipUV;
+void main()
+{
+    float clip = texture2D(_GUIClipTexture, v_clipUV).a;
+    gl_FragColor = vec4(v_color.rgb, v_color.a * texture2D(_MainTex, v_uv).a * clip);
+}
+#endif

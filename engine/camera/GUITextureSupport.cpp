@@ -1,0 +1,75 @@
+#include "engine/camera/GUITextureSupport.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/objects/Object.h"
+
+namespace
+{
+StaticVertexFormat s_GUITextureVertexFormat;
+
+// The vertex format is requested before the engine starts, as format requests must be.
+struct GUITextureFormatRequest
+{
+    GUITextureFormatRequest() { RegisterStaticVertexFormat(s_GUITextureVertexFormat, kGUITextureChannelMask); }
+};
+const GUITextureFormatRequest& FormatRequest()
+{
+    static GUITextureFormatRequest s_Request;
+    return s_Request;
+}
+[[maybe_unused]] const GUITextureFormatRequest& s_ForceRequest = FormatRequest();
+
+// The names are made on first use: the property name table is not ready
+// while statics are initialised.
+struct GUITextureNames
+{
+    GUITexturePropertyNames names;
+    GUITextureNames()
+    {
+        names.mainTex = FastPropertyName("_MainTex");
+        names.mainTexST = FastPropertyName("_MainTex_ST");
+        names.mainTexTexelSize = FastPropertyName("_MainTex_TexelSize");
+        names.mainTexHDR = FastPropertyName("_MainTex_HDR");
+        names.rect = FastPropertyName("_Rect");
+        names.borderWidths = FastPropertyName("_BorderWidths");
+        names.cornerRadius = FastPropertyName("_CornerRadius");
+        names.pixelScale = FastPropertyName("_PixelScale");
+    }
+};
+} // namespace
+
+const GUITexturePropertyNames& GetGUITexturePropertyNames()
+{
+    static GUITextureNames s_Names;
+    return s_Names.names;
+}
+
+const StaticVertexFormat& GetGUITextureVertexFormat()
+{
+    FormatRequest();
+    return s_GUITextureVertexFormat;
+}
+
+bool GUIElementSet::Remove(InstanceID id)
+{
+    auto it = m_Set.find(id);
+    if (it == m_Set.end())
+        return false;
+    m_Set.erase(it);
+    return true;
+}
+
+void GUIElementSet::List(dynamic_array<Object*>& out) const
+{
+    out.clear();
+    out.reserve(m_Set.size());
+    for (InstanceID id : m_Set)
+        out.push_back(PPtrToObject(id));
+}
+
+void DevicePropertySheetApplier::Apply()
+{
+    m_Sheet.FlushPendingProperties();
+    m_Device.ApplyShaderProperties(m_Sheet);
+    m_Sheet.Clear(true);
+}

@@ -1,0 +1,85 @@
+#pragma once
+// What the drawing of GUI textures shares: the shader property names it
+// fills, the vertex format it draws with, the ordered set of GUI elements a
+// GUI layer keeps, and a property sheet handed to the device in one go.
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <set>
+
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "engine/core/containers/dynamic_array.h"
+#include "engine/core/memory/FixedSizePool.h"
+#include "engine/meshes/MeshVertexFormat.h"
+#include "engine/objects/InstanceIDMap.h"
+#include "engine/shaders/materials/DynamicPropertySheet.h"
+
+class GfxDevice;
+class Object;
+
+struct GUITexturePropertyNames
+{
+    FastPropertyName mainTex, mainTexST, mainTexTexelSize, mainTexHDR;
+    FastPropertyName rect, borderWidths, cornerRadius, pixelScale;
+};
+// Made on first use and kept.
+const GUITexturePropertyNames& GetGUITexturePropertyNames();
+
+// Position, colour and first texture coordinate; the format exists once
+// graphics start.
+inline constexpr uint32_t kGUITextureChannelMask = 13;
+const StaticVertexFormat& GetGUITextureVertexFormat();
+
+// Set nodes come from one pool per node size, "mempoolalloc", in 32768-byte bubbles.
+template <class T> struct GUIPoolAllocator
+{
+    typedef T value_type;
+    GUIPoolAllocator() = default;
+    template <class U> GUIPoolAllocator(const GUIPoolAllocator<U>&) {}
+
+    static FixedSizePool& Pool()
+    {
+        static FixedSizePool pool(kMemPoolAlloc, false, "mempoolalloc", sizeof(T), 32768, alignof(T));
+        return pool;
+    }
+    T* allocate(size_t n)
+    {
+        void* block = n == 1 ? Pool().Allocate(sizeof(T)) : nullptr;
+        if (block == nullptr)
+            throw std::bad_alloc();
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* p, size_t) { Pool().Deallocate(p); }
+    template <class U> bool operator==(const GUIPoolAllocator<U>&) const { return true; }
+};
+
+class GUIElementSet
+{
+public:
+    bool Insert(InstanceID id) { return m_Set.insert(id).second; }
+    // False when the id is not in the set.
+    bool Remove(InstanceID id);
+    size_t GetCount() const { return m_Set.size(); }
+    // The first (smallest) id, 0 when empty.
+    InstanceID GetFirst() const { return m_Set.empty() ? 0 : *m_Set.begin(); }
+    // The elements in id order: each the object of its id (loaded when
+    // needed), null where it does not resolve.
+    void List(dynamic_array<Object*>& out) const;
+
+private:
+    std::set<InstanceID, std::less<InstanceID>, GUIPoolAllocator<InstanceID>> m_Set;
+};
+
+// A property sheet built on the stack and handed to the device at once.
+class DevicePropertySheetApplier
+{
+public:
+    explicit DevicePropertySheetApplier(GfxDevice& device) : m_Device(device) {}
+    DynamicPropertySheet& GetSheet() { return m_Sheet; }
+    // Merges the queued changes, applies the sheet and empties it, keeping its storage.
+    void Apply();
+
+private:
+    GfxDevice& m_Device;
+    DynamicPropertySheet m_Sheet;
+};

@@ -1,0 +1,67 @@
+#include "engine/platform-ios/IMGUIModuleGlue.h"
+
+#include "engine/player/input/InputEvent.h"
+#include "engine/player/input/InputManager.h"
+#include "engine/player/screen/ScreenManager.h"
+#include "engine/player/settings/BuiltinResourceTable.h"
+#include "engine/text-and-canvas/Font.h"
+#include "engine/text-and-canvas/gui/GUIBindings.h"
+#include "engine/text-and-canvas/gui/GUIManager.h"
+#include "engine/text-and-canvas/gui/GUIStylePainter.h"
+
+namespace
+{
+size_t EventCount()
+{
+    return GetGUIEventQueue().Count();
+}
+InputEvent* EventAt(size_t index)
+{
+    GUIEventManager& queue = GetGUIEventQueue();
+    return index < queue.Count() ? &queue.At(index) : nullptr;
+}
+void EraseEventAt(size_t index)
+{
+    GetGUIEventQueue().EraseAt(index);
+}
+const InputEvent* NewestEventOfDisplay(int32_t display)
+{
+    return GetGUIEventQueue().FindNewestOfDisplay(display);
+}
+bool PopEvent(InputEvent& out)
+{
+    return GetGUIEventQueue().TakeFront(out);
+}
+void ClearInputResetWatch()
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->SetGUIInputFlag(false);
+}
+bool IsCursorLocked()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen && screen->GetLockCursor() != 0;
+}
+// The GUI's default font is a built-in resource of the player.
+TextRendering::Font* FindDefaultFont()
+{
+    BuiltinResourceTable* table = GetBuiltinResourceTable();
+    Object* font = table ? table->Find(&TextRendering::Font::s_TypeRecord, "Arial.ttf") : nullptr;
+    return dynamic_object_cast<TextRendering::Font>(font);
+}
+} // namespace
+
+void RegisterIMGUIModuleWithPlayer()
+{
+    IMGUIHostServices& host = GetIMGUIHostServices();
+    host.eventCount = &EventCount;
+    host.eventAt = &EventAt;
+    host.eraseEventAt = &EraseEventAt;
+    host.newestEventOfDisplay = &NewestEventOfDisplay;
+    host.popEvent = &PopEvent;
+    host.clearInputResetWatch = &ClearInputResetWatch;
+    host.isCursorLocked = &IsCursorLocked;
+    RegisterIMGUIModule();
+    RegisterIMGUIInternalCalls();
+    GUIStylePainterAccess::SetDefaultFontFinder(&FindDefaultFont);
+}

@@ -1,0 +1,484 @@
+#include "engine/text-and-canvas/gui/GUIBindings.h"
+
+// Sections: helpers; Event; GUI; GUILayoutUtility; GUIStyleState and
+// GUIStyle; GUIUtility; the built-in skin's styles; registration.
+
+#include <cstring>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Nova/ScriptingAPI.h"
+#include "Runtime/Nova/ScriptingExceptions.h"
+#include "Runtime/Nova/ScriptingRuntime.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
+#include "engine/core/log/LogReport.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/objects/Object.h"
+#include "engine/shaders/materials/Material.h"
+#include "engine/text-and-canvas/Font.h"
+#include "engine/text-and-canvas/gui/GUIManager.h"
+#include "engine/text-and-canvas/gui/GUIStyle.h"
+#include "engine/text-and-canvas/gui/GUIStylePainter.h"
+#include "engine/text-and-canvas/gui/GUIUtility.h"
+#include "engine/text-and-canvas/gui/GUIWindows.h"
+#include "engine/textures/BuiltinTextures.h"
+#include "engine/textures/Texture2D.h"
+
+// --- helpers --------------------------------------------------------------------------------
+
+namespace
+{
+template <typename F> const void* Fn(F* f)
+{
+    return reinterpret_cast<const void*>(f);
+}
+
+// The native record behind a managed Event, GUIStyle or GUIStyleState; a
+// null object or an empty pointer raises as every such call does.
+template <class T> T& Ref(ScriptingObjectPtr self)
+{
+    T* native = self ? GetHandleNativePtr<T>(self) : nullptr;
+    if (native == nullptr)
+        RaiseNullReferenceException("GetRef");
+    return *native;
+}
+
+GUIState& CurrentState()
+{
+    return GetCurrentGUIState();
+}
+
+core::string g_CopyBuffer(kMemEditorGui);
+
+// Reads a managed GUIContent's fields by name (offsets cached per class).
+struct ContentFields
+{
+    ScriptingClassPtr klass = nullptr;
+    int32_t text = -1, image = -1, tooltip = -1;
+};
+ContentFields s_ContentFields;
+
+ScriptingObjectPtr ReadReference(ScriptingObjectPtr object, int32_t offset)
+{
+    if (offset < 0)
+        return nullptr;
+    ScriptingObjectPtr value;
+    std::memcpy(&value, reinterpret_cast<const char*>(object) + offset, sizeof(value));
+    return value;
+}
+
+// The process-wide native content, filled before each control call.
+GUIContent& ConvertContent(ScriptingObjectPtr managed)
+{
+    static GUIContent* s_Content = NewWithLabel(GUIContent, kMemEditorGui);
+    GUIContent& content = *s_Content;
+    content.text.clear();
+    content.tooltip.clear();
+    content.image = 0;
+    if (managed == nullptr)
+    {
+        WarningString("GUIContent is null. Use GUIContent.none.");
+        return content;
+    }
+    ScriptingClassPtr klass = ScriptingObjectGetClass(managed);
+    if (klass != s_ContentFields.klass)
+    {
+        s_ContentFields.klass = klass;
+        auto offsetOf = [klass](const char* name)
+        {
+            ScriptingFieldPtr field = ScriptingClassGetField(klass, name);
+            return field ? ScriptingFieldGetOffset(field) : -1;
+        };
+        s_ContentFields.text = offsetOf("m_Text");
+        s_ContentFields.image = offsetOf("m_Image");
+        s_ContentFields.tooltip = offsetOf("m_Tooltip");
+    }
+    if (ScriptingObjectPtr text = ReadReference(managed, s_ContentFields.text))
+        content.text = ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(text)).c_str();
+    if (ScriptingObjectPtr tooltip = ReadReference(managed, s_ContentFields.tooltip))
+        content.tooltip = ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(tooltip)).c_str();
+    content.image = GetInstanceIDFromScriptingWrapper(ReadReference(managed, s_ContentFields.image));
+    return content;
+}
+
+// --- Event ------------------------------------------------------------------------------------
+
+void Event_Init(ScriptingObjectPtr self, int32_t displayIndex)
+{
+    if (self == nullptr)
+        RaiseNullReferenceException("GetRef");
+    InputEvent* event = NewWithLabel(InputEvent, kMemEditorGui, displayIndex);
+    SetHandleNativePtr(self, event);
+}
+void Event_Cleanup(ScriptingObjectPtr self)
+{
+    if (self == nullptr)
+        return;
+    if (InputEvent* event = TakeHandleNativePtr<InputEvent>(self))
+    {
+        // A GUI state still pointing at it falls back to its own event.
+        for (int32_t d = 0; d < kGUIDisplayCount; ++d)
+            if (&GetGUIState(d).GetCurrentEvent() == event)
+                GetGUIState(d).SetCurrentEvent(nullptr);
+        DeleteWithLabel(event, kMemEditorGui);
+    }
+}
+int32_t Event_get_rawType(ScriptingObjectPtr self)
+{
+    return Ref<InputEvent>(self).type;
+}
+int32_t Event_get_type(ScriptingObjectPtr self)
+{
+    const InputEvent& e = Ref<InputEvent>(self);
+    const int32_t display = e.displayIndex >= 0 && e.displayIndex < kGUIDisplayCount ? e.displayIndex : 0;
+    return GetFilteredEventType(GetGUIState(display), e);
+}
+void Event_Internal_GetMousePosition(ScriptingObjectPtr self, Vector2f* out)
+{
+    *out = Ref<InputEvent>(self).mousePosition;
+}
+int32_t Event_get_modifiers(ScriptingObjectPtr self)
+{
+    return Ref<InputEvent>(self).modifiers;
+}
+uint16_t Event_get_character(ScriptingObjectPtr self)
+{
+    return Ref<InputEvent>(self).character;
+}
+uint16_t Event_get_keyCode(ScriptingObjectPtr self)
+{
+    return Ref<InputEvent>(self).keyCode;
+}
+ScriptingStringPtr Event_get_commandName(ScriptingObjectPtr self)
+{
+    const char* name = Ref<InputEvent>(self).GetCommandName();
+    return ScriptingStringNew(name ? name : "");
+}
+void Event_set_displayIndex(ScriptingObjectPtr self, int32_t index)
+{
+    Ref<InputEvent>(self).displayIndex = index;
+}
+void Event_Internal_SetNativeEvent(void* native)
+{
+    InputEvent* event = static_cast<InputEvent*>(native);
+    if (event == nullptr)
+        return;
+    const int32_t display =
+        event->displayIndex >= 0 && event->displayIndex < kGUIDisplayCount ? event->displayIndex : 0;
+    GUIState& state = GetGUIState(display);
+    if (&state.GetCurrentEvent() != event)
+        state.SetCurrentEvent(event);
+}
+bool Event_PopEvent(ScriptingObjectPtr target)
+{
+    InputEvent& out = Ref<InputEvent>(target);
+    const IMGUIHostServices& host = GetIMGUIHostServices();
+    return host.popEvent != nullptr && host.popEvent(out);
+}
+
+// --- GUI --------------------------------------------------------------------------------------
+
+void GUI_get_color(ColorRGBAf* out)
+{
+    *out = CurrentState().color;
+}
+void GUI_set_color(const ColorRGBAf* value)
+{
+    CurrentState().color = *value;
+}
+void GUI_set_changed(bool changed)
+{
+    CurrentState().changed = changed ? 1 : 0;
+}
+bool GUI_get_enabled()
+{
+    return CurrentState().enabled != 0;
+}
+void GUI_set_enabled(bool enabled)
+{
+    CurrentState().enabled = enabled ? 1 : 0;
+}
+void GUI_DoLabel(const Rectf* rect, ScriptingObjectPtr content, void* style)
+{
+    if (style == nullptr)
+        RaiseNullReferenceException("GetRef");
+    GUIStyleDrawing::Label(CurrentState(), *rect, ConvertContent(content), *static_cast<GUIStyle*>(style));
+}
+bool GUI_DoButton(const Rectf* rect, ScriptingObjectPtr content, void* style)
+{
+    if (style == nullptr)
+        RaiseNullReferenceException("GetRef");
+    return GUIStyleDrawing::Button(CurrentState(), *rect, ConvertContent(content), *static_cast<GUIStyle*>(style));
+}
+ScriptingObjectPtr MaterialWrapper(Material* material)
+{
+    return material ? GetOrCreateScriptingWrapper(material) : nullptr;
+}
+ScriptingObjectPtr GUI_get_blendMaterial()
+{
+    return MaterialWrapper(GUIStylePainterAccess::GetClipMaterial());
+}
+ScriptingObjectPtr GUI_get_blitMaterial()
+{
+    return MaterialWrapper(GUIStylePainterAccess::GetBlitMaterial());
+}
+ScriptingObjectPtr GUI_get_roundedRectMaterial()
+{
+    return MaterialWrapper(GUIStylePainterAccess::GetRoundedRectMaterial());
+}
+
+// --- GUILayoutUtility -----------------------------------------------------------------------
+
+void Layout_GetWindowRect(int32_t id, Rectf* out)
+{
+    *out = GUIWindows::GetWindowRect(CurrentState(), id);
+}
+void Layout_MoveWindow(int32_t id, const Rectf* rect)
+{
+    GUIWindows::MoveWindow(CurrentState(), id, *rect);
+}
+
+// --- GUIStyleState and GUIStyle ------------------------------------------------------------
+
+void StyleState_Init(ScriptingObjectPtr self)
+{
+    if (self == nullptr)
+        RaiseNullReferenceException("GetRef");
+    SetHandleNativePtr(self, NewWithLabel(GUIStyleState, kMemEditorGui));
+}
+void StyleState_Cleanup(ScriptingObjectPtr self)
+{
+    if (self == nullptr)
+        return;
+    if (GUIStyleState* state = TakeHandleNativePtr<GUIStyleState>(self))
+        DeleteWithLabel(state, kMemEditorGui);
+}
+ScriptingObjectPtr StyleState_GetBackgroundInternal(ScriptingObjectPtr self)
+{
+    const InstanceID id = Ref<GUIStyleState>(self).background;
+    return id ? InstanceIDToScriptingObject(id) : nullptr;
+}
+void StyleState_set_textColor(ScriptingObjectPtr self, const ColorRGBAf* color)
+{
+    Ref<GUIStyleState>(self).textColor = *color;
+}
+
+void Style_Init(ScriptingObjectPtr self)
+{
+    if (self == nullptr)
+        RaiseNullReferenceException("GetRef");
+    SetHandleNativePtr(self, NewWithLabel(GUIStyle, kMemEditorGui));
+}
+void Style_Cleanup(ScriptingObjectPtr self)
+{
+    if (self == nullptr)
+        return;
+    if (GUIStyle* style = TakeHandleNativePtr<GUIStyle>(self))
+    {
+        // Styles of the built-in skin belong to the module.
+        for (int32_t i = 0; GetBuiltinGUIStyle(i); ++i)
+            if (GetBuiltinGUIStyle(i) == style)
+                return;
+        DeleteWithLabel(style, kMemEditorGui);
+    }
+}
+ScriptingStringPtr Style_get_name(ScriptingObjectPtr self)
+{
+    return ScriptingStringNew(Ref<GUIStyle>(self).name.c_str());
+}
+void Style_GetStyleStatePtr(ScriptingObjectPtr self, int32_t index, void** out)
+{
+    GUIStyle& style = Ref<GUIStyle>(self);
+    *out = index >= 0 && index < kStyleStateCount ? &style.states[index] : nullptr;
+}
+void Style_GetRectOffsetPtr(ScriptingObjectPtr self, int32_t index, void** out)
+{
+    *out = Ref<GUIStyle>(self).GetRectOffset(index);
+}
+void Style_set_alignment(ScriptingObjectPtr self, int32_t v)
+{
+    Ref<GUIStyle>(self).alignment = v;
+}
+void Style_set_wordWrap(ScriptingObjectPtr self, bool v)
+{
+    Ref<GUIStyle>(self).wordWrap = v;
+}
+float Style_get_fixedWidth(ScriptingObjectPtr self)
+{
+    return Ref<GUIStyle>(self).fixedWidth;
+}
+float Style_get_fixedHeight(ScriptingObjectPtr self)
+{
+    return Ref<GUIStyle>(self).fixedHeight;
+}
+bool Style_get_stretchWidth(ScriptingObjectPtr self)
+{
+    return Ref<GUIStyle>(self).stretchWidth;
+}
+void Style_set_stretchWidth(ScriptingObjectPtr self, bool v)
+{
+    Ref<GUIStyle>(self).stretchWidth = v;
+}
+bool Style_get_stretchHeight(ScriptingObjectPtr self)
+{
+    return Ref<GUIStyle>(self).stretchHeight;
+}
+void Style_set_fontSize(ScriptingObjectPtr self, int32_t v)
+{
+    Ref<GUIStyle>(self).fontSize = v;
+}
+void Style_set_fontStyle(ScriptingObjectPtr self, int32_t v)
+{
+    Ref<GUIStyle>(self).fontStyle = v;
+}
+void Style_SetDefaultFont(ScriptingObjectPtr font)
+{
+    GUIStylePainterAccess::SetUserDefaultFont(GetInstanceIDFromScriptingWrapper(font));
+}
+void* Skin_Internal_GetBuiltinStyle(int32_t index)
+{
+    return GetBuiltinGUIStyle(index);
+}
+
+// --- GUIUtility -------------------------------------------------------------------------------
+
+float Utility_GetPixelsPerPoint()
+{
+    return CurrentState().clipState.pixelsPerPoint;
+}
+ScriptingStringPtr Utility_get_systemCopyBuffer()
+{
+    return ScriptingStringNew(g_CopyBuffer.c_str());
+}
+void Utility_set_systemCopyBuffer(ScriptingStringPtr value)
+{
+    g_CopyBuffer = value ? ScriptingStringToUTF8(value).c_str() : "";
+}
+// No built-in skin asset ships with this player: the managed side builds the
+// default skin around the built-in styles instead.
+ScriptingObjectPtr Utility_GetDefaultSkin(int32_t)
+{
+    return nullptr;
+}
+void Utility_ExitGUI() {}
+int32_t Utility_GetGUIDepth()
+{
+    return CurrentState().guiDepth;
+}
+
+// --- the built-in skin's styles --------------------------------------------------------------
+
+// A framed panel: a one-texel light rim around an opaque charcoal fill.
+void FillBoxTexel(Texture2D*, uint8_t* p, int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    const bool rim = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+    p[0] = rim ? 200 : 34;
+    p[1] = rim ? 200 : 34;
+    p[2] = rim ? 200 : 34;
+    p[3] = 255;
+}
+
+GUIStyle* s_BuiltinStyles[3] = {};
+} // namespace
+
+GUIStyle* GetBuiltinGUIStyle(int32_t index)
+{
+    if (index < 0 || index >= 3)
+        return nullptr;
+    if (s_BuiltinStyles[0] == nullptr)
+    {
+        for (GUIStyle*& style : s_BuiltinStyles)
+            style = NewWithLabel(GUIStyle, kMemEditorGui);
+        Texture2D* box = FindBuiltinTexture("OrvexGUIBox");
+        if (box == nullptr && IsGfxDeviceCreated())
+            box = CreateBuiltinTexture2D("OrvexGUIBox", 8, 8, kTexFormatRGBA32, &FillBoxTexel, false, false);
+        const InstanceID boxID = box ? box->GetInstanceID() : 0;
+        const ColorRGBAf light(0.9f, 0.9f, 0.9f, 1.0f);
+
+        GUIStyle& label = *s_BuiltinStyles[0];
+        label.name = "label";
+        label.states[kStyleNormal].textColor = light;
+        label.padding = RectOffset{3, 3, 3, 3};
+        label.wordWrap = true;
+
+        const char* names[2] = {"button", "box"};
+        for (int32_t i = 1; i < 3; ++i)
+        {
+            GUIStyle& s = *s_BuiltinStyles[i];
+            s.name = names[i - 1];
+            for (GUIStyleState& st : s.states)
+                st.textColor = light;
+            s.states[kStyleNormal].background = boxID;
+            s.border = RectOffset{2, 2, 2, 2};
+            s.padding = RectOffset{4, 4, 4, 4};
+            s.alignment = i == 1 ? 4 : 1; // buttons centred, boxes titled at the top
+        }
+    }
+    return s_BuiltinStyles[index];
+}
+
+// --- registration -------------------------------------------------------------------------
+
+void RegisterIMGUIInternalCalls()
+{
+#define EVENT(name, fn) RegisterInternalCall("OrvexEngine.Event::" name, Fn(&fn))
+    EVENT("Init", Event_Init);
+    EVENT("Cleanup", Event_Cleanup);
+    EVENT("get_rawType", Event_get_rawType);
+    EVENT("get_type", Event_get_type);
+    EVENT("Internal_GetMousePosition", Event_Internal_GetMousePosition);
+    EVENT("get_modifiers", Event_get_modifiers);
+    EVENT("get_character", Event_get_character);
+    EVENT("get_commandName", Event_get_commandName);
+    EVENT("get_keyCode", Event_get_keyCode);
+    EVENT("Internal_SetNativeEvent", Event_Internal_SetNativeEvent);
+    EVENT("set_displayIndex", Event_set_displayIndex);
+    EVENT("PopEvent", Event_PopEvent);
+#undef EVENT
+#define GUICALL(name, fn) RegisterInternalCall("OrvexEngine.GUI::" name, Fn(&fn))
+    GUICALL("INTERNAL_get_color", GUI_get_color);
+    GUICALL("INTERNAL_set_color", GUI_set_color);
+    GUICALL("set_changed", GUI_set_changed);
+    GUICALL("get_enabled", GUI_get_enabled);
+    GUICALL("set_enabled", GUI_set_enabled);
+    GUICALL("INTERNAL_CALL_DoLabel", GUI_DoLabel);
+    GUICALL("INTERNAL_CALL_DoButton", GUI_DoButton);
+    GUICALL("get_blendMaterial", GUI_get_blendMaterial);
+    GUICALL("get_blitMaterial", GUI_get_blitMaterial);
+    GUICALL("get_roundedRectMaterial", GUI_get_roundedRectMaterial);
+#undef GUICALL
+    RegisterInternalCall("OrvexEngine.GUILayoutUtility::INTERNAL_CALL_Internal_GetWindowRect",
+                         Fn(&Layout_GetWindowRect));
+    RegisterInternalCall("OrvexEngine.GUILayoutUtility::INTERNAL_CALL_Internal_MoveWindow", Fn(&Layout_MoveWindow));
+#define STATE(name, fn) RegisterInternalCall("OrvexEngine.GUIStyleState::" name, Fn(&fn))
+    STATE("Init", StyleState_Init);
+    STATE("Cleanup", StyleState_Cleanup);
+    STATE("GetBackgroundInternal", StyleState_GetBackgroundInternal);
+    STATE("INTERNAL_set_textColor", StyleState_set_textColor);
+#undef STATE
+#define STYLE(name, fn) RegisterInternalCall("OrvexEngine.GUIStyle::" name, Fn(&fn))
+    STYLE("Init", Style_Init);
+    STYLE("Cleanup", Style_Cleanup);
+    STYLE("get_name", Style_get_name);
+    STYLE("INTERNAL_CALL_GetStyleStatePtr", Style_GetStyleStatePtr);
+    STYLE("INTERNAL_CALL_GetRectOffsetPtr", Style_GetRectOffsetPtr);
+    STYLE("set_alignment", Style_set_alignment);
+    STYLE("set_wordWrap", Style_set_wordWrap);
+    STYLE("get_fixedWidth", Style_get_fixedWidth);
+    STYLE("get_fixedHeight", Style_get_fixedHeight);
+    STYLE("get_stretchWidth", Style_get_stretchWidth);
+    STYLE("set_stretchWidth", Style_set_stretchWidth);
+    STYLE("get_stretchHeight", Style_get_stretchHeight);
+    STYLE("set_fontSize", Style_set_fontSize);
+    STYLE("set_fontStyle", Style_set_fontStyle);
+    STYLE("SetDefaultFont", Style_SetDefaultFont);
+#undef STYLE
+    RegisterInternalCall("OrvexEngine.GUISkin::Internal_GetBuiltinStyle", Fn(&Skin_Internal_GetBuiltinStyle));
+#define UTILITY(name, fn) RegisterInternalCall("OrvexEngine.GUIUtility::" name, Fn(&fn))
+    UTILITY("Internal_GetPixelsPerPoint", Utility_GetPixelsPerPoint);
+    UTILITY("get_systemCopyBuffer", Utility_get_systemCopyBuffer);
+    UTILITY("set_systemCopyBuffer", Utility_set_systemCopyBuffer);
+    UTILITY("Internal_GetDefaultSkin", Utility_GetDefaultSkin);
+    UTILITY("Internal_ExitGUI", Utility_ExitGUI);
+    UTILITY("Internal_GetGUIDepth", Utility_GetGUIDepth);
+#undef UTILITY
+}

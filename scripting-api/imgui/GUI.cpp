@@ -1,0 +1,635 @@
+#include "imgui/GUI.h"
+
+#include <string>
+
+#include "zaltro/icall.h"
+#include "zaltro/metadata.h"
+
+namespace OrvexEngine
+{
+Event::Statics Event::s_statics;
+GUIStyle::Statics GUIStyle::s_statics;
+GUIContent::Statics GUIContent::s_statics;
+GUISkin::Statics GUISkin::s_statics;
+GUIUtility::Statics GUIUtility::s_statics;
+GUI::Statics GUI::s_statics;
+
+#define EVENT_CALL(sig) "OrvexEngine.Event::" sig
+
+// ---- Event
+
+void Event::ctor(int32_t displayIndex)
+{
+    ZALTRO_ICALL(EVENT_CALL("Init(System.Int32)"), void (*)(Event*, int32_t))(this, displayIndex);
+}
+
+void Event::Finalize()
+{
+    struct Base
+    {
+        Event* self;
+        ~Base() { self->System::Object::Finalize(); }
+    } base{this};
+    ZALTRO_ICALL(EVENT_CALL("Cleanup()"), void (*)(Event*))(this);
+}
+
+int32_t Event::get_rawType()
+{
+    return ZALTRO_ICALL(EVENT_CALL("get_rawType()"), int32_t(*)(Event*))(this);
+}
+int32_t Event::get_type()
+{
+    return ZALTRO_ICALL(EVENT_CALL("get_type()"), int32_t(*)(Event*))(this);
+}
+Vector2 Event::get_mousePosition()
+{
+    Vector2 value{};
+    ZALTRO_ICALL(EVENT_CALL("Internal_GetMousePosition(OrvexEngine.Vector2&)"), void (*)(Event*, Vector2*))
+    (this, &value);
+    return value;
+}
+int32_t Event::get_modifiers()
+{
+    return ZALTRO_ICALL(EVENT_CALL("get_modifiers()"), int32_t(*)(Event*))(this);
+}
+char16_t Event::get_character()
+{
+    return ZALTRO_ICALL(EVENT_CALL("get_character()"), char16_t (*)(Event*))(this);
+}
+int32_t Event::get_keyCode()
+{
+    return ZALTRO_ICALL(EVENT_CALL("get_keyCode()"), uint16_t(*)(Event*))(this);
+}
+Ref<System::String> Event::get_commandName()
+{
+    return ZALTRO_ICALL(EVENT_CALL("get_commandName()"), System::String * (*)(Event*))(this);
+}
+void Event::set_displayIndex(int32_t index)
+{
+    ZALTRO_ICALL(EVENT_CALL("set_displayIndex(System.Int32)"), void (*)(Event*, int32_t))(this, index);
+}
+bool Event::get_isKey()
+{
+    const int32_t t = get_type();
+    return t == 4 || t == 5;
+}
+bool Event::get_isMouse()
+{
+    const int32_t t = get_type();
+    return t == 0 || t == 1 || t == 2 || t == 3 || t == 16 || t == 20 || t == 21;
+}
+bool Event::Equals(System::Object* other)
+{
+    if (other == nullptr)
+        return false;
+    if (other == this)
+        return true;
+    Event* e = dynamic_cast<Event*>(other);
+    if (e == nullptr || e->klass != klass)
+        return false;
+    if (get_type() != e->get_type() || (get_modifiers() & ~0x20) != (e->get_modifiers() & ~0x20))
+        return false;
+    if (get_isKey())
+        return get_keyCode() == e->get_keyCode();
+    if (get_isMouse())
+        return get_mousePosition() == e->get_mousePosition();
+    return false;
+}
+
+int32_t Event::GetHashCode()
+{
+    int32_t hash = 1;
+    if (get_isKey())
+        hash = int32_t(uint16_t(get_keyCode()));
+    else if (get_isMouse())
+        hash = get_mousePosition().GetHashCode();
+    return (hash * 37) | get_modifiers();
+}
+
+Ref<System::String> Event::ToString()
+{
+    const int32_t t = get_type();
+    std::string text = "Event:" + std::to_string(t);
+    if (get_isKey())
+    {
+        text += " modifiers:" + std::to_string(get_modifiers());
+        if (get_character() != 0)
+            text += " character:" + std::to_string(int(get_character()));
+        text += " keyCode:" + std::to_string(get_keyCode());
+    }
+    else if (get_isMouse())
+    {
+        const Vector2 p = get_mousePosition();
+        text += " position:(" + std::to_string(p.x) + ", " + std::to_string(p.y) +
+                ") modifiers:" + std::to_string(get_modifiers());
+    }
+    else if (t == 13 || t == 14)
+        text += " command:" + get_commandName()->ToUtf8();
+    return System::String::FromUtf8(text);
+}
+
+bool Event::PopEvent(Ref<Event> outEvent)
+{
+    return ZALTRO_ICALL(EVENT_CALL("PopEvent(OrvexEngine.Event)"), bool (*)(Event*))(outEvent.get());
+}
+void Event::Internal_MakeMasterEventCurrent(int32_t displayIndex)
+{
+    Statics& s = S();
+    if (s.masterEvent.get() == nullptr)
+        s.masterEvent = zaltro::New<Event>(displayIndex);
+    s.masterEvent->set_displayIndex(displayIndex);
+    s.current = s.masterEvent;
+    ZALTRO_ICALL(EVENT_CALL("Internal_SetNativeEvent(System.IntPtr)"), void (*)(intptr_t))(s.masterEvent->m_Ptr);
+}
+#undef EVENT_CALL
+
+// ---- GUIStyleState
+
+#define STATE_CALL(sig) "OrvexEngine.GUIStyleState::" sig
+
+void GUIStyleState::ctor()
+{
+    ZALTRO_ICALL(STATE_CALL("Init()"), void (*)(GUIStyleState*))(this);
+}
+
+void GUIStyleState::Finalize()
+{
+    struct Base
+    {
+        GUIStyleState* self;
+        ~Base() { self->System::Object::Finalize(); }
+    } base{this};
+    // A state of a style points into the style's record, which the style frees.
+    if (m_SourceStyle.get() == nullptr)
+        ZALTRO_ICALL(STATE_CALL("Cleanup()"), void (*)(GUIStyleState*))(this);
+}
+
+Ref<GUIStyleState> GUIStyleState::ProduceFromStyle(Ref<GUIStyle> style, int32_t index)
+{
+    intptr_t native = 0;
+    ZALTRO_ICALL(
+        "OrvexEngine.GUIStyle::INTERNAL_CALL_GetStyleStatePtr(OrvexEngine.GUIStyle,System.Int32,System.IntPtr&)",
+        void (*)(GUIStyle*, int32_t, intptr_t*))
+    (style.get(), index, &native);
+    Ref<GUIStyleState> state = Ref<GUIStyleState>(zaltro::AllocRaw<GUIStyleState>());
+    state->m_Ptr = native;
+    state->m_SourceStyle = style;
+    state->m_Background = state->get_background();
+    return state;
+}
+
+Ref<Texture2D> GUIStyleState::get_background()
+{
+    return ZALTRO_ICALL(STATE_CALL("GetBackgroundInternal()"), Texture2D * (*)(GUIStyleState*))(this);
+}
+void GUIStyleState::set_textColor(Color value)
+{
+    ZALTRO_ICALL(STATE_CALL("INTERNAL_set_textColor(OrvexEngine.Color&)"), void (*)(GUIStyleState*, Color*))
+    (this, &value);
+}
+#undef STATE_CALL
+
+// ---- GUIStyle
+
+#define STYLE_CALL(sig) "OrvexEngine.GUIStyle::" sig
+
+void GUIStyle::ctor()
+{
+    ZALTRO_ICALL(STYLE_CALL("Init()"), void (*)(GUIStyle*))(this);
+}
+
+void GUIStyle::Finalize()
+{
+    struct Base
+    {
+        GUIStyle* self;
+        ~Base() { self->System::Object::Finalize(); }
+    } base{this};
+    if (!m_Builtin)
+        ZALTRO_ICALL(STYLE_CALL("Cleanup()"), void (*)(GUIStyle*))(this);
+}
+
+Ref<GUIStyle> GUIStyle::Builtin(int32_t index)
+{
+    Ref<GUIStyle> style = Ref<GUIStyle>(zaltro::AllocRaw<GUIStyle>());
+    style->m_Ptr =
+        ZALTRO_ICALL("OrvexEngine.GUISkin::Internal_GetBuiltinStyle(System.Int32)", intptr_t(*)(int32_t))(index);
+    style->m_Builtin = true;
+    return style;
+}
+
+Ref<GUIStyle> GUIStyle::get_none()
+{
+    Statics& s = S();
+    if (s.none.get() == nullptr)
+        s.none = zaltro::New<GUIStyle>();
+    return s.none;
+}
+
+Ref<System::String> GUIStyle::get_name()
+{
+    return ZALTRO_ICALL(STYLE_CALL("get_name()"), System::String * (*)(GUIStyle*))(this);
+}
+Ref<GUIStyleState> GUIStyle::get_normal()
+{
+    if (m_Normal.get() == nullptr)
+        m_Normal = GUIStyleState::ProduceFromStyle(Ref<GUIStyle>(this), 0);
+    return m_Normal;
+}
+
+namespace
+{
+Ref<RectOffset> OffsetOf(GUIStyle* style, int32_t index)
+{
+    intptr_t native = 0;
+    ZALTRO_ICALL(
+        "OrvexEngine.GUIStyle::INTERNAL_CALL_GetRectOffsetPtr(OrvexEngine.GUIStyle,System.Int32,System.IntPtr&)",
+        void (*)(GUIStyle*, int32_t, intptr_t*))
+    (style, index, &native);
+    Ref<RectOffset> offset = Ref<RectOffset>(zaltro::AllocRaw<RectOffset>());
+    offset->ctor(Ref<System::Object>(style), native);
+    return offset;
+}
+} // namespace
+
+Ref<RectOffset> GUIStyle::get_padding()
+{
+    if (m_Padding.get() == nullptr)
+        m_Padding = OffsetOf(this, 2);
+    return m_Padding;
+}
+Ref<RectOffset> GUIStyle::get_margin()
+{
+    if (m_Margin.get() == nullptr)
+        m_Margin = OffsetOf(this, 1);
+    return m_Margin;
+}
+void GUIStyle::set_alignment(int32_t anchor)
+{
+    ZALTRO_ICALL(STYLE_CALL("set_alignment(OrvexEngine.TextAnchor)"), void (*)(GUIStyle*, int32_t))(this, anchor);
+}
+void GUIStyle::set_wordWrap(bool value)
+{
+    ZALTRO_ICALL(STYLE_CALL("set_wordWrap(System.Boolean)"), void (*)(GUIStyle*, bool))(this, value);
+}
+void GUIStyle::set_fontSize(int32_t value)
+{
+    ZALTRO_ICALL(STYLE_CALL("set_fontSize(System.Int32)"), void (*)(GUIStyle*, int32_t))(this, value);
+}
+void GUIStyle::set_fontStyle(int32_t value)
+{
+    ZALTRO_ICALL(STYLE_CALL("set_fontStyle(OrvexEngine.FontStyle)"), void (*)(GUIStyle*, int32_t))(this, value);
+}
+float GUIStyle::get_fixedWidth()
+{
+    return ZALTRO_ICALL(STYLE_CALL("get_fixedWidth()"), float (*)(GUIStyle*))(this);
+}
+float GUIStyle::get_fixedHeight()
+{
+    return ZALTRO_ICALL(STYLE_CALL("get_fixedHeight()"), float (*)(GUIStyle*))(this);
+}
+bool GUIStyle::get_stretchWidth()
+{
+    return ZALTRO_ICALL(STYLE_CALL("get_stretchWidth()"), bool (*)(GUIStyle*))(this);
+}
+void GUIStyle::set_stretchWidth(bool value)
+{
+    ZALTRO_ICALL(STYLE_CALL("set_stretchWidth(System.Boolean)"), void (*)(GUIStyle*, bool))(this, value);
+}
+bool GUIStyle::get_stretchHeight()
+{
+    return ZALTRO_ICALL(STYLE_CALL("get_stretchHeight()"), bool (*)(GUIStyle*))(this);
+}
+void GUIStyle::SetDefaultFont(Ref<Object> font)
+{
+    ZALTRO_ICALL(STYLE_CALL("SetDefaultFont(OrvexEngine.Font)"), void (*)(Object*))(font.get());
+}
+#undef STYLE_CALL
+
+// ---- GUIContent
+
+void GUIContent::ctor()
+{
+    m_Text = System::String::FromUtf8("");
+    m_Tooltip = System::String::FromUtf8("");
+}
+void GUIContent::ctor(Ref<System::String> text)
+{
+    m_Text = text;
+    m_Tooltip = System::String::FromUtf8("");
+}
+
+void InitialiseGUIContentStatics();
+void InitialiseGUIContentStatics()
+{
+    GUIContent::Statics& s = GUIContent::s_statics;
+    s.tempText = zaltro::New<GUIContent>();
+    s.tempImage = zaltro::New<GUIContent>();
+    s.tempTextImage = zaltro::New<GUIContent>();
+    s.none = zaltro::New<GUIContent>(System::String::FromUtf8(""));
+}
+
+Ref<GUIContent> GUIContent::Temp(Ref<System::String> text)
+{
+    Ref<GUIContent> temp = S().tempText;
+    temp->m_Text = text;
+    temp->m_Tooltip = System::String::FromUtf8("");
+    return temp;
+}
+
+void GUIContent::ClearStaticCache()
+{
+    Statics& s = S();
+    s.tempText->m_Text = nullptr;
+    s.tempText->m_Tooltip = System::String::FromUtf8("");
+    s.tempImage->m_Image = nullptr;
+    s.tempImage->m_Tooltip = System::String::FromUtf8("");
+    s.tempTextImage->m_Text = nullptr;
+    s.tempTextImage->m_Image = nullptr;
+}
+
+// ---- GUISkin
+
+void GUISkin::set_font(Ref<Object> font)
+{
+    m_Font = font;
+    if (S().current.get() == this)
+        GUIStyle::SetDefaultFont(font);
+}
+
+void GUISkin::MakeCurrent()
+{
+    S().current = Ref<GUISkin>(this);
+    GUIStyle::SetDefaultFont(m_Font);
+}
+
+Ref<GUISkin> GUISkin::MakeBuiltinSkin()
+{
+    Ref<GUISkin> skin = Ref<GUISkin>(zaltro::AllocRaw<GUISkin>());
+    skin->m_Label = GUIStyle::Builtin(0);
+    skin->m_Button = GUIStyle::Builtin(1);
+    skin->m_Box = GUIStyle::Builtin(2);
+    return skin;
+}
+
+// ---- GUIUtility
+
+#define UTILITY_CALL(sig) "OrvexEngine.GUIUtility::" sig
+
+float GUIUtility::get_pixelsPerPoint()
+{
+    return ZALTRO_ICALL(UTILITY_CALL("Internal_GetPixelsPerPoint()"), float (*)())();
+}
+Ref<System::String> GUIUtility::get_systemCopyBuffer()
+{
+    return ZALTRO_ICALL(UTILITY_CALL("get_systemCopyBuffer()"), System::String * (*)())();
+}
+void GUIUtility::set_systemCopyBuffer(Ref<System::String> value)
+{
+    ZALTRO_ICALL(UTILITY_CALL("set_systemCopyBuffer(System.String)"), void (*)(System::String*))(value.get());
+}
+
+Ref<GUISkin> GUIUtility::GetDefaultSkin()
+{
+    Statics& s = S();
+    Ref<System::Object> asset =
+        ZALTRO_ICALL(UTILITY_CALL("Internal_GetDefaultSkin(System.Int32)"), System::Object * (*)(int32_t))(s.skinMode);
+    if (auto* skin = dynamic_cast<GUISkin*>(asset.get()))
+        return Ref<GUISkin>(skin);
+    // No skin asset: the built-in styles make the skin.
+    if (s.builtinSkin.get() == nullptr)
+        s.builtinSkin = GUISkin::MakeBuiltinSkin();
+    return s.builtinSkin;
+}
+
+void GUIUtility::CheckOnGUI()
+{
+    if (ZALTRO_ICALL(UTILITY_CALL("Internal_GetGUIDepth()"), int32_t(*)())() <= 0)
+        zaltro::Throw<System::ArgumentException>(
+            zaltro::Utf8ToUtf16("You can only call GUI functions from inside OnGUI."));
+}
+
+void GUIUtility::ResetGlobalState()
+{
+    GUI::S().skin = nullptr;
+    S().exiting = false;
+    GUI::set_changed(false);
+}
+
+bool GUIUtility::IsExitGUIException(Ref<System::Exception> exception)
+{
+    return dynamic_cast<ExitGUIException*>(exception.get()) != nullptr;
+}
+
+void GUIUtility::BeginGUI(int32_t skinMode, int32_t instanceID, int32_t)
+{
+    Statics& s = S();
+    s.skinMode = skinMode;
+    s.ownerInstanceID = instanceID;
+    ResetGlobalState();
+}
+
+void GUIUtility::EndGUI(int32_t)
+{
+    struct Final
+    {
+        ~Final() { ZALTRO_ICALL(UTILITY_CALL("Internal_ExitGUI()"), void (*)())(); }
+    } final;
+    GUIContent::ClearStaticCache();
+}
+
+bool GUIUtility::EndGUIFromException(Ref<System::Exception> exception)
+{
+    ZALTRO_ICALL(UTILITY_CALL("Internal_ExitGUI()"), void (*)())();
+    return IsExitGUIException(exception);
+}
+
+bool GUIUtility::EndContainerGUIFromException(Ref<System::Exception>)
+{
+    return false;
+}
+bool GUIUtility::ProcessEvent(int32_t, intptr_t)
+{
+    return false;
+}
+void GUIUtility::TakeCapture() {}
+void GUIUtility::RemoveCapture() {}
+#undef UTILITY_CALL
+
+// ---- GUI
+
+#define GUI_CALL(sig) "OrvexEngine.GUI::" sig
+
+Color GUI::get_color()
+{
+    Color c{};
+    ZALTRO_ICALL(GUI_CALL("INTERNAL_get_color(OrvexEngine.Color&)"), void (*)(Color*))(&c);
+    return c;
+}
+void GUI::set_color(Color value)
+{
+    ZALTRO_ICALL(GUI_CALL("INTERNAL_set_color(OrvexEngine.Color&)"), void (*)(Color*))(&value);
+}
+bool GUI::get_enabled()
+{
+    return ZALTRO_ICALL(GUI_CALL("get_enabled()"), bool (*)())();
+}
+void GUI::set_enabled(bool value)
+{
+    ZALTRO_ICALL(GUI_CALL("set_enabled(System.Boolean)"), void (*)(bool))(value);
+}
+void GUI::set_changed(bool value)
+{
+    ZALTRO_ICALL(GUI_CALL("set_changed(System.Boolean)"), void (*)(bool))(value);
+}
+
+Ref<GUISkin> GUI::get_skin()
+{
+    GUIUtility::CheckOnGUI();
+    if (S().skin.get() == nullptr)
+        DoSetSkin(nullptr);
+    return S().skin;
+}
+void GUI::set_skin(Ref<GUISkin> value)
+{
+    GUIUtility::CheckOnGUI();
+    DoSetSkin(value);
+}
+void GUI::DoSetSkin(Ref<GUISkin> value)
+{
+    if (value.get() == nullptr)
+        value = GUIUtility::GetDefaultSkin();
+    S().skin = value;
+    value->MakeCurrent();
+}
+
+void GUI::Label(Rect position, Ref<System::String> text)
+{
+    Label(position, GUIContent::Temp(text), get_skin()->get_label());
+}
+void GUI::Label(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style)
+{
+    GUIUtility::CheckOnGUI();
+    ZALTRO_ICALL(GUI_CALL("INTERNAL_CALL_DoLabel(OrvexEngine.Rect&,OrvexEngine.GUIContent,System.IntPtr)"),
+                 void (*)(Rect*, GUIContent*, intptr_t))
+    (&position, content.get(), style->m_Ptr);
+}
+void GUI::Box(Rect position, Ref<System::String> text)
+{
+    Label(position, GUIContent::Temp(text), get_skin()->get_box());
+}
+bool GUI::Button(Rect position, Ref<System::String> text)
+{
+    return Button(position, GUIContent::Temp(text), get_skin()->get_button());
+}
+bool GUI::Button(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style)
+{
+    GUIUtility::CheckOnGUI();
+    return ZALTRO_ICALL(GUI_CALL("INTERNAL_CALL_DoButton(OrvexEngine.Rect&,OrvexEngine.GUIContent,System.IntPtr)"),
+                        bool (*)(Rect*, GUIContent*, intptr_t))(&position, content.get(), style->m_Ptr);
+}
+
+void GUI::CallWindowDelegate(Ref<WindowFunction> func, int32_t id, int32_t, Ref<GUISkin> skin, int32_t, float, float,
+                             Ref<GUIStyle>)
+{
+    Ref<GUISkin> saved = S().skin;
+    DoSetSkin(skin);
+    struct Restore
+    {
+        Ref<GUISkin> skin;
+        ~Restore() { GUI::DoSetSkin(skin); }
+    } restore{saved};
+    if (func.get())
+        func->Invoke(id);
+}
+#undef GUI_CALL
+
+int32_t GUITargetAttribute::GetGUITargetAttrValue(Ref<System::Object>, Ref<System::String>)
+{
+    // Methods carry no attributes in this runtime: every OnGUI runs on display 0.
+    return -1;
+}
+} // namespace OrvexEngine
+
+using namespace OrvexEngine;
+
+namespace
+{
+constexpr const char* kIMGUI = "OrvexEngine.IMGUIModule.dll";
+constexpr auto kPublic = zaltro::TypeAttr::Public;
+} // namespace
+
+ZALTRO_CLASS_NAMED(OrvexEngine::Event, "OrvexEngine", "Event", kIMGUI, kPublic | zaltro::TypeAttr::Sealed)
+{
+    c.Field("m_Ptr", &Event::m_Ptr).Private();
+    c.Statics(&Event::s_statics);
+    c.Ctor<static_cast<void (Event::*)(int32_t)>(&Event::ctor)>();
+    c.StaticMethod<&Event::Internal_MakeMasterEventCurrent>("Internal_MakeMasterEventCurrent").Private();
+}
+ZALTRO_CLASS_NAMED(OrvexEngine::ExitGUIException, "OrvexEngine", "ExitGUIException", kIMGUI,
+                   kPublic | zaltro::TypeAttr::Sealed)
+{
+    c.Base<System::Exception>();
+}
+ZALTRO_CLASS_NAMED(OrvexEngine::GUIStyleState, "OrvexEngine", "GUIStyleState", kIMGUI, kPublic)
+{
+    c.Field("m_Ptr", &GUIStyleState::m_Ptr).Private();
+    c.Field("m_SourceStyle", &GUIStyleState::m_SourceStyle).Private();
+    c.Field("m_Background", &GUIStyleState::m_Background).Private();
+    c.Ctor<&GUIStyleState::ctor>();
+}
+ZALTRO_CLASS_NAMED(OrvexEngine::GUIStyle, "OrvexEngine", "GUIStyle", kIMGUI, kPublic)
+{
+    c.Field("m_Ptr", &GUIStyle::m_Ptr).Private();
+    c.Field("m_Normal", &GUIStyle::m_Normal).Private();
+    c.Field("m_Padding", &GUIStyle::m_Padding).Private();
+    c.Field("m_Margin", &GUIStyle::m_Margin).Private();
+    c.Field("m_Builtin", &GUIStyle::m_Builtin).Private();
+    c.Statics(&GUIStyle::s_statics);
+    c.Ctor<&GUIStyle::ctor>();
+}
+ZALTRO_CLASS_NAMED(OrvexEngine::GUIContent, "OrvexEngine", "GUIContent", kIMGUI, kPublic)
+{
+    c.Field("m_Text", &GUIContent::m_Text).Private();
+    c.Field("m_Image", &GUIContent::m_Image).Private();
+    c.Field("m_Tooltip", &GUIContent::m_Tooltip).Private();
+    c.Statics(&GUIContent::s_statics);
+    c.Cctor(&OrvexEngine::InitialiseGUIContentStatics);
+    c.Ctor<static_cast<void (GUIContent::*)()>(&GUIContent::ctor)>();
+}
+ZALTRO_CLASS_NAMED(OrvexEngine::GUISkin, "OrvexEngine", "GUISkin", kIMGUI, kPublic | zaltro::TypeAttr::Sealed)
+{
+    c.Field("m_Font", &GUISkin::m_Font).Private();
+    c.Field("m_label", &GUISkin::m_Label).Private();
+    c.Field("m_button", &GUISkin::m_Button).Private();
+    c.Field("m_box", &GUISkin::m_Box).Private();
+    c.Statics(&GUISkin::s_statics);
+}
+ZALTRO_CLASS_NAMED(OrvexEngine::GUIUtility, "OrvexEngine", "GUIUtility", kIMGUI, kPublic)
+{
+    c.Statics(&GUIUtility::s_statics);
+    c.StaticMethod<&GUIUtility::BeginGUI>("BeginGUI").Private();
+    c.StaticMethod<&GUIUtility::EndGUI>("EndGUI").Private();
+    c.StaticMethod<&GUIUtility::EndGUIFromException>("EndGUIFromException").Private();
+    c.StaticMethod<&GUIUtility::EndContainerGUIFromException>("EndContainerGUIFromException").Private();
+    c.StaticMethod<&GUIUtility::ProcessEvent>("ProcessEvent").Private();
+    c.StaticMethod<&GUIUtility::TakeCapture>("TakeCapture").Private();
+    c.StaticMethod<&GUIUtility::RemoveCapture>("RemoveCapture").Private();
+}
+ZALTRO_CLASS_NAMED(OrvexEngine::GUI::WindowFunction, "", "WindowFunction", kIMGUI,
+                   zaltro::TypeAttr::NestedPublic | zaltro::TypeAttr::Sealed)
+{
+    c.DeclaredIn<GUI>();
+    zaltro::RegisterDelegateClass(c);
+}
+ZALTRO_CLASS_NAMED(OrvexEngine::GUI, "OrvexEngine", "GUI", kIMGUI, kPublic)
+{
+    c.Statics(&GUI::s_statics);
+    c.StaticMethod<&GUI::CallWindowDelegate>("CallWindowDelegate").Private();
+}
+ZALTRO_CLASS_NAMED(OrvexEngine::GUITargetAttribute, "OrvexEngine", "GUITargetAttribute", kIMGUI,
+                   kPublic | zaltro::TypeAttr::Sealed)
+{
+    c.Field("displayMask", &GUITargetAttribute::displayMask);
+    c.StaticMethod<&GUITargetAttribute::GetGUITargetAttrValue>("GetGUITargetAttrValue").Private();
+}

@@ -1,0 +1,293 @@
+// The immediate-mode GUI through its script classes: a script's OnGUI runs
+// a button that the dispatch's layout and input passes find again, and the
+// managed event, style and copy-buffer calls behave as the bindings say.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/objects/GameObject.h"
+#include "engine/objects/GameObject.h"
+#include "engine/text-and-canvas/gui/GUIBindings.h"
+#include "engine/text-and-canvas/gui/GUIManager.h"
+#include "graphics/SendMouseEvents.h"
+#include "imgui/GUI.h"
+#include "imgui/TextEditor.h"
+#include "tests/physics2d/module/Physics2DTestSupport.h"
+#include "tests/scripting-api-graphics/GraphicsApiSupport.h"
+#include "zaltro/metadata.h"
+
+namespace GraphicsApiTests
+{
+std::vector<std::string>& GUIHeard()
+{
+    static std::vector<std::string> heard;
+    return heard;
+}
+
+// Writes down the type of every event its OnGUI sees and every click of its button.
+class GUIProbe : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(GUIProbe)
+public:
+    void OnGUI()
+    {
+        Ref<OrvexEngine::Event> e = OrvexEngine::Event::get_current();
+        GUIHeard().push_back(std::to_string(e->get_type()));
+        if (OrvexEngine::GUI::Button(OrvexEngine::Rect{0, 0, 100, 40}, System::String::FromUtf8("Go")))
+            GUIHeard().push_back("click");
+    }
+};
+} // namespace GraphicsApiTests
+
+ZALTRO_CLASS_NAMED(GraphicsApiTests::GUIProbe, "GraphicsApiTests", "GUIProbe", "GraphicsApiTests.dll",
+                   zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Method<&GraphicsApiTests::GUIProbe::OnGUI>("OnGUI");
+}
+
+namespace
+{
+using graphicsapitest::Wrap;
+using Heard = std::vector<std::string>;
+
+template <class F> std::string Raised(F fn)
+{
+    try
+    {
+        fn();
+    }
+    catch (const zaltro::ManagedException& e)
+    {
+        auto* ex = e.As<System::Exception>().get();
+        return ex->klass->name + ": " + ex->get_Message()->ToUtf8();
+    }
+    return "nothing raised";
+}
+
+std::vector<InputEvent> g_Queue;
+bool PopQueued(InputEvent& out)
+{
+    if (g_Queue.empty())
+        return false;
+    out = g_Queue.front();
+    g_Queue.erase(g_Queue.begin());
+    return true;
+}
+
+class GUIApi : public physics2dtest::SceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        SceneFixture::SetUp();
+        static bool s_Registered = false;
+        if (!s_Registered)
+            RegisterIMGUIInternalCalls();
+        s_Registered = true;
+        InitializeIMGUIModule();
+        GetIMGUIHostServices().popEvent = &PopQueued;
+        GetGUIUtilityState().hotControl = 0;
+        g_Queue.clear();
+        GraphicsApiTests::GUIHeard().clear();
+    }
+    void TearDown() override
+    {
+        GetIMGUIHostServices() = IMGUIHostServices{};
+        // A button that used the mouse told the mouse messages so; later tests start afresh.
+        OrvexEngine::SendMouseEvents::S().mouseUsed = false;
+        SceneFixture::TearDown();
+        CleanupIMGUIModule();
+    }
+    static int32_t Deliver(int32_t type, float x, float y)
+    {
+        InputEvent e(0);
+        e.type = type;
+        e.mousePosition = Vector2f(x, y);
+        DoGUIEvent(e, type != InputEvent::kRepaint);
+        return e.type;
+    }
+};
+} // namespace
+
+TEST_F(GUIApi, ScriptButtonClicksThroughLayoutAndInputPasses)
+{
+    GameObject* go = MakeObject("Panel", {0, 0, 0}, false, false);
+    Wrap<OrvexEngine::GameObject>(go)->AddComponent<GraphicsApiTests::GUIProbe>();
+    ASSERT_EQ(GetGUIManager().CountBehaviours(), 1u);
+
+    // Down and up inside: the layout pass comes first each time, the button
+    // takes both events (type 12 afterwards) and clicks on the release.
+    EXPECT_EQ(Deliver(InputEvent::kMouseDown, 10, 10), InputEvent::kUsed);
+    EXPECT_EQ(Deliver(InputEvent::kMouseUp, 12, 12), InputEvent::kUsed);
+    EXPECT_EQ(GraphicsApiTests::GUIHeard(), (Heard{"8", "0", "8", "1", "click"}));
+
+    // Down inside, up outside: no click, and the up is still the button's.
+    GraphicsApiTests::GUIHeard().clear();
+    Deliver(InputEvent::kMouseDown, 10, 10);
+    EXPECT_EQ(Deliver(InputEvent::kMouseUp, 300, 300), InputEvent::kUsed);
+    EXPECT_EQ(GraphicsApiTests::GUIHeard(), (Heard{"8", "0", "8", "1"}));
+
+    // A mouse down elsewhere is nobody's.
+    EXPECT_EQ(Deliver(InputEvent::kMouseDown, 300, 300), InputEvent::kMouseDown);
+}
+
+TEST_F(GUIApi, EventTypeFollowsTheGUIEnabledFlagAndRawTypeDoesNot)
+{
+    Ref<OrvexEngine::Event> e = zaltro::New<OrvexEngine::Event>(0);
+    GetHandleNativePtr<InputEvent>(reinterpret_cast<ScriptingObjectPtr>(e.get()))->type = InputEvent::kKeyDown;
+    GUIState& state = GetGUIState(0);
+    state.enabled = 0;
+    EXPECT_EQ(e->get_type(), InputEvent::kNone);
+    EXPECT_EQ(e->get_rawType(), InputEvent::kKeyDown);
+    state.enabled = 1;
+    EXPECT_EQ(e->get_type(), InputEvent::kKeyDown);
+}
+
+TEST_F(GUIApi, PopEventMovesTheFirstQueuedEventAndLeavesTheTargetOnAnEmptyQueue)
+{
+    Ref<OrvexEngine::Event> e = zaltro::New<OrvexEngine::Event>(0);
+    InputEvent* record = GetHandleNativePtr<InputEvent>(reinterpret_cast<ScriptingObjectPtr>(e.get()));
+    record->keyCode = 99;
+    EXPECT_FALSE(OrvexEngine::Event::PopEvent(e));
+    EXPECT_EQ(record->keyCode, 99);
+
+    InputEvent queued(0);
+    queued.type = InputEvent::kKeyDown;
+    queued.keyCode = 13;
+    queued.SetCommandName("Copy");
+    g_Queue = {queued};
+    EXPECT_TRUE(OrvexEngine::Event::PopEvent(e));
+    EXPECT_EQ(e->get_keyCode(), 13);
+    EXPECT_EQ(e->get_commandName()->ToUtf8(), "Copy");
+    EXPECT_TRUE(g_Queue.empty());
+}
+
+TEST_F(GUIApi, MasterEventBecomesTheStatesEventOnce)
+{
+    OrvexEngine::Event::Internal_MakeMasterEventCurrent(0);
+    Ref<OrvexEngine::Event> master = OrvexEngine::Event::get_current();
+    InputEvent* record = GetHandleNativePtr<InputEvent>(reinterpret_cast<ScriptingObjectPtr>(master.get()));
+    EXPECT_EQ(&GetGUIState(0).GetCurrentEvent(), record);
+    // Making it current again changes nothing.
+    OrvexEngine::Event::Internal_MakeMasterEventCurrent(0);
+    EXPECT_EQ(OrvexEngine::Event::get_current().get(), master.get());
+    EXPECT_EQ(&GetGUIState(0).GetCurrentEvent(), record);
+}
+
+TEST_F(GUIApi, StyleCallsAfterCleanupRaiseGetRef)
+{
+    Ref<OrvexEngine::GUIStyle> style = zaltro::New<OrvexEngine::GUIStyle>();
+    EXPECT_EQ(style->get_stretchWidth(), true);
+    style->set_stretchWidth(false);
+    EXPECT_EQ(style->get_stretchWidth(), false);
+    style->Finalize();
+    EXPECT_EQ(Raised([&] { style->get_name(); }), "NullReferenceException: GetRef");
+    EXPECT_EQ(Raised([&] { style->get_fixedWidth(); }), "NullReferenceException: GetRef");
+}
+
+TEST_F(GUIApi, CopyBufferKeepsItsText)
+{
+    OrvexEngine::GUIUtility::set_systemCopyBuffer(System::String::FromUtf8("carried"));
+    EXPECT_EQ(OrvexEngine::GUIUtility::get_systemCopyBuffer()->ToUtf8(), "carried");
+}
+
+TEST_F(GUIApi, TextEditorCopiesItsSelection)
+{
+    using OrvexEngine::GUIUtility;
+    auto copied = [] { return GUIUtility::get_systemCopyBuffer()->ToUtf8(); };
+    auto editor = [](const char* text)
+    {
+        Ref<OrvexEngine::TextEditor> e = zaltro::New<OrvexEngine::TextEditor>();
+        e->set_text(System::String::FromUtf8(text));
+        return e;
+    };
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        bool password;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"everything", "abc", false, "abc"},
+        {"an empty text copies nothing", "", false, "untouched"},
+        {"a password field copies nothing", "secret", true, "untouched"},
+    };
+    for (const Case& c : cases)
+    {
+        GUIUtility::set_systemCopyBuffer(System::String::FromUtf8("untouched"));
+        Ref<OrvexEngine::TextEditor> e = editor(c.text);
+        e->isPasswordField = c.password;
+        e->SelectAll();
+        e->Copy();
+        EXPECT_EQ(copied(), c.expected) << c.name;
+    }
+
+    // A part of the text, the selection running backwards.
+    Ref<OrvexEngine::TextEditor> e = editor("hello world");
+    e->set_cursorIndex(11);
+    e->set_selectIndex(6);
+    e->Copy();
+    EXPECT_EQ(copied(), "world");
+
+    // A shorter text pulls both indices back; a negative cursor becomes 0.
+    e->set_text(System::String::FromUtf8("hi"));
+    EXPECT_EQ(e->get_cursorIndex(), 2);
+    EXPECT_EQ(e->get_selectIndex(), 2);
+    Ref<OrvexEngine::TextEditor> fresh = editor("abc");
+    fresh->set_cursorIndex(-5);
+    EXPECT_EQ(fresh->get_cursorIndex(), 0);
+    EXPECT_FALSE(fresh->get_revealCursor()); // unchanged: no reveal
+    fresh->set_cursorIndex(2);
+    EXPECT_TRUE(fresh->get_revealCursor());
+}
+
+TEST_F(GUIApi, EventEqualityByTypeModifiersAndKeyOrPosition)
+{
+    auto make = [](int32_t type, int32_t modifiers, uint16_t keyCode, float x)
+    {
+        Ref<OrvexEngine::Event> e = zaltro::New<OrvexEngine::Event>(0);
+        InputEvent* r = GetHandleNativePtr<InputEvent>(reinterpret_cast<ScriptingObjectPtr>(e.get()));
+        r->type = type;
+        r->modifiers = modifiers;
+        r->keyCode = keyCode;
+        r->mousePosition = Vector2f(x, 5.0f);
+        return e;
+    };
+    // Mouse and key events are compared inside the clip: put the mouse there.
+    GetGUIState(0).clipState.mouseInClip = -1;
+    struct Case
+    {
+        const char* name;
+        int32_t typeA, modsA, keyA;
+        float xA;
+        int32_t typeB, modsB, keyB;
+        float xB;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"same key, modifiers differing in bit 0x20 only", 4, 0x20, 65, 0, 4, 0, 65, 9, true},
+        {"different key codes", 4, 0, 65, 0, 4, 0, 66, 0, false},
+        {"different modifiers", 4, 1, 65, 0, 4, 0, 65, 0, false},
+        {"mouse at the same place", 0, 0, 0, 3, 0, 0, 1, 3, true},
+        {"mouse elsewhere", 0, 0, 0, 3, 0, 0, 0, 4, false},
+        {"two layout events", 8, 0, 0, 0, 8, 0, 0, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<OrvexEngine::Event> a = make(c.typeA, c.modsA, uint16_t(c.keyA), c.xA);
+        Ref<OrvexEngine::Event> b = make(c.typeB, c.modsB, uint16_t(c.keyB), c.xB);
+        EXPECT_EQ(a->Equals(b.get()), c.equal) << c.name;
+        EXPECT_TRUE(a->Equals(a.get())) << c.name;
+        if (c.equal && c.typeA == 4 && c.modsA == c.modsB)
+        {
+            EXPECT_EQ(a->GetHashCode(), b->GetHashCode()) << c.name;
+        }
+    }
+    EXPECT_FALSE(make(4, 0, 65, 0)->Equals(nullptr));
+    // (65 * 37) | 1
+    EXPECT_EQ(make(4, 1, 65, 0)->GetHashCode(), (65 * 37) | 1);
+    GetGUIState(0).clipState.mouseInClip = 0;
+}

@@ -1,0 +1,527 @@
+// The sprite renderer: its size and bounds rules, its material properties and
+// tiling description, its render nodes, and the node draws through the OpenGL
+// ES device on llvmpipe (single and batched giving the same pixels, the batch
+// rules that split runs).
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "engine/core/log/LogReport.h"
+#include "engine/meshes/MeshVertexFormat.h"
+#include "engine/meshes/renderers/RenderNodePrepare.h"
+#include "engine/meshes/renderers/RenderNodeQueue.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/ObjectDestruction.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/sprites/NineSlice.h"
+#include "engine/sprites/SpriteRenderNode.h"
+#include "engine/sprites/SpriteRenderer.h"
+#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/sprites/SpriteTestSupport.h"
+
+namespace
+{
+// A 100 x 50 texel sprite at 100 texels per unit with the given pivot and a 10-texel border.
+LivePtr<Sprite> MakeSprite(Texture2D& texture, const Vector2f& pivot)
+{
+    LivePtr<Sprite> sprite = MakeLive<Sprite>();
+    sprite->Initialize(&texture, Rectf(0, 0, 100, 50), pivot, 0, 0, Vector4f(10, 10, 10, 10), false, 100, -1, nullptr,
+                       nullptr);
+    return sprite;
+}
+
+void ExpectBox(const AABB& box, Vector3f lo, Vector3f hi, const char* what)
+{
+    const Vector3f mn = box.GetMin(), mx = box.GetMax();
+    EXPECT_NEAR(mn.x, lo.x, 1e-5f) << what;
+    EXPECT_NEAR(mn.y, lo.y, 1e-5f) << what;
+    EXPECT_NEAR(mn.z, lo.z, 1e-5f) << what;
+    EXPECT_NEAR(mx.x, hi.x, 1e-5f) << what;
+    EXPECT_NEAR(mx.y, hi.y, 1e-5f) << what;
+    EXPECT_NEAR(mx.z, hi.z, 1e-5f) << what;
+}
+} // namespace
+
+TEST(SpriteRenderer, FirstSpriteSetsTheSizeAndLaterOnesKeepIt)
+{
+    auto texture = MakeTexture(128, 64);
+    auto first = MakeSprite(*texture, Vector2f(0.5f, 0.5f));
+    auto second = MakeLive<Sprite>();
+    second->Initialize(texture.get(), Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f), 0, 0, Vector4f(), false, 32, -1,
+                       nullptr, nullptr);
+    auto renderer = MakeLive<SpriteRenderer>();
+    renderer->Reset();
+    EXPECT_EQ(renderer->GetSize().x, 1.0f);
+    EXPECT_EQ(renderer->GetDrawMode(), kSpriteDrawModeSimple);
+    EXPECT_EQ(renderer->GetAdaptiveModeThreshold(), 0.5f);
+    renderer->SetSprite(first->GetInstanceID());
+    EXPECT_EQ(renderer->GetSize().x, 1.0f);
+    EXPECT_EQ(renderer->GetSize().y, 0.5f);
+    EXPECT_EQ(renderer->GetCachedSprite(), first.get());
+    EXPECT_EQ(first->GetUserCount(), 1);
+    renderer->SetSprite(second->GetInstanceID());
+    EXPECT_EQ(renderer->GetSize().y, 0.5f) << "a second sprite keeps the size";
+    EXPECT_EQ(first->GetUserCount(), 0);
+    EXPECT_EQ(second->GetUserCount(), 1);
+}
+
+TEST(SpriteRenderer, LocalBoundsFollowDrawModeSizePivotAndFlips)
+{
+    auto texture = MakeTexture(128, 64);
+    auto centred = MakeSprite(*texture, Vector2f(0.5f, 0.5f));
+    auto corner = MakeSprite(*texture, Vector2f(0, 0));
+    struct Case
+    {
+        const char* what;
+        Sprite* sprite;
+        int32_t mode;
+        bool flipX;
+        Vector3f lo, hi;
+    };
+    // Simple mode: the sprite's own 1 x 0.5 rectangle with depth 0.1 either
+    // side; sliced mode: the renderer's size (2, 1) from the pivot, mirrored
+    // about it by a flip.
+    const Case cases[] = {
+        {"simple, centred", centred.get(), kSpriteDrawModeSimple, false, {-0.5f, -0.25f, -0.1f}, {0.5f, 0.25f, 0.1f}},
+        {"simple, centred, flipped",
+         centred.get(),
+         kSpriteDrawModeSimple,
+         true,
+         {-0.5f, -0.25f, -0.1f},
+         {0.5f, 0.25f, 0.1f}},
+        {"sliced, corner pivot", corner.get(), kSpriteDrawModeSliced, false, {0, 0, -0.1f}, {2, 1, 0.1f}},
+        {"sliced, corner pivot, flipped", corner.get(), kSpriteDrawModeSliced, true, {-2, 0, -0.1f}, {0, 1, 0.1f}},
+    };
+    for (const Case& c : cases)
+    {
+        auto renderer = MakeLive<SpriteRenderer>();
+        renderer->Reset();
+        renderer->SetSprite(c.sprite->GetInstanceID());
+        renderer->SetFlipX(c.flipX);
+        renderer->SetSize(Vector2f(2, 1));
+        ExpectBox(renderer->GetLocalBounds(c.mode), c.lo, c.hi, c.what);
+    }
+    auto empty = MakeLive<SpriteRenderer>();
+    ExpectBox(empty->GetLocalBounds(kSpriteDrawModeSimple), {0, 0, 0}, {0, 0, 0}, "no sprite");
+}
+
+TEST(SpriteRenderer, PropertiesAndTilingDescriptionComeFromTheSprite)
+{
+    auto texture = MakeTexture(128, 64);
+    auto sprite = MakeSprite(*texture, Vector2f(0.5f, 0.5f));
+    auto renderer = MakeLive<SpriteRenderer>();
+    renderer->Reset();
+    renderer->SetSprite(sprite->GetInstanceID());
+    renderer->SetSize(Vector2f(2, 1));
+    renderer->SetDrawMode(kSpriteDrawModeSliced);
+    const SpriteTilingProperty d = renderer->GetTilingProperty();
+    // Border 10 texels at 100 per unit; the rectangle 100 x 50 texels.
+    EXPECT_FLOAT_EQ(d.border.x, 0.1f);
+    EXPECT_FLOAT_EQ(d.border.w, 0.1f);
+    EXPECT_FLOAT_EQ(d.oldSize.x, 1.0f);
+    EXPECT_FLOAT_EQ(d.oldSize.y, 0.5f);
+    EXPECT_FLOAT_EQ(d.newSize.x, 2.0f);
+    EXPECT_EQ(d.drawMode, kSpriteDrawModeSliced);
+
+    struct Case
+    {
+        int32_t mask;
+        float enabled;
+    };
+    for (const Case& c : {Case{0, 0.0f}, Case{1, 1.0f}, Case{2, 1.0f}})
+    {
+        renderer->SetMaskInteraction(c.mask);
+        const ShaderPropertySheet* sheet = renderer->GetPropertySheet();
+        ASSERT_NE(sheet, nullptr);
+        const int32_t index =
+            sheet->FindPropertyIndex(FastPropertyName("_MaskInteractionEnabled"), ShaderPropertySheet::kFloat);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(sheet->GetFloatAt(index), c.enabled) << c.mask;
+    }
+    EXPECT_EQ(SelectSpriteVertexFormat(0), 0);
+    EXPECT_EQ(SelectSpriteVertexFormat(1u << 1), 2);
+    EXPECT_EQ(SelectSpriteVertexFormat(1u << 7), 4);
+    EXPECT_EQ(SelectSpriteVertexFormat((1u << 7) | (1u << 1)), 6);
+}
+
+TEST(SpriteRenderer, RemovingTheSpriteReplacesGeneratedRenderDataOnly)
+{
+    auto texture = MakeTexture(128, 64);
+    auto sprite = MakeSprite(*texture, Vector2f(0.5f, 0.5f));
+    for (int32_t mode : {kSpriteDrawModeSimple, kSpriteDrawModeSliced})
+    {
+        auto renderer = MakeLive<SpriteRenderer>();
+        renderer->Reset();
+        renderer->SetSprite(sprite->GetInstanceID());
+        renderer->SetDrawMode(mode);
+        ASSERT_NE(renderer->GetRenderDataForDraw(), nullptr);
+        const SpriteRenderData* before = &renderer->GetOwnRenderData();
+        const size_t registered = GetSpriteRendererRenderDataCount();
+        renderer->SetSprite(0);
+        EXPECT_EQ(renderer->GetRenderDataForDraw(), nullptr);
+        const SharedMeshData* mesh = renderer->GetOwnRenderData().GetMeshData();
+        EXPECT_TRUE(mesh == nullptr || mesh->vertexData.GetVertexCount() == 0) << mode;
+        if (mode == kSpriteDrawModeSimple)
+        {
+            EXPECT_EQ(&renderer->GetOwnRenderData(), before) << "simple mode keeps its own render data";
+        }
+        EXPECT_EQ(GetSpriteRendererRenderDataCount(), registered) << "one own render data per renderer";
+    }
+}
+
+TEST(SpriteRenderer, VertexColourConvertsOnlyInLinearSpace)
+{
+    struct Case
+    {
+        int space;
+        ColorRGBAf colour;
+        uint8_t r, g, b, a;
+    };
+    // sRGB 0.5 is linear ((0.5 + 0.055) / 1.055)^2.4 = 0.214, 54.6 of 255;
+    // 0.02 is 0.02 / 12.92 = 0.00155, 0.4 of 255; alpha never converts.
+    const Case cases[] = {
+        {0, {0.5f, 0.02f, 1.0f, 0.5f}, 128, 5, 255, 128},
+        {1, {0.5f, 0.02f, 1.0f, 0.5f}, 55, 0, 255, 128},
+    };
+    for (const Case& c : cases)
+    {
+        static int s_Space;
+        s_Space = c.space;
+        SetShaderColorSpaceQuery([] { return s_Space; });
+        const uint32_t packed = ColorToVertexColor32(c.colour);
+        uint8_t bytes[4];
+        std::memcpy(bytes, &packed, 4);
+        EXPECT_NEAR(bytes[0], c.r, 1) << c.space;
+        EXPECT_NEAR(bytes[1], c.g, 1) << c.space;
+        EXPECT_EQ(bytes[2], c.b) << c.space;
+        EXPECT_NEAR(bytes[3], c.a, 1) << c.space;
+    }
+    SetShaderColorSpaceQuery(nullptr);
+}
+
+// ---------------------------------------------------------------- node draws on the device
+
+namespace
+{
+// Vertex colour; the world matrix takes positions to clip space.
+const char* kColourShader = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec4 in_COLOR0;
+in vec2 in_TEXCOORD0;
+uniform mat4 orvex_ObjectToWorld;
+out vec4 v_colour;
+out vec2 v_uv;
+void main() { gl_Position = orvex_ObjectToWorld * in_POSITION0; v_colour = in_COLOR0; v_uv = in_TEXCOORD0; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+in vec4 v_colour;
+in vec2 v_uv;
+out vec4 fragColor;
+void main() { fragColor = v_colour * vec4(step(0.0, v_uv.x), 1.0, 1.0, 1.0); }
+#endif
+)";
+
+GfxDevice* MakeTestDevice()
+{
+    return CreateTestDeviceGLES();
+}
+
+constexpr uint32_t kChannels =
+    (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
+
+struct DeviceFixture
+{
+    bool ok = false;
+    GpuProgram* program = nullptr;
+    DeviceFixture()
+    {
+        GfxDeviceShellHooks hooks;
+        hooks.selectedRenderingAPI = [] { return 3; };
+        SetGfxDeviceShellHooks(hooks);
+        SetGfxDeviceFactory(&MakeTestDevice);
+        if (!CreateGfxDevice())
+            return;
+        GfxDevice& device = GetGfxDevice();
+        device.BeginFrame();
+        SetPlainStates(device);
+        program = MakeProgram(device, kColourShader);
+        ok = program && program->IsSupported();
+        if (ok)
+            device.SetShaders(program, &static_cast<GlslGpuProgramGLES*>(program)->GetParameters(), nullptr);
+    }
+    ~DeviceFixture()
+    {
+        if (program)
+            GetGfxDevice().DestroyGpuProgram(program);
+        if (GetGfxDevicePtr())
+        {
+            GetGfxDevice().EndFrame();
+            GetMeshVertexFormatManager().ForgetDeclarations();
+            DestroyGfxDevice();
+        }
+        SetGfxDeviceFactory(nullptr);
+    }
+};
+
+// Renderers of one sprite covering clip space x 0..1 in its own units, each
+// moved left by its world matrix; the colours and flips are the renderers'.
+struct Scene
+{
+    LivePtr<Texture2D> texture = MakeTexture(64, 64, 0, 0, 64, 64);
+    LivePtr<Sprite> sprite = MakeLive<Sprite>();
+    std::vector<LivePtr<SpriteRenderer>> renderers;
+    Scene()
+    {
+        // 64 texels at 64 per unit, pivot at the left-bottom corner: one unit square.
+        sprite->Initialize(texture.get(), Rectf(0, 0, 64, 64), Vector2f(0, 0), 0, 0, Vector4f(), false, 64, -1, nullptr,
+                           nullptr);
+    }
+    SpriteRenderer& Add(const ColorRGBAf& colour, float x, float y, float scale, bool flipX, int32_t mask = 0)
+    {
+        renderers.push_back(MakeLive<SpriteRenderer>());
+        SpriteRenderer& r = *renderers.back();
+        r.Reset();
+        r.SetSprite(sprite->GetInstanceID());
+        r.SetColor(colour);
+        r.SetFlipX(flipX);
+        r.SetMaskInteraction(mask);
+        Matrix4x4f m;
+        m.MakeIdentity();
+        m.Get(0, 0) = scale;
+        m.Get(1, 1) = scale;
+        m.Get(0, 3) = x;
+        m.Get(1, 3) = y;
+        r.GetWritableTransformInfo().worldMatrix = m;
+        return r;
+    }
+};
+
+// The nodes of the scene's renderers in one queue, in order.
+struct Nodes
+{
+    RenderNodeQueue queue{kMemTempJobAlloc};
+    RenderNodePages pages{queue.customDataPages};
+    std::vector<RenderNodeBatchEntry> entries;
+    explicit Nodes(Scene& scene)
+    {
+        queue.nodes.resize_uninitialized(scene.renderers.size());
+        for (size_t i = 0; i < scene.renderers.size(); ++i)
+        {
+            EXPECT_TRUE(scene.renderers[i]->PrepareForRender(false));
+            RenderNodeRequest request{scene.renderers[i].get(), 0.0f, int32_t(i), &pages};
+            EXPECT_EQ(scene.renderers[i]->AddAsRenderNode(queue, request), int32_t(i));
+            entries.push_back({uint32_t(i), 0});
+        }
+    }
+    ~Nodes() { queue.ReleaseNodes(); }
+};
+
+std::vector<std::array<int, 4>> ReadRow(GfxDevice& device, int y)
+{
+    std::vector<std::array<int, 4>> row;
+    for (int x = 0; x < 64; x += 4)
+        row.push_back(ReadPixel(device, x, y));
+    return row;
+}
+} // namespace
+
+TEST(SpriteRendererDraw, BatchedAndSingleDrawsGiveTheSamePixels)
+{
+    DeviceFixture fixture;
+    if (!fixture.ok)
+        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    GfxDevice& device = GetGfxDevice();
+    Scene scene;
+    // Three half-unit sprites side by side across the 64-pixel target
+    // (clip x -1..1): red, green mirrored (so it spans x -0.5..0 from its
+    // pivot at 0), and blue at half strength.
+    scene.Add({1, 0, 0, 1}, -1.0f, -1.0f, 0.5f, false);
+    scene.Add({0, 1, 0, 1}, 0.0f, -1.0f, 0.5f, true);
+    scene.Add({0, 0, 1, 0.5f}, 0.0f, -1.0f, 0.5f, false);
+    Nodes nodes(scene);
+    const float black[4] = {0, 0, 0, 1};
+
+    std::vector<std::vector<std::array<int, 4>>> pictures;
+    for (bool batched : {true, false})
+    {
+        device.Clear(kGfxClearAll, black, 1.0f, 0);
+        GetSpriteDrawStats() = SpriteDrawStats();
+        BatchDrawRequest request{nodes.entries.data(), uint32_t(nodes.entries.size()), uint8_t(batched), 0, 1, nullptr};
+        SpriteRenderNode::DrawBatch(nodes.queue, request, kChannels);
+        if (batched)
+        {
+            EXPECT_EQ(GetSpriteDrawStats().batchedDraws, 1u);
+            EXPECT_EQ(GetSpriteDrawStats().batchedNodes, 3u);
+        }
+        else
+            EXPECT_EQ(GetSpriteDrawStats().singleDraws, 3u);
+        pictures.push_back(ReadRow(device, 8));
+    }
+    EXPECT_EQ(pictures[0].size(), pictures[1].size());
+    for (size_t i = 0; i < pictures[0].size(); ++i)
+        EXPECT_TRUE(Near(pictures[0][i], pictures[1][i])) << i;
+    // Pixels 0..15: red; 16..31: the mirrored green; 32..47: blue at half
+    // alpha (blending is off: the colour is written as it is).
+    EXPECT_TRUE(Near(pictures[0][1], {255, 0, 0, 255})) << ToString(pictures[0][1]);
+    EXPECT_TRUE(Near(pictures[0][5], {0, 255, 0, 255})) << ToString(pictures[0][5]);
+    EXPECT_TRUE(Near(pictures[0][9], {0, 0, 255, 128})) << ToString(pictures[0][9]);
+    EXPECT_TRUE(Near(pictures[0][13], {0, 0, 0, 255})) << ToString(pictures[0][13]);
+}
+
+TEST(SpriteRendererDraw, RunsSplitAtAChangeOfMaskInteraction)
+{
+    DeviceFixture fixture;
+    if (!fixture.ok)
+        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    Scene scene;
+    scene.Add({1, 0, 0, 1}, -1.0f, -1.0f, 0.5f, false);
+    scene.Add({1, 0, 0, 1}, -0.5f, -1.0f, 0.5f, false);
+    scene.Add({1, 0, 0, 1}, 0.0f, -1.0f, 0.5f, false, 2);
+    Nodes nodes(scene);
+    GetSpriteDrawStats() = SpriteDrawStats();
+    BatchDrawRequest request{nodes.entries.data(), 3, 1, 0, 1, nullptr};
+    SpriteRenderNode::DrawBatch(nodes.queue, request, kChannels);
+    // Two 4-vertex sprites with the same stencil state batch together; the
+    // third, outside masks, starts a run of its own.
+    EXPECT_EQ(GetSpriteDrawStats().batchedDraws, 2u);
+    EXPECT_EQ(GetSpriteDrawStats().batchedNodes, 3u);
+}
+
+TEST(SpriteRendererDraw, ARendererWithTwoMaterialsAddsNoNode)
+{
+    Scene scene;
+    SpriteRenderer& r = scene.Add({1, 1, 1, 1}, 0, 0, 1, false);
+    r.SetMaterialCount(2);
+    RenderNodeQueue queue{kMemTempJobAlloc};
+    RenderNodePages pages{queue.customDataPages};
+    queue.nodes.resize_uninitialized(1);
+    RenderNodeRequest request{&r, 0.0f, 0, &pages};
+    EXPECT_EQ(r.AddAsRenderNode(queue, request), -1);
+    auto empty = MakeLive<SpriteRenderer>();
+    EXPECT_EQ(empty->AddAsRenderNode(queue, request), -1) << "no sprite, no node";
+    queue.nodes.clear();
+}
+
+// ---------------------------------------------------------------- node preparation
+
+namespace
+{
+int s_IncompleteWarnings = 0;
+void CountIncompleteWarnings(void*, const LogEntry& entry, LogType, bool)
+{
+    if (std::strstr(entry.message, "Incomplete mesh data in Sprite") != nullptr)
+        ++s_IncompleteWarnings;
+}
+
+struct Preparation
+{
+    RenderNodeQueue queue{kMemTempJobAlloc};
+    std::vector<SceneNode> sceneNodes;
+    std::vector<int32_t> visible;
+    RenderNodePrepareContext context{queue.customDataPages};
+
+    explicit Preparation(const std::vector<SpriteRenderer*>& renderers)
+    {
+        for (SpriteRenderer* r : renderers)
+        {
+            visible.push_back(int32_t(sceneNodes.size()));
+            sceneNodes.push_back(SceneNode{r, 0, 0, 0, 0, 0, 0});
+        }
+        queue.nodes.resize_uninitialized(renderers.size());
+        context.queue = &queue;
+        context.nodes = queue.nodes.data();
+        context.visibleIndices = visible.data();
+        context.visibleSize = uint32_t(visible.size());
+        context.itemEnd = uint32_t(visible.size());
+        context.sceneNodes = sceneNodes.data();
+        context.sceneNodeCount = uint32_t(sceneNodes.size());
+    }
+    ~Preparation()
+    {
+        queue.nodes.resize_uninitialized(context.outputIndex);
+        queue.ReleaseNodes();
+    }
+};
+} // namespace
+
+TEST(SpriteRenderNodePreparation, IncompleteMeshesWarnEmptyOnesAndUnresolvedTexturesAreSkippedQuietly)
+{
+    auto texture = MakeTexture(64, 64, 0, 0, 64, 64);
+    auto lost = MakeTexture(64, 64, 0, 0, 64, 64);
+    auto make = [](Texture2D* t)
+    {
+        LivePtr<Sprite> s = MakeLive<Sprite>();
+        s->Initialize(t, Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f), 0, 0, Vector4f(), false, 64, -1, nullptr, nullptr);
+        return s;
+    };
+    auto good = make(texture.get()), twoSubMeshes = make(texture.get()), empty = make(texture.get()),
+         unresolved = make(lost.get());
+    {
+        SharedMeshData* mesh = twoSubMeshes->GetRenderData().AcquireWritableMeshData();
+        mesh->subMeshes.push_back(mesh->subMeshes[0]);
+        SharedMeshData::Release(mesh);
+        mesh = empty->GetRenderData().AcquireWritableMeshData();
+        SetSpriteVertexCount(*mesh, 0);
+        SharedMeshData::Release(mesh);
+    }
+    lost.reset();
+    std::vector<LivePtr<SpriteRenderer>> renderers;
+    std::vector<SpriteRenderer*> pointers;
+    for (Sprite* s : {good.get(), twoSubMeshes.get(), empty.get(), unresolved.get()})
+    {
+        renderers.push_back(MakeLive<SpriteRenderer>());
+        renderers.back()->Reset();
+        renderers.back()->SetSprite(s->GetInstanceID());
+        pointers.push_back(renderers.back().get());
+    }
+    s_IncompleteWarnings = 0;
+    RegisterLogEntryCallback(&CountIncompleteWarnings);
+    {
+        Preparation main(pointers);
+        SpriteRenderNode::PrepareMainThread(main.context);
+        EXPECT_EQ(main.context.itemCursor, 4u);
+        EXPECT_EQ(main.context.outputIndex, 1u) << "only the complete sprite becomes a node";
+        EXPECT_EQ(main.queue.nodes[0].renderer, static_cast<BaseRenderer*>(pointers[0]));
+        EXPECT_EQ(main.queue.nodes[0].meshID, good->GetSpriteID());
+        EXPECT_EQ(s_IncompleteWarnings, 1) << "the two-sub-mesh sprite warns; the empty one does not";
+    }
+    {
+        // From a job: the sprite not yet uploaded waits for the main thread;
+        // the ready one (uploaded above) is built.
+        auto fresh = make(texture.get());
+        auto late = MakeLive<SpriteRenderer>();
+        late->Reset();
+        late->SetSprite(fresh->GetInstanceID());
+        Preparation job({late.get()});
+        SpriteRenderNode::PrepareJob(job.context);
+        EXPECT_EQ(job.context.outputIndex, 0u);
+        ASSERT_EQ(job.context.deferred.size(), 1u);
+        EXPECT_EQ(job.context.deferred[0].second, 0u);
+    }
+    UnregisterLogEntryCallback(&CountIncompleteWarnings);
+}
+
+TEST(SpriteRenderer, SwitchingToSlicedKeepsTheDrawnSizeByRescalingTheTransform)
+{
+    auto texture = MakeTexture(128, 64);
+    auto sprite = MakeSprite(*texture, Vector2f(0.5f, 0.5f));
+    GameObject* go = CreateGameObject("Panel", "Transform", nullptr);
+    ASSERT_NE(go, nullptr);
+    CoreString error;
+    auto* renderer = static_cast<SpriteRenderer*>(AddComponent(*go, &SpriteRenderer::s_TypeRecord, nullptr, &error));
+    ASSERT_NE(renderer, nullptr) << error.c_str();
+    renderer->SetSprite(sprite->GetInstanceID());
+    renderer->SetSize(Vector2f(2, 1));
+    // Simple: the sprite's own 1 x 0.5 (extents 0.5, 0.25); sliced: the size
+    // 2 x 1 (extents 1, 0.5). The scale halves so the drawn size stays.
+    renderer->SetDrawMode(kSpriteDrawModeSliced);
+    const Vector3f scale = go->QueryComponent<Transform>()->GetLocalScale();
+    EXPECT_FLOAT_EQ(scale.x, 0.5f);
+    EXPECT_FLOAT_EQ(scale.y, 0.5f);
+    EXPECT_FLOAT_EQ(scale.z, 1.0f);
+    DestroyObjectWithChecks(go);
+}
