@@ -496,7 +496,7 @@ using namespace OrvexEngine::UI;
 using OrvexEngine::SerializeField;
 using OrvexEngine::Serialization::FormerlySerializedAsAttribute;
 
-ZALTRO_CLASS_NAMED(Navigation, "OrvexEngine.UI", "Navigation", "OrvexEngine.UI.dll", zaltro::TypeAttr::Public)
+ZALTRO_VALUE(Navigation, "OrvexEngine.UI", "Navigation", "OrvexEngine.UI.dll", zaltro::TypeAttr::Public)
 {
     using T = Navigation;
     c.Field("m_Mode", &T::m_Mode).Private().Attr<SerializeField>();
@@ -506,7 +506,7 @@ ZALTRO_CLASS_NAMED(Navigation, "OrvexEngine.UI", "Navigation", "OrvexEngine.UI.d
     c.Field("m_SelectOnRight", &T::m_SelectOnRight).Private().Attr<SerializeField>();
 }
 
-ZALTRO_CLASS_NAMED(SpriteState, "OrvexEngine.UI", "SpriteState", "OrvexEngine.UI.dll", zaltro::TypeAttr::Public)
+ZALTRO_VALUE(SpriteState, "OrvexEngine.UI", "SpriteState", "OrvexEngine.UI.dll", zaltro::TypeAttr::Public)
 {
     using T = SpriteState;
     c.Field("m_HighlightedSprite", &T::m_HighlightedSprite).Private().Attr<SerializeField>();
