@@ -10,6 +10,7 @@
 #include "Runtime/Nova/ManagedCall.h"
 #include "Runtime/Nova/classes/ModuleClassHandleTables.h"
 #include "engine/camera/Camera.h"
+#include "engine/camera/RenderPipelineHooks.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/registration/FrameStepTable.h"
 #include "engine/objects/Object.h"
@@ -22,8 +23,6 @@
 
 namespace UI
 {
-Material* (*g_PipelineDefaultUIMaterial)(int32_t kind) = nullptr;
-
 namespace
 {
 constexpr float kOverlayZTest = 8.0f; // always pass
@@ -36,7 +35,7 @@ Material* MakeDefaultMaterial(InstanceID& kept, int32_t kind, const char* shader
 {
     if (Material* existing = dynamic_object_cast<Material>(PPtrToObject(kept)))
         return existing;
-    Material* material = g_PipelineDefaultUIMaterial ? g_PipelineDefaultUIMaterial(kind) : nullptr;
+    Material* material = GetDefaultMaterialFromPipeline(kind);
     if (!material)
     {
         ScriptMapper* mapper = GetScriptMapperPtr();
@@ -120,12 +119,13 @@ void GetCanvasDisplaySize(int32_t display, float& width, float& height)
 
 Material* GetDefaultCanvasMaterial()
 {
-    return MakeDefaultMaterial(s_DefaultMaterial, 0, "UI/Default", "Default UI Material");
+    return MakeDefaultMaterial(s_DefaultMaterial, kDefaultUIMaterial, "UI/Default", "Default UI Material");
 }
 
 Material* GetETC1SupportedCanvasMaterial()
 {
-    return MakeDefaultMaterial(s_ETC1Material, 1, "UI/DefaultETC1", "ETC1 Supported UI Material");
+    return MakeDefaultMaterial(s_ETC1Material, kDefaultUIETC1SupportedMaterial, "UI/DefaultETC1",
+                               "ETC1 Supported UI Material");
 }
 
 void WillRenderCanvases()

@@ -16,13 +16,11 @@ struct CanvasBatch;
 // own rendering size when they exist, else the screen.
 void GetCanvasDisplaySize(int32_t display, float& width, float& height);
 
-// "Default UI Material" over "UI/Default" (the error shader when missing),
-// made once and kept; the ETC1 one over "UI/DefaultETC1".
+// The render pipeline's default UI material when a pipeline asset answers;
+// else "Default UI Material" over "UI/Default" (the error shader when
+// missing), made once and kept; the ETC1 one over "UI/DefaultETC1".
 Material* GetDefaultCanvasMaterial();
 Material* GetETC1SupportedCanvasMaterial();
-// The render pipeline's answer for the default UI materials, when one is
-// installed; null answers fall back to the engine's own.
-extern Material* (*g_PipelineDefaultUIMaterial)(int32_t kind);
 
 // The will-render step: the managed "SendWillRenderCanvases", then the
 // per-frame update of every listed canvas.
