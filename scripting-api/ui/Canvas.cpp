@@ -273,9 +273,14 @@ ZALTRO_CLASS_NAMED(OrvexEngine::Canvas, "OrvexEngine", "Canvas", kUI, kPublicSea
     c.Ctor<&OrvexEngine::Canvas::ctor>();
     c.StaticMethod<&OrvexEngine::Canvas::SendWillRenderCanvases>("SendWillRenderCanvases").Private();
 }
+ZALTRO_INTERFACE(OrvexEngine::UI::RaycastLocationFilter, "OrvexEngine.UI", "RaycastLocationFilter", kUI)
+{
+    c.Method<&OrvexEngine::UI::RaycastLocationFilter::AcceptsRaycastAt>("AcceptsRaycastAt");
+}
 ZALTRO_CLASS_NAMED(OrvexEngine::CanvasGroup, "OrvexEngine", "CanvasGroup", kUI, kPublicSealed)
 {
     c.Base<OrvexEngine::Behaviour>();
+    c.Implements<OrvexEngine::UI::RaycastLocationFilter>();
     c.Ctor<&OrvexEngine::CanvasGroup::ctor>();
 }
 ZALTRO_CLASS_NAMED(OrvexEngine::CanvasRenderer, "OrvexEngine", "CanvasRenderer", kUI, kPublicSealed)

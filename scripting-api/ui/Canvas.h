@@ -19,6 +19,18 @@
 
 namespace OrvexEngine
 {
+class Camera;
+namespace UI
+{
+// Components that decide whether a screen point may hit the UI elements at
+// and below them; canvas groups are such filters.
+class RaycastLocationFilter
+{
+    ZALTRO_DECLARE(RaycastLocationFilter)
+    virtual bool AcceptsRaycastAt(Vector2 screenPoint, Ref<Camera> eventCamera) = 0;
+};
+} // namespace UI
+
 // The transform of a UI element: a position, size and anchors in its parent's rectangle.
 class RectTransform : public Transform
 {
@@ -58,11 +70,13 @@ public:
     static void remove_willRenderCanvases(Ref<System::Action<>> listener);
 };
 
-class CanvasGroup : public Behaviour
+class CanvasGroup : public Behaviour, public UI::RaycastLocationFilter
 {
     ZALTRO_DECLARE(CanvasGroup)
 public:
     void ctor() {}
+    // A group that does not block raycasts lets the pointer through its elements.
+    bool AcceptsRaycastAt(Vector2, Ref<Camera>) override { return get_blocksRaycasts(); }
     float get_alpha();
     void set_alpha(float value);
     bool get_interactable();

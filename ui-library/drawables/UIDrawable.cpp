@@ -542,10 +542,6 @@ ZALTRO_INTERFACE(IMeshModifier, "OrvexEngine.UI", "IMeshModifier", "OrvexEngine.
     c.Method<static_cast<void (IMeshModifier::*)(Ref<OrvexEngine::Mesh>)>(&IMeshModifier::ModifyMesh)>("ModifyMesh");
     c.Method<static_cast<void (IMeshModifier::*)(Ref<VertexHelper>)>(&IMeshModifier::ModifyMesh)>("ModifyMesh");
 }
-ZALTRO_INTERFACE(RaycastLocationFilter, "OrvexEngine.UI", "RaycastLocationFilter", "OrvexEngine.UI.dll")
-{
-    c.Method<&RaycastLocationFilter::AcceptsRaycastAt>("AcceptsRaycastAt");
-}
 
 ZALTRO_CLASS_NAMED(UIDrawable, "OrvexEngine.UI", "UIDrawable", "OrvexEngine.UI.dll",
                    zaltro::TypeAttr::Public | zaltro::TypeAttr::Abstract)

@@ -31,13 +31,6 @@ class IMeshModifier
     virtual void ModifyMesh(Ref<VertexHelper> vh) = 0;
 };
 
-// Components that decide whether a screen point may hit the elements below them.
-class RaycastLocationFilter
-{
-    ZALTRO_DECLARE(RaycastLocationFilter)
-    virtual bool AcceptsRaycastAt(Vector2 screenPoint, Ref<Camera> eventCamera) = 0;
-};
-
 class UIDrawable : public EventSystems::UIComponentBase, public RebuildableElement
 {
     ZALTRO_DECLARE(UIDrawable)

@@ -15,6 +15,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/text-and-canvas/canvas/Canvas.h"
 #include "engine/text-and-canvas/canvas/CanvasDrawing.h"
+#include "engine/text-and-canvas/canvas/CanvasGroup.h"
 #include "tests/scripting-api-graphics/GraphicsApiSupport.h"
 #include "ui-library/drawables/GraphicRaycaster.h"
 #include "ui-library/events/EventSystem.h"
@@ -366,5 +367,42 @@ TEST_F(UiGraphicRaycast, FadesChangeTheRendererColourNotTheTint)
     const OrvexEngine::Color d = renderer->GetColor();
     EXPECT_EQ((std::vector<float>{d.r, d.g, d.b, d.a}), (std::vector<float>{1, 0, 0, 0.25f}));
     EXPECT_EQ(panel->GetColor().a, 1.0f);
+}
+} // namespace
+
+namespace
+{
+TEST_F(UiGraphicRaycast, CanvasGroupsThatDoNotBlockLetThePointerThrough)
+{
+    // root > outer (group) > inner (group) > panel
+    Ref<OrvexEngine::GameObject> outerObject = Child("outer", root, 0, 0, 400, 400);
+    Ref<OrvexEngine::GameObject> innerObject = Child("inner", outerObject, 0, 0, 400, 400);
+    Panel("panel", innerObject, 0, 0, 100, 100);
+    auto* outer =
+        static_cast<UI::CanvasGroup*>(AddComponent(*static_cast<GameObject*>(GetCachedPtrFromScriptingWrapper(
+                                                       reinterpret_cast<ScriptingObjectPtr>(outerObject.get()))),
+                                                   &UI::CanvasGroup::s_TypeRecord, nullptr, nullptr));
+    auto* inner =
+        static_cast<UI::CanvasGroup*>(AddComponent(*static_cast<GameObject*>(GetCachedPtrFromScriptingWrapper(
+                                                       reinterpret_cast<ScriptingObjectPtr>(innerObject.get()))),
+                                                   &UI::CanvasGroup::s_TypeRecord, nullptr, nullptr));
+    Frame();
+    struct Case
+    {
+        bool outerBlocks, innerBlocks, innerIgnoresParents;
+        bool hit;
+    };
+    const Case cases[] = {
+        {true, true, false, true},   {false, true, false, false}, // any group above that does not block
+        {true, false, false, false}, {false, true, true, true},   // the inner group ignores the groups above it
+        {false, false, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        outer->SetBlocksRaycasts(c.outerBlocks);
+        inner->SetBlocksRaycasts(c.innerBlocks);
+        inner->SetIgnoreParentGroups(c.innerIgnoresParents);
+        EXPECT_EQ(!Cast(512, 384).empty(), c.hit) << c.outerBlocks << c.innerBlocks << c.innerIgnoresParents;
+    }
 }
 } // namespace
