@@ -11,6 +11,31 @@ namespace OrvexEngine
 #define UTILITY_CALL(sig) "OrvexEngine.RectTransformUtility::" sig
 
 // ---- Canvas
+namespace
+{
+// The will-render listeners; static data is scanned by the collector.
+Ref<System::Action<>>& WillRenderListeners()
+{
+    static Ref<System::Action<>> listeners;
+    return listeners;
+}
+} // namespace
+void Canvas::SendWillRenderCanvases()
+{
+    Ref<System::Action<>> listeners = WillRenderListeners();
+    if (listeners != nullptr)
+        listeners->Invoke();
+}
+void Canvas::add_willRenderCanvases(Ref<System::Action<>> listener)
+{
+    WillRenderListeners() = zaltro::Cast<System::Action<>>(System::Delegate::Combine(
+        Ref<System::Delegate>(WillRenderListeners().get()), Ref<System::Delegate>(listener.get())));
+}
+void Canvas::remove_willRenderCanvases(Ref<System::Action<>> listener)
+{
+    WillRenderListeners() = zaltro::Cast<System::Action<>>(System::Delegate::Remove(
+        Ref<System::Delegate>(WillRenderListeners().get()), Ref<System::Delegate>(listener.get())));
+}
 int32_t Canvas::get_renderMode()
 {
     return ZALTRO_ICALL(CANVAS_CALL("get_renderMode()"), int32_t(*)(Canvas*))(this);
@@ -248,9 +273,14 @@ ZALTRO_CLASS_NAMED(OrvexEngine::Canvas, "OrvexEngine", "Canvas", kUI, kPublicSea
     c.Ctor<&OrvexEngine::Canvas::ctor>();
     c.StaticMethod<&OrvexEngine::Canvas::SendWillRenderCanvases>("SendWillRenderCanvases").Private();
 }
+ZALTRO_INTERFACE(OrvexEngine::UI::RaycastLocationFilter, "OrvexEngine.UI", "RaycastLocationFilter", kUI)
+{
+    c.Method<&OrvexEngine::UI::RaycastLocationFilter::AcceptsRaycastAt>("AcceptsRaycastAt");
+}
 ZALTRO_CLASS_NAMED(OrvexEngine::CanvasGroup, "OrvexEngine", "CanvasGroup", kUI, kPublicSealed)
 {
     c.Base<OrvexEngine::Behaviour>();
+    c.Implements<OrvexEngine::UI::RaycastLocationFilter>();
     c.Ctor<&OrvexEngine::CanvasGroup::ctor>();
 }
 ZALTRO_CLASS_NAMED(OrvexEngine::CanvasRenderer, "OrvexEngine", "CanvasRenderer", kUI, kPublicSealed)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "System/Exception.h"
 #include "core/math/Color.h"
 #include "core/math/Geometry.h"
 #include "core/math/Vector.h"
@@ -14,9 +15,22 @@
 #include "graphics/Material.h"
 #include "graphics/Mesh.h"
 #include "web/Texture2D.h"
+#include "zaltro/delegate.h"
 
 namespace OrvexEngine
 {
+class Camera;
+namespace UI
+{
+// Components that decide whether a screen point may hit the UI elements at
+// and below them; canvas groups are such filters.
+class RaycastLocationFilter
+{
+    ZALTRO_DECLARE(RaycastLocationFilter)
+    virtual bool AcceptsRaycastAt(Vector2 screenPoint, Ref<Camera> eventCamera) = 0;
+};
+} // namespace UI
+
 // The transform of a UI element: a position, size and anchors in its parent's rectangle.
 class RectTransform : public Transform
 {
@@ -49,16 +63,20 @@ public:
     Ref<Canvas> get_rootCanvas();
     static Ref<Material> GetDefaultCanvasMaterial();
     static Ref<Material> GetETC1SupportedCanvasMaterial();
-    // Called by the engine before the canvases build their batches; the UI
-    // library rebuilds its graphics from here once it exists.
-    static void SendWillRenderCanvases() {}
+    // Called by the engine before the canvases build their batches: runs the
+    // will-render listeners (the UI library rebuilds its graphics there).
+    static void SendWillRenderCanvases();
+    static void add_willRenderCanvases(Ref<System::Action<>> listener);
+    static void remove_willRenderCanvases(Ref<System::Action<>> listener);
 };
 
-class CanvasGroup : public Behaviour
+class CanvasGroup : public Behaviour, public UI::RaycastLocationFilter
 {
     ZALTRO_DECLARE(CanvasGroup)
 public:
     void ctor() {}
+    // A group that does not block raycasts lets the pointer through its elements.
+    bool AcceptsRaycastAt(Vector2, Ref<Camera>) override { return get_blocksRaycasts(); }
     float get_alpha();
     void set_alpha(float value);
     bool get_interactable();

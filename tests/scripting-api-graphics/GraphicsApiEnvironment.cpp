@@ -78,8 +78,9 @@ public:
         manager->SetAssemblies({CoreString("OrvexEngine.dll"), CoreString("OrvexEngine.CoreModule.dll"),
                                 CoreString("GraphicsApiTests.dll"), CoreString("Assembly-Tests.dll"),
                                 CoreString("OrvexEngine.Physics2DModule.dll"),
-                                CoreString("OrvexEngine.IMGUIModule.dll"), CoreString("OrvexEngine.UIModule.dll")},
-                               dynamic_array<int32_t>(6, 0, kMemDynamicArray));
+                                CoreString("OrvexEngine.IMGUIModule.dll"), CoreString("OrvexEngine.UIModule.dll"),
+                                CoreString("OrvexEngine.UI.dll")},
+                               dynamic_array<int32_t>(7, 0, kMemDynamicArray));
         manager->AwakeAfterLoad(kAwakeLoadedFromFile);
     }
     void TearDown() override
