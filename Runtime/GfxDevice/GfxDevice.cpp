@@ -391,18 +391,12 @@ void GfxDevice::SetViewMatrix(const Matrix4x4f& m)
 
 void GfxDevice::SetBuiltinMatrixParam(int32_t index, const Matrix4x4f& m)
 {
-    if (index < 0 || index >= kBuiltinMatrixParamCount)
-        return;
-    m_BuiltinMatrixParams[index] = m;
-    m_BuiltinParamsChanged = true;
+    m_BuiltinValues.SetMatrix(index, m);
 }
 
 const Matrix4x4f& GfxDevice::GetBuiltinMatrixParam(int32_t index) const
 {
-    static const Matrix4x4f kZero{};
-    if (index < 0 || index >= kBuiltinMatrixParamCount)
-        return kZero;
-    return m_BuiltinMatrixParams[index];
+    return m_BuiltinValues.GetMatrix(index);
 }
 
 void GfxDevice::SetProjectionMatrix(const Matrix4x4f& m)
@@ -601,7 +595,7 @@ void GfxDevice::SetShaders(GpuProgram* program, const GpuProgramParameters* para
     dynamic_array<uint8_t> stream(kMemTempAlloc);
     dynamic_array<GfxTextureParam> textures(kMemTempAlloc);
     if (params)
-        params->PrepareValues(sheet, nullptr, stream, &textures);
+        params->PrepareValues(sheet, nullptr, stream, &textures, &m_BuiltinValues);
     m_BoundProgram = program;
     m_BoundParams = params;
     SetShadersThreadable(program, params, stream.data(), stream.size());
@@ -615,7 +609,7 @@ void GfxDevice::ApplyShaderProperties(const ShaderPropertySheet& sheet)
         return;
     dynamic_array<uint8_t> stream(kMemTempAlloc);
     dynamic_array<GfxTextureParam> textures(kMemTempAlloc);
-    m_BoundParams->PrepareValues(&sheet, nullptr, stream, &textures);
+    m_BoundParams->PrepareValues(&sheet, nullptr, stream, &textures, &m_BuiltinValues);
     SetShadersThreadable(m_BoundProgram, m_BoundParams, stream.data(), stream.size());
     if (!textures.empty())
         SetTextures(kShaderFragment, int(textures.size()), textures.data());

@@ -11,6 +11,7 @@
 // immediate mode, readback, registry.
 #include <cstdint>
 
+#include "Runtime/GfxDevice/BuiltinShaderValues.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -317,8 +318,18 @@ public:
     // the next draw uploads it. Indices outside the table are ignored.
     void SetBuiltinMatrixParam(int32_t index, const Matrix4x4f& m);
     const Matrix4x4f& GetBuiltinMatrixParam(int32_t index) const;
-    bool IsBuiltinParamsChanged() const { return m_BuiltinParamsChanged; }
-    void ClearBuiltinParamsChanged() { m_BuiltinParamsChanged = false; }
+    // Builtin vectors and textures, the same way: written by index, read by
+    // programs whose parameters carry the builtin name.
+    void SetBuiltinVectorParam(int32_t index, const Vector4f& v) { m_BuiltinValues.SetVector(index, v); }
+    const Vector4f& GetBuiltinVectorParam(int32_t index) const { return m_BuiltinValues.GetVector(index); }
+    void SetBuiltinTextureParam(int32_t index, TextureID texture, int32_t dimension)
+    {
+        m_BuiltinValues.SetTexture(index, texture, dimension);
+    }
+    BuiltinTextureValue GetBuiltinTextureParam(int32_t index) const { return m_BuiltinValues.GetTexture(index); }
+    const BuiltinShaderValues& GetBuiltinValues() const { return m_BuiltinValues; }
+    bool IsBuiltinParamsChanged() const { return m_BuiltinValues.changed; }
+    void ClearBuiltinParamsChanged() { m_BuiltinValues.changed = false; }
     const Matrix4x4f& GetWorldViewMatrix() const;
     // The six per-draw matrices (object-to-world, world-to-object, view,
     // inverse view, projection, view-projection), in slot order.
@@ -684,8 +695,7 @@ protected:
     Matrix4x4f m_WorldMatrix;
     Matrix4x4f m_ViewMatrix;
     Matrix4x4f m_ProjectionMatrix;
-    Matrix4x4f m_BuiltinMatrixParams[kBuiltinMatrixParamCount]{};
-    bool m_BuiltinParamsChanged = false;
+    BuiltinShaderValues m_BuiltinValues;
     mutable Matrix4x4f m_WorldViewMatrix;
     RectInt m_Viewport;
     RectInt m_Scissor;

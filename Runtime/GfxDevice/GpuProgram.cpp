@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/GfxDevice/BuiltinShaderValues.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 namespace
@@ -21,7 +22,8 @@ void AppendStream(dynamic_array<uint8_t>& stream, const void* bytes, size_t size
 
 void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* sheet,
                                          const float builtinMatrices[kBuiltinMatrixSlotCount][16],
-                                         dynamic_array<uint8_t>& stream, dynamic_array<GfxTextureParam>* textures) const
+                                         dynamic_array<uint8_t>& stream, dynamic_array<GfxTextureParam>* textures,
+                                         const BuiltinShaderValues* builtins) const
 {
     for (size_t i = 0; i < m_Values.size(); ++i)
     {
@@ -35,6 +37,12 @@ void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* sheet,
                 values = builtinMatrices[p.builtinSlot];
                 floats = 16;
             }
+        }
+        else if (int32_t found = 0, perElement = 0;
+                 builtins && (values = builtins->FindValues(p.nameId, p.arraySize, &found, &perElement)) != nullptr)
+        {
+            // The builtin block answers only for entries written into it.
+            floats = found * perElement;
         }
         else if (sheet)
         {
@@ -78,7 +86,7 @@ void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* sheet,
         AppendStream(stream, header, sizeof(header));
         AppendStream(stream, values, size_t(floats) * sizeof(float));
     }
-    if (textures && sheet)
+    if (textures && (sheet || builtins))
         for (const TextureParameter& t : m_Textures)
         {
             FastPropertyName name;
@@ -86,7 +94,14 @@ void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* sheet,
             GfxTextureParam param;
             param.samplerUnit = t.unit;
             int32_t dimension = kTexDim2D;
-            if (sheet->GetTexture(name, &param.textureID, &dimension))
+            BuiltinTextureValue builtin;
+            if (builtins && builtins->FindTexture(t.nameId, &builtin))
+            {
+                param.textureID = builtin.texture;
+                param.dimension = builtin.dimension;
+                textures->push_back(param);
+            }
+            else if (sheet && sheet->GetTexture(name, &param.textureID, &dimension))
             {
                 param.dimension = dimension;
                 textures->push_back(param);

@@ -60,9 +60,12 @@ public:
     // builtin matrices first, then the sheet), {int32 parameter index, int32
     // float count, the floats}; values are clipped to the parameter's size. A
     // missing value is skipped (the uniform keeps what it had). Bound textures
-    // are written to `textures` as {unit, texture id, dimension}.
+    // are written to `textures` as {unit, texture id, dimension}. With
+    // `builtins`, a parameter named after a builtin value that the block holds
+    // takes the block's value over the sheet's.
     void PrepareValues(const ShaderPropertySheet* sheet, const float builtinMatrices[kBuiltinMatrixSlotCount][16],
-                       dynamic_array<uint8_t>& stream, dynamic_array<GfxTextureParam>* textures) const;
+                       dynamic_array<uint8_t>& stream, dynamic_array<GfxTextureParam>* textures,
+                       const struct BuiltinShaderValues* builtins = nullptr) const;
 
 private:
     dynamic_array<ValueParameter> m_Values;

@@ -29,6 +29,17 @@ ORVEX_DEFINE_OBJECT_CLASS(NovaBehaviour, "NovaBehaviour", "", kClassID_NovaBehav
 
 namespace
 {
+// The converting read looks renamed fields up under the script class's name,
+// which the class's stored tree does not carry: loading keeps the converting
+// read for behaviours rather than rewrite their stored layout.
+const int s_ReadsByKind = 1;
+const TypeAttribute s_BehaviourAttributes[] = {{kTypeAttributeReadsByKind, &s_ReadsByKind}};
+[[maybe_unused]] const bool s_BehaviourAttributesSet = (NovaBehaviour::s_TypeRecord.attributes = s_BehaviourAttributes,
+                                                        NovaBehaviour::s_TypeRecord.attributeCount = 1, true);
+} // namespace
+
+namespace
+{
 constexpr uint32_t kObjectFlagPersistent = 0x100000;
 constexpr int32_t kStartCallMode = kDelayedCallFixedClock | kDelayedCallFrameClock | kDelayedCallExtraPass;
 

@@ -166,8 +166,9 @@ struct Scene
                 const float t = length > 0 ? std::fmod(input.localTime, length) : 0.0f;
                 SampleClipCurves(clip, t, *o.memory[input.clipIndex], *o.output[input.clipIndex]);
                 const float w = sideWeight * input.weight;
+                const float* values = o.output[input.clipIndex]->values;
                 for (int c = 0; c < kCurves; ++c)
-                    o.pose[c] += w * o.output[input.clipIndex]->values[c];
+                    o.pose[c] += w * values[c];
             }
         }
     }

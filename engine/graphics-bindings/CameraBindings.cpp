@@ -276,5 +276,6 @@ void RegisterGraphicsInternalCalls()
     RegisterCameraInternalCalls();
     RegisterRendererInternalCalls();
     RegisterMeshInternalCalls();
+    RegisterTextureDefaultsInternalCalls();
     RegisterSpriteInternalCalls();
 }

@@ -9,6 +9,7 @@
 void RegisterCameraInternalCalls();
 void RegisterRendererInternalCalls();
 void RegisterMeshInternalCalls();
+void RegisterTextureDefaultsInternalCalls();
 void RegisterSpriteInternalCalls();
 
 // All of them.

@@ -24,6 +24,11 @@ struct TypeAttribute
 enum TypeAttributeID : int32_t
 {
     kTypeAttributeScriptReference = 1,
+    // The class's routine reads differently under the converting read than
+    // under the binary read even where the stored fields match its own (any
+    // non-null value): its objects are never read by rewriting the stored
+    // layout into the class's.
+    kTypeAttributeReadsByKind = 2,
 };
 
 // Yielded by the script-reference attribute; the third operation takes the

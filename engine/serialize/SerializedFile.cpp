@@ -12,6 +12,7 @@
 #include "engine/serialize/FileCacherRead.h"
 #include "engine/transfer/BinaryTransfers.h"
 #include "engine/transfer/ConvertingReadTransfer.h"
+#include "engine/transfer/StoredLayoutProgram.h"
 #include "engine/transfer/TypeTreeBuildTransfer.h"
 
 namespace
@@ -126,7 +127,8 @@ void FreeResourceImage(ResourceImage* image)
 // --- life cycle -------------------------------------------------------------------------------
 
 SerializedFile::SerializedFile(MemoryLabel label)
-    : m_Label(label), m_Types(label), m_Objects(label), m_EngineVersion(label), m_ScriptTypes(label), m_Externals(label)
+    : m_Label(label), m_Types(label), m_Objects(label), m_EngineVersion(label), m_ScriptTypes(label),
+      m_Externals(label), m_ProgramOutput(label), m_ProgramSource(label)
 {
 }
 
@@ -136,12 +138,15 @@ SerializedFile::~SerializedFile()
     ReleaseRunBlocks();
     DeleteWithLabel(m_BinaryRun, m_Label);
     DeleteWithLabel(m_ConvertingRun, m_Label);
+    DeleteWithLabel(m_ProgramRun, m_Label);
+    DeleteWithLabel(m_ProgramCacher, m_Label);
     DeleteWithLabel(m_Cacher, m_Label);
     for (ResourceImage*& image : m_ResourceImages)
         FreeResourceImage(image);
     for (SerializedType& t : m_Types)
     {
         DeleteWithLabel(t.plan, kMemTypeTree);
+        DeleteWithLabel(t.program, kMemTypeTree);
         DeleteWithLabel(t.tree, kMemTypeTree);
     }
 }
@@ -702,6 +707,17 @@ const TypeTree* SerializedFile::ReadObject(int64_t localID, int mode, bool persi
             TypeTree current(kMemTypeTree);
             GenerateTypeTree(object, current, m_Options | kTransferBuildingForComparison);
             type.comparison = TypeTree::Equals(*type.tree, current) ? 0 : 1;
+            // Big-endian bytes are read by name only; classes whose routine
+            // reads differently under the converting read keep it.
+            if (type.comparison == 1 && !m_BigEndian && type.program == nullptr &&
+                !(type.type && type.type->FindAttribute(kTypeAttributeReadsByKind)))
+            {
+                StoredLayoutProgram* program = NewWithLabel(StoredLayoutProgram, kMemTypeTree, kMemTypeTree);
+                if (program->Compile(*type.tree, current))
+                    type.program = program;
+                else
+                    DeleteWithLabel(program, kMemTypeTree);
+            }
         }
     }
     TransferFlags flags = m_Options | kTransferFileReferences | (m_BigEndian ? kTransferSwapEndianness : 0) |
@@ -725,7 +741,9 @@ const TypeTree* SerializedFile::ReadObject(int64_t localID, int mode, bool persi
                 m_ConvertingRun = NewWithLabel(ConvertingReadTransfer, m_Label, flags, object.GetMemoryLabel(),
                                                *type.tree, m_Label, type.plan);
             m_ConvertingRun->Rebind(flags, object.GetMemoryLabel(), *type.plan);
-            ReadConverting(*m_ConvertingRun, object, start, info->byteSize, type.type, true);
+            if (type.program == nullptr ||
+                !ReadThroughProgram(*type.program, object, start, info->byteSize, flags, type.type))
+                ReadConverting(*m_ConvertingRun, object, start, info->byteSize, type.type, true);
         }
         else
         {
@@ -786,6 +804,59 @@ void SerializedFile::ReadConverting(ConvertingReadTransfer& transfer, Object& ob
     uint64_t consumed = end > start ? end - start : 0;
     if (consumed > size)
         ReportSizeMismatch(type, consumed, size);
+}
+
+bool SerializedFile::ReadThroughProgram(const StoredLayoutProgram& program, Object& object, uint64_t start,
+                                        uint32_t size, TransferFlags flags, const TypeRecord* type)
+{
+    // The stored bytes come through the converting run's reader, which keeps
+    // its block for the next object as the converting read does.
+    BlockCacheReader& reader = m_ConvertingRun->GetReader();
+    reader.InitRead(*m_Cacher, start, size);
+    const uint8_t* stored = reader.MappedBytes(size);
+    if (stored == nullptr)
+    {
+        m_ProgramSource.resize_uninitialized(size, true);
+        reader.Read(m_ProgramSource.data(), size);
+        if (reader.HasFailed())
+        {
+            reader.Release();
+            return false;
+        }
+        stored = m_ProgramSource.data();
+    }
+    reader.FinishRead();
+    if (!program.Run(stored, size, start, m_ProgramOutput))
+        return false;
+
+    if (m_ProgramRun == nullptr)
+    {
+        m_ProgramRun = NewWithLabel(BinaryReadTransfer, m_Label, flags, object.GetMemoryLabel());
+        for (int i = 0; i < 3; ++i)
+            m_ProgramRun->GetReader().m_ResourceImages[i] = m_ResourceImages[i];
+    }
+    m_ProgramRun->Rebind(flags, object.GetMemoryLabel());
+    BlockCacheReader& out = m_ProgramRun->GetReader();
+    uint64_t length = m_ProgramOutput.size();
+    if (m_ProgramCacher == nullptr || m_ProgramBlock != m_ProgramOutput.data() ||
+        m_ProgramCapacity != m_ProgramOutput.capacity())
+    {
+        // The whole buffer is one block, mapped to its capacity; each object's
+        // range ends the window at its own length.
+        out.Release();
+        DeleteWithLabel(m_ProgramCacher, m_Label);
+        m_ProgramBlock = m_ProgramOutput.data();
+        m_ProgramCapacity = m_ProgramOutput.capacity();
+        uint64_t blockSize = m_ProgramCapacity ? m_ProgramCapacity : 1;
+        m_ProgramCacher = NewWithLabel(MemoryCacherReadBlocks, m_Label, &m_ProgramBlock, m_ProgramCapacity, blockSize);
+    }
+    out.InitRead(*m_ProgramCacher, 0, length);
+    object.Reset();
+    object.TransferBinaryRead(*m_ProgramRun);
+    uint64_t consumed = out.FinishRead();
+    if (consumed != length)
+        ReportSizeMismatch(type, consumed, length);
+    return true;
 }
 
 void SerializedFile::ReleaseRunBlocks()

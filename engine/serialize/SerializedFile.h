@@ -13,6 +13,7 @@
 #include "engine/core/strings/CoreString.h"
 #include "engine/core/text/Guid.h"
 #include "engine/objects/TypeRegistry.h"
+#include "engine/transfer/TransferFlags.h"
 #include "engine/transfer/TypeTree.h"
 
 class Object;
@@ -21,6 +22,7 @@ class CacheReaderBase;
 class BinaryReadTransfer;
 class ConvertingReadTransfer;
 class TypeTreeReadPlan;
+class StoredLayoutProgram;
 
 // ---------------------------------------------------------------------------
 // 1. Records
@@ -44,6 +46,9 @@ struct SerializedType
     TypeTree* tree = nullptr;
     // The stored tree prepared for the converting read, on its first use.
     TypeTreeReadPlan* plan = nullptr;
+    // The stored layout rewritten into the class's, compiled with the
+    // comparison (null where the two differ in more than placement).
+    StoredLayoutProgram* program = nullptr;
     int32_t comparison = -1;
     int32_t key = 0; // the raw stored class id (versions below 16)
 };
@@ -164,7 +169,22 @@ private:
                         const TypeRecord* type, bool keepBlock);
     void ReadBinary(BinaryReadTransfer& transfer, Object& object, uint64_t start, uint32_t size, const TypeRecord* type,
                     bool keepBlock);
+    // Reads an object of a type with a layout program: the stored bytes are
+    // rewritten into the class's layout and read with the binary read. False
+    // (the object untouched) when the stored bytes do not fit their tree.
+    bool ReadThroughProgram(const StoredLayoutProgram& program, Object& object, uint64_t start, uint32_t size,
+                            TransferFlags flags, const TypeRecord* type);
     BinaryReadTransfer* m_BinaryRun = nullptr;
     ConvertingReadTransfer* m_ConvertingRun = nullptr;
+    // The rewritten object, the stored bytes where they span two blocks, and
+    // the binary read over the rewritten bytes.
+    dynamic_array<uint8_t> m_ProgramOutput;
+    dynamic_array<uint8_t> m_ProgramSource;
+    BinaryReadTransfer* m_ProgramRun = nullptr;
+    // The output buffer as one block, kept locked by the program run's
+    // reader until the buffer moves.
+    CacheReaderBase* m_ProgramCacher = nullptr;
+    uint8_t* m_ProgramBlock = nullptr;
+    uint64_t m_ProgramCapacity = 0;
     int32_t m_ReadDepth = 0;
 };

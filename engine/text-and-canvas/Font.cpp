@@ -1,4 +1,5 @@
 #include "engine/text-and-canvas/Font.h"
+#include "engine/text-and-canvas/TextMesh.h"
 
 #include <algorithm>
 #include <cstring>
@@ -274,6 +275,9 @@ ORVEX_IMPLEMENT_TRANSFERS(Font)
 
 void RegisterFontClass()
 {
+    // Text meshes are the other stored class of the module; whoever reads or
+    // writes fonts reads and writes them too.
+    TextRenderingPrivate::RegisterTextMeshClass();
     if (TypeRegistry::FindByClassID(Font::kClassID) == &Font::s_TypeRecord)
         return;
     TypeRegistrationDesc desc{&Font::s_TypeRecord};

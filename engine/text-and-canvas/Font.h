@@ -64,6 +64,6 @@ private:
 };
 
 // Registers the font class with its start-up (FreeType, the field rename of
-// stored characters) and shut-down.
+// stored characters) and shut-down, and the text mesh class beside it.
 void RegisterFontClass();
 } // namespace TextRendering

@@ -314,6 +314,25 @@ void TextLayout::StartWordIfAfterSpaces(size_t n)
     }
 }
 
+const CharacterInfo* TextLayout::LookupGlyph(int32_t code, const TextFormatState& state)
+{
+    FontImpl& font = *m_Settings.font;
+    if (code < 0 || code >= kGlyphTableSize)
+        return font.FindCharacter(code, state.size, state.style, m_Settings.unitScale, m_Errors);
+    if (state.size != m_GlyphTableFontSize || state.style != m_GlyphTableStyle)
+    {
+        std::fill(std::begin(m_GlyphKnown), std::end(m_GlyphKnown), false);
+        m_GlyphTableFontSize = state.size;
+        m_GlyphTableStyle = state.style;
+    }
+    if (!m_GlyphKnown[code])
+    {
+        m_GlyphTable[code] = font.FindCharacter(code, state.size, state.style, m_Settings.unitScale, m_Errors);
+        m_GlyphKnown[code] = true;
+    }
+    return m_GlyphTable[code];
+}
+
 bool TextLayout::Glyph(size_t n, int32_t code)
 {
     FontImpl& font = *m_Settings.font;
@@ -321,7 +340,7 @@ bool TextLayout::Glyph(size_t n, int32_t code)
     Rectf uv, quad;
     bool flipped = false;
     float advance = 0.f;
-    if (const CharacterInfo* info = font.FindCharacter(code, state.size, state.style, m_Settings.unitScale, m_Errors))
+    if (const CharacterInfo* info = LookupGlyph(code, state))
     {
         uv = info->uv;
         quad = info->vert;

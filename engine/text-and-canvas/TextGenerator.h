@@ -110,6 +110,10 @@ private:
     bool StartNewLine(size_t first, size_t end); // [first, end)
     bool BreakLine(size_t n);
     bool Glyph(size_t n, int32_t code);
+    // The font's glyph for a code at the format's size and style; ASCII codes
+    // are remembered for the pass, since the font's cache does not change
+    // while a pass runs (every glyph was made present before it).
+    const CharacterInfo* LookupGlyph(int32_t code, const TextFormatState& state);
     void StartWordIfAfterSpaces(size_t n);
 
     TextLayoutSettings m_Settings;
@@ -138,6 +142,11 @@ private:
     float m_PreviousDescent = 0.f;
     int32_t m_PreviousGlyph = -1;
     bool m_Fits = true;
+    static constexpr int32_t kGlyphTableSize = 128;
+    const CharacterInfo* m_GlyphTable[kGlyphTableSize] = {};
+    bool m_GlyphKnown[kGlyphTableSize] = {};
+    int32_t m_GlyphTableFontSize = -0x7FFFFFFF;
+    int32_t m_GlyphTableStyle = -0x7FFFFFFF;
     mutable int32_t m_MetricsSize = -0x7FFFFFFF;
     mutable float m_Metrics[3] = {0.f, 0.f, 0.f};
 };

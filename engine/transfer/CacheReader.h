@@ -78,6 +78,15 @@ public:
         InitReadInNewBlock(cacher, position, size);
     }
     void SetPosition(uint64_t position);
+    // The next `size` bytes in place where the mapped block holds them all
+    // (inside the range), else null.
+    const uint8_t* MappedBytes(uint64_t size) const
+    {
+        if (!m_Failed && m_Cursor >= m_BlockBegin && m_Cursor <= m_BlockEnd &&
+            size <= static_cast<uint64_t>(m_BlockEnd - m_Cursor))
+            return m_Cursor;
+        return nullptr;
+    }
     // Once failed, the position where the failing access began.
     uint64_t GetPosition() const
     {

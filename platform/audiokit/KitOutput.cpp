@@ -1,6 +1,7 @@
 // Outputs: a 16-bit PCM WAV file (headless runs) and the SDL2 audio device
 // (windowed runs). The SDL callback runs the mixer on SDL's audio thread.
 #include "platform/audiokit/KitInternal.h"
+#include "platform/host/SdlLibrary.h"
 
 #include <SDL.h>
 
@@ -97,7 +98,9 @@ public:
     ~SDLOutput() override { Stop(); }
     Result Open(int rate, unsigned blockFrames)
     {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        if (plat::host::LoadSdl() == nullptr)
+            return kErrOutputInit;
+        if (plat::host::Sdl().InitSubSystem(SDL_INIT_AUDIO) != 0)
             return kErrOutputInit;
         m_Inited = true;
         SDL_AudioSpec want{};
@@ -108,7 +111,7 @@ public:
         want.samples = uint16_t(std::min<unsigned>(blockFrames, 8192));
         want.callback = &SDLOutput::Callback;
         want.userdata = this;
-        m_Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        m_Device = plat::host::Sdl().OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (m_Device == 0)
             return kErrOutputInit;
         return kOK;
@@ -121,18 +124,18 @@ public:
     void Start() override
     {
         if (m_Device)
-            SDL_PauseAudioDevice(m_Device, 0);
+            plat::host::Sdl().PauseAudioDevice(m_Device, 0);
     }
     void Stop() override
     {
         if (m_Device)
         {
-            SDL_CloseAudioDevice(m_Device);
+            plat::host::Sdl().CloseAudioDevice(m_Device);
             m_Device = 0;
         }
         if (m_Inited)
         {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            plat::host::Sdl().QuitSubSystem(SDL_INIT_AUDIO);
             m_Inited = false;
         }
     }
@@ -187,13 +190,15 @@ std::unique_ptr<Output> MakeSDLOutput(SystemImpl* system, int rate, int channels
 
 int SDLDeviceCount()
 {
-    // No device unless SDL can open its audio subsystem on this machine.
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    // No device unless SDL loads and can open its audio subsystem here.
+    if (plat::host::LoadSdl() == nullptr)
         return 0;
-    int n = SDL_GetNumAudioDevices(0);
-    const char* driver = SDL_GetCurrentAudioDriver();
+    if (plat::host::Sdl().InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return 0;
+    int n = plat::host::Sdl().GetNumAudioDevices(0);
+    const char* driver = plat::host::Sdl().GetCurrentAudioDriver();
     bool dummy = driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    plat::host::Sdl().QuitSubSystem(SDL_INIT_AUDIO);
     if (dummy)
         return 0;
     return n < 0 ? 0 : n;

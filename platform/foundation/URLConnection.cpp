@@ -1,4 +1,5 @@
 #include "platform/foundation/URLConnection.h"
+#include "platform/foundation/CurlLibrary.h"
 
 #include <curl/curl.h>
 
@@ -71,12 +72,6 @@ private:
     int m_Idle = 0;
     int m_MaxThreads = 5;
 };
-
-void InitCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool IsRedirectStatus(long status)
 {
@@ -295,7 +290,7 @@ void URLConnection::DeliverResponse()
         if (!location.empty())
         {
             char* absolute = nullptr;
-            if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &absolute) == CURLE_OK && absolute != nullptr)
+            if (LoadCurl()->easy_getinfo(curl, CURLINFO_REDIRECT_URL, &absolute) == CURLE_OK && absolute != nullptr)
                 location = absolute;
         }
     }
@@ -304,7 +299,7 @@ void URLConnection::DeliverResponse()
     if (!(status >= 300 && status <= 399))
     {
         curl_off_t length = -1;
-        if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
+        if (LoadCurl()->easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
             expected = std::min<curl_off_t>(length, INT32_MAX);
     }
 
@@ -329,47 +324,50 @@ void URLConnection::DeliverResponse()
 
 void URLConnection::Run()
 {
-    curl = curl_easy_init();
+    // The library is opened by the first transfer, on the queue's thread.
+    std::string loadError;
+    const CurlApi* api = LoadCurl(&loadError);
+    curl = api != nullptr ? api->easy_init() : nullptr;
     struct curl_slist* list = nullptr;
     CURLcode result = CURLE_FAILED_INIT;
     if (curl != nullptr)
     {
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, HeaderCallback);
-        curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteCallback);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, ProgressCallback);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        api->easy_setopt(curl, CURLOPT_URL, url.c_str());
+        api->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        api->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+        api->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        api->easy_setopt(curl, CURLOPT_HEADERFUNCTION, HeaderCallback);
+        api->easy_setopt(curl, CURLOPT_HEADERDATA, this);
+        api->easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteCallback);
+        api->easy_setopt(curl, CURLOPT_WRITEDATA, this);
+        api->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, ProgressCallback);
+        api->easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        api->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         if (timeoutSeconds > 0)
-            curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(timeoutSeconds));
+            api->easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(timeoutSeconds));
         if (verb == "HEAD")
-            curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+            api->easy_setopt(curl, CURLOPT_NOBODY, 1L);
         else if (verb != "GET" || !body.empty())
-            curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, verb.c_str());
+            api->easy_setopt(curl, CURLOPT_CUSTOMREQUEST, verb.c_str());
         if (!body.empty())
         {
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+            api->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+            api->easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
         }
         // The caller's headers go out as given; the transfer library's own
         // "Expect" handshake is switched off so bodies go out at once.
-        list = curl_slist_append(list, "Expect:");
+        list = api->slist_append(list, "Expect:");
         for (auto& h : headers)
         {
             std::string line = h.second.empty() ? h.first + ";" : h.first + ": " + h.second;
-            list = curl_slist_append(list, line.c_str());
+            list = api->slist_append(list, line.c_str());
         }
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
-        result = curl_easy_perform(curl);
+        api->easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+        result = api->easy_perform(curl);
     }
 
     bool ok = result == CURLE_OK || (stoppedAtRedirect && result == CURLE_WRITE_ERROR);
-    const char* description = curl_easy_strerror(result);
+    const char* description = api != nullptr ? api->easy_strerror(result) : loadError.c_str();
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (!cancelled)
@@ -384,9 +382,10 @@ void URLConnection::Run()
     cv.notify_all();
     // Everything of the transfer goes before the connection is handed back:
     // once operationDone is set, Destroy may free it at once.
-    curl_slist_free_all(list);
+    if (api != nullptr)
+        api->slist_free_all(list);
     if (curl != nullptr)
-        curl_easy_cleanup(curl);
+        api->easy_cleanup(curl);
     curl = nullptr;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -398,7 +397,6 @@ void URLConnection::Run()
 URLConnection* URLConnectionCreate(const URLConnectionCallbacks& callbacks, void* user, const char* verb,
                                    const URLHeaderList* headers, const char* url)
 {
-    InitCurlOnce();
     URLConnection* c = new URLConnection();
     c->callbacks = callbacks;
     c->user = user;

@@ -80,15 +80,17 @@ SdlGameControllers::~SdlGameControllers()
     for (auto& [id, pad] : m_Pads)
     {
         sensors::Controller::Disconnect(pad.first);
-        SDL_GameControllerClose(pad.second);
+        Sdl().GameControllerClose(pad.second);
     }
     if (m_Open)
-        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        Sdl().QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 bool SdlGameControllers::open()
 {
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+    if (LoadSdl() == nullptr)
+        return false;
+    if (Sdl().InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         return false;
     m_Open = true;
     // Pads present at start arrive as "device added" events too.
@@ -103,13 +105,13 @@ int SdlGameControllers::slotOf(SDL_JoystickID id) const
 
 void SdlGameControllers::add(int deviceIndex)
 {
-    SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex);
+    SDL_GameController* pad = Sdl().GameControllerOpen(deviceIndex);
     if (!pad)
         return;
-    SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+    SDL_JoystickID id = Sdl().JoystickInstanceID(Sdl().GameControllerGetJoystick(pad));
     if (m_Pads.count(id))
     {
-        SDL_GameControllerClose(pad);
+        Sdl().GameControllerClose(pad);
         return;
     }
     int slot = 0;
@@ -118,7 +120,7 @@ void SdlGameControllers::add(int deviceIndex)
         ++slot;
     if (slot == kMaxSlots || !sensors::Controller::Connect(slot, sensors::kProfileExtended))
     {
-        SDL_GameControllerClose(pad);
+        Sdl().GameControllerClose(pad);
         return;
     }
     m_Pads[id] = {slot, pad};
@@ -130,7 +132,7 @@ void SdlGameControllers::remove(SDL_JoystickID id)
     if (it == m_Pads.end())
         return;
     sensors::Controller::Disconnect(it->second.first);
-    SDL_GameControllerClose(it->second.second);
+    Sdl().GameControllerClose(it->second.second);
     m_Pads.erase(it);
 }
 

@@ -3,6 +3,8 @@
 // takes the lowest free slot and connects there with the extended profile;
 // its buttons, sticks and triggers set the same controls the input script's
 // "pad" lines set, and its start button is the pause button.
+#include "platform/host/SdlLibrary.h"
+
 #include <SDL.h>
 
 #include <map>

@@ -13,6 +13,7 @@
 #include "platform/host/DeviceServices.h"
 #include "platform/host/FrameCapture.h"
 #include "platform/host/ScriptDelivery.h"
+#include "platform/host/SdlLibrary.h"
 #include "platform/quartzcore/DisplayLink.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Screen.h"
@@ -36,24 +37,24 @@ public:
     explicit SdlGlHost(SDL_Window* w) : m_Window(w) {}
     void* createContext(int api, void* shareWith) override
     {
-        SDL_GLContext previous = SDL_GL_GetCurrentContext();
+        SDL_GLContext previous = Sdl().GL_GetCurrentContext();
         if (shareWith)
-            SDL_GL_MakeCurrent(m_Window, shareWith);
-        SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, shareWith ? 1 : 0);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, api >= 3 ? 3 : 2);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-        SDL_GLContext ctx = SDL_GL_CreateContext(m_Window); // makes it current
-        SDL_GL_MakeCurrent(m_Window, previous);
+            Sdl().GL_MakeCurrent(m_Window, shareWith);
+        Sdl().GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, shareWith ? 1 : 0);
+        Sdl().GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        Sdl().GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, api >= 3 ? 3 : 2);
+        Sdl().GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GLContext ctx = Sdl().GL_CreateContext(m_Window); // makes it current
+        Sdl().GL_MakeCurrent(m_Window, previous);
         return ctx;
     }
     void destroyContext(void* c) override
     {
         if (c)
-            SDL_GL_DeleteContext(c);
+            Sdl().GL_DeleteContext(c);
     }
-    bool makeCurrent(void* c) override { return SDL_GL_MakeCurrent(m_Window, c) == 0; }
-    void* getProcAddress(const char* name) override { return SDL_GL_GetProcAddress(name); }
+    bool makeCurrent(void* c) override { return Sdl().GL_MakeCurrent(m_Window, c) == 0; }
+    void* getProcAddress(const char* name) override { return Sdl().GL_GetProcAddress(name); }
 
 private:
     SDL_Window* m_Window;
@@ -112,16 +113,18 @@ SdlHost::~SdlHost()
         std::fclose(m_Trace);
     m_Impl->pads.reset();
     if (m_Impl->window)
-        SDL_DestroyWindow(m_Impl->window);
+        Sdl().DestroyWindow(m_Impl->window);
     if (m_Impl->sdlStarted)
-        SDL_Quit();
+        Sdl().Quit();
 }
 
 bool SdlHost::open(std::string* error)
 {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+    if (LoadSdl(error) == nullptr)
+        return false;
+    if (Sdl().Init(SDL_INIT_VIDEO) != 0)
     {
-        *error = std::string("SDL: ") + SDL_GetError();
+        *error = std::string("SDL: ") + Sdl().GetError();
         return false;
     }
     m_Impl->sdlStarted = true;
@@ -129,16 +132,17 @@ bool SdlHost::open(std::string* error)
     m_Impl->pads = std::make_unique<SdlGameControllers>();
     if (!m_Impl->pads->open())
         m_Impl->pads.reset();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    Sdl().GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    Sdl().GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    Sdl().GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     cg::Rect b = ui::Screen::Main()->bounds();
     int w = int(std::lround(b.size.width * m_Config.windowScale));
     int h = int(std::lround(b.size.height * m_Config.windowScale));
-    m_Impl->window = SDL_CreateWindow("Orvex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_OPENGL);
+    m_Impl->window =
+        Sdl().CreateWindow("Orvex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_OPENGL);
     if (!m_Impl->window)
     {
-        *error = std::string("SDL window: ") + SDL_GetError();
+        *error = std::string("SDL window: ") + Sdl().GetError();
         return false;
     }
     m_Impl->gl = std::make_shared<SdlGlHost>(m_Impl->window);
@@ -179,9 +183,9 @@ bool SdlHost::open(std::string* error)
             glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
             int ww = 0, wh = 0;
-            SDL_GL_GetDrawableSize(window, &ww, &wh);
+            Sdl().GL_GetDrawableSize(window, &ww, &wh);
             glBlitFramebuffer(0, 0, rw, rh, 0, 0, ww, wh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-            SDL_GL_SwapWindow(window);
+            Sdl().GL_SwapWindow(window);
             glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw));
             glDeleteFramebuffers(1, &fbo);
@@ -194,7 +198,7 @@ void SdlHost::pumpEvents()
     ui::Application& app = ui::Application::Shared();
     double scale = m_Config.windowScale > 0 ? m_Config.windowScale : 1;
     SDL_Event e;
-    while (SDL_PollEvent(&e))
+    while (Sdl().PollEvent(&e))
     {
         if (m_Impl->pads && m_Impl->pads->handle(e))
             continue;

@@ -1,5 +1,7 @@
 #include "imgui/GUI.h"
 
+#include "imgui/GUILayout.h"
+
 #include <string>
 
 #include "zaltro/icall.h"
@@ -421,20 +423,32 @@ bool GUIUtility::IsExitGUIException(Ref<System::Exception> exception)
     return dynamic_cast<ExitGUIException*>(exception.get()) != nullptr;
 }
 
-void GUIUtility::BeginGUI(int32_t skinMode, int32_t instanceID, int32_t)
+void GUIUtility::BeginGUI(int32_t skinMode, int32_t instanceID, int32_t useGUILayout)
 {
     Statics& s = S();
     s.skinMode = skinMode;
     s.ownerInstanceID = instanceID;
     ResetGlobalState();
+    if (useGUILayout != 0)
+        GUILayoutUtility::Begin(instanceID);
 }
 
-void GUIUtility::EndGUI(int32_t)
+void GUIUtility::EndGUI(int32_t layoutType)
 {
     struct Final
     {
         ~Final() { ZALTRO_ICALL(UTILITY_CALL("Internal_ExitGUI()"), void (*)())(); }
     } final;
+    Ref<Event> e = Event::get_current();
+    if (e.get() != nullptr && e->get_type() == 8)
+    {
+        if (layoutType == 1)
+            GUILayoutUtility::Layout();
+        else if (layoutType == 2)
+            GUILayoutUtility::LayoutWholeScreen();
+    }
+    // Windows ran under their own ids: the owner's layout is current again.
+    GUILayoutUtility::SelectIDList(S().ownerInstanceID, false);
     GUIContent::ClearStaticCache();
 }
 
@@ -529,10 +543,46 @@ bool GUI::Button(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style)
                         bool (*)(Rect*, GUIContent*, intptr_t))(&position, content.get(), style->m_Ptr);
 }
 
-void GUI::CallWindowDelegate(Ref<WindowFunction> func, int32_t id, int32_t, Ref<GUISkin> skin, int32_t, float, float,
-                             Ref<GUIStyle>)
+Rect GUI::Window(int32_t id, Rect clientRect, Ref<WindowFunction> func, Ref<System::String> text)
 {
+    Ref<GUISkin> skin = get_skin();
+    return DoWindow(id, clientRect, func, GUIContent::Temp(text), skin->get_box(), skin, true);
+}
+
+Rect GUI::DoWindow(int32_t id, Rect clientRect, Ref<WindowFunction> func, Ref<GUIContent> title, Ref<GUIStyle> style,
+                   Ref<GUISkin> skin, bool forceRectOnLayout)
+{
+    GUIUtility::CheckOnGUI();
+    Rect result{};
+    ZALTRO_ICALL(GUI_CALL("INTERNAL_CALL_DoWindow(System.Int32,OrvexEngine.Rect&,OrvexEngine.GUI/"
+                          "WindowFunction,OrvexEngine.GUIContent,OrvexEngine.GUIStyle,OrvexEngine.GUISkin,"
+                          "System.Int32,System.Boolean,OrvexEngine.Rect&)"),
+                 void (*)(int32_t, Rect*, WindowFunction*, GUIContent*, GUIStyle*, GUISkin*, int32_t, bool, Rect*))
+    (id, &clientRect, func.get(), title.get(), style.get(), skin.get(), GUIUtility::S().ownerInstanceID,
+     forceRectOnLayout, &result);
+    return result;
+}
+
+void GUI::CallWindowDelegate(Ref<WindowFunction> func, int32_t id, int32_t, Ref<GUISkin> skin, int32_t forceRect,
+                             float width, float height, Ref<GUIStyle> style)
+{
+    GUILayoutUtility::SelectIDList(id, true);
     Ref<GUISkin> saved = S().skin;
+    Ref<Event> e = Event::get_current();
+    const bool layoutPass = e.get() != nullptr && e->get_type() == 8;
+    if (layoutPass)
+    {
+        Ref<GUILayoutOptions> options;
+        if (forceRect != 0)
+        {
+            options = GUILayoutOptions::New(2);
+            options->Data()[0] = GUILayout::Width(width);
+            options->Data()[1] = GUILayout::Height(height);
+        }
+        GUILayoutUtility::BeginWindow(id, style, options);
+    }
+    else
+        GUILayoutUtility::BeginWindow(id, GUIStyle::get_none(), nullptr);
     DoSetSkin(skin);
     struct Restore
     {
@@ -541,6 +591,8 @@ void GUI::CallWindowDelegate(Ref<WindowFunction> func, int32_t id, int32_t, Ref<
     } restore{saved};
     if (func.get())
         func->Invoke(id);
+    if (layoutPass)
+        GUILayoutUtility::Layout();
 }
 #undef GUI_CALL
 
@@ -626,6 +678,7 @@ ZALTRO_CLASS_NAMED(OrvexEngine::GUI, "OrvexEngine", "GUI", kIMGUI, kPublic)
 {
     c.Statics(&GUI::s_statics);
     c.StaticMethod<&GUI::CallWindowDelegate>("CallWindowDelegate").Private();
+    c.StaticMethod<&GUI::Window>("Window");
 }
 ZALTRO_CLASS_NAMED(OrvexEngine::GUITargetAttribute, "OrvexEngine", "GUITargetAttribute", kIMGUI,
                    kPublic | zaltro::TypeAttr::Sealed)

@@ -225,6 +225,12 @@ public:
     static bool Button(Rect position, Ref<System::String> text);
     static bool Button(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style);
 
+    // Declares a window for this event; its contents come from func, called
+    // back by the engine per event. Returns where the window now is.
+    static Rect Window(int32_t id, Rect clientRect, Ref<WindowFunction> func, Ref<System::String> text);
+    static Rect DoWindow(int32_t id, Rect clientRect, Ref<WindowFunction> func, Ref<GUIContent> title,
+                         Ref<GUIStyle> style, Ref<GUISkin> skin, bool forceRectOnLayout);
+
     // Engine-called: runs one window's contents with the window's skin.
     static void CallWindowDelegate(Ref<WindowFunction> func, int32_t id, int32_t instanceID, Ref<GUISkin> skin,
                                    int32_t forceRect, float width, float height, Ref<GUIStyle> style);

@@ -270,6 +270,19 @@ TEST_F(PlayerProcess, NoRenderingApiEndsTheStartWithTheDeviceMessage)
     EXPECT_TRUE(Has(run.out, "   gfx device intialization failed\n")) << run.out;
 }
 
+// A headless run never uses the window system's library nor the transfer
+// library (no web request here): neither is mapped, by linking or by opening
+// at run time. The loader's own record lists every object it maps.
+TEST_F(PlayerProcess, HeadlessRunMapsNeitherTheWindowNorTheTransferLibrary)
+{
+    PlayerRun run =
+        RunPlayer({"--bundle=" + bundle, "--home=" + work + "/home", "--headless", "--frames=2"}, {"LD_DEBUG=files"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    ASSERT_TRUE(Has(run.err, "file=libc.so.6")) << "the loader's record is missing:\n" << run.err;
+    EXPECT_FALSE(Has(run.err, "file=libSDL2")) << run.err;
+    EXPECT_FALSE(Has(run.err, "file=libcurl")) << run.err;
+}
+
 // ---- windowed
 
 bool HasSdl()

@@ -2,6 +2,7 @@
 #include "Modules/Audio/Public/AudioModule.h"
 #include "engine/camera/CameraModule.h"
 #include "engine/text-and-canvas/Font.h"
+#include "engine/text-and-canvas/canvas/Canvas.h"
 #include "engine/textures/TexturesModule.h"
 
 #include "engine/animation/animator/Animator.h"
@@ -78,6 +79,8 @@ void RegisterSceneTestClasses()
     RegisterAnimationClasses();
     // ... and the UI font.
     TextRendering::RegisterFontClass();
+    // ... and an overlay canvas with canvas renderers and a canvas group.
+    UI::RegisterCanvasClasses();
     TypeRegistry::RegisterType({&SceneTestAsset::s_TypeRecord});
     TypeRegistry::RegisterType({&SceneTestHolder::s_TypeRecord});
     // The sample bundle's first scene and the fixture hold textures.

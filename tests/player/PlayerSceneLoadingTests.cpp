@@ -58,9 +58,13 @@ bool IsAlive(const char* name)
     return false;
 }
 
+// The first scene's roots in the order the sample describes them.
 const char* const kLevel0 = "Main Camera;Overlay Camera;Monitor Camera;Monitored Quad;Monitor;Red Quad;Green Cube;"
                             "Yellow Disc;Overlay Quad;Switched Off;Left Out;World[Party[Hero,Companion]];Floor;Crate;"
-                            "Lantern;Beacon;GUI Panel";
+                            "Lantern;Sprite Plain;Sprite Flip X;Sprite Flip Y Tinted;Sprite Front Layer;"
+                            "Sprite Default Layer;Sprite Order 2;Sprite Order 1;Frame Narrow;Frame Wide;Icon Sword;"
+                            "Icon Shield;Hero Sprite;Touch Probe;Sign Text;Beacon;GUI Panel;"
+                            "HUD[Panel[Badge,Clipped Bar],Faded[Faded Square]]";
 const char* const kLevel1 = "Field Camera;Field[Signpost,Well[Bucket]]";
 
 class PlayerSceneLoadingTest : public ::testing::Test

@@ -12,6 +12,7 @@
 #include "engine/player/PlayerClasses.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/text-and-canvas/Font.h"
+#include "engine/text-and-canvas/canvas/Canvas.h"
 #include "engine/textures/TexturesModule.h"
 
 namespace
@@ -68,6 +69,8 @@ void RegisterPlayerTestClasses()
     RegisterAnimationClasses();
     // ... and the UI font.
     TextRendering::RegisterFontClass();
+    // ... and an overlay canvas with canvas renderers and a canvas group.
+    UI::RegisterCanvasClasses();
     TypeRegistry::BuildRuntimeTypeIndices();
     RegisterGameManagerClasses();
 }

@@ -16,6 +16,10 @@
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/shaders/materials/MaterialBindings.h"
+#include "engine/text-and-canvas/Font.h"
+#include "engine/text-and-canvas/bindings/TextBindings.h"
+#include "engine/text-and-canvas/canvas/Canvas.h"
+#include "engine/text-and-canvas/canvas/CanvasBindings.h"
 #include "engine/textures/TexturesModule.h"
 #include "tests/scripting-api-graphics/GraphicsApiSupport.h"
 #include "tests/scripting-api-graphics/RendererSupport.h"
@@ -45,8 +49,10 @@ public:
         RegisterNovaClasses();
         RegisterCameraModule();
         RegisterMaterialClass();
+        UI::RegisterCanvasClasses();
         Physics2DSettings::RegisterModule();
         graphicsapitest::TestRenderer::Register();
+        TextRendering::RegisterFontClass();
         TypeRegistry::BuildRuntimeTypeIndices();
         GetGlobalCallbacks().initializeModules.Invoke<>();
         TypeRegistry::InitializeAllClasses();
@@ -60,17 +66,21 @@ public:
         RegisterGraphicsInternalCalls();
         RegisterMouseEventsStep();
         RegisterMaterialInternalCalls();
+        UI::RegisterCanvasInternalCalls();
+        RegisterTextInternalCalls();
         graphicsapitest::RegisterPointerStandIns();
         const char* argv[] = {""};
         ASSERT_TRUE(InitializeScriptingRuntime(CoreString("Managed"), CoreString("Managed"), 1, argv));
         NovaManager* manager = CreateObjectFromCode<NovaManager>();
         // The 2D physics module's assembly: its queries hand back its hit records;
-        // the immediate-mode GUI's: the engine calls its event and GUI bracket.
+        // the immediate-mode GUI's: the engine calls its event and GUI bracket;
+        // the UI module's: the canvas classes.
         manager->SetAssemblies({CoreString("OrvexEngine.dll"), CoreString("OrvexEngine.CoreModule.dll"),
                                 CoreString("GraphicsApiTests.dll"), CoreString("Assembly-Tests.dll"),
                                 CoreString("OrvexEngine.Physics2DModule.dll"),
-                                CoreString("OrvexEngine.IMGUIModule.dll")},
-                               dynamic_array<int32_t>(6, 0, kMemDynamicArray));
+                                CoreString("OrvexEngine.IMGUIModule.dll"), CoreString("OrvexEngine.UIModule.dll"),
+                                CoreString("OrvexEngine.UI.dll")},
+                               dynamic_array<int32_t>(7, 0, kMemDynamicArray));
         manager->AwakeAfterLoad(kAwakeLoadedFromFile);
     }
     void TearDown() override

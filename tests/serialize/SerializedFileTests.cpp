@@ -299,27 +299,35 @@ TEST_F(SerializedFileTest, ObjectsReadInAnyOrderOverSmallPrefetchedBlocks)
     EXPECT_TRUE(log.messages.empty()) << log.Take();
 }
 
-// SerTestBase as an older build stored it: one more field at the end, so its
-// objects go through the converting read.
+// SerTestBase as older builds stored it. Version 1 had one more field at the
+// end: its objects go through the converting read. A build of the current
+// version kept a list between the name and the values: its objects are
+// rewritten into the current layout and read with the binary read.
 struct OlderBaseLayout
 {
+    int version = 1;
     uint8_t m_Small = 0;
     int32_t m_Count = 0;
     CoreString m_Name;
+    dynamic_array<int16_t> m_Between;
     dynamic_array<int32_t> m_Values;
     Vector3f m_Position;
     PPtr<Object> m_Target;
     int32_t m_Retired = 0;
     template <class T> void Transfer(T& transfer)
     {
+        transfer.SetVersion(version);
         transfer.Transfer(m_Small, "m_Small");
         transfer.Align();
         transfer.Transfer(m_Count, "m_Count");
         transfer.Transfer(m_Name, "m_Name");
+        if (version == 2)
+            transfer.Transfer(m_Between, "m_Between");
         transfer.Transfer(m_Values, "m_Values");
         transfer.Transfer(m_Position, "m_Position");
         transfer.Transfer(m_Target, "m_Target");
-        transfer.Transfer(m_Retired, "m_Retired");
+        if (version == 1)
+            transfer.Transfer(m_Retired, "m_Retired");
     }
 };
 
@@ -334,93 +342,166 @@ std::string LongName(int i)
 // next batch fetched ahead and with blocks small and large.
 TEST_F(SerializedFileTest, ObjectsOfTwoLayoutsReadInAnyOrderAcrossBatches)
 {
-    constexpr int kObjects = 3000; // about 400 KB: more than three batches
+    for (int olderVersion : {1, 2})
+    {
+        SCOPED_TRACE("older layout of version " + std::to_string(olderVersion));
+        constexpr int kObjects = 3000; // about 400 KB: more than three batches
+        auto current = Sample();
+        TypeTree currentTree;
+        SerializedFileBuilder b = OneObjectFile(17, *current, currentTree);
+        TypeTree olderTree(kMemTypeTree);
+        {
+            TypeTreeBuildTransfer build(olderTree, 0);
+            build.BeginTransfer("Base", "SerTestBase", nullptr, 0);
+            OlderBaseLayout layout;
+            layout.version = olderVersion;
+            layout.Transfer(build);
+            build.EndTransfer();
+        }
+        SerializedFileBuilder::Type olderType = b.types[0];
+        olderType.tree = &olderTree;
+        b.types.push_back(olderType);
+        b.objects.clear();
+        auto isOlder = [](int i) { return i % 7 >= 4; }; // runs of four, then three
+        for (int i = 0; i < kObjects; ++i)
+        {
+            SerializedFileBuilder::ObjectEntry o;
+            o.localID = i + 1;
+            if (isOlder(i))
+            {
+                OlderBaseLayout older;
+                older.version = olderVersion;
+                older.m_Between = {int16_t(i), 2, 3};
+                older.m_Count = 5000 + i;
+                older.m_Name = LongName(i).c_str();
+                older.m_Values = {i, -i};
+                older.m_Position = Vector3f(float(i), 0.5f, -2);
+                older.m_Retired = 1;
+                BlockMemoryCacheWriter writer(kMemTempAlloc);
+                BinaryWriteTransfer write(0);
+                write.GetWriter().InitWrite(writer);
+                older.Transfer(write);
+                write.GetWriter().CompleteWriting();
+                o.bytes = WriterBytes(writer);
+                o.typeIndex = 1;
+            }
+            else
+            {
+                current->m_Count = 5000 + i;
+                current->m_Name = LongName(i).c_str();
+                current->m_Values = {i, -i};
+                current->m_Position = Vector3f(float(i), 0.5f, -2);
+                o.bytes = WriteObject(*current);
+            }
+            b.objects.push_back(std::move(o));
+        }
+        std::string path = WriteFile("layouts" + std::to_string(olderVersion), b.Build());
+
+        std::vector<int> order;
+        for (int i = 0; i < kObjects; ++i)
+            order.push_back(i);
+        for (int i = kObjects - 1; i >= 0; i -= 3)
+            order.push_back(i);
+        uint32_t step = 12345;
+        for (int n = 0; n < 500; ++n)
+        {
+            step = step * 1103515245u + 12345u;
+            order.push_back(static_cast<int>((step >> 8) % kObjects));
+        }
+
+        struct Setting
+        {
+            uint64_t blockSize;
+            bool prefetch;
+        } settings[] = {{256, true}, {7168, false}, {7168, true}, {65536, true}};
+        for (const Setting& setting : settings)
+        {
+            SCOPED_TRACE("block " + std::to_string(setting.blockSize) + (setting.prefetch ? " prefetched" : ""));
+            ASSERT_EQ(Open(path, 0, setting.blockSize, setting.prefetch), 0);
+            LogCapture log;
+            int wrong = 0;
+            for (int i : order)
+            {
+                auto copy = MakeObject<SerTestBase>();
+                bool converted = !isOlder(i);
+                m_File->ReadObject(i + 1, 1, true, *copy, &converted);
+                bool whole = converted == isOlder(i) && copy->m_Count == 5000 + i &&
+                             copy->m_Name == LongName(i).c_str() && copy->m_Values.size() == 2 &&
+                             copy->m_Values[1] == -i && copy->m_Position.x == float(i) && copy->m_Position.z == -2 &&
+                             copy->m_SawVersionOne == (isOlder(i) && olderVersion == 1);
+                if (!whole && wrong++ < 3)
+                    ADD_FAILURE() << "object " << i << " read as count " << copy->m_Count << ", name "
+                                  << copy->m_Name.c_str();
+            }
+            EXPECT_EQ(wrong, 0);
+            EXPECT_TRUE(log.messages.empty()) << log.Take();
+            Close();
+        }
+    }
+}
+
+// An object of a rewritable layout whose stored count reaches past its end is
+// reported as the converting read reports it, and the objects after it read
+// whole.
+TEST_F(SerializedFileTest, CorruptObjectOfARewritableLayoutIsReported)
+{
     auto current = Sample();
     TypeTree currentTree;
     SerializedFileBuilder b = OneObjectFile(17, *current, currentTree);
+    OlderBaseLayout older;
+    older.version = 2;
     TypeTree olderTree(kMemTypeTree);
     {
         TypeTreeBuildTransfer build(olderTree, 0);
         build.BeginTransfer("Base", "SerTestBase", nullptr, 0);
-        OlderBaseLayout layout;
-        layout.Transfer(build);
+        older.Transfer(build);
         build.EndTransfer();
     }
-    SerializedFileBuilder::Type olderType = b.types[0];
-    olderType.tree = &olderTree;
-    b.types.push_back(olderType);
+    b.types[0].tree = &olderTree;
     b.objects.clear();
-    auto isOlder = [](int i) { return i % 7 >= 4; }; // runs of four, then three
-    for (int i = 0; i < kObjects; ++i)
+    for (int i = 0; i < 3; ++i)
     {
+        older.m_Count = 40 + i;
+        older.m_Name = "ab";
+        older.m_Between = {7};
+        older.m_Values = {i};
+        BlockMemoryCacheWriter writer(kMemTempAlloc);
+        BinaryWriteTransfer write(0);
+        write.GetWriter().InitWrite(writer);
+        older.Transfer(write);
+        write.GetWriter().CompleteWriting();
         SerializedFileBuilder::ObjectEntry o;
         o.localID = i + 1;
-        if (isOlder(i))
+        o.bytes = WriterBytes(writer);
+        // small (1) + padding (3) + count (4) + name (count 4, "ab", padding
+        // 2) + list (count 4, one element 2, padding 2): the values' count is
+        // bytes 24 to 27.
+        if (i == 1)
+            o.bytes[27] = 0x7f;
+        b.objects.push_back(std::move(o));
+    }
+    ASSERT_EQ(Open(WriteFile("corrupt", b.Build())), 0);
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE("object " + std::to_string(i));
+        LogCapture log;
+        auto copy = MakeObject<SerTestBase>();
+        bool converted = false;
+        m_File->ReadObject(i + 1, 1, true, *copy, &converted);
+        EXPECT_TRUE(converted);
+        if (i == 1)
         {
-            OlderBaseLayout older;
-            older.m_Count = 5000 + i;
-            older.m_Name = LongName(i).c_str();
-            older.m_Values = {i, -i};
-            older.m_Position = Vector3f(float(i), 0.5f, -2);
-            older.m_Retired = 1;
-            BlockMemoryCacheWriter writer(kMemTempAlloc);
-            BinaryWriteTransfer write(0);
-            write.GetWriter().InitWrite(writer);
-            older.Transfer(write);
-            write.GetWriter().CompleteWriting();
-            o.bytes = WriterBytes(writer);
-            o.typeIndex = 1;
+            ASSERT_EQ(log.messages.size(), 1u);
+            EXPECT_NE(log.messages[0].find("is corrupted"), std::string::npos) << log.messages[0];
+            EXPECT_TRUE(copy->m_Values.empty());
         }
         else
         {
-            current->m_Count = 5000 + i;
-            current->m_Name = LongName(i).c_str();
-            current->m_Values = {i, -i};
-            current->m_Position = Vector3f(float(i), 0.5f, -2);
-            o.bytes = WriteObject(*current);
+            EXPECT_TRUE(log.messages.empty()) << log.Take();
+            EXPECT_EQ(copy->m_Count, 40 + i);
+            ASSERT_EQ(copy->m_Values.size(), 1u);
+            EXPECT_EQ(copy->m_Values[0], i);
         }
-        b.objects.push_back(std::move(o));
-    }
-    std::string path = WriteFile("layouts", b.Build());
-
-    std::vector<int> order;
-    for (int i = 0; i < kObjects; ++i)
-        order.push_back(i);
-    for (int i = kObjects - 1; i >= 0; i -= 3)
-        order.push_back(i);
-    uint32_t step = 12345;
-    for (int n = 0; n < 500; ++n)
-    {
-        step = step * 1103515245u + 12345u;
-        order.push_back(static_cast<int>((step >> 8) % kObjects));
-    }
-
-    struct Setting
-    {
-        uint64_t blockSize;
-        bool prefetch;
-    } settings[] = {{256, true}, {7168, false}, {7168, true}, {65536, true}};
-    for (const Setting& setting : settings)
-    {
-        SCOPED_TRACE("block " + std::to_string(setting.blockSize) + (setting.prefetch ? " prefetched" : ""));
-        ASSERT_EQ(Open(path, 0, setting.blockSize, setting.prefetch), 0);
-        LogCapture log;
-        int wrong = 0;
-        for (int i : order)
-        {
-            auto copy = MakeObject<SerTestBase>();
-            bool converted = !isOlder(i);
-            m_File->ReadObject(i + 1, 1, true, *copy, &converted);
-            bool whole = converted == isOlder(i) && copy->m_Count == 5000 + i && copy->m_Name == LongName(i).c_str() &&
-                         copy->m_Values.size() == 2 && copy->m_Values[1] == -i && copy->m_Position.x == float(i) &&
-                         copy->m_Position.z == -2;
-            if (!whole && wrong++ < 3)
-                ADD_FAILURE() << "object " << i << " read as count " << copy->m_Count << ", name "
-                              << copy->m_Name.c_str();
-        }
-        EXPECT_EQ(wrong, 0);
-        EXPECT_TRUE(log.messages.empty()) << log.Take();
-        Close();
     }
 }
 

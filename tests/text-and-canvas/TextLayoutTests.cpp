@@ -207,6 +207,9 @@ TEST(TextLayout, RichTextTagsAreInvisibleAndChangeTheFormat)
         {u"<i>ab", 6 * 5, 11, 0xFFFFFFFFu},
         {u"<x=1>ab", 6 * 7, 11, 0xFFFFFFFFu},
         {u"<u>ab</u>", 6 * 9, 11, 0xFFFFFFFFu},
+        // names ignore case, so these balance and draw only the letters
+        {u"<COLOR=lime>a</color>b", 12, 11, 0x00FF00FFu},
+        {u"<B><i>a</I></b>b", 12, 11, 0xFFFFFFFFu},
     };
     for (const Case& c : cases)
     {
@@ -407,4 +410,42 @@ TEST(TextGenerator, TextsAreRegeneratedAfterTheFontTextureIsRebuilt)
         EXPECT_FLOAT_EQ(shown.gen.vertices[4 * i].uv0.y, expectedTopLeft.y) << i;
     }
     EXPECT_FALSE(before.x == shown.gen.vertices[0].uv0.x && before.y == shown.gen.vertices[0].uv0.y);
+}
+
+TEST(TextLayout, HighMaterialsFallBackToTheFirstAndLongTextsAreCut)
+{
+    GridFont g;
+    struct Case
+    {
+        const char16_t* text;
+        int32_t materials;
+        size_t firstMaterialIndices;
+    };
+    const Case cases[] = {
+        {u"a<material=2>b</material>", 3, 6},
+        // only eight materials: index 9 draws with the first
+        {u"a<material=9>b</material>", 1, 12},
+        {u"ab", 1, 12},
+    };
+    for (const Case& c : cases)
+    {
+        const std::u16string text(c.text);
+        dynamic_array<UIVertex> vertices(kMemFont);
+        TextLayoutSettings s;
+        s.text = text.data();
+        s.length = text.size();
+        s.font = &g.font;
+        s.richText = true;
+        TextLayout layout(s, vertices);
+        layout.Prepare();
+        layout.Layout();
+        EXPECT_EQ(layout.GetMaterialCount(), c.materials) << std::string(text.begin(), text.end());
+        EXPECT_EQ(layout.GetIndices(0).size(), c.firstMaterialIndices) << std::string(text.begin(), text.end());
+    }
+    // Four vertices per character must stay within 16-bit indices: 16382
+    // characters and the closing line feed are laid out, the rest dropped.
+    const Laid cut = Lay(g.font, std::u16string(16390, u'a'));
+    EXPECT_EQ(cut.vertexCount, 4u * 16383u);
+    EXPECT_EQ(cut.positions.size(), 16383u);
+    EXPECT_EQ(cut.positions[16381].x, 16381.f * 10.f);
 }

@@ -4,5 +4,6 @@
 
 namespace
 {
-[[maybe_unused]] void (*const s_LinkCanvasClasses)() = &UI::RegisterCanvasClasses;
+// Kept by the compiler, so the reference reaches the linker.
+[[maybe_unused, gnu::used]] void (*const s_LinkCanvasClasses)() = &UI::RegisterCanvasClasses;
 } // namespace

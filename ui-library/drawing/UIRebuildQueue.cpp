@@ -2,6 +2,7 @@
 
 #include "core/app/Debug.h"
 #include "ui-library/drawing/UIClipperRegistry.h"
+#include "ui/Canvas.h"
 #include "zaltro/exception.h"
 #include "zaltro/register.h"
 
@@ -24,6 +25,8 @@ void UIRebuildQueue::ctor()
 {
     layoutQueue = zaltro::New<Queue>();
     graphicQueue = zaltro::New<Queue>();
+    // The queue runs once per frame, when the canvases are about to render.
+    Canvas::add_willRenderCanvases(zaltro::BindStatic<System::Action<>, &UIRebuildQueue::PerformUpdate>());
 }
 
 Ref<UIRebuildQueue> UIRebuildQueue::GetInstance()

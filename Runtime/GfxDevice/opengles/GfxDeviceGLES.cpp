@@ -679,6 +679,19 @@ void GfxDeviceGLES::IssueDraw(int topology, bool indexed, uint32_t firstIndexByt
 
 void GfxDeviceGLES::BeforeDrawCall()
 {
+    if (m_Program && m_BuiltinValues.changed)
+    {
+        // Builtin values written since the program's values were prepared
+        // (per-object state between draws of one applied pass).
+        dynamic_array<uint8_t> stream(kMemTempAlloc);
+        dynamic_array<GfxTextureParam> textures(kMemTempAlloc);
+        m_Program->GetParameters().PrepareValues(nullptr, nullptr, stream, &textures, &m_BuiltinValues);
+        if (!stream.empty())
+            m_Program->ApplyValues(stream.data(), stream.size());
+        if (!textures.empty())
+            SetTextures(kShaderFragment, int(textures.size()), textures.data());
+        m_BuiltinValues.changed = false;
+    }
     if (m_Program && m_Program->UsesBuiltinMatrices())
     {
         float matrices[kBuiltinMatrixSlotCount][16];

@@ -76,6 +76,8 @@ void AnimatorControllerPlayable::Release()
     for (StateMachineInstance* m : m_Machines)
         DestroyStateMachineInstance(m, m_Allocator);
     m_Machines.clear();
+    m_MachineOwners.clear();
+    m_TimingWeights.clear();
     for (ClipMemory* m : m_ClipMemories)
         DestroyClipMemory(m, m_Allocator);
     for (ClipOutput* o : m_ClipOutputs)
@@ -116,9 +118,24 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     }
     m_PreviousClipTimes.assign(m_Clips.size(), 0.0f);
     m_BindingSet = CreateClipBindingSet(m_Clips.data(), uint32_t(m_Clips.size()), m_Allocator);
+    uint32_t motionSets = 0;
     for (uint32_t m = 0; m < c->m_StateMachineArray.count; ++m)
-        m_Machines.push_back(CreateStateMachineInstance(*c->m_StateMachineArray[m], c->m_Values.Get(),
-                                                        m_TriggersConsumed.data(), m_Allocator));
+    {
+        const StateMachineConstant& sm = *c->m_StateMachineArray[m];
+        m_Machines.push_back(CreateStateMachineInstance(sm, c->m_Values.Get(), m_TriggersConsumed.data(), m_Allocator));
+        motionSets = std::max(motionSets, sm.m_MotionSetCount);
+        int32_t owner = 0;
+        for (uint32_t l = 0; l < c->m_LayerArray.count; ++l)
+            if (c->m_LayerArray[l]->m_StateMachineIndex == m && c->m_LayerArray[l]->m_StateMachineMotionSetIndex == 0)
+            {
+                owner = int32_t(l);
+                break;
+            }
+        m_MachineOwners.push_back(owner);
+    }
+    m_TimingWeights.assign(motionSets, 0.0f);
+    if (!m_TimingWeights.empty())
+        m_TimingWeights[0] = 1.0f;
 }
 
 uint32_t AnimatorControllerPlayable::GetCurrentStateNameID(int layer) const
@@ -244,24 +261,13 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
     for (uint32_t m = 0; m < m_Machines.size(); ++m)
     {
         const StateMachineConstant& sm = *m_Constant->m_StateMachineArray[m];
-        // The layer that owns motion set 0 of this machine carries its requests.
-        int32_t owner = 0;
-        for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
-            if (m_Constant->m_LayerArray[l]->m_StateMachineIndex == m &&
-                m_Constant->m_LayerArray[l]->m_StateMachineMotionSetIndex == 0)
-            {
-                owner = int32_t(l);
-                break;
-            }
-        std::vector<float> timing(sm.m_MotionSetCount, 0.0f);
-        if (!timing.empty())
-            timing[0] = 1.0f;
+        const int32_t owner = m_MachineOwners[m];
         StateMachineInput in;
         in.deltaTime = deltaTime;
         in.clips = BlendTreeClipLengths{m_ClipLengths.data(), uint32_t(m_ClipLengths.size())};
         in.speed = speed;
         in.values = m_Values;
-        in.timingWeights = timing.empty() ? nullptr : timing.data();
+        in.timingWeights = sm.m_MotionSetCount == 0 ? nullptr : m_TimingWeights.data();
         in.request = m_Requests.empty() ? nullptr : &m_Requests[size_t(owner)];
         in.firstEvaluation = m_FirstEvaluation;
         in.sender = sender;

@@ -85,6 +85,11 @@ private:
     ValueArray* m_Values = nullptr;
     std::vector<uint8_t> m_TriggersConsumed;
     std::vector<StateMachineInstance*> m_Machines;
+    // Per machine, the layer that owns its motion set 0 and so carries its
+    // requests; and the timing weights every machine reads (1 for motion set 0,
+    // 0 for the others), both fixed when the controller is set.
+    std::vector<int32_t> m_MachineOwners;
+    std::vector<float> m_TimingWeights;
     std::vector<LayerStateRequest> m_Requests;
     std::vector<AnimationClip*> m_Clips;
     std::vector<float> m_ClipLengths;

@@ -31,6 +31,14 @@ thread_local anivex::memory::Allocator* t_BlobAllocator = nullptr;
 // size beyond it is a lie about data that could never fit a real clip.
 constexpr uint32_t kMaxReservedMuscleClipBytes = 64u * 1024u * 1024u;
 
+// A compressed clip whose stored compressed curves are empty keeps its
+// rotation curves under the converting read only: the routine reads by kind,
+// so loading never swaps the converting read for a rewrite of the stored layout.
+const int s_ReadsByKind = 1;
+const TypeAttribute s_ClipAttributes[] = {{kTypeAttributeReadsByKind, &s_ReadsByKind}};
+[[maybe_unused]] const bool s_ClipAttributesSet =
+    (AnimationClip::s_TypeRecord.attributes = s_ClipAttributes, AnimationClip::s_TypeRecord.attributeCount = 1, true);
+
 uint32_t Crc32Of(const CoreString& s)
 {
     return ComputeCrc32(s.c_str(), s.size());

@@ -40,13 +40,3 @@ bool HasHumanCurves(const ClipMuscleConstant& constant)
 {
     return AnySet(constant, 14, 160);
 }
-
-int32_t FindValueIndexByID(const ValueArrayConstant* constant, uint32_t id)
-{
-    if (constant == nullptr)
-        return -1;
-    for (uint32_t i = 0; i < constant->m_ValueArray.count; ++i)
-        if (constant->m_ValueArray[i].m_ID == id)
-            return int32_t(i);
-    return -1;
-}

@@ -153,4 +153,15 @@ bool HasMotionCurves(const ClipMuscleConstant& constant);
 bool HasRootCurves(const ClipMuscleConstant& constant);
 bool HasHumanCurves(const ClipMuscleConstant& constant);
 // Position of the first value with that id, or -1 (also for no constant).
-int32_t FindValueIndexByID(const ValueArrayConstant* constant, uint32_t id);
+// Inline: state machines look parameters up every update.
+inline int32_t FindValueIndexByID(const ValueArrayConstant* constant, uint32_t id)
+{
+    if (constant == nullptr)
+        return -1;
+    const uint32_t count = constant->m_ValueArray.count;
+    const ValueConstant* values = constant->m_ValueArray.begin();
+    for (uint32_t i = 0; i < count; ++i)
+        if (values[i].m_ID == id)
+            return int32_t(i);
+    return -1;
+}

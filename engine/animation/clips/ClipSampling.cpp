@@ -92,7 +92,11 @@ void DestroyClipOutput(ClipOutput* output, Allocator& allocator)
     allocator.Deallocate(output);
 }
 
-void SeekStreamedClip(const StreamedClip& streamed, StreamedClipCache& cache, float time)
+namespace
+{
+// The bodies of SeekStreamedClip and SampleStreamedClip, inlined into
+// SampleClipCurves: every animator samples its clips every update.
+[[gnu::always_inline]] inline void SeekStream(const StreamedClip& streamed, StreamedClipCache& cache, float time)
 {
     if (time == cache.cachedTime)
         return;
@@ -133,29 +137,34 @@ void SeekStreamedClip(const StreamedClip& streamed, StreamedClipCache& cache, fl
     cache.cachedTime = time;
 }
 
-void SampleStreamedClip(const StreamedClip& streamed, StreamedClipCache& cache, float* values, float time)
+[[gnu::always_inline]] inline void SampleStream(const StreamedClip& streamed, StreamedClipCache& cache, float* values,
+                                                float time)
 {
-    SeekStreamedClip(streamed, cache, time);
+    SeekStream(streamed, cache, time);
+    // One cubic per curve, written straight to the output row: the keys are
+    // read through a local pointer so the stores cannot make the compiler
+    // reload it, and no staging buffer is read back whole after scalar
+    // stores (the load would wait for every store to retire).
+    const StreamedClipKey* keys = cache.keys;
     const int32_t n = cache.curveCount;
-    int32_t i = 0;
-    // Four at a time, then the rest: the same formula, so the results agree.
-    for (; i + 4 <= n; i += 4)
+    for (int32_t i = 0; i < n; ++i)
     {
-        float out[4];
-        for (int lane = 0; lane < 4; ++lane)
-        {
-            const StreamedClipKey& k = cache.keys[i + lane];
-            const float d = time - k.time;
-            out[lane] = ((k.c0 * d + k.c1) * d + k.c2) * d + k.c3;
-        }
-        std::memcpy(values + i, out, sizeof(out));
-    }
-    for (; i < n; ++i)
-    {
-        const StreamedClipKey& k = cache.keys[i];
+        const StreamedClipKey& k = keys[i];
         const float d = time - k.time;
         values[i] = ((k.c0 * d + k.c1) * d + k.c2) * d + k.c3;
     }
+}
+
+} // namespace
+
+void SeekStreamedClip(const StreamedClip& streamed, StreamedClipCache& cache, float time)
+{
+    SeekStream(streamed, cache, time);
+}
+
+void SampleStreamedClip(const StreamedClip& streamed, StreamedClipCache& cache, float* values, float time)
+{
+    SampleStream(streamed, cache, values, time);
 }
 
 void SampleDenseClip(const DenseClip& dense, float* values, float time)
@@ -196,7 +205,7 @@ void SampleClipCurves(const Clip& clip, float time, ClipMemory& memory, ClipOutp
         return;
     if (s != 0)
     {
-        SampleStreamedClip(clip.m_StreamedClip, memory.cache, out, time);
+        SampleStream(clip.m_StreamedClip, memory.cache, out, time);
         out += s;
     }
     if (d != 0)

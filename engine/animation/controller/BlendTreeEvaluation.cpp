@@ -334,34 +334,10 @@ void ComputeNodeChildWeights(const BlendTreeNodeConstant& node, BlendTreeScratch
     }
 }
 
-void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeArgs& args, BlendTreeResult& result,
-                       BlendTreeScratch& scratch, const BlendTreeClipLengths& clips)
+void EvaluateBlendTreeNodes(const BlendTreeConstant& tree, const BlendTreeArgs& args, BlendTreeResult& result,
+                            BlendTreeScratch& scratch, const BlendTreeClipLengths& clips)
 {
-    for (uint32_t i = 0; i < result.capacity; ++i)
-        result.entries[i].clipIndex = 0xFFFFFFFFu;
-    result.blendedDuration = 0;
     const uint32_t nodes = tree.m_NodeArray.count;
-    if (nodes == 0 || scratch.capacity < nodes)
-    {
-        result.blendedDuration = 1;
-        return;
-    }
-    // A state of one clip, the common case: its leaf takes the whole weight
-    // without the walk over node weights.
-    if (nodes == 1 && tree.m_NodeArray[0]->m_ClipID != 0xFFFFFFFFu && result.capacity > 0)
-    {
-        const BlendTreeNodeConstant& node = *tree.m_NodeArray[0];
-        BlendTreeLeafWeight& e = result.entries[0];
-        e.weight = 1;
-        e.clipIndex = node.m_ClipID;
-        e.reciprocalDuration = node.m_Duration == 0 ? 1.0f : 1.0f / node.m_Duration;
-        e.mirror = node.m_Mirror;
-        e.cycleOffset = node.m_CycleOffset;
-        e.leafNumber = 0;
-        const float length = node.m_ClipID < clips.count ? clips.lengths[node.m_ClipID] : 0.0f;
-        result.blendedDuration = std::fabs(length * node.m_Duration);
-        return;
-    }
     scratch.nodeWeights[0] = 1;
     for (uint32_t n = 1; n < nodes; ++n)
         scratch.nodeWeights[n] = 0;

@@ -80,9 +80,42 @@ uint32_t StateMachineNodeCapacity(const StateMachineConstant& c)
     return capacity;
 }
 
-StateMachineInstance* CreateStateMachineInstance(const StateMachineConstant& c, const ValueArrayConstant* parameters,
-                                                 uint8_t* triggersConsumed, Allocator& a)
+namespace
 {
+// Room for one carved record of `bytes` bytes at an alignment of at most 16.
+size_t Slot(size_t bytes)
+{
+    return (bytes + 15) / 16 * 16 + 16;
+}
+
+size_t InstanceBytes(uint32_t motionSets, uint32_t capacity)
+{
+    size_t total = Slot(sizeof(StateMachineInstance)) + Slot(sizeof(StateMachineMemory));
+    if (motionSets == 0)
+        return total;
+    total += Slot(sizeof(float) * motionSets) + 2 * Slot(sizeof(void*) * motionSets);
+    const size_t perSet =
+        Slot(sizeof(BlendTreeResult)) + Slot(sizeof(BlendTreeScratch)) +
+        (capacity == 0 ? 0
+                       : Slot(sizeof(BlendTreeLeafWeight) * capacity) + 3 * Slot(sizeof(float) * capacity) +
+                             Slot(sizeof(Vector2f) * capacity) + 3 * Slot(sizeof(StateClipInput) * capacity));
+    return total + Slot(sizeof(MotionSetMixer) * motionSets) + perSet * motionSets;
+}
+} // namespace
+
+// Every record of an instance lives in one block, laid out in the order the
+// update reads it: one animator's state machine is a single run of memory
+// rather than a score of small blocks scattered over the size classes, and
+// an update over many animators streams through them.
+StateMachineInstance* CreateStateMachineInstance(const StateMachineConstant& c, const ValueArrayConstant* parameters,
+                                                 uint8_t* triggersConsumed, Allocator& outer)
+{
+    const uint32_t capacity = StateMachineNodeCapacity(c);
+    const size_t bytes = InstanceBytes(c.m_MotionSetCount, capacity);
+    void* block = outer.Allocate(bytes, 16);
+    if (block == nullptr)
+        return nullptr;
+    anivex::memory::InPlaceAllocator a(block, bytes);
     StateMachineInstance* inst = new (a.Allocate(sizeof(StateMachineInstance), 8)) StateMachineInstance();
     StateMachineMemory* m = new (a.Allocate(sizeof(StateMachineMemory), 8)) StateMachineMemory();
     m->m_CurrentStateIndex = int32_t(c.m_DefaultState);
@@ -93,23 +126,6 @@ StateMachineInstance* CreateStateMachineInstance(const StateMachineConstant& c, 
         std::fill_n(m->m_MotionSetAutoWeightArray, c.m_MotionSetCount, 0.0f);
     }
     inst->memory = m;
-    const uint32_t capacity = StateMachineNodeCapacity(c);
-    StateMachineOutput& o = inst->output;
-    o.parameters = parameters;
-    o.triggersConsumed = triggersConsumed;
-    o.capacity = capacity;
-    o.motionSetCount = c.m_MotionSetCount;
-    o.args.parameters = parameters;
-    if (c.m_MotionSetCount != 0)
-    {
-        o.results = static_cast<BlendTreeResult**>(a.Allocate(sizeof(void*) * c.m_MotionSetCount, 8));
-        o.scratches = static_cast<BlendTreeScratch**>(a.Allocate(sizeof(void*) * c.m_MotionSetCount, 8));
-        for (uint32_t k = 0; k < c.m_MotionSetCount; ++k)
-        {
-            o.results[k] = CreateBlendTreeResult(capacity, a);
-            o.scratches[k] = CreateBlendTreeScratch(capacity, a);
-        }
-    }
     StateMachineWorkspace& w = inst->workspace;
     w.mixerCount = c.m_MotionSetCount;
     if (w.mixerCount != 0)
@@ -132,30 +148,30 @@ StateMachineInstance* CreateStateMachineInstance(const StateMachineConstant& c, 
             }
         }
     }
+    StateMachineOutput& o = inst->output;
+    o.parameters = parameters;
+    o.triggersConsumed = triggersConsumed;
+    o.capacity = capacity;
+    o.motionSetCount = c.m_MotionSetCount;
+    o.args.parameters = parameters;
+    if (c.m_MotionSetCount != 0)
+    {
+        o.results = static_cast<BlendTreeResult**>(a.Allocate(sizeof(void*) * c.m_MotionSetCount, 8));
+        o.scratches = static_cast<BlendTreeScratch**>(a.Allocate(sizeof(void*) * c.m_MotionSetCount, 8));
+        for (uint32_t k = 0; k < c.m_MotionSetCount; ++k)
+        {
+            o.results[k] = CreateBlendTreeResult(capacity, a);
+            o.scratches[k] = CreateBlendTreeScratch(capacity, a);
+        }
+    }
     return inst;
 }
 
 void DestroyStateMachineInstance(StateMachineInstance* inst, Allocator& a)
 {
-    if (inst == nullptr)
-        return;
-    if (inst->memory)
-    {
-        a.Deallocate(inst->memory->m_MotionSetAutoWeightArray);
-        a.Deallocate(inst->memory);
-    }
-    for (uint32_t k = 0; k < inst->output.motionSetCount; ++k)
-    {
-        DestroyBlendTreeResult(inst->output.results[k], a);
-        DestroyBlendTreeScratch(inst->output.scratches[k], a);
-    }
-    a.Deallocate(inst->output.results);
-    a.Deallocate(inst->output.scratches);
-    for (uint32_t k = 0; k < inst->workspace.mixerCount; ++k)
-        for (StateMixer& sm : inst->workspace.mixers[k].storage)
-            a.Deallocate(sm.inputs);
-    a.Deallocate(inst->workspace.mixers);
-    a.Deallocate(inst);
+    // The records inside are plain data carved from the instance's block.
+    if (inst != nullptr)
+        a.Deallocate(inst);
 }
 
 // ---- 2. parameters and conditions
@@ -175,31 +191,51 @@ struct Param
 
 bool Lookup(const ValueArrayConstant* parameters, uint32_t id, Param& out)
 {
-    const int32_t i = FindParameter(parameters, id);
-    if (i < 0)
+    // The search of FindParameter, with the table decoded once.
+    if (parameters == nullptr)
         return false;
-    out.type = parameters->m_ValueArray[uint32_t(i)].m_Type;
-    out.index = parameters->m_ValueArray[uint32_t(i)].m_Index;
-    return true;
+    const ValueConstant* table = parameters->m_ValueArray.begin();
+    for (uint32_t i = 0, n = parameters->m_ValueArray.count; i < n; ++i)
+        if (table[i].m_ID == id)
+        {
+            out.type = table[i].m_Type;
+            out.index = table[i].m_Index;
+            return true;
+        }
+    return false;
 }
 
-bool FloatParam(const ValueArrayConstant* parameters, const ValueArray& values, uint32_t id, float& v)
+// Id 0 means the state has no such parameter, by far the common case: that
+// test stays inline and the search is a call.
+[[gnu::noinline]] bool FindFloatParam(const ValueArrayConstant* parameters, const ValueArray& values, uint32_t id,
+                                      float& v)
 {
     Param p;
-    if (id == 0 || !Lookup(parameters, id, p) || p.type != kValueFloat || p.index >= values.m_FloatValues.count)
+    if (!Lookup(parameters, id, p) || p.type != kValueFloat || p.index >= values.m_FloatValues.count)
         return false;
     v = values.m_FloatValues[p.index];
     return true;
 }
 
-bool BoolParam(const ValueArrayConstant* parameters, const ValueArray& values, uint32_t id, bool& v)
+[[gnu::noinline]] bool FindBoolParam(const ValueArrayConstant* parameters, const ValueArray& values, uint32_t id,
+                                     bool& v)
 {
     Param p;
-    if (id == 0 || !Lookup(parameters, id, p) || (p.type != kValueBool && p.type != kValueTrigger) ||
+    if (!Lookup(parameters, id, p) || (p.type != kValueBool && p.type != kValueTrigger) ||
         p.index >= values.m_BoolValues.count)
         return false;
     v = values.m_BoolValues[p.index];
     return true;
+}
+
+inline bool FloatParam(const ValueArrayConstant* parameters, const ValueArray& values, uint32_t id, float& v)
+{
+    return id != 0 && FindFloatParam(parameters, values, id, v);
+}
+
+inline bool BoolParam(const ValueArrayConstant* parameters, const ValueArray& values, uint32_t id, bool& v)
+{
+    return id != 0 && FindBoolParam(parameters, values, id, v);
 }
 } // namespace
 
@@ -265,16 +301,6 @@ void ResetConsumedTriggers(ValueArray& values, uint8_t* consumed)
         }
 }
 
-const BlendTreeConstant* GetStateBlendTree(const StateConstant& state, uint32_t motionSet)
-{
-    if (motionSet >= state.m_BlendTreeConstantIndexArray.count)
-        return nullptr;
-    const int32_t index = state.m_BlendTreeConstantIndexArray[motionSet];
-    if (index < 0 || uint32_t(index) >= state.m_BlendTreeConstantArray.count)
-        return nullptr;
-    return state.m_BlendTreeConstantArray[uint32_t(index)].Get();
-}
-
 int32_t FindStateIndex(const StateMachineConstant& c, uint32_t id)
 {
     for (uint32_t s = 0; s < c.m_StateConstantArray.count; ++s)
@@ -312,11 +338,23 @@ struct Evaluation
     ValueArray& values;
     float lastOvershoot = 0;
     bool anyExamined = false;
+    // Bit k: motion set k (below 32) of the state last given to
+    // EvaluateStateMotions has a blend tree.
+    uint32_t treeMask = 0;
+    // Whether the sender still answers for this controller instance. Only a
+    // message can make a script replace the instance, so the answer is asked
+    // once per update and again after each message sent.
+    bool senderValid = in.sender == nullptr || in.sender->IsValid();
 
     const StateConstant& State(int32_t index) const { return *c.m_StateConstantArray[uint32_t(index)]; }
     int32_t StateIndex(Side side) const { return side == kCurrent ? m.m_CurrentStateIndex : m.m_NextStateIndex; }
     StateMixer& Mixer(uint32_t k, Side side) { return *ws.mixers[k].sides[side]; }
-    bool SenderInvalid() const { return in.sender != nullptr && !in.sender->IsValid(); }
+    bool SenderInvalid() const { return !senderValid; }
+    void Send(uint32_t message, uint32_t fullPathID)
+    {
+        in.sender->SendStateMachineMessage(message, fullPathID, in.layerIndex);
+        senderValid = in.sender->IsValid();
+    }
 
     float ComputeStateSpeed(const StateConstant& state, Side side)
     {
@@ -328,7 +366,7 @@ struct Evaluation
         return in.speed * modifier * std::fabs(state.m_Speed);
     }
 
-    float EvaluateStateMotions(const StateConstant& state, Side side)
+    [[gnu::always_inline]] float EvaluateStateMotions(const StateConstant& state, Side side)
     {
         bool mirror = state.m_Mirror;
         bool b;
@@ -340,46 +378,85 @@ struct Evaluation
             cycle = f;
         cycle = std::clamp(cycle, 0.0f, 1.0f);
         const float mirrorOffset = mirror ? 0.5f : 0.0f;
+        const float cycleOffset = mirrorOffset + cycle;
+        // Read once: the stores into the mixer inputs below could otherwise
+        // alias every field of the state record.
+        const float speed = state.m_Speed;
+        const uint32_t nameID = state.m_NameID, pathID = state.m_PathID, fullPathID = state.m_FullPathID,
+                       tagID = state.m_TagID;
+        const bool loop = state.m_Loop;
+        const float* timingWeights = in.timingWeights;
         const uint32_t sets = std::min(state.m_BlendTreeConstantIndexArray.count, ws.mixerCount);
         float duration = 0;
+        out.args.values = &values;
+        treeMask = 0;
         for (uint32_t k = 0; k < sets; ++k)
         {
             StateMixer& mixer = Mixer(k, side);
-            for (uint32_t i = 0; i < mixer.capacity; ++i)
-                mixer.inputs[i].weight = 0;
+            StateClipInput* inputs = mixer.inputs;
+            const uint32_t capacity = mixer.capacity;
+            for (uint32_t i = 0; i < capacity; ++i)
+                inputs[i].weight = 0;
             const BlendTreeConstant* tree = GetStateBlendTree(state, k);
             if (tree == nullptr)
                 continue;
-            out.args.values = &values;
-            BlendTreeResult& result = *out.results[k];
-            EvaluateBlendTree(*tree, out.args, result, *out.scratches[k], in.clips);
-            for (uint32_t e = 0; e < result.capacity && result.entries[e].clipIndex != 0xFFFFFFFFu; ++e)
+            if (k < 32)
+                treeMask |= 1u << k;
+            auto place = [&](StateClipInput& input, float weight, float reciprocalDuration, bool leafMirror,
+                             float leafCycleOffset)
             {
-                const BlendTreeLeafWeight& leaf = result.entries[e];
-                if (leaf.leafNumber < 0 || uint32_t(leaf.leafNumber) >= mixer.capacity)
-                    continue;
-                StateClipInput& input = mixer.inputs[leaf.leafNumber];
-                input.weight = leaf.weight;
-                input.timeScale = state.m_Speed * leaf.reciprocalDuration;
-                input.mirror = leaf.mirror != mirror;
-                input.cycleOffset = mirrorOffset + cycle + leaf.cycleOffset;
-                input.nameID = state.m_NameID;
-                input.pathID = state.m_PathID;
-                input.fullPathID = state.m_FullPathID;
-                input.tagID = state.m_TagID;
-                input.loop = state.m_Loop;
+                input.weight = weight;
+                input.timeScale = speed * reciprocalDuration;
+                input.mirror = leafMirror != mirror;
+                input.cycleOffset = cycleOffset + leafCycleOffset;
+                input.nameID = nameID;
+                input.pathID = pathID;
+                input.fullPathID = fullPathID;
+                input.tagID = tagID;
+                input.loop = loop;
+            };
+            BlendTreeResult& result = *out.results[k];
+            float blendedDuration;
+            // A tree of one clip gives that clip's leaf the whole weight: the
+            // leaf goes straight to its input instead of through the result
+            // list, which nothing else reads.
+            const BlendTreeNodeConstant* single =
+                tree->m_NodeArray.count == 1 && result.capacity > 0 && out.scratches[k]->capacity >= 1
+                    ? tree->m_NodeArray[0].Get()
+                    : nullptr;
+            if (single != nullptr && single->m_ClipID != 0xFFFFFFFFu)
+            {
+                if (capacity > 0)
+                    place(inputs[0], 1.0f, single->m_Duration == 0 ? 1.0f : 1.0f / single->m_Duration, single->m_Mirror,
+                          single->m_CycleOffset);
+                const float length = single->m_ClipID < in.clips.count ? in.clips.lengths[single->m_ClipID] : 0.0f;
+                blendedDuration = std::fabs(length * single->m_Duration);
+            }
+            else
+            {
+                EvaluateBlendTree(*tree, out.args, result, *out.scratches[k], in.clips);
+                const BlendTreeLeafWeight* entries = result.entries;
+                for (uint32_t e = 0; e < result.capacity && entries[e].clipIndex != 0xFFFFFFFFu; ++e)
+                {
+                    const BlendTreeLeafWeight& leaf = entries[e];
+                    if (leaf.leafNumber < 0 || uint32_t(leaf.leafNumber) >= capacity)
+                        continue;
+                    place(inputs[leaf.leafNumber], leaf.weight, leaf.reciprocalDuration, leaf.mirror, leaf.cycleOffset);
+                }
+                blendedDuration = result.blendedDuration;
             }
             float w = 1;
             for (uint32_t j = k + 1; j < sets; ++j)
                 if (GetStateBlendTree(state, j) != nullptr)
-                    w *= 1.0f - (in.timingWeights ? in.timingWeights[j] : 0.0f);
-            const float timing = in.timingWeights ? in.timingWeights[k] : (k == 0 ? 1.0f : 0.0f);
-            duration += w * result.blendedDuration * timing;
+                    w *= 1.0f - (timingWeights ? timingWeights[j] : 0.0f);
+            const float timing = timingWeights ? timingWeights[k] : (k == 0 ? 1.0f : 0.0f);
+            duration += w * blendedDuration * timing;
         }
         return duration;
     }
 
-    void EvaluateState(Side side, uint32_t& maskSlot, bool requestStart)
+    // Inlined where it is called, so each call site knows its side.
+    [[gnu::always_inline]] void EvaluateState(Side side, uint32_t& maskSlot, bool requestStart)
     {
         const StateConstant& state = State(StateIndex(side));
         float d = EvaluateStateMotions(state, side);
@@ -411,33 +488,45 @@ struct Evaluation
         else
             newTime = T + advance;
 
+        // The time parameter, the previous time and the duration are the same
+        // for every input: read them once, before the stores into the inputs.
+        float t = newTime;
+        {
+            float p;
+            if (FloatParam(out.parameters, values, state.m_TimeParamID, p))
+                t = p;
+        }
+        const float previous = T;
+        const float duration = durationField;
+        const bool writeDefaults = state.m_WriteDefaultValues;
+        const uint32_t messages = in.firstEvaluation == 1 ? kStateMessagesOnEnter : kStateMessagesOnUpdate;
+        const float* lengths = in.clips.lengths;
+        const uint32_t clipCount = in.clips.count;
         const uint32_t sets = std::min(state.m_BlendTreeConstantIndexArray.count, ws.mixerCount);
         for (uint32_t k = 0; k < sets; ++k)
         {
             StateMixer& mixer = Mixer(k, side);
-            const bool hasTree = GetStateBlendTree(state, k) != nullptr;
+            const bool hasTree = k < 32 ? (treeMask >> k & 1u) != 0 : GetStateBlendTree(state, k) != nullptr;
             bool anyPositive = false;
-            for (uint32_t i = 0; hasTree && i < mixer.capacity; ++i)
+            StateClipInput* inputs = mixer.inputs;
+            const uint32_t capacity = hasTree ? mixer.capacity : 0;
+            for (uint32_t i = 0; i < capacity; ++i)
             {
-                StateClipInput& input = mixer.inputs[i];
+                StateClipInput& input = inputs[i];
                 if (input.weight == 0 || input.clipIndex == 0xFFFFFFFFu)
                     continue;
                 anyPositive |= input.weight > 0;
                 if (input.messages == kStateMessageNone && input.weight > 0)
-                    input.messages = in.firstEvaluation == 1 ? kStateMessagesOnEnter : kStateMessagesOnUpdate;
-                float t = newTime;
-                float p;
-                if (FloatParam(out.parameters, values, state.m_TimeParamID, p))
-                    t = p;
-                const float length = input.clipIndex < in.clips.count ? in.clips.lengths[input.clipIndex] : 0.0f;
+                    input.messages = messages;
+                const float length = input.clipIndex < clipCount ? lengths[input.clipIndex] : 0.0f;
                 input.localTime = t * length;
-                input.previousLocalTime = T * length;
+                input.previousLocalTime = previous * length;
                 input.timeWasSet = true;
-                input.writeDefaults = state.m_WriteDefaultValues;
+                input.writeDefaults = writeDefaults;
                 input.normalizedTime = newTime;
-                input.duration = durationField;
+                input.duration = duration;
             }
-            if (!state.m_WriteDefaultValues && (!hasTree || !anyPositive))
+            if (!writeDefaults && (!hasTree || !anyPositive))
             {
                 mixer.holdPoseWeight = 1;
                 mixer.capturePose = true;
@@ -471,15 +560,20 @@ struct Evaluation
         }
     }
 
-    int CountActiveStateInputs(uint32_t k, Side side)
+    // Whether a side of a motion set plays anything: a held pose or an input
+    // of non-zero weight.
+    bool HasActiveStateInputs(uint32_t k, Side side)
     {
         if (side == kCurrent && m.m_InInterruptedTransition)
-            return 1;
-        StateMixer& mixer = Mixer(k, side);
-        int n = mixer.holdPoseWeight != 0 ? 1 : 0;
-        for (uint32_t i = 0; i < mixer.capacity; ++i)
-            n += mixer.inputs[i].weight != 0 ? 1 : 0;
-        return n;
+            return true;
+        const StateMixer& mixer = Mixer(k, side);
+        if (mixer.holdPoseWeight != 0)
+            return true;
+        const StateClipInput* inputs = mixer.inputs;
+        for (uint32_t i = 0, n = mixer.capacity; i < n; ++i)
+            if (inputs[i].weight != 0)
+                return true;
+        return false;
     }
 
     void SetStateClipMessages(uint32_t mask, Side side)
@@ -489,8 +583,9 @@ struct Evaluation
             if (side == kCurrent && ws.mixers[k].frozenAtCurrent)
                 continue;
             StateMixer& mixer = Mixer(k, side);
-            for (uint32_t i = 0; i < mixer.capacity; ++i)
-                mixer.inputs[i].messages = mixer.inputs[i].weight > 0 ? mask : uint32_t(kStateMessageNone);
+            StateClipInput* inputs = mixer.inputs;
+            for (uint32_t i = 0, n = mixer.capacity; i < n; ++i)
+                inputs[i].messages = inputs[i].weight > 0 ? mask : uint32_t(kStateMessageNone);
         }
     }
 
@@ -599,8 +694,7 @@ struct Evaluation
             m.m_TransitionType |= sel.m_IsEntry ? 2u : 4u;
             if (in.sender != nullptr && in.sender->HasBehaviours() && !in.sender->IsMultiThreaded())
             {
-                in.sender->SendStateMachineMessage(sel.m_IsEntry ? kStateMachineMessageEnter : kStateMachineMessageExit,
-                                                   sel.m_FullPathID, in.layerIndex);
+                Send(sel.m_IsEntry ? kStateMachineMessageEnter : kStateMachineMessageExit, sel.m_FullPathID);
                 if (SenderInvalid())
                     return 0;
             }
@@ -772,8 +866,8 @@ struct Evaluation
         const float t = std::clamp(m.m_TransitionTime, 0.0f, 1.0f);
         for (uint32_t k = 0; k < ws.mixerCount; ++k)
         {
-            const bool cur = CountActiveStateInputs(k, kCurrent) > 0;
-            const bool nxt = CountActiveStateInputs(k, kNext) > 0;
+            const bool cur = HasActiveStateInputs(k, kCurrent);
+            const bool nxt = HasActiveStateInputs(k, kNext);
             float nextWeight = t;
             if (cur && !nxt)
             {
@@ -813,8 +907,9 @@ struct Evaluation
 
     void AutoWeights()
     {
-        for (uint32_t k = 0; k < m.m_MotionSetCount && k < ws.mixerCount; ++k)
-            m.m_MotionSetAutoWeightArray[k] = CountActiveStateInputs(k, kCurrent) > 0 ? 1.0f : 0.0f;
+        float* autoWeights = m.m_MotionSetAutoWeightArray;
+        for (uint32_t k = 0, n = std::min(m.m_MotionSetCount, ws.mixerCount); k < n; ++k)
+            autoWeights[k] = HasActiveStateInputs(k, kCurrent) ? 1.0f : 0.0f;
     }
 
     void Run()
@@ -828,16 +923,28 @@ struct Evaluation
         }
         ws.transitionFinishedThisUpdate = false;
         ws.currentMessages = ws.nextMessages = ws.interruptedMessages = kStateMessageNone;
-        SetStateClipMessages(kStateMessageNone, kCurrent);
-        SetStateClipMessages(kStateMessageNone, kNext);
+        // No input of either side carries a message until this update gives one.
+        MotionSetMixer* mixers = ws.mixers;
+        const uint32_t mixerCount = ws.mixerCount;
+        for (uint32_t k = 0; k < mixerCount; ++k)
+        {
+            MotionSetMixer& mixer = mixers[k];
+            for (int side = mixer.frozenAtCurrent ? kNext : kCurrent; side <= kNext; ++side)
+            {
+                StateMixer& sm = *mixer.sides[side];
+                StateClipInput* inputs = sm.inputs;
+                for (uint32_t i = 0, n = sm.capacity; i < n; ++i)
+                    inputs[i].messages = kStateMessageNone;
+            }
+        }
         if (m.m_CleanAfterTransition)
             FinishTransitionRewiring();
-        if (ws.mixerCount > 0 && CountActiveStateInputs(0, kCurrent) == 0)
+        if (ws.mixerCount > 0 && !HasActiveStateInputs(0, kCurrent))
             BindStateClips(kCurrent);
-        for (uint32_t k = 0; k < ws.mixerCount; ++k)
+        for (uint32_t k = 0; k < mixerCount; ++k)
         {
-            ws.mixers[k].weights[0] = 1;
-            ws.mixers[k].weights[1] = 0;
+            mixers[k].weights[0] = 1;
+            mixers[k].weights[1] = 0;
         }
         const float prev = m.m_CurrentStatePreviousTime;
         if (m.m_InInterruptedTransition)

@@ -169,7 +169,16 @@ StateMachineInstance* CreateStateMachineInstance(const StateMachineConstant& con
 void DestroyStateMachineInstance(StateMachineInstance* instance, anivex::memory::Allocator& allocator);
 uint32_t StateMachineNodeCapacity(const StateMachineConstant& constant);
 
-const BlendTreeConstant* GetStateBlendTree(const StateConstant& state, uint32_t motionSet);
+// Inline: the update asks for it several times per state and motion set.
+inline const BlendTreeConstant* GetStateBlendTree(const StateConstant& state, uint32_t motionSet)
+{
+    if (motionSet >= state.m_BlendTreeConstantIndexArray.count)
+        return nullptr;
+    const int32_t index = state.m_BlendTreeConstantIndexArray[motionSet];
+    if (index < 0 || uint32_t(index) >= state.m_BlendTreeConstantArray.count)
+        return nullptr;
+    return state.m_BlendTreeConstantArray[uint32_t(index)].Get();
+}
 int32_t FindStateIndex(const StateMachineConstant& constant, uint32_t id);
 bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConstant* parameters,
                        const ValueArray& values);

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/renderloops/ObjectLightBlock.h"
+#include "engine/camera/renderloops/ObjectProbeState.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
@@ -188,6 +189,12 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
     const bool savedScissorOn = device.IsScissorEnabled();
     const RenderNodeQueue& queue = *loop.context->nodeQueue;
     RenderBatcher batcher(queue, (loop.flags & 2) != 0, (loop.flags & 4) != 0, 0);
+    RenderJobProbeState probeState;
+    StartRenderJobProbeState(probeState, batcher, loop.context->lightProbeVolumes, loop.context->lightProbeVolumeCount,
+                             nullptr, loop.lighting.tetrahedra != nullptr);
+    ShadowDrawState shadowState;
+    shadowState.passContext = &scratch.passContext;
+    shadowState.loop = &loop;
     DrawStateKey last;
     bool previousAdditive = false;
     int32_t renderQueue = scratch.startQueue;
@@ -227,7 +234,9 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
         {
             batcher.Flush();
             last = current;
+            SetLODFadeKeywords(scratch.passContext, node.lodFade > 0.0f ? 1 : (node.lodFade < 0.0f ? -1 : 0));
         }
+        ApplyRenderJobNodeState(probeState, node, mode == kPassForwardBase ? block->sh : nullptr);
         if (!material)
             continue;
         Shader* shader = object.shader;
@@ -247,6 +256,7 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
         batcher.Add(object.nodeIndex, subMesh);
     }
     batcher.Flush();
+    ClearShadowDrawState(shadowState);
     if (savedScissorOn)
         device.SetScissorRect(savedScissor);
     else
@@ -454,6 +464,9 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
     // Execution on the main thread: per-list lighting state, the camera's
     // events around the draws, then the render jobs.
     GfxDevice& device = GetGfxDevice();
+    // No list has shadow receivers until lights exist: this clears the
+    // shadow keywords and sets the fade constants.
+    RenderForwardShadowMaps(*loop, nullptr, 0, nullptr, passContext);
     device.SetViewMatrix(context.worldToCamera);
     if (clearCamera)
         context.camera->Clear();
@@ -462,6 +475,7 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
     const ForwardRenderLoopSettings& settings = GetForwardRenderLoopSettings();
     loop->flags |= (!settings.enableDynamicBatching || noDynamicBatching) ? 4 : (2 | 4);
     ScheduleForwardRenderJobs(*loop, sortTicket, opaque, passContext);
+    ReleaseForwardShadowResources(*loop);
     device.SetViewMatrix(context.worldToCamera);
     ExecuteCameraRenderEvent(*context.camera, opaque ? kPostForwardOpaque : kPostForwardAlpha, passContext,
                              context.commandBufferNodes);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/camera/renderloops/ForwardShadows.h"
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
 #include "engine/core/containers/dynamic_array.h"
@@ -44,6 +45,7 @@ struct ForwardShaderRenderLoop
     // allowed, 3 soft shadows usable, 4 run as a single job.
     uint8_t flags = 0;
     bool coarseDistance = true;
+    ForwardShadowData shadows;
 
     explicit ForwardShaderRenderLoop(MemoryLabel l)
         : label(l), objects(l), subShaders(l), lightBlockOffsets(l), lightBlocks(l), passEntries(l)

@@ -14,6 +14,7 @@ class Shader;
 struct RenderNodeQueue;
 struct ShaderPassContext;
 struct RenderLoopContext;
+struct LightProbeVolumeRecord;
 
 // Queues up to this one draw with the opaque list, the rest with the transparent one.
 constexpr int32_t kRenderQueueOpaqueLast = 2500;
@@ -75,6 +76,9 @@ struct RenderLoopContext
     const void* shadowState = nullptr;
     const RenderNodeQueue* nodeQueue = nullptr;
     const RenderNodeQueue* commandBufferNodes = nullptr;
+    // The light-probe proxy volume records copied at culling (null: none).
+    const LightProbeVolumeRecord* lightProbeVolumes = nullptr;
+    uint32_t lightProbeVolumeCount = 0;
     uint32_t stackMode = 0;
     Matrix4x4f worldToCamera;
     float viewport[4] = {};

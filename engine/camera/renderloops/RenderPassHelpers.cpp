@@ -183,3 +183,18 @@ void RenderBatcher::ApplyPassAndRenderNode(ShaderPassContext& passContext, Share
     const RenderNodeBatchEntry one = {nodeIndex, subMesh};
     RenderNodes(&one, 1);
 }
+
+void RenderBatcher::SetBuiltinVector(int32_t index, const Vector4f& value)
+{
+    GetGfxDevice().SetBuiltinVectorParam(index, value);
+}
+
+void RenderBatcher::SetBuiltinMatrix(int32_t index, const Matrix4x4f& value)
+{
+    GetGfxDevice().SetBuiltinMatrixParam(index, value);
+}
+
+void RenderBatcher::SetBuiltinTexture(int32_t index, TextureID texture, int32_t dimension)
+{
+    GetGfxDevice().SetBuiltinTextureParam(index, texture, dimension);
+}

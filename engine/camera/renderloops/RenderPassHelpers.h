@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <utility>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "engine/core/containers/dynamic_array.h"
+#include "engine/core/math/Matrix4x4.h"
+#include "engine/core/math/Vector4f.h"
 #include "engine/meshes/renderers/RenderNode.h"
 
 class Camera;
@@ -107,6 +110,12 @@ public:
                                 int32_t subShader, int32_t passIndex, uint32_t nodeIndex, uint32_t subMesh);
     // Whether the node may join the pending nodes under the applied pass.
     bool CanJoin(const RenderNode& node) const;
+    bool HasPending() const { return !m_Pending.empty(); }
+    // Builtin values set between draws go into the builtin block of the
+    // job's device, which the next draw reads; callers flush first.
+    void SetBuiltinVector(int32_t index, const Vector4f& value);
+    void SetBuiltinMatrix(int32_t index, const Matrix4x4f& value);
+    void SetBuiltinTexture(int32_t index, TextureID texture, int32_t dimension);
 
     static constexpr uint32_t kPassNotApplied = 0xFFFFFFFFu;
     uint32_t GetPassResult() const { return m_PassResult; }

@@ -120,6 +120,8 @@ public:
     // --- plain accessors ---
     uint32_t GetRendererType() const { return m_RendererFlags & RendererFlags::kTypeMask; }
     uint32_t GetFlags() const { return m_RendererFlags; }
+    // The game object whose light-probe proxy volume this renderer uses instead of its own (0: none).
+    InstanceID GetLightProbeVolumeOverride() const { return m_LightProbeVolumeOverride; }
     void SetFlags(uint32_t flags) { m_RendererFlags = flags & RendererFlags::kWordMask; }
     bool IsVisibleFlagSet() const { return (m_RendererFlags & RendererFlags::kVisible) != 0; }
     uint32_t GetSortKey() const { return m_SortKey; }

@@ -7,10 +7,14 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/TagManager.h"
 #include "engine/objects/TypeRegistry.h"
+#include "engine/objects/transform/RectTransform.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/text-and-canvas/canvas/CanvasDrawing.h"
+#include "engine/text-and-canvas/canvas/CanvasGroup.h"
 #include "engine/text-and-canvas/canvas/CanvasRenderer.h"
 #include "engine/transfer/AllTransfers.h"
 #include "engine/transfer/ConvertingReadTransfer.h"
+#include <cstring>
 
 ORVEX_DEFINE_OBJECT_CLASS(UI::Canvas, "Canvas", "UI", UI::Canvas::kClassID, false, true)
 
@@ -33,7 +37,10 @@ bool IsLiveCamera(InstanceID id)
 }
 } // namespace
 
-Canvas::Canvas(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+Canvas::Canvas(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode)
+{
+    m_Source.owner = this;
+}
 
 Canvas::~Canvas() = default;
 
@@ -404,6 +411,7 @@ void Canvas::RemoveFromManager()
 {
     TakeOutOfPlace();
     m_ParentCanvas = nullptr;
+    ReleaseElementList();
     GetCanvasManager().TakeDirtyRenderers(this);
 }
 
@@ -418,25 +426,242 @@ void Canvas::CleanupBeforeDestroy()
     if (m_ParentCanvas)
         TakeOutOfPlace();
     m_ParentCanvas = nullptr;
+    ReleaseElementList();
+    m_BatchData.Release();
     Super::CleanupBeforeDestroy();
 }
 
 void Canvas::ReleaseGPUData()
 {
+    m_BatchData.Release();
     SetBothDirtyBits();
 }
 
-void Canvas::UpdateCanvas()
+void Canvas::ReleaseElementList()
 {
+    ReleaseCanvasElementList(m_Source, m_BatchData.GetTicket());
+}
+
+CanvasBatchSettings Canvas::MakeBatchSettings() const
+{
+    CanvasBatchSettings settings;
+    settings.screenSpace = GetRenderMode() != kRenderModeWorldSpace;
+    const float bucket = GetRootCanvas()->m_SortingBucketNormalizedSize;
+    settings.bucketSize = bucket == 0.0f ? 0.1f : bucket;
+    GameObject* go = GetGameObjectPtr();
+    RectTransform* rect = go ? go->QueryComponent<RectTransform>() : nullptr;
+    settings.rectCellSize =
+        rect ? ComputeCanvasRectCellSize(rect->GetRect().width, rect->GetRect().height, settings.bucketSize) : 120;
+    settings.channelFlags = m_AdditionalShaderChannelsFlag;
+    return settings;
+}
+
+void Canvas::UpdateBatches(bool driveRectangle)
+{
+    (void)driveRectangle; // screen-space rectangles are driven by the rectangle steps
+    m_BatchData.WaitForBuild();
+
+    // Without transform change systems the root matrix is compared every
+    // frame: a canvas that moved rebuilds its list.
+    if (Transform* rootTransform = GetRootCanvas()->GetOwnTransform())
+    {
+        const Matrix4x4f w2l = rootTransform->GetWorldToLocalMatrix();
+        if (std::memcmp(&w2l, &m_Source.rootWorldToLocal, sizeof(w2l)) != 0)
+        {
+            m_Source.rootWorldToLocal = w2l;
+            SetBothDirtyBits();
+        }
+    }
+
+    // The canvas alpha: the groups between this canvas and its parent, then
+    // the parent's alpha unless a group ignores parent groups.
+    float alpha = 1.0f;
+    bool stopped = false;
+    Transform* stop = m_ParentCanvas ? m_ParentCanvas->GetOwnTransform() : nullptr;
+    for (Transform* t = GetOwnTransform(); t && t != stop; t = t->GetParent())
+    {
+        GameObject* go = t->GetGameObjectPtr();
+        CanvasGroup* group = go ? go->QueryComponent<CanvasGroup>() : nullptr;
+        if (!group || !group->GetEnabled())
+            continue;
+        alpha *= group->GetAlpha();
+        if (group->GetIgnoreParentGroups())
+        {
+            stopped = true;
+            break;
+        }
+    }
+    if (!stopped && m_ParentCanvas)
+        alpha *= m_ParentCanvas->m_CanvasAlpha;
+    if (alpha != m_CanvasAlpha)
+    {
+        m_CanvasAlpha = alpha;
+        m_Flags |= kCanvasBatchesDirty;
+    }
+
+    CollectCanvasRendererMoves();
+    RebuildElementList();
     for (CanvasRenderer* renderer : GetCanvasManager().TakeDirtyRenderers(this))
         renderer->Sync();
-    if ((m_Flags & (kCanvasBatchesDirty | kCanvasElementListDirty)) == 0)
+
+    if (m_Flags & kCanvasBatchesDirty)
+    {
+        const int32_t count = m_CanvasAlpha > 0.0f ? int32_t(m_Source.records.size()) : 0;
+        ScheduleCanvasBatchJobs(m_BatchData, count, m_Source.records.data(), m_Source.totalVertices,
+                                m_Source.totalIndices, MakeBatchSettings(), m_CanvasAlpha);
+        if (s_RebuildHook)
+            s_RebuildHook(*this);
+        ++m_RebuildCount;
+        m_Flags &= uint16_t(~kCanvasBatchesDirty);
+        for (Canvas* c = this; c; c = c->m_ParentCanvas)
+            c->m_BoundsDirty = true;
+    }
+    for (Canvas* nested : m_NestedCanvases)
+        nested->UpdateBatches(false);
+}
+
+MinMaxBounds Canvas::GetBounds()
+{
+    if (m_BoundsDirty)
+    {
+        m_BatchData.WaitForBuild();
+        MinMaxBounds bounds = m_BatchData.GetBounds();
+        for (Canvas* nested : m_NestedCanvases)
+        {
+            const MinMaxBounds b = nested->GetBounds();
+            if (b.IsValid())
+            {
+                bounds.Encapsulate(b.m_Min);
+                bounds.Encapsulate(b.m_Max);
+            }
+        }
+        m_CachedBounds = bounds;
+        m_BoundsDirty = false;
+    }
+    return m_CachedBounds;
+}
+
+void Canvas::AppendNestedMarker(Canvas& nested)
+{
+    CanvasElementRecord record;
+    record.elementIndex = int32_t(m_Source.records.size());
+    record.nestedCanvas = 1;
+    Transform* t = nested.GetOwnTransform();
+    Matrix4x4f l2w;
+    if (t)
+        l2w = t->ComputeLocalToWorldMatrix();
+    else
+        l2w.MakeIdentity();
+    MultiplyMatrices4x4(m_Source.rootWorldToLocal, l2w, record.elementToCanvas);
+    GameObject* go = nested.GetGameObjectPtr();
+    if (RectTransform* rect = go ? go->QueryComponent<RectTransform>() : nullptr)
+    {
+        const Rectf& r = rect->GetRect();
+        record.localBounds = MinMaxBounds(Vector3f(r.x, r.y, 0), Vector3f(r.x + r.width, r.y + r.height, 0));
+    }
+    ComputeRecordCanvasBounds(record);
+    m_Source.records.push_back(record);
+}
+
+void Canvas::WalkForElementList(Transform& transform, float& order)
+{
+    GameObject* go = transform.GetGameObjectPtr();
+    if (!go || !go->IsActive())
         return;
-    if (s_RebuildHook)
-        s_RebuildHook(*this);
-    ++m_RebuildCount;
-    m_BoundsDirty = true;
-    m_Flags &= uint16_t(~(kCanvasBatchesDirty | kCanvasElementListDirty));
+    if (CanvasRenderer* renderer = go->QueryComponent<CanvasRenderer>())
+    {
+        Canvas* owner = FindCanvasFrom(&transform);
+        if (owner == this)
+        {
+            renderer->SetCanvas(this);
+            renderer->AppendToElementList(m_Source, false);
+            for (Transform* child : transform.GetChildren())
+                WalkForElementList(*child, order);
+            if (renderer->GetHasPopInstruction())
+                renderer->AppendToElementList(m_Source, true);
+            return;
+        }
+        Canvas* direct = owner;
+        while (direct && direct->m_ParentCanvas != this)
+            direct = direct->m_ParentCanvas;
+        if (direct)
+        {
+            // A canvas that sorts on its own draws from the manager's list, not here.
+            if (std::find(m_NestedCanvases.begin(), m_NestedCanvases.end(), direct) != m_NestedCanvases.end() &&
+                direct->m_Order == -1.0f)
+            {
+                AppendNestedMarker(*direct);
+                direct->m_Order = order;
+                order += 1.0f;
+            }
+            return;
+        }
+    }
+    for (Transform* child : transform.GetChildren())
+        WalkForElementList(*child, order);
+}
+
+void Canvas::SortNestedCanvases()
+{
+    const bool overlay = GetRenderMode() == kRenderModeScreenSpaceOverlay;
+    std::stable_sort(m_NestedCanvases.begin(), m_NestedCanvases.end(),
+                     [overlay](const Canvas* a, const Canvas* b)
+                     {
+                         if (!overlay && a->m_SortingLayerValue != b->m_SortingLayerValue)
+                             return a->m_SortingLayerValue < b->m_SortingLayerValue;
+                         const int32_t oa = a->GetSortingOrder(), ob = b->GetSortingOrder();
+                         if (oa != ob)
+                             return oa < ob;
+                         const bool unsetA = a->m_Order == -1.0f, unsetB = b->m_Order == -1.0f;
+                         if (unsetA || unsetB)
+                             return !unsetA && unsetB;
+                         return a->m_Order < b->m_Order;
+                     });
+}
+
+void Canvas::NumberAbsoluteDepths(int32_t& counter)
+{
+    size_t next = 0;
+    int32_t position = 0;
+    size_t link = 0;
+    while (link < m_Source.links.size())
+    {
+        CanvasLinkSlot* slot = m_Source.links[link];
+        if (!slot)
+        {
+            ++position;
+            ++link;
+            continue;
+        }
+        if (slot->recordIndex > position && next < m_NestedCanvases.size())
+        {
+            m_NestedCanvases[next++]->NumberAbsoluteDepths(counter);
+            ++position;
+            continue;
+        }
+        slot->absoluteDepth = counter++;
+        ++position;
+        ++link;
+    }
+    while (next < m_NestedCanvases.size())
+        m_NestedCanvases[next++]->NumberAbsoluteDepths(counter);
+}
+
+void Canvas::RebuildElementList()
+{
+    if (!(m_Flags & kCanvasElementListDirty))
+        return;
+    ReleaseElementList();
+    for (Canvas* nested : m_NestedCanvases)
+        nested->m_Order = -1.0f;
+    float order = 0.0f;
+    if (Transform* own = GetOwnTransform())
+        WalkForElementList(*own, order);
+    SortNestedCanvases();
+    int32_t counter = 0;
+    GetSortingCanvas()->NumberAbsoluteDepths(counter);
+    m_Flags &= uint16_t(~kCanvasElementListDirty);
+    m_Flags |= kCanvasBatchesDirty;
 }
 
 // ---- canvas manager
@@ -539,6 +764,8 @@ void RegisterCanvasClasses()
         return;
     TypeRegistry::RegisterType(TypeRegistrationDesc{&Canvas::s_TypeRecord});
     TypeRegistry::RegisterType(TypeRegistrationDesc{&CanvasRenderer::s_TypeRecord});
+    TypeRegistry::RegisterType(TypeRegistrationDesc{&CanvasGroup::s_TypeRecord});
+    InstallCanvasFrameSteps();
 }
 } // namespace UI
 

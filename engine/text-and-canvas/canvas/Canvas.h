@@ -11,6 +11,8 @@
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/ClassIDs.h"
 #include "engine/objects/persistence/TransferDeclarations.h"
+#include "engine/text-and-canvas/canvas/CanvasBatching.h"
+#include "engine/text-and-canvas/canvas/CanvasElementList.h"
 
 class Transform;
 
@@ -115,13 +117,29 @@ public:
     void SetDirty(uint16_t bits) { m_Flags |= bits; }
     void SetBothDirtyBits() { m_Flags |= kCanvasBatchesDirty | kCanvasElementListDirty; }
 
-    // The per-frame update: syncs the renderers waiting for this canvas, then,
-    // when anything is dirty, rebuilds once and clears the bits.
-    void UpdateCanvas();
-    // Number of rebuilds the update has run (what the batch build observes).
+    // The per-frame update of this canvas and its nested canvases: applies
+    // transform changes, computes the canvas alpha, rebuilds the element list
+    // when dirty, syncs the renderers waiting for this canvas and schedules
+    // the batch build when the batches are dirty.
+    void UpdateBatches(bool driveRectangle);
+    void UpdateCanvas() { UpdateBatches(false); }
+    // Rebuilds the element list when its dirty bit is set.
+    void RebuildElementList();
+    // Number of batch builds the update has scheduled.
     uint32_t GetRebuildCount() const { return m_RebuildCount; }
-    // The batch build run by the update; set by the batching module.
+    // Observer of every batch build the update schedules (tests, tools).
     static void (*s_RebuildHook)(Canvas& canvas);
+
+    CanvasSourceData& GetSourceData() { return m_Source; }
+    const CanvasSourceData& GetSourceData() const { return m_Source; }
+    CanvasBatchData& GetBatchData() { return m_BatchData; }
+    // Waits for the canvas's scheduled build: every edit of the element list does.
+    void WaitForBuild() { m_BatchData.WaitForBuild(); }
+    float GetCanvasAlpha() const { return m_CanvasAlpha; }
+    float GetOrder() const { return m_Order; }
+    // The bounds of the last build merged with those of every nested canvas.
+    MinMaxBounds GetBounds();
+    Transform* GetTransform() const { return GetOwnTransform(); }
 
     // Releases the GPU batch data; the next frame rebuilds.
     virtual void ReleaseGPUData();
@@ -139,6 +157,12 @@ private:
     void RefileOnOverrideChange();
     void RecomputeSortingLayerValue();
     Transform* GetOwnTransform() const;
+    void ReleaseElementList();
+    void WalkForElementList(Transform& transform, float& order);
+    void AppendNestedMarker(Canvas& nested);
+    void NumberAbsoluteDepths(int32_t& counter);
+    void SortNestedCanvases();
+    CanvasBatchSettings MakeBatchSettings() const;
 
     // Stored.
     int32_t m_RenderMode = kRenderModeWorldSpace;
@@ -169,6 +193,10 @@ private:
     int16_t m_SortingLayerValue = 0;
     dynamic_array<Canvas*> m_NestedCanvases{kMemCanvas};
     uint32_t m_RebuildCount = 0;
+    float m_CanvasAlpha = 1.0f;
+    MinMaxBounds m_CachedBounds;
+    CanvasSourceData m_Source;
+    CanvasBatchData m_BatchData;
 };
 
 // The keeper of the canvases drawn on their own (root canvases and nested

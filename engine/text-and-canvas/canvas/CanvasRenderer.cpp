@@ -7,7 +7,10 @@
 #include "engine/meshes/Mesh.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/objects/transform/TransformChangeDispatch.h"
+#include "engine/objects/transform/TransformHierarchy.h"
 #include "engine/text-and-canvas/canvas/Canvas.h"
+#include "engine/text-and-canvas/canvas/CanvasGroup.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/transfer/AllTransfers.h"
 #include "engine/transfer/ConvertingReadTransfer.h"
@@ -20,7 +23,36 @@ namespace
 {
 constexpr int32_t kAlpha8Format = 1;
 constexpr uint16_t kAllButForce = 0xbff;
+// Moves of listed elements (position, rotation, scale) reach their records
+// through this change system; registered with the first listed element.
+constexpr uint32_t kMoveInterests = 7;
+constexpr uint16_t kMoveBits = kDirtyRebuild | kDirtyClipping | kDirtyMatrix | kDirtyCanvasBounds; // 0x813
+TransformChangeSystemID s_MoveSystem = -1;
+
+TransformChangeSystemID MoveSystem()
+{
+    if (s_MoveSystem < 0)
+        s_MoveSystem = GetTransformChangeDispatch().RegisterSystem(kMoveInterests);
+    return s_MoveSystem;
+}
 } // namespace
+
+void CollectCanvasRendererMoves()
+{
+    if (s_MoveSystem < 0)
+        return;
+    dynamic_array<TransformAccess> changed(kMemTempAlloc);
+    GetTransformChangeDispatch().GetChangedTransforms(s_MoveSystem, changed);
+    for (const TransformAccess& access : changed)
+    {
+        if (!access.hierarchy || access.index < 0 || size_t(access.index) >= access.hierarchy->transforms.size())
+            continue;
+        Transform* t = access.hierarchy->transforms[size_t(access.index)];
+        GameObject* go = t ? t->GetGameObjectPtr() : nullptr;
+        if (CanvasRenderer* renderer = go ? go->QueryComponent<CanvasRenderer>() : nullptr)
+            renderer->MarkDirty(kMoveBits);
+    }
+}
 
 CanvasRenderer::CanvasRenderer(MemoryLabel label, ObjectCreationMode mode) : Orvex::Component(label, mode) {}
 
@@ -242,8 +274,119 @@ void CanvasRenderer::UpdateShares()
             indices *= 2;
         }
     }
+    if (CanvasSourceData* source = m_MainLink.source)
+    {
+        source->totalVertices += vertices - m_VertexShare;
+        source->totalIndices += indices - m_IndexShare;
+    }
     m_VertexShare = vertices;
     m_IndexShare = indices;
+}
+
+void CanvasRenderer::AppendToElementList(CanvasSourceData& source, bool pop)
+{
+    CanvasLinkSlot& link = pop ? m_PopLink : m_MainLink;
+    link.source = &source;
+    link.recordIndex = int32_t(source.records.size());
+    link.linkIndex = int32_t(source.links.size());
+    link.absoluteDepth = -1;
+    CanvasElementRecord record;
+    record.elementIndex = link.recordIndex;
+    source.records.push_back(record);
+    source.links.push_back(&link);
+    if (!pop)
+    {
+        if (Transform* t = GetGameObjectPtr() ? GetGameObjectPtr()->QueryComponent<Transform>() : nullptr)
+            GetTransformChangeDispatch().SetSystemInterested(t->GetTransformAccess(), MoveSystem(), true);
+        m_VertexShare = 0;
+        m_IndexShare = 0;
+    }
+    MarkDirty(kAllButForce);
+}
+
+void CanvasRenderer::WriteRecord(CanvasLinkSlot& link, bool pop, uint16_t bits)
+{
+    if (!link.source || link.recordIndex < 0 || size_t(link.recordIndex) >= link.source->records.size())
+        return;
+    CanvasElementRecord& rec = link.source->records[size_t(link.recordIndex)];
+    Transform* transform = GetGameObjectPtr() ? GetGameObjectPtr()->QueryComponent<Transform>() : nullptr;
+    const dynamic_array<int32_t>& materials = pop ? m_PopMaterials : m_Materials;
+    const int32_t subMeshCount =
+        m_MeshData ? int32_t(std::min(m_MeshData->subMeshes.size(), size_t(kMaxCanvasMaterials))) : 0;
+    if (bits & kDirtyIndex)
+        rec.elementIndex = link.recordIndex;
+    if ((bits & kDirtyMatrix) && transform)
+        MultiplyMatrices4x4(link.source->rootWorldToLocal, transform->ComputeLocalToWorldMatrix(), rec.elementToCanvas);
+    if (bits & kDirtyCull)
+        rec.culled = m_Cull ? 1 : 0;
+    if (bits & kDirtyMesh)
+    {
+        if (rec.meshData)
+            SharedMeshData::Release(rec.meshData);
+        rec.meshData = m_MeshData;
+        if (rec.meshData)
+            rec.meshData->AddRef();
+        for (int32_t i = 0; i < kCanvasRecordSlots; ++i)
+            rec.subMeshes[i] = i < subMeshCount ? m_MeshData->subMeshes[size_t(i)] : SubMesh{};
+        rec.materialCount = std::min({subMeshCount, int32_t(materials.size()), int32_t(kCanvasRecordSlots)});
+    }
+    if (bits & kDirtyLocalBounds)
+        rec.localBounds = m_LocalBounds;
+    if (bits & (kDirtyCanvasBounds | kDirtyMatrix | kDirtyLocalBounds))
+        ComputeRecordCanvasBounds(rec);
+    if (bits & kDirtyClipping)
+    {
+        rec.rectClipping = m_RectClipping ? 1 : 0;
+        rec.clipRect = m_ClipRect;
+    }
+    if (bits & kDirtyColor)
+        rec.color = m_Color;
+    if (bits & kDirtyAlpha)
+    {
+        Transform* stop = link.source->owner ? link.source->owner->GetTransform() : nullptr;
+        rec.inheritedAlpha = CanvasGroup::ComputeInheritedAlpha(transform, stop);
+    }
+    if (bits & kDirtyMaterials)
+    {
+        const int32_t count = std::min(int32_t(materials.size()), int32_t(kCanvasRecordSlots));
+        for (int32_t i = 0; i < kCanvasRecordSlots; ++i)
+            rec.materials[i] = i < count ? materials[size_t(i)] : 0;
+        rec.materialCount = std::min({subMeshCount, count, int32_t(kCanvasRecordSlots)});
+        rec.mainTexture = m_MainTexture;
+        rec.alphaTexture = m_AlphaTexture;
+        rec.texelSize = Vector4f(m_TexelSize[0], m_TexelSize[1], m_TexelSize[2], m_TexelSize[3]);
+        rec.alphaOnlyTexture = m_AlphaOnlyTexture ? 1 : 0;
+    }
+}
+
+void CanvasRenderer::Unlink()
+{
+    CanvasSourceData* source = m_MainLink.source ? m_MainLink.source : m_PopLink.source;
+    if (!source)
+        return;
+    if (source->owner)
+        source->owner->WaitForBuild();
+    for (CanvasLinkSlot* link : {&m_MainLink, &m_PopLink})
+    {
+        if (!link->source)
+            continue;
+        if (link->recordIndex >= 0 && size_t(link->recordIndex) < source->records.size())
+        {
+            CanvasElementRecord& rec = source->records[size_t(link->recordIndex)];
+            if (rec.meshData)
+                SharedMeshData::Release(rec.meshData);
+            rec.meshData = nullptr;
+            rec.culled = 1;
+        }
+        if (link->linkIndex >= 0 && size_t(link->linkIndex) < source->links.size())
+            source->links[size_t(link->linkIndex)] = nullptr;
+        *link = CanvasLinkSlot();
+    }
+    source->totalVertices -= m_VertexShare;
+    source->totalIndices -= m_IndexShare;
+    m_VertexShare = m_IndexShare = 0;
+    if (source->owner)
+        source->owner->SetBothDirtyBits();
 }
 
 void CanvasRenderer::Sync()
@@ -300,6 +443,12 @@ void CanvasRenderer::Sync()
     }
     if (bits & kDirtyRebuild)
         batchesDirty = true;
+    if (m_MainLink.source || m_PopLink.source)
+    {
+        WriteRecord(m_MainLink, false, bits);
+        WriteRecord(m_PopLink, true, bits);
+        batchesDirty = true;
+    }
     if (batchesDirty)
         m_Canvas->SetDirty(kCanvasBatchesDirty);
     m_Dirty = 0;
@@ -322,6 +471,7 @@ void CanvasRenderer::AwakeAfterLoad(AwakeFromLoadMode mode)
 
 void CanvasRenderer::CleanupBeforeDestroy()
 {
+    Unlink();
     if (m_Canvas)
         m_Canvas->SetBothDirtyBits();
     Clear();

@@ -13,6 +13,7 @@
 #include "engine/objects/ClassIDs.h"
 #include "engine/objects/Component.h"
 #include "engine/objects/persistence/TransferDeclarations.h"
+#include "engine/text-and-canvas/canvas/CanvasElementList.h"
 #include "engine/textures/Texture.h"
 
 class Mesh;
@@ -108,9 +109,19 @@ public:
     int32_t GetVertexShare() const { return m_VertexShare; }
     int32_t GetIndexShare() const { return m_IndexShare; }
 
+    // Appends a fresh record (the pop record when `pop`) to the list and marks
+    // everything but force, so the next sync writes the whole record.
+    void AppendToElementList(CanvasSourceData& source, bool pop);
+    const CanvasLinkSlot& GetMainLink() const { return m_MainLink; }
+    const CanvasLinkSlot& GetPopLink() const { return m_PopLink; }
+    // The renderer's number in drawing order; -1 before its canvas lists it.
+    int32_t GetAbsoluteDepth() const { return m_MainLink.source ? m_MainLink.absoluteDepth : -1; }
+
 private:
     void UpdateShares();
     void DropMesh();
+    void WriteRecord(CanvasLinkSlot& link, bool pop, uint16_t bits);
+    void Unlink();
 
     ColorRGBA m_Color{1, 1, 1, 1};
     SharedMeshData* m_MeshData = nullptr;
@@ -130,5 +141,11 @@ private:
     int32_t m_VertexShare = 0;
     int32_t m_IndexShare = 0;
     CanvasElementState m_State;
+    CanvasLinkSlot m_MainLink;
+    CanvasLinkSlot m_PopLink;
 };
+
+// Marks every listed element that moved since the last call (its matrix,
+// bounds and clip state are written again at its next sync).
+void CollectCanvasRendererMoves();
 } // namespace UI

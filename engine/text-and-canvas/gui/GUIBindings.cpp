@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Nova/ManagedCall.h"
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingExceptions.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
+#include "Runtime/Nova/classes/ModuleClassHandleTables.h"
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -22,6 +24,7 @@
 #include "engine/text-and-canvas/gui/GUIWindows.h"
 #include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/Texture2D.h"
+#include "zaltro/api.h"
 
 // --- helpers --------------------------------------------------------------------------------
 
@@ -209,6 +212,62 @@ bool GUI_DoButton(const Rectf* rect, ScriptingObjectPtr content, void* style)
         RaiseNullReferenceException("GetRef");
     return GUIStyleDrawing::Button(CurrentState(), *rect, ConvertContent(content), *static_cast<GUIStyle*>(style));
 }
+// A window declared by GUI code: the window keeps its callback, skin and
+// style alive through strong handles until the dispatch releases them after
+// the event; the rectangle it answers is where the window now is (a window
+// dragged or moved keeps its new place).
+GUIManagedHandle HoldManaged(ScriptingObjectPtr object)
+{
+    return object ? static_cast<GUIManagedHandle>(ZaltroGCHandleNew(object, false)) : 0;
+}
+void ReleaseManaged(GUIManagedHandle handle)
+{
+    if (handle != 0)
+        ZaltroGCHandleFree(static_cast<uint64_t>(handle));
+}
+void GUI_DoWindow(int32_t id, const Rectf* clientRect, ScriptingObjectPtr func, ScriptingObjectPtr title,
+                  ScriptingObjectPtr style, ScriptingObjectPtr skin, int32_t ownerInstanceID, bool forceRect,
+                  Rectf* result)
+{
+    if (style == nullptr)
+        RaiseNullReferenceException("GetRef");
+    GUIStyle& nativeStyle = Ref<GUIStyle>(style);
+    GUIState& state = CurrentState();
+    GUIWindow& window =
+        GUIWindows::DeclareWindow(state, id, ownerInstanceID, *clientRect, ConvertContent(title).text.c_str(), false);
+    ReleaseManaged(window.callback);
+    ReleaseManaged(window.skin);
+    ReleaseManaged(window.style);
+    window.callback = HoldManaged(func);
+    window.skin = HoldManaged(skin);
+    window.style = HoldManaged(style);
+    window.nativeStyle = &nativeStyle;
+    window.forceRect = forceRect ? 1 : 0;
+    *result = window.rect;
+}
+
+void RunWindowDelegate(GUIWindow& window, void** exception)
+{
+    ScriptingMethodPtr method = GetIMGUIModuleClassHandles().gui_CallWindowDelegate;
+    if (method == nullptr)
+        return;
+    auto target = [](GUIManagedHandle h)
+    { return h ? static_cast<ScriptingObjectPtr>(ZaltroGCHandleGetTarget(static_cast<uint64_t>(h))) : nullptr; };
+    ManagedCall call(method);
+    call.SetLogExceptions(false);
+    call.AddObject(target(window.callback));
+    call.AddInt(window.id);
+    call.AddInt(window.ownerInstanceID);
+    call.AddObject(target(window.skin));
+    call.AddInt(window.forceRect);
+    call.AddFloat(window.rect.width);
+    call.AddFloat(window.rect.height);
+    call.AddObject(target(window.style));
+    ScriptingExceptionPtr raised = nullptr;
+    call.Invoke(&raised);
+    *exception = raised;
+}
+
 ScriptingObjectPtr MaterialWrapper(Material* material)
 {
     return material ? GetOrCreateScriptingWrapper(material) : nullptr;
@@ -442,10 +501,13 @@ void RegisterIMGUIInternalCalls()
     GUICALL("set_enabled", GUI_set_enabled);
     GUICALL("INTERNAL_CALL_DoLabel", GUI_DoLabel);
     GUICALL("INTERNAL_CALL_DoButton", GUI_DoButton);
+    GUICALL("INTERNAL_CALL_DoWindow", GUI_DoWindow);
     GUICALL("get_blendMaterial", GUI_get_blendMaterial);
     GUICALL("get_blitMaterial", GUI_get_blitMaterial);
     GUICALL("get_roundedRectMaterial", GUI_get_roundedRectMaterial);
 #undef GUICALL
+    GetGUIWindowCalls().callWindowDelegate = &RunWindowDelegate;
+    GetGUIWindowCalls().releaseHandle = &ReleaseManaged;
     RegisterInternalCall("OrvexEngine.GUILayoutUtility::INTERNAL_CALL_Internal_GetWindowRect",
                          Fn(&Layout_GetWindowRect));
     RegisterInternalCall("OrvexEngine.GUILayoutUtility::INTERNAL_CALL_Internal_MoveWindow", Fn(&Layout_MoveWindow));

@@ -297,6 +297,15 @@ public:
         return id;
     }
 
+    // Asks for the place of `obj` ahead of its look-up: a large graph's table
+    // is larger than the caches, and the elements of an array are known
+    // before they are written.
+    void Prefetch(System::Object* obj) const
+    {
+        if (!slots_.empty())
+            __builtin_prefetch(&slots_[Hash(obj) & mask_]);
+    }
+
 private:
     static size_t Hash(System::Object* obj)
     {
@@ -319,15 +328,22 @@ private:
             i = (i + 1) & mask_;
         slots_[i] = {obj, id};
     }
+    // Grows fourfold: every move of an entry is a miss in a table larger than
+    // the caches, and a graph that outgrows one table usually outgrows the next.
     void Grow()
     {
         std::vector<Slot> old = std::move(slots_);
-        size_t size = old.empty() ? 1024 : old.size() * 2;
+        size_t size = old.empty() ? 1024 : old.size() * 4;
         slots_.assign(size, Slot{nullptr, 0});
         mask_ = size - 1;
-        for (const Slot& e : old)
-            if (e.key)
-                Place(e.key, e.id);
+        constexpr size_t kAhead = 8;
+        for (size_t i = 0; i < old.size(); ++i)
+        {
+            if (i + kAhead < old.size() && old[i + kAhead].key)
+                Prefetch(old[i + kAhead].key);
+            if (old[i].key)
+                Place(old[i].key, old[i].id);
+        }
     }
     std::vector<Slot> slots_;
     size_t mask_ = 0;
@@ -677,8 +693,16 @@ private:
             }
         }
         auto** items = static_cast<System::Object**>(a->ElementsRaw());
+        constexpr int32_t kAhead = 8;
         for (int32_t i = 0; i < n;)
         {
+            // The table place and the object of an element a few ahead are
+            // fetched while this one is written.
+            if (i + kAhead < n && items[i + kAhead])
+            {
+                ids_.Prefetch(items[i + kAhead]);
+                __builtin_prefetch(items[i + kAhead]);
+            }
             if (!items[i])
             {
                 int32_t run = 1;

@@ -367,4 +367,85 @@ TEST(StateMachineTest, ASpeedParameterOfZeroStopsTheStateClock)
     m.Update();
     EXPECT_NEAR(m.M().m_CurrentStatePreviousTime, 0.2f, 1e-6f);
 }
+
+// Three layers play one machine, so it keeps three motion sets; its state
+// blends four clips by "x" = 1.5 over thresholds 0, 1, 2, 3, which gives the
+// second and third leaf half each. Every motion set must get its own records,
+// all of the tree's five nodes wide.
+TEST(StateMachineTest, EachMotionSetOfAWideTreeGetsItsOwnRecords)
+{
+    Controller d;
+    d.parameters = {{"x", kValueFloat, 1.5f}};
+    StateMachine sm;
+    State s;
+    s.name = "Blend";
+    BlendNode root;
+    root.parameterX = "x";
+    root.children = {1, 2, 3, 4};
+    root.thresholds = {0, 1, 2, 3};
+    s.tree = {root};
+    for (int clip = 0; clip < 4; ++clip)
+    {
+        BlendNode leaf;
+        leaf.clip = clip;
+        s.tree.push_back(leaf);
+    }
+    sm.states = {s};
+    d.stateMachines.push_back(sm);
+    d.layers = {Layer{"Base", 0, 1, 0}, Layer{"Second", 0, 1, 0}, Layer{"Third", 0, 1, 0}};
+    ChainedAllocator blob{4096, kMemAnimation};
+    AnivexAllocator heap{kMemAnimation};
+    const ControllerConstant* constant = BuildControllerConstant(d, blob);
+    ASSERT_NE(constant, nullptr);
+    const StateMachineConstant& machine = *constant->m_StateMachineArray[0];
+    ASSERT_EQ(machine.m_MotionSetCount, 3u);
+    ValueArray* values = CreateValueArrayCopy(*constant->m_DefaultValues, heap);
+    uint8_t consumed[4] = {};
+    StateMachineInstance* instance = CreateStateMachineInstance(machine, constant->m_Values.Get(), consumed, heap);
+    ASSERT_NE(instance, nullptr);
+    float lengths[4] = {1, 1, 1, 1};
+    float timing[3] = {1, 0, 0};
+    TestSender sender;
+    StateMachineInput in;
+    in.clips = BlendTreeClipLengths{lengths, 4};
+    in.values = values;
+    in.timingWeights = timing;
+    in.firstEvaluation = 1;
+    in.sender = &sender;
+    InitializeStateMachine(machine, in, *instance);
+    in.deltaTime = 0.1f;
+    in.firstEvaluation = 2;
+    EvaluateStateMachine(machine, in, *instance);
+
+    ASSERT_EQ(instance->workspace.mixerCount, 3u);
+    ASSERT_EQ(instance->output.capacity, 5u);
+    for (uint32_t k = 0; k < 3; ++k)
+    {
+        SCOPED_TRACE(k);
+        const MotionSetMixer& mixer = instance->workspace.mixers[k];
+        for (int side = 0; side < 3; ++side)
+            for (int other = side + 1; other < 3; ++other)
+                EXPECT_NE(mixer.sides[side]->inputs, mixer.sides[other]->inputs);
+        if (k > 0)
+        {
+            EXPECT_NE(mixer.sides[0]->inputs, instance->workspace.mixers[k - 1].sides[0]->inputs);
+        }
+        const StateMixer& current = *mixer.sides[0];
+        ASSERT_EQ(current.capacity, 5u);
+        const float expected[4] = {0, 0.5f, 0.5f, 0};
+        for (uint32_t leaf = 0; leaf < 4; ++leaf)
+        {
+            EXPECT_EQ(current.inputs[leaf].clipIndex, leaf);
+            EXPECT_NEAR(current.inputs[leaf].weight, expected[leaf], 1e-6f);
+        }
+        EXPECT_NEAR(current.inputs[1].localTime, 0.1f, 1e-6f);
+        EXPECT_NEAR(current.inputs[2].localTime, 0.1f, 1e-6f);
+        EXPECT_NE(instance->output.results[k], nullptr);
+        EXPECT_NE(instance->output.scratches[k], nullptr);
+        EXPECT_EQ(instance->output.scratches[k]->capacity, 5u);
+    }
+    EXPECT_NEAR(instance->memory->m_CurrentStatePreviousTime, 0.1f, 1e-6f);
+    DestroyStateMachineInstance(instance, heap);
+    DestroyValueArray(values, heap);
+}
 } // namespace

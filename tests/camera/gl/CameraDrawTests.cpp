@@ -17,6 +17,8 @@
 #include "engine/camera/ImageEffects.h"
 #include "engine/camera/PerDrawState.h"
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
+#include "engine/camera/renderloops/ObjectProbeState.h"
+#include "engine/camera/renderloops/RenderPassHelpers.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/meshes/Mesh.h"
@@ -30,6 +32,7 @@
 #include "engine/objects/TypeRegistry.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderLab.h"
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/shaders/ShaderTags.h"
 #include "engine/shaders/materials/Material.h"
@@ -610,6 +613,57 @@ TEST_F(CameraDrawTest, BatchedAndUnbatchedDrawsAndAnyNumberOfRenderJobsGiveTheSa
             (int(kBackBufferSize / 2 - 4.0f * 6.4f) + int(kBackBufferSize / 2 - 3.5f * 6.4f) * kBackBufferSize) * 4)],
         0);
 }
+// Draws recorded by the batcher test below: nodes per draw and the LOD fade
+// the device held when each draw was issued.
+std::vector<std::pair<uint32_t, float>> s_FadeDraws;
+void RecordFadeDraw(const RenderNodeQueue&, int32_t, uint32_t, int32_t)
+{
+    s_FadeDraws.push_back({1u, GetGfxDevice().GetBuiltinVectorParam(BuiltinIndex::kLODFade).x});
+}
+void RecordFadeBatch(const RenderNodeQueue&, const BatchDrawRequest& request, uint32_t)
+{
+    s_FadeDraws.push_back({request.count, GetGfxDevice().GetBuiltinVectorParam(BuiltinIndex::kLODFade).x});
+}
+
+// A pending batch is drawn before a per-object value changes: nodes whose
+// fades fall in one sixteenth share a draw, the next fade ends it first.
+TEST_F(CameraDrawTest, APendingBatchIsDrawnBeforeAPerObjectValueChanges)
+{
+    Material* material = NewMaterial(1, 1, 1);
+    auto* shared = const_cast<SharedMaterialData*>(material->GetSharedMaterialData());
+    ASSERT_NE(shared, nullptr);
+    RenderNodeQueue queue(kMemTempAlloc);
+    const float fades[] = {0.30f, 0.31f, 0.60f, 0.62f, 0.9f};
+    for (float fade : fades)
+    {
+        RenderNode node = {};
+        node.worldMatrix = Matrix4x4f::identity;
+        node.lodFade = fade;
+        node.drawCallback = &RecordFadeDraw;
+        node.batchDrawCallback = &RecordFadeBatch;
+        queue.nodes.push_back(node);
+    }
+    s_FadeDraws.clear();
+    ShaderPassContext passContext;
+    {
+        RenderBatcher batcher(queue, true, false, 0);
+        LODFadeTracker tracker;
+        StartLODFadeTracker(tracker, batcher);
+        ASSERT_NE(batcher.ApplyPass(passContext, *shared, m_Shader, m_Shader->GetShaderLabShader()->activeSubShader, 0,
+                                    0, false),
+                  RenderBatcher::kPassNotApplied);
+        for (uint32_t i = 0; i < queue.nodes.size(); ++i)
+        {
+            TrackNodeLODFade(tracker, queue.nodes[i].lodFade);
+            batcher.Add(i, 0);
+        }
+        batcher.Flush();
+    }
+    // 0.30 and 0.31 share the fourth sixteenth, 0.60 and 0.62 the ninth.
+    const std::vector<std::pair<uint32_t, float>> expected = {{2u, 0.30f}, {2u, 0.60f}, {1u, 0.9f}};
+    EXPECT_EQ(s_FadeDraws, expected);
+}
+
 // ---------------------------------------------------------------- targets, stacks, depth
 
 class CameraTargetTest : public CameraDrawTest

@@ -192,6 +192,27 @@ TEST(Serializer, RepeatedTextsReadAsOneObject)
     EXPECT_EQ(back->Data()[2].get(), backTexts->Data()[1].get());
 }
 
+// Texts met again only after the writer's table of written objects has grown
+// past its first sizes: every second sighting still refers to the first.
+TEST(Serializer, TextsMetAgainAfterTheTableGrewReadAsOneObject)
+{
+    const int distinct = 6000;
+    auto texts = Arr<Ref<System::String>>::New(2 * distinct);
+    for (int i = 0; i < distinct; ++i)
+    {
+        texts->Data()[i] = S(("text " + std::to_string(i)).c_str());
+        texts->Data()[2 * distinct - 1 - i] = texts->Data()[i];
+    }
+    auto back = zaltro::Cast<Arr<Ref<System::String>>>(RoundTrip(texts.get()));
+    ASSERT_EQ(back->get_Length(), 2 * distinct);
+    int wrong = 0;
+    for (int i = 0; i < distinct; ++i)
+        if (U(back->Data()[i]) != "text " + std::to_string(i) ||
+            back->Data()[2 * distinct - 1 - i].get() != back->Data()[i].get())
+            ++wrong;
+    EXPECT_EQ(wrong, 0);
+}
+
 // More distinct texts than the writer keeps in one block, written while the
 // collector runs often: each reads back as written, and a text's UTF-8 form
 // (two-, three- and four-byte characters, and an unpaired surrogate written as

@@ -1,5 +1,5 @@
-// Canvases and canvas renderers in a bundle description: the data builder
-// writes their stored fields and the dumper prints them back.
+// Canvases, canvas renderers and canvas groups in a bundle description: the
+// data builder writes their stored fields and the dumper prints them back.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -58,6 +58,39 @@ TEST(CanvasBundle, CanvasAndRendererFieldsAreWrittenAndPrinted)
     // Game objects and their transforms come first: Menu 1 (transform 2),
     // Button 3 (transform 4); then the canvas 5 and the renderer 6.
     EXPECT_NE(level.find("object 6: {\"m_GameObject\": {\"m_FileID\": 0, \"m_PathID\": 3}}"), std::string::npos)
+        << level;
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+TEST(CanvasBundle, CanvasGroupFieldsAreWrittenAndPrinted)
+{
+    RegisterAllNativeClasses();
+    TypeRegistry::BuildRuntimeTypeIndices();
+    CreateVirtualFileSystem();
+    CreateAsyncReadManager();
+    std::string pattern = (fs::temp_directory_path() / "orvex-canvas-group-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string dir = pattern;
+    std::ofstream(dir + "/Info.plist") << "<plist><dict/></plist>\n";
+    std::ofstream(dir + "/boot.config") << "";
+    std::ofstream(dir + "/bundle.json") << R"({
+  "infoPlist": "Info.plist", "bootConfig": "boot.config",
+  "scenes": [{"path": "A", "gameObjects": [
+    {"name": "Faded", "components": [{"class": "CanvasGroup", "fields": {"m_Alpha": 0.25, "m_Interactable": false}}]}]}]
+})";
+    BundleDescription description;
+    std::string error;
+    ASSERT_TRUE(ReadBundleDescription(dir + "/bundle.json", description, error)) << error;
+    ASSERT_TRUE(ReplaceBundle(dir + "/out", description, error)) << error;
+    std::string level;
+    ASSERT_TRUE(DumpSerializedFile((dir + "/out/Data/level0").c_str(), level)) << level;
+    // The game object 1 and its transform 2, then the group; the flags the
+    // description leaves out keep their defaults.
+    EXPECT_NE(level.find("object 3: {\"m_GameObject\": {\"m_FileID\": 0, \"m_PathID\": 1}, \"m_Enabled\": 1, "
+                         "\"m_Alpha\": 0.25, \"m_Interactable\": false, \"m_BlocksRaycasts\": true, "
+                         "\"m_IgnoreParentGroups\": false}"),
+              std::string::npos)
         << level;
     std::error_code ec;
     fs::remove_all(dir, ec);

@@ -1,0 +1,37 @@
+#pragma once
+// Drawing canvases: the canvas steps of the frame (the will-render step that
+// rebuilds changed canvases, the overlay step that draws each display's
+// screen-space overlay canvases after its cameras), the per-batch draw with
+// the clip-rectangle keyword, and the two default UI materials.
+#include <cstdint>
+
+class Material;
+
+namespace UI
+{
+class Canvas;
+struct CanvasBatch;
+
+// The size of a display as overlay canvases see it: displays 1 and up their
+// own rendering size when they exist, else the screen.
+void GetCanvasDisplaySize(int32_t display, float& width, float& height);
+
+// The render pipeline's default UI material when a pipeline asset answers;
+// else "Default UI Material" over "UI/Default" (the error shader when
+// missing), made once and kept; the ETC1 one over "UI/DefaultETC1".
+Material* GetDefaultCanvasMaterial();
+Material* GetETC1SupportedCanvasMaterial();
+
+// The will-render step: the managed "SendWillRenderCanvases", then the
+// per-frame update of every listed canvas.
+void WillRenderCanvases();
+// Draws the overlay canvases of one display.
+void RenderCanvasOverlays(int32_t display);
+// Draws one overlay canvas and, at their markers, its nested canvases.
+void DrawCanvasBatches(Canvas& canvas);
+void DrawCanvasBatch(Canvas& canvas, const CanvasBatch& batch);
+
+// Fills the frame-step hooks (done when the canvas classes are set up).
+void InstallCanvasFrameSteps();
+void RemoveCanvasFrameSteps();
+} // namespace UI

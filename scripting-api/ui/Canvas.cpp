@@ -1,0 +1,294 @@
+#include "ui/Canvas.h"
+
+#include "zaltro/icall.h"
+#include "zaltro/metadata.h"
+
+namespace OrvexEngine
+{
+#define CANVAS_CALL(sig) "OrvexEngine.Canvas::" sig
+#define GROUP_CALL(sig) "OrvexEngine.CanvasGroup::" sig
+#define RENDERER_CALL(sig) "OrvexEngine.CanvasRenderer::" sig
+#define UTILITY_CALL(sig) "OrvexEngine.RectTransformUtility::" sig
+
+// ---- Canvas
+namespace
+{
+// The will-render listeners; static data is scanned by the collector.
+Ref<System::Action<>>& WillRenderListeners()
+{
+    static Ref<System::Action<>> listeners;
+    return listeners;
+}
+} // namespace
+void Canvas::SendWillRenderCanvases()
+{
+    Ref<System::Action<>> listeners = WillRenderListeners();
+    if (listeners != nullptr)
+        listeners->Invoke();
+}
+void Canvas::add_willRenderCanvases(Ref<System::Action<>> listener)
+{
+    WillRenderListeners() = zaltro::Cast<System::Action<>>(System::Delegate::Combine(
+        Ref<System::Delegate>(WillRenderListeners().get()), Ref<System::Delegate>(listener.get())));
+}
+void Canvas::remove_willRenderCanvases(Ref<System::Action<>> listener)
+{
+    WillRenderListeners() = zaltro::Cast<System::Action<>>(System::Delegate::Remove(
+        Ref<System::Delegate>(WillRenderListeners().get()), Ref<System::Delegate>(listener.get())));
+}
+int32_t Canvas::get_renderMode()
+{
+    return ZALTRO_ICALL(CANVAS_CALL("get_renderMode()"), int32_t(*)(Canvas*))(this);
+}
+bool Canvas::get_isRootCanvas()
+{
+    return ZALTRO_ICALL(CANVAS_CALL("get_isRootCanvas()"), bool (*)(Canvas*))(this);
+}
+Ref<Camera> Canvas::get_worldCamera()
+{
+    return ZALTRO_ICALL(CANVAS_CALL("get_worldCamera()"), Camera * (*)(Canvas*))(this);
+}
+float Canvas::get_scaleFactor()
+{
+    return ZALTRO_ICALL(CANVAS_CALL("get_scaleFactor()"), float (*)(Canvas*))(this);
+}
+void Canvas::set_scaleFactor(float value)
+{
+    ZALTRO_ICALL(CANVAS_CALL("set_scaleFactor(System.Single)"), void (*)(Canvas*, float))(this, value);
+}
+float Canvas::get_referencePixelsPerUnit()
+{
+    return ZALTRO_ICALL(CANVAS_CALL("get_referencePixelsPerUnit()"), float (*)(Canvas*))(this);
+}
+void Canvas::set_referencePixelsPerUnit(float value)
+{
+    ZALTRO_ICALL(CANVAS_CALL("set_referencePixelsPerUnit(System.Single)"), void (*)(Canvas*, float))(this, value);
+}
+bool Canvas::get_pixelPerfect()
+{
+    return ZALTRO_ICALL(CANVAS_CALL("get_pixelPerfect()"), bool (*)(Canvas*))(this);
+}
+int32_t Canvas::get_renderOrder()
+{
+    return ZALTRO_ICALL(CANVAS_CALL("get_renderOrder()"), int32_t(*)(Canvas*))(this);
+}
+bool Canvas::get_overrideSorting()
+{
+    return ZALTRO_ICALL(CANVAS_CALL("get_overrideSorting()"), bool (*)(Canvas*))(this);
+}
+void Canvas::set_overrideSorting(bool value)
+{
+    ZALTRO_ICALL(CANVAS_CALL("set_overrideSorting(System.Boolean)"), void (*)(Canvas*, bool))(this, value);
+}
+int32_t Canvas::get_sortingOrder()
+{
+    return ZALTRO_ICALL(CANVAS_CALL("get_sortingOrder()"), int32_t(*)(Canvas*))(this);
+}
+void Canvas::set_sortingOrder(int32_t value)
+{
+    ZALTRO_ICALL(CANVAS_CALL("set_sortingOrder(System.Int32)"), void (*)(Canvas*, int32_t))(this, value);
+}
+int32_t Canvas::get_targetDisplay()
+{
+    return ZALTRO_ICALL(CANVAS_CALL("get_targetDisplay()"), int32_t(*)(Canvas*))(this);
+}
+int32_t Canvas::get_sortingLayerID()
+{
+    return ZALTRO_ICALL(CANVAS_CALL("get_sortingLayerID()"), int32_t(*)(Canvas*))(this);
+}
+void Canvas::set_sortingLayerID(int32_t value)
+{
+    ZALTRO_ICALL(CANVAS_CALL("set_sortingLayerID(System.Int32)"), void (*)(Canvas*, int32_t))(this, value);
+}
+Ref<Canvas> Canvas::get_rootCanvas()
+{
+    return ZALTRO_ICALL(CANVAS_CALL("get_rootCanvas()"), Canvas * (*)(Canvas*))(this);
+}
+Ref<Material> Canvas::GetDefaultCanvasMaterial()
+{
+    return ZALTRO_ICALL(CANVAS_CALL("GetDefaultCanvasMaterial()"), Material * (*)())();
+}
+Ref<Material> Canvas::GetETC1SupportedCanvasMaterial()
+{
+    return ZALTRO_ICALL(CANVAS_CALL("GetETC1SupportedCanvasMaterial()"), Material * (*)())();
+}
+
+// ---- CanvasGroup
+float CanvasGroup::get_alpha()
+{
+    return ZALTRO_ICALL(GROUP_CALL("get_alpha()"), float (*)(CanvasGroup*))(this);
+}
+void CanvasGroup::set_alpha(float value)
+{
+    ZALTRO_ICALL(GROUP_CALL("set_alpha(System.Single)"), void (*)(CanvasGroup*, float))(this, value);
+}
+bool CanvasGroup::get_interactable()
+{
+    return ZALTRO_ICALL(GROUP_CALL("get_interactable()"), bool (*)(CanvasGroup*))(this);
+}
+bool CanvasGroup::get_blocksRaycasts()
+{
+    return ZALTRO_ICALL(GROUP_CALL("get_blocksRaycasts()"), bool (*)(CanvasGroup*))(this);
+}
+bool CanvasGroup::get_ignoreParentGroups()
+{
+    return ZALTRO_ICALL(GROUP_CALL("get_ignoreParentGroups()"), bool (*)(CanvasGroup*))(this);
+}
+
+// ---- CanvasRenderer
+void CanvasRenderer::SetColor(Color color)
+{
+    ZALTRO_ICALL(RENDERER_CALL("INTERNAL_CALL_SetColor(OrvexEngine.CanvasRenderer,OrvexEngine.Color&)"),
+                 void (*)(CanvasRenderer*, Color*))
+    (this, &color);
+}
+Color CanvasRenderer::GetColor()
+{
+    Color value{};
+    ZALTRO_ICALL(RENDERER_CALL("INTERNAL_CALL_GetColor(OrvexEngine.CanvasRenderer,OrvexEngine.Color&)"),
+                 void (*)(CanvasRenderer*, Color*))
+    (this, &value);
+    return value;
+}
+void CanvasRenderer::EnableRectClipping(Rect rect)
+{
+    ZALTRO_ICALL(RENDERER_CALL("INTERNAL_CALL_EnableRectClipping(OrvexEngine.CanvasRenderer,OrvexEngine.Rect&)"),
+                 void (*)(CanvasRenderer*, Rect*))
+    (this, &rect);
+}
+void CanvasRenderer::DisableRectClipping()
+{
+    ZALTRO_ICALL(RENDERER_CALL("DisableRectClipping()"), void (*)(CanvasRenderer*))(this);
+}
+void CanvasRenderer::set_hasPopInstruction(bool value)
+{
+    ZALTRO_ICALL(RENDERER_CALL("set_hasPopInstruction(System.Boolean)"), void (*)(CanvasRenderer*, bool))(this, value);
+}
+int32_t CanvasRenderer::get_materialCount()
+{
+    return ZALTRO_ICALL(RENDERER_CALL("get_materialCount()"), int32_t(*)(CanvasRenderer*))(this);
+}
+void CanvasRenderer::set_materialCount(int32_t value)
+{
+    ZALTRO_ICALL(RENDERER_CALL("set_materialCount(System.Int32)"), void (*)(CanvasRenderer*, int32_t))(this, value);
+}
+void CanvasRenderer::SetMaterial(Ref<Material> material, int32_t index)
+{
+    ZALTRO_ICALL(RENDERER_CALL("SetMaterial(OrvexEngine.Material,System.Int32)"),
+                 void (*)(CanvasRenderer*, Material*, int32_t))
+    (this, material.get(), index);
+}
+void CanvasRenderer::set_popMaterialCount(int32_t value)
+{
+    ZALTRO_ICALL(RENDERER_CALL("set_popMaterialCount(System.Int32)"), void (*)(CanvasRenderer*, int32_t))
+    (this, value);
+}
+void CanvasRenderer::SetPopMaterial(Ref<Material> material, int32_t index)
+{
+    ZALTRO_ICALL(RENDERER_CALL("SetPopMaterial(OrvexEngine.Material,System.Int32)"),
+                 void (*)(CanvasRenderer*, Material*, int32_t))
+    (this, material.get(), index);
+}
+void CanvasRenderer::SetTexture(Ref<Texture> texture)
+{
+    ZALTRO_ICALL(RENDERER_CALL("SetTexture(OrvexEngine.Texture)"), void (*)(CanvasRenderer*, Texture*))
+    (this, texture.get());
+}
+void CanvasRenderer::SetAlphaTexture(Ref<Texture> texture)
+{
+    ZALTRO_ICALL(RENDERER_CALL("SetAlphaTexture(OrvexEngine.Texture)"), void (*)(CanvasRenderer*, Texture*))
+    (this, texture.get());
+}
+void CanvasRenderer::SetMesh(Ref<Mesh> mesh)
+{
+    ZALTRO_ICALL(RENDERER_CALL("SetMesh(OrvexEngine.Mesh)"), void (*)(CanvasRenderer*, Mesh*))(this, mesh.get());
+}
+void CanvasRenderer::Clear()
+{
+    ZALTRO_ICALL(RENDERER_CALL("Clear()"), void (*)(CanvasRenderer*))(this);
+}
+bool CanvasRenderer::get_cull()
+{
+    return ZALTRO_ICALL(RENDERER_CALL("get_cull()"), bool (*)(CanvasRenderer*))(this);
+}
+void CanvasRenderer::set_cull(bool value)
+{
+    ZALTRO_ICALL(RENDERER_CALL("set_cull(System.Boolean)"), void (*)(CanvasRenderer*, bool))(this, value);
+}
+int32_t CanvasRenderer::get_absoluteDepth()
+{
+    return ZALTRO_ICALL(RENDERER_CALL("get_absoluteDepth()"), int32_t(*)(CanvasRenderer*))(this);
+}
+bool CanvasRenderer::get_hasMoved()
+{
+    return ZALTRO_ICALL(RENDERER_CALL("get_hasMoved()"), bool (*)(CanvasRenderer*))(this);
+}
+
+// ---- RectTransformUtility
+bool RectTransformUtility::RectangleContainsScreenPoint(Ref<RectTransform> rect, Vector2 screenPoint, Ref<Camera> cam)
+{
+    return ZALTRO_ICALL(UTILITY_CALL("INTERNAL_CALL_RectangleContainsScreenPoint(OrvexEngine.RectTransform,"
+                                     "OrvexEngine.Vector2&,OrvexEngine.Camera)"),
+                        bool (*)(RectTransform*, Vector2*, Camera*))(rect.get(), &screenPoint, cam.get());
+}
+Vector2 RectTransformUtility::PixelAdjustPoint(Vector2 point, Ref<Transform> elementTransform, Ref<Canvas> canvas)
+{
+    Vector2 value{};
+    ZALTRO_ICALL(UTILITY_CALL("INTERNAL_CALL_PixelAdjustPoint(OrvexEngine.Vector2&,OrvexEngine.Transform,"
+                              "OrvexEngine.Canvas,OrvexEngine.Vector2&)"),
+                 void (*)(Vector2*, Transform*, Canvas*, Vector2*))
+    (&point, elementTransform.get(), canvas.get(), &value);
+    return value;
+}
+Rect RectTransformUtility::PixelAdjustRect(Ref<RectTransform> rectTransform, Ref<Canvas> canvas)
+{
+    Rect value{};
+    ZALTRO_ICALL(UTILITY_CALL("INTERNAL_CALL_PixelAdjustRect(OrvexEngine.RectTransform,OrvexEngine.Canvas,"
+                              "OrvexEngine.Rect&)"),
+                 void (*)(RectTransform*, Canvas*, Rect*))
+    (rectTransform.get(), canvas.get(), &value);
+    return value;
+}
+#undef CANVAS_CALL
+#undef GROUP_CALL
+#undef RENDERER_CALL
+#undef UTILITY_CALL
+} // namespace OrvexEngine
+
+namespace
+{
+constexpr const char* kUI = "OrvexEngine.UIModule.dll";
+constexpr const char* kCoreModule = "OrvexEngine.CoreModule.dll";
+constexpr auto kPublicSealed = zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed;
+} // namespace
+
+ZALTRO_CLASS_NAMED(OrvexEngine::RectTransform, "OrvexEngine", "RectTransform", kCoreModule, kPublicSealed)
+{
+    c.Base<OrvexEngine::Transform>();
+    c.Ctor<&OrvexEngine::RectTransform::ctor>();
+}
+ZALTRO_CLASS_NAMED(OrvexEngine::Canvas, "OrvexEngine", "Canvas", kUI, kPublicSealed)
+{
+    c.Base<OrvexEngine::Behaviour>();
+    c.Ctor<&OrvexEngine::Canvas::ctor>();
+    c.StaticMethod<&OrvexEngine::Canvas::SendWillRenderCanvases>("SendWillRenderCanvases").Private();
+}
+ZALTRO_INTERFACE(OrvexEngine::UI::RaycastLocationFilter, "OrvexEngine.UI", "RaycastLocationFilter", kUI)
+{
+    c.Method<&OrvexEngine::UI::RaycastLocationFilter::AcceptsRaycastAt>("AcceptsRaycastAt");
+}
+ZALTRO_CLASS_NAMED(OrvexEngine::CanvasGroup, "OrvexEngine", "CanvasGroup", kUI, kPublicSealed)
+{
+    c.Base<OrvexEngine::Behaviour>();
+    c.Implements<OrvexEngine::UI::RaycastLocationFilter>();
+    c.Ctor<&OrvexEngine::CanvasGroup::ctor>();
+}
+ZALTRO_CLASS_NAMED(OrvexEngine::CanvasRenderer, "OrvexEngine", "CanvasRenderer", kUI, kPublicSealed)
+{
+    c.Base<OrvexEngine::Component>();
+    c.Ctor<&OrvexEngine::CanvasRenderer::ctor>();
+}
+ZALTRO_CLASS_NAMED(OrvexEngine::RectTransformUtility, "OrvexEngine", "RectTransformUtility", kUI, kPublicSealed)
+{
+    c.Base<System::Object>();
+}

@@ -1,0 +1,120 @@
+#pragma once
+// OrvexEngine.Canvas, CanvasGroup, CanvasRenderer and RectTransformUtility:
+// the UI classes scripts and the UI library drive; every member reaches its
+// native record through an internal call.
+
+#include <cstdint>
+
+#include "System/Exception.h"
+#include "core/math/Color.h"
+#include "core/math/Geometry.h"
+#include "core/math/Vector.h"
+#include "core/objects/Component.h"
+#include "core/objects/Transform.h"
+#include "graphics/Camera.h"
+#include "graphics/Material.h"
+#include "graphics/Mesh.h"
+#include "web/Texture2D.h"
+#include "zaltro/delegate.h"
+
+namespace OrvexEngine
+{
+class Camera;
+namespace UI
+{
+// Components that decide whether a screen point may hit the UI elements at
+// and below them; canvas groups are such filters.
+class RaycastLocationFilter
+{
+    ZALTRO_DECLARE(RaycastLocationFilter)
+    virtual bool AcceptsRaycastAt(Vector2 screenPoint, Ref<Camera> eventCamera) = 0;
+};
+} // namespace UI
+
+// The transform of a UI element: a position, size and anchors in its parent's rectangle.
+class RectTransform : public Transform
+{
+    ZALTRO_DECLARE(RectTransform)
+public:
+    void ctor() {}
+};
+
+class Canvas : public Behaviour
+{
+    ZALTRO_DECLARE(Canvas)
+public:
+    void ctor() {}
+    int32_t get_renderMode();
+    bool get_isRootCanvas();
+    Ref<Camera> get_worldCamera();
+    float get_scaleFactor();
+    void set_scaleFactor(float value);
+    float get_referencePixelsPerUnit();
+    void set_referencePixelsPerUnit(float value);
+    bool get_pixelPerfect();
+    int32_t get_renderOrder();
+    bool get_overrideSorting();
+    void set_overrideSorting(bool value);
+    int32_t get_sortingOrder();
+    void set_sortingOrder(int32_t value);
+    int32_t get_targetDisplay();
+    int32_t get_sortingLayerID();
+    void set_sortingLayerID(int32_t value);
+    Ref<Canvas> get_rootCanvas();
+    static Ref<Material> GetDefaultCanvasMaterial();
+    static Ref<Material> GetETC1SupportedCanvasMaterial();
+    // Called by the engine before the canvases build their batches: runs the
+    // will-render listeners (the UI library rebuilds its graphics there).
+    static void SendWillRenderCanvases();
+    static void add_willRenderCanvases(Ref<System::Action<>> listener);
+    static void remove_willRenderCanvases(Ref<System::Action<>> listener);
+};
+
+class CanvasGroup : public Behaviour, public UI::RaycastLocationFilter
+{
+    ZALTRO_DECLARE(CanvasGroup)
+public:
+    void ctor() {}
+    // A group that does not block raycasts lets the pointer through its elements.
+    bool AcceptsRaycastAt(Vector2, Ref<Camera>) override { return get_blocksRaycasts(); }
+    float get_alpha();
+    void set_alpha(float value);
+    bool get_interactable();
+    bool get_blocksRaycasts();
+    bool get_ignoreParentGroups();
+};
+
+class CanvasRenderer : public Component
+{
+    ZALTRO_DECLARE(CanvasRenderer)
+public:
+    void ctor() {}
+    void SetColor(Color color);
+    Color GetColor();
+    void EnableRectClipping(Rect rect);
+    void DisableRectClipping();
+    void set_hasPopInstruction(bool value);
+    int32_t get_materialCount();
+    void set_materialCount(int32_t value);
+    void SetMaterial(Ref<Material> material, int32_t index);
+    void set_popMaterialCount(int32_t value);
+    void SetPopMaterial(Ref<Material> material, int32_t index);
+    void SetTexture(Ref<Texture> texture);
+    void SetAlphaTexture(Ref<Texture> texture);
+    void SetMesh(Ref<Mesh> mesh);
+    void Clear();
+    bool get_cull();
+    void set_cull(bool value);
+    int32_t get_absoluteDepth();
+    bool get_hasMoved();
+};
+
+class RectTransformUtility : public System::Object
+{
+    ZALTRO_DECLARE(RectTransformUtility)
+public:
+    static bool RectangleContainsScreenPoint(Ref<RectTransform> rect, Vector2 screenPoint, Ref<Camera> cam);
+    static Vector2 PixelAdjustPoint(Vector2 point, Ref<Transform> elementTransform, Ref<Canvas> canvas);
+    static Rect PixelAdjustRect(Ref<RectTransform> rectTransform, Ref<Canvas> canvas);
+};
+} // namespace OrvexEngine

@@ -1,0 +1,154 @@
+// 3D text seen through the player's captures: every character of a text mesh
+// leaves ink inside the box its line and column give it, and nothing is drawn
+// outside those boxes; a space leaves its box empty; lines break at line
+// feeds; left-aligned lines start at the anchor, right-aligned ones end there.
+#include "tests/e2e/E2eSupport.h"
+
+#include "platform/host/FrameCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+// DejaVu Sans Mono: every glyph advances 1233 / 2048 of the em; at 32 pixels
+// with one world unit per 32 font pixels, a character is 0.602 units wide. A
+// line is about 37.5 font pixels (ascent plus descent plus gap), 1.17 units.
+constexpr double kFontPixel = 1.0 / 32.0;
+constexpr double kAdvance = 1233.0 / 2048.0 * 32.0 * kFontPixel;
+constexpr double kLine = 37.25 * kFontPixel;
+// Hinting moves advances and line heights by up to a pixel and glyph edges
+// spill a little past their cell; boxes are widened by this much.
+constexpr double kSlack = 2.5 * kFontPixel;
+
+struct Image
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    // Ink: the white text over the black clear colour.
+    bool InkAt(int x, int y) const
+    {
+        const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+        return p[0] > 96 && p[1] > 96 && p[2] > 96;
+    }
+    // Orthographic size 5: ten units from the bottom to the top; the
+    // portrait picture is about 5.6 units wide.
+    double Unit() const { return height / 10.0; }
+    double WorldX(int x) const { return (x + 0.5 - width / 2.0) / Unit(); }
+    double WorldY(int y) const { return (height / 2.0 - (y + 0.5)) / Unit(); }
+};
+
+struct Box
+{
+    double left, right, bottom, top;
+    bool Holds(double x, double y, double slack) const
+    {
+        return x >= left - slack && x <= right + slack && y >= bottom - slack && y <= top + slack;
+    }
+};
+
+// The character boxes of a text whose lines are laid out from the anchor at
+// (x, y): left-aligned lines start at x, right-aligned ones end at x.
+std::vector<std::pair<char, Box>> Boxes(const std::vector<std::string>& lines, double x, double y, bool right)
+{
+    std::vector<std::pair<char, Box>> boxes;
+    for (size_t l = 0; l < lines.size(); ++l)
+    {
+        const double start = right ? x - double(lines[l].size()) * kAdvance : x;
+        for (size_t i = 0; i < lines[l].size(); ++i)
+            boxes.push_back({lines[l][i], Box{start + double(i) * kAdvance, start + double(i + 1) * kAdvance,
+                                              y - double(l + 1) * kLine, y - double(l) * kLine}});
+    }
+    return boxes;
+}
+
+int InkInside(const Image& image, const Box& box, double inset)
+{
+    int count = 0;
+    for (int py = 0; py < image.height; ++py)
+        for (int px = 0; px < image.width; ++px)
+        {
+            const double wx = image.WorldX(px), wy = image.WorldY(py);
+            if (wx > box.left + inset && wx < box.right - inset && wy > box.bottom + inset && wy < box.top - inset &&
+                image.InkAt(px, py))
+                ++count;
+        }
+    return count;
+}
+
+void CheckText(const Image& image, const std::vector<std::pair<char, Box>>& boxes, const Box& region,
+               const std::string& what)
+{
+    for (size_t i = 0; i < boxes.size(); ++i)
+    {
+        const int ink = InkInside(image, boxes[i].second, kSlack);
+        if (boxes[i].first == ' ')
+            EXPECT_EQ(ink, 0) << what << ": the space's box";
+        else
+            EXPECT_GT(ink, 4) << what << ": character " << i << " '" << boxes[i].first << "'";
+    }
+    int stray = 0;
+    for (int py = 0; py < image.height; ++py)
+        for (int px = 0; px < image.width; ++px)
+        {
+            const double wx = image.WorldX(px), wy = image.WorldY(py);
+            if (!region.Holds(wx, wy, 0.0) || !image.InkAt(px, py))
+                continue;
+            bool inside = false;
+            for (const auto& [c, box] : boxes)
+                inside = inside || (c != ' ' && box.Holds(wx, wy, kSlack));
+            stray += inside ? 0 : 1;
+        }
+    EXPECT_EQ(stray, 0) << what << ": ink outside every character's box";
+}
+
+TEST(TextMeshCapture, GlyphsInkTheirBoxesAndNothingElse)
+{
+    FixtureOptions options;
+    options.description = R"({
+  "infoPlist": ")" ORVEX_DATA_DIR R"(/Info.plist", "bootConfig": ")" ORVEX_DATA_DIR R"(/boot.config",
+  "managers": {"NovaManager": {"m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll"],
+                               "m_AssemblyTypes": [0, 0]}},
+  "shaders": [{"source": ")" ORVEX_DATA_DIR R"(/shaders/UIText.shader"}],
+  "scenes": [{"path": "Assets/Scenes/Main.orvex",
+    "assets": [
+      {"class": "Texture2D", "name": "MonoTexture"},
+      {"class": "Font", "name": "Mono", "fontFile": "DejaVuSansMono.ttf",
+       "fields": {"m_FontSize": 32, "m_PixelScale": 1, "m_Texture": {"asset": "MonoTexture"}}},
+      {"class": "Material", "name": "Text", "fields": {"m_Shader": {"shader": "UI/Default Font"},
+        "m_SavedProperties": {
+          "m_TexEnvs": [{"first": "_MainTex", "second": {"m_Texture": {"asset": "MonoTexture"}, "m_Scale": [1, 1], "m_Offset": [0, 0]}}],
+          "m_Colors": [{"first": "_Color", "second": {"r": 1, "g": 1, "b": 1, "a": 1}}]}}}
+    ],
+    "gameObjects": [
+      {"name": "Camera", "position": [0, 0, -10], "components": [{"class": "Camera", "fields": {
+        "m_ClearFlags": 2, "m_BackGroundColor": [0, 0, 0, 1], "orthographic": true, "orthographic size": 5,
+        "near clip plane": 0.3, "far clip plane": 100}}]},
+      {"name": "Left", "position": [-2.5, 4, 0], "components": [
+        {"class": "MeshRenderer", "fields": {"m_Materials": [{"asset": "Text"}]}},
+        {"class": "TextMesh", "fields": {"m_Text": "AB DE\nFGH", "m_Font": {"asset": "Mono"},
+          "m_CharacterSize": 0.03125, "m_Anchor": 0, "m_Alignment": 0, "m_LineSpacing": 1, "m_TabSize": 4}}]},
+      {"name": "Right", "position": [2.5, 0, 0], "components": [
+        {"class": "MeshRenderer", "fields": {"m_Materials": [{"asset": "Text"}]}},
+        {"class": "TextMesh", "fields": {"m_Text": "MN\nWXYZ", "m_Font": {"asset": "Mono"},
+          "m_CharacterSize": 0.03125, "m_Anchor": 2, "m_Alignment": 2, "m_LineSpacing": 1, "m_TabSize": 4}}]}
+    ]}]
+})";
+    const std::string bundle = MakeTempDir("textmesh-bundle");
+    ASSERT_EQ(WriteFixtureBundle(bundle, options), "");
+    const std::string capture = MakeTempDir("textmesh-capture");
+    PlayerRun run = RunPlayer({"--bundle=" + bundle, "--home=" + MakeTempDir("textmesh-home"), "--headless",
+                               "--frames=3", "--capture=" + capture});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::vector<std::string> pngs = ListPngs(capture);
+    ASSERT_FALSE(pngs.empty());
+    Image image;
+    ASSERT_TRUE(plat::host::ReadPng(pngs.back(), &image.width, &image.height, &image.rgba));
+
+    CheckText(image, Boxes({"AB DE", "FGH"}, -2.5, 4.0, false), Box{-2.8, 0.9, 1.0, 4.5}, "left-aligned");
+    CheckText(image, Boxes({"MN", "WXYZ"}, 2.5, 0.0, true), Box{-0.2, 2.8, -3.0, 0.5}, "right-aligned");
+}
+} // namespace

@@ -1,0 +1,499 @@
+// Canvas element lists and batching: what a canvas lists in hierarchy order,
+// how its renderers are numbered in drawing order, how instructions get their
+// batch depths and sort, and what a build hands to the device (batches,
+// sub-batches, vertices, indices and colours). Expected values are worked out
+// by hand from the element rectangles in each case.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/meshes/Mesh.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/ObjectDestruction.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/text-and-canvas/canvas/Canvas.h"
+#include "engine/text-and-canvas/canvas/CanvasBatching.h"
+#include "engine/text-and-canvas/canvas/CanvasGroup.h"
+#include "engine/text-and-canvas/canvas/CanvasRenderer.h"
+#include "tests/support/SerializeTestUtil.h"
+
+namespace
+{
+// ---- instructions built by hand
+
+UI::CanvasRenderInstruction Ins(float x0, float y0, float x1, float y1, int32_t material, int32_t texture)
+{
+    UI::CanvasRenderInstruction ins;
+    ins.material = material;
+    ins.mainTexture.m_ID = texture;
+    ins.canvasBounds = MinMaxBounds(Vector3f(x0, y0, 0), Vector3f(x1, y1, 0));
+    const float a[4] = {x0, y0, -x1, -y1};
+    const float b[4] = {x1, y1, -x0, -y0};
+    std::memcpy(ins.overlapA, a, sizeof(a));
+    std::memcpy(ins.overlapB, b, sizeof(b));
+    ins.valid = 1;
+    return ins;
+}
+
+UI::CanvasRenderInstruction NotFlat(UI::CanvasRenderInstruction ins)
+{
+    ins.flat = 0;
+    return ins;
+}
+
+UI::CanvasRenderInstruction Marker(UI::CanvasRenderInstruction ins)
+{
+    ins.nestedCanvas = 1;
+    ins.material = 0;
+    return ins;
+}
+
+TEST(CanvasBatchSort, DepthsAndOrderFollowOverlapAndCompatibility)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<UI::CanvasRenderInstruction> input;
+        int32_t cell;
+        std::vector<int32_t> depths;
+        std::vector<int32_t> order; // input positions in sorted order
+    };
+    const Case cases[] = {
+        {"overlapping, different textures: the later draws after",
+         {Ins(0, 0, 10, 10, 1, 1), Ins(5, 5, 15, 15, 1, 2)},
+         1000,
+         {0, 1},
+         {0, 1}},
+        {"overlapping, same material and texture: one depth",
+         {Ins(0, 0, 10, 10, 1, 1), Ins(5, 5, 15, 15, 1, 1)},
+         1000,
+         {0, 0},
+         {0, 1}},
+        {"same look split by a separate element: they sort together",
+         {Ins(0, 0, 10, 10, 1, 1), Ins(20, 0, 30, 10, 1, 2), Ins(40, 0, 50, 10, 1, 1)},
+         1000,
+         {0, 0, 0},
+         {0, 2, 1}},
+        {"touching edges do not overlap", {Ins(0, 0, 10, 10, 1, 1), Ins(10, 0, 20, 10, 1, 2)}, 1000, {0, 0}, {0, 1}},
+        {"material before texture at one depth",
+         {Ins(0, 0, 10, 10, 7, 1), Ins(20, 0, 30, 10, 3, 9), Ins(40, 0, 50, 10, 3, 2)},
+         1000,
+         {0, 0, 0},
+         {2, 1, 0}},
+        {"a chain of overlaps climbs one depth per incompatible step",
+         {Ins(0, 0, 10, 10, 1, 1), Ins(5, 0, 15, 10, 1, 2), Ins(12, 0, 20, 10, 1, 1)},
+         1000,
+         {0, 1, 2},
+         {0, 1, 2}},
+        {"a non-flat element keeps its place and nothing batches across it",
+         {Ins(0, 0, 10, 10, 1, 1), NotFlat(Ins(50, 0, 60, 10, 1, 1)), Ins(100, 0, 110, 10, 1, 1)},
+         1000,
+         {0, 1, 2},
+         {0, 1, 2}},
+        {"a nested canvas and the run after it",
+         {Ins(0, 0, 10, 10, 2, 1), Marker(Ins(0, 0, 10, 10, 0, 0)), Marker(Ins(0, 0, 10, 10, 0, 0)),
+          Ins(100, 0, 110, 10, 1, 1), Ins(200, 0, 210, 10, 1, 1)},
+         1000,
+         {0, 1, 2, 3, 3},
+         {0, 1, 2, 3, 4}},
+        {"elements in different cells never meet",
+         {Ins(0, 0, 10, 10, 1, 1), Ins(10.5f, 0, 19, 10, 1, 2)},
+         10,
+         {0, 0},
+         {0, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<UI::CanvasRenderInstruction> input = c.input;
+        for (size_t i = 0; i < input.size(); ++i)
+            input[i].sequenceIndex = int32_t(i);
+        std::vector<UI::CanvasRenderInstruction> output(input.size());
+        std::vector<int32_t> depths(input.size());
+        UI::SortCanvasInstructionsIntoBatches(input.data(), int32_t(input.size()), output.data(), c.cell,
+                                              depths.data());
+        EXPECT_EQ(depths, c.depths) << c.name;
+        std::vector<int32_t> order;
+        for (const UI::CanvasRenderInstruction& ins : output)
+            order.push_back(ins.sequenceIndex);
+        EXPECT_EQ(order, c.order) << c.name;
+    }
+}
+
+TEST(CanvasBatchSort, CompatibilityGivesTheFirstReason)
+{
+    const UI::CanvasRenderInstruction base = Ins(0, 0, 10, 10, 1, 1);
+    auto with = [&](auto change)
+    {
+        UI::CanvasRenderInstruction later = base;
+        change(later);
+        return later;
+    };
+    UI::CanvasRenderInstruction clipped = base;
+    clipped.rectClipping = 1;
+    clipped.clipRect = Rectf(0, 0, 100, 100);
+    struct Case
+    {
+        const char* name;
+        UI::CanvasRenderInstruction earlier, later;
+        uint32_t reason;
+    };
+    const Case cases[] = {
+        {"same look", base, with([](auto&) {}), 0},
+        {"not flat wins over material", base, with([](auto& i) { i.flat = 0, i.material = 2; }), 1},
+        {"nested canvas", base, with([](auto& i) { i.nestedCanvas = 1; }), 2},
+        {"material", base, with([](auto& i) { i.material = 2; }), 4},
+        {"clipping on one only", base, with([](auto& i) { i.rectClipping = 1; }), 8},
+        {"texture", base, with([](auto& i) { i.mainTexture.m_ID = 5; }), 16},
+        {"alpha-only flag", base, with([](auto& i) { i.alphaOnlyTexture = 1; }), 32},
+        {"alpha texture is not compared", base, with([](auto& i) { i.alphaTexture.m_ID = 9; }), 0},
+        {"clip rectangles within 1e-6", clipped,
+         [&]
+         {
+             auto i = clipped;
+             i.clipRect.x += 5e-7f;
+             return i;
+         }(),
+         0},
+        {"clip rectangles apart", clipped,
+         [&]
+         {
+             auto i = clipped;
+             i.clipRect.width = 99;
+             return i;
+         }(),
+         64},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UI::CheckCanvasBatchCompatibility(c.earlier, c.later), c.reason) << c.name;
+    EXPECT_EQ(UI::CheckCanvasBatchCompatibility(base, base), 0u);
+}
+
+TEST(CanvasBatchSort, CellSizesAndStrides)
+{
+    // A 1920 by 1080 canvas with the default bucket: cells of 192 units.
+    EXPECT_EQ(UI::ComputeCanvasRectCellSize(1920, 1080, 0.1f), 192);
+    EXPECT_EQ(UI::ComputeCanvasRectCellSize(10, 5, 0.1f), 1);
+    EXPECT_EQ(UI::ComputeCanvasCellSize(1, 0.1f, MinMaxBounds(Vector3f(0, 0, 0), Vector3f(3000, 50, 0)), 4), 300);
+    EXPECT_EQ(UI::ComputeCanvasCellSize(192, 0.1f, MinMaxBounds(), 0), 192);
+    EXPECT_EQ(UI::ComputeCanvasCellSize(1, 0.1f, MinMaxBounds(), 0), 120);
+    // 24 bytes, plus 8, 8, 8, 12 and 16 for the extra channels.
+    const int32_t strides[][2] = {{0, 24}, {1, 32}, {25, 60}, {31, 76}};
+    for (const auto& s : strides)
+        EXPECT_EQ(UI::CanvasVertexStride(s[0]), s[1]) << s[0];
+}
+
+// ---- canvases built from game objects
+
+class CanvasBuild : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Root = NewObject("canvas", nullptr);
+        m_Canvas = static_cast<UI::Canvas*>(AddComponent(*m_Root, &UI::Canvas::s_TypeRecord, nullptr, nullptr));
+        m_Canvas->SetRenderMode(UI::kRenderModeScreenSpaceOverlay);
+        m_MaterialA = NewObject("material A", nullptr);
+        m_MaterialB = NewObject("material B", nullptr);
+    }
+    void TearDown() override
+    {
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            DestroyObjectWithChecks(*it);
+        m_Meshes.clear();
+    }
+    GameObject* NewObject(const char* name, GameObject* parent)
+    {
+        GameObject* go = CreateGameObject(name, "Transform", nullptr);
+        m_Objects.push_back(go);
+        if (parent)
+            go->GetTransformPtr()->SetParent(parent->GetTransformPtr());
+        return go;
+    }
+    // A quad over (x0, y0)-(x1, y1); `extraVertexIndex` widens its vertex
+    // range without adding triangles (sub-mesh vertex counts follow indices).
+    Mesh* Quad(float x0, float y0, float x1, float y1, uint32_t vertexCount = 4)
+    {
+        ObjectPtr<Mesh> mesh = MakeObject<Mesh>();
+        std::vector<Vector3f> p(vertexCount, Vector3f(x0, y0, 0));
+        p[0] = {x0, y0, 0};
+        p[1] = {x1, y0, 0};
+        p[2] = {x1, y1, 0};
+        p[3] = {x0, y1, 0};
+        mesh->SetVertices(p.data(), vertexCount);
+        mesh->SetSubMeshCount(1);
+        const uint32_t last = vertexCount - 1;
+        const uint32_t indices[6] = {0, 1, 2, 2, last, 0};
+        mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles);
+        m_Meshes.push_back(std::move(mesh));
+        return m_Meshes.back().get();
+    }
+    UI::CanvasRenderer* Element(const char* name, GameObject* parent, Mesh* mesh, GameObject* material)
+    {
+        GameObject* go = NewObject(name, parent);
+        auto* r =
+            static_cast<UI::CanvasRenderer*>(AddComponent(*go, &UI::CanvasRenderer::s_TypeRecord, nullptr, nullptr));
+        r->SetMesh(mesh);
+        r->SetMaterialCount(1);
+        r->SetMaterial(material ? material->GetInstanceID() : 0, 0);
+        return r;
+    }
+    void Frame(UI::Canvas& canvas)
+    {
+        canvas.UpdateCanvas();
+        canvas.GetBatchData().Wait();
+    }
+    const float* VertexPosition(const UI::CanvasBatchData& data, int32_t v) const
+    {
+        return reinterpret_cast<const float*>(data.GetVertexBytes().data() + size_t(v) * size_t(data.GetStride()));
+    }
+    const uint8_t* VertexColour(const UI::CanvasBatchData& data, int32_t v) const
+    {
+        return data.GetVertexBytes().data() + size_t(v) * size_t(data.GetStride()) + 12;
+    }
+    uint16_t Index(const UI::CanvasBatchData& data, int32_t i) const
+    {
+        uint16_t value;
+        std::memcpy(&value, data.GetIndexBytes().data() + 2 * size_t(i), 2);
+        return value;
+    }
+
+    GameObject* m_Root = nullptr;
+    UI::Canvas* m_Canvas = nullptr;
+    GameObject* m_MaterialA = nullptr;
+    GameObject* m_MaterialB = nullptr;
+    std::vector<GameObject*> m_Objects;
+    std::vector<ObjectPtr<Mesh>> m_Meshes;
+};
+
+TEST_F(CanvasBuild, ElementListFollowsTheHierarchyAndNumbersDrawingOrder)
+{
+    // canvas
+    //   A (pop)        records: A, B, A's pop, marker of D, F
+    //     B
+    //   C (inactive)
+    //   D (nested canvas)
+    //     E
+    //   F
+    UI::CanvasRenderer* a = Element("A", m_Root, Quad(0, 0, 10, 10), m_MaterialA);
+    a->SetHasPopInstruction(true);
+    a->SetPopMaterialCount(1);
+    a->SetPopMaterial(m_MaterialA->GetInstanceID(), 0);
+    UI::CanvasRenderer* b = Element("B", a->GetGameObjectPtr(), Quad(0, 0, 5, 5), m_MaterialA);
+    UI::CanvasRenderer* c = Element("C", m_Root, Quad(0, 0, 5, 5), m_MaterialA);
+    c->GetGameObjectPtr()->SetActive(false);
+    GameObject* d = NewObject("D", m_Root);
+    auto* nested = static_cast<UI::Canvas*>(AddComponent(*d, &UI::Canvas::s_TypeRecord, nullptr, nullptr));
+    UI::CanvasRenderer* e = Element("E", d, Quad(0, 0, 5, 5), m_MaterialA);
+    UI::CanvasRenderer* f = Element("F", m_Root, Quad(20, 0, 30, 10), m_MaterialB);
+    nested->UpdateParent();
+    ASSERT_EQ(nested->GetParentCanvas(), m_Canvas);
+
+    Frame(*m_Canvas);
+    const UI::CanvasSourceData& source = m_Canvas->GetSourceData();
+    ASSERT_EQ(source.records.size(), 5u);
+    const uint8_t markers[5] = {0, 0, 0, 1, 0};
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(source.records[size_t(i)].nestedCanvas, markers[i]) << i;
+        EXPECT_EQ(source.records[size_t(i)].elementIndex, i) << i;
+    }
+    EXPECT_EQ(a->GetMainLink().recordIndex, 0);
+    EXPECT_EQ(b->GetMainLink().recordIndex, 1);
+    EXPECT_EQ(a->GetPopLink().recordIndex, 2);
+    EXPECT_EQ(f->GetMainLink().recordIndex, 4);
+    EXPECT_EQ(c->GetAbsoluteDepth(), -1);
+    // The nested canvas lists its own element.
+    ASSERT_EQ(nested->GetSourceData().records.size(), 1u);
+    EXPECT_EQ(e->GetMainLink().recordIndex, 0);
+    // Drawing order over the whole sorting canvas: A 0, B 1, A's pop 2, then
+    // the nested canvas at the marker's place (E 3), then F 4.
+    EXPECT_EQ(a->GetAbsoluteDepth(), 0);
+    EXPECT_EQ(b->GetAbsoluteDepth(), 1);
+    EXPECT_EQ(a->GetPopLink().absoluteDepth, 2);
+    EXPECT_EQ(e->GetAbsoluteDepth(), 3);
+    EXPECT_EQ(f->GetAbsoluteDepth(), 4);
+    // Totals: A twice (pop) 8 + 12, B 4 + 6, F 4 + 6; the nested canvas E alone.
+    EXPECT_EQ(source.totalVertices, 16);
+    EXPECT_EQ(source.totalIndices, 24);
+    EXPECT_EQ(nested->GetSourceData().totalVertices, 4);
+    // A's pop record follows its child B: A, B, A's pop draw in that order
+    // (same material and texture, so one batch of one sub-batch), then the
+    // marker, then F with material B.
+    const UI::CanvasBatchData& data = m_Canvas->GetBatchData();
+    ASSERT_EQ(data.GetBatches().size(), 3u);
+    EXPECT_EQ(data.GetBatches()[0].material, m_MaterialA->GetInstanceID());
+    EXPECT_EQ(data.GetBatches()[0].subBatchCount, 1);
+    EXPECT_EQ(data.GetBatches()[1].nestedCanvas, 1);
+    EXPECT_EQ(data.GetBatches()[2].material, m_MaterialB->GetInstanceID());
+}
+
+TEST_F(CanvasBuild, BatchesSubBatchesAndGeometry)
+{
+    // A and C share material A; C clips, so it takes its own sub-batch; B has
+    // material B. Nothing overlaps: one depth, sorted by material.
+    UI::CanvasRenderer* a = Element("A", m_Root, Quad(0, 0, 10, 10), m_MaterialA);
+    Element("B", m_Root, Quad(20, 0, 30, 10), m_MaterialB);
+    UI::CanvasRenderer* c = Element("C", m_Root, Quad(40, 0, 50, 10), m_MaterialA);
+    c->EnableRectClipping(Rectf(40, 0, 5, 10));
+    a->SetColor(ColorRGBA(1, 0.5f, 0, 1));
+    Frame(*m_Canvas);
+
+    const UI::CanvasBatchData& data = m_Canvas->GetBatchData();
+    const bool materialAFirst = m_MaterialA->GetInstanceID() < m_MaterialB->GetInstanceID();
+    ASSERT_EQ(data.GetBatches().size(), 2u);
+    const UI::CanvasBatch& batchA = data.GetBatches()[materialAFirst ? 0 : 1];
+    const UI::CanvasBatch& batchB = data.GetBatches()[materialAFirst ? 1 : 0];
+    EXPECT_EQ(batchA.material, m_MaterialA->GetInstanceID());
+    EXPECT_EQ(batchA.subBatchCount, 2);
+    EXPECT_EQ(batchB.subBatchCount, 1);
+    const UI::CanvasSubBatch& first = data.GetSubBatch(batchA.firstSubBatch);
+    const UI::CanvasSubBatch& second = data.GetSubBatch(batchA.firstSubBatch + 1);
+    EXPECT_EQ(first.useClipRect, 0);
+    EXPECT_EQ(second.useClipRect, 1);
+    // _ClipRect is (x, y, x + width, y + height).
+    EXPECT_EQ(second.clipRect[0], 40.0f);
+    EXPECT_EQ(second.clipRect[2], 45.0f);
+    EXPECT_EQ(second.clipRect[3], 10.0f);
+    EXPECT_EQ(second.baseVertex - first.baseVertex, 4);
+    EXPECT_EQ(second.firstIndexByte - first.firstIndexByte, 12);
+    EXPECT_EQ(second.vertexCount, 4);
+    EXPECT_EQ(second.indexCount, 6);
+    // C's indices are relative to its sub-batch's base vertex: 0 1 2 2 3 0.
+    const int32_t firstIndex = second.firstIndexByte / 2;
+    const uint16_t expected[6] = {0, 1, 2, 2, 3, 0};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(Index(data, firstIndex + k), expected[k]) << k;
+    // C's third vertex sits at (50, 10); A's colour reaches A's vertices as bytes.
+    EXPECT_EQ(VertexPosition(data, second.baseVertex + 2)[0], 50.0f);
+    EXPECT_EQ(VertexPosition(data, second.baseVertex + 2)[1], 10.0f);
+    const uint8_t* colour = VertexColour(data, first.baseVertex);
+    EXPECT_EQ(colour[0], 255);
+    EXPECT_EQ(colour[1], 128); // 0.5 x 255 rounded
+    EXPECT_EQ(colour[2], 0);
+    EXPECT_EQ(colour[3], 255);
+    // Bounds of everything drawn.
+    EXPECT_EQ(data.GetBounds().m_Min, Vector3f(0, 0, 0));
+    EXPECT_EQ(data.GetBounds().m_Max, Vector3f(50, 10, 0));
+}
+
+TEST_F(CanvasBuild, CanvasGroupsMultiplyIntoAlpha)
+{
+    // canvas (group 0.5)
+    //   P (group 0.25)
+    //     A              alpha: job 128/255 x 0.25 -> 32
+    //   Q (group 0, ignore parents)
+    //   R (group 0.5, ignores parents)
+    //     B              alpha: job 128/255 x 0.5 -> 64
+    GameObject* p = NewObject("P", m_Root);
+    GameObject* r = NewObject("R", m_Root);
+    auto group = [&](GameObject* go, float alpha, bool ignore)
+    {
+        auto* g = static_cast<UI::CanvasGroup*>(AddComponent(*go, &UI::CanvasGroup::s_TypeRecord, nullptr, nullptr));
+        g->SetAlpha(alpha);
+        g->SetIgnoreParentGroups(ignore);
+        return g;
+    };
+    group(m_Root, 0.5f, false);
+    group(p, 0.25f, false);
+    group(r, 0.5f, true);
+    Element("A", p, Quad(0, 0, 10, 10), m_MaterialA);
+    Element("B", r, Quad(20, 0, 30, 10), m_MaterialA);
+    Frame(*m_Canvas);
+    EXPECT_EQ(m_Canvas->GetCanvasAlpha(), 0.5f);
+    const UI::CanvasBatchData& data = m_Canvas->GetBatchData();
+    // The inherited alpha stops below the canvas: the canvas's own group comes
+    // in once, through the job colour.
+    EXPECT_EQ(VertexColour(data, 0)[3], 32);
+    EXPECT_EQ(VertexColour(data, 4)[3], 64);
+
+    // Clamping, and a group whose alpha is 0 on the canvas hides everything.
+    UI::CanvasGroup* rootGroup = m_Root->QueryComponent<UI::CanvasGroup>();
+    rootGroup->SetAlpha(1.5f);
+    EXPECT_EQ(rootGroup->GetAlpha(), 1.0f);
+    rootGroup->SetAlpha(-1.0f);
+    EXPECT_EQ(rootGroup->GetAlpha(), 0.0f);
+    Frame(*m_Canvas);
+    EXPECT_TRUE(data.GetBatches().empty());
+    // Disabled, it counts for nothing.
+    rootGroup->SetEnabled(false);
+    Frame(*m_Canvas);
+    EXPECT_EQ(m_Canvas->GetCanvasAlpha(), 1.0f);
+    EXPECT_EQ(VertexColour(data, 0)[3], 64); // 0.25 of 255, rounded
+}
+
+TEST_F(CanvasBuild, SubBatchesHoldAtMost65535Vertices)
+{
+    struct Case
+    {
+        uint32_t first, second;
+        int32_t subBatches;
+        int32_t secondBase;
+    };
+    const Case cases[] = {{65000, 535, 1, 0}, {65000, 536, 2, 65000}};
+    for (const Case& c : cases)
+    {
+        GameObject* holder = NewObject("holder", m_Root);
+        Element("big", holder, Quad(0, 0, 10, 10, c.first), m_MaterialA);
+        Element("small", holder, Quad(20, 0, 30, 10, c.second), m_MaterialA);
+        Frame(*m_Canvas);
+        const UI::CanvasBatchData& data = m_Canvas->GetBatchData();
+        ASSERT_EQ(data.GetBatches().size(), 1u) << c.second;
+        EXPECT_EQ(data.GetBatches()[0].subBatchCount, c.subBatches) << c.second;
+        const UI::CanvasSubBatch& last = data.GetSubBatch(c.subBatches - 1);
+        EXPECT_EQ(last.baseVertex, c.secondBase) << c.second;
+        // The small quad's last index names its last vertex, relative to its sub-batch.
+        const int32_t smallFirstIndex = 6;
+        EXPECT_EQ(Index(data, smallFirstIndex + 4), uint16_t(c.first - c.secondBase + c.second - 1)) << c.second;
+        holder->SetActive(false);
+    }
+}
+
+TEST_F(CanvasBuild, ElementsLeftOutForTheFrame)
+{
+    struct Case
+    {
+        const char* name;
+        int renderMode;
+        float width;
+        float alpha;
+        bool cull;
+        bool liveMaterial;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"plain", UI::kRenderModeScreenSpaceOverlay, 10, 1, false, true, true},
+        {"zero width on screen", UI::kRenderModeScreenSpaceOverlay, 0, 1, false, true, false},
+        {"zero width in the world", UI::kRenderModeWorldSpace, 0, 1, false, true, true},
+        {"transparent", UI::kRenderModeScreenSpaceOverlay, 10, 0, false, true, false},
+        {"culled", UI::kRenderModeScreenSpaceOverlay, 10, 1, true, true, false},
+        {"no material", UI::kRenderModeScreenSpaceOverlay, 10, 1, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        m_Canvas->SetRenderMode(c.renderMode);
+        GameObject* holder = NewObject("holder", m_Root);
+        UI::CanvasRenderer* r = Element("e", holder, Quad(0, 0, c.width, 10), c.liveMaterial ? m_MaterialA : nullptr);
+        r->SetColor(ColorRGBA(1, 1, 1, c.alpha));
+        r->SetCull(c.cull);
+        Frame(*m_Canvas);
+        EXPECT_EQ(m_Canvas->GetBatchData().GetBatches().size(), c.drawn ? 1u : 0u) << c.name;
+        holder->SetActive(false);
+    }
+}
+
+TEST_F(CanvasBuild, AMovedElementIsWrittenAgainAtTheNextBuild)
+{
+    UI::CanvasRenderer* a = Element("A", m_Root, Quad(0, 0, 10, 10), m_MaterialA);
+    Frame(*m_Canvas);
+    const UI::CanvasBatchData& data = m_Canvas->GetBatchData();
+    EXPECT_EQ(VertexPosition(data, 2)[0], 10.0f);
+    // Moved 100 right and scaled twice: the quad's far corner is at (120, 20).
+    a->GetGameObjectPtr()->GetTransformPtr()->SetLocalPosition(Vector3f(100, 0, 0));
+    a->GetGameObjectPtr()->GetTransformPtr()->SetLocalScale(Vector3f(2, 2, 1));
+    Frame(*m_Canvas);
+    EXPECT_EQ(VertexPosition(data, 2)[0], 120.0f);
+    EXPECT_EQ(VertexPosition(data, 2)[1], 20.0f);
+    EXPECT_EQ(data.GetBounds().m_Min, Vector3f(100, 0, 0));
+}
+} // namespace

@@ -1,0 +1,114 @@
+// Every UI library class's metadata agrees with its C++ layout: registered
+// fields, unreflected ranges and interface subobjects cover the object in
+// order, raw construction writes only zeroes, and every declared interface
+// agrees with the C++ cast.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "zaltro/metadata.h"
+#include "zaltro/string.h"
+
+using zaltro::Class;
+using zaltro::ElementType;
+
+TEST(UiLibraryClasses, MetadataCoversTheLayout)
+{
+    int checked = 0;
+    for (Class* k : zaltro::AllClasses())
+    {
+        if (!k->image || k->image->fileName != "OrvexEngine.UI.dll")
+            continue;
+        ++checked;
+        zaltro::EnsureClass(k);
+        SCOPED_TRACE(k->FullName());
+        bool primitive = k->kind == zaltro::ClassKind::ValueType && k->byval.kind != ElementType::ValueType &&
+                         k->byval.kind != ElementType::GenericInst;
+
+        // Registered fields strictly increase and, with alignment padding,
+        // cover the object after the base part.
+        struct Span
+        {
+            int32_t offset, size;
+            bool vtable = false; // an interface subobject's vtable pointer
+        };
+        std::vector<Span> spans;
+        std::vector<Span> inherited;
+        bool hasLayout = (k->kind == zaltro::ClassKind::Class || k->kind == zaltro::ClassKind::GenericInstance ||
+                          (k->kind == zaltro::ClassKind::ValueType && !primitive)) &&
+                         k != System::String::StaticClass() && k != System::Object::StaticClass();
+        if (hasLayout)
+        {
+            for (const zaltro::Field* f : k->fields)
+                if (!(f->flags & zaltro::FieldAttr::Static))
+                    spans.push_back({f->offset, f->type->byRef || !f->type->klass->IsValueType()
+                                                    ? 8
+                                                    : zaltro::EnsureClass(f->type->klass)->valueSize});
+            for (size_t i = 1; i < spans.size(); ++i)
+                EXPECT_GT(spans[i].offset, spans[i - 1].offset) << k->fields[i]->name << " is out of order";
+            for (const zaltro::UnreflectedRange& u : k->unreflected)
+                spans.push_back({u.offset, u.size});
+            for (const zaltro::InterfaceEntry& e : k->interfaces)
+                spans.push_back({e.offset + (k->IsValueType() ? 16 : 0), 8, true});
+            // Interface subobjects of the bases lie in the base part: their
+            // vtable pointers are written by construction too.
+            for (Class* p = k->parent; p != nullptr; p = p->parent)
+                for (const zaltro::InterfaceEntry& e : p->interfaces)
+                    inherited.push_back({e.offset, 8, true});
+            std::sort(spans.begin(), spans.end(), [](Span a, Span b) { return a.offset < b.offset; });
+            int32_t at = k->IsValueType() ? 16 : (k->parent ? k->parent->cppSize : 16);
+            int32_t end = k->IsValueType() ? 16 + k->cppSize : k->cppSize;
+            for (const Span& s : spans)
+            {
+                EXPECT_LT(s.offset - at, 8) << "unregistered bytes before offset " << s.offset;
+                at = std::max(at, s.offset + s.size);
+            }
+            EXPECT_LT(end - at, 8) << "unregistered bytes at the end (" << at << " of " << end << ")";
+        }
+
+        // Raw construction writes nothing but zeroes after the header (no user
+        // constructor, no default member initialiser), and on dirty memory it
+        // zeroes every registered member.
+        if (k->placementConstruct)
+        {
+            size_t size = static_cast<size_t>(k->cppSize);
+            size_t from = k->IsValueType() ? 0 : 16;
+            int32_t shift = k->IsValueType() ? 16 : 0; // value spans count from the boxed object
+            for (unsigned char fill : {0x00, 0xAB})
+            {
+                alignas(16) static unsigned char buffer[4096];
+                ASSERT_LE(size, sizeof(buffer));
+                std::memset(buffer, fill, size);
+                k->placementConstruct(buffer);
+                for (size_t b = from; b < size; ++b)
+                {
+                    auto covers = [&](Span s)
+                    { return int32_t(b) + shift >= s.offset && int32_t(b) + shift < s.offset + s.size; };
+                    bool inMember = std::any_of(spans.begin(), spans.end(), covers);
+                    bool inVtable =
+                        std::any_of(spans.begin(), spans.end(), [&](Span s) { return s.vtable && covers(s); }) ||
+                        std::any_of(inherited.begin(), inherited.end(), covers);
+                    if ((fill == 0 || inMember) && !inVtable)
+                    {
+                        ASSERT_EQ(buffer[b], 0) << "byte " << b << " after filling with " << int(fill);
+                    }
+                }
+                // Every declared interface agrees with the C++ cast.
+                if (!k->IsValueType())
+                    for (const zaltro::InterfaceEntry& e : k->interfaces)
+                    {
+                        // Interfaces registered without a cast record are not checked here.
+                        if (e.iface->interfaceCast == nullptr)
+                            continue;
+                        void* cast = e.iface->interfaceCast(reinterpret_cast<System::Object*>(buffer));
+                        ASSERT_NE(cast, nullptr) << e.iface->FullName();
+                        EXPECT_EQ(static_cast<unsigned char*>(cast) - buffer, e.offset) << e.iface->FullName();
+                    }
+            }
+        }
+    }
+    EXPECT_GE(checked, 40);
+}

@@ -1,0 +1,348 @@
+// The road of a tap: touches through the standalone input module, the event
+// system and the graphic raycaster of an overlay canvas to buttons, whose
+// click listeners run once per tap; plus the selectable's states, its
+// permission and the navigation search between controls.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/app/Time.h"
+#include "core/objects/GameObject.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/ObjectDestruction.h"
+#include "engine/text-and-canvas/canvas/Canvas.h"
+#include "engine/text-and-canvas/canvas/CanvasDrawing.h"
+#include "tests/scripting-api-graphics/GraphicsApiSupport.h"
+#include "ui-library/controls/Button.h"
+#include "ui-library/drawables/GraphicRaycaster.h"
+#include "ui-library/events/EventSystem.h"
+#include "ui-library/events/StandaloneInputModule.h"
+#include "ui-library/layout/RectGeometry.h"
+#include "zaltro/icall.h"
+#include "zaltro/register.h"
+
+namespace UiCanvasTests
+{
+using namespace OrvexEngine::EventSystems;
+using TouchList = System::Collections::Generic::List<OrvexEngine::Touch>;
+
+// Touches set by the test, no mouse.
+class ScriptedTouches : public InputSource
+{
+    ZALTRO_DECLARE(ScriptedTouches)
+public:
+    Ref<TouchList> touches;
+    bool MousePresent() override { return false; }
+    bool TouchSupported() override { return true; }
+    bool MouseButtonHeld(int32_t) override { return false; }
+    int32_t TouchCount() override { return touches.get() ? touches->get_Count() : 0; }
+    OrvexEngine::Touch TouchAt(int32_t index) override { return touches->get_Item(index); }
+    float AxisRaw(Ref<System::String>) override { return 0; }
+    bool ButtonDown(Ref<System::String>) override { return false; }
+    bool MouseButtonDown(int32_t) override { return false; }
+    bool MouseButtonUp(int32_t) override { return false; }
+    OrvexEngine::Vector2 MousePosition() override { return OrvexEngine::Vector2{0, 0}; }
+    OrvexEngine::Vector2 ScrollDelta() override { return OrvexEngine::Vector2{0, 0}; }
+};
+
+// A drawable for the buttons to tint: the default quad.
+class ButtonFace : public OrvexEngine::UI::UIDrawable
+{
+    ZALTRO_DECLARE(ButtonFace)
+public:
+    void ctor() { UIDrawable::ctor(); }
+};
+
+std::vector<std::string>& Clicks()
+{
+    static std::vector<std::string> clicks;
+    return clicks;
+}
+} // namespace UiCanvasTests
+
+ZALTRO_CLASS_NAMED(UiCanvasTests::ScriptedTouches, "UiTests", "ScriptedTouches", "GraphicsApiTests.dll",
+                   zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::EventSystems::InputSource>();
+    c.Field("touches", &UiCanvasTests::ScriptedTouches::touches);
+}
+ZALTRO_CLASS_NAMED(UiCanvasTests::ButtonFace, "UiTests", "ButtonFace", "GraphicsApiTests.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::UI::UIDrawable>();
+    c.Ctor<&UiCanvasTests::ButtonFace::ctor>();
+}
+
+namespace
+{
+using namespace OrvexEngine::UI;
+using namespace OrvexEngine::EventSystems;
+using graphicsapitest::Wrap;
+using OrvexEngine::Vector2;
+using UiCanvasTests::ButtonFace;
+using UiCanvasTests::Clicks;
+using UiCanvasTests::ScriptedTouches;
+
+float s_Now = 0;
+float NowStandIn()
+{
+    return s_Now;
+}
+int32_t ZeroStandIn()
+{
+    return 0;
+}
+bool TrueStandIn()
+{
+    return true;
+}
+bool FalseStandIn()
+{
+    return false;
+}
+int32_t NoDisplayMapping(int32_t, int32_t, int32_t* rx, int32_t* ry)
+{
+    *rx = *ry = 0;
+    return 0;
+}
+int32_t Width()
+{
+    return graphicsapitest::kScreenWidth;
+}
+int32_t Height()
+{
+    return graphicsapitest::kScreenHeight;
+}
+// Another suite's test locks the cursor; these taps need it free, so the
+// call site looks the stand-in up again.
+using CursorLockCall = zaltro::ICall<zaltro::FixedName("OrvexEngine.Cursor::get_lockState()"), int32_t (*)()>;
+using RelativeMouseAtCall =
+    zaltro::ICall<zaltro::FixedName("OrvexEngine.Display::RelativeMouseAtImpl(System.Int32,System.Int32,"
+                                    "System.Int32&,System.Int32&)"),
+                  int32_t (*)(int32_t, int32_t, int32_t*, int32_t*)>;
+
+void StandIn(const char* name, void* fn)
+{
+    if (zaltro::ResolveInternalCall(name) == nullptr)
+        zaltro::AddInternalCall(name, fn);
+}
+
+class UiButtonTap : public ::testing::Test
+{
+protected:
+    // An overlay canvas over the 1024 x 768 screen with its centre at
+    // (512, 384); buttons are placed relative to that centre.
+    void SetUp() override
+    {
+        StandIn("OrvexEngine.Time::get_unscaledTime", reinterpret_cast<void*>(&NowStandIn));
+        StandIn("OrvexEngine.Time::get_unscaledDeltaTime", reinterpret_cast<void*>(&NowStandIn));
+        zaltro::AddInternalCall("OrvexEngine.Cursor::get_lockState", reinterpret_cast<void*>(&ZeroStandIn));
+        CursorLockCall::slot.store(nullptr);
+        StandIn("OrvexEngine.Application::get_isPlaying", reinterpret_cast<void*>(&TrueStandIn));
+        StandIn("OrvexEngine.Application::get_isEditor", reinterpret_cast<void*>(&FalseStandIn));
+        StandIn("OrvexEngine.SystemInfo::get_operatingSystemFamily", reinterpret_cast<void*>(&ZeroStandIn));
+        StandIn("OrvexEngine.Screen::get_width", reinterpret_cast<void*>(&Width));
+        StandIn("OrvexEngine.Screen::get_height", reinterpret_cast<void*>(&Height));
+        zaltro::AddInternalCall("OrvexEngine.Display::RelativeMouseAtImpl", reinterpret_cast<void*>(&NoDisplayMapping));
+        RelativeMouseAtCall::slot.store(nullptr);
+        Clicks().clear();
+
+        m_Root = CreateGameObject("Canvas", "RectTransform", nullptr);
+        m_Canvas = static_cast<UI::Canvas*>(AddComponent(*m_Root, &UI::Canvas::s_TypeRecord, nullptr, nullptr));
+        m_Canvas->SetRenderMode(UI::kRenderModeScreenSpaceOverlay);
+        root = Wrap<OrvexEngine::GameObject>(m_Root);
+        root->get_transform()->set_position(OrvexEngine::Vector3{512, 384, 0});
+        RectGeometry::SetSizeDelta(root->get_transform(), Vector2{1024, 768});
+        root->AddComponent<GraphicRaycaster>();
+
+        systemObject = Wrap<OrvexEngine::GameObject>(CreateGameObject("Events", "Transform", nullptr));
+        system = systemObject->AddComponent<EventSystem>();
+        EventSystem::set_Current(system);
+        input = systemObject->AddComponent<ScriptedTouches>();
+        module = systemObject->AddComponent<StandaloneInputModule>();
+        module->substituteInput = Ref<InputSource>(input.get());
+        module->forceModuleActive = true;
+        Frame({}); // the module becomes active
+    }
+    void TearDown() override
+    {
+        EventSystem::set_Current(nullptr);
+        DestroyObjectWithChecks(reinterpret_cast<GameObject*>(
+            GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(systemObject.get()))));
+        DestroyObjectWithChecks(m_Root);
+        RelativeMouseAtCall::slot.store(nullptr);
+        CursorLockCall::slot.store(nullptr);
+    }
+
+    Ref<UIButton> Button(const char* name, float x, float y, float w = 100, float h = 40)
+    {
+        Ref<OrvexEngine::GameObject> g =
+            Wrap<OrvexEngine::GameObject>(CreateGameObject(name, "RectTransform", nullptr));
+        Ref<OrvexEngine::Transform> t = g->get_transform();
+        t->SetParent(root->get_transform(), false);
+        RectGeometry::SetAnchorMin(t, Vector2{0.5f, 0.5f});
+        RectGeometry::SetAnchorMax(t, Vector2{0.5f, 0.5f});
+        RectGeometry::SetAnchoredPosition(t, Vector2{x, y});
+        RectGeometry::SetSizeDelta(t, Vector2{w, h});
+        g->AddComponent<OrvexEngine::CanvasRenderer>();
+        g->AddComponent<ButtonFace>();
+        Ref<UIButton> b = g->AddComponent<UIButton>();
+        const char* label = name; // the tests name buttons with literals
+        b->GetOnClick()->AddListener(
+            zaltro::BindLambda<OrvexEngine::Events::ActionCallback<>>([label]() { Clicks().push_back(label); }));
+        return b;
+    }
+    static OrvexEngine::Touch Finger(float x, float y, int32_t phase)
+    {
+        OrvexEngine::Touch t{};
+        t.m_FingerId = 1;
+        t.m_Position = Vector2{x, y};
+        t.m_Phase = phase;
+        return t;
+    }
+    // One frame: the canvases draw, then the event system reads the touches.
+    void Frame(std::initializer_list<OrvexEngine::Touch> touches)
+    {
+        UI::WillRenderCanvases();
+        s_Now += 1.0f / 60;
+        input->touches = zaltro::New<UiCanvasTests::TouchList>();
+        for (const OrvexEngine::Touch& t : touches)
+            input->touches->Add(t);
+        system->Update();
+    }
+    void Tap(float x, float y)
+    {
+        Frame({Finger(x, y, 0)});
+        Frame({Finger(x, y, 3)});
+        Frame({});
+    }
+
+    GameObject* m_Root = nullptr;
+    UI::Canvas* m_Canvas = nullptr;
+    Ref<OrvexEngine::GameObject> root;
+    Ref<OrvexEngine::GameObject> systemObject;
+    Ref<EventSystem> system;
+    Ref<ScriptedTouches> input;
+    Ref<StandaloneInputModule> module;
+};
+
+TEST_F(UiButtonTap, EachTapRunsTheTappedButtonsListenersOnce)
+{
+    // "play" covers x 412..512 around y 384; "quit" covers x 562..662.
+    Button("play", -50, 0);
+    Button("quit", 100, 0);
+    Frame({});
+    struct Case
+    {
+        float x, y;
+        std::vector<std::string> clicks;
+    };
+    const Case cases[] = {
+        {450, 384, {"play"}},
+        {600, 390, {"quit"}},
+        {530, 384, {}}, // between the two
+        {450, 500, {}}, // above play
+    };
+    for (const Case& c : cases)
+    {
+        Clicks().clear();
+        Tap(c.x, c.y);
+        EXPECT_EQ(Clicks(), c.clicks) << c.x << "," << c.y;
+    }
+    Clicks().clear();
+    Tap(450, 384);
+    Tap(450, 384);
+    EXPECT_EQ(Clicks(), (std::vector<std::string>{"play", "play"}));
+}
+
+TEST_F(UiButtonTap, ANonInteractableButtonIgnoresTapsAndATapOutsideSelectsNothing)
+{
+    Ref<UIButton> play = Button("play", -50, 0);
+    Frame({});
+    play->SetInteractable(false);
+    Tap(450, 384);
+    EXPECT_TRUE(Clicks().empty());
+    EXPECT_EQ(play->currentState, SelectionVisualState::Normal);
+
+    play->SetInteractable(true);
+    Tap(450, 384);
+    EXPECT_EQ(Clicks(), std::vector<std::string>{"play"});
+    EXPECT_EQ(system->get_currentSelection().get(), play->get_gameObject().get());
+    Tap(100, 100); // on the canvas, over no control
+    EXPECT_EQ(system->get_currentSelection(), nullptr);
+}
+
+TEST_F(UiButtonTap, PressedThenDraggedOffShowsHighlightedAndRightButtonsChangeNothing)
+{
+    Ref<UIButton> play = Button("play", -50, 0);
+    Frame({});
+    Frame({Finger(450, 384, 0)});
+    EXPECT_EQ(play->currentState, SelectionVisualState::Pressed);
+    Frame({Finger(300, 384, 1)}); // held, off the control
+    EXPECT_EQ(play->currentState, SelectionVisualState::Highlighted);
+    Frame({Finger(300, 384, 3)});
+    Frame({});
+    EXPECT_TRUE(Clicks().empty());
+
+    Ref<PointerEventRecord> right = zaltro::New<PointerEventRecord>(system);
+    right->pointerButton = PointerButton::Right;
+    play->HandleClick(right);
+    play->pointerDown = false;
+    play->HandlePress(right);
+    EXPECT_FALSE(play->pointerDown);
+    EXPECT_TRUE(Clicks().empty());
+}
+
+TEST_F(UiButtonTap, MovesGoToTheNearestControlInTheirDirection)
+{
+    // A plus of buttons around "mid": "east" 150 to the right, "far" 300 to
+    // the right, "north" 100 up, "west" 150 to the left (not navigable).
+    Ref<UIButton> mid = Button("mid", 0, 0);
+    Ref<UIButton> east = Button("east", 150, 0);
+    Button("far", 300, 0);
+    Ref<UIButton> north = Button("north", 0, 100);
+    Ref<UIButton> west = Button("west", -150, 0);
+    Navigation none = Navigation::Default();
+    none.m_Mode = NavigationMode::None;
+    west->SetNavigation(none);
+
+    EXPECT_EQ(mid->NeighbourRight().get(), east.get());
+    EXPECT_EQ(mid->NeighbourUp().get(), north.get());
+    EXPECT_EQ(mid->NeighbourLeft(), nullptr); // west is out of navigation
+    EXPECT_EQ(mid->NeighbourDown(), nullptr); // nothing below
+    EXPECT_EQ(north->NeighbourDown().get(), mid.get());
+
+    Navigation horizontal = Navigation::Default();
+    horizontal.m_Mode = NavigationMode::Horizontal;
+    mid->SetNavigation(horizontal);
+    EXPECT_EQ(mid->NeighbourUp(), nullptr);
+    Navigation explicitNav = Navigation::Default();
+    explicitNav.m_Mode = NavigationMode::Explicit;
+    explicitNav.m_SelectOnUp = west; // returned unchecked
+    mid->SetNavigation(explicitNav);
+    EXPECT_EQ(mid->NeighbourUp().get(), west.get());
+    EXPECT_EQ(mid->NeighbourRight(), nullptr);
+
+    // A move event selects what the search finds.
+    mid->SetNavigation(Navigation::Default());
+    system->SetSelectionSimple(mid->get_gameObject());
+    Ref<AxisEventRecord> move = zaltro::New<AxisEventRecord>(system);
+    move->axisDirection = AxisDirection::Right;
+    mid->HandleMove(move);
+    EXPECT_EQ(system->get_currentSelection().get(), east->get_gameObject().get());
+    move->axisDirection = AxisDirection::None;
+    east->HandleMove(move);
+    EXPECT_EQ(system->get_currentSelection().get(), east->get_gameObject().get());
+}
+
+TEST(UiNavigationRecord, EqualityComparesModeAndEveryTarget)
+{
+    Navigation plain{};
+    plain.m_Mode = NavigationMode::Automatic;
+    EXPECT_TRUE(Navigation::Default().Equals(plain));
+    Navigation other = plain;
+    other.m_Mode = NavigationMode::Explicit;
+    EXPECT_FALSE(other.Equals(plain));
+}
+} // namespace
