@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/BenchCount.h"
+#include "bench/CameraBenchSetup.h"
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -86,15 +87,6 @@ void main()
 #endif
 )";
 
-// Object i's place on a grid that fills the orthographic view (size 5).
-Vector3f PlaceOf(int i, int count)
-{
-    int side = 1;
-    while (side * side < count)
-        ++side;
-    const float step = 9.0f / float(side);
-    return {-4.5f + step * (0.5f + float(i % side)), -4.5f + step * (0.5f + float(i / side)), 0.0f};
-}
 // A tint per object from eight.
 ColorRGBAf TintOf(int i)
 {
@@ -107,10 +99,7 @@ constexpr float kHalf = 0.04f;
 
 struct Setup
 {
-    std::unique_ptr<plat::eagl::Context> context;
-    GLESApi gl;
-    GLuint framebuffer = 0, color = 0, depth = 0;
-    GfxDeviceGLES* device = nullptr;
+    benchcamera::OffscreenTarget target;
     ObjectPtr<Shader> shader;
     Texture2D* texture = nullptr;
     Sprite* sprite = nullptr;
@@ -119,96 +108,12 @@ struct Setup
 };
 Setup* s_Setup = nullptr;
 
-bool BackBuffer(uint32_t* framebuffer, int* width, int* height)
-{
-    *framebuffer = s_Setup->framebuffer;
-    *width = *height = kTarget;
-    return true;
-}
-int SelectedAPI()
-{
-    return 3;
-}
-GfxDevice* MakeDevice()
-{
-    return CreateGLESDevice(11, 3);
-}
-int32_t TargetSize()
-{
-    return kTarget;
-}
-
-bool MakeContext(Setup& s)
-{
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
-    s.context = plat::eagl::Context::Create(plat::eagl::kRenderingAPIOpenGLES3);
-    if (!s.context || !plat::eagl::Context::SetCurrent(s.context.get()))
-        return false;
-    GLESApi& gl = s.gl;
-    gl.LoadEntryPoints(kGLESApiLevelES30);
-    gl.glGenRenderbuffers(1, &s.color);
-    gl.glBindRenderbuffer(GL_RENDERBUFFER, s.color);
-    gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kTarget, kTarget);
-    gl.glGenRenderbuffers(1, &s.depth);
-    gl.glBindRenderbuffer(GL_RENDERBUFFER, s.depth);
-    gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kTarget, kTarget);
-    gl.glGenFramebuffers(1, &s.framebuffer);
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
-    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s.color);
-    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, s.depth);
-    return true;
-}
-
-void StartEngine()
-{
-    InitializeJobSystem(-1);
-    InitFastPropertyNames();
-    InitShaderKeywords();
-    InitShaderTagRegistry();
-    ShaderModuleInitialize();
-    ConverterRegistry::RegisterBuiltinConverters();
-    RegisterTextureClasses();
-    RegisterAllNativeClasses();
-    Shader::RegisterClass();
-    RegisterMaterialClass();
-    RegisterCameraModule();
-    TypeRegistry::BuildRuntimeTypeIndices();
-    TypeRegistry::InitializeAllClasses();
-    GetGlobalCallbacks().initializeModules.Invoke<>();
-    MessageDispatcher::Initialize();
-    MessageDispatcher::BuildHandlerTables();
-    StartCameraModule();
-    SpriteRenderer::StartModule();
-    GfxDeviceShellHooks hooks;
-    hooks.selectedRenderingAPI = SelectedAPI;
-    hooks.getBackBufferGLES = BackBuffer;
-    SetGfxDeviceShellHooks(hooks);
-    SetGfxDeviceFactory(MakeDevice);
-    CreateGfxDevice();
-    InitGlobalShaderPassContext();
-    InstallShaderAssetMaterialLink();
-    CameraHostServices& host = GetCameraHostServices();
-    host.screenWidth = &TargetSize;
-    host.screenHeight = &TargetSize;
-}
-
 void BuildScene(Setup& s)
 {
     // Written by the data tools and read back as the player reads it.
-    DataBuilder builder;
-    std::string error;
-    Shader* written =
-        MakeShaderAssetFromText(builder.AddFile("bench.assets"), kSpriteShader, "sprite.shader", 0, error);
-    if (!written)
+    s.shader = benchcamera::LoadBenchShader(kSpriteShader, "sprite.shader");
+    if (!s.shader)
         return;
-    ObjectPtr<Shader> shader = MakeObject<Shader>();
-    Object::AssignNewInstanceID(shader.get());
-    ReadObject(*shader, WriteObject(*written));
-    shader->AwakeAfterLoad(kAwakeLoadedFromFile);
-    if (!shader->IsSupported())
-        return;
-    s.shader = std::move(shader);
     s.texture = CreateObjectStorage<Texture2D>(kMemBaseObject, kCreateObjectForLoading);
     Object::AssignNewInstanceID(s.texture);
     s.texture->Reset();
@@ -232,7 +137,7 @@ void BuildScene(Setup& s)
     for (int i = 0; i < s_ObjectCount; ++i)
     {
         GameObject* go = CreateGameObject("Sprite", "Transform", nullptr);
-        go->GetTransformPtr()->SetPosition(PlaceOf(i, s_ObjectCount));
+        go->GetTransformPtr()->SetPosition(benchcamera::GridPlaceOf(i, s_ObjectCount));
         auto* r = static_cast<SpriteRenderer*>(AddComponent(*go, &SpriteRenderer::s_TypeRecord, nullptr, nullptr));
         r->SetMaterialCount(1);
         r->SetMaterialInstanceID(s.material->GetInstanceID(), 0);
@@ -247,9 +152,9 @@ Setup* GetSetup()
     if (s_Setup)
         return s_Setup->shader ? s_Setup : nullptr;
     s_Setup = new Setup();
-    if (!MakeContext(*s_Setup))
+    if (!benchcamera::MakeOffscreenTarget(s_Setup->target, kTarget))
         return nullptr;
-    StartEngine();
+    benchcamera::StartCameraBenchEngine(s_Setup->target, RegisterTextureClasses, [] { SpriteRenderer::StartModule(); });
     if (!GetGfxDevicePtr())
         return nullptr;
     BuildScene(*s_Setup);
@@ -271,7 +176,7 @@ void BM_CameraFrameSpriteRenderers(benchmark::State& state)
         PrepareSceneForRender();
         GetCameraManager().RenderOnscreenCameras(0);
         device.EndFrame();
-        s->gl.glFinish();
+        s->target.gl.glFinish();
     };
     frame();
     for (auto _ : state)
@@ -309,7 +214,7 @@ void BM_DirectGLESLoop(benchmark::State& state)
         state.SkipWithError("no OpenGL ES context");
         return;
     }
-    GLESApi& gl = s->gl;
+    GLESApi& gl = s->target.gl;
     GLuint vao = 0;
     gl.glGenVertexArrays(1, &vao);
     gl.glBindVertexArray(vao);
@@ -319,7 +224,7 @@ void BM_DirectGLESLoop(benchmark::State& state)
     vertices.reserve(size_t(s_ObjectCount) * 4);
     for (int i = 0; i < s_ObjectCount; ++i)
     {
-        const Vector3f p = PlaceOf(i, s_ObjectCount);
+        const Vector3f p = benchcamera::GridPlaceOf(i, s_ObjectCount);
         const ColorRGBA32 c = TintOf(i).ToBytes();
         const float corners[4][4] = {
             {-kHalf, -kHalf, 0, 0}, {-kHalf, kHalf, 0, 1}, {kHalf, kHalf, 1, 1}, {kHalf, -kHalf, 1, 0}};
@@ -365,7 +270,7 @@ void BM_DirectGLESLoop(benchmark::State& state)
                           1};
     auto drawFrame = [&]
     {
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, s->framebuffer);
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, s->target.framebuffer);
         gl.glViewport(0, 0, kTarget, kTarget);
         gl.glDisable(GL_SCISSOR_TEST);
         gl.glDepthMask(GL_TRUE);

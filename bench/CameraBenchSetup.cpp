@@ -1,0 +1,133 @@
+#include "bench/CameraBenchSetup.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/CameraModule.h"
+#include "engine/core/jobs/JobSystem.h"
+#include "engine/core/registration/GlobalCallbacks.h"
+#include "engine/objects/MessageDispatcher.h"
+#include "engine/objects/TypeRegistry.h"
+#include "engine/shaders/ShaderKeywords.h"
+#include "engine/shaders/ShaderPassContext.h"
+#include "engine/shaders/ShaderRuntimeGlobals.h"
+#include "engine/shaders/ShaderTags.h"
+#include "engine/shaders/materials/Material.h"
+#include "engine/shaders/materials/MaterialShaderLink.h"
+#include "engine/transfer/ConvertingReadTransfer.h"
+#include "tools/datagen/DataBuilder.h"
+#include "tools/datagen/ShaderSource.h"
+
+namespace benchcamera
+{
+namespace
+{
+// The device's hooks are plain functions, so they find the target here.
+OffscreenTarget* s_Target = nullptr;
+
+bool BackBuffer(uint32_t* framebuffer, int* width, int* height)
+{
+    *framebuffer = s_Target->framebuffer;
+    *width = *height = s_Target->size;
+    return true;
+}
+int SelectedAPI()
+{
+    return 3;
+}
+GfxDevice* MakeDevice()
+{
+    return CreateGLESDevice(11, 3);
+}
+int32_t TargetSize()
+{
+    return s_Target->size;
+}
+} // namespace
+
+bool MakeOffscreenTarget(OffscreenTarget& target, int size)
+{
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    target.size = size;
+    target.context = plat::eagl::Context::Create(plat::eagl::kRenderingAPIOpenGLES3);
+    if (!target.context || !plat::eagl::Context::SetCurrent(target.context.get()))
+        return false;
+    GLESApi& gl = target.gl;
+    gl.LoadEntryPoints(kGLESApiLevelES30);
+    gl.glGenRenderbuffers(1, &target.color);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, target.color);
+    gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size, size);
+    gl.glGenRenderbuffers(1, &target.depth);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, target.depth);
+    gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, size, size);
+    gl.glGenFramebuffers(1, &target.framebuffer);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target.color);
+    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, target.depth);
+    return true;
+}
+
+void StartCameraBenchEngine(OffscreenTarget& target, void (*registerClasses)(), void (*startModules)())
+{
+    s_Target = &target;
+    InitializeJobSystem(-1);
+    InitFastPropertyNames();
+    InitShaderKeywords();
+    InitShaderTagRegistry();
+    ShaderModuleInitialize();
+    ConverterRegistry::RegisterBuiltinConverters();
+    if (registerClasses)
+        registerClasses();
+    RegisterAllNativeClasses();
+    Shader::RegisterClass();
+    RegisterMaterialClass();
+    RegisterCameraModule();
+    TypeRegistry::BuildRuntimeTypeIndices();
+    TypeRegistry::InitializeAllClasses();
+    GetGlobalCallbacks().initializeModules.Invoke<>();
+    MessageDispatcher::Initialize();
+    MessageDispatcher::BuildHandlerTables();
+    StartCameraModule();
+    if (startModules)
+        startModules();
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = SelectedAPI;
+    hooks.getBackBufferGLES = BackBuffer;
+    SetGfxDeviceShellHooks(hooks);
+    SetGfxDeviceFactory(MakeDevice);
+    CreateGfxDevice();
+    InitGlobalShaderPassContext();
+    InstallShaderAssetMaterialLink();
+    CameraHostServices& host = GetCameraHostServices();
+    host.screenWidth = &TargetSize;
+    host.screenHeight = &TargetSize;
+}
+
+ObjectPtr<Shader> LoadBenchShader(const char* source, const char* fileName)
+{
+    DataBuilder builder;
+    std::string error;
+    Shader* written = MakeShaderAssetFromText(builder.AddFile("bench.assets"), source, fileName, 0, error);
+    if (!written)
+        return nullptr;
+    ObjectPtr<Shader> shader = MakeObject<Shader>();
+    Object::AssignNewInstanceID(shader.get());
+    ReadObject(*shader, WriteObject(*written));
+    shader->AwakeAfterLoad(kAwakeLoadedFromFile);
+    if (!shader->IsSupported())
+        return nullptr;
+    return shader;
+}
+
+Vector3f GridPlaceOf(int i, int count)
+{
+    int side = 1;
+    while (side * side < count)
+        ++side;
+    const float step = 9.0f / float(side);
+    return {-4.5f + step * (0.5f + float(i % side)), -4.5f + step * (0.5f + float(i / side)), 0.0f};
+}
+} // namespace benchcamera

@@ -1,0 +1,42 @@
+#pragma once
+// What the benchmarks that draw through the camera on llvmpipe share: an
+// offscreen OpenGL ES 3 context with a square colour and depth target, the
+// engine started with the camera module and its device drawing into that
+// target, a shader asset written by the data tools from text and read back
+// the way the player reads it, and the grid the scenes place objects on.
+#include <memory>
+
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "engine/core/math/Vector3f.h"
+#include "engine/shaders/Shader.h"
+#include "platform/eagl/Context.h"
+#include "tests/support/SerializeTestUtil.h"
+
+namespace benchcamera
+{
+struct OffscreenTarget
+{
+    std::unique_ptr<plat::eagl::Context> context;
+    GLESApi gl;
+    GLuint framebuffer = 0, color = 0, depth = 0;
+    int size = 0;
+};
+
+// Creates the context (pinned to llvmpipe) and a `size` x `size` target bound
+// as the framebuffer; false when no OpenGL ES 3 context can be made.
+bool MakeOffscreenTarget(OffscreenTarget& target, int size);
+
+// Starts the job system, shaders, materials and the camera module, and the
+// device drawing into `target` (kept by pointer for the device's hooks).
+// `registerClasses` runs before the native classes are registered and
+// `startModules` after the camera module started; either may be null.
+void StartCameraBenchEngine(OffscreenTarget& target, void (*registerClasses)(), void (*startModules)());
+
+// The shader written from `source` and read back; null when it cannot be
+// built or the device cannot run it.
+ObjectPtr<Shader> LoadBenchShader(const char* source, const char* fileName);
+
+// Object i's place on a square grid of `count` that fills an orthographic
+// view of size 5.
+Vector3f GridPlaceOf(int i, int count);
+} // namespace benchcamera
