@@ -23,7 +23,6 @@ Object* (*s_BuiltinFontProvider)() = nullptr;
 bool s_BuiltinFontAsked = false;
 InstanceID s_BuiltinFont = 0;
 
-constexpr int32_t kAnyAnchor = 9;
 constexpr int32_t kAlignByAnchor = 3;
 
 float LineHeightOf(const TextMeshGenerator& generator)
