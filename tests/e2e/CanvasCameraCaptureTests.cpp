@@ -47,7 +47,7 @@ struct Rgb
 
 // A painted element: a canvas renderer with the tests' painter over an area of canvas units.
 #define PAINTED(name, r, g, b, x, y, w, h)                                                                            \
-    "{\"name\": \"" name "\", \"components\": [{\"class\": \"CanvasRenderer\"},"                                      \
+    "{\"name\": \"" name "\", \"position\": [0, 0, 0], \"components\": [{\"class\": \"CanvasRenderer\"},"                                      \
     "{\"script\": \"CanvasPainter\", \"fields\": {\"color\": {\"r\": " #r ", \"g\": " #g ", \"b\": " #b ", \"a\": 1}," \
     "\"area\": {\"x\": " #x ", \"y\": " #y ", \"width\": " #w ", \"height\": " #h "}}}]}"
 
@@ -81,7 +81,7 @@ const char* const kDescription = R"({
     PAINTED("Plate", 0, 1, 0, -50, -50, 100, 100) R"(]},
       {"name": "Faded Plate", "position": [-1.5, -3, 0], "scale": [0.01, 0.01, 0.01],
        "components": [{"class": "Canvas", "fields": {"m_RenderMode": 2}}], "children": [
-        {"name": "Group", "components": [{"class": "CanvasGroup", "fields": {"m_Alpha": 0.5}}], "children": [)"
+        {"name": "Group", "position": [0, 0, 0], "components": [{"class": "CanvasGroup", "fields": {"m_Alpha": 0.5}}], "children": [)"
     PAINTED("Plate", 1, 1, 1, -50, -50, 100, 100) R"(]}]},)"
     QUAD("Blocker", "Quad10", "Grey", 5, -5, -7, 0) QUAD("Backdrop", "Quad10", "Yellow", 5, 5, 2, 0) R"(
       {"name": "Camera HUD", "components": [{"class": "Canvas", "fields": {"m_RenderMode": 1,

@@ -472,10 +472,13 @@ struct SceneBuilder
         if (const JsonNode* p = node.Find("position"))
             transform->SetLocalPosition(
                 Vector3f(float(p->items[0].number), float(p->items[1].number), float(p->items[2].number)));
-        // "scale" is the local scale (a world-space canvas counts in hundredths of a unit).
+        // "scale" is the local scale (a world-space canvas counts in hundredths
+        // of a unit); without one a child keeps its parent's scale.
         if (const JsonNode* sc = node.Find("scale"))
             transform->SetLocalScale(
                 Vector3f(float(sc->items[0].number), float(sc->items[1].number), float(sc->items[2].number)));
+        else if (parent)
+            transform->SetLocalScale(Vector3f(1, 1, 1));
         if (const JsonNode* layer = node.Find("layer"))
             go->SetLayer(int(layer->integer));
         named.emplace_back(node.Find("name")->text, go);

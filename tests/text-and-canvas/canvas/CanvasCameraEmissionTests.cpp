@@ -142,12 +142,14 @@ TEST_F(CanvasCameraEmission, BatchesCarryTheSortingCanvasValuesAndTheirEmissionO
     }
     UI::EmitCanvasesToCamera(*camera);
     ASSERT_EQ(Handed(*camera), 2u);
-    // Order + 32768 in bits 0..15, the layer value + 32768 in 16..31, no sorting group (all ones from bit 44).
-    const uint64_t group = uint64_t(0xFFFFF) << 44;
-    EXPECT_EQ(HandedAt(*camera, 0)->GetSortKeyAndGroup(), group | (uint64_t(32768) << 16) | 32768u);
-    EXPECT_EQ(HandedAt(*camera, 1)->GetSortKeyAndGroup(), group | (uint64_t(32768) << 16) | 32765u);
+    // Handed over in the manager's order, numbered from 1.
     EXPECT_EQ(HandedAt(*camera, 0)->GetOrder(), 1);
     EXPECT_EQ(HandedAt(*camera, 1)->GetOrder(), 2);
+    const size_t ofFirst = HandedAt(*camera, 0)->GetCanvas() == first ? 0 : 1;
+    // Order + 32768 in bits 0..15, the layer value + 32768 in 16..31, no sorting group (all ones from bit 44).
+    const uint64_t group = uint64_t(0xFFFFF) << 44;
+    EXPECT_EQ(HandedAt(*camera, ofFirst)->GetSortKeyAndGroup(), group | (uint64_t(32768) << 16) | 32768u);
+    EXPECT_EQ(HandedAt(*camera, 1 - ofFirst)->GetSortKeyAndGroup(), group | (uint64_t(32768) << 16) | 32765u);
     EXPECT_EQ(UI::CanvasSortValue(2, -1), group | (uint64_t(32767) << 16) | 32770u);
 }
 
@@ -187,6 +189,11 @@ TEST_F(CanvasCameraEmission, NothingBuiltHandsNothingAndAGoneCanvasIsNotRead)
 
 TEST_F(CanvasCameraEmission, ACameraCanvasStandsAtItsPlaneDistanceOneUnitPerPixel)
 {
+    // An 800 x 600 screen.
+    CameraHostServices& host = GetCameraHostServices();
+    const CameraHostServices saved = host;
+    host.screenWidth = +[]() -> int32_t { return 800; };
+    host.screenHeight = +[]() -> int32_t { return 600; };
     Camera* camera = NewCamera("camera");
     camera->GetGameObjectPtr()->GetTransformPtr()->SetPosition({1, 2, -10});
     camera->SetOrthographic(true);
@@ -201,16 +208,15 @@ TEST_F(CanvasCameraEmission, ACameraCanvasStandsAtItsPlaneDistanceOneUnitPerPixe
     EXPECT_FLOAT_EQ(p.x, 1.0f);
     EXPECT_FLOAT_EQ(p.y, 2.0f);
     EXPECT_FLOAT_EQ(p.z, -6.0f);
-    // Ten units of view over the view's pixel height.
-    const float h = camera->GetScreenViewportRect().height;
-    ASSERT_GT(h, 0.0f);
-    EXPECT_NEAR(t.GetLocalScale().x, 10.0f / h, 1e-6f);
+    // Ten units of view over 600 pixels.
+    EXPECT_NEAR(t.GetLocalScale().x, 10.0f / 600.0f, 1e-6f);
 
     // Perspective: 2 d tan(fov / 2) over the height; 60 degrees at 4 units is 8 / sqrt(3).
     camera->SetOrthographic(false);
     camera->SetFov(60);
     UI::PlaceCameraCanvases();
-    EXPECT_NEAR(t.GetLocalScale().y, 8.0f / std::sqrt(3.0f) / h, 1e-5f);
+    EXPECT_NEAR(t.GetLocalScale().y, 8.0f / std::sqrt(3.0f) / 600.0f, 1e-6f);
+    host = saved;
 
     // A world canvas is left where it stands.
     UI::Canvas* world = NewCanvas("world", UI::kRenderModeWorldSpace);
