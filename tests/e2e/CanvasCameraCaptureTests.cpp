@@ -34,20 +34,20 @@ struct Rgb
     int r, g, b;
 };
 
-#define COLOUR_MATERIAL(name, r, g, b, queue)                                                                         \
-    "{\"class\": \"Material\", \"name\": \"" name "\", \"fields\": {\"m_Shader\": {\"shader\": \"Unlit/Color\"}, "  \
-    "\"m_CustomRenderQueue\": " #queue ", \"m_SavedProperties\": {\"m_Colors\": [{\"first\": \"_Color\", "          \
+#define COLOUR_MATERIAL(name, r, g, b, queue)                                                                          \
+    "{\"class\": \"Material\", \"name\": \"" name "\", \"fields\": {\"m_Shader\": {\"shader\": \"Unlit/Color\"}, "     \
+    "\"m_CustomRenderQueue\": " #queue ", \"m_SavedProperties\": {\"m_Colors\": [{\"first\": \"_Color\", "             \
     "\"second\": {\"r\": " #r ", \"g\": " #g ", \"b\": " #b ", \"a\": 1}}]}}},"
 
-#define QUAD(name, mesh, material, x, y, z, order)                                                                    \
-    "{\"name\": \"" name "\", \"position\": [" #x ", " #y ", " #z "], \"components\": ["                            \
-    "{\"class\": \"MeshFilter\", \"fields\": {\"m_Mesh\": {\"asset\": \"" mesh "\"}}},"                               \
-    "{\"class\": \"MeshRenderer\", \"fields\": {\"m_SortingOrder\": " #order ", \"m_Materials\": [{\"asset\": \"" material \
-    "\"}]}}]},"
+#define QUAD(name, mesh, material, x, y, z, order)                                                                     \
+    "{\"name\": \"" name "\", \"position\": [" #x ", " #y ", " #z "], \"components\": ["                               \
+    "{\"class\": \"MeshFilter\", \"fields\": {\"m_Mesh\": {\"asset\": \"" mesh "\"}}},"                                \
+    "{\"class\": \"MeshRenderer\", \"fields\": {\"m_SortingOrder\": " #order                                           \
+    ", \"m_Materials\": [{\"asset\": \"" material "\"}]}}]},"
 
 // A painted element: a canvas renderer with the tests' painter over an area of canvas units.
-#define PAINTED(name, r, g, b, x, y, w, h)                                                                            \
-    "{\"name\": \"" name "\", \"position\": [0, 0, 0], \"components\": [{\"class\": \"CanvasRenderer\"},"                                      \
+#define PAINTED(name, r, g, b, x, y, w, h)                                                                             \
+    "{\"name\": \"" name "\", \"position\": [0, 0, 0], \"components\": [{\"class\": \"CanvasRenderer\"},"              \
     "{\"script\": \"CanvasPainter\", \"fields\": {\"color\": {\"r\": " #r ", \"g\": " #g ", \"b\": " #b ", \"a\": 1}," \
     "\"area\": {\"x\": " #x ", \"y\": " #y ", \"width\": " #w ", \"height\": " #h "}}}]}"
 
@@ -60,8 +60,7 @@ const char* const kDescription = R"({
   "shaders": [{"source": ")" ORVEX_DATA_DIR R"(/shaders/UIDefault.shader"},
               {"source": ")" ORVEX_DATA_DIR R"(/shaders/UnlitColor.shader"}],
   "scenes": [{"path": "Assets/Scenes/Main.orvex",
-    "assets": [)"
-    COLOUR_MATERIAL("Red", 1, 0, 0, 3000) COLOUR_MATERIAL("Blue", 0, 0, 1, 3000)
+    "assets": [)" COLOUR_MATERIAL("Red", 1, 0, 0, 3000) COLOUR_MATERIAL("Blue", 0, 0, 1, 3000)
     COLOUR_MATERIAL("Grey", 0.5, 0.5, 0.5, -1) COLOUR_MATERIAL("Yellow", 1, 1, 0, -1) R"(
       {"class": "Mesh", "name": "Quad", "shape": {"kind": "quad", "size": 1}},
       {"class": "Mesh", "name": "Quad2", "shape": {"kind": "quad", "size": 2}},
@@ -70,26 +69,32 @@ const char* const kDescription = R"({
     "gameObjects": [
       {"name": "Main Camera", "position": [0, 0, -10], "components": [{"class": "Camera", "fields": {
         "m_ClearFlags": 2, "m_BackGroundColor": [0.2, 0.4, 0.6, 1], "orthographic": true, "orthographic size": 5,
-        "near clip plane": 0.3, "far clip plane": 100, "m_CullingMask": {"m_Bits": 4294967039}}}]},)"
-    QUAD("Sorted Back", "Quad2", "Red", -2, 3, 0.5, -1) QUAD("Sorted Front", "Quad", "Blue", -1, 3, 0.5, 1) R"(
+        "near clip plane": 0.3, "far clip plane": 100, "m_CullingMask": {"m_Bits": 4294967039}}}]},)" QUAD(
+        "Sorted Back", "Quad2", "Red", -2, 3, 0.5, -1)
+        QUAD("Sorted Front", "Quad", "Blue", -1, 3, 0.5, 1) R"(
       {"name": "Sorted Plate", "position": [-1.5, 3, 0], "scale": [0.01, 0.01, 0.01],
-       "components": [{"class": "Canvas", "fields": {"m_RenderMode": 2}}], "children": [)"
-    PAINTED("Plate", 0, 1, 0, -50, -50, 100, 100) R"(]},)"
-    QUAD("Far", "Quad2", "Red", -2, 0, 1, 0) QUAD("Near", "Quad", "Blue", -1, 0, -1, 0) R"(
+       "components": [{"class": "Canvas", "fields": {"m_RenderMode": 2}}], "children": [)" PAINTED(
+            "Plate", 0, 1, 0, -50, -50, 100, 100) R"(]},)" QUAD("Far", "Quad2", "Red", -2, 0, 1, 0)
+            QUAD("Near", "Quad", "Blue", -1, 0, -1, 0) R"(
       {"name": "Middle Plate", "position": [-1.5, 0, 0], "scale": [0.01, 0.01, 0.01],
-       "components": [{"class": "Canvas", "fields": {"m_RenderMode": 2}}], "children": [)"
-    PAINTED("Plate", 0, 1, 0, -50, -50, 100, 100) R"(]},
+       "components": [{"class": "Canvas", "fields": {"m_RenderMode": 2}}], "children": [)" PAINTED("Plate", 0, 1, 0, -50, -50, 100, 100) R"(]},
       {"name": "Faded Plate", "position": [-1.5, -3, 0], "scale": [0.01, 0.01, 0.01],
        "components": [{"class": "Canvas", "fields": {"m_RenderMode": 2}}], "children": [
-        {"name": "Group", "position": [0, 0, 0], "components": [{"class": "CanvasGroup", "fields": {"m_Alpha": 0.5}}], "children": [)"
-    PAINTED("Plate", 1, 1, 1, -50, -50, 100, 100) R"(]}]},)"
-    QUAD("Blocker", "Quad10", "Grey", 5, -5, -7, 0) QUAD("Backdrop", "Quad10", "Yellow", 5, 5, 2, 0) R"(
+        {"name": "Group", "position": [0, 0, 0], "components": [{"class": "CanvasGroup", "fields": {"m_Alpha": 0.5}}], "children": [)" PAINTED(
+                "Plate", 1, 1, 1, -50, -50, 100, 100) R"(]}]},)" QUAD("Blocker", "Quad10", "Grey", 5, -5, -7, 0)
+                QUAD("Backdrop", "Quad10", "Yellow", 5, 5, 2, 0) R"(
       {"name": "Camera HUD", "components": [{"class": "Canvas", "fields": {"m_RenderMode": 1,
-        "m_Camera": {"gameObject": "Main Camera", "component": "Camera"}, "m_PlaneDistance": 5}}], "children": [)"
-    PAINTED("Marker", 0, 1, 0, 40, -40, 80, 80) R"(]},
+        "m_Camera": {"gameObject": "Main Camera", "component": "Camera"}, "m_PlaneDistance": 5}}], "children": [)" PAINTED(
+                    "Marker", 0, 1, 0, 40, -40, 80, 80) R"(]},
       {"name": "Left Out HUD", "layer": 8, "components": [{"class": "Canvas", "fields": {"m_RenderMode": 1,
-        "m_Camera": {"gameObject": "Main Camera", "component": "Camera"}, "m_PlaneDistance": 5}}], "children": [)"
-    PAINTED("Marker", 1, 0, 1, 40, 60, 80, 40) R"(]}
+        "m_Camera": {"gameObject": "Main Camera", "component": "Camera"}, "m_PlaneDistance": 5}}], "children": [)" PAINTED("Marker",
+                                                                                                                           1,
+                                                                                                                           0,
+                                                                                                                           1,
+                                                                                                                           40,
+                                                                                                                           60,
+                                                                                                                           80,
+                                                                                                                           40) R"(]}
     ]}]
 })";
 

@@ -71,6 +71,13 @@ void EmitBatch(Canvas& canvas, const CanvasBatch& batch, const Matrix4x4f& world
     }
 }
 
+// A camera of a display that does not render never empties its list: it gets nothing.
+bool DisplayRenders(const Camera& camera)
+{
+    const CameraHostServices& host = GetCameraHostServices();
+    return !host.isDisplayActive || camera.GetTargetTexture() || host.isDisplayActive(camera.GetTargetDisplay());
+}
+
 void EmitToCameraList(const dynamic_array<InstanceID>& cameras)
 {
     SetCameraZTestMode();
@@ -85,7 +92,7 @@ void EmitToCameraList(const dynamic_array<InstanceID>& cameras)
         for (InstanceID id : ids)
         {
             Camera* camera = ResolveCamera(id);
-            if (camera && (mode == kRenderModeWorldSpace || canvas->GetWorldCamera() == id))
+            if (camera && DisplayRenders(*camera) && (mode == kRenderModeWorldSpace || canvas->GetWorldCamera() == id))
                 EmitCanvasBatchesToCamera(*canvas, *camera, counter, false);
         }
     }
@@ -290,10 +297,9 @@ void PlaceCanvasInFrontOfCamera(Canvas& canvas)
     float unitsPerPixel = 1.0f;
     if (h != 0.0f && !std::isnan(h))
     {
-        const float extent = camera->GetOrthographic()
-                                 ? 2.0f * camera->GetOrthographicSize()
-                                 : 2.0f * canvas.GetPlaneDistance() *
-                                       std::tan(camera->GetFov() * 0.5f * float(M_PI) / 180.0f);
+        const float extent = camera->GetOrthographic() ? 2.0f * camera->GetOrthographicSize()
+                                                       : 2.0f * canvas.GetPlaneDistance() *
+                                                             std::tan(camera->GetFov() * 0.5f * float(M_PI) / 180.0f);
         unitsPerPixel = extent / h;
     }
     const float scaleFactor = canvas.GetScaleFactor();
