@@ -17,9 +17,11 @@
 #include "Runtime/Nova/NovaBehaviour.h"
 #include "Runtime/Nova/NovaManager.h"
 #include "Runtime/Nova/NovaScript.h"
+#include "Runtime/Nova/ScriptingAPI.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/transform/RectTransform.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/serialize/SerializedFile.h"
 #include "engine/shaders/Shader.h"
@@ -108,13 +110,35 @@ struct Description
     std::string managerError; // the first failure of a manager's fields
 };
 
+// Whether the behaviour's script class, or a class it derives from, has the name.
+bool ScriptClassIs(const NovaBehaviour& behaviour, const std::string& name)
+{
+    for (ScriptingClassPtr k = behaviour.GetScriptCacheClass(); k != nullptr; k = ScriptingClassGetParent(k))
+        if (name == ScriptingClassGetName(k))
+            return true;
+    return false;
+}
+
 bool CheckGameObject(const JsonNode& go, const Description& d, std::string& error, int depth)
 {
     if (depth > 100)
         return error = At(go) + "game objects nest too deeply", false;
     if (!Expect(&go, JsonNode::Kind::Object, "a game object", error) ||
-        !OnlyKeys(go, {"name", "position", "layer", "active", "components", "children"}, "a game object", error))
+        !OnlyKeys(go, {"name", "position", "rect", "layer", "active", "components", "children"}, "a game object", error))
         return false;
+    if (const JsonNode* rect = go.Find("rect"))
+    {
+        if (!Expect(rect, JsonNode::Kind::Object, "\"rect\"", error) ||
+            !OnlyKeys(*rect, {"anchorMin", "anchorMax", "pivot", "anchoredPosition", "sizeDelta"}, "a rect", error))
+            return false;
+        for (const JsonMember& member : rect->members)
+        {
+            const JsonNode& value = member.second;
+            if (value.kind != JsonNode::Kind::Array || value.items.size() != 2 ||
+                value.items[0].kind != JsonNode::Kind::Number || value.items[1].kind != JsonNode::Kind::Number)
+                return error = At(value) + "\"" + member.first + "\" must be two numbers", false;
+        }
+    }
     if (const JsonNode* layer = go.Find("layer"); layer && (layer->kind != JsonNode::Kind::Number || !layer->integral ||
                                                             layer->integer < 0 || layer->integer > 31))
         return error = At(*layer) + "\"layer\" is a whole number from 0 to 31", false;
@@ -435,6 +459,9 @@ struct SceneBuilder
             for (const TypeRecord* t = c->GetTypeRecord(); t; t = t->base)
                 if (wanted == t->className)
                     return out = c->GetInstanceID(), true;
+            // A behaviour answers to its script's class (and the classes it derives from).
+            if (auto* behaviour = dynamic_object_cast<NovaBehaviour>(c); behaviour && ScriptClassIs(*behaviour, wanted))
+                return out = c->GetInstanceID(), true;
         }
         return why = "\"" + goName + "\" has no " + wanted, false;
     }
@@ -450,11 +477,30 @@ struct SceneBuilder
             error);
     }
 
+    // The rect's placement over the defaults (centred anchors and pivot, 100 x 100).
+    static void Place(UI::RectTransform& rt, const JsonNode& rect)
+    {
+        rt.Reset();
+        auto pair = [&](const char* key, void (UI::RectTransform::*set)(const Vector2f&))
+        {
+            if (const JsonNode* v = rect.Find(key))
+                (rt.*set)(Vector2f(float(v->items[0].number), float(v->items[1].number)));
+        };
+        pair("anchorMin", &UI::RectTransform::SetAnchorMin);
+        pair("anchorMax", &UI::RectTransform::SetAnchorMax);
+        pair("pivot", &UI::RectTransform::SetPivot);
+        pair("sizeDelta", &UI::RectTransform::SetSizeDelta);
+        pair("anchoredPosition", &UI::RectTransform::SetAnchoredPosition);
+        rt.UpdatePlacement();
+    }
+
     // Game objects and their transforms first, so references between them resolve.
     bool Make(const JsonNode& node, Transform* parent, std::vector<std::pair<const JsonNode*, GameObject*>>& made)
     {
         GameObject* go = level.Create<GameObject>();
-        Transform* transform = level.Create<Transform>();
+        // A "rect" makes the transform a rect transform (a UI element).
+        const JsonNode* rect = node.Find("rect");
+        Transform* transform = rect ? level.Create<UI::RectTransform>() : level.Create<Transform>();
         if (go == nullptr || transform == nullptr)
             return error = At(node) + "cannot create the game object", false;
         go->SetName(node.Find("name")->text.c_str());
@@ -465,6 +511,8 @@ struct SceneBuilder
         if (const JsonNode* p = node.Find("position"))
             transform->SetLocalPosition(
                 Vector3f(float(p->items[0].number), float(p->items[1].number), float(p->items[2].number)));
+        if (rect)
+            Place(*static_cast<UI::RectTransform*>(transform), *rect);
         if (const JsonNode* layer = node.Find("layer"))
             go->SetLayer(int(layer->integer));
         named.emplace_back(node.Find("name")->text, go);
