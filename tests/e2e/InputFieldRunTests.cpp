@@ -51,7 +51,8 @@ TEST(InputFieldRun, TypingThroughTheKeyboardFollowsTheNameRulesAndTheLabelShowsI
     EXPECT_EQ(LinesStartingWith(run.out, "input field changed:"),
               std::vector<std::string>{"input field changed: Mary Ann"})
         << run.out;
-    EXPECT_EQ(LinesStartingWith(run.out, "input field ended:"), std::vector<std::string>{"input field ended: Mary Ann"});
+    EXPECT_EQ(LinesStartingWith(run.out, "input field ended:"),
+              std::vector<std::string>{"input field ended: Mary Ann"});
 
     // Seven glyphs with ink ("Mary Ann" less its space), each box holding
     // label-white pixels over the dark blue clear colour (26, 26, 51).

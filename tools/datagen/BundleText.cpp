@@ -124,7 +124,8 @@ bool CheckGameObject(const JsonNode& go, const Description& d, std::string& erro
     if (depth > 100)
         return error = At(go) + "game objects nest too deeply", false;
     if (!Expect(&go, JsonNode::Kind::Object, "a game object", error) ||
-        !OnlyKeys(go, {"name", "position", "rect", "layer", "active", "components", "children"}, "a game object", error))
+        !OnlyKeys(go, {"name", "position", "rect", "layer", "active", "components", "children"}, "a game object",
+                  error))
         return false;
     if (const JsonNode* rect = go.Find("rect"))
     {

@@ -118,7 +118,7 @@ void UIInputField::RefreshCaretMaterial()
     if (textElement == nullptr || caretRenderer == nullptr)
         return;
     caretRenderer->set_materialCount(1);
-    caretRenderer->SetMaterial(UIDrawable::GetSharedDefaultMaterial(), 0);
+    caretRenderer->SetMaterial(textElement->ModifyMaterial(UIDrawable::GetSharedDefaultMaterial()), 0);
     caretRenderer->SetTexture(ZALTRO_ICALL("OrvexEngine.Texture2D::get_whiteTexture()", Texture * (*)())());
 }
 

@@ -19,14 +19,6 @@ constexpr char16_t kDefaultFontName[] = u"DejaVuSans.ttf";
 // Squared length below which a pixel-snapping shift counts as none.
 constexpr float kNoShift = 9.9999994e-11f;
 
-void AppendQuadRecords(const Ref<VertexHelper>& vh, const UIVertex* q)
-{
-    const int32_t s = vh->VertexCount();
-    for (int32_t k = 0; k < 4; ++k)
-        vh->AppendVertex(q[k].position, q[k].color, q[k].uv0, q[k].uv1, q[k].normal, q[k].tangent);
-    vh->AppendTriangle(s, s + 1, s + 2);
-    vh->AppendTriangle(s + 2, s + 3, s);
-}
 } // namespace
 
 void UIText::ctor()
@@ -34,7 +26,7 @@ void UIText::ctor()
     fontSettings = TextFontSettings::CreateDefault();
     text = System::String::Empty();
     quadScratch = zaltro::Array<UIVertex>::New(4);
-    UIDrawable::ctor();
+    MaskableUIDrawable::ctor();
     SetLegacyMeshPath(false);
 }
 
@@ -266,7 +258,7 @@ void UIText::OnPopulateMesh(Ref<VertexHelper> vh)
                 v.position.y += shift.y;
             }
             if ((i & 3) == 3)
-                AppendQuadRecords(vh, quad);
+                vh->AppendQuad(quadScratch);
         }
     }
     populating = false;
@@ -300,7 +292,7 @@ float UIText::heightPreferred()
 
 void UIText::OnEnable()
 {
-    UIDrawable::OnEnable();
+    MaskableUIDrawable::OnEnable();
     GetDrawGenerator()->Invalidate();
     FontRebuildTracker::Track(Ref<UIText>(this));
 }
@@ -308,7 +300,7 @@ void UIText::OnEnable()
 void UIText::OnDisable()
 {
     FontRebuildTracker::Untrack(Ref<UIText>(this));
-    UIDrawable::OnDisable();
+    MaskableUIDrawable::OnDisable();
 }
 } // namespace OrvexEngine::UI
 
@@ -318,7 +310,7 @@ ZALTRO_CLASS_NAMED(UIText, "OrvexEngine.UI", "UIText", "OrvexEngine.UI.dll", zal
 {
     using T = UIText;
     using OrvexEngine::SerializeField;
-    c.Base<OrvexEngine::UI::UIDrawable>();
+    c.Base<OrvexEngine::UI::MaskableUIDrawable>();
     c.Implements<OrvexEngine::UI::ILayoutSizeSource>();
     c.Field("fontSettings", &T::fontSettings).Private().Attr<SerializeField>();
     c.Field("text", &T::text).Private().Attr<SerializeField>();

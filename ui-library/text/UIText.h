@@ -6,13 +6,13 @@
 // with a second generator, so measuring never throws away the drawn layout,
 // and rebuilds when its dynamic font's glyph texture is rebuilt.
 
-#include "ui-library/drawables/UIDrawable.h"
 #include "ui-library/layout/LayoutInterfaces.h"
+#include "ui-library/masking/MaskableUIDrawable.h"
 #include "ui-library/text/TextFontSettings.h"
 
 namespace OrvexEngine::UI
 {
-class UIText : public UIDrawable, public ILayoutSizeSource
+class UIText : public MaskableUIDrawable, public ILayoutSizeSource
 {
     ZALTRO_DECLARE(UIText)
 public:
