@@ -170,6 +170,7 @@ void FieldFixture::SetUp()
 
 void FieldFixture::TearDown()
 {
+    canvas.Destroy();
     OrvexEngine::EventSystems::EventSystem::set_Current(nullptr);
     DestroyObjectWithChecks(reinterpret_cast<GameObject*>(
         GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(systemObject.get()))));

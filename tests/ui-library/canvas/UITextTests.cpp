@@ -45,6 +45,11 @@ using graphicsapitest::Wrap;
 using OrvexEngine::Vector2;
 using UiCanvasTests::RebuildCounter;
 
+void UiTestsDestroy(Ref<OrvexEngine::GameObject> g)
+{
+    OrvexEngine::Object::DestroyImmediate(Ref<OrvexEngine::Object>(g.get()));
+}
+
 Ref<System::String> S(const char* text)
 {
     return System::String::FromUtf8(text);
@@ -88,7 +93,11 @@ protected:
         native = uicanvastest::MakeGridFont(uicanvastest::GridGlyphs());
         font = Wrap<OrvexEngine::Font>(native);
     }
-    void TearDown() override { DestroyObjectWithChecks(native); }
+    void TearDown() override
+    {
+        canvas.Destroy();
+        DestroyObjectWithChecks(native);
+    }
 
     // A 100 x 50 text whose top-left corner is its pivot.
     Ref<UIText> Text(const char* value, float x = -100, float y = 50)
@@ -156,6 +165,7 @@ TEST_F(UiText, PixelsPerUnitAndGenerationSettingsFollowTheFontKindAndTheCanvas)
     Ref<UIText> alone = loose->AddComponent<UIText>();
     alone->SetFont(font);
     EXPECT_EQ(alone->GetPixelsPerUnit(), 1.0f);
+    UiTestsDestroy(loose);
 
     // A font of fixed glyphs drawn at its own size 10: shown at 5 it is 2
     // text pixels per unit; at size 0 it falls back to 1.
@@ -254,7 +264,7 @@ TEST_F(UiText, PreferredSizesMeasureTheTextWithoutTouchingTheDrawnLayout)
     Ref<UIText> t = Text("abc");
     Ref<OrvexEngine::TextGenerator> drawn = t->GetDrawGenerator();
     EXPECT_EQ(t->widthPreferred(), 30.0f);  // three advances of 10
-    EXPECT_EQ(t->heightPreferred(), 12.0f); // one line
+    EXPECT_EQ(t->heightPreferred(), 10.0f); // one line: ascent 8 less descent -2
     EXPECT_NE(t->GetLayoutGenerator().get(), drawn.get());
     EXPECT_EQ(t->widthMin(), 0.0f);
     EXPECT_EQ(t->widthFlexible(), -1.0f);

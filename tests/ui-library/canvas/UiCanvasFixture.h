@@ -14,6 +14,7 @@
 #include "tests/scripting-api-graphics/GraphicsApiSupport.h"
 #include "text/Text.h"
 #include "ui-library/layout/RectGeometry.h"
+#include "ui/Canvas.h"
 
 namespace uicanvastest
 {
@@ -66,7 +67,14 @@ public:
         root->get_transform()->set_position(OrvexEngine::Vector3{512, 384, 0});
         OrvexEngine::UI::RectGeometry::SetSizeDelta(root->get_transform(), OrvexEngine::Vector2{1024, 768});
     }
-    ~OverlayCanvas() { DestroyObjectWithChecks(m_Root); }
+    ~OverlayCanvas() { Destroy(); }
+    // Destroys the canvas and its elements now (before the fonts they use).
+    void Destroy()
+    {
+        if (m_Root != nullptr)
+            DestroyObjectWithChecks(m_Root);
+        m_Root = nullptr;
+    }
     OverlayCanvas(const OverlayCanvas&) = delete;
     OverlayCanvas& operator=(const OverlayCanvas&) = delete;
 
