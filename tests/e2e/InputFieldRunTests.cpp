@@ -33,6 +33,7 @@ TEST(InputFieldRun, TypingThroughTheKeyboardFollowsTheNameRulesAndTheLabelShowsI
     const std::string bundle = MakeTempDir("input-field-bundle");
     FixtureOptions options;
     options.descriptionFile = ORVEX_DATA_DIR "/InputFieldBundle.json";
+    options.defaultScreenOrientation = 4; // the sample's own: auto-rotation, landscape here
     ASSERT_EQ(WriteFixtureBundle(bundle, options), "");
     // The field's middle is pixel (400, 540) from the bottom left of the
     // 1334 x 750 screen: point (200, 105) from the top left.
@@ -55,7 +56,7 @@ TEST(InputFieldRun, TypingThroughTheKeyboardFollowsTheNameRulesAndTheLabelShowsI
               std::vector<std::string>{"input field ended: Mary Ann"});
 
     // Seven glyphs with ink ("Mary Ann" less its space), each box holding
-    // label-white pixels over the dark blue clear colour (26, 26, 51).
+    // label-white pixels over the grey plate (64, 64, 77).
     const std::vector<std::string> boxes = LinesStartingWith(run.out, "input field glyph box:");
     ASSERT_EQ(boxes.size(), 7u) << run.out;
     const std::vector<std::string> pngs = ListPngs(capture);
@@ -74,14 +75,16 @@ TEST(InputFieldRun, TypingThroughTheKeyboardFollowsTheNameRulesAndTheLabelShowsI
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         ASSERT_EQ(std::sscanf(line.c_str(), "input field glyph box: %d %d %d %d", &x0, &y0, &x1, &y1), 4) << line;
         ASSERT_TRUE(x0 >= 100 && x1 <= 700 && y0 >= 500 && y1 <= 580) << line; // inside the field
-        int ink = 0;
+        // Glyphs, not filled boxes: ink and bare plate inside every box.
+        int ink = 0, bare = 0;
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x)
-                ink += inked(x, y);
+                (inked(x, y) ? ink : bare) += 1;
         EXPECT_GT(ink, 0) << line;
+        EXPECT_GT(bare, 0) << line;
         right = x1 > right ? x1 : right;
     }
-    // Past the last glyph the field shows the clear colour only.
+    // Past the last glyph the field shows its plate only.
     int stray = 0;
     for (int y = 500; y < 580; ++y)
         for (int x = right + 4; x < 700; ++x)

@@ -110,6 +110,28 @@ struct Description
     std::string managerError; // the first failure of a manager's fields
 };
 
+// Activates the made objects as described. A script's Awake runs on
+// activation and may fail here, where the engine's services are not all
+// present; the engine then switches the behaviour off, but the stored scene
+// keeps it as described: on.
+void ActivateKeepingBehavioursEnabled(const std::vector<std::pair<const JsonNode*, GameObject*>>& made)
+{
+    std::vector<NovaBehaviour*> enabled;
+    for (const auto& [node, go] : made)
+        for (size_t i = 0; i < go->GetComponentCount(); ++i)
+            if (auto* behaviour = dynamic_object_cast<NovaBehaviour>(go->GetComponentAtIndex(i));
+                behaviour && behaviour->GetEnabled())
+                enabled.push_back(behaviour);
+    for (const auto& [node, go] : made)
+    {
+        const JsonNode* active = node->Find("active");
+        go->SetActive(active == nullptr || active->boolean);
+    }
+    for (NovaBehaviour* behaviour : enabled)
+        if (!behaviour->GetEnabled())
+            behaviour->SetEnabled(true);
+}
+
 // Whether the behaviour's script class, or a class it derives from, has the name.
 bool ScriptClassIs(const NovaBehaviour& behaviour, const std::string& name)
 {
@@ -397,10 +419,11 @@ struct SceneBuilder
     const Description& description;
     std::vector<std::string>& waiting;
     std::string& error;
-    std::vector<std::pair<std::string, GameObject*>> named; // every game object of the scene, by name
-    std::vector<std::pair<std::string, Object*>> assets;    // the scene's assets, by name
-    std::vector<std::string> leftOut;                       // described assets this program cannot make
-    const std::vector<Shader*>* shaders = nullptr;          // the bundle's shaders, found by their own name
+    std::vector<std::pair<std::string, GameObject*>> named;           // every game object of the scene, by name
+    std::vector<std::pair<std::string, Object*>> assets;              // the scene's assets, by name
+    std::vector<std::string> leftOut;                                 // described assets this program cannot make
+    const std::vector<Shader*>* shaders = nullptr;                    // the bundle's shaders, found by their own name
+    std::vector<std::pair<Object*, const JsonNode*>> pendingFields{}; // components and their described fields
 
     bool Resolve(const JsonNode& v, const char* referenceType, InstanceID& out, std::string& why)
     {
@@ -506,14 +529,15 @@ struct SceneBuilder
             return error = At(node) + "cannot create the game object", false;
         go->SetName(node.Find("name")->text.c_str());
         go->AddComponentInternal(transform);
-        // "position" is the position under the parent.
+        // "position" is the position under the parent; a rect places itself
+        // first, so that a position given beside it wins.
         if (parent)
             transform->SetParent(parent, kWorldPositionStays);
+        if (rect)
+            Place(*static_cast<UI::RectTransform*>(transform), *rect);
         if (const JsonNode* p = node.Find("position"))
             transform->SetLocalPosition(
                 Vector3f(float(p->items[0].number), float(p->items[1].number), float(p->items[2].number)));
-        if (rect)
-            Place(*static_cast<UI::RectTransform*>(transform), *rect);
         if (const JsonNode* layer = node.Find("layer"))
             go->SetLayer(int(layer->integer));
         named.emplace_back(node.Find("name")->text, go);
@@ -576,9 +600,20 @@ struct SceneBuilder
                 }
                 object = behaviour;
             }
-            if (!Fields(*object, c.Find("fields")))
-                return false;
+            if (const JsonNode* fields = c.Find("fields"))
+                pendingFields.emplace_back(object, fields);
         }
+        return true;
+    }
+
+    // Fields are stored once every component of the scene exists, so that a
+    // field may name a component of any object, a later one included.
+    bool ApplyPendingFields()
+    {
+        for (const auto& [object, fields] : pendingFields)
+            if (!Fields(*object, fields))
+                return false;
+        pendingFields.clear();
         return true;
     }
 
@@ -904,11 +939,9 @@ bool MakeResources(DataBuilder& builder, const Description& d, std::vector<std::
         for (const auto& [node, go] : made)
             if (!prefab.Components(*node, *go))
                 return false;
-        for (const auto& [node, go] : made)
-        {
-            const JsonNode* active = node->Find("active");
-            go->SetActive(active == nullptr || active->boolean);
-        }
+        if (!prefab.ApplyPendingFields())
+            return false;
+        ActivateKeepingBehavioursEnabled(made);
         std::string path = resource->Find("path")->text;
         std::transform(path.begin(), path.end(), path.begin(),
                        [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
@@ -992,13 +1025,11 @@ bool Describe(const std::shared_ptr<Description>& d, DataBuilder& builder, std::
         for (const auto& [node, go] : made)
             if (!scene.Components(*node, *go))
                 return false;
+        if (!scene.ApplyPendingFields())
+            return false;
         // Scene objects are stored active unless told otherwise; the builder
         // makes them inactive like any new object.
-        for (const auto& [node, go] : made)
-        {
-            const JsonNode* active = node->Find("active");
-            go->SetActive(active == nullptr || active->boolean);
-        }
+        ActivateKeepingBehavioursEnabled(made);
     }
     return MakeResources(builder, *d, waiting, error);
 }

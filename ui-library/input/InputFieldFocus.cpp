@@ -211,6 +211,11 @@ void UIInputField::HandleSelectedTick(Ref<EventSystems::EventDataBase> record)
 {
     if (!focused)
         return;
+    // Made on first use rather than with the field: the event record is a
+    // native object, and fields are also built where no GUI module runs (the
+    // data tools write their stored settings).
+    if (keyEvent == nullptr)
+        keyEvent = zaltro::New<Event>();
     bool consumed = false;
     while (Event::PopEvent(keyEvent))
     {

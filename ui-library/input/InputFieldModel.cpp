@@ -98,7 +98,6 @@ void UIInputField::ctor()
     caretBlinksPerSecond = 0.85f;
     caretWidthPixels = 1;
     textBeforeEdit = System::String::Empty();
-    keyEvent = zaltro::New<Event>();
     UISelectable::ctor();
     ApplyWrapRule();
 }

@@ -13,8 +13,8 @@ namespace OrvexEngine::UI
 {
 namespace
 {
-// The name the engine's built-in resources know the default UI font by.
-constexpr char16_t kDefaultFontName[] = u"DejaVuSans.ttf";
+// The name the engine's built-in resources know their default font by.
+constexpr char16_t kDefaultFontName[] = u"Arial.ttf";
 
 // Squared length below which a pixel-snapping shift counts as none.
 constexpr float kNoShift = 9.9999994e-11f;
