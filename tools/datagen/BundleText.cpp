@@ -113,14 +113,15 @@ struct Description
 // Activates the made objects as described. A script's Awake runs on
 // activation and may fail here, where the engine's services are not all
 // present; the engine then switches the behaviour off, but the stored scene
-// keeps it as described: on.
+// keeps it as described: on. (A behaviour without its script's class is left
+// as the engine leaves it.)
 void ActivateKeepingBehavioursEnabled(const std::vector<std::pair<const JsonNode*, GameObject*>>& made)
 {
     std::vector<NovaBehaviour*> enabled;
     for (const auto& [node, go] : made)
         for (size_t i = 0; i < go->GetComponentCount(); ++i)
             if (auto* behaviour = dynamic_object_cast<NovaBehaviour>(go->GetComponentAtIndex(i));
-                behaviour && behaviour->GetEnabled())
+                behaviour && behaviour->GetInstance() != nullptr && behaviour->GetEnabled())
                 enabled.push_back(behaviour);
     for (const auto& [node, go] : made)
     {
