@@ -1,6 +1,9 @@
 #include "ui-library/layout/RectGeometry.h"
 
+#include <cmath>
+
 #include "System/Exception.h"
+#include "core/app/Debug.h"
 #include "zaltro/exception.h"
 #include "zaltro/icall.h"
 
@@ -93,5 +96,105 @@ void SetSizeWithCurrentAnchors(const Ref<Transform>& t, int axis, float size)
     Vector2 delta = SizeDelta(t);
     SetAlong(delta, axis, size - parent * (Along(AnchorMax(t), axis) - Along(AnchorMin(t), axis)));
     SetSizeDelta(t, delta);
+}
+
+void WorldCornersInto(const Ref<Transform>& t, const Ref<zaltro::Array<Vector3>>& corners)
+{
+    if (corners == nullptr || corners->get_Length() < 4)
+    {
+        Debug::LogError(Ref<System::Object>(System::String::FromUtf8("Calling WorldCornersInto with an array "
+                                                                     "that is null or has less than 4 elements.")
+                                                .get()));
+        return;
+    }
+    const Rect r = GetRect(t);
+    const float x0 = r.m_XMin, y0 = r.m_YMin, x1 = r.m_XMin + r.m_Width, y1 = r.m_YMin + r.m_Height;
+    (*corners)[0] = t->TransformPoint(Vector3{x0, y0, 0});
+    (*corners)[1] = t->TransformPoint(Vector3{x0, y1, 0});
+    (*corners)[2] = t->TransformPoint(Vector3{x1, y1, 0});
+    (*corners)[3] = t->TransformPoint(Vector3{x1, y0, 0});
+}
+
+bool ScreenPointToLocal(const Ref<Transform>& t, Vector2 screenPoint, const Ref<Camera>& camera, Vector2& local)
+{
+    local = Vector2{0, 0};
+    const Vector3 normal = Quaternion::Rotate(t->get_rotation(), Vector3{0, 0, 1});
+    const Vector3 onPlane = t->get_position();
+    Vector3 origin{screenPoint.x, screenPoint.y, 0};
+    Vector3 direction{0, 0, 1};
+    if (camera != nullptr)
+    {
+        const Ray ray = camera->ScreenPointToRay(Vector3{screenPoint.x, screenPoint.y, 0});
+        origin = ray.m_Origin;
+        direction = ray.m_Direction;
+    }
+    const float facing = Vector3::Dot(direction, normal);
+    if (std::fabs(facing) < 1e-6f)
+        return false; // the ray runs along the plane
+    const float distance = Vector3::Dot(Vector3::Subtract(onPlane, origin), normal) / facing;
+    // Seen through a camera the plane must lie in front of it; the overlay
+    // screen has no eye, so any depth meets it.
+    if (camera != nullptr && distance < 0)
+        return false;
+    const Vector3 world = Vector3::Add(origin, Vector3::Scale(direction, distance));
+    const Vector3 p = t->InverseTransformPoint(world);
+    local = Vector2{p.x, p.y};
+    return true;
+}
+
+namespace
+{
+Vector2 Swapped(Vector2 v)
+{
+    return Vector2{v.y, v.x};
+}
+template <class F> void ForEachRectChild(const Ref<Transform>& t, F f)
+{
+    const int32_t count = t->get_childCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Ref<Transform> child = t->GetChild(i);
+        if (IsRect(child))
+            f(child);
+    }
+}
+} // namespace
+
+void SwapLayoutAxes(const Ref<Transform>& t, bool keepPositioning, bool recursive)
+{
+    if (t == nullptr)
+        return;
+    if (recursive)
+        ForEachRectChild(t, [](const Ref<Transform>& child) { SwapLayoutAxes(child, false, true); });
+    SetPivot(t, Swapped(Pivot(t)));
+    SetSizeDelta(t, Swapped(SizeDelta(t)));
+    if (keepPositioning)
+        return;
+    SetAnchoredPosition(t, Swapped(AnchoredPosition(t)));
+    const Vector2 aMin = AnchorMin(t), aMax = AnchorMax(t);
+    SetAnchorMin(t, Swapped(aMin));
+    SetAnchorMax(t, Swapped(aMax));
+}
+
+void MirrorLayoutOnAxis(const Ref<Transform>& t, int axis, bool keepPositioning, bool recursive)
+{
+    if (t == nullptr)
+        return;
+    if (recursive)
+        ForEachRectChild(t, [axis](const Ref<Transform>& child) { MirrorLayoutOnAxis(child, axis, false, true); });
+    Vector2 pivot = Pivot(t);
+    SetAlong(pivot, axis, 1.0f - Along(pivot, axis));
+    SetPivot(t, pivot);
+    if (keepPositioning)
+        return;
+    Vector2 position = AnchoredPosition(t);
+    SetAlong(position, axis, -Along(position, axis));
+    SetAnchoredPosition(t, position);
+    Vector2 aMin = AnchorMin(t), aMax = AnchorMax(t);
+    const float oldMin = Along(aMin, axis), oldMax = Along(aMax, axis);
+    SetAlong(aMin, axis, 1.0f - oldMax);
+    SetAlong(aMax, axis, 1.0f - oldMin);
+    SetAnchorMin(t, aMin);
+    SetAnchorMax(t, aMax);
 }
 } // namespace OrvexEngine::UI::RectGeometry

@@ -7,6 +7,7 @@
 #include "core/math/Geometry.h"
 #include "core/math/Vector.h"
 #include "core/objects/Transform.h"
+#include "graphics/Camera.h"
 
 namespace OrvexEngine::UI::RectGeometry
 {
@@ -48,4 +49,21 @@ Vector2 ParentSize(const Ref<Transform>& t);
 void SetInsetAndSizeFromParentEdge(const Ref<Transform>& t, Edge edge, float inset, float size);
 // Gives the rect the size on one axis under its current anchors.
 void SetSizeWithCurrentAnchors(const Ref<Transform>& t, int axis, float size);
+
+// The four world-space corners of the rectangle: lower left, upper left,
+// upper right, lower right. An array shorter than 4 logs an error and is
+// left as it was.
+void WorldCornersInto(const Ref<Transform>& t, const Ref<zaltro::Array<Vector3>>& corners);
+// Where a screen point meets the rectangle's plane, in the rectangle's local
+// space. Without a camera the screen is the canvas plane seen straight on;
+// through a camera the point's ray must meet the plane in front of it.
+bool ScreenPointToLocal(const Ref<Transform>& t, Vector2 screenPoint, const Ref<Camera>& camera, Vector2& local);
+// Exchanges x and y of the pivot and size, and unless the positioning is
+// kept, of the anchors and anchored position; children first when recursive
+// (their positioning always follows).
+void SwapLayoutAxes(const Ref<Transform>& t, bool keepPositioning, bool recursive);
+// Mirrors the layout on one axis: the pivot there becomes 1 - pivot, and
+// unless the positioning is kept, the anchored position is negated and the
+// anchors become (1 - old max, 1 - old min); children first when recursive.
+void MirrorLayoutOnAxis(const Ref<Transform>& t, int axis, bool keepPositioning, bool recursive);
 } // namespace OrvexEngine::UI::RectGeometry
