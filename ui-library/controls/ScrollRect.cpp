@@ -211,7 +211,8 @@ void UIScrollRect::HandleDragStart(Ref<PointerEventRecord> record)
     RefreshBounds();
     dragStartCursor = Vector2{0, 0};
     Vector2 local;
-    if (Rects::ScreenPointToLocal(GetViewRect(), record->pointerPosition, record->get_PressCamera(), local))
+    if (Rects::ScreenPointToLocalPointInRectangle(GetViewRect(), record->pointerPosition, record->get_PressCamera(),
+                                                  local))
         dragStartCursor = local;
     dragStartContent = ContentPosition();
     dragInProgress = true;
@@ -222,7 +223,8 @@ void UIScrollRect::HandleDrag(Ref<PointerEventRecord> record)
     if (record->pointerButton != PointerButton::Left || !IsActive())
         return;
     Vector2 cursor;
-    if (!Rects::ScreenPointToLocal(GetViewRect(), record->pointerPosition, record->get_PressCamera(), cursor))
+    if (!Rects::ScreenPointToLocalPointInRectangle(GetViewRect(), record->pointerPosition, record->get_PressCamera(),
+                                                   cursor))
         return;
     RefreshBounds();
     Vector2 position{dragStartContent.x + (cursor.x - dragStartCursor.x),

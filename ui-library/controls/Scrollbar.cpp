@@ -148,7 +148,8 @@ void UIScrollbar::HandleDragStart(Ref<PointerEventRecord> record)
     Vector2 local;
     if (RectTransformUtility::RectangleContainsScreenPoint(handleRect, record->pointerPosition,
                                                            record->get_EnterCamera()) &&
-        Rects::ScreenPointToLocal(handleTarget, record->pointerPosition, record->get_PressCamera(), local))
+        Rects::ScreenPointToLocalPointInRectangle(handleTarget, record->pointerPosition, record->get_PressCamera(),
+                                                  local))
     {
         const Rect r = Rects::GetRect(handleTarget);
         grabOffset = Vector2{local.x - (r.m_XMin + r.m_Width * 0.5f), local.y - (r.m_YMin + r.m_Height * 0.5f)};
@@ -171,7 +172,8 @@ void UIScrollbar::DragTo(Ref<PointerEventRecord> record)
     if (record->pointerButton != PointerButton::Left || handleTrack == nullptr)
         return;
     Vector2 local;
-    if (!Rects::ScreenPointToLocal(handleTrack, record->pointerPosition, record->get_PressCamera(), local))
+    if (!Rects::ScreenPointToLocalPointInRectangle(handleTrack, record->pointerPosition, record->get_PressCamera(),
+                                                   local))
         return;
     const Rect track = Rects::GetRect(handleTrack);
     const Vector2 p{local.x - grabOffset.x - track.m_XMin, local.y - grabOffset.y - track.m_YMin};
@@ -208,7 +210,8 @@ zaltro::Iterator UIScrollbar::PageRepeat(Ref<PointerEventRecord> record)
         Vector2 local;
         if (!RectTransformUtility::RectangleContainsScreenPoint(handleRect, record->pointerPosition,
                                                                 record->get_EnterCamera()) &&
-            Rects::ScreenPointToLocal(handleTarget, record->pointerPosition, record->get_PressCamera(), local))
+            Rects::ScreenPointToLocalPointInRectangle(handleTarget, record->pointerPosition, record->get_PressCamera(),
+                                                      local))
         {
             // The handle's own coordinate decides the side, whatever the
             // direction's sense.

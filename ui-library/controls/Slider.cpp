@@ -127,7 +127,7 @@ void UISlider::RefreshTargets()
     if (fillTarget != nullptr)
     {
         fillTransform = fillTarget;
-        fillImage = fillTarget->get_gameObject()->GetComponent<UIDrawable>();
+        fillImage = fillTarget->get_gameObject()->GetComponent<UIImage>();
         Ref<Transform> parent = fillTransform->get_parent();
         if (parent != nullptr)
             fillTrack = parent;
@@ -157,7 +157,7 @@ void UISlider::PlaceVisuals()
     {
         Vector2 min{0, 0}, max{1, 1};
         if (FillIsFilledImage())
-            SetFillFraction(t); // the image spans the whole track and fills part of it
+            fillImage->SetFillFraction(t); // the image spans the whole track and fills part of it
         else if (r)
             Rects::SetAlong(min, a, 1.0f - t);
         else
@@ -193,7 +193,8 @@ void UISlider::HandlePress(Ref<PointerEventRecord> record)
     {
         // A press on the handle keeps the value; a drag moves it from there.
         Vector2 local;
-        if (Rects::ScreenPointToLocal(handleTarget, record->pointerPosition, record->get_PressCamera(), local))
+        if (Rects::ScreenPointToLocalPointInRectangle(handleTarget, record->pointerPosition, record->get_PressCamera(),
+                                                      local))
             grabOffset = local;
     }
     else
@@ -223,7 +224,7 @@ void UISlider::DragTo(Ref<PointerEventRecord> record, Ref<Camera> camera)
     if (!(size > 0))
         return;
     Vector2 local;
-    if (!Rects::ScreenPointToLocal(area, record->pointerPosition, camera, local))
+    if (!Rects::ScreenPointToLocalPointInRectangle(area, record->pointerPosition, camera, local))
         return;
     local = Vector2{local.x - rect.m_XMin, local.y - rect.m_YMin};
     const float t = Mathf::Clamp01((Rects::Along(local, a) - Rects::Along(grabOffset, a)) / size);
@@ -319,7 +320,7 @@ void UISlider::OnDidApplyAnimationProperties()
     const int a = Axis();
     float old;
     if (fillTrack != nullptr && FillIsFilledImage())
-        old = GetFillFraction();
+        old = fillImage->GetFillFraction();
     else if (fillTrack != nullptr)
         old = Reversed() ? 1.0f - Rects::Along(Rects::AnchorMin(fillTarget), a)
                          : Rects::Along(Rects::AnchorMax(fillTarget), a);
@@ -334,15 +335,6 @@ void UISlider::OnDidApplyAnimationProperties()
     UISelectable::OnDidApplyAnimationProperties();
 }
 
-bool UISlider::FillIsFilledImage()
-{
-    return false;
-}
-void UISlider::SetFillFraction(float) {}
-float UISlider::GetFillFraction()
-{
-    return GetNormalised();
-}
 } // namespace OrvexEngine::UI
 
 namespace OrvexEngine::UI

@@ -5,6 +5,7 @@
 
 #include "core/events/Events.h"
 #include "ui-library/controls/Selectable.h"
+#include "ui-library/drawables/UIImage.h"
 #include "ui-library/drawing/UIRebuildQueue.h"
 
 namespace OrvexEngine::UI
@@ -43,7 +44,7 @@ public:
     // Run-time: the fill's image, its transform and the rectangle it spans;
     // the handle's transform and the rectangle it moves in; where inside the
     // handle a press grabbed it.
-    Ref<UIDrawable> fillImage;
+    Ref<UIImage> fillImage;
     Ref<Transform> fillTransform;
     Ref<Transform> fillTrack;
     Ref<Transform> handleTransform;
@@ -113,8 +114,6 @@ public:
 
 private:
     // The fill drawn as a filled image: its fraction shows the value.
-    bool FillIsFilledImage();
-    void SetFillFraction(float t);
-    float GetFillFraction();
+    bool FillIsFilledImage() { return fillImage != nullptr && fillImage->GetImageKind() == ImageKind::Filled; }
 };
 } // namespace OrvexEngine::UI

@@ -8,6 +8,7 @@
 #include "core/math/Vector.h"
 #include "core/objects/Transform.h"
 #include "graphics/Camera.h"
+#include "zaltro/array.h"
 
 namespace OrvexEngine::UI::RectGeometry
 {
@@ -42,6 +43,14 @@ inline void SetAlong(Vector2& v, int axis, float value)
 }
 // The rectangle's size on one axis.
 float SizeOf(const Ref<Transform>& t, int axis);
+// The rectangle's corners in world space: lower left, upper left, upper
+// right, lower right, into the first four entries of `corners`.
+void WorldCornersInto(const Ref<Transform>& t, const Ref<zaltro::Array<Vector3>>& corners);
+// The screen point on the rectangle's plane in its local space, seen
+// through the camera (none: a screen-space overlay); false when the ray from
+// the point does not meet the plane.
+bool ScreenPointToLocalPointInRectangle(const Ref<Transform>& t, Vector2 screenPoint, const Ref<Camera>& camera,
+                                        Vector2& local);
 // The parent's rectangle size, or zero when the parent is not a rect.
 Vector2 ParentSize(const Ref<Transform>& t);
 // Anchors the rect at one parent edge and places its near edge `inset`
@@ -50,14 +59,6 @@ void SetInsetAndSizeFromParentEdge(const Ref<Transform>& t, Edge edge, float ins
 // Gives the rect the size on one axis under its current anchors.
 void SetSizeWithCurrentAnchors(const Ref<Transform>& t, int axis, float size);
 
-// The four world-space corners of the rectangle: lower left, upper left,
-// upper right, lower right. An array shorter than 4 logs an error and is
-// left as it was.
-void WorldCornersInto(const Ref<Transform>& t, const Ref<zaltro::Array<Vector3>>& corners);
-// Where a screen point meets the rectangle's plane, in the rectangle's local
-// space. Without a camera the screen is the canvas plane seen straight on;
-// through a camera the point's ray must meet the plane in front of it.
-bool ScreenPointToLocal(const Ref<Transform>& t, Vector2 screenPoint, const Ref<Camera>& camera, Vector2& local);
 // Exchanges x and y of the pivot and size, and unless the positioning is
 // kept, of the anchors and anchored position; children first when recursive
 // (their positioning always follows).
