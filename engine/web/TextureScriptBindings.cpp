@@ -38,38 +38,6 @@ int32_t Texture_Internal_GetHeight(ScriptingObjectPtr texture)
     return TextureOrRaise(texture).GetDataHeight();
 }
 
-// Any texture kind: the wrap mode and texel size are the base texture's.
-Texture& AnyTextureOrRaise(ScriptingObjectPtr wrapper)
-{
-    Texture* texture =
-        wrapper == nullptr
-            ? nullptr
-            : dynamic_object_cast<Texture>(static_cast<Object*>(GetCachedPtrFromScriptingWrapper(wrapper)));
-    if (texture == nullptr)
-        RaiseNullExceptionObject(wrapper);
-    return *texture;
-}
-
-int32_t Texture_get_wrapMode(ScriptingObjectPtr self)
-{
-    return AnyTextureOrRaise(self).GetSettings().m_WrapU;
-}
-
-void Texture_INTERNAL_get_texelSize(ScriptingObjectPtr self, Vector2f* out)
-{
-    *out = AnyTextureOrRaise(self).GetTexelSize();
-}
-
-void Texture2D_INTERNAL_CALL_GetPixelBilinear(ScriptingObjectPtr self, float u, float v, ColorRGBAf* out)
-{
-    Texture2D& texture = TextureOrRaise(self);
-    if (!texture.IsReadable())
-        RaiseOrvexException("Texture '%s' is not readable, the texture memory can not be accessed from scripts. You "
-                            "can make the texture readable in the Texture Import Settings.",
-                            texture.GetName());
-    *out = texture.GetPixelBilinear(0, u, v);
-}
-
 void Texture2D_Internal_Create(ScriptingObjectPtr wrapper, int32_t width, int32_t height, int32_t format, bool mipmap,
                                bool /*linear*/, intptr_t nativeTexture)
 {
@@ -126,10 +94,6 @@ void RegisterTextureScriptInternalCalls()
         {"OrvexEngine.Texture::Internal_GetWidth", reinterpret_cast<const void*>(&Texture_Internal_GetWidth)},
         {"OrvexEngine.Texture::Internal_GetHeight", reinterpret_cast<const void*>(&Texture_Internal_GetHeight)},
         {"OrvexEngine.Texture2D::Internal_Create", reinterpret_cast<const void*>(&Texture2D_Internal_Create)},
-        {"OrvexEngine.Texture::get_wrapMode", reinterpret_cast<const void*>(&Texture_get_wrapMode)},
-        {"OrvexEngine.Texture::INTERNAL_get_texelSize", reinterpret_cast<const void*>(&Texture_INTERNAL_get_texelSize)},
-        {"OrvexEngine.Texture2D::INTERNAL_CALL_GetPixelBilinear",
-         reinterpret_cast<const void*>(&Texture2D_INTERNAL_CALL_GetPixelBilinear)},
         {"OrvexEngine.ImageConversion::LoadImage", reinterpret_cast<const void*>(&ImageConversion_LoadImage)},
         {"OrvexEngine.ImageConversion::EncodeToPNG", reinterpret_cast<const void*>(&ImageConversion_EncodeToPNG)},
     };

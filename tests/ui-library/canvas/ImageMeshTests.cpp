@@ -241,8 +241,7 @@ TEST_F(UiImageMesh, FilledDrawsTheChosenShareFromItsOrigin)
     };
     const std::vector<Case> cases = {
         {"horizontal from the left", ImageFillKind::Horizontal, 0, true, 0.5f, Quad(0, 0, 100, 100, 0, 0, 0.5f, 1)},
-        {"horizontal from the right", ImageFillKind::Horizontal, 1, true, 0.5f,
-         Quad(100, 0, 200, 100, 0.5f, 0, 1, 1)},
+        {"horizontal from the right", ImageFillKind::Horizontal, 1, true, 0.5f, Quad(100, 0, 200, 100, 0.5f, 0, 1, 1)},
         {"vertical from the bottom", ImageFillKind::Vertical, 0, true, 0.25f, Quad(0, 0, 200, 25, 0, 0, 1, 0.25f)},
         {"vertical from the top", ImageFillKind::Vertical, 1, true, 0.25f, Quad(0, 75, 200, 100, 0, 0.75f, 1, 1)},
         {"a thousandth still draws", ImageFillKind::Horizontal, 0, true, 0.001f,
@@ -250,7 +249,11 @@ TEST_F(UiImageMesh, FilledDrawsTheChosenShareFromItsOrigin)
         {"below a thousandth draws nothing", ImageFillKind::Horizontal, 0, true, 0.0005f, {}},
         // Pivot at the lower left corner, sweeping clockwise from the left
         // edge: a quarter of 90 degrees ends at tan(22.5) of the width.
-        {"radial 90 clockwise", ImageFillKind::Radial90, 0, true, 0.25f,
+        {"radial 90 clockwise",
+         ImageFillKind::Radial90,
+         0,
+         true,
+         0.25f,
          {{0, 0, 0, 0}, {0, 100, 0, 1}, {200 * t, 100, t, 1}, {200 * t, 100, t, 1}}},
         {"radial 90 full", ImageFillKind::Radial90, 0, true, 1.0f, Quad(0, 0, 200, 100, 0, 0, 1, 1)},
         {"radial 90 nothing", ImageFillKind::Radial90, 0, true, 0.0005f, {}},
@@ -264,7 +267,8 @@ TEST_F(UiImageMesh, FilledDrawsTheChosenShareFromItsOrigin)
         // 112.5 degrees: the lower left quarter and, in the upper left one, the
         // wedge from the left direction 22.5 degrees up about the centre.
         {"radial 360 past a quarter", ImageFillKind::Radial360, 0, true, 0.3125f,
-         [&] {
+         [&]
+         {
              std::vector<V> v = Quad(0, 0, 100, 50, 0, 0, 0.5f, 0.5f);
              const float y = 50 + 50 * t, vv = 0.5f + 0.5f * t;
              for (const V& w : std::vector<V>{{0, 50, 0, 0.5f}, {0, y, 0, vv}, {0, y, 0, vv}, {100, 50, 0.5f, 0.5f}})

@@ -15,6 +15,7 @@
 #include "graphics/Sprite.h"
 #include "tests/scripting-api-graphics/GraphicsApiSupport.h"
 #include "ui-library/layout/RectGeometry.h"
+#include "ui/Canvas.h"
 
 namespace uicanvastest
 {
@@ -75,8 +76,8 @@ protected:
         Ref<OrvexEngine::Sprite> s = OrvexEngine::Sprite::INTERNAL_CALL_Create(
             graphicsapitest::Wrap<OrvexEngine::Texture2D>(texture), &region, &pivot, ppu, 0, 0, &border);
         if (s.get() != nullptr)
-            m_Assets.push_back(static_cast<Object*>(
-                GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(s.get()))));
+            m_Assets.push_back(
+                static_cast<Object*>(GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(s.get()))));
         return s;
     }
 
