@@ -83,15 +83,50 @@ float FrameStandIn()
 {
     return kFrame;
 }
+float s_Clock = 0;
+float ClockStandIn()
+{
+    return s_Clock;
+}
 int32_t ZeroStandIn()
 {
     return 0;
+}
+bool TrueStandIn()
+{
+    return true;
+}
+bool FalseStandIn()
+{
+    return false;
+}
+int32_t NoDisplayMapping(int32_t, int32_t, int32_t* rx, int32_t* ry)
+{
+    *rx = *ry = 0;
+    return 0;
+}
+int32_t Width()
+{
+    return graphicsapitest::kScreenWidth;
+}
+int32_t Height()
+{
+    return graphicsapitest::kScreenHeight;
+}
+void StandIn(const char* name, void* fn)
+{
+    if (zaltro::ResolveInternalCall(name) == nullptr)
+        zaltro::AddInternalCall(name, fn);
 }
 void ForceCanvasUpdateStandIn()
 {
     UI::WillRenderCanvases();
 }
 using DeltaCall = zaltro::ICall<zaltro::FixedName("OrvexEngine.Time::get_unscaledDeltaTime()"), float (*)()>;
+using RelativeMouseAtCall =
+    zaltro::ICall<zaltro::FixedName("OrvexEngine.Display::RelativeMouseAtImpl(System.Int32,System.Int32,"
+                                    "System.Int32&,System.Int32&)"),
+                  int32_t (*)(int32_t, int32_t, int32_t*, int32_t*)>;
 using CursorLockCall = zaltro::ICall<zaltro::FixedName("OrvexEngine.Cursor::get_lockState()"), int32_t (*)()>;
 
 std::vector<float>& Values()
@@ -110,9 +145,15 @@ protected:
         DeltaCall::slot.store(nullptr);
         zaltro::AddInternalCall("OrvexEngine.Cursor::get_lockState", reinterpret_cast<void*>(&ZeroStandIn));
         CursorLockCall::slot.store(nullptr);
-        if (zaltro::ResolveInternalCall("OrvexEngine.Canvas::ForceCanvasUpdate") == nullptr)
-            zaltro::AddInternalCall("OrvexEngine.Canvas::ForceCanvasUpdate",
-                                    reinterpret_cast<void*>(&ForceCanvasUpdateStandIn));
+        StandIn("OrvexEngine.Canvas::ForceCanvasUpdate", reinterpret_cast<void*>(&ForceCanvasUpdateStandIn));
+        StandIn("OrvexEngine.Time::get_unscaledTime", reinterpret_cast<void*>(&ClockStandIn));
+        StandIn("OrvexEngine.Application::get_isPlaying", reinterpret_cast<void*>(&TrueStandIn));
+        StandIn("OrvexEngine.Application::get_isEditor", reinterpret_cast<void*>(&FalseStandIn));
+        StandIn("OrvexEngine.SystemInfo::get_operatingSystemFamily", reinterpret_cast<void*>(&ZeroStandIn));
+        StandIn("OrvexEngine.Screen::get_width", reinterpret_cast<void*>(&Width));
+        StandIn("OrvexEngine.Screen::get_height", reinterpret_cast<void*>(&Height));
+        zaltro::AddInternalCall("OrvexEngine.Display::RelativeMouseAtImpl", reinterpret_cast<void*>(&NoDisplayMapping));
+        RelativeMouseAtCall::slot.store(nullptr);
         GetDelayedCallManager().ClearAll();
         Values().clear();
         root->AddComponent<GraphicRaycaster>();
@@ -134,11 +175,12 @@ protected:
         OverlayCanvasFixture::TearDown();
         DeltaCall::slot.store(nullptr);
         CursorLockCall::slot.store(nullptr);
+        RelativeMouseAtCall::slot.store(nullptr);
     }
 
     // A hit target: an element with a plain quad.
-    Ref<OrvexEngine::GameObject> Face(const char* name, Ref<OrvexEngine::GameObject> parent, float x, float y,
-                                      float w, float h, Vector2 pivot = {0, 0})
+    Ref<OrvexEngine::GameObject> Face(const char* name, Ref<OrvexEngine::GameObject> parent, float x, float y, float w,
+                                      float h, Vector2 pivot = {0, 0})
     {
         Ref<OrvexEngine::GameObject> g = Element(name, parent, x, y, w, h, pivot);
         g->AddComponent<ControlFace>();
@@ -167,8 +209,9 @@ protected:
     {
         static int64_t s_Frame = 1000;
         ++s_Frame;
-        GetDelayedCallManager().SetClocks(double(s_Frame) * kFrame, double(s_Frame) * kFrame,
-                                          double(s_Frame) * kFrame, s_Frame);
+        s_Clock += kFrame;
+        GetDelayedCallManager().SetClocks(double(s_Frame) * kFrame, double(s_Frame) * kFrame, double(s_Frame) * kFrame,
+                                          s_Frame);
         UI::WillRenderCanvases();
         input->touches = zaltro::New<UiControlTests::TouchList>();
         for (const OrvexEngine::Touch& t : touches)
@@ -181,8 +224,8 @@ protected:
     }
     template <class E> static void Record(const Ref<E>& e)
     {
-        e->AddListener(zaltro::BindLambda<OrvexEngine::Events::ActionCallback<float>>(
-            [](float v) { Values().push_back(v); }));
+        e->AddListener(
+            zaltro::BindLambda<OrvexEngine::Events::ActionCallback<float>>([](float v) { Values().push_back(v); }));
     }
 
     Ref<OrvexEngine::GameObject> systemObject;
