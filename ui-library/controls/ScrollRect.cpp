@@ -4,6 +4,7 @@
 
 #include "core/app/Time.h"
 #include "core/objects/MarkerAttributes.h"
+#include "ui-library/controls/ValueMarker.h"
 #include "ui-library/layout/LayoutRebuildTask.h"
 #include "ui-library/layout/RectGeometry.h"
 #include "ui/Canvas.h"
@@ -340,6 +341,7 @@ void UIScrollRect::LateFrameUpdate()
         Vector2::NotEqual(ContentPosition(), lastContentPosition))
     {
         SyncScrollbars(offset);
+        AddValueMarker("ScrollRect.value", Ref<OrvexEngine::Object>(this));
         positionChanged->Invoke(GetNormalisedPosition());
         RememberPrevious();
     }

@@ -3,6 +3,7 @@
 #include "core/coroutines/YieldInstruction.h"
 #include "core/math/MathTypes.h"
 #include "core/objects/MarkerAttributes.h"
+#include "ui-library/controls/ValueMarker.h"
 #include "ui-library/drawing/PropertyChangeHelper.h"
 #include "ui-library/layout/RectGeometry.h"
 #include "ui/Canvas.h"
@@ -42,7 +43,10 @@ void UIScrollbar::Set(float v, bool notify)
         return;
     PlaceHandle();
     if (notify)
+    {
+        AddValueMarker("Scrollbar.value", Ref<OrvexEngine::Object>(this));
         valueChanged->Invoke(GetValue());
+    }
 }
 
 void UIScrollbar::SetHandleTarget(Ref<Transform> v)

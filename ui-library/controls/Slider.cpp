@@ -4,6 +4,7 @@
 
 #include "core/math/MathTypes.h"
 #include "core/objects/MarkerAttributes.h"
+#include "ui-library/controls/ValueMarker.h"
 #include "ui-library/drawing/PropertyChangeHelper.h"
 #include "ui-library/layout/RectGeometry.h"
 #include "ui/Canvas.h"
@@ -93,7 +94,10 @@ void UISlider::Assign(float v, bool notify)
     currentValue = n;
     PlaceVisuals();
     if (notify)
+    {
+        AddValueMarker("Slider.value", Ref<OrvexEngine::Object>(this));
         valueChanged->Invoke(n);
+    }
 }
 
 float UISlider::GetNormalised()
@@ -331,7 +335,10 @@ void UISlider::OnDidApplyAnimationProperties()
         old = GetNormalised();
     PlaceVisuals();
     if (old != GetNormalised())
+    {
+        AddValueMarker("Slider.value", Ref<OrvexEngine::Object>(this));
         valueChanged->Invoke(currentValue);
+    }
     UISelectable::OnDidApplyAnimationProperties();
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/objects/MarkerAttributes.h"
 #include "ui-library/controls/ToggleGroup.h"
+#include "ui-library/controls/ValueMarker.h"
 #include "zaltro/register.h"
 
 namespace OrvexEngine::UI
@@ -55,7 +56,10 @@ void UIToggle::Set(bool value, bool notify)
     }
     PlayEffect(checkEffect == CheckEffect::NoEffect);
     if (notify)
+    {
+        AddValueMarker("Toggle.value", Ref<OrvexEngine::Object>(this));
         valueChanged->Invoke(switchedOn);
+    }
 }
 
 void UIToggle::PlayEffect(bool instant)
@@ -147,6 +151,9 @@ ZALTRO_CLASS_NAMED(UIToggle, "OrvexEngine.UI", "UIToggle", "OrvexEngine.UI.dll",
     c.Field("checkGraphic", &T::checkGraphic).Attr<SerializeField>();
     c.Field("owningGroup", &T::owningGroup).Private().Attr<SerializeField>();
     c.Field("valueChanged", &T::valueChanged).Attr<SerializeField>();
-    c.Field("switchedOn", &T::switchedOn).Private().Attr<SerializeField>();
+    c.Field("switchedOn", &T::switchedOn)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<OrvexEngine::Serialization::FormerlySerializedAsAttribute>("m_IsActive");
     c.Ctor<&T::ctor>();
 }
