@@ -53,6 +53,9 @@ void UIScrollRect::ctor()
 void UIScrollRect::SetViewport(Ref<Transform> v)
 {
     viewportTarget = v;
+    // The view rect is cached on first use; a new viewport must replace it,
+    // or the view would go on being measured on the old rectangle.
+    cachedViewRect = nullptr;
     MarkDirtyAndRecache();
 }
 void UIScrollRect::SetHorizontalBarMode(ScrollbarShowMode v)
@@ -330,7 +333,8 @@ void UIScrollRect::LateFrameUpdate()
             SetContentPosition(position);
         }
     }
-    if (dragInProgress && keepMomentum)
+    // A frame without time (a paused clock) gives no speed to blend in.
+    if (dragInProgress && keepMomentum && dt > 0)
     {
         // The drag's speed, smoothed over about a tenth of a second.
         const Vector2 current = ContentPosition();

@@ -134,7 +134,7 @@ void UISlider::RefreshTargets()
         fillImage = fillTarget->get_gameObject()->GetComponent<UIImage>();
         Ref<Transform> parent = fillTransform->get_parent();
         if (parent != nullptr)
-            fillTrack = parent;
+            fillTrack = Rects::IsRect(parent) ? parent : nullptr;
     }
     else
     {
@@ -146,7 +146,7 @@ void UISlider::RefreshTargets()
         handleTransform = handleTarget;
         Ref<Transform> parent = handleTransform->get_parent();
         if (parent != nullptr)
-            handleTrack = parent;
+            handleTrack = Rects::IsRect(parent) ? parent : nullptr;
     }
     else
         handleTrack = nullptr;

@@ -111,10 +111,11 @@ void UIToggle::OnDidApplyAnimationProperties()
         // the effect and the event follow it.
         const float alpha = checkGraphic->GetCanvasRenderer()->GetColor().a;
         const bool shownOn = !(std::fabs(alpha) < std::max(1e-6f * std::fabs(alpha), 1.17549435e-38f * 8.0f));
-        if (switchedOn != shownOn)
+        const bool animated = switchedOn;
+        if (animated != shownOn)
         {
-            switchedOn = !shownOn;
-            Set(shownOn, true);
+            switchedOn = shownOn;
+            Set(animated, true);
         }
     }
     UISelectable::OnDidApplyAnimationProperties();

@@ -129,6 +129,11 @@ using RelativeMouseAtCall =
                   int32_t (*)(int32_t, int32_t, int32_t*, int32_t*)>;
 using CursorLockCall = zaltro::ICall<zaltro::FixedName("OrvexEngine.Cursor::get_lockState()"), int32_t (*)()>;
 
+std::vector<bool>& Heard()
+{
+    static std::vector<bool> heard;
+    return heard;
+}
 std::vector<float>& Values()
 {
     static std::vector<float> values;
@@ -393,5 +398,18 @@ TEST_F(UiControlDrag, ATappedToggleFadesItsCheckInOverATenthOfASecond)
     Frame({Finger(530, 404, 3)});
     EXPECT_FALSE(toggle->IsOn());
     EXPECT_FLOAT_EQ(renderer->GetColor().a, 0);
+
+    // An animation that writes the state directly: the hook restores the
+    // shown state, then sets the animated one, so the effect and the event
+    // follow it (once).
+    std::vector<bool>& heard = Heard();
+    heard.clear();
+    toggle->GetValueChanged()->AddListener(
+        zaltro::BindLambda<OrvexEngine::Events::ActionCallback<bool>>([](bool on) { Heard().push_back(on); }));
+    toggle->switchedOn = true;
+    toggle->OnDidApplyAnimationProperties();
+    EXPECT_TRUE(toggle->IsOn());
+    EXPECT_EQ(heard, std::vector<bool>{true});
+    EXPECT_FLOAT_EQ(renderer->GetColor().a, 1);
 }
 } // namespace

@@ -314,6 +314,16 @@ TEST_F(ScrollView, NormalisedMovesBelowAHundredthAreNotApplied)
     EXPECT_NEAR(At().x, 0, 1e-6f);
 }
 
+TEST_F(ScrollView, ANewViewportIsMeasuredFromThen)
+{
+    EXPECT_EQ(scroll->GetViewRect().get(), view->get_transform().get());
+    Ref<OrvexEngine::Transform> narrow = MakeRect("narrow", view, 100, 100)->get_transform();
+    scroll->SetViewport(narrow);
+    EXPECT_EQ(scroll->GetViewRect().get(), narrow.get());
+    scroll->RefreshBounds();
+    EXPECT_FLOAT_EQ(scroll->viewBounds.get_size().x, 100);
+}
+
 TEST(ScrollViewLayout, AHidingBarNarrowsTheViewportOnlyWhileTheContentNeedsIt)
 {
     zaltro::AddInternalCall("OrvexEngine.Time::get_unscaledDeltaTime", reinterpret_cast<void*>(&FrameStandIn));
