@@ -17,6 +17,7 @@
 #include "ui-library/controls/Slider.h"
 #include "ui-library/controls/Toggle.h"
 #include "ui-library/drawables/GraphicRaycaster.h"
+#include "ui-library/drawables/UIImage.h"
 #include "ui-library/events/EventSystem.h"
 #include "ui-library/events/StandaloneInputModule.h"
 #include "zaltro/icall.h"
@@ -293,6 +294,26 @@ TEST_F(UiControlDrag, ASliderFollowsPressDragAndReleaseInWholeNumbers)
     }
     // The handle's anchors sit at the value's place: 1 of 10, reversed.
     EXPECT_NEAR(Rects::AnchorMin(handle->get_transform()).x, 0.9f, 1e-6f);
+}
+
+TEST_F(UiControlDrag, AFilledImageFillShowsTheValueByItsFractionOverTheWholeTrack)
+{
+    Ref<OrvexEngine::GameObject> body = Face("slider", root, -100, -10, 200, 20);
+    Ref<OrvexEngine::GameObject> area = Element("fill area", body, 0, 0, 0, 0);
+    Stretch(area);
+    Ref<OrvexEngine::GameObject> fill = Element("fill", area, 0, 0, 0, 0);
+    Ref<UIImage> image = fill->AddComponent<UIImage>();
+    image->SetImageKind(ImageKind::Filled);
+    Ref<UISlider> slider = body->AddComponent<UISlider>();
+    slider->SetFillTarget(fill->get_transform());
+    slider->SetValue(0.3f);
+    EXPECT_FLOAT_EQ(image->GetFillFraction(), 0.3f);
+    EXPECT_EQ(Rects::AnchorMin(fill->get_transform()), (Vector2{0, 0}));
+    EXPECT_EQ(Rects::AnchorMax(fill->get_transform()), (Vector2{1, 1}));
+    // A plain fill is cut to the value instead.
+    image->SetImageKind(ImageKind::Simple);
+    slider->SetValue(0.6f);
+    EXPECT_EQ(Rects::AnchorMax(fill->get_transform()), (Vector2{0.6f, 1}));
 }
 
 TEST_F(UiControlDrag, HoldingAScrollbarTrackPagesUntilTheHandleIsUnderThePointer)

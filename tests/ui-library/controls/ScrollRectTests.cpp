@@ -378,4 +378,52 @@ TEST(ScrollViewLayout, AHidingBarNarrowsTheViewportOnlyWhileTheContentNeedsIt)
         DestroyNow(root);
     }
 }
+
+TEST(ScrollViewLayout, TwoHidingBarsShareTheCornerWhenBothAreNeeded)
+{
+    zaltro::AddInternalCall("OrvexEngine.Time::get_unscaledDeltaTime", reinterpret_cast<void*>(&FrameStandIn));
+    DeltaCall::slot.store(nullptr);
+    zaltro::AddInternalCall("OrvexEngine.Canvas::ForceCanvasUpdate",
+                            reinterpret_cast<void*>(&ForceCanvasUpdateStandIn));
+    // A 300 x 200 scroll view, a 600 x 600 content, a vertical bar 20 wide on
+    // the right and a horizontal bar 20 high at the bottom, gaps of 5: the
+    // viewport gives 25 to each bar (275 x 175), and each bar stops 25 short
+    // of the other's corner.
+    Ref<OrvexEngine::GameObject> root = MakeRect("scroll view", nullptr, 300, 200);
+    Ref<OrvexEngine::GameObject> viewportObject = MakeRect("viewport", root, 0, 0);
+    Ref<OrvexEngine::Transform> viewport = viewportObject->get_transform();
+    Ref<OrvexEngine::GameObject> vObject = MakeRect("vertical", root, 20, 0);
+    Rects::SetAnchorMin(vObject->get_transform(), Vector2{1, 0});
+    Rects::SetAnchorMax(vObject->get_transform(), Vector2{1, 1});
+    Rects::SetPivot(vObject->get_transform(), Vector2{1, 1});
+    Ref<OrvexEngine::GameObject> hObject = MakeRect("horizontal", root, 0, 20);
+    Rects::SetAnchorMin(hObject->get_transform(), Vector2{0, 0});
+    Rects::SetAnchorMax(hObject->get_transform(), Vector2{1, 0});
+    Rects::SetPivot(hObject->get_transform(), Vector2{0, 0});
+    Ref<OrvexEngine::Transform> content = MakeRect("content", viewportObject, 600, 600)->get_transform();
+    Rects::SetAnchorMin(content, Vector2{0, 1});
+    Rects::SetAnchorMax(content, Vector2{0, 1});
+    Rects::SetPivot(content, Vector2{0, 1});
+    Rects::SetAnchoredPosition(content, Vector2{0, 0});
+
+    Ref<UIScrollRect> scroll = root->AddComponent<UIScrollRect>();
+    scroll->SetContent(content);
+    scroll->SetViewport(viewport);
+    scroll->SetVerticalBar(vObject->AddComponent<UIScrollbar>());
+    scroll->SetHorizontalBar(hObject->AddComponent<UIScrollbar>());
+    scroll->SetVerticalBarGap(5);
+    scroll->SetHorizontalBarGap(5);
+    scroll->SetVerticalBarMode(ScrollbarShowMode::HideAndWidenView);
+    scroll->SetHorizontalBarMode(ScrollbarShowMode::HideAndWidenView);
+    UIRebuildQueue::PerformUpdate();
+    scroll->LateUpdate();
+    const OrvexEngine::Rect view = Rects::GetRect(viewport);
+    EXPECT_NEAR(view.m_Width, 275, 0.01f);
+    EXPECT_NEAR(view.m_Height, 175, 0.01f);
+    EXPECT_NEAR(Rects::GetRect(hObject->get_transform()).m_Width, 275, 0.01f);
+    EXPECT_NEAR(Rects::GetRect(vObject->get_transform()).m_Height, 175, 0.01f);
+    EXPECT_TRUE(vObject->get_activeSelf());
+    EXPECT_TRUE(hObject->get_activeSelf());
+    DestroyNow(root);
+}
 } // namespace
