@@ -8,6 +8,7 @@
 #include "ui-library/controls/Toggle.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/drawables/UIRawImage.h"
+#include "ui-library/drawing/RectObjects.h"
 #include "ui-library/input/UIInputField.h"
 #include "ui-library/layout/RectGeometry.h"
 #include "ui-library/masking/UIMask.h"
@@ -87,9 +88,17 @@ void Offsets(const Ref<Transform>& t, Vector2 lo, Vector2 hi)
     RectGeometry::SetAnchoredPosition(t, Vector2{lo.x + size.x * pivot.x, lo.y + size.y * pivot.y});
 }
 
+// A drawable part: its canvas renderer first, which the drawable draws through.
+template <class T> Ref<T> AddDrawable(const Ref<GameObject>& go)
+{
+    if (go->GetComponent<CanvasRenderer>() == nullptr)
+        go->AddComponent<CanvasRenderer>();
+    return go->AddComponent<T>();
+}
+
 Ref<UIImage> SlicedImage(const Ref<GameObject>& go, const Ref<Sprite>& sprite, bool selectable)
 {
-    Ref<UIImage> image = go->AddComponent<UIImage>();
+    Ref<UIImage> image = AddDrawable<UIImage>(go);
     image->SetSprite(sprite);
     image->SetImageKind(ImageKind::Sliced);
     if (selectable)
@@ -100,16 +109,14 @@ Ref<UIImage> SlicedImage(const Ref<GameObject>& go, const Ref<Sprite>& sprite, b
 
 Ref<GameObject> DefaultControlFactory::MakeRoot(const char* name, Vector2 size)
 {
-    Ref<GameObject> go = zaltro::New<GameObject>(Str(name));
-    go->AddComponent(System::Type::GetTypeFromClass(RectTransform::StaticClass()));
+    Ref<GameObject> go = NewRectObject(Str(name));
     RectGeometry::SetSizeDelta(go->get_transform(), size);
     return go;
 }
 
 Ref<GameObject> DefaultControlFactory::MakeChild(const char* name, Ref<GameObject> parent)
 {
-    Ref<GameObject> go = zaltro::New<GameObject>(Str(name));
-    go->AddComponent(System::Type::GetTypeFromClass(RectTransform::StaticClass()));
+    Ref<GameObject> go = NewRectObject(Str(name));
     AttachToParent(go, parent);
     return go;
 }
@@ -153,7 +160,7 @@ Ref<GameObject> DefaultControlFactory::MakeButton(Resources resources)
     Ref<GameObject> label = MakeChild(kText, root);
     SlicedImage(root, resources.standard, true);
     root->AddComponent<UIButton>();
-    Ref<UIText> text = label->AddComponent<UIText>();
+    Ref<UIText> text = AddDrawable<UIText>(label);
     text->SetText(Str(kButton));
     text->SetAlignment(4); // middle centre
     ApplyTextDefaults(text);
@@ -165,7 +172,7 @@ Ref<GameObject> DefaultControlFactory::MakeButton(Resources resources)
 Ref<GameObject> DefaultControlFactory::MakeText(Resources)
 {
     Ref<GameObject> root = MakeRoot(kText, thickSize);
-    Ref<UIText> text = root->AddComponent<UIText>();
+    Ref<UIText> text = AddDrawable<UIText>(root);
     text->SetText(Str(kSampleText));
     ApplyTextDefaults(text);
     return root;
@@ -174,14 +181,14 @@ Ref<GameObject> DefaultControlFactory::MakeText(Resources)
 Ref<GameObject> DefaultControlFactory::MakeImage(Resources)
 {
     Ref<GameObject> root = MakeRoot(kImage, imageSize);
-    root->AddComponent<UIImage>();
+    AddDrawable<UIImage>(root);
     return root;
 }
 
 Ref<GameObject> DefaultControlFactory::MakeRawImage(Resources)
 {
     Ref<GameObject> root = MakeRoot(kRawImage, imageSize);
-    root->AddComponent<UIRawImage>();
+    AddDrawable<UIRawImage>(root);
     return root;
 }
 
@@ -208,7 +215,7 @@ Ref<GameObject> DefaultControlFactory::MakeSlider(Resources resources)
     RectGeometry::SetSizeDelta(RT(handleSpan), Vector2{-20, 0});
     Stretch(RT(handleSpan));
 
-    Ref<UIImage> handleImage = handle->AddComponent<UIImage>();
+    Ref<UIImage> handleImage = AddDrawable<UIImage>(handle);
     handleImage->SetSprite(resources.handleSprite);
     handleImage->SetColor(selectableColor);
     RectGeometry::SetSizeDelta(RT(handle), Vector2{20, 0});
@@ -256,13 +263,13 @@ Ref<GameObject> DefaultControlFactory::MakeToggle(Resources resources)
     RectGeometry::SetAnchoredPosition(RT(box), Vector2{10, -10});
     RectGeometry::SetSizeDelta(RT(box), Vector2{20, 20});
 
-    Ref<UIImage> checkImage = check->AddComponent<UIImage>();
+    Ref<UIImage> checkImage = AddDrawable<UIImage>(check);
     checkImage->SetSprite(resources.checkmarkSprite);
     Anchors(RT(check), Vector2{0.5f, 0.5f}, Vector2{0.5f, 0.5f});
     RectGeometry::SetAnchoredPosition(RT(check), Vector2{0, 0});
     RectGeometry::SetSizeDelta(RT(check), Vector2{20, 20});
 
-    Ref<UIText> text = label->AddComponent<UIText>();
+    Ref<UIText> text = AddDrawable<UIText>(label);
     text->SetText(Str(kToggle));
     ApplyTextDefaults(text);
     Stretch(RT(label));
@@ -282,12 +289,12 @@ Ref<GameObject> DefaultControlFactory::MakeInputField(Resources resources)
     SlicedImage(root, resources.inputFieldSprite, true);
     Ref<UIInputField> field = root->AddComponent<UIInputField>();
 
-    Ref<UIText> text = textObject->AddComponent<UIText>();
+    Ref<UIText> text = AddDrawable<UIText>(textObject);
     text->SetText(Str(""));
     text->SetRichText(false);
     ApplyTextDefaults(text);
 
-    Ref<UIText> hintText = hint->AddComponent<UIText>();
+    Ref<UIText> hintText = AddDrawable<UIText>(hint);
     hintText->SetText(Str(kHintText));
     hintText->SetFontStyle(2); // italic
     Color faded = text->GetColor();
@@ -328,19 +335,19 @@ Ref<GameObject> DefaultControlFactory::MakeDropdown(Resources resources)
     RectGeometry::SetPivot(barRect, Vector2{1, 1});
     RectGeometry::SetSizeDelta(barRect, Vector2{RectGeometry::SizeDelta(barRect).x, 0});
 
-    Ref<UIText> rowText = rowLabel->AddComponent<UIText>();
+    Ref<UIText> rowText = AddDrawable<UIText>(rowLabel);
     ApplyTextDefaults(rowText);
     rowText->SetAlignment(3); // middle left
     rowText->SetText(Str(kChoices[0]));
     Stretch(RT(rowLabel));
     Offsets(RT(rowLabel), Vector2{20, 1}, Vector2{-10, -2});
 
-    Ref<UIImage> plate = rowPlate->AddComponent<UIImage>();
+    Ref<UIImage> plate = AddDrawable<UIImage>(rowPlate);
     plate->SetColor(Color{245.0f / 255.0f, 245.0f / 255.0f, 245.0f / 255.0f, 1});
     Stretch(RT(rowPlate));
     RectGeometry::SetSizeDelta(RT(rowPlate), Vector2{0, 0});
 
-    Ref<UIImage> check = rowCheck->AddComponent<UIImage>();
+    Ref<UIImage> check = AddDrawable<UIImage>(rowCheck);
     check->SetSprite(resources.checkmarkSprite);
     Anchors(RT(rowCheck), Vector2{0, 0.5f}, Vector2{0, 0.5f});
     RectGeometry::SetSizeDelta(RT(rowCheck), Vector2{20, 20});
@@ -380,13 +387,13 @@ Ref<GameObject> DefaultControlFactory::MakeDropdown(Resources resources)
     RectGeometry::SetAnchoredPosition(contentRect, Vector2{0, 0});
     RectGeometry::SetSizeDelta(contentRect, Vector2{0, 28});
 
-    Ref<UIText> caption = label->AddComponent<UIText>();
+    Ref<UIText> caption = AddDrawable<UIText>(label);
     ApplyTextDefaults(caption);
     caption->SetAlignment(3);
     Stretch(RT(label));
     Offsets(RT(label), Vector2{10, 6}, Vector2{-25, -7});
 
-    Ref<UIImage> arrowImage = arrow->AddComponent<UIImage>();
+    Ref<UIImage> arrowImage = AddDrawable<UIImage>(arrow);
     arrowImage->SetSprite(resources.arrowSprite);
     Anchors(RT(arrow), Vector2{1, 0.5f}, Vector2{1, 0.5f});
     RectGeometry::SetSizeDelta(RT(arrow), Vector2{20, 20});

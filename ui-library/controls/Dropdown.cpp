@@ -12,6 +12,7 @@
 #include "ui-library/controls/ValueMarker.h"
 #include "ui-library/drawables/GraphicRaycaster.h"
 #include "ui-library/drawables/UIImage.h"
+#include "ui-library/drawing/RectObjects.h"
 #include "ui-library/events/EventSystem.h"
 #include "ui-library/layout/RectGeometry.h"
 #include "ui-library/text/UIText.h"
@@ -436,8 +437,7 @@ void UIDropdown::SetListAlpha(float alpha)
 
 Ref<GameObject> UIDropdown::CreateBlocker(Ref<Canvas> rootCanvas)
 {
-    Ref<GameObject> blocker = zaltro::New<GameObject>(Text("Blocker"));
-    blocker->AddComponent<RectTransform>();
+    Ref<GameObject> blocker = NewRectObject(Text("Blocker"));
     Ref<Transform> t = blocker->get_transform();
     t->SetParent(rootCanvas->get_transform(), false);
     RectGeometry::SetAnchorMin(t, Vector2{0, 0});
@@ -449,6 +449,7 @@ Ref<GameObject> UIDropdown::CreateBlocker(Ref<Canvas> rootCanvas)
     canvas->set_sortingLayerID(listCanvas->get_sortingLayerID());
     canvas->set_sortingOrder(listCanvas->get_sortingOrder() - 1);
     blocker->AddComponent<GraphicRaycaster>();
+    blocker->AddComponent<CanvasRenderer>();
     blocker->AddComponent<UIImage>()->SetColor(Color{0, 0, 0, 0});
     Ref<UIButton> button = blocker->AddComponent<UIButton>();
     Ref<UIDropdown> self(this);

@@ -122,6 +122,16 @@ void GameObject_Internal_CreateGameObject(ScriptingObjectPtr wrapper, ScriptingS
         BindScriptingObject(wrapper, go);
 }
 
+// A new game object whose transform is a rect transform from the start: a
+// plain transform cannot be swapped for one later.
+void GameObject_Internal_CreateRectGameObject(ScriptingObjectPtr wrapper, ScriptingStringPtr name)
+{
+    const CoreString text = name ? ScriptingStringToUTF8(name) : CoreString("New Game Object");
+    GameObject* go = CreateGameObject(text.c_str(), "RectTransform", nullptr);
+    if (go && wrapper && GetLiveScriptingWrapper(go) == nullptr)
+        BindScriptingObject(wrapper, go);
+}
+
 // The script asset of a class, made on the spot when the build has none.
 NovaScript* ScriptForClass(ScriptingClassPtr klass)
 {
@@ -374,6 +384,8 @@ void RegisterGameObjectInternalCalls()
                          reinterpret_cast<const void*>(&Object_FindObjectsOfType));
     RegisterInternalCall("OrvexEngine.GameObject::Internal_CreateGameObject",
                          reinterpret_cast<const void*>(&GameObject_Internal_CreateGameObject));
+    RegisterInternalCall("OrvexEngine.GameObject::Internal_CreateRectGameObject",
+                         reinterpret_cast<const void*>(&GameObject_Internal_CreateRectGameObject));
     RegisterInternalCall("OrvexEngine.GameObject::Internal_AddComponentWithType",
                          reinterpret_cast<const void*>(&GameObject_Internal_AddComponentWithType));
     RegisterInternalCall("OrvexEngine.GameObject::get_transform",

@@ -17,6 +17,7 @@
 #include "ui-library/input/UIInputField.h"
 #include "ui-library/masking/UIMask.h"
 #include "ui-library/text/UIText.h"
+#include "zaltro/icall.h"
 
 namespace
 {
@@ -26,12 +27,21 @@ using OrvexEngine::Rect;
 using OrvexEngine::Vector2;
 namespace RGeo = OrvexEngine::UI::RectGeometry;
 
+// The suite has no resource file: the default font is not found.
+void* NoBuiltinResource(void*, void*)
+{
+    return nullptr;
+}
+
 class UiFactory : public uicanvastest::OverlayCanvasFixture
 {
 protected:
     void SetUp() override
     {
         OverlayCanvasFixture::SetUp();
+        if (zaltro::ResolveInternalCall("OrvexEngine.Resources::GetBuiltinResource") == nullptr)
+            zaltro::AddInternalCall("OrvexEngine.Resources::GetBuiltinResource",
+                                    reinterpret_cast<void*>(&NoBuiltinResource));
         Texture2D* texture = MakeTexture(32, 32);
         // Each role its own sprite, so that a part showing the wrong one shows.
         res.standard = MakeSprite(texture, Rect{0, 0, 8, 8});

@@ -30,6 +30,10 @@ bool PlayingStandIn()
 {
     return true;
 }
+float FrameTimeStandIn()
+{
+    return 1.0f / 60;
+}
 
 std::vector<int32_t>& Fired()
 {
@@ -44,6 +48,9 @@ protected:
     {
         if (zaltro::ResolveInternalCall("OrvexEngine.Application::get_isPlaying") == nullptr)
             zaltro::AddInternalCall("OrvexEngine.Application::get_isPlaying", reinterpret_cast<void*>(&PlayingStandIn));
+        if (zaltro::ResolveInternalCall("OrvexEngine.Time::get_unscaledDeltaTime") == nullptr)
+            zaltro::AddInternalCall("OrvexEngine.Time::get_unscaledDeltaTime",
+                                    reinterpret_cast<void*>(&FrameTimeStandIn));
         Fired().clear();
         events = UiTests::MakeObject("Events");
         system = events->AddComponent<EventSystem>();
@@ -240,7 +247,11 @@ TEST_F(Dropdowns, AListThatWouldLeaveTheCanvasOpensOnTheOtherSide)
     EXPECT_FLOAT_EQ(RGeo::Pivot(list).y, 0);
     EXPECT_FLOAT_EQ(RGeo::AnchorMin(list).y, 1);
     EXPECT_FLOAT_EQ(RGeo::AnchorMax(list).y, 1);
-    EXPECT_FLOAT_EQ(RGeo::AnchoredPosition(list).y, -2);
+    // It now lies inside the canvas (y 0..768 from the canvas's bottom).
+    Ref<zaltro::Array<OrvexEngine::Vector3>> corners = zaltro::Array<OrvexEngine::Vector3>::New(4);
+    RGeo::WorldCornersInto(list, corners);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_TRUE((*corners)[k].y >= 0 && (*corners)[k].y <= 768) << k << " " << (*corners)[k].y;
     EXPECT_FLOAT_EQ(RGeo::AnchorMin(list).x, 0); // the sides fit: x unchanged
 
     Ref<UIDropdown> centred = Make(0, 0, 2);
