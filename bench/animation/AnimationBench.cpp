@@ -61,6 +61,32 @@ AnimationCurve MakeCurve(int seed)
     return c;
 }
 
+// States A and B playing clips 0 and 1, a transition each way on "b".
+Controller TwoStateController()
+{
+    Controller d;
+    d.parameters = {{"b", kValueBool}};
+    StateMachine sm;
+    State a, b;
+    a.name = "A";
+    b.name = "B";
+    a.tree.resize(1);
+    a.tree[0].clip = 0;
+    b.tree.resize(1);
+    b.tree[0].clip = 1;
+    Transition toB, toA;
+    toB.destination = 1;
+    toB.conditions = {{kConditionIf, "b"}};
+    toA.destination = 0;
+    toA.conditions = {{kConditionIfNot, "b"}};
+    a.transitions = {toB};
+    b.transitions = {toA};
+    sm.states = {a, b};
+    d.stateMachines.push_back(sm);
+    d.layers.push_back(Layer{"Base", 0, 1, 0});
+    return d;
+}
+
 struct NoMessages : StateMachineBehaviourSender
 {
     bool IsValid() const override { return true; }
@@ -112,27 +138,7 @@ struct Scene
             clips[c] = CompileClipMuscleConstant(groups.data(), kCurves, blob, bindings);
             lengths[c] = clips[c]->m_StopTime - clips[c]->m_StartTime;
         }
-        Controller d;
-        d.parameters = {{"b", kValueBool}};
-        StateMachine sm;
-        State a, b;
-        a.name = "A";
-        b.name = "B";
-        a.tree.resize(1);
-        a.tree[0].clip = 0;
-        b.tree.resize(1);
-        b.tree[0].clip = 1;
-        Transition toB, toA;
-        toB.destination = 1;
-        toB.conditions = {{kConditionIf, "b"}};
-        toA.destination = 0;
-        toA.conditions = {{kConditionIfNot, "b"}};
-        a.transitions = {toB};
-        b.transitions = {toA};
-        sm.states = {a, b};
-        d.stateMachines.push_back(sm);
-        d.layers.push_back(Layer{"Base", 0, 1, 0});
-        controller = BuildControllerConstant(d, blob);
+        controller = BuildControllerConstant(TwoStateController(), blob);
         objects.resize(kObjects);
         for (Object& o : objects)
         {
@@ -311,31 +317,6 @@ void RunJobs(benchmark::State& state, bool plain)
 
 // ---- the component case
 
-Controller TwoStateController()
-{
-    Controller d;
-    d.parameters = {{"b", kValueBool}};
-    StateMachine sm;
-    State a, b;
-    a.name = "A";
-    b.name = "B";
-    a.tree.resize(1);
-    a.tree[0].clip = 0;
-    b.tree.resize(1);
-    b.tree[0].clip = 1;
-    Transition toB, toA;
-    toB.destination = 1;
-    toB.conditions = {{kConditionIf, "b"}};
-    toA.destination = 0;
-    toA.conditions = {{kConditionIfNot, "b"}};
-    a.transitions = {toB};
-    b.transitions = {toA};
-    sm.states = {a, b};
-    d.stateMachines.push_back(sm);
-    d.layers.push_back(Layer{"Base", 0, 1, 0});
-    return d;
-}
-
 float FrameDelta()
 {
     return 1.0f / 60.0f;
@@ -413,6 +394,14 @@ void BM_AnimatorComponents_OneThread(benchmark::State& state)
     static ComponentScene s_Scene;
     for (auto _ : state)
         s_Scene.Frame();
+    // The share of animators in state B at the end: it follows the parameter,
+    // which shows the machines ran.
+    const uint32_t b = ComputeCrc32("B", 1);
+    int inB = 0;
+    for (Animator* a : s_Scene.animators)
+        inB += a->GetControllerPlayable()->GetCurrentStateNameID(0) == b ? 1 : 0;
+    state.counters["in_state_B"] = double(inB) / kObjects;
+    state.counters["parameter_b"] = double((s_Scene.frame - 1) / 60 % 2);
     state.SetItemsProcessed(state.iterations() * kObjects);
 }
 
