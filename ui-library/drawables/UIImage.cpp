@@ -251,8 +251,7 @@ bool UIImage::AcceptsRaycastAt(Vector2 screenPoint, Ref<Camera> eventCamera)
             throw;
         Debug::LogError(Ref<System::Object>(
                             System::String::FromUtf8(("The alpha hit test of an image could not read its texture: " +
-                                                      failure->get_Message()->ToUtf8() +
-                                                      " The point counts as a hit.")
+                                                      failure->get_Message()->ToUtf8() + " The point counts as a hit.")
                                                          .c_str())
                                 .get()),
                         Ref<OrvexEngine::Object>(this));
@@ -336,7 +335,10 @@ ZALTRO_CLASS_NAMED(UIImage, "OrvexEngine.UI", "UIImage", "OrvexEngine.UI.dll", z
     c.Base<MaskableUIDrawable>();
     c.Implements<ILayoutSizeSource>();
     c.Implements<OrvexEngine::UI::RaycastLocationFilter>();
-    c.Field("sourceSprite", &T::sourceSprite).Private().Attr<SerializeField>().Attr<FormerlySerializedAsAttribute>("m_Frame");
+    c.Field("sourceSprite", &T::sourceSprite)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<FormerlySerializedAsAttribute>("m_Frame");
     c.Field("imageKind", &T::imageKind).Private().Attr<SerializeField>();
     c.Field("keepAspect", &T::keepAspect).Private().Attr<SerializeField>();
     c.Field("drawCentre", &T::drawCentre).Private().Attr<SerializeField>();

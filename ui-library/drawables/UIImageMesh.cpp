@@ -30,7 +30,8 @@ struct MeshScratch
 };
 MeshScratch& Scratch()
 {
-    static MeshScratch s = [] {
+    static MeshScratch s = []
+    {
         MeshScratch m;
         m.sliceVertScratch = Corners2::New(4);
         m.sliceUVScratch = Corners2::New(4);
@@ -288,14 +289,15 @@ void UIImage::BuildTiled(Ref<VertexHelper> vh)
     }
 
     int64_t nW = 0, nH = 0;
-    auto tooMany = [&] {
-        Debug::LogError(Ref<System::Object>(
-                            System::String::FromUtf8(("Too many tiles for one mesh in the tiled image " +
-                                                      get_name()->ToUtf8() +
-                                                      "; the tiles are drawn larger to stay under the vertex limit.")
-                                                         .c_str())
-                                .get()),
-                        Ref<OrvexEngine::Object>(this));
+    auto tooMany = [&]
+    {
+        Debug::LogError(
+            Ref<System::Object>(
+                System::String::FromUtf8(("Too many tiles for one mesh in the tiled image " + get_name()->ToUtf8() +
+                                          "; the tiles are drawn larger to stay under the vertex limit.")
+                                             .c_str())
+                    .get()),
+            Ref<OrvexEngine::Object>(this));
     };
     if (drawCentre)
     {
@@ -403,8 +405,8 @@ void UIImage::BuildTiled(Ref<VertexHelper> vh)
             Vector2{outer.z, uvMin.y});
     AddQuad(vh, Add(Vector2{0, yMax}, pos), Add(Vector2{xMin, r.m_Height}, pos), c, Vector2{outer.x, uvMax.y},
             Vector2{uvMin.x, outer.w});
-    AddQuad(vh, Add(Vector2{xMax, yMax}, pos), Add(Vector2{r.m_Width, r.m_Height}, pos), c,
-            Vector2{uvMax.x, uvMax.y}, Vector2{outer.z, outer.w});
+    AddQuad(vh, Add(Vector2{xMax, yMax}, pos), Add(Vector2{r.m_Width, r.m_Height}, pos), c, Vector2{uvMax.x, uvMax.y},
+            Vector2{outer.z, outer.w});
 }
 
 // ---- filled and the radial cut
@@ -452,7 +454,8 @@ void UIImage::BuildFilled(Ref<VertexHelper> vh, bool preserveAspect)
 
     Ref<Corners3> positions = Scratch().fillQuadPositions;
     Ref<Corners3> uvs = Scratch().fillQuadUVs;
-    auto setQuad = [&](float fx0, float fx1, float fy0, float fy1) {
+    auto setQuad = [&](float fx0, float fx1, float fy0, float fy1)
+    {
         (*positions)[0] = Vector3{Lerp(v.x, v.z, fx0), Lerp(v.y, v.w, fy0), 0};
         (*positions)[1] = Vector3{Lerp(v.x, v.z, fx0), Lerp(v.y, v.w, fy1), 0};
         (*positions)[2] = Vector3{Lerp(v.x, v.z, fx1), Lerp(v.y, v.w, fy1), 0};
@@ -513,8 +516,8 @@ void UIImage::BuildFilled(Ref<VertexHelper> vh, bool preserveAspect)
     AddQuad(vh, positions, c, uvs);
 }
 
-bool UIImage::RadialCut(Ref<zaltro::Array<Vector3>> positions, Ref<zaltro::Array<Vector3>> uvs, float fill,
-                        bool invert, int32_t corner)
+bool UIImage::RadialCut(Ref<zaltro::Array<Vector3>> positions, Ref<zaltro::Array<Vector3>> uvs, float fill, bool invert,
+                        int32_t corner)
 {
     if (fill < 0.001f)
         return false;

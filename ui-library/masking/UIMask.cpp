@@ -73,10 +73,11 @@ Ref<Material> UIMask::ModifyMaterial(Ref<Material> baseMaterial)
     const int32_t depth = MaskHelpers::GetStencilDepth(GetRectTransform(), root);
     if (depth >= kMaxDepth)
     {
-        Debug::LogError(Ref<System::Object>(System::String::FromUtf8(
-                            "Masks nest at most 8 deep: this mask is not drawn into the stencil buffer.")
-                                                .get()),
-                        Ref<OrvexEngine::Object>(get_gameObject().get()));
+        Debug::LogError(
+            Ref<System::Object>(
+                System::String::FromUtf8("Masks nest at most 8 deep: this mask is not drawn into the stencil buffer.")
+                    .get()),
+            Ref<OrvexEngine::Object>(get_gameObject().get()));
         return baseMaterial;
     }
     const int32_t bit = 1 << depth;
@@ -146,7 +147,10 @@ ZALTRO_CLASS_NAMED(UIMask, "OrvexEngine.UI", "UIMask", "OrvexEngine.UI.dll", zal
     c.Implements<OrvexEngine::UI::RaycastLocationFilter>();
     c.Implements<MaterialModifier>();
     c.Field("cachedRectTransform", &T::cachedRectTransform).Private();
-    c.Field("showMaskDrawable", &T::showMaskDrawable).Private().Attr<SerializeField>().Attr<FormerlySerializedAsAttribute>("m_ShowGraphic");
+    c.Field("showMaskDrawable", &T::showMaskDrawable)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<FormerlySerializedAsAttribute>("m_ShowGraphic");
     c.Field("cachedDrawable", &T::cachedDrawable).Private();
     c.Field("maskMaterial", &T::maskMaterial).Private();
     c.Field("unmaskMaterial", &T::unmaskMaterial).Private();

@@ -7,6 +7,7 @@
 
 #include "core/objects/GameObject.h"
 #include "tests/ui-library/canvas/OverlayCanvasFixture.h"
+#include "ui-library/controls/Selectable.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/drawables/UIRawImage.h"
 #include "ui-library/layout/LayoutSizeQuery.h"
@@ -190,6 +191,35 @@ TEST_F(UiImage, TheAlphaHitTestReadsTheSpriteTexelUnderThePoint)
     log.messages.clear();
     EXPECT_TRUE(image->AcceptsRaycastAt(overClear, nullptr));
     EXPECT_FALSE(log.Has("is not readable")) << "threshold 0 never reads the texture";
+}
+
+TEST_F(UiImage, ASelectableShowsItsStateSpritesInItsImage)
+{
+    Ref<UIImage> image = Image(100, 100);
+    image->SetSprite(sprite);
+    Ref<UISelectable> selectable = image->get_gameObject()->AddComponent<UISelectable>();
+    selectable->SetStateDrawable(Ref<UIDrawable>(image.get()));
+    selectable->SetTransition(SelectableTransition::SpriteReplace);
+    Ref<OrvexEngine::Sprite> pressed = MakeSprite(texture, Rect{0, 0, 32, 32});
+    SpriteState states{};
+    states.m_PressedSprite = pressed;
+    selectable->SetSpriteState(states);
+    ASSERT_EQ(selectable->GetImage().get(), image.get());
+
+    selectable->ApplyStateVisuals(SelectionVisualState::Pressed, true);
+    EXPECT_EQ(image->GetActiveSprite().get(), pressed.get());
+    selectable->ApplyStateVisuals(SelectionVisualState::Highlighted, true);
+    EXPECT_EQ(image->GetActiveSprite().get(), sprite.get()) << "no highlighted sprite: the image's own";
+    selectable->ApplyStateVisuals(SelectionVisualState::Pressed, true);
+    selectable->ClearVisualsNow();
+    EXPECT_EQ(image->GetActiveSprite().get(), sprite.get());
+
+    // A destroyed sprite and none are the same state.
+    SpriteState withNone{};
+    EXPECT_FALSE(states.Equals(withNone));
+    Object::DestroyObject(m_Assets.back());
+    m_Assets.pop_back();
+    EXPECT_TRUE(states.Equals(withNone));
 }
 
 TEST_F(UiImage, TheRawImageShowsItsWindowOfTheTexture)
