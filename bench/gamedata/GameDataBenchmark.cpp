@@ -126,6 +126,9 @@ void BM_SlotSave(benchmark::State& state)
 {
     Fixture();
     auto slot = zaltro::New<SaveSlot>(1);
+    // A record of its own: the slot may have loaded an earlier run's file,
+    // and filling that one again would grow it from run to run.
+    slot->record = zaltro::New<SaveTableRecord>();
     FillRecord(slot->record.get());
     for (auto _ : state)
     {

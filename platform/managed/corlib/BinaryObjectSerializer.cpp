@@ -272,82 +272,119 @@ private:
 };
 
 // ---- writer ---------------------------------------------------------------------
-// Object -> id for the writer: open addressing over the object addresses
-// (objects never move), so a graph of many small objects costs no node per
-// object. Id 0 marks an empty place.
+// Object -> id for the writer. Objects never move and start at least 16
+// bytes apart, so an object is known by its 16-byte granule. The ids of the
+// 16 granules of one 256-byte piece of memory share one 64-byte line, and an
+// open-addressing table finds the line of a piece. A graph is mostly written
+// in the order its objects were allocated (the reader allocates in stream
+// order, and the game builds rows cell by cell), so consecutive objects fall
+// in the same line or the next: the look-ups walk memory instead of jumping
+// about a table larger than the caches, and the last line found answers most
+// of them without a table probe. Id 0 marks a granule without an object.
 class ObjectIds
 {
 public:
-    // The id of `obj`, or, when it has none, `id` given to it (and `added` set):
-    // one probe where a look-up and an insert would take two.
+    // The id of `obj`, or, when it has none, `id` given to it (and `added` set).
     int32_t FindOrInsert(System::Object* obj, int32_t id, bool& added)
     {
-        if ((count_ + 1) * 2 > slots_.size())
-            Grow();
-        size_t i = Hash(obj) & mask_;
-        for (; slots_[i].key; i = (i + 1) & mask_)
-            if (slots_[i].key == obj)
-            {
-                added = false;
-                return slots_[i].id;
-            }
-        slots_[i] = {obj, id};
-        ++count_;
+        const uintptr_t address = reinterpret_cast<uintptr_t>(obj);
+        const uintptr_t piece = address >> kPieceShift;
+        Line* line = piece == lastPiece_ ? lastLine_ : LineOf(piece);
+        int32_t& slot = (*line)[(address >> kGranuleShift) & (kGranules - 1)];
+        if (slot)
+        {
+            added = false;
+            return slot;
+        }
+        slot = id;
         added = true;
         return id;
     }
 
-    // Asks for the place of `obj` ahead of its look-up: a large graph's table
-    // is larger than the caches, and the elements of an array are known
-    // before they are written.
+    // Asks for the table place of `obj`'s piece ahead of its look-up, for
+    // objects far from the last one.
     void Prefetch(System::Object* obj) const
     {
-        if (!slots_.empty())
-            __builtin_prefetch(&slots_[Hash(obj) & mask_]);
+        const uintptr_t piece = reinterpret_cast<uintptr_t>(obj) >> kPieceShift;
+        if (piece != lastPiece_ && !places_.empty())
+            __builtin_prefetch(&places_[Hash(piece) & mask_]);
     }
 
 private:
-    static size_t Hash(System::Object* obj)
+    static constexpr unsigned kGranuleShift = 4;
+    static constexpr unsigned kGranules = 16;
+    static constexpr unsigned kPieceShift = 8; // 16 granules of 16 bytes
+    using Line = int32_t[kGranules];
+    static_assert(sizeof(Line) == 64, "one line of ids is one cache line");
+    // Lines are handed out from blocks that never move once made.
+    static constexpr size_t kLinesPerBlock = 1024;
+
+    struct Place
     {
-        uint64_t v = reinterpret_cast<uintptr_t>(obj);
+        uintptr_t piece; // 0: empty (no object lives in the first 256 bytes)
+        Line* line;
+    };
+
+    static size_t Hash(uintptr_t piece)
+    {
+        uint64_t v = piece;
         v ^= v >> 33;
         v *= 0xff51afd7ed558ccdULL;
         v ^= v >> 33;
         return static_cast<size_t>(v);
     }
-    // Key and id side by side: a probe touches one cache line, not two.
-    struct Slot
+
+    Line* LineOf(uintptr_t piece)
     {
-        System::Object* key;
-        int32_t id;
-    };
-    void Place(System::Object* obj, int32_t id)
-    {
-        size_t i = Hash(obj) & mask_;
-        while (slots_[i].key)
-            i = (i + 1) & mask_;
-        slots_[i] = {obj, id};
+        if ((count_ + 1) * 2 > places_.size())
+            Grow();
+        size_t i = Hash(piece) & mask_;
+        for (; places_[i].piece; i = (i + 1) & mask_)
+            if (places_[i].piece == piece)
+                return Remember(piece, places_[i].line);
+        Line* line = NewLine();
+        places_[i] = {piece, line};
+        ++count_;
+        return Remember(piece, line);
     }
-    // Grows fourfold: every move of an entry is a miss in a table larger than
-    // the caches, and a graph that outgrows one table usually outgrows the next.
+    Line* Remember(uintptr_t piece, Line* line)
+    {
+        lastPiece_ = piece;
+        lastLine_ = line;
+        return line;
+    }
+    Line* NewLine()
+    {
+        if (usedInBlock_ == kLinesPerBlock)
+        {
+            blocks_.push_back(std::make_unique<Line[]>(kLinesPerBlock)); // zeroed
+            usedInBlock_ = 0;
+        }
+        return &blocks_.back()[usedInBlock_++];
+    }
     void Grow()
     {
-        std::vector<Slot> old = std::move(slots_);
-        size_t size = old.empty() ? 1024 : old.size() * 4;
-        slots_.assign(size, Slot{nullptr, 0});
+        std::vector<Place> old = std::move(places_);
+        size_t size = old.empty() ? 1024 : old.size() * 2;
+        places_.assign(size, Place{0, nullptr});
         mask_ = size - 1;
-        constexpr size_t kAhead = 8;
-        for (size_t i = 0; i < old.size(); ++i)
-        {
-            if (i + kAhead < old.size() && old[i + kAhead].key)
-                Prefetch(old[i + kAhead].key);
-            if (old[i].key)
-                Place(old[i].key, old[i].id);
-        }
+        for (const Place& p : old)
+            if (p.piece)
+            {
+                size_t i = Hash(p.piece) & mask_;
+                while (places_[i].piece)
+                    i = (i + 1) & mask_;
+                places_[i] = p;
+            }
     }
-    std::vector<Slot> slots_;
+
+    std::vector<Place> places_;
     size_t mask_ = 0;
     size_t count_ = 0;
+    std::vector<std::unique_ptr<Line[]>> blocks_;
+    size_t usedInBlock_ = kLinesPerBlock;
+    uintptr_t lastPiece_ = 0;
+    Line* lastLine_ = nullptr;
 };
 
 class Writer
