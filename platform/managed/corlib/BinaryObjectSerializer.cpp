@@ -5,11 +5,13 @@
 #include "System/Runtime/Serialization/BinaryObjectSerializer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <unordered_map>
 
@@ -390,7 +392,14 @@ private:
 class Writer
 {
 public:
-    std::vector<uint8_t> out;
+    Writer() = default;
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    ~Writer() { std::free(buffer_); }
+
+    // The stream written by Run: the first Size() bytes at Data().
+    const uint8_t* Data() const { return buffer_; }
+    size_t Size() const { return used_; }
 
     void Run(System::Object* root)
     {
@@ -409,8 +418,6 @@ public:
             WriteObject(next.obj, next.id);
         }
         U8(kMessageEnd);
-        buffer_.resize(used_);
-        out = std::move(buffer_);
     }
 
     // The objects to write, held so that the collector sees them while the writer runs.
@@ -435,17 +442,30 @@ private:
 
     // The bytes written so far are the first `used_` of `buffer_`, which grows
     // by doubling: most writes are a few bytes, and a vector's insert costs
-    // far more than the copy.
-    std::vector<uint8_t> buffer_;
+    // far more than the copy. Grown with realloc, which neither clears the new
+    // part nor, for a large buffer, copies the old one (the pages are remapped).
+    uint8_t* buffer_ = nullptr;
+    size_t capacity_ = 0;
     size_t used_ = 0;
+    // Compared with every reference written; the class getter is not inlined.
+    Class* const textClass_ = String::StaticClass();
 
     uint8_t* Reserve(size_t n)
     {
-        if (buffer_.size() - used_ < n)
-            buffer_.resize(std::max(buffer_.size() * 2, std::max<size_t>(used_ + n, 64 * 1024)));
-        uint8_t* at = buffer_.data() + used_;
+        if (capacity_ - used_ < n)
+            Grow(n);
+        uint8_t* at = buffer_ + used_;
         used_ += n;
         return at;
+    }
+    void Grow(size_t n)
+    {
+        size_t capacity = std::max(capacity_ * 2, std::max<size_t>(used_ + n, 64 * 1024));
+        void* grown = std::realloc(buffer_, capacity);
+        if (!grown)
+            throw std::bad_alloc();
+        buffer_ = static_cast<uint8_t*>(grown);
+        capacity_ = capacity;
     }
     void U8(uint8_t v) { *Reserve(1) = v; }
     void Raw(const void* p, size_t n)
@@ -502,7 +522,7 @@ private:
             return id;
         ++nextId_;
         keep.Add(obj);
-        if (obj->klass != String::StaticClass())
+        if (obj->klass != textClass_)
             pending_.push_back({obj, id});
         return id;
     }
@@ -530,7 +550,7 @@ private:
             U8(kObjectNull);
             return;
         }
-        if (obj->klass == String::StaticClass())
+        if (obj->klass == textClass_)
         {
             bool first = false;
             int32_t id = IdOf(obj, &first);
@@ -1344,16 +1364,16 @@ private:
     }
 };
 
-void WriteAll(IO::Stream* stream, const std::vector<uint8_t>& bytes)
+void WriteAll(IO::Stream* stream, const uint8_t* bytes, size_t size)
 {
     // In pieces through one small managed buffer: a copy of a whole save in
     // the collected heap would only add to the collector's work.
     constexpr size_t kPiece = 64 * 1024;
-    auto buffer = IO::Bytes::New(static_cast<int64_t>(std::min(bytes.size(), kPiece)));
-    for (size_t at = 0; at < bytes.size(); at += kPiece)
+    auto buffer = IO::Bytes::New(static_cast<int64_t>(std::min(size, kPiece)));
+    for (size_t at = 0; at < size; at += kPiece)
     {
-        const size_t n = std::min(kPiece, bytes.size() - at);
-        std::memcpy(buffer->Data(), bytes.data() + at, n);
+        const size_t n = std::min(kPiece, size - at);
+        std::memcpy(buffer->Data(), bytes + at, n);
         stream->Write(buffer, 0, static_cast<int32_t>(n));
     }
 }
@@ -1363,7 +1383,7 @@ std::vector<uint8_t> BinaryObjectSerializer::ToBytes(Object* graph)
 {
     Writer w;
     w.Run(graph);
-    return std::move(w.out);
+    return std::vector<uint8_t>(w.Data(), w.Data() + w.Size());
 }
 
 Ref<Object> BinaryObjectSerializer::FromBytes(const uint8_t* data, size_t size)
@@ -1391,7 +1411,9 @@ void BinaryObjectSerializer::Serialize(Ref<IO::Stream> stream, Ref<Object> graph
         zaltro::ThrowArgumentNull("serializationStream");
     if (!graph.get())
         zaltro::ThrowArgumentNull("graph");
-    WriteAll(stream.get(), ToBytes(graph.get()));
+    Writer w;
+    w.Run(graph.get());
+    WriteAll(stream.get(), w.Data(), w.Size());
 }
 
 // The stream read to its end in chunks after `bytes`, then parsed.
