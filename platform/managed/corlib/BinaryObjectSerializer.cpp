@@ -276,13 +276,14 @@ private:
 // ---- writer ---------------------------------------------------------------------
 // Object -> id for the writer. Objects never move and start at least 16
 // bytes apart, so an object is known by its 16-byte granule. The ids of the
-// 16 granules of one 256-byte piece of memory share one 64-byte line, and an
-// open-addressing table finds the line of a piece. A graph is mostly written
-// in the order its objects were allocated (the reader allocates in stream
-// order, and the game builds rows cell by cell), so consecutive objects fall
-// in the same line or the next: the look-ups walk memory instead of jumping
-// about a table larger than the caches, and the last line found answers most
-// of them without a table probe. Id 0 marks a granule without an object.
+// 64 granules of one kilobyte of memory sit side by side in one block of ids,
+// and an open-addressing table finds the block of a kilobyte. A graph is
+// mostly written in about the order its objects were allocated (the reader
+// allocates in stream order, and the game builds rows cell by cell), so
+// consecutive objects fall in the same block or a near one: the look-ups walk
+// memory instead of jumping about a table larger than the caches, and the
+// last block found answers most of them without a table probe. Id 0 marks a
+// granule without an object.
 class ObjectIds
 {
 public:
@@ -314,16 +315,15 @@ public:
 
 private:
     static constexpr unsigned kGranuleShift = 4;
-    static constexpr unsigned kGranules = 16;
-    static constexpr unsigned kPieceShift = 8; // 16 granules of 16 bytes
+    static constexpr unsigned kGranules = 64;
+    static constexpr unsigned kPieceShift = 10; // 64 granules of 16 bytes
     using Line = int32_t[kGranules];
-    static_assert(sizeof(Line) == 64, "one line of ids is one cache line");
     // Lines are handed out from blocks that never move once made.
-    static constexpr size_t kLinesPerBlock = 1024;
+    static constexpr size_t kLinesPerBlock = 256;
 
     struct Place
     {
-        uintptr_t piece; // 0: empty (no object lives in the first 256 bytes)
+        uintptr_t piece; // 0: empty (no object lives in the first kilobyte)
         Line* line;
     };
 
@@ -801,9 +801,9 @@ struct ClassInfo
 // A reference to resolve once every record is read.
 struct Fixup
 {
-    int32_t owner;  // index into the kept objects
-    int32_t offset; // byte offset within the owner
-    int32_t target; // object id
+    System::Object* owner; // kept alive by the reader's kept objects
+    int32_t offset;        // byte offset within the owner
+    int32_t target;        // object id
     Class* expected;
 };
 
@@ -835,7 +835,7 @@ public:
             if (target == placeholder_)
                 Fail("A reference points at a library record.");
             Check(target, f.expected);
-            auto* base = reinterpret_cast<uint8_t*>(objects_[static_cast<size_t>(f.owner)]);
+            auto* base = reinterpret_cast<uint8_t*>(f.owner);
             *reinterpret_cast<System::Object**>(base + f.offset) = target;
         }
         System::Object* root = Lookup(rootId);
@@ -848,20 +848,18 @@ private:
     const uint8_t* p_;
     const uint8_t* end_;
     int depth_ = 0;
-    // Object id -> kept index + 1. Writers number objects from 1 upwards, so
-    // ids up to the input's size go in a flat table (its memory bounded by
-    // the input); any other id goes in the map.
-    std::vector<int32_t> dense_;
+    // Object id -> object. Writers number objects from 1 upwards, so ids up
+    // to the input's size go in a flat table (its memory bounded by the
+    // input); any other id goes in the map. Neither is scanned by the
+    // collector: keep_ is what keeps the objects alive.
+    std::vector<System::Object*> dense_;
     size_t denseLimit_;
-    std::unordered_map<int32_t, int32_t> index_;
+    std::unordered_map<int32_t, System::Object*> index_;
     // Held by pointer: records read while a class record's members are read
     // add classes without moving the one in use.
     std::unordered_map<int32_t, std::unique_ptr<ClassInfo>> classes_;
     std::vector<Fixup> fixups_;
     KeptObjects keep_;
-    // The same objects by kept index, for lookups; keep_ is what keeps them
-    // alive (the collector does not scan this vector).
-    std::vector<System::Object*> objects_;
     System::Object* placeholder_ = nullptr;
 
     size_t Left() const { return static_cast<size_t>(end_ - p_); }
@@ -950,16 +948,15 @@ private:
         if (IsDense(id))
         {
             size_t i = static_cast<size_t>(id);
-            return i < dense_.size() && dense_[i] ? objects_[static_cast<size_t>(dense_[i] - 1)] : nullptr;
+            return i < dense_.size() ? dense_[i] : nullptr;
         }
         auto it = index_.find(id);
-        return it == index_.end() ? nullptr : objects_[static_cast<size_t>(it->second)];
+        return it == index_.end() ? nullptr : it->second;
     }
-    int32_t Register(int32_t id, System::Object* obj)
+    void Register(int32_t id, System::Object* obj)
     {
         if (id <= 0 && obj != placeholder_)
             Fail("Object IDs must be positive.");
-        int32_t at = static_cast<int32_t>(objects_.size());
         if (IsDense(id))
         {
             size_t i = static_cast<size_t>(id);
@@ -967,17 +964,11 @@ private:
                 dense_.resize(std::min(std::max(i + 1, dense_.size() * 2), denseLimit_ + 1));
             if (dense_[i])
                 Fail("The ID " + std::to_string(id) + " is defined twice.");
-            dense_[i] = at + 1;
+            dense_[i] = obj;
         }
-        else
-        {
-            if (index_.count(id))
-                Fail("The ID " + std::to_string(id) + " is defined twice.");
-            index_[id] = at;
-        }
+        else if (!index_.emplace(id, obj).second)
+            Fail("The ID " + std::to_string(id) + " is defined twice.");
         keep_.Add(obj);
-        objects_.push_back(obj);
-        return at;
     }
     void Check(System::Object* obj, Class* expected)
     {
@@ -1166,7 +1157,7 @@ private:
             if (n < 0 || n > kMaxArrayLength || static_cast<uint64_t>(n) > uint64_t(Left()) * 255)
                 Fail("Invalid array length.");
             auto* a = zaltro::NewArray(ArrayOf(element), n);
-            int32_t owner = Register(id, a);
+            Register(id, a);
             auto** items = static_cast<System::Object**>(a->ElementsRaw());
             Class* const textClass = String::StaticClass();
             const bool texts = element == textClass || element == Object::StaticClass();
@@ -1194,7 +1185,7 @@ private:
                     }
                     p_ = at; // anything else takes the general path
                 }
-                i += ReadReference(owner, a, 32 + i * 8, element, n - i);
+                i += ReadReference(true, a, 32 + i * 8, element, n - i);
             }
             result = a;
             break;
@@ -1217,12 +1208,13 @@ private:
         if (into && !k->IsValueType())
             Fail("Type '" + k->FullName() + "' appears where a value is expected.");
         System::Object* obj = nullptr;
-        int32_t owner = -1;
+        bool owner = false;
         uint8_t* base = into;
         if (!into)
         {
             obj = k->rawConstruct(k);
-            owner = Register(id, obj);
+            Register(id, obj);
+            owner = true;
             base = reinterpret_cast<uint8_t*>(obj);
         }
         for (MemberInfo& m : info.members)
@@ -1270,7 +1262,7 @@ private:
                 Fail("Member '" + m.name + "' has a different type in the stream.");
             if (into)
                 Fail("Value types may hold only numbers.");
-            ReadReference(f ? owner : -1, obj, f ? f->offset : 0, fk, 1);
+            ReadReference(f && owner, obj, f ? f->offset : 0, fk, 1);
         }
         return obj;
     }
@@ -1302,15 +1294,16 @@ private:
         --depth_;
     }
 
-    // Reads what stands in a reference slot and stores it at owner+offset
-    // (owner -1: discard). Returns how many slots it filled (null runs).
-    int32_t ReadReference(int32_t owner, System::Object* ownerObj, int32_t offset, Class* expected, int32_t room)
+    // Reads what stands in a reference slot and stores it at ownerObj+offset
+    // (unless `owner` is false: discarded). Returns how many slots it filled
+    // (null runs).
+    int32_t ReadReference(bool owner, System::Object* ownerObj, int32_t offset, Class* expected, int32_t room)
     {
         uint8_t type = U8();
         auto store = [&](System::Object* value)
         {
             Check(value, expected);
-            if (owner >= 0)
+            if (owner)
                 *reinterpret_cast<System::Object**>(reinterpret_cast<uint8_t*>(ownerObj) + offset) = value;
         };
         switch (type)
@@ -1328,7 +1321,7 @@ private:
         case kMemberReference:
         {
             int32_t target = I32();
-            if (owner < 0)
+            if (!owner)
                 return 1;
             // An object already read is stored at once; a later one waits
             // for the end of the stream.
@@ -1336,7 +1329,7 @@ private:
             if (known && known != placeholder_)
                 store(known);
             else
-                fixups_.push_back({owner, offset, target, expected});
+                fixups_.push_back({ownerObj, offset, target, expected});
             return 1;
         }
         case kLibrary:
