@@ -743,7 +743,7 @@ const TypeTree* SerializedFile::ReadObject(int64_t localID, int mode, bool persi
     // program), converting reads, big-endian data and nested reads. Kept out
     // of line so that its transfers and bookkeeping do not weigh on the
     // common case above.
-    auto readOther = [&]() __attribute__((noinline)) -> const TypeTree*
+    auto readOther = [&]() __attribute__((noinline))->const TypeTree*
     {
         if (m_TypeTreesPresent && type.mayCompare && type.comparison == -1)
         {
