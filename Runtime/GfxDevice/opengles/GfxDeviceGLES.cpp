@@ -730,6 +730,25 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
     }
 }
 
+void GfxDeviceGLES::DrawBuffersInstanced(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                                         const DrawBuffersRange& range, VertexDeclaration* declaration,
+                                         uint32_t instanceChannels)
+{
+    // Without divisors every instance would read the first instance's values.
+    if (!m_Program || !declaration || range.topology == kPrimitiveQuads || !m_Api.glVertexAttribDivisor)
+        return;
+    BeforeDrawCall();
+    SetupVertexStreams(streams, streamCount, declaration->layout, instanceChannels);
+    if (indexBuffer)
+    {
+        BufferGLES* ib = static_cast<BufferGLES*>(indexBuffer);
+        ib->MarkUsed();
+        m_Api.BindBuffer(kGLBindingElementArray, ib->GetName());
+    }
+    IssueDraw(range.topology, indexBuffer != nullptr && range.indexCount > 0, range.firstIndexByte, range.indexCount,
+              range.firstVertex, range.vertexCount, range.instanceCount < 1 ? 1 : range.instanceCount);
+}
+
 // ---------------------------------------------------------------- dynamic geometry
 
 DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
