@@ -183,9 +183,11 @@ void BM_CameraFrameSpriteRenderers(benchmark::State& state)
         return;
     }
     GfxDevice& device = GetGfxDevice();
-    // Argument: 1 the material enables instancing variants (instanced
-    // draws), 0 it does not (dynamic batches).
+    // Arguments: 1 the material enables instancing variants (instanced
+    // draws), 0 it does not (dynamic batches); 1 the draw lists go to render
+    // jobs on the job workers, 0 one job on this thread.
     s->material->SetEnableInstancingVariants(state.range(0) != 0);
+    GetGlobalShaderPassContext().renderJobsEnabled = state.range(1) != 0;
     auto frame = [&]
     {
         device.BeginFrame();
@@ -205,7 +207,13 @@ void BM_CameraFrameSpriteRenderers(benchmark::State& state)
     state.counters["draws"] = double(stats.batchedDraws + stats.singleDraws + stats.instancedDraws);
     state.counters["batched"] = double(stats.batchedNodes + stats.instancedNodes);
 }
-BENCHMARK(BM_CameraFrameSpriteRenderers)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CameraFrameSpriteRenderers)
+    ->ArgNames({"instanced", "jobs"})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond);
 
 GLuint Compile(GLESApi& gl, GLenum kind, const char* source)
 {

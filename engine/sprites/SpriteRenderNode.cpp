@@ -21,11 +21,14 @@ namespace
 {
 SpriteDrawStats s_Stats;
 
-// What the instanced path's callback reads: the queue and the batch drawn.
+// What the instanced path's callback reads: the queue and the batch drawn,
+// and the buffers whose geometry the draw record it fills already holds (the
+// record is handed back node after node, and a run shares one sprite).
 struct InstancedBatch
 {
     const RenderNodeQueue* queue;
     const BatchDrawRequest* request;
+    mutable const MeshGPUBuffers* filledFor;
 };
 
 FastPropertyName& RendererColorName()
@@ -377,6 +380,22 @@ void DrawNodes(const RenderNodeQueue& queue, const RenderNodeBatchEntry* entries
     vbo.DrawChunk(copy.layout);
 }
 
+// The instance's own values: its matrix with the mirroring folded in (a
+// mirrored sprite negates its own x or y: the matrix's first or second
+// column) and its colour.
+void FillInstanceValues(const RenderNode& node, const SpriteNodeData& d, InstancedNodeDraw& out)
+{
+    out.objectToWorld = node.worldMatrix;
+    for (int row = 0; row < 4; ++row)
+    {
+        if (d.flipX)
+            out.objectToWorld.Get(row, 0) = -out.objectToWorld.Get(row, 0);
+        if (d.flipY)
+            out.objectToWorld.Get(row, 1) = -out.objectToWorld.Get(row, 1);
+    }
+    out.color = ColorToVertexColor32(d.color);
+}
+
 uint32_t PresentNeeded(const SharedMeshData& mesh, uint32_t needed)
 {
     return mesh.vertexData.GetChannelMask() & needed;
@@ -447,7 +466,7 @@ void SpriteRenderNode::DrawBatch(const RenderNodeQueue& queue, const BatchDrawRe
     {
         if (head.propertySheet)
             device.ApplyShaderProperties(*head.propertySheet);
-        const InstancedBatch batch = {&queue, &request};
+        const InstancedBatch batch = {&queue, &request, nullptr};
         const uint32_t draws = DrawInstancedRenderNodes(device, request.count, channelMask, &FillInstanceDraw, &batch);
         s_Stats.instancedDraws.fetch_add(draws, std::memory_order_relaxed);
         s_Stats.instancedNodes.fetch_add(request.count, std::memory_order_relaxed);
@@ -531,6 +550,12 @@ bool SpriteRenderNode::FillInstanceDraw(const void* user, uint32_t index, uint32
         return false;
     const SpriteNodeData& d = DataOf(node);
     const MeshGPUBuffers* buffers = d.meshBuffers;
+    if (buffers && buffers == batch.filledFor && out.indexBuffer == buffers->indexBuffer)
+    {
+        FillInstanceValues(node, d, out);
+        return true;
+    }
+    batch.filledFor = nullptr;
     if (!buffers || !buffers->vertexFormat || !buffers->indexBuffer || !d.meshData ||
         d.meshData->vertexData.GetVertexCount() == 0 || d.meshData->subMeshes.empty())
         return false;
@@ -558,16 +583,8 @@ bool SpriteRenderNode::FillInstanceDraw(const void* user, uint32_t index, uint32
     out.range.indexCount = quads ? sub.triangleListIndexCount : sub.indexCount;
     out.range.firstVertex = sub.firstVertex;
     out.range.vertexCount = sub.vertexCount;
-    // Mirroring negates the sprite's own x or y: the matrix's first or second column.
-    out.objectToWorld = node.worldMatrix;
-    for (int row = 0; row < 4; ++row)
-    {
-        if (d.flipX)
-            out.objectToWorld.Get(row, 0) = -out.objectToWorld.Get(row, 0);
-        if (d.flipY)
-            out.objectToWorld.Get(row, 1) = -out.objectToWorld.Get(row, 1);
-    }
-    out.color = ColorToVertexColor32(d.color);
+    batch.filledFor = buffers;
+    FillInstanceValues(node, d, out);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -52,7 +53,9 @@ int32_t ScreenSize()
 
 std::string SpriteShaderSource()
 {
-    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/shaders/SpriteDefault.shader");
+    char path[1024];
+    std::snprintf(path, sizeof path, "%s/data/shaders/SpriteDefault.shader", ORVEX_SOURCE_DIR);
+    std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -287,7 +290,9 @@ TEST_F(SpriteFrameTest, RenderJobsOnAnyNumberOfWorkersDrawTheFrameOneJobDraws)
             EXPECT_TRUE(frame == reference) << workers << " workers, instancing " << instancing
                                             << ", largest difference " << LargestDifference(frame, reference);
             if (!instancing)
+            {
                 EXPECT_GE(draws, referenceDraws) << "each job draws its own batches";
+            }
         }
     }
     ShutdownJobSystem();

@@ -424,7 +424,8 @@ TEST(SpriteRendererDraw, InstancedBatchedAndSingleDrawsGiveTheSamePixels)
     {
         EXPECT_EQ(pictures[0].size(), pictures[way].size());
         for (size_t i = 0; i < pictures[0].size(); ++i)
-            EXPECT_TRUE(Near(pictures[0][i], pictures[way][i])) << "way " << way << ", pixel " << i;
+            EXPECT_TRUE(Near(pictures[0][i], pictures[way][i]))
+                << "way " << way << ", pixel " << i << ": " << ToString(pictures[way][i]);
     }
     // Pixels 0..15: red; 16..31: the mirrored green; 32..47: blue at half
     // alpha (blending is off: the colour is written as it is).

@@ -312,7 +312,8 @@ void GfxDeviceGLES::InvalidateState()
     const GraphicsCaps& caps = GetGfxCaps();
     m_Api.InvalidateState(m_BackBufferFramebuffer, m_DefaultVAO, caps.maxTextureUnits, caps.gles.maxVertexAttributes);
     // Unknown after outside code ran: every divisor is sent again when needed.
-    m_AttribDivisors = ~0u;
+    m_AttribDivisors = 0;
+    m_AttribDivisorsKnown = 0;
     m_CurrentBlend = nullptr;
     m_CurrentDepth = nullptr;
     m_CurrentStencil = nullptr;
@@ -627,8 +628,10 @@ void GfxDeviceGLES::SetupVertexStreams(const VertexStreamSource* streams, int st
             m_Api.glVertexAttribPointer(GLuint(index), c.dimension, f.type, f.normalized, GLsizei(s.stride), offset);
         // Divisors are sent only when they change: most draws have none.
         const uint32_t wanted = (divisorMask & (1u << channel)) ? 1u << index : 0u;
-        if (m_Api.glVertexAttribDivisor && (m_AttribDivisors & (1u << index)) != wanted)
+        if (m_Api.glVertexAttribDivisor &&
+            (!(m_AttribDivisorsKnown & (1u << index)) || (m_AttribDivisors & (1u << index)) != wanted))
         {
+            m_AttribDivisorsKnown |= 1u << index;
             m_Api.glVertexAttribDivisor(GLuint(index), wanted ? 1 : 0);
             m_AttribDivisors = (m_AttribDivisors & ~(1u << index)) | wanted;
         }
