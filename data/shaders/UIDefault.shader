@@ -1,7 +1,8 @@
 // Canvas graphics: texture times vertex colour times tint, alpha blended,
 // with the stencil state masks write and test (properties the canvas sets).
 // Canvas vertices are in canvas space, so the clip rectangle (x0, y0, x1, y1)
-// is tested against the incoming position.
+// is tested against the incoming position. The depth test is the global
+// orvex_GUIZTestMode: always over a display, less or equal inside a camera.
 #! shader "UI/Default"
 #! property _MainTex texture white "Sprite Texture"
 #! property _Color color 1 1 1 1 "Tint"
@@ -19,7 +20,7 @@
 #! pass "DEFAULT"
 #! blend SrcAlpha OneMinusSrcAlpha
 #! zwrite off
-#! ztest always
+#! ztest [orvex_GUIZTestMode]
 #! cull off
 #! colormask [_ColorMask]
 #! stencil [_Stencil] [_StencilComp] [_StencilOp] [_StencilReadMask] [_StencilWriteMask]

@@ -11,6 +11,8 @@
 #include "engine/camera/RenderNodePreparation.h"
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/core/log/LogReport.h"
+#include "engine/core/registration/EngineEventCallbacks.h"
+#include "engine/core/registration/FrameStepTable.h"
 #include "engine/meshes/renderers/IntermediateRenderer.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/meshes/renderers/RendererScene.h"
@@ -236,6 +238,13 @@ void Camera::ManualRender(uint32_t renderFlags, const void* replacementShader, c
     if (beganFrame)
         device.BeginFrame();
     UpdateVelocity();
+    // The canvas step (placement, then rebuilds), then whoever draws through
+    // this camera hands it what it draws: the canvases among them.
+    if (FrameStepFunction place = gFrameSteps.canvasHookA)
+        place();
+    if (FrameStepFunction rebuild = gFrameSteps.canvasHookB)
+        rebuild();
+    GetEngineEventCallbacks().beforeCameraRender().Invoke<Camera*>(this);
     {
         CameraCullingResults results;
         CullForScriptRender(replacementTag, results);

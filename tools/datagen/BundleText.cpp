@@ -113,7 +113,8 @@ bool CheckGameObject(const JsonNode& go, const Description& d, std::string& erro
     if (depth > 100)
         return error = At(go) + "game objects nest too deeply", false;
     if (!Expect(&go, JsonNode::Kind::Object, "a game object", error) ||
-        !OnlyKeys(go, {"name", "position", "layer", "active", "components", "children"}, "a game object", error))
+        !OnlyKeys(go, {"name", "position", "scale", "layer", "active", "components", "children"}, "a game object",
+                  error))
         return false;
     if (const JsonNode* layer = go.Find("layer"); layer && (layer->kind != JsonNode::Kind::Number || !layer->integral ||
                                                             layer->integer < 0 || layer->integer > 31))
@@ -130,6 +131,12 @@ bool CheckGameObject(const JsonNode& go, const Description& d, std::string& erro
         (position->items.size() != 3 || position->items[0].kind != JsonNode::Kind::Number ||
          position->items[1].kind != JsonNode::Kind::Number || position->items[2].kind != JsonNode::Kind::Number))
         return error = At(*position) + "\"position\" must be three numbers", false;
+    const JsonNode* scale = go.Find("scale");
+    if (!Expect(scale, JsonNode::Kind::Array, "\"scale\"", error))
+        return false;
+    if (scale && (scale->items.size() != 3 || scale->items[0].kind != JsonNode::Kind::Number ||
+                  scale->items[1].kind != JsonNode::Kind::Number || scale->items[2].kind != JsonNode::Kind::Number))
+        return error = At(*scale) + "\"scale\" must be three numbers", false;
     const JsonNode* components = go.Find("components");
     if (!Expect(components, JsonNode::Kind::Array, "\"components\"", error))
         return false;
@@ -465,6 +472,13 @@ struct SceneBuilder
         if (const JsonNode* p = node.Find("position"))
             transform->SetLocalPosition(
                 Vector3f(float(p->items[0].number), float(p->items[1].number), float(p->items[2].number)));
+        // "scale" is the local scale (a world-space canvas counts in hundredths
+        // of a unit); without one a child keeps its parent's scale.
+        if (const JsonNode* sc = node.Find("scale"))
+            transform->SetLocalScale(
+                Vector3f(float(sc->items[0].number), float(sc->items[1].number), float(sc->items[2].number)));
+        else if (parent)
+            transform->SetLocalScale(Vector3f(1, 1, 1));
         if (const JsonNode* layer = node.Find("layer"))
             go->SetLayer(int(layer->integer));
         named.emplace_back(node.Find("name")->text, go);

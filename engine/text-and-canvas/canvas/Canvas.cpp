@@ -9,6 +9,7 @@
 #include "engine/objects/TypeRegistry.h"
 #include "engine/objects/transform/RectTransform.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/text-and-canvas/canvas/CanvasCameraEmission.h"
 #include "engine/text-and-canvas/canvas/CanvasDrawing.h"
 #include "engine/text-and-canvas/canvas/CanvasGroup.h"
 #include "engine/text-and-canvas/canvas/CanvasRenderer.h"
@@ -42,7 +43,10 @@ Canvas::Canvas(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mo
     m_Source.owner = this;
 }
 
-Canvas::~Canvas() = default;
+Canvas::~Canvas()
+{
+    DetachIntermediateRenderers();
+}
 
 template <class TransferFunction> void Canvas::Transfer(TransferFunction& transfer)
 {
@@ -427,12 +431,14 @@ void Canvas::CleanupBeforeDestroy()
         TakeOutOfPlace();
     m_ParentCanvas = nullptr;
     ReleaseElementList();
+    DetachIntermediateRenderers();
     m_BatchData.Release();
     Super::CleanupBeforeDestroy();
 }
 
 void Canvas::ReleaseGPUData()
 {
+    DetachIntermediateRenderers();
     m_BatchData.Release();
     SetBothDirtyBits();
 }
@@ -507,6 +513,7 @@ void Canvas::UpdateBatches(bool driveRectangle)
     if (m_Flags & kCanvasBatchesDirty)
     {
         const int32_t count = m_CanvasAlpha > 0.0f ? int32_t(m_Source.records.size()) : 0;
+        DetachIntermediateRenderers();
         ScheduleCanvasBatchJobs(m_BatchData, count, m_Source.records.data(), m_Source.totalVertices,
                                 m_Source.totalIndices, MakeBatchSettings(), m_CanvasAlpha);
         if (s_RebuildHook)
@@ -758,6 +765,28 @@ CanvasManager& GetCanvasManager()
     return s_Manager;
 }
 
+void Canvas::LinkIntermediateRenderer(CanvasBatchIntermediateRenderer* renderer)
+{
+    m_IntermediateRenderers.push_back(renderer);
+}
+
+void Canvas::UnlinkIntermediateRenderer(CanvasBatchIntermediateRenderer* renderer)
+{
+    for (size_t i = 0; i < m_IntermediateRenderers.size(); ++i)
+        if (m_IntermediateRenderers[i] == renderer)
+        {
+            m_IntermediateRenderers.erase(m_IntermediateRenderers.begin() + i);
+            return;
+        }
+}
+
+void Canvas::DetachIntermediateRenderers()
+{
+    for (CanvasBatchIntermediateRenderer* renderer : m_IntermediateRenderers)
+        renderer->OnCanvasGone();
+    m_IntermediateRenderers.clear();
+}
+
 void RegisterCanvasClasses()
 {
     if (TypeRegistry::FindByClassID(Canvas::kClassID) == &Canvas::s_TypeRecord)
@@ -766,6 +795,7 @@ void RegisterCanvasClasses()
     TypeRegistry::RegisterType(TypeRegistrationDesc{&CanvasRenderer::s_TypeRecord});
     TypeRegistry::RegisterType(TypeRegistrationDesc{&CanvasGroup::s_TypeRecord});
     InstallCanvasFrameSteps();
+    InstallCanvasCameraSteps();
 }
 } // namespace UI
 

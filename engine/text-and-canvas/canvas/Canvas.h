@@ -19,6 +19,7 @@ class Transform;
 namespace UI
 {
 class CanvasRenderer;
+class CanvasBatchIntermediateRenderer;
 
 enum RenderMode : int32_t
 {
@@ -147,6 +148,14 @@ public:
     // Finds the nearest usable canvas on a transform or its ancestors.
     static Canvas* FindCanvasFrom(Transform* transform);
 
+    // The renderers its batches became for cameras this frame. The canvas
+    // unlinks them all when it goes away or rebuilds its buffers, so none
+    // reads a destroyed canvas or stale buffers.
+    void LinkIntermediateRenderer(CanvasBatchIntermediateRenderer* renderer);
+    void UnlinkIntermediateRenderer(CanvasBatchIntermediateRenderer* renderer);
+    void DetachIntermediateRenderers();
+    size_t GetIntermediateRendererCount() const { return m_IntermediateRenderers.size(); }
+
 protected:
     void AddToManager() override;
     void RemoveFromManager() override;
@@ -195,6 +204,7 @@ private:
     uint32_t m_RebuildCount = 0;
     float m_CanvasAlpha = 1.0f;
     MinMaxBounds m_CachedBounds;
+    dynamic_array<CanvasBatchIntermediateRenderer*> m_IntermediateRenderers{kMemCanvas};
     CanvasSourceData m_Source;
     CanvasBatchData m_BatchData;
 };

@@ -20,13 +20,13 @@
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/text-and-canvas/canvas/Canvas.h"
+#include "engine/text-and-canvas/canvas/CanvasCameraEmission.h"
 
 namespace UI
 {
 namespace
 {
 constexpr float kOverlayZTest = 8.0f; // always pass
-constexpr const char* kClipKeyword = "ORVEX_UI_CLIP_RECT";
 
 InstanceID s_DefaultMaterial = 0;
 InstanceID s_ETC1Material = 0;
@@ -154,13 +154,7 @@ void DrawCanvasBatch(Canvas& canvas, const CanvasBatch& batch)
     const int passes = material->GetPassCount();
     if (passes <= 0)
         return;
-    bool clips = false;
-    for (int32_t s = 0; s < batch.subBatchCount; ++s)
-        clips = clips || data.GetSubBatch(batch.firstSubBatch + s).useClipRect != 0;
-    if (clips)
-        material->EnableKeyword(kClipKeyword);
-    else
-        material->DisableKeyword(kClipKeyword);
+    ApplyCanvasClipKeyword(*material, data, batch);
     for (int pass = 0; pass < passes; ++pass)
     {
         if (material->ApplyPassWithContext(pass, *context) == 0xFFFFFFFFu)

@@ -1,0 +1,106 @@
+#pragma once
+// Canvases drawn through cameras. World-space canvases and screen-space
+// camera canvases are not drawn by the canvas module itself: each of their
+// batches becomes a transient renderer in a camera's intermediate list, so
+// the camera culls it by layer and frustum and sorts it with its other
+// transparent geometry (sorting layer and order, then distance, then the
+// emission order of the canvas's batches).
+//
+// The camera module never calls in here: the emission steps are frame-step
+// hooks, and the camera's own render entry reaches the canvases through the
+// engine's per-camera callback list.
+#include <cstdint>
+
+#include "engine/core/containers/dynamic_array.h"
+#include "engine/meshes/renderers/IntermediateRenderer.h"
+
+class Camera;
+class GfxBuffer;
+class ShaderPropertySheet;
+class VertexDeclaration;
+class Material;
+
+namespace UI
+{
+class Canvas;
+struct CanvasBatch;
+class CanvasBatchData;
+
+// One batch of one canvas handed to one camera for one render. It reads the
+// canvas's shared buffers when drawn; the canvas unlinks it (and it then draws
+// nothing) when the canvas goes away or its buffers are rebuilt.
+class CanvasBatchIntermediateRenderer : public IntermediateRenderer
+{
+public:
+    // Made, linked into the canvas and added to the camera's list (the
+    // scene-wide list when camera is 0).
+    static CanvasBatchIntermediateRenderer* Create(Canvas& canvas, const Matrix4x4f& world, uint16_t order,
+                                                   const AABB& bounds, InstanceID material, int32_t layer,
+                                                   InstanceID camera);
+
+    struct SubBatch
+    {
+        ShaderPropertySheet* sheet; // one reference held
+        int32_t topology;
+        int32_t firstIndexByte;
+        int32_t indexCount;
+        int32_t baseVertex;
+        int32_t firstVertex;
+        int32_t vertexCount;
+    };
+    // Takes one more reference on the sheet.
+    void AddSubBatch(const SubBatch& subBatch);
+    int32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeRequest& request) override;
+    void Destroy() override;
+
+    // The canvas is going away or rebuilt its buffers: nothing of it is read again.
+    void OnCanvasGone() { m_Canvas = nullptr; }
+    Canvas* GetCanvas() const { return m_Canvas; }
+    uint16_t GetOrder() const { return m_Order; }
+    size_t GetSubBatchCount() const { return m_SubBatches.size(); }
+
+    // Made through Create and ended through Destroy (the list's clear).
+    CanvasBatchIntermediateRenderer();
+    ~CanvasBatchIntermediateRenderer() override;
+
+private:
+    static void DrawNode(const RenderNodeQueue& queue, int32_t nodeIndex, uint32_t channelMask, int32_t subset);
+
+    Canvas* m_Canvas = nullptr;
+    uint16_t m_Order = 0;
+    dynamic_array<SubBatch> m_SubBatches;
+};
+
+// The 64-bit sort value of a canvas's batches: sorting order and sorting
+// layer value (each + 32768) in the low words, no sorting group above.
+uint64_t CanvasSortValue(int32_t sortingOrder, int32_t sortingLayerValue);
+
+// Enables "ORVEX_UI_CLIP_RECT" on the material when any sub-batch of the
+// batch clips, else disables it.
+void ApplyCanvasClipKeyword(Material& material, const CanvasBatchData& data, const CanvasBatch& batch);
+
+// Hands the canvas's batches (and its nested canvases' at their markers) to
+// the camera; the counter numbers the batches across the canvases of one
+// emission. Unless anyCamera is set, a camera that is not enabled gets nothing.
+void EmitCanvasBatchesToCamera(Canvas& canvas, Camera& camera, int32_t& counter, bool anyCamera);
+// Every world-space canvas, and every screen-space camera canvas of this
+// camera, handed to it (the camera's own render entry, through the engine's
+// per-camera callback list).
+void EmitCanvasesToCamera(Camera& camera);
+// The emission steps of the frame: every world-space canvas to every camera
+// of the list, every screen-space camera canvas to its own camera.
+void EmitCanvasesToOffscreenCameras();
+void EmitCanvasesToOnscreenCameras();
+
+// Places a root screen-space camera canvas in front of its camera at its
+// plane distance, facing it, and scales it so one canvas unit is one pixel of
+// the camera's view (times the canvas's scale factor); its rectangle covers
+// the view. Canvases in other modes are left alone.
+void PlaceCanvasInFrontOfCamera(Canvas& canvas);
+// The placement step: every listed screen-space camera canvas.
+void PlaceCameraCanvases();
+
+// Fills the emission and placement hooks and registers the per-camera callback.
+void InstallCanvasCameraSteps();
+void RemoveCanvasCameraSteps();
+} // namespace UI

@@ -1,0 +1,228 @@
+// Canvases drawn through a camera, seen in the player's captures. The main
+// camera is orthographic, size 5 (ten world units from the bottom of the
+// picture to its top), at z = -10 looking along +z, clearing to
+// (0.2, 0.4, 0.6) = (51, 102, 153).
+//
+// - Sorting: a world canvas (order 0) between a red quad (order -1) and a
+//   blue one (order 1) draws over the red and under the blue, although the
+//   blue quad stands behind it.
+// - Distance: with equal sorting, a world canvas between a far red quad and a
+//   near blue one draws after the far one (its colour shows over it) and
+//   before the near one.
+// - Group alpha: a white plate under a canvas group of alpha 0.5 blends half
+//   over the clear colour.
+// - A screen-space camera canvas, 5 units in front of the camera: one canvas
+//   unit is one pixel from the view's centre; a grey quad between the camera
+//   and that plane hides it, a yellow one behind the plane is covered by it.
+//   A second one on a layer the camera leaves out is not drawn.
+//
+// The quads use a flat-colour material in the transparent queue (they write
+// depth); canvases test depth and do not write it.
+#include "tests/e2e/E2eSupport.h"
+
+#include "platform/host/FrameCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+struct Rgb
+{
+    int r, g, b;
+};
+
+#define COLOUR_MATERIAL(name, r, g, b, queue)                                                                          \
+    "{\"class\": \"Material\", \"name\": \"" name "\", \"fields\": {\"m_Shader\": {\"shader\": \"Unlit/Color\"}, "     \
+    "\"m_CustomRenderQueue\": " #queue ", \"m_SavedProperties\": {\"m_Colors\": [{\"first\": \"_Color\", "             \
+    "\"second\": {\"r\": " #r ", \"g\": " #g ", \"b\": " #b ", \"a\": 1}}]}}},"
+
+#define QUAD(name, mesh, material, x, y, z, order)                                                                     \
+    "{\"name\": \"" name "\", \"position\": [" #x ", " #y ", " #z "], \"components\": ["                               \
+    "{\"class\": \"MeshFilter\", \"fields\": {\"m_Mesh\": {\"asset\": \"" mesh "\"}}},"                                \
+    "{\"class\": \"MeshRenderer\", \"fields\": {\"m_SortingOrder\": " #order                                           \
+    ", \"m_Materials\": [{\"asset\": \"" material "\"}]}}]},"
+
+// A painted element: a canvas renderer with the tests' painter over an area of canvas units.
+#define PAINTED(name, r, g, b, x, y, w, h)                                                                             \
+    "{\"name\": \"" name "\", \"position\": [0, 0, 0], \"components\": [{\"class\": \"CanvasRenderer\"},"              \
+    "{\"script\": \"CanvasPainter\", \"fields\": {\"color\": {\"r\": " #r ", \"g\": " #g ", \"b\": " #b ", \"a\": 1}," \
+    "\"area\": {\"x\": " #x ", \"y\": " #y ", \"width\": " #w ", \"height\": " #h "}}}]}"
+
+const char* const kDescription = R"({
+  "infoPlist": ")" ORVEX_DATA_DIR R"(/Info.plist", "bootConfig": ")" ORVEX_DATA_DIR R"(/boot.config",
+  "managers": {"NovaManager": {"m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll", "Assembly-Tests.dll",
+                                                   "OrvexEngine.UIModule.dll"],
+                               "m_AssemblyTypes": [0, 0, 0, 0]}},
+  "scripts": [{"name": "CanvasPainter", "assembly": "Assembly-Tests.dll", "namespace": "SampleScripts", "class": "CanvasPainter"}],
+  "shaders": [{"source": ")" ORVEX_DATA_DIR R"(/shaders/UIDefault.shader"},
+              {"source": ")" ORVEX_DATA_DIR R"(/shaders/UnlitColor.shader"}],
+  "scenes": [{"path": "Assets/Scenes/Main.orvex",
+    "assets": [)" COLOUR_MATERIAL("Red", 1, 0, 0, 3000) COLOUR_MATERIAL("Blue", 0, 0, 1, 3000)
+    COLOUR_MATERIAL("Grey", 0.5, 0.5, 0.5, -1) COLOUR_MATERIAL("Yellow", 1, 1, 0, -1) R"(
+      {"class": "Mesh", "name": "Quad", "shape": {"kind": "quad", "size": 1}},
+      {"class": "Mesh", "name": "Quad2", "shape": {"kind": "quad", "size": 2}},
+      {"class": "Mesh", "name": "Quad10", "shape": {"kind": "quad", "size": 10}}
+    ],
+    "gameObjects": [
+      {"name": "Main Camera", "position": [0, 0, -10], "components": [{"class": "Camera", "fields": {
+        "m_ClearFlags": 2, "m_BackGroundColor": [0.2, 0.4, 0.6, 1], "orthographic": true, "orthographic size": 5,
+        "near clip plane": 0.3, "far clip plane": 100, "m_CullingMask": {"m_Bits": 4294967039}}}]},)" QUAD(
+        "Sorted Back", "Quad2", "Red", -2, 3, 0.5, -1)
+        QUAD("Sorted Front", "Quad", "Blue", -1, 3, 0.5, 1) R"(
+      {"name": "Sorted Plate", "position": [-1.5, 3, 0], "scale": [0.01, 0.01, 0.01],
+       "components": [{"class": "Canvas", "fields": {"m_RenderMode": 2}}], "children": [)" PAINTED(
+            "Plate", 0, 1, 0, -50, -50, 100, 100) R"(]},)" QUAD("Far", "Quad2", "Red", -2, 0, 1, 0)
+            QUAD("Near", "Quad", "Blue", -1, 0, -1, 0) R"(
+      {"name": "Middle Plate", "position": [-1.5, 0, 0], "scale": [0.01, 0.01, 0.01],
+       "components": [{"class": "Canvas", "fields": {"m_RenderMode": 2}}], "children": [)" PAINTED("Plate", 0, 1, 0, -50, -50, 100, 100) R"(]},
+      {"name": "Faded Plate", "position": [-1.5, -3, 0], "scale": [0.01, 0.01, 0.01],
+       "components": [{"class": "Canvas", "fields": {"m_RenderMode": 2}}], "children": [
+        {"name": "Group", "position": [0, 0, 0], "components": [{"class": "CanvasGroup", "fields": {"m_Alpha": 0.5}}], "children": [)" PAINTED(
+                "Plate", 1, 1, 1, -50, -50, 100, 100) R"(]}]},)" QUAD("Blocker", "Quad10", "Grey", 5, -5, -7, 0)
+                QUAD("Backdrop", "Quad10", "Yellow", 5, 5, 2, 0) R"(
+      {"name": "Camera HUD", "components": [{"class": "Canvas", "fields": {"m_RenderMode": 1,
+        "m_Camera": {"gameObject": "Main Camera", "component": "Camera"}, "m_PlaneDistance": 5}}], "children": [)" PAINTED(
+                    "Marker", 0, 1, 0, 40, -40, 80, 80) R"(]},
+      {"name": "Left Out HUD", "layer": 8, "components": [{"class": "Canvas", "fields": {"m_RenderMode": 1,
+        "m_Camera": {"gameObject": "Main Camera", "component": "Camera"}, "m_PlaneDistance": 5}}], "children": [)" PAINTED("Marker",
+                                                                                                                           1,
+                                                                                                                           0,
+                                                                                                                           1,
+                                                                                                                           40,
+                                                                                                                           60,
+                                                                                                                           80,
+                                                                                                                           40) R"(]}
+    ]}]
+})";
+
+struct Picture
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    Rgb Pixel(int x, int row) const
+    {
+        if (x < 0 || row < 0 || x >= width || row >= height)
+            return {-1, -1, -1};
+        const uint8_t* p = &rgba[(size_t(row) * size_t(width) + size_t(x)) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    // A world point in the main camera's view.
+    Rgb AtWorld(double x, double y) const
+    {
+        const double unit = height / 10.0;
+        return Pixel(int(width / 2.0 + x * unit), int(height / 2.0 - y * unit));
+    }
+    // A point of a screen-space camera canvas: canvas units are pixels from the view's centre, y up.
+    Rgb AtCanvas(double x, double y) const { return Pixel(int(width / 2.0 + x), int(height / 2.0 - y)); }
+};
+
+void ExpectColour(const Rgb& got, const Rgb& expected, const char* what)
+{
+    EXPECT_NEAR(got.r, expected.r, 2) << what;
+    EXPECT_NEAR(got.g, expected.g, 2) << what;
+    EXPECT_NEAR(got.b, expected.b, 2) << what;
+}
+
+class CanvasCameraCapture : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        const std::string bundle = MakeTempDir("canvas-camera-bundle");
+        FixtureOptions options;
+        options.description = kDescription;
+        const std::string error = WriteFixtureBundle(bundle, options);
+        ASSERT_EQ(error, "");
+        const std::string capture = MakeTempDir("canvas-camera-capture");
+        PlayerRun run = RunPlayer({"--bundle=" + bundle, "--home=" + MakeTempDir("canvas-camera-home"), "--headless",
+                                   "--frames=4", "--capture=" + capture});
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        const std::vector<std::string> pngs = ListPngs(capture);
+        ASSERT_FALSE(pngs.empty());
+        s_Picture = new Picture;
+        ASSERT_TRUE(plat::host::ReadPng(pngs.back(), &s_Picture->width, &s_Picture->height, &s_Picture->rgba));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_Picture;
+        s_Picture = nullptr;
+    }
+    void SetUp() override { ASSERT_NE(s_Picture, nullptr) << "the player run failed"; }
+    static Picture* s_Picture;
+};
+Picture* CanvasCameraCapture::s_Picture = nullptr;
+
+const Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kClear{51, 102, 153};
+const Rgb kGrey{128, 128, 128}, kYellow{255, 255, 0};
+
+struct WorldCase
+{
+    const char* what;
+    double x, y;
+    Rgb colour;
+};
+
+TEST_F(CanvasCameraCapture, AWorldCanvasSortsByLayerAndOrderBeforeDistance)
+{
+    // Red quad [-3, -1] x [2, 4] at z 0.5, order -1; canvas [-2, -1] x [2.5, 3.5]
+    // at z 0, order 0; blue quad [-1.5, -0.5] x [2.5, 3.5] at z 0.5, order 1.
+    const WorldCase cases[] = {
+        {"red quad alone", -2.5, 3.0, kRed},
+        {"canvas over the red quad", -1.75, 3.0, kGreen},
+        {"blue quad over the canvas, though farther", -1.25, 3.0, kBlue},
+        {"blue quad beside the canvas", -0.75, 3.0, kBlue},
+    };
+    for (const WorldCase& c : cases)
+        ExpectColour(s_Picture->AtWorld(c.x, c.y), c.colour, c.what);
+}
+
+TEST_F(CanvasCameraCapture, AWorldCanvasDrawsBetweenAFarAndANearQuad)
+{
+    // Far red quad [-3, -1] x [-1, 1] at z 1; canvas [-2, -1] x [-0.5, 0.5] at
+    // z 0; near blue quad [-1.5, -0.5] x [-0.5, 0.5] at z -1. Drawn far to near,
+    // the canvas covers the red quad; drawn the other way round the red quad
+    // (which the canvas leaves no depth for) would cover it.
+    const WorldCase cases[] = {
+        {"far quad alone", -2.5, 0.0, kRed},
+        {"canvas after the far quad", -1.75, 0.0, kGreen},
+        {"near quad over the canvas", -1.25, 0.0, kBlue},
+        {"far quad above the canvas and the near quad", -1.25, 0.75, kRed},
+    };
+    for (const WorldCase& c : cases)
+        ExpectColour(s_Picture->AtWorld(c.x, c.y), c.colour, c.what);
+}
+
+TEST_F(CanvasCameraCapture, CanvasGroupAlphaBlendsThroughTheCamera)
+{
+    // White at alpha 0.5 over the clear colour: (255 + 51) / 2, (255 + 102) / 2, (255 + 153) / 2.
+    ExpectColour(s_Picture->AtWorld(-1.5, -3.0), {153, 179, 204}, "faded plate");
+    ExpectColour(s_Picture->AtWorld(-2.5, -3.0), kClear, "beside the faded plate");
+}
+
+TEST_F(CanvasCameraCapture, ACameraCanvasDrawsAtItsPlaneInViewPixels)
+{
+    // The marker covers pixels 40 to 120 right of the centre and 40 either
+    // side of it. The grey quad (z -7, in front of the plane at z -5) covers
+    // the lower half of the picture's right side, the yellow one (z 2) its upper half.
+    struct Case
+    {
+        const char* what;
+        double x, y;
+        Rgb colour;
+    } cases[] = {
+        {"marker over the yellow quad behind its plane", 80, 20, kGreen},
+        {"marker's left edge, inside", 42, 20, kGreen},
+        {"left of the marker", 36, 20, kYellow},
+        {"marker's right edge, inside", 118, 20, kGreen},
+        {"right of the marker", 124, 20, kYellow},
+        {"above the marker", 80, 44, kYellow},
+        {"grey quad in front of the plane hides the marker", 80, -20, kGrey},
+        {"the layer the camera leaves out: not drawn", 80, 80, kYellow},
+    };
+    for (const Case& c : cases)
+        ExpectColour(s_Picture->AtCanvas(c.x, c.y), c.colour, c.what);
+}
+} // namespace

@@ -1,0 +1,227 @@
+// World-space and screen-space camera canvases reach cameras as transient
+// renderers: a world canvas goes to every camera, a camera canvas to its own
+// camera only, an overlay canvas to none; each batch carries the canvas's
+// sorting layer and order in its sort value and its emission order; a canvas
+// with nothing built hands over nothing; a destroyed or rebuilt canvas is no
+// longer read by what it handed over. A camera canvas is placed at its plane
+// distance in front of its camera and scaled to one unit per pixel.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/camera/Camera.h"
+#include "engine/camera/CameraManager.h"
+#include "engine/meshes/Mesh.h"
+#include "engine/meshes/renderers/IntermediateRenderer.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/ObjectDestruction.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/text-and-canvas/canvas/Canvas.h"
+#include "engine/text-and-canvas/canvas/CanvasCameraEmission.h"
+#include "engine/text-and-canvas/canvas/CanvasRenderer.h"
+#include "tests/support/SerializeTestUtil.h"
+
+namespace
+{
+class CanvasCameraEmission : public ::testing::Test
+{
+protected:
+    void SetUp() override { m_Material = NewObject("material", nullptr); }
+    void TearDown() override
+    {
+        ClearAllIntermediateRenderers();
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            DestroyObjectWithChecks(*it);
+        m_Meshes.clear();
+    }
+    GameObject* NewObject(const char* name, GameObject* parent)
+    {
+        GameObject* go = CreateGameObject(name, "Transform", nullptr);
+        m_Objects.push_back(go);
+        if (parent)
+            go->GetTransformPtr()->SetParent(parent->GetTransformPtr());
+        return go;
+    }
+    Camera* NewCamera(const char* name)
+    {
+        GameObject* go = NewObject(name, nullptr);
+        auto* camera = static_cast<Camera*>(AddComponent(*go, &Camera::s_TypeRecord, nullptr, nullptr));
+        EXPECT_NE(camera, nullptr);
+        return camera;
+    }
+    UI::Canvas* NewCanvas(const char* name, int32_t mode, int32_t layer = 0)
+    {
+        GameObject* go = NewObject(name, nullptr);
+        go->SetLayer(layer);
+        auto* canvas = static_cast<UI::Canvas*>(AddComponent(*go, &UI::Canvas::s_TypeRecord, nullptr, nullptr));
+        canvas->SetRenderMode(mode);
+        return canvas;
+    }
+    // A quad over (0, 0)-(10, 10) under the canvas.
+    UI::CanvasRenderer* Element(UI::Canvas& canvas)
+    {
+        ObjectPtr<Mesh> mesh = MakeObject<Mesh>();
+        const Vector3f p[4] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
+        mesh->SetVertices(p, 4);
+        mesh->SetSubMeshCount(1);
+        const uint32_t indices[6] = {0, 1, 2, 2, 3, 0};
+        mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles);
+        m_Meshes.push_back(std::move(mesh));
+        GameObject* go = NewObject("element", canvas.GetGameObjectPtr());
+        auto* r =
+            static_cast<UI::CanvasRenderer*>(AddComponent(*go, &UI::CanvasRenderer::s_TypeRecord, nullptr, nullptr));
+        r->SetMesh(m_Meshes.back().get());
+        r->SetMaterialCount(1);
+        r->SetMaterial(m_Material->GetInstanceID(), 0);
+        return r;
+    }
+    static void Frame(UI::Canvas& canvas)
+    {
+        canvas.UpdateCanvas();
+        canvas.GetBatchData().Wait();
+    }
+    static size_t Handed(const Camera& camera)
+    {
+        const IntermediateRendererList* list = FindCameraIntermediateRenderers(camera.GetInstanceID());
+        return list ? list->size() : 0;
+    }
+    static UI::CanvasBatchIntermediateRenderer* HandedAt(const Camera& camera, size_t i)
+    {
+        const IntermediateRendererList* list = FindCameraIntermediateRenderers(camera.GetInstanceID());
+        return static_cast<UI::CanvasBatchIntermediateRenderer*>(list->GetNodes()[i].renderer);
+    }
+
+    GameObject* m_Material = nullptr;
+    std::vector<GameObject*> m_Objects;
+    std::vector<ObjectPtr<Mesh>> m_Meshes;
+};
+
+TEST_F(CanvasCameraEmission, EachModeReachesTheCamerasItBelongsTo)
+{
+    Camera* a = NewCamera("camera A");
+    Camera* b = NewCamera("camera B");
+    UI::Canvas* world = NewCanvas("world", UI::kRenderModeWorldSpace, 5);
+    UI::Canvas* ofA = NewCanvas("camera canvas of A", UI::kRenderModeScreenSpaceCamera);
+    ofA->SetCameraID(a->GetInstanceID());
+    UI::Canvas* overlay = NewCanvas("overlay", UI::kRenderModeScreenSpaceOverlay);
+    for (UI::Canvas* canvas : {world, ofA, overlay})
+    {
+        Element(*canvas);
+        Frame(*canvas);
+    }
+    ASSERT_EQ(ofA->GetRenderMode(), UI::kRenderModeScreenSpaceCamera);
+
+    UI::EmitCanvasesToOnscreenCameras();
+    // One batch each: A gets the world canvas and its own, B the world canvas.
+    EXPECT_EQ(Handed(*a), 2u);
+    EXPECT_EQ(Handed(*b), 1u);
+    EXPECT_EQ(HandedAt(*b, 0)->GetCanvas(), world);
+    EXPECT_EQ(HandedAt(*b, 0)->GetLayer(), 5) << "the canvas's layer, for the camera's culling mask";
+    EXPECT_EQ(world->GetIntermediateRendererCount(), 2u);
+
+    // A disabled camera is skipped by the frame's emission but not by its own render entry.
+    ClearAllIntermediateRenderers();
+    b->SetEnabled(false);
+    UI::EmitCanvasesToOnscreenCameras();
+    EXPECT_EQ(Handed(*b), 0u);
+    UI::EmitCanvasesToCamera(*b);
+    EXPECT_EQ(Handed(*b), 1u);
+}
+
+TEST_F(CanvasCameraEmission, BatchesCarryTheSortingCanvasValuesAndTheirEmissionOrder)
+{
+    Camera* camera = NewCamera("camera");
+    UI::Canvas* first = NewCanvas("first", UI::kRenderModeWorldSpace);
+    UI::Canvas* second = NewCanvas("second", UI::kRenderModeWorldSpace);
+    second->SetSortingOrder(-3);
+    for (UI::Canvas* canvas : {first, second})
+    {
+        Element(*canvas);
+        Frame(*canvas);
+    }
+    UI::EmitCanvasesToCamera(*camera);
+    ASSERT_EQ(Handed(*camera), 2u);
+    // Handed over in the manager's order, numbered from 1.
+    EXPECT_EQ(HandedAt(*camera, 0)->GetOrder(), 1);
+    EXPECT_EQ(HandedAt(*camera, 1)->GetOrder(), 2);
+    const size_t ofFirst = HandedAt(*camera, 0)->GetCanvas() == first ? 0 : 1;
+    // Order + 32768 in bits 0..15, the layer value + 32768 in 16..31, no sorting group (all ones from bit 44).
+    const uint64_t group = uint64_t(0xFFFFF) << 44;
+    EXPECT_EQ(HandedAt(*camera, ofFirst)->GetSortKeyAndGroup(), group | (uint64_t(32768) << 16) | 32768u);
+    EXPECT_EQ(HandedAt(*camera, 1 - ofFirst)->GetSortKeyAndGroup(), group | (uint64_t(32768) << 16) | 32765u);
+    EXPECT_EQ(UI::CanvasSortValue(2, -1), group | (uint64_t(32767) << 16) | 32770u);
+}
+
+TEST_F(CanvasCameraEmission, NothingBuiltHandsNothingAndAGoneCanvasIsNotRead)
+{
+    Camera* camera = NewCamera("camera");
+    UI::Canvas* empty = NewCanvas("empty", UI::kRenderModeWorldSpace);
+    Frame(*empty);
+    UI::EmitCanvasesToCamera(*camera);
+    EXPECT_EQ(Handed(*camera), 0u) << "empty bounds: no renderer";
+
+    UI::Canvas* canvas = NewCanvas("canvas", UI::kRenderModeWorldSpace);
+    UI::CanvasRenderer* element = Element(*canvas);
+    Frame(*canvas);
+    UI::EmitCanvasesToCamera(*camera);
+    ASSERT_EQ(Handed(*camera), 1u);
+    EXPECT_EQ(HandedAt(*camera, 0)->GetCanvas(), canvas);
+    EXPECT_EQ(HandedAt(*camera, 0)->GetSubBatchCount(), 1u);
+
+    // A rebuild replaces the buffers the renderer would read: it lets go.
+    element->SetColor({1, 0, 0, 1});
+    Frame(*canvas);
+    EXPECT_EQ(HandedAt(*camera, 0)->GetCanvas(), nullptr);
+    EXPECT_EQ(canvas->GetIntermediateRendererCount(), 0u);
+
+    // So does destruction; ending the renderer afterwards touches nothing of the canvas.
+    UI::EmitCanvasesToCamera(*camera);
+    ASSERT_EQ(Handed(*camera), 2u);
+    UI::CanvasBatchIntermediateRenderer* handed = HandedAt(*camera, 1);
+    GameObject* go = canvas->GetGameObjectPtr();
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), element->GetGameObjectPtr()));
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), go));
+    DestroyObjectWithChecks(go);
+    EXPECT_EQ(handed->GetCanvas(), nullptr);
+    ClearAllIntermediateRenderers();
+}
+
+TEST_F(CanvasCameraEmission, ACameraCanvasStandsAtItsPlaneDistanceOneUnitPerPixel)
+{
+    // An 800 x 600 screen.
+    CameraHostServices& host = GetCameraHostServices();
+    const CameraHostServices saved = host;
+    host.screenWidth = +[]() -> int32_t { return 800; };
+    host.screenHeight = +[]() -> int32_t { return 600; };
+    Camera* camera = NewCamera("camera");
+    camera->GetGameObjectPtr()->GetTransformPtr()->SetPosition({1, 2, -10});
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(5);
+    UI::Canvas* canvas = NewCanvas("canvas", UI::kRenderModeScreenSpaceCamera);
+    canvas->SetCameraID(camera->GetInstanceID());
+    canvas->SetPlaneDistance(4);
+    UI::PlaceCameraCanvases();
+    Transform& t = *canvas->GetGameObjectPtr()->GetTransformPtr();
+    // The camera looks along +z: 4 units ahead of it.
+    const Vector3f p = t.GetPosition();
+    EXPECT_FLOAT_EQ(p.x, 1.0f);
+    EXPECT_FLOAT_EQ(p.y, 2.0f);
+    EXPECT_FLOAT_EQ(p.z, -6.0f);
+    // Ten units of view over 600 pixels.
+    EXPECT_NEAR(t.GetLocalScale().x, 10.0f / 600.0f, 1e-6f);
+
+    // Perspective: 2 d tan(fov / 2) over the height; 60 degrees at 4 units is 8 / sqrt(3).
+    camera->SetOrthographic(false);
+    camera->SetFov(60);
+    UI::PlaceCameraCanvases();
+    EXPECT_NEAR(t.GetLocalScale().y, 8.0f / std::sqrt(3.0f) / 600.0f, 1e-6f);
+    host = saved;
+
+    // A world canvas is left where it stands.
+    UI::Canvas* world = NewCanvas("world", UI::kRenderModeWorldSpace);
+    world->GetGameObjectPtr()->GetTransformPtr()->SetPosition({7, 7, 7});
+    UI::PlaceCameraCanvases();
+    EXPECT_FLOAT_EQ(world->GetGameObjectPtr()->GetTransformPtr()->GetPosition().x, 7.0f);
+}
+} // namespace
