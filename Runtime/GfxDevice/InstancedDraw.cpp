@@ -55,8 +55,7 @@ uint32_t DrawInstancedRenderNodes(GfxDevice& device, uint32_t count, uint32_t ch
     }
     if (records.empty())
         return 0;
-    GfxBuffer* instances =
-        device.UploadInstanceData(records.data(), uint32_t(records.size() * sizeof(InstanceRecord)));
+    GfxBuffer* instances = device.UploadInstanceData(records.data(), uint32_t(records.size() * sizeof(InstanceRecord)));
     if (!instances)
         return 0;
     device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
@@ -69,8 +68,9 @@ uint32_t DrawInstancedRenderNodes(GfxDevice& device, uint32_t count, uint32_t ch
         streams[own] = {instances, uint32_t(sizeof(InstanceRecord)),
                         uint32_t(g.firstInstance * sizeof(InstanceRecord))};
         VertexChannelsLayout layout = g.geometry.layout;
-        const auto put = [&](int channel, uint32_t offset, uint8_t format, uint8_t dimension)
-        { layout.channels[channel] = {uint8_t(own), uint8_t(offset), format, dimension}; };
+        const auto put = [&](int channel, uint32_t offset, uint8_t format, uint8_t dimension) {
+            layout.channels[channel] = {uint8_t(own), uint8_t(offset), format, dimension};
+        };
         put(kShaderChannelTexCoord1, offsetof(InstanceRecord, rows[0]), kVertexFormatFloat, 4);
         put(kShaderChannelTexCoord2, offsetof(InstanceRecord, rows[1]), kVertexFormatFloat, 4);
         put(kShaderChannelTexCoord3, offsetof(InstanceRecord, rows[2]), kVertexFormatFloat, 4);

@@ -173,8 +173,7 @@ void GfxDevice::ExecuteAsyncCommands(int jobCount, GfxDeviceAsyncCommand::JobFun
         const bool helped = ExecuteOneJobIfAny();
         held.lock();
         if (!helped)
-            executor.wake.wait(held,
-                               [&] { return jobs[size_t(next)].done || !executor.requests.empty(); });
+            executor.wake.wait(held, [&] { return jobs[size_t(next)].done || !executor.requests.empty(); });
     }
     held.unlock();
     WaitForJobTicket(ticket);

@@ -335,35 +335,38 @@ struct BufferCall
 GfxBuffer* GfxDeviceRecorder::CreateBuffer(const GfxBufferDesc& desc, const void* initialData)
 {
     BufferCall call = {&m_Real, &desc, initialData, nullptr};
-    RunOnRenderThread([](void* user)
-                      {
-                          auto& c = *static_cast<BufferCall*>(user);
-                          c.buffer = c.real->CreateBuffer(*c.desc, c.data);
-                      },
-                      &call);
+    RunOnRenderThread(
+        [](void* user)
+        {
+            auto& c = *static_cast<BufferCall*>(user);
+            c.buffer = c.real->CreateBuffer(*c.desc, c.data);
+        },
+        &call);
     return call.buffer;
 }
 
 void GfxDeviceRecorder::UpdateBuffer(GfxBuffer* buffer, const void* data)
 {
     BufferCall call = {&m_Real, nullptr, data, buffer};
-    RunOnRenderThread([](void* user)
-                      {
-                          auto& c = *static_cast<BufferCall*>(user);
-                          c.real->UpdateBuffer(c.buffer, c.data);
-                      },
-                      &call);
+    RunOnRenderThread(
+        [](void* user)
+        {
+            auto& c = *static_cast<BufferCall*>(user);
+            c.real->UpdateBuffer(c.buffer, c.data);
+        },
+        &call);
 }
 
 void GfxDeviceRecorder::DeleteBuffer(GfxBuffer* buffer)
 {
     BufferCall call = {&m_Real, nullptr, nullptr, buffer};
-    RunOnRenderThread([](void* user)
-                      {
-                          auto& c = *static_cast<BufferCall*>(user);
-                          c.real->DeleteBuffer(c.buffer);
-                      },
-                      &call);
+    RunOnRenderThread(
+        [](void* user)
+        {
+            auto& c = *static_cast<BufferCall*>(user);
+            c.real->DeleteBuffer(c.buffer);
+        },
+        &call);
 }
 
 GpuProgram* GfxDeviceRecorder::CreateGpuProgram(int programType, const CoreString& source,
@@ -377,12 +380,13 @@ GpuProgram* GfxDeviceRecorder::CreateGpuProgram(int programType, const CoreStrin
         CreateGpuProgramOutput* output;
         GpuProgram* program;
     } call = {&m_Real, programType, &source, &output, nullptr};
-    RunOnRenderThread([](void* user)
-                      {
-                          auto& c = *static_cast<Call*>(user);
-                          c.program = c.real->CreateGpuProgram(c.type, *c.source, *c.output);
-                      },
-                      &call);
+    RunOnRenderThread(
+        [](void* user)
+        {
+            auto& c = *static_cast<Call*>(user);
+            c.program = c.real->CreateGpuProgram(c.type, *c.source, *c.output);
+        },
+        &call);
     return call.program;
 }
 
@@ -403,9 +407,9 @@ void GfxDeviceRecorder::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSo
         uint32_t(extra.size()));
 }
 
-void GfxDeviceRecorder::DrawBuffersInstanced(GfxBuffer* indexBuffer, const VertexStreamSource* streams,
-                                             int streamCount, const DrawBuffersRange& range,
-                                             VertexDeclaration* declaration, uint32_t instanceChannels)
+void GfxDeviceRecorder::DrawBuffersInstanced(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                                             const DrawBuffersRange& range, VertexDeclaration* declaration,
+                                             uint32_t instanceChannels)
 {
     if (streamCount < 0 || streamCount > 8)
         return;
@@ -441,8 +445,7 @@ void GfxDeviceRecorder::SetTextures(int shaderStage, int count, const GfxTexture
 void GfxDeviceRecorder::SetShadersThreadable(GpuProgram* program, const GpuProgramParameters* params,
                                              const uint8_t* valueStream, size_t valueStreamSize)
 {
-    Put(kCmdShaders, ShadersBody{program, params, uint32_t(valueStreamSize)}, valueStream,
-        uint32_t(valueStreamSize));
+    Put(kCmdShaders, ShadersBody{program, params, uint32_t(valueStreamSize)}, valueStream, uint32_t(valueStreamSize));
 }
 
 void GfxDeviceRecorder::RecordChunkDraw(const VertexChannelsLayout& layout, uint32_t instanceCount, uint32_t stride,
@@ -452,8 +455,8 @@ void GfxDeviceRecorder::RecordChunkDraw(const VertexChannelsLayout& layout, uint
     if (vertexCount == 0)
         return;
     RecordDrawState();
-    Put(kCmdChunk, ChunkBody{layout, instanceCount, stride, vertexOffset, vertexCount, indexOffset, indexCount,
-                             topology});
+    Put(kCmdChunk,
+        ChunkBody{layout, instanceCount, stride, vertexOffset, vertexCount, indexOffset, indexCount, topology});
 }
 
 DynamicVBO* GfxDeviceRecorder::CreateDynamicVBO()
@@ -611,8 +614,7 @@ void GfxDeviceRecorder::Replay(GfxDevice& target)
         case kCmdShaders:
         {
             const ShadersBody b = Read<ShadersBody>(body);
-            target.SetShadersPrepared(b.program, b.params, at + Padded(bodyAt + uint32_t(sizeof(ShadersBody))),
-                                      b.size);
+            target.SetShadersPrepared(b.program, b.params, at + Padded(bodyAt + uint32_t(sizeof(ShadersBody))), b.size);
             break;
         }
         default:

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "engine/core/jobs/JobSystem.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "engine/core/jobs/JobSystem.h"
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 
 namespace
