@@ -121,7 +121,8 @@ void ActivateKeepingBehavioursEnabled(const std::vector<std::pair<const JsonNode
     for (const auto& [node, go] : made)
         for (size_t i = 0; i < go->GetComponentCount(); ++i)
             if (auto* behaviour = dynamic_object_cast<NovaBehaviour>(go->GetComponentAtIndex(i));
-                behaviour && behaviour->GetInstance() != nullptr && behaviour->GetEnabled())
+                behaviour && behaviour->GetScriptCacheClass() != nullptr && behaviour->GetInstance() != nullptr &&
+                behaviour->GetEnabled())
                 enabled.push_back(behaviour);
     for (const auto& [node, go] : made)
     {
@@ -129,7 +130,7 @@ void ActivateKeepingBehavioursEnabled(const std::vector<std::pair<const JsonNode
         go->SetActive(active == nullptr || active->boolean);
     }
     for (NovaBehaviour* behaviour : enabled)
-        if (!behaviour->GetEnabled())
+        if (!behaviour->GetEnabled() && behaviour->IsAwakeCalled())
             behaviour->SetEnabled(true);
 }
 

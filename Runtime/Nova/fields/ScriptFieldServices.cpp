@@ -58,9 +58,8 @@ bool ScriptingClassIsInScriptAssembly(ScriptingClassPtr klass)
     // library of the engine's name, is a script assembly like the game's.
     const char* name = ScriptingImageGetName(image);
     const size_t length = std::strlen(name);
-    if (std::strcmp(name, "OrvexEngine.dll") == 0 ||
-        (std::strncmp(name, "OrvexEngine.", 12) == 0 && length > 10 &&
-         std::strcmp(name + length - 10, "Module.dll") == 0))
+    if (std::strcmp(name, "OrvexEngine.dll") == 0 || (std::strncmp(name, "OrvexEngine.", 12) == 0 && length > 10 &&
+                                                      std::strcmp(name + length - 10, "Module.dll") == 0))
         return false;
     for (const ScriptingAssembly& assembly : GetLoadedScriptingAssemblies())
         if (assembly.image == image)
