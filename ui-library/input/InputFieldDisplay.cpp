@@ -10,6 +10,7 @@
 #include "core/coroutines/YieldInstruction.h"
 #include "core/objects/GameObject.h"
 #include "graphics/Camera.h"
+#include "ui-library/drawing/RectObjects.h"
 #include "ui-library/input/UIInputField.h"
 #include "ui-library/layout/LayoutElement.h"
 #include "ui-library/layout/RectGeometry.h"
@@ -307,9 +308,8 @@ void UIInputField::UpdateCaretGeometry()
         return;
     if (caretRenderer == nullptr && textElement != nullptr)
     {
-        Ref<GameObject> caret = zaltro::New<GameObject>(
+        Ref<GameObject> caret = NewRectObject(
             System::String::Concat(get_gameObject()->get_name(), System::String::FromUtf16(kCaretSuffix)));
-        caret->AddComponent(System::Type::GetTypeFromClass(RectTransform::StaticClass()));
         caretRenderer = zaltro::Cast<CanvasRenderer>(
             caret->AddComponent(System::Type::GetTypeFromClass(CanvasRenderer::StaticClass())));
         caret->set_hideFlags(kCaretHideFlags);

@@ -306,6 +306,18 @@ TEST_F(InputField, CaretAndSelectionMoveByCharacterWordAndEnd)
     EXPECT_EQ(TextOf(f), "x");
 }
 
+// The caret is drawn by an object of its own placed beside the text, so its
+// transform must be a rect transform from the moment it is made.
+TEST_F(InputField, TheCaretObjectIsARectObjectBesideTheText)
+{
+    Ref<UIInputField> f = Editing(ContentPreset::freeForm, "abc");
+    f->PerformStage(RebuildStage::LateBeforeRender);
+    ASSERT_NE(f->caretRect, nullptr);
+    EXPECT_NE(zaltro::Cast<OrvexEngine::RectTransform>(f->caretRect), nullptr);
+    EXPECT_EQ(f->caretRect->get_parent(), f->GetTextComponent()->get_transform()->get_parent());
+    EXPECT_NE(f->caretRenderer, nullptr);
+}
+
 TEST_F(InputField, UpAndDownMoveBetweenLinesOfAMultiLineField)
 {
     // Three lines of three characters: line starts 0, 4 and 8, characters
