@@ -1,5 +1,6 @@
 #include "engine/platform-ios/IMGUIModuleGlue.h"
 
+#include "Runtime/Nova/NovaBehaviour.h"
 #include "engine/player/input/InputEvent.h"
 #include "engine/player/input/InputManager.h"
 #include "engine/player/screen/ScreenManager.h"
@@ -49,6 +50,14 @@ TextRendering::Font* FindDefaultFont()
     Object* font = table ? table->Find(&TextRendering::Font::s_TypeRecord, "Arial.ttf") : nullptr;
     return dynamic_object_cast<TextRendering::Font>(font);
 }
+// So is the default skin: a script object of the skin class.
+Object* FindDefaultSkin()
+{
+    // Looked up quietly: the GUI reports a missing skin in its own words.
+    BuiltinResourceTable* table = GetBuiltinResourceTable();
+    const InstanceID id = table ? table->FindInstanceID(&NovaBehaviour::s_TypeRecord, "GameSkin/GameSkin.guiskin") : 0;
+    return dynamic_object_cast<NovaBehaviour>(id ? PPtrToObject(id) : nullptr);
+}
 } // namespace
 
 void RegisterIMGUIModuleWithPlayer()
@@ -64,4 +73,5 @@ void RegisterIMGUIModuleWithPlayer()
     RegisterIMGUIModule();
     RegisterIMGUIInternalCalls();
     GUIStylePainterAccess::SetDefaultFontFinder(&FindDefaultFont);
+    SetDefaultSkinFinder(&FindDefaultSkin);
 }

@@ -16,6 +16,7 @@
 #include "engine/shaders/ShaderRuntimeGlobals.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/text-and-canvas/Font.h"
+#include "engine/text-and-canvas/gui/GUIManager.h"
 #include "engine/textures/TexturesModule.h"
 #include "tools/datagen/BundleText.h"
 
@@ -39,6 +40,9 @@ int main(int argc, char** argv)
     TextRendering::RegisterFontClass();
     TypeRegistry::BuildRuntimeTypeIndices();
     RegisterGameManagerClasses();
+    // The GUI module names the managed style class, so the default skin's
+    // style fields are stored.
+    InitializeIMGUIModule();
 
     BundleDescription description;
     std::string error;
@@ -54,6 +58,7 @@ int main(int argc, char** argv)
             printf("datagen: class '%s' has no stored form yet; left out of the bundle\n", name.c_str());
     // The modules' process-wide registries go before the process ends, as at
     // a player's end.
+    CleanupIMGUIModule();
     RegisterRuntimeInitializeAndCleanup::ExecuteCleanups();
     ShaderModuleCleanup();
     return status;
