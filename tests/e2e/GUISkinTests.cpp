@@ -48,8 +48,8 @@ std::string RunProbe(const std::string& skin, const char* name)
     options.description = Description(skin);
     const std::string error = WriteFixtureBundle(bundle, options);
     EXPECT_EQ(error, "");
-    PlayerRun run = RunPlayer({"--bundle=" + bundle, "--home=" + MakeTempDir(std::string(name) + "-home"),
-                               "--headless", "--frames=3"});
+    PlayerRun run = RunPlayer(
+        {"--bundle=" + bundle, "--home=" + MakeTempDir(std::string(name) + "-home"), "--headless", "--frames=3"});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     return run.out + run.err;
 }
