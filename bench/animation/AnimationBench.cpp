@@ -4,17 +4,35 @@
 // the weighted blend of our runtime, against a plain loop that evaluates the
 // same 10 curves of the playing clip per object with the keyframed curve's
 // own segment search. Both once on one thread and once spread over the job
-// workers in batches of objects.
+// workers in batches of objects (1, 2, 4 and 8 threads).
+//
+// The core case drives the state machine and the sampler directly. The
+// component case runs the same controller and clips through what a game runs:
+// 1,000 game objects with an Animator component each, advanced by the
+// director's frame phases (graph, controller playable, evaluation pass, pose
+// and write-back), against the same plain loop.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <ctime>
 #include <vector>
 
+#include "engine/animation/animator/Animator.h"
+#include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/clips/ClipCompiler.h"
 #include "engine/animation/clips/ClipSampling.h"
+#include "engine/animation/controller/AnimatorController.h"
 #include "engine/animation/controller/ControllerBuilder.h"
 #include "engine/animation/controller/StateMachine.h"
+#include "engine/animation/director/PlayableGraphRegistry.h"
+#include "engine/core/hash/Crc32.h"
 #include "engine/core/jobs/JobSystem.h"
+#include "engine/core/registration/FrameStepTable.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/MessageDispatcher.h"
+#include "engine/objects/TypeRegistry.h"
+#include "engine/player/PlayerClasses.h"
 
 using namespace controllerdesc;
 using anivex::memory::AnivexAllocator;
@@ -24,7 +42,10 @@ namespace
 {
 constexpr int kObjects = 1000;
 constexpr int kCurves = 10;
-constexpr int kBatch = 125;
+// Objects per job: about 3 microseconds of work each, so a frame is 32 jobs,
+// four or more per thread, and a thread that is descheduled on a shared
+// machine leaves its share to the others instead of holding up the frame.
+constexpr int kBatch = 32;
 
 AnimationCurve MakeCurve(int seed)
 {
@@ -38,6 +59,32 @@ AnimationCurve MakeCurve(int seed)
         c.GetKeysForEditing().push_back(key);
     }
     return c;
+}
+
+// States A and B playing clips 0 and 1, a transition each way on "b".
+Controller TwoStateController()
+{
+    Controller d;
+    d.parameters = {{"b", kValueBool}};
+    StateMachine sm;
+    State a, b;
+    a.name = "A";
+    b.name = "B";
+    a.tree.resize(1);
+    a.tree[0].clip = 0;
+    b.tree.resize(1);
+    b.tree[0].clip = 1;
+    Transition toB, toA;
+    toB.destination = 1;
+    toB.conditions = {{kConditionIf, "b"}};
+    toA.destination = 0;
+    toA.conditions = {{kConditionIfNot, "b"}};
+    a.transitions = {toB};
+    b.transitions = {toA};
+    sm.states = {a, b};
+    d.stateMachines.push_back(sm);
+    d.layers.push_back(Layer{"Base", 0, 1, 0});
+    return d;
 }
 
 struct NoMessages : StateMachineBehaviourSender
@@ -91,27 +138,7 @@ struct Scene
             clips[c] = CompileClipMuscleConstant(groups.data(), kCurves, blob, bindings);
             lengths[c] = clips[c]->m_StopTime - clips[c]->m_StartTime;
         }
-        Controller d;
-        d.parameters = {{"b", kValueBool}};
-        StateMachine sm;
-        State a, b;
-        a.name = "A";
-        b.name = "B";
-        a.tree.resize(1);
-        a.tree[0].clip = 0;
-        b.tree.resize(1);
-        b.tree[0].clip = 1;
-        Transition toB, toA;
-        toB.destination = 1;
-        toB.conditions = {{kConditionIf, "b"}};
-        toA.destination = 0;
-        toA.conditions = {{kConditionIfNot, "b"}};
-        a.transitions = {toB};
-        b.transitions = {toA};
-        sm.states = {a, b};
-        d.stateMachines.push_back(sm);
-        d.layers.push_back(Layer{"Base", 0, 1, 0});
-        controller = BuildControllerConstant(d, blob);
+        controller = BuildControllerConstant(TwoStateController(), blob);
         objects.resize(kObjects);
         for (Object& o : objects)
         {
@@ -242,16 +269,36 @@ void BM_PlainCurveLoop_OneThread(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kObjects);
 }
 
+double ProcessCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Threads taking part, the waiting main thread included: the job system is
+// restarted with one worker fewer whenever the count changes, so one run
+// gives the speed-up at 1, 2, 4 and 8 threads against the same scene.
+void UseThreads(int threads)
+{
+    static int s_Threads = 0;
+    if (threads == s_Threads)
+        return;
+    if (s_Threads != 0)
+    {
+        StopJobWorkers();
+        ShutdownJobSystem();
+    }
+    InitializeJobSystem(threads - 1);
+    s_Threads = threads;
+}
+
 void RunJobs(benchmark::State& state, bool plain)
 {
-    static bool s_Started = false;
-    if (!s_Started)
-    {
-        InitializeJobSystem(-1);
-        s_Started = true;
-    }
+    UseThreads(int(state.range(0)));
     Scene& s = GetScene();
     FrameJob job{&s, 0, plain};
+    const double cpuStart = ProcessCpuSeconds();
     for (auto _ : state)
     {
         JobTicket ticket;
@@ -259,6 +306,102 @@ void RunJobs(benchmark::State& state, bool plain)
         WaitForJobTicket(ticket);
         ++job.frame;
     }
+    benchmark::DoNotOptimize(s.objects[size_t(job.frame) % kObjects].pose[0]);
+    // CPU of every thread of the process per frame: against the one-thread
+    // figure it gives the work the split adds, which a loaded machine's wall
+    // clock cannot show.
+    state.counters["process_cpu_us"] =
+        benchmark::Counter((ProcessCpuSeconds() - cpuStart) * 1e6 / double(state.iterations()));
+    state.SetItemsProcessed(state.iterations() * kObjects);
+}
+
+// ---- the component case
+
+float FrameDelta()
+{
+    return 1.0f / 60.0f;
+}
+
+struct ComponentScene
+{
+    AnimationClip* clips[2] = {};
+    AnimatorController* controller = nullptr;
+    std::vector<Animator*> animators;
+    uint32_t parameter = ComputeCrc32("b", 1);
+    int frame = 0;
+
+    ComponentScene()
+    {
+        RegisterAllNativeClasses();
+        RegisterPlayerClasses();
+        RegisterAnimationClasses();
+        TypeRegistry::BuildRuntimeTypeIndices();
+        RegisterGameManagerClasses();
+        TypeRegistry::InitializeAllClasses();
+        MessageDispatcher::Initialize();
+        MessageDispatcher::BuildHandlerTables();
+        InitializePlayableSystem();
+        GetDirectorHostServices().frameDeltaTime = &FrameDelta;
+        // The clips hold the core case's curves, as float curves of a
+        // script's fields: evaluated and blended into the pose every frame.
+        // No script is attached, so nothing outside the animator receives them.
+        for (int c = 0; c < 2; ++c)
+        {
+            clips[c] = CreateObjectFromCode<AnimationClip>();
+            for (int i = 0; i < kCurves; ++i)
+            {
+                FloatCurve f;
+                f.curve = MakeCurve(c * kCurves + i);
+                f.attribute = CoreString(("value" + std::to_string(i)).c_str());
+                f.classID = kClassID_NovaBehaviour;
+                clips[c]->m_FloatCurves.push_back(f);
+            }
+            clips[c]->BuildMuscleClipFromCurves(true);
+        }
+        controller = CreateObjectFromCode<AnimatorController>();
+        controller->SetControllerConstant(BuildControllerConstant(TwoStateController(), controller->GetAllocator()),
+                                          1024);
+        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clips[0]));
+        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clips[1]));
+        for (int i = 0; i < kObjects; ++i)
+        {
+            GameObject* go = CreateGameObject("Animated", "Transform", nullptr);
+            Animator* a = static_cast<Animator*>(AddComponent(*go, &Animator::s_TypeRecord, nullptr, nullptr));
+            a->SetController(controller);
+            animators.push_back(a);
+        }
+        Frame(); // the graphs start
+    }
+
+    void Frame()
+    {
+        const bool b = (frame / 60) % 2 == 1;
+        if (frame % 60 == 0)
+            for (Animator* a : animators)
+                a->SetBoolById(parameter, b);
+        gFrameSteps.directorPreFrame();
+        gFrameSteps.directorStage2();
+        gFrameSteps.directorStage3();
+        gFrameSteps.directorStage4();
+        gFrameSteps.directorUpdate();
+        gFrameSteps.directorLateStages();
+        ++frame;
+    }
+};
+
+void BM_AnimatorComponents_OneThread(benchmark::State& state)
+{
+    static ComponentScene s_Scene;
+    for (auto _ : state)
+        s_Scene.Frame();
+    // The share of animators in state B at the end: it follows the parameter,
+    // which shows the machines ran.
+    const uint32_t b = ComputeCrc32("B", 1);
+    int inB = 0;
+    for (Animator* a : s_Scene.animators)
+        inB += a->GetControllerPlayable()->GetCurrentStateNameID(0) == b ? 1 : 0;
+    state.counters["in_state_B"] = double(inB) / kObjects;
+    state.counters["parameter_b"] = double((s_Scene.frame - 1) / 60 % 2);
     state.SetItemsProcessed(state.iterations() * kObjects);
 }
 
@@ -275,6 +418,7 @@ void BM_PlainCurveLoop_JobSystem(benchmark::State& state)
 
 BENCHMARK(BM_Animators_OneThread);
 BENCHMARK(BM_PlainCurveLoop_OneThread);
-BENCHMARK(BM_Animators_JobSystem)->UseRealTime();
-BENCHMARK(BM_PlainCurveLoop_JobSystem)->UseRealTime();
+BENCHMARK(BM_AnimatorComponents_OneThread);
+BENCHMARK(BM_Animators_JobSystem)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
+BENCHMARK(BM_PlainCurveLoop_JobSystem)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
 BENCHMARK_MAIN();

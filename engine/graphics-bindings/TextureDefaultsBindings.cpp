@@ -1,11 +1,16 @@
-// The engine's builtin textures as scripts see them: the UI draws untextured
-// elements with the white one.
+// The engine's builtin textures as scripts see them, and what the UI reads of
+// any texture: the white texture for untextured elements, the size, wrap
+// mode and texel size for images and raw images, and filtered texels for
+// the alpha hit test.
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
+#include "engine/core/math/Color.h"
 #include "engine/graphics-bindings/BindingHelpers.h"
 #include "engine/graphics-bindings/GraphicsBindings.h"
 #include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/Texture2D.h"
+
+using graphicsbindings::Self;
 
 namespace
 {
@@ -14,9 +19,47 @@ ScriptingObjectPtr Texture2D_get_whiteTexture()
     Texture2D* white = GetWhiteTexture();
     return white ? GetOrCreateScriptingWrapper(white) : nullptr;
 }
+
+// Every texture kind answers through its own size getters.
+int32_t Texture_Internal_GetWidth(ScriptingObjectPtr texture)
+{
+    return Self<Texture>(texture).GetDataWidth();
+}
+
+int32_t Texture_Internal_GetHeight(ScriptingObjectPtr texture)
+{
+    return Self<Texture>(texture).GetDataHeight();
+}
+
+int32_t Texture_get_wrapMode(ScriptingObjectPtr self)
+{
+    return Self<Texture>(self).GetSettings().m_WrapU;
+}
+
+void Texture_INTERNAL_get_texelSize(ScriptingObjectPtr self, Vector2f* out)
+{
+    *out = Self<Texture>(self).GetTexelSize();
+}
+
+void Texture2D_INTERNAL_CALL_GetPixelBilinear(ScriptingObjectPtr self, float u, float v, ColorRGBAf* out)
+{
+    Texture2D& texture = Self<Texture2D>(self);
+    if (!texture.IsReadable())
+        RaiseOrvexException("Texture '%s' is not readable, the texture memory can not be accessed from scripts. You "
+                            "can make the texture readable in the Texture Import Settings.",
+                            texture.GetName());
+    *out = texture.GetPixelBilinear(0, u, v);
+}
 } // namespace
 
 void RegisterTextureDefaultsInternalCalls()
 {
-    RegisterInternalCall("OrvexEngine.Texture2D::get_whiteTexture", graphicsbindings::Fn(&Texture2D_get_whiteTexture));
+    using graphicsbindings::Fn;
+    RegisterInternalCall("OrvexEngine.Texture2D::get_whiteTexture", Fn(&Texture2D_get_whiteTexture));
+    RegisterInternalCall("OrvexEngine.Texture::Internal_GetWidth", Fn(&Texture_Internal_GetWidth));
+    RegisterInternalCall("OrvexEngine.Texture::Internal_GetHeight", Fn(&Texture_Internal_GetHeight));
+    RegisterInternalCall("OrvexEngine.Texture::get_wrapMode", Fn(&Texture_get_wrapMode));
+    RegisterInternalCall("OrvexEngine.Texture::INTERNAL_get_texelSize", Fn(&Texture_INTERNAL_get_texelSize));
+    RegisterInternalCall("OrvexEngine.Texture2D::INTERNAL_CALL_GetPixelBilinear",
+                         Fn(&Texture2D_INTERNAL_CALL_GetPixelBilinear));
 }

@@ -26,6 +26,29 @@ int32_t Texture::get_height()
     return Internal_GetHeight(Ref<Texture>(this));
 }
 
+int32_t Texture::get_wrapMode()
+{
+    return ZALTRO_ICALL("OrvexEngine.Texture::get_wrapMode()", int32_t(*)(Texture*))(this);
+}
+
+Vector2 Texture::get_texelSize()
+{
+    Vector2 value{};
+    ZALTRO_ICALL("OrvexEngine.Texture::INTERNAL_get_texelSize(OrvexEngine.Vector2&)", void (*)(Texture*, Vector2*))
+    (this, &value);
+    return value;
+}
+
+Color Texture2D::GetPixelBilinear(float u, float v)
+{
+    Color value{};
+    ZALTRO_ICALL("OrvexEngine.Texture2D::INTERNAL_CALL_GetPixelBilinear(OrvexEngine.Texture2D,System.Single,"
+                 "System.Single,OrvexEngine.Color&)",
+                 void (*)(Texture2D*, float, float, Color*))
+    (this, u, v, &value);
+    return value;
+}
+
 void Texture2D::ctor(int32_t width, int32_t height)
 {
     Texture::ctor();

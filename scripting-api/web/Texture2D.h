@@ -3,6 +3,8 @@
 // engine's textures, as far as downloads need them: a script-made texture
 // that an image is loaded into, and its size.
 
+#include "core/math/Color.h"
+#include "core/math/Vector.h"
 #include "core/objects/Object.h"
 
 namespace OrvexEngine
@@ -16,6 +18,9 @@ public:
     static int32_t Internal_GetHeight(Ref<Texture> texture);
     virtual int32_t get_width();
     virtual int32_t get_height();
+    // 0 is repeat.
+    int32_t get_wrapMode();
+    Vector2 get_texelSize();
 };
 
 class Texture2D : public Texture
@@ -25,6 +30,9 @@ public:
     // Format 4 (RGBA32) with mipmaps.
     void ctor(int32_t width, int32_t height);
     void ctor(int32_t width, int32_t height, int32_t format, bool mipmap);
+    // The filtered colour at normalised coordinates; raises the engine
+    // exception when the texture cannot be read from scripts.
+    Color GetPixelBilinear(float u, float v);
     static void Internal_Create(Ref<Texture2D> self, int32_t width, int32_t height, int32_t format, bool mipmap,
                                 bool linear, intptr_t nativeTexture);
 };

@@ -1,5 +1,7 @@
 #include "ui-library/controls/Selectable.h"
 
+#include "ui-library/drawables/UIImage.h"
+
 #include <cmath>
 #include <limits>
 
@@ -199,6 +201,7 @@ void UISelectable::ApplyStateVisuals(SelectionVisualState state, bool instant)
 {
     Color tint{0, 0, 0, 1};
     Ref<System::String> trigger = System::String::FromUtf8("");
+    Ref<Sprite> sprite;
     switch (state)
     {
     case SelectionVisualState::Normal:
@@ -207,14 +210,17 @@ void UISelectable::ApplyStateVisuals(SelectionVisualState state, bool instant)
         break;
     case SelectionVisualState::Highlighted:
         tint = colors.highlightTint;
+        sprite = spriteState.m_HighlightedSprite;
         trigger = animationTriggers->highlightedTrigger;
         break;
     case SelectionVisualState::Pressed:
         tint = colors.pressedTint;
+        sprite = spriteState.m_PressedSprite;
         trigger = animationTriggers->pressedTrigger;
         break;
     case SelectionVisualState::Disabled:
         tint = colors.disabledTint;
+        sprite = spriteState.m_DisabledSprite;
         trigger = animationTriggers->disabledTrigger;
         break;
     }
@@ -229,8 +235,7 @@ void UISelectable::ApplyStateVisuals(SelectionVisualState state, bool instant)
         break;
     }
     case SelectableTransition::SpriteReplace:
-        // Sprites are shown by the UI image, which this library does not
-        // offer yet: no target image, so nothing changes.
+        ShowSprite(sprite);
         break;
     case SelectableTransition::AnimatorTriggers:
         FireAnimatorTrigger(trigger);
@@ -262,6 +267,19 @@ void UISelectable::FireAnimatorTrigger(Ref<System::String> trigger)
     animator->SetTrigger(trigger);
 }
 
+Ref<UIImage> UISelectable::GetImage()
+{
+    return zaltro::IsInst<UIImage>(stateDrawable);
+}
+
+void UISelectable::ShowSprite(Ref<Sprite> sprite)
+{
+    Ref<UIImage> image = GetImage();
+    if (image == nullptr)
+        return;
+    image->SetSubstituteSprite(sprite);
+}
+
 void UISelectable::ClearVisualsNow()
 {
     pointerInside = pointerDown = hasSelection = false;
@@ -269,6 +287,9 @@ void UISelectable::ClearVisualsNow()
     {
     case SelectableTransition::Tint:
         FadeToColour(Color{1, 1, 1, 1}, true);
+        break;
+    case SelectableTransition::SpriteReplace:
+        ShowSprite(nullptr);
         break;
     case SelectableTransition::AnimatorTriggers:
         FireAnimatorTrigger(animationTriggers->normalTrigger);
@@ -509,9 +530,19 @@ ZALTRO_VALUE(Navigation, "OrvexEngine.UI", "Navigation", "OrvexEngine.UI.dll", z
 ZALTRO_VALUE(SpriteState, "OrvexEngine.UI", "SpriteState", "OrvexEngine.UI.dll", zaltro::TypeAttr::Public)
 {
     using T = SpriteState;
-    c.Field("m_HighlightedSprite", &T::m_HighlightedSprite).Private().Attr<SerializeField>();
-    c.Field("m_PressedSprite", &T::m_PressedSprite).Private().Attr<SerializeField>();
-    c.Field("m_DisabledSprite", &T::m_DisabledSprite).Private().Attr<SerializeField>();
+    c.Field("m_HighlightedSprite", &T::m_HighlightedSprite)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<FormerlySerializedAsAttribute>("highlightedSprite")
+        .Attr<FormerlySerializedAsAttribute>("m_SelectedSprite");
+    c.Field("m_PressedSprite", &T::m_PressedSprite)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<FormerlySerializedAsAttribute>("pressedSprite");
+    c.Field("m_DisabledSprite", &T::m_DisabledSprite)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<FormerlySerializedAsAttribute>("disabledSprite");
 }
 
 ZALTRO_CLASS_NAMED(SelectableAnimationTriggers, "OrvexEngine.UI", "SelectableAnimationTriggers", "OrvexEngine.UI.dll",
@@ -519,7 +550,10 @@ ZALTRO_CLASS_NAMED(SelectableAnimationTriggers, "OrvexEngine.UI", "SelectableAni
 {
     using T = SelectableAnimationTriggers;
     c.Field("normalTrigger", &T::normalTrigger).Private().Attr<SerializeField>();
-    c.Field("highlightedTrigger", &T::highlightedTrigger).Private().Attr<SerializeField>();
+    c.Field("highlightedTrigger", &T::highlightedTrigger)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<FormerlySerializedAsAttribute>("m_SelectedTrigger");
     c.Field("pressedTrigger", &T::pressedTrigger).Private().Attr<SerializeField>();
     c.Field("disabledTrigger", &T::disabledTrigger).Private().Attr<SerializeField>();
     c.Ctor<&T::ctor>();

@@ -6,6 +6,7 @@
 // the neighbouring control.
 
 #include "core/objects/Object.h"
+#include "graphics/Sprite.h"
 #include "ui-library/drawables/UIDrawable.h"
 #include "ui-library/events/EventListeners.h"
 #include "ui-library/events/UIComponentBase.h"
@@ -13,6 +14,7 @@
 namespace OrvexEngine::UI
 {
 class UISelectable;
+class UIImage;
 
 enum class NavigationMode : int32_t
 {
@@ -57,9 +59,9 @@ static_assert(sizeof(Navigation) == 40, "the navigation record is 40 bytes");
 struct SpriteState
 {
     ZALTRO_DECLARE(SpriteState)
-    Ref<Object> m_HighlightedSprite;
-    Ref<Object> m_PressedSprite;
-    Ref<Object> m_DisabledSprite;
+    Ref<Sprite> m_HighlightedSprite;
+    Ref<Sprite> m_PressedSprite;
+    Ref<Sprite> m_DisabledSprite;
 
     bool Equals(const SpriteState& other) const;
     bool operator==(const SpriteState& other) const { return Equals(other); }
@@ -144,6 +146,8 @@ public:
 
     virtual bool AcceptsInput() { return groupsAllowInteraction && interactable; }
     virtual void ClearVisualsNow();
+    // The target drawable when it is an image.
+    Ref<UIImage> GetImage();
     virtual void ApplyStateVisuals(SelectionVisualState state, bool instant);
     virtual Ref<UISelectable> NeighbourLeft();
     virtual Ref<UISelectable> NeighbourRight();
@@ -173,6 +177,8 @@ public:
     void ApplyCurrentState(bool instant);
     void FadeToColour(Color colour, bool instant);
     void FireAnimatorTrigger(Ref<System::String> trigger);
+    // Shows the sprite in the target image (none: the image's own sprite).
+    void ShowSprite(Ref<Sprite> sprite);
     void RefreshGroupPermission();
     void MoveSelection(Ref<EventSystems::AxisEventRecord> record, Ref<UISelectable> found);
     Ref<UISelectable> FindNeighbour(Vector3 direction);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ui-library/masking/UIRectMask2D.h"
 #include "zaltro/register.h"
 
 namespace OrvexEngine::UI
@@ -31,6 +32,22 @@ void UIClipperRegistry::CullAll()
     Ref<IndexedSet<Ref<ClipRectProvider>>> all = GetInstance()->clippers;
     for (int32_t i = 0; i < all->get_Count(); ++i)
         all->get_Item(i)->ApplyClipping();
+}
+
+Rect ClipRectUtility::FindCullAndClipWorldRect(Ref<System::Collections::Generic::List<Ref<UIRectMask2D>>> clippers,
+                                               bool& valid)
+{
+    valid = false;
+    if (clippers->get_Count() == 0)
+        return Rect{0, 0, 0, 0};
+    Rect current = clippers->get_Item(0)->GetCanvasRect();
+    for (int32_t i = 0; i < clippers->get_Count(); ++i)
+        current = Intersect(current, clippers->get_Item(i)->GetCanvasRect());
+    if (current.m_Width <= 0 || current.m_Height <= 0)
+        return Rect{0, 0, 0, 0};
+    valid = true;
+    const float xMax = current.m_XMin + current.m_Width, yMax = current.m_YMin + current.m_Height;
+    return Rect{current.m_XMin, current.m_YMin, xMax - current.m_XMin, yMax - current.m_YMin};
 }
 
 Rect ClipRectUtility::Intersect(Rect a, Rect b)

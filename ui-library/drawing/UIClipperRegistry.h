@@ -27,10 +27,16 @@ public:
     static void CullAll();
 };
 
+class UIRectMask2D;
+
 class ClipRectUtility : public System::Object
 {
     ZALTRO_DECLARE(ClipRectUtility)
 public:
+    // The intersection of the clippers' canvas rectangles; not valid (and
+    // the zero rect) when it is empty or there are no clippers.
+    static Rect FindCullAndClipWorldRect(Ref<System::Collections::Generic::List<Ref<UIRectMask2D>>> clippers,
+                                         bool& valid);
     static Rect Intersect(Rect a, Rect b);
 };
 } // namespace OrvexEngine::UI

@@ -19,6 +19,31 @@ void VertexHelper::ctor()
     indexStream = ListPool<int32_t>::Get();
 }
 
+namespace
+{
+template <class T> void AppendAll(const Ref<System::Collections::Generic::List<T>>& list, Ref<zaltro::Array<T>> values)
+{
+    if (values.get() == nullptr)
+        return;
+    for (int32_t i = 0; i < values->get_Length(); ++i)
+        list->Add((*values)[i]);
+}
+} // namespace
+
+void VertexHelper::ctor(Ref<Mesh> mesh)
+{
+    ctor();
+    AppendAll(positionStream, mesh->get_vertices());
+    AppendAll(colorStream, mesh->get_colors32());
+    AppendAll(uv0Stream, mesh->get_uv());
+    AppendAll(uv1Stream, mesh->get_uv2());
+    AppendAll(uv2Stream, mesh->get_uv3());
+    AppendAll(uv3Stream, mesh->get_uv4());
+    AppendAll(normalStream, mesh->get_normals());
+    AppendAll(tangentStream, mesh->get_tangents());
+    AppendAll(indexStream, mesh->GetIndices(0));
+}
+
 void VertexHelper::Reset()
 {
     positionStream->Clear();
@@ -71,6 +96,99 @@ void VertexHelper::AppendTriangle(int32_t a, int32_t b, int32_t c)
     indexStream->Add(c);
 }
 
+void VertexHelper::AppendQuad(Ref<zaltro::Array<UIVertex>> vertices)
+{
+    const int32_t s = VertexCount();
+    for (int32_t i = 0; i < 4; ++i)
+        AppendVertex((*vertices)[i]);
+    AppendTriangle(s, s + 1, s + 2);
+    AppendTriangle(s + 2, s + 3, s);
+}
+
+void VertexHelper::ReadVertex(UIVertex& vertex, int32_t i)
+{
+    vertex.position = positionStream->get_Item(i);
+    vertex.color = colorStream->get_Item(i);
+    vertex.uv0 = uv0Stream->get_Item(i);
+    vertex.uv1 = uv1Stream->get_Item(i);
+    vertex.uv2 = uv2Stream->get_Item(i);
+    vertex.uv3 = uv3Stream->get_Item(i);
+    vertex.normal = normalStream->get_Item(i);
+    vertex.tangent = tangentStream->get_Item(i);
+}
+
+void VertexHelper::WriteVertex(const UIVertex& vertex, int32_t i)
+{
+    positionStream->set_Item(i, vertex.position);
+    colorStream->set_Item(i, vertex.color);
+    uv0Stream->set_Item(i, vertex.uv0);
+    uv1Stream->set_Item(i, vertex.uv1);
+    uv2Stream->set_Item(i, vertex.uv2);
+    uv3Stream->set_Item(i, vertex.uv3);
+    normalStream->set_Item(i, vertex.normal);
+    tangentStream->set_Item(i, vertex.tangent);
+}
+
+UIVertex VertexHelper::RecordAt(int32_t i)
+{
+    UIVertex v{};
+    ReadVertex(v, i);
+    return v;
+}
+
+void VertexHelper::SplitRecords(const Ref<VertexList>& vertices)
+{
+    positionStream->Clear();
+    colorStream->Clear();
+    uv0Stream->Clear();
+    uv1Stream->Clear();
+    uv2Stream->Clear();
+    uv3Stream->Clear();
+    normalStream->Clear();
+    tangentStream->Clear();
+    const int32_t n = vertices->get_Count();
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const UIVertex v = vertices->get_Item(i);
+        positionStream->Add(v.position);
+        colorStream->Add(v.color);
+        uv0Stream->Add(v.uv0);
+        uv1Stream->Add(v.uv1);
+        uv2Stream->Add(v.uv2);
+        uv3Stream->Add(v.uv3);
+        normalStream->Add(v.normal);
+        tangentStream->Add(v.tangent);
+    }
+}
+
+void VertexHelper::LoadStreams(Ref<VertexList> vertices, Ref<ListOf<int32_t>> indices)
+{
+    if (vertices.get() != nullptr)
+        SplitRecords(vertices);
+    if (indices.get() != nullptr)
+        for (int32_t i = 0; i < indices->get_Count(); ++i)
+            indexStream->Add(indices->get_Item(i));
+}
+
+void VertexHelper::LoadTriangleList(Ref<VertexList> vertices)
+{
+    if (vertices.get() == nullptr)
+        return;
+    SplitRecords(vertices);
+    indexStream->Clear();
+    for (int32_t i = 0; i < vertices->get_Count(); ++i)
+        indexStream->Add(i);
+}
+
+void VertexHelper::ToTriangleList(Ref<VertexList> output)
+{
+    if (output.get() == nullptr)
+        return;
+    output->Clear();
+    for (int32_t i = 0; i < IndexCount(); ++i)
+        output->Add(RecordAt(indexStream->get_Item(i)));
+}
+
 void VertexHelper::WriteToMesh(Ref<Mesh> mesh)
 {
     mesh->Clear();
@@ -102,5 +220,6 @@ ZALTRO_CLASS_NAMED(VertexHelper, "OrvexEngine.UI", "VertexHelper", "OrvexEngine.
     c.Field("normalStream", &VertexHelper::normalStream).Private();
     c.Field("tangentStream", &VertexHelper::tangentStream).Private();
     c.Field("indexStream", &VertexHelper::indexStream).Private();
-    c.Ctor<&VertexHelper::ctor>();
+    c.Ctor<static_cast<void (VertexHelper::*)()>(&VertexHelper::ctor)>();
+    c.Ctor<static_cast<void (VertexHelper::*)(Ref<OrvexEngine::Mesh>)>(&VertexHelper::ctor)>();
 }

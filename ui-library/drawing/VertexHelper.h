@@ -2,15 +2,14 @@
 // The scratch geometry of a UI element: one pooled list per vertex channel,
 // so that writing to the element's mesh copies ready-made channel arrays.
 // Every operation keeps the vertex lists the same length (the vertex count).
-//
-// The forms that take or give vertex records (read and write one vertex,
-// append a record or a quad of records, and the record-list conversions) come
-// with the script-side vertex record.
+// Vertex records (UIVertex) are read and written a channel at a time; the
+// record-list conversions copy the channels straight between the lists.
 
 #include "core/events/Pools.h"
 #include "core/math/Color.h"
 #include "core/math/Vector.h"
 #include "graphics/Mesh.h"
+#include "text/Text.h"
 
 namespace OrvexEngine::UI
 {
@@ -35,7 +34,11 @@ public:
     // A mesh takes at most this many vertices less one.
     static constexpr int32_t kVertexLimit = 65000;
 
+    using VertexList = ListOf<UIVertex>;
+
     void ctor();
+    // A helper holding the mesh's vertex channels and the triangles of sub-mesh 0.
+    void ctor(Ref<Mesh> mesh);
     void Reset();
     void Release();
     int32_t VertexCount() { return positionStream->get_Count(); }
@@ -45,7 +48,27 @@ public:
     {
         AppendVertex(position, color, uv0, Vector2{0, 0}, defaultNormal, defaultTangent);
     }
+    // Channels 2 and 3 of the record are not kept: they are stored as zero.
+    void AppendVertex(const UIVertex& vertex)
+    {
+        AppendVertex(vertex.position, vertex.color, vertex.uv0, vertex.uv1, vertex.normal, vertex.tangent);
+    }
     void AppendTriangle(int32_t a, int32_t b, int32_t c);
+    // Four records and the two triangles of their quad; a shorter array
+    // raises the index error after appending the records it has.
+    void AppendQuad(Ref<zaltro::Array<UIVertex>> vertices);
+    void ReadVertex(UIVertex& vertex, int32_t i);
+    void WriteVertex(const UIVertex& vertex, int32_t i);
+    // Replaces the vertex channels with the records' (when given) and appends the indices (when given).
+    void LoadStreams(Ref<VertexList> vertices, Ref<ListOf<int32_t>> indices);
+    // Replaces the vertex channels with the records', read as consecutive triangles.
+    void LoadTriangleList(Ref<VertexList> vertices);
+    // One record per index, in index order.
+    void ToTriangleList(Ref<VertexList> output);
     void WriteToMesh(Ref<Mesh> mesh);
+
+private:
+    void SplitRecords(const Ref<VertexList>& vertices);
+    UIVertex RecordAt(int32_t i);
 };
 } // namespace OrvexEngine::UI

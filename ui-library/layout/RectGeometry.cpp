@@ -1,5 +1,7 @@
 #include "ui-library/layout/RectGeometry.h"
 
+#include <cmath>
+
 #include "System/Exception.h"
 #include "zaltro/exception.h"
 #include "zaltro/icall.h"
@@ -34,6 +36,44 @@ Rect GetRect(const Ref<Transform>& t)
     ZALTRO_ICALL("OrvexEngine.RectTransform::INTERNAL_get_rect(OrvexEngine.Rect&)", void (*)(Transform*, Rect*))
     (t.operator->(), &r);
     return r;
+}
+
+void WorldCornersInto(const Ref<Transform>& t, const Ref<zaltro::Array<Vector3>>& corners)
+{
+    const Rect r = GetRect(t);
+    const float x0 = r.m_XMin, y0 = r.m_YMin, x1 = r.m_XMin + r.m_Width, y1 = r.m_YMin + r.m_Height;
+    (*corners)[0] = t->TransformPoint(Vector3{x0, y0, 0});
+    (*corners)[1] = t->TransformPoint(Vector3{x0, y1, 0});
+    (*corners)[2] = t->TransformPoint(Vector3{x1, y1, 0});
+    (*corners)[3] = t->TransformPoint(Vector3{x1, y0, 0});
+}
+
+bool ScreenPointToLocalPointInRectangle(const Ref<Transform>& t, Vector2 screenPoint, const Ref<Camera>& camera,
+                                        Vector2& local)
+{
+    local = Vector2{0, 0};
+    Vector3 origin{screenPoint.x, screenPoint.y, -100};
+    Vector3 direction{0, 0, 1};
+    if (camera != nullptr)
+    {
+        const Ray ray = camera->ScreenPointToRay(Vector3{screenPoint.x, screenPoint.y, 0});
+        origin = ray.m_Origin;
+        direction = ray.m_Direction;
+    }
+    const Vector3 normal = Quaternion::Rotate(t->get_rotation(), Vector3{0, 0, -1});
+    const Vector3 p = t->get_position();
+    const float facing = direction.x * normal.x + direction.y * normal.y + direction.z * normal.z;
+    if (std::fabs(facing) < 1e-6f)
+        return false;
+    const float distance =
+        ((p.x - origin.x) * normal.x + (p.y - origin.y) * normal.y + (p.z - origin.z) * normal.z) / facing;
+    if (distance < 0)
+        return false;
+    const Vector3 hit{origin.x + direction.x * distance, origin.y + direction.y * distance,
+                      origin.z + direction.z * distance};
+    const Vector3 inside = t->InverseTransformPoint(hit);
+    local = Vector2{inside.x, inside.y};
+    return true;
 }
 
 bool IsRect(const Ref<Transform>& t)

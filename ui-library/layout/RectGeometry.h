@@ -7,6 +7,8 @@
 #include "core/math/Geometry.h"
 #include "core/math/Vector.h"
 #include "core/objects/Transform.h"
+#include "graphics/Camera.h"
+#include "zaltro/array.h"
 
 namespace OrvexEngine::UI::RectGeometry
 {
@@ -41,6 +43,14 @@ inline void SetAlong(Vector2& v, int axis, float value)
 }
 // The rectangle's size on one axis.
 float SizeOf(const Ref<Transform>& t, int axis);
+// The rectangle's corners in world space: lower left, upper left, upper
+// right, lower right, into the first four entries of `corners`.
+void WorldCornersInto(const Ref<Transform>& t, const Ref<zaltro::Array<Vector3>>& corners);
+// The screen point on the rectangle's plane in its local space, seen
+// through the camera (none: a screen-space overlay); false when the ray from
+// the point does not meet the plane.
+bool ScreenPointToLocalPointInRectangle(const Ref<Transform>& t, Vector2 screenPoint, const Ref<Camera>& camera,
+                                        Vector2& local);
 // The parent's rectangle size, or zero when the parent is not a rect.
 Vector2 ParentSize(const Ref<Transform>& t);
 // Anchors the rect at one parent edge and places its near edge `inset`

@@ -19,7 +19,8 @@ constexpr const char* kReadMask = "_StencilReadMask";
 constexpr const char* kWriteMask = "_StencilWriteMask";
 constexpr const char* kColourMask = "_ColorMask";
 constexpr const char* kAlphaClipSwitch = "_AlphaClipSwitch";
-constexpr const char* kAlphaClipKeyword = "UI_ALPHA_CLIP";
+// The keyword the UI shaders test to discard transparent pixels.
+constexpr const char* kAlphaClipKeyword = "ORVEX_UI_ALPHACLIP";
 
 Ref<System::String> S(const char* text)
 {

@@ -46,10 +46,16 @@ void ResizePose(AnimatorPose& pose, const ClipBindingSet& set)
     pose.rotations.resize(size_t(set.rotationCount));
     pose.scales.resize(size_t(set.scaleCount));
     pose.floats.resize(size_t(set.floatBindingCount));
-    pose.positionSet.assign(pose.positions.size(), 0);
-    pose.rotationSet.assign(pose.rotations.size(), 0);
-    pose.scaleSet.assign(pose.scales.size(), 0);
-    pose.floatSet.assign(pose.floats.size(), 0);
+    // Same sizes every frame: clear the marks in place.
+    auto clear = [](std::vector<uint8_t>& set, size_t n)
+    {
+        set.resize(n);
+        std::fill(set.begin(), set.end(), uint8_t(0));
+    };
+    clear(pose.positionSet, pose.positions.size());
+    clear(pose.rotationSet, pose.rotations.size());
+    clear(pose.scaleSet, pose.scales.size());
+    clear(pose.floatSet, pose.floats.size());
 }
 } // namespace
 
@@ -408,6 +414,7 @@ void AnimatorControllerPlayable::EvaluatePose(AnimatorPose& pose, std::vector<An
     if (!IsReady() || m_BindingSet == nullptr)
         return;
     ResizePose(pose, *m_BindingSet);
+    bool anyLayer = false;
     for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
     {
         const LayerConstant& layer = *m_Constant->m_LayerArray[l];
@@ -417,6 +424,15 @@ void AnimatorControllerPlayable::EvaluatePose(AnimatorPose& pose, std::vector<An
             weight *= memory.m_MotionSetAutoWeightArray[layer.m_StateMachineMotionSetIndex];
         if (weight <= 0)
             continue;
+        if (!anyLayer)
+        {
+            // Over a pose that nothing has written yet a layer's values are
+            // taken as they are, whatever its weight: the first layer that
+            // plays samples straight into the pose.
+            anyLayer = true;
+            SampleLayer(l, pose, windows);
+            continue;
+        }
         SampleLayer(l, m_LayerPose, windows);
         // Each layer overrides the ones below it by its weight, where it animates.
         for (size_t s = 0; s < pose.positions.size(); ++s)

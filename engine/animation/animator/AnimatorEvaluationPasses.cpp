@@ -175,6 +175,7 @@ AnimatorJob::AnimatorJob(void* owner_, uint64_t word0, uint64_t word1, Animator*
                          float weight)
     : owner(owner_), words{word0, word1}, animator(animator_)
 {
+    outputs.assign_external(firstOutput, 0, 1);
     outputs.push_back(JobOutput{weight, first});
 }
 

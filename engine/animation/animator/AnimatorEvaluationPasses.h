@@ -103,10 +103,17 @@ struct JobOutput
 struct AnimatorJob
 {
     AnimatorJob(void* owner, uint64_t word0, uint64_t word1, Animator* animator, PlayableHandle first, float weight);
+    // The outputs may live in the job itself: a job is built where it runs.
+    AnimatorJob(const AnimatorJob&) = delete;
+    AnimatorJob& operator=(const AnimatorJob&) = delete;
 
     void* owner = nullptr;
     uint64_t words[2] = {};
     Animator* animator = nullptr;
+    // Nearly every animator has one output: it sits here, and only a second
+    // one moves the list to the job-temporary heap (whose lock every job of
+    // the frame would otherwise take twice).
+    JobOutput firstOutput[1];
     dynamic_array<JobOutput> outputs{kMemTempJobAlloc};
     dynamic_array<AnimationEventWindow> scratch{kMemTempJobAlloc};
 };

@@ -642,7 +642,8 @@ struct ChannelReader
         base = vd.GetChannelPointer(channel, firstVertex, &stride);
         format = vd.GetChannel(channel).format;
         dimension = vd.GetChannel(channel).dimension;
-        if (format != kVertexFormatFloat && format != kVertexFormatUNorm8)
+        // Colours set as four bytes are stored in the colour format: bytes too.
+        if (format != kVertexFormatFloat && format != kVertexFormatUNorm8 && format != kVertexFormatColor)
             base = nullptr; // other formats read as the defaults
     }
     // Leaves `out` as it is (the caller's default) when the mesh lacks the channel.

@@ -62,6 +62,7 @@ ZALTRO_CLASS_NAMED(Serialization::FormerlySerializedAsAttribute, "OrvexEngine.Se
 {
     c.Base<System::Attribute>();
     c.Field("m_oldName", &Serialization::FormerlySerializedAsAttribute::m_oldName).Private();
-    c.Ctor<&Serialization::FormerlySerializedAsAttribute::ctor>();
+    c.Ctor<static_cast<void (Serialization::FormerlySerializedAsAttribute::*)(Ref<System::String>)>(
+        &Serialization::FormerlySerializedAsAttribute::ctor)>();
     c.Method<&Serialization::FormerlySerializedAsAttribute::get_oldName>("get_oldName");
 }

@@ -89,6 +89,8 @@ public:
     Ref<System::String> m_oldName;
 
     void ctor(Ref<System::String> oldName) { m_oldName = oldName; }
+    // The form class records use: the attribute is made when first asked for.
+    void ctor(const char* oldName) { m_oldName = System::String::FromUtf8(oldName); }
     Ref<System::String> get_oldName() { return m_oldName; }
 };
 } // namespace OrvexEngine::Serialization

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "core/events/Pools.h"
 #include "tests/ui-library/UiTestSupport.h"
@@ -180,6 +181,83 @@ TEST(VertexHelper, ChannelsStayInStepAndTheShortFormFillsDefaults)
     EXPECT_EQ(vh->VertexCount(), 0);
     vh->Release();
     EXPECT_THROW(vh->VertexCount(), zaltro::ManagedException);
+}
+
+// A vertex record with every channel set to something of its own.
+OrvexEngine::UIVertex Record(float k)
+{
+    OrvexEngine::UIVertex v{};
+    v.position = OrvexEngine::Vector3{k, k + 1, 0};
+    v.normal = OrvexEngine::Vector3{0, 1, 0};
+    v.color = OrvexEngine::Color32{uint8_t(k), 2, 3, 4};
+    v.uv0 = OrvexEngine::Vector2{k, 0};
+    v.uv1 = OrvexEngine::Vector2{0, k};
+    v.uv2 = OrvexEngine::Vector2{9, 9};
+    v.uv3 = OrvexEngine::Vector2{8, 8};
+    v.tangent = OrvexEngine::Vector4{0, 0, 1, 1};
+    return v;
+}
+
+TEST(VertexHelper, RecordsGoInAndOutChannelByChannel)
+{
+    Ref<VertexHelper> vh = zaltro::New<VertexHelper>();
+    // Appended records keep neither channel 2 nor 3.
+    vh->AppendVertex(Record(5));
+    OrvexEngine::UIVertex back{};
+    vh->ReadVertex(back, 0);
+    EXPECT_EQ(back.position.y, 6.0f);
+    EXPECT_EQ(back.uv1.y, 5.0f);
+    EXPECT_EQ(back.uv2.x, 0.0f);
+    EXPECT_EQ(back.uv3.y, 0.0f);
+    // Written records keep every channel.
+    vh->WriteVertex(Record(7), 0);
+    vh->ReadVertex(back, 0);
+    EXPECT_EQ(back.uv2.x, 9.0f);
+    EXPECT_EQ(back.color.r, 7);
+    EXPECT_THROW(vh->ReadVertex(back, 1), zaltro::ManagedException);
+
+    // Quads index from the vertices already there: 1, 2, 3, 3, 4, 1 after one vertex.
+    auto quad = zaltro::Array<OrvexEngine::UIVertex>::New(4);
+    for (int32_t i = 0; i < 4; ++i)
+        (*quad)[i] = Record(float(i));
+    vh->AppendQuad(quad);
+    std::vector<int32_t> indices;
+    for (int32_t i = 0; i < vh->IndexCount(); ++i)
+        indices.push_back(vh->indexStream->get_Item(i));
+    EXPECT_EQ(indices, (std::vector<int32_t>{1, 2, 3, 3, 4, 1}));
+    EXPECT_THROW(vh->AppendQuad(zaltro::Array<OrvexEngine::UIVertex>::New(2)), zaltro::ManagedException);
+    EXPECT_EQ(vh->VertexCount(), 7) << "the records before the missing one were appended";
+
+    // A quad as a triangle list: six records, the first and sixth the same.
+    Ref<VertexHelper> q = zaltro::New<VertexHelper>();
+    q->AppendQuad(quad);
+    Ref<VertexHelper::VertexList> list = zaltro::New<VertexHelper::VertexList>();
+    q->ToTriangleList(list);
+    ASSERT_EQ(list->get_Count(), 6);
+    EXPECT_EQ(list->get_Item(0).position.x, list->get_Item(5).position.x);
+    EXPECT_EQ(list->get_Item(2).position.x, 2.0f);
+
+    EXPECT_EQ(list->get_Item(0).uv2.x, 0.0f) << "the quad was appended without channel 2";
+
+    // Loading streams replaces the vertices and appends to the old indices;
+    // the split keeps every channel of the records.
+    Ref<VertexHelper::VertexList> records = zaltro::New<VertexHelper::VertexList>();
+    for (int32_t i = 0; i < 6; ++i)
+        records->Add(Record(float(i)));
+    Ref<System::Collections::Generic::List<int32_t>> more = zaltro::New<System::Collections::Generic::List<int32_t>>();
+    more->Add(0);
+    q->LoadStreams(records, more);
+    EXPECT_EQ(q->VertexCount(), 6);
+    EXPECT_EQ(q->IndexCount(), 7);
+    EXPECT_EQ(q->uv2Stream->get_Item(0).x, 9.0f);
+    EXPECT_EQ(q->positionStream->get_Item(5).x, 5.0f);
+    q->LoadTriangleList(records);
+    EXPECT_EQ(q->IndexCount(), 6);
+    EXPECT_EQ(q->indexStream->get_Item(5), 5);
+    q->LoadStreams(nullptr, nullptr);
+    EXPECT_EQ(q->VertexCount(), 6) << "absent lists change nothing";
+    vh->Release();
+    q->Release();
 }
 } // namespace
 
