@@ -1,6 +1,7 @@
 #include "engine/platform-ios/IMGUIModuleGlue.h"
 
 #include "Runtime/Nova/NovaBehaviour.h"
+#include "Runtime/Nova/NovaScript.h"
 #include "engine/player/input/InputEvent.h"
 #include "engine/player/input/InputManager.h"
 #include "engine/player/screen/ScreenManager.h"
@@ -50,12 +51,18 @@ TextRendering::Font* FindDefaultFont()
     Object* font = table ? table->Find(&TextRendering::Font::s_TypeRecord, "Arial.ttf") : nullptr;
     return dynamic_object_cast<TextRendering::Font>(font);
 }
-// So is the default skin: a script object of the skin class.
+// So is the default skin: a script object of the skin class. Its script is
+// loaded (and its class resolved) first, so that the skin's fields find an
+// instance to go into when the skin is read.
 Object* FindDefaultSkin()
 {
     // Looked up quietly: the GUI reports a missing skin in its own words.
     BuiltinResourceTable* table = GetBuiltinResourceTable();
-    const InstanceID id = table ? table->FindInstanceID(&NovaBehaviour::s_TypeRecord, "GameSkin/GameSkin.guiskin") : 0;
+    if (table == nullptr)
+        return nullptr;
+    if (const InstanceID script = table->FindInstanceID(&NovaScript::s_TypeRecord, "GUISkin"))
+        PPtrToObject(script);
+    const InstanceID id = table->FindInstanceID(&NovaBehaviour::s_TypeRecord, "GameSkin/GameSkin.guiskin");
     return dynamic_object_cast<NovaBehaviour>(id ? PPtrToObject(id) : nullptr);
 }
 } // namespace

@@ -48,8 +48,8 @@ std::string RunProbe(const std::string& skin, const char* name)
     options.description = Description(skin);
     const std::string error = WriteFixtureBundle(bundle, options);
     EXPECT_EQ(error, "");
-    PlayerRun run = RunPlayer(
-        {"--bundle=" + bundle, "--home=" + MakeTempDir(std::string(name) + "-home"), "--headless", "--frames=3"});
+    PlayerRun run = RunPlayer({"--bundle=" + bundle, "--home=" + MakeTempDir(std::string(name) + "-home"), "--headless",
+                               "--frames=4", "--capture=" + MakeTempDir(std::string(name) + "-capture")});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     return run.out + run.err;
 }
@@ -75,8 +75,8 @@ TEST(GUISkin, AScriptReadsTheStoredStylesOfTheDefaultSkin)
         // background, no padding, not stretching vertically).
         "skin probe: label name= background=none padding=0 fixedHeight=0 stretchHeight=0\n",
         "skin probe: scrollView name= background=none padding=0 fixedHeight=0 stretchHeight=0\n",
-        // The one slot a new skin has.
-        "skin probe: customStyles=1\n",
+        // The description gives no custom styles.
+        "skin probe: customStyles=0\n",
     };
     for (const char* line : expected)
         EXPECT_NE(out.find(line), std::string::npos) << line << "in:\n" << out;

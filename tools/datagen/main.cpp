@@ -16,6 +16,7 @@
 #include "engine/shaders/ShaderRuntimeGlobals.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/text-and-canvas/Font.h"
+#include "engine/text-and-canvas/gui/GUIBindings.h"
 #include "engine/text-and-canvas/gui/GUIManager.h"
 #include "engine/textures/TexturesModule.h"
 #include "tools/datagen/BundleText.h"
@@ -40,9 +41,10 @@ int main(int argc, char** argv)
     TextRendering::RegisterFontClass();
     TypeRegistry::BuildRuntimeTypeIndices();
     RegisterGameManagerClasses();
-    // The GUI module names the managed style class, so the default skin's
-    // style fields are stored.
+    // The GUI module names the managed style class and makes the records
+    // behind managed styles, so the default skin's style fields are stored.
     InitializeIMGUIModule();
+    RegisterIMGUIInternalCalls();
 
     BundleDescription description;
     std::string error;
