@@ -24,6 +24,8 @@
 #include "engine/serialize/SerializedFile.h"
 #include "engine/shaders/Shader.h"
 #include "engine/text-and-canvas/Font.h"
+#include "engine/text-and-canvas/gui/GUIBindings.h"
+#include "engine/text-and-canvas/gui/GUIManager.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/images/ImageConversion.h"
 #include "engine/textures/images/ImageRecords.h"
@@ -1234,6 +1236,13 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
                                          "with \"assembly\", \"namespace\" and \"class\", and two distinct "
                                          "positive ids, its own \"builtin\" and the script's");
             d->builtinScriptObjects.push_back(&object);
+        }
+        // The skin's style fields are known and stored through the GUI
+        // module: it starts before the scripts load.
+        if (!d->builtinScriptObjects.empty() && !IsIMGUIModuleInitialized())
+        {
+            InitializeIMGUIModule();
+            RegisterIMGUIInternalCalls();
         }
     }
 
