@@ -14,6 +14,8 @@
 #include "platform/host-sdl/SdlHost.h"
 #endif
 
+#include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <climits>
@@ -38,6 +40,35 @@ std::string ExecutableDir()
     return slash == std::string::npos ? "." : s.substr(0, slash);
 }
 
+// The rendering surface (the presented colour buffer and, where the quality
+// level asks for them, the multisampled colour and depth buffers: some 20 MB
+// on a phone-sized screen) and the rasterizer's other large buffers are
+// fresh memory that the first frame touches page by page. Growing the heap
+// once up front and marking it for 2 MB pages lets those buffers come from
+// it and fault a few dozen times instead of thousands. Large allocations
+// then stay in the heap, and its free top is kept for later surfaces.
+void ReserveHeapInLargePages()
+{
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    constexpr size_t kLargePage = size_t(2) << 20;
+    constexpr size_t kReserve = size_t(48) << 20;
+    if (mallopt(M_MMAP_THRESHOLD, 32 << 20) == 0 || mallopt(M_TRIM_THRESHOLD, 128 << 20) == 0 ||
+        mallopt(M_TOP_PAD, static_cast<int>(kReserve)) == 0)
+        return;
+    // Larger than any free top the start-up left, so the heap grows here.
+    void* probe = std::malloc(size_t(1) << 20);
+    if (probe == nullptr)
+        return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(probe) + kLargePage - 1) & ~(kLargePage - 1);
+    std::free(probe);
+    // Later growth of the heap needs no such reserve.
+    mallopt(M_TOP_PAD, 128 << 10);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0)) & ~(kLargePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
 bool HasArgument(int argc, char** argv, const char* prefix)
 {
     const size_t n = std::strlen(prefix);
@@ -50,6 +81,7 @@ bool HasArgument(int argc, char** argv, const char* prefix)
 
 int main(int argc, char** argv)
 {
+    ReserveHeapInLargePages();
     plat::HostConfig config = plat::HostConfig::Headless();
     // Without an explicit choice, a window when there is somewhere to show one.
     const bool explicitHost = HasArgument(argc, argv, "--headless") || HasArgument(argc, argv, "--window");

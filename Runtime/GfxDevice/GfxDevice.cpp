@@ -162,14 +162,21 @@ bool IsGfxDeviceCreated()
     return s_Device != nullptr;
 }
 
+thread_local GfxDevice* t_ThreadDevice = nullptr;
+
 GfxDevice& GetGfxDevice()
 {
-    return *s_Device;
+    return t_ThreadDevice ? *t_ThreadDevice : *s_Device;
 }
 
 GfxDevice* GetGfxDevicePtr()
 {
-    return s_Device;
+    return t_ThreadDevice ? t_ThreadDevice : s_Device;
+}
+
+void SetThreadGfxDevice(GfxDevice* device)
+{
+    t_ThreadDevice = device;
 }
 
 GfxDevice& GetRealGfxDevice()
@@ -225,6 +232,30 @@ void GfxDevice::ReleaseDeviceHeldResources()
             DeleteBuffer(stream);
         stream = nullptr;
     }
+    if (m_InstanceBuffer)
+        DeleteBuffer(m_InstanceBuffer);
+    m_InstanceBuffer = nullptr;
+}
+
+GfxBuffer* GfxDevice::UploadInstanceData(const void* data, uint32_t bytes)
+{
+    if (!data || bytes == 0)
+        return nullptr;
+    // A steady scene uploads the same amount every frame: the buffer is
+    // rewritten whole; another size makes a buffer of exactly that size.
+    if (m_InstanceBuffer && m_InstanceBuffer->GetSize() == bytes)
+    {
+        UpdateBuffer(m_InstanceBuffer, data);
+        return m_InstanceBuffer;
+    }
+    if (m_InstanceBuffer)
+        DeleteBuffer(m_InstanceBuffer);
+    GfxBufferDesc desc;
+    desc.size = bytes;
+    desc.target = kGfxBufferTargetVertex;
+    desc.mode = kGfxBufferModeDynamic;
+    m_InstanceBuffer = CreateBuffer(desc, data);
+    return m_InstanceBuffer;
 }
 
 GfxBuffer* GfxDevice::GetDefaultVertexStream(int kind, uint32_t vertexCount)
@@ -337,21 +368,33 @@ void GfxDevice::SetAsyncUploadSettings(int timeSliceMs, int bufferSizeMB, int re
 
 const DeviceBlendState* GfxDevice::CreateBlendState(const BlendStateDesc& desc)
 {
+    if (m_SharedObjectOwner != this)
+        return m_SharedObjectOwner->CreateBlendState(desc);
+    std::lock_guard<std::mutex> lock(m_SharedObjectLock);
     return FindOrAdd(m_BlendStates, desc, m_Label);
 }
 
 const DeviceDepthState* GfxDevice::CreateDepthState(const DepthStateDesc& desc)
 {
+    if (m_SharedObjectOwner != this)
+        return m_SharedObjectOwner->CreateDepthState(desc);
+    std::lock_guard<std::mutex> lock(m_SharedObjectLock);
     return FindOrAdd(m_DepthStates, desc, m_Label);
 }
 
 const DeviceStencilState* GfxDevice::CreateStencilState(const StencilStateDesc& desc)
 {
+    if (m_SharedObjectOwner != this)
+        return m_SharedObjectOwner->CreateStencilState(desc);
+    std::lock_guard<std::mutex> lock(m_SharedObjectLock);
     return FindOrAdd(m_StencilStates, desc, m_Label);
 }
 
 const DeviceRasterState* GfxDevice::CreateRasterState(const RasterStateDesc& desc)
 {
+    if (m_SharedObjectOwner != this)
+        return m_SharedObjectOwner->CreateRasterState(desc);
+    std::lock_guard<std::mutex> lock(m_SharedObjectLock);
     return FindOrAdd(m_RasterStates, desc, m_Label);
 }
 
@@ -454,6 +497,9 @@ void GfxDevice::DeleteBuffer(GfxBuffer* buffer)
 
 VertexDeclaration* GfxDevice::GetVertexDeclaration(const VertexChannelsLayout& layout)
 {
+    if (m_SharedObjectOwner != this)
+        return m_SharedObjectOwner->GetVertexDeclaration(layout);
+    std::lock_guard<std::mutex> lock(m_SharedObjectLock);
     for (VertexDeclaration* d : m_VertexDeclarations)
         if (d->layout == layout)
             return d;

@@ -9,7 +9,9 @@
 // Sections: shell hooks, frame and statistics, render state, transforms,
 // viewport and clear, buffers and draws, textures, render surfaces, programs,
 // immediate mode, readback, registry.
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "Runtime/GfxDevice/BuiltinShaderValues.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
@@ -22,6 +24,7 @@
 
 class ShaderPropertySheet;
 struct AsyncUploadRequest;
+struct JobTicket;
 class DynamicVBO;
 class GfxDevice;
 
@@ -67,6 +70,8 @@ struct GfxDeviceCounters
     uint32_t renderingFramesEnded = 0;
     uint32_t presents = 0;
     uint32_t frameStatsResets = 0;
+    // Render jobs recorded on workers and played here.
+    uint32_t recordedRenderJobs = 0;
 };
 
 // The colour and depth surfaces one draw writes, with the mip level and cube face.
@@ -220,6 +225,35 @@ private:
     BufferList m_Vertices;
     BufferList m_Indices;
 };
+
+// Render jobs: what they receive and how they are run (threaded/).
+namespace GfxDeviceAsyncCommand
+{
+// Base of render-job arguments: created with one reference; the release that
+// reaches zero destroys it and frees it under its label (it must have been
+// allocated with ORVEX_MALLOC_ALIGNED under that label).
+struct Arg
+{
+    explicit Arg(MemoryLabel l) : label(l) {}
+    virtual ~Arg() = default;
+    Arg(const Arg&) = delete;
+    Arg& operator=(const Arg&) = delete;
+    MemoryLabel label;
+    std::atomic<int32_t> refCount{1};
+};
+// Base of per-job scratch records: the device the job records into is filled
+// in by the executor.
+struct ArgScratch : Arg
+{
+    using Arg::Arg;
+    GfxDevice* device = nullptr;
+    // Called once the job is done, before the executor drops its reference.
+    virtual void ReleaseJobResources() {}
+};
+using JobFunction = void (*)(ArgScratch& scratch, Arg& arg);
+void AddRef(Arg& arg);
+void Release(Arg* arg);
+} // namespace GfxDeviceAsyncCommand
 
 class GfxDevice
 {
@@ -391,6 +425,17 @@ public:
                              const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration)
     {
     }
+    // Draws `range.instanceCount` instances of one range; the channels in
+    // `instanceChannels` advance once per instance instead of per vertex.
+    virtual void DrawBuffersInstanced(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                                      const DrawBuffersRange& range, VertexDeclaration* declaration,
+                                      uint32_t instanceChannels)
+    {
+    }
+    // Copies per-instance data into the device's instance buffer (kept from
+    // draw to draw; a buffer still read by earlier draws is swapped by the
+    // back-end, never overwritten under them). Null when no buffer is given.
+    virtual GfxBuffer* UploadInstanceData(const void* data, uint32_t bytes);
     // The per-frame transient geometry store, made on first use.
     DynamicVBO& GetDynamicVBO();
     // Channels a mesh may lack and still feed a shader from a constant
@@ -548,8 +593,39 @@ public:
     virtual void SetMaxBufferedFrames(int count) { m_MaxBufferedFrames = count; }
     int GetMaxBufferedFrames() const { return m_MaxBufferedFrames; }
     virtual void BlendBarrier() {}
-    virtual int GetRenderJobCount() const { return 1; }
+    // Render jobs for `items` draws when the frame allows parallel render
+    // jobs: one per job worker (at least one).
+    virtual int GetRenderJobCount(uint32_t items) const;
     virtual int GetMinItemsPerRenderJob() const { return 128; }
+    // After `dependency`, runs `function` once per scratch on job workers,
+    // each job recording into a device of its own; the recordings are played
+    // on this device in scratch order (each as soon as it and those before it
+    // are done), so the frame is the one the jobs would draw one after
+    // another here. One job, or no workers, runs here directly. Holds a
+    // reference on the argument and each scratch while the jobs run and calls
+    // each scratch's ReleaseJobResources when its job is done. Main thread.
+    void ExecuteAsyncCommands(int jobCount, GfxDeviceAsyncCommand::JobFunction function,
+                              GfxDeviceAsyncCommand::ArgScratch* const* scratches, GfxDeviceAsyncCommand::Arg& arg,
+                              const JobTicket& dependency);
+    void ReleaseAsyncCommandArg(GfxDeviceAsyncCommand::Arg* arg) { GfxDeviceAsyncCommand::Release(arg); }
+    // Whether this device records for a render job (played later on the real one).
+    virtual bool IsRecordingDevice() const { return false; }
+    // ---- what a recording is played with
+    // Replaces the builtin block; the next draw applies it.
+    void SetBuiltinValues(const BuiltinShaderValues& values)
+    {
+        m_BuiltinValues = values;
+        m_BuiltinValues.changed = true;
+    }
+    // What SetShaders does after preparing the values.
+    void SetShadersPrepared(GpuProgram* program, const GpuProgramParameters* params, const uint8_t* valueStream,
+                            size_t valueStreamSize)
+    {
+        m_BoundProgram = program;
+        m_BoundParams = params;
+        SetShadersThreadable(program, params, valueStream, valueStreamSize);
+    }
+    const RectInt& GetViewportRect() const { return m_Viewport; }
     // The stencil reference of passes without a stencil state: the bound
     // stencil state stays and only its reference value changes.
     virtual void SetStencilRefOnly(int reference) { SetStencilState(m_CurrentStencil, reference); }
@@ -716,8 +792,14 @@ protected:
     RenderSurfaceBase* m_BackBufferColor = nullptr;
     RenderSurfaceBase* m_BackBufferDepth = nullptr;
 
+    // The device whose state objects and vertex declarations this one hands
+    // out (itself, or the real device for a recording device); its lock
+    // guards them, as render jobs ask for them from their workers.
+    GfxDevice* m_SharedObjectOwner = this;
+    std::mutex m_SharedObjectLock;
     DynamicVBO* m_DynamicVBO = nullptr;
     GfxBuffer* m_DefaultStreams[3] = {};
+    GfxBuffer* m_InstanceBuffer = nullptr;
     struct PendingBufferWrite
     {
         GfxBuffer* buffer;
@@ -749,9 +831,12 @@ void DestroyGfxDevice();
 // The per-frame step CreateGfxDevice installs in the frame step table.
 void GfxDeviceFrameStep();
 bool IsGfxDeviceCreated();
-// The device; only valid while one exists.
+// The device of the calling thread: a render job's recording device inside
+// the job, the device otherwise; only valid while one exists.
 GfxDevice& GetGfxDevice();
 GfxDevice* GetGfxDevicePtr();
+// Makes `device` the calling thread's device (null: back to the device).
+void SetThreadGfxDevice(GfxDevice* device);
 // The API device (the same as GetGfxDevice while no threaded client exists).
 GfxDevice& GetRealGfxDevice();
 

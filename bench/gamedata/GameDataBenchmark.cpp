@@ -126,6 +126,9 @@ void BM_SlotSave(benchmark::State& state)
 {
     Fixture();
     auto slot = zaltro::New<SaveSlot>(1);
+    // A record of its own: the slot may have loaded an earlier run's file,
+    // and filling that one again would grow it from run to run.
+    slot->record = zaltro::New<SaveTableRecord>();
     FillRecord(slot->record.get());
     for (auto _ : state)
     {
@@ -136,7 +139,17 @@ void BM_SlotSave(benchmark::State& state)
 }
 BENCHMARK(BM_SlotSave)->Unit(benchmark::kMillisecond);
 
-// The same bytes through plain calls: write a temporary, fsync, rename over.
+// The same bytes through plain calls, made as durable as the slot's save:
+// write a temporary, sync it and its folder, rename it over the target, sync
+// the folder. The save syncs the file and the folder twice too (the folder
+// after moving the old file to the backup and after moving the new one in).
+void SyncFolder(const std::string& folder)
+{
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    ::fsync(fd);
+    ::close(fd);
+}
+
 void BM_PlainWriteWithFsync(benchmark::State& state)
 {
     std::vector<char> bytes = ReadPlain(Fixture().dir / "save1");
@@ -148,7 +161,9 @@ void BM_PlainWriteWithFsync(benchmark::State& state)
             state.SkipWithError("short write");
         ::fsync(fd);
         ::close(fd);
+        SyncFolder(Fixture().dir.Path());
         ::rename(temporary.c_str(), target.c_str());
+        SyncFolder(Fixture().dir.Path());
     }
 }
 BENCHMARK(BM_PlainWriteWithFsync)->Unit(benchmark::kMillisecond);

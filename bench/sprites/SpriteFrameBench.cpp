@@ -50,7 +50,8 @@ namespace
 constexpr int kTarget = 256;
 int s_ObjectCount = 10000;
 
-// The texture times the vertex colour, blended over what is behind.
+// The texture times the vertex colour, blended over what is behind; the
+// instanced variant takes each sprite's rows and colour per instance.
 const char* kSpriteShader = R"(#! shader "Bench/Sprite"
 #! property _MainTex texture white
 #! tag Queue Transparent
@@ -59,17 +60,29 @@ const char* kSpriteShader = R"(#! shader "Bench/Sprite"
 #! zwrite off
 #! ztest always
 #! cull off
+#! keywords
+#! keywords INSTANCING_ON
 #ifdef VERTEX
 attribute vec4 _glesVertex;
 attribute vec4 _glesColor;
 attribute vec4 _glesMultiTexCoord0;
+#ifdef INSTANCING_ON
+attribute vec4 _glesMultiTexCoord1;
+attribute vec4 _glesMultiTexCoord2;
+attribute vec4 _glesMultiTexCoord3;
+#endif
 uniform mat4 orvex_ObjectToWorld;
 uniform mat4 orvex_MatrixVP;
 varying vec4 v_color;
 varying vec2 v_uv;
 void main()
 {
+#ifdef INSTANCING_ON
+    gl_Position = orvex_MatrixVP * vec4(dot(_glesMultiTexCoord1, _glesVertex), dot(_glesMultiTexCoord2, _glesVertex),
+                                        dot(_glesMultiTexCoord3, _glesVertex), 1.0);
+#else
     gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+#endif
     v_color = _glesColor;
     v_uv = _glesMultiTexCoord0.xy;
 }
@@ -170,6 +183,11 @@ void BM_CameraFrameSpriteRenderers(benchmark::State& state)
         return;
     }
     GfxDevice& device = GetGfxDevice();
+    // Arguments: 1 the material enables instancing variants (instanced
+    // draws), 0 it does not (dynamic batches); 1 the draw lists go to render
+    // jobs on the job workers, 0 one job on this thread.
+    s->material->SetEnableInstancingVariants(state.range(0) != 0);
+    GetGlobalShaderPassContext().renderJobsEnabled = state.range(1) != 0;
     auto frame = [&]
     {
         device.BeginFrame();
@@ -183,13 +201,19 @@ void BM_CameraFrameSpriteRenderers(benchmark::State& state)
         frame();
     state.counters["renderers"] = double(s_ObjectCount);
     // The draws of one frame, to set beside the peer's one draw.
-    GetSpriteDrawStats() = SpriteDrawStats();
+    GetSpriteDrawStats().Reset();
     frame();
     const SpriteDrawStats& stats = GetSpriteDrawStats();
-    state.counters["draws"] = double(stats.batchedDraws + stats.singleDraws);
-    state.counters["batched"] = double(stats.batchedNodes);
+    state.counters["draws"] = double(stats.batchedDraws + stats.singleDraws + stats.instancedDraws);
+    state.counters["batched"] = double(stats.batchedNodes + stats.instancedNodes);
 }
-BENCHMARK(BM_CameraFrameSpriteRenderers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CameraFrameSpriteRenderers)
+    ->ArgNames({"instanced", "jobs"})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond);
 
 GLuint Compile(GLESApi& gl, GLenum kind, const char* source)
 {

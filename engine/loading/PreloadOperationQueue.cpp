@@ -1,6 +1,9 @@
 #include "engine/loading/PreloadOperationQueue.h"
 
+#include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <mutex>
 
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/time/EngineClock.h"
@@ -18,6 +21,36 @@ constexpr uint32_t kStackScale = 8;
 #else
 constexpr uint32_t kStackScale = 1;
 #endif
+
+// Counts operations the preload thread has finished performing, so that a
+// main thread waiting for all of them wakes as soon as one is handed over
+// instead of sleeping out a fixed interval. The queue is one per process in
+// the player; a second queue (tests) only causes an early, harmless wake.
+std::mutex s_PerformedMutex;
+std::condition_variable s_PerformedCondition;
+uint64_t s_PerformedCount = 0;
+
+uint64_t PerformedCount()
+{
+    std::lock_guard<std::mutex> guard(s_PerformedMutex);
+    return s_PerformedCount;
+}
+
+void NotifyPerformed()
+{
+    {
+        std::lock_guard<std::mutex> guard(s_PerformedMutex);
+        ++s_PerformedCount;
+    }
+    s_PerformedCondition.notify_all();
+}
+
+// Waits until an operation is performed after `seen` was read, or the time is up.
+void WaitForPerformed(uint64_t seen, std::chrono::microseconds limit)
+{
+    std::unique_lock<std::mutex> lock(s_PerformedMutex);
+    s_PerformedCondition.wait_for(lock, limit, [seen] { return s_PerformedCount != seen; });
+}
 
 float NanosecondsToMilliseconds(uint64_t ns)
 {
@@ -138,6 +171,7 @@ void PreloadOperationQueue::PerformNext()
     operation->m_PerformDuration = PreloadClockNanoseconds() - operation->m_PerformStart;
     bool canContinue = operation->CanContinueBeforeIntegration();
     operation->m_Status.store(PreloadManagerOperation::kStatusPerformed, std::memory_order_release);
+    NotifyPerformed();
     if (!canContinue)
         m_IntegratedSemaphore.WaitForSignal();
 }
@@ -237,9 +271,28 @@ void PreloadOperationQueue::WaitForAll()
     m_Thread.SetPriority(Thread::kPriorityHigh);
     while (HasPendingOperations())
     {
+        const uint64_t performedBefore = PerformedCount();
+        const auto stepStart = std::chrono::steady_clock::now();
         IntegrateStep(kIntegrateWaitingAll, 16);
-        ThreadSleep(0.010);
-        ThreadSleep(0.001);
+        bool firstPerformed = false;
+        {
+            MutexLockGuard guard(m_QueueMutex);
+            firstPerformed =
+                !m_Integrating.empty() && m_Integrating[0]->GetStatus() == PreloadManagerOperation::kStatusPerformed;
+        }
+        if (!firstPerformed)
+        {
+            // The preload thread still works on what comes next: wait for it
+            // at most the 11 ms of a polling round, but no longer than it
+            // takes to hand the operation over.
+            WaitForPerformed(performedBefore, std::chrono::microseconds(11000));
+        }
+        else if (std::chrono::steady_clock::now() - stepStart < std::chrono::milliseconds(1))
+        {
+            // Performed but not finished, and the step gave up at once (it
+            // waits on work elsewhere): a short pause instead of a spin.
+            ThreadSleep(0.001);
+        }
         GetEngineEventCallbacks().loadingStateChanged().Invoke<bool>(HasPendingOperations());
     }
     m_Thread.SetPriority(savedPriority);

@@ -1,6 +1,7 @@
 #include "engine/meshes/MeshVertexFormat.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -96,9 +97,16 @@ void AddDefaultVertexStreams(GfxDevice& device, MeshVertexStreams& bindings, uin
     }
 }
 
+namespace
+{
+// Render jobs ask for declarations from their workers.
+std::mutex s_DeclarationCacheLock;
+} // namespace
+
 VertexDeclaration* VertexFormat::GetVertexDeclaration(uint32_t channelMask, const VertexFormat* second,
                                                       bool floatDefaults)
 {
+    std::lock_guard<std::mutex> guard(s_DeclarationCacheLock);
     channelMask &= m_ChannelMask | (second ? second->m_ChannelMask : 0) | GfxDevice::kDefaultStreamChannels | 0x78u;
     uint64_t key =
         channelMask | (uint64_t(floatDefaults ? 1 : 0) << 24) | (second ? uint64_t(uint32_t(second->m_ID)) << 32 : 0);
@@ -106,7 +114,8 @@ VertexDeclaration* VertexFormat::GetVertexDeclaration(uint32_t channelMask, cons
                                [](const CacheEntry& e, uint64_t k) { return e.key < k; });
     if (it != m_Declarations.end() && it->key == key)
         return it->declaration;
-    GfxDevice* device = GetGfxDevicePtr();
+    // The real device's declarations: a render job's device hands out those too.
+    GfxDevice* device = IsGfxDeviceCreated() ? &GetRealGfxDevice() : nullptr;
     if (!device)
         return nullptr;
     VertexDeclaration* declaration =

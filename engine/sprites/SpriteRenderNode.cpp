@@ -6,6 +6,7 @@
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/InstancedDraw.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/meshes/Mesh.h"
@@ -19,6 +20,16 @@
 namespace
 {
 SpriteDrawStats s_Stats;
+
+// What the instanced path's callback reads: the queue and the batch drawn,
+// and the buffers whose geometry the draw record it fills already holds (the
+// record is handed back node after node, and a run shares one sprite).
+struct InstancedBatch
+{
+    const RenderNodeQueue* queue;
+    const BatchDrawRequest* request;
+    mutable const MeshGPUBuffers* filledFor;
+};
 
 FastPropertyName& RendererColorName()
 {
@@ -237,6 +248,7 @@ template <bool kOnJob> void PrepareSpriteNodes(RenderNodePrepareContext& context
         node.customData = data;
         SetSpriteNodeCallbacks(node);
         node.nodeFlags = 3;
+        node.batchFlags = kNodeBatchInstancing;
         ++context.outputIndex;
     }
 }
@@ -368,6 +380,22 @@ void DrawNodes(const RenderNodeQueue& queue, const RenderNodeBatchEntry* entries
     vbo.DrawChunk(copy.layout);
 }
 
+// The instance's own values: its matrix with the mirroring folded in (a
+// mirrored sprite negates its own x or y: the matrix's first or second
+// column) and its colour.
+void FillInstanceValues(const RenderNode& node, const SpriteNodeData& d, InstancedNodeDraw& out)
+{
+    out.objectToWorld = node.worldMatrix;
+    for (int row = 0; row < 4; ++row)
+    {
+        if (d.flipX)
+            out.objectToWorld.Get(row, 0) = -out.objectToWorld.Get(row, 0);
+        if (d.flipY)
+            out.objectToWorld.Get(row, 1) = -out.objectToWorld.Get(row, 1);
+    }
+    out.color = ColorToVertexColor32(d.color);
+}
+
 uint32_t PresentNeeded(const SharedMeshData& mesh, uint32_t needed)
 {
     return mesh.vertexData.GetChannelMask() & needed;
@@ -425,7 +453,7 @@ void SpriteRenderNode::Draw(const RenderNodeQueue& queue, int32_t nodeIndex, uin
     const RenderNodeBatchEntry one = {uint32_t(nodeIndex), 0};
     DrawNodes(queue, &one, 1, channelMask, false);
     ClearNodeStencil(device, stencil);
-    ++s_Stats.singleDraws;
+    s_Stats.singleDraws.fetch_add(1, std::memory_order_relaxed);
 }
 
 void SpriteRenderNode::DrawBatch(const RenderNodeQueue& queue, const BatchDrawRequest& request, uint32_t channelMask)
@@ -434,6 +462,16 @@ void SpriteRenderNode::DrawBatch(const RenderNodeQueue& queue, const BatchDrawRe
         return;
     GfxDevice& device = GetGfxDevice();
     const RenderNode& head = queue.nodes[request.entries[0].nodeIndex];
+    if (request.instancingLayout)
+    {
+        if (head.propertySheet)
+            device.ApplyShaderProperties(*head.propertySheet);
+        const InstancedBatch batch = {&queue, &request, nullptr};
+        const uint32_t draws = DrawInstancedRenderNodes(device, request.count, channelMask, &FillInstanceDraw, &batch);
+        s_Stats.instancedDraws.fetch_add(draws, std::memory_order_relaxed);
+        s_Stats.instancedNodes.fetch_add(request.count, std::memory_order_relaxed);
+        return;
+    }
     if (head.propertySheet)
         device.ApplyShaderProperties(*head.propertySheet);
     {
@@ -492,8 +530,8 @@ void SpriteRenderNode::DrawBatch(const RenderNodeQueue& queue, const BatchDrawRe
             SetNodeStencil(device, d.stencilState);
             DrawNodes(queue, request.entries + i, end - i, needed, true);
             ClearNodeStencil(device, d.stencilState);
-            ++s_Stats.batchedDraws;
-            s_Stats.batchedNodes += end - i;
+            s_Stats.batchedDraws.fetch_add(1, std::memory_order_relaxed);
+            s_Stats.batchedNodes.fetch_add(end - i, std::memory_order_relaxed);
         }
         else
         {
@@ -502,6 +540,52 @@ void SpriteRenderNode::DrawBatch(const RenderNodeQueue& queue, const BatchDrawRe
         }
         i = end;
     }
+}
+
+bool SpriteRenderNode::FillInstanceDraw(const void* user, uint32_t index, uint32_t channelMask, InstancedNodeDraw& out)
+{
+    const InstancedBatch& batch = *static_cast<const InstancedBatch*>(user);
+    const RenderNode& node = batch.queue->nodes[batch.request->entries[index].nodeIndex];
+    if (!node.customData)
+        return false;
+    const SpriteNodeData& d = DataOf(node);
+    const MeshGPUBuffers* buffers = d.meshBuffers;
+    if (buffers && buffers == batch.filledFor && out.indexBuffer == buffers->indexBuffer)
+    {
+        FillInstanceValues(node, d, out);
+        return true;
+    }
+    batch.filledFor = nullptr;
+    if (!buffers || !buffers->vertexFormat || !buffers->indexBuffer || !d.meshData ||
+        d.meshData->vertexData.GetVertexCount() == 0 || d.meshData->subMeshes.empty())
+        return false;
+    // Colour comes with the instance; the channels the pass reads that the
+    // sprite lacks come from the device's constant streams.
+    const uint32_t needed = channelMask & ~kInstanceRecordChannels;
+    VertexFormat& format = *buffers->vertexFormat;
+    MeshVertexStreams bindings;
+    bindings.streamCount = int(format.GetStreamCount());
+    for (int s = 0; s < bindings.streamCount; ++s)
+        bindings.streams[s] = {buffers->streams[s].buffer, buffers->streams[s].stride, 0};
+    AddDefaultVertexStreams(GetGfxDevice(), bindings, d.meshData->vertexData.GetVertexCount(), needed,
+                            format.GetChannelMask());
+    out.indexBuffer = buffers->indexBuffer;
+    out.streamCount = bindings.streamCount;
+    for (int s = 0; s < bindings.streamCount; ++s)
+        out.streams[s] = bindings.streams[s];
+    out.layout = format.BuildDeclarationLayout(needed, nullptr);
+    const SubMesh& sub = d.meshData->subMeshes[0];
+    out.range = DrawBuffersRange();
+    // Quads are drawn over their triangle-list copy.
+    const bool quads = sub.topology == kPrimitiveQuads;
+    out.range.topology = quads ? kPrimitiveTriangles : sub.topology;
+    out.range.firstIndexByte = quads ? sub.triangleListFirstByte : sub.firstByte;
+    out.range.indexCount = quads ? sub.triangleListIndexCount : sub.indexCount;
+    out.range.firstVertex = sub.firstVertex;
+    out.range.vertexCount = sub.vertexCount;
+    batch.filledFor = buffers;
+    FillInstanceValues(node, d, out);
+    return true;
 }
 
 void SpriteRenderNode::Cleanup(RenderNodeQueue& queue, int32_t nodeIndex)

@@ -1,15 +1,19 @@
 #pragma once
 // Sprite render nodes (renderer type 3): built from sprite renderers in
-// preparation jobs or on the main thread, drawn one at a time or as dynamic
-// batches. Both draws copy the sprite's vertices into the per-frame dynamic
-// buffer with the colour and the mirroring baked in, so sprites of different
-// colours and flips share one batch.
+// preparation jobs or on the main thread, drawn one at a time, as dynamic
+// batches or instanced. Single and batched draws copy the sprite's vertices
+// into the per-frame dynamic buffer with the colour and the mirroring baked
+// in, so sprites of different colours and flips share one batch; instanced
+// draws read the sprite's own buffers and take colour and mirroring per
+// instance.
+#include <atomic>
 #include <cstdint>
 
 #include "engine/core/math/Color.h"
 #include "engine/meshes/renderers/RenderNode.h"
 
 class SpriteRenderer;
+struct InstancedNodeDraw;
 struct MeshGPUBuffers;
 struct SharedMeshData;
 struct RenderNodePrepareContext;
@@ -48,13 +52,24 @@ void PrepareJob(RenderNodePrepareContext& context);
 void Draw(const RenderNodeQueue& queue, int32_t nodeIndex, uint32_t channelMask, int32_t subset);
 void DrawBatch(const RenderNodeQueue& queue, const BatchDrawRequest& request, uint32_t channelMask);
 void Cleanup(RenderNodeQueue& queue, int32_t nodeIndex);
+// The instanced path's per-node callback; `user` is the batch being drawn.
+bool FillInstanceDraw(const void* user, uint32_t index, uint32_t channelMask, InstancedNodeDraw& out);
 } // namespace SpriteRenderNode
 
-// Counts of what the draw paths did since the last reset (tests and benchmarks).
+// Counts of what the draw paths did since the last reset (tests and
+// benchmarks). Render jobs on several workers count at once.
 struct SpriteDrawStats
 {
-    uint32_t singleDraws = 0;
-    uint32_t batchedDraws = 0;
-    uint32_t batchedNodes = 0;
+    std::atomic<uint32_t> singleDraws{0};
+    std::atomic<uint32_t> batchedDraws{0};
+    std::atomic<uint32_t> batchedNodes{0};
+    std::atomic<uint32_t> instancedDraws{0};
+    std::atomic<uint32_t> instancedNodes{0};
+
+    void Reset()
+    {
+        for (std::atomic<uint32_t>* c : {&singleDraws, &batchedDraws, &batchedNodes, &instancedDraws, &instancedNodes})
+            c->store(0, std::memory_order_relaxed);
+    }
 };
 SpriteDrawStats& GetSpriteDrawStats();

@@ -36,6 +36,10 @@ void Canvas::remove_willRenderCanvases(Ref<System::Action<>> listener)
     WillRenderListeners() = zaltro::Cast<System::Action<>>(System::Delegate::Remove(
         Ref<System::Delegate>(WillRenderListeners().get()), Ref<System::Delegate>(listener.get())));
 }
+void Canvas::ForceCanvasUpdate()
+{
+    ZALTRO_ICALL(CANVAS_CALL("ForceCanvasUpdate()"), void (*)())();
+}
 int32_t Canvas::get_renderMode()
 {
     return ZALTRO_ICALL(CANVAS_CALL("get_renderMode()"), int32_t(*)(Canvas*))(this);

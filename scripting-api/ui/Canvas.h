@@ -68,6 +68,9 @@ public:
     static void SendWillRenderCanvases();
     static void add_willRenderCanvases(Ref<System::Action<>> listener);
     static void remove_willRenderCanvases(Ref<System::Action<>> listener);
+    // Raises the will-render event at once (the UI's pending layout and
+    // graphics rebuild now), then lets the canvases rebuild their batches.
+    static void ForceCanvasUpdate();
 };
 
 class CanvasGroup : public Behaviour, public UI::RaycastLocationFilter

@@ -47,9 +47,11 @@ TEST(ScriptBehaviour, MissingScriptWarningNamesTheGameObject)
 {
     const std::string bundle = MakeTempDir("missing-script-bundle");
     FixtureOptions options;
+    // The engine splash stays off: behind it the scene loads on the loading
+    // thread, and a run of a few frames on a busy machine can end before it is in.
     options.description = R"({
   "infoPlist": ")" ORVEX_DATA_DIR R"(/Info.plist", "bootConfig": ")" ORVEX_DATA_DIR R"(/boot.config",
-  "managers": {"NovaManager": {
+  "managers": {"PlayerSettings": {"m_ShowOrvexSplashScreen": false}, "NovaManager": {
     "m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll", "Assembly-Tests.dll"],
     "m_AssemblyTypes": [0, 0, 0]}},
   "scripts": [{"name": "Vanished", "assembly": "Assembly-Tests.dll", "namespace": "SampleScripts",

@@ -29,8 +29,11 @@ TEST(ShaderAssets, ErrorShaderThatFailsToCompileIsReportedWithItsLog)
                                                   "#ifdef FRAGMENT\nvoid main() { gl_FragColor = vec4(1.0); }\n"
                                                   "#endif\n"));
     FixtureOptions options;
+    // The engine splash stays off: behind it the scene loads on the loading
+    // thread, and a run of a few frames on a busy machine can end before it is in.
     options.description = R"({
   "infoPlist": ")" ORVEX_DATA_DIR R"(/Info.plist", "bootConfig": ")" ORVEX_DATA_DIR R"(/boot.config",
+  "managers": {"PlayerSettings": {"m_ShowOrvexSplashScreen": false}},
   "shaders": [{"source": ")" +
                           dir + R"(/Broken.shader", "builtin": 17}],
   "scenes": [{"path": "Assets/Scenes/Main.orvex", "gameObjects": [{"name": "Holder"}]}]

@@ -111,9 +111,12 @@ void CheckText(const Image& image, const std::vector<std::pair<char, Box>>& boxe
 TEST(TextMeshCapture, GlyphsInkTheirBoxesAndNothingElse)
 {
     FixtureOptions options;
+    // The engine splash stays off: behind it the scene loads on the loading
+    // thread, and a run of a few frames on a busy machine can end before it is in.
     options.description = R"({
   "infoPlist": ")" ORVEX_DATA_DIR R"(/Info.plist", "bootConfig": ")" ORVEX_DATA_DIR R"(/boot.config",
-  "managers": {"NovaManager": {"m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll"],
+  "managers": {"PlayerSettings": {"m_ShowOrvexSplashScreen": false},
+               "NovaManager": {"m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll"],
                                "m_AssemblyTypes": [0, 0]}},
   "shaders": [{"source": ")" ORVEX_DATA_DIR R"(/shaders/UIText.shader"}],
   "scenes": [{"path": "Assets/Scenes/Main.orvex",

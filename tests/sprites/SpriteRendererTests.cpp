@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "Runtime/GfxDevice/InstancedDraw.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "engine/core/log/LogReport.h"
@@ -225,6 +226,34 @@ void main() { fragColor = v_colour * vec4(step(0.0, v_uv.x), 1.0, 1.0, 1.0); }
 #endif
 )";
 
+// The same with each instance's rows in texture coordinates 1 to 3 and its
+// colour as the vertex colour.
+const char* kInstancedColourShader = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec4 in_COLOR0;
+in vec2 in_TEXCOORD0;
+in vec4 in_TEXCOORD1;
+in vec4 in_TEXCOORD2;
+in vec4 in_TEXCOORD3;
+out vec4 v_colour;
+out vec2 v_uv;
+void main()
+{
+    gl_Position = vec4(dot(in_TEXCOORD1, in_POSITION0), dot(in_TEXCOORD2, in_POSITION0), dot(in_TEXCOORD3, in_POSITION0), 1.0);
+    v_colour = in_COLOR0;
+    v_uv = in_TEXCOORD0;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+in vec4 v_colour;
+in vec2 v_uv;
+out vec4 fragColor;
+void main() { fragColor = v_colour * vec4(step(0.0, v_uv.x), 1.0, 1.0, 1.0); }
+#endif
+)";
+
 GfxDevice* MakeTestDevice()
 {
     return CreateTestDeviceGLES();
@@ -237,6 +266,7 @@ struct DeviceFixture
 {
     bool ok = false;
     GpuProgram* program = nullptr;
+    GpuProgram* instanced = nullptr;
     DeviceFixture()
     {
         GfxDeviceShellHooks hooks;
@@ -249,14 +279,21 @@ struct DeviceFixture
         device.BeginFrame();
         SetPlainStates(device);
         program = MakeProgram(device, kColourShader);
-        ok = program && program->IsSupported();
+        instanced = MakeProgram(device, kInstancedColourShader);
+        ok = program && program->IsSupported() && instanced && instanced->IsSupported();
         if (ok)
-            device.SetShaders(program, &static_cast<GlslGpuProgramGLES*>(program)->GetParameters(), nullptr);
+            Use(program);
+    }
+    static void Use(GpuProgram* p)
+    {
+        GetGfxDevice().SetShaders(p, &static_cast<GlslGpuProgramGLES*>(p)->GetParameters(), nullptr);
     }
     ~DeviceFixture()
     {
         if (program)
             GetGfxDevice().DestroyGpuProgram(program);
+        if (instanced)
+            GetGfxDevice().DestroyGpuProgram(instanced);
         if (GetGfxDevicePtr())
         {
             GetGfxDevice().EndFrame();
@@ -329,7 +366,7 @@ std::vector<std::array<int, 4>> ReadRow(GfxDevice& device, int y)
 }
 } // namespace
 
-TEST(SpriteRendererDraw, BatchedAndSingleDrawsGiveTheSamePixels)
+TEST(SpriteRendererDraw, InstancedBatchedAndSingleDrawsGiveTheSamePixels)
 {
     DeviceFixture fixture;
     if (!fixture.ok)
@@ -345,31 +382,101 @@ TEST(SpriteRendererDraw, BatchedAndSingleDrawsGiveTheSamePixels)
     Nodes nodes(scene);
     const float black[4] = {0, 0, 0, 1};
 
+    enum Way
+    {
+        kBatched,
+        kSingle,
+        kInstanced
+    };
     std::vector<std::vector<std::array<int, 4>>> pictures;
-    for (bool batched : {true, false})
+    const InstancingContext instancing;
+    for (Way way : {kBatched, kSingle, kInstanced})
     {
         device.Clear(kGfxClearAll, black, 1.0f, 0);
-        GetSpriteDrawStats() = SpriteDrawStats();
-        BatchDrawRequest request{nodes.entries.data(), uint32_t(nodes.entries.size()), uint8_t(batched), 0, 1, nullptr};
+        GetSpriteDrawStats().Reset();
+        DeviceFixture::Use(way == kInstanced ? fixture.instanced : fixture.program);
+        BatchDrawRequest request{nodes.entries.data(),
+                                 uint32_t(nodes.entries.size()),
+                                 uint8_t(way == kBatched),
+                                 0,
+                                 1,
+                                 way == kInstanced ? &instancing : nullptr};
         SpriteRenderNode::DrawBatch(nodes.queue, request, kChannels);
-        if (batched)
+        DeviceFixture::Use(fixture.program);
+        const SpriteDrawStats& stats = GetSpriteDrawStats();
+        if (way == kBatched)
         {
-            EXPECT_EQ(GetSpriteDrawStats().batchedDraws, 1u);
-            EXPECT_EQ(GetSpriteDrawStats().batchedNodes, 3u);
+            EXPECT_EQ(stats.batchedDraws.load(), 1u);
+            EXPECT_EQ(stats.batchedNodes.load(), 3u);
         }
+        else if (way == kSingle)
+            EXPECT_EQ(stats.singleDraws.load(), 3u);
         else
-            EXPECT_EQ(GetSpriteDrawStats().singleDraws, 3u);
+        {
+            // One mesh: one draw of three instances, nothing copied.
+            EXPECT_EQ(stats.instancedDraws.load(), 1u);
+            EXPECT_EQ(stats.instancedNodes.load(), 3u);
+            EXPECT_EQ(stats.batchedDraws.load() + stats.singleDraws.load(), 0u);
+        }
         pictures.push_back(ReadRow(device, 8));
     }
-    EXPECT_EQ(pictures[0].size(), pictures[1].size());
-    for (size_t i = 0; i < pictures[0].size(); ++i)
-        EXPECT_TRUE(Near(pictures[0][i], pictures[1][i])) << i;
+    for (size_t way = 1; way < pictures.size(); ++way)
+    {
+        EXPECT_EQ(pictures[0].size(), pictures[way].size());
+        for (size_t i = 0; i < pictures[0].size(); ++i)
+            EXPECT_TRUE(Near(pictures[0][i], pictures[way][i]))
+                << "way " << way << ", pixel " << i << ": " << ToString(pictures[way][i]);
+    }
     // Pixels 0..15: red; 16..31: the mirrored green; 32..47: blue at half
     // alpha (blending is off: the colour is written as it is).
     EXPECT_TRUE(Near(pictures[0][1], {255, 0, 0, 255})) << ToString(pictures[0][1]);
     EXPECT_TRUE(Near(pictures[0][5], {0, 255, 0, 255})) << ToString(pictures[0][5]);
     EXPECT_TRUE(Near(pictures[0][9], {0, 0, 255, 128})) << ToString(pictures[0][9]);
     EXPECT_TRUE(Near(pictures[0][13], {0, 0, 0, 255})) << ToString(pictures[0][13]);
+}
+
+TEST(SpriteRendererDraw, InstancedDrawsSplitWhereTheMeshChangesAndAtTheInstanceLimit)
+{
+    DeviceFixture fixture;
+    if (!fixture.ok)
+        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    Scene scene;
+    // A second sprite of the same texture: its own mesh.
+    LivePtr<Sprite> other = MakeLive<Sprite>();
+    other->Initialize(scene.texture.get(), Rectf(0, 0, 32, 32), Vector2f(0, 0), 0, 0, Vector4f(), false, 64, -1,
+                      nullptr, nullptr);
+    scene.Add({1, 0, 0, 1}, -1.0f, -1.0f, 0.5f, false);
+    scene.Add({0, 1, 0, 1}, -0.5f, -1.0f, 0.5f, false).SetSprite(other->GetInstanceID());
+    Nodes nodes(scene);
+    struct Case
+    {
+        const char* what;
+        std::vector<uint32_t> nodeOrder;
+        uint32_t draws;
+    };
+    const uint32_t limit = kMaxInstancesPerDraw;
+    const Case cases[] = {
+        {"one mesh", {0, 0, 0}, 1},
+        {"a change of mesh and back", {0, 0, 1, 1, 0}, 3},
+        {"one past the instance limit", std::vector<uint32_t>(limit + 1, 0), 2},
+        {"twice the limit", std::vector<uint32_t>(2 * limit, 0), 2},
+    };
+    const InstancingContext instancing;
+    DeviceFixture::Use(fixture.instanced);
+    for (const Case& c : cases)
+    {
+        std::vector<RenderNodeBatchEntry> entries;
+        for (uint32_t n : c.nodeOrder)
+            entries.push_back({n, 0});
+        GetSpriteDrawStats().Reset();
+        const uint32_t before = GetGfxDevice().GetFrameStats().drawCalls;
+        BatchDrawRequest request{entries.data(), uint32_t(entries.size()), 1, 0, 1, &instancing};
+        SpriteRenderNode::DrawBatch(nodes.queue, request, kChannels);
+        EXPECT_EQ(GetSpriteDrawStats().instancedDraws.load(), c.draws) << c.what;
+        EXPECT_EQ(GetGfxDevice().GetFrameStats().drawCalls - before, c.draws) << c.what;
+        EXPECT_EQ(GetSpriteDrawStats().instancedNodes.load(), uint32_t(entries.size())) << c.what;
+    }
+    DeviceFixture::Use(fixture.program);
 }
 
 TEST(SpriteRendererDraw, RunsSplitAtAChangeOfMaskInteraction)
@@ -382,13 +489,13 @@ TEST(SpriteRendererDraw, RunsSplitAtAChangeOfMaskInteraction)
     scene.Add({1, 0, 0, 1}, -0.5f, -1.0f, 0.5f, false);
     scene.Add({1, 0, 0, 1}, 0.0f, -1.0f, 0.5f, false, 2);
     Nodes nodes(scene);
-    GetSpriteDrawStats() = SpriteDrawStats();
+    GetSpriteDrawStats().Reset();
     BatchDrawRequest request{nodes.entries.data(), 3, 1, 0, 1, nullptr};
     SpriteRenderNode::DrawBatch(nodes.queue, request, kChannels);
     // Two 4-vertex sprites with the same stencil state batch together; the
     // third, outside masks, starts a run of its own.
-    EXPECT_EQ(GetSpriteDrawStats().batchedDraws, 2u);
-    EXPECT_EQ(GetSpriteDrawStats().batchedNodes, 3u);
+    EXPECT_EQ(GetSpriteDrawStats().batchedDraws.load(), 2u);
+    EXPECT_EQ(GetSpriteDrawStats().batchedNodes.load(), 3u);
 }
 
 TEST(SpriteRendererDraw, ARendererWithTwoMaterialsAddsNoNode)

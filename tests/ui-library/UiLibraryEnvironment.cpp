@@ -34,6 +34,7 @@ bool EditorStandIn()
 {
     return false;
 }
+void ProfilerMarkerStandIn(System::String*, OrvexEngine::Object*) {}
 int32_t OsFamilyStandIn()
 {
     return 0; // the phone's family: input is never ignored for lack of focus
@@ -63,6 +64,9 @@ public:
         zaltro::AddInternalCall("OrvexEngine.Application::get_isEditor", reinterpret_cast<void*>(&EditorStandIn));
         zaltro::AddInternalCall("OrvexEngine.SystemInfo::get_operatingSystemFamily",
                                 reinterpret_cast<void*>(&OsFamilyStandIn));
+        // The UI profiler's markers lead nowhere here.
+        zaltro::AddInternalCall("OrvexEngine.UISystemProfilerApi::AddMarker",
+                                reinterpret_cast<void*>(&ProfilerMarkerStandIn));
         // Two sorting layers after the default one, whose ids and values
         // disagree in order: id 9 has value 1, id 3 value 2.
         GetTagManager().AddSortingLayer("Middle", 9);

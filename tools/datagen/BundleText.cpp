@@ -17,9 +17,11 @@
 #include "Runtime/Nova/NovaBehaviour.h"
 #include "Runtime/Nova/NovaManager.h"
 #include "Runtime/Nova/NovaScript.h"
+#include "Runtime/Nova/ScriptingAPI.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/transform/RectTransform.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/serialize/SerializedFile.h"
 #include "engine/shaders/Shader.h"
@@ -113,14 +115,60 @@ struct Description
     std::string managerError; // the first failure of a manager's fields
 };
 
+// Activates the made objects as described. A script's Awake runs on
+// activation and may fail here, where the engine's services are not all
+// present; the engine then switches the behaviour off, but the stored scene
+// keeps it as described: on. (A behaviour without its script's class is left
+// as the engine leaves it.)
+void ActivateKeepingBehavioursEnabled(const std::vector<std::pair<const JsonNode*, GameObject*>>& made)
+{
+    std::vector<NovaBehaviour*> enabled;
+    for (const auto& [node, go] : made)
+        for (size_t i = 0; i < go->GetComponentCount(); ++i)
+            if (auto* behaviour = dynamic_object_cast<NovaBehaviour>(go->GetComponentAtIndex(i));
+                behaviour && behaviour->GetScriptCacheClass() != nullptr && behaviour->GetInstance() != nullptr &&
+                behaviour->GetEnabled())
+                enabled.push_back(behaviour);
+    for (const auto& [node, go] : made)
+    {
+        const JsonNode* active = node->Find("active");
+        go->SetActive(active == nullptr || active->boolean);
+    }
+    for (NovaBehaviour* behaviour : enabled)
+        if (!behaviour->GetEnabled() && behaviour->IsAwakeCalled())
+            behaviour->SetEnabled(true);
+}
+
+// Whether the behaviour's script class, or a class it derives from, has the name.
+bool ScriptClassIs(const NovaBehaviour& behaviour, const std::string& name)
+{
+    for (ScriptingClassPtr k = behaviour.GetScriptCacheClass(); k != nullptr; k = ScriptingClassGetParent(k))
+        if (name == ScriptingClassGetName(k))
+            return true;
+    return false;
+}
+
 bool CheckGameObject(const JsonNode& go, const Description& d, std::string& error, int depth)
 {
     if (depth > 100)
         return error = At(go) + "game objects nest too deeply", false;
     if (!Expect(&go, JsonNode::Kind::Object, "a game object", error) ||
-        !OnlyKeys(go, {"name", "position", "scale", "layer", "active", "components", "children"}, "a game object",
-                  error))
+        !OnlyKeys(go, {"name", "position", "scale", "rect", "layer", "active", "components", "children"},
+                  "a game object", error))
         return false;
+    if (const JsonNode* rect = go.Find("rect"))
+    {
+        if (!Expect(rect, JsonNode::Kind::Object, "\"rect\"", error) ||
+            !OnlyKeys(*rect, {"anchorMin", "anchorMax", "pivot", "anchoredPosition", "sizeDelta"}, "a rect", error))
+            return false;
+        for (const JsonMember& member : rect->members)
+        {
+            const JsonNode& value = member.second;
+            if (value.kind != JsonNode::Kind::Array || value.items.size() != 2 ||
+                value.items[0].kind != JsonNode::Kind::Number || value.items[1].kind != JsonNode::Kind::Number)
+                return error = At(value) + "\"" + member.first + "\" must be two numbers", false;
+        }
+    }
     if (const JsonNode* layer = go.Find("layer"); layer && (layer->kind != JsonNode::Kind::Number || !layer->integral ||
                                                             layer->integer < 0 || layer->integer > 31))
         return error = At(*layer) + "\"layer\" is a whole number from 0 to 31", false;
@@ -384,10 +432,11 @@ struct SceneBuilder
     const Description& description;
     std::vector<std::string>& waiting;
     std::string& error;
-    std::vector<std::pair<std::string, GameObject*>> named; // every game object of the scene, by name
-    std::vector<std::pair<std::string, Object*>> assets;    // the scene's assets, by name
-    std::vector<std::string> leftOut;                       // described assets this program cannot make
-    const std::vector<Shader*>* shaders = nullptr;          // the bundle's shaders, found by their own name
+    std::vector<std::pair<std::string, GameObject*>> named;           // every game object of the scene, by name
+    std::vector<std::pair<std::string, Object*>> assets;              // the scene's assets, by name
+    std::vector<std::string> leftOut;                                 // described assets this program cannot make
+    const std::vector<Shader*>* shaders = nullptr;                    // the bundle's shaders, found by their own name
+    std::vector<std::pair<Object*, const JsonNode*>> pendingFields{}; // components and their described fields
 
     bool Resolve(const JsonNode& v, const char* referenceType, InstanceID& out, std::string& why)
     {
@@ -447,6 +496,9 @@ struct SceneBuilder
             for (const TypeRecord* t = c->GetTypeRecord(); t; t = t->base)
                 if (wanted == t->className)
                     return out = c->GetInstanceID(), true;
+            // A behaviour answers to its script's class (and the classes it derives from).
+            if (auto* behaviour = dynamic_object_cast<NovaBehaviour>(c); behaviour && ScriptClassIs(*behaviour, wanted))
+                return out = c->GetInstanceID(), true;
         }
         return why = "\"" + goName + "\" has no " + wanted, false;
     }
@@ -462,18 +514,40 @@ struct SceneBuilder
             error);
     }
 
+    // The rect's placement over the defaults (centred anchors and pivot, 100 x 100).
+    static void Place(UI::RectTransform& rt, const JsonNode& rect)
+    {
+        rt.Reset();
+        auto pair = [&](const char* key, void (UI::RectTransform::*set)(const Vector2f&))
+        {
+            if (const JsonNode* v = rect.Find(key))
+                (rt.*set)(Vector2f(float(v->items[0].number), float(v->items[1].number)));
+        };
+        pair("anchorMin", &UI::RectTransform::SetAnchorMin);
+        pair("anchorMax", &UI::RectTransform::SetAnchorMax);
+        pair("pivot", &UI::RectTransform::SetPivot);
+        pair("sizeDelta", &UI::RectTransform::SetSizeDelta);
+        pair("anchoredPosition", &UI::RectTransform::SetAnchoredPosition);
+        rt.UpdatePlacement();
+    }
+
     // Game objects and their transforms first, so references between them resolve.
     bool Make(const JsonNode& node, Transform* parent, std::vector<std::pair<const JsonNode*, GameObject*>>& made)
     {
         GameObject* go = level.Create<GameObject>();
-        Transform* transform = level.Create<Transform>();
+        // A "rect" makes the transform a rect transform (a UI element).
+        const JsonNode* rect = node.Find("rect");
+        Transform* transform = rect ? level.Create<UI::RectTransform>() : level.Create<Transform>();
         if (go == nullptr || transform == nullptr)
             return error = At(node) + "cannot create the game object", false;
         go->SetName(node.Find("name")->text.c_str());
         go->AddComponentInternal(transform);
-        // "position" is the position under the parent.
+        // "position" is the position under the parent; a rect places itself
+        // first, so that a position given beside it wins.
         if (parent)
             transform->SetParent(parent, kWorldPositionStays);
+        if (rect)
+            Place(*static_cast<UI::RectTransform*>(transform), *rect);
         if (const JsonNode* p = node.Find("position"))
             transform->SetLocalPosition(
                 Vector3f(float(p->items[0].number), float(p->items[1].number), float(p->items[2].number)));
@@ -546,9 +620,20 @@ struct SceneBuilder
                 }
                 object = behaviour;
             }
-            if (!Fields(*object, c.Find("fields")))
-                return false;
+            if (const JsonNode* fields = c.Find("fields"))
+                pendingFields.emplace_back(object, fields);
         }
+        return true;
+    }
+
+    // Fields are stored once every component of the scene exists, so that a
+    // field may name a component of any object, a later one included.
+    bool ApplyPendingFields()
+    {
+        for (const auto& [object, fields] : pendingFields)
+            if (!Fields(*object, fields))
+                return false;
+        pendingFields.clear();
         return true;
     }
 
@@ -931,11 +1016,9 @@ bool MakeResources(DataBuilder& builder, const Description& d, std::vector<std::
         for (const auto& [node, go] : made)
             if (!prefab.Components(*node, *go))
                 return false;
-        for (const auto& [node, go] : made)
-        {
-            const JsonNode* active = node->Find("active");
-            go->SetActive(active == nullptr || active->boolean);
-        }
+        if (!prefab.ApplyPendingFields())
+            return false;
+        ActivateKeepingBehavioursEnabled(made);
         std::string path = resource->Find("path")->text;
         std::transform(path.begin(), path.end(), path.begin(),
                        [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
@@ -1019,13 +1102,11 @@ bool Describe(const std::shared_ptr<Description>& d, DataBuilder& builder, std::
         for (const auto& [node, go] : made)
             if (!scene.Components(*node, *go))
                 return false;
+        if (!scene.ApplyPendingFields())
+            return false;
         // Scene objects are stored active unless told otherwise; the builder
         // makes them inactive like any new object.
-        for (const auto& [node, go] : made)
-        {
-            const JsonNode* active = node->Find("active");
-            go->SetActive(active == nullptr || active->boolean);
-        }
+        ActivateKeepingBehavioursEnabled(made);
     }
     return MakeResources(builder, *d, waiting, error);
 }

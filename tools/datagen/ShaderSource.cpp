@@ -442,6 +442,9 @@ bool CompileShaderSource(const std::string& text, const std::string& fileName, S
             ps.variants.emplace_back();
         for (const std::vector<std::string>& keywords : ps.variants)
         {
+            // A pass with an instanced variant can draw runs of one mesh as one draw.
+            if (std::find(keywords.begin(), keywords.end(), "INSTANCING_ON") != keywords.end())
+                pass.m_HasInstancingVariant = true;
             for (int stage = 1; stage <= 2; ++stage)
             {
                 ShaderBlobEntryDesc entry;

@@ -134,4 +134,60 @@ void SetSizeWithCurrentAnchors(const Ref<Transform>& t, int axis, float size)
     SetAlong(delta, axis, size - parent * (Along(AnchorMax(t), axis) - Along(AnchorMin(t), axis)));
     SetSizeDelta(t, delta);
 }
+
+namespace
+{
+Vector2 Swapped(Vector2 v)
+{
+    return Vector2{v.y, v.x};
+}
+template <class F> void ForEachRectChild(const Ref<Transform>& t, F f)
+{
+    const int32_t count = t->get_childCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Ref<Transform> child = t->GetChild(i);
+        if (IsRect(child))
+            f(child);
+    }
+}
+} // namespace
+
+void SwapLayoutAxes(const Ref<Transform>& t, bool keepPositioning, bool recursive)
+{
+    if (t == nullptr)
+        return;
+    if (recursive)
+        ForEachRectChild(t, [](const Ref<Transform>& child) { SwapLayoutAxes(child, false, true); });
+    SetPivot(t, Swapped(Pivot(t)));
+    SetSizeDelta(t, Swapped(SizeDelta(t)));
+    if (keepPositioning)
+        return;
+    SetAnchoredPosition(t, Swapped(AnchoredPosition(t)));
+    const Vector2 aMin = AnchorMin(t), aMax = AnchorMax(t);
+    SetAnchorMin(t, Swapped(aMin));
+    SetAnchorMax(t, Swapped(aMax));
+}
+
+void MirrorLayoutOnAxis(const Ref<Transform>& t, int axis, bool keepPositioning, bool recursive)
+{
+    if (t == nullptr)
+        return;
+    if (recursive)
+        ForEachRectChild(t, [axis](const Ref<Transform>& child) { MirrorLayoutOnAxis(child, axis, false, true); });
+    Vector2 pivot = Pivot(t);
+    SetAlong(pivot, axis, 1.0f - Along(pivot, axis));
+    SetPivot(t, pivot);
+    if (keepPositioning)
+        return;
+    Vector2 position = AnchoredPosition(t);
+    SetAlong(position, axis, -Along(position, axis));
+    SetAnchoredPosition(t, position);
+    Vector2 aMin = AnchorMin(t), aMax = AnchorMax(t);
+    const float oldMin = Along(aMin, axis), oldMax = Along(aMax, axis);
+    SetAlong(aMin, axis, 1.0f - oldMax);
+    SetAlong(aMax, axis, 1.0f - oldMin);
+    SetAnchorMin(t, aMin);
+    SetAnchorMax(t, aMax);
+}
 } // namespace OrvexEngine::UI::RectGeometry

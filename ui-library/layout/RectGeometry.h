@@ -58,4 +58,13 @@ Vector2 ParentSize(const Ref<Transform>& t);
 void SetInsetAndSizeFromParentEdge(const Ref<Transform>& t, Edge edge, float inset, float size);
 // Gives the rect the size on one axis under its current anchors.
 void SetSizeWithCurrentAnchors(const Ref<Transform>& t, int axis, float size);
+
+// Exchanges x and y of the pivot and size, and unless the positioning is
+// kept, of the anchors and anchored position; children first when recursive
+// (their positioning always follows).
+void SwapLayoutAxes(const Ref<Transform>& t, bool keepPositioning, bool recursive);
+// Mirrors the layout on one axis: the pivot there becomes 1 - pivot, and
+// unless the positioning is kept, the anchored position is negated and the
+// anchors become (1 - old max, 1 - old min); children first when recursive.
+void MirrorLayoutOnAxis(const Ref<Transform>& t, int axis, bool keepPositioning, bool recursive);
 } // namespace OrvexEngine::UI::RectGeometry

@@ -312,7 +312,8 @@ void GfxDeviceGLES::InvalidateState()
     const GraphicsCaps& caps = GetGfxCaps();
     m_Api.InvalidateState(m_BackBufferFramebuffer, m_DefaultVAO, caps.maxTextureUnits, caps.gles.maxVertexAttributes);
     // Unknown after outside code ran: every divisor is sent again when needed.
-    m_AttribDivisors = ~0u;
+    m_AttribDivisors = 0;
+    m_AttribDivisorsKnown = 0;
     m_CurrentBlend = nullptr;
     m_CurrentDepth = nullptr;
     m_CurrentStencil = nullptr;
@@ -627,8 +628,10 @@ void GfxDeviceGLES::SetupVertexStreams(const VertexStreamSource* streams, int st
             m_Api.glVertexAttribPointer(GLuint(index), c.dimension, f.type, f.normalized, GLsizei(s.stride), offset);
         // Divisors are sent only when they change: most draws have none.
         const uint32_t wanted = (divisorMask & (1u << channel)) ? 1u << index : 0u;
-        if (m_Api.glVertexAttribDivisor && (m_AttribDivisors & (1u << index)) != wanted)
+        if (m_Api.glVertexAttribDivisor &&
+            (!(m_AttribDivisorsKnown & (1u << index)) || (m_AttribDivisors & (1u << index)) != wanted))
         {
+            m_AttribDivisorsKnown |= 1u << index;
             m_Api.glVertexAttribDivisor(GLuint(index), wanted ? 1 : 0);
             m_AttribDivisors = (m_AttribDivisors & ~(1u << index)) | wanted;
         }
@@ -728,6 +731,25 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
         IssueDraw(r.topology, indexBuffer != nullptr && r.indexCount > 0, r.firstIndexByte, r.indexCount, r.firstVertex,
                   r.vertexCount, r.instanceCount);
     }
+}
+
+void GfxDeviceGLES::DrawBuffersInstanced(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                                         const DrawBuffersRange& range, VertexDeclaration* declaration,
+                                         uint32_t instanceChannels)
+{
+    // Without divisors every instance would read the first instance's values.
+    if (!m_Program || !declaration || range.topology == kPrimitiveQuads || !m_Api.glVertexAttribDivisor)
+        return;
+    BeforeDrawCall();
+    SetupVertexStreams(streams, streamCount, declaration->layout, instanceChannels);
+    if (indexBuffer)
+    {
+        BufferGLES* ib = static_cast<BufferGLES*>(indexBuffer);
+        ib->MarkUsed();
+        m_Api.BindBuffer(kGLBindingElementArray, ib->GetName());
+    }
+    IssueDraw(range.topology, indexBuffer != nullptr && range.indexCount > 0, range.firstIndexByte, range.indexCount,
+              range.firstVertex, range.vertexCount, range.instanceCount < 1 ? 1 : range.instanceCount);
 }
 
 // ---------------------------------------------------------------- dynamic geometry

@@ -53,6 +53,9 @@ public:
     void DeleteBuffer(GfxBuffer* buffer) override;
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override;
+    void DrawBuffersInstanced(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                              const DrawBuffersRange& range, VertexDeclaration* declaration,
+                              uint32_t instanceChannels) override;
     void BeforeDrawCall() override;
 
     void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width, int height,
@@ -130,7 +133,8 @@ public:
     {
         m_Program = nullptr;
         m_ProgramChanged = true;
-        m_AttribDivisors = ~0u;
+        m_AttribDivisors = 0;
+        m_AttribDivisorsKnown = 0;
     }
 
     // Binds vertex streams for the bound program's channels (also used by
@@ -195,7 +199,8 @@ private:
     ContextTableGLES m_ContextTable;
     // Surfaces with automatic mips whose chains are made when their target is left.
     dynamic_array<RenderSurfaceBase*> m_PendingMipmaps = dynamic_array<RenderSurfaceBase*>(kMemGfxDevice);
-    uint32_t m_AttribDivisors = ~0u; // attributes whose divisor is 1 (all bits: unknown)
+    uint32_t m_AttribDivisors = 0;      // attributes whose divisor is 1, among the known ones
+    uint32_t m_AttribDivisorsKnown = 0; // attributes whose divisor was set since the state became unknown
     GLuint m_BackBufferFramebuffer = 0;
     GlslGpuProgramGLES* m_Program = nullptr;
     bool m_ProgramChanged = true;

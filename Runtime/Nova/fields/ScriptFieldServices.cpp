@@ -53,8 +53,13 @@ bool ScriptingClassIsInScriptAssembly(ScriptingClassPtr klass)
     if (klass == nullptr)
         return false;
     ScriptingImagePtr image = ScriptingClassGetImage(klass);
-    // The engine's own modules are opened beside the scripts but hold none.
-    if (std::strncmp(ScriptingImageGetName(image), "OrvexEngine", 11) == 0)
+    // The engine's own modules ("OrvexEngine.dll", "OrvexEngine.<Name>Module.dll")
+    // are opened beside the scripts but hold none; the UI library, a class
+    // library of the engine's name, is a script assembly like the game's.
+    const char* name = ScriptingImageGetName(image);
+    const size_t length = std::strlen(name);
+    if (std::strcmp(name, "OrvexEngine.dll") == 0 || (std::strncmp(name, "OrvexEngine.", 12) == 0 && length > 10 &&
+                                                      std::strcmp(name + length - 10, "Module.dll") == 0))
         return false;
     for (const ScriptingAssembly& assembly : GetLoadedScriptingAssemblies())
         if (assembly.image == image)

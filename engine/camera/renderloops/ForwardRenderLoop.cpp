@@ -33,21 +33,6 @@ template <class T> T* NewLabelled(MemoryLabel label)
     return new (memory) T(label);
 }
 
-template <class T> void DeleteLabelled(T* object)
-{
-    const MemoryLabel label = object->label;
-    object->~T();
-    ORVEX_FREE(label, object);
-}
-
-void ReleaseLoop(ForwardShaderRenderLoop* loop)
-{
-    if (loop->refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
-        return;
-    // The acquire half of the decrement orders every holder's writes before the destruction.
-    DeleteLabelled(loop);
-}
-
 const RenderNode& NodeOf(const ForwardShaderRenderLoop& loop, const RenderObjectData& object)
 {
     return loop.context->nodeQueue->nodes[object.nodeIndex];
@@ -165,9 +150,8 @@ bool MaterialDisablesPass(const SharedMaterialData& material, const ShaderLabPas
 
 // The job of one range of entries: its own pass context, its range and
 // where in the render queues it starts.
-struct ForwardRenderScratch
+struct ForwardRenderScratch : GfxDeviceAsyncCommand::ArgScratch
 {
-    MemoryLabel label;
     ShaderPassContext passContext;
     RenderLoopContext* context = nullptr;
     uint32_t first = 0;
@@ -179,9 +163,16 @@ struct ForwardRenderScratch
     int32_t targetHeight = 0;
     uint8_t lastJob = 0;
 
-    explicit ForwardRenderScratch(MemoryLabel l) : label(l) {}
+    explicit ForwardRenderScratch(MemoryLabel l) : ArgScratch(l) {}
+    void ReleaseJobResources() override
+    {
+        ReleaseRenderLoopContext(context);
+        context = nullptr;
+    }
 };
 
+// Runs on a job worker (or the main thread with one job): every device call
+// goes to the job's own device through GetGfxDevice.
 void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& loop)
 {
     GfxDevice& device = GetGfxDevice();
@@ -251,11 +242,18 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
             continue;
         }
         if (reapply)
-            batcher.ApplyPass(scratch.passContext, *material, shader, subShader, passIndex, 0,
+        {
+            // Lightmapped nodes and nodes lit by probes draw one by one.
+            uint8_t batchFlags = uint8_t(node.batchFlags);
+            if (entry.flags & kForwardEntryLightmapped)
+                batchFlags = uint8_t(batchFlags & ~kNodeBatchInstancing);
+            batcher.ApplyPass(scratch.passContext, *material, shader, subShader, passIndex, batchFlags,
                               (entry.flags & kForwardEntryMultiPass) != 0);
+        }
         batcher.Add(object.nodeIndex, subMesh);
     }
     batcher.Flush();
+    scratch.passContext.keywords.Disable(kKeywordInstancingOn);
     ClearShadowDrawState(shadowState);
     if (savedScissorOn)
         device.SetScissorRect(savedScissor);
@@ -269,13 +267,17 @@ void ScheduleForwardRenderJobs(ForwardShaderRenderLoop& loop, JobTicket& sortTic
     GfxDevice& device = GetGfxDevice();
     const ForwardRenderLoopSettings& settings = GetForwardRenderLoopSettings();
     const uint32_t count = uint32_t(loop.passEntries.size());
-    int32_t jobs = (loop.flags & 16) ? 1
-                                     : (settings.renderJobCount > 0 ? settings.renderJobCount
-                                                                    : std::max(1, device.GetRenderJobCount()));
+    int32_t jobs = 1;
+    if (loop.flags & 16)
+        jobs = 1;
+    else if (settings.renderJobCount > 0)
+        jobs = settings.renderJobCount;
+    else if (passContext.renderJobsEnabled)
+        jobs = std::max(1, device.GetRenderJobCount(count));
     const int32_t minItems =
         settings.minItemsPerRenderJob > 0 ? settings.minItemsPerRenderJob : device.GetMinItemsPerRenderJob();
     const uint32_t perJob = std::max(uint32_t(minItems), count / uint32_t(jobs) + 1u);
-    dynamic_array<ForwardRenderScratch*> scratches(kMemTempJobAlloc);
+    dynamic_array<GfxDeviceAsyncCommand::ArgScratch*> scratches(kMemTempJobAlloc);
     uint32_t start = 0;
     do
     {
@@ -293,18 +295,18 @@ void ScheduleForwardRenderJobs(ForwardShaderRenderLoop& loop, JobTicket& sortTic
         scratches.push_back(scratch);
         start = scratch->end;
     } while (start < count);
-    scratches.back()->lastJob = 1;
+    static_cast<ForwardRenderScratch*>(scratches.back())->lastJob = 1;
 
-    // The device records from one thread, so the jobs play in their order
-    // here once the sort is done; each keeps its own batcher and pass context.
+    // The node queue has no callback nodes yet, so no job needs the
+    // preparation pass that would find where each job's callback nodes start.
+    device.ExecuteAsyncCommands(
+        int(scratches.size()),
+        [](GfxDeviceAsyncCommand::ArgScratch& scratch, GfxDeviceAsyncCommand::Arg& arg)
+        { ForwardRenderJob(static_cast<ForwardRenderScratch&>(scratch), static_cast<ForwardShaderRenderLoop&>(arg)); },
+        scratches.data(), loop, sortTicket);
     WaitForJobTicket(sortTicket);
-    for (ForwardRenderScratch* scratch : scratches)
-        ForwardRenderJob(*scratch, loop);
-    for (ForwardRenderScratch* scratch : scratches)
-    {
-        ReleaseRenderLoopContext(scratch->context);
-        DeleteLabelled(scratch);
-    }
+    for (GfxDeviceAsyncCommand::ArgScratch* scratch : scratches)
+        GfxDeviceAsyncCommand::Release(scratch);
 }
 } // namespace
 
@@ -480,5 +482,5 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
     ExecuteCameraRenderEvent(*context.camera, opaque ? kPostForwardOpaque : kPostForwardAlpha, passContext,
                              context.commandBufferNodes);
     ReleaseRenderLoopContext(loop->context);
-    ReleaseLoop(loop);
+    device.ReleaseAsyncCommandArg(loop);
 }

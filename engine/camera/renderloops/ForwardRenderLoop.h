@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/renderloops/ForwardShadows.h"
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
@@ -28,10 +29,9 @@ constexpr uint32_t kForwardEntryMultiPass = 1u << 25;
 constexpr uint32_t kForwardEntryGrabPass = 1u << 26;
 constexpr uint32_t kForwardEntryLightmapped = 1u << 27;
 
-struct ForwardShaderRenderLoop
+// The render jobs' shared argument: read-only while they run.
+struct ForwardShaderRenderLoop : GfxDeviceAsyncCommand::Arg
 {
-    MemoryLabel label;
-    std::atomic<int32_t> refCount{1};
     RenderLoopContext* context = nullptr;
     const struct ActiveLight* mainLight = nullptr;
     dynamic_array<RenderObjectData> objects;
@@ -48,13 +48,14 @@ struct ForwardShaderRenderLoop
     ForwardShadowData shadows;
 
     explicit ForwardShaderRenderLoop(MemoryLabel l)
-        : label(l), objects(l), subShaders(l), lightBlockOffsets(l), lightBlocks(l), passEntries(l)
+        : Arg(l), objects(l), subShaders(l), lightBlockOffsets(l), lightBlocks(l), passEntries(l)
     {
     }
 };
 
-// How the loop spreads its work. Zero means the device's answer; the project
-// switch for dynamic batching lives here until the build settings carry it.
+// How the loop spreads its work. Zero means the device's answer (render jobs
+// only when the pass context allows parallel render jobs); the project switch
+// for dynamic batching lives here until the build settings carry it.
 struct ForwardRenderLoopSettings
 {
     int32_t renderJobCount = 0;

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/InstancedDraw.h"
 #include "engine/camera/renderloops/ObjectLightBlock.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/shaders/Shader.h"
@@ -16,6 +18,19 @@
 
 namespace
 {
+// What an instanced batch request carries: the instances one draw may take.
+const InstancingContext kInstancingContext;
+
+bool PassHasInstancedVariant(Shader* shader, int32_t subShader, int32_t passIndex)
+{
+    const ShaderLabShader* lab = shader ? shader->GetShaderLabShader() : nullptr;
+    if (!lab || subShader < 0 || subShader >= lab->GetSubShaderCount())
+        return false;
+    const ShaderLabSubShader& sub = lab->GetSubShader(subShader);
+    return passIndex >= 0 && size_t(passIndex) < sub.passes.size() &&
+           sub.passes[size_t(passIndex)]->hasInstancingVariant;
+}
+
 bool FadeEqual(float a, float b)
 {
     return std::fabs(a - b) <= 1e-6f;
@@ -77,8 +92,8 @@ void ExecuteCameraRenderEvent(Camera&, CameraRenderEvent, ShaderPassContext&, co
 }
 
 RenderBatcher::RenderBatcher(const RenderNodeQueue& queue, bool dynamicBatching, bool instancing, uint8_t passOption)
-    : m_Queue(queue), m_Pending(kMemTempJobAlloc), m_DynamicBatching(dynamicBatching), m_Instancing(instancing),
-      m_PassOption(passOption)
+    : m_Queue(queue), m_Pending(kMemTempJobAlloc), m_DynamicBatching(dynamicBatching),
+      m_Instancing(instancing && GetGfxCaps().hasInstancing), m_PassOption(passOption)
 {
     m_Pending.reserve(128);
 }
@@ -91,9 +106,27 @@ uint64_t RenderBatcher::PropertyHashOf(const RenderNode& node)
 }
 
 uint32_t RenderBatcher::ApplyPass(ShaderPassContext& passContext, SharedMaterialData& material, Shader* shader,
-                                  int32_t subShader, int32_t passIndex, uint8_t, bool multiPass)
+                                  int32_t subShader, int32_t passIndex, uint8_t nodeBatchFlags, bool multiPass)
 {
+    const bool instancing = m_Instancing && (material.flags & SharedMaterialData::kInstancingVariants) &&
+                            PassHasInstancedVariant(shader, subShader, passIndex);
+    const bool instanceNode = instancing && (nodeBatchFlags & kNodeBatchInstancing);
+    if (instanceNode)
+    {
+        passContext.keywords.Enable(kKeywordInstancingOn);
+        passContext.keywords.Disable(kKeywordProceduralInstancingOn);
+    }
+    else
+    {
+        passContext.keywords.Disable(kKeywordInstancingOn);
+        if (nodeBatchFlags & kNodeBatchProceduralInstancing)
+            passContext.keywords.Enable(kKeywordProceduralInstancingOn);
+        else
+            passContext.keywords.Disable(kKeywordProceduralInstancingOn);
+    }
     m_PassResult = ApplySharedMaterialPass(material, passContext, shader, subShader, passIndex, nullptr);
+    m_InstancingActive = instanceNode && m_PassResult != kPassNotApplied;
+    m_InstancingBits = uint8_t(nodeBatchFlags & (kNodeBatchInstancing | kNodeBatchProceduralInstancing));
     int32_t disableBatching = 0;
     if (shader && shader->GetShaderLabShader())
         disableBatching = shader->GetShaderLabShader()->disableBatching & 3;
@@ -105,6 +138,11 @@ uint32_t RenderBatcher::ApplyPass(ShaderPassContext& passContext, SharedMaterial
 
 bool RenderBatcher::CanJoin(const RenderNode& node) const
 {
+    if (m_InstancingActive &&
+        (node.batchFlags & (kNodeBatchInstancing | kNodeBatchProceduralInstancing)) != m_InstancingBits)
+        return false;
+    // Instances carry only their transforms and colours: per-renderer
+    // properties must be the same for all of them, as for a dynamic batch.
     return m_Pending.empty() || PropertyHashOf(node) == m_PropertyHash;
 }
 
@@ -122,8 +160,8 @@ void RenderBatcher::Add(uint32_t nodeIndex, uint32_t subMesh)
         m_BatchKey = node.nodeFlags;
     }
     const int32_t disable = (m_PassFlags >> 2) & 3;
-    const bool batchable = m_DynamicBatching && node.batchDrawCallback && (m_PassFlags & 1) && disable != 1 &&
-                           !(disable == 2 && node.lodFade != 0.0f);
+    const bool batchable = (m_DynamicBatching || m_InstancingActive) && node.batchDrawCallback && (m_PassFlags & 1) &&
+                           disable != 1 && !(disable == 2 && node.lodFade != 0.0f);
     if (!batchable)
     {
         Flush();
@@ -152,7 +190,8 @@ void RenderBatcher::RenderNodes(const RenderNodeBatchEntry* entries, uint32_t co
     if (count == 0 || m_PassResult == kPassNotApplied)
         return;
     const RenderNode& first = m_Queue.nodes[entries[0].nodeIndex];
-    if (count == 1 || !first.batchDrawCallback)
+    // The instanced program draws only through the batch callback, also one node.
+    if ((count == 1 && !m_InstancingActive) || !first.batchDrawCallback)
     {
         for (uint32_t i = 0; i < count; ++i)
         {
@@ -170,7 +209,7 @@ void RenderBatcher::RenderNodes(const RenderNodeBatchEntry* entries, uint32_t co
     request.dynamicBatching = uint8_t(m_DynamicBatching && (m_PassFlags & 2) == 0);
     request.passOption = 0;
     request.plainBatching = uint8_t(m_PassOption == 0 && (m_PassFlags & 2) == 0);
-    request.instancingLayout = nullptr;
+    request.instancingLayout = m_InstancingActive ? &kInstancingContext : nullptr;
     first.batchDrawCallback(m_Queue, request, m_PassResult);
 }
 
@@ -178,6 +217,7 @@ void RenderBatcher::ApplyPassAndRenderNode(ShaderPassContext& passContext, Share
                                            int32_t subShader, int32_t passIndex, uint32_t nodeIndex, uint32_t subMesh)
 {
     Flush();
+    // Drawn alone: never instanced.
     if (ApplyPass(passContext, material, shader, subShader, passIndex, 0, true) == kPassNotApplied)
         return;
     const RenderNodeBatchEntry one = {nodeIndex, subMesh};

@@ -59,6 +59,10 @@ struct DrawStateKey
     uint32_t extraWord = 0;
 };
 
+// Builtin keyword indices the batcher switches.
+constexpr int32_t kKeywordInstancingOn = 25;
+constexpr int32_t kKeywordProceduralInstancingOn = 26;
+
 // Flag-word bits of the forward loop's draw state.
 constexpr uint32_t kDrawStateOddNegativeScale = 1u << 15;
 constexpr uint32_t kDrawStateLODFade = 1u << 16;
@@ -100,7 +104,10 @@ public:
     RenderBatcher& operator=(const RenderBatcher&) = delete;
 
     // Applies the pass of the material; the result is the pass's vertex
-    // channel mask, kPassNotApplied when nothing can draw.
+    // channel mask, kPassNotApplied when nothing can draw. The pass draws
+    // instanced when the batcher allows it, the material enables instancing
+    // variants, the pass has an instanced variant and the node can be
+    // instanced (bit 1 of `nodeBatchFlags`).
     uint32_t ApplyPass(ShaderPassContext& passContext, SharedMaterialData& material, Shader* shader, int32_t subShader,
                        int32_t passIndex, uint8_t nodeBatchFlags, bool multiPass);
     void Add(uint32_t nodeIndex, uint32_t subMesh);
@@ -110,6 +117,8 @@ public:
                                 int32_t subShader, int32_t passIndex, uint32_t nodeIndex, uint32_t subMesh);
     // Whether the node may join the pending nodes under the applied pass.
     bool CanJoin(const RenderNode& node) const;
+    // Whether the applied pass draws its nodes instanced.
+    bool IsInstancing() const { return m_InstancingActive; }
     bool HasPending() const { return !m_Pending.empty(); }
     // Builtin values set between draws go into the builtin block of the
     // job's device, which the next draw reads; callers flush first.
@@ -137,6 +146,10 @@ private:
     // setting (0 off, 1 always, 2 while fading between levels of detail).
     uint8_t m_PassFlags = 0;
     uint64_t m_PropertyHash = 0;
+    // The applied pass runs its instanced variant; the node instancing bits
+    // (1-2) it was applied for.
+    bool m_InstancingActive = false;
+    uint8_t m_InstancingBits = 0;
 };
 
 // In-place sort bounded in depth: quick-sort partitions while the budget

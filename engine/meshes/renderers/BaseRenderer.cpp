@@ -87,7 +87,7 @@ void BaseRenderer::FillNodeCommonData(const BaseRenderer& r, RenderNode& n, floa
     }
     else
         n.propertySheetHash[0] = n.propertySheetHash[1] = 0;
-    n.reserved0 = 0;
+    n.batchFlags = 0;
     n.lodFade = fade;
     n.layer = uint32_t(r.GetLayer());
     n.rendererInstanceID = r.GetRendererType() <= kMaxComponentRendererType ? r.GetOwnerInstanceID() : 0;

@@ -59,6 +59,10 @@ typedef void (*RenderNodeBatchDrawCallback)(const RenderNodeQueue& queue, const 
                                             uint32_t channelMask);
 typedef void (*RenderNodeCleanupCallback)(RenderNodeQueue& queue, int32_t nodeIndex);
 
+// Bits of a node's batch flags.
+constexpr uint8_t kNodeBatchInstancing = 2;
+constexpr uint8_t kNodeBatchProceduralInstancing = 4;
+
 struct RenderNode
 {
     Matrix4x4f worldMatrix;
@@ -79,7 +83,8 @@ struct RenderNode
     int32_t lightProbeHint;
     uint32_t rendererFlags;
     // End of the copied block.
-    uint32_t reserved0;
+    // How the node may be batched: bit 1 instanced, bit 2 procedurally instanced.
+    uint32_t batchFlags;
     uint32_t layer;
     int32_t materialCount;
     uint32_t meshID;

@@ -653,6 +653,18 @@ void Material::CompleteSavedProperties()
         m_SavedProperties.AddShaderDefaults(*defaults);
 }
 
+void Material::SetEnableInstancingVariants(bool enable)
+{
+    BuildIfNeeded();
+    m_EnableInstancingVariants = enable;
+    // Nodes drawing this frame keep the data they took.
+    UnshareMaterialData();
+    if (enable)
+        m_SharedData->flags |= SharedMaterialData::kInstancingVariants;
+    else
+        m_SharedData->flags &= uint8_t(~SharedMaterialData::kInstancingVariants);
+}
+
 void Material::CopySettingsFromOther(Material& source)
 {
     BuildIfNeeded();

@@ -375,6 +375,9 @@ void RegisterCanvasInternalCalls()
     CANVAS_CALL("get_rootCanvas", Canvas_get_rootCanvas);
     CANVAS_CALL("GetDefaultCanvasMaterial", Canvas_GetDefaultCanvasMaterial);
     CANVAS_CALL("GetETC1SupportedCanvasMaterial", Canvas_GetETC1SupportedCanvasMaterial);
+    // The same will-render step the frame runs, on demand (a scroll view
+    // needs its layout before it measures).
+    RegisterInternalCall("OrvexEngine.Canvas::ForceCanvasUpdate", Fn(&WillRenderCanvases));
 #undef CANVAS_CALL
 #define GROUP_CALL(name, fn) RegisterInternalCall("OrvexEngine.CanvasGroup::" name, Fn(&fn))
     GROUP_CALL("get_alpha", Group_get_alpha);

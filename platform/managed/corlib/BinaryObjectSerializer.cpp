@@ -5,11 +5,13 @@
 #include "System/Runtime/Serialization/BinaryObjectSerializer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <unordered_map>
 
@@ -272,88 +274,132 @@ private:
 };
 
 // ---- writer ---------------------------------------------------------------------
-// Object -> id for the writer: open addressing over the object addresses
-// (objects never move), so a graph of many small objects costs no node per
-// object. Id 0 marks an empty place.
+// Object -> id for the writer. Objects never move and start at least 16
+// bytes apart, so an object is known by its 16-byte granule. The ids of the
+// 64 granules of one kilobyte of memory sit side by side in one block of ids,
+// and an open-addressing table finds the block of a kilobyte. A graph is
+// mostly written in about the order its objects were allocated (the reader
+// allocates in stream order, and the game builds rows cell by cell), so
+// consecutive objects fall in the same block or a near one: the look-ups walk
+// memory instead of jumping about a table larger than the caches, and the
+// last block found answers most of them without a table probe. Id 0 marks a
+// granule without an object.
 class ObjectIds
 {
 public:
-    // The id of `obj`, or, when it has none, `id` given to it (and `added` set):
-    // one probe where a look-up and an insert would take two.
+    // The id of `obj`, or, when it has none, `id` given to it (and `added` set).
     int32_t FindOrInsert(System::Object* obj, int32_t id, bool& added)
     {
-        if ((count_ + 1) * 2 > slots_.size())
-            Grow();
-        size_t i = Hash(obj) & mask_;
-        for (; slots_[i].key; i = (i + 1) & mask_)
-            if (slots_[i].key == obj)
-            {
-                added = false;
-                return slots_[i].id;
-            }
-        slots_[i] = {obj, id};
-        ++count_;
+        const uintptr_t address = reinterpret_cast<uintptr_t>(obj);
+        const uintptr_t piece = address >> kPieceShift;
+        Line* line = piece == lastPiece_ ? lastLine_ : LineOf(piece);
+        int32_t& slot = (*line)[(address >> kGranuleShift) & (kGranules - 1)];
+        if (slot)
+        {
+            added = false;
+            return slot;
+        }
+        slot = id;
         added = true;
         return id;
     }
 
-    // Asks for the place of `obj` ahead of its look-up: a large graph's table
-    // is larger than the caches, and the elements of an array are known
-    // before they are written.
+    // Asks for the table place of `obj`'s piece ahead of its look-up, for
+    // objects far from the last one.
     void Prefetch(System::Object* obj) const
     {
-        if (!slots_.empty())
-            __builtin_prefetch(&slots_[Hash(obj) & mask_]);
+        const uintptr_t piece = reinterpret_cast<uintptr_t>(obj) >> kPieceShift;
+        if (piece != lastPiece_ && !places_.empty())
+            __builtin_prefetch(&places_[Hash(piece) & mask_]);
     }
 
 private:
-    static size_t Hash(System::Object* obj)
+    static constexpr unsigned kGranuleShift = 4;
+    static constexpr unsigned kGranules = 64;
+    static constexpr unsigned kPieceShift = 10; // 64 granules of 16 bytes
+    using Line = int32_t[kGranules];
+    // Lines are handed out from blocks that never move once made.
+    static constexpr size_t kLinesPerBlock = 256;
+
+    struct Place
     {
-        uint64_t v = reinterpret_cast<uintptr_t>(obj);
+        uintptr_t piece; // 0: empty (no object lives in the first kilobyte)
+        Line* line;
+    };
+
+    static size_t Hash(uintptr_t piece)
+    {
+        uint64_t v = piece;
         v ^= v >> 33;
         v *= 0xff51afd7ed558ccdULL;
         v ^= v >> 33;
         return static_cast<size_t>(v);
     }
-    // Key and id side by side: a probe touches one cache line, not two.
-    struct Slot
+
+    Line* LineOf(uintptr_t piece)
     {
-        System::Object* key;
-        int32_t id;
-    };
-    void Place(System::Object* obj, int32_t id)
-    {
-        size_t i = Hash(obj) & mask_;
-        while (slots_[i].key)
-            i = (i + 1) & mask_;
-        slots_[i] = {obj, id};
+        if ((count_ + 1) * 2 > places_.size())
+            Grow();
+        size_t i = Hash(piece) & mask_;
+        for (; places_[i].piece; i = (i + 1) & mask_)
+            if (places_[i].piece == piece)
+                return Remember(piece, places_[i].line);
+        Line* line = NewLine();
+        places_[i] = {piece, line};
+        ++count_;
+        return Remember(piece, line);
     }
-    // Grows fourfold: every move of an entry is a miss in a table larger than
-    // the caches, and a graph that outgrows one table usually outgrows the next.
+    Line* Remember(uintptr_t piece, Line* line)
+    {
+        lastPiece_ = piece;
+        lastLine_ = line;
+        return line;
+    }
+    Line* NewLine()
+    {
+        if (usedInBlock_ == kLinesPerBlock)
+        {
+            blocks_.push_back(std::make_unique<Line[]>(kLinesPerBlock)); // zeroed
+            usedInBlock_ = 0;
+        }
+        return &blocks_.back()[usedInBlock_++];
+    }
     void Grow()
     {
-        std::vector<Slot> old = std::move(slots_);
-        size_t size = old.empty() ? 1024 : old.size() * 4;
-        slots_.assign(size, Slot{nullptr, 0});
+        std::vector<Place> old = std::move(places_);
+        size_t size = old.empty() ? 1024 : old.size() * 2;
+        places_.assign(size, Place{0, nullptr});
         mask_ = size - 1;
-        constexpr size_t kAhead = 8;
-        for (size_t i = 0; i < old.size(); ++i)
-        {
-            if (i + kAhead < old.size() && old[i + kAhead].key)
-                Prefetch(old[i + kAhead].key);
-            if (old[i].key)
-                Place(old[i].key, old[i].id);
-        }
+        for (const Place& p : old)
+            if (p.piece)
+            {
+                size_t i = Hash(p.piece) & mask_;
+                while (places_[i].piece)
+                    i = (i + 1) & mask_;
+                places_[i] = p;
+            }
     }
-    std::vector<Slot> slots_;
+
+    std::vector<Place> places_;
     size_t mask_ = 0;
     size_t count_ = 0;
+    std::vector<std::unique_ptr<Line[]>> blocks_;
+    size_t usedInBlock_ = kLinesPerBlock;
+    uintptr_t lastPiece_ = 0;
+    Line* lastLine_ = nullptr;
 };
 
 class Writer
 {
 public:
-    std::vector<uint8_t> out;
+    Writer() = default;
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    ~Writer() { std::free(buffer_); }
+
+    // The stream written by Run: the first Size() bytes at Data().
+    const uint8_t* Data() const { return buffer_; }
+    size_t Size() const { return used_; }
 
     void Run(System::Object* root)
     {
@@ -372,8 +418,6 @@ public:
             WriteObject(next.obj, next.id);
         }
         U8(kMessageEnd);
-        buffer_.resize(used_);
-        out = std::move(buffer_);
     }
 
     // The objects to write, held so that the collector sees them while the writer runs.
@@ -398,17 +442,30 @@ private:
 
     // The bytes written so far are the first `used_` of `buffer_`, which grows
     // by doubling: most writes are a few bytes, and a vector's insert costs
-    // far more than the copy.
-    std::vector<uint8_t> buffer_;
+    // far more than the copy. Grown with realloc, which neither clears the new
+    // part nor, for a large buffer, copies the old one (the pages are remapped).
+    uint8_t* buffer_ = nullptr;
+    size_t capacity_ = 0;
     size_t used_ = 0;
+    // Compared with every reference written; the class getter is not inlined.
+    Class* const textClass_ = String::StaticClass();
 
     uint8_t* Reserve(size_t n)
     {
-        if (buffer_.size() - used_ < n)
-            buffer_.resize(std::max(buffer_.size() * 2, std::max<size_t>(used_ + n, 64 * 1024)));
-        uint8_t* at = buffer_.data() + used_;
+        if (capacity_ - used_ < n)
+            Grow(n);
+        uint8_t* at = buffer_ + used_;
         used_ += n;
         return at;
+    }
+    void Grow(size_t n)
+    {
+        size_t capacity = std::max(capacity_ * 2, std::max<size_t>(used_ + n, 64 * 1024));
+        void* grown = std::realloc(buffer_, capacity);
+        if (!grown)
+            throw std::bad_alloc();
+        buffer_ = static_cast<uint8_t*>(grown);
+        capacity_ = capacity;
     }
     void U8(uint8_t v) { *Reserve(1) = v; }
     void Raw(const void* p, size_t n)
@@ -465,7 +522,7 @@ private:
             return id;
         ++nextId_;
         keep.Add(obj);
-        if (obj->klass != String::StaticClass())
+        if (obj->klass != textClass_)
             pending_.push_back({obj, id});
         return id;
     }
@@ -493,7 +550,7 @@ private:
             U8(kObjectNull);
             return;
         }
-        if (obj->klass == String::StaticClass())
+        if (obj->klass == textClass_)
         {
             bool first = false;
             int32_t id = IdOf(obj, &first);
@@ -744,9 +801,9 @@ struct ClassInfo
 // A reference to resolve once every record is read.
 struct Fixup
 {
-    int32_t owner;  // index into the kept objects
-    int32_t offset; // byte offset within the owner
-    int32_t target; // object id
+    System::Object* owner; // kept alive by the reader's kept objects
+    int32_t offset;        // byte offset within the owner
+    int32_t target;        // object id
     Class* expected;
 };
 
@@ -778,7 +835,7 @@ public:
             if (target == placeholder_)
                 Fail("A reference points at a library record.");
             Check(target, f.expected);
-            auto* base = reinterpret_cast<uint8_t*>(objects_[static_cast<size_t>(f.owner)]);
+            auto* base = reinterpret_cast<uint8_t*>(f.owner);
             *reinterpret_cast<System::Object**>(base + f.offset) = target;
         }
         System::Object* root = Lookup(rootId);
@@ -791,20 +848,18 @@ private:
     const uint8_t* p_;
     const uint8_t* end_;
     int depth_ = 0;
-    // Object id -> kept index + 1. Writers number objects from 1 upwards, so
-    // ids up to the input's size go in a flat table (its memory bounded by
-    // the input); any other id goes in the map.
-    std::vector<int32_t> dense_;
+    // Object id -> object. Writers number objects from 1 upwards, so ids up
+    // to the input's size go in a flat table (its memory bounded by the
+    // input); any other id goes in the map. Neither is scanned by the
+    // collector: keep_ is what keeps the objects alive.
+    std::vector<System::Object*> dense_;
     size_t denseLimit_;
-    std::unordered_map<int32_t, int32_t> index_;
+    std::unordered_map<int32_t, System::Object*> index_;
     // Held by pointer: records read while a class record's members are read
     // add classes without moving the one in use.
     std::unordered_map<int32_t, std::unique_ptr<ClassInfo>> classes_;
     std::vector<Fixup> fixups_;
     KeptObjects keep_;
-    // The same objects by kept index, for lookups; keep_ is what keeps them
-    // alive (the collector does not scan this vector).
-    std::vector<System::Object*> objects_;
     System::Object* placeholder_ = nullptr;
 
     size_t Left() const { return static_cast<size_t>(end_ - p_); }
@@ -893,16 +948,15 @@ private:
         if (IsDense(id))
         {
             size_t i = static_cast<size_t>(id);
-            return i < dense_.size() && dense_[i] ? objects_[static_cast<size_t>(dense_[i] - 1)] : nullptr;
+            return i < dense_.size() ? dense_[i] : nullptr;
         }
         auto it = index_.find(id);
-        return it == index_.end() ? nullptr : objects_[static_cast<size_t>(it->second)];
+        return it == index_.end() ? nullptr : it->second;
     }
-    int32_t Register(int32_t id, System::Object* obj)
+    void Register(int32_t id, System::Object* obj)
     {
         if (id <= 0 && obj != placeholder_)
             Fail("Object IDs must be positive.");
-        int32_t at = static_cast<int32_t>(objects_.size());
         if (IsDense(id))
         {
             size_t i = static_cast<size_t>(id);
@@ -910,17 +964,11 @@ private:
                 dense_.resize(std::min(std::max(i + 1, dense_.size() * 2), denseLimit_ + 1));
             if (dense_[i])
                 Fail("The ID " + std::to_string(id) + " is defined twice.");
-            dense_[i] = at + 1;
+            dense_[i] = obj;
         }
-        else
-        {
-            if (index_.count(id))
-                Fail("The ID " + std::to_string(id) + " is defined twice.");
-            index_[id] = at;
-        }
+        else if (!index_.emplace(id, obj).second)
+            Fail("The ID " + std::to_string(id) + " is defined twice.");
         keep_.Add(obj);
-        objects_.push_back(obj);
-        return at;
     }
     void Check(System::Object* obj, Class* expected)
     {
@@ -1109,7 +1157,7 @@ private:
             if (n < 0 || n > kMaxArrayLength || static_cast<uint64_t>(n) > uint64_t(Left()) * 255)
                 Fail("Invalid array length.");
             auto* a = zaltro::NewArray(ArrayOf(element), n);
-            int32_t owner = Register(id, a);
+            Register(id, a);
             auto** items = static_cast<System::Object**>(a->ElementsRaw());
             Class* const textClass = String::StaticClass();
             const bool texts = element == textClass || element == Object::StaticClass();
@@ -1137,7 +1185,7 @@ private:
                     }
                     p_ = at; // anything else takes the general path
                 }
-                i += ReadReference(owner, a, 32 + i * 8, element, n - i);
+                i += ReadReference(true, a, 32 + i * 8, element, n - i);
             }
             result = a;
             break;
@@ -1160,12 +1208,13 @@ private:
         if (into && !k->IsValueType())
             Fail("Type '" + k->FullName() + "' appears where a value is expected.");
         System::Object* obj = nullptr;
-        int32_t owner = -1;
+        bool owner = false;
         uint8_t* base = into;
         if (!into)
         {
             obj = k->rawConstruct(k);
-            owner = Register(id, obj);
+            Register(id, obj);
+            owner = true;
             base = reinterpret_cast<uint8_t*>(obj);
         }
         for (MemberInfo& m : info.members)
@@ -1213,7 +1262,7 @@ private:
                 Fail("Member '" + m.name + "' has a different type in the stream.");
             if (into)
                 Fail("Value types may hold only numbers.");
-            ReadReference(f ? owner : -1, obj, f ? f->offset : 0, fk, 1);
+            ReadReference(f && owner, obj, f ? f->offset : 0, fk, 1);
         }
         return obj;
     }
@@ -1245,15 +1294,16 @@ private:
         --depth_;
     }
 
-    // Reads what stands in a reference slot and stores it at owner+offset
-    // (owner -1: discard). Returns how many slots it filled (null runs).
-    int32_t ReadReference(int32_t owner, System::Object* ownerObj, int32_t offset, Class* expected, int32_t room)
+    // Reads what stands in a reference slot and stores it at ownerObj+offset
+    // (unless `owner` is false: discarded). Returns how many slots it filled
+    // (null runs).
+    int32_t ReadReference(bool owner, System::Object* ownerObj, int32_t offset, Class* expected, int32_t room)
     {
         uint8_t type = U8();
         auto store = [&](System::Object* value)
         {
             Check(value, expected);
-            if (owner >= 0)
+            if (owner)
                 *reinterpret_cast<System::Object**>(reinterpret_cast<uint8_t*>(ownerObj) + offset) = value;
         };
         switch (type)
@@ -1271,7 +1321,7 @@ private:
         case kMemberReference:
         {
             int32_t target = I32();
-            if (owner < 0)
+            if (!owner)
                 return 1;
             // An object already read is stored at once; a later one waits
             // for the end of the stream.
@@ -1279,7 +1329,7 @@ private:
             if (known && known != placeholder_)
                 store(known);
             else
-                fixups_.push_back({owner, offset, target, expected});
+                fixups_.push_back({ownerObj, offset, target, expected});
             return 1;
         }
         case kLibrary:
@@ -1307,16 +1357,16 @@ private:
     }
 };
 
-void WriteAll(IO::Stream* stream, const std::vector<uint8_t>& bytes)
+void WriteAll(IO::Stream* stream, const uint8_t* bytes, size_t size)
 {
     // In pieces through one small managed buffer: a copy of a whole save in
     // the collected heap would only add to the collector's work.
     constexpr size_t kPiece = 64 * 1024;
-    auto buffer = IO::Bytes::New(static_cast<int64_t>(std::min(bytes.size(), kPiece)));
-    for (size_t at = 0; at < bytes.size(); at += kPiece)
+    auto buffer = IO::Bytes::New(static_cast<int64_t>(std::min(size, kPiece)));
+    for (size_t at = 0; at < size; at += kPiece)
     {
-        const size_t n = std::min(kPiece, bytes.size() - at);
-        std::memcpy(buffer->Data(), bytes.data() + at, n);
+        const size_t n = std::min(kPiece, size - at);
+        std::memcpy(buffer->Data(), bytes + at, n);
         stream->Write(buffer, 0, static_cast<int32_t>(n));
     }
 }
@@ -1326,7 +1376,7 @@ std::vector<uint8_t> BinaryObjectSerializer::ToBytes(Object* graph)
 {
     Writer w;
     w.Run(graph);
-    return std::move(w.out);
+    return std::vector<uint8_t>(w.Data(), w.Data() + w.Size());
 }
 
 Ref<Object> BinaryObjectSerializer::FromBytes(const uint8_t* data, size_t size)
@@ -1354,7 +1404,9 @@ void BinaryObjectSerializer::Serialize(Ref<IO::Stream> stream, Ref<Object> graph
         zaltro::ThrowArgumentNull("serializationStream");
     if (!graph.get())
         zaltro::ThrowArgumentNull("graph");
-    WriteAll(stream.get(), ToBytes(graph.get()));
+    Writer w;
+    w.Run(graph.get());
+    WriteAll(stream.get(), w.Data(), w.Size());
 }
 
 // The stream read to its end in chunks after `bytes`, then parsed.

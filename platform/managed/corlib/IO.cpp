@@ -67,6 +67,30 @@ template <class F> auto Retry(F f)
     return r;
 }
 
+// Puts what was written to `fd` on the disk. A descriptor that cannot be
+// synced (a pipe, a file system without the call) has nothing to make durable.
+void SyncToDisk(int fd, const std::string& path)
+{
+    if (Retry([&] { return ::fsync(fd); }) != 0 && errno != EINVAL && errno != EROFS)
+        ThrowErrno(errno, path);
+}
+
+// A move is on the disk once the folder that holds the new name is: without
+// this a power cut can undo a move that has returned, and a caller that
+// deletes its fallback copy next (the save's backup) could lose both.
+void SyncFolderOf(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    int fd = Retry([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (fd < 0)
+        ThrowErrno(errno, folder);
+    int err = Retry([&] { return ::fsync(fd); }) != 0 ? errno : 0;
+    ::close(fd);
+    if (err != 0 && err != EINVAL && err != EROFS)
+        ThrowErrno(err, folder);
+}
+
 [[noreturn]] void ThrowClosed()
 {
     zaltro::Throw<ObjectDisposedException>(u"Cannot access a closed Stream.");
@@ -354,8 +378,10 @@ void FileStream::SetLength(int64_t value)
 }
 void FileStream::Flush()
 {
+    // Flushed means on the disk: callers flush before a rename makes the file
+    // the one that counts, and a failure must reach them.
     if (_fd != 0)
-        ::fsync(_fd - 1);
+        SyncToDisk(_fd - 1, zaltro::ToUtf8(_name));
 }
 void FileStream::Close()
 {
@@ -403,6 +429,21 @@ void File::Delete(Ref<String> path)
         return;
     ThrowErrno(err == ENOENT ? ENOTDIR : err, p);
 }
+namespace
+{
+// Both names of a move on the disk: the new one, and the old one's removal
+// when it lived in another folder.
+void SyncFolders(const std::string& from, const std::string& to)
+{
+    SyncFolderOf(to);
+    size_t a = from.find_last_of('/'), b = to.find_last_of('/');
+    std::string fromFolder = a == std::string::npos ? "." : from.substr(0, a);
+    std::string toFolder = b == std::string::npos ? "." : to.substr(0, b);
+    if (fromFolder != toFolder)
+        SyncFolderOf(from);
+}
+} // namespace
+
 void File::Move(Ref<String> source, Ref<String> destination)
 {
     std::string from = PathText(source, "sourceFileName");
@@ -423,11 +464,13 @@ void File::Move(Ref<String> source, Ref<String> destination)
                 zaltro::Throw<IOException>(u"Cannot create a file when that file already exists.");
             if (::rename(from.c_str(), to.c_str()) != 0)
                 ThrowErrno(errno, to);
+            SyncFolders(from, to);
             return;
         }
         ThrowErrno(err == ENOENT ? ENOTDIR : err, to);
     }
     ::unlink(from.c_str());
+    SyncFolders(from, to);
 }
 DateTime File::GetLastWriteTime(Ref<String> path)
 {

@@ -2,6 +2,8 @@
 // device's draws without vertex streams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/support/LogCapture.h"
 
 #include <string>
@@ -9,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "engine/core/jobs/JobSystem.h"
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 
 namespace
@@ -24,7 +27,8 @@ TEST(GfxDeviceInterface, BaseAnswersOfHintsAndQueries)
     EXPECT_EQ(device.InsertCPUFence(), 0u);
     EXPECT_EQ(device.GetNextCPUFence(), 0u);
     EXPECT_EQ(device.GetMinItemsPerRenderJob(), 128);
-    EXPECT_EQ(device.GetRenderJobCount(), 1);
+    // One render job per job worker, at least one.
+    EXPECT_EQ(device.GetRenderJobCount(1000), std::max(1, JobQueueWorkerCount()));
     EXPECT_EQ(device.GetNativeDevicePointer(), nullptr);
     EXPECT_EQ(device.GetDeviceIdentityValue(), 0u);
     device.SetActiveTier(2);

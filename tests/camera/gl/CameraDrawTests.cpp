@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -545,13 +546,17 @@ TEST_F(CameraDrawTest, QueueTwentyFiveHundredIsTheLastOpaqueOne)
     }
 }
 
-// Batches that mesh nodes hand to their batch callback in the batching test.
-int s_BatchCalls = 0;
-int s_LargestBatch = 0;
+// Batches that mesh nodes hand to their batch callback in the batching test
+// (from render jobs on several workers).
+std::atomic<int> s_BatchCalls{0};
+std::atomic<int> s_LargestBatch{0};
 void DrawMeshBatch(const RenderNodeQueue& queue, const BatchDrawRequest& request, uint32_t channelMask)
 {
     ++s_BatchCalls;
-    s_LargestBatch = std::max(s_LargestBatch, int(request.count));
+    for (int seen = s_LargestBatch.load();
+         seen < int(request.count) && !s_LargestBatch.compare_exchange_weak(seen, int(request.count));)
+    {
+    }
     for (uint32_t i = 0; i < request.count; ++i)
         DrawMeshRenderNode(queue, int32_t(request.entries[i].nodeIndex), channelMask,
                            int32_t(request.entries[i].subMesh));
@@ -603,9 +608,9 @@ TEST_F(CameraDrawTest, BatchedAndUnbatchedDrawsAndAnyNumberOfRenderJobsGiveTheSa
         else
             EXPECT_TRUE(frame == reference) << setup.what;
         if (setup.batching)
-            EXPECT_GT(s_LargestBatch, 1) << setup.what;
+            EXPECT_GT(s_LargestBatch.load(), 1) << setup.what;
         else
-            EXPECT_EQ(s_BatchCalls, 0) << setup.what;
+            EXPECT_EQ(s_BatchCalls.load(), 0) << setup.what;
     }
     // The frame is not empty: the first quad shows its colour at its centre.
     EXPECT_NE(

@@ -69,6 +69,18 @@ TEST_F(TempDir, SaveSlotFileRules)
     System::DateTime before = System::DateTime::get_Now().AddSeconds(-5);
     EXPECT_GE(File::GetLastWriteTime(P("b.sav")), before);
     EXPECT_EQ(File::GetLastWriteTime(P("none")).ToUniversalTime().get_Year(), 1601);
+
+    // A move into another folder, and one by a name without a folder (the
+    // current one), both put on the disk: the bytes arrive, the old names go.
+    std::filesystem::create_directory(dir_ + "/sub");
+    File::Move(P("b.sav"), P("sub/b.sav"));
+    EXPECT_FALSE(File::Exists(P("b.sav")));
+    EXPECT_EQ(U(File::ReadAllText(P("sub/b.sav"))), "second");
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(dir_ + "/sub");
+    File::Move(S("b.sav"), S("e.sav"));
+    std::filesystem::current_path(was);
+    EXPECT_EQ(U(File::ReadAllText(P("sub/e.sav"))), "second");
 }
 
 TEST_F(TempDir, StreamsReadWriteSeek)

@@ -18,7 +18,8 @@ struct File
     static Ref<FileStream> OpenRead(Ref<String> path);
     // A missing file is fine; a missing directory raises DirectoryNotFoundException.
     static void Delete(Ref<String> path);
-    // Never overwrites: an existing destination raises IOException.
+    // Never overwrites: an existing destination raises IOException. Returns
+    // once the move is on the disk (the folders are synced).
     static void Move(Ref<String> source, Ref<String> destination);
     // Local time; 1601-01-01 for a missing file, as the managed library gives.
     static DateTime GetLastWriteTime(Ref<String> path);

@@ -146,6 +146,7 @@ class FileStream final : public Stream
     void Write(Ref<Bytes> buffer, int32_t offset, int32_t count) override;
     int64_t Seek(int64_t offset, SeekOrigin origin) override;
     void SetLength(int64_t value) override;
+    // Syncs the file to the disk; a failure raises IOException.
     void Flush() override;
     void Close() override;
     // An unreachable stream releases its descriptor.

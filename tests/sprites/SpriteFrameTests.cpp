@@ -1,0 +1,301 @@
+// Whole frames of sprite renderers through a camera on llvmpipe with the
+// sample's sprite shader: where the forward loop chooses instanced draws, and
+// that render jobs on any number of workers draw the frame a single job draws.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/CameraManager.h"
+#include "engine/camera/CameraModule.h"
+#include "engine/camera/renderloops/ForwardRenderLoop.h"
+#include "engine/core/jobs/JobSystem.h"
+#include "engine/core/registration/GlobalCallbacks.h"
+#include "engine/meshes/MeshVertexFormat.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/MessageDispatcher.h"
+#include "engine/objects/ObjectDestruction.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderPassContext.h"
+#include "engine/shaders/materials/Material.h"
+#include "engine/shaders/materials/MaterialShaderLink.h"
+#include "engine/sprites/SpriteRenderNode.h"
+#include "engine/sprites/SpriteRenderer.h"
+#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/shaders/ShaderTestSupport.h"
+#include "tests/shaders/materials/MaterialTestSupport.h"
+#include "tests/sprites/SpriteTestSupport.h"
+#include "tests/support/SerializeTestUtil.h"
+#include "tools/datagen/DataBuilder.h"
+#include "tools/datagen/ShaderSource.h"
+
+namespace
+{
+GfxDevice* s_Device = nullptr;
+GfxDevice* TestFactory()
+{
+    return s_Device;
+}
+int32_t ScreenSize()
+{
+    return kBackBufferSize;
+}
+
+std::string SpriteShaderSource()
+{
+    char path[1024];
+    std::snprintf(path, sizeof path, "%s/data/shaders/SpriteDefault.shader", ORVEX_SOURCE_DIR);
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The sample's sprite shader with its instanced variants taken out.
+std::string WithoutInstancedVariants(std::string text)
+{
+    for (const char* line : {"#! keywords INSTANCING_ON PIXELSNAP_ON\n", "#! keywords INSTANCING_ON\n"})
+        if (size_t at = text.find(line); at != std::string::npos)
+            text.erase(at, std::strlen(line));
+    return text;
+}
+
+class SpriteFrameTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        EnsureShaderTestRuntime();
+        EnsureMaterialClassesRegistered();
+        GetGlobalCallbacks().initializeModules.Invoke<>();
+        MessageDispatcher::Initialize();
+        MessageDispatcher::BuildHandlerTables();
+        StartCameraModule();
+        SpriteRenderer::StartModule();
+        s_Device = CreateTestDeviceGLES(11);
+        if (!s_Device)
+            return;
+        SetGfxDeviceFactory(TestFactory);
+        ASSERT_TRUE(CreateGfxDevice());
+        InitGlobalShaderPassContext();
+        SetMaterialShaderLink(nullptr);
+        InstallShaderAssetMaterialLink();
+        CameraHostServices& host = GetCameraHostServices();
+        host.screenWidth = &ScreenSize;
+        host.screenHeight = &ScreenSize;
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_Device)
+        {
+            SetMaterialShaderLink(nullptr);
+            CleanupGlobalShaderPassContext();
+            GetMeshVertexFormatManager().ForgetDeclarations();
+            DestroyGfxDevice();
+            SetGfxDeviceFactory(nullptr);
+            s_Device = nullptr;
+        }
+        StopCameraModule();
+    }
+    void SetUp() override
+    {
+        if (!s_Device)
+            GTEST_SKIP() << "no OpenGL ES context on this machine";
+        m_Instanced = LoadShader(SpriteShaderSource());
+        m_Plain = LoadShader(WithoutInstancedVariants(SpriteShaderSource()));
+        ASSERT_TRUE(m_Instanced && m_Instanced->IsSupported() && m_Plain && m_Plain->IsSupported());
+        // 4 x 4 texels at 4 per unit, centred: one unit square.
+        m_Sprite->Initialize(m_Texture.get(), Rectf(0, 0, 4, 4), Vector2f(0.5f, 0.5f), 0, 0, Vector4f(), false, 4, -1,
+                             nullptr, nullptr);
+        m_Material = Material::CreateMaterial(m_Instanced, 0);
+        GameObject* eye = MakeGameObject({0, 0, -10});
+        auto* camera = static_cast<Camera*>(AddComponent(*eye, &Camera::s_TypeRecord, nullptr, nullptr));
+        camera->SetOrthographic(true);
+        camera->SetOrthographicSize(5.0f);
+        camera->SetFar(100.0f);
+        camera->SetClearFlags(kCameraClearSolidColor);
+        camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+        // 300 half-transparent sprites overlapping in rows, every third
+        // mirrored and every fifth scaled, so that order, colour, mirroring
+        // and transforms all show in the frame.
+        for (int i = 0; i < 300; ++i)
+        {
+            const float x = -4.5f + float(i % 30) * 0.31f, y = -4.5f + float(i / 30) * 0.9f;
+            GameObject* go = MakeGameObject({x, y, 0});
+            if (i % 5 == 0)
+                go->GetTransformPtr()->SetLocalScale({1.5f, 0.75f, 1.0f});
+            auto* r = static_cast<SpriteRenderer*>(AddComponent(*go, &SpriteRenderer::s_TypeRecord, nullptr, nullptr));
+            r->SetMaterialCount(1);
+            r->SetMaterialInstanceID(m_Material->GetInstanceID(), 0);
+            r->SetSprite(m_Sprite->GetInstanceID());
+            r->SetColor(ColorRGBAf(float(i % 3) * 0.5f, float(i % 7) / 6.0f, float(i % 2), 0.5f + float(i % 4) * 0.1f));
+            r->SetFlipX(i % 3 == 0);
+        }
+    }
+    void TearDown() override
+    {
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            DestroyObjectWithChecks(*it);
+        m_Objects.clear();
+        if (m_Material)
+            Object::DestroyObject(m_Material);
+        m_Shaders.clear();
+        GetForwardRenderLoopSettings() = ForwardRenderLoopSettings();
+        GetGlobalShaderPassContext().renderJobsEnabled = false;
+        GetGfxCaps().hasInstancing = m_HadInstancing;
+    }
+
+    Shader* LoadShader(const std::string& text)
+    {
+        DataBuilder builder;
+        std::string error;
+        Shader* written = MakeShaderAssetFromText(builder.AddFile("s.assets"), text, "sprite.shader", 0, error);
+        EXPECT_NE(written, nullptr) << error;
+        if (!written)
+            return nullptr;
+        ObjectPtr<Shader> shader = MakeObject<Shader>();
+        Object::AssignNewInstanceID(shader.get());
+        ReadObject(*shader, WriteObject(*written));
+        shader->AwakeAfterLoad(kAwakeLoadedFromFile);
+        m_Shaders.push_back(std::move(shader));
+        return m_Shaders.back().get();
+    }
+    GameObject* MakeGameObject(const Vector3f& position)
+    {
+        GameObject* go = CreateGameObject("Sprite", "Transform", nullptr);
+        go->GetTransformPtr()->SetPosition(position);
+        m_Objects.push_back(go);
+        return go;
+    }
+    // One frame; the back buffer read whole.
+    std::vector<uint8_t> RenderFrame()
+    {
+        GetSpriteDrawStats().Reset();
+        PrepareSceneForRender();
+        GetCameraManager().RenderOnscreenCameras(0);
+        std::vector<uint8_t> frame(size_t(kBackBufferSize * kBackBufferSize * 4));
+        EXPECT_TRUE(GetGfxDevice().CaptureScreenshot(0, 0, kBackBufferSize, kBackBufferSize, frame.data()));
+        return frame;
+    }
+
+    std::vector<ObjectPtr<Shader>> m_Shaders;
+    Shader* m_Instanced = nullptr;
+    Shader* m_Plain = nullptr;
+    LivePtr<Texture2D> m_Texture = MakeTexture(4, 4, 0, 0, 4, 4);
+    LivePtr<Sprite> m_Sprite = MakeLive<Sprite>();
+    Material* m_Material = nullptr;
+    std::vector<GameObject*> m_Objects;
+    bool m_HadInstancing = GetGfxCaps().hasInstancing;
+};
+
+// Largest difference of one channel between two frames.
+int LargestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    int largest = a.size() == b.size() ? 0 : 255;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        largest = std::max(largest, std::abs(int(a[i]) - int(b[i])));
+    return largest;
+}
+
+TEST_F(SpriteFrameTest, TheForwardLoopDrawsInstancedOnlyWhereDeviceShaderMaterialAndSettingsAllAllow)
+{
+    if (!m_HadInstancing)
+        GTEST_SKIP() << "the device draws no instances";
+    struct Case
+    {
+        const char* what;
+        bool deviceInstancing;
+        bool materialVariants;
+        bool shaderVariant;
+        bool dynamicBatching;
+        bool instanced;
+    };
+    const Case cases[] = {
+        {"everything allows it", true, true, true, true, true},
+        {"without dynamic batching", true, true, true, false, true},
+        {"a device without instancing", false, true, true, true, false},
+        {"a material without instancing variants", true, false, true, true, false},
+        {"a shader without an instanced variant", true, true, false, true, false},
+    };
+    std::vector<uint8_t> reference;
+    for (const Case& c : cases)
+    {
+        GetGfxCaps().hasInstancing = c.deviceInstancing;
+        m_Material->SetShader(c.shaderVariant ? m_Instanced : m_Plain);
+        m_Material->SetEnableInstancingVariants(c.materialVariants);
+        GetForwardRenderLoopSettings().enableDynamicBatching = c.dynamicBatching;
+        const std::vector<uint8_t> frame = RenderFrame();
+        const SpriteDrawStats& stats = GetSpriteDrawStats();
+        if (c.instanced)
+        {
+            // 300 sprites of one mesh and material: one draw, all instances.
+            EXPECT_EQ(stats.instancedNodes.load(), 300u) << c.what;
+            EXPECT_EQ(stats.instancedDraws.load(), 1u) << c.what;
+            EXPECT_EQ(stats.batchedDraws.load() + stats.singleDraws.load(), 0u) << c.what;
+        }
+        else
+        {
+            EXPECT_EQ(stats.instancedNodes.load(), 0u) << c.what;
+            EXPECT_EQ(stats.batchedNodes.load(), 300u) << c.what;
+        }
+        // Every way draws the same picture (within rounding: batches move
+        // the vertices on the processor, instances in the shader).
+        if (reference.empty())
+            reference = frame;
+        else
+            EXPECT_LE(LargestDifference(frame, reference), 2) << c.what;
+    }
+    // The picture is not empty.
+    EXPECT_NE(LargestDifference(reference, std::vector<uint8_t>(reference.size(), 0)), 0);
+}
+
+TEST_F(SpriteFrameTest, RenderJobsOnAnyNumberOfWorkersDrawTheFrameOneJobDraws)
+{
+    GetGlobalShaderPassContext().renderJobsEnabled = true;
+    // Enough jobs for 300 entries to spread over seven workers.
+    GetForwardRenderLoopSettings().minItemsPerRenderJob = 16;
+    for (bool instancing : {false, true})
+    {
+        m_Material->SetEnableInstancingVariants(instancing);
+        std::vector<uint8_t> reference;
+        uint32_t referenceDraws = 0;
+        for (int workers : {0, 1, 7})
+        {
+            ShutdownJobSystem();
+            InitializeJobSystem(workers);
+            const uint32_t recordedBefore = GetGfxDevice().GetCounters().recordedRenderJobs;
+            GetGfxDevice().ResetFrameStats();
+            const std::vector<uint8_t> frame = RenderFrame();
+            const uint32_t draws = GetGfxDevice().GetFrameStats().drawCalls;
+            const uint32_t recorded = GetGfxDevice().GetCounters().recordedRenderJobs - recordedBefore;
+            // One job per worker: with one worker or none the job draws
+            // here; with seven, seven jobs record and are played in order.
+            EXPECT_EQ(recorded, workers > 1 ? uint32_t(workers) : 0u) << workers << " workers";
+            if (reference.empty())
+            {
+                reference = frame;
+                referenceDraws = draws;
+                continue;
+            }
+            // The order of the half-transparent sprites shows in every
+            // overlap: the same bytes mean the same draws in the same order.
+            EXPECT_TRUE(frame == reference) << workers << " workers, instancing " << instancing
+                                            << ", largest difference " << LargestDifference(frame, reference);
+            if (!instancing)
+            {
+                EXPECT_GE(draws, referenceDraws) << "each job draws its own batches";
+            }
+        }
+    }
+    ShutdownJobSystem();
+    InitializeJobSystem(2);
+}
+} // namespace
