@@ -1,5 +1,7 @@
 // Canvas text: the font texture's alpha shapes the glyphs, the vertex colour
-// and tint colour them.
+// and tint colour them. The depth test is the global orvex_GUIZTestMode, as
+// for the other canvas graphics: always over a display, less or equal inside
+// a camera, so text in the world hides behind nearer geometry.
 #! shader "UI/Default Font"
 #! property _MainTex texture white "Font Texture"
 #! property _Color color 1 1 1 1 "Text Color"
@@ -9,7 +11,7 @@
 #! pass "TEXT"
 #! blend SrcAlpha OneMinusSrcAlpha
 #! zwrite off
-#! ztest always
+#! ztest [orvex_GUIZTestMode]
 #! cull off
 #ifdef VERTEX
 attribute vec4 _glesVertex;

@@ -1,5 +1,7 @@
 #include "engine/platform-ios/IMGUIModuleGlue.h"
 
+#include "Runtime/Nova/NovaBehaviour.h"
+#include "Runtime/Nova/NovaScript.h"
 #include "engine/player/input/InputEvent.h"
 #include "engine/player/input/InputManager.h"
 #include "engine/player/screen/ScreenManager.h"
@@ -49,6 +51,20 @@ TextRendering::Font* FindDefaultFont()
     Object* font = table ? table->Find(&TextRendering::Font::s_TypeRecord, "Arial.ttf") : nullptr;
     return dynamic_object_cast<TextRendering::Font>(font);
 }
+// So is the default skin: a script object of the skin class. Its script is
+// loaded (and its class resolved) first, so that the skin's fields find an
+// instance to go into when the skin is read.
+Object* FindDefaultSkin()
+{
+    // Looked up quietly: the GUI reports a missing skin in its own words.
+    BuiltinResourceTable* table = GetBuiltinResourceTable();
+    if (table == nullptr)
+        return nullptr;
+    if (const InstanceID script = table->FindInstanceID(&NovaScript::s_TypeRecord, "GUISkin"))
+        PPtrToObject(script);
+    const InstanceID id = table->FindInstanceID(&NovaBehaviour::s_TypeRecord, "GameSkin/GameSkin.guiskin");
+    return dynamic_object_cast<NovaBehaviour>(id ? PPtrToObject(id) : nullptr);
+}
 } // namespace
 
 void RegisterIMGUIModuleWithPlayer()
@@ -64,4 +80,5 @@ void RegisterIMGUIModuleWithPlayer()
     RegisterIMGUIModule();
     RegisterIMGUIInternalCalls();
     GUIStylePainterAccess::SetDefaultFontFinder(&FindDefaultFont);
+    SetDefaultSkinFinder(&FindDefaultSkin);
 }

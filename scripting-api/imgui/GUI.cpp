@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/objects/MarkerAttributes.h"
 #include "zaltro/icall.h"
 #include "zaltro/metadata.h"
 
@@ -365,12 +366,35 @@ void GUISkin::MakeCurrent()
     GUIStyle::SetDefaultFont(m_Font);
 }
 
+void GUISettings::ctor()
+{
+    m_DoubleClickSelectsWord = true;
+    m_TripleClickSelectsLine = true;
+    m_CursorColor = Color{1.0f, 1.0f, 1.0f, 1.0f};
+    m_CursorFlashSpeed = -1.0f;
+    m_SelectionColor = Color{0.5f, 0.5f, 1.0f, 1.0f};
+}
+
+void GUISkin::ctor()
+{
+    ScriptableObject::ctor();
+    m_CustomStyles = zaltro::Array<Ref<GUIStyle>>::New(1);
+    m_Settings = zaltro::New<GUISettings>();
+}
+
 Ref<GUISkin> GUISkin::MakeBuiltinSkin()
 {
+    // Managed only: no engine object stands behind this skin.
     Ref<GUISkin> skin = Ref<GUISkin>(zaltro::AllocRaw<GUISkin>());
-    skin->m_Label = GUIStyle::Builtin(0);
-    skin->m_Button = GUIStyle::Builtin(1);
-    skin->m_Box = GUIStyle::Builtin(2);
+    Ref<GUIStyle> label = GUIStyle::Builtin(0), button = GUIStyle::Builtin(1), box = GUIStyle::Builtin(2);
+#define ORVEX_GUISKIN_FALLBACK(field, getter) skin->field = button;
+    ORVEX_GUISKIN_STYLES(ORVEX_GUISKIN_FALLBACK)
+#undef ORVEX_GUISKIN_FALLBACK
+    skin->m_label = label;
+    skin->m_box = box;
+    skin->m_window = box;
+    skin->m_CustomStyles = zaltro::Array<Ref<GUIStyle>>::New(1);
+    skin->m_Settings = zaltro::New<GUISettings>();
     return skin;
 }
 
@@ -604,6 +628,7 @@ int32_t GUITargetAttribute::GetGUITargetAttrValue(Ref<System::Object>, Ref<Syste
 } // namespace OrvexEngine
 
 using namespace OrvexEngine;
+using OrvexEngine::SerializeField;
 
 namespace
 {
@@ -649,13 +674,27 @@ ZALTRO_CLASS_NAMED(OrvexEngine::GUIContent, "OrvexEngine", "GUIContent", kIMGUI,
     c.Cctor(&OrvexEngine::InitialiseGUIContentStatics);
     c.Ctor<static_cast<void (GUIContent::*)()>(&GUIContent::ctor)>();
 }
+ZALTRO_CLASS_NAMED(OrvexEngine::GUISettings, "OrvexEngine", "GUISettings", kIMGUI,
+                   kPublic | zaltro::TypeAttr::Sealed | zaltro::TypeAttr::Serializable)
+{
+    c.Field("m_DoubleClickSelectsWord", &GUISettings::m_DoubleClickSelectsWord).Private().Attr<SerializeField>();
+    c.Field("m_TripleClickSelectsLine", &GUISettings::m_TripleClickSelectsLine).Private().Attr<SerializeField>();
+    c.Field("m_CursorColor", &GUISettings::m_CursorColor).Private().Attr<SerializeField>();
+    c.Field("m_CursorFlashSpeed", &GUISettings::m_CursorFlashSpeed).Private().Attr<SerializeField>();
+    c.Field("m_SelectionColor", &GUISettings::m_SelectionColor).Private().Attr<SerializeField>();
+    c.Ctor<&GUISettings::ctor>();
+}
 ZALTRO_CLASS_NAMED(OrvexEngine::GUISkin, "OrvexEngine", "GUISkin", kIMGUI, kPublic | zaltro::TypeAttr::Sealed)
 {
-    c.Field("m_Font", &GUISkin::m_Font).Private();
-    c.Field("m_label", &GUISkin::m_Label).Private();
-    c.Field("m_button", &GUISkin::m_Button).Private();
-    c.Field("m_box", &GUISkin::m_Box).Private();
+    c.Base<ScriptableObject>();
+    c.Field("m_Font", &GUISkin::m_Font).Private().Attr<SerializeField>();
+#define ORVEX_GUISKIN_META(field, getter) c.Field(#field, &GUISkin::field).Private().Attr<SerializeField>();
+    ORVEX_GUISKIN_STYLES(ORVEX_GUISKIN_META)
+#undef ORVEX_GUISKIN_META
+    c.Field("m_CustomStyles", &GUISkin::m_CustomStyles).Private().Attr<SerializeField>();
+    c.Field("m_Settings", &GUISkin::m_Settings).Private().Attr<SerializeField>();
     c.Statics(&GUISkin::s_statics);
+    c.Ctor<&GUISkin::ctor>();
 }
 ZALTRO_CLASS_NAMED(OrvexEngine::GUIUtility, "OrvexEngine", "GUIUtility", kIMGUI, kPublic)
 {

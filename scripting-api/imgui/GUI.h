@@ -10,6 +10,7 @@
 #include "core/math/Color.h"
 #include "core/math/Geometry.h"
 #include "core/math/Vector.h"
+#include "core/objects/Component.h"
 #include "web/Texture2D.h"
 #include "zaltro/delegate.h"
 #include "zaltro/gc.h"
@@ -138,15 +139,61 @@ public:
     static void ClearStaticCache();
 };
 
-// The styles controls draw with when none is given.
-class GUISkin : public System::Object
+// The styles of a skin, in stored order: (field, getter).
+#define ORVEX_GUISKIN_STYLES(X)                                                                                        \
+    X(m_box, box)                                                                                                      \
+    X(m_button, button)                                                                                                \
+    X(m_toggle, toggle)                                                                                                \
+    X(m_label, label)                                                                                                  \
+    X(m_textField, textField)                                                                                          \
+    X(m_textArea, textArea)                                                                                            \
+    X(m_window, window)                                                                                                \
+    X(m_horizontalSlider, horizontalSlider)                                                                            \
+    X(m_horizontalSliderThumb, horizontalSliderThumb)                                                                  \
+    X(m_verticalSlider, verticalSlider)                                                                                \
+    X(m_verticalSliderThumb, verticalSliderThumb)                                                                      \
+    X(m_horizontalScrollbar, horizontalScrollbar)                                                                      \
+    X(m_horizontalScrollbarThumb, horizontalScrollbarThumb)                                                            \
+    X(m_horizontalScrollbarLeftButton, horizontalScrollbarLeftButton)                                                  \
+    X(m_horizontalScrollbarRightButton, horizontalScrollbarRightButton)                                                \
+    X(m_verticalScrollbar, verticalScrollbar)                                                                          \
+    X(m_verticalScrollbarThumb, verticalScrollbarThumb)                                                                \
+    X(m_verticalScrollbarUpButton, verticalScrollbarUpButton)                                                          \
+    X(m_verticalScrollbarDownButton, verticalScrollbarDownButton)                                                      \
+    X(m_ScrollView, scrollView)
+
+// Text editing settings of a skin.
+class GUISettings : public System::Object
+{
+    ZALTRO_DECLARE(GUISettings)
+public:
+    bool m_DoubleClickSelectsWord;
+    bool m_TripleClickSelectsLine;
+    Color m_CursorColor;
+    float m_CursorFlashSpeed;
+    Color m_SelectionColor;
+
+    void ctor();
+    bool get_selectWordOnDoubleClick() { return m_DoubleClickSelectsWord; }
+    bool get_selectLineOnTripleClick() { return m_TripleClickSelectsLine; }
+    Color get_cursorColor() { return m_CursorColor; }
+    float get_caretBlinkSpeed() { return m_CursorFlashSpeed; }
+    Color get_selectionColor() { return m_SelectionColor; }
+};
+
+// The styles controls draw with when none is given. The default skin is a
+// stored script object among the engine's built-in resources; its styles
+// come in through the script fields.
+class GUISkin : public ScriptableObject
 {
     ZALTRO_DECLARE(GUISkin)
 public:
     Ref<Object> m_Font;
-    Ref<GUIStyle> m_Label;
-    Ref<GUIStyle> m_Button;
-    Ref<GUIStyle> m_Box;
+#define ORVEX_GUISKIN_FIELD(field, getter) Ref<GUIStyle> field;
+    ORVEX_GUISKIN_STYLES(ORVEX_GUISKIN_FIELD)
+#undef ORVEX_GUISKIN_FIELD
+    Ref<zaltro::Array<Ref<GUIStyle>>> m_CustomStyles;
+    Ref<GUISettings> m_Settings;
 
     struct Statics
     {
@@ -154,13 +201,30 @@ public:
     };
     ZALTRO_STATICS(Statics)
 
-    Ref<GUIStyle> get_label() { return m_Label; }
-    Ref<GUIStyle> get_button() { return m_Button; }
-    Ref<GUIStyle> get_box() { return m_Box; }
-    Ref<Object> get_font() { return m_Font; }
+    void ctor();
+#define ORVEX_GUISKIN_GETTER(field, getter)                                                                            \
+    Ref<GUIStyle> get_##getter()                                                                                       \
+    {                                                                                                                  \
+        return field;                                                                                                  \
+    }
+    ORVEX_GUISKIN_STYLES(ORVEX_GUISKIN_GETTER)
+#undef ORVEX_GUISKIN_GETTER
+    Ref<zaltro::Array<Ref<GUIStyle>>> get_customStyles()
+    {
+        return m_CustomStyles;
+    }
+    Ref<GUISettings> get_settings()
+    {
+        return m_Settings;
+    }
+    Ref<Object> get_font()
+    {
+        return m_Font;
+    }
     void set_font(Ref<Object> font);
     void MakeCurrent();
-    // The skin of the built-in styles, made once.
+    // The skin used when the stored one is missing: the engine's built-in
+    // label, button and box styles, the button's style for the other controls.
     static Ref<GUISkin> MakeBuiltinSkin();
 };
 

@@ -10,6 +10,8 @@
 #include "engine/player/settings/PlayerSettings.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/text-and-canvas/Font.h"
+#include "engine/text-and-canvas/gui/GUIBindings.h"
+#include "engine/text-and-canvas/gui/GUIManager.h"
 #include "engine/textures/TexturesModule.h"
 #include "tools/datagen/ArchivePackCommand.h"
 #include "tools/datagen/BundleText.h"
@@ -96,6 +98,9 @@ std::string WriteFixtureBundle(const std::string& dir, const FixtureOptions& opt
         TextRendering::RegisterFontClass();
         TypeRegistry::BuildRuntimeTypeIndices();
         RegisterGameManagerClasses();
+        // The default GUI skin's styles are stored through the GUI module.
+        InitializeIMGUIModule();
+        RegisterIMGUIInternalCalls();
         BundleDescription description;
         std::string error;
         bool ok = false;

@@ -265,6 +265,34 @@ void DrawFrame(Picture& p)
         }
 }
 
+// The default GUI skin's backgrounds: 8 x 8, a one-texel light rim around an
+// opaque fill (two-texel nine-slice borders keep the rim thin at any size);
+// the fill is charcoal at rest, lighter under the mouse, darker when pressed.
+void DrawGUIBox(Picture& p, uint8_t fill)
+{
+    p = Picture(8, 8);
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x)
+        {
+            const bool rim = x == 0 || y == 0 || x == 7 || y == 7;
+            uint8_t* d = p.At(x, y);
+            d[0] = d[1] = d[2] = rim ? 200 : fill;
+            d[3] = 255;
+        }
+}
+void DrawGUIBoxNormal(Picture& p)
+{
+    DrawGUIBox(p, 34);
+}
+void DrawGUIBoxHover(Picture& p)
+{
+    DrawGUIBox(p, 64);
+}
+void DrawGUIBoxActive(Picture& p)
+{
+    DrawGUIBox(p, 16);
+}
+
 struct Entry
 {
     const char* name;
@@ -281,6 +309,9 @@ const Entry kEntries[] = {
     {"splash-logo", &DrawSplashLogo, {}},
     {"quadrants", &DrawQuadrants, {}},
     {"frame", &DrawFrame, {12, 12, 12, 12}},
+    {"gui-box", &DrawGUIBoxNormal, {2, 2, 2, 2}},
+    {"gui-box-hover", &DrawGUIBoxHover, {2, 2, 2, 2}},
+    {"gui-box-active", &DrawGUIBoxActive, {2, 2, 2, 2}},
 };
 } // namespace
 

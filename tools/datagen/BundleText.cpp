@@ -26,6 +26,8 @@
 #include "engine/serialize/SerializedFile.h"
 #include "engine/shaders/Shader.h"
 #include "engine/text-and-canvas/Font.h"
+#include "engine/text-and-canvas/gui/GUIBindings.h"
+#include "engine/text-and-canvas/gui/GUIManager.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/images/ImageConversion.h"
 #include "engine/textures/images/ImageRecords.h"
@@ -106,6 +108,9 @@ struct Description
     std::vector<const JsonNode*> builtinTextures;
     // Fonts of the engine's own resource file: each {"name", "fontFile", "builtin", "texture"}.
     std::vector<const JsonNode*> builtinFonts;
+    // Script objects of the engine's own resource file (its default GUI skin):
+    // each {"name", "builtin", "script": {"builtin", "assembly", "namespace", "class"}, "fields"}.
+    std::vector<const JsonNode*> builtinScriptObjects;
     std::string folder;       // the description's folder
     std::string managerError; // the first failure of a manager's fields
 };
@@ -903,6 +908,63 @@ bool MakeBuiltinFonts(DataBuilder& builder, const Description& d, std::vector<st
     return true;
 }
 
+// The engine's own script objects (its default GUI skin) into its resource
+// file: the script at its local id, then the object with its fields set from
+// the description. A reference in the fields names another object of the
+// resource file as {"builtin": local id}.
+bool MakeBuiltinScriptObjects(DataBuilder& builder, const Description& d, std::vector<std::string>& waiting,
+                              std::string& error)
+{
+    if (d.builtinScriptObjects.empty())
+        return true;
+    const TypeRecord* scriptType = TypeRegistry::FindByName("NovaScript", false);
+    const TypeRecord* behaviourType = TypeRegistry::FindByName("NovaBehaviour", false);
+    NovaManager* manager = GetNovaManagerIfLoaded();
+    DataFile* file = builder.FindFile(kBuiltinResourcesFileName);
+    if (scriptType == nullptr || behaviourType == nullptr || !ClassHasStoredForm(scriptType) ||
+        !ClassHasStoredForm(behaviourType) || manager == nullptr || file == nullptr)
+    {
+        waiting.push_back("NovaBehaviour");
+        return true;
+    }
+    manager->AwakeAfterLoad(kAwakeDefault);
+    const DescribedReferenceResolver resolve =
+        [file](const JsonNode& value, const char*, InstanceID& out, std::string& why)
+    {
+        const JsonNode* id = value.kind == JsonNode::Kind::Object ? value.Find("builtin") : nullptr;
+        Object* target = id && id->integral ? file->Find(id->integer) : nullptr;
+        if (target == nullptr)
+            return why = "a reference here names a built-in object by {\"builtin\": local id}", false;
+        out = target->GetInstanceID();
+        return true;
+    };
+    for (const JsonNode* entry : d.builtinScriptObjects)
+    {
+        const JsonNode& s = *entry->Find("script");
+        auto* script = static_cast<NovaScript*>(file->Create(scriptType, s.Find("builtin")->integer));
+        auto* object = static_cast<NovaBehaviour*>(file->Create(behaviourType, entry->Find("builtin")->integer));
+        if (script == nullptr || object == nullptr)
+            return error = At(*entry) + "cannot store the builtin script object", false;
+        script->SetName(s.Find("class")->text.c_str());
+        script->Init(CoreString(), CoreString(s.Find("class")->text.c_str()),
+                     CoreString(s.Find("namespace")->text.c_str()), CoreString(s.Find("assembly")->text.c_str()),
+                     false);
+        script->ResolveClass();
+        object->SetName(entry->Find("name")->text.c_str());
+        object->SetScript(script->GetInstanceID());
+        if (object->GetInstance() == nullptr)
+        {
+            // Kept with its script reference and no fields.
+            waiting.push_back(script->GetScriptFullClassName().c_str());
+            continue;
+        }
+        std::string why;
+        if (!ApplyStoredFields(*object, *entry->Find("fields"), resolve, why))
+            return error = At(*entry) + "\"" + entry->Find("name")->text + "\": " + why, false;
+    }
+    return true;
+}
+
 // Shaders from their sources: builtin ones into the engine's resource file
 // at their local ids, the others with the global managers' assets.
 bool MakeShaders(DataBuilder& builder, const Description& d, std::vector<Shader*>& madeShaders, std::string& error)
@@ -1023,7 +1085,7 @@ bool Describe(const std::shared_ptr<Description>& d, DataBuilder& builder, std::
         return false;
     std::vector<Shader*> shaders;
     if (!MakeShaders(builder, *d, shaders, error) || !MakeBuiltinTextures(builder, *d, error) ||
-        !MakeBuiltinFonts(builder, *d, waiting, error))
+        !MakeBuiltinFonts(builder, *d, waiting, error) || !MakeBuiltinScriptObjects(builder, *d, waiting, error))
         return false;
     for (size_t i = 0; i < d->scenes.size(); ++i)
     {
@@ -1068,7 +1130,7 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
     if (!Expect(&root, JsonNode::Kind::Object, "the description", why) ||
         !OnlyKeys(root,
                   {"infoPlist", "bootConfig", "typeTrees", "managers", "scripts", "scenes", "resources", "dataFiles",
-                   "shaders", "builtinTextures", "builtinFonts"},
+                   "shaders", "builtinTextures", "builtinFonts", "builtinScriptObjects"},
                   "the description", why))
         return fail(why);
     const std::string folder = std::filesystem::path(path).parent_path().string();
@@ -1220,6 +1282,51 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
         }
     }
 
+    if (const JsonNode* objects = root.Find("builtinScriptObjects"))
+    {
+        if (!Expect(objects, JsonNode::Kind::Array, "\"builtinScriptObjects\"", why))
+            return fail(why);
+        for (const JsonNode& object : objects->items)
+        {
+            const JsonNode* script = object.Find("script");
+            if (!Expect(&object, JsonNode::Kind::Object, "a builtin script object", why) ||
+                !OnlyKeys(object, {"name", "builtin", "script", "fields"}, "a builtin script object", why) ||
+                !Expect(object.Find("name"), JsonNode::Kind::String, "\"name\"", why) ||
+                !Expect(object.Find("builtin"), JsonNode::Kind::Number, "\"builtin\"", why) ||
+                !Expect(script, JsonNode::Kind::Object, "\"script\"", why) ||
+                !Expect(object.Find("fields"), JsonNode::Kind::Object, "\"fields\"", why))
+                return fail(why);
+            bool complete = object.Find("name") && object.Find("fields") && script;
+            if (script)
+            {
+                if (!OnlyKeys(*script, {"builtin", "assembly", "namespace", "class"}, "a builtin script", why))
+                    return fail(why);
+                for (const char* key : {"assembly", "namespace", "class"})
+                    if (!Expect(script->Find(key), JsonNode::Kind::String, key, why))
+                        return fail(why);
+                    else
+                        complete = complete && script->Find(key);
+                if (!Expect(script->Find("builtin"), JsonNode::Kind::Number, "\"builtin\"", why))
+                    return fail(why);
+            }
+            const JsonNode* id = object.Find("builtin");
+            const JsonNode* scriptID = script ? script->Find("builtin") : nullptr;
+            if (!complete || !id || !scriptID || !id->integral || id->integer <= 0 || !scriptID->integral ||
+                scriptID->integer <= 0 || scriptID->integer == id->integer)
+                return fail(At(object) + "a builtin script object needs its \"name\", \"fields\", a \"script\" "
+                                         "with \"assembly\", \"namespace\" and \"class\", and two distinct "
+                                         "positive ids, its own \"builtin\" and the script's");
+            d->builtinScriptObjects.push_back(&object);
+        }
+        // The skin's style fields are known and stored through the GUI
+        // module: it starts before the scripts load.
+        if (!d->builtinScriptObjects.empty() && !IsIMGUIModuleInitialized())
+        {
+            InitializeIMGUIModule();
+            RegisterIMGUIInternalCalls();
+        }
+    }
+
     if (const JsonNode* resources = root.Find("resources"))
     {
         if (!Expect(resources, JsonNode::Kind::Array, "\"resources\"", why))
@@ -1315,7 +1422,7 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
         out.extraFiles.push_back("sharedassets" + std::to_string(i) + ".assets");
     }
     // The engine's own resources: the player maps its builtin resource file here.
-    if (builtinShaders || !d->builtinTextures.empty() || !d->builtinFonts.empty())
+    if (builtinShaders || !d->builtinTextures.empty() || !d->builtinFonts.empty() || !d->builtinScriptObjects.empty())
         out.extraFiles.push_back(kBuiltinResourcesFileName);
     out.describe = [d, path](DataBuilder& builder, std::vector<std::string>& waiting, std::string& e)
     {

@@ -16,6 +16,8 @@
 #include "engine/shaders/ShaderRuntimeGlobals.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/text-and-canvas/Font.h"
+#include "engine/text-and-canvas/gui/GUIBindings.h"
+#include "engine/text-and-canvas/gui/GUIManager.h"
 #include "engine/textures/TexturesModule.h"
 #include "tools/datagen/BundleText.h"
 
@@ -39,6 +41,10 @@ int main(int argc, char** argv)
     TextRendering::RegisterFontClass();
     TypeRegistry::BuildRuntimeTypeIndices();
     RegisterGameManagerClasses();
+    // The GUI module names the managed style class and makes the records
+    // behind managed styles, so the default skin's style fields are stored.
+    InitializeIMGUIModule();
+    RegisterIMGUIInternalCalls();
 
     BundleDescription description;
     std::string error;
@@ -54,6 +60,7 @@ int main(int argc, char** argv)
             printf("datagen: class '%s' has no stored form yet; left out of the bundle\n", name.c_str());
     // The modules' process-wide registries go before the process ends, as at
     // a player's end.
+    CleanupIMGUIModule();
     RegisterRuntimeInitializeAndCleanup::ExecuteCleanups();
     ShaderModuleCleanup();
     return status;

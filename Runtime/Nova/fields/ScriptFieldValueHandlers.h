@@ -232,6 +232,67 @@ void WrappedArray(const ScriptFieldCommand& command, ScriptFieldRunState& state,
     }
 }
 
+// --- GUI styles: the record behind the managed style, through the GUI module's access ---------
+template <class TransferT> void GUIStyleValue(const ScriptFieldCommand& command, ScriptFieldRunState& state)
+{
+    TransferT& transfer = state.GetTransfer<TransferT>();
+    ScriptingObjectPtr* field =
+        state.target ? reinterpret_cast<ScriptingObjectPtr*>(ScriptFieldAddress(command, state)) : nullptr;
+    const ScriptGUIStyleAccess& access = GetScriptGUIStyleAccess();
+    ScriptGUIStyleValue value;
+    // A null field writes a new style's defaults and stays null.
+    if constexpr (kWritesValues<TransferT>)
+        if (field && *field && access.get)
+            access.get(*field, value);
+    transfer.Transfer(value, command.name, command.metaFlags);
+    if constexpr (TransferT::kIsReading)
+    {
+        bool read = kKind<TransferT> == kTransferKindBinaryRead || transfer.DidReadLastField();
+        if (!read || field == nullptr || access.set == nullptr)
+            return;
+        if (ScriptingObjectPtr object =
+                GetOrCreateManagedFieldObject(reinterpret_cast<uint8_t*>(field), command.valueClass))
+            access.set(object, value);
+    }
+}
+
+template <class TransferT>
+void GUIStyleArray(const ScriptFieldCommand& command, ScriptFieldRunState& state, ScriptArraySlot& slot)
+{
+    TransferT& transfer = state.GetTransfer<TransferT>();
+    const ScriptGUIStyleAccess& access = GetScriptGUIStyleAccess();
+    dynamic_array<ScriptGUIStyleValue> values(kMemTempAlloc);
+    if constexpr (kWritesValues<TransferT>)
+    {
+        values.resize(slot.array && slot.length > 0 ? static_cast<size_t>(slot.length) : 0);
+        for (size_t i = 0; i < values.size(); ++i)
+            if (ScriptingObjectPtr element = ScriptingArrayGetRef(slot.array, static_cast<int32_t>(i));
+                element && access.get)
+                access.get(element, values[i]);
+    }
+    transfer.Transfer(values, command.name, command.metaFlags);
+    if constexpr (TransferT::kIsReading)
+    {
+        bool read = kKind<TransferT> == kTransferKindBinaryRead || transfer.DidReadLastField();
+        if (!read)
+            return;
+        ResizeScriptArray(command, slot, static_cast<int32_t>(values.size()));
+        if (slot.array == nullptr || access.set == nullptr)
+            return;
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            int32_t index = static_cast<int32_t>(i);
+            ScriptingObjectPtr element = ScriptingArrayGetRef(slot.array, index);
+            if (element == nullptr)
+            {
+                element = NewWrapper(command.valueClass);
+                ScriptingArraySetRef(slot.array, index, element);
+            }
+            access.set(element, values[i]);
+        }
+    }
+}
+
 // --- engine-object references ----------------------------------------------------
 // The wrapper of a stored reference, or null when the object is missing or
 // is not of the field's class (a script field never holds a wrong type).
@@ -388,6 +449,11 @@ template <class TransferT> struct ValueRowHandlers
         add(Row<uint32_t, false, true>(kScriptRowUInt32));
         add(Row<uint64_t, false, true>(kScriptRowUInt64));
         add(Row<double, false, true>(kScriptRowDouble));
+        ScriptFieldTypeEntry style;
+        style.klass = GetScriptValueRowClass(kScriptRowGUIStyle);
+        style.single = &GUIStyleValue<TransferT>;
+        style.array = &GUIStyleArray<TransferT>;
+        add(style);
     }
 };
 } // namespace script_fields

@@ -1,6 +1,14 @@
 #include "Runtime/Nova/fields/ScriptFieldValueTypes.h"
 
 #include "Runtime/Nova/fields/ScriptFieldValueHandlers.h"
+#include "engine/core/registration/IMGUIInterface.h"
+#include "engine/core/registration/ModuleInterfaces.h"
+
+ScriptGUIStyleAccess& GetScriptGUIStyleAccess()
+{
+    static ScriptGUIStyleAccess s_Access;
+    return s_Access;
+}
 
 ScriptingClassPtr GetScriptValueRowClass(ScriptValueRow row)
 {
@@ -70,6 +78,11 @@ ScriptingClassPtr GetScriptValueRowClass(ScriptValueRow row)
         return c.uInt64;
     case kScriptRowDouble:
         return c.doubleClass;
+    case kScriptRowGUIStyle:
+    {
+        IIMGUI* imgui = GetIMGUIInterface();
+        return imgui ? static_cast<ScriptingClassPtr>(imgui->GetGUIStyleClass()) : nullptr;
+    }
     default:
         return nullptr;
     }

@@ -114,6 +114,85 @@ ORVEX_VALUE_TRAITS(ScriptLayerMaskValue, "BitField")
         data.bits |= 0xFFFF0000u;
 }
 
+// A GUI style field. The style's record belongs to the immediate-mode GUI
+// module; this is its stored form, in the module's field order, which the
+// module copies to and from the record behind the managed style.
+struct ScriptTexturePPtrValue
+{
+    InstanceID id = 0;
+    static const char* GetTypeString() { return "PPtr<Texture2D>"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.TransferPPtr(id); }
+};
+struct ScriptFontPPtrValue
+{
+    InstanceID id = 0;
+    static const char* GetTypeString() { return "PPtr<Font>"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.TransferPPtr(id); }
+};
+struct ScriptGUIStyleStateValue
+{
+    ScriptTexturePPtrValue background;
+    ColorRGBAf textColor{0.0f, 0.0f, 0.0f, 1.0f};
+};
+constexpr int32_t kScriptGUIStyleStateCount = 8;
+struct ScriptGUIStyleValue
+{
+    CoreString name{kMemTempAlloc};
+    ScriptGUIStyleStateValue states[kScriptGUIStyleStateCount];
+    ScriptRectOffsetValue border, margin, padding, overflow;
+    ScriptFontPPtrValue font;
+    int32_t fontSize = 0, fontStyle = 0, alignment = 0;
+    bool wordWrap = false, richText = true;
+    int32_t textClipping = 0, imagePosition = 0;
+    Vector2f contentOffset{0.0f, 0.0f};
+    float fixedWidth = 0.0f, fixedHeight = 0.0f;
+    bool stretchWidth = true, stretchHeight = false;
+};
+
+ORVEX_VALUE_TRAITS(ScriptGUIStyleStateValue, "GUIStyleState")
+{
+    transfer.Transfer(data.background, "m_Background");
+    transfer.Transfer(data.textColor, "m_TextColor");
+}
+
+ORVEX_VALUE_TRAITS(ScriptGUIStyleValue, "GUIStyle")
+{
+    static const char* const kStateNames[kScriptGUIStyleStateCount] = {
+        "m_Normal", "m_Hover", "m_Active", "m_Focused", "m_OnNormal", "m_OnHover", "m_OnActive", "m_OnFocused"};
+    transfer.Transfer(data.name, "m_Name");
+    for (int32_t i = 0; i < kScriptGUIStyleStateCount; ++i)
+        transfer.Transfer(data.states[i], kStateNames[i]);
+    transfer.Transfer(data.border, "m_Border");
+    transfer.Transfer(data.margin, "m_Margin");
+    transfer.Transfer(data.padding, "m_Padding");
+    transfer.Transfer(data.overflow, "m_Overflow");
+    transfer.Transfer(data.font, "m_Font");
+    transfer.Transfer(data.fontSize, "m_FontSize");
+    transfer.Transfer(data.fontStyle, "m_FontStyle");
+    transfer.Transfer(data.alignment, "m_Alignment");
+    transfer.Transfer(data.wordWrap, "m_WordWrap");
+    transfer.Transfer(data.richText, "m_RichText");
+    transfer.Align();
+    transfer.Transfer(data.textClipping, "m_TextClipping");
+    transfer.Transfer(data.imagePosition, "m_ImagePosition");
+    transfer.Transfer(data.contentOffset, "m_ContentOffset", 0x200000);
+    transfer.Transfer(data.fixedWidth, "m_FixedWidth");
+    transfer.Transfer(data.fixedHeight, "m_FixedHeight");
+    transfer.Transfer(data.stretchWidth, "m_StretchWidth");
+    transfer.Transfer(data.stretchHeight, "m_StretchHeight");
+    transfer.Align();
+}
+
+// How a stored style reaches the record behind a managed style; the GUI
+// module fills it in when it registers. Without it styles store their
+// defaults and reads are dropped.
+struct ScriptGUIStyleAccess
+{
+    bool (*get)(ScriptingObjectPtr style, ScriptGUIStyleValue& out) = nullptr;
+    bool (*set)(ScriptingObjectPtr style, const ScriptGUIStyleValue& in) = nullptr;
+};
+ScriptGUIStyleAccess& GetScriptGUIStyleAccess();
+
 // The built-in rows in table order.
 enum ScriptValueRow
 {
@@ -148,6 +227,8 @@ enum ScriptValueRow
     kScriptRowUInt32,
     kScriptRowUInt64,
     kScriptRowDouble,
+    // The managed GUI style, by the class the GUI module answers.
+    kScriptRowGUIStyle,
     kScriptRowCount
 };
 

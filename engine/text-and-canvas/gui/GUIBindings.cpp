@@ -11,6 +11,7 @@
 #include "Runtime/Nova/ScriptingExceptions.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "Runtime/Nova/classes/ModuleClassHandleTables.h"
+#include "Runtime/Nova/fields/ScriptFieldValueTypes.h"
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -393,6 +394,68 @@ void Style_SetDefaultFont(ScriptingObjectPtr font)
 {
     GUIStylePainterAccess::SetUserDefaultFont(GetInstanceIDFromScriptingWrapper(font));
 }
+// Style fields of scripts store and load the record behind the managed style.
+bool Style_GetStoredForm(ScriptingObjectPtr object, ScriptGUIStyleValue& out)
+{
+    const GUIStyle* style = object ? GetHandleNativePtr<GUIStyle>(object) : nullptr;
+    if (style == nullptr)
+        return false;
+    out.name.assign(style->name.c_str(), style->name.size());
+    for (int32_t i = 0; i < kStyleStateCount; ++i)
+    {
+        out.states[i].background.id = style->states[i].background;
+        out.states[i].textColor = style->states[i].textColor;
+    }
+    const RectOffset* offsets[4] = {&style->border, &style->margin, &style->padding, &style->overflow};
+    ScriptRectOffsetValue* stored[4] = {&out.border, &out.margin, &out.padding, &out.overflow};
+    for (int32_t i = 0; i < 4; ++i)
+        *stored[i] = ScriptRectOffsetValue{offsets[i]->left, offsets[i]->right, offsets[i]->top, offsets[i]->bottom};
+    out.font.id = style->font;
+    out.fontSize = style->fontSize;
+    out.fontStyle = style->fontStyle;
+    out.alignment = style->alignment;
+    out.wordWrap = style->wordWrap;
+    out.richText = style->richText;
+    out.textClipping = style->textClipping;
+    out.imagePosition = style->imagePosition;
+    out.contentOffset = style->contentOffset;
+    out.fixedWidth = style->fixedWidth;
+    out.fixedHeight = style->fixedHeight;
+    out.stretchWidth = style->stretchWidth;
+    out.stretchHeight = style->stretchHeight;
+    return true;
+}
+bool Style_SetStoredForm(ScriptingObjectPtr object, const ScriptGUIStyleValue& in)
+{
+    GUIStyle* style = object ? GetHandleNativePtr<GUIStyle>(object) : nullptr;
+    if (style == nullptr)
+        return false;
+    style->name.assign(in.name.c_str(), in.name.size());
+    for (int32_t i = 0; i < kStyleStateCount; ++i)
+    {
+        style->states[i].background = in.states[i].background.id;
+        style->states[i].textColor = in.states[i].textColor;
+    }
+    RectOffset* offsets[4] = {&style->border, &style->margin, &style->padding, &style->overflow};
+    const ScriptRectOffsetValue* stored[4] = {&in.border, &in.margin, &in.padding, &in.overflow};
+    for (int32_t i = 0; i < 4; ++i)
+        *offsets[i] = RectOffset{stored[i]->left, stored[i]->right, stored[i]->top, stored[i]->bottom};
+    style->font = in.font.id;
+    style->fontSize = in.fontSize;
+    style->fontStyle = in.fontStyle;
+    style->alignment = in.alignment;
+    style->wordWrap = in.wordWrap;
+    style->richText = in.richText;
+    style->textClipping = in.textClipping;
+    style->imagePosition = in.imagePosition;
+    style->contentOffset = in.contentOffset;
+    style->fixedWidth = in.fixedWidth;
+    style->fixedHeight = in.fixedHeight;
+    style->stretchWidth = in.stretchWidth;
+    style->stretchHeight = in.stretchHeight;
+    return true;
+}
+
 void* Skin_Internal_GetBuiltinStyle(int32_t index)
 {
     return GetBuiltinGUIStyle(index);
@@ -412,11 +475,28 @@ void Utility_set_systemCopyBuffer(ScriptingStringPtr value)
 {
     g_CopyBuffer = value ? ScriptingStringToUTF8(value).c_str() : "";
 }
-// No built-in skin asset ships with this player: the managed side builds the
-// default skin around the built-in styles instead.
+// The stored skin's managed object; none makes the managed side fall back
+// on the built-in styles.
 ScriptingObjectPtr Utility_GetDefaultSkin(int32_t)
 {
-    return nullptr;
+    Object* skin = GetDefaultSkinObject();
+    ScriptingObjectPtr wrapper = skin ? InstanceIDToScriptingObject(skin->GetInstanceID()) : nullptr;
+    // A stored skin whose script did not load (or is of another class) is
+    // damaged: said once, then the built-in styles stand in.
+    ScriptingClassPtr skinClass = GetIMGUIModuleClassHandles().gUISkin;
+    if (skin && skinClass &&
+        (wrapper == nullptr || (ScriptingObjectGetClass(wrapper) != skinClass &&
+                                !ScriptingClassIsSubclassOf(ScriptingObjectGetClass(wrapper), skinClass))))
+    {
+        static InstanceID s_Reported = 0;
+        if (s_Reported != skin->GetInstanceID())
+        {
+            s_Reported = skin->GetInstanceID();
+            LogString("The default GUI skin has no skin script instance; the built-in styles stand in for it.");
+        }
+        return nullptr;
+    }
+    return wrapper;
 }
 void Utility_ExitGUI() {}
 int32_t Utility_GetGUIDepth()
@@ -438,6 +518,47 @@ void FillBoxTexel(Texture2D*, uint8_t* p, int32_t x, int32_t y, int32_t w, int32
 
 GUIStyle* s_BuiltinStyles[3] = {};
 } // namespace
+
+void RegisterGUIStyleFieldAccess()
+{
+    GetScriptGUIStyleAccess().get = &Style_GetStoredForm;
+    GetScriptGUIStyleAccess().set = &Style_SetStoredForm;
+}
+void UnregisterGUIStyleFieldAccess()
+{
+    GetScriptGUIStyleAccess() = ScriptGUIStyleAccess();
+}
+
+namespace
+{
+DefaultSkinFinder s_DefaultSkinFinder = nullptr;
+InstanceID s_DefaultSkin = 0;
+bool s_DefaultSkinLooked = false;
+} // namespace
+
+void SetDefaultSkinFinder(DefaultSkinFinder finder)
+{
+    s_DefaultSkinFinder = finder;
+    s_DefaultSkin = 0;
+    s_DefaultSkinLooked = false;
+}
+
+Object* GetDefaultSkinObject()
+{
+    if (Object* skin = s_DefaultSkin ? PPtrToObject(s_DefaultSkin) : nullptr)
+        return skin;
+    if (s_DefaultSkinLooked)
+        return nullptr;
+    s_DefaultSkinLooked = true;
+    Object* skin = s_DefaultSkinFinder ? s_DefaultSkinFinder() : nullptr;
+    if (skin == nullptr)
+    {
+        LogString("Couldn't load the default GUI skin; the built-in styles stand in for it.");
+        return nullptr;
+    }
+    s_DefaultSkin = skin->GetInstanceID();
+    return skin;
+}
 
 GUIStyle* GetBuiltinGUIStyle(int32_t index)
 {

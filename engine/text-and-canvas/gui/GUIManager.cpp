@@ -16,6 +16,7 @@
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/objects/Object.h"
+#include "engine/text-and-canvas/gui/GUIBindings.h"
 #include "engine/text-and-canvas/gui/GUIClip.h"
 #include "engine/text-and-canvas/gui/GUIUtility.h"
 #include "engine/text-and-canvas/gui/GUIWindows.h"
@@ -652,6 +653,7 @@ void InitializeIMGUIModule()
         return;
     s_Module = NewWithLabel(IMGUIModuleImpl, kMemEditorGui);
     SetIMGUIInterface(s_Module);
+    RegisterGUIStyleFieldAccess();
     gFrameSteps.immediateGUIUpdate = &ProcessGUIInputEvents;
     gFrameSteps.displayGUIHook = &RepaintGUIDisplay;
     GetGUIManager();
@@ -690,6 +692,7 @@ void CleanupIMGUIModule()
         gFrameSteps.immediateGUIUpdate = nullptr;
     if (gFrameSteps.displayGUIHook == &RepaintGUIDisplay)
         gFrameSteps.displayGUIHook = nullptr;
+    UnregisterGUIStyleFieldAccess();
     SetIMGUIInterface(nullptr);
     DeleteWithLabel(s_Module, kMemEditorGui);
     s_Module = nullptr;
