@@ -26,6 +26,7 @@
 #include "engine/serialize/SerializedFile.h"
 #include "engine/shaders/Shader.h"
 #include "engine/text-and-canvas/Font.h"
+#include "engine/text-and-canvas/TextMesh.h"
 #include "engine/text-and-canvas/gui/GUIBindings.h"
 #include "engine/text-and-canvas/gui/GUIManager.h"
 #include "engine/textures/Texture2D.h"
@@ -1062,6 +1063,8 @@ bool MakeResources(DataBuilder& builder, const Description& d, std::vector<std::
 bool Describe(const std::shared_ptr<Description>& d, DataBuilder& builder, std::vector<std::string>& waiting,
               std::string& error)
 {
+    // Text meshes in the scenes make their meshes when they wake.
+    DataBuilder::afterObjectsDestroyed = &TextRenderingPrivate::TextMesh::DestroyPendingMeshes;
     if (!d->managerError.empty())
         return error = d->managerError, false;
     // Local id 1 of each assets file is its preload table.

@@ -64,6 +64,8 @@ int64_t DataFile::GetLocalID(const Object* object) const
 
 // --- DataBuilder ---------------------------------------------------------------
 
+void (*DataBuilder::afterObjectsDestroyed)() = nullptr;
+
 DataBuilder::DataBuilder() = default;
 
 DataBuilder::~DataBuilder()
@@ -72,6 +74,8 @@ DataBuilder::~DataBuilder()
     for (auto file = m_Files.rbegin(); file != m_Files.rend(); ++file)
         for (auto entry = (*file)->m_Objects.rbegin(); entry != (*file)->m_Objects.rend(); ++entry)
             Object::DeleteObject(entry->second);
+    if (afterObjectsDestroyed != nullptr)
+        afterObjectsDestroyed();
 }
 
 DataFile& DataBuilder::AddFile(const std::string& path)

@@ -59,6 +59,12 @@ class DataBuilder
 public:
     DataBuilder();
     ~DataBuilder(); // destroys every object it created
+
+    // Run once a builder has destroyed its objects. Objects that make others
+    // while they wake (a text mesh its mesh) hand those to the main thread's
+    // next frame step, which a builder never reaches; the module that made
+    // them installs its clean-up here.
+    static void (*afterObjectsDestroyed)();
     DataBuilder(const DataBuilder&) = delete;
     DataBuilder& operator=(const DataBuilder&) = delete;
 
