@@ -58,6 +58,10 @@ function(orvex_test_suite name)
   if(NOT A_LABELS)
     set(A_LABELS ${name})
   endif()
+  # The software GL driver's own threads race as the sanitizer sees them.
+  if(ORVEX_SANITIZE MATCHES "thread")
+    list(APPEND A_ENV "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/tsan-gl-driver.supp")
+  endif()
   if(A_ENV)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "${A_ENV}")
