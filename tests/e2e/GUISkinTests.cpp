@@ -68,8 +68,8 @@ TEST(GUISkin, AScriptReadsTheStoredStylesOfTheDefaultSkin)
     const std::string out = RunProbe(SkinObject("GUISkin"), "skin-stored");
     const char* const expected[] = {
         // Set in the description.
-        "skin probe: button name=fixture button background=GameSkin/button.png padding=7 fixedHeight=21 "
-        "stretchHeight=0\n",
+        ("skin probe: button name=fixture button background=GameSkin/button.png padding=7 fixedHeight=21 "
+         "stretchHeight=0\n"),
         "skin probe: verticalSlider name=fixture slider background=none padding=0 fixedHeight=0 stretchHeight=1\n",
         // Left out: stored with a new style's values (empty name, no
         // background, no padding, not stretching vertically).
