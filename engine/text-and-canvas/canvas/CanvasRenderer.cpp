@@ -92,6 +92,7 @@ void CanvasRenderer::SetCanvas(Canvas* canvas)
     if (m_Canvas)
         GetCanvasManager().RemoveDirtyRenderer(m_Canvas, this);
     m_Canvas = canvas;
+    m_CanvasInstanceID = canvas ? canvas->GetInstanceID() : 0;
     // Everything is written again for the new canvas.
     if (canvas)
         MarkDirty(kAllButForce);
@@ -471,6 +472,9 @@ void CanvasRenderer::AwakeAfterLoad(AwakeFromLoadMode mode)
 
 void CanvasRenderer::CleanupBeforeDestroy()
 {
+    // Destroying a hierarchy can free the canvas above before this renderer.
+    if (m_Canvas && InstanceIDToLoadedObject(m_CanvasInstanceID) != m_Canvas)
+        m_Canvas = nullptr;
     Unlink();
     if (m_Canvas)
         m_Canvas->SetBothDirtyBits();

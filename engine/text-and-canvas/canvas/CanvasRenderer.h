@@ -138,6 +138,9 @@ private:
     Rectf m_ClipRect{0, 0, 0, 0};
     int32_t m_HasPopInstruction = 0;
     Canvas* m_Canvas = nullptr;
+    // The canvas's id, to tell whether m_Canvas still stands when a hierarchy
+    // is destroyed canvas first.
+    InstanceID m_CanvasInstanceID = 0;
     int32_t m_VertexShare = 0;
     int32_t m_IndexShare = 0;
     CanvasElementState m_State;
