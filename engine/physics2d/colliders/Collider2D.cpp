@@ -474,7 +474,9 @@ bool BoxCollider2D::CreateShapes(dynamic_array<b2Shape*>& shapes, const ShapeMat
     const float hw = 0.5f * m_Size.x, hh = 0.5f * m_Size.y;
     const Vector2f boxMin(m_Offset.x - hw, m_Offset.y - hh), boxMax(m_Offset.x + hw, m_Offset.y + hh);
     // The outline: the pieces of the sliced or tiled sprite, else the box's corners.
-    Polygon2D outline(kMemTempAlloc);
+    // Heap memory, not the thread's scratch: the outline's paths are freed
+    // here whoever wrote them.
+    Polygon2D outline(kMemPhysics2D);
     outline.Clear();
     const SpriteTilingServices& tiling = GetSpriteTilingServices();
     if (IsTilingActive() && tiling.generateOutline)
