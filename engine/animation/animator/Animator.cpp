@@ -314,6 +314,8 @@ void Animator::Unbind()
     m_Bindings.ints.clear();
     m_Hierarchy.clear();
     m_WrittenChanges.clear();
+    m_OwnTransform = nullptr;
+    m_HasBoundFloats = false;
     m_PoseToWrite = false;
     m_RootEvaluated = false;
     m_Block = AnimatorEvaluationBlock();
@@ -466,6 +468,10 @@ void Animator::Bind()
     if (m_Block.rootScaleIndex >= 0)
         m_RootMask.scales[size_t(m_Block.rootScaleIndex)] = 1;
     m_WrittenChanges.resize(m_Bindings.transforms.size(), 0);
+    m_HasBoundFloats = false;
+    for (const BoundProperty& f : m_Bindings.floats)
+        m_HasBoundFloats = m_HasBoundFloats || f.kind != kBoundPropertyNone;
+    m_OwnTransform = root;
     m_Bound = true;
 }
 
@@ -495,9 +501,8 @@ float Animator::OutputWeight() const
 
 const void* Animator::GetHierarchyOwner() const
 {
-    const GameObject* go = GetGameObjectPtr();
-    const Transform* own = go ? go->QueryComponent<Transform>() : nullptr;
-    return own ? own->GetTransformAccess().hierarchy : nullptr;
+    // Read each frame: a new parent moves the transform into another hierarchy.
+    return m_OwnTransform ? m_OwnTransform->GetTransformAccess().hierarchy : nullptr;
 }
 
 // ---- the update pass
@@ -558,7 +563,7 @@ void Animator::ApplyRootMotion()
 
 void Animator::WriteRootCurves()
 {
-    Transform* own = GetGameObjectPtr() ? GetGameObject().QueryComponent<Transform>() : nullptr;
+    Transform* own = m_OwnTransform;
     const AnimatorPose& p = m_RootOutput.pose;
     if (own == nullptr)
         return;
@@ -604,7 +609,7 @@ void Animator::WriteBackJob()
     // queued by FinishFrame on the main thread.
     m_CallbackGuard |= 0x10;
     const AnimatorPose& pose = m_Final.pose;
-    const Transform* own = GetGameObjectPtr() ? GetGameObject().QueryComponent<Transform>() : nullptr;
+    const Transform* own = m_OwnTransform;
     m_WrittenChanges.resize(m_Bindings.transforms.size(), 0);
     size_t p = 0, r = 0, s = 0;
     for (size_t i = 0; i < m_Bindings.transforms.size(); ++i)
@@ -663,7 +668,7 @@ void Animator::FinishFrame()
             m_WrittenChanges[i] = 0;
         }
     // Then the bound properties: floats first, then integers.
-    if (GetGameObjectPtr() && GetGameObject().IsActive())
+    if (m_HasBoundFloats && GetGameObjectPtr() && GetGameObject().IsActive())
     {
         const AnimatorPose& pose = m_Final.pose;
         for (size_t i = 0; i < m_Bindings.floats.size() && i < pose.floats.size(); ++i)

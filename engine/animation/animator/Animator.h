@@ -128,6 +128,10 @@ private:
     dynamic_array<HierarchyBinding> m_Hierarchy{kMemAnimation};
     ControllerBindings m_Bindings;
     AnimatorEvaluationBlock m_Block;
+    // The game object's Transform while bound, and whether any float binding
+    // found its target.
+    Transform* m_OwnTransform = nullptr;
+    bool m_HasBoundFloats = false;
     // The root-motion pass's selection: the root transform's own values.
     AnimatorValueMask m_RootMask;
     AnimationEvaluationOutput m_RootOutput;

@@ -97,6 +97,7 @@ void AnimatorControllerPlayable::Release()
     m_Constant = nullptr;
     m_Clips.clear();
     m_ClipLengths.clear();
+    m_AnyClipEvents = false;
 }
 
 void AnimatorControllerPlayable::SetController(AnimatorController* controller)
@@ -117,6 +118,7 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
         AnimationClip* clip = ref;
         m_Clips.push_back(clip);
         m_ClipLengths.push_back(clip ? clip->GetLength() : 0.0f);
+        m_AnyClipEvents = m_AnyClipEvents || (clip != nullptr && !clip->m_Events.empty());
         const ClipMuscleConstant* muscle = clip ? clip->GetMuscleClip() : nullptr;
         const Clip* data = muscle ? muscle->m_Clip.Get() : nullptr;
         m_ClipMemories.push_back(data ? CreateClipMemory(*data, GetClipCurveCount(*data), m_Allocator) : nullptr);
@@ -363,13 +365,26 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
                                   sum.w + sign * w * q.w);
                 acc.wr[size_t(s)] += w;
             }
-            for (int64_t s = 0; s < m_BindingSet->floatBindingCount && map.floatMap; ++s)
-                if (map.floatMap[s] >= 0 && map.floatMap[s] < output.count)
+            if (map.floatMap != nullptr)
+            {
+                // Read into locals once: the stores below could alias every
+                // one of them and have each reloaded per value.
+                const auto* floatMap = map.floatMap;
+                const float* values = output.values;
+                const int32_t valueCount = output.count;
+                float* sums = acc.floats.data();
+                float* weights = acc.wf.data();
+                for (int64_t s = 0, n = m_BindingSet->floatBindingCount; s < n; ++s)
                 {
-                    acc.floats[size_t(s)] += w * output.values[map.floatMap[s]];
-                    acc.wf[size_t(s)] += w;
+                    const int32_t at = floatMap[s];
+                    if (at >= 0 && at < valueCount)
+                    {
+                        sums[s] += w * values[at];
+                        weights[s] += w;
+                    }
                 }
-            if (windows != nullptr)
+            }
+            if (windows != nullptr && m_AnyClipEvents)
                 AppendEventWindow(ci, input, w, *windows);
         }
     }
@@ -428,7 +443,7 @@ float AnimatorControllerPlayable::LayerWeight(uint32_t layerIndex) const
 
 void AnimatorControllerPlayable::CollectEventWindows(std::vector<AnimationEventWindow>& windows) const
 {
-    if (!IsReady())
+    if (!IsReady() || !m_AnyClipEvents)
         return;
     // The clips the state machines weighted this frame, as the evaluation
     // will sample them: layers of no weight and frozen sides are left out.

@@ -105,5 +105,7 @@ private:
     std::vector<float> m_PreviousClipTimes;
     ClipBindingSet* m_BindingSet = nullptr;
     int32_t m_FirstEvaluation = 0;
+    // Whether some clip has events: without any, no window is ever gathered.
+    bool m_AnyClipEvents = false;
     AnimatorPose m_LayerPose;
 };

@@ -1,6 +1,7 @@
 #include "engine/animation/animator/AnimatorFrameUpdate.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/animation/animator/AnimationPlayableOutput.h"
 #include "engine/animation/animator/Animator.h"
@@ -22,10 +23,13 @@ struct Entry
 struct Batch
 {
     dynamic_array<Entry> entries{kMemTempAlloc};
-    // The write-back: entry indices ordered by hierarchy (batch order within
-    // one hierarchy), and where each hierarchy's run starts, plus an end mark.
-    dynamic_array<int> byOwner = dynamic_array<int>(kMemTempAlloc);
-    dynamic_array<int> groupStarts = dynamic_array<int>(kMemTempAlloc);
+    // The write-back groups: each hierarchy's first entry (in batch order of
+    // first appearance), and per entry the next entry of its hierarchy (-1
+    // at the last), plus the open-addressed table that finds the groups.
+    dynamic_array<int> groupFirst = dynamic_array<int>(kMemTempAlloc);
+    dynamic_array<int> groupLast = dynamic_array<int>(kMemTempAlloc);
+    dynamic_array<int> nextInGroup = dynamic_array<int>(kMemTempAlloc);
+    dynamic_array<int> table = dynamic_array<int>(kMemTempAlloc);
     JobRange ranges[kMaxJobRanges];
 };
 
@@ -67,10 +71,47 @@ void WriteBackRange(void* userData, unsigned index)
 {
     Batch& batch = *static_cast<Batch*>(userData);
     const JobRange& r = batch.ranges[index];
-    const int first = batch.groupStarts[size_t(r.startIndex)];
-    const int end = batch.groupStarts[size_t(r.startIndex + r.count)];
-    for (int i = first; i < end; ++i)
-        batch.entries[size_t(batch.byOwner[size_t(i)])].animator->WriteBackJob();
+    for (int g = r.startIndex; g < r.startIndex + r.count; ++g)
+        for (int i = batch.groupFirst[size_t(g)]; i >= 0; i = batch.nextInGroup[size_t(i)])
+            batch.entries[size_t(i)].animator->WriteBackJob();
+}
+
+// Groups the entries by hierarchy in one pass: nearly every animator has a
+// hierarchy of its own, and a sort would cost more than the grouping.
+void GroupByHierarchy(Batch& batch)
+{
+    const size_t n = batch.entries.size();
+    size_t size = 16;
+    while (size < 2 * n)
+        size *= 2;
+    batch.table.resize_uninitialized(size);
+    std::fill(batch.table.begin(), batch.table.end(), -1);
+    batch.nextInGroup.resize_uninitialized(n);
+    batch.groupFirst.clear();
+    batch.groupLast.clear();
+    for (size_t i = 0; i < n; ++i)
+    {
+        batch.nextInGroup[i] = -1;
+        const void* owner = batch.entries[i].owner;
+        size_t slot = (reinterpret_cast<uintptr_t>(owner) >> 4) * 0x9E3779B97F4A7C15ull >> 7;
+        for (;; ++slot)
+        {
+            int& group = batch.table[slot & (size - 1)];
+            if (group < 0)
+            {
+                group = int(batch.groupFirst.size());
+                batch.groupFirst.push_back(int(i));
+                batch.groupLast.push_back(int(i));
+                break;
+            }
+            if (batch.entries[size_t(batch.groupFirst[size_t(group)])].owner == owner)
+            {
+                batch.nextInGroup[size_t(batch.groupLast[size_t(group)])] = int(i);
+                batch.groupLast[size_t(group)] = int(i);
+                break;
+            }
+        }
+    }
 }
 
 // Script code runs in the main-thread steps: objects it destroys go at the
@@ -108,18 +149,8 @@ void RunEvaluatePass(Batch& batch)
     const int n = int(batch.entries.size());
     RunInRanges(batch, &EvaluateRange, n);
 
-    batch.byOwner.resize_uninitialized(size_t(n));
-    for (int i = 0; i < n; ++i)
-        batch.byOwner[size_t(i)] = i;
-    std::stable_sort(batch.byOwner.begin(), batch.byOwner.end(), [&](int a, int b)
-                     { return batch.entries[size_t(a)].owner < batch.entries[size_t(b)].owner; });
-    batch.groupStarts.clear();
-    for (int i = 0; i < n; ++i)
-        if (i == 0 || batch.entries[size_t(batch.byOwner[size_t(i)])].owner !=
-                          batch.entries[size_t(batch.byOwner[size_t(i - 1)])].owner)
-            batch.groupStarts.push_back(i);
-    const int groups = int(batch.groupStarts.size());
-    batch.groupStarts.push_back(n);
+    GroupByHierarchy(batch);
+    const int groups = int(batch.groupFirst.size());
     RunInRanges(batch, &WriteBackRange, groups);
 
     ForbidImmediateDestroy forbid;
