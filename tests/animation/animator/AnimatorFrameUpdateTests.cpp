@@ -256,8 +256,7 @@ TEST_F(AnimatorFrameUpdateTest, WrittenTransformsReachTheSystemsThatWatchThem)
     std::set<const Transform*> bodies;
     for (const TransformAccess& a : changed)
         for (const Hero& h : heroes)
-            if (h.body->GetTransformAccess().hierarchy == a.hierarchy &&
-                h.body->GetTransformAccess().index == a.index)
+            if (h.body->GetTransformAccess().hierarchy == a.hierarchy && h.body->GetTransformAccess().index == a.index)
                 bodies.insert(h.body);
     EXPECT_EQ(changed.size(), 2u);
     EXPECT_EQ(bodies, (std::set<const Transform*>{heroes[3].body, heroes[17].body}));
