@@ -10,7 +10,9 @@
 // component case runs the same controller and clips through what a game runs:
 // 1,000 game objects with an Animator component each, advanced by the
 // director's frame phases (graph, controller playable, evaluation pass, pose
-// and write-back), against the same plain loop.
+// and write-back), against the same plain loop: once before any job system
+// and once at 1, 2, 4 and 8 threads, where the animators' passes hand their
+// work to the job workers in ranges of animators.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
