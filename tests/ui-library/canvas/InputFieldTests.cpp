@@ -320,7 +320,7 @@ TEST_F(InputField, AOneLineFieldScrollsItsTextToTheCaret)
     EXPECT_EQ(f->visibleStart, 0);
     EXPECT_EQ(f->visibleEnd, 10);
     EXPECT_EQ(LabelOf(f), "abcdefghij") << "back to the start";
-    f->HandleKey(Key(kRight, 0, kControlBit)); // no separator: the end
+    f->HandleKey(Key(kEnd));
     EXPECT_EQ(LabelOf(f), "ghijklmnop");
 }
 
