@@ -372,7 +372,8 @@ void RebuildQueue_OneChange_PlainLoop(benchmark::State& state)
     for (auto _ : state)
     {
         PeerElement& e = peer.elements[i];
-        std::copy(colours[flip ^= 1], colours[flip] + 4, e.colour);
+        flip ^= 1;
+        std::copy(colours[flip], colours[flip] + 4, e.colour);
         const float corners[4][2] = {{e.x, e.y}, {e.x, e.y + e.h}, {e.x + e.w, e.y + e.h}, {e.x + e.w, e.y}};
         const float uvs[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
         PeerVertex* v = &peer.vertices[i * 4];
@@ -460,8 +461,9 @@ void LayoutRebuild_Full_PlainLoop(benchmark::State& state)
 {
     PeerScene& peer = Peer();
     const int rows = s_Rows;
-    std::vector<Sizes> childSizes(kPerRow), rowSizes(size_t(rows));
-    std::vector<float> rowY(size_t(rows)), rowH(size_t(rows)), pos(kPerRow), size(kPerRow);
+    const size_t rowCount = static_cast<size_t>(rows);
+    std::vector<Sizes> childSizes(kPerRow), rowSizes(rowCount);
+    std::vector<float> rowY(rowCount), rowH(rowCount), pos(kPerRow), size(kPerRow);
     for (auto _ : state)
     {
         // Widths: each row's horizontal totals from its children.
