@@ -231,4 +231,105 @@ TEST_F(UiControlsRun, TheCapturesShowTheStates)
     EXPECT_GT(inkAfter, 20);
     EXPECT_NE(before, after);
 }
+
+// ---- the list view
+
+struct ListSample
+{
+    float y = 0, speed = 0;
+};
+
+class UiListRun : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // The list view spans x 900..1240, y 40..380; the finger at x 1170.
+        RunUiScene("ui-list",
+                   "# pulled down from y 300 to y 180 past the top, released there\n"
+                   "3 touch down 0 585 225\n"
+                   "4 touch move 0 585 245\n"
+                   "5 touch move 0 585 265\n"
+                   "6 touch move 0 585 285\n"
+                   "7 touch up 0 585 285\n"
+                   "# a short flick up from y 180 to y 210\n"
+                   "50 touch down 0 585 285\n"
+                   "51 touch move 0 585 280\n"
+                   "52 touch move 0 585 275\n"
+                   "53 touch move 0 585 270\n"
+                   "54 touch up 0 585 270\n",
+                   260, Run());
+        for (const std::string& line : LinesStartingWith(Run().out, "ui: list y"))
+        {
+            ListSample s;
+            float at = 0;
+            if (std::sscanf(line.c_str(), "ui: list y %f speed %f at %f", &s.y, &s.speed, &at) == 3)
+                Samples().push_back(s);
+        }
+    }
+    static UiRun& Run()
+    {
+        static UiRun run;
+        return run;
+    }
+    static std::vector<ListSample>& Samples()
+    {
+        static std::vector<ListSample> samples;
+        return samples;
+    }
+};
+
+TEST_F(UiListRun, Probe)
+{
+    std::printf("%s\n", Run().out.c_str());
+}
+
+// ---- the input fields
+
+class UiFieldsRun : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // Each field is tapped at its middle, typed into through the
+        // keyboard and closed; the last one stays open a while.
+        RunUiScene("ui-fields",
+                   "# Age (250, 258): a whole number\n"
+                   "3 touch down 0 125 246\n"
+                   "4 touch up 0 125 246\n"
+                   "8 key type \"12a-3\"\n"
+                   "12 key done\n"
+                   "# Price (250, 188): a decimal number\n"
+                   "15 touch down 0 125 281\n"
+                   "16 touch up 0 125 281\n"
+                   "20 key type \"3.1.4\"\n"
+                   "24 key done\n"
+                   "# Mail (250, 118): a mail address\n"
+                   "27 touch down 0 125 316\n"
+                   "28 touch up 0 125 316\n"
+                   "32 key type \"ann..lee@ex.org\"\n"
+                   "36 key done\n"
+                   "# Secret (600, 258): a hidden password\n"
+                   "39 touch down 0 300 246\n"
+                   "40 touch up 0 300 246\n"
+                   "44 key type \"hunter2\"\n"
+                   "48 key done\n"
+                   "# Code (600, 188): at most four characters, kept open\n"
+                   "51 touch down 0 300 281\n"
+                   "52 touch up 0 300 281\n"
+                   "56 key type \"abcdef\"\n"
+                   "140 key done\n",
+                   150, Run());
+    }
+    static UiRun& Run()
+    {
+        static UiRun run;
+        return run;
+    }
+};
+
+TEST_F(UiFieldsRun, Probe)
+{
+    std::printf("%s\n", Run().out.c_str());
+}
 } // namespace

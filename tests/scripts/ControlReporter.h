@@ -7,8 +7,8 @@
 #include "core/objects/Component.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/controls/Dropdown.h"
-#include "ui-library/controls/Slider.h"
 #include "ui-library/controls/ScrollRect.h"
+#include "ui-library/controls/Slider.h"
 #include "ui-library/controls/Toggle.h"
 #include "ui-library/input/UIInputField.h"
 
