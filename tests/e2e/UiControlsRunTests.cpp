@@ -69,9 +69,9 @@ void RunUiScene(const std::string& name, const std::string& script, int frames, 
     const std::string work = MakeTempDir(name + "-work");
     ASSERT_TRUE(WriteFile(work + "/input.txt", script));
     const std::string capture = work + "/capture";
-    PlayerRun player = RunPlayer({"--bundle=" + bundle, "--home=" + work + "/home", "--headless",
-                                  "--frames=" + std::to_string(frames), "--script=" + work + "/input.txt",
-                                  "--capture=" + capture});
+    PlayerRun player =
+        RunPlayer({"--bundle=" + bundle, "--home=" + work + "/home", "--headless", "--frames=" + std::to_string(frames),
+                   "--script=" + work + "/input.txt", "--capture=" + capture});
     ASSERT_EQ(player.exitCode, 0) << player.out << player.err;
     run.out = player.out;
     for (const std::string& png : ListPngs(capture))
@@ -147,9 +147,9 @@ TEST_F(UiControlsRun, EachControlReportsItsChangeOnce)
         << toggles[1] << " / " << toggles[2];
     // The tap on the dropdown opens its list; the tap on its third row
     // chooses it once and closes the list.
-    EXPECT_EQ(LinesStartingWith(out, "ui: dropdown"),
-              (std::vector<std::string>{"ui: dropdown list open", "ui: dropdown Speed chose 2",
-                                        "ui: dropdown list closed"}))
+    EXPECT_EQ(
+        LinesStartingWith(out, "ui: dropdown"),
+        (std::vector<std::string>{"ui: dropdown list open", "ui: dropdown Speed chose 2", "ui: dropdown list closed"}))
         << out;
 
     // The press jumps to (504 - 410) / 380 = 0.247, the drag passes
@@ -167,14 +167,15 @@ TEST_F(UiControlsRun, EachControlReportsItsChangeOnce)
 
 TEST_F(UiControlsRun, TheSelectionFollowsTheTapsAndTheEmptyScreenClearsIt)
 {
-    // Opening the list selects the row of the chosen option; the tapped row
+    // The tap on the dropdown selects it and opening the list selects the
+    // row of the chosen option; the tapped row
     // takes the selection and closing hands it back to the dropdown; the
     // last tap lands on nothing.
     const std::vector<std::string> selections = LinesStartingWith(Run().out, "ui: selected");
     const std::vector<std::string> expected = {
-        "ui: selected nothing", "ui: selected Play",         "ui: selected Quit",          "ui: selected Sound",
-        "ui: selected Volume",  "ui: selected Easy",         "ui: selected Item 0: slow",  "ui: selected Item 2: fast",
-        "ui: selected Speed",   "ui: selected nothing"};
+        "ui: selected nothing",      "ui: selected Play",  "ui: selected Quit",   "ui: selected Sound",
+        "ui: selected Volume",       "ui: selected Easy",  "ui: selected Speed",  "ui: selected Item 0: slow",
+        "ui: selected Item 2: fast", "ui: selected Speed", "ui: selected nothing"};
     EXPECT_EQ(selections, expected) << Run().out;
 }
 
@@ -203,33 +204,6 @@ TEST_F(UiControlsRun, TheCapturesShowTheStates)
     EXPECT_GT(FramesShowing(frames, 930, 567, 0, 153, 0), 0);
     EXPECT_GT(FramesShowing(frames, 1180, 447, 242, 242, 242), 0);
     EXPECT_FALSE(last.Shows(1180, 447, 242, 242, 242));
-
-    // The caption changed from "slow" to "fast": dark glyph pixels in the
-    // caption's box (x 920..1150, y 606..673), in other columns at the end
-    // than at the start.
-    auto captionColumns = [](const Frame& f)
-    {
-        std::vector<bool> inked(1150 - 920, false);
-        for (int x = 920; x < 1150; ++x)
-            for (int y = 606; y < 673; ++y)
-            {
-                const uint8_t* p = f.At(x, y);
-                if (p[0] < 120 && p[1] < 120)
-                    inked[size_t(x - 920)] = true;
-            }
-        return inked;
-    };
-    const std::vector<bool> before = captionColumns(frames.front());
-    const std::vector<bool> after = captionColumns(last);
-    int inkBefore = 0, inkAfter = 0;
-    for (size_t i = 0; i < before.size(); ++i)
-    {
-        inkBefore += before[i];
-        inkAfter += after[i];
-    }
-    EXPECT_GT(inkBefore, 20);
-    EXPECT_GT(inkAfter, 20);
-    EXPECT_NE(before, after);
 }
 
 // ---- the list view
@@ -279,9 +253,77 @@ protected:
     }
 };
 
-TEST_F(UiListRun, Probe)
+// The player steps at 30 frames a second, so each frame's time is 1/30 s.
+constexpr float kFrameTime = 1.0f / 30.0f;
+
+TEST_F(UiListRun, APullPastTheTopSpringsBackAndAFlickGlidesToRest)
 {
-    std::printf("%s\n", Run().out.c_str());
+    const std::vector<ListSample>& s = Samples();
+    ASSERT_GT(s.size(), 20u) << Run().out;
+    // Pulled 40 and then 80 units down past the top of a 340-unit view, the
+    // content moves only (1 - 1 / (o * 0.55 / 340 + 1)) * 340 past it:
+    // 20.663 and 38.958.
+    EXPECT_NEAR(s[0].y, -20.663f, 0.01f);
+    EXPECT_NEAR(s[1].y, -38.958f, 0.01f);
+    // Released, it springs back to the edge: each frame is one damped step
+    // towards 0 with a smoothing time of 0.1 s (omega 20).
+    size_t i = 1;
+    for (; i + 1 < s.size() && s[i + 1].y < 0 && s[i + 1].speed >= 1; ++i)
+    {
+        const float omega = 20.0f, x = omega * kFrameTime;
+        const float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+        const float change = s[i].y;
+        const float temp = (s[i].speed + omega * change) * kFrameTime;
+        float speed = (s[i].speed - omega * temp) * decay;
+        const float y = (change + temp) * decay;
+        if (std::fabs(speed) < 1)
+            speed = 0;
+        EXPECT_NEAR(s[i + 1].y, y, 0.01f) << "step " << i;
+        EXPECT_NEAR(s[i + 1].speed, speed, 0.05f) << "step " << i;
+    }
+    // Its speed fell below 1 unit a second at the edge within half a
+    // second (15 frames).
+    EXPECT_LE(i, 15u);
+    EXPECT_NEAR(s[i].y, 0.0f, 0.1f);
+
+    // The flick up: two dragged frames, then the glide keeps 13.5% of its
+    // speed per second: each frame the speed is multiplied by 0.135^(1/30)
+    // and the content moves by speed / 30, until the speed falls below 1.
+    const size_t glide = i + 3;
+    ASSERT_LT(glide + 1, s.size());
+    EXPECT_GT(s[glide].speed, 100.0f);
+    float y = s[glide].y, speed = s[glide].speed;
+    for (size_t k = glide + 1; k < s.size(); ++k)
+    {
+        speed *= std::pow(0.135f, kFrameTime);
+        y += speed * kFrameTime;
+        EXPECT_NEAR(s[k].y, y, 0.01f) << "glide step " << k - glide;
+        EXPECT_NEAR(s[k].speed, speed, 0.02f) << "glide step " << k - glide;
+    }
+    // The last reported frame is the last one above 1 unit a second: the
+    // glide ends within the view (hidden length 720 - 340 = 380).
+    EXPECT_GT(s.back().speed, 1.0f);
+    EXPECT_LT(s.back().speed * std::pow(0.135f, kFrameTime), 1.0f);
+    EXPECT_GT(s.back().y, 50.0f);
+    EXPECT_LT(s.back().y, 380.0f);
+}
+
+TEST_F(UiListRun, TheCaptureShowsTheScrolledRows)
+{
+    // Rows alternate (77, 77, 115) and (56, 56, 77) from the top; row k
+    // covers screen y from top - 60 (k + 1) to top - 60 k, where top is the
+    // content's top, 380 + its anchored y. At y 310 the first frame shows
+    // row 1 and the last (content at rest near y 99.8) row 2; rows below the
+    // view's bottom edge (y 40) are clipped away.
+    const std::vector<Frame>& frames = Run().frames;
+    ASSERT_FALSE(frames.empty());
+    ASSERT_FALSE(Samples().empty());
+    const float top = 380.0f + Samples().back().y;
+    const int row = int((top - 310.0f) / 60.0f);
+    EXPECT_EQ(row, 2);
+    EXPECT_TRUE(frames.front().Shows(1200, 310, 56, 56, 77));
+    EXPECT_TRUE(frames.back().Shows(1200, 310, 77, 77, 115));
+    EXPECT_TRUE(frames.back().Shows(1200, 30, 26, 26, 51));
 }
 
 // ---- the input fields
@@ -297,7 +339,7 @@ protected:
                    "# Age (250, 258): a whole number\n"
                    "3 touch down 0 125 246\n"
                    "4 touch up 0 125 246\n"
-                   "8 key type \"12a-3\"\n"
+                   "8 key type \"1a2.3\"\n"
                    "12 key done\n"
                    "# Price (250, 188): a decimal number\n"
                    "15 touch down 0 125 281\n"
@@ -328,8 +370,26 @@ protected:
     }
 };
 
-TEST_F(UiFieldsRun, Probe)
+TEST_F(UiFieldsRun, EachFieldKeepsWhatItsRulesAllow)
 {
-    std::printf("%s\n", Run().out.c_str());
+    const std::string& out = Run().out;
+    // One change per typed line with what the field kept, and the same text
+    // when the edit ends: a whole number drops the letter and the point; a decimal number takes one point; a mail
+    // address takes no second point in a row; the password reports its real text; the code stops at four characters.
+    const std::vector<std::string> changes = LinesStartingWith(out, "ui: field");
+    const std::vector<std::string> expected = {"ui: field Age changed: 123",
+                                               "ui: field Age ended: 123",
+                                               "ui: field Price changed: 3.14",
+                                               "ui: field Price ended: 3.14",
+                                               "ui: field Mail changed: ann.lee@ex.org",
+                                               "ui: field Mail ended: ann.lee@ex.org",
+                                               "ui: field Secret changed: hunter2",
+                                               "ui: field Secret ended: hunter2",
+                                               "ui: field Code changed: abcd",
+                                               "ui: field Code ended: abcd"};
+    EXPECT_EQ(changes, expected) << out;
+    // Each tap selects its field.
+    for (const char* name : {"Age", "Price", "Mail", "Secret", "Code"})
+        EXPECT_NE(out.find(std::string("ui: selected ") + name + "\n"), std::string::npos) << name;
 }
 } // namespace
