@@ -636,8 +636,13 @@ void Populate(NativeTextGenerator& generator, const char* utf8, size_t length, c
     errors |= layoutErrors & 3;
     generator.fontSizeUsed = tried;
 
-    const float width = (s.updateBounds && s.horizontalOverflow == 1) ? bounds.width : boxWidth;
-    const float height = (s.updateBounds && s.verticalOverflow == 1) ? bounds.height : boxHeight;
+    // Overflow only lifts the wrap and truncation limits: the text is still
+    // placed in the given box (with the largest float as the box, any pivot
+    // or anchor but the top left would put it at minus infinity).
+    const float givenWidth = s.extents.x * s.scaleFactor + 0.0001f;
+    const float givenHeight = s.extents.y * s.scaleFactor + 0.0001f;
+    const float width = s.horizontalOverflow != 1 ? boxWidth : s.updateBounds ? bounds.width : givenWidth;
+    const float height = s.verticalOverflow != 1 ? boxHeight : s.updateBounds ? bounds.height : givenHeight;
     generator.rectSize = Vector2f(width, height);
     const int32_t row = (s.anchor >= 0 && s.anchor <= 8) ? s.anchor / 3 : -1;
     float x0 = 0.f, y0 = 0.f;

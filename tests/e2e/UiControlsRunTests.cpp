@@ -168,9 +168,8 @@ TEST_F(UiControlsRun, EachControlReportsItsChangeOnce)
 TEST_F(UiControlsRun, TheSelectionFollowsTheTapsAndTheEmptyScreenClearsIt)
 {
     // The tap on the dropdown selects it and opening the list selects the
-    // row of the chosen option; the tapped row
-    // takes the selection and closing hands it back to the dropdown; the
-    // last tap lands on nothing.
+    // row of the chosen option; the tapped row takes the selection and
+    // closing hands it back to the dropdown; the last tap lands on nothing.
     const std::vector<std::string> selections = LinesStartingWith(Run().out, "ui: selected");
     const std::vector<std::string> expected = {
         "ui: selected nothing",      "ui: selected Play",  "ui: selected Quit",   "ui: selected Sound",
@@ -204,6 +203,33 @@ TEST_F(UiControlsRun, TheCapturesShowTheStates)
     EXPECT_GT(FramesShowing(frames, 930, 567, 0, 153, 0), 0);
     EXPECT_GT(FramesShowing(frames, 1180, 447, 242, 242, 242), 0);
     EXPECT_FALSE(last.Shows(1180, 447, 242, 242, 242));
+
+    // The caption changed from "slow" to "fast": dark glyph pixels in the
+    // caption's box (x 920..1150, y 606..673), in other columns at the end
+    // than at the start.
+    auto captionColumns = [](const Frame& f)
+    {
+        std::vector<bool> inked(1150 - 920, false);
+        for (int x = 920; x < 1150; ++x)
+            for (int y = 606; y < 673; ++y)
+            {
+                const uint8_t* p = f.At(x, y);
+                if (p[0] < 120 && p[1] < 120)
+                    inked[size_t(x - 920)] = true;
+            }
+        return inked;
+    };
+    const std::vector<bool> before = captionColumns(frames.front());
+    const std::vector<bool> after = captionColumns(last);
+    int inkBefore = 0, inkAfter = 0;
+    for (size_t i = 0; i < before.size(); ++i)
+    {
+        inkBefore += before[i];
+        inkAfter += after[i];
+    }
+    EXPECT_GT(inkBefore, 20);
+    EXPECT_GT(inkAfter, 20);
+    EXPECT_NE(before, after);
 }
 
 // ---- the list view
@@ -391,5 +417,64 @@ TEST_F(UiFieldsRun, EachFieldKeepsWhatItsRulesAllow)
     // Each tap selects its field.
     for (const char* name : {"Age", "Price", "Mail", "Secret", "Code"})
         EXPECT_NE(out.find(std::string("ui: selected ") + name + "\n"), std::string::npos) << name;
+}
+// Light (label grey) pixels of a field's text area, column by column.
+std::vector<int> InkColumns(const Frame& f, int x0, int x1, int y0, int y1)
+{
+    std::vector<int> columns(size_t(x1 - x0), 0);
+    for (int x = x0; x < x1; ++x)
+        for (int y = y0; y < y1; ++y)
+            columns[size_t(x - x0)] += f.Inked(x, y);
+    return columns;
+}
+
+TEST_F(UiFieldsRun, ThePasswordShowsMaskGlyphsAndTheOpenFieldItsCaret)
+{
+    const std::vector<Frame>& frames = Run().frames;
+    ASSERT_GT(frames.size(), 100u);
+    const Frame& last = frames.back();
+    // The password's text area (x 460..740, y 236..280) shows seven '*'
+    // glyphs: seven separate runs of inked columns, each glyph box with
+    // ink, in the upper part of the line.
+    const std::vector<int> secret = InkColumns(last, 460, 740, 236, 280);
+    int runs = 0;
+    for (size_t x = 0; x < secret.size(); ++x)
+        runs += secret[x] > 0 && (x == 0 || secret[x - 1] == 0);
+    EXPECT_EQ(runs, 7);
+    int low = 0;
+    for (int x = 460; x < 740; ++x)
+        for (int y = 236; y < 250; ++y)
+            low += last.Inked(x, y);
+    EXPECT_EQ(low, 0);
+
+    // While the code field was open its caret blinked after "abcd": some
+    // frame shows, over the closed field's ink, a thin upright line (at most
+    // 4 columns wide, at least 20 pixels) right of the last glyph.
+    const std::vector<int> closed = InkColumns(last, 460, 740, 166, 210);
+    int right = 0;
+    for (size_t x = 0; x < closed.size(); ++x)
+        if (closed[x] > 0)
+            right = int(x);
+    ASSERT_GT(right, 0);
+    bool caretSeen = false;
+    for (const Frame& f : frames)
+    {
+        const std::vector<int> open = InkColumns(f, 460, 740, 166, 210);
+        int first = -1, lastColumn = -1, extra = 0;
+        bool covers = true;
+        for (size_t x = 0; x < open.size(); ++x)
+        {
+            covers = covers && open[x] >= closed[x];
+            if (open[x] > closed[x])
+            {
+                first = first < 0 ? int(x) : first;
+                lastColumn = int(x);
+                extra += open[x] - closed[x];
+            }
+        }
+        if (covers && first >= right && lastColumn - first < 4 && extra >= 20)
+            caretSeen = true;
+    }
+    EXPECT_TRUE(caretSeen);
 }
 } // namespace

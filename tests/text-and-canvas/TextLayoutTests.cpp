@@ -318,6 +318,29 @@ TEST(TextGenerator, AnchorsPivotAndErrors)
     EXPECT_FALSE(gen.success);
 }
 
+TEST(TextGenerator, OverflowingTextIsPlacedInItsBox)
+{
+    // Overflow lifts the wrap: a text wider than its 100 x 50 box stays on
+    // one line, and is placed in the box as without overflow (lower left
+    // with the pivot at the centre: first glyph's right edge at 9 - 50, the
+    // text's bottom at -25).
+    GridFont g;
+    NativeTextGenerator gen;
+    int32_t errors = 0;
+    TextGenerationSettings s = GridSettings(g.font);
+    s.anchor = 6;
+    s.pivot = Vector2f(0.5f, 0.5f);
+    s.horizontalOverflow = 1;
+    s.verticalOverflow = 1;
+    Populate(gen, "ab", 2, s, errors);
+    EXPECT_EQ(gen.vertices[2].position.x, 9.f - 50.f);
+    EXPECT_EQ(gen.vertices[2].position.y, -25.f);
+    const std::string wide(30, 'a');
+    Populate(gen, wide.data(), wide.size(), s, errors);
+    EXPECT_EQ(gen.lines.size(), 1u);
+    EXPECT_EQ(gen.vertices[0].position.x, 1.f - 50.f);
+}
+
 TEST(TextGenerator, BestFitFindsTheLargestSizeThatFits)
 {
     GridFont g;
