@@ -448,8 +448,10 @@ TEST_F(UiFieldsRun, ThePasswordShowsMaskGlyphsAndTheOpenFieldItsCaret)
     EXPECT_EQ(low, 0);
 
     // While the code field was open its caret blinked after "abcd": some
-    // frame shows, over the closed field's ink, a thin upright line (at most
-    // 4 columns wide, at least 20 pixels) right of the last glyph.
+    // frame shows, beside the closed field's ink, a thin upright line (at
+    // most 4 columns wide, at least 20 pixels) right of the last glyph. (The
+    // selected field's tint moves a few glyph edge pixels across the ink
+    // threshold; only columns with at least 5 more inked pixels count.)
     const std::vector<int> closed = InkColumns(last, 460, 740, 166, 210);
     int right = 0;
     for (size_t x = 0; x < closed.size(); ++x)
@@ -461,18 +463,14 @@ TEST_F(UiFieldsRun, ThePasswordShowsMaskGlyphsAndTheOpenFieldItsCaret)
     {
         const std::vector<int> open = InkColumns(f, 460, 740, 166, 210);
         int first = -1, lastColumn = -1, extra = 0;
-        bool covers = true;
         for (size_t x = 0; x < open.size(); ++x)
-        {
-            covers = covers && open[x] >= closed[x];
-            if (open[x] > closed[x])
+            if (open[x] >= closed[x] + 5)
             {
                 first = first < 0 ? int(x) : first;
                 lastColumn = int(x);
                 extra += open[x] - closed[x];
             }
-        }
-        if (covers && first >= right && lastColumn - first < 4 && extra >= 20)
+        if (first >= right && lastColumn - first < 4 && extra >= 20)
             caretSeen = true;
     }
     EXPECT_TRUE(caretSeen);
