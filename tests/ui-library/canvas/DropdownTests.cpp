@@ -247,6 +247,11 @@ TEST_F(Dropdowns, AListThatWouldLeaveTheCanvasOpensOnTheOtherSide)
     EXPECT_FLOAT_EQ(RGeo::Pivot(list).y, 0);
     EXPECT_FLOAT_EQ(RGeo::AnchorMin(list).y, 1);
     EXPECT_FLOAT_EQ(RGeo::AnchorMax(list).y, 1);
+    // The list's top, 2 above the control's bottom edge in the template,
+    // becomes its bottom 2 below the control's top edge: the anchored
+    // position negated, nothing else moved.
+    EXPECT_FLOAT_EQ(RGeo::AnchoredPosition(list).y, -2);
+    EXPECT_FLOAT_EQ(RGeo::AnchoredPosition(list).x, 0);
     // It now lies inside the canvas (y 0..768 from the canvas's bottom).
     Ref<zaltro::Array<OrvexEngine::Vector3>> corners = zaltro::Array<OrvexEngine::Vector3>::New(4);
     RGeo::WorldCornersInto(list, corners);
