@@ -14,6 +14,9 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "System/Collections/Generic/List.h"
 #include "zaltro/exception.h"
@@ -420,7 +423,7 @@ public:
         U8(kMessageEnd);
     }
 
-    // The objects to write, held so that the collector sees them while the writer runs.
+    // The objects waiting to be written, held so that the collector sees them while the writer runs.
     KeptObjects keep;
 
 private:
@@ -490,6 +493,20 @@ private:
     void Text(const String* s)
     {
         std::u16string_view units = s->View();
+        // Most texts are ASCII: their UTF-8 length is known before encoding,
+        // so the prefix goes first and the units are narrowed in place.
+        if (IsAscii(units))
+        {
+            uint32_t length = static_cast<uint32_t>(units.size());
+            do
+            {
+                uint8_t b = length & 0x7F;
+                length >>= 7;
+                U8(static_cast<uint8_t>(b | (length ? 0x80 : 0)));
+            } while (length);
+            Narrow(units, Reserve(units.size()));
+            return;
+        }
         // No unit takes more than three bytes (a surrogate pair, two units, takes four).
         if (utf8_.size() < units.size() * 3)
             utf8_.resize(units.size() * 3);
@@ -502,6 +519,41 @@ private:
             U8(static_cast<uint8_t>(b | (length ? 0x80 : 0)));
         } while (length);
         Raw(utf8_.data(), n);
+    }
+    static bool IsAscii(std::u16string_view units)
+    {
+        size_t i = 0;
+        const char16_t* u = units.data();
+        const size_t n = units.size();
+#if defined(__SSE2__)
+        const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+        __m128i any = _mm_setzero_si128();
+        for (; i + 8 <= n; i += 8)
+            any = _mm_or_si128(any, _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i)), high));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF)
+            return false;
+#endif
+        char16_t rest = 0;
+        for (; i < n; ++i)
+            rest |= u[i];
+        return rest < 0x80;
+    }
+    // ASCII units to their bytes.
+    static void Narrow(std::u16string_view units, uint8_t* to)
+    {
+        size_t i = 0;
+        const char16_t* u = units.data();
+        const size_t n = units.size();
+#if defined(__SSE2__)
+        for (; i + 16 <= n; i += 16)
+        {
+            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
+            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i + 8));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(a, b));
+        }
+#endif
+        for (; i < n; ++i)
+            to[i] = static_cast<uint8_t>(u[i]);
     }
     const std::vector<Field*>& FieldsOf(Class* k)
     {
@@ -521,9 +573,14 @@ private:
         if (!fresh)
             return id;
         ++nextId_;
-        keep.Add(obj);
+        // An object waiting in the queue is held for the collector, which
+        // does not scan the queue. A text is written at once, while the
+        // caller's own variables still hold it.
         if (obj->klass != textClass_)
+        {
+            keep.Add(obj);
             pending_.push_back({obj, id});
+        }
         return id;
     }
 
@@ -852,7 +909,12 @@ private:
     // to the input's size go in a flat table (its memory bounded by the
     // input); any other id goes in the map. Neither is scanned by the
     // collector: keep_ is what keeps the objects alive.
-    std::vector<System::Object*> dense_;
+    // A dense entry is the object's address with its lowest bit set for a
+    // text (objects sit at least 16 bytes apart), so that a reference to an
+    // earlier text, the commonest reference of all, is told from others
+    // without reading the text object.
+    std::vector<uintptr_t> dense_;
+    static constexpr uintptr_t kTextTag = 1;
     size_t denseLimit_;
     std::unordered_map<int32_t, System::Object*> index_;
     // Held by pointer: records read while a class record's members are read
@@ -890,8 +952,7 @@ private:
         const uint8_t* bytes = p_;
         p_ += n;
         // A byte with its high bit set starts UTF-8, which is decoded; the
-        // check takes eight bytes a step, and ASCII is widened in a plain loop
-        // the compiler turns into vector code.
+        // check takes eight bytes a step, and ASCII is widened byte for unit.
         uint64_t high = 0;
         size_t k = 0;
         for (; k + 8 <= n; k += 8)
@@ -902,13 +963,10 @@ private:
         }
         for (; k < n; ++k)
             high |= bytes[k];
+        const std::string_view view(reinterpret_cast<const char*>(bytes), n);
         if (high & 0x8080808080808080ULL)
-            return String::FromUtf8(std::string_view(reinterpret_cast<const char*>(bytes), n));
-        Ref<String> text = String::Allocate(static_cast<int32_t>(n));
-        char16_t* __restrict units = text.get()->Chars();
-        for (uint32_t i = 0; i < n; ++i)
-            units[i] = bytes[i];
-        return text;
+            return String::FromUtf8(view);
+        return String::FromLatin1(view);
     }
     uint32_t TextLength()
     {
@@ -948,12 +1006,28 @@ private:
         if (IsDense(id))
         {
             size_t i = static_cast<size_t>(id);
-            return i < dense_.size() ? dense_[i] : nullptr;
+            return i < dense_.size() ? reinterpret_cast<System::Object*>(dense_[i] & ~kTextTag) : nullptr;
         }
         auto it = index_.find(id);
         return it == index_.end() ? nullptr : it->second;
     }
-    void Register(int32_t id, System::Object* obj)
+    // The text of an earlier string record with that id, or null for
+    // anything else (an object of another class, one not read yet).
+    System::Object* LookupText(int32_t id)
+    {
+        if (IsDense(id))
+        {
+            size_t i = static_cast<size_t>(id);
+            uintptr_t entry = i < dense_.size() ? dense_[i] : 0;
+            return entry & kTextTag ? reinterpret_cast<System::Object*>(entry & ~kTextTag) : nullptr;
+        }
+        auto it = index_.find(id);
+        System::Object* known = it == index_.end() ? nullptr : it->second;
+        return known && known != placeholder_ && known->klass == String::StaticClass() ? known : nullptr;
+    }
+    // `heldByOwner`: the object is stored at once in an object already kept
+    // (a text in place in an array), which holds it for the collector.
+    void Register(int32_t id, System::Object* obj, bool text = false, bool heldByOwner = false)
     {
         if (id <= 0 && obj != placeholder_)
             Fail("Object IDs must be positive.");
@@ -964,11 +1038,12 @@ private:
                 dense_.resize(std::min(std::max(i + 1, dense_.size() * 2), denseLimit_ + 1));
             if (dense_[i])
                 Fail("The ID " + std::to_string(id) + " is defined twice.");
-            dense_[i] = obj;
+            dense_[i] = reinterpret_cast<uintptr_t>(obj) | (text ? kTextTag : 0);
         }
         else if (!index_.emplace(id, obj).second)
             Fail("The ID " + std::to_string(id) + " is defined twice.");
-        keep_.Add(obj);
+        if (!heldByOwner)
+            keep_.Add(obj);
     }
     void Check(System::Object* obj, Class* expected)
     {
@@ -1097,7 +1172,7 @@ private:
         {
             int32_t id = I32();
             result = ManagedText().get();
-            Register(id, result);
+            Register(id, result, true);
             break;
         }
         case kClassWithId:
@@ -1170,15 +1245,14 @@ private:
                     ++p_;
                     int32_t textId = I32();
                     System::Object* text = ManagedText().get();
-                    Register(textId, text);
                     items[i++] = text;
+                    Register(textId, text, true, true);
                     continue;
                 }
                 if (texts && p_ < end_ && *p_ == kMemberReference)
                 {
                     const uint8_t* at = p_++;
-                    System::Object* known = Lookup(I32());
-                    if (known && known != placeholder_ && known->klass == textClass)
+                    if (System::Object* known = LookupText(I32()))
                     {
                         items[i++] = known;
                         continue;
@@ -1357,19 +1431,6 @@ private:
     }
 };
 
-void WriteAll(IO::Stream* stream, const uint8_t* bytes, size_t size)
-{
-    // In pieces through one small managed buffer: a copy of a whole save in
-    // the collected heap would only add to the collector's work.
-    constexpr size_t kPiece = 64 * 1024;
-    auto buffer = IO::Bytes::New(static_cast<int64_t>(std::min(size, kPiece)));
-    for (size_t at = 0; at < size; at += kPiece)
-    {
-        const size_t n = std::min(kPiece, size - at);
-        std::memcpy(buffer->Data(), bytes + at, n);
-        stream->Write(buffer, 0, static_cast<int32_t>(n));
-    }
-}
 } // namespace
 
 std::vector<uint8_t> BinaryObjectSerializer::ToBytes(Object* graph)
@@ -1406,52 +1467,62 @@ void BinaryObjectSerializer::Serialize(Ref<IO::Stream> stream, Ref<Object> graph
         zaltro::ThrowArgumentNull("graph");
     Writer w;
     w.Run(graph.get());
-    WriteAll(stream.get(), w.Data(), w.Size());
+    stream->WriteFrom(w.Data(), w.Size());
 }
 
-// The stream read to its end in chunks after `bytes`, then parsed.
-static Ref<Object> ReadRestOfStream(IO::Stream* stream, std::vector<uint8_t> bytes)
-{
-    auto chunk = IO::Bytes::New(64 * 1024);
-    for (;;)
-    {
-        int32_t n = stream->Read(chunk, 0, chunk->get_Length());
-        if (n <= 0)
-            break;
-        bytes.insert(bytes.end(), chunk->Data(), chunk->Data() + n);
-    }
-    if (bytes.empty())
-        zaltro::Throw<SerializationException>(u"Attempting to deserialize an empty stream.");
-    return BinaryObjectSerializer::FromBytes(bytes.data(), bytes.size());
-}
-
+// The rest of the stream read into native memory, then parsed: the bytes are
+// gone once the graph is built, and a copy in the collected heap would only
+// add to the collector's work. The buffer is neither cleared nor copied into
+// place: a stream that knows its length fills it in one read.
 Ref<Object> BinaryObjectSerializer::Deserialize(Ref<IO::Stream> stream)
 {
     if (!stream.get())
         zaltro::ThrowArgumentNull("serializationStream");
-    // A stream that knows its length is read in one piece.
+    struct Buffer
+    {
+        uint8_t* data = nullptr;
+        size_t size = 0;
+        ~Buffer() { std::free(data); }
+        void Resize(size_t n)
+        {
+            void* grown = std::realloc(data, n);
+            if (!grown)
+                throw std::bad_alloc();
+            data = static_cast<uint8_t*>(grown);
+            size = n;
+        }
+    } bytes;
+    size_t got = 0;
     if (stream->get_CanSeek())
     {
         const int64_t remaining = stream->get_Length() - stream->get_Position();
         if (remaining > 0 && remaining <= INT32_MAX)
-        {
-            auto whole = IO::Bytes::New(remaining);
-            int32_t got = 0;
-            while (got < remaining)
-            {
-                int32_t n = stream->Read(whole, got, static_cast<int32_t>(remaining - got));
-                if (n <= 0)
-                    break;
-                got += n;
-            }
-            if (got == remaining)
-                return FromBytes(whole->Data(), static_cast<size_t>(got));
-            // Shorter than it said: the bytes read so far, then the rest below.
-            std::vector<uint8_t> start(whole->Data(), whole->Data() + got);
-            return ReadRestOfStream(stream.get(), std::move(start));
-        }
+            bytes.Resize(static_cast<size_t>(remaining));
     }
-    return ReadRestOfStream(stream.get(), {});
+    for (;;)
+    {
+        // Full (or told nothing): look for more through a small piece first,
+        // so that a stream which held what it said costs no growth.
+        if (got == bytes.size)
+        {
+            uint8_t piece[4096];
+            int32_t n = stream->ReadInto(piece, sizeof(piece));
+            if (n <= 0)
+                break;
+            bytes.Resize(std::max(bytes.size * 2, got + 64 * 1024));
+            std::memcpy(bytes.data + got, piece, static_cast<size_t>(n));
+            got += static_cast<size_t>(n);
+            continue;
+        }
+        const size_t room = std::min(bytes.size - got, size_t(INT32_MAX));
+        int32_t n = stream->ReadInto(bytes.data + got, static_cast<int32_t>(room));
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    if (got == 0)
+        zaltro::Throw<SerializationException>(u"Attempting to deserialize an empty stream.");
+    return FromBytes(bytes.data, got);
 }
 
 } // namespace System::Runtime::Serialization

@@ -124,6 +124,31 @@ void Stream::WriteByte(uint8_t value)
     one->Data()[0] = value;
     Write(one, 0, 1);
 }
+// Pieces of at most 64 kB: a whole save or cache copied into the collected
+// heap would only add to the collector's work.
+constexpr int32_t kNativePiece = 64 * 1024;
+int32_t Stream::ReadInto(uint8_t* destination, int32_t count)
+{
+    if (count <= 0)
+        return 0;
+    auto buffer = Bytes::New(std::min(count, kNativePiece));
+    int32_t n = Read(buffer, 0, buffer->get_Length());
+    if (n > 0)
+        std::memcpy(destination, buffer->Data(), static_cast<size_t>(n));
+    return n;
+}
+void Stream::WriteFrom(const uint8_t* source, size_t count)
+{
+    if (count == 0)
+        return;
+    auto buffer = Bytes::New(static_cast<int64_t>(std::min(count, size_t(kNativePiece))));
+    for (size_t at = 0; at < count; at += kNativePiece)
+    {
+        const size_t n = std::min(size_t(kNativePiece), count - at);
+        std::memcpy(buffer->Data(), source + at, n);
+        Write(buffer, 0, static_cast<int32_t>(n));
+    }
+}
 
 // ---- MemoryStream --------------------------------------------------------------
 void MemoryStream::ctor()
@@ -339,14 +364,30 @@ int32_t FileStream::Read(Ref<Bytes> buffer, int32_t offset, int32_t count)
         ThrowErrno(errno, zaltro::ToUtf8(_name));
     return static_cast<int32_t>(n);
 }
+int32_t FileStream::ReadInto(uint8_t* destination, int32_t count)
+{
+    int fd = Fd();
+    if (!_canRead)
+        ThrowNotSupported(u"Stream does not support reading.");
+    if (count <= 0)
+        return 0;
+    ssize_t n = Retry([&] { return ::read(fd, destination, static_cast<size_t>(count)); });
+    if (n < 0)
+        ThrowErrno(errno, zaltro::ToUtf8(_name));
+    return static_cast<int32_t>(n);
+}
 void FileStream::Write(Ref<Bytes> buffer, int32_t offset, int32_t count)
 {
     CheckRange(buffer, offset, count);
+    WriteFrom(buffer.get()->Data() + offset, static_cast<size_t>(count));
+}
+void FileStream::WriteFrom(const uint8_t* source, size_t count)
+{
     int fd = Fd();
     if (!_canWrite)
         ThrowNotSupported(u"Stream does not support writing.");
-    const uint8_t* p = buffer.get()->Data() + offset;
-    size_t left = static_cast<size_t>(count);
+    const uint8_t* p = source;
+    size_t left = count;
     while (left > 0)
     {
         ssize_t n = Retry([&] { return ::write(fd, p, left); });

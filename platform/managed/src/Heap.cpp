@@ -94,6 +94,16 @@ void* AllocAtomic(size_t size)
     return p;
 }
 
+void* AllocAtomicUncleared(size_t size)
+{
+    detail::EnsureThreadAttached();
+    StressTick();
+    void* p = GC_MALLOC_ATOMIC(size);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
 void* AllocRoots(size_t bytes)
 {
     detail::EnsureThreadAttached();

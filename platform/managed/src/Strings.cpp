@@ -1,6 +1,10 @@
 // System.String storage and the UTF-8 / UTF-16 converters.
 
+#include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Gc.h"
 #include "zaltro/array.h"
@@ -29,6 +33,39 @@ Ref<String> String::FromUtf16(std::u16string_view units)
     if (!units.empty())
         std::memcpy(s.get()->Chars(), units.data(), units.size() * sizeof(char16_t));
     return s;
+}
+
+Ref<String> String::FromLatin1(std::string_view bytes)
+{
+    if (bytes.size() > size_t(INT32_MAX))
+        zaltro::ThrowOverflow();
+    const size_t n = bytes.size();
+    // Every byte of the units and the terminator is written below, so the
+    // memory is not cleared first.
+    size_t size = kCharsOffset + (n + 1) * sizeof(char16_t);
+    if (size < sizeof(String))
+        size = sizeof(String);
+    void* mem = zaltro::AllocAtomicUncleared(size);
+    auto* s = ::new (mem) String();
+    zaltro::FinishObject(s, StaticClass());
+    s->length = static_cast<int32_t>(n);
+    const auto* from = reinterpret_cast<const uint8_t*>(bytes.data());
+    char16_t* to = s->Chars();
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes a step, interleaved with zero bytes into sixteen units.
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16)
+    {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8), _mm_unpackhi_epi8(v, zero));
+    }
+#endif
+    for (; i < n; ++i)
+        to[i] = from[i];
+    to[n] = 0;
+    return Ref<String>(s);
 }
 
 Ref<String> String::FromUtf8(std::string_view utf8)

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
+#include <unistd.h>
 
 #include "ClassLibraryCheck.h"
 #include "Fixtures.h"
 #include "System/Collections/Generic/List.h"
 #include "System/DateTime.h"
+#include "System/IO/File.h"
 #include "System/Runtime/Serialization/BinaryObjectSerializer.h"
 #include "zaltro/gc.h"
 
@@ -46,6 +49,32 @@ class Unflagged : public System::Object
     ZALTRO_DECLARE(Unflagged)
     int32_t value;
 };
+// A stream that cannot seek and hands out at most `step` bytes a read, as a
+// pipe or a network stream does.
+class TrickleStream final : public System::IO::Stream
+{
+    ZALTRO_DECLARE(TrickleStream)
+    Ref<System::IO::Bytes> data;
+    int32_t position;
+    int32_t step;
+
+    bool get_CanRead() override { return true; }
+    bool get_CanWrite() override { return false; }
+    bool get_CanSeek() override { return false; }
+    int64_t get_Length() override { zaltro::ThrowNotSupported(); }
+    int64_t get_Position() override { zaltro::ThrowNotSupported(); }
+    void set_Position(int64_t) override { zaltro::ThrowNotSupported(); }
+    int32_t Read(Ref<System::IO::Bytes> buffer, int32_t offset, int32_t count) override
+    {
+        int32_t n = std::min({count, step, data->get_Length() - position});
+        std::copy_n(data->Data() + position, n, buffer->Data() + offset);
+        position += n;
+        return n;
+    }
+    void Write(Ref<System::IO::Bytes>, int32_t, int32_t) override { zaltro::ThrowNotSupported(); }
+    int64_t Seek(int64_t, System::IO::SeekOrigin) override { zaltro::ThrowNotSupported(); }
+    void SetLength(int64_t) override { zaltro::ThrowNotSupported(); }
+};
 } // namespace sertest
 
 ZALTRO_CLASS(sertest::SaveRecord, "Game", "SerTest.dll", zaltro::TypeAttr::Public | zaltro::TypeAttr::Serializable)
@@ -68,6 +97,15 @@ ZALTRO_CLASS(sertest::SaveRecord, "Game", "SerTest.dll", zaltro::TypeAttr::Publi
 ZALTRO_CLASS(sertest::Unflagged, "Game", "SerTest.dll", zaltro::TypeAttr::Public)
 {
     c.Field("value", &sertest::Unflagged::value);
+}
+
+ZALTRO_CLASS(sertest::TrickleStream, "Game", "SerTest.dll", zaltro::TypeAttr::Public)
+{
+    using T = sertest::TrickleStream;
+    c.Base<System::IO::Stream>();
+    c.Field("data", &T::data);
+    c.Field("position", &T::position);
+    c.Field("step", &T::step);
 }
 
 using sertest::SaveRecord;
@@ -307,4 +345,112 @@ TEST(Serializer, MalformedStreamsRaiseSerializationException)
         std::string raised = RaisedClass([&] { BinaryObjectSerializer::FromBytes(bad.data(), bad.size()); });
         EXPECT_TRUE(raised.empty() || raised == "System.Runtime.Serialization.SerializationException") << raised;
     }
+}
+
+// Texts are written as their UTF-8 length and bytes, and ASCII ones are
+// narrowed and widened in steps of sixteen units: lengths around those steps,
+// and a unit outside ASCII at the start, in a step and in the tail after one,
+// each give the stream bytes worked out by hand and read back unchanged.
+TEST(Serializer, TextsAroundTheSixteenUnitStepsKeepTheirBytes)
+{
+    auto letters = [](size_t n)
+    {
+        std::string s;
+        for (size_t i = 0; i < n; ++i)
+            s += char('a' + i % 26);
+        return s;
+    };
+    struct Case
+    {
+        std::u16string text;
+        std::vector<uint8_t> stored; // length prefix, then UTF-8
+    };
+    std::vector<Case> cases;
+    for (size_t n : {1, 7, 15, 16, 17, 31, 32, 33, 127, 200})
+    {
+        std::string ascii = letters(n);
+        Case c{std::u16string(ascii.begin(), ascii.end()), {}};
+        if (n < 128)
+            c.stored.push_back(uint8_t(n));
+        else
+            c.stored = {uint8_t(0x80 | (n & 0x7F)), uint8_t(n >> 7)}; // 200: 0xC8 0x01
+        c.stored.insert(c.stored.end(), ascii.begin(), ascii.end());
+        cases.push_back(c);
+    }
+    const std::string head = letters(17); // "abcdefghijklmnopq"
+    // U+00E9 after a full step; U+0100 inside the first step (not a byte);
+    // U+00FF first.
+    cases.push_back({u"abcdefghijklmnopq\u00e9", {19}});
+    cases.back().stored.insert(cases.back().stored.end(), head.begin(), head.end());
+    cases.back().stored.insert(cases.back().stored.end(), {0xC3, 0xA9});
+    cases.push_back({u"abc\u0100efghijklmnopqrstu", {22, 'a', 'b', 'c', 0xC4, 0x80}});
+    for (char ch = 'e'; ch <= 'u'; ++ch)
+        cases.back().stored.push_back(uint8_t(ch));
+    cases.push_back({u"\u00ffz", {3, 0xC3, 0xBF, 'z'}});
+
+    auto texts = Arr<Ref<System::String>>::New(int32_t(cases.size()) + 1);
+    for (size_t i = 0; i < cases.size(); ++i)
+        texts->Data()[i] = System::String::FromUtf16(cases[i].text);
+    texts->Data()[cases.size()] = S("");
+    std::vector<uint8_t> bytes = BinaryObjectSerializer::ToBytes(texts.get());
+    auto back = zaltro::Cast<Arr<Ref<System::String>>>(BinaryObjectSerializer::FromBytes(bytes.data(), bytes.size()));
+    ASSERT_EQ(back->get_Length(), int32_t(cases.size()) + 1);
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        EXPECT_NE(std::search(bytes.begin(), bytes.end(), cases[i].stored.begin(), cases[i].stored.end()), bytes.end())
+            << i;
+        EXPECT_EQ(back->Data()[i]->View(), std::u16string_view(cases[i].text)) << i;
+    }
+    EXPECT_EQ(back->Data()[cases.size()]->get_Length(), 0);
+}
+
+// The same graph through a file (written and read in one piece), through a
+// memory stream read from a position, and through a stream that cannot seek
+// and trickles its bytes a few hundred at a time: the bytes written are the
+// serializer's own, and every reading gives the graph back.
+TEST(Serializer, StreamsOfEveryKindCarryTheSameBytes)
+{
+    const int count = 9000; // well past one 64 kB piece
+    auto texts = Arr<Ref<System::String>>::New(count);
+    for (int i = 0; i < count; ++i)
+        texts->Data()[i] = S(("line " + std::to_string(i)).c_str());
+    std::vector<uint8_t> expected = BinaryObjectSerializer::ToBytes(texts.get());
+    ASSERT_GT(expected.size(), 64u * 1024);
+    auto check = [&](Ref<System::Object> read, const char* how)
+    {
+        auto back = zaltro::Cast<Arr<Ref<System::String>>>(read);
+        ASSERT_EQ(back->get_Length(), count) << how;
+        for (int i = 0; i < count; i += 997)
+            EXPECT_EQ(U(back->Data()[i]), "line " + std::to_string(i)) << how;
+        EXPECT_EQ(U(back->Data()[count - 1]), "line " + std::to_string(count - 1)) << how;
+    };
+    auto serializer = zaltro::New<BinaryObjectSerializer>();
+
+    char folder[] = "/tmp/zaltro-ser-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    Ref<System::String> path = S((std::string(folder) + "/graph.bin").c_str());
+    auto out = System::IO::File::Create(path);
+    serializer->Serialize(out, texts);
+    out->Close();
+    auto file = System::IO::File::ReadAllBytes(path);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file->Data(), file->Data() + file->get_Length()));
+    EXPECT_EQ(file->get_Length(), int64_t(expected.size()));
+    auto in = System::IO::File::OpenRead(path);
+    check(serializer->Deserialize(in), "file");
+    in->Close();
+    std::filesystem::remove_all(folder);
+
+    auto prefixed = System::IO::Bytes::New(int64_t(expected.size()) + 3);
+    std::copy(expected.begin(), expected.end(), prefixed->Data() + 3);
+    auto memory = zaltro::New<System::IO::MemoryStream>(prefixed);
+    memory->set_Position(3);
+    check(serializer->Deserialize(memory), "memory from a position");
+
+    auto trickle = zaltro::New<sertest::TrickleStream>();
+    trickle->data = System::IO::Bytes::New(int64_t(expected.size()));
+    std::copy(expected.begin(), expected.end(), trickle->data->Data());
+    trickle->step = 300;
+    check(serializer->Deserialize(trickle), "trickle");
+    EXPECT_EQ(RaisedClass([&] { serializer->Deserialize(trickle); }),
+              "System.Runtime.Serialization.SerializationException"); // nothing left
 }

@@ -177,6 +177,8 @@ template <class T> const Type* TypeOf()
 void* AllocScanned(size_t size);
 // Collected, zero-filled memory that holds no references (strings, numbers).
 void* AllocAtomic(size_t size);
+// The same, not cleared, for a maker that writes every byte it hands out.
+void* AllocAtomicUncleared(size_t size);
 // Makes sure the class record is complete; cheap once it is.
 Class* EnsureClass(Class* k);
 // Finishes an allocation: class pointer, finaliser registration.

@@ -34,6 +34,9 @@ class String final : public Object
     // A string of `n` units, all zero, ready to be filled.
     static Ref<String> Allocate(int32_t n);
     static Ref<String> FromUtf16(std::u16string_view units);
+    // Each byte one unit (ASCII and Latin-1 texts), widened without a
+    // temporary copy.
+    static Ref<String> FromLatin1(std::string_view bytes);
     static Ref<String> FromUtf8(std::string_view utf8);
     static Ref<String> FromUtf8(const char* nulTerminated);
     static Ref<String> Empty();

@@ -80,6 +80,13 @@ class Stream : public Object
     int32_t ReadByte();
     void WriteByte(uint8_t value);
 
+    // The same as Read and Write for the runtime's own native buffers (the
+    // serializer's): a stream over a file moves the bytes straight between
+    // the file and the buffer, with no managed copy of them. Otherwise they
+    // pass through a small managed buffer in pieces.
+    virtual int32_t ReadInto(uint8_t* destination, int32_t count);
+    virtual void WriteFrom(const uint8_t* source, size_t count);
+
 protected:
     // Raises the argument exceptions of Read/Write for a bad range.
     static void CheckRange(const Ref<Bytes>& buffer, int32_t offset, int32_t count);
@@ -144,6 +151,8 @@ class FileStream final : public Stream
     void set_Position(int64_t value) override;
     int32_t Read(Ref<Bytes> buffer, int32_t offset, int32_t count) override;
     void Write(Ref<Bytes> buffer, int32_t offset, int32_t count) override;
+    int32_t ReadInto(uint8_t* destination, int32_t count) override;
+    void WriteFrom(const uint8_t* source, size_t count) override;
     int64_t Seek(int64_t offset, SeekOrigin origin) override;
     void SetLength(int64_t value) override;
     // Syncs the file to the disk; a failure raises IOException.
