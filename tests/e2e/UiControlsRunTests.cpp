@@ -115,10 +115,13 @@ TEST_F(UiControlsRun, EachControlReportsItsChangeOnce)
               (std::vector<std::string>{"ui: button Play clicked", "ui: button Quit clicked"}))
         << out;
     EXPECT_EQ(LinesStartingWith(out, "ui: toggle"), std::vector<std::string>{"ui: toggle Sound on"});
-    // The tap on the dropdown opens its list (choosing a row is checked by
+    // The tap on the dropdown opens its list. Choosing a row is checked by
     // the library's suite: in the player the list's own canvas does not yet
-    // answer pointer rays).
-    EXPECT_EQ(LinesStartingWith(out, "ui: dropdown"), std::vector<std::string>{"ui: dropdown list open"}) << out;
+    // answer pointer rays, so the tap on the row lands on the blocker that
+    // covers the screen behind the list, which closes it.
+    EXPECT_EQ(LinesStartingWith(out, "ui: dropdown"),
+              (std::vector<std::string>{"ui: dropdown list open", "ui: dropdown list closed"}))
+        << out;
 
     // The press jumps to (504 - 410) / 380 = 0.247, the drag passes
     // (600 - 410) / 380 = 0.5 and ends at (696 - 410) / 380 = 0.753.

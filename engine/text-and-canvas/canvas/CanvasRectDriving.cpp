@@ -30,28 +30,10 @@ void SendDimensionsChange(Transform& transform)
     for (Transform* child : children)
         SendDimensionsChange(*child);
 }
-} // namespace
 
-void Canvas::SendDimensionsChangeToHierarchy()
+void DriveRootRectangle(Canvas& canvas, RectTransform* rect, bool withPositioning)
 {
-    if (Transform* transform = GetOwnTransform())
-        SendDimensionsChange(*transform);
-}
-
-void Canvas::UpdateCanvasRectTransform(bool withPositioning)
-{
-    GameObject* go = GetGameObjectPtr();
-    RectTransform* rect = go ? go->QueryComponent<RectTransform>() : nullptr;
-    const bool screenSpace =
-        m_RenderMode == kRenderModeScreenSpaceOverlay || m_RenderMode == kRenderModeScreenSpaceCamera;
-    if (!screenSpace || !rect || m_ParentCanvas)
-    {
-        // Nested canvases are placed by their parent's layout, not by the screen.
-        for (Canvas* nested : m_NestedCanvases)
-            nested->UpdateCanvasRectTransform(withPositioning);
-        return;
-    }
-    const int32_t mode = GetRenderMode();
+    const int32_t mode = canvas.GetRenderMode();
     Transform* parent = rect->GetParent();
 
     // An overlay canvas lies in the z = 0 plane of the screen.
@@ -62,17 +44,17 @@ void Canvas::UpdateCanvasRectTransform(bool withPositioning)
             rect->SetPosition(Vector3f(world.x, world.y, 0.0f));
     }
 
-    rect->SetDrivenByObject(GetInstanceID(), kDrivenAll);
+    rect->SetDrivenByObject(canvas.GetInstanceID(), kDrivenAll);
     rect->SetAnchorMin(Vector2f(0.0f, 0.0f));
     rect->SetAnchorMax(Vector2f(0.0f, 0.0f));
     rect->SetPivot(Vector2f(0.5f, 0.5f));
 
-    const float scaleFactor = GetScaleFactor();
+    const float scaleFactor = canvas.GetScaleFactor();
     float w = 0.0f, h = 0.0f, u = scaleFactor;
     if (mode == kRenderModeScreenSpaceCamera)
-        GetCameraCanvasExtent(*this, w, h, u);
+        GetCameraCanvasExtent(canvas, w, h, u);
     else
-        GetCanvasDisplaySize(GetTargetDisplay(), w, h);
+        GetCanvasDisplaySize(canvas.GetTargetDisplay(), w, h);
 
     const Vector2f size(w / scaleFactor, h / scaleFactor);
     if (rect->GetSizeDelta() != size)
@@ -84,7 +66,7 @@ void Canvas::UpdateCanvasRectTransform(bool withPositioning)
         if (rect->GetLocalScale() != scale)
             rect->SetLocalScale(scale);
         if (withPositioning)
-            PlaceCanvasInFrontOfCamera(*this);
+            PlaceCanvasInFrontOfCamera(canvas);
         return;
     }
 
@@ -98,5 +80,25 @@ void Canvas::UpdateCanvasRectTransform(bool withPositioning)
         rect->SetAnchoredPosition(anchored);
     // The transform writes only what changed, and queues those changes.
     rect->SetLocalTRS(local, Quaternionf::Identity(), scale);
+}
+} // namespace
+
+void Canvas::UpdateCanvasRectTransform(bool withPositioning)
+{
+    GameObject* go = GetGameObjectPtr();
+    RectTransform* rect = go ? go->QueryComponent<RectTransform>() : nullptr;
+    const bool screenSpace =
+        m_RenderMode == kRenderModeScreenSpaceOverlay || m_RenderMode == kRenderModeScreenSpaceCamera;
+    if (screenSpace && rect && !m_ParentCanvas)
+        DriveRootRectangle(*this, rect, withPositioning);
+    // Nested canvases only pass the call on: their parent's layout places them.
+    for (Canvas* nested : m_NestedCanvases)
+        nested->UpdateCanvasRectTransform(withPositioning);
+}
+
+void Canvas::SendDimensionsChangeToHierarchy()
+{
+    if (Transform* transform = GetOwnTransform())
+        SendDimensionsChange(*transform);
 }
 } // namespace UI
