@@ -726,6 +726,9 @@ protected:
     virtual void UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint32_t size, const void* data) {}
     // Draws the collected immediate-mode vertices.
     virtual void DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount) {}
+    // The common body of DrawImmediate: the vertices (quads as two triangles
+    // each) drawn as one chunk of the device's dynamic geometry.
+    void DrawImmediateAsChunk(int primitiveType, const float* vertices, uint32_t vertexCount);
     void ReleaseDeviceHeldResources();
 
     struct ImmediateVertexData

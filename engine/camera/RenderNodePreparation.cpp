@@ -215,8 +215,10 @@ bool FinishRenderNodePreparation(RenderNodePrepareData* data)
         }
     }
     queue.jobNodeCount = int32_t(next);
-    queue.projectorNodeCount = 0;
-    queue.nodes.resize_uninitialized(size_t(queue.jobNodeCount + queue.projectorNodeCount));
+    // Projectors would add their callback nodes here, after the renderer nodes.
+    queue.callbackNodeFirst = uint32_t(queue.jobNodeCount);
+    queue.callbackNodeCount = 0;
+    queue.nodes.resize_uninitialized(size_t(queue.jobNodeCount));
     const bool changed = queue.jobNodeCount != data->previousJobNodeCount;
     DestroyPreparation(data);
     return changed;

@@ -763,30 +763,7 @@ void GfxDeviceGLES::DrawImmediate(int primitiveType, const float* vertices, uint
 {
     if (!m_Program)
         return;
-    const uint32_t stride = sizeof(ImmediateVertexData);
-    uint32_t indexCount = 0;
-    if (primitiveType == kPrimitiveQuads)
-    {
-        vertexCount -= vertexCount % 4;
-        indexCount = vertexCount / 4 * 6;
-    }
-    if (vertexCount == 0 || vertexCount > 65536)
-        return;
-    DynamicVBO& vbo = GetDynamicVBO();
-    void* vb = nullptr;
-    uint16_t* ib = nullptr;
-    if (!vbo.GetChunk(stride, vertexCount, indexCount,
-                      primitiveType == kPrimitiveQuads ? kPrimitiveTriangles : primitiveType, &vb, &ib))
-        return;
-    std::memcpy(vb, vertices, size_t(vertexCount) * stride);
-    for (uint32_t q = 0; q < indexCount / 6; ++q)
-    {
-        const uint16_t b = uint16_t(q * 4);
-        const uint16_t quad[6] = {b, uint16_t(b + 1), uint16_t(b + 2), b, uint16_t(b + 2), uint16_t(b + 3)};
-        std::memcpy(ib + q * 6, quad, sizeof quad);
-    }
-    vbo.ReleaseChunk(vertexCount, indexCount);
-    vbo.DrawChunk(ImmediateVertexLayout());
+    DrawImmediateAsChunk(primitiveType, vertices, vertexCount);
 }
 
 // ---------------------------------------------------------------- textures

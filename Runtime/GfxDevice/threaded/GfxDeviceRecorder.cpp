@@ -464,6 +464,11 @@ DynamicVBO* GfxDeviceRecorder::CreateDynamicVBO()
     return NewWithLabel(RecordingDynamicVBO, m_Label, *this);
 }
 
+void GfxDeviceRecorder::DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount)
+{
+    DrawImmediateAsChunk(primitiveType, vertices, vertexCount);
+}
+
 // ---------------------------------------------------------------- playing it back
 
 void GfxDeviceRecorder::Replay(GfxDevice& target)

@@ -149,13 +149,14 @@ bool MaterialDisablesPass(const SharedMaterialData& material, const ShaderLabPas
 }
 
 // The job of one range of entries: its own pass context, its range and
-// where in the render queues it starts.
+// where in the render queues and in the callback nodes it starts.
 struct ForwardRenderScratch : GfxDeviceAsyncCommand::ArgScratch
 {
     ShaderPassContext passContext;
     RenderLoopContext* context = nullptr;
     uint32_t first = 0;
     uint32_t end = 0;
+    uint32_t callbackCursor = 0;
     int32_t startQueue = -1;
     int32_t lowestQueue = 0;
     int32_t endQueue = 0;
@@ -170,6 +171,89 @@ struct ForwardRenderScratch : GfxDeviceAsyncCommand::ArgScratch
         context = nullptr;
     }
 };
+
+// ---------------------------------------------------------------- callback nodes
+
+// Moves the cursor past the callback nodes whose queue is below `renderQueue`.
+void SkipCallbackNodesBelow(const RenderNodeQueue& queue, uint32_t& cursor, uint32_t end, int32_t renderQueue)
+{
+    while (cursor < end && queue.GetCallbackNodeQueue(cursor) < renderQueue)
+        ++cursor;
+}
+
+// Runs the callback nodes from the cursor whose queue is at most `lastQueue`,
+// in order. Whatever they bind, the next entry applies its pass again.
+void RunCallbackNodesUpTo(const RenderNodeQueue& queue, uint32_t& cursor, uint32_t end, int32_t lastQueue,
+                          ShaderPassContext& passContext, DrawStateKey& last)
+{
+    for (; cursor < end && queue.GetCallbackNodeQueue(cursor) <= lastQueue; ++cursor)
+    {
+        const RenderNode& node = queue.nodes[cursor];
+        if (node.kind != kRenderNodeCallback)
+            continue;
+        passContext.keywords.Disable(kKeywordInstancingOn);
+        last = DrawStateKey();
+        if (node.renderCallback)
+            node.renderCallback(queue, int32_t(cursor), passContext);
+    }
+}
+
+// What the preparation job needs: the jobs' scratches (its own copy of the
+// list), the loop, the queue the list starts at and the split.
+struct PrepareJobsData
+{
+    dynamic_array<ForwardRenderScratch*> scratches{kMemTempJobAlloc};
+    ForwardShaderRenderLoop* loop = nullptr;
+    int32_t lowestQueue = 0;
+    uint32_t perJob = 1;
+    int32_t jobCount = 0;
+};
+
+// With several jobs, each must know where the callback nodes it may run
+// begin: the ones before its first entry's queue that earlier jobs have not
+// reached. One walk over the sorted entries finds every job's start.
+void PrepareForwardRenderJobs(void* userData)
+{
+    PrepareJobsData* data = static_cast<PrepareJobsData*>(userData);
+    const ForwardShaderRenderLoop& loop = *data->loop;
+    const RenderNodeQueue& queue = *loop.context->nodeQueue;
+    const bool runCallbacks = loop.context->skipQueueEvents == 0;
+    const uint32_t end = queue.GetCallbackNodeEnd();
+    constexpr int32_t kSeenOnStack = 2000;
+    uint8_t seenOnStack[kSeenOnStack];
+    dynamic_array<uint8_t> seenOnHeap(kMemTempAlloc);
+    uint8_t* seen = seenOnStack;
+    if (data->jobCount >= kSeenOnStack)
+    {
+        seenOnHeap.resize_uninitialized(size_t(data->jobCount));
+        seen = seenOnHeap.data();
+    }
+    std::memset(seen, 0, size_t(data->jobCount));
+    uint32_t cursor = queue.GetCallbackNodeFirst();
+    int32_t renderQueue = data->lowestQueue;
+    const uint32_t count = uint32_t(loop.passEntries.size());
+    for (uint32_t e = 0; e < count; ++e)
+    {
+        const uint32_t job = e / data->perJob;
+        if (job < uint32_t(data->jobCount) && !seen[job])
+        {
+            seen[job] = 1;
+            data->scratches[job]->callbackCursor = cursor;
+            data->scratches[job]->startQueue = renderQueue;
+        }
+        const int32_t objectQueue = loop.objects[size_t(loop.passEntries[e].objectIndex)].renderQueue;
+        if (objectQueue > renderQueue)
+        {
+            if (runCallbacks)
+                while (cursor < end && queue.GetCallbackNodeQueue(cursor) <= objectQueue)
+                    ++cursor;
+            renderQueue = objectQueue;
+        }
+    }
+    DeleteWithLabel(data, kMemTempJobAlloc);
+}
+
+// ---------------------------------------------------------------- the render job
 
 // Runs on a job worker (or the main thread with one job): every device call
 // goes to the job's own device through GetGfxDevice.
@@ -189,6 +273,10 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
     DrawStateKey last;
     bool previousAdditive = false;
     int32_t renderQueue = scratch.startQueue;
+    const bool runCallbacks = loop.context->skipQueueEvents == 0;
+    uint32_t callbackCursor = scratch.callbackCursor;
+    const uint32_t callbackEnd = queue.GetCallbackNodeEnd();
+    SkipCallbackNodesBelow(queue, callbackCursor, callbackEnd, renderQueue);
     for (uint32_t e = scratch.first; e < scratch.end; ++e)
     {
         const ForwardPassEntry& entry = loop.passEntries[e];
@@ -199,9 +287,11 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
         const int32_t objectQueue = object.renderQueue;
         if (objectQueue > renderQueue)
         {
-            // Queue boundaries are where callback nodes would draw; the node
-            // queue carries none yet.
+            // Callback nodes up to this queue draw first, so one of the same
+            // queue as the entry comes before it.
             batcher.Flush();
+            if (runCallbacks)
+                RunCallbackNodesUpTo(queue, callbackCursor, callbackEnd, objectQueue, scratch.passContext, last);
             renderQueue = objectQueue;
         }
         SharedMaterialData* material = node.materialSlots[object.materialIndex].sharedMaterial;
@@ -259,6 +349,12 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
         device.SetScissorRect(savedScissor);
     else
         device.DisableScissor();
+    // The last job runs what is left of the list's queue range.
+    if (scratch.lastJob && runCallbacks)
+    {
+        SkipCallbackNodesBelow(queue, callbackCursor, callbackEnd, renderQueue);
+        RunCallbackNodesUpTo(queue, callbackCursor, callbackEnd, scratch.endQueue - 1, scratch.passContext, last);
+    }
 }
 
 void ScheduleForwardRenderJobs(ForwardShaderRenderLoop& loop, JobTicket& sortTicket, bool opaque,
@@ -290,6 +386,7 @@ void ScheduleForwardRenderJobs(ForwardShaderRenderLoop& loop, JobTicket& sortTic
         scratch->lowestQueue = opaque ? 0 : kRenderQueueOpaqueLast + 1;
         scratch->endQueue = opaque ? kRenderQueueOpaqueLast + 1 : kTransparentQueueEnd;
         scratch->startQueue = scratch->lowestQueue;
+        scratch->callbackCursor = loop.context->nodeQueue->GetCallbackNodeFirst();
         scratch->targetWidth = device.GetCurrentTargetWidth();
         scratch->targetHeight = device.GetCurrentTargetHeight();
         scratches.push_back(scratch);
@@ -297,13 +394,29 @@ void ScheduleForwardRenderJobs(ForwardShaderRenderLoop& loop, JobTicket& sortTic
     } while (start < count);
     static_cast<ForwardRenderScratch*>(scratches.back())->lastJob = 1;
 
-    // The node queue has no callback nodes yet, so no job needs the
-    // preparation pass that would find where each job's callback nodes start.
+    // One job starts at the first callback node; several need the walk
+    // that finds where each one's callback nodes begin.
+    JobTicket prepareTicket;
+    const JobTicket* dependency = &sortTicket;
+    if (scratches.size() > 1 && count > 0 && loop.context->nodeQueue->callbackNodeCount > 0)
+    {
+        PrepareJobsData* data = NewWithLabel(PrepareJobsData, kMemTempJobAlloc);
+        data->scratches.reserve(scratches.size());
+        for (GfxDeviceAsyncCommand::ArgScratch* scratch : scratches)
+            data->scratches.push_back(static_cast<ForwardRenderScratch*>(scratch));
+        data->loop = &loop;
+        data->lowestQueue = opaque ? 0 : kRenderQueueOpaqueLast + 1;
+        data->perJob = perJob;
+        data->jobCount = int32_t(scratches.size());
+        SubmitJobAfter(prepareTicket, &PrepareForwardRenderJobs, data, sortTicket);
+        dependency = &prepareTicket;
+    }
     device.ExecuteAsyncCommands(
         int(scratches.size()),
         [](GfxDeviceAsyncCommand::ArgScratch& scratch, GfxDeviceAsyncCommand::Arg& arg)
         { ForwardRenderJob(static_cast<ForwardRenderScratch&>(scratch), static_cast<ForwardShaderRenderLoop&>(arg)); },
-        scratches.data(), loop, sortTicket);
+        scratches.data(), loop, *dependency);
+    WaitForJobTicket(prepareTicket);
     WaitForJobTicket(sortTicket);
     for (GfxDeviceAsyncCommand::ArgScratch* scratch : scratches)
         GfxDeviceAsyncCommand::Release(scratch);

@@ -170,7 +170,10 @@ void SetupRenderLoopSortParameters(RenderLoop& loop, bool skipQueueEvents, bool 
 void BuildRenderObjectLists(RenderLoopContext& context)
 {
     const RenderNodeQueue& queue = *context.nodeQueue;
-    for (size_t i = 0; i < queue.nodes.size(); ++i)
+    // Callback nodes are not drawn from the lists: the forward loop runs them
+    // where their render queue falls between the entries.
+    const size_t rendererNodes = queue.GetRendererNodeCount();
+    for (size_t i = 0; i < rendererNodes; ++i)
     {
         const RenderNode& node = queue.nodes[i];
         if (((node.rendererFlags >> 6) & 3u) == kShadowsOnly)

@@ -58,7 +58,7 @@ void BaseRenderer::PrepareForCurrentCamera()
 void BaseRenderer::FillNodeCommonData(const BaseRenderer& r, RenderNode& n, float fade)
 {
     n.meshID = 0;
-    n.reserved1 = 0;
+    n.kind = kRenderNodeRenderer;
     n.lightProbeProxyVolumeIndex = 0xFFFF;
     n.sortField = 0;
     n.reflectionProbeIndices[0] = 0xFFFF;

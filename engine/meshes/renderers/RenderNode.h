@@ -12,6 +12,7 @@ class BaseRenderer;
 class ShaderPropertySheet;
 class SharedMaterialData;
 struct RenderNodeQueue;
+struct ShaderPassContext;
 
 // One material slot of a node: a counted reference on the material's shared
 // data and the material's custom render queue (-1 for the default material).
@@ -58,6 +59,19 @@ struct BatchDrawRequest
 typedef void (*RenderNodeBatchDrawCallback)(const RenderNodeQueue& queue, const BatchDrawRequest& request,
                                             uint32_t channelMask);
 typedef void (*RenderNodeCleanupCallback)(RenderNodeQueue& queue, int32_t nodeIndex);
+// What a callback node does when the render loop reaches its render queue:
+// it draws (or sets up) whatever it wants with the job's pass context, on the
+// device of the job that reaches it.
+typedef void (*RenderNodeRenderCallback)(const RenderNodeQueue& queue, int32_t nodeIndex,
+                                         ShaderPassContext& passContext);
+
+// What a node is: a renderer's drawable, or a callback run between the
+// render queues of the sorted lists.
+enum RenderNodeKind : uint32_t
+{
+    kRenderNodeRenderer = 0,
+    kRenderNodeCallback = 1,
+};
 
 // Bits of a node's batch flags.
 constexpr uint8_t kNodeBatchInstancing = 2;
@@ -85,11 +99,12 @@ struct RenderNode
     // End of the copied block.
     // How the node may be batched: bit 1 instanced, bit 2 procedurally instanced.
     uint32_t batchFlags;
+    // The layer of a renderer node; the render queue of a callback node.
     uint32_t layer;
     int32_t materialCount;
     uint32_t meshID;
     float lodFade;
-    uint32_t reserved1;
+    uint32_t kind; // RenderNodeKind
     uint32_t propertySheetHash[2];
     uint16_t lightProbeProxyVolumeIndex;
     uint16_t sortField;
@@ -102,6 +117,7 @@ struct RenderNode
     RenderNodeDrawCallback secondCallback;
     RenderNodeBatchDrawCallback batchDrawCallback;
     RenderNodeCleanupCallback cleanupCallback;
+    RenderNodeRenderCallback renderCallback; // callback nodes only
     uint32_t nodeFlags;
     int32_t rendererInstanceID;
     BaseRenderer* renderer;

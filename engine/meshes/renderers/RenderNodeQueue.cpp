@@ -1,5 +1,7 @@
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 
+#include <cstring>
+
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/core/registration/CallbackArray.h"
 #include "engine/meshes/renderers/RendererCameraHooks.h"
@@ -65,6 +67,38 @@ void* RenderNodeQueue::AllocateCustomData(RenderNodePages& pages, size_t size)
     return block;
 }
 
+int32_t RenderNodeQueue::AddCallbackNode(int32_t renderQueue, RenderNodeRenderCallback render,
+                                         RenderNodeCleanupCallback cleanup, void* customData)
+{
+    if (callbackNodeCount == 0)
+        callbackNodeFirst = uint32_t(nodes.size());
+    else if (size_t(callbackNodeFirst) + callbackNodeCount != nodes.size())
+        return -1;
+    RenderNode node;
+    std::memset(static_cast<void*>(&node), 0, sizeof node);
+    node.worldMatrix.MakeIdentity();
+    node.previousWorldMatrix.MakeIdentity();
+    node.kind = kRenderNodeCallback;
+    node.layer = uint32_t(renderQueue);
+    node.lightmapIndex = node.lightmapIndexDynamic = 0xFFFF;
+    node.lightProbeProxyVolumeIndex = 0xFFFF;
+    node.reflectionProbeIndices[0] = node.reflectionProbeIndices[1] = 0xFFFF;
+    node.lightProbeTetrahedron = -1;
+    node.customData = customData;
+    node.renderCallback = render;
+    node.cleanupCallback = cleanup;
+    // After every callback node of a queue up to this one: a stable insertion.
+    size_t at = nodes.size();
+    while (at > callbackNodeFirst && int32_t(nodes[at - 1].layer) > renderQueue)
+        --at;
+    nodes.push_back(node);
+    for (size_t i = nodes.size() - 1; i > at; --i)
+        nodes[i] = nodes[i - 1];
+    nodes[at] = node;
+    ++callbackNodeCount;
+    return int32_t(at);
+}
+
 void RenderNodeQueue::ReleaseNodes()
 {
     for (size_t i = 0; i < nodes.size(); ++i)
@@ -80,4 +114,6 @@ void RenderNodeQueue::ReleaseNodes()
         ReleaseRenderNodeMaterialSlots(node);
     }
     nodes.clear_dealloc();
+    callbackNodeFirst = 0;
+    callbackNodeCount = 0;
 }

@@ -37,6 +37,20 @@ struct RenderNodeQueue
     // then frees the node storage.
     void ReleaseNodes();
 
+    // Adds a callback node (kind 1) that the render loops run when they reach
+    // `renderQueue` in their sorted lists. Callback nodes follow the renderer
+    // nodes, sorted by render queue, later additions after earlier ones of the
+    // same queue. Returns its index, or -1 when renderer nodes were appended
+    // after the callback range (the range must stay last).
+    int32_t AddCallbackNode(int32_t renderQueue, RenderNodeRenderCallback render, RenderNodeCleanupCallback cleanup,
+                            void* customData);
+    // The callback range [first, end).
+    uint32_t GetCallbackNodeFirst() const { return callbackNodeCount ? callbackNodeFirst : uint32_t(nodes.size()); }
+    uint32_t GetCallbackNodeEnd() const { return GetCallbackNodeFirst() + callbackNodeCount; }
+    // The nodes before the callback range: what the draw lists are built from.
+    size_t GetRendererNodeCount() const { return GetCallbackNodeFirst(); }
+    int32_t GetCallbackNodeQueue(uint32_t index) const { return int32_t(nodes[index].layer); }
+
     size_t GetNodeCount() const { return nodes.size(); }
     RenderNode& GetNode(size_t i) { return nodes[i]; }
     const RenderNode& GetNode(size_t i) const { return nodes[i]; }
@@ -44,5 +58,7 @@ struct RenderNodeQueue
     dynamic_array<RenderNode> nodes;
     PageAllocator customDataPages;
     int32_t jobNodeCount = 0;
-    int32_t projectorNodeCount = 0;
+    // The callback nodes: first index and count (projectors make them).
+    uint32_t callbackNodeFirst = 0;
+    uint32_t callbackNodeCount = 0;
 };

@@ -27,6 +27,18 @@ extern MessageDescriptor kRectTransformDimensionsChange; // "OnRectTransformDime
 
 namespace UI
 {
+// The placement values a driver sets (the driven-properties word).
+enum DrivenRectProperties : uint32_t
+{
+    kDrivenAnchoredPosition = 1u << 0,
+    kDrivenAnchors = 1u << 1,
+    kDrivenSizeDelta = 1u << 2,
+    kDrivenPivot = 1u << 3,
+    kDrivenRotation = 1u << 4,
+    kDrivenScale = 1u << 5,
+    kDrivenAll = 0x3Fu,
+};
+
 class RectTransform : public Transform
 {
     ORVEX_DECLARE_OBJECT_CLASS(RectTransform, Transform)

@@ -215,6 +215,8 @@ void Canvas::SetScaleFactor(float value)
         return;
     root->m_ScaleFactor = value;
     root->SetBothDirtyBits();
+    root->UpdateCanvasRectTransform(true);
+    root->SendDimensionsChangeToHierarchy();
 }
 
 void Canvas::SetReferencePixelsPerUnit(float value)
@@ -226,6 +228,7 @@ void Canvas::SetReferencePixelsPerUnit(float value)
     if (value == root->m_ReferencePixelsPerUnit)
         return;
     root->m_ReferencePixelsPerUnit = value;
+    root->SendDimensionsChangeToHierarchy();
 }
 
 void Canvas::SetOverrideSorting(bool value)
@@ -369,6 +372,11 @@ void Canvas::AwakeAfterLoad(AwakeFromLoadMode mode)
     Super::AwakeAfterLoad(mode);
     SetBothDirtyBits();
     const uint32_t bits = uint32_t(mode);
+    if ((bits & (1u | 4u)) && IsAddedToManager())
+    {
+        UpdateCanvasRectTransform(true);
+        SendDimensionsChangeToHierarchy();
+    }
     if (bits & (1u | 4u | 8u))
         RecomputeSortingLayerValue();
     if (bits & (1u | 2u))

@@ -108,6 +108,15 @@ public:
     void SetSortingOrder(int32_t order);
     void SetSortingLayerID(int32_t id);
 
+    // Drives the rectangle of a root screen-space canvas so that it covers
+    // its display (overlay) or its camera's view (camera): anchors at the
+    // origin, pivot in the middle, size in canvas units, scale, and with
+    // positioning also its place. Other canvases pass the call on to their
+    // nested canvases.
+    void UpdateCanvasRectTransform(bool withPositioning);
+    // "OnRectTransformDimensionsChange" to the canvas's game object and all below it.
+    void SendDimensionsChangeToHierarchy();
+
     // Finds the parent canvas again and re-files the canvas.
     void UpdateParent();
     // The canvas's game object or one above it got another parent: the old

@@ -280,6 +280,27 @@ void EmitCanvasesToOnscreenCameras()
 
 // ---------------------------------------------------------------- placement
 
+bool GetCameraCanvasExtent(const Canvas& canvas, float& w, float& h, float& u)
+{
+    Camera* camera = ResolveCamera(canvas.GetWorldCamera());
+    if (!camera)
+        return false;
+    // One canvas unit per pixel of the camera's view at the plane distance.
+    const Rectf view = camera->GetScreenViewportRect();
+    w = view.width;
+    h = view.height;
+    float unitsPerPixel = 1.0f;
+    if (h != 0.0f && !std::isnan(h))
+    {
+        const float extent = camera->GetOrthographic() ? 2.0f * camera->GetOrthographicSize()
+                                                       : 2.0f * canvas.GetPlaneDistance() *
+                                                             std::tan(camera->GetFov() * 0.5f * float(M_PI) / 180.0f);
+        unitsPerPixel = extent / h;
+    }
+    u = unitsPerPixel * canvas.GetScaleFactor();
+    return true;
+}
+
 void PlaceCanvasInFrontOfCamera(Canvas& canvas)
 {
     if (!canvas.IsRootCanvas() || canvas.GetRenderMode() != kRenderModeScreenSpaceCamera)
@@ -291,23 +312,14 @@ void PlaceCanvasInFrontOfCamera(Canvas& canvas)
     if (!transform || !cameraTransform)
         return;
 
-    // One canvas unit per pixel of the camera's view at the plane distance.
-    const Rectf view = camera->GetScreenViewportRect();
-    const float w = view.width, h = view.height;
-    float unitsPerPixel = 1.0f;
-    if (h != 0.0f && !std::isnan(h))
-    {
-        const float extent = camera->GetOrthographic() ? 2.0f * camera->GetOrthographicSize()
-                                                       : 2.0f * canvas.GetPlaneDistance() *
-                                                             std::tan(camera->GetFov() * 0.5f * float(M_PI) / 180.0f);
-        unitsPerPixel = extent / h;
-    }
+    float w = 0, h = 0, u = 1;
+    GetCameraCanvasExtent(canvas, w, h, u);
     const float scaleFactor = canvas.GetScaleFactor();
-    const float u = unitsPerPixel * scaleFactor;
 
     GameObject* go = canvas.GetGameObjectPtr();
     if (RectTransform* rect = go ? go->QueryComponent<RectTransform>() : nullptr)
     {
+        rect->SetDrivenByObject(canvas.GetInstanceID(), kDrivenAll);
         rect->SetAnchorMin({0, 0});
         rect->SetAnchorMax({0, 0});
         rect->SetPivot({0.5f, 0.5f});

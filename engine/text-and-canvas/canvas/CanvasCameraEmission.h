@@ -92,6 +92,10 @@ void EmitCanvasesToCamera(Camera& camera);
 void EmitCanvasesToOffscreenCameras();
 void EmitCanvasesToOnscreenCameras();
 
+// The pixel size (w, h) of the view of a camera canvas's camera and the
+// world size u of one canvas unit there (its scale); false without a live camera.
+bool GetCameraCanvasExtent(const Canvas& canvas, float& w, float& h, float& u);
+
 // Places a root screen-space camera canvas in front of its camera at its
 // plane distance, facing it, and scales it so one canvas unit is one pixel of
 // the camera's view (times the canvas's scale factor); its rectangle covers

@@ -128,6 +128,14 @@ Material* GetETC1SupportedCanvasMaterial()
                                "ETC1 Supported UI Material");
 }
 
+void UpdateCanvasRectangles()
+{
+    // Driving sends dimension messages, whose handlers may edit the list.
+    const dynamic_array<Canvas*> canvases(GetCanvasManager().GetCanvases());
+    for (Canvas* canvas : canvases)
+        canvas->UpdateCanvasRectTransform(false);
+}
+
 void WillRenderCanvases()
 {
     if (ScriptingMethodPtr method = GetUIModuleClassHandles().canvas_SendWillRenderCanvases)
@@ -245,12 +253,18 @@ void CanvasOverlayStep(int displayIndex)
 
 void InstallCanvasFrameSteps()
 {
+    gFrameSteps.canvasUpdateEarly = &UpdateCanvasRectangles;
+    gFrameSteps.canvasUpdateLate = &UpdateCanvasRectangles;
     gFrameSteps.canvasHookB = &WillRenderCanvases;
     gFrameSteps.displayOverlayHook = &CanvasOverlayStep;
 }
 
 void RemoveCanvasFrameSteps()
 {
+    if (gFrameSteps.canvasUpdateEarly == &UpdateCanvasRectangles)
+        gFrameSteps.canvasUpdateEarly = nullptr;
+    if (gFrameSteps.canvasUpdateLate == &UpdateCanvasRectangles)
+        gFrameSteps.canvasUpdateLate = nullptr;
     if (gFrameSteps.canvasHookB == &WillRenderCanvases)
         gFrameSteps.canvasHookB = nullptr;
     if (gFrameSteps.displayOverlayHook == &CanvasOverlayStep)

@@ -22,6 +22,10 @@ void GetCanvasDisplaySize(int32_t display, float& width, float& height);
 Material* GetDefaultCanvasMaterial();
 Material* GetETC1SupportedCanvasMaterial();
 
+// The rectangle step (early in the frame and again just before the canvas
+// step): every listed canvas drives its rectangle, without positioning.
+void UpdateCanvasRectangles();
+
 // The will-render step: the managed "SendWillRenderCanvases", then the
 // per-frame update of every listed canvas.
 void WillRenderCanvases();

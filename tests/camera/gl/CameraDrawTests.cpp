@@ -8,6 +8,8 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -953,5 +955,216 @@ TEST_F(CameraDrawTest, ReplacementSubShadersMatchTheDrawnShadersTag)
     material->SetTagOverride(renderType, transparent);
     EXPECT_EQ(ChooseReplacementSubShader(*opaque, replaceTransparent, renderType, material), 0)
         << "the material's override of the tag";
+}
+// ---------------------------------------------------------------- callback nodes
+
+// What each device drew in one render, as tokens: "c<queue>" for a callback
+// node, "<queue>" for an entry. A render job draws on a device of its own, so
+// the tokens of one device are one job's, in its order.
+std::mutex s_DrawLogLock;
+std::vector<std::pair<const GfxDevice*, std::string>> s_DrawLog;
+void LogDraw(std::string token)
+{
+    std::lock_guard<std::mutex> guard(s_DrawLogLock);
+    s_DrawLog.push_back({GetGfxDevicePtr(), std::move(token)});
+}
+void LogEntryDraw(const RenderNodeQueue& queue, int32_t nodeIndex, uint32_t channelMask, int32_t subset)
+{
+    LogDraw(std::to_string(queue.nodes[size_t(nodeIndex)].materialSlots[0].customRenderQueue));
+    DrawMeshRenderNode(queue, nodeIndex, channelMask, subset);
+}
+void LogCallbackNode(const RenderNodeQueue& queue, int32_t nodeIndex, ShaderPassContext&)
+{
+    LogDraw("c" + std::to_string(queue.GetCallbackNodeQueue(uint32_t(nodeIndex))));
+}
+// The callback nodes the next render adds, by queue, in this order.
+std::vector<int32_t> s_CallbackQueues;
+void RenderWithLoggedCallbackNodes(Camera& camera, RenderNodeQueue& queue, ShaderPassContext& context)
+{
+    for (RenderNode& node : queue.nodes)
+        node.drawCallback = &LogEntryDraw;
+    for (int32_t q : s_CallbackQueues)
+        EXPECT_GE(queue.AddCallbackNode(q, &LogCallbackNode, nullptr, nullptr), 0);
+    Camera::DefaultPerformRender(camera, queue, context);
+}
+// The log as one line per device, sorted (the jobs' order is not the devices').
+std::vector<std::string> JobLines()
+{
+    std::vector<std::pair<const GfxDevice*, std::string>> lines;
+    for (const auto& [device, token] : s_DrawLog)
+    {
+        auto it = std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.first == device; });
+        if (it == lines.end())
+            lines.push_back({device, token});
+        else
+            it->second += " " + token;
+    }
+    std::vector<std::string> out;
+    for (const auto& line : lines)
+        out.push_back(line.second);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Callback nodes run where their queue falls among the sorted entries of a
+// list, each exactly once, in the job that reaches that place: one of the
+// same queue as an entry before it, those before the first entry's queue by
+// the first job, those between two jobs' ranges by the later job, the rest
+// of the list's queue range by the last job, even with no entries at all.
+TEST_F(CameraDrawTest, CallbackNodesRunInTheJobThatReachesTheirQueue)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<int32_t> entries;   // render queues of the quads
+        std::vector<int32_t> callbacks; // render queues of the callback nodes
+        int32_t jobs;
+        std::vector<std::string> expected; // per job
+    };
+    // Five entries in two jobs: 5 / 2 + 1 = 3 per job.
+    const Case cases[] = {
+        {"one job",
+         {3000, 3000, 3100, 3200},
+         {2600, 3000, 3050, 3200, 3300, 4999, 5000},
+         1,
+         {"c2600 c3000 3000 3000 c3050 3100 c3200 3200 c3300 c4999"}},
+        {"two jobs",
+         {3000, 3100, 3200, 3400, 3500},
+         {2600, 3100, 3300, 3400, 3450, 3600},
+         2,
+         {"c2600 3000 c3100 3100 3200", "c3300 c3400 3400 c3450 3500 c3600"}},
+        {"one queue across the two jobs",
+         {3000, 3000, 3000, 3000, 3000},
+         {2900, 3000, 3000},
+         2,
+         {"3000 3000", "c2900 c3000 c3000 3000 3000 3000"}},
+        // The opaque list's one job runs those up to 2500 after its entry; the
+        // empty transparent list's one job those from 2501 up to 4999.
+        {"an empty transparent list", {2000}, {2400, 2600, 4000, 5000}, 2, {"2000 c2400 c2600 c4000"}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<GameObject*> made;
+        for (size_t i = 0; i < c.entries.size(); ++i)
+        {
+            MakeMeshObject("Entry", {-4.0f + float(i) * 2.0f, 0, 0}, m_Quad, NewMaterial(1, 1, 1, c.entries[i]));
+            made.push_back(m_Objects.back());
+        }
+        ForwardRenderLoopSettings& settings = GetForwardRenderLoopSettings();
+        settings.enableDynamicBatching = false;
+        settings.renderJobCount = c.jobs;
+        settings.minItemsPerRenderJob = 1;
+        s_CallbackQueues = c.callbacks;
+        s_DrawLog.clear();
+        m_Camera->ManualRender(0, nullptr, nullptr, &RenderWithLoggedCallbackNodes);
+        std::vector<std::string> expected = c.expected;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(JobLines(), expected) << c.what;
+        for (GameObject* go : made)
+        {
+            DestroyObjectWithChecks(go);
+            m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), go));
+        }
+    }
+    s_CallbackQueues.clear();
+}
+
+// A callback node that draws a blended square with the device's immediate
+// mode, with a material whose shared data was built on the main thread.
+struct ImmediateSquare
+{
+    SharedMaterialData* material;
+    Shader* shader;
+    float x, y, half;
+};
+void DrawImmediateSquare(const RenderNodeQueue& queue, int32_t nodeIndex, ShaderPassContext& context)
+{
+    const auto& square = *static_cast<const ImmediateSquare*>(queue.nodes[size_t(nodeIndex)].customData);
+    GfxDevice& device = GetGfxDevice();
+    Matrix4x4f identity;
+    identity.MakeIdentity();
+    device.SetWorldMatrix(identity);
+    if (ApplySharedMaterialPass(*square.material, context, square.shader, -1, 0, nullptr) == 0xFFFFFFFFu)
+        return;
+    // Clockwise, as the engine's front faces are.
+    device.ImmediateBegin(kPrimitiveQuads);
+    device.ImmediateVertex(square.x - square.half, square.y - square.half, 0);
+    device.ImmediateVertex(square.x - square.half, square.y + square.half, 0);
+    device.ImmediateVertex(square.x + square.half, square.y + square.half, 0);
+    device.ImmediateVertex(square.x + square.half, square.y - square.half, 0);
+    device.ImmediateEnd();
+}
+std::vector<std::pair<int32_t, ImmediateSquare>> s_Squares;
+void RenderWithImmediateSquares(Camera& camera, RenderNodeQueue& queue, ShaderPassContext& context)
+{
+    for (auto& [renderQueue, square] : s_Squares)
+        EXPECT_GE(queue.AddCallbackNode(renderQueue, &DrawImmediateSquare, nullptr, &square), 0);
+    Camera::DefaultPerformRender(camera, queue, context);
+}
+
+// Callback nodes drawing immediate geometry inside render jobs on any number
+// of workers give the frame one job on this thread gives: each square lands
+// in the recording of the job that draws it, at its place among the quads.
+TEST_F(CameraDrawTest, CallbackNodesDrawImmediateGeometryInRenderJobsOnAnyNumberOfWorkers)
+{
+    Shader* blended = LoadShader(kBlendedColour);
+    ASSERT_TRUE(blended && blended->IsSupported());
+    // Half-transparent quads over eight queues, overlapping each other and
+    // the squares, so the order of every draw shows.
+    for (int i = 0; i < 32; ++i)
+    {
+        const float x = -4.0f + float(i % 8) * 1.1f, y = -3.0f + float(i / 8) * 1.9f;
+        MakeMeshObject(
+            "Quad", {x, y, 0}, m_Quad,
+            NewMaterial(float(i % 3) * 0.5f, float(i % 2), 1.0f - float(i % 4) / 3.0f, 3000 + (i % 8), 0.5f, blended));
+    }
+    s_Squares.clear();
+    const float colours[4][3] = {{1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 1}};
+    for (int k = 0; k < 4; ++k)
+    {
+        Material* material = NewMaterial(colours[k][0], colours[k][1], colours[k][2], 3000, 0.6f, blended);
+        ASSERT_NE(material->GetPassCount(), 0);
+        // Built here: the jobs only read it.
+        auto* shared = const_cast<SharedMaterialData*>(material->GetSharedMaterialData());
+        ASSERT_NE(shared, nullptr);
+        s_Squares.push_back({3000 + 2 * k, {shared, blended, -3.0f + 2.0f * float(k), float(k % 2) - 0.5f, 1.5f}});
+    }
+    struct Setup
+    {
+        int workers;
+        int32_t jobs;
+    };
+    const Setup setups[] = {{0, 1}, {0, 7}, {1, 7}, {7, 7}, {7, 0}};
+    std::vector<uint8_t> reference;
+    for (const Setup& setup : setups)
+    {
+        ShutdownJobSystem();
+        InitializeJobSystem(setup.workers);
+        ForwardRenderLoopSettings& settings = GetForwardRenderLoopSettings();
+        settings.renderJobCount = setup.jobs;
+        settings.minItemsPerRenderJob = 1;
+        GetGlobalShaderPassContext().renderJobsEnabled = true;
+        const uint32_t recordedBefore = GetGfxDevice().GetCounters().recordedRenderJobs;
+        m_Camera->ManualRender(0, nullptr, nullptr, &RenderWithImmediateSquares);
+        const uint32_t recorded = GetGfxDevice().GetCounters().recordedRenderJobs - recordedBefore;
+        // With workers, seven jobs record the transparent list and are played in order.
+        EXPECT_EQ(recorded, setup.workers > 0 ? 7u : 0u) << setup.workers << " workers, " << setup.jobs << " jobs";
+        std::vector<uint8_t> frame(size_t(kBackBufferSize * kBackBufferSize * 4));
+        ASSERT_TRUE(GetGfxDevice().CaptureScreenshot(0, 0, kBackBufferSize, kBackBufferSize, frame.data()));
+        if (reference.empty())
+            reference = frame;
+        else
+            EXPECT_TRUE(frame == reference) << setup.workers << " workers, " << setup.jobs << " jobs";
+    }
+    GetGlobalShaderPassContext().renderJobsEnabled = false;
+    ShutdownJobSystem();
+    InitializeJobSystem(3);
+    // The squares are in the picture: without them it is another one.
+    s_Squares.clear();
+    m_Camera->ManualRender(0, nullptr, nullptr, &RenderWithImmediateSquares);
+    std::vector<uint8_t> without(size_t(kBackBufferSize * kBackBufferSize * 4));
+    ASSERT_TRUE(GetGfxDevice().CaptureScreenshot(0, 0, kBackBufferSize, kBackBufferSize, without.data()));
+    EXPECT_FALSE(without == reference);
+    s_Squares.clear();
 }
 } // namespace
