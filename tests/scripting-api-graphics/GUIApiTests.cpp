@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "core/objects/GameObject.h"
+#include "engine/core/memory/MemoryManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/text-and-canvas/gui/GUIBindings.h"
 #include "engine/text-and-canvas/gui/GUIManager.h"
+#include "engine/text-and-canvas/gui/GUIStyle.h"
 #include "graphics/SendMouseEvents.h"
 #include "imgui/GUI.h"
 #include "imgui/TextEditor.h"
@@ -185,6 +187,23 @@ TEST_F(GUIApi, StyleCallsAfterCleanupRaiseGetRef)
     style->Finalize();
     EXPECT_EQ(Raised([&] { style->get_name(); }), "NullReferenceException: GetRef");
     EXPECT_EQ(Raised([&] { style->get_fixedWidth(); }), "NullReferenceException: GetRef");
+}
+
+// The runtime's shut-down finalises the GUI's objects after the GUI module
+// is gone: their records are freed, and neither the GUI states nor the
+// built-in styles are made again for it.
+TEST_F(GUIApi, RecordsReleasedAfterTheModuleShutDownMakeNothingAgain)
+{
+    Ref<OrvexEngine::Event> event = zaltro::New<OrvexEngine::Event>();
+    Ref<OrvexEngine::GUIStyle> style = zaltro::New<OrvexEngine::GUIStyle>();
+    CleanupIMGUIModule();
+    const MemoryLabelStatistics before = MemoryManagerInstance().GetLabelStatistics(kMemEditorGui);
+    event->Finalize();
+    style->Finalize();
+    const MemoryLabelStatistics after = MemoryManagerInstance().GetLabelStatistics(kMemEditorGui);
+    EXPECT_EQ(after.count, before.count - 2);
+    EXPECT_EQ(after.bytes, before.bytes - int64_t(sizeof(InputEvent) + sizeof(GUIStyle)));
+    EXPECT_FALSE(IsIMGUIModuleInitialized());
 }
 
 TEST_F(GUIApi, CopyBufferKeepsItsText)
