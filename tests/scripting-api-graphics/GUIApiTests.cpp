@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/objects/GameObject.h"
+#include "engine/core/memory/MemoryManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/text-and-canvas/gui/GUIBindings.h"
 #include "engine/text-and-canvas/gui/GUIManager.h"
@@ -185,6 +186,24 @@ TEST_F(GUIApi, StyleCallsAfterCleanupRaiseGetRef)
     style->Finalize();
     EXPECT_EQ(Raised([&] { style->get_name(); }), "NullReferenceException: GetRef");
     EXPECT_EQ(Raised([&] { style->get_fixedWidth(); }), "NullReferenceException: GetRef");
+}
+
+// The runtime's shut-down finalises the GUI's objects after the GUI module
+// is gone: their records are freed, and neither the GUI states nor the
+// built-in styles are made again for it.
+TEST_F(GUIApi, RecordsReleasedAfterTheModuleShutDownMakeNothingAgain)
+{
+    Ref<OrvexEngine::Event> event = zaltro::New<OrvexEngine::Event>();
+    Ref<OrvexEngine::GUIStyle> style = zaltro::New<OrvexEngine::GUIStyle>();
+    CleanupIMGUIModule();
+    const MemoryLabelStatistics before = MemoryManagerInstance().GetLabelStatistics(kMemEditorGui);
+    event->Finalize();
+    style->Finalize();
+    const MemoryLabelStatistics after = MemoryManagerInstance().GetLabelStatistics(kMemEditorGui);
+    // The two records, and nothing made in their place.
+    EXPECT_EQ(after.count, before.count - 2);
+    EXPECT_LT(after.bytes, before.bytes);
+    EXPECT_FALSE(IsIMGUIModuleInitialized());
 }
 
 TEST_F(GUIApi, CopyBufferKeepsItsText)

@@ -650,6 +650,11 @@ const IMGUIModuleClassHandles& GetIMGUIModuleClassHandles()
     return *s_IMGUIModuleClassHandles;
 }
 
+void FreeIMGUIModuleClassHandles()
+{
+    ReleaseIMGUIModuleClassHandles();
+}
+
 namespace
 {
 WebRequestModuleClassHandles* s_WebRequestModuleClassHandles = nullptr;

@@ -284,6 +284,8 @@ struct IMGUIModuleClassHandles
 };
 static_assert(sizeof(IMGUIModuleClassHandles) == 13 * sizeof(void*), "one pointer per entry");
 const IMGUIModuleClassHandles& GetIMGUIModuleClassHandles();
+// The GUI module frees its table when it shuts down; a later use builds it again.
+void FreeIMGUIModuleClassHandles();
 
 struct WebRequestModuleClassHandles
 {

@@ -19,6 +19,7 @@
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/text-and-canvas/canvas/Canvas.h"
+#include "engine/text-and-canvas/canvas/CanvasDrawing.h"
 
 namespace UI
 {
@@ -64,11 +65,7 @@ void EmitBatch(Canvas& canvas, const CanvasBatch& batch, const Matrix4x4f& world
     if (Material* material = dynamic_object_cast<Material>(PPtrToObject(batch.material)))
         ApplyCanvasClipKeyword(*material, data, batch);
     for (int32_t s = 0; s < batch.subBatchCount; ++s)
-    {
-        const CanvasSubBatch& sub = data.GetSubBatch(batch.firstSubBatch + s);
-        renderer->AddSubBatch({sub.sheet, sub.topology, sub.firstIndexByte, sub.indexCount, sub.baseVertex,
-                               sub.firstVertex, sub.vertexCount});
-    }
+        renderer->AddSubBatch(data.GetSubBatch(batch.firstSubBatch + s));
 }
 
 // A camera of a display that does not render never empties its list: it gets nothing.
@@ -114,7 +111,7 @@ CanvasBatchIntermediateRenderer::CanvasBatchIntermediateRenderer()
 
 CanvasBatchIntermediateRenderer::~CanvasBatchIntermediateRenderer()
 {
-    for (SubBatch& sub : m_SubBatches)
+    for (CanvasSubBatch& sub : m_SubBatches)
         if (sub.sheet)
             sub.sheet->Release();
 }
@@ -137,7 +134,7 @@ CanvasBatchIntermediateRenderer* CanvasBatchIntermediateRenderer::Create(Canvas&
     return renderer;
 }
 
-void CanvasBatchIntermediateRenderer::AddSubBatch(const SubBatch& subBatch)
+void CanvasBatchIntermediateRenderer::AddSubBatch(const CanvasSubBatch& subBatch)
 {
     if (subBatch.sheet)
         subBatch.sheet->AddRef();
@@ -178,24 +175,8 @@ void CanvasBatchIntermediateRenderer::DrawNode(const RenderNodeQueue& queue, int
         return;
     GfxDevice& device = GetGfxDevice();
     device.SetWorldMatrixAndType(node.worldMatrix, node.transformType);
-    for (const SubBatch& sub : self->m_SubBatches)
-    {
-        if (sub.sheet)
-            device.ApplyShaderProperties(*sub.sheet);
-        // As for overlay canvases: the base vertex is the stream's byte offset.
-        VertexStreamSource stream;
-        stream.buffer = vertices;
-        stream.stride = uint32_t(data.GetStride());
-        stream.offset = uint32_t(sub.baseVertex) * stream.stride;
-        DrawBuffersRange range;
-        range.topology = sub.topology;
-        range.firstIndexByte = uint32_t(sub.firstIndexByte);
-        range.indexCount = uint32_t(sub.indexCount);
-        range.baseVertex = 0;
-        range.firstVertex = uint32_t(sub.firstVertex);
-        range.vertexCount = uint32_t(sub.vertexCount);
-        device.DrawBuffers(indices, &stream, 1, &range, 1, data.GetVertexDeclaration());
-    }
+    for (const CanvasSubBatch& sub : self->m_SubBatches)
+        DrawCanvasSubBatch(device, data, sub);
 }
 
 // ---------------------------------------------------------------- emission

@@ -13,6 +13,7 @@
 
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/meshes/renderers/IntermediateRenderer.h"
+#include "engine/text-and-canvas/canvas/CanvasBatching.h"
 
 class Camera;
 class GfxBuffer;
@@ -38,18 +39,8 @@ public:
                                                    const AABB& bounds, InstanceID material, int32_t layer,
                                                    InstanceID camera);
 
-    struct SubBatch
-    {
-        ShaderPropertySheet* sheet; // one reference held
-        int32_t topology;
-        int32_t firstIndexByte;
-        int32_t indexCount;
-        int32_t baseVertex;
-        int32_t firstVertex;
-        int32_t vertexCount;
-    };
     // Takes one more reference on the sheet.
-    void AddSubBatch(const SubBatch& subBatch);
+    void AddSubBatch(const CanvasSubBatch& subBatch);
     int32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeRequest& request) override;
     void Destroy() override;
 
@@ -68,7 +59,7 @@ private:
 
     Canvas* m_Canvas = nullptr;
     uint16_t m_Order = 0;
-    dynamic_array<SubBatch> m_SubBatches;
+    dynamic_array<CanvasSubBatch> m_SubBatches; // one reference held on each sheet
 };
 
 // The 64-bit sort value of a canvas's batches: sorting order and sorting

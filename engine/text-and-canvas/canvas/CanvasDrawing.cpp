@@ -151,6 +151,26 @@ void WillRenderCanvases()
         canvas->UpdateBatches(false);
 }
 
+void DrawCanvasSubBatch(GfxDevice& device, const CanvasBatchData& data, const CanvasSubBatch& sub)
+{
+    if (sub.sheet)
+        device.ApplyShaderProperties(*sub.sheet);
+    // The base vertex goes in as the stream's byte offset: the same draw on
+    // devices without base-vertex draws.
+    VertexStreamSource stream;
+    stream.buffer = data.GetVertexBuffer();
+    stream.stride = uint32_t(data.GetStride());
+    stream.offset = uint32_t(sub.baseVertex) * stream.stride;
+    DrawBuffersRange range;
+    range.topology = sub.topology;
+    range.firstIndexByte = uint32_t(sub.firstIndexByte);
+    range.indexCount = uint32_t(sub.indexCount);
+    range.baseVertex = 0;
+    range.firstVertex = uint32_t(sub.firstVertex);
+    range.vertexCount = uint32_t(sub.vertexCount);
+    device.DrawBuffers(data.GetIndexBuffer(), &stream, 1, &range, 1, data.GetVertexDeclaration());
+}
+
 void DrawCanvasBatch(Canvas& canvas, const CanvasBatch& batch)
 {
     CanvasBatchData& data = canvas.GetBatchData();
@@ -171,23 +191,7 @@ void DrawCanvasBatch(Canvas& canvas, const CanvasBatch& batch)
         {
             if (!data.GetVertexBuffer() || !data.GetIndexBuffer())
                 return;
-            const CanvasSubBatch& sub = data.GetSubBatch(batch.firstSubBatch + s);
-            if (sub.sheet)
-                device->ApplyShaderProperties(*sub.sheet);
-            // The base vertex goes in as the stream's byte offset: the same
-            // draw on devices without base-vertex draws.
-            VertexStreamSource stream;
-            stream.buffer = data.GetVertexBuffer();
-            stream.stride = uint32_t(data.GetStride());
-            stream.offset = uint32_t(sub.baseVertex) * stream.stride;
-            DrawBuffersRange range;
-            range.topology = sub.topology;
-            range.firstIndexByte = uint32_t(sub.firstIndexByte);
-            range.indexCount = uint32_t(sub.indexCount);
-            range.baseVertex = 0;
-            range.firstVertex = uint32_t(sub.firstVertex);
-            range.vertexCount = uint32_t(sub.vertexCount);
-            device->DrawBuffers(data.GetIndexBuffer(), &stream, 1, &range, 1, data.GetVertexDeclaration());
+            DrawCanvasSubBatch(*device, data, data.GetSubBatch(batch.firstSubBatch + s));
         }
     }
 }

@@ -5,12 +5,15 @@
 // the clip-rectangle keyword, and the two default UI materials.
 #include <cstdint>
 
+class GfxDevice;
 class Material;
 
 namespace UI
 {
 class Canvas;
 struct CanvasBatch;
+class CanvasBatchData;
+struct CanvasSubBatch;
 
 // The size of a display as overlay canvases see it: displays 1 and up their
 // own rendering size when they exist, else the screen.
@@ -34,6 +37,9 @@ void RenderCanvasOverlays(int32_t display);
 // Draws one overlay canvas and, at their markers, its nested canvases.
 void DrawCanvasBatches(Canvas& canvas);
 void DrawCanvasBatch(Canvas& canvas, const CanvasBatch& batch);
+// One draw of a sub-batch from the canvas's shared buffers (which must exist),
+// with its property sheet; for overlay canvases and for cameras alike.
+void DrawCanvasSubBatch(GfxDevice& device, const CanvasBatchData& data, const CanvasSubBatch& sub);
 
 // Fills the frame-step hooks (done when the canvas classes are set up).
 void InstallCanvasFrameSteps();

@@ -119,10 +119,10 @@ void Event_Cleanup(ScriptingObjectPtr self)
         return;
     if (InputEvent* event = TakeHandleNativePtr<InputEvent>(self))
     {
-        // A GUI state still pointing at it falls back to its own event.
-        for (int32_t d = 0; d < kGUIDisplayCount; ++d)
-            if (&GetGUIState(d).GetCurrentEvent() == event)
-                GetGUIState(d).SetCurrentEvent(nullptr);
+        // A GUI state still pointing at it falls back to its own event. The
+        // last events are freed when the scripting runtime shuts down, after
+        // the GUI's states are gone: none is made again for this.
+        ForgetGUIEvent(event);
         DeleteWithLabel(event, kMemEditorGui);
     }
 }
@@ -335,10 +335,8 @@ void Style_Cleanup(ScriptingObjectPtr self)
     if (GUIStyle* style = TakeHandleNativePtr<GUIStyle>(self))
     {
         // Styles of the built-in skin belong to the module.
-        for (int32_t i = 0; GetBuiltinGUIStyle(i); ++i)
-            if (GetBuiltinGUIStyle(i) == style)
-                return;
-        DeleteWithLabel(style, kMemEditorGui);
+        if (!IsBuiltinGUIStyle(style))
+            DeleteWithLabel(style, kMemEditorGui);
     }
 }
 ScriptingStringPtr Style_get_name(ScriptingObjectPtr self)
@@ -558,6 +556,15 @@ Object* GetDefaultSkinObject()
     }
     s_DefaultSkin = skin->GetInstanceID();
     return skin;
+}
+
+bool IsBuiltinGUIStyle(const GUIStyle* style)
+{
+    // Asked by styles released at shut-down too: never makes the built-in ones.
+    for (const GUIStyle* builtin : s_BuiltinStyles)
+        if (builtin != nullptr && builtin == style)
+            return true;
+    return false;
 }
 
 GUIStyle* GetBuiltinGUIStyle(int32_t index)

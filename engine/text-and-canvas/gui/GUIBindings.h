@@ -22,3 +22,5 @@ struct GUIStyle;
 // missing, by index: 0 label, 1 button, 2 box; null past the end. Made on
 // first request and kept for the process.
 GUIStyle* GetBuiltinGUIStyle(int32_t index);
+// Whether `style` is one of those (made or not, it never makes them).
+bool IsBuiltinGUIStyle(const GUIStyle* style);

@@ -195,6 +195,13 @@ GUIState& GetGUIState(int32_t displayIndex)
     return *s_States[displayIndex];
 }
 
+void ForgetGUIEvent(const InputEvent* event)
+{
+    for (GUIState* state : s_States)
+        if (state && &state->GetCurrentEvent() == event)
+            state->SetCurrentEvent(nullptr);
+}
+
 GUIState& GetCurrentGUIState()
 {
     return GetGUIState(s_DisplayStackTop >= 0 ? s_DisplayStack[s_DisplayStackTop] : 0);
@@ -693,6 +700,7 @@ void CleanupIMGUIModule()
     if (gFrameSteps.displayGUIHook == &RepaintGUIDisplay)
         gFrameSteps.displayGUIHook = nullptr;
     UnregisterGUIStyleFieldAccess();
+    FreeIMGUIModuleClassHandles();
     SetIMGUIInterface(nullptr);
     DeleteWithLabel(s_Module, kMemEditorGui);
     s_Module = nullptr;

@@ -121,6 +121,10 @@ void RegisterIMGUIModule();
 GUIManager& GetGUIManager();
 // Display index 0..7; others are reported and answered with display 0.
 GUIState& GetGUIState(int32_t displayIndex);
+// Every state still pointing at `event` falls back to its own event; states
+// that do not exist (before the module starts, after it shut down) are not
+// made for this.
+void ForgetGUIEvent(const InputEvent* event);
 GUIState& GetCurrentGUIState();
 void PushGUIDisplay(int32_t displayIndex);
 int32_t PopGUIDisplay();

@@ -59,9 +59,11 @@ void ZaltroSetApplicationConfiguration(const char* name)
 }
 void ZaltroShutdown()
 {
-    // Finalisers still queued run now, on the thread that shuts down.
-    Collect();
-    RunPendingFinalizers();
+    // Every finaliser not run yet runs now, on the thread that shuts down:
+    // objects still reachable from statics own native records too. The heap
+    // itself goes with the process; marking it to tell the unreachable
+    // objects from the others would only cost time.
+    FinalizeAllObjects();
 }
 zaltro::Domain* ZaltroGetRootDomain()
 {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <unordered_set>
+#include <vector>
 
 #include "Gc.h"
 #include "zaltro/exception.h"
@@ -30,9 +32,20 @@ void StressTick()
         GC_gcollect();
 }
 
-void RunFinalizer(void* obj, void*)
+// Objects whose class has a finaliser, from allocation until the finaliser
+// runs, so that the runtime's shut-down can finalise those still alive: the
+// native records they own are released then, not left to the process's end.
+// The collector does not scan this (C heap), so it keeps nothing alive.
+std::mutex g_finalizableLock;
+std::unordered_set<const void*>& Finalizable()
 {
-    auto* o = static_cast<System::Object*>(obj);
+    // Never destroyed: threads may still allocate while statics go away.
+    static auto* s_set = new std::unordered_set<const void*>();
+    return *s_set;
+}
+
+void CallFinalize(System::Object* o)
+{
     try
     {
         o->Finalize();
@@ -44,6 +57,15 @@ void RunFinalizer(void* obj, void*)
         (void)ex;
         std::fprintf(stderr, "zaltro: exception in finaliser of %s\n", o->klass->FullName().c_str());
     }
+}
+
+void RunFinalizer(void* obj, void*)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_finalizableLock);
+        Finalizable().erase(obj);
+    }
+    CallFinalize(static_cast<System::Object*>(obj));
 }
 } // namespace
 
@@ -122,7 +144,11 @@ void FinishObject(System::Object* obj, Class* k)
 {
     obj->klass = k;
     if (k->hasFinalizer)
+    {
         GC_REGISTER_FINALIZER_NO_ORDER(obj, &RunFinalizer, nullptr, nullptr, nullptr);
+        std::lock_guard<std::mutex> lock(g_finalizableLock);
+        Finalizable().insert(obj);
+    }
 }
 
 void Collect()
@@ -135,6 +161,35 @@ int RunPendingFinalizers()
 {
     detail::EnsureCollector();
     return GC_invoke_finalizers();
+}
+
+int FinalizeAllObjects()
+{
+    detail::EnsureCollector();
+    // Those a collection already found unreachable go first, as they would.
+    int ran = GC_invoke_finalizers();
+    // No collection: the heap is not marked to find the unreachable ones,
+    // since every object that has a finaliser gets it now. A finaliser may
+    // make further such objects; they are taken in the next round.
+    for (;;)
+    {
+        std::vector<const void*> alive;
+        {
+            std::lock_guard<std::mutex> lock(g_finalizableLock);
+            alive.assign(Finalizable().begin(), Finalizable().end());
+            Finalizable().clear();
+        }
+        if (alive.empty())
+            return ran;
+        for (const void* p : alive)
+        {
+            // Taken back from the collector first, so it never runs twice.
+            void* obj = const_cast<void*>(p);
+            GC_REGISTER_FINALIZER_NO_ORDER(obj, nullptr, nullptr, nullptr, nullptr);
+            CallFinalize(static_cast<System::Object*>(obj));
+            ++ran;
+        }
+    }
 }
 
 void SetGCStress(uint32_t everyN)

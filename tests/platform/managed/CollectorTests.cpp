@@ -141,6 +141,30 @@ TEST(Collector, FinalisersRunOnceOnTheDrain)
         zaltro::GCHandleFree(h);
 }
 
+TEST(Collector, TheEndFinalisesEveryObjectOnceReachableOrNot)
+{
+    zaltro::FinalizeAllObjects(); // what earlier tests left
+    g_finalized = 0;
+    auto make = [](int i) -> System::Object*
+    {
+        Finalizable* f = zaltro::AllocRaw<Finalizable>();
+        f->id = i;
+        return f;
+    };
+    std::vector<uint64_t> held = MakeObjects(make, false);
+    std::vector<uint64_t> dropped = MakeObjects(make, true);
+    EXPECT_GE(zaltro::FinalizeAllObjects(), 2 * kMany);
+    EXPECT_EQ(g_finalized.load(), 2 * kMany);
+    EXPECT_EQ(CountAlive(held), kMany) << "finalised, not collected";
+    FullCollect();
+    zaltro::RunPendingFinalizers();
+    EXPECT_EQ(zaltro::FinalizeAllObjects(), 0);
+    EXPECT_EQ(g_finalized.load(), 2 * kMany) << "none runs again";
+    for (auto* list : {&held, &dropped})
+        for (uint64_t h : *list)
+            zaltro::GCHandleFree(h);
+}
+
 TEST(Collector, AttachedThreadStacksAreRoots)
 {
     SKIP_WHEN_COLLECTOR_CANNOT_STOP_WAITING_THREADS();

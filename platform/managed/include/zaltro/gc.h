@@ -66,6 +66,10 @@ template <class T> using RootVector = std::vector<T, RootAllocator<T>>;
 void Collect();
 // Runs the queued finalisers on the calling thread; returns how many ran.
 int RunPendingFinalizers();
+// The runtime's end: every object whose finaliser has not run yet, reachable
+// or not, is finalised once on the calling thread (the queued ones first);
+// returns how many ran. Nothing is collected.
+int FinalizeAllObjects();
 // Collection every N allocations (0 turns it off); ZALTRO_GC_STRESS=N sets it at start.
 void SetGCStress(uint32_t everyN);
 uint32_t GCStress();
