@@ -603,15 +603,58 @@ void SpriteRenderNode::Cleanup(RenderNodeQueue& queue, int32_t nodeIndex)
     node.customData = nullptr;
 }
 
+void SpriteRenderNode::CleanupRange(RenderNodeQueue& queue, int32_t first, int32_t count)
+{
+    // Nodes of one sprite hold references on the same two records: a run of
+    // them gives its references back in one step per record.
+    SharedMeshData* mesh = nullptr;
+    MeshGPUBuffers* buffers = nullptr;
+    int32_t meshRefs = 0, bufferRefs = 0;
+    for (int32_t i = first; i < first + count; ++i)
+    {
+        RenderNode& node = queue.nodes[size_t(i)];
+        auto* data = static_cast<SpriteNodeData*>(node.customData);
+        if (!data)
+            continue;
+        if (data->meshData)
+        {
+            if (data->meshData != mesh)
+            {
+                SharedMeshData::ReleaseRefs(mesh, meshRefs);
+                mesh = data->meshData;
+                meshRefs = 0;
+            }
+            ++meshRefs;
+        }
+        if (data->meshBuffers)
+        {
+            if (data->meshBuffers != buffers)
+            {
+                MeshGPUBuffers::ReleaseRefs(buffers, bufferRefs);
+                buffers = data->meshBuffers;
+                bufferRefs = 0;
+            }
+            ++bufferRefs;
+        }
+        data->meshData = nullptr;
+        data->meshBuffers = nullptr;
+        node.customData = nullptr;
+    }
+    SharedMeshData::ReleaseRefs(mesh, meshRefs);
+    MeshGPUBuffers::ReleaseRefs(buffers, bufferRefs);
+}
+
 // ---------------------------------------------------------------- registration
 
 void RegisterSpriteRenderNodeCallbacks()
 {
     RegisterRenderNodePrepareCallbacks(kRendererSprite, &SpriteRenderNode::PrepareMainThread,
                                        &SpriteRenderNode::PrepareJob);
+    RegisterRenderNodeRangeCleanup(&SpriteRenderNode::Cleanup, &SpriteRenderNode::CleanupRange);
 }
 
 void UnregisterSpriteRenderNodeCallbacks()
 {
     RegisterRenderNodePrepareCallbacks(kRendererSprite, nullptr, nullptr);
+    RegisterRenderNodeRangeCleanup(&SpriteRenderNode::Cleanup, nullptr);
 }

@@ -289,10 +289,9 @@ void ApplySHProbe(GfxDevice& device, const SphericalHarmonicsL2& sh)
 
 void TrackSHProbe(SHProbeTracker& tracker, const SphericalHarmonicsL2& sh)
 {
-    bool same = true;
-    for (int i = 0; i < SphericalHarmonicsL2::kFloatCount && same; ++i)
-        same = sh.sh[i] == tracker.current.sh[i];
-    if (same)
+    // Bitwise: equal bits are equal values, and the rare equal values with
+    // other bits (signed zeros) only cost one more apply.
+    if (std::memcmp(sh.sh, tracker.current.sh, sizeof sh.sh) == 0)
         return;
     tracker.current = sh;
     ApplySHProbe(*tracker.batcher, sh);
