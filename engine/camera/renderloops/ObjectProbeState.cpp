@@ -311,16 +311,21 @@ void StartRenderJobProbeState(RenderJobProbeState& state, RenderBatcher& batcher
     state.defaultBlend = ZeroBlend();
     GetProbeLightingServices().getDefaultReflectionProbeBlend(probeData, state.defaultBlend);
     state.probeData = probeData;
+    state.shSource = nullptr;
     state.hasLightProbes = hasLightProbes;
 }
 
 void ApplyRenderJobNodeState(RenderJobProbeState& state, const RenderNode& node, const float* sh)
 {
     TrackNodeLODFade(state.lodFade, node.lodFade);
-    SphericalHarmonicsL2 coefficients;
-    if (sh)
-        std::memcpy(coefficients.sh, sh, sizeof coefficients.sh);
-    TrackSHProbe(state.sh, coefficients);
+    if (!sh || sh != state.shSource)
+    {
+        SphericalHarmonicsL2 coefficients;
+        if (sh)
+            std::memcpy(coefficients.sh, sh, sizeof coefficients.sh);
+        TrackSHProbe(state.sh, coefficients);
+        state.shSource = sh;
+    }
     if (state.hasLightProbes)
         TrackLightProbeVolume(state.volumes, node.lightProbeProxyVolumeIndex);
     ReflectionProbeBlend blend = ZeroBlend();
