@@ -337,8 +337,8 @@ uint32_t CopyNodeGeometry(const SpriteNodeData& data, CopySource& from, const Co
         return 0;
     const uint32_t count = mesh.vertexData.GetVertexCount();
     const uint32_t flags = copy.flags | (data.flipX ? kTransformMirrorX : 0u) | (data.flipY ? kTransformMirrorY : 0u);
-    TransformVertices(vertices, matrix, count, from.positions, from.normal, from.tangent, from.positionStride,
-                      from.uvs, from.uvs ? MakeExtraLayout(8, from.uvStride) : 0,
+    TransformVertices(vertices, matrix, count, from.positions, from.normal, from.tangent, from.positionStride, from.uvs,
+                      from.uvs ? MakeExtraLayout(8, from.uvStride) : 0,
                       MakeTransformVerticesFlags(flags, ColorToVertexColor32(data.color)));
     const uint32_t indexCount = mesh.GetIndexCount();
     const uint16_t* source = mesh.GetIndices();
