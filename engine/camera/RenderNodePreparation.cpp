@@ -106,10 +106,8 @@ RenderNodePrepareData* ScheduleRenderNodePreparation(RenderNodeQueue& queue,
 
     // Projectors belong to the lighting module, which this build lacks: no
     // capacity is reserved for them even when asked.
-    // Every node below a job's output index is written whole by its builder
-    // and the rest are cut off when preparation ends.
     const size_t capacity = size_t(total);
-    queue.nodes.resize_for_overwrite(capacity);
+    queue.nodes.resize_uninitialized(capacity);
 
     data->jobCount = SplitJobRanges(data->ranges, int(total), kMinimumItemsPerJob);
     for (int j = 0; j < data->jobCount; ++j)

@@ -148,16 +148,6 @@ public:
         }
         m_size = count;
     }
-    // Grows without constructing the new elements at all, for plain records
-    // the caller writes whole before reading (large per-frame lists, where
-    // value-initialising would clear megabytes only to overwrite them).
-    void resize_for_overwrite(size_t count, bool exact = false)
-    {
-        static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
-                      "only plain records may be left unconstructed");
-        grow_for_resize(count, exact);
-        m_size = count;
-    }
     void resize_initialized(size_t count, const T& value = T(), bool exact = false)
     {
         if (count > capacity() && contains(&value))
