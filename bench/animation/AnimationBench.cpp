@@ -10,7 +10,9 @@
 // component case runs the same controller and clips through what a game runs:
 // 1,000 game objects with an Animator component each, advanced by the
 // director's frame phases (graph, controller playable, evaluation pass, pose
-// and write-back), against the same plain loop.
+// and write-back), against the same plain loop: once before any job system
+// and once at 1, 2, 4 and 8 threads, where the animators' passes hand their
+// work to the job workers in ranges of animators.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -389,20 +391,42 @@ struct ComponentScene
     }
 };
 
-void BM_AnimatorComponents_OneThread(benchmark::State& state)
+ComponentScene& GetComponentScene()
 {
     static ComponentScene s_Scene;
+    return s_Scene;
+}
+
+void RunComponentFrames(benchmark::State& state)
+{
+    ComponentScene& scene = GetComponentScene();
+    const double cpuStart = ProcessCpuSeconds();
     for (auto _ : state)
-        s_Scene.Frame();
+        scene.Frame();
+    state.counters["process_cpu_us"] =
+        benchmark::Counter((ProcessCpuSeconds() - cpuStart) * 1e6 / double(state.iterations()));
     // The share of animators in state B at the end: it follows the parameter,
     // which shows the machines ran.
     const uint32_t b = ComputeCrc32("B", 1);
     int inB = 0;
-    for (Animator* a : s_Scene.animators)
+    for (Animator* a : scene.animators)
         inB += a->GetControllerPlayable()->GetCurrentStateNameID(0) == b ? 1 : 0;
     state.counters["in_state_B"] = double(inB) / kObjects;
-    state.counters["parameter_b"] = double((s_Scene.frame - 1) / 60 % 2);
+    state.counters["parameter_b"] = double((scene.frame - 1) / 60 % 2);
     state.SetItemsProcessed(state.iterations() * kObjects);
+}
+
+// Before any job system: every pass runs on this thread.
+void BM_AnimatorComponents_OneThread(benchmark::State& state)
+{
+    RunComponentFrames(state);
+}
+
+// The director's passes hand the animators to the job workers in ranges.
+void BM_AnimatorComponents_JobSystem(benchmark::State& state)
+{
+    UseThreads(int(state.range(0)));
+    RunComponentFrames(state);
 }
 
 void BM_Animators_JobSystem(benchmark::State& state)
@@ -421,4 +445,5 @@ BENCHMARK(BM_PlainCurveLoop_OneThread);
 BENCHMARK(BM_AnimatorComponents_OneThread);
 BENCHMARK(BM_Animators_JobSystem)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
 BENCHMARK(BM_PlainCurveLoop_JobSystem)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
+BENCHMARK(BM_AnimatorComponents_JobSystem)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
 BENCHMARK_MAIN();

@@ -197,21 +197,26 @@ void GameObject::ActivateAwakeRecursive(GameObject& root, DeactivateKind kind)
     }
     // Second pass, in hierarchy order: awake the components of activated
     // objects, deactivate those of deactivated ones. Destruction is forbidden
-    // while awake code runs.
+    // while awake code runs. Deactivation is not awake: disabling code may
+    // destroy (a mask handing back its material as its scene unloads), and
+    // the objects changing here are guarded by their activation marks.
     std::vector<Orvex::Component*> components;
     for (Change& c : changes)
         for (ComponentPair& p : c.go->m_Components)
             components.push_back(p.component);
-    uint32_t saved = SetImmediateDestroyForbidden(IsImmediateDestroyForbidden() | kImmediateDestroyForbiddenInAwake);
     for (size_t i = 0, ci = 0; i < changes.size(); ++i)
         for (size_t k = 0; k < changes[i].go->m_Components.size() && ci < components.size(); ++k, ++ci)
         {
             if (changes[i].active)
+            {
+                const uint32_t saved =
+                    SetImmediateDestroyForbidden(IsImmediateDestroyForbidden() | kImmediateDestroyForbiddenInAwake);
                 components[ci]->AwakeAfterLoad(kAwakeActivation);
+                RestoreImmediateDestroyForbidden(saved);
+            }
             else
                 components[ci]->Deactivate(kind);
         }
-    RestoreImmediateDestroyForbidden(saved);
     for (Change& c : changes)
         --c.go->m_ActivationDepth;
 }

@@ -566,12 +566,13 @@ void Populate(NativeTextGenerator& generator, const char* utf8, size_t length, c
     const int32_t column = (s.anchor >= 0 && s.anchor <= 8) ? s.anchor % 3 : 0;
     const int32_t alignment = column == 1 ? kAlignCenter : column == 2 ? kAlignRight : kAlignLeft;
 
-    float boxWidth = s.extents.x * s.scaleFactor + 0.0001f;
-    float boxHeight = s.extents.y * s.scaleFactor + 0.0001f;
-    if (s.verticalOverflow == 1)
-        boxHeight = FLT_MAX;
-    if (s.horizontalOverflow == 1)
-        boxWidth = FLT_MAX;
+    // The caller's rectangle. Overflow lifts the limit the layout keeps to,
+    // not the rectangle: the text is still aligned in it and the rectangle
+    // is what the generator reports (an input field measures its visible
+    // window against it; the largest float there would never scroll).
+    const float rectWidth = s.extents.x * s.scaleFactor + 0.0001f;
+    const float rectHeight = s.extents.y * s.scaleFactor + 0.0001f;
+    const float boxHeight = s.verticalOverflow == 1 ? FLT_MAX : rectHeight;
     int32_t fontSize = s.fontSize;
     if (fontSize == 0 && font.IsDynamic())
         fontSize = font.m_FontSize;
@@ -603,7 +604,7 @@ void Populate(NativeTextGenerator& generator, const char* utf8, size_t length, c
         ls.font = &font;
         ls.color = s.color;
         ls.pixelSize = tried;
-        ls.extentsWidth = s.horizontalOverflow == 1 ? 0.f : boxWidth;
+        ls.extentsWidth = s.horizontalOverflow == 1 ? 0.f : rectWidth; // 0: no wrapping
         ls.extentsHeight = boxHeight;
         ls.richText = s.richText;
         ls.style = s.style;
@@ -636,8 +637,8 @@ void Populate(NativeTextGenerator& generator, const char* utf8, size_t length, c
     errors |= layoutErrors & 3;
     generator.fontSizeUsed = tried;
 
-    const float width = (s.updateBounds && s.horizontalOverflow == 1) ? bounds.width : boxWidth;
-    const float height = (s.updateBounds && s.verticalOverflow == 1) ? bounds.height : boxHeight;
+    const float width = (s.updateBounds && s.horizontalOverflow == 1) ? bounds.width : rectWidth;
+    const float height = (s.updateBounds && s.verticalOverflow == 1) ? bounds.height : rectHeight;
     generator.rectSize = Vector2f(width, height);
     const int32_t row = (s.anchor >= 0 && s.anchor <= 8) ? s.anchor / 3 : -1;
     float x0 = 0.f, y0 = 0.f;

@@ -31,9 +31,40 @@
 #include <fstream>
 #include <sstream>
 
+namespace
+{
+// Each test runs in a process of its own; everything it makes under the
+// temporary folder lives in one folder that goes when the process ends, unless
+// a test failed, when it stays for a look.
+const std::string& ProcessTempRoot()
+{
+    static const std::string root = []
+    {
+        std::string path = ::testing::TempDir() + "orvex-e2e-" + std::to_string(getpid());
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+        std::filesystem::create_directories(path, ec);
+        std::atexit(
+            []
+            {
+                std::string kept = ::testing::TempDir() + "orvex-e2e-" + std::to_string(getpid());
+                if (::testing::UnitTest::GetInstance()->Failed())
+                    std::fprintf(stderr, "test files kept in %s\n", kept.c_str());
+                else
+                {
+                    std::error_code ignored;
+                    std::filesystem::remove_all(kept, ignored);
+                }
+            });
+        return path;
+    }();
+    return root;
+}
+} // namespace
+
 std::string MakeTempDir(const std::string& name)
 {
-    std::string base = ::testing::TempDir() + "orvex-e2e-" + std::to_string(getpid()) + "-" + name;
+    std::string base = ProcessTempRoot() + "/" + name;
     std::string cmd = "rm -rf '" + base + "' && mkdir -p '" + base + "'";
     if (std::system(cmd.c_str()) != 0)
         ADD_FAILURE() << "cannot make " << base;
@@ -177,8 +208,7 @@ std::string PackBundleData(const std::string& bundleDir, int blockCodec)
 PlayerRun RunPlayer(const std::vector<std::string>& args, const std::vector<std::string>& env)
 {
     static int s_Run = 0;
-    std::string base =
-        ::testing::TempDir() + "orvex-e2e-run-" + std::to_string(getpid()) + "-" + std::to_string(++s_Run);
+    std::string base = ProcessTempRoot() + "/run-" + std::to_string(++s_Run);
     std::string outPath = base + ".out", errPath = base + ".err";
     std::fflush(nullptr);
     pid_t pid = fork();

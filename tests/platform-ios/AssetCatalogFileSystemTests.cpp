@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -45,6 +46,8 @@ protected:
     {
         UnmountAssetCatalogFileSystem();
         SetConsolePrintHook(nullptr, nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(bundle, ignored);
     }
     void UseSystemVersion(const char* version)
     {

@@ -143,10 +143,22 @@ inline std::vector<uint8_t> EncodeVorbis(const std::vector<float>& samples, int 
     return out;
 }
 
+// A path in this process's own temporary folder, which goes when the process ends.
 inline std::string TempPath(const std::string& name)
 {
-    auto dir = std::filesystem::temp_directory_path() / ("audiokit-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    static const std::filesystem::path dir = []
+    {
+        auto made = std::filesystem::temp_directory_path() / ("audiokit-" + std::to_string(getpid()));
+        std::filesystem::create_directories(made);
+        std::atexit(
+            []
+            {
+                std::error_code ignored;
+                std::filesystem::remove_all(
+                    std::filesystem::temp_directory_path(ignored) / ("audiokit-" + std::to_string(getpid())), ignored);
+            });
+        return made;
+    }();
     return (dir / name).string();
 }
 

@@ -318,6 +318,31 @@ TEST(TextGenerator, AnchorsPivotAndErrors)
     EXPECT_FALSE(gen.success);
 }
 
+TEST(TextGenerator, OverflowingTextKeepsItsRectangleForAlignmentAndExtents)
+{
+    GridFont g;
+    NativeTextGenerator gen;
+    int32_t errors = 0;
+    TextGenerationSettings s = GridSettings(g.font);
+    s.horizontalOverflow = 1;
+    s.verticalOverflow = 1;
+    s.anchor = 2; // upper right, pivot at the upper left
+    // 14 glyphs of 10: one line of 140 in a rectangle 100 wide.
+    Populate(gen, "abcdefabcdefab", 14, s, errors);
+    ASSERT_TRUE(gen.success);
+    ASSERT_EQ(gen.lines.size(), 1u) << "overflow never wraps";
+    EXPECT_EQ(gen.rectSize.x, 100.f + 0.0001f) << "the rectangle, not the unbounded layout limit";
+    EXPECT_EQ(gen.rectSize.y, 50.f + 0.0001f);
+    // Right-aligned at x 100: the line starts at 100 - 140, its first quad 1 further.
+    EXPECT_EQ(gen.vertices[0].position.x, -39.f);
+    EXPECT_EQ(gen.vertices[0].position.y, -1.f);
+    EXPECT_EQ(gen.characters[13].cursorPos.x, 90.f);
+    // Bounds asked for: the rectangle is the text's own.
+    s.updateBounds = true;
+    Populate(gen, "abcdefabcdefab", 14, s, errors);
+    EXPECT_EQ(gen.rectSize.x, 140.f);
+}
+
 TEST(TextGenerator, BestFitFindsTheLargestSizeThatFits)
 {
     GridFont g;

@@ -81,13 +81,8 @@ void UIScrollbar::ChangeDirection(ScrollbarDirection direction, bool flipLayouts
     const int oldAxis = Axis();
     const bool oldReversed = Reversed();
     SetDirection(direction);
-    if (!flipLayouts)
-        return;
-    Ref<Transform> own = get_transform();
-    if (Axis() != oldAxis)
-        Rects::SwapLayoutAxes(own, true, true);
-    if (Reversed() != oldReversed)
-        Rects::MirrorLayoutOnAxis(own, Axis(), true, true);
+    if (flipLayouts)
+        FlipLayoutForDirection(oldAxis, oldReversed, Axis(), Reversed());
 }
 
 void UIScrollbar::RefreshTrack()
@@ -229,68 +224,28 @@ zaltro::Iterator UIScrollbar::PageRepeat(Ref<PointerEventRecord> record)
 
 void UIScrollbar::HandleMove(Ref<EventSystems::AxisEventRecord> record)
 {
-    if (!IsActive() || !AcceptsInput())
-    {
+    const int sign = ValueStepOfArrow(record->axisDirection, Axis(), Reversed());
+    if (sign == 0)
         UISelectable::HandleMove(record);
-        return;
-    }
-    const int a = Axis();
-    const bool r = Reversed();
-    const float step = StepSize();
-    switch (record->axisDirection)
-    {
-    case AxisDirection::Left:
-        if (a == 0 && NeighbourLeft() == nullptr)
-            Set(r ? GetValue() + step : GetValue() - step, true);
-        else
-            UISelectable::HandleMove(record);
-        break;
-    case AxisDirection::Right:
-        if (a == 0 && NeighbourRight() == nullptr)
-            Set(r ? GetValue() - step : GetValue() + step, true);
-        else
-            UISelectable::HandleMove(record);
-        break;
-    case AxisDirection::Up:
-        if (a == 1 && NeighbourUp() == nullptr)
-            Set(r ? GetValue() - step : GetValue() + step, true);
-        else
-            UISelectable::HandleMove(record);
-        break;
-    case AxisDirection::Down:
-        if (a == 1 && NeighbourDown() == nullptr)
-            Set(r ? GetValue() + step : GetValue() - step, true);
-        else
-            UISelectable::HandleMove(record);
-        break;
-    default:
-        break;
-    }
+    else
+        Set(GetValue() + float(sign) * StepSize(), true);
 }
 
 Ref<UISelectable> UIScrollbar::NeighbourLeft()
 {
-    if (navigation.m_Mode == NavigationMode::Automatic && Axis() == 0)
-        return nullptr;
-    return UISelectable::NeighbourLeft();
+    return ArrowsOwnedByValue(0, Axis()) ? nullptr : UISelectable::NeighbourLeft();
 }
 Ref<UISelectable> UIScrollbar::NeighbourRight()
 {
-    if (navigation.m_Mode == NavigationMode::Automatic && Axis() == 0)
-        return nullptr;
-    return UISelectable::NeighbourRight();
+    return ArrowsOwnedByValue(0, Axis()) ? nullptr : UISelectable::NeighbourRight();
 }
 Ref<UISelectable> UIScrollbar::NeighbourUp()
 {
-    if (navigation.m_Mode == NavigationMode::Automatic && Axis() == 1)
-        return nullptr;
-    return UISelectable::NeighbourUp();
+    return ArrowsOwnedByValue(1, Axis()) ? nullptr : UISelectable::NeighbourUp();
 }
 Ref<UISelectable> UIScrollbar::NeighbourDown()
 {
-    if (navigation.m_Mode == NavigationMode::Automatic && Axis() == 1)
-        return nullptr;
-    return UISelectable::NeighbourDown();
+    return ArrowsOwnedByValue(1, Axis()) ? nullptr : UISelectable::NeighbourDown();
 }
 
 void UIScrollbar::OnEnable()

@@ -395,6 +395,35 @@ void UISelectable::HandleMove(Ref<EventSystems::AxisEventRecord> record)
     }
 }
 
+int UISelectable::ValueStepOfArrow(EventSystems::AxisDirection arrow, int axis, bool reversed)
+{
+    if (!IsActive() || !AcceptsInput())
+        return 0;
+    const int along = reversed ? -1 : 1;
+    switch (arrow)
+    {
+    case AxisDirection::Left:
+        return axis == 0 && NeighbourLeft() == nullptr ? -along : 0;
+    case AxisDirection::Right:
+        return axis == 0 && NeighbourRight() == nullptr ? along : 0;
+    case AxisDirection::Up:
+        return axis == 1 && NeighbourUp() == nullptr ? along : 0;
+    case AxisDirection::Down:
+        return axis == 1 && NeighbourDown() == nullptr ? -along : 0;
+    default:
+        return 0;
+    }
+}
+
+void UISelectable::FlipLayoutForDirection(int oldAxis, bool oldReversed, int axis, bool reversed)
+{
+    Ref<Transform> own = get_transform();
+    if (axis != oldAxis)
+        RectGeometry::SwapLayoutAxes(own, true, true);
+    if (reversed != oldReversed)
+        RectGeometry::MirrorLayoutOnAxis(own, axis, true, true);
+}
+
 void UISelectable::MoveSelection(Ref<EventSystems::AxisEventRecord> record, Ref<UISelectable> found)
 {
     if (found != nullptr && found->IsActive())

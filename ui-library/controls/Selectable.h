@@ -183,5 +183,21 @@ public:
     void MoveSelection(Ref<EventSystems::AxisEventRecord> record, Ref<UISelectable> found);
     Ref<UISelectable> FindNeighbour(Vector3 direction);
     static Vector3 EdgePointToward(Ref<Transform> rect, Vector2 dir);
+
+    // ---- controls whose value runs along one axis (sliders, scrollbars)
+    // What an arrow does to such a control: +1 or -1 steps its value (an
+    // arrow along `axis` with no neighbour that way; against the arrow when
+    // `reversed`), 0 leaves it to navigation (any other arrow, or a control
+    // that is inactive or takes no input).
+    int ValueStepOfArrow(EventSystems::AxisDirection arrow, int axis, bool reversed);
+    // In automatic navigation the arrows along the axis belong to the value:
+    // the control has no neighbour that way.
+    bool ArrowsOwnedByValue(int arrowAxis, int axis)
+    {
+        return navigation.m_Mode == NavigationMode::Automatic && axis == arrowAxis;
+    }
+    // A new direction swaps the control's own layout when it changes the
+    // axis, and mirrors it when it changes the sense.
+    void FlipLayoutForDirection(int oldAxis, bool oldReversed, int axis, bool reversed);
 };
 } // namespace OrvexEngine::UI

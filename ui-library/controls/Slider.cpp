@@ -117,13 +117,8 @@ void UISlider::ChangeDirection(SliderFillDirection direction, bool flipLayouts)
     const int oldAxis = Axis();
     const bool oldReversed = Reversed();
     SetFillDirection(direction);
-    if (!flipLayouts)
-        return;
-    Ref<Transform> own = get_transform();
-    if (Axis() != oldAxis)
-        Rects::SwapLayoutAxes(own, true, true);
-    if (Reversed() != oldReversed)
-        Rects::MirrorLayoutOnAxis(own, Axis(), true, true);
+    if (flipLayouts)
+        FlipLayoutForDirection(oldAxis, oldReversed, Axis(), Reversed());
 }
 
 void UISlider::RefreshTargets()
@@ -237,70 +232,30 @@ void UISlider::DragTo(Ref<PointerEventRecord> record, Ref<Camera> camera)
 
 void UISlider::HandleMove(Ref<EventSystems::AxisEventRecord> record)
 {
-    if (!IsActive() || !AcceptsInput())
-    {
+    const int sign = ValueStepOfArrow(record->axisDirection, Axis(), Reversed());
+    if (sign == 0)
         UISelectable::HandleMove(record);
-        return;
-    }
-    const int a = Axis();
-    const bool r = Reversed();
-    const float step = StepSize();
-    switch (record->axisDirection)
-    {
-    case AxisDirection::Left:
-        if (a == 0 && NeighbourLeft() == nullptr)
-            Assign(r ? GetValue() + step : GetValue() - step, true);
-        else
-            UISelectable::HandleMove(record);
-        break;
-    case AxisDirection::Right:
-        if (a == 0 && NeighbourRight() == nullptr)
-            Assign(r ? GetValue() - step : GetValue() + step, true);
-        else
-            UISelectable::HandleMove(record);
-        break;
-    case AxisDirection::Up:
-        if (a == 1 && NeighbourUp() == nullptr)
-            Assign(r ? GetValue() - step : GetValue() + step, true);
-        else
-            UISelectable::HandleMove(record);
-        break;
-    case AxisDirection::Down:
-        if (a == 1 && NeighbourDown() == nullptr)
-            Assign(r ? GetValue() + step : GetValue() - step, true);
-        else
-            UISelectable::HandleMove(record);
-        break;
-    default:
-        break;
-    }
+    else
+        Assign(GetValue() + float(sign) * StepSize(), true);
 }
 
 // In automatic navigation the arrows along the slider change its value and
 // the others leave it.
 Ref<UISelectable> UISlider::NeighbourLeft()
 {
-    if (navigation.m_Mode == NavigationMode::Automatic && Axis() == 0)
-        return nullptr;
-    return UISelectable::NeighbourLeft();
+    return ArrowsOwnedByValue(0, Axis()) ? nullptr : UISelectable::NeighbourLeft();
 }
 Ref<UISelectable> UISlider::NeighbourRight()
 {
-    if (navigation.m_Mode == NavigationMode::Automatic && Axis() == 0)
-        return nullptr;
-    return UISelectable::NeighbourRight();
+    return ArrowsOwnedByValue(0, Axis()) ? nullptr : UISelectable::NeighbourRight();
 }
 Ref<UISelectable> UISlider::NeighbourUp()
 {
-    if (navigation.m_Mode == NavigationMode::Automatic && Axis() == 1)
-        return nullptr;
-    return UISelectable::NeighbourUp();
+    return ArrowsOwnedByValue(1, Axis()) ? nullptr : UISelectable::NeighbourUp();
 }
 Ref<UISelectable> UISlider::NeighbourDown()
 {
-    if (navigation.m_Mode == NavigationMode::Automatic && Axis() == 1)
-        return nullptr;
-    return UISelectable::NeighbourDown();
+    return ArrowsOwnedByValue(1, Axis()) ? nullptr : UISelectable::NeighbourDown();
 }
 
 void UISlider::OnEnable()

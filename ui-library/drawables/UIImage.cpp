@@ -335,6 +335,7 @@ ZALTRO_CLASS_NAMED(UIImage, "OrvexEngine.UI", "UIImage", "OrvexEngine.UI.dll", z
     c.Base<MaskableUIDrawable>();
     c.Implements<ILayoutSizeSource>();
     c.Implements<OrvexEngine::UI::RaycastLocationFilter>();
+    c.Implements<OrvexEngine::ISerializationCallbackReceiver>();
     c.Field("sourceSprite", &T::sourceSprite)
         .Private()
         .Attr<SerializeField>()
@@ -348,7 +349,7 @@ ZALTRO_CLASS_NAMED(UIImage, "OrvexEngine.UI", "UIImage", "OrvexEngine.UI.dll", z
     c.Field("fillStart", &T::fillStart).Private().Attr<SerializeField>();
     c.Field("substituteSprite", &T::substituteSprite).Private();
     c.Field("alphaHitTestMinimumThreshold", &T::alphaHitTestMinimumThreshold).Private();
-    c.Method<&T::BeforeStore>("OnBeforeSerialize");
-    c.Method<&T::AfterLoad>("OnAfterDeserialize");
+    c.Method<&T::OnBeforeSerialize>("OnBeforeSerialize").Virtual();
+    c.Method<&T::OnAfterDeserialize>("OnAfterDeserialize").Virtual();
     c.Ctor<&T::ctor>();
 }

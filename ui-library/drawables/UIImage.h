@@ -8,6 +8,7 @@
 //
 // The geometry builders live in UIImageMesh.cpp.
 
+#include "core/objects/SerializationCallbacks.h"
 #include "graphics/Sprite.h"
 #include "ui-library/layout/LayoutInterfaces.h"
 #include "ui-library/masking/MaskableUIDrawable.h"
@@ -33,7 +34,10 @@ enum class ImageFillKind : int32_t
 };
 ZALTRO_DECLARE_ENUM(ImageFillKind)
 
-class UIImage : public MaskableUIDrawable, public ILayoutSizeSource, public RaycastLocationFilter
+class UIImage : public MaskableUIDrawable,
+                public ILayoutSizeSource,
+                public RaycastLocationFilter,
+                public ISerializationCallbackReceiver
 {
     ZALTRO_DECLARE(UIImage)
 public:
@@ -132,9 +136,12 @@ public:
     bool AcceptsRaycastAt(Vector2 screenPoint, Ref<Camera> eventCamera) override;
     Vector2 MapToSpriteSpace(Vector2 local, Rect rect);
 
-    // ---- stored-data callbacks
+    // ---- stored-data callbacks (the engine calls them around a transfer of
+    // the stored fields)
     void BeforeStore() {}
     // Repairs a loaded fill origin and amount.
     void AfterLoad();
+    void OnBeforeSerialize() override { BeforeStore(); }
+    void OnAfterDeserialize() override { AfterLoad(); }
 };
 } // namespace OrvexEngine::UI

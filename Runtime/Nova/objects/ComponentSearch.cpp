@@ -4,6 +4,7 @@
 
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingExceptions.h"
+#include "Runtime/Nova/classes/ModuleClassHandleTables.h"
 #include "Runtime/Nova/classes/ScriptingClassLookup.h"
 #include "Runtime/Nova/messages/InvokeEntryPoints.h"
 #include "Runtime/Nova/messages/ScriptMessages.h"
@@ -31,6 +32,10 @@ struct Classified
 
 Classified Classify(ScriptingClassPtr klass)
 {
+    // No engine type stands for an interface: skip the walk over every type
+    // (layout queries ask by interface for each element, many times a frame).
+    if (ScriptingClassIsInterface(klass))
+        return {TypeKind::kInterface, klass, nullptr};
     if (const TypeRecord* engine = FindNativeTypeForScriptClass(klass))
         return {TypeKind::kEngine, klass, engine};
     // A generic parameter has no class record of its own here; it is treated
@@ -137,6 +142,11 @@ private:
 
 ScriptingClassPtr ComponentElementClass()
 {
+    // The class handles resolved at start-up; a lookup by name otherwise (a
+    // runtime started without them), which costs a search of the assemblies.
+    const CoreModuleClassHandles& core = GetCoreModuleClassHandles();
+    if (core.component != nullptr)
+        return core.component;
     if (ScriptingClassPtr k = FindScriptingClass("OrvexEngine.CoreModule.dll", "OrvexEngine", "Component"))
         return k;
     return FindScriptingClass("OrvexEngine.CoreModule.dll", "OrvexEngine", "Object");

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/animation/animator/Animator.h"
+#include "engine/animation/animator/AnimatorFrameUpdate.h"
 #include "engine/animation/director/PlayableGraph.h"
 #include "engine/core/hash/Crc32.h"
 
@@ -10,16 +11,12 @@ namespace
 {
 void AnimatorUpdateCallback(PlayableOutput* const* outputs, int count)
 {
-    for (int i = 0; i < count; ++i)
-        if (Animator* a = static_cast<AnimationPlayableOutput*>(outputs[i])->GetTarget())
-            a->UpdatePass(float(outputs[i]->GetGraph()->GetLastDeltaTime()));
+    AnimatorFrameUpdate(outputs, count, true, false, false);
 }
 
 void AnimatorEvaluateCallback(PlayableOutput* const* outputs, int count)
 {
-    for (int i = 0; i < count; ++i)
-        if (Animator* a = static_cast<AnimationPlayableOutput*>(outputs[i])->GetTarget())
-            a->EvaluatePass();
+    AnimatorFrameUpdate(outputs, count, false, true, false);
 }
 } // namespace
 

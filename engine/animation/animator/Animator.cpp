@@ -15,6 +15,7 @@
 #include "engine/animation/AnimationModule.h"
 #include "engine/animation/animator/AnimationPlayableOutput.h"
 #include "engine/animation/animator/AnimatorBindings.h"
+#include "engine/animation/animator/AnimatorFrameUpdate.h"
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/controller/AnimatorController.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
@@ -24,6 +25,7 @@
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/objects/transform/TransformChangeDispatch.h"
 #include "engine/transfer/AllTransfers.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(Animator, "Animator", "", kClassID_Animator, false, false)
@@ -311,6 +313,11 @@ void Animator::Unbind()
     m_Bindings.floats.clear();
     m_Bindings.ints.clear();
     m_Hierarchy.clear();
+    m_WrittenChanges.clear();
+    m_OwnTransform = nullptr;
+    m_HasBoundFloats = false;
+    m_PoseToWrite = false;
+    m_RootEvaluated = false;
     m_Block = AnimatorEvaluationBlock();
     if (m_ControllerPlayable != nullptr)
         m_ControllerPlayable->SetAnimationFlag(AnimationPlayable::kNeedsRebinding, true);
@@ -450,6 +457,21 @@ void Animator::Bind()
     m_Block.defaults = &m_Bindings.values->values;
     m_Block.hasRootBindings =
         m_Block.rootPositionIndex >= 0 || m_Block.rootRotationIndex >= 0 || m_Block.rootScaleIndex >= 0;
+    m_RootMask.positions.assign(size_t(positions), 0);
+    m_RootMask.rotations.assign(size_t(rotations), 0);
+    m_RootMask.scales.assign(size_t(scales), 0);
+    m_RootMask.floats.clear();
+    if (m_Block.rootPositionIndex >= 0)
+        m_RootMask.positions[size_t(m_Block.rootPositionIndex)] = 1;
+    if (m_Block.rootRotationIndex >= 0)
+        m_RootMask.rotations[size_t(m_Block.rootRotationIndex)] = 1;
+    if (m_Block.rootScaleIndex >= 0)
+        m_RootMask.scales[size_t(m_Block.rootScaleIndex)] = 1;
+    m_WrittenChanges.resize(m_Bindings.transforms.size(), 0);
+    m_HasBoundFloats = false;
+    for (const BoundProperty& f : m_Bindings.floats)
+        m_HasBoundFloats = m_HasBoundFloats || f.kind != kBoundPropertyNone;
+    m_OwnTransform = root;
     m_Bound = true;
 }
 
@@ -463,31 +485,12 @@ void Animator::EnsureBound()
 
 void Animator::UpdatePass(float deltaTime)
 {
-    if (m_ControllerPlayable == nullptr)
-        return;
-    EnsureBound();
-    m_ControllerPlayable->UpdateStateMachines(deltaTime, m_Speed, &s_NoBehaviours);
-    if (m_Bound && m_Block.hasRootBindings)
-    {
-        // The root's own curves are the root-motion pass's: evaluated and
-        // written here, before the rest of the pose.
-        AnimatorJob job(nullptr, 0, 0, this, m_ControllerPlayable->GetHandle(), OutputWeight());
-        AnimatorValueMask root;
-        root.positions.assign(m_Block.defaults->positions.size(), 0);
-        root.rotations.assign(m_Block.defaults->rotations.size(), 0);
-        root.scales.assign(m_Block.defaults->scales.size(), 0);
-        if (m_Block.rootPositionIndex >= 0)
-            root.positions[size_t(m_Block.rootPositionIndex)] = 1;
-        if (m_Block.rootRotationIndex >= 0)
-            root.rotations[size_t(m_Block.rootRotationIndex)] = 1;
-        if (m_Block.rootScaleIndex >= 0)
-            root.scales[size_t(m_Block.rootScaleIndex)] = 1;
-        EvaluationPassContext context;
-        context.mask = &root;
-        RunEvaluationPass(job, m_Block, context, m_RootOutput, kRootMotionPass);
-        WriteRootCurves();
-    }
-    SendStateMachineBehaviourMessages(kStateMessageEnter | kStateMessageExit | kStateMessageUpdate);
+    AnimatorFrameUpdateOne(*this, deltaTime, true, false);
+}
+
+void Animator::EvaluatePass()
+{
+    AnimatorFrameUpdateOne(*this, 0.0f, false, true);
 }
 
 float Animator::OutputWeight() const
@@ -496,9 +499,71 @@ float Animator::OutputWeight() const
     return output ? output->GetWeight() : 1.0f;
 }
 
+const void* Animator::GetHierarchyOwner() const
+{
+    // Read each frame: a new parent moves the transform into another hierarchy.
+    return m_OwnTransform ? m_OwnTransform->GetTransformAccess().hierarchy : nullptr;
+}
+
+// ---- the update pass
+
+bool Animator::PrepareUpdatePass()
+{
+    if (m_ControllerPlayable == nullptr)
+        return false;
+    EnsureBound();
+    return true;
+}
+
+void Animator::RunUpdateJob(float deltaTime)
+{
+    m_ControllerPlayable->UpdateStateMachines(deltaTime, m_Speed, &s_NoBehaviours);
+    m_RootEvaluated = m_Bound && m_Block.hasRootBindings;
+    if (m_RootEvaluated)
+    {
+        // The root's own curves are the root-motion pass's: evaluated here and
+        // written with the root motion, before the rest of the pose.
+        AnimatorJob job(nullptr, 0, 0, this, m_ControllerPlayable->GetHandle(), OutputWeight());
+        EvaluationPassContext context;
+        context.mask = &m_RootMask;
+        RunEvaluationPass(job, m_Block, context, m_RootOutput, kRootMotionPass);
+    }
+    m_EventWindows.clear();
+    if (m_FireEvents && !(m_CallbackGuard & 8))
+        m_ControllerPlayable->CollectEventWindows(m_EventWindows);
+}
+
+void Animator::FireEventsAndStateMessages()
+{
+    if (!m_EventWindows.empty() && m_FireEvents && m_Bound && !(m_CallbackGuard & 8))
+    {
+        m_CallbackGuard |= 8;
+        // A handler may run a pass of this animator again: it fills the list
+        // anew while this frame's windows are fired from the other one.
+        m_FiringWindows.swap(m_EventWindows);
+        for (const AnimationEventWindow& w : m_FiringWindows)
+        {
+            if (!m_Bound)
+                break;
+            if (w.clip != nullptr)
+                w.clip->FireAnimationEvents(w, *this);
+        }
+        m_FiringWindows.clear();
+        m_CallbackGuard &= ~8u;
+    }
+    SendStateMachineBehaviourMessages(kStateMessageEnter | kStateMessageExit | kStateMessageUpdate);
+}
+
+void Animator::ApplyRootMotion()
+{
+    if (m_RootEvaluated && m_Bound)
+        WriteRootCurves();
+    m_RootEvaluated = false;
+}
+
 void Animator::WriteRootCurves()
 {
-    Transform* own = GetGameObjectPtr() ? GetGameObject().QueryComponent<Transform>() : nullptr;
+    Transform* own = m_OwnTransform;
     const AnimatorPose& p = m_RootOutput.pose;
     if (own == nullptr)
         return;
@@ -515,75 +580,100 @@ void Animator::WriteRootCurves()
     m_CallbackGuard &= ~0x10u;
 }
 
-void Animator::WriteBack()
+// ---- the evaluate pass
+
+bool Animator::PrepareEvaluatePass()
 {
+    if (m_ControllerPlayable == nullptr)
+        return false;
+    EnsureBound();
+    return m_Bound;
+}
+
+void Animator::RunEvaluateJob()
+{
+    AnimatorJob job(nullptr, 0, 0, this, m_ControllerPlayable->GetHandle(), OutputWeight());
+    EvaluationPassContext context;
+    RunEvaluationPass(job, m_Block, context, m_Final, kAnimationPass);
+    m_PoseToWrite = true;
+}
+
+void Animator::WriteBackJob()
+{
+    if (!m_PoseToWrite)
+        return;
     // Transforms in binding order, each attribute taking the next value of its
-    // own run; the game object's own transform was written with the root motion.
+    // own run; the game object's own transform was written with the root
+    // motion. Values are written without notifying anybody (that would touch
+    // lists every hierarchy shares): the changes are noted per binding and
+    // queued by FinishFrame on the main thread.
     m_CallbackGuard |= 0x10;
     const AnimatorPose& pose = m_Final.pose;
-    const Transform* own = GetGameObjectPtr() ? GetGameObject().QueryComponent<Transform>() : nullptr;
+    const Transform* own = m_OwnTransform;
+    m_WrittenChanges.resize(m_Bindings.transforms.size(), 0);
     size_t p = 0, r = 0, s = 0;
-    for (const BoundTransform& b : m_Bindings.transforms)
+    for (size_t i = 0; i < m_Bindings.transforms.size(); ++i)
     {
+        const BoundTransform& b = m_Bindings.transforms[i];
         Transform* t = b.transform == own ? nullptr : b.transform;
+        uint8_t changed = 0;
         switch (b.attribute)
         {
         case kBindTransformPosition:
             if (t && p < pose.positions.size())
-                t->SetLocalPosition(pose.positions[p]);
+            {
+                const Vector3f before = t->GetLocalPosition();
+                t->SetLocalPositionAndMark(pose.positions[p], 0);
+                changed = before == t->GetLocalPosition() ? 0 : uint8_t(kChangedPosition);
+            }
             ++p;
             break;
         case kBindTransformRotation:
         case kBindTransformEuler:
             if (t && r < pose.rotations.size())
-                t->SetLocalRotation(pose.rotations[r]);
+            {
+                const Quaternionf before = t->GetLocalRotation();
+                t->SetLocalRotationAndMark(pose.rotations[r], 0);
+                changed = before == t->GetLocalRotation() ? 0 : uint8_t(kChangedRotation);
+            }
             ++r;
             break;
         case kBindTransformScale:
             if (t && s < pose.scales.size())
-                t->SetLocalScale(pose.scales[s]);
+            {
+                const Vector3f before = t->GetLocalScale();
+                t->SetLocalScaleAndMark(pose.scales[s], 0);
+                changed = before == t->GetLocalScale() ? 0 : uint8_t(kChangedScale);
+            }
             ++s;
             break;
         default:
             break;
         }
+        m_WrittenChanges[i] = changed;
     }
     m_CallbackGuard &= ~0x10u;
 }
 
 void Animator::FinishFrame()
 {
-    // Then the bound properties: floats first, then integers.
+    if (!m_PoseToWrite)
+        return;
+    m_PoseToWrite = false;
     m_CallbackGuard |= 0x10;
-    const AnimatorPose& pose = m_Final.pose;
-    for (size_t i = 0; i < m_Bindings.floats.size() && i < pose.floats.size(); ++i)
-        if (m_Bindings.floats[i].kind != kBoundPropertyNone)
-            SetBoundFloatValue(m_Bindings.floats[i], pose.floats[i]);
+    for (size_t i = 0; i < m_WrittenChanges.size() && i < m_Bindings.transforms.size(); ++i)
+        if (m_WrittenChanges[i] != 0 && m_Bindings.transforms[i].transform != nullptr)
+        {
+            m_Bindings.transforms[i].transform->QueueChanges(m_WrittenChanges[i]);
+            m_WrittenChanges[i] = 0;
+        }
+    // Then the bound properties: floats first, then integers.
+    if (m_HasBoundFloats && GetGameObjectPtr() && GetGameObject().IsActive())
+    {
+        const AnimatorPose& pose = m_Final.pose;
+        for (size_t i = 0; i < m_Bindings.floats.size() && i < pose.floats.size(); ++i)
+            if (m_Bindings.floats[i].kind != kBoundPropertyNone)
+                SetBoundFloatValue(m_Bindings.floats[i], pose.floats[i]);
+    }
     m_CallbackGuard &= ~0x10u;
-}
-
-void Animator::EvaluatePass()
-{
-    if (m_ControllerPlayable == nullptr)
-        return;
-    EnsureBound();
-    if (!m_Bound)
-        return;
-    m_EventWindows.clear();
-    AnimatorJob job(nullptr, 0, 0, this, m_ControllerPlayable->GetHandle(), OutputWeight());
-    EvaluationPassContext context;
-    context.eventWindows = &m_EventWindows;
-    RunEvaluationPass(job, m_Block, context, m_Final, kAnimationPass);
-    WriteBack();
-    if (GetGameObjectPtr() && GetGameObject().IsActive())
-        FinishFrame();
-    if (!m_FireEvents || (m_CallbackGuard & 8))
-        return;
-    m_CallbackGuard |= 8;
-    // A handler may destroy this animator's controller: fire from a copy.
-    std::vector<AnimationEventWindow> windows = m_EventWindows;
-    for (const AnimationEventWindow& w : windows)
-        if (w.clip != nullptr)
-            w.clip->FireAnimationEvents(w, *this);
-    m_CallbackGuard &= ~8u;
 }

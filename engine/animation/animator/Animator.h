@@ -60,9 +60,27 @@ public:
     // when some behaviour received one.
     bool SendStateMachineBehaviourMessages(uint32_t mask);
 
-    // The frame passes (run from the output's phase callbacks).
+    // Both frame passes of this animator alone (the director runs them for
+    // all animators at once through AnimatorFrameUpdate).
     void UpdatePass(float deltaTime);
     void EvaluatePass();
+
+    // The steps of the frame passes, in the order AnimatorFrameUpdate runs
+    // them. Main thread: Prepare* (binds; false leaves the animator out of the
+    // pass), FireEventsAndStateMessages, ApplyRootMotion and FinishFrame. Job
+    // workers: RunUpdateJob and RunEvaluateJob, which touch only this
+    // animator, and WriteBackJob, which writes its transform hierarchy and is
+    // run by one job for all animators of that hierarchy.
+    bool PrepareUpdatePass();
+    void RunUpdateJob(float deltaTime);
+    void FireEventsAndStateMessages();
+    void ApplyRootMotion();
+    bool PrepareEvaluatePass();
+    void RunEvaluateJob();
+    void WriteBackJob();
+    void FinishFrame();
+    // The transform hierarchy that the write-back writes (null without a Transform).
+    const void* GetHierarchyOwner() const;
 
     AnimatorControllerPlayable* GetControllerPlayable() const { return m_ControllerPlayable; }
     PlayableGraphHandle GetGraphHandle() const { return m_Graph; }
@@ -95,8 +113,6 @@ private:
     bool HierarchyChanged() const;
     float OutputWeight() const;
     void WriteRootCurves();
-    void WriteBack();
-    void FinishFrame();
     bool SendToStateBehaviours(uint32_t bits, const AnimatorStateInfoData& info, int32_t layer);
 
     PlayableGraphHandle m_Graph;
@@ -112,9 +128,22 @@ private:
     dynamic_array<HierarchyBinding> m_Hierarchy{kMemAnimation};
     ControllerBindings m_Bindings;
     AnimatorEvaluationBlock m_Block;
+    // The game object's Transform while bound, and whether any float binding
+    // found its target.
+    Transform* m_OwnTransform = nullptr;
+    bool m_HasBoundFloats = false;
+    // The root-motion pass's selection: the root transform's own values.
+    AnimatorValueMask m_RootMask;
     AnimationEvaluationOutput m_RootOutput;
     AnimationEvaluationOutput m_Final;
+    // Set by the jobs, consumed by the main-thread steps that follow them.
+    bool m_RootEvaluated = false;
+    bool m_PoseToWrite = false;
+    // Per bound transform, the change bits (position 1, rotation 2, scale 8)
+    // the write-back made: a job cannot queue changes, the main thread does.
+    std::vector<uint8_t> m_WrittenChanges;
     std::vector<AnimationEventWindow> m_EventWindows;
+    std::vector<AnimationEventWindow> m_FiringWindows;
 };
 
 // Registers the animation classes (clip, controller, animator) with the type registry.

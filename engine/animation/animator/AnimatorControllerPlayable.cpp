@@ -97,6 +97,7 @@ void AnimatorControllerPlayable::Release()
     m_Constant = nullptr;
     m_Clips.clear();
     m_ClipLengths.clear();
+    m_AnyClipEvents = false;
 }
 
 void AnimatorControllerPlayable::SetController(AnimatorController* controller)
@@ -117,6 +118,7 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
         AnimationClip* clip = ref;
         m_Clips.push_back(clip);
         m_ClipLengths.push_back(clip ? clip->GetLength() : 0.0f);
+        m_AnyClipEvents = m_AnyClipEvents || (clip != nullptr && !clip->m_Events.empty());
         const ClipMuscleConstant* muscle = clip ? clip->GetMuscleClip() : nullptr;
         const Clip* data = muscle ? muscle->m_Clip.Get() : nullptr;
         m_ClipMemories.push_back(data ? CreateClipMemory(*data, GetClipCurveCount(*data), m_Allocator) : nullptr);
@@ -288,7 +290,7 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
 }
 
 void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& out,
-                                             std::vector<AnimationEventWindow>& windows)
+                                             std::vector<AnimationEventWindow>* windows)
 {
     const LayerConstant& layer = *m_Constant->m_LayerArray[layerIndex];
     StateMachineInstance& machine = *m_Machines[layer.m_StateMachineIndex];
@@ -363,23 +365,27 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
                                   sum.w + sign * w * q.w);
                 acc.wr[size_t(s)] += w;
             }
-            for (int64_t s = 0; s < m_BindingSet->floatBindingCount && map.floatMap; ++s)
-                if (map.floatMap[s] >= 0 && map.floatMap[s] < output.count)
-                {
-                    acc.floats[size_t(s)] += w * output.values[map.floatMap[s]];
-                    acc.wf[size_t(s)] += w;
-                }
-            // The stretch of clip time this clip covered in the frame.
-            if (!m_Clips[ci]->m_Events.empty())
+            if (map.floatMap != nullptr)
             {
-                AnimationEventWindow window;
-                window.clip = m_Clips[ci];
-                window.previousTime = input.previousLocalTime;
-                window.currentTime = input.localTime;
-                window.clipInfo = AnimatorClipInfo{m_Clips[ci]->GetInstanceID(), w};
-                window.speed = input.timeScale;
-                windows.push_back(window);
+                // Read into locals once: the stores below could alias every
+                // one of them and have each reloaded per value.
+                const auto* floatMap = map.floatMap;
+                const float* values = output.values;
+                const int32_t valueCount = output.count;
+                float* sums = acc.floats.data();
+                float* weights = acc.wf.data();
+                for (int64_t s = 0, n = m_BindingSet->floatBindingCount; s < n; ++s)
+                {
+                    const int32_t at = floatMap[s];
+                    if (at >= 0 && at < valueCount)
+                    {
+                        sums[s] += w * values[at];
+                        weights[s] += w;
+                    }
+                }
             }
+            if (windows != nullptr && m_AnyClipEvents)
+                AppendEventWindow(ci, input, w, *windows);
         }
     }
     ResizePose(out, *m_BindingSet);
@@ -409,7 +415,67 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
         }
 }
 
-void AnimatorControllerPlayable::EvaluatePose(AnimatorPose& pose, std::vector<AnimationEventWindow>& windows)
+void AnimatorControllerPlayable::AppendEventWindow(uint32_t clipIndex, const StateClipInput& input, float weight,
+                                                   std::vector<AnimationEventWindow>& windows) const
+{
+    // The stretch of clip time this clip covered in the frame.
+    const AnimationClip* clip = m_Clips[clipIndex];
+    if (clip->m_Events.empty())
+        return;
+    AnimationEventWindow window;
+    window.clip = m_Clips[clipIndex];
+    window.previousTime = input.previousLocalTime;
+    window.currentTime = input.localTime;
+    window.clipInfo = AnimatorClipInfo{clip->GetInstanceID(), weight};
+    window.speed = input.timeScale;
+    windows.push_back(window);
+}
+
+float AnimatorControllerPlayable::LayerWeight(uint32_t layerIndex) const
+{
+    const LayerConstant& layer = *m_Constant->m_LayerArray[layerIndex];
+    const StateMachineMemory& memory = *m_Machines[layer.m_StateMachineIndex]->memory;
+    float weight = layerIndex == 0 ? 1.0f : layer.m_DefaultWeight;
+    if (layer.m_StateMachineMotionSetIndex < memory.m_MotionSetCount)
+        weight *= memory.m_MotionSetAutoWeightArray[layer.m_StateMachineMotionSetIndex];
+    return weight;
+}
+
+void AnimatorControllerPlayable::CollectEventWindows(std::vector<AnimationEventWindow>& windows) const
+{
+    if (!IsReady() || !m_AnyClipEvents)
+        return;
+    // The clips the state machines weighted this frame, as the evaluation
+    // will sample them: layers of no weight and frozen sides are left out.
+    for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
+    {
+        if (LayerWeight(l) <= 0)
+            continue;
+        const LayerConstant& layer = *m_Constant->m_LayerArray[l];
+        const StateMachineInstance& machine = *m_Machines[layer.m_StateMachineIndex];
+        const uint32_t k = layer.m_StateMachineMotionSetIndex;
+        if (k >= machine.workspace.mixerCount)
+            continue;
+        const MotionSetMixer& mixer = machine.workspace.mixers[k];
+        for (int side = 0; side < 2; ++side)
+        {
+            if (side == 0 && mixer.frozenAtCurrent)
+                continue;
+            const float sideWeight = mixer.frozenAtCurrent ? 1.0f : mixer.weights[side];
+            if (sideWeight <= 0)
+                continue;
+            const StateMixer& sm = *mixer.sides[side];
+            for (uint32_t i = 0; i < sm.capacity; ++i)
+            {
+                const StateClipInput& input = sm.inputs[i];
+                if (input.weight > 0 && input.clipIndex < m_Clips.size() && m_ClipOutputs[input.clipIndex] != nullptr)
+                    AppendEventWindow(input.clipIndex, input, sideWeight * input.weight, windows);
+            }
+        }
+    }
+}
+
+void AnimatorControllerPlayable::EvaluatePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows)
 {
     if (!IsReady() || m_BindingSet == nullptr)
         return;
@@ -417,11 +483,7 @@ void AnimatorControllerPlayable::EvaluatePose(AnimatorPose& pose, std::vector<An
     bool anyLayer = false;
     for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
     {
-        const LayerConstant& layer = *m_Constant->m_LayerArray[l];
-        const StateMachineMemory& memory = *m_Machines[layer.m_StateMachineIndex]->memory;
-        float weight = l == 0 ? 1.0f : layer.m_DefaultWeight;
-        if (layer.m_StateMachineMotionSetIndex < memory.m_MotionSetCount)
-            weight *= memory.m_MotionSetAutoWeightArray[layer.m_StateMachineMotionSetIndex];
+        const float weight = LayerWeight(l);
         if (weight <= 0)
             continue;
         if (!anyLayer)
@@ -479,16 +541,14 @@ void AnimatorControllerPlayable::EvaluatePose(AnimatorPose& pose, std::vector<An
 void AnimatorControllerPlayable::EvaluateAnimation(const AnimatorEvaluationBlock&, const EvaluationPassContext& context,
                                                    AnimationEvaluationOutput& output)
 {
-    std::vector<AnimationEventWindow> none;
-    EvaluatePose(output.pose, context.eventWindows ? *context.eventWindows : none);
+    EvaluatePose(output.pose, context.eventWindows);
 }
 
 void AnimatorControllerPlayable::EvaluateRootMotion(const AnimatorEvaluationBlock& state,
                                                     const EvaluationPassContext& context,
                                                     AnimationEvaluationOutput& output)
 {
-    std::vector<AnimationEventWindow> none;
-    EvaluatePose(output.pose, none);
+    EvaluatePose(output.pose, nullptr);
     // Only the root's own values (and the selected floats) count as written.
     auto keep = [](std::vector<uint8_t>& written, const std::vector<uint8_t>* selected, int32_t only)
     {

@@ -61,8 +61,12 @@ public:
     // The update pass: every state machine once, then used triggers reset.
     void UpdateStateMachines(float deltaTime, float speed, StateMachineBehaviourSender* sender);
     // The evaluation pass: sample and blend into the pose; appends the event
-    // windows of the weighted clips.
-    void EvaluatePose(AnimatorPose& pose, std::vector<AnimationEventWindow>& windows);
+    // windows of the weighted clips when given a list.
+    void EvaluatePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows);
+    // The event windows of the clips that the last update of the state
+    // machines weighted, without sampling them (the update pass fires events
+    // before the pose is evaluated).
+    void CollectEventWindows(std::vector<AnimationEventWindow>& windows) const;
 
     const StateMachineInstance* GetStateMachine(uint32_t index) const
     {
@@ -77,7 +81,10 @@ public:
 private:
     void Release();
     int32_t WriteBool(uint32_t id, bool value);
-    void SampleLayer(uint32_t layer, AnimatorPose& pose, std::vector<AnimationEventWindow>& windows);
+    void SampleLayer(uint32_t layer, AnimatorPose& pose, std::vector<AnimationEventWindow>* windows);
+    float LayerWeight(uint32_t layer) const;
+    void AppendEventWindow(uint32_t clipIndex, const StateClipInput& input, float weight,
+                           std::vector<AnimationEventWindow>& windows) const;
 
     anivex::memory::AnivexAllocator m_Allocator{kMemAnimation};
     AnimatorController* m_Controller = nullptr;
@@ -98,5 +105,7 @@ private:
     std::vector<float> m_PreviousClipTimes;
     ClipBindingSet* m_BindingSet = nullptr;
     int32_t m_FirstEvaluation = 0;
+    // Whether some clip has events: without any, no window is ever gathered.
+    bool m_AnyClipEvents = false;
     AnimatorPose m_LayerPose;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -181,7 +182,7 @@ AnimatorJob::AnimatorJob(void* owner_, uint64_t word0, uint64_t word1, Animator*
 
 void RebindPlayableTree(Playable& playable, const AnimatorEvaluationBlock& state)
 {
-    AnimationPlayable* animation = dynamic_cast<AnimationPlayable*>(&playable);
+    AnimationPlayable* animation = playable.AsAnimationPlayable();
     if (animation != nullptr && (animation->HasAnimationFlag(AnimationPlayable::kNeedsRebinding) ||
                                  !animation->HasAnimationFlag(AnimationPlayable::kBound)))
     {
@@ -206,7 +207,11 @@ void RunEvaluationPass(AnimatorJob& job, const AnimatorEvaluationBlock& state, E
                        AnimationEvaluationOutput& final, EvaluationPassKind kind)
 {
     const bool direct = job.outputs.size() == 1 && job.outputs[0].weight == 1.0f;
-    AnimationEvaluationOutput temp;
+    // Made only when blending: a direct pass, by far the common one, writes
+    // straight into the final output.
+    std::optional<AnimationEvaluationOutput> blended;
+    if (!direct)
+        blended.emplace();
     if (!direct && state.defaults != nullptr)
     {
         // Blending starts from the defaults, so a weight below 1 leans the
@@ -215,14 +220,15 @@ void RunEvaluationPass(AnimatorJob& job, const AnimatorEvaluationBlock& state, E
     }
     for (const JobOutput& output : job.outputs)
     {
-        AnimationPlayable* playable = dynamic_cast<AnimationPlayable*>(output.source.Resolve());
+        Playable* source = output.source.Resolve();
+        AnimationPlayable* playable = source ? source->AsAnimationPlayable() : nullptr;
         if (playable == nullptr)
             continue;
         if (playable->HasAnimationFlag(AnimationPlayable::kNeedsRebinding) ||
             playable->HasAnimationFlag(AnimationPlayable::kChanged) ||
             !playable->HasAnimationFlag(AnimationPlayable::kBound))
             RebindPlayableTree(*playable, state);
-        AnimationEvaluationOutput& target = direct ? final : temp;
+        AnimationEvaluationOutput& target = direct ? final : *blended;
         Prepare(kind, state, *playable);
         Begin(kind, state, context, target);
         if (kind == kRootMotionPass)
@@ -233,7 +239,7 @@ void RunEvaluationPass(AnimatorJob& job, const AnimatorEvaluationBlock& state, E
         if (!direct)
         {
             context.defaultValues = &final.pose;
-            Blend(kind, final, state, context, temp, output.weight);
+            Blend(kind, final, state, context, *blended, output.weight);
         }
     }
 }

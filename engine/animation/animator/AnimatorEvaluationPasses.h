@@ -70,6 +70,7 @@ public:
         kPrePassPending = 1u << 3,
     };
     explicit AnimationPlayable(ScriptingClassPtr klass) : Playable(klass, kPlayableKindAnimation) {}
+    AnimationPlayable* AsAnimationPlayable() override { return this; }
 
     uint32_t GetAnimationFlags() const { return m_AnimationFlags; }
     void SetAnimationFlag(uint32_t f, bool on)

@@ -60,6 +60,9 @@ public:
     virtual ~Playable();
 
     virtual bool HasNoScriptCallbacks() const { return m_CallbackIndex == 0; }
+    // The animation passes ask every source this once per pass: a virtual
+    // call where a cast through the type information would cost ten times it.
+    virtual class AnimationPlayable* AsAnimationPlayable() { return nullptr; }
     // Negative counts raise ArgumentException toward the calling script.
     virtual void SetInputCount(int count);
     virtual void SetOutputCount(int count);

@@ -15,46 +15,16 @@
 #include "engine/text-and-canvas/canvas/Canvas.h"
 #include "engine/text-and-canvas/canvas/CanvasDrawing.h"
 #include "tests/scripting-api-graphics/GraphicsApiSupport.h"
+#include "tests/ui-library/canvas/ScriptedTouchInput.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/GraphicRaycaster.h"
 #include "ui-library/events/EventSystem.h"
 #include "ui-library/events/StandaloneInputModule.h"
 #include "ui-library/layout/RectGeometry.h"
 #include "zaltro/icall.h"
-#include "zaltro/register.h"
 
 namespace UiCanvasTests
 {
-using namespace OrvexEngine::EventSystems;
-using TouchList = System::Collections::Generic::List<OrvexEngine::Touch>;
-
-// Touches set by the test, no mouse.
-class ScriptedTouches : public InputSource
-{
-    ZALTRO_DECLARE(ScriptedTouches)
-public:
-    Ref<TouchList> touches;
-    bool MousePresent() override { return false; }
-    bool TouchSupported() override { return true; }
-    bool MouseButtonHeld(int32_t) override { return false; }
-    int32_t TouchCount() override { return touches.get() ? touches->get_Count() : 0; }
-    OrvexEngine::Touch TouchAt(int32_t index) override { return touches->get_Item(index); }
-    float AxisRaw(Ref<System::String>) override { return 0; }
-    bool ButtonDown(Ref<System::String>) override { return false; }
-    bool MouseButtonDown(int32_t) override { return false; }
-    bool MouseButtonUp(int32_t) override { return false; }
-    OrvexEngine::Vector2 MousePosition() override { return OrvexEngine::Vector2{0, 0}; }
-    OrvexEngine::Vector2 ScrollDelta() override { return OrvexEngine::Vector2{0, 0}; }
-};
-
-// A drawable for the buttons to tint: the default quad.
-class ButtonFace : public OrvexEngine::UI::UIDrawable
-{
-    ZALTRO_DECLARE(ButtonFace)
-public:
-    void ctor() { UIDrawable::ctor(); }
-};
-
 std::vector<std::string>& Clicks()
 {
     static std::vector<std::string> clicks;
@@ -62,26 +32,14 @@ std::vector<std::string>& Clicks()
 }
 } // namespace UiCanvasTests
 
-ZALTRO_CLASS_NAMED(UiCanvasTests::ScriptedTouches, "UiTests", "ScriptedTouches", "GraphicsApiTests.dll",
-                   zaltro::TypeAttr::Public)
-{
-    c.Base<OrvexEngine::EventSystems::InputSource>();
-    c.Field("touches", &UiCanvasTests::ScriptedTouches::touches);
-}
-ZALTRO_CLASS_NAMED(UiCanvasTests::ButtonFace, "UiTests", "ButtonFace", "GraphicsApiTests.dll", zaltro::TypeAttr::Public)
-{
-    c.Base<OrvexEngine::UI::UIDrawable>();
-    c.Ctor<&UiCanvasTests::ButtonFace::ctor>();
-}
-
 namespace
 {
 using namespace OrvexEngine::UI;
 using namespace OrvexEngine::EventSystems;
 using graphicsapitest::Wrap;
 using OrvexEngine::Vector2;
-using UiCanvasTests::ButtonFace;
 using UiCanvasTests::Clicks;
+using UiCanvasTests::QuadFace;
 using UiCanvasTests::ScriptedTouches;
 
 float s_Now = 0;
@@ -186,7 +144,7 @@ protected:
         RectGeometry::SetAnchoredPosition(t, Vector2{x, y});
         RectGeometry::SetSizeDelta(t, Vector2{w, h});
         g->AddComponent<OrvexEngine::CanvasRenderer>();
-        g->AddComponent<ButtonFace>();
+        g->AddComponent<QuadFace>();
         Ref<UIButton> b = g->AddComponent<UIButton>();
         const char* label = name; // the tests name buttons with literals
         b->GetOnClick()->AddListener(

@@ -13,6 +13,7 @@
 
 #include "engine/objects/DelayedCallManager.h"
 #include "tests/ui-library/canvas/OverlayCanvasFixture.h"
+#include "tests/ui-library/canvas/ScriptedTouchInput.h"
 #include "ui-library/controls/ScrollRect.h"
 #include "ui-library/controls/Slider.h"
 #include "ui-library/controls/Toggle.h"
@@ -21,53 +22,6 @@
 #include "ui-library/events/EventSystem.h"
 #include "ui-library/events/StandaloneInputModule.h"
 #include "zaltro/icall.h"
-#include "zaltro/register.h"
-
-namespace UiControlTests
-{
-using namespace OrvexEngine::EventSystems;
-using TouchList = System::Collections::Generic::List<OrvexEngine::Touch>;
-
-// Touches set by the test, no mouse.
-class ControlTouches : public InputSource
-{
-    ZALTRO_DECLARE(ControlTouches)
-public:
-    Ref<TouchList> touches;
-    bool MousePresent() override { return false; }
-    bool TouchSupported() override { return true; }
-    bool MouseButtonHeld(int32_t) override { return false; }
-    int32_t TouchCount() override { return touches.get() ? touches->get_Count() : 0; }
-    OrvexEngine::Touch TouchAt(int32_t index) override { return touches->get_Item(index); }
-    float AxisRaw(Ref<System::String>) override { return 0; }
-    bool ButtonDown(Ref<System::String>) override { return false; }
-    bool MouseButtonDown(int32_t) override { return false; }
-    bool MouseButtonUp(int32_t) override { return false; }
-    OrvexEngine::Vector2 MousePosition() override { return OrvexEngine::Vector2{0, 0}; }
-    OrvexEngine::Vector2 ScrollDelta() override { return OrvexEngine::Vector2{0, 0}; }
-};
-
-// A plain quad the raycaster can hit.
-class ControlFace : public OrvexEngine::UI::UIDrawable
-{
-    ZALTRO_DECLARE(ControlFace)
-public:
-    void ctor() { UIDrawable::ctor(); }
-};
-} // namespace UiControlTests
-
-ZALTRO_CLASS_NAMED(UiControlTests::ControlTouches, "UiTests", "ControlTouches", "GraphicsApiTests.dll",
-                   zaltro::TypeAttr::Public)
-{
-    c.Base<OrvexEngine::EventSystems::InputSource>();
-    c.Field("touches", &UiControlTests::ControlTouches::touches);
-}
-ZALTRO_CLASS_NAMED(UiControlTests::ControlFace, "UiTests", "ControlFace", "GraphicsApiTests.dll",
-                   zaltro::TypeAttr::Public)
-{
-    c.Base<OrvexEngine::UI::UIDrawable>();
-    c.Ctor<&UiControlTests::ControlFace::ctor>();
-}
 
 namespace
 {
@@ -75,8 +29,8 @@ using namespace OrvexEngine::UI;
 using namespace OrvexEngine::EventSystems;
 using graphicsapitest::Wrap;
 using OrvexEngine::Vector2;
-using UiControlTests::ControlFace;
-using UiControlTests::ControlTouches;
+using UiCanvasTests::QuadFace;
+using UiCanvasTests::ScriptedTouches;
 namespace Rects = OrvexEngine::UI::RectGeometry;
 
 constexpr float kFrame = 1.0f / 60;
@@ -166,7 +120,7 @@ protected:
         systemObject = Wrap<OrvexEngine::GameObject>(CreateGameObject("Events", "Transform", nullptr));
         system = systemObject->AddComponent<EventSystem>();
         EventSystem::set_Current(system);
-        input = systemObject->AddComponent<ControlTouches>();
+        input = systemObject->AddComponent<ScriptedTouches>();
         module = systemObject->AddComponent<StandaloneInputModule>();
         module->substituteInput = Ref<InputSource>(input.get());
         module->forceModuleActive = true;
@@ -189,7 +143,7 @@ protected:
                                       float h, Vector2 pivot = {0, 0})
     {
         Ref<OrvexEngine::GameObject> g = Element(name, parent, x, y, w, h, pivot);
-        g->AddComponent<ControlFace>();
+        g->AddComponent<QuadFace>();
         return g;
     }
     // A child stretched over its parent's rectangle.
@@ -219,7 +173,7 @@ protected:
         GetDelayedCallManager().SetClocks(double(s_Frame) * kFrame, double(s_Frame) * kFrame, double(s_Frame) * kFrame,
                                           s_Frame);
         UI::WillRenderCanvases();
-        input->touches = zaltro::New<UiControlTests::TouchList>();
+        input->touches = zaltro::New<UiCanvasTests::TouchList>();
         for (const OrvexEngine::Touch& t : touches)
             input->touches->Add(t);
         system->Update();
@@ -236,7 +190,7 @@ protected:
 
     Ref<OrvexEngine::GameObject> systemObject;
     Ref<EventSystem> system;
-    Ref<ControlTouches> input;
+    Ref<ScriptedTouches> input;
     Ref<StandaloneInputModule> module;
     std::vector<Ref<UIScrollRect>> lateUpdates;
 };
@@ -395,7 +349,7 @@ TEST_F(UiControlDrag, ATappedToggleFadesItsCheckInOverATenthOfASecond)
     Ref<OrvexEngine::GameObject> box = Face("toggle", root, 0, 0, 40, 40);
     Ref<OrvexEngine::GameObject> check = Face("check", box, 5, 5, 30, 30);
     Ref<UIToggle> toggle = box->AddComponent<UIToggle>();
-    toggle->checkGraphic = check->GetComponent<ControlFace>();
+    toggle->checkGraphic = check->GetComponent<QuadFace>();
     toggle->PlayEffect(true);
     Ref<OrvexEngine::CanvasRenderer> renderer = check->GetComponent<OrvexEngine::CanvasRenderer>();
     Frame({});

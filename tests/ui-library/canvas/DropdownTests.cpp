@@ -259,6 +259,37 @@ TEST_F(Dropdowns, AListThatWouldLeaveTheCanvasOpensOnTheOtherSide)
     EXPECT_FLOAT_EQ(RGeo::Pivot(centred->listObject->get_transform()).y, 1);
 }
 
+// Mirroring on an axis, worked by hand on the template's list shape: the
+// pivot becomes 1 - pivot, the anchored position is negated and the anchors
+// become (1 - max, 1 - min) on that axis; keeping the positioning flips the
+// pivot only; a recursive mirror does the full mirror to every child.
+TEST_F(Dropdowns, MirroringALayoutOnAnAxisFlipsPivotPositionAndAnchors)
+{
+    Ref<OrvexEngine::GameObject> list = canvas.Element("List", 0, 0, 10, 10);
+    Place(list, {0, 0}, {1, 0.25f}, {0.25f, 1}, {3, 2}, {0, 150});
+    Ref<OrvexEngine::GameObject> row = Child("Row", list);
+    Place(row, {0.1f, 0.5f}, {0.7f, 0.5f}, {0.25f, 0.25f}, {4, -14}, {0, 20});
+    Ref<OrvexEngine::Transform> t = list->get_transform(), r = row->get_transform();
+
+    RGeo::MirrorLayoutOnAxis(t, 1, false, false);
+    EXPECT_FLOAT_EQ(RGeo::Pivot(t).y, 0);
+    EXPECT_FLOAT_EQ(RGeo::AnchoredPosition(t).y, -2);
+    EXPECT_FLOAT_EQ(RGeo::AnchorMin(t).y, 0.75f);
+    EXPECT_FLOAT_EQ(RGeo::AnchorMax(t).y, 1);
+    EXPECT_FLOAT_EQ(RGeo::AnchoredPosition(t).x, 3) << "the other axis stays";
+    EXPECT_FLOAT_EQ(RGeo::SizeDelta(t).y, 150);
+    EXPECT_FLOAT_EQ(RGeo::AnchoredPosition(r).y, -14) << "not recursive: the row stays";
+
+    RGeo::MirrorLayoutOnAxis(t, 0, true, true);
+    EXPECT_FLOAT_EQ(RGeo::Pivot(t).x, 0.75f);
+    EXPECT_FLOAT_EQ(RGeo::AnchoredPosition(t).x, 3) << "kept positioning";
+    EXPECT_FLOAT_EQ(RGeo::AnchorMin(t).x, 0);
+    EXPECT_FLOAT_EQ(RGeo::AnchoredPosition(r).x, -4) << "children mirror fully";
+    EXPECT_FLOAT_EQ(RGeo::Pivot(r).x, 0.75f);
+    EXPECT_FLOAT_EQ(RGeo::AnchorMin(r).x, 0.3f);
+    EXPECT_FLOAT_EQ(RGeo::AnchorMax(r).x, 0.9f);
+}
+
 TEST_F(Dropdowns, AnInvalidTemplateIsReportedAndShowsNothing)
 {
     UiTests::LogCapture log;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/objects/GameObject.h"
+#include "tests/support/SerializeTestUtil.h"
 #include "tests/ui-library/canvas/OverlayCanvasFixture.h"
 #include "ui-library/controls/Selectable.h"
 #include "ui-library/drawables/UIImage.h"
@@ -33,6 +34,11 @@ protected:
         Ref<UIImage> image = Element("image", root, 0, 0, w, h)->AddComponent<UIImage>();
         Frame(); // the first build clears the marks of enabling
         return image;
+    }
+    static Object& NativeOf(const Ref<UIImage>& image)
+    {
+        return *static_cast<Object*>(
+            GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(image.get())));
     }
     static std::string Marks(const Ref<UIDrawable>& d)
     {
@@ -108,6 +114,34 @@ TEST_F(UiImage, LoadedFillSettingsAreRepaired)
         image->AfterLoad();
         EXPECT_EQ(image->fillStart, c.origin_after) << int(c.method) << " from " << c.origin;
         EXPECT_EQ(image->fillFraction, c.amount_after) << int(c.method) << " from " << c.amount;
+    }
+}
+
+// Read through the engine's transfer, as a scene or bundle loads it: the
+// after-load callback repairs the stored origin and amount.
+TEST_F(UiImage, AnImageReadFromStoredDataIsRepairedAsItLoads)
+{
+    struct Case
+    {
+        ImageFillKind method;
+        int32_t origin;
+        float amount;
+        int32_t origin_after;
+        float amount_after;
+    };
+    const Case cases[] = {{ImageFillKind::Vertical, 3, 1.7f, 0, 1.0f}, {ImageFillKind::Radial360, 3, -0.5f, 3, 0}};
+    for (const Case& c : cases)
+    {
+        Ref<UIImage> stored = Image(100, 100);
+        stored->fillKind = c.method;
+        stored->fillStart = c.origin;
+        stored->fillFraction = c.amount;
+        const std::vector<uint8_t> bytes = WriteObject(NativeOf(stored));
+        Ref<UIImage> loaded = Image(100, 100);
+        ReadObject(NativeOf(loaded), bytes);
+        EXPECT_EQ(loaded->GetFillKind(), c.method) << "the stored method, as stored";
+        EXPECT_EQ(loaded->GetFillStart(), c.origin_after) << int(c.method) << " from " << c.origin;
+        EXPECT_EQ(loaded->GetFillFraction(), c.amount_after) << int(c.method) << " from " << c.amount;
     }
 }
 

@@ -306,6 +306,24 @@ TEST_F(InputField, CaretAndSelectionMoveByCharacterWordAndEnd)
     EXPECT_EQ(TextOf(f), "x");
 }
 
+// A one-line field lays its text out without wrapping; the window of shown
+// characters is measured against the field's own width (100 here, ten grid
+// glyphs of 10), so a longer text scrolls to keep the caret in view.
+TEST_F(InputField, AOneLineFieldScrollsItsTextToTheCaret)
+{
+    Ref<UIInputField> f = Editing(ContentPreset::freeForm, "abcdefghijklmnop");
+    ASSERT_EQ(f->GetTextComponent()->GetHorizontalOverflow(), 1);
+    EXPECT_EQ(f->visibleStart, 6);
+    EXPECT_EQ(f->visibleEnd, 16);
+    EXPECT_EQ(LabelOf(f), "ghijklmnop") << "the caret's end of the text";
+    f->HandleKey(Key(kHome));
+    EXPECT_EQ(f->visibleStart, 0);
+    EXPECT_EQ(f->visibleEnd, 10);
+    EXPECT_EQ(LabelOf(f), "abcdefghij") << "back to the start";
+    f->HandleKey(Key(kEnd));
+    EXPECT_EQ(LabelOf(f), "ghijklmnop");
+}
+
 // The caret is drawn by an object of its own placed beside the text, so its
 // transform must be a rect transform from the moment it is made.
 TEST_F(InputField, TheCaretObjectIsARectObjectBesideTheText)

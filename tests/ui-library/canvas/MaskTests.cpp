@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/objects/DelayedCallManager.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/text-and-canvas/canvas/CanvasRenderer.h"
 #include "graphics/Material.h"
@@ -85,10 +86,40 @@ protected:
             GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(d->GetCanvasRenderer().get())));
     }
 
+    // Live materials the stencil cache made (they carry its name prefix).
+    static int StencilCopies()
+    {
+        dynamic_array<Object*> materials(kMemTempAlloc);
+        Object::FindAllObjectsOfType(&Material::s_TypeRecord, materials, false);
+        int n = 0;
+        for (Object* m : materials)
+            n += std::string(m->GetName()).rfind("UI stencil", 0) == 0;
+        return n;
+    }
+
     FakeShaderLink m_Link;
     Material* m_Base = nullptr;
     Ref<OrvexEngine::Material> base;
 };
+
+// A scene unload destroys each root with checks: the objects are
+// deactivated first, the masks and masked elements give their stencil
+// copies back, and the last use of each copy destroys it (deferred, as the
+// player destroys), with no refusal and nothing left once the calls run.
+TEST_F(UiMasking, TearingDownNestedMasksFreesEveryStencilCopy)
+{
+    Ref<UIMask> outer = Mask("outer", root);
+    Ref<UIMask> inner = Mask("inner", outer->get_gameObject());
+    Image("under two", inner->get_gameObject(), 0, 0, 10, 10);
+    Frame();
+    ASSERT_GE(StencilCopies(), 5) << "each mask's push and pop copies, the image's own";
+    graphicsapitest::LogCapture log;
+    DestroyObjectWithChecks(m_Root);
+    m_Root = nullptr;
+    EXPECT_FALSE(log.Has("is not allowed at this time"));
+    GetDelayedCallManager().Update(kDelayedCallFrameClock);
+    EXPECT_EQ(StencilCopies(), 0);
+}
 
 TEST_F(UiMasking, MasksWriteOneStencilBitPerLevelAndElementsTestAllBitsAbove)
 {

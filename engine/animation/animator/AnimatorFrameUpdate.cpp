@@ -1,0 +1,204 @@
+#include "engine/animation/animator/AnimatorFrameUpdate.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/animation/animator/AnimationPlayableOutput.h"
+#include "engine/animation/animator/Animator.h"
+#include "engine/animation/director/PlayableGraph.h"
+#include "engine/core/containers/dynamic_array.h"
+#include "engine/core/jobs/JobSystem.h"
+#include "engine/objects/Object.h"
+
+namespace
+{
+struct Entry
+{
+    Animator* animator;
+    // The transform hierarchy the animator writes (evaluate pass only).
+    const void* owner;
+    float deltaTime;
+};
+
+struct Batch
+{
+    dynamic_array<Entry> entries{kMemTempAlloc};
+    // The write-back groups: each hierarchy's first entry (in batch order of
+    // first appearance), and per entry the next entry of its hierarchy (-1
+    // at the last), plus the open-addressed table that finds the groups.
+    dynamic_array<int> groupFirst = dynamic_array<int>(kMemTempAlloc);
+    dynamic_array<int> groupLast = dynamic_array<int>(kMemTempAlloc);
+    dynamic_array<int> nextInGroup = dynamic_array<int>(kMemTempAlloc);
+    dynamic_array<int> table = dynamic_array<int>(kMemTempAlloc);
+    JobRange ranges[kMaxJobRanges];
+};
+
+// Runs `job` over `itemCount` items in ranges; a single range runs here
+// without the job system's hand-out.
+void RunInRanges(Batch& batch, ParallelJobFunc job, int itemCount)
+{
+    const int count = SplitJobRanges(batch.ranges, itemCount, kMinAnimatorsPerJob);
+    if (count == 0)
+        return;
+    if (count == 1)
+    {
+        job(&batch, 0);
+        return;
+    }
+    JobTicket ticket;
+    SubmitParallelJob(ticket, job, &batch, count);
+    WaitForJobTicket(ticket);
+}
+
+void UpdateRange(void* userData, unsigned index)
+{
+    Batch& batch = *static_cast<Batch*>(userData);
+    const JobRange& r = batch.ranges[index];
+    for (int i = r.startIndex; i < r.startIndex + r.count; ++i)
+        batch.entries[size_t(i)].animator->RunUpdateJob(batch.entries[size_t(i)].deltaTime);
+}
+
+void EvaluateRange(void* userData, unsigned index)
+{
+    Batch& batch = *static_cast<Batch*>(userData);
+    const JobRange& r = batch.ranges[index];
+    for (int i = r.startIndex; i < r.startIndex + r.count; ++i)
+        batch.entries[size_t(i)].animator->RunEvaluateJob();
+}
+
+// A range of hierarchies: each one's animators write in batch order.
+void WriteBackRange(void* userData, unsigned index)
+{
+    Batch& batch = *static_cast<Batch*>(userData);
+    const JobRange& r = batch.ranges[index];
+    for (int g = r.startIndex; g < r.startIndex + r.count; ++g)
+        for (int i = batch.groupFirst[size_t(g)]; i >= 0; i = batch.nextInGroup[size_t(i)])
+            batch.entries[size_t(i)].animator->WriteBackJob();
+}
+
+// Groups the entries by hierarchy in one pass: nearly every animator has a
+// hierarchy of its own, and a sort would cost more than the grouping.
+void GroupByHierarchy(Batch& batch)
+{
+    const size_t n = batch.entries.size();
+    size_t size = 16;
+    while (size < 2 * n)
+        size *= 2;
+    batch.table.resize_uninitialized(size);
+    std::fill(batch.table.begin(), batch.table.end(), -1);
+    batch.nextInGroup.resize_uninitialized(n);
+    batch.groupFirst.clear();
+    batch.groupLast.clear();
+    for (size_t i = 0; i < n; ++i)
+    {
+        batch.nextInGroup[i] = -1;
+        const void* owner = batch.entries[i].owner;
+        size_t slot = (reinterpret_cast<uintptr_t>(owner) >> 4) * 0x9E3779B97F4A7C15ull >> 7;
+        for (;; ++slot)
+        {
+            int& group = batch.table[slot & (size - 1)];
+            if (group < 0)
+            {
+                group = int(batch.groupFirst.size());
+                batch.groupFirst.push_back(int(i));
+                batch.groupLast.push_back(int(i));
+                break;
+            }
+            if (batch.entries[size_t(batch.groupFirst[size_t(group)])].owner == owner)
+            {
+                batch.nextInGroup[size_t(batch.groupLast[size_t(group)])] = int(i);
+                batch.groupLast[size_t(group)] = int(i);
+                break;
+            }
+        }
+    }
+}
+
+// Script code runs in the main-thread steps: objects it destroys go at the
+// end of the frame, never under the batch's feet.
+class ForbidImmediateDestroy
+{
+public:
+    ForbidImmediateDestroy()
+        : m_Saved(SetImmediateDestroyForbidden(IsImmediateDestroyForbidden() | kImmediateDestroyForbiddenInCallback))
+    {
+    }
+    ~ForbidImmediateDestroy() { RestoreImmediateDestroyForbidden(m_Saved); }
+    ForbidImmediateDestroy(const ForbidImmediateDestroy&) = delete;
+    ForbidImmediateDestroy& operator=(const ForbidImmediateDestroy&) = delete;
+
+private:
+    uint32_t m_Saved;
+};
+
+void RunUpdatePass(Batch& batch)
+{
+    const int n = int(batch.entries.size());
+    RunInRanges(batch, &UpdateRange, n);
+    {
+        ForbidImmediateDestroy forbid;
+        for (const Entry& e : batch.entries)
+            e.animator->FireEventsAndStateMessages();
+    }
+    for (const Entry& e : batch.entries)
+        e.animator->ApplyRootMotion();
+}
+
+void RunEvaluatePass(Batch& batch)
+{
+    const int n = int(batch.entries.size());
+    RunInRanges(batch, &EvaluateRange, n);
+
+    GroupByHierarchy(batch);
+    const int groups = int(batch.groupFirst.size());
+    RunInRanges(batch, &WriteBackRange, groups);
+
+    ForbidImmediateDestroy forbid;
+    for (const Entry& e : batch.entries)
+        e.animator->FinishFrame();
+}
+} // namespace
+
+void AnimatorFrameUpdate(PlayableOutput* const* outputs, int count, bool update, bool evaluate, bool force)
+{
+    Batch batch;
+    batch.entries.reserve(size_t(count));
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const bool updating = pass == 0;
+        if (updating ? !update : !evaluate)
+            continue;
+        batch.entries.clear();
+        for (int i = 0; i < count; ++i)
+        {
+            Animator* a = static_cast<AnimationPlayableOutput*>(outputs[i])->GetTarget();
+            if (a == nullptr || (!force && !a->GetEnabled()))
+                continue;
+            if (updating ? !a->PrepareUpdatePass() : !a->PrepareEvaluatePass())
+                continue;
+            const PlayableGraph* graph = outputs[i]->GetGraph();
+            batch.entries.push_back(
+                Entry{a, updating ? nullptr : a->GetHierarchyOwner(), graph ? float(graph->GetLastDeltaTime()) : 0.0f});
+        }
+        if (updating)
+            RunUpdatePass(batch);
+        else
+            RunEvaluatePass(batch);
+    }
+}
+
+void AnimatorFrameUpdateOne(Animator& animator, float deltaTime, bool update, bool evaluate)
+{
+    Batch batch;
+    if (update && animator.PrepareUpdatePass())
+    {
+        batch.entries.push_back(Entry{&animator, nullptr, deltaTime});
+        RunUpdatePass(batch);
+    }
+    batch.entries.clear();
+    if (evaluate && animator.PrepareEvaluatePass())
+    {
+        batch.entries.push_back(Entry{&animator, animator.GetHierarchyOwner(), deltaTime});
+        RunEvaluatePass(batch);
+    }
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The animators' frame passes over a batch: every animation output whose
+// phase callback the director runs now. The heavy part of each animator runs
+// on the job workers, animators taken in consecutive ranges so that a job has
+// enough work to pay for its hand-out: in the update pass the state machines,
+// the root-motion evaluation and the gathering of the frame's animation event
+// windows; in the evaluate pass the pose, then the write-back into the
+// transforms, one job per range of transform hierarchies so that no two jobs
+// write one hierarchy. Events, state machine behaviour messages, root motion,
+// script fields and transform change notifications are handled on the main
+// thread between the job batches, animator by animator in batch order, with
+// immediate object destruction forbidden.
+#include "engine/core/jobs/JobRanges.h"
+
+class Animator;
+class PlayableOutput;
+
+// Fewer animators than this make one job: below it handing a job out costs
+// about as much as the job's work.
+constexpr int kMinAnimatorsPerJob = 16;
+
+// The update pass (`update`) and/or the evaluate pass (`evaluate`) of the
+// outputs' target animators; `force` runs disabled animators too.
+void AnimatorFrameUpdate(PlayableOutput* const* outputs, int count, bool update, bool evaluate, bool force);
+
+// The same passes for one animator with the given frame delta, outside the
+// director's phases.
+void AnimatorFrameUpdateOne(Animator& animator, float deltaTime, bool update, bool evaluate);

@@ -1,0 +1,268 @@
+// The animators' frame passes over a batch, with the work of the animators
+// spread over the job workers in ranges: the frames must not depend on how
+// many workers share them, two animators on one hierarchy are written back by
+// one job, and the changes of the written transforms still reach the systems
+// that watch them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "Runtime/Nova/objects/ScriptingDestroy.h"
+#include "engine/animation/animator/Animator.h"
+#include "engine/animation/animator/AnimatorFrameUpdate.h"
+#include "engine/animation/controller/ControllerBuilder.h"
+#include "engine/animation/director/PlayableGraphRegistry.h"
+#include "engine/core/hash/Crc32.h"
+#include "engine/core/jobs/JobSystem.h"
+#include "engine/core/registration/FrameStepTable.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/objects/transform/TransformChangeDispatch.h"
+
+using namespace controllerdesc;
+
+namespace
+{
+constexpr float kDelta = 0.1f;
+
+uint32_t Id(const char* name)
+{
+    return ComputeCrc32(name, std::strlen(name));
+}
+
+KeyframeTpl<Vector3f> Key(float t, Vector3f v, Vector3f slope)
+{
+    KeyframeTpl<Vector3f> k;
+    k.time = t;
+    k.value = v;
+    k.inSlope = k.outSlope = slope;
+    return k;
+}
+
+// A clip that moves the transform at `path` from `from` at `speed` units a
+// second along `axis` for one second (linear: both slopes are the speed).
+AnimationClip* MovingClip(const char* path, Vector3f from, Vector3f velocity)
+{
+    AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+    Vector3Curve move;
+    move.path = path;
+    move.curve.GetKeysForEditing().push_back(Key(0, from, velocity));
+    move.curve.GetKeysForEditing().push_back(Key(1, from + velocity, velocity));
+    clip->m_PositionCurves.push_back(move);
+    clip->BuildMuscleClipFromCurves(true);
+    return clip;
+}
+
+// Idle (clip 0) and Walk (clip 1), switched by the bool "walk" at once.
+AnimatorController* TwoStateController(AnimationClip* idle, AnimationClip* walk)
+{
+    Controller d;
+    d.parameters = {{"walk", kValueBool}};
+    StateMachine sm;
+    State a, b;
+    a.name = "Idle";
+    a.tree.resize(1);
+    a.tree[0].clip = 0;
+    b.name = "Walk";
+    b.tree.resize(1);
+    b.tree[0].clip = 1;
+    Transition toWalk, toIdle;
+    toWalk.destination = 1;
+    toWalk.duration = 0;
+    toWalk.conditions = {{kConditionIf, "walk"}};
+    toIdle.destination = 0;
+    toIdle.duration = 0;
+    toIdle.conditions = {{kConditionIfNot, "walk"}};
+    a.transitions = {toWalk};
+    b.transitions = {toIdle};
+    sm.states = {a, b};
+    d.stateMachines.push_back(sm);
+    d.layers.push_back(Layer{"Base", 0, 1, 0});
+    AnimatorController* c = CreateObjectFromCode<AnimatorController>();
+    c->SetControllerConstant(BuildControllerConstant(d, c->GetAllocator()), 1024);
+    c->m_AnimationClips.push_back(PPtr<AnimationClip>(idle));
+    c->m_AnimationClips.push_back(PPtr<AnimationClip>(walk));
+    return c;
+}
+
+void Frame()
+{
+    gFrameSteps.directorPreFrame();
+    gFrameSteps.directorStage2();
+    gFrameSteps.directorStage3();
+    gFrameSteps.directorStage4();
+    gFrameSteps.directorUpdate();
+    gFrameSteps.directorLateStages();
+}
+
+// Heroes with a Body and, below it, an Arm. The hero's animator holds the
+// body at x 5 (Idle) or walks it along x at 2 units a second (Walk); every
+// fourth hero's body has an animator of its own that lifts the arm along y at
+// 1 unit a second (or holds it at y 3): two animators on one hierarchy.
+class AnimatorFrameUpdateTest : public ::testing::Test
+{
+protected:
+    static constexpr int kHeroes = 40;
+
+    void SetUp() override
+    {
+        InitializePlayableSystem();
+        GetDirectorHostServices() = DirectorHostServices();
+        GetDirectorHostServices().frameDeltaTime = [] { return kDelta; };
+        idle = MovingClip("Body", Vector3f(5, 0, 0), Vector3f(0, 0, 0));
+        walk = MovingClip("Body", Vector3f(0, 0, 0), Vector3f(2, 0, 0));
+        hold = MovingClip("Arm", Vector3f(0, 3, 0), Vector3f(0, 0, 0));
+        lift = MovingClip("Arm", Vector3f(0, 0, 0), Vector3f(0, 1, 0));
+        heroController = TwoStateController(idle, walk);
+        armController = TwoStateController(hold, lift);
+    }
+    void TearDown() override
+    {
+        for (AnimatorController* c : {heroController, armController})
+            Object::DestroyObject(c);
+        for (AnimationClip* c : {idle, walk, hold, lift})
+            Object::DestroyObject(c);
+        CleanupPlayableSystem();
+        GetDirectorHostServices() = DirectorHostServices();
+    }
+
+    struct Hero
+    {
+        GameObject* root = nullptr;
+        Transform* body = nullptr;
+        Transform* arm = nullptr;
+        Animator* animator = nullptr;
+        Animator* armAnimator = nullptr;
+    };
+
+    std::vector<Hero> MakeHeroes()
+    {
+        std::vector<Hero> heroes(kHeroes);
+        for (int i = 0; i < kHeroes; ++i)
+        {
+            Hero& h = heroes[size_t(i)];
+            h.root = CreateGameObject("Hero", "Transform", nullptr);
+            GameObject* body = CreateGameObject("Body", "Transform", nullptr);
+            GameObject* arm = CreateGameObject("Arm", "Transform", nullptr);
+            h.body = body->QueryComponent<Transform>();
+            h.arm = arm->QueryComponent<Transform>();
+            h.body->SetParent(h.root->QueryComponent<Transform>());
+            h.arm->SetParent(h.body);
+            h.animator = static_cast<Animator*>(AddComponent(*h.root, &Animator::s_TypeRecord, nullptr, nullptr));
+            h.animator->SetController(heroController);
+            if (i % 4 == 0)
+            {
+                h.armAnimator = static_cast<Animator*>(AddComponent(*body, &Animator::s_TypeRecord, nullptr, nullptr));
+                h.armAnimator->SetController(armController);
+            }
+        }
+        return heroes;
+    }
+
+    void DestroyHeroes(std::vector<Hero>& heroes)
+    {
+        for (Hero& h : heroes)
+            DestroyImmediateChecked(h.root);
+        GetPlayableGraphRegistry().ProcessCommands();
+    }
+
+    // Ten frames; odd heroes start walking at the third, arms lift on every
+    // eighth hero. The positions of every body and arm after each frame.
+    std::vector<float> RunFrames(int workers)
+    {
+        InitializeJobSystem(workers);
+        std::vector<Hero> heroes = MakeHeroes();
+        std::vector<float> trace;
+        for (int f = 0; f < 10; ++f)
+        {
+            if (f == 2)
+                for (int i = 0; i < kHeroes; ++i)
+                {
+                    if (i % 2 == 1)
+                        heroes[size_t(i)].animator->SetBoolById(Id("walk"), true);
+                    if (i % 8 == 0)
+                        heroes[size_t(i)].armAnimator->SetBoolById(Id("walk"), true);
+                }
+            Frame();
+            for (const Hero& h : heroes)
+                for (const Transform* t : {h.body, h.arm})
+                {
+                    const Vector3f p = t->GetLocalPosition();
+                    trace.insert(trace.end(), {p.x, p.y, p.z});
+                }
+        }
+        DestroyHeroes(heroes);
+        StopJobWorkers();
+        ShutdownJobSystem();
+        return trace;
+    }
+
+    AnimationClip* idle = nullptr;
+    AnimationClip* walk = nullptr;
+    AnimationClip* hold = nullptr;
+    AnimationClip* lift = nullptr;
+    AnimatorController* heroController = nullptr;
+    AnimatorController* armController = nullptr;
+};
+
+TEST_F(AnimatorFrameUpdateTest, TheFramesDoNotDependOnTheNumberOfWorkers)
+{
+    const std::vector<float> alone = RunFrames(0);
+    // 40 heroes, two transforms each, three floats, ten frames.
+    ASSERT_EQ(alone.size(), size_t(kHeroes) * 2 * 3 * 10);
+    auto at = [&](int frame, int hero, int transform, int axis)
+    { return alone[size_t(((frame * kHeroes + hero) * 2 + transform) * 3 + axis)]; };
+    // The scene moved as the controllers say: idle bodies at x 5, walking
+    // ones 0.2 further each frame (2 units a second, 0.1 s frames), held arms
+    // at y 3 and lifted ones 0.1 higher each frame; arms without an animator
+    // of their own stay where they were made.
+    EXPECT_FLOAT_EQ(at(9, 0, 0, 0), 5.0f);
+    EXPECT_NEAR(at(9, 1, 0, 0) - at(8, 1, 0, 0), 0.2f, 1e-4f);
+    EXPECT_NEAR(at(9, 1, 0, 0) - at(5, 1, 0, 0), 0.8f, 1e-4f);
+    EXPECT_FLOAT_EQ(at(9, 4, 1, 1), 3.0f);
+    EXPECT_NEAR(at(9, 8, 1, 1) - at(7, 8, 1, 1), 0.2f, 1e-4f);
+    EXPECT_FLOAT_EQ(at(9, 1, 1, 1), 0.0f);
+
+    for (int workers : {1, 7})
+    {
+        const std::vector<float> shared = RunFrames(workers);
+        ASSERT_EQ(shared.size(), alone.size());
+        for (size_t i = 0; i < alone.size(); ++i)
+            ASSERT_EQ(shared[i], alone[i]) << "value " << i << " with " << workers << " workers";
+    }
+}
+
+TEST_F(AnimatorFrameUpdateTest, WrittenTransformsReachTheSystemsThatWatchThem)
+{
+    InitializeJobSystem(3);
+    std::vector<Hero> heroes = MakeHeroes();
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    const TransformChangeSystemID moved = dispatch.RegisterSystem(kInterestPosition);
+    for (const Hero& h : heroes)
+        dispatch.SetSystemInterested(h.body->GetTransformAccess(), moved, true);
+    Frame(); // the graphs start; every body goes to x 5
+    Frame();
+    dynamic_array<TransformAccess> changed(kMemTempAlloc);
+    dispatch.GetChangedTransforms(moved, changed);
+    changed.clear();
+    // Only the heroes told to walk move their bodies in the next frame.
+    heroes[3].animator->SetBoolById(Id("walk"), true);
+    heroes[17].animator->SetBoolById(Id("walk"), true);
+    Frame();
+    Frame();
+    dispatch.GetChangedTransforms(moved, changed);
+    std::set<const Transform*> bodies;
+    for (const TransformAccess& a : changed)
+        for (const Hero& h : heroes)
+            if (h.body->GetTransformAccess().hierarchy == a.hierarchy && h.body->GetTransformAccess().index == a.index)
+                bodies.insert(h.body);
+    EXPECT_EQ(changed.size(), 2u);
+    EXPECT_EQ(bodies, (std::set<const Transform*>{heroes[3].body, heroes[17].body}));
+    dispatch.UnregisterSystem(moved);
+    DestroyHeroes(heroes);
+    StopJobWorkers();
+    ShutdownJobSystem();
+}
+} // namespace
