@@ -75,8 +75,8 @@ SharedMaterialData* MaterialB()
 // except the fourth node.
 void FillQueue(RenderNodeQueue& queue, RenderNodeMaterialSlot (&slots)[6])
 {
-    SharedMaterialData* const materials[6] = {MaterialA(), MaterialA(), MaterialB(), MaterialA(), MaterialA(),
-                                              MaterialA()};
+    SharedMaterialData* const materials[6] = {MaterialA(), MaterialA(), MaterialB(),
+                                              MaterialA(), MaterialA(), MaterialA()};
     for (int i = 0; i < 6; ++i)
         slots[i] = {materials[i], -1};
     queue.nodes.resize_uninitialized(5);
@@ -94,9 +94,8 @@ void FillQueue(RenderNodeQueue& queue, RenderNodeMaterialSlot (&slots)[6])
 TEST(RenderNodeQueue, CleanupGivesSharedReferencesBackRunByRun)
 {
     const std::vector<std::pair<const void*, int32_t>> batched = {{MaterialA(), 2}, {MaterialB(), 1}, {MaterialA(), 3}};
-    const std::vector<std::pair<const void*, int32_t>> oneByOne = {{MaterialA(), 1}, {MaterialA(), 1},
-                                                                   {MaterialB(), 1}, {MaterialA(), 1},
-                                                                   {MaterialA(), 1}, {MaterialA(), 1}};
+    const std::vector<std::pair<const void*, int32_t>> oneByOne = {
+        {MaterialA(), 1}, {MaterialA(), 1}, {MaterialB(), 1}, {MaterialA(), 1}, {MaterialA(), 1}, {MaterialA(), 1}};
     for (bool withBatchedRelease : {true, false})
     {
         SCOPED_TRACE(withBatchedRelease ? "batched release" : "release one by one");
