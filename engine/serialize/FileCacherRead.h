@@ -1,6 +1,6 @@
 #pragma once
 // A file read through the async read manager and presented as fixed-size
-// blocks. Blocks are fetched in batches of consecutive blocks (about 128 KB a
+// blocks. Blocks are fetched in batches of consecutive blocks (about 256 KB a
 // batch), into two batch buffers, so that the read manager is asked, and its
 // thread woken, once per batch instead of once per block, and the next batch
 // can be fetched while one is decoded. A batch whose read this cacher has
@@ -23,7 +23,7 @@ public:
     CoreString GetPathName() const override { return m_Path; }
     uint64_t GetFileSize() const override { return m_FileSize; }
 
-    static constexpr uint64_t kBatchBytes = 128 * 1024;
+    static constexpr uint64_t kBatchBytes = 256 * 1024;
 
 private:
     struct Buffer

@@ -696,7 +696,7 @@ const TypeTree* SerializedFile::ReadObject(int64_t localID, int mode, bool persi
         *converted = false;
     // Loads walk the table in order: the entry after the last one read is
     // taken without a search when it is the object asked for.
-    const SerializedObjectInfo* info = nullptr;
+    const SerializedObjectInfo* info;
     const size_t next = m_NextReadIndex;
     if (next < m_Objects.size() && m_Objects[next].localID == localID &&
         (next == 0 || m_Objects[next - 1].localID != localID))
@@ -705,24 +705,27 @@ const TypeTree* SerializedFile::ReadObject(int64_t localID, int mode, bool persi
         m_NextReadIndex = next + 1;
     }
     else
+    {
         info = FindObjectToRead(localID);
-    if (info == nullptr)
-        return nullptr;
+        if (info == nullptr)
+            return nullptr;
+    }
     SerializedType& type = m_Types[info->typeIndex];
 
-    // The common case, an outermost read of a type whose stored layout is
-    // the class's (or that has no stored tree, and needs no comparison),
-    // goes straight to the kept binary run: per object it costs the object's
-    // own decoding and a few checks, no search, no lock, no allocation.
-    const bool comparisonSettled = type.comparison != -1 || !m_TypeTreesPresent || !type.mayCompare;
-    if (m_ReadDepth == 0 && m_BinaryRun != nullptr && !m_BigEndian &&
-        (type.comparison == 0 || (type.tree == nullptr && comparisonSettled)))
+    // The common case, an outermost read of a type already known to read
+    // with the kept binary run (its stored layout is the class's, or it has
+    // no stored tree and needs no comparison): per object it costs the
+    // object's own decoding and a few checks, no search, no lock, no
+    // allocation.
+    if (type.binaryDirect && m_ReadDepth == 0)
     {
-        TransferFlags flags = m_Options | kTransferFileReferences | (mode == 1 ? kTransferLoadOnlyLoadedReferences : 0);
         object.SetIsPersistent(persistent);
+        // One run holds a block at a time, leaving the cacher's other buffer
+        // to any other reader.
         if (m_ConvertingRun)
             m_ConvertingRun->GetReader().Release();
-        m_BinaryRun->Rebind(flags, object.GetMemoryLabel());
+        m_BinaryRun->Rebind(m_Options | kTransferFileReferences | (mode == 1 ? kTransferLoadOnlyLoadedReferences : 0),
+                            object.GetMemoryLabel());
         const uint64_t start = uint64_t(m_BaseOffset) + info->byteStart;
         BlockCacheReader& reader = m_BinaryRun->GetReader();
         m_ReadDepth = 1;
@@ -730,105 +733,111 @@ const TypeTree* SerializedFile::ReadObject(int64_t localID, int mode, bool persi
         object.TransferBinaryRead(*m_BinaryRun);
         const uint64_t end = reader.FinishRead();
         m_ReadDepth = 0;
-        const uint64_t consumed = end > start ? end - start : 0;
-        if (consumed != info->byteSize)
-            ReportSizeMismatch(type.type, consumed, info->byteSize);
+        if (end != start + info->byteSize)
+            ReportSizeMismatch(type.type, end > start ? end - start : 0, info->byteSize);
         if (m_Options & kSerializedFileBuiltinResources)
             object.SetHideFlags(63);
-        // A settled equal comparison means a non-empty stored tree.
+        // A binary-direct type with a tree has a non-empty one.
         return type.tree;
     }
+    return ReadObjectOther(*info, type, mode, persistent, object, converted);
+}
 
-    // Everything else: the first object of a type (comparison, layout
-    // program), converting reads, big-endian data and nested reads. Kept out
-    // of line so that its transfers and bookkeeping do not weigh on the
-    // common case above.
-    auto readOther = [&]() __attribute__((noinline))->const TypeTree*
+// Everything else: the first object of a type (comparison, layout program),
+// converting reads, big-endian data and nested reads. Kept out of line so
+// that its transfers and bookkeeping do not weigh on the common case.
+const TypeTree* SerializedFile::ReadObjectOther(const SerializedObjectInfo& objectInfo, SerializedType& type, int mode,
+                                                bool persistent, Object& object, bool* converted)
+{
+    const SerializedObjectInfo* info = &objectInfo;
+    if (m_TypeTreesPresent && type.mayCompare && type.comparison == -1)
     {
-        if (m_TypeTreesPresent && type.mayCompare && type.comparison == -1)
+        if (type.tree == nullptr || type.tree->Root().IsNull())
+            type.comparison = 1;
+        else
         {
-            if (type.tree == nullptr || type.tree->Root().IsNull())
-                type.comparison = 1;
-            else
+            TypeTree current(kMemTypeTree);
+            GenerateTypeTree(object, current, m_Options | kTransferBuildingForComparison);
+            type.comparison = TypeTree::Equals(*type.tree, current) ? 0 : 1;
+            // Big-endian bytes are read by name only; classes whose routine
+            // reads differently under the converting read keep it.
+            if (type.comparison == 1 && !m_BigEndian && type.program == nullptr &&
+                !(type.type && type.type->FindAttribute(kTypeAttributeReadsByKind)))
             {
-                TypeTree current(kMemTypeTree);
-                GenerateTypeTree(object, current, m_Options | kTransferBuildingForComparison);
-                type.comparison = TypeTree::Equals(*type.tree, current) ? 0 : 1;
-                // Big-endian bytes are read by name only; classes whose routine
-                // reads differently under the converting read keep it.
-                if (type.comparison == 1 && !m_BigEndian && type.program == nullptr &&
-                    !(type.type && type.type->FindAttribute(kTypeAttributeReadsByKind)))
-                {
-                    StoredLayoutProgram* program = NewWithLabel(StoredLayoutProgram, kMemTypeTree, kMemTypeTree);
-                    if (program->Compile(*type.tree, current))
-                        type.program = program;
-                    else
-                        DeleteWithLabel(program, kMemTypeTree);
-                }
+                StoredLayoutProgram* program = NewWithLabel(StoredLayoutProgram, kMemTypeTree, kMemTypeTree);
+                if (program->Compile(*type.tree, current))
+                    type.program = program;
+                else
+                    DeleteWithLabel(program, kMemTypeTree);
             }
         }
-        TransferFlags flags = m_Options | kTransferFileReferences | (m_BigEndian ? kTransferSwapEndianness : 0) |
-                              (mode == 1 ? kTransferLoadOnlyLoadedReferences : 0);
-        object.SetIsPersistent(persistent);
-        uint64_t start = uint64_t(m_BaseOffset) + info->byteStart;
-        bool haveTree = type.tree != nullptr && !type.tree->Root().IsNull();
-        bool outermost = m_ReadDepth == 0;
-        ++m_ReadDepth;
-        // Big-endian data can only be read by name: it goes through the converting
-        // read even when its stored tree equals the running class's.
-        if (haveTree && (type.comparison != 0 || m_BigEndian))
+    }
+    TransferFlags flags = m_Options | kTransferFileReferences | (m_BigEndian ? kTransferSwapEndianness : 0) |
+                          (mode == 1 ? kTransferLoadOnlyLoadedReferences : 0);
+    object.SetIsPersistent(persistent);
+    uint64_t start = uint64_t(m_BaseOffset) + info->byteStart;
+    bool haveTree = type.tree != nullptr && !type.tree->Root().IsNull();
+    bool outermost = m_ReadDepth == 0;
+    ++m_ReadDepth;
+    // Big-endian data can only be read by name: it goes through the converting
+    // read even when its stored tree equals the running class's.
+    if (haveTree && (type.comparison != 0 || m_BigEndian))
+    {
+        if (type.plan == nullptr)
+            type.plan = NewWithLabel(TypeTreeReadPlan, kMemTypeTree, *type.tree, kMemTypeTree);
+        if (outermost)
         {
-            if (type.plan == nullptr)
-                type.plan = NewWithLabel(TypeTreeReadPlan, kMemTypeTree, *type.tree, kMemTypeTree);
-            if (outermost)
-            {
-                if (m_BinaryRun)
-                    m_BinaryRun->GetReader().Release();
-                if (m_ConvertingRun == nullptr)
-                    m_ConvertingRun = NewWithLabel(ConvertingReadTransfer, m_Label, flags, object.GetMemoryLabel(),
-                                                   *type.tree, m_Label, type.plan);
-                m_ConvertingRun->Rebind(flags, object.GetMemoryLabel(), *type.plan);
-                if (type.program == nullptr ||
-                    !ReadThroughProgram(*type.program, object, start, info->byteSize, flags, type.type))
-                    ReadConverting(*m_ConvertingRun, object, start, info->byteSize, type.type, true);
-            }
-            else
-            {
-                ConvertingReadTransfer local(flags, object.GetMemoryLabel(), *type.tree, kMemTempAlloc, type.plan);
-                ReadConverting(local, object, start, info->byteSize, type.type, false);
-            }
-            if (converted)
-                *converted = true;
+            if (m_BinaryRun)
+                m_BinaryRun->GetReader().Release();
+            if (m_ConvertingRun == nullptr)
+                m_ConvertingRun = NewWithLabel(ConvertingReadTransfer, m_Label, flags, object.GetMemoryLabel(),
+                                               *type.tree, m_Label, type.plan);
+            m_ConvertingRun->Rebind(flags, object.GetMemoryLabel(), *type.plan);
+            if (type.program == nullptr ||
+                !ReadThroughProgram(*type.program, object, start, info->byteSize, flags, type.type))
+                ReadConverting(*m_ConvertingRun, object, start, info->byteSize, type.type, true);
         }
-        else if (!m_BigEndian)
+        else
         {
-            if (outermost)
+            ConvertingReadTransfer local(flags, object.GetMemoryLabel(), *type.tree, kMemTempAlloc, type.plan);
+            ReadConverting(local, object, start, info->byteSize, type.type, false);
+        }
+        if (converted)
+            *converted = true;
+    }
+    else if (!m_BigEndian)
+    {
+        if (outermost)
+        {
+            if (m_ConvertingRun)
+                m_ConvertingRun->GetReader().Release();
+            if (m_BinaryRun == nullptr)
             {
-                if (m_ConvertingRun)
-                    m_ConvertingRun->GetReader().Release();
-                if (m_BinaryRun == nullptr)
-                {
-                    m_BinaryRun = NewWithLabel(BinaryReadTransfer, m_Label, flags, object.GetMemoryLabel());
-                    for (int i = 0; i < 3; ++i)
-                        m_BinaryRun->GetReader().m_ResourceImages[i] = m_ResourceImages[i];
-                }
-                m_BinaryRun->Rebind(flags, object.GetMemoryLabel());
-                ReadBinary(*m_BinaryRun, object, start, info->byteSize, type.type, true);
-            }
-            else
-            {
-                BinaryReadTransfer local(flags, object.GetMemoryLabel());
+                m_BinaryRun = NewWithLabel(BinaryReadTransfer, m_Label, flags, object.GetMemoryLabel());
                 for (int i = 0; i < 3; ++i)
-                    local.GetReader().m_ResourceImages[i] = m_ResourceImages[i];
-                ReadBinary(local, object, start, info->byteSize, type.type, false);
+                    m_BinaryRun->GetReader().m_ResourceImages[i] = m_ResourceImages[i];
             }
+            m_BinaryRun->Rebind(flags, object.GetMemoryLabel());
+            ReadBinary(*m_BinaryRun, object, start, info->byteSize, type.type, true);
+            // From now on objects of this type take the short path: the
+            // stored layout is the class's (a settled equal comparison means
+            // a non-empty stored tree), or there is no tree to compare.
+            const bool settled = type.comparison != -1 || !m_TypeTreesPresent || !type.mayCompare;
+            if (type.comparison == 0 || (type.tree == nullptr && settled))
+                type.binaryDirect = 1;
         }
-        --m_ReadDepth;
-        if (m_Options & kSerializedFileBuiltinResources)
-            object.SetHideFlags(63);
-        return haveTree ? type.tree : nullptr;
-    };
-    return readOther();
+        else
+        {
+            BinaryReadTransfer local(flags, object.GetMemoryLabel());
+            for (int i = 0; i < 3; ++i)
+                local.GetReader().m_ResourceImages[i] = m_ResourceImages[i];
+            ReadBinary(local, object, start, info->byteSize, type.type, false);
+        }
+    }
+    --m_ReadDepth;
+    if (m_Options & kSerializedFileBuiltinResources)
+        object.SetHideFlags(63);
+    return haveTree ? type.tree : nullptr;
 }
 
 void SerializedFile::ReadBinary(BinaryReadTransfer& transfer, Object& object, uint64_t start, uint32_t size,

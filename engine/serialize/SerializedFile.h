@@ -50,6 +50,9 @@ struct SerializedType
     // comparison (null where the two differ in more than placement).
     StoredLayoutProgram* program = nullptr;
     int32_t comparison = -1;
+    // Set once objects of this type read straight with the file's kept
+    // binary run (little-endian, layout equal to the class's or no tree).
+    uint8_t binaryDirect = 0;
     int32_t key = 0; // the raw stored class id (versions below 16)
 };
 
@@ -137,6 +140,8 @@ private:
     // Loads walk the table in order: the entry after the last one read is
     // tried before the search.
     const SerializedObjectInfo* FindObjectToRead(int64_t localID);
+    const TypeTree* ReadObjectOther(const SerializedObjectInfo& info, SerializedType& type, int mode, bool persistent,
+                                    Object& object, bool* converted);
     void ReportSizeMismatch(const TypeRecord* type, uint64_t read, uint64_t expected);
 
     MemoryLabel m_Label;

@@ -4,6 +4,7 @@
 
 #include "core/objects/GameObject.h"
 #include "ui-library/events/EventSystem.h"
+#include "ui-library/layout/RectGeometry.h"
 #include "zaltro/metadata.h"
 
 namespace SampleScripts
@@ -17,6 +18,37 @@ void Say(const char* line)
 {
     std::printf("ui: %s\n", line);
     std::fflush(stdout);
+}
+
+void ReportToggle(const Ref<UIToggle>& toggle, const char* name)
+{
+    if (!OrvexEngine::Object::IsAlive(toggle))
+        return;
+    toggle->GetValueChanged()->AddListener(zaltro::BindLambda<ActionCallback<bool>>(
+        [name](bool on)
+        {
+            std::printf("ui: toggle %s %s\n", name, on ? "on" : "off");
+            std::fflush(stdout);
+        }));
+}
+
+void ReportField(const Ref<UIInputField>& field, const char* name)
+{
+    if (!OrvexEngine::Object::IsAlive(field))
+        return;
+    using TextCallback = ActionCallback<Ref<System::String>>;
+    field->GetOnValueChanged()->AddListener(zaltro::BindLambda<TextCallback>(
+        [name](Ref<System::String> text)
+        {
+            std::printf("ui: field %s changed: %s\n", name, zaltro::ToUtf8(text).c_str());
+            std::fflush(stdout);
+        }));
+    field->GetOnEndEdit()->AddListener(zaltro::BindLambda<TextCallback>(
+        [name](Ref<System::String> text)
+        {
+            std::printf("ui: field %s ended: %s\n", name, zaltro::ToUtf8(text).c_str());
+            std::fflush(stdout);
+        }));
 }
 } // namespace
 
@@ -43,6 +75,17 @@ void ControlReporter::Start()
         speedDropdown->GetOnValueChanged()->AddListener(
             zaltro::Bind<ActionCallback<int32_t>, &ControlReporter::SpeedChosen>(self));
     }
+    ReportToggle(easyToggle, "Easy");
+    ReportToggle(normalToggle, "Normal");
+    ReportToggle(hardToggle, "Hard");
+    if (OrvexEngine::Object::IsAlive(listView))
+        listView->GetPositionChanged()->AddListener(
+            zaltro::Bind<ActionCallback<OrvexEngine::Vector2>, &ControlReporter::ListMoved>(self));
+    ReportField(ageField, "Age");
+    ReportField(priceField, "Price");
+    ReportField(mailField, "Mail");
+    ReportField(secretField, "Secret");
+    ReportField(codeField, "Code");
     Say("ready");
 }
 
@@ -88,6 +131,14 @@ void ControlReporter::SpeedChosen(int32_t index)
     std::printf("ui: dropdown Speed chose %d\n", int(index));
     std::fflush(stdout);
 }
+void ControlReporter::ListMoved(OrvexEngine::Vector2 normalised)
+{
+    // The content's place and speed after this frame's motion.
+    const OrvexEngine::Vector2 at = RectGeometry::AnchoredPosition(listView->GetContent());
+    std::printf("ui: list y %.3f speed %.3f at %.4f\n", double(at.y), double(listView->GetVelocity().y),
+                double(normalised.y));
+    std::fflush(stdout);
+}
 } // namespace SampleScripts
 
 ZALTRO_CLASS_NAMED(SampleScripts::ControlReporter, "SampleScripts", "ControlReporter", "Assembly-Tests.dll",
@@ -100,6 +151,15 @@ ZALTRO_CLASS_NAMED(SampleScripts::ControlReporter, "SampleScripts", "ControlRepo
     c.Field("soundToggle", &ControlReporter::soundToggle);
     c.Field("volumeSlider", &ControlReporter::volumeSlider);
     c.Field("speedDropdown", &ControlReporter::speedDropdown);
+    c.Field("easyToggle", &ControlReporter::easyToggle);
+    c.Field("normalToggle", &ControlReporter::normalToggle);
+    c.Field("hardToggle", &ControlReporter::hardToggle);
+    c.Field("listView", &ControlReporter::listView);
+    c.Field("ageField", &ControlReporter::ageField);
+    c.Field("priceField", &ControlReporter::priceField);
+    c.Field("mailField", &ControlReporter::mailField);
+    c.Field("secretField", &ControlReporter::secretField);
+    c.Field("codeField", &ControlReporter::codeField);
     c.Field("lastSelection", &ControlReporter::lastSelection).Private().NotSerialized();
     c.Field("selectionPrinted", &ControlReporter::selectionPrinted).Private().NotSerialized();
     c.Field("listWasOpen", &ControlReporter::listWasOpen).Private().NotSerialized();
@@ -110,4 +170,5 @@ ZALTRO_CLASS_NAMED(SampleScripts::ControlReporter, "SampleScripts", "ControlRepo
     c.Method<&ControlReporter::SoundChanged>("SoundChanged");
     c.Method<&ControlReporter::VolumeChanged>("VolumeChanged");
     c.Method<&ControlReporter::SpeedChosen>("SpeedChosen");
+    c.Method<&ControlReporter::ListMoved>("ListMoved");
 }

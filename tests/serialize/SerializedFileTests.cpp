@@ -345,7 +345,8 @@ TEST_F(SerializedFileTest, ObjectsOfTwoLayoutsReadInAnyOrderAcrossBatches)
     for (int olderVersion : {1, 2})
     {
         SCOPED_TRACE("older layout of version " + std::to_string(olderVersion));
-        constexpr int kObjects = 3000; // about 400 KB: more than three batches
+        // Each object takes about 130 bytes: more than three batches in all.
+        constexpr int kObjects = static_cast<int>(3 * FileCacherRead::kBatchBytes / 130) + 100;
         auto current = Sample();
         TypeTree currentTree;
         SerializedFileBuilder b = OneObjectFile(17, *current, currentTree);

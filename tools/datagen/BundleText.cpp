@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -101,6 +102,8 @@ struct ScriptAsset
 struct Description
 {
     JsonNode root;
+    // Scenes read from files of their own; a deque keeps their nodes in place.
+    std::deque<JsonNode> sceneFiles;
     std::vector<ScriptAsset> scripts;
     std::vector<const JsonNode*> scenes;
     std::vector<const JsonNode*> resources; // each {"path", "gameObject"}
@@ -1195,8 +1198,27 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
     if (!Expect(scenes, JsonNode::Kind::Array, "\"scenes\"", why))
         return fail(why);
     if (scenes)
-        for (const JsonNode& scene : scenes->items)
+        for (const JsonNode& entry : scenes->items)
         {
+            // A scene shared by several bundles lives in a file of its own,
+            // named relative to the description: {"file": "scenes/x.json"}.
+            const JsonNode* sceneNode = &entry;
+            if (entry.kind == JsonNode::Kind::Object && entry.Find("file") != nullptr)
+            {
+                const JsonNode* file = entry.Find("file");
+                if (!OnlyKeys(entry, {"file"}, "a scene file entry", why) ||
+                    !Expect(file, JsonNode::Kind::String, "\"file\"", why))
+                    return fail(why);
+                const std::string full = (std::filesystem::path(folder) / file->text).string();
+                std::string sceneText;
+                if (!ReadWholeFile(full, sceneText))
+                    return fail(At(*file) + "cannot read the scene file " + full);
+                d->sceneFiles.emplace_back();
+                if (!ParseJsonText(sceneText, d->sceneFiles.back(), why))
+                    return fail(full + ": " + why);
+                sceneNode = &d->sceneFiles.back();
+            }
+            const JsonNode& scene = *sceneNode;
             if (!Expect(&scene, JsonNode::Kind::Object, "a scene", why) ||
                 !OnlyKeys(scene, {"path", "assets", "gameObjects"}, "a scene", why))
                 return fail(why);

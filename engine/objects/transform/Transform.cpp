@@ -7,6 +7,7 @@
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/transform/RectTransform.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(Transform, "Transform", "", kClassID_Transform, false, false)
 
@@ -335,7 +336,16 @@ bool Transform::SetParent(Transform* newParent, SetParentMode mode)
             hd.MarkNode(*p->m_Hierarchy, p->m_Index, kHierarchyChildrenChanged | kHierarchyAnyChange);
         }
 
+    // A rect transform that keeps its local values keeps its layout: its
+    // anchored position holds in the new parent's rectangle, so a copy made
+    // at the top of the scene and put under a control lands where its
+    // original sits there.
+    UI::RectTransform* keepsLayout =
+        mode == kLocalPositionStays && Is<UI::RectTransform>() ? static_cast<UI::RectTransform*>(this) : nullptr;
+    const Vector2f anchored = keepsLayout ? keepsLayout->GetAnchoredPosition() : Vector2f();
     OnParentChanged();
+    if (keepsLayout)
+        keepsLayout->SetAnchoredPosition(anchored);
     if (go)
     {
         GameObject::ActivateAwakeRecursive(*go, kDeactivateNormal); // activity may follow the new parent

@@ -5,6 +5,7 @@
 
 #include "engine/core/log/LogReport.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/TagManager.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/objects/transform/RectTransform.h"
@@ -28,6 +29,22 @@ namespace
 constexpr float kMinScaleFactor = 0.0001f;
 constexpr float kConsistentScaleFactor = 0.001f;
 constexpr float kDefaultBucketSize = 0.0f;
+
+// Re-parenting reaches canvases and canvas renderers as "OnTransformChanged"
+// with the parenting bit, sent to the moved transform and everything below
+// it. A canvas cloned at the top of a scene and then put under another
+// canvas (a dropdown's list) becomes that canvas's nested canvas here.
+void HandleCanvasTransformChanged(void* receiver, int32_t, MessageData& data)
+{
+    if (data.GetData<int32_t>() & kTransformChangedParenting)
+        static_cast<Canvas*>(static_cast<Object*>(receiver))->HandleParentingChange();
+}
+
+void HandleRendererTransformChanged(void* receiver, int32_t, MessageData& data)
+{
+    if (data.GetData<int32_t>() & kTransformChangedParenting)
+        static_cast<CanvasRenderer*>(static_cast<Object*>(receiver))->HandleParentingChange();
+}
 
 bool IsLiveCamera(InstanceID id)
 {
@@ -304,6 +321,18 @@ void Canvas::UpdateParent()
     TakeOutOfPlace();
     m_ParentCanvas = parent;
     PutIntoPlace();
+}
+
+void Canvas::HandleParentingChange()
+{
+    if (!IsAddedToManager())
+        return;
+    if (m_ParentCanvas)
+        m_ParentCanvas->SetDirty(kCanvasElementListDirty);
+    UpdateParent();
+    SetBothDirtyBits();
+    if (m_ParentCanvas)
+        m_ParentCanvas->SetBothDirtyBits();
 }
 
 void Canvas::RefileOnOverrideChange()
@@ -794,6 +823,10 @@ void RegisterCanvasClasses()
     TypeRegistry::RegisterType(TypeRegistrationDesc{&Canvas::s_TypeRecord});
     TypeRegistry::RegisterType(TypeRegistrationDesc{&CanvasRenderer::s_TypeRecord});
     TypeRegistry::RegisterType(TypeRegistrationDesc{&CanvasGroup::s_TypeRecord});
+    MessageDispatcher::RegisterMessageCallback(&Canvas::s_TypeRecord, kTransformChanged, &HandleCanvasTransformChanged,
+                                               nullptr, &kTypeRecordInt);
+    MessageDispatcher::RegisterMessageCallback(&CanvasRenderer::s_TypeRecord, kTransformChanged,
+                                               &HandleRendererTransformChanged, nullptr, &kTypeRecordInt);
     InstallCanvasFrameSteps();
     InstallCanvasCameraSteps();
 }

@@ -110,6 +110,9 @@ public:
 
     // Finds the parent canvas again and re-files the canvas.
     void UpdateParent();
+    // The canvas's game object or one above it got another parent: the old
+    // parent lists its elements again and the canvas finds its new parent.
+    void HandleParentingChange();
     bool IsBeingRemoved() const { return m_BeingRemoved; }
     // The removal notification: nested canvases and renderers stop using it.
     void NotifyRemoval();

@@ -470,6 +470,32 @@ void CanvasRenderer::AwakeAfterLoad(AwakeFromLoadMode mode)
     }
 }
 
+void CanvasRenderer::HandleParentingChange()
+{
+    if (m_Canvas && InstanceIDToLoadedObject(m_CanvasInstanceID) != m_Canvas)
+        m_Canvas = nullptr;
+    GameObject* go = GetGameObjectPtr();
+    Canvas* found = Canvas::FindCanvasFrom(go ? go->QueryComponent<Transform>() : nullptr);
+    Canvas* listing = m_MainLink.source ? m_MainLink.source->owner : nullptr;
+    for (Canvas* left : {listing, m_Canvas})
+        if (left && left != found)
+            left->SetDirty(kCanvasElementListDirty);
+    if (found)
+    {
+        found->SetDirty(kCanvasElementListDirty);
+        // A nested canvas that had nothing to draw has no marker in its
+        // parent's list yet: the parents list theirs again up to the first
+        // one that already draws something.
+        for (Canvas* c = found->GetParentCanvas(); c; c = c->GetParentCanvas())
+        {
+            c->SetDirty(kCanvasElementListDirty);
+            if (!c->GetSourceData().records.empty())
+                break;
+        }
+    }
+    SetCanvas(found);
+}
+
 void CanvasRenderer::CleanupBeforeDestroy()
 {
     // Destroying a hierarchy can free the canvas above before this renderer.

@@ -114,6 +114,10 @@ public:
     void AppendToElementList(CanvasSourceData& source, bool pop);
     const CanvasLinkSlot& GetMainLink() const { return m_MainLink; }
     const CanvasLinkSlot& GetPopLink() const { return m_PopLink; }
+    // The element's game object or one above it got another parent: the
+    // renderer finds its canvas again, and both the canvas it left and the
+    // one it joined list their elements again.
+    void HandleParentingChange();
     // The renderer's number in drawing order; -1 before its canvas lists it.
     int32_t GetAbsoluteDepth() const { return m_MainLink.source ? m_MainLink.absoluteDepth : -1; }
 

@@ -253,11 +253,14 @@ TEST(RectTransform, ChangesReachChildrenPositionsAndDimensionMessages)
     EXPECT_EQ(s->GetAnchoredPosition(), Vector2f(world.x, world.y));
     ExpectRect(s->GetRect(), {0, 0, 0, 0});
     EXPECT_EQ(Dimensions(s), 1);
-    // Back under the parent with the local values kept: the rectangle spans
-    // the parent's again.
+    // Back under the parent with the local values kept: the layout is kept,
+    // so the anchored position (the root's, its world position) holds in the
+    // parent's rectangle, which the element spans again; its anchor point is
+    // that rectangle's middle, (150, 100) from the parent's pivot.
     EXPECT_TRUE(s->SetParent(p, kLocalPositionStays));
     ExpectRect(s->GetRect(), {-150, -100, 300, 200});
-    EXPECT_EQ(s->GetAnchoredPosition(), Vector2f(5, 5));
+    EXPECT_EQ(s->GetAnchoredPosition(), Vector2f(world.x, world.y));
+    ExpectXY(s->GetLocalPosition(), {150 + world.x, 100 + world.y});
     EXPECT_EQ(Dimensions(s), 2);
 
     d.UnregisterSystem(moved);

@@ -12,6 +12,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/serialize/CloneObject.h"
 #include "engine/text-and-canvas/canvas/Canvas.h"
 #include "engine/text-and-canvas/canvas/CanvasBatching.h"
 #include "engine/text-and-canvas/canvas/CanvasGroup.h"
@@ -495,5 +496,76 @@ TEST_F(CanvasBuild, AMovedElementIsWrittenAgainAtTheNextBuild)
     EXPECT_EQ(VertexPosition(data, 2)[0], 120.0f);
     EXPECT_EQ(VertexPosition(data, 2)[1], 20.0f);
     EXPECT_EQ(data.GetBounds().m_Min, Vector3f(100, 0, 0));
+}
+
+TEST_F(CanvasBuild, ACanvasClonedAtTheTopAndPutUnderTheCanvasIsNumberedAtTheNextBuild)
+{
+    // A list that pops up over the canvas: its template under the canvas has
+    // a canvas of its own that sorts on its own; the template is cloned (the
+    // clone starts at the top of the scene) and the clone put under the canvas.
+    GameObject* list = NewObject("list template", m_Root);
+    auto* listCanvas = static_cast<UI::Canvas*>(AddComponent(*list, &UI::Canvas::s_TypeRecord, nullptr, nullptr));
+    listCanvas->SetOverrideSorting(true);
+    listCanvas->SetSortingOrder(30000);
+    Element("row 0", list, Quad(0, 20, 10, 30), m_MaterialA);
+    Element("row 1", list, Quad(0, 10, 10, 20), m_MaterialA);
+    Element("beside", m_Root, Quad(20, 0, 30, 10), m_MaterialB);
+    auto frame = []
+    {
+        const dynamic_array<UI::Canvas*> canvases = UI::GetCanvasManager().GetCanvases();
+        for (UI::Canvas* c : canvases)
+        {
+            c->UpdateCanvas();
+            c->GetBatchData().Wait();
+        }
+    };
+    frame();
+
+    auto* clone = dynamic_object_cast<GameObject>(InstantiateObject(list));
+    ASSERT_NE(clone, nullptr);
+    m_Objects.push_back(clone);
+    auto* cloneCanvas = clone->QueryComponent<UI::Canvas>();
+    ASSERT_NE(cloneCanvas, nullptr);
+    EXPECT_EQ(cloneCanvas->GetParentCanvas(), nullptr);
+    clone->GetTransformPtr()->SetParent(m_Root->GetTransformPtr());
+    list->SetActive(false);
+    // Under the canvas it is a nested canvas that sorts on its own: in the
+    // canvas list, drawn in the root's render mode.
+    EXPECT_EQ(cloneCanvas->GetParentCanvas(), m_Canvas);
+    EXPECT_EQ(cloneCanvas->GetRenderMode(), UI::kRenderModeScreenSpaceOverlay);
+    EXPECT_TRUE(UI::GetCanvasManager().Contains(cloneCanvas));
+    frame();
+
+    // Its rows are numbered from 0 in its own drawing order; the root lists
+    // only its own element.
+    std::vector<UI::CanvasRenderer*> rows;
+    for (Transform* child : clone->GetTransformPtr()->GetChildren())
+        rows.push_back(child->GetGameObjectPtr()->QueryComponent<UI::CanvasRenderer>());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->GetCanvas(), cloneCanvas);
+    EXPECT_EQ(rows[0]->GetAbsoluteDepth(), 0);
+    EXPECT_EQ(rows[1]->GetAbsoluteDepth(), 1);
+    EXPECT_EQ(cloneCanvas->GetSourceData().records.size(), 2u);
+    EXPECT_EQ(m_Canvas->GetSourceData().records.size(), 1u);
+}
+
+TEST_F(CanvasBuild, AnElementMovedUnderTheCanvasJoinsItsListAtTheNextBuild)
+{
+    // An element made at the top of the scene belongs to no canvas until it
+    // is put under one; its new canvas then lists it after the element
+    // already there.
+    Element("first", m_Root, Quad(0, 0, 10, 10), m_MaterialA);
+    UI::CanvasRenderer* moved = Element("moved", nullptr, Quad(0, 10, 10, 20), m_MaterialA);
+    Frame(*m_Canvas);
+    EXPECT_EQ(moved->GetCanvas(), nullptr);
+    EXPECT_EQ(moved->GetAbsoluteDepth(), -1);
+
+    moved->GetGameObjectPtr()->GetTransformPtr()->SetParent(m_Root->GetTransformPtr());
+    EXPECT_EQ(moved->GetCanvas(), m_Canvas);
+    Frame(*m_Canvas);
+    EXPECT_EQ(m_Canvas->GetSourceData().records.size(), 2u);
+    EXPECT_EQ(moved->GetAbsoluteDepth(), 1);
+    // Both quads draw: 8 vertices in the build.
+    EXPECT_EQ(m_Canvas->GetSourceData().totalVertices, 8);
 }
 } // namespace

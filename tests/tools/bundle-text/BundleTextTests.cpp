@@ -435,7 +435,39 @@ TEST_F(BundleTextTest, MalformedDescriptionsNameTheLineAndWriteNothing)
 }
 
 // The sample game's own description reads and writes like any other.
-TEST_F(BundleTextTest, TheSampleDescriptionWritesItsTwoScenes)
+TEST_F(BundleTextTest, ASceneIsReadFromAFileOfItsOwn)
+{
+    // Two bundles can share a scene described once: the entry names the
+    // file, relative to the description.
+    fs::create_directories(m_Dir + "/scenes");
+    Write("scenes/shared.json", "{\"path\": \"Assets/Scenes/Shared.orvex\", \"gameObjects\": [\n"
+                                "  {\"name\": \"Shared Root\", \"position\": [4, 5, 6]}]}\n");
+    const std::string head = "{\"infoPlist\": \"Info.plist\", \"bootConfig\": \"boot.config\",\n\"scenes\": [\n";
+    ASSERT_EQ(Make(head + "{\"path\": \"Assets/Scenes/A.orvex\"},\n{\"file\": \"scenes/shared.json\"}]}"), "");
+    EXPECT_TRUE(
+        Has(Dump("globalgamemanagers"), "\"scenes\": [\"Assets/Scenes/A.orvex\", \"Assets/Scenes/Shared.orvex\"]"));
+    EXPECT_TRUE(Has(Dump("level1"), "\"m_Name\": \"Shared Root\""));
+    // A missing file, an entry with more than the file, and a file that is
+    // not a scene are refused with the reason.
+    struct Case
+    {
+        const char* entry;
+        const char* message;
+    };
+    Write("scenes/list.json", "[1, 2]\n");
+    const Case cases[] = {
+        {"{\"file\": \"scenes/none.json\"}", "cannot read the scene file"},
+        {"{\"file\": \"scenes/shared.json\", \"path\": \"B\"}", "a scene file entry has no entry \"path\""},
+        {"{\"file\": \"scenes/list.json\"}", "a scene must be"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string error = Make(head + c.entry + "]}");
+        EXPECT_TRUE(Has(error, c.message)) << c.entry << ": " << error;
+    }
+}
+
+TEST_F(BundleTextTest, TheSampleDescriptionWritesItsThreeScenes)
 {
     BundleDescription d;
     std::string error;
@@ -445,6 +477,8 @@ TEST_F(BundleTextTest, TheSampleDescriptionWritesItsTwoScenes)
     const std::string level0 = Dump("level0");
     EXPECT_TRUE(Has(level0, "\"label\": \"sample\""));
     EXPECT_TRUE(Has(Dump("level1"), "\"m_Name\": \"Bucket\""));
+    // The UI scene comes third, from its own file.
+    EXPECT_TRUE(Has(Dump("level2"), "\"m_Name\": \"Reporter\""));
     const std::string assets0 = Dump("sharedassets0.assets");
     EXPECT_TRUE(Has(assets0, "\"m_Name\": \"Chime\""));
     // The crate's material keeps its properties by name.
