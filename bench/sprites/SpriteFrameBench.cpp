@@ -3,8 +3,11 @@
 // culling in jobs, sprite render node preparation, the transparent forward
 // loop and the sprites' dynamic batches copied into the per-frame buffer.
 // The peer is a direct OpenGL ES loop drawing the same textured, tinted quads
-// at the same places from one prebuilt buffer in one draw. Both clear and
-// finish the frame (glFinish) in the timing.
+// at the same places in one draw. With rebuild:1 it writes its quads from the
+// sprites' places and tints into its vertex array and uploads it every frame,
+// as a hand-written loop for sprites that may move must (and as our dynamic
+// batches do); rebuild:0 draws one buffer built once, the floor no moving
+// scene reaches. Both sides clear and finish the frame (glFinish) in the timing.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -242,26 +245,42 @@ void BM_DirectGLESLoop(benchmark::State& state)
     GLuint vao = 0;
     gl.glGenVertexArrays(1, &vao);
     gl.glBindVertexArray(vao);
-    // Every quad at its place with its tint in one buffer, and one index list.
-    std::vector<QuadVertex> vertices;
-    std::vector<uint32_t> indices;
-    vertices.reserve(size_t(s_ObjectCount) * 4);
+    const bool rebuild = state.range(0) != 0;
+    // The sprites as the loop's own game state: a place and a tint each.
+    std::vector<Vector3f> places(static_cast<size_t>(s_ObjectCount));
+    std::vector<ColorRGBA32> tints(static_cast<size_t>(s_ObjectCount));
     for (int i = 0; i < s_ObjectCount; ++i)
     {
-        const Vector3f p = benchcamera::GridPlaceOf(i, s_ObjectCount);
-        const ColorRGBA32 c = TintOf(i).ToBytes();
-        const float corners[4][4] = {
-            {-kHalf, -kHalf, 0, 0}, {-kHalf, kHalf, 0, 1}, {kHalf, kHalf, 1, 1}, {kHalf, -kHalf, 1, 0}};
-        const uint32_t base = uint32_t(vertices.size());
-        for (const auto& k : corners)
-            vertices.push_back({p.x + k[0], p.y + k[1], 0, {c.r, c.g, c.b, c.a}, k[2], k[3]});
-        for (uint32_t q : {0u, 1u, 2u, 0u, 2u, 3u})
-            indices.push_back(base + q);
+        places[size_t(i)] = benchcamera::GridPlaceOf(i, s_ObjectCount);
+        tints[size_t(i)] = TintOf(i).ToBytes();
     }
+    // Every quad at its place with its tint in one array, and one index list
+    // (quads never change their indices).
+    std::vector<QuadVertex> vertices(size_t(s_ObjectCount) * 4);
+    std::vector<uint32_t> indices;
+    indices.reserve(size_t(s_ObjectCount) * 6);
+    for (uint32_t i = 0; i < uint32_t(s_ObjectCount); ++i)
+        for (uint32_t q : {0u, 1u, 2u, 0u, 2u, 3u})
+            indices.push_back(i * 4 + q);
+    auto writeQuads = [&]
+    {
+        QuadVertex* out = vertices.data();
+        for (size_t i = 0; i < places.size(); ++i, out += 4)
+        {
+            const Vector3f p = places[i];
+            const ColorRGBA32 c = tints[i];
+            out[0] = {p.x - kHalf, p.y - kHalf, p.z, {c.r, c.g, c.b, c.a}, 0, 0};
+            out[1] = {p.x - kHalf, p.y + kHalf, p.z, {c.r, c.g, c.b, c.a}, 0, 1};
+            out[2] = {p.x + kHalf, p.y + kHalf, p.z, {c.r, c.g, c.b, c.a}, 1, 1};
+            out[3] = {p.x + kHalf, p.y - kHalf, p.z, {c.r, c.g, c.b, c.a}, 1, 0};
+        }
+    };
+    writeQuads();
+    const GLsizeiptr vertexBytes = GLsizeiptr(vertices.size() * sizeof(QuadVertex));
     GLuint buffers[2];
     gl.glGenBuffers(2, buffers);
     gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(QuadVertex)), vertices.data(), GL_STATIC_DRAW);
+    gl.glBufferData(GL_ARRAY_BUFFER, vertexBytes, vertices.data(), rebuild ? GL_STREAM_DRAW : GL_STATIC_DRAW);
     gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
     gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 4), indices.data(), GL_STATIC_DRAW);
     GLuint texture = 0;
@@ -310,6 +329,12 @@ void BM_DirectGLESLoop(benchmark::State& state)
         gl.glBindTexture(GL_TEXTURE_2D, texture);
         gl.glUniform1i(texAt, 0);
         gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+        if (rebuild)
+        {
+            // A fresh store each frame, so the upload never waits on the last draw.
+            writeQuads();
+            gl.glBufferData(GL_ARRAY_BUFFER, vertexBytes, vertices.data(), GL_STREAM_DRAW);
+        }
         gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
         gl.glEnableVertexAttribArray(0);
         gl.glEnableVertexAttribArray(1);
@@ -336,7 +361,7 @@ void BM_DirectGLESLoop(benchmark::State& state)
     gl.glDeleteShader(vs);
     gl.glDeleteShader(fs);
 }
-BENCHMARK(BM_DirectGLESLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirectGLESLoop)->ArgName("rebuild")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 } // namespace
 
 ORVEX_BENCHMARK_MAIN_WITH_COUNT(s_ObjectCount)

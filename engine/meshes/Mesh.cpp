@@ -44,7 +44,12 @@ SharedMeshData::SharedMeshData(const SharedMeshData& other, MemoryLabel label)
 
 void SharedMeshData::Release(SharedMeshData* data)
 {
-    if (data && data->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    ReleaseRefs(data, 1);
+}
+
+void SharedMeshData::ReleaseRefs(SharedMeshData* data, int32_t count)
+{
+    if (data && count > 0 && data->refCount.fetch_sub(count, std::memory_order_acq_rel) == count)
         DeleteWithLabel(data, data->label);
 }
 

@@ -55,6 +55,8 @@ struct SharedMeshData
     const uint16_t* GetIndices() const { return reinterpret_cast<const uint16_t*>(indexBuffer.data()); }
     void AddRef() { refCount.fetch_add(1, std::memory_order_relaxed); }
     static void Release(SharedMeshData* data);
+    // Drops `count` references at once; the last frees the data.
+    static void ReleaseRefs(SharedMeshData* data, int32_t count);
 };
 
 struct BlendShapeVertex

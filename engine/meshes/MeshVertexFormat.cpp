@@ -252,7 +252,12 @@ void MeshGPUBuffers::SetIndexBuffer(GfxDevice* device, const GfxBufferDesc& desc
 
 void MeshGPUBuffers::Release(MeshGPUBuffers* buffers)
 {
-    if (buffers && buffers->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    ReleaseRefs(buffers, 1);
+}
+
+void MeshGPUBuffers::ReleaseRefs(MeshGPUBuffers* buffers, int32_t count)
+{
+    if (buffers && count > 0 && buffers->refCount.fetch_sub(count, std::memory_order_acq_rel) == count)
         DeleteWithLabel(buffers, buffers->label);
 }
 

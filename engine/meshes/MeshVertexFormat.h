@@ -123,6 +123,8 @@ struct MeshGPUBuffers
     void AddRef() { refCount.fetch_add(1, std::memory_order_relaxed); }
     // Frees the record when the last reference goes.
     static void Release(MeshGPUBuffers* buffers);
+    // Drops `count` references at once; the last deletes the buffers.
+    static void ReleaseRefs(MeshGPUBuffers* buffers, int32_t count);
 };
 
 // A device buffer kept alive across frames by whoever holds a reference.

@@ -297,29 +297,48 @@ CopyLayout MakeCopyLayout(const SharedMeshData& mesh, uint32_t channelMask)
     return out;
 }
 
+// Where one mesh's channels are, looked up once for a run of nodes that
+// share the mesh (every node of one sprite).
+struct CopySource
+{
+    const SharedMeshData* mesh = nullptr;
+    const uint8_t* positions = nullptr;
+    const uint8_t* uvs = nullptr;
+    uint32_t positionStride = 0;
+    uint32_t uvStride = 0;
+    int32_t normal = -1;
+    int32_t tangent = -1;
+
+    void Set(const SharedMeshData& from)
+    {
+        mesh = &from;
+        const VertexData& vd = from.vertexData;
+        positions = vd.GetChannelPointer(kShaderChannelVertex, 0, &positionStride);
+        uvs = vd.GetChannelPointer(kShaderChannelTexCoord0, 0, &uvStride);
+        uint32_t stride = 0;
+        normal = positions && vd.HasChannel(kShaderChannelNormal)
+                     ? int32_t(vd.GetChannelPointer(kShaderChannelNormal, 0, &stride) - positions)
+                     : -1;
+        tangent = positions && vd.HasChannel(kShaderChannelTangent)
+                      ? int32_t(vd.GetChannelPointer(kShaderChannelTangent, 0, &stride) - positions)
+                      : -1;
+    }
+};
+
 // Writes one node's vertices (moved by `matrix`) and indices (offset by
 // `base`); answers the vertices written.
-uint32_t CopyNodeGeometry(const SpriteNodeData& data, const CopyLayout& copy, const Matrix4x4f& matrix,
-                          uint8_t* vertices, uint16_t* indices, uint32_t base)
+uint32_t CopyNodeGeometry(const SpriteNodeData& data, CopySource& from, const CopyLayout& copy,
+                          const Matrix4x4f& matrix, uint8_t* vertices, uint16_t* indices, uint32_t base)
 {
     const SharedMeshData& mesh = *data.meshData;
-    const VertexData& vd = mesh.vertexData;
-    const uint32_t count = vd.GetVertexCount();
-    uint32_t positionStride = 0, uvStride = 0;
-    const uint8_t* positions = vd.GetChannelPointer(kShaderChannelVertex, 0, &positionStride);
-    const uint8_t* uvs = vd.GetChannelPointer(kShaderChannelTexCoord0, 0, &uvStride);
-    if (!positions)
+    if (from.mesh != &mesh)
+        from.Set(mesh);
+    if (!from.positions)
         return 0;
-    uint32_t normalOffset = 0, tangentOffset = 0;
-    const int32_t normal = vd.HasChannel(kShaderChannelNormal)
-                               ? int32_t(vd.GetChannelPointer(kShaderChannelNormal, 0, &normalOffset) - positions)
-                               : -1;
-    const int32_t tangent = vd.HasChannel(kShaderChannelTangent)
-                                ? int32_t(vd.GetChannelPointer(kShaderChannelTangent, 0, &tangentOffset) - positions)
-                                : -1;
+    const uint32_t count = mesh.vertexData.GetVertexCount();
     const uint32_t flags = copy.flags | (data.flipX ? kTransformMirrorX : 0u) | (data.flipY ? kTransformMirrorY : 0u);
-    TransformVertices(vertices, matrix, count, positions, normal, tangent, positionStride, uvs,
-                      uvs ? MakeExtraLayout(8, uvStride) : 0,
+    TransformVertices(vertices, matrix, count, from.positions, from.normal, from.tangent, from.positionStride, from.uvs,
+                      from.uvs ? MakeExtraLayout(8, from.uvStride) : 0,
                       MakeTransformVerticesFlags(flags, ColorToVertexColor32(data.color)));
     const uint32_t indexCount = mesh.GetIndexCount();
     const uint16_t* source = mesh.GetIndices();
@@ -365,11 +384,12 @@ void DrawNodes(const RenderNodeQueue& queue, const RenderNodeBatchEntry* entries
         return;
     uint8_t* out = static_cast<uint8_t*>(vertices);
     uint32_t base = 0, writtenIndices = 0;
+    CopySource from;
     for (uint32_t i = 0; i < count; ++i)
     {
         const RenderNode& node = queue.nodes[entries[i].nodeIndex];
         const SpriteNodeData& d = DataOf(node);
-        const uint32_t written = CopyNodeGeometry(d, copy, toWorld ? node.worldMatrix : Matrix4x4f::identity,
+        const uint32_t written = CopyNodeGeometry(d, from, copy, toWorld ? node.worldMatrix : Matrix4x4f::identity,
                                                   out + size_t(base) * copy.stride, indices + writtenIndices, base);
         base += written;
         writtenIndices += written ? d.meshData->GetIndexCount() : 0;
@@ -519,10 +539,12 @@ void SpriteRenderNode::DrawBatch(const RenderNodeQueue& queue, const BatchDrawRe
                     break;
                 const SpriteNodeData& n = DataOf(next);
                 const SharedMeshData& m = *n.meshData;
+                // Nodes of the batch's own sprite share its layout and channels.
                 if (n.stencilState != d.stencilState ||
                     totalVertices + m.vertexData.GetVertexCount() > kSpriteBatchMaxVertices ||
                     totalIndices + m.GetIndexCount() > kSpriteBatchMaxIndices ||
-                    !(m.vertexData.GetLayout() == mesh.vertexData.GetLayout()) || PresentNeeded(m, needed) != present)
+                    (&m != &mesh && (!(m.vertexData.GetLayout() == mesh.vertexData.GetLayout()) ||
+                                     PresentNeeded(m, needed) != present)))
                     break;
                 totalVertices += m.vertexData.GetVertexCount();
                 totalIndices += m.GetIndexCount();
@@ -603,15 +625,58 @@ void SpriteRenderNode::Cleanup(RenderNodeQueue& queue, int32_t nodeIndex)
     node.customData = nullptr;
 }
 
+void SpriteRenderNode::CleanupRange(RenderNodeQueue& queue, int32_t first, int32_t count)
+{
+    // Nodes of one sprite hold references on the same two records: a run of
+    // them gives its references back in one step per record.
+    SharedMeshData* mesh = nullptr;
+    MeshGPUBuffers* buffers = nullptr;
+    int32_t meshRefs = 0, bufferRefs = 0;
+    for (int32_t i = first; i < first + count; ++i)
+    {
+        RenderNode& node = queue.nodes[size_t(i)];
+        auto* data = static_cast<SpriteNodeData*>(node.customData);
+        if (!data)
+            continue;
+        if (data->meshData)
+        {
+            if (data->meshData != mesh)
+            {
+                SharedMeshData::ReleaseRefs(mesh, meshRefs);
+                mesh = data->meshData;
+                meshRefs = 0;
+            }
+            ++meshRefs;
+        }
+        if (data->meshBuffers)
+        {
+            if (data->meshBuffers != buffers)
+            {
+                MeshGPUBuffers::ReleaseRefs(buffers, bufferRefs);
+                buffers = data->meshBuffers;
+                bufferRefs = 0;
+            }
+            ++bufferRefs;
+        }
+        data->meshData = nullptr;
+        data->meshBuffers = nullptr;
+        node.customData = nullptr;
+    }
+    SharedMeshData::ReleaseRefs(mesh, meshRefs);
+    MeshGPUBuffers::ReleaseRefs(buffers, bufferRefs);
+}
+
 // ---------------------------------------------------------------- registration
 
 void RegisterSpriteRenderNodeCallbacks()
 {
     RegisterRenderNodePrepareCallbacks(kRendererSprite, &SpriteRenderNode::PrepareMainThread,
                                        &SpriteRenderNode::PrepareJob);
+    RegisterRenderNodeRangeCleanup(&SpriteRenderNode::Cleanup, &SpriteRenderNode::CleanupRange);
 }
 
 void UnregisterSpriteRenderNodeCallbacks()
 {
     RegisterRenderNodePrepareCallbacks(kRendererSprite, nullptr, nullptr);
+    RegisterRenderNodeRangeCleanup(&SpriteRenderNode::Cleanup, nullptr);
 }

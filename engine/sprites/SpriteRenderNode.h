@@ -52,6 +52,8 @@ void PrepareJob(RenderNodePrepareContext& context);
 void Draw(const RenderNodeQueue& queue, int32_t nodeIndex, uint32_t channelMask, int32_t subset);
 void DrawBatch(const RenderNodeQueue& queue, const BatchDrawRequest& request, uint32_t channelMask);
 void Cleanup(RenderNodeQueue& queue, int32_t nodeIndex);
+// The same for a run of sprite nodes, one release per shared record.
+void CleanupRange(RenderNodeQueue& queue, int32_t first, int32_t count);
 // The instanced path's per-node callback; `user` is the batch being drawn.
 bool FillInstanceDraw(const void* user, uint32_t index, uint32_t channelMask, InstancedNodeDraw& out);
 } // namespace SpriteRenderNode

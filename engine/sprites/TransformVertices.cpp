@@ -55,6 +55,27 @@ uint8_t* Put(uint8_t* out, const void* data, size_t size)
     memcpy(out, data, size);
     return out + size;
 }
+
+// The sprite batch's own layout (position, colour, one pair of texture
+// coordinates; nothing generated): a straight loop of fixed-size stores the
+// compiler keeps in registers, with the matrix terms hoisted.
+void TransformPositionColorUV(uint8_t* out, const Matrix4x4f& P, uint32_t vertexCount, const uint8_t* src,
+                              uint32_t sourceStride, const uint8_t* extra, uint32_t extraStride, uint32_t color)
+{
+    const float m0 = P[0], m1 = P[1], m2 = P[2], m4 = P[4], m5 = P[5], m6 = P[6];
+    const float m8 = P[8], m9 = P[9], m10 = P[10], m12 = P[12], m13 = P[13], m14 = P[14];
+    for (uint32_t i = 0; i < vertexCount; ++i, src += sourceStride, extra += extraStride, out += 24)
+    {
+        float p[3], uv[2];
+        memcpy(p, src, sizeof p);
+        memcpy(uv, extra, sizeof uv);
+        const float v[3] = {m0 * p[0] + m4 * p[1] + m8 * p[2] + m12, m1 * p[0] + m5 * p[1] + m9 * p[2] + m13,
+                            m2 * p[0] + m6 * p[1] + m10 * p[2] + m14};
+        memcpy(out, v, sizeof v);
+        memcpy(out + 12, &color, 4);
+        memcpy(out + 16, uv, sizeof uv);
+    }
+}
 } // namespace
 
 void TransformVertices(void* destination, const Matrix4x4f& matrix, uint32_t vertexCount, const void* source,
@@ -83,6 +104,14 @@ void TransformVertices(void* destination, const Matrix4x4f& matrix, uint32_t ver
     const float generatedTangent[4] = {matrix.Get(0, 0), matrix.Get(1, 0), matrix.Get(2, 0), s};
     const bool writeNormal = hasNormals || (bits & kTransformWriteNormal);
     const bool writeTangent = hasTangents || (bits & kTransformWriteTangent);
+    if (!writeNormal && !writeTangent && (bits & kTransformWriteColor) && extraWords == 2 &&
+        !(bits & kTransformWriteZeroPad))
+    {
+        TransformPositionColorUV(static_cast<uint8_t*>(destination), P, vertexCount,
+                                 static_cast<const uint8_t*>(source), sourceStride,
+                                 static_cast<const uint8_t*>(extraSource), extraStride, fillColor);
+        return;
+    }
 
     uint8_t* out = static_cast<uint8_t*>(destination);
     const uint8_t* src = static_cast<const uint8_t*>(source);

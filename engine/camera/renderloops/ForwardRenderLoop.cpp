@@ -3,6 +3,7 @@
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -494,6 +495,7 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
     loop->lightBlocks.reserve(drawList.size() * sizeof(ObjectLightBlock));
     CaptureSceneLightingEnvironment(loop->lighting);
     const RenderNodeQueue& queue = *context.nodeQueue;
+    size_t lastBlock = SIZE_MAX;
 
     for (size_t i = 0; i < loop->objects.size(); ++i)
     {
@@ -533,12 +535,20 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
             continue;
         loop->subShaders[i] = subShader;
 
-        // The scene has no lights yet: every block holds the ambient harmonics alone.
-        const size_t offset = loop->lightBlocks.size();
-        loop->lightBlocks.resize_uninitialized(offset + sizeof(ObjectLightBlock));
+        // The scene has no lights yet: every block holds the ambient harmonics
+        // alone. An object whose block equals the one written last points at
+        // that one, so the draws compare and apply it once.
         ObjectLightBlock block = {};
         std::memcpy(block.sh, loop->lighting.ambientSH, sizeof block.sh);
-        std::memcpy(loop->lightBlocks.data() + offset, &block, sizeof block);
+        if (lastBlock != SIZE_MAX && std::memcmp(loop->lightBlocks.data() + lastBlock, &block, sizeof block) == 0)
+            loop->lightBlockOffsets.back() = uint32_t(lastBlock);
+        else
+        {
+            lastBlock = loop->lightBlocks.size();
+            loop->lightBlockOffsets.back() = uint32_t(lastBlock);
+            loop->lightBlocks.resize_uninitialized(lastBlock + sizeof(ObjectLightBlock));
+            std::memcpy(loop->lightBlocks.data() + lastBlock, &block, sizeof block);
+        }
         const bool hasPixelLights = block.pixelLightCount > 0;
 
         const ShaderLabSubShader& sub = lab->GetSubShader(subShader);

@@ -289,10 +289,9 @@ void ApplySHProbe(GfxDevice& device, const SphericalHarmonicsL2& sh)
 
 void TrackSHProbe(SHProbeTracker& tracker, const SphericalHarmonicsL2& sh)
 {
-    bool same = true;
-    for (int i = 0; i < SphericalHarmonicsL2::kFloatCount && same; ++i)
-        same = sh.sh[i] == tracker.current.sh[i];
-    if (same)
+    // Bitwise: equal bits are equal values, and the rare equal values with
+    // other bits (signed zeros) only cost one more apply.
+    if (std::memcmp(sh.sh, tracker.current.sh, sizeof sh.sh) == 0)
         return;
     tracker.current = sh;
     ApplySHProbe(*tracker.batcher, sh);
@@ -312,16 +311,21 @@ void StartRenderJobProbeState(RenderJobProbeState& state, RenderBatcher& batcher
     state.defaultBlend = ZeroBlend();
     GetProbeLightingServices().getDefaultReflectionProbeBlend(probeData, state.defaultBlend);
     state.probeData = probeData;
+    state.shSource = nullptr;
     state.hasLightProbes = hasLightProbes;
 }
 
 void ApplyRenderJobNodeState(RenderJobProbeState& state, const RenderNode& node, const float* sh)
 {
     TrackNodeLODFade(state.lodFade, node.lodFade);
-    SphericalHarmonicsL2 coefficients;
-    if (sh)
-        std::memcpy(coefficients.sh, sh, sizeof coefficients.sh);
-    TrackSHProbe(state.sh, coefficients);
+    if (!sh || sh != state.shSource)
+    {
+        SphericalHarmonicsL2 coefficients;
+        if (sh)
+            std::memcpy(coefficients.sh, sh, sizeof coefficients.sh);
+        TrackSHProbe(state.sh, coefficients);
+        state.shSource = sh;
+    }
     if (state.hasLightProbes)
         TrackLightProbeVolume(state.volumes, node.lightProbeProxyVolumeIndex);
     ReflectionProbeBlend blend = ZeroBlend();

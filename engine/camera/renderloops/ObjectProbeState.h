@@ -154,6 +154,9 @@ struct RenderJobProbeState
     ReflectionProbeTracker reflections;
     ReflectionProbeBlend defaultBlend;
     const void* probeData = nullptr;
+    // The harmonics last tracked, when they came from a light block (blocks
+    // do not change while a job draws, so the same block needs no compare).
+    const float* shSource = nullptr;
     bool hasLightProbes = false;
 };
 // Starts the harmonics, proxy-volume and LOD-fade trackers; the default

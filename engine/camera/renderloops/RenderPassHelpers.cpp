@@ -39,6 +39,8 @@ bool FadeEqual(float a, float b)
 
 bool ObjectLightBlocksEqual(const ObjectLightBlock& a, const ObjectLightBlock& b)
 {
+    if (&a == &b)
+        return true;
     if (a.mainLight != b.mainLight || !FadeEqual(a.mainLightFade, b.mainLightFade) ||
         a.pixelLightCount != b.pixelLightCount || a.vertexLightCount != b.vertexLightCount)
         return false;

@@ -17,10 +17,24 @@ void AABB::GetCorners(Vector3f out[8]) const
                   m_Center.z + ((i & 4) ? m_Extent.z : -m_Extent.z)};
 }
 
+namespace
+{
+// fmin and fmax as comparisons the compiler keeps inline (the library calls
+// dominated bounds of many small boxes): a NaN on either side yields the other.
+float MinOf(float a, float b)
+{
+    return b < a || a != a ? b : a;
+}
+float MaxOf(float a, float b)
+{
+    return b > a || a != a ? b : a;
+}
+} // namespace
+
 void MinMaxBounds::Encapsulate(const Vector3f& p)
 {
-    m_Min = Min(m_Min, p);
-    m_Max = Max(m_Max, p);
+    m_Min = {MinOf(m_Min.x, p.x), MinOf(m_Min.y, p.y), MinOf(m_Min.z, p.z)};
+    m_Max = {MaxOf(m_Max.x, p.x), MaxOf(m_Max.y, p.y), MaxOf(m_Max.z, p.z)};
 }
 
 AABB TransformAABB(const AABB& box, const Matrix4x4f& m)

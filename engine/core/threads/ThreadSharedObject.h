@@ -17,6 +17,9 @@ public:
     void AddRefs(int32_t count) { m_RefCount.fetch_add(count, std::memory_order_relaxed); }
     // Drops one reference; the last one runs the destructor and frees the block.
     void Release();
+    // Drops `count` references in one step (a holder that took many); the
+    // one that drops the last runs the destructor as Release does.
+    void ReleaseRefs(int32_t count);
     int GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
     MemoryLabel GetMemoryLabel() const { return m_Label; }
 

@@ -83,6 +83,11 @@ void ReleaseMaterial(SharedMaterialData* data)
     data->Release();
 }
 
+void ReleaseMaterialRefs(SharedMaterialData* data, int32_t count)
+{
+    data->ReleaseRefs(count);
+}
+
 void CleanupMeshNode(RenderNodeQueue& queue, int32_t nodeIndex)
 {
     RenderNode& node = queue.nodes[size_t(nodeIndex)];
@@ -341,6 +346,7 @@ void MeshRenderer::InitializeClass()
     services.acquireLoaded = &AcquireLoadedMaterial;
     services.acquireLoading = &AcquireLoadingMaterial;
     services.release = &ReleaseMaterial;
+    services.releaseRefs = &ReleaseMaterialRefs;
 }
 
 void MeshRenderer::CleanupClass()

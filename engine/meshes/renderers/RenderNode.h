@@ -33,6 +33,9 @@ struct RenderNodeMaterialServices
     // The same, loading the material when needed (main thread only).
     void (*acquireLoading)(int32_t id, RenderNodeMaterialSlot& slot) = nullptr;
     void (*release)(SharedMaterialData* data) = nullptr;
+    // Drops `count` references of the data at once (node clean-up, where a
+    // run of nodes shares one material); without it `release` runs per reference.
+    void (*releaseRefs)(SharedMaterialData* data, int32_t count) = nullptr;
 };
 RenderNodeMaterialServices& GetRenderNodeMaterialServices();
 
@@ -72,6 +75,12 @@ enum RenderNodeKind : uint32_t
     kRenderNodeRenderer = 0,
     kRenderNodeCallback = 1,
 };
+// Cleans up the nodes [first, first + count), which share one clean-up callback.
+typedef void (*RenderNodeRangeCleanupCallback)(RenderNodeQueue& queue, int32_t first, int32_t count);
+// A node type whose nodes hold references that neighbours often share
+// registers a range form of its clean-up, so a queue's clean-up drops a run's
+// references in one step each; a null `range` removes it.
+void RegisterRenderNodeRangeCleanup(RenderNodeCleanupCallback single, RenderNodeRangeCleanupCallback range);
 
 // Bits of a node's batch flags.
 constexpr uint8_t kNodeBatchInstancing = 2;
@@ -125,3 +134,22 @@ struct RenderNode
 
 // Drops one reference of each slot of the node (the slots' material data).
 void ReleaseRenderNodeMaterialSlots(RenderNode& node);
+
+// Material references owed by a run of nodes, dropped together when the
+// material changes or at Flush (and on destruction).
+class RenderNodeMaterialReleaser
+{
+public:
+    RenderNodeMaterialReleaser() = default;
+    ~RenderNodeMaterialReleaser() { Flush(); }
+    RenderNodeMaterialReleaser(const RenderNodeMaterialReleaser&) = delete;
+    RenderNodeMaterialReleaser& operator=(const RenderNodeMaterialReleaser&) = delete;
+
+    // Takes over the references of the node's slots and empties them.
+    void TakeSlots(RenderNode& node);
+    void Flush();
+
+private:
+    SharedMaterialData* m_Material = nullptr;
+    int32_t m_Count = 0;
+};

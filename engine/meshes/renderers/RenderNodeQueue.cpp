@@ -38,6 +38,83 @@ void ReleaseRenderNodeMaterialSlots(RenderNode& node)
     }
 }
 
+void RenderNodeMaterialReleaser::TakeSlots(RenderNode& node)
+{
+    if (!node.materialSlots)
+        return;
+    for (int32_t i = 0; i < node.materialCount; ++i)
+    {
+        SharedMaterialData* material = node.materialSlots[i].sharedMaterial;
+        node.materialSlots[i].sharedMaterial = nullptr;
+        if (!material)
+            continue;
+        if (material != m_Material)
+        {
+            Flush();
+            m_Material = material;
+        }
+        ++m_Count;
+    }
+}
+
+void RenderNodeMaterialReleaser::Flush()
+{
+    SharedMaterialData* material = m_Material;
+    const int32_t count = m_Count;
+    m_Material = nullptr;
+    m_Count = 0;
+    if (!material || count == 0)
+        return;
+    const RenderNodeMaterialServices& services = GetRenderNodeMaterialServices();
+    if (services.releaseRefs)
+        services.releaseRefs(material, count);
+    else if (services.release)
+        for (int32_t i = 0; i < count; ++i)
+            services.release(material);
+}
+
+namespace
+{
+struct RangeCleanup
+{
+    RenderNodeCleanupCallback single;
+    RenderNodeRangeCleanupCallback range;
+};
+// A handful of node types at most; registered while modules start, read by clean-ups.
+constexpr int kMaxRangeCleanups = 8;
+RangeCleanup s_RangeCleanups[kMaxRangeCleanups] = {};
+
+RenderNodeRangeCleanupCallback FindRangeCleanup(RenderNodeCleanupCallback single)
+{
+    for (const RangeCleanup& entry : s_RangeCleanups)
+        if (entry.single == single)
+            return entry.range;
+    return nullptr;
+}
+} // namespace
+
+void RegisterRenderNodeRangeCleanup(RenderNodeCleanupCallback single, RenderNodeRangeCleanupCallback range)
+{
+    if (!single)
+        return;
+    for (RangeCleanup& entry : s_RangeCleanups)
+        if (entry.single == single)
+        {
+            entry.range = range;
+            if (!range)
+                entry.single = nullptr;
+            return;
+        }
+    if (!range)
+        return;
+    for (RangeCleanup& entry : s_RangeCleanups)
+        if (!entry.single)
+        {
+            entry = {single, range};
+            return;
+        }
+}
+
 bool RenderNodePages::Reset(size_t size)
 {
     page = allocator->AllocatePage(size);
@@ -101,18 +178,38 @@ int32_t RenderNodeQueue::AddCallbackNode(int32_t renderQueue, RenderNodeRenderCa
 
 void RenderNodeQueue::ReleaseNodes()
 {
-    for (size_t i = 0; i < nodes.size(); ++i)
+    // Run by run of nodes that share a clean-up: neighbours mostly share
+    // their records (one sprite, one material), so each run drops those
+    // references in one step instead of contending on the counters per node.
+    RenderNodeMaterialReleaser materials;
+    const size_t count = nodes.size();
+    for (size_t first = 0; first < count;)
     {
-        RenderNode& node = nodes[i];
-        if (node.cleanupCallback)
-            node.cleanupCallback(*this, int32_t(i));
-        if (node.propertySheet)
+        const RenderNodeCleanupCallback cleanup = nodes[first].cleanupCallback;
+        size_t end = first + 1;
+        while (end < count && nodes[end].cleanupCallback == cleanup)
+            ++end;
+        if (cleanup)
         {
-            node.propertySheet->Release();
-            node.propertySheet = nullptr;
+            if (const RenderNodeRangeCleanupCallback range = FindRangeCleanup(cleanup))
+                range(*this, int32_t(first), int32_t(end - first));
+            else
+                for (size_t i = first; i < end; ++i)
+                    cleanup(*this, int32_t(i));
         }
-        ReleaseRenderNodeMaterialSlots(node);
+        for (size_t i = first; i < end; ++i)
+        {
+            RenderNode& node = nodes[i];
+            if (node.propertySheet)
+            {
+                node.propertySheet->Release();
+                node.propertySheet = nullptr;
+            }
+            materials.TakeSlots(node);
+        }
+        first = end;
     }
+    materials.Flush();
     nodes.clear_dealloc();
     callbackNodeFirst = 0;
     callbackNodeCount = 0;
