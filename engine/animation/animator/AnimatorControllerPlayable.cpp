@@ -9,6 +9,25 @@
 
 namespace
 {
+// Calls fn(input, weight) for each clip input a motion mixer weights, with
+// its weight in the blend: a frozen pose has nothing to sample, and the next
+// side then takes the whole weight.
+template <class Fn> void ForEachWeightedInput(const MotionSetMixer& mixer, Fn&& fn)
+{
+    for (int side = 0; side < 2; ++side)
+    {
+        if (side == 0 && mixer.frozenAtCurrent)
+            continue;
+        const float sideWeight = mixer.frozenAtCurrent ? 1.0f : mixer.weights[side];
+        if (sideWeight <= 0)
+            continue;
+        const StateMixer& sm = *mixer.sides[side];
+        for (uint32_t i = 0; i < sm.capacity; ++i)
+            if (sm.inputs[i].weight > 0)
+                fn(sm.inputs[i], sideWeight * sm.inputs[i].weight);
+    }
+}
+
 constexpr float kDegreesToRadians = 0.017453292519943295f;
 
 Quaternionf Normalized(const Quaternionf& q)
@@ -300,21 +319,13 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
     const MotionSetMixer& mixer = machine.workspace.mixers[k];
     Accumulator& acc = t_Accumulator;
     acc.Reset(*m_BindingSet);
-    for (int side = 0; side < 2; ++side)
-    {
-        // A frozen pose has nothing to sample; the next side then takes the whole weight.
-        if (side == 0 && mixer.frozenAtCurrent)
-            continue;
-        const float sideWeight = mixer.frozenAtCurrent ? 1.0f : mixer.weights[side];
-        if (sideWeight <= 0)
-            continue;
-        const StateMixer& sm = *mixer.sides[side];
-        for (uint32_t i = 0; i < sm.capacity; ++i)
+    ForEachWeightedInput(
+        mixer,
+        [&](const StateClipInput& input, float w)
         {
-            const StateClipInput& input = sm.inputs[i];
             const uint32_t ci = input.clipIndex;
-            if (input.weight <= 0 || ci >= m_Clips.size() || m_ClipOutputs[ci] == nullptr)
-                continue;
+            if (ci >= m_Clips.size() || m_ClipOutputs[ci] == nullptr)
+                return;
             const ClipMuscleConstant* muscle = m_Clips[ci]->GetMuscleClip();
             const float length = m_ClipLengths[ci];
             float t = input.localTime;
@@ -328,7 +339,6 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
                 t = std::clamp(t, 0.0f, length);
             ClipOutput& output = *m_ClipOutputs[ci];
             SampleClipCurves(*muscle->m_Clip, muscle->m_StartTime + t, *m_ClipMemories[ci], output);
-            const float w = sideWeight * input.weight;
             const ClipBindingMap& map = m_BindingSet->maps->maps[ci];
             auto value = [&](int16_t at, int j) { return output.values[at + j]; };
             for (int32_t s = 0; s < m_BindingSet->positionCount && map.positionMap; ++s)
@@ -386,8 +396,7 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
             }
             if (windows != nullptr && m_AnyClipEvents)
                 AppendEventWindow(ci, input, w, *windows);
-        }
-    }
+        });
     ResizePose(out, *m_BindingSet);
     for (size_t s = 0; s < acc.positions.size(); ++s)
         if (acc.wp[s] > 0)
@@ -456,22 +465,12 @@ void AnimatorControllerPlayable::CollectEventWindows(std::vector<AnimationEventW
         const uint32_t k = layer.m_StateMachineMotionSetIndex;
         if (k >= machine.workspace.mixerCount)
             continue;
-        const MotionSetMixer& mixer = machine.workspace.mixers[k];
-        for (int side = 0; side < 2; ++side)
-        {
-            if (side == 0 && mixer.frozenAtCurrent)
-                continue;
-            const float sideWeight = mixer.frozenAtCurrent ? 1.0f : mixer.weights[side];
-            if (sideWeight <= 0)
-                continue;
-            const StateMixer& sm = *mixer.sides[side];
-            for (uint32_t i = 0; i < sm.capacity; ++i)
-            {
-                const StateClipInput& input = sm.inputs[i];
-                if (input.weight > 0 && input.clipIndex < m_Clips.size() && m_ClipOutputs[input.clipIndex] != nullptr)
-                    AppendEventWindow(input.clipIndex, input, sideWeight * input.weight, windows);
-            }
-        }
+        ForEachWeightedInput(machine.workspace.mixers[k],
+                             [&](const StateClipInput& input, float weight)
+                             {
+                                 if (input.clipIndex < m_Clips.size() && m_ClipOutputs[input.clipIndex] != nullptr)
+                                     AppendEventWindow(input.clipIndex, input, weight, windows);
+                             });
     }
 }
 
