@@ -991,13 +991,14 @@ void RenderWithLoggedCallbackNodes(Camera& camera, RenderNodeQueue& queue, Shade
 std::vector<std::string> JobLines()
 {
     std::vector<std::pair<const GfxDevice*, std::string>> lines;
-    for (const auto& [device, token] : s_DrawLog)
+    for (const auto& entry : s_DrawLog)
     {
+        const GfxDevice* device = entry.first;
         auto it = std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.first == device; });
         if (it == lines.end())
-            lines.push_back({device, token});
+            lines.push_back({device, entry.second});
         else
-            it->second += " " + token;
+            it->second += " " + entry.second;
     }
     std::vector<std::string> out;
     for (const auto& line : lines)
