@@ -62,6 +62,11 @@ function(orvex_test_suite name)
   if(ORVEX_SANITIZE MATCHES "thread")
     list(APPEND A_ENV "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/tsan-gl-driver.supp")
   endif()
+  # Native records of managed objects never finalized where the runtime is
+  # not shut down; the end-to-end suite's players shut theirs down.
+  if(ORVEX_SANITIZE MATCHES "address" AND NOT name STREQUAL "e2e_tests")
+    list(APPEND A_ENV "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan-managed-natives.supp")
+  endif()
   if(A_ENV)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "${A_ENV}")

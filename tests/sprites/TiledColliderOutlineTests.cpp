@@ -22,7 +22,9 @@ SpriteTilingProperty Property(int32_t drawMode, const Vector2f& newSize, const V
 
 Polygon2D Outline(const SpriteTilingProperty& p, Vector2f lo, Vector2f hi)
 {
-    Polygon2D out(kMemTempAlloc);
+    // The job fills the paths on a worker and this thread frees them: they
+    // live in the heap, as a collider's do, not in a thread's scratch memory.
+    Polygon2D out(kMemPhysics2D);
     out.Clear();
     JobTicket fence;
     const Vector2f corners[2] = {lo, hi};
@@ -77,7 +79,7 @@ TEST(TiledColliderOutline, SlicedIsOneBoxFromCornerCellToCornerCell)
 TEST(TiledColliderOutline, BothCornersBelowTheMiddleBandLeaveTheOutputAsItWas)
 {
     // No bottom border: points below the sprite classify into the middle row.
-    Polygon2D out(kMemTempAlloc);
+    Polygon2D out(kMemPhysics2D);
     JobTicket fence;
     const Vector2f corners[2] = {{-0.1f, -0.8f}, {0.1f, -0.6f}};
     ScheduleTiledColliderOutline(fence, Property(kSpriteDrawModeTiled, {2, 2}, {0.25f, 0, 0.25f, 0.25f}), corners, out,
