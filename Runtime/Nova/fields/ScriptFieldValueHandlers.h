@@ -169,6 +169,19 @@ inline ScriptingObjectPtr NewWrapper(ScriptingClassPtr klass)
     return object;
 }
 
+// A read array's element, made and stored first where the slot holds none.
+inline ScriptingObjectPtr ArrayElementOrNewWrapper(const ScriptFieldCommand& command, ScriptArraySlot& slot,
+                                                   int32_t index)
+{
+    ScriptingObjectPtr element = ScriptingArrayGetRef(slot.array, index);
+    if (element == nullptr)
+    {
+        element = NewWrapper(command.valueClass);
+        ScriptingArraySetRef(slot.array, index, element);
+    }
+    return element;
+}
+
 template <class TransferT, class N> void WrappedValue(const ScriptFieldCommand& command, ScriptFieldRunState& state)
 {
     TransferT& transfer = state.GetTransfer<TransferT>();
@@ -218,17 +231,8 @@ void WrappedArray(const ScriptFieldCommand& command, ScriptFieldRunState& state,
         if (slot.array == nullptr)
             return;
         for (size_t i = 0; i < values.size(); ++i)
-        {
-            int32_t index = static_cast<int32_t>(i);
-            ScriptingObjectPtr element = ScriptingArrayGetRef(slot.array, index);
-            if (element == nullptr)
-            {
-                element = NewWrapper(command.valueClass);
-                ScriptingArraySetRef(slot.array, index, element);
-            }
-            if (N* native = WrappedNative<N>(element))
+            if (N* native = WrappedNative<N>(ArrayElementOrNewWrapper(command, slot, static_cast<int32_t>(i))))
                 *native = values[i];
-        }
     }
 }
 
@@ -280,16 +284,7 @@ void GUIStyleArray(const ScriptFieldCommand& command, ScriptFieldRunState& state
         if (slot.array == nullptr || access.set == nullptr)
             return;
         for (size_t i = 0; i < values.size(); ++i)
-        {
-            int32_t index = static_cast<int32_t>(i);
-            ScriptingObjectPtr element = ScriptingArrayGetRef(slot.array, index);
-            if (element == nullptr)
-            {
-                element = NewWrapper(command.valueClass);
-                ScriptingArraySetRef(slot.array, index, element);
-            }
-            access.set(element, values[i]);
-        }
+            access.set(ArrayElementOrNewWrapper(command, slot, static_cast<int32_t>(i)), values[i]);
     }
 }
 
