@@ -79,6 +79,15 @@ void EnsureCollector()
                        // Finalisers run on the thread that drains them, at fixed points: their
                        // release calls reach main-thread native code.
                        GC_set_finalize_on_demand(1);
+                       // Marking stays on the collecting thread. A game's live heap is a few
+                       // megabytes, which one thread marks in well under a millisecond, while
+                       // every helper costs a wake-up and a wait at each collection's start and
+                       // end: with helpers on all cores, a busy machine left half of a load's
+                       // wall time waiting for helpers to be scheduled, and more of them made
+                       // every collection slower even on a quiet one. A host with a much larger
+                       // heap asks for helpers through GC_MARKERS, which the collector reads at
+                       // start and which wins over this default.
+                       GC_set_markers_count(1);
                        GC_INIT();
                        GC_allow_register_threads();
                        if (const char* s = std::getenv("ZALTRO_GC_STRESS"))
