@@ -6,9 +6,9 @@
 //   bench_startup --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //
 // The driver keeps compiled shaders in an on-disk cache. A start that finds
-// its programs there skips the compiler, one that does not spends most of its
-// time in it (about four times as long for the player; the bare start has no
-// programs of its own), so a figure taken against whatever cache the machine
+// its programs there skips most of the compiler's work, one that does not
+// spends most of its time in it (four to five times as long for the player;
+// the bare start has no programs of its own), so a figure taken against whatever cache the machine
 // happens to hold moves with the machine's history. Every start here uses a
 // cache folder of the benchmark's own: the warm pairs fill it with one
 // untimed start of each program before timing (a start as a user sees it
