@@ -133,6 +133,9 @@ void* PreloadOperationQueue::ThreadLoop(void* param)
         {
             if (s_Hooks.detachThread)
                 s_Hooks.detachThread();
+            // A stopping main thread waits for this as for a performed operation.
+            self.m_LoopReturned.store(true, std::memory_order_release);
+            NotifyPerformed();
             return nullptr;
         }
         self.PerformNext();
@@ -189,6 +192,7 @@ bool PreloadOperationQueue::IntegrateStep(int flags, int budgetMs)
         {
             m_ScriptingDomain = s_Hooks.rootScriptingDomain ? s_Hooks.rootScriptingDomain() : nullptr;
             m_Thread.SetScratchSize(kThreadScratchSize);
+            m_LoopReturned.store(false, std::memory_order_relaxed);
             m_Thread.Run(&PreloadOperationQueue::ThreadLoop, this, kThreadStackSize * kStackScale);
         }
     }
@@ -304,15 +308,20 @@ void PreloadOperationQueue::Stop()
     m_WorkSemaphore.Signal();
     for (;;)
     {
+        const uint64_t performedBefore = PerformedCount();
         bool integrating;
         {
             MutexLockGuard guard(m_QueueMutex);
             integrating = !m_Integrating.empty();
         }
-        if (!m_Thread.IsRunning() && !integrating)
+        const bool running = m_Thread.IsRunning() && !m_LoopReturned.load(std::memory_order_acquire);
+        if (!running && !integrating)
             break;
         IntegrateStep(kIntegrateStopping, INT_MAX);
-        ThreadSleep(0.010);
+        // A polling round of 10 ms at most, cut short when the thread hands
+        // over an operation or leaves its loop: quitting need not wait out
+        // the round.
+        WaitForPerformed(performedBefore, std::chrono::microseconds(10000));
     }
     m_Thread.WaitForExit(false);
     m_WorkSemaphore.Destroy();

@@ -113,6 +113,9 @@ private:
     dynamic_array<PreloadManagerOperation*> m_Pending;
     dynamic_array<PreloadManagerOperation*> m_Integrating;
     void* m_ScriptingDomain = nullptr;
+    // Set by the thread as its loop returns, a moment before it stops
+    // counting as running: enough for a stopping main thread to join it.
+    std::atomic<bool> m_LoopReturned{false};
 };
 
 PreloadOperationQueue& GetPreloadOperationQueue();

@@ -12,36 +12,66 @@ std::atomic<BackgroundWorker*> s_BackgroundWorker{nullptr};
 }
 
 BackgroundWorker::BackgroundWorker(int threadCount)
-    : m_ThreadCount(threadCount < 1 ? 1 : threadCount), m_Queue(nullptr), m_Posted(nullptr), m_PostedCount(0),
-      m_PostedCapacity(0), m_Running(nullptr), m_RunningCapacity(0)
+    : m_ThreadCount(threadCount < 1 ? 1 : threadCount), m_Queue(nullptr), m_Stopped(false), m_Posted(nullptr),
+      m_PostedCount(0), m_PostedCapacity(0), m_Running(nullptr), m_RunningCapacity(0)
 {
-    // Background tasks may block for long: waiters never run them, and idle
-    // threads go straight to sleep instead of spinning.
-    m_Queue = NewWithLabel(WorkerJobQueue, kMemBackgroundJobs, m_ThreadCount, kBackgroundWorkerScratchSize, -1,
-                           WorkerJobQueue::kOptionNone, "BackgroundWorker", "BackgroundWorker",
-                           static_cast<int>(Thread::kPriorityLow), 0);
 }
 
 BackgroundWorker::~BackgroundWorker()
 {
-    DeleteWithLabel(m_Queue, kMemBackgroundJobs);
+    DeleteWithLabel(m_Queue.load(std::memory_order_acquire), kMemBackgroundJobs);
     FreeWithLabel(m_Posted, kMemBackgroundJobs);
     FreeWithLabel(m_Running, kMemBackgroundJobs);
 }
 
+WorkerJobQueue* BackgroundWorker::StartedQueue()
+{
+    if (WorkerJobQueue* queue = m_Queue.load(std::memory_order_acquire))
+        return queue;
+    MutexLockGuard guard(m_StartLock);
+    if (m_Stopped)
+        return nullptr;
+    WorkerJobQueue* queue = m_Queue.load(std::memory_order_relaxed);
+    if (queue == nullptr)
+    {
+        // Background tasks may block for long: waiters never run them, and
+        // idle threads go straight to sleep instead of spinning.
+        queue = NewWithLabel(WorkerJobQueue, kMemBackgroundJobs, m_ThreadCount, kBackgroundWorkerScratchSize, -1,
+                             WorkerJobQueue::kOptionNone, "BackgroundWorker", "BackgroundWorker",
+                             static_cast<int>(Thread::kPriorityLow), 0);
+        m_Queue.store(queue, std::memory_order_release);
+    }
+    return queue;
+}
+
+int BackgroundWorker::GetStartedThreadCount() const
+{
+    WorkerJobQueue* queue = m_Queue.load(std::memory_order_acquire);
+    return queue ? queue->GetActiveWorkerCount() : 0;
+}
+
 JobTicket BackgroundWorker::Submit(JobFunc func, void* userData)
 {
-    if (m_Queue->GetActiveWorkerCount() == 0)
+    WorkerJobQueue* queue = StartedQueue();
+    if (queue == nullptr || queue->GetActiveWorkerCount() == 0)
     {
         func(userData);
         return JobTicket();
     }
-    return m_Queue->ScheduleJob(func, userData);
+    return queue->ScheduleJob(func, userData);
 }
 
 void BackgroundWorker::Stop()
 {
-    m_Queue->Shutdown(WorkerJobQueue::kShutdownDrain);
+    WorkerJobQueue* queue;
+    {
+        MutexLockGuard guard(m_StartLock);
+        m_Stopped = true;
+        queue = m_Queue.load(std::memory_order_acquire);
+    }
+    // Never started: there is nothing to finish and no thread to join.
+    if (queue != nullptr)
+        queue->Shutdown(WorkerJobQueue::kShutdownDrain);
 }
 
 void BackgroundWorker::Grow(Task*& tasks, int& capacity, int needed)

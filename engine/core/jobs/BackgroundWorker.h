@@ -3,8 +3,15 @@
 // "BackgroundWorker" threads at background priority, plus a list of small
 // completion tasks that any thread posts and the main thread runs once per
 // frame, in posting order.
+//
+// The threads start with the first submitted task: most runs (a player that
+// makes no web request, a short start-up) never submit one, and a pool of
+// idle low-priority threads costs their creation at start and, worse, their
+// join at exit, where a loaded machine may schedule them late.
 #include "engine/core/jobs/JobTypes.h"
 #include "engine/core/threads/Mutex.h"
+
+#include <atomic>
 
 class WorkerJobQueue;
 
@@ -30,7 +37,10 @@ public:
     // Lets submitted tasks finish and stops the threads; later submissions run
     // on the submitting thread.
     void Stop();
+    // The pool's size, whether or not its threads have started yet.
     int GetThreadCount() const { return m_ThreadCount; }
+    // Threads running now: 0 before the first submission and after Stop.
+    int GetStartedThreadCount() const;
 
 private:
     struct Task
@@ -39,9 +49,13 @@ private:
         void* userData;
     };
     void Grow(Task*& tasks, int& capacity, int needed);
+    // The queue, started on first use; null once stopped.
+    WorkerJobQueue* StartedQueue();
 
     int m_ThreadCount;
-    WorkerJobQueue* m_Queue;
+    std::atomic<WorkerJobQueue*> m_Queue;
+    Mutex m_StartLock; // guards starting the queue and m_Stopped
+    bool m_Stopped;
     Mutex m_TaskLock;
     Task* m_Posted;
     int m_PostedCount;

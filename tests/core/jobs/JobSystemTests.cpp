@@ -423,6 +423,56 @@ TEST(BackgroundWorker, MainThreadTasksRunOncePerFrameInPostingOrder)
     EXPECT_EQ(log.ran, std::vector<int>({1, 7}));
 }
 
+// The pool's threads start with its first task; a pool stopped before any
+// task never starts one, and runs later tasks on the submitting thread.
+TEST(BackgroundWorker, ThreadsStartWithTheFirstTaskAndNeverAfterStop)
+{
+    struct Case
+    {
+        bool submitBeforeStop;
+        int startedBeforeAnyTask;
+        int startedAfterFirstTask; // -1: no task before the stop
+        int startedAfterStop;
+    };
+    const Case cases[] = {
+        {true, 0, 4, 0},
+        {false, 0, -1, 0},
+    };
+    struct Record
+    {
+        std::atomic<int> runs{0};
+        std::thread::id ranOn;
+    };
+    auto record = [](void* d)
+    {
+        Record* r = static_cast<Record*>(d);
+        r->ranOn = std::this_thread::get_id();
+        r->runs.fetch_add(1);
+    };
+    for (const Case& c : cases)
+    {
+        BackgroundWorker worker(4);
+        EXPECT_EQ(worker.GetThreadCount(), 4);
+        EXPECT_EQ(worker.GetStartedThreadCount(), c.startedBeforeAnyTask);
+        if (c.submitBeforeStop)
+        {
+            Record before;
+            JobTicket t = worker.Submit(record, &before);
+            WaitForJobTicket(t);
+            EXPECT_EQ(before.runs.load(), 1);
+            EXPECT_NE(before.ranOn, std::this_thread::get_id());
+            EXPECT_EQ(worker.GetStartedThreadCount(), c.startedAfterFirstTask);
+        }
+        worker.Stop();
+        EXPECT_EQ(worker.GetStartedThreadCount(), c.startedAfterStop);
+        Record after;
+        worker.Submit(record, &after);
+        EXPECT_EQ(after.runs.load(), 1);
+        EXPECT_EQ(after.ranOn, std::this_thread::get_id());
+        EXPECT_EQ(worker.GetStartedThreadCount(), c.startedAfterStop);
+    }
+}
+
 TEST(JobSystem, InitializeCreatesTheSharedWorkers)
 {
     InitializeJobSystem();
