@@ -313,6 +313,7 @@ void Animator::Unbind()
     m_Bindings.floats.clear();
     m_Bindings.ints.clear();
     m_Hierarchy.clear();
+    m_CheckedStructureEpoch = 0;
     m_WrittenChanges.clear();
     m_OwnTransform = nullptr;
     m_HasBoundFloats = false;
@@ -372,12 +373,24 @@ bool SameHierarchy(const Transform& t, const dynamic_array<HierarchyBinding>& bo
 
 bool Animator::HierarchyChanged() const
 {
+    // Nearly every frame no transform anywhere changed its place: the bound
+    // tree is then still the one walked last.
+    const uint64_t epoch = Transform::GetStructureEpoch();
+    if (epoch == m_CheckedStructureEpoch)
+        return false;
     const GameObject* go = GetGameObjectPtr();
     const Transform* root = go ? go->QueryComponent<Transform>() : nullptr;
+    bool changed;
     if (root == nullptr)
-        return !m_Hierarchy.empty();
-    size_t at = 0;
-    return !SameHierarchy(*root, m_Hierarchy, at) || at != m_Hierarchy.size();
+        changed = !m_Hierarchy.empty();
+    else
+    {
+        size_t at = 0;
+        changed = !SameHierarchy(*root, m_Hierarchy, at) || at != m_Hierarchy.size();
+    }
+    if (!changed)
+        m_CheckedStructureEpoch = epoch;
+    return changed;
 }
 
 void Animator::Bind()
@@ -392,6 +405,8 @@ void Animator::Bind()
     Transform* root = go->QueryComponent<Transform>();
     if (root == nullptr)
         return;
+    // Read before the walk: a change during the rest of the binding moves it.
+    const uint64_t epoch = Transform::GetStructureEpoch();
     CollectHierarchyBindings(*root, kRootPathHashState, m_Hierarchy, nullptr, kBindThroughHierarchy);
     // Two siblings of one name share a path: the first in the walk is bound.
     std::unordered_map<uint32_t, int32_t> byPath;
@@ -473,6 +488,7 @@ void Animator::Bind()
         m_HasBoundFloats = m_HasBoundFloats || f.kind != kBoundPropertyNone;
     m_OwnTransform = root;
     m_Bound = true;
+    m_CheckedStructureEpoch = epoch;
 }
 
 void Animator::EnsureBound()

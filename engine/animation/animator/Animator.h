@@ -126,6 +126,9 @@ private:
     // binding never writes into a destroyed object.
     anivex::memory::AnivexAllocator m_BindingAllocator{kMemAnimation};
     dynamic_array<HierarchyBinding> m_Hierarchy{kMemAnimation};
+    // The transforms' structure epoch at which m_Hierarchy was last found to
+    // match the tree (0: never): until it moves the walk is skipped.
+    mutable uint64_t m_CheckedStructureEpoch = 0;
     ControllerBindings m_Bindings;
     AnimatorEvaluationBlock m_Block;
     // The game object's Transform while bound, and whether any float binding
