@@ -58,22 +58,22 @@ void UpdateRange(void* userData, unsigned index)
         batch.entries[size_t(i)].animator->RunUpdateJob(batch.entries[size_t(i)].deltaTime);
 }
 
-void EvaluateRange(void* userData, unsigned index)
-{
-    Batch& batch = *static_cast<Batch*>(userData);
-    const JobRange& r = batch.ranges[index];
-    for (int i = r.startIndex; i < r.startIndex + r.count; ++i)
-        batch.entries[size_t(i)].animator->RunEvaluateJob();
-}
-
-// A range of hierarchies: each one's animators write in batch order.
-void WriteBackRange(void* userData, unsigned index)
+// A range of hierarchies: each one's animators evaluate, then write in batch
+// order. The evaluation reads no transform, and a hierarchy is written only by
+// its own group, so one job per range does both steps without a second
+// hand-out: no group writes what another group's evaluation reads.
+void EvaluateAndWriteBackRange(void* userData, unsigned index)
 {
     Batch& batch = *static_cast<Batch*>(userData);
     const JobRange& r = batch.ranges[index];
     for (int g = r.startIndex; g < r.startIndex + r.count; ++g)
-        for (int i = batch.groupFirst[size_t(g)]; i >= 0; i = batch.nextInGroup[size_t(i)])
+    {
+        const int first = batch.groupFirst[size_t(g)];
+        for (int i = first; i >= 0; i = batch.nextInGroup[size_t(i)])
+            batch.entries[size_t(i)].animator->RunEvaluateJob();
+        for (int i = first; i >= 0; i = batch.nextInGroup[size_t(i)])
             batch.entries[size_t(i)].animator->WriteBackJob();
+    }
 }
 
 // Groups the entries by hierarchy in one pass: nearly every animator has a
@@ -146,12 +146,9 @@ void RunUpdatePass(Batch& batch)
 
 void RunEvaluatePass(Batch& batch)
 {
-    const int n = int(batch.entries.size());
-    RunInRanges(batch, &EvaluateRange, n);
-
     GroupByHierarchy(batch);
     const int groups = int(batch.groupFirst.size());
-    RunInRanges(batch, &WriteBackRange, groups);
+    RunInRanges(batch, &EvaluateAndWriteBackRange, groups);
 
     ForbidImmediateDestroy forbid;
     for (const Entry& e : batch.entries)
