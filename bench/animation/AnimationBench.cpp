@@ -123,6 +123,11 @@ struct Scene
         AnimationCurve::Cache caches[kCurves];
     };
     std::vector<Object> objects;
+    // Each side's frame count lives with the scene, so every run and
+    // repetition carries on the same 120-frame cycle of parameter flips
+    // instead of starting it again against objects already in another state.
+    int frame = 0;
+    int plainFrame = 0;
 
     Scene()
     {
@@ -246,12 +251,11 @@ void RunBatch(void* userData, unsigned index)
 void BM_Animators_OneThread(benchmark::State& state)
 {
     Scene& s = GetScene();
-    int frame = 0;
     for (auto _ : state)
     {
         for (Scene::Object& o : s.objects)
-            s.UpdateObject(o, frame, 1.0f / 60.0f);
-        ++frame;
+            s.UpdateObject(o, s.frame, 1.0f / 60.0f);
+        ++s.frame;
         benchmark::DoNotOptimize(s.objects[0].pose[0]);
     }
     state.SetItemsProcessed(state.iterations() * kObjects);
@@ -260,12 +264,11 @@ void BM_Animators_OneThread(benchmark::State& state)
 void BM_PlainCurveLoop_OneThread(benchmark::State& state)
 {
     Scene& s = GetScene();
-    int frame = 0;
     for (auto _ : state)
     {
         for (Scene::Object& o : s.objects)
-            s.PlainObject(o, frame, 1.0f / 60.0f);
-        ++frame;
+            s.PlainObject(o, s.plainFrame, 1.0f / 60.0f);
+        ++s.plainFrame;
         benchmark::DoNotOptimize(s.objects[0].pose[0]);
     }
     state.SetItemsProcessed(state.iterations() * kObjects);
@@ -299,7 +302,8 @@ void RunJobs(benchmark::State& state, bool plain)
 {
     UseThreads(int(state.range(0)));
     Scene& s = GetScene();
-    FrameJob job{&s, 0, plain};
+    int& frame = plain ? s.plainFrame : s.frame;
+    FrameJob job{&s, frame, plain};
     const double cpuStart = ProcessCpuSeconds();
     for (auto _ : state)
     {
@@ -308,6 +312,7 @@ void RunJobs(benchmark::State& state, bool plain)
         WaitForJobTicket(ticket);
         ++job.frame;
     }
+    frame = job.frame;
     benchmark::DoNotOptimize(s.objects[size_t(job.frame) % kObjects].pose[0]);
     // CPU of every thread of the process per frame: against the one-thread
     // figure it gives the work the split adds, which a loaded machine's wall
@@ -440,10 +445,36 @@ void BM_PlainCurveLoop_JobSystem(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_Animators_OneThread);
-BENCHMARK(BM_PlainCurveLoop_OneThread);
-BENCHMARK(BM_AnimatorComponents_OneThread);
-BENCHMARK(BM_Animators_JobSystem)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
-BENCHMARK(BM_PlainCurveLoop_JobSystem)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
-BENCHMARK(BM_AnimatorComponents_JobSystem)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
+// Every case warms up first (caches, the workers of a job system just started,
+// the first frames' bindings) and then runs for a second, which covers many
+// 120-frame cycles, so the cycle's transition frames weigh the same each run.
+constexpr double kWarmUpSeconds = 0.25;
+constexpr double kRunSeconds = 1.0;
+BENCHMARK(BM_Animators_OneThread)->MinWarmUpTime(kWarmUpSeconds)->MinTime(kRunSeconds);
+BENCHMARK(BM_PlainCurveLoop_OneThread)->MinWarmUpTime(kWarmUpSeconds)->MinTime(kRunSeconds);
+BENCHMARK(BM_AnimatorComponents_OneThread)->MinWarmUpTime(kWarmUpSeconds)->MinTime(kRunSeconds);
+BENCHMARK(BM_Animators_JobSystem)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->UseRealTime()
+    ->MinWarmUpTime(kWarmUpSeconds)
+    ->MinTime(kRunSeconds);
+BENCHMARK(BM_PlainCurveLoop_JobSystem)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->UseRealTime()
+    ->MinWarmUpTime(kWarmUpSeconds)
+    ->MinTime(kRunSeconds);
+BENCHMARK(BM_AnimatorComponents_JobSystem)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->UseRealTime()
+    ->MinWarmUpTime(kWarmUpSeconds)
+    ->MinTime(kRunSeconds);
 BENCHMARK_MAIN();
