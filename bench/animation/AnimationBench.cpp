@@ -445,36 +445,29 @@ void BM_PlainCurveLoop_JobSystem(benchmark::State& state)
 }
 } // namespace
 
+BENCHMARK(BM_Animators_OneThread);
+BENCHMARK(BM_PlainCurveLoop_OneThread);
+BENCHMARK(BM_AnimatorComponents_OneThread);
+BENCHMARK(BM_Animators_JobSystem)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
+BENCHMARK(BM_PlainCurveLoop_JobSystem)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
+BENCHMARK(BM_AnimatorComponents_JobSystem)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
+
 // Every case warms up first (caches, the workers of a job system just started,
 // the first frames' bindings) and then runs for a second, which covers many
-// 120-frame cycles, so the cycle's transition frames weigh the same each run.
-constexpr double kWarmUpSeconds = 0.25;
-constexpr double kRunSeconds = 1.0;
-BENCHMARK(BM_Animators_OneThread)->MinWarmUpTime(kWarmUpSeconds)->MinTime(kRunSeconds);
-BENCHMARK(BM_PlainCurveLoop_OneThread)->MinWarmUpTime(kWarmUpSeconds)->MinTime(kRunSeconds);
-BENCHMARK(BM_AnimatorComponents_OneThread)->MinWarmUpTime(kWarmUpSeconds)->MinTime(kRunSeconds);
-BENCHMARK(BM_Animators_JobSystem)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->UseRealTime()
-    ->MinWarmUpTime(kWarmUpSeconds)
-    ->MinTime(kRunSeconds);
-BENCHMARK(BM_PlainCurveLoop_JobSystem)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->UseRealTime()
-    ->MinWarmUpTime(kWarmUpSeconds)
-    ->MinTime(kRunSeconds);
-BENCHMARK(BM_AnimatorComponents_JobSystem)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->UseRealTime()
-    ->MinWarmUpTime(kWarmUpSeconds)
-    ->MinTime(kRunSeconds);
-BENCHMARK_MAIN();
+// 120-frame cycles, so the cycle's transition frames weigh the same in every
+// run. Given as defaults ahead of the command line, which may override them,
+// so that the cases keep their names.
+int main(int argc, char** argv)
+{
+    std::vector<char*> args(argv, argv + argc);
+    char minTime[] = "--benchmark_min_time=1";
+    char warmUp[] = "--benchmark_min_warmup_time=0.25";
+    args.insert(args.begin() + (argc > 0 ? 1 : 0), {minTime, warmUp});
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
