@@ -531,7 +531,7 @@ bool Animator::PrepareUpdatePass()
     return true;
 }
 
-void Animator::RunUpdateJob(float deltaTime)
+uint32_t Animator::RunUpdateJob(float deltaTime)
 {
     m_ControllerPlayable->UpdateStateMachines(deltaTime, m_Speed, &s_NoBehaviours);
     m_RootEvaluated = m_Bound && m_Block.hasRootBindings;
@@ -547,6 +547,13 @@ void Animator::RunUpdateJob(float deltaTime)
     m_EventWindows.clear();
     if (m_FireEvents && !(m_CallbackGuard & 8))
         m_ControllerPlayable->CollectEventWindows(m_EventWindows);
+    // What FireEventsAndStateMessages and ApplyRootMotion would find to do.
+    uint32_t work = 0;
+    if ((!m_EventWindows.empty() && m_FireEvents && m_Bound && !(m_CallbackGuard & 8)) || m_HasStateMachineBehaviours)
+        work |= kMainThreadEventsAndMessages;
+    if (m_RootEvaluated)
+        work |= kMainThreadRootMotion;
+    return work;
 }
 
 void Animator::FireEventsAndStateMessages()
@@ -614,10 +621,10 @@ void Animator::RunEvaluateJob()
     m_PoseToWrite = true;
 }
 
-void Animator::WriteBackJob()
+uint32_t Animator::WriteBackJob()
 {
     if (!m_PoseToWrite)
-        return;
+        return 0;
     // Transforms in binding order, each attribute taking the next value of its
     // own run; the game object's own transform was written with the root
     // motion. Values are written without notifying anybody (that would touch
@@ -628,6 +635,7 @@ void Animator::WriteBackJob()
     const Transform* own = m_OwnTransform;
     m_WrittenChanges.resize(m_Bindings.transforms.size(), 0);
     size_t p = 0, r = 0, s = 0;
+    bool anyChanged = false;
     for (size_t i = 0; i < m_Bindings.transforms.size(); ++i)
     {
         const BoundTransform& b = m_Bindings.transforms[i];
@@ -667,8 +675,16 @@ void Animator::WriteBackJob()
             break;
         }
         m_WrittenChanges[i] = changed;
+        anyChanged = anyChanged || changed != 0;
     }
     m_CallbackGuard &= ~0x10u;
+    // Nothing for FinishFrame to queue or set: the pose is done here.
+    if (!anyChanged && !m_HasBoundFloats)
+    {
+        m_PoseToWrite = false;
+        return 0;
+    }
+    return kMainThreadFinish;
 }
 
 void Animator::FinishFrame()
