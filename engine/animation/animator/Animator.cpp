@@ -176,8 +176,15 @@ void Animator::CreateControllerPlayable()
     if (PlayableOutput* output = m_Output.Resolve())
         output->SetSourcePlayable(m_ControllerPlayable);
     RegisterSlot(controller->GetDependents(), m_ControllerDependency);
-    // The graph is evaluated on the main thread: the write-back touches the scene.
-    graph->LeaveJobWorkers();
+    // Preparing the graph only advances its playables' times, which touches
+    // nothing outside it: with a controller whose state machines make no
+    // script calls it is evaluated on the job workers (the scene is written
+    // later, by the evaluate pass). A playing graph learns it at the next
+    // command step, one not yet playing when it starts.
+    if (graph->IsPlaying())
+        graph->RequestThreadabilityCheck();
+    else
+        graph->RecomputeThreadable();
 }
 
 void Animator::DestroyGraph()
