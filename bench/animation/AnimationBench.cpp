@@ -123,6 +123,11 @@ struct Scene
         AnimationCurve::Cache caches[kCurves];
     };
     std::vector<Object> objects;
+    // Each side's frame count lives with the scene, so every run and
+    // repetition carries on the same 120-frame cycle of parameter flips
+    // instead of starting it again against objects already in another state.
+    int frame = 0;
+    int plainFrame = 0;
 
     Scene()
     {
@@ -246,12 +251,11 @@ void RunBatch(void* userData, unsigned index)
 void BM_Animators_OneThread(benchmark::State& state)
 {
     Scene& s = GetScene();
-    int frame = 0;
     for (auto _ : state)
     {
         for (Scene::Object& o : s.objects)
-            s.UpdateObject(o, frame, 1.0f / 60.0f);
-        ++frame;
+            s.UpdateObject(o, s.frame, 1.0f / 60.0f);
+        ++s.frame;
         benchmark::DoNotOptimize(s.objects[0].pose[0]);
     }
     state.SetItemsProcessed(state.iterations() * kObjects);
@@ -260,12 +264,11 @@ void BM_Animators_OneThread(benchmark::State& state)
 void BM_PlainCurveLoop_OneThread(benchmark::State& state)
 {
     Scene& s = GetScene();
-    int frame = 0;
     for (auto _ : state)
     {
         for (Scene::Object& o : s.objects)
-            s.PlainObject(o, frame, 1.0f / 60.0f);
-        ++frame;
+            s.PlainObject(o, s.plainFrame, 1.0f / 60.0f);
+        ++s.plainFrame;
         benchmark::DoNotOptimize(s.objects[0].pose[0]);
     }
     state.SetItemsProcessed(state.iterations() * kObjects);
@@ -299,7 +302,8 @@ void RunJobs(benchmark::State& state, bool plain)
 {
     UseThreads(int(state.range(0)));
     Scene& s = GetScene();
-    FrameJob job{&s, 0, plain};
+    int& frame = plain ? s.plainFrame : s.frame;
+    FrameJob job{&s, frame, plain};
     const double cpuStart = ProcessCpuSeconds();
     for (auto _ : state)
     {
@@ -308,6 +312,7 @@ void RunJobs(benchmark::State& state, bool plain)
         WaitForJobTicket(ticket);
         ++job.frame;
     }
+    frame = job.frame;
     benchmark::DoNotOptimize(s.objects[size_t(job.frame) % kObjects].pose[0]);
     // CPU of every thread of the process per frame: against the one-thread
     // figure it gives the work the split adds, which a loaded machine's wall
@@ -446,4 +451,23 @@ BENCHMARK(BM_AnimatorComponents_OneThread);
 BENCHMARK(BM_Animators_JobSystem)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
 BENCHMARK(BM_PlainCurveLoop_JobSystem)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
 BENCHMARK(BM_AnimatorComponents_JobSystem)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
-BENCHMARK_MAIN();
+
+// Every case warms up first (caches, the workers of a job system just started,
+// the first frames' bindings) and then runs for a second, which covers many
+// 120-frame cycles, so the cycle's transition frames weigh the same in every
+// run. Given as defaults ahead of the command line, which may override them,
+// so that the cases keep their names.
+int main(int argc, char** argv)
+{
+    std::vector<char*> args(argv, argv + argc);
+    char minTime[] = "--benchmark_min_time=1";
+    char warmUp[] = "--benchmark_min_warmup_time=0.25";
+    args.insert(args.begin() + (argc > 0 ? 1 : 0), {minTime, warmUp});
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

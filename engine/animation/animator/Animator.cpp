@@ -176,8 +176,15 @@ void Animator::CreateControllerPlayable()
     if (PlayableOutput* output = m_Output.Resolve())
         output->SetSourcePlayable(m_ControllerPlayable);
     RegisterSlot(controller->GetDependents(), m_ControllerDependency);
-    // The graph is evaluated on the main thread: the write-back touches the scene.
-    graph->LeaveJobWorkers();
+    // Preparing the graph only advances its playables' times, which touches
+    // nothing outside it: with a controller whose state machines make no
+    // script calls it is evaluated on the job workers (the scene is written
+    // later, by the evaluate pass). A playing graph learns it at the next
+    // command step, one not yet playing when it starts.
+    if (graph->IsPlaying())
+        graph->RequestThreadabilityCheck();
+    else
+        graph->RecomputeThreadable();
 }
 
 void Animator::DestroyGraph()
@@ -313,6 +320,7 @@ void Animator::Unbind()
     m_Bindings.floats.clear();
     m_Bindings.ints.clear();
     m_Hierarchy.clear();
+    m_CheckedStructureEpoch = 0;
     m_WrittenChanges.clear();
     m_OwnTransform = nullptr;
     m_HasBoundFloats = false;
@@ -372,12 +380,24 @@ bool SameHierarchy(const Transform& t, const dynamic_array<HierarchyBinding>& bo
 
 bool Animator::HierarchyChanged() const
 {
+    // Nearly every frame no transform anywhere changed its place: the bound
+    // tree is then still the one walked last.
+    const uint64_t epoch = Transform::GetStructureEpoch();
+    if (epoch == m_CheckedStructureEpoch)
+        return false;
     const GameObject* go = GetGameObjectPtr();
     const Transform* root = go ? go->QueryComponent<Transform>() : nullptr;
+    bool changed;
     if (root == nullptr)
-        return !m_Hierarchy.empty();
-    size_t at = 0;
-    return !SameHierarchy(*root, m_Hierarchy, at) || at != m_Hierarchy.size();
+        changed = !m_Hierarchy.empty();
+    else
+    {
+        size_t at = 0;
+        changed = !SameHierarchy(*root, m_Hierarchy, at) || at != m_Hierarchy.size();
+    }
+    if (!changed)
+        m_CheckedStructureEpoch = epoch;
+    return changed;
 }
 
 void Animator::Bind()
@@ -392,6 +412,8 @@ void Animator::Bind()
     Transform* root = go->QueryComponent<Transform>();
     if (root == nullptr)
         return;
+    // Read before the walk: a change during the rest of the binding moves it.
+    const uint64_t epoch = Transform::GetStructureEpoch();
     CollectHierarchyBindings(*root, kRootPathHashState, m_Hierarchy, nullptr, kBindThroughHierarchy);
     // Two siblings of one name share a path: the first in the walk is bound.
     std::unordered_map<uint32_t, int32_t> byPath;
@@ -473,6 +495,7 @@ void Animator::Bind()
         m_HasBoundFloats = m_HasBoundFloats || f.kind != kBoundPropertyNone;
     m_OwnTransform = root;
     m_Bound = true;
+    m_CheckedStructureEpoch = epoch;
 }
 
 void Animator::EnsureBound()
@@ -515,7 +538,7 @@ bool Animator::PrepareUpdatePass()
     return true;
 }
 
-void Animator::RunUpdateJob(float deltaTime)
+uint32_t Animator::RunUpdateJob(float deltaTime)
 {
     m_ControllerPlayable->UpdateStateMachines(deltaTime, m_Speed, &s_NoBehaviours);
     m_RootEvaluated = m_Bound && m_Block.hasRootBindings;
@@ -531,6 +554,13 @@ void Animator::RunUpdateJob(float deltaTime)
     m_EventWindows.clear();
     if (m_FireEvents && !(m_CallbackGuard & 8))
         m_ControllerPlayable->CollectEventWindows(m_EventWindows);
+    // What FireEventsAndStateMessages and ApplyRootMotion would find to do.
+    uint32_t work = 0;
+    if ((!m_EventWindows.empty() && m_FireEvents && m_Bound && !(m_CallbackGuard & 8)) || m_HasStateMachineBehaviours)
+        work |= kMainThreadEventsAndMessages;
+    if (m_RootEvaluated)
+        work |= kMainThreadRootMotion;
+    return work;
 }
 
 void Animator::FireEventsAndStateMessages()
@@ -598,10 +628,10 @@ void Animator::RunEvaluateJob()
     m_PoseToWrite = true;
 }
 
-void Animator::WriteBackJob()
+uint32_t Animator::WriteBackJob()
 {
     if (!m_PoseToWrite)
-        return;
+        return 0;
     // Transforms in binding order, each attribute taking the next value of its
     // own run; the game object's own transform was written with the root
     // motion. Values are written without notifying anybody (that would touch
@@ -612,6 +642,7 @@ void Animator::WriteBackJob()
     const Transform* own = m_OwnTransform;
     m_WrittenChanges.resize(m_Bindings.transforms.size(), 0);
     size_t p = 0, r = 0, s = 0;
+    bool anyChanged = false;
     for (size_t i = 0; i < m_Bindings.transforms.size(); ++i)
     {
         const BoundTransform& b = m_Bindings.transforms[i];
@@ -651,8 +682,16 @@ void Animator::WriteBackJob()
             break;
         }
         m_WrittenChanges[i] = changed;
+        anyChanged = anyChanged || changed != 0;
     }
     m_CallbackGuard &= ~0x10u;
+    // Nothing for FinishFrame to queue or set: the pose is done here.
+    if (!anyChanged && !m_HasBoundFloats)
+    {
+        m_PoseToWrite = false;
+        return 0;
+    }
+    return kMainThreadFinish;
 }
 
 void Animator::FinishFrame()

@@ -71,13 +71,23 @@ public:
     // workers: RunUpdateJob and RunEvaluateJob, which touch only this
     // animator, and WriteBackJob, which writes its transform hierarchy and is
     // run by one job for all animators of that hierarchy.
+    //
+    // The jobs say which main-thread steps have anything to do for this
+    // animator (the bits below), so the main thread visits only those; a step
+    // left out would have done nothing.
+    enum MainThreadWork : uint32_t
+    {
+        kMainThreadEventsAndMessages = 1u << 0, // FireEventsAndStateMessages
+        kMainThreadRootMotion = 1u << 1,        // ApplyRootMotion
+        kMainThreadFinish = 1u << 2,            // FinishFrame
+    };
     bool PrepareUpdatePass();
-    void RunUpdateJob(float deltaTime);
+    uint32_t RunUpdateJob(float deltaTime);
     void FireEventsAndStateMessages();
     void ApplyRootMotion();
     bool PrepareEvaluatePass();
     void RunEvaluateJob();
-    void WriteBackJob();
+    uint32_t WriteBackJob();
     void FinishFrame();
     // The transform hierarchy that the write-back writes (null without a Transform).
     const void* GetHierarchyOwner() const;
@@ -126,6 +136,9 @@ private:
     // binding never writes into a destroyed object.
     anivex::memory::AnivexAllocator m_BindingAllocator{kMemAnimation};
     dynamic_array<HierarchyBinding> m_Hierarchy{kMemAnimation};
+    // The transforms' structure epoch at which m_Hierarchy was last found to
+    // match the tree (0: never): until it moves the walk is skipped.
+    mutable uint64_t m_CheckedStructureEpoch = 0;
     ControllerBindings m_Bindings;
     AnimatorEvaluationBlock m_Block;
     // The game object's Transform while bound, and whether any float binding

@@ -80,6 +80,11 @@ void ResizePose(AnimatorPose& pose, const ClipBindingSet& set)
 
 AnimatorControllerPlayable::AnimatorControllerPlayable() : AnimationPlayable(nullptr) {}
 
+bool AnimatorControllerPlayable::HasNoScriptCallbacks() const
+{
+    return AnimationPlayable::HasNoScriptCallbacks() && m_MultiThreaded;
+}
+
 ScriptingClassPtr AnimatorControllerPlayable::GetPlayableClass() const
 {
     // Scripts test a handle's playable type against their wrapper's class, so
@@ -124,6 +129,7 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     Release();
     SetAnimationFlag(kNeedsRebinding, true);
     m_Controller = controller;
+    m_MultiThreaded = controller == nullptr || controller->GetMultiThreadedFlag();
     m_FirstEvaluation = 0;
     const ControllerConstant* c = controller ? controller->GetControllerConstant(true) : nullptr;
     if (c == nullptr || c->m_DefaultValues.Get() == nullptr)

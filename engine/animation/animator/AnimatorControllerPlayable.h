@@ -45,6 +45,9 @@ public:
     AnimatorControllerPlayable();
     ~AnimatorControllerPlayable() override;
     ScriptingClassPtr GetPlayableClass() const override;
+    // A controller whose state machines make no script calls may be prepared
+    // on a job worker with the rest of its graph.
+    bool HasNoScriptCallbacks() const override;
 
     void SetController(AnimatorController* controller);
     AnimatorController* GetController() const { return m_Controller; }
@@ -88,6 +91,9 @@ private:
 
     anivex::memory::AnivexAllocator m_Allocator{kMemAnimation};
     AnimatorController* m_Controller = nullptr;
+    // The controller's flag, kept: a playable waiting to be flushed may outlive
+    // its controller and is still asked by a threadability check.
+    bool m_MultiThreaded = true;
     const ControllerConstant* m_Constant = nullptr;
     ValueArray* m_Values = nullptr;
     std::vector<uint8_t> m_TriggersConsumed;

@@ -18,6 +18,8 @@ struct Entry
     // The transform hierarchy the animator writes (evaluate pass only).
     const void* owner;
     float deltaTime;
+    // Animator::MainThreadWork bits the jobs left for the main-thread steps.
+    uint32_t mainWork;
 };
 
 struct Batch
@@ -55,25 +57,28 @@ void UpdateRange(void* userData, unsigned index)
     Batch& batch = *static_cast<Batch*>(userData);
     const JobRange& r = batch.ranges[index];
     for (int i = r.startIndex; i < r.startIndex + r.count; ++i)
-        batch.entries[size_t(i)].animator->RunUpdateJob(batch.entries[size_t(i)].deltaTime);
+    {
+        Entry& e = batch.entries[size_t(i)];
+        e.mainWork = e.animator->RunUpdateJob(e.deltaTime);
+    }
 }
 
-void EvaluateRange(void* userData, unsigned index)
-{
-    Batch& batch = *static_cast<Batch*>(userData);
-    const JobRange& r = batch.ranges[index];
-    for (int i = r.startIndex; i < r.startIndex + r.count; ++i)
-        batch.entries[size_t(i)].animator->RunEvaluateJob();
-}
-
-// A range of hierarchies: each one's animators write in batch order.
-void WriteBackRange(void* userData, unsigned index)
+// A range of hierarchies: each one's animators evaluate, then write in batch
+// order. The evaluation reads no transform, and a hierarchy is written only by
+// its own group, so one job per range does both steps without a second
+// hand-out: no group writes what another group's evaluation reads.
+void EvaluateAndWriteBackRange(void* userData, unsigned index)
 {
     Batch& batch = *static_cast<Batch*>(userData);
     const JobRange& r = batch.ranges[index];
     for (int g = r.startIndex; g < r.startIndex + r.count; ++g)
-        for (int i = batch.groupFirst[size_t(g)]; i >= 0; i = batch.nextInGroup[size_t(i)])
-            batch.entries[size_t(i)].animator->WriteBackJob();
+    {
+        const int first = batch.groupFirst[size_t(g)];
+        for (int i = first; i >= 0; i = batch.nextInGroup[size_t(i)])
+            batch.entries[size_t(i)].animator->RunEvaluateJob();
+        for (int i = first; i >= 0; i = batch.nextInGroup[size_t(i)])
+            batch.entries[size_t(i)].mainWork = batch.entries[size_t(i)].animator->WriteBackJob();
+    }
 }
 
 // Groups the entries by hierarchy in one pass: nearly every animator has a
@@ -135,27 +140,36 @@ void RunUpdatePass(Batch& batch)
 {
     const int n = int(batch.entries.size());
     RunInRanges(batch, &UpdateRange, n);
+    // Only the animators the jobs flagged have anything to do here, until a
+    // script may have run: an event handler or a behaviour may touch any
+    // animator, so from the first one on every later animator is visited.
+    bool scriptsMayHaveRun = false;
     {
         ForbidImmediateDestroy forbid;
         for (const Entry& e : batch.entries)
+        {
+            if (!scriptsMayHaveRun && !(e.mainWork & Animator::kMainThreadEventsAndMessages))
+                continue;
+            scriptsMayHaveRun = true;
             e.animator->FireEventsAndStateMessages();
+        }
     }
     for (const Entry& e : batch.entries)
-        e.animator->ApplyRootMotion();
+        if (scriptsMayHaveRun || (e.mainWork & Animator::kMainThreadRootMotion))
+            e.animator->ApplyRootMotion();
 }
 
 void RunEvaluatePass(Batch& batch)
 {
-    const int n = int(batch.entries.size());
-    RunInRanges(batch, &EvaluateRange, n);
-
     GroupByHierarchy(batch);
     const int groups = int(batch.groupFirst.size());
-    RunInRanges(batch, &WriteBackRange, groups);
+    RunInRanges(batch, &EvaluateAndWriteBackRange, groups);
 
+    // Nothing runs scripts between the jobs and here, so the flags stand.
     ForbidImmediateDestroy forbid;
     for (const Entry& e : batch.entries)
-        e.animator->FinishFrame();
+        if (e.mainWork & Animator::kMainThreadFinish)
+            e.animator->FinishFrame();
 }
 } // namespace
 
@@ -177,8 +191,8 @@ void AnimatorFrameUpdate(PlayableOutput* const* outputs, int count, bool update,
             if (updating ? !a->PrepareUpdatePass() : !a->PrepareEvaluatePass())
                 continue;
             const PlayableGraph* graph = outputs[i]->GetGraph();
-            batch.entries.push_back(
-                Entry{a, updating ? nullptr : a->GetHierarchyOwner(), graph ? float(graph->GetLastDeltaTime()) : 0.0f});
+            batch.entries.push_back(Entry{a, updating ? nullptr : a->GetHierarchyOwner(),
+                                          graph ? float(graph->GetLastDeltaTime()) : 0.0f, 0});
         }
         if (updating)
             RunUpdatePass(batch);
@@ -192,13 +206,13 @@ void AnimatorFrameUpdateOne(Animator& animator, float deltaTime, bool update, bo
     Batch batch;
     if (update && animator.PrepareUpdatePass())
     {
-        batch.entries.push_back(Entry{&animator, nullptr, deltaTime});
+        batch.entries.push_back(Entry{&animator, nullptr, deltaTime, 0});
         RunUpdatePass(batch);
     }
     batch.entries.clear();
     if (evaluate && animator.PrepareEvaluatePass())
     {
-        batch.entries.push_back(Entry{&animator, animator.GetHierarchyOwner(), deltaTime});
+        batch.entries.push_back(Entry{&animator, animator.GetHierarchyOwner(), deltaTime, 0});
         RunEvaluatePass(batch);
     }
 }

@@ -309,32 +309,67 @@ void EvaluateEntry(const PhaseEntry& e, int32_t threaded)
     const uint64_t position = mode == kDirectorUpdateDSPClock ? e.time.dspPosition : e.time.targetPosition;
     e.graph->Evaluate(kPlayableEvaluateFrame, position, e.time.sampleRate, threaded, DeltaForMode(e.time, mode));
 }
+bool AnyOutputChanged(PlayableGraph& graph)
+{
+    for (PlayableOutput* output : graph.Outputs())
+        if (output->IsChanged())
+            return true;
+    return false;
+}
+
+// Graphs per job: a graph without script callbacks costs well under a
+// microsecond to evaluate, so one job per graph would cost more to hand out
+// than to run.
+constexpr int kMinGraphsPerJob = 32;
 } // namespace
 
-void PlayableGraphRegistry::EvaluateThreadedEntry(void* userData, unsigned index)
+void PlayableGraphRegistry::EvaluateThreadedRange(void* userData, unsigned index)
 {
     PlayableGraphRegistry* self = static_cast<PlayableGraphRegistry*>(userData);
-    EvaluateEntry(self->m_ThreadedEntries[self->m_ThreadedPhase][index], 1);
+    const dynamic_array<PhaseEntry>& entries = self->m_ThreadedEntries[self->m_ThreadedPhase];
+    const JobRange& r = self->m_ThreadedRanges[index];
+    bool changed = false;
+    for (int i = r.startIndex; i < r.startIndex + r.count; ++i)
+    {
+        const PhaseEntry& e = entries[size_t(i)];
+        EvaluateEntry(e, 1);
+        // Looked at here, while the graph is in this thread's cache: the main
+        // thread then walks the outputs only when one of them changed.
+        changed = changed || AnyOutputChanged(*e.graph);
+    }
+    if (changed)
+        self->m_ThreadedOutputChanged.store(true, std::memory_order_relaxed);
 }
 
 void PlayableGraphRegistry::EvaluatePhase(int phase)
 {
     const DirectorTimeBlock& block = (phase == 0 || phase == 1) ? m_FixedTime : m_FrameTime;
     dynamic_array<PhaseEntry>& threaded = m_ThreadedEntries[phase];
+    m_ThreadedOutputChanged.store(false, std::memory_order_relaxed);
     if (!threaded.empty())
     {
         for (PhaseEntry& e : threaded)
             e.time = block;
         m_ThreadedPhase = phase;
-        JobTicket ticket;
-        SubmitParallelJob(ticket, &EvaluateThreadedEntry, this, int(threaded.size()));
-        WaitForJobTicket(ticket);
+        const int ranges = SplitJobRanges(m_ThreadedRanges, int(threaded.size()), kMinGraphsPerJob);
+        if (ranges == 1)
+            EvaluateThreadedRange(this, 0);
+        else
+        {
+            JobTicket ticket;
+            SubmitParallelJob(ticket, &EvaluateThreadedRange, this, ranges);
+            WaitForJobTicket(ticket);
+        }
     }
     for (PhaseEntry& e : m_MainEntries[phase])
     {
         e.time = block;
         EvaluateEntry(e, 0);
     }
+    // Script callbacks of the main-thread graphs may change any output, so
+    // with those every output is looked at; otherwise the jobs have looked.
+    if (m_MainEntries[phase].empty() && !m_ThreadedOutputChanged.load(std::memory_order_relaxed))
+        return;
     for (dynamic_array<PhaseEntry>* list : {&threaded, &m_MainEntries[phase]})
         for (PhaseEntry& e : *list)
             for (PlayableOutput* output : e.graph->Outputs())

@@ -4,6 +4,7 @@
 // fixed-update pass), evaluates graphs without script callbacks on the job
 // workers, and turns requests that may come at any time (play, stop, destroy)
 // into state changes at fixed points of the frame.
+#include <atomic>
 #include <cstdint>
 #include <map>
 
@@ -13,6 +14,7 @@
 #include "engine/animation/director/PlayableGraph.h"
 #include "engine/animation/director/PlayableOutput.h"
 #include "engine/core/containers/dynamic_array.h"
+#include "engine/core/jobs/JobRanges.h"
 
 class LockFreeStack;
 
@@ -106,7 +108,7 @@ private:
 
     void RebuildPhaseLists();
     void DestroyGraphNow(PlayableGraph* graph);
-    static void EvaluateThreadedEntry(void* userData, unsigned index);
+    static void EvaluateThreadedRange(void* userData, unsigned index);
 
     DirectorTimeBlock m_FrameTime;
     DirectorTimeBlock m_FixedTime;
@@ -123,6 +125,10 @@ private:
     uint8_t m_ProcessingCommands = 0;
     LockFreeStack* m_Commands = nullptr;
     int m_ThreadedPhase = 0;
+    // The threaded graphs of the phase being evaluated, in ranges, and whether
+    // any of them left an output whose topology changed.
+    JobRange m_ThreadedRanges[kMaxJobRanges] = {};
+    std::atomic<bool> m_ThreadedOutputChanged{false};
 };
 
 PlayableGraphRegistry& GetPlayableGraphRegistry();

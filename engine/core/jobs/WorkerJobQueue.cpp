@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <linux/futex.h>
 #include <linux/membarrier.h>
 #include <mutex>
@@ -30,6 +31,37 @@ constexpr int kExactLookEvery = 32;
 // rounds before a worker offers itself.
 constexpr int kMaxInboxes = 64;
 constexpr int kIdleOfferAfter = 4;
+// Polling also lasts at least this long: a frame's batches of jobs are
+// usually tens of microseconds apart, and a worker that went to sleep in
+// such a gap costs the next batch a wake-up of about as long (longer on a
+// virtual machine), while a pause costs from a few to over a hundred
+// nanoseconds depending on the processor, so a count of rounds alone gives
+// very different times. The clock is read every few rounds only.
+constexpr int64_t kMinPollNanoseconds = 50000;
+constexpr int kPollClockEvery = 8;
+
+int64_t NowNanoseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Whether an idle thread that has polled `round` times keeps polling: the
+// queue's rounds first, then until the deadline (which is 0 without rounds).
+inline bool KeepPolling(int round, int rounds, int64_t deadline)
+{
+    if (round < rounds)
+        return true;
+    if (deadline == 0)
+        return false;
+    return (round % kPollClockEvery) != 0 || NowNanoseconds() < deadline;
+}
+
+int64_t PollDeadline(int rounds)
+{
+    return rounds > 0 ? NowNanoseconds() + kMinPollNanoseconds : 0;
+}
 
 struct LiveQueue
 {
@@ -761,7 +793,8 @@ void WorkerJobQueue::WorkerLoop()
             m_Spinners.fetch_add(1, std::memory_order_seq_cst);
             Inbox* inbox = m_Inboxes != nullptr && own != nullptr && index < kMaxInboxes ? &m_Inboxes[index] : nullptr;
             bool offered = false;
-            for (int i = 0; i < m_SpinRounds && group == nullptr; ++i)
+            const int64_t deadline = PollDeadline(m_SpinRounds);
+            for (int i = 0; group == nullptr && KeepPolling(i, m_SpinRounds, deadline); ++i)
             {
                 if (inbox != nullptr && i == kIdleOfferAfter)
                 {
@@ -827,6 +860,8 @@ bool WorkerJobQueue::ExecuteOneJob()
 void WorkerJobQueue::WaitForTicket(const JobTicket& ticket)
 {
     int spins = 0;
+    int yields = 0;
+    int64_t deadline = 0;
     JobDeque* own = nullptr;
     bool ownKnown = false;
     PopBatch batch;
@@ -847,21 +882,27 @@ void WorkerJobQueue::WaitForTicket(const JobTicket& ticket)
             {
                 jobs::Execute(group);
                 spins = 0;
+                yields = 0;
                 continue;
             }
         }
-        if (spins++ < m_SpinRounds)
+        // The last jobs of a batch usually end within the polling time.
+        if (spins == 0)
+            deadline = PollDeadline(m_SpinRounds);
+        if (KeepPolling(spins, m_SpinRounds, deadline))
         {
+            ++spins;
             CpuRelax();
             continue;
         }
-        if (spins < m_SpinRounds + m_YieldRounds)
+        if (yields++ < m_YieldRounds)
         {
             sched_yield();
             continue;
         }
         SleepUntilWoken(&ticket, helping);
         spins = 0;
+        yields = 0;
     }
     ReturnBatch(own, batch);
 }

@@ -37,12 +37,16 @@ public:
         kShutdownDrain = 2, // run every pending job first
     };
     // An idle thread first polls for work (a pause between looks), then polls
-    // between yields of its processor, then sleeps. Polling long is a loss on a
-    // busy or virtualised machine: a pause there costs tens of nanoseconds, and
-    // every spinning worker takes processor time from the threads that have
-    // work, including the one waiting for it. Yielding lets those run while
-    // keeping the wake-up cheap when the machine is idle. A queue created with
-    // no spin rounds neither polls nor yields.
+    // between yields of its processor, then sleeps. Polling lasts the spin
+    // rounds and at least a fixed time of tens of microseconds: the gaps
+    // between a frame's batches of jobs are about that long, a sleeper costs
+    // the next batch a wake-up of about as long again (more on a virtual
+    // machine), and a pause costs from a few to over a hundred nanoseconds
+    // depending on the processor, so rounds alone give very different times.
+    // Polling longer is a loss on a busy machine: every spinning worker takes
+    // processor time from the threads that have work. Yielding lets those run
+    // while keeping the wake-up cheap when the machine is idle. A queue
+    // created with no spin rounds neither polls nor yields.
     static constexpr int kDefaultSpinRounds = 200;
     static constexpr int kIdleYieldRounds = 50;
 

@@ -1,6 +1,7 @@
 #include "engine/objects/transform/Transform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <unordered_set>
 
@@ -99,9 +100,27 @@ uint64_t GetSceneCullingMask(Transform& root)
     return s_SceneHooks.sceneCullingMask(scene);
 }
 
+namespace
+{
+// Moves on every change of any transform's place in a tree. Transforms may be
+// made on the loading thread, so it is atomic; nothing orders other data by it.
+std::atomic<uint64_t> s_StructureEpoch{1};
+
+void NoteStructureChange()
+{
+    s_StructureEpoch.fetch_add(1, std::memory_order_relaxed);
+}
+} // namespace
+
+uint64_t Transform::GetStructureEpoch()
+{
+    return s_StructureEpoch.load(std::memory_order_relaxed);
+}
+
 Transform::Transform(MemoryLabel label, ObjectCreationMode mode)
     : Orvex::Component(label, mode), m_Children(kMemTransform)
 {
+    NoteStructureChange();
     m_Hierarchy = NewHierarchy();
     m_Index = m_Hierarchy->AllocateNode(this);
 }
@@ -123,6 +142,7 @@ void Transform::Reset()
 
 void Transform::CleanupBeforeDestroy()
 {
+    NoteStructureChange();
     // Children still attached (destroying a transform alone) become roots.
     while (!m_Children.empty())
     {
@@ -197,6 +217,7 @@ void Transform::SetSiblingIndex(int index)
         return;
     s.erase(s.begin() + current);
     s.insert(s.begin() + index, this);
+    NoteStructureChange();
     GetTransformChangeDispatch().MarkNode(*m_Parent->m_Hierarchy, m_Parent->m_Index, kInterestHierarchyOrder);
     GetTransformHierarchyChangeDispatch().MarkNode(*m_Parent->m_Hierarchy, m_Parent->m_Index,
                                                    kHierarchyChildrenChanged | kHierarchyAnyChange);
@@ -269,6 +290,7 @@ bool Transform::SetParent(Transform* newParent, SetParentMode mode)
     SceneRecord* scene = GetRoot().m_Scene;
     Transform* oldParent = m_Parent;
     TransformHierarchy* oldHierarchy = m_Hierarchy;
+    NoteStructureChange();
     if (oldParent)
     {
         auto& siblings = oldParent->m_Children;
@@ -381,6 +403,7 @@ bool Transform::AttachCopiedChild(Transform& child, bool notifyParent)
     TransformHierarchy* old = child.m_Hierarchy;
     child.m_Parent = this;
     m_Children.push_back(&child);
+    NoteStructureChange();
     child.MoveSubtreeTo(m_Hierarchy, m_Index);
     if (old != m_Hierarchy && old->liveNodes == 0)
         DeleteHierarchy(old);
@@ -405,6 +428,7 @@ void Transform::SetParentForDestroy()
     auto& siblings = m_Parent->m_Children;
     siblings.erase(std::find(siblings.begin(), siblings.end(), this));
     m_Parent = nullptr;
+    NoteStructureChange();
     MoveSubtreeTo(NewHierarchy(), -1);
 }
 
@@ -582,6 +606,10 @@ uint8_t GetCombinedScaleFlags(const Transform& t)
 
 void Transform::MarkSubtree(uint32_t interests)
 {
+    // Writers that notify nobody (the animation jobs) pass no interests: no
+    // node can be marked, so the subtree is not walked.
+    if (interests == 0)
+        return;
     TransformChangeDispatch& d = GetTransformChangeDispatch();
     // Descendants move with a changed ancestor: a rotation or scale change of
     // this node also moves their positions.
@@ -776,6 +804,7 @@ void Transform::LinkLoadedHierarchy()
             TransformHierarchy* old = child->m_Hierarchy;
             child->m_Parent = node;
             node->m_Children.push_back(child);
+            NoteStructureChange();
             child->MoveSubtreeTo(node->m_Hierarchy, node->m_Index);
             if (old != node->m_Hierarchy && old->liveNodes == 0)
                 DeleteHierarchy(old);

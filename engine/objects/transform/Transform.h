@@ -72,6 +72,10 @@ public:
     // destroyed or the parent is this transform or below it; refused with an
     // error while the old or new parent's game object is being (de)activated.
     bool SetParent(Transform* newParent, SetParentMode mode = kWorldPositionStays);
+    // A count that moves whenever any transform is made or destroyed, or gets
+    // another parent, child or sibling place: a system that keeps a copy of a
+    // tree's shape walks it again only once this has moved.
+    static uint64_t GetStructureEpoch();
 
     // Appends a root transform that nothing has seen yet (a fresh copy, not
     // awakened) as the last child, moving its subtree into this block. The

@@ -234,6 +234,39 @@ TEST_F(AnimatorFrameUpdateTest, TheFramesDoNotDependOnTheNumberOfWorkers)
     }
 }
 
+// An animator's graph only advances its playables' times, so it is evaluated
+// on the job workers unless its controller's state machines may call scripts.
+TEST_F(AnimatorFrameUpdateTest, GraphsGoToTheWorkersUnlessTheirControllerCallsScripts)
+{
+    struct Case
+    {
+        bool heroesMultiThreaded;
+        size_t threaded, main; // 40 hero graphs, 10 arm graphs (every fourth hero)
+    };
+    const Case cases[] = {{true, 50, 0}, {false, 10, 40}};
+    for (const Case& c : cases)
+    {
+        heroController->m_MultiThreadedStateMachine = c.heroesMultiThreaded;
+        InitializeJobSystem(3);
+        std::vector<Hero> heroes = MakeHeroes();
+        Frame();
+        Frame();
+        size_t threaded = 0, main = 0;
+        for (int p = 0; p < kDirectorPhaseCount; ++p)
+        {
+            threaded += GetPlayableGraphRegistry().ThreadedEntries(p).size();
+            main += GetPlayableGraphRegistry().MainEntries(p).size();
+        }
+        EXPECT_EQ(threaded, c.threaded) << c.heroesMultiThreaded;
+        EXPECT_EQ(main, c.main) << c.heroesMultiThreaded;
+        // Either way the bodies are where the idle state holds them.
+        EXPECT_FLOAT_EQ(heroes[1].body->GetLocalPosition().x, 5.0f);
+        DestroyHeroes(heroes);
+        StopJobWorkers();
+        ShutdownJobSystem();
+    }
+}
+
 TEST_F(AnimatorFrameUpdateTest, WrittenTransformsReachTheSystemsThatWatchThem)
 {
     InitializeJobSystem(3);

@@ -282,6 +282,32 @@ TEST_F(AnimatorTest, ChangedHierarchiesAreBoundAgain)
     DestroyImmediateChecked(&body->GetGameObject());
 }
 
+// Of two siblings named alike the first in the walk is bound, so a new
+// sibling order alone (no transform made, moved or destroyed) hands the
+// curves to the other one; and a hierarchy nobody changes keeps its binding
+// while the values its animator writes change every frame.
+TEST_F(AnimatorTest, ANewSiblingOrderIsBoundAgain)
+{
+    Transform* twin = CreateGameObject("Body", "Transform", nullptr)->QueryComponent<Transform>();
+    twin->SetParent(hero->QueryComponent<Transform>());
+    twin->SetLocalPosition(Vector3f(-1, 0, 0));
+    Frame();
+    Frame();
+    ASSERT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    EXPECT_EQ(twin->GetLocalPosition().x, -1.0f);
+    animator->SetBoolById(Id("walk"), true);
+    Frame();
+    const float walked = body->GetLocalPosition().x;
+    Frame();
+    EXPECT_GT(body->GetLocalPosition().x, walked); // still bound: it walks on
+    twin->SetSiblingIndex(0);
+    body->SetLocalPosition(Vector3f(1, 0, 0));
+    Frame();
+    EXPECT_EQ(body->GetLocalPosition().x, 1.0f);
+    EXPECT_NE(twin->GetLocalPosition().x, -1.0f);
+    DestroyImmediateChecked(&twin->GetGameObject());
+}
+
 // Rotation curves reach the transform as quaternions: an Euler curve turning
 // "Body" from 0 to 90 degrees about y over a second, and a quaternion curve
 // holding "Arm" at 180 degrees about x. Past the clip's end a clamped state

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "engine/core/jobs/JobSystem.h"
@@ -160,6 +161,52 @@ public:
 ORVEX_DEFINE_OBJECT_CLASS(Reparenter, "Reparenter", "", 920, false, false)
 TestClassRegistrar s_Reparenter({&Reparenter::s_TypeRecord});
 } // namespace
+
+// The structure epoch moves with every change of a transform's place in a
+// tree (what a system keeping a copy of a tree's shape must notice), and with
+// nothing else: writes of values and refused or empty changes leave it.
+TEST(Transform, StructureEpochMovesOnlyWithTheTreesShape)
+{
+    Transform* a = MakeT("a");
+    Transform* b = MakeT("b");
+    Transform* c = MakeT("c", a);
+    Transform* d = MakeT("d", a);
+    Transform* made = nullptr;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"a local position write",
+         [&] {
+             c->SetLocalPosition({1, 2, 3});
+         },
+         false},
+        {"a marked write that notifies nobody",
+         [&] {
+             c->SetLocalPositionAndMark({4, 5, 6}, 0);
+         },
+         false},
+        {"the same parent again", [&] { c->SetParent(a); }, false},
+        {"a parent below itself (refused)", [&] { a->SetParent(c); }, false},
+        {"the sibling place it has", [&] { c->SetSiblingIndex(0); }, false},
+        {"another sibling place", [&] { c->SetSiblingIndex(1); }, true},
+        {"another parent", [&] { c->SetParent(b); }, true},
+        {"no parent", [&] { c->SetParent(nullptr); }, true},
+        {"a new transform", [&] { made = MakeT("made"); }, true},
+        {"a destroyed child", [&] { Destroy(d); }, true},
+    };
+    for (const Case& k : cases)
+    {
+        const uint64_t before = Transform::GetStructureEpoch();
+        k.change();
+        EXPECT_EQ(Transform::GetStructureEpoch() != before, k.moves) << k.what;
+    }
+    for (Transform* t : {a, b, c, made})
+        Destroy(t);
+}
 
 TEST(Transform, SetParentRefusedWhileParentActivates)
 {
