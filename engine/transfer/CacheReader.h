@@ -120,6 +120,12 @@ public:
         ReadAcrossBlocks(destination, size);
     }
     void ReadSlow(void* destination, uint64_t size);
+    template <typename T> T ReadSlowValue()
+    {
+        T read;
+        ReadSlow(&read, sizeof(T));
+        return read;
+    }
     void Skip(uint64_t count);
     void Align()
     {
@@ -127,16 +133,22 @@ public:
         m_Cursor = m_BlockBegin + ((offset + 3) & ~size_t(3));
     }
 
-    // Small values: the fast path compares one pointer and copies.
+    // Small values: the fast path compares one pointer and copies. The bytes
+    // go through a local and land with a typed store: a byte copy straight
+    // into the destination may alias the cursor, which would make every
+    // value of an object wait on the cursor's store and reload.
     template <typename T> void ReadValue(T& value)
     {
-        if (m_Cursor + sizeof(T) <= m_BlockEnd)
+        uint8_t* cursor = m_Cursor;
+        if (cursor + sizeof(T) <= m_BlockEnd)
         {
-            memcpy(&value, m_Cursor, sizeof(T));
-            m_Cursor += sizeof(T);
+            T read;
+            memcpy(&read, cursor, sizeof(T));
+            m_Cursor = cursor + sizeof(T);
+            value = read;
         }
         else
-            ReadSlow(&value, sizeof(T));
+            value = ReadSlowValue<T>();
     }
     // A value at an absolute position (the converting read's access).
     template <typename T> void ReadValueAt(T& value, uint64_t position)
