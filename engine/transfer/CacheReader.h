@@ -111,10 +111,11 @@ public:
 
     void Read(void* destination, uint64_t size)
     {
-        if (m_Cursor + size <= m_BlockEnd && m_Cursor >= m_BlockBegin)
+        uint8_t* cursor = m_Cursor;
+        if (cursor + size <= m_BlockEnd && cursor >= m_BlockBegin)
         {
-            memcpy(destination, m_Cursor, size);
-            m_Cursor += size;
+            CopyBytes(static_cast<uint8_t*>(destination), cursor, size);
+            m_Cursor = cursor + size;
             return;
         }
         ReadAcrossBlocks(destination, size);
@@ -194,6 +195,29 @@ private:
     uint64_t FinishReadSlow();
     void InitReadInNewBlock(CacheReaderBase& cacher, uint64_t position, uint64_t size);
     void ReadAcrossBlocks(void* destination, uint64_t size);
+    // Short runs (names, small arrays) are the common bulk read: two
+    // overlapping word copies cover 4 to 16 bytes without a call.
+    static void CopyBytes(uint8_t* out, const uint8_t* in, uint64_t size)
+    {
+        if (size >= 8 && size <= 16)
+        {
+            uint64_t head, tail;
+            memcpy(&head, in, 8);
+            memcpy(&tail, in + size - 8, 8);
+            memcpy(out, &head, 8);
+            memcpy(out + size - 8, &tail, 8);
+        }
+        else if (size >= 4 && size < 8)
+        {
+            uint32_t head, tail;
+            memcpy(&head, in, 4);
+            memcpy(&tail, in + size - 4, 4);
+            memcpy(out, &head, 4);
+            memcpy(out + size - 4, &tail, 4);
+        }
+        else
+            memcpy(out, in, size);
+    }
     // Ends the mapped window at the range end when the range ends in the block.
     void ClipWindow()
     {
