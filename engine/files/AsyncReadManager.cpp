@@ -127,6 +127,31 @@ public:
         request->status = status;
     }
 
+    bool ReadNowIfResident(AsyncReadRequest* request)
+    {
+        // The read manager's thread holds the file mutex through whole
+        // device reads: rather than wait behind one, the caller queues.
+        if (!m_FileMutex.TryLock())
+            return false;
+        File* file = m_Files.Get(request->path);
+        // A file that does not open is a finished, failed read (reported
+        // once, by the open).
+        uint32_t status = kAsyncReadFailed;
+        if (file != nullptr)
+        {
+            if (!file->ReadIfResident(request->offset, request->buffer, request->size))
+            {
+                m_FileMutex.Unlock();
+                return false;
+            }
+            status = kAsyncReadDone;
+        }
+        m_FileMutex.Unlock();
+        MutexLockGuard guard(m_QueueMutex);
+        request->status = status;
+        return true;
+    }
+
     void CloseFile(const char* path)
     {
         MutexLockGuard guard(m_FileMutex);
@@ -225,6 +250,10 @@ void AsyncReadManagerWait(AsyncReadRequest* request)
 void AsyncReadManagerReadNow(AsyncReadRequest* request)
 {
     s_Manager->ReadNow(request);
+}
+bool AsyncReadManagerReadNowIfResident(AsyncReadRequest* request)
+{
+    return s_Manager->ReadNowIfResident(request);
 }
 void AsyncReadManagerCloseFile(const char* path)
 {

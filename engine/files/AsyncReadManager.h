@@ -38,6 +38,11 @@ bool AsyncReadManagerExists();
 void AsyncReadManagerSubmit(AsyncReadRequest* request);
 void AsyncReadManagerWait(AsyncReadRequest* request);
 void AsyncReadManagerReadNow(AsyncReadRequest* request);
+// Performs the read on the calling thread when that cannot wait: the bytes
+// are already in memory and no other read holds the open files. True when the
+// request is then finished (its status set, as ReadNow leaves it); false when
+// it is untouched and still to be submitted or read.
+bool AsyncReadManagerReadNowIfResident(AsyncReadRequest* request);
 void AsyncReadManagerCloseFile(const char* path);
 // The status under the queue mutex (requesters polling while in flight).
 uint32_t AsyncReadManagerGetStatus(AsyncReadRequest* request);

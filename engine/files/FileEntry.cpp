@@ -195,6 +195,12 @@ bool FileAccessor::ReadAt(uint64_t position, uint64_t size, void* buffer, uint64
 {
     return m_Entry.m_AccessorHandler && m_Entry.m_AccessorHandler->ReadAt(m_Entry, position, size, buffer, read);
 }
+
+bool FileAccessor::ReadAtIfResident(uint64_t position, uint64_t size, void* buffer)
+{
+    return m_Open && m_Entry.m_AccessorHandler &&
+           m_Entry.m_AccessorHandler->ReadAtIfResident(m_Entry, position, size, buffer);
+}
 bool FileAccessor::Write(uint64_t size, const void* data, uint64_t* written)
 {
     return m_Entry.m_AccessorHandler && m_Entry.m_AccessorHandler->Write(m_Entry, size, data, written);

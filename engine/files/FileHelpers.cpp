@@ -127,6 +127,11 @@ uint64_t File::Read(uint64_t position, void* buffer, uint64_t size)
     return read;
 }
 
+bool File::ReadIfResident(uint64_t position, void* buffer, uint64_t size)
+{
+    return size == 0 || m_Accessor.ReadAtIfResident(position, size, buffer);
+}
+
 uint64_t File::ReadNext(void* buffer, uint64_t size)
 {
     uint64_t read = 0;

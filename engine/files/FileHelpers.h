@@ -39,6 +39,9 @@ public:
     bool IsOpen() const { return m_Accessor.IsOpen(); }
     // Bytes read at a position (0 on failure).
     uint64_t Read(uint64_t position, void* buffer, uint64_t size);
+    // All `size` bytes at `position` when they can be had from memory without
+    // waiting on the device; false otherwise (then read them with Read).
+    bool ReadIfResident(uint64_t position, void* buffer, uint64_t size);
     // Bytes read at the current position.
     uint64_t ReadNext(void* buffer, uint64_t size);
     bool Write(const void* data, uint64_t size);

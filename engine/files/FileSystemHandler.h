@@ -131,6 +131,12 @@ public:
     virtual uint64_t Position(FileEntry& entry) = 0;
     virtual bool SetLength(FileEntry& entry, uint64_t length) = 0;
     virtual uint64_t Size(FileEntry& entry) = 0;
+    // Reads all of [position, position + size) of a file opened for reading
+    // only when the bytes are already in memory and the read cannot wait on
+    // the device; false otherwise (the buffer's contents are then unspecified
+    // and the caller reads the ordinary way). Handlers that cannot tell
+    // answer false.
+    virtual bool ReadAtIfResident(FileEntry& entry, uint64_t position, uint64_t size, void* buffer) { return false; }
 };
 
 class FileSystemHandler : public FileAccessorHandler
@@ -212,6 +218,7 @@ public:
     bool Open(const char* path, FilePermission permission, uint32_t options = 0);
     bool Read(uint64_t size, void* buffer, uint64_t* read);
     bool ReadAt(uint64_t position, uint64_t size, void* buffer, uint64_t* read);
+    bool ReadAtIfResident(uint64_t position, uint64_t size, void* buffer);
     bool Write(uint64_t size, const void* data, uint64_t* written);
     bool WriteAt(uint64_t position, uint64_t size, const void* data, uint64_t* written);
     bool Seek(int64_t offset, SeekOrigin origin);

@@ -10,6 +10,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -78,6 +79,35 @@ bool LocalFileSystemPosix::ReadAt(FileEntry& entry, uint64_t position, uint64_t 
     entry.m_Error = ferror(f) ? FileErrorFromErrno(errno ? errno : EIO) : kFileErrorNone;
     clearerr(f);
     return entry.m_Error == kFileErrorNone;
+}
+
+bool LocalFileSystemPosix::ReadAtIfResident(FileEntry& entry, uint64_t position, uint64_t size, void* buffer)
+{
+#if defined(RWF_NOWAIT)
+    // A positioned read that refuses to wait for the device: it leaves the
+    // stream's own position and buffer alone, which the positioned stream
+    // reads above re-seek past anyway. Streams opened for reading only, so
+    // there are no buffered writes it could miss.
+    FILE* f = Stream(entry);
+    if (!f)
+        return false;
+    int fd = fileno(f);
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    uint64_t done = 0;
+    while (done < size)
+    {
+        iovec part{out + done, static_cast<size_t>(size - done)};
+        ssize_t n = preadv2(fd, &part, 1, static_cast<off_t>(position + done), RWF_NOWAIT);
+        // Not resident (EAGAIN), unsupported, an error or the end of the
+        // file: the ordinary read decides and reports.
+        if (n <= 0)
+            return false;
+        done += static_cast<uint64_t>(n);
+    }
+    return true;
+#else
+    return false;
+#endif
 }
 
 bool LocalFileSystemPosix::Read(FileEntry& entry, uint64_t size, void* buffer, uint64_t* read)

@@ -47,7 +47,7 @@ void FileCacherRead::IssueRead(int index, int32_t batch, bool now)
     r.offset = start;
     if (now)
         AsyncReadManagerReadNow(&r);
-    else
+    else if (!AsyncReadManagerReadNowIfResident(&r))
         AsyncReadManagerSubmit(&r);
 }
 

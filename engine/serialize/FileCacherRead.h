@@ -7,6 +7,12 @@
 // already waited for is served from its buffer without asking the read
 // manager again: the blocks of a batch take no lock and no atomic after the
 // first.
+//
+// A read-ahead whose bytes are already in memory is copied at once on the
+// reading thread instead: handing it to the read thread buys no overlap
+// there, and costs a wake-up plus the copy's cache lines crossing to the
+// core that decodes them. Only a read that would wait on the device goes to
+// the read thread.
 #include "engine/files/AsyncReadManager.h"
 #include "engine/transfer/CacheReader.h"
 

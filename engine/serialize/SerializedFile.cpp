@@ -690,6 +690,12 @@ void SerializedFile::ReportSizeMismatch(const TypeRecord* type, uint64_t read, u
     LogError(message);
 }
 
+namespace
+{
+// About a quarter of a kilobyte of table ahead of the read.
+constexpr size_t kTablePrefetchAhead = 12;
+} // namespace
+
 const TypeTree* SerializedFile::ReadObject(int64_t localID, int mode, bool persistent, Object& object, bool* converted)
 {
     if (converted)
@@ -703,6 +709,11 @@ const TypeTree* SerializedFile::ReadObject(int64_t localID, int mode, bool persi
     {
         info = &m_Objects[next];
         m_NextReadIndex = next + 1;
+        // The table is walked in order but its entries stream in among the
+        // objects' bytes: ask for the entries a few reads ahead now, so the
+        // walk does not stall on each new line of the table.
+        if (next + kTablePrefetchAhead < m_Objects.size())
+            __builtin_prefetch(&m_Objects[next + kTablePrefetchAhead]);
     }
     else
     {

@@ -86,7 +86,10 @@ public:
             m_Reader.Fail();
             count = 0;
         }
-        data.resize(static_cast<size_t>(count));
+        // Objects read one after another into the same container mostly
+        // find it at its size already.
+        if (data.size() != static_cast<size_t>(count))
+            data.resize(static_cast<size_t>(count));
         if constexpr (kIsBasicSerialize<Element> && !std::is_same_v<Element, bool>)
         {
             if (count)

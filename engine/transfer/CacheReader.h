@@ -111,15 +111,22 @@ public:
 
     void Read(void* destination, uint64_t size)
     {
-        if (m_Cursor + size <= m_BlockEnd && m_Cursor >= m_BlockBegin)
+        uint8_t* cursor = m_Cursor;
+        if (cursor + size <= m_BlockEnd && cursor >= m_BlockBegin)
         {
-            memcpy(destination, m_Cursor, size);
-            m_Cursor += size;
+            CopyBytes(static_cast<uint8_t*>(destination), cursor, size);
+            m_Cursor = cursor + size;
             return;
         }
         ReadAcrossBlocks(destination, size);
     }
     void ReadSlow(void* destination, uint64_t size);
+    template <typename T> T ReadSlowValue()
+    {
+        T read;
+        ReadSlow(&read, sizeof(T));
+        return read;
+    }
     void Skip(uint64_t count);
     void Align()
     {
@@ -127,16 +134,22 @@ public:
         m_Cursor = m_BlockBegin + ((offset + 3) & ~size_t(3));
     }
 
-    // Small values: the fast path compares one pointer and copies.
+    // Small values: the fast path compares one pointer and copies. The bytes
+    // go through a local and land with a typed store: a byte copy straight
+    // into the destination may alias the cursor, which would make every
+    // value of an object wait on the cursor's store and reload.
     template <typename T> void ReadValue(T& value)
     {
-        if (m_Cursor + sizeof(T) <= m_BlockEnd)
+        uint8_t* cursor = m_Cursor;
+        if (cursor + sizeof(T) <= m_BlockEnd)
         {
-            memcpy(&value, m_Cursor, sizeof(T));
-            m_Cursor += sizeof(T);
+            T read;
+            memcpy(&read, cursor, sizeof(T));
+            m_Cursor = cursor + sizeof(T);
+            value = read;
         }
         else
-            ReadSlow(&value, sizeof(T));
+            value = ReadSlowValue<T>();
     }
     // A value at an absolute position (the converting read's access).
     template <typename T> void ReadValueAt(T& value, uint64_t position)
@@ -182,6 +195,29 @@ private:
     uint64_t FinishReadSlow();
     void InitReadInNewBlock(CacheReaderBase& cacher, uint64_t position, uint64_t size);
     void ReadAcrossBlocks(void* destination, uint64_t size);
+    // Short runs (names, small arrays) are the common bulk read: two
+    // overlapping word copies cover 4 to 16 bytes without a call.
+    static void CopyBytes(uint8_t* out, const uint8_t* in, uint64_t size)
+    {
+        if (size >= 8 && size <= 16)
+        {
+            uint64_t head, tail;
+            memcpy(&head, in, 8);
+            memcpy(&tail, in + size - 8, 8);
+            memcpy(out, &head, 8);
+            memcpy(out + size - 8, &tail, 8);
+        }
+        else if (size >= 4 && size < 8)
+        {
+            uint32_t head, tail;
+            memcpy(&head, in, 4);
+            memcpy(&tail, in + size - 4, 4);
+            memcpy(out, &head, 4);
+            memcpy(out + size - 4, &tail, 4);
+        }
+        else
+            memcpy(out, in, size);
+    }
     // Ends the mapped window at the range end when the range ends in the block.
     void ClipWindow()
     {

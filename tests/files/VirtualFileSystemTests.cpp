@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <sys/uio.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -331,6 +332,59 @@ TEST_F(LoadingTest, AsyncReadsReportMissingFilesAndShortReads)
     }
     EXPECT_EQ(std::string(buffer, 10), "0123456789");
     AsyncReadManagerCloseFile("/not/cached"); // ignored
+    DestroyAsyncReadManager();
+}
+
+// A read at once on the caller's thread happens only when it cannot wait:
+// the bytes of a file just written are in memory and come back at once; a
+// range past the end leaves the request untouched for the ordinary read; a
+// missing file finishes the request as failed, reported once.
+TEST_F(LoadingTest, ReadsAtOnceOnlyWhatIsInMemory)
+{
+    CreateAsyncReadManager();
+    WriteFile("data.bin", "0123456789");
+    // Whether this kernel and file system answer a non-waiting read at all,
+    // asked directly: where they cannot, nothing is read at once.
+    bool supported = false;
+    {
+        FILE* f = fopen(Path("data.bin").c_str(), "rb");
+        char probe[1];
+        iovec part{probe, 1};
+        supported = preadv2(fileno(f), &part, 1, 0, RWF_NOWAIT) == 1;
+        fclose(f);
+    }
+    struct Case
+    {
+        std::string path;
+        uint64_t offset, size;
+        bool atOnce;
+        uint32_t status;
+        const char* bytes;
+    } cases[] = {
+        {Path("data.bin"), 2, 4, supported, supported ? kAsyncReadDone : kAsyncReadIdle, supported ? "2345" : "...."},
+        {Path("data.bin"), 8, 4, false, kAsyncReadIdle, nullptr}, // past the end
+        {Path("absent.bin"), 0, 4, true, kAsyncReadFailed, "...."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path + " at " + std::to_string(c.offset));
+        char buffer[4] = {'.', '.', '.', '.'};
+        AsyncReadRequest request;
+        request.path = c.path.c_str();
+        request.buffer = buffer;
+        request.offset = c.offset;
+        request.size = c.size;
+        LogCapture log;
+        EXPECT_EQ(AsyncReadManagerReadNowIfResident(&request), c.atOnce);
+        EXPECT_EQ(request.status, c.status);
+        if (c.bytes)
+        {
+            EXPECT_EQ(std::string(buffer, 4), c.bytes);
+        }
+        size_t expectedLogs = c.path.find("absent") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(log.messages.size(), expectedLogs);
+    }
+    AsyncReadManagerCloseFile(Path("data.bin").c_str());
     DestroyAsyncReadManager();
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/core/strings/BuiltinStringTable.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestClasses.h"
@@ -162,6 +164,34 @@ TEST(BlockCacheTest, ReadsAcrossBlocksAndRefusesOutsideTheRange)
     EXPECT_EQ(outside, 0u);
     EXPECT_EQ(log.messages.size(), 1u);
     EXPECT_TRUE(reader.HasFailed());
+}
+
+// Short bulk reads inside one block (names, small arrays) copy exactly their
+// bytes, whatever the length, and write nothing past them.
+TEST(BlockCacheTest, ShortReadsCopyExactlyTheirBytes)
+{
+    std::vector<uint8_t> data(64);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i + 1);
+    uint8_t* blocks[1] = {&data[0]};
+    MemoryCacherReadBlocks cacher(blocks, 64, 64);
+    for (uint64_t size : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 12u, 15u, 16u, 17u, 20u})
+    {
+        SCOPED_TRACE(size);
+        BlockCacheReader reader;
+        reader.InitRead(cacher, 0, 64);
+        reader.SetPosition(3);
+        uint8_t out[24];
+        memset(out, 0xEE, sizeof(out));
+        reader.Read(out + 1, size);
+        EXPECT_EQ(out[0], 0xEE);
+        for (uint64_t i = 0; i < size; ++i)
+            EXPECT_EQ(out[1 + i], 4 + i) << "byte " << i; // byte 3 of the block holds 4
+        for (uint64_t i = 1 + size; i < sizeof(out); ++i)
+            EXPECT_EQ(out[i], 0xEE) << "past the read at " << i;
+        EXPECT_EQ(reader.GetPosition(), 3 + size);
+        reader.EndRead();
+    }
 }
 
 TEST(BlockCacheTest, MemoryWriterKeepsBlocksForTheLength)

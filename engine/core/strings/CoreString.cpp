@@ -150,19 +150,6 @@ void string::assign_external(const char* text, size_t length)
 
 // ---- storage ----------------------------------------------------------------
 
-const char* string::const_data() const
-{
-    switch (m_storage.m_repr)
-    {
-    case Storage::kHeap:
-        return m_storage.m_heap.data;
-    case Storage::kExternal:
-        return m_storage.m_external.data;
-    default:
-        return m_storage.m_inline;
-    }
-}
-
 size_t string::capacity() const
 {
     switch (m_storage.m_repr)
@@ -222,13 +209,6 @@ char* string::make_owned(size_t wanted, bool grow)
     st.m_heap.data = block;
     st.m_heap.capacity = fresh;
     return block;
-}
-
-char* string::data()
-{
-    if (m_storage.m_repr == Storage::kExternal)
-        return make_owned(m_storage.m_size, false);
-    return const_cast<char*>(const_data());
 }
 
 const char* string::c_str() const

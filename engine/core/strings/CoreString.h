@@ -154,8 +154,14 @@ public:
     int compare(size_t pos, size_t count, const char* text) const;
 
     const char* data() const { return const_data(); }
-    // Writable bytes: a borrowed string copies its text first.
-    char* data();
+    // Writable bytes: a borrowed string copies its text first. Inline, as
+    // readers filling a string call it once per string read.
+    char* data()
+    {
+        if (m_storage.m_repr == StringStorageDefault<char>::kExternal)
+            return make_owned(m_storage.m_size, false);
+        return const_cast<char*>(const_data());
+    }
     // NUL-terminated text; a borrowed string whose view is not followed by a NUL
     // is copied into owned storage first.
     const char* c_str() const;
@@ -194,7 +200,14 @@ public:
     std::string_view view() const { return std::string_view(const_data(), m_storage.m_size); }
 
 private:
-    const char* const_data() const;
+    const char* const_data() const
+    {
+        if (m_storage.m_repr == StringStorageDefault<char>::kHeap)
+            return m_storage.m_heap.data;
+        if (m_storage.m_repr == StringStorageDefault<char>::kExternal)
+            return m_storage.m_external.data;
+        return m_storage.m_inline;
+    }
     // Makes the string own writable room for at least `capacity` bytes (plus NUL),
     // keeping the current bytes; `grow` doubles instead of fitting exactly.
     char* make_owned(size_t capacity, bool grow);
