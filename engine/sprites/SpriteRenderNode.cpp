@@ -180,11 +180,47 @@ bool MeshIsComplete(const SharedMeshData& mesh)
     return mesh.subMeshes.size() == 1 && mesh.indexBuffer.size() >= 2;
 }
 
+// How far ahead the preparation asks for memory, in renderers: the
+// renderer part of the scene node's renderer (read from the list alone), then
+// the whole sprite renderer and its property sheet, then its game object (each
+// stage needs a pointer the one before brought in). About the number of
+// renderers the loop handles while one miss to memory is served.
+constexpr uint32_t kPrefetchRendererPartAhead = 16;
+constexpr uint32_t kPrefetchRendererAhead = 10;
+constexpr uint32_t kPrefetchGameObjectAhead = 5;
+
+const SpriteRenderer* SpriteRendererAt(const RenderNodePrepareContext& context, uint32_t item)
+{
+    const BaseRenderer* r = context.SceneNodeAt(item).renderer;
+    if (!r || r->GetRendererType() != kRendererSprite)
+        return nullptr;
+    return &static_cast<const SpriteRenderer&>(*static_cast<const Renderer*>(r));
+}
+
+void PrefetchAhead(const RenderNodePrepareContext& context)
+{
+    const uint32_t cursor = context.itemCursor;
+    if (cursor + kPrefetchRendererPartAhead < context.itemEnd)
+    {
+        const auto* part = reinterpret_cast<const char*>(context.SceneNodeAt(cursor + kPrefetchRendererPartAhead).renderer);
+        if (part)
+            for (size_t offset = 0; offset < sizeof(BaseRenderer); offset += 64)
+                __builtin_prefetch(part + offset);
+    }
+    if (cursor + kPrefetchRendererAhead < context.itemEnd)
+        if (const SpriteRenderer* r = SpriteRendererAt(context, cursor + kPrefetchRendererAhead))
+            r->PrefetchForNode(0);
+    if (cursor + kPrefetchGameObjectAhead < context.itemEnd)
+        if (const SpriteRenderer* r = SpriteRendererAt(context, cursor + kPrefetchGameObjectAhead))
+            r->PrefetchForNode(1);
+}
+
 template <bool kOnJob> void PrepareSpriteNodes(RenderNodePrepareContext& context)
 {
     NodeReferences refs(kOnJob);
     for (; context.itemCursor < context.itemEnd; ++context.itemCursor)
     {
+        PrefetchAhead(context);
         const SceneNode& sceneNode = context.CurrentSceneNode();
         if (!sceneNode.renderer || sceneNode.renderer->GetRendererType() != kRendererSprite)
             break;

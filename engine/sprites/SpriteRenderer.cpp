@@ -478,6 +478,31 @@ SpriteRenderData* SpriteRenderer::GetRenderDataForDraw()
     return m_OwnRenderData;
 }
 
+namespace
+{
+// Asks for the cache lines of [at, at + bytes), at most `maxLines` of them.
+void PrefetchBytes(const void* at, size_t bytes, size_t maxLines)
+{
+    const auto* p = static_cast<const char*>(at);
+    const size_t lines = (bytes + 63) / 64;
+    for (size_t i = 0; i < lines && i < maxLines; ++i)
+        __builtin_prefetch(p + i * 64);
+}
+} // namespace
+
+void SpriteRenderer::PrefetchForNode(int stage) const
+{
+    if (stage == 0)
+    {
+        PrefetchBytes(this, sizeof(SpriteRenderer), 16);
+        if (const ShaderPropertySheet* sheet = GetPropertySheet())
+            PrefetchBytes(sheet, sizeof(ShaderPropertySheet), 4);
+        return;
+    }
+    if (const GameObject* go = GetGameObjectPtr())
+        PrefetchBytes(go, sizeof(GameObject), 4);
+}
+
 int32_t SpriteRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeRequest& request)
 {
     if (GetMaterialCount() >= 2)

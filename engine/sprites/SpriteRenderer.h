@@ -38,6 +38,11 @@ public:
     void ResetForNewComponent() override;
 
     int32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeRequest& request) override;
+    // Look-ahead for node preparation, which walks renderers created one by
+    // one all over the heap. The caller has asked for the renderer part's
+    // lines earlier; stage 0 then asks for the rest of the renderer and for
+    // the property sheet, stage 1 (a few renderers later) for the game object.
+    void PrefetchForNode(int stage) const;
 
     // --- SpriteUser ---
     void OnSpriteDestroyed() override { m_CachedSprite = nullptr; }
