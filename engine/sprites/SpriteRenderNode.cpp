@@ -8,6 +8,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/InstancedDraw.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "engine/core/containers/dynamic_array.h"
+#include "engine/core/jobs/JobRanges.h"
+#include "engine/core/jobs/JobSystem.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshVertexFormat.h"
@@ -362,8 +365,8 @@ struct CopySource
 };
 
 // Writes one node's vertices (moved by `matrix`) and indices (offset by
-// `base`); answers the vertices written.
-uint32_t CopyNodeGeometry(const SpriteNodeData& data, CopySource& from, const CopyLayout& copy,
+// `base`); answers the vertices written (none for a mesh without positions).
+uint32_t CopyNodeGeometry(const SpriteNodeData& data, CopySource& from, const CopyLayout& copy, bool linear,
                           const Matrix4x4f& matrix, uint8_t* vertices, uint16_t* indices, uint32_t base)
 {
     const SharedMeshData& mesh = *data.meshData;
@@ -375,7 +378,7 @@ uint32_t CopyNodeGeometry(const SpriteNodeData& data, CopySource& from, const Co
     const uint32_t flags = copy.flags | (data.flipX ? kTransformMirrorX : 0u) | (data.flipY ? kTransformMirrorY : 0u);
     TransformVertices(vertices, matrix, count, from.positions, from.normal, from.tangent, from.positionStride, from.uvs,
                       from.uvs ? MakeExtraLayout(8, from.uvStride) : 0,
-                      MakeTransformVerticesFlags(flags, ColorToVertexColor32(data.color)));
+                      MakeTransformVerticesFlags(flags, ColorToVertexColor32(data.color, linear)));
     const uint32_t indexCount = mesh.GetIndexCount();
     const uint16_t* source = mesh.GetIndices();
     for (uint32_t i = 0; i < indexCount; ++i)
@@ -394,6 +397,73 @@ void ClearNodeStencil(GfxDevice& device, int32_t index)
 {
     if (index != 0)
         SetMaskInteractionStencilState(device, GetMaskInteractionStencilState(0));
+}
+
+// A run this long writes its geometry in jobs, each over a range of whole
+// nodes at places worked out before the copy (a node's vertices and indices
+// follow those of every node before it that has positions). Shorter runs cost
+// less written in place than the jobs' hand-over.
+constexpr uint32_t kParallelCopyMinimumNodes = 2048;
+constexpr int kParallelCopyNodesPerJob = 1024;
+
+struct ParallelCopy
+{
+    const RenderNodeQueue* queue;
+    const RenderNodeBatchEntry* entries;
+    const CopyLayout* copy;
+    bool toWorld;
+    bool linear;
+    uint8_t* vertices;
+    uint16_t* indices;
+    // Per node: its first vertex and first index in the chunk.
+    const uint32_t* firstVertex;
+    const uint32_t* firstIndex;
+    JobRange ranges[kMaxJobRanges];
+};
+
+void CopyNodeRange(void* user, unsigned job)
+{
+    const ParallelCopy& p = *static_cast<const ParallelCopy*>(user);
+    const JobRange& range = p.ranges[job];
+    CopySource from;
+    for (int i = range.startIndex; i < range.startIndex + range.count; ++i)
+    {
+        const RenderNode& node = p.queue->nodes[p.entries[i].nodeIndex];
+        const uint32_t base = p.firstVertex[i];
+        CopyNodeGeometry(DataOf(node), from, *p.copy, p.linear, p.toWorld ? node.worldMatrix : Matrix4x4f::identity,
+                         p.vertices + size_t(base) * p.copy->stride, p.indices + p.firstIndex[i], base);
+    }
+}
+
+// Writes the run's geometry in jobs; answers the vertices and indices written.
+void CopyNodesInJobs(ParallelCopy& p, uint32_t count, uint32_t& vertexTotal, uint32_t& indexTotal)
+{
+    dynamic_array<uint32_t> firsts(kMemTempJobAlloc);
+    firsts.resize_uninitialized(size_t(count) * 2);
+    uint32_t* firstVertex = firsts.data();
+    uint32_t* firstIndex = firsts.data() + count;
+    uint32_t vertices = 0, indices = 0;
+    CopySource from;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        firstVertex[i] = vertices;
+        firstIndex[i] = indices;
+        const SharedMeshData& mesh = *DataOf(p.queue->nodes[p.entries[i].nodeIndex]).meshData;
+        if (from.mesh != &mesh)
+            from.Set(mesh);
+        if (!from.positions)
+            continue;
+        vertices += mesh.vertexData.GetVertexCount();
+        indices += mesh.GetIndexCount();
+    }
+    p.firstVertex = firstVertex;
+    p.firstIndex = firstIndex;
+    const int jobs = SplitJobRanges(p.ranges, int(count), kParallelCopyNodesPerJob);
+    JobTicket ticket;
+    SubmitParallelJob(ticket, &CopyNodeRange, &p, jobs, nullptr, kJobFlagNoGlobalDependency);
+    WaitForJobTicket(ticket);
+    vertexTotal = vertices;
+    indexTotal = indices;
 }
 
 // Draws the nodes as one piece of geometry. With `toWorld` every node is
@@ -419,16 +489,26 @@ void DrawNodes(const RenderNodeQueue& queue, const RenderNodeBatchEntry* entries
         !vbo.GetChunk(copy.stride, vertexCount, indexCount, kPrimitiveTriangles, &vertices, &indices))
         return;
     uint8_t* out = static_cast<uint8_t*>(vertices);
+    const bool linear = QueryShaderColorSpace() == 1;
     uint32_t base = 0, writtenIndices = 0;
-    CopySource from;
-    for (uint32_t i = 0; i < count; ++i)
+    if (count >= kParallelCopyMinimumNodes && JobQueueWorkerCount() > 0)
     {
-        const RenderNode& node = queue.nodes[entries[i].nodeIndex];
-        const SpriteNodeData& d = DataOf(node);
-        const uint32_t written = CopyNodeGeometry(d, from, copy, toWorld ? node.worldMatrix : Matrix4x4f::identity,
-                                                  out + size_t(base) * copy.stride, indices + writtenIndices, base);
-        base += written;
-        writtenIndices += written ? d.meshData->GetIndexCount() : 0;
+        ParallelCopy p = {&queue, entries, &copy, toWorld, linear, out, indices, nullptr, nullptr, {}};
+        CopyNodesInJobs(p, count, base, writtenIndices);
+    }
+    else
+    {
+        CopySource from;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const RenderNode& node = queue.nodes[entries[i].nodeIndex];
+            const SpriteNodeData& d = DataOf(node);
+            const uint32_t written =
+                CopyNodeGeometry(d, from, copy, linear, toWorld ? node.worldMatrix : Matrix4x4f::identity,
+                                 out + size_t(base) * copy.stride, indices + writtenIndices, base);
+            base += written;
+            writtenIndices += written ? d.meshData->GetIndexCount() : 0;
+        }
     }
     vbo.ReleaseChunk(base, writtenIndices);
     if (toWorld)

@@ -559,8 +559,13 @@ bool SpriteTilingProperty::operator==(const SpriteTilingProperty& o) const
 
 uint32_t ColorToVertexColor32(const ColorRGBAf& color)
 {
+    return ColorToVertexColor32(color, QueryShaderColorSpace() == 1);
+}
+
+uint32_t ColorToVertexColor32(const ColorRGBAf& color, bool linear)
+{
     ColorRGBAf c = color;
-    if (QueryShaderColorSpace() == 1)
+    if (linear)
     {
         c.r = SRGBToLinear(c.r);
         c.g = SRGBToLinear(c.g);
