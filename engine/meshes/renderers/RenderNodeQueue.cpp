@@ -140,6 +140,8 @@ SpareNodeStorage& Spare()
     return *s_Spare;
 }
 
+constexpr size_t kReleasePrefetchAhead = 8;
+
 bool KeepsStorageOf(const dynamic_array<RenderNode>& nodes)
 {
     return nodes.get_memory_label() == kMemRenderer && nodes.owns_data();
@@ -236,6 +238,12 @@ void RenderNodeQueue::ReleaseNodes()
         }
         for (size_t i = first; i < end; ++i)
         {
+            // Each renderer mostly has a sheet of its own, somewhere in the
+            // heap: the one a few nodes on is asked for while this one is
+            // dropped.
+            if (i + kReleasePrefetchAhead < end)
+                if (const ShaderPropertySheet* ahead = nodes[i + kReleasePrefetchAhead].propertySheet)
+                    __builtin_prefetch(ahead, 1);
             RenderNode& node = nodes[i];
             if (node.propertySheet)
             {
