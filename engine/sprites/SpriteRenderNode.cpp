@@ -205,7 +205,8 @@ void PrefetchAhead(const RenderNodePrepareContext& context)
     const uint32_t cursor = context.itemCursor;
     if (cursor + kPrefetchRendererPartAhead < context.itemEnd)
     {
-        const auto* part = reinterpret_cast<const char*>(context.SceneNodeAt(cursor + kPrefetchRendererPartAhead).renderer);
+        const auto* part =
+            reinterpret_cast<const char*>(context.SceneNodeAt(cursor + kPrefetchRendererPartAhead).renderer);
         if (part)
             for (size_t offset = 0; offset < sizeof(BaseRenderer); offset += 64)
                 __builtin_prefetch(part + offset);
