@@ -494,13 +494,18 @@ void SpriteRenderer::PrefetchForNode(int stage) const
 {
     if (stage == 0)
     {
-        PrefetchBytes(this, sizeof(SpriteRenderer), 16);
+        // The object header with the game object pointer, and the sprite
+        // fields the node takes (sprite, colour, flips, mask, draw mode).
+        PrefetchBytes(this, 128, 2);
+        __builtin_prefetch(&m_CachedSprite);
+        __builtin_prefetch(&m_Color);
+        __builtin_prefetch(&m_DrawMode);
         if (const ShaderPropertySheet* sheet = GetPropertySheet())
-            PrefetchBytes(sheet, sizeof(ShaderPropertySheet), 4);
+            PrefetchBytes(sheet, sizeof(ShaderPropertySheet), 2);
         return;
     }
     if (const GameObject* go = GetGameObjectPtr())
-        PrefetchBytes(go, sizeof(GameObject), 4);
+        PrefetchBytes(go, sizeof(GameObject), 3);
 }
 
 int32_t SpriteRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeRequest& request)
