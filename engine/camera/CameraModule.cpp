@@ -6,6 +6,7 @@
 #include "engine/core/registration/FrameStepServices.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/meshes/renderers/MeshRenderer.h"
+#include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/meshes/renderers/Renderer.h"
 #include "engine/meshes/renderers/RendererCameraHooks.h"
 #include "engine/meshes/renderers/RendererScene.h"
@@ -145,6 +146,7 @@ void StopCameraModule()
         services.prepareSceneForRender = nullptr;
     }
     GetRendererCameraHooks().fillCurrentCamera = nullptr;
+    ReleaseSpareRenderNodeStorage();
     SetRenderTextureReleaseHooks(nullptr, nullptr);
     SetTempRenderTextureCameraViewportQuery(nullptr);
     DestroyCameraManager();

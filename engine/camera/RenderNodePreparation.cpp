@@ -106,8 +106,10 @@ RenderNodePrepareData* ScheduleRenderNodePreparation(RenderNodeQueue& queue,
 
     // Projectors belong to the lighting module, which this build lacks: no
     // capacity is reserved for them even when asked.
+    // Not cleared: every builder writes each node it keeps in full (the
+    // common fill gives every field a value), and slots it leaves are cut off.
     const size_t capacity = size_t(total);
-    queue.nodes.resize_uninitialized(capacity);
+    queue.nodes.resize_for_overwrite(capacity);
 
     data->jobCount = SplitJobRanges(data->ranges, int(total), kMinimumItemsPerJob);
     for (int j = 0; j < data->jobCount; ++j)
@@ -218,7 +220,7 @@ bool FinishRenderNodePreparation(RenderNodePrepareData* data)
     // Projectors would add their callback nodes here, after the renderer nodes.
     queue.callbackNodeFirst = uint32_t(queue.jobNodeCount);
     queue.callbackNodeCount = 0;
-    queue.nodes.resize_uninitialized(size_t(queue.jobNodeCount));
+    queue.nodes.resize_for_overwrite(size_t(queue.jobNodeCount));
     const bool changed = queue.jobNodeCount != data->previousJobNodeCount;
     DestroyPreparation(data);
     return changed;

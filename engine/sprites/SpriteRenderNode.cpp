@@ -8,6 +8,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/InstancedDraw.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "engine/core/containers/dynamic_array.h"
+#include "engine/core/jobs/JobRanges.h"
+#include "engine/core/jobs/JobSystem.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshVertexFormat.h"
@@ -180,11 +183,48 @@ bool MeshIsComplete(const SharedMeshData& mesh)
     return mesh.subMeshes.size() == 1 && mesh.indexBuffer.size() >= 2;
 }
 
+// How far ahead the preparation asks for memory, in renderers: the
+// renderer part of the scene node's renderer (read from the list alone), then
+// the whole sprite renderer and its property sheet, then its game object (each
+// stage needs a pointer the one before brought in). About the number of
+// renderers the loop handles while one miss to memory is served.
+constexpr uint32_t kPrefetchRendererPartAhead = 16;
+constexpr uint32_t kPrefetchRendererAhead = 10;
+constexpr uint32_t kPrefetchGameObjectAhead = 5;
+
+const SpriteRenderer* SpriteRendererAt(const RenderNodePrepareContext& context, uint32_t item)
+{
+    const BaseRenderer* r = context.SceneNodeAt(item).renderer;
+    if (!r || r->GetRendererType() != kRendererSprite)
+        return nullptr;
+    return &static_cast<const SpriteRenderer&>(*static_cast<const Renderer*>(r));
+}
+
+void PrefetchAhead(const RenderNodePrepareContext& context)
+{
+    const uint32_t cursor = context.itemCursor;
+    if (cursor + kPrefetchRendererPartAhead < context.itemEnd)
+    {
+        const auto* part =
+            reinterpret_cast<const char*>(context.SceneNodeAt(cursor + kPrefetchRendererPartAhead).renderer);
+        if (part)
+            for (size_t offset = 0; offset < sizeof(BaseRenderer); offset += 64)
+                __builtin_prefetch(part + offset);
+    }
+    if (cursor + kPrefetchRendererAhead < context.itemEnd)
+        if (const SpriteRenderer* r = SpriteRendererAt(context, cursor + kPrefetchRendererAhead))
+            r->PrefetchForNode(0);
+    if (cursor + kPrefetchGameObjectAhead < context.itemEnd)
+        if (const SpriteRenderer* r = SpriteRendererAt(context, cursor + kPrefetchGameObjectAhead))
+            r->PrefetchForNode(1);
+}
+
 template <bool kOnJob> void PrepareSpriteNodes(RenderNodePrepareContext& context)
 {
     NodeReferences refs(kOnJob);
     for (; context.itemCursor < context.itemEnd; ++context.itemCursor)
     {
+        PrefetchAhead(context);
         const SceneNode& sceneNode = context.CurrentSceneNode();
         if (!sceneNode.renderer || sceneNode.renderer->GetRendererType() != kRendererSprite)
             break;
@@ -326,8 +366,8 @@ struct CopySource
 };
 
 // Writes one node's vertices (moved by `matrix`) and indices (offset by
-// `base`); answers the vertices written.
-uint32_t CopyNodeGeometry(const SpriteNodeData& data, CopySource& from, const CopyLayout& copy,
+// `base`); answers the vertices written (none for a mesh without positions).
+uint32_t CopyNodeGeometry(const SpriteNodeData& data, CopySource& from, const CopyLayout& copy, bool linear,
                           const Matrix4x4f& matrix, uint8_t* vertices, uint16_t* indices, uint32_t base)
 {
     const SharedMeshData& mesh = *data.meshData;
@@ -339,7 +379,7 @@ uint32_t CopyNodeGeometry(const SpriteNodeData& data, CopySource& from, const Co
     const uint32_t flags = copy.flags | (data.flipX ? kTransformMirrorX : 0u) | (data.flipY ? kTransformMirrorY : 0u);
     TransformVertices(vertices, matrix, count, from.positions, from.normal, from.tangent, from.positionStride, from.uvs,
                       from.uvs ? MakeExtraLayout(8, from.uvStride) : 0,
-                      MakeTransformVerticesFlags(flags, ColorToVertexColor32(data.color)));
+                      MakeTransformVerticesFlags(flags, ColorToVertexColor32(data.color, linear)));
     const uint32_t indexCount = mesh.GetIndexCount();
     const uint16_t* source = mesh.GetIndices();
     for (uint32_t i = 0; i < indexCount; ++i)
@@ -358,6 +398,73 @@ void ClearNodeStencil(GfxDevice& device, int32_t index)
 {
     if (index != 0)
         SetMaskInteractionStencilState(device, GetMaskInteractionStencilState(0));
+}
+
+// A run this long writes its geometry in jobs, each over a range of whole
+// nodes at places worked out before the copy (a node's vertices and indices
+// follow those of every node before it that has positions). Shorter runs cost
+// less written in place than the jobs' hand-over.
+constexpr uint32_t kParallelCopyMinimumNodes = 2048;
+constexpr int kParallelCopyNodesPerJob = 1024;
+
+struct ParallelCopy
+{
+    const RenderNodeQueue* queue;
+    const RenderNodeBatchEntry* entries;
+    const CopyLayout* copy;
+    bool toWorld;
+    bool linear;
+    uint8_t* vertices;
+    uint16_t* indices;
+    // Per node: its first vertex and first index in the chunk.
+    const uint32_t* firstVertex;
+    const uint32_t* firstIndex;
+    JobRange ranges[kMaxJobRanges];
+};
+
+void CopyNodeRange(void* user, unsigned job)
+{
+    const ParallelCopy& p = *static_cast<const ParallelCopy*>(user);
+    const JobRange& range = p.ranges[job];
+    CopySource from;
+    for (int i = range.startIndex; i < range.startIndex + range.count; ++i)
+    {
+        const RenderNode& node = p.queue->nodes[p.entries[i].nodeIndex];
+        const uint32_t base = p.firstVertex[i];
+        CopyNodeGeometry(DataOf(node), from, *p.copy, p.linear, p.toWorld ? node.worldMatrix : Matrix4x4f::identity,
+                         p.vertices + size_t(base) * p.copy->stride, p.indices + p.firstIndex[i], base);
+    }
+}
+
+// Writes the run's geometry in jobs; answers the vertices and indices written.
+void CopyNodesInJobs(ParallelCopy& p, uint32_t count, uint32_t& vertexTotal, uint32_t& indexTotal)
+{
+    dynamic_array<uint32_t> firsts(kMemTempJobAlloc);
+    firsts.resize_uninitialized(size_t(count) * 2);
+    uint32_t* firstVertex = firsts.data();
+    uint32_t* firstIndex = firsts.data() + count;
+    uint32_t vertices = 0, indices = 0;
+    CopySource from;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        firstVertex[i] = vertices;
+        firstIndex[i] = indices;
+        const SharedMeshData& mesh = *DataOf(p.queue->nodes[p.entries[i].nodeIndex]).meshData;
+        if (from.mesh != &mesh)
+            from.Set(mesh);
+        if (!from.positions)
+            continue;
+        vertices += mesh.vertexData.GetVertexCount();
+        indices += mesh.GetIndexCount();
+    }
+    p.firstVertex = firstVertex;
+    p.firstIndex = firstIndex;
+    const int jobs = SplitJobRanges(p.ranges, int(count), kParallelCopyNodesPerJob);
+    JobTicket ticket;
+    SubmitParallelJob(ticket, &CopyNodeRange, &p, jobs, nullptr, kJobFlagNoGlobalDependency);
+    WaitForJobTicket(ticket);
+    vertexTotal = vertices;
+    indexTotal = indices;
 }
 
 // Draws the nodes as one piece of geometry. With `toWorld` every node is
@@ -383,16 +490,26 @@ void DrawNodes(const RenderNodeQueue& queue, const RenderNodeBatchEntry* entries
         !vbo.GetChunk(copy.stride, vertexCount, indexCount, kPrimitiveTriangles, &vertices, &indices))
         return;
     uint8_t* out = static_cast<uint8_t*>(vertices);
+    const bool linear = QueryShaderColorSpace() == 1;
     uint32_t base = 0, writtenIndices = 0;
-    CopySource from;
-    for (uint32_t i = 0; i < count; ++i)
+    if (count >= kParallelCopyMinimumNodes && JobQueueWorkerCount() > 0)
     {
-        const RenderNode& node = queue.nodes[entries[i].nodeIndex];
-        const SpriteNodeData& d = DataOf(node);
-        const uint32_t written = CopyNodeGeometry(d, from, copy, toWorld ? node.worldMatrix : Matrix4x4f::identity,
-                                                  out + size_t(base) * copy.stride, indices + writtenIndices, base);
-        base += written;
-        writtenIndices += written ? d.meshData->GetIndexCount() : 0;
+        ParallelCopy p = {&queue, entries, &copy, toWorld, linear, out, indices, nullptr, nullptr, {}};
+        CopyNodesInJobs(p, count, base, writtenIndices);
+    }
+    else
+    {
+        CopySource from;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const RenderNode& node = queue.nodes[entries[i].nodeIndex];
+            const SpriteNodeData& d = DataOf(node);
+            const uint32_t written =
+                CopyNodeGeometry(d, from, copy, linear, toWorld ? node.worldMatrix : Matrix4x4f::identity,
+                                 out + size_t(base) * copy.stride, indices + writtenIndices, base);
+            base += written;
+            writtenIndices += written ? d.meshData->GetIndexCount() : 0;
+        }
     }
     vbo.ReleaseChunk(base, writtenIndices);
     if (toWorld)

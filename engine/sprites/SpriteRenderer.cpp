@@ -478,6 +478,36 @@ SpriteRenderData* SpriteRenderer::GetRenderDataForDraw()
     return m_OwnRenderData;
 }
 
+namespace
+{
+// Asks for the cache lines of [at, at + bytes), at most `maxLines` of them.
+void PrefetchBytes(const void* at, size_t bytes, size_t maxLines)
+{
+    const auto* p = static_cast<const char*>(at);
+    const size_t lines = (bytes + 63) / 64;
+    for (size_t i = 0; i < lines && i < maxLines; ++i)
+        __builtin_prefetch(p + i * 64);
+}
+} // namespace
+
+void SpriteRenderer::PrefetchForNode(int stage) const
+{
+    if (stage == 0)
+    {
+        // The object header with the game object pointer, and the sprite
+        // fields the node takes (sprite, colour, flips, mask, draw mode).
+        PrefetchBytes(this, 128, 2);
+        __builtin_prefetch(&m_CachedSprite);
+        __builtin_prefetch(&m_Color);
+        __builtin_prefetch(&m_DrawMode);
+        if (const ShaderPropertySheet* sheet = GetPropertySheet())
+            PrefetchBytes(sheet, sizeof(ShaderPropertySheet), 2);
+        return;
+    }
+    if (const GameObject* go = GetGameObjectPtr())
+        PrefetchBytes(go, sizeof(GameObject), 3);
+}
+
 int32_t SpriteRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeRequest& request)
 {
     if (GetMaterialCount() >= 2)
@@ -534,8 +564,13 @@ bool SpriteTilingProperty::operator==(const SpriteTilingProperty& o) const
 
 uint32_t ColorToVertexColor32(const ColorRGBAf& color)
 {
+    return ColorToVertexColor32(color, QueryShaderColorSpace() == 1);
+}
+
+uint32_t ColorToVertexColor32(const ColorRGBAf& color, bool linear)
+{
     ColorRGBAf c = color;
-    if (QueryShaderColorSpace() == 1)
+    if (linear)
     {
         c.r = SRGBToLinear(c.r);
         c.g = SRGBToLinear(c.g);

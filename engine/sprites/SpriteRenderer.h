@@ -38,6 +38,11 @@ public:
     void ResetForNewComponent() override;
 
     int32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeRequest& request) override;
+    // Look-ahead for node preparation, which walks renderers created one by
+    // one all over the heap. The caller has asked for the renderer part's
+    // lines earlier; stage 0 then asks for the rest of the renderer and for
+    // the property sheet, stage 1 (a few renderers later) for the game object.
+    void PrefetchForNode(int stage) const;
 
     // --- SpriteUser ---
     void OnSpriteDestroyed() override { m_CachedSprite = nullptr; }
@@ -104,6 +109,9 @@ private:
 // The 32-bit vertex colour the sprite draw paths bake into vertices: sRGB
 // converted to linear first when the project renders in linear space.
 uint32_t ColorToVertexColor32(const ColorRGBAf& color);
+// The same with the colour space asked once by the caller (`linear`: the
+// project renders in linear space), for loops over many sprites and for jobs.
+uint32_t ColorToVertexColor32(const ColorRGBAf& color, bool linear);
 // The device stencil state of a mask interaction (0 none, 1 inside, 2 outside); null for other values.
 const DeviceStencilState* CreateMaskInteractionStencilState(int32_t index);
 const DeviceStencilState* GetMaskInteractionStencilState(int32_t index);

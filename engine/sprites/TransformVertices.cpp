@@ -88,9 +88,9 @@ void TransformVertices(void* destination, const Matrix4x4f& matrix, uint32_t ver
     const uint32_t extraStride = uint32_t(extraLayout);
     const uint32_t extraWords = extraSource ? extraBytes / 4 : 0;
     const bool hasNormals = normalOffset >= 0, hasTangents = tangentOffset >= 0;
+    const bool writeNormal = hasNormals || (bits & kTransformWriteNormal);
+    const bool writeTangent = hasTangents || (bits & kTransformWriteTangent);
 
-    const M3 M3x3 = Upper3x3(matrix);
-    const M3 N = (bits & kTransformNormalsInverseTranspose) ? InverseTranspose(M3x3) : M3x3;
     Matrix4x4f P = matrix;
     // Mirroring applies to positions only, before the rest of the transform.
     if (bits & kTransformMirrorX)
@@ -99,11 +99,8 @@ void TransformVertices(void* destination, const Matrix4x4f& matrix, uint32_t ver
     if (bits & kTransformMirrorY)
         for (int r = 0; r < 4; ++r)
             P.Get(r, 1) = -P.Get(r, 1);
-    const float s = (bits & kTransformNegateGenerated) ? -1.0f : 1.0f;
-    const Vector3f generatedNormal = N.Column(2) * s;
-    const float generatedTangent[4] = {matrix.Get(0, 0), matrix.Get(1, 0), matrix.Get(2, 0), s};
-    const bool writeNormal = hasNormals || (bits & kTransformWriteNormal);
-    const bool writeTangent = hasTangents || (bits & kTransformWriteTangent);
+    // The sprite layout needs no normal matrix: it is decided before any is
+    // made, since a batch calls this once per sprite of four vertices.
     if (!writeNormal && !writeTangent && (bits & kTransformWriteColor) && extraWords == 2 &&
         !(bits & kTransformWriteZeroPad))
     {
@@ -112,6 +109,12 @@ void TransformVertices(void* destination, const Matrix4x4f& matrix, uint32_t ver
                                  static_cast<const uint8_t*>(extraSource), extraStride, fillColor);
         return;
     }
+
+    const M3 M3x3 = Upper3x3(matrix);
+    const M3 N = (bits & kTransformNormalsInverseTranspose) ? InverseTranspose(M3x3) : M3x3;
+    const float s = (bits & kTransformNegateGenerated) ? -1.0f : 1.0f;
+    const Vector3f generatedNormal = N.Column(2) * s;
+    const float generatedTangent[4] = {matrix.Get(0, 0), matrix.Get(1, 0), matrix.Get(2, 0), s};
 
     uint8_t* out = static_cast<uint8_t*>(destination);
     const uint8_t* src = static_cast<const uint8_t*>(source);

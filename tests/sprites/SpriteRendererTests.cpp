@@ -435,6 +435,61 @@ TEST(SpriteRendererDraw, InstancedBatchedAndSingleDrawsGiveTheSamePixels)
     EXPECT_TRUE(Near(pictures[0][13], {0, 0, 0, 255})) << ToString(pictures[0][13]);
 }
 
+TEST(SpriteRendererDraw, ALongRunCopiedInJobsPutsEveryNodeInItsPlace)
+{
+    DeviceFixture fixture;
+    if (!fixture.ok)
+        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    GfxDevice& device = GetGfxDevice();
+    // 4,800 sprites in one run (within the 32,000 indices of a run), long
+    // enough to be copied by several jobs. Four markers lie spread over the
+    // run, from its first node to its last; the fillers lie right of the
+    // target (clip x 3..3.5), so a node copied to another node's place shows
+    // as a marker missing or misplaced.
+    constexpr int kCount = 4800;
+    struct Marker
+    {
+        int index;
+        ColorRGBAf colour;
+        float x;
+        bool flip;
+    };
+    const Marker markers[] = {{0, {1, 0, 0, 1}, -1.0f, false},
+                              {1500, {0, 1, 0, 1}, 0.0f, true},
+                              {2880, {0, 0, 1, 1}, 0.0f, false},
+                              {kCount - 1, {1, 1, 1, 1}, 0.5f, false}};
+    Scene scene;
+    for (int i = 0, m = 0; i < kCount; ++i)
+    {
+        if (m < 4 && markers[m].index == i)
+        {
+            scene.Add(markers[m].colour, markers[m].x, -1.0f, 0.5f, markers[m].flip);
+            ++m;
+        }
+        else
+            scene.Add({1, 0, 1, 1}, 3.0f, -1.0f, 0.5f, false);
+    }
+    Nodes nodes(scene);
+    const float black[4] = {0, 0, 0, 1};
+    device.Clear(kGfxClearAll, black, 1.0f, 0);
+    GetSpriteDrawStats().Reset();
+    DeviceFixture::Use(fixture.program);
+    BatchDrawRequest request{nodes.entries.data(), uint32_t(nodes.entries.size()), 1, 0, 1, nullptr};
+    SpriteRenderNode::DrawBatch(nodes.queue, request, kChannels);
+    EXPECT_EQ(GetSpriteDrawStats().batchedDraws.load(), 1u);
+    EXPECT_EQ(GetSpriteDrawStats().batchedNodes.load(), uint32_t(kCount));
+    const std::vector<std::array<int, 4>> row = ReadRow(device, 8);
+    // Every 4th pixel: 0..15 red, 16..31 the mirrored green (x -0.5..0),
+    // 32..47 blue, 48..63 white.
+    const struct
+    {
+        size_t sample;
+        std::array<int, 4> rgba;
+    } expected[] = {{1, {255, 0, 0, 255}}, {5, {0, 255, 0, 255}}, {9, {0, 0, 255, 255}}, {13, {255, 255, 255, 255}}};
+    for (const auto& e : expected)
+        EXPECT_TRUE(Near(row[e.sample], e.rgba)) << "sample " << e.sample << ": " << ToString(row[e.sample]);
+}
+
 TEST(SpriteRendererDraw, InstancedDrawsSplitWhereTheMeshChangesAndAtTheInstanceLimit)
 {
     DeviceFixture fixture;

@@ -493,9 +493,17 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
     loop->subShaders.resize_uninitialized(drawList.size());
     loop->lightBlockOffsets.reserve(drawList.size());
     loop->lightBlocks.reserve(drawList.size() * sizeof(ObjectLightBlock));
+    // Most objects draw one pass.
+    loop->passEntries.reserve(drawList.size());
     CaptureSceneLightingEnvironment(loop->lighting);
     const RenderNodeQueue& queue = *context.nodeQueue;
     size_t lastBlock = SIZE_MAX;
+    // The scene has no lights yet: every object's block holds the ambient
+    // harmonics alone, the same block for all of them, so it is written once
+    // and every object that draws points at it (the draws compare and apply
+    // it once).
+    ObjectLightBlock block = {};
+    std::memcpy(block.sh, loop->lighting.ambientSH, sizeof block.sh);
 
     for (size_t i = 0; i < loop->objects.size(); ++i)
     {
@@ -535,12 +543,7 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
             continue;
         loop->subShaders[i] = subShader;
 
-        // The scene has no lights yet: every block holds the ambient harmonics
-        // alone. An object whose block equals the one written last points at
-        // that one, so the draws compare and apply it once.
-        ObjectLightBlock block = {};
-        std::memcpy(block.sh, loop->lighting.ambientSH, sizeof block.sh);
-        if (lastBlock != SIZE_MAX && std::memcmp(loop->lightBlocks.data() + lastBlock, &block, sizeof block) == 0)
+        if (lastBlock != SIZE_MAX)
             loop->lightBlockOffsets.back() = uint32_t(lastBlock);
         else
         {

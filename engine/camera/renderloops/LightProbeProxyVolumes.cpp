@@ -53,6 +53,11 @@ void ResetProbeLightingServices()
     s_Services = kDefaultServices;
 }
 
+bool NodeReflectionProbesAreDefault()
+{
+    return s_Services.computeNodeReflectionProbes == &DefaultNodeReflectionProbes;
+}
+
 LightProbeProxyVolumeManager& GetLightProbeProxyVolumeManager()
 {
     static LightProbeProxyVolumeManager s_Manager;

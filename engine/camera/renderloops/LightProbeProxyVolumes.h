@@ -35,6 +35,9 @@ struct ProbeLightingServices
 ProbeLightingServices& GetProbeLightingServices();
 // Puts the defaults back (lighting shut-down, tests).
 void ResetProbeLightingServices();
+// True while nodes take the default reflection blend (no lighting module has
+// replaced the node service), so a draw job tracks that blend once.
+bool NodeReflectionProbesAreDefault();
 
 struct LightProbeProxyVolumeManager
 {

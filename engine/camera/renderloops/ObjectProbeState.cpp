@@ -312,22 +312,35 @@ void StartRenderJobProbeState(RenderJobProbeState& state, RenderBatcher& batcher
     GetProbeLightingServices().getDefaultReflectionProbeBlend(probeData, state.defaultBlend);
     state.probeData = probeData;
     state.shSource = nullptr;
+    state.shZero = false;
     state.hasLightProbes = hasLightProbes;
+    state.defaultReflectionsOnly = NodeReflectionProbesAreDefault();
+    state.defaultReflectionsTracked = false;
 }
 
 void ApplyRenderJobNodeState(RenderJobProbeState& state, const RenderNode& node, const float* sh)
 {
     TrackNodeLODFade(state.lodFade, node.lodFade);
-    if (!sh || sh != state.shSource)
+    // Only this job's nodes move the trackers, so harmonics tracked from the
+    // same source (the same block, or zeros again) are already current.
+    if (sh ? sh != state.shSource : !state.shZero)
     {
         SphericalHarmonicsL2 coefficients;
         if (sh)
             std::memcpy(coefficients.sh, sh, sizeof coefficients.sh);
         TrackSHProbe(state.sh, coefficients);
         state.shSource = sh;
+        state.shZero = sh == nullptr;
     }
     if (state.hasLightProbes)
         TrackLightProbeVolume(state.volumes, node.lightProbeProxyVolumeIndex);
+    if (state.defaultReflectionsOnly)
+    {
+        if (!state.defaultReflectionsTracked)
+            TrackReflectionProbeBlend(state.reflections, state.defaultBlend);
+        state.defaultReflectionsTracked = true;
+        return;
+    }
     ReflectionProbeBlend blend = ZeroBlend();
     GetProbeLightingServices().computeNodeReflectionProbes(state.probeData, node, state.defaultBlend, blend);
     TrackReflectionProbeBlend(state.reflections, blend);

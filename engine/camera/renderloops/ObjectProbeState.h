@@ -157,7 +157,13 @@ struct RenderJobProbeState
     // The harmonics last tracked, when they came from a light block (blocks
     // do not change while a job draws, so the same block needs no compare).
     const float* shSource = nullptr;
+    // The harmonics last tracked were the zeros of an entry without a block.
+    bool shZero = false;
     bool hasLightProbes = false;
+    // Every node takes the default blend (the node service is the default):
+    // it is tracked at the first node and holds for the job.
+    bool defaultReflectionsOnly = false;
+    bool defaultReflectionsTracked = false;
 };
 // Starts the harmonics, proxy-volume and LOD-fade trackers; the default
 // reflection blend comes from the culling probe data (may be null), and the

@@ -31,11 +31,15 @@ int32_t MaterialRenderQueue(const RenderNodeMaterialSlot& slot)
     return shader && link.getRenderQueue ? link.getRenderQueue(shader) : 2000;
 }
 
-void AppendItem(dynamic_array<RenderObjectData>& list, const RenderObjectData& item)
+// `nodesLeft` counts the nodes from the item's own to the last. A list's first
+// item reserves room for one item per node left, which is all a scene of
+// single-material renderers in one list ever needs; past that it doubles. The
+// lists live in per-frame scratch memory, where every grown block stays taken
+// until the frame ends, so one early block costs less than a row of doublings.
+void AppendItem(dynamic_array<RenderObjectData>& list, const RenderObjectData& item, size_t nodesLeft)
 {
-    // Doubling growth from one element keeps the lists in scratch memory small.
     if (list.size() == list.capacity())
-        list.reserve(list.capacity() == 0 ? 1 : list.capacity() * 2);
+        list.reserve(list.capacity() == 0 ? nodesLeft : list.capacity() * 2);
     list.push_back(item);
 }
 } // namespace
@@ -209,7 +213,8 @@ void BuildRenderObjectLists(RenderLoopContext& context)
             item.geometryKey = ((node.meshID & 0xFFFFu) << 16) | item.subMeshIndex;
             item.sortingValue = int32_t(node.sortKey);
             item.sortingGroupWord = node.sortingGroupWord;
-            AppendItem(queueValue <= kRenderQueueOpaqueLast ? context.opaqueList : context.transparentList, item);
+            AppendItem(queueValue <= kRenderQueueOpaqueLast ? context.opaqueList : context.transparentList, item,
+                       rendererNodes - i);
         }
     }
     (void)kNoSortingGroup;

@@ -148,6 +148,17 @@ public:
         }
         m_size = count;
     }
+    // Sets the size and leaves added elements as the memory holds them, even
+    // when T has default member values: for storage whose every element the
+    // caller writes in full before it is read (per-frame queues that are
+    // rebuilt each frame). T must be trivially copyable and destructible.
+    void resize_for_overwrite(size_t count, bool exact = false)
+    {
+        static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+                      "elements left unconstructed must be plain data");
+        grow_for_resize(count, exact);
+        m_size = count;
+    }
     void resize_initialized(size_t count, const T& value = T(), bool exact = false)
     {
         if (count > capacity() && contains(&value))

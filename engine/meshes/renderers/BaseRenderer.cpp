@@ -57,6 +57,19 @@ void BaseRenderer::PrepareForCurrentCamera()
 
 void BaseRenderer::FillNodeCommonData(const BaseRenderer& r, RenderNode& n, float fade)
 {
+    // Every field gets a value here (the builders overwrite what is theirs):
+    // the queue's node storage is reused without being cleared first.
+    n.materialCount = 0;
+    n.materialSlots = nullptr;
+    n.customData = nullptr;
+    n.drawCallback = nullptr;
+    n.secondCallback = nullptr;
+    n.batchDrawCallback = nullptr;
+    n.cleanupCallback = nullptr;
+    n.renderCallback = nullptr;
+    n.probeLookupBounds = r.m_TransformInfo.worldAABB;
+    n.reflectionProbeIndices[1] = 0xFFFF;
+    n.lightProbeTetrahedron = -1;
     n.meshID = 0;
     n.kind = kRenderNodeRenderer;
     n.lightProbeProxyVolumeIndex = 0xFFFF;

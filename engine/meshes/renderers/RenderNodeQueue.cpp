@@ -1,6 +1,8 @@
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 
 #include <cstring>
+#include <mutex>
+#include <new>
 
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/core/registration/CallbackArray.h"
@@ -123,7 +125,44 @@ bool RenderNodePages::Reset(size_t size)
     return page != nullptr;
 }
 
-RenderNodeQueue::RenderNodeQueue(MemoryLabel label) : nodes(label), customDataPages("RenderNodeQueue", label) {}
+namespace
+{
+struct SpareNodeStorage
+{
+    std::mutex lock;
+    dynamic_array<RenderNode> nodes{kMemRenderer};
+};
+// Never destroyed: queues may give storage back during static destruction.
+SpareNodeStorage& Spare()
+{
+    alignas(SpareNodeStorage) static unsigned char s_Bytes[sizeof(SpareNodeStorage)];
+    static SpareNodeStorage* s_Spare = new (s_Bytes) SpareNodeStorage();
+    return *s_Spare;
+}
+
+constexpr size_t kReleasePrefetchAhead = 8;
+
+bool KeepsStorageOf(const dynamic_array<RenderNode>& nodes)
+{
+    return nodes.get_memory_label() == kMemRenderer && nodes.owns_data();
+}
+} // namespace
+
+void ReleaseSpareRenderNodeStorage()
+{
+    SpareNodeStorage& spare = Spare();
+    std::lock_guard<std::mutex> guard(spare.lock);
+    spare.nodes.clear_dealloc();
+}
+
+RenderNodeQueue::RenderNodeQueue(MemoryLabel label) : nodes(label), customDataPages("RenderNodeQueue", label)
+{
+    if (!KeepsStorageOf(nodes))
+        return;
+    SpareNodeStorage& spare = Spare();
+    std::lock_guard<std::mutex> guard(spare.lock);
+    nodes.swap(spare.nodes);
+}
 
 RenderNodeQueue::~RenderNodeQueue()
 {
@@ -199,6 +238,12 @@ void RenderNodeQueue::ReleaseNodes()
         }
         for (size_t i = first; i < end; ++i)
         {
+            // Each renderer mostly has a sheet of its own, somewhere in the
+            // heap: the one a few nodes on is asked for while this one is
+            // dropped.
+            if (i + kReleasePrefetchAhead < end)
+                if (const ShaderPropertySheet* ahead = nodes[i + kReleasePrefetchAhead].propertySheet)
+                    __builtin_prefetch(ahead, 1);
             RenderNode& node = nodes[i];
             if (node.propertySheet)
             {
@@ -210,7 +255,20 @@ void RenderNodeQueue::ReleaseNodes()
         first = end;
     }
     materials.Flush();
-    nodes.clear_dealloc();
+    nodes.clear();
+    bool kept = false;
+    if (KeepsStorageOf(nodes) && nodes.capacity() > 0)
+    {
+        SpareNodeStorage& spare = Spare();
+        std::lock_guard<std::mutex> guard(spare.lock);
+        if (spare.nodes.capacity() == 0)
+        {
+            nodes.swap(spare.nodes);
+            kept = true;
+        }
+    }
+    if (!kept)
+        nodes.clear_dealloc();
     callbackNodeFirst = 0;
     callbackNodeCount = 0;
 }

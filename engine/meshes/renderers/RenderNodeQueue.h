@@ -23,6 +23,14 @@ struct RenderNodePages
     PageAllocator* allocator;
 };
 
+// Queues take their node storage from one spare store and give it back when
+// they release their nodes: a camera renders a queue of about the same size
+// every frame, and the store it left needs no new allocation and is still in
+// the caches. Only storage under the store's label (the renderer's) is kept;
+// a queue that finds the store taken (queues alive at once) makes its own.
+// Frees the kept storage (module shut-down).
+void ReleaseSpareRenderNodeStorage();
+
 struct RenderNodeQueue
 {
     explicit RenderNodeQueue(MemoryLabel label);
@@ -34,7 +42,7 @@ struct RenderNodeQueue
     // page allocator is exhausted.
     static void* AllocateCustomData(RenderNodePages& pages, size_t size);
     // Runs every node's clean-up, drops its sheet and material references,
-    // then frees the node storage.
+    // then gives the node storage up (to the spare store below, or freed).
     void ReleaseNodes();
 
     // Adds a callback node (kind 1) that the render loops run when they reach
