@@ -76,8 +76,11 @@ const char* LevelName(int level)
     return level >= 0 && level <= 12 ? kNames[level] : kNames[0];
 }
 
-// The device's transient store: each chunk is written to scratch memory and
-// streamed into one orphaned vertex and index buffer when it is released.
+// The device's transient store: one vertex and one index buffer, orphaned
+// for every chunk so the driver hands out fresh storage while earlier draws
+// still read the old. Where buffers can be mapped the chunk is written
+// straight into that storage (no copy on release); otherwise it is written to
+// scratch memory and streamed up when it is released.
 class DynamicVBOGLES final : public GenericDynamicVBO
 {
 public:
@@ -87,6 +90,7 @@ public:
     using DynamicVBO::ReleaseChunk;
     ~DynamicVBOGLES() override
     {
+        UnmapChunk();
         m_Device.GetApi().DeleteBuffer(&m_VertexBuffer);
         m_Device.GetApi().DeleteBuffer(&m_IndexBuffer);
     }
@@ -97,13 +101,28 @@ public:
         const uint64_t vertexBytes = uint64_t(stride) * vertexCount;
         if (stride == 0 || vertexCount == 0 || vertexBytes > (32u << 20) || indexCount > (4u << 20))
             return false;
+        // A chunk asked for again without a release is dropped.
+        UnmapChunk();
+        m_Open = false;
+        m_Ready = false;
         m_Stride = stride;
         m_Topology = topology;
-        m_Vertices.resize_uninitialized(size_t(vertexBytes));
-        m_Indices.resize_uninitialized(indexCount);
-        *vertices = m_Vertices.data();
-        if (indices)
-            *indices = indexCount ? m_Indices.data() : nullptr;
+        m_CapacityVertices = vertexCount;
+        m_CapacityIndices = indexCount;
+        if (MapChunk(uint32_t(vertexBytes), indexCount))
+        {
+            *vertices = m_MappedVertices;
+            if (indices)
+                *indices = indexCount ? m_MappedIndices : nullptr;
+        }
+        else
+        {
+            m_Vertices.resize_uninitialized(size_t(vertexBytes));
+            m_Indices.resize_uninitialized(indexCount);
+            *vertices = m_Vertices.data();
+            if (indices)
+                *indices = indexCount ? m_Indices.data() : nullptr;
+        }
         m_Open = true;
         return true;
     }
@@ -112,14 +131,18 @@ public:
         if (!m_Open)
             return;
         m_Open = false;
-        const uint32_t maxVertices = uint32_t(m_Vertices.size() / m_Stride);
-        m_VertexCount = actualVertices < maxVertices ? actualVertices : maxVertices;
-        m_IndexCount = actualIndices < m_Indices.size() ? actualIndices : uint32_t(m_Indices.size());
+        m_VertexCount = actualVertices < m_CapacityVertices ? actualVertices : m_CapacityVertices;
+        m_IndexCount = actualIndices < m_CapacityIndices ? actualIndices : m_CapacityIndices;
+        if (m_MappedVertices)
+        {
+            UnmapChunk();
+            m_Ready = m_VertexCount > 0;
+            return;
+        }
         GLESApi& api = m_Device.GetApi();
         if (m_VertexBuffer == 0 || m_VertexBuffer == GLuint(-1))
             api.glGenBuffers(1, &m_VertexBuffer);
         api.BindBuffer(kGLBindingArray, m_VertexBuffer);
-        // Orphaning: the driver hands out fresh storage while earlier draws still read the old.
         api.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_VertexCount) * m_Stride, m_Vertices.data(), GL_STREAM_DRAW);
         if (m_IndexCount)
         {
@@ -151,9 +174,50 @@ public:
     }
 
 private:
+    // Fresh storage of the chunk's full size in both buffers, mapped for
+    // writing only: nothing can still read it, so the map need not wait.
+    // False (nothing left mapped) where the device cannot map buffers.
+    bool MapChunk(uint32_t vertexBytes, uint32_t indexCount)
+    {
+        GLESApi& api = m_Device.GetApi();
+        if (!GetGfxCaps().gles.hasMapBufferRange || !api.glMapBufferRange || !api.glUnmapBuffer)
+            return false;
+        if (m_VertexBuffer == 0 || m_VertexBuffer == GLuint(-1))
+            api.glGenBuffers(1, &m_VertexBuffer);
+        if (indexCount && (m_IndexBuffer == 0 || m_IndexBuffer == GLuint(-1)))
+            api.glGenBuffers(1, &m_IndexBuffer);
+        const GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
+        api.BufferData(m_VertexBuffer, kGLBindingArray, GLsizeiptr(vertexBytes), nullptr, GL_STREAM_DRAW);
+        m_MappedVertices = api.MapBufferRange(m_VertexBuffer, kGLBindingArray, 0, GLsizeiptr(vertexBytes), access);
+        if (m_MappedVertices && indexCount)
+        {
+            api.BufferData(m_IndexBuffer, kGLBindingElementArray, GLsizeiptr(indexCount) * 2, nullptr, GL_STREAM_DRAW);
+            m_MappedIndices = static_cast<uint16_t*>(
+                api.MapBufferRange(m_IndexBuffer, kGLBindingElementArray, 0, GLsizeiptr(indexCount) * 2, access));
+        }
+        if (m_MappedVertices && (m_MappedIndices || !indexCount))
+            return true;
+        UnmapChunk();
+        return false;
+    }
+    void UnmapChunk()
+    {
+        GLESApi& api = m_Device.GetApi();
+        if (m_MappedVertices)
+            api.UnmapBuffer(m_VertexBuffer, kGLBindingArray);
+        if (m_MappedIndices)
+            api.UnmapBuffer(m_IndexBuffer, kGLBindingElementArray);
+        m_MappedVertices = nullptr;
+        m_MappedIndices = nullptr;
+    }
+
     GfxDeviceGLES& m_Device;
     GLuint m_VertexBuffer = 0;
     GLuint m_IndexBuffer = 0;
+    void* m_MappedVertices = nullptr;
+    uint16_t* m_MappedIndices = nullptr;
+    uint32_t m_CapacityVertices = 0;
+    uint32_t m_CapacityIndices = 0;
     uint32_t m_Stride = 0;
     int32_t m_Topology = 0;
     uint32_t m_VertexCount = 0;

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <ctime>
 #include <linux/futex.h>
-#include <linux/membarrier.h>
 #include <mutex>
 #include <new>
 #include <sched.h>
@@ -120,27 +119,6 @@ void FutexWake(std::atomic<uint32_t>* word, int count)
     syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
 }
 
-// Sleepers pay for the barrier between publishing work and looking for
-// sleepers, so that submitters do not: one expedited membarrier makes every
-// running thread of the process pass a full barrier. False when the kernel
-// lacks it; submitters then use a full barrier themselves.
-bool HeavyBarrierAvailable()
-{
-    static const bool available = []
-    {
-        long commands = syscall(SYS_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
-        if (commands < 0 || (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0)
-            return false;
-        return syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
-    }();
-    return available;
-}
-
-void HeavyBarrier()
-{
-    syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
-}
-
 char* CopyName(const char* name)
 {
     if (name == nullptr)
@@ -237,9 +215,9 @@ WorkerJobQueue::WorkerJobQueue(int workerCount, size_t scratchPerWorker, int fir
       m_WorkerCount(workerCount < 0 ? 0 : workerCount), m_Options(options),
       m_SpinRounds(spinRounds < 0 ? 0 : spinRounds), m_YieldRounds(spinRounds > 0 ? kIdleYieldRounds : 0),
       m_Serial(s_NextSerial.fetch_add(1, std::memory_order_relaxed)), m_Deques(nullptr), m_DequeOwned(nullptr),
-      m_DequeCount(0), m_LightPublish(false), m_DequesInUse(0), m_NextWorkerDeque(0), m_Threads(nullptr),
-      m_Name(CopyName(queueName)), m_QuitMode(-1), m_ActiveWorkers(0), m_WorkEpoch(0), m_WorkIdle(0), m_Spinners(0),
-      m_IdleWorkers(0), m_Inboxes(nullptr), m_WaitEpoch(0), m_WaitSleepers(0)
+      m_DequeCount(0), m_DequesInUse(0), m_NextWorkerDeque(0), m_Threads(nullptr), m_Name(CopyName(queueName)),
+      m_QuitMode(-1), m_ActiveWorkers(0), m_WorkEpoch(0), m_WorkIdle(0), m_Spinners(0), m_IdleWorkers(0),
+      m_Inboxes(nullptr), m_WaitEpoch(0), m_WaitSleepers(0)
 {
     m_Cells = static_cast<Cell*>(
         AllocateWithLabel(sizeof(Cell) * kRingCapacity, 64, kMemJobScheduler, 0, __FILE__, __LINE__));
@@ -265,7 +243,6 @@ WorkerJobQueue::WorkerJobQueue(int workerCount, size_t scratchPerWorker, int fir
             new (&m_DequeOwned[i]) std::atomic<uint32_t>(i < m_WorkerCount ? 1u : 0u);
         }
         m_DequesInUse.store(m_WorkerCount, std::memory_order_relaxed);
-        m_LightPublish = HeavyBarrierAvailable();
         int inboxes = m_WorkerCount < kMaxInboxes ? m_WorkerCount : kMaxInboxes;
         if (inboxes > 0)
         {
@@ -533,7 +510,7 @@ bool WorkerJobQueue::LooksEmpty(bool exact) const
 
 void WorkerJobQueue::PushReady(JobGroup* group, JobDeque* own)
 {
-    if (own != nullptr && own->Push(group, !m_LightPublish))
+    if (own != nullptr && own->Push(group, true))
         return;
     PushOrHelp(group);
 }
@@ -572,7 +549,7 @@ void WorkerJobQueue::EnqueueReady(JobGroup* group)
     // Single jobs are most of the traffic: straight into the deque.
     if (group->kind == kJobGroupSingle)
     {
-        if (own == nullptr || !own->Push(group, !m_LightPublish))
+        if (own == nullptr || !own->Push(group, true))
             PushOrHelp(group);
         Wake(1);
         return;
@@ -725,8 +702,6 @@ void WorkerJobQueue::SleepUntilWoken(const JobTicket* ticket, bool helping)
         m_WorkIdle.fetch_add(1, std::memory_order_seq_cst);
     else
         m_WaitSleepers.fetch_add(1, std::memory_order_seq_cst);
-    if (helping && m_LightPublish)
-        HeavyBarrier();
     bool sleep = true;
     if (helping && !LooksEmpty())
         sleep = false;

@@ -134,7 +134,6 @@ private:
     JobDeque* m_Deques; // workers first, then deques that submitting threads claim
     std::atomic<uint32_t>* m_DequeOwned;
     int m_DequeCount;
-    bool m_LightPublish;            // pushes skip the full barrier: sleepers issue a heavy one
     std::atomic<int> m_DequesInUse; // thieves look at deques below this index
     std::atomic<int> m_NextWorkerDeque;
     Thread** m_Threads;

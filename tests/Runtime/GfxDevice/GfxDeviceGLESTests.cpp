@@ -469,6 +469,44 @@ TEST_F(GfxDeviceGLESTest, DynamicVertexBufferAndImmediateModeDraw)
     EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), {0, 255, 0, 255})) << "the earlier chunk stays";
 }
 
+// Chunks one after another in a frame: each draws only what was released of
+// it (less than was asked for), an earlier draw keeps its own geometry when
+// the next chunk is written, and a chunk asked for but never released draws
+// nothing.
+TEST_F(GfxDeviceGLESTest, DynamicChunksDrawWhatWasReleasedOfThem)
+{
+    ClearTo(kBlack);
+    GpuProgram* colored = Program(kColoredShader);
+    device().SetShaders(colored, Params(colored), nullptr);
+    DynamicVBO& vbo = device().GetDynamicVBO();
+    const uint16_t order[6] = {0, 1, 2, 0, 2, 3};
+    struct Step
+    {
+        float x0, x1;
+        const float* color;
+        uint32_t askVertices, askIndices;
+        bool release;
+    };
+    // Left half green (twice the space asked), the whole target red (never
+    // released), the right half blue.
+    const Step steps[] = {{-1, 0, kGreen, 8, 12, true}, {-1, 1, kRed, 4, 6, false}, {0, 1, kBlue, 4, 6, true}};
+    for (const Step& step : steps)
+    {
+        void* vertices = nullptr;
+        uint16_t* indices = nullptr;
+        ASSERT_TRUE(vbo.GetChunk(sizeof(TestVertex), step.askVertices, step.askIndices, kPrimitiveTriangles, &vertices,
+                                 &indices));
+        const auto quad = Quad(step.x0, -1, step.x1, 1, 0, step.color);
+        std::memcpy(vertices, quad.data(), sizeof(TestVertex) * 4);
+        std::memcpy(indices, order, sizeof order);
+        if (step.release)
+            vbo.ReleaseChunk(4, 6);
+        vbo.DrawChunk(TestVertexLayout());
+    }
+    EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), {0, 255, 0, 255})) << ToString(ReadPixel(device(), 16, 32));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), {0, 0, 255, 255})) << ToString(ReadPixel(device(), 48, 32));
+}
+
 TEST_F(GfxDeviceGLESTest, InstancedDrawingReadsPerInstanceArrays)
 {
     const char* source = R"(#version 300 es
