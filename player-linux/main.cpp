@@ -17,11 +17,6 @@
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
-#if defined(__linux__) && __has_include(<linux/membarrier.h>)
-#include <linux/membarrier.h>
-#include <sys/syscall.h>
-#define ORVEX_HAS_MEMBARRIER 1
-#endif
 
 #include <climits>
 #include <cstdio>
@@ -73,23 +68,6 @@ void ReserveHeapInLargePages()
         madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 #endif
 }
-
-#if defined(ORVEX_HAS_MEMBARRIER)
-// The job queue publishes work with a process-wide expedited barrier, for
-// which the process registers once. Registering waits out a grace period of
-// the kernel (some 20-40 ms on a busy machine) as soon as the process has a
-// second thread, and the managed runtime's collector starts its marker
-// threads among the static initialisers. Before them, with the process
-// still single-threaded, the registration is immediate, and the queue's own
-// later registration finds it done. This runs ahead of every initialiser of
-// default priority in the executable, which links the runtime statically.
-__attribute__((constructor(101))) void RegisterForExpeditedBarriers()
-{
-    const long commands = syscall(SYS_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
-    if (commands > 0 && (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0)
-        syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0);
-}
-#endif
 
 bool HasArgument(int argc, char** argv, const char* prefix)
 {
