@@ -58,6 +58,7 @@ UserDefaults::UserDefaults()
     if (ReadPropertyListFile(m_Path, &stored, &error) && stored.kind() == PlistValue::Kind::Dictionary)
     {
         m_Values = stored.asDictionary();
+        m_OnDisk = WritePropertyList(stored);
         return;
     }
     if (error.empty())
@@ -217,11 +218,23 @@ bool UserDefaults::synchronize()
         snapshot = PlistValue::MakeDictionary(m_Values);
     }
     std::string error = m_SaveRefusal;
+    const std::string text = WritePropertyList(snapshot);
+    // Nothing changed since the file was read or last written: a save would
+    // only spend a file and three flushes to the disk on the same values.
+    // Whatever keeps the file from being written still fails a save that
+    // has something to write, and every failed save leaves m_OnDisk unset.
+    bool isFolder = false;
+    if (error.empty() && m_OnDisk && *m_OnDisk == text && FileManager::FileExists(m_Path, &isFolder) && !isFolder)
+        return true;
+    m_OnDisk.reset();
     const size_t slash = m_Path.find_last_of('/');
     if (error.empty() && slash != std::string::npos && !FileManager::CreateDirectories(m_Path.substr(0, slash)))
         error = "cannot make the folder " + m_Path.substr(0, slash);
-    if (error.empty() && WritePropertyListFile(m_Path, snapshot, &error))
+    if (error.empty() && FileManager::WriteFileAtomically(m_Path, text, &error))
+    {
+        m_OnDisk = text;
         return true;
+    }
     // Logged each time: every save tries again and says why it failed.
     LogLine("preferences could not be saved to " + m_Path + ": " + error);
     return false;

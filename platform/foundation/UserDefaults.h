@@ -41,7 +41,8 @@ public:
     void registerDefaults(const PlistValue::Dictionary& defaults);
 
     // Writes the persisted domain (tmp + rename). False, with the reason
-    // logged, when it cannot be written.
+    // logged, when it cannot be written. A domain that the file is known to
+    // hold already, value for value, is not written again.
     bool synchronize();
     std::string filePath() const;
 
@@ -56,5 +57,9 @@ private:
     PlistValue::Dictionary m_Registered;
     // Set when saving would write over a file that could not be read.
     std::string m_SaveRefusal;
+    // The text of the domain that the file holds, as this store writes it:
+    // set by a clean read or a save that went through, cleared by a failed
+    // save (what the file then holds is unknown).
+    std::optional<std::string> m_OnDisk;
 };
 } // namespace plat::ns

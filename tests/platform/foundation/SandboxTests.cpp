@@ -275,6 +275,85 @@ TEST_F(Sandbox, FailedPreferenceSavesAreLoggedAndRetried)
     }
 }
 
+// A save with nothing new to write leaves the file as it is; anything that
+// changes what the file would hold, or the file going missing, writes it.
+// The file is written by hand in a layout the store does not use, so a file
+// still in that layout was not written again.
+TEST_F(Sandbox, PreferenceSavesWriteOnlyWhatChanged)
+{
+    const std::string relative = "Library/Preferences/com.example.orvex.plist";
+    const std::string path = home.path + "/" + relative;
+    const std::string handWritten = "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                                    "  <key>level</key>   <integer>3</integer>\n"
+                                    "  <key>name</key>    <string>Ada</string>\n</dict>\n</plist>\n";
+    struct Case
+    {
+        const char* what;
+        std::function<void(UserDefaults&)> between;
+        bool rewritten;
+        int64_t level; // as read back after the save
+        const char* name;
+    };
+    const Case cases[] = {
+        {"nothing", [](UserDefaults&) {}, false, 3, "Ada"},
+        {"the same value set again", [](UserDefaults& d) { d.setInteger("level", 3); }, false, 3, "Ada"},
+        {"a value set and set back",
+         [](UserDefaults& d)
+         {
+             d.setString("name", "Bo");
+             d.setString("name", "Ada");
+         },
+         false, 3, "Ada"},
+        {"a new value", [](UserDefaults& d) { d.setInteger("level", 4); }, true, 4, "Ada"},
+        {"a value removed", [](UserDefaults& d) { d.removeObject("name"); }, true, 3, ""},
+        {"a new key", [](UserDefaults& d) { d.setBool("sound", false); }, true, 3, "Ada"},
+        {"the file deleted", [&](UserDefaults&) { ASSERT_TRUE(FileManager::RemoveItem(path)); }, true, 3, "Ada"},
+    };
+    ASSERT_TRUE(FileManager::CreateDirectories(home.path + "/Library/Preferences"));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        home.write(relative, handWritten);
+        UserDefaults::ResetStandard();
+        UserDefaults& d = UserDefaults::Standard();
+        ASSERT_EQ(d.integerForKey("level"), 3);
+        c.between(d);
+        ASSERT_TRUE(d.synchronize());
+        EXPECT_EQ(home.read(relative) != handWritten, c.rewritten);
+        PlistValue saved;
+        ASSERT_TRUE(ReadPropertyListFile(path, &saved));
+        const PlistValue::Dictionary& values = saved.asDictionary();
+        EXPECT_EQ(values.at("level").asInteger(), c.level);
+        EXPECT_EQ(values.count("name") ? values.at("name").asString() : std::string(), c.name);
+        // A second save right after writes nothing either way.
+        const std::string after = home.read(relative);
+        ASSERT_TRUE(d.synchronize());
+        EXPECT_EQ(home.read(relative), after);
+    }
+
+    // A failed save is reported again by the next save even when nothing
+    // changed in between, and the save after the cause is gone writes.
+    home.write(relative, handWritten);
+    UserDefaults::ResetStandard();
+    UserDefaults& d = UserDefaults::Standard();
+    d.setInteger("level", 5);
+    ASSERT_EQ(symlink("/dev/full", (path + ".tmp").c_str()), 0);
+    std::vector<std::string> log;
+    LogSink previous = SetLogSink([&](const std::string& line) { log.push_back(line); });
+    EXPECT_FALSE(d.synchronize());
+    ASSERT_EQ(symlink("/dev/full", (path + ".tmp").c_str()), 0);
+    EXPECT_FALSE(d.synchronize());
+    SetLogSink(previous);
+    ASSERT_EQ(log.size(), 2u);
+    for (const std::string& line : log)
+        EXPECT_NE(line.find("No space left on device"), std::string::npos) << line;
+    EXPECT_EQ(home.read(relative), handWritten);
+    EXPECT_TRUE(d.synchronize());
+    PlistValue saved;
+    ASSERT_TRUE(ReadPropertyListFile(path, &saved));
+    EXPECT_EQ(saved.asDictionary().at("level").asInteger(), 5);
+}
+
 // Paths that name a folder are refused with a message naming them.
 TEST_F(Sandbox, FoldersInPlaceOfFilesAreNamed)
 {
