@@ -1,8 +1,8 @@
 // The least a headless OpenGL ES start can do: an EGL display on the
-// surfaceless platform, an OpenGL ES 3 context, one colour buffer of the
-// player's first-frame size (1334x750, with the sample count given as the
-// first argument, 2 by default, as the sample's quality level asks), one clear
-// and a finish. The start-up benchmark runs it as the peer of the player.
+// surfaceless platform, an OpenGL ES 3 context, one colour and one
+// depth-stencil buffer of the player's first-frame size (1334x750, with the
+// sample count given as the first argument, 2 by default, as the sample's
+// quality level asks), one clear and a finish. The start-up benchmark runs it as the peer of the player.
 // With "resolve" as the second argument a multisampled buffer is also
 // resolved into a plain one, as a presented multisampled frame must be: on a
 // software rasterizer that blit compiles shaders, the larger part of a first
@@ -45,7 +45,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no OpenGL ES 3 context\n");
         return 1;
     }
-    GLuint framebuffer = 0, colour = 0;
+    GLuint framebuffer = 0, colour = 0, depth = 0;
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glGenRenderbuffers(1, &colour);
@@ -55,13 +55,22 @@ int main(int argc, char** argv)
     else
         glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 1334, 750);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    // The player's surface has a depth-stencil buffer beside its colour, of
+    // the same size and sample count, and its first clear clears both.
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    if (samples > 1)
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, 1334, 750);
+    else
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 1334, 750);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     {
         std::fprintf(stderr, "incomplete framebuffer\n");
         return 1;
     }
     glClearColor(0.2f, 0.3f, 0.4f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     GLuint plainFramebuffer = 0, plain = 0;
     if (resolve && samples > 1)
     {
@@ -80,6 +89,7 @@ int main(int argc, char** argv)
         glDeleteRenderbuffers(1, &plain);
         glDeleteFramebuffers(1, &plainFramebuffer);
     }
+    glDeleteRenderbuffers(1, &depth);
     glDeleteRenderbuffers(1, &colour);
     glDeleteFramebuffers(1, &framebuffer);
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);

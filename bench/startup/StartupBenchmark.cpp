@@ -1,6 +1,6 @@
 // Start-up to the first frame, each run a fresh process: the headless player
 // on the sample bundle with --frames=1, against the bare EGL start (display,
-// context, one buffer of the same size, one clear). Wall-clock time per start,
+// context, colour and depth buffers of the same size, one clear). Wall-clock time per start,
 // both in one run; the ratio of the two medians is the figure.
 //
 //   bench_startup --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
