@@ -79,6 +79,21 @@ public:
         typedef typename SerializeTraits<Container>::value_type Element;
         int32_t count = 0;
         m_Reader.ReadValue(count);
+        if constexpr (kIsBasicSerialize<Element> && !std::is_same_v<Element, bool>)
+        {
+            // Names and small arrays mostly lie wholly in the mapped window,
+            // which never reaches past the object's range: then the count is
+            // in range already and the bytes are copied with that one check.
+            const uint64_t bytes = static_cast<uint64_t>(static_cast<uint32_t>(count)) * sizeof(Element);
+            if (count >= 0 && m_Reader.WindowHolds(bytes))
+            {
+                if (data.size() != static_cast<size_t>(count))
+                    data.resize(static_cast<size_t>(count));
+                if (count)
+                    m_Reader.ReadMapped(&data[0], bytes);
+                return;
+            }
+        }
         // A count the rest of the object cannot hold is refused before any
         // container is resized.
         if (count < 0 || static_cast<uint64_t>(count) > m_Reader.BytesLeft())

@@ -120,6 +120,16 @@ public:
         }
         ReadAcrossBlocks(destination, size);
     }
+    // Whether the mapped window holds the next `size` bytes: the window
+    // never reaches past the range, and once failed it is empty.
+    bool WindowHolds(uint64_t size) const { return m_Cursor + size <= m_BlockEnd && m_Cursor >= m_BlockBegin; }
+    // Copies `size` bytes the window is known to hold (WindowHolds) and
+    // moves past them: the caller's check is the only one.
+    void ReadMapped(void* destination, uint64_t size)
+    {
+        CopyBytes(static_cast<uint8_t*>(destination), m_Cursor, size);
+        m_Cursor += size;
+    }
     void ReadSlow(void* destination, uint64_t size);
     template <typename T> T ReadSlowValue()
     {
