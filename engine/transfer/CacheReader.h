@@ -64,8 +64,11 @@ public:
     // in one block locks the block once.
     void InitRead(CacheReaderBase& cacher, uint64_t position, uint64_t size)
     {
-        if (m_Cacher == &cacher && m_Block >= 0 && position >= m_BlockStart &&
-            position - m_BlockStart < static_cast<uint64_t>(m_MappedEnd - m_BlockBegin) && position + size >= position)
+        // One unsigned compare covers both ends of the block (a position
+        // before it wraps to a huge offset), and a reader holding no block
+        // maps nothing (Release clears the pointers), so no block test.
+        if (m_Cacher == &cacher && position - m_BlockStart < static_cast<uint64_t>(m_MappedEnd - m_BlockBegin) &&
+            position + size >= position)
         {
             // The range starts in the block already held: no unlock, no lock.
             m_Failed = 0;
