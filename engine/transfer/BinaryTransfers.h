@@ -61,6 +61,17 @@ public:
         }
         else if constexpr (Traits::kCategory == SerializeCategory::kStructure)
         {
+            // A small value type whose memory is its stored form, wholly in
+            // the window: one check and one copy instead of one per field
+            // (its Transfer sets no version, so there is none to restore).
+            if constexpr (kSerializeAsOneRun<T>)
+            {
+                if (m_Reader.WindowHolds(sizeof(T)))
+                {
+                    m_Reader.ReadMapped(&data, sizeof(T));
+                    return;
+                }
+            }
             int saved = m_Version;
             m_Version = 1;
             Traits::Transfer(data, *this);

@@ -85,3 +85,8 @@ inline constexpr bool kIsBasicSerialize = SerializeTraits<T>::kCategory == Seria
 
 // Meta flags a type adds to its own node (vectors and colours add 0x200000).
 template <typename T> inline constexpr uint32_t kSerializeExtraMeta = 0;
+
+// Value types whose stored binary form is their memory, field after field in
+// declaration order with no padding: a native-order binary read may take one
+// as a single run of bytes instead of field by field.
+template <typename T> inline constexpr bool kSerializeAsOneRun = false;

@@ -32,6 +32,18 @@ template <> inline constexpr uint32_t kSerializeExtraMeta<Vector3f> = kTransferU
 template <> inline constexpr uint32_t kSerializeExtraMeta<Vector4f> = kTransferUsingFlowMappingStyle;
 template <> inline constexpr uint32_t kSerializeExtraMeta<ColorRGBAf> = kTransferUsingFlowMappingStyle;
 
+// Only floats, stored in the order they are declared (the Transfer bodies
+// below): the memory is the stored form.
+#define ORVEX_VALUE_ONE_RUN(Type, FloatCount)                                                                          \
+    static_assert(sizeof(Type) == (FloatCount) * sizeof(float) && std::is_trivially_copyable_v<Type>);                 \
+    template <> inline constexpr bool kSerializeAsOneRun<Type> = true;
+ORVEX_VALUE_ONE_RUN(Vector2f, 2)
+ORVEX_VALUE_ONE_RUN(Vector3f, 3)
+ORVEX_VALUE_ONE_RUN(Vector4f, 4)
+ORVEX_VALUE_ONE_RUN(Quaternionf, 4)
+ORVEX_VALUE_ONE_RUN(ColorRGBAf, 4)
+#undef ORVEX_VALUE_ONE_RUN
+
 ORVEX_VALUE_TRAITS(Vector2f, "Vector2f")
 {
     transfer.Transfer(data.x, "x");

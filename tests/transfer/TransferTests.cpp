@@ -188,4 +188,41 @@ TEST_F(TransferTest, CorruptCountIsRefusedWithOneMessageAndZeroedValues)
               "The file 'none' is corrupted! Remove it and launch orvex again!\n[Position out of bounds!]");
     EXPECT_NE(consumed, bytes.size() + 1); // a position is still reported
 }
+TEST_F(TransferTest, VectorReadWholeOrCutShortByTheObjectsEnd)
+{
+    // SerTestBase as stored: UInt8 (aligned), int, string "x" (aligned),
+    // empty vector, then Vector3f (1.5, -2, 3.25) and a 12-byte reference.
+    const std::vector<uint8_t> whole = {
+        1, 0, 0,    0,    4, 3, 2, 1, 1, 0, 0, 0, 'x', 0, 0, 0, 0, 0, 0, 0, // up to the vector
+        0, 0, 0xc0, 0x3f,                                                   // x = 1.5f
+        0, 0, 0,    0xc0,                                                   // y = -2.0f
+        0, 0, 0x50, 0x40,                                                   // z = 3.25f
+        0, 0, 0,    0,    0, 0, 0, 0, 0, 0, 0, 0,                           // null reference
+    };
+    struct Case
+    {
+        size_t length;
+        float x, y, z;
+        size_t messages;
+    } cases[] = {
+        {44, 1.5f, -2.0f, 3.25f, 0}, // whole: the vector in one piece
+        {28, 1.5f, -2.0f, 0.0f, 1},  // ends after y: z reads as zero
+        {26, 1.5f, 0.0f, 0.0f, 1},   // ends inside y: y and z zero
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.length);
+        std::vector<uint8_t> bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.length));
+        auto copy = MakeObject<SerTestBase>();
+        copy->m_Position = Vector3f(9, 9, 9);
+        LogCapture log;
+        ReadObject(*copy, bytes);
+        EXPECT_EQ(copy->m_Count, 0x01020304);
+        EXPECT_EQ(copy->m_Name, "x");
+        EXPECT_EQ(copy->m_Position.x, c.x);
+        EXPECT_EQ(copy->m_Position.y, c.y);
+        EXPECT_EQ(copy->m_Position.z, c.z);
+        EXPECT_EQ(log.messages.size(), c.messages);
+    }
+}
 } // namespace
