@@ -493,6 +493,24 @@ private:
     void Text(const String* s)
     {
         std::u16string_view units = s->View();
+        // Most texts are short numbers and names: one pass narrows the units
+        // behind a one-byte prefix and notes whether any was not ASCII, in
+        // which case the bytes are taken back and the text encoded below.
+        if (units.size() < kShortText)
+        {
+            const size_t n = units.size();
+            uint8_t* at = Reserve(n + 1);
+            at[0] = static_cast<uint8_t>(n);
+            char16_t any = 0;
+            for (size_t i = 0; i < n; ++i)
+            {
+                any |= units[i];
+                at[i + 1] = static_cast<uint8_t>(units[i]);
+            }
+            if (any < 0x80)
+                return;
+            used_ -= n + 1;
+        }
         // Most texts are ASCII: their UTF-8 length is known before encoding,
         // so the prefix goes first and the units are narrowed in place.
         if (IsAscii(units))
@@ -520,6 +538,8 @@ private:
         } while (length);
         Raw(utf8_.data(), n);
     }
+    // Below this many units an ASCII text's length prefix is one byte.
+    static constexpr size_t kShortText = 0x80;
     static bool IsAscii(std::u16string_view units)
     {
         size_t i = 0;
