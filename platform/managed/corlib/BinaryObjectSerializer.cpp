@@ -339,7 +339,8 @@ private:
         return static_cast<size_t>(v);
     }
 
-    Line* LineOf(uintptr_t piece)
+    // Out of line: most look-ups stay in the last piece's line.
+    __attribute__((noinline)) Line* LineOf(uintptr_t piece)
     {
         if ((count_ + 1) * 2 > places_.size())
             Grow();
@@ -583,7 +584,9 @@ private:
         return it->second;
     }
 
-    // Objects and strings get ids the first time they are referenced.
+    // Objects and strings get ids the first time they are referenced. Called
+    // for every reference written, so it is kept small enough to inline: the
+    // queueing of a new object, which needs far more registers, is apart.
     int32_t IdOf(System::Object* obj, bool* added = nullptr)
     {
         bool fresh = false;
@@ -593,15 +596,17 @@ private:
         if (!fresh)
             return id;
         ++nextId_;
-        // An object waiting in the queue is held for the collector, which
-        // does not scan the queue. A text is written at once, while the
-        // caller's own variables still hold it.
+        // A text is written at once, while the caller's own variables still hold it.
         if (obj->klass != textClass_)
-        {
-            keep.Add(obj);
-            pending_.push_back({obj, id});
-        }
+            Enqueue(obj, id);
         return id;
+    }
+    // An object waiting in the queue is held for the collector, which does
+    // not scan the queue.
+    __attribute__((noinline)) void Enqueue(System::Object* obj, int32_t id)
+    {
+        keep.Add(obj);
+        pending_.push_back({obj, id});
     }
 
     int32_t LibraryOf(Class* k)
