@@ -892,7 +892,16 @@ struct Fixup
 class Reader
 {
 public:
-    Reader(const uint8_t* data, size_t size) : p_(data), end_(data + size), denseLimit_(size + 1024) {}
+    Reader(const uint8_t* data, size_t size) : p_(data), end_(data + size), denseLimit_(size + 1024)
+    {
+        // Every record that takes an id (a library, a text, an array, an
+        // object, a value stored in place) is at least six bytes, and writers
+        // number them from 1, so a written stream's ids stay below a sixth of
+        // its size: the flat table is given that room at once and is never
+        // copied as it grows. Only the part used is cleared; other ids still
+        // grow it as before.
+        dense_.reserve(std::min(size / 6 + 2, denseLimit_ + 1));
+    }
 
     Ref<Object> Run()
     {
