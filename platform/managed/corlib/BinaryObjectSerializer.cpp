@@ -987,16 +987,35 @@ private:
         p_ += n;
         // A byte with its high bit set starts UTF-8, which is decoded; the
         // check takes eight bytes a step, and ASCII is widened byte for unit.
+        // The bytes left over, and a short text's bytes (most texts are a
+        // few characters), are read in a load or two that may overlap ones
+        // already read, never past the text: a byte loop cost more than the
+        // widening.
         uint64_t high = 0;
-        size_t k = 0;
-        for (; k + 8 <= n; k += 8)
+        if (n >= 8)
         {
             uint64_t word;
-            std::memcpy(&word, bytes + k, 8);
-            high |= word;
+            size_t k = 0;
+            for (; k + 8 <= n; k += 8)
+            {
+                std::memcpy(&word, bytes + k, 8);
+                high |= word;
+            }
+            if (k < n)
+            {
+                std::memcpy(&word, bytes + n - 8, 8);
+                high |= word;
+            }
         }
-        for (; k < n; ++k)
-            high |= bytes[k];
+        else if (n >= 4)
+        {
+            uint32_t first, last;
+            std::memcpy(&first, bytes, 4);
+            std::memcpy(&last, bytes + n - 4, 4);
+            high = first | last;
+        }
+        else if (n)
+            high = bytes[0] | bytes[n / 2] | bytes[n - 1];
         const std::string_view view(reinterpret_cast<const char*>(bytes), n);
         if (high & 0x8080808080808080ULL)
             return String::FromUtf8(view);
