@@ -339,7 +339,8 @@ private:
         return static_cast<size_t>(v);
     }
 
-    Line* LineOf(uintptr_t piece)
+    // Out of line: most look-ups stay in the last piece's line.
+    __attribute__((noinline)) Line* LineOf(uintptr_t piece)
     {
         if ((count_ + 1) * 2 > places_.size())
             Grow();
@@ -493,6 +494,24 @@ private:
     void Text(const String* s)
     {
         std::u16string_view units = s->View();
+        // Most texts are short numbers and names: one pass narrows the units
+        // behind a one-byte prefix and notes whether any was not ASCII, in
+        // which case the bytes are taken back and the text encoded below.
+        if (units.size() < kShortText)
+        {
+            const size_t n = units.size();
+            uint8_t* at = Reserve(n + 1);
+            at[0] = static_cast<uint8_t>(n);
+            char16_t any = 0;
+            for (size_t i = 0; i < n; ++i)
+            {
+                any |= units[i];
+                at[i + 1] = static_cast<uint8_t>(units[i]);
+            }
+            if (any < 0x80)
+                return;
+            used_ -= n + 1;
+        }
         // Most texts are ASCII: their UTF-8 length is known before encoding,
         // so the prefix goes first and the units are narrowed in place.
         if (IsAscii(units))
@@ -520,6 +539,8 @@ private:
         } while (length);
         Raw(utf8_.data(), n);
     }
+    // Below this many units an ASCII text's length prefix is one byte.
+    static constexpr size_t kShortText = 0x80;
     static bool IsAscii(std::u16string_view units)
     {
         size_t i = 0;
@@ -563,7 +584,9 @@ private:
         return it->second;
     }
 
-    // Objects and strings get ids the first time they are referenced.
+    // Objects and strings get ids the first time they are referenced. Called
+    // for every reference written, so it is kept small enough to inline: the
+    // queueing of a new object, which needs far more registers, is apart.
     int32_t IdOf(System::Object* obj, bool* added = nullptr)
     {
         bool fresh = false;
@@ -573,15 +596,17 @@ private:
         if (!fresh)
             return id;
         ++nextId_;
-        // An object waiting in the queue is held for the collector, which
-        // does not scan the queue. A text is written at once, while the
-        // caller's own variables still hold it.
+        // A text is written at once, while the caller's own variables still hold it.
         if (obj->klass != textClass_)
-        {
-            keep.Add(obj);
-            pending_.push_back({obj, id});
-        }
+            Enqueue(obj, id);
         return id;
+    }
+    // An object waiting in the queue is held for the collector, which does
+    // not scan the queue.
+    __attribute__((noinline)) void Enqueue(System::Object* obj, int32_t id)
+    {
+        keep.Add(obj);
+        pending_.push_back({obj, id});
     }
 
     int32_t LibraryOf(Class* k)
@@ -867,7 +892,16 @@ struct Fixup
 class Reader
 {
 public:
-    Reader(const uint8_t* data, size_t size) : p_(data), end_(data + size), denseLimit_(size + 1024) {}
+    Reader(const uint8_t* data, size_t size) : p_(data), end_(data + size), denseLimit_(size + 1024)
+    {
+        // Every record that takes an id (a library, a text, an array, an
+        // object, a value stored in place) is at least six bytes, and writers
+        // number them from 1, so a written stream's ids stay below a sixth of
+        // its size: the flat table is given that room at once and is never
+        // copied as it grows. Only the part used is cleared; other ids still
+        // grow it as before.
+        dense_.reserve(std::min(size / 6 + 2, denseLimit_ + 1));
+    }
 
     Ref<Object> Run()
     {
@@ -953,16 +987,35 @@ private:
         p_ += n;
         // A byte with its high bit set starts UTF-8, which is decoded; the
         // check takes eight bytes a step, and ASCII is widened byte for unit.
+        // The bytes left over, and a short text's bytes (most texts are a
+        // few characters), are read in a load or two that may overlap ones
+        // already read, never past the text: a byte loop cost more than the
+        // widening.
         uint64_t high = 0;
-        size_t k = 0;
-        for (; k + 8 <= n; k += 8)
+        if (n >= 8)
         {
             uint64_t word;
-            std::memcpy(&word, bytes + k, 8);
-            high |= word;
+            size_t k = 0;
+            for (; k + 8 <= n; k += 8)
+            {
+                std::memcpy(&word, bytes + k, 8);
+                high |= word;
+            }
+            if (k < n)
+            {
+                std::memcpy(&word, bytes + n - 8, 8);
+                high |= word;
+            }
         }
-        for (; k < n; ++k)
-            high |= bytes[k];
+        else if (n >= 4)
+        {
+            uint32_t first, last;
+            std::memcpy(&first, bytes, 4);
+            std::memcpy(&last, bytes + n - 4, 4);
+            high = first | last;
+        }
+        else if (n)
+            high = bytes[0] | bytes[n / 2] | bytes[n - 1];
         const std::string_view view(reinterpret_cast<const char*>(bytes), n);
         if (high & 0x8080808080808080ULL)
             return String::FromUtf8(view);

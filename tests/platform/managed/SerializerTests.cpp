@@ -387,6 +387,13 @@ TEST(Serializer, TextsAroundTheSixteenUnitStepsKeepTheirBytes)
     for (char ch = 'e'; ch <= 'u'; ++ch)
         cases.back().stored.push_back(uint8_t(ch));
     cases.push_back({u"\u00ffz", {3, 0xC3, 0xBF, 'z'}});
+    // Short texts whose only non-ASCII unit ends them, for each length class
+    // a reader may check in a different way (one to three, four to seven, and
+    // eight bytes and more, not a multiple of eight).
+    cases.push_back({u"\u00e9", {2, 0xC3, 0xA9}});
+    cases.push_back({u"ab\u00e9", {4, 'a', 'b', 0xC3, 0xA9}});
+    cases.push_back({u"abcd\u00e9", {6, 'a', 'b', 'c', 'd', 0xC3, 0xA9}});
+    cases.push_back({u"abcdefghi\u00e9", {11, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 0xC3, 0xA9}});
 
     auto texts = Arr<Ref<System::String>>::New(int32_t(cases.size()) + 1);
     for (size_t i = 0; i < cases.size(); ++i)
