@@ -15,6 +15,24 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace
+{
+// A renderbuffer of the player's first-frame size, attached to the bound
+// framebuffer.
+GLuint AttachRenderbuffer(GLenum format, int samples, GLenum attachment)
+{
+    GLuint buffer = 0;
+    glGenRenderbuffers(1, &buffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, buffer);
+    if (samples > 1)
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, 1334, 750);
+    else
+        glRenderbufferStorage(GL_RENDERBUFFER, format, 1334, 750);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, buffer);
+    return buffer;
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     const int samples = argc > 1 ? std::atoi(argv[1]) : 2;
@@ -48,22 +66,10 @@ int main(int argc, char** argv)
     GLuint framebuffer = 0, colour = 0, depth = 0;
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glGenRenderbuffers(1, &colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour);
-    if (samples > 1)
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, 1334, 750);
-    else
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 1334, 750);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
     // The player's surface has a depth-stencil buffer beside its colour, of
     // the same size and sample count, and its first clear clears both.
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    if (samples > 1)
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, 1334, 750);
-    else
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 1334, 750);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    colour = AttachRenderbuffer(GL_RGBA8, samples, GL_COLOR_ATTACHMENT0);
+    depth = AttachRenderbuffer(GL_DEPTH24_STENCIL8, samples, GL_DEPTH_STENCIL_ATTACHMENT);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     {
         std::fprintf(stderr, "incomplete framebuffer\n");
