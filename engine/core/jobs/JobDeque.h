@@ -27,9 +27,9 @@
 // which every taker drains by itself) is stolen on its own: a thief that took
 // several would only queue the rest again for the others.
 //
-// A push only publishes with a release store: the caller orders it before its
-// look at the sleeper count, either with a full barrier (fullBarrier) or, when
-// sleepers issue a process-wide barrier before their last look, for free.
+// A push publishes its bottom with a full barrier, which orders it before the
+// caller's look at the sleeper count: a worker going to sleep counts itself
+// first and looks at the deques last, so one of the two sees the other.
 #include "engine/core/threads/CpuHints.h"
 
 #include <atomic>
@@ -67,8 +67,10 @@ public:
     JobDeque(const JobDeque&) = delete;
     JobDeque& operator=(const JobDeque&) = delete;
 
-    // Owner only. False when full (the caller queues elsewhere).
-    bool Push(JobGroup* group, bool fullBarrier)
+    // Owner only. False when full (the caller queues elsewhere). The bottom
+    // is published with a full barrier: a submitter's push must be seen
+    // before it looks for sleepers to wake.
+    bool Push(JobGroup* group)
     {
         int64_t b = m_OwnBottom;
         if (b - m_TopSeen >= kCapacity && b - RefreshTopSeen() >= kCapacity)
@@ -79,10 +81,7 @@ public:
         // before the pushes reach it.
         if ((b & 7) == 0)
             PrefetchForWrite(&m_Slots[(b + 16) & kMask]);
-        if (fullBarrier)
-            m_Bottom.store(b + 1, std::memory_order_seq_cst);
-        else
-            m_Bottom.store(b + 1, std::memory_order_release);
+        m_Bottom.store(b + 1, std::memory_order_seq_cst);
         if (b + 1 - m_AdvertSeen >= kAdvertStride)
             Advertise();
         return true;

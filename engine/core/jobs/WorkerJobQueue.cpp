@@ -510,7 +510,7 @@ bool WorkerJobQueue::LooksEmpty(bool exact) const
 
 void WorkerJobQueue::PushReady(JobGroup* group, JobDeque* own)
 {
-    if (own != nullptr && own->Push(group, true))
+    if (own != nullptr && own->Push(group))
         return;
     PushOrHelp(group);
 }
@@ -549,7 +549,7 @@ void WorkerJobQueue::EnqueueReady(JobGroup* group)
     // Single jobs are most of the traffic: straight into the deque.
     if (group->kind == kJobGroupSingle)
     {
-        if (own == nullptr || !own->Push(group, true))
+        if (own == nullptr || !own->Push(group))
             PushOrHelp(group);
         Wake(1);
         return;

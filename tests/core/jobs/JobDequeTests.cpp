@@ -39,7 +39,7 @@ TEST(JobDeque, OwnerEndTable)
     {
         JobDeque deque;
         for (uint32_t i = 1; i <= c.queued; ++i)
-            ASSERT_TRUE(deque.Push(Entry(i), true));
+            ASSERT_TRUE(deque.Push(Entry(i)));
         JobGroup* out[8] = {};
         ASSERT_EQ(deque.TakeNewest(out, c.want), c.taken) << c.queued;
         for (int i = 0; i < c.taken; ++i)
@@ -58,10 +58,10 @@ TEST(JobDeque, OwnerEndTable)
     // Full: the push is refused and nothing is overwritten.
     JobDeque full;
     for (uint32_t i = 1; i <= JobDeque::kCapacity; ++i)
-        ASSERT_TRUE(full.Push(Entry(i), false));
-    EXPECT_FALSE(full.Push(Entry(9999), false));
+        ASSERT_TRUE(full.Push(Entry(i)));
+    EXPECT_FALSE(full.Push(Entry(9999)));
     EXPECT_EQ(Number(full.Steal()), 1u);
-    EXPECT_TRUE(full.Push(Entry(JobDeque::kCapacity + 1), false)); // the freed slot wraps around
+    EXPECT_TRUE(full.Push(Entry(JobDeque::kCapacity + 1))); // the freed slot wraps around
     EXPECT_EQ(Number(full.Pop()), JobDeque::kCapacity + 1);
     EXPECT_EQ(Number(full.Steal()), 2u);
 }
@@ -83,7 +83,7 @@ TEST(JobDeque, StealTakesHalfTheOldestUpToItsLimit)
     {
         JobDeque deque;
         for (uint32_t i = 1; i <= c.queued; ++i)
-            ASSERT_TRUE(deque.Push(Entry(i), true));
+            ASSERT_TRUE(deque.Push(Entry(i)));
         JobGroup* out[JobDeque::kMaxSteal] = {};
         ASSERT_EQ(deque.Steal(out, c.most), c.taken) << c.queued << " " << c.most;
         for (int i = 0; i < c.taken; ++i)
@@ -97,7 +97,7 @@ TEST(JobDeque, StealTakesHalfTheOldestUpToItsLimit)
         EXPECT_EQ(deque.Pop(), nullptr);
         EXPECT_TRUE(deque.LooksEmpty());
         // Pushing after a drained steal reuses the slots in order.
-        ASSERT_TRUE(deque.Push(Entry(5000), true));
+        ASSERT_TRUE(deque.Push(Entry(5000)));
         EXPECT_EQ(Number(deque.Steal()), 5000u);
         EXPECT_EQ(deque.Pop(), nullptr);
     }
@@ -111,7 +111,7 @@ TEST(JobDeque, IdleThievesSeeOnlyAdvertisedEntries)
     auto push = [&](int64_t count)
     {
         for (int64_t i = 0; i < count; ++i)
-            ASSERT_TRUE(deque.Push(Entry(next++), false));
+            ASSERT_TRUE(deque.Push(Entry(next++)));
     };
     // Fewer pushes than the stride: queued, but not advertised yet.
     push(JobDeque::kAdvertStride - 1);
@@ -177,7 +177,7 @@ TEST(JobDeque, EveryEntryIsTakenOnceWhileThievesStealRunsAcrossWrapArounds)
         uint32_t burst = 1 + (round * 97) % 300;
         for (uint32_t i = 0; i < burst && next <= kEntries; ++i, ++next)
         {
-            if (!deque.Push(Entry(next), (round & 1) != 0))
+            if (!deque.Push(Entry(next)))
                 take(Entry(next)); // full: the owner runs it itself
         }
         JobGroup* out[4];
