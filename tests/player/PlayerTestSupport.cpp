@@ -11,7 +11,7 @@
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/player/PlayerClasses.h"
 #include "engine/shaders/materials/Material.h"
-#include "engine/text-and-canvas/Font.h"
+#include "engine/text-and-canvas/TextRenderingModule.h"
 #include "engine/text-and-canvas/canvas/Canvas.h"
 #include "engine/textures/TexturesModule.h"
 
@@ -67,8 +67,10 @@ void RegisterPlayerTestClasses()
     RegisterMaterialClassAndNames();
     // The sample bundle's first scene also holds an animated beacon.
     RegisterAnimationClasses();
-    // ... and the UI font.
-    TextRendering::RegisterFontClass();
+    // ... and the UI font and a text mesh: the module as the player registers
+    // it, so that shutting the engine down empties its generator cache (whose
+    // meshes the shut-down destroys) before a later test starts it again.
+    TextRendering::RegisterTextRenderingModule();
     // ... and an overlay canvas with canvas renderers and a canvas group.
     UI::RegisterCanvasClasses();
     TypeRegistry::BuildRuntimeTypeIndices();
