@@ -8,6 +8,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/host/HostOptions.h"
+#include "platform/services/SystemFonts.h"
 #include "platform/uikit/Application.h"
 #include "player-linux/PlayerTrace.h"
 #ifdef ORVEX_WITH_SDL
@@ -101,6 +102,8 @@ int main(int argc, char** argv)
     case plat::host::ParseResult::Ok:
         break;
     }
+    // The engine's text asks the system for fonts in its first frames.
+    plat::services::LoadSystemFontsAhead();
 
     if (config.bundle.empty())
     {

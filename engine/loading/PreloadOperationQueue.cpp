@@ -279,12 +279,19 @@ void PreloadOperationQueue::WaitForAll()
         const auto stepStart = std::chrono::steady_clock::now();
         IntegrateStep(kIntegrateWaitingAll, 16);
         bool firstPerformed = false;
+        bool anyLeft = false;
         {
             MutexLockGuard guard(m_QueueMutex);
             firstPerformed =
                 !m_Integrating.empty() && m_Integrating[0]->GetStatus() == PreloadManagerOperation::kStatusPerformed;
+            anyLeft = !m_Pending.empty() || !m_Integrating.empty();
         }
-        if (!firstPerformed)
+        if (!anyLeft)
+        {
+            // The step integrated the last operation: nothing is left to
+            // wait for, and no thread would end a wait for it.
+        }
+        else if (!firstPerformed)
         {
             // The preload thread still works on what comes next: wait for it
             // at most the 11 ms of a polling round, but no longer than it

@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <strings.h>
+#include <thread>
 
 namespace plat::services
 {
@@ -51,7 +52,34 @@ FcConfig* TheConfig()
     static Config c;
     return c.config;
 }
+
+// The thread of LoadSystemFontsAhead, joined at exit.
+struct AheadLoader
+{
+    std::thread thread;
+    ~AheadLoader()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
 } // namespace
+
+void LoadSystemFontsAhead()
+{
+    static AheadLoader loader;
+    static std::once_flag once;
+    std::call_once(once,
+                   []
+                   {
+                       loader.thread = std::thread(
+                           []
+                           {
+                               std::lock_guard<std::mutex> lock(g_Mutex);
+                               TheConfig();
+                           });
+                   });
+}
 
 SystemFont FindSystemFont(const std::string& family, bool bold, bool italic)
 {

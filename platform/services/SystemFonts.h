@@ -18,4 +18,10 @@ struct SystemFont
 };
 
 SystemFont FindSystemFont(const std::string& family, bool bold, bool italic);
+
+// Reading the machine's font configuration (a few dozen files, and the font
+// caches) is the larger part of the first lookup: this begins it on a thread
+// of its own, so that a first lookup later finds it read or waits only for
+// the rest. Once per process; later calls do nothing.
+void LoadSystemFontsAhead();
 } // namespace plat::services

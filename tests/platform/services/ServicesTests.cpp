@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+
 using namespace plat;
 using namespace plat::services;
 
@@ -131,5 +134,30 @@ TEST_F(Services, SystemFontsAreFoundByFamilyWithTheirStyle)
         EXPECT_EQ(f.bold, c.bold);
         EXPECT_FALSE(f.name.empty());
         EXPECT_FALSE(f.style.empty());
+    }
+}
+
+// The configuration read ahead on its own thread, asked for from two others
+// while it may still be reading: every lookup waits for it and finds what a
+// lookup alone finds.
+TEST_F(Services, SystemFontsReadAheadAnswerLookupsMadeMeanwhile)
+{
+    LoadSystemFontsAhead();
+    LoadSystemFontsAhead(); // a second call starts nothing more
+    SystemFont fromThread[2];
+    std::thread lookups[2];
+    for (int i = 0; i < 2; ++i)
+        lookups[i] =
+            std::thread([&fromThread, i] { fromThread[i] = FindSystemFont("DejaVu Sans Mono", i == 1, false); });
+    for (std::thread& t : lookups)
+        t.join();
+    const std::string ends[2] = {"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf"};
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(ends[i]);
+        EXPECT_TRUE(fromThread[i].found);
+        ASSERT_GE(fromThread[i].path.size(), ends[i].size());
+        EXPECT_EQ(fromThread[i].path.substr(fromThread[i].path.size() - ends[i].size()), ends[i]);
+        EXPECT_EQ(fromThread[i].bold, i == 1);
     }
 }
