@@ -504,6 +504,21 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
     // it once).
     ObjectLightBlock block = {};
     std::memcpy(block.sh, loop->lighting.ambientSH, sizeof block.sh);
+    // Objects in a row that share shader, material, lightmap use and asked
+    // sub-shader (the sprites of one material, a scene's repeated meshes)
+    // draw the same sub-shader and passes: the first of the row works them
+    // out and the others copy its entries.
+    struct PassRun
+    {
+        const Shader* shader = nullptr;
+        const SharedMaterialData* material = nullptr;
+        int32_t requested = 0;
+        int32_t subShader = -1;
+        bool lightmapped = false;
+        bool valid = false;
+        size_t firstEntry = 0;
+        size_t entryCount = 0;
+    } run;
 
     for (size_t i = 0; i < loop->objects.size(); ++i)
     {
@@ -517,6 +532,21 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
         SharedMaterialData* material = node.materialSlots[object.materialIndex].sharedMaterial;
         if (!lab || lab->GetSubShaderCount() == 0 || !material)
             continue;
+        if (run.valid && run.shader == shader && run.material == material && run.requested == object.subShaderIndex &&
+            run.lightmapped == lightmapped)
+        {
+            if (object.subShaderIndex == -1)
+                drawList[i].subShaderIndex = int16_t(run.subShader);
+            loop->subShaders[i] = run.subShader;
+            loop->lightBlockOffsets.back() = uint32_t(lastBlock);
+            for (size_t k = 0; k < run.entryCount; ++k)
+            {
+                ForwardPassEntry entry = loop->passEntries[run.firstEntry + k];
+                entry.objectIndex = int32_t(i);
+                loop->passEntries.push_back(entry);
+            }
+            continue;
+        }
         int32_t subShader = object.subShaderIndex;
         bool usesVertexLit = false;
         if (subShader == -1)
@@ -562,6 +592,7 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
                 !MaterialDisablesPass(*material, *sub.passes[j]))
                 ++enabled;
         bool firstAppended = true;
+        const size_t firstEntry = loop->passEntries.size();
         for (size_t j = 0; j < sub.passes.size() && j < 256; ++j)
         {
             const ShaderLabPass& pass = *sub.passes[j];
@@ -583,6 +614,14 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
             }
             loop->passEntries.push_back({&pass, int32_t(i), flags});
         }
+        run.shader = shader;
+        run.material = material;
+        run.requested = object.subShaderIndex;
+        run.subShader = subShader;
+        run.lightmapped = lightmapped;
+        run.valid = true;
+        run.firstEntry = firstEntry;
+        run.entryCount = loop->passEntries.size() - firstEntry;
     }
 
     SortJobData sortData = {loop, opaque};
