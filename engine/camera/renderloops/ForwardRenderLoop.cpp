@@ -58,13 +58,11 @@ int32_t ShaderInstanceID(const Shader* shader)
 
 // The order shared by the two lists once queue and distance have spoken.
 // Returns <0, 0 or >0; lastIsObjectIndex puts the object index last.
-int CompareCommonKeys(const ForwardShaderRenderLoop& loop, const ForwardPassEntry& a, const ForwardPassEntry& b,
-                      bool opaque)
+// The callers have the entries' objects and nodes at hand already.
+inline int CompareCommonKeys(const ForwardShaderRenderLoop& loop, const ForwardPassEntry& a, const ForwardPassEntry& b,
+                             const RenderObjectData& oa, const RenderObjectData& ob, const RenderNode& na,
+                             const RenderNode& nb, bool opaque)
 {
-    const RenderObjectData& oa = loop.objects[size_t(a.objectIndex)];
-    const RenderObjectData& ob = loop.objects[size_t(b.objectIndex)];
-    const RenderNode& na = NodeOf(loop, oa);
-    const RenderNode& nb = NodeOf(loop, ob);
     const bool staticA = na.subMeshCount != 0, staticB = nb.subMeshCount != 0;
     if (staticA && staticB)
     {
@@ -452,7 +450,7 @@ bool CompareForwardOpaqueEntries(const ForwardShaderRenderLoop& loop, const Forw
     const bool firstA = (a.flags & kForwardEntryFirstPass) != 0, firstB = (b.flags & kForwardEntryFirstPass) != 0;
     if (firstA != firstB)
         return firstA;
-    return CompareCommonKeys(loop, a, b, true) < 0;
+    return CompareCommonKeys(loop, a, b, oa, ob, NodeOf(loop, oa), NodeOf(loop, ob), true) < 0;
 }
 
 bool CompareForwardTransparentEntries(const ForwardShaderRenderLoop& loop, const ForwardPassEntry& a,
@@ -478,7 +476,7 @@ bool CompareForwardTransparentEntries(const ForwardShaderRenderLoop& loop, const
     const bool firstA = (a.flags & kForwardEntryFirstPass) != 0, firstB = (b.flags & kForwardEntryFirstPass) != 0;
     if (firstA != firstB)
         return firstA;
-    return CompareCommonKeys(loop, a, b, false) < 0;
+    return CompareCommonKeys(loop, a, b, oa, ob, na, nb, false) < 0;
 }
 
 void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectData>& drawList,
