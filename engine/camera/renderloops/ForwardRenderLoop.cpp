@@ -489,7 +489,7 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
     RetainRenderLoopContext(context);
     loop->objects.assign(drawList.begin(), drawList.end());
     loop->subShaders.resize_uninitialized(drawList.size());
-    loop->lightBlockOffsets.reserve(drawList.size());
+    loop->lightBlockOffsets.resize_uninitialized(drawList.size());
     loop->lightBlocks.reserve(drawList.size() * sizeof(ObjectLightBlock));
     // Most objects draw one pass.
     loop->passEntries.reserve(drawList.size());
@@ -523,20 +523,18 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
         const RenderObjectData& object = loop->objects[i];
         const RenderNode& node = queue.nodes[object.nodeIndex];
         const bool lightmapped = node.lightmapIndex < 0xFFFE;
-        loop->lightBlockOffsets.push_back(uint32_t(loop->lightBlocks.size()));
+        loop->lightBlockOffsets[i] = uint32_t(loop->lightBlocks.size());
         loop->subShaders[i] = -1;
         Shader* shader = object.shader;
-        ShaderLabShader* lab = shader ? shader->GetShaderLabShader() : nullptr;
         SharedMaterialData* material = node.materialSlots[object.materialIndex].sharedMaterial;
-        if (!lab || lab->GetSubShaderCount() == 0 || !material)
-            continue;
+        // A row's first object had a material and a shader with sub-shaders.
         if (run.valid && run.shader == shader && run.material == material && run.requested == object.subShaderIndex &&
             run.lightmapped == lightmapped)
         {
             if (object.subShaderIndex == -1)
                 drawList[i].subShaderIndex = int16_t(run.subShader);
             loop->subShaders[i] = run.subShader;
-            loop->lightBlockOffsets.back() = uint32_t(lastBlock);
+            loop->lightBlockOffsets[i] = uint32_t(lastBlock);
             for (size_t k = 0; k < run.entryCount; ++k)
             {
                 ForwardPassEntry entry = loop->passEntries[run.firstEntry + k];
@@ -545,6 +543,9 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
             }
             continue;
         }
+        ShaderLabShader* lab = shader ? shader->GetShaderLabShader() : nullptr;
+        if (!lab || lab->GetSubShaderCount() == 0 || !material)
+            continue;
         int32_t subShader = object.subShaderIndex;
         bool usesVertexLit = false;
         if (subShader == -1)
@@ -572,11 +573,11 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
         loop->subShaders[i] = subShader;
 
         if (lastBlock != SIZE_MAX)
-            loop->lightBlockOffsets.back() = uint32_t(lastBlock);
+            loop->lightBlockOffsets[i] = uint32_t(lastBlock);
         else
         {
             lastBlock = loop->lightBlocks.size();
-            loop->lightBlockOffsets.back() = uint32_t(lastBlock);
+            loop->lightBlockOffsets[i] = uint32_t(lastBlock);
             loop->lightBlocks.resize_uninitialized(lastBlock + sizeof(ObjectLightBlock));
             std::memcpy(loop->lightBlocks.data() + lastBlock, &block, sizeof block);
         }
