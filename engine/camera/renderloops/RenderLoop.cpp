@@ -188,6 +188,10 @@ void BuildRenderObjectLists(RenderLoopContext& context)
     int32_t slotQueue = 0;
     bool slotInstanced = false;
     uint32_t slotOwnerBits = 0;
+    // Orthographic cameras sort by camera depth: the view row is read once.
+    const bool byDepth = context.sortMode == kSortByDepth;
+    const Matrix4x4f& view = context.worldToCamera;
+    const float d0 = view.Get(2, 0), d1 = view.Get(2, 1), d2 = view.Get(2, 2), d3 = view.Get(2, 3);
     for (size_t i = 0; i < rendererNodes; ++i)
     {
         const RenderNode& node = queue.nodes[i];
@@ -199,7 +203,14 @@ void BuildRenderObjectLists(RenderLoopContext& context)
         // no group records are culled yet, so every node sorts by its own.
         const Vector3f centre = node.worldAABB.m_Center;
         float sortDistance = 0.0f, depth = 0.0f;
-        ComputeRenderObjectSortDistance(context, centre, sortDistance, depth, 0.0f);
+        if (byDepth)
+        {
+            // ComputeRenderObjectSortDistance's depth mode with no offset, inline.
+            depth = d0 * centre.x + d1 * centre.y + d2 * centre.z + d3;
+            sortDistance = depth - 0.0f;
+        }
+        else
+            ComputeRenderObjectSortDistance(context, centre, sortDistance, depth, 0.0f);
         for (int32_t j = 0; j < node.materialCount; ++j)
         {
             const RenderNodeMaterialSlot& slot = node.materialSlots[j];
