@@ -306,8 +306,13 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
         current.lightBlock = block;
         const int32_t mode = int32_t((entry.flags >> 8) & 0xFFu);
         const bool additive = mode == kPassForwardAdd;
-        const bool reapply =
-            additive || previousAdditive || CompareForwardDrawState(current, last) != 0 || !batcher.CanJoin(node);
+        // Neighbours of one material and light block (most of a list) are
+        // seen equal here without the full comparison.
+        const bool sameState = current.material == last.material && current.pass == last.pass &&
+                               current.flagWord == last.flagWord && current.lightmapWord == last.lightmapWord &&
+                               current.lightBlock != nullptr && current.lightBlock == last.lightBlock;
+        const bool reapply = additive || previousAdditive ||
+                             (!sameState && CompareForwardDrawState(current, last) != 0) || !batcher.CanJoin(node);
         previousAdditive = additive;
         const uint32_t subMesh = uint32_t(object.subMeshIndex - node.firstSubMesh);
         if (reapply)
