@@ -73,7 +73,7 @@ bool MakeOffscreenTarget(OffscreenTarget& target, int size)
 void StartCameraBenchEngine(OffscreenTarget& target, void (*registerClasses)(), void (*startModules)())
 {
     s_Target = &target;
-    InitializeJobSystem(getenv("XP_WORKERS") ? atoi(getenv("XP_WORKERS")) : -1);
+    InitializeJobSystem(-1);
     InitFastPropertyNames();
     InitShaderKeywords();
     InitShaderTagRegistry();
