@@ -467,22 +467,30 @@ void CopyNodesInJobs(ParallelCopy& p, uint32_t count, uint32_t& vertexTotal, uin
     indexTotal = indices;
 }
 
-// Draws the nodes as one piece of geometry. With `toWorld` every node is
-// moved by its own world matrix and drawn under the identity; otherwise the
-// single node is copied as it is under the world matrix already set.
-void DrawNodes(const RenderNodeQueue& queue, const RenderNodeBatchEntry* entries, uint32_t count, uint32_t channelMask,
-               bool toWorld)
+// The vertices and indices of the nodes' meshes together.
+void CountNodeGeometry(const RenderNodeQueue& queue, const RenderNodeBatchEntry* entries, uint32_t count,
+                       uint32_t& vertexCount, uint32_t& indexCount)
 {
-    GfxDevice& device = GetGfxDevice();
-    const SpriteNodeData& first = DataOf(queue.nodes[entries[0].nodeIndex]);
-    const CopyLayout copy = MakeCopyLayout(*first.meshData, channelMask);
-    uint32_t vertexCount = 0, indexCount = 0;
+    vertexCount = 0;
+    indexCount = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
         const SpriteNodeData& d = DataOf(queue.nodes[entries[i].nodeIndex]);
         vertexCount += d.meshData->vertexData.GetVertexCount();
         indexCount += d.meshData->GetIndexCount();
     }
+}
+
+// Draws the nodes as one piece of geometry of `vertexCount` vertices and
+// `indexCount` indices. With `toWorld` every node is moved by its own world
+// matrix and drawn under the identity; otherwise the single node is copied
+// as it is under the world matrix already set.
+void DrawNodes(const RenderNodeQueue& queue, const RenderNodeBatchEntry* entries, uint32_t count, uint32_t channelMask,
+               bool toWorld, uint32_t vertexCount, uint32_t indexCount)
+{
+    GfxDevice& device = GetGfxDevice();
+    const SpriteNodeData& first = DataOf(queue.nodes[entries[0].nodeIndex]);
+    const CopyLayout copy = MakeCopyLayout(*first.meshData, channelMask);
     DynamicVBO& vbo = device.GetDynamicVBO();
     void* vertices = nullptr;
     uint16_t* indices = nullptr;
@@ -588,7 +596,9 @@ void SpriteRenderNode::Draw(const RenderNodeQueue& queue, int32_t nodeIndex, uin
     const int32_t stencil = DataOf(node).stencilState;
     SetNodeStencil(device, stencil);
     const RenderNodeBatchEntry one = {uint32_t(nodeIndex), 0};
-    DrawNodes(queue, &one, 1, channelMask, false);
+    uint32_t vertices = 0, indices = 0;
+    CountNodeGeometry(queue, &one, 1, vertices, indices);
+    DrawNodes(queue, &one, 1, channelMask, false, vertices, indices);
     ClearNodeStencil(device, stencil);
     s_Stats.singleDraws.fetch_add(1, std::memory_order_relaxed);
 }
@@ -667,7 +677,8 @@ void SpriteRenderNode::DrawBatch(const RenderNodeQueue& queue, const BatchDrawRe
                 totalIndices += m.GetIndexCount();
             }
             SetNodeStencil(device, d.stencilState);
-            DrawNodes(queue, request.entries + i, end - i, needed, true);
+            // The run's totals were summed while it was measured.
+            DrawNodes(queue, request.entries + i, end - i, needed, true, totalVertices, totalIndices);
             ClearNodeStencil(device, d.stencilState);
             s_Stats.batchedDraws.fetch_add(1, std::memory_order_relaxed);
             s_Stats.batchedNodes.fetch_add(end - i, std::memory_order_relaxed);

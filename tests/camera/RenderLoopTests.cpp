@@ -10,6 +10,8 @@
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
+#include "engine/shaders/materials/MaterialShaderLink.h"
+#include "engine/shaders/materials/SharedMaterialData.h"
 
 namespace
 {
@@ -86,6 +88,69 @@ TEST(RenderLoopLists, QueuesUpTo2500AreOpaqueAndMaterialsFollowTheSubMeshes)
             EXPECT_EQ(list[i].subShaderIndex, -1) << what << " " << i;
             EXPECT_FLOAT_EQ(list[i].sortDistance, items[i].sortDistance) << what << " " << i;
             EXPECT_FLOAT_EQ(list[i].cameraDepth, -items[i].sortDistance) << what << " " << i;
+        }
+    };
+    expect(f.context.opaqueList, opaque, "opaque");
+    expect(f.context.transparentList, transparent, "transparent");
+}
+
+// Two stand-in shaders the lists only pass on (never read through), with
+// the render queues the material link answers for them.
+alignas(8) unsigned char s_ShaderStandIns[2][8];
+Shader* StandInShader(int i)
+{
+    return reinterpret_cast<Shader*>(s_ShaderStandIns[i]);
+}
+int32_t StandInQueue(Shader* shader)
+{
+    return shader == StandInShader(0) ? 2000 : 3000;
+}
+
+TEST(RenderLoopLists, EveryItemTakesItsOwnSlotsShaderQueueAndBatchKeyAcrossRowsOfOneMaterial)
+{
+    MaterialShaderLink link;
+    link.getRenderQueue = &StandInQueue;
+    SetMaterialShaderLink(&link);
+    ListFixture f;
+    // Material 1: the first shader (queue 2000), batches by property sheet;
+    // material 2: the second shader (queue 3000), instanced (one key for
+    // every sheet). Rows of one material break on the other material and on
+    // a queue override of the same material.
+    SharedMaterialData one, two;
+    one.shader = StandInShader(0);
+    one.ownerMaterial = 1;
+    two.shader = StandInShader(1);
+    two.ownerMaterial = 2;
+    two.flags = 2;
+    RenderNodeMaterialSlot slots[6] = {{&one, -1}, {&one, -1}, {&two, -1}, {&one, 3100}, {&two, -1}, {&one, -1}};
+    for (int i = 0; i < 6; ++i)
+    {
+        f.queue.nodes.push_back(MakeNode(float(i), &slots[i], 1, 0, 0));
+        f.queue.nodes.back().propertySheetHash[0] = 0x100u + uint32_t(i);
+    }
+    BuildRenderObjectLists(f.context);
+    SetMaterialShaderLink(nullptr);
+
+    struct Item
+    {
+        uint32_t node;
+        int shader;
+        uint16_t queue;
+        uint32_t batchKey;
+    };
+    const std::vector<Item> opaque = {
+        {0, 0, 2000, (1u << 20) | 0x100u}, {1, 0, 2000, (1u << 20) | 0x101u}, {5, 0, 2000, (1u << 20) | 0x105u}};
+    const std::vector<Item> transparent = {
+        {2, 1, 3000, 2u << 20}, {3, 0, 3100, (1u << 20) | 0x103u}, {4, 1, 3000, 2u << 20}};
+    auto expect = [](const dynamic_array<RenderObjectData>& list, const std::vector<Item>& items, const char* what)
+    {
+        ASSERT_EQ(list.size(), items.size()) << what;
+        for (size_t i = 0; i < items.size(); ++i)
+        {
+            EXPECT_EQ(list[i].nodeIndex, items[i].node) << what << " " << i;
+            EXPECT_EQ(list[i].shader, StandInShader(items[i].shader)) << what << " " << i;
+            EXPECT_EQ(list[i].renderQueue, items[i].queue) << what << " " << i;
+            EXPECT_EQ(list[i].batchKey, items[i].batchKey) << what << " " << i;
         }
     };
     expect(f.context.opaqueList, opaque, "opaque");

@@ -58,13 +58,11 @@ int32_t ShaderInstanceID(const Shader* shader)
 
 // The order shared by the two lists once queue and distance have spoken.
 // Returns <0, 0 or >0; lastIsObjectIndex puts the object index last.
-int CompareCommonKeys(const ForwardShaderRenderLoop& loop, const ForwardPassEntry& a, const ForwardPassEntry& b,
-                      bool opaque)
+// The callers have the entries' objects and nodes at hand already.
+inline int CompareCommonKeys(const ForwardShaderRenderLoop& loop, const ForwardPassEntry& a, const ForwardPassEntry& b,
+                             const RenderObjectData& oa, const RenderObjectData& ob, const RenderNode& na,
+                             const RenderNode& nb, bool opaque)
 {
-    const RenderObjectData& oa = loop.objects[size_t(a.objectIndex)];
-    const RenderObjectData& ob = loop.objects[size_t(b.objectIndex)];
-    const RenderNode& na = NodeOf(loop, oa);
-    const RenderNode& nb = NodeOf(loop, ob);
     const bool staticA = na.subMeshCount != 0, staticB = nb.subMeshCount != 0;
     if (staticA && staticB)
     {
@@ -308,8 +306,13 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
         current.lightBlock = block;
         const int32_t mode = int32_t((entry.flags >> 8) & 0xFFu);
         const bool additive = mode == kPassForwardAdd;
-        const bool reapply =
-            additive || previousAdditive || CompareForwardDrawState(current, last) != 0 || !batcher.CanJoin(node);
+        // Neighbours of one material and light block (most of a list) are
+        // seen equal here without the full comparison.
+        const bool sameState = current.material == last.material && current.pass == last.pass &&
+                               current.flagWord == last.flagWord && current.lightmapWord == last.lightmapWord &&
+                               current.lightBlock != nullptr && current.lightBlock == last.lightBlock;
+        const bool reapply = additive || previousAdditive ||
+                             (!sameState && CompareForwardDrawState(current, last) != 0) || !batcher.CanJoin(node);
         previousAdditive = additive;
         const uint32_t subMesh = uint32_t(object.subMeshIndex - node.firstSubMesh);
         if (reapply)
@@ -452,7 +455,7 @@ bool CompareForwardOpaqueEntries(const ForwardShaderRenderLoop& loop, const Forw
     const bool firstA = (a.flags & kForwardEntryFirstPass) != 0, firstB = (b.flags & kForwardEntryFirstPass) != 0;
     if (firstA != firstB)
         return firstA;
-    return CompareCommonKeys(loop, a, b, true) < 0;
+    return CompareCommonKeys(loop, a, b, oa, ob, NodeOf(loop, oa), NodeOf(loop, ob), true) < 0;
 }
 
 bool CompareForwardTransparentEntries(const ForwardShaderRenderLoop& loop, const ForwardPassEntry& a,
@@ -478,7 +481,7 @@ bool CompareForwardTransparentEntries(const ForwardShaderRenderLoop& loop, const
     const bool firstA = (a.flags & kForwardEntryFirstPass) != 0, firstB = (b.flags & kForwardEntryFirstPass) != 0;
     if (firstA != firstB)
         return firstA;
-    return CompareCommonKeys(loop, a, b, false) < 0;
+    return CompareCommonKeys(loop, a, b, oa, ob, na, nb, false) < 0;
 }
 
 void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectData>& drawList,
@@ -491,7 +494,7 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
     RetainRenderLoopContext(context);
     loop->objects.assign(drawList.begin(), drawList.end());
     loop->subShaders.resize_uninitialized(drawList.size());
-    loop->lightBlockOffsets.reserve(drawList.size());
+    loop->lightBlockOffsets.resize_uninitialized(drawList.size());
     loop->lightBlocks.reserve(drawList.size() * sizeof(ObjectLightBlock));
     // Most objects draw one pass.
     loop->passEntries.reserve(drawList.size());
@@ -504,17 +507,48 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
     // it once).
     ObjectLightBlock block = {};
     std::memcpy(block.sh, loop->lighting.ambientSH, sizeof block.sh);
+    // Objects in a row that share shader, material, lightmap use and asked
+    // sub-shader (the sprites of one material, a scene's repeated meshes)
+    // draw the same sub-shader and passes: the first of the row works them
+    // out and the others copy its entries.
+    struct PassRun
+    {
+        const Shader* shader = nullptr;
+        const SharedMaterialData* material = nullptr;
+        int32_t requested = 0;
+        int32_t subShader = -1;
+        bool lightmapped = false;
+        bool valid = false;
+        size_t firstEntry = 0;
+        size_t entryCount = 0;
+    } run;
 
     for (size_t i = 0; i < loop->objects.size(); ++i)
     {
         const RenderObjectData& object = loop->objects[i];
         const RenderNode& node = queue.nodes[object.nodeIndex];
         const bool lightmapped = node.lightmapIndex < 0xFFFE;
-        loop->lightBlockOffsets.push_back(uint32_t(loop->lightBlocks.size()));
+        loop->lightBlockOffsets[i] = uint32_t(loop->lightBlocks.size());
         loop->subShaders[i] = -1;
         Shader* shader = object.shader;
-        ShaderLabShader* lab = shader ? shader->GetShaderLabShader() : nullptr;
         SharedMaterialData* material = node.materialSlots[object.materialIndex].sharedMaterial;
+        // A row's first object had a material and a shader with sub-shaders.
+        if (run.valid && run.shader == shader && run.material == material && run.requested == object.subShaderIndex &&
+            run.lightmapped == lightmapped)
+        {
+            if (object.subShaderIndex == -1)
+                drawList[i].subShaderIndex = int16_t(run.subShader);
+            loop->subShaders[i] = run.subShader;
+            loop->lightBlockOffsets[i] = uint32_t(lastBlock);
+            for (size_t k = 0; k < run.entryCount; ++k)
+            {
+                ForwardPassEntry entry = loop->passEntries[run.firstEntry + k];
+                entry.objectIndex = int32_t(i);
+                loop->passEntries.push_back(entry);
+            }
+            continue;
+        }
+        ShaderLabShader* lab = shader ? shader->GetShaderLabShader() : nullptr;
         if (!lab || lab->GetSubShaderCount() == 0 || !material)
             continue;
         int32_t subShader = object.subShaderIndex;
@@ -544,11 +578,11 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
         loop->subShaders[i] = subShader;
 
         if (lastBlock != SIZE_MAX)
-            loop->lightBlockOffsets.back() = uint32_t(lastBlock);
+            loop->lightBlockOffsets[i] = uint32_t(lastBlock);
         else
         {
             lastBlock = loop->lightBlocks.size();
-            loop->lightBlockOffsets.back() = uint32_t(lastBlock);
+            loop->lightBlockOffsets[i] = uint32_t(lastBlock);
             loop->lightBlocks.resize_uninitialized(lastBlock + sizeof(ObjectLightBlock));
             std::memcpy(loop->lightBlocks.data() + lastBlock, &block, sizeof block);
         }
@@ -562,6 +596,7 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
                 !MaterialDisablesPass(*material, *sub.passes[j]))
                 ++enabled;
         bool firstAppended = true;
+        const size_t firstEntry = loop->passEntries.size();
         for (size_t j = 0; j < sub.passes.size() && j < 256; ++j)
         {
             const ShaderLabPass& pass = *sub.passes[j];
@@ -583,6 +618,14 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
             }
             loop->passEntries.push_back({&pass, int32_t(i), flags});
         }
+        run.shader = shader;
+        run.material = material;
+        run.requested = object.subShaderIndex;
+        run.subShader = subShader;
+        run.lightmapped = lightmapped;
+        run.valid = true;
+        run.firstEntry = firstEntry;
+        run.entryCount = loop->passEntries.size() - firstEntry;
     }
 
     SortJobData sortData = {loop, opaque};

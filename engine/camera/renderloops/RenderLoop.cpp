@@ -177,6 +177,21 @@ void BuildRenderObjectLists(RenderLoopContext& context)
     // Callback nodes are not drawn from the lists: the forward loop runs them
     // where their render queue falls between the entries.
     const size_t rendererNodes = queue.GetRendererNodeCount();
+    // What a material slot gives every item (its shader, render queue and
+    // the material part of the batch key) is worked out once per row of
+    // slots that share material and queue override, as renderers of one
+    // material usually stand together.
+    const SharedMaterialData* lastMaterial = nullptr;
+    int32_t lastCustomQueue = 0;
+    bool haveLast = false;
+    Shader* slotShader = nullptr;
+    int32_t slotQueue = 0;
+    bool slotInstanced = false;
+    uint32_t slotOwnerBits = 0;
+    // Orthographic cameras sort by camera depth: the view row is read once.
+    const bool byDepth = context.sortMode == kSortByDepth;
+    const Matrix4x4f& view = context.worldToCamera;
+    const float d0 = view.Get(2, 0), d1 = view.Get(2, 1), d2 = view.Get(2, 2), d3 = view.Get(2, 3);
     for (size_t i = 0; i < rendererNodes; ++i)
     {
         const RenderNode& node = queue.nodes[i];
@@ -188,18 +203,33 @@ void BuildRenderObjectLists(RenderLoopContext& context)
         // no group records are culled yet, so every node sorts by its own.
         const Vector3f centre = node.worldAABB.m_Center;
         float sortDistance = 0.0f, depth = 0.0f;
-        ComputeRenderObjectSortDistance(context, centre, sortDistance, depth, 0.0f);
+        if (byDepth)
+        {
+            // ComputeRenderObjectSortDistance's depth mode with no offset, inline.
+            depth = d0 * centre.x + d1 * centre.y + d2 * centre.z + d3;
+            sortDistance = depth - 0.0f;
+        }
+        else
+            ComputeRenderObjectSortDistance(context, centre, sortDistance, depth, 0.0f);
         for (int32_t j = 0; j < node.materialCount; ++j)
         {
             const RenderNodeMaterialSlot& slot = node.materialSlots[j];
             SharedMaterialData* material = slot.sharedMaterial;
+            if (!haveLast || material != lastMaterial || slot.customRenderQueue != lastCustomQueue)
+            {
+                haveLast = true;
+                lastMaterial = material;
+                lastCustomQueue = slot.customRenderQueue;
+                slotShader = material ? material->shader : nullptr;
+                slotQueue = MaterialRenderQueue(slot);
+                // Instanced materials batch across property blocks; others only within one.
+                slotInstanced = material && (material->flags & 2) != 0;
+                slotOwnerBits = uint32_t(material ? material->ownerMaterial : 0) << 20;
+            }
             RenderObjectData item;
-            item.shader = material ? material->shader : nullptr;
-            const int32_t queueValue = MaterialRenderQueue(slot);
-            // Instanced materials batch across property blocks; others only within one.
-            const bool instanced = material && (material->flags & 2) != 0;
-            item.batchKey = (uint32_t(material ? material->ownerMaterial : 0) << 20) |
-                            (instanced ? 0u : (node.propertySheetHash[0] & 0xFFFFFu));
+            item.shader = slotShader;
+            const int32_t queueValue = slotQueue;
+            item.batchKey = slotOwnerBits | (slotInstanced ? 0u : (node.propertySheetHash[0] & 0xFFFFFu));
             item.nodeIndex = uint32_t(i);
             item.renderQueue = uint16_t(queueValue);
             uint32_t subMesh = uint32_t(j);

@@ -102,11 +102,6 @@ RenderBatcher::RenderBatcher(const RenderNodeQueue& queue, bool dynamicBatching,
 
 RenderBatcher::~RenderBatcher() = default;
 
-uint64_t RenderBatcher::PropertyHashOf(const RenderNode& node)
-{
-    return (uint64_t(node.propertySheetHash[1]) << 32) | node.propertySheetHash[0];
-}
-
 uint32_t RenderBatcher::ApplyPass(ShaderPassContext& passContext, SharedMaterialData& material, Shader* shader,
                                   int32_t subShader, int32_t passIndex, uint8_t nodeBatchFlags, bool multiPass)
 {
@@ -136,16 +131,6 @@ uint32_t RenderBatcher::ApplyPass(ShaderPassContext& passContext, SharedMaterial
     // pass can draw a batch built by the node's own batch callback.
     m_PassFlags = uint8_t((m_PassResult != kPassNotApplied ? 1 : 0) | (multiPass ? 2 : 0) | (disableBatching << 2));
     return m_PassResult;
-}
-
-bool RenderBatcher::CanJoin(const RenderNode& node) const
-{
-    if (m_InstancingActive &&
-        (node.batchFlags & (kNodeBatchInstancing | kNodeBatchProceduralInstancing)) != m_InstancingBits)
-        return false;
-    // Instances carry only their transforms and colours: per-renderer
-    // properties must be the same for all of them, as for a dynamic batch.
-    return m_Pending.empty() || PropertyHashOf(node) == m_PropertyHash;
 }
 
 void RenderBatcher::Add(uint32_t nodeIndex, uint32_t subMesh)

@@ -116,7 +116,15 @@ public:
     void ApplyPassAndRenderNode(ShaderPassContext& passContext, SharedMaterialData& material, Shader* shader,
                                 int32_t subShader, int32_t passIndex, uint32_t nodeIndex, uint32_t subMesh);
     // Whether the node may join the pending nodes under the applied pass.
-    bool CanJoin(const RenderNode& node) const;
+    bool CanJoin(const RenderNode& node) const
+    {
+        if (m_InstancingActive &&
+            (node.batchFlags & (kNodeBatchInstancing | kNodeBatchProceduralInstancing)) != m_InstancingBits)
+            return false;
+        // Instances carry only their transforms and colours: per-renderer
+        // properties must be the same for all of them, as for a dynamic batch.
+        return m_Pending.empty() || PropertyHashOf(node) == m_PropertyHash;
+    }
     // Whether the applied pass draws its nodes instanced.
     bool IsInstancing() const { return m_InstancingActive; }
     bool HasPending() const { return !m_Pending.empty(); }
@@ -130,7 +138,10 @@ public:
     uint32_t GetPassResult() const { return m_PassResult; }
 
 private:
-    static uint64_t PropertyHashOf(const RenderNode& node);
+    static uint64_t PropertyHashOf(const RenderNode& node)
+    {
+        return (uint64_t(node.propertySheetHash[1]) << 32) | node.propertySheetHash[0];
+    }
 
     const RenderNodeQueue& m_Queue;
     dynamic_array<RenderNodeBatchEntry> m_Pending;
