@@ -5,6 +5,7 @@
 #include "System/Runtime/Serialization/BinaryObjectSerializer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -407,6 +408,13 @@ public:
 
     void Run(System::Object* root)
     {
+        // A program writes the same few graphs again and again (a save slot,
+        // a cache), each about as long as the last one written: room for a
+        // little more than that is taken at once, rather than grown through
+        // a series of doublings that each move what was written so far.
+        const size_t last = g_lastSize.load(std::memory_order_relaxed);
+        if (last > 0)
+            Grow(std::min(last + last / 8, kMostPresized));
         U8(kHeader);
         I32(1);
         I32(-1);
@@ -422,6 +430,7 @@ public:
             WriteObject(next.obj, next.id);
         }
         U8(kMessageEnd);
+        g_lastSize.store(used_, std::memory_order_relaxed);
     }
 
     // The objects waiting to be written, held so that the collector sees them while the writer runs.
@@ -462,6 +471,10 @@ private:
         used_ += n;
         return at;
     }
+    // The length of the stream written last, by any writer.
+    static inline std::atomic<size_t> g_lastSize{0};
+    // Beyond this the room is grown as the stream needs it.
+    static constexpr size_t kMostPresized = size_t(16) << 20;
     void Grow(size_t n)
     {
         size_t capacity = std::max(capacity_ * 2, std::max<size_t>(used_ + n, 64 * 1024));
