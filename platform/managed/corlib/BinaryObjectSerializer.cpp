@@ -600,12 +600,10 @@ private:
     // Objects and strings get ids the first time they are referenced. Called
     // for every reference written, so it is kept small enough to inline: the
     // queueing of a new object, which needs far more registers, is apart.
-    int32_t IdOf(System::Object* obj, bool* added = nullptr)
+    int32_t IdOf(System::Object* obj)
     {
         bool fresh = false;
         int32_t id = ids_.FindOrInsert(obj, nextId_, fresh);
-        if (added)
-            *added = fresh;
         if (!fresh)
             return id;
         ++nextId_;
@@ -638,6 +636,9 @@ private:
 
     // A reference where a member or element stands: null, a string (inline the
     // first time), or a reference to an object written later.
+    // Called for every element and member, so each outcome reserves its
+    // bytes once: a reference is one record code and an id, a short ASCII
+    // text at its first reference its record, id, length and bytes.
     void WriteReference(System::Object* obj)
     {
         if (!obj)
@@ -645,18 +646,47 @@ private:
             U8(kObjectNull);
             return;
         }
-        if (obj->klass == textClass_)
+        bool fresh = false;
+        const int32_t id = ids_.FindOrInsert(obj, nextId_, fresh);
+        if (fresh)
         {
-            bool first = false;
-            int32_t id = IdOf(obj, &first);
-            U8(first ? kObjectString : kMemberReference);
-            I32(id);
-            if (first)
-                Text(static_cast<const String*>(obj));
-            return;
+            ++nextId_;
+            // A text is written at once, while the caller's own variables still hold it.
+            if (obj->klass == textClass_)
+            {
+                WriteNewText(static_cast<const String*>(obj), id);
+                return;
+            }
+            Enqueue(obj, id);
         }
-        U8(kMemberReference);
-        I32(IdOf(obj));
+        uint8_t* at = Reserve(5);
+        at[0] = kMemberReference;
+        std::memcpy(at + 1, &id, 4);
+    }
+    void WriteNewText(const String* s, int32_t id)
+    {
+        const std::u16string_view units = s->View();
+        const size_t n = units.size();
+        if (n < kShortText)
+        {
+            uint8_t* at = Reserve(n + 6);
+            at[0] = kObjectString;
+            std::memcpy(at + 1, &id, 4);
+            at[5] = static_cast<uint8_t>(n);
+            char16_t any = 0;
+            for (size_t i = 0; i < n; ++i)
+            {
+                any |= units[i];
+                at[i + 6] = static_cast<uint8_t>(units[i]);
+            }
+            if (any < 0x80)
+                return;
+            used_ -= n + 6;
+        }
+        uint8_t* at = Reserve(5);
+        at[0] = kObjectString;
+        std::memcpy(at + 1, &id, 4);
+        Text(s);
     }
 
     void MemberType(Class* k, std::vector<uint8_t>& kinds, std::vector<std::pair<uint8_t, std::string>>& extra)
