@@ -438,10 +438,27 @@ public:
 
 private:
     ObjectIds ids_;
-    std::unordered_map<Class*, int32_t> classIds_;
-    // Each class's travelling fields, gathered once per class rather than
-    // once per object.
-    std::unordered_map<Class*, std::vector<Field*>> fields_;
+    // Each class's travelling fields and how each is written, worked out
+    // once per class rather than once per object, and the id of the class's
+    // first record once one is written (0 before).
+    struct FieldPlan
+    {
+        int32_t offset;
+        uint8_t size; // a number's bytes; 0 for anything else
+        bool value;   // a value stored in place
+        Class* klass; // the field's class
+    };
+    struct ClassPlan
+    {
+        std::vector<Field*> fields;
+        std::vector<FieldPlan> plan;
+        int32_t classId = 0;
+    };
+    // Node-based: a plan stays where it is while others are added.
+    std::unordered_map<Class*, ClassPlan> plans_;
+    // Objects of one class mostly come in runs (the rows of a table).
+    Class* lastPlanned_ = nullptr;
+    ClassPlan* lastPlan_ = nullptr;
     // Reused for each string's UTF-8 form.
     std::vector<char> utf8_;
     std::map<zaltro::Image*, int32_t> libraries_;
@@ -589,12 +606,31 @@ private:
         for (; i < n; ++i)
             to[i] = static_cast<uint8_t>(u[i]);
     }
+    ClassPlan& PlanOf(Class* k)
+    {
+        if (k == lastPlanned_)
+            return *lastPlan_;
+        auto it = plans_.find(k);
+        if (it == plans_.end())
+        {
+            ClassPlan made;
+            made.fields = SerializedFields(k);
+            for (Field* f : made.fields)
+            {
+                Class* fk = zaltro::EnsureClass(f->type->klass);
+                const uint8_t p = PrimitiveOf(fk);
+                made.plan.push_back(
+                    {f->offset, static_cast<uint8_t>(p ? PrimitiveSize(p) : 0), !p && fk->IsValueType(), fk});
+            }
+            it = plans_.emplace(k, std::move(made)).first;
+        }
+        lastPlanned_ = k;
+        lastPlan_ = &it->second;
+        return it->second;
+    }
     const std::vector<Field*>& FieldsOf(Class* k)
     {
-        auto it = fields_.find(k);
-        if (it == fields_.end())
-            it = fields_.emplace(k, SerializedFields(k)).first;
-        return it->second;
+        return PlanOf(k).fields;
     }
 
     // Objects and strings get ids the first time they are referenced. Called
@@ -753,13 +789,14 @@ private:
         if (!IsSerializable(k))
             Fail("Type '" + k->FullName() + "' in Assembly '" + (k->image ? k->image->assemblyName : "") +
                  "' is not marked as serializable.");
-        const std::vector<Field*>& fields = FieldsOf(k);
-        auto known = classIds_.find(k);
-        if (known != classIds_.end())
+        ClassPlan& plan = PlanOf(k);
+        const std::vector<Field*>& fields = plan.fields;
+        if (plan.classId != 0)
         {
-            U8(kClassWithId);
-            I32(id);
-            I32(known->second);
+            uint8_t* at = Reserve(9);
+            at[0] = kClassWithId;
+            std::memcpy(at + 1, &id, 4);
+            std::memcpy(at + 5, &plan.classId, 4);
         }
         else
         {
@@ -807,15 +844,15 @@ private:
             }
             if (!system)
                 I32(library);
-            classIds_[k] = id;
+            plan.classId = id;
         }
-        for (Field* f : fields)
+        for (const FieldPlan& f : plan.plan)
         {
-            Class* fk = zaltro::EnsureClass(f->type->klass);
-            uint8_t* at = base + f->offset;
-            if (uint8_t p = PrimitiveOf(fk))
-                Raw(at, PrimitiveSize(p));
-            else if (fk->IsValueType())
+            Class* fk = f.klass;
+            uint8_t* at = base + f.offset;
+            if (f.size)
+                Raw(at, f.size);
+            else if (f.value)
             {
                 // Inline value: only numbers inside, so no references escape.
                 for (Field* inner : FieldsOf(fk))
