@@ -954,6 +954,7 @@ struct MemberInfo
     bool resolved = false;
     Field* field = nullptr;
     Class* fieldClass = nullptr;
+    uint8_t fieldPrimitive = 0; // the field's primitive code, 0 when it holds no number
 };
 struct ClassInfo
 {
@@ -1061,7 +1062,12 @@ private:
     // are ASCII: those are widened straight into the new string.
     Ref<String> ManagedText()
     {
-        uint32_t n = TextLength();
+        // Most texts are shorter than 128 bytes: their length is one byte.
+        uint32_t n;
+        if (p_ < end_ && *p_ < 0x80)
+            n = *p_++;
+        else
+            n = TextLength();
         Need(n);
         const uint8_t* bytes = p_;
         p_ += n;
@@ -1178,9 +1184,21 @@ private:
         if (!heldByOwner)
             keep_.Add(obj);
     }
+    // A text just stored in place in an array: in the common case (a fresh
+    // id within the flat table) one store, everything else as Register.
+    void RegisterHeldText(int32_t id, System::Object* text)
+    {
+        const size_t i = static_cast<size_t>(id);
+        if (IsDense(id) && i < dense_.size() && !dense_[i])
+        {
+            dense_[i] = reinterpret_cast<uintptr_t>(text) | kTextTag;
+            return;
+        }
+        Register(id, text, true, true);
+    }
     void Check(System::Object* obj, Class* expected)
     {
-        if (obj && expected && !zaltro::ClassIsAssignableTo(obj->klass, expected))
+        if (obj && expected && obj->klass != expected && !zaltro::ClassIsAssignableTo(obj->klass, expected))
             Fail("Object of type '" + obj->klass->FullName() + "' cannot be stored where '" + expected->FullName() +
                  "' is expected.");
     }
@@ -1197,6 +1215,9 @@ private:
     }
     Class* lastElement_ = nullptr;
     Class* lastArray_ = nullptr;
+    // The class record a record by class id named last.
+    int32_t lastClassId_ = 0;
+    ClassInfo* lastClass_ = nullptr;
 
     Class* Named(const std::string& name)
     {
@@ -1234,9 +1255,15 @@ private:
         id = I32();
         if (type == kClassWithId)
         {
-            auto it = classes_.find(I32());
+            // Objects of one class mostly come in runs (the rows of a table).
+            const int32_t classId = I32();
+            if (classId == lastClassId_ && lastClass_)
+                return *lastClass_;
+            auto it = classes_.find(classId);
             if (it == classes_.end())
                 Fail("A class record refers to an unknown class.");
+            lastClassId_ = classId;
+            lastClass_ = it->second.get();
             return *it->second;
         }
         auto owned = std::make_unique<ClassInfo>();
@@ -1289,6 +1316,7 @@ private:
             f = nullptr;
         m.field = f;
         m.fieldClass = f ? zaltro::EnsureClass(f->type->klass) : nullptr;
+        m.fieldPrimitive = f ? PrimitiveOf(m.fieldClass) : 0;
         m.resolved = true;
     }
 
@@ -1379,7 +1407,7 @@ private:
                     int32_t textId = I32();
                     System::Object* text = ManagedText().get();
                     items[i++] = text;
-                    Register(textId, text, true, true);
+                    RegisterHeldText(textId, text);
                     continue;
                 }
                 if (texts && p_ < end_ && *p_ == kMemberReference)
@@ -1433,17 +1461,21 @@ private:
             {
                 size_t size = PrimitiveSize(m.primitive);
                 Need(size);
-                int32_t offset = f ? f->offset : -1;
-                Class* target = fk;
-                if (!f && !into && m.name == "m_value" && PrimitiveOf(k))
+                int32_t offset = -1;
+                if (f)
                 {
+                    if (m.fieldPrimitive != m.primitive)
+                        Fail("Member '" + m.name + "' has a different type in the stream.");
+                    offset = f->offset;
+                }
+                else if (!into && m.name == "m_value" && PrimitiveOf(k))
+                {
+                    if (PrimitiveOf(k) != m.primitive)
+                        Fail("Member '" + m.name + "' has a different type in the stream.");
                     offset = 16; // a boxed number
-                    target = k;
                 }
                 if (offset >= 0)
                 {
-                    if (PrimitiveOf(target) != m.primitive)
-                        Fail("Member '" + m.name + "' has a different type in the stream.");
                     std::memcpy(base + offset, p_, size);
                     if (m.primitive == kBoolean)
                         base[offset] = base[offset] != 0;
