@@ -348,7 +348,8 @@ TEST(Serializer, MalformedStreamsRaiseSerializationException)
 }
 
 // Texts are written as their UTF-8 length and bytes, and ASCII ones are
-// narrowed and widened in steps of sixteen units: lengths around those steps,
+// narrowed and widened in steps of sixteen units (a short one in steps of
+// eight, a tail in one step that overlaps the last): lengths around those steps,
 // and a unit outside ASCII at the start, in a step and in the tail after one,
 // each give the stream bytes worked out by hand and read back unchanged.
 TEST(Serializer, TextsAroundTheSixteenUnitStepsKeepTheirBytes)
@@ -366,7 +367,7 @@ TEST(Serializer, TextsAroundTheSixteenUnitStepsKeepTheirBytes)
         std::vector<uint8_t> stored; // length prefix, then UTF-8
     };
     std::vector<Case> cases;
-    for (size_t n : {1, 7, 15, 16, 17, 31, 32, 33, 127, 200})
+    for (size_t n : {1, 7, 8, 9, 12, 15, 16, 17, 23, 31, 32, 33, 127, 200})
     {
         std::string ascii = letters(n);
         Case c{std::u16string(ascii.begin(), ascii.end()), {}};
