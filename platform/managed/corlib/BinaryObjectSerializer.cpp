@@ -1184,6 +1184,29 @@ private:
         if (!heldByOwner)
             keep_.Add(obj);
     }
+    // Stores in items[i..n) the texts that the references at the stream
+    // position name, as long as they are references to texts already read;
+    // returns the index of the first element left (anything else, a
+    // reference included, takes the general path).
+    int32_t ReadKnownTexts(System::Object** items, int32_t i, int32_t n)
+    {
+        const uint8_t* p = p_;
+        const uint8_t* const end = end_;
+        const uintptr_t* const table = dense_.data();
+        const size_t size = dense_.size(); // never past the flat table's limit
+        while (i < n && end - p >= 5 && *p == kMemberReference)
+        {
+            int32_t id;
+            std::memcpy(&id, p + 1, 4);
+            const size_t at = static_cast<size_t>(id);
+            if (id <= 0 || at >= size || !(table[at] & kTextTag))
+                break;
+            items[i++] = reinterpret_cast<System::Object*>(table[at] & ~kTextTag);
+            p += 5;
+        }
+        p_ = p;
+        return i;
+    }
     // A text just stored in place in an array: in the common case (a fresh
     // id within the flat table) one store, everything else as Register.
     void RegisterHeldText(int32_t id, System::Object* text)
@@ -1399,6 +1422,13 @@ private:
             const bool texts = element == textClass || element == Object::StaticClass();
             for (int32_t i = 0; i < n;)
             {
+                // References to texts read before, the commonest element of
+                // a text array (equal cells share one text), taken in one run
+                // with the stream position and the table in registers.
+                if (texts)
+                    i = ReadKnownTexts(items, i, n);
+                if (i == n)
+                    break;
                 // A text stored in place, the common element of text arrays:
                 // read straight into its slot (a text fits either element class).
                 if (texts && p_ < end_ && *p_ == kObjectString)
