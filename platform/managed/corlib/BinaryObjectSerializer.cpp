@@ -291,6 +291,19 @@ private:
 class ObjectIds
 {
 public:
+    // Room in the table for `pieces` kilobytes of objects (the count of the
+    // graph written last, as a rule) before any look-up, rather than a
+    // series of growths that each place every entry again.
+    void Presize(size_t pieces)
+    {
+        size_t size = 1024;
+        while (size < (pieces + 1) * 2 && size < kMostPresizedPlaces)
+            size *= 2;
+        places_.assign(size, Place{0, nullptr});
+        mask_ = size - 1;
+    }
+    size_t Pieces() const { return count_; }
+
     // The id of `obj`, or, when it has none, `id` given to it (and `added` set).
     int32_t FindOrInsert(System::Object* obj, int32_t id, bool& added)
     {
@@ -385,6 +398,7 @@ private:
             }
     }
 
+    static constexpr size_t kMostPresizedPlaces = size_t(1) << 20;
     std::vector<Place> places_;
     size_t mask_ = 0;
     size_t count_ = 0;
@@ -415,6 +429,7 @@ public:
         const size_t last = g_lastSize.load(std::memory_order_relaxed);
         if (last > 0)
             Grow(std::min(last + last / 8, kMostPresized));
+        ids_.Presize(g_lastPieces.load(std::memory_order_relaxed));
         U8(kHeader);
         I32(1);
         I32(-1);
@@ -431,6 +446,7 @@ public:
         }
         U8(kMessageEnd);
         g_lastSize.store(used_, std::memory_order_relaxed);
+        g_lastPieces.store(ids_.Pieces(), std::memory_order_relaxed);
     }
 
     // The objects waiting to be written, held so that the collector sees them while the writer runs.
@@ -488,8 +504,10 @@ private:
         used_ += n;
         return at;
     }
-    // The length of the stream written last, by any writer.
+    // The length of the stream written last, by any writer, and how many
+    // kilobytes of memory its objects lay in.
     static inline std::atomic<size_t> g_lastSize{0};
+    static inline std::atomic<size_t> g_lastPieces{0};
     // Beyond this the room is grown as the stream needs it.
     static constexpr size_t kMostPresized = size_t(16) << 20;
     void Grow(size_t n)
