@@ -510,7 +510,7 @@ private:
     static inline std::atomic<size_t> g_lastPieces{0};
     // Beyond this the room is grown as the stream needs it.
     static constexpr size_t kMostPresized = size_t(16) << 20;
-    void Grow(size_t n)
+    __attribute__((noinline)) void Grow(size_t n)
     {
         size_t capacity = std::max(capacity_ * 2, std::max<size_t>(used_ + n, 64 * 1024));
         void* grown = std::realloc(buffer_, capacity);
@@ -693,7 +693,7 @@ private:
     // Called for every element and member, so each outcome reserves its
     // bytes once: a reference is one record code and an id, a short ASCII
     // text at its first reference its record, id, length and bytes.
-    void WriteReference(System::Object* obj)
+    __attribute__((always_inline)) void WriteReference(System::Object* obj)
     {
         if (!obj)
         {
@@ -737,6 +737,11 @@ private:
                 return;
             used_ -= n + 6;
         }
+        WriteOtherText(s, id);
+    }
+    // A long text, or one with a unit outside ASCII.
+    __attribute__((noinline)) void WriteOtherText(const String* s, int32_t id)
+    {
         uint8_t* at = Reserve(5);
         at[0] = kObjectString;
         std::memcpy(at + 1, &id, 4);
