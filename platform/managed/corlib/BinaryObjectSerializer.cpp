@@ -717,7 +717,7 @@ private:
         at[0] = kMemberReference;
         std::memcpy(at + 1, &id, 4);
     }
-    void WriteNewText(const String* s, int32_t id)
+    __attribute__((always_inline)) void WriteNewText(const String* s, int32_t id)
     {
         const std::u16string_view units = s->View();
         const size_t n = units.size();
@@ -727,17 +727,69 @@ private:
             at[0] = kObjectString;
             std::memcpy(at + 1, &id, 4);
             at[5] = static_cast<uint8_t>(n);
-            char16_t any = 0;
-            for (size_t i = 0; i < n; ++i)
-            {
-                any |= units[i];
-                at[i + 6] = static_cast<uint8_t>(units[i]);
-            }
-            if (any < 0x80)
+            if (NarrowShort(units.data(), n, at + 6))
                 return;
             used_ -= n + 6;
         }
         WriteOtherText(s, id);
+    }
+    // Narrows `n` units (fewer than 128) to their bytes at `to`; false, with
+    // the bytes left undefined, when a unit is not ASCII. Every load and
+    // store stays within the units and the `n` bytes: the leftover units of
+    // a step are taken as one more step ending at the last unit, and a text
+    // of one to three units as its first, middle and last (most texts of a
+    // save are numbers of a few digits, for which a loop mispredicted).
+    __attribute__((always_inline)) static bool NarrowShort(const char16_t* u, size_t n, uint8_t* to)
+    {
+#if defined(__SSE2__)
+        if (n >= 4)
+        {
+            const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+            __m128i any = _mm_setzero_si128();
+            if (n >= 8)
+            {
+                auto step = [&](size_t at)
+                {
+                    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + at));
+                    any = _mm_or_si128(any, v);
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + at), _mm_packus_epi16(v, v));
+                };
+                size_t i = 0;
+                for (; i + 8 <= n; i += 8)
+                    step(i);
+                if (i < n)
+                    step(n - 8);
+            }
+            else
+            {
+                auto step = [&](size_t at)
+                {
+                    __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + at));
+                    any = _mm_or_si128(any, v);
+                    const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
+                    std::memcpy(to + at, &bytes, 4);
+                };
+                step(0);
+                step(n - 4);
+            }
+            return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(any, high), _mm_setzero_si128())) == 0xFFFF;
+        }
+        if (n == 0)
+            return true;
+        const char16_t a = u[0], b = u[n / 2], c = u[n - 1];
+        to[0] = static_cast<uint8_t>(a);
+        to[n / 2] = static_cast<uint8_t>(b);
+        to[n - 1] = static_cast<uint8_t>(c);
+        return (a | b | c) < 0x80;
+#else
+        char16_t any = 0;
+        for (size_t i = 0; i < n; ++i)
+        {
+            any |= u[i];
+            to[i] = static_cast<uint8_t>(u[i]);
+        }
+        return any < 0x80;
+#endif
     }
     // A long text, or one with a unit outside ASCII.
     __attribute__((noinline)) void WriteOtherText(const String* s, int32_t id)

@@ -395,6 +395,10 @@ TEST(Serializer, TextsAroundTheSixteenUnitStepsKeepTheirBytes)
     cases.push_back({u"ab\u00e9", {4, 'a', 'b', 0xC3, 0xA9}});
     cases.push_back({u"abcd\u00e9", {6, 'a', 'b', 'c', 'd', 0xC3, 0xA9}});
     cases.push_back({u"abcdefghi\u00e9", {11, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 0xC3, 0xA9}});
+    // And in the middle of a text of three and of five units, which a writer
+    // may take in overlapping pieces.
+    cases.push_back({u"a\u00e9b", {4, 'a', 0xC3, 0xA9, 'b'}});
+    cases.push_back({u"ab\u00e9cd", {6, 'a', 'b', 0xC3, 0xA9, 'c', 'd'}});
 
     auto texts = Arr<Ref<System::String>>::New(int32_t(cases.size()) + 1);
     for (size_t i = 0; i < cases.size(); ++i)
