@@ -377,10 +377,15 @@ private:
     {
         if (usedInBlock_ == kLinesPerBlock)
         {
-            blocks_.push_back(std::make_unique<Line[]>(kLinesPerBlock)); // zeroed
+            // Not cleared here: each line is cleared as it is handed out,
+            // just before its first use, rather than a whole block ahead of
+            // the lines' use and out of the caches by then.
+            blocks_.push_back(std::unique_ptr<Line[]>(new Line[kLinesPerBlock]));
             usedInBlock_ = 0;
         }
-        return &blocks_.back()[usedInBlock_++];
+        Line* line = &blocks_.back()[usedInBlock_++];
+        std::memset(line, 0, sizeof(Line));
+        return line;
     }
     void Grow()
     {
