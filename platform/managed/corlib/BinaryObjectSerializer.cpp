@@ -1062,6 +1062,12 @@ public:
         // copied as it grows. Only the part used is cleared; other ids still
         // grow it as before.
         dense_.reserve(std::min(size / 6 + 2, denseLimit_ + 1));
+        // Forward references, each at least a five-byte record, are about as
+        // many as the last stream read had (the same few files are read
+        // again and again): room for those is taken at once rather than
+        // through a series of growths that each copy the list.
+        const size_t last = g_lastFixups.load(std::memory_order_relaxed);
+        fixups_.reserve(std::min(last + last / 8, size / 5 + 1));
     }
 
     Ref<Object> Run()
@@ -1090,6 +1096,7 @@ public:
             auto* base = reinterpret_cast<uint8_t*>(f.owner);
             *reinterpret_cast<System::Object**>(base + f.offset) = target;
         }
+        g_lastFixups.store(fixups_.size(), std::memory_order_relaxed);
         System::Object* root = Lookup(rootId);
         if (!root || root == placeholder_)
             Fail("The root object with ID " + std::to_string(rootId) + " was never defined.");
@@ -1116,6 +1123,8 @@ private:
     // add classes without moving the one in use.
     std::unordered_map<int32_t, std::unique_ptr<ClassInfo>> classes_;
     std::vector<Fixup> fixups_;
+    // How many forward references the stream read last held, by any reader.
+    static inline std::atomic<size_t> g_lastFixups{0};
     KeptObjects keep_;
     System::Object* placeholder_ = nullptr;
 
