@@ -5,6 +5,7 @@
 #include "System/Runtime/Serialization/BinaryObjectSerializer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -290,6 +291,19 @@ private:
 class ObjectIds
 {
 public:
+    // Room in the table for `pieces` kilobytes of objects (the count of the
+    // graph written last, as a rule) before any look-up, rather than a
+    // series of growths that each place every entry again.
+    void Presize(size_t pieces)
+    {
+        size_t size = 1024;
+        while (size < (pieces + 1) * 2 && size < kMostPresizedPlaces)
+            size *= 2;
+        places_.assign(size, Place{0, nullptr});
+        mask_ = size - 1;
+    }
+    size_t Pieces() const { return count_; }
+
     // The id of `obj`, or, when it has none, `id` given to it (and `added` set).
     int32_t FindOrInsert(System::Object* obj, int32_t id, bool& added)
     {
@@ -363,10 +377,15 @@ private:
     {
         if (usedInBlock_ == kLinesPerBlock)
         {
-            blocks_.push_back(std::make_unique<Line[]>(kLinesPerBlock)); // zeroed
+            // Not cleared here: each line is cleared as it is handed out,
+            // just before its first use, rather than a whole block ahead of
+            // the lines' use and out of the caches by then.
+            blocks_.push_back(std::unique_ptr<Line[]>(new Line[kLinesPerBlock]));
             usedInBlock_ = 0;
         }
-        return &blocks_.back()[usedInBlock_++];
+        Line* line = &blocks_.back()[usedInBlock_++];
+        std::memset(line, 0, sizeof(Line));
+        return line;
     }
     void Grow()
     {
@@ -384,6 +403,7 @@ private:
             }
     }
 
+    static constexpr size_t kMostPresizedPlaces = size_t(1) << 20;
     std::vector<Place> places_;
     size_t mask_ = 0;
     size_t count_ = 0;
@@ -407,6 +427,14 @@ public:
 
     void Run(System::Object* root)
     {
+        // A program writes the same few graphs again and again (a save slot,
+        // a cache), each about as long as the last one written: room for a
+        // little more than that is taken at once, rather than grown through
+        // a series of doublings that each move what was written so far.
+        const size_t last = g_lastSize.load(std::memory_order_relaxed);
+        if (last > 0)
+            Grow(std::min(last + last / 8, kMostPresized));
+        ids_.Presize(g_lastPieces.load(std::memory_order_relaxed));
         U8(kHeader);
         I32(1);
         I32(-1);
@@ -422,6 +450,8 @@ public:
             WriteObject(next.obj, next.id);
         }
         U8(kMessageEnd);
+        g_lastSize.store(used_, std::memory_order_relaxed);
+        g_lastPieces.store(ids_.Pieces(), std::memory_order_relaxed);
     }
 
     // The objects waiting to be written, held so that the collector sees them while the writer runs.
@@ -429,10 +459,27 @@ public:
 
 private:
     ObjectIds ids_;
-    std::unordered_map<Class*, int32_t> classIds_;
-    // Each class's travelling fields, gathered once per class rather than
-    // once per object.
-    std::unordered_map<Class*, std::vector<Field*>> fields_;
+    // Each class's travelling fields and how each is written, worked out
+    // once per class rather than once per object, and the id of the class's
+    // first record once one is written (0 before).
+    struct FieldPlan
+    {
+        int32_t offset;
+        uint8_t size; // a number's bytes; 0 for anything else
+        bool value;   // a value stored in place
+        Class* klass; // the field's class
+    };
+    struct ClassPlan
+    {
+        std::vector<Field*> fields;
+        std::vector<FieldPlan> plan;
+        int32_t classId = 0;
+    };
+    // Node-based: a plan stays where it is while others are added.
+    std::unordered_map<Class*, ClassPlan> plans_;
+    // Objects of one class mostly come in runs (the rows of a table).
+    Class* lastPlanned_ = nullptr;
+    ClassPlan* lastPlan_ = nullptr;
     // Reused for each string's UTF-8 form.
     std::vector<char> utf8_;
     std::map<zaltro::Image*, int32_t> libraries_;
@@ -462,7 +509,13 @@ private:
         used_ += n;
         return at;
     }
-    void Grow(size_t n)
+    // The length of the stream written last, by any writer, and how many
+    // kilobytes of memory its objects lay in.
+    static inline std::atomic<size_t> g_lastSize{0};
+    static inline std::atomic<size_t> g_lastPieces{0};
+    // Beyond this the room is grown as the stream needs it.
+    static constexpr size_t kMostPresized = size_t(16) << 20;
+    __attribute__((noinline)) void Grow(size_t n)
     {
         size_t capacity = std::max(capacity_ * 2, std::max<size_t>(used_ + n, 64 * 1024));
         void* grown = std::realloc(buffer_, capacity);
@@ -576,23 +629,40 @@ private:
         for (; i < n; ++i)
             to[i] = static_cast<uint8_t>(u[i]);
     }
+    ClassPlan& PlanOf(Class* k)
+    {
+        if (k == lastPlanned_)
+            return *lastPlan_;
+        auto it = plans_.find(k);
+        if (it == plans_.end())
+        {
+            ClassPlan made;
+            made.fields = SerializedFields(k);
+            for (Field* f : made.fields)
+            {
+                Class* fk = zaltro::EnsureClass(f->type->klass);
+                const uint8_t p = PrimitiveOf(fk);
+                made.plan.push_back(
+                    {f->offset, static_cast<uint8_t>(p ? PrimitiveSize(p) : 0), !p && fk->IsValueType(), fk});
+            }
+            it = plans_.emplace(k, std::move(made)).first;
+        }
+        lastPlanned_ = k;
+        lastPlan_ = &it->second;
+        return it->second;
+    }
     const std::vector<Field*>& FieldsOf(Class* k)
     {
-        auto it = fields_.find(k);
-        if (it == fields_.end())
-            it = fields_.emplace(k, SerializedFields(k)).first;
-        return it->second;
+        return PlanOf(k).fields;
     }
 
     // Objects and strings get ids the first time they are referenced. Called
     // for every reference written, so it is kept small enough to inline: the
     // queueing of a new object, which needs far more registers, is apart.
-    int32_t IdOf(System::Object* obj, bool* added = nullptr)
+    int32_t IdOf(System::Object* obj)
     {
         bool fresh = false;
         int32_t id = ids_.FindOrInsert(obj, nextId_, fresh);
-        if (added)
-            *added = fresh;
         if (!fresh)
             return id;
         ++nextId_;
@@ -625,25 +695,114 @@ private:
 
     // A reference where a member or element stands: null, a string (inline the
     // first time), or a reference to an object written later.
-    void WriteReference(System::Object* obj)
+    // Called for every element and member, so each outcome reserves its
+    // bytes once: a reference is one record code and an id, a short ASCII
+    // text at its first reference its record, id, length and bytes.
+    __attribute__((always_inline)) void WriteReference(System::Object* obj)
     {
         if (!obj)
         {
             U8(kObjectNull);
             return;
         }
-        if (obj->klass == textClass_)
+        bool fresh = false;
+        const int32_t id = ids_.FindOrInsert(obj, nextId_, fresh);
+        if (fresh)
         {
-            bool first = false;
-            int32_t id = IdOf(obj, &first);
-            U8(first ? kObjectString : kMemberReference);
-            I32(id);
-            if (first)
-                Text(static_cast<const String*>(obj));
-            return;
+            ++nextId_;
+            // A text is written at once, while the caller's own variables still hold it.
+            if (obj->klass == textClass_)
+            {
+                WriteNewText(static_cast<const String*>(obj), id);
+                return;
+            }
+            Enqueue(obj, id);
         }
-        U8(kMemberReference);
-        I32(IdOf(obj));
+        uint8_t* at = Reserve(5);
+        at[0] = kMemberReference;
+        std::memcpy(at + 1, &id, 4);
+    }
+    __attribute__((always_inline)) void WriteNewText(const String* s, int32_t id)
+    {
+        const std::u16string_view units = s->View();
+        const size_t n = units.size();
+        if (n < kShortText)
+        {
+            uint8_t* at = Reserve(n + 6);
+            at[0] = kObjectString;
+            std::memcpy(at + 1, &id, 4);
+            at[5] = static_cast<uint8_t>(n);
+            if (NarrowShort(units.data(), n, at + 6))
+                return;
+            used_ -= n + 6;
+        }
+        WriteOtherText(s, id);
+    }
+    // Narrows `n` units (fewer than 128) to their bytes at `to`; false, with
+    // the bytes left undefined, when a unit is not ASCII. Every load and
+    // store stays within the units and the `n` bytes: the leftover units of
+    // a step are taken as one more step ending at the last unit, and a text
+    // of one to three units as its first, middle and last (most texts of a
+    // save are numbers of a few digits, for which a loop mispredicted).
+    __attribute__((always_inline)) static bool NarrowShort(const char16_t* u, size_t n, uint8_t* to)
+    {
+#if defined(__SSE2__)
+        if (n >= 4)
+        {
+            const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+            __m128i any = _mm_setzero_si128();
+            if (n >= 8)
+            {
+                auto step = [&](size_t at)
+                {
+                    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + at));
+                    any = _mm_or_si128(any, v);
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + at), _mm_packus_epi16(v, v));
+                };
+                size_t i = 0;
+                for (; i + 8 <= n; i += 8)
+                    step(i);
+                if (i < n)
+                    step(n - 8);
+            }
+            else
+            {
+                auto step = [&](size_t at)
+                {
+                    __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + at));
+                    any = _mm_or_si128(any, v);
+                    const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
+                    std::memcpy(to + at, &bytes, 4);
+                };
+                step(0);
+                step(n - 4);
+            }
+            return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(any, high), _mm_setzero_si128())) == 0xFFFF;
+        }
+        if (n == 0)
+            return true;
+        const char16_t a = u[0], b = u[n / 2], c = u[n - 1];
+        to[0] = static_cast<uint8_t>(a);
+        to[n / 2] = static_cast<uint8_t>(b);
+        to[n - 1] = static_cast<uint8_t>(c);
+        return (a | b | c) < 0x80;
+#else
+        char16_t any = 0;
+        for (size_t i = 0; i < n; ++i)
+        {
+            any |= u[i];
+            to[i] = static_cast<uint8_t>(u[i]);
+        }
+        return any < 0x80;
+#endif
+    }
+    // A long text, or one with a unit outside ASCII.
+    __attribute__((noinline)) void WriteOtherText(const String* s, int32_t id)
+    {
+        uint8_t* at = Reserve(5);
+        at[0] = kObjectString;
+        std::memcpy(at + 1, &id, 4);
+        Text(s);
     }
 
     void MemberType(Class* k, std::vector<uint8_t>& kinds, std::vector<std::pair<uint8_t, std::string>>& extra)
@@ -710,13 +869,14 @@ private:
         if (!IsSerializable(k))
             Fail("Type '" + k->FullName() + "' in Assembly '" + (k->image ? k->image->assemblyName : "") +
                  "' is not marked as serializable.");
-        const std::vector<Field*>& fields = FieldsOf(k);
-        auto known = classIds_.find(k);
-        if (known != classIds_.end())
+        ClassPlan& plan = PlanOf(k);
+        const std::vector<Field*>& fields = plan.fields;
+        if (plan.classId != 0)
         {
-            U8(kClassWithId);
-            I32(id);
-            I32(known->second);
+            uint8_t* at = Reserve(9);
+            at[0] = kClassWithId;
+            std::memcpy(at + 1, &id, 4);
+            std::memcpy(at + 5, &plan.classId, 4);
         }
         else
         {
@@ -764,15 +924,15 @@ private:
             }
             if (!system)
                 I32(library);
-            classIds_[k] = id;
+            plan.classId = id;
         }
-        for (Field* f : fields)
+        for (const FieldPlan& f : plan.plan)
         {
-            Class* fk = zaltro::EnsureClass(f->type->klass);
-            uint8_t* at = base + f->offset;
-            if (uint8_t p = PrimitiveOf(fk))
-                Raw(at, PrimitiveSize(p));
-            else if (fk->IsValueType())
+            Class* fk = f.klass;
+            uint8_t* at = base + f.offset;
+            if (f.size)
+                Raw(at, f.size);
+            else if (f.value)
             {
                 // Inline value: only numbers inside, so no references escape.
                 for (Field* inner : FieldsOf(fk))
@@ -874,6 +1034,7 @@ struct MemberInfo
     bool resolved = false;
     Field* field = nullptr;
     Class* fieldClass = nullptr;
+    uint8_t fieldPrimitive = 0; // the field's primitive code, 0 when it holds no number
 };
 struct ClassInfo
 {
@@ -901,6 +1062,12 @@ public:
         // copied as it grows. Only the part used is cleared; other ids still
         // grow it as before.
         dense_.reserve(std::min(size / 6 + 2, denseLimit_ + 1));
+        // Forward references, each at least a five-byte record, are about as
+        // many as the last stream read had (the same few files are read
+        // again and again): room for those is taken at once rather than
+        // through a series of growths that each copy the list.
+        const size_t last = g_lastFixups.load(std::memory_order_relaxed);
+        fixups_.reserve(std::min(last + last / 8, size / 5 + 1));
     }
 
     Ref<Object> Run()
@@ -929,6 +1096,7 @@ public:
             auto* base = reinterpret_cast<uint8_t*>(f.owner);
             *reinterpret_cast<System::Object**>(base + f.offset) = target;
         }
+        g_lastFixups.store(fixups_.size(), std::memory_order_relaxed);
         System::Object* root = Lookup(rootId);
         if (!root || root == placeholder_)
             Fail("The root object with ID " + std::to_string(rootId) + " was never defined.");
@@ -955,6 +1123,8 @@ private:
     // add classes without moving the one in use.
     std::unordered_map<int32_t, std::unique_ptr<ClassInfo>> classes_;
     std::vector<Fixup> fixups_;
+    // How many forward references the stream read last held, by any reader.
+    static inline std::atomic<size_t> g_lastFixups{0};
     KeptObjects keep_;
     System::Object* placeholder_ = nullptr;
 
@@ -981,7 +1151,12 @@ private:
     // are ASCII: those are widened straight into the new string.
     Ref<String> ManagedText()
     {
-        uint32_t n = TextLength();
+        // Most texts are shorter than 128 bytes: their length is one byte.
+        uint32_t n;
+        if (p_ < end_ && *p_ < 0x80)
+            n = *p_++;
+        else
+            n = TextLength();
         Need(n);
         const uint8_t* bytes = p_;
         p_ += n;
@@ -1098,9 +1273,44 @@ private:
         if (!heldByOwner)
             keep_.Add(obj);
     }
+    // Stores in items[i..n) the texts that the references at the stream
+    // position name, as long as they are references to texts already read;
+    // returns the index of the first element left (anything else, a
+    // reference included, takes the general path).
+    int32_t ReadKnownTexts(System::Object** items, int32_t i, int32_t n)
+    {
+        const uint8_t* p = p_;
+        const uint8_t* const end = end_;
+        const uintptr_t* const table = dense_.data();
+        const size_t size = dense_.size(); // never past the flat table's limit
+        while (i < n && end - p >= 5 && *p == kMemberReference)
+        {
+            int32_t id;
+            std::memcpy(&id, p + 1, 4);
+            const size_t at = static_cast<size_t>(id);
+            if (id <= 0 || at >= size || !(table[at] & kTextTag))
+                break;
+            items[i++] = reinterpret_cast<System::Object*>(table[at] & ~kTextTag);
+            p += 5;
+        }
+        p_ = p;
+        return i;
+    }
+    // A text just stored in place in an array: in the common case (a fresh
+    // id within the flat table) one store, everything else as Register.
+    void RegisterHeldText(int32_t id, System::Object* text)
+    {
+        const size_t i = static_cast<size_t>(id);
+        if (IsDense(id) && i < dense_.size() && !dense_[i])
+        {
+            dense_[i] = reinterpret_cast<uintptr_t>(text) | kTextTag;
+            return;
+        }
+        Register(id, text, true, true);
+    }
     void Check(System::Object* obj, Class* expected)
     {
-        if (obj && expected && !zaltro::ClassIsAssignableTo(obj->klass, expected))
+        if (obj && expected && obj->klass != expected && !zaltro::ClassIsAssignableTo(obj->klass, expected))
             Fail("Object of type '" + obj->klass->FullName() + "' cannot be stored where '" + expected->FullName() +
                  "' is expected.");
     }
@@ -1117,6 +1327,9 @@ private:
     }
     Class* lastElement_ = nullptr;
     Class* lastArray_ = nullptr;
+    // The class record a record by class id named last.
+    int32_t lastClassId_ = 0;
+    ClassInfo* lastClass_ = nullptr;
 
     Class* Named(const std::string& name)
     {
@@ -1154,9 +1367,15 @@ private:
         id = I32();
         if (type == kClassWithId)
         {
-            auto it = classes_.find(I32());
+            // Objects of one class mostly come in runs (the rows of a table).
+            const int32_t classId = I32();
+            if (classId == lastClassId_ && lastClass_)
+                return *lastClass_;
+            auto it = classes_.find(classId);
             if (it == classes_.end())
                 Fail("A class record refers to an unknown class.");
+            lastClassId_ = classId;
+            lastClass_ = it->second.get();
             return *it->second;
         }
         auto owned = std::make_unique<ClassInfo>();
@@ -1209,6 +1428,7 @@ private:
             f = nullptr;
         m.field = f;
         m.fieldClass = f ? zaltro::EnsureClass(f->type->klass) : nullptr;
+        m.fieldPrimitive = f ? PrimitiveOf(m.fieldClass) : 0;
         m.resolved = true;
     }
 
@@ -1291,6 +1511,13 @@ private:
             const bool texts = element == textClass || element == Object::StaticClass();
             for (int32_t i = 0; i < n;)
             {
+                // References to texts read before, the commonest element of
+                // a text array (equal cells share one text), taken in one run
+                // with the stream position and the table in registers.
+                if (texts)
+                    i = ReadKnownTexts(items, i, n);
+                if (i == n)
+                    break;
                 // A text stored in place, the common element of text arrays:
                 // read straight into its slot (a text fits either element class).
                 if (texts && p_ < end_ && *p_ == kObjectString)
@@ -1299,7 +1526,7 @@ private:
                     int32_t textId = I32();
                     System::Object* text = ManagedText().get();
                     items[i++] = text;
-                    Register(textId, text, true, true);
+                    RegisterHeldText(textId, text);
                     continue;
                 }
                 if (texts && p_ < end_ && *p_ == kMemberReference)
@@ -1353,17 +1580,21 @@ private:
             {
                 size_t size = PrimitiveSize(m.primitive);
                 Need(size);
-                int32_t offset = f ? f->offset : -1;
-                Class* target = fk;
-                if (!f && !into && m.name == "m_value" && PrimitiveOf(k))
+                int32_t offset = -1;
+                if (f)
                 {
+                    if (m.fieldPrimitive != m.primitive)
+                        Fail("Member '" + m.name + "' has a different type in the stream.");
+                    offset = f->offset;
+                }
+                else if (!into && m.name == "m_value" && PrimitiveOf(k))
+                {
+                    if (PrimitiveOf(k) != m.primitive)
+                        Fail("Member '" + m.name + "' has a different type in the stream.");
                     offset = 16; // a boxed number
-                    target = k;
                 }
                 if (offset >= 0)
                 {
-                    if (PrimitiveOf(target) != m.primitive)
-                        Fail("Member '" + m.name + "' has a different type in the stream.");
                     std::memcpy(base + offset, p_, size);
                     if (m.primitive == kBoolean)
                         base[offset] = base[offset] != 0;

@@ -54,12 +54,35 @@ Ref<String> String::FromLatin1(std::string_view bytes)
     size_t i = 0;
 #if defined(__SSE2__)
     // Sixteen bytes a step, interleaved with zero bytes into sixteen units.
+    // The bytes left over are widened as one more step of sixteen (or, in a
+    // text of 8 to 15 bytes, two of eight) that ends at the text's end and
+    // overlaps units already written with the same values: most texts are
+    // short, and a loop over their last bytes cost more than the widening.
     const __m128i zero = _mm_setzero_si128();
-    for (; i + 16 <= n; i += 16)
+    auto sixteen = [&](size_t at)
     {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_unpacklo_epi8(v, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8), _mm_unpackhi_epi8(v, zero));
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at + 8), _mm_unpackhi_epi8(v, zero));
+    };
+    auto eight = [&](size_t at)
+    {
+        __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), _mm_unpacklo_epi8(v, zero));
+    };
+    if (n >= 16)
+    {
+        for (; i + 16 <= n; i += 16)
+            sixteen(i);
+        if (i < n)
+            sixteen(n - 16);
+        i = n;
+    }
+    else if (n >= 8)
+    {
+        eight(0);
+        eight(n - 8);
+        i = n;
     }
 #endif
     for (; i < n; ++i)

@@ -348,7 +348,8 @@ TEST(Serializer, MalformedStreamsRaiseSerializationException)
 }
 
 // Texts are written as their UTF-8 length and bytes, and ASCII ones are
-// narrowed and widened in steps of sixteen units: lengths around those steps,
+// narrowed and widened in steps of sixteen units (a short one in steps of
+// eight, a tail in one step that overlaps the last): lengths around those steps,
 // and a unit outside ASCII at the start, in a step and in the tail after one,
 // each give the stream bytes worked out by hand and read back unchanged.
 TEST(Serializer, TextsAroundTheSixteenUnitStepsKeepTheirBytes)
@@ -366,7 +367,7 @@ TEST(Serializer, TextsAroundTheSixteenUnitStepsKeepTheirBytes)
         std::vector<uint8_t> stored; // length prefix, then UTF-8
     };
     std::vector<Case> cases;
-    for (size_t n : {1, 7, 15, 16, 17, 31, 32, 33, 127, 200})
+    for (size_t n : {1, 7, 8, 9, 12, 15, 16, 17, 23, 31, 32, 33, 127, 200})
     {
         std::string ascii = letters(n);
         Case c{std::u16string(ascii.begin(), ascii.end()), {}};
@@ -394,6 +395,10 @@ TEST(Serializer, TextsAroundTheSixteenUnitStepsKeepTheirBytes)
     cases.push_back({u"ab\u00e9", {4, 'a', 'b', 0xC3, 0xA9}});
     cases.push_back({u"abcd\u00e9", {6, 'a', 'b', 'c', 'd', 0xC3, 0xA9}});
     cases.push_back({u"abcdefghi\u00e9", {11, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 0xC3, 0xA9}});
+    // And in the middle of a text of three and of five units, which a writer
+    // may take in overlapping pieces.
+    cases.push_back({u"a\u00e9b", {4, 'a', 0xC3, 0xA9, 'b'}});
+    cases.push_back({u"ab\u00e9cd", {6, 'a', 'b', 0xC3, 0xA9, 'c', 'd'}});
 
     auto texts = Arr<Ref<System::String>>::New(int32_t(cases.size()) + 1);
     for (size_t i = 0; i < cases.size(); ++i)
