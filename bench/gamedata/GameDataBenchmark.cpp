@@ -122,14 +122,33 @@ void BM_PlainReadCacheBytes(benchmark::State& state)
 }
 BENCHMARK(BM_PlainReadCacheBytes)->Unit(benchmark::kMillisecond);
 
-void BM_SlotSave(benchmark::State& state)
+// A slot with a record of its own: the slot may have loaded an earlier run's
+// file, and filling that one again would grow it from run to run.
+Ref<SaveSlot> FilledSlot()
 {
     Fixture();
     auto slot = zaltro::New<SaveSlot>(1);
-    // A record of its own: the slot may have loaded an earlier run's file,
-    // and filling that one again would grow it from run to run.
     slot->record = zaltro::New<SaveTableRecord>();
     FillRecord(slot->record.get());
+    return slot;
+}
+
+// The save file that the plain calls and the slot load read: written once
+// when no earlier benchmark of this run wrote it (a filtered run).
+std::string SavePath()
+{
+    std::string path = Fixture().dir / "save1";
+    if (!std::filesystem::exists(path))
+    {
+        FilledSlot()->Save();
+        FakeEngine::log.clear();
+    }
+    return path;
+}
+
+void BM_SlotSave(benchmark::State& state)
+{
+    auto slot = FilledSlot();
     for (auto _ : state)
     {
         slot->Save();
@@ -152,7 +171,7 @@ void SyncFolder(const std::string& folder)
 
 void BM_PlainWriteWithFsync(benchmark::State& state)
 {
-    std::vector<char> bytes = ReadPlain(Fixture().dir / "save1");
+    std::vector<char> bytes = ReadPlain(SavePath());
     std::string temporary = Fixture().dir / "plain.tmp", target = Fixture().dir / "plain";
     for (auto _ : state)
     {
@@ -170,7 +189,7 @@ BENCHMARK(BM_PlainWriteWithFsync)->Unit(benchmark::kMillisecond);
 
 void BM_SlotLoad(benchmark::State& state)
 {
-    Fixture();
+    SavePath();
     for (auto _ : state)
     {
         benchmark::DoNotOptimize(zaltro::New<SaveSlot>(1).get());
@@ -181,7 +200,7 @@ BENCHMARK(BM_SlotLoad)->Unit(benchmark::kMillisecond);
 
 void BM_PlainReadSaveBytes(benchmark::State& state)
 {
-    std::string path = Fixture().dir / "save1";
+    std::string path = SavePath();
     for (auto _ : state)
         benchmark::DoNotOptimize(ReadPlain(path).data());
 }
