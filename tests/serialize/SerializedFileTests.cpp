@@ -410,15 +410,23 @@ TEST_F(SerializedFileTest, ObjectsOfTwoLayoutsReadInAnyOrderAcrossBatches)
             order.push_back(static_cast<int>((step >> 8) % kObjects));
         }
 
+        // The file is in memory, so it is mapped unless mapping is turned off:
+        // both ways of serving blocks are walked.
         struct Setting
         {
             uint64_t blockSize;
             bool prefetch;
-        } settings[] = {{256, true}, {7168, false}, {7168, true}, {65536, true}};
+            bool mapped;
+        } settings[] = {{256, true, false},   {7168, false, false}, {7168, true, false},
+                        {65536, true, false}, {256, false, true},   {7168, false, true}};
         for (const Setting& setting : settings)
         {
-            SCOPED_TRACE("block " + std::to_string(setting.blockSize) + (setting.prefetch ? " prefetched" : ""));
-            ASSERT_EQ(Open(path, 0, setting.blockSize, setting.prefetch), 0);
+            SCOPED_TRACE("block " + std::to_string(setting.blockSize) + (setting.prefetch ? " prefetched" : "") +
+                         (setting.mapped ? " mapped" : ""));
+            FileCacherRead::SetMapsResidentFiles(setting.mapped);
+            int opened = Open(path, 0, setting.blockSize, setting.prefetch);
+            FileCacherRead::SetMapsResidentFiles(true);
+            ASSERT_EQ(opened, 0);
             LogCapture log;
             int wrong = 0;
             for (int i : order)
@@ -514,10 +522,16 @@ TEST_F(SerializedFileTest, LockedBlockSurvivesReadsOfOtherBatches)
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<uint8_t>((static_cast<uint32_t>(i) * 2654435761u) >> 13); // no period a batch apart
     std::string path = WriteFile("pattern", bytes);
-    for (bool prefetch : {false, true})
+    for (int way = 0; way < 3; ++way)
     {
-        SCOPED_TRACE(prefetch ? "prefetched" : "on demand");
+        // On demand, prefetched, and mapped (the file was just written, so it
+        // is in memory).
+        const bool prefetch = way == 1, mapped = way == 2;
+        SCOPED_TRACE(mapped ? "mapped" : prefetch ? "prefetched" : "on demand");
+        FileCacherRead::SetMapsResidentFiles(mapped);
         FileCacherRead cacher(kMemSerialization, path.c_str(), 4096, prefetch);
+        FileCacherRead::SetMapsResidentFiles(true);
+        EXPECT_EQ(cacher.IsMapped(), mapped);
         auto expectBlock = [&](int32_t block, uint8_t* begin, uint8_t* end)
         {
             size_t start = static_cast<size_t>(block) * 4096;
@@ -537,6 +551,16 @@ TEST_F(SerializedFileTest, LockedBlockSurvivesReadsOfOtherBatches)
             expectBlock(5, heldBegin, heldEnd);
         }
         cacher.UnlockBlock(5);
+
+        // A block past the end maps nothing; a direct read gives the bytes
+        // and zeros for what lies past the end.
+        uint8_t *begin = nullptr, *end = nullptr;
+        cacher.LockBlock(last + 1, &begin, &end);
+        EXPECT_EQ(begin, end);
+        cacher.UnlockBlock(last + 1);
+        std::vector<uint8_t> direct(5000, 0xee);
+        cacher.ReadDirect(direct.data(), 4096 * 3 + 17, direct.size());
+        EXPECT_EQ(memcmp(direct.data(), &bytes[4096 * 3 + 17], direct.size()), 0);
     }
 }
 } // namespace
