@@ -80,6 +80,29 @@ public:
         }
         InitReadInNewBlock(cacher, position, size);
     }
+    // Positions the reader over [position, position + size) when the whole
+    // range lies in the block already held, and returns where a read that
+    // takes exactly the range leaves the cursor; null, and nothing changed,
+    // otherwise (InitRead then does it all). Every access stays inside such
+    // a range or fails, so the cursor can only leave the block for the
+    // range's end.
+    const uint8_t* InitReadInHeldBlock(const CacheReaderBase& cacher, uint64_t position, uint64_t size)
+    {
+        const uint64_t offset = position - m_BlockStart;
+        const uint64_t mapped = static_cast<uint64_t>(m_MappedEnd - m_BlockBegin);
+        if (m_Cacher != &cacher || offset >= mapped || size > mapped - offset)
+            return nullptr;
+        m_Failed = 0;
+        m_RangeBegin = position;
+        m_RangeEnd = position + size;
+        m_Cursor = m_BlockBegin + offset;
+        m_BlockEnd = m_Cursor + size;
+        return m_BlockEnd;
+    }
+    // Whether a read begun by InitReadInHeldBlock took exactly its range:
+    // the cursor stands at the end it returned and nothing failed. The block
+    // stays held, as after FinishRead.
+    bool EndedAt(const uint8_t* end) const { return m_Cursor == end && !m_Failed; }
     void SetPosition(uint64_t position);
     // The next `size` bytes in place where the mapped block holds them all
     // (inside the range), else null.
