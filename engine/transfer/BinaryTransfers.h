@@ -66,11 +66,8 @@ public:
             // (its Transfer sets no version, so there is none to restore).
             if constexpr (kSerializeAsOneRun<T>)
             {
-                if (m_Reader.WindowHolds(sizeof(T)))
-                {
-                    m_Reader.ReadMapped(&data, sizeof(T));
+                if (m_Reader.ReadValueInWindow(data))
                     return;
-                }
             }
             int saved = m_Version;
             m_Version = 1;
@@ -78,14 +75,19 @@ public:
             m_Version = saved;
         }
         else
-        {
-            TransferSTLStyleArray(data,
-                                  Traits::kCategory == SerializeCategory::kString ? uint32_t(kHideInEditorMask) : 0u);
-            Align();
-        }
+            ReadArray<true>(data);
     }
 
     template <typename Container> void TransferSTLStyleArray(Container& data, TransferMetaFlags meta = 0)
+    {
+        ReadArray<false>(data);
+    }
+
+private:
+    // An array's count and elements, and with `alignAfter` the padding after
+    // them. Always inline: a string's read is a few loads and stores, and a
+    // call would cost as much as the read.
+    template <bool alignAfter, typename Container> [[gnu::always_inline]] void ReadArray(Container& data)
     {
         typedef typename SerializeTraits<Container>::value_type Element;
         int32_t count = 0;
@@ -95,13 +97,16 @@ public:
             // Names and small arrays mostly lie wholly in the mapped window,
             // which never reaches past the object's range: then the count is
             // in range already and the bytes are copied with that one check.
+            // The cursor moves past them (and the padding) before the copy,
+            // so the next value's read need not wait for the copy's stores.
             const uint64_t bytes = static_cast<uint64_t>(static_cast<uint32_t>(count)) * sizeof(Element);
             if (count >= 0 && m_Reader.WindowHolds(bytes))
             {
                 if (data.size() != static_cast<size_t>(count))
                     data.resize(static_cast<size_t>(count));
+                const uint8_t* bytesBegin = m_Reader.SkipMapped(bytes, alignAfter);
                 if (count)
-                    m_Reader.ReadMapped(&data[0], bytes);
+                    BlockCacheReader::CopyMapped(reinterpret_cast<uint8_t*>(&data[0]), bytesBegin, bytes);
                 return;
             }
         }
@@ -126,8 +131,11 @@ public:
             for (auto& element : data)
                 Transfer(element, "data");
         }
+        if constexpr (alignAfter)
+            Align();
     }
 
+public:
     void TransferPPtr(InstanceID& id);
     void Align() { m_Reader.Align(); }
     void ReadDirect(void* destination, uint64_t size) { m_Reader.Read(destination, size); }

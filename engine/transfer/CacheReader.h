@@ -149,13 +149,36 @@ public:
     // Whether the mapped window holds the next `size` bytes: the window
     // never reaches past the range, and once failed it is empty.
     bool WindowHolds(uint64_t size) const { return m_Cursor + size <= m_BlockEnd && m_Cursor >= m_BlockBegin; }
-    // Copies `size` bytes the window is known to hold (WindowHolds) and
-    // moves past them: the caller's check is the only one.
-    void ReadMapped(void* destination, uint64_t size)
+    // A value the window holds, read as ReadValue reads one (through a local
+    // and a typed store); false, and nothing read, when the window does not
+    // hold it.
+    template <typename T> bool ReadValueInWindow(T& value)
     {
-        CopyBytes(static_cast<uint8_t*>(destination), m_Cursor, size);
-        m_Cursor += size;
+        uint8_t* cursor = m_Cursor;
+        if (cursor + sizeof(T) > m_BlockEnd)
+            return false;
+        T read;
+        memcpy(&read, cursor, sizeof(T));
+        m_Cursor = cursor + sizeof(T);
+        value = read;
+        return true;
     }
+    // Moves past `size` bytes the window is known to hold (WindowHolds), and
+    // with `align` past the padding after them, returning where they begin:
+    // the cursor's store comes before the caller copies them.
+    const uint8_t* SkipMapped(uint64_t size, bool align)
+    {
+        uint8_t* cursor = m_Cursor;
+        if (align)
+        {
+            size_t offset = static_cast<size_t>(cursor - m_BlockBegin) + static_cast<size_t>(size);
+            m_Cursor = m_BlockBegin + ((offset + 3) & ~size_t(3));
+        }
+        else
+            m_Cursor = cursor + size;
+        return cursor;
+    }
+    static void CopyMapped(uint8_t* out, const uint8_t* in, uint64_t size) { CopyBytes(out, in, size); }
     void ReadSlow(void* destination, uint64_t size);
     template <typename T> T ReadSlowValue()
     {
