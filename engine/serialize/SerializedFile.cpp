@@ -728,8 +728,10 @@ const TypeTree* SerializedFile::ReadObject(int64_t localID, int mode, bool persi
         // The table is walked in order but its entries stream in among the
         // objects' bytes: ask for the entries a few reads ahead now, so the
         // walk does not stall on each new line of the table.
-        if (next + kTablePrefetchAhead < m_Objects.size())
-            __builtin_prefetch(&m_Objects[next + kTablePrefetchAhead]);
+        // A prefetch never faults, so the last entries ask for lines past
+        // the table's end without a test.
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(m_Objects.data()) +
+                                                         (next + kTablePrefetchAhead) * sizeof(SerializedObjectInfo)));
     }
     else
     {

@@ -147,8 +147,10 @@ public:
         ReadAcrossBlocks(destination, size);
     }
     // Whether the mapped window holds the next `size` bytes: the window
-    // never reaches past the range, and once failed it is empty.
-    bool WindowHolds(uint64_t size) const { return m_Cursor + size <= m_BlockEnd && m_Cursor >= m_BlockBegin; }
+    // never reaches past the range, and once failed it is empty. The cursor
+    // never stands before the block's begin (ReadValue's one compare rests
+    // on that too), so the end is the only bound to test.
+    bool WindowHolds(uint64_t size) const { return m_Cursor + size <= m_BlockEnd; }
     // A value the window holds, read as ReadValue reads one (through a local
     // and a typed store); false, and nothing read, when the window does not
     // hold it.
