@@ -91,7 +91,6 @@ private:
     {
         typedef typename SerializeTraits<Container>::value_type Element;
         int32_t count = 0;
-        m_Reader.ReadValue(count);
         if constexpr (kIsBasicSerialize<Element> && !std::is_same_v<Element, bool>)
         {
             // Names and small arrays mostly lie wholly in the mapped window,
@@ -99,17 +98,18 @@ private:
             // in range already and the bytes are copied with that one check.
             // The cursor moves past them (and the padding) before the copy,
             // so the next value's read need not wait for the copy's stores.
-            const uint64_t bytes = static_cast<uint64_t>(static_cast<uint32_t>(count)) * sizeof(Element);
-            if (count >= 0 && m_Reader.WindowHolds(bytes))
+            if (const uint8_t* run = m_Reader.ReadCountedRun<sizeof(Element), alignAfter>(count))
             {
                 if (data.size() != static_cast<size_t>(count))
                     data.resize(static_cast<size_t>(count));
-                const uint8_t* bytesBegin = m_Reader.SkipMapped(bytes, alignAfter);
                 if (count)
-                    BlockCacheReader::CopyMapped(reinterpret_cast<uint8_t*>(&data[0]), bytesBegin, bytes);
+                    BlockCacheReader::CopyMapped(reinterpret_cast<uint8_t*>(&data[0]), run,
+                                                 static_cast<uint64_t>(count) * sizeof(Element));
                 return;
             }
         }
+        else
+            m_Reader.ReadValue(count);
         // A count the rest of the object cannot hold is refused before any
         // container is resized.
         if (count < 0 || static_cast<uint64_t>(count) > m_Reader.BytesLeft())

@@ -146,11 +146,6 @@ public:
         }
         ReadAcrossBlocks(destination, size);
     }
-    // Whether the mapped window holds the next `size` bytes: the window
-    // never reaches past the range, and once failed it is empty. The cursor
-    // never stands before the block's begin (ReadValue's one compare rests
-    // on that too), so the end is the only bound to test.
-    bool WindowHolds(uint64_t size) const { return m_Cursor + size <= m_BlockEnd; }
     // A value the window holds, read as ReadValue reads one (through a local
     // and a typed store); false, and nothing read, when the window does not
     // hold it.
@@ -165,19 +160,40 @@ public:
         value = read;
         return true;
     }
-    // Moves past `size` bytes the window is known to hold (WindowHolds), and
-    // with `align` past the padding after them, returning where they begin:
-    // the cursor's store comes before the caller copies them.
-    const uint8_t* SkipMapped(uint64_t size, bool align)
+    // An array's 32-bit count, and where the window holds the `count`
+    // elements of `elementSize` bytes after it, those bytes: the cursor moves
+    // past them (and with `align` past the padding after them) and their
+    // begin is returned for the caller to copy. Null when the window does not
+    // hold them; the count is read all the same and the cursor stands after
+    // it. The window never reaches past the range and the cursor never stands
+    // before the block's begin (ReadValue's one compare rests on that too),
+    // so the window's end is the only bound to test; a negative count reads
+    // as more bytes than any window holds.
+    template <size_t elementSize, bool align> const uint8_t* ReadCountedRun(int32_t& count)
     {
         uint8_t* cursor = m_Cursor;
+        if (cursor + sizeof(int32_t) > m_BlockEnd)
+        {
+            count = ReadSlowValue<int32_t>();
+            return nullptr;
+        }
+        int32_t read;
+        memcpy(&read, cursor, sizeof(int32_t));
+        count = read;
+        cursor += sizeof(int32_t);
+        const uint64_t bytes = static_cast<uint64_t>(static_cast<uint32_t>(read)) * elementSize;
+        if (read < 0 || cursor + bytes > m_BlockEnd)
+        {
+            m_Cursor = cursor;
+            return nullptr;
+        }
         if (align)
         {
-            size_t offset = static_cast<size_t>(cursor - m_BlockBegin) + static_cast<size_t>(size);
+            size_t offset = static_cast<size_t>(cursor - m_BlockBegin) + static_cast<size_t>(bytes);
             m_Cursor = m_BlockBegin + ((offset + 3) & ~size_t(3));
         }
         else
-            m_Cursor = cursor + size;
+            m_Cursor = cursor + bytes;
         return cursor;
     }
     static void CopyMapped(uint8_t* out, const uint8_t* in, uint64_t size) { CopyBytes(out, in, size); }
