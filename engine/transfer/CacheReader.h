@@ -100,9 +100,11 @@ public:
         return m_BlockEnd;
     }
     // Whether a read begun by InitReadInHeldBlock took exactly its range:
-    // the cursor stands at the end it returned and nothing failed. The block
-    // stays held, as after FinishRead.
-    bool EndedAt(const uint8_t* end) const { return m_Cursor == end && !m_Failed; }
+    // the cursor stands at the end it returned. A failed read leaves the
+    // cursor at the block's begin, which is that end only for an empty range
+    // at the block's start, and FinishRead then gives that same position.
+    // The block stays held, as after FinishRead.
+    bool EndedAt(const uint8_t* end) const { return m_Cursor == end; }
     void SetPosition(uint64_t position);
     // The next `size` bytes in place where the mapped block holds them all
     // (inside the range), else null.
