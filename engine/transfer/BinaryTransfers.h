@@ -85,8 +85,9 @@ public:
 
 private:
     // An array's count and elements, and with `alignAfter` the padding after
-    // them. Always inline: a string's read is a few loads and stores, and a
-    // call would cost as much as the read.
+    // them. The short path of a string or basic array in the window is
+    // always inline: it is a few loads and stores, and a call would cost as
+    // much as the read. Everything else is ReadArrayElements.
     template <bool alignAfter, typename Container> [[gnu::always_inline]] void ReadArray(Container& data)
     {
         typedef typename SerializeTraits<Container>::value_type Element;
@@ -110,6 +111,13 @@ private:
         }
         else
             m_Reader.ReadValue(count);
+        ReadArrayElements<alignAfter>(data, count);
+    }
+    // The elements after a count already read, checked against the rest of
+    // the object.
+    template <bool alignAfter, typename Container> void ReadArrayElements(Container& data, int32_t count)
+    {
+        typedef typename SerializeTraits<Container>::value_type Element;
         // A count the rest of the object cannot hold is refused before any
         // container is resized.
         if (count < 0 || static_cast<uint64_t>(count) > m_Reader.BytesLeft())
