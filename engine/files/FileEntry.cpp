@@ -24,6 +24,13 @@ FileErrorCode FileErrorFromErrno(int err)
     }
 }
 
+void ReleaseFileView(FileView& view)
+{
+    if (view.data != nullptr && view.release != nullptr)
+        view.release(view.data, view.size);
+    view = FileView();
+}
+
 bool EnumerationFilterDrops(uint32_t filter, const char* name, bool isDirectory)
 {
     if (filter == 0)
@@ -200,6 +207,10 @@ bool FileAccessor::ReadAtIfResident(uint64_t position, uint64_t size, void* buff
 {
     return m_Open && m_Entry.m_AccessorHandler &&
            m_Entry.m_AccessorHandler->ReadAtIfResident(m_Entry, position, size, buffer);
+}
+bool FileAccessor::MapIfResident(uint64_t size, FileView& view)
+{
+    return m_Open && m_Entry.m_AccessorHandler && m_Entry.m_AccessorHandler->MapIfResident(m_Entry, size, view);
 }
 bool FileAccessor::Write(uint64_t size, const void* data, uint64_t* written)
 {

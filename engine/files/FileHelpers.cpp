@@ -132,6 +132,11 @@ bool File::ReadIfResident(uint64_t position, void* buffer, uint64_t size)
     return size == 0 || m_Accessor.ReadAtIfResident(position, size, buffer);
 }
 
+bool File::MapIfResident(uint64_t size, FileView& view)
+{
+    return size != 0 && m_Accessor.MapIfResident(size, view);
+}
+
 uint64_t File::ReadNext(void* buffer, uint64_t size)
 {
     uint64_t read = 0;

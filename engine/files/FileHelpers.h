@@ -42,6 +42,10 @@ public:
     // All `size` bytes at `position` when they can be had from memory without
     // waiting on the device; false otherwise (then read them with Read).
     bool ReadIfResident(uint64_t position, void* buffer, uint64_t size);
+    // The first `size` bytes mapped read-only when all of them are in memory
+    // (see FileAccessorHandler::MapIfResident); the view outlives the file's
+    // closing and is given back with ReleaseFileView.
+    bool MapIfResident(uint64_t size, FileView& view);
     // Bytes read at the current position.
     uint64_t ReadNext(void* buffer, uint64_t size);
     bool Write(const void* data, uint64_t size);

@@ -28,6 +28,18 @@ enum FileErrorCode : uint32_t
 // Maps a system error number to the code stored in entries.
 FileErrorCode FileErrorFromErrno(int err);
 
+// A read-only view of the first `size` bytes of a file, in memory the system's
+// file cache shares (no copy); `release` gives it back. An empty view holds
+// nothing.
+struct FileView
+{
+    const uint8_t* data = nullptr;
+    uint64_t size = 0;
+    void (*release)(const uint8_t* data, uint64_t size) = nullptr;
+};
+// Gives the view back (nothing for an empty one) and empties it.
+void ReleaseFileView(FileView& view);
+
 enum FilePermission : int32_t
 {
     kFileRead = 0,
@@ -137,6 +149,12 @@ public:
     // and the caller reads the ordinary way). Handlers that cannot tell
     // answer false.
     virtual bool ReadAtIfResident(FileEntry& entry, uint64_t position, uint64_t size, void* buffer) { return false; }
+    // Maps the first `size` bytes of a file opened for reading into `view`
+    // when all of them are in memory already, so that reading them can
+    // neither wait on the device nor need a copy; false otherwise (the view
+    // stays empty and the caller reads the ordinary way). Handlers that
+    // cannot map answer false.
+    virtual bool MapIfResident(FileEntry& entry, uint64_t size, FileView& view) { return false; }
 };
 
 class FileSystemHandler : public FileAccessorHandler
@@ -219,6 +237,7 @@ public:
     bool Read(uint64_t size, void* buffer, uint64_t* read);
     bool ReadAt(uint64_t position, uint64_t size, void* buffer, uint64_t* read);
     bool ReadAtIfResident(uint64_t position, uint64_t size, void* buffer);
+    bool MapIfResident(uint64_t size, FileView& view);
     bool Write(uint64_t size, const void* data, uint64_t* written);
     bool WriteAt(uint64_t position, uint64_t size, const void* data, uint64_t* written);
     bool Seek(int64_t offset, SeekOrigin origin);

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/uio.h>
@@ -28,6 +29,11 @@ LocalFileSystemShellHooks s_ShellHooks;
 inline FILE* Stream(FileEntry& entry)
 {
     return static_cast<FILE*>(entry.m_Handle);
+}
+
+void UnmapView(const uint8_t* data, uint64_t size)
+{
+    munmap(const_cast<uint8_t*>(data), static_cast<size_t>(size));
 }
 } // namespace
 
@@ -108,6 +114,47 @@ bool LocalFileSystemPosix::ReadAtIfResident(FileEntry& entry, uint64_t position,
 #else
     return false;
 #endif
+}
+
+bool LocalFileSystemPosix::MapIfResident(FileEntry& entry, uint64_t size, FileView& view)
+{
+    FILE* f = Stream(entry);
+    if (!f || size == 0 || size > static_cast<uint64_t>(SIZE_MAX))
+        return false;
+    // Only a regular file that holds all the bytes asked for: a mapping past
+    // the end of the file has no bytes to show.
+    int fd = fileno(f);
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) < size)
+        return false;
+    // A stream opened for writing only cannot be mapped for reading: the
+    // mapping fails and the caller reads the ordinary way.
+    void* base = mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (base == MAP_FAILED)
+        return false;
+    // Every page must be in memory now, else touching the view would wait on
+    // the device on the reading thread, where a read handed to the read
+    // thread would not.
+    const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    const uint64_t pages = (size + page - 1) / page;
+    unsigned char states[1024];
+    for (uint64_t first = 0; first < pages; first += sizeof(states))
+    {
+        uint64_t count = pages - first < sizeof(states) ? pages - first : sizeof(states);
+        bool resident =
+            mincore(static_cast<uint8_t*>(base) + first * page, static_cast<size_t>(count * page), states) == 0;
+        for (uint64_t i = 0; resident && i < count; ++i)
+            resident = (states[i] & 1) != 0;
+        if (!resident)
+        {
+            munmap(base, static_cast<size_t>(size));
+            return false;
+        }
+    }
+    view.data = static_cast<const uint8_t*>(base);
+    view.size = size;
+    view.release = &UnmapView;
+    return true;
 }
 
 bool LocalFileSystemPosix::Read(FileEntry& entry, uint64_t size, void* buffer, uint64_t* read)

@@ -31,6 +31,7 @@ public:
     bool Open(FileEntry& entry, FilePermission permission, uint32_t options) override;
     bool ReadAt(FileEntry& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* read) override;
     bool ReadAtIfResident(FileEntry& entry, uint64_t position, uint64_t size, void* buffer) override;
+    bool MapIfResident(FileEntry& entry, uint64_t size, FileView& view) override;
     bool Read(FileEntry& entry, uint64_t size, void* buffer, uint64_t* read) override;
     bool WriteAt(FileEntry& entry, uint64_t position, uint64_t size, const void* data, uint64_t* written) override;
     bool Write(FileEntry& entry, uint64_t size, const void* data, uint64_t* written) override;

@@ -4,10 +4,19 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/files/FileHelpers.h"
 
+std::atomic<bool> FileCacherRead::s_MapsResidentFiles{true};
+
 FileCacherRead::FileCacherRead(MemoryLabel label, const char* path, uint64_t blockSize, bool prefetch)
     : m_Label(label), m_BlockSize(blockSize ? blockSize : 1), m_Path(path), m_Prefetch(prefetch)
 {
     m_FileSize = GetFileLength(path);
+    if (m_FileSize != 0 && MapsResidentFiles())
+    {
+        // The view outlives the handle: the file stays mapped after it closes.
+        File file;
+        if (file.Open(path, kFileRead) && file.MapIfResident(m_FileSize, m_View))
+            return;
+    }
     m_BatchBlocks = (kBatchBytes + m_BlockSize - 1) / m_BlockSize;
     m_BatchSize = m_BatchBlocks * m_BlockSize;
     // A batch never reads past the end of the file, so a small file needs no
@@ -19,6 +28,11 @@ FileCacherRead::FileCacherRead(MemoryLabel label, const char* path, uint64_t blo
 
 FileCacherRead::~FileCacherRead()
 {
+    if (IsMapped())
+    {
+        ReleaseFileView(m_View);
+        return;
+    }
     for (int i = 0; i < 2; ++i)
     {
         AsyncReadManagerWait(&m_Requests[i]);
@@ -73,6 +87,21 @@ void FileCacherRead::PrefetchAfter(int index, int32_t batch)
 
 void FileCacherRead::LockBlock(int32_t block, uint8_t** begin, uint8_t** end)
 {
+    if (IsMapped())
+    {
+        // A block past the end maps no bytes, as a batch past the end does.
+        // The reader never writes through a block it reads.
+        uint8_t* data = const_cast<uint8_t*>(m_View.data);
+        uint64_t offset = block < 0 ? m_FileSize : static_cast<uint64_t>(block) * m_BlockSize;
+        if (offset >= m_FileSize)
+            *begin = *end = data;
+        else
+        {
+            *begin = data + offset;
+            *end = *begin + (m_FileSize - offset < m_BlockSize ? m_FileSize - offset : m_BlockSize);
+        }
+        return;
+    }
     if (block < 0)
     {
         *begin = *end = m_Buffers[0].data;
@@ -124,7 +153,7 @@ void FileCacherRead::LockBlock(int32_t block, uint8_t** begin, uint8_t** end)
 
 void FileCacherRead::UnlockBlock(int32_t block)
 {
-    if (block < 0)
+    if (block < 0 || IsMapped())
         return;
     int32_t batch = static_cast<int32_t>(static_cast<uint64_t>(block) / m_BatchBlocks);
     for (Buffer& b : m_Buffers)
@@ -141,6 +170,19 @@ void FileCacherRead::ReadDirect(void* destination, uint64_t position, uint64_t s
 {
     if (m_FileSize - position < size)
         LogReport("m_FileSize - position < size", 0, __FILE__, __LINE__, kLogModeAssert);
+    if (IsMapped())
+    {
+        // What the file holds of the range; the rest reads as zeros, as a
+        // failed read leaves it.
+        uint64_t held = position < m_FileSize ? m_FileSize - position : 0;
+        if (held > size)
+            held = size;
+        if (held)
+            memcpy(destination, m_View.data + position, held);
+        if (held < size)
+            memset(static_cast<uint8_t*>(destination) + held, 0, size - held);
+        return;
+    }
     m_DirectRequest.path = m_Path;
     m_DirectRequest.buffer = destination;
     m_DirectRequest.size = size;

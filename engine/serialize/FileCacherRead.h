@@ -13,7 +13,19 @@
 // there, and costs a wake-up plus the copy's cache lines crossing to the
 // core that decodes them. Only a read that would wait on the device goes to
 // the read thread.
+//
+// A file whose bytes are all in memory when it is opened, on a file system
+// that can map it, is not copied at all: its blocks are served straight from
+// a read-only mapping of the system's file cache, and neither the read
+// manager nor the two buffers are used. The price: a file cut short by
+// another process while it is open reads as missing bytes through the
+// buffers, but faults through a mapping. The player never writes a
+// serialized file it has open, and a file replaced by renaming leaves the
+// mapped one whole.
+#include <atomic>
+
 #include "engine/files/AsyncReadManager.h"
+#include "engine/files/FileSystemHandler.h"
 #include "engine/transfer/CacheReader.h"
 
 class FileCacherRead : public CacheReaderBase
@@ -30,6 +42,13 @@ public:
     uint64_t GetFileSize() const override { return m_FileSize; }
 
     static constexpr uint64_t kBatchBytes = 256 * 1024;
+    // Whether cachers made from now on may map resident files (on by
+    // default); off, every file goes through the read manager and the
+    // buffers.
+    static void SetMapsResidentFiles(bool maps) { s_MapsResidentFiles.store(maps, std::memory_order_relaxed); }
+    static bool MapsResidentFiles() { return s_MapsResidentFiles.load(std::memory_order_relaxed); }
+    // Whether this cacher serves its blocks from a mapping.
+    bool IsMapped() const { return m_View.data != nullptr; }
 
 private:
     struct Buffer
@@ -58,4 +77,6 @@ private:
     Buffer m_Buffers[2];
     AsyncReadRequest m_Requests[2];
     AsyncReadRequest m_DirectRequest;
+    FileView m_View;
+    static std::atomic<bool> s_MapsResidentFiles;
 };

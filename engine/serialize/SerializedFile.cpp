@@ -388,6 +388,7 @@ bool SerializedFile::ReadMetadata(const uint8_t* data, uint32_t size, uint32_t d
     if (!in.Read(objectCount) || objectCount < 0 || static_cast<size_t>(objectCount) > in.Remaining() / 4)
         return false;
     m_Objects.reserve(static_cast<size_t>(objectCount));
+    bool sorted = true;
 
     dynamic_array<uint8_t> described(kMemTempAlloc);
     described.resize_initialized(m_Types.size(), version >= 17 ? 1 : 0);
@@ -492,12 +493,27 @@ bool SerializedFile::ReadMetadata(const uint8_t* data, uint32_t size, uint32_t d
             return false;
         info.byteStart = static_cast<uint32_t>(start);
         info.typeIndex = typeIndex;
+        if (!m_Objects.empty())
+        {
+            if (info.localID < m_Objects.back().localID)
+                sorted = false;
+            else if (info.localID == m_Objects.back().localID)
+                m_RepeatedIDs = 1;
+        }
         m_Objects.push_back(info);
     }
-    // Lookups are binary searches: keep the table sorted whatever the file says.
-    std::stable_sort(m_Objects.begin(), m_Objects.end(),
-                     [](const SerializedObjectInfo& a, const SerializedObjectInfo& b)
-                     { return a.localID < b.localID; });
+    // Lookups are binary searches: keep the table sorted whatever the file
+    // says. Files mostly list their objects in order already, and then the
+    // sort (a stable one, so repeated ids keep their order) is skipped.
+    if (!sorted)
+    {
+        std::stable_sort(m_Objects.begin(), m_Objects.end(),
+                         [](const SerializedObjectInfo& a, const SerializedObjectInfo& b)
+                         { return a.localID < b.localID; });
+        m_RepeatedIDs = std::adjacent_find(m_Objects.begin(), m_Objects.end(),
+                                           [](const SerializedObjectInfo& a, const SerializedObjectInfo& b)
+                                           { return a.localID == b.localID; }) != m_Objects.end();
+    }
 
     if (!m_Objects.empty() && !m_TypeTreesPresent && !(m_Options & kSerializedFileBuiltinResources))
     {
@@ -705,15 +721,17 @@ const TypeTree* SerializedFile::ReadObject(int64_t localID, int mode, bool persi
     const SerializedObjectInfo* info;
     const size_t next = m_NextReadIndex;
     if (next < m_Objects.size() && m_Objects[next].localID == localID &&
-        (next == 0 || m_Objects[next - 1].localID != localID))
+        (!m_RepeatedIDs || next == 0 || m_Objects[next - 1].localID != localID))
     {
         info = &m_Objects[next];
         m_NextReadIndex = next + 1;
         // The table is walked in order but its entries stream in among the
         // objects' bytes: ask for the entries a few reads ahead now, so the
         // walk does not stall on each new line of the table.
-        if (next + kTablePrefetchAhead < m_Objects.size())
-            __builtin_prefetch(&m_Objects[next + kTablePrefetchAhead]);
+        // A prefetch never faults, so the last entries ask for lines past
+        // the table's end without a test.
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(m_Objects.data()) +
+                                                         (next + kTablePrefetchAhead) * sizeof(SerializedObjectInfo)));
     }
     else
     {
@@ -740,12 +758,16 @@ const TypeTree* SerializedFile::ReadObject(int64_t localID, int mode, bool persi
         const uint64_t start = uint64_t(m_BaseOffset) + info->byteStart;
         BlockCacheReader& reader = m_BinaryRun->GetReader();
         m_ReadDepth = 1;
-        reader.InitRead(*m_Cacher, start, info->byteSize);
+        // Mostly the whole object lies in the block the last one was read
+        // from: then a read that stops exactly where the object ends, without
+        // failing, is known whole by one compare.
+        const uint8_t* end = reader.InitReadInHeldBlock(*m_Cacher, start, info->byteSize);
+        if (end == nullptr)
+            reader.InitRead(*m_Cacher, start, info->byteSize);
         object.TransferBinaryRead(*m_BinaryRun);
-        const uint64_t end = reader.FinishRead();
         m_ReadDepth = 0;
-        if (end != start + info->byteSize)
-            ReportSizeMismatch(type.type, end > start ? end - start : 0, info->byteSize);
+        if (end == nullptr || !reader.EndedAt(end))
+            FinishDirectRead(*info, type.type);
         if (m_Options & kSerializedFileBuiltinResources)
             object.SetHideFlags(63);
         // A binary-direct type with a tree has a non-empty one.
@@ -849,6 +871,14 @@ const TypeTree* SerializedFile::ReadObjectOther(const SerializedObjectInfo& obje
     if (m_Options & kSerializedFileBuiltinResources)
         object.SetHideFlags(63);
     return haveTree ? type.tree : nullptr;
+}
+
+void SerializedFile::FinishDirectRead(const SerializedObjectInfo& info, const TypeRecord* type)
+{
+    const uint64_t start = uint64_t(m_BaseOffset) + info.byteStart;
+    const uint64_t end = m_BinaryRun->GetReader().FinishRead();
+    if (end != start + info.byteSize)
+        ReportSizeMismatch(type, end > start ? end - start : 0, info.byteSize);
 }
 
 void SerializedFile::ReadBinary(BinaryReadTransfer& transfer, Object& object, uint64_t start, uint32_t size,

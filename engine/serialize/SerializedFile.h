@@ -163,6 +163,8 @@ private:
     // Index of the entry after the last object read; only ReadObject uses it,
     // and reads of one file are serialized by its owner.
     size_t m_NextReadIndex = 0;
+    // Whether some id has more than one entry (the first one is the object).
+    uint8_t m_RepeatedIDs = 0;
     // The two transfers of ReadObject, kept from one object to the next: their
     // readers keep the block of the last object locked, so a run of objects in
     // one block locks it once. At most one of them holds a block at a time,
@@ -174,6 +176,9 @@ private:
                         const TypeRecord* type, bool keepBlock);
     void ReadBinary(BinaryReadTransfer& transfer, Object& object, uint64_t start, uint32_t size, const TypeRecord* type,
                     bool keepBlock);
+    // The end of a binary-direct read that did not stop exactly at its
+    // range's end within the block it began in: the checked finish.
+    void FinishDirectRead(const SerializedObjectInfo& info, const TypeRecord* type);
     // Reads an object of a type with a layout program: the stored bytes are
     // rewritten into the class's layout and read with the binary read. False
     // (the object untouched) when the stored bytes do not fit their tree.

@@ -66,11 +66,8 @@ public:
             // (its Transfer sets no version, so there is none to restore).
             if constexpr (kSerializeAsOneRun<T>)
             {
-                if (m_Reader.WindowHolds(sizeof(T)))
-                {
-                    m_Reader.ReadMapped(&data, sizeof(T));
+                if (m_Reader.ReadValueInWindow(data))
                     return;
-                }
             }
             int saved = m_Version;
             m_Version = 1;
@@ -78,33 +75,49 @@ public:
             m_Version = saved;
         }
         else
-        {
-            TransferSTLStyleArray(data,
-                                  Traits::kCategory == SerializeCategory::kString ? uint32_t(kHideInEditorMask) : 0u);
-            Align();
-        }
+            ReadArray<true>(data);
     }
 
     template <typename Container> void TransferSTLStyleArray(Container& data, TransferMetaFlags meta = 0)
     {
+        ReadArray<false>(data);
+    }
+
+private:
+    // An array's count and elements, and with `alignAfter` the padding after
+    // them. The short path of a string or basic array in the window is
+    // always inline: it is a few loads and stores, and a call would cost as
+    // much as the read. Everything else is ReadArrayElements.
+    template <bool alignAfter, typename Container> [[gnu::always_inline]] void ReadArray(Container& data)
+    {
         typedef typename SerializeTraits<Container>::value_type Element;
         int32_t count = 0;
-        m_Reader.ReadValue(count);
         if constexpr (kIsBasicSerialize<Element> && !std::is_same_v<Element, bool>)
         {
             // Names and small arrays mostly lie wholly in the mapped window,
             // which never reaches past the object's range: then the count is
             // in range already and the bytes are copied with that one check.
-            const uint64_t bytes = static_cast<uint64_t>(static_cast<uint32_t>(count)) * sizeof(Element);
-            if (count >= 0 && m_Reader.WindowHolds(bytes))
+            // The cursor moves past them (and the padding) before the copy,
+            // so the next value's read need not wait for the copy's stores.
+            if (const uint8_t* run = m_Reader.ReadCountedRun<sizeof(Element), alignAfter>(count))
             {
                 if (data.size() != static_cast<size_t>(count))
                     data.resize(static_cast<size_t>(count));
                 if (count)
-                    m_Reader.ReadMapped(&data[0], bytes);
+                    BlockCacheReader::CopyMapped(reinterpret_cast<uint8_t*>(&data[0]), run,
+                                                 static_cast<uint64_t>(count) * sizeof(Element));
                 return;
             }
         }
+        else
+            m_Reader.ReadValue(count);
+        ReadArrayElements<alignAfter>(data, count);
+    }
+    // The elements after a count already read, checked against the rest of
+    // the object.
+    template <bool alignAfter, typename Container> void ReadArrayElements(Container& data, int32_t count)
+    {
+        typedef typename SerializeTraits<Container>::value_type Element;
         // A count the rest of the object cannot hold is refused before any
         // container is resized.
         if (count < 0 || static_cast<uint64_t>(count) > m_Reader.BytesLeft())
@@ -126,8 +139,11 @@ public:
             for (auto& element : data)
                 Transfer(element, "data");
         }
+        if constexpr (alignAfter)
+            Align();
     }
 
+public:
     void TransferPPtr(InstanceID& id);
     void Align() { m_Reader.Align(); }
     void ReadDirect(void* destination, uint64_t size) { m_Reader.Read(destination, size); }

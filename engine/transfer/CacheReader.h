@@ -80,6 +80,31 @@ public:
         }
         InitReadInNewBlock(cacher, position, size);
     }
+    // Positions the reader over [position, position + size) when the whole
+    // range lies in the block already held, and returns where a read that
+    // takes exactly the range leaves the cursor; null, and nothing changed,
+    // otherwise (InitRead then does it all). Every access stays inside such
+    // a range or fails, so the cursor can only leave the block for the
+    // range's end.
+    const uint8_t* InitReadInHeldBlock(const CacheReaderBase& cacher, uint64_t position, uint64_t size)
+    {
+        const uint64_t offset = position - m_BlockStart;
+        const uint64_t mapped = static_cast<uint64_t>(m_MappedEnd - m_BlockBegin);
+        if (m_Cacher != &cacher || offset >= mapped || size > mapped - offset)
+            return nullptr;
+        m_Failed = 0;
+        m_RangeBegin = position;
+        m_RangeEnd = position + size;
+        m_Cursor = m_BlockBegin + offset;
+        m_BlockEnd = m_Cursor + size;
+        return m_BlockEnd;
+    }
+    // Whether a read begun by InitReadInHeldBlock took exactly its range:
+    // the cursor stands at the end it returned. A failed read leaves the
+    // cursor at the block's begin, which is that end only for an empty range
+    // at the block's start, and FinishRead then gives that same position.
+    // The block stays held, as after FinishRead.
+    bool EndedAt(const uint8_t* end) const { return m_Cursor == end; }
     void SetPosition(uint64_t position);
     // The next `size` bytes in place where the mapped block holds them all
     // (inside the range), else null.
@@ -123,16 +148,57 @@ public:
         }
         ReadAcrossBlocks(destination, size);
     }
-    // Whether the mapped window holds the next `size` bytes: the window
-    // never reaches past the range, and once failed it is empty.
-    bool WindowHolds(uint64_t size) const { return m_Cursor + size <= m_BlockEnd && m_Cursor >= m_BlockBegin; }
-    // Copies `size` bytes the window is known to hold (WindowHolds) and
-    // moves past them: the caller's check is the only one.
-    void ReadMapped(void* destination, uint64_t size)
+    // A value the window holds, read as ReadValue reads one (through a local
+    // and a typed store); false, and nothing read, when the window does not
+    // hold it.
+    template <typename T> bool ReadValueInWindow(T& value)
     {
-        CopyBytes(static_cast<uint8_t*>(destination), m_Cursor, size);
-        m_Cursor += size;
+        uint8_t* cursor = m_Cursor;
+        if (cursor + sizeof(T) > m_BlockEnd)
+            return false;
+        T read;
+        memcpy(&read, cursor, sizeof(T));
+        m_Cursor = cursor + sizeof(T);
+        value = read;
+        return true;
     }
+    // An array's 32-bit count, and where the window holds the `count`
+    // elements of `elementSize` bytes after it, those bytes: the cursor moves
+    // past them (and with `align` past the padding after them) and their
+    // begin is returned for the caller to copy. Null when the window does not
+    // hold them; the count is read all the same and the cursor stands after
+    // it. The window never reaches past the range and the cursor never stands
+    // before the block's begin (ReadValue's one compare rests on that too),
+    // so the window's end is the only bound to test; a negative count reads
+    // as more bytes than any window holds.
+    template <size_t elementSize, bool align> const uint8_t* ReadCountedRun(int32_t& count)
+    {
+        uint8_t* cursor = m_Cursor;
+        if (cursor + sizeof(int32_t) > m_BlockEnd)
+        {
+            count = ReadSlowValue<int32_t>();
+            return nullptr;
+        }
+        int32_t read;
+        memcpy(&read, cursor, sizeof(int32_t));
+        count = read;
+        cursor += sizeof(int32_t);
+        const uint64_t bytes = static_cast<uint64_t>(static_cast<uint32_t>(read)) * elementSize;
+        if (read < 0 || cursor + bytes > m_BlockEnd)
+        {
+            m_Cursor = cursor;
+            return nullptr;
+        }
+        if (align)
+        {
+            size_t offset = static_cast<size_t>(cursor - m_BlockBegin) + static_cast<size_t>(bytes);
+            m_Cursor = m_BlockBegin + ((offset + 3) & ~size_t(3));
+        }
+        else
+            m_Cursor = cursor + bytes;
+        return cursor;
+    }
+    static void CopyMapped(uint8_t* out, const uint8_t* in, uint64_t size) { CopyBytes(out, in, size); }
     void ReadSlow(void* destination, uint64_t size);
     template <typename T> T ReadSlowValue()
     {

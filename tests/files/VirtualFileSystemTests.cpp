@@ -388,6 +388,60 @@ TEST_F(LoadingTest, ReadsAtOnceOnlyWhatIsInMemory)
     DestroyAsyncReadManager();
 }
 
+// A file just written is in memory: mapped, its view shows the bytes asked
+// for. A range past the end, a stream opened for writing only and a handler
+// that cannot map give no view.
+TEST_F(LoadingTest, MapsOnlyWhatTheFileHoldsOfAReadableResidentFile)
+{
+    std::string content(3 * 4096 + 5, 'x');
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>('a' + (i * 7) % 26);
+    WriteFile("mapped.bin", content);
+    struct Case
+    {
+        const char* name;
+        FilePermission permission;
+        uint64_t size;
+        bool maps;
+    } cases[] = {
+        {"mapped.bin", kFileRead, 3 * 4096 + 5, true},
+        {"mapped.bin", kFileRead, 4096 + 1, true},
+        {"mapped.bin", kFileRead, 3 * 4096 + 6, false}, // one byte past the end
+        {"mapped.bin", kFileAppend, 10, false},         // not readable
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + " size " + std::to_string(c.size));
+        File file;
+        ASSERT_TRUE(file.Open(Path(c.name).c_str(), c.permission));
+        FileView view;
+        EXPECT_EQ(file.MapIfResident(c.size, view), c.maps);
+        file.Close();
+        if (c.maps)
+        {
+            // The view outlives the closed file.
+            ASSERT_NE(view.data, nullptr);
+            EXPECT_EQ(view.size, c.size);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(view.data), c.size), content.substr(0, c.size));
+        }
+        else
+            EXPECT_EQ(view.data, nullptr);
+        ReleaseFileView(view);
+        EXPECT_EQ(view.data, nullptr);
+    }
+
+    MapHandler handler("cat:");
+    handler.files["cat:/a"] = "abcd";
+    ASSERT_TRUE(GetVirtualFileSystem().Mount(&handler));
+    File file;
+    ASSERT_TRUE(file.Open("cat:/a", kFileRead));
+    FileView view;
+    EXPECT_FALSE(file.MapIfResident(4, view));
+    EXPECT_EQ(view.data, nullptr);
+    file.Close();
+    GetVirtualFileSystem().Unmount(&handler);
+}
+
 TEST_F(LoadingTest, DataFoldersFollowTheBundleAndCreateUserFolders)
 {
     LocalFileSystemPosix::SetApplicationPath(m_Dir.c_str());

@@ -230,24 +230,79 @@ TEST_F(SerializedFileTest, MergedClassesAreRetypedIntoEntriesOfTheirOwn)
     EXPECT_NE(retyped.tree, nullptr);
 }
 
+// An object that the class reads short of its stored size, or whose stored
+// name count reaches past its end, is reported, both as the first object of
+// its type and after one that settled the type's read; the objects around it
+// read whole and silently.
 TEST_F(SerializedFileTest, BinaryReadReportsASizeMismatch)
 {
-    auto source = Sample();
-    TypeTree tree;
-    SerializedFileBuilder b = OneObjectFile(17, *source, tree);
-    size_t real = b.objects[0].bytes.size();
-    b.objects[0].bytes.resize(real + 8); // stored size larger than what the class reads
-    ASSERT_EQ(Open(WriteFile("mismatch", b.Build())), 0);
-    auto copy = MakeObject<SerTestBase>();
-    LogCapture log;
-    bool converted = true;
-    m_File->ReadObject(1, 1, true, *copy, &converted);
-    EXPECT_FALSE(converted);
-    ASSERT_EQ(log.messages.size(), 1u);
-    EXPECT_EQ(log.messages[0], "Mismatched serialization in the builtin class 'SerTestBase'. (Read " +
-                                   std::to_string(real) + " bytes but expected " + std::to_string(real + 8) +
-                                   " bytes)");
-    EXPECT_EQ(copy->m_Name, "stored name");
+    struct Case
+    {
+        int64_t faulty;
+        bool corrupt; // else 8 bytes more stored than the class reads
+    } cases[] = {{1, false}, {2, false}, {1, true}, {2, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("object " + std::to_string(c.faulty) + (c.corrupt ? " corrupt" : " oversized"));
+        auto source = Sample();
+        TypeTree tree;
+        SerializedFileBuilder b = OneObjectFile(17, *source, tree);
+        const size_t real = b.objects[0].bytes.size();
+        for (int64_t id = 2; id <= 3; ++id)
+        {
+            SerializedFileBuilder::ObjectEntry o = b.objects[0];
+            o.localID = id;
+            b.objects.push_back(o);
+        }
+        std::vector<uint8_t>& faulty = b.objects[static_cast<size_t>(c.faulty - 1)].bytes;
+        if (c.corrupt)
+        {
+            // m_Small, three bytes of padding and m_Count come first: the
+            // name's count is bytes 8 to 11.
+            faulty[8] = 0xff;
+            faulty[9] = 0xff;
+            faulty[10] = 0xff;
+            faulty[11] = 0x7f;
+        }
+        else
+            faulty.resize(real + 8);
+        ASSERT_EQ(Open(WriteFile("mismatch", b.Build())), 0);
+        for (int64_t id = 1; id <= 3; ++id)
+        {
+            SCOPED_TRACE("reading object " + std::to_string(id));
+            auto copy = MakeObject<SerTestBase>();
+            LogCapture log;
+            bool converted = true;
+            m_File->ReadObject(id, 1, true, *copy, &converted);
+            EXPECT_FALSE(converted);
+            if (id != c.faulty)
+            {
+                EXPECT_TRUE(log.messages.empty()) << log.Take();
+                EXPECT_EQ(copy->m_Name, "stored name");
+                EXPECT_EQ(copy->m_Position.z, 6.0f);
+                continue;
+            }
+            if (c.corrupt)
+            {
+                // The read stops where the failing count was read from.
+                ASSERT_EQ(log.messages.size(), 2u);
+                EXPECT_NE(log.messages[0].find("is corrupted"), std::string::npos) << log.messages[0];
+                EXPECT_EQ(log.messages[1], "Mismatched serialization in the builtin class 'SerTestBase'. (Read 12 "
+                                           "bytes but expected " +
+                                               std::to_string(real) + " bytes)");
+                EXPECT_TRUE(copy->m_Name.empty());
+            }
+            else
+            {
+                ASSERT_EQ(log.messages.size(), 1u);
+                EXPECT_EQ(log.messages[0], "Mismatched serialization in the builtin class 'SerTestBase'. (Read " +
+                                               std::to_string(real) + " bytes but expected " +
+                                               std::to_string(real + 8) + " bytes)");
+                EXPECT_EQ(copy->m_Name, "stored name");
+            }
+        }
+        Close();
+    }
 }
 
 // Many objects over small blocks, read with the next block fetched ahead: the
@@ -255,48 +310,55 @@ TEST_F(SerializedFileTest, BinaryReadReportsASizeMismatch)
 // table (each object after the last one read), go backwards, or jump.
 TEST_F(SerializedFileTest, ObjectsReadInAnyOrderOverSmallPrefetchedBlocks)
 {
-    constexpr int kObjects = 60;
-    auto source = Sample();
-    TypeTree tree;
-    SerializedFileBuilder b = OneObjectFile(17, *source, tree);
-    b.objects.clear();
-    for (int i = 0; i < kObjects; ++i)
+    // The table listed out of order (the repeated entry last) and in order
+    // (the repeated entry right after its twin).
+    for (bool inOrder : {false, true})
     {
-        source->m_Count = 1000 + i;
-        source->m_Name = ("object " + std::to_string(i)).c_str();
-        SerializedFileBuilder::ObjectEntry o;
-        o.localID = i + 1;
-        o.bytes = WriteObject(*source);
-        b.objects.push_back(o);
-    }
-    // A repeated id: the first entry of the two is the object.
-    source->m_Count = 7777;
-    SerializedFileBuilder::ObjectEntry repeated;
-    repeated.localID = 30;
-    repeated.bytes = WriteObject(*source);
-    b.objects.push_back(repeated);
-    ASSERT_EQ(Open(WriteFile("many", b.Build()), 0, 256, true), 0);
+        SCOPED_TRACE(inOrder ? "table in order" : "table out of order");
+        constexpr int kObjects = 60;
+        auto source = Sample();
+        TypeTree tree;
+        SerializedFileBuilder b = OneObjectFile(17, *source, tree);
+        b.objects.clear();
+        for (int i = 0; i < kObjects; ++i)
+        {
+            source->m_Count = 1000 + i;
+            source->m_Name = ("object " + std::to_string(i)).c_str();
+            SerializedFileBuilder::ObjectEntry o;
+            o.localID = i + 1;
+            o.bytes = WriteObject(*source);
+            b.objects.push_back(o);
+        }
+        // A repeated id: the first entry of the two is the object.
+        source->m_Count = 7777;
+        SerializedFileBuilder::ObjectEntry repeated;
+        repeated.localID = 30;
+        repeated.bytes = WriteObject(*source);
+        b.objects.insert(inOrder ? b.objects.begin() + 30 : b.objects.end(), repeated);
+        ASSERT_EQ(Open(WriteFile("many", b.Build()), 0, 256, true), 0);
 
-    std::vector<int> order;
-    for (int i = 0; i < kObjects; ++i)
-        order.push_back(i);
-    for (int i = kObjects - 1; i >= 0; --i)
-        order.push_back(i);
-    for (int i : {29, 29, 28, 29, 30, 0, 59, 1, 31, 30})
-        order.push_back(i);
-    LogCapture log;
-    for (int i : order)
-    {
-        SCOPED_TRACE("object " + std::to_string(i));
-        auto copy = MakeObject<SerTestBase>();
-        bool converted = true;
-        ASSERT_NE(m_File->ReadObject(i + 1, 1, true, *copy, &converted), nullptr);
-        EXPECT_FALSE(converted);
-        EXPECT_EQ(copy->m_Count, 1000 + i);
-        EXPECT_EQ(copy->m_Name, ("object " + std::to_string(i)).c_str());
-        EXPECT_EQ(copy->m_Values.size(), 3u);
+        std::vector<int> order;
+        for (int i = 0; i < kObjects; ++i)
+            order.push_back(i);
+        for (int i = kObjects - 1; i >= 0; --i)
+            order.push_back(i);
+        for (int i : {29, 29, 28, 29, 30, 0, 59, 1, 31, 30})
+            order.push_back(i);
+        LogCapture log;
+        for (int i : order)
+        {
+            SCOPED_TRACE("object " + std::to_string(i));
+            auto copy = MakeObject<SerTestBase>();
+            bool converted = true;
+            ASSERT_NE(m_File->ReadObject(i + 1, 1, true, *copy, &converted), nullptr);
+            EXPECT_FALSE(converted);
+            EXPECT_EQ(copy->m_Count, 1000 + i);
+            EXPECT_EQ(copy->m_Name, ("object " + std::to_string(i)).c_str());
+            EXPECT_EQ(copy->m_Values.size(), 3u);
+        }
+        EXPECT_TRUE(log.messages.empty()) << log.Take();
+        Close();
     }
-    EXPECT_TRUE(log.messages.empty()) << log.Take();
 }
 
 // SerTestBase as older builds stored it. Version 1 had one more field at the
@@ -410,15 +472,23 @@ TEST_F(SerializedFileTest, ObjectsOfTwoLayoutsReadInAnyOrderAcrossBatches)
             order.push_back(static_cast<int>((step >> 8) % kObjects));
         }
 
+        // The file is in memory, so it is mapped unless mapping is turned off:
+        // both ways of serving blocks are walked.
         struct Setting
         {
             uint64_t blockSize;
             bool prefetch;
-        } settings[] = {{256, true}, {7168, false}, {7168, true}, {65536, true}};
+            bool mapped;
+        } settings[] = {{256, true, false},   {7168, false, false}, {7168, true, false},
+                        {65536, true, false}, {256, false, true},   {7168, false, true}};
         for (const Setting& setting : settings)
         {
-            SCOPED_TRACE("block " + std::to_string(setting.blockSize) + (setting.prefetch ? " prefetched" : ""));
-            ASSERT_EQ(Open(path, 0, setting.blockSize, setting.prefetch), 0);
+            SCOPED_TRACE("block " + std::to_string(setting.blockSize) + (setting.prefetch ? " prefetched" : "") +
+                         (setting.mapped ? " mapped" : ""));
+            FileCacherRead::SetMapsResidentFiles(setting.mapped);
+            int opened = Open(path, 0, setting.blockSize, setting.prefetch);
+            FileCacherRead::SetMapsResidentFiles(true);
+            ASSERT_EQ(opened, 0);
             LogCapture log;
             int wrong = 0;
             for (int i : order)
@@ -514,10 +584,16 @@ TEST_F(SerializedFileTest, LockedBlockSurvivesReadsOfOtherBatches)
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<uint8_t>((static_cast<uint32_t>(i) * 2654435761u) >> 13); // no period a batch apart
     std::string path = WriteFile("pattern", bytes);
-    for (bool prefetch : {false, true})
+    for (int way = 0; way < 3; ++way)
     {
-        SCOPED_TRACE(prefetch ? "prefetched" : "on demand");
+        // On demand, prefetched, and mapped (the file was just written, so it
+        // is in memory).
+        const bool prefetch = way == 1, mapped = way == 2;
+        SCOPED_TRACE(mapped ? "mapped" : prefetch ? "prefetched" : "on demand");
+        FileCacherRead::SetMapsResidentFiles(mapped);
         FileCacherRead cacher(kMemSerialization, path.c_str(), 4096, prefetch);
+        FileCacherRead::SetMapsResidentFiles(true);
+        EXPECT_EQ(cacher.IsMapped(), mapped);
         auto expectBlock = [&](int32_t block, uint8_t* begin, uint8_t* end)
         {
             size_t start = static_cast<size_t>(block) * 4096;
@@ -537,6 +613,16 @@ TEST_F(SerializedFileTest, LockedBlockSurvivesReadsOfOtherBatches)
             expectBlock(5, heldBegin, heldEnd);
         }
         cacher.UnlockBlock(5);
+
+        // A block past the end maps nothing; a direct read gives the bytes
+        // and zeros for what lies past the end.
+        uint8_t *begin = nullptr, *end = nullptr;
+        cacher.LockBlock(last + 1, &begin, &end);
+        EXPECT_EQ(begin, end);
+        cacher.UnlockBlock(last + 1);
+        std::vector<uint8_t> direct(5000, 0xee);
+        cacher.ReadDirect(direct.data(), 4096 * 3 + 17, direct.size());
+        EXPECT_EQ(memcmp(direct.data(), &bytes[4096 * 3 + 17], direct.size()), 0);
     }
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestClasses.h"
 #include "tests/support/SerializeTestUtil.h"
@@ -174,19 +176,25 @@ TEST_F(TransferTest, RemapVisitsReferencesAndWritesBackOnlyWhenAsked)
 
 TEST_F(TransferTest, CorruptCountIsRefusedWithOneMessageAndZeroedValues)
 {
-    auto o = MakeObject<SerTestBase>();
-    o->m_Name = "x";
-    std::vector<uint8_t> bytes = WriteObject(*o);
-    bytes[8] = 0xff; // string length becomes huge
-    bytes[9] = 0xff;
-    auto copy = MakeObject<SerTestBase>();
-    LogCapture log;
-    uint64_t consumed = ReadObject(*copy, bytes);
-    EXPECT_TRUE(copy->m_Name.empty());
-    ASSERT_EQ(log.messages.size(), 1u);
-    EXPECT_EQ(log.messages[0],
-              "The file 'none' is corrupted! Remove it and launch orvex again!\n[Position out of bounds!]");
-    EXPECT_NE(consumed, bytes.size() + 1); // a position is still reported
+    // The name's count (bytes 8 to 11, after m_Small, its padding and
+    // m_Count) made far too large, and made negative.
+    const uint8_t counts[][4] = {{0xff, 0xff, 0, 0}, {0xfe, 0xff, 0xff, 0xff}};
+    for (const auto& count : counts)
+    {
+        SCOPED_TRACE(static_cast<int>(count[3]));
+        auto o = MakeObject<SerTestBase>();
+        o->m_Name = "x";
+        std::vector<uint8_t> bytes = WriteObject(*o);
+        memcpy(&bytes[8], count, 4);
+        auto copy = MakeObject<SerTestBase>();
+        LogCapture log;
+        uint64_t consumed = ReadObject(*copy, bytes);
+        EXPECT_TRUE(copy->m_Name.empty());
+        ASSERT_EQ(log.messages.size(), 1u);
+        EXPECT_EQ(log.messages[0],
+                  "The file 'none' is corrupted! Remove it and launch orvex again!\n[Position out of bounds!]");
+        EXPECT_NE(consumed, bytes.size() + 1); // a position is still reported
+    }
 }
 TEST_F(TransferTest, VectorReadWholeOrCutShortByTheObjectsEnd)
 {
