@@ -38,6 +38,13 @@ constexpr int kIdleOfferAfter = 4;
 // very different times. The clock is read every few rounds only.
 constexpr int64_t kMinPollNanoseconds = 50000;
 constexpr int kPollClockEvery = 8;
+// A waiter whose polling time is over keeps polling for up to this long more
+// while workers are running jobs: the rest of its work is then in progress and
+// usually ends soon, and a waiter that slept would make the whole frame wait
+// for its wake-up, which on a busy or virtual machine takes from tens of
+// microseconds to a scheduler slice. It goes to sleep at once when no worker
+// runs anything.
+constexpr int64_t kBusyPollNanoseconds = 1000000;
 
 int64_t NowNanoseconds()
 {
@@ -652,6 +659,19 @@ JobGroup* WorkerJobQueue::LeaveIdle(int worker)
     return entry;
 }
 
+bool WorkerJobQueue::WorkersBusy() const
+{
+    // Workers that neither poll nor sleep are running a job. The counts are
+    // read one after another, so the answer is a guess, which is all a
+    // waiter deciding between polling and sleeping needs. Helping waiters
+    // asleep count as sleepers too, which can only make it say "idle".
+    const uint64_t idle = m_WorkIdle.load(std::memory_order_relaxed);
+    const int64_t sleepers = int64_t(static_cast<uint32_t>(idle)) + int64_t(idle >> 32);
+    return int64_t(m_ActiveWorkers.load(std::memory_order_relaxed)) - m_Spinners.load(std::memory_order_relaxed) -
+               sleepers >
+           0;
+}
+
 void WorkerJobQueue::WakeOneIfWorkLeft()
 {
     // A woken worker passes the wake-up on while work remains, so a burst of
@@ -864,7 +884,8 @@ void WorkerJobQueue::WaitForTicket(const JobTicket& ticket)
         // The last jobs of a batch usually end within the polling time.
         if (spins == 0)
             deadline = PollDeadline(m_SpinRounds);
-        if (KeepPolling(spins, m_SpinRounds, deadline))
+        if (KeepPolling(spins, m_SpinRounds, deadline) ||
+            (deadline != 0 && KeepPolling(spins, 0, deadline + kBusyPollNanoseconds) && WorkersBusy()))
         {
             ++spins;
             CpuRelax();

@@ -113,6 +113,8 @@ private:
     void Wake(int count);
     void WakeSleepers(int count, uint64_t idle);
     void WakeOneIfWorkLeft();
+    // Whether some worker seems to be running a job right now.
+    bool WorkersBusy() const;
     // Parallel-job references handed straight to idle workers: a worker that
     // has polled for a while marks itself idle; a submitter claims idle
     // workers in one step and writes each one's inbox, which only the
