@@ -10,22 +10,30 @@ namespace
 {
 constexpr float kNegativeInfinity = -std::numeric_limits<float>::infinity();
 
-template <typename T> T* AllocateZeroed(Allocator& a, size_t count, size_t alignment)
+// A clip memory and its key cache, or a clip output and its row, share one
+// block: the sampler reads the record and then at once what it points to,
+// and an update over many animators then finds them in neighbouring lines
+// instead of paying a second miss somewhere else in the heap.
+ClipMemory* MakeClipMemory(int32_t curveCount, int32_t constantCount, Allocator& a)
 {
-    if (count == 0)
+    const size_t keyCount = curveCount > 0 ? size_t(curveCount) : 0;
+    constexpr size_t kHead = (sizeof(ClipMemory) + alignof(StreamedClipKey) - 1) / alignof(StreamedClipKey) *
+                             alignof(StreamedClipKey);
+    void* block = a.Allocate(kHead + sizeof(StreamedClipKey) * keyCount, 8);
+    if (block == nullptr)
         return nullptr;
-    void* p = a.Allocate(sizeof(T) * count, alignment);
-    if (p != nullptr)
-        std::memset(p, 0, sizeof(T) * count);
-    return static_cast<T*>(p);
-}
-
-void InitCache(StreamedClipCache& cache, int32_t curveCount, Allocator& a)
-{
-    cache.keys = AllocateZeroed<StreamedClipKey>(a, size_t(curveCount), 4);
-    cache.curveCount = cache.keys ? curveCount : 0;
+    ClipMemory* memory = new (block) ClipMemory();
+    memory->constantCount = constantCount;
+    StreamedClipCache& cache = memory->cache;
+    if (keyCount != 0)
+    {
+        cache.keys = reinterpret_cast<StreamedClipKey*>(static_cast<uint8_t*>(block) + kHead);
+        std::memset(static_cast<void*>(cache.keys), 0, sizeof(StreamedClipKey) * keyCount);
+    }
+    cache.curveCount = int32_t(keyCount);
     cache.cachedTime = kNegativeInfinity;
     cache.readOffset = 0;
+    return memory;
 }
 
 float ReadFloat(const uint32_t* words, uint32_t i)
@@ -38,58 +46,49 @@ float ReadFloat(const uint32_t* words, uint32_t i)
 
 ClipMemory* CreateClipMemory(const Clip& clip, int32_t curvesToSample, Allocator& allocator)
 {
-    ClipMemory* memory = static_cast<ClipMemory*>(allocator.Allocate(sizeof(ClipMemory), 8));
-    if (memory == nullptr)
-        return nullptr;
-    new (memory) ClipMemory();
     const int32_t s = int32_t(clip.m_StreamedClip.curveCount);
     const int32_t d = int32_t(clip.m_DenseClip.m_CurveCount);
     const int32_t constants = int32_t(clip.m_ConstantClip.data.count);
     int32_t copy = curvesToSample - s - d;
     // Never copy more constants than the clip holds, nor a negative count.
-    memory->constantCount = copy < 0 ? 0 : (copy > constants ? constants : copy);
-    InitCache(memory->cache, s, allocator);
-    return memory;
+    return MakeClipMemory(s, copy < 0 ? 0 : (copy > constants ? constants : copy), allocator);
 }
 
 ClipMemory* CloneClipMemory(const ClipMemory& source, Allocator& allocator)
 {
-    ClipMemory* memory = static_cast<ClipMemory*>(allocator.Allocate(sizeof(ClipMemory), 8));
-    if (memory == nullptr)
-        return nullptr;
-    new (memory) ClipMemory();
-    memory->constantCount = source.constantCount;
-    InitCache(memory->cache, source.cache.curveCount, allocator);
-    return memory;
+    return MakeClipMemory(source.cache.curveCount, source.constantCount, allocator);
 }
 
 void DestroyClipMemory(ClipMemory* memory, Allocator& allocator)
 {
-    if (memory == nullptr)
-        return;
-    allocator.Deallocate(memory->cache.keys);
-    allocator.Deallocate(memory);
+    // The key cache lives in the same block.
+    if (memory != nullptr)
+        allocator.Deallocate(memory);
 }
 
 ClipOutput* CreateClipOutput(const Clip& clip, Allocator& allocator)
 {
-    ClipOutput* output = static_cast<ClipOutput*>(allocator.Allocate(sizeof(ClipOutput), 8));
-    if (output == nullptr)
+    const int32_t count = int32_t(GetClipCurveCount(clip));
+    const size_t valueCount = count > 0 ? size_t(count) : 0;
+    constexpr size_t kHead = (sizeof(ClipOutput) + alignof(float) - 1) / alignof(float) * alignof(float);
+    void* block = allocator.Allocate(kHead + sizeof(float) * valueCount, 8);
+    if (block == nullptr)
         return nullptr;
-    new (output) ClipOutput();
-    output->count = GetClipCurveCount(clip);
-    output->values = AllocateZeroed<float>(allocator, size_t(output->count), 4);
-    if (output->values == nullptr)
-        output->count = 0;
+    ClipOutput* output = new (block) ClipOutput();
+    if (valueCount != 0)
+    {
+        output->values = reinterpret_cast<float*>(static_cast<uint8_t*>(block) + kHead);
+        std::memset(output->values, 0, sizeof(float) * valueCount);
+        output->count = count;
+    }
     return output;
 }
 
 void DestroyClipOutput(ClipOutput* output, Allocator& allocator)
 {
-    if (output == nullptr)
-        return;
-    allocator.Deallocate(output->values);
-    allocator.Deallocate(output);
+    // The row lives in the same block.
+    if (output != nullptr)
+        allocator.Deallocate(output);
 }
 
 namespace
