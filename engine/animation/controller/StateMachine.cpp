@@ -148,6 +148,10 @@ StateMachineInstance* CreateStateMachineInstance(const StateMachineConstant& c, 
             }
         }
     }
+    // What follows (the blend tree results and scratches) only trees of
+    // several nodes read.
+    const uint8_t* hotEnd = static_cast<const uint8_t*>(a.Allocate(0, 1));
+    inst->hotBytes = hotEnd != nullptr ? uint32_t(hotEnd - static_cast<const uint8_t*>(block)) : uint32_t(bytes);
     StateMachineOutput& o = inst->output;
     o.parameters = parameters;
     o.triggersConsumed = triggersConsumed;
@@ -158,10 +162,13 @@ StateMachineInstance* CreateStateMachineInstance(const StateMachineConstant& c, 
     {
         o.results = static_cast<BlendTreeResult**>(a.Allocate(sizeof(void*) * c.m_MotionSetCount, 8));
         o.scratches = static_cast<BlendTreeScratch**>(a.Allocate(sizeof(void*) * c.m_MotionSetCount, 8));
+        o.leafRoom = true;
         for (uint32_t k = 0; k < c.m_MotionSetCount; ++k)
         {
             o.results[k] = CreateBlendTreeResult(capacity, a);
             o.scratches[k] = CreateBlendTreeScratch(capacity, a);
+            o.leafRoom = o.leafRoom && o.results[k] != nullptr && o.results[k]->capacity > 0 &&
+                         o.scratches[k] != nullptr && o.scratches[k]->capacity >= 1;
         }
     }
     return inst;
@@ -415,15 +422,12 @@ struct Evaluation
                 input.tagID = tagID;
                 input.loop = loop;
             };
-            BlendTreeResult& result = *out.results[k];
             float blendedDuration;
             // A tree of one clip gives that clip's leaf the whole weight: the
             // leaf goes straight to its input instead of through the result
             // list, which nothing else reads.
             const BlendTreeNodeConstant* single =
-                tree->m_NodeArray.count == 1 && result.capacity > 0 && out.scratches[k]->capacity >= 1
-                    ? tree->m_NodeArray[0].Get()
-                    : nullptr;
+                tree->m_NodeArray.count == 1 && out.leafRoom ? tree->m_NodeArray[0].Get() : nullptr;
             if (single != nullptr && single->m_ClipID != 0xFFFFFFFFu)
             {
                 if (capacity > 0)
@@ -434,6 +438,7 @@ struct Evaluation
             }
             else
             {
+                BlendTreeResult& result = *out.results[k];
                 EvaluateBlendTree(*tree, out.args, result, *out.scratches[k], in.clips);
                 const BlendTreeLeafWeight* entries = result.entries;
                 for (uint32_t e = 0; e < result.capacity && entries[e].clipIndex != 0xFFFFFFFFu; ++e)
@@ -1021,6 +1026,13 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
 {
     if (input.values == nullptr || instance.memory == nullptr)
         return;
+    // The records an update reads and writes follow one another in the
+    // instance's block, but each is found through the one before it: asking
+    // for all their lines now lets the misses of an instance last touched
+    // many animators ago overlap instead of coming one after another.
+    const char* block = reinterpret_cast<const char*>(&instance);
+    for (uint32_t offset = 64; offset < instance.hotBytes; offset += 64)
+        __builtin_prefetch(block + offset, 1);
     Evaluation e{constant, input, instance.workspace, *instance.memory, instance.output, *input.values};
     e.Run();
 }
