@@ -17,8 +17,8 @@ constexpr float kNegativeInfinity = -std::numeric_limits<float>::infinity();
 ClipMemory* MakeClipMemory(int32_t curveCount, int32_t constantCount, Allocator& a)
 {
     const size_t keyCount = curveCount > 0 ? size_t(curveCount) : 0;
-    constexpr size_t kHead = (sizeof(ClipMemory) + alignof(StreamedClipKey) - 1) / alignof(StreamedClipKey) *
-                             alignof(StreamedClipKey);
+    constexpr size_t kHead =
+        (sizeof(ClipMemory) + alignof(StreamedClipKey) - 1) / alignof(StreamedClipKey) * alignof(StreamedClipKey);
     void* block = a.Allocate(kHead + sizeof(StreamedClipKey) * keyCount, 8);
     if (block == nullptr)
         return nullptr;
