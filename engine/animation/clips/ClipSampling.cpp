@@ -16,21 +16,23 @@ constexpr float kNegativeInfinity = -std::numeric_limits<float>::infinity();
 // instead of paying a second miss somewhere else in the heap.
 ClipMemory* MakeClipMemory(int32_t curveCount, int32_t constantCount, Allocator& a)
 {
-    const size_t keyCount = curveCount > 0 ? size_t(curveCount) : 0;
-    constexpr size_t kHead =
-        (sizeof(ClipMemory) + alignof(StreamedClipKey) - 1) / alignof(StreamedClipKey) * alignof(StreamedClipKey);
-    void* block = a.Allocate(kHead + sizeof(StreamedClipKey) * keyCount, 8);
+    const int32_t curves = curveCount > 0 ? curveCount : 0;
+    const size_t stride = size_t(StreamedKeyStride(curves));
+    const size_t keyFloats = kStreamedKeyFieldCount * stride;
+    constexpr size_t kHead = (sizeof(ClipMemory) + 15) / 16 * 16;
+    void* block = a.Allocate(kHead + sizeof(float) * keyFloats, 16);
     if (block == nullptr)
         return nullptr;
     ClipMemory* memory = new (block) ClipMemory();
     memory->constantCount = constantCount;
     StreamedClipCache& cache = memory->cache;
-    if (keyCount != 0)
+    if (keyFloats != 0)
     {
-        cache.keys = reinterpret_cast<StreamedClipKey*>(static_cast<uint8_t*>(block) + kHead);
-        std::memset(static_cast<void*>(cache.keys), 0, sizeof(StreamedClipKey) * keyCount);
+        cache.keys = reinterpret_cast<float*>(static_cast<uint8_t*>(block) + kHead);
+        std::memset(cache.keys, 0, sizeof(float) * keyFloats);
     }
-    cache.curveCount = int32_t(keyCount);
+    cache.curveCount = curves;
+    cache.stride = int32_t(stride);
     cache.cachedTime = kNegativeInfinity;
     cache.readOffset = 0;
     return memory;
@@ -93,6 +95,15 @@ void DestroyClipOutput(ClipOutput* output, Allocator& allocator)
 
 namespace
 {
+typedef float KeyLanes __attribute__((vector_size(sizeof(float) * kStreamedKeyLanes)));
+
+inline KeyLanes LoadLanes(const float* p)
+{
+    KeyLanes v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
+
 // The bodies of SeekStreamedClip and SampleStreamedClip, inlined into
 // SampleClipCurves: every animator samples its clips every update.
 [[gnu::always_inline]] inline void SeekStream(const StreamedClip& streamed, StreamedClipCache& cache, float time)
@@ -123,12 +134,12 @@ namespace
             const uint32_t curve = key[0];
             if (curve >= uint32_t(cache.curveCount))
                 continue;
-            StreamedClipKey& dst = cache.keys[curve];
-            dst.time = frameTime;
-            dst.c0 = ReadFloat(key, 1);
-            dst.c1 = ReadFloat(key, 2);
-            dst.c2 = ReadFloat(key, 3);
-            dst.c3 = ReadFloat(key, 4);
+            const int32_t c = int32_t(curve);
+            cache.Key(kStreamedKeyTime, c) = frameTime;
+            cache.Key(kStreamedKeyC0, c) = ReadFloat(key, 1);
+            cache.Key(kStreamedKeyC1, c) = ReadFloat(key, 2);
+            cache.Key(kStreamedKeyC2, c) = ReadFloat(key, 3);
+            cache.Key(kStreamedKeyC3, c) = ReadFloat(key, 4);
         }
         at += 2 + 5 * keyCount;
     }
@@ -140,17 +151,31 @@ namespace
                                                 float time)
 {
     SeekStream(streamed, cache, time);
-    // One cubic per curve, written straight to the output row: the keys are
-    // read through a local pointer so the stores cannot make the compiler
-    // reload it, and no staging buffer is read back whole after scalar
-    // stores (the load would wait for every store to retire).
-    const StreamedClipKey* keys = cache.keys;
+    // One cubic per curve, written straight to the output row, a vector of
+    // curves at a time: each lane does the scalar cubic's operations in the
+    // same order, so the values are the same to the bit. The keys are read
+    // through local pointers so the stores cannot make the compiler reload
+    // them.
     const int32_t n = cache.curveCount;
-    for (int32_t i = 0; i < n; ++i)
+    const int32_t stride = cache.stride;
+    const float* times = cache.keys + kStreamedKeyTime * stride;
+    const float* c0 = cache.keys + kStreamedKeyC0 * stride;
+    const float* c1 = cache.keys + kStreamedKeyC1 * stride;
+    const float* c2 = cache.keys + kStreamedKeyC2 * stride;
+    const float* c3 = cache.keys + kStreamedKeyC3 * stride;
+    const KeyLanes at = {time, time, time, time};
+    int32_t i = 0;
+    for (; i + kStreamedKeyLanes <= n; i += kStreamedKeyLanes)
     {
-        const StreamedClipKey& k = keys[i];
-        const float d = time - k.time;
-        values[i] = ((k.c0 * d + k.c1) * d + k.c2) * d + k.c3;
+        const KeyLanes d = at - LoadLanes(times + i);
+        const KeyLanes v =
+            ((LoadLanes(c0 + i) * d + LoadLanes(c1 + i)) * d + LoadLanes(c2 + i)) * d + LoadLanes(c3 + i);
+        std::memcpy(values + i, &v, sizeof(v));
+    }
+    for (; i < n; ++i)
+    {
+        const float d = time - times[i];
+        values[i] = ((c0[i] * d + c1[i]) * d + c2[i]) * d + c3[i];
     }
 }
 
