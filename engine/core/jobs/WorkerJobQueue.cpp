@@ -30,6 +30,8 @@ constexpr int kExactLookEvery = 32;
 // rounds before a worker offers itself.
 constexpr int kMaxInboxes = 64;
 constexpr int kIdleOfferAfter = 4;
+// Shares of a parallel job handed out by worker number (one bit each).
+constexpr uint32_t kMaxStickyShares = 31;
 // Polling also lasts at least this long: a frame's batches of jobs are
 // usually tens of microseconds apart, and a worker that went to sleep in
 // such a gap costs the next batch a wake-up of about as long (longer on a
@@ -543,10 +545,16 @@ int WorkerJobQueue::PushReferences(JobGroup* group, JobDeque* own)
     jobs::SplitIndices(group, refs);
     group->progress.store((static_cast<uint64_t>(refs + 1) << 32) | count, std::memory_order_relaxed);
     // Each reference names the share its taker starts on. Idle workers get
-    // theirs at once; the rest, the last always among them, are queued.
-    uint32_t handed = m_Inboxes != nullptr && refs > 1 ? static_cast<uint32_t>(HandToIdleWorkers(group, refs - 1)) : 0;
-    for (uint32_t i = handed; i < refs; ++i)
-        PushReady(JobDeque::MarkTakeAlone(group, i), own);
+    // theirs at once; the rest, the last always among them, are queued, the
+    // last on top, where the submitter finds it first when it helps.
+    uint32_t handedShares = 0;
+    uint32_t handed =
+        m_Inboxes != nullptr && refs > 1 ? static_cast<uint32_t>(HandToIdleWorkers(group, refs - 1, handedShares)) : 0;
+    for (uint32_t i = refs - 1 <= kMaxStickyShares ? 0 : handed; i < refs; ++i)
+    {
+        if (i >= 32 || (handedShares >> i & 1u) == 0)
+            PushReady(JobDeque::MarkTakeAlone(group, i), own);
+    }
     return static_cast<int>(refs - handed);
 }
 
@@ -615,7 +623,7 @@ void WorkerJobQueue::WakeSleepers(int count, uint64_t idle)
     FutexWake(&m_WorkEpoch, static_cast<int>(claimed));
 }
 
-int WorkerJobQueue::HandToIdleWorkers(JobGroup* group, uint32_t count)
+int WorkerJobQueue::HandToIdleWorkers(JobGroup* group, uint32_t count, uint32_t& shares)
 {
     uint64_t idle = m_IdleWorkers.load(std::memory_order_relaxed);
     uint64_t want = 0;
@@ -627,13 +635,44 @@ int WorkerJobQueue::HandToIdleWorkers(JobGroup* group, uint32_t count)
     if (want == 0)
         return 0;
     uint64_t got = m_IdleWorkers.fetch_and(~want, std::memory_order_acq_rel) & want;
+    // A worker gets the share of its own number where it can: a job run
+    // every frame over the same data then gives each worker the same indices
+    // frame after frame, and their data stays in that worker's caches
+    // instead of moving between processors. Workers numbered past the shares
+    // take the lowest ones left.
+    shares = 0;
     int handed = 0;
-    while (got != 0)
+    if (count > kMaxStickyShares)
     {
-        int worker = __builtin_ctzll(got);
-        got &= got - 1;
-        m_Inboxes[worker].entry.store(JobDeque::MarkTakeAlone(group, static_cast<uint32_t>(handed)),
+        // More shares than the mask holds: handed in order, 0 upwards.
+        for (; got != 0; got &= got - 1)
+        {
+            m_Inboxes[__builtin_ctzll(got)].entry.store(JobDeque::MarkTakeAlone(group, static_cast<uint32_t>(handed)),
+                                                        std::memory_order_release);
+            ++handed;
+        }
+        return handed;
+    }
+    uint64_t rest = 0;
+    for (uint64_t left = got; left != 0; left &= left - 1)
+    {
+        int worker = __builtin_ctzll(left);
+        if (static_cast<uint32_t>(worker) >= count)
+        {
+            rest |= uint64_t(1) << worker;
+            continue;
+        }
+        shares |= 1u << worker;
+        m_Inboxes[worker].entry.store(JobDeque::MarkTakeAlone(group, static_cast<uint32_t>(worker)),
                                       std::memory_order_release);
+        ++handed;
+    }
+    for (; rest != 0; rest &= rest - 1)
+    {
+        int worker = __builtin_ctzll(rest);
+        uint32_t share = static_cast<uint32_t>(__builtin_ctz(~shares));
+        shares |= 1u << share;
+        m_Inboxes[worker].entry.store(JobDeque::MarkTakeAlone(group, share), std::memory_order_release);
         ++handed;
     }
     return handed;

@@ -120,7 +120,8 @@ private:
     // workers in one step and writes each one's inbox, which only the
     // claimer may do. A worker that stops polling unmarks itself and, if it
     // was claimed meanwhile, waits for its entry.
-    int HandToIdleWorkers(JobGroup* group, uint32_t count);
+    // Shares 0..count-1 go out; `shares` gets a bit for each one handed.
+    int HandToIdleWorkers(JobGroup* group, uint32_t count, uint32_t& shares);
     JobGroup* LeaveIdle(int worker);
     void SleepUntilWoken(const JobTicket* ticket, bool helping);
 
