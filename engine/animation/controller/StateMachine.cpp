@@ -40,12 +40,26 @@ template <typename T> T* NewArray(Allocator& a, BlobArray<T>& array, uint32_t co
 
 // ---- 1. records
 
-ValueArray* CreateValueArrayCopy(const ValueArray& s, Allocator& a)
+namespace
 {
-    void* memory = a.Allocate(sizeof(ValueArray), 8);
-    if (memory == nullptr)
+template <typename T> size_t ArrayBytes(const BlobArray<T>& array)
+{
+    return array.count == 0 ? 0 : sizeof(T) * array.count + (alignof(T) < 4 ? 4 : alignof(T));
+}
+} // namespace
+
+// The record and its arrays live in one block: an update reads the record
+// and then at once the values it points to.
+ValueArray* CreateValueArrayCopy(const ValueArray& s, Allocator& outer)
+{
+    const size_t bytes = sizeof(ValueArray) + ArrayBytes(s.m_PositionValues) + ArrayBytes(s.m_QuaternionValues) +
+                         ArrayBytes(s.m_ScaleValues) + ArrayBytes(s.m_FloatValues) + ArrayBytes(s.m_IntValues) +
+                         ArrayBytes(s.m_BoolValues);
+    void* block = outer.Allocate(bytes, 16);
+    if (block == nullptr)
         return nullptr;
-    ValueArray* v = new (memory) ValueArray();
+    anivex::memory::InPlaceAllocator a(block, bytes);
+    ValueArray* v = new (a.Allocate(sizeof(ValueArray), alignof(ValueArray))) ValueArray();
     NewArray(a, v->m_PositionValues, s.m_PositionValues.count, s.m_PositionValues.begin());
     NewArray(a, v->m_QuaternionValues, s.m_QuaternionValues.count, s.m_QuaternionValues.begin());
     NewArray(a, v->m_ScaleValues, s.m_ScaleValues.count, s.m_ScaleValues.begin());
@@ -57,15 +71,9 @@ ValueArray* CreateValueArrayCopy(const ValueArray& s, Allocator& a)
 
 void DestroyValueArray(ValueArray* v, Allocator& a)
 {
-    if (v == nullptr)
-        return;
-    a.Deallocate(v->m_PositionValues.begin());
-    a.Deallocate(v->m_QuaternionValues.begin());
-    a.Deallocate(v->m_ScaleValues.begin());
-    a.Deallocate(v->m_FloatValues.begin());
-    a.Deallocate(v->m_IntValues.begin());
-    a.Deallocate(v->m_BoolValues.begin());
-    a.Deallocate(v);
+    // The arrays are carved from the record's block.
+    if (v != nullptr)
+        a.Deallocate(v);
 }
 
 uint32_t StateMachineNodeCapacity(const StateMachineConstant& c)
