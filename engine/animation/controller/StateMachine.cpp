@@ -839,6 +839,14 @@ struct Evaluation
                 else if (p == limit && kind != 2)
                     count = uint32_t(std::max(m.m_TransitionIndex, 0));
             }
+            // An empty list (the any-state list of most machines) examines
+            // nothing and starts nothing.
+            if (count == 0 || list->count == 0)
+            {
+                if (SenderInvalid())
+                    return started;
+                continue;
+            }
             float now, prev;
             if (side == kNext)
             {
@@ -939,6 +947,8 @@ struct Evaluation
         // No input of either side carries a message until this update gives one.
         MotionSetMixer* mixers = ws.mixers;
         const uint32_t mixerCount = ws.mixerCount;
+        // The current side plays alone until a transition says otherwise;
+        // nothing below reads these weights before the update sets them.
         for (uint32_t k = 0; k < mixerCount; ++k)
         {
             MotionSetMixer& mixer = mixers[k];
@@ -949,16 +959,13 @@ struct Evaluation
                 for (uint32_t i = 0, n = sm.capacity; i < n; ++i)
                     inputs[i].messages = kStateMessageNone;
             }
+            mixer.weights[0] = 1;
+            mixer.weights[1] = 0;
         }
         if (m.m_CleanAfterTransition)
             FinishTransitionRewiring();
         if (ws.mixerCount > 0 && !HasActiveStateInputs(0, kCurrent))
             BindStateClips(kCurrent);
-        for (uint32_t k = 0; k < mixerCount; ++k)
-        {
-            mixers[k].weights[0] = 1;
-            mixers[k].weights[1] = 0;
-        }
         const float prev = m.m_CurrentStatePreviousTime;
         if (m.m_InInterruptedTransition)
         {
