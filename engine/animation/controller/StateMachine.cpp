@@ -254,7 +254,12 @@ inline bool BoolParam(const ValueArrayConstant* parameters, const ValueArray& va
 }
 } // namespace
 
-bool EvaluateCondition(const ConditionConstant& c, const ValueArrayConstant* parameters, const ValueArray& values)
+namespace
+{
+// Inlined into the transition test, which checks a condition or two of every
+// transition leaving the current state on every update.
+[[gnu::always_inline]] inline bool ConditionHolds(const ConditionConstant& c, const ValueArrayConstant* parameters,
+                                                  const ValueArray& values)
 {
     const uint32_t mode = c.m_ConditionMode;
     if (!(mode == 1 || mode == 2 || mode == 3 || mode == 4 || mode == 6 || mode == 7))
@@ -302,6 +307,12 @@ bool EvaluateCondition(const ConditionConstant& c, const ValueArrayConstant* par
     default:
         return false;
     }
+}
+} // namespace
+
+bool EvaluateCondition(const ConditionConstant& c, const ValueArrayConstant* parameters, const ValueArray& values)
+{
+    return ConditionHolds(c, parameters, values);
 }
 
 void ResetConsumedTriggers(ValueArray& values, uint8_t* consumed)
@@ -672,7 +683,7 @@ struct Evaluation
             return;
         for (uint32_t i = 0; i < t.m_ConditionConstantArray.count; ++i)
         {
-            r.found = EvaluateCondition(*t.m_ConditionConstantArray[i], out.parameters, values);
+            r.found = ConditionHolds(*t.m_ConditionConstantArray[i], out.parameters, values);
             if (!r.found)
                 return;
         }
