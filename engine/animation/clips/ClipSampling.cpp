@@ -10,22 +10,32 @@ namespace
 {
 constexpr float kNegativeInfinity = -std::numeric_limits<float>::infinity();
 
-template <typename T> T* AllocateZeroed(Allocator& a, size_t count, size_t alignment)
+// A clip memory and its key cache, or a clip output and its row, share one
+// block: the sampler reads the record and then at once what it points to,
+// and an update over many animators then finds them in neighbouring lines
+// instead of paying a second miss somewhere else in the heap.
+ClipMemory* MakeClipMemory(int32_t curveCount, int32_t constantCount, Allocator& a)
 {
-    if (count == 0)
+    const int32_t curves = curveCount > 0 ? curveCount : 0;
+    const size_t stride = size_t(StreamedKeyStride(curves));
+    const size_t keyFloats = kStreamedKeyFieldCount * stride;
+    constexpr size_t kHead = (sizeof(ClipMemory) + 15) / 16 * 16;
+    void* block = a.Allocate(kHead + sizeof(float) * keyFloats, 16);
+    if (block == nullptr)
         return nullptr;
-    void* p = a.Allocate(sizeof(T) * count, alignment);
-    if (p != nullptr)
-        std::memset(p, 0, sizeof(T) * count);
-    return static_cast<T*>(p);
-}
-
-void InitCache(StreamedClipCache& cache, int32_t curveCount, Allocator& a)
-{
-    cache.keys = AllocateZeroed<StreamedClipKey>(a, size_t(curveCount), 4);
-    cache.curveCount = cache.keys ? curveCount : 0;
+    ClipMemory* memory = new (block) ClipMemory();
+    memory->constantCount = constantCount;
+    StreamedClipCache& cache = memory->cache;
+    if (keyFloats != 0)
+    {
+        cache.keys = reinterpret_cast<float*>(static_cast<uint8_t*>(block) + kHead);
+        std::memset(cache.keys, 0, sizeof(float) * keyFloats);
+    }
+    cache.curveCount = curves;
+    cache.stride = int32_t(stride);
     cache.cachedTime = kNegativeInfinity;
     cache.readOffset = 0;
+    return memory;
 }
 
 float ReadFloat(const uint32_t* words, uint32_t i)
@@ -38,62 +48,62 @@ float ReadFloat(const uint32_t* words, uint32_t i)
 
 ClipMemory* CreateClipMemory(const Clip& clip, int32_t curvesToSample, Allocator& allocator)
 {
-    ClipMemory* memory = static_cast<ClipMemory*>(allocator.Allocate(sizeof(ClipMemory), 8));
-    if (memory == nullptr)
-        return nullptr;
-    new (memory) ClipMemory();
     const int32_t s = int32_t(clip.m_StreamedClip.curveCount);
     const int32_t d = int32_t(clip.m_DenseClip.m_CurveCount);
     const int32_t constants = int32_t(clip.m_ConstantClip.data.count);
     int32_t copy = curvesToSample - s - d;
     // Never copy more constants than the clip holds, nor a negative count.
-    memory->constantCount = copy < 0 ? 0 : (copy > constants ? constants : copy);
-    InitCache(memory->cache, s, allocator);
-    return memory;
+    return MakeClipMemory(s, copy < 0 ? 0 : (copy > constants ? constants : copy), allocator);
 }
 
 ClipMemory* CloneClipMemory(const ClipMemory& source, Allocator& allocator)
 {
-    ClipMemory* memory = static_cast<ClipMemory*>(allocator.Allocate(sizeof(ClipMemory), 8));
-    if (memory == nullptr)
-        return nullptr;
-    new (memory) ClipMemory();
-    memory->constantCount = source.constantCount;
-    InitCache(memory->cache, source.cache.curveCount, allocator);
-    return memory;
+    return MakeClipMemory(source.cache.curveCount, source.constantCount, allocator);
 }
 
 void DestroyClipMemory(ClipMemory* memory, Allocator& allocator)
 {
-    if (memory == nullptr)
-        return;
-    allocator.Deallocate(memory->cache.keys);
-    allocator.Deallocate(memory);
+    // The key cache lives in the same block.
+    if (memory != nullptr)
+        allocator.Deallocate(memory);
 }
 
 ClipOutput* CreateClipOutput(const Clip& clip, Allocator& allocator)
 {
-    ClipOutput* output = static_cast<ClipOutput*>(allocator.Allocate(sizeof(ClipOutput), 8));
-    if (output == nullptr)
+    const int32_t count = int32_t(GetClipCurveCount(clip));
+    const size_t valueCount = count > 0 ? size_t(count) : 0;
+    constexpr size_t kHead = (sizeof(ClipOutput) + alignof(float) - 1) / alignof(float) * alignof(float);
+    void* block = allocator.Allocate(kHead + sizeof(float) * valueCount, 8);
+    if (block == nullptr)
         return nullptr;
-    new (output) ClipOutput();
-    output->count = GetClipCurveCount(clip);
-    output->values = AllocateZeroed<float>(allocator, size_t(output->count), 4);
-    if (output->values == nullptr)
-        output->count = 0;
+    ClipOutput* output = new (block) ClipOutput();
+    if (valueCount != 0)
+    {
+        output->values = reinterpret_cast<float*>(static_cast<uint8_t*>(block) + kHead);
+        std::memset(output->values, 0, sizeof(float) * valueCount);
+        output->count = count;
+    }
     return output;
 }
 
 void DestroyClipOutput(ClipOutput* output, Allocator& allocator)
 {
-    if (output == nullptr)
-        return;
-    allocator.Deallocate(output->values);
-    allocator.Deallocate(output);
+    // The row lives in the same block.
+    if (output != nullptr)
+        allocator.Deallocate(output);
 }
 
 namespace
 {
+typedef float KeyLanes __attribute__((vector_size(sizeof(float) * kStreamedKeyLanes)));
+
+inline KeyLanes LoadLanes(const float* p)
+{
+    KeyLanes v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
+
 // The bodies of SeekStreamedClip and SampleStreamedClip, inlined into
 // SampleClipCurves: every animator samples its clips every update.
 [[gnu::always_inline]] inline void SeekStream(const StreamedClip& streamed, StreamedClipCache& cache, float time)
@@ -124,12 +134,12 @@ namespace
             const uint32_t curve = key[0];
             if (curve >= uint32_t(cache.curveCount))
                 continue;
-            StreamedClipKey& dst = cache.keys[curve];
-            dst.time = frameTime;
-            dst.c0 = ReadFloat(key, 1);
-            dst.c1 = ReadFloat(key, 2);
-            dst.c2 = ReadFloat(key, 3);
-            dst.c3 = ReadFloat(key, 4);
+            const int32_t c = int32_t(curve);
+            cache.Key(kStreamedKeyTime, c) = frameTime;
+            cache.Key(kStreamedKeyC0, c) = ReadFloat(key, 1);
+            cache.Key(kStreamedKeyC1, c) = ReadFloat(key, 2);
+            cache.Key(kStreamedKeyC2, c) = ReadFloat(key, 3);
+            cache.Key(kStreamedKeyC3, c) = ReadFloat(key, 4);
         }
         at += 2 + 5 * keyCount;
     }
@@ -141,17 +151,31 @@ namespace
                                                 float time)
 {
     SeekStream(streamed, cache, time);
-    // One cubic per curve, written straight to the output row: the keys are
-    // read through a local pointer so the stores cannot make the compiler
-    // reload it, and no staging buffer is read back whole after scalar
-    // stores (the load would wait for every store to retire).
-    const StreamedClipKey* keys = cache.keys;
+    // One cubic per curve, written straight to the output row, a vector of
+    // curves at a time: each lane does the scalar cubic's operations in the
+    // same order, so the values are the same to the bit. The keys are read
+    // through local pointers so the stores cannot make the compiler reload
+    // them.
     const int32_t n = cache.curveCount;
-    for (int32_t i = 0; i < n; ++i)
+    const int32_t stride = cache.stride;
+    const float* times = cache.keys + kStreamedKeyTime * stride;
+    const float* c0 = cache.keys + kStreamedKeyC0 * stride;
+    const float* c1 = cache.keys + kStreamedKeyC1 * stride;
+    const float* c2 = cache.keys + kStreamedKeyC2 * stride;
+    const float* c3 = cache.keys + kStreamedKeyC3 * stride;
+    const KeyLanes at = {time, time, time, time};
+    int32_t i = 0;
+    for (; i + kStreamedKeyLanes <= n; i += kStreamedKeyLanes)
     {
-        const StreamedClipKey& k = keys[i];
-        const float d = time - k.time;
-        values[i] = ((k.c0 * d + k.c1) * d + k.c2) * d + k.c3;
+        const KeyLanes d = at - LoadLanes(times + i);
+        const KeyLanes v =
+            ((LoadLanes(c0 + i) * d + LoadLanes(c1 + i)) * d + LoadLanes(c2 + i)) * d + LoadLanes(c3 + i);
+        std::memcpy(values + i, &v, sizeof(v));
+    }
+    for (; i < n; ++i)
+    {
+        const float d = time - times[i];
+        values[i] = ((c0[i] * d + c1[i]) * d + c2[i]) * d + c3[i];
     }
 }
 

@@ -8,17 +8,36 @@
 #include "engine/animation/clips/ClipMuscleConstant.h"
 #include "engine/animation/memory/AnivexAllocator.h"
 
-struct StreamedClipKey
+// The key each curve of a streamed clip is on, one field at a time: `stride`
+// key times, then `stride` of each cubic coefficient c0..c3 (the value at d
+// seconds past the key is ((c0 d + c1) d + c2) d + c3). The stride is the
+// curve count rounded up to a multiple of kStreamedKeyLanes, so the sampler
+// evaluates that many curves at once; the lanes past the count stay zero.
+constexpr int32_t kStreamedKeyLanes = 4;
+enum StreamedKeyField : int32_t
 {
-    float time, c0, c1, c2, c3;
+    kStreamedKeyTime = 0,
+    kStreamedKeyC0 = 1,
+    kStreamedKeyC1 = 2,
+    kStreamedKeyC2 = 3,
+    kStreamedKeyC3 = 4,
+    kStreamedKeyFieldCount = 5,
 };
+inline int32_t StreamedKeyStride(int32_t curveCount)
+{
+    return (curveCount + kStreamedKeyLanes - 1) / kStreamedKeyLanes * kStreamedKeyLanes;
+}
 
 struct StreamedClipCache
 {
-    StreamedClipKey* keys = nullptr;
+    float* keys = nullptr; // kStreamedKeyFieldCount * stride floats
     int32_t curveCount = 0;
+    int32_t stride = 0;
     float cachedTime = 0;
     int32_t readOffset = 0;
+
+    float& Key(int32_t field, int32_t curve) { return keys[field * stride + curve]; }
+    float Key(int32_t field, int32_t curve) const { return keys[field * stride + curve]; }
 };
 
 struct ClipMemory

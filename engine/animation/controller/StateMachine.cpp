@@ -40,12 +40,26 @@ template <typename T> T* NewArray(Allocator& a, BlobArray<T>& array, uint32_t co
 
 // ---- 1. records
 
-ValueArray* CreateValueArrayCopy(const ValueArray& s, Allocator& a)
+namespace
 {
-    void* memory = a.Allocate(sizeof(ValueArray), 8);
-    if (memory == nullptr)
+template <typename T> size_t ArrayBytes(const BlobArray<T>& array)
+{
+    return array.count == 0 ? 0 : sizeof(T) * array.count + (alignof(T) < 4 ? 4 : alignof(T));
+}
+} // namespace
+
+// The record and its arrays live in one block: an update reads the record
+// and then at once the values it points to.
+ValueArray* CreateValueArrayCopy(const ValueArray& s, Allocator& outer)
+{
+    const size_t bytes = sizeof(ValueArray) + ArrayBytes(s.m_PositionValues) + ArrayBytes(s.m_QuaternionValues) +
+                         ArrayBytes(s.m_ScaleValues) + ArrayBytes(s.m_FloatValues) + ArrayBytes(s.m_IntValues) +
+                         ArrayBytes(s.m_BoolValues);
+    void* block = outer.Allocate(bytes, 16);
+    if (block == nullptr)
         return nullptr;
-    ValueArray* v = new (memory) ValueArray();
+    anivex::memory::InPlaceAllocator a(block, bytes);
+    ValueArray* v = new (a.Allocate(sizeof(ValueArray), alignof(ValueArray))) ValueArray();
     NewArray(a, v->m_PositionValues, s.m_PositionValues.count, s.m_PositionValues.begin());
     NewArray(a, v->m_QuaternionValues, s.m_QuaternionValues.count, s.m_QuaternionValues.begin());
     NewArray(a, v->m_ScaleValues, s.m_ScaleValues.count, s.m_ScaleValues.begin());
@@ -57,15 +71,9 @@ ValueArray* CreateValueArrayCopy(const ValueArray& s, Allocator& a)
 
 void DestroyValueArray(ValueArray* v, Allocator& a)
 {
-    if (v == nullptr)
-        return;
-    a.Deallocate(v->m_PositionValues.begin());
-    a.Deallocate(v->m_QuaternionValues.begin());
-    a.Deallocate(v->m_ScaleValues.begin());
-    a.Deallocate(v->m_FloatValues.begin());
-    a.Deallocate(v->m_IntValues.begin());
-    a.Deallocate(v->m_BoolValues.begin());
-    a.Deallocate(v);
+    // The arrays are carved from the record's block.
+    if (v != nullptr)
+        a.Deallocate(v);
 }
 
 uint32_t StateMachineNodeCapacity(const StateMachineConstant& c)
@@ -148,6 +156,10 @@ StateMachineInstance* CreateStateMachineInstance(const StateMachineConstant& c, 
             }
         }
     }
+    // What follows (the blend tree results and scratches) only trees of
+    // several nodes read.
+    const uint8_t* hotEnd = static_cast<const uint8_t*>(a.Allocate(0, 1));
+    inst->hotBytes = hotEnd != nullptr ? uint32_t(hotEnd - static_cast<const uint8_t*>(block)) : uint32_t(bytes);
     StateMachineOutput& o = inst->output;
     o.parameters = parameters;
     o.triggersConsumed = triggersConsumed;
@@ -158,10 +170,13 @@ StateMachineInstance* CreateStateMachineInstance(const StateMachineConstant& c, 
     {
         o.results = static_cast<BlendTreeResult**>(a.Allocate(sizeof(void*) * c.m_MotionSetCount, 8));
         o.scratches = static_cast<BlendTreeScratch**>(a.Allocate(sizeof(void*) * c.m_MotionSetCount, 8));
+        o.leafRoom = true;
         for (uint32_t k = 0; k < c.m_MotionSetCount; ++k)
         {
             o.results[k] = CreateBlendTreeResult(capacity, a);
             o.scratches[k] = CreateBlendTreeScratch(capacity, a);
+            o.leafRoom = o.leafRoom && o.results[k] != nullptr && o.results[k]->capacity > 0 &&
+                         o.scratches[k] != nullptr && o.scratches[k]->capacity >= 1;
         }
     }
     return inst;
@@ -239,7 +254,12 @@ inline bool BoolParam(const ValueArrayConstant* parameters, const ValueArray& va
 }
 } // namespace
 
-bool EvaluateCondition(const ConditionConstant& c, const ValueArrayConstant* parameters, const ValueArray& values)
+namespace
+{
+// Inlined into the transition test, which checks a condition or two of every
+// transition leaving the current state on every update.
+[[gnu::always_inline]] inline bool ConditionHolds(const ConditionConstant& c, const ValueArrayConstant* parameters,
+                                                  const ValueArray& values)
 {
     const uint32_t mode = c.m_ConditionMode;
     if (!(mode == 1 || mode == 2 || mode == 3 || mode == 4 || mode == 6 || mode == 7))
@@ -287,6 +307,12 @@ bool EvaluateCondition(const ConditionConstant& c, const ValueArrayConstant* par
     default:
         return false;
     }
+}
+} // namespace
+
+bool EvaluateCondition(const ConditionConstant& c, const ValueArrayConstant* parameters, const ValueArray& values)
+{
+    return ConditionHolds(c, parameters, values);
 }
 
 void ResetConsumedTriggers(ValueArray& values, uint8_t* consumed)
@@ -415,15 +441,12 @@ struct Evaluation
                 input.tagID = tagID;
                 input.loop = loop;
             };
-            BlendTreeResult& result = *out.results[k];
             float blendedDuration;
             // A tree of one clip gives that clip's leaf the whole weight: the
             // leaf goes straight to its input instead of through the result
             // list, which nothing else reads.
             const BlendTreeNodeConstant* single =
-                tree->m_NodeArray.count == 1 && result.capacity > 0 && out.scratches[k]->capacity >= 1
-                    ? tree->m_NodeArray[0].Get()
-                    : nullptr;
+                tree->m_NodeArray.count == 1 && out.leafRoom ? tree->m_NodeArray[0].Get() : nullptr;
             if (single != nullptr && single->m_ClipID != 0xFFFFFFFFu)
             {
                 if (capacity > 0)
@@ -434,6 +457,7 @@ struct Evaluation
             }
             else
             {
+                BlendTreeResult& result = *out.results[k];
                 EvaluateBlendTree(*tree, out.args, result, *out.scratches[k], in.clips);
                 const BlendTreeLeafWeight* entries = result.entries;
                 for (uint32_t e = 0; e < result.capacity && entries[e].clipIndex != 0xFFFFFFFFu; ++e)
@@ -659,7 +683,7 @@ struct Evaluation
             return;
         for (uint32_t i = 0; i < t.m_ConditionConstantArray.count; ++i)
         {
-            r.found = EvaluateCondition(*t.m_ConditionConstantArray[i], out.parameters, values);
+            r.found = ConditionHolds(*t.m_ConditionConstantArray[i], out.parameters, values);
             if (!r.found)
                 return;
         }
@@ -826,6 +850,14 @@ struct Evaluation
                 else if (p == limit && kind != 2)
                     count = uint32_t(std::max(m.m_TransitionIndex, 0));
             }
+            // An empty list (the any-state list of most machines) examines
+            // nothing and starts nothing.
+            if (count == 0 || list->count == 0)
+            {
+                if (SenderInvalid())
+                    return started;
+                continue;
+            }
             float now, prev;
             if (side == kNext)
             {
@@ -926,6 +958,8 @@ struct Evaluation
         // No input of either side carries a message until this update gives one.
         MotionSetMixer* mixers = ws.mixers;
         const uint32_t mixerCount = ws.mixerCount;
+        // The current side plays alone until a transition says otherwise;
+        // nothing below reads these weights before the update sets them.
         for (uint32_t k = 0; k < mixerCount; ++k)
         {
             MotionSetMixer& mixer = mixers[k];
@@ -936,16 +970,13 @@ struct Evaluation
                 for (uint32_t i = 0, n = sm.capacity; i < n; ++i)
                     inputs[i].messages = kStateMessageNone;
             }
+            mixer.weights[0] = 1;
+            mixer.weights[1] = 0;
         }
         if (m.m_CleanAfterTransition)
             FinishTransitionRewiring();
         if (ws.mixerCount > 0 && !HasActiveStateInputs(0, kCurrent))
             BindStateClips(kCurrent);
-        for (uint32_t k = 0; k < mixerCount; ++k)
-        {
-            mixers[k].weights[0] = 1;
-            mixers[k].weights[1] = 0;
-        }
         const float prev = m.m_CurrentStatePreviousTime;
         if (m.m_InInterruptedTransition)
         {
@@ -1021,6 +1052,44 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
 {
     if (input.values == nullptr || instance.memory == nullptr)
         return;
+    // The records an update reads and writes follow one another in the
+    // instance's block, but each is found through the one before it: asking
+    // for their lines now lets the misses of an instance last touched many
+    // animators ago overlap instead of coming one after another. The first
+    // line is read at once anyway; of the rest, the first eight (a machine
+    // of one motion set and single-clip states fits in them) are asked for
+    // without a loop, which would cost more than the asking.
+    const char* block = reinterpret_cast<const char*>(&instance);
+    const uint32_t hotLines = instance.hotBytes > 64 ? (instance.hotBytes - 1) / 64 : 0;
+    switch (hotLines < 8 ? hotLines : 8)
+    {
+    case 8:
+        __builtin_prefetch(block + 512, 1);
+        [[fallthrough]];
+    case 7:
+        __builtin_prefetch(block + 448, 1);
+        [[fallthrough]];
+    case 6:
+        __builtin_prefetch(block + 384, 1);
+        [[fallthrough]];
+    case 5:
+        __builtin_prefetch(block + 320, 1);
+        [[fallthrough]];
+    case 4:
+        __builtin_prefetch(block + 256, 1);
+        [[fallthrough]];
+    case 3:
+        __builtin_prefetch(block + 192, 1);
+        [[fallthrough]];
+    case 2:
+        __builtin_prefetch(block + 128, 1);
+        [[fallthrough]];
+    case 1:
+        __builtin_prefetch(block + 64, 1);
+        break;
+    default:
+        break;
+    }
     Evaluation e{constant, input, instance.workspace, *instance.memory, instance.output, *input.values};
     e.Run();
 }

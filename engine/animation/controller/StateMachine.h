@@ -153,6 +153,9 @@ struct StateMachineOutput
     BlendTreeScratch** scratches = nullptr; // per motion set
     uint32_t motionSetCount = 0;
     uint32_t capacity = 0; // largest node count of the machine's trees
+    // Every motion set's result and scratch hold at least one node: a tree
+    // of one clip may then skip both, and the update need not read them.
+    bool leafRoom = false;
 };
 
 // Everything one state machine of one controller instance needs, sized once.
@@ -161,6 +164,10 @@ struct StateMachineInstance
     StateMachineMemory* memory = nullptr;
     StateMachineWorkspace workspace;
     StateMachineOutput output;
+    // Bytes from the start of the instance through the last record every
+    // update reads (its memory, mixers and their inputs), which follow it in
+    // the same block.
+    uint32_t hotBytes = 0;
 };
 
 StateMachineInstance* CreateStateMachineInstance(const StateMachineConstant& constant,

@@ -30,6 +30,8 @@ constexpr int kExactLookEvery = 32;
 // rounds before a worker offers itself.
 constexpr int kMaxInboxes = 64;
 constexpr int kIdleOfferAfter = 4;
+// Shares of a parallel job handed out by worker number (one bit each).
+constexpr uint32_t kMaxStickyShares = 31;
 // Polling also lasts at least this long: a frame's batches of jobs are
 // usually tens of microseconds apart, and a worker that went to sleep in
 // such a gap costs the next batch a wake-up of about as long (longer on a
@@ -38,6 +40,13 @@ constexpr int kIdleOfferAfter = 4;
 // very different times. The clock is read every few rounds only.
 constexpr int64_t kMinPollNanoseconds = 50000;
 constexpr int kPollClockEvery = 8;
+// A waiter whose polling time is over keeps polling for up to this long more
+// while workers are running jobs: the rest of its work is then in progress and
+// usually ends soon, and a waiter that slept would make the whole frame wait
+// for its wake-up, which on a busy or virtual machine takes from tens of
+// microseconds to a scheduler slice. It goes to sleep at once when no worker
+// runs anything.
+constexpr int64_t kBusyPollNanoseconds = 1000000;
 
 int64_t NowNanoseconds()
 {
@@ -536,10 +545,16 @@ int WorkerJobQueue::PushReferences(JobGroup* group, JobDeque* own)
     jobs::SplitIndices(group, refs);
     group->progress.store((static_cast<uint64_t>(refs + 1) << 32) | count, std::memory_order_relaxed);
     // Each reference names the share its taker starts on. Idle workers get
-    // theirs at once; the rest, the last always among them, are queued.
-    uint32_t handed = m_Inboxes != nullptr && refs > 1 ? static_cast<uint32_t>(HandToIdleWorkers(group, refs - 1)) : 0;
-    for (uint32_t i = handed; i < refs; ++i)
-        PushReady(JobDeque::MarkTakeAlone(group, i), own);
+    // theirs at once; the rest, the last always among them, are queued, the
+    // last on top, where the submitter finds it first when it helps.
+    uint32_t handedShares = 0;
+    uint32_t handed =
+        m_Inboxes != nullptr && refs > 1 ? static_cast<uint32_t>(HandToIdleWorkers(group, refs - 1, handedShares)) : 0;
+    for (uint32_t i = refs - 1 <= kMaxStickyShares ? 0 : handed; i < refs; ++i)
+    {
+        if (i >= 32 || (handedShares >> i & 1u) == 0)
+            PushReady(JobDeque::MarkTakeAlone(group, i), own);
+    }
     return static_cast<int>(refs - handed);
 }
 
@@ -608,7 +623,7 @@ void WorkerJobQueue::WakeSleepers(int count, uint64_t idle)
     FutexWake(&m_WorkEpoch, static_cast<int>(claimed));
 }
 
-int WorkerJobQueue::HandToIdleWorkers(JobGroup* group, uint32_t count)
+int WorkerJobQueue::HandToIdleWorkers(JobGroup* group, uint32_t count, uint32_t& shares)
 {
     uint64_t idle = m_IdleWorkers.load(std::memory_order_relaxed);
     uint64_t want = 0;
@@ -620,13 +635,44 @@ int WorkerJobQueue::HandToIdleWorkers(JobGroup* group, uint32_t count)
     if (want == 0)
         return 0;
     uint64_t got = m_IdleWorkers.fetch_and(~want, std::memory_order_acq_rel) & want;
+    // A worker gets the share of its own number where it can: a job run
+    // every frame over the same data then gives each worker the same indices
+    // frame after frame, and their data stays in that worker's caches
+    // instead of moving between processors. Workers numbered past the shares
+    // take the lowest ones left.
+    shares = 0;
     int handed = 0;
-    while (got != 0)
+    if (count > kMaxStickyShares)
     {
-        int worker = __builtin_ctzll(got);
-        got &= got - 1;
-        m_Inboxes[worker].entry.store(JobDeque::MarkTakeAlone(group, static_cast<uint32_t>(handed)),
+        // More shares than the mask holds: handed in order, 0 upwards.
+        for (; got != 0; got &= got - 1)
+        {
+            m_Inboxes[__builtin_ctzll(got)].entry.store(JobDeque::MarkTakeAlone(group, static_cast<uint32_t>(handed)),
+                                                        std::memory_order_release);
+            ++handed;
+        }
+        return handed;
+    }
+    uint64_t rest = 0;
+    for (uint64_t left = got; left != 0; left &= left - 1)
+    {
+        int worker = __builtin_ctzll(left);
+        if (static_cast<uint32_t>(worker) >= count)
+        {
+            rest |= uint64_t(1) << worker;
+            continue;
+        }
+        shares |= 1u << worker;
+        m_Inboxes[worker].entry.store(JobDeque::MarkTakeAlone(group, static_cast<uint32_t>(worker)),
                                       std::memory_order_release);
+        ++handed;
+    }
+    for (; rest != 0; rest &= rest - 1)
+    {
+        int worker = __builtin_ctzll(rest);
+        uint32_t share = static_cast<uint32_t>(__builtin_ctz(~shares));
+        shares |= 1u << share;
+        m_Inboxes[worker].entry.store(JobDeque::MarkTakeAlone(group, share), std::memory_order_release);
         ++handed;
     }
     return handed;
@@ -650,6 +696,19 @@ JobGroup* WorkerJobQueue::LeaveIdle(int worker)
     }
     inbox.entry.store(nullptr, std::memory_order_relaxed);
     return entry;
+}
+
+bool WorkerJobQueue::WorkersBusy() const
+{
+    // Workers that neither poll nor sleep are running a job. The counts are
+    // read one after another, so the answer is a guess, which is all a
+    // waiter deciding between polling and sleeping needs. Helping waiters
+    // asleep count as sleepers too, which can only make it say "idle".
+    const uint64_t idle = m_WorkIdle.load(std::memory_order_relaxed);
+    const int64_t sleepers = int64_t(static_cast<uint32_t>(idle)) + int64_t(idle >> 32);
+    return int64_t(m_ActiveWorkers.load(std::memory_order_relaxed)) - m_Spinners.load(std::memory_order_relaxed) -
+               sleepers >
+           0;
 }
 
 void WorkerJobQueue::WakeOneIfWorkLeft()
@@ -864,7 +923,8 @@ void WorkerJobQueue::WaitForTicket(const JobTicket& ticket)
         // The last jobs of a batch usually end within the polling time.
         if (spins == 0)
             deadline = PollDeadline(m_SpinRounds);
-        if (KeepPolling(spins, m_SpinRounds, deadline))
+        if (KeepPolling(spins, m_SpinRounds, deadline) ||
+            (deadline != 0 && KeepPolling(spins, 0, deadline + kBusyPollNanoseconds) && WorkersBusy()))
         {
             ++spins;
             CpuRelax();

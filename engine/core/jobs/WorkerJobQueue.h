@@ -113,12 +113,15 @@ private:
     void Wake(int count);
     void WakeSleepers(int count, uint64_t idle);
     void WakeOneIfWorkLeft();
+    // Whether some worker seems to be running a job right now.
+    bool WorkersBusy() const;
     // Parallel-job references handed straight to idle workers: a worker that
     // has polled for a while marks itself idle; a submitter claims idle
     // workers in one step and writes each one's inbox, which only the
     // claimer may do. A worker that stops polling unmarks itself and, if it
     // was claimed meanwhile, waits for its entry.
-    int HandToIdleWorkers(JobGroup* group, uint32_t count);
+    // Shares 0..count-1 go out; `shares` gets a bit for each one handed.
+    int HandToIdleWorkers(JobGroup* group, uint32_t count, uint32_t& shares);
     JobGroup* LeaveIdle(int worker);
     void SleepUntilWoken(const JobTicket* ticket, bool helping);
 

@@ -137,7 +137,7 @@ TEST(ClipSamplingTest, ClonedMemoryReadsZeroUntilItsFirstSample)
     clip.Sample(0.5f);
     ClipMemory* clone = CloneClipMemory(*clip.memory, clip.heap);
     ASSERT_EQ(clone->cache.curveCount, 1);
-    EXPECT_EQ(clone->cache.keys[0].c3, 0.0f);
+    EXPECT_EQ(clone->cache.Key(kStreamedKeyC3, 0), 0.0f);
     EXPECT_EQ(clone->cache.cachedTime, -kInf);
     DestroyClipMemory(clone, clip.heap);
 }
@@ -188,9 +188,10 @@ TEST(ClipSamplingTest, AStreamThatEndsEarlyOrNamesBadCurvesIsReadSafely)
     streamed.data.count = 7;
     streamed.data.data.Set(words);
     StreamedClipCache cache;
-    StreamedClipKey key{};
-    cache.keys = &key;
+    float keys[kStreamedKeyFieldCount * kStreamedKeyLanes] = {};
+    cache.keys = keys;
     cache.curveCount = 1;
+    cache.stride = kStreamedKeyLanes;
     cache.cachedTime = -kInf;
     float value = -1;
     SampleStreamedClip(streamed, cache, &value, 1.0f);
