@@ -191,6 +191,8 @@ bool MeshIsComplete(const SharedMeshData& mesh)
 constexpr uint32_t kPrefetchRendererPartAhead = 16;
 constexpr uint32_t kPrefetchRendererAhead = 10;
 constexpr uint32_t kPrefetchGameObjectAhead = 5;
+// Node records the range clean-up asks for ahead of the one it releases.
+constexpr int32_t kCleanupPrefetchAhead = 8;
 
 const SpriteRenderer* SpriteRendererAt(const RenderNodePrepareContext& context, uint32_t item)
 {
@@ -760,8 +762,16 @@ void SpriteRenderNode::CleanupRange(RenderNodeQueue& queue, int32_t first, int32
     SharedMeshData* mesh = nullptr;
     MeshGPUBuffers* buffers = nullptr;
     int32_t meshRefs = 0, bufferRefs = 0;
-    for (int32_t i = first; i < first + count; ++i)
+    const int32_t end = first + count;
+    for (int32_t i = first; i < end; ++i)
     {
+        // The node data were written by whichever job prepared the node and
+        // sit in other processors' caches: the record a few nodes on is asked
+        // for while this one is read (its two pointers are cleared, hence
+        // for writing).
+        if (i + kCleanupPrefetchAhead < end)
+            if (const void* ahead = queue.nodes[size_t(i + kCleanupPrefetchAhead)].customData)
+                __builtin_prefetch(ahead, 1);
         RenderNode& node = queue.nodes[size_t(i)];
         auto* data = static_cast<SpriteNodeData*>(node.customData);
         if (!data)
