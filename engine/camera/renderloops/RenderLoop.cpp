@@ -171,6 +171,10 @@ void SetupRenderLoopSortParameters(RenderLoop& loop, bool skipQueueEvents, bool 
     context.hasReplacement = hasReplacement ? 1 : 0;
 }
 
+// Nodes the list building asks for ahead of the one it lists: about as many
+// as it handles while one miss to memory is served.
+constexpr size_t kListPrefetchAhead = 8;
+
 void BuildRenderObjectLists(RenderLoopContext& context)
 {
     const RenderNodeQueue& queue = *context.nodeQueue;
@@ -194,6 +198,12 @@ void BuildRenderObjectLists(RenderLoopContext& context)
     const float d0 = view.Get(2, 0), d1 = view.Get(2, 1), d2 = view.Get(2, 2), d3 = view.Get(2, 3);
     for (size_t i = 0; i < rendererNodes; ++i)
     {
+        // Each node's material slots sit in the page its preparation job
+        // wrote, usually not in this processor's caches: the slots of a node
+        // a few on are asked for while this one is listed.
+        if (i + kListPrefetchAhead < rendererNodes)
+            if (const RenderNodeMaterialSlot* ahead = queue.nodes[i + kListPrefetchAhead].materialSlots)
+                __builtin_prefetch(ahead);
         const RenderNode& node = queue.nodes[i];
         if (((node.rendererFlags >> 6) & 3u) == kShadowsOnly)
             continue;
