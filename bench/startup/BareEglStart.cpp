@@ -2,7 +2,8 @@
 // surfaceless platform, an OpenGL ES 3 context, one colour and one
 // depth-stencil buffer of the player's first-frame size (1334x750, with the
 // sample count given as the first argument, 2 by default, as the sample's
-// quality level asks), one clear and a finish. The start-up benchmark runs it as the peer of the player.
+// quality level asks), one clear and a finish. The start-up benchmark runs it
+// as the peer of the player.
 // With "resolve" as the second argument a multisampled buffer is also
 // resolved into a plain one, as a presented multisampled frame must be: on a
 // software rasterizer that blit compiles shaders, the larger part of a first
@@ -81,11 +82,8 @@ int main(int argc, char** argv)
     if (resolve && samples > 1)
     {
         glGenFramebuffers(1, &plainFramebuffer);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, plainFramebuffer);
-        glGenRenderbuffers(1, &plain);
-        glBindRenderbuffer(GL_RENDERBUFFER, plain);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 1334, 750);
-        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, plain);
+        glBindFramebuffer(GL_FRAMEBUFFER, plainFramebuffer);
+        plain = AttachRenderbuffer(GL_RGBA8, 1, GL_COLOR_ATTACHMENT0);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
         glBlitFramebuffer(0, 0, 1334, 750, 0, 0, 1334, 750, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }

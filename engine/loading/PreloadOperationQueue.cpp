@@ -286,19 +286,16 @@ void PreloadOperationQueue::WaitForAll()
                 !m_Integrating.empty() && m_Integrating[0]->GetStatus() == PreloadManagerOperation::kStatusPerformed;
             anyLeft = !m_Pending.empty() || !m_Integrating.empty();
         }
-        if (!anyLeft)
-        {
-            // The step integrated the last operation: nothing is left to
-            // wait for, and no thread would end a wait for it.
-        }
-        else if (!firstPerformed)
+        // When the step integrated the last operation, nothing is left to
+        // wait for, and no thread would end a wait for it.
+        if (anyLeft && !firstPerformed)
         {
             // The preload thread still works on what comes next: wait for it
             // at most the 11 ms of a polling round, but no longer than it
             // takes to hand the operation over.
             WaitForPerformed(performedBefore, std::chrono::microseconds(11000));
         }
-        else if (std::chrono::steady_clock::now() - stepStart < std::chrono::milliseconds(1))
+        else if (anyLeft && std::chrono::steady_clock::now() - stepStart < std::chrono::milliseconds(1))
         {
             // Performed but not finished, and the step gave up at once (it
             // waits on work elsewhere): a short pause instead of a spin.

@@ -217,7 +217,7 @@ void BuildRenderObjectLists(RenderLoopContext& context)
         {
             // ComputeRenderObjectSortDistance's depth mode with no offset, inline.
             depth = d0 * centre.x + d1 * centre.y + d2 * centre.z + d3;
-            sortDistance = depth - 0.0f;
+            sortDistance = depth;
         }
         else
             ComputeRenderObjectSortDistance(context, centre, sortDistance, depth, 0.0f);

@@ -550,9 +550,12 @@ int WorkerJobQueue::PushReferences(JobGroup* group, JobDeque* own)
     uint32_t handedShares = 0;
     uint32_t handed =
         m_Inboxes != nullptr && refs > 1 ? static_cast<uint32_t>(HandToIdleWorkers(group, refs - 1, handedShares)) : 0;
-    for (uint32_t i = refs - 1 <= kMaxStickyShares ? 0 : handed; i < refs; ++i)
+    // Handed by number, the shares left are the ones without a bit; handed
+    // in order (too many shares for the mask), those after the handed ones.
+    const bool byNumber = refs - 1 <= kMaxStickyShares;
+    for (uint32_t i = byNumber ? 0 : handed; i < refs; ++i)
     {
-        if (i >= 32 || (handedShares >> i & 1u) == 0)
+        if (!byNumber || (handedShares >> i & 1u) == 0)
             PushReady(JobDeque::MarkTakeAlone(group, i), own);
     }
     return static_cast<int>(refs - handed);

@@ -442,7 +442,8 @@ public:
         I32(0);
         if (!root)
             Fail("The root of a serialized graph cannot be null.");
-        IdOf(root);
+        bool fresh = false;
+        IdOf(root, fresh);
         while (!pending_.empty())
         {
             const Pending next = pending_.front();
@@ -555,13 +556,7 @@ private:
             const size_t n = units.size();
             uint8_t* at = Reserve(n + 1);
             at[0] = static_cast<uint8_t>(n);
-            char16_t any = 0;
-            for (size_t i = 0; i < n; ++i)
-            {
-                any |= units[i];
-                at[i + 1] = static_cast<uint8_t>(units[i]);
-            }
-            if (any < 0x80)
+            if (NarrowShort(units.data(), n, at + 1))
                 return;
             used_ -= n + 1;
         }
@@ -656,13 +651,14 @@ private:
         return PlanOf(k).fields;
     }
 
-    // Objects and strings get ids the first time they are referenced. Called
+    // Objects and strings get ids the first time they are referenced (then
+    // `fresh` is set), and a new object other than a text is queued. Called
     // for every reference written, so it is kept small enough to inline: the
     // queueing of a new object, which needs far more registers, is apart.
-    int32_t IdOf(System::Object* obj)
+    __attribute__((always_inline)) int32_t IdOf(System::Object* obj, bool& fresh)
     {
-        bool fresh = false;
-        int32_t id = ids_.FindOrInsert(obj, nextId_, fresh);
+        fresh = false;
+        const int32_t id = ids_.FindOrInsert(obj, nextId_, fresh);
         if (!fresh)
             return id;
         ++nextId_;
@@ -706,17 +702,11 @@ private:
             return;
         }
         bool fresh = false;
-        const int32_t id = ids_.FindOrInsert(obj, nextId_, fresh);
-        if (fresh)
+        const int32_t id = IdOf(obj, fresh);
+        if (fresh && obj->klass == textClass_)
         {
-            ++nextId_;
-            // A text is written at once, while the caller's own variables still hold it.
-            if (obj->klass == textClass_)
-            {
-                WriteNewText(static_cast<const String*>(obj), id);
-                return;
-            }
-            Enqueue(obj, id);
+            WriteNewText(static_cast<const String*>(obj), id);
+            return;
         }
         uint8_t* at = Reserve(5);
         at[0] = kMemberReference;
