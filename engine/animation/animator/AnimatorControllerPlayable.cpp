@@ -103,19 +103,11 @@ AnimatorControllerPlayable::~AnimatorControllerPlayable()
 
 void AnimatorControllerPlayable::Release()
 {
-    for (StateMachineInstance* m : m_Machines)
-        DestroyStateMachineInstance(m, m_Allocator);
-    m_Machines.clear();
+    DestroyControllerInstance(m_Instance, m_Allocator);
+    m_Instance = nullptr;
+    m_Values = nullptr;
     m_MachineOwners.clear();
     m_TimingWeights.clear();
-    for (ClipMemory* m : m_ClipMemories)
-        DestroyClipMemory(m, m_Allocator);
-    for (ClipOutput* o : m_ClipOutputs)
-        DestroyClipOutput(o, m_Allocator);
-    m_ClipMemories.clear();
-    m_ClipOutputs.clear();
-    DestroyValueArray(m_Values, m_Allocator);
-    m_Values = nullptr;
     DestroyClipBindingSet(m_BindingSet, m_Allocator);
     m_BindingSet = nullptr;
     m_Constant = nullptr;
@@ -134,10 +126,7 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     const ControllerConstant* c = controller ? controller->GetControllerConstant(true) : nullptr;
     if (c == nullptr || c->m_DefaultValues.Get() == nullptr)
         return;
-    m_Constant = c;
-    m_Values = CreateValueArrayCopy(*c->m_DefaultValues, m_Allocator);
-    m_TriggersConsumed.assign(m_Values ? m_Values->m_BoolValues.count : 0, 0);
-    m_Requests.assign(c->m_LayerArray.count, LayerStateRequest());
+    std::vector<const Clip*> clipData;
     for (const PPtr<AnimationClip>& ref : controller->GetClipList())
     {
         AnimationClip* clip = ref;
@@ -145,17 +134,25 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
         m_ClipLengths.push_back(clip ? clip->GetLength() : 0.0f);
         m_AnyClipEvents = m_AnyClipEvents || (clip != nullptr && !clip->m_Events.empty());
         const ClipMuscleConstant* muscle = clip ? clip->GetMuscleClip() : nullptr;
-        const Clip* data = muscle ? muscle->m_Clip.Get() : nullptr;
-        m_ClipMemories.push_back(data ? CreateClipMemory(*data, GetClipCurveCount(*data), m_Allocator) : nullptr);
-        m_ClipOutputs.push_back(data ? CreateClipOutput(*data, m_Allocator) : nullptr);
+        clipData.push_back(muscle ? muscle->m_Clip.Get() : nullptr);
     }
+    // Every record an update writes in one block of the animator's own.
+    m_Instance = CreateControllerInstance(*c, clipData.data(), uint32_t(clipData.size()), m_Allocator);
+    if (m_Instance == nullptr)
+    {
+        m_Clips.clear();
+        m_ClipLengths.clear();
+        m_AnyClipEvents = false;
+        return;
+    }
+    m_Constant = c;
+    m_Values = m_Instance->values;
     m_PreviousClipTimes.assign(m_Clips.size(), 0.0f);
     m_BindingSet = CreateClipBindingSet(m_Clips.data(), uint32_t(m_Clips.size()), m_Allocator);
     uint32_t motionSets = 0;
     for (uint32_t m = 0; m < c->m_StateMachineArray.count; ++m)
     {
         const StateMachineConstant& sm = *c->m_StateMachineArray[m];
-        m_Machines.push_back(CreateStateMachineInstance(sm, c->m_Values.Get(), m_TriggersConsumed.data(), m_Allocator));
         motionSets = std::max(motionSets, sm.m_MotionSetCount);
         int32_t owner = 0;
         for (uint32_t l = 0; l < c->m_LayerArray.count; ++l)
@@ -177,7 +174,7 @@ uint32_t AnimatorControllerPlayable::GetCurrentStateNameID(int layer) const
         return 0;
     const LayerConstant& l = *m_Constant->m_LayerArray[uint32_t(layer)];
     const StateMachineConstant& sm = *m_Constant->m_StateMachineArray[l.m_StateMachineIndex];
-    const StateMachineMemory& mem = *m_Machines[l.m_StateMachineIndex]->memory;
+    const StateMachineMemory& mem = *m_Instance->machines[l.m_StateMachineIndex]->memory;
     if (mem.m_CurrentStateIndex < 0 || uint32_t(mem.m_CurrentStateIndex) >= sm.m_StateConstantArray.count)
         return 0;
     return sm.m_StateConstantArray[uint32_t(mem.m_CurrentStateIndex)]->m_NameID;
@@ -188,10 +185,10 @@ bool AnimatorControllerPlayable::GetLayerStateInfo(int layer, int32_t kind, Anim
     if (!IsReady() || layer < 0 || uint32_t(layer) >= m_Constant->m_LayerArray.count)
         return false;
     const LayerConstant& l = *m_Constant->m_LayerArray[uint32_t(layer)];
-    if (l.m_StateMachineIndex >= m_Machines.size())
+    if (l.m_StateMachineIndex >= m_Instance->machineCount)
         return false;
     const StateMachineConstant& sm = *m_Constant->m_StateMachineArray[l.m_StateMachineIndex];
-    const StateMachineMemory& mem = *m_Machines[l.m_StateMachineIndex]->memory;
+    const StateMachineMemory& mem = *m_Instance->machines[l.m_StateMachineIndex]->memory;
     int32_t index = -1;
     float time = 0, duration = 0, speed = 0;
     switch (kind)
@@ -291,7 +288,8 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
     if (!IsReady())
         return;
     m_FirstEvaluation = m_FirstEvaluation == 0 ? 1 : 2;
-    for (uint32_t m = 0; m < m_Machines.size(); ++m)
+    ControllerInstance& instance = *m_Instance;
+    for (uint32_t m = 0; m < instance.machineCount; ++m)
     {
         const StateMachineConstant& sm = *m_Constant->m_StateMachineArray[m];
         const int32_t owner = m_MachineOwners[m];
@@ -301,24 +299,24 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
         in.speed = speed;
         in.values = m_Values;
         in.timingWeights = sm.m_MotionSetCount == 0 ? nullptr : m_TimingWeights.data();
-        in.request = m_Requests.empty() ? nullptr : &m_Requests[size_t(owner)];
+        in.request = instance.layerCount == 0 ? nullptr : &instance.requests[owner];
         in.firstEvaluation = m_FirstEvaluation;
         in.sender = sender;
         in.layerIndex = owner;
         if (m_FirstEvaluation == 1)
-            InitializeStateMachine(sm, in, *m_Machines[m]);
+            InitializeStateMachine(sm, in, *instance.machines[m]);
         else
-            EvaluateStateMachine(sm, in, *m_Machines[m]);
+            EvaluateStateMachine(sm, in, *instance.machines[m]);
     }
     if (m_Values)
-        ResetConsumedTriggers(*m_Values, m_TriggersConsumed.data());
+        ResetConsumedTriggers(*m_Values, instance.triggersConsumed);
 }
 
 void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& out,
                                              std::vector<AnimationEventWindow>* windows)
 {
     const LayerConstant& layer = *m_Constant->m_LayerArray[layerIndex];
-    StateMachineInstance& machine = *m_Machines[layer.m_StateMachineIndex];
+    StateMachineInstance& machine = *m_Instance->machines[layer.m_StateMachineIndex];
     const uint32_t k = layer.m_StateMachineMotionSetIndex;
     if (k >= machine.workspace.mixerCount)
         return;
@@ -330,7 +328,7 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
         [&](const StateClipInput& input, float w)
         {
             const uint32_t ci = input.clipIndex;
-            if (ci >= m_Clips.size() || m_ClipOutputs[ci] == nullptr)
+            if (ci >= m_Clips.size() || m_Instance->clipOutputs[ci] == nullptr)
                 return;
             const ClipMuscleConstant* muscle = m_Clips[ci]->GetMuscleClip();
             const float length = m_ClipLengths[ci];
@@ -343,8 +341,8 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
             }
             else
                 t = std::clamp(t, 0.0f, length);
-            ClipOutput& output = *m_ClipOutputs[ci];
-            SampleClipCurves(*muscle->m_Clip, muscle->m_StartTime + t, *m_ClipMemories[ci], output);
+            ClipOutput& output = *m_Instance->clipOutputs[ci];
+            SampleClipCurves(*muscle->m_Clip, muscle->m_StartTime + t, *m_Instance->clipMemories[ci], output);
             const ClipBindingMap& map = m_BindingSet->maps->maps[ci];
             auto value = [&](int16_t at, int j) { return output.values[at + j]; };
             for (int32_t s = 0; s < m_BindingSet->positionCount && map.positionMap; ++s)
@@ -449,7 +447,7 @@ void AnimatorControllerPlayable::AppendEventWindow(uint32_t clipIndex, const Sta
 float AnimatorControllerPlayable::LayerWeight(uint32_t layerIndex) const
 {
     const LayerConstant& layer = *m_Constant->m_LayerArray[layerIndex];
-    const StateMachineMemory& memory = *m_Machines[layer.m_StateMachineIndex]->memory;
+    const StateMachineMemory& memory = *m_Instance->machines[layer.m_StateMachineIndex]->memory;
     float weight = layerIndex == 0 ? 1.0f : layer.m_DefaultWeight;
     if (layer.m_StateMachineMotionSetIndex < memory.m_MotionSetCount)
         weight *= memory.m_MotionSetAutoWeightArray[layer.m_StateMachineMotionSetIndex];
@@ -467,14 +465,15 @@ void AnimatorControllerPlayable::CollectEventWindows(std::vector<AnimationEventW
         if (LayerWeight(l) <= 0)
             continue;
         const LayerConstant& layer = *m_Constant->m_LayerArray[l];
-        const StateMachineInstance& machine = *m_Machines[layer.m_StateMachineIndex];
+        const StateMachineInstance& machine = *m_Instance->machines[layer.m_StateMachineIndex];
         const uint32_t k = layer.m_StateMachineMotionSetIndex;
         if (k >= machine.workspace.mixerCount)
             continue;
         ForEachWeightedInput(machine.workspace.mixers[k],
                              [&](const StateClipInput& input, float weight)
                              {
-                                 if (input.clipIndex < m_Clips.size() && m_ClipOutputs[input.clipIndex] != nullptr)
+                                 if (input.clipIndex < m_Clips.size() &&
+                                     m_Instance->clipOutputs[input.clipIndex] != nullptr)
                                      AppendEventWindow(input.clipIndex, input, weight, windows);
                              });
     }

@@ -15,6 +15,7 @@
 #include "engine/animation/clips/ClipBindingSet.h"
 #include "engine/animation/clips/ClipSampling.h"
 #include "engine/animation/controller/AnimatorController.h"
+#include "engine/animation/controller/ControllerInstance.h"
 #include "engine/animation/controller/StateMachine.h"
 #include "engine/animation/director/Playable.h"
 #include "engine/core/math/Quaternion.h"
@@ -73,7 +74,7 @@ public:
 
     const StateMachineInstance* GetStateMachine(uint32_t index) const
     {
-        return index < m_Machines.size() ? m_Machines[index] : nullptr;
+        return m_Instance != nullptr && index < m_Instance->machineCount ? m_Instance->machines[index] : nullptr;
     }
     uint32_t GetCurrentStateNameID(int layer) const;
     const ControllerConstant* GetConstant() const { return m_Constant; }
@@ -95,19 +96,17 @@ private:
     // its controller and is still asked by a threadability check.
     bool m_MultiThreaded = true;
     const ControllerConstant* m_Constant = nullptr;
+    // The parameter values, consumed triggers, layer requests, state machines
+    // and clip sampling state, in one block; m_Values is its values.
+    ControllerInstance* m_Instance = nullptr;
     ValueArray* m_Values = nullptr;
-    std::vector<uint8_t> m_TriggersConsumed;
-    std::vector<StateMachineInstance*> m_Machines;
     // Per machine, the layer that owns its motion set 0 and so carries its
     // requests; and the timing weights every machine reads (1 for motion set 0,
     // 0 for the others), both fixed when the controller is set.
     std::vector<int32_t> m_MachineOwners;
     std::vector<float> m_TimingWeights;
-    std::vector<LayerStateRequest> m_Requests;
     std::vector<AnimationClip*> m_Clips;
     std::vector<float> m_ClipLengths;
-    std::vector<ClipMemory*> m_ClipMemories;
-    std::vector<ClipOutput*> m_ClipOutputs;
     std::vector<float> m_PreviousClipTimes;
     ClipBindingSet* m_BindingSet = nullptr;
     int32_t m_FirstEvaluation = 0;

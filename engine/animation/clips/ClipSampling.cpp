@@ -14,12 +14,20 @@ constexpr float kNegativeInfinity = -std::numeric_limits<float>::infinity();
 // block: the sampler reads the record and then at once what it points to,
 // and an update over many animators then finds them in neighbouring lines
 // instead of paying a second miss somewhere else in the heap.
+constexpr size_t kMemoryHead = (sizeof(ClipMemory) + 15) / 16 * 16;
+constexpr size_t kOutputHead = (sizeof(ClipOutput) + alignof(float) - 1) / alignof(float) * alignof(float);
+
+size_t KeyFloats(int32_t curveCount)
+{
+    return kStreamedKeyFieldCount * size_t(StreamedKeyStride(curveCount > 0 ? curveCount : 0));
+}
+
 ClipMemory* MakeClipMemory(int32_t curveCount, int32_t constantCount, Allocator& a)
 {
     const int32_t curves = curveCount > 0 ? curveCount : 0;
     const size_t stride = size_t(StreamedKeyStride(curves));
-    const size_t keyFloats = kStreamedKeyFieldCount * stride;
-    constexpr size_t kHead = (sizeof(ClipMemory) + 15) / 16 * 16;
+    const size_t keyFloats = KeyFloats(curves);
+    constexpr size_t kHead = kMemoryHead;
     void* block = a.Allocate(kHead + sizeof(float) * keyFloats, 16);
     if (block == nullptr)
         return nullptr;
@@ -56,6 +64,17 @@ ClipMemory* CreateClipMemory(const Clip& clip, int32_t curvesToSample, Allocator
     return MakeClipMemory(s, copy < 0 ? 0 : (copy > constants ? constants : copy), allocator);
 }
 
+size_t ClipMemoryBytes(const Clip& clip)
+{
+    return kMemoryHead + sizeof(float) * KeyFloats(int32_t(clip.m_StreamedClip.curveCount));
+}
+
+size_t ClipOutputBytes(const Clip& clip)
+{
+    const int32_t count = int32_t(GetClipCurveCount(clip));
+    return kOutputHead + sizeof(float) * (count > 0 ? size_t(count) : 0);
+}
+
 ClipMemory* CloneClipMemory(const ClipMemory& source, Allocator& allocator)
 {
     return MakeClipMemory(source.cache.curveCount, source.constantCount, allocator);
@@ -72,7 +91,7 @@ ClipOutput* CreateClipOutput(const Clip& clip, Allocator& allocator)
 {
     const int32_t count = int32_t(GetClipCurveCount(clip));
     const size_t valueCount = count > 0 ? size_t(count) : 0;
-    constexpr size_t kHead = (sizeof(ClipOutput) + alignof(float) - 1) / alignof(float) * alignof(float);
+    constexpr size_t kHead = kOutputHead;
     void* block = allocator.Allocate(kHead + sizeof(float) * valueCount, 8);
     if (block == nullptr)
         return nullptr;

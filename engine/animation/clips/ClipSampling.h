@@ -3,6 +3,7 @@
 // first, then dense, then constant). A clip memory holds the mutable state of
 // one evaluator of one clip (the streamed key cache moves forward with time
 // and restarts on any backward step); the constant blob is never written.
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/animation/clips/ClipMuscleConstant.h"
@@ -53,6 +54,9 @@ struct ClipOutput
 };
 
 ClipMemory* CreateClipMemory(const Clip& clip, int32_t curvesToSample, anivex::memory::Allocator& allocator);
+// The one block each record takes (clip memory alignment 16, output 8).
+size_t ClipMemoryBytes(const Clip& clip);
+size_t ClipOutputBytes(const Clip& clip);
 ClipMemory* CloneClipMemory(const ClipMemory& source, anivex::memory::Allocator& allocator);
 void DestroyClipMemory(ClipMemory* memory, anivex::memory::Allocator& allocator);
 ClipOutput* CreateClipOutput(const Clip& clip, anivex::memory::Allocator& allocator);

@@ -50,11 +50,16 @@ template <typename T> size_t ArrayBytes(const BlobArray<T>& array)
 
 // The record and its arrays live in one block: an update reads the record
 // and then at once the values it points to.
+size_t ValueArrayCopyBytes(const ValueArray& s)
+{
+    return sizeof(ValueArray) + ArrayBytes(s.m_PositionValues) + ArrayBytes(s.m_QuaternionValues) +
+           ArrayBytes(s.m_ScaleValues) + ArrayBytes(s.m_FloatValues) + ArrayBytes(s.m_IntValues) +
+           ArrayBytes(s.m_BoolValues);
+}
+
 ValueArray* CreateValueArrayCopy(const ValueArray& s, Allocator& outer)
 {
-    const size_t bytes = sizeof(ValueArray) + ArrayBytes(s.m_PositionValues) + ArrayBytes(s.m_QuaternionValues) +
-                         ArrayBytes(s.m_ScaleValues) + ArrayBytes(s.m_FloatValues) + ArrayBytes(s.m_IntValues) +
-                         ArrayBytes(s.m_BoolValues);
+    const size_t bytes = ValueArrayCopyBytes(s);
     void* block = outer.Allocate(bytes, 16);
     if (block == nullptr)
         return nullptr;
@@ -96,20 +101,36 @@ size_t Slot(size_t bytes)
     return (bytes + 15) / 16 * 16 + 16;
 }
 
-size_t InstanceBytes(uint32_t motionSets, uint32_t capacity)
+// What every update reads: the instance, its memory and auto weights, the
+// mixers and their clip inputs.
+size_t HotInstanceBytes(uint32_t motionSets, uint32_t capacity)
 {
     size_t total = Slot(sizeof(StateMachineInstance)) + Slot(sizeof(StateMachineMemory));
     if (motionSets == 0)
         return total;
-    total += Slot(sizeof(float) * motionSets) + 2 * Slot(sizeof(void*) * motionSets);
-    const size_t perSet =
-        Slot(sizeof(BlendTreeResult)) + Slot(sizeof(BlendTreeScratch)) +
-        (capacity == 0 ? 0
-                       : Slot(sizeof(BlendTreeLeafWeight) * capacity) + 3 * Slot(sizeof(float) * capacity) +
-                             Slot(sizeof(Vector2f) * capacity) + 3 * Slot(sizeof(StateClipInput) * capacity));
-    return total + Slot(sizeof(MotionSetMixer) * motionSets) + perSet * motionSets;
+    total += Slot(sizeof(float) * motionSets) + Slot(sizeof(MotionSetMixer) * motionSets);
+    return total + (capacity == 0 ? 0 : 3 * Slot(sizeof(StateClipInput) * capacity)) * motionSets;
+}
+
+// What only trees of several nodes read: the blend tree results and scratches.
+size_t ColdInstanceBytes(uint32_t motionSets, uint32_t capacity)
+{
+    if (motionSets == 0)
+        return 0;
+    const size_t perSet = Slot(sizeof(BlendTreeResult)) + Slot(sizeof(BlendTreeScratch)) +
+                          (capacity == 0 ? 0
+                                         : Slot(sizeof(BlendTreeLeafWeight) * capacity) +
+                                               3 * Slot(sizeof(float) * capacity) + Slot(sizeof(Vector2f) * capacity));
+    return 2 * Slot(sizeof(void*) * motionSets) + perSet * motionSets;
 }
 } // namespace
+
+void StateMachineInstanceBytes(const StateMachineConstant& c, size_t& hot, size_t& cold)
+{
+    const uint32_t capacity = StateMachineNodeCapacity(c);
+    hot = HotInstanceBytes(c.m_MotionSetCount, capacity);
+    cold = ColdInstanceBytes(c.m_MotionSetCount, capacity);
+}
 
 // Every record of an instance lives in one block, laid out in the order the
 // update reads it: one animator's state machine is a single run of memory
@@ -118,13 +139,23 @@ size_t InstanceBytes(uint32_t motionSets, uint32_t capacity)
 StateMachineInstance* CreateStateMachineInstance(const StateMachineConstant& c, const ValueArrayConstant* parameters,
                                                  uint8_t* triggersConsumed, Allocator& outer)
 {
-    const uint32_t capacity = StateMachineNodeCapacity(c);
-    const size_t bytes = InstanceBytes(c.m_MotionSetCount, capacity);
-    void* block = outer.Allocate(bytes, 16);
+    size_t hot, cold;
+    StateMachineInstanceBytes(c, hot, cold);
+    void* block = outer.Allocate(hot + cold, 16);
     if (block == nullptr)
         return nullptr;
-    anivex::memory::InPlaceAllocator a(block, bytes);
-    StateMachineInstance* inst = new (a.Allocate(sizeof(StateMachineInstance), 8)) StateMachineInstance();
+    anivex::memory::InPlaceAllocator a(block, hot + cold);
+    return CreateStateMachineInstanceIn(c, parameters, triggersConsumed, a, a);
+}
+
+StateMachineInstance* CreateStateMachineInstanceIn(const StateMachineConstant& c, const ValueArrayConstant* parameters,
+                                                   uint8_t* triggersConsumed, Allocator& a, Allocator& coldAllocator)
+{
+    const uint32_t capacity = StateMachineNodeCapacity(c);
+    void* at = a.Allocate(sizeof(StateMachineInstance), 8);
+    if (at == nullptr)
+        return nullptr;
+    StateMachineInstance* inst = new (at) StateMachineInstance();
     StateMachineMemory* m = new (a.Allocate(sizeof(StateMachineMemory), 8)) StateMachineMemory();
     m->m_CurrentStateIndex = int32_t(c.m_DefaultState);
     m->m_MotionSetCount = c.m_MotionSetCount;
@@ -159,7 +190,8 @@ StateMachineInstance* CreateStateMachineInstance(const StateMachineConstant& c, 
     // What follows (the blend tree results and scratches) only trees of
     // several nodes read.
     const uint8_t* hotEnd = static_cast<const uint8_t*>(a.Allocate(0, 1));
-    inst->hotBytes = hotEnd != nullptr ? uint32_t(hotEnd - static_cast<const uint8_t*>(block)) : uint32_t(bytes);
+    inst->hotBytes = hotEnd != nullptr ? uint32_t(hotEnd - reinterpret_cast<const uint8_t*>(inst))
+                                       : uint32_t(HotInstanceBytes(c.m_MotionSetCount, capacity));
     StateMachineOutput& o = inst->output;
     o.parameters = parameters;
     o.triggersConsumed = triggersConsumed;
@@ -168,13 +200,14 @@ StateMachineInstance* CreateStateMachineInstance(const StateMachineConstant& c, 
     o.args.parameters = parameters;
     if (c.m_MotionSetCount != 0)
     {
-        o.results = static_cast<BlendTreeResult**>(a.Allocate(sizeof(void*) * c.m_MotionSetCount, 8));
-        o.scratches = static_cast<BlendTreeScratch**>(a.Allocate(sizeof(void*) * c.m_MotionSetCount, 8));
+        Allocator& cold = coldAllocator;
+        o.results = static_cast<BlendTreeResult**>(cold.Allocate(sizeof(void*) * c.m_MotionSetCount, 8));
+        o.scratches = static_cast<BlendTreeScratch**>(cold.Allocate(sizeof(void*) * c.m_MotionSetCount, 8));
         o.leafRoom = true;
         for (uint32_t k = 0; k < c.m_MotionSetCount; ++k)
         {
-            o.results[k] = CreateBlendTreeResult(capacity, a);
-            o.scratches[k] = CreateBlendTreeScratch(capacity, a);
+            o.results[k] = CreateBlendTreeResult(capacity, cold);
+            o.scratches[k] = CreateBlendTreeScratch(capacity, cold);
             o.leafRoom = o.leafRoom && o.results[k] != nullptr && o.results[k]->capacity > 0 &&
                          o.scratches[k] != nullptr && o.scratches[k]->capacity >= 1;
         }

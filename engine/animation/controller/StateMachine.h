@@ -6,6 +6,7 @@
 // weights of the current and next side and, per weighted leaf clip, its time,
 // speed, mirror and cycle offset. Sampling and blending happen later, in the
 // playable graph that reads these records.
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/animation/controller/BlendTreeEvaluation.h"
@@ -30,6 +31,8 @@ enum StateMachineMessage : uint32_t
 // The mutable parameter values of one controller instance, laid out as the
 // controller's default values.
 ValueArray* CreateValueArrayCopy(const ValueArray& source, anivex::memory::Allocator& allocator);
+// The one block a copy of `source` takes (alignment 16).
+size_t ValueArrayCopyBytes(const ValueArray& source);
 void DestroyValueArray(ValueArray* values, anivex::memory::Allocator& allocator);
 int32_t FindParameter(const ValueArrayConstant* parameters, uint32_t id);
 
@@ -173,6 +176,14 @@ struct StateMachineInstance
 StateMachineInstance* CreateStateMachineInstance(const StateMachineConstant& constant,
                                                  const ValueArrayConstant* parameters, uint8_t* triggersConsumed,
                                                  anivex::memory::Allocator& allocator);
+// The same records carved from two allocators: what every update reads from
+// `hot`, the blend tree results and scratches (read only by trees of several
+// nodes) from `cold`. Both must outlive the instance and free nothing
+// separately; StateMachineInstanceBytes gives what each must offer.
+StateMachineInstance* CreateStateMachineInstanceIn(const StateMachineConstant& constant,
+                                                   const ValueArrayConstant* parameters, uint8_t* triggersConsumed,
+                                                   anivex::memory::Allocator& hot, anivex::memory::Allocator& cold);
+void StateMachineInstanceBytes(const StateMachineConstant& constant, size_t& hot, size_t& cold);
 void DestroyStateMachineInstance(StateMachineInstance* instance, anivex::memory::Allocator& allocator);
 uint32_t StateMachineNodeCapacity(const StateMachineConstant& constant);
 

@@ -1,0 +1,152 @@
+#include "engine/animation/controller/ControllerInstance.h"
+
+#include <cstring>
+#include <new>
+
+using anivex::memory::Allocator;
+using anivex::memory::InPlaceAllocator;
+
+namespace
+{
+// Room for one carved record at an alignment of at most 16.
+size_t Slot(size_t bytes)
+{
+    return (bytes + 15) / 16 * 16 + 16;
+}
+
+size_t RoundUp(size_t n, size_t to)
+{
+    return (n + to - 1) / to * to;
+}
+
+struct Sizes
+{
+    size_t hot = 0;
+    size_t cold = 0;
+};
+
+Sizes Measure(const ControllerConstant& c, const Clip* const* clips, uint32_t clipCount)
+{
+    Sizes s;
+    const uint32_t machines = c.m_StateMachineArray.count;
+    const uint32_t layers = c.m_LayerArray.count;
+    s.hot = Slot(sizeof(ControllerInstance)) + Slot(sizeof(void*) * machines) + 2 * Slot(sizeof(void*) * clipCount);
+    const ValueArray* defaults = c.m_DefaultValues.Get();
+    if (defaults != nullptr)
+        s.hot += Slot(ValueArrayCopyBytes(*defaults)) + Slot(defaults->m_BoolValues.count);
+    s.hot += Slot(sizeof(LayerStateRequest) * layers);
+    for (uint32_t m = 0; m < machines; ++m)
+    {
+        size_t hot, cold;
+        StateMachineInstanceBytes(*c.m_StateMachineArray[m], hot, cold);
+        s.hot += hot;
+        s.cold += cold;
+    }
+    for (uint32_t i = 0; i < clipCount; ++i)
+        if (clips[i] != nullptr)
+            s.hot += Slot(ClipMemoryBytes(*clips[i])) + Slot(ClipOutputBytes(*clips[i]));
+    return s;
+}
+} // namespace
+
+size_t ControllerInstanceBytes(const ControllerConstant& c, const Clip* const* clips, uint32_t clipCount)
+{
+    const Sizes s = Measure(c, clips, clipCount);
+    return RoundUp(s.hot + s.cold, kControllerInstanceLine);
+}
+
+ControllerInstance* PlaceControllerInstance(void* block, size_t bytes, const ControllerConstant& c,
+                                            const Clip* const* clips, uint32_t clipCount)
+{
+    const Sizes s = Measure(c, clips, clipCount);
+    if (block == nullptr || bytes < s.hot + s.cold)
+        return nullptr;
+    std::memset(block, 0, bytes);
+    uint8_t* const start = static_cast<uint8_t*>(block);
+    InPlaceAllocator hot(start, s.hot);
+    InPlaceAllocator cold(start + s.hot, bytes - s.hot);
+    ControllerInstance* inst = new (hot.Allocate(sizeof(ControllerInstance), 8)) ControllerInstance();
+    const uint32_t machines = c.m_StateMachineArray.count;
+    inst->machineCount = machines;
+    inst->clipCount = clipCount;
+    inst->layerCount = c.m_LayerArray.count;
+    if (machines != 0)
+        inst->machines = static_cast<StateMachineInstance**>(hot.Allocate(sizeof(void*) * machines, 8));
+    if (clipCount != 0)
+    {
+        inst->clipMemories = static_cast<ClipMemory**>(hot.Allocate(sizeof(void*) * clipCount, 8));
+        inst->clipOutputs = static_cast<ClipOutput**>(hot.Allocate(sizeof(void*) * clipCount, 8));
+    }
+    // In the order an update touches them: the values its conditions read,
+    // the marks and requests its transitions write, each machine, then the
+    // clips it samples.
+    if (const ValueArray* defaults = c.m_DefaultValues.Get())
+    {
+        inst->values = CreateValueArrayCopy(*defaults, hot);
+        inst->triggerCount = defaults->m_BoolValues.count;
+        if (inst->triggerCount != 0)
+            inst->triggersConsumed = static_cast<uint8_t*>(hot.Allocate(inst->triggerCount, 1));
+    }
+    if (inst->layerCount != 0)
+    {
+        inst->requests = static_cast<LayerStateRequest*>(hot.Allocate(sizeof(LayerStateRequest) * inst->layerCount, 4));
+        for (uint32_t l = 0; l < inst->layerCount; ++l)
+            new (inst->requests + l) LayerStateRequest();
+    }
+    for (uint32_t m = 0; m < machines; ++m)
+        inst->machines[m] = CreateStateMachineInstanceIn(*c.m_StateMachineArray[m], c.m_Values.Get(),
+                                                         inst->triggersConsumed, hot, cold);
+    for (uint32_t i = 0; i < clipCount; ++i)
+    {
+        const Clip* clip = clips[i];
+        inst->clipMemories[i] = clip ? CreateClipMemory(*clip, GetClipCurveCount(*clip), hot) : nullptr;
+        inst->clipOutputs[i] = clip ? CreateClipOutput(*clip, hot) : nullptr;
+    }
+    return inst;
+}
+
+ControllerInstance* CreateControllerInstance(const ControllerConstant& c, const Clip* const* clips, uint32_t clipCount,
+                                             Allocator& allocator)
+{
+    const size_t bytes = ControllerInstanceBytes(c, clips, clipCount);
+    void* block = allocator.Allocate(bytes, kControllerInstanceLine);
+    if (block == nullptr)
+        return nullptr;
+    ControllerInstance* inst = PlaceControllerInstance(block, bytes, c, clips, clipCount);
+    if (inst == nullptr)
+        allocator.Deallocate(block);
+    return inst;
+}
+
+void DestroyControllerInstance(ControllerInstance* instance, Allocator& allocator)
+{
+    // Every record inside is plain data carved from the instance's block.
+    if (instance != nullptr)
+        allocator.Deallocate(instance);
+}
+
+bool CreateControllerInstanceBatch(ControllerInstanceBatch& batch, const ControllerConstant& c,
+                                   const Clip* const* clips, uint32_t clipCount, uint32_t count, Allocator& allocator)
+{
+    batch = ControllerInstanceBatch();
+    const size_t stride = ControllerInstanceBytes(c, clips, clipCount);
+    if (count == 0)
+        return true;
+    const size_t bytes = RoundUp(stride * count, kControllerInstanceBatchPage);
+    void* block = allocator.Allocate(bytes, kControllerInstanceBatchPage);
+    if (block == nullptr)
+        return false;
+    for (uint32_t i = 0; i < count; ++i)
+        PlaceControllerInstance(static_cast<uint8_t*>(block) + stride * i, stride, c, clips, clipCount);
+    batch.block = block;
+    batch.stride = stride;
+    batch.count = count;
+    return true;
+}
+
+void DestroyControllerInstanceBatch(ControllerInstanceBatch& batch, Allocator& allocator)
+{
+    if (batch.block != nullptr)
+        allocator.Deallocate(batch.block);
+    batch = ControllerInstanceBatch();
+}
