@@ -15,7 +15,9 @@
 // work to the job workers in ranges of animators.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include "engine/animation/clips/ClipSampling.h"
 #include "engine/animation/controller/AnimatorController.h"
 #include "engine/animation/controller/ControllerBuilder.h"
+#include "engine/animation/controller/ControllerInstance.h"
 #include "engine/animation/controller/StateMachine.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
 #include "engine/core/hash/Crc32.h"
@@ -108,14 +111,13 @@ struct Scene
     NoMessages sender;
     float timing[1] = {1};
 
-    struct Object
+    // Whole lines each: the pose is written every frame, and objects of two
+    // jobs must not share a line.
+    struct alignas(64) Object
     {
-        ValueArray* values = nullptr;
-        uint8_t consumed[4] = {};
-        StateMachineInstance* machine = nullptr;
-        LayerStateRequest request;
-        ClipMemory* memory[2] = {};
-        ClipOutput* output[2] = {};
+        // The runtime's state: values, triggers, request, state machine and
+        // the clips' sampling state, in its batch's block.
+        ControllerInstance* instance = nullptr;
         float pose[kCurves] = {};
         // The plain loop's state: which clip plays and its clock.
         int playing = 0;
@@ -123,6 +125,9 @@ struct Scene
         AnimationCurve::Cache caches[kCurves];
     };
     std::vector<Object> objects;
+    // The runtime's records of each job's objects, built together as a game
+    // builds the animators that one job updates.
+    std::vector<ControllerInstanceBatch> batches;
     // Each side's frame count lives with the scene, so every run and
     // repetition carries on the same 120-frame cycle of parameter flips
     // instead of starting it again against objects already in another state.
@@ -147,18 +152,21 @@ struct Scene
         }
         controller = BuildControllerConstant(TwoStateController(), blob);
         objects.resize(kObjects);
-        for (Object& o : objects)
+        const Clip* clipData[2] = {clips[0]->m_Clip.Get(), clips[1]->m_Clip.Get()};
+        batches.resize((kObjects + kBatch - 1) / kBatch);
+        for (size_t b = 0; b < batches.size(); ++b)
         {
-            o.values = CreateValueArrayCopy(*controller->m_DefaultValues, heap);
-            o.machine = CreateStateMachineInstance(*controller->m_StateMachineArray[0], controller->m_Values.Get(),
-                                                   o.consumed, heap);
-            for (int c = 0; c < 2; ++c)
+            const int first = int(b) * kBatch;
+            const int count = std::min(kBatch, kObjects - first);
+            if (!CreateControllerInstanceBatch(batches[b], *controller, clipData, 2, uint32_t(count), heap))
+                std::abort();
+            for (int i = 0; i < count; ++i)
             {
-                o.memory[c] = CreateClipMemory(*clips[c]->m_Clip, GetClipCurveCount(*clips[c]->m_Clip), heap);
-                o.output[c] = CreateClipOutput(*clips[c]->m_Clip, heap);
+                Object& o = objects[size_t(first + i)];
+                o.instance = batches[b].At(uint32_t(i));
+                StateMachineInput in = Input(o, 0, 1);
+                InitializeStateMachine(*controller->m_StateMachineArray[0], in, *o.instance->machines[0]);
             }
-            StateMachineInput in = Input(o, 0, 1);
-            InitializeStateMachine(*controller->m_StateMachineArray[0], in, *o.machine);
         }
     }
 
@@ -167,9 +175,9 @@ struct Scene
         StateMachineInput in;
         in.deltaTime = dt;
         in.clips = BlendTreeClipLengths{lengths, 2};
-        in.values = o.values;
+        in.values = o.instance->values;
         in.timingWeights = timing;
-        in.request = &o.request;
+        in.request = &o.instance->requests[0];
         in.firstEvaluation = first;
         in.sender = &sender;
         return in;
@@ -178,12 +186,13 @@ struct Scene
     // Our runtime: update, then sample every weighted clip and blend.
     void UpdateObject(Object& o, int frame, float dt)
     {
-        o.values->m_BoolValues[0] = (frame / 60) % 2 == 1;
-        EvaluateStateMachine(*controller->m_StateMachineArray[0], Input(o, dt, 2), *o.machine);
-        ResetConsumedTriggers(*o.values, o.consumed);
+        ControllerInstance& instance = *o.instance;
+        instance.values->m_BoolValues[0] = (frame / 60) % 2 == 1;
+        EvaluateStateMachine(*controller->m_StateMachineArray[0], Input(o, dt, 2), *instance.machines[0]);
+        ResetConsumedTriggers(*instance.values, instance.triggersConsumed);
         for (float& v : o.pose)
             v = 0;
-        MotionSetMixer& mixer = o.machine->workspace.mixers[0];
+        MotionSetMixer& mixer = instance.machines[0]->workspace.mixers[0];
         for (int side = 0; side < 2; ++side)
         {
             const float sideWeight = mixer.weights[side];
@@ -198,9 +207,10 @@ struct Scene
                 const Clip& clip = *clips[input.clipIndex]->m_Clip;
                 const float length = lengths[input.clipIndex];
                 const float t = length > 0 ? std::fmod(input.localTime, length) : 0.0f;
-                SampleClipCurves(clip, t, *o.memory[input.clipIndex], *o.output[input.clipIndex]);
+                SampleClipCurves(clip, t, *instance.clipMemories[input.clipIndex],
+                                 *instance.clipOutputs[input.clipIndex]);
                 const float w = sideWeight * input.weight;
-                const float* values = o.output[input.clipIndex]->values;
+                const float* values = instance.clipOutputs[input.clipIndex]->values;
                 for (int c = 0; c < kCurves; ++c)
                     o.pose[c] += w * values[c];
             }
