@@ -132,7 +132,11 @@ bool CreateControllerInstanceBatch(ControllerInstanceBatch& batch, const Control
     const size_t stride = ControllerInstanceBytes(c, clips, clipCount);
     if (count == 0)
         return true;
-    const size_t bytes = RoundUp(stride * count, kControllerInstanceBatchPage);
+    // A page past the last instance that nothing uses: reading through a
+    // batch, the prefetchers run on past its end, and without it they pulled
+    // the first lines of the next batch, which another worker updates, away
+    // from that worker every frame.
+    const size_t bytes = RoundUp(stride * count, kControllerInstanceBatchPage) + kControllerInstanceBatchPage;
     void* block = allocator.Allocate(bytes, kControllerInstanceBatchPage);
     if (block == nullptr)
         return false;

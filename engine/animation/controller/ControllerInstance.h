@@ -11,9 +11,9 @@
 // and the block covers whole cache lines so that no two instances share one.
 //
 // A batch holds several instances that one job updates together, one after
-// another in one block that covers whole pages: the processor's prefetchers
-// stay inside a page, so the job running the next batch on another worker
-// never has lines of this batch pulled from under it.
+// another in one block of whole pages with a spare page at its end: the job
+// that runs the next batch on another worker then never has lines pulled
+// from under it by the prefetchers of the worker reading through this one.
 #include <cstddef>
 #include <cstdint>
 
@@ -53,7 +53,7 @@ ControllerInstance* CreateControllerInstance(const ControllerConstant& constant,
 void DestroyControllerInstance(ControllerInstance* instance, anivex::memory::Allocator& allocator);
 
 // `count` instances of one controller, one after another, each on whole lines,
-// in one block of whole pages.
+// in one block of whole pages, the last of them unused.
 struct ControllerInstanceBatch
 {
     void* block = nullptr;
