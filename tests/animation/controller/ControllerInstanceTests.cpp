@@ -160,6 +160,7 @@ TEST(ControllerInstance, OneBlockOfWholeLinesWithTheUpdatedRecordsFirstAndApart)
     Fixture f;
     const size_t bytes = ControllerInstanceBytes(*f.constant, f.clips, 2);
     EXPECT_EQ(bytes % 64, 0u);
+    EXPECT_GT(bytes, 0u);
     ControllerInstance* ci = CreateControllerInstance(*f.constant, f.clips, 2, f.heap);
     ASSERT_NE(ci, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(ci) % 64, 0u);
@@ -203,7 +204,7 @@ TEST(ControllerInstance, OneBlockOfWholeLinesWithTheUpdatedRecordsFirstAndApart)
     // A block one byte short of the records is refused.
     std::vector<uint8_t> small(bytes);
     size_t needed = 0;
-    for (size_t n = 64; n <= bytes; n += 16)
+    for (size_t n = 64; n <= bytes; ++n)
         if (PlaceControllerInstance(small.data(), n, *f.constant, f.clips, 2) != nullptr)
         {
             needed = n;
