@@ -6,6 +6,7 @@
 //
 // Sections: 1. cacher interfaces  2. BlockCacheReader  3. BlockCacheWriter
 //           4. memory cachers
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -166,17 +167,20 @@ public:
     // elements of `elementSize` bytes after it, those bytes: the cursor moves
     // past them (and with `align` past the padding after them) and their
     // begin is returned for the caller to copy. Null when the window does not
-    // hold them; the count is read all the same and the cursor stands after
-    // it. The window never reaches past the range and the cursor never stands
+    // hold them: then the count is read and the cursor stands after it, or,
+    // when the window does not hold the count either, `count` is
+    // kCountUnread and nothing is read (the caller reads it the slow way).
+    // The window never reaches past the range and the cursor never stands
     // before the block's begin (ReadValue's one compare rests on that too),
     // so the window's end is the only bound to test; a negative count reads
     // as more bytes than any window holds.
+    static constexpr int32_t kCountUnread = INT32_MIN;
     template <size_t elementSize, bool align> const uint8_t* ReadCountedRun(int32_t& count)
     {
         uint8_t* cursor = m_Cursor;
         if (cursor + sizeof(int32_t) > m_BlockEnd)
         {
-            count = ReadSlowValue<int32_t>();
+            count = kCountUnread;
             return nullptr;
         }
         int32_t read;
@@ -187,6 +191,10 @@ public:
         if (read < 0 || cursor + bytes > m_BlockEnd)
         {
             m_Cursor = cursor;
+            // Every negative count is refused alike: the one that would read
+            // as "unread" is given as another.
+            if (read == kCountUnread)
+                count = -1;
             return nullptr;
         }
         if (align)
@@ -199,6 +207,35 @@ public:
         return cursor;
     }
     static void CopyMapped(uint8_t* out, const uint8_t* in, uint64_t size) { CopyBytes(out, in, size); }
+    // Up to 16 bytes without a call: two overlapping copies of a word, of
+    // half a word, or of single bytes.
+    static void CopyShort(uint8_t* out, const uint8_t* in, uint64_t size)
+    {
+        if (size >= 8)
+        {
+            uint64_t head, tail;
+            memcpy(&head, in, 8);
+            memcpy(&tail, in + size - 8, 8);
+            memcpy(out, &head, 8);
+            memcpy(out + size - 8, &tail, 8);
+        }
+        else if (size >= 4)
+        {
+            uint32_t head, tail;
+            memcpy(&head, in, 4);
+            memcpy(&tail, in + size - 4, 4);
+            memcpy(out, &head, 4);
+            memcpy(out + size - 4, &tail, 4);
+        }
+        else if (size != 0)
+        {
+            // 1 to 3 bytes: the first, the middle and the last cover them.
+            const uint8_t first = in[0], middle = in[size / 2], last = in[size - 1];
+            out[0] = first;
+            out[size / 2] = middle;
+            out[size - 1] = last;
+        }
+    }
     void ReadSlow(void* destination, uint64_t size);
     template <typename T> T ReadSlowValue()
     {
