@@ -87,11 +87,14 @@ public:
     // otherwise (InitRead then does it all). Every access stays inside such
     // a range or fails, so the cursor can only leave the block for the
     // range's end.
-    const uint8_t* InitReadInHeldBlock(const CacheReaderBase& cacher, uint64_t position, uint64_t size)
+    // Only for a reader that only ever reads one cacher: a block it holds is
+    // that cacher's (and one that holds none maps nothing), so the cacher is
+    // not compared.
+    const uint8_t* InitReadInHeldBlock(uint64_t position, uint64_t size)
     {
         const uint64_t offset = position - m_BlockStart;
         const uint64_t mapped = static_cast<uint64_t>(m_MappedEnd - m_BlockBegin);
-        if (m_Cacher != &cacher || offset >= mapped || size > mapped - offset)
+        if (offset >= mapped || size > mapped - offset)
             return nullptr;
         m_Failed = 0;
         m_RangeBegin = position;
