@@ -66,7 +66,7 @@ public:
             // (its Transfer sets no version, so there is none to restore).
             if constexpr (kSerializeAsOneRun<T>)
             {
-                if (!m_Reader.ReadValueInWindow(data))
+                if (!m_Reader.ReadRunInWindow(data))
                     TransferFieldsOutOfLine(data);
             }
             else

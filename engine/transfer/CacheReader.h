@@ -166,6 +166,19 @@ public:
         value = read;
         return true;
     }
+    // The same for a value type of several words (a vector, a colour): it is
+    // copied straight into place, and the cursor is stored after the copy,
+    // so the next value takes it from a register all the same; a local
+    // would be stored on the stack as well.
+    template <typename T> bool ReadRunInWindow(T& value)
+    {
+        uint8_t* cursor = m_Cursor;
+        if (cursor + sizeof(T) > m_BlockEnd)
+            return false;
+        memcpy(&value, cursor, sizeof(T));
+        m_Cursor = cursor + sizeof(T);
+        return true;
+    }
     // An array's 32-bit count, and where the window holds the `count`
     // elements of `elementSize` bytes after it, those bytes: the cursor moves
     // past them (and with `align` past the padding after them) and their
