@@ -99,8 +99,9 @@ private:
             // Names and small arrays mostly lie wholly in the mapped window,
             // which never reaches past the object's range: then the count is
             // in range already and the bytes are copied with that one check.
-            // The cursor moves past them (and the padding) before the copy,
-            // so the next value's read need not wait for the copy's stores.
+            // The cursor moves past them (and the padding) after an inline
+            // copy, so the next value takes it from a register, and before
+            // the call that copies any other run.
             //
             // Inline only when the container is at its size already, writable
             // in place and the run short: then no call is left on the path,
@@ -112,14 +113,21 @@ private:
             // transfer and the object: values kept across calls would cost
             // saved registers in every object's read.
             int32_t count;
-            const uint8_t* run = m_Reader.ReadCountedRun<sizeof(Element), alignAfter>(count);
+            uint8_t* after;
+            const uint8_t* run = m_Reader.FindCountedRun<sizeof(Element), alignAfter>(count, after);
             if (run != nullptr)
             {
                 const uint64_t bytes = static_cast<uint64_t>(static_cast<uint32_t>(count)) * sizeof(Element);
                 if (data.size() == static_cast<size_t>(count) && bytes <= 16 && WritableInPlace(data))
+                {
                     BlockCacheReader::CopyShort(reinterpret_cast<uint8_t*>(data.data()), run, bytes);
+                    m_Reader.EndRunAt(after);
+                }
                 else
+                {
+                    m_Reader.EndRunAt(after);
                     FillElements(data, run, count);
+                }
             }
             else
                 ReadArrayOutsideWindow<alignAfter>(data, count);

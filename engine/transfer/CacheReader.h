@@ -180,18 +180,23 @@ public:
         return true;
     }
     // An array's 32-bit count, and where the window holds the `count`
-    // elements of `elementSize` bytes after it, those bytes: the cursor moves
-    // past them (and with `align` past the padding after them) and their
-    // begin is returned for the caller to copy. Null when the window does not
-    // hold them: then the count is read and the cursor stands after it, or,
-    // when the window does not hold the count either, `count` is
-    // kCountUnread and nothing is read (the caller reads it the slow way).
-    // The window never reaches past the range and the cursor never stands
-    // before the block's begin (ReadValue's one compare rests on that too),
-    // so the window's end is the only bound to test; a negative count reads
-    // as more bytes than any window holds.
+    // elements of `elementSize` bytes after it, those bytes: their begin is
+    // returned for the caller to copy, and `after` is where the cursor goes
+    // past them (and with `align` past the padding after them) once the
+    // caller moves it there with EndRunAt; until then the cursor stands
+    // before the count. Storing the cursor only after the copy lets the next
+    // value take it from a register: the copy's byte stores may alias the
+    // reader, so a cursor stored before them would be read back after them.
+    // Null when the window does not hold the elements: then the count is
+    // read and the cursor stands after it, or, when the window does not
+    // hold the count either, `count` is kCountUnread and nothing is read
+    // (the caller reads it the slow way). The window never reaches past the
+    // range and the cursor never stands before the block's begin
+    // (ReadValue's one compare rests on that too), so the window's end is
+    // the only bound to test; a negative count reads as more bytes than any
+    // window holds.
     static constexpr int32_t kCountUnread = INT32_MIN;
-    template <size_t elementSize, bool align> const uint8_t* ReadCountedRun(int32_t& count)
+    template <size_t elementSize, bool align> const uint8_t* FindCountedRun(int32_t& count, uint8_t*& after)
     {
         uint8_t* cursor = m_Cursor;
         if (cursor + sizeof(int32_t) > m_BlockEnd)
@@ -216,12 +221,14 @@ public:
         if (align)
         {
             size_t offset = static_cast<size_t>(cursor - m_BlockBegin) + static_cast<size_t>(bytes);
-            m_Cursor = m_BlockBegin + ((offset + 3) & ~size_t(3));
+            after = m_BlockBegin + ((offset + 3) & ~size_t(3));
         }
         else
-            m_Cursor = cursor + bytes;
+            after = cursor + bytes;
         return cursor;
     }
+    // Moves the cursor past a run FindCountedRun found.
+    void EndRunAt(uint8_t* after) { m_Cursor = after; }
     static void CopyMapped(uint8_t* out, const uint8_t* in, uint64_t size) { CopyBytes(out, in, size); }
     // Up to 16 bytes without a call: two overlapping copies of a word, of
     // half a word, or of single bytes.
