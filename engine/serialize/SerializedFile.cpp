@@ -182,6 +182,7 @@ int32_t SerializedFile::InitializeRead(const char* path, ResourceImage* images[3
     m_RangeSize = size < 0 ? fileSize : static_cast<uint64_t>(size);
     m_BaseOffset = baseOffset;
     m_Options = options | kSerializedFileOptionAlways;
+    m_DirectFlags = m_Options | kTransferFileReferences;
     return ReadHeader();
 }
 
@@ -514,6 +515,9 @@ bool SerializedFile::ReadMetadata(const uint8_t* data, uint32_t size, uint32_t d
                                            [](const SerializedObjectInfo& a, const SerializedObjectInfo& b)
                                            { return a.localID == b.localID; }) != m_Objects.end();
     }
+    // A repeated id needs the look at the entry before; such files take
+    // their hint through FindObjectToRead.
+    m_InOrderEntries = m_RepeatedIDs ? 0 : m_Objects.size();
 
     if (!m_Objects.empty() && !m_TypeTreesPresent && !(m_Options & kSerializedFileBuiltinResources))
     {
@@ -712,18 +716,21 @@ namespace
 constexpr size_t kTablePrefetchAhead = 12;
 } // namespace
 
+// The whole read of an object is a few tail calls deep: the table's hint
+// and the type's test, then the binary-direct read or everything else. Only
+// the read that calls the object's transfer keeps values across a call, so
+// only it saves registers; the search and the release of the converting
+// run's block stay out of line so as not to bring calls back into
+// ReadObject.
 const TypeTree* SerializedFile::ReadObject(int64_t localID, int mode, bool persistent, Object& object, bool* converted)
 {
     if (converted)
         *converted = false;
     // Loads walk the table in order: the entry after the last one read is
     // taken without a search when it is the object asked for.
-    const SerializedObjectInfo* info;
     const size_t next = m_NextReadIndex;
-    if (next < m_Objects.size() && m_Objects[next].localID == localID &&
-        (!m_RepeatedIDs || next == 0 || m_Objects[next - 1].localID != localID))
+    if (next < m_InOrderEntries && m_Objects[next].localID == localID)
     {
-        info = &m_Objects[next];
         m_NextReadIndex = next + 1;
         // The table is walked in order but its entries stream in among the
         // objects' bytes: ask for the entries a few reads ahead now, so the
@@ -732,57 +739,83 @@ const TypeTree* SerializedFile::ReadObject(int64_t localID, int mode, bool persi
         // the table's end without a test.
         __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(m_Objects.data()) +
                                                          (next + kTablePrefetchAhead) * sizeof(SerializedObjectInfo)));
+        return ReadEntry(m_Objects[next], mode, persistent, object, converted);
     }
-    else
-    {
-        info = FindObjectToRead(localID);
-        if (info == nullptr)
-            return nullptr;
-    }
-    SerializedType& type = m_Types[info->typeIndex];
+    return ReadSearched(localID, mode, persistent, object, converted);
+}
 
+[[gnu::noinline]] const TypeTree* SerializedFile::ReadSearched(int64_t localID, int mode, bool persistent,
+                                                               Object& object, bool* converted)
+{
+    const SerializedObjectInfo* info = FindObjectToRead(localID);
+    if (info == nullptr)
+        return nullptr;
+    return ReadEntry(*info, mode, persistent, object, converted);
+}
+
+inline const TypeTree* SerializedFile::ReadEntry(const SerializedObjectInfo& info, int mode, bool persistent,
+                                                 Object& object, bool* converted)
+{
     // The common case, an outermost read of a type already known to read
     // with the kept binary run (its stored layout is the class's, or it has
     // no stored tree and needs no comparison): per object it costs the
     // object's own decoding and a few checks, no search, no lock, no
     // allocation.
+    SerializedType& type = m_Types[info.typeIndex];
     if (type.binaryDirect && m_ReadDepth == 0)
     {
-        object.SetIsPersistent(persistent);
         // One run holds a block at a time, leaving the cacher's other buffer
         // to any other reader.
-        if (m_ConvertingRun)
-            m_ConvertingRun->GetReader().Release();
-        m_BinaryRun->Rebind(m_Options | kTransferFileReferences | (mode == 1 ? kTransferLoadOnlyLoadedReferences : 0),
-                            object.GetMemoryLabel());
-        const uint64_t start = uint64_t(m_BaseOffset) + info->byteStart;
-        BlockCacheReader& reader = m_BinaryRun->GetReader();
-        m_ReadDepth = 1;
-        // Mostly the whole object lies in the block the last one was read
-        // from: then a read that stops exactly where the object ends, without
-        // failing, is known whole by one compare.
-        const uint8_t* end = reader.InitReadInHeldBlock(*m_Cacher, start, info->byteSize);
-        if (end == nullptr)
-            reader.InitRead(*m_Cacher, start, info->byteSize);
-        object.TransferBinaryRead(*m_BinaryRun);
-        m_ReadDepth = 0;
-        if (end == nullptr || !reader.EndedAt(end))
-            FinishDirectRead(*info, type.type);
-        if (m_Options & kSerializedFileBuiltinResources)
-            object.SetHideFlags(63);
-        // A binary-direct type with a tree has a non-empty one.
-        return type.tree;
+        if (m_ConvertingRun == nullptr)
+            return ReadDirect(info, type, mode, persistent, object);
+        return ReadDirectAfterConverting(info, type, mode, persistent, object);
     }
-    return ReadObjectOther(*info, type, mode, persistent, object, converted);
+    return ReadObjectOther(info, mode, persistent, object, converted);
+}
+
+[[gnu::noinline]] const TypeTree* SerializedFile::ReadDirectAfterConverting(const SerializedObjectInfo& info,
+                                                                            SerializedType& type, int mode,
+                                                                            bool persistent, Object& object)
+{
+    m_ConvertingRun->GetReader().Release();
+    return ReadDirect(info, type, mode, persistent, object);
+}
+
+const TypeTree* SerializedFile::ReadDirect(const SerializedObjectInfo& info, SerializedType& type, int mode,
+                                           bool persistent, Object& object)
+{
+    object.SetIsPersistent(persistent);
+    BinaryReadTransfer& run = *m_BinaryRun;
+    run.Rebind(m_DirectFlags | (mode == 1 ? kTransferLoadOnlyLoadedReferences : 0), object.GetMemoryLabel());
+    const uint64_t start = uint64_t(m_BaseOffset) + info.byteStart;
+    m_ReadDepth = 1;
+    // Mostly the whole object lies in the block the last one was read
+    // from: then a read that stops exactly where the object ends, without
+    // failing, is known whole by one compare.
+    // The run's reader only ever reads this file's cacher.
+    const uint8_t* end = run.GetReader().InitReadInHeldBlock(start, info.byteSize);
+    if (end == nullptr)
+        run.GetReader().InitRead(*m_Cacher, start, info.byteSize);
+    object.TransferBinaryRead(run);
+    // Only this, the type, the object and the end are kept across the
+    // call: the run and the reader's range are read again after it.
+    m_ReadDepth = 0;
+    if (end == nullptr || !m_BinaryRun->GetReader().EndedAt(end))
+        FinishDirectRead(type.type);
+    if (m_Options & kSerializedFileBuiltinResources)
+        object.SetHideFlags(63);
+    // A binary-direct type with a tree has a non-empty one.
+    return type.tree;
 }
 
 // Everything else: the first object of a type (comparison, layout program),
 // converting reads, big-endian data and nested reads. Kept out of line so
 // that its transfers and bookkeeping do not weigh on the common case.
-const TypeTree* SerializedFile::ReadObjectOther(const SerializedObjectInfo& objectInfo, SerializedType& type, int mode,
-                                                bool persistent, Object& object, bool* converted)
+const TypeTree* SerializedFile::ReadObjectOther(const SerializedObjectInfo& objectInfo, int mode, bool persistent,
+                                                Object& object, bool* converted)
 {
     const SerializedObjectInfo* info = &objectInfo;
+    SerializedType& type = m_Types[info->typeIndex];
     if (m_TypeTreesPresent && type.mayCompare && type.comparison == -1)
     {
         if (type.tree == nullptr || type.tree->Root().IsNull())
@@ -873,12 +906,16 @@ const TypeTree* SerializedFile::ReadObjectOther(const SerializedObjectInfo& obje
     return haveTree ? type.tree : nullptr;
 }
 
-void SerializedFile::FinishDirectRead(const SerializedObjectInfo& info, const TypeRecord* type)
+void SerializedFile::FinishDirectRead(const TypeRecord* type)
 {
-    const uint64_t start = uint64_t(m_BaseOffset) + info.byteStart;
-    const uint64_t end = m_BinaryRun->GetReader().FinishRead();
-    if (end != start + info.byteSize)
-        ReportSizeMismatch(type, end > start ? end - start : 0, info.byteSize);
+    // The reader's range is the object's: reads nested in this one use
+    // transfers of their own and leave the run's reader alone.
+    BlockCacheReader& reader = m_BinaryRun->GetReader();
+    const uint64_t start = reader.GetRangeBegin();
+    const uint64_t size = reader.GetRangeEnd() - start;
+    const uint64_t end = reader.FinishRead();
+    if (end != start + size)
+        ReportSizeMismatch(type, end > start ? end - start : 0, size);
 }
 
 void SerializedFile::ReadBinary(BinaryReadTransfer& transfer, Object& object, uint64_t start, uint32_t size,

@@ -140,8 +140,18 @@ private:
     // Loads walk the table in order: the entry after the last one read is
     // tried before the search.
     const SerializedObjectInfo* FindObjectToRead(int64_t localID);
-    const TypeTree* ReadObjectOther(const SerializedObjectInfo& info, SerializedType& type, int mode, bool persistent,
-                                    Object& object, bool* converted);
+    // ReadObject's parts: the read after a search of the table, the choice
+    // of read for a table entry, the binary-direct read and everything else.
+    const TypeTree* ReadSearched(int64_t localID, int mode, bool persistent, Object& object, bool* converted);
+    const TypeTree* ReadEntry(const SerializedObjectInfo& info, int mode, bool persistent, Object& object,
+                              bool* converted);
+    const TypeTree* ReadDirect(const SerializedObjectInfo& info, SerializedType& type, int mode, bool persistent,
+                               Object& object);
+    // The converting run's block released first.
+    const TypeTree* ReadDirectAfterConverting(const SerializedObjectInfo& info, SerializedType& type, int mode,
+                                              bool persistent, Object& object);
+    const TypeTree* ReadObjectOther(const SerializedObjectInfo& info, int mode, bool persistent, Object& object,
+                                    bool* converted);
     void ReportSizeMismatch(const TypeRecord* type, uint64_t read, uint64_t expected);
 
     MemoryLabel m_Label;
@@ -165,6 +175,11 @@ private:
     size_t m_NextReadIndex = 0;
     // Whether some id has more than one entry (the first one is the object).
     uint8_t m_RepeatedIDs = 0;
+    // How far the in-order hint is taken without a look at the entry before:
+    // the whole table, or none of it when an id repeats.
+    size_t m_InOrderEntries = 0;
+    // The flags of every binary-direct read but the mode's.
+    TransferFlags m_DirectFlags = 0;
     // The two transfers of ReadObject, kept from one object to the next: their
     // readers keep the block of the last object locked, so a run of objects in
     // one block locks it once. At most one of them holds a block at a time,
@@ -178,7 +193,7 @@ private:
                     bool keepBlock);
     // The end of a binary-direct read that did not stop exactly at its
     // range's end within the block it began in: the checked finish.
-    void FinishDirectRead(const SerializedObjectInfo& info, const TypeRecord* type);
+    void FinishDirectRead(const TypeRecord* type);
     // Reads an object of a type with a layout program: the stored bytes are
     // rewritten into the class's layout and read with the binary read. False
     // (the object untouched) when the stored bytes do not fit their tree.

@@ -56,8 +56,8 @@ public:
                 m_Reader.ReadValue(b);
                 data = b != 0;
             }
-            else
-                m_Reader.ReadValue(data);
+            else if (!m_Reader.ReadValueInWindow(data))
+                ReadValueOutOfLine(data);
         }
         else if constexpr (Traits::kCategory == SerializeCategory::kStructure)
         {
@@ -66,13 +66,16 @@ public:
             // (its Transfer sets no version, so there is none to restore).
             if constexpr (kSerializeAsOneRun<T>)
             {
-                if (m_Reader.ReadValueInWindow(data))
-                    return;
+                if (!m_Reader.ReadRunInWindow(data))
+                    TransferFieldsOutOfLine(data);
             }
-            int saved = m_Version;
-            m_Version = 1;
-            Traits::Transfer(data, *this);
-            m_Version = saved;
+            else
+            {
+                int saved = m_Version;
+                m_Version = 1;
+                Traits::Transfer(data, *this);
+                m_Version = saved;
+            }
         }
         else
             ReadArray<true>(data);
@@ -91,27 +94,94 @@ private:
     template <bool alignAfter, typename Container> [[gnu::always_inline]] void ReadArray(Container& data)
     {
         typedef typename SerializeTraits<Container>::value_type Element;
-        int32_t count = 0;
         if constexpr (kIsBasicSerialize<Element> && !std::is_same_v<Element, bool>)
         {
             // Names and small arrays mostly lie wholly in the mapped window,
             // which never reaches past the object's range: then the count is
             // in range already and the bytes are copied with that one check.
-            // The cursor moves past them (and the padding) before the copy,
-            // so the next value's read need not wait for the copy's stores.
-            if (const uint8_t* run = m_Reader.ReadCountedRun<sizeof(Element), alignAfter>(count))
+            // The cursor moves past them (and the padding) after an inline
+            // copy, so the next value takes it from a register, and before
+            // the call that copies any other run.
+            //
+            // Inline only when the container is at its size already, writable
+            // in place and the run short: then no call is left on the path,
+            // and the object's read keeps its values in the registers it has
+            // without saving more of them on every object.
+            //
+            // Whatever else happens (the count or the run outside the window)
+            // is one call, after which the read needs nothing but the
+            // transfer and the object: values kept across calls would cost
+            // saved registers in every object's read.
+            int32_t count;
+            uint8_t* after;
+            const uint8_t* run = m_Reader.FindCountedRun<sizeof(Element), alignAfter>(count, after);
+            if (run != nullptr)
             {
-                if (data.size() != static_cast<size_t>(count))
-                    data.resize(static_cast<size_t>(count));
-                if (count)
-                    BlockCacheReader::CopyMapped(reinterpret_cast<uint8_t*>(&data[0]), run,
-                                                 static_cast<uint64_t>(count) * sizeof(Element));
-                return;
+                const uint64_t bytes = static_cast<uint64_t>(static_cast<uint32_t>(count)) * sizeof(Element);
+                if (data.size() == static_cast<size_t>(count) && bytes <= 16 && WritableInPlace(data))
+                {
+                    BlockCacheReader::CopyShort(reinterpret_cast<uint8_t*>(data.data()), run, bytes);
+                    m_Reader.EndRunAt(after);
+                }
+                else
+                {
+                    m_Reader.EndRunAt(after);
+                    FillElements(data, run, count);
+                }
             }
+            else
+                ReadArrayOutsideWindow<alignAfter>(data, count);
         }
         else
-            m_Reader.ReadValue(count);
+            ReadArrayCounted<alignAfter>(data);
+    }
+    // A value the window does not hold.
+    template <typename T> [[gnu::noinline]] void ReadValueOutOfLine(T& data) { data = m_Reader.ReadSlowValue<T>(); }
+    // The fields of a one-run value type one by one, where the window does
+    // not hold it whole.
+    template <typename T> [[gnu::noinline]] void TransferFieldsOutOfLine(T& data)
+    {
+        int saved = m_Version;
+        m_Version = 1;
+        SerializeTraits<T>::Transfer(data, *this);
+        m_Version = saved;
+    }
+    // A basic array whose count or elements the window does not hold:
+    // `count` is the count when it was read, or kCountUnread.
+    template <bool alignAfter, typename Container>
+    [[gnu::noinline]] void ReadArrayOutsideWindow(Container& data, int32_t count)
+    {
+        if (count == BlockCacheReader::kCountUnread)
+            count = m_Reader.ReadSlowValue<int32_t>();
         ReadArrayElements<alignAfter>(data, count);
+    }
+    // Any other array: its count, then its elements.
+    template <bool alignAfter, typename Container> [[gnu::noinline]] void ReadArrayCounted(Container& data)
+    {
+        int32_t count = 0;
+        m_Reader.ReadValue(count);
+        ReadArrayElements<alignAfter>(data, count);
+    }
+    // Whether the elements can be written where they are without a call (a
+    // borrowed string's text is copied first).
+    template <typename Container> static bool WritableInPlace(Container& data)
+    {
+        if constexpr (std::is_same_v<Container, CoreString>)
+            return !data.is_external();
+        else
+            return true;
+    }
+    // A run the window holds, into a container that must first be resized or
+    // made writable, or that is longer than a short copy.
+    template <typename Container>
+    [[gnu::noinline]] static void FillElements(Container& data, const uint8_t* run, int32_t count)
+    {
+        typedef typename SerializeTraits<Container>::value_type Element;
+        if (data.size() != static_cast<size_t>(count))
+            data.resize(static_cast<size_t>(count));
+        if (count)
+            BlockCacheReader::CopyMapped(reinterpret_cast<uint8_t*>(&data[0]), run,
+                                         static_cast<uint64_t>(count) * sizeof(Element));
     }
     // The elements after a count already read, checked against the rest of
     // the object.

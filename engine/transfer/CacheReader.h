@@ -6,6 +6,7 @@
 //
 // Sections: 1. cacher interfaces  2. BlockCacheReader  3. BlockCacheWriter
 //           4. memory cachers
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -86,11 +87,14 @@ public:
     // otherwise (InitRead then does it all). Every access stays inside such
     // a range or fails, so the cursor can only leave the block for the
     // range's end.
-    const uint8_t* InitReadInHeldBlock(const CacheReaderBase& cacher, uint64_t position, uint64_t size)
+    // Only for a reader that only ever reads one cacher: a block it holds is
+    // that cacher's (and one that holds none maps nothing), so the cacher is
+    // not compared.
+    const uint8_t* InitReadInHeldBlock(uint64_t position, uint64_t size)
     {
         const uint64_t offset = position - m_BlockStart;
         const uint64_t mapped = static_cast<uint64_t>(m_MappedEnd - m_BlockBegin);
-        if (m_Cacher != &cacher || offset >= mapped || size > mapped - offset)
+        if (offset >= mapped || size > mapped - offset)
             return nullptr;
         m_Failed = 0;
         m_RangeBegin = position;
@@ -162,21 +166,42 @@ public:
         value = read;
         return true;
     }
+    // The same for a value type of several words (a vector, a colour): it is
+    // copied straight into place, and the cursor is stored after the copy,
+    // so the next value takes it from a register all the same; a local
+    // would be stored on the stack as well.
+    template <typename T> bool ReadRunInWindow(T& value)
+    {
+        uint8_t* cursor = m_Cursor;
+        if (cursor + sizeof(T) > m_BlockEnd)
+            return false;
+        memcpy(&value, cursor, sizeof(T));
+        m_Cursor = cursor + sizeof(T);
+        return true;
+    }
     // An array's 32-bit count, and where the window holds the `count`
-    // elements of `elementSize` bytes after it, those bytes: the cursor moves
-    // past them (and with `align` past the padding after them) and their
-    // begin is returned for the caller to copy. Null when the window does not
-    // hold them; the count is read all the same and the cursor stands after
-    // it. The window never reaches past the range and the cursor never stands
-    // before the block's begin (ReadValue's one compare rests on that too),
-    // so the window's end is the only bound to test; a negative count reads
-    // as more bytes than any window holds.
-    template <size_t elementSize, bool align> const uint8_t* ReadCountedRun(int32_t& count)
+    // elements of `elementSize` bytes after it, those bytes: their begin is
+    // returned for the caller to copy, and `after` is where the cursor goes
+    // past them (and with `align` past the padding after them) once the
+    // caller moves it there with EndRunAt; until then the cursor stands
+    // before the count. Storing the cursor only after the copy lets the next
+    // value take it from a register: the copy's byte stores may alias the
+    // reader, so a cursor stored before them would be read back after them.
+    // Null when the window does not hold the elements: then the count is
+    // read and the cursor stands after it, or, when the window does not
+    // hold the count either, `count` is kCountUnread and nothing is read
+    // (the caller reads it the slow way). The window never reaches past the
+    // range and the cursor never stands before the block's begin
+    // (ReadValue's one compare rests on that too), so the window's end is
+    // the only bound to test; a negative count reads as more bytes than any
+    // window holds.
+    static constexpr int32_t kCountUnread = INT32_MIN;
+    template <size_t elementSize, bool align> const uint8_t* FindCountedRun(int32_t& count, uint8_t*& after)
     {
         uint8_t* cursor = m_Cursor;
         if (cursor + sizeof(int32_t) > m_BlockEnd)
         {
-            count = ReadSlowValue<int32_t>();
+            count = kCountUnread;
             return nullptr;
         }
         int32_t read;
@@ -187,18 +212,53 @@ public:
         if (read < 0 || cursor + bytes > m_BlockEnd)
         {
             m_Cursor = cursor;
+            // Every negative count is refused alike: the one that would read
+            // as "unread" is given as another.
+            if (read == kCountUnread)
+                count = -1;
             return nullptr;
         }
         if (align)
         {
             size_t offset = static_cast<size_t>(cursor - m_BlockBegin) + static_cast<size_t>(bytes);
-            m_Cursor = m_BlockBegin + ((offset + 3) & ~size_t(3));
+            after = m_BlockBegin + ((offset + 3) & ~size_t(3));
         }
         else
-            m_Cursor = cursor + bytes;
+            after = cursor + bytes;
         return cursor;
     }
+    // Moves the cursor past a run FindCountedRun found.
+    void EndRunAt(uint8_t* after) { m_Cursor = after; }
     static void CopyMapped(uint8_t* out, const uint8_t* in, uint64_t size) { CopyBytes(out, in, size); }
+    // Up to 16 bytes without a call: two overlapping copies of a word, of
+    // half a word, or of single bytes.
+    static void CopyShort(uint8_t* out, const uint8_t* in, uint64_t size)
+    {
+        if (size >= 8)
+        {
+            uint64_t head, tail;
+            memcpy(&head, in, 8);
+            memcpy(&tail, in + size - 8, 8);
+            memcpy(out, &head, 8);
+            memcpy(out + size - 8, &tail, 8);
+        }
+        else if (size >= 4)
+        {
+            uint32_t head, tail;
+            memcpy(&head, in, 4);
+            memcpy(&tail, in + size - 4, 4);
+            memcpy(out, &head, 4);
+            memcpy(out + size - 4, &tail, 4);
+        }
+        else if (size != 0)
+        {
+            // 1 to 3 bytes: the first, the middle and the last cover them.
+            const uint8_t first = in[0], middle = in[size / 2], last = in[size - 1];
+            out[0] = first;
+            out[size / 2] = middle;
+            out[size - 1] = last;
+        }
+    }
     void ReadSlow(void* destination, uint64_t size);
     template <typename T> T ReadSlowValue()
     {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <string>
 
 #include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestClasses.h"
@@ -232,5 +234,124 @@ TEST_F(TransferTest, VectorReadWholeOrCutShortByTheObjectsEnd)
         EXPECT_EQ(copy->m_Position.z, c.z);
         EXPECT_EQ(log.messages.size(), c.messages);
     }
+}
+// The stored form of SerTestBase, written out by hand: UInt8 and padding,
+// int, string (count, bytes, padding), int array (count, elements), three
+// floats, then a reference (int file id, 64-bit path id).
+std::vector<uint8_t> StoredBase(const std::string& name, const std::vector<int32_t>& values, int32_t nameCount)
+{
+    std::vector<uint8_t> out;
+    auto put32 = [&](uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    out.insert(out.end(), {9, 0, 0, 0});
+    put32(0x01020304);
+    put32(static_cast<uint32_t>(nameCount));
+    out.insert(out.end(), name.begin(), name.end());
+    while (out.size() % 4)
+        out.push_back(0);
+    put32(static_cast<uint32_t>(values.size()));
+    for (int32_t v : values)
+        put32(static_cast<uint32_t>(v));
+    put32(0x3fc00000); // 1.5f
+    put32(0xc0000000); // -2.0f
+    put32(0x40500000); // 3.25f
+    put32(7);          // file id
+    put32(0);          // path id, low and high words
+    put32(0);
+    return out;
+}
+
+// Reads `bytes` through blocks of `blockSize` bytes, so that values, counts
+// and runs lie across block ends wherever the size puts them. Returns the
+// bytes consumed.
+uint64_t ReadInBlocks(Object& object, const std::vector<uint8_t>& bytes, uint64_t blockSize)
+{
+    std::vector<uint8_t> data(bytes);
+    data.resize((bytes.size() / blockSize + 1) * blockSize);
+    std::vector<uint8_t*> blocks;
+    for (size_t at = 0; at < data.size(); at += blockSize)
+        blocks.push_back(data.data() + at);
+    MemoryCacherReadBlocks cacher(blocks.data(), bytes.size(), blockSize);
+    BinaryReadTransfer transfer(0, kMemBaseObject);
+    transfer.GetReader().InitRead(cacher, 0, bytes.size());
+    object.TransferBinaryRead(transfer);
+    return transfer.GetReader().EndRead();
+}
+
+TEST_F(TransferTest, StringsAndArraysReadAlikeInOrAcrossBlocksWhateverTheTargetHeld)
+{
+    const std::string names[] = {
+        "", "a", "abc", "abcde", "item12345", "sixteen bytes..!", "seventeen bytes!!", "a name twenty-four long."};
+    const std::vector<int32_t> arrays[] = {{}, {-5}, {1, 2, 3}, {10, 20, 30, 40, 50}};
+    // Blocks are whole words, as alignment is counted from a block's start.
+    // 4: every value starts a block; 8, 12 and 20: the vector and the path
+    // id split across two; 256: the whole object in one.
+    const uint64_t blockSizes[] = {4, 8, 12, 20, 256};
+    enum Target
+    {
+        kFresh,
+        kSameLength,
+        kLonger,
+        kBorrowed
+    };
+    const char* const borrowed = "borrowed text that is never written";
+    for (const std::string& name : names)
+        for (const std::vector<int32_t>& values : arrays)
+            for (uint64_t blockSize : blockSizes)
+                for (Target target : {kFresh, kSameLength, kLonger, kBorrowed})
+                {
+                    SCOPED_TRACE(testing::Message() << '"' << name << "\" " << values.size() << " values, blocks of "
+                                                    << blockSize << ", target " << target);
+                    const std::vector<uint8_t> bytes = StoredBase(name, values, static_cast<int32_t>(name.size()));
+                    auto copy = MakeObject<SerTestBase>();
+                    if (target == kSameLength)
+                    {
+                        copy->m_Name = std::string(name.size(), '#').c_str();
+                        copy->m_Values.resize(values.size());
+                    }
+                    else if (target == kLonger)
+                    {
+                        copy->m_Name = "a string longer than any name read here";
+                        copy->m_Values.resize(9);
+                    }
+                    else if (target == kBorrowed)
+                        copy->m_Name = CoreString::create_from_external(borrowed, name.size());
+                    LogCapture log;
+                    EXPECT_EQ(ReadInBlocks(*copy, bytes, blockSize), bytes.size());
+                    EXPECT_TRUE(log.messages.empty());
+                    EXPECT_EQ(copy->m_Small, 9);
+                    EXPECT_EQ(copy->m_Count, 0x01020304);
+                    EXPECT_EQ(std::string(copy->m_Name.c_str(), copy->m_Name.size()), name);
+                    ASSERT_EQ(copy->m_Values.size(), values.size());
+                    for (size_t i = 0; i < values.size(); ++i)
+                        EXPECT_EQ(copy->m_Values[i], values[i]);
+                    EXPECT_EQ(copy->m_Position.x, 1.5f);
+                    EXPECT_EQ(copy->m_Position.y, -2.0f);
+                    EXPECT_EQ(copy->m_Position.z, 3.25f);
+                    EXPECT_EQ(copy->m_Target.GetInstanceID(), 7);
+                    EXPECT_EQ(std::string(borrowed), "borrowed text that is never written");
+                }
+}
+
+TEST_F(TransferTest, EveryNegativeCountFailsAtTheCountsEnd)
+{
+    // The lowest int too: it must not read as any other count. The read
+    // fails right after the name's count, at byte 12, in one block or many.
+    for (int32_t count : {INT32_MIN, -2, -1})
+        for (uint64_t blockSize : {uint64_t(4), uint64_t(12), uint64_t(256)})
+        {
+            SCOPED_TRACE(testing::Message() << count << ", blocks of " << blockSize);
+            const std::vector<uint8_t> bytes = StoredBase("abc", {1, 2}, count);
+            auto copy = MakeObject<SerTestBase>();
+            copy->m_Name = "before";
+            LogCapture log;
+            EXPECT_EQ(ReadInBlocks(*copy, bytes, blockSize), 12u);
+            ASSERT_EQ(log.messages.size(), 1u);
+            EXPECT_TRUE(copy->m_Name.empty());
+            EXPECT_EQ(copy->m_Count, 0x01020304);
+        }
 }
 } // namespace
