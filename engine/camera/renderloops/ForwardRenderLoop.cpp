@@ -39,6 +39,26 @@ const RenderNode& NodeOf(const ForwardShaderRenderLoop& loop, const RenderObject
     return loop.context->nodeQueue->nodes[object.nodeIndex];
 }
 
+// The pass set-up and the draws read, per object, its node's transform
+// type, lightmap words and material slots, then the slot in the page its
+// preparation job wrote, none of it in this processor's caches: the node
+// lines of the object `far` on are asked for, and the slot of the object
+// `near` on, whose node line the step before brought in.
+constexpr size_t kObjectPrefetchFar = 16;
+constexpr size_t kObjectPrefetchNear = 8;
+void PrefetchObjectNode(const RenderNodeQueue& queue, const RenderObjectData& object)
+{
+    const RenderNode& node = queue.nodes[object.nodeIndex];
+    __builtin_prefetch(&node.transformType);
+    __builtin_prefetch(&node.lightmapIndex);
+    __builtin_prefetch(&node.materialSlots);
+}
+void PrefetchObjectSlot(const RenderNodeQueue& queue, const RenderObjectData& object)
+{
+    if (const RenderNodeMaterialSlot* slots = queue.nodes[object.nodeIndex].materialSlots)
+        __builtin_prefetch(slots + object.materialIndex);
+}
+
 uint32_t LightmapWord(const RenderNode& node)
 {
     return (uint32_t(node.lightmapIndexDynamic) << 16) | node.lightmapIndex;
@@ -278,6 +298,10 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
     SkipCallbackNodesBelow(queue, callbackCursor, callbackEnd, renderQueue);
     for (uint32_t e = scratch.first; e < scratch.end; ++e)
     {
+        if (e + kObjectPrefetchFar < scratch.end)
+            PrefetchObjectNode(queue, loop.objects[size_t(loop.passEntries[e + kObjectPrefetchFar].objectIndex)]);
+        if (e + kObjectPrefetchNear < scratch.end)
+            PrefetchObjectSlot(queue, loop.objects[size_t(loop.passEntries[e + kObjectPrefetchNear].objectIndex)]);
         const ForwardPassEntry& entry = loop.passEntries[e];
         const RenderObjectData& object = loop.objects[size_t(entry.objectIndex)];
         const RenderNode& node = queue.nodes[object.nodeIndex];
@@ -525,6 +549,10 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
 
     for (size_t i = 0; i < loop->objects.size(); ++i)
     {
+        if (i + kObjectPrefetchFar < loop->objects.size())
+            PrefetchObjectNode(queue, loop->objects[i + kObjectPrefetchFar]);
+        if (i + kObjectPrefetchNear < loop->objects.size())
+            PrefetchObjectSlot(queue, loop->objects[i + kObjectPrefetchNear]);
         const RenderObjectData& object = loop->objects[i];
         const RenderNode& node = queue.nodes[object.nodeIndex];
         const bool lightmapped = node.lightmapIndex < 0xFFFE;
