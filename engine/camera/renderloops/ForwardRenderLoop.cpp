@@ -77,21 +77,22 @@ int32_t ShaderInstanceID(const Shader* shader)
 }
 
 // The order shared by the two lists once queue and distance have spoken.
-// Returns <0, 0 or >0; lastIsObjectIndex puts the object index last.
-// The callers have the entries' objects and nodes at hand already.
+// Returns <0, 0 or >0; lastIsObjectIndex puts the object index last. The
+// node words compared travel with the objects; only two objects of static
+// batches read their nodes.
 inline int CompareCommonKeys(const ForwardShaderRenderLoop& loop, const ForwardPassEntry& a, const ForwardPassEntry& b,
-                             const RenderObjectData& oa, const RenderObjectData& ob, const RenderNode& na,
-                             const RenderNode& nb, bool opaque)
+                             const RenderObjectData& oa, const RenderObjectData& ob, bool opaque)
 {
-    const bool staticA = na.subMeshCount != 0, staticB = nb.subMeshCount != 0;
+    const bool staticA = oa.staticSubMeshCount != 0, staticB = ob.staticSubMeshCount != 0;
     if (staticA && staticB)
     {
         if (oa.batchKey != ob.batchKey)
             return oa.batchKey < ob.batchKey ? -1 : 1;
         if (int32_t(oa.geometryKey) != int32_t(ob.geometryKey))
             return int32_t(oa.geometryKey) < int32_t(ob.geometryKey) ? -1 : 1;
-        if (na.firstSubMesh != nb.firstSubMesh)
-            return na.firstSubMesh < nb.firstSubMesh ? -1 : 1;
+        const uint16_t firstA = NodeOf(loop, oa).firstSubMesh, firstB = NodeOf(loop, ob).firstSubMesh;
+        if (firstA != firstB)
+            return firstA < firstB ? -1 : 1;
         return 0;
     }
     if (staticA != staticB)
@@ -102,8 +103,8 @@ inline int CompareCommonKeys(const ForwardShaderRenderLoop& loop, const ForwardP
         if (ca != cb)
             return ca < cb ? -1 : 1;
     }
-    if (LightmapWord(na) != LightmapWord(nb))
-        return LightmapWord(na) < LightmapWord(nb) ? -1 : 1;
+    if (oa.lightmapWord != ob.lightmapWord)
+        return oa.lightmapWord < ob.lightmapWord ? -1 : 1;
     if (oa.shader != ob.shader)
     {
         const int32_t ia = ShaderInstanceID(oa.shader), ib = ShaderInstanceID(ob.shader);
@@ -121,8 +122,8 @@ inline int CompareCommonKeys(const ForwardShaderRenderLoop& loop, const ForwardP
         return oa.geometryKey > ob.geometryKey ? -1 : 1;
     if (oa.sortDistance != ob.sortDistance)
         return oa.sortDistance > ob.sortDistance ? -1 : 1;
-    if (na.sortField != nb.sortField)
-        return na.sortField > nb.sortField ? -1 : 1;
+    if (oa.sortField != ob.sortField)
+        return oa.sortField > ob.sortField ? -1 : 1;
     return a.objectIndex < b.objectIndex ? -1 : (a.objectIndex > b.objectIndex ? 1 : 0);
 }
 
@@ -479,7 +480,7 @@ bool CompareForwardOpaqueEntries(const ForwardShaderRenderLoop& loop, const Forw
     const bool firstA = (a.flags & kForwardEntryFirstPass) != 0, firstB = (b.flags & kForwardEntryFirstPass) != 0;
     if (firstA != firstB)
         return firstA;
-    return CompareCommonKeys(loop, a, b, oa, ob, NodeOf(loop, oa), NodeOf(loop, ob), true) < 0;
+    return CompareCommonKeys(loop, a, b, oa, ob, true) < 0;
 }
 
 bool CompareForwardTransparentEntries(const ForwardShaderRenderLoop& loop, const ForwardPassEntry& a,
@@ -496,16 +497,14 @@ bool CompareForwardTransparentEntries(const ForwardShaderRenderLoop& loop, const
     const uint32_t groupA = oa.sortingGroupWord >> 12, groupB = ob.sortingGroupWord >> 12;
     if (oa.sortingGroupWord != ob.sortingGroupWord && !(groupA == 0xFFFFFu && groupB == 0xFFFFFu))
         return oa.sortingGroupWord < ob.sortingGroupWord;
-    const RenderNode& na = NodeOf(loop, oa);
-    const RenderNode& nb = NodeOf(loop, ob);
-    if (na.sortField != nb.sortField)
-        return na.sortField < nb.sortField;
+    if (oa.sortField != ob.sortField)
+        return oa.sortField < ob.sortField;
     if (oa.nodeIndex == ob.nodeIndex && oa.batchKey != ob.batchKey && oa.materialIndex != ob.materialIndex)
         return oa.materialIndex < ob.materialIndex;
     const bool firstA = (a.flags & kForwardEntryFirstPass) != 0, firstB = (b.flags & kForwardEntryFirstPass) != 0;
     if (firstA != firstB)
         return firstA;
-    return CompareCommonKeys(loop, a, b, oa, ob, na, nb, false) < 0;
+    return CompareCommonKeys(loop, a, b, oa, ob, false) < 0;
 }
 
 void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectData>& drawList,

@@ -263,6 +263,9 @@ void BuildRenderObjectLists(RenderLoopContext& context)
             item.geometryKey = ((node.meshID & 0xFFFFu) << 16) | item.subMeshIndex;
             item.sortingValue = int32_t(node.sortKey);
             item.sortingGroupWord = node.sortingGroupWord;
+            item.lightmapWord = (uint32_t(node.lightmapIndexDynamic) << 16) | node.lightmapIndex;
+            item.sortField = node.sortField;
+            item.staticSubMeshCount = node.subMeshCount;
             AppendItem(queueValue <= kRenderQueueOpaqueLast ? context.opaqueList : context.transparentList, item,
                        rendererNodes - i);
         }
