@@ -53,6 +53,12 @@ void PrefetchObjectNode(const RenderNodeQueue& queue, const RenderObjectData& ob
     __builtin_prefetch(&node.lightmapIndex);
     __builtin_prefetch(&node.materialSlots);
 }
+// The draws also read the node's callbacks and flags (the batcher's join test).
+void PrefetchObjectNodeForDraw(const RenderNodeQueue& queue, const RenderObjectData& object)
+{
+    PrefetchObjectNode(queue, object);
+    __builtin_prefetch(&queue.nodes[object.nodeIndex].nodeFlags);
+}
 void PrefetchObjectSlot(const RenderNodeQueue& queue, const RenderObjectData& object)
 {
     if (const RenderNodeMaterialSlot* slots = queue.nodes[object.nodeIndex].materialSlots)
@@ -300,7 +306,8 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
     for (uint32_t e = scratch.first; e < scratch.end; ++e)
     {
         if (e + kObjectPrefetchFar < scratch.end)
-            PrefetchObjectNode(queue, loop.objects[size_t(loop.passEntries[e + kObjectPrefetchFar].objectIndex)]);
+            PrefetchObjectNodeForDraw(queue,
+                                      loop.objects[size_t(loop.passEntries[e + kObjectPrefetchFar].objectIndex)]);
         if (e + kObjectPrefetchNear < scratch.end)
             PrefetchObjectSlot(queue, loop.objects[size_t(loop.passEntries[e + kObjectPrefetchNear].objectIndex)]);
         const ForwardPassEntry& entry = loop.passEntries[e];
