@@ -164,10 +164,12 @@ protected:
     }
     uint8_t* ValueBytesAt(int32_t index) { return m_Values.data() + (m_Descriptors[size_t(index)] & kOffsetMask); }
 
+    // Beside the reference count: a render node takes a reference and both
+    // hashes, which then come in one line.
+    uint32_t m_Hash = 0;
+    uint32_t m_LayoutHash = 0;
     int32_t m_Starts[kKindCount + 1] = {};
     dynamic_array<int32_t> m_Names;
     dynamic_array<uint32_t> m_Descriptors;
     dynamic_array<uint8_t> m_Values;
-    uint32_t m_Hash = 0;
-    uint32_t m_LayoutHash = 0;
 };

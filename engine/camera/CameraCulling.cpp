@@ -222,8 +222,7 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullingResults& 
 
     // Visibility notifications go out with the scene still locked: scripts
     // that add or remove renderers are applied after this camera.
-    for (uint32_t i = 0; i < visible.size; ++i)
-        scene.MarkVisible(visible.indices[i]);
+    scene.MarkVisible(visible.indices, visible.size);
     MessageData none;
     for (BaseRenderer* r : results.flaggedRenderers)
         if (r->GetRendererType() <= kMaxComponentRendererType)

@@ -810,7 +810,9 @@ void RegisterSpriteRenderNodeCallbacks()
 {
     RegisterRenderNodePrepareCallbacks(kRendererSprite, &SpriteRenderNode::PrepareMainThread,
                                        &SpriteRenderNode::PrepareJob);
-    RegisterRenderNodeRangeCleanup(&SpriteRenderNode::Cleanup, &SpriteRenderNode::CleanupRange);
+    // The clean-up only drops counted references, whose last holder frees
+    // the record's memory on any thread.
+    RegisterRenderNodeRangeCleanup(&SpriteRenderNode::Cleanup, &SpriteRenderNode::CleanupRange, true);
 }
 
 void UnregisterSpriteRenderNodeCallbacks()

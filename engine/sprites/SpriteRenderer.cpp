@@ -494,18 +494,30 @@ void SpriteRenderer::PrefetchForNode(int stage) const
 {
     if (stage == 0)
     {
-        // The object header with the game object pointer, and the sprite
-        // fields the node takes (sprite, colour, flips, mask, draw mode).
+        // The object header with the game object pointer, the sprite fields
+        // the node takes (sprite, colour, flips, mask, draw mode), the
+        // material list's header, and the property sheet's first line (its
+        // reference count, which the node adds to, and its hashes).
         PrefetchBytes(this, 128, 2);
         __builtin_prefetch(&m_CachedSprite);
         __builtin_prefetch(&m_Color);
         __builtin_prefetch(&m_DrawMode);
+        __builtin_prefetch(&GetMaterialIDs());
         if (const ShaderPropertySheet* sheet = GetPropertySheet())
-            PrefetchBytes(sheet, sizeof(ShaderPropertySheet), 2);
+        {
+            // The count's line for writing; the hashes follow it, on the next
+            // line only when the sheet starts late in one.
+            __builtin_prefetch(sheet, 1);
+            __builtin_prefetch(reinterpret_cast<const char*>(sheet) + 23);
+        }
         return;
     }
+    // The game object (its layer) and the material ids, each behind a
+    // pointer the first stage brought in.
     if (const GameObject* go = GetGameObjectPtr())
         PrefetchBytes(go, sizeof(GameObject), 3);
+    if (const InstanceID* materials = GetMaterialIDs().data())
+        __builtin_prefetch(materials);
 }
 
 int32_t SpriteRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeRequest& request)

@@ -1,6 +1,7 @@
 // Whole frames of sprite renderers through a camera on llvmpipe with the
-// sample's sprite shader: where the forward loop chooses instanced draws, and
-// that render jobs on any number of workers draw the frame a single job draws.
+// sample's sprite shader: where the forward loop chooses instanced draws,
+// that render jobs on any number of workers draw the frame a single job
+// draws, and that a frame released in jobs gives every reference back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,12 +15,14 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/CameraModule.h"
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/registration/GlobalCallbacks.h"
+#include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageDispatcher.h"
@@ -29,6 +32,8 @@
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/shaders/materials/MaterialShaderLink.h"
+#include "engine/shaders/materials/SharedMaterialData.h"
+#include "engine/sprites/Sprite.h"
 #include "engine/sprites/SpriteRenderNode.h"
 #include "engine/sprites/SpriteRenderer.h"
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
@@ -295,6 +300,49 @@ TEST_F(SpriteFrameTest, RenderJobsOnAnyNumberOfWorkersDrawTheFrameOneJobDraws)
             }
         }
     }
+    ShutdownJobSystem();
+    InitializeJobSystem(2);
+}
+
+TEST_F(SpriteFrameTest, AFrameOfThousandsOfSpritesOnWorkersGivesEveryReferenceBack)
+{
+    // 2700 sprites in all: enough nodes that the queue is released in jobs.
+    ShutdownJobSystem();
+    InitializeJobSystem(3);
+    std::vector<SpriteRenderer*> renderers;
+    for (int i = 0; i < 2400; ++i)
+    {
+        GameObject* go = MakeGameObject({-4.8f + float(i % 60) * 0.16f, -4.8f + float(i / 60) * 0.24f, 0});
+        auto* r = static_cast<SpriteRenderer*>(AddComponent(*go, &SpriteRenderer::s_TypeRecord, nullptr, nullptr));
+        r->SetMaterialCount(1);
+        r->SetMaterialInstanceID(m_Material->GetInstanceID(), 0);
+        r->SetSprite(m_Sprite->GetInstanceID());
+        r->SetColor(ColorRGBAf(float(i % 2), 0.5f, 1.0f, 0.5f));
+        renderers.push_back(r);
+    }
+    // The first frame builds the sprite's render data and the renderers' sheets.
+    RenderFrame();
+    const SpriteRenderData& rd = m_Sprite->GetRenderData();
+    ASSERT_NE(rd.PeekMeshData(), nullptr);
+    ASSERT_NE(rd.PeekMeshBuffers(), nullptr);
+    ASSERT_NE(m_Material->GetSharedMaterialData(), nullptr);
+    const int32_t meshRefs = rd.PeekMeshData()->refCount.load();
+    const int32_t bufferRefs = rd.PeekMeshBuffers()->refCount.load();
+    const int materialRefs = m_Material->GetSharedMaterialData()->GetRefCount();
+    std::vector<int> sheetRefs;
+    for (SpriteRenderer* r : renderers)
+        sheetRefs.push_back(r->GetPropertySheet() ? r->GetPropertySheet()->GetRefCount() : 0);
+    // Every node of the second frame took one reference on each record it
+    // used; all of them are back once the frame is done.
+    RenderFrame();
+    const SpriteDrawStats& stats = GetSpriteDrawStats();
+    EXPECT_EQ(stats.batchedNodes.load() + stats.instancedNodes.load() + stats.singleDraws.load(), 2700u);
+    EXPECT_EQ(rd.PeekMeshData()->refCount.load(), meshRefs);
+    EXPECT_EQ(rd.PeekMeshBuffers()->refCount.load(), bufferRefs);
+    EXPECT_EQ(m_Material->GetSharedMaterialData()->GetRefCount(), materialRefs);
+    for (size_t i = 0; i < renderers.size(); ++i)
+        EXPECT_EQ(renderers[i]->GetPropertySheet() ? renderers[i]->GetPropertySheet()->GetRefCount() : 0, sheetRefs[i])
+            << "renderer " << i;
     ShutdownJobSystem();
     InitializeJobSystem(2);
 }

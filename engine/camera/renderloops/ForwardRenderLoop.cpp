@@ -39,6 +39,32 @@ const RenderNode& NodeOf(const ForwardShaderRenderLoop& loop, const RenderObject
     return loop.context->nodeQueue->nodes[object.nodeIndex];
 }
 
+// The pass set-up and the draws read, per object, its node's transform
+// type, lightmap words and material slots, then the slot in the page its
+// preparation job wrote, none of it in this processor's caches: the node
+// lines of the object `far` on are asked for, and the slot of the object
+// `near` on, whose node line the step before brought in.
+constexpr size_t kObjectPrefetchFar = 16;
+constexpr size_t kObjectPrefetchNear = 8;
+void PrefetchObjectNode(const RenderNodeQueue& queue, const RenderObjectData& object)
+{
+    const RenderNode& node = queue.nodes[object.nodeIndex];
+    __builtin_prefetch(&node.transformType);
+    __builtin_prefetch(&node.lightmapIndex);
+    __builtin_prefetch(&node.materialSlots);
+}
+// The draws also read the node's callbacks and flags (the batcher's join test).
+void PrefetchObjectNodeForDraw(const RenderNodeQueue& queue, const RenderObjectData& object)
+{
+    PrefetchObjectNode(queue, object);
+    __builtin_prefetch(&queue.nodes[object.nodeIndex].nodeFlags);
+}
+void PrefetchObjectSlot(const RenderNodeQueue& queue, const RenderObjectData& object)
+{
+    if (const RenderNodeMaterialSlot* slots = queue.nodes[object.nodeIndex].materialSlots)
+        __builtin_prefetch(slots + object.materialIndex);
+}
+
 uint32_t LightmapWord(const RenderNode& node)
 {
     return (uint32_t(node.lightmapIndexDynamic) << 16) | node.lightmapIndex;
@@ -57,21 +83,22 @@ int32_t ShaderInstanceID(const Shader* shader)
 }
 
 // The order shared by the two lists once queue and distance have spoken.
-// Returns <0, 0 or >0; lastIsObjectIndex puts the object index last.
-// The callers have the entries' objects and nodes at hand already.
+// Returns <0, 0 or >0; lastIsObjectIndex puts the object index last. The
+// node words compared travel with the objects; only two objects of static
+// batches read their nodes.
 inline int CompareCommonKeys(const ForwardShaderRenderLoop& loop, const ForwardPassEntry& a, const ForwardPassEntry& b,
-                             const RenderObjectData& oa, const RenderObjectData& ob, const RenderNode& na,
-                             const RenderNode& nb, bool opaque)
+                             const RenderObjectData& oa, const RenderObjectData& ob, bool opaque)
 {
-    const bool staticA = na.subMeshCount != 0, staticB = nb.subMeshCount != 0;
+    const bool staticA = oa.staticSubMeshCount != 0, staticB = ob.staticSubMeshCount != 0;
     if (staticA && staticB)
     {
         if (oa.batchKey != ob.batchKey)
             return oa.batchKey < ob.batchKey ? -1 : 1;
         if (int32_t(oa.geometryKey) != int32_t(ob.geometryKey))
             return int32_t(oa.geometryKey) < int32_t(ob.geometryKey) ? -1 : 1;
-        if (na.firstSubMesh != nb.firstSubMesh)
-            return na.firstSubMesh < nb.firstSubMesh ? -1 : 1;
+        const uint16_t firstA = NodeOf(loop, oa).firstSubMesh, firstB = NodeOf(loop, ob).firstSubMesh;
+        if (firstA != firstB)
+            return firstA < firstB ? -1 : 1;
         return 0;
     }
     if (staticA != staticB)
@@ -82,8 +109,8 @@ inline int CompareCommonKeys(const ForwardShaderRenderLoop& loop, const ForwardP
         if (ca != cb)
             return ca < cb ? -1 : 1;
     }
-    if (LightmapWord(na) != LightmapWord(nb))
-        return LightmapWord(na) < LightmapWord(nb) ? -1 : 1;
+    if (oa.lightmapWord != ob.lightmapWord)
+        return oa.lightmapWord < ob.lightmapWord ? -1 : 1;
     if (oa.shader != ob.shader)
     {
         const int32_t ia = ShaderInstanceID(oa.shader), ib = ShaderInstanceID(ob.shader);
@@ -101,8 +128,8 @@ inline int CompareCommonKeys(const ForwardShaderRenderLoop& loop, const ForwardP
         return oa.geometryKey > ob.geometryKey ? -1 : 1;
     if (oa.sortDistance != ob.sortDistance)
         return oa.sortDistance > ob.sortDistance ? -1 : 1;
-    if (na.sortField != nb.sortField)
-        return na.sortField > nb.sortField ? -1 : 1;
+    if (oa.sortField != ob.sortField)
+        return oa.sortField > ob.sortField ? -1 : 1;
     return a.objectIndex < b.objectIndex ? -1 : (a.objectIndex > b.objectIndex ? 1 : 0);
 }
 
@@ -278,6 +305,11 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
     SkipCallbackNodesBelow(queue, callbackCursor, callbackEnd, renderQueue);
     for (uint32_t e = scratch.first; e < scratch.end; ++e)
     {
+        if (e + kObjectPrefetchFar < scratch.end)
+            PrefetchObjectNodeForDraw(queue,
+                                      loop.objects[size_t(loop.passEntries[e + kObjectPrefetchFar].objectIndex)]);
+        if (e + kObjectPrefetchNear < scratch.end)
+            PrefetchObjectSlot(queue, loop.objects[size_t(loop.passEntries[e + kObjectPrefetchNear].objectIndex)]);
         const ForwardPassEntry& entry = loop.passEntries[e];
         const RenderObjectData& object = loop.objects[size_t(entry.objectIndex)];
         const RenderNode& node = queue.nodes[object.nodeIndex];
@@ -455,7 +487,7 @@ bool CompareForwardOpaqueEntries(const ForwardShaderRenderLoop& loop, const Forw
     const bool firstA = (a.flags & kForwardEntryFirstPass) != 0, firstB = (b.flags & kForwardEntryFirstPass) != 0;
     if (firstA != firstB)
         return firstA;
-    return CompareCommonKeys(loop, a, b, oa, ob, NodeOf(loop, oa), NodeOf(loop, ob), true) < 0;
+    return CompareCommonKeys(loop, a, b, oa, ob, true) < 0;
 }
 
 bool CompareForwardTransparentEntries(const ForwardShaderRenderLoop& loop, const ForwardPassEntry& a,
@@ -472,16 +504,14 @@ bool CompareForwardTransparentEntries(const ForwardShaderRenderLoop& loop, const
     const uint32_t groupA = oa.sortingGroupWord >> 12, groupB = ob.sortingGroupWord >> 12;
     if (oa.sortingGroupWord != ob.sortingGroupWord && !(groupA == 0xFFFFFu && groupB == 0xFFFFFu))
         return oa.sortingGroupWord < ob.sortingGroupWord;
-    const RenderNode& na = NodeOf(loop, oa);
-    const RenderNode& nb = NodeOf(loop, ob);
-    if (na.sortField != nb.sortField)
-        return na.sortField < nb.sortField;
+    if (oa.sortField != ob.sortField)
+        return oa.sortField < ob.sortField;
     if (oa.nodeIndex == ob.nodeIndex && oa.batchKey != ob.batchKey && oa.materialIndex != ob.materialIndex)
         return oa.materialIndex < ob.materialIndex;
     const bool firstA = (a.flags & kForwardEntryFirstPass) != 0, firstB = (b.flags & kForwardEntryFirstPass) != 0;
     if (firstA != firstB)
         return firstA;
-    return CompareCommonKeys(loop, a, b, oa, ob, na, nb, false) < 0;
+    return CompareCommonKeys(loop, a, b, oa, ob, false) < 0;
 }
 
 void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectData>& drawList,
@@ -525,6 +555,10 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
 
     for (size_t i = 0; i < loop->objects.size(); ++i)
     {
+        if (i + kObjectPrefetchFar < loop->objects.size())
+            PrefetchObjectNode(queue, loop->objects[i + kObjectPrefetchFar]);
+        if (i + kObjectPrefetchNear < loop->objects.size())
+            PrefetchObjectSlot(queue, loop->objects[i + kObjectPrefetchNear]);
         const RenderObjectData& object = loop->objects[i];
         const RenderNode& node = queue.nodes[object.nodeIndex];
         const bool lightmapped = node.lightmapIndex < 0xFFFE;

@@ -200,7 +200,17 @@ void BuildRenderObjectLists(RenderLoopContext& context)
     {
         // Each node's material slots sit in the page its preparation job
         // wrote, usually not in this processor's caches: the slots of a node
-        // a few on are asked for while this one is listed.
+        // a few on are asked for while this one is listed, and the node's
+        // lines this loop reads (bounds to material slots) twice as far on.
+        if (i + 2 * kListPrefetchAhead < rendererNodes)
+        {
+            const RenderNode& far = queue.nodes[i + 2 * kListPrefetchAhead];
+            const auto* from = reinterpret_cast<const char*>(&far.worldAABB);
+            const auto* to = reinterpret_cast<const char*>(&far.materialSlots + 1);
+            for (; from < to; from += 64)
+                __builtin_prefetch(from);
+            __builtin_prefetch(to - 1);
+        }
         if (i + kListPrefetchAhead < rendererNodes)
             if (const RenderNodeMaterialSlot* ahead = queue.nodes[i + kListPrefetchAhead].materialSlots)
                 __builtin_prefetch(ahead);
@@ -253,6 +263,9 @@ void BuildRenderObjectLists(RenderLoopContext& context)
             item.geometryKey = ((node.meshID & 0xFFFFu) << 16) | item.subMeshIndex;
             item.sortingValue = int32_t(node.sortKey);
             item.sortingGroupWord = node.sortingGroupWord;
+            item.lightmapWord = (uint32_t(node.lightmapIndexDynamic) << 16) | node.lightmapIndex;
+            item.sortField = node.sortField;
+            item.staticSubMeshCount = node.subMeshCount;
             AppendItem(queueValue <= kRenderQueueOpaqueLast ? context.opaqueList : context.transparentList, item,
                        rendererNodes - i);
         }

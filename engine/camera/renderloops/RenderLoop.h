@@ -56,6 +56,12 @@ struct RenderObjectData
     uint32_t geometryKey;
     int32_t sortingValue;
     uint32_t sortingGroupWord;
+    // The node's words the sorts compare, copied here so that comparing two
+    // objects reads no node: its lightmap indices (dynamic in the high half),
+    // its ordering value and its static batch's sub-mesh count.
+    uint32_t lightmapWord;
+    uint16_t sortField;
+    uint16_t staticSubMeshCount;
 };
 
 struct RenderLoop

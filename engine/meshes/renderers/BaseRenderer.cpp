@@ -57,6 +57,20 @@ void BaseRenderer::PrepareForCurrentCamera()
 
 void BaseRenderer::FillNodeCommonData(const BaseRenderer& r, RenderNode& n, float fade)
 {
+    // What comes from other records first: the sheet's reference is a locked
+    // add, which waits for every store before it to complete, so it goes
+    // ahead of the node's stores instead of behind them; the layer and owner
+    // reads wait on the game object and the object header alone.
+    ShaderPropertySheet* const sheet = r.m_PropertySheet;
+    uint32_t sheetHash = 0, sheetLayoutHash = 0;
+    if (sheet)
+    {
+        sheet->AddRef();
+        sheetHash = sheet->GetHash();
+        sheetLayoutHash = sheet->GetLayoutHash();
+    }
+    const uint32_t layer = uint32_t(r.GetLayer());
+    const int32_t owner = r.GetRendererType() <= kMaxComponentRendererType ? r.GetOwnerInstanceID() : 0;
     // Every field gets a value here (the builders overwrite what is theirs):
     // the queue's node storage is reused without being cleared first.
     n.materialCount = 0;
@@ -85,25 +99,19 @@ void BaseRenderer::FillNodeCommonData(const BaseRenderer& r, RenderNode& n, floa
     n.subMeshCount = r.m_SubMeshCount;
     n.sortKey = r.m_SortKey;
     n.sortingGroupWord = r.m_SortingGroupWord;
-    n.propertySheet = r.m_PropertySheet;
+    n.propertySheet = sheet;
     n.lightmapST = r.m_LightmapST;
     n.lightmapSTDynamic = r.m_LightmapSTDynamic;
     n.lightmapIndex = r.m_LightmapIndex;
     n.lightmapIndexDynamic = r.m_LightmapIndexDynamic;
     n.lightProbeHint = r.m_LightProbeHint;
     n.rendererFlags = r.m_RendererFlags;
-    if (n.propertySheet)
-    {
-        n.propertySheet->AddRef();
-        n.propertySheetHash[0] = n.propertySheet->GetHash();
-        n.propertySheetHash[1] = n.propertySheet->GetLayoutHash();
-    }
-    else
-        n.propertySheetHash[0] = n.propertySheetHash[1] = 0;
+    n.propertySheetHash[0] = sheetHash;
+    n.propertySheetHash[1] = sheetLayoutHash;
     n.batchFlags = 0;
     n.lodFade = fade;
-    n.layer = uint32_t(r.GetLayer());
-    n.rendererInstanceID = r.GetRendererType() <= kMaxComponentRendererType ? r.GetOwnerInstanceID() : 0;
+    n.layer = layer;
+    n.rendererInstanceID = owner;
     n.renderer = const_cast<BaseRenderer*>(&r);
 }
 

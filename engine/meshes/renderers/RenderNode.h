@@ -79,8 +79,11 @@ enum RenderNodeKind : uint32_t
 typedef void (*RenderNodeRangeCleanupCallback)(RenderNodeQueue& queue, int32_t first, int32_t count);
 // A node type whose nodes hold references that neighbours often share
 // registers a range form of its clean-up, so a queue's clean-up drops a run's
-// references in one step each; a null `range` removes it.
-void RegisterRenderNodeRangeCleanup(RenderNodeCleanupCallback single, RenderNodeRangeCleanupCallback range);
+// references in one step each; a null `range` removes it. `jobSafe` says the
+// range form may run on a job thread, over any part of a run, beside other
+// parts: a long queue is then released in jobs.
+void RegisterRenderNodeRangeCleanup(RenderNodeCleanupCallback single, RenderNodeRangeCleanupCallback range,
+                                    bool jobSafe = false);
 
 // Bits of a node's batch flags.
 constexpr uint8_t kNodeBatchInstancing = 2;

@@ -5,6 +5,8 @@
 #include <new>
 
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "engine/core/jobs/JobRanges.h"
+#include "engine/core/jobs/JobSystem.h"
 #include "engine/core/registration/CallbackArray.h"
 #include "engine/meshes/renderers/RendererCameraHooks.h"
 
@@ -81,21 +83,23 @@ struct RangeCleanup
 {
     RenderNodeCleanupCallback single;
     RenderNodeRangeCleanupCallback range;
+    bool jobSafe;
 };
 // A handful of node types at most; registered while modules start, read by clean-ups.
 constexpr int kMaxRangeCleanups = 8;
 RangeCleanup s_RangeCleanups[kMaxRangeCleanups] = {};
 
-RenderNodeRangeCleanupCallback FindRangeCleanup(RenderNodeCleanupCallback single)
+const RangeCleanup* FindRangeCleanup(RenderNodeCleanupCallback single)
 {
     for (const RangeCleanup& entry : s_RangeCleanups)
         if (entry.single == single)
-            return entry.range;
+            return &entry;
     return nullptr;
 }
 } // namespace
 
-void RegisterRenderNodeRangeCleanup(RenderNodeCleanupCallback single, RenderNodeRangeCleanupCallback range)
+void RegisterRenderNodeRangeCleanup(RenderNodeCleanupCallback single, RenderNodeRangeCleanupCallback range,
+                                    bool jobSafe)
 {
     if (!single)
         return;
@@ -103,6 +107,7 @@ void RegisterRenderNodeRangeCleanup(RenderNodeCleanupCallback single, RenderNode
         if (entry.single == single)
         {
             entry.range = range;
+            entry.jobSafe = range && jobSafe;
             if (!range)
                 entry.single = nullptr;
             return;
@@ -112,7 +117,7 @@ void RegisterRenderNodeRangeCleanup(RenderNodeCleanupCallback single, RenderNode
     for (RangeCleanup& entry : s_RangeCleanups)
         if (!entry.single)
         {
-            entry = {single, range};
+            entry = {single, range, jobSafe};
             return;
         }
 }
@@ -215,46 +220,128 @@ int32_t RenderNodeQueue::AddCallbackNode(int32_t renderQueue, RenderNodeRenderCa
     return int32_t(at);
 }
 
+namespace
+{
+// Nodes released together: the clean-ups of a chunk's runs read the nodes'
+// records, and the chunk's sheets and material slots are dropped right after,
+// while those nodes' lines are still in the cache.
+constexpr size_t kReleaseChunk = 256;
+// Below this many nodes the release stays on the calling thread.
+constexpr int kParallelReleaseMinimumNodes = 2048;
+constexpr int kParallelReleaseNodesPerJob = 1024;
+
+// A run [first, end) of nodes sharing one clean-up that may not run in a
+// job: the calling thread releases it after the jobs.
+struct DeferredRun
+{
+    uint32_t first;
+    uint32_t end;
+};
+
+// Releases the nodes [first, end): each node's clean-up (a run of nodes that
+// share one with a range form drops its references in one step), then its
+// sheet and material references. With `deferred`, the release runs in a job:
+// runs whose clean-up is not known to be safe there are left whole (clean-up,
+// sheet and slots) and noted for the calling thread.
+void ReleaseNodeRange(RenderNodeQueue& queue, size_t first, size_t end, RenderNodeMaterialReleaser& materials,
+                      dynamic_array<DeferredRun>* deferred)
+{
+    RenderNode* const nodes = queue.nodes.data();
+    for (size_t chunk = first; chunk < end; chunk += kReleaseChunk)
+    {
+        const size_t chunkEnd = chunk + kReleaseChunk < end ? chunk + kReleaseChunk : end;
+        for (size_t run = chunk; run < chunkEnd;)
+        {
+            const RenderNodeCleanupCallback cleanup = nodes[run].cleanupCallback;
+            size_t runEnd = run + 1;
+            while (runEnd < chunkEnd && nodes[runEnd].cleanupCallback == cleanup)
+                ++runEnd;
+            const RangeCleanup* ranged = cleanup ? FindRangeCleanup(cleanup) : nullptr;
+            if (deferred && cleanup && !(ranged && ranged->jobSafe))
+            {
+                if (!deferred->empty() && deferred->back().end == uint32_t(run))
+                    deferred->back().end = uint32_t(runEnd);
+                else
+                    deferred->push_back({uint32_t(run), uint32_t(runEnd)});
+                run = runEnd;
+                continue;
+            }
+            if (ranged)
+                ranged->range(queue, int32_t(run), int32_t(runEnd - run));
+            else if (cleanup)
+                for (size_t i = run; i < runEnd; ++i)
+                    cleanup(queue, int32_t(i));
+            for (size_t i = run; i < runEnd; ++i)
+            {
+                // Each renderer mostly has a sheet of its own, somewhere in
+                // the heap: the one a few nodes on is asked for while this
+                // one is dropped.
+                if (i + kReleasePrefetchAhead < runEnd)
+                    if (const ShaderPropertySheet* ahead = nodes[i + kReleasePrefetchAhead].propertySheet)
+                        __builtin_prefetch(ahead, 1);
+                RenderNode& node = nodes[i];
+                if (node.propertySheet)
+                {
+                    node.propertySheet->Release();
+                    node.propertySheet = nullptr;
+                }
+                materials.TakeSlots(node);
+            }
+            run = runEnd;
+        }
+    }
+}
+
+struct ParallelRelease
+{
+    RenderNodeQueue* queue;
+    JobRange ranges[kMaxJobRanges];
+    dynamic_array<DeferredRun> deferred[kMaxJobRanges];
+};
+
+void ReleaseJob(void* user, unsigned job)
+{
+    ParallelRelease& p = *static_cast<ParallelRelease*>(user);
+    const JobRange& range = p.ranges[job];
+    RenderNodeMaterialReleaser materials;
+    ReleaseNodeRange(*p.queue, size_t(range.startIndex), size_t(range.startIndex) + size_t(range.count), materials,
+                     &p.deferred[job]);
+}
+} // namespace
+
 void RenderNodeQueue::ReleaseNodes()
 {
     // Run by run of nodes that share a clean-up: neighbours mostly share
     // their records (one sprite, one material), so each run drops those
     // references in one step instead of contending on the counters per node.
-    RenderNodeMaterialReleaser materials;
+    // A long queue is released in jobs (every reference is atomic and its
+    // last holder frees it on whichever thread drops it); runs of node types
+    // whose clean-up is not known to be safe there are left to this thread,
+    // in order, once the jobs are done.
     const size_t count = nodes.size();
-    for (size_t first = 0; first < count;)
+    if (count >= size_t(kParallelReleaseMinimumNodes) && count <= size_t(INT32_MAX) && JobQueueWorkerCount() > 0)
     {
-        const RenderNodeCleanupCallback cleanup = nodes[first].cleanupCallback;
-        size_t end = first + 1;
-        while (end < count && nodes[end].cleanupCallback == cleanup)
-            ++end;
-        if (cleanup)
-        {
-            if (const RenderNodeRangeCleanupCallback range = FindRangeCleanup(cleanup))
-                range(*this, int32_t(first), int32_t(end - first));
-            else
-                for (size_t i = first; i < end; ++i)
-                    cleanup(*this, int32_t(i));
-        }
-        for (size_t i = first; i < end; ++i)
-        {
-            // Each renderer mostly has a sheet of its own, somewhere in the
-            // heap: the one a few nodes on is asked for while this one is
-            // dropped.
-            if (i + kReleasePrefetchAhead < end)
-                if (const ShaderPropertySheet* ahead = nodes[i + kReleasePrefetchAhead].propertySheet)
-                    __builtin_prefetch(ahead, 1);
-            RenderNode& node = nodes[i];
-            if (node.propertySheet)
-            {
-                node.propertySheet->Release();
-                node.propertySheet = nullptr;
-            }
-            materials.TakeSlots(node);
-        }
-        first = end;
+        ParallelRelease* p = NewWithLabel(ParallelRelease, kMemTempJobAlloc);
+        p->queue = this;
+        for (dynamic_array<DeferredRun>& runs : p->deferred)
+            runs.set_memory_label(kMemTempJobAlloc);
+        const int jobs = SplitJobRanges(p->ranges, int(count), kParallelReleaseNodesPerJob);
+        JobTicket ticket;
+        SubmitParallelJob(ticket, &ReleaseJob, p, jobs, nullptr, kJobFlagNoGlobalDependency);
+        WaitForJobTicket(ticket);
+        RenderNodeMaterialReleaser materials;
+        for (int j = 0; j < jobs; ++j)
+            for (const DeferredRun& run : p->deferred[j])
+                ReleaseNodeRange(*this, run.first, run.end, materials, nullptr);
+        materials.Flush();
+        DeleteWithLabel(p, kMemTempJobAlloc);
     }
-    materials.Flush();
+    else
+    {
+        RenderNodeMaterialReleaser materials;
+        ReleaseNodeRange(*this, 0, count, materials, nullptr);
+        materials.Flush();
+    }
     nodes.clear();
     bool kept = false;
     if (KeepsStorageOf(nodes) && nodes.capacity() > 0)

@@ -61,6 +61,8 @@ public:
     // A camera saw the node this frame: the first sighting after an unseen
     // frame tells the renderer it became visible.
     void MarkVisible(int32_t handle);
+    // MarkVisible for each of `count` handles, in order.
+    void MarkVisible(const int32_t* handles, uint32_t count);
     // Once per frame: nodes seen last frame and not this one become invisible;
     // then this frame's bit becomes last frame's.
     void UpdateVisibilityHistory();
