@@ -15,7 +15,6 @@
 // work to the job workers in ranges of animators.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -116,7 +115,7 @@ struct Scene
     struct alignas(64) Object
     {
         // The runtime's state: values, triggers, request, state machine and
-        // the clips' sampling state, in its batch's block.
+        // the clips' sampling state, in one block.
         ControllerInstance* instance = nullptr;
         float pose[kCurves] = {};
         // The plain loop's state: which clip plays and its clock.
@@ -125,9 +124,6 @@ struct Scene
         AnimationCurve::Cache caches[kCurves];
     };
     std::vector<Object> objects;
-    // The runtime's records of each job's objects, built together as a game
-    // builds the animators that one job updates.
-    std::vector<ControllerInstanceBatch> batches;
     // Each side's frame count lives with the scene, so every run and
     // repetition carries on the same 120-frame cycle of parameter flips
     // instead of starting it again against objects already in another state.
@@ -153,20 +149,15 @@ struct Scene
         controller = BuildControllerConstant(TwoStateController(), blob);
         objects.resize(kObjects);
         const Clip* clipData[2] = {clips[0]->m_Clip.Get(), clips[1]->m_Clip.Get()};
-        batches.resize((kObjects + kBatch - 1) / kBatch);
-        for (size_t b = 0; b < batches.size(); ++b)
+        // One block per animator, as the Animator component makes its
+        // controller's records.
+        for (Object& o : objects)
         {
-            const int first = int(b) * kBatch;
-            const int count = std::min(kBatch, kObjects - first);
-            if (!CreateControllerInstanceBatch(batches[b], *controller, clipData, 2, uint32_t(count), heap))
+            o.instance = CreateControllerInstance(*controller, clipData, 2, heap);
+            if (!o.instance)
                 std::abort();
-            for (int i = 0; i < count; ++i)
-            {
-                Object& o = objects[size_t(first + i)];
-                o.instance = batches[b].At(uint32_t(i));
-                StateMachineInput in = Input(o, 0, 1);
-                InitializeStateMachine(*controller->m_StateMachineArray[0], in, *o.instance->machines[0]);
-            }
+            StateMachineInput in = Input(o, 0, 1);
+            InitializeStateMachine(*controller->m_StateMachineArray[0], in, *o.instance->machines[0]);
         }
     }
 

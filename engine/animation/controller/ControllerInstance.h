@@ -9,11 +9,6 @@
 // Here what an update touches comes first and in the order it is touched,
 // the blend tree scratch that only trees of several nodes read comes last,
 // and the block covers whole cache lines so that no two instances share one.
-//
-// A batch holds several instances that one job updates together, one after
-// another in one block of whole pages with a spare page at its end: the job
-// that runs the next batch on another worker then never has lines pulled
-// from under it by the prefetchers of the worker reading through this one.
 #include <cstddef>
 #include <cstdint>
 
@@ -21,7 +16,6 @@
 #include "engine/animation/controller/StateMachine.h"
 
 constexpr size_t kControllerInstanceLine = 64;
-constexpr size_t kControllerInstanceBatchPage = 4096;
 
 struct ControllerInstance
 {
@@ -51,22 +45,3 @@ ControllerInstance* PlaceControllerInstance(void* block, size_t bytes, const Con
 ControllerInstance* CreateControllerInstance(const ControllerConstant& constant, const Clip* const* clips,
                                              uint32_t clipCount, anivex::memory::Allocator& allocator);
 void DestroyControllerInstance(ControllerInstance* instance, anivex::memory::Allocator& allocator);
-
-// `count` instances of one controller, one after another, each on whole lines,
-// in one block of whole pages, the last of them unused.
-struct ControllerInstanceBatch
-{
-    void* block = nullptr;
-    size_t stride = 0; // bytes per instance
-    uint32_t count = 0;
-
-    ControllerInstance* At(uint32_t i) const
-    {
-        return i < count ? reinterpret_cast<ControllerInstance*>(static_cast<uint8_t*>(block) + stride * i) : nullptr;
-    }
-};
-// False (and an empty batch) when the block cannot be had.
-bool CreateControllerInstanceBatch(ControllerInstanceBatch& batch, const ControllerConstant& constant,
-                                   const Clip* const* clips, uint32_t clipCount, uint32_t count,
-                                   anivex::memory::Allocator& allocator);
-void DestroyControllerInstanceBatch(ControllerInstanceBatch& batch, anivex::memory::Allocator& allocator);

@@ -214,39 +214,6 @@ TEST(ControllerInstance, OneBlockOfWholeLinesWithTheUpdatedRecordsFirstAndApart)
     EXPECT_EQ(PlaceControllerInstance(small.data(), needed - 1, *f.constant, f.clips, 2), nullptr);
 }
 
-TEST(ControllerInstance, BatchOfWholePagesWithEachInstanceOnItsOwnLines)
-{
-    Fixture f;
-    const size_t stride = ControllerInstanceBytes(*f.constant, f.clips, 2);
-    for (uint32_t count : {1u, 3u, 17u})
-    {
-        ControllerInstanceBatch batch;
-        ASSERT_TRUE(CreateControllerInstanceBatch(batch, *f.constant, f.clips, 2, count, f.heap));
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(batch.block) % 4096, 0u);
-        EXPECT_EQ(batch.stride, stride);
-        EXPECT_EQ(batch.count, count);
-        EXPECT_EQ(batch.At(count), nullptr);
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            const ControllerInstance* ci = batch.At(i);
-            ASSERT_NE(ci, nullptr);
-            EXPECT_EQ(reinterpret_cast<const uint8_t*>(ci), static_cast<uint8_t*>(batch.block) + stride * i);
-            for (const auto& span : HotSpans(*ci, f))
-                EXPECT_TRUE(Inside(span.first, span.second, ci, stride));
-            // Each instance has values and machines of its own.
-            if (i > 0)
-            {
-                EXPECT_NE(ci->values, batch.At(i - 1)->values);
-            }
-        }
-        DestroyControllerInstanceBatch(batch, f.heap);
-        EXPECT_EQ(batch.block, nullptr);
-    }
-    ControllerInstanceBatch empty;
-    EXPECT_TRUE(CreateControllerInstanceBatch(empty, *f.constant, f.clips, 2, 0, f.heap));
-    EXPECT_EQ(empty.At(0), nullptr);
-}
-
 // The records in one block update exactly as records made one by one: the
 // same transitions fire and every time, weight and sample agrees to the bit.
 TEST(ControllerInstance, UpdatesAndSamplesAsSeparateRecords)
