@@ -5,6 +5,7 @@
 #include "Classes/main.h"
 #include "platform/audiokit/AudioKit.h"
 #include "platform/core/HostConfig.h"
+#include "platform/eagl/EglSurfacelessHost.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/host/HostOptions.h"
@@ -102,6 +103,10 @@ int main(int argc, char** argv)
     case plat::host::ParseResult::Ok:
         break;
     }
+    // A headless start renders through the EGL display: its driver loads
+    // while the shell and the engine start.
+    if (config.kind == plat::HostKind::Headless && config.gl == plat::GlMode::Egl)
+        plat::eagl::EglSurfacelessHost::OpenAhead();
     // The engine's text asks the system for fonts in its first frames.
     plat::services::LoadSystemFontsAhead();
 
