@@ -29,7 +29,7 @@ void AddExitWait(std::function<void()> wait)
     Waits().push_back(std::move(wait));
 }
 
-void ExitProcess(int code)
+void RunExitWaits()
 {
     for (;;)
     {
@@ -37,12 +37,17 @@ void ExitProcess(int code)
         {
             std::lock_guard<std::mutex> lock(g_Mutex);
             if (Waits().empty())
-                break;
+                return;
             wait = std::move(Waits().back());
             Waits().pop_back();
         }
         wait();
     }
+}
+
+void ExitProcess(int code)
+{
+    RunExitWaits();
     std::function<void(int)> hook;
     {
         std::lock_guard<std::mutex> lock(g_Mutex);

@@ -22,6 +22,9 @@ struct ProcessExited : std::runtime_error
 // what that thread may still be using. ExitProcess runs each wait added here
 // once, the most recent first.
 void AddExitWait(std::function<void()> wait);
+// Runs the waits added so far, as ExitProcess does: for a program that leaves
+// by returning from main.
+void RunExitWaits();
 
 // Replaces the hook; returns the previous one. An empty function restores exit.
 std::function<void(int)> SetExitProcessHook(std::function<void(int)> hook);

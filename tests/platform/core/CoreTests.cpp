@@ -75,6 +75,9 @@ TEST(ExitProcess, WaitsRunOnceEachMostRecentFirstBeforeTheHook)
     std::vector<std::string> seen;
     AddExitWait([&] { seen.push_back("first"); });
     AddExitWait([&] { seen.push_back("second"); });
+    RunExitWaits();
+    AddExitWait([&] { seen.push_back("third"); });
+    AddExitWait([&] { seen.push_back("fourth"); });
     auto previous = SetExitProcessHook(
         [&](int code)
         {
@@ -84,7 +87,7 @@ TEST(ExitProcess, WaitsRunOnceEachMostRecentFirstBeforeTheHook)
     EXPECT_THROW(ExitProcess(5), ProcessExited);
     EXPECT_THROW(ExitProcess(6), ProcessExited);
     SetExitProcessHook(previous);
-    EXPECT_EQ(seen, (std::vector<std::string>{"second", "first", "hook 5", "hook 6"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"second", "first", "fourth", "third", "hook 5", "hook 6"}));
 }
 
 TEST(AssertionHandler, ThrowingHandlerCarriesExactText)
