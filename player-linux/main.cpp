@@ -27,7 +27,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -68,25 +67,8 @@ void ReserveHeapInLargePages()
     // Later growth of the heap needs no such reserve.
     mallopt(M_TOP_PAD, 128 << 10);
     const uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0)) & ~(kLargePage - 1);
-    if (end <= begin || madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE) != 0)
-        return;
-#ifdef MADV_POPULATE_WRITE
-    // Each of those pages is cleared by the kernel when first touched, and the
-    // start touches them all: the surface, the shaders' compiles and the first
-    // frame's code generation would clear them on the main thread, one page
-    // at a time. A thread of its own has them populated ahead (what they hold
-    // is kept, so the heap may already be in use), a page per call so that no
-    // change to the mappings waits long behind it. It touches nothing else
-    // and needs no joining.
-    std::thread(
-        [begin, end]
-        {
-            for (uintptr_t page = begin; page < end; page += kLargePage)
-                if (madvise(reinterpret_cast<void*>(page), kLargePage, MADV_POPULATE_WRITE) != 0)
-                    return;
-        })
-        .detach();
-#endif
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 #endif
 }
 
