@@ -4,7 +4,9 @@
 // engine's own single-dash switches work as they stand.
 #include "Classes/main.h"
 #include "platform/audiokit/AudioKit.h"
+#include "platform/core/ExitProcess.h"
 #include "platform/core/HostConfig.h"
+#include "platform/eagl/EglSurfacelessHost.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/host/HostOptions.h"
@@ -169,5 +171,11 @@ int main(int argc, char** argv)
     }
     host.setTraceExtra(&PlayerTraceMembers);
     plat::ui::SetApplicationRunner([&host] { return host.run(); });
-    return OrvexMain(shellArgc, shellArgv.data());
+    // The headless start renders through the EGL display: its driver loads
+    // while the shell and the engine start.
+    if (config.gl == plat::GlMode::Egl)
+        plat::eagl::EglSurfacelessHost::OpenAhead();
+    const int code = OrvexMain(shellArgc, shellArgv.data());
+    plat::RunExitWaits();
+    return code;
 }

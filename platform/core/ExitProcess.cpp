@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 namespace plat
 {
@@ -14,10 +15,39 @@ std::function<void(int)>& Hook()
     static std::function<void(int)> hook;
     return hook;
 }
+
+std::vector<std::function<void()>>& Waits()
+{
+    static std::vector<std::function<void()>> waits;
+    return waits;
+}
 } // namespace
+
+void AddExitWait(std::function<void()> wait)
+{
+    std::lock_guard<std::mutex> lock(g_Mutex);
+    Waits().push_back(std::move(wait));
+}
+
+void RunExitWaits()
+{
+    for (;;)
+    {
+        std::function<void()> wait;
+        {
+            std::lock_guard<std::mutex> lock(g_Mutex);
+            if (Waits().empty())
+                return;
+            wait = std::move(Waits().back());
+            Waits().pop_back();
+        }
+        wait();
+    }
+}
 
 void ExitProcess(int code)
 {
+    RunExitWaits();
     std::function<void(int)> hook;
     {
         std::lock_guard<std::mutex> lock(g_Mutex);

@@ -12,9 +12,19 @@ struct ProcessExited : std::runtime_error
     int code;
 };
 
-// Calls the installed hook, or std::exit when none is installed. A hook that
-// returns still ends the process, so this never returns.
+// Runs the exit waits (below), then calls the installed hook, or std::exit
+// when none is installed. A hook that returns still ends the process, so this
+// never returns.
 [[noreturn]] void ExitProcess(int code);
+
+// Work a program starts ahead on a thread of its own (a driver loading while
+// the rest starts) must be over before the exit handlers run: they tear down
+// what that thread may still be using. ExitProcess runs each wait added here
+// once, the most recent first.
+void AddExitWait(std::function<void()> wait);
+// Runs the waits added so far, as ExitProcess does: for a program that leaves
+// by returning from main.
+void RunExitWaits();
 
 // Replaces the hook; returns the previous one. An empty function restores exit.
 std::function<void(int)> SetExitProcessHook(std::function<void(int)> hook);

@@ -1,7 +1,11 @@
 #include "platform/eagl/EglSurfacelessHost.h"
 
+#include "platform/core/ExitProcess.h"
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+
+#include <thread>
 
 namespace plat::eagl
 {
@@ -13,6 +17,22 @@ std::shared_ptr<GlHost>& HostStorage()
     static std::shared_ptr<GlHost> host;
     return host;
 }
+
+// The thread of OpenAhead, joined before an early exit and at exit. A start
+// that fails before its first context leaves while the driver may still be
+// loading, and the driver's own exit handlers must not run under it.
+struct AheadOpener
+{
+    std::mutex mutex;
+    std::thread thread;
+    void join()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (thread.joinable())
+            thread.join();
+    }
+    ~AheadOpener() { join(); }
+};
 } // namespace
 
 GlHost& CurrentGlHost()
@@ -34,6 +54,22 @@ std::shared_ptr<EglSurfacelessHost> EglSurfacelessHost::Shared()
 {
     static std::shared_ptr<EglSurfacelessHost> host(new EglSurfacelessHost());
     return host;
+}
+
+void EglSurfacelessHost::OpenAhead()
+{
+    static AheadOpener opener;
+    static std::once_flag once;
+    std::call_once(once,
+                   []
+                   {
+                       std::shared_ptr<EglSurfacelessHost> host = Shared();
+                       {
+                           std::lock_guard<std::mutex> lock(opener.mutex);
+                           opener.thread = std::thread([host] { host->available(); });
+                       }
+                       AddExitWait([] { opener.join(); });
+                   });
 }
 
 bool EglSurfacelessHost::open()

@@ -14,6 +14,12 @@ class EglSurfacelessHost final : public GlHost
 {
 public:
     static std::shared_ptr<EglSurfacelessHost> Shared();
+    // Opens the shared display on a thread of its own. Loading the driver is
+    // most of a headless start's wait for its first context and needs nothing
+    // from the program, so a program that knows it will render starts it
+    // first and does its own start-up meanwhile; whatever needs the display
+    // next waits for that open to end. Once per process, joined at exit.
+    static void OpenAhead();
 
     // False (with a message) when no display or config could be had.
     bool available(std::string* why = nullptr);

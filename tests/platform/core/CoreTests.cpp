@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using namespace plat;
@@ -67,6 +68,26 @@ TEST(ExitProcess, HookTurnsExitIntoException)
         EXPECT_EQ(e.code, 3);
     }
     SetExitProcessHook(previous);
+}
+
+TEST(ExitProcess, WaitsRunOnceEachMostRecentFirstBeforeTheHook)
+{
+    std::vector<std::string> seen;
+    AddExitWait([&] { seen.push_back("first"); });
+    AddExitWait([&] { seen.push_back("second"); });
+    RunExitWaits();
+    AddExitWait([&] { seen.push_back("third"); });
+    AddExitWait([&] { seen.push_back("fourth"); });
+    auto previous = SetExitProcessHook(
+        [&](int code)
+        {
+            seen.push_back("hook " + std::to_string(code));
+            throw ProcessExited(code);
+        });
+    EXPECT_THROW(ExitProcess(5), ProcessExited);
+    EXPECT_THROW(ExitProcess(6), ProcessExited);
+    SetExitProcessHook(previous);
+    EXPECT_EQ(seen, (std::vector<std::string>{"second", "first", "fourth", "third", "hook 5", "hook 6"}));
 }
 
 TEST(AssertionHandler, ThrowingHandlerCarriesExactText)

@@ -41,6 +41,40 @@ protected:
 };
 } // namespace
 
+// Run first in its process, the open on the other thread is still loading
+// the driver when the context is asked for: the context waits for it and
+// renders. A second call starts nothing more.
+TEST(GlOpenedAhead, TheFirstContextAskedForRightAfterWaitsForTheOpenAndRenders)
+{
+    ASSERT_TRUE(g_Pinned);
+    EglSurfacelessHost::OpenAhead();
+    EglSurfacelessHost::OpenAhead();
+    auto context = Context::Create(3);
+    ASSERT_TRUE(context);
+    ASSERT_TRUE(Context::SetCurrent(context.get()));
+    GLuint fb = 0, rb = 0;
+    glGenFramebuffers(1, &fb);
+    glBindFramebuffer(GL_FRAMEBUFFER, fb);
+    glGenRenderbuffers(1, &rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 4, 4);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    uint8_t pixel[4] = {};
+    glReadPixels(2, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(pixel[0], 255);
+    EXPECT_EQ(pixel[1], 0);
+    EXPECT_EQ(pixel[2], 255);
+    EXPECT_EQ(pixel[3], 255);
+    glDeleteRenderbuffers(1, &rb);
+    glDeleteFramebuffers(1, &fb);
+    Context::SetCurrent(nullptr);
+    std::string why;
+    EXPECT_TRUE(EglSurfacelessHost::Shared()->available(&why)) << why;
+}
+
 TEST_F(Gl, LoaderRefusesEs3NamesOnLevelTwoAndUnknownNamesAlways)
 {
     struct Case
