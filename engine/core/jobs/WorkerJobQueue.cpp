@@ -225,7 +225,7 @@ WorkerJobQueue::WorkerJobQueue(int workerCount, size_t scratchPerWorker, int fir
       m_SpinRounds(spinRounds < 0 ? 0 : spinRounds), m_YieldRounds(spinRounds > 0 ? kIdleYieldRounds : 0),
       m_Serial(s_NextSerial.fetch_add(1, std::memory_order_relaxed)), m_Deques(nullptr), m_DequeOwned(nullptr),
       m_DequeCount(0), m_DequesInUse(0), m_NextWorkerDeque(0), m_Threads(nullptr), m_Name(CopyName(queueName)),
-      m_QuitMode(-1), m_ActiveWorkers(0), m_WorkEpoch(0), m_WorkIdle(0), m_Spinners(0), m_IdleWorkers(0),
+      m_QuitMode(-1), m_ActiveWorkers(0), m_WorkEpoch(0), m_WorkIdle(0), m_WakeDebt(0), m_Spinners(0), m_IdleWorkers(0),
       m_Inboxes(nullptr), m_WaitEpoch(0), m_WaitSleepers(0)
 {
     m_Cells = static_cast<Cell*>(
@@ -526,7 +526,7 @@ void WorkerJobQueue::PushReady(JobGroup* group, JobDeque* own)
 
 // ---------------------------------------------------------------- scheduling
 
-int WorkerJobQueue::PushReferences(JobGroup* group, JobDeque* own)
+int WorkerJobQueue::PushReferences(JobGroup* group, JobDeque* own, int& handedTotal)
 {
     if (group->kind == kJobGroupSingle)
     {
@@ -558,6 +558,7 @@ int WorkerJobQueue::PushReferences(JobGroup* group, JobDeque* own)
         if (!byNumber || (handedShares >> i & 1u) == 0)
             PushReady(JobDeque::MarkTakeAlone(group, i), own);
     }
+    handedTotal += static_cast<int>(handed);
     return static_cast<int>(refs - handed);
 }
 
@@ -572,45 +573,68 @@ void WorkerJobQueue::EnqueueReady(JobGroup* group)
         Wake(1);
         return;
     }
-    int pushed = PushReferences(group, own);
+    int handed = 0;
+    int pushed = PushReferences(group, own, handed);
     // A parallel job wants every taker at once.
     if (own != nullptr)
         own->Advertise();
     if (pushed > 0)
-        Wake(pushed);
+        Wake(pushed, handed);
 }
 
 void WorkerJobQueue::EnqueueReadyBatch(JobGroup* const* groups, int count)
 {
     JobDeque* own = OwnDeque(true);
     int pushed = 0;
+    int handed = 0;
     for (int i = 0; i < count; ++i)
-        pushed += PushReferences(groups[i], own);
+        pushed += PushReferences(groups[i], own, handed);
     if (own != nullptr)
         own->Advertise();
     if (pushed > 0)
-        Wake(pushed);
+        Wake(pushed, handed);
 }
 
-inline void WorkerJobQueue::Wake(int count)
+inline void WorkerJobQueue::Wake(int count, int handed)
 {
     // Keeps the compiler from reading the sleeper count ahead of the push;
     // the hardware side is the sleepers' heavy barrier (or the push's own).
     std::atomic_signal_fence(std::memory_order_seq_cst);
     uint64_t idle = m_WorkIdle.load(std::memory_order_seq_cst);
     if (static_cast<uint32_t>(idle) != 0)
-        WakeSleepers(count, idle);
+        WakeSleepers(count, handed, idle);
 }
 
-void WorkerJobQueue::WakeSleepers(int count, uint64_t idle)
+void WorkerJobQueue::WakeSleepers(int count, int handed, uint64_t idle)
 {
     // A spinning worker sees the new work by itself; a sleeping one costs a
     // system call, so only wake as many as the spinners cannot cover. A spinner
     // that gives up re-checks the queue after announcing its sleep, so skipping
-    // the wake here cannot strand the work.
-    count -= m_Spinners.load(std::memory_order_seq_cst);
+    // the wake here cannot strand the work. Workers just handed an entry
+    // still count as spinners but take none of the queued ones.
+    const int free = m_Spinners.load(std::memory_order_seq_cst) - handed;
+    if (free > 0)
+        count -= free;
     if (count <= 0)
         return;
+    // The system call is paid by the caller, and waking a sleeping processor
+    // here takes from tens of microseconds per sleeper to milliseconds for a
+    // dozen (on a virtual machine each one is a trip through the host). So the
+    // submitter never wakes more than one: when a spinner is about to take
+    // the work, or a sleeper is already being woken, that thread wakes the
+    // rest, all in one call, as it takes its first entry; otherwise we wake
+    // one sleeper and leave it the others.
+    if (free > 0 || (idle >> 32) != 0)
+    {
+        m_WakeDebt.fetch_add(count, std::memory_order_seq_cst);
+        return;
+    }
+    if (ClaimAndWake(1, idle) != 0 && count > 1)
+        m_WakeDebt.fetch_add(count - 1, std::memory_order_seq_cst);
+}
+
+int WorkerJobQueue::ClaimAndWake(int count, uint64_t idle)
+{
     // Claim the sleepers we wake, so that the submissions that follow before
     // they run do not pay for another system call each.
     uint32_t claimed;
@@ -618,12 +642,25 @@ void WorkerJobQueue::WakeSleepers(int count, uint64_t idle)
     {
         uint32_t unclaimed = static_cast<uint32_t>(idle);
         if (unclaimed == 0)
-            return;
+            return 0;
         claimed = unclaimed < static_cast<uint32_t>(count) ? unclaimed : static_cast<uint32_t>(count);
     } while (!m_WorkIdle.compare_exchange_weak(idle, idle - claimed + (static_cast<uint64_t>(claimed) << 32),
                                                std::memory_order_seq_cst, std::memory_order_seq_cst));
     m_WorkEpoch.fetch_add(1, std::memory_order_seq_cst);
     FutexWake(&m_WorkEpoch, static_cast<int>(claimed));
+    return static_cast<int>(claimed);
+}
+
+void WorkerJobQueue::PayWakeDebtNow()
+{
+    int owed = m_WakeDebt.exchange(0, std::memory_order_seq_cst);
+    if (owed <= 0)
+        return;
+    // Entries already taken need nobody.
+    if (LooksEmpty())
+        return;
+    uint64_t idle = m_WorkIdle.load(std::memory_order_seq_cst);
+    ClaimAndWake(owed, idle);
 }
 
 int WorkerJobQueue::HandToIdleWorkers(JobGroup* group, uint32_t count, uint32_t& shares)
@@ -714,10 +751,10 @@ bool WorkerJobQueue::WorkersBusy() const
            0;
 }
 
-void WorkerJobQueue::WakeOneIfWorkLeft()
+void WorkerJobQueue::PassOnWake()
 {
-    // A woken worker passes the wake-up on while work remains, so a burst of
-    // submissions costs the submitter at most one system call.
+    // A waiter woken in place of a worker that leaves without running
+    // anything hands its wake-up on, so the entry it was meant for is taken.
     if (!LooksEmpty())
         Wake(1);
 }
@@ -756,7 +793,7 @@ bool RegisterWaiter(const JobTicket& ticket)
 }
 } // namespace
 
-void WorkerJobQueue::SleepUntilWoken(const JobTicket* ticket, bool helping)
+bool WorkerJobQueue::SleepUntilWoken(const JobTicket* ticket, bool helping)
 {
     std::atomic<uint32_t>& epoch = helping ? m_WorkEpoch : m_WaitEpoch;
     uint32_t seen = epoch.load(std::memory_order_seq_cst);
@@ -776,16 +813,17 @@ void WorkerJobQueue::SleepUntilWoken(const JobTicket* ticket, bool helping)
     if (!helping)
     {
         m_WaitSleepers.fetch_sub(1, std::memory_order_seq_cst);
-        return;
+        return false;
     }
     // Leaving: take a claimed wake-up if there is one (whoever it was meant
     // for, the sums stay right), otherwise stop counting as unclaimed.
     uint64_t idle = m_WorkIdle.load(std::memory_order_relaxed);
     for (;;)
     {
-        uint64_t next = (idle >> 32) != 0 ? idle - (uint64_t(1) << 32) : idle - 1;
+        const bool claim = (idle >> 32) != 0;
+        uint64_t next = claim ? idle - (uint64_t(1) << 32) : idle - 1;
         if (m_WorkIdle.compare_exchange_weak(idle, next, std::memory_order_seq_cst, std::memory_order_relaxed))
-            break;
+            return claim;
     }
 }
 
@@ -874,11 +912,9 @@ void WorkerJobQueue::WorkerLoop()
             justWoken = true;
             continue;
         }
-        if (justWoken)
-        {
-            WakeOneIfWorkLeft();
-            justWoken = false;
-        }
+        justWoken = false;
+        // Whoever takes work first wakes the sleepers its submitter left to it.
+        PayWakeDebt();
         jobs::Execute(group);
     }
     // Stopped early: what we held stays runnable for the thread that drains.
@@ -901,6 +937,7 @@ void WorkerJobQueue::WaitForTicket(const JobTicket& ticket)
     int64_t deadline = 0;
     JobDeque* own = nullptr;
     bool ownKnown = false;
+    bool owesWake = false;
     PopBatch batch;
     while (!jobs::IsComplete(ticket))
     {
@@ -917,6 +954,7 @@ void WorkerJobQueue::WaitForTicket(const JobTicket& ticket)
             }
             if (JobGroup* group = FindWork(own, &batch))
             {
+                owesWake = false;
                 jobs::Execute(group);
                 spins = 0;
                 yields = 0;
@@ -938,11 +976,15 @@ void WorkerJobQueue::WaitForTicket(const JobTicket& ticket)
             sched_yield();
             continue;
         }
-        SleepUntilWoken(&ticket, helping);
+        if (SleepUntilWoken(&ticket, helping))
+            owesWake = true;
+        PayWakeDebt();
         spins = 0;
         yields = 0;
     }
     ReturnBatch(own, batch);
+    if (owesWake)
+        PassOnWake();
 }
 
 JobTicket WorkerJobQueue::ScheduleJob(JobFunc func, void* userData, const JobTicket& dependency)

@@ -8,8 +8,10 @@
 // do not help use one shared bounded ring instead, which a single worker runs
 // strictly in order. Idle workers poll for a short while, then sleep on a
 // futex word; submitters only pay for a wake-up when somebody sleeps and
-// nobody has been woken for it yet. The takers of a parallel job go to
-// polling workers directly where they can, the rest through the deque.
+// nobody has been woken for it yet, and then for one sleeper at most: the
+// first thread to take the work wakes the others the work needs, in one
+// call. The takers of a parallel job go to polling workers directly where
+// they can, the rest through the deque.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -109,10 +111,20 @@ private:
     // Unless exact, only advertised deque entries count.
     bool LooksEmpty(bool exact = true) const;
     void PushReady(JobGroup* group, JobDeque* own);
-    int PushReferences(JobGroup* group, JobDeque* own);
-    void Wake(int count);
-    void WakeSleepers(int count, uint64_t idle);
-    void WakeOneIfWorkLeft();
+    // Returns the entries queued; adds those handed straight to idle workers to handed.
+    int PushReferences(JobGroup* group, JobDeque* own, int& handed);
+    // count entries were queued after handed others went straight to polling workers.
+    void Wake(int count, int handed = 0);
+    void WakeSleepers(int count, int handed, uint64_t idle);
+    // Wakes up to count unclaimed sleepers in one call; returns how many.
+    int ClaimAndWake(int count, uint64_t idle);
+    void PayWakeDebt()
+    {
+        if (m_WakeDebt.load(std::memory_order_relaxed) > 0)
+            PayWakeDebtNow();
+    }
+    void PayWakeDebtNow();
+    void PassOnWake();
     // Whether some worker seems to be running a job right now.
     bool WorkersBusy() const;
     // Parallel-job references handed straight to idle workers: a worker that
@@ -123,7 +135,8 @@ private:
     // Shares 0..count-1 go out; `shares` gets a bit for each one handed.
     int HandToIdleWorkers(JobGroup* group, uint32_t count, uint32_t& shares);
     JobGroup* LeaveIdle(int worker);
-    void SleepUntilWoken(const JobTicket* ticket, bool helping);
+    // True when the thread left with a wake-up claimed for somebody.
+    bool SleepUntilWoken(const JobTicket* ticket, bool helping);
 
     alignas(64) std::atomic<uint64_t> m_EnqueuePos;
     alignas(64) std::atomic<uint64_t> m_DequeuePos;
@@ -149,6 +162,8 @@ private:
     // sleepers to claims in one step, so a sleeper that is already being woken
     // is never paid for twice; their sum is the number of registered sleepers.
     std::atomic<uint64_t> m_WorkIdle;
+    // Sleepers a submitter left for the next thread that takes work to wake.
+    alignas(64) std::atomic<int32_t> m_WakeDebt;
     alignas(64) std::atomic<int32_t> m_Spinners;     // idle workers still polling: they need no wake-up
     alignas(64) std::atomic<uint64_t> m_IdleWorkers; // bit i: worker i may be handed an entry
     struct Inbox;
