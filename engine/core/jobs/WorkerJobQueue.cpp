@@ -118,14 +118,20 @@ WorkerJobQueue* FindLiveQueue(uint64_t serial)
     return nullptr;
 }
 
-void FutexWait(std::atomic<uint32_t>* word, uint32_t expected)
+// Workers and helping waiters sleep on one word, so that new work wakes
+// either; a completed ticket wakes only the waiters.
+constexpr uint32_t kSleeperWorker = 1;
+constexpr uint32_t kSleeperWaiter = 2;
+
+void FutexWait(std::atomic<uint32_t>* word, uint32_t expected, uint32_t sleeper = FUTEX_BITSET_MATCH_ANY)
 {
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT_BITSET_PRIVATE, expected, nullptr, nullptr,
+            sleeper);
 }
 
-void FutexWake(std::atomic<uint32_t>* word, int count)
+void FutexWake(std::atomic<uint32_t>* word, int count, uint32_t sleepers = FUTEX_BITSET_MATCH_ANY)
 {
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE_BITSET_PRIVATE, count, nullptr, nullptr, sleepers);
 }
 
 char* CopyName(const char* name)
@@ -761,10 +767,14 @@ void WorkerJobQueue::PassOnWake()
 
 void WorkerJobQueue::WakeWaiters()
 {
+    // Only the waiters: the sleeping workers have nothing new to do, and
+    // waking them all costs this thread a call that takes milliseconds on a
+    // busy virtual machine. The epoch still moves for every sleeper, so a
+    // worker about to sleep looks again, which does no harm.
     if (m_WorkIdle.load(std::memory_order_seq_cst) != 0)
     {
         m_WorkEpoch.fetch_add(1, std::memory_order_seq_cst);
-        FutexWake(&m_WorkEpoch, INT_MAX);
+        FutexWake(&m_WorkEpoch, INT_MAX, kSleeperWaiter);
     }
     if (m_WaitSleepers.load(std::memory_order_seq_cst) > 0)
     {
@@ -809,7 +819,7 @@ bool WorkerJobQueue::SleepUntilWoken(const JobTicket* ticket, bool helping)
     else if (ticket == nullptr && m_QuitMode.load(std::memory_order_seq_cst) >= 0)
         sleep = false;
     if (sleep)
-        FutexWait(&epoch, seen);
+        FutexWait(&epoch, seen, ticket != nullptr ? kSleeperWaiter : kSleeperWorker);
     if (!helping)
     {
         m_WaitSleepers.fetch_sub(1, std::memory_order_seq_cst);
