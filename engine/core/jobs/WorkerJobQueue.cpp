@@ -231,8 +231,8 @@ WorkerJobQueue::WorkerJobQueue(int workerCount, size_t scratchPerWorker, int fir
       m_SpinRounds(spinRounds < 0 ? 0 : spinRounds), m_YieldRounds(spinRounds > 0 ? kIdleYieldRounds : 0),
       m_Serial(s_NextSerial.fetch_add(1, std::memory_order_relaxed)), m_Deques(nullptr), m_DequeOwned(nullptr),
       m_DequeCount(0), m_DequesInUse(0), m_NextWorkerDeque(0), m_Threads(nullptr), m_Name(CopyName(queueName)),
-      m_QuitMode(-1), m_ActiveWorkers(0), m_WorkEpoch(0), m_WorkIdle(0), m_WakeDebt(0), m_Spinners(0), m_IdleWorkers(0),
-      m_Inboxes(nullptr), m_WaitEpoch(0), m_WaitSleepers(0)
+      m_QuitMode(-1), m_ActiveWorkers(0), m_WorkEpoch(0), m_WorkIdle(0), m_WakesOwed(0), m_Spinners(0),
+      m_IdleWorkers(0), m_Inboxes(nullptr), m_WaitEpoch(0), m_WaitSleepers(0)
 {
     m_Cells = static_cast<Cell*>(
         AllocateWithLabel(sizeof(Cell) * kRingCapacity, 64, kMemJobScheduler, 0, __FILE__, __LINE__));
@@ -579,6 +579,7 @@ void WorkerJobQueue::EnqueueReady(JobGroup* group)
         Wake(1);
         return;
     }
+    OweWakesIfSleepers();
     int handed = 0;
     int pushed = PushReferences(group, own, handed);
     // A parallel job wants every taker at once.
@@ -591,6 +592,7 @@ void WorkerJobQueue::EnqueueReady(JobGroup* group)
 void WorkerJobQueue::EnqueueReadyBatch(JobGroup* const* groups, int count)
 {
     JobDeque* own = OwnDeque(true);
+    OweWakesIfSleepers();
     int pushed = 0;
     int handed = 0;
     for (int i = 0; i < count; ++i)
@@ -629,14 +631,19 @@ void WorkerJobQueue::WakeSleepers(int count, int handed, uint64_t idle)
     // submitter never wakes more than one: when a spinner is about to take
     // the work, or a sleeper is already being woken, that thread wakes the
     // rest, all in one call, as it takes its first entry; otherwise we wake
-    // one sleeper and leave it the others.
+    // one sleeper and leave it the others. (A parallel job owes its wake-ups
+    // before its entries are queued, so that the first taker cannot miss it.)
+    OweWakes();
     if (free > 0 || (idle >> 32) != 0)
-    {
-        m_WakeDebt.fetch_add(count, std::memory_order_seq_cst);
         return;
-    }
-    if (ClaimAndWake(1, idle) != 0 && count > 1)
-        m_WakeDebt.fetch_add(count - 1, std::memory_order_seq_cst);
+    ClaimAndWake(1, idle);
+}
+
+void WorkerJobQueue::OweWakesIfSleepers()
+{
+    // Before the entries are queued, so that whoever takes one sees it.
+    if (static_cast<uint32_t>(m_WorkIdle.load(std::memory_order_seq_cst)) != 0)
+        OweWakes();
 }
 
 int WorkerJobQueue::ClaimAndWake(int count, uint64_t idle)
@@ -657,16 +664,21 @@ int WorkerJobQueue::ClaimAndWake(int count, uint64_t idle)
     return static_cast<int>(claimed);
 }
 
-void WorkerJobQueue::PayWakeDebtNow()
+void WorkerJobQueue::PayOwedWakesNow()
 {
-    int owed = m_WakeDebt.exchange(0, std::memory_order_seq_cst);
-    if (owed <= 0)
+    if (m_WakesOwed.exchange(0, std::memory_order_seq_cst) == 0)
         return;
-    // Entries already taken need nobody.
-    if (LooksEmpty())
+    // As many as the entries still queued need, less the spinners that take
+    // some by themselves; entries already taken need nobody.
+    int64_t queued = static_cast<int64_t>(m_EnqueuePos.load(std::memory_order_seq_cst) -
+                                          m_DequeuePos.load(std::memory_order_seq_cst));
+    const int inUse = m_DequesInUse.load(std::memory_order_seq_cst);
+    for (int i = 0; i < inUse; ++i)
+        queued += m_Deques[i].ApproxSize();
+    const int64_t need = queued - m_Spinners.load(std::memory_order_seq_cst);
+    if (need <= 0)
         return;
-    uint64_t idle = m_WorkIdle.load(std::memory_order_seq_cst);
-    ClaimAndWake(owed, idle);
+    ClaimAndWake(need < INT_MAX ? static_cast<int>(need) : INT_MAX, m_WorkIdle.load(std::memory_order_seq_cst));
 }
 
 int WorkerJobQueue::HandToIdleWorkers(JobGroup* group, uint32_t count, uint32_t& shares)
@@ -924,7 +936,7 @@ void WorkerJobQueue::WorkerLoop()
         }
         justWoken = false;
         // Whoever takes work first wakes the sleepers its submitter left to it.
-        PayWakeDebt();
+        PayOwedWakes();
         jobs::Execute(group);
     }
     // Stopped early: what we held stays runnable for the thread that drains.
@@ -988,7 +1000,7 @@ void WorkerJobQueue::WaitForTicket(const JobTicket& ticket)
         }
         if (SleepUntilWoken(&ticket, helping))
             owesWake = true;
-        PayWakeDebt();
+        PayOwedWakes();
         spins = 0;
         yields = 0;
     }

@@ -118,12 +118,19 @@ private:
     void WakeSleepers(int count, int handed, uint64_t idle);
     // Wakes up to count unclaimed sleepers in one call; returns how many.
     int ClaimAndWake(int count, uint64_t idle);
-    void PayWakeDebt()
+    // Leaves the wake-ups to the next worker that takes work.
+    void OweWakes()
     {
-        if (m_WakeDebt.load(std::memory_order_relaxed) > 0)
-            PayWakeDebtNow();
+        if (m_WakesOwed.load(std::memory_order_relaxed) == 0)
+            m_WakesOwed.store(1, std::memory_order_seq_cst);
     }
-    void PayWakeDebtNow();
+    void OweWakesIfSleepers();
+    void PayOwedWakes()
+    {
+        if (m_WakesOwed.load(std::memory_order_seq_cst) != 0)
+            PayOwedWakesNow();
+    }
+    void PayOwedWakesNow();
     void PassOnWake();
     // Whether some worker seems to be running a job right now.
     bool WorkersBusy() const;
@@ -162,8 +169,9 @@ private:
     // sleepers to claims in one step, so a sleeper that is already being woken
     // is never paid for twice; their sum is the number of registered sleepers.
     std::atomic<uint64_t> m_WorkIdle;
-    // Sleepers a submitter left for the next thread that takes work to wake.
-    alignas(64) std::atomic<int32_t> m_WakeDebt;
+    // Set when a submitter left the wake-ups its work needs to the next thread
+    // that takes work, which wakes as many sleepers as the queued entries need.
+    alignas(64) std::atomic<uint32_t> m_WakesOwed;
     alignas(64) std::atomic<int32_t> m_Spinners;     // idle workers still polling: they need no wake-up
     alignas(64) std::atomic<uint64_t> m_IdleWorkers; // bit i: worker i may be handed an entry
     struct Inbox;
