@@ -193,6 +193,8 @@ thread_local WorkerJobQueueThreadSlots t_Slots;
 // of a queue that is gone never matches a live one.
 thread_local uint64_t t_LastSerial = 0;
 thread_local JobDeque* t_LastDeque = nullptr;
+// The serial of the queue whose worker this thread is (0 for other threads).
+thread_local uint64_t t_WorkerOf = 0;
 } // namespace
 
 WorkerJobQueueThreadSlots::~WorkerJobQueueThreadSlots()
@@ -231,8 +233,8 @@ WorkerJobQueue::WorkerJobQueue(int workerCount, size_t scratchPerWorker, int fir
       m_SpinRounds(spinRounds < 0 ? 0 : spinRounds), m_YieldRounds(spinRounds > 0 ? kIdleYieldRounds : 0),
       m_Serial(s_NextSerial.fetch_add(1, std::memory_order_relaxed)), m_Deques(nullptr), m_DequeOwned(nullptr),
       m_DequeCount(0), m_DequesInUse(0), m_NextWorkerDeque(0), m_Threads(nullptr), m_Name(CopyName(queueName)),
-      m_QuitMode(-1), m_ActiveWorkers(0), m_WorkEpoch(0), m_WorkIdle(0), m_WakesOwed(0), m_Spinners(0),
-      m_IdleWorkers(0), m_Inboxes(nullptr), m_WaitEpoch(0), m_WaitSleepers(0)
+      m_QuitMode(-1), m_ActiveWorkers(0), m_WorkEpoch(0), m_WorkIdle(0), m_WakeDebt(0), m_Spinners(0), m_IdleWorkers(0),
+      m_Inboxes(nullptr), m_WaitEpoch(0), m_WaitSleepers(0)
 {
     m_Cells = static_cast<Cell*>(
         AllocateWithLabel(sizeof(Cell) * kRingCapacity, 64, kMemJobScheduler, 0, __FILE__, __LINE__));
@@ -448,7 +450,8 @@ JobGroup* WorkerJobQueue::StealFromOthers(JobDeque* own, bool exact)
         JobDeque* victim = &m_Deques[i];
         if (victim == own)
             continue;
-        int n = victim->Steal(stolen, most, exact);
+        int64_t left = 0;
+        int n = victim->Steal(stolen, most, exact, &left);
         if (n == 0)
             continue;
         // The groups were last written by their submitter: ask for all their
@@ -459,12 +462,12 @@ JobGroup* WorkerJobQueue::StealFromOthers(JobDeque* own, bool exact)
         // queued; thieves of ours take its newest entries.
         for (int m = n - 1; m >= 1; --m)
             PushReady(stolen[m], own);
-        if (n > 1)
-        {
-            if (own != nullptr)
-                own->Advertise();
-            Wake(n - 1);
-        }
+        if (n > 1 && own != nullptr)
+            own->Advertise();
+        // What we queued and what our claim hid from others both want takers.
+        const int64_t wanted = n - 1 + left;
+        if (wanted > 0)
+            Wake(wanted < INT_MAX ? static_cast<int>(wanted) : INT_MAX);
         return stolen[0];
     }
     return nullptr;
@@ -550,6 +553,7 @@ int WorkerJobQueue::PushReferences(JobGroup* group, JobDeque* own, int& handedTo
     uint32_t refs = count < takers ? count : takers;
     jobs::SplitIndices(group, refs);
     group->progress.store((static_cast<uint64_t>(refs + 1) << 32) | count, std::memory_order_relaxed);
+    OweWakesAhead(refs);
     // Each reference names the share its taker starts on. Idle workers get
     // theirs at once; the rest, the last always among them, are queued, the
     // last on top, where the submitter finds it first when it helps.
@@ -579,20 +583,18 @@ void WorkerJobQueue::EnqueueReady(JobGroup* group)
         Wake(1);
         return;
     }
-    OweWakesIfSleepers();
     int handed = 0;
     int pushed = PushReferences(group, own, handed);
     // A parallel job wants every taker at once.
     if (own != nullptr)
         own->Advertise();
     if (pushed > 0)
-        Wake(pushed, handed);
+        WakeForParallel(pushed, handed);
 }
 
 void WorkerJobQueue::EnqueueReadyBatch(JobGroup* const* groups, int count)
 {
     JobDeque* own = OwnDeque(true);
-    OweWakesIfSleepers();
     int pushed = 0;
     int handed = 0;
     for (int i = 0; i < count; ++i)
@@ -600,7 +602,7 @@ void WorkerJobQueue::EnqueueReadyBatch(JobGroup* const* groups, int count)
     if (own != nullptr)
         own->Advertise();
     if (pushed > 0)
-        Wake(pushed, handed);
+        WakeForParallel(pushed, handed);
 }
 
 inline void WorkerJobQueue::Wake(int count, int handed)
@@ -627,23 +629,67 @@ void WorkerJobQueue::WakeSleepers(int count, int handed, uint64_t idle)
         return;
     // The system call is paid by the caller, and waking a sleeping processor
     // here takes from tens of microseconds per sleeper to milliseconds for a
-    // dozen (on a virtual machine each one is a trip through the host). So the
-    // submitter never wakes more than one: when a spinner is about to take
-    // the work, or a sleeper is already being woken, that thread wakes the
-    // rest, all in one call, as it takes its first entry; otherwise we wake
-    // one sleeper and leave it the others. (A parallel job owes its wake-ups
-    // before its entries are queued, so that the first taker cannot miss it.)
-    OweWakes();
-    if (free > 0 || (idle >> 32) != 0)
+    // dozen (on a virtual machine each one is a trip through the host). A
+    // worker has nothing better to do than pay for what its work needs. Any
+    // other submitter wakes one at most: when a spinner is about to take the
+    // work, or a sleeper is already being woken, that thread wakes the rest,
+    // all in one call, as it takes its first entry; otherwise we wake one
+    // sleeper and leave it the others. (A parallel job owes its wake-ups
+    // before its entries are queued, so that the first taker cannot miss
+    // them; a thief answers for what it queues and what its claim hid.)
+    if (t_WorkerOf == m_Serial)
+    {
+        ClaimAndWake(count, idle);
         return;
-    ClaimAndWake(1, idle);
+    }
+    if (free > 0 || (idle >> 32) != 0)
+    {
+        OweWakes(count);
+        return;
+    }
+    if (ClaimAndWake(1, idle) != 0)
+        OweWakes(count - 1);
 }
 
-void WorkerJobQueue::OweWakesIfSleepers()
+void WorkerJobQueue::OweWakesAhead(uint32_t refs)
 {
-    // Before the entries are queued, so that whoever takes one sees it.
-    if (static_cast<uint32_t>(m_WorkIdle.load(std::memory_order_seq_cst)) != 0)
-        OweWakes();
+    // Before the entries are handed out or queued, so that whoever takes one
+    // sees what is owed: the sleepers the entries need beyond the spinners,
+    // the submitter's own entry aside.
+    if (t_WorkerOf == m_Serial)
+        return;
+    const uint32_t sleepers = static_cast<uint32_t>(m_WorkIdle.load(std::memory_order_seq_cst));
+    if (sleepers == 0)
+        return;
+    const int64_t need = int64_t(refs) - 1 - m_Spinners.load(std::memory_order_seq_cst);
+    if (need > 0)
+        OweWakes(need < int64_t(sleepers) ? static_cast<int>(need) : static_cast<int>(sleepers));
+}
+
+void WorkerJobQueue::WakeForParallel(int pushed, int handed)
+{
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    uint64_t idle = m_WorkIdle.load(std::memory_order_seq_cst);
+    if (static_cast<uint32_t>(idle) == 0)
+        return;
+    const int free = m_Spinners.load(std::memory_order_seq_cst) - handed;
+    if (t_WorkerOf == m_Serial)
+    {
+        const int count = free > 0 ? pushed - free : pushed;
+        if (count > 0)
+            ClaimAndWake(count, idle);
+        return;
+    }
+    // A spinner or a sleeper being woken is on its way and pays what was
+    // owed ahead; otherwise wake one, which pays the rest.
+    if (free > 0 || (idle >> 32) != 0)
+        return;
+    if (ClaimAndWake(1, idle) == 0)
+        return;
+    int32_t owed = m_WakeDebt.load(std::memory_order_relaxed);
+    while (owed > 0 && !m_WakeDebt.compare_exchange_weak(owed, owed - 1, std::memory_order_seq_cst))
+    {
+    }
 }
 
 int WorkerJobQueue::ClaimAndWake(int count, uint64_t idle)
@@ -666,19 +712,11 @@ int WorkerJobQueue::ClaimAndWake(int count, uint64_t idle)
 
 void WorkerJobQueue::PayOwedWakesNow()
 {
-    if (m_WakesOwed.exchange(0, std::memory_order_seq_cst) == 0)
+    const int32_t owed = m_WakeDebt.exchange(0, std::memory_order_seq_cst);
+    // Entries already taken need nobody.
+    if (owed <= 0 || LooksEmpty())
         return;
-    // As many as the entries still queued need, less the spinners that take
-    // some by themselves; entries already taken need nobody.
-    int64_t queued = static_cast<int64_t>(m_EnqueuePos.load(std::memory_order_seq_cst) -
-                                          m_DequeuePos.load(std::memory_order_seq_cst));
-    const int inUse = m_DequesInUse.load(std::memory_order_seq_cst);
-    for (int i = 0; i < inUse; ++i)
-        queued += m_Deques[i].ApproxSize();
-    const int64_t need = queued - m_Spinners.load(std::memory_order_seq_cst);
-    if (need <= 0)
-        return;
-    ClaimAndWake(need < INT_MAX ? static_cast<int>(need) : INT_MAX, m_WorkIdle.load(std::memory_order_seq_cst));
+    ClaimAndWake(owed, m_WorkIdle.load(std::memory_order_seq_cst));
 }
 
 int WorkerJobQueue::HandToIdleWorkers(JobGroup* group, uint32_t count, uint32_t& shares)
@@ -868,6 +906,7 @@ void WorkerJobQueue::WorkerLoop()
         own = &m_Deques[index];
     }
     slots.stealCursor = static_cast<uint32_t>(index);
+    t_WorkerOf = m_Serial;
     PopBatch batch;
     bool justWoken = false;
     for (;;)

@@ -118,16 +118,19 @@ private:
     void WakeSleepers(int count, int handed, uint64_t idle);
     // Wakes up to count unclaimed sleepers in one call; returns how many.
     int ClaimAndWake(int count, uint64_t idle);
-    // Leaves the wake-ups to the next worker that takes work.
-    void OweWakes()
+    // Leaves count wake-ups to the next worker that takes work.
+    void OweWakes(int count)
     {
-        if (m_WakesOwed.load(std::memory_order_relaxed) == 0)
-            m_WakesOwed.store(1, std::memory_order_seq_cst);
+        if (count > 0)
+            m_WakeDebt.fetch_add(count, std::memory_order_seq_cst);
     }
-    void OweWakesIfSleepers();
+    // For a parallel job of refs entries, before they are handed out or queued.
+    void OweWakesAhead(uint32_t refs);
+    // After its entries were queued (pushed) or handed straight to polling workers.
+    void WakeForParallel(int pushed, int handed);
     void PayOwedWakes()
     {
-        if (m_WakesOwed.load(std::memory_order_seq_cst) != 0)
+        if (m_WakeDebt.load(std::memory_order_seq_cst) > 0)
             PayOwedWakesNow();
     }
     void PayOwedWakesNow();
@@ -169,9 +172,8 @@ private:
     // sleepers to claims in one step, so a sleeper that is already being woken
     // is never paid for twice; their sum is the number of registered sleepers.
     std::atomic<uint64_t> m_WorkIdle;
-    // Set when a submitter left the wake-ups its work needs to the next thread
-    // that takes work, which wakes as many sleepers as the queued entries need.
-    alignas(64) std::atomic<uint32_t> m_WakesOwed;
+    // Wake-ups a submitter left to the next worker that takes work.
+    alignas(64) std::atomic<int32_t> m_WakeDebt;
     alignas(64) std::atomic<int32_t> m_Spinners;     // idle workers still polling: they need no wake-up
     alignas(64) std::atomic<uint64_t> m_IdleWorkers; // bit i: worker i may be handed an entry
     struct Inbox;
