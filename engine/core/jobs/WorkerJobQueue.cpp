@@ -807,6 +807,16 @@ bool WorkerJobQueue::WorkersBusy() const
            0;
 }
 
+void WorkerJobQueue::PassWakeOnNow()
+{
+    // The spinners a submitter or a thief counted on may all have taken other
+    // entries: the last of them to take work, seeing no spinner left, wakes a
+    // sleeper for what is still queued, and that one does the same.
+    if (m_Spinners.load(std::memory_order_seq_cst) > 0 || LooksEmpty())
+        return;
+    ClaimAndWake(1, m_WorkIdle.load(std::memory_order_seq_cst));
+}
+
 void WorkerJobQueue::PassOnWake()
 {
     // A waiter woken in place of a worker that leaves without running
@@ -976,6 +986,7 @@ void WorkerJobQueue::WorkerLoop()
         justWoken = false;
         // Whoever takes work first wakes the sleepers its submitter left to it.
         PayOwedWakes();
+        PassWakeOn();
         jobs::Execute(group);
     }
     // Stopped early: what we held stays runnable for the thread that drains.

@@ -134,6 +134,14 @@ private:
             PayOwedWakesNow();
     }
     void PayOwedWakesNow();
+    // A worker about to run work: wakes a sleeper for queued work nobody
+    // awake is left to take.
+    void PassWakeOn()
+    {
+        if (static_cast<uint32_t>(m_WorkIdle.load(std::memory_order_seq_cst)) != 0)
+            PassWakeOnNow();
+    }
+    void PassWakeOnNow();
     void PassOnWake();
     // Whether some worker seems to be running a job right now.
     bool WorkersBusy() const;
