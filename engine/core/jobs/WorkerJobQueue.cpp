@@ -47,6 +47,10 @@ constexpr int kPollClockEvery = 8;
 // microseconds to a scheduler slice. It goes to sleep at once when no worker
 // runs anything.
 constexpr int64_t kBusyPollNanoseconds = 1000000;
+// While more jobs are expected, idle workers look for work between yields of
+// their processor, and every few rounds at every queued entry, not only the
+// advertised ones.
+constexpr int kExactLookEveryYield = 8;
 
 int64_t NowNanoseconds()
 {
@@ -233,8 +237,8 @@ WorkerJobQueue::WorkerJobQueue(int workerCount, size_t scratchPerWorker, int fir
       m_SpinRounds(spinRounds < 0 ? 0 : spinRounds), m_YieldRounds(spinRounds > 0 ? kIdleYieldRounds : 0),
       m_Serial(s_NextSerial.fetch_add(1, std::memory_order_relaxed)), m_Deques(nullptr), m_DequeOwned(nullptr),
       m_DequeCount(0), m_DequesInUse(0), m_NextWorkerDeque(0), m_Threads(nullptr), m_Name(CopyName(queueName)),
-      m_QuitMode(-1), m_ActiveWorkers(0), m_WorkEpoch(0), m_WorkIdle(0), m_WakeDebt(0), m_Spinners(0), m_IdleWorkers(0),
-      m_Inboxes(nullptr), m_WaitEpoch(0), m_WaitSleepers(0)
+      m_QuitMode(-1), m_ActiveWorkers(0), m_WorkEpoch(0), m_WorkIdle(0), m_WakeDebt(0), m_FollowUntil(0), m_Spinners(0),
+      m_IdleWorkers(0), m_Inboxes(nullptr), m_WaitEpoch(0), m_WaitSleepers(0)
 {
     m_Cells = static_cast<Cell*>(
         AllocateWithLabel(sizeof(Cell) * kRingCapacity, 64, kMemJobScheduler, 0, __FILE__, __LINE__));
@@ -581,8 +585,10 @@ void WorkerJobQueue::EnqueueReady(JobGroup* group)
         if (own == nullptr || !own->Push(group))
             PushOrHelp(group);
         Wake(1);
+        ReopenPolling();
         return;
     }
+    ReopenPolling();
     int handed = 0;
     int pushed = PushReferences(group, own, handed);
     // A parallel job wants every taker at once.
@@ -595,6 +601,7 @@ void WorkerJobQueue::EnqueueReady(JobGroup* group)
 void WorkerJobQueue::EnqueueReadyBatch(JobGroup* const* groups, int count)
 {
     JobDeque* own = OwnDeque(true);
+    ReopenPolling();
     int pushed = 0;
     int handed = 0;
     for (int i = 0; i < count; ++i)
@@ -807,6 +814,28 @@ bool WorkerJobQueue::WorkersBusy() const
            0;
 }
 
+void WorkerJobQueue::ExpectJobsFor(int64_t nanoseconds)
+{
+    if (nanoseconds <= 0)
+        return;
+    const int64_t until = NowNanoseconds() + nanoseconds;
+    int64_t seen = m_FollowUntil.load(std::memory_order_relaxed);
+    while (seen < until && !m_FollowUntil.compare_exchange_weak(seen, until, std::memory_order_relaxed))
+    {
+    }
+}
+
+void WorkerJobQueue::ExpectNoJobs()
+{
+    m_FollowUntil.store(-1, std::memory_order_relaxed);
+}
+
+bool WorkerJobQueue::Following() const
+{
+    const int64_t until = m_FollowUntil.load(std::memory_order_relaxed);
+    return until > 0 && NowNanoseconds() < until;
+}
+
 void WorkerJobQueue::PassWakeOnNow()
 {
     // The spinners a submitter or a thief counted on may all have taken other
@@ -939,9 +968,15 @@ void WorkerJobQueue::WorkerLoop()
             m_Spinners.fetch_add(1, std::memory_order_seq_cst);
             Inbox* inbox = m_Inboxes != nullptr && own != nullptr && index < kMaxInboxes ? &m_Inboxes[index] : nullptr;
             bool offered = false;
-            const int64_t deadline = PollDeadline(m_SpinRounds);
-            for (int i = 0; group == nullptr && KeepPolling(i, m_SpinRounds, deadline); ++i)
+            // After a quiet hint nobody polls: the processors belong to the
+            // threads the hint's caller waits for.
+            const bool quiet = Quiet();
+            const int64_t deadline = quiet ? 0 : PollDeadline(m_SpinRounds);
+            const int spinRounds = quiet ? 0 : m_SpinRounds;
+            for (int i = 0; group == nullptr && KeepPolling(i, spinRounds, deadline); ++i)
             {
+                if ((i % kPollClockEvery) == 0 && Quiet())
+                    break;
                 if (inbox != nullptr && i == kIdleOfferAfter)
                 {
                     m_IdleWorkers.fetch_or(uint64_t(1) << index, std::memory_order_acq_rel);
@@ -957,13 +992,17 @@ void WorkerJobQueue::WorkerLoop()
                 else
                     group = FindWork(own, nullptr, exact);
             }
-            for (int i = 0; i < m_YieldRounds && group == nullptr; ++i)
+            // Then between yields, for a few rounds or while more parallel
+            // work is expected.
+            for (int i = 0; group == nullptr && !Quiet() && (i < m_YieldRounds || (m_YieldRounds > 0 && Following()));
+                 ++i)
             {
                 if (offered && inbox->entry.load(std::memory_order_relaxed) != nullptr)
                     break;
                 sched_yield();
-                if (!LooksEmpty())
-                    group = FindWork(own);
+                bool exact = (i % kExactLookEveryYield) == kExactLookEveryYield - 1;
+                if (!LooksEmpty(exact))
+                    group = FindWork(own, nullptr, exact);
             }
             if (offered)
             {

@@ -3,6 +3,8 @@
 #include "engine/core/jobs/JobRanges.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/jobs/JobTicketList.h"
+#include "engine/core/jobs/WorkerJobQueue.h"
+#include <cstdio>
 
 #include <atomic>
 #include <chrono>
@@ -285,19 +287,33 @@ TEST(JobSystem, WorkWakesEverySleepingWorkerItNeeds)
 {
     // The submitter wakes one sleeping worker at most and leaves the others
     // to the first thread that takes the work, which must wake every worker
-    // the work needs. The workers are left idle long enough to be asleep
-    // before each submission.
+    // the work needs, whatever hint was given before. The workers are left
+    // idle long enough to be asleep before each submission (or kept polling
+    // by the hint that asks for that).
+    enum Hint
+    {
+        kNoHint,
+        kNoJobsForAWhile,
+        kJobsFollow,
+    };
     struct Case
     {
         int workers;
         bool parallel;
+        Hint hint;
     };
-    const Case cases[] = {{1, true}, {3, true}, {7, true}, {3, false}, {7, false}};
+    const Case cases[] = {{1, true, kNoHint},           {3, true, kNoHint},     {7, true, kNoHint},
+                          {7, true, kNoJobsForAWhile},  {7, true, kJobsFollow}, {3, false, kNoHint},
+                          {7, false, kNoJobsForAWhile}, {7, false, kJobsFollow}};
     for (const Case& c : cases)
     {
         InitializeJobSystem(c.workers);
         for (int round = 0; round < 3; ++round)
         {
+            if (c.hint == kNoJobsForAWhile)
+                ExpectNoJobsForAWhile();
+            else if (c.hint == kJobsFollow)
+                ExpectJobsFor(100000);
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
             Rendezvous r;
             r.expected = c.workers + 1; // the workers and this thread
@@ -315,7 +331,7 @@ TEST(JobSystem, WorkWakesEverySleepingWorkerItNeeds)
                 for (JobTicket& t : tickets)
                     WaitForJobTicket(t);
             }
-            EXPECT_EQ(r.gaveUp.load(), 0) << c.workers << " " << c.parallel << " " << round;
+            EXPECT_EQ(r.gaveUp.load(), 0) << c.workers << " " << c.parallel << " " << c.hint << " " << round;
             EXPECT_EQ(r.arrived.load(), r.expected);
             EXPECT_EQ(static_cast<int>(r.threads.size()), r.expected);
         }
