@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "engine/core/jobs/JobSystem.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/FrameStepTable.h"
 #include "engine/core/threads/Mutex.h"
@@ -328,6 +329,9 @@ void GfxDevice::EndFrame()
     m_InsideFrame = false;
     m_StateDirty = true;
     ++m_Counters.framesEnded;
+    // The frame's jobs are done and the driver takes over: job workers that
+    // kept polling for more would only take processors from its threads.
+    ExpectNoJobsForAWhile();
 }
 
 void GfxDevice::EndRenderingFrame()

@@ -21,7 +21,7 @@ void JobDeque::LockAsOwner()
     }
 }
 
-int JobDeque::ClaimLocked(JobGroup** out, int max)
+int JobDeque::ClaimLocked(JobGroup** out, int max, int64_t* left)
 {
     // Claim the most first, then look at the bottom once: the claim is cut
     // to half of what lies below it (rounded up). Owner pops that found the
@@ -34,8 +34,14 @@ int JobDeque::ClaimLocked(JobGroup** out, int max)
         n = half > 0 ? half : 0;
     if (n > 1 && (reinterpret_cast<uintptr_t>(m_Slots[t & kMask].load(std::memory_order_relaxed)) & kTakeAloneBit))
         n = 1;
+    // The cut claim is published before the thief looks for sleepers to wake
+    // for what it gives back: a thread that looked while the claim was wide
+    // saw none of it, and either the thief sees that thread asleep or that
+    // thread, looking again before it sleeps, sees the entries.
     if (n != max)
-        m_Top.store(t + n, std::memory_order_relaxed);
+        m_Top.store(t + n, std::memory_order_seq_cst);
+    if (left != nullptr)
+        *left = n > 0 && b > t + n ? b - (t + n) : 0;
     if (n == 0)
     {
         // The advertised bottom ran ahead of the owner's pops: take it back

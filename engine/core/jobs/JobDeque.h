@@ -132,8 +132,10 @@ public:
     // Any thread: moves up to `max` of the oldest entries (at most half of
     // what is queued, rounded up) to out, oldest first; returns how many. 0
     // when empty or when another thief is at this deque. Unless exact, a
-    // deque whose advertised entries are gone counts as empty.
-    int Steal(JobGroup** out, int max, bool exact = true)
+    // deque whose advertised entries are gone counts as empty. `left` (when
+    // given) gets the entries the claim saw below its own: they were hidden
+    // from everybody else while it was wide, so the thief answers for them.
+    int Steal(JobGroup** out, int max, bool exact = true, int64_t* left = nullptr)
     {
         if (m_StealLock.load(std::memory_order_relaxed) != 0)
             return 0;
@@ -147,7 +149,7 @@ public:
         __builtin_prefetch(&m_Slots[t & kMask]);
         if (m_StealLock.exchange(1, std::memory_order_acquire) != 0)
             return 0;
-        int n = ClaimLocked(out, max);
+        int n = ClaimLocked(out, max, left);
         m_StealLock.store(0, std::memory_order_release);
         return n;
     }
@@ -192,7 +194,7 @@ private:
     static constexpr uintptr_t kEntryBits = 63;
     static constexpr uintptr_t kTakeAloneBit = 1;
 
-    int ClaimLocked(JobGroup** out, int max);
+    int ClaimLocked(JobGroup** out, int max, int64_t* left);
     JobGroup* PopContended(int64_t b);
     int TakeNewestContended(JobGroup** out, int64_t b, int64_t nb);
     int64_t RefreshTopSeen();

@@ -47,6 +47,10 @@ constexpr int kPollClockEvery = 8;
 // microseconds to a scheduler slice. It goes to sleep at once when no worker
 // runs anything.
 constexpr int64_t kBusyPollNanoseconds = 1000000;
+// While more jobs are expected, idle workers look for work between yields of
+// their processor, and every few rounds at every queued entry, not only the
+// advertised ones.
+constexpr int kExactLookEveryYield = 8;
 
 int64_t NowNanoseconds()
 {
@@ -118,14 +122,20 @@ WorkerJobQueue* FindLiveQueue(uint64_t serial)
     return nullptr;
 }
 
-void FutexWait(std::atomic<uint32_t>* word, uint32_t expected)
+// Workers and helping waiters sleep on one word, so that new work wakes
+// either; a completed ticket wakes only the waiters.
+constexpr uint32_t kSleeperWorker = 1;
+constexpr uint32_t kSleeperWaiter = 2;
+
+void FutexWait(std::atomic<uint32_t>* word, uint32_t expected, uint32_t sleeper = FUTEX_BITSET_MATCH_ANY)
 {
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT_BITSET_PRIVATE, expected, nullptr, nullptr,
+            sleeper);
 }
 
-void FutexWake(std::atomic<uint32_t>* word, int count)
+void FutexWake(std::atomic<uint32_t>* word, int count, uint32_t sleepers = FUTEX_BITSET_MATCH_ANY)
 {
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE_BITSET_PRIVATE, count, nullptr, nullptr, sleepers);
 }
 
 char* CopyName(const char* name)
@@ -187,6 +197,8 @@ thread_local WorkerJobQueueThreadSlots t_Slots;
 // of a queue that is gone never matches a live one.
 thread_local uint64_t t_LastSerial = 0;
 thread_local JobDeque* t_LastDeque = nullptr;
+// The serial of the queue whose worker this thread is (0 for other threads).
+thread_local uint64_t t_WorkerOf = 0;
 } // namespace
 
 WorkerJobQueueThreadSlots::~WorkerJobQueueThreadSlots()
@@ -225,8 +237,8 @@ WorkerJobQueue::WorkerJobQueue(int workerCount, size_t scratchPerWorker, int fir
       m_SpinRounds(spinRounds < 0 ? 0 : spinRounds), m_YieldRounds(spinRounds > 0 ? kIdleYieldRounds : 0),
       m_Serial(s_NextSerial.fetch_add(1, std::memory_order_relaxed)), m_Deques(nullptr), m_DequeOwned(nullptr),
       m_DequeCount(0), m_DequesInUse(0), m_NextWorkerDeque(0), m_Threads(nullptr), m_Name(CopyName(queueName)),
-      m_QuitMode(-1), m_ActiveWorkers(0), m_WorkEpoch(0), m_WorkIdle(0), m_Spinners(0), m_IdleWorkers(0),
-      m_Inboxes(nullptr), m_WaitEpoch(0), m_WaitSleepers(0)
+      m_QuitMode(-1), m_ActiveWorkers(0), m_WorkEpoch(0), m_WorkIdle(0), m_WakeDebt(0), m_FollowUntil(0), m_Spinners(0),
+      m_IdleWorkers(0), m_Inboxes(nullptr), m_WaitEpoch(0), m_WaitSleepers(0)
 {
     m_Cells = static_cast<Cell*>(
         AllocateWithLabel(sizeof(Cell) * kRingCapacity, 64, kMemJobScheduler, 0, __FILE__, __LINE__));
@@ -442,7 +454,8 @@ JobGroup* WorkerJobQueue::StealFromOthers(JobDeque* own, bool exact)
         JobDeque* victim = &m_Deques[i];
         if (victim == own)
             continue;
-        int n = victim->Steal(stolen, most, exact);
+        int64_t left = 0;
+        int n = victim->Steal(stolen, most, exact, &left);
         if (n == 0)
             continue;
         // The groups were last written by their submitter: ask for all their
@@ -453,12 +466,12 @@ JobGroup* WorkerJobQueue::StealFromOthers(JobDeque* own, bool exact)
         // queued; thieves of ours take its newest entries.
         for (int m = n - 1; m >= 1; --m)
             PushReady(stolen[m], own);
-        if (n > 1)
-        {
-            if (own != nullptr)
-                own->Advertise();
-            Wake(n - 1);
-        }
+        if (n > 1 && own != nullptr)
+            own->Advertise();
+        // What we queued and what our claim hid from others both want takers.
+        const int64_t wanted = n - 1 + left;
+        if (wanted > 0)
+            Wake(wanted < INT_MAX ? static_cast<int>(wanted) : INT_MAX);
         return stolen[0];
     }
     return nullptr;
@@ -526,7 +539,7 @@ void WorkerJobQueue::PushReady(JobGroup* group, JobDeque* own)
 
 // ---------------------------------------------------------------- scheduling
 
-int WorkerJobQueue::PushReferences(JobGroup* group, JobDeque* own)
+int WorkerJobQueue::PushReferences(JobGroup* group, JobDeque* own, int& handedTotal)
 {
     if (group->kind == kJobGroupSingle)
     {
@@ -544,6 +557,7 @@ int WorkerJobQueue::PushReferences(JobGroup* group, JobDeque* own)
     uint32_t refs = count < takers ? count : takers;
     jobs::SplitIndices(group, refs);
     group->progress.store((static_cast<uint64_t>(refs + 1) << 32) | count, std::memory_order_relaxed);
+    OweWakesAhead(refs);
     // Each reference names the share its taker starts on. Idle workers get
     // theirs at once; the rest, the last always among them, are queued, the
     // last on top, where the submitter finds it first when it helps.
@@ -558,6 +572,7 @@ int WorkerJobQueue::PushReferences(JobGroup* group, JobDeque* own)
         if (!byNumber || (handedShares >> i & 1u) == 0)
             PushReady(JobDeque::MarkTakeAlone(group, i), own);
     }
+    handedTotal += static_cast<int>(handed);
     return static_cast<int>(refs - handed);
 }
 
@@ -570,47 +585,122 @@ void WorkerJobQueue::EnqueueReady(JobGroup* group)
         if (own == nullptr || !own->Push(group))
             PushOrHelp(group);
         Wake(1);
+        ReopenPolling();
         return;
     }
-    int pushed = PushReferences(group, own);
+    ReopenPolling();
+    int handed = 0;
+    int pushed = PushReferences(group, own, handed);
     // A parallel job wants every taker at once.
     if (own != nullptr)
         own->Advertise();
     if (pushed > 0)
-        Wake(pushed);
+        WakeForParallel(pushed, handed);
 }
 
 void WorkerJobQueue::EnqueueReadyBatch(JobGroup* const* groups, int count)
 {
     JobDeque* own = OwnDeque(true);
+    ReopenPolling();
     int pushed = 0;
+    int handed = 0;
     for (int i = 0; i < count; ++i)
-        pushed += PushReferences(groups[i], own);
+        pushed += PushReferences(groups[i], own, handed);
     if (own != nullptr)
         own->Advertise();
     if (pushed > 0)
-        Wake(pushed);
+        WakeForParallel(pushed, handed);
 }
 
-inline void WorkerJobQueue::Wake(int count)
+inline void WorkerJobQueue::Wake(int count, int handed)
 {
     // Keeps the compiler from reading the sleeper count ahead of the push;
     // the hardware side is the sleepers' heavy barrier (or the push's own).
     std::atomic_signal_fence(std::memory_order_seq_cst);
     uint64_t idle = m_WorkIdle.load(std::memory_order_seq_cst);
     if (static_cast<uint32_t>(idle) != 0)
-        WakeSleepers(count, idle);
+        WakeSleepers(count, handed, idle);
 }
 
-void WorkerJobQueue::WakeSleepers(int count, uint64_t idle)
+void WorkerJobQueue::WakeSleepers(int count, int handed, uint64_t idle)
 {
     // A spinning worker sees the new work by itself; a sleeping one costs a
     // system call, so only wake as many as the spinners cannot cover. A spinner
     // that gives up re-checks the queue after announcing its sleep, so skipping
-    // the wake here cannot strand the work.
-    count -= m_Spinners.load(std::memory_order_seq_cst);
+    // the wake here cannot strand the work. Workers just handed an entry
+    // still count as spinners but take none of the queued ones.
+    const int free = m_Spinners.load(std::memory_order_seq_cst) - handed;
+    if (free > 0)
+        count -= free;
     if (count <= 0)
         return;
+    // The system call is paid by the caller, and waking a sleeping processor
+    // here takes from tens of microseconds per sleeper to milliseconds for a
+    // dozen (on a virtual machine each one is a trip through the host). A
+    // worker has nothing better to do than pay for what its work needs. Any
+    // other submitter wakes one at most: when a spinner is about to take the
+    // work, or a sleeper is already being woken, that thread wakes the rest,
+    // all in one call, as it takes its first entry; otherwise we wake one
+    // sleeper and leave it the others. (A parallel job owes its wake-ups
+    // before its entries are queued, so that the first taker cannot miss
+    // them; a thief answers for what it queues and what its claim hid.)
+    if (t_WorkerOf == m_Serial)
+    {
+        ClaimAndWake(count, idle);
+        return;
+    }
+    if (free > 0 || (idle >> 32) != 0)
+    {
+        OweWakes(count);
+        return;
+    }
+    if (ClaimAndWake(1, idle) != 0)
+        OweWakes(count - 1);
+}
+
+void WorkerJobQueue::OweWakesAhead(uint32_t refs)
+{
+    // Before the entries are handed out or queued, so that whoever takes one
+    // sees what is owed: the sleepers the entries need beyond the spinners,
+    // the submitter's own entry aside.
+    if (t_WorkerOf == m_Serial)
+        return;
+    const uint32_t sleepers = static_cast<uint32_t>(m_WorkIdle.load(std::memory_order_seq_cst));
+    if (sleepers == 0)
+        return;
+    const int64_t need = int64_t(refs) - 1 - m_Spinners.load(std::memory_order_seq_cst);
+    if (need > 0)
+        OweWakes(need < int64_t(sleepers) ? static_cast<int>(need) : static_cast<int>(sleepers));
+}
+
+void WorkerJobQueue::WakeForParallel(int pushed, int handed)
+{
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    uint64_t idle = m_WorkIdle.load(std::memory_order_seq_cst);
+    if (static_cast<uint32_t>(idle) == 0)
+        return;
+    const int free = m_Spinners.load(std::memory_order_seq_cst) - handed;
+    if (t_WorkerOf == m_Serial)
+    {
+        const int count = free > 0 ? pushed - free : pushed;
+        if (count > 0)
+            ClaimAndWake(count, idle);
+        return;
+    }
+    // A spinner or a sleeper being woken is on its way and pays what was
+    // owed ahead; otherwise wake one, which pays the rest.
+    if (free > 0 || (idle >> 32) != 0)
+        return;
+    if (ClaimAndWake(1, idle) == 0)
+        return;
+    int32_t owed = m_WakeDebt.load(std::memory_order_relaxed);
+    while (owed > 0 && !m_WakeDebt.compare_exchange_weak(owed, owed - 1, std::memory_order_seq_cst))
+    {
+    }
+}
+
+int WorkerJobQueue::ClaimAndWake(int count, uint64_t idle)
+{
     // Claim the sleepers we wake, so that the submissions that follow before
     // they run do not pay for another system call each.
     uint32_t claimed;
@@ -618,12 +708,22 @@ void WorkerJobQueue::WakeSleepers(int count, uint64_t idle)
     {
         uint32_t unclaimed = static_cast<uint32_t>(idle);
         if (unclaimed == 0)
-            return;
+            return 0;
         claimed = unclaimed < static_cast<uint32_t>(count) ? unclaimed : static_cast<uint32_t>(count);
     } while (!m_WorkIdle.compare_exchange_weak(idle, idle - claimed + (static_cast<uint64_t>(claimed) << 32),
                                                std::memory_order_seq_cst, std::memory_order_seq_cst));
     m_WorkEpoch.fetch_add(1, std::memory_order_seq_cst);
     FutexWake(&m_WorkEpoch, static_cast<int>(claimed));
+    return static_cast<int>(claimed);
+}
+
+void WorkerJobQueue::PayOwedWakesNow()
+{
+    const int32_t owed = m_WakeDebt.exchange(0, std::memory_order_seq_cst);
+    // Entries already taken need nobody.
+    if (owed <= 0 || LooksEmpty())
+        return;
+    ClaimAndWake(owed, m_WorkIdle.load(std::memory_order_seq_cst));
 }
 
 int WorkerJobQueue::HandToIdleWorkers(JobGroup* group, uint32_t count, uint32_t& shares)
@@ -714,20 +814,56 @@ bool WorkerJobQueue::WorkersBusy() const
            0;
 }
 
-void WorkerJobQueue::WakeOneIfWorkLeft()
+void WorkerJobQueue::ExpectJobsFor(int64_t nanoseconds)
 {
-    // A woken worker passes the wake-up on while work remains, so a burst of
-    // submissions costs the submitter at most one system call.
+    if (nanoseconds <= 0)
+        return;
+    const int64_t until = NowNanoseconds() + nanoseconds;
+    int64_t seen = m_FollowUntil.load(std::memory_order_relaxed);
+    while (seen < until && !m_FollowUntil.compare_exchange_weak(seen, until, std::memory_order_relaxed))
+    {
+    }
+}
+
+void WorkerJobQueue::ExpectNoJobs()
+{
+    m_FollowUntil.store(-1, std::memory_order_relaxed);
+}
+
+bool WorkerJobQueue::Following() const
+{
+    const int64_t until = m_FollowUntil.load(std::memory_order_relaxed);
+    return until > 0 && NowNanoseconds() < until;
+}
+
+void WorkerJobQueue::PassWakeOnNow()
+{
+    // The spinners a submitter or a thief counted on may all have taken other
+    // entries: the last of them to take work, seeing no spinner left, wakes a
+    // sleeper for what is still queued, and that one does the same.
+    if (m_Spinners.load(std::memory_order_seq_cst) > 0 || LooksEmpty())
+        return;
+    ClaimAndWake(1, m_WorkIdle.load(std::memory_order_seq_cst));
+}
+
+void WorkerJobQueue::PassOnWake()
+{
+    // A waiter woken in place of a worker that leaves without running
+    // anything hands its wake-up on, so the entry it was meant for is taken.
     if (!LooksEmpty())
         Wake(1);
 }
 
 void WorkerJobQueue::WakeWaiters()
 {
+    // Only the waiters: the sleeping workers have nothing new to do, and
+    // waking them all costs this thread a call that takes milliseconds on a
+    // busy virtual machine. The epoch still moves for every sleeper, so a
+    // worker about to sleep looks again, which does no harm.
     if (m_WorkIdle.load(std::memory_order_seq_cst) != 0)
     {
         m_WorkEpoch.fetch_add(1, std::memory_order_seq_cst);
-        FutexWake(&m_WorkEpoch, INT_MAX);
+        FutexWake(&m_WorkEpoch, INT_MAX, kSleeperWaiter);
     }
     if (m_WaitSleepers.load(std::memory_order_seq_cst) > 0)
     {
@@ -756,7 +892,7 @@ bool RegisterWaiter(const JobTicket& ticket)
 }
 } // namespace
 
-void WorkerJobQueue::SleepUntilWoken(const JobTicket* ticket, bool helping)
+bool WorkerJobQueue::SleepUntilWoken(const JobTicket* ticket, bool helping)
 {
     std::atomic<uint32_t>& epoch = helping ? m_WorkEpoch : m_WaitEpoch;
     uint32_t seen = epoch.load(std::memory_order_seq_cst);
@@ -772,20 +908,21 @@ void WorkerJobQueue::SleepUntilWoken(const JobTicket* ticket, bool helping)
     else if (ticket == nullptr && m_QuitMode.load(std::memory_order_seq_cst) >= 0)
         sleep = false;
     if (sleep)
-        FutexWait(&epoch, seen);
+        FutexWait(&epoch, seen, ticket != nullptr ? kSleeperWaiter : kSleeperWorker);
     if (!helping)
     {
         m_WaitSleepers.fetch_sub(1, std::memory_order_seq_cst);
-        return;
+        return false;
     }
     // Leaving: take a claimed wake-up if there is one (whoever it was meant
     // for, the sums stay right), otherwise stop counting as unclaimed.
     uint64_t idle = m_WorkIdle.load(std::memory_order_relaxed);
     for (;;)
     {
-        uint64_t next = (idle >> 32) != 0 ? idle - (uint64_t(1) << 32) : idle - 1;
+        const bool claim = (idle >> 32) != 0;
+        uint64_t next = claim ? idle - (uint64_t(1) << 32) : idle - 1;
         if (m_WorkIdle.compare_exchange_weak(idle, next, std::memory_order_seq_cst, std::memory_order_relaxed))
-            break;
+            return claim;
     }
 }
 
@@ -808,6 +945,7 @@ void WorkerJobQueue::WorkerLoop()
         own = &m_Deques[index];
     }
     slots.stealCursor = static_cast<uint32_t>(index);
+    t_WorkerOf = m_Serial;
     PopBatch batch;
     bool justWoken = false;
     for (;;)
@@ -830,9 +968,15 @@ void WorkerJobQueue::WorkerLoop()
             m_Spinners.fetch_add(1, std::memory_order_seq_cst);
             Inbox* inbox = m_Inboxes != nullptr && own != nullptr && index < kMaxInboxes ? &m_Inboxes[index] : nullptr;
             bool offered = false;
-            const int64_t deadline = PollDeadline(m_SpinRounds);
-            for (int i = 0; group == nullptr && KeepPolling(i, m_SpinRounds, deadline); ++i)
+            // After a quiet hint nobody polls: the processors belong to the
+            // threads the hint's caller waits for.
+            const bool quiet = Quiet();
+            const int64_t deadline = quiet ? 0 : PollDeadline(m_SpinRounds);
+            const int spinRounds = quiet ? 0 : m_SpinRounds;
+            for (int i = 0; group == nullptr && KeepPolling(i, spinRounds, deadline); ++i)
             {
+                if ((i % kPollClockEvery) == 0 && Quiet())
+                    break;
                 if (inbox != nullptr && i == kIdleOfferAfter)
                 {
                     m_IdleWorkers.fetch_or(uint64_t(1) << index, std::memory_order_acq_rel);
@@ -848,13 +992,17 @@ void WorkerJobQueue::WorkerLoop()
                 else
                     group = FindWork(own, nullptr, exact);
             }
-            for (int i = 0; i < m_YieldRounds && group == nullptr; ++i)
+            // Then between yields, for a few rounds or while more parallel
+            // work is expected.
+            for (int i = 0; group == nullptr && !Quiet() && (i < m_YieldRounds || (m_YieldRounds > 0 && Following()));
+                 ++i)
             {
                 if (offered && inbox->entry.load(std::memory_order_relaxed) != nullptr)
                     break;
                 sched_yield();
-                if (!LooksEmpty())
-                    group = FindWork(own);
+                bool exact = (i % kExactLookEveryYield) == kExactLookEveryYield - 1;
+                if (!LooksEmpty(exact))
+                    group = FindWork(own, nullptr, exact);
             }
             if (offered)
             {
@@ -874,11 +1022,10 @@ void WorkerJobQueue::WorkerLoop()
             justWoken = true;
             continue;
         }
-        if (justWoken)
-        {
-            WakeOneIfWorkLeft();
-            justWoken = false;
-        }
+        justWoken = false;
+        // Whoever takes work first wakes the sleepers its submitter left to it.
+        PayOwedWakes();
+        PassWakeOn();
         jobs::Execute(group);
     }
     // Stopped early: what we held stays runnable for the thread that drains.
@@ -901,6 +1048,7 @@ void WorkerJobQueue::WaitForTicket(const JobTicket& ticket)
     int64_t deadline = 0;
     JobDeque* own = nullptr;
     bool ownKnown = false;
+    bool owesWake = false;
     PopBatch batch;
     while (!jobs::IsComplete(ticket))
     {
@@ -917,6 +1065,7 @@ void WorkerJobQueue::WaitForTicket(const JobTicket& ticket)
             }
             if (JobGroup* group = FindWork(own, &batch))
             {
+                owesWake = false;
                 jobs::Execute(group);
                 spins = 0;
                 yields = 0;
@@ -938,11 +1087,15 @@ void WorkerJobQueue::WaitForTicket(const JobTicket& ticket)
             sched_yield();
             continue;
         }
-        SleepUntilWoken(&ticket, helping);
+        if (SleepUntilWoken(&ticket, helping))
+            owesWake = true;
+        PayOwedWakes();
         spins = 0;
         yields = 0;
     }
     ReturnBatch(own, batch);
+    if (owesWake)
+        PassOnWake();
 }
 
 JobTicket WorkerJobQueue::ScheduleJob(JobFunc func, void* userData, const JobTicket& dependency)

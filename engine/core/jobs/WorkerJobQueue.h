@@ -8,8 +8,10 @@
 // do not help use one shared bounded ring instead, which a single worker runs
 // strictly in order. Idle workers poll for a short while, then sleep on a
 // futex word; submitters only pay for a wake-up when somebody sleeps and
-// nobody has been woken for it yet. The takers of a parallel job go to
-// polling workers directly where they can, the rest through the deque.
+// nobody has been woken for it yet, and then for one sleeper at most: the
+// first thread to take the work wakes the others the work needs, in one
+// call. The takers of a parallel job go to polling workers directly where
+// they can, the rest through the deque.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -80,6 +82,15 @@ public:
     // Wakes every sleeper of the queue (a group completed with waiters).
     void WakeWaiters();
 
+    // Hints about the work to come. Idle workers keep looking for work,
+    // yielding their processor between looks, until `nanoseconds` from now.
+    // ExpectNoJobs says nothing is coming for a while (the caller is about to
+    // wait in a driver whose threads want the processors): idle workers stop
+    // polling at once and sleep, until the next submission brings back the
+    // usual short polling.
+    void ExpectJobsFor(int64_t nanoseconds);
+    void ExpectNoJobs();
+
 private:
     friend struct WorkerJobQueueThreadSlots;
     struct Cell;
@@ -109,12 +120,49 @@ private:
     // Unless exact, only advertised deque entries count.
     bool LooksEmpty(bool exact = true) const;
     void PushReady(JobGroup* group, JobDeque* own);
-    int PushReferences(JobGroup* group, JobDeque* own);
-    void Wake(int count);
-    void WakeSleepers(int count, uint64_t idle);
-    void WakeOneIfWorkLeft();
+    // Returns the entries queued; adds those handed straight to idle workers to handed.
+    int PushReferences(JobGroup* group, JobDeque* own, int& handed);
+    // count entries were queued after handed others went straight to polling workers.
+    void Wake(int count, int handed = 0);
+    void WakeSleepers(int count, int handed, uint64_t idle);
+    // Wakes up to count unclaimed sleepers in one call; returns how many.
+    int ClaimAndWake(int count, uint64_t idle);
+    // Leaves count wake-ups to the next worker that takes work.
+    void OweWakes(int count)
+    {
+        if (count > 0)
+            m_WakeDebt.fetch_add(count, std::memory_order_seq_cst);
+    }
+    // For a parallel job of refs entries, before they are handed out or queued.
+    void OweWakesAhead(uint32_t refs);
+    // After its entries were queued (pushed) or handed straight to polling workers.
+    void WakeForParallel(int pushed, int handed);
+    void PayOwedWakes()
+    {
+        if (m_WakeDebt.load(std::memory_order_seq_cst) > 0)
+            PayOwedWakesNow();
+    }
+    void PayOwedWakesNow();
+    // A worker about to run work: wakes a sleeper for queued work nobody
+    // awake is left to take.
+    void PassWakeOn()
+    {
+        if (static_cast<uint32_t>(m_WorkIdle.load(std::memory_order_seq_cst)) != 0)
+            PassWakeOnNow();
+    }
+    void PassWakeOnNow();
+    void PassOnWake();
     // Whether some worker seems to be running a job right now.
     bool WorkersBusy() const;
+    // Whether idle workers keep polling for expected work, or must not poll.
+    bool Following() const;
+    bool Quiet() const { return m_FollowUntil.load(std::memory_order_relaxed) < 0; }
+    // A submission ends a quiet hint.
+    void ReopenPolling()
+    {
+        if (Quiet())
+            m_FollowUntil.store(0, std::memory_order_relaxed);
+    }
     // Parallel-job references handed straight to idle workers: a worker that
     // has polled for a while marks itself idle; a submitter claims idle
     // workers in one step and writes each one's inbox, which only the
@@ -123,7 +171,8 @@ private:
     // Shares 0..count-1 go out; `shares` gets a bit for each one handed.
     int HandToIdleWorkers(JobGroup* group, uint32_t count, uint32_t& shares);
     JobGroup* LeaveIdle(int worker);
-    void SleepUntilWoken(const JobTicket* ticket, bool helping);
+    // True when the thread left with a wake-up claimed for somebody.
+    bool SleepUntilWoken(const JobTicket* ticket, bool helping);
 
     alignas(64) std::atomic<uint64_t> m_EnqueuePos;
     alignas(64) std::atomic<uint64_t> m_DequeuePos;
@@ -149,6 +198,10 @@ private:
     // sleepers to claims in one step, so a sleeper that is already being woken
     // is never paid for twice; their sum is the number of registered sleepers.
     std::atomic<uint64_t> m_WorkIdle;
+    // Wake-ups a submitter left to the next worker that takes work.
+    alignas(64) std::atomic<int32_t> m_WakeDebt;
+    // Idle workers keep polling until this clock time (ns); -1 after a quiet hint.
+    alignas(64) std::atomic<int64_t> m_FollowUntil;
     alignas(64) std::atomic<int32_t> m_Spinners;     // idle workers still polling: they need no wake-up
     alignas(64) std::atomic<uint64_t> m_IdleWorkers; // bit i: worker i may be handed an entry
     struct Inbox;

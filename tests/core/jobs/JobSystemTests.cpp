@@ -3,9 +3,14 @@
 #include "engine/core/jobs/JobRanges.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/jobs/JobTicketList.h"
+#include "engine/core/jobs/WorkerJobQueue.h"
+#include <cstdio>
 
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -236,6 +241,103 @@ TEST_P(JobSystemTest, WaiterThatStopsEarlyLeavesNoJobBehind)
 
 // 20 workers: more takers than a parallel job has shares, so shares are shared.
 INSTANTIATE_TEST_SUITE_P(Workers, JobSystemTest, ::testing::Values(0, 1, 3, 20));
+
+namespace
+{
+// Every job (or index) that runs waits inside until `expected` of them are
+// running at once, so the work ends only when that many threads took part.
+// The wait gives up after a long while, so a lost wake-up fails instead of
+// hanging.
+struct Rendezvous
+{
+    int expected = 0;
+    std::atomic<int> arrived{0};
+    std::atomic<int> gaveUp{0};
+    std::mutex lock;
+    std::set<std::thread::id> threads;
+};
+
+void Meet(void* data)
+{
+    Rendezvous* r = static_cast<Rendezvous*>(data);
+    {
+        std::lock_guard<std::mutex> guard(r->lock);
+        r->threads.insert(std::this_thread::get_id());
+    }
+    r->arrived.fetch_add(1);
+    const auto start = std::chrono::steady_clock::now();
+    while (r->arrived.load() < r->expected)
+    {
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(30))
+        {
+            r->gaveUp.fetch_add(1);
+            return;
+        }
+        std::this_thread::yield();
+    }
+}
+
+void MeetAt(void* data, unsigned)
+{
+    Meet(data);
+}
+} // namespace
+
+TEST(JobSystem, WorkWakesEverySleepingWorkerItNeeds)
+{
+    // The submitter wakes one sleeping worker at most and leaves the others
+    // to the first thread that takes the work, which must wake every worker
+    // the work needs, whatever hint was given before. The workers are left
+    // idle long enough to be asleep before each submission (or kept polling
+    // by the hint that asks for that).
+    enum Hint
+    {
+        kNoHint,
+        kNoJobsForAWhile,
+        kJobsFollow,
+    };
+    struct Case
+    {
+        int workers;
+        bool parallel;
+        Hint hint;
+    };
+    const Case cases[] = {{1, true, kNoHint},           {3, true, kNoHint},     {7, true, kNoHint},
+                          {7, true, kNoJobsForAWhile},  {7, true, kJobsFollow}, {3, false, kNoHint},
+                          {7, false, kNoJobsForAWhile}, {7, false, kJobsFollow}};
+    for (const Case& c : cases)
+    {
+        InitializeJobSystem(c.workers);
+        for (int round = 0; round < 3; ++round)
+        {
+            if (c.hint == kNoJobsForAWhile)
+                ExpectNoJobsForAWhile();
+            else if (c.hint == kJobsFollow)
+                ExpectJobsFor(100000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            Rendezvous r;
+            r.expected = c.workers + 1; // the workers and this thread
+            if (c.parallel)
+            {
+                JobTicket ticket;
+                SubmitParallelJob(ticket, &MeetAt, &r, r.expected);
+                WaitForJobTicket(ticket);
+            }
+            else
+            {
+                std::vector<JobTicket> tickets(static_cast<size_t>(r.expected));
+                for (JobTicket& t : tickets)
+                    SubmitJob(t, &Meet, &r);
+                for (JobTicket& t : tickets)
+                    WaitForJobTicket(t);
+            }
+            EXPECT_EQ(r.gaveUp.load(), 0) << c.workers << " " << c.parallel << " " << c.hint << " " << round;
+            EXPECT_EQ(r.arrived.load(), r.expected);
+            EXPECT_EQ(static_cast<int>(r.threads.size()), r.expected);
+        }
+        ShutdownJobSystem();
+    }
+}
 
 TEST(JobSystem, ZeroWorkersRunJobsOnlyWhenAsked)
 {
