@@ -121,12 +121,6 @@ int JobQueueWorkerCount()
     return queue ? queue->GetActiveWorkerCount() : 0;
 }
 
-void ExpectJobsFor(int microseconds)
-{
-    if (WorkerJobQueue* queue = Queue())
-        queue->ExpectJobsFor(int64_t(microseconds) * 1000);
-}
-
 void ExpectNoJobsForAWhile()
 {
     if (WorkerJobQueue* queue = Queue())

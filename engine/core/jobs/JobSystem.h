@@ -26,15 +26,11 @@ int DefaultJobWorkerCount();
 
 int JobQueueWorkerCount();
 
-// Hints about the work to come; they change nothing about what runs or in
-// which order, only how idle workers wait. ExpectJobsFor: idle workers keep
-// looking for work, yielding their processor between looks, for that long (a
-// caller about to submit jobs in short succession, with gaps longer than the
-// workers' usual short polling).
-// ExpectNoJobsForAWhile: the calling thread is about to wait outside the job
-// system (in a graphics driver, say), whose own threads want the processors:
-// idle workers stop polling and sleep until work comes.
-void ExpectJobsFor(int microseconds);
+// A hint about the work to come; it changes nothing about what runs or in
+// which order, only how idle workers wait: the calling thread is about to
+// wait outside the job system (in a graphics driver, say), whose own threads
+// want the processors, so idle workers stop polling and sleep until work
+// comes.
 void ExpectNoJobsForAWhile();
 // Runs one pending job of the global queue on the calling thread.
 bool ExecuteOneJobIfAny();

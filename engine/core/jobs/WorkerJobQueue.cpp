@@ -237,7 +237,7 @@ WorkerJobQueue::WorkerJobQueue(int workerCount, size_t scratchPerWorker, int fir
       m_SpinRounds(spinRounds < 0 ? 0 : spinRounds), m_YieldRounds(spinRounds > 0 ? kIdleYieldRounds : 0),
       m_Serial(s_NextSerial.fetch_add(1, std::memory_order_relaxed)), m_Deques(nullptr), m_DequeOwned(nullptr),
       m_DequeCount(0), m_DequesInUse(0), m_NextWorkerDeque(0), m_Threads(nullptr), m_Name(CopyName(queueName)),
-      m_QuitMode(-1), m_ActiveWorkers(0), m_WorkEpoch(0), m_WorkIdle(0), m_WakeDebt(0), m_FollowUntil(0), m_Spinners(0),
+      m_QuitMode(-1), m_ActiveWorkers(0), m_WorkEpoch(0), m_WorkIdle(0), m_WakeDebt(0), m_QuietHint(0), m_Spinners(0),
       m_IdleWorkers(0), m_Inboxes(nullptr), m_WaitEpoch(0), m_WaitSleepers(0)
 {
     m_Cells = static_cast<Cell*>(
@@ -814,26 +814,9 @@ bool WorkerJobQueue::WorkersBusy() const
            0;
 }
 
-void WorkerJobQueue::ExpectJobsFor(int64_t nanoseconds)
-{
-    if (nanoseconds <= 0)
-        return;
-    const int64_t until = NowNanoseconds() + nanoseconds;
-    int64_t seen = m_FollowUntil.load(std::memory_order_relaxed);
-    while (seen < until && !m_FollowUntil.compare_exchange_weak(seen, until, std::memory_order_relaxed))
-    {
-    }
-}
-
 void WorkerJobQueue::ExpectNoJobs()
 {
-    m_FollowUntil.store(-1, std::memory_order_relaxed);
-}
-
-bool WorkerJobQueue::Following() const
-{
-    const int64_t until = m_FollowUntil.load(std::memory_order_relaxed);
-    return until > 0 && NowNanoseconds() < until;
+    m_QuietHint.store(1, std::memory_order_relaxed);
 }
 
 void WorkerJobQueue::PassWakeOnNow()
@@ -992,10 +975,8 @@ void WorkerJobQueue::WorkerLoop()
                 else
                     group = FindWork(own, nullptr, exact);
             }
-            // Then between yields, for a few rounds or while more parallel
-            // work is expected.
-            for (int i = 0; group == nullptr && !Quiet() && (i < m_YieldRounds || (m_YieldRounds > 0 && Following()));
-                 ++i)
+            // Then between yields, for a few rounds.
+            for (int i = 0; group == nullptr && !Quiet() && i < m_YieldRounds; ++i)
             {
                 if (offered && inbox->entry.load(std::memory_order_relaxed) != nullptr)
                     break;

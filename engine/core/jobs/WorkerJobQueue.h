@@ -82,13 +82,10 @@ public:
     // Wakes every sleeper of the queue (a group completed with waiters).
     void WakeWaiters();
 
-    // Hints about the work to come. Idle workers keep looking for work,
-    // yielding their processor between looks, until `nanoseconds` from now.
-    // ExpectNoJobs says nothing is coming for a while (the caller is about to
-    // wait in a driver whose threads want the processors): idle workers stop
+    // A hint that nothing is coming for a while (the caller is about to wait
+    // in a driver whose threads want the processors): idle workers stop
     // polling at once and sleep, until the next submission brings back the
     // usual short polling.
-    void ExpectJobsFor(int64_t nanoseconds);
     void ExpectNoJobs();
 
 private:
@@ -154,14 +151,13 @@ private:
     void PassOnWake();
     // Whether some worker seems to be running a job right now.
     bool WorkersBusy() const;
-    // Whether idle workers keep polling for expected work, or must not poll.
-    bool Following() const;
-    bool Quiet() const { return m_FollowUntil.load(std::memory_order_relaxed) < 0; }
+    // Whether idle workers must not poll.
+    bool Quiet() const { return m_QuietHint.load(std::memory_order_relaxed) != 0; }
     // A submission ends a quiet hint.
     void ReopenPolling()
     {
         if (Quiet())
-            m_FollowUntil.store(0, std::memory_order_relaxed);
+            m_QuietHint.store(0, std::memory_order_relaxed);
     }
     // Parallel-job references handed straight to idle workers: a worker that
     // has polled for a while marks itself idle; a submitter claims idle
@@ -200,8 +196,9 @@ private:
     std::atomic<uint64_t> m_WorkIdle;
     // Wake-ups a submitter left to the next worker that takes work.
     alignas(64) std::atomic<int32_t> m_WakeDebt;
-    // Idle workers keep polling until this clock time (ns); -1 after a quiet hint.
-    alignas(64) std::atomic<int64_t> m_FollowUntil;
+    // 1 after a quiet hint, until the next submission; idle workers then do
+    // not poll.
+    alignas(64) std::atomic<int32_t> m_QuietHint;
     alignas(64) std::atomic<int32_t> m_Spinners;     // idle workers still polling: they need no wake-up
     alignas(64) std::atomic<uint64_t> m_IdleWorkers; // bit i: worker i may be handed an entry
     struct Inbox;

@@ -288,13 +288,11 @@ TEST(JobSystem, WorkWakesEverySleepingWorkerItNeeds)
     // The submitter wakes one sleeping worker at most and leaves the others
     // to the first thread that takes the work, which must wake every worker
     // the work needs, whatever hint was given before. The workers are left
-    // idle long enough to be asleep before each submission (or kept polling
-    // by the hint that asks for that).
+    // idle long enough to be asleep before each submission.
     enum Hint
     {
         kNoHint,
         kNoJobsForAWhile,
-        kJobsFollow,
     };
     struct Case
     {
@@ -302,9 +300,8 @@ TEST(JobSystem, WorkWakesEverySleepingWorkerItNeeds)
         bool parallel;
         Hint hint;
     };
-    const Case cases[] = {{1, true, kNoHint},           {3, true, kNoHint},     {7, true, kNoHint},
-                          {7, true, kNoJobsForAWhile},  {7, true, kJobsFollow}, {3, false, kNoHint},
-                          {7, false, kNoJobsForAWhile}, {7, false, kJobsFollow}};
+    const Case cases[] = {{1, true, kNoHint},          {3, true, kNoHint},  {7, true, kNoHint},
+                          {7, true, kNoJobsForAWhile}, {3, false, kNoHint}, {7, false, kNoJobsForAWhile}};
     for (const Case& c : cases)
     {
         InitializeJobSystem(c.workers);
@@ -312,8 +309,6 @@ TEST(JobSystem, WorkWakesEverySleepingWorkerItNeeds)
         {
             if (c.hint == kNoJobsForAWhile)
                 ExpectNoJobsForAWhile();
-            else if (c.hint == kJobsFollow)
-                ExpectJobsFor(100000);
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
             Rendezvous r;
             r.expected = c.workers + 1; // the workers and this thread
