@@ -100,7 +100,7 @@ struct Fixture
         {
             for (int i = 0; i < counts[c]; ++i)
                 curves[c].push_back(c == 1 && i == 3 ? Ramp(2, 2) : Ramp(float(i), float(i + c + 1)));
-            std::vector<ClipCurveGroup> groups(size_t(counts[c]));
+            std::vector<ClipCurveGroup> groups(static_cast<size_t>(counts[c]));
             for (int i = 0; i < counts[c]; ++i)
             {
                 groups[size_t(i)].binding.attribute = uint32_t(i + 1);
