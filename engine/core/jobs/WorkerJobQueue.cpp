@@ -579,16 +579,18 @@ int WorkerJobQueue::PushReferences(JobGroup* group, JobDeque* own, int& handedTo
 void WorkerJobQueue::EnqueueReady(JobGroup* group)
 {
     JobDeque* own = OwnDeque(true);
+    // Before the push: once the job is queued it may run and end, and a
+    // submitter from outside the queue's workers must then touch the queue
+    // as little as it can while its owner may be shutting it down.
+    ReopenPolling();
     // Single jobs are most of the traffic: straight into the deque.
     if (group->kind == kJobGroupSingle)
     {
         if (own == nullptr || !own->Push(group))
             PushOrHelp(group);
         Wake(1);
-        ReopenPolling();
         return;
     }
-    ReopenPolling();
     int handed = 0;
     int pushed = PushReferences(group, own, handed);
     // A parallel job wants every taker at once.

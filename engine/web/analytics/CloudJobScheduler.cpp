@@ -23,6 +23,7 @@ CloudJobScheduler::~CloudJobScheduler()
 
 bool CloudJobScheduler::ScheduleJob(Job job, void* userData)
 {
+    std::lock_guard<std::mutex> hold(m_ScheduleLock);
     if (!m_Running.load())
         return false;
     m_Queue->ScheduleJob(job, userData);
@@ -31,7 +32,14 @@ bool CloudJobScheduler::ScheduleJob(Job job, void* userData)
 
 void CloudJobScheduler::Shutdown()
 {
-    if (m_Running.exchange(false))
+    bool wasRunning;
+    {
+        std::lock_guard<std::mutex> hold(m_ScheduleLock);
+        wasRunning = m_Running.exchange(false);
+    }
+    // Outside the lock: the queued jobs still run and may try to schedule
+    // more, which is refused.
+    if (wasRunning)
         m_Queue->Shutdown(WorkerJobQueue::kShutdownDrain);
 }
 

@@ -4,6 +4,7 @@
 // they were scheduled.
 #include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -58,6 +59,10 @@ public:
 private:
     WorkerJobQueue* m_Queue;
     std::atomic<bool> m_Running{true};
+    // Held while a job is handed to the queue and while the scheduler stops
+    // taking jobs: a web request's completion may schedule from another
+    // thread just as the service shuts the queue down.
+    std::mutex m_ScheduleLock;
 };
 } // namespace CloudWebService
 } // namespace OrvexEngine
