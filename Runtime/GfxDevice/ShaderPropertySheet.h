@@ -150,6 +150,14 @@ public:
     void ComputeHash();
     uint32_t GetHash() const { return m_Hash; }
     uint32_t GetLayoutHash() const { return m_LayoutHash; }
+    // Asks for what a render node takes from the sheet: the reference count's
+    // line, for writing, and the hashes beside it (on the next line only when
+    // the sheet starts late in one).
+    void PrefetchForNode() const
+    {
+        __builtin_prefetch(this, 1);
+        __builtin_prefetch(&m_LayoutHash);
+    }
 
 protected:
     // Writes through the companion vector of a texture; `cached` is the

@@ -504,12 +504,7 @@ void SpriteRenderer::PrefetchForNode(int stage) const
         __builtin_prefetch(&m_DrawMode);
         __builtin_prefetch(&GetMaterialIDs());
         if (const ShaderPropertySheet* sheet = GetPropertySheet())
-        {
-            // The count's line for writing; the hashes follow it, on the next
-            // line only when the sheet starts late in one.
-            __builtin_prefetch(sheet, 1);
-            __builtin_prefetch(reinterpret_cast<const char*>(sheet) + 23);
-        }
+            sheet->PrefetchForNode();
         return;
     }
     // The game object (its layer) and the material ids, each behind a

@@ -70,12 +70,7 @@ public:
                     TransferFieldsOutOfLine(data);
             }
             else
-            {
-                int saved = m_Version;
-                m_Version = 1;
-                Traits::Transfer(data, *this);
-                m_Version = saved;
-            }
+                TransferFields(data);
         }
         else
             ReadArray<true>(data);
@@ -139,7 +134,9 @@ private:
     template <typename T> [[gnu::noinline]] void ReadValueOutOfLine(T& data) { data = m_Reader.ReadSlowValue<T>(); }
     // The fields of a one-run value type one by one, where the window does
     // not hold it whole.
-    template <typename T> [[gnu::noinline]] void TransferFieldsOutOfLine(T& data)
+    template <typename T> [[gnu::noinline]] void TransferFieldsOutOfLine(T& data) { TransferFields(data); }
+    // A value type's fields, at version 1 (its Transfer sets none).
+    template <typename T> [[gnu::always_inline]] void TransferFields(T& data)
     {
         int saved = m_Version;
         m_Version = 1;

@@ -334,26 +334,12 @@ private:
     uint64_t FinishReadSlow();
     void InitReadInNewBlock(CacheReaderBase& cacher, uint64_t position, uint64_t size);
     void ReadAcrossBlocks(void* destination, uint64_t size);
-    // Short runs (names, small arrays) are the common bulk read: two
-    // overlapping word copies cover 4 to 16 bytes without a call.
+    // Short runs (names, small arrays) are the common bulk read: up to 16
+    // bytes are copied without a call.
     static void CopyBytes(uint8_t* out, const uint8_t* in, uint64_t size)
     {
-        if (size >= 8 && size <= 16)
-        {
-            uint64_t head, tail;
-            memcpy(&head, in, 8);
-            memcpy(&tail, in + size - 8, 8);
-            memcpy(out, &head, 8);
-            memcpy(out + size - 8, &tail, 8);
-        }
-        else if (size >= 4 && size < 8)
-        {
-            uint32_t head, tail;
-            memcpy(&head, in, 4);
-            memcpy(&tail, in + size - 4, 4);
-            memcpy(out, &head, 4);
-            memcpy(out + size - 4, &tail, 4);
-        }
+        if (size <= 16)
+            CopyShort(out, in, size);
         else
             memcpy(out, in, size);
     }

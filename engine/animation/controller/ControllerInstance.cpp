@@ -144,6 +144,16 @@ Sizes Measure(const ControllerConstant& c, const Clip* const* clips, uint32_t cl
     s.cold = p.coldUsed;
     return s;
 }
+
+// Places the records in a zeroed block once its room is known.
+ControllerInstance* PlaceMeasured(void* block, size_t bytes, const Sizes& s, const ControllerConstant& c,
+                                  const Clip* const* clips, uint32_t clipCount)
+{
+    if (block == nullptr || bytes < s.hot + s.cold)
+        return nullptr;
+    std::memset(block, 0, bytes);
+    return Place(static_cast<uint8_t*>(block), s.hot, s.hot, bytes - s.hot, c, clips, clipCount).instance;
+}
 } // namespace
 
 size_t ControllerInstanceBytes(const ControllerConstant& c, const Clip* const* clips, uint32_t clipCount)
@@ -155,21 +165,18 @@ size_t ControllerInstanceBytes(const ControllerConstant& c, const Clip* const* c
 ControllerInstance* PlaceControllerInstance(void* block, size_t bytes, const ControllerConstant& c,
                                             const Clip* const* clips, uint32_t clipCount)
 {
-    const Sizes s = Measure(c, clips, clipCount);
-    if (block == nullptr || bytes < s.hot + s.cold)
-        return nullptr;
-    std::memset(block, 0, bytes);
-    return Place(static_cast<uint8_t*>(block), s.hot, s.hot, bytes - s.hot, c, clips, clipCount).instance;
+    return PlaceMeasured(block, bytes, Measure(c, clips, clipCount), c, clips, clipCount);
 }
 
 ControllerInstance* CreateControllerInstance(const ControllerConstant& c, const Clip* const* clips, uint32_t clipCount,
                                              Allocator& allocator)
 {
-    const size_t bytes = ControllerInstanceBytes(c, clips, clipCount);
+    const Sizes s = Measure(c, clips, clipCount);
+    const size_t bytes = RoundUp(s.hot + s.cold, kControllerInstanceLine);
     void* block = allocator.Allocate(bytes, kControllerInstanceLine);
     if (block == nullptr)
         return nullptr;
-    ControllerInstance* inst = PlaceControllerInstance(block, bytes, c, clips, clipCount);
+    ControllerInstance* inst = PlaceMeasured(block, bytes, s, c, clips, clipCount);
     if (inst == nullptr)
         allocator.Deallocate(block);
     return inst;

@@ -65,11 +65,6 @@ void PrefetchObjectSlot(const RenderNodeQueue& queue, const RenderObjectData& ob
         __builtin_prefetch(slots + object.materialIndex);
 }
 
-uint32_t LightmapWord(const RenderNode& node)
-{
-    return (uint32_t(node.lightmapIndexDynamic) << 16) | node.lightmapIndex;
-}
-
 uint32_t FloatBits(float value)
 {
     uint32_t bits;
@@ -334,7 +329,7 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
                            ((node.transformType & 4u) ? kDrawStateOddNegativeScale : 0u) |
                            (node.lodFade != 0.0f ? kDrawStateLODFade : 0u) |
                            (node.lodFade < 0.0f ? kDrawStateLODFadeNegative : 0u);
-        current.lightmapWord = LightmapWord(node);
+        current.lightmapWord = object.lightmapWord;
         current.lightBlock = block;
         const int32_t mode = int32_t((entry.flags >> 8) & 0xFFu);
         const bool additive = mode == kPassForwardAdd;

@@ -47,9 +47,8 @@ constexpr int kPollClockEvery = 8;
 // microseconds to a scheduler slice. It goes to sleep at once when no worker
 // runs anything.
 constexpr int64_t kBusyPollNanoseconds = 1000000;
-// While more jobs are expected, idle workers look for work between yields of
-// their processor, and every few rounds at every queued entry, not only the
-// advertised ones.
+// Idle workers that yield their processor between looks for work look at
+// every queued entry every few rounds, not only at the advertised ones.
 constexpr int kExactLookEveryYield = 8;
 
 int64_t NowNanoseconds()
@@ -831,7 +830,7 @@ void WorkerJobQueue::PassWakeOnNow()
     ClaimAndWake(1, m_WorkIdle.load(std::memory_order_seq_cst));
 }
 
-void WorkerJobQueue::PassOnWake()
+void WorkerJobQueue::HandOnClaimedWake()
 {
     // A waiter woken in place of a worker that leaves without running
     // anything hands its wake-up on, so the entry it was meant for is taken.
@@ -1078,7 +1077,7 @@ void WorkerJobQueue::WaitForTicket(const JobTicket& ticket)
     }
     ReturnBatch(own, batch);
     if (owesWake)
-        PassOnWake();
+        HandOnClaimedWake();
 }
 
 JobTicket WorkerJobQueue::ScheduleJob(JobFunc func, void* userData, const JobTicket& dependency)

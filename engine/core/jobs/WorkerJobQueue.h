@@ -148,7 +148,8 @@ private:
             PassWakeOnNow();
     }
     void PassWakeOnNow();
-    void PassOnWake();
+    // A waiter that left with a wake-up claimed for somebody else.
+    void HandOnClaimedWake();
     // Whether some worker seems to be running a job right now.
     bool WorkersBusy() const;
     // Whether idle workers must not poll.
