@@ -18,10 +18,13 @@
 #endif
 
 #include <malloc.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +53,38 @@ std::string ExecutableDir()
 // once up front and marking it for 2 MB pages lets those buffers come from
 // it and fault a few dozen times instead of thousands. Large allocations
 // then stay in the heap, and its free top is kept for later surfaces.
+//
+// Each of those pages is still cleared by the kernel when first touched, and
+// on a virtual machine a page the host has taken back costs far more than
+// the clearing itself, so a thread of its own touches the reserve ahead of
+// the main thread (below).
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) &&           \
+    !defined(__SANITIZE_THREAD__)
+#define ORVEX_TOUCH_RESERVE_AHEAD 1
+struct ReserveRange
+{
+    uintptr_t begin;
+    uintptr_t end;
+    void* pin;
+};
+
+// Writes every page of the reserve once, from the bottom up, the order in
+// which the heap hands it out. A locked add of zero leaves the byte as it
+// is even while the main thread writes the same memory, so what the
+// allocator and its callers keep there is never disturbed. A plain touch
+// faults under the lock of the heap's own mapping, not the lock of the whole
+// address space (which populating through madvise holds for every page):
+// the driver's libraries map themselves in meanwhile on the display's
+// thread and must not wait behind the clearing of a page.
+void* TouchReserve(void* arg)
+{
+    const ReserveRange range = *static_cast<ReserveRange*>(arg);
+    for (uintptr_t page = range.begin; page < range.end; page += 4096)
+        asm volatile("lock addb $0, %0" : "+m"(*reinterpret_cast<char*>(page)));
+    return nullptr;
+}
+#endif
+
 void ReserveHeapInLargePages()
 {
 #if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
@@ -62,13 +97,47 @@ void ReserveHeapInLargePages()
     void* probe = std::malloc(size_t(1) << 20);
     if (probe == nullptr)
         return;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(probe) + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t probeAt = reinterpret_cast<uintptr_t>(probe);
+    const uintptr_t begin = (probeAt + kLargePage - 1) & ~(kLargePage - 1);
     std::free(probe);
     // Later growth of the heap needs no such reserve.
     mallopt(M_TOP_PAD, 128 << 10);
     const uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0)) & ~(kLargePage - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    if (end <= begin || madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE) != 0)
+        return;
+#ifdef ORVEX_TOUCH_RESERVE_AHEAD
+    // The heap gives memory back to the system only from its top, and a
+    // touch of a page given back would fault the thread. A small block taken
+    // from the very top of the reserve (all below it held meanwhile, then
+    // given back to be carved as before) keeps the reserve mapped for good,
+    // as the reserve is meant to stay.
+    const uintptr_t heapTop = reinterpret_cast<uintptr_t>(sbrk(0));
+    constexpr size_t kLeftAtTop = 4096;
+    if (heapTop < end || heapTop - probeAt < kReserve / 2)
+        return;
+    // Taken from the heap's top whatever its size, not mapped on its own.
+    mallopt(M_MMAP_MAX, 0);
+    void* below = std::malloc(heapTop - probeAt - kLeftAtTop);
+    void* pin = below ? std::malloc(64) : nullptr;
+    mallopt(M_MMAP_MAX, 65536);
+    std::free(below);
+    const uintptr_t pinAt = reinterpret_cast<uintptr_t>(pin);
+    if (pin == nullptr || pinAt < end - kLargePage || pinAt >= heapTop)
+    {
+        // Not at the top after all: nothing keeps the reserve mapped.
+        std::free(pin);
+        return;
+    }
+    static ReserveRange range;
+    range = {begin, std::min<uintptr_t>(end, pinAt & ~uintptr_t(4095)), pin};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 64 << 10);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    pthread_create(&thread, &attr, &TouchReserve, &range);
+    pthread_attr_destroy(&attr);
+#endif
 #endif
 }
 
