@@ -65,8 +65,12 @@ struct ReserveRange
 {
     uintptr_t begin;
     uintptr_t end;
-    void* pin;
+    // Each of the touching threads takes every kTouchThreads-th large page
+    // from its own first one.
+    unsigned first;
 };
+constexpr unsigned kTouchThreads = 4;
+constexpr size_t kTouchedPage = size_t(2) << 20;
 
 // Writes every page of the reserve once, from the bottom up, the order in
 // which the heap hands it out. A locked add of zero leaves the byte as it
@@ -79,8 +83,10 @@ struct ReserveRange
 void* TouchReserve(void* arg)
 {
     const ReserveRange range = *static_cast<ReserveRange*>(arg);
-    for (uintptr_t page = range.begin; page < range.end; page += 4096)
-        asm volatile("lock addb $0, %0" : "+m"(*reinterpret_cast<char*>(page)));
+    for (uintptr_t large = range.begin + range.first * kTouchedPage; large < range.end;
+         large += kTouchThreads * kTouchedPage)
+        for (uintptr_t page = large; page < std::min(range.end, large + kTouchedPage); page += 4096)
+            asm volatile("lock addb $0, %0" : "+m"(*reinterpret_cast<char*>(page)));
     return nullptr;
 }
 #endif
@@ -128,14 +134,20 @@ void ReserveHeapInLargePages()
         std::free(pin);
         return;
     }
-    static ReserveRange range;
-    range = {begin, std::min<uintptr_t>(end, pinAt & ~uintptr_t(4095)), pin};
+    // Held for good; kept here only so that it stays reachable.
+    [[maybe_unused]] static void* s_Pin;
+    s_Pin = pin;
+    static ReserveRange ranges[kTouchThreads];
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, 64 << 10);
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    pthread_t thread;
-    pthread_create(&thread, &attr, &TouchReserve, &range);
+    for (unsigned i = 0; i < kTouchThreads; ++i)
+    {
+        ranges[i] = {begin, std::min<uintptr_t>(end, pinAt & ~uintptr_t(4095)), i};
+        pthread_t thread;
+        pthread_create(&thread, &attr, &TouchReserve, &ranges[i]);
+    }
     pthread_attr_destroy(&attr);
 #endif
 #endif
