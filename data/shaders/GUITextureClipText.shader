@@ -20,7 +20,9 @@ uniform mat4 _GUIClipTextureMatrix;
 uniform vec4 _Color;
 varying vec4 v_color;
 varying vec2 v_uv;
-varying vec2 v_clipUV;
+// highp like the canvas clip position: the clipped GUI and canvas draws then
+// pass their varyings in one layout, which the rasterizer sets up once.
+varying highp vec2 v_clipUV;
 void main()
 {
     vec4 gui = orvex_ObjectToWorld * _glesVertex;
@@ -36,7 +38,7 @@ uniform sampler2D _MainTex;
 uniform sampler2D _GUIClipTexture;
 varying vec4 v_color;
 varying vec2 v_uv;
-varying vec2 v_clipUV;
+varying highp vec2 v_clipUV;
 void main()
 {
     float clip = texture2D(_GUIClipTexture, v_clipUV).a;
