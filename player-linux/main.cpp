@@ -56,8 +56,8 @@ std::string ExecutableDir()
 //
 // Each of those pages is still cleared by the kernel when first touched, and
 // on a virtual machine a page the host has taken back costs far more than
-// the clearing itself, so a thread of its own touches the reserve ahead of
-// the main thread (below).
+// the clearing itself, so a few threads of their own touch the reserve ahead
+// of the main thread (below).
 #if defined(__GLIBC__) && defined(MADV_HUGEPAGE) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) &&           \
     !defined(__SANITIZE_THREAD__)
 #define ORVEX_TOUCH_RESERVE_AHEAD 1
@@ -72,8 +72,8 @@ struct ReserveRange
 constexpr unsigned kTouchThreads = 4;
 constexpr size_t kTouchedPage = size_t(2) << 20;
 
-// Writes every page of the reserve once, from the bottom up, the order in
-// which the heap hands it out. A locked add of zero leaves the byte as it
+// Writes every page of this thread's share of the reserve once, from the
+// bottom up, the order in which the heap hands the reserve out. A locked add of zero leaves the byte as it
 // is even while the main thread writes the same memory, so what the
 // allocator and its callers keep there is never disturbed. A plain touch
 // faults under the lock of the heap's own mapping, not the lock of the whole
