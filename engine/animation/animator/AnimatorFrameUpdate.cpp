@@ -5,6 +5,7 @@
 
 #include "engine/animation/animator/AnimationPlayableOutput.h"
 #include "engine/animation/animator/Animator.h"
+#include "engine/animation/director/AffineJobRanges.h"
 #include "engine/animation/director/PlayableGraph.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/jobs/JobSystem.h"
@@ -32,30 +33,22 @@ struct Batch
     dynamic_array<int> groupLast = dynamic_array<int>(kMemTempAlloc);
     dynamic_array<int> nextInGroup = dynamic_array<int>(kMemTempAlloc);
     dynamic_array<int> table = dynamic_array<int>(kMemTempAlloc);
-    JobRange ranges[kMaxJobRanges];
+    AffineJobRanges ranges;
 };
 
 // Runs `job` over `itemCount` items in ranges; a single range runs here
-// without the job system's hand-out.
-void RunInRanges(Batch& batch, ParallelJobFunc job, int itemCount)
+// without the job system's hand-out. The ranges go to the threads that had
+// them in the director's graph evaluation and in the other pass, which walk
+// the same animators in the same order.
+void RunInRanges(Batch& batch, AffineJobRanges::RangeFunc job, int itemCount)
 {
-    const int count = SplitJobRanges(batch.ranges, itemCount, kMinAnimatorsPerJob);
-    if (count == 0)
-        return;
-    if (count == 1)
-    {
-        job(&batch, 0);
-        return;
-    }
-    JobTicket ticket;
-    SubmitParallelJob(ticket, job, &batch, count);
-    WaitForJobTicket(ticket);
+    batch.ranges.Split(itemCount, kMinAnimatorsPerJob);
+    batch.ranges.Run(job, &batch);
 }
 
-void UpdateRange(void* userData, unsigned index)
+void UpdateRange(void* userData, const JobRange& r)
 {
     Batch& batch = *static_cast<Batch*>(userData);
-    const JobRange& r = batch.ranges[index];
     for (int i = r.startIndex; i < r.startIndex + r.count; ++i)
     {
         Entry& e = batch.entries[size_t(i)];
@@ -67,10 +60,9 @@ void UpdateRange(void* userData, unsigned index)
 // order. The evaluation reads no transform, and a hierarchy is written only by
 // its own group, so one job per range does both steps without a second
 // hand-out: no group writes what another group's evaluation reads.
-void EvaluateAndWriteBackRange(void* userData, unsigned index)
+void EvaluateAndWriteBackRange(void* userData, const JobRange& r)
 {
     Batch& batch = *static_cast<Batch*>(userData);
-    const JobRange& r = batch.ranges[index];
     for (int g = r.startIndex; g < r.startIndex + r.count; ++g)
     {
         const int first = batch.groupFirst[size_t(g)];

@@ -323,11 +323,10 @@ bool AnyOutputChanged(PlayableGraph& graph)
 constexpr int kMinGraphsPerJob = 32;
 } // namespace
 
-void PlayableGraphRegistry::EvaluateThreadedRange(void* userData, unsigned index)
+void PlayableGraphRegistry::EvaluateThreadedRange(void* userData, const JobRange& r)
 {
     PlayableGraphRegistry* self = static_cast<PlayableGraphRegistry*>(userData);
     const dynamic_array<PhaseEntry>& entries = self->m_ThreadedEntries[self->m_ThreadedPhase];
-    const JobRange& r = self->m_ThreadedRanges[index];
     bool changed = false;
     for (int i = r.startIndex; i < r.startIndex + r.count; ++i)
     {
@@ -351,15 +350,11 @@ void PlayableGraphRegistry::EvaluatePhase(int phase)
         for (PhaseEntry& e : threaded)
             e.time = block;
         m_ThreadedPhase = phase;
-        const int ranges = SplitJobRanges(m_ThreadedRanges, int(threaded.size()), kMinGraphsPerJob);
-        if (ranges == 1)
-            EvaluateThreadedRange(this, 0);
-        else
-        {
-            JobTicket ticket;
-            SubmitParallelJob(ticket, &EvaluateThreadedRange, this, ranges);
-            WaitForJobTicket(ticket);
-        }
+        // The animators of these graphs are then updated and evaluated in
+        // ranges of the same split: each range goes back to the thread that
+        // has its graphs in its cache.
+        m_ThreadedRanges.Split(int(threaded.size()), kMinGraphsPerJob);
+        m_ThreadedRanges.Run(&EvaluateThreadedRange, this);
     }
     for (PhaseEntry& e : m_MainEntries[phase])
     {

@@ -9,12 +9,12 @@
 #include <map>
 
 #include "Runtime/Nova/classes/ScriptingTypes.h"
+#include "engine/animation/director/AffineJobRanges.h"
 #include "engine/animation/director/DirectorList.h"
 #include "engine/animation/director/DirectorTime.h"
 #include "engine/animation/director/PlayableGraph.h"
 #include "engine/animation/director/PlayableOutput.h"
 #include "engine/core/containers/dynamic_array.h"
-#include "engine/core/jobs/JobRanges.h"
 
 class LockFreeStack;
 
@@ -108,7 +108,7 @@ private:
 
     void RebuildPhaseLists();
     void DestroyGraphNow(PlayableGraph* graph);
-    static void EvaluateThreadedRange(void* userData, unsigned index);
+    static void EvaluateThreadedRange(void* userData, const JobRange& range);
 
     DirectorTimeBlock m_FrameTime;
     DirectorTimeBlock m_FixedTime;
@@ -127,7 +127,7 @@ private:
     int m_ThreadedPhase = 0;
     // The threaded graphs of the phase being evaluated, in ranges, and whether
     // any of them left an output whose topology changed.
-    JobRange m_ThreadedRanges[kMaxJobRanges] = {};
+    AffineJobRanges m_ThreadedRanges;
     std::atomic<bool> m_ThreadedOutputChanged{false};
 };
 
