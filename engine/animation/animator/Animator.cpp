@@ -637,13 +637,18 @@ uint32_t Animator::WriteBackJob()
     // motion. Values are written without notifying anybody (that would touch
     // lists every hierarchy shares): the changes are noted per binding and
     // queued by FinishFrame on the main thread.
-    m_CallbackGuard |= 0x10;
     const AnimatorPose& pose = m_Final.pose;
     const Transform* own = m_OwnTransform;
-    m_WrittenChanges.resize(m_Bindings.transforms.size(), 0);
+    const size_t transformCount = m_Bindings.transforms.size();
+    m_WrittenChanges.resize(transformCount, 0);
     size_t p = 0, r = 0, s = 0;
     bool anyChanged = false;
-    for (size_t i = 0; i < m_Bindings.transforms.size(); ++i)
+    // The guard shares its line with what the main thread reads of every
+    // animator between the passes: it is set only when there is a transform
+    // to write, so an animator of float curves alone leaves the line clean.
+    if (transformCount != 0)
+        m_CallbackGuard |= 0x10;
+    for (size_t i = 0; i < transformCount; ++i)
     {
         const BoundTransform& b = m_Bindings.transforms[i];
         Transform* t = b.transform == own ? nullptr : b.transform;
@@ -684,7 +689,8 @@ uint32_t Animator::WriteBackJob()
         m_WrittenChanges[i] = changed;
         anyChanged = anyChanged || changed != 0;
     }
-    m_CallbackGuard &= ~0x10u;
+    if (transformCount != 0)
+        m_CallbackGuard &= ~0x10u;
     // Nothing for FinishFrame to queue or set: the pose is done here.
     if (!anyChanged && !m_HasBoundFloats)
     {
