@@ -326,6 +326,7 @@ void Animator::Unbind()
     m_HasBoundFloats = false;
     m_PoseToWrite = false;
     m_RootEvaluated = false;
+    m_PoseEvaluated = false;
     m_Block = AnimatorEvaluationBlock();
     if (m_ControllerPlayable != nullptr)
         m_ControllerPlayable->SetAnimationFlag(AnimationPlayable::kNeedsRebinding, true);
@@ -554,6 +555,18 @@ uint32_t Animator::RunUpdateJob(float deltaTime)
     m_EventWindows.clear();
     if (m_FireEvents && !(m_CallbackGuard & 8))
         m_ControllerPlayable->CollectEventWindows(m_EventWindows);
+    // The pose follows from what this job just wrote, so it is evaluated now,
+    // while the animator is in this thread's cache; the evaluate pass takes it
+    // unless something it depends on changed in between (see RunEvaluateJob).
+    m_PoseEvaluated = false;
+    if (m_Bound)
+    {
+        m_PoseWeight = OutputWeight();
+        AnimatorJob job(nullptr, 0, 0, this, m_ControllerPlayable->GetHandle(), m_PoseWeight);
+        EvaluationPassContext context;
+        RunEvaluationPass(job, m_Block, context, m_Final, kAnimationPass);
+        m_PoseEvaluated = true;
+    }
     // What FireEventsAndStateMessages and ApplyRootMotion would find to do.
     uint32_t work = 0;
     if ((!m_EventWindows.empty() && m_FireEvents && m_Bound && !(m_CallbackGuard & 8)) || m_HasStateMachineBehaviours)
@@ -620,8 +633,29 @@ bool Animator::PrepareEvaluatePass()
     return m_Bound;
 }
 
+bool Animator::EvaluatedPoseHolds() const
+{
+    // The pose depends on the state machines (written only by an update job,
+    // which evaluates again), the bindings and their defaults (a rebind goes
+    // through Unbind, which drops the pose), the controller playable's binding
+    // state and the output's weight: the last two are compared here.
+    if (!m_PoseEvaluated || !m_Bound || OutputWeight() != m_PoseWeight)
+        return false;
+    const AnimationPlayable& playable = *m_ControllerPlayable;
+    return playable.HasAnimationFlag(AnimationPlayable::kBound) &&
+           !playable.HasAnimationFlag(AnimationPlayable::kNeedsRebinding) &&
+           !playable.HasAnimationFlag(AnimationPlayable::kChanged);
+}
+
 void Animator::RunEvaluateJob()
 {
+    const bool holds = EvaluatedPoseHolds();
+    m_PoseEvaluated = false;
+    if (holds)
+    {
+        m_PoseToWrite = true;
+        return;
+    }
     AnimatorJob job(nullptr, 0, 0, this, m_ControllerPlayable->GetHandle(), OutputWeight());
     EvaluationPassContext context;
     RunEvaluationPass(job, m_Block, context, m_Final, kAnimationPass);

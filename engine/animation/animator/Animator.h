@@ -70,7 +70,10 @@ public:
     // pass), FireEventsAndStateMessages, ApplyRootMotion and FinishFrame. Job
     // workers: RunUpdateJob and RunEvaluateJob, which touch only this
     // animator, and WriteBackJob, which writes its transform hierarchy and is
-    // run by one job for all animators of that hierarchy.
+    // run by one job for all animators of that hierarchy. The update job also
+    // evaluates the pose that its state machines give, into this animator's
+    // own output; the evaluate job keeps that pose when nothing it depends on
+    // has changed since, and evaluates again otherwise.
     //
     // The jobs say which main-thread steps have anything to do for this
     // animator (the bits below), so the main thread visits only those; a step
@@ -122,6 +125,8 @@ private:
     void EnsureBound();
     bool HierarchyChanged() const;
     float OutputWeight() const;
+    // Whether m_Final is still the pose an evaluation would give now.
+    bool EvaluatedPoseHolds() const;
     void WriteRootCurves();
     bool SendToStateBehaviours(uint32_t bits, const AnimatorStateInfoData& info, int32_t layer);
 
@@ -152,6 +157,10 @@ private:
     // Set by the jobs, consumed by the main-thread steps that follow them.
     bool m_RootEvaluated = false;
     bool m_PoseToWrite = false;
+    // m_Final holds the pose of the last update job, evaluated with the
+    // output weight m_PoseWeight; the evaluate pass takes it while that holds.
+    bool m_PoseEvaluated = false;
+    float m_PoseWeight = 0;
     // Per bound transform, the change bits (position 1, rotation 2, scale 8)
     // the write-back made: a job cannot queue changes, the main thread does.
     std::vector<uint8_t> m_WrittenChanges;

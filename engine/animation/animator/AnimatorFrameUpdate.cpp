@@ -18,6 +18,9 @@ struct Entry
     Animator* animator;
     // The transform hierarchy the animator writes (evaluate pass only).
     const void* owner;
+    // The frame delta is the graph's (read by the job, so that the main
+    // thread does not visit every graph), or the given one without a graph.
+    const PlayableGraph* graph;
     float deltaTime;
     // Animator::MainThreadWork bits the jobs left for the main-thread steps.
     uint32_t mainWork;
@@ -52,7 +55,8 @@ void UpdateRange(void* userData, const JobRange& r)
     for (int i = r.startIndex; i < r.startIndex + r.count; ++i)
     {
         Entry& e = batch.entries[size_t(i)];
-        e.mainWork = e.animator->RunUpdateJob(e.deltaTime);
+        const float deltaTime = e.graph ? float(e.graph->GetLastDeltaTime()) : e.deltaTime;
+        e.mainWork = e.animator->RunUpdateJob(deltaTime);
     }
 }
 
@@ -182,9 +186,8 @@ void AnimatorFrameUpdate(PlayableOutput* const* outputs, int count, bool update,
                 continue;
             if (updating ? !a->PrepareUpdatePass() : !a->PrepareEvaluatePass())
                 continue;
-            const PlayableGraph* graph = outputs[i]->GetGraph();
-            batch.entries.push_back(Entry{a, updating ? nullptr : a->GetHierarchyOwner(),
-                                          graph ? float(graph->GetLastDeltaTime()) : 0.0f, 0});
+            batch.entries.push_back(
+                Entry{a, updating ? nullptr : a->GetHierarchyOwner(), outputs[i]->GetGraph(), 0.0f, 0});
         }
         if (updating)
             RunUpdatePass(batch);
@@ -198,13 +201,13 @@ void AnimatorFrameUpdateOne(Animator& animator, float deltaTime, bool update, bo
     Batch batch;
     if (update && animator.PrepareUpdatePass())
     {
-        batch.entries.push_back(Entry{&animator, nullptr, deltaTime, 0});
+        batch.entries.push_back(Entry{&animator, nullptr, nullptr, deltaTime, 0});
         RunUpdatePass(batch);
     }
     batch.entries.clear();
     if (evaluate && animator.PrepareEvaluatePass())
     {
-        batch.entries.push_back(Entry{&animator, animator.GetHierarchyOwner(), deltaTime, 0});
+        batch.entries.push_back(Entry{&animator, animator.GetHierarchyOwner(), nullptr, deltaTime, 0});
         RunEvaluatePass(batch);
     }
 }
