@@ -134,6 +134,7 @@ void PlayableGraph::DestroyPlayable(PlayableHandle handle)
     DisconnectAllInputs(p);
     DisconnectAllOutputs(p);
     p->SetFlag(Playable::kDestroyed, true);
+    NotePlayableLifetimeChange();
     m_PendingDestroy.push_back(handle);
     m_Flags |= kTopologyChanged;
 }

@@ -202,6 +202,8 @@ void PlayableGraphRegistry::ProcessCommands()
             switch (batch[i].kind)
             {
             case kGraphCommandPlay:
+                // Its outputs join the flush of the playing graphs.
+                NotePlayableLifetimeChange();
                 graph->Unlink();
                 graph->Evaluate(kPlayableEvaluateGraphStart, 0, 0, 0, 0.0);
                 m_PlayingGraphs.InsertBefore(graph);
@@ -432,6 +434,14 @@ void PlayableGraphRegistry::ResetDspClock()
 
 void PlayableGraphRegistry::FlushPlayingGraphs()
 {
+    // Nothing died and no graph started since the last flush: every output's
+    // source is still alive (or none) and no graph has a playable to delete,
+    // so the walk over every graph and output would change nothing. Read
+    // before the flush: what the flush itself destroys moves it again.
+    const uint64_t epoch = GetPlayableLifetimeEpoch();
+    if (epoch == m_FlushedLifetimeEpoch)
+        return;
+    m_FlushedLifetimeEpoch = epoch;
     for (PlayableGraph* graph : DirectorListRange<PlayableGraph>{&m_PlayingGraphs})
         graph->FlushDestroyedPlayables();
 }

@@ -121,6 +121,8 @@ private:
     DirectorListNode m_IdleGraphs;
     dynamic_array<PlayableGraphHandle> m_PendingEvaluations;
     ScriptPlayableCallbacks m_EmptyCallbacks = {};
+    // The playable lifetime epoch at the last flush of the playing graphs.
+    uint64_t m_FlushedLifetimeEpoch = 0;
     uint8_t m_CallbackGeneration = 0;
     uint8_t m_ProcessingCommands = 0;
     LockFreeStack* m_Commands = nullptr;
