@@ -328,11 +328,15 @@ constexpr int kMinGraphsPerJob = 32;
 void PlayableGraphRegistry::EvaluateThreadedRange(void* userData, const JobRange& r)
 {
     PlayableGraphRegistry* self = static_cast<PlayableGraphRegistry*>(userData);
-    const dynamic_array<PhaseEntry>& entries = self->m_ThreadedEntries[self->m_ThreadedPhase];
+    dynamic_array<PhaseEntry>& entries = self->m_ThreadedEntries[self->m_ThreadedPhase];
+    const DirectorTimeBlock& block = *self->m_ThreadedBlock;
     bool changed = false;
     for (int i = r.startIndex; i < r.startIndex + r.count; ++i)
     {
-        const PhaseEntry& e = entries[size_t(i)];
+        // Each job stamps its own entries: the main thread would otherwise
+        // write every entry just before the workers read them.
+        PhaseEntry& e = entries[size_t(i)];
+        e.time = block;
         EvaluateEntry(e, 1);
         // Looked at here, while the graph is in this thread's cache: the main
         // thread then walks the outputs only when one of them changed.
@@ -349,9 +353,8 @@ void PlayableGraphRegistry::EvaluatePhase(int phase)
     m_ThreadedOutputChanged.store(false, std::memory_order_relaxed);
     if (!threaded.empty())
     {
-        for (PhaseEntry& e : threaded)
-            e.time = block;
         m_ThreadedPhase = phase;
+        m_ThreadedBlock = &block;
         // The animators of these graphs are then updated and evaluated in
         // ranges of the same split: each range goes back to the thread that
         // has its graphs in its cache.

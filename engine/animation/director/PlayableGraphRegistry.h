@@ -127,6 +127,7 @@ private:
     uint8_t m_ProcessingCommands = 0;
     LockFreeStack* m_Commands = nullptr;
     int m_ThreadedPhase = 0;
+    const DirectorTimeBlock* m_ThreadedBlock = nullptr;
     // The threaded graphs of the phase being evaluated, in ranges, and whether
     // any of them left an output whose topology changed.
     AffineJobRanges m_ThreadedRanges;
