@@ -2,9 +2,11 @@
 // The Animator component: plays an animator controller on its game object
 // through a playable graph of its own (one animation output named
 // "AnimatorOuput" with an AnimatorControllerPlayable as its source). Its
-// update pass runs the controller's state machines, its evaluation pass
-// samples and blends the clips and writes the result into the transforms and
-// script fields that the clips' curves name, then fires the animation events.
+// update pass runs the controller's state machines, fires the animation
+// events and, in the same job as the state machines, samples and blends the
+// clips into the pose they give; its evaluation pass writes that pose (made
+// again only when something it depends on changed in between) into the
+// transforms and script fields that the clips' curves name.
 #include <vector>
 
 #include "engine/animation/animator/AnimatorBindings.h"
