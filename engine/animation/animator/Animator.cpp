@@ -323,6 +323,8 @@ void Animator::Unbind()
     m_CheckedStructureEpoch = 0;
     m_WrittenChanges.clear();
     m_OwnTransform = nullptr;
+    m_HierarchyOwner = nullptr;
+    m_HierarchyOwnerEpoch = 0;
     m_HasBoundFloats = false;
     m_PoseToWrite = false;
     m_RootEvaluated = false;
@@ -525,8 +527,18 @@ float Animator::OutputWeight() const
 
 const void* Animator::GetHierarchyOwner() const
 {
-    // Read each frame: a new parent moves the transform into another hierarchy.
-    return m_OwnTransform ? m_OwnTransform->GetTransformAccess().hierarchy : nullptr;
+    // A new parent moves the transform into another hierarchy; while the
+    // structure epoch stands no transform has moved, so the one found last
+    // still holds and the transform itself is not read.
+    if (m_OwnTransform == nullptr)
+        return nullptr;
+    const uint64_t epoch = Transform::GetStructureEpoch();
+    if (epoch != m_HierarchyOwnerEpoch)
+    {
+        m_HierarchyOwner = m_OwnTransform->GetTransformAccess().hierarchy;
+        m_HierarchyOwnerEpoch = epoch;
+    }
+    return m_HierarchyOwner;
 }
 
 // ---- the update pass

@@ -134,24 +134,32 @@ private:
 
     PlayableGraphHandle m_Graph;
     PlayableOutputHandle m_Output;
-    AnimatorControllerPlayable* m_ControllerPlayable = nullptr;
     DependencySlot m_ControllerDependency;
+    // What the main thread reads of every animator when it builds a pass's
+    // batch sits together here, away from what the jobs write, so a batch
+    // costs a line or two per animator.
+    AnimatorControllerPlayable* m_ControllerPlayable = nullptr;
     bool m_Bound = false;
     bool m_HasStateMachineBehaviours = false;
     uint32_t m_CallbackGuard = 0;
+    // The transforms' structure epoch at which m_Hierarchy was last found to
+    // match the tree (0: never): until it moves the walk is skipped.
+    mutable uint64_t m_CheckedStructureEpoch = 0;
+    // The game object's Transform while bound, and whether any float binding
+    // found its target.
+    Transform* m_OwnTransform = nullptr;
+    // The hierarchy m_OwnTransform was in at structure epoch
+    // m_HierarchyOwnerEpoch (0: not looked at): a transform moves to another
+    // hierarchy only with a change of the structure, which moves the epoch.
+    mutable const void* m_HierarchyOwner = nullptr;
+    mutable uint64_t m_HierarchyOwnerEpoch = 0;
+    bool m_HasBoundFloats = false;
     // Bound transforms and behaviours tell the bindings when they go, so a
     // binding never writes into a destroyed object.
     anivex::memory::AnivexAllocator m_BindingAllocator{kMemAnimation};
     dynamic_array<HierarchyBinding> m_Hierarchy{kMemAnimation};
-    // The transforms' structure epoch at which m_Hierarchy was last found to
-    // match the tree (0: never): until it moves the walk is skipped.
-    mutable uint64_t m_CheckedStructureEpoch = 0;
     ControllerBindings m_Bindings;
     AnimatorEvaluationBlock m_Block;
-    // The game object's Transform while bound, and whether any float binding
-    // found its target.
-    Transform* m_OwnTransform = nullptr;
-    bool m_HasBoundFloats = false;
     // The root-motion pass's selection: the root transform's own values.
     AnimatorValueMask m_RootMask;
     AnimationEvaluationOutput m_RootOutput;
