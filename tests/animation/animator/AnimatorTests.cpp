@@ -327,6 +327,28 @@ TEST_F(AnimatorTest, TheEvaluatePassWritesThePoseOfWhatHoldsWhenItRuns)
     }
 }
 
+// The write-back groups animators by the hierarchy their transform is in: a
+// new parent puts the hero into the parent's hierarchy, and taking it out
+// again gives it one of its own.
+TEST_F(AnimatorTest, TheHierarchyOwnerFollowsANewParent)
+{
+    Frame();
+    Frame();
+    Transform* heroTransform = hero->QueryComponent<Transform>();
+    GameObject* stage = CreateGameObject("Stage", "Transform", nullptr);
+    Transform* stageTransform = stage->QueryComponent<Transform>();
+    ASSERT_EQ(animator->GetHierarchyOwner(), heroTransform->GetTransformAccess().hierarchy);
+    ASSERT_NE(animator->GetHierarchyOwner(), stageTransform->GetTransformAccess().hierarchy);
+    heroTransform->SetParent(stageTransform);
+    EXPECT_EQ(animator->GetHierarchyOwner(), stageTransform->GetTransformAccess().hierarchy);
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f); // still animated under its new parent
+    heroTransform->SetParent(nullptr);
+    EXPECT_NE(animator->GetHierarchyOwner(), stageTransform->GetTransformAccess().hierarchy);
+    EXPECT_EQ(animator->GetHierarchyOwner(), heroTransform->GetTransformAccess().hierarchy);
+    DestroyImmediateChecked(stage);
+}
+
 // Of two siblings named alike the first in the walk is bound, so a new
 // sibling order alone (no transform made, moved or destroyed) hands the
 // curves to the other one; and a hierarchy nobody changes keeps its binding
