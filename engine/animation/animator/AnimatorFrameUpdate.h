@@ -11,14 +11,15 @@
 // script fields and transform change notifications are handled on the main
 // thread between the job batches, animator by animator in batch order, with
 // immediate object destruction forbidden.
-#include "engine/core/jobs/JobRanges.h"
+#include "engine/animation/director/AffineJobRanges.h"
 
 class Animator;
 class PlayableOutput;
 
 // Fewer animators than this make one job: below it handing a job out costs
-// about as much as the job's work.
-constexpr int kMinAnimatorsPerJob = 16;
+// about as much as the job's work. The same as the director's graphs, whose
+// ranges the passes' ranges then match.
+constexpr int kMinAnimatorsPerJob = kMinItemsPerAffineJob;
 
 // The update pass (`update`) and/or the evaluate pass (`evaluate`) of the
 // outputs' target animators; `force` runs disabled animators too.

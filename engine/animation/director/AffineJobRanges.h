@@ -13,6 +13,12 @@
 #include "engine/core/jobs/JobRanges.h"
 #include "engine/core/jobs/JobTypes.h"
 
+// The smallest range: below it handing a job out costs about as much as the
+// job's work. The director's graphs and the animators they drive are split
+// with this one minimum, so that equal counts give equal ranges and a graph's
+// animator lands in the range of the same index, on the same thread.
+constexpr int kMinItemsPerAffineJob = 16;
+
 class AffineJobRanges
 {
 public:

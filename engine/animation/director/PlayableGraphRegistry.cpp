@@ -321,8 +321,8 @@ bool AnyOutputChanged(PlayableGraph& graph)
 
 // Graphs per job: a graph without script callbacks costs well under a
 // microsecond to evaluate, so one job per graph would cost more to hand out
-// than to run.
-constexpr int kMinGraphsPerJob = 32;
+// than to run. The animators' passes split with the same minimum.
+constexpr int kMinGraphsPerJob = kMinItemsPerAffineJob;
 } // namespace
 
 void PlayableGraphRegistry::EvaluateThreadedRange(void* userData, const JobRange& r)
