@@ -323,9 +323,12 @@ void Animator::Unbind()
     m_CheckedStructureEpoch = 0;
     m_WrittenChanges.clear();
     m_OwnTransform = nullptr;
+    m_HierarchyOwner = nullptr;
+    m_HierarchyOwnerEpoch = 0;
     m_HasBoundFloats = false;
     m_PoseToWrite = false;
     m_RootEvaluated = false;
+    m_PoseEvaluated = false;
     m_Block = AnimatorEvaluationBlock();
     if (m_ControllerPlayable != nullptr)
         m_ControllerPlayable->SetAnimationFlag(AnimationPlayable::kNeedsRebinding, true);
@@ -524,8 +527,18 @@ float Animator::OutputWeight() const
 
 const void* Animator::GetHierarchyOwner() const
 {
-    // Read each frame: a new parent moves the transform into another hierarchy.
-    return m_OwnTransform ? m_OwnTransform->GetTransformAccess().hierarchy : nullptr;
+    // A new parent moves the transform into another hierarchy; while the
+    // structure epoch stands no transform has moved, so the one found last
+    // still holds and the transform itself is not read.
+    if (m_OwnTransform == nullptr)
+        return nullptr;
+    const uint64_t epoch = Transform::GetStructureEpoch();
+    if (epoch != m_HierarchyOwnerEpoch)
+    {
+        m_HierarchyOwner = m_OwnTransform->GetTransformAccess().hierarchy;
+        m_HierarchyOwnerEpoch = epoch;
+    }
+    return m_HierarchyOwner;
 }
 
 // ---- the update pass
@@ -554,6 +567,18 @@ uint32_t Animator::RunUpdateJob(float deltaTime)
     m_EventWindows.clear();
     if (m_FireEvents && !(m_CallbackGuard & 8))
         m_ControllerPlayable->CollectEventWindows(m_EventWindows);
+    // The pose follows from what this job just wrote, so it is evaluated now,
+    // while the animator is in this thread's cache; the evaluate pass takes it
+    // unless something it depends on changed in between (see RunEvaluateJob).
+    m_PoseEvaluated = false;
+    if (m_Bound)
+    {
+        m_PoseWeight = OutputWeight();
+        AnimatorJob job(nullptr, 0, 0, this, m_ControllerPlayable->GetHandle(), m_PoseWeight);
+        EvaluationPassContext context;
+        RunEvaluationPass(job, m_Block, context, m_Final, kAnimationPass);
+        m_PoseEvaluated = true;
+    }
     // What FireEventsAndStateMessages and ApplyRootMotion would find to do.
     uint32_t work = 0;
     if ((!m_EventWindows.empty() && m_FireEvents && m_Bound && !(m_CallbackGuard & 8)) || m_HasStateMachineBehaviours)
@@ -620,8 +645,29 @@ bool Animator::PrepareEvaluatePass()
     return m_Bound;
 }
 
+bool Animator::EvaluatedPoseHolds() const
+{
+    // The pose depends on the state machines (written only by an update job,
+    // which evaluates again), the bindings and their defaults (a rebind goes
+    // through Unbind, which drops the pose), the controller playable's binding
+    // state and the output's weight: the last two are compared here.
+    if (!m_PoseEvaluated || !m_Bound || OutputWeight() != m_PoseWeight)
+        return false;
+    const AnimationPlayable& playable = *m_ControllerPlayable;
+    return playable.HasAnimationFlag(AnimationPlayable::kBound) &&
+           !playable.HasAnimationFlag(AnimationPlayable::kNeedsRebinding) &&
+           !playable.HasAnimationFlag(AnimationPlayable::kChanged);
+}
+
 void Animator::RunEvaluateJob()
 {
+    const bool holds = EvaluatedPoseHolds();
+    m_PoseEvaluated = false;
+    if (holds)
+    {
+        m_PoseToWrite = true;
+        return;
+    }
     AnimatorJob job(nullptr, 0, 0, this, m_ControllerPlayable->GetHandle(), OutputWeight());
     EvaluationPassContext context;
     RunEvaluationPass(job, m_Block, context, m_Final, kAnimationPass);
@@ -637,13 +683,18 @@ uint32_t Animator::WriteBackJob()
     // motion. Values are written without notifying anybody (that would touch
     // lists every hierarchy shares): the changes are noted per binding and
     // queued by FinishFrame on the main thread.
-    m_CallbackGuard |= 0x10;
     const AnimatorPose& pose = m_Final.pose;
     const Transform* own = m_OwnTransform;
-    m_WrittenChanges.resize(m_Bindings.transforms.size(), 0);
+    const size_t transformCount = m_Bindings.transforms.size();
+    m_WrittenChanges.resize(transformCount, 0);
     size_t p = 0, r = 0, s = 0;
     bool anyChanged = false;
-    for (size_t i = 0; i < m_Bindings.transforms.size(); ++i)
+    // The guard shares its line with what the main thread reads of every
+    // animator between the passes: it is set only when there is a transform
+    // to write, so an animator of float curves alone leaves the line clean.
+    if (transformCount != 0)
+        m_CallbackGuard |= 0x10;
+    for (size_t i = 0; i < transformCount; ++i)
     {
         const BoundTransform& b = m_Bindings.transforms[i];
         Transform* t = b.transform == own ? nullptr : b.transform;
@@ -684,7 +735,8 @@ uint32_t Animator::WriteBackJob()
         m_WrittenChanges[i] = changed;
         anyChanged = anyChanged || changed != 0;
     }
-    m_CallbackGuard &= ~0x10u;
+    if (transformCount != 0)
+        m_CallbackGuard &= ~0x10u;
     // Nothing for FinishFrame to queue or set: the pose is done here.
     if (!anyChanged && !m_HasBoundFloats)
     {

@@ -2,9 +2,11 @@
 // The Animator component: plays an animator controller on its game object
 // through a playable graph of its own (one animation output named
 // "AnimatorOuput" with an AnimatorControllerPlayable as its source). Its
-// update pass runs the controller's state machines, its evaluation pass
-// samples and blends the clips and writes the result into the transforms and
-// script fields that the clips' curves name, then fires the animation events.
+// update pass runs the controller's state machines, fires the animation
+// events and, in the same job as the state machines, samples and blends the
+// clips into the pose they give; its evaluation pass writes that pose (made
+// again only when something it depends on changed in between) into the
+// transforms and script fields that the clips' curves name.
 #include <vector>
 
 #include "engine/animation/animator/AnimatorBindings.h"
@@ -70,7 +72,10 @@ public:
     // pass), FireEventsAndStateMessages, ApplyRootMotion and FinishFrame. Job
     // workers: RunUpdateJob and RunEvaluateJob, which touch only this
     // animator, and WriteBackJob, which writes its transform hierarchy and is
-    // run by one job for all animators of that hierarchy.
+    // run by one job for all animators of that hierarchy. The update job also
+    // evaluates the pose that its state machines give, into this animator's
+    // own output; the evaluate job keeps that pose when nothing it depends on
+    // has changed since, and evaluates again otherwise.
     //
     // The jobs say which main-thread steps have anything to do for this
     // animator (the bits below), so the main thread visits only those; a step
@@ -122,29 +127,39 @@ private:
     void EnsureBound();
     bool HierarchyChanged() const;
     float OutputWeight() const;
+    // Whether m_Final is still the pose an evaluation would give now.
+    bool EvaluatedPoseHolds() const;
     void WriteRootCurves();
     bool SendToStateBehaviours(uint32_t bits, const AnimatorStateInfoData& info, int32_t layer);
 
     PlayableGraphHandle m_Graph;
     PlayableOutputHandle m_Output;
-    AnimatorControllerPlayable* m_ControllerPlayable = nullptr;
     DependencySlot m_ControllerDependency;
+    // What the main thread reads of every animator when it builds a pass's
+    // batch sits together here, away from what the jobs write, so a batch
+    // costs a line or two per animator.
+    AnimatorControllerPlayable* m_ControllerPlayable = nullptr;
     bool m_Bound = false;
     bool m_HasStateMachineBehaviours = false;
     uint32_t m_CallbackGuard = 0;
+    // The transforms' structure epoch at which m_Hierarchy was last found to
+    // match the tree (0: never): until it moves the walk is skipped.
+    mutable uint64_t m_CheckedStructureEpoch = 0;
+    // The game object's Transform while bound, and whether any float binding
+    // found its target.
+    Transform* m_OwnTransform = nullptr;
+    // The hierarchy m_OwnTransform was in at structure epoch
+    // m_HierarchyOwnerEpoch (0: not looked at): a transform moves to another
+    // hierarchy only with a change of the structure, which moves the epoch.
+    mutable const void* m_HierarchyOwner = nullptr;
+    mutable uint64_t m_HierarchyOwnerEpoch = 0;
+    bool m_HasBoundFloats = false;
     // Bound transforms and behaviours tell the bindings when they go, so a
     // binding never writes into a destroyed object.
     anivex::memory::AnivexAllocator m_BindingAllocator{kMemAnimation};
     dynamic_array<HierarchyBinding> m_Hierarchy{kMemAnimation};
-    // The transforms' structure epoch at which m_Hierarchy was last found to
-    // match the tree (0: never): until it moves the walk is skipped.
-    mutable uint64_t m_CheckedStructureEpoch = 0;
     ControllerBindings m_Bindings;
     AnimatorEvaluationBlock m_Block;
-    // The game object's Transform while bound, and whether any float binding
-    // found its target.
-    Transform* m_OwnTransform = nullptr;
-    bool m_HasBoundFloats = false;
     // The root-motion pass's selection: the root transform's own values.
     AnimatorValueMask m_RootMask;
     AnimationEvaluationOutput m_RootOutput;
@@ -152,6 +167,10 @@ private:
     // Set by the jobs, consumed by the main-thread steps that follow them.
     bool m_RootEvaluated = false;
     bool m_PoseToWrite = false;
+    // m_Final holds the pose of the last update job, evaluated with the
+    // output weight m_PoseWeight; the evaluate pass takes it while that holds.
+    bool m_PoseEvaluated = false;
+    float m_PoseWeight = 0;
     // Per bound transform, the change bits (position 1, rotation 2, scale 8)
     // the write-back made: a job cannot queue changes, the main thread does.
     std::vector<uint8_t> m_WrittenChanges;

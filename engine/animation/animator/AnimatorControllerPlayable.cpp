@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/classes/CommonScriptingClasses.h"
@@ -46,14 +47,24 @@ struct Accumulator
 
     void Reset(const ClipBindingSet& set)
     {
-        positions.assign(size_t(set.positionCount), Vector3f(0, 0, 0));
-        scales.assign(size_t(set.scaleCount), Vector3f(0, 0, 0));
-        rotations.assign(size_t(set.rotationCount), Quaternionf(0, 0, 0, 0));
-        floats.assign(size_t(set.floatBindingCount), 0.0f);
-        wp.assign(positions.size(), 0);
-        wr.assign(rotations.size(), 0);
-        ws.assign(scales.size(), 0);
-        wf.assign(floats.size(), 0);
+        Zero(positions, size_t(set.positionCount));
+        Zero(scales, size_t(set.scaleCount));
+        Zero(rotations, size_t(set.rotationCount));
+        Zero(floats, size_t(set.floatBindingCount));
+        Zero(wp, positions.size());
+        Zero(wr, rotations.size());
+        Zero(ws, scales.size());
+        Zero(wf, floats.size());
+    }
+
+    // Every element zero (all bits clear for these types). The sizes are the
+    // same every frame, so this is nearly always a clear in place.
+    template <class T> static void Zero(std::vector<T>& v, size_t n)
+    {
+        if (v.size() != n)
+            v.resize(n);
+        if (n != 0)
+            std::memset(static_cast<void*>(v.data()), 0, n * sizeof(T));
     }
 };
 
@@ -68,8 +79,10 @@ void ResizePose(AnimatorPose& pose, const ClipBindingSet& set)
     // Same sizes every frame: clear the marks in place.
     auto clear = [](std::vector<uint8_t>& set, size_t n)
     {
-        set.resize(n);
-        std::fill(set.begin(), set.end(), uint8_t(0));
+        if (set.size() != n)
+            set.resize(n);
+        if (n != 0)
+            std::memset(set.data(), 0, n);
     };
     clear(pose.positionSet, pose.positions.size());
     clear(pose.rotationSet, pose.rotations.size());
@@ -313,7 +326,7 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
 }
 
 void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& out,
-                                             std::vector<AnimationEventWindow>* windows)
+                                             std::vector<AnimationEventWindow>* windows, bool outCleared)
 {
     const LayerConstant& layer = *m_Constant->m_LayerArray[layerIndex];
     StateMachineInstance& machine = *m_Instance->machines[layer.m_StateMachineIndex];
@@ -401,7 +414,8 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
             if (windows != nullptr && m_AnyClipEvents)
                 AppendEventWindow(ci, input, w, *windows);
         });
-    ResizePose(out, *m_BindingSet);
+    if (!outCleared)
+        ResizePose(out, *m_BindingSet);
     for (size_t s = 0; s < acc.positions.size(); ++s)
         if (acc.wp[s] > 0)
         {
@@ -420,12 +434,19 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
             out.rotations[s] = Normalized(acc.rotations[s]);
             out.rotationSet[s] = 1;
         }
-    for (size_t s = 0; s < acc.floats.size(); ++s)
-        if (acc.wf[s] > 0)
-        {
-            out.floats[s] = acc.floats[s] / acc.wf[s];
-            out.floatSet[s] = 1;
-        }
+    {
+        // Locals again: the marks are bytes, which may alias anything.
+        const float* sums = acc.floats.data();
+        const float* weights = acc.wf.data();
+        float* values = out.floats.data();
+        uint8_t* written = out.floatSet.data();
+        for (size_t s = 0, n = acc.floats.size(); s < n; ++s)
+            if (weights[s] > 0)
+            {
+                values[s] = sums[s] / weights[s];
+                written[s] = 1;
+            }
+    }
 }
 
 void AnimatorControllerPlayable::AppendEventWindow(uint32_t clipIndex, const StateClipInput& input, float weight,
@@ -496,10 +517,10 @@ void AnimatorControllerPlayable::EvaluatePose(AnimatorPose& pose, std::vector<An
             // taken as they are, whatever its weight: the first layer that
             // plays samples straight into the pose.
             anyLayer = true;
-            SampleLayer(l, pose, windows);
+            SampleLayer(l, pose, windows, true);
             continue;
         }
-        SampleLayer(l, m_LayerPose, windows);
+        SampleLayer(l, m_LayerPose, windows, false);
         // Each layer overrides the ones below it by its weight, where it animates.
         for (size_t s = 0; s < pose.positions.size(); ++s)
             if (m_LayerPose.positionSet[s])

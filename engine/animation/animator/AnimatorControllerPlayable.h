@@ -85,7 +85,9 @@ public:
 private:
     void Release();
     int32_t WriteBool(uint32_t id, bool value);
-    void SampleLayer(uint32_t layer, AnimatorPose& pose, std::vector<AnimationEventWindow>* windows);
+    // `outCleared`: the pose was just sized and its marks cleared for this
+    // evaluation (the first layer samples straight into it).
+    void SampleLayer(uint32_t layer, AnimatorPose& pose, std::vector<AnimationEventWindow>* windows, bool outCleared);
     float LayerWeight(uint32_t layer) const;
     void AppendEventWindow(uint32_t clipIndex, const StateClipInput& input, float weight,
                            std::vector<AnimationEventWindow>& windows) const;

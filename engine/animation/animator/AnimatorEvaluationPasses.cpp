@@ -27,6 +27,21 @@ void DefaultKind(std::vector<T>& values, std::vector<uint8_t>& written, const st
                  const std::vector<uint8_t>* select)
 {
     written.resize(values.size(), 0);
+    if (select == nullptr)
+    {
+        // Every value is selected: only the unwritten ones change, and the
+        // marks stay as they are. Locals, since the byte marks alias anything.
+        if (defaults == nullptr)
+            return;
+        const size_t n = std::min(values.size(), defaults->size());
+        T* out = values.data();
+        const T* from = defaults->data();
+        const uint8_t* marks = written.data();
+        for (size_t i = 0; i < n; ++i)
+            if (!marks[i])
+                out[i] = from[i];
+        return;
+    }
     for (size_t i = 0; i < values.size(); ++i)
     {
         const bool selected = Selected(select, i);

@@ -5,6 +5,7 @@
 
 #include "engine/animation/animator/AnimationPlayableOutput.h"
 #include "engine/animation/animator/Animator.h"
+#include "engine/animation/director/AffineJobRanges.h"
 #include "engine/animation/director/PlayableGraph.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/jobs/JobSystem.h"
@@ -17,6 +18,9 @@ struct Entry
     Animator* animator;
     // The transform hierarchy the animator writes (evaluate pass only).
     const void* owner;
+    // The frame delta is the graph's (read by the job, so that the main
+    // thread does not visit every graph), or the given one without a graph.
+    const PlayableGraph* graph;
     float deltaTime;
     // Animator::MainThreadWork bits the jobs left for the main-thread steps.
     uint32_t mainWork;
@@ -32,34 +36,27 @@ struct Batch
     dynamic_array<int> groupLast = dynamic_array<int>(kMemTempAlloc);
     dynamic_array<int> nextInGroup = dynamic_array<int>(kMemTempAlloc);
     dynamic_array<int> table = dynamic_array<int>(kMemTempAlloc);
-    JobRange ranges[kMaxJobRanges];
+    AffineJobRanges ranges;
 };
 
 // Runs `job` over `itemCount` items in ranges; a single range runs here
-// without the job system's hand-out.
-void RunInRanges(Batch& batch, ParallelJobFunc job, int itemCount)
+// without the job system's hand-out. The ranges go to the threads that had
+// them in the director's graph evaluation and in the other pass, which walk
+// the same animators in the same order.
+void RunInRanges(Batch& batch, AffineJobRanges::RangeFunc job, int itemCount)
 {
-    const int count = SplitJobRanges(batch.ranges, itemCount, kMinAnimatorsPerJob);
-    if (count == 0)
-        return;
-    if (count == 1)
-    {
-        job(&batch, 0);
-        return;
-    }
-    JobTicket ticket;
-    SubmitParallelJob(ticket, job, &batch, count);
-    WaitForJobTicket(ticket);
+    batch.ranges.Split(itemCount, kMinAnimatorsPerJob);
+    batch.ranges.Run(job, &batch);
 }
 
-void UpdateRange(void* userData, unsigned index)
+void UpdateRange(void* userData, const JobRange& r)
 {
     Batch& batch = *static_cast<Batch*>(userData);
-    const JobRange& r = batch.ranges[index];
     for (int i = r.startIndex; i < r.startIndex + r.count; ++i)
     {
         Entry& e = batch.entries[size_t(i)];
-        e.mainWork = e.animator->RunUpdateJob(e.deltaTime);
+        const float deltaTime = e.graph ? float(e.graph->GetLastDeltaTime()) : e.deltaTime;
+        e.mainWork = e.animator->RunUpdateJob(deltaTime);
     }
 }
 
@@ -67,10 +64,9 @@ void UpdateRange(void* userData, unsigned index)
 // order. The evaluation reads no transform, and a hierarchy is written only by
 // its own group, so one job per range does both steps without a second
 // hand-out: no group writes what another group's evaluation reads.
-void EvaluateAndWriteBackRange(void* userData, unsigned index)
+void EvaluateAndWriteBackRange(void* userData, const JobRange& r)
 {
     Batch& batch = *static_cast<Batch*>(userData);
-    const JobRange& r = batch.ranges[index];
     for (int g = r.startIndex; g < r.startIndex + r.count; ++g)
     {
         const int first = batch.groupFirst[size_t(g)];
@@ -190,9 +186,8 @@ void AnimatorFrameUpdate(PlayableOutput* const* outputs, int count, bool update,
                 continue;
             if (updating ? !a->PrepareUpdatePass() : !a->PrepareEvaluatePass())
                 continue;
-            const PlayableGraph* graph = outputs[i]->GetGraph();
-            batch.entries.push_back(Entry{a, updating ? nullptr : a->GetHierarchyOwner(),
-                                          graph ? float(graph->GetLastDeltaTime()) : 0.0f, 0});
+            batch.entries.push_back(
+                Entry{a, updating ? nullptr : a->GetHierarchyOwner(), outputs[i]->GetGraph(), 0.0f, 0});
         }
         if (updating)
             RunUpdatePass(batch);
@@ -206,13 +201,13 @@ void AnimatorFrameUpdateOne(Animator& animator, float deltaTime, bool update, bo
     Batch batch;
     if (update && animator.PrepareUpdatePass())
     {
-        batch.entries.push_back(Entry{&animator, nullptr, deltaTime, 0});
+        batch.entries.push_back(Entry{&animator, nullptr, nullptr, deltaTime, 0});
         RunUpdatePass(batch);
     }
     batch.entries.clear();
     if (evaluate && animator.PrepareEvaluatePass())
     {
-        batch.entries.push_back(Entry{&animator, animator.GetHierarchyOwner(), deltaTime, 0});
+        batch.entries.push_back(Entry{&animator, animator.GetHierarchyOwner(), nullptr, deltaTime, 0});
         RunEvaluatePass(batch);
     }
 }

@@ -3,21 +3,23 @@
 // phase callback the director runs now. The heavy part of each animator runs
 // on the job workers, animators taken in consecutive ranges so that a job has
 // enough work to pay for its hand-out: in the update pass the state machines,
-// the root-motion evaluation and the gathering of the frame's animation event
-// windows; in the evaluate pass the pose, then the write-back into the
-// transforms, one job per range of transform hierarchies so that no two jobs
-// write one hierarchy. Events, state machine behaviour messages, root motion,
+// the root-motion evaluation, the gathering of the frame's animation event
+// windows and the pose those state machines give; in the evaluate pass the
+// pose again only where something it depends on changed in between, then the
+// write-back into the transforms, one job per range of transform hierarchies
+// so that no two jobs write one hierarchy. Events, state machine behaviour messages, root motion,
 // script fields and transform change notifications are handled on the main
 // thread between the job batches, animator by animator in batch order, with
 // immediate object destruction forbidden.
-#include "engine/core/jobs/JobRanges.h"
+#include "engine/animation/director/AffineJobRanges.h"
 
 class Animator;
 class PlayableOutput;
 
 // Fewer animators than this make one job: below it handing a job out costs
-// about as much as the job's work.
-constexpr int kMinAnimatorsPerJob = 16;
+// about as much as the job's work. The same as the director's graphs, whose
+// ranges the passes' ranges then match.
+constexpr int kMinAnimatorsPerJob = kMinItemsPerAffineJob;
 
 // The update pass (`update`) and/or the evaluate pass (`evaluate`) of the
 // outputs' target animators; `force` runs disabled animators too.

@@ -134,6 +134,7 @@ void PlayableGraph::DestroyPlayable(PlayableHandle handle)
     DisconnectAllInputs(p);
     DisconnectAllOutputs(p);
     p->SetFlag(Playable::kDestroyed, true);
+    NotePlayableLifetimeChange();
     m_PendingDestroy.push_back(handle);
     m_Flags |= kTopologyChanged;
 }
@@ -172,7 +173,11 @@ void PlayableGraph::Evaluate(int32_t kind, uint64_t clockPosition, uint32_t cloc
     fd.threaded = threaded;
     fd.effectivePlayState =
         (kind == kPlayableEvaluateGraphStop || kind == kPlayableEvaluateDestroy) ? kPlayStatePaused : kPlayStatePlaying;
-    m_LastDeltaTime = deltaTime;
+    // Stored only when it changes: the graph is evaluated on a job worker and
+    // read by the main thread right after, and a line written every frame
+    // would be fetched from the worker's core by every reader.
+    if (m_LastDeltaTime != deltaTime)
+        m_LastDeltaTime = deltaTime;
     if (m_Outputs.IsEmptyHead())
     {
         LogReport("PlayableGraph being evaluated with no outputs. Playables will not be updated", 0, __FILE__, __LINE__,

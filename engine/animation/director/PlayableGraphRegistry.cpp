@@ -202,6 +202,8 @@ void PlayableGraphRegistry::ProcessCommands()
             switch (batch[i].kind)
             {
             case kGraphCommandPlay:
+                // Its outputs join the flush of the playing graphs.
+                NotePlayableLifetimeChange();
                 graph->Unlink();
                 graph->Evaluate(kPlayableEvaluateGraphStart, 0, 0, 0, 0.0);
                 m_PlayingGraphs.InsertBefore(graph);
@@ -319,19 +321,22 @@ bool AnyOutputChanged(PlayableGraph& graph)
 
 // Graphs per job: a graph without script callbacks costs well under a
 // microsecond to evaluate, so one job per graph would cost more to hand out
-// than to run.
-constexpr int kMinGraphsPerJob = 32;
+// than to run. The animators' passes split with the same minimum.
+constexpr int kMinGraphsPerJob = kMinItemsPerAffineJob;
 } // namespace
 
-void PlayableGraphRegistry::EvaluateThreadedRange(void* userData, unsigned index)
+void PlayableGraphRegistry::EvaluateThreadedRange(void* userData, const JobRange& r)
 {
     PlayableGraphRegistry* self = static_cast<PlayableGraphRegistry*>(userData);
-    const dynamic_array<PhaseEntry>& entries = self->m_ThreadedEntries[self->m_ThreadedPhase];
-    const JobRange& r = self->m_ThreadedRanges[index];
+    dynamic_array<PhaseEntry>& entries = self->m_ThreadedEntries[self->m_ThreadedPhase];
+    const DirectorTimeBlock& block = *self->m_ThreadedBlock;
     bool changed = false;
     for (int i = r.startIndex; i < r.startIndex + r.count; ++i)
     {
-        const PhaseEntry& e = entries[size_t(i)];
+        // Each job stamps its own entries: the main thread would otherwise
+        // write every entry just before the workers read them.
+        PhaseEntry& e = entries[size_t(i)];
+        e.time = block;
         EvaluateEntry(e, 1);
         // Looked at here, while the graph is in this thread's cache: the main
         // thread then walks the outputs only when one of them changed.
@@ -348,18 +353,13 @@ void PlayableGraphRegistry::EvaluatePhase(int phase)
     m_ThreadedOutputChanged.store(false, std::memory_order_relaxed);
     if (!threaded.empty())
     {
-        for (PhaseEntry& e : threaded)
-            e.time = block;
         m_ThreadedPhase = phase;
-        const int ranges = SplitJobRanges(m_ThreadedRanges, int(threaded.size()), kMinGraphsPerJob);
-        if (ranges == 1)
-            EvaluateThreadedRange(this, 0);
-        else
-        {
-            JobTicket ticket;
-            SubmitParallelJob(ticket, &EvaluateThreadedRange, this, ranges);
-            WaitForJobTicket(ticket);
-        }
+        m_ThreadedBlock = &block;
+        // The animators of these graphs are then updated and evaluated in
+        // ranges of the same split: each range goes back to the thread that
+        // has its graphs in its cache.
+        m_ThreadedRanges.Split(int(threaded.size()), kMinGraphsPerJob);
+        m_ThreadedRanges.Run(&EvaluateThreadedRange, this);
     }
     for (PhaseEntry& e : m_MainEntries[phase])
     {
@@ -437,6 +437,14 @@ void PlayableGraphRegistry::ResetDspClock()
 
 void PlayableGraphRegistry::FlushPlayingGraphs()
 {
+    // Nothing died and no graph started since the last flush: every output's
+    // source is still alive (or none) and no graph has a playable to delete,
+    // so the walk over every graph and output would change nothing. Read
+    // before the flush: what the flush itself destroys moves it again.
+    const uint64_t epoch = GetPlayableLifetimeEpoch();
+    if (epoch == m_FlushedLifetimeEpoch)
+        return;
+    m_FlushedLifetimeEpoch = epoch;
     for (PlayableGraph* graph : DirectorListRange<PlayableGraph>{&m_PlayingGraphs})
         graph->FlushDestroyedPlayables();
 }

@@ -9,12 +9,12 @@
 #include <map>
 
 #include "Runtime/Nova/classes/ScriptingTypes.h"
+#include "engine/animation/director/AffineJobRanges.h"
 #include "engine/animation/director/DirectorList.h"
 #include "engine/animation/director/DirectorTime.h"
 #include "engine/animation/director/PlayableGraph.h"
 #include "engine/animation/director/PlayableOutput.h"
 #include "engine/core/containers/dynamic_array.h"
-#include "engine/core/jobs/JobRanges.h"
 
 class LockFreeStack;
 
@@ -108,7 +108,7 @@ private:
 
     void RebuildPhaseLists();
     void DestroyGraphNow(PlayableGraph* graph);
-    static void EvaluateThreadedRange(void* userData, unsigned index);
+    static void EvaluateThreadedRange(void* userData, const JobRange& range);
 
     DirectorTimeBlock m_FrameTime;
     DirectorTimeBlock m_FixedTime;
@@ -121,13 +121,16 @@ private:
     DirectorListNode m_IdleGraphs;
     dynamic_array<PlayableGraphHandle> m_PendingEvaluations;
     ScriptPlayableCallbacks m_EmptyCallbacks = {};
+    // The playable lifetime epoch at the last flush of the playing graphs.
+    uint64_t m_FlushedLifetimeEpoch = 0;
     uint8_t m_CallbackGeneration = 0;
     uint8_t m_ProcessingCommands = 0;
     LockFreeStack* m_Commands = nullptr;
     int m_ThreadedPhase = 0;
+    const DirectorTimeBlock* m_ThreadedBlock = nullptr;
     // The threaded graphs of the phase being evaluated, in ranges, and whether
     // any of them left an output whose topology changed.
-    JobRange m_ThreadedRanges[kMaxJobRanges] = {};
+    AffineJobRanges m_ThreadedRanges;
     std::atomic<bool> m_ThreadedOutputChanged{false};
 };
 

@@ -1,11 +1,14 @@
 #include "engine/animation/director/PlayableHandle.h"
 
+#include <atomic>
+
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/LockFreeStack.h"
 
 namespace
 {
 LockFreeStack* s_Pools[kPlayableHandleKindCount] = {};
+std::atomic<uint64_t> s_LifetimeEpoch{1};
 
 PlayableHandleNode* NewNode(uint32_t version)
 {
@@ -62,6 +65,17 @@ void InvalidatePlayableHandleNode(PlayableHandleNode* node)
         return;
     node->target = nullptr;
     node->version += 1;
+    NotePlayableLifetimeChange();
+}
+
+uint64_t GetPlayableLifetimeEpoch()
+{
+    return s_LifetimeEpoch.load(std::memory_order_relaxed);
+}
+
+void NotePlayableLifetimeChange()
+{
+    s_LifetimeEpoch.fetch_add(1, std::memory_order_relaxed);
 }
 
 void ReleasePlayableHandleNode(PlayableHandleKind kind, PlayableHandleNode* node)

@@ -60,3 +60,10 @@ PlayableHandleNode* AcquirePlayableHandleNode(PlayableHandleKind kind, void* tar
 void ReleasePlayableHandleNode(PlayableHandleKind kind, PlayableHandleNode* node);
 // Invalidates the handles of a node at once without giving the node back yet.
 void InvalidatePlayableHandleNode(PlayableHandleNode* node);
+
+// Moves whenever a handle may have stopped resolving to a live playable: a
+// node invalidated, a playable marked destroyed, an output given a source, a
+// graph started. While it stands, no output has gained a dead source, so the
+// flush that looks for dead sources has nothing to find.
+uint64_t GetPlayableLifetimeEpoch();
+void NotePlayableLifetimeChange();

@@ -38,6 +38,8 @@ bool PlayableOutput::SetSourcePlayable(Playable* playable)
     if (playable->GetKind() != kPlayableKindAny && playable->GetKind() != GetPlayableKind())
         return false;
     m_SourcePlayable = playable->GetHandle();
+    // The new source may already be destroyed: the next flush must look.
+    NotePlayableLifetimeChange();
     m_Changed = 1;
     return true;
 }

@@ -282,6 +282,73 @@ TEST_F(AnimatorTest, ChangedHierarchiesAreBoundAgain)
     DestroyImmediateChecked(&body->GetGameObject());
 }
 
+// The update pass leaves the pose its state machines give; the evaluate pass
+// writes what an evaluation would give at that point: a second update moves
+// the pose on, and an output weight changed between the passes blends it from
+// the values bound at the start (body x 0) by the new weight.
+TEST_F(AnimatorTest, TheEvaluatePassWritesThePoseOfWhatHoldsWhenItRuns)
+{
+    struct Case
+    {
+        const char* name;
+        bool walk;
+        int updates;
+        float weight;
+        float expectedX;
+    };
+    // Idle holds x 5; Walk moves 2 units a second from x 0. The update that
+    // switches (a transition of no duration) starts Walk at its time 0, the
+    // next one moves it 0.1 s on: x 0.2. Weight 0.5 over the bound x 0 halves.
+    const Case cases[] = {
+        {"idle, weight 1", false, 1, 1.0f, 5.0f},
+        {"idle, weight changed to 0.5 between the passes", false, 1, 0.5f, 2.5f},
+        {"walking, a second update before the evaluation", true, 2, 1.0f, 0.2f},
+        {"walking, two updates, then weight 0.5", true, 2, 0.5f, 0.1f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PlayableOutput* output = animator->GetGraphHandle().Resolve()->GetOutput(0);
+        ASSERT_NE(output, nullptr);
+        output->SetWeight(1.0f);
+        animator->SetBoolById(Id("walk"), false);
+        Frame();
+        Frame();
+        ASSERT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+        animator->SetBoolById(Id("walk"), c.walk);
+        body->SetLocalPosition(Vector3f(1, 0, 0));
+        for (int u = 0; u < c.updates; ++u)
+            animator->UpdatePass(s_Delta);
+        EXPECT_EQ(body->GetLocalPosition().x, 1.0f); // the update pass writes nothing below the root
+        output->SetWeight(c.weight);
+        animator->EvaluatePass();
+        EXPECT_NEAR(body->GetLocalPosition().x, c.expectedX, 1e-5f);
+        output->SetWeight(1.0f);
+    }
+}
+
+// The write-back groups animators by the hierarchy their transform is in: a
+// new parent puts the hero into the parent's hierarchy, and taking it out
+// again gives it one of its own.
+TEST_F(AnimatorTest, TheHierarchyOwnerFollowsANewParent)
+{
+    Frame();
+    Frame();
+    Transform* heroTransform = hero->QueryComponent<Transform>();
+    GameObject* stage = CreateGameObject("Stage", "Transform", nullptr);
+    Transform* stageTransform = stage->QueryComponent<Transform>();
+    ASSERT_EQ(animator->GetHierarchyOwner(), heroTransform->GetTransformAccess().hierarchy);
+    ASSERT_NE(animator->GetHierarchyOwner(), stageTransform->GetTransformAccess().hierarchy);
+    heroTransform->SetParent(stageTransform);
+    EXPECT_EQ(animator->GetHierarchyOwner(), stageTransform->GetTransformAccess().hierarchy);
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f); // still animated under its new parent
+    heroTransform->SetParent(nullptr);
+    EXPECT_NE(animator->GetHierarchyOwner(), stageTransform->GetTransformAccess().hierarchy);
+    EXPECT_EQ(animator->GetHierarchyOwner(), heroTransform->GetTransformAccess().hierarchy);
+    DestroyImmediateChecked(stage);
+}
+
 // Of two siblings named alike the first in the walk is bound, so a new
 // sibling order alone (no transform made, moved or destroyed) hands the
 // curves to the other one; and a hierarchy nobody changes keeps its binding

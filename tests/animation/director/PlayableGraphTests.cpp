@@ -245,6 +245,55 @@ TEST_F(DirectorTest, DestroyedPlayablesAreFlushedAndOutputsLetGoOfThem)
     EXPECT_FALSE(out->GetSourcePlayableHandle().IsValid());
 }
 
+// The late step of every frame flushes the playing graphs: what died since
+// the previous flush goes, in a graph playing all along, in a graph that was
+// idle when its playable died and plays now, and as the source an output was
+// given after a flush (a playable of an idle graph that died before it).
+TEST_F(DirectorTest, TheLateStepFlushesWhatDiedSinceTheLastFlush)
+{
+    PlayableGraph* playing = NewGraph();
+    TracePlayable* first = AddPlayable<TracePlayable>(playing, nullptr, "first");
+    TraceOutput* playingOut = AddOutput(playing);
+    playingOut->SetSourcePlayable(first);
+    PlayableGraph* idle = NewGraph();
+    TracePlayable* idleSource = AddPlayable<TracePlayable>(idle, nullptr, "idle source");
+    TracePlayable* idleOther = AddPlayable<TracePlayable>(idle, nullptr, "idle other");
+    TraceOutput* idleOut = AddOutput(idle);
+    idleOut->SetSourcePlayable(idleSource);
+    playing->Play();
+    RunFrame();
+    RunFrame(); // nothing died: everything stays
+    EXPECT_TRUE(playingOut->GetSourcePlayableHandle().IsValid());
+    EXPECT_EQ(playing->GetPlayableCount(), 1u);
+
+    const PlayableHandle firstHandle = first->GetHandle();
+    playing->DestroyPlayable(firstHandle);
+    RunFrame();
+    EXPECT_FALSE(firstHandle.IsValid());
+    EXPECT_FALSE(playingOut->GetSourcePlayableHandle().IsValid());
+    EXPECT_EQ(playing->GetPlayableCount(), 0u);
+
+    // Dies in the idle graph, which no flush of playing graphs visits yet.
+    const PlayableHandle otherHandle = idleOther->GetHandle();
+    idle->DestroyPlayable(otherHandle);
+    RunFrame();
+    EXPECT_TRUE(otherHandle.IsValid());
+    EXPECT_EQ(idle->GetPlayableCount(), 2u);
+    // A flush has run since; now the playing graph's output takes it as source.
+    playingOut->SetSourcePlayable(idleOther);
+    EXPECT_TRUE(playingOut->GetSourcePlayableHandle().IsValid());
+    RunFrame();
+    EXPECT_FALSE(playingOut->GetSourcePlayableHandle().IsValid());
+    EXPECT_TRUE(otherHandle.IsValid()); // its own graph still idles
+
+    // Its graph starts: the first flush after that deletes it.
+    idle->Play();
+    RunFrame();
+    EXPECT_FALSE(otherHandle.IsValid());
+    EXPECT_EQ(idle->GetPlayableCount(), 1u);
+    EXPECT_TRUE(idleOut->GetSourcePlayableHandle().IsValid());
+}
+
 TEST_F(DirectorTest, SourceKindsAreChecked)
 {
     PlayableGraph* g = NewGraph();
