@@ -106,7 +106,7 @@ int32_t StandInQueue(Shader* shader)
     return shader == StandInShader(0) ? 2000 : 3000;
 }
 
-TEST(RenderLoopLists, EveryItemTakesItsOwnSlotsShaderQueueAndBatchKeyAcrossRowsOfOneMaterial)
+TEST(RenderLoopLists, EveryItemTakesItsOwnSlotsMaterialShaderQueueAndBatchKeyAcrossRowsOfOneMaterial)
 {
     MaterialShaderLink link;
     link.getRenderQueue = &StandInQueue;
@@ -137,11 +137,13 @@ TEST(RenderLoopLists, EveryItemTakesItsOwnSlotsShaderQueueAndBatchKeyAcrossRowsO
         int shader;
         uint16_t queue;
         uint32_t batchKey;
+        const SharedMaterialData* material;
     };
-    const std::vector<Item> opaque = {
-        {0, 0, 2000, (1u << 20) | 0x100u}, {1, 0, 2000, (1u << 20) | 0x101u}, {5, 0, 2000, (1u << 20) | 0x105u}};
+    const std::vector<Item> opaque = {{0, 0, 2000, (1u << 20) | 0x100u, &one},
+                                      {1, 0, 2000, (1u << 20) | 0x101u, &one},
+                                      {5, 0, 2000, (1u << 20) | 0x105u, &one}};
     const std::vector<Item> transparent = {
-        {2, 1, 3000, 2u << 20}, {3, 0, 3100, (1u << 20) | 0x103u}, {4, 1, 3000, 2u << 20}};
+        {2, 1, 3000, 2u << 20, &two}, {3, 0, 3100, (1u << 20) | 0x103u, &one}, {4, 1, 3000, 2u << 20, &two}};
     auto expect = [](const dynamic_array<RenderObjectData>& list, const std::vector<Item>& items, const char* what)
     {
         ASSERT_EQ(list.size(), items.size()) << what;
@@ -149,6 +151,7 @@ TEST(RenderLoopLists, EveryItemTakesItsOwnSlotsShaderQueueAndBatchKeyAcrossRowsO
         {
             EXPECT_EQ(list[i].nodeIndex, items[i].node) << what << " " << i;
             EXPECT_EQ(list[i].shader, StandInShader(items[i].shader)) << what << " " << i;
+            EXPECT_EQ(list[i].material, items[i].material) << what << " " << i;
             EXPECT_EQ(list[i].renderQueue, items[i].queue) << what << " " << i;
             EXPECT_EQ(list[i].batchKey, items[i].batchKey) << what << " " << i;
         }

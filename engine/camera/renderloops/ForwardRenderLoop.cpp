@@ -39,30 +39,18 @@ const RenderNode& NodeOf(const ForwardShaderRenderLoop& loop, const RenderObject
     return loop.context->nodeQueue->nodes[object.nodeIndex];
 }
 
-// The pass set-up and the draws read, per object, its node's transform
-// type, lightmap words and material slots, then the slot in the page its
-// preparation job wrote, none of it in this processor's caches: the node
-// lines of the object `far` on are asked for, and the slot of the object
-// `near` on, whose node line the step before brought in.
-constexpr size_t kObjectPrefetchFar = 16;
-constexpr size_t kObjectPrefetchNear = 8;
-void PrefetchObjectNode(const RenderNodeQueue& queue, const RenderObjectData& object)
+// The draws read, per object, its node's transform type, fade, flags, draw
+// callbacks and probe words, none of it in this processor's caches (the
+// node's preparation job wrote it): the node lines of the object `ahead` on
+// are asked for.
+constexpr size_t kObjectPrefetchAhead = 16;
+void PrefetchObjectNodeForDraw(const RenderNodeQueue& queue, const RenderObjectData& object)
 {
     const RenderNode& node = queue.nodes[object.nodeIndex];
     __builtin_prefetch(&node.transformType);
     __builtin_prefetch(&node.lightmapIndex);
     __builtin_prefetch(&node.materialSlots);
-}
-// The draws also read the node's callbacks and flags (the batcher's join test).
-void PrefetchObjectNodeForDraw(const RenderNodeQueue& queue, const RenderObjectData& object)
-{
-    PrefetchObjectNode(queue, object);
-    __builtin_prefetch(&queue.nodes[object.nodeIndex].nodeFlags);
-}
-void PrefetchObjectSlot(const RenderNodeQueue& queue, const RenderObjectData& object)
-{
-    if (const RenderNodeMaterialSlot* slots = queue.nodes[object.nodeIndex].materialSlots)
-        __builtin_prefetch(slots + object.materialIndex);
+    __builtin_prefetch(&node.nodeFlags);
 }
 
 uint32_t FloatBits(float value)
@@ -300,11 +288,9 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
     SkipCallbackNodesBelow(queue, callbackCursor, callbackEnd, renderQueue);
     for (uint32_t e = scratch.first; e < scratch.end; ++e)
     {
-        if (e + kObjectPrefetchFar < scratch.end)
+        if (e + kObjectPrefetchAhead < scratch.end)
             PrefetchObjectNodeForDraw(queue,
-                                      loop.objects[size_t(loop.passEntries[e + kObjectPrefetchFar].objectIndex)]);
-        if (e + kObjectPrefetchNear < scratch.end)
-            PrefetchObjectSlot(queue, loop.objects[size_t(loop.passEntries[e + kObjectPrefetchNear].objectIndex)]);
+                                      loop.objects[size_t(loop.passEntries[e + kObjectPrefetchAhead].objectIndex)]);
         const ForwardPassEntry& entry = loop.passEntries[e];
         const RenderObjectData& object = loop.objects[size_t(entry.objectIndex)];
         const RenderNode& node = queue.nodes[object.nodeIndex];
@@ -320,7 +306,7 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
                 RunCallbackNodesUpTo(queue, callbackCursor, callbackEnd, objectQueue, scratch.passContext, last);
             renderQueue = objectQueue;
         }
-        SharedMaterialData* material = node.materialSlots[object.materialIndex].sharedMaterial;
+        SharedMaterialData* material = object.material;
         DrawStateKey current;
         current.material = material;
         current.shader = object.shader;
@@ -524,7 +510,6 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
     // Most objects draw one pass.
     loop->passEntries.reserve(drawList.size());
     CaptureSceneLightingEnvironment(loop->lighting);
-    const RenderNodeQueue& queue = *context.nodeQueue;
     size_t lastBlock = SIZE_MAX;
     // The scene has no lights yet: every object's block holds the ambient
     // harmonics alone, the same block for all of them, so it is written once
@@ -548,19 +533,16 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
         size_t entryCount = 0;
     } run;
 
+    // Everything this walk reads travels with the objects (the material and
+    // the node's lightmap index among them): it touches no node.
     for (size_t i = 0; i < loop->objects.size(); ++i)
     {
-        if (i + kObjectPrefetchFar < loop->objects.size())
-            PrefetchObjectNode(queue, loop->objects[i + kObjectPrefetchFar]);
-        if (i + kObjectPrefetchNear < loop->objects.size())
-            PrefetchObjectSlot(queue, loop->objects[i + kObjectPrefetchNear]);
         const RenderObjectData& object = loop->objects[i];
-        const RenderNode& node = queue.nodes[object.nodeIndex];
-        const bool lightmapped = node.lightmapIndex < 0xFFFE;
+        const bool lightmapped = uint16_t(object.lightmapWord) < 0xFFFE;
         loop->lightBlockOffsets[i] = uint32_t(loop->lightBlocks.size());
         loop->subShaders[i] = -1;
         Shader* shader = object.shader;
-        SharedMaterialData* material = node.materialSlots[object.materialIndex].sharedMaterial;
+        SharedMaterialData* material = object.material;
         // A row's first object had a material and a shader with sub-shaders.
         if (run.valid && run.shader == shader && run.material == material && run.requested == object.subShaderIndex &&
             run.lightmapped == lightmapped)

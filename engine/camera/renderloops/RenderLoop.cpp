@@ -248,6 +248,7 @@ void BuildRenderObjectLists(RenderLoopContext& context)
             }
             RenderObjectData item;
             item.shader = slotShader;
+            item.material = material;
             const int32_t queueValue = slotQueue;
             item.batchKey = slotOwnerBits | (slotInstanced ? 0u : (node.propertySheetHash[0] & 0xFFFFFu));
             item.nodeIndex = uint32_t(i);

@@ -11,6 +11,7 @@
 
 class Camera;
 class Shader;
+class SharedMaterialData;
 struct RenderNodeQueue;
 struct ShaderPassContext;
 struct RenderLoopContext;
@@ -45,6 +46,9 @@ struct ShaderReplacement
 struct RenderObjectData
 {
     Shader* shader;
+    // The material slot's shared data, copied here so that the forward pass
+    // set-up and the draws find the material without reading the node.
+    SharedMaterialData* material;
     uint32_t batchKey;
     uint32_t nodeIndex;
     uint16_t renderQueue;
