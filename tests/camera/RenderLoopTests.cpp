@@ -160,6 +160,71 @@ TEST(RenderLoopLists, EveryItemTakesItsOwnSlotsMaterialShaderQueueAndBatchKeyAcr
     expect(f.context.transparentList, transparent, "transparent");
 }
 
+TEST(RenderLoopLists, ALongQueueListedInRangesKeepsTheOrderOfOnePass)
+{
+    MaterialShaderLink link;
+    link.getRenderQueue = &StandInQueue;
+    SetMaterialShaderLink(&link);
+    ListFixture f;
+    // Long enough to be listed in ranges on the workers. Node i stands at
+    // depth i; by i % 3 it draws the opaque material, the transparent one,
+    // or both (two slots); every seventh node casts shadows only.
+    SharedMaterialData one, two;
+    one.shader = StandInShader(0);
+    one.ownerMaterial = 1;
+    two.shader = StandInShader(1);
+    two.ownerMaterial = 2;
+    RenderNodeMaterialSlot opaqueSlot[1] = {{&one, -1}};
+    RenderNodeMaterialSlot transparentSlot[1] = {{&two, -1}};
+    RenderNodeMaterialSlot bothSlots[2] = {{&one, -1}, {&two, -1}};
+    constexpr uint32_t kNodes = 6001;
+    for (uint32_t i = 0; i < kNodes; ++i)
+    {
+        RenderNodeMaterialSlot* slots = i % 3 == 0 ? opaqueSlot : i % 3 == 1 ? transparentSlot : bothSlots;
+        f.queue.nodes.push_back(MakeNode(float(i), slots, i % 3 == 2 ? 2 : 1, 0, 0));
+        if (i % 7 == 0)
+            f.queue.nodes.back().rendererFlags = 3u << 6;
+    }
+    BuildRenderObjectLists(f.context);
+    SetMaterialShaderLink(nullptr);
+
+    struct Item
+    {
+        uint32_t node;
+        uint16_t material;
+        const SharedMaterialData* data;
+    };
+    std::vector<Item> opaque, transparent;
+    for (uint32_t i = 0; i < kNodes; ++i)
+    {
+        if (i % 7 == 0)
+            continue;
+        if (i % 3 == 0)
+            opaque.push_back({i, 0, &one});
+        else if (i % 3 == 1)
+            transparent.push_back({i, 0, &two});
+        else
+        {
+            opaque.push_back({i, 0, &one});
+            transparent.push_back({i, 1, &two});
+        }
+    }
+    auto expect = [&one](const dynamic_array<RenderObjectData>& list, const std::vector<Item>& items, const char* what)
+    {
+        ASSERT_EQ(list.size(), items.size()) << what;
+        for (size_t i = 0; i < items.size(); ++i)
+        {
+            ASSERT_EQ(list[i].nodeIndex, items[i].node) << what << " " << i;
+            EXPECT_EQ(list[i].materialIndex, items[i].material) << what << " " << i;
+            EXPECT_EQ(list[i].material, items[i].data) << what << " " << i;
+            EXPECT_EQ(list[i].renderQueue, items[i].data == &one ? 2000 : 3000) << what << " " << i;
+            EXPECT_FLOAT_EQ(list[i].sortDistance, float(items[i].node)) << what << " " << i;
+        }
+    };
+    expect(f.context.opaqueList, opaque, "opaque");
+    expect(f.context.transparentList, transparent, "transparent");
+}
+
 TEST(RenderLoopLists, SortDistancesByMode)
 {
     ListFixture f;
