@@ -3,6 +3,7 @@
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -11,6 +12,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/renderloops/ObjectLightBlock.h"
 #include "engine/camera/renderloops/ObjectProbeState.h"
+#include "engine/core/jobs/JobRanges.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
@@ -116,32 +118,92 @@ inline int CompareCommonKeys(const ForwardShaderRenderLoop& loop, const ForwardP
     return a.objectIndex < b.objectIndex ? -1 : (a.objectIndex > b.objectIndex ? 1 : 0);
 }
 
+// A list this long is checked for order in jobs, each over a range of
+// entries (and the pair across its start); the sort runs after them only when
+// one found a pair out of order. Shorter lists are checked in the sort job.
+constexpr size_t kParallelOrderCheckMinimum = 4096;
+constexpr int kOrderCheckEntriesPerJob = 2048;
+
 struct SortJobData
 {
     ForwardShaderRenderLoop* loop;
     bool opaque;
+    JobRange ranges[kMaxJobRanges];
+    std::atomic<bool> outOfOrder{false};
 };
 
-void SortJob(void* userData)
+// Calls `f` with the list's order (true: a before b).
+template <class F> void WithEntryOrder(const SortJobData& data, F f)
 {
-    auto* data = static_cast<SortJobData*>(userData);
-    ForwardShaderRenderLoop& loop = *data->loop;
+    const ForwardShaderRenderLoop& loop = *data.loop;
+    if (data.opaque)
+        f([&loop](const ForwardPassEntry& a, const ForwardPassEntry& b)
+          { return CompareForwardOpaqueEntries(loop, a, b); });
+    else
+        f([&loop](const ForwardPassEntry& a, const ForwardPassEntry& b)
+          { return CompareForwardTransparentEntries(loop, a, b); });
+}
+
+void SortEntries(SortJobData& data)
+{
+    ForwardShaderRenderLoop& loop = *data.loop;
     ForwardPassEntry* first = loop.passEntries.data();
     ForwardPassEntry* last = first + loop.passEntries.size();
     const int64_t budget = int64_t(loop.passEntries.size());
+    WithEntryOrder(data, [&](auto less) { SortRangeWithBudget(first, last, budget, less); });
+}
+
+void SortJob(void* userData)
+{
+    auto& data = *static_cast<SortJobData*>(userData);
+    const ForwardShaderRenderLoop& loop = *data.loop;
+    const ForwardPassEntry* first = loop.passEntries.data();
+    const ForwardPassEntry* last = first + loop.passEntries.size();
     // Lists often arrive already in order (2D scenes drawn in scene order at
     // one depth): one pass to see that costs far less than sorting again.
-    auto sort = [&](auto less)
+    bool sorted = true;
+    WithEntryOrder(data, [&](auto less) { sorted = std::is_sorted(first, last, less); });
+    if (!sorted)
+        SortEntries(data);
+}
+
+void CheckOrderRange(void* userData, unsigned job)
+{
+    auto& data = *static_cast<SortJobData*>(userData);
+    const JobRange& range = data.ranges[job];
+    const ForwardPassEntry* entries = data.loop->passEntries.data();
+    const size_t begin = range.startIndex > 0 ? size_t(range.startIndex) : 1;
+    const size_t end = size_t(range.startIndex) + size_t(range.count);
+    WithEntryOrder(data,
+                   [&](auto less)
+                   {
+                       for (size_t e = begin; e < end; ++e)
+                           if (less(entries[e], entries[e - 1]))
+                           {
+                               data.outOfOrder.store(true, std::memory_order_relaxed);
+                               return;
+                           }
+                   });
+}
+
+void SortIfOutOfOrder(void* userData)
+{
+    auto& data = *static_cast<SortJobData*>(userData);
+    if (data.outOfOrder.load(std::memory_order_relaxed))
+        SortEntries(data);
+}
+
+// The sort of the loop's entries, on the job workers.
+void SubmitEntrySort(SortJobData& data, JobTicket& ticket)
+{
+    const size_t count = data.loop->passEntries.size();
+    if (count < kParallelOrderCheckMinimum || JobQueueWorkerCount() == 0)
     {
-        if (!std::is_sorted(first, last, less))
-            SortRangeWithBudget(first, last, budget, less);
-    };
-    if (data->opaque)
-        sort([&loop](const ForwardPassEntry& a, const ForwardPassEntry& b)
-             { return CompareForwardOpaqueEntries(loop, a, b); });
-    else
-        sort([&loop](const ForwardPassEntry& a, const ForwardPassEntry& b)
-             { return CompareForwardTransparentEntries(loop, a, b); });
+        SubmitJob(ticket, &SortJob, &data);
+        return;
+    }
+    const int jobs = SplitJobRanges(data.ranges, int(count), kOrderCheckEntriesPerJob);
+    SubmitParallelJob(ticket, &CheckOrderRange, &data, jobs, &SortIfOutOfOrder);
 }
 
 bool MaterialDisablesPass(const SharedMaterialData& material, const ShaderLabPass& pass)
@@ -639,9 +701,11 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
         run.entryCount = loop->passEntries.size() - firstEntry;
     }
 
-    SortJobData sortData = {loop, opaque};
+    SortJobData sortData;
+    sortData.loop = loop;
+    sortData.opaque = opaque;
     JobTicket sortTicket;
-    SubmitJob(sortTicket, &SortJob, &sortData);
+    SubmitEntrySort(sortData, sortTicket);
 
     // Execution on the main thread: per-list lighting state, the camera's
     // events around the draws, then the render jobs.
