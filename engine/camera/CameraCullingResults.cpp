@@ -41,7 +41,7 @@ void SceneCullingParameters::SetCameraParameters(const LODParameters& lod, uint3
     layerCullMode = kLayerCullNone;
 }
 
-CameraCullingResults::CameraCullingResults() : flaggedRenderers(kMemTempJobAlloc)
+CameraCullingResults::CameraCullingResults() : flaggedRenderers(kMemTempJobAlloc), newlyVisible(kMemTempJobAlloc)
 {
     for (auto& list : perTypeRenderers)
         list.set_memory_label(kMemTempJobAlloc);
@@ -113,9 +113,19 @@ struct SceneCullingJobData
     const SceneCullingParameters* parameters;
     SceneNodeList list;
     VisibleIndexList* out;
+    SceneNode* mark = nullptr;
+    dynamic_array<int32_t>* newlyVisible = nullptr;
     JobRange ranges[kMaxJobRanges];
     uint32_t counts[kMaxJobRanges];
+    // Per range: its nodes first seen this frame, when marking.
+    dynamic_array<int32_t> rangeNewlyVisible[kMaxJobRanges];
     int rangeCount;
+
+    SceneCullingJobData()
+    {
+        for (dynamic_array<int32_t>& list : rangeNewlyVisible)
+            list.set_memory_label(kMemTempJobAlloc);
+    }
 };
 
 void CullRange(void* userData, unsigned index)
@@ -125,9 +135,24 @@ void CullRange(void* userData, unsigned index)
     int32_t* write = d->out->indices + r.startIndex;
     uint32_t n = 0;
     const SceneCullingParameters& p = *d->parameters;
-    for (int i = r.startIndex, end = r.startIndex + r.count; i < end; ++i)
+    const int end = r.startIndex + r.count;
+    if (!d->mark)
+    {
+        for (int i = r.startIndex; i < end; ++i)
+            if (IsNodeVisible(p, d->list.bounds[i], d->list.nodes[i].layer))
+                write[n++] = i;
+        d->counts[index] = n;
+        return;
+    }
+    // The node's line is in this processor's cache now: it is marked here
+    // rather than in a pass of its own after the jobs.
+    for (int i = r.startIndex; i < end; ++i)
         if (IsNodeVisible(p, d->list.bounds[i], d->list.nodes[i].layer))
+        {
             write[n++] = i;
+            if (RendererScene::MarkVisibleWithoutNotifying(d->mark[i]))
+                d->rangeNewlyVisible[index].push_back(i);
+        }
     d->counts[index] = n;
 }
 
@@ -142,6 +167,9 @@ void CompactRanges(void* userData)
         if (d->out->indices + size != from)
             std::memmove(d->out->indices + size, from, d->counts[i] * sizeof(int32_t));
         size += d->counts[i];
+        if (d->newlyVisible)
+            d->newlyVisible->insert(d->newlyVisible->end(), d->rangeNewlyVisible[i].begin(),
+                                    d->rangeNewlyVisible[i].end());
     }
     d->out->size = size;
     DeleteWithLabel(d, kMemTempJobAlloc);
@@ -194,7 +222,8 @@ void ScheduleCameraCullingSplit(CameraCullingResults& results, const SceneNodeLi
 }
 
 void ScheduleSceneNodeCulling(const SceneCullingParameters& parameters, const SceneNodeList& list,
-                              VisibleIndexList& out, JobTicket& ticket)
+                              VisibleIndexList& out, JobTicket& ticket, SceneNode* mark,
+                              dynamic_array<int32_t>* newlyVisible)
 {
     out.size = 0;
     if (list.count == 0 || out.capacity < list.count)
@@ -203,6 +232,8 @@ void ScheduleSceneNodeCulling(const SceneCullingParameters& parameters, const Sc
     d->parameters = &parameters;
     d->list = list;
     d->out = &out;
+    d->mark = mark;
+    d->newlyVisible = mark ? newlyVisible : nullptr;
     d->rangeCount = SplitJobRanges(d->ranges, int(list.count), kMinNodesPerCullingJob);
     SubmitParallelJob(ticket, &CullRange, d, d->rangeCount, &CompactRanges);
 }

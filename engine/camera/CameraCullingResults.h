@@ -88,6 +88,9 @@ public:
     JobTicket perTypeSplitTicket;
     VisibleIndexList visible[kVisibleListCount];
     dynamic_array<BaseRenderer*> flaggedRenderers;
+    // The scene's nodes first seen this frame whose renderers must be told,
+    // in node order (the visibility jobs mark the nodes as they cull them).
+    dynamic_array<int32_t> newlyVisible;
     dynamic_array<BaseRenderer*> perTypeRenderers[12];
     SceneCullingParameters parameters;
     uint8_t ready = 0;
@@ -102,6 +105,10 @@ bool IsNodeVisible(const SceneCullingParameters& p, const AABB& bounds, uint32_t
 void ScheduleCameraCullingSplit(CameraCullingResults& results, const SceneNodeList& list,
                                 const VisibleIndexList& visible, const bool typeWanted[12]);
 // Schedules the visibility jobs of one node list into `out` (sized for it);
-// the completion compacts the ranges in node order.
+// the completion compacts the ranges in node order. With `mark` (the list's
+// own nodes, writable) the jobs also mark every visible node as
+// RendererScene::MarkVisible does, and the nodes whose renderers must be
+// told go to `newlyVisible`, in node order.
 void ScheduleSceneNodeCulling(const SceneCullingParameters& parameters, const SceneNodeList& list,
-                              VisibleIndexList& out, JobTicket& ticket);
+                              VisibleIndexList& out, JobTicket& ticket, SceneNode* mark = nullptr,
+                              dynamic_array<int32_t>* newlyVisible = nullptr);
