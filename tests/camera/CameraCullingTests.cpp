@@ -280,13 +280,14 @@ TEST_F(CameraCulling, VisibilityMessagesGoOutOncePerChange)
     EXPECT_EQ(r->becameVisible, 2);
 }
 
-TEST_F(CameraCulling, RenderersFirstSeenAcrossManyCullingRangesAreToldOnceInSceneOrder)
+TEST_F(CameraCulling, ManyCullingRangesTellAndListTheirVisibleRenderersInSceneOrder)
 {
     Camera* first = MakeOrthographicCamera("First");
     Camera* second = MakeOrthographicCamera("Second");
     // Enough renderers for several culling jobs; every third lies out of view.
     constexpr int kCount = 1500;
-    std::vector<TestRenderer*> renderers, expected;
+    std::vector<TestRenderer*> renderers;
+    std::vector<BaseRenderer*> expected;
     for (int i = 0; i < kCount; ++i)
     {
         const bool inView = i % 3 != 0;
@@ -294,14 +295,22 @@ TEST_F(CameraCulling, RenderersFirstSeenAcrossManyCullingRangesAreToldOnceInScen
         if (inView)
             expected.push_back(renderers.back());
     }
+    static std::vector<BaseRenderer*> s_Heard;
+    RendererTypeCameraCallback listener = [](BaseRenderer* const* list, int count, const RendererCameraParameters*,
+                                             const Matrix4x4f*) { s_Heard.assign(list, list + count); };
+    CallbackArray& typeList = *GetEngineEventCallbacks().GetRendererTypeList(int(kTestRendererType));
+    typeList.Register(listener);
     std::vector<TestRenderer*> told;
     TestRenderer::visibleOrder = &told;
     for (int frame = 0; frame < 2; ++frame)
     {
         for (Camera* camera : {first, second})
         {
+            s_Heard.clear();
             CameraCullingResults results;
             camera->Cull(results);
+            // Every camera's type list holds the visible ones, in scene order.
+            EXPECT_TRUE(s_Heard == expected) << "frame " << frame << ": " << s_Heard.size() << " heard";
         }
         GetRendererScene().UpdateVisibilityHistory();
         // Told in the first frame only, once each, in the order they joined the scene.
@@ -310,6 +319,7 @@ TEST_F(CameraCulling, RenderersFirstSeenAcrossManyCullingRangesAreToldOnceInScen
             ASSERT_EQ(told[i], expected[i]) << "frame " << frame << ", notice " << i;
     }
     TestRenderer::visibleOrder = nullptr;
+    typeList.Unregister(listener);
     for (TestRenderer* r : renderers)
         r->SetEnabled(false);
 }
