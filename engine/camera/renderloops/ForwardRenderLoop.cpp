@@ -41,18 +41,13 @@ const RenderNode& NodeOf(const ForwardShaderRenderLoop& loop, const RenderObject
     return loop.context->nodeQueue->nodes[object.nodeIndex];
 }
 
-// The draws read, per object, its node's transform type, fade, flags, draw
-// callbacks and probe words, none of it in this processor's caches (the
-// node's preparation job wrote it): the node lines of the object `ahead` on
-// are asked for.
+// The draws read, per object, its node's draw line (transform type, fade,
+// flags, hashes, draw callbacks), not in this processor's caches (the node's
+// preparation job wrote it): the line of the object `ahead` on is asked for.
 constexpr size_t kObjectPrefetchAhead = 16;
 void PrefetchObjectNodeForDraw(const RenderNodeQueue& queue, const RenderObjectData& object)
 {
-    const RenderNode& node = queue.nodes[object.nodeIndex];
-    __builtin_prefetch(&node.transformType);
-    __builtin_prefetch(&node.lightmapIndex);
-    __builtin_prefetch(&node.materialSlots);
-    __builtin_prefetch(&node.nodeFlags);
+    __builtin_prefetch(&queue.nodes[object.nodeIndex].customData);
 }
 
 uint32_t FloatBits(float value)

@@ -211,15 +211,14 @@ public:
             // Each node's material slots sit in the page its preparation job
             // wrote, usually not in this processor's caches: the slots of a node
             // a few on are asked for while this one is listed, and the node's
-            // lines this loop reads (bounds to material slots) twice as far on.
+            // three lines this loop reads (the bounds, the draw lists' line and
+            // the draws' line) twice as far on.
             if (i + 2 * kListPrefetchAhead < end)
             {
                 const RenderNode& far = queue.nodes[i + 2 * kListPrefetchAhead];
-                const auto* from = reinterpret_cast<const char*>(&far.worldAABB);
-                const auto* to = reinterpret_cast<const char*>(&far.materialSlots + 1);
-                for (; from < to; from += 64)
-                    __builtin_prefetch(from);
-                __builtin_prefetch(to - 1);
+                __builtin_prefetch(&far.worldAABB);
+                __builtin_prefetch(&far.materialSlots);
+                __builtin_prefetch(&far.customData);
             }
             if (i + kListPrefetchAhead < end)
                 if (const RenderNodeMaterialSlot* ahead = queue.nodes[i + kListPrefetchAhead].materialSlots)
