@@ -193,6 +193,8 @@ constexpr uint32_t kPrefetchRendererAhead = 10;
 constexpr uint32_t kPrefetchGameObjectAhead = 5;
 // Node records the range clean-up asks for ahead of the one it releases.
 constexpr int32_t kCleanupPrefetchAhead = 8;
+// Node records a batch's run measure asks for ahead of the one it measures.
+constexpr uint32_t kRunPrefetchAhead = 8;
 
 const SpriteRenderer* SpriteRendererAt(const RenderNodePrepareContext& context, uint32_t item)
 {
@@ -709,6 +711,15 @@ void SpriteRenderNode::DrawBatch(const RenderNodeQueue& queue, const BatchDrawRe
             }
             for (; end < request.count; ++end)
             {
+                // Each node's record sits in the page its preparation job
+                // wrote, not in this processor's caches: the record a few
+                // nodes on is asked for while this one is measured, and the
+                // node's line that points at it twice as far on.
+                if (end + 2 * kRunPrefetchAhead < request.count)
+                    __builtin_prefetch(&queue.nodes[request.entries[end + 2 * kRunPrefetchAhead].nodeIndex].customData);
+                if (end + kRunPrefetchAhead < request.count)
+                    if (const void* ahead = queue.nodes[request.entries[end + kRunPrefetchAhead].nodeIndex].customData)
+                        __builtin_prefetch(ahead);
                 const RenderNode& next = queue.nodes[request.entries[end].nodeIndex];
                 if (!next.customData || !DataOf(next).meshData)
                     break;

@@ -560,7 +560,10 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
     ForwardShaderRenderLoop* loop = NewLabelled<ForwardShaderRenderLoop>(kMemTempJobAlloc);
     loop->context = &context;
     RetainRenderLoopContext(context);
-    loop->objects.assign(drawList.begin(), drawList.end());
+    // The loop's own copy of the list, in one block copy (the items are plain words).
+    loop->objects.resize_uninitialized(drawList.size());
+    if (!drawList.empty())
+        std::memcpy(loop->objects.data(), drawList.data(), drawList.size() * sizeof(RenderObjectData));
     loop->subShaders.resize_uninitialized(drawList.size());
     loop->lightBlockOffsets.resize_uninitialized(drawList.size());
     loop->lightBlocks.reserve(drawList.size() * sizeof(ObjectLightBlock));

@@ -4,6 +4,7 @@
 // at the last opaque render queue, and the dispatch that runs the render path.
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/math/Matrix4x4.h"
@@ -67,6 +68,8 @@ struct RenderObjectData
     uint16_t sortField;
     uint16_t staticSubMeshCount;
 };
+// The lists are joined and copied as blocks of plain words.
+static_assert(std::is_trivially_copyable_v<RenderObjectData>);
 
 struct RenderLoop
 {
