@@ -203,13 +203,13 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullingResults& 
         typeWanted[t] = list && list->GetCount() > 0;
     }
     const SceneNodeList& nodes = p.renderers[kDynamicRendererList];
-    const VisibleIndexList& visible = results.visible[kDynamicRendererList];
-    ScheduleSceneNodeCulling(p, nodes, results.visible[kDynamicRendererList], results.sceneCullingTicket);
-    // The split of the visible renderers (those that asked for
-    // "OnWillRenderObject", those whose type listens) runs after the visibility jobs.
-    ScheduleCameraCullingSplit(results, nodes, visible, typeWanted);
+    // The visibility jobs also mark the nodes and split the visible
+    // renderers (those that asked for "OnWillRenderObject", those whose type
+    // listens), each range its own, joined in node order.
+    results.newlyVisible.clear();
+    ScheduleSceneNodeCulling(p, nodes, results.visible[kDynamicRendererList], results.sceneCullingTicket,
+                             scene.GetMutableNodes(), &results.newlyVisible, &results, typeWanted);
     WaitForJobTicket(results.sceneCullingTicket);
-    WaitForJobTicket(results.perTypeSplitTicket);
     // The frame's transient renderers: culled the same way, without
     // visibility messages (they have no scripts to tell).
     for (int list : {kCameraIntermediateList, kSceneIntermediateList})
@@ -221,8 +221,9 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullingResults& 
     }
 
     // Visibility notifications go out with the scene still locked: scripts
-    // that add or remove renderers are applied after this camera.
-    scene.MarkVisible(visible.indices, visible.size);
+    // that add or remove renderers are applied after this camera. The
+    // visibility jobs marked the nodes; the renderers are told here.
+    scene.NotifyBecameVisible(results.newlyVisible.data(), uint32_t(results.newlyVisible.size()));
     MessageData none;
     for (BaseRenderer* r : results.flaggedRenderers)
         if (r->GetRendererType() <= kMaxComponentRendererType)

@@ -41,7 +41,7 @@ void SceneCullingParameters::SetCameraParameters(const LODParameters& lod, uint3
     layerCullMode = kLayerCullNone;
 }
 
-CameraCullingResults::CameraCullingResults() : flaggedRenderers(kMemTempJobAlloc)
+CameraCullingResults::CameraCullingResults() : flaggedRenderers(kMemTempJobAlloc), newlyVisible(kMemTempJobAlloc)
 {
     for (auto& list : perTypeRenderers)
         list.set_memory_label(kMemTempJobAlloc);
@@ -58,7 +58,6 @@ CameraCullingResults::~CameraCullingResults()
 void CameraCullingResults::WaitForCullingJobs()
 {
     WaitForJobTicket(sceneCullingTicket);
-    WaitForJobTicket(perTypeSplitTicket);
 }
 
 void CameraCullingResults::AllocateSceneVisibleLists(const SceneNodeList lists[kVisibleListCount])
@@ -113,10 +112,52 @@ struct SceneCullingJobData
     const SceneCullingParameters* parameters;
     SceneNodeList list;
     VisibleIndexList* out;
+    SceneNode* mark = nullptr;
+    dynamic_array<int32_t>* newlyVisible = nullptr;
+    // The results that take the split of the visible renderers, when asked.
+    CameraCullingResults* split = nullptr;
+    bool typeWanted[12] = {};
+    bool anyType = false;
     JobRange ranges[kMaxJobRanges];
     uint32_t counts[kMaxJobRanges];
+    // Per range, in node order: its nodes first seen this frame (when
+    // marking), its flagged renderers and those of the types asked for.
+    dynamic_array<int32_t> rangeNewlyVisible[kMaxJobRanges];
+    dynamic_array<BaseRenderer*> rangeFlagged[kMaxJobRanges];
+    dynamic_array<BaseRenderer*> rangePerType[kMaxJobRanges][12];
     int rangeCount;
+
+    SceneCullingJobData()
+    {
+        for (int r = 0; r < kMaxJobRanges; ++r)
+        {
+            rangeNewlyVisible[r].set_memory_label(kMemTempJobAlloc);
+            rangeFlagged[r].set_memory_label(kMemTempJobAlloc);
+            for (dynamic_array<BaseRenderer*>& list : rangePerType[r])
+                list.set_memory_label(kMemTempJobAlloc);
+        }
+    }
 };
+
+// The visible node's part of the split: the renderers that asked for
+// "OnWillRenderObject" and those whose type listens.
+inline void SplitVisibleNode(SceneCullingJobData& d, unsigned range, const SceneNode& node)
+{
+    if (node.flags & SceneNodeFlags::kWillRenderObject)
+        d.rangeFlagged[range].push_back(node.renderer);
+    // The renderer itself is only read when some type listens.
+    if (!d.anyType)
+        return;
+    const uint32_t type = node.renderer->GetRendererType();
+    if (type < 12 && d.typeWanted[type])
+        d.rangePerType[range][type].push_back(node.renderer);
+}
+
+template <class T> void AppendList(dynamic_array<T>& into, const dynamic_array<T>& from)
+{
+    if (!from.empty())
+        into.insert(into.end(), from.begin(), from.end());
+}
 
 void CullRange(void* userData, unsigned index)
 {
@@ -125,9 +166,26 @@ void CullRange(void* userData, unsigned index)
     int32_t* write = d->out->indices + r.startIndex;
     uint32_t n = 0;
     const SceneCullingParameters& p = *d->parameters;
-    for (int i = r.startIndex, end = r.startIndex + r.count; i < end; ++i)
+    const int end = r.startIndex + r.count;
+    if (!d->mark)
+    {
+        for (int i = r.startIndex; i < end; ++i)
+            if (IsNodeVisible(p, d->list.bounds[i], d->list.nodes[i].layer))
+                write[n++] = i;
+        d->counts[index] = n;
+        return;
+    }
+    // The node's line is in this processor's cache now: it is marked and
+    // split here rather than in passes of their own after the jobs.
+    for (int i = r.startIndex; i < end; ++i)
         if (IsNodeVisible(p, d->list.bounds[i], d->list.nodes[i].layer))
+        {
             write[n++] = i;
+            if (RendererScene::MarkVisibleWithoutNotifying(d->mark[i]))
+                d->rangeNewlyVisible[index].push_back(i);
+            if (d->split)
+                SplitVisibleNode(*d, index, d->mark[i]);
+        }
     d->counts[index] = n;
 }
 
@@ -142,59 +200,23 @@ void CompactRanges(void* userData)
         if (d->out->indices + size != from)
             std::memmove(d->out->indices + size, from, d->counts[i] * sizeof(int32_t));
         size += d->counts[i];
+        if (d->newlyVisible)
+            AppendList(*d->newlyVisible, d->rangeNewlyVisible[i]);
+        if (d->split)
+        {
+            AppendList(d->split->flaggedRenderers, d->rangeFlagged[i]);
+            for (int t = 0; t < 12; ++t)
+                AppendList(d->split->perTypeRenderers[t], d->rangePerType[i][t]);
+        }
     }
     d->out->size = size;
     DeleteWithLabel(d, kMemTempJobAlloc);
 }
 } // namespace
 
-namespace
-{
-struct SplitJobData
-{
-    CameraCullingResults* results;
-    SceneNodeList list;
-    const VisibleIndexList* visible;
-    bool typeWanted[12];
-};
-
-void SplitVisibleRenderers(void* userData)
-{
-    auto* d = static_cast<SplitJobData*>(userData);
-    CameraCullingResults& r = *d->results;
-    bool anyType = false;
-    for (bool wanted : d->typeWanted)
-        anyType = anyType || wanted;
-    for (uint32_t i = 0; i < d->visible->size; ++i)
-    {
-        const SceneNode& node = d->list.nodes[d->visible->indices[i]];
-        if (node.flags & SceneNodeFlags::kWillRenderObject)
-            r.flaggedRenderers.push_back(node.renderer);
-        // The renderer itself is only read when some type listens.
-        if (!anyType)
-            continue;
-        const uint32_t type = node.renderer->GetRendererType();
-        if (type < 12 && d->typeWanted[type])
-            r.perTypeRenderers[type].push_back(node.renderer);
-    }
-    DeleteWithLabel(d, kMemTempJobAlloc);
-}
-} // namespace
-
-void ScheduleCameraCullingSplit(CameraCullingResults& results, const SceneNodeList& list,
-                                const VisibleIndexList& visible, const bool typeWanted[12])
-{
-    auto* d = NewWithLabel(SplitJobData, kMemTempJobAlloc);
-    d->results = &results;
-    d->list = list;
-    d->visible = &visible;
-    for (int i = 0; i < 12; ++i)
-        d->typeWanted[i] = typeWanted[i];
-    SubmitJobAfter(results.perTypeSplitTicket, &SplitVisibleRenderers, d, results.sceneCullingTicket);
-}
-
 void ScheduleSceneNodeCulling(const SceneCullingParameters& parameters, const SceneNodeList& list,
-                              VisibleIndexList& out, JobTicket& ticket)
+                              VisibleIndexList& out, JobTicket& ticket, SceneNode* mark,
+                              dynamic_array<int32_t>* newlyVisible, CameraCullingResults* split, const bool* typeWanted)
 {
     out.size = 0;
     if (list.count == 0 || out.capacity < list.count)
@@ -203,6 +225,15 @@ void ScheduleSceneNodeCulling(const SceneCullingParameters& parameters, const Sc
     d->parameters = &parameters;
     d->list = list;
     d->out = &out;
+    d->mark = mark;
+    d->newlyVisible = mark ? newlyVisible : nullptr;
+    d->split = mark ? split : nullptr;
+    if (d->split && typeWanted)
+        for (int t = 0; t < 12; ++t)
+        {
+            d->typeWanted[t] = typeWanted[t];
+            d->anyType = d->anyType || typeWanted[t];
+        }
     d->rangeCount = SplitJobRanges(d->ranges, int(list.count), kMinNodesPerCullingJob);
     SubmitParallelJob(ticket, &CullRange, d, d->rangeCount, &CompactRanges);
 }

@@ -85,9 +85,11 @@ public:
     void AllocateSceneVisibleLists(const SceneNodeList lists[kVisibleListCount]);
 
     JobTicket sceneCullingTicket;
-    JobTicket perTypeSplitTicket;
     VisibleIndexList visible[kVisibleListCount];
     dynamic_array<BaseRenderer*> flaggedRenderers;
+    // The scene's nodes first seen this frame whose renderers must be told,
+    // in node order (the visibility jobs mark the nodes as they cull them).
+    dynamic_array<int32_t> newlyVisible;
     dynamic_array<BaseRenderer*> perTypeRenderers[12];
     SceneCullingParameters parameters;
     uint8_t ready = 0;
@@ -96,12 +98,14 @@ public:
 // True when the box on `layer` survives the parameters' mask, planes and layer
 // distance. The jobs and the plain loops share it.
 bool IsNodeVisible(const SceneCullingParameters& p, const AABB& bounds, uint32_t layer);
-// Schedules, after the visibility jobs, the job that collects the visible
-// renderers carrying the "OnWillRenderObject" flag and those of the types
-// whose visible-renderer lists have entries (typeWanted, 12 flags).
-void ScheduleCameraCullingSplit(CameraCullingResults& results, const SceneNodeList& list,
-                                const VisibleIndexList& visible, const bool typeWanted[12]);
 // Schedules the visibility jobs of one node list into `out` (sized for it);
-// the completion compacts the ranges in node order.
+// the completion compacts the ranges in node order. With `mark` (the list's
+// own nodes, writable) the jobs also mark every visible node as
+// RendererScene::MarkVisible does, and the nodes whose renderers must be
+// told go to `newlyVisible`, in node order; with `split` too they collect
+// into it the visible renderers that asked for "OnWillRenderObject" and
+// those of the types whose flag in `typeWanted` (12 flags) is set, in node order.
 void ScheduleSceneNodeCulling(const SceneCullingParameters& parameters, const SceneNodeList& list,
-                              VisibleIndexList& out, JobTicket& ticket);
+                              VisibleIndexList& out, JobTicket& ticket, SceneNode* mark = nullptr,
+                              dynamic_array<int32_t>* newlyVisible = nullptr, CameraCullingResults* split = nullptr,
+                              const bool* typeWanted = nullptr);

@@ -195,7 +195,13 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
         Clear();
         const bool draws = (renderFlags & kCameraRenderForce) || GetEnabled();
         if (performRender && draws)
+        {
             performRender(*this, queue, context);
+            // The camera's draws go to the device now: it works on them while
+            // this thread gives the render's nodes back and carries on with
+            // the frame, instead of only when the frame ends.
+            device.FlushCommands();
+        }
         device.DisableScissor();
         // The last camera of a stack that drew into an intermediate texture
         // hands the picture on to the stack's real target.

@@ -193,6 +193,8 @@ constexpr uint32_t kPrefetchRendererAhead = 10;
 constexpr uint32_t kPrefetchGameObjectAhead = 5;
 // Node records the range clean-up asks for ahead of the one it releases.
 constexpr int32_t kCleanupPrefetchAhead = 8;
+// Node records a batch's run measure asks for ahead of the one it measures.
+constexpr uint32_t kRunPrefetchAhead = 8;
 
 const SpriteRenderer* SpriteRendererAt(const RenderNodePrepareContext& context, uint32_t item)
 {
@@ -438,35 +440,69 @@ void CopyNodeRange(void* user, unsigned job)
     }
 }
 
-// Writes the run's geometry in jobs; answers the vertices and indices written.
-void CopyNodesInJobs(ParallelCopy& p, uint32_t count, uint32_t& vertexTotal, uint32_t& indexTotal)
+// Where each node of a run writes in the chunk: the vertices and indices of
+// every node before it whose mesh has positions (a node without them writes
+// nothing). Noted while the run is measured, so the copy needs no second walk.
+class RunPlaces
 {
-    dynamic_array<uint32_t> firsts(kMemTempJobAlloc);
-    firsts.resize_uninitialized(size_t(count) * 2);
-    uint32_t* firstVertex = firsts.data();
-    uint32_t* firstIndex = firsts.data() + count;
-    uint32_t vertices = 0, indices = 0;
-    CopySource from;
-    for (uint32_t i = 0; i < count; ++i)
+public:
+    RunPlaces() : m_Firsts(kMemTempJobAlloc) {}
+    // Room for up to `nodes` nodes.
+    void Start(uint32_t nodes)
     {
-        firstVertex[i] = vertices;
-        firstIndex[i] = indices;
-        const SharedMeshData& mesh = *DataOf(p.queue->nodes[p.entries[i].nodeIndex]).meshData;
-        if (from.mesh != &mesh)
-            from.Set(mesh);
-        if (!from.positions)
-            continue;
-        vertices += mesh.vertexData.GetVertexCount();
-        indices += mesh.GetIndexCount();
+        m_Firsts.resize_uninitialized(size_t(nodes) * 2);
+        m_Capacity = nodes;
+        m_Count = 0;
+        m_Vertices = 0;
+        m_Indices = 0;
     }
-    p.firstVertex = firstVertex;
-    p.firstIndex = firstIndex;
-    const int jobs = SplitJobRanges(p.ranges, int(count), kParallelCopyNodesPerJob);
+    void Add(const SharedMeshData& mesh)
+    {
+        if (&mesh != m_Mesh)
+        {
+            m_Mesh = &mesh;
+            uint32_t stride = 0;
+            m_HasPositions = mesh.vertexData.GetChannelPointer(kShaderChannelVertex, 0, &stride) != nullptr;
+        }
+        m_Firsts[m_Count] = m_Vertices;
+        m_Firsts[m_Capacity + m_Count] = m_Indices;
+        ++m_Count;
+        if (!m_HasPositions)
+            return;
+        m_Vertices += mesh.vertexData.GetVertexCount();
+        m_Indices += mesh.GetIndexCount();
+    }
+    const uint32_t* FirstVertices() const { return m_Firsts.data(); }
+    const uint32_t* FirstIndices() const { return m_Firsts.data() + m_Capacity; }
+    uint32_t Count() const { return m_Count; }
+    uint32_t Vertices() const { return m_Vertices; }
+    uint32_t Indices() const { return m_Indices; }
+
+private:
+    dynamic_array<uint32_t> m_Firsts;
+    uint32_t m_Capacity = 0;
+    uint32_t m_Count = 0;
+    uint32_t m_Vertices = 0;
+    uint32_t m_Indices = 0;
+    const SharedMeshData* m_Mesh = nullptr;
+    bool m_HasPositions = false;
+};
+
+// Writes the run's geometry in jobs at the places noted for it.
+void CopyNodesInJobs(ParallelCopy& p, const RunPlaces& places)
+{
+    p.firstVertex = places.FirstVertices();
+    p.firstIndex = places.FirstIndices();
+    const int jobs = SplitJobRanges(p.ranges, int(places.Count()), kParallelCopyNodesPerJob);
     JobTicket ticket;
     SubmitParallelJob(ticket, &CopyNodeRange, &p, jobs, nullptr, kJobFlagNoGlobalDependency);
     WaitForJobTicket(ticket);
-    vertexTotal = vertices;
-    indexTotal = indices;
+}
+
+// Whether a run of this many nodes writes its geometry in jobs.
+bool CopiesInJobs(uint32_t nodes)
+{
+    return nodes >= kParallelCopyMinimumNodes && JobQueueWorkerCount() > 0;
 }
 
 // The vertices and indices of the nodes' meshes together.
@@ -486,9 +522,10 @@ void CountNodeGeometry(const RenderNodeQueue& queue, const RenderNodeBatchEntry*
 // Draws the nodes as one piece of geometry of `vertexCount` vertices and
 // `indexCount` indices. With `toWorld` every node is moved by its own world
 // matrix and drawn under the identity; otherwise the single node is copied
-// as it is under the world matrix already set.
+// as it is under the world matrix already set. A run long enough to be
+// copied in jobs comes with the places noted for its nodes.
 void DrawNodes(const RenderNodeQueue& queue, const RenderNodeBatchEntry* entries, uint32_t count, uint32_t channelMask,
-               bool toWorld, uint32_t vertexCount, uint32_t indexCount)
+               bool toWorld, uint32_t vertexCount, uint32_t indexCount, const RunPlaces* places)
 {
     GfxDevice& device = GetGfxDevice();
     const SpriteNodeData& first = DataOf(queue.nodes[entries[0].nodeIndex]);
@@ -502,10 +539,12 @@ void DrawNodes(const RenderNodeQueue& queue, const RenderNodeBatchEntry* entries
     uint8_t* out = static_cast<uint8_t*>(vertices);
     const bool linear = QueryShaderColorSpace() == 1;
     uint32_t base = 0, writtenIndices = 0;
-    if (count >= kParallelCopyMinimumNodes && JobQueueWorkerCount() > 0)
+    if (places && places->Count() == count)
     {
         ParallelCopy p = {&queue, entries, &copy, toWorld, linear, out, indices, nullptr, nullptr, {}};
-        CopyNodesInJobs(p, count, base, writtenIndices);
+        CopyNodesInJobs(p, *places);
+        base = places->Vertices();
+        writtenIndices = places->Indices();
     }
     else
     {
@@ -600,7 +639,7 @@ void SpriteRenderNode::Draw(const RenderNodeQueue& queue, int32_t nodeIndex, uin
     const RenderNodeBatchEntry one = {uint32_t(nodeIndex), 0};
     uint32_t vertices = 0, indices = 0;
     CountNodeGeometry(queue, &one, 1, vertices, indices);
-    DrawNodes(queue, &one, 1, channelMask, false, vertices, indices);
+    DrawNodes(queue, &one, 1, channelMask, false, vertices, indices, nullptr);
     ClearNodeStencil(device, stencil);
     s_Stats.singleDraws.fetch_add(1, std::memory_order_relaxed);
 }
@@ -641,6 +680,7 @@ void SpriteRenderNode::DrawBatch(const RenderNodeQueue& queue, const BatchDrawRe
         }
     }
     const uint32_t channelCount = uint32_t(std::popcount(needed));
+    RunPlaces places;
     for (uint32_t i = 0; i < request.count;)
     {
         const RenderNode& node = queue.nodes[request.entries[i].nodeIndex];
@@ -661,8 +701,25 @@ void SpriteRenderNode::DrawBatch(const RenderNodeQueue& queue, const BatchDrawRe
         {
             uint32_t totalVertices = vertices, totalIndices = mesh.GetIndexCount();
             const uint32_t present = PresentNeeded(mesh, needed);
+            // A run that may grow long enough to be copied in jobs notes its
+            // nodes' places while it is measured.
+            const bool notePlaces = CopiesInJobs(request.count - i);
+            if (notePlaces)
+            {
+                places.Start(request.count - i);
+                places.Add(mesh);
+            }
             for (; end < request.count; ++end)
             {
+                // Each node's record sits in the page its preparation job
+                // wrote, not in this processor's caches: the record a few
+                // nodes on is asked for while this one is measured, and the
+                // node's line that points at it twice as far on.
+                if (end + 2 * kRunPrefetchAhead < request.count)
+                    __builtin_prefetch(&queue.nodes[request.entries[end + 2 * kRunPrefetchAhead].nodeIndex].customData);
+                if (end + kRunPrefetchAhead < request.count)
+                    if (const void* ahead = queue.nodes[request.entries[end + kRunPrefetchAhead].nodeIndex].customData)
+                        __builtin_prefetch(ahead);
                 const RenderNode& next = queue.nodes[request.entries[end].nodeIndex];
                 if (!next.customData || !DataOf(next).meshData)
                     break;
@@ -677,10 +734,13 @@ void SpriteRenderNode::DrawBatch(const RenderNodeQueue& queue, const BatchDrawRe
                     break;
                 totalVertices += m.vertexData.GetVertexCount();
                 totalIndices += m.GetIndexCount();
+                if (notePlaces)
+                    places.Add(m);
             }
             SetNodeStencil(device, d.stencilState);
-            // The run's totals were summed while it was measured.
-            DrawNodes(queue, request.entries + i, end - i, needed, true, totalVertices, totalIndices);
+            // The run's totals (and places) were worked out while it was measured.
+            DrawNodes(queue, request.entries + i, end - i, needed, true, totalVertices, totalIndices,
+                      notePlaces && CopiesInJobs(end - i) ? &places : nullptr);
             ClearNodeStencil(device, d.stencilState);
             s_Stats.batchedDraws.fetch_add(1, std::memory_order_relaxed);
             s_Stats.batchedNodes.fetch_add(end - i, std::memory_order_relaxed);

@@ -280,6 +280,50 @@ TEST_F(CameraCulling, VisibilityMessagesGoOutOncePerChange)
     EXPECT_EQ(r->becameVisible, 2);
 }
 
+TEST_F(CameraCulling, ManyCullingRangesTellAndListTheirVisibleRenderersInSceneOrder)
+{
+    Camera* first = MakeOrthographicCamera("First");
+    Camera* second = MakeOrthographicCamera("Second");
+    // Enough renderers for several culling jobs; every third lies out of view.
+    constexpr int kCount = 1500;
+    std::vector<TestRenderer*> renderers;
+    std::vector<BaseRenderer*> expected;
+    for (int i = 0; i < kCount; ++i)
+    {
+        const bool inView = i % 3 != 0;
+        renderers.push_back(AddRenderer(*MakeObject("Many", {inView ? 0.0f : 50.0f, 0, 0}), UnitBox()));
+        if (inView)
+            expected.push_back(renderers.back());
+    }
+    static std::vector<BaseRenderer*> s_Heard;
+    RendererTypeCameraCallback listener = [](BaseRenderer* const* list, int count, const RendererCameraParameters*,
+                                             const Matrix4x4f*) { s_Heard.assign(list, list + count); };
+    CallbackArray& typeList = *GetEngineEventCallbacks().GetRendererTypeList(int(kTestRendererType));
+    typeList.Register(listener);
+    std::vector<TestRenderer*> told;
+    TestRenderer::visibleOrder = &told;
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        for (Camera* camera : {first, second})
+        {
+            s_Heard.clear();
+            CameraCullingResults results;
+            camera->Cull(results);
+            // Every camera's type list holds the visible ones, in scene order.
+            EXPECT_TRUE(s_Heard == expected) << "frame " << frame << ": " << s_Heard.size() << " heard";
+        }
+        GetRendererScene().UpdateVisibilityHistory();
+        // Told in the first frame only, once each, in the order they joined the scene.
+        ASSERT_EQ(told.size(), expected.size()) << "frame " << frame;
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(told[i], expected[i]) << "frame " << frame << ", notice " << i;
+    }
+    TestRenderer::visibleOrder = nullptr;
+    typeList.Unregister(listener);
+    for (TestRenderer* r : renderers)
+        r->SetEnabled(false);
+}
+
 // A pre-cull handler that culls the same camera gets the error once; the
 // outer culling completes.
 TEST_F(CameraCulling, RecursiveCullFromPreCullIsRefusedOnce)

@@ -23,6 +23,8 @@ public:
     void SendBecameVisible() override
     {
         ++becameVisible;
+        if (visibleOrder)
+            visibleOrder->push_back(this);
         Renderer::SendBecameVisible();
     }
     void SendBecameInvisible() override
@@ -37,6 +39,8 @@ public:
     }
     int becameVisible = 0;
     int becameInvisible = 0;
+    // When set, every renderer told it became visible is appended, in the order told.
+    static inline std::vector<TestRenderer*>* visibleOrder = nullptr;
     static void Register();
 };
 

@@ -106,7 +106,7 @@ int32_t StandInQueue(Shader* shader)
     return shader == StandInShader(0) ? 2000 : 3000;
 }
 
-TEST(RenderLoopLists, EveryItemTakesItsOwnSlotsShaderQueueAndBatchKeyAcrossRowsOfOneMaterial)
+TEST(RenderLoopLists, EveryItemTakesItsOwnSlotsMaterialShaderQueueAndBatchKeyAcrossRowsOfOneMaterial)
 {
     MaterialShaderLink link;
     link.getRenderQueue = &StandInQueue;
@@ -137,11 +137,13 @@ TEST(RenderLoopLists, EveryItemTakesItsOwnSlotsShaderQueueAndBatchKeyAcrossRowsO
         int shader;
         uint16_t queue;
         uint32_t batchKey;
+        const SharedMaterialData* material;
     };
-    const std::vector<Item> opaque = {
-        {0, 0, 2000, (1u << 20) | 0x100u}, {1, 0, 2000, (1u << 20) | 0x101u}, {5, 0, 2000, (1u << 20) | 0x105u}};
+    const std::vector<Item> opaque = {{0, 0, 2000, (1u << 20) | 0x100u, &one},
+                                      {1, 0, 2000, (1u << 20) | 0x101u, &one},
+                                      {5, 0, 2000, (1u << 20) | 0x105u, &one}};
     const std::vector<Item> transparent = {
-        {2, 1, 3000, 2u << 20}, {3, 0, 3100, (1u << 20) | 0x103u}, {4, 1, 3000, 2u << 20}};
+        {2, 1, 3000, 2u << 20, &two}, {3, 0, 3100, (1u << 20) | 0x103u, &one}, {4, 1, 3000, 2u << 20, &two}};
     auto expect = [](const dynamic_array<RenderObjectData>& list, const std::vector<Item>& items, const char* what)
     {
         ASSERT_EQ(list.size(), items.size()) << what;
@@ -149,8 +151,74 @@ TEST(RenderLoopLists, EveryItemTakesItsOwnSlotsShaderQueueAndBatchKeyAcrossRowsO
         {
             EXPECT_EQ(list[i].nodeIndex, items[i].node) << what << " " << i;
             EXPECT_EQ(list[i].shader, StandInShader(items[i].shader)) << what << " " << i;
+            EXPECT_EQ(list[i].material, items[i].material) << what << " " << i;
             EXPECT_EQ(list[i].renderQueue, items[i].queue) << what << " " << i;
             EXPECT_EQ(list[i].batchKey, items[i].batchKey) << what << " " << i;
+        }
+    };
+    expect(f.context.opaqueList, opaque, "opaque");
+    expect(f.context.transparentList, transparent, "transparent");
+}
+
+TEST(RenderLoopLists, ALongQueueListedInRangesKeepsTheOrderOfOnePass)
+{
+    MaterialShaderLink link;
+    link.getRenderQueue = &StandInQueue;
+    SetMaterialShaderLink(&link);
+    ListFixture f;
+    // Long enough to be listed in ranges on the workers. Node i stands at
+    // depth i; by i % 3 it draws the opaque material, the transparent one,
+    // or both (two slots); every seventh node casts shadows only.
+    SharedMaterialData one, two;
+    one.shader = StandInShader(0);
+    one.ownerMaterial = 1;
+    two.shader = StandInShader(1);
+    two.ownerMaterial = 2;
+    RenderNodeMaterialSlot opaqueSlot[1] = {{&one, -1}};
+    RenderNodeMaterialSlot transparentSlot[1] = {{&two, -1}};
+    RenderNodeMaterialSlot bothSlots[2] = {{&one, -1}, {&two, -1}};
+    constexpr uint32_t kNodes = 6001;
+    for (uint32_t i = 0; i < kNodes; ++i)
+    {
+        RenderNodeMaterialSlot* slots = i % 3 == 0 ? opaqueSlot : i % 3 == 1 ? transparentSlot : bothSlots;
+        f.queue.nodes.push_back(MakeNode(float(i), slots, i % 3 == 2 ? 2 : 1, 0, 0));
+        if (i % 7 == 0)
+            f.queue.nodes.back().rendererFlags = 3u << 6;
+    }
+    BuildRenderObjectLists(f.context);
+    SetMaterialShaderLink(nullptr);
+
+    struct Item
+    {
+        uint32_t node;
+        uint16_t material;
+        const SharedMaterialData* data;
+    };
+    std::vector<Item> opaque, transparent;
+    for (uint32_t i = 0; i < kNodes; ++i)
+    {
+        if (i % 7 == 0)
+            continue;
+        if (i % 3 == 0)
+            opaque.push_back({i, 0, &one});
+        else if (i % 3 == 1)
+            transparent.push_back({i, 0, &two});
+        else
+        {
+            opaque.push_back({i, 0, &one});
+            transparent.push_back({i, 1, &two});
+        }
+    }
+    auto expect = [&one](const dynamic_array<RenderObjectData>& list, const std::vector<Item>& items, const char* what)
+    {
+        ASSERT_EQ(list.size(), items.size()) << what;
+        for (size_t i = 0; i < items.size(); ++i)
+        {
+            ASSERT_EQ(list[i].nodeIndex, items[i].node) << what << " " << i;
+            EXPECT_EQ(list[i].materialIndex, items[i].material) << what << " " << i;
+            EXPECT_EQ(list[i].material, items[i].data) << what << " " << i;
+            EXPECT_EQ(list[i].renderQueue, items[i].data == &one ? 2000 : 3000) << what << " " << i;
+            EXPECT_FLOAT_EQ(list[i].sortDistance, float(items[i].node)) << what << " " << i;
         }
     };
     expect(f.context.opaqueList, opaque, "opaque");

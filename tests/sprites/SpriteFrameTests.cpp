@@ -304,6 +304,58 @@ TEST_F(SpriteFrameTest, RenderJobsOnAnyNumberOfWorkersDrawTheFrameOneJobDraws)
     InitializeJobSystem(2);
 }
 
+TEST_F(SpriteFrameTest, ALongListOutOfOrderAnywhereIsSortedBackToFront)
+{
+    // A list this long is checked for order in ranges on the workers. Over
+    // the fixture's 300 sprites, 4,400 opaque blue ones stand on the centre
+    // at the same depth, and one red one nearer the camera, which back to
+    // front draws last whatever its place in the scene. With three workers
+    // the 4,700 entries are checked in three ranges from entries 0, 1567 and
+    // 3134: a red sprite at entry 1566 is out of order only against the
+    // first entry of the second range.
+    ShutdownJobSystem();
+    InitializeJobSystem(3);
+    // The sprite's texels go to the device, so that the sprites show.
+    m_Texture->Apply(false, false);
+    struct Case
+    {
+        const char* what;
+        int redEntry;
+    };
+    const Case cases[] = {
+        {"first of the centre's sprites", 300},
+        {"last before a range starts", 1566},
+        {"already last", 4699},
+    };
+    std::vector<GameObject*> added;
+    for (const Case& c : cases)
+    {
+        for (GameObject* go : added)
+        {
+            m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), go));
+            DestroyObjectWithChecks(go);
+        }
+        added.clear();
+        for (int entry = 300; entry < 4700; ++entry)
+        {
+            const bool red = entry == c.redEntry;
+            GameObject* go = MakeGameObject({0, 0, red ? -1.0f : 0.0f});
+            added.push_back(go);
+            auto* r = static_cast<SpriteRenderer*>(AddComponent(*go, &SpriteRenderer::s_TypeRecord, nullptr, nullptr));
+            r->SetMaterialCount(1);
+            r->SetMaterialInstanceID(m_Material->GetInstanceID(), 0);
+            r->SetSprite(m_Sprite->GetInstanceID());
+            r->SetColor(red ? ColorRGBAf(1, 0, 0, 1) : ColorRGBAf(0, 0, 1, 1));
+        }
+        const std::vector<uint8_t> frame = RenderFrame();
+        const size_t centre = (size_t(kBackBufferSize / 2) * kBackBufferSize + kBackBufferSize / 2) * 4;
+        EXPECT_GE(frame[centre], 250) << c.what;
+        EXPECT_LE(frame[centre + 2], 5) << c.what;
+    }
+    ShutdownJobSystem();
+    InitializeJobSystem(2);
+}
+
 TEST_F(SpriteFrameTest, AFrameOfThousandsOfSpritesOnWorkersGivesEveryReferenceBack)
 {
     // 2700 sprites in all: enough nodes that the queue is released in jobs.

@@ -435,18 +435,16 @@ TEST(SpriteRendererDraw, InstancedBatchedAndSingleDrawsGiveTheSamePixels)
     EXPECT_TRUE(Near(pictures[0][13], {0, 0, 0, 255})) << ToString(pictures[0][13]);
 }
 
-TEST(SpriteRendererDraw, ALongRunCopiedInJobsPutsEveryNodeInItsPlace)
+TEST(SpriteRendererDraw, LongRunsCopiedInJobsPutEveryNodeInItsPlace)
 {
     DeviceFixture fixture;
     if (!fixture.ok)
         GTEST_SKIP() << "no OpenGL ES context on this machine";
     GfxDevice& device = GetGfxDevice();
-    // 4,800 sprites in one run (within the 32,000 indices of a run), long
-    // enough to be copied by several jobs. Four markers lie spread over the
-    // run, from its first node to its last; the fillers lie right of the
+    // Runs long enough to be copied by several jobs. Markers lie spread over
+    // a run, from its first node to its last; the fillers lie right of the
     // target (clip x 3..3.5), so a node copied to another node's place shows
     // as a marker missing or misplaced.
-    constexpr int kCount = 4800;
     struct Marker
     {
         int index;
@@ -454,40 +452,64 @@ TEST(SpriteRendererDraw, ALongRunCopiedInJobsPutsEveryNodeInItsPlace)
         float x;
         bool flip;
     };
-    const Marker markers[] = {{0, {1, 0, 0, 1}, -1.0f, false},
-                              {1500, {0, 1, 0, 1}, 0.0f, true},
-                              {2880, {0, 0, 1, 1}, 0.0f, false},
-                              {kCount - 1, {1, 1, 1, 1}, 0.5f, false}};
-    Scene scene;
-    for (int i = 0, m = 0; i < kCount; ++i)
+    struct Case
     {
-        if (m < 4 && markers[m].index == i)
+        const char* what;
+        int count;
+        std::vector<Marker> markers;
+        uint32_t draws;
+        // Every 4th pixel of the row: 0..15, 16..31, 32..47, 48..63.
+        std::array<std::array<int, 4>, 4> samples;
+    };
+    const std::array<int, 4> red = {255, 0, 0, 255}, green = {0, 255, 0, 255}, blue = {0, 0, 255, 255},
+                             white = {255, 255, 255, 255}, black = {0, 0, 0, 255};
+    const Case cases[] = {
+        // 4,800 sprites: one run (within its 32,000 indices); the green one
+        // is mirrored into x -0.5..0.
+        {"one run",
+         4800,
+         {{0, {1, 0, 0, 1}, -1.0f, false},
+          {1500, {0, 1, 0, 1}, 0.0f, true},
+          {2880, {0, 0, 1, 1}, 0.0f, false},
+          {4799, {1, 1, 1, 1}, 0.5f, false}},
+         1,
+         {red, green, blue, white}},
+        // 8,000 sprites: 5,333 fill the first run (31,998 indices), the
+        // other 2,667 make a second run whose chunk starts from nothing.
+        {"the second of two runs",
+         8000,
+         {{5333, {1, 0, 0, 1}, -1.0f, false}, {6500, {0, 1, 0, 1}, 0.0f, true}, {7999, {0, 0, 1, 1}, 0.5f, false}},
+         2,
+         {red, green, black, blue}},
+    };
+    for (const Case& c : cases)
+    {
+        Scene scene;
+        for (int i = 0, m = 0; i < c.count; ++i)
         {
-            scene.Add(markers[m].colour, markers[m].x, -1.0f, 0.5f, markers[m].flip);
-            ++m;
+            if (m < int(c.markers.size()) && c.markers[size_t(m)].index == i)
+            {
+                const Marker& marker = c.markers[size_t(m)];
+                scene.Add(marker.colour, marker.x, -1.0f, 0.5f, marker.flip);
+                ++m;
+            }
+            else
+                scene.Add({1, 0, 1, 1}, 3.0f, -1.0f, 0.5f, false);
         }
-        else
-            scene.Add({1, 0, 1, 1}, 3.0f, -1.0f, 0.5f, false);
+        Nodes nodes(scene);
+        const float clear[4] = {0, 0, 0, 1};
+        device.Clear(kGfxClearAll, clear, 1.0f, 0);
+        GetSpriteDrawStats().Reset();
+        DeviceFixture::Use(fixture.program);
+        BatchDrawRequest request{nodes.entries.data(), uint32_t(nodes.entries.size()), 1, 0, 1, nullptr};
+        SpriteRenderNode::DrawBatch(nodes.queue, request, kChannels);
+        EXPECT_EQ(GetSpriteDrawStats().batchedDraws.load(), c.draws) << c.what;
+        EXPECT_EQ(GetSpriteDrawStats().batchedNodes.load(), uint32_t(c.count)) << c.what;
+        const std::vector<std::array<int, 4>> row = ReadRow(device, 8);
+        for (size_t k = 0; k < 4; ++k)
+            EXPECT_TRUE(Near(row[1 + 4 * k], c.samples[k]))
+                << c.what << ", sample " << 1 + 4 * k << ": " << ToString(row[1 + 4 * k]);
     }
-    Nodes nodes(scene);
-    const float black[4] = {0, 0, 0, 1};
-    device.Clear(kGfxClearAll, black, 1.0f, 0);
-    GetSpriteDrawStats().Reset();
-    DeviceFixture::Use(fixture.program);
-    BatchDrawRequest request{nodes.entries.data(), uint32_t(nodes.entries.size()), 1, 0, 1, nullptr};
-    SpriteRenderNode::DrawBatch(nodes.queue, request, kChannels);
-    EXPECT_EQ(GetSpriteDrawStats().batchedDraws.load(), 1u);
-    EXPECT_EQ(GetSpriteDrawStats().batchedNodes.load(), uint32_t(kCount));
-    const std::vector<std::array<int, 4>> row = ReadRow(device, 8);
-    // Every 4th pixel: 0..15 red, 16..31 the mirrored green (x -0.5..0),
-    // 32..47 blue, 48..63 white.
-    const struct
-    {
-        size_t sample;
-        std::array<int, 4> rgba;
-    } expected[] = {{1, {255, 0, 0, 255}}, {5, {0, 255, 0, 255}}, {9, {0, 0, 255, 255}}, {13, {255, 255, 255, 255}}};
-    for (const auto& e : expected)
-        EXPECT_TRUE(Near(row[e.sample], e.rgba)) << "sample " << e.sample << ": " << ToString(row[e.sample]);
 }
 
 TEST(SpriteRendererDraw, InstancedDrawsSplitWhereTheMeshChangesAndAtTheInstanceLimit)

@@ -3,6 +3,7 @@
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -11,6 +12,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/renderloops/ObjectLightBlock.h"
 #include "engine/camera/renderloops/ObjectProbeState.h"
+#include "engine/core/jobs/JobRanges.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
@@ -39,30 +41,13 @@ const RenderNode& NodeOf(const ForwardShaderRenderLoop& loop, const RenderObject
     return loop.context->nodeQueue->nodes[object.nodeIndex];
 }
 
-// The pass set-up and the draws read, per object, its node's transform
-// type, lightmap words and material slots, then the slot in the page its
-// preparation job wrote, none of it in this processor's caches: the node
-// lines of the object `far` on are asked for, and the slot of the object
-// `near` on, whose node line the step before brought in.
-constexpr size_t kObjectPrefetchFar = 16;
-constexpr size_t kObjectPrefetchNear = 8;
-void PrefetchObjectNode(const RenderNodeQueue& queue, const RenderObjectData& object)
-{
-    const RenderNode& node = queue.nodes[object.nodeIndex];
-    __builtin_prefetch(&node.transformType);
-    __builtin_prefetch(&node.lightmapIndex);
-    __builtin_prefetch(&node.materialSlots);
-}
-// The draws also read the node's callbacks and flags (the batcher's join test).
+// The draws read, per object, its node's draw line (transform type, fade,
+// flags, hashes, draw callbacks), not in this processor's caches (the node's
+// preparation job wrote it): the line of the object `ahead` on is asked for.
+constexpr size_t kObjectPrefetchAhead = 16;
 void PrefetchObjectNodeForDraw(const RenderNodeQueue& queue, const RenderObjectData& object)
 {
-    PrefetchObjectNode(queue, object);
-    __builtin_prefetch(&queue.nodes[object.nodeIndex].nodeFlags);
-}
-void PrefetchObjectSlot(const RenderNodeQueue& queue, const RenderObjectData& object)
-{
-    if (const RenderNodeMaterialSlot* slots = queue.nodes[object.nodeIndex].materialSlots)
-        __builtin_prefetch(slots + object.materialIndex);
+    __builtin_prefetch(&queue.nodes[object.nodeIndex].customData);
 }
 
 uint32_t FloatBits(float value)
@@ -128,32 +113,92 @@ inline int CompareCommonKeys(const ForwardShaderRenderLoop& loop, const ForwardP
     return a.objectIndex < b.objectIndex ? -1 : (a.objectIndex > b.objectIndex ? 1 : 0);
 }
 
+// A list this long is checked for order in jobs, each over a range of
+// entries (and the pair across its start); the sort runs after them only when
+// one found a pair out of order. Shorter lists are checked in the sort job.
+constexpr size_t kParallelOrderCheckMinimum = 4096;
+constexpr int kOrderCheckEntriesPerJob = 2048;
+
 struct SortJobData
 {
     ForwardShaderRenderLoop* loop;
     bool opaque;
+    JobRange ranges[kMaxJobRanges];
+    std::atomic<bool> outOfOrder{false};
 };
 
-void SortJob(void* userData)
+// Calls `f` with the list's order (true: a before b).
+template <class F> void WithEntryOrder(const SortJobData& data, F f)
 {
-    auto* data = static_cast<SortJobData*>(userData);
-    ForwardShaderRenderLoop& loop = *data->loop;
+    const ForwardShaderRenderLoop& loop = *data.loop;
+    if (data.opaque)
+        f([&loop](const ForwardPassEntry& a, const ForwardPassEntry& b)
+          { return CompareForwardOpaqueEntries(loop, a, b); });
+    else
+        f([&loop](const ForwardPassEntry& a, const ForwardPassEntry& b)
+          { return CompareForwardTransparentEntries(loop, a, b); });
+}
+
+void SortEntries(SortJobData& data)
+{
+    ForwardShaderRenderLoop& loop = *data.loop;
     ForwardPassEntry* first = loop.passEntries.data();
     ForwardPassEntry* last = first + loop.passEntries.size();
     const int64_t budget = int64_t(loop.passEntries.size());
+    WithEntryOrder(data, [&](auto less) { SortRangeWithBudget(first, last, budget, less); });
+}
+
+void SortJob(void* userData)
+{
+    auto& data = *static_cast<SortJobData*>(userData);
+    const ForwardShaderRenderLoop& loop = *data.loop;
+    const ForwardPassEntry* first = loop.passEntries.data();
+    const ForwardPassEntry* last = first + loop.passEntries.size();
     // Lists often arrive already in order (2D scenes drawn in scene order at
     // one depth): one pass to see that costs far less than sorting again.
-    auto sort = [&](auto less)
+    bool sorted = true;
+    WithEntryOrder(data, [&](auto less) { sorted = std::is_sorted(first, last, less); });
+    if (!sorted)
+        SortEntries(data);
+}
+
+void CheckOrderRange(void* userData, unsigned job)
+{
+    auto& data = *static_cast<SortJobData*>(userData);
+    const JobRange& range = data.ranges[job];
+    const ForwardPassEntry* entries = data.loop->passEntries.data();
+    const size_t begin = range.startIndex > 0 ? size_t(range.startIndex) : 1;
+    const size_t end = size_t(range.startIndex) + size_t(range.count);
+    WithEntryOrder(data,
+                   [&](auto less)
+                   {
+                       for (size_t e = begin; e < end; ++e)
+                           if (less(entries[e], entries[e - 1]))
+                           {
+                               data.outOfOrder.store(true, std::memory_order_relaxed);
+                               return;
+                           }
+                   });
+}
+
+void SortIfOutOfOrder(void* userData)
+{
+    auto& data = *static_cast<SortJobData*>(userData);
+    if (data.outOfOrder.load(std::memory_order_relaxed))
+        SortEntries(data);
+}
+
+// The sort of the loop's entries, on the job workers.
+void SubmitEntrySort(SortJobData& data, JobTicket& ticket)
+{
+    const size_t count = data.loop->passEntries.size();
+    if (count < kParallelOrderCheckMinimum || JobQueueWorkerCount() == 0)
     {
-        if (!std::is_sorted(first, last, less))
-            SortRangeWithBudget(first, last, budget, less);
-    };
-    if (data->opaque)
-        sort([&loop](const ForwardPassEntry& a, const ForwardPassEntry& b)
-             { return CompareForwardOpaqueEntries(loop, a, b); });
-    else
-        sort([&loop](const ForwardPassEntry& a, const ForwardPassEntry& b)
-             { return CompareForwardTransparentEntries(loop, a, b); });
+        SubmitJob(ticket, &SortJob, &data);
+        return;
+    }
+    const int jobs = SplitJobRanges(data.ranges, int(count), kOrderCheckEntriesPerJob);
+    SubmitParallelJob(ticket, &CheckOrderRange, &data, jobs, &SortIfOutOfOrder);
 }
 
 bool MaterialDisablesPass(const SharedMaterialData& material, const ShaderLabPass& pass)
@@ -300,11 +345,9 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
     SkipCallbackNodesBelow(queue, callbackCursor, callbackEnd, renderQueue);
     for (uint32_t e = scratch.first; e < scratch.end; ++e)
     {
-        if (e + kObjectPrefetchFar < scratch.end)
+        if (e + kObjectPrefetchAhead < scratch.end)
             PrefetchObjectNodeForDraw(queue,
-                                      loop.objects[size_t(loop.passEntries[e + kObjectPrefetchFar].objectIndex)]);
-        if (e + kObjectPrefetchNear < scratch.end)
-            PrefetchObjectSlot(queue, loop.objects[size_t(loop.passEntries[e + kObjectPrefetchNear].objectIndex)]);
+                                      loop.objects[size_t(loop.passEntries[e + kObjectPrefetchAhead].objectIndex)]);
         const ForwardPassEntry& entry = loop.passEntries[e];
         const RenderObjectData& object = loop.objects[size_t(entry.objectIndex)];
         const RenderNode& node = queue.nodes[object.nodeIndex];
@@ -320,7 +363,7 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
                 RunCallbackNodesUpTo(queue, callbackCursor, callbackEnd, objectQueue, scratch.passContext, last);
             renderQueue = objectQueue;
         }
-        SharedMaterialData* material = node.materialSlots[object.materialIndex].sharedMaterial;
+        SharedMaterialData* material = object.material;
         DrawStateKey current;
         current.material = material;
         current.shader = object.shader;
@@ -517,14 +560,16 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
     ForwardShaderRenderLoop* loop = NewLabelled<ForwardShaderRenderLoop>(kMemTempJobAlloc);
     loop->context = &context;
     RetainRenderLoopContext(context);
-    loop->objects.assign(drawList.begin(), drawList.end());
+    // The loop's own copy of the list, in one block copy (the items are plain words).
+    loop->objects.resize_uninitialized(drawList.size());
+    if (!drawList.empty())
+        std::memcpy(loop->objects.data(), drawList.data(), drawList.size() * sizeof(RenderObjectData));
     loop->subShaders.resize_uninitialized(drawList.size());
     loop->lightBlockOffsets.resize_uninitialized(drawList.size());
     loop->lightBlocks.reserve(drawList.size() * sizeof(ObjectLightBlock));
     // Most objects draw one pass.
     loop->passEntries.reserve(drawList.size());
     CaptureSceneLightingEnvironment(loop->lighting);
-    const RenderNodeQueue& queue = *context.nodeQueue;
     size_t lastBlock = SIZE_MAX;
     // The scene has no lights yet: every object's block holds the ambient
     // harmonics alone, the same block for all of them, so it is written once
@@ -548,19 +593,16 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
         size_t entryCount = 0;
     } run;
 
+    // Everything this walk reads travels with the objects (the material and
+    // the node's lightmap index among them): it touches no node.
     for (size_t i = 0; i < loop->objects.size(); ++i)
     {
-        if (i + kObjectPrefetchFar < loop->objects.size())
-            PrefetchObjectNode(queue, loop->objects[i + kObjectPrefetchFar]);
-        if (i + kObjectPrefetchNear < loop->objects.size())
-            PrefetchObjectSlot(queue, loop->objects[i + kObjectPrefetchNear]);
         const RenderObjectData& object = loop->objects[i];
-        const RenderNode& node = queue.nodes[object.nodeIndex];
-        const bool lightmapped = node.lightmapIndex < 0xFFFE;
+        const bool lightmapped = uint16_t(object.lightmapWord) < 0xFFFE;
         loop->lightBlockOffsets[i] = uint32_t(loop->lightBlocks.size());
         loop->subShaders[i] = -1;
         Shader* shader = object.shader;
-        SharedMaterialData* material = node.materialSlots[object.materialIndex].sharedMaterial;
+        SharedMaterialData* material = object.material;
         // A row's first object had a material and a shader with sub-shaders.
         if (run.valid && run.shader == shader && run.material == material && run.requested == object.subShaderIndex &&
             run.lightmapped == lightmapped)
@@ -657,9 +699,11 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
         run.entryCount = loop->passEntries.size() - firstEntry;
     }
 
-    SortJobData sortData = {loop, opaque};
+    SortJobData sortData;
+    sortData.loop = loop;
+    sortData.opaque = opaque;
     JobTicket sortTicket;
-    SubmitJob(sortTicket, &SortJob, &sortData);
+    SubmitEntrySort(sortData, sortTicket);
 
     // Execution on the main thread: per-list lighting state, the camera's
     // events around the draws, then the render jobs.

@@ -3,6 +3,7 @@
 #include "engine/camera/renderloops/RenderLoop.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -10,6 +11,8 @@
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
+#include "engine/core/jobs/JobRanges.h"
+#include "engine/core/jobs/JobSystem.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/shaders/ShaderPassContext.h"
@@ -171,85 +174,103 @@ void SetupRenderLoopSortParameters(RenderLoop& loop, bool skipQueueEvents, bool 
     context.hasReplacement = hasReplacement ? 1 : 0;
 }
 
+namespace
+{
 // Nodes the list building asks for ahead of the one it lists: about as many
 // as it handles while one miss to memory is served.
 constexpr size_t kListPrefetchAhead = 8;
+// A queue this long is listed in jobs, each over a range of nodes into lists
+// of its own that are then joined in range order (so the items come out in
+// the order one pass gives). Each node's lines sit in the caches of the
+// processor whose preparation job wrote them, and one thread reading them
+// all in turn waits on a miss per line; shorter queues cost less listed in
+// place than the jobs' hand-over and the join.
+constexpr size_t kParallelListMinimumNodes = 4096;
+constexpr int kParallelListNodesPerJob = 1024;
 
-void BuildRenderObjectLists(RenderLoopContext& context)
+// Lists the nodes [first, end) of the queue into the two lists.
+class NodeLister
 {
-    const RenderNodeQueue& queue = *context.nodeQueue;
-    // Callback nodes are not drawn from the lists: the forward loop runs them
-    // where their render queue falls between the entries.
-    const size_t rendererNodes = queue.GetRendererNodeCount();
-    // What a material slot gives every item (its shader, render queue and
-    // the material part of the batch key) is worked out once per row of
-    // slots that share material and queue override, as renderers of one
-    // material usually stand together.
-    const SharedMaterialData* lastMaterial = nullptr;
-    int32_t lastCustomQueue = 0;
-    bool haveLast = false;
-    Shader* slotShader = nullptr;
-    int32_t slotQueue = 0;
-    bool slotInstanced = false;
-    uint32_t slotOwnerBits = 0;
-    // Orthographic cameras sort by camera depth: the view row is read once.
-    const bool byDepth = context.sortMode == kSortByDepth;
-    const Matrix4x4f& view = context.worldToCamera;
-    const float d0 = view.Get(2, 0), d1 = view.Get(2, 1), d2 = view.Get(2, 2), d3 = view.Get(2, 3);
-    for (size_t i = 0; i < rendererNodes; ++i)
+public:
+    explicit NodeLister(const RenderLoopContext& context) : m_Context(context)
     {
-        // Each node's material slots sit in the page its preparation job
-        // wrote, usually not in this processor's caches: the slots of a node
-        // a few on are asked for while this one is listed, and the node's
-        // lines this loop reads (bounds to material slots) twice as far on.
-        if (i + 2 * kListPrefetchAhead < rendererNodes)
+        const Matrix4x4f& view = context.worldToCamera;
+        m_D0 = view.Get(2, 0);
+        m_D1 = view.Get(2, 1);
+        m_D2 = view.Get(2, 2);
+        m_D3 = view.Get(2, 3);
+        m_ByDepth = context.sortMode == kSortByDepth;
+    }
+
+    void List(size_t first, size_t end, dynamic_array<RenderObjectData>& opaque,
+              dynamic_array<RenderObjectData>& transparent)
+    {
+        const RenderNodeQueue& queue = *m_Context.nodeQueue;
+        for (size_t i = first; i < end; ++i)
         {
-            const RenderNode& far = queue.nodes[i + 2 * kListPrefetchAhead];
-            const auto* from = reinterpret_cast<const char*>(&far.worldAABB);
-            const auto* to = reinterpret_cast<const char*>(&far.materialSlots + 1);
-            for (; from < to; from += 64)
-                __builtin_prefetch(from);
-            __builtin_prefetch(to - 1);
+            // Each node's material slots sit in the page its preparation job
+            // wrote, usually not in this processor's caches: the slots of a node
+            // a few on are asked for while this one is listed, and the node's
+            // three lines this loop reads (the bounds, the draw lists' line and
+            // the draws' line) twice as far on.
+            if (i + 2 * kListPrefetchAhead < end)
+            {
+                const RenderNode& far = queue.nodes[i + 2 * kListPrefetchAhead];
+                __builtin_prefetch(&far.worldAABB);
+                __builtin_prefetch(&far.materialSlots);
+                __builtin_prefetch(&far.customData);
+            }
+            if (i + kListPrefetchAhead < end)
+                if (const RenderNodeMaterialSlot* ahead = queue.nodes[i + kListPrefetchAhead].materialSlots)
+                    __builtin_prefetch(ahead);
+            ListNode(queue.nodes[i], i, end - i, opaque, transparent);
         }
-        if (i + kListPrefetchAhead < rendererNodes)
-            if (const RenderNodeMaterialSlot* ahead = queue.nodes[i + kListPrefetchAhead].materialSlots)
-                __builtin_prefetch(ahead);
-        const RenderNode& node = queue.nodes[i];
+    }
+
+private:
+    void ListNode(const RenderNode& node, size_t i, size_t nodesLeft, dynamic_array<RenderObjectData>& opaque,
+                  dynamic_array<RenderObjectData>& transparent)
+    {
         if (((node.rendererFlags >> 6) & 3u) == kShadowsOnly)
-            continue;
+            return;
         if (node.materialCount < 1 || !node.materialSlots)
-            continue;
+            return;
         // Nodes of a sorting group would sort by the group's bounds and value;
         // no group records are culled yet, so every node sorts by its own.
         const Vector3f centre = node.worldAABB.m_Center;
         float sortDistance = 0.0f, depth = 0.0f;
-        if (byDepth)
+        if (m_ByDepth)
         {
             // ComputeRenderObjectSortDistance's depth mode with no offset, inline.
-            depth = d0 * centre.x + d1 * centre.y + d2 * centre.z + d3;
+            depth = m_D0 * centre.x + m_D1 * centre.y + m_D2 * centre.z + m_D3;
             sortDistance = depth;
         }
         else
-            ComputeRenderObjectSortDistance(context, centre, sortDistance, depth, 0.0f);
+            ComputeRenderObjectSortDistance(m_Context, centre, sortDistance, depth, 0.0f);
         for (int32_t j = 0; j < node.materialCount; ++j)
         {
             const RenderNodeMaterialSlot& slot = node.materialSlots[j];
             SharedMaterialData* material = slot.sharedMaterial;
-            if (!haveLast || material != lastMaterial || slot.customRenderQueue != lastCustomQueue)
+            // What a material slot gives every item (its shader, render queue
+            // and the material part of the batch key) is worked out once per
+            // row of slots that share material and queue override, as
+            // renderers of one material usually stand together.
+            if (!m_HaveLast || material != m_LastMaterial || slot.customRenderQueue != m_LastCustomQueue)
             {
-                haveLast = true;
-                lastMaterial = material;
-                lastCustomQueue = slot.customRenderQueue;
-                slotShader = material ? material->shader : nullptr;
-                slotQueue = MaterialRenderQueue(slot);
+                m_HaveLast = true;
+                m_LastMaterial = material;
+                m_LastCustomQueue = slot.customRenderQueue;
+                m_SlotShader = material ? material->shader : nullptr;
+                m_SlotQueue = MaterialRenderQueue(slot);
                 // Instanced materials batch across property blocks; others only within one.
-                slotInstanced = material && (material->flags & 2) != 0;
-                slotOwnerBits = uint32_t(material ? material->ownerMaterial : 0) << 20;
+                m_SlotInstanced = material && (material->flags & 2) != 0;
+                m_SlotOwnerBits = uint32_t(material ? material->ownerMaterial : 0) << 20;
             }
             RenderObjectData item;
-            item.shader = slotShader;
-            const int32_t queueValue = slotQueue;
-            item.batchKey = slotOwnerBits | (slotInstanced ? 0u : (node.propertySheetHash[0] & 0xFFFFFu));
+            item.shader = m_SlotShader;
+            item.material = material;
+            const int32_t queueValue = m_SlotQueue;
+            item.batchKey = m_SlotOwnerBits | (m_SlotInstanced ? 0u : (node.propertySheetHash[0] & 0xFFFFFu));
             item.nodeIndex = uint32_t(i);
             item.renderQueue = uint16_t(queueValue);
             uint32_t subMesh = uint32_t(j);
@@ -266,11 +287,86 @@ void BuildRenderObjectLists(RenderLoopContext& context)
             item.lightmapWord = (uint32_t(node.lightmapIndexDynamic) << 16) | node.lightmapIndex;
             item.sortField = node.sortField;
             item.staticSubMeshCount = node.subMeshCount;
-            AppendItem(queueValue <= kRenderQueueOpaqueLast ? context.opaqueList : context.transparentList, item,
-                       rendererNodes - i);
+            AppendItem(queueValue <= kRenderQueueOpaqueLast ? opaque : transparent, item, nodesLeft);
         }
     }
+
+    const RenderLoopContext& m_Context;
+    float m_D0 = 0, m_D1 = 0, m_D2 = 0, m_D3 = 0;
+    bool m_ByDepth = false;
+    const SharedMaterialData* m_LastMaterial = nullptr;
+    int32_t m_LastCustomQueue = 0;
+    bool m_HaveLast = false;
+    Shader* m_SlotShader = nullptr;
+    int32_t m_SlotQueue = 0;
+    bool m_SlotInstanced = false;
+    uint32_t m_SlotOwnerBits = 0;
+};
+
+// One range's items, in the order the range lists them.
+struct RangeLists
+{
+    dynamic_array<RenderObjectData> opaque{kMemTempJobAlloc};
+    dynamic_array<RenderObjectData> transparent{kMemTempJobAlloc};
+};
+
+struct ParallelLists
+{
+    const RenderLoopContext* context;
+    JobRange ranges[kMaxJobRanges];
+    RangeLists lists[kMaxJobRanges];
+};
+
+void ListNodeRange(void* user, unsigned job)
+{
+    ParallelLists& p = *static_cast<ParallelLists*>(user);
+    const JobRange& range = p.ranges[job];
+    NodeLister lister(*p.context);
+    lister.List(size_t(range.startIndex), size_t(range.startIndex) + size_t(range.count), p.lists[job].opaque,
+                p.lists[job].transparent);
+}
+
+void JoinLists(dynamic_array<RenderObjectData>& into, const ParallelLists& p, int jobs,
+               dynamic_array<RenderObjectData> RangeLists::*list)
+{
+    size_t total = into.size();
+    for (int k = 0; k < jobs; ++k)
+        total += (p.lists[k].*list).size();
+    if (total == into.size())
+        return;
+    size_t at = into.size();
+    into.resize_uninitialized(total);
+    for (int k = 0; k < jobs; ++k)
+    {
+        const dynamic_array<RenderObjectData>& from = p.lists[k].*list;
+        if (!from.empty())
+            std::memcpy(into.data() + at, from.data(), from.size() * sizeof(RenderObjectData));
+        at += from.size();
+    }
+}
+} // namespace
+
+void BuildRenderObjectLists(RenderLoopContext& context)
+{
     (void)kNoSortingGroup;
+    const RenderNodeQueue& queue = *context.nodeQueue;
+    // Callback nodes are not drawn from the lists: the forward loop runs them
+    // where their render queue falls between the entries.
+    const size_t rendererNodes = queue.GetRendererNodeCount();
+    if (rendererNodes < kParallelListMinimumNodes || JobQueueWorkerCount() == 0)
+    {
+        NodeLister lister(context);
+        lister.List(0, rendererNodes, context.opaqueList, context.transparentList);
+        return;
+    }
+    ParallelLists p;
+    p.context = &context;
+    const int jobs = SplitJobRanges(p.ranges, int(rendererNodes), kParallelListNodesPerJob);
+    JobTicket ticket;
+    SubmitParallelJob(ticket, &ListNodeRange, &p, jobs, nullptr, kJobFlagNoGlobalDependency);
+    WaitForJobTicket(ticket);
+    JoinLists(context.opaqueList, p, jobs, &RangeLists::opaque);
+    JoinLists(context.transparentList, p, jobs, &RangeLists::transparent);
 }
 
 void RenderImageEffectStage(RenderLoop& loop, bool opaqueOnly)

@@ -4,6 +4,7 @@
 // at the last opaque render queue, and the dispatch that runs the render path.
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/math/Matrix4x4.h"
@@ -11,6 +12,7 @@
 
 class Camera;
 class Shader;
+class SharedMaterialData;
 struct RenderNodeQueue;
 struct ShaderPassContext;
 struct RenderLoopContext;
@@ -45,6 +47,9 @@ struct ShaderReplacement
 struct RenderObjectData
 {
     Shader* shader;
+    // The material slot's shared data, copied here so that the forward pass
+    // set-up and the draws find the material without reading the node.
+    SharedMaterialData* material;
     uint32_t batchKey;
     uint32_t nodeIndex;
     uint16_t renderQueue;
@@ -63,6 +68,8 @@ struct RenderObjectData
     uint16_t sortField;
     uint16_t staticSubMeshCount;
 };
+// The lists are joined and copied as blocks of plain words.
+static_assert(std::is_trivially_copyable_v<RenderObjectData>);
 
 struct RenderLoop
 {

@@ -89,49 +89,58 @@ void RegisterRenderNodeRangeCleanup(RenderNodeCleanupCallback single, RenderNode
 constexpr uint8_t kNodeBatchInstancing = 2;
 constexpr uint8_t kNodeBatchProceduralInstancing = 4;
 
-struct RenderNode
+// The fields stand by who reads them, a cache line each where they can: the
+// nodes are written by the preparation jobs and read by other threads, so
+// every line a pass touches is a miss. The draw lists' line (from the
+// material slots) and the draws' line (from the custom data) each hold what
+// that pass reads besides the bounds and the world matrix.
+struct alignas(64) RenderNode
 {
     Matrix4x4f worldMatrix;
     Matrix4x4f previousWorldMatrix;
     AABB worldAABB;
     AABB localAABB;
-    uint32_t transformType;
-    // Copied as one block from the renderer (static batch info .. flags).
-    uint16_t firstSubMesh;
-    uint16_t subMeshCount;
-    uint32_t sortKey;
-    uint32_t sortingGroupWord;
-    ShaderPropertySheet* propertySheet;
+    AABB probeLookupBounds;
     Vector4f lightmapST;
     Vector4f lightmapSTDynamic;
-    uint16_t lightmapIndex;
-    uint16_t lightmapIndexDynamic;
     int32_t lightProbeHint;
-    uint32_t rendererFlags;
-    // End of the copied block.
-    // How the node may be batched: bit 1 instanced, bit 2 procedurally instanced.
-    uint32_t batchFlags;
+    int32_t lightProbeTetrahedron;
+    uint16_t reflectionProbeIndices[2];
     // The layer of a renderer node; the render queue of a callback node.
     uint32_t layer;
-    int32_t materialCount;
-    uint32_t meshID;
-    float lodFade;
     uint32_t kind; // RenderNodeKind
-    uint32_t propertySheetHash[2];
-    uint16_t lightProbeProxyVolumeIndex;
-    uint16_t sortField;
-    uint16_t reflectionProbeIndices[2];
-    AABB probeLookupBounds;
-    int32_t lightProbeTetrahedron;
+    int32_t rendererInstanceID;
+
+    // What the draw lists read.
     RenderNodeMaterialSlot* materialSlots;
-    void* customData;
-    RenderNodeDrawCallback drawCallback;
+    int32_t materialCount;
+    uint32_t rendererFlags;
+    uint32_t meshID;
+    uint32_t sortKey;
+    uint32_t sortingGroupWord;
+    uint16_t lightmapIndex;
+    uint16_t lightmapIndexDynamic;
+    ShaderPropertySheet* propertySheet;
     RenderNodeDrawCallback secondCallback;
-    RenderNodeBatchDrawCallback batchDrawCallback;
     RenderNodeCleanupCallback cleanupCallback;
     RenderNodeRenderCallback renderCallback; // callback nodes only
+
+    // What the draws and the batcher read (the draw lists also read the
+    // hashes, the static batch words and the ordering value).
+    void* customData;
+    RenderNodeDrawCallback drawCallback;
+    RenderNodeBatchDrawCallback batchDrawCallback;
+    uint32_t propertySheetHash[2];
+    uint32_t transformType;
+    float lodFade;
+    // How the node may be batched: bit 1 instanced, bit 2 procedurally instanced.
+    uint32_t batchFlags;
     uint32_t nodeFlags;
-    int32_t rendererInstanceID;
+    // The node's static batch: its first sub-mesh and their count.
+    uint16_t firstSubMesh;
+    uint16_t subMeshCount;
+    uint16_t lightProbeProxyVolumeIndex;
+    uint16_t sortField;
     BaseRenderer* renderer;
 };
 

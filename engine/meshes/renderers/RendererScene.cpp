@@ -157,17 +157,28 @@ void RendererScene::ApplyPendingRemovals()
     m_PendingRemovals.clear();
 }
 
+bool RendererScene::MarkVisibleWithoutNotifying(SceneNode& node)
+{
+    const uint8_t before = node.visibility;
+    node.visibility = uint8_t(before | kVisibleThisFrame);
+    if ((before & (kVisibleLastFrame | kVisibilityNotified)) != 0 ||
+        (node.flags & SceneNodeFlags::kPendingRemoval) != 0)
+        return false;
+    node.visibility |= kVisibilityNotified;
+    return true;
+}
+
 void RendererScene::MarkVisible(int32_t handle)
 {
     SceneNode& node = m_Nodes[size_t(handle)];
-    const uint8_t before = node.visibility;
-    node.visibility = uint8_t(before | kVisibleThisFrame);
-    if ((before & (kVisibleLastFrame | kVisibilityNotified)) == 0 &&
-        (node.flags & SceneNodeFlags::kPendingRemoval) == 0)
-    {
-        node.visibility |= kVisibilityNotified;
+    if (MarkVisibleWithoutNotifying(node))
         node.renderer->SetVisible();
-    }
+}
+
+void RendererScene::NotifyBecameVisible(const int32_t* handles, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        m_Nodes[size_t(handles[i])].renderer->SetVisible();
 }
 
 void RendererScene::MarkVisible(const int32_t* handles, uint32_t count)

@@ -63,6 +63,14 @@ public:
     void MarkVisible(int32_t handle);
     // MarkVisible for each of `count` handles, in order.
     void MarkVisible(const int32_t* handles, uint32_t count);
+    // MarkVisible's change to the node alone, for a culling job over a range
+    // of nodes (only this node's visibility byte is written): true when its
+    // renderer must be told it became visible, which NotifyBecameVisible
+    // then does on the main thread.
+    static bool MarkVisibleWithoutNotifying(SceneNode& node);
+    // Tells the renderers of the `count` handles, in order, that they became visible.
+    void NotifyBecameVisible(const int32_t* handles, uint32_t count);
+    SceneNode* GetMutableNodes() { return m_Nodes.data(); }
     // Once per frame: nodes seen last frame and not this one become invisible;
     // then this frame's bit becomes last frame's.
     void UpdateVisibilityHistory();
