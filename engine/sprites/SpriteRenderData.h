@@ -79,6 +79,11 @@ public:
     Vector4f uvTransform{1, 0, 1, 0};
     float downscaleMultiplier = 1.0f;
     uint32_t settingsRaw = 0;
+    // Where the renderers' registry holds this data (kNotRegistered when it
+    // does not), so adding and removing a renderer costs the same however
+    // many renderers live.
+    static constexpr uint32_t kNotRegistered = ~0u;
+    uint32_t registryIndex = kNotRegistered;
 
 private:
     SharedMeshData* m_MeshData = nullptr;

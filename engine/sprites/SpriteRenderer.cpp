@@ -43,25 +43,25 @@ dynamic_array<SpriteRenderData*>& OwnRenderDataRegistry()
 void AddToRegistry(SpriteRenderData* data)
 {
     auto& registry = OwnRenderDataRegistry();
-    for (SpriteRenderData* d : registry)
-        if (d == data)
-        {
-            LogReport("Attempt to insert 9Slice RenderData twice", 0, __FILE__, __LINE__, kLogModeScriptingWarning);
-            return;
-        }
+    if (data->registryIndex < registry.size() && registry[data->registryIndex] == data)
+    {
+        LogReport("Attempt to insert 9Slice RenderData twice", 0, __FILE__, __LINE__, kLogModeScriptingWarning);
+        return;
+    }
+    data->registryIndex = uint32_t(registry.size());
     registry.push_back(data);
 }
 
 void RemoveFromRegistry(SpriteRenderData* data)
 {
     auto& registry = OwnRenderDataRegistry();
-    for (size_t i = 0; i < registry.size(); ++i)
-        if (registry[i] == data)
-        {
-            registry[i] = registry.back();
-            registry.pop_back();
-            return;
-        }
+    const uint32_t i = data->registryIndex;
+    if (i >= registry.size() || registry[i] != data)
+        return;
+    registry[i] = registry.back();
+    registry[i]->registryIndex = i;
+    registry.pop_back();
+    data->registryIndex = SpriteRenderData::kNotRegistered;
 }
 
 SpriteRenderData* NewRenderData(MemoryLabel label)

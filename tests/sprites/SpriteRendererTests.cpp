@@ -4,6 +4,7 @@
 // rules that split runs).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/GfxDevice/InstancedDraw.h"
@@ -170,6 +171,35 @@ TEST(SpriteRenderer, RemovingTheSpriteReplacesGeneratedRenderDataOnly)
         }
         EXPECT_EQ(GetSpriteRendererRenderDataCount(), registered) << "one own render data per renderer";
     }
+}
+
+TEST(SpriteRenderer, TheRegistryHoldsEachLiveRendererOnceWhateverTheOrderOfDestruction)
+{
+    const size_t before = GetSpriteRendererRenderDataCount();
+    std::vector<LivePtr<SpriteRenderer>> renderers;
+    for (int i = 0; i < 5; ++i)
+        renderers.push_back(MakeLive<SpriteRenderer>());
+    ASSERT_EQ(GetSpriteRendererRenderDataCount(), before + 5);
+    // Destroyed from the middle, the end and the front: each removal moves
+    // the last entry into the hole, which must then know its new place.
+    for (int victim : {1, 4, 0, 3, 2})
+    {
+        renderers[size_t(victim)].reset();
+        size_t live = 0;
+        std::vector<uint32_t> places;
+        for (const LivePtr<SpriteRenderer>& r : renderers)
+            if (r)
+            {
+                ++live;
+                places.push_back(r->GetOwnRenderData().registryIndex);
+            }
+        EXPECT_EQ(GetSpriteRendererRenderDataCount(), before + live) << "after destroying " << victim;
+        std::sort(places.begin(), places.end());
+        EXPECT_EQ(std::adjacent_find(places.begin(), places.end()), places.end()) << "two renderers share a place";
+        for (uint32_t place : places)
+            EXPECT_LT(place, before + live) << "a place past the registry's end";
+    }
+    EXPECT_EQ(GetSpriteRendererRenderDataCount(), before);
 }
 
 TEST(SpriteRenderer, VertexColourConvertsOnlyInLinearSpace)
