@@ -117,7 +117,10 @@ protected:
         m_Instanced = LoadShader(SpriteShaderSource());
         m_Plain = LoadShader(WithoutInstancedVariants(SpriteShaderSource()));
         ASSERT_TRUE(m_Instanced && m_Instanced->IsSupported() && m_Plain && m_Plain->IsSupported());
-        // 4 x 4 texels at 4 per unit, centred: one unit square.
+        // 4 x 4 white texels at 4 per unit, centred: one unit square. The
+        // texels go to the device, so that the sprites show in the frames
+        // the tests compare.
+        m_Texture->Apply(false, false);
         m_Sprite->Initialize(m_Texture.get(), Rectf(0, 0, 4, 4), Vector2f(0.5f, 0.5f), 0, 0, Vector4f(), false, 4, -1,
                              nullptr, nullptr);
         m_Material = Material::CreateMaterial(m_Instanced, 0);
@@ -210,6 +213,16 @@ int LargestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>&
     return largest;
 }
 
+// The share of pixels whose colour (not only alpha) differs from the black
+// background: the tinted sprites cover a good part of the frame.
+double ColouredShare(const std::vector<uint8_t>& frame)
+{
+    size_t coloured = 0;
+    for (size_t i = 0; i + 3 < frame.size(); i += 4)
+        coloured += (frame[i] | frame[i + 1] | frame[i + 2]) != 0 ? 1 : 0;
+    return frame.empty() ? 0.0 : double(coloured) / double(frame.size() / 4);
+}
+
 TEST_F(SpriteFrameTest, TheForwardLoopDrawsInstancedOnlyWhereDeviceShaderMaterialAndSettingsAllAllow)
 {
     if (!m_HadInstancing)
@@ -258,8 +271,9 @@ TEST_F(SpriteFrameTest, TheForwardLoopDrawsInstancedOnlyWhereDeviceShaderMateria
         else
             EXPECT_LE(LargestDifference(frame, reference), 2) << c.what;
     }
-    // The picture is not empty.
-    EXPECT_NE(LargestDifference(reference, std::vector<uint8_t>(reference.size(), 0)), 0);
+    // The picture shows the sprites: their 30 x 10 grid of overlapping unit
+    // squares over the 10 x 10 units seen covers most of the frame.
+    EXPECT_GT(ColouredShare(reference), 0.5);
 }
 
 TEST_F(SpriteFrameTest, RenderJobsOnAnyNumberOfWorkersDrawTheFrameOneJobDraws)
@@ -315,8 +329,6 @@ TEST_F(SpriteFrameTest, ALongListOutOfOrderAnywhereIsSortedBackToFront)
     // first entry of the second range.
     ShutdownJobSystem();
     InitializeJobSystem(3);
-    // The sprite's texels go to the device, so that the sprites show.
-    m_Texture->Apply(false, false);
     struct Case
     {
         const char* what;
