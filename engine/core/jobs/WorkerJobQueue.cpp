@@ -1005,9 +1005,17 @@ void WorkerJobQueue::WorkerLoop()
             continue;
         }
         justWoken = false;
-        // Whoever takes work first wakes the sleepers its submitter left to it.
-        PayOwedWakes();
-        PassWakeOn();
+        // Whoever takes work first wakes the sleepers its submitter left to
+        // it. A reference to a parallel job whose indices are all taken needs
+        // nobody: a sleeper woken for it would only find the same, and wake
+        // the next one for the entries still queued, all of them late for a
+        // job that is over. Whatever real work is queued behind it, this
+        // thread takes next and wakes for then.
+        if (jobs::HasWorkLeft(group))
+        {
+            PayOwedWakes();
+            PassWakeOn();
+        }
         jobs::Execute(group);
     }
     // Stopped early: what we held stays runnable for the thread that drains.
