@@ -47,6 +47,14 @@ constexpr int kPollClockEvery = 8;
 // microseconds to a scheduler slice. It goes to sleep at once when no worker
 // runs anything.
 constexpr int64_t kBusyPollNanoseconds = 1000000;
+// Wake-ups owed for a job are paid a few at a time, by each thread that takes
+// some of its work: one call that wakes a dozen sleepers keeps its caller in
+// the kernel for over a hundred microseconds here, longer than many of a
+// frame's jobs last, and the sleepers it wakes last arrive when the job is
+// over. Paid in small steps, the wake-ups spread over the threads that take
+// part, each woken thread wakes the next few, and they stop once every index
+// is taken, so a short job wakes few sleepers and a long one all it needs.
+constexpr int32_t kWakesPerTaker = 3;
 // Idle workers that yield their processor between looks for work look at
 // every queued entry every few rounds, not only at the advertised ones.
 constexpr int kExactLookEveryYield = 8;
@@ -640,9 +648,9 @@ void WorkerJobQueue::WakeSleepers(int count, int handed, uint64_t idle)
     // dozen (on a virtual machine each one is a trip through the host). A
     // worker has nothing better to do than pay for what its work needs. Any
     // other submitter wakes one at most: when a spinner is about to take the
-    // work, or a sleeper is already being woken, that thread wakes the rest,
-    // all in one call, as it takes its first entry; otherwise we wake one
-    // sleeper and leave it the others. (A parallel job owes its wake-ups
+    // work, or a sleeper is already being woken, the threads that take the
+    // work wake the rest, a few each; otherwise we wake one sleeper and leave
+    // the others to it and those it wakes. (A parallel job owes its wake-ups
     // before its entries are queued, so that the first taker cannot miss
     // them; a thief answers for what it queues and what its claim hid.)
     if (t_WorkerOf == m_Serial)
@@ -720,11 +728,21 @@ int WorkerJobQueue::ClaimAndWake(int count, uint64_t idle)
 
 void WorkerJobQueue::PayOwedWakesNow()
 {
-    const int32_t owed = m_WakeDebt.exchange(0, std::memory_order_seq_cst);
     // Entries already taken need nobody.
-    if (owed <= 0 || LooksEmpty())
+    if (LooksEmpty())
+    {
+        m_WakeDebt.store(0, std::memory_order_seq_cst);
         return;
-    ClaimAndWake(owed, m_WorkIdle.load(std::memory_order_seq_cst));
+    }
+    int32_t owed = m_WakeDebt.load(std::memory_order_seq_cst);
+    int32_t pay;
+    do
+    {
+        if (owed <= 0)
+            return;
+        pay = owed < kWakesPerTaker ? owed : kWakesPerTaker;
+    } while (!m_WakeDebt.compare_exchange_weak(owed, owed - pay, std::memory_order_seq_cst));
+    ClaimAndWake(pay, m_WorkIdle.load(std::memory_order_seq_cst));
 }
 
 int WorkerJobQueue::HandToIdleWorkers(JobGroup* group, uint32_t count, uint32_t& shares)

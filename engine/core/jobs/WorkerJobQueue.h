@@ -9,9 +9,9 @@
 // strictly in order. Idle workers poll for a short while, then sleep on a
 // futex word; submitters only pay for a wake-up when somebody sleeps and
 // nobody has been woken for it yet, and then for one sleeper at most: the
-// first thread to take the work wakes the others the work needs, in one
-// call. The takers of a parallel job go to polling workers directly where
-// they can, the rest through the deque.
+// threads that take the work wake the others the work needs, a few each, for
+// as long as some of it is left. The takers of a parallel job go to polling
+// workers directly where they can, the rest through the deque.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -124,7 +124,7 @@ private:
     void WakeSleepers(int count, int handed, uint64_t idle);
     // Wakes up to count unclaimed sleepers in one call; returns how many.
     int ClaimAndWake(int count, uint64_t idle);
-    // Leaves count wake-ups to the next worker that takes work.
+    // Leaves count wake-ups to the workers that take work next.
     void OweWakes(int count)
     {
         if (count > 0)
