@@ -728,13 +728,15 @@ int WorkerJobQueue::ClaimAndWake(int count, uint64_t idle)
 
 void WorkerJobQueue::PayOwedWakesNow()
 {
-    // Entries already taken need nobody.
+    int32_t owed = m_WakeDebt.load(std::memory_order_seq_cst);
+    // Entries already taken need nobody: what was owed for them is dropped,
+    // unless a submitter added to it meanwhile.
     if (LooksEmpty())
     {
-        m_WakeDebt.store(0, std::memory_order_seq_cst);
+        if (owed > 0)
+            m_WakeDebt.compare_exchange_strong(owed, 0, std::memory_order_seq_cst);
         return;
     }
-    int32_t owed = m_WakeDebt.load(std::memory_order_seq_cst);
     int32_t pay;
     do
     {
