@@ -32,13 +32,16 @@ constexpr int kMaxInboxes = 64;
 constexpr int kIdleOfferAfter = 4;
 // Shares of a parallel job handed out by worker number (one bit each).
 constexpr uint32_t kMaxStickyShares = 31;
-// Polling also lasts at least this long: a frame's batches of jobs are
-// usually tens of microseconds apart, and a worker that went to sleep in
-// such a gap costs the next batch a wake-up of about as long (longer on a
-// virtual machine), while a pause costs from a few to over a hundred
-// nanoseconds depending on the processor, so a count of rounds alone gives
-// very different times. The clock is read every few rounds only.
-constexpr int64_t kMinPollNanoseconds = 50000;
+// Polling also lasts at least this long: the parallel passes of a frame's
+// animation and director updates come every hundred microseconds or so
+// (the main thread runs the serial steps between them), and a worker that
+// went to sleep in such a gap costs the next pass a wake-up of 100 to 150
+// microseconds on a virtual machine, longer than the pass itself. Polling
+// for 50 microseconds (and yielding for about as long) left one worker in
+// seven asleep for every such pass. A pause costs from a few to over a
+// hundred nanoseconds depending on the processor, so a count of rounds
+// alone gives very different times. The clock is read every few rounds only.
+constexpr int64_t kMinPollNanoseconds = 200000;
 constexpr int kPollClockEvery = 8;
 // A waiter whose polling time is over keeps polling for up to this long more
 // while workers are running jobs: the rest of its work is then in progress and
