@@ -32,16 +32,22 @@ constexpr int kMaxInboxes = 64;
 constexpr int kIdleOfferAfter = 4;
 // Shares of a parallel job handed out by worker number (one bit each).
 constexpr uint32_t kMaxStickyShares = 31;
-// Polling also lasts at least this long: the parallel passes of a frame's
-// animation and director updates come every hundred microseconds or so
-// (the main thread runs the serial steps between them), and a worker that
-// went to sleep in such a gap costs the next pass a wake-up of 100 to 150
-// microseconds on a virtual machine, longer than the pass itself. Polling
-// for 50 microseconds (and yielding for about as long) left one worker in
-// seven asleep for every such pass. A pause costs from a few to over a
-// hundred nanoseconds depending on the processor, so a count of rounds
-// alone gives very different times. The clock is read every few rounds only.
-constexpr int64_t kMinPollNanoseconds = 200000;
+// Polling also lasts at least this long: a frame's batches of jobs are
+// often tens of microseconds apart, and a worker that went to sleep in such
+// a gap costs the next batch a wake-up of 100 to 150 microseconds on a
+// virtual machine, while a pause costs from a few to over a hundred
+// nanoseconds depending on the processor, so a count of rounds alone gives
+// very different times. The clock is read every few rounds only.
+constexpr int64_t kMinPollNanoseconds = 50000;
+// A worker whose last wait for work was shorter than this polls this long:
+// the parallel passes of a frame's animation and director updates come
+// about 125 microseconds apart (the main thread runs the serial steps
+// between them), and polling for 50 left a worker in seven asleep for every
+// such pass, paying a wake-up longer than the pass. Where the batches are a
+// millisecond or more apart (a frame's rendering passes, with the main
+// thread in the graphics driver in between), the workers keep the short
+// polling, which costs the processors less.
+constexpr int64_t kShortGapPollNanoseconds = 200000;
 constexpr int kPollClockEvery = 8;
 // A waiter whose polling time is over keeps polling for up to this long more
 // while workers are running jobs: the rest of its work is then in progress and
@@ -955,6 +961,8 @@ void WorkerJobQueue::WorkerLoop()
     t_WorkerOf = m_Serial;
     PopBatch batch;
     bool justWoken = false;
+    // Whether this worker's last wait for work was short (see kShortGapPollNanoseconds).
+    bool shortGaps = false;
     for (;;)
     {
         int quit = m_QuitMode.load(std::memory_order_acquire);
@@ -978,7 +986,9 @@ void WorkerJobQueue::WorkerLoop()
             // After a quiet hint nobody polls: the processors belong to the
             // threads the hint's caller waits for.
             const bool quiet = Quiet();
-            const int64_t deadline = quiet ? 0 : PollDeadline(m_SpinRounds);
+            const int64_t idleSince = m_SpinRounds > 0 && !quiet ? NowNanoseconds() : 0;
+            const int64_t deadline =
+                idleSince == 0 ? 0 : idleSince + (shortGaps ? kShortGapPollNanoseconds : kMinPollNanoseconds);
             const int spinRounds = quiet ? 0 : m_SpinRounds;
             for (int i = 0; group == nullptr && KeepPolling(i, spinRounds, deadline); ++i)
             {
@@ -1020,6 +1030,7 @@ void WorkerJobQueue::WorkerLoop()
                 }
             }
             m_Spinners.fetch_sub(1, std::memory_order_seq_cst);
+            shortGaps = group != nullptr && idleSince != 0 && NowNanoseconds() - idleSince < kShortGapPollNanoseconds;
         }
         if (group == nullptr)
         {

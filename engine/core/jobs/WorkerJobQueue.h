@@ -40,9 +40,10 @@ public:
     };
     // An idle thread first polls for work (a pause between looks), then polls
     // between yields of its processor, then sleeps. Polling lasts the spin
-    // rounds and at least a fixed time of a couple of hundred microseconds:
-    // many gaps between a frame's batches of jobs are shorter, a sleeper
-    // costs the next batch a wake-up of 100 to 150 microseconds on a virtual
+    // rounds and at least a fixed time of tens of microseconds (a couple of
+    // hundred for a worker whose last wait was that short): the gaps between
+    // a frame's batches of jobs are often about that long, a sleeper costs
+    // the next batch a wake-up of 100 to 150 microseconds on a virtual
     // machine, and a pause costs from a few to over a hundred nanoseconds
     // depending on the processor, so rounds alone give very different times.
     // Polling longer is a loss on a busy machine: every spinning worker takes
