@@ -302,6 +302,24 @@ void FinishEmptyGroup(JobGroup* group)
     RecycleGroup(group);
 }
 
+bool HasWorkLeft(JobGroup* entry)
+{
+    JobGroup* group = JobDeque::Unmarked(entry);
+    if (group == entry || group->kind == kJobGroupSingle)
+        return true;
+    // A queued reference keeps the group from being recycled, so its shares
+    // can be read. Its own share first: on a fresh job that one answers.
+    const uint32_t shares = group->rangeCount;
+    const uint32_t mine = JobDeque::EntryNumber(entry) % shares;
+    for (uint32_t k = 0; k < shares; ++k)
+    {
+        const JobIndexRange& range = group->ranges[mine + k < shares ? mine + k : mine + k - shares];
+        if (range.next.load(std::memory_order_relaxed) < range.end)
+            return true;
+    }
+    return false;
+}
+
 void Execute(JobGroup* entry)
 {
     JobGroup* group = JobDeque::Unmarked(entry);

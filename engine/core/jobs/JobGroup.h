@@ -130,4 +130,7 @@ void ScheduleAfter(JobGroup* group, const JobTicket& dependency, JobGroup** read
 void FinishEmptyGroup(JobGroup* group);
 // Runs what a queue entry (marked or not) refers to on the calling thread.
 void Execute(JobGroup* entry);
+// Whether running the entry may find anything to do: false for a reference
+// to a parallel job whose indices have all been claimed by other takers.
+bool HasWorkLeft(JobGroup* entry);
 } // namespace jobs

@@ -33,12 +33,21 @@ constexpr int kIdleOfferAfter = 4;
 // Shares of a parallel job handed out by worker number (one bit each).
 constexpr uint32_t kMaxStickyShares = 31;
 // Polling also lasts at least this long: a frame's batches of jobs are
-// usually tens of microseconds apart, and a worker that went to sleep in
-// such a gap costs the next batch a wake-up of about as long (longer on a
-// virtual machine), while a pause costs from a few to over a hundred
+// often tens of microseconds apart, and a worker that went to sleep in such
+// a gap costs the next batch a wake-up of 100 to 150 microseconds on a
+// virtual machine, while a pause costs from a few to over a hundred
 // nanoseconds depending on the processor, so a count of rounds alone gives
 // very different times. The clock is read every few rounds only.
 constexpr int64_t kMinPollNanoseconds = 50000;
+// A worker whose last wait for work was shorter than this polls this long:
+// the parallel passes of a frame's animation and director updates come
+// about 125 microseconds apart (the main thread runs the serial steps
+// between them), and polling for 50 left a worker in seven asleep for every
+// such pass, paying a wake-up longer than the pass. Where the batches are a
+// millisecond or more apart (a frame's rendering passes, with the main
+// thread in the graphics driver in between), the workers keep the short
+// polling, which costs the processors less.
+constexpr int64_t kShortGapPollNanoseconds = 200000;
 constexpr int kPollClockEvery = 8;
 // A waiter whose polling time is over keeps polling for up to this long more
 // while workers are running jobs: the rest of its work is then in progress and
@@ -47,6 +56,14 @@ constexpr int kPollClockEvery = 8;
 // microseconds to a scheduler slice. It goes to sleep at once when no worker
 // runs anything.
 constexpr int64_t kBusyPollNanoseconds = 1000000;
+// Wake-ups owed for a job are paid a few at a time, by each thread that takes
+// some of its work: one call that wakes a dozen sleepers keeps its caller in
+// the kernel for over a hundred microseconds here, longer than many of a
+// frame's jobs last, and the sleepers it wakes last arrive when the job is
+// over. Paid in small steps, the wake-ups spread over the threads that take
+// part, each woken thread wakes the next few, and they stop once every index
+// is taken, so a short job wakes few sleepers and a long one all it needs.
+constexpr int32_t kWakesPerTaker = 3;
 // Idle workers that yield their processor between looks for work look at
 // every queued entry every few rounds, not only at the advertised ones.
 constexpr int kExactLookEveryYield = 8;
@@ -640,9 +657,9 @@ void WorkerJobQueue::WakeSleepers(int count, int handed, uint64_t idle)
     // dozen (on a virtual machine each one is a trip through the host). A
     // worker has nothing better to do than pay for what its work needs. Any
     // other submitter wakes one at most: when a spinner is about to take the
-    // work, or a sleeper is already being woken, that thread wakes the rest,
-    // all in one call, as it takes its first entry; otherwise we wake one
-    // sleeper and leave it the others. (A parallel job owes its wake-ups
+    // work, or a sleeper is already being woken, the threads that take the
+    // work wake the rest, a few each; otherwise we wake one sleeper and leave
+    // the others to it and those it wakes. (A parallel job owes its wake-ups
     // before its entries are queued, so that the first taker cannot miss
     // them; a thief answers for what it queues and what its claim hid.)
     if (t_WorkerOf == m_Serial)
@@ -720,11 +737,23 @@ int WorkerJobQueue::ClaimAndWake(int count, uint64_t idle)
 
 void WorkerJobQueue::PayOwedWakesNow()
 {
-    const int32_t owed = m_WakeDebt.exchange(0, std::memory_order_seq_cst);
-    // Entries already taken need nobody.
-    if (owed <= 0 || LooksEmpty())
+    int32_t owed = m_WakeDebt.load(std::memory_order_seq_cst);
+    // Entries already taken need nobody: what was owed for them is dropped,
+    // unless a submitter added to it meanwhile.
+    if (LooksEmpty())
+    {
+        if (owed > 0)
+            m_WakeDebt.compare_exchange_strong(owed, 0, std::memory_order_seq_cst);
         return;
-    ClaimAndWake(owed, m_WorkIdle.load(std::memory_order_seq_cst));
+    }
+    int32_t pay;
+    do
+    {
+        if (owed <= 0)
+            return;
+        pay = owed < kWakesPerTaker ? owed : kWakesPerTaker;
+    } while (!m_WakeDebt.compare_exchange_weak(owed, owed - pay, std::memory_order_seq_cst));
+    ClaimAndWake(pay, m_WorkIdle.load(std::memory_order_seq_cst));
 }
 
 int WorkerJobQueue::HandToIdleWorkers(JobGroup* group, uint32_t count, uint32_t& shares)
@@ -932,6 +961,8 @@ void WorkerJobQueue::WorkerLoop()
     t_WorkerOf = m_Serial;
     PopBatch batch;
     bool justWoken = false;
+    // Whether this worker's last wait for work was short (see kShortGapPollNanoseconds).
+    bool shortGaps = false;
     for (;;)
     {
         int quit = m_QuitMode.load(std::memory_order_acquire);
@@ -955,7 +986,9 @@ void WorkerJobQueue::WorkerLoop()
             // After a quiet hint nobody polls: the processors belong to the
             // threads the hint's caller waits for.
             const bool quiet = Quiet();
-            const int64_t deadline = quiet ? 0 : PollDeadline(m_SpinRounds);
+            const int64_t idleSince = m_SpinRounds > 0 && !quiet ? NowNanoseconds() : 0;
+            const int64_t deadline =
+                idleSince == 0 ? 0 : idleSince + (shortGaps ? kShortGapPollNanoseconds : kMinPollNanoseconds);
             const int spinRounds = quiet ? 0 : m_SpinRounds;
             for (int i = 0; group == nullptr && KeepPolling(i, spinRounds, deadline); ++i)
             {
@@ -997,6 +1030,7 @@ void WorkerJobQueue::WorkerLoop()
                 }
             }
             m_Spinners.fetch_sub(1, std::memory_order_seq_cst);
+            shortGaps = group != nullptr && idleSince != 0 && NowNanoseconds() - idleSince < kShortGapPollNanoseconds;
         }
         if (group == nullptr)
         {
@@ -1005,9 +1039,17 @@ void WorkerJobQueue::WorkerLoop()
             continue;
         }
         justWoken = false;
-        // Whoever takes work first wakes the sleepers its submitter left to it.
-        PayOwedWakes();
-        PassWakeOn();
+        // Whoever takes work first wakes the sleepers its submitter left to
+        // it. A reference to a parallel job whose indices are all taken needs
+        // nobody: a sleeper woken for it would only find the same, and wake
+        // the next one for the entries still queued, all of them late for a
+        // job that is over. Whatever real work is queued behind it, this
+        // thread takes next and wakes for then.
+        if (jobs::HasWorkLeft(group))
+        {
+            PayOwedWakes();
+            PassWakeOn();
+        }
         jobs::Execute(group);
     }
     // Stopped early: what we held stays runnable for the thread that drains.

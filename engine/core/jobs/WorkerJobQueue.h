@@ -9,9 +9,9 @@
 // strictly in order. Idle workers poll for a short while, then sleep on a
 // futex word; submitters only pay for a wake-up when somebody sleeps and
 // nobody has been woken for it yet, and then for one sleeper at most: the
-// first thread to take the work wakes the others the work needs, in one
-// call. The takers of a parallel job go to polling workers directly where
-// they can, the rest through the deque.
+// threads that take the work wake the others the work needs, a few each, for
+// as long as some of it is left. The takers of a parallel job go to polling
+// workers directly where they can, the rest through the deque.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -40,10 +40,11 @@ public:
     };
     // An idle thread first polls for work (a pause between looks), then polls
     // between yields of its processor, then sleeps. Polling lasts the spin
-    // rounds and at least a fixed time of tens of microseconds: the gaps
-    // between a frame's batches of jobs are about that long, a sleeper costs
-    // the next batch a wake-up of about as long again (more on a virtual
-    // machine), and a pause costs from a few to over a hundred nanoseconds
+    // rounds and at least a fixed time of tens of microseconds (a couple of
+    // hundred for a worker whose last wait was that short): the gaps between
+    // a frame's batches of jobs are often about that long, a sleeper costs
+    // the next batch a wake-up of 100 to 150 microseconds on a virtual
+    // machine, and a pause costs from a few to over a hundred nanoseconds
     // depending on the processor, so rounds alone give very different times.
     // Polling longer is a loss on a busy machine: every spinning worker takes
     // processor time from the threads that have work. Yielding lets those run
@@ -124,7 +125,7 @@ private:
     void WakeSleepers(int count, int handed, uint64_t idle);
     // Wakes up to count unclaimed sleepers in one call; returns how many.
     int ClaimAndWake(int count, uint64_t idle);
-    // Leaves count wake-ups to the next worker that takes work.
+    // Leaves count wake-ups to the workers that take work next.
     void OweWakes(int count)
     {
         if (count > 0)

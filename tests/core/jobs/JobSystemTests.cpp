@@ -300,8 +300,11 @@ TEST(JobSystem, WorkWakesEverySleepingWorkerItNeeds)
         bool parallel;
         Hint hint;
     };
-    const Case cases[] = {{1, true, kNoHint},          {3, true, kNoHint},  {7, true, kNoHint},
-                          {7, true, kNoJobsForAWhile}, {3, false, kNoHint}, {7, false, kNoJobsForAWhile}};
+    // With 14 workers the wake-ups go out a few per taker, over several
+    // rounds of woken workers waking the next ones.
+    const Case cases[] = {{1, true, kNoHint},           {3, true, kNoHint},  {7, true, kNoHint},
+                          {7, true, kNoJobsForAWhile},  {3, false, kNoHint}, {7, false, kNoJobsForAWhile},
+                          {14, true, kNoJobsForAWhile}, {14, false, kNoHint}};
     for (const Case& c : cases)
     {
         InitializeJobSystem(c.workers);
