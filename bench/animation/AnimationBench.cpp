@@ -249,8 +249,30 @@ void RunBatch(void* userData, unsigned index)
     }
 }
 
+// Threads taking part, the waiting main thread included: the job system is
+// restarted with one worker fewer whenever the count changes, so one run
+// gives the speed-up at 1, 2, 4 and 8 threads against the same scene. 0 stops
+// it: the one-thread cases run with no job system at all, as they do when
+// they come first, also when the repetitions are interleaved and a job
+// system case ran before them.
+void UseThreads(int threads)
+{
+    static int s_Threads = 0;
+    if (threads == s_Threads)
+        return;
+    if (s_Threads != 0)
+    {
+        StopJobWorkers();
+        ShutdownJobSystem();
+    }
+    if (threads > 0)
+        InitializeJobSystem(threads - 1);
+    s_Threads = threads;
+}
+
 void BM_Animators_OneThread(benchmark::State& state)
 {
+    UseThreads(0);
     Scene& s = GetScene();
     for (auto _ : state)
     {
@@ -264,6 +286,7 @@ void BM_Animators_OneThread(benchmark::State& state)
 
 void BM_PlainCurveLoop_OneThread(benchmark::State& state)
 {
+    UseThreads(0);
     Scene& s = GetScene();
     for (auto _ : state)
     {
@@ -280,23 +303,6 @@ double ProcessCpuSeconds()
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-// Threads taking part, the waiting main thread included: the job system is
-// restarted with one worker fewer whenever the count changes, so one run
-// gives the speed-up at 1, 2, 4 and 8 threads against the same scene.
-void UseThreads(int threads)
-{
-    static int s_Threads = 0;
-    if (threads == s_Threads)
-        return;
-    if (s_Threads != 0)
-    {
-        StopJobWorkers();
-        ShutdownJobSystem();
-    }
-    InitializeJobSystem(threads - 1);
-    s_Threads = threads;
 }
 
 void RunJobs(benchmark::State& state, bool plain)
@@ -425,6 +431,7 @@ void RunComponentFrames(benchmark::State& state)
 // Before any job system: every pass runs on this thread.
 void BM_AnimatorComponents_OneThread(benchmark::State& state)
 {
+    UseThreads(0);
     RunComponentFrames(state);
 }
 
