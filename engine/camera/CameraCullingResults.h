@@ -100,8 +100,8 @@ public:
 bool IsNodeVisible(const SceneCullingParameters& p, const AABB& bounds, uint32_t layer);
 // Schedules the visibility jobs of one node list into `out` (sized for it);
 // the completion compacts the ranges in node order. With `mark` (the list's
-// own nodes, writable) the jobs also mark every visible node as
-// RendererScene::MarkVisible does, and the nodes whose renderers must be
+// own nodes, writable) the jobs also mark every visible node
+// (RendererScene::MarkVisibleWithoutNotifying), and the nodes whose renderers must be
 // told go to `newlyVisible`, in node order; with `split` too they collect
 // into it the visible renderers that asked for "OnWillRenderObject" and
 // those of the types whose flag in `typeWanted` (12 flags) is set, in node order.

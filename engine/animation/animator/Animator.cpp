@@ -574,9 +574,7 @@ uint32_t Animator::RunUpdateJob(float deltaTime)
     if (m_Bound)
     {
         m_PoseWeight = OutputWeight();
-        AnimatorJob job(nullptr, 0, 0, this, m_ControllerPlayable->GetHandle(), m_PoseWeight);
-        EvaluationPassContext context;
-        RunEvaluationPass(job, m_Block, context, m_Final, kAnimationPass);
+        EvaluatePose(m_PoseWeight);
         m_PoseEvaluated = true;
     }
     // What FireEventsAndStateMessages and ApplyRootMotion would find to do.
@@ -668,10 +666,15 @@ void Animator::RunEvaluateJob()
         m_PoseToWrite = true;
         return;
     }
-    AnimatorJob job(nullptr, 0, 0, this, m_ControllerPlayable->GetHandle(), OutputWeight());
+    EvaluatePose(OutputWeight());
+    m_PoseToWrite = true;
+}
+
+void Animator::EvaluatePose(float weight)
+{
+    AnimatorJob job(nullptr, 0, 0, this, m_ControllerPlayable->GetHandle(), weight);
     EvaluationPassContext context;
     RunEvaluationPass(job, m_Block, context, m_Final, kAnimationPass);
-    m_PoseToWrite = true;
 }
 
 uint32_t Animator::WriteBackJob()

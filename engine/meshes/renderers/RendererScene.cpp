@@ -168,30 +168,10 @@ bool RendererScene::MarkVisibleWithoutNotifying(SceneNode& node)
     return true;
 }
 
-void RendererScene::MarkVisible(int32_t handle)
-{
-    SceneNode& node = m_Nodes[size_t(handle)];
-    if (MarkVisibleWithoutNotifying(node))
-        node.renderer->SetVisible();
-}
-
 void RendererScene::NotifyBecameVisible(const int32_t* handles, uint32_t count)
 {
     for (uint32_t i = 0; i < count; ++i)
         m_Nodes[size_t(handles[i])].renderer->SetVisible();
-}
-
-void RendererScene::MarkVisible(const int32_t* handles, uint32_t count)
-{
-    // Culling jobs on other threads read these nodes just before: the node a
-    // few handles on is asked for, for writing, while this one is marked.
-    constexpr uint32_t kAhead = 16;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        if (i + kAhead < count)
-            __builtin_prefetch(&m_Nodes[size_t(handles[i + kAhead])], 1);
-        MarkVisible(handles[i]);
-    }
 }
 
 void RendererScene::UpdateVisibilityHistory()

@@ -58,15 +58,10 @@ public:
     void Unlock() { --m_LockCount; }
     bool IsLocked() const { return m_LockCount > 0; }
 
-    // A camera saw the node this frame: the first sighting after an unseen
-    // frame tells the renderer it became visible.
-    void MarkVisible(int32_t handle);
-    // MarkVisible for each of `count` handles, in order.
-    void MarkVisible(const int32_t* handles, uint32_t count);
-    // MarkVisible's change to the node alone, for a culling job over a range
-    // of nodes (only this node's visibility byte is written): true when its
-    // renderer must be told it became visible, which NotifyBecameVisible
-    // then does on the main thread.
+    // A camera saw the node this frame, marked by the culling job over its
+    // range (only this node's visibility byte is written): true for the
+    // first sighting after an unseen frame, when its renderer must be told
+    // it became visible, which NotifyBecameVisible then does on the main thread.
     static bool MarkVisibleWithoutNotifying(SceneNode& node);
     // Tells the renderers of the `count` handles, in order, that they became visible.
     void NotifyBecameVisible(const int32_t* handles, uint32_t count);
