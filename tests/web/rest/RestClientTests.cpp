@@ -92,7 +92,9 @@ TEST_F(RestClientLoopback, GetWithoutBodyAndLowerCaseContentType)
     client.SetRequestHeader("content-type", "text/plain");
     ASSERT_FALSE(client.Get());
     EXPECT_EQ(client.GetRequest()->GetUploadHandler(), nullptr);
-    ASSERT_TRUE(PumpMainThreadUntil([&] { return downloader.IsDone(); }));
+    // The downloader is done before its listener hears of it, and the request
+    // only once the listener has returned: the test's objects live until then.
+    ASSERT_TRUE(PumpMainThreadUntil([&] { return client.IsDone() && downloader.IsDone(); }));
     EXPECT_EQ(downloader.body, "GET::text/plain");
 }
 
@@ -103,7 +105,9 @@ TEST_F(RestClientLoopback, ErrorStatusEndsInFailureWithBody)
     client.SetUrl(m_Server.URL("/fail").c_str());
     client.SetResultListener(&downloader);
     ASSERT_FALSE(client.Get());
-    ASSERT_TRUE(PumpMainThreadUntil([&] { return downloader.IsDone(); }));
+    // The downloader is done before its listener hears of it, and the request
+    // only once the listener has returned: the test's objects live until then.
+    ASSERT_TRUE(PumpMainThreadUntil([&] { return client.IsDone() && downloader.IsDone(); }));
     EXPECT_TRUE(downloader.HasError());
     EXPECT_EQ(downloader.body, "try later");
     EXPECT_EQ(client.GetResponseCode(), 503u);
@@ -156,7 +160,9 @@ TEST_F(RestClientLoopback, FileDownloaderWritesTheBody)
     client.SetUrl(m_Server.URL("/echo").c_str());
     client.SetResultListener(&downloader);
     ASSERT_FALSE(client.Get());
-    ASSERT_TRUE(PumpMainThreadUntil([&] { return downloader.IsDone(); }));
+    // The downloader is done before its listener hears of it, and the request
+    // only once the listener has returned: the test's objects live until then.
+    ASSERT_TRUE(PumpMainThreadUntil([&] { return client.IsDone() && downloader.IsDone(); }));
     EXPECT_FALSE(downloader.HasError());
     std::ifstream in(path, std::ios::binary);
     std::stringstream content;
