@@ -12,6 +12,33 @@ endfunction()
 # write such code and never reach the engine's own libraries.
 function(orvex_managed_code target)
   target_compile_options(${target} PRIVATE -Wno-invalid-offsetof -fwrapv)
+  # clang refuses a precompiled header built with another overflow rule.
+  get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+  if(reused)
+    orvex_test_pch(orvex_test_pch_managed -Wno-invalid-offsetof -fwrapv)
+    set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM orvex_test_pch_managed)
+  endif()
+endfunction()
+
+# orvex_test_pch(<name> [options...]): the suites' precompiled test framework,
+# built once per set of compile options and shared by every suite that
+# compiles with them. One copy per suite cost about 100 MB of disk each.
+function(orvex_test_pch name)
+  if(TARGET ${name})
+    return()
+  endif()
+  set(src ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
+  if(NOT EXISTS ${src})
+    file(WRITE ${src} "// The precompiled test framework's own translation unit.\n")
+  endif()
+  add_library(${name} OBJECT ${src})
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+  target_compile_options(${name} PRIVATE -O1 ${ARGN})
+  # Suites linking SDL get _REENTRANT from it, and the C library's headers
+  # read it, so every suite and the shared header are built with it.
+  target_compile_definitions(${name} PRIVATE _REENTRANT)
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  orvex_warnings(${name})
 endfunction()
 
 # orvex_library(<name> DIR <folder> [DEPS <targets...>] [EXCLUDE <regex>])
@@ -52,7 +79,9 @@ function(orvex_test_suite name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE -O1)
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  orvex_test_pch(orvex_test_pch)
+  target_compile_definitions(${name} PRIVATE _REENTRANT)
+  target_precompile_headers(${name} REUSE_FROM orvex_test_pch)
   orvex_warnings(${name})
   # One label per suite; "threaded" marks the suites that also run under ThreadSanitizer.
   if(NOT A_LABELS)
