@@ -62,23 +62,27 @@ Rgb PixelAtWorld(const std::string& png, double x, double y)
 // the left half with green.
 std::string TwoCameraBundle(double wideDepth, double leftDepth, bool leftEnabled)
 {
-    const std::string description = std::string(R"({
-  "infoPlist": ")") + ORVEX_DATA_DIR +
-                                    R"(/Info.plist", "bootConfig": ")" + ORVEX_DATA_DIR + R"(/boot.config",
+    // Appended piece by piece: one long chain of temporaries trips a false
+    // out-of-bounds warning in g++ 12 at -O1 under ThreadSanitizer.
+    std::string description = R"({
+  "infoPlist": ")" ORVEX_DATA_DIR R"(/Info.plist", "bootConfig": ")" ORVEX_DATA_DIR R"(/boot.config",
   "managers": {"NovaManager": {"m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll"],
                                "m_AssemblyTypes": [0, 0]}},
   "scenes": [{"path": "Assets/Scenes/Main.orvex", "gameObjects": [
     {"name": "Wide", "position": [0, 0, -10], "components": [{"class": "Camera", "fields": {
       "m_ClearFlags": 2, "m_BackGroundColor": [1, 0, 0, 1], "orthographic": true,
-      "m_Depth": )" + std::to_string(wideDepth) +
-                                    R"(}}]},
+      "m_Depth": )";
+    description += std::to_string(wideDepth);
+    description += R"(}}]},
     {"name": "Left", "position": [0, 0, -10], "components": [{"class": "Camera", "fields": {
-      "m_Enabled": )" + (leftEnabled ? "1" : "0") +
-                                    R"(,
+      "m_Enabled": )";
+    description += leftEnabled ? "1" : "0";
+    description += R"(,
       "m_ClearFlags": 2, "m_BackGroundColor": [0, 1, 0, 1], "orthographic": true,
       "m_NormalizedViewPortRect": [0, 0, 0.5, 1],
-      "m_Depth": )" + std::to_string(leftDepth) +
-                                    R"(}}]}]}]
+      "m_Depth": )";
+    description += std::to_string(leftDepth);
+    description += R"(}}]}]}]
 })";
     const std::string bundle = MakeTempDir("cameras-bundle");
     FixtureOptions options;

@@ -49,26 +49,27 @@ std::string Describe(const Rgb& c)
 std::vector<std::string> RunSplashBundle(bool splashOn, const std::string& name, int frames,
                                          std::string* trace = nullptr)
 {
-    const std::string description = std::string(R"({
-  "infoPlist": ")") + ORVEX_DATA_DIR +
-                                    R"(/Info.plist", "bootConfig": ")" + ORVEX_DATA_DIR + R"(/boot.config",
+    // Appended piece by piece: one long chain of temporaries trips a false
+    // out-of-bounds warning in g++ 12 at -O1 under ThreadSanitizer.
+    std::string description = R"({
+  "infoPlist": ")" ORVEX_DATA_DIR R"(/Info.plist", "bootConfig": ")" ORVEX_DATA_DIR R"(/boot.config",
   "managers": {
-    "PlayerSettings": {"m_ShowOrvexSplashScreen": )" +
-                                    (splashOn ? "true" : "false") + R"(,
+    "PlayerSettings": {"m_ShowOrvexSplashScreen": )";
+    description += splashOn ? "true" : "false";
+    description += R"(,
                        "m_SplashScreenBackgroundColor": {"r": 0.2, "g": 0.1, "b": 0.3, "a": 1}, "m_SplashScreenLogoStyle": 1},
     "NovaManager": {"m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll"],
                     "m_AssemblyTypes": [0, 0]}},
-  "shaders": [{"source": ")" + ORVEX_DATA_DIR +
-                                    R"(/shaders/GUITexture.shader"}],
+  "shaders": [{"source": ")" ORVEX_DATA_DIR R"(/shaders/GUITexture.shader"}],
   "builtinTextures": [{"name": "OrvexSplash-cube.png", "art": "splash-logo", "builtin": 10403}],
   "scenes": [{"path": "Assets/Scenes/Main.orvex", "gameObjects": [
     {"name": "Camera", "position": [0, 0, -10], "components": [{"class": "Camera", "fields": {
-      "m_ClearFlags": 2, "m_BackGroundColor": [1, 0, 0, 1], "orthographic": true}}]})" +
-                                    (trace ? R"(,
+      "m_ClearFlags": 2, "m_BackGroundColor": [1, 0, 0, 1], "orthographic": true}}]})";
+    if (trace)
+        description += R"(,
     {"name": "Marker", "components": [{"class": "Rigidbody2D", "fields": {"m_BodyType": 0, "m_Mass": 1}},
-                                      {"class": "BoxCollider2D", "fields": {"m_Size": [1, 1]}}]})"
-                                           : "") +
-                                    R"(]}]
+                                      {"class": "BoxCollider2D", "fields": {"m_Size": [1, 1]}}]})";
+    description += R"(]}]
 })";
     const std::string bundle = MakeTempDir(name + "-bundle");
     FixtureOptions options;
