@@ -491,13 +491,15 @@ private:
 };
 
 // Writes the run's geometry in jobs at the places noted for it.
-void CopyNodesInJobs(ParallelCopy& p, const RunPlaces& places)
+// `meanwhile` (when given) runs on this thread while the jobs write.
+template <typename Meanwhile> void CopyNodesInJobs(ParallelCopy& p, const RunPlaces& places, Meanwhile&& meanwhile)
 {
     p.firstVertex = places.FirstVertices();
     p.firstIndex = places.FirstIndices();
     const int jobs = SplitJobRanges(p.ranges, int(places.Count()), kParallelCopyNodesPerJob);
     JobTicket ticket;
     SubmitParallelJob(ticket, &CopyNodeRange, &p, jobs, nullptr, kJobFlagNoGlobalDependency);
+    meanwhile();
     WaitForJobTicket(ticket);
 }
 
@@ -521,182 +523,11 @@ void CountNodeGeometry(const RenderNodeQueue& queue, const RenderNodeBatchEntry*
     }
 }
 
-// The run after the one being drawn, when its geometry is written ahead: by
-// jobs, into scratch memory, while this thread hands the run before it to the
-// driver (a chunk of the dynamic buffer takes one run at a time, and the
-// driver's part of a long run's draw lasts longer than its copy).
-struct AheadRun
-{
-    const RenderNodeQueue* queue = nullptr;
-    const RenderNodeBatchEntry* entries = nullptr;
-    uint32_t count = 0;
-    uint32_t channelMask = 0;
-    const RunPlaces* places = nullptr;
-    CopyLayout copy;
-    ParallelCopy p = {};
-    JobTicket ticket;
-};
-
-// One scratch store for the geometry written ahead, kept from frame to frame
-// (a run's geometry is a few hundred kilobytes: fresh pages for it every frame
-// cost about as much as the copy). One batch at a time uses it; a batch drawn
-// meanwhile on another thread draws its runs one after another.
-dynamic_array<uint8_t>* s_AheadScratch = nullptr;
-std::atomic<bool> s_AheadScratchTaken{false};
-
-dynamic_array<uint8_t>* TakeAheadScratch()
-{
-    if (s_AheadScratchTaken.exchange(true, std::memory_order_acquire))
-        return nullptr;
-    if (!s_AheadScratch)
-        s_AheadScratch = NewWithLabel(dynamic_array<uint8_t>, kMemRenderer, kMemRenderer);
-    return s_AheadScratch;
-}
-
-void GiveBackAheadScratch(dynamic_array<uint8_t>* scratch)
-{
-    if (scratch)
-        s_AheadScratchTaken.store(false, std::memory_order_release);
-}
-
-// Where a run's indices start in the scratch store: after its vertices, on a
-// 16-byte boundary.
-size_t AheadIndexOffset(const AheadRun& run)
-{
-    return (size_t(run.places->Vertices()) * run.copy.stride + 15) & ~size_t(15);
-}
-
-// Starts the jobs that write the run's geometry into the scratch store.
-void StartAheadRun(AheadRun& run, dynamic_array<uint8_t>& scratch)
-{
-    const SpriteNodeData& first = DataOf(run.queue->nodes[run.entries[0].nodeIndex]);
-    run.copy = MakeCopyLayout(*first.meshData, run.channelMask);
-    const size_t indexOffset = AheadIndexOffset(run);
-    scratch.resize_uninitialized(indexOffset + size_t(run.places->Indices()) * 2);
-    run.p = {run.queue,
-             run.entries,
-             &run.copy,
-             true,
-             QueryShaderColorSpace() == 1,
-             scratch.data(),
-             reinterpret_cast<uint16_t*>(scratch.data() + indexOffset),
-             run.places->FirstVertices(),
-             run.places->FirstIndices(),
-             {}};
-    const int jobs = SplitJobRanges(run.p.ranges, int(run.places->Count()), kParallelCopyNodesPerJob);
-    SubmitParallelJob(run.ticket, &CopyNodeRange, &run.p, jobs, nullptr, kJobFlagNoGlobalDependency);
-}
-
-// Draws a chunk of the dynamic buffer once its geometry is written; the run
-// after it (when given) starts being written ahead first, so that its jobs run
-// while this thread is in the driver.
-void DrawWrittenChunk(GfxDevice& device, DynamicVBO& vbo, const CopyLayout& copy, bool toWorld, AheadRun* following,
-                      dynamic_array<uint8_t>* scratch)
-{
-    if (following && scratch)
-        StartAheadRun(*following, *scratch);
-    if (toWorld)
-        device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
-    vbo.DrawChunk(copy.layout);
-}
-
-// Draws the nodes as one piece of geometry of `vertexCount` vertices and
-// `indexCount` indices. With `toWorld` every node is moved by its own world
-// matrix and drawn under the identity; otherwise the single node is copied
-// as it is under the world matrix already set. A run long enough to be
-// copied in jobs comes with the places noted for its nodes.
-void DrawNodes(const RenderNodeQueue& queue, const RenderNodeBatchEntry* entries, uint32_t count, uint32_t channelMask,
-               bool toWorld, uint32_t vertexCount, uint32_t indexCount, const RunPlaces* places,
-               AheadRun* following = nullptr, dynamic_array<uint8_t>* scratch = nullptr)
-{
-    GfxDevice& device = GetGfxDevice();
-    const SpriteNodeData& first = DataOf(queue.nodes[entries[0].nodeIndex]);
-    const CopyLayout copy = MakeCopyLayout(*first.meshData, channelMask);
-    DynamicVBO& vbo = device.GetDynamicVBO();
-    void* vertices = nullptr;
-    uint16_t* indices = nullptr;
-    if (vertexCount == 0 ||
-        !vbo.GetChunk(copy.stride, vertexCount, indexCount, kPrimitiveTriangles, &vertices, &indices))
-    {
-        // The run after it is still written ahead: it is drawn from there.
-        if (following && scratch)
-            StartAheadRun(*following, *scratch);
-        return;
-    }
-    uint8_t* out = static_cast<uint8_t*>(vertices);
-    const bool linear = QueryShaderColorSpace() == 1;
-    uint32_t base = 0, writtenIndices = 0;
-    if (places && places->Count() == count)
-    {
-        ParallelCopy p = {&queue, entries, &copy, toWorld, linear, out, indices, nullptr, nullptr, {}};
-        CopyNodesInJobs(p, *places);
-        base = places->Vertices();
-        writtenIndices = places->Indices();
-    }
-    else
-    {
-        CopySource from;
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            const RenderNode& node = queue.nodes[entries[i].nodeIndex];
-            const SpriteNodeData& d = DataOf(node);
-            const uint32_t written =
-                CopyNodeGeometry(d, from, copy, linear, toWorld ? node.worldMatrix : Matrix4x4f::identity,
-                                 out + size_t(base) * copy.stride, indices + writtenIndices, base);
-            base += written;
-            writtenIndices += written ? d.meshData->GetIndexCount() : 0;
-        }
-    }
-    vbo.ReleaseChunk(base, writtenIndices);
-    DrawWrittenChunk(device, vbo, copy, toWorld, following, scratch);
-}
-
-// Draws a run whose geometry was written ahead, once its jobs are done: the
-// geometry goes from the scratch store into a chunk (before the run after it,
-// given, is written ahead into the same store).
-void DrawAheadRun(AheadRun& run, uint32_t vertexCount, uint32_t indexCount, AheadRun* following,
-                  dynamic_array<uint8_t>& scratch)
-{
-    WaitForJobTicket(run.ticket);
-    GfxDevice& device = GetGfxDevice();
-    DynamicVBO& vbo = device.GetDynamicVBO();
-    void* vertices = nullptr;
-    uint16_t* indices = nullptr;
-    if (vertexCount == 0 ||
-        !vbo.GetChunk(run.copy.stride, vertexCount, indexCount, kPrimitiveTriangles, &vertices, &indices))
-    {
-        if (following)
-            StartAheadRun(*following, scratch);
-        return;
-    }
-    const uint32_t written = run.places->Vertices(), writtenIndices = run.places->Indices();
-    std::memcpy(vertices, scratch.data(), size_t(written) * run.copy.stride);
-    if (writtenIndices)
-        std::memcpy(indices, scratch.data() + AheadIndexOffset(run), size_t(writtenIndices) * 2);
-    vbo.ReleaseChunk(written, writtenIndices);
-    DrawWrittenChunk(device, vbo, run.copy, true, following, &scratch);
-}
-
-// The instance's own values: its matrix with the mirroring folded in (a
-// mirrored sprite negates its own x or y: the matrix's first or second
-// column) and its colour.
-void FillInstanceValues(const RenderNode& node, const SpriteNodeData& d, InstancedNodeDraw& out)
-{
-    out.objectToWorld = node.worldMatrix;
-    for (int row = 0; row < 4; ++row)
-    {
-        if (d.flipX)
-            out.objectToWorld.Get(row, 0) = -out.objectToWorld.Get(row, 0);
-        if (d.flipY)
-            out.objectToWorld.Get(row, 1) = -out.objectToWorld.Get(row, 1);
-    }
-    out.color = ColorToVertexColor32(d.color);
-}
-
 uint32_t PresentNeeded(const SharedMeshData& mesh, uint32_t needed)
 {
     return mesh.vertexData.GetChannelMask() & needed;
 }
+
 // A run of nodes drawn as one: from its first node up to `end`, its
 // vertices and indices (and, when noted, its nodes' places); or a node drawn
 // on its own.
@@ -773,6 +604,224 @@ RunMeasure MeasureRun(const RenderNodeQueue& queue, const BatchDrawRequest& requ
     run.indices = totalIndices;
     return run;
 }
+
+// The run after the one being drawn, when its geometry is written ahead: by
+// jobs, into scratch memory, while this thread hands the run before it to the
+// driver (a chunk of the dynamic buffer takes one run at a time, and the
+// driver's part of a long run's draw lasts longer than its copy).
+struct AheadRun
+{
+    const RenderNodeQueue* queue = nullptr;
+    const RenderNodeBatchEntry* entries = nullptr;
+    uint32_t count = 0;
+    uint32_t channelMask = 0;
+    const RunPlaces* places = nullptr;
+    CopyLayout copy;
+    ParallelCopy p = {};
+    JobTicket ticket;
+};
+
+// One scratch store for the geometry written ahead, kept from frame to frame
+// (a run's geometry is a few hundred kilobytes: fresh pages for it every frame
+// cost about as much as the copy). One batch at a time uses it; a batch drawn
+// meanwhile on another thread draws its runs one after another.
+dynamic_array<uint8_t>* s_AheadScratch = nullptr;
+std::atomic<bool> s_AheadScratchTaken{false};
+
+dynamic_array<uint8_t>* TakeAheadScratch()
+{
+    if (s_AheadScratchTaken.exchange(true, std::memory_order_acquire))
+        return nullptr;
+    if (!s_AheadScratch)
+        s_AheadScratch = NewWithLabel(dynamic_array<uint8_t>, kMemRenderer, kMemRenderer);
+    return s_AheadScratch;
+}
+
+void GiveBackAheadScratch(dynamic_array<uint8_t>* scratch)
+{
+    if (scratch)
+        s_AheadScratchTaken.store(false, std::memory_order_release);
+}
+
+// Where a run's indices start in the scratch store: after its vertices, on a
+// 16-byte boundary.
+size_t AheadIndexOffset(const AheadRun& run)
+{
+    return (size_t(run.places->Vertices()) * run.copy.stride + 15) & ~size_t(15);
+}
+
+// Starts the jobs that write the run's geometry into the scratch store.
+void StartAheadRun(AheadRun& run, dynamic_array<uint8_t>& scratch)
+{
+    const SpriteNodeData& first = DataOf(run.queue->nodes[run.entries[0].nodeIndex]);
+    run.copy = MakeCopyLayout(*first.meshData, run.channelMask);
+    const size_t indexOffset = AheadIndexOffset(run);
+    scratch.resize_uninitialized(indexOffset + size_t(run.places->Indices()) * 2);
+    run.p = {run.queue,
+             run.entries,
+             &run.copy,
+             true,
+             QueryShaderColorSpace() == 1,
+             scratch.data(),
+             reinterpret_cast<uint16_t*>(scratch.data() + indexOffset),
+             run.places->FirstVertices(),
+             run.places->FirstIndices(),
+             {}};
+    const int jobs = SplitJobRanges(run.p.ranges, int(run.places->Count()), kParallelCopyNodesPerJob);
+    SubmitParallelJob(run.ticket, &CopyNodeRange, &run.p, jobs, nullptr, kJobFlagNoGlobalDependency);
+}
+
+// The run after the one being drawn: measured while the workers write the one
+// being drawn (or while its geometry written ahead is awaited), and written
+// ahead itself when both are long enough to be copied in jobs.
+struct NextRun
+{
+    const RenderNodeQueue* queue = nullptr;
+    const BatchDrawRequest* request = nullptr;
+    uint32_t needed = 0;
+    uint32_t channelCount = 0;
+    uint32_t start = 0;
+    RunPlaces* places = nullptr;
+    AheadRun* ahead = nullptr;
+    dynamic_array<uint8_t>** scratch = nullptr;
+    bool measured = false;
+    RunMeasure run;
+    AheadRun* following = nullptr;
+
+    void Measure()
+    {
+        if (measured)
+            return;
+        measured = true;
+        run = MeasureRun(*queue, *request, start, needed, channelCount, *places);
+        if (!run.batched || !run.notePlaces || !CopiesInJobs(run.end - start) ||
+            (!*scratch && (*scratch = TakeAheadScratch()) == nullptr))
+            return;
+        following = ahead;
+        following->queue = queue;
+        following->entries = request->entries + start;
+        following->count = run.end - start;
+        following->channelMask = needed;
+        following->places = places;
+    }
+};
+
+// Draws a chunk of the dynamic buffer once its geometry is written; the run
+// after it (when given) starts being written ahead first, so that its jobs run
+// while this thread is in the driver.
+void DrawWrittenChunk(GfxDevice& device, DynamicVBO& vbo, const CopyLayout& copy, bool toWorld, AheadRun* following,
+                      dynamic_array<uint8_t>* scratch)
+{
+    if (following && scratch)
+        StartAheadRun(*following, *scratch);
+    if (toWorld)
+        device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
+    vbo.DrawChunk(copy.layout);
+}
+
+// Draws the nodes as one piece of geometry of `vertexCount` vertices and
+// `indexCount` indices. With `toWorld` every node is moved by its own world
+// matrix and drawn under the identity; otherwise the single node is copied
+// as it is under the world matrix already set. A run long enough to be
+// copied in jobs comes with the places noted for its nodes.
+void DrawNodes(const RenderNodeQueue& queue, const RenderNodeBatchEntry* entries, uint32_t count, uint32_t channelMask,
+               bool toWorld, uint32_t vertexCount, uint32_t indexCount, const RunPlaces* places,
+               NextRun* next = nullptr)
+{
+    auto measureNext = [next]
+    {
+        if (next)
+            next->Measure();
+    };
+    GfxDevice& device = GetGfxDevice();
+    const SpriteNodeData& first = DataOf(queue.nodes[entries[0].nodeIndex]);
+    const CopyLayout copy = MakeCopyLayout(*first.meshData, channelMask);
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    void* vertices = nullptr;
+    uint16_t* indices = nullptr;
+    if (vertexCount == 0 ||
+        !vbo.GetChunk(copy.stride, vertexCount, indexCount, kPrimitiveTriangles, &vertices, &indices))
+    {
+        // The run after it is still written ahead: it is drawn from there.
+        measureNext();
+        if (next && next->following)
+            StartAheadRun(*next->following, **next->scratch);
+        return;
+    }
+    uint8_t* out = static_cast<uint8_t*>(vertices);
+    const bool linear = QueryShaderColorSpace() == 1;
+    uint32_t base = 0, writtenIndices = 0;
+    if (places && places->Count() == count)
+    {
+        ParallelCopy p = {&queue, entries, &copy, toWorld, linear, out, indices, nullptr, nullptr, {}};
+        CopyNodesInJobs(p, *places, measureNext);
+        base = places->Vertices();
+        writtenIndices = places->Indices();
+    }
+    else
+    {
+        CopySource from;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const RenderNode& node = queue.nodes[entries[i].nodeIndex];
+            const SpriteNodeData& d = DataOf(node);
+            const uint32_t written =
+                CopyNodeGeometry(d, from, copy, linear, toWorld ? node.worldMatrix : Matrix4x4f::identity,
+                                 out + size_t(base) * copy.stride, indices + writtenIndices, base);
+            base += written;
+            writtenIndices += written ? d.meshData->GetIndexCount() : 0;
+        }
+    }
+    measureNext();
+    vbo.ReleaseChunk(base, writtenIndices);
+    DrawWrittenChunk(device, vbo, copy, toWorld, next ? next->following : nullptr, next ? *next->scratch : nullptr);
+}
+
+// Draws a run whose geometry was written ahead, once its jobs are done: the
+// geometry goes from the scratch store into a chunk (before the run after it,
+// given, is written ahead into the same store).
+void DrawAheadRun(AheadRun& run, uint32_t vertexCount, uint32_t indexCount, NextRun* next,
+                  dynamic_array<uint8_t>& scratch)
+{
+    if (next)
+        next->Measure();
+    AheadRun* following = next ? next->following : nullptr;
+    WaitForJobTicket(run.ticket);
+    GfxDevice& device = GetGfxDevice();
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    void* vertices = nullptr;
+    uint16_t* indices = nullptr;
+    if (vertexCount == 0 ||
+        !vbo.GetChunk(run.copy.stride, vertexCount, indexCount, kPrimitiveTriangles, &vertices, &indices))
+    {
+        if (following)
+            StartAheadRun(*following, scratch);
+        return;
+    }
+    const uint32_t written = run.places->Vertices(), writtenIndices = run.places->Indices();
+    std::memcpy(vertices, scratch.data(), size_t(written) * run.copy.stride);
+    if (writtenIndices)
+        std::memcpy(indices, scratch.data() + AheadIndexOffset(run), size_t(writtenIndices) * 2);
+    vbo.ReleaseChunk(written, writtenIndices);
+    DrawWrittenChunk(device, vbo, run.copy, true, following, &scratch);
+}
+
+// The instance's own values: its matrix with the mirroring folded in (a
+// mirrored sprite negates its own x or y: the matrix's first or second
+// column) and its colour.
+void FillInstanceValues(const RenderNode& node, const SpriteNodeData& d, InstancedNodeDraw& out)
+{
+    out.objectToWorld = node.worldMatrix;
+    for (int row = 0; row < 4; ++row)
+    {
+        if (d.flipX)
+            out.objectToWorld.Get(row, 0) = -out.objectToWorld.Get(row, 0);
+        if (d.flipY)
+            out.objectToWorld.Get(row, 1) = -out.objectToWorld.Get(row, 1);
+    }
+    out.color = ColorToVertexColor32(d.color);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- node data
@@ -873,7 +922,7 @@ void SpriteRenderNode::DrawBatch(const RenderNodeQueue& queue, const BatchDrawRe
     RunPlaces places[2];
     AheadRun ahead[2];
     int slot = 0;
-    RunMeasure run, next;
+    RunMeasure run;
     bool measured = false, runWrittenAhead = false;
     dynamic_array<uint8_t>* scratch = nullptr;
     for (uint32_t i = 0; i < request.count;)
@@ -895,41 +944,40 @@ void SpriteRenderNode::DrawBatch(const RenderNodeQueue& queue, const BatchDrawRe
             continue;
         }
         const RunPlaces* runPlaces = run.notePlaces && CopiesInJobs(run.end - i) ? &places[slot] : nullptr;
-        AheadRun* following = nullptr;
+        NextRun lookahead;
+        NextRun* next = nullptr;
         if (runPlaces && run.end < request.count)
         {
             const RenderNode& after = queue.nodes[request.entries[run.end].nodeIndex];
             if (after.customData && DataOf(after).meshData)
             {
-                next = MeasureRun(queue, request, run.end, needed, channelCount, places[slot ^ 1]);
-                measured = true;
-                if (next.batched && next.notePlaces && CopiesInJobs(next.end - run.end) &&
-                    (scratch || (scratch = TakeAheadScratch()) != nullptr))
-                {
-                    following = &ahead[slot ^ 1];
-                    following->queue = &queue;
-                    following->entries = request.entries + run.end;
-                    following->count = next.end - run.end;
-                    following->channelMask = needed;
-                    following->places = &places[slot ^ 1];
-                }
+                lookahead.queue = &queue;
+                lookahead.request = &request;
+                lookahead.needed = needed;
+                lookahead.channelCount = channelCount;
+                lookahead.start = run.end;
+                lookahead.places = &places[slot ^ 1];
+                lookahead.ahead = &ahead[slot ^ 1];
+                lookahead.scratch = &scratch;
+                next = &lookahead;
             }
         }
         SetNodeStencil(device, run.stencilState);
         // The run's totals (and places) were worked out while it was measured.
         if (runWrittenAhead)
-            DrawAheadRun(ahead[slot], run.vertices, run.indices, following, *scratch);
+            DrawAheadRun(ahead[slot], run.vertices, run.indices, next, *scratch);
         else
             DrawNodes(queue, request.entries + i, run.end - i, needed, true, run.vertices, run.indices, runPlaces,
-                      following, scratch);
+                      next);
         ClearNodeStencil(device, run.stencilState);
         s_Stats.batchedDraws.fetch_add(1, std::memory_order_relaxed);
         s_Stats.batchedNodes.fetch_add(run.end - i, std::memory_order_relaxed);
-        runWrittenAhead = following != nullptr;
+        runWrittenAhead = next && next->following;
         i = run.end;
-        if (measured)
+        if (next && next->measured)
         {
-            run = next;
+            run = next->run;
+            measured = true;
             slot ^= 1;
         }
     }
