@@ -1,6 +1,7 @@
 // Sections: node data, preparation, geometry copy, draws, registration.
 #include "engine/sprites/SpriteRenderNode.h"
 
+#include <atomic>
 #include <bit>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #include "engine/core/jobs/JobRanges.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/log/LogReport.h"
+#include "engine/core/memory/MemoryManager.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/meshes/renderers/RenderNodePrepare.h"
@@ -489,13 +491,15 @@ private:
 };
 
 // Writes the run's geometry in jobs at the places noted for it.
-void CopyNodesInJobs(ParallelCopy& p, const RunPlaces& places)
+// `meanwhile` (when given) runs on this thread while the jobs write.
+template <typename Meanwhile> void CopyNodesInJobs(ParallelCopy& p, const RunPlaces& places, Meanwhile&& meanwhile)
 {
     p.firstVertex = places.FirstVertices();
     p.firstIndex = places.FirstIndices();
     const int jobs = SplitJobRanges(p.ranges, int(places.Count()), kParallelCopyNodesPerJob);
     JobTicket ticket;
     SubmitParallelJob(ticket, &CopyNodeRange, &p, jobs, nullptr, kJobFlagNoGlobalDependency);
+    meanwhile();
     WaitForJobTicket(ticket);
 }
 
@@ -519,14 +523,216 @@ void CountNodeGeometry(const RenderNodeQueue& queue, const RenderNodeBatchEntry*
     }
 }
 
+uint32_t PresentNeeded(const SharedMeshData& mesh, uint32_t needed)
+{
+    return mesh.vertexData.GetChannelMask() & needed;
+}
+
+// A run of nodes drawn as one: from its first node up to `end`, its
+// vertices and indices (and, when noted, its nodes' places); or a node drawn
+// on its own.
+struct RunMeasure
+{
+    uint32_t end = 0;
+    bool batched = false;
+    bool notePlaces = false;
+    int32_t stencilState = 0;
+    uint32_t vertices = 0;
+    uint32_t indices = 0;
+};
+
+// Measures the run that starts at entry `i` (a node with data).
+RunMeasure MeasureRun(const RenderNodeQueue& queue, const BatchDrawRequest& request, uint32_t i, uint32_t needed,
+                      uint32_t channelCount, RunPlaces& places)
+{
+    RunMeasure run;
+    const SpriteNodeData& d = DataOf(queue.nodes[request.entries[i].nodeIndex]);
+    const SharedMeshData& mesh = *d.meshData;
+    const uint32_t vertices = mesh.vertexData.GetVertexCount();
+    const uint32_t indexBytes = uint32_t(mesh.indexBuffer.size());
+    uint32_t end = i + 1;
+    run.batched = request.dynamicBatching && vertices <= kSpriteBatchMaxFirstVertices && indexBytes > 0 &&
+                  vertices * channelCount <= kSpriteBatchMaxFirstVertexValues &&
+                  indexBytes < kSpriteBatchMaxFirstIndexBytes;
+    run.stencilState = d.stencilState;
+    if (!run.batched)
+    {
+        run.end = end;
+        return run;
+    }
+    uint32_t totalVertices = vertices, totalIndices = mesh.GetIndexCount();
+    const uint32_t present = PresentNeeded(mesh, needed);
+    // A run that may grow long enough to be copied in jobs notes its
+    // nodes' places while it is measured.
+    const bool notePlaces = CopiesInJobs(request.count - i);
+    if (notePlaces)
+    {
+        places.Start(request.count - i);
+        places.Add(mesh);
+    }
+    for (; end < request.count; ++end)
+    {
+        // Each node's record sits in the page its preparation job
+        // wrote, not in this processor's caches: the record a few
+        // nodes on is asked for while this one is measured, and the
+        // node's line that points at it twice as far on.
+        if (end + 2 * kRunPrefetchAhead < request.count)
+            __builtin_prefetch(&queue.nodes[request.entries[end + 2 * kRunPrefetchAhead].nodeIndex].customData);
+        if (end + kRunPrefetchAhead < request.count)
+            if (const void* ahead = queue.nodes[request.entries[end + kRunPrefetchAhead].nodeIndex].customData)
+                __builtin_prefetch(ahead);
+        const RenderNode& next = queue.nodes[request.entries[end].nodeIndex];
+        if (!next.customData || !DataOf(next).meshData)
+            break;
+        const SpriteNodeData& n = DataOf(next);
+        const SharedMeshData& m = *n.meshData;
+        // Nodes of the batch's own sprite share its layout and channels.
+        if (n.stencilState != d.stencilState ||
+            totalVertices + m.vertexData.GetVertexCount() > kSpriteBatchMaxVertices ||
+            totalIndices + m.GetIndexCount() > kSpriteBatchMaxIndices ||
+            (&m != &mesh &&
+             (!(m.vertexData.GetLayout() == mesh.vertexData.GetLayout()) || PresentNeeded(m, needed) != present)))
+            break;
+        totalVertices += m.vertexData.GetVertexCount();
+        totalIndices += m.GetIndexCount();
+        if (notePlaces)
+            places.Add(m);
+    }
+    run.end = end;
+    run.notePlaces = notePlaces;
+    run.vertices = totalVertices;
+    run.indices = totalIndices;
+    return run;
+}
+
+// The run after the one being drawn, when its geometry is written ahead: by
+// jobs, into scratch memory, while this thread hands the run before it to the
+// driver (a chunk of the dynamic buffer takes one run at a time, and the
+// driver's part of a long run's draw lasts longer than its copy).
+struct AheadRun
+{
+    const RenderNodeQueue* queue = nullptr;
+    const RenderNodeBatchEntry* entries = nullptr;
+    uint32_t count = 0;
+    uint32_t channelMask = 0;
+    const RunPlaces* places = nullptr;
+    CopyLayout copy;
+    ParallelCopy p = {};
+    JobTicket ticket;
+};
+
+// One scratch store for the geometry written ahead, kept from frame to frame
+// (a run's geometry is a few hundred kilobytes: fresh pages for it every frame
+// cost about as much as the copy). One batch at a time uses it; a batch drawn
+// meanwhile on another thread draws its runs one after another.
+dynamic_array<uint8_t>* s_AheadScratch = nullptr;
+std::atomic<bool> s_AheadScratchTaken{false};
+
+dynamic_array<uint8_t>* TakeAheadScratch()
+{
+    if (s_AheadScratchTaken.exchange(true, std::memory_order_acquire))
+        return nullptr;
+    if (!s_AheadScratch)
+        s_AheadScratch = NewWithLabel(dynamic_array<uint8_t>, kMemRenderer, kMemRenderer);
+    return s_AheadScratch;
+}
+
+void GiveBackAheadScratch(dynamic_array<uint8_t>* scratch)
+{
+    if (scratch)
+        s_AheadScratchTaken.store(false, std::memory_order_release);
+}
+
+// Where a run's indices start in the scratch store: after its vertices, on a
+// 16-byte boundary.
+size_t AheadIndexOffset(const AheadRun& run)
+{
+    return (size_t(run.places->Vertices()) * run.copy.stride + 15) & ~size_t(15);
+}
+
+// Starts the jobs that write the run's geometry into the scratch store.
+void StartAheadRun(AheadRun& run, dynamic_array<uint8_t>& scratch)
+{
+    const SpriteNodeData& first = DataOf(run.queue->nodes[run.entries[0].nodeIndex]);
+    run.copy = MakeCopyLayout(*first.meshData, run.channelMask);
+    const size_t indexOffset = AheadIndexOffset(run);
+    scratch.resize_uninitialized(indexOffset + size_t(run.places->Indices()) * 2);
+    run.p = {run.queue,
+             run.entries,
+             &run.copy,
+             true,
+             QueryShaderColorSpace() == 1,
+             scratch.data(),
+             reinterpret_cast<uint16_t*>(scratch.data() + indexOffset),
+             run.places->FirstVertices(),
+             run.places->FirstIndices(),
+             {}};
+    const int jobs = SplitJobRanges(run.p.ranges, int(run.places->Count()), kParallelCopyNodesPerJob);
+    SubmitParallelJob(run.ticket, &CopyNodeRange, &run.p, jobs, nullptr, kJobFlagNoGlobalDependency);
+}
+
+// The run after the one being drawn: measured while the workers write the one
+// being drawn (or while its geometry written ahead is awaited), and written
+// ahead itself when both are long enough to be copied in jobs.
+struct NextRun
+{
+    const RenderNodeQueue* queue = nullptr;
+    const BatchDrawRequest* request = nullptr;
+    uint32_t needed = 0;
+    uint32_t channelCount = 0;
+    uint32_t start = 0;
+    RunPlaces* places = nullptr;
+    AheadRun* ahead = nullptr;
+    dynamic_array<uint8_t>** scratch = nullptr;
+    bool measured = false;
+    RunMeasure run;
+    AheadRun* following = nullptr;
+
+    void Measure()
+    {
+        if (measured)
+            return;
+        measured = true;
+        run = MeasureRun(*queue, *request, start, needed, channelCount, *places);
+        if (!run.batched || !run.notePlaces || !CopiesInJobs(run.end - start) ||
+            (!*scratch && (*scratch = TakeAheadScratch()) == nullptr))
+            return;
+        following = ahead;
+        following->queue = queue;
+        following->entries = request->entries + start;
+        following->count = run.end - start;
+        following->channelMask = needed;
+        following->places = places;
+    }
+};
+
+// Draws a chunk of the dynamic buffer once its geometry is written; the run
+// after it (when given) starts being written ahead first, so that its jobs run
+// while this thread is in the driver.
+void DrawWrittenChunk(GfxDevice& device, DynamicVBO& vbo, const CopyLayout& copy, bool toWorld, AheadRun* following,
+                      dynamic_array<uint8_t>* scratch)
+{
+    if (following && scratch)
+        StartAheadRun(*following, *scratch);
+    if (toWorld)
+        device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
+    vbo.DrawChunk(copy.layout);
+}
+
 // Draws the nodes as one piece of geometry of `vertexCount` vertices and
 // `indexCount` indices. With `toWorld` every node is moved by its own world
 // matrix and drawn under the identity; otherwise the single node is copied
 // as it is under the world matrix already set. A run long enough to be
 // copied in jobs comes with the places noted for its nodes.
 void DrawNodes(const RenderNodeQueue& queue, const RenderNodeBatchEntry* entries, uint32_t count, uint32_t channelMask,
-               bool toWorld, uint32_t vertexCount, uint32_t indexCount, const RunPlaces* places)
+               bool toWorld, uint32_t vertexCount, uint32_t indexCount, const RunPlaces* places,
+               NextRun* next = nullptr)
 {
+    auto measureNext = [next]
+    {
+        if (next)
+            next->Measure();
+    };
     GfxDevice& device = GetGfxDevice();
     const SpriteNodeData& first = DataOf(queue.nodes[entries[0].nodeIndex]);
     const CopyLayout copy = MakeCopyLayout(*first.meshData, channelMask);
@@ -535,14 +741,20 @@ void DrawNodes(const RenderNodeQueue& queue, const RenderNodeBatchEntry* entries
     uint16_t* indices = nullptr;
     if (vertexCount == 0 ||
         !vbo.GetChunk(copy.stride, vertexCount, indexCount, kPrimitiveTriangles, &vertices, &indices))
+    {
+        // The run after it is still written ahead: it is drawn from there.
+        measureNext();
+        if (next && next->following)
+            StartAheadRun(*next->following, **next->scratch);
         return;
+    }
     uint8_t* out = static_cast<uint8_t*>(vertices);
     const bool linear = QueryShaderColorSpace() == 1;
     uint32_t base = 0, writtenIndices = 0;
     if (places && places->Count() == count)
     {
         ParallelCopy p = {&queue, entries, &copy, toWorld, linear, out, indices, nullptr, nullptr, {}};
-        CopyNodesInJobs(p, *places);
+        CopyNodesInJobs(p, *places, measureNext);
         base = places->Vertices();
         writtenIndices = places->Indices();
     }
@@ -560,10 +772,38 @@ void DrawNodes(const RenderNodeQueue& queue, const RenderNodeBatchEntry* entries
             writtenIndices += written ? d.meshData->GetIndexCount() : 0;
         }
     }
+    measureNext();
     vbo.ReleaseChunk(base, writtenIndices);
-    if (toWorld)
-        device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
-    vbo.DrawChunk(copy.layout);
+    DrawWrittenChunk(device, vbo, copy, toWorld, next ? next->following : nullptr, next ? *next->scratch : nullptr);
+}
+
+// Draws a run whose geometry was written ahead, once its jobs are done: the
+// geometry goes from the scratch store into a chunk (before the run after it,
+// given, is written ahead into the same store).
+void DrawAheadRun(AheadRun& run, uint32_t vertexCount, uint32_t indexCount, NextRun* next,
+                  dynamic_array<uint8_t>& scratch)
+{
+    if (next)
+        next->Measure();
+    AheadRun* following = next ? next->following : nullptr;
+    WaitForJobTicket(run.ticket);
+    GfxDevice& device = GetGfxDevice();
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    void* vertices = nullptr;
+    uint16_t* indices = nullptr;
+    if (vertexCount == 0 ||
+        !vbo.GetChunk(run.copy.stride, vertexCount, indexCount, kPrimitiveTriangles, &vertices, &indices))
+    {
+        if (following)
+            StartAheadRun(*following, scratch);
+        return;
+    }
+    const uint32_t written = run.places->Vertices(), writtenIndices = run.places->Indices();
+    std::memcpy(vertices, scratch.data(), size_t(written) * run.copy.stride);
+    if (writtenIndices)
+        std::memcpy(indices, scratch.data() + AheadIndexOffset(run), size_t(writtenIndices) * 2);
+    vbo.ReleaseChunk(written, writtenIndices);
+    DrawWrittenChunk(device, vbo, run.copy, true, following, &scratch);
 }
 
 // The instance's own values: its matrix with the mirroring folded in (a
@@ -582,10 +822,6 @@ void FillInstanceValues(const RenderNode& node, const SpriteNodeData& d, Instanc
     out.color = ColorToVertexColor32(d.color);
 }
 
-uint32_t PresentNeeded(const SharedMeshData& mesh, uint32_t needed)
-{
-    return mesh.vertexData.GetChannelMask() & needed;
-}
 } // namespace
 
 // ---------------------------------------------------------------- node data
@@ -680,7 +916,15 @@ void SpriteRenderNode::DrawBatch(const RenderNodeQueue& queue, const BatchDrawRe
         }
     }
     const uint32_t channelCount = uint32_t(std::popcount(needed));
-    RunPlaces places;
+    // Runs are measured one ahead of the one drawn: when both are long
+    // enough to be copied in jobs, the second is written ahead while the
+    // first is drawn. Each of the two runs at hand has its own places.
+    RunPlaces places[2];
+    AheadRun ahead[2];
+    int slot = 0;
+    RunMeasure run;
+    bool measured = false, runWrittenAhead = false;
+    dynamic_array<uint8_t>* scratch = nullptr;
     for (uint32_t i = 0; i < request.count;)
     {
         const RenderNode& node = queue.nodes[request.entries[i].nodeIndex];
@@ -689,69 +933,55 @@ void SpriteRenderNode::DrawBatch(const RenderNodeQueue& queue, const BatchDrawRe
             ++i;
             continue;
         }
-        const SpriteNodeData& d = DataOf(node);
-        const SharedMeshData& mesh = *d.meshData;
-        const uint32_t vertices = mesh.vertexData.GetVertexCount();
-        const uint32_t indexBytes = uint32_t(mesh.indexBuffer.size());
-        uint32_t end = i + 1;
-        const bool starts = request.dynamicBatching && vertices <= kSpriteBatchMaxFirstVertices && indexBytes > 0 &&
-                            vertices * channelCount <= kSpriteBatchMaxFirstVertexValues &&
-                            indexBytes < kSpriteBatchMaxFirstIndexBytes;
-        if (starts)
-        {
-            uint32_t totalVertices = vertices, totalIndices = mesh.GetIndexCount();
-            const uint32_t present = PresentNeeded(mesh, needed);
-            // A run that may grow long enough to be copied in jobs notes its
-            // nodes' places while it is measured.
-            const bool notePlaces = CopiesInJobs(request.count - i);
-            if (notePlaces)
-            {
-                places.Start(request.count - i);
-                places.Add(mesh);
-            }
-            for (; end < request.count; ++end)
-            {
-                // Each node's record sits in the page its preparation job
-                // wrote, not in this processor's caches: the record a few
-                // nodes on is asked for while this one is measured, and the
-                // node's line that points at it twice as far on.
-                if (end + 2 * kRunPrefetchAhead < request.count)
-                    __builtin_prefetch(&queue.nodes[request.entries[end + 2 * kRunPrefetchAhead].nodeIndex].customData);
-                if (end + kRunPrefetchAhead < request.count)
-                    if (const void* ahead = queue.nodes[request.entries[end + kRunPrefetchAhead].nodeIndex].customData)
-                        __builtin_prefetch(ahead);
-                const RenderNode& next = queue.nodes[request.entries[end].nodeIndex];
-                if (!next.customData || !DataOf(next).meshData)
-                    break;
-                const SpriteNodeData& n = DataOf(next);
-                const SharedMeshData& m = *n.meshData;
-                // Nodes of the batch's own sprite share its layout and channels.
-                if (n.stencilState != d.stencilState ||
-                    totalVertices + m.vertexData.GetVertexCount() > kSpriteBatchMaxVertices ||
-                    totalIndices + m.GetIndexCount() > kSpriteBatchMaxIndices ||
-                    (&m != &mesh && (!(m.vertexData.GetLayout() == mesh.vertexData.GetLayout()) ||
-                                     PresentNeeded(m, needed) != present)))
-                    break;
-                totalVertices += m.vertexData.GetVertexCount();
-                totalIndices += m.GetIndexCount();
-                if (notePlaces)
-                    places.Add(m);
-            }
-            SetNodeStencil(device, d.stencilState);
-            // The run's totals (and places) were worked out while it was measured.
-            DrawNodes(queue, request.entries + i, end - i, needed, true, totalVertices, totalIndices,
-                      notePlaces && CopiesInJobs(end - i) ? &places : nullptr);
-            ClearNodeStencil(device, d.stencilState);
-            s_Stats.batchedDraws.fetch_add(1, std::memory_order_relaxed);
-            s_Stats.batchedNodes.fetch_add(end - i, std::memory_order_relaxed);
-        }
-        else
+        if (!measured)
+            run = MeasureRun(queue, request, i, needed, channelCount, places[slot]);
+        measured = false;
+        if (!run.batched)
         {
             device.SetWorldMatrixAndType(node.worldMatrix, node.transformType);
             Draw(queue, int32_t(request.entries[i].nodeIndex), channelMask, int32_t(request.entries[i].subMesh));
+            i = run.end;
+            continue;
         }
-        i = end;
+        const RunPlaces* runPlaces = run.notePlaces && CopiesInJobs(run.end - i) ? &places[slot] : nullptr;
+        NextRun lookahead;
+        NextRun* next = nullptr;
+        if (runPlaces && run.end < request.count)
+        {
+            const RenderNode& after = queue.nodes[request.entries[run.end].nodeIndex];
+            if (after.customData && DataOf(after).meshData)
+            {
+                lookahead.queue = &queue;
+                lookahead.request = &request;
+                lookahead.needed = needed;
+                lookahead.channelCount = channelCount;
+                lookahead.start = run.end;
+                lookahead.places = &places[slot ^ 1];
+                lookahead.ahead = &ahead[slot ^ 1];
+                lookahead.scratch = &scratch;
+                next = &lookahead;
+            }
+        }
+        SetNodeStencil(device, run.stencilState);
+        // The run's totals (and places) were worked out while it was measured.
+        if (runWrittenAhead)
+            DrawAheadRun(ahead[slot], run.vertices, run.indices, next, *scratch);
+        else
+            DrawNodes(queue, request.entries + i, run.end - i, needed, true, run.vertices, run.indices, runPlaces,
+                      next);
+        ClearNodeStencil(device, run.stencilState);
+        s_Stats.batchedDraws.fetch_add(1, std::memory_order_relaxed);
+        s_Stats.batchedNodes.fetch_add(run.end - i, std::memory_order_relaxed);
+        runWrittenAhead = next && next->following;
+        i = run.end;
+        if (next && next->measured)
+        {
+            run = next->run;
+            measured = true;
+            slot ^= 1;
+        }
     }
+    GiveBackAheadScratch(scratch);
 }
 
 bool SpriteRenderNode::FillInstanceDraw(const void* user, uint32_t index, uint32_t channelMask, InstancedNodeDraw& out)
@@ -877,6 +1107,11 @@ void RegisterSpriteRenderNodeCallbacks()
 
 void UnregisterSpriteRenderNodeCallbacks()
 {
+    if (s_AheadScratch)
+    {
+        DeleteWithLabel(s_AheadScratch, kMemRenderer);
+        s_AheadScratch = nullptr;
+    }
     RegisterRenderNodePrepareCallbacks(kRendererSprite, nullptr, nullptr);
     RegisterRenderNodeRangeCleanup(&SpriteRenderNode::Cleanup, nullptr);
 }

@@ -410,4 +410,63 @@ TEST_F(SpriteFrameTest, AFrameOfThousandsOfSpritesOnWorkersGivesEveryReferenceBa
     ShutdownJobSystem();
     InitializeJobSystem(2);
 }
+TEST_F(SpriteFrameTest, LongBatchesWrittenAheadInJobsDrawWhatTheyDrawWrittenInPlace)
+{
+    // 14,000 small sprites over the fixture's 300: a batch holds 32,000
+    // indices (5,333 quads), so the frame is three batches of 5,333, 5,333
+    // and 3,634 nodes. On workers each is written in jobs, the second while
+    // the first is drawn and the third while the second is; without workers
+    // every batch is written in place when its turn comes.
+    m_Material->SetEnableInstancingVariants(false);
+    for (int i = 0; i < 14000; ++i)
+    {
+        GameObject* go = MakeGameObject({-4.9f + float(i % 140) * 0.07f, -4.9f + float(i / 140) * 0.098f, 0});
+        go->GetTransformPtr()->SetLocalScale({0.12f, 0.12f, 1.0f});
+        auto* r = static_cast<SpriteRenderer*>(AddComponent(*go, &SpriteRenderer::s_TypeRecord, nullptr, nullptr));
+        r->SetMaterialCount(1);
+        r->SetMaterialInstanceID(m_Material->GetInstanceID(), 0);
+        r->SetSprite(m_Sprite->GetInstanceID());
+        r->SetColor(ColorRGBAf(float(i % 5) * 0.25f, float(i % 3) * 0.5f, float(i % 7) / 6.0f, 0.75f));
+        r->SetFlipY(i % 4 == 0);
+    }
+    struct Case
+    {
+        const char* what;
+        int workers;
+        bool batching;
+    };
+    const Case cases[] = {
+        {"written in place", 0, true},
+        {"written in jobs and ahead", 3, true},
+        {"one draw per sprite", 3, false},
+    };
+    std::vector<uint8_t> reference;
+    for (const Case& c : cases)
+    {
+        ShutdownJobSystem();
+        InitializeJobSystem(c.workers);
+        GetForwardRenderLoopSettings().enableDynamicBatching = c.batching;
+        const std::vector<uint8_t> frame = RenderFrame();
+        const SpriteDrawStats& stats = GetSpriteDrawStats();
+        if (c.batching)
+        {
+            EXPECT_EQ(stats.batchedDraws.load(), 3u) << c.what;
+            EXPECT_EQ(stats.batchedNodes.load(), 14300u) << c.what;
+        }
+        else
+            EXPECT_EQ(stats.singleDraws.load(), 14300u) << c.what;
+        if (reference.empty())
+        {
+            reference = frame;
+            continue;
+        }
+        // The half-transparent sprites overlap: the same bytes mean the same
+        // geometry drawn in the same order. Single draws move the vertices in
+        // the shader, batches on the processor: within rounding.
+        EXPECT_LE(LargestDifference(frame, reference), c.batching ? 0 : 2) << c.what;
+    }
+    EXPECT_GT(ColouredShare(reference), 0.5);
+    ShutdownJobSystem();
+    InitializeJobSystem(2);
+}
 } // namespace

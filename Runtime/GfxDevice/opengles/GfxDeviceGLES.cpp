@@ -76,30 +76,40 @@ const char* LevelName(int level)
     return level >= 0 && level <= 12 ? kNames[level] : kNames[0];
 }
 
-// The device's transient store: one vertex and one index buffer, orphaned
-// for every chunk so the driver hands out fresh storage while earlier draws
-// still read the old. Where buffers can be mapped the chunk is written
-// straight into that storage (no copy on release); otherwise it is written to
-// scratch memory and streamed up when it is released.
+// The device's transient store: one vertex and one index buffer, each a ring
+// that chunks are written into one after another. A chunk's bytes go where
+// nothing the GPU may still read lies: past the bytes of earlier chunks, or,
+// once the ring wraps, over bytes of frames the GPU has finished. Fresh
+// storage is asked of the driver only when the ring wraps onto bytes still in
+// use (then it doubles, so that later laps span enough frames) or a chunk is
+// larger than the ring: a driver that gives out fresh storage allocates and
+// clears it each time, which per chunk costs more than writing the chunk.
+// Where buffers can be mapped the chunk is written straight into its range
+// (no copy on release); otherwise it is written to scratch memory and
+// streamed into its range when it is released.
 class DynamicVBOGLES final : public GenericDynamicVBO
 {
 public:
-    explicit DynamicVBOGLES(GfxDeviceGLES& device) : GenericDynamicVBO(device), m_Device(device) {}
+    explicit DynamicVBOGLES(GfxDeviceGLES& device)
+        : GenericDynamicVBO(device), m_Device(device), m_VertexRing(kGLBindingArray, kMinVertexRingBytes),
+          m_IndexRing(kGLBindingElementArray, kMinIndexRingBytes)
+    {
+    }
     using DynamicVBO::DrawChunk;
     using DynamicVBO::GetChunk;
     using DynamicVBO::ReleaseChunk;
     ~DynamicVBOGLES() override
     {
         UnmapChunk();
-        m_Device.GetApi().DeleteBuffer(&m_VertexBuffer);
-        m_Device.GetApi().DeleteBuffer(&m_IndexBuffer);
+        m_Device.GetApi().DeleteBuffer(&m_VertexRing.name);
+        m_Device.GetApi().DeleteBuffer(&m_IndexRing.name);
     }
     bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int32_t topology, void** vertices,
                   uint16_t** indices) override
     {
         // A chunk is bounded so a caller's wrong count cannot take all memory.
         const uint64_t vertexBytes = uint64_t(stride) * vertexCount;
-        if (stride == 0 || vertexCount == 0 || vertexBytes > (32u << 20) || indexCount > (4u << 20))
+        if (stride == 0 || vertexCount == 0 || vertexBytes > kMaxChunkVertexBytes || indexCount > kMaxChunkIndices)
             return false;
         // A chunk asked for again without a release is dropped.
         UnmapChunk();
@@ -109,7 +119,10 @@ public:
         m_Topology = topology;
         m_CapacityVertices = vertexCount;
         m_CapacityIndices = indexCount;
-        if (MapChunk(uint32_t(vertexBytes), indexCount))
+        const uint64_t indexBytes = uint64_t(indexCount) * 2;
+        m_VertexOffset = Place(m_VertexRing, vertexBytes);
+        m_IndexOffset = indexCount ? Place(m_IndexRing, indexBytes) : 0;
+        if (MapChunk(vertexBytes, indexBytes))
         {
             *vertices = m_MappedVertices;
             if (indices)
@@ -133,23 +146,22 @@ public:
         m_Open = false;
         m_VertexCount = actualVertices < m_CapacityVertices ? actualVertices : m_CapacityVertices;
         m_IndexCount = actualIndices < m_CapacityIndices ? actualIndices : m_CapacityIndices;
+        // What was asked for and not written is left for the next chunk.
+        Trim(m_VertexRing, m_VertexOffset, uint64_t(m_VertexCount) * m_Stride);
+        if (m_CapacityIndices)
+            Trim(m_IndexRing, m_IndexOffset, uint64_t(m_IndexCount) * 2);
         if (m_MappedVertices)
-        {
             UnmapChunk();
-            m_Ready = m_VertexCount > 0;
-            return;
-        }
-        GLESApi& api = m_Device.GetApi();
-        if (m_VertexBuffer == 0 || m_VertexBuffer == GLuint(-1))
-            api.glGenBuffers(1, &m_VertexBuffer);
-        api.BindBuffer(kGLBindingArray, m_VertexBuffer);
-        api.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_VertexCount) * m_Stride, m_Vertices.data(), GL_STREAM_DRAW);
-        if (m_IndexCount)
+        else
         {
-            if (m_IndexBuffer == 0 || m_IndexBuffer == GLuint(-1))
-                api.glGenBuffers(1, &m_IndexBuffer);
-            api.BindBuffer(kGLBindingElementArray, m_IndexBuffer);
-            api.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m_IndexCount) * 2, m_Indices.data(), GL_STREAM_DRAW);
+            // Only the bytes written go up, into the chunk's own range.
+            GLESApi& api = m_Device.GetApi();
+            if (m_VertexCount)
+                api.BufferSubData(m_VertexRing.name, kGLBindingArray, GLintptr(m_VertexOffset),
+                                  GLsizeiptr(m_VertexCount) * m_Stride, m_Vertices.data());
+            if (m_IndexCount)
+                api.BufferSubData(m_IndexRing.name, kGLBindingElementArray, GLintptr(m_IndexOffset),
+                                  GLsizeiptr(m_IndexCount) * 2, m_Indices.data());
         }
         m_Ready = m_VertexCount > 0;
     }
@@ -159,13 +171,15 @@ public:
             return;
         GLESApi& api = m_Device.GetApi();
         m_Device.BeforeDrawCall();
-        BufferGLES stream(GfxBufferDesc{uint32_t(m_VertexCount * m_Stride), kGfxBufferTargetVertex, 1, m_Stride});
-        stream.name = m_VertexBuffer;
-        VertexStreamSource source{&stream, m_Stride, 0};
+        const uint32_t streamBytes = uint32_t(m_VertexOffset) + m_VertexCount * m_Stride;
+        BufferGLES stream(GfxBufferDesc{streamBytes, kGfxBufferTargetVertex, 1, m_Stride});
+        stream.name = m_VertexRing.name;
+        VertexStreamSource source{&stream, m_Stride, uint32_t(m_VertexOffset)};
         m_Device.SetupVertexStreams(&source, 1, layout);
         if (m_IndexCount)
-            api.BindBuffer(kGLBindingElementArray, m_IndexBuffer);
-        m_Device.IssueDraw(m_Topology, m_IndexCount > 0, 0, m_IndexCount, 0, m_VertexCount, instanceCount);
+            api.BindBuffer(kGLBindingElementArray, m_IndexRing.name);
+        m_Device.IssueDraw(m_Topology, m_IndexCount > 0, uint32_t(m_IndexOffset), m_IndexCount, 0, m_VertexCount,
+                           instanceCount);
     }
     void NewFrame(uint32_t frame) override
     {
@@ -174,28 +188,134 @@ public:
     }
 
 private:
-    // Fresh storage of the chunk's full size in both buffers, mapped for
-    // writing only: nothing can still read it, so the map need not wait.
-    // False (nothing left mapped) where the device cannot map buffers.
-    bool MapChunk(uint32_t vertexBytes, uint32_t indexCount)
+    // Chunk starts are kept on 16-byte boundaries, enough for every vertex
+    // and index format.
+    static constexpr uint64_t kChunkAlignment = 16;
+    static constexpr uint64_t kMinVertexRingBytes = 1u << 20;
+    static constexpr uint64_t kMinIndexRingBytes = 256u << 10;
+    static constexpr uint64_t kMaxChunkVertexBytes = 32u << 20;
+    static constexpr uint32_t kMaxChunkIndices = 4u << 20;
+    // Growth stops here: past it a ring whose bytes are all in use is given
+    // fresh storage of the same size.
+    static constexpr uint64_t kMaxRingBytes = 64u << 20;
+
+    // The end (counted over the ring's whole life, laps included) of the
+    // bytes one frame wrote.
+    struct FrameEnd
+    {
+        uint32_t frame;
+        uint64_t end;
+    };
+    struct Ring
+    {
+        Ring(GLESBufferBinding b, uint64_t minimum) : binding(b), minimumBytes(minimum) {}
+        GLESBufferBinding binding;
+        uint64_t minimumBytes;
+        GLuint name = 0;
+        uint64_t capacity = 0;
+        // Where the next chunk may start in the current lap, and the count of
+        // ring bytes passed before the lap began.
+        uint64_t head = 0;
+        uint64_t lapStart = 0;
+        // In frame order; only frames whose bytes have not been written over yet.
+        dynamic_array<FrameEnd> frames = dynamic_array<FrameEnd>(kMemGfxDevice);
+    };
+
+    // Whether the frame has been finished by the GPU.
+    static bool FrameDone(uint32_t frame)
+    {
+        return int32_t(frame - DataBufferPoolGLES::Get().GetCompletedFrame()) <= 0;
+    }
+
+    // The offset in the ring's storage where a chunk of `bytes` goes; the
+    // storage is made or renewed when nothing already there can take it.
+    uint64_t Place(Ring& ring, uint64_t bytes)
+    {
+        uint64_t at = (ring.head + kChunkAlignment - 1) & ~(kChunkAlignment - 1);
+        uint64_t lapStart = ring.lapStart;
+        bool fits = ring.name != 0 && ring.name != GLuint(-1) && ring.capacity >= bytes;
+        if (fits && at + bytes > ring.capacity)
+        {
+            at = 0;
+            lapStart += ring.capacity;
+        }
+        // The bytes written over are the ones the same range held one lap
+        // before: every frame that wrote into it must be done.
+        const uint64_t start = lapStart + at;
+        if (fits && start + bytes > ring.capacity && !ring.frames.empty())
+        {
+            const uint64_t overwrittenEnd = start + bytes - ring.capacity;
+            size_t last = 0;
+            while (last + 1 < ring.frames.size() && ring.frames[last].end < overwrittenEnd)
+                ++last;
+            // Frames finish in order: the last frame that wrote into the range
+            // decides (the frame under way never has finished).
+            const FrameEnd& decides = ring.frames[last];
+            if (decides.end > start - ring.capacity && !FrameDone(decides.frame))
+                fits = false;
+            else
+                ring.frames.erase(ring.frames.begin(), ring.frames.begin() + last);
+        }
+        if (!fits)
+        {
+            Renew(ring, bytes);
+            at = 0;
+            lapStart = 0;
+        }
+        ring.head = at + bytes;
+        ring.lapStart = lapStart;
+        const uint32_t frame = DataBufferPoolGLES::Get().GetCurrentFrame();
+        const uint64_t end = lapStart + at + bytes;
+        if (!ring.frames.empty() && ring.frames.back().frame == frame)
+            ring.frames.back().end = end;
+        else
+            ring.frames.push_back(FrameEnd{frame, end});
+        return at;
+    }
+
+    // The ring's last chunk, placed at `offset`, keeps only its first `bytes`.
+    static void Trim(Ring& ring, uint64_t offset, uint64_t bytes)
+    {
+        ring.head = offset + bytes;
+        if (!ring.frames.empty())
+            ring.frames.back().end = ring.lapStart + ring.head;
+    }
+
+    // Fresh storage for the ring (twice as large when it was too small or
+    // still in use, and at least `bytes`): what the GPU still reads of the
+    // old stays with the draws that read it.
+    void Renew(Ring& ring, uint64_t bytes)
+    {
+        GLESApi& api = m_Device.GetApi();
+        uint64_t capacity = ring.capacity ? ring.capacity : ring.minimumBytes;
+        if (ring.capacity && capacity < kMaxRingBytes)
+            capacity *= 2;
+        while (capacity < bytes)
+            capacity *= 2;
+        if (ring.name == 0 || ring.name == GLuint(-1))
+            api.glGenBuffers(1, &ring.name);
+        api.BufferData(ring.name, ring.binding, GLsizeiptr(capacity), nullptr, GL_STREAM_DRAW);
+        ring.capacity = capacity;
+        ring.head = 0;
+        ring.lapStart = 0;
+        ring.frames.clear();
+    }
+
+    // The chunk's ranges mapped for writing only: nothing can still read
+    // them, so the map need not wait. False (nothing left mapped) where the
+    // device cannot map buffers.
+    bool MapChunk(uint64_t vertexBytes, uint64_t indexBytes)
     {
         GLESApi& api = m_Device.GetApi();
         if (!GetGfxCaps().gles.hasMapBufferRange || !api.glMapBufferRange || !api.glUnmapBuffer)
             return false;
-        if (m_VertexBuffer == 0 || m_VertexBuffer == GLuint(-1))
-            api.glGenBuffers(1, &m_VertexBuffer);
-        if (indexCount && (m_IndexBuffer == 0 || m_IndexBuffer == GLuint(-1)))
-            api.glGenBuffers(1, &m_IndexBuffer);
-        const GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
-        api.BufferData(m_VertexBuffer, kGLBindingArray, GLsizeiptr(vertexBytes), nullptr, GL_STREAM_DRAW);
-        m_MappedVertices = api.MapBufferRange(m_VertexBuffer, kGLBindingArray, 0, GLsizeiptr(vertexBytes), access);
-        if (m_MappedVertices && indexCount)
-        {
-            api.BufferData(m_IndexBuffer, kGLBindingElementArray, GLsizeiptr(indexCount) * 2, nullptr, GL_STREAM_DRAW);
-            m_MappedIndices = static_cast<uint16_t*>(
-                api.MapBufferRange(m_IndexBuffer, kGLBindingElementArray, 0, GLsizeiptr(indexCount) * 2, access));
-        }
-        if (m_MappedVertices && (m_MappedIndices || !indexCount))
+        const GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
+        m_MappedVertices = api.MapBufferRange(m_VertexRing.name, kGLBindingArray, GLintptr(m_VertexOffset),
+                                              GLsizeiptr(vertexBytes), access);
+        if (m_MappedVertices && indexBytes)
+            m_MappedIndices = static_cast<uint16_t*>(api.MapBufferRange(
+                m_IndexRing.name, kGLBindingElementArray, GLintptr(m_IndexOffset), GLsizeiptr(indexBytes), access));
+        if (m_MappedVertices && (m_MappedIndices || !indexBytes))
             return true;
         UnmapChunk();
         return false;
@@ -204,16 +324,18 @@ private:
     {
         GLESApi& api = m_Device.GetApi();
         if (m_MappedVertices)
-            api.UnmapBuffer(m_VertexBuffer, kGLBindingArray);
+            api.UnmapBuffer(m_VertexRing.name, kGLBindingArray);
         if (m_MappedIndices)
-            api.UnmapBuffer(m_IndexBuffer, kGLBindingElementArray);
+            api.UnmapBuffer(m_IndexRing.name, kGLBindingElementArray);
         m_MappedVertices = nullptr;
         m_MappedIndices = nullptr;
     }
 
     GfxDeviceGLES& m_Device;
-    GLuint m_VertexBuffer = 0;
-    GLuint m_IndexBuffer = 0;
+    Ring m_VertexRing;
+    Ring m_IndexRing;
+    uint64_t m_VertexOffset = 0;
+    uint64_t m_IndexOffset = 0;
     void* m_MappedVertices = nullptr;
     uint16_t* m_MappedIndices = nullptr;
     uint32_t m_CapacityVertices = 0;

@@ -2,8 +2,10 @@
 // and data uploads are counted through the swappable resolver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
@@ -18,6 +20,9 @@ struct BufferCalls
     int genBuffers = 0;
     int bufferData = 0;
     int bufferSubData = 0;
+    // Vertex-buffer storage made, and the size last asked for.
+    int arrayBufferData = 0;
+    GLsizeiptr lastArraySize = 0;
 };
 BufferCalls g_Calls;
 PFNGLGENBUFFERSPROC g_GenBuffers = nullptr;
@@ -32,6 +37,11 @@ void GL_APIENTRY CountGenBuffers(GLsizei n, GLuint* names)
 void GL_APIENTRY CountBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage)
 {
     ++g_Calls.bufferData;
+    if (target == GL_ARRAY_BUFFER)
+    {
+        ++g_Calls.arrayBufferData;
+        g_Calls.lastArraySize = size;
+    }
     g_BufferData(target, size, data, usage);
 }
 void GL_APIENTRY CountBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data)
@@ -275,6 +285,114 @@ TEST_F(BuffersGLESTest, DeviceBuffersWrittenWhileInFlightAreReplacedAndRecycledL
     EXPECT_EQ(g_Calls.genBuffers, 0);
     device().DeleteBuffer(vb);
     device().DeleteBuffer(ib);
+}
+
+// The device's dynamic vertex buffer is a ring of at least 1 MiB; chunks
+// start on 16-byte boundaries. With frames completing four frames late (no
+// fence syncs), a chunk may go over bytes written four or more frames before.
+// Each case writes chunks of a quarter of that ring (7281 vertices of 36
+// bytes: 262,116 bytes, the next chunk 262,128 on) and counts the times the
+// ring is given fresh storage. Every frame's last quad must show its own
+// colour, whichever bytes it went to.
+TEST_F(BuffersGLESTest, DynamicChunksGoOverBytesOfFinishedFramesAndGrowTheRingOnlyWhenTheyCannot)
+{
+    struct Case
+    {
+        const char* what;
+        int frames;
+        int chunksPerFrame;
+        uint32_t verticesPerChunk;
+        int storages;
+        GLsizeiptr lastSize;
+    };
+    const Case cases[] = {
+        // Four chunks fill the ring; the fifth (frame 4) goes over frame 0's,
+        // which has finished by then, and so on: the first storage lasts.
+        {"one chunk a frame", 16, 1, 7281, 1, 1 << 20},
+        // Frame 2 would go over frame 0's bytes, still in use: 2 MiB, which
+        // holds four frames, and frame 6 goes over frame 2's, finished.
+        {"two chunks a frame", 16, 2, 7281, 2, 2 << 20},
+        // The fifth chunk of the frame would go over the frame's first.
+        {"five chunks in one frame", 1, 5, 7281, 2, 2 << 20},
+        // 1,908,000 bytes: the ring starts at twice its least size.
+        {"a chunk larger than the ring", 1, 1, 53000, 1, 2 << 20},
+    };
+    static const uint16_t kIndices[6] = {0, 1, 2, 0, 2, 3};
+    const float* colors[3] = {kRed, kGreen, kBlack};
+    for (const Case& c : cases)
+    {
+        // A device of its own per case: the ring starts empty.
+        for (GpuProgram* p : m_Programs)
+            m_Device->DestroyGpuProgram(p);
+        m_Programs.clear();
+        DestroyTestDeviceGLES(m_Device);
+        SetGLProcResolver(CountingResolver);
+        m_Device = CreateTestDeviceGLES();
+        SetGLProcResolver(nullptr);
+        ASSERT_NE(m_Device, nullptr);
+        PoolWithoutFences();
+        g_Calls = BufferCalls();
+        GpuProgram* program = Program(kColoredShader);
+        DynamicVBO& vbo = device().GetDynamicVBO();
+        std::vector<TestVertex> vertices(c.verticesPerChunk);
+        for (int f = 0; f < c.frames; ++f)
+        {
+            device().BeginFrame();
+            SetPlainStates(device());
+            device().SetShaders(program, &static_cast<GlslGpuProgramGLES*>(program)->GetParameters(), nullptr);
+            device().Clear(kGfxClearColor, kBlack, 1.0f, 0);
+            int k = 0;
+            for (int chunk = 0; chunk < c.chunksPerFrame; ++chunk)
+            {
+                k = (f * c.chunksPerFrame + chunk) % 3;
+                const auto quad = Quad(-1, -1, 1, 1, 0, colors[k]);
+                std::copy(quad.begin(), quad.end(), vertices.begin());
+                void* v = nullptr;
+                uint16_t* i = nullptr;
+                ASSERT_TRUE(vbo.GetChunk(sizeof(TestVertex), c.verticesPerChunk, 6, kPrimitiveTriangles, &v, &i));
+                std::memcpy(v, vertices.data(), vertices.size() * sizeof(TestVertex));
+                std::memcpy(i, kIndices, sizeof kIndices);
+                vbo.ReleaseChunk(c.verticesPerChunk, 6);
+                vbo.DrawChunk(TestVertexLayout());
+            }
+            const std::array<int, 4> expected = {k == 0 ? 255 : 0, k == 1 ? 255 : 0, 0, 255};
+            EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), expected))
+                << c.what << ", frame " << f << ": " << ToString(ReadPixel(device(), 32, 32));
+            device().EndFrame();
+        }
+        EXPECT_EQ(g_Calls.arrayBufferData, c.storages) << c.what;
+        EXPECT_EQ(g_Calls.lastArraySize, c.lastSize) << c.what;
+    }
+}
+
+// What a chunk was given and did not write is the next chunk's: chunks that
+// write a little of much asked-for space share the first storage.
+TEST_F(BuffersGLESTest, DynamicChunksTakeOnlyWhatWasWrittenOfThem)
+{
+    PoolWithoutFences();
+    g_Calls = BufferCalls();
+    GpuProgram* program = Program(kColoredShader);
+    DynamicVBO& vbo = device().GetDynamicVBO();
+    static const uint16_t kIndices[6] = {0, 1, 2, 0, 2, 3};
+    device().BeginFrame();
+    SetPlainStates(device());
+    device().SetShaders(program, &static_cast<GlslGpuProgramGLES*>(program)->GetParameters(), nullptr);
+    // 100 chunks of 25,000 asked vertices (900,000 bytes each) that write 4:
+    // 100 x 144 bytes written, in a ring of 1 MiB.
+    for (int n = 0; n < 100; ++n)
+    {
+        const auto quad = Quad(-1, -1, 1, 1, 0, (n % 2) ? kGreen : kRed);
+        void* v = nullptr;
+        uint16_t* i = nullptr;
+        ASSERT_TRUE(vbo.GetChunk(sizeof(TestVertex), 25000, 6, kPrimitiveTriangles, &v, &i));
+        std::memcpy(v, quad.data(), sizeof(TestVertex) * 4);
+        std::memcpy(i, kIndices, sizeof kIndices);
+        vbo.ReleaseChunk(4, 6);
+        vbo.DrawChunk(TestVertexLayout());
+    }
+    EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), {0, 255, 0, 255})) << ToString(ReadPixel(device(), 32, 32));
+    device().EndFrame();
+    EXPECT_EQ(g_Calls.arrayBufferData, 1);
 }
 
 const char* kBlockShader = R"(#version 300 es
