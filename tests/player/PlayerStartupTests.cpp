@@ -145,6 +145,51 @@ TEST_F(PlayerStartupTest, ABundleStartsInOrderAndRunsFrames)
     EXPECT_FALSE(IsPlayerEarlyInitialized());
 }
 
+// A device that notes, when asked to finish its commands, whether the
+// engine's objects (the input manager among them) were still there.
+int s_FinishCalls = 0;
+bool s_InputManagerAtFinish = false;
+class FinishRecordingDevice : public GfxDevice
+{
+public:
+    void FinishCommands() override
+    {
+        ++s_FinishCalls;
+        s_InputManagerAtFinish = GetInputManagerPtr() != nullptr;
+    }
+};
+GfxDevice* MakeFinishRecordingDevice()
+{
+    return NewWithLabel(FinishRecordingDevice, kMemGfxDevice);
+}
+
+TEST_F(PlayerStartupTest, ShutDownFinishesTheDevicesWorkBeforeTheObjectsGo)
+{
+    auto bundle = Make(Describe());
+    ASSERT_NE(bundle, nullptr);
+    ConsoleCapture console;
+    s_FinishCalls = 0;
+    s_InputManagerAtFinish = false;
+    SetGfxDeviceFactory(MakeFinishRecordingDevice);
+    PlayerEarlyInitialize();
+    ASSERT_TRUE(
+        PlayerInitEngineNoGraphics(core::string(bundle->DataPath().c_str()), core::string(bundle->Path().c_str())));
+    GetShellCalls().renderingAPI = 3;
+    const bool created = CreateGfxDevice();
+    SetGfxDeviceFactory(MakeNullGfxDevice);
+    ASSERT_TRUE(created);
+    ASSERT_TRUE(PlayerInitEngineGraphics());
+    ASSERT_NE(GetInputManagerPtr(), nullptr);
+    EXPECT_EQ(s_FinishCalls, 0);
+
+    ShutdownPlayerEngine(true);
+    EXPECT_EQ(s_FinishCalls, 1);
+    EXPECT_TRUE(s_InputManagerAtFinish) << "the device finished after the objects were destroyed";
+    EXPECT_EQ(GetInputManagerPtr(), nullptr);
+    DestroyGfxDevice();
+    PlayerFinalCleanup();
+}
+
 TEST_F(PlayerStartupTest, BrokenBundlesFailTheStartWithTheirLine)
 {
     struct Case

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Nova/ManagedCall.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "Runtime/Nova/classes/ScriptingClassLookup.h"
@@ -226,6 +227,10 @@ void DestroyAllObjects()
 
 void ShutdownEngine()
 {
+    // What the device still draws (the last frame) is done before the
+    // objects it draws with go.
+    if (GfxDevice* device = GetGfxDevicePtr())
+        device->FinishCommands();
     DestroyAllObjects();
     MessageDispatcher::Cleanup();
     TypeRegistry::CleanupAllClasses();
