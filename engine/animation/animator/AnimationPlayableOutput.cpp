@@ -27,10 +27,17 @@ void AnimationPlayableOutput::GetPhaseCallbacks(dynamic_array<PlayableOutputPhas
     out.push_back({&AnimatorEvaluateCallback, physics ? 1 : 4});
 }
 
+void AnimationPlayableOutput::SetTarget(Animator* animator)
+{
+    if (animator != m_Target)
+        NoteAnimatorBatchChange();
+    m_Target = animator;
+}
+
 void AnimationPlayableOutput::OnObjectDestroyed(Object* object)
 {
     if (object == m_Target)
-        m_Target = nullptr;
+        SetTarget(nullptr);
 }
 
 AnimationPlayableOutput* CreateAnimationPlayableOutput(PlayableGraph& graph, const char* name)

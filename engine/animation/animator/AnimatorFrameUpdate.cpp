@@ -1,15 +1,18 @@
 #include "engine/animation/animator/AnimatorFrameUpdate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 
 #include "engine/animation/animator/AnimationPlayableOutput.h"
 #include "engine/animation/animator/Animator.h"
 #include "engine/animation/director/AffineJobRanges.h"
 #include "engine/animation/director/PlayableGraph.h"
+#include "engine/animation/director/PlayableGraphRegistry.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/objects/Object.h"
+#include "engine/objects/transform/Transform.h"
 
 namespace
 {
@@ -28,14 +31,23 @@ struct Entry
 
 struct Batch
 {
-    dynamic_array<Entry> entries{kMemTempAlloc};
+    explicit Batch(MemoryLabel label)
+        : entries(label), groupFirst(label), groupLast(label), nextInGroup(label), table(label)
+    {
+    }
+    dynamic_array<Entry> entries;
     // The write-back groups: each hierarchy's first entry (in batch order of
     // first appearance), and per entry the next entry of its hierarchy (-1
     // at the last), plus the open-addressed table that finds the groups.
-    dynamic_array<int> groupFirst = dynamic_array<int>(kMemTempAlloc);
-    dynamic_array<int> groupLast = dynamic_array<int>(kMemTempAlloc);
-    dynamic_array<int> nextInGroup = dynamic_array<int>(kMemTempAlloc);
-    dynamic_array<int> table = dynamic_array<int>(kMemTempAlloc);
+    dynamic_array<int> groupFirst;
+    dynamic_array<int> groupLast;
+    dynamic_array<int> nextInGroup;
+    dynamic_array<int> table;
+    // The groups above are those of `entries` as they stand.
+    bool grouped = false;
+    // The OR of the entries' mainWork bits, left by the jobs: with none the
+    // main-thread steps have nothing to visit.
+    std::atomic<uint32_t> mainWork{0};
     AffineJobRanges ranges;
 };
 
@@ -52,12 +64,16 @@ void RunInRanges(Batch& batch, AffineJobRanges::RangeFunc job, int itemCount)
 void UpdateRange(void* userData, const JobRange& r)
 {
     Batch& batch = *static_cast<Batch*>(userData);
+    uint32_t work = 0;
     for (int i = r.startIndex; i < r.startIndex + r.count; ++i)
     {
         Entry& e = batch.entries[size_t(i)];
         const float deltaTime = e.graph ? float(e.graph->GetLastDeltaTime()) : e.deltaTime;
         e.mainWork = e.animator->RunUpdateJob(deltaTime);
+        work |= e.mainWork;
     }
+    if (work != 0)
+        batch.mainWork.fetch_or(work, std::memory_order_relaxed);
 }
 
 // A range of hierarchies: each one's animators evaluate, then write in batch
@@ -67,20 +83,30 @@ void UpdateRange(void* userData, const JobRange& r)
 void EvaluateAndWriteBackRange(void* userData, const JobRange& r)
 {
     Batch& batch = *static_cast<Batch*>(userData);
+    uint32_t work = 0;
     for (int g = r.startIndex; g < r.startIndex + r.count; ++g)
     {
         const int first = batch.groupFirst[size_t(g)];
         for (int i = first; i >= 0; i = batch.nextInGroup[size_t(i)])
             batch.entries[size_t(i)].animator->RunEvaluateJob();
         for (int i = first; i >= 0; i = batch.nextInGroup[size_t(i)])
-            batch.entries[size_t(i)].mainWork = batch.entries[size_t(i)].animator->WriteBackJob();
+        {
+            Entry& e = batch.entries[size_t(i)];
+            e.mainWork = e.animator->WriteBackJob();
+            work |= e.mainWork;
+        }
     }
+    if (work != 0)
+        batch.mainWork.fetch_or(work, std::memory_order_relaxed);
 }
 
 // Groups the entries by hierarchy in one pass: nearly every animator has a
 // hierarchy of its own, and a sort would cost more than the grouping.
 void GroupByHierarchy(Batch& batch)
 {
+    if (batch.grouped)
+        return;
+    batch.grouped = true;
     const size_t n = batch.entries.size();
     size_t size = 16;
     while (size < 2 * n)
@@ -135,7 +161,11 @@ private:
 void RunUpdatePass(Batch& batch)
 {
     const int n = int(batch.entries.size());
+    batch.mainWork.store(0, std::memory_order_relaxed);
     RunInRanges(batch, &UpdateRange, n);
+    // The jobs are waited for: their bits are all in.
+    if (batch.mainWork.load(std::memory_order_relaxed) == 0)
+        return;
     // Only the animators the jobs flagged have anything to do here, until a
     // script may have run: an event handler or a behaviour may touch any
     // animator, so from the first one on every later animator is visited.
@@ -159,7 +189,10 @@ void RunEvaluatePass(Batch& batch)
 {
     GroupByHierarchy(batch);
     const int groups = int(batch.groupFirst.size());
+    batch.mainWork.store(0, std::memory_order_relaxed);
     RunInRanges(batch, &EvaluateAndWriteBackRange, groups);
+    if (batch.mainWork.load(std::memory_order_relaxed) == 0)
+        return;
 
     // Nothing runs scripts between the jobs and here, so the flags stand.
     ForbidImmediateDestroy forbid;
@@ -167,44 +200,146 @@ void RunEvaluatePass(Batch& batch)
         if (e.mainWork & Animator::kMainThreadFinish)
             e.animator->FinishFrame();
 }
+
+// Starts at 1, so that a batch marked with 0 never matches.
+std::atomic<uint64_t> s_AnimatorBatchEpoch{1};
+
+// Takes the outputs' animators into the pass's batch. Returns whether the
+// batch may be kept for the next frames: a taken animator that is still not
+// bound would try to bind again next frame, which only a new build does.
+bool BuildEntries(Batch& batch, PlayableOutput* const* outputs, int count, bool updating, bool force)
+{
+    bool keep = true;
+    batch.entries.clear();
+    batch.grouped = false;
+    for (int i = 0; i < count; ++i)
+    {
+        Animator* a = static_cast<AnimationPlayableOutput*>(outputs[i])->GetTarget();
+        if (a == nullptr || (!force && !a->GetEnabled()))
+            continue;
+        if (updating ? !a->PrepareUpdatePass() : !a->PrepareEvaluatePass())
+            continue;
+        keep = keep && a->IsBound();
+        batch.entries.push_back(Entry{a, updating ? nullptr : a->GetHierarchyOwner(), outputs[i]->GetGraph(), 0.0f, 0});
+    }
+    return keep;
+}
+
+// The batch one pass built for a phase callback's output list. While the
+// list, the animators' state the build read (see NoteAnimatorBatchChange)
+// and the transforms' structure stay, the build would take the same
+// animators with the same hierarchies and have nothing to bind, so the
+// main thread does not visit every output and animator again each frame.
+struct KeptBatch
+{
+    Batch batch{kMemAnimation};
+    PlayableOutput* const* outputs = nullptr;
+    int count = 0;
+    uint64_t listEpoch = 0;
+    uint64_t animatorEpoch = 0;
+    uint64_t structureEpoch = 0;
+    uint64_t lastUse = 0;
+    bool inUse = false;
+};
+
+// Per pass, one slot for each of the two phase pairs that run animators.
+struct KeptBatches
+{
+    KeptBatch slots[2][2];
+    uint64_t uses = 0;
+};
+
+KeptBatches& GetKeptBatches()
+{
+    static KeptBatches s_Kept;
+    return s_Kept;
+}
+
+KeptBatch* FindKeptBatch(int pass, PlayableOutput* const* outputs, int count, uint64_t listEpoch)
+{
+    KeptBatches& kept = GetKeptBatches();
+    KeptBatch* pick = nullptr;
+    for (KeptBatch& k : kept.slots[pass])
+    {
+        if (k.inUse)
+            continue;
+        if (k.outputs == outputs && k.count == count && k.listEpoch == listEpoch)
+        {
+            pick = &k;
+            break;
+        }
+        if (pick == nullptr || k.lastUse < pick->lastUse)
+            pick = &k;
+    }
+    if (pick != nullptr)
+        pick->lastUse = ++kept.uses;
+    return pick;
+}
+
+void RunPass(Batch& batch, bool updating)
+{
+    if (updating)
+        RunUpdatePass(batch);
+    else
+        RunEvaluatePass(batch);
+}
 } // namespace
+
+void NoteAnimatorBatchChange()
+{
+    s_AnimatorBatchEpoch.fetch_add(1, std::memory_order_relaxed);
+}
 
 void AnimatorFrameUpdate(PlayableOutput* const* outputs, int count, bool update, bool evaluate, bool force)
 {
-    Batch batch;
+    // A phase callback's list (one pass, not forced) keeps its batch.
+    const uint64_t listEpoch =
+        (update != evaluate && !force) ? GetPlayableGraphRegistry().PhaseCallbackListEpoch(outputs, count) : 0;
+    if (listEpoch != 0)
+    {
+        const int pass = update ? 0 : 1;
+        if (KeptBatch* k = FindKeptBatch(pass, outputs, count, listEpoch))
+        {
+            if (k->outputs != outputs || k->count != count || k->listEpoch != listEpoch ||
+                k->animatorEpoch != s_AnimatorBatchEpoch.load(std::memory_order_relaxed) ||
+                k->structureEpoch != Transform::GetStructureEpoch())
+            {
+                const bool keep = BuildEntries(k->batch, outputs, count, update, false);
+                k->outputs = outputs;
+                k->count = count;
+                k->listEpoch = listEpoch;
+                // Read after the build: its own binding moves the epoch.
+                k->animatorEpoch = keep ? s_AnimatorBatchEpoch.load(std::memory_order_relaxed) : 0;
+                k->structureEpoch = Transform::GetStructureEpoch();
+            }
+            k->inUse = true;
+            RunPass(k->batch, update);
+            k->inUse = false;
+            return;
+        }
+    }
+    Batch batch(kMemTempAlloc);
     batch.entries.reserve(size_t(count));
     for (int pass = 0; pass < 2; ++pass)
     {
         const bool updating = pass == 0;
         if (updating ? !update : !evaluate)
             continue;
-        batch.entries.clear();
-        for (int i = 0; i < count; ++i)
-        {
-            Animator* a = static_cast<AnimationPlayableOutput*>(outputs[i])->GetTarget();
-            if (a == nullptr || (!force && !a->GetEnabled()))
-                continue;
-            if (updating ? !a->PrepareUpdatePass() : !a->PrepareEvaluatePass())
-                continue;
-            batch.entries.push_back(
-                Entry{a, updating ? nullptr : a->GetHierarchyOwner(), outputs[i]->GetGraph(), 0.0f, 0});
-        }
-        if (updating)
-            RunUpdatePass(batch);
-        else
-            RunEvaluatePass(batch);
+        BuildEntries(batch, outputs, count, updating, force);
+        RunPass(batch, updating);
     }
 }
 
 void AnimatorFrameUpdateOne(Animator& animator, float deltaTime, bool update, bool evaluate)
 {
-    Batch batch;
+    Batch batch(kMemTempAlloc);
     if (update && animator.PrepareUpdatePass())
     {
         batch.entries.push_back(Entry{&animator, nullptr, nullptr, deltaTime, 0});
         RunUpdatePass(batch);
     }
     batch.entries.clear();
+    batch.grouped = false;
     if (evaluate && animator.PrepareEvaluatePass())
     {
         batch.entries.push_back(Entry{&animator, animator.GetHierarchyOwner(), nullptr, deltaTime, 0});

@@ -25,6 +25,13 @@ constexpr int kMinAnimatorsPerJob = kMinItemsPerAffineJob;
 // outputs' target animators; `force` runs disabled animators too.
 void AnimatorFrameUpdate(PlayableOutput* const* outputs, int count, bool update, bool evaluate, bool force);
 
+// Something that decides which animators a pass takes, or what a pass knows
+// of them, changed: an output's target, an animator's enabled state, its
+// controller playable or its binding. The passes keep the batch they built
+// for a phase's output list until the list, this or the transforms'
+// structure changes, so every such change must come through here.
+void NoteAnimatorBatchChange();
+
 // The same passes for one animator with the given frame delta, outside the
 // director's phases.
 void AnimatorFrameUpdateOne(Animator& animator, float deltaTime, bool update, bool evaluate);

@@ -247,6 +247,7 @@ void PlayableGraphRegistry::ProcessCommands()
 
 void PlayableGraphRegistry::RebuildPhaseLists()
 {
+    ++m_PhaseListEpoch;
     for (int p = 0; p < kDirectorPhaseCount; ++p)
     {
         m_ThreadedEntries[p].clear();
@@ -385,6 +386,15 @@ void PlayableGraphRegistry::RunPhaseCallbacks(int phase)
     for (PhaseCallbackEntry& e : m_PhaseCallbacks[phase])
         if (e.callback != nullptr && !e.outputs.empty())
             e.callback(e.outputs.data(), int(e.outputs.size()));
+}
+
+uint64_t PlayableGraphRegistry::PhaseCallbackListEpoch(PlayableOutput* const* outputs, int count) const
+{
+    for (const dynamic_array<PhaseCallbackEntry>& list : m_PhaseCallbacks)
+        for (const PhaseCallbackEntry& e : list)
+            if (e.outputs.data() == outputs && int(e.outputs.size()) == count)
+                return m_PhaseListEpoch;
+    return 0;
 }
 
 void PlayableGraphRegistry::RunPhase(int phase)

@@ -97,6 +97,10 @@ public:
     const dynamic_array<PhaseEntry>& ThreadedEntries(int phase) const { return m_ThreadedEntries[phase]; }
     const dynamic_array<PhaseEntry>& MainEntries(int phase) const { return m_MainEntries[phase]; }
     bool IsInitialized() const { return m_Commands != nullptr; }
+    // The phase lists' rebuild count when `outputs` is the output list that
+    // a phase callback is being given, 0 for any other list: while it stands
+    // the callback gets the same outputs in the same order every frame.
+    uint64_t PhaseCallbackListEpoch(PlayableOutput* const* outputs, int count) const;
 
 private:
     struct Command
@@ -123,6 +127,8 @@ private:
     ScriptPlayableCallbacks m_EmptyCallbacks = {};
     // The playable lifetime epoch at the last flush of the playing graphs.
     uint64_t m_FlushedLifetimeEpoch = 0;
+    // Moves on every rebuild of the phase lists (never 0).
+    uint64_t m_PhaseListEpoch = 1;
     uint8_t m_CallbackGeneration = 0;
     uint8_t m_ProcessingCommands = 0;
     LockFreeStack* m_Commands = nullptr;
