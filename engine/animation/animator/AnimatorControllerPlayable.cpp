@@ -38,6 +38,9 @@ Quaternionf Normalized(const Quaternionf& q)
 }
 
 // Accumulates weighted values per slot; a slot's result is the weighted mean.
+// The float weights are left to the layer's sampling: while every clip so far
+// covered every float slot they are all the same sum, kept once (see
+// SampleLayer), and they are written out only when a clip leaves a slot out.
 struct Accumulator
 {
     std::vector<Vector3f> positions, scales;
@@ -54,7 +57,8 @@ struct Accumulator
         Zero(wp, positions.size());
         Zero(wr, rotations.size());
         Zero(ws, scales.size());
-        Zero(wf, floats.size());
+        if (wf.size() != floats.size())
+            wf.resize(floats.size());
     }
 
     // Every element zero (all bits clear for these types). The sizes are the
@@ -69,6 +73,15 @@ struct Accumulator
 };
 
 thread_local Accumulator t_Accumulator;
+
+// Whether the pose has every slot (and mark) of the set already.
+bool SizedFor(const AnimatorPose& pose, const ClipBindingSet& set)
+{
+    return pose.positions.size() == size_t(set.positionCount) && pose.rotations.size() == size_t(set.rotationCount) &&
+           pose.scales.size() == size_t(set.scaleCount) && pose.floats.size() == size_t(set.floatBindingCount) &&
+           pose.positionSet.size() == pose.positions.size() && pose.rotationSet.size() == pose.rotations.size() &&
+           pose.scaleSet.size() == pose.scales.size() && pose.floatSet.size() == pose.floats.size();
+}
 
 void ResizePose(AnimatorPose& pose, const ClipBindingSet& set)
 {
@@ -126,6 +139,7 @@ void AnimatorControllerPlayable::Release()
     m_Constant = nullptr;
     m_Clips.clear();
     m_ClipLengths.clear();
+    m_CoversAllFloats.clear();
     m_AnyClipEvents = false;
 }
 
@@ -162,6 +176,16 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     m_Values = m_Instance->values;
     m_PreviousClipTimes.assign(m_Clips.size(), 0.0f);
     m_BindingSet = CreateClipBindingSet(m_Clips.data(), uint32_t(m_Clips.size()), m_Allocator);
+    m_CoversAllFloats.assign(m_Clips.size(), 0);
+    for (uint32_t ci = 0; ci < m_Clips.size(); ++ci)
+    {
+        const ClipOutput* output = m_Instance->clipOutputs[ci];
+        const ClipBindingMap* map = m_BindingSet != nullptr ? &m_BindingSet->maps->maps[ci] : nullptr;
+        bool all = map != nullptr && map->floatMap != nullptr && output != nullptr;
+        for (int64_t s = 0; all && s < m_BindingSet->floatBindingCount; ++s)
+            all = map->floatMap[s] >= 0 && map->floatMap[s] < output->count;
+        m_CoversAllFloats[ci] = all ? 1 : 0;
+    }
     uint32_t motionSets = 0;
     for (uint32_t m = 0; m < c->m_StateMachineArray.count; ++m)
     {
@@ -336,6 +360,16 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
     const MotionSetMixer& mixer = machine.workspace.mixers[k];
     Accumulator& acc = t_Accumulator;
     acc.Reset(*m_BindingSet);
+    // The float slots' weights while they are all equal (see Accumulator).
+    bool uniformFloats = true;
+    float floatWeight = 0.0f;
+    auto spreadFloatWeight = [&]
+    {
+        if (!uniformFloats)
+            return;
+        uniformFloats = false;
+        std::fill(acc.wf.begin(), acc.wf.end(), floatWeight);
+    };
     ForEachWeightedInput(
         mixer,
         [&](const StateClipInput& input, float w)
@@ -400,14 +434,26 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
                 const float* values = output.values;
                 const int32_t valueCount = output.count;
                 float* sums = acc.floats.data();
-                float* weights = acc.wf.data();
-                for (int64_t s = 0, n = m_BindingSet->floatBindingCount; s < n; ++s)
+                const int64_t n = m_BindingSet->floatBindingCount;
+                if (uniformFloats && m_CoversAllFloats[ci])
                 {
-                    const int32_t at = floatMap[s];
-                    if (at >= 0 && at < valueCount)
+                    // Every slot takes this clip's value: their weights grow alike.
+                    for (int64_t s = 0; s < n; ++s)
+                        sums[s] += w * values[floatMap[s]];
+                    floatWeight += w;
+                }
+                else
+                {
+                    spreadFloatWeight();
+                    float* weights = acc.wf.data();
+                    for (int64_t s = 0; s < n; ++s)
                     {
-                        sums[s] += w * values[at];
-                        weights[s] += w;
+                        const int32_t at = floatMap[s];
+                        if (at >= 0 && at < valueCount)
+                        {
+                            sums[s] += w * values[at];
+                            weights[s] += w;
+                        }
                     }
                 }
             }
@@ -440,12 +486,22 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
         const float* weights = acc.wf.data();
         float* values = out.floats.data();
         uint8_t* written = out.floatSet.data();
-        for (size_t s = 0, n = acc.floats.size(); s < n; ++s)
-            if (weights[s] > 0)
-            {
-                values[s] = sums[s] / weights[s];
-                written[s] = 1;
-            }
+        if (uniformFloats)
+        {
+            if (floatWeight > 0)
+                for (size_t s = 0, n = acc.floats.size(); s < n; ++s)
+                {
+                    values[s] = sums[s] / floatWeight;
+                    written[s] = 1;
+                }
+        }
+        else
+            for (size_t s = 0, n = acc.floats.size(); s < n; ++s)
+                if (weights[s] > 0)
+                {
+                    values[s] = sums[s] / weights[s];
+                    written[s] = 1;
+                }
     }
 }
 
@@ -500,11 +556,13 @@ void AnimatorControllerPlayable::CollectEventWindows(std::vector<AnimationEventW
     }
 }
 
-void AnimatorControllerPlayable::EvaluatePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows)
+void AnimatorControllerPlayable::EvaluatePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows,
+                                              bool marksCleared)
 {
     if (!IsReady() || m_BindingSet == nullptr)
         return;
-    ResizePose(pose, *m_BindingSet);
+    if (!marksCleared || !SizedFor(pose, *m_BindingSet))
+        ResizePose(pose, *m_BindingSet);
     bool anyLayer = false;
     for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
     {
@@ -566,7 +624,8 @@ void AnimatorControllerPlayable::EvaluatePose(AnimatorPose& pose, std::vector<An
 void AnimatorControllerPlayable::EvaluateAnimation(const AnimatorEvaluationBlock&, const EvaluationPassContext& context,
                                                    AnimationEvaluationOutput& output)
 {
-    EvaluatePose(output.pose, context.eventWindows);
+    // The animation pass has just cleared every mark the pose has.
+    EvaluatePose(output.pose, context.eventWindows, true);
 }
 
 void AnimatorControllerPlayable::EvaluateRootMotion(const AnimatorEvaluationBlock& state,

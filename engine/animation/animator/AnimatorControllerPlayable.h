@@ -65,8 +65,10 @@ public:
     // The update pass: every state machine once, then used triggers reset.
     void UpdateStateMachines(float deltaTime, float speed, StateMachineBehaviourSender* sender);
     // The evaluation pass: sample and blend into the pose; appends the event
-    // windows of the weighted clips when given a list.
-    void EvaluatePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows);
+    // windows of the weighted clips when given a list. `marksCleared`: every
+    // written mark the pose has is clear already, so a pose of the right
+    // sizes is not cleared again.
+    void EvaluatePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows, bool marksCleared = false);
     // The event windows of the clips that the last update of the state
     // machines weighted, without sampling them (the update pass fires events
     // before the pose is evaluated).
@@ -110,6 +112,9 @@ private:
     std::vector<AnimationClip*> m_Clips;
     std::vector<float> m_ClipLengths;
     std::vector<float> m_PreviousClipTimes;
+    // Per clip, whether its float map names a value of its output for every
+    // float slot (fixed with the binding set and the clips' outputs).
+    std::vector<uint8_t> m_CoversAllFloats;
     ClipBindingSet* m_BindingSet = nullptr;
     int32_t m_FirstEvaluation = 0;
     // Whether some clip has events: without any, no window is ever gathered.
