@@ -59,6 +59,9 @@ public:
     bool HasBoundPlayables() const;
     // Whether the bindings to the hierarchy are made.
     bool IsBound() const { return m_Bound; }
+    // Whether the bindings found anything for the pose to write (a transform
+    // or a script field); set by binding.
+    bool HasPoseTargets() const { return !m_Bindings.transforms.empty() || m_HasBoundFloats; }
 
     // Sends the pending state messages of the masked kinds (StateMachineMessage
     // bits) to the state machine behaviours of the controller's states; true

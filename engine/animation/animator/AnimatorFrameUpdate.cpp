@@ -220,6 +220,11 @@ bool BuildEntries(Batch& batch, PlayableOutput* const* outputs, int count, bool 
         if (updating ? !a->PrepareUpdatePass() : !a->PrepareEvaluatePass())
             continue;
         keep = keep && a->IsBound();
+        // The evaluate pass makes the pose to write it: an animator whose
+        // bindings found nothing to write has nothing in it (its update job
+        // made the pose already, and nothing else reads it).
+        if (!updating && !a->HasPoseTargets())
+            continue;
         batch.entries.push_back(Entry{a, updating ? nullptr : a->GetHierarchyOwner(), outputs[i]->GetGraph(), 0.0f, 0});
     }
     return keep;

@@ -7,10 +7,12 @@
 // windows and the pose those state machines give; in the evaluate pass the
 // pose again only where something it depends on changed in between, then the
 // write-back into the transforms, one job per range of transform hierarchies
-// so that no two jobs write one hierarchy. Events, state machine behaviour messages, root motion,
-// script fields and transform change notifications are handled on the main
-// thread between the job batches, animator by animator in batch order, with
-// immediate object destruction forbidden.
+// so that no two jobs write one hierarchy (an animator whose bindings found
+// no transform and no script field to write has nothing in that pass).
+// Events, state machine behaviour messages, root motion, script fields and
+// transform change notifications are handled on the main thread between the
+// job batches, animator by animator in batch order, with immediate object
+// destruction forbidden.
 #include "engine/animation/director/AffineJobRanges.h"
 
 class Animator;
