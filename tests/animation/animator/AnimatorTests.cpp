@@ -567,3 +567,48 @@ TEST(AnimatorControllerPlayableTest, AFloatSlotBlendsOnlyTheClipsThatHaveIt)
     Object::DestroyObject(both);
     CleanupPlayableSystem();
 }
+
+// Playables of the same clips read one binding set; a clip built again
+// afterwards gives the playables made from then on a set of its new curves,
+// and the older playables keep theirs.
+TEST(AnimatorControllerPlayableTest, PlayablesOfTheSameClipsShareTheirBindingSet)
+{
+    InitializePlayableSystem();
+    AnimationClip* clip = FloatClip({{"value0", 1.0f}});
+    Controller d;
+    State a;
+    a.name = "A";
+    a.tree.resize(1);
+    a.tree[0].clip = 0;
+    StateMachine sm;
+    sm.states = {a};
+    d.stateMachines.push_back(sm);
+    d.layers.push_back(Layer{"Base", 0, 1, 0});
+    AnimatorController* controller = CreateObjectFromCode<AnimatorController>();
+    controller->SetControllerConstant(BuildControllerConstant(d, controller->GetAllocator()), 1024);
+    controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip));
+    {
+        AnimatorControllerPlayable first, second, later;
+        first.SetController(controller);
+        second.SetController(controller);
+        ASSERT_NE(first.GetBindingSet(), nullptr);
+        EXPECT_EQ(first.GetBindingSet(), second.GetBindingSet());
+        EXPECT_EQ(first.GetBindingSet()->floatBindingCount, 1);
+
+        FloatCurve extra = clip->m_FloatCurves[0];
+        extra.attribute = CoreString("value1");
+        clip->m_FloatCurves.push_back(extra);
+        clip->BuildMuscleClipFromCurves(true);
+        later.SetController(controller);
+        ASSERT_NE(later.GetBindingSet(), nullptr);
+        EXPECT_NE(later.GetBindingSet(), first.GetBindingSet());
+        EXPECT_EQ(later.GetBindingSet()->floatBindingCount, 2);
+        EXPECT_EQ(first.GetBindingSet()->floatBindingCount, 1);
+        // Set again, the first one takes the clip as it is now.
+        first.SetController(controller);
+        EXPECT_EQ(first.GetBindingSet(), later.GetBindingSet());
+    }
+    Object::DestroyObject(controller);
+    Object::DestroyObject(clip);
+    CleanupPlayableSystem();
+}
