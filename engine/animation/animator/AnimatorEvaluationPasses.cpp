@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace
@@ -26,7 +27,8 @@ template <class T>
 void DefaultKind(std::vector<T>& values, std::vector<uint8_t>& written, const std::vector<T>* defaults,
                  const std::vector<uint8_t>* select)
 {
-    written.resize(values.size(), 0);
+    if (written.size() != values.size())
+        written.resize(values.size(), 0);
     if (select == nullptr)
     {
         // Every value is selected: only the unwritten ones change, and the
@@ -37,6 +39,9 @@ void DefaultKind(std::vector<T>& values, std::vector<uint8_t>& written, const st
         T* out = values.data();
         const T* from = defaults->data();
         const uint8_t* marks = written.data();
+        // Nearly always the playables wrote every value: one scan tells.
+        if (n == 0 || std::memchr(marks, 0, n) == nullptr)
+            return;
         for (size_t i = 0; i < n; ++i)
             if (!marks[i])
                 out[i] = from[i];
