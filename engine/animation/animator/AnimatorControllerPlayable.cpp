@@ -454,7 +454,10 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
             float t = input.localTime;
             if (input.loop && length > 0)
             {
-                t = std::fmod(t, length);
+                // A time inside the first loop is its own remainder (fmod is
+                // exact), and a state's time mostly is: the call is left out.
+                if (!(t >= 0 && t < length))
+                    t = std::fmod(t, length);
                 if (t < 0)
                     t += length;
             }
