@@ -27,12 +27,14 @@ struct Entry
     float deltaTime;
     // Animator::MainThreadWork bits the jobs left for the main-thread steps.
     uint32_t mainWork;
+    // The output of the batch's list that took the animator in.
+    int outputIndex;
 };
 
 struct Batch
 {
     explicit Batch(MemoryLabel label)
-        : entries(label), groupFirst(label), groupLast(label), nextInGroup(label), table(label)
+        : entries(label), groupFirst(label), groupLast(label), nextInGroup(label), table(label), entryAt(label)
     {
     }
     dynamic_array<Entry> entries;
@@ -43,6 +45,14 @@ struct Batch
     dynamic_array<int> groupLast;
     dynamic_array<int> nextInGroup;
     dynamic_array<int> table;
+    // Per output of the list (and one past the last), the first entry taken
+    // in by that output or a later one: a fused update pass's ranges are
+    // ranges of outputs.
+    dynamic_array<int> entryAt;
+    // Whether every animator was taken in by the one output of its own
+    // graph: then a job that evaluates an output's graph and updates its
+    // animator touches nothing another job's graph evaluation writes.
+    bool ownGraphsOnly = true;
     // The groups above are those of `entries` as they stand.
     bool grouped = false;
     // The OR of the entries' mainWork bits, left by the jobs: with none the
@@ -74,6 +84,41 @@ void UpdateRange(void* userData, const JobRange& r)
     }
     if (work != 0)
         batch.mainWork.fetch_or(work, std::memory_order_relaxed);
+}
+
+// A range of the outputs of a fused phase: each output's graph is evaluated,
+// then the animators it took in are updated (see AnimatorFrameUpdateFused).
+void FusedUpdateRange(void* userData, const JobRange& r)
+{
+    Batch& batch = *static_cast<Batch*>(userData);
+    PlayableGraphRegistry& registry = GetPlayableGraphRegistry();
+    uint32_t work = 0;
+    const int entries = int(batch.entries.size());
+    int e = batch.entryAt[size_t(r.startIndex)];
+    for (int i = r.startIndex; i < r.startIndex + r.count; ++i)
+    {
+        registry.EvaluateFusedGraph(i);
+        for (; e < entries && batch.entries[size_t(e)].outputIndex == i; ++e)
+        {
+            Entry& entry = batch.entries[size_t(e)];
+            const float deltaTime = entry.graph ? float(entry.graph->GetLastDeltaTime()) : entry.deltaTime;
+            entry.mainWork = entry.animator->RunUpdateJob(deltaTime);
+            work |= entry.mainWork;
+        }
+    }
+    registry.NoteFusedGraphsEvaluated(r.count);
+    if (work != 0)
+        batch.mainWork.fetch_or(work, std::memory_order_relaxed);
+}
+
+// A range of the outputs of a fused phase whose graphs are all evaluated
+// before any animator is updated (see RunUpdatePass).
+void FusedGraphsRange(void* userData, const JobRange& r)
+{
+    PlayableGraphRegistry& registry = GetPlayableGraphRegistry();
+    for (int i = r.startIndex; i < r.startIndex + r.count; ++i)
+        registry.EvaluateFusedGraph(i);
+    registry.NoteFusedGraphsEvaluated(r.count);
 }
 
 // A range of hierarchies: each one's animators evaluate, then write in batch
@@ -158,11 +203,23 @@ private:
     uint32_t m_Saved;
 };
 
-void RunUpdatePass(Batch& batch)
+// `fusedOutputs`: the count of the fused phase's outputs, whose graphs the
+// jobs evaluate first (0: the graphs are evaluated already).
+void RunUpdatePass(Batch& batch, int fusedOutputs = 0)
 {
     const int n = int(batch.entries.size());
     batch.mainWork.store(0, std::memory_order_relaxed);
-    RunInRanges(batch, &UpdateRange, n);
+    if (fusedOutputs > 0 && batch.ownGraphsOnly)
+        RunInRanges(batch, &FusedUpdateRange, fusedOutputs);
+    else
+    {
+        // An animator driven by another graph's output as well would be
+        // updated by one job while another evaluates its own graph: every
+        // graph first, as the director does without fusing.
+        if (fusedOutputs > 0)
+            RunInRanges(batch, &FusedGraphsRange, fusedOutputs);
+        RunInRanges(batch, &UpdateRange, n);
+    }
     // The jobs are waited for: their bits are all in.
     if (batch.mainWork.load(std::memory_order_relaxed) == 0)
         return;
@@ -212,6 +269,7 @@ bool BuildEntries(Batch& batch, PlayableOutput* const* outputs, int count, bool 
     bool keep = true;
     batch.entries.clear();
     batch.grouped = false;
+    batch.ownGraphsOnly = true;
     for (int i = 0; i < count; ++i)
     {
         Animator* a = static_cast<AnimationPlayableOutput*>(outputs[i])->GetTarget();
@@ -220,12 +278,22 @@ bool BuildEntries(Batch& batch, PlayableOutput* const* outputs, int count, bool 
         if (updating ? !a->PrepareUpdatePass() : !a->PrepareEvaluatePass())
             continue;
         keep = keep && a->IsBound();
+        batch.ownGraphsOnly = batch.ownGraphsOnly && a->GetGraphHandle().Resolve() == outputs[i]->GetGraph();
         // The evaluate pass makes the pose to write it: an animator whose
         // bindings found nothing to write has nothing in it (its update job
         // made the pose already, and nothing else reads it).
         if (!updating && !a->HasPoseTargets())
             continue;
-        batch.entries.push_back(Entry{a, updating ? nullptr : a->GetHierarchyOwner(), outputs[i]->GetGraph(), 0.0f, 0});
+        batch.entries.push_back(
+            Entry{a, updating ? nullptr : a->GetHierarchyOwner(), outputs[i]->GetGraph(), 0.0f, 0, i});
+    }
+    batch.entryAt.resize_uninitialized(size_t(count) + 1);
+    int e = int(batch.entries.size());
+    for (int i = count; i >= 0; --i)
+    {
+        while (e > 0 && batch.entries[size_t(e - 1)].outputIndex >= i)
+            --e;
+        batch.entryAt[size_t(i)] = e;
     }
     return keep;
 }
@@ -281,10 +349,10 @@ KeptBatch* FindKeptBatch(int pass, PlayableOutput* const* outputs, int count, ui
     return pick;
 }
 
-void RunPass(Batch& batch, bool updating)
+void RunPass(Batch& batch, bool updating, int fusedOutputs = 0)
 {
     if (updating)
-        RunUpdatePass(batch);
+        RunUpdatePass(batch, fusedOutputs);
     else
         RunEvaluatePass(batch);
 }
@@ -295,34 +363,56 @@ void NoteAnimatorBatchChange()
     s_AnimatorBatchEpoch.fetch_add(1, std::memory_order_relaxed);
 }
 
+namespace
+{
+// The pass over a phase callback's list with the batch kept for it; false
+// when no kept batch is free (a pass running inside another's callback).
+bool RunKeptPass(PlayableOutput* const* outputs, int count, uint64_t listEpoch, bool update, int fusedOutputs)
+{
+    const int pass = update ? 0 : 1;
+    if (KeptBatch* k = FindKeptBatch(pass, outputs, count, listEpoch))
+    {
+        if (k->outputs != outputs || k->count != count || k->listEpoch != listEpoch ||
+            k->animatorEpoch != s_AnimatorBatchEpoch.load(std::memory_order_relaxed) ||
+            k->structureEpoch != Transform::GetStructureEpoch())
+        {
+            const bool keep = BuildEntries(k->batch, outputs, count, update, false);
+            k->outputs = outputs;
+            k->count = count;
+            k->listEpoch = listEpoch;
+            // Read after the build: its own binding moves the epoch.
+            k->animatorEpoch = keep ? s_AnimatorBatchEpoch.load(std::memory_order_relaxed) : 0;
+            k->structureEpoch = Transform::GetStructureEpoch();
+        }
+        k->inUse = true;
+        RunPass(k->batch, update, fusedOutputs);
+        k->inUse = false;
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+void AnimatorFrameUpdateFused(PlayableOutput* const* outputs, int count)
+{
+    PlayableGraphRegistry& registry = GetPlayableGraphRegistry();
+    const uint64_t listEpoch = registry.PhaseCallbackListEpoch(outputs, count);
+    if (listEpoch != 0 && RunKeptPass(outputs, count, listEpoch, true, count))
+        return;
+    // No kept batch to hand: the graphs first, then the plain pass.
+    for (int i = 0; i < count; ++i)
+        registry.EvaluateFusedGraph(i);
+    registry.NoteFusedGraphsEvaluated(count);
+    AnimatorFrameUpdate(outputs, count, true, false, false);
+}
+
 void AnimatorFrameUpdate(PlayableOutput* const* outputs, int count, bool update, bool evaluate, bool force)
 {
     // A phase callback's list (one pass, not forced) keeps its batch.
     const uint64_t listEpoch =
         (update != evaluate && !force) ? GetPlayableGraphRegistry().PhaseCallbackListEpoch(outputs, count) : 0;
-    if (listEpoch != 0)
-    {
-        const int pass = update ? 0 : 1;
-        if (KeptBatch* k = FindKeptBatch(pass, outputs, count, listEpoch))
-        {
-            if (k->outputs != outputs || k->count != count || k->listEpoch != listEpoch ||
-                k->animatorEpoch != s_AnimatorBatchEpoch.load(std::memory_order_relaxed) ||
-                k->structureEpoch != Transform::GetStructureEpoch())
-            {
-                const bool keep = BuildEntries(k->batch, outputs, count, update, false);
-                k->outputs = outputs;
-                k->count = count;
-                k->listEpoch = listEpoch;
-                // Read after the build: its own binding moves the epoch.
-                k->animatorEpoch = keep ? s_AnimatorBatchEpoch.load(std::memory_order_relaxed) : 0;
-                k->structureEpoch = Transform::GetStructureEpoch();
-            }
-            k->inUse = true;
-            RunPass(k->batch, update);
-            k->inUse = false;
-            return;
-        }
-    }
+    if (listEpoch != 0 && RunKeptPass(outputs, count, listEpoch, update, 0))
+        return;
     Batch batch(kMemTempAlloc);
     batch.entries.reserve(size_t(count));
     for (int pass = 0; pass < 2; ++pass)
@@ -340,14 +430,14 @@ void AnimatorFrameUpdateOne(Animator& animator, float deltaTime, bool update, bo
     Batch batch(kMemTempAlloc);
     if (update && animator.PrepareUpdatePass())
     {
-        batch.entries.push_back(Entry{&animator, nullptr, nullptr, deltaTime, 0});
+        batch.entries.push_back(Entry{&animator, nullptr, nullptr, deltaTime, 0, 0});
         RunUpdatePass(batch);
     }
     batch.entries.clear();
     batch.grouped = false;
     if (evaluate && animator.PrepareEvaluatePass())
     {
-        batch.entries.push_back(Entry{&animator, animator.GetHierarchyOwner(), nullptr, deltaTime, 0});
+        batch.entries.push_back(Entry{&animator, animator.GetHierarchyOwner(), nullptr, deltaTime, 0, 0});
         RunEvaluatePass(batch);
     }
 }

@@ -27,6 +27,12 @@ constexpr int kMinAnimatorsPerJob = kMinItemsPerAffineJob;
 // outputs' target animators; `force` runs disabled animators too.
 void AnimatorFrameUpdate(PlayableOutput* const* outputs, int count, bool update, bool evaluate, bool force);
 
+// The update pass of a phase whose graph evaluation the director fused into
+// it: each range job evaluates the graphs of its outputs, each right before
+// the update of the animator it drives (see
+// PlayableGraphRegistry::EvaluateFusedGraph).
+void AnimatorFrameUpdateFused(PlayableOutput* const* outputs, int count);
+
 // Something that decides which animators a pass takes, or what a pass knows
 // of them, changed: an output's target, an animator's enabled state, its
 // controller playable or its binding. The passes keep the batch they built

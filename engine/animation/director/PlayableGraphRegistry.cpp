@@ -9,6 +9,7 @@
 #include "Runtime/Nova/classes/CommonScriptingClasses.h"
 #include "engine/animation/director/Playable.h"
 #include "engine/core/jobs/JobSystem.h"
+#include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/RuntimeInitializeAndCleanup.h"
@@ -280,12 +281,26 @@ void PlayableGraphRegistry::RebuildPhaseLists()
                         found = &e;
                 if (found == nullptr)
                 {
-                    list.push_back(PhaseCallbackEntry{r.callback, dynamic_array<PlayableOutput*>(kMemDynamicArray)});
+                    list.push_back(
+                        PhaseCallbackEntry{r.callback, dynamic_array<PlayableOutput*>(kMemDynamicArray), r.fused});
                     found = &list.back();
                 }
                 found->outputs.push_back(output);
             }
         }
+    }
+    for (int p = 0; p < kDirectorPhaseCount; ++p)
+    {
+        const dynamic_array<PhaseEntry>& threaded = m_ThreadedEntries[p];
+        const dynamic_array<PhaseCallbackEntry>& callbacks = m_PhaseCallbacks[p];
+        bool fused = m_MainEntries[p].empty() && !threaded.empty() && callbacks.size() == 1 &&
+                     callbacks[0].fused != nullptr && callbacks[0].outputs.size() == threaded.size();
+        for (size_t i = 0; fused && i < threaded.size(); ++i)
+        {
+            PlayableGraph* graph = threaded[i].graph;
+            fused = callbacks[0].outputs[i]->GetGraph() == graph && graph->GetOutputCount() == 1;
+        }
+        m_FusedPhase[p] = fused ? 1 : 0;
     }
 }
 
@@ -347,6 +362,33 @@ void PlayableGraphRegistry::EvaluateThreadedRange(void* userData, const JobRange
         self->m_ThreadedOutputChanged.store(true, std::memory_order_relaxed);
 }
 
+void PlayableGraphRegistry::EvaluateFusedGraph(int index)
+{
+    dynamic_array<PhaseEntry>& entries = m_ThreadedEntries[m_ThreadedPhase];
+    PhaseEntry& e = entries[size_t(index)];
+    e.time = *m_ThreadedBlock;
+    EvaluateEntry(e, 1);
+    if (AnyOutputChanged(*e.graph))
+        m_ThreadedOutputChanged.store(true, std::memory_order_relaxed);
+}
+
+void PlayableGraphRegistry::NoteFusedGraphsEvaluated(int count)
+{
+    m_FusedEvaluated.fetch_add(count, std::memory_order_relaxed);
+}
+
+void PlayableGraphRegistry::NotifyChangedOutputs(int phase)
+{
+    for (dynamic_array<PhaseEntry>* list : {&m_ThreadedEntries[phase], &m_MainEntries[phase]})
+        for (PhaseEntry& e : *list)
+            for (PlayableOutput* output : e.graph->Outputs())
+                if (output->IsChanged())
+                {
+                    output->OnTopologyChanged();
+                    output->SetChanged(false);
+                }
+}
+
 void PlayableGraphRegistry::EvaluatePhase(int phase)
 {
     const DirectorTimeBlock& block = (phase == 0 || phase == 1) ? m_FixedTime : m_FrameTime;
@@ -371,14 +413,23 @@ void PlayableGraphRegistry::EvaluatePhase(int phase)
     // with those every output is looked at; otherwise the jobs have looked.
     if (m_MainEntries[phase].empty() && !m_ThreadedOutputChanged.load(std::memory_order_relaxed))
         return;
-    for (dynamic_array<PhaseEntry>* list : {&threaded, &m_MainEntries[phase]})
-        for (PhaseEntry& e : *list)
-            for (PlayableOutput* output : e.graph->Outputs())
-                if (output->IsChanged())
-                {
-                    output->OnTopologyChanged();
-                    output->SetChanged(false);
-                }
+    NotifyChangedOutputs(phase);
+}
+
+void PlayableGraphRegistry::RunFusedPhase(int phase)
+{
+    // The callback's jobs evaluate the graphs (see EvaluateFusedGraph); there
+    // are no main-thread graphs, and the notifications follow the callback.
+    m_ThreadedPhase = phase;
+    m_ThreadedBlock = (phase == 0 || phase == 1) ? &m_FixedTime : &m_FrameTime;
+    m_ThreadedOutputChanged.store(false, std::memory_order_relaxed);
+    m_FusedEvaluated.store(0, std::memory_order_relaxed);
+    PhaseCallbackEntry& e = m_PhaseCallbacks[phase][0];
+    e.fused(e.outputs.data(), int(e.outputs.size()));
+    if (m_FusedEvaluated.load(std::memory_order_relaxed) != int(m_ThreadedEntries[phase].size()))
+        LogReport("A fused phase callback left graphs unevaluated", 0, __FILE__, __LINE__, kLogModeError);
+    if (m_ThreadedOutputChanged.load(std::memory_order_relaxed))
+        NotifyChangedOutputs(phase);
 }
 
 void PlayableGraphRegistry::RunPhaseCallbacks(int phase)
@@ -400,6 +451,11 @@ uint64_t PlayableGraphRegistry::PhaseCallbackListEpoch(PlayableOutput* const* ou
 void PlayableGraphRegistry::RunPhase(int phase)
 {
     ProcessCommands();
+    if (m_FusedPhase[phase])
+    {
+        RunFusedPhase(phase);
+        return;
+    }
     EvaluatePhase(phase);
     RunPhaseCallbacks(phase);
 }

@@ -173,10 +173,24 @@ protected:
 
     // Ten frames; odd heroes start walking at the third, arms lift on every
     // eighth hero. The positions of every body and arm after each frame.
-    std::vector<float> RunFrames(int workers)
+    // `scriptedGraph` adds an animator whose controller may call scripts, so
+    // that its graph is evaluated on the main thread: the heroes' graphs are
+    // then evaluated in a hand-out of their own before the animators' update,
+    // instead of each in the update's job right before its animator.
+    std::vector<float> RunFrames(int workers, bool scriptedGraph = false)
     {
         InitializeJobSystem(workers);
         std::vector<Hero> heroes = MakeHeroes();
+        GameObject* scripted = nullptr;
+        AnimatorController* scriptedController = nullptr;
+        if (scriptedGraph)
+        {
+            scriptedController = TwoStateController(idle, walk);
+            scriptedController->m_MultiThreadedStateMachine = false;
+            scripted = CreateGameObject("Scripted", "Transform", nullptr);
+            static_cast<Animator*>(AddComponent(*scripted, &Animator::s_TypeRecord, nullptr, nullptr))
+                ->SetController(scriptedController);
+        }
         std::vector<float> trace;
         for (int f = 0; f < 10; ++f)
         {
@@ -189,6 +203,7 @@ protected:
                         heroes[size_t(i)].armAnimator->SetBoolById(Id("walk"), true);
                 }
             Frame();
+            EXPECT_EQ(GetPlayableGraphRegistry().IsPhaseFused(3), !scriptedGraph) << "frame " << f;
             for (const Hero& h : heroes)
                 for (const Transform* t : {h.body, h.arm})
                 {
@@ -196,7 +211,11 @@ protected:
                     trace.insert(trace.end(), {p.x, p.y, p.z});
                 }
         }
+        if (scripted != nullptr)
+            DestroyImmediateChecked(scripted);
         DestroyHeroes(heroes);
+        if (scriptedController != nullptr)
+            Object::DestroyObject(scriptedController);
         StopJobWorkers();
         ShutdownJobSystem();
         return trace;
@@ -229,12 +248,14 @@ TEST_F(AnimatorFrameUpdateTest, TheFramesDoNotDependOnTheNumberOfWorkers)
     EXPECT_FLOAT_EQ(at(9, 1, 1, 1), 0.0f);
 
     for (int workers : {1, 7})
-    {
-        const std::vector<float> shared = RunFrames(workers);
-        ASSERT_EQ(shared.size(), alone.size());
-        for (size_t i = 0; i < alone.size(); ++i)
-            ASSERT_EQ(shared[i], alone[i]) << "value " << i << " with " << workers << " workers";
-    }
+        for (bool scriptedGraph : {false, true})
+        {
+            const std::vector<float> shared = RunFrames(workers, scriptedGraph);
+            ASSERT_EQ(shared.size(), alone.size());
+            for (size_t i = 0; i < alone.size(); ++i)
+                ASSERT_EQ(shared[i], alone[i])
+                    << "value " << i << " with " << workers << " workers" << (scriptedGraph ? ", unfused" : "");
+        }
 }
 
 // An animator's graph only advances its playables' times, so it is evaluated
