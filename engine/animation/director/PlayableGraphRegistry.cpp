@@ -101,6 +101,9 @@ void PlayableGraphRegistry::Cleanup()
     DestroyPlayableHandlePools();
     m_ScriptClassIndex.clear();
     m_ScriptCallbacks.clear_dealloc();
+    // The graphs leave the phase lists (they outlive the registry's lists).
+    for (PlayableGraph* graph : DirectorListRange<PlayableGraph>{&m_PlayingGraphs})
+        graph->DetachFrameClock();
     for (int p = 0; p < kDirectorPhaseCount; ++p)
     {
         m_ThreadedEntries[p].clear_dealloc();
@@ -205,12 +208,14 @@ void PlayableGraphRegistry::ProcessCommands()
             case kGraphCommandPlay:
                 // Its outputs join the flush of the playing graphs.
                 NotePlayableLifetimeChange();
+                graph->DetachFrameClock();
                 graph->Unlink();
                 graph->Evaluate(kPlayableEvaluateGraphStart, 0, 0, 0, 0.0);
                 m_PlayingGraphs.InsertBefore(graph);
                 rebuild = true;
                 break;
             case kGraphCommandStop:
+                graph->DetachFrameClock();
                 graph->Unlink();
                 graph->Evaluate(kPlayableEvaluateGraphStop, 0, 0, 0, 0.0);
                 m_IdleGraphs.InsertBefore(graph);
@@ -262,6 +267,9 @@ void PlayableGraphRegistry::RebuildPhaseLists()
         entry.time = DirectorTimeBlock();
         entry.graph = graph;
         const uint32_t phase = graph->GetUpdatePhase();
+        // Left out of the lists it has not been since it last started.
+        if (!graph->HasFrameClock())
+            graph->AttachFrameClock(phase <= 1 ? 1 : 0);
         if (graph->GetFlags() & PlayableGraph::kThreadable)
             m_ThreadedEntries[phase].push_back(entry);
         else
@@ -474,25 +482,15 @@ void PlayableGraphRegistry::SampleTime()
 {
     GetPlayablePortPool().Refill();
     ::SampleFrameTime(m_FrameTime);
-    for (int p = 2; p < kDirectorPhaseCount; ++p)
-    {
-        for (PhaseEntry& e : m_ThreadedEntries[p])
-            e.graph->IncrementFrameId();
-        for (PhaseEntry& e : m_MainEntries[p])
-            e.graph->IncrementFrameId();
-    }
+    // Every graph of phases 2 to 6 moves its frame counter on.
+    PlayableGraph::SampleFrameClock(0);
 }
 
 void PlayableGraphRegistry::SampleFixedTime()
 {
     ::SampleFixedTime(m_FixedTime);
-    for (int p = 0; p < 2; ++p)
-    {
-        for (PhaseEntry& e : m_ThreadedEntries[p])
-            e.graph->IncrementFrameId();
-        for (PhaseEntry& e : m_MainEntries[p])
-            e.graph->IncrementFrameId();
-    }
+    // Every graph of phases 0 and 1 moves its frame counter on.
+    PlayableGraph::SampleFrameClock(1);
 }
 
 void PlayableGraphRegistry::ResetDspClock()
