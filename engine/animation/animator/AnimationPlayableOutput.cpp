@@ -14,6 +14,11 @@ void AnimatorUpdateCallback(PlayableOutput* const* outputs, int count)
     AnimatorFrameUpdate(outputs, count, true, false, false);
 }
 
+void AnimatorFusedUpdateCallback(PlayableOutput* const* outputs, int count)
+{
+    AnimatorFrameUpdateFused(outputs, count);
+}
+
 void AnimatorEvaluateCallback(PlayableOutput* const* outputs, int count)
 {
     AnimatorFrameUpdate(outputs, count, false, true, false);
@@ -23,14 +28,21 @@ void AnimatorEvaluateCallback(PlayableOutput* const* outputs, int count)
 void AnimationPlayableOutput::GetPhaseCallbacks(dynamic_array<PlayableOutputPhaseRequest>& out)
 {
     const bool physics = m_Target != nullptr && m_Target->GetUpdateMode() == kAnimatorUpdatePhysics;
-    out.push_back({&AnimatorUpdateCallback, physics ? 0 : 3});
+    out.push_back({&AnimatorUpdateCallback, physics ? 0 : 3, &AnimatorFusedUpdateCallback});
     out.push_back({&AnimatorEvaluateCallback, physics ? 1 : 4});
+}
+
+void AnimationPlayableOutput::SetTarget(Animator* animator)
+{
+    if (animator != m_Target)
+        NoteAnimatorBatchChange();
+    m_Target = animator;
 }
 
 void AnimationPlayableOutput::OnObjectDestroyed(Object* object)
 {
     if (object == m_Target)
-        m_Target = nullptr;
+        SetTarget(nullptr);
 }
 
 AnimationPlayableOutput* CreateAnimationPlayableOutput(PlayableGraph& graph, const char* name)

@@ -17,7 +17,8 @@ public:
     void OnTopologyChanged() override {}
     void OnObjectDestroyed(Object* object) override;
 
-    void SetTarget(Animator* animator) { m_Target = animator; }
+    // The animators' passes keep their batches until a target changes.
+    void SetTarget(Animator* animator);
     Animator* GetTarget() const { return m_Target; }
 
 private:

@@ -80,6 +80,7 @@ Animator::Animator(MemoryLabel label, ObjectCreationMode mode) : Super(label, mo
 
 Animator::~Animator()
 {
+    NoteAnimatorBatchChange();
     // Destroyed objects have already cleared their entries; the live ones
     // must stop calling back into this animator's bindings.
     UnwatchBoundObjects(m_Bindings);
@@ -154,6 +155,7 @@ void Animator::CreateGraph()
     if (m_Graph.IsValid())
         return;
     PlayableGraph* graph = GetPlayableGraphRegistry().CreateGraph();
+    NoteAnimatorBatchChange();
     m_Graph = graph->GetHandle();
     AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*graph, "AnimatorOuput");
     output->SetTarget(this);
@@ -170,6 +172,7 @@ void Animator::CreateControllerPlayable()
     if (graph == nullptr || controller == nullptr || m_ControllerPlayable != nullptr)
         return;
     m_ControllerPlayable = NewWithLabel(AnimatorControllerPlayable, kMemDirector);
+    NoteAnimatorBatchChange();
     graph->AddPlayable(m_ControllerPlayable);
     m_ControllerPlayable->SetController(controller);
     m_HasStateMachineBehaviours = !controller->GetBehaviourList().empty();
@@ -189,6 +192,7 @@ void Animator::CreateControllerPlayable()
 
 void Animator::DestroyGraph()
 {
+    NoteAnimatorBatchChange();
     UnregisterSlot(m_ControllerDependency);
     if (PlayableGraph* graph = m_Graph.Resolve())
     {
@@ -234,6 +238,13 @@ void Animator::Deactivate(DeactivateKind kind)
     Unbind();
 }
 
+void Animator::SetEnabled(bool enabled)
+{
+    if (enabled != GetEnabled())
+        NoteAnimatorBatchChange();
+    Super::SetEnabled(enabled);
+}
+
 void Animator::CleanupBeforeDestroy()
 {
     Unbind();
@@ -243,6 +254,7 @@ void Animator::CleanupBeforeDestroy()
 
 void Animator::OnControllerModified()
 {
+    NoteAnimatorBatchChange();
     Unbind();
     if (PlayableGraph* graph = m_Graph.Resolve())
     {
@@ -312,6 +324,7 @@ void Animator::Unbind()
 {
     if (m_CallbackGuard & 0x10)
         return;
+    NoteAnimatorBatchChange();
     m_Bound = false;
     UnwatchBoundObjects(m_Bindings);
     DestroyEvaluationValues(m_Bindings.values, m_BindingAllocator);
@@ -498,6 +511,7 @@ void Animator::Bind()
         m_HasBoundFloats = m_HasBoundFloats || f.kind != kBoundPropertyNone;
     m_OwnTransform = root;
     m_Bound = true;
+    NoteAnimatorBatchChange();
     m_CheckedStructureEpoch = epoch;
 }
 

@@ -42,6 +42,7 @@ public:
     void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
     void Deactivate(DeactivateKind kind) override;
+    void SetEnabled(bool enabled) override;
 
     void SetController(RuntimeAnimatorController* controller);
     RuntimeAnimatorController* GetController() const;
@@ -56,6 +57,11 @@ public:
     // The message for a result, or null (only 16, 4 and 2 have one).
     static CoreString ParameterResultMessage(int32_t result, const char* name);
     bool HasBoundPlayables() const;
+    // Whether the bindings to the hierarchy are made.
+    bool IsBound() const { return m_Bound; }
+    // Whether the bindings found anything for the pose to write (a transform
+    // or a script field); set by binding.
+    bool HasPoseTargets() const { return !m_Bindings.transforms.empty() || m_HasBoundFloats; }
 
     // Sends the pending state messages of the masked kinds (StateMachineMessage
     // bits) to the state machine behaviours of the controller's states; true

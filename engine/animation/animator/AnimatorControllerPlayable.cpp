@@ -6,7 +6,9 @@
 
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/classes/CommonScriptingClasses.h"
+#include "engine/core/containers/dynamic_array.h"
 #include "engine/core/math/Quaternion.h"
+#include "engine/core/memory/MemoryManager.h"
 
 namespace
 {
@@ -38,6 +40,9 @@ Quaternionf Normalized(const Quaternionf& q)
 }
 
 // Accumulates weighted values per slot; a slot's result is the weighted mean.
+// The float weights are left to the layer's sampling: while every clip so far
+// covered every float slot they are all the same sum, kept once (see
+// SampleLayer), and they are written out only when a clip leaves a slot out.
 struct Accumulator
 {
     std::vector<Vector3f> positions, scales;
@@ -54,7 +59,8 @@ struct Accumulator
         Zero(wp, positions.size());
         Zero(wr, rotations.size());
         Zero(ws, scales.size());
-        Zero(wf, floats.size());
+        if (wf.size() != floats.size())
+            wf.resize(floats.size());
     }
 
     // Every element zero (all bits clear for these types). The sizes are the
@@ -69,6 +75,15 @@ struct Accumulator
 };
 
 thread_local Accumulator t_Accumulator;
+
+// Whether the pose has every slot (and mark) of the set already.
+bool SizedFor(const AnimatorPose& pose, const ClipBindingSet& set)
+{
+    return pose.positions.size() == size_t(set.positionCount) && pose.rotations.size() == size_t(set.rotationCount) &&
+           pose.scales.size() == size_t(set.scaleCount) && pose.floats.size() == size_t(set.floatBindingCount) &&
+           pose.positionSet.size() == pose.positions.size() && pose.rotationSet.size() == pose.rotations.size() &&
+           pose.scaleSet.size() == pose.scales.size() && pose.floatSet.size() == pose.floats.size();
+}
 
 void ResizePose(AnimatorPose& pose, const ClipBindingSet& set)
 {
@@ -88,6 +103,81 @@ void ResizePose(AnimatorPose& pose, const ClipBindingSet& set)
     clear(pose.rotationSet, pose.rotations.size());
     clear(pose.scaleSet, pose.scales.size());
     clear(pose.floatSet, pose.floats.size());
+}
+} // namespace
+
+// What every playable of one list of clips reads of them: made for the first
+// playable, shared by the others while the clips' data stays as it was made
+// from (a thousand animators of one controller then read one binding set,
+// which stays in the cache, instead of a thousand copies of it). Made, taken
+// and let go on the main thread, as the controller is set.
+struct SharedControllerClips
+{
+    int32_t users = 0;
+    uint64_t clipGeneration = 0;
+    dynamic_array<AnimationClip*> clips = dynamic_array<AnimationClip*>(kMemAnimation);
+    dynamic_array<float> lengths = dynamic_array<float>(kMemAnimation);
+    dynamic_array<uint8_t> coversAllFloats = dynamic_array<uint8_t>(kMemAnimation);
+    anivex::memory::AnivexAllocator allocator{kMemAnimation};
+    ClipBindingSet* set = nullptr;
+};
+
+namespace
+{
+dynamic_array<SharedControllerClips*>& SharedClipRecords()
+{
+    static dynamic_array<SharedControllerClips*> s_Records(kMemAnimation);
+    return s_Records;
+}
+
+// The record of these clips, made now when no live one matches; `instance`
+// gives the clips' output sizes.
+SharedControllerClips* AcquireSharedClips(const dynamic_array<AnimationClip*>& clips,
+                                          const ControllerInstance& instance)
+{
+    const uint64_t generation = AnimationClip::GetDataGeneration();
+    dynamic_array<SharedControllerClips*>& records = SharedClipRecords();
+    for (SharedControllerClips* r : records)
+        if (r->clipGeneration == generation && r->clips.size() == clips.size() &&
+            std::equal(clips.begin(), clips.end(), r->clips.begin()))
+        {
+            ++r->users;
+            return r;
+        }
+    SharedControllerClips* r = NewWithLabel(SharedControllerClips, kMemAnimation);
+    r->users = 1;
+    r->clipGeneration = generation;
+    r->clips.assign(clips.begin(), clips.end());
+    for (AnimationClip* clip : clips)
+        r->lengths.push_back(clip ? clip->GetLength() : 0.0f);
+    r->set = CreateClipBindingSet(r->clips.data(), uint32_t(r->clips.size()), r->allocator);
+    r->coversAllFloats.resize_initialized(clips.size(), 0);
+    for (uint32_t ci = 0; ci < clips.size(); ++ci)
+    {
+        const ClipOutput* output = ci < instance.clipCount ? instance.clipOutputs[ci] : nullptr;
+        const ClipBindingMap* map = r->set != nullptr ? &r->set->maps->maps[ci] : nullptr;
+        bool all = map != nullptr && map->floatMap != nullptr && output != nullptr;
+        for (int64_t s = 0; all && s < r->set->floatBindingCount; ++s)
+            all = map->floatMap[s] >= 0 && map->floatMap[s] < output->count;
+        r->coversAllFloats[ci] = all ? 1 : 0;
+    }
+    records.push_back(r);
+    return r;
+}
+
+void ReleaseSharedClips(SharedControllerClips* r)
+{
+    if (r == nullptr || --r->users > 0)
+        return;
+    dynamic_array<SharedControllerClips*>& records = SharedClipRecords();
+    for (size_t i = 0; i < records.size(); ++i)
+        if (records[i] == r)
+        {
+            records.erase(records.begin() + i);
+            break;
+        }
+    DestroyClipBindingSet(r->set, r->allocator);
+    DeleteWithLabel(r, kMemAnimation);
 }
 } // namespace
 
@@ -121,11 +211,14 @@ void AnimatorControllerPlayable::Release()
     m_Values = nullptr;
     m_MachineOwners.clear();
     m_TimingWeights.clear();
-    DestroyClipBindingSet(m_BindingSet, m_Allocator);
+    ReleaseSharedClips(m_Shared);
+    m_Shared = nullptr;
     m_BindingSet = nullptr;
     m_Constant = nullptr;
-    m_Clips.clear();
-    m_ClipLengths.clear();
+    m_Clips = nullptr;
+    m_ClipLengths = nullptr;
+    m_CoversAllFloats = nullptr;
+    m_ClipCount = 0;
     m_AnyClipEvents = false;
 }
 
@@ -140,11 +233,11 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     if (c == nullptr || c->m_DefaultValues.Get() == nullptr)
         return;
     std::vector<const Clip*> clipData;
+    dynamic_array<AnimationClip*> clips(kMemTempAlloc);
     for (const PPtr<AnimationClip>& ref : controller->GetClipList())
     {
         AnimationClip* clip = ref;
-        m_Clips.push_back(clip);
-        m_ClipLengths.push_back(clip ? clip->GetLength() : 0.0f);
+        clips.push_back(clip);
         m_AnyClipEvents = m_AnyClipEvents || (clip != nullptr && !clip->m_Events.empty());
         const ClipMuscleConstant* muscle = clip ? clip->GetMuscleClip() : nullptr;
         clipData.push_back(muscle ? muscle->m_Clip.Get() : nullptr);
@@ -153,15 +246,18 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     m_Instance = CreateControllerInstance(*c, clipData.data(), uint32_t(clipData.size()), m_Allocator);
     if (m_Instance == nullptr)
     {
-        m_Clips.clear();
-        m_ClipLengths.clear();
         m_AnyClipEvents = false;
         return;
     }
     m_Constant = c;
     m_Values = m_Instance->values;
-    m_PreviousClipTimes.assign(m_Clips.size(), 0.0f);
-    m_BindingSet = CreateClipBindingSet(m_Clips.data(), uint32_t(m_Clips.size()), m_Allocator);
+    m_PreviousClipTimes.assign(clips.size(), 0.0f);
+    m_Shared = AcquireSharedClips(clips, *m_Instance);
+    m_Clips = m_Shared->clips.data();
+    m_ClipLengths = m_Shared->lengths.data();
+    m_CoversAllFloats = m_Shared->coversAllFloats.data();
+    m_ClipCount = uint32_t(m_Shared->clips.size());
+    m_BindingSet = m_Shared->set;
     uint32_t motionSets = 0;
     for (uint32_t m = 0; m < c->m_StateMachineArray.count; ++m)
     {
@@ -308,7 +404,7 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
         const int32_t owner = m_MachineOwners[m];
         StateMachineInput in;
         in.deltaTime = deltaTime;
-        in.clips = BlendTreeClipLengths{m_ClipLengths.data(), uint32_t(m_ClipLengths.size())};
+        in.clips = BlendTreeClipLengths{m_ClipLengths, m_ClipCount};
         in.speed = speed;
         in.values = m_Values;
         in.timingWeights = sm.m_MotionSetCount == 0 ? nullptr : m_TimingWeights.data();
@@ -336,19 +432,32 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
     const MotionSetMixer& mixer = machine.workspace.mixers[k];
     Accumulator& acc = t_Accumulator;
     acc.Reset(*m_BindingSet);
+    // The float slots' weights while they are all equal (see Accumulator).
+    bool uniformFloats = true;
+    float floatWeight = 0.0f;
+    auto spreadFloatWeight = [&]
+    {
+        if (!uniformFloats)
+            return;
+        uniformFloats = false;
+        std::fill(acc.wf.begin(), acc.wf.end(), floatWeight);
+    };
     ForEachWeightedInput(
         mixer,
         [&](const StateClipInput& input, float w)
         {
             const uint32_t ci = input.clipIndex;
-            if (ci >= m_Clips.size() || m_Instance->clipOutputs[ci] == nullptr)
+            if (ci >= m_ClipCount || m_Instance->clipOutputs[ci] == nullptr)
                 return;
             const ClipMuscleConstant* muscle = m_Clips[ci]->GetMuscleClip();
             const float length = m_ClipLengths[ci];
             float t = input.localTime;
             if (input.loop && length > 0)
             {
-                t = std::fmod(t, length);
+                // A time inside the first loop is its own remainder (fmod is
+                // exact), and a state's time mostly is: the call is left out.
+                if (!(t >= 0 && t < length))
+                    t = std::fmod(t, length);
                 if (t < 0)
                     t += length;
             }
@@ -400,14 +509,26 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
                 const float* values = output.values;
                 const int32_t valueCount = output.count;
                 float* sums = acc.floats.data();
-                float* weights = acc.wf.data();
-                for (int64_t s = 0, n = m_BindingSet->floatBindingCount; s < n; ++s)
+                const int64_t n = m_BindingSet->floatBindingCount;
+                if (uniformFloats && m_CoversAllFloats[ci])
                 {
-                    const int32_t at = floatMap[s];
-                    if (at >= 0 && at < valueCount)
+                    // Every slot takes this clip's value: their weights grow alike.
+                    for (int64_t s = 0; s < n; ++s)
+                        sums[s] += w * values[floatMap[s]];
+                    floatWeight += w;
+                }
+                else
+                {
+                    spreadFloatWeight();
+                    float* weights = acc.wf.data();
+                    for (int64_t s = 0; s < n; ++s)
                     {
-                        sums[s] += w * values[at];
-                        weights[s] += w;
+                        const int32_t at = floatMap[s];
+                        if (at >= 0 && at < valueCount)
+                        {
+                            sums[s] += w * values[at];
+                            weights[s] += w;
+                        }
                     }
                 }
             }
@@ -440,12 +561,22 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
         const float* weights = acc.wf.data();
         float* values = out.floats.data();
         uint8_t* written = out.floatSet.data();
-        for (size_t s = 0, n = acc.floats.size(); s < n; ++s)
-            if (weights[s] > 0)
-            {
-                values[s] = sums[s] / weights[s];
-                written[s] = 1;
-            }
+        if (uniformFloats)
+        {
+            if (floatWeight > 0)
+                for (size_t s = 0, n = acc.floats.size(); s < n; ++s)
+                {
+                    values[s] = sums[s] / floatWeight;
+                    written[s] = 1;
+                }
+        }
+        else
+            for (size_t s = 0, n = acc.floats.size(); s < n; ++s)
+                if (weights[s] > 0)
+                {
+                    values[s] = sums[s] / weights[s];
+                    written[s] = 1;
+                }
     }
 }
 
@@ -493,18 +624,20 @@ void AnimatorControllerPlayable::CollectEventWindows(std::vector<AnimationEventW
         ForEachWeightedInput(machine.workspace.mixers[k],
                              [&](const StateClipInput& input, float weight)
                              {
-                                 if (input.clipIndex < m_Clips.size() &&
+                                 if (input.clipIndex < m_ClipCount &&
                                      m_Instance->clipOutputs[input.clipIndex] != nullptr)
                                      AppendEventWindow(input.clipIndex, input, weight, windows);
                              });
     }
 }
 
-void AnimatorControllerPlayable::EvaluatePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows)
+void AnimatorControllerPlayable::EvaluatePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows,
+                                              bool marksCleared)
 {
     if (!IsReady() || m_BindingSet == nullptr)
         return;
-    ResizePose(pose, *m_BindingSet);
+    if (!marksCleared || !SizedFor(pose, *m_BindingSet))
+        ResizePose(pose, *m_BindingSet);
     bool anyLayer = false;
     for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
     {
@@ -566,7 +699,8 @@ void AnimatorControllerPlayable::EvaluatePose(AnimatorPose& pose, std::vector<An
 void AnimatorControllerPlayable::EvaluateAnimation(const AnimatorEvaluationBlock&, const EvaluationPassContext& context,
                                                    AnimationEvaluationOutput& output)
 {
-    EvaluatePose(output.pose, context.eventWindows);
+    // The animation pass has just cleared every mark the pose has.
+    EvaluatePose(output.pose, context.eventWindows, true);
 }
 
 void AnimatorControllerPlayable::EvaluateRootMotion(const AnimatorEvaluationBlock& state,

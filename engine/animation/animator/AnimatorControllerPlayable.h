@@ -33,6 +33,8 @@ enum AnimatorParameterResult : int32_t
     kParameterNoBoundOutput = 64,
 };
 
+struct SharedControllerClips;
+
 class AnimatorControllerPlayable : public AnimationPlayable
 {
 public:
@@ -65,8 +67,10 @@ public:
     // The update pass: every state machine once, then used triggers reset.
     void UpdateStateMachines(float deltaTime, float speed, StateMachineBehaviourSender* sender);
     // The evaluation pass: sample and blend into the pose; appends the event
-    // windows of the weighted clips when given a list.
-    void EvaluatePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows);
+    // windows of the weighted clips when given a list. `marksCleared`: every
+    // written mark the pose has is clear already, so a pose of the right
+    // sizes is not cleared again.
+    void EvaluatePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows, bool marksCleared = false);
     // The event windows of the clips that the last update of the state
     // machines weighted, without sampling them (the update pass fires events
     // before the pose is evaluated).
@@ -107,10 +111,16 @@ private:
     // 0 for the others), both fixed when the controller is set.
     std::vector<int32_t> m_MachineOwners;
     std::vector<float> m_TimingWeights;
-    std::vector<AnimationClip*> m_Clips;
-    std::vector<float> m_ClipLengths;
     std::vector<float> m_PreviousClipTimes;
-    ClipBindingSet* m_BindingSet = nullptr;
+    // The clips, their lengths, their binding set and, per clip, whether its
+    // float map names a value of its output for every float slot: the same
+    // for every playable of these clips, so all of them share one record.
+    SharedControllerClips* m_Shared = nullptr;
+    AnimationClip* const* m_Clips = nullptr;
+    const float* m_ClipLengths = nullptr;
+    const uint8_t* m_CoversAllFloats = nullptr;
+    uint32_t m_ClipCount = 0;
+    const ClipBindingSet* m_BindingSet = nullptr;
     int32_t m_FirstEvaluation = 0;
     // Whether some clip has events: without any, no window is ever gathered.
     bool m_AnyClipEvents = false;

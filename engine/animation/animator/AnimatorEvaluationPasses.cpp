@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
+#include <cstring>
 
 namespace
 {
@@ -26,7 +26,8 @@ template <class T>
 void DefaultKind(std::vector<T>& values, std::vector<uint8_t>& written, const std::vector<T>* defaults,
                  const std::vector<uint8_t>* select)
 {
-    written.resize(values.size(), 0);
+    if (written.size() != values.size())
+        written.resize(values.size(), 0);
     if (select == nullptr)
     {
         // Every value is selected: only the unwritten ones change, and the
@@ -37,6 +38,9 @@ void DefaultKind(std::vector<T>& values, std::vector<uint8_t>& written, const st
         T* out = values.data();
         const T* from = defaults->data();
         const uint8_t* marks = written.data();
+        // Nearly always the playables wrote every value: one scan tells.
+        if (n == 0 || std::memchr(marks, 0, n) == nullptr)
+            return;
         for (size_t i = 0; i < n; ++i)
             if (!marks[i])
                 out[i] = from[i];
@@ -53,12 +57,22 @@ void DefaultKind(std::vector<T>& values, std::vector<uint8_t>& written, const st
 
 void CopyDefaultsWhereUnwritten(AnimatorPose& target, const AnimatorPose* defaults, const AnimatorValueMask* mask)
 {
-    DefaultKind(target.positions, target.positionSet, defaults ? &defaults->positions : nullptr,
-                mask ? &mask->positions : nullptr);
-    DefaultKind(target.rotations, target.rotationSet, defaults ? &defaults->rotations : nullptr,
-                mask ? &mask->rotations : nullptr);
-    DefaultKind(target.scales, target.scaleSet, defaults ? &defaults->scales : nullptr, mask ? &mask->scales : nullptr);
-    DefaultKind(target.floats, target.floatSet, defaults ? &defaults->floats : nullptr, mask ? &mask->floats : nullptr);
+    // A kind without values or marks has nothing to default (most poses
+    // have one or two kinds only).
+    auto none = [](const auto& values, const std::vector<uint8_t>& written)
+    { return values.empty() && written.empty(); };
+    if (!none(target.positions, target.positionSet))
+        DefaultKind(target.positions, target.positionSet, defaults ? &defaults->positions : nullptr,
+                    mask ? &mask->positions : nullptr);
+    if (!none(target.rotations, target.rotationSet))
+        DefaultKind(target.rotations, target.rotationSet, defaults ? &defaults->rotations : nullptr,
+                    mask ? &mask->rotations : nullptr);
+    if (!none(target.scales, target.scaleSet))
+        DefaultKind(target.scales, target.scaleSet, defaults ? &defaults->scales : nullptr,
+                    mask ? &mask->scales : nullptr);
+    if (!none(target.floats, target.floatSet))
+        DefaultKind(target.floats, target.floatSet, defaults ? &defaults->floats : nullptr,
+                    mask ? &mask->floats : nullptr);
 }
 
 template <class T> void GrowTo(std::vector<T>& v, std::vector<uint8_t>& set, size_t n, const T& fill)
@@ -218,16 +232,50 @@ void RebindPlayableTree(Playable& playable, const AnimatorEvaluationBlock& state
         animation->SetAnimationFlag(AnimationPlayable::kChanged, false);
 }
 
+namespace
+{
+// The output's source playable, rebound first when it is flagged or not
+// bound; null when the source is gone.
+AnimationPlayable* BoundSource(const JobOutput& output, const AnimatorEvaluationBlock& state)
+{
+    Playable* source = output.source.Resolve();
+    AnimationPlayable* playable = source ? source->AsAnimationPlayable() : nullptr;
+    if (playable == nullptr)
+        return nullptr;
+    if (playable->HasAnimationFlag(AnimationPlayable::kNeedsRebinding) ||
+        playable->HasAnimationFlag(AnimationPlayable::kChanged) ||
+        !playable->HasAnimationFlag(AnimationPlayable::kBound))
+        RebindPlayableTree(*playable, state);
+    return playable;
+}
+
+// The prepare, begin, playable and end steps into `target`.
+void EvaluateInto(AnimationPlayable& playable, EvaluationPassKind kind, const AnimatorEvaluationBlock& state,
+                  EvaluationPassContext& context, AnimationEvaluationOutput& target)
+{
+    Prepare(kind, state, playable);
+    Begin(kind, state, context, target);
+    if (kind == kRootMotionPass)
+        playable.EvaluateRootMotion(state, context, target);
+    else
+        playable.EvaluateAnimation(state, context, target);
+    End(kind, state, context, target);
+}
+} // namespace
+
 void RunEvaluationPass(AnimatorJob& job, const AnimatorEvaluationBlock& state, EvaluationPassContext& context,
                        AnimationEvaluationOutput& final, EvaluationPassKind kind)
 {
-    const bool direct = job.outputs.size() == 1 && job.outputs[0].weight == 1.0f;
-    // Made only when blending: a direct pass, by far the common one, writes
-    // straight into the final output.
-    std::optional<AnimationEvaluationOutput> blended;
-    if (!direct)
-        blended.emplace();
-    if (!direct && state.defaults != nullptr)
+    if (job.outputs.size() == 1 && job.outputs[0].weight == 1.0f)
+    {
+        // Direct, by far the common pass: straight into the final output,
+        // and no evaluation output is made.
+        if (AnimationPlayable* playable = BoundSource(job.outputs[0], state))
+            EvaluateInto(*playable, kind, state, context, final);
+        return;
+    }
+    AnimationEvaluationOutput blended;
+    if (state.defaults != nullptr)
     {
         // Blending starts from the defaults, so a weight below 1 leans the
         // result toward the scene's own values.
@@ -235,26 +283,11 @@ void RunEvaluationPass(AnimatorJob& job, const AnimatorEvaluationBlock& state, E
     }
     for (const JobOutput& output : job.outputs)
     {
-        Playable* source = output.source.Resolve();
-        AnimationPlayable* playable = source ? source->AsAnimationPlayable() : nullptr;
+        AnimationPlayable* playable = BoundSource(output, state);
         if (playable == nullptr)
             continue;
-        if (playable->HasAnimationFlag(AnimationPlayable::kNeedsRebinding) ||
-            playable->HasAnimationFlag(AnimationPlayable::kChanged) ||
-            !playable->HasAnimationFlag(AnimationPlayable::kBound))
-            RebindPlayableTree(*playable, state);
-        AnimationEvaluationOutput& target = direct ? final : *blended;
-        Prepare(kind, state, *playable);
-        Begin(kind, state, context, target);
-        if (kind == kRootMotionPass)
-            playable->EvaluateRootMotion(state, context, target);
-        else
-            playable->EvaluateAnimation(state, context, target);
-        End(kind, state, context, target);
-        if (!direct)
-        {
-            context.defaultValues = &final.pose;
-            Blend(kind, final, state, context, *blended, output.weight);
-        }
+        EvaluateInto(*playable, kind, state, context, blended);
+        context.defaultValues = &final.pose;
+        Blend(kind, final, state, context, blended, output.weight);
     }
 }

@@ -1,15 +1,18 @@
 #include "engine/animation/animator/AnimatorFrameUpdate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 
 #include "engine/animation/animator/AnimationPlayableOutput.h"
 #include "engine/animation/animator/Animator.h"
 #include "engine/animation/director/AffineJobRanges.h"
 #include "engine/animation/director/PlayableGraph.h"
+#include "engine/animation/director/PlayableGraphRegistry.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/objects/Object.h"
+#include "engine/objects/transform/Transform.h"
 
 namespace
 {
@@ -24,18 +27,37 @@ struct Entry
     float deltaTime;
     // Animator::MainThreadWork bits the jobs left for the main-thread steps.
     uint32_t mainWork;
+    // The output of the batch's list that took the animator in.
+    int outputIndex;
 };
 
 struct Batch
 {
-    dynamic_array<Entry> entries{kMemTempAlloc};
+    explicit Batch(MemoryLabel label)
+        : entries(label), groupFirst(label), groupLast(label), nextInGroup(label), table(label), entryAt(label)
+    {
+    }
+    dynamic_array<Entry> entries;
     // The write-back groups: each hierarchy's first entry (in batch order of
     // first appearance), and per entry the next entry of its hierarchy (-1
     // at the last), plus the open-addressed table that finds the groups.
-    dynamic_array<int> groupFirst = dynamic_array<int>(kMemTempAlloc);
-    dynamic_array<int> groupLast = dynamic_array<int>(kMemTempAlloc);
-    dynamic_array<int> nextInGroup = dynamic_array<int>(kMemTempAlloc);
-    dynamic_array<int> table = dynamic_array<int>(kMemTempAlloc);
+    dynamic_array<int> groupFirst;
+    dynamic_array<int> groupLast;
+    dynamic_array<int> nextInGroup;
+    dynamic_array<int> table;
+    // Per output of the list (and one past the last), the first entry taken
+    // in by that output or a later one: a fused update pass's ranges are
+    // ranges of outputs.
+    dynamic_array<int> entryAt;
+    // Whether every animator was taken in by the one output of its own
+    // graph: then a job that evaluates an output's graph and updates its
+    // animator touches nothing another job's graph evaluation writes.
+    bool ownGraphsOnly = true;
+    // The groups above are those of `entries` as they stand.
+    bool grouped = false;
+    // The OR of the entries' mainWork bits, left by the jobs: with none the
+    // main-thread steps have nothing to visit.
+    std::atomic<uint32_t> mainWork{0};
     AffineJobRanges ranges;
 };
 
@@ -52,12 +74,51 @@ void RunInRanges(Batch& batch, AffineJobRanges::RangeFunc job, int itemCount)
 void UpdateRange(void* userData, const JobRange& r)
 {
     Batch& batch = *static_cast<Batch*>(userData);
+    uint32_t work = 0;
     for (int i = r.startIndex; i < r.startIndex + r.count; ++i)
     {
         Entry& e = batch.entries[size_t(i)];
         const float deltaTime = e.graph ? float(e.graph->GetLastDeltaTime()) : e.deltaTime;
         e.mainWork = e.animator->RunUpdateJob(deltaTime);
+        work |= e.mainWork;
     }
+    if (work != 0)
+        batch.mainWork.fetch_or(work, std::memory_order_relaxed);
+}
+
+// A range of the outputs of a fused phase: each output's graph is evaluated,
+// then the animators it took in are updated (see AnimatorFrameUpdateFused).
+void FusedUpdateRange(void* userData, const JobRange& r)
+{
+    Batch& batch = *static_cast<Batch*>(userData);
+    PlayableGraphRegistry& registry = GetPlayableGraphRegistry();
+    uint32_t work = 0;
+    const int entries = int(batch.entries.size());
+    int e = batch.entryAt[size_t(r.startIndex)];
+    for (int i = r.startIndex; i < r.startIndex + r.count; ++i)
+    {
+        registry.EvaluateFusedGraph(i);
+        for (; e < entries && batch.entries[size_t(e)].outputIndex == i; ++e)
+        {
+            Entry& entry = batch.entries[size_t(e)];
+            const float deltaTime = entry.graph ? float(entry.graph->GetLastDeltaTime()) : entry.deltaTime;
+            entry.mainWork = entry.animator->RunUpdateJob(deltaTime);
+            work |= entry.mainWork;
+        }
+    }
+    registry.NoteFusedGraphsEvaluated(r.count);
+    if (work != 0)
+        batch.mainWork.fetch_or(work, std::memory_order_relaxed);
+}
+
+// A range of the outputs of a fused phase whose graphs are all evaluated
+// before any animator is updated (see RunUpdatePass).
+void FusedGraphsRange(void* userData, const JobRange& r)
+{
+    PlayableGraphRegistry& registry = GetPlayableGraphRegistry();
+    for (int i = r.startIndex; i < r.startIndex + r.count; ++i)
+        registry.EvaluateFusedGraph(i);
+    registry.NoteFusedGraphsEvaluated(r.count);
 }
 
 // A range of hierarchies: each one's animators evaluate, then write in batch
@@ -67,20 +128,30 @@ void UpdateRange(void* userData, const JobRange& r)
 void EvaluateAndWriteBackRange(void* userData, const JobRange& r)
 {
     Batch& batch = *static_cast<Batch*>(userData);
+    uint32_t work = 0;
     for (int g = r.startIndex; g < r.startIndex + r.count; ++g)
     {
         const int first = batch.groupFirst[size_t(g)];
         for (int i = first; i >= 0; i = batch.nextInGroup[size_t(i)])
             batch.entries[size_t(i)].animator->RunEvaluateJob();
         for (int i = first; i >= 0; i = batch.nextInGroup[size_t(i)])
-            batch.entries[size_t(i)].mainWork = batch.entries[size_t(i)].animator->WriteBackJob();
+        {
+            Entry& e = batch.entries[size_t(i)];
+            e.mainWork = e.animator->WriteBackJob();
+            work |= e.mainWork;
+        }
     }
+    if (work != 0)
+        batch.mainWork.fetch_or(work, std::memory_order_relaxed);
 }
 
 // Groups the entries by hierarchy in one pass: nearly every animator has a
 // hierarchy of its own, and a sort would cost more than the grouping.
 void GroupByHierarchy(Batch& batch)
 {
+    if (batch.grouped)
+        return;
+    batch.grouped = true;
     const size_t n = batch.entries.size();
     size_t size = 16;
     while (size < 2 * n)
@@ -132,10 +203,26 @@ private:
     uint32_t m_Saved;
 };
 
-void RunUpdatePass(Batch& batch)
+// `fusedOutputs`: the count of the fused phase's outputs, whose graphs the
+// jobs evaluate first (0: the graphs are evaluated already).
+void RunUpdatePass(Batch& batch, int fusedOutputs = 0)
 {
     const int n = int(batch.entries.size());
-    RunInRanges(batch, &UpdateRange, n);
+    batch.mainWork.store(0, std::memory_order_relaxed);
+    if (fusedOutputs > 0 && batch.ownGraphsOnly)
+        RunInRanges(batch, &FusedUpdateRange, fusedOutputs);
+    else
+    {
+        // An animator driven by another graph's output as well would be
+        // updated by one job while another evaluates its own graph: every
+        // graph first, as the director does without fusing.
+        if (fusedOutputs > 0)
+            RunInRanges(batch, &FusedGraphsRange, fusedOutputs);
+        RunInRanges(batch, &UpdateRange, n);
+    }
+    // The jobs are waited for: their bits are all in.
+    if (batch.mainWork.load(std::memory_order_relaxed) == 0)
+        return;
     // Only the animators the jobs flagged have anything to do here, until a
     // script may have run: an event handler or a behaviour may touch any
     // animator, so from the first one on every later animator is visited.
@@ -159,7 +246,10 @@ void RunEvaluatePass(Batch& batch)
 {
     GroupByHierarchy(batch);
     const int groups = int(batch.groupFirst.size());
+    batch.mainWork.store(0, std::memory_order_relaxed);
     RunInRanges(batch, &EvaluateAndWriteBackRange, groups);
+    if (batch.mainWork.load(std::memory_order_relaxed) == 0)
+        return;
 
     // Nothing runs scripts between the jobs and here, so the flags stand.
     ForbidImmediateDestroy forbid;
@@ -167,47 +257,187 @@ void RunEvaluatePass(Batch& batch)
         if (e.mainWork & Animator::kMainThreadFinish)
             e.animator->FinishFrame();
 }
+
+// Starts at 1, so that a batch marked with 0 never matches.
+std::atomic<uint64_t> s_AnimatorBatchEpoch{1};
+
+// Takes the outputs' animators into the pass's batch. Returns whether the
+// batch may be kept for the next frames: a taken animator that is still not
+// bound would try to bind again next frame, which only a new build does.
+bool BuildEntries(Batch& batch, PlayableOutput* const* outputs, int count, bool updating, bool force)
+{
+    bool keep = true;
+    batch.entries.clear();
+    batch.grouped = false;
+    batch.ownGraphsOnly = true;
+    for (int i = 0; i < count; ++i)
+    {
+        Animator* a = static_cast<AnimationPlayableOutput*>(outputs[i])->GetTarget();
+        if (a == nullptr || (!force && !a->GetEnabled()))
+            continue;
+        if (updating ? !a->PrepareUpdatePass() : !a->PrepareEvaluatePass())
+            continue;
+        keep = keep && a->IsBound();
+        batch.ownGraphsOnly = batch.ownGraphsOnly && a->GetGraphHandle().Resolve() == outputs[i]->GetGraph();
+        // The evaluate pass makes the pose to write it: an animator whose
+        // bindings found nothing to write has nothing in it (its update job
+        // made the pose already, and nothing else reads it).
+        if (!updating && !a->HasPoseTargets())
+            continue;
+        batch.entries.push_back(
+            Entry{a, updating ? nullptr : a->GetHierarchyOwner(), outputs[i]->GetGraph(), 0.0f, 0, i});
+    }
+    batch.entryAt.resize_uninitialized(size_t(count) + 1);
+    int e = int(batch.entries.size());
+    for (int i = count; i >= 0; --i)
+    {
+        while (e > 0 && batch.entries[size_t(e - 1)].outputIndex >= i)
+            --e;
+        batch.entryAt[size_t(i)] = e;
+    }
+    return keep;
+}
+
+// The batch one pass built for a phase callback's output list. While the
+// list, the animators' state the build read (see NoteAnimatorBatchChange)
+// and the transforms' structure stay, the build would take the same
+// animators with the same hierarchies and have nothing to bind, so the
+// main thread does not visit every output and animator again each frame.
+struct KeptBatch
+{
+    Batch batch{kMemAnimation};
+    PlayableOutput* const* outputs = nullptr;
+    int count = 0;
+    uint64_t listEpoch = 0;
+    uint64_t animatorEpoch = 0;
+    uint64_t structureEpoch = 0;
+    uint64_t lastUse = 0;
+    bool inUse = false;
+};
+
+// Per pass, one slot for each of the two phase pairs that run animators.
+struct KeptBatches
+{
+    KeptBatch slots[2][2];
+    uint64_t uses = 0;
+};
+
+KeptBatches& GetKeptBatches()
+{
+    static KeptBatches s_Kept;
+    return s_Kept;
+}
+
+KeptBatch* FindKeptBatch(int pass, PlayableOutput* const* outputs, int count, uint64_t listEpoch)
+{
+    KeptBatches& kept = GetKeptBatches();
+    KeptBatch* pick = nullptr;
+    for (KeptBatch& k : kept.slots[pass])
+    {
+        if (k.inUse)
+            continue;
+        if (k.outputs == outputs && k.count == count && k.listEpoch == listEpoch)
+        {
+            pick = &k;
+            break;
+        }
+        if (pick == nullptr || k.lastUse < pick->lastUse)
+            pick = &k;
+    }
+    if (pick != nullptr)
+        pick->lastUse = ++kept.uses;
+    return pick;
+}
+
+void RunPass(Batch& batch, bool updating, int fusedOutputs = 0)
+{
+    if (updating)
+        RunUpdatePass(batch, fusedOutputs);
+    else
+        RunEvaluatePass(batch);
+}
 } // namespace
+
+void NoteAnimatorBatchChange()
+{
+    s_AnimatorBatchEpoch.fetch_add(1, std::memory_order_relaxed);
+}
+
+namespace
+{
+// The pass over a phase callback's list with the batch kept for it; false
+// when no kept batch is free (a pass running inside another's callback).
+bool RunKeptPass(PlayableOutput* const* outputs, int count, uint64_t listEpoch, bool update, int fusedOutputs)
+{
+    const int pass = update ? 0 : 1;
+    if (KeptBatch* k = FindKeptBatch(pass, outputs, count, listEpoch))
+    {
+        if (k->outputs != outputs || k->count != count || k->listEpoch != listEpoch ||
+            k->animatorEpoch != s_AnimatorBatchEpoch.load(std::memory_order_relaxed) ||
+            k->structureEpoch != Transform::GetStructureEpoch())
+        {
+            const bool keep = BuildEntries(k->batch, outputs, count, update, false);
+            k->outputs = outputs;
+            k->count = count;
+            k->listEpoch = listEpoch;
+            // Read after the build: its own binding moves the epoch.
+            k->animatorEpoch = keep ? s_AnimatorBatchEpoch.load(std::memory_order_relaxed) : 0;
+            k->structureEpoch = Transform::GetStructureEpoch();
+        }
+        k->inUse = true;
+        RunPass(k->batch, update, fusedOutputs);
+        k->inUse = false;
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+void AnimatorFrameUpdateFused(PlayableOutput* const* outputs, int count)
+{
+    PlayableGraphRegistry& registry = GetPlayableGraphRegistry();
+    const uint64_t listEpoch = registry.PhaseCallbackListEpoch(outputs, count);
+    if (listEpoch != 0 && RunKeptPass(outputs, count, listEpoch, true, count))
+        return;
+    // No kept batch to hand: the graphs first, then the plain pass.
+    for (int i = 0; i < count; ++i)
+        registry.EvaluateFusedGraph(i);
+    registry.NoteFusedGraphsEvaluated(count);
+    AnimatorFrameUpdate(outputs, count, true, false, false);
+}
 
 void AnimatorFrameUpdate(PlayableOutput* const* outputs, int count, bool update, bool evaluate, bool force)
 {
-    Batch batch;
+    // A phase callback's list (one pass, not forced) keeps its batch.
+    const uint64_t listEpoch =
+        (update != evaluate && !force) ? GetPlayableGraphRegistry().PhaseCallbackListEpoch(outputs, count) : 0;
+    if (listEpoch != 0 && RunKeptPass(outputs, count, listEpoch, update, 0))
+        return;
+    Batch batch(kMemTempAlloc);
     batch.entries.reserve(size_t(count));
     for (int pass = 0; pass < 2; ++pass)
     {
         const bool updating = pass == 0;
         if (updating ? !update : !evaluate)
             continue;
-        batch.entries.clear();
-        for (int i = 0; i < count; ++i)
-        {
-            Animator* a = static_cast<AnimationPlayableOutput*>(outputs[i])->GetTarget();
-            if (a == nullptr || (!force && !a->GetEnabled()))
-                continue;
-            if (updating ? !a->PrepareUpdatePass() : !a->PrepareEvaluatePass())
-                continue;
-            batch.entries.push_back(
-                Entry{a, updating ? nullptr : a->GetHierarchyOwner(), outputs[i]->GetGraph(), 0.0f, 0});
-        }
-        if (updating)
-            RunUpdatePass(batch);
-        else
-            RunEvaluatePass(batch);
+        BuildEntries(batch, outputs, count, updating, force);
+        RunPass(batch, updating);
     }
 }
 
 void AnimatorFrameUpdateOne(Animator& animator, float deltaTime, bool update, bool evaluate)
 {
-    Batch batch;
+    Batch batch(kMemTempAlloc);
     if (update && animator.PrepareUpdatePass())
     {
-        batch.entries.push_back(Entry{&animator, nullptr, nullptr, deltaTime, 0});
+        batch.entries.push_back(Entry{&animator, nullptr, nullptr, deltaTime, 0, 0});
         RunUpdatePass(batch);
     }
     batch.entries.clear();
+    batch.grouped = false;
     if (evaluate && animator.PrepareEvaluatePass())
     {
-        batch.entries.push_back(Entry{&animator, animator.GetHierarchyOwner(), nullptr, deltaTime, 0});
+        batch.entries.push_back(Entry{&animator, animator.GetHierarchyOwner(), nullptr, deltaTime, 0, 0});
         RunEvaluatePass(batch);
     }
 }

@@ -7,6 +7,7 @@
 //   5. compiling curves into the runtime constant
 #include "engine/animation/clips/AnimationClip.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -140,6 +141,21 @@ template <class TransferFunction> void AnimationClipBindingConstant::Transfer(Tr
 
 // ---- 3. AnimationClip
 
+namespace
+{
+std::atomic<uint64_t> s_ClipDataGeneration{1};
+
+void NoteClipDataChange()
+{
+    s_ClipDataGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+} // namespace
+
+uint64_t AnimationClip::GetDataGeneration()
+{
+    return s_ClipDataGeneration.load(std::memory_order_relaxed);
+}
+
 AnimationClip::AnimationClip(MemoryLabel label, ObjectCreationMode mode)
     : Super(label, mode), m_BlobAllocator(4096, label)
 {
@@ -147,6 +163,7 @@ AnimationClip::AnimationClip(MemoryLabel label, ObjectCreationMode mode)
 
 AnimationClip::~AnimationClip()
 {
+    NoteClipDataChange();
     m_BlobAllocator.Release();
     m_MuscleClip = nullptr;
 }
@@ -159,6 +176,7 @@ void AnimationClip::InitializeClass()
 
 void AnimationClip::CleanupBeforeDestroy()
 {
+    NoteClipDataChange();
     if (s_ClipUserHook)
         s_ClipUserHook(nullptr, nullptr);
     SendMessageToDependents(m_Dependencies, kDidDeleteMotion);
@@ -168,6 +186,7 @@ void AnimationClip::CleanupBeforeDestroy()
 void AnimationClip::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeAfterLoad(mode);
+    NoteClipDataChange();
     SendMessageToDependents(m_Dependencies, kDidModifyMotion);
     m_CachedRange[0] = INFINITY;
     m_CachedRange[1] = -INFINITY;
@@ -238,6 +257,7 @@ void AnimationClip::EnsureMuscleClip(uint32_t reserveBytes)
 {
     if (m_MuscleClip != nullptr)
         return;
+    NoteClipDataChange();
     if (reserveBytes > kMaxReservedMuscleClipBytes)
         reserveBytes = 0;
     m_BlobAllocator.Reserve(reserveBytes);
@@ -367,6 +387,7 @@ template <class TransferFunction> void AnimationClip::Transfer(TransferFunction&
 
 void AnimationClip::ValidateMuscleClipAfterRead()
 {
+    NoteClipDataChange();
     const Clip* clip = m_MuscleClip ? m_MuscleClip->m_Clip.Get() : nullptr;
     if (clip == nullptr)
         return;
@@ -431,6 +452,7 @@ AnimationCurve ComponentCurve(const AnimationCurveQuat& curve, int component)
 
 void AnimationClip::BuildMuscleClipFromCurves(bool loopTime)
 {
+    NoteClipDataChange();
     std::vector<AnimationCurve> storage;
     storage.reserve(
         4 * (m_RotationCurves.size() + m_EulerCurves.size() + m_PositionCurves.size() + m_ScaleCurves.size()) +

@@ -126,6 +126,10 @@ public:
     // Compiles the curves into a fresh runtime constant and binding table (the
     // data tools call this before writing a clip).
     void BuildMuscleClipFromCurves(bool loopTime);
+    // Moves on whenever any clip's runtime data may have changed (built, read,
+    // loaded, destroyed): what is made once from a list of clips and shared
+    // holds while it stands.
+    static uint64_t GetDataGeneration();
 
     // Fires the events that lie in the window on the animator's game object.
     void FireAnimationEvents(const AnimationEventWindow& window, Orvex::Component& animator);

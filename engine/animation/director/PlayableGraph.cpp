@@ -5,6 +5,8 @@
 #include "engine/animation/director/PlayableOutput.h"
 #include "engine/core/log/LogReport.h"
 
+uint64_t PlayableGraph::s_ClockSamples[2] = {};
+
 PlayableGraph::PlayableGraph() = default;
 
 PlayableGraph::~PlayableGraph()
@@ -165,7 +167,7 @@ void PlayableGraph::Evaluate(int32_t kind, uint64_t clockPosition, uint32_t cloc
                              double deltaTime)
 {
     PlayableFrameData fd;
-    fd.frameId = m_FrameId;
+    fd.frameId = GetFrameId();
     fd.deltaTime = deltaTime;
     fd.evaluationKind = kind;
     fd.clockPosition = clockPosition;

@@ -65,8 +65,33 @@ public:
     void FlushDestroyedPlayables();
     void DestroyAllPlayablesAndOutputs();
 
-    uint64_t GetFrameId() const { return m_FrameId; }
+    // The frame counter moves on with each command and immediate evaluation,
+    // and, while the graph is in the registry's phase lists, with each
+    // sampling of the clock of its phase (clock 0, the frame's time, for
+    // phases 2 to 6; clock 1, the fixed time, for 0 and 1). The samplings
+    // are counted once for all graphs and added when the counter is read,
+    // so that a sampling does not write every graph on the main thread just
+    // before the job workers read them.
+    uint64_t GetFrameId() const
+    {
+        return m_FrameId + (m_FrameClock < 2 ? s_ClockSamples[m_FrameClock] - m_ClockSamplesTaken : 0);
+    }
     void IncrementFrameId() { ++m_FrameId; }
+    // The registry's side: the graph joins the phase lists of a clock, or
+    // leaves them; and a clock is sampled.
+    bool HasFrameClock() const { return m_FrameClock < 2; }
+    void AttachFrameClock(uint32_t clock)
+    {
+        DetachFrameClock();
+        m_FrameClock = clock;
+        m_ClockSamplesTaken = s_ClockSamples[clock];
+    }
+    void DetachFrameClock()
+    {
+        m_FrameId = GetFrameId();
+        m_FrameClock = 2;
+    }
+    static void SampleFrameClock(uint32_t clock) { ++s_ClockSamples[clock]; }
     uint32_t GetPlayableCount() const { return m_PlayableCount; }
     double GetLastDeltaTime() const { return m_LastDeltaTime; }
     uint8_t GetFlags() const { return m_Flags; }
@@ -84,6 +109,11 @@ private:
     PlayableHandleNode* m_HandleNode = nullptr;
     uint32_t m_TimeUpdateMode = kDirectorUpdateDSPClock;
     uint64_t m_FrameId = 0xDEADBEEF;
+    // The clock the graph's phase lists follow (2: none) and its samplings
+    // already counted into m_FrameId.
+    uint32_t m_FrameClock = 2;
+    uint64_t m_ClockSamplesTaken = 0;
+    static uint64_t s_ClockSamples[2];
     uint32_t m_UpdatePhase = 2;
     uint32_t m_PlayableCount = 0;
     double m_LastDeltaTime = 0.0;

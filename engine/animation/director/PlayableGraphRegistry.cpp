@@ -9,6 +9,7 @@
 #include "Runtime/Nova/classes/CommonScriptingClasses.h"
 #include "engine/animation/director/Playable.h"
 #include "engine/core/jobs/JobSystem.h"
+#include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/RuntimeInitializeAndCleanup.h"
@@ -100,6 +101,9 @@ void PlayableGraphRegistry::Cleanup()
     DestroyPlayableHandlePools();
     m_ScriptClassIndex.clear();
     m_ScriptCallbacks.clear_dealloc();
+    // The graphs leave the phase lists (they outlive the registry's lists).
+    for (PlayableGraph* graph : DirectorListRange<PlayableGraph>{&m_PlayingGraphs})
+        graph->DetachFrameClock();
     for (int p = 0; p < kDirectorPhaseCount; ++p)
     {
         m_ThreadedEntries[p].clear_dealloc();
@@ -204,12 +208,14 @@ void PlayableGraphRegistry::ProcessCommands()
             case kGraphCommandPlay:
                 // Its outputs join the flush of the playing graphs.
                 NotePlayableLifetimeChange();
+                graph->DetachFrameClock();
                 graph->Unlink();
                 graph->Evaluate(kPlayableEvaluateGraphStart, 0, 0, 0, 0.0);
                 m_PlayingGraphs.InsertBefore(graph);
                 rebuild = true;
                 break;
             case kGraphCommandStop:
+                graph->DetachFrameClock();
                 graph->Unlink();
                 graph->Evaluate(kPlayableEvaluateGraphStop, 0, 0, 0, 0.0);
                 m_IdleGraphs.InsertBefore(graph);
@@ -247,6 +253,7 @@ void PlayableGraphRegistry::ProcessCommands()
 
 void PlayableGraphRegistry::RebuildPhaseLists()
 {
+    ++m_PhaseListEpoch;
     for (int p = 0; p < kDirectorPhaseCount; ++p)
     {
         m_ThreadedEntries[p].clear();
@@ -260,6 +267,9 @@ void PlayableGraphRegistry::RebuildPhaseLists()
         entry.time = DirectorTimeBlock();
         entry.graph = graph;
         const uint32_t phase = graph->GetUpdatePhase();
+        // Left out of the lists it has not been since it last started.
+        if (!graph->HasFrameClock())
+            graph->AttachFrameClock(phase <= 1 ? 1 : 0);
         if (graph->GetFlags() & PlayableGraph::kThreadable)
             m_ThreadedEntries[phase].push_back(entry);
         else
@@ -279,12 +289,26 @@ void PlayableGraphRegistry::RebuildPhaseLists()
                         found = &e;
                 if (found == nullptr)
                 {
-                    list.push_back(PhaseCallbackEntry{r.callback, dynamic_array<PlayableOutput*>(kMemDynamicArray)});
+                    list.push_back(
+                        PhaseCallbackEntry{r.callback, dynamic_array<PlayableOutput*>(kMemDynamicArray), r.fused});
                     found = &list.back();
                 }
                 found->outputs.push_back(output);
             }
         }
+    }
+    for (int p = 0; p < kDirectorPhaseCount; ++p)
+    {
+        const dynamic_array<PhaseEntry>& threaded = m_ThreadedEntries[p];
+        const dynamic_array<PhaseCallbackEntry>& callbacks = m_PhaseCallbacks[p];
+        bool fused = m_MainEntries[p].empty() && !threaded.empty() && callbacks.size() == 1 &&
+                     callbacks[0].fused != nullptr && callbacks[0].outputs.size() == threaded.size();
+        for (size_t i = 0; fused && i < threaded.size(); ++i)
+        {
+            PlayableGraph* graph = threaded[i].graph;
+            fused = callbacks[0].outputs[i]->GetGraph() == graph && graph->GetOutputCount() == 1;
+        }
+        m_FusedPhase[p] = fused ? 1 : 0;
     }
 }
 
@@ -346,6 +370,33 @@ void PlayableGraphRegistry::EvaluateThreadedRange(void* userData, const JobRange
         self->m_ThreadedOutputChanged.store(true, std::memory_order_relaxed);
 }
 
+void PlayableGraphRegistry::EvaluateFusedGraph(int index)
+{
+    dynamic_array<PhaseEntry>& entries = m_ThreadedEntries[m_ThreadedPhase];
+    PhaseEntry& e = entries[size_t(index)];
+    e.time = *m_ThreadedBlock;
+    EvaluateEntry(e, 1);
+    if (AnyOutputChanged(*e.graph))
+        m_ThreadedOutputChanged.store(true, std::memory_order_relaxed);
+}
+
+void PlayableGraphRegistry::NoteFusedGraphsEvaluated(int count)
+{
+    m_FusedEvaluated.fetch_add(count, std::memory_order_relaxed);
+}
+
+void PlayableGraphRegistry::NotifyChangedOutputs(int phase)
+{
+    for (dynamic_array<PhaseEntry>* list : {&m_ThreadedEntries[phase], &m_MainEntries[phase]})
+        for (PhaseEntry& e : *list)
+            for (PlayableOutput* output : e.graph->Outputs())
+                if (output->IsChanged())
+                {
+                    output->OnTopologyChanged();
+                    output->SetChanged(false);
+                }
+}
+
 void PlayableGraphRegistry::EvaluatePhase(int phase)
 {
     const DirectorTimeBlock& block = (phase == 0 || phase == 1) ? m_FixedTime : m_FrameTime;
@@ -370,14 +421,23 @@ void PlayableGraphRegistry::EvaluatePhase(int phase)
     // with those every output is looked at; otherwise the jobs have looked.
     if (m_MainEntries[phase].empty() && !m_ThreadedOutputChanged.load(std::memory_order_relaxed))
         return;
-    for (dynamic_array<PhaseEntry>* list : {&threaded, &m_MainEntries[phase]})
-        for (PhaseEntry& e : *list)
-            for (PlayableOutput* output : e.graph->Outputs())
-                if (output->IsChanged())
-                {
-                    output->OnTopologyChanged();
-                    output->SetChanged(false);
-                }
+    NotifyChangedOutputs(phase);
+}
+
+void PlayableGraphRegistry::RunFusedPhase(int phase)
+{
+    // The callback's jobs evaluate the graphs (see EvaluateFusedGraph); there
+    // are no main-thread graphs, and the notifications follow the callback.
+    m_ThreadedPhase = phase;
+    m_ThreadedBlock = (phase == 0 || phase == 1) ? &m_FixedTime : &m_FrameTime;
+    m_ThreadedOutputChanged.store(false, std::memory_order_relaxed);
+    m_FusedEvaluated.store(0, std::memory_order_relaxed);
+    PhaseCallbackEntry& e = m_PhaseCallbacks[phase][0];
+    e.fused(e.outputs.data(), int(e.outputs.size()));
+    if (m_FusedEvaluated.load(std::memory_order_relaxed) != int(m_ThreadedEntries[phase].size()))
+        LogReport("A fused phase callback left graphs unevaluated", 0, __FILE__, __LINE__, kLogModeError);
+    if (m_ThreadedOutputChanged.load(std::memory_order_relaxed))
+        NotifyChangedOutputs(phase);
 }
 
 void PlayableGraphRegistry::RunPhaseCallbacks(int phase)
@@ -387,9 +447,23 @@ void PlayableGraphRegistry::RunPhaseCallbacks(int phase)
             e.callback(e.outputs.data(), int(e.outputs.size()));
 }
 
+uint64_t PlayableGraphRegistry::PhaseCallbackListEpoch(PlayableOutput* const* outputs, int count) const
+{
+    for (const dynamic_array<PhaseCallbackEntry>& list : m_PhaseCallbacks)
+        for (const PhaseCallbackEntry& e : list)
+            if (e.outputs.data() == outputs && int(e.outputs.size()) == count)
+                return m_PhaseListEpoch;
+    return 0;
+}
+
 void PlayableGraphRegistry::RunPhase(int phase)
 {
     ProcessCommands();
+    if (m_FusedPhase[phase])
+    {
+        RunFusedPhase(phase);
+        return;
+    }
     EvaluatePhase(phase);
     RunPhaseCallbacks(phase);
 }
@@ -408,25 +482,15 @@ void PlayableGraphRegistry::SampleTime()
 {
     GetPlayablePortPool().Refill();
     ::SampleFrameTime(m_FrameTime);
-    for (int p = 2; p < kDirectorPhaseCount; ++p)
-    {
-        for (PhaseEntry& e : m_ThreadedEntries[p])
-            e.graph->IncrementFrameId();
-        for (PhaseEntry& e : m_MainEntries[p])
-            e.graph->IncrementFrameId();
-    }
+    // Every graph of phases 2 to 6 moves its frame counter on.
+    PlayableGraph::SampleFrameClock(0);
 }
 
 void PlayableGraphRegistry::SampleFixedTime()
 {
     ::SampleFixedTime(m_FixedTime);
-    for (int p = 0; p < 2; ++p)
-    {
-        for (PhaseEntry& e : m_ThreadedEntries[p])
-            e.graph->IncrementFrameId();
-        for (PhaseEntry& e : m_MainEntries[p])
-            e.graph->IncrementFrameId();
-    }
+    // Every graph of phases 0 and 1 moves its frame counter on.
+    PlayableGraph::SampleFrameClock(1);
 }
 
 void PlayableGraphRegistry::ResetDspClock()

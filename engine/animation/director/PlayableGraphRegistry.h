@@ -56,6 +56,7 @@ struct PhaseCallbackEntry
 {
     PlayableOutputPhaseCallback callback;
     dynamic_array<PlayableOutput*> outputs;
+    PlayableOutputPhaseCallback fused = nullptr;
 };
 
 class PlayableGraphRegistry
@@ -97,6 +98,26 @@ public:
     const dynamic_array<PhaseEntry>& ThreadedEntries(int phase) const { return m_ThreadedEntries[phase]; }
     const dynamic_array<PhaseEntry>& MainEntries(int phase) const { return m_MainEntries[phase]; }
     bool IsInitialized() const { return m_Commands != nullptr; }
+    // The phase lists' rebuild count when `outputs` is the output list that
+    // a phase callback is being given, 0 for any other list: while it stands
+    // the callback gets the same outputs in the same order every frame.
+    uint64_t PhaseCallbackListEpoch(PlayableOutput* const* outputs, int count) const;
+    // While RunPhase runs a fused phase's callback: evaluates the graph of its output
+    // `index` as the phase's threaded evaluation would have (any thread, each
+    // index once). A phase is fused when its graphs all go to the job workers,
+    // each has one output, and its one phase callback offers a fused form
+    // whose output list names those graphs in the same order: the callback
+    // then evaluates each graph in the job that consumes its output, right
+    // before it, instead of all graphs in a hand-out of their own first.
+    // Nothing else reads what a graph's evaluation writes in between: the
+    // graphs share nothing, the only callback of the phase reads each graph
+    // after its own evaluation, and the topology notification that comes
+    // between (nothing for animation outputs) follows the callback's jobs.
+    void EvaluateFusedGraph(int index);
+    // Each job tells once how many graphs it evaluated (one shared counter
+    // per graph would pass its line between the workers a thousand times).
+    void NoteFusedGraphsEvaluated(int count);
+    bool IsPhaseFused(int phase) const { return m_FusedPhase[phase] != 0; }
 
 private:
     struct Command
@@ -107,6 +128,10 @@ private:
     };
 
     void RebuildPhaseLists();
+    // Step 3 of a phase: the changed outputs hear of it.
+    void NotifyChangedOutputs(int phase);
+    // RunPhase's evaluation and callbacks of a fused phase.
+    void RunFusedPhase(int phase);
     void DestroyGraphNow(PlayableGraph* graph);
     static void EvaluateThreadedRange(void* userData, const JobRange& range);
 
@@ -123,6 +148,12 @@ private:
     ScriptPlayableCallbacks m_EmptyCallbacks = {};
     // The playable lifetime epoch at the last flush of the playing graphs.
     uint64_t m_FlushedLifetimeEpoch = 0;
+    // Moves on every rebuild of the phase lists (never 0).
+    uint64_t m_PhaseListEpoch = 1;
+    // Per phase, whether its evaluation is fused into its callback (see
+    // EvaluateFusedGraph), found at each rebuild.
+    uint8_t m_FusedPhase[kDirectorPhaseCount] = {};
+    std::atomic<int> m_FusedEvaluated{0};
     uint8_t m_CallbackGeneration = 0;
     uint8_t m_ProcessingCommands = 0;
     LockFreeStack* m_Commands = nullptr;

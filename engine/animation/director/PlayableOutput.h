@@ -21,6 +21,9 @@ struct PlayableOutputPhaseRequest
 {
     PlayableOutputPhaseCallback callback;
     int phase;
+    // Optional: the same callback for a phase whose graphs it may evaluate
+    // itself, in its own jobs (see PlayableGraphRegistry::EvaluateFusedGraph).
+    PlayableOutputPhaseCallback fused = nullptr;
 };
 
 class PlayableOutput : public DirectorListNode

@@ -2,10 +2,13 @@
 // spread over the job workers in ranges: the frames must not depend on how
 // many workers share them, two animators on one hierarchy are written back by
 // one job, and the changes of the written transforms still reach the systems
-// that watch them.
+// that watch them. The passes keep their batches from frame to frame; a
+// change of what a batch was built from between two frames must still take
+// effect at the next one.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -170,10 +173,24 @@ protected:
 
     // Ten frames; odd heroes start walking at the third, arms lift on every
     // eighth hero. The positions of every body and arm after each frame.
-    std::vector<float> RunFrames(int workers)
+    // `scriptedGraph` adds an animator whose controller may call scripts, so
+    // that its graph is evaluated on the main thread: the heroes' graphs are
+    // then evaluated in a hand-out of their own before the animators' update,
+    // instead of each in the update's job right before its animator.
+    std::vector<float> RunFrames(int workers, bool scriptedGraph = false)
     {
         InitializeJobSystem(workers);
         std::vector<Hero> heroes = MakeHeroes();
+        GameObject* scripted = nullptr;
+        AnimatorController* scriptedController = nullptr;
+        if (scriptedGraph)
+        {
+            scriptedController = TwoStateController(idle, walk);
+            scriptedController->m_MultiThreadedStateMachine = false;
+            scripted = CreateGameObject("Scripted", "Transform", nullptr);
+            static_cast<Animator*>(AddComponent(*scripted, &Animator::s_TypeRecord, nullptr, nullptr))
+                ->SetController(scriptedController);
+        }
         std::vector<float> trace;
         for (int f = 0; f < 10; ++f)
         {
@@ -186,6 +203,7 @@ protected:
                         heroes[size_t(i)].armAnimator->SetBoolById(Id("walk"), true);
                 }
             Frame();
+            EXPECT_EQ(GetPlayableGraphRegistry().IsPhaseFused(3), !scriptedGraph) << "frame " << f;
             for (const Hero& h : heroes)
                 for (const Transform* t : {h.body, h.arm})
                 {
@@ -193,7 +211,11 @@ protected:
                     trace.insert(trace.end(), {p.x, p.y, p.z});
                 }
         }
+        if (scripted != nullptr)
+            DestroyImmediateChecked(scripted);
         DestroyHeroes(heroes);
+        if (scriptedController != nullptr)
+            Object::DestroyObject(scriptedController);
         StopJobWorkers();
         ShutdownJobSystem();
         return trace;
@@ -226,12 +248,14 @@ TEST_F(AnimatorFrameUpdateTest, TheFramesDoNotDependOnTheNumberOfWorkers)
     EXPECT_FLOAT_EQ(at(9, 1, 1, 1), 0.0f);
 
     for (int workers : {1, 7})
-    {
-        const std::vector<float> shared = RunFrames(workers);
-        ASSERT_EQ(shared.size(), alone.size());
-        for (size_t i = 0; i < alone.size(); ++i)
-            ASSERT_EQ(shared[i], alone[i]) << "value " << i << " with " << workers << " workers";
-    }
+        for (bool scriptedGraph : {false, true})
+        {
+            const std::vector<float> shared = RunFrames(workers, scriptedGraph);
+            ASSERT_EQ(shared.size(), alone.size());
+            for (size_t i = 0; i < alone.size(); ++i)
+                ASSERT_EQ(shared[i], alone[i])
+                    << "value " << i << " with " << workers << " workers" << (scriptedGraph ? ", unfused" : "");
+        }
 }
 
 // An animator's graph only advances its playables' times, so it is evaluated
@@ -295,6 +319,59 @@ TEST_F(AnimatorFrameUpdateTest, WrittenTransformsReachTheSystemsThatWatchThem)
     EXPECT_EQ(bodies, (std::set<const Transform*>{heroes[3].body, heroes[17].body}));
     dispatch.UnregisterSystem(moved);
     DestroyHeroes(heroes);
+    StopJobWorkers();
+    ShutdownJobSystem();
+}
+// Between two frames an animator is disabled or enabled, given another
+// controller, or loses the transform its clips drive: the next frame's passes
+// see it. Bodies and arms are put off their poses first (x -1, y -1), so a
+// written one shows its animator's value (an idle body x 5, a held arm y 3,
+// a body of the other controller x 7) and one left alone keeps -1.
+TEST_F(AnimatorFrameUpdateTest, ChangesBetweenFramesReachTheNextFrame)
+{
+    InitializeJobSystem(3);
+    std::vector<Hero> heroes = MakeHeroes();
+    Transform* heroFive = heroes[5].root->QueryComponent<Transform>();
+    AnimationClip* seven = MovingClip("Body", Vector3f(7, 0, 0), Vector3f(0, 0, 0));
+    AnimatorController* other = TwoStateController(seven, seven);
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        int hero;
+        float bodyX, armY; // of that hero after the next frame
+    };
+    const Step steps[] = {
+        {"disabled", [&] { heroes[1].animator->SetEnabled(false); }, 1, -1, -1},
+        {"enabled again", [&] { heroes[1].animator->SetEnabled(true); }, 1, 5, -1},
+        {"another controller", [&] { heroes[2].animator->SetController(other); }, 2, 7, -1},
+        {"its body taken away", [&] { heroes[5].body->SetParent(nullptr); }, 5, -1, -1},
+        {"its body given back", [&] { heroes[5].body->SetParent(heroFive); }, 5, 5, -1},
+        {"its controller back", [&] { heroes[2].animator->SetController(heroController); }, 2, 5, -1},
+        {"a held arm", [&] {}, 8, 5, 3},
+    };
+    Frame(); // the graphs start
+    Frame();
+    for (const Step& step : steps)
+    {
+        step.change();
+        for (const Hero& h : heroes)
+        {
+            h.body->SetLocalPosition(Vector3f(-1, 0, 0));
+            h.arm->SetLocalPosition(Vector3f(0, -1, 0));
+        }
+        Frame();
+        const Hero& h = heroes[size_t(step.hero)];
+        EXPECT_EQ(h.body->GetLocalPosition().x, step.bodyX) << step.what;
+        EXPECT_EQ(h.arm->GetLocalPosition().y, step.armY) << step.what;
+        // A hero nothing happened to is written as before (hero 3 has no
+        // arm animator: its arm stays off).
+        EXPECT_EQ(heroes[3].body->GetLocalPosition().x, 5.0f) << step.what;
+        EXPECT_EQ(heroes[3].arm->GetLocalPosition().y, -1.0f) << step.what;
+    }
+    DestroyHeroes(heroes);
+    Object::DestroyObject(other);
+    Object::DestroyObject(seven);
     StopJobWorkers();
     ShutdownJobSystem();
 }

@@ -445,3 +445,170 @@ TEST_F(AnimatorTest, EulerAndQuaternionCurvesReachTheTransformAndStatesWrapOrHol
 }
 
 } // namespace
+
+namespace
+{
+struct NoStateMessages : StateMachineBehaviourSender
+{
+    bool IsValid() const override { return true; }
+    bool HasBehaviours() const override { return false; }
+    bool IsMultiThreaded() const override { return true; }
+    void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
+};
+
+// A clip holding script floats at constant values for a second.
+AnimationClip* FloatClip(std::initializer_list<std::pair<const char*, float>> values)
+{
+    AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+    for (const auto& [name, value] : values)
+    {
+        FloatCurve f;
+        for (float t : {0.0f, 1.0f})
+        {
+            Keyframe k;
+            k.time = t;
+            k.value = value;
+            f.curve.GetKeysForEditing().push_back(k);
+        }
+        f.attribute = CoreString(name);
+        f.classID = kClassID_NovaBehaviour;
+        clip->m_FloatCurves.push_back(f);
+    }
+    clip->BuildMuscleClipFromCurves(true);
+    return clip;
+}
+} // namespace
+
+// A float slot is the weighted mean of the clips that have it: while Both
+// (value0 2, value1 4) fades to One (value1 8 only), value0 stays 2 and value1
+// moves 0.8 a step (a half-second fade, 0.1 s steps: a fifth of the way); in
+// the fade back One comes first and value0 is Both's alone again. Once One
+// plays alone value0 is not written.
+TEST(AnimatorControllerPlayableTest, AFloatSlotBlendsOnlyTheClipsThatHaveIt)
+{
+    InitializePlayableSystem();
+    AnimationClip* both = FloatClip({{"value0", 2.0f}, {"value1", 4.0f}});
+    AnimationClip* one = FloatClip({{"value1", 8.0f}});
+    Controller d;
+    d.parameters = {{"one", kValueBool}};
+    StateMachine sm;
+    State a, b;
+    a.name = "Both";
+    a.tree.resize(1);
+    a.tree[0].clip = 0;
+    b.name = "One";
+    b.tree.resize(1);
+    b.tree[0].clip = 1;
+    Transition toOne, toBoth;
+    toOne.destination = 1;
+    toOne.duration = 0.5f;
+    toOne.conditions = {{kConditionIf, "one"}};
+    toBoth.destination = 0;
+    toBoth.duration = 0.5f;
+    toBoth.conditions = {{kConditionIfNot, "one"}};
+    a.transitions = {toOne};
+    b.transitions = {toBoth};
+    sm.states = {a, b};
+    d.stateMachines.push_back(sm);
+    d.layers.push_back(Layer{"Base", 0, 1, 0});
+    AnimatorController* controller = CreateObjectFromCode<AnimatorController>();
+    controller->SetControllerConstant(BuildControllerConstant(d, controller->GetAllocator()), 1024);
+    controller->m_AnimationClips.push_back(PPtr<AnimationClip>(both));
+    controller->m_AnimationClips.push_back(PPtr<AnimationClip>(one));
+    {
+        AnimatorControllerPlayable playable;
+        playable.SetController(controller);
+        ASSERT_TRUE(playable.IsReady());
+        const ClipBindingSet& set = *playable.GetBindingSet();
+        ASSERT_EQ(set.floatBindingCount, 2);
+        const size_t v0 = set.floatBindings[0].attribute == Id("value0") ? 0 : 1;
+        const size_t v1 = 1 - v0;
+        NoStateMessages sender;
+        AnimatorPose pose;
+        auto step = [&](float dt)
+        {
+            playable.UpdateStateMachines(dt, 1.0f, &sender);
+            playable.EvaluatePose(pose, nullptr);
+        };
+        step(0);
+        EXPECT_EQ(pose.floats[v0], 2.0f);
+        EXPECT_EQ(pose.floats[v1], 4.0f);
+        for (bool toOneState : {true, false})
+        {
+            playable.SetBool(Id("one"), toOneState);
+            std::vector<float> fade;
+            for (int i = 0; i < 8; ++i)
+            {
+                step(0.1f);
+                if (pose.floats[v1] > 4.0f && pose.floats[v1] < 8.0f)
+                {
+                    fade.push_back(pose.floats[v1]);
+                    EXPECT_EQ(pose.floats[v0], 2.0f);
+                    EXPECT_EQ(pose.floatSet[v0], 1);
+                }
+            }
+            ASSERT_EQ(fade.size(), 4u) << toOneState;
+            for (size_t i = 1; i < fade.size(); ++i)
+                EXPECT_NEAR(fade[i] - fade[i - 1], toOneState ? 0.8f : -0.8f, 1e-4f) << toOneState;
+            if (toOneState)
+            {
+                EXPECT_EQ(pose.floats[v1], 8.0f);
+                EXPECT_EQ(pose.floatSet[v0], 0);
+            }
+            else
+            {
+                EXPECT_EQ(pose.floats[v1], 4.0f);
+                EXPECT_EQ(pose.floats[v0], 2.0f);
+            }
+        }
+    }
+    Object::DestroyObject(controller);
+    Object::DestroyObject(one);
+    Object::DestroyObject(both);
+    CleanupPlayableSystem();
+}
+
+// Playables of the same clips read one binding set; a clip built again
+// afterwards gives the playables made from then on a set of its new curves,
+// and the older playables keep theirs.
+TEST(AnimatorControllerPlayableTest, PlayablesOfTheSameClipsShareTheirBindingSet)
+{
+    InitializePlayableSystem();
+    AnimationClip* clip = FloatClip({{"value0", 1.0f}});
+    Controller d;
+    State a;
+    a.name = "A";
+    a.tree.resize(1);
+    a.tree[0].clip = 0;
+    StateMachine sm;
+    sm.states = {a};
+    d.stateMachines.push_back(sm);
+    d.layers.push_back(Layer{"Base", 0, 1, 0});
+    AnimatorController* controller = CreateObjectFromCode<AnimatorController>();
+    controller->SetControllerConstant(BuildControllerConstant(d, controller->GetAllocator()), 1024);
+    controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip));
+    {
+        AnimatorControllerPlayable first, second, later;
+        first.SetController(controller);
+        second.SetController(controller);
+        ASSERT_NE(first.GetBindingSet(), nullptr);
+        EXPECT_EQ(first.GetBindingSet(), second.GetBindingSet());
+        EXPECT_EQ(first.GetBindingSet()->floatBindingCount, 1);
+
+        FloatCurve extra = clip->m_FloatCurves[0];
+        extra.attribute = CoreString("value1");
+        clip->m_FloatCurves.push_back(extra);
+        clip->BuildMuscleClipFromCurves(true);
+        later.SetController(controller);
+        ASSERT_NE(later.GetBindingSet(), nullptr);
+        EXPECT_NE(later.GetBindingSet(), first.GetBindingSet());
+        EXPECT_EQ(later.GetBindingSet()->floatBindingCount, 2);
+        EXPECT_EQ(first.GetBindingSet()->floatBindingCount, 1);
+        // Set again, the first one takes the clip as it is now.
+        first.SetController(controller);
+        EXPECT_EQ(first.GetBindingSet(), later.GetBindingSet());
+    }
+    Object::DestroyObject(controller);
+    Object::DestroyObject(clip);
+    CleanupPlayableSystem();
+}

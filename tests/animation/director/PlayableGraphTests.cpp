@@ -470,3 +470,51 @@ TEST_F(DirectorTest, ImmediateEvaluationRunsEveryPhaseCallbackOnce)
     EXPECT_EQ(s_CallbackLog, (std::vector<std::pair<int, int>>{{'A', 1}, {'B', 2}}));
 }
 } // namespace
+
+// A graph's frame counter moves on once with every command carried out for
+// it and, while it plays, once with every sampling of its phase's clock: the
+// frame's time for phases 2 to 6, the fixed time for 0 and 1. A stopped graph
+// is left alone by the samplings.
+TEST(PlayableGraphFrameIdTest, TheCounterFollowsCommandsAndTheClockOfItsPhase)
+{
+    InitializePlayableSystem();
+    PlayableGraphRegistry& r = GetPlayableGraphRegistry();
+    PlayableGraph* frame = r.CreateGraph();
+    PlayableGraph* fixed = r.CreateGraph();
+    AddOutput(frame, 2);
+    AddOutput(fixed, 0);
+    frame->SetTimeUpdateMode(kDirectorUpdateGameTime);
+    fixed->SetTimeUpdateMode(kDirectorUpdateGameTime);
+    fixed->SetUpdatePhase(0);
+    const uint64_t start = 0xDEADBEEF;
+    EXPECT_EQ(frame->GetFrameId(), start);
+    frame->Play();
+    fixed->Play();
+    r.ProcessCommands();
+    EXPECT_EQ(frame->GetFrameId(), start + 1);
+    EXPECT_EQ(fixed->GetFrameId(), start + 1);
+    for (int i = 0; i < 3; ++i)
+        r.SampleTime();
+    for (int i = 0; i < 2; ++i)
+        r.SampleFixedTime();
+    EXPECT_EQ(frame->GetFrameId(), start + 4);
+    EXPECT_EQ(fixed->GetFrameId(), start + 3);
+    frame->Stop();
+    r.ProcessCommands();
+    r.SampleTime();
+    r.SampleTime();
+    r.SampleFixedTime();
+    EXPECT_EQ(frame->GetFrameId(), start + 5);
+    EXPECT_EQ(fixed->GetFrameId(), start + 4);
+    frame->Play();
+    r.ProcessCommands();
+    r.SampleTime();
+    EXPECT_EQ(frame->GetFrameId(), start + 7);
+    // An immediate evaluation moves it on as well.
+    frame->EvaluateImmediately(0.0);
+    EXPECT_EQ(frame->GetFrameId(), start + 8);
+    r.DestroyGraph(frame->GetHandle());
+    r.DestroyGraph(fixed->GetHandle());
+    r.ProcessCommands();
+    CleanupPlayableSystem();
+}
