@@ -195,8 +195,10 @@ constexpr uint32_t kPrefetchRendererAhead = 10;
 constexpr uint32_t kPrefetchGameObjectAhead = 5;
 // Node records the range clean-up asks for ahead of the one it releases.
 constexpr int32_t kCleanupPrefetchAhead = 8;
-// Node records a batch's run measure asks for ahead of the one it measures.
-constexpr uint32_t kRunPrefetchAhead = 8;
+// Node records a batch's run measure asks for ahead of the one it measures
+// (the measure of a node is short next to the time a record written by
+// another processor takes to arrive).
+constexpr uint32_t kRunPrefetchAhead = 24;
 
 const SpriteRenderer* SpriteRendererAt(const RenderNodePrepareContext& context, uint32_t item)
 {

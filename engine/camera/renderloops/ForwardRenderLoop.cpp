@@ -44,7 +44,9 @@ const RenderNode& NodeOf(const ForwardShaderRenderLoop& loop, const RenderObject
 // The draws read, per object, its node's draw line (transform type, fade,
 // flags, hashes, draw callbacks), not in this processor's caches (the node's
 // preparation job wrote it): the line of the object `ahead` on is asked for.
-constexpr size_t kObjectPrefetchAhead = 16;
+// A line comes from another processor's cache in about the time this loop
+// takes over a few dozen objects, so the request goes that far ahead.
+constexpr size_t kObjectPrefetchAhead = 48;
 void PrefetchObjectNodeForDraw(const RenderNodeQueue& queue, const RenderObjectData& object)
 {
     __builtin_prefetch(&queue.nodes[object.nodeIndex].customData);
