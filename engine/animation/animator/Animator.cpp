@@ -579,7 +579,7 @@ uint32_t Animator::RunUpdateJob(float deltaTime)
                           kRootMotionPass);
     }
     m_EventWindows.clear();
-    if (m_FireEvents && !(m_CallbackGuard & 8))
+    if (m_FireEvents && !(m_CallbackGuard & 8) && m_ControllerPlayable->MayHaveEventWindows())
         m_ControllerPlayable->CollectEventWindows(m_EventWindows);
     // The pose follows from what this job just wrote, so it is evaluated now,
     // while the animator is in this thread's cache; the evaluate pass takes it

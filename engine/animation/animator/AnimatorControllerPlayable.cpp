@@ -694,7 +694,7 @@ void AnimatorControllerPlayable::AppendEventWindow(uint32_t clipIndex, const Sta
     windows.push_back(window);
 }
 
-float AnimatorControllerPlayable::LayerWeight(uint32_t layerIndex) const
+inline float AnimatorControllerPlayable::LayerWeight(uint32_t layerIndex) const
 {
     const LayerConstant& layer = *m_Constant->m_LayerArray[layerIndex];
     const StateMachineMemory& memory = *m_Instance->machines[layer.m_StateMachineIndex]->memory;

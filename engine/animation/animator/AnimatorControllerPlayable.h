@@ -75,6 +75,8 @@ public:
     // machines weighted, without sampling them (the update pass fires events
     // before the pose is evaluated).
     void CollectEventWindows(std::vector<AnimationEventWindow>& windows) const;
+    // Whether CollectEventWindows may find any: without clip events it never does.
+    bool MayHaveEventWindows() const { return IsReady() && m_AnyClipEvents; }
 
     const StateMachineInstance* GetStateMachine(uint32_t index) const
     {
