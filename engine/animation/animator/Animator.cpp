@@ -573,13 +573,13 @@ uint32_t Animator::RunUpdateJob(float deltaTime)
     {
         // The root's own curves are the root-motion pass's: evaluated here and
         // written with the root motion, before the rest of the pose.
-        AnimatorJob job(nullptr, 0, 0, this, m_ControllerPlayable->GetHandle(), OutputWeight());
         EvaluationPassContext context;
         context.mask = &m_RootMask;
-        RunEvaluationPass(job, m_Block, context, m_RootOutput, kRootMotionPass);
+        RunEvaluationPass(m_ControllerPlayable->GetHandle(), OutputWeight(), m_Block, context, m_RootOutput,
+                          kRootMotionPass);
     }
     m_EventWindows.clear();
-    if (m_FireEvents && !(m_CallbackGuard & 8))
+    if (m_FireEvents && !(m_CallbackGuard & 8) && m_ControllerPlayable->MayHaveEventWindows())
         m_ControllerPlayable->CollectEventWindows(m_EventWindows);
     // The pose follows from what this job just wrote, so it is evaluated now,
     // while the animator is in this thread's cache; the evaluate pass takes it
@@ -686,9 +686,8 @@ void Animator::RunEvaluateJob()
 
 void Animator::EvaluatePose(float weight)
 {
-    AnimatorJob job(nullptr, 0, 0, this, m_ControllerPlayable->GetHandle(), weight);
     EvaluationPassContext context;
-    RunEvaluationPass(job, m_Block, context, m_Final, kAnimationPass);
+    RunEvaluationPass(m_ControllerPlayable->GetHandle(), weight, m_Block, context, m_Final, kAnimationPass);
 }
 
 uint32_t Animator::WriteBackJob()

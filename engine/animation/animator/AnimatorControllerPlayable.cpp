@@ -430,6 +430,8 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
     if (k >= machine.workspace.mixerCount)
         return;
     const MotionSetMixer& mixer = machine.workspace.mixers[k];
+    if (SampleSingleClip(mixer, out, windows, outCleared))
+        return;
     Accumulator& acc = t_Accumulator;
     acc.Reset(*m_BindingSet);
     // The float slots' weights while they are all equal (see Accumulator).
@@ -449,22 +451,7 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
             const uint32_t ci = input.clipIndex;
             if (ci >= m_ClipCount || m_Instance->clipOutputs[ci] == nullptr)
                 return;
-            const ClipMuscleConstant* muscle = m_Clips[ci]->GetMuscleClip();
-            const float length = m_ClipLengths[ci];
-            float t = input.localTime;
-            if (input.loop && length > 0)
-            {
-                // A time inside the first loop is its own remainder (fmod is
-                // exact), and a state's time mostly is: the call is left out.
-                if (!(t >= 0 && t < length))
-                    t = std::fmod(t, length);
-                if (t < 0)
-                    t += length;
-            }
-            else
-                t = std::clamp(t, 0.0f, length);
-            ClipOutput& output = *m_Instance->clipOutputs[ci];
-            SampleClipCurves(*muscle->m_Clip, muscle->m_StartTime + t, *m_Instance->clipMemories[ci], output);
+            const ClipOutput& output = SampleClip(input);
             const ClipBindingMap& map = m_BindingSet->maps->maps[ci];
             auto value = [&](int16_t at, int j) { return output.values[at + j]; };
             for (int32_t s = 0; s < m_BindingSet->positionCount && map.positionMap; ++s)
@@ -580,6 +567,117 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
     }
 }
 
+const ClipOutput& AnimatorControllerPlayable::SampleClip(const StateClipInput& input)
+{
+    const uint32_t ci = input.clipIndex;
+    const ClipMuscleConstant* muscle = m_Clips[ci]->GetMuscleClip();
+    const float length = m_ClipLengths[ci];
+    float t = input.localTime;
+    if (input.loop && length > 0)
+    {
+        // A time inside the first loop is its own remainder (fmod is exact),
+        // and a state's time mostly is: the call is left out.
+        if (!(t >= 0 && t < length))
+            t = std::fmod(t, length);
+        if (t < 0)
+            t += length;
+    }
+    else
+        t = std::clamp(t, 0.0f, length);
+    ClipOutput& output = *m_Instance->clipOutputs[ci];
+    SampleClipCurves(*muscle->m_Clip, muscle->m_StartTime + t, *m_Instance->clipMemories[ci], output);
+    return output;
+}
+
+bool AnimatorControllerPlayable::SampleSingleClip(const MotionSetMixer& mixer, AnimatorPose& out,
+                                                  std::vector<AnimationEventWindow>* windows, bool outCleared)
+{
+    // Outside transitions and blend trees a layer plays one clip at weight 1.
+    // Each of its slots then sums that clip's value once over a zero sum and
+    // divides it by a weight of exactly 1: 0 + v is all that is left (the
+    // addition turns -0 into +0, as the sum does), so the values are written
+    // as 0 + v straight into the pose, without the accumulator.
+    const StateClipInput* single = nullptr;
+    bool other = false;
+    ForEachWeightedInput(mixer,
+                         [&](const StateClipInput& input, float w)
+                         {
+                             if (input.clipIndex >= m_ClipCount || m_Instance->clipOutputs[input.clipIndex] == nullptr)
+                                 return;
+                             if (single != nullptr || w != 1.0f)
+                                 other = true;
+                             single = &input;
+                         });
+    if (single == nullptr || other)
+        return false;
+    const uint32_t ci = single->clipIndex;
+    const ClipOutput& output = SampleClip(*single);
+    const ClipBindingMap& map = m_BindingSet->maps->maps[ci];
+    if (!outCleared)
+        ResizePose(out, *m_BindingSet);
+    const float* values = output.values;
+    const int32_t valueCount = output.count;
+    auto vector = [&](int16_t at) { return Vector3f(0.0f + values[at], 0.0f + values[at + 1], 0.0f + values[at + 2]); };
+    for (int32_t s = 0; s < m_BindingSet->positionCount && map.positionMap; ++s)
+        if (map.positionMap[s] >= 0 && map.positionMap[s] + 2 < valueCount)
+        {
+            out.positions[size_t(s)] = vector(map.positionMap[s]);
+            out.positionSet[size_t(s)] = 1;
+        }
+    for (int32_t s = 0; s < m_BindingSet->scaleCount && map.scaleMap; ++s)
+        if (map.scaleMap[s] >= 0 && map.scaleMap[s] + 2 < valueCount)
+        {
+            out.scales[size_t(s)] = vector(map.scaleMap[s]);
+            out.scaleSet[size_t(s)] = 1;
+        }
+    for (int32_t s = 0; s < m_BindingSet->rotationCount; ++s)
+    {
+        Quaternionf q;
+        if (map.quaternionMap && map.quaternionMap[s] >= 0 && map.quaternionMap[s] + 3 < valueCount)
+        {
+            const int16_t at = map.quaternionMap[s];
+            q = Quaternionf(values[at], values[at + 1], values[at + 2], values[at + 3]);
+        }
+        else if (map.eulerMap && map.eulerMap[s] >= 0 && map.eulerMap[s] + 2 < valueCount)
+        {
+            const int16_t at = map.eulerMap[s];
+            q = EulerToQuaternion(Vector3f(values[at], values[at + 1], values[at + 2]) * kDegreesToRadians,
+                                  map.rotationOrderMap[s]);
+        }
+        else
+            continue;
+        out.rotations[size_t(s)] = Normalized(Quaternionf(0.0f + q.x, 0.0f + q.y, 0.0f + q.z, 0.0f + q.w));
+        out.rotationSet[size_t(s)] = 1;
+    }
+    if (map.floatMap != nullptr)
+    {
+        // Locals: the byte marks may alias anything.
+        const auto* floatMap = map.floatMap;
+        float* into = out.floats.data();
+        uint8_t* written = out.floatSet.data();
+        const int64_t n = m_BindingSet->floatBindingCount;
+        if (m_CoversAllFloats[ci])
+            for (int64_t s = 0; s < n; ++s)
+            {
+                into[s] = 0.0f + values[floatMap[s]];
+                written[s] = 1;
+            }
+        else
+            for (int64_t s = 0; s < n; ++s)
+            {
+                const int32_t at = floatMap[s];
+                if (at >= 0 && at < valueCount)
+                {
+                    into[s] = 0.0f + values[at];
+                    written[s] = 1;
+                }
+            }
+    }
+    if (windows != nullptr && m_AnyClipEvents)
+        AppendEventWindow(ci, *single, 1.0f, *windows);
+    return true;
+}
+
 void AnimatorControllerPlayable::AppendEventWindow(uint32_t clipIndex, const StateClipInput& input, float weight,
                                                    std::vector<AnimationEventWindow>& windows) const
 {
@@ -596,7 +694,7 @@ void AnimatorControllerPlayable::AppendEventWindow(uint32_t clipIndex, const Sta
     windows.push_back(window);
 }
 
-float AnimatorControllerPlayable::LayerWeight(uint32_t layerIndex) const
+inline float AnimatorControllerPlayable::LayerWeight(uint32_t layerIndex) const
 {
     const LayerConstant& layer = *m_Constant->m_LayerArray[layerIndex];
     const StateMachineMemory& memory = *m_Instance->machines[layer.m_StateMachineIndex]->memory;

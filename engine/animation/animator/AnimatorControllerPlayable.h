@@ -75,6 +75,8 @@ public:
     // machines weighted, without sampling them (the update pass fires events
     // before the pose is evaluated).
     void CollectEventWindows(std::vector<AnimationEventWindow>& windows) const;
+    // Whether CollectEventWindows may find any: without clip events it never does.
+    bool MayHaveEventWindows() const { return IsReady() && m_AnyClipEvents; }
 
     const StateMachineInstance* GetStateMachine(uint32_t index) const
     {
@@ -92,6 +94,12 @@ private:
     // `outCleared`: the pose was just sized and its marks cleared for this
     // evaluation (the first layer samples straight into it).
     void SampleLayer(uint32_t layer, AnimatorPose& pose, std::vector<AnimationEventWindow>* windows, bool outCleared);
+    // A layer of one clip at weight 1 straight into `out`; false (and nothing
+    // done) for any other layer.
+    bool SampleSingleClip(const MotionSetMixer& mixer, AnimatorPose& out, std::vector<AnimationEventWindow>* windows,
+                          bool outCleared);
+    // Samples an input's clip at its time in the clip; returns the clip's output.
+    const ClipOutput& SampleClip(const StateClipInput& input);
     float LayerWeight(uint32_t layer) const;
     void AppendEventWindow(uint32_t clipIndex, const StateClipInput& input, float weight,
                            std::vector<AnimationEventWindow>& windows) const;

@@ -236,9 +236,9 @@ namespace
 {
 // The output's source playable, rebound first when it is flagged or not
 // bound; null when the source is gone.
-AnimationPlayable* BoundSource(const JobOutput& output, const AnimatorEvaluationBlock& state)
+AnimationPlayable* BoundSource(const PlayableHandle& handle, const AnimatorEvaluationBlock& state)
 {
-    Playable* source = output.source.Resolve();
+    Playable* source = handle.Resolve();
     AnimationPlayable* playable = source ? source->AsAnimationPlayable() : nullptr;
     if (playable == nullptr)
         return nullptr;
@@ -270,7 +270,7 @@ void RunEvaluationPass(AnimatorJob& job, const AnimatorEvaluationBlock& state, E
     {
         // Direct, by far the common pass: straight into the final output,
         // and no evaluation output is made.
-        if (AnimationPlayable* playable = BoundSource(job.outputs[0], state))
+        if (AnimationPlayable* playable = BoundSource(job.outputs[0].source, state))
             EvaluateInto(*playable, kind, state, context, final);
         return;
     }
@@ -283,11 +283,25 @@ void RunEvaluationPass(AnimatorJob& job, const AnimatorEvaluationBlock& state, E
     }
     for (const JobOutput& output : job.outputs)
     {
-        AnimationPlayable* playable = BoundSource(output, state);
+        AnimationPlayable* playable = BoundSource(output.source, state);
         if (playable == nullptr)
             continue;
         EvaluateInto(*playable, kind, state, context, blended);
         context.defaultValues = &final.pose;
         Blend(kind, final, state, context, blended, output.weight);
     }
+}
+
+void RunEvaluationPass(PlayableHandle source, float weight, const AnimatorEvaluationBlock& state,
+                       EvaluationPassContext& context, AnimationEvaluationOutput& final, EvaluationPassKind kind)
+{
+    if (weight == 1.0f)
+    {
+        // What the job's direct pass does, without building the job.
+        if (AnimationPlayable* playable = BoundSource(source, state))
+            EvaluateInto(*playable, kind, state, context, final);
+        return;
+    }
+    AnimatorJob job(nullptr, 0, 0, nullptr, source, weight);
+    RunEvaluationPass(job, state, context, final, kind);
 }

@@ -128,6 +128,10 @@ enum EvaluationPassKind
 // The driver with the steps of the pass kind; `final` receives the result.
 void RunEvaluationPass(AnimatorJob& job, const AnimatorEvaluationBlock& state, EvaluationPassContext& context,
                        AnimationEvaluationOutput& final, EvaluationPassKind kind);
+// The same pass over one output of `source` at `weight`: at weight 1 (the
+// direct pass) no job record is made at all.
+void RunEvaluationPass(PlayableHandle source, float weight, const AnimatorEvaluationBlock& state,
+                       EvaluationPassContext& context, AnimationEvaluationOutput& final, EvaluationPassKind kind);
 
 // Binds a flagged or unbound playable and, below it, its inputs (pass-through
 // nodes are looked through at the same port).

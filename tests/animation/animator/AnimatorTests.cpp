@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "Runtime/Nova/objects/ScriptingDestroy.h"
 #include "engine/animation/animator/Animator.h"
@@ -565,6 +566,64 @@ TEST(AnimatorControllerPlayableTest, AFloatSlotBlendsOnlyTheClipsThatHaveIt)
     Object::DestroyObject(controller);
     Object::DestroyObject(one);
     Object::DestroyObject(both);
+    CleanupPlayableSystem();
+}
+
+// A state that plays one clip alone gives each slot that clip's value as the
+// weighted mean of one value at weight 1: the value itself, whatever its size,
+// and a zero always as +0 (a sum that starts at +0 and adds -0 stays +0).
+TEST(AnimatorControllerPlayableTest, OneClipAloneGivesItsValuesAsTheyAre)
+{
+    InitializePlayableSystem();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float huge = std::numeric_limits<float>::max();
+    AnimationClip* clip = FloatClip({{"value0", -0.0f}, {"value1", tiny}, {"value2", huge}, {"value3", -1.25f}});
+    Controller d;
+    State a;
+    a.name = "A";
+    a.tree.resize(1);
+    a.tree[0].clip = 0;
+    StateMachine sm;
+    sm.states = {a};
+    d.stateMachines.push_back(sm);
+    d.layers.push_back(Layer{"Base", 0, 1, 0});
+    AnimatorController* controller = CreateObjectFromCode<AnimatorController>();
+    controller->SetControllerConstant(BuildControllerConstant(d, controller->GetAllocator()), 1024);
+    controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip));
+    {
+        AnimatorControllerPlayable playable;
+        playable.SetController(controller);
+        ASSERT_TRUE(playable.IsReady());
+        const ClipBindingSet& set = *playable.GetBindingSet();
+        ASSERT_EQ(set.floatBindingCount, 4);
+        NoStateMessages sender;
+        AnimatorPose pose;
+        const struct
+        {
+            const char* name;
+            float expected;
+        } cases[] = {{"value0", 0.0f}, {"value1", tiny}, {"value2", huge}, {"value3", -1.25f}};
+        // At the clip's start, where its curves give their first keys' values;
+        // the first update starts the machine, the second runs it.
+        for (float dt : {0.0f, 0.0f})
+        {
+            playable.UpdateStateMachines(dt, 1.0f, &sender);
+            playable.EvaluatePose(pose, nullptr);
+            ASSERT_EQ(pose.floats.size(), 4u);
+            for (const auto& c : cases)
+            {
+                size_t slot = 0;
+                while (slot < 4 && set.floatBindings[slot].attribute != Id(c.name))
+                    ++slot;
+                ASSERT_LT(slot, 4u) << c.name;
+                EXPECT_EQ(pose.floatSet[slot], 1) << c.name;
+                EXPECT_EQ(pose.floats[slot], c.expected) << c.name << " at " << dt;
+                EXPECT_FALSE(std::signbit(pose.floats[slot]) && c.expected == 0.0f) << c.name;
+            }
+        }
+    }
+    Object::DestroyObject(controller);
+    Object::DestroyObject(clip);
     CleanupPlayableSystem();
 }
 
