@@ -33,6 +33,59 @@ KeyframeTpl<Vector3f> Key(float t, Vector3f v, Vector3f slope)
     return k;
 }
 
+// A controller of one layer with two states, playing clip 0 and clip 1: the
+// second while the bool `param` is true, the first while it is false, each
+// change a transition of `duration` seconds.
+AnimatorController* BoolSwitchedController(const char* param, const char* first, const char* second, float duration,
+                                           AnimationClip* clip0, AnimationClip* clip1)
+{
+    Controller d;
+    d.parameters = {{param, kValueBool}};
+    StateMachine sm;
+    State a, b;
+    a.name = first;
+    a.tree.resize(1);
+    a.tree[0].clip = 0;
+    b.name = second;
+    b.tree.resize(1);
+    b.tree[0].clip = 1;
+    Transition toSecond, toFirst;
+    toSecond.destination = 1;
+    toSecond.duration = duration;
+    toSecond.conditions = {{kConditionIf, param}};
+    toFirst.destination = 0;
+    toFirst.duration = duration;
+    toFirst.conditions = {{kConditionIfNot, param}};
+    a.transitions = {toSecond};
+    b.transitions = {toFirst};
+    sm.states = {a, b};
+    d.stateMachines.push_back(sm);
+    d.layers.push_back(Layer{"Base", 0, 1, 0});
+    AnimatorController* controller = CreateObjectFromCode<AnimatorController>();
+    controller->SetControllerConstant(BuildControllerConstant(d, controller->GetAllocator()), 1024);
+    controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip0));
+    controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip1));
+    return controller;
+}
+
+// A controller of one layer whose one state plays `clip`.
+AnimatorController* OneStateController(AnimationClip* clip)
+{
+    Controller d;
+    State a;
+    a.name = "A";
+    a.tree.resize(1);
+    a.tree[0].clip = 0;
+    StateMachine sm;
+    sm.states = {a};
+    d.stateMachines.push_back(sm);
+    d.layers.push_back(Layer{"Base", 0, 1, 0});
+    AnimatorController* controller = CreateObjectFromCode<AnimatorController>();
+    controller->SetControllerConstant(BuildControllerConstant(d, controller->GetAllocator()), 1024);
+    controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip));
+    return controller;
+}
+
 class AnimatorTest : public ::testing::Test
 {
 protected:
@@ -59,32 +112,7 @@ protected:
         idle->m_PositionCurves.push_back(hold);
         idle->BuildMuscleClipFromCurves(true);
 
-        Controller d;
-        d.parameters = {{"walk", kValueBool}};
-        StateMachine sm;
-        State a, b;
-        a.name = "Idle";
-        a.tree.resize(1);
-        a.tree[0].clip = 0;
-        b.name = "Walk";
-        b.tree.resize(1);
-        b.tree[0].clip = 1;
-        Transition toWalk, toIdle;
-        toWalk.destination = 1;
-        toWalk.duration = 0;
-        toWalk.conditions = {{kConditionIf, "walk"}};
-        toIdle.destination = 0;
-        toIdle.duration = 0;
-        toIdle.conditions = {{kConditionIfNot, "walk"}};
-        a.transitions = {toWalk};
-        b.transitions = {toIdle};
-        sm.states = {a, b};
-        d.stateMachines.push_back(sm);
-        d.layers.push_back(Layer{"Base", 0, 1, 0});
-        controller = CreateObjectFromCode<AnimatorController>();
-        controller->SetControllerConstant(BuildControllerConstant(d, controller->GetAllocator()), 1024);
-        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(idle));
-        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(walk));
+        controller = BoolSwitchedController("walk", "Idle", "Walk", 0, idle, walk);
 
         hero = CreateGameObject("Hero", "Transform", nullptr);
         GameObject* bodyObject = CreateGameObject("Body", "Transform", nullptr);
@@ -490,32 +518,7 @@ TEST(AnimatorControllerPlayableTest, AFloatSlotBlendsOnlyTheClipsThatHaveIt)
     InitializePlayableSystem();
     AnimationClip* both = FloatClip({{"value0", 2.0f}, {"value1", 4.0f}});
     AnimationClip* one = FloatClip({{"value1", 8.0f}});
-    Controller d;
-    d.parameters = {{"one", kValueBool}};
-    StateMachine sm;
-    State a, b;
-    a.name = "Both";
-    a.tree.resize(1);
-    a.tree[0].clip = 0;
-    b.name = "One";
-    b.tree.resize(1);
-    b.tree[0].clip = 1;
-    Transition toOne, toBoth;
-    toOne.destination = 1;
-    toOne.duration = 0.5f;
-    toOne.conditions = {{kConditionIf, "one"}};
-    toBoth.destination = 0;
-    toBoth.duration = 0.5f;
-    toBoth.conditions = {{kConditionIfNot, "one"}};
-    a.transitions = {toOne};
-    b.transitions = {toBoth};
-    sm.states = {a, b};
-    d.stateMachines.push_back(sm);
-    d.layers.push_back(Layer{"Base", 0, 1, 0});
-    AnimatorController* controller = CreateObjectFromCode<AnimatorController>();
-    controller->SetControllerConstant(BuildControllerConstant(d, controller->GetAllocator()), 1024);
-    controller->m_AnimationClips.push_back(PPtr<AnimationClip>(both));
-    controller->m_AnimationClips.push_back(PPtr<AnimationClip>(one));
+    AnimatorController* controller = BoolSwitchedController("one", "Both", "One", 0.5f, both, one);
     {
         AnimatorControllerPlayable playable;
         playable.SetController(controller);
@@ -578,18 +581,7 @@ TEST(AnimatorControllerPlayableTest, OneClipAloneGivesItsValuesAsTheyAre)
     const float tiny = std::numeric_limits<float>::denorm_min();
     const float huge = std::numeric_limits<float>::max();
     AnimationClip* clip = FloatClip({{"value0", -0.0f}, {"value1", tiny}, {"value2", huge}, {"value3", -1.25f}});
-    Controller d;
-    State a;
-    a.name = "A";
-    a.tree.resize(1);
-    a.tree[0].clip = 0;
-    StateMachine sm;
-    sm.states = {a};
-    d.stateMachines.push_back(sm);
-    d.layers.push_back(Layer{"Base", 0, 1, 0});
-    AnimatorController* controller = CreateObjectFromCode<AnimatorController>();
-    controller->SetControllerConstant(BuildControllerConstant(d, controller->GetAllocator()), 1024);
-    controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip));
+    AnimatorController* controller = OneStateController(clip);
     {
         AnimatorControllerPlayable playable;
         playable.SetController(controller);
@@ -634,18 +626,7 @@ TEST(AnimatorControllerPlayableTest, PlayablesOfTheSameClipsShareTheirBindingSet
 {
     InitializePlayableSystem();
     AnimationClip* clip = FloatClip({{"value0", 1.0f}});
-    Controller d;
-    State a;
-    a.name = "A";
-    a.tree.resize(1);
-    a.tree[0].clip = 0;
-    StateMachine sm;
-    sm.states = {a};
-    d.stateMachines.push_back(sm);
-    d.layers.push_back(Layer{"Base", 0, 1, 0});
-    AnimatorController* controller = CreateObjectFromCode<AnimatorController>();
-    controller->SetControllerConstant(BuildControllerConstant(d, controller->GetAllocator()), 1024);
-    controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip));
+    AnimatorController* controller = OneStateController(clip);
     {
         AnimatorControllerPlayable first, second, later;
         first.SetController(controller);
