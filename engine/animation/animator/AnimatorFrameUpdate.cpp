@@ -11,6 +11,7 @@
 #include "engine/animation/director/PlayableGraphRegistry.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/jobs/JobSystem.h"
+#include "engine/core/threads/ChangeEpoch.h"
 #include "engine/objects/Object.h"
 #include "engine/objects/transform/Transform.h"
 
@@ -259,7 +260,7 @@ void RunEvaluatePass(Batch& batch)
 }
 
 // Starts at 1, so that a batch marked with 0 never matches.
-std::atomic<uint64_t> s_AnimatorBatchEpoch{1};
+ChangeEpoch s_AnimatorBatchEpoch;
 
 // Takes the outputs' animators into the pass's batch. Returns whether the
 // batch may be kept for the next frames: a taken animator that is still not
@@ -360,7 +361,7 @@ void RunPass(Batch& batch, bool updating, int fusedOutputs = 0)
 
 void NoteAnimatorBatchChange()
 {
-    s_AnimatorBatchEpoch.fetch_add(1, std::memory_order_relaxed);
+    s_AnimatorBatchEpoch.Note();
 }
 
 namespace
@@ -373,15 +374,14 @@ bool RunKeptPass(PlayableOutput* const* outputs, int count, uint64_t listEpoch, 
     if (KeptBatch* k = FindKeptBatch(pass, outputs, count, listEpoch))
     {
         if (k->outputs != outputs || k->count != count || k->listEpoch != listEpoch ||
-            k->animatorEpoch != s_AnimatorBatchEpoch.load(std::memory_order_relaxed) ||
-            k->structureEpoch != Transform::GetStructureEpoch())
+            k->animatorEpoch != s_AnimatorBatchEpoch.Get() || k->structureEpoch != Transform::GetStructureEpoch())
         {
             const bool keep = BuildEntries(k->batch, outputs, count, update, false);
             k->outputs = outputs;
             k->count = count;
             k->listEpoch = listEpoch;
             // Read after the build: its own binding moves the epoch.
-            k->animatorEpoch = keep ? s_AnimatorBatchEpoch.load(std::memory_order_relaxed) : 0;
+            k->animatorEpoch = keep ? s_AnimatorBatchEpoch.Get() : 0;
             k->structureEpoch = Transform::GetStructureEpoch();
         }
         k->inUse = true;

@@ -7,7 +7,6 @@
 //   5. compiling curves into the runtime constant
 #include "engine/animation/clips/AnimationClip.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -19,6 +18,7 @@
 #include "engine/core/hash/Crc32.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/text/FormatString.h"
+#include "engine/core/threads/ChangeEpoch.h"
 #include "engine/transfer/AllTransfers.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(Motion, "Motion", "", kClassID_Motion, true, false)
@@ -143,17 +143,17 @@ template <class TransferFunction> void AnimationClipBindingConstant::Transfer(Tr
 
 namespace
 {
-std::atomic<uint64_t> s_ClipDataGeneration{1};
+ChangeEpoch s_ClipDataGeneration;
 
 void NoteClipDataChange()
 {
-    s_ClipDataGeneration.fetch_add(1, std::memory_order_relaxed);
+    s_ClipDataGeneration.Note();
 }
 } // namespace
 
 uint64_t AnimationClip::GetDataGeneration()
 {
-    return s_ClipDataGeneration.load(std::memory_order_relaxed);
+    return s_ClipDataGeneration.Get();
 }
 
 AnimationClip::AnimationClip(MemoryLabel label, ObjectCreationMode mode)

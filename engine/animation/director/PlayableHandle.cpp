@@ -1,14 +1,13 @@
 #include "engine/animation/director/PlayableHandle.h"
 
-#include <atomic>
-
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/threads/ChangeEpoch.h"
 #include "engine/core/threads/LockFreeStack.h"
 
 namespace
 {
 LockFreeStack* s_Pools[kPlayableHandleKindCount] = {};
-std::atomic<uint64_t> s_LifetimeEpoch{1};
+ChangeEpoch s_LifetimeEpoch;
 
 PlayableHandleNode* NewNode(uint32_t version)
 {
@@ -70,12 +69,12 @@ void InvalidatePlayableHandleNode(PlayableHandleNode* node)
 
 uint64_t GetPlayableLifetimeEpoch()
 {
-    return s_LifetimeEpoch.load(std::memory_order_relaxed);
+    return s_LifetimeEpoch.Get();
 }
 
 void NotePlayableLifetimeChange()
 {
-    s_LifetimeEpoch.fetch_add(1, std::memory_order_relaxed);
+    s_LifetimeEpoch.Note();
 }
 
 void ReleasePlayableHandleNode(PlayableHandleKind kind, PlayableHandleNode* node)

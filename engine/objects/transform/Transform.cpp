@@ -1,12 +1,12 @@
 #include "engine/objects/transform/Transform.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <unordered_set>
 
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/threads/ChangeEpoch.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/RectTransform.h"
 
@@ -102,19 +102,19 @@ uint64_t GetSceneCullingMask(Transform& root)
 
 namespace
 {
-// Moves on every change of any transform's place in a tree. Transforms may be
-// made on the loading thread, so it is atomic; nothing orders other data by it.
-std::atomic<uint64_t> s_StructureEpoch{1};
+// Moves on every change of any transform's place in a tree (transforms may be
+// made on the loading thread).
+ChangeEpoch s_StructureEpoch;
 
 void NoteStructureChange()
 {
-    s_StructureEpoch.fetch_add(1, std::memory_order_relaxed);
+    s_StructureEpoch.Note();
 }
 } // namespace
 
 uint64_t Transform::GetStructureEpoch()
 {
-    return s_StructureEpoch.load(std::memory_order_relaxed);
+    return s_StructureEpoch.Get();
 }
 
 Transform::Transform(MemoryLabel label, ObjectCreationMode mode)
