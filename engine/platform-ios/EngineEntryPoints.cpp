@@ -163,12 +163,24 @@ namespace
 void InstallAudioHostServices()
 {
     AudioHostServices& host = GetAudioHostServices();
-    host.deltaTime = [] { return GetTimeManager().GetDeltaTime(); };
-    host.unscaledDeltaTime = [] { return GetTimeManager().GetUnscaledDeltaTime(); };
+    // Audio objects can outlive the player's managers (a scene built after a
+    // shut-down in the same process): without a time manager, time stands.
+    host.deltaTime = []
+    {
+        const TimeManager* t = GetTimeManagerPtr();
+        return t ? t->GetDeltaTime() : 0.0f;
+    };
+    host.unscaledDeltaTime = []
+    {
+        const TimeManager* t = GetTimeManagerPtr();
+        return t ? t->GetUnscaledDeltaTime() : 0.0f;
+    };
     host.inverseDeltaTime = []
     {
-        TimeManager& t = GetTimeManager();
-        float dt = t.IsInsideFixedStep() ? t.GetFixedDeltaTime() : t.GetDeltaTime();
+        const TimeManager* t = GetTimeManagerPtr();
+        if (!t)
+            return 1.0f;
+        float dt = t->IsInsideFixedStep() ? t->GetFixedDeltaTime() : t->GetDeltaTime();
         return dt > 0.00001f ? 1.0f / dt : 1.0f;
     };
     host.isInPlayModeThisFrame = [] { return IsInPlayModeThisFrame(); };

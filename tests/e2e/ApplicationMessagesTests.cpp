@@ -3,6 +3,7 @@
 // activation, low memory, the cancellable quit, and the order of the
 // shut-down with the registered clean-ups run in reverse.
 #include "Classes/main.h"
+#include "Modules/Audio/Public/AudioHostServices.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/core/registration/RuntimeInitializeAndCleanup.h"
@@ -16,6 +17,7 @@
 #include "engine/player/startup/BatchDelete.h"
 #include "engine/player/startup/PlayerShutdown.h"
 #include "engine/player/startup/PlayerStartup.h"
+#include "engine/player/time/TimeManager.h"
 #include "platform/core/HostConfig.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/host/HeadlessHost.h"
@@ -178,6 +180,26 @@ TEST_F(ApplicationMessages, QuitAllowedByTheReceiverShutsDown)
     EXPECT_TRUE(ShutdownPlayerEngine(false));
     EXPECT_EQ(s_Heard, std::vector<std::string>{"quit"});
     host->terminate();
+}
+
+// Audio objects built after a shut-down in the same process (a tool writing a
+// scene with a listener) ask for the time again: with the player's time
+// manager gone, time stands (no step, an inverse step of 1) instead of a
+// read through a destroyed manager.
+TEST_F(ApplicationMessages, AudioReadsThePlayersTimeOnlyWhileThePlayerRuns)
+{
+    const AudioHostServices& audio = GetAudioHostServices();
+    host->runTicks(2);
+    ASSERT_NE(GetTimeManagerPtr(), nullptr);
+    const float dt = GetTimeManager().GetDeltaTime();
+    ASSERT_GT(dt, 0.00001f);
+    EXPECT_EQ(audio.deltaTime(), dt);
+    EXPECT_EQ(audio.inverseDeltaTime(), 1.0f / dt);
+    host->terminate();
+    ASSERT_EQ(GetTimeManagerPtr(), nullptr);
+    EXPECT_EQ(audio.deltaTime(), 0.0f);
+    EXPECT_EQ(audio.unscaledDeltaTime(), 0.0f);
+    EXPECT_EQ(audio.inverseDeltaTime(), 1.0f);
 }
 
 std::vector<std::string> s_Order;
