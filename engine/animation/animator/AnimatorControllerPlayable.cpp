@@ -181,7 +181,10 @@ void ReleaseSharedClips(SharedControllerClips* r)
 }
 } // namespace
 
-AnimatorControllerPlayable::AnimatorControllerPlayable() : AnimationPlayable(nullptr) {}
+AnimatorControllerPlayable::AnimatorControllerPlayable() : AnimationPlayable(nullptr)
+{
+    DeclarePlainWalk<AnimatorControllerPlayable>(m_MultiThreaded);
+}
 
 bool AnimatorControllerPlayable::HasNoScriptCallbacks() const
 {
@@ -228,6 +231,8 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     SetAnimationFlag(kNeedsRebinding, true);
     m_Controller = controller;
     m_MultiThreaded = controller == nullptr || controller->GetMultiThreadedFlag();
+    // The walk reads the answer of HasNoScriptCallbacks from the plain mark.
+    DeclarePlainWalk<AnimatorControllerPlayable>(m_MultiThreaded);
     m_FirstEvaluation = 0;
     const ControllerConstant* c = controller ? controller->GetControllerConstant(true) : nullptr;
     if (c == nullptr || c->m_DefaultValues.Get() == nullptr)

@@ -35,7 +35,7 @@ enum AnimatorParameterResult : int32_t
 
 struct SharedControllerClips;
 
-class AnimatorControllerPlayable : public AnimationPlayable
+class AnimatorControllerPlayable final : public AnimationPlayable
 {
 public:
     // The animation pass samples the whole pose; the root-motion pass keeps

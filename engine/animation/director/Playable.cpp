@@ -122,41 +122,7 @@ void Playable::ForwardToInputs(void* a, void* b)
 
 void Playable::UpdateTime(double delta)
 {
-    m_Flags &= ~(kLooped | kHeldAtEnd);
-    if (!(m_Flags & kTimeSet))
-    {
-        m_PreviousTime = m_Time;
-        double t;
-        switch (m_WrapMode)
-        {
-        case kPlayableWrapStop:
-            t = std::min(m_Time + delta, m_Duration);
-            if (std::fabs(t - m_Duration) <= 1e-30)
-                m_Flags |= kReachedEnd;
-            break;
-        case kPlayableWrapLoop:
-            t = m_Time + delta;
-            if (t >= m_Duration)
-                t = std::fabs(m_Duration) <= 1e-6 ? 0.0 : std::fmod(t, m_Duration);
-            if (t <= m_Time)
-                m_Flags |= kLooped;
-            break;
-        case kPlayableWrapHold:
-            t = std::min(m_Time + delta, m_Duration);
-            if (t == m_Duration)
-                m_Flags |= kHeldAtEnd;
-            break;
-        default:
-            t = m_Time + delta;
-            break;
-        }
-        m_Time = t;
-    }
-    if (m_Flags & kTimeSet)
-        m_Flags &= ~kAdvancedNormally;
-    else
-        m_Flags |= kAdvancedNormally;
-    m_Flags &= ~kTimeSet;
+    AdvanceTime(delta);
 }
 
 const ScriptPlayableCallbacks& Playable::ResolveCallbacks()

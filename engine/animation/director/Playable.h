@@ -4,7 +4,10 @@
 // playable methods are called at fixed points of the walk. Derived node kinds
 // (the animation playables) add what they evaluate; the walk here only
 // advances clocks, keeps play states in step and prepares the frame.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/animation/director/DirectorList.h"
@@ -52,6 +55,8 @@ public:
         kConnectionsChanged = 1u << 7,
         kLooped = 1u << 8,
         kHeldAtEnd = 1u << 9,
+        // See DeclarePlainWalk.
+        kPlainWalk = 1u << 10,
     };
 
     // klass: a managed class of which a fresh instance (no constructor) is
@@ -129,9 +134,71 @@ public:
     // Frees an output port without a message (undoing half of a refused Connect).
     void ClearOutputPortSilently(int port);
 
+    // Playable's own UpdateTime, which the walk calls without the virtual
+    // call on a plain node (see DeclarePlainWalk).
+    void AdvanceTime(double delta)
+    {
+        m_Flags &= ~(kLooped | kHeldAtEnd);
+        if (!(m_Flags & kTimeSet))
+        {
+            m_PreviousTime = m_Time;
+            double t;
+            switch (m_WrapMode)
+            {
+            case kPlayableWrapStop:
+                t = std::min(m_Time + delta, m_Duration);
+                if (std::fabs(t - m_Duration) <= 1e-30)
+                    m_Flags |= kReachedEnd;
+                break;
+            case kPlayableWrapLoop:
+                t = m_Time + delta;
+                if (t >= m_Duration)
+                    t = std::fabs(m_Duration) <= 1e-6 ? 0.0 : std::fmod(t, m_Duration);
+                if (t <= m_Time)
+                    m_Flags |= kLooped;
+                break;
+            case kPlayableWrapHold:
+                t = std::min(m_Time + delta, m_Duration);
+                if (t == m_Duration)
+                    m_Flags |= kHeldAtEnd;
+                break;
+            default:
+                t = m_Time + delta;
+                break;
+            }
+            m_Time = t;
+        }
+        if (m_Flags & kTimeSet)
+            m_Flags &= ~kAdvancedNormally;
+        else
+            m_Flags |= kAdvancedNormally;
+        m_Flags &= ~kTimeSet;
+    }
+    // Whether the walk may take a node as Playable's own clock and nothing
+    // more (see DeclarePlainWalk).
+    bool HasPlainWalk() const { return (m_Flags & kPlainWalk) != 0; }
+
 protected:
     // Appending a port may replace the pooled record.
     void EnsureInputRoom();
+    // A final native node class whose walk is Playable's own: it keeps every
+    // virtual the walk calls as it is here (checked below) and binds no
+    // managed object, so a frame's visit advances its clock and nothing else
+    // happens that the walk does not see. `on` says whether it also has no
+    // script callbacks by its own HasNoScriptCallbacks; the class calls this
+    // again whenever that answer changes. The walk then visits the node
+    // without its frame records and virtual calls while it has no inputs.
+    template <class T> void DeclarePlainWalk(bool on)
+    {
+        static_assert(std::is_final_v<T>, "a derived class could override the walk");
+        static_assert(std::is_same_v<decltype(&T::UpdateTime), void (Playable::*)(double)> &&
+                          std::is_same_v<decltype(&T::PrepareFrame), void (Playable::*)(PlayableTraversalContext&)> &&
+                          std::is_same_v<decltype(&T::GetTime), double (Playable::*)() const> &&
+                          std::is_same_v<decltype(&T::GetPlayState), int32_t (Playable::*)() const> &&
+                          std::is_same_v<decltype(&T::OnPlayStateChanged), void (Playable::*)(int32_t)>,
+                      "the plain walk is Playable's own");
+        SetFlag(kPlainWalk, on && m_ManagedObject.Target() == nullptr && m_CallbackIndex == 0);
+    }
 
 private:
     PlayablePortRecord* m_Ports;
