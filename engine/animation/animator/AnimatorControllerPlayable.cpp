@@ -118,6 +118,8 @@ struct SharedControllerClips
     dynamic_array<AnimationClip*> clips = dynamic_array<AnimationClip*>(kMemAnimation);
     dynamic_array<float> lengths = dynamic_array<float>(kMemAnimation);
     dynamic_array<uint8_t> coversAllFloats = dynamic_array<uint8_t>(kMemAnimation);
+    // Per clip, whether it gives a value for every slot of every kind.
+    dynamic_array<uint8_t> coversAllSlots = dynamic_array<uint8_t>(kMemAnimation);
     anivex::memory::AnivexAllocator allocator{kMemAnimation};
     ClipBindingSet* set = nullptr;
 };
@@ -160,6 +162,18 @@ SharedControllerClips* AcquireSharedClips(const dynamic_array<AnimationClip*>& c
         for (int64_t s = 0; all && s < r->set->floatBindingCount; ++s)
             all = map->floatMap[s] >= 0 && map->floatMap[s] < output->count;
         r->coversAllFloats[ci] = all ? 1 : 0;
+        // The same test as the sampling's for each slot of the other kinds.
+        const int32_t count = output != nullptr ? output->count : 0;
+        bool every = map != nullptr && output != nullptr && (all || r->set->floatBindingCount == 0);
+        for (int32_t s = 0; every && s < r->set->positionCount; ++s)
+            every = map->positionMap != nullptr && map->positionMap[s] >= 0 && map->positionMap[s] + 2 < count;
+        for (int32_t s = 0; every && s < r->set->scaleCount; ++s)
+            every = map->scaleMap != nullptr && map->scaleMap[s] >= 0 && map->scaleMap[s] + 2 < count;
+        for (int32_t s = 0; every && s < r->set->rotationCount; ++s)
+            every =
+                (map->quaternionMap != nullptr && map->quaternionMap[s] >= 0 && map->quaternionMap[s] + 3 < count) ||
+                (map->eulerMap != nullptr && map->eulerMap[s] >= 0 && map->eulerMap[s] + 2 < count);
+        r->coversAllSlots.push_back(every ? 1 : 0);
     }
     records.push_back(r);
     return r;
@@ -221,6 +235,7 @@ void AnimatorControllerPlayable::Release()
     m_Clips = nullptr;
     m_ClipLengths = nullptr;
     m_CoversAllFloats = nullptr;
+    m_CoversAllSlots = nullptr;
     m_ClipCount = 0;
     m_AnyClipEvents = false;
 }
@@ -261,6 +276,7 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     m_Clips = m_Shared->clips.data();
     m_ClipLengths = m_Shared->lengths.data();
     m_CoversAllFloats = m_Shared->coversAllFloats.data();
+    m_CoversAllSlots = m_Shared->coversAllSlots.data();
     m_ClipCount = uint32_t(m_Shared->clips.size());
     m_BindingSet = m_Shared->set;
     uint32_t motionSets = 0;
@@ -602,6 +618,15 @@ bool AnimatorControllerPlayable::SampleSingleClip(const MotionSetMixer& mixer, A
     // divides it by a weight of exactly 1: 0 + v is all that is left (the
     // addition turns -0 into +0, as the sum does), so the values are written
     // as 0 + v straight into the pose, without the accumulator.
+    const StateClipInput* single = SingleClipInput(mixer);
+    if (single == nullptr)
+        return false;
+    WriteSingleClip(*single, out, windows, outCleared);
+    return true;
+}
+
+const StateClipInput* AnimatorControllerPlayable::SingleClipInput(const MotionSetMixer& mixer) const
+{
     const StateClipInput* single = nullptr;
     bool other = false;
     ForEachWeightedInput(mixer,
@@ -613,8 +638,13 @@ bool AnimatorControllerPlayable::SampleSingleClip(const MotionSetMixer& mixer, A
                                  other = true;
                              single = &input;
                          });
-    if (single == nullptr || other)
-        return false;
+    return other ? nullptr : single;
+}
+
+void AnimatorControllerPlayable::WriteSingleClip(const StateClipInput& input, AnimatorPose& out,
+                                                 std::vector<AnimationEventWindow>* windows, bool outCleared)
+{
+    const StateClipInput* single = &input;
     const uint32_t ci = single->clipIndex;
     const ClipOutput& output = SampleClip(*single);
     const ClipBindingMap& map = m_BindingSet->maps->maps[ci];
@@ -680,7 +710,6 @@ bool AnimatorControllerPlayable::SampleSingleClip(const MotionSetMixer& mixer, A
     }
     if (windows != nullptr && m_AnyClipEvents)
         AppendEventWindow(ci, *single, 1.0f, *windows);
-    return true;
 }
 
 void AnimatorControllerPlayable::AppendEventWindow(uint32_t clipIndex, const StateClipInput& input, float weight,
@@ -797,6 +826,37 @@ void AnimatorControllerPlayable::EvaluatePose(AnimatorPose& pose, std::vector<An
                 pose.floatSet[s] = 1;
             }
     }
+}
+
+bool AnimatorControllerPlayable::EvaluateWholePose(const AnimatorEvaluationBlock&, const EvaluationPassContext& context,
+                                                   AnimationEvaluationOutput& output)
+{
+    // What the pass's steps come to here: its cleared marks are all set again
+    // by the one clip, which writes every slot with the values the layer
+    // samples straight into the pose (the first layer that plays does, and
+    // the others play at no weight), so no default is taken either.
+    if (!IsReady() || m_BindingSet == nullptr || !SizedFor(output.pose, *m_BindingSet))
+        return false;
+    uint32_t playing = ~0u;
+    for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
+    {
+        if (LayerWeight(l) <= 0)
+            continue;
+        if (playing != ~0u)
+            return false;
+        playing = l;
+    }
+    if (playing == ~0u)
+        return false;
+    const LayerConstant& layer = *m_Constant->m_LayerArray[playing];
+    const StateMachineInstance& machine = *m_Instance->machines[layer.m_StateMachineIndex];
+    if (layer.m_StateMachineMotionSetIndex >= machine.workspace.mixerCount)
+        return false;
+    const StateClipInput* single = SingleClipInput(machine.workspace.mixers[layer.m_StateMachineMotionSetIndex]);
+    if (single == nullptr || !m_CoversAllSlots[single->clipIndex])
+        return false;
+    WriteSingleClip(*single, output.pose, context.eventWindows, true);
+    return true;
 }
 
 void AnimatorControllerPlayable::EvaluateAnimation(const AnimatorEvaluationBlock&, const EvaluationPassContext& context,

@@ -44,6 +44,11 @@ public:
                            AnimationEvaluationOutput& output) override;
     void EvaluateRootMotion(const AnimatorEvaluationBlock& state, const EvaluationPassContext& context,
                             AnimationEvaluationOutput& output) override;
+    // One layer that plays one clip at weight 1, a clip with a value for every
+    // slot, over a pose of the binding set's sizes: the clip's values are the
+    // pose, every slot written.
+    bool EvaluateWholePose(const AnimatorEvaluationBlock& state, const EvaluationPassContext& context,
+                           AnimationEvaluationOutput& output) override;
 
     AnimatorControllerPlayable();
     ~AnimatorControllerPlayable() override;
@@ -98,6 +103,11 @@ private:
     // done) for any other layer.
     bool SampleSingleClip(const MotionSetMixer& mixer, AnimatorPose& out, std::vector<AnimationEventWindow>* windows,
                           bool outCleared);
+    // The mixer's one input at weight 1 of a clip that has an output, or null
+    // when it weights any other way.
+    const StateClipInput* SingleClipInput(const MotionSetMixer& mixer) const;
+    void WriteSingleClip(const StateClipInput& single, AnimatorPose& out, std::vector<AnimationEventWindow>* windows,
+                         bool outCleared);
     // Samples an input's clip at its time in the clip; returns the clip's output.
     const ClipOutput& SampleClip(const StateClipInput& input);
     float LayerWeight(uint32_t layer) const;
@@ -127,6 +137,7 @@ private:
     AnimationClip* const* m_Clips = nullptr;
     const float* m_ClipLengths = nullptr;
     const uint8_t* m_CoversAllFloats = nullptr;
+    const uint8_t* m_CoversAllSlots = nullptr;
     uint32_t m_ClipCount = 0;
     const ClipBindingSet* m_BindingSet = nullptr;
     int32_t m_FirstEvaluation = 0;
