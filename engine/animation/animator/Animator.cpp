@@ -687,7 +687,16 @@ void Animator::RunEvaluateJob()
 void Animator::EvaluatePose(float weight)
 {
     EvaluationPassContext context;
-    RunEvaluationPass(m_ControllerPlayable->GetHandle(), weight, m_Block, context, m_Final, kAnimationPass);
+    AnimatorControllerPlayable& playable = *m_ControllerPlayable;
+    const PlayableHandle handle = playable.GetHandle();
+    // The pass's direct road when its source needs no binding (bound, nothing
+    // flagged) and gives the whole pose itself: the same call the road ends
+    // in, without the steps that lead there.
+    if (weight == 1.0f && handle.Resolve() == &playable && playable.HasAnimationFlag(AnimationPlayable::kBound) &&
+        !playable.HasAnimationFlag(AnimationPlayable::kNeedsRebinding | AnimationPlayable::kChanged) &&
+        playable.EvaluateWholePose(m_Block, context, m_Final))
+        return;
+    RunEvaluationPass(handle, weight, m_Block, context, m_Final, kAnimationPass);
 }
 
 uint32_t Animator::WriteBackJob()
