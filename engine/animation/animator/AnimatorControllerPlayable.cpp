@@ -627,18 +627,29 @@ bool AnimatorControllerPlayable::SampleSingleClip(const MotionSetMixer& mixer, A
 
 const StateClipInput* AnimatorControllerPlayable::SingleClipInput(const MotionSetMixer& mixer) const
 {
+    // ForEachWeightedInput's walk, leaving at the first input that rules the
+    // one clip out.
     const StateClipInput* single = nullptr;
-    bool other = false;
-    ForEachWeightedInput(mixer,
-                         [&](const StateClipInput& input, float w)
-                         {
-                             if (input.clipIndex >= m_ClipCount || m_Instance->clipOutputs[input.clipIndex] == nullptr)
-                                 return;
-                             if (single != nullptr || w != 1.0f)
-                                 other = true;
-                             single = &input;
-                         });
-    return other ? nullptr : single;
+    for (int side = 0; side < 2; ++side)
+    {
+        if (side == 0 && mixer.frozenAtCurrent)
+            continue;
+        const float sideWeight = mixer.frozenAtCurrent ? 1.0f : mixer.weights[side];
+        if (sideWeight <= 0)
+            continue;
+        const StateMixer& sm = *mixer.sides[side];
+        for (uint32_t i = 0; i < sm.capacity; ++i)
+        {
+            const StateClipInput& input = sm.inputs[i];
+            if (!(input.weight > 0) || input.clipIndex >= m_ClipCount ||
+                m_Instance->clipOutputs[input.clipIndex] == nullptr)
+                continue;
+            if (single != nullptr || sideWeight * input.weight != 1.0f)
+                return nullptr;
+            single = &input;
+        }
+    }
+    return single;
 }
 
 void AnimatorControllerPlayable::WriteSingleClip(const StateClipInput& input, AnimatorPose& out,
