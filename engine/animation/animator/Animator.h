@@ -141,8 +141,8 @@ private:
     bool SendToStateBehaviours(uint32_t bits, const AnimatorStateInfoData& info, int32_t layer);
 
     PlayableGraphHandle m_Graph;
+    // Read by every update job, with the speed and the events flag above.
     PlayableOutputHandle m_Output;
-    DependencySlot m_ControllerDependency;
     // What the main thread reads of every animator when it builds a pass's
     // batch sits together here, away from what the jobs write, so a batch
     // costs a line or two per animator.
@@ -162,16 +162,15 @@ private:
     mutable const void* m_HierarchyOwner = nullptr;
     mutable uint64_t m_HierarchyOwnerEpoch = 0;
     bool m_HasBoundFloats = false;
+    DependencySlot m_ControllerDependency;
     // Bound transforms and behaviours tell the bindings when they go, so a
     // binding never writes into a destroyed object.
     anivex::memory::AnivexAllocator m_BindingAllocator{kMemAnimation};
     dynamic_array<HierarchyBinding> m_Hierarchy{kMemAnimation};
     ControllerBindings m_Bindings;
+    // What every update job reads and writes of the animator, together: the
+    // evaluation state, the jobs' marks, the event windows and the pose.
     AnimatorEvaluationBlock m_Block;
-    // The root-motion pass's selection: the root transform's own values.
-    AnimatorValueMask m_RootMask;
-    AnimationEvaluationOutput m_RootOutput;
-    AnimationEvaluationOutput m_Final;
     // Set by the jobs, consumed by the main-thread steps that follow them.
     bool m_RootEvaluated = false;
     bool m_PoseToWrite = false;
@@ -179,10 +178,14 @@ private:
     // output weight m_PoseWeight; the evaluate pass takes it while that holds.
     bool m_PoseEvaluated = false;
     float m_PoseWeight = 0;
+    std::vector<AnimationEventWindow> m_EventWindows;
+    AnimationEvaluationOutput m_Final;
+    // The root-motion pass's selection: the root transform's own values.
+    AnimatorValueMask m_RootMask;
+    AnimationEvaluationOutput m_RootOutput;
     // Per bound transform, the change bits (position 1, rotation 2, scale 8)
     // the write-back made: a job cannot queue changes, the main thread does.
     std::vector<uint8_t> m_WrittenChanges;
-    std::vector<AnimationEventWindow> m_EventWindows;
     std::vector<AnimationEventWindow> m_FiringWindows;
 };
 

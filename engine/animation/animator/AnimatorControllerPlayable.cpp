@@ -296,6 +296,11 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     m_TimingWeights.assign(motionSets, 0.0f);
     if (!m_TimingWeights.empty())
         m_TimingWeights[0] = 1.0f;
+    for (size_t i = 0; i < kHeldHere; ++i)
+    {
+        m_MachineOwnersHere[i] = i < m_MachineOwners.size() ? m_MachineOwners[i] : 0;
+        m_TimingWeightsHere[i] = i < m_TimingWeights.size() ? m_TimingWeights[i] : 0.0f;
+    }
 }
 
 uint32_t AnimatorControllerPlayable::GetCurrentStateNameID(int layer) const
@@ -419,16 +424,17 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
         return;
     m_FirstEvaluation = m_FirstEvaluation == 0 ? 1 : 2;
     ControllerInstance& instance = *m_Instance;
+    const float* timingWeights = m_TimingWeights.size() <= kHeldHere ? m_TimingWeightsHere : m_TimingWeights.data();
     for (uint32_t m = 0; m < instance.machineCount; ++m)
     {
         const StateMachineConstant& sm = *m_Constant->m_StateMachineArray[m];
-        const int32_t owner = m_MachineOwners[m];
+        const int32_t owner = m < kHeldHere ? m_MachineOwnersHere[m] : m_MachineOwners[m];
         StateMachineInput in;
         in.deltaTime = deltaTime;
         in.clips = BlendTreeClipLengths{m_ClipLengths, m_ClipCount};
         in.speed = speed;
         in.values = m_Values;
-        in.timingWeights = sm.m_MotionSetCount == 0 ? nullptr : m_TimingWeights.data();
+        in.timingWeights = sm.m_MotionSetCount == 0 ? nullptr : timingWeights;
         in.request = instance.layerCount == 0 ? nullptr : &instance.requests[owner];
         in.firstEvaluation = m_FirstEvaluation;
         in.sender = sender;

@@ -114,34 +114,44 @@ private:
     void AppendEventWindow(uint32_t clipIndex, const StateClipInput& input, float weight,
                            std::vector<AnimationEventWindow>& windows) const;
 
-    anivex::memory::AnivexAllocator m_Allocator{kMemAnimation};
-    AnimatorController* m_Controller = nullptr;
-    // The controller's flag, kept: a playable waiting to be flushed may outlive
-    // its controller and is still asked by a threadability check.
-    bool m_MultiThreaded = true;
+    // What a frame's update and evaluation read comes first, right after the
+    // node's own clock, so that it takes as few lines as it can.
     const ControllerConstant* m_Constant = nullptr;
     // The parameter values, consumed triggers, layer requests, state machines
     // and clip sampling state, in one block; m_Values is its values.
     ControllerInstance* m_Instance = nullptr;
     ValueArray* m_Values = nullptr;
-    // Per machine, the layer that owns its motion set 0 and so carries its
-    // requests; and the timing weights every machine reads (1 for motion set 0,
-    // 0 for the others), both fixed when the controller is set.
-    std::vector<int32_t> m_MachineOwners;
-    std::vector<float> m_TimingWeights;
-    std::vector<float> m_PreviousClipTimes;
     // The clips, their lengths, their binding set and, per clip, whether its
-    // float map names a value of its output for every float slot: the same
-    // for every playable of these clips, so all of them share one record.
-    SharedControllerClips* m_Shared = nullptr;
+    // float map names a value of its output for every float slot and whether
+    // it has a value for every slot of every kind: the same for every
+    // playable of these clips, so all of them share one record (m_Shared).
+    const ClipBindingSet* m_BindingSet = nullptr;
     AnimationClip* const* m_Clips = nullptr;
     const float* m_ClipLengths = nullptr;
     const uint8_t* m_CoversAllFloats = nullptr;
     const uint8_t* m_CoversAllSlots = nullptr;
     uint32_t m_ClipCount = 0;
-    const ClipBindingSet* m_BindingSet = nullptr;
     int32_t m_FirstEvaluation = 0;
     // Whether some clip has events: without any, no window is ever gathered.
     bool m_AnyClipEvents = false;
+    // The controller's flag, kept: a playable waiting to be flushed may outlive
+    // its controller and is still asked by a threadability check.
+    bool m_MultiThreaded = true;
+    // Per machine, the layer that owns its motion set 0 and so carries its
+    // requests; and the timing weights every machine reads (1 for motion set 0,
+    // 0 for the others), both fixed when the controller is set. The first few
+    // are kept here as well, where the update reads them while they are all
+    // there is (nearly always one machine of one motion set), instead of in
+    // lines of their own.
+    static constexpr size_t kHeldHere = 2;
+    int32_t m_MachineOwnersHere[kHeldHere] = {};
+    float m_TimingWeightsHere[kHeldHere] = {};
+    std::vector<int32_t> m_MachineOwners;
+    std::vector<float> m_TimingWeights;
+
+    anivex::memory::AnivexAllocator m_Allocator{kMemAnimation};
+    AnimatorController* m_Controller = nullptr;
+    std::vector<float> m_PreviousClipTimes;
+    SharedControllerClips* m_Shared = nullptr;
     AnimatorPose m_LayerPose;
 };
