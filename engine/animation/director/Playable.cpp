@@ -64,6 +64,7 @@ void Playable::SetInputCount(int count)
     if (count < 0)
         RaiseArgumentException("Playable Input Count cannot be a negative number.");
     m_Ports->inputs.resize_initialized(size_t(count), PlayablePort{0.0f, nullptr});
+    m_InputCount = uint32_t(m_Ports->inputs.size());
 }
 
 void Playable::SetOutputCount(int count)
@@ -296,6 +297,7 @@ bool Playable::SetInputConnection(Playable* source, int port)
     {
         EnsureInputRoom();
         m_Ports->inputs.push_back(PlayablePort{1.0f, source});
+        m_InputCount = uint32_t(m_Ports->inputs.size());
     }
     else if (port >= 0 && port < GetInputCount())
     {

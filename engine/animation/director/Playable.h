@@ -96,6 +96,8 @@ public:
     void SetGraph(PlayableGraph* graph) { m_Graph = graph; }
 
     int GetInputCount() const { return int(m_Ports->inputs.size()); }
+    // GetInputCount() != 0, without reading the port record.
+    bool HasInputs() const { return m_InputCount != 0; }
     int GetOutputCount() const { return int(m_Ports->outputs.size()); }
     Playable* GetInput(int port) const;
     Playable* GetOutput(int port) const;
@@ -217,6 +219,9 @@ private:
     PlayableGraph* m_Graph = nullptr;
     uint32_t m_Flags = kConnectionsChanged;
     int32_t m_WrapMode = kPlayableWrapStop;
+    // The port record's input count, kept where the walk reads the node's
+    // clock (see HasInputs); set wherever the record's inputs change count.
+    uint32_t m_InputCount = 0;
 };
 
 // Connections between nodes; every change marks both the node and its graph.

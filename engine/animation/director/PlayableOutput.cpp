@@ -181,7 +181,7 @@ bool EvaluatePlainFrameOutput(PlayableOutput& output, uint64_t frameId, double d
     if (source == nullptr)
         return true;
     Playable& node = *source;
-    if (!node.HasPlainWalk() || node.GetInputCount() != 0)
+    if (!node.HasPlainWalk() || node.HasInputs())
         return false;
     if (frameId == node.GetLastFrameId())
         return true;

@@ -371,8 +371,18 @@ TEST_F(DirectorTest, APlainLeafAdvancesItsClockAsTheWalkDoes)
     PlainOutput* pausedOut = NewWithLabel(PlainOutput, kMemDirector, h);
     h->AddOutput(pausedOut);
     pausedOut->SetSourcePlayable(paused);
+    // With an input the walk goes on to it: the input's clock and frame
+    // preparation run under the plain root.
+    PlayableGraph* k = NewGraph();
+    PlainPlayable* root = AddPlayable<PlainPlayable>(k);
+    TracePlayable* input = AddPlayable<TracePlayable>(k, nullptr, "input");
+    ASSERT_TRUE(Connect(input, 0, root, -1));
+    PlainOutput* rootOut = NewWithLabel(PlainOutput, kMemDirector, k);
+    k->AddOutput(rootOut);
+    rootOut->SetSourcePlayable(root);
     g->Play();
     h->Play();
+    k->Play();
     // 0.5 a frame: 0.5, 1.0, then 1.5 wraps to 0.25 and 0.75.
     const double expected[] = {0.5, 1.0, 0.25, 0.75};
     const bool looped[] = {false, false, true, false};
@@ -385,6 +395,9 @@ TEST_F(DirectorTest, APlainLeafAdvancesItsClockAsTheWalkDoes)
         EXPECT_DOUBLE_EQ(paused->GetTime(), 0.0) << f;
     }
     EXPECT_DOUBLE_EQ(looping->GetPreviousTime(), 0.25);
+    EXPECT_EQ(input->prepareCount, 4);
+    EXPECT_DOUBLE_EQ(input->GetTime(), 1.0);
+    EXPECT_DOUBLE_EQ(root->GetTime(), 1.0);
     EXPECT_EQ(out->topologyNotifications, 1);
     EXPECT_EQ(pausedOut->topologyNotifications, 1);
     EXPECT_EQ(paused->GetLastNotifiedPlayState(), kPlayStatePaused);
