@@ -77,7 +77,7 @@ struct Accumulator
 thread_local Accumulator t_Accumulator;
 
 // Whether the pose has every slot (and mark) of the set already.
-bool SizedFor(const AnimatorPose& pose, const ClipBindingSet& set)
+[[gnu::always_inline]] inline bool SizedFor(const AnimatorPose& pose, const ClipBindingSet& set)
 {
     return pose.positions.size() == size_t(set.positionCount) && pose.rotations.size() == size_t(set.rotationCount) &&
            pose.scales.size() == size_t(set.scaleCount) && pose.floats.size() == size_t(set.floatBindingCount) &&
@@ -594,7 +594,7 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
     }
 }
 
-const ClipOutput& AnimatorControllerPlayable::SampleClip(const StateClipInput& input)
+[[gnu::always_inline]] inline const ClipOutput& AnimatorControllerPlayable::SampleClip(const StateClipInput& input)
 {
     const uint32_t ci = input.clipIndex;
     const ClipMuscleConstant* muscle = m_Clips[ci]->GetMuscleClip();
@@ -631,7 +631,8 @@ bool AnimatorControllerPlayable::SampleSingleClip(const MotionSetMixer& mixer, A
     return true;
 }
 
-const StateClipInput* AnimatorControllerPlayable::SingleClipInput(const MotionSetMixer& mixer) const
+[[gnu::always_inline]] inline const StateClipInput*
+AnimatorControllerPlayable::SingleClipInput(const MotionSetMixer& mixer) const
 {
     // ForEachWeightedInput's walk, leaving at the first input that rules the
     // one clip out.
@@ -658,8 +659,9 @@ const StateClipInput* AnimatorControllerPlayable::SingleClipInput(const MotionSe
     return single;
 }
 
-void AnimatorControllerPlayable::WriteSingleClip(const StateClipInput& input, AnimatorPose& out,
-                                                 std::vector<AnimationEventWindow>* windows, bool outCleared)
+[[gnu::always_inline]] inline void
+AnimatorControllerPlayable::WriteSingleClip(const StateClipInput& input, AnimatorPose& out,
+                                            std::vector<AnimationEventWindow>* windows, bool outCleared)
 {
     const StateClipInput* single = &input;
     const uint32_t ci = single->clipIndex;

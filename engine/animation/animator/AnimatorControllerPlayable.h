@@ -105,11 +105,11 @@ private:
                           bool outCleared);
     // The mixer's one input at weight 1 of a clip that has an output, or null
     // when it weights any other way.
-    const StateClipInput* SingleClipInput(const MotionSetMixer& mixer) const;
-    void WriteSingleClip(const StateClipInput& single, AnimatorPose& out, std::vector<AnimationEventWindow>* windows,
-                         bool outCleared);
+    inline const StateClipInput* SingleClipInput(const MotionSetMixer& mixer) const;
+    inline void WriteSingleClip(const StateClipInput& single, AnimatorPose& out,
+                                std::vector<AnimationEventWindow>* windows, bool outCleared);
     // Samples an input's clip at its time in the clip; returns the clip's output.
-    const ClipOutput& SampleClip(const StateClipInput& input);
+    inline const ClipOutput& SampleClip(const StateClipInput& input);
     float LayerWeight(uint32_t layer) const;
     void AppendEventWindow(uint32_t clipIndex, const StateClipInput& input, float weight,
                            std::vector<AnimationEventWindow>& windows) const;
