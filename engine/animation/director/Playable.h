@@ -203,8 +203,15 @@ protected:
     }
 
 private:
+    // What a frame's walk does not read of a plain node comes first, so that
+    // the clock, the flags and the handle that it reads sit together with
+    // what a derived node reads right after them.
     PlayablePortRecord* m_Ports;
     IAnimatedPropertyEvaluator* m_PropertyEvaluator = nullptr;
+    ScriptingObjectHandle m_ManagedObject;
+    PlayableGraph* m_Graph = nullptr;
+    int32_t m_Kind;
+    int16_t m_CallbackIndex = 0;
     uint64_t m_LastFrameId = ~uint64_t(0);
     double m_Time = 0.0;
     double m_PreviousTime = 0.0;
@@ -212,16 +219,12 @@ private:
     double m_Speed = 1.0;
     int32_t m_PlayState = kPlayStatePlaying;
     int32_t m_LastNotifiedPlayState = -1;
-    int32_t m_Kind;
-    PlayableHandleNode* m_HandleNode = nullptr;
-    int16_t m_CallbackIndex = 0;
-    ScriptingObjectHandle m_ManagedObject;
-    PlayableGraph* m_Graph = nullptr;
     uint32_t m_Flags = kConnectionsChanged;
     int32_t m_WrapMode = kPlayableWrapStop;
     // The port record's input count, kept where the walk reads the node's
     // clock (see HasInputs); set wherever the record's inputs change count.
     uint32_t m_InputCount = 0;
+    PlayableHandleNode* m_HandleNode = nullptr;
 };
 
 // Connections between nodes; every change marks both the node and its graph.

@@ -73,13 +73,14 @@ protected:
 private:
     PlayableHandleNode* m_HandleNode = nullptr;
     PlayableGraph* m_Graph;
+    // What a frame reads of the output, together.
     PlayableHandle m_SourcePlayable;
     float m_Weight = 1.0f;
+    uint8_t m_Changed = 0;
+    uint8_t m_PlainFrame = 0;
     uint32_t m_NameHash;
     int32_t m_SourceOutputPort = -1;
     ScriptingObjectHandle m_UserData;
-    uint8_t m_Changed = 0;
-    uint8_t m_PlainFrame = 0;
 };
 
 // Walks the tree of the output's source for one evaluation.
