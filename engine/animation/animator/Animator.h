@@ -150,6 +150,9 @@ private:
     bool m_Bound = false;
     bool m_HasStateMachineBehaviours = false;
     uint32_t m_CallbackGuard = 0;
+    // The evaluation state, which the jobs read (and the binding writes) with
+    // the fields above.
+    AnimatorEvaluationBlock m_Block;
     // The transforms' structure epoch at which m_Hierarchy was last found to
     // match the tree (0: never): until it moves the walk is skipped.
     mutable uint64_t m_CheckedStructureEpoch = 0;
@@ -168,9 +171,8 @@ private:
     anivex::memory::AnivexAllocator m_BindingAllocator{kMemAnimation};
     dynamic_array<HierarchyBinding> m_Hierarchy{kMemAnimation};
     ControllerBindings m_Bindings;
-    // What every update job reads and writes of the animator, together: the
-    // evaluation state, the jobs' marks, the event windows and the pose.
-    AnimatorEvaluationBlock m_Block;
+    // What every update job writes of the animator, together: the jobs'
+    // marks, the event windows and the pose.
     // Set by the jobs, consumed by the main-thread steps that follow them.
     bool m_RootEvaluated = false;
     bool m_PoseToWrite = false;

@@ -296,6 +296,7 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     m_TimingWeights.assign(motionSets, 0.0f);
     if (!m_TimingWeights.empty())
         m_TimingWeights[0] = 1.0f;
+    m_TimingWeightsHeldHere = m_TimingWeights.size() <= kHeldHere;
     for (size_t i = 0; i < kHeldHere; ++i)
     {
         m_MachineOwnersHere[i] = i < m_MachineOwners.size() ? m_MachineOwners[i] : 0;
@@ -424,7 +425,7 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
         return;
     m_FirstEvaluation = m_FirstEvaluation == 0 ? 1 : 2;
     ControllerInstance& instance = *m_Instance;
-    const float* timingWeights = m_TimingWeights.size() <= kHeldHere ? m_TimingWeightsHere : m_TimingWeights.data();
+    const float* timingWeights = m_TimingWeightsHeldHere ? m_TimingWeightsHere : m_TimingWeights.data();
     for (uint32_t m = 0; m < instance.machineCount; ++m)
     {
         const StateMachineConstant& sm = *m_Constant->m_StateMachineArray[m];

@@ -146,9 +146,11 @@ private:
     static constexpr size_t kHeldHere = 2;
     int32_t m_MachineOwnersHere[kHeldHere] = {};
     float m_TimingWeightsHere[kHeldHere] = {};
+    // Whether m_TimingWeightsHere holds every timing weight.
+    bool m_TimingWeightsHeldHere = true;
+
     std::vector<int32_t> m_MachineOwners;
     std::vector<float> m_TimingWeights;
-
     anivex::memory::AnivexAllocator m_Allocator{kMemAnimation};
     AnimatorController* m_Controller = nullptr;
     std::vector<float> m_PreviousClipTimes;
