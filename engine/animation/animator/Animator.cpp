@@ -686,16 +686,21 @@ void Animator::RunEvaluateJob()
 
 void Animator::EvaluatePose(float weight)
 {
-    EvaluationPassContext context;
     AnimatorControllerPlayable& playable = *m_ControllerPlayable;
     const PlayableHandle handle = playable.GetHandle();
     // The pass's direct road when its source needs no binding (bound, nothing
     // flagged) and gives the whole pose itself: the same call the road ends
-    // in, without the steps that lead there.
+    // in, without the steps that lead there. Only such calls write the pose
+    // while m_FinalSizedUnder stands, and they keep its sizes.
     if (weight == 1.0f && handle.Resolve() == &playable && playable.HasAnimationFlag(AnimationPlayable::kBound) &&
         !playable.HasAnimationFlag(AnimationPlayable::kNeedsRebinding | AnimationPlayable::kChanged) &&
-        playable.EvaluateWholePose(m_Block, context, m_Final))
+        playable.EvaluateWholePose(m_Final.pose, nullptr, m_FinalSizedUnder))
+    {
+        m_FinalSizedUnder = playable.GetBindingStamp();
         return;
+    }
+    m_FinalSizedUnder = 0;
+    EvaluationPassContext context;
     RunEvaluationPass(handle, weight, m_Block, context, m_Final, kAnimationPass);
 }
 

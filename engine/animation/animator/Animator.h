@@ -180,6 +180,10 @@ private:
     // output weight m_PoseWeight; the evaluate pass takes it while that holds.
     bool m_PoseEvaluated = false;
     float m_PoseWeight = 0;
+    // The binding stamp of the controller playable under which m_Final was
+    // found to have its binding set's sizes (0: not found so since it was
+    // last written otherwise).
+    uint64_t m_FinalSizedUnder = 0;
     std::vector<AnimationEventWindow> m_EventWindows;
     AnimationEvaluationOutput m_Final;
     // The root-motion pass's selection: the root transform's own values.

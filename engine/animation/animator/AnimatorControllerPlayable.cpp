@@ -9,6 +9,7 @@
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/threads/ChangeEpoch.h"
 
 namespace
 {
@@ -75,6 +76,10 @@ struct Accumulator
 };
 
 thread_local Accumulator t_Accumulator;
+
+// Moves whenever a playable takes a binding set, so that no two takings share
+// a stamp (see AnimatorControllerPlayable::GetBindingStamp).
+ChangeEpoch s_BindingStamps;
 
 // Whether the pose has every slot (and mark) of the set already.
 [[gnu::always_inline]] inline bool SizedFor(const AnimatorPose& pose, const ClipBindingSet& set)
@@ -231,6 +236,7 @@ void AnimatorControllerPlayable::Release()
     ReleaseSharedClips(m_Shared);
     m_Shared = nullptr;
     m_BindingSet = nullptr;
+    m_BindingStamp = 0;
     m_Constant = nullptr;
     m_Clips = nullptr;
     m_ClipLengths = nullptr;
@@ -279,6 +285,8 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     m_CoversAllSlots = m_Shared->coversAllSlots.data();
     m_ClipCount = uint32_t(m_Shared->clips.size());
     m_BindingSet = m_Shared->set;
+    s_BindingStamps.Note();
+    m_BindingStamp = s_BindingStamps.Get();
     uint32_t motionSets = 0;
     for (uint32_t m = 0; m < c->m_StateMachineArray.count; ++m)
     {
@@ -851,11 +859,23 @@ void AnimatorControllerPlayable::EvaluatePose(AnimatorPose& pose, std::vector<An
 bool AnimatorControllerPlayable::EvaluateWholePose(const AnimatorEvaluationBlock&, const EvaluationPassContext& context,
                                                    AnimationEvaluationOutput& output)
 {
+    return WholePose(output.pose, context.eventWindows, false);
+}
+
+bool AnimatorControllerPlayable::EvaluateWholePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows,
+                                                   uint64_t sizedUnderStamp)
+{
+    return WholePose(pose, windows, sizedUnderStamp != 0 && sizedUnderStamp == m_BindingStamp);
+}
+
+bool AnimatorControllerPlayable::WholePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows,
+                                           bool sizeKnown)
+{
     // What the pass's steps come to here: its cleared marks are all set again
     // by the one clip, which writes every slot with the values the layer
     // samples straight into the pose (the first layer that plays does, and
     // the others play at no weight), so no default is taken either.
-    if (!IsReady() || m_BindingSet == nullptr || !SizedFor(output.pose, *m_BindingSet))
+    if (!IsReady() || m_BindingSet == nullptr || !(sizeKnown || SizedFor(pose, *m_BindingSet)))
         return false;
     uint32_t playing = ~0u;
     for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
@@ -875,7 +895,7 @@ bool AnimatorControllerPlayable::EvaluateWholePose(const AnimatorEvaluationBlock
     const StateClipInput* single = SingleClipInput(machine.workspace.mixers[layer.m_StateMachineMotionSetIndex]);
     if (single == nullptr || !m_CoversAllSlots[single->clipIndex])
         return false;
-    WriteSingleClip(*single, output.pose, context.eventWindows, true);
+    WriteSingleClip(*single, pose, windows, true);
     return true;
 }
 

@@ -49,6 +49,15 @@ public:
     // pose, every slot written.
     bool EvaluateWholePose(const AnimatorEvaluationBlock& state, const EvaluationPassContext& context,
                            AnimationEvaluationOutput& output) override;
+    // The same into `pose`, appending the event windows to `windows` (may be
+    // null). A pose found sized by an evaluation under the binding stamp
+    // `sizedUnderStamp` and written since only by these whole-pose
+    // evaluations still has the binding set's sizes while the stamp stands,
+    // so its sizes are not checked again.
+    bool EvaluateWholePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows, uint64_t sizedUnderStamp);
+    // Moves, to a value no playable had before, whenever the playable takes a
+    // binding set (0 without one).
+    uint64_t GetBindingStamp() const { return m_BindingStamp; }
 
     AnimatorControllerPlayable();
     ~AnimatorControllerPlayable() override;
@@ -108,6 +117,7 @@ private:
     inline const StateClipInput* SingleClipInput(const MotionSetMixer& mixer) const;
     inline void WriteSingleClip(const StateClipInput& single, AnimatorPose& out,
                                 std::vector<AnimationEventWindow>* windows, bool outCleared);
+    bool WholePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows, bool sizeKnown);
     // Samples an input's clip at its time in the clip; returns the clip's output.
     inline const ClipOutput& SampleClip(const StateClipInput& input);
     float LayerWeight(uint32_t layer) const;
@@ -126,6 +136,7 @@ private:
     // it has a value for every slot of every kind: the same for every
     // playable of these clips, so all of them share one record (m_Shared).
     const ClipBindingSet* m_BindingSet = nullptr;
+    uint64_t m_BindingStamp = 0;
     AnimationClip* const* m_Clips = nullptr;
     const float* m_ClipLengths = nullptr;
     const uint8_t* m_CoversAllFloats = nullptr;
