@@ -185,6 +185,41 @@ TEST_F(AnimatorTest, TheAnimatedTransformFollowsTheStateAndItsClip)
     EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
 }
 
+// A controller of other clips, set between frames, gives the pose the slots
+// of its own clips: Body's scale, which the first controller's clips leave
+// alone, follows the new clip from the next frame on, with its position.
+TEST_F(AnimatorTest, ANewControllerBringsTheSlotsOfItsClips)
+{
+    Frame();
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    EXPECT_EQ(body->GetLocalScale().y, 1.0f);
+    AnimationClip* grow = CreateObjectFromCode<AnimationClip>();
+    Vector3Curve at, size;
+    at.path = size.path = "Body";
+    at.curve.GetKeysForEditing().push_back(Key(0, Vector3f(1, 2, 3), Vector3f(0, 0, 0)));
+    at.curve.GetKeysForEditing().push_back(Key(1, Vector3f(1, 2, 3), Vector3f(0, 0, 0)));
+    size.curve.GetKeysForEditing().push_back(Key(0, Vector3f(2, 4, 8), Vector3f(0, 0, 0)));
+    size.curve.GetKeysForEditing().push_back(Key(1, Vector3f(2, 4, 8), Vector3f(0, 0, 0)));
+    grow->m_PositionCurves.push_back(at);
+    grow->m_ScaleCurves.push_back(size);
+    grow->BuildMuscleClipFromCurves(true);
+    AnimatorController* growing = OneStateController(grow);
+    animator->SetController(growing);
+    for (int f = 0; f < 3; ++f)
+    {
+        Frame();
+        EXPECT_EQ(body->GetLocalPosition(), Vector3f(1, 2, 3)) << f;
+        EXPECT_EQ(body->GetLocalScale(), Vector3f(2, 4, 8)) << f;
+    }
+    animator->SetController(controller);
+    Frame();
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    Object::DestroyObject(growing);
+    Object::DestroyObject(grow);
+}
+
 TEST_F(AnimatorTest, ASecondLayerOverridesByItsWeight)
 {
     // "Upper" holds the body at (10, 0, 0) and plays over the base layer at weight 0.5.
