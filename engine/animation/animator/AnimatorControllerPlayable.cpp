@@ -862,12 +862,6 @@ bool AnimatorControllerPlayable::EvaluateWholePose(const AnimatorEvaluationBlock
     return WholePose(output.pose, context.eventWindows, false);
 }
 
-bool AnimatorControllerPlayable::EvaluateWholePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows,
-                                                   uint64_t sizedUnderStamp)
-{
-    return WholePose(pose, windows, sizedUnderStamp != 0 && sizedUnderStamp == m_BindingStamp);
-}
-
 bool AnimatorControllerPlayable::WholePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows,
                                            bool sizeKnown)
 {

@@ -54,7 +54,10 @@ public:
     // `sizedUnderStamp` and written since only by these whole-pose
     // evaluations still has the binding set's sizes while the stamp stands,
     // so its sizes are not checked again.
-    bool EvaluateWholePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows, uint64_t sizedUnderStamp);
+    bool EvaluateWholePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows, uint64_t sizedUnderStamp)
+    {
+        return WholePose(pose, windows, sizedUnderStamp != 0 && sizedUnderStamp == m_BindingStamp);
+    }
     // Moves, to a value no playable had before, whenever the playable takes a
     // binding set (0 without one).
     uint64_t GetBindingStamp() const { return m_BindingStamp; }

@@ -92,6 +92,9 @@ public:
     virtual void DisconnectOutput(int port);
 
     PlayableHandle GetHandle();
+    // Whether GetHandle() gives a handle that resolves to this node (it does
+    // unless the node's handles were invalidated), without making one.
+    bool HandleResolvesToSelf() const { return m_HandleNode == nullptr || m_HandleNode->target == this; }
     PlayableGraph* GetGraph() const { return m_Graph; }
     void SetGraph(PlayableGraph* graph) { m_Graph = graph; }
 
