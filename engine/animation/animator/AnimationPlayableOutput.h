@@ -7,10 +7,13 @@
 
 class Animator;
 
-class AnimationPlayableOutput : public PlayableOutput
+class AnimationPlayableOutput final : public PlayableOutput
 {
 public:
-    AnimationPlayableOutput(uint32_t nameHash, PlayableGraph* graph) : PlayableOutput(nameHash, graph) {}
+    AnimationPlayableOutput(uint32_t nameHash, PlayableGraph* graph) : PlayableOutput(nameHash, graph)
+    {
+        DeclarePlainFrame<AnimationPlayableOutput>();
+    }
 
     int32_t GetPlayableKind() const override { return 0; }
     void GetPhaseCallbacks(dynamic_array<PlayableOutputPhaseRequest>& out) override;

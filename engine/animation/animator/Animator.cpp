@@ -686,8 +686,21 @@ void Animator::RunEvaluateJob()
 
 void Animator::EvaluatePose(float weight)
 {
+    AnimatorControllerPlayable& playable = *m_ControllerPlayable;
+    // The pass's direct road when its source needs no binding (bound, nothing
+    // flagged) and gives the whole pose itself: the same call the road ends
+    // in, without the steps that lead there. Only such calls write the pose
+    // while m_FinalSizedUnder stands, and they keep its sizes.
+    if (weight == 1.0f && playable.HandleResolvesToSelf() && playable.HasAnimationFlag(AnimationPlayable::kBound) &&
+        !playable.HasAnimationFlag(AnimationPlayable::kNeedsRebinding | AnimationPlayable::kChanged) &&
+        playable.EvaluateWholePose(m_Final.pose, nullptr, m_FinalSizedUnder))
+    {
+        m_FinalSizedUnder = playable.GetBindingStamp();
+        return;
+    }
+    m_FinalSizedUnder = 0;
     EvaluationPassContext context;
-    RunEvaluationPass(m_ControllerPlayable->GetHandle(), weight, m_Block, context, m_Final, kAnimationPass);
+    RunEvaluationPass(playable.GetHandle(), weight, m_Block, context, m_Final, kAnimationPass);
 }
 
 uint32_t Animator::WriteBackJob()

@@ -141,8 +141,8 @@ private:
     bool SendToStateBehaviours(uint32_t bits, const AnimatorStateInfoData& info, int32_t layer);
 
     PlayableGraphHandle m_Graph;
+    // Read by every update job, with the speed and the events flag above.
     PlayableOutputHandle m_Output;
-    DependencySlot m_ControllerDependency;
     // What the main thread reads of every animator when it builds a pass's
     // batch sits together here, away from what the jobs write, so a batch
     // costs a line or two per animator.
@@ -150,6 +150,9 @@ private:
     bool m_Bound = false;
     bool m_HasStateMachineBehaviours = false;
     uint32_t m_CallbackGuard = 0;
+    // The evaluation state, which the jobs read (and the binding writes) with
+    // the fields above.
+    AnimatorEvaluationBlock m_Block;
     // The transforms' structure epoch at which m_Hierarchy was last found to
     // match the tree (0: never): until it moves the walk is skipped.
     mutable uint64_t m_CheckedStructureEpoch = 0;
@@ -162,16 +165,14 @@ private:
     mutable const void* m_HierarchyOwner = nullptr;
     mutable uint64_t m_HierarchyOwnerEpoch = 0;
     bool m_HasBoundFloats = false;
+    DependencySlot m_ControllerDependency;
     // Bound transforms and behaviours tell the bindings when they go, so a
     // binding never writes into a destroyed object.
     anivex::memory::AnivexAllocator m_BindingAllocator{kMemAnimation};
     dynamic_array<HierarchyBinding> m_Hierarchy{kMemAnimation};
     ControllerBindings m_Bindings;
-    AnimatorEvaluationBlock m_Block;
-    // The root-motion pass's selection: the root transform's own values.
-    AnimatorValueMask m_RootMask;
-    AnimationEvaluationOutput m_RootOutput;
-    AnimationEvaluationOutput m_Final;
+    // What every update job writes of the animator, together: the jobs'
+    // marks, the event windows and the pose.
     // Set by the jobs, consumed by the main-thread steps that follow them.
     bool m_RootEvaluated = false;
     bool m_PoseToWrite = false;
@@ -179,10 +180,18 @@ private:
     // output weight m_PoseWeight; the evaluate pass takes it while that holds.
     bool m_PoseEvaluated = false;
     float m_PoseWeight = 0;
+    // The binding stamp of the controller playable under which m_Final was
+    // found to have its binding set's sizes (0: not found so since it was
+    // last written otherwise).
+    uint64_t m_FinalSizedUnder = 0;
+    std::vector<AnimationEventWindow> m_EventWindows;
+    AnimationEvaluationOutput m_Final;
+    // The root-motion pass's selection: the root transform's own values.
+    AnimatorValueMask m_RootMask;
+    AnimationEvaluationOutput m_RootOutput;
     // Per bound transform, the change bits (position 1, rotation 2, scale 8)
     // the write-back made: a job cannot queue changes, the main thread does.
     std::vector<uint8_t> m_WrittenChanges;
-    std::vector<AnimationEventWindow> m_EventWindows;
     std::vector<AnimationEventWindow> m_FiringWindows;
 };
 

@@ -9,6 +9,7 @@
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/threads/ChangeEpoch.h"
 
 namespace
 {
@@ -76,8 +77,12 @@ struct Accumulator
 
 thread_local Accumulator t_Accumulator;
 
+// Moves whenever a playable takes a binding set, so that no two takings share
+// a stamp (see AnimatorControllerPlayable::GetBindingStamp).
+ChangeEpoch s_BindingStamps;
+
 // Whether the pose has every slot (and mark) of the set already.
-bool SizedFor(const AnimatorPose& pose, const ClipBindingSet& set)
+[[gnu::always_inline]] inline bool SizedFor(const AnimatorPose& pose, const ClipBindingSet& set)
 {
     return pose.positions.size() == size_t(set.positionCount) && pose.rotations.size() == size_t(set.rotationCount) &&
            pose.scales.size() == size_t(set.scaleCount) && pose.floats.size() == size_t(set.floatBindingCount) &&
@@ -118,6 +123,8 @@ struct SharedControllerClips
     dynamic_array<AnimationClip*> clips = dynamic_array<AnimationClip*>(kMemAnimation);
     dynamic_array<float> lengths = dynamic_array<float>(kMemAnimation);
     dynamic_array<uint8_t> coversAllFloats = dynamic_array<uint8_t>(kMemAnimation);
+    // Per clip, whether it gives a value for every slot of every kind.
+    dynamic_array<uint8_t> coversAllSlots = dynamic_array<uint8_t>(kMemAnimation);
     anivex::memory::AnivexAllocator allocator{kMemAnimation};
     ClipBindingSet* set = nullptr;
 };
@@ -160,6 +167,18 @@ SharedControllerClips* AcquireSharedClips(const dynamic_array<AnimationClip*>& c
         for (int64_t s = 0; all && s < r->set->floatBindingCount; ++s)
             all = map->floatMap[s] >= 0 && map->floatMap[s] < output->count;
         r->coversAllFloats[ci] = all ? 1 : 0;
+        // The same test as the sampling's for each slot of the other kinds.
+        const int32_t count = output != nullptr ? output->count : 0;
+        bool every = map != nullptr && output != nullptr && (all || r->set->floatBindingCount == 0);
+        for (int32_t s = 0; every && s < r->set->positionCount; ++s)
+            every = map->positionMap != nullptr && map->positionMap[s] >= 0 && map->positionMap[s] + 2 < count;
+        for (int32_t s = 0; every && s < r->set->scaleCount; ++s)
+            every = map->scaleMap != nullptr && map->scaleMap[s] >= 0 && map->scaleMap[s] + 2 < count;
+        for (int32_t s = 0; every && s < r->set->rotationCount; ++s)
+            every =
+                (map->quaternionMap != nullptr && map->quaternionMap[s] >= 0 && map->quaternionMap[s] + 3 < count) ||
+                (map->eulerMap != nullptr && map->eulerMap[s] >= 0 && map->eulerMap[s] + 2 < count);
+        r->coversAllSlots.push_back(every ? 1 : 0);
     }
     records.push_back(r);
     return r;
@@ -181,7 +200,10 @@ void ReleaseSharedClips(SharedControllerClips* r)
 }
 } // namespace
 
-AnimatorControllerPlayable::AnimatorControllerPlayable() : AnimationPlayable(nullptr) {}
+AnimatorControllerPlayable::AnimatorControllerPlayable() : AnimationPlayable(nullptr)
+{
+    DeclarePlainWalk<AnimatorControllerPlayable>(m_MultiThreaded);
+}
 
 bool AnimatorControllerPlayable::HasNoScriptCallbacks() const
 {
@@ -214,10 +236,12 @@ void AnimatorControllerPlayable::Release()
     ReleaseSharedClips(m_Shared);
     m_Shared = nullptr;
     m_BindingSet = nullptr;
+    m_BindingStamp = 0;
     m_Constant = nullptr;
     m_Clips = nullptr;
     m_ClipLengths = nullptr;
     m_CoversAllFloats = nullptr;
+    m_CoversAllSlots = nullptr;
     m_ClipCount = 0;
     m_AnyClipEvents = false;
 }
@@ -228,6 +252,8 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     SetAnimationFlag(kNeedsRebinding, true);
     m_Controller = controller;
     m_MultiThreaded = controller == nullptr || controller->GetMultiThreadedFlag();
+    // The walk reads the answer of HasNoScriptCallbacks from the plain mark.
+    DeclarePlainWalk<AnimatorControllerPlayable>(m_MultiThreaded);
     m_FirstEvaluation = 0;
     const ControllerConstant* c = controller ? controller->GetControllerConstant(true) : nullptr;
     if (c == nullptr || c->m_DefaultValues.Get() == nullptr)
@@ -256,8 +282,11 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     m_Clips = m_Shared->clips.data();
     m_ClipLengths = m_Shared->lengths.data();
     m_CoversAllFloats = m_Shared->coversAllFloats.data();
+    m_CoversAllSlots = m_Shared->coversAllSlots.data();
     m_ClipCount = uint32_t(m_Shared->clips.size());
     m_BindingSet = m_Shared->set;
+    s_BindingStamps.Note();
+    m_BindingStamp = s_BindingStamps.Get();
     uint32_t motionSets = 0;
     for (uint32_t m = 0; m < c->m_StateMachineArray.count; ++m)
     {
@@ -275,6 +304,12 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     m_TimingWeights.assign(motionSets, 0.0f);
     if (!m_TimingWeights.empty())
         m_TimingWeights[0] = 1.0f;
+    m_TimingWeightsHeldHere = m_TimingWeights.size() <= kHeldHere;
+    for (size_t i = 0; i < kHeldHere; ++i)
+    {
+        m_MachineOwnersHere[i] = i < m_MachineOwners.size() ? m_MachineOwners[i] : 0;
+        m_TimingWeightsHere[i] = i < m_TimingWeights.size() ? m_TimingWeights[i] : 0.0f;
+    }
 }
 
 uint32_t AnimatorControllerPlayable::GetCurrentStateNameID(int layer) const
@@ -398,16 +433,17 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
         return;
     m_FirstEvaluation = m_FirstEvaluation == 0 ? 1 : 2;
     ControllerInstance& instance = *m_Instance;
+    const float* timingWeights = m_TimingWeightsHeldHere ? m_TimingWeightsHere : m_TimingWeights.data();
     for (uint32_t m = 0; m < instance.machineCount; ++m)
     {
         const StateMachineConstant& sm = *m_Constant->m_StateMachineArray[m];
-        const int32_t owner = m_MachineOwners[m];
+        const int32_t owner = m < kHeldHere ? m_MachineOwnersHere[m] : m_MachineOwners[m];
         StateMachineInput in;
         in.deltaTime = deltaTime;
         in.clips = BlendTreeClipLengths{m_ClipLengths, m_ClipCount};
         in.speed = speed;
         in.values = m_Values;
-        in.timingWeights = sm.m_MotionSetCount == 0 ? nullptr : m_TimingWeights.data();
+        in.timingWeights = sm.m_MotionSetCount == 0 ? nullptr : timingWeights;
         in.request = instance.layerCount == 0 ? nullptr : &instance.requests[owner];
         in.firstEvaluation = m_FirstEvaluation;
         in.sender = sender;
@@ -567,7 +603,7 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
     }
 }
 
-const ClipOutput& AnimatorControllerPlayable::SampleClip(const StateClipInput& input)
+[[gnu::always_inline]] inline const ClipOutput& AnimatorControllerPlayable::SampleClip(const StateClipInput& input)
 {
     const uint32_t ci = input.clipIndex;
     const ClipMuscleConstant* muscle = m_Clips[ci]->GetMuscleClip();
@@ -597,19 +633,46 @@ bool AnimatorControllerPlayable::SampleSingleClip(const MotionSetMixer& mixer, A
     // divides it by a weight of exactly 1: 0 + v is all that is left (the
     // addition turns -0 into +0, as the sum does), so the values are written
     // as 0 + v straight into the pose, without the accumulator.
-    const StateClipInput* single = nullptr;
-    bool other = false;
-    ForEachWeightedInput(mixer,
-                         [&](const StateClipInput& input, float w)
-                         {
-                             if (input.clipIndex >= m_ClipCount || m_Instance->clipOutputs[input.clipIndex] == nullptr)
-                                 return;
-                             if (single != nullptr || w != 1.0f)
-                                 other = true;
-                             single = &input;
-                         });
-    if (single == nullptr || other)
+    const StateClipInput* single = SingleClipInput(mixer);
+    if (single == nullptr)
         return false;
+    WriteSingleClip(*single, out, windows, outCleared);
+    return true;
+}
+
+[[gnu::always_inline]] inline const StateClipInput*
+AnimatorControllerPlayable::SingleClipInput(const MotionSetMixer& mixer) const
+{
+    // ForEachWeightedInput's walk, leaving at the first input that rules the
+    // one clip out.
+    const StateClipInput* single = nullptr;
+    for (int side = 0; side < 2; ++side)
+    {
+        if (side == 0 && mixer.frozenAtCurrent)
+            continue;
+        const float sideWeight = mixer.frozenAtCurrent ? 1.0f : mixer.weights[side];
+        if (sideWeight <= 0)
+            continue;
+        const StateMixer& sm = *mixer.sides[side];
+        for (uint32_t i = 0; i < sm.capacity; ++i)
+        {
+            const StateClipInput& input = sm.inputs[i];
+            if (!(input.weight > 0) || input.clipIndex >= m_ClipCount ||
+                m_Instance->clipOutputs[input.clipIndex] == nullptr)
+                continue;
+            if (single != nullptr || sideWeight * input.weight != 1.0f)
+                return nullptr;
+            single = &input;
+        }
+    }
+    return single;
+}
+
+[[gnu::always_inline]] inline void
+AnimatorControllerPlayable::WriteSingleClip(const StateClipInput& input, AnimatorPose& out,
+                                            std::vector<AnimationEventWindow>* windows, bool outCleared)
+{
+    const StateClipInput* single = &input;
     const uint32_t ci = single->clipIndex;
     const ClipOutput& output = SampleClip(*single);
     const ClipBindingMap& map = m_BindingSet->maps->maps[ci];
@@ -675,7 +738,6 @@ bool AnimatorControllerPlayable::SampleSingleClip(const MotionSetMixer& mixer, A
     }
     if (windows != nullptr && m_AnyClipEvents)
         AppendEventWindow(ci, *single, 1.0f, *windows);
-    return true;
 }
 
 void AnimatorControllerPlayable::AppendEventWindow(uint32_t clipIndex, const StateClipInput& input, float weight,
@@ -792,6 +854,43 @@ void AnimatorControllerPlayable::EvaluatePose(AnimatorPose& pose, std::vector<An
                 pose.floatSet[s] = 1;
             }
     }
+}
+
+bool AnimatorControllerPlayable::EvaluateWholePose(const AnimatorEvaluationBlock&, const EvaluationPassContext& context,
+                                                   AnimationEvaluationOutput& output)
+{
+    return WholePose(output.pose, context.eventWindows, false);
+}
+
+bool AnimatorControllerPlayable::WholePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows,
+                                           bool sizeKnown)
+{
+    // What the pass's steps come to here: its cleared marks are all set again
+    // by the one clip, which writes every slot with the values the layer
+    // samples straight into the pose (the first layer that plays does, and
+    // the others play at no weight), so no default is taken either.
+    if (!IsReady() || m_BindingSet == nullptr || !(sizeKnown || SizedFor(pose, *m_BindingSet)))
+        return false;
+    uint32_t playing = ~0u;
+    for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
+    {
+        if (LayerWeight(l) <= 0)
+            continue;
+        if (playing != ~0u)
+            return false;
+        playing = l;
+    }
+    if (playing == ~0u)
+        return false;
+    const LayerConstant& layer = *m_Constant->m_LayerArray[playing];
+    const StateMachineInstance& machine = *m_Instance->machines[layer.m_StateMachineIndex];
+    if (layer.m_StateMachineMotionSetIndex >= machine.workspace.mixerCount)
+        return false;
+    const StateClipInput* single = SingleClipInput(machine.workspace.mixers[layer.m_StateMachineMotionSetIndex]);
+    if (single == nullptr || !m_CoversAllSlots[single->clipIndex])
+        return false;
+    WriteSingleClip(*single, pose, windows, true);
+    return true;
 }
 
 void AnimatorControllerPlayable::EvaluateAnimation(const AnimatorEvaluationBlock&, const EvaluationPassContext& context,

@@ -35,7 +35,7 @@ enum AnimatorParameterResult : int32_t
 
 struct SharedControllerClips;
 
-class AnimatorControllerPlayable : public AnimationPlayable
+class AnimatorControllerPlayable final : public AnimationPlayable
 {
 public:
     // The animation pass samples the whole pose; the root-motion pass keeps
@@ -44,6 +44,23 @@ public:
                            AnimationEvaluationOutput& output) override;
     void EvaluateRootMotion(const AnimatorEvaluationBlock& state, const EvaluationPassContext& context,
                             AnimationEvaluationOutput& output) override;
+    // One layer that plays one clip at weight 1, a clip with a value for every
+    // slot, over a pose of the binding set's sizes: the clip's values are the
+    // pose, every slot written.
+    bool EvaluateWholePose(const AnimatorEvaluationBlock& state, const EvaluationPassContext& context,
+                           AnimationEvaluationOutput& output) override;
+    // The same into `pose`, appending the event windows to `windows` (may be
+    // null). A pose found sized by an evaluation under the binding stamp
+    // `sizedUnderStamp` and written since only by these whole-pose
+    // evaluations still has the binding set's sizes while the stamp stands,
+    // so its sizes are not checked again.
+    bool EvaluateWholePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows, uint64_t sizedUnderStamp)
+    {
+        return WholePose(pose, windows, sizedUnderStamp != 0 && sizedUnderStamp == m_BindingStamp);
+    }
+    // Moves, to a value no playable had before, whenever the playable takes a
+    // binding set (0 without one).
+    uint64_t GetBindingStamp() const { return m_BindingStamp; }
 
     AnimatorControllerPlayable();
     ~AnimatorControllerPlayable() override;
@@ -98,39 +115,59 @@ private:
     // done) for any other layer.
     bool SampleSingleClip(const MotionSetMixer& mixer, AnimatorPose& out, std::vector<AnimationEventWindow>* windows,
                           bool outCleared);
+    // The mixer's one input at weight 1 of a clip that has an output, or null
+    // when it weights any other way.
+    inline const StateClipInput* SingleClipInput(const MotionSetMixer& mixer) const;
+    inline void WriteSingleClip(const StateClipInput& single, AnimatorPose& out,
+                                std::vector<AnimationEventWindow>* windows, bool outCleared);
+    bool WholePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows, bool sizeKnown);
     // Samples an input's clip at its time in the clip; returns the clip's output.
-    const ClipOutput& SampleClip(const StateClipInput& input);
+    inline const ClipOutput& SampleClip(const StateClipInput& input);
     float LayerWeight(uint32_t layer) const;
     void AppendEventWindow(uint32_t clipIndex, const StateClipInput& input, float weight,
                            std::vector<AnimationEventWindow>& windows) const;
 
-    anivex::memory::AnivexAllocator m_Allocator{kMemAnimation};
-    AnimatorController* m_Controller = nullptr;
-    // The controller's flag, kept: a playable waiting to be flushed may outlive
-    // its controller and is still asked by a threadability check.
-    bool m_MultiThreaded = true;
+    // What a frame's update and evaluation read comes first, right after the
+    // node's own clock, so that it takes as few lines as it can.
     const ControllerConstant* m_Constant = nullptr;
     // The parameter values, consumed triggers, layer requests, state machines
     // and clip sampling state, in one block; m_Values is its values.
     ControllerInstance* m_Instance = nullptr;
     ValueArray* m_Values = nullptr;
-    // Per machine, the layer that owns its motion set 0 and so carries its
-    // requests; and the timing weights every machine reads (1 for motion set 0,
-    // 0 for the others), both fixed when the controller is set.
-    std::vector<int32_t> m_MachineOwners;
-    std::vector<float> m_TimingWeights;
-    std::vector<float> m_PreviousClipTimes;
     // The clips, their lengths, their binding set and, per clip, whether its
-    // float map names a value of its output for every float slot: the same
-    // for every playable of these clips, so all of them share one record.
-    SharedControllerClips* m_Shared = nullptr;
+    // float map names a value of its output for every float slot and whether
+    // it has a value for every slot of every kind: the same for every
+    // playable of these clips, so all of them share one record (m_Shared).
+    const ClipBindingSet* m_BindingSet = nullptr;
+    uint64_t m_BindingStamp = 0;
     AnimationClip* const* m_Clips = nullptr;
     const float* m_ClipLengths = nullptr;
     const uint8_t* m_CoversAllFloats = nullptr;
+    const uint8_t* m_CoversAllSlots = nullptr;
     uint32_t m_ClipCount = 0;
-    const ClipBindingSet* m_BindingSet = nullptr;
     int32_t m_FirstEvaluation = 0;
     // Whether some clip has events: without any, no window is ever gathered.
     bool m_AnyClipEvents = false;
+    // The controller's flag, kept: a playable waiting to be flushed may outlive
+    // its controller and is still asked by a threadability check.
+    bool m_MultiThreaded = true;
+    // Per machine, the layer that owns its motion set 0 and so carries its
+    // requests; and the timing weights every machine reads (1 for motion set 0,
+    // 0 for the others), both fixed when the controller is set. The first few
+    // are kept here as well, where the update reads them while they are all
+    // there is (nearly always one machine of one motion set), instead of in
+    // lines of their own.
+    static constexpr size_t kHeldHere = 2;
+    int32_t m_MachineOwnersHere[kHeldHere] = {};
+    float m_TimingWeightsHere[kHeldHere] = {};
+    // Whether m_TimingWeightsHere holds every timing weight.
+    bool m_TimingWeightsHeldHere = true;
+
+    std::vector<int32_t> m_MachineOwners;
+    std::vector<float> m_TimingWeights;
+    anivex::memory::AnivexAllocator m_Allocator{kMemAnimation};
+    AnimatorController* m_Controller = nullptr;
+    std::vector<float> m_PreviousClipTimes;
+    SharedControllerClips* m_Shared = nullptr;
     AnimatorPose m_LayerPose;
 };

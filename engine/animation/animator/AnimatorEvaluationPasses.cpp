@@ -253,6 +253,8 @@ AnimationPlayable* BoundSource(const PlayableHandle& handle, const AnimatorEvalu
 void EvaluateInto(AnimationPlayable& playable, EvaluationPassKind kind, const AnimatorEvaluationBlock& state,
                   EvaluationPassContext& context, AnimationEvaluationOutput& target)
 {
+    if (kind == kAnimationPass && context.mask == nullptr && playable.EvaluateWholePose(state, context, target))
+        return;
     Prepare(kind, state, playable);
     Begin(kind, state, context, target);
     if (kind == kRootMotionPass)

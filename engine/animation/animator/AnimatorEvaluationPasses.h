@@ -90,6 +90,17 @@ public:
                                    AnimationEvaluationOutput&)
     {
     }
+    // The animation pass without a mask as a whole (its marks cleared, the
+    // playable's evaluation, the defaults where nothing was written) when
+    // the playable writes every slot of the output's pose, as it is sized
+    // already: then the marks are all set, the defaults change nothing and
+    // the playable may write values and marks alone. False, with nothing
+    // done, when the pass must take its steps.
+    virtual bool EvaluateWholePose(const AnimatorEvaluationBlock&, const EvaluationPassContext&,
+                                   AnimationEvaluationOutput&)
+    {
+        return false;
+    }
 
 private:
     uint32_t m_AnimationFlags = kNeedsRebinding;

@@ -9,10 +9,14 @@
 
 struct AnimatorPose
 {
+    // Each kind's values and, after them, whether a slot was written by some
+    // clip this evaluation; a kind's two lists sit together.
     std::vector<Vector3f> positions;
+    std::vector<uint8_t> positionSet;
     std::vector<Quaternionf> rotations;
+    std::vector<uint8_t> rotationSet;
     std::vector<Vector3f> scales;
+    std::vector<uint8_t> scaleSet;
     std::vector<float> floats;
-    // Whether a slot was written by some clip this evaluation.
-    std::vector<uint8_t> positionSet, rotationSet, scaleSet, floatSet;
+    std::vector<uint8_t> floatSet;
 };

@@ -64,6 +64,7 @@ void Playable::SetInputCount(int count)
     if (count < 0)
         RaiseArgumentException("Playable Input Count cannot be a negative number.");
     m_Ports->inputs.resize_initialized(size_t(count), PlayablePort{0.0f, nullptr});
+    m_InputCount = uint32_t(m_Ports->inputs.size());
 }
 
 void Playable::SetOutputCount(int count)
@@ -122,41 +123,7 @@ void Playable::ForwardToInputs(void* a, void* b)
 
 void Playable::UpdateTime(double delta)
 {
-    m_Flags &= ~(kLooped | kHeldAtEnd);
-    if (!(m_Flags & kTimeSet))
-    {
-        m_PreviousTime = m_Time;
-        double t;
-        switch (m_WrapMode)
-        {
-        case kPlayableWrapStop:
-            t = std::min(m_Time + delta, m_Duration);
-            if (std::fabs(t - m_Duration) <= 1e-30)
-                m_Flags |= kReachedEnd;
-            break;
-        case kPlayableWrapLoop:
-            t = m_Time + delta;
-            if (t >= m_Duration)
-                t = std::fabs(m_Duration) <= 1e-6 ? 0.0 : std::fmod(t, m_Duration);
-            if (t <= m_Time)
-                m_Flags |= kLooped;
-            break;
-        case kPlayableWrapHold:
-            t = std::min(m_Time + delta, m_Duration);
-            if (t == m_Duration)
-                m_Flags |= kHeldAtEnd;
-            break;
-        default:
-            t = m_Time + delta;
-            break;
-        }
-        m_Time = t;
-    }
-    if (m_Flags & kTimeSet)
-        m_Flags &= ~kAdvancedNormally;
-    else
-        m_Flags |= kAdvancedNormally;
-    m_Flags &= ~kTimeSet;
+    AdvanceTime(delta);
 }
 
 const ScriptPlayableCallbacks& Playable::ResolveCallbacks()
@@ -330,6 +297,7 @@ bool Playable::SetInputConnection(Playable* source, int port)
     {
         EnsureInputRoom();
         m_Ports->inputs.push_back(PlayablePort{1.0f, source});
+        m_InputCount = uint32_t(m_Ports->inputs.size());
     }
     else if (port >= 0 && port < GetInputCount())
     {

@@ -4,7 +4,10 @@
 // playable methods are called at fixed points of the walk. Derived node kinds
 // (the animation playables) add what they evaluate; the walk here only
 // advances clocks, keeps play states in step and prepares the frame.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/animation/director/DirectorList.h"
@@ -52,6 +55,8 @@ public:
         kConnectionsChanged = 1u << 7,
         kLooped = 1u << 8,
         kHeldAtEnd = 1u << 9,
+        // See DeclarePlainWalk.
+        kPlainWalk = 1u << 10,
     };
 
     // klass: a managed class of which a fresh instance (no constructor) is
@@ -87,10 +92,15 @@ public:
     virtual void DisconnectOutput(int port);
 
     PlayableHandle GetHandle();
+    // Whether GetHandle() gives a handle that resolves to this node (it does
+    // unless the node's handles were invalidated), without making one.
+    bool HandleResolvesToSelf() const { return m_HandleNode == nullptr || m_HandleNode->target == this; }
     PlayableGraph* GetGraph() const { return m_Graph; }
     void SetGraph(PlayableGraph* graph) { m_Graph = graph; }
 
     int GetInputCount() const { return int(m_Ports->inputs.size()); }
+    // GetInputCount() != 0, without reading the port record.
+    bool HasInputs() const { return m_InputCount != 0; }
     int GetOutputCount() const { return int(m_Ports->outputs.size()); }
     Playable* GetInput(int port) const;
     Playable* GetOutput(int port) const;
@@ -129,13 +139,82 @@ public:
     // Frees an output port without a message (undoing half of a refused Connect).
     void ClearOutputPortSilently(int port);
 
+    // Playable's own UpdateTime, which the walk calls without the virtual
+    // call on a plain node (see DeclarePlainWalk).
+    void AdvanceTime(double delta)
+    {
+        m_Flags &= ~(kLooped | kHeldAtEnd);
+        if (!(m_Flags & kTimeSet))
+        {
+            m_PreviousTime = m_Time;
+            double t;
+            switch (m_WrapMode)
+            {
+            case kPlayableWrapStop:
+                t = std::min(m_Time + delta, m_Duration);
+                if (std::fabs(t - m_Duration) <= 1e-30)
+                    m_Flags |= kReachedEnd;
+                break;
+            case kPlayableWrapLoop:
+                t = m_Time + delta;
+                if (t >= m_Duration)
+                    t = std::fabs(m_Duration) <= 1e-6 ? 0.0 : std::fmod(t, m_Duration);
+                if (t <= m_Time)
+                    m_Flags |= kLooped;
+                break;
+            case kPlayableWrapHold:
+                t = std::min(m_Time + delta, m_Duration);
+                if (t == m_Duration)
+                    m_Flags |= kHeldAtEnd;
+                break;
+            default:
+                t = m_Time + delta;
+                break;
+            }
+            m_Time = t;
+        }
+        if (m_Flags & kTimeSet)
+            m_Flags &= ~kAdvancedNormally;
+        else
+            m_Flags |= kAdvancedNormally;
+        m_Flags &= ~kTimeSet;
+    }
+    // Whether the walk may take a node as Playable's own clock and nothing
+    // more (see DeclarePlainWalk).
+    bool HasPlainWalk() const { return (m_Flags & kPlainWalk) != 0; }
+
 protected:
     // Appending a port may replace the pooled record.
     void EnsureInputRoom();
+    // A final native node class whose walk is Playable's own: it keeps every
+    // virtual the walk calls as it is here (checked below) and binds no
+    // managed object, so a frame's visit advances its clock and nothing else
+    // happens that the walk does not see. `on` says whether it also has no
+    // script callbacks by its own HasNoScriptCallbacks; the class calls this
+    // again whenever that answer changes. The walk then visits the node
+    // without its frame records and virtual calls while it has no inputs.
+    template <class T> void DeclarePlainWalk(bool on)
+    {
+        static_assert(std::is_final_v<T>, "a derived class could override the walk");
+        static_assert(std::is_same_v<decltype(&T::UpdateTime), void (Playable::*)(double)> &&
+                          std::is_same_v<decltype(&T::PrepareFrame), void (Playable::*)(PlayableTraversalContext&)> &&
+                          std::is_same_v<decltype(&T::GetTime), double (Playable::*)() const> &&
+                          std::is_same_v<decltype(&T::GetPlayState), int32_t (Playable::*)() const> &&
+                          std::is_same_v<decltype(&T::OnPlayStateChanged), void (Playable::*)(int32_t)>,
+                      "the plain walk is Playable's own");
+        SetFlag(kPlainWalk, on && m_ManagedObject.Target() == nullptr && m_CallbackIndex == 0);
+    }
 
 private:
+    // What a frame's walk does not read of a plain node comes first, so that
+    // the clock, the flags and the handle that it reads sit together with
+    // what a derived node reads right after them.
     PlayablePortRecord* m_Ports;
     IAnimatedPropertyEvaluator* m_PropertyEvaluator = nullptr;
+    ScriptingObjectHandle m_ManagedObject;
+    PlayableGraph* m_Graph = nullptr;
+    int32_t m_Kind;
+    int16_t m_CallbackIndex = 0;
     uint64_t m_LastFrameId = ~uint64_t(0);
     double m_Time = 0.0;
     double m_PreviousTime = 0.0;
@@ -143,13 +222,12 @@ private:
     double m_Speed = 1.0;
     int32_t m_PlayState = kPlayStatePlaying;
     int32_t m_LastNotifiedPlayState = -1;
-    int32_t m_Kind;
-    PlayableHandleNode* m_HandleNode = nullptr;
-    int16_t m_CallbackIndex = 0;
-    ScriptingObjectHandle m_ManagedObject;
-    PlayableGraph* m_Graph = nullptr;
     uint32_t m_Flags = kConnectionsChanged;
     int32_t m_WrapMode = kPlayableWrapStop;
+    // The port record's input count, kept where the walk reads the node's
+    // clock (see HasInputs); set wherever the record's inputs change count.
+    uint32_t m_InputCount = 0;
+    PlayableHandleNode* m_HandleNode = nullptr;
 };
 
 // Connections between nodes; every change marks both the node and its graph.

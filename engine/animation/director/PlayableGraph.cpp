@@ -166,6 +166,15 @@ void PlayableGraph::DestroySubgraph(PlayableHandle handle)
 void PlayableGraph::Evaluate(int32_t kind, uint64_t clockPosition, uint32_t clockSampleRate, int32_t threaded,
                              double deltaTime)
 {
+    if (kind == kPlayableEvaluateFrame && !m_Outputs.IsEmptyHead() && m_Outputs.next->next == &m_Outputs)
+    {
+        // One output, as an animator's graph has: its plain walk needs no
+        // frame records (see EvaluatePlainFrameOutput).
+        if (m_LastDeltaTime != deltaTime)
+            m_LastDeltaTime = deltaTime;
+        if (EvaluatePlainFrameOutput(*static_cast<PlayableOutput*>(m_Outputs.next), GetFrameId(), deltaTime))
+            return;
+    }
     PlayableFrameData fd;
     fd.frameId = GetFrameId();
     fd.deltaTime = deltaTime;

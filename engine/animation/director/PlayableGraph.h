@@ -117,9 +117,10 @@ private:
     uint32_t m_UpdatePhase = 2;
     uint32_t m_PlayableCount = 0;
     double m_LastDeltaTime = 0.0;
+    // Next to what a frame's evaluation reads above.
+    DirectorListNode m_Outputs;
     DirectorListNode m_Playables;
     dynamic_array<PlayableHandle> m_PendingDestroy{kMemDirector};
-    DirectorListNode m_Outputs;
     dynamic_array<PlayableHandle> m_ClearedOnly{kMemDirector};
     uint8_t m_Flags = kThreadable | kTopologyChanged;
     ScriptingObjectHandle m_BoundObject;

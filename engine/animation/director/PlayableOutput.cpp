@@ -148,6 +148,7 @@ void WalkPlayables(PlayableVisitor& visitor, PlayableTraversalContext& context)
     fd.effectiveSpeed = parentEffectiveSpeed;
     fd.effectivePlayState = parentPlayState;
 }
+
 } // namespace
 
 void EvaluateOutput(PlayableOutput* output, const PlayableFrameData& frameData)
@@ -168,4 +169,32 @@ void EvaluateOutput(PlayableOutput* output, const PlayableFrameData& frameData)
         output->GetGraph()->LeaveJobWorkers();
     if (root.topologyChanged)
         output->SetChanged(true);
+}
+
+bool EvaluatePlainFrameOutput(PlayableOutput& output, uint64_t frameId, double deltaTime)
+{
+    if (!output.HasPlainFrame())
+        return false;
+    Playable* source = output.GetSourcePlayableIfAlive();
+    // The frame's preparation leaves it as it is, and without a source
+    // nothing more happens.
+    if (source == nullptr)
+        return true;
+    Playable& node = *source;
+    if (!node.HasPlainWalk() || node.HasInputs())
+        return false;
+    if (frameId == node.GetLastFrameId())
+        return true;
+    const int32_t playState = node.Playable::GetPlayState();
+    if (playState != node.GetLastNotifiedPlayState())
+        return false;
+    node.SetLastFrameId(frameId);
+    if (playState == kPlayStatePlaying)
+        node.AdvanceTime(deltaTime * float(node.GetSpeed()));
+    if (node.HasFlag(Playable::kConnectionsChanged))
+    {
+        node.SetFlag(Playable::kConnectionsChanged, false);
+        output.SetChanged(true);
+    }
+    return true;
 }

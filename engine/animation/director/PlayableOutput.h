@@ -3,6 +3,7 @@
 // walks the tree that hangs from that source. Output kinds (the animation
 // output) consume the prepared tree in the phase callbacks they ask for.
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
@@ -56,17 +57,42 @@ public:
     void SetChanged(bool c) { m_Changed = c ? 1 : 0; }
     // Before the graph destroys the output.
     void PrepareForDestruction();
+    // Whether PrepareOutputFrame is the base's, which leaves the frame as it is.
+    bool HasPlainFrame() const { return m_PlainFrame != 0; }
+
+protected:
+    // For a final output class that keeps PrepareOutputFrame as it is here.
+    template <class T> void DeclarePlainFrame()
+    {
+        static_assert(std::is_final_v<T>, "a derived class could override the frame's preparation");
+        static_assert(std::is_same_v<decltype(&T::PrepareOutputFrame), void (PlayableOutput::*)(PlayableFrameData&)>,
+                      "the frame is prepared as the base does");
+        m_PlainFrame = 1;
+    }
 
 private:
     PlayableHandleNode* m_HandleNode = nullptr;
     PlayableGraph* m_Graph;
+    // What a frame reads of the output, together.
     PlayableHandle m_SourcePlayable;
     float m_Weight = 1.0f;
+    uint8_t m_Changed = 0;
+    uint8_t m_PlainFrame = 0;
     uint32_t m_NameHash;
     int32_t m_SourceOutputPort = -1;
     ScriptingObjectHandle m_UserData;
-    uint8_t m_Changed = 0;
 };
 
 // Walks the tree of the output's source for one evaluation.
 void EvaluateOutput(PlayableOutput* output, const PlayableFrameData& frameData);
+// A frame's walk (kPlayableEvaluateFrame) over an output whose source is a
+// plain node without inputs, the shape of an animator's graph, without the
+// frame records: the node's clock advances as the walk above advances it,
+// and that is all the walk would do, as it is taken only when the node was
+// not visited this frame yet and its last notified play state is its own
+// (the state sync then has nothing to tell). As the root its effective play
+// state is its own and its effective speed its speed; with no managed object
+// and no callback index the frame's preparation does nothing, and the frame
+// records reach nothing but the virtuals a plain node keeps as they are.
+// False, with nothing done, when the walk above must run.
+bool EvaluatePlainFrameOutput(PlayableOutput& output, uint64_t frameId, double deltaTime);

@@ -185,6 +185,41 @@ TEST_F(AnimatorTest, TheAnimatedTransformFollowsTheStateAndItsClip)
     EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
 }
 
+// A controller of other clips, set between frames, gives the pose the slots
+// of its own clips: Body's scale, which the first controller's clips leave
+// alone, follows the new clip from the next frame on, with its position.
+TEST_F(AnimatorTest, ANewControllerBringsTheSlotsOfItsClips)
+{
+    Frame();
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    EXPECT_EQ(body->GetLocalScale().y, 1.0f);
+    AnimationClip* grow = CreateObjectFromCode<AnimationClip>();
+    Vector3Curve at, size;
+    at.path = size.path = "Body";
+    at.curve.GetKeysForEditing().push_back(Key(0, Vector3f(1, 2, 3), Vector3f(0, 0, 0)));
+    at.curve.GetKeysForEditing().push_back(Key(1, Vector3f(1, 2, 3), Vector3f(0, 0, 0)));
+    size.curve.GetKeysForEditing().push_back(Key(0, Vector3f(2, 4, 8), Vector3f(0, 0, 0)));
+    size.curve.GetKeysForEditing().push_back(Key(1, Vector3f(2, 4, 8), Vector3f(0, 0, 0)));
+    grow->m_PositionCurves.push_back(at);
+    grow->m_ScaleCurves.push_back(size);
+    grow->BuildMuscleClipFromCurves(true);
+    AnimatorController* growing = OneStateController(grow);
+    animator->SetController(growing);
+    for (int f = 0; f < 3; ++f)
+    {
+        Frame();
+        EXPECT_EQ(body->GetLocalPosition(), Vector3f(1, 2, 3)) << f;
+        EXPECT_EQ(body->GetLocalScale(), Vector3f(2, 4, 8)) << f;
+    }
+    animator->SetController(controller);
+    Frame();
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    Object::DestroyObject(growing);
+    Object::DestroyObject(grow);
+}
+
 TEST_F(AnimatorTest, ASecondLayerOverridesByItsWeight)
 {
     // "Upper" holds the body at (10, 0, 0) and plays over the base layer at weight 0.5.
@@ -616,6 +651,90 @@ TEST(AnimatorControllerPlayableTest, OneClipAloneGivesItsValuesAsTheyAre)
     }
     Object::DestroyObject(controller);
     Object::DestroyObject(clip);
+    CleanupPlayableSystem();
+}
+
+// The animation pass over a pose of the binding set's sizes, whatever its
+// marks and values were, when one clip plays alone at weight 1: a clip with a
+// value for every slot gives each slot its value as it is (a zero as +0) and
+// marks every slot, as the pass's own steps do (clear, sample, defaults where
+// unwritten); a clip that leaves a slot out leaves that slot to its default,
+// unmarked. Case by case, first through the pass and then through the
+// playable's own evaluation of a fresh pose, which takes the layer's steps.
+TEST(AnimatorControllerPlayableTest, APassOverOneCoveringClipGivesItsValuesAndMarksEverySlot)
+{
+    InitializePlayableSystem();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float huge = std::numeric_limits<float>::max();
+    AnimationClip* both = FloatClip({{"value0", -0.0f}, {"value1", tiny}, {"value2", huge}});
+    AnimationClip* some = FloatClip({{"value1", -3.5f}});
+    AnimatorController* controller = BoolSwitchedController("some", "Both", "Some", 0, both, some);
+    {
+        AnimatorControllerPlayable playable;
+        playable.SetController(controller);
+        ASSERT_TRUE(playable.IsReady());
+        const ClipBindingSet& set = *playable.GetBindingSet();
+        ASSERT_EQ(set.floatBindingCount, 3);
+        size_t slot[3];
+        for (size_t v = 0; v < 3; ++v)
+        {
+            const CoreString name = CoreString("value") + CoreString(std::to_string(v).c_str());
+            slot[v] = 3;
+            for (size_t s = 0; s < 3; ++s)
+                if (set.floatBindings[s].attribute == Id(name.c_str()))
+                    slot[v] = s;
+            ASSERT_LT(slot[v], 3u) << v;
+        }
+        AnimatorPose defaults;
+        defaults.floats = {7.0f, 7.0f, 7.0f};
+        defaults.floatSet = {1, 1, 1};
+        AnimatorEvaluationBlock block;
+        block.defaults = &defaults;
+        NoStateMessages sender;
+        const struct
+        {
+            bool some;
+            float expected[3];
+            uint8_t marks[3];
+        } cases[] = {
+            {false, {0.0f, tiny, huge}, {1, 1, 1}},
+            {true, {7.0f, -3.5f, 7.0f}, {0, 1, 0}},
+            {false, {0.0f, tiny, huge}, {1, 1, 1}},
+        };
+        playable.UpdateStateMachines(0, 1.0f, &sender);
+        AnimationEvaluationOutput output;
+        output.pose.floats = {1.0f, 2.0f, 3.0f};
+        output.pose.floatSet = {0, 1, 0};
+        for (const auto& c : cases)
+        {
+            playable.SetBool(Id("some"), c.some);
+            // The transition has no duration: the second update ends it.
+            playable.UpdateStateMachines(0, 1.0f, &sender);
+            playable.UpdateStateMachines(0, 1.0f, &sender);
+            EvaluationPassContext context;
+            RunEvaluationPass(playable.GetHandle(), 1.0f, block, context, output, kAnimationPass);
+            AnimatorPose fresh;
+            playable.EvaluatePose(fresh, nullptr);
+            ASSERT_EQ(output.pose.floats.size(), 3u);
+            ASSERT_EQ(fresh.floats.size(), 3u);
+            for (size_t v = 0; v < 3; ++v)
+            {
+                const float value = output.pose.floats[slot[v]];
+                EXPECT_EQ(value, c.expected[v]) << v << (c.some ? " some" : " both");
+                EXPECT_FALSE(std::signbit(value) && c.expected[v] == 0.0f) << v;
+                EXPECT_EQ(output.pose.floatSet[slot[v]], c.marks[v]) << v << (c.some ? " some" : " both");
+                EXPECT_EQ(fresh.floatSet[slot[v]], c.marks[v]) << v;
+                if (c.marks[v])
+                {
+                    EXPECT_EQ(fresh.floats[slot[v]], c.expected[v]) << v;
+                    EXPECT_FALSE(std::signbit(fresh.floats[slot[v]]) && c.expected[v] == 0.0f) << v;
+                }
+            }
+        }
+    }
+    Object::DestroyObject(controller);
+    Object::DestroyObject(some);
+    Object::DestroyObject(both);
     CleanupPlayableSystem();
 }
 

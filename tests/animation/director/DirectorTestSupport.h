@@ -76,3 +76,21 @@ inline TraceOutput* AddOutput(PlayableGraph* graph, int phase = 2, PlayableOutpu
     graph->AddOutput(o);
     return o;
 }
+
+// A native node and an output that keep the walk's virtuals as the base has
+// them, so the walk takes their plain path.
+class PlainPlayable final : public Playable
+{
+public:
+    PlainPlayable() : Playable(nullptr, kPlayableKindAny) { DeclarePlainWalk<PlainPlayable>(true); }
+};
+
+class PlainOutput final : public PlayableOutput
+{
+public:
+    explicit PlainOutput(PlayableGraph* graph) : PlayableOutput(0, graph) { DeclarePlainFrame<PlainOutput>(); }
+    int32_t GetPlayableKind() const override { return kPlayableKindAnimation; }
+    void GetPhaseCallbacks(dynamic_array<PlayableOutputPhaseRequest>&) override {}
+    void OnTopologyChanged() override { ++topologyNotifications; }
+    int topologyNotifications = 0;
+};

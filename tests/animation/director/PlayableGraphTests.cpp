@@ -350,6 +350,71 @@ TEST_F(DirectorTest, PausedNodesKeepTheirTimeAndSpeedScalesInputs)
     EXPECT_DOUBLE_EQ(paused->GetTime(), 0.25);
 }
 
+// A plain node without inputs, as an animator's graph has, advances by the
+// frame's delta times its speed in its wrap mode, tells its output of its
+// new connections once, and keeps its time while paused, also across the
+// frames where its play state changes.
+TEST_F(DirectorTest, APlainLeafAdvancesItsClockAsTheWalkDoes)
+{
+    s_Delta = 0.25f;
+    PlayableGraph* g = NewGraph();
+    PlainPlayable* looping = AddPlayable<PlainPlayable>(g);
+    looping->SetSpeed(2.0);
+    looping->SetWrapMode(kPlayableWrapLoop);
+    looping->SetDuration(1.25);
+    PlainOutput* out = NewWithLabel(PlainOutput, kMemDirector, g);
+    g->AddOutput(out);
+    out->SetSourcePlayable(looping);
+    PlayableGraph* h = NewGraph();
+    PlainPlayable* paused = AddPlayable<PlainPlayable>(h);
+    paused->SetPlayState(kPlayStatePaused);
+    PlainOutput* pausedOut = NewWithLabel(PlainOutput, kMemDirector, h);
+    h->AddOutput(pausedOut);
+    pausedOut->SetSourcePlayable(paused);
+    // With an input the walk goes on to it: the input's clock and frame
+    // preparation run under the plain root.
+    PlayableGraph* k = NewGraph();
+    PlainPlayable* root = AddPlayable<PlainPlayable>(k);
+    TracePlayable* input = AddPlayable<TracePlayable>(k, nullptr, "input");
+    ASSERT_TRUE(Connect(input, 0, root, -1));
+    PlainOutput* rootOut = NewWithLabel(PlainOutput, kMemDirector, k);
+    k->AddOutput(rootOut);
+    rootOut->SetSourcePlayable(root);
+    g->Play();
+    h->Play();
+    k->Play();
+    // 0.5 a frame: 0.5, 1.0, then 1.5 wraps to 0.25 and 0.75.
+    const double expected[] = {0.5, 1.0, 0.25, 0.75};
+    const bool looped[] = {false, false, true, false};
+    for (int f = 0; f < 4; ++f)
+    {
+        RunFrame();
+        EXPECT_DOUBLE_EQ(looping->GetTime(), expected[f]) << f;
+        EXPECT_EQ(looping->HasFlag(Playable::kLooped), looped[f]) << f;
+        EXPECT_TRUE(looping->HasFlag(Playable::kAdvancedNormally)) << f;
+        EXPECT_DOUBLE_EQ(paused->GetTime(), 0.0) << f;
+    }
+    EXPECT_DOUBLE_EQ(looping->GetPreviousTime(), 0.25);
+    EXPECT_EQ(input->prepareCount, 4);
+    EXPECT_DOUBLE_EQ(input->GetTime(), 1.0);
+    EXPECT_DOUBLE_EQ(root->GetTime(), 1.0);
+    EXPECT_EQ(out->topologyNotifications, 1);
+    EXPECT_EQ(pausedOut->topologyNotifications, 1);
+    EXPECT_EQ(paused->GetLastNotifiedPlayState(), kPlayStatePaused);
+    paused->SetPlayState(kPlayStatePlaying);
+    RunFrame();
+    RunFrame();
+    EXPECT_DOUBLE_EQ(paused->GetTime(), 0.5);
+    EXPECT_EQ(paused->GetLastNotifiedPlayState(), kPlayStatePlaying);
+    // A time set by hand holds for one frame.
+    looping->SetTime(0.125);
+    RunFrame();
+    EXPECT_DOUBLE_EQ(looping->GetTime(), 0.125);
+    EXPECT_FALSE(looping->HasFlag(Playable::kAdvancedNormally));
+    RunFrame();
+    EXPECT_DOUBLE_EQ(looping->GetTime(), 0.625);
+}
+
 TEST_F(DirectorTest, SetTimeOnAPlayingNodeSkipsOneAdvance)
 {
     s_Delta = 0.1f;
