@@ -292,16 +292,22 @@ void ReleaseNodeRange(RenderNodeQueue& queue, size_t first, size_t end, RenderNo
     }
 }
 
-struct ParallelRelease
+} // namespace
+
+struct RenderNodeReleaseJobs
 {
     RenderNodeQueue* queue;
+    int jobs;
+    JobTicket ticket;
     JobRange ranges[kMaxJobRanges];
     dynamic_array<DeferredRun> deferred[kMaxJobRanges];
 };
 
+namespace
+{
 void ReleaseJob(void* user, unsigned job)
 {
-    ParallelRelease& p = *static_cast<ParallelRelease*>(user);
+    RenderNodeReleaseJobs& p = *static_cast<RenderNodeReleaseJobs*>(user);
     const JobRange& range = p.ranges[job];
     RenderNodeMaterialReleaser materials;
     ReleaseNodeRange(*p.queue, size_t(range.startIndex), size_t(range.startIndex) + size_t(range.count), materials,
@@ -309,7 +315,7 @@ void ReleaseJob(void* user, unsigned job)
 }
 } // namespace
 
-void RenderNodeQueue::ReleaseNodes()
+void RenderNodeQueue::BeginReleaseNodes()
 {
     // Run by run of nodes that share a clean-up: neighbours mostly share
     // their records (one sprite, one material), so each run drops those
@@ -319,18 +325,27 @@ void RenderNodeQueue::ReleaseNodes()
     // whose clean-up is not known to be safe there are left to this thread,
     // in order, once the jobs are done.
     const size_t count = nodes.size();
-    if (count >= size_t(kParallelReleaseMinimumNodes) && count <= size_t(INT32_MAX) && JobQueueWorkerCount() > 0)
+    if (pendingRelease || count < size_t(kParallelReleaseMinimumNodes) || count > size_t(INT32_MAX) ||
+        JobQueueWorkerCount() == 0)
+        return;
+    RenderNodeReleaseJobs* p = NewWithLabel(RenderNodeReleaseJobs, kMemTempJobAlloc);
+    p->queue = this;
+    for (dynamic_array<DeferredRun>& runs : p->deferred)
+        runs.set_memory_label(kMemTempJobAlloc);
+    p->jobs = SplitJobRanges(p->ranges, int(count), kParallelReleaseNodesPerJob);
+    SubmitParallelJob(p->ticket, &ReleaseJob, p, p->jobs, nullptr, kJobFlagNoGlobalDependency);
+    pendingRelease = p;
+}
+
+void RenderNodeQueue::ReleaseNodes()
+{
+    BeginReleaseNodes();
+    if (RenderNodeReleaseJobs* p = pendingRelease)
     {
-        ParallelRelease* p = NewWithLabel(ParallelRelease, kMemTempJobAlloc);
-        p->queue = this;
-        for (dynamic_array<DeferredRun>& runs : p->deferred)
-            runs.set_memory_label(kMemTempJobAlloc);
-        const int jobs = SplitJobRanges(p->ranges, int(count), kParallelReleaseNodesPerJob);
-        JobTicket ticket;
-        SubmitParallelJob(ticket, &ReleaseJob, p, jobs, nullptr, kJobFlagNoGlobalDependency);
-        WaitForJobTicket(ticket);
+        WaitForJobTicket(p->ticket);
+        pendingRelease = nullptr;
         RenderNodeMaterialReleaser materials;
-        for (int j = 0; j < jobs; ++j)
+        for (int j = 0; j < p->jobs; ++j)
             for (const DeferredRun& run : p->deferred[j])
                 ReleaseNodeRange(*this, run.first, run.end, materials, nullptr);
         materials.Flush();
@@ -339,7 +354,7 @@ void RenderNodeQueue::ReleaseNodes()
     else
     {
         RenderNodeMaterialReleaser materials;
-        ReleaseNodeRange(*this, 0, count, materials, nullptr);
+        ReleaseNodeRange(*this, 0, nodes.size(), materials, nullptr);
         materials.Flush();
     }
     nodes.clear();

@@ -31,6 +31,9 @@ struct RenderNodePages
 // Frees the kept storage (module shut-down).
 void ReleaseSpareRenderNodeStorage();
 
+// A long queue's release under way on the job workers.
+struct RenderNodeReleaseJobs;
+
 struct RenderNodeQueue
 {
     explicit RenderNodeQueue(MemoryLabel label);
@@ -43,7 +46,13 @@ struct RenderNodeQueue
     static void* AllocateCustomData(RenderNodePages& pages, size_t size);
     // Runs every node's clean-up, drops its sheet and material references,
     // then gives the node storage up (to the spare store below, or freed).
+    // After BeginReleaseNodes it waits for the jobs and finishes what they left.
     void ReleaseNodes();
+    // Starts the release of a long queue on the job workers, so that this
+    // thread can hand the draws to the driver meanwhile; ReleaseNodes (or the
+    // destructor) completes it. Nothing may read or change the nodes in
+    // between. Short queues, or no workers: nothing starts here.
+    void BeginReleaseNodes();
 
     // Adds a callback node (kind 1) that the render loops run when they reach
     // `renderQueue` in their sorted lists. Callback nodes follow the renderer
@@ -69,4 +78,5 @@ struct RenderNodeQueue
     // The callback nodes: first index and count (projectors make them).
     uint32_t callbackNodeFirst = 0;
     uint32_t callbackNodeCount = 0;
+    RenderNodeReleaseJobs* pendingRelease = nullptr;
 };
