@@ -198,7 +198,6 @@ int32_t RenderNodeQueue::AddCallbackNode(int32_t renderQueue, RenderNodeRenderCa
     RenderNode node;
     std::memset(static_cast<void*>(&node), 0, sizeof node);
     node.worldMatrix.MakeIdentity();
-    node.previousWorldMatrix.MakeIdentity();
     node.kind = kRenderNodeCallback;
     node.layer = uint32_t(renderQueue);
     node.lightmapIndex = node.lightmapIndexDynamic = 0xFFFF;
