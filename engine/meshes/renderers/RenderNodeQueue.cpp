@@ -338,6 +338,10 @@ void RenderNodeQueue::BeginReleaseNodes()
 
 void RenderNodeQueue::ReleaseNodes()
 {
+    if (destroyDerivedData)
+        destroyDerivedData(derivedData);
+    derivedData = nullptr;
+    destroyDerivedData = nullptr;
     BeginReleaseNodes();
     if (RenderNodeReleaseJobs* p = pendingRelease)
     {

@@ -79,4 +79,8 @@ struct RenderNodeQueue
     uint32_t callbackNodeFirst = 0;
     uint32_t callbackNodeCount = 0;
     RenderNodeReleaseJobs* pendingRelease = nullptr;
+    // What whoever built the nodes derived from them beside them (a camera's
+    // draw lists, made by its preparation jobs), freed with the nodes.
+    void* derivedData = nullptr;
+    void (*destroyDerivedData)(void* data) = nullptr;
 };
