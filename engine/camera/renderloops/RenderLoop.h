@@ -152,7 +152,8 @@ RenderListSortView MakeRenderListSortView(const Camera& camera);
 constexpr int kMaxPreparedListParts = 16;
 struct PreparedRenderObjectLists
 {
-    struct Part
+    // A line of its own each: the jobs grow their parts side by side.
+    struct alignas(64) Part
     {
         dynamic_array<RenderObjectData> opaque{kMemTempJobAlloc};
         dynamic_array<RenderObjectData> transparent{kMemTempJobAlloc};
