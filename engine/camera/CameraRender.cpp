@@ -200,11 +200,9 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
         if (performRender && draws)
         {
             performRender(*this, queue, context);
-            // Nothing reads the nodes after the render path: the workers give
-            // them back while this thread hands the camera's draws to the
-            // device, which works on them while the frame carries on, instead
-            // of only when the frame ends.
-            queue.BeginReleaseNodes();
+            // The camera's draws go to the device now: it works on them while
+            // this thread gives the render's nodes back and carries on with
+            // the frame, instead of only when the frame ends.
             device.FlushCommands();
         }
         device.DisableScissor();
@@ -223,8 +221,6 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
     }
     results.WaitForCullingJobs();
     ReleaseTemporaries();
-    // Waits for the workers' part of the release when the render path started it.
-    queue.ReleaseNodes();
 }
 
 void Camera::ManualRender(uint32_t renderFlags, const void* replacementShader, const char* replacementTag,

@@ -291,22 +291,16 @@ void ReleaseNodeRange(RenderNodeQueue& queue, size_t first, size_t end, RenderNo
     }
 }
 
-} // namespace
-
-struct RenderNodeReleaseJobs
+struct ParallelRelease
 {
     RenderNodeQueue* queue;
-    int jobs;
-    JobTicket ticket;
     JobRange ranges[kMaxJobRanges];
     dynamic_array<DeferredRun> deferred[kMaxJobRanges];
 };
 
-namespace
-{
 void ReleaseJob(void* user, unsigned job)
 {
-    RenderNodeReleaseJobs& p = *static_cast<RenderNodeReleaseJobs*>(user);
+    ParallelRelease& p = *static_cast<ParallelRelease*>(user);
     const JobRange& range = p.ranges[job];
     RenderNodeMaterialReleaser materials;
     ReleaseNodeRange(*p.queue, size_t(range.startIndex), size_t(range.startIndex) + size_t(range.count), materials,
@@ -314,8 +308,12 @@ void ReleaseJob(void* user, unsigned job)
 }
 } // namespace
 
-void RenderNodeQueue::BeginReleaseNodes()
+void RenderNodeQueue::ReleaseNodes()
 {
+    if (destroyDerivedData)
+        destroyDerivedData(derivedData);
+    derivedData = nullptr;
+    destroyDerivedData = nullptr;
     // Run by run of nodes that share a clean-up: neighbours mostly share
     // their records (one sprite, one material), so each run drops those
     // references in one step instead of contending on the counters per node.
@@ -324,31 +322,18 @@ void RenderNodeQueue::BeginReleaseNodes()
     // whose clean-up is not known to be safe there are left to this thread,
     // in order, once the jobs are done.
     const size_t count = nodes.size();
-    if (pendingRelease || count < size_t(kParallelReleaseMinimumNodes) || count > size_t(INT32_MAX) ||
-        JobQueueWorkerCount() == 0)
-        return;
-    RenderNodeReleaseJobs* p = NewWithLabel(RenderNodeReleaseJobs, kMemTempJobAlloc);
-    p->queue = this;
-    for (dynamic_array<DeferredRun>& runs : p->deferred)
-        runs.set_memory_label(kMemTempJobAlloc);
-    p->jobs = SplitJobRanges(p->ranges, int(count), kParallelReleaseNodesPerJob);
-    SubmitParallelJob(p->ticket, &ReleaseJob, p, p->jobs, nullptr, kJobFlagNoGlobalDependency);
-    pendingRelease = p;
-}
-
-void RenderNodeQueue::ReleaseNodes()
-{
-    if (destroyDerivedData)
-        destroyDerivedData(derivedData);
-    derivedData = nullptr;
-    destroyDerivedData = nullptr;
-    BeginReleaseNodes();
-    if (RenderNodeReleaseJobs* p = pendingRelease)
+    if (count >= size_t(kParallelReleaseMinimumNodes) && count <= size_t(INT32_MAX) && JobQueueWorkerCount() > 0)
     {
-        WaitForJobTicket(p->ticket);
-        pendingRelease = nullptr;
+        ParallelRelease* p = NewWithLabel(ParallelRelease, kMemTempJobAlloc);
+        p->queue = this;
+        for (dynamic_array<DeferredRun>& runs : p->deferred)
+            runs.set_memory_label(kMemTempJobAlloc);
+        const int jobs = SplitJobRanges(p->ranges, int(count), kParallelReleaseNodesPerJob);
+        JobTicket ticket;
+        SubmitParallelJob(ticket, &ReleaseJob, p, jobs, nullptr, kJobFlagNoGlobalDependency);
+        WaitForJobTicket(ticket);
         RenderNodeMaterialReleaser materials;
-        for (int j = 0; j < p->jobs; ++j)
+        for (int j = 0; j < jobs; ++j)
             for (const DeferredRun& run : p->deferred[j])
                 ReleaseNodeRange(*this, run.first, run.end, materials, nullptr);
         materials.Flush();
@@ -357,7 +342,7 @@ void RenderNodeQueue::ReleaseNodes()
     else
     {
         RenderNodeMaterialReleaser materials;
-        ReleaseNodeRange(*this, 0, nodes.size(), materials, nullptr);
+        ReleaseNodeRange(*this, 0, count, materials, nullptr);
         materials.Flush();
     }
     nodes.clear();

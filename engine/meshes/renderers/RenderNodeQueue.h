@@ -31,9 +31,6 @@ struct RenderNodePages
 // Frees the kept storage (module shut-down).
 void ReleaseSpareRenderNodeStorage();
 
-// A long queue's release under way on the job workers.
-struct RenderNodeReleaseJobs;
-
 struct RenderNodeQueue
 {
     explicit RenderNodeQueue(MemoryLabel label);
@@ -46,13 +43,7 @@ struct RenderNodeQueue
     static void* AllocateCustomData(RenderNodePages& pages, size_t size);
     // Runs every node's clean-up, drops its sheet and material references,
     // then gives the node storage up (to the spare store below, or freed).
-    // After BeginReleaseNodes it waits for the jobs and finishes what they left.
     void ReleaseNodes();
-    // Starts the release of a long queue on the job workers, so that this
-    // thread can hand the draws to the driver meanwhile; ReleaseNodes (or the
-    // destructor) completes it. Nothing may read or change the nodes in
-    // between. Short queues, or no workers: nothing starts here.
-    void BeginReleaseNodes();
 
     // Adds a callback node (kind 1) that the render loops run when they reach
     // `renderQueue` in their sorted lists. Callback nodes follow the renderer
@@ -78,7 +69,6 @@ struct RenderNodeQueue
     // The callback nodes: first index and count (projectors make them).
     uint32_t callbackNodeFirst = 0;
     uint32_t callbackNodeCount = 0;
-    RenderNodeReleaseJobs* pendingRelease = nullptr;
     // What whoever built the nodes derived from them beside them (a camera's
     // draw lists, made by its preparation jobs), freed with the nodes.
     void* derivedData = nullptr;
