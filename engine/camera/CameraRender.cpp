@@ -182,7 +182,10 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
     }
     m_CurrentTargetTexture = ResolvedTargetTexture();
     RenderNodeQueue queue(kMemRenderer);
-    PrepareCameraRenderNodes(results, kPrepareAddProjectors | 2, queue);
+    // The preparation jobs also list the nodes they write for the render
+    // path's draw lists, sorted as this camera's renders sort them.
+    const RenderListSortView listView = MakeRenderListSortView(*this);
+    PrepareCameraRenderNodes(results, kPrepareAddProjectors | 2, queue, performRender ? &listView : nullptr);
     UpdateDepthTextures(queue, context, renderFlags);
     // The stack being rendered says where this camera draws: its own target,
     // the back buffer or the stack's intermediate texture.

@@ -1,5 +1,7 @@
 #include "engine/camera/RenderNodePreparation.h"
 
+#include "engine/camera/renderloops/RenderLoop.h"
+
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/meshes/renderers/BaseRenderer.h"
@@ -70,20 +72,24 @@ void DestroyPreparation(RenderNodePrepareData* data)
         DeleteWithLabel(context, kMemTempJobAlloc);
         context = nullptr;
     }
+    DestroyPreparedRenderObjectLists(data->drawLists);
     DeleteWithLabel(data, kMemTempJobAlloc);
 }
 } // namespace
 
-bool PrepareCameraRenderNodes(const CameraCullingResults& results, uint32_t flags, RenderNodeQueue& queue)
+static_assert(kMaxRenderNodePrepareJobs <= kMaxPreparedListParts, "a part of the draw lists per job");
+
+bool PrepareCameraRenderNodes(const CameraCullingResults& results, uint32_t flags, RenderNodeQueue& queue,
+                              const RenderListSortView* listFor)
 {
     return FinishRenderNodePreparation(
-        ScheduleRenderNodePreparation(queue, results.parameters.renderers, results.visible, nullptr, flags));
+        ScheduleRenderNodePreparation(queue, results.parameters.renderers, results.visible, nullptr, flags, listFor));
 }
 
 RenderNodePrepareData* ScheduleRenderNodePreparation(RenderNodeQueue& queue,
                                                      const SceneNodeList lists[kVisibleListCount],
                                                      const VisibleIndexList visible[kVisibleListCount], void* extraData,
-                                                     uint32_t flags)
+                                                     uint32_t flags, const RenderListSortView* listFor)
 {
     uint64_t total = 0;
     for (int l = 0; l < kVisibleListCount; ++l)
@@ -123,6 +129,8 @@ RenderNodePrepareData* ScheduleRenderNodePreparation(RenderNodeQueue& queue,
         data->contexts[j] = context;
     }
     data->previousJobNodeCount = queue.jobNodeCount;
+    if (listFor)
+        data->drawLists = CreatePreparedRenderObjectLists(*listFor, data->jobCount);
     SubmitParallelJob(data->ticket, &JobEntry, data, data->jobCount, &CombineEntry);
     return data;
 }
@@ -154,6 +162,11 @@ void RenderNodePreparationJob(RenderNodePrepareData* data, unsigned jobIndex)
         position = listOffset + context.itemEnd;
         listOffset += size;
     }
+    // The job's nodes are still in this processor's caches: their draw list
+    // items cost far less made here than by another pass over the queue.
+    if (data->drawLists)
+        ListPreparedRenderObjects(*data->drawLists, int32_t(jobIndex), *data->queue, size_t(range.startIndex),
+                                  size_t(context.outputIndex));
 }
 
 void CombineRenderNodePreparation(RenderNodePrepareData* data)
@@ -179,6 +192,8 @@ void CombineRenderNodePreparation(RenderNodePrepareData* data)
             nodes[data->ranges[i].startIndex + written[i]] = nodes[data->ranges[donor].startIndex + written[donor] - 1];
             --written[donor];
             ++written[i];
+            // The jobs' draw list items name nodes by index.
+            data->drawListsStale = true;
         }
     }
     int32_t dense = 0;
@@ -203,6 +218,11 @@ bool FinishRenderNodePreparation(RenderNodePrepareData* data)
 
     RenderNodeQueue& queue = *data->queue;
     uint32_t next = uint32_t(queue.jobNodeCount);
+    if (data->drawLists && !data->drawListsStale)
+    {
+        AttachPreparedRenderObjectLists(queue, data->drawLists, next);
+        data->drawLists = nullptr;
+    }
     for (int j = 0; j < data->jobCount; ++j)
     {
         RenderNodePrepareContext& context = *data->contexts[j];

@@ -9,6 +9,9 @@
 #include "engine/core/jobs/JobRanges.h"
 #include "engine/meshes/renderers/RenderNodePrepare.h"
 
+struct PreparedRenderObjectLists;
+struct RenderListSortView;
+
 enum RenderNodePrepareFlags : uint32_t
 {
     kPrepareAddProjectors = 1,
@@ -27,16 +30,23 @@ struct RenderNodePrepareData
     JobRange ranges[kMaxRenderNodePrepareJobs] = {};
     uint32_t flags = 0;
     void* scratch[kRenderNodePrepareTypeCount] = {};
+    // The draw lists each job makes of the nodes it wrote (null: none asked
+    // for), and whether the compaction moved nodes, leaving them stale.
+    PreparedRenderObjectLists* drawLists = nullptr;
+    bool drawListsStale = false;
 };
 
 // Runs a whole preparation for the results into the queue; true when the
-// queue's node count changed.
-bool PrepareCameraRenderNodes(const CameraCullingResults& results, uint32_t flags, RenderNodeQueue& queue);
+// queue's node count changed. With `listFor`, the jobs also make the draw
+// lists of the nodes they write, sorted by that view, and the queue keeps
+// them for the render (the nodes the main thread builds are left to it).
+bool PrepareCameraRenderNodes(const CameraCullingResults& results, uint32_t flags, RenderNodeQueue& queue,
+                              const RenderListSortView* listFor = nullptr);
 // Null when nothing is visible (nothing scheduled, queue unchanged).
 RenderNodePrepareData* ScheduleRenderNodePreparation(RenderNodeQueue& queue,
                                                      const SceneNodeList lists[kVisibleListCount],
                                                      const VisibleIndexList visible[kVisibleListCount], void* extraData,
-                                                     uint32_t flags);
+                                                     uint32_t flags, const RenderListSortView* listFor = nullptr);
 void RenderNodePreparationJob(RenderNodePrepareData* data, unsigned jobIndex);
 void CombineRenderNodePreparation(RenderNodePrepareData* data);
 bool FinishRenderNodePreparation(RenderNodePrepareData* data);

@@ -290,7 +290,6 @@ template <bool kOnJob> void PrepareSpriteNodes(RenderNodePrepareContext& context
         }
         FillSpriteNodeData(*data, refs.TakeBuffers(*rd), mesh, renderer);
         node.meshID = renderer.GetCachedSprite()->GetSpriteID();
-        node.probeLookupBounds = node.worldAABB;
         node.reflectionProbeIndices[1] = 0xFFFF;
         node.lightProbeTetrahedron = -1;
         node.customData = data;

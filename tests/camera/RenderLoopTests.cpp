@@ -160,6 +160,61 @@ TEST(RenderLoopLists, EveryItemTakesItsOwnSlotsMaterialShaderQueueAndBatchKeyAcr
     expect(f.context.transparentList, transparent, "transparent");
 }
 
+TEST(RenderLoopLists, PreparedListsStandForTheNodesTheyCoverOnlyWhenTheySortAlike)
+{
+    MaterialShaderLink link;
+    link.getRenderQueue = &StandInQueue;
+    SetMaterialShaderLink(&link);
+    SharedMaterialData one, two;
+    one.shader = StandInShader(0);
+    two.shader = StandInShader(1);
+    RenderNodeMaterialSlot opaqueSlot[1] = {{&one, -1}};
+    RenderNodeMaterialSlot transparentSlot[1] = {{&two, -1}};
+    // Nodes 0..3 at depth 1..4, opaque and transparent in turn; two parts
+    // list nodes 0-1 and 2 by depth under the identity view, node 3 is left
+    // to the build. Then every node moves to depth 11..14: an item the parts
+    // made keeps its old depth, one the build makes has the new one.
+    struct Case
+    {
+        const char* what;
+        int32_t sortMode;
+        float depths[4]; // camera depth of the items of nodes 0..3
+    };
+    const Case cases[] = {
+        {"same view: the parts stand for nodes 0-2", kSortByDepth, {-1.0f, -2.0f, -3.0f, -14.0f}},
+        {"another sort mode: every node listed again", kSortByDistance, {-11.0f, -12.0f, -13.0f, -14.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        ListFixture f;
+        for (int i = 0; i < 4; ++i)
+            f.queue.nodes.push_back(MakeNode(float(i + 1), i % 2 ? transparentSlot : opaqueSlot, 1, 0, 0));
+        RenderListSortView view;
+        view.worldToCamera.MakeIdentity();
+        view.sortMode = kSortByDepth;
+        PreparedRenderObjectLists* parts = CreatePreparedRenderObjectLists(view, 2);
+        ListPreparedRenderObjects(*parts, 0, f.queue, 0, 2);
+        ListPreparedRenderObjects(*parts, 1, f.queue, 2, 3);
+        AttachPreparedRenderObjectLists(f.queue, parts, 3);
+        for (int i = 0; i < 4; ++i)
+            f.queue.nodes[size_t(i)].worldAABB.m_Center.z = float(i + 11);
+        f.context.sortMode = c.sortMode;
+        BuildRenderObjectLists(f.context);
+        const dynamic_array<RenderObjectData>* lists[2] = {&f.context.opaqueList, &f.context.transparentList};
+        for (int l = 0; l < 2; ++l)
+        {
+            ASSERT_EQ(lists[l]->size(), 2u) << c.what;
+            for (int k = 0; k < 2; ++k)
+            {
+                const uint32_t node = uint32_t(2 * k + l);
+                EXPECT_EQ((*lists[l])[size_t(k)].nodeIndex, node) << c.what;
+                EXPECT_FLOAT_EQ((*lists[l])[size_t(k)].cameraDepth, c.depths[node]) << c.what << " node " << node;
+            }
+        }
+    }
+    SetMaterialShaderLink(nullptr);
+}
+
 TEST(RenderLoopLists, ALongQueueListedInRangesKeepsTheOrderOfOnePass)
 {
     MaterialShaderLink link;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/camera/RenderNodePreparation.h"
+#include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/meshes/renderers/BaseRenderer.h"
 #include "engine/meshes/renderers/RendererScene.h"
 
@@ -81,6 +82,63 @@ TEST(RenderNodePreparation, CombineMovesTheLastNodesOfLaterJobsIntoTheGaps)
     for (uint32_t i = 0; i < 8; ++i)
         EXPECT_EQ(queue.nodes[i].layer, expected[i]) << "slot " << i;
     queue.nodes.clear_dealloc(); // the slots hold no references
+}
+
+TEST(RenderNodePreparation, DrawListsMadeByTheJobsAreKeptOnlyWhenNoNodeMoved)
+{
+    RegisterRenderNodePrepareCallbacks(kJobBuiltType, &DefaultPrepareRenderNodes, &EvenOnJob);
+    // 1200 items of one list, enough for several jobs. With even markers
+    // every job fills its range and the lists cover all 1200 nodes; with
+    // every third marker odd the jobs leave gaps that later jobs' nodes fill,
+    // so the jobs' lists name nodes that have moved and are dropped.
+    struct Case
+    {
+        const char* what;
+        int oddEvery; // 0: no odd markers
+        bool kept;
+    };
+    const Case cases[] = {{"no gaps", 0, true}, {"gaps filled", 3, false}};
+    for (const Case& c : cases)
+    {
+        std::vector<MarkedRenderer*> renderers;
+        std::vector<SceneNode> nodes;
+        std::vector<AABB> bounds;
+        std::vector<int32_t> indices;
+        for (int i = 0; i < 1200; ++i)
+        {
+            const bool odd = c.oddEvery && i % c.oddEvery == 0;
+            renderers.push_back(new MarkedRenderer(kJobBuiltType, 2 * i + (odd ? 1 : 0)));
+            SceneNode node{};
+            node.renderer = renderers.back();
+            nodes.push_back(node);
+            bounds.push_back(AABB());
+            indices.push_back(i);
+        }
+        SceneNodeList lists[kVisibleListCount] = {};
+        VisibleIndexList visible[kVisibleListCount];
+        lists[0] = {nodes.data(), bounds.data(), uint32_t(nodes.size())};
+        visible[0].indices = indices.data();
+        visible[0].size = visible[0].capacity = uint32_t(indices.size());
+        RenderListSortView view;
+        view.worldToCamera.MakeIdentity();
+        RenderNodeQueue queue(kMemRenderer);
+        RenderNodePrepareData* data = ScheduleRenderNodePreparation(queue, lists, visible, nullptr, 0, &view);
+        ASSERT_NE(data, nullptr);
+        EXPECT_GT(data->jobCount, 1) << c.what;
+        FinishRenderNodePreparation(data);
+        EXPECT_EQ(queue.GetNodeCount(), 1200u) << c.what;
+        const auto* prepared = static_cast<const PreparedRenderObjectLists*>(queue.derivedData);
+        EXPECT_EQ(prepared != nullptr, c.kept) << c.what;
+        if (prepared)
+        {
+            EXPECT_EQ(prepared->nodeCount, 1200u) << c.what;
+        }
+        queue.ReleaseNodes();
+        EXPECT_EQ(queue.derivedData, nullptr) << c.what;
+        for (MarkedRenderer* r : renderers)
+            delete r;
+    }
+    RegisterRenderNodePrepareCallbacks(kJobBuiltType, nullptr, nullptr);
 }
 
 TEST(RenderNodePreparation, JobBuiltNodesComeFirstAndDeferredOnesFollowInListOrder)

@@ -103,20 +103,21 @@ void ReleaseRenderLoopContext(RenderLoop& loop)
     ReleaseRenderLoopContext(context);
 }
 
-void ComputeRenderObjectSortDistance(const RenderLoopContext& context, const Vector3f& p, float& sortDistance,
-                                     float& depth, float sortOffset)
+namespace
 {
-    const Matrix4x4f& m = context.worldToCamera;
+void ComputeSortDistance(const Matrix4x4f& m, int32_t sortMode, const Vector3f& cameraPosition,
+                         const Vector3f& sortAxis, const Vector3f& p, float& sortDistance, float& depth,
+                         float sortOffset)
+{
     depth = m.Get(2, 0) * p.x + m.Get(2, 1) * p.y + m.Get(2, 2) * p.z + m.Get(2, 3);
-    switch (context.sortMode)
+    switch (sortMode)
     {
     case kSortByDepth:
         sortDistance = depth - sortOffset;
         break;
     case kSortByDistance:
     {
-        const Vector3f d = {p.x - context.cameraPosition.x, p.y - context.cameraPosition.y,
-                            p.z - context.cameraPosition.z};
+        const Vector3f d = {p.x - cameraPosition.x, p.y - cameraPosition.y, p.z - cameraPosition.z};
         float squared = d.x * d.x + d.y * d.y + d.z * d.z;
         if (sortOffset != 0.0f)
         {
@@ -128,7 +129,7 @@ void ComputeRenderObjectSortDistance(const RenderLoopContext& context, const Vec
     }
     case kSortAlongAxis:
     {
-        const Vector3f& a = context.sortAxis;
+        const Vector3f& a = sortAxis;
         float e = p.x * a.x + p.y * a.y + p.z * a.z;
         if (sortOffset != 0.0f)
         {
@@ -144,6 +145,42 @@ void ComputeRenderObjectSortDistance(const RenderLoopContext& context, const Vec
     }
 }
 
+// The sort mode and axis of the camera's renders.
+void CameraSortModeAndAxis(const Camera& camera, int32_t& mode, Vector3f& axis)
+{
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (camera.UsesProjectTransparencySort() && settings)
+    {
+        mode = settings->GetTransparencySortMode();
+        axis = settings->GetTransparencySortAxis();
+    }
+    else
+    {
+        mode = camera.GetTransparencySortMode();
+        axis = camera.GetTransparencySortAxis();
+    }
+    if (mode == 0)
+        mode = camera.GetOrthographic() ? kSortByDepth : kSortByDistance;
+}
+} // namespace
+
+void ComputeRenderObjectSortDistance(const RenderLoopContext& context, const Vector3f& p, float& sortDistance,
+                                     float& depth, float sortOffset)
+{
+    ComputeSortDistance(context.worldToCamera, context.sortMode, context.cameraPosition, context.sortAxis, p,
+                        sortDistance, depth, sortOffset);
+}
+
+RenderListSortView MakeRenderListSortView(const Camera& camera)
+{
+    RenderListSortView view;
+    const CameraRenderMatrices matrices = camera.GetWorldToCameraMatrix();
+    view.worldToCamera = matrices.worldToCamera;
+    view.cameraPosition = matrices.position;
+    CameraSortModeAndAxis(camera, view.sortMode, view.sortAxis);
+    return view;
+}
+
 void SetupRenderLoopSortParameters(RenderLoop& loop, bool skipQueueEvents, bool hasReplacement)
 {
     RenderLoopContext& context = *loop.context;
@@ -157,19 +194,7 @@ void SetupRenderLoopSortParameters(RenderLoop& loop, bool skipQueueEvents, bool 
     context.viewport[1] = viewport.y;
     context.viewport[2] = viewport.width;
     context.viewport[3] = viewport.height;
-    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
-    if (camera.UsesProjectTransparencySort() && settings)
-    {
-        context.sortMode = settings->GetTransparencySortMode();
-        context.sortAxis = settings->GetTransparencySortAxis();
-    }
-    else
-    {
-        context.sortMode = camera.GetTransparencySortMode();
-        context.sortAxis = camera.GetTransparencySortAxis();
-    }
-    if (context.sortMode == 0)
-        context.sortMode = camera.GetOrthographic() ? kSortByDepth : kSortByDistance;
+    CameraSortModeAndAxis(camera, context.sortMode, context.sortAxis);
     context.skipQueueEvents = skipQueueEvents ? 1 : 0;
     context.hasReplacement = hasReplacement ? 1 : 0;
 }
@@ -192,32 +217,31 @@ constexpr int kParallelListNodesPerJob = 1024;
 class NodeLister
 {
 public:
-    explicit NodeLister(const RenderLoopContext& context) : m_Context(context)
+    NodeLister(const RenderListSortView& view, const RenderNodeQueue& queue) : m_View(view), m_Queue(queue)
     {
-        const Matrix4x4f& view = context.worldToCamera;
-        m_D0 = view.Get(2, 0);
-        m_D1 = view.Get(2, 1);
-        m_D2 = view.Get(2, 2);
-        m_D3 = view.Get(2, 3);
-        m_ByDepth = context.sortMode == kSortByDepth;
+        const Matrix4x4f& m = view.worldToCamera;
+        m_D0 = m.Get(2, 0);
+        m_D1 = m.Get(2, 1);
+        m_D2 = m.Get(2, 2);
+        m_D3 = m.Get(2, 3);
+        m_ByDepth = view.sortMode == kSortByDepth;
     }
 
     void List(size_t first, size_t end, dynamic_array<RenderObjectData>& opaque,
               dynamic_array<RenderObjectData>& transparent)
     {
-        const RenderNodeQueue& queue = *m_Context.nodeQueue;
+        const RenderNodeQueue& queue = m_Queue;
         for (size_t i = first; i < end; ++i)
         {
             // Each node's material slots sit in the page its preparation job
             // wrote, usually not in this processor's caches: the slots of a node
             // a few on are asked for while this one is listed, and the node's
-            // three lines this loop reads (the bounds, the draw lists' line and
-            // the draws' line) twice as far on.
+            // two lines this loop reads (the bounds' line and the draws' line)
+            // twice as far on.
             if (i + 2 * kListPrefetchAhead < end)
             {
                 const RenderNode& far = queue.nodes[i + 2 * kListPrefetchAhead];
                 __builtin_prefetch(&far.worldAABB);
-                __builtin_prefetch(&far.materialSlots);
                 __builtin_prefetch(&far.customData);
             }
             if (i + kListPrefetchAhead < end)
@@ -246,7 +270,8 @@ private:
             sortDistance = depth;
         }
         else
-            ComputeRenderObjectSortDistance(m_Context, centre, sortDistance, depth, 0.0f);
+            ComputeSortDistance(m_View.worldToCamera, m_View.sortMode, m_View.cameraPosition, m_View.sortAxis, centre,
+                                sortDistance, depth, 0.0f);
         for (int32_t j = 0; j < node.materialCount; ++j)
         {
             const RenderNodeMaterialSlot& slot = node.materialSlots[j];
@@ -291,7 +316,8 @@ private:
         }
     }
 
-    const RenderLoopContext& m_Context;
+    RenderListSortView m_View;
+    const RenderNodeQueue& m_Queue;
     float m_D0 = 0, m_D1 = 0, m_D2 = 0, m_D3 = 0;
     bool m_ByDepth = false;
     const SharedMaterialData* m_LastMaterial = nullptr;
@@ -304,15 +330,13 @@ private:
 };
 
 // One range's items, in the order the range lists them.
-struct RangeLists
-{
-    dynamic_array<RenderObjectData> opaque{kMemTempJobAlloc};
-    dynamic_array<RenderObjectData> transparent{kMemTempJobAlloc};
-};
+using RangeLists = PreparedRenderObjectLists::Part;
 
 struct ParallelLists
 {
-    const RenderLoopContext* context;
+    const RenderListSortView* view;
+    const RenderNodeQueue* queue;
+    size_t first;
     JobRange ranges[kMaxJobRanges];
     RangeLists lists[kMaxJobRanges];
 };
@@ -321,30 +345,95 @@ void ListNodeRange(void* user, unsigned job)
 {
     ParallelLists& p = *static_cast<ParallelLists*>(user);
     const JobRange& range = p.ranges[job];
-    NodeLister lister(*p.context);
-    lister.List(size_t(range.startIndex), size_t(range.startIndex) + size_t(range.count), p.lists[job].opaque,
-                p.lists[job].transparent);
+    NodeLister lister(*p.view, *p.queue);
+    const size_t first = p.first + size_t(range.startIndex);
+    lister.List(first, first + size_t(range.count), p.lists[job].opaque, p.lists[job].transparent);
 }
 
-void JoinLists(dynamic_array<RenderObjectData>& into, const ParallelLists& p, int jobs,
+void JoinLists(dynamic_array<RenderObjectData>& into, const RangeLists* parts, int count,
                dynamic_array<RenderObjectData> RangeLists::*list)
 {
     size_t total = into.size();
-    for (int k = 0; k < jobs; ++k)
-        total += (p.lists[k].*list).size();
+    for (int k = 0; k < count; ++k)
+        total += (parts[k].*list).size();
     if (total == into.size())
         return;
     size_t at = into.size();
     into.resize_uninitialized(total);
-    for (int k = 0; k < jobs; ++k)
+    for (int k = 0; k < count; ++k)
     {
-        const dynamic_array<RenderObjectData>& from = p.lists[k].*list;
+        const dynamic_array<RenderObjectData>& from = parts[k].*list;
         if (!from.empty())
             std::memcpy(into.data() + at, from.data(), from.size() * sizeof(RenderObjectData));
         at += from.size();
     }
 }
+
+void DestroyPreparedListsOfQueue(void* lists)
+{
+    DestroyPreparedRenderObjectLists(static_cast<PreparedRenderObjectLists*>(lists));
+}
+
+const PreparedRenderObjectLists* PreparedListsOf(const RenderNodeQueue& queue)
+{
+    return queue.destroyDerivedData == &DestroyPreparedListsOfQueue
+               ? static_cast<const PreparedRenderObjectLists*>(queue.derivedData)
+               : nullptr;
+}
+
+bool SameFloats(const float* a, const float* b, size_t count)
+{
+    return std::memcmp(a, b, count * sizeof(float)) == 0;
+}
+
+// Whether lists sorted by `view` give the items the context's lists would:
+// the depth row of the view, the position and the axis, and the mode.
+bool SortsAlike(const RenderListSortView& view, const RenderLoopContext& context)
+{
+    if (view.sortMode != context.sortMode)
+        return false;
+    for (int column = 0; column < 4; ++column)
+    {
+        const float a = view.worldToCamera.Get(2, column), b = context.worldToCamera.Get(2, column);
+        if (!SameFloats(&a, &b, 1))
+            return false;
+    }
+    return SameFloats(&view.cameraPosition.x, &context.cameraPosition.x, 3) &&
+           SameFloats(&view.sortAxis.x, &context.sortAxis.x, 3);
+}
 } // namespace
+
+PreparedRenderObjectLists* CreatePreparedRenderObjectLists(const RenderListSortView& view, int32_t partCount)
+{
+    auto* lists = NewWithLabel(PreparedRenderObjectLists, kMemTempJobAlloc);
+    lists->view = view;
+    lists->partCount = partCount < 0 ? 0 : (partCount > kMaxPreparedListParts ? kMaxPreparedListParts : partCount);
+    return lists;
+}
+
+void DestroyPreparedRenderObjectLists(PreparedRenderObjectLists* lists)
+{
+    if (lists)
+        DeleteWithLabel(lists, kMemTempJobAlloc);
+}
+
+void ListPreparedRenderObjects(PreparedRenderObjectLists& lists, int32_t part, const RenderNodeQueue& queue,
+                               size_t first, size_t end)
+{
+    if (part < 0 || part >= lists.partCount || first >= end)
+        return;
+    NodeLister lister(lists.view, queue);
+    lister.List(first, end, lists.parts[part].opaque, lists.parts[part].transparent);
+}
+
+void AttachPreparedRenderObjectLists(RenderNodeQueue& queue, PreparedRenderObjectLists* lists, uint32_t nodeCount)
+{
+    if (queue.destroyDerivedData)
+        queue.destroyDerivedData(queue.derivedData);
+    lists->nodeCount = nodeCount;
+    queue.derivedData = lists;
+    queue.destroyDerivedData = &DestroyPreparedListsOfQueue;
+}
 
 void BuildRenderObjectLists(RenderLoopContext& context)
 {
@@ -353,20 +442,38 @@ void BuildRenderObjectLists(RenderLoopContext& context)
     // Callback nodes are not drawn from the lists: the forward loop runs them
     // where their render queue falls between the entries.
     const size_t rendererNodes = queue.GetRendererNodeCount();
-    if (rendererNodes < kParallelListMinimumNodes || JobQueueWorkerCount() == 0)
+    size_t first = 0;
+    const PreparedRenderObjectLists* prepared = PreparedListsOf(queue);
+    if (prepared && prepared->nodeCount <= rendererNodes && SortsAlike(prepared->view, context))
     {
-        NodeLister lister(context);
-        lister.List(0, rendererNodes, context.opaqueList, context.transparentList);
+        JoinLists(context.opaqueList, prepared->parts, prepared->partCount, &RangeLists::opaque);
+        JoinLists(context.transparentList, prepared->parts, prepared->partCount, &RangeLists::transparent);
+        first = prepared->nodeCount;
+    }
+    RenderListSortView view;
+    view.worldToCamera = context.worldToCamera;
+    view.cameraPosition = context.cameraPosition;
+    view.sortAxis = context.sortAxis;
+    view.sortMode = context.sortMode;
+    const size_t count = rendererNodes - first;
+    if (count == 0)
+        return;
+    if (count < kParallelListMinimumNodes || JobQueueWorkerCount() == 0)
+    {
+        NodeLister lister(view, queue);
+        lister.List(first, rendererNodes, context.opaqueList, context.transparentList);
         return;
     }
     ParallelLists p;
-    p.context = &context;
-    const int jobs = SplitJobRanges(p.ranges, int(rendererNodes), kParallelListNodesPerJob);
+    p.view = &view;
+    p.queue = &queue;
+    p.first = first;
+    const int jobs = SplitJobRanges(p.ranges, int(count), kParallelListNodesPerJob);
     JobTicket ticket;
     SubmitParallelJob(ticket, &ListNodeRange, &p, jobs, nullptr, kJobFlagNoGlobalDependency);
     WaitForJobTicket(ticket);
-    JoinLists(context.opaqueList, p, jobs, &RangeLists::opaque);
-    JoinLists(context.transparentList, p, jobs, &RangeLists::transparent);
+    JoinLists(context.opaqueList, p.lists, jobs, &RangeLists::opaque);
+    JoinLists(context.transparentList, p.lists, jobs, &RangeLists::transparent);
 }
 
 void RenderImageEffectStage(RenderLoop& loop, bool opaqueOnly)

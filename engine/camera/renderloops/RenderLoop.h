@@ -131,5 +131,47 @@ void ComputeRenderObjectSortDistance(const RenderLoopContext& context, const Vec
 void SetupRenderLoopSortParameters(RenderLoop& loop, bool skipQueueEvents, bool hasReplacement);
 // Fills the context's opaque and transparent lists from its node queue.
 void BuildRenderObjectLists(RenderLoopContext& context);
+
+// What the draw list items' sort values depend on: the camera's view and
+// position and the transparency sort mode and axis of its renders.
+struct RenderListSortView
+{
+    Matrix4x4f worldToCamera;
+    Vector3f cameraPosition = {0, 0, 0};
+    Vector3f sortAxis = {0, 0, 1};
+    int32_t sortMode = kSortByDistance;
+};
+// The view the renders of `camera` sort by (what SetupRenderLoopSortParameters sets).
+RenderListSortView MakeRenderListSortView(const Camera& camera);
+
+// Draw lists of a queue's first nodes made beside them, by the preparation
+// jobs that wrote the nodes (whose lines are then still in those processors'
+// caches), in parts of consecutive node ranges. A render whose lists sort by
+// the same view takes them instead of reading every node again; the nodes
+// after them (those the main thread prepared) are listed as usual.
+constexpr int kMaxPreparedListParts = 16;
+struct PreparedRenderObjectLists
+{
+    // A line of its own each: the jobs grow their parts side by side.
+    struct alignas(64) Part
+    {
+        dynamic_array<RenderObjectData> opaque{kMemTempJobAlloc};
+        dynamic_array<RenderObjectData> transparent{kMemTempJobAlloc};
+    };
+    RenderListSortView view;
+    // The queue's nodes [0, nodeCount) are listed in the parts, in order.
+    uint32_t nodeCount = 0;
+    int32_t partCount = 0;
+    Part parts[kMaxPreparedListParts];
+};
+PreparedRenderObjectLists* CreatePreparedRenderObjectLists(const RenderListSortView& view, int32_t partCount);
+void DestroyPreparedRenderObjectLists(PreparedRenderObjectLists* lists);
+// Lists the queue's nodes [first, end) into the part (on any thread; one
+// thread a part).
+void ListPreparedRenderObjects(PreparedRenderObjectLists& lists, int32_t part, const RenderNodeQueue& queue,
+                               size_t first, size_t end);
+// Gives the lists, covering the queue's first `nodeCount` nodes, to the
+// queue, which frees them with its nodes.
+void AttachPreparedRenderObjectLists(RenderNodeQueue& queue, PreparedRenderObjectLists* lists, uint32_t nodeCount);
 void RenderImageEffectStage(RenderLoop& loop, bool opaqueOnly);
 void ApplyCameraMatricesToDevice(Camera& camera, bool useJitteredProjection);

@@ -26,8 +26,8 @@ int32_t BaseRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeRe
     RenderNode& node = queue.nodes[size_t(request.nodeIndex)];
     FillNodeCommonData(*this, node, request.lodFade);
     // Probe lighting belongs to the lighting module; until it exists a node
-    // carries no probe sample and no probe indices.
-    node.probeLookupBounds = m_TransformInfo.worldAABB;
+    // carries no probe sample and no probe indices (its probe lookup bounds
+    // are the renderer's world bounds).
     node.reflectionProbeIndices[0] = node.reflectionProbeIndices[1] = 0xFFFF;
     node.lightProbeTetrahedron = m_LightProbeHint;
     FillNodeMaterials(*this, *request.pages, node);
@@ -81,7 +81,6 @@ void BaseRenderer::FillNodeCommonData(const BaseRenderer& r, RenderNode& n, floa
     n.batchDrawCallback = nullptr;
     n.cleanupCallback = nullptr;
     n.renderCallback = nullptr;
-    n.probeLookupBounds = r.m_TransformInfo.worldAABB;
     n.reflectionProbeIndices[1] = 0xFFFF;
     n.lightProbeTetrahedron = -1;
     n.meshID = 0;
@@ -91,20 +90,15 @@ void BaseRenderer::FillNodeCommonData(const BaseRenderer& r, RenderNode& n, floa
     n.reflectionProbeIndices[0] = 0xFFFF;
     n.nodeFlags = 0;
     n.worldMatrix = r.m_TransformInfo.worldMatrix;
-    n.previousWorldMatrix = r.m_TransformInfo.previousWorldMatrix;
     n.worldAABB = r.m_TransformInfo.worldAABB;
-    n.localAABB = r.m_TransformInfo.localAABB;
     n.transformType = r.m_TransformInfo.transformType;
     n.firstSubMesh = r.m_FirstSubMesh;
     n.subMeshCount = r.m_SubMeshCount;
     n.sortKey = r.m_SortKey;
     n.sortingGroupWord = r.m_SortingGroupWord;
     n.propertySheet = sheet;
-    n.lightmapST = r.m_LightmapST;
-    n.lightmapSTDynamic = r.m_LightmapSTDynamic;
     n.lightmapIndex = r.m_LightmapIndex;
     n.lightmapIndexDynamic = r.m_LightmapIndexDynamic;
-    n.lightProbeHint = r.m_LightProbeHint;
     n.rendererFlags = r.m_RendererFlags;
     n.propertySheetHash[0] = sheetHash;
     n.propertySheetHash[1] = sheetLayoutHash;

@@ -175,7 +175,6 @@ template <bool kOnJob> void PrepareMeshNodes(RenderNodePrepareContext& context)
         MeshBuffers::Init(*buffers, *mesh, additional, renderer.GetInstanceID());
         node.customData = buffers;
         node.nodeFlags = 1u | (renderer.GetSubMeshCount() == 0 ? 2u : 0u);
-        node.probeLookupBounds = node.worldAABB;
         node.reflectionProbeIndices[1] = 0xFFFF;
         node.lightProbeTetrahedron = -1;
         node.drawCallback = &DrawMeshRenderNode;

@@ -89,29 +89,22 @@ void RegisterRenderNodeRangeCleanup(RenderNodeCleanupCallback single, RenderNode
 constexpr uint8_t kNodeBatchInstancing = 2;
 constexpr uint8_t kNodeBatchProceduralInstancing = 4;
 
-// The fields stand by who reads them, a cache line each where they can: the
-// nodes are written by the preparation jobs and read by other threads, so
-// every line a pass touches is a miss. The draw lists' line (from the
-// material slots) and the draws' line (from the custom data) each hold what
-// that pass reads besides the bounds and the world matrix.
+// The fields stand by who reads them, a cache line each: the nodes are
+// written by the preparation jobs and read by other threads, so every line a
+// pass touches is a miss, and every line a node has is a line its
+// preparation writes. The geometry copy reads the world matrix; the draw
+// lists read the bounds' line (which also holds what the release reads
+// besides the custom data) and the draws' line; the draws and the batcher
+// read the draws' line. What no pass reads per node of a frame is left to the
+// renderer (`renderer`): its previous world matrix, local bounds, lightmap
+// scale-offsets and light probe hint do not change while a camera renders,
+// so they are read there instead of being copied into every node.
 struct alignas(64) RenderNode
 {
     Matrix4x4f worldMatrix;
-    Matrix4x4f previousWorldMatrix;
-    AABB worldAABB;
-    AABB localAABB;
-    AABB probeLookupBounds;
-    Vector4f lightmapST;
-    Vector4f lightmapSTDynamic;
-    int32_t lightProbeHint;
-    int32_t lightProbeTetrahedron;
-    uint16_t reflectionProbeIndices[2];
-    // The layer of a renderer node; the render queue of a callback node.
-    uint32_t layer;
-    uint32_t kind; // RenderNodeKind
-    int32_t rendererInstanceID;
 
-    // What the draw lists read.
+    // What the draw lists read (with the draws' line), and the release.
+    AABB worldAABB;
     RenderNodeMaterialSlot* materialSlots;
     int32_t materialCount;
     uint32_t rendererFlags;
@@ -120,13 +113,11 @@ struct alignas(64) RenderNode
     uint32_t sortingGroupWord;
     uint16_t lightmapIndex;
     uint16_t lightmapIndexDynamic;
-    ShaderPropertySheet* propertySheet;
-    RenderNodeDrawCallback secondCallback;
     RenderNodeCleanupCallback cleanupCallback;
-    RenderNodeRenderCallback renderCallback; // callback nodes only
 
     // What the draws and the batcher read (the draw lists also read the
-    // hashes, the static batch words and the ordering value).
+    // hashes, the static batch words and the ordering value; the release the
+    // custom data and the sheet).
     void* customData;
     RenderNodeDrawCallback drawCallback;
     RenderNodeBatchDrawCallback batchDrawCallback;
@@ -141,8 +132,20 @@ struct alignas(64) RenderNode
     uint16_t subMeshCount;
     uint16_t lightProbeProxyVolumeIndex;
     uint16_t sortField;
+    ShaderPropertySheet* propertySheet;
+
+    // What callback nodes, the probe lighting and the node's owner give.
     BaseRenderer* renderer;
+    RenderNodeDrawCallback secondCallback;
+    RenderNodeRenderCallback renderCallback; // callback nodes only
+    int32_t lightProbeTetrahedron;
+    uint16_t reflectionProbeIndices[2];
+    // The layer of a renderer node; the render queue of a callback node.
+    uint32_t layer;
+    uint32_t kind; // RenderNodeKind
+    int32_t rendererInstanceID;
 };
+static_assert(sizeof(RenderNode) == 256, "a render node is four cache lines");
 
 // Drops one reference of each slot of the node (the slots' material data).
 void ReleaseRenderNodeMaterialSlots(RenderNode& node);

@@ -198,7 +198,6 @@ int32_t RenderNodeQueue::AddCallbackNode(int32_t renderQueue, RenderNodeRenderCa
     RenderNode node;
     std::memset(static_cast<void*>(&node), 0, sizeof node);
     node.worldMatrix.MakeIdentity();
-    node.previousWorldMatrix.MakeIdentity();
     node.kind = kRenderNodeCallback;
     node.layer = uint32_t(renderQueue);
     node.lightmapIndex = node.lightmapIndexDynamic = 0xFFFF;
@@ -311,6 +310,10 @@ void ReleaseJob(void* user, unsigned job)
 
 void RenderNodeQueue::ReleaseNodes()
 {
+    if (destroyDerivedData)
+        destroyDerivedData(derivedData);
+    derivedData = nullptr;
+    destroyDerivedData = nullptr;
     // Run by run of nodes that share a clean-up: neighbours mostly share
     // their records (one sprite, one material), so each run drops those
     // references in one step instead of contending on the counters per node.

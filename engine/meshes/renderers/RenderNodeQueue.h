@@ -69,4 +69,8 @@ struct RenderNodeQueue
     // The callback nodes: first index and count (projectors make them).
     uint32_t callbackNodeFirst = 0;
     uint32_t callbackNodeCount = 0;
+    // What whoever built the nodes derived from them beside them (a camera's
+    // draw lists, made by its preparation jobs), freed with the nodes.
+    void* derivedData = nullptr;
+    void (*destroyDerivedData)(void* data) = nullptr;
 };
