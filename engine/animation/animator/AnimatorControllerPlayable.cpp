@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/classes/CommonScriptingClasses.h"
@@ -15,8 +16,9 @@ namespace
 {
 // Calls fn(input, weight) for each clip input a motion mixer weights, with
 // its weight in the blend: a frozen pose has nothing to sample, and the next
-// side then takes the whole weight.
-template <class Fn> void ForEachWeightedInput(const MotionSetMixer& mixer, Fn&& fn)
+// side then takes the whole weight. An fn that returns false ends the walk,
+// and the walk then returns false.
+template <class Fn> [[gnu::always_inline]] inline bool ForEachWeightedInput(const MotionSetMixer& mixer, Fn&& fn)
 {
     for (int side = 0; side < 2; ++side)
     {
@@ -27,9 +29,21 @@ template <class Fn> void ForEachWeightedInput(const MotionSetMixer& mixer, Fn&& 
             continue;
         const StateMixer& sm = *mixer.sides[side];
         for (uint32_t i = 0; i < sm.capacity; ++i)
-            if (sm.inputs[i].weight > 0)
+        {
+            if (!(sm.inputs[i].weight > 0))
+                continue;
+            if constexpr (std::is_same_v<decltype(fn(sm.inputs[i], 1.0f)), bool>)
+            {
+                if (!fn(sm.inputs[i], sideWeight * sm.inputs[i].weight))
+                    return false;
+            }
+            else
+            {
                 fn(sm.inputs[i], sideWeight * sm.inputs[i].weight);
+            }
+        }
     }
+    return true;
 }
 
 constexpr float kDegreesToRadians = 0.017453292519943295f;
@@ -643,29 +657,20 @@ bool AnimatorControllerPlayable::SampleSingleClip(const MotionSetMixer& mixer, A
 [[gnu::always_inline]] inline const StateClipInput*
 AnimatorControllerPlayable::SingleClipInput(const MotionSetMixer& mixer) const
 {
-    // ForEachWeightedInput's walk, leaving at the first input that rules the
-    // one clip out.
+    // Leaves at the first input that rules the one clip out.
     const StateClipInput* single = nullptr;
-    for (int side = 0; side < 2; ++side)
-    {
-        if (side == 0 && mixer.frozenAtCurrent)
-            continue;
-        const float sideWeight = mixer.frozenAtCurrent ? 1.0f : mixer.weights[side];
-        if (sideWeight <= 0)
-            continue;
-        const StateMixer& sm = *mixer.sides[side];
-        for (uint32_t i = 0; i < sm.capacity; ++i)
-        {
-            const StateClipInput& input = sm.inputs[i];
-            if (!(input.weight > 0) || input.clipIndex >= m_ClipCount ||
-                m_Instance->clipOutputs[input.clipIndex] == nullptr)
-                continue;
-            if (single != nullptr || sideWeight * input.weight != 1.0f)
-                return nullptr;
-            single = &input;
-        }
-    }
-    return single;
+    const bool one = ForEachWeightedInput(mixer,
+                                          [&](const StateClipInput& input, float weight)
+                                          {
+                                              if (input.clipIndex >= m_ClipCount ||
+                                                  m_Instance->clipOutputs[input.clipIndex] == nullptr)
+                                                  return true;
+                                              if (single != nullptr || weight != 1.0f)
+                                                  return false;
+                                              single = &input;
+                                              return true;
+                                          });
+    return one ? single : nullptr;
 }
 
 [[gnu::always_inline]] inline void
