@@ -914,7 +914,7 @@ struct Evaluation
         return started;
     }
 
-    void Progress(bool started, const TransitionConstant* active)
+    template <bool kOneSet = false> void Progress(bool started, const TransitionConstant* active)
     {
         if (started)
             BindStateClips(kNext);
@@ -929,7 +929,7 @@ struct Evaluation
             m.m_TransitionTime += 1;
         else
             m.m_TransitionTime += (step + overshoot * scale) / m.m_TransitionDuration;
-        EvaluateState(kNext, ws.nextMessages, started && m.m_InDynamicTransition);
+        EvaluateState<kOneSet>(kNext, ws.nextMessages, started && m.m_InDynamicTransition);
         if (started)
             SetStateClipMessages(kStateMessagesOnEnter, kNext);
         const float t = std::clamp(m.m_TransitionTime, 0.0f, 1.0f);
@@ -1037,16 +1037,22 @@ struct Evaluation
             }
         }
         if (m.m_InTransition)
-            Progress(started, nullptr);
+            Progress<true>(started, nullptr);
     }
 
     void Run()
     {
         if (PlayingOneSet())
-        {
             RunPlayingOneSet();
-            return;
-        }
+        else if (ws.mixerCount == 1)
+            RunAny<true>();
+        else
+            RunAny<false>();
+    }
+
+    // Any update, in the order of its steps; kOneSet as for EvaluateState.
+    template <bool kOneSet> void RunAny()
+    {
         ws.interruptedThisUpdate = false;
         if (c.m_StateConstantArray.count == 0)
         {
@@ -1086,7 +1092,7 @@ struct Evaluation
             ws.currentMessages = kStateMessagesOnUpdate;
         }
         else
-            EvaluateState(kCurrent, ws.currentMessages, false);
+            EvaluateState<kOneSet>(kCurrent, ws.currentMessages, false);
         const bool wasInTransition = m.m_InTransition;
         if (m.m_InTransition)
         {
@@ -1143,7 +1149,7 @@ struct Evaluation
                 ws.mixers[k].captureFrozenPose = true;
         }
         if (m.m_InTransition)
-            Progress(started, active);
+            Progress<kOneSet>(started, active);
     }
 };
 } // namespace
