@@ -995,7 +995,7 @@ struct Evaluation
                !ws.mixers[0].frozenAtCurrent && c.m_StateConstantArray.count != 0;
     }
 
-    void RunPlayingOneSet()
+    [[gnu::always_inline]] void RunPlayingOneSet()
     {
         ws.interruptedThisUpdate = false;
         ws.transitionFinishedThisUpdate = false;
@@ -1051,7 +1051,7 @@ struct Evaluation
     }
 
     // Any update, in the order of its steps; kOneSet as for EvaluateState.
-    template <bool kOneSet> void RunAny()
+    template <bool kOneSet> [[gnu::noinline]] void RunAny()
     {
         ws.interruptedThisUpdate = false;
         if (c.m_StateConstantArray.count == 0)
