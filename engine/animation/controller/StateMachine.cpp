@@ -425,6 +425,9 @@ struct Evaluation
         return in.speed * modifier * std::fabs(state.m_Speed);
     }
 
+    // kOneSet: the machine drives one motion set (its mixer count is 1),
+    // which the caller has checked; the loops over motion sets then run once.
+    template <bool kOneSet = false>
     [[gnu::always_inline]] float EvaluateStateMotions(const StateConstant& state, Side side)
     {
         bool mirror = state.m_Mirror;
@@ -445,7 +448,7 @@ struct Evaluation
                        tagID = state.m_TagID;
         const bool loop = state.m_Loop;
         const float* timingWeights = in.timingWeights;
-        const uint32_t sets = std::min(state.m_BlendTreeConstantIndexArray.count, ws.mixerCount);
+        const uint32_t sets = std::min(state.m_BlendTreeConstantIndexArray.count, kOneSet ? 1u : ws.mixerCount);
         float duration = 0;
         out.args.values = &values;
         treeMask = 0;
@@ -513,10 +516,11 @@ struct Evaluation
     }
 
     // Inlined where it is called, so each call site knows its side.
+    template <bool kOneSet = false>
     [[gnu::always_inline]] void EvaluateState(Side side, uint32_t& maskSlot, bool requestStart)
     {
         const StateConstant& state = State(StateIndex(side));
-        float d = EvaluateStateMotions(state, side);
+        float d = EvaluateStateMotions<kOneSet>(state, side);
         if (d == 0)
             d = 1;
         if (side == kNext)
@@ -559,7 +563,7 @@ struct Evaluation
         const uint32_t messages = in.firstEvaluation == 1 ? kStateMessagesOnEnter : kStateMessagesOnUpdate;
         const float* lengths = in.clips.lengths;
         const uint32_t clipCount = in.clips.count;
-        const uint32_t sets = std::min(state.m_BlendTreeConstantIndexArray.count, ws.mixerCount);
+        const uint32_t sets = std::min(state.m_BlendTreeConstantIndexArray.count, kOneSet ? 1u : ws.mixerCount);
         for (uint32_t k = 0; k < sets; ++k)
         {
             StateMixer& mixer = Mixer(k, side);
@@ -910,7 +914,7 @@ struct Evaluation
         return started;
     }
 
-    void Progress(bool started, const TransitionConstant* active)
+    template <bool kOneSet = false> void Progress(bool started, const TransitionConstant* active)
     {
         if (started)
             BindStateClips(kNext);
@@ -925,7 +929,7 @@ struct Evaluation
             m.m_TransitionTime += 1;
         else
             m.m_TransitionTime += (step + overshoot * scale) / m.m_TransitionDuration;
-        EvaluateState(kNext, ws.nextMessages, started && m.m_InDynamicTransition);
+        EvaluateState<kOneSet>(kNext, ws.nextMessages, started && m.m_InDynamicTransition);
         if (started)
             SetStateClipMessages(kStateMessagesOnEnter, kNext);
         const float t = std::clamp(m.m_TransitionTime, 0.0f, 1.0f);
@@ -977,7 +981,77 @@ struct Evaluation
             autoWeights[k] = HasActiveStateInputs(k, kCurrent) ? 1.0f : 0.0f;
     }
 
+    // The update of a machine that plays one state, outside any transition
+    // and with no request pending, and drives one motion set: most machines
+    // on most updates. It takes the steps of Run in the same order with what
+    // that condition decides already decided: no rewiring, no interrupted
+    // side, no request to take, no active transition (so the search is the
+    // any-state list and then the current state's list, unlimited), and one
+    // mixer whose current side is a state mixer.
+    bool PlayingOneSet() const
+    {
+        return ws.mixerCount == 1 && !m.m_InTransition && !m.m_InInterruptedTransition && !m.m_InDynamicTransition &&
+               !m.m_CleanAfterTransition && !m.m_ActiveGotoState && m.m_TransitionIndex < 0 &&
+               !ws.mixers[0].frozenAtCurrent && c.m_StateConstantArray.count != 0;
+    }
+
+    [[gnu::always_inline]] void RunPlayingOneSet()
+    {
+        ws.interruptedThisUpdate = false;
+        ws.transitionFinishedThisUpdate = false;
+        ws.currentMessages = ws.nextMessages = ws.interruptedMessages = kStateMessageNone;
+        MotionSetMixer& mixer = ws.mixers[0];
+        for (int side = kCurrent; side <= kNext; ++side)
+        {
+            StateMixer& sm = *mixer.sides[side];
+            StateClipInput* inputs = sm.inputs;
+            for (uint32_t i = 0, n = sm.capacity; i < n; ++i)
+                inputs[i].messages = kStateMessageNone;
+        }
+        mixer.weights[0] = 1;
+        mixer.weights[1] = 0;
+        if (!HasActiveStateInputs(0, kCurrent))
+            BindStateClips(kCurrent);
+        const float prev = m.m_CurrentStatePreviousTime;
+        EvaluateState<true>(kCurrent, ws.currentMessages, false);
+        if (m.m_MotionSetCount != 0)
+            m.m_MotionSetAutoWeightArray[0] = HasActiveStateInputs(0, kCurrent) ? 1.0f : 0.0f;
+        if (in.sender == nullptr)
+            return;
+        // The search without an active transition: the any-state list, then
+        // the current state's, each as a whole.
+        bool started = false;
+        const BlobPtrArray<TransitionConstant>& any = c.m_AnyStateTransitionConstantArray;
+        if (any.count != 0)
+            started = EvaluateTransitionList(any, any.count, m.m_CurrentStatePreviousTime, prev, -1);
+        if (SenderInvalid())
+            return;
+        if (!started && !m.m_InDynamicTransition)
+        {
+            const int32_t source = m.m_CurrentStateIndex;
+            if (const BlobPtrArray<TransitionConstant>* list = ListOf(source); list != nullptr && list->count != 0)
+            {
+                started = EvaluateTransitionList(*list, list->count, m.m_CurrentStatePreviousTime, prev, source);
+                if (SenderInvalid())
+                    return;
+            }
+        }
+        if (m.m_InTransition)
+            Progress<true>(started, nullptr);
+    }
+
     void Run()
+    {
+        if (PlayingOneSet())
+            RunPlayingOneSet();
+        else if (ws.mixerCount == 1)
+            RunAny<true>();
+        else
+            RunAny<false>();
+    }
+
+    // Any update, in the order of its steps; kOneSet as for EvaluateState.
+    template <bool kOneSet> [[gnu::noinline]] void RunAny()
     {
         ws.interruptedThisUpdate = false;
         if (c.m_StateConstantArray.count == 0)
@@ -1018,7 +1092,7 @@ struct Evaluation
             ws.currentMessages = kStateMessagesOnUpdate;
         }
         else
-            EvaluateState(kCurrent, ws.currentMessages, false);
+            EvaluateState<kOneSet>(kCurrent, ws.currentMessages, false);
         const bool wasInTransition = m.m_InTransition;
         if (m.m_InTransition)
         {
@@ -1075,7 +1149,7 @@ struct Evaluation
                 ws.mixers[k].captureFrozenPose = true;
         }
         if (m.m_InTransition)
-            Progress(started, active);
+            Progress<kOneSet>(started, active);
     }
 };
 } // namespace

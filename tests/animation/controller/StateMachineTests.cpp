@@ -11,7 +11,9 @@ namespace
 {
 struct TestSender : StateMachineBehaviourSender
 {
-    bool IsValid() const override { return true; }
+    // As when a script that hears the first message replaces the controller.
+    bool invalidAfterAMessage = false;
+    bool IsValid() const override { return !(invalidAfterAMessage && !messages.empty()); }
     bool HasBehaviours() const override { return true; }
     bool IsMultiThreaded() const override { return false; }
     void SendStateMachineMessage(uint32_t message, uint32_t fullPathID, int32_t layerIndex) override
@@ -260,6 +262,34 @@ TEST(StateMachineTest, EntrySelectorsLeadIntoNestedStatesAndSendTheirMessage)
         m.Update();
         EXPECT_EQ(m.M().m_NextStateIndex, 1);
     }
+}
+
+TEST(StateMachineTest, AnUpdateStopsWhereItsSenderStopsAnsweringForTheController)
+{
+    Controller d = Locomotion();
+    Selector entry;
+    entry.name = "Air/Entry";
+    entry.transitions = {{2, {}}};
+    d.stateMachines[0].selectors.push_back(entry);
+    d.stateMachines[0].anyState[0].destination = kSelectorStateEncoding + 0;
+    Machine m(d);
+    m.sender.invalidAfterAMessage = true;
+    m.SetFloat(0, 0.5f); // Idle's own transition to Walk holds as well
+    m.SetBool(0, true);  // jump
+    m.Update();
+    // The any-state transition began: its trigger is used, the entry message
+    // went out, and then the selector gave state 0 and nothing went further.
+    ASSERT_EQ(m.sender.messages.size(), 1u);
+    EXPECT_TRUE(m.M().m_InTransition);
+    EXPECT_EQ(m.M().m_TransitionType, 1u | 2u);
+    EXPECT_EQ(m.M().m_NextStateIndex, 0);
+    EXPECT_EQ(m.M().m_TransitionIndex, -1);
+    EXPECT_EQ(m.M().m_TransitionSourceStateIndex, -1);
+    EXPECT_EQ(m.M().m_TransitionTime, 0.0f);
+    EXPECT_EQ(m.M().m_CurrentStateIndex, 0);
+    EXPECT_FLOAT_EQ(m.M().m_CurrentStatePreviousTime, 0.1f);
+    EXPECT_EQ(m.instance->workspace.nextMessages, uint32_t(kStateMessageNone));
+    EXPECT_FALSE(m.values->m_BoolValues[0]);
 }
 
 TEST(StateMachineTest, InterruptionSourcesDecideWhatMayCutIn)
