@@ -556,21 +556,30 @@ bool CompareForwardTransparentEntries(const ForwardShaderRenderLoop& loop, const
 
 void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectData>& drawList,
                        ShaderPassContext& passContext, int32_t renderPath, bool opaque, bool noDynamicBatching,
-                       bool clearCamera)
+                       bool clearCamera, ForwardListUse list)
 {
     const bool vertexLit = renderPath == kRenderPathVertexLit;
     ForwardShaderRenderLoop* loop = NewLabelled<ForwardShaderRenderLoop>(kMemTempJobAlloc);
     loop->context = &context;
     RetainRenderLoopContext(context);
-    // The loop's own copy of the list, in one block copy (the items are plain words).
-    loop->objects.resize_uninitialized(drawList.size());
-    if (!drawList.empty())
-        std::memcpy(loop->objects.data(), drawList.data(), drawList.size() * sizeof(RenderObjectData));
-    loop->subShaders.resize_uninitialized(drawList.size());
-    loop->lightBlockOffsets.resize_uninitialized(drawList.size());
-    loop->lightBlocks.reserve(drawList.size() * sizeof(ObjectLightBlock));
+    // The loop's own copy of the list, in one block copy (the items are plain
+    // words), or the list itself when nothing reads it after this pass: then
+    // no sub-shader is written back, as no one would see it.
+    const bool takesList = list == kForwardListTaken;
+    if (takesList)
+        loop->objects.swap(drawList);
+    else
+    {
+        loop->objects.resize_uninitialized(drawList.size());
+        if (!drawList.empty())
+            std::memcpy(loop->objects.data(), drawList.data(), drawList.size() * sizeof(RenderObjectData));
+    }
+    const size_t objectCount = loop->objects.size();
+    loop->subShaders.resize_uninitialized(objectCount);
+    loop->lightBlockOffsets.resize_uninitialized(objectCount);
+    loop->lightBlocks.reserve(objectCount * sizeof(ObjectLightBlock));
     // Most objects draw one pass.
-    loop->passEntries.reserve(drawList.size());
+    loop->passEntries.reserve(objectCount);
     CaptureSceneLightingEnvironment(loop->lighting);
     size_t lastBlock = SIZE_MAX;
     // The scene has no lights yet: every object's block holds the ambient
@@ -609,7 +618,7 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
         if (run.valid && run.shader == shader && run.material == material && run.requested == object.subShaderIndex &&
             run.lightmapped == lightmapped)
         {
-            if (object.subShaderIndex == -1)
+            if (object.subShaderIndex == -1 && !takesList)
                 drawList[i].subShaderIndex = int16_t(run.subShader);
             loop->subShaders[i] = run.subShader;
             loop->lightBlockOffsets[i] = uint32_t(lastBlock);
@@ -644,7 +653,8 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
                 // ones) draw with their active sub-shader on every path.
                 subShader = lab->activeSubShader;
             }
-            drawList[i].subShaderIndex = int16_t(subShader);
+            if (!takesList)
+                drawList[i].subShaderIndex = int16_t(subShader);
         }
         if (subShader < 0 || subShader >= lab->GetSubShaderCount())
             continue;

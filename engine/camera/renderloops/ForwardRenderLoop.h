@@ -64,11 +64,21 @@ struct ForwardRenderLoopSettings
 };
 ForwardRenderLoopSettings& GetForwardRenderLoopSettings();
 
+// What a forward pass does with the list it draws: it copies it and writes
+// each object's sub-shader back into it (later passes over the list start
+// from those), or, when nothing reads the list after it, takes its items and
+// leaves it empty.
+enum ForwardListUse : uint8_t
+{
+    kForwardListKept = 0,
+    kForwardListTaken = 1,
+};
+
 // Draws `drawList` of the render. `opaque` selects the front-to-back order
 // and the opaque queue range; `clearCamera` clears the camera's target first.
 void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectData>& drawList,
                        ShaderPassContext& passContext, int32_t renderPath, bool opaque, bool noDynamicBatching,
-                       bool clearCamera);
+                       bool clearCamera, ForwardListUse list = kForwardListKept);
 
 // Entry order for the sort job (true: a before b).
 bool CompareForwardOpaqueEntries(const ForwardShaderRenderLoop& loop, const ForwardPassEntry& a,

@@ -506,8 +506,11 @@ void ExecuteRenderPath(RenderLoop& loop, int32_t renderPath, ShaderPassContext& 
     BuildRenderObjectLists(context);
 
     // The deferred paths draw their opaque objects forward until they exist.
-    ForwardRenderPass(context, context.opaqueList, passContext, renderPath, true, false, false);
+    // No pass reads a list after its own, so each takes its list's items
+    // (the lists were made for them) instead of copying them.
+    ForwardRenderPass(context, context.opaqueList, passContext, renderPath, true, false, false, kForwardListTaken);
     RenderImageEffectStage(loop, true);
-    ForwardRenderPass(context, context.transparentList, passContext, renderPath, false, false, false);
+    ForwardRenderPass(context, context.transparentList, passContext, renderPath, false, false, false,
+                      kForwardListTaken);
     device.SetWireframe(wireframe);
 }

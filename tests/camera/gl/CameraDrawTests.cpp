@@ -620,6 +620,74 @@ TEST_F(CameraDrawTest, BatchedAndUnbatchedDrawsAndAnyNumberOfRenderJobsGiveTheSa
             (int(kBackBufferSize / 2 - 4.0f * 6.4f) + int(kBackBufferSize / 2 - 3.5f * 6.4f) * kBackBufferSize) * 4)],
         0);
 }
+// The render path's passes by hand, with the list use the test picks, and
+// what the lists held after each pass.
+ForwardListUse s_ListUse = kForwardListKept;
+struct ListAfterPass
+{
+    size_t size;
+    int32_t unresolved; // items whose sub-shader is still -1
+};
+std::vector<ListAfterPass> s_ListsAfter;
+void RenderWithListUse(Camera& camera, RenderNodeQueue& queue, ShaderPassContext& context)
+{
+    RenderLoop& loop = camera.GetRenderLoop();
+    BeginRenderLoopContext(camera, queue, loop);
+    RenderLoopContext& c = *loop.context;
+    SetupRenderLoopSortParameters(loop, false, false);
+    BuildRenderObjectLists(c);
+    s_ListsAfter.clear();
+    for (const bool opaque : {true, false})
+    {
+        dynamic_array<RenderObjectData>& list = opaque ? c.opaqueList : c.transparentList;
+        ForwardRenderPass(c, list, context, kRenderPathForward, opaque, false, false, s_ListUse);
+        int32_t unresolved = 0;
+        for (const RenderObjectData& item : list)
+            unresolved += item.subShaderIndex == -1 ? 1 : 0;
+        s_ListsAfter.push_back({list.size(), unresolved});
+    }
+    ReleaseRenderLoopContext(loop);
+}
+
+// A pass that copies its list writes the sub-shader each object drew with
+// back into it; one that takes the list leaves it empty. Both draw the same.
+TEST_F(CameraDrawTest, AForwardPassTakingItsListDrawsWhatACopyingPassDrawsAndLeavesTheListEmpty)
+{
+    Shader* blended = LoadShader(kBlendedColour);
+    ASSERT_TRUE(blended && blended->IsSupported());
+    // Two opaque quads and three overlapping transparent ones.
+    MakeMeshObject("Red", {-2.5f, 2.5f, 0}, m_Quad, NewMaterial(1, 0, 0));
+    MakeMeshObject("Green", {2.5f, 2.5f, 1}, m_Quad, NewMaterial(0, 1, 0));
+    for (int i = 0; i < 3; ++i)
+        MakeMeshObject("Glass", {-1.0f + float(i), -2.0f, float(i)}, m_Quad, NewMaterial(0, 0, 1, 3000, 0.5f, blended));
+    struct Case
+    {
+        const char* what;
+        ForwardListUse use;
+        ListAfterPass opaque, transparent;
+    };
+    const Case cases[] = {{"copied", kForwardListKept, {2, 0}, {3, 0}}, {"taken", kForwardListTaken, {0, 0}, {0, 0}}};
+    std::vector<uint8_t> reference;
+    for (const Case& c : cases)
+    {
+        s_ListUse = c.use;
+        m_Camera->ManualRender(0, nullptr, nullptr, &RenderWithListUse);
+        ASSERT_EQ(s_ListsAfter.size(), 2u) << c.what;
+        EXPECT_EQ(s_ListsAfter[0].size, c.opaque.size) << c.what;
+        EXPECT_EQ(s_ListsAfter[0].unresolved, c.opaque.unresolved) << c.what;
+        EXPECT_EQ(s_ListsAfter[1].size, c.transparent.size) << c.what;
+        EXPECT_EQ(s_ListsAfter[1].unresolved, c.transparent.unresolved) << c.what;
+        std::vector<uint8_t> frame(size_t(kBackBufferSize * kBackBufferSize * 4));
+        ASSERT_TRUE(GetGfxDevice().CaptureScreenshot(0, 0, kBackBufferSize, kBackBufferSize, frame.data()));
+        if (reference.empty())
+            reference = frame;
+        else
+            EXPECT_TRUE(frame == reference) << c.what;
+    }
+    s_ListUse = kForwardListKept;
+    ExpectPixels({{"red quad", -2.5f, 2.5f, {255, 0, 0, 255}}, {"green quad", 2.5f, 2.5f, {0, 255, 0, 255}}}, &PixelAt);
+}
+
 // Draws recorded by the batcher test below: nodes per draw and the LOD fade
 // the device held when each draw was issued.
 std::vector<std::pair<uint32_t, float>> s_FadeDraws;
