@@ -783,6 +783,8 @@ bool AnimatorControllerPlayable::BlendCoveringClips(const MotionSetMixer& mixer,
     if (!outCleared)
         ResizePose(out, *m_BindingSet);
     const ClipBindingSet& set = *m_BindingSet;
+    // Float-only sets (script values) leave the other kinds' loops out whole.
+    const bool others = set.positionCount != 0 || set.scaleCount != 0 || set.rotationCount != 0;
     for (uint32_t i = 0; i < count; ++i)
     {
         // Sampled one at a time, as the walk does: two inputs of one clip
@@ -793,7 +795,7 @@ bool AnimatorControllerPlayable::BlendCoveringClips(const MotionSetMixer& mixer,
         const ClipOutput& output = SampleClip(input);
         const ClipBindingMap& map = set.maps->maps[ci];
         const float* values = output.values;
-        if (i == 0)
+        if (others && i == 0)
         {
             for (int32_t s = 0; s < set.positionCount; ++s)
                 out.positions[size_t(s)] = Vector3f(0.0f, 0.0f, 0.0f);
@@ -802,17 +804,17 @@ bool AnimatorControllerPlayable::BlendCoveringClips(const MotionSetMixer& mixer,
             for (int32_t s = 0; s < set.rotationCount; ++s)
                 out.rotations[size_t(s)] = Quaternionf(0.0f, 0.0f, 0.0f, 0.0f);
         }
-        for (int32_t s = 0; s < set.positionCount; ++s)
+        for (int32_t s = 0; others && s < set.positionCount; ++s)
         {
             const int16_t at = map.positionMap[s];
             out.positions[size_t(s)] += Vector3f(values[at], values[at + 1], values[at + 2]) * w;
         }
-        for (int32_t s = 0; s < set.scaleCount; ++s)
+        for (int32_t s = 0; others && s < set.scaleCount; ++s)
         {
             const int16_t at = map.scaleMap[s];
             out.scales[size_t(s)] += Vector3f(values[at], values[at + 1], values[at + 2]) * w;
         }
-        for (int32_t s = 0; s < set.rotationCount; ++s)
+        for (int32_t s = 0; others && s < set.rotationCount; ++s)
         {
             Quaternionf q;
             if (map.quaternionMap && map.quaternionMap[s] >= 0 && map.quaternionMap[s] + 3 < output.count)
@@ -857,17 +859,17 @@ bool AnimatorControllerPlayable::BlendCoveringClips(const MotionSetMixer& mixer,
         if (windows != nullptr && m_AnyClipEvents)
             AppendEventWindow(ci, input, w, *windows);
     }
-    for (int32_t s = 0; s < set.positionCount; ++s)
+    for (int32_t s = 0; others && s < set.positionCount; ++s)
     {
         out.positions[size_t(s)] = out.positions[size_t(s)] / total;
         out.positionSet[size_t(s)] = 1;
     }
-    for (int32_t s = 0; s < set.scaleCount; ++s)
+    for (int32_t s = 0; others && s < set.scaleCount; ++s)
     {
         out.scales[size_t(s)] = out.scales[size_t(s)] / total;
         out.scaleSet[size_t(s)] = 1;
     }
-    for (int32_t s = 0; s < set.rotationCount; ++s)
+    for (int32_t s = 0; others && s < set.rotationCount; ++s)
     {
         out.rotations[size_t(s)] = Normalized(out.rotations[size_t(s)]);
         out.rotationSet[size_t(s)] = 1;
