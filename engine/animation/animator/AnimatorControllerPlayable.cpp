@@ -1014,9 +1014,10 @@ bool AnimatorControllerPlayable::WholePose(AnimatorPose& pose, std::vector<Anima
                                            bool sizeKnown)
 {
     // What the pass's steps come to here: its cleared marks are all set again
-    // by the one clip, which writes every slot with the values the layer
-    // samples straight into the pose (the first layer that plays does, and
-    // the others play at no weight), so no default is taken either.
+    // by the one clip (or the blend of clips that each cover every slot),
+    // which writes every slot with the values the layer samples straight
+    // into the pose (the first layer that plays does, and the others play at
+    // no weight), so no default is taken either.
     if (!IsReady() || m_BindingSet == nullptr || !(sizeKnown || SizedFor(pose, *m_BindingSet)))
         return false;
     uint32_t playing = ~0u;
@@ -1034,11 +1035,17 @@ bool AnimatorControllerPlayable::WholePose(AnimatorPose& pose, std::vector<Anima
     const StateMachineInstance& machine = *m_Instance->machines[layer.m_StateMachineIndex];
     if (layer.m_StateMachineMotionSetIndex >= machine.workspace.mixerCount)
         return false;
-    const StateClipInput* single = SingleClipInput(machine.workspace.mixers[layer.m_StateMachineMotionSetIndex]);
-    if (single == nullptr || !m_CoversAllSlots[single->clipIndex])
-        return false;
-    WriteSingleClip(*single, pose, windows, true);
-    return true;
+    const MotionSetMixer& mixer = machine.workspace.mixers[layer.m_StateMachineMotionSetIndex];
+    if (const StateClipInput* single = SingleClipInput(mixer))
+    {
+        if (!m_CoversAllSlots[single->clipIndex])
+            return false;
+        WriteSingleClip(*single, pose, windows, true);
+        return true;
+    }
+    // A blend of clips that each cover every slot (a transition between two
+    // such states) marks every slot likewise.
+    return BlendCoveringClips(mixer, pose, windows, true);
 }
 
 void AnimatorControllerPlayable::EvaluateAnimation(const AnimatorEvaluationBlock&, const EvaluationPassContext& context,

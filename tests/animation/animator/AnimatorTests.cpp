@@ -812,6 +812,11 @@ TEST(AnimatorControllerPlayableTest, ABlendOfClipsIsTheWeightedMeanInTheClipsOrd
         };
         const size_t mix = slotOf("mix"), lone = slotOf("lone"), zero = slotOf("zero");
         ASSERT_LT(std::max({mix, lone, zero}), 3u);
+        AnimatorPose defaults;
+        defaults.floats = {7.0f, 7.0f, 7.0f};
+        defaults.floatSet = {1, 1, 1};
+        AnimatorEvaluationBlock block;
+        block.defaults = &defaults;
         NoStateMessages sender;
         for (const auto& c : cases)
         {
@@ -822,17 +827,28 @@ TEST(AnimatorControllerPlayableTest, ABlendOfClipsIsTheWeightedMeanInTheClipsOrd
             // time 0 the curves give their keys' values.
             for (int i = 0; i < 2; ++i)
                 playable.UpdateStateMachines(0, 1.0f, &sender);
-            AnimatorPose pose;
-            playable.EvaluatePose(pose, nullptr);
-            ASSERT_EQ(pose.floats.size(), 3u);
-            const std::string at = std::to_string(c.a) + " " + std::to_string(c.b) + " " + std::to_string(c.c) +
-                                   (gap ? " gapped" : " covering");
-            EXPECT_EQ(pose.floats[mix], c.mix) << at;
-            EXPECT_EQ(pose.floats[lone], gap ? c.loneGapped : c.loneCovered) << at;
-            EXPECT_EQ(pose.floats[zero], 0.0f) << at;
-            EXPECT_FALSE(std::signbit(pose.floats[zero])) << at;
-            for (size_t s = 0; s < 3; ++s)
-                EXPECT_EQ(pose.floatSet[s], 1) << at << " slot " << s;
+            // Through the playable's own evaluation of a fresh pose, and
+            // through the animation pass over a pose of stale values and marks
+            // (every slot is some weighted clip's, so no default is taken).
+            AnimatorPose fresh;
+            playable.EvaluatePose(fresh, nullptr);
+            AnimationEvaluationOutput output;
+            output.pose.floats = {1.0f, 2.0f, 3.0f};
+            output.pose.floatSet = {0, 1, 0};
+            EvaluationPassContext context;
+            RunEvaluationPass(playable.GetHandle(), 1.0f, block, context, output, kAnimationPass);
+            for (const AnimatorPose* pose : {&fresh, &output.pose})
+            {
+                ASSERT_EQ(pose->floats.size(), 3u);
+                const std::string at = std::to_string(c.a) + " " + std::to_string(c.b) + " " + std::to_string(c.c) +
+                                       (gap ? " gapped" : " covering") + (pose == &fresh ? " fresh" : " pass");
+                EXPECT_EQ(pose->floats[mix], c.mix) << at;
+                EXPECT_EQ(pose->floats[lone], gap ? c.loneGapped : c.loneCovered) << at;
+                EXPECT_EQ(pose->floats[zero], 0.0f) << at;
+                EXPECT_FALSE(std::signbit(pose->floats[zero])) << at;
+                for (size_t s = 0; s < 3; ++s)
+                    EXPECT_EQ(pose->floatSet[s], 1) << at << " slot " << s;
+            }
         }
     }
     Object::DestroyObject(gapped);
