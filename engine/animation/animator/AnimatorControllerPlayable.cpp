@@ -482,6 +482,8 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
     const MotionSetMixer& mixer = machine.workspace.mixers[k];
     if (SampleSingleClip(mixer, out, windows, outCleared))
         return;
+    if (BlendCoveringClips(mixer, out, windows, outCleared))
+        return;
     Accumulator& acc = t_Accumulator;
     acc.Reset(*m_BindingSet);
     // The float slots' weights while they are all equal (see Accumulator).
@@ -745,6 +747,147 @@ AnimatorControllerPlayable::WriteSingleClip(const StateClipInput& input, Animato
         AppendEventWindow(ci, *single, 1.0f, *windows);
 }
 
+bool AnimatorControllerPlayable::BlendCoveringClips(const MotionSetMixer& mixer, AnimatorPose& out,
+                                                    std::vector<AnimationEventWindow>* windows, bool outCleared)
+{
+    // A transition between two one-clip states, or a blend of clips that all
+    // animate the same slots: every slot then sums every clip and divides by
+    // the same weight sum, and every slot is marked. The sums are kept in the
+    // pose itself, built in the accumulator's order and arithmetic (a sum that
+    // starts at +0, each clip's w * v added in the walk's order, the sum of
+    // the weights in the same order divided out at the end), so each value
+    // has the same bits; what is left out is the accumulator's clears, its
+    // per-slot weights and the loops over kinds without slots.
+    constexpr uint32_t kMaxClips = 4;
+    const StateClipInput* inputs[kMaxClips];
+    float weights[kMaxClips];
+    uint32_t count = 0;
+    float total = 0.0f;
+    const bool fits = ForEachWeightedInput(mixer,
+                                           [&](const StateClipInput& input, float w)
+                                           {
+                                               const uint32_t ci = input.clipIndex;
+                                               if (ci >= m_ClipCount || m_Instance->clipOutputs[ci] == nullptr)
+                                                   return true;
+                                               if (count == kMaxClips || !m_CoversAllSlots[ci])
+                                                   return false;
+                                               inputs[count] = &input;
+                                               weights[count] = w;
+                                               ++count;
+                                               total += w;
+                                               return true;
+                                           });
+    // A weight sum that is not above 0 writes nothing: the general way has it.
+    if (!fits || count == 0 || !(total > 0))
+        return false;
+    if (!outCleared)
+        ResizePose(out, *m_BindingSet);
+    const ClipBindingSet& set = *m_BindingSet;
+    // Float-only sets (script values) leave the other kinds' loops out whole.
+    const bool others = set.positionCount != 0 || set.scaleCount != 0 || set.rotationCount != 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        // Sampled one at a time, as the walk does: two inputs of one clip
+        // share its output.
+        const StateClipInput& input = *inputs[i];
+        const uint32_t ci = input.clipIndex;
+        const float w = weights[i];
+        const ClipOutput& output = SampleClip(input);
+        const ClipBindingMap& map = set.maps->maps[ci];
+        const float* values = output.values;
+        if (others && i == 0)
+        {
+            for (int32_t s = 0; s < set.positionCount; ++s)
+                out.positions[size_t(s)] = Vector3f(0.0f, 0.0f, 0.0f);
+            for (int32_t s = 0; s < set.scaleCount; ++s)
+                out.scales[size_t(s)] = Vector3f(0.0f, 0.0f, 0.0f);
+            for (int32_t s = 0; s < set.rotationCount; ++s)
+                out.rotations[size_t(s)] = Quaternionf(0.0f, 0.0f, 0.0f, 0.0f);
+        }
+        for (int32_t s = 0; others && s < set.positionCount; ++s)
+        {
+            const int16_t at = map.positionMap[s];
+            out.positions[size_t(s)] += Vector3f(values[at], values[at + 1], values[at + 2]) * w;
+        }
+        for (int32_t s = 0; others && s < set.scaleCount; ++s)
+        {
+            const int16_t at = map.scaleMap[s];
+            out.scales[size_t(s)] += Vector3f(values[at], values[at + 1], values[at + 2]) * w;
+        }
+        for (int32_t s = 0; others && s < set.rotationCount; ++s)
+        {
+            Quaternionf q;
+            if (map.quaternionMap && map.quaternionMap[s] >= 0 && map.quaternionMap[s] + 3 < output.count)
+            {
+                const int16_t at = map.quaternionMap[s];
+                q = Quaternionf(values[at], values[at + 1], values[at + 2], values[at + 3]);
+            }
+            else
+            {
+                const int16_t at = map.eulerMap[s];
+                q = EulerToQuaternion(Vector3f(values[at], values[at + 1], values[at + 2]) * kDegreesToRadians,
+                                      map.rotationOrderMap[s]);
+            }
+            Quaternionf& sum = out.rotations[size_t(s)];
+            const float sign = Dot(sum, q) < 0 ? -1.0f : 1.0f;
+            sum = Quaternionf(sum.x + sign * w * q.x, sum.y + sign * w * q.y, sum.z + sign * w * q.z,
+                              sum.w + sign * w * q.w);
+        }
+        if (set.floatBindingCount != 0)
+        {
+            // Locals: the pose's stores could alias every one of them.
+            const auto* floatMap = map.floatMap;
+            float* into = out.floats.data();
+            const int64_t n = set.floatBindingCount;
+            if (i == 0)
+                for (int64_t s = 0; s < n; ++s)
+                    into[s] = 0.0f + w * values[floatMap[s]];
+            else if (i + 1 < count)
+                for (int64_t s = 0; s < n; ++s)
+                    into[s] += w * values[floatMap[s]];
+            else
+            {
+                // The last clip's sums are divided out as they are made.
+                uint8_t* written = out.floatSet.data();
+                for (int64_t s = 0; s < n; ++s)
+                {
+                    into[s] = (into[s] + w * values[floatMap[s]]) / total;
+                    written[s] = 1;
+                }
+            }
+        }
+        if (windows != nullptr && m_AnyClipEvents)
+            AppendEventWindow(ci, input, w, *windows);
+    }
+    for (int32_t s = 0; others && s < set.positionCount; ++s)
+    {
+        out.positions[size_t(s)] = out.positions[size_t(s)] / total;
+        out.positionSet[size_t(s)] = 1;
+    }
+    for (int32_t s = 0; others && s < set.scaleCount; ++s)
+    {
+        out.scales[size_t(s)] = out.scales[size_t(s)] / total;
+        out.scaleSet[size_t(s)] = 1;
+    }
+    for (int32_t s = 0; others && s < set.rotationCount; ++s)
+    {
+        out.rotations[size_t(s)] = Normalized(out.rotations[size_t(s)]);
+        out.rotationSet[size_t(s)] = 1;
+    }
+    if (count == 1 && set.floatBindingCount != 0)
+    {
+        // One clip below full weight: its sums were not divided out yet.
+        float* into = out.floats.data();
+        uint8_t* written = out.floatSet.data();
+        for (int64_t s = 0, n = set.floatBindingCount; s < n; ++s)
+        {
+            into[s] = into[s] / total;
+            written[s] = 1;
+        }
+    }
+    return true;
+}
+
 void AnimatorControllerPlayable::AppendEventWindow(uint32_t clipIndex, const StateClipInput& input, float weight,
                                                    std::vector<AnimationEventWindow>& windows) const
 {
@@ -871,9 +1014,10 @@ bool AnimatorControllerPlayable::WholePose(AnimatorPose& pose, std::vector<Anima
                                            bool sizeKnown)
 {
     // What the pass's steps come to here: its cleared marks are all set again
-    // by the one clip, which writes every slot with the values the layer
-    // samples straight into the pose (the first layer that plays does, and
-    // the others play at no weight), so no default is taken either.
+    // by the one clip (or the blend of clips that each cover every slot),
+    // which writes every slot with the values the layer samples straight
+    // into the pose (the first layer that plays does, and the others play at
+    // no weight), so no default is taken either.
     if (!IsReady() || m_BindingSet == nullptr || !(sizeKnown || SizedFor(pose, *m_BindingSet)))
         return false;
     uint32_t playing = ~0u;
@@ -891,11 +1035,17 @@ bool AnimatorControllerPlayable::WholePose(AnimatorPose& pose, std::vector<Anima
     const StateMachineInstance& machine = *m_Instance->machines[layer.m_StateMachineIndex];
     if (layer.m_StateMachineMotionSetIndex >= machine.workspace.mixerCount)
         return false;
-    const StateClipInput* single = SingleClipInput(machine.workspace.mixers[layer.m_StateMachineMotionSetIndex]);
-    if (single == nullptr || !m_CoversAllSlots[single->clipIndex])
-        return false;
-    WriteSingleClip(*single, pose, windows, true);
-    return true;
+    const MotionSetMixer& mixer = machine.workspace.mixers[layer.m_StateMachineMotionSetIndex];
+    if (const StateClipInput* single = SingleClipInput(mixer))
+    {
+        if (!m_CoversAllSlots[single->clipIndex])
+            return false;
+        WriteSingleClip(*single, pose, windows, true);
+        return true;
+    }
+    // A blend of clips that each cover every slot (a transition between two
+    // such states) marks every slot likewise.
+    return BlendCoveringClips(mixer, pose, windows, true);
 }
 
 void AnimatorControllerPlayable::EvaluateAnimation(const AnimatorEvaluationBlock&, const EvaluationPassContext& context,

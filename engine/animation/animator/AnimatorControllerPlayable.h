@@ -120,6 +120,11 @@ private:
     inline const StateClipInput* SingleClipInput(const MotionSetMixer& mixer) const;
     inline void WriteSingleClip(const StateClipInput& single, AnimatorPose& out,
                                 std::vector<AnimationEventWindow>* windows, bool outCleared);
+    // A layer whose weighted clips (a few) each give every slot of every kind
+    // a value, blended straight into `out` with the accumulator's arithmetic;
+    // false (and nothing done) for any other layer.
+    bool BlendCoveringClips(const MotionSetMixer& mixer, AnimatorPose& out, std::vector<AnimationEventWindow>* windows,
+                            bool outCleared);
     bool WholePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows, bool sizeKnown);
     // Samples an input's clip at its time in the clip; returns the clip's output.
     inline const ClipOutput& SampleClip(const StateClipInput& input);

@@ -738,6 +738,126 @@ TEST(AnimatorControllerPlayableTest, APassOverOneCoveringClipGivesItsValuesAndMa
     CleanupPlayableSystem();
 }
 
+// A controller of one state whose direct blend tree weights clip 0, 1 and 2
+// by the float parameters a, b and c as they are.
+AnimatorController* DirectBlendController(AnimationClip* clip0, AnimationClip* clip1, AnimationClip* clip2)
+{
+    Controller d;
+    d.parameters = {{"a", kValueFloat}, {"b", kValueFloat}, {"c", kValueFloat}};
+    State s;
+    s.name = "Blend";
+    s.tree.resize(4);
+    s.tree[0].type = kBlendTreeDirect;
+    s.tree[0].children = {1, 2, 3};
+    s.tree[0].directParameters = {"a", "b", "c"};
+    for (int i = 0; i < 3; ++i)
+        s.tree[size_t(i) + 1].clip = i;
+    StateMachine sm;
+    sm.states = {s};
+    d.stateMachines.push_back(sm);
+    d.layers.push_back(Layer{"Base", 0, 1, 0});
+    AnimatorController* controller = CreateObjectFromCode<AnimatorController>();
+    controller->SetControllerConstant(BuildControllerConstant(d, controller->GetAllocator()), 1024);
+    for (AnimationClip* clip : {clip0, clip1, clip2})
+        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip));
+    return controller;
+}
+
+// A blend of clips is each slot's weighted mean, summed from +0 in the
+// clips' order and divided by the sum of the weights of the clips that have
+// the slot. With the weights as given (not normalised: 0.1 and 0.3 sum to
+// 0.4), worked out in float steps:
+//   0.25, 0.75:     0 + 0.25 * 0.1 + 0.75 * 0.2               = 0x1.666668p-3
+//   0.1, 0.9:       0 + 0.1 * 0.1 + 0.9 * 0.2                 = 0x1.851eb8p-3
+//   0.1, 0.3:      (0 + 0.1 * 0.1 + 0.3 * 0.2) / 0.4          = 0x1.666666p-3
+//   0.3, 0.2, 0.1: (0 + 0.3 * 0.1 + 0.2 * 0.2 + 0.1 * 4.5) / 0.6 = 0x1.bbbbbcp-1
+// (a product taken as 1/sum, or weights normalised first, or the clips
+// summed the other way, each miss at least one of these by a bit). The
+// slot `lone` gets the same sums from clips that all have it; where the
+// middle clip lacks it, from the other two alone (0.1 * 0.1 / 0.1 is
+// 0x1.99999cp-4, not 0.1). -0 from every clip sums to +0.
+TEST(AnimatorControllerPlayableTest, ABlendOfClipsIsTheWeightedMeanInTheClipsOrder)
+{
+    InitializePlayableSystem();
+    AnimationClip* first = FloatClip({{"mix", 0.1f}, {"lone", 0.1f}, {"zero", -0.0f}});
+    AnimationClip* second = FloatClip({{"mix", 0.2f}, {"lone", 0.2f}, {"zero", -0.0f}});
+    AnimationClip* third = FloatClip({{"mix", 4.5f}, {"lone", 4.5f}, {"zero", -0.0f}});
+    AnimationClip* partial = FloatClip({{"mix", 0.2f}, {"zero", -0.0f}});
+    AnimatorController* covering = DirectBlendController(first, second, third);
+    AnimatorController* gapped = DirectBlendController(first, partial, third);
+    const struct
+    {
+        float a, b, c;
+        float mix, loneCovered, loneGapped;
+    } cases[] = {
+        {0.25f, 0.75f, 0.0f, 0x1.666668p-3f, 0x1.666668p-3f, 0x1.99999ap-4f},
+        {0.1f, 0.9f, 0.0f, 0x1.851eb8p-3f, 0x1.851eb8p-3f, 0x1.99999cp-4f},
+        {0.1f, 0.3f, 0.0f, 0x1.666666p-3f, 0x1.666666p-3f, 0x1.99999cp-4f},
+        {0.3f, 0.2f, 0.1f, 0x1.bbbbbcp-1f, 0x1.bbbbbcp-1f, 0x1.333334p+0f},
+    };
+    for (AnimatorController* controller : {covering, gapped})
+    {
+        const bool gap = controller == gapped;
+        AnimatorControllerPlayable playable;
+        playable.SetController(controller);
+        ASSERT_TRUE(playable.IsReady());
+        const ClipBindingSet& set = *playable.GetBindingSet();
+        ASSERT_EQ(set.floatBindingCount, 3);
+        auto slotOf = [&](const char* name)
+        {
+            size_t s = 0;
+            while (s < 3 && set.floatBindings[s].attribute != Id(name))
+                ++s;
+            return s;
+        };
+        const size_t mix = slotOf("mix"), lone = slotOf("lone"), zero = slotOf("zero");
+        ASSERT_LT(std::max({mix, lone, zero}), 3u);
+        AnimatorPose defaults;
+        defaults.floats = {7.0f, 7.0f, 7.0f};
+        defaults.floatSet = {1, 1, 1};
+        AnimatorEvaluationBlock block;
+        block.defaults = &defaults;
+        NoStateMessages sender;
+        for (const auto& c : cases)
+        {
+            playable.SetFloat(Id("a"), c.a);
+            playable.SetFloat(Id("b"), c.b);
+            playable.SetFloat(Id("c"), c.c);
+            // The first update starts the machine, the second runs it; at
+            // time 0 the curves give their keys' values.
+            for (int i = 0; i < 2; ++i)
+                playable.UpdateStateMachines(0, 1.0f, &sender);
+            // Through the playable's own evaluation of a fresh pose, and
+            // through the animation pass over a pose of stale values and marks
+            // (every slot is some weighted clip's, so no default is taken).
+            AnimatorPose fresh;
+            playable.EvaluatePose(fresh, nullptr);
+            AnimationEvaluationOutput output;
+            output.pose.floats = {1.0f, 2.0f, 3.0f};
+            output.pose.floatSet = {0, 1, 0};
+            EvaluationPassContext context;
+            RunEvaluationPass(playable.GetHandle(), 1.0f, block, context, output, kAnimationPass);
+            for (const AnimatorPose* pose : {&fresh, &output.pose})
+            {
+                ASSERT_EQ(pose->floats.size(), 3u);
+                const std::string at = std::to_string(c.a) + " " + std::to_string(c.b) + " " + std::to_string(c.c) +
+                                       (gap ? " gapped" : " covering") + (pose == &fresh ? " fresh" : " pass");
+                EXPECT_EQ(pose->floats[mix], c.mix) << at;
+                EXPECT_EQ(pose->floats[lone], gap ? c.loneGapped : c.loneCovered) << at;
+                EXPECT_EQ(pose->floats[zero], 0.0f) << at;
+                EXPECT_FALSE(std::signbit(pose->floats[zero])) << at;
+                for (size_t s = 0; s < 3; ++s)
+                    EXPECT_EQ(pose->floatSet[s], 1) << at << " slot " << s;
+            }
+        }
+    }
+    Object::DestroyObject(gapped);
+    Object::DestroyObject(covering);
+    for (AnimationClip* clip : {partial, third, second, first})
+        Object::DestroyObject(clip);
+    CleanupPlayableSystem();
+}
+
 // Playables of the same clips read one binding set; a clip built again
 // afterwards gives the playables made from then on a set of its new curves,
 // and the older playables keep theirs.
