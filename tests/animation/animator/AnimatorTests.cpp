@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -22,6 +23,16 @@ float s_Delta = 0.1f;
 uint32_t Id(const char* name)
 {
     return ComputeCrc32(name, strlen(name));
+}
+
+// The float slot a binding set gives an attribute, or its float count when it
+// has none.
+size_t FloatSlotOf(const ClipBindingSet& set, const char* name)
+{
+    size_t s = 0;
+    while (s < size_t(set.floatBindingCount) && set.floatBindings[s].attribute != Id(name))
+        ++s;
+    return s;
 }
 
 KeyframeTpl<Vector3f> Key(float t, Vector3f v, Vector3f slope)
@@ -560,8 +571,8 @@ TEST(AnimatorControllerPlayableTest, AFloatSlotBlendsOnlyTheClipsThatHaveIt)
         ASSERT_TRUE(playable.IsReady());
         const ClipBindingSet& set = *playable.GetBindingSet();
         ASSERT_EQ(set.floatBindingCount, 2);
-        const size_t v0 = set.floatBindings[0].attribute == Id("value0") ? 0 : 1;
-        const size_t v1 = 1 - v0;
+        const size_t v0 = FloatSlotOf(set, "value0"), v1 = FloatSlotOf(set, "value1");
+        ASSERT_LT(std::max(v0, v1), 2u);
         NoStateMessages sender;
         AnimatorPose pose;
         auto step = [&](float dt)
@@ -675,16 +686,8 @@ TEST(AnimatorControllerPlayableTest, APassOverOneCoveringClipGivesItsValuesAndMa
         ASSERT_TRUE(playable.IsReady());
         const ClipBindingSet& set = *playable.GetBindingSet();
         ASSERT_EQ(set.floatBindingCount, 3);
-        size_t slot[3];
-        for (size_t v = 0; v < 3; ++v)
-        {
-            const CoreString name = CoreString("value") + CoreString(std::to_string(v).c_str());
-            slot[v] = 3;
-            for (size_t s = 0; s < 3; ++s)
-                if (set.floatBindings[s].attribute == Id(name.c_str()))
-                    slot[v] = s;
-            ASSERT_LT(slot[v], 3u) << v;
-        }
+        const size_t slot[3] = {FloatSlotOf(set, "value0"), FloatSlotOf(set, "value1"), FloatSlotOf(set, "value2")};
+        ASSERT_LT(std::max({slot[0], slot[1], slot[2]}), 3u);
         AnimatorPose defaults;
         defaults.floats = {7.0f, 7.0f, 7.0f};
         defaults.floatSet = {1, 1, 1};
@@ -803,14 +806,7 @@ TEST(AnimatorControllerPlayableTest, ABlendOfClipsIsTheWeightedMeanInTheClipsOrd
         ASSERT_TRUE(playable.IsReady());
         const ClipBindingSet& set = *playable.GetBindingSet();
         ASSERT_EQ(set.floatBindingCount, 3);
-        auto slotOf = [&](const char* name)
-        {
-            size_t s = 0;
-            while (s < 3 && set.floatBindings[s].attribute != Id(name))
-                ++s;
-            return s;
-        };
-        const size_t mix = slotOf("mix"), lone = slotOf("lone"), zero = slotOf("zero");
+        const size_t mix = FloatSlotOf(set, "mix"), lone = FloatSlotOf(set, "lone"), zero = FloatSlotOf(set, "zero");
         ASSERT_LT(std::max({mix, lone, zero}), 3u);
         AnimatorPose defaults;
         defaults.floats = {7.0f, 7.0f, 7.0f};
