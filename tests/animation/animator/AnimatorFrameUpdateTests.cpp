@@ -23,26 +23,14 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/objects/transform/TransformChangeDispatch.h"
+#include "tests/animation/animator/AnimatorTestControllers.h"
 
 using namespace controllerdesc;
+using namespace animatortest;
 
 namespace
 {
 constexpr float kDelta = 0.1f;
-
-uint32_t Id(const char* name)
-{
-    return ComputeCrc32(name, std::strlen(name));
-}
-
-KeyframeTpl<Vector3f> Key(float t, Vector3f v, Vector3f slope)
-{
-    KeyframeTpl<Vector3f> k;
-    k.time = t;
-    k.value = v;
-    k.inSlope = k.outSlope = slope;
-    return k;
-}
 
 // A clip that moves the transform at `path` from `from` at `speed` units a
 // second along `axis` for one second (linear: both slopes are the speed).
@@ -61,33 +49,7 @@ AnimationClip* MovingClip(const char* path, Vector3f from, Vector3f velocity)
 // Idle (clip 0) and Walk (clip 1), switched by the bool "walk" at once.
 AnimatorController* TwoStateController(AnimationClip* idle, AnimationClip* walk)
 {
-    Controller d;
-    d.parameters = {{"walk", kValueBool}};
-    StateMachine sm;
-    State a, b;
-    a.name = "Idle";
-    a.tree.resize(1);
-    a.tree[0].clip = 0;
-    b.name = "Walk";
-    b.tree.resize(1);
-    b.tree[0].clip = 1;
-    Transition toWalk, toIdle;
-    toWalk.destination = 1;
-    toWalk.duration = 0;
-    toWalk.conditions = {{kConditionIf, "walk"}};
-    toIdle.destination = 0;
-    toIdle.duration = 0;
-    toIdle.conditions = {{kConditionIfNot, "walk"}};
-    a.transitions = {toWalk};
-    b.transitions = {toIdle};
-    sm.states = {a, b};
-    d.stateMachines.push_back(sm);
-    d.layers.push_back(Layer{"Base", 0, 1, 0});
-    AnimatorController* c = CreateObjectFromCode<AnimatorController>();
-    c->SetControllerConstant(BuildControllerConstant(d, c->GetAllocator()), 1024);
-    c->m_AnimationClips.push_back(PPtr<AnimationClip>(idle));
-    c->m_AnimationClips.push_back(PPtr<AnimationClip>(walk));
-    return c;
+    return BoolSwitchedController("walk", "Idle", "Walk", 0, idle, walk);
 }
 
 void Frame()

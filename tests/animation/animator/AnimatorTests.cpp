@@ -12,18 +12,15 @@
 #include "engine/core/registration/FrameStepTable.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
+#include "tests/animation/animator/AnimatorTestControllers.h"
 #include "tests/support/SerializeTestUtil.h"
 
 using namespace controllerdesc;
+using namespace animatortest;
 
 namespace
 {
 float s_Delta = 0.1f;
-
-uint32_t Id(const char* name)
-{
-    return ComputeCrc32(name, strlen(name));
-}
 
 // The float slot a binding set gives an attribute, or its float count when it
 // has none.
@@ -33,68 +30,6 @@ size_t FloatSlotOf(const ClipBindingSet& set, const char* name)
     while (s < size_t(set.floatBindingCount) && set.floatBindings[s].attribute != Id(name))
         ++s;
     return s;
-}
-
-KeyframeTpl<Vector3f> Key(float t, Vector3f v, Vector3f slope)
-{
-    KeyframeTpl<Vector3f> k;
-    k.time = t;
-    k.value = v;
-    k.inSlope = k.outSlope = slope;
-    return k;
-}
-
-// A controller of one layer with two states, playing clip 0 and clip 1: the
-// second while the bool `param` is true, the first while it is false, each
-// change a transition of `duration` seconds.
-AnimatorController* BoolSwitchedController(const char* param, const char* first, const char* second, float duration,
-                                           AnimationClip* clip0, AnimationClip* clip1)
-{
-    Controller d;
-    d.parameters = {{param, kValueBool}};
-    StateMachine sm;
-    State a, b;
-    a.name = first;
-    a.tree.resize(1);
-    a.tree[0].clip = 0;
-    b.name = second;
-    b.tree.resize(1);
-    b.tree[0].clip = 1;
-    Transition toSecond, toFirst;
-    toSecond.destination = 1;
-    toSecond.duration = duration;
-    toSecond.conditions = {{kConditionIf, param}};
-    toFirst.destination = 0;
-    toFirst.duration = duration;
-    toFirst.conditions = {{kConditionIfNot, param}};
-    a.transitions = {toSecond};
-    b.transitions = {toFirst};
-    sm.states = {a, b};
-    d.stateMachines.push_back(sm);
-    d.layers.push_back(Layer{"Base", 0, 1, 0});
-    AnimatorController* controller = CreateObjectFromCode<AnimatorController>();
-    controller->SetControllerConstant(BuildControllerConstant(d, controller->GetAllocator()), 1024);
-    controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip0));
-    controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip1));
-    return controller;
-}
-
-// A controller of one layer whose one state plays `clip`.
-AnimatorController* OneStateController(AnimationClip* clip)
-{
-    Controller d;
-    State a;
-    a.name = "A";
-    a.tree.resize(1);
-    a.tree[0].clip = 0;
-    StateMachine sm;
-    sm.states = {a};
-    d.stateMachines.push_back(sm);
-    d.layers.push_back(Layer{"Base", 0, 1, 0});
-    AnimatorController* controller = CreateObjectFromCode<AnimatorController>();
-    controller->SetControllerConstant(BuildControllerConstant(d, controller->GetAllocator()), 1024);
-    controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip));
-    return controller;
 }
 
 class AnimatorTest : public ::testing::Test
