@@ -381,6 +381,22 @@ enum Side
     kNext = 1,
 };
 
+// An update starts with no input of a mixer's sides (from `first` on)
+// carrying a message, and with the current side playing alone until a
+// transition says otherwise.
+[[gnu::always_inline]] inline void StartMixerUpdate(MotionSetMixer& mixer, int first)
+{
+    for (int side = first; side <= kNext; ++side)
+    {
+        StateMixer& sm = *mixer.sides[side];
+        StateClipInput* inputs = sm.inputs;
+        for (uint32_t i = 0, n = sm.capacity; i < n; ++i)
+            inputs[i].messages = kStateMessageNone;
+    }
+    mixer.weights[0] = 1;
+    mixer.weights[1] = 0;
+}
+
 struct TransitionResult
 {
     bool found = false;
@@ -1000,16 +1016,7 @@ struct Evaluation
         ws.interruptedThisUpdate = false;
         ws.transitionFinishedThisUpdate = false;
         ws.currentMessages = ws.nextMessages = ws.interruptedMessages = kStateMessageNone;
-        MotionSetMixer& mixer = ws.mixers[0];
-        for (int side = kCurrent; side <= kNext; ++side)
-        {
-            StateMixer& sm = *mixer.sides[side];
-            StateClipInput* inputs = sm.inputs;
-            for (uint32_t i = 0, n = sm.capacity; i < n; ++i)
-                inputs[i].messages = kStateMessageNone;
-        }
-        mixer.weights[0] = 1;
-        mixer.weights[1] = 0;
+        StartMixerUpdate(ws.mixers[0], kCurrent);
         if (!HasActiveStateInputs(0, kCurrent))
             BindStateClips(kCurrent);
         const float prev = m.m_CurrentStatePreviousTime;
@@ -1068,18 +1075,7 @@ struct Evaluation
         // The current side plays alone until a transition says otherwise;
         // nothing below reads these weights before the update sets them.
         for (uint32_t k = 0; k < mixerCount; ++k)
-        {
-            MotionSetMixer& mixer = mixers[k];
-            for (int side = mixer.frozenAtCurrent ? kNext : kCurrent; side <= kNext; ++side)
-            {
-                StateMixer& sm = *mixer.sides[side];
-                StateClipInput* inputs = sm.inputs;
-                for (uint32_t i = 0, n = sm.capacity; i < n; ++i)
-                    inputs[i].messages = kStateMessageNone;
-            }
-            mixer.weights[0] = 1;
-            mixer.weights[1] = 0;
-        }
+            StartMixerUpdate(mixers[k], mixers[k].frozenAtCurrent ? kNext : kCurrent);
         if (m.m_CleanAfterTransition)
             FinishTransitionRewiring();
         if (ws.mixerCount > 0 && !HasActiveStateInputs(0, kCurrent))
