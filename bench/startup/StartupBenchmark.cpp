@@ -1,5 +1,7 @@
 // Start-up to the first frame, each run a fresh process: the headless player
-// on the sample bundle with --frames=1, against the bare EGL start (display,
+// on the sample bundle with --frames=1 (one display-link tick: the game
+// view's frame rendered without presenting, its first presented frame, then
+// the tick's own frame), against the bare EGL start (display,
 // context, colour and depth buffers of the same size, one clear). Wall-clock time per start,
 // both in one run; the ratio of the two medians is the figure.
 //
