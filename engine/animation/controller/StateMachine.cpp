@@ -419,7 +419,7 @@ struct Evaluation
     // Whether the sender still answers for this controller instance. Only a
     // message can make a script replace the instance, so the answer is asked
     // once per update and again after each message sent.
-    bool senderValid = in.sender == nullptr || in.sender->IsValid();
+    bool senderValid = in.sender == nullptr || in.sender->IsAlwaysValid() || in.sender->IsValid();
 
     const StateConstant& State(int32_t index) const { return *c.m_StateConstantArray[uint32_t(index)]; }
     int32_t StateIndex(Side side) const { return side == kCurrent ? m.m_CurrentStateIndex : m.m_NextStateIndex; }
@@ -428,7 +428,7 @@ struct Evaluation
     void Send(uint32_t message, uint32_t fullPathID)
     {
         in.sender->SendStateMachineMessage(message, fullPathID, in.layerIndex);
-        senderValid = in.sender->IsValid();
+        senderValid = in.sender->IsAlwaysValid() || in.sender->IsValid();
     }
 
     float ComputeStateSpeed(const StateConstant& state, Side side)

@@ -292,6 +292,46 @@ TEST(StateMachineTest, AnUpdateStopsWhereItsSenderStopsAnsweringForTheController
     EXPECT_FALSE(m.values->m_BoolValues[0]);
 }
 
+// A sender that declares itself always valid is never asked: an update goes
+// on as with one that answers yes, whatever IsValid would say.
+TEST(StateMachineTest, ASenderDeclaredAlwaysValidIsNotAsked)
+{
+    struct Sender : StateMachineBehaviourSender
+    {
+        explicit Sender(bool declared) : StateMachineBehaviourSender(declared) {}
+        mutable int asked = 0;
+        bool IsValid() const override
+        {
+            ++asked;
+            return false;
+        }
+        bool HasBehaviours() const override { return false; }
+        bool IsMultiThreaded() const override { return true; }
+        void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
+    };
+    struct Case
+    {
+        bool declared;
+        int asked;
+        bool inTransition;
+    };
+    // Idle -> Walk on speed > 0.1, set before the second update.
+    const Case cases[] = {{true, 0, true}, {false, 1, false}};
+    for (const Case& c : cases)
+    {
+        Machine m(Locomotion());
+        m.Update();
+        Sender sender(c.declared);
+        m.SetFloat(0, 0.5f);
+        StateMachineInput in = m.Input(0.1f, 2);
+        in.sender = &sender;
+        EvaluateStateMachine(m.SM(), in, *m.instance);
+        EXPECT_EQ(sender.asked, c.asked) << c.declared;
+        EXPECT_EQ(m.M().m_InTransition, c.inTransition) << c.declared;
+        EXPECT_EQ(m.M().m_NextStateIndex, c.inTransition ? 1 : 0) << c.declared;
+    }
+}
+
 TEST(StateMachineTest, InterruptionSourcesDecideWhatMayCutIn)
 {
     // A (0) has two transitions: to B (1) on "b", to C (2) on "c"; the
