@@ -258,6 +258,7 @@ void AnimatorControllerPlayable::Release()
     m_CoversAllSlots = nullptr;
     m_ClipCount = 0;
     m_AnyClipEvents = false;
+    m_AnyTriggers = false;
 }
 
 void AnimatorControllerPlayable::SetController(AnimatorController* controller)
@@ -291,6 +292,10 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     }
     m_Constant = c;
     m_Values = m_Instance->values;
+    m_AnyTriggers = false;
+    if (const ValueArrayConstant* parameters = c->m_Values.Get())
+        for (uint32_t i = 0; i < parameters->m_ValueArray.count; ++i)
+            m_AnyTriggers = m_AnyTriggers || parameters->m_ValueArray[i].m_Type == kValueTrigger;
     m_PreviousClipTimes.assign(clips.size(), 0.0f);
     m_Shared = AcquireSharedClips(clips, *m_Instance);
     m_Clips = m_Shared->clips.data();
@@ -467,7 +472,7 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
         else
             EvaluateStateMachine(sm, in, *instance.machines[m]);
     }
-    if (m_Values)
+    if (m_Values && m_AnyTriggers)
         ResetConsumedTriggers(*m_Values, instance.triggersConsumed);
 }
 

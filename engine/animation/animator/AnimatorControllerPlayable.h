@@ -153,6 +153,9 @@ private:
     int32_t m_FirstEvaluation = 0;
     // Whether some clip has events: without any, no window is ever gathered.
     bool m_AnyClipEvents = false;
+    // Whether some parameter is a trigger: only a trigger is ever marked used,
+    // so without one there is nothing to reset after an update.
+    bool m_AnyTriggers = false;
     // The controller's flag, kept: a playable waiting to be flushed may outlive
     // its controller and is still asked by a threadability check.
     bool m_MultiThreaded = true;
