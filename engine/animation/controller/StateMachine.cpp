@@ -835,6 +835,37 @@ struct Evaluation
         return false;
     }
 
+    // Whether EvaluateTransitionList over the list's first `count` would
+    // start nothing because every transition waits for no exit time and has
+    // a condition that does not hold (or none at all, which never fires):
+    // then the search only marks what it examined, as it is marked here. Any
+    // other transition, one that may fire, is left to the search itself.
+    [[gnu::always_inline]] bool NoneFires(const BlobPtrArray<TransitionConstant>& list, uint32_t count)
+    {
+        const OffsetPtr<TransitionConstant>* entries = list.data.Get();
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const TransitionConstant& t = *entries[i];
+            if (t.m_HasExitTime)
+                return false;
+            const uint32_t n = t.m_ConditionConstantArray.count;
+            if (n == 0)
+                continue;
+            const OffsetPtr<ConditionConstant>* conditions = t.m_ConditionConstantArray.data.Get();
+            bool all = true;
+            for (uint32_t j = 0; j < n && all; ++j)
+                all = ConditionHolds(*conditions[j], out.parameters, values);
+            if (all)
+                return false;
+        }
+        if (count != 0)
+        {
+            anyExamined = true;
+            lastOvershoot = 0;
+        }
+        return true;
+    }
+
     // Returns whether a transition started.
     bool Search(const TransitionConstant* active, bool wasInTransition, float currentPrev)
     {
@@ -1029,14 +1060,15 @@ struct Evaluation
         // the current state's, each as a whole.
         bool started = false;
         const BlobPtrArray<TransitionConstant>& any = c.m_AnyStateTransitionConstantArray;
-        if (any.count != 0)
+        if (any.count != 0 && !NoneFires(any, any.count))
             started = EvaluateTransitionList(any, any.count, m.m_CurrentStatePreviousTime, prev, -1);
         if (SenderInvalid())
             return;
         if (!started && !m.m_InDynamicTransition)
         {
             const int32_t source = m.m_CurrentStateIndex;
-            if (const BlobPtrArray<TransitionConstant>* list = ListOf(source); list != nullptr && list->count != 0)
+            if (const BlobPtrArray<TransitionConstant>* list = ListOf(source);
+                list != nullptr && list->count != 0 && !NoneFires(*list, list->count))
             {
                 started = EvaluateTransitionList(*list, list->count, m.m_CurrentStatePreviousTime, prev, source);
                 if (SenderInvalid())
