@@ -48,6 +48,23 @@ template <class Fn> [[gnu::always_inline]] inline bool ForEachWeightedInput(cons
 
 constexpr float kDegreesToRadians = 0.017453292519943295f;
 
+// fn(s) for every slot s below n, four slots to a step: the loops over a
+// pose's float slots do a load, an add and a store or two per slot, and the
+// step's own count and branch were a third of each.
+template <class Fn> [[gnu::always_inline]] inline void ForEachSlot(int64_t n, Fn&& fn)
+{
+    int64_t s = 0;
+    for (; s + 4 <= n; s += 4)
+    {
+        fn(s);
+        fn(s + 1);
+        fn(s + 2);
+        fn(s + 3);
+    }
+    for (; s < n; ++s)
+        fn(s);
+}
+
 Quaternionf Normalized(const Quaternionf& q)
 {
     const float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
@@ -732,11 +749,12 @@ AnimatorControllerPlayable::WriteSingleClip(const StateClipInput& input, Animato
         uint8_t* written = out.floatSet.data();
         const int64_t n = m_BindingSet->floatBindingCount;
         if (m_CoversAllFloats[ci])
-            for (int64_t s = 0; s < n; ++s)
-            {
-                into[s] = 0.0f + values[floatMap[s]];
-                written[s] = 1;
-            }
+            ForEachSlot(n,
+                        [&](int64_t s)
+                        {
+                            into[s] = 0.0f + values[floatMap[s]];
+                            written[s] = 1;
+                        });
         else
             for (int64_t s = 0; s < n; ++s)
             {
@@ -845,20 +863,19 @@ bool AnimatorControllerPlayable::BlendCoveringClips(const MotionSetMixer& mixer,
             float* into = out.floats.data();
             const int64_t n = set.floatBindingCount;
             if (i == 0)
-                for (int64_t s = 0; s < n; ++s)
-                    into[s] = 0.0f + w * values[floatMap[s]];
+                ForEachSlot(n, [&](int64_t s) { into[s] = 0.0f + w * values[floatMap[s]]; });
             else if (i + 1 < count)
-                for (int64_t s = 0; s < n; ++s)
-                    into[s] += w * values[floatMap[s]];
+                ForEachSlot(n, [&](int64_t s) { into[s] += w * values[floatMap[s]]; });
             else
             {
                 // The last clip's sums are divided out as they are made.
                 uint8_t* written = out.floatSet.data();
-                for (int64_t s = 0; s < n; ++s)
-                {
-                    into[s] = (into[s] + w * values[floatMap[s]]) / total;
-                    written[s] = 1;
-                }
+                ForEachSlot(n,
+                            [&](int64_t s)
+                            {
+                                into[s] = (into[s] + w * values[floatMap[s]]) / total;
+                                written[s] = 1;
+                            });
             }
         }
         if (windows != nullptr && m_AnyClipEvents)
