@@ -808,6 +808,35 @@ bool AnimatorControllerPlayable::BlendCoveringClips(const MotionSetMixer& mixer,
     const ClipBindingSet& set = *m_BindingSet;
     // Float-only sets (script values) leave the other kinds' loops out whole.
     const bool others = set.positionCount != 0 || set.scaleCount != 0 || set.rotationCount != 0;
+    if (!others && count == 2 && inputs[0]->clipIndex != inputs[1]->clipIndex && set.floatBindingCount != 0)
+    {
+        // Two clips of their own over float slots alone (a transition between
+        // two states of script values): neither sampling touches the other's
+        // output, so both are sampled first and each slot's sum is made and
+        // divided out in one pass, with the same operations in the same order.
+        const ClipOutput& first = SampleClip(*inputs[0]);
+        const ClipOutput& second = SampleClip(*inputs[1]);
+        const int16_t* firstMap = set.maps->maps[inputs[0]->clipIndex].floatMap;
+        const int16_t* secondMap = set.maps->maps[inputs[1]->clipIndex].floatMap;
+        const float* a = first.values;
+        const float* b = second.values;
+        const float wa = weights[0], wb = weights[1];
+        float* into = out.floats.data();
+        uint8_t* written = out.floatSet.data();
+        ForEachSlot(set.floatBindingCount,
+                    [&](int64_t s)
+                    {
+                        const float sum = 0.0f + wa * a[firstMap[s]];
+                        into[s] = (sum + wb * b[secondMap[s]]) / total;
+                        written[s] = 1;
+                    });
+        if (windows != nullptr && m_AnyClipEvents)
+        {
+            AppendEventWindow(inputs[0]->clipIndex, *inputs[0], wa, *windows);
+            AppendEventWindow(inputs[1]->clipIndex, *inputs[1], wb, *windows);
+        }
+        return true;
+    }
     for (uint32_t i = 0; i < count; ++i)
     {
         // Sampled one at a time, as the walk does: two inputs of one clip

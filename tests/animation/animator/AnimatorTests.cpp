@@ -785,6 +785,9 @@ TEST(AnimatorControllerPlayableTest, ABlendOfClipsIsTheWeightedMeanInTheClipsOrd
         {0.1f, 0.9f, 0.0f, 0x1.851eb8p-3f, 0x1.851eb8p-3f, 0x1.99999cp-4f},
         {0.1f, 0.3f, 0.0f, 0x1.666666p-3f, 0x1.666666p-3f, 0x1.99999cp-4f},
         {0.3f, 0.2f, 0.1f, 0x1.bbbbbcp-1f, 0x1.bbbbbcp-1f, 0x1.333334p+0f},
+        // A sum divided by 0.95: multiplied by its reciprocal it would end a
+        // bit higher (0x1.58ed24p-3).
+        {0.3f, 0.65f, 0.0f, 0x1.58ed22p-3f, 0x1.58ed22p-3f, 0x1.99999ap-4f},
     };
     for (AnimatorController* controller : {covering, gapped})
     {
