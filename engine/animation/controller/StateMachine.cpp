@@ -1187,44 +1187,6 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
 {
     if (input.values == nullptr || instance.memory == nullptr)
         return;
-    // The records an update reads and writes follow one another in the
-    // instance's block, but each is found through the one before it: asking
-    // for their lines now lets the misses of an instance last touched many
-    // animators ago overlap instead of coming one after another. The first
-    // line is read at once anyway; of the rest, the first eight (a machine
-    // of one motion set and single-clip states fits in them) are asked for
-    // without a loop, which would cost more than the asking.
-    const char* block = reinterpret_cast<const char*>(&instance);
-    const uint32_t hotLines = instance.hotBytes > 64 ? (instance.hotBytes - 1) / 64 : 0;
-    switch (hotLines < 8 ? hotLines : 8)
-    {
-    case 8:
-        __builtin_prefetch(block + 512, 1);
-        [[fallthrough]];
-    case 7:
-        __builtin_prefetch(block + 448, 1);
-        [[fallthrough]];
-    case 6:
-        __builtin_prefetch(block + 384, 1);
-        [[fallthrough]];
-    case 5:
-        __builtin_prefetch(block + 320, 1);
-        [[fallthrough]];
-    case 4:
-        __builtin_prefetch(block + 256, 1);
-        [[fallthrough]];
-    case 3:
-        __builtin_prefetch(block + 192, 1);
-        [[fallthrough]];
-    case 2:
-        __builtin_prefetch(block + 128, 1);
-        [[fallthrough]];
-    case 1:
-        __builtin_prefetch(block + 64, 1);
-        break;
-    default:
-        break;
-    }
     Evaluation e{constant, input, instance.workspace, *instance.memory, instance.output, *input.values};
     e.Run();
 }
