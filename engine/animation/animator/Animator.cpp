@@ -49,6 +49,7 @@ void RegisterOnce(const TypeRegistrationDesc& desc)
 // answers that there are none, so state machines run without script calls.
 struct NoBehaviourSender : StateMachineBehaviourSender
 {
+    NoBehaviourSender() : StateMachineBehaviourSender(true) {}
     bool IsValid() const override { return true; }
     bool HasBehaviours() const override { return false; }
     bool IsMultiThreaded() const override { return true; }

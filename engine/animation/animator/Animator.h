@@ -153,6 +153,23 @@ private:
     // The evaluation state, which the jobs read (and the binding writes) with
     // the fields above.
     AnimatorEvaluationBlock m_Block;
+    // What every update job writes of the animator, right after what it
+    // reads, so that a job's own fields take as few lines as they can: the
+    // jobs' marks, the event windows and the pose (whose float lists come
+    // first in it).
+    // Set by the jobs, consumed by the main-thread steps that follow them.
+    bool m_RootEvaluated = false;
+    bool m_PoseToWrite = false;
+    // m_Final holds the pose of the last update job, evaluated with the
+    // output weight m_PoseWeight; the evaluate pass takes it while that holds.
+    bool m_PoseEvaluated = false;
+    float m_PoseWeight = 0;
+    // The binding stamp of the controller playable under which m_Final was
+    // found to have its binding set's sizes (0: not found so since it was
+    // last written otherwise).
+    uint64_t m_FinalSizedUnder = 0;
+    std::vector<AnimationEventWindow> m_EventWindows;
+    AnimationEvaluationOutput m_Final;
     // The transforms' structure epoch at which m_Hierarchy was last found to
     // match the tree (0: never): until it moves the walk is skipped.
     mutable uint64_t m_CheckedStructureEpoch = 0;
@@ -171,21 +188,6 @@ private:
     anivex::memory::AnivexAllocator m_BindingAllocator{kMemAnimation};
     dynamic_array<HierarchyBinding> m_Hierarchy{kMemAnimation};
     ControllerBindings m_Bindings;
-    // What every update job writes of the animator, together: the jobs'
-    // marks, the event windows and the pose.
-    // Set by the jobs, consumed by the main-thread steps that follow them.
-    bool m_RootEvaluated = false;
-    bool m_PoseToWrite = false;
-    // m_Final holds the pose of the last update job, evaluated with the
-    // output weight m_PoseWeight; the evaluate pass takes it while that holds.
-    bool m_PoseEvaluated = false;
-    float m_PoseWeight = 0;
-    // The binding stamp of the controller playable under which m_Final was
-    // found to have its binding set's sizes (0: not found so since it was
-    // last written otherwise).
-    uint64_t m_FinalSizedUnder = 0;
-    std::vector<AnimationEventWindow> m_EventWindows;
-    AnimationEvaluationOutput m_Final;
     // The root-motion pass's selection: the root transform's own values.
     AnimatorValueMask m_RootMask;
     AnimationEvaluationOutput m_RootOutput;

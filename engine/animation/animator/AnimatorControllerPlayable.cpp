@@ -48,6 +48,23 @@ template <class Fn> [[gnu::always_inline]] inline bool ForEachWeightedInput(cons
 
 constexpr float kDegreesToRadians = 0.017453292519943295f;
 
+// fn(s) for every slot s below n, four slots to a step: the loops over a
+// pose's float slots do a load, an add and a store or two per slot, and the
+// step's own count and branch were a third of each.
+template <class Fn> [[gnu::always_inline]] inline void ForEachSlot(int64_t n, Fn&& fn)
+{
+    int64_t s = 0;
+    for (; s + 4 <= n; s += 4)
+    {
+        fn(s);
+        fn(s + 1);
+        fn(s + 2);
+        fn(s + 3);
+    }
+    for (; s < n; ++s)
+        fn(s);
+}
+
 Quaternionf Normalized(const Quaternionf& q)
 {
     const float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
@@ -258,6 +275,7 @@ void AnimatorControllerPlayable::Release()
     m_CoversAllSlots = nullptr;
     m_ClipCount = 0;
     m_AnyClipEvents = false;
+    m_AnyTriggers = false;
 }
 
 void AnimatorControllerPlayable::SetController(AnimatorController* controller)
@@ -291,6 +309,10 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     }
     m_Constant = c;
     m_Values = m_Instance->values;
+    m_AnyTriggers = false;
+    if (const ValueArrayConstant* parameters = c->m_Values.Get())
+        for (uint32_t i = 0; i < parameters->m_ValueArray.count; ++i)
+            m_AnyTriggers = m_AnyTriggers || parameters->m_ValueArray[i].m_Type == kValueTrigger;
     m_PreviousClipTimes.assign(clips.size(), 0.0f);
     m_Shared = AcquireSharedClips(clips, *m_Instance);
     m_Clips = m_Shared->clips.data();
@@ -467,7 +489,7 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
         else
             EvaluateStateMachine(sm, in, *instance.machines[m]);
     }
-    if (m_Values)
+    if (m_Values && m_AnyTriggers)
         ResetConsumedTriggers(*m_Values, instance.triggersConsumed);
 }
 
@@ -727,11 +749,12 @@ AnimatorControllerPlayable::WriteSingleClip(const StateClipInput& input, Animato
         uint8_t* written = out.floatSet.data();
         const int64_t n = m_BindingSet->floatBindingCount;
         if (m_CoversAllFloats[ci])
-            for (int64_t s = 0; s < n; ++s)
-            {
-                into[s] = 0.0f + values[floatMap[s]];
-                written[s] = 1;
-            }
+            ForEachSlot(n,
+                        [&](int64_t s)
+                        {
+                            into[s] = 0.0f + values[floatMap[s]];
+                            written[s] = 1;
+                        });
         else
             for (int64_t s = 0; s < n; ++s)
             {
@@ -785,6 +808,35 @@ bool AnimatorControllerPlayable::BlendCoveringClips(const MotionSetMixer& mixer,
     const ClipBindingSet& set = *m_BindingSet;
     // Float-only sets (script values) leave the other kinds' loops out whole.
     const bool others = set.positionCount != 0 || set.scaleCount != 0 || set.rotationCount != 0;
+    if (!others && count == 2 && inputs[0]->clipIndex != inputs[1]->clipIndex && set.floatBindingCount != 0)
+    {
+        // Two clips of their own over float slots alone (a transition between
+        // two states of script values): neither sampling touches the other's
+        // output, so both are sampled first and each slot's sum is made and
+        // divided out in one pass, with the same operations in the same order.
+        const ClipOutput& first = SampleClip(*inputs[0]);
+        const ClipOutput& second = SampleClip(*inputs[1]);
+        const int16_t* firstMap = set.maps->maps[inputs[0]->clipIndex].floatMap;
+        const int16_t* secondMap = set.maps->maps[inputs[1]->clipIndex].floatMap;
+        const float* a = first.values;
+        const float* b = second.values;
+        const float wa = weights[0], wb = weights[1];
+        float* into = out.floats.data();
+        uint8_t* written = out.floatSet.data();
+        ForEachSlot(set.floatBindingCount,
+                    [&](int64_t s)
+                    {
+                        const float sum = 0.0f + wa * a[firstMap[s]];
+                        into[s] = (sum + wb * b[secondMap[s]]) / total;
+                        written[s] = 1;
+                    });
+        if (windows != nullptr && m_AnyClipEvents)
+        {
+            AppendEventWindow(inputs[0]->clipIndex, *inputs[0], wa, *windows);
+            AppendEventWindow(inputs[1]->clipIndex, *inputs[1], wb, *windows);
+        }
+        return true;
+    }
     for (uint32_t i = 0; i < count; ++i)
     {
         // Sampled one at a time, as the walk does: two inputs of one clip
@@ -840,20 +892,19 @@ bool AnimatorControllerPlayable::BlendCoveringClips(const MotionSetMixer& mixer,
             float* into = out.floats.data();
             const int64_t n = set.floatBindingCount;
             if (i == 0)
-                for (int64_t s = 0; s < n; ++s)
-                    into[s] = 0.0f + w * values[floatMap[s]];
+                ForEachSlot(n, [&](int64_t s) { into[s] = 0.0f + w * values[floatMap[s]]; });
             else if (i + 1 < count)
-                for (int64_t s = 0; s < n; ++s)
-                    into[s] += w * values[floatMap[s]];
+                ForEachSlot(n, [&](int64_t s) { into[s] += w * values[floatMap[s]]; });
             else
             {
                 // The last clip's sums are divided out as they are made.
                 uint8_t* written = out.floatSet.data();
-                for (int64_t s = 0; s < n; ++s)
-                {
-                    into[s] = (into[s] + w * values[floatMap[s]]) / total;
-                    written[s] = 1;
-                }
+                ForEachSlot(n,
+                            [&](int64_t s)
+                            {
+                                into[s] = (into[s] + w * values[floatMap[s]]) / total;
+                                written[s] = 1;
+                            });
             }
         }
         if (windows != nullptr && m_AnyClipEvents)

@@ -153,9 +153,15 @@ private:
     int32_t m_FirstEvaluation = 0;
     // Whether some clip has events: without any, no window is ever gathered.
     bool m_AnyClipEvents = false;
+    // Whether some parameter is a trigger: only a trigger is ever marked used,
+    // so without one there is nothing to reset after an update.
+    bool m_AnyTriggers = false;
     // The controller's flag, kept: a playable waiting to be flushed may outlive
     // its controller and is still asked by a threadability check.
     bool m_MultiThreaded = true;
+    // Whether m_TimingWeightsHere holds every timing weight (next to the
+    // other flags, so that what an update reads ends a line sooner).
+    bool m_TimingWeightsHeldHere = true;
     // Per machine, the layer that owns its motion set 0 and so carries its
     // requests; and the timing weights every machine reads (1 for motion set 0,
     // 0 for the others), both fixed when the controller is set. The first few
@@ -165,8 +171,6 @@ private:
     static constexpr size_t kHeldHere = 2;
     int32_t m_MachineOwnersHere[kHeldHere] = {};
     float m_TimingWeightsHere[kHeldHere] = {};
-    // Whether m_TimingWeightsHere holds every timing weight.
-    bool m_TimingWeightsHeldHere = true;
 
     std::vector<int32_t> m_MachineOwners;
     std::vector<float> m_TimingWeights;

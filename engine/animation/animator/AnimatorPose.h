@@ -10,13 +10,14 @@
 struct AnimatorPose
 {
     // Each kind's values and, after them, whether a slot was written by some
-    // clip this evaluation; a kind's two lists sit together.
+    // clip this evaluation; a kind's two lists sit together. The floats come
+    // first: a pose of script values alone then reads one line of the record.
+    std::vector<float> floats;
+    std::vector<uint8_t> floatSet;
     std::vector<Vector3f> positions;
     std::vector<uint8_t> positionSet;
     std::vector<Quaternionf> rotations;
     std::vector<uint8_t> rotationSet;
     std::vector<Vector3f> scales;
     std::vector<uint8_t> scaleSet;
-    std::vector<float> floats;
-    std::vector<uint8_t> floatSet;
 };

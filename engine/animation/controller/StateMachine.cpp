@@ -419,7 +419,7 @@ struct Evaluation
     // Whether the sender still answers for this controller instance. Only a
     // message can make a script replace the instance, so the answer is asked
     // once per update and again after each message sent.
-    bool senderValid = in.sender == nullptr || in.sender->IsValid();
+    bool senderValid = in.sender == nullptr || in.sender->IsAlwaysValid() || in.sender->IsValid();
 
     const StateConstant& State(int32_t index) const { return *c.m_StateConstantArray[uint32_t(index)]; }
     int32_t StateIndex(Side side) const { return side == kCurrent ? m.m_CurrentStateIndex : m.m_NextStateIndex; }
@@ -428,7 +428,7 @@ struct Evaluation
     void Send(uint32_t message, uint32_t fullPathID)
     {
         in.sender->SendStateMachineMessage(message, fullPathID, in.layerIndex);
-        senderValid = in.sender->IsValid();
+        senderValid = in.sender->IsAlwaysValid() || in.sender->IsValid();
     }
 
     float ComputeStateSpeed(const StateConstant& state, Side side)
@@ -835,6 +835,37 @@ struct Evaluation
         return false;
     }
 
+    // Whether EvaluateTransitionList over the list's first `count` would
+    // start nothing because every transition waits for no exit time and has
+    // a condition that does not hold (or none at all, which never fires):
+    // then the search only marks what it examined, as it is marked here. Any
+    // other transition, one that may fire, is left to the search itself.
+    [[gnu::always_inline]] bool NoneFires(const BlobPtrArray<TransitionConstant>& list, uint32_t count)
+    {
+        const OffsetPtr<TransitionConstant>* entries = list.data.Get();
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const TransitionConstant& t = *entries[i];
+            if (t.m_HasExitTime)
+                return false;
+            const uint32_t n = t.m_ConditionConstantArray.count;
+            if (n == 0)
+                continue;
+            const OffsetPtr<ConditionConstant>* conditions = t.m_ConditionConstantArray.data.Get();
+            bool all = true;
+            for (uint32_t j = 0; j < n && all; ++j)
+                all = ConditionHolds(*conditions[j], out.parameters, values);
+            if (all)
+                return false;
+        }
+        if (count != 0)
+        {
+            anyExamined = true;
+            lastOvershoot = 0;
+        }
+        return true;
+    }
+
     // Returns whether a transition started.
     bool Search(const TransitionConstant* active, bool wasInTransition, float currentPrev)
     {
@@ -1029,14 +1060,15 @@ struct Evaluation
         // the current state's, each as a whole.
         bool started = false;
         const BlobPtrArray<TransitionConstant>& any = c.m_AnyStateTransitionConstantArray;
-        if (any.count != 0)
+        if (any.count != 0 && !NoneFires(any, any.count))
             started = EvaluateTransitionList(any, any.count, m.m_CurrentStatePreviousTime, prev, -1);
         if (SenderInvalid())
             return;
         if (!started && !m.m_InDynamicTransition)
         {
             const int32_t source = m.m_CurrentStateIndex;
-            if (const BlobPtrArray<TransitionConstant>* list = ListOf(source); list != nullptr && list->count != 0)
+            if (const BlobPtrArray<TransitionConstant>* list = ListOf(source);
+                list != nullptr && list->count != 0 && !NoneFires(*list, list->count))
             {
                 started = EvaluateTransitionList(*list, list->count, m.m_CurrentStatePreviousTime, prev, source);
                 if (SenderInvalid())
@@ -1155,44 +1187,6 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
 {
     if (input.values == nullptr || instance.memory == nullptr)
         return;
-    // The records an update reads and writes follow one another in the
-    // instance's block, but each is found through the one before it: asking
-    // for their lines now lets the misses of an instance last touched many
-    // animators ago overlap instead of coming one after another. The first
-    // line is read at once anyway; of the rest, the first eight (a machine
-    // of one motion set and single-clip states fits in them) are asked for
-    // without a loop, which would cost more than the asking.
-    const char* block = reinterpret_cast<const char*>(&instance);
-    const uint32_t hotLines = instance.hotBytes > 64 ? (instance.hotBytes - 1) / 64 : 0;
-    switch (hotLines < 8 ? hotLines : 8)
-    {
-    case 8:
-        __builtin_prefetch(block + 512, 1);
-        [[fallthrough]];
-    case 7:
-        __builtin_prefetch(block + 448, 1);
-        [[fallthrough]];
-    case 6:
-        __builtin_prefetch(block + 384, 1);
-        [[fallthrough]];
-    case 5:
-        __builtin_prefetch(block + 320, 1);
-        [[fallthrough]];
-    case 4:
-        __builtin_prefetch(block + 256, 1);
-        [[fallthrough]];
-    case 3:
-        __builtin_prefetch(block + 192, 1);
-        [[fallthrough]];
-    case 2:
-        __builtin_prefetch(block + 128, 1);
-        [[fallthrough]];
-    case 1:
-        __builtin_prefetch(block + 64, 1);
-        break;
-    default:
-        break;
-    }
     Evaluation e{constant, input, instance.workspace, *instance.memory, instance.output, *input.values};
     e.Run();
 }

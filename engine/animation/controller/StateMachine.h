@@ -127,11 +127,19 @@ struct StateMachineWorkspace
 class StateMachineBehaviourSender
 {
 public:
+    StateMachineBehaviourSender() = default;
+    // `alwaysValid`: IsValid answers true whatever happens (a sender that
+    // never runs a script), so an update need not ask it.
+    explicit StateMachineBehaviourSender(bool alwaysValid) : m_AlwaysValid(alwaysValid) {}
     virtual ~StateMachineBehaviourSender() = default;
+    bool IsAlwaysValid() const { return m_AlwaysValid; }
     virtual bool IsValid() const = 0;
     virtual bool HasBehaviours() const = 0;
     virtual bool IsMultiThreaded() const = 0;
     virtual void SendStateMachineMessage(uint32_t message, uint32_t fullPathID, int32_t layerIndex) = 0;
+
+private:
+    bool m_AlwaysValid = false;
 };
 
 struct StateMachineInput

@@ -600,6 +600,59 @@ TEST(AnimatorControllerPlayableTest, OneClipAloneGivesItsValuesAsTheyAre)
     CleanupPlayableSystem();
 }
 
+// A parameter that fires a transition is reset after the update when it is a
+// trigger and kept when it is a bool; a controller without triggers has none
+// to reset.
+TEST(AnimatorControllerPlayableTest, OnlyTriggersAreResetOnceTheyFire)
+{
+    InitializePlayableSystem();
+    AnimationClip* clip = FloatClip({{"value0", 1.0f}});
+    struct Case
+    {
+        uint32_t type;
+        bool setAfterUpdate;
+    };
+    const Case cases[] = {{kValueTrigger, false}, {kValueBool, true}};
+    for (const Case& c : cases)
+    {
+        Controller d;
+        d.parameters = {{"go", c.type}};
+        State a, b;
+        a.name = "A";
+        a.tree.resize(1);
+        a.tree[0].clip = 0;
+        b.name = "B";
+        b.tree.resize(1);
+        b.tree[0].clip = 0;
+        Transition toB;
+        toB.destination = 1;
+        toB.conditions = {{kConditionIf, "go"}};
+        a.transitions = {toB};
+        StateMachine sm;
+        sm.states = {a, b};
+        d.stateMachines.push_back(sm);
+        d.layers.push_back(Layer{"Base", 0, 1, 0});
+        AnimatorController* controller = CreateObjectFromCode<AnimatorController>();
+        controller->SetControllerConstant(BuildControllerConstant(d, controller->GetAllocator()), 1024);
+        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip));
+        {
+            AnimatorControllerPlayable playable;
+            playable.SetController(controller);
+            ASSERT_TRUE(playable.IsReady());
+            NoStateMessages sender;
+            playable.UpdateStateMachines(0.0f, 1.0f, &sender);
+            EXPECT_EQ(c.type == kValueTrigger ? playable.SetTrigger(Id("go")) : playable.SetBool(Id("go"), true),
+                      kParameterWritten);
+            playable.UpdateStateMachines(0.1f, 1.0f, &sender);
+            EXPECT_TRUE(playable.GetStateMachine(0)->memory->m_InTransition) << c.type;
+            EXPECT_EQ(playable.GetBool(Id("go")), c.setAfterUpdate) << c.type;
+        }
+        Object::DestroyObject(controller);
+    }
+    Object::DestroyObject(clip);
+    CleanupPlayableSystem();
+}
+
 // The animation pass over a pose of the binding set's sizes, whatever its
 // marks and values were, when one clip plays alone at weight 1: a clip with a
 // value for every slot gives each slot its value as it is (a zero as +0) and
@@ -732,6 +785,9 @@ TEST(AnimatorControllerPlayableTest, ABlendOfClipsIsTheWeightedMeanInTheClipsOrd
         {0.1f, 0.9f, 0.0f, 0x1.851eb8p-3f, 0x1.851eb8p-3f, 0x1.99999cp-4f},
         {0.1f, 0.3f, 0.0f, 0x1.666666p-3f, 0x1.666666p-3f, 0x1.99999cp-4f},
         {0.3f, 0.2f, 0.1f, 0x1.bbbbbcp-1f, 0x1.bbbbbcp-1f, 0x1.333334p+0f},
+        // A sum divided by 0.95: multiplied by its reciprocal it would end a
+        // bit higher (0x1.58ed24p-3).
+        {0.3f, 0.65f, 0.0f, 0x1.58ed22p-3f, 0x1.58ed22p-3f, 0x1.99999ap-4f},
     };
     for (AnimatorController* controller : {covering, gapped})
     {

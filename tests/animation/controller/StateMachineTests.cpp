@@ -292,6 +292,119 @@ TEST(StateMachineTest, AnUpdateStopsWhereItsSenderStopsAnsweringForTheController
     EXPECT_FALSE(m.values->m_BoolValues[0]);
 }
 
+// The search of a machine that plays one state, over lists of transitions
+// that cannot fire and lists where one can: the first that fires starts,
+// wherever it stands in its list, and a list where none can starts nothing.
+TEST(StateMachineTest, ThePlayingStatesSearchStartsTheFirstTransitionThatFires)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Transition> own;
+        std::vector<Transition> any;
+        bool go, more; // the bool parameters "go" and "more"
+        int32_t next;  // -1: no transition
+        int32_t source;
+    };
+    Transition exitAt = To(2, {});
+    exitAt.hasExitTime = true;
+    exitAt.exitTime = 0.05f; // crossed by the first 0.1 s update of a 1 s state
+    Transition self = To(0, {{kConditionIf, "go"}});
+    const Case cases[] = {
+        {"a condition that does not hold", {To(1, {{kConditionIf, "go"}})}, {}, false, false, -1, -1},
+        {"a condition that holds", {To(1, {{kConditionIf, "go"}})}, {}, true, false, 1, 0},
+        {"the inverse condition", {To(1, {{kConditionIfNot, "go"}})}, {}, false, false, 1, 0},
+        {"no condition never fires, the next one does",
+         {To(1, {}), To(2, {{kConditionIf, "go"}})},
+         {},
+         true,
+         false,
+         2,
+         0},
+        {"every condition must hold", {To(1, {{kConditionIf, "go"}, {kConditionIf, "more"}})}, {}, true, false, -1, -1},
+        {"both hold", {To(1, {{kConditionIf, "go"}, {kConditionIf, "more"}})}, {}, true, true, 1, 0},
+        {"an exit time that is crossed", {To(1, {{kConditionIf, "go"}}), exitAt}, {}, false, false, 2, 0},
+        {"the any-state list first",
+         {To(1, {{kConditionIf, "go"}})},
+         {To(2, {{kConditionIf, "more"}})},
+         true,
+         true,
+         2,
+         -1},
+        {"an any-state list that cannot fire",
+         {To(1, {{kConditionIf, "go"}})},
+         {To(2, {{kConditionIf, "more"}})},
+         true,
+         false,
+         1,
+         0},
+        {"to itself without its flag", {self}, {}, true, false, -1, -1},
+    };
+    for (const Case& c : cases)
+    {
+        Controller d;
+        d.parameters = {{"go", kValueBool}, {"more", kValueBool}};
+        StateMachine sm;
+        State a = ClipState("A", 0);
+        a.transitions = c.own;
+        sm.states = {a, ClipState("B", 1), ClipState("C", 2)};
+        sm.anyState = c.any;
+        d.stateMachines.push_back(sm);
+        d.layers.push_back(Layer{"Base", 0, 1, 0});
+        Machine m(d);
+        m.SetBool(0, c.go);
+        m.SetBool(1, c.more);
+        m.Update();
+        EXPECT_EQ(m.M().m_InTransition, c.next >= 0) << c.what;
+        if (c.next >= 0)
+        {
+            EXPECT_EQ(m.M().m_NextStateIndex, c.next) << c.what;
+            EXPECT_EQ(m.M().m_TransitionSourceStateIndex, c.source) << c.what;
+        }
+        EXPECT_EQ(m.M().m_CurrentStateIndex, 0) << c.what;
+    }
+}
+
+// A sender that declares itself always valid is never asked: an update goes
+// on as with one that answers yes, whatever IsValid would say.
+TEST(StateMachineTest, ASenderDeclaredAlwaysValidIsNotAsked)
+{
+    struct Sender : StateMachineBehaviourSender
+    {
+        explicit Sender(bool declared) : StateMachineBehaviourSender(declared) {}
+        mutable int asked = 0;
+        bool IsValid() const override
+        {
+            ++asked;
+            return false;
+        }
+        bool HasBehaviours() const override { return false; }
+        bool IsMultiThreaded() const override { return true; }
+        void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
+    };
+    struct Case
+    {
+        bool declared;
+        int asked;
+        bool inTransition;
+    };
+    // Idle -> Walk on speed > 0.1, set before the second update.
+    const Case cases[] = {{true, 0, true}, {false, 1, false}};
+    for (const Case& c : cases)
+    {
+        Machine m(Locomotion());
+        m.Update();
+        Sender sender(c.declared);
+        m.SetFloat(0, 0.5f);
+        StateMachineInput in = m.Input(0.1f, 2);
+        in.sender = &sender;
+        EvaluateStateMachine(m.SM(), in, *m.instance);
+        EXPECT_EQ(sender.asked, c.asked) << c.declared;
+        EXPECT_EQ(m.M().m_InTransition, c.inTransition) << c.declared;
+        EXPECT_EQ(m.M().m_NextStateIndex, c.inTransition ? 1 : 0) << c.declared;
+    }
+}
+
 TEST(StateMachineTest, InterruptionSourcesDecideWhatMayCutIn)
 {
     // A (0) has two transitions: to B (1) on "b", to C (2) on "c"; the
