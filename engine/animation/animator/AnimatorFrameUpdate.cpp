@@ -57,8 +57,9 @@ struct Batch
     // The groups above are those of `entries` as they stand.
     bool grouped = false;
     // The OR of the entries' mainWork bits, left by the jobs: with none the
-    // main-thread steps have nothing to visit.
-    std::atomic<uint32_t> mainWork{0};
+    // main-thread steps have nothing to visit. In a line of its own, away
+    // from the lists above that every job reads.
+    alignas(64) std::atomic<uint32_t> mainWork{0};
     AffineJobRanges ranges;
 };
 

@@ -153,7 +153,6 @@ private:
     // Per phase, whether its evaluation is fused into its callback (see
     // EvaluateFusedGraph), found at each rebuild.
     uint8_t m_FusedPhase[kDirectorPhaseCount] = {};
-    std::atomic<int> m_FusedEvaluated{0};
     uint8_t m_CallbackGeneration = 0;
     uint8_t m_ProcessingCommands = 0;
     LockFreeStack* m_Commands = nullptr;
@@ -162,6 +161,10 @@ private:
     // The threaded graphs of the phase being evaluated, in ranges, and whether
     // any of them left an output whose topology changed.
     AffineJobRanges m_ThreadedRanges;
+    // Written by the jobs, so in a line of their own: every graph evaluation
+    // reads the phase's entries, block and ranges above, and a job's count
+    // landing in their line would make every other job fetch it again.
+    alignas(64) std::atomic<int> m_FusedEvaluated{0};
     std::atomic<bool> m_ThreadedOutputChanged{false};
 };
 
