@@ -46,11 +46,15 @@ uint32_t SpanBack(uint64_t span)
     return static_cast<uint32_t>(span >> 32);
 }
 
-// Half of what is left, but never below the smallest piece.
-uint32_t PieceOf(uint32_t left, uint32_t minPiece)
+// Half of what is left, but never below the smallest piece nor above the
+// largest.
+uint32_t PieceOf(uint32_t left, uint32_t minPiece, uint32_t maxPiece)
 {
-    const uint32_t half = left / 2;
-    const uint32_t piece = half > minPiece ? half : minPiece;
+    uint32_t piece = left / 2;
+    if (piece > maxPiece)
+        piece = maxPiece;
+    if (piece < minPiece)
+        piece = minPiece;
     return piece < left ? piece : left;
 }
 } // namespace
@@ -72,10 +76,12 @@ int AffineJobRanges::Split(int itemCount, int minimumPerJob)
         minimumPerJob = 1;
     m_Threads = workers + 1;
     m_ItemCount = itemCount > 0 ? itemCount : 0;
-    // A thread's share is walked in pieces down to a quarter of the smallest
-    // block: a piece costs its taker one compare-and-swap, far less than a
-    // job hand-out, and small last pieces let the others even out the end.
+    // A thread's share is walked in pieces of up to the smallest block,
+    // halving down to a quarter of it at the end: a piece costs its taker one
+    // compare-and-swap, far less than a job hand-out, and when nothing is
+    // left to take, the pieces still running end within a few items.
     m_MinPiece = minimumPerJob / 4 > 1 ? minimumPerJob / 4 : 1;
+    m_MaxPiece = minimumPerJob;
     if (m_ItemCount == 0)
         m_Count = 0;
     else if (workers <= 0)
@@ -102,7 +108,8 @@ bool AffineJobRanges::TakeFront(int b, JobRange& piece)
         const uint32_t back = SpanBack(s);
         if (front >= back)
             return false;
-        const uint32_t take = PieceOf(back - front, static_cast<uint32_t>(m_MinPiece));
+        const uint32_t take =
+            PieceOf(back - front, static_cast<uint32_t>(m_MinPiece), static_cast<uint32_t>(m_MaxPiece));
         if (span.compare_exchange_weak(s, PackSpan(front + take, back), std::memory_order_relaxed))
         {
             piece = JobRange{static_cast<int>(front), static_cast<int>(take), m_Count};
@@ -121,7 +128,8 @@ bool AffineJobRanges::TakeBack(int b, JobRange& piece)
         const uint32_t back = SpanBack(s);
         if (front >= back)
             return false;
-        const uint32_t take = PieceOf(back - front, static_cast<uint32_t>(m_MinPiece));
+        const uint32_t take =
+            PieceOf(back - front, static_cast<uint32_t>(m_MinPiece), static_cast<uint32_t>(m_MaxPiece));
         if (span.compare_exchange_weak(s, PackSpan(front, back - take), std::memory_order_relaxed))
         {
             piece = JobRange{static_cast<int>(back - take), static_cast<int>(take), m_Count};
@@ -156,24 +164,36 @@ void AffineJobRanges::RunTaker(void* self, unsigned)
     // back, the fullest block first. Every item is taken once, by whoever
     // takes it; a taker that finds nothing left is done.
     const int seat = CurrentSeat() % ranges.m_Threads;
+    int items = 0;
     if (seat < ranges.m_Count)
         while (ranges.TakeFront(seat, piece))
+        {
             ranges.m_Job(ranges.m_UserData, piece);
+            items += piece.count;
+        }
     for (int b; (b = ranges.FullestBlock()) >= 0;)
         if (ranges.TakeBack(b, piece))
+        {
             ranges.m_Job(ranges.m_UserData, piece);
+            items += piece.count;
+        }
+    if (ranges.m_Done != nullptr && items > 0)
+        ranges.m_Done(ranges.m_UserData, items);
 }
 
-void AffineJobRanges::Run(RangeFunc job, void* userData)
+void AffineJobRanges::Run(RangeFunc job, void* userData, DoneFunc done)
 {
     if (m_Count <= 0)
         return;
     if (m_Count == 1)
     {
         job(userData, JobRange{0, m_ItemCount, 1});
+        if (done != nullptr)
+            done(userData, m_ItemCount);
         return;
     }
     m_Job = job;
+    m_Done = done;
     m_UserData = userData;
     for (int b = 0; b < m_Count; ++b)
     {

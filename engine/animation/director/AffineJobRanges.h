@@ -7,11 +7,12 @@
 // wrote it.
 //
 // The items are split into one block of consecutive items per thread taking
-// part, and each thread walks its own block from the front, in pieces that
-// halve as the block empties. A thread whose block is done takes pieces from
-// the back of the fullest block left, so a thread that is late (or
-// descheduled) leaves its share to the others, and the frame ends when the
-// work does, not when the slowest thread's fixed share does. One block per
+// part, and each thread walks its own block from the front, in pieces of at
+// most the minimum block size (halving at the end). A thread whose block is
+// done takes pieces from the back of the fullest block left, so a thread that
+// is late (or descheduled) leaves its share to the others, and the frame ends
+// when the work does, not when the slowest thread's fixed share does; small
+// pieces keep the work still in flight when nothing is left to take short. One block per
 // thread, walked in order, also matters for its own sake: the first objects
 // a thread reaches after a jump cost it two to three times what the
 // following ones do, while the processor learns the walk, and ranges dealt
@@ -45,9 +46,14 @@ public:
     // Runs `job(userData, range)` over pieces that cover every item once:
     // a single block as one range on this thread, more as one parallel
     // hand-out waited for here. A range never spans two blocks, and its
-    // jobCount is the block count.
+    // jobCount is the block count. `done(userData, items)`, when given, is
+    // called once by every thread that took part, after its last piece, with
+    // the number of items it ran: what every piece would add to a shared
+    // counter is added once per thread instead of passing the counter's line
+    // between the threads at every piece.
     using RangeFunc = void (*)(void* userData, const JobRange& range);
-    void Run(RangeFunc job, void* userData);
+    using DoneFunc = void (*)(void* userData, int items);
+    void Run(RangeFunc job, void* userData, DoneFunc done = nullptr);
 
 private:
     // A block's items not yet taken: [front, back), packed front | back << 32
@@ -69,10 +75,13 @@ private:
     Block m_Blocks[kMaxBlocks];
     int m_Count = 0;
     int m_ItemCount = 0;
-    // Pieces shrink to this size, for the others to balance the end.
+    // Pieces hold at most m_MaxPiece items and shrink to m_MinPiece as a
+    // block empties, for the others to balance the end.
     int m_MinPiece = 1;
+    int m_MaxPiece = 1;
     // Threads taking part (workers and the waiting thread).
     int m_Threads = 1;
     RangeFunc m_Job = nullptr;
+    DoneFunc m_Done = nullptr;
     void* m_UserData = nullptr;
 };

@@ -114,8 +114,9 @@ public:
     // after its own evaluation, and the topology notification that comes
     // between (nothing for animation outputs) follows the callback's jobs.
     void EvaluateFusedGraph(int index);
-    // Each job tells once how many graphs it evaluated (one shared counter
-    // per graph would pass its line between the workers a thousand times).
+    // Each thread of the hand-out tells once how many graphs it evaluated
+    // (one shared counter per graph would pass its line between the workers a
+    // thousand times).
     void NoteFusedGraphsEvaluated(int count);
     bool IsPhaseFused(int phase) const { return m_FusedPhase[phase] != 0; }
 
