@@ -76,12 +76,14 @@ int AffineJobRanges::Split(int itemCount, int minimumPerJob)
         minimumPerJob = 1;
     m_Threads = workers + 1;
     m_ItemCount = itemCount > 0 ? itemCount : 0;
-    // A thread's share is walked in pieces of up to the smallest block,
-    // halving down to a quarter of it at the end: a piece costs its taker one
+    // A thread's share is walked in pieces of up to half the smallest block,
+    // halving down to an eighth of it at the end: a piece costs its taker one
     // compare-and-swap, far less than a job hand-out, and when nothing is
-    // left to take, the pieces still running end within a few items.
-    m_MinPiece = minimumPerJob / 4 > 1 ? minimumPerJob / 4 : 1;
-    m_MaxPiece = minimumPerJob;
+    // left to take, the pieces still running end within a few items (with
+    // pieces of a whole minimum block, the last thread ended twice as long
+    // after the first).
+    m_MinPiece = minimumPerJob / 8 > 1 ? minimumPerJob / 8 : 1;
+    m_MaxPiece = minimumPerJob / 2 > 1 ? minimumPerJob / 2 : 1;
     if (m_ItemCount == 0)
         m_Count = 0;
     else if (workers <= 0)

@@ -8,7 +8,7 @@
 //
 // The items are split into one block of consecutive items per thread taking
 // part, and each thread walks its own block from the front, in pieces of at
-// most the minimum block size (halving at the end). A thread whose block is
+// most half the minimum block size (halving at the end). A thread whose block is
 // done takes pieces from the back of the fullest block left, so a thread that
 // is late (or descheduled) leaves its share to the others, and the frame ends
 // when the work does, not when the slowest thread's fixed share does; small

@@ -92,8 +92,8 @@ TEST(AffineJobRangesTest, AThreadHeldUpInItsBlockLeavesTheRestToTheOthers)
 {
     InitializeJobSystem(3);
     AffineJobRanges ranges;
-    // Four blocks of 250; the owner of block 0 takes its first half first and
-    // is held up in it far longer than the other three blocks take.
+    // Four blocks of 250; the owner of block 0 takes its first piece (a few
+    // items) and is held up in it far longer than the other three blocks take.
     ASSERT_EQ(ranges.Split(1000, 16), 4);
     Coverage c(1000);
     c.items = 1000;
@@ -103,9 +103,10 @@ TEST(AffineJobRangesTest, AThreadHeldUpInItsBlockLeavesTheRestToTheOthers)
     EXPECT_EQ(c.badRanges.load(), 0);
     for (int i = 0; i < 1000; ++i)
         ASSERT_EQ(c.runs[size_t(i)].load(), 1) << "item " << i;
-    // Items 125 to 249 were left in block 0 while its owner slept: the others
-    // took at least some of them.
+    // The rest of block 0 waited while its owner slept: the others took it
+    // from the back, its last item first.
     const std::thread::id owner = c.runner[0].load();
+    EXPECT_NE(c.runner[249].load(), owner);
     int byOthers = 0;
     for (int i = 125; i < 250; ++i)
         byOthers += c.runner[size_t(i)].load() != owner ? 1 : 0;
