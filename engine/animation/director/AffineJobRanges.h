@@ -8,15 +8,15 @@
 //
 // The items are split into one block of consecutive items per thread taking
 // part, and each thread walks its own block from the front, in pieces of at
-// most half the minimum block size (halving at the end). A thread whose block is
-// done takes pieces from the back of the fullest block left, so a thread that
-// is late (or descheduled) leaves its share to the others, and the frame ends
-// when the work does, not when the slowest thread's fixed share does; small
-// pieces keep the work still in flight when nothing is left to take short. One block per
-// thread, walked in order, also matters for its own sake: the first objects
-// a thread reaches after a jump cost it two to three times what the
-// following ones do, while the processor learns the walk, and ranges dealt
-// out round-robin made every thread pay that at each of its ranges.
+// most half the minimum block size (halving at the end). A thread whose block
+// is done takes pieces from the back of the fullest block left, so a thread
+// that is late (or descheduled) leaves its share to the others, and the frame
+// ends when the work does, not when the slowest thread's fixed share does;
+// small pieces keep short what is still running when nothing is left to take.
+// One block per thread, walked in order, also matters for its own sake: the
+// first objects a thread reaches after a jump cost it two to three times what
+// the following ones do, while the processor learns the walk, and ranges
+// dealt out round-robin made every thread pay that at each of its ranges.
 #include <atomic>
 #include <cstdint>
 
