@@ -57,8 +57,9 @@ struct Batch
     // The groups above are those of `entries` as they stand.
     bool grouped = false;
     // The OR of the entries' mainWork bits, left by the jobs: with none the
-    // main-thread steps have nothing to visit.
-    std::atomic<uint32_t> mainWork{0};
+    // main-thread steps have nothing to visit. In a line of its own, away
+    // from the lists above that every job reads.
+    alignas(64) std::atomic<uint32_t> mainWork{0};
     AffineJobRanges ranges;
 };
 
@@ -66,10 +67,25 @@ struct Batch
 // without the job system's hand-out. The ranges go to the threads that had
 // them in the director's graph evaluation and in the other pass, which walk
 // the same animators in the same order.
-void RunInRanges(Batch& batch, AffineJobRanges::RangeFunc job, int itemCount)
+void RunInRanges(Batch& batch, AffineJobRanges::RangeFunc job, int itemCount, AffineJobRanges::DoneFunc done = nullptr)
 {
     batch.ranges.Split(itemCount, kMinAnimatorsPerJob);
-    batch.ranges.Run(job, &batch);
+    batch.ranges.Run(job, &batch, done);
+}
+
+// The jobs' work bits: the shared word is only written when it lacks one of
+// them, which leaves its line in every cache once the bits are in.
+void NoteMainWork(Batch& batch, uint32_t work)
+{
+    if (work != 0 && (batch.mainWork.load(std::memory_order_relaxed) & work) != work)
+        batch.mainWork.fetch_or(work, std::memory_order_relaxed);
+}
+
+// Each thread of a fused phase's hand-out tells once how many graphs it
+// evaluated.
+void NoteFusedGraphs(void*, int count)
+{
+    GetPlayableGraphRegistry().NoteFusedGraphsEvaluated(count);
 }
 
 void UpdateRange(void* userData, const JobRange& r)
@@ -83,8 +99,7 @@ void UpdateRange(void* userData, const JobRange& r)
         e.mainWork = e.animator->RunUpdateJob(deltaTime);
         work |= e.mainWork;
     }
-    if (work != 0)
-        batch.mainWork.fetch_or(work, std::memory_order_relaxed);
+    NoteMainWork(batch, work);
 }
 
 // A range of the outputs of a fused phase: each output's graph is evaluated,
@@ -107,9 +122,7 @@ void FusedUpdateRange(void* userData, const JobRange& r)
             work |= entry.mainWork;
         }
     }
-    registry.NoteFusedGraphsEvaluated(r.count);
-    if (work != 0)
-        batch.mainWork.fetch_or(work, std::memory_order_relaxed);
+    NoteMainWork(batch, work);
 }
 
 // A range of the outputs of a fused phase whose graphs are all evaluated
@@ -119,7 +132,6 @@ void FusedGraphsRange(void* userData, const JobRange& r)
     PlayableGraphRegistry& registry = GetPlayableGraphRegistry();
     for (int i = r.startIndex; i < r.startIndex + r.count; ++i)
         registry.EvaluateFusedGraph(i);
-    registry.NoteFusedGraphsEvaluated(r.count);
 }
 
 // A range of hierarchies: each one's animators evaluate, then write in batch
@@ -142,8 +154,7 @@ void EvaluateAndWriteBackRange(void* userData, const JobRange& r)
             work |= e.mainWork;
         }
     }
-    if (work != 0)
-        batch.mainWork.fetch_or(work, std::memory_order_relaxed);
+    NoteMainWork(batch, work);
 }
 
 // Groups the entries by hierarchy in one pass: nearly every animator has a
@@ -211,14 +222,14 @@ void RunUpdatePass(Batch& batch, int fusedOutputs = 0)
     const int n = int(batch.entries.size());
     batch.mainWork.store(0, std::memory_order_relaxed);
     if (fusedOutputs > 0 && batch.ownGraphsOnly)
-        RunInRanges(batch, &FusedUpdateRange, fusedOutputs);
+        RunInRanges(batch, &FusedUpdateRange, fusedOutputs, &NoteFusedGraphs);
     else
     {
         // An animator driven by another graph's output as well would be
         // updated by one job while another evaluates its own graph: every
         // graph first, as the director does without fusing.
         if (fusedOutputs > 0)
-            RunInRanges(batch, &FusedGraphsRange, fusedOutputs);
+            RunInRanges(batch, &FusedGraphsRange, fusedOutputs, &NoteFusedGraphs);
         RunInRanges(batch, &UpdateRange, n);
     }
     // The jobs are waited for: their bits are all in.

@@ -114,8 +114,9 @@ public:
     // after its own evaluation, and the topology notification that comes
     // between (nothing for animation outputs) follows the callback's jobs.
     void EvaluateFusedGraph(int index);
-    // Each job tells once how many graphs it evaluated (one shared counter
-    // per graph would pass its line between the workers a thousand times).
+    // Each thread of the hand-out tells once how many graphs it evaluated
+    // (one shared counter per graph would pass its line between the workers a
+    // thousand times).
     void NoteFusedGraphsEvaluated(int count);
     bool IsPhaseFused(int phase) const { return m_FusedPhase[phase] != 0; }
 
@@ -153,7 +154,6 @@ private:
     // Per phase, whether its evaluation is fused into its callback (see
     // EvaluateFusedGraph), found at each rebuild.
     uint8_t m_FusedPhase[kDirectorPhaseCount] = {};
-    std::atomic<int> m_FusedEvaluated{0};
     uint8_t m_CallbackGeneration = 0;
     uint8_t m_ProcessingCommands = 0;
     LockFreeStack* m_Commands = nullptr;
@@ -162,6 +162,10 @@ private:
     // The threaded graphs of the phase being evaluated, in ranges, and whether
     // any of them left an output whose topology changed.
     AffineJobRanges m_ThreadedRanges;
+    // Written by the jobs, so in a line of their own: every graph evaluation
+    // reads the phase's entries, block and ranges above, and a job's count
+    // landing in their line would make every other job fetch it again.
+    alignas(64) std::atomic<int> m_FusedEvaluated{0};
     std::atomic<bool> m_ThreadedOutputChanged{false};
 };
 

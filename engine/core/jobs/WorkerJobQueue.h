@@ -71,6 +71,8 @@ public:
     // Workers still running (0 after Shutdown).
     int GetActiveWorkerCount() const { return m_ActiveWorkers.load(std::memory_order_acquire); }
     const char* GetName() const { return m_Name; }
+    // Unique to this queue for the life of the process, unlike its address.
+    uint64_t GetSerial() const { return m_Serial; }
     bool WaitersHelp() const;
 
     // Runs one queued entry on the calling thread; false when none was queued.
