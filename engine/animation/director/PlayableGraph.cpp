@@ -175,6 +175,33 @@ void PlayableGraph::Evaluate(int32_t kind, uint64_t clockPosition, uint32_t cloc
         if (EvaluatePlainFrameOutput(*static_cast<PlayableOutput*>(m_Outputs.next), GetFrameId(), deltaTime))
             return;
     }
+    EvaluateOutputs(kind, clockPosition, clockSampleRate, threaded, deltaTime);
+}
+
+bool PlayableGraph::EvaluateFrame(const DirectorTimeBlock& time, int32_t threaded)
+{
+    const uint32_t mode = m_TimeUpdateMode;
+    const double deltaTime = time.DeltaForMode(mode);
+    DirectorListNode* const first = m_Outputs.next;
+    if (first != &m_Outputs && first->next == &m_Outputs)
+    {
+        // Evaluate's one-output shortcut, with the output at hand afterwards.
+        PlayableOutput& output = *static_cast<PlayableOutput*>(first);
+        if (m_LastDeltaTime != deltaTime)
+            m_LastDeltaTime = deltaTime;
+        if (EvaluatePlainFrameOutput(output, GetFrameId(), deltaTime))
+            return output.IsChanged();
+    }
+    EvaluateOutputs(kPlayableEvaluateFrame, time.ClockPositionForMode(mode), time.sampleRate, threaded, deltaTime);
+    for (PlayableOutput* output : Outputs())
+        if (output->IsChanged())
+            return true;
+    return false;
+}
+
+void PlayableGraph::EvaluateOutputs(int32_t kind, uint64_t clockPosition, uint32_t clockSampleRate, int32_t threaded,
+                                    double deltaTime)
+{
     PlayableFrameData fd;
     fd.frameId = GetFrameId();
     fd.deltaTime = deltaTime;

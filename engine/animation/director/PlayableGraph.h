@@ -7,6 +7,7 @@
 
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/animation/director/DirectorList.h"
+#include "engine/animation/director/DirectorTime.h"
 #include "engine/animation/director/PlayableHandle.h"
 #include "engine/core/containers/dynamic_array.h"
 
@@ -60,6 +61,12 @@ public:
     void AddOutputAtFront(PlayableOutput* output);
 
     void Evaluate(int32_t kind, uint64_t clockPosition, uint32_t clockSampleRate, int32_t threaded, double deltaTime);
+    // A phase's evaluation of the graph (kind 0) with the delta and clock
+    // position its time update mode takes from the phase's block, as
+    // Evaluate would be given them. True when an output is marked changed
+    // afterwards (whether by this walk or before it), which the phase then
+    // tells the output.
+    bool EvaluateFrame(const DirectorTimeBlock& time, int32_t threaded);
     void EvaluateImmediately(double deltaTime);
 
     void FlushDestroyedPlayables();
@@ -106,6 +113,10 @@ public:
     void InvalidateHandles();
 
 private:
+    // Evaluate past its one-output shortcut.
+    void EvaluateOutputs(int32_t kind, uint64_t clockPosition, uint32_t clockSampleRate, int32_t threaded,
+                         double deltaTime);
+
     PlayableHandleNode* m_HandleNode = nullptr;
     uint32_t m_TimeUpdateMode = kDirectorUpdateDSPClock;
     uint64_t m_FrameId = 0xDEADBEEF;

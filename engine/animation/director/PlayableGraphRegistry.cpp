@@ -314,27 +314,11 @@ void PlayableGraphRegistry::RebuildPhaseLists()
 
 namespace
 {
-double DeltaForMode(const DirectorTimeBlock& t, uint32_t mode)
-{
-    switch (mode)
-    {
-    case kDirectorUpdateDSPClock:
-        return t.dspDeltaTime;
-    case kDirectorUpdateGameTime:
-        return t.deltaTime;
-    case kDirectorUpdateUnscaledGameTime:
-        return t.unscaledDeltaTime;
-    default:
-        return 0.0;
-    }
-}
-
 void EvaluateEntry(const PhaseEntry& e, int32_t threaded)
 {
-    const uint32_t mode = e.graph->GetTimeUpdateMode();
-    const uint64_t position = mode == kDirectorUpdateDSPClock ? e.time.dspPosition : e.time.targetPosition;
-    e.graph->Evaluate(kPlayableEvaluateFrame, position, e.time.sampleRate, threaded, DeltaForMode(e.time, mode));
+    e.graph->EvaluateFrame(e.time, threaded);
 }
+
 bool AnyOutputChanged(PlayableGraph& graph)
 {
     for (PlayableOutput* output : graph.Outputs())
@@ -372,11 +356,10 @@ void PlayableGraphRegistry::EvaluateThreadedRange(void* userData, const JobRange
 
 void PlayableGraphRegistry::EvaluateFusedGraph(int index)
 {
-    dynamic_array<PhaseEntry>& entries = m_ThreadedEntries[m_ThreadedPhase];
-    PhaseEntry& e = entries[size_t(index)];
-    e.time = *m_ThreadedBlock;
-    EvaluateEntry(e, 1);
-    if (AnyOutputChanged(*e.graph))
+    // The phase's block is read where it is: a copy into the graph's entry
+    // would write a line per graph that nothing else reads.
+    PlayableGraph* graph = m_ThreadedEntries[m_ThreadedPhase][size_t(index)].graph;
+    if (graph->EvaluateFrame(*m_ThreadedBlock, 1))
         m_ThreadedOutputChanged.store(true, std::memory_order_relaxed);
 }
 
