@@ -113,6 +113,9 @@ public:
     void InvalidateHandles();
 
 private:
+    // EvaluateFrame past its one-output shortcut, kept out of it so that the
+    // shortcut saves no registers for it.
+    [[gnu::noinline]] bool EvaluateFrameWalk(const DirectorTimeBlock& time, int32_t threaded, double deltaTime);
     // Evaluate past its one-output shortcut.
     void EvaluateOutputs(int32_t kind, uint64_t clockPosition, uint32_t clockSampleRate, int32_t threaded,
                          double deltaTime);
