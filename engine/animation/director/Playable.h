@@ -141,7 +141,7 @@ public:
 
     // Playable's own UpdateTime, which the walk calls without the virtual
     // call on a plain node (see DeclarePlainWalk).
-    void AdvanceTime(double delta)
+    [[gnu::always_inline]] void AdvanceTime(double delta)
     {
         m_Flags &= ~(kLooped | kHeldAtEnd);
         if (!(m_Flags & kTimeSet))

@@ -24,7 +24,9 @@ enum DirectorUpdateMode : uint32_t
 
 constexpr int kDirectorPhaseCount = 7;
 
-class PlayableGraph : public DirectorListNode
+// Aligned to a cache line so that what a frame reads of it (see the fields)
+// is one line.
+class alignas(64) PlayableGraph : public DirectorListNode
 {
 public:
     enum Flags : uint8_t
@@ -120,19 +122,21 @@ private:
     void EvaluateOutputs(int32_t kind, uint64_t clockPosition, uint32_t clockSampleRate, int32_t threaded,
                          double deltaTime);
 
-    PlayableHandleNode* m_HandleNode = nullptr;
+    // What a frame's evaluation reads of the graph, in the first line behind
+    // the list link: the mode, the frame counter's parts, the delta (also
+    // read by the output's consumer right after) and the output list's head.
     uint32_t m_TimeUpdateMode = kDirectorUpdateDSPClock;
-    uint64_t m_FrameId = 0xDEADBEEF;
     // The clock the graph's phase lists follow (2: none) and its samplings
     // already counted into m_FrameId.
     uint32_t m_FrameClock = 2;
+    uint64_t m_FrameId = 0xDEADBEEF;
     uint64_t m_ClockSamplesTaken = 0;
+    double m_LastDeltaTime = 0.0;
+    DirectorListNode m_Outputs;
     static uint64_t s_ClockSamples[2];
+    PlayableHandleNode* m_HandleNode = nullptr;
     uint32_t m_UpdatePhase = 2;
     uint32_t m_PlayableCount = 0;
-    double m_LastDeltaTime = 0.0;
-    // Next to what a frame's evaluation reads above.
-    DirectorListNode m_Outputs;
     DirectorListNode m_Playables;
     dynamic_array<PlayableHandle> m_PendingDestroy{kMemDirector};
     dynamic_array<PlayableHandle> m_ClearedOnly{kMemDirector};
