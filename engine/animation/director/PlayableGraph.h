@@ -81,10 +81,7 @@ public:
     // are counted once for all graphs and added when the counter is read,
     // so that a sampling does not write every graph on the main thread just
     // before the job workers read them.
-    uint64_t GetFrameId() const
-    {
-        return m_FrameId + (m_FrameClock < 2 ? s_ClockSamples[m_FrameClock] - m_ClockSamplesTaken : 0);
-    }
+    uint64_t GetFrameId() const { return m_FrameClock < 2 ? m_FrameId + s_ClockSamples[m_FrameClock] : m_FrameId; }
     void IncrementFrameId() { ++m_FrameId; }
     // The registry's side: the graph joins the phase lists of a clock, or
     // leaves them; and a clock is sampled.
@@ -93,7 +90,10 @@ public:
     {
         DetachFrameClock();
         m_FrameClock = clock;
-        m_ClockSamplesTaken = s_ClockSamples[clock];
+        // Counted from here on: the samplings so far are taken off once
+        // (modulo 2^64, as the count itself), so that a read adds the
+        // clock's count and nothing else.
+        m_FrameId -= s_ClockSamples[clock];
     }
     void DetachFrameClock()
     {
@@ -126,11 +126,10 @@ private:
     // the list link: the mode, the frame counter's parts, the delta (also
     // read by the output's consumer right after) and the output list's head.
     uint32_t m_TimeUpdateMode = kDirectorUpdateDSPClock;
-    // The clock the graph's phase lists follow (2: none) and its samplings
-    // already counted into m_FrameId.
+    // The clock the graph's phase lists follow (2: none); while it follows
+    // one, m_FrameId holds the counter less that clock's samplings.
     uint32_t m_FrameClock = 2;
     uint64_t m_FrameId = 0xDEADBEEF;
-    uint64_t m_ClockSamplesTaken = 0;
     double m_LastDeltaTime = 0.0;
     DirectorListNode m_Outputs;
     static uint64_t s_ClockSamples[2];
