@@ -109,6 +109,8 @@ void PlayableGraphRegistry::Cleanup()
         m_ThreadedEntries[p].clear_dealloc();
         m_MainEntries[p].clear_dealloc();
         m_PhaseCallbacks[p].clear_dealloc();
+        m_FusedGraphs[p].clear_dealloc();
+        m_FusedPhase[p] = 0;
     }
     m_PendingEvaluations.clear_dealloc();
 }
@@ -309,6 +311,9 @@ void PlayableGraphRegistry::RebuildPhaseLists()
             fused = callbacks[0].outputs[i]->GetGraph() == graph && graph->GetOutputCount() == 1;
         }
         m_FusedPhase[p] = fused ? 1 : 0;
+        m_FusedGraphs[p].clear();
+        for (size_t i = 0; fused && i < threaded.size(); ++i)
+            m_FusedGraphs[p].push_back(threaded[i].graph);
     }
 }
 
@@ -358,7 +363,7 @@ void PlayableGraphRegistry::EvaluateFusedGraph(int index)
 {
     // The phase's block is read where it is: a copy into the graph's entry
     // would write a line per graph that nothing else reads.
-    PlayableGraph* graph = m_ThreadedEntries[m_ThreadedPhase][size_t(index)].graph;
+    PlayableGraph* graph = m_FusedGraphs[m_ThreadedPhase][size_t(index)];
     if (graph->EvaluateFrame(*m_ThreadedBlock, 1))
         m_ThreadedOutputChanged.store(true, std::memory_order_relaxed);
 }
