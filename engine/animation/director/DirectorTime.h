@@ -23,6 +23,25 @@ struct DirectorTimeBlock
 
     // Every field after unscaledDeltaTime becomes 0.
     void ResetDsp();
+
+    // What a graph in time update mode `mode` (0 the audio clock, 1 game
+    // time, 2 unscaled game time, 3 manual) takes from the block: its delta
+    // and the clock position handed to its frame.
+    double DeltaForMode(uint32_t mode) const
+    {
+        switch (mode)
+        {
+        case 0:
+            return dspDeltaTime;
+        case 1:
+            return deltaTime;
+        case 2:
+            return unscaledDeltaTime;
+        default:
+            return 0.0;
+        }
+    }
+    uint64_t ClockPositionForMode(uint32_t mode) const { return mode == 0 ? dspPosition : targetPosition; }
 };
 
 // What the director reads of its host: the time manager, the play-mode and

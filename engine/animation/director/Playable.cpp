@@ -281,7 +281,12 @@ void Playable::Cleanup()
         m_ManagedObject.Release();
         m_CallbackIndex = 0;
         if (m_HandleNode != nullptr)
+        {
             m_HandleNode->version += 1;
+            // Handles to the node stop resolving: whoever kept what they named
+            // must look again.
+            NotePlayableLifetimeChange();
+        }
     }
 }
 

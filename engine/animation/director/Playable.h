@@ -141,43 +141,43 @@ public:
 
     // Playable's own UpdateTime, which the walk calls without the virtual
     // call on a plain node (see DeclarePlainWalk).
-    void AdvanceTime(double delta)
+    [[gnu::always_inline]] void AdvanceTime(double delta)
     {
-        m_Flags &= ~(kLooped | kHeldAtEnd);
-        if (!(m_Flags & kTimeSet))
+        // The flags change in one write: the bits of the last update go, a
+        // set time holds this once (and is then used up).
+        uint32_t flags = m_Flags & ~(kLooped | kHeldAtEnd);
+        if (flags & kTimeSet)
         {
-            m_PreviousTime = m_Time;
-            double t;
-            switch (m_WrapMode)
-            {
-            case kPlayableWrapStop:
-                t = std::min(m_Time + delta, m_Duration);
-                if (std::fabs(t - m_Duration) <= 1e-30)
-                    m_Flags |= kReachedEnd;
-                break;
-            case kPlayableWrapLoop:
-                t = m_Time + delta;
-                if (t >= m_Duration)
-                    t = std::fabs(m_Duration) <= 1e-6 ? 0.0 : std::fmod(t, m_Duration);
-                if (t <= m_Time)
-                    m_Flags |= kLooped;
-                break;
-            case kPlayableWrapHold:
-                t = std::min(m_Time + delta, m_Duration);
-                if (t == m_Duration)
-                    m_Flags |= kHeldAtEnd;
-                break;
-            default:
-                t = m_Time + delta;
-                break;
-            }
-            m_Time = t;
+            m_Flags = flags & ~(kAdvancedNormally | kTimeSet);
+            return;
         }
-        if (m_Flags & kTimeSet)
-            m_Flags &= ~kAdvancedNormally;
-        else
-            m_Flags |= kAdvancedNormally;
-        m_Flags &= ~kTimeSet;
+        m_PreviousTime = m_Time;
+        double t;
+        switch (m_WrapMode)
+        {
+        case kPlayableWrapStop:
+            t = std::min(m_Time + delta, m_Duration);
+            if (std::fabs(t - m_Duration) <= 1e-30)
+                flags |= kReachedEnd;
+            break;
+        case kPlayableWrapLoop:
+            t = m_Time + delta;
+            if (t >= m_Duration)
+                t = std::fabs(m_Duration) <= 1e-6 ? 0.0 : std::fmod(t, m_Duration);
+            if (t <= m_Time)
+                flags |= kLooped;
+            break;
+        case kPlayableWrapHold:
+            t = std::min(m_Time + delta, m_Duration);
+            if (t == m_Duration)
+                flags |= kHeldAtEnd;
+            break;
+        default:
+            t = m_Time + delta;
+            break;
+        }
+        m_Time = t;
+        m_Flags = flags | kAdvancedNormally;
     }
     // Whether the walk may take a node as Playable's own clock and nothing
     // more (see DeclarePlainWalk).

@@ -163,6 +163,47 @@ void PlayableGraph::DestroySubgraph(PlayableHandle handle)
     m_Flags |= kTopologyChanged;
 }
 
+namespace
+{
+// A frame's walk (kPlayableEvaluateFrame) over an output whose source is a
+// plain node without inputs, the shape of an animator's graph, without the
+// frame records: the node's clock advances as the walk advances it, and that
+// is all the walk would do, as it is taken only when the node was not visited
+// this frame yet and its last notified play state is its own (the state sync
+// then has nothing to tell). As the root its effective play state is its own
+// and its effective speed its speed; with no managed object and no callback
+// index the frame's preparation does nothing, and the frame records reach
+// nothing but the virtuals a plain node keeps as they are. False, with
+// nothing done, when the full walk must run.
+[[gnu::always_inline]] inline bool EvaluatePlainFrameOutput(PlayableOutput& output, uint64_t frameId, double deltaTime)
+{
+    if (!output.HasPlainFrame())
+        return false;
+    Playable* source = output.GetKeptSourcePlayableIfAlive();
+    // The frame's preparation leaves it as it is, and without a source
+    // nothing more happens.
+    if (source == nullptr)
+        return true;
+    Playable& node = *source;
+    if (!node.HasPlainWalk() || node.HasInputs())
+        return false;
+    if (frameId == node.GetLastFrameId())
+        return true;
+    const int32_t playState = node.Playable::GetPlayState();
+    if (playState != node.GetLastNotifiedPlayState())
+        return false;
+    node.SetLastFrameId(frameId);
+    if (playState == kPlayStatePlaying)
+        node.AdvanceTime(deltaTime * float(node.GetSpeed()));
+    if (node.HasFlag(Playable::kConnectionsChanged))
+    {
+        node.SetFlag(Playable::kConnectionsChanged, false);
+        output.SetChanged(true);
+    }
+    return true;
+}
+} // namespace
+
 void PlayableGraph::Evaluate(int32_t kind, uint64_t clockPosition, uint32_t clockSampleRate, int32_t threaded,
                              double deltaTime)
 {
@@ -175,6 +216,40 @@ void PlayableGraph::Evaluate(int32_t kind, uint64_t clockPosition, uint32_t cloc
         if (EvaluatePlainFrameOutput(*static_cast<PlayableOutput*>(m_Outputs.next), GetFrameId(), deltaTime))
             return;
     }
+    EvaluateOutputs(kind, clockPosition, clockSampleRate, threaded, deltaTime);
+}
+
+bool PlayableGraph::EvaluateFrame(const DirectorTimeBlock& time, int32_t threaded)
+{
+    const uint32_t mode = m_TimeUpdateMode;
+    const double deltaTime = time.DeltaForMode(mode);
+    // Every path of Evaluate stores it (only when it changes, see there).
+    if (m_LastDeltaTime != deltaTime)
+        m_LastDeltaTime = deltaTime;
+    DirectorListNode* const first = m_Outputs.next;
+    if (first != &m_Outputs && first->next == &m_Outputs)
+    {
+        // Evaluate's one-output shortcut, with the output at hand afterwards.
+        PlayableOutput& output = *static_cast<PlayableOutput*>(first);
+        if (EvaluatePlainFrameOutput(output, GetFrameId(), deltaTime))
+            return output.IsChanged();
+    }
+    return EvaluateFrameWalk(time, threaded, deltaTime);
+}
+
+bool PlayableGraph::EvaluateFrameWalk(const DirectorTimeBlock& time, int32_t threaded, double deltaTime)
+{
+    EvaluateOutputs(kPlayableEvaluateFrame, time.ClockPositionForMode(m_TimeUpdateMode), time.sampleRate, threaded,
+                    deltaTime);
+    for (PlayableOutput* output : Outputs())
+        if (output->IsChanged())
+            return true;
+    return false;
+}
+
+void PlayableGraph::EvaluateOutputs(int32_t kind, uint64_t clockPosition, uint32_t clockSampleRate, int32_t threaded,
+                                    double deltaTime)
+{
     PlayableFrameData fd;
     fd.frameId = GetFrameId();
     fd.deltaTime = deltaTime;

@@ -7,6 +7,7 @@
 
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/animation/director/DirectorList.h"
+#include "engine/animation/director/DirectorTime.h"
 #include "engine/animation/director/PlayableHandle.h"
 #include "engine/core/containers/dynamic_array.h"
 
@@ -23,7 +24,9 @@ enum DirectorUpdateMode : uint32_t
 
 constexpr int kDirectorPhaseCount = 7;
 
-class PlayableGraph : public DirectorListNode
+// Aligned to a cache line so that what a frame reads of it (see the fields)
+// is one line.
+class alignas(64) PlayableGraph : public DirectorListNode
 {
 public:
     enum Flags : uint8_t
@@ -60,6 +63,12 @@ public:
     void AddOutputAtFront(PlayableOutput* output);
 
     void Evaluate(int32_t kind, uint64_t clockPosition, uint32_t clockSampleRate, int32_t threaded, double deltaTime);
+    // A phase's evaluation of the graph (kind 0) with the delta and clock
+    // position its time update mode takes from the phase's block, as
+    // Evaluate would be given them. True when an output is marked changed
+    // afterwards (whether by this walk or before it), which the phase then
+    // tells the output.
+    bool EvaluateFrame(const DirectorTimeBlock& time, int32_t threaded);
     void EvaluateImmediately(double deltaTime);
 
     void FlushDestroyedPlayables();
@@ -72,10 +81,7 @@ public:
     // are counted once for all graphs and added when the counter is read,
     // so that a sampling does not write every graph on the main thread just
     // before the job workers read them.
-    uint64_t GetFrameId() const
-    {
-        return m_FrameId + (m_FrameClock < 2 ? s_ClockSamples[m_FrameClock] - m_ClockSamplesTaken : 0);
-    }
+    uint64_t GetFrameId() const { return m_FrameClock < 2 ? m_FrameId + s_ClockSamples[m_FrameClock] : m_FrameId; }
     void IncrementFrameId() { ++m_FrameId; }
     // The registry's side: the graph joins the phase lists of a clock, or
     // leaves them; and a clock is sampled.
@@ -84,7 +90,10 @@ public:
     {
         DetachFrameClock();
         m_FrameClock = clock;
-        m_ClockSamplesTaken = s_ClockSamples[clock];
+        // Counted from here on: the samplings so far are taken off once
+        // (modulo 2^64, as the count itself), so that a read adds the
+        // clock's count and nothing else.
+        m_FrameId -= s_ClockSamples[clock];
     }
     void DetachFrameClock()
     {
@@ -106,19 +115,27 @@ public:
     void InvalidateHandles();
 
 private:
-    PlayableHandleNode* m_HandleNode = nullptr;
+    // EvaluateFrame past its one-output shortcut, kept out of it so that the
+    // shortcut saves no registers for it.
+    [[gnu::noinline]] bool EvaluateFrameWalk(const DirectorTimeBlock& time, int32_t threaded, double deltaTime);
+    // Evaluate past its one-output shortcut.
+    void EvaluateOutputs(int32_t kind, uint64_t clockPosition, uint32_t clockSampleRate, int32_t threaded,
+                         double deltaTime);
+
+    // What a frame's evaluation reads of the graph, in the first line behind
+    // the list link: the mode, the frame counter's parts, the delta (also
+    // read by the output's consumer right after) and the output list's head.
     uint32_t m_TimeUpdateMode = kDirectorUpdateDSPClock;
-    uint64_t m_FrameId = 0xDEADBEEF;
-    // The clock the graph's phase lists follow (2: none) and its samplings
-    // already counted into m_FrameId.
+    // The clock the graph's phase lists follow (2: none); while it follows
+    // one, m_FrameId holds the counter less that clock's samplings.
     uint32_t m_FrameClock = 2;
-    uint64_t m_ClockSamplesTaken = 0;
+    uint64_t m_FrameId = 0xDEADBEEF;
+    double m_LastDeltaTime = 0.0;
+    DirectorListNode m_Outputs;
     static uint64_t s_ClockSamples[2];
+    PlayableHandleNode* m_HandleNode = nullptr;
     uint32_t m_UpdatePhase = 2;
     uint32_t m_PlayableCount = 0;
-    double m_LastDeltaTime = 0.0;
-    // Next to what a frame's evaluation reads above.
-    DirectorListNode m_Outputs;
     DirectorListNode m_Playables;
     dynamic_array<PlayableHandle> m_PendingDestroy{kMemDirector};
     dynamic_array<PlayableHandle> m_ClearedOnly{kMemDirector};

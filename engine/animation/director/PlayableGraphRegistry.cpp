@@ -109,6 +109,8 @@ void PlayableGraphRegistry::Cleanup()
         m_ThreadedEntries[p].clear_dealloc();
         m_MainEntries[p].clear_dealloc();
         m_PhaseCallbacks[p].clear_dealloc();
+        m_FusedGraphs[p].clear_dealloc();
+        m_FusedPhase[p] = 0;
     }
     m_PendingEvaluations.clear_dealloc();
 }
@@ -309,32 +311,19 @@ void PlayableGraphRegistry::RebuildPhaseLists()
             fused = callbacks[0].outputs[i]->GetGraph() == graph && graph->GetOutputCount() == 1;
         }
         m_FusedPhase[p] = fused ? 1 : 0;
+        m_FusedGraphs[p].clear();
+        for (size_t i = 0; fused && i < threaded.size(); ++i)
+            m_FusedGraphs[p].push_back(threaded[i].graph);
     }
 }
 
 namespace
 {
-double DeltaForMode(const DirectorTimeBlock& t, uint32_t mode)
-{
-    switch (mode)
-    {
-    case kDirectorUpdateDSPClock:
-        return t.dspDeltaTime;
-    case kDirectorUpdateGameTime:
-        return t.deltaTime;
-    case kDirectorUpdateUnscaledGameTime:
-        return t.unscaledDeltaTime;
-    default:
-        return 0.0;
-    }
-}
-
 void EvaluateEntry(const PhaseEntry& e, int32_t threaded)
 {
-    const uint32_t mode = e.graph->GetTimeUpdateMode();
-    const uint64_t position = mode == kDirectorUpdateDSPClock ? e.time.dspPosition : e.time.targetPosition;
-    e.graph->Evaluate(kPlayableEvaluateFrame, position, e.time.sampleRate, threaded, DeltaForMode(e.time, mode));
+    e.graph->EvaluateFrame(e.time, threaded);
 }
+
 bool AnyOutputChanged(PlayableGraph& graph)
 {
     for (PlayableOutput* output : graph.Outputs())
@@ -372,11 +361,10 @@ void PlayableGraphRegistry::EvaluateThreadedRange(void* userData, const JobRange
 
 void PlayableGraphRegistry::EvaluateFusedGraph(int index)
 {
-    dynamic_array<PhaseEntry>& entries = m_ThreadedEntries[m_ThreadedPhase];
-    PhaseEntry& e = entries[size_t(index)];
-    e.time = *m_ThreadedBlock;
-    EvaluateEntry(e, 1);
-    if (AnyOutputChanged(*e.graph))
+    // The phase's block is read where it is: a copy into the graph's entry
+    // would write a line per graph that nothing else reads.
+    PlayableGraph* graph = m_FusedGraphs[m_ThreadedPhase][size_t(index)];
+    if (graph->EvaluateFrame(*m_ThreadedBlock, 1))
         m_ThreadedOutputChanged.store(true, std::memory_order_relaxed);
 }
 

@@ -154,6 +154,10 @@ private:
     // Per phase, whether its evaluation is fused into its callback (see
     // EvaluateFusedGraph), found at each rebuild.
     uint8_t m_FusedPhase[kDirectorPhaseCount] = {};
+    // A fused phase's graphs, those of its threaded entries in their order:
+    // what its evaluations read of the entries, eight to a line instead of
+    // one graph per entry's line.
+    dynamic_array<PlayableGraph*> m_FusedGraphs[kDirectorPhaseCount];
     uint8_t m_CallbackGeneration = 0;
     uint8_t m_ProcessingCommands = 0;
     LockFreeStack* m_Commands = nullptr;

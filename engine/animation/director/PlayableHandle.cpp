@@ -4,10 +4,11 @@
 #include "engine/core/threads/ChangeEpoch.h"
 #include "engine/core/threads/LockFreeStack.h"
 
+ChangeEpoch g_PlayableLifetimeEpoch;
+
 namespace
 {
 LockFreeStack* s_Pools[kPlayableHandleKindCount] = {};
-ChangeEpoch s_LifetimeEpoch;
 
 PlayableHandleNode* NewNode(uint32_t version)
 {
@@ -65,16 +66,6 @@ void InvalidatePlayableHandleNode(PlayableHandleNode* node)
     node->target = nullptr;
     node->version += 1;
     NotePlayableLifetimeChange();
-}
-
-uint64_t GetPlayableLifetimeEpoch()
-{
-    return s_LifetimeEpoch.Get();
-}
-
-void NotePlayableLifetimeChange()
-{
-    s_LifetimeEpoch.Note();
 }
 
 void ReleasePlayableHandleNode(PlayableHandleKind kind, PlayableHandleNode* node)

@@ -6,6 +6,8 @@
 // reused for another object.
 #include <cstdint>
 
+#include "engine/core/threads/ChangeEpoch.h"
+
 class Playable;
 class PlayableGraph;
 class PlayableOutput;
@@ -65,5 +67,13 @@ void InvalidatePlayableHandleNode(PlayableHandleNode* node);
 // node invalidated, a playable marked destroyed, an output given a source, a
 // graph started. While it stands, no output has gained a dead source, so the
 // flush that looks for dead sources has nothing to find.
-uint64_t GetPlayableLifetimeEpoch();
-void NotePlayableLifetimeChange();
+// Read once per graph and frame by the plain walk, so it is read in place.
+extern ChangeEpoch g_PlayableLifetimeEpoch;
+inline uint64_t GetPlayableLifetimeEpoch()
+{
+    return g_PlayableLifetimeEpoch.Get();
+}
+inline void NotePlayableLifetimeChange()
+{
+    g_PlayableLifetimeEpoch.Note();
+}

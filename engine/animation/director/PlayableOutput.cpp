@@ -33,11 +33,13 @@ bool PlayableOutput::SetSourcePlayable(Playable* playable)
     if (playable == nullptr)
     {
         m_SourcePlayable = PlayableHandle::Null();
+        m_KeptSourceEpoch = 0;
         return true;
     }
     if (playable->GetKind() != kPlayableKindAny && playable->GetKind() != GetPlayableKind())
         return false;
     m_SourcePlayable = playable->GetHandle();
+    m_KeptSourceEpoch = 0;
     // The new source may already be destroyed: the next flush must look.
     NotePlayableLifetimeChange();
     m_Changed = 1;
@@ -169,32 +171,4 @@ void EvaluateOutput(PlayableOutput* output, const PlayableFrameData& frameData)
         output->GetGraph()->LeaveJobWorkers();
     if (root.topologyChanged)
         output->SetChanged(true);
-}
-
-bool EvaluatePlainFrameOutput(PlayableOutput& output, uint64_t frameId, double deltaTime)
-{
-    if (!output.HasPlainFrame())
-        return false;
-    Playable* source = output.GetSourcePlayableIfAlive();
-    // The frame's preparation leaves it as it is, and without a source
-    // nothing more happens.
-    if (source == nullptr)
-        return true;
-    Playable& node = *source;
-    if (!node.HasPlainWalk() || node.HasInputs())
-        return false;
-    if (frameId == node.GetLastFrameId())
-        return true;
-    const int32_t playState = node.Playable::GetPlayState();
-    if (playState != node.GetLastNotifiedPlayState())
-        return false;
-    node.SetLastFrameId(frameId);
-    if (playState == kPlayStatePlaying)
-        node.AdvanceTime(deltaTime * float(node.GetSpeed()));
-    if (node.HasFlag(Playable::kConnectionsChanged))
-    {
-        node.SetFlag(Playable::kConnectionsChanged, false);
-        output.SetChanged(true);
-    }
-    return true;
 }

@@ -70,14 +70,35 @@ protected:
         m_PlainFrame = 1;
     }
 
+public:
+    // The source while it is alive, as GetSourcePlayableIfAlive gives it:
+    // kept from the last look for as long as no handle can have stopped
+    // resolving to a live playable since (the playable lifetime epoch stands
+    // and the source was not set again), so that a frame's walk reads neither
+    // the handle's node nor the epoch's owner. Called by one thread at a time
+    // per output (the one evaluating its graph).
+    Playable* GetKeptSourcePlayableIfAlive()
+    {
+        const uint64_t epoch = GetPlayableLifetimeEpoch();
+        if (epoch != m_KeptSourceEpoch)
+        {
+            m_KeptSource = GetSourcePlayableIfAlive();
+            m_KeptSourceEpoch = epoch;
+        }
+        return m_KeptSource;
+    }
+
 private:
-    PlayableHandleNode* m_HandleNode = nullptr;
-    PlayableGraph* m_Graph;
-    // What a frame reads of the output, together.
-    PlayableHandle m_SourcePlayable;
-    float m_Weight = 1.0f;
+    // What a frame reads of the output, together behind the list link.
+    Playable* m_KeptSource = nullptr;
+    // 0: nothing kept (the epoch is never 0).
+    uint64_t m_KeptSourceEpoch = 0;
     uint8_t m_Changed = 0;
     uint8_t m_PlainFrame = 0;
+    float m_Weight = 1.0f;
+    PlayableHandle m_SourcePlayable;
+    PlayableHandleNode* m_HandleNode = nullptr;
+    PlayableGraph* m_Graph;
     uint32_t m_NameHash;
     int32_t m_SourceOutputPort = -1;
     ScriptingObjectHandle m_UserData;
@@ -85,14 +106,3 @@ private:
 
 // Walks the tree of the output's source for one evaluation.
 void EvaluateOutput(PlayableOutput* output, const PlayableFrameData& frameData);
-// A frame's walk (kPlayableEvaluateFrame) over an output whose source is a
-// plain node without inputs, the shape of an animator's graph, without the
-// frame records: the node's clock advances as the walk above advances it,
-// and that is all the walk would do, as it is taken only when the node was
-// not visited this frame yet and its last notified play state is its own
-// (the state sync then has nothing to tell). As the root its effective play
-// state is its own and its effective speed its speed; with no managed object
-// and no callback index the frame's preparation does nothing, and the frame
-// records reach nothing but the virtuals a plain node keeps as they are.
-// False, with nothing done, when the walk above must run.
-bool EvaluatePlainFrameOutput(PlayableOutput& output, uint64_t frameId, double deltaTime);

@@ -415,6 +415,89 @@ TEST_F(DirectorTest, APlainLeafAdvancesItsClockAsTheWalkDoes)
     EXPECT_DOUBLE_EQ(looping->GetTime(), 0.625);
 }
 
+// The plain walk keeps the output's live source between frames: every way the
+// source can change or die between two frames must reach the next frame.
+TEST_F(DirectorTest, APlainWalkFollowsItsOutputsSourceFromFrameToFrame)
+{
+    enum Change
+    {
+        kNothing,
+        kSourceSetToB,
+        kSourceCleared,
+        kSourceSetToBAndBack,
+        kADestroyed,
+        kBDestroyedAfterBecomingTheSource,
+        kAHandlesInvalidated,
+    };
+    struct Case
+    {
+        Change change;
+        // Clocks after the second frame (0.25 a frame), -1 for a node gone by
+        // then; and whether the output still has a live source.
+        double a, b;
+        bool sourceAlive;
+    };
+    const Case cases[] = {
+        {kNothing, 0.5, 0.0, true},
+        {kSourceSetToB, 0.25, 0.25, true},
+        {kSourceCleared, 0.25, 0.0, false},
+        {kSourceSetToBAndBack, 0.5, 0.0, true},
+        {kADestroyed, -1.0, 0.0, false},
+        {kBDestroyedAfterBecomingTheSource, 0.25, -1.0, false},
+        {kAHandlesInvalidated, 0.25, 0.0, false},
+    };
+    s_Delta = 0.25f;
+    for (const Case& c : cases)
+    {
+        PlayableGraph* g = NewGraph();
+        PlainPlayable* a = AddPlayable<PlainPlayable>(g);
+        PlainPlayable* b = AddPlayable<PlainPlayable>(g);
+        PlainOutput* out = NewWithLabel(PlainOutput, kMemDirector, g);
+        g->AddOutput(out);
+        out->SetSourcePlayable(a);
+        g->Play();
+        RunFrame();
+        ASSERT_DOUBLE_EQ(a->GetTime(), 0.25) << c.change;
+        switch (c.change)
+        {
+        case kNothing:
+            break;
+        case kSourceSetToB:
+            out->SetSourcePlayable(b);
+            break;
+        case kSourceCleared:
+            out->SetSourcePlayable(nullptr);
+            break;
+        case kSourceSetToBAndBack:
+            out->SetSourcePlayable(b);
+            out->SetSourcePlayable(a);
+            break;
+        case kADestroyed:
+            g->DestroyPlayable(a->GetHandle());
+            break;
+        case kBDestroyedAfterBecomingTheSource:
+            out->SetSourcePlayable(b);
+            RunFrame();
+            g->DestroyPlayable(b->GetHandle());
+            break;
+        case kAHandlesInvalidated:
+            // The node stays in the graph, but no handle names it any more.
+            InvalidatePlayableHandleNode(a->GetHandle().node);
+            break;
+        }
+        RunFrame();
+        if (c.a >= 0.0)
+        {
+            EXPECT_DOUBLE_EQ(a->GetTime(), c.a) << c.change;
+        }
+        if (c.b >= 0.0)
+        {
+            EXPECT_DOUBLE_EQ(b->GetTime(), c.b) << c.change;
+        }
+        EXPECT_EQ(out->GetSourcePlayableIfAlive() != nullptr, c.sourceAlive) << c.change;
+    }
+}
+
 TEST_F(DirectorTest, SetTimeOnAPlayingNodeSkipsOneAdvance)
 {
     s_Delta = 0.1f;
