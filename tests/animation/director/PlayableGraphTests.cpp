@@ -495,6 +495,15 @@ TEST_F(DirectorTest, APlainWalkFollowsItsOutputsSourceFromFrameToFrame)
             EXPECT_DOUBLE_EQ(b->GetTime(), c.b) << c.change;
         }
         EXPECT_EQ(out->GetSourcePlayableIfAlive() != nullptr, c.sourceAlive) << c.change;
+        if (c.change == kAHandlesInvalidated)
+        {
+            // No handle reaches the node any more, so the graph's own
+            // clean-up cannot find it: it goes here, as the flush would
+            // have taken it.
+            out->SetSourcePlayable(nullptr);
+            a->Unlink();
+            DeleteWithLabel(a, kMemDirector);
+        }
     }
 }
 
