@@ -211,6 +211,14 @@ StateMachineInstance* CreateStateMachineInstanceIn(const StateMachineConstant& c
             o.leafRoom = o.leafRoom && o.results[k] != nullptr && o.results[k]->capacity > 0 &&
                          o.scratches[k] != nullptr && o.scratches[k]->capacity >= 1;
         }
+        for (uint32_t s = 0; o.leafRoom && s < c.m_StateConstantArray.count && s < 32; ++s)
+        {
+            const StateConstant& state = *c.m_StateConstantArray[s];
+            const BlendTreeConstant* tree = GetStateBlendTree(state, 0);
+            if (tree != nullptr && tree->m_NodeArray.count == 1 && tree->m_NodeArray[0]->m_ClipID != 0xFFFFFFFFu &&
+                state.m_MirrorParamID == 0 && state.m_CycleOffsetParamID == 0)
+                o.plainLeafStates |= 1u << s;
+        }
     }
     return inst;
 }
@@ -443,9 +451,51 @@ struct Evaluation
 
     // kOneSet: the machine drives one motion set (its mixer count is 1),
     // which the caller has checked; the loops over motion sets then run once.
-    template <bool kOneSet = false>
-    [[gnu::always_inline]] float EvaluateStateMotions(const StateConstant& state, Side side)
+    // The motions of a state marked in plainLeafStates on a machine of one
+    // motion set: the steps below with what the mark decides already decided
+    // (no parameter to read, one set, a tree of one clip whose leaf takes the
+    // whole weight), in the same order and with the same operations.
+    [[gnu::always_inline]] float PlainLeafMotions(const StateConstant& state, Side side)
     {
+        const bool mirror = state.m_Mirror;
+        const float cycleOffset = (mirror ? 0.5f : 0.0f) + std::clamp(state.m_CycleOffset, 0.0f, 1.0f);
+        const BlendTreeConstant& tree =
+            *state.m_BlendTreeConstantArray[uint32_t(state.m_BlendTreeConstantIndexArray[0])];
+        const BlendTreeNodeConstant& leaf = *tree.m_NodeArray[0];
+        out.args.values = &values;
+        treeMask = 1;
+        StateMixer& mixer = Mixer(0, side);
+        StateClipInput* inputs = mixer.inputs;
+        const uint32_t capacity = mixer.capacity;
+        if (capacity > 0)
+        {
+            for (uint32_t i = 1; i < capacity; ++i)
+                inputs[i].weight = 0;
+            StateClipInput& input = inputs[0];
+            input.weight = 1.0f;
+            input.timeScale = state.m_Speed * (leaf.m_Duration == 0 ? 1.0f : 1.0f / leaf.m_Duration);
+            input.mirror = leaf.m_Mirror != mirror;
+            input.cycleOffset = cycleOffset + leaf.m_CycleOffset;
+            input.nameID = state.m_NameID;
+            input.pathID = state.m_PathID;
+            input.fullPathID = state.m_FullPathID;
+            input.tagID = state.m_TagID;
+            input.loop = state.m_Loop;
+        }
+        const float length = leaf.m_ClipID < in.clips.count ? in.clips.lengths[leaf.m_ClipID] : 0.0f;
+        const float blendedDuration = std::fabs(length * leaf.m_Duration);
+        const float timing = in.timingWeights ? in.timingWeights[0] : 1.0f;
+        float duration = 0;
+        duration += blendedDuration * timing;
+        return duration;
+    }
+
+    template <bool kOneSet = false>
+    [[gnu::always_inline]] float EvaluateStateMotions(const StateConstant& state, int32_t stateIndex, Side side)
+    {
+        if constexpr (kOneSet)
+            if (uint32_t(stateIndex) < 32 && (out.plainLeafStates >> stateIndex & 1u) != 0)
+                return PlainLeafMotions(state, side);
         bool mirror = state.m_Mirror;
         bool b;
         if (BoolParam(out.parameters, values, state.m_MirrorParamID, b))
@@ -535,8 +585,9 @@ struct Evaluation
     template <bool kOneSet = false>
     [[gnu::always_inline]] void EvaluateState(Side side, uint32_t& maskSlot, bool requestStart)
     {
-        const StateConstant& state = State(StateIndex(side));
-        float d = EvaluateStateMotions<kOneSet>(state, side);
+        const int32_t stateIndex = StateIndex(side);
+        const StateConstant& state = State(stateIndex);
+        float d = EvaluateStateMotions<kOneSet>(state, stateIndex, side);
         if (d == 0)
             d = 1;
         if (side == kNext)
