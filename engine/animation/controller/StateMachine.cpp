@@ -917,6 +917,20 @@ struct Evaluation
         return true;
     }
 
+    static bool Interruptible(const TransitionConstant& active)
+    {
+        switch (active.m_InterruptionSource)
+        {
+        case kInterruptionSource:
+        case kInterruptionDestination:
+        case kInterruptionSourceThenDestination:
+        case kInterruptionDestinationThenSource:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     // Returns whether a transition started.
     bool Search(const TransitionConstant* active, bool wasInTransition, float currentPrev)
     {
@@ -1207,7 +1221,11 @@ struct Evaluation
             return;
         if (!started && !m.m_InDynamicTransition)
         {
-            started = Search(active, wasInTransition, prev);
+            // A running transition that names no interruption source lets
+            // nothing cut in, not even the any-state list: the search would
+            // make no pass and examine nothing.
+            if (active == nullptr || Interruptible(*active))
+                started = Search(active, wasInTransition, prev);
             if (SenderInvalid())
                 return;
         }
