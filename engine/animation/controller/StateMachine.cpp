@@ -211,7 +211,7 @@ StateMachineInstance* CreateStateMachineInstanceIn(const StateMachineConstant& c
             o.leafRoom = o.leafRoom && o.results[k] != nullptr && o.results[k]->capacity > 0 &&
                          o.scratches[k] != nullptr && o.scratches[k]->capacity >= 1;
         }
-        for (uint32_t s = 0; o.leafRoom && s < c.m_StateConstantArray.count && s < 32; ++s)
+        for (uint32_t s = 0; o.leafRoom && capacity != 0 && s < c.m_StateConstantArray.count && s < 32; ++s)
         {
             const StateConstant& state = *c.m_StateConstantArray[s];
             const BlendTreeConstant* tree = GetStateBlendTree(state, 0);
@@ -424,6 +424,10 @@ struct Evaluation
     // Bit k: motion set k (below 32) of the state last given to
     // EvaluateStateMotions has a blend tree.
     uint32_t treeMask = 0;
+    // Bit side: this update gave that side's mixer of motion set 0 the single
+    // input of weight 1 of a marked state (see plainLeafStates), so the side
+    // plays; nothing later in the update lowers that weight.
+    uint32_t placedSides = 0;
     // Whether the sender still answers for this controller instance. Only a
     // message can make a script replace the instance, so the answer is asked
     // once per update and again after each message sent.
@@ -494,8 +498,14 @@ struct Evaluation
     [[gnu::always_inline]] float EvaluateStateMotions(const StateConstant& state, int32_t stateIndex, Side side)
     {
         if constexpr (kOneSet)
+        {
             if (uint32_t(stateIndex) < 32 && (out.plainLeafStates >> stateIndex & 1u) != 0)
+            {
+                placedSides |= 1u << side;
                 return PlainLeafMotions(state, side);
+            }
+            placedSides &= ~(1u << side);
+        }
         bool mirror = state.m_Mirror;
         bool b;
         if (BoolParam(out.parameters, values, state.m_MirrorParamID, b))
@@ -686,6 +696,12 @@ struct Evaluation
             for (; slot < mixer.capacity; ++slot)
                 mixer.inputs[slot].clipIndex = 0xFFFFFFFFu;
         }
+    }
+
+    // HasActiveStateInputs, answered at once for a side this update placed.
+    bool Plays(uint32_t k, Side side)
+    {
+        return (k == 0 && (placedSides >> side & 1u) != 0) || HasActiveStateInputs(k, side);
     }
 
     // Whether a side of a motion set plays anything: a held pose or an input
@@ -1047,8 +1063,8 @@ struct Evaluation
         const float t = std::clamp(m.m_TransitionTime, 0.0f, 1.0f);
         for (uint32_t k = 0; k < ws.mixerCount; ++k)
         {
-            const bool cur = HasActiveStateInputs(k, kCurrent);
-            const bool nxt = HasActiveStateInputs(k, kNext);
+            const bool cur = Plays(k, kCurrent);
+            const bool nxt = Plays(k, kNext);
             float nextWeight = t;
             if (cur && !nxt)
             {
@@ -1090,7 +1106,7 @@ struct Evaluation
     {
         float* autoWeights = m.m_MotionSetAutoWeightArray;
         for (uint32_t k = 0, n = std::min(m.m_MotionSetCount, ws.mixerCount); k < n; ++k)
-            autoWeights[k] = HasActiveStateInputs(k, kCurrent) ? 1.0f : 0.0f;
+            autoWeights[k] = Plays(k, kCurrent) ? 1.0f : 0.0f;
     }
 
     // The update of a machine that plays one state, outside any transition
@@ -1118,7 +1134,7 @@ struct Evaluation
         const float prev = m.m_CurrentStatePreviousTime;
         EvaluateState<true>(kCurrent, ws.currentMessages, false);
         if (m.m_MotionSetCount != 0)
-            m.m_MotionSetAutoWeightArray[0] = HasActiveStateInputs(0, kCurrent) ? 1.0f : 0.0f;
+            m.m_MotionSetAutoWeightArray[0] = Plays(0, kCurrent) ? 1.0f : 0.0f;
         if (in.sender == nullptr)
             return;
         // The search without an active transition: the any-state list, then

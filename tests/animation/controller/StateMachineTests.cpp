@@ -753,4 +753,46 @@ TEST(StateMachineTest, AStateOfOneClipPlacesItsInputFromItsRecord)
         EXPECT_NEAR(input.normalizedTime, c.time, 1e-6f);
     }
 }
+
+// A side that plays nothing takes no weight: the mixer keeps the side that
+// plays whole and the motion set's automatic weight follows the transition
+// (1 - t leaving a clip for a state without motion, t the other way). One
+// update into a 0.25 transition of 1 s states, t = 0.4.
+TEST(StateMachineTest, ATransitionWithASideWithoutMotionKeepsTheOtherWhole)
+{
+    struct Case
+    {
+        uint32_t from;
+        float mixerNext, autoWeight;
+    };
+    const Case cases[] = {{0, 0, 0.6f}, {1, 1, 0.4f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.from);
+        Controller d;
+        d.parameters = {{"b", kValueBool}};
+        StateMachine sm;
+        State clip = ClipState("Clip", 0);
+        State empty;
+        empty.name = "Empty";
+        clip.transitions = {To(1, {{kConditionIf, "b"}})};
+        empty.transitions = {To(0, {{kConditionIf, "b"}})};
+        sm.states = {clip, empty};
+        sm.defaultState = c.from;
+        d.stateMachines.push_back(sm);
+        d.layers.push_back(Layer{"Base", 0, 1, 0});
+        Machine m(d);
+        EXPECT_EQ(m.instance->output.plainLeafStates, 1u);
+        m.Update();
+        m.SetBool(0, true);
+        m.Update();
+        ASSERT_TRUE(m.M().m_InTransition);
+        m.SetBool(0, false);
+        m.Update();
+        EXPECT_NEAR(m.M().m_TransitionTime, 0.4f, 1e-5f);
+        EXPECT_EQ(m.instance->workspace.mixers[0].weights[1], c.mixerNext);
+        EXPECT_EQ(m.instance->workspace.mixers[0].weights[0], 1 - c.mixerNext);
+        EXPECT_NEAR(m.M().m_MotionSetAutoWeightArray[0], c.autoWeight, 1e-5f);
+    }
+}
 } // namespace
