@@ -453,8 +453,6 @@ struct Evaluation
         return in.speed * modifier * std::fabs(state.m_Speed);
     }
 
-    // kOneSet: the machine drives one motion set (its mixer count is 1),
-    // which the caller has checked; the loops over motion sets then run once.
     // The motions of a state marked in plainLeafStates on a machine of one
     // motion set: the steps below with what the mark decides already decided
     // (no parameter to read, one set, a tree of one clip whose leaf takes the
@@ -494,6 +492,8 @@ struct Evaluation
         return duration;
     }
 
+    // kOneSet: the machine drives one motion set (its mixer count is 1),
+    // which the caller has checked; the loops over motion sets then run once.
     template <bool kOneSet = false>
     [[gnu::always_inline]] float EvaluateStateMotions(const StateConstant& state, int32_t stateIndex, Side side)
     {
