@@ -211,6 +211,14 @@ StateMachineInstance* CreateStateMachineInstanceIn(const StateMachineConstant& c
             o.leafRoom = o.leafRoom && o.results[k] != nullptr && o.results[k]->capacity > 0 &&
                          o.scratches[k] != nullptr && o.scratches[k]->capacity >= 1;
         }
+        for (uint32_t s = 0; o.leafRoom && capacity != 0 && s < c.m_StateConstantArray.count && s < 32; ++s)
+        {
+            const StateConstant& state = *c.m_StateConstantArray[s];
+            const BlendTreeConstant* tree = GetStateBlendTree(state, 0);
+            if (tree != nullptr && tree->m_NodeArray.count == 1 && tree->m_NodeArray[0]->m_ClipID != 0xFFFFFFFFu &&
+                state.m_MirrorParamID == 0 && state.m_CycleOffsetParamID == 0)
+                o.plainLeafStates |= 1u << s;
+        }
     }
     return inst;
 }
@@ -416,6 +424,10 @@ struct Evaluation
     // Bit k: motion set k (below 32) of the state last given to
     // EvaluateStateMotions has a blend tree.
     uint32_t treeMask = 0;
+    // Bit side: this update gave that side's mixer of motion set 0 the single
+    // input of weight 1 of a marked state (see plainLeafStates), so the side
+    // plays; nothing later in the update lowers that weight.
+    uint32_t placedSides = 0;
     // Whether the sender still answers for this controller instance. Only a
     // message can make a script replace the instance, so the answer is asked
     // once per update and again after each message sent.
@@ -441,11 +453,59 @@ struct Evaluation
         return in.speed * modifier * std::fabs(state.m_Speed);
     }
 
+    // The motions of a state marked in plainLeafStates on a machine of one
+    // motion set: the steps below with what the mark decides already decided
+    // (no parameter to read, one set, a tree of one clip whose leaf takes the
+    // whole weight), in the same order and with the same operations.
+    [[gnu::always_inline]] float PlainLeafMotions(const StateConstant& state, Side side)
+    {
+        const bool mirror = state.m_Mirror;
+        const float cycleOffset = (mirror ? 0.5f : 0.0f) + std::clamp(state.m_CycleOffset, 0.0f, 1.0f);
+        const BlendTreeConstant& tree =
+            *state.m_BlendTreeConstantArray[uint32_t(state.m_BlendTreeConstantIndexArray[0])];
+        const BlendTreeNodeConstant& leaf = *tree.m_NodeArray[0];
+        out.args.values = &values;
+        treeMask = 1;
+        StateMixer& mixer = Mixer(0, side);
+        StateClipInput* inputs = mixer.inputs;
+        const uint32_t capacity = mixer.capacity;
+        if (capacity > 0)
+        {
+            for (uint32_t i = 1; i < capacity; ++i)
+                inputs[i].weight = 0;
+            StateClipInput& input = inputs[0];
+            input.weight = 1.0f;
+            input.timeScale = state.m_Speed * (leaf.m_Duration == 0 ? 1.0f : 1.0f / leaf.m_Duration);
+            input.mirror = leaf.m_Mirror != mirror;
+            input.cycleOffset = cycleOffset + leaf.m_CycleOffset;
+            input.nameID = state.m_NameID;
+            input.pathID = state.m_PathID;
+            input.fullPathID = state.m_FullPathID;
+            input.tagID = state.m_TagID;
+            input.loop = state.m_Loop;
+        }
+        const float length = leaf.m_ClipID < in.clips.count ? in.clips.lengths[leaf.m_ClipID] : 0.0f;
+        const float blendedDuration = std::fabs(length * leaf.m_Duration);
+        const float timing = in.timingWeights ? in.timingWeights[0] : 1.0f;
+        float duration = 0;
+        duration += blendedDuration * timing;
+        return duration;
+    }
+
     // kOneSet: the machine drives one motion set (its mixer count is 1),
     // which the caller has checked; the loops over motion sets then run once.
     template <bool kOneSet = false>
-    [[gnu::always_inline]] float EvaluateStateMotions(const StateConstant& state, Side side)
+    [[gnu::always_inline]] float EvaluateStateMotions(const StateConstant& state, int32_t stateIndex, Side side)
     {
+        if constexpr (kOneSet)
+        {
+            if (uint32_t(stateIndex) < 32 && (out.plainLeafStates >> stateIndex & 1u) != 0)
+            {
+                placedSides |= 1u << side;
+                return PlainLeafMotions(state, side);
+            }
+            placedSides &= ~(1u << side);
+        }
         bool mirror = state.m_Mirror;
         bool b;
         if (BoolParam(out.parameters, values, state.m_MirrorParamID, b))
@@ -535,8 +595,9 @@ struct Evaluation
     template <bool kOneSet = false>
     [[gnu::always_inline]] void EvaluateState(Side side, uint32_t& maskSlot, bool requestStart)
     {
-        const StateConstant& state = State(StateIndex(side));
-        float d = EvaluateStateMotions<kOneSet>(state, side);
+        const int32_t stateIndex = StateIndex(side);
+        const StateConstant& state = State(stateIndex);
+        float d = EvaluateStateMotions<kOneSet>(state, stateIndex, side);
         if (d == 0)
             d = 1;
         if (side == kNext)
@@ -635,6 +696,12 @@ struct Evaluation
             for (; slot < mixer.capacity; ++slot)
                 mixer.inputs[slot].clipIndex = 0xFFFFFFFFu;
         }
+    }
+
+    // HasActiveStateInputs, answered at once for a side this update placed.
+    bool Plays(uint32_t k, Side side)
+    {
+        return (k == 0 && (placedSides >> side & 1u) != 0) || HasActiveStateInputs(k, side);
     }
 
     // Whether a side of a motion set plays anything: a held pose or an input
@@ -866,6 +933,20 @@ struct Evaluation
         return true;
     }
 
+    static bool Interruptible(const TransitionConstant& active)
+    {
+        switch (active.m_InterruptionSource)
+        {
+        case kInterruptionSource:
+        case kInterruptionDestination:
+        case kInterruptionSourceThenDestination:
+        case kInterruptionDestinationThenSource:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     // Returns whether a transition started.
     bool Search(const TransitionConstant* active, bool wasInTransition, float currentPrev)
     {
@@ -982,8 +1063,8 @@ struct Evaluation
         const float t = std::clamp(m.m_TransitionTime, 0.0f, 1.0f);
         for (uint32_t k = 0; k < ws.mixerCount; ++k)
         {
-            const bool cur = HasActiveStateInputs(k, kCurrent);
-            const bool nxt = HasActiveStateInputs(k, kNext);
+            const bool cur = Plays(k, kCurrent);
+            const bool nxt = Plays(k, kNext);
             float nextWeight = t;
             if (cur && !nxt)
             {
@@ -1025,7 +1106,7 @@ struct Evaluation
     {
         float* autoWeights = m.m_MotionSetAutoWeightArray;
         for (uint32_t k = 0, n = std::min(m.m_MotionSetCount, ws.mixerCount); k < n; ++k)
-            autoWeights[k] = HasActiveStateInputs(k, kCurrent) ? 1.0f : 0.0f;
+            autoWeights[k] = Plays(k, kCurrent) ? 1.0f : 0.0f;
     }
 
     // The update of a machine that plays one state, outside any transition
@@ -1053,7 +1134,7 @@ struct Evaluation
         const float prev = m.m_CurrentStatePreviousTime;
         EvaluateState<true>(kCurrent, ws.currentMessages, false);
         if (m.m_MotionSetCount != 0)
-            m.m_MotionSetAutoWeightArray[0] = HasActiveStateInputs(0, kCurrent) ? 1.0f : 0.0f;
+            m.m_MotionSetAutoWeightArray[0] = Plays(0, kCurrent) ? 1.0f : 0.0f;
         if (in.sender == nullptr)
             return;
         // The search without an active transition: the any-state list, then
@@ -1156,7 +1237,11 @@ struct Evaluation
             return;
         if (!started && !m.m_InDynamicTransition)
         {
-            started = Search(active, wasInTransition, prev);
+            // A running transition that names no interruption source lets
+            // nothing cut in, not even the any-state list: the search would
+            // make no pass and examine nothing.
+            if (active == nullptr || Interruptible(*active))
+                started = Search(active, wasInTransition, prev);
             if (SenderInvalid())
                 return;
         }

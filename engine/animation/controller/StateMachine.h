@@ -167,6 +167,11 @@ struct StateMachineOutput
     // Every motion set's result and scratch hold at least one node: a tree
     // of one clip may then skip both, and the update need not read them.
     bool leafRoom = false;
+    // Bit s: state s (below 32) plays, in its first motion set, a tree of one
+    // clip and reads no mirror or cycle offset parameter, so what it places
+    // in its input depends on its own record alone. Set when the instance is
+    // made, with leafRoom; the constant does not change after.
+    uint32_t plainLeafStates = 0;
 };
 
 // Everything one state machine of one controller instance needs, sized once.

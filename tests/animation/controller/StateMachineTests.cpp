@@ -591,4 +591,208 @@ TEST(StateMachineTest, EachMotionSetOfAWideTreeGetsItsOwnRecords)
     DestroyStateMachineInstance(instance, heap);
     DestroyValueArray(values, heap);
 }
+
+// A transition's progress at chosen updates (0.1 s each, clips of 1 s), worked
+// out from the state speeds: a normalized duration counts in the source's
+// duration (1 s / speed), a fixed one in seconds, and the update that starts a
+// transition adds only an exit time's overshoot (scaled to seconds for a
+// fixed duration). The interrupted case cuts A -> B (source interruption,
+// 5 long) with A -> C, whose unit is then C's base duration over A's speed.
+TEST(StateMachineTest, TransitionProgressFollowsItsDurationAndSource)
+{
+    struct Case
+    {
+        const char* name;
+        float speedA;
+        bool exitTime;
+        bool fixed;
+        float duration;
+        bool interrupt;
+        int startUpdate;     // the update on which the transition starts
+        float progress[3];   // transition time after start, start + 1, start + 2
+        float nextWeight[3]; // the next side's weight then
+    };
+    const Case cases[] = {
+        {"normalized, speed 1", 1, false, false, 0.25f, false, 2, {0, 0.4f, 0.8f}, {0, 0.4f, 0.8f}},
+        {"normalized, speed 2", 2, false, false, 0.25f, false, 2, {0, 0.8f, 0}, {0, 0.8f, 1}},
+        {"fixed, speed 2", 2, false, true, 0.25f, false, 2, {0, 0.4f, 0.8f}, {0, 0.4f, 0.8f}},
+        // A at 0.2 a step crosses 0.75 on the fourth update, 0.05 over.
+        {"exit time, normalized", 2, true, false, 0.5f, false, 4, {0.1f, 0.5f, 0.9f}, {0.1f, 0.5f, 0.9f}},
+        {"exit time, fixed", 2, true, true, 0.5f, false, 4, {0.05f, 0.25f, 0.45f}, {0.05f, 0.25f, 0.45f}},
+        // A -> B: 0.1 / 0.5 / 5 = 0.04 an update; A -> C starts on update 3.
+        {"interrupted", 2, false, false, 0.25f, true, 3, {0, 0.8f, 0}, {0, 0.8f, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Controller d;
+        d.parameters = {{"b", kValueBool}, {"c", kValueBool}};
+        StateMachine sm;
+        State a = ClipState("A", 0);
+        a.speed = c.speedA;
+        Transition toB = c.interrupt ? To(1, {{kConditionIf, "b"}}, 5) : To(1, {{kConditionIf, "b"}}, c.duration);
+        toB.fixedDuration = c.fixed;
+        if (c.exitTime)
+        {
+            toB.conditions.clear();
+            toB.hasExitTime = true;
+            toB.exitTime = 0.75f;
+        }
+        toB.interruptionSource = c.interrupt ? kInterruptionSource : kInterruptionNone;
+        a.transitions = {To(2, {{kConditionIf, "c"}}, c.duration), toB};
+        sm.states = {a, ClipState("B", 1), ClipState("C", 2)};
+        d.stateMachines.push_back(sm);
+        d.layers.push_back(Layer{"Base", 0, 1, 0});
+        Machine m(d);
+        ASSERT_EQ(m.instance->output.plainLeafStates, 7u);
+        m.Update(); // update 1
+        if (!c.exitTime)
+            m.SetBool(0, true);
+        int update = 1;
+        if (c.interrupt)
+        {
+            m.Update(); // update 2: A -> B starts
+            ++update;
+            ASSERT_EQ(m.M().m_NextStateIndex, 1);
+            m.SetBool(0, false);
+            m.SetBool(1, true);
+        }
+        while (update + 1 < c.startUpdate)
+        {
+            m.Update();
+            ++update;
+            ASSERT_FALSE(m.M().m_InTransition) << update;
+        }
+        for (int i = 0; i < 3; ++i)
+        {
+            m.Update();
+            ++update;
+            if (i == 0)
+            {
+                ASSERT_TRUE(m.M().m_InTransition) << update;
+                EXPECT_EQ(m.M().m_NextStateIndex, c.interrupt ? 2 : 1);
+                EXPECT_EQ(m.instance->workspace.interruptedThisUpdate, c.interrupt);
+            }
+            EXPECT_NEAR(m.M().m_TransitionTime, c.progress[i], 1e-5f) << update;
+            EXPECT_NEAR(m.instance->workspace.mixers[0].weights[1], c.nextWeight[i], 1e-5f) << update;
+            if (c.progress[i] == 0 && i > 0)
+            {
+                EXPECT_FALSE(m.M().m_InTransition) << update;
+                EXPECT_EQ(m.M().m_CurrentStateIndex, c.interrupt ? 2 : 1);
+            }
+        }
+    }
+}
+
+// What a state of one clip places in its input, from its own record: time
+// scale = state speed / leaf duration, mirror = the leaf's flipped by the
+// state's, cycle offset = a half for a mirrored state + the state's offset
+// clamped to [0, 1] + the leaf's; the state lasts clip length * leaf duration
+// / speed and advances speed * 0.1 / (clip length * leaf duration) an update.
+// The blend state sets no mark; a speed parameter leaves the mark set.
+TEST(StateMachineTest, AStateOfOneClipPlacesItsInputFromItsRecord)
+{
+    Controller d;
+    d.parameters = {{"x", kValueFloat, 0.5f}, {"mult", kValueFloat, 3.0f}};
+    StateMachine sm;
+    State plain = ClipState("Plain", 0);
+    plain.speed = 2;
+    plain.mirror = true;
+    plain.cycleOffset = 1.5f;
+    plain.tree[0].duration = 0.5f;
+    plain.tree[0].cycleOffset = 0.25f;
+    State param = ClipState("Param", 1);
+    param.speedParameter = "mult";
+    param.tree[0].mirror = true;
+    param.tree[0].duration = 2;
+    State blend;
+    blend.name = "Blend";
+    BlendNode root;
+    root.parameterX = "x";
+    root.children = {1, 2};
+    root.thresholds = {0, 1};
+    BlendNode l0, l1;
+    l0.clip = 0;
+    l1.clip = 1;
+    blend.tree = {root, l0, l1};
+    sm.states = {plain, param, blend};
+    d.stateMachines.push_back(sm);
+    d.layers.push_back(Layer{"Base", 0, 1, 0});
+    struct Case
+    {
+        uint32_t state;
+        float timeScale;
+        bool mirror;
+        float cycleOffset;
+        float duration;
+        float time;
+    };
+    const Case cases[] = {
+        {0, 4, true, 1.75f, 0.25f, 0.4f},
+        {1, 0.5f, true, 0, 2.0f / 3.0f, 0.15f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.state);
+        d.stateMachines[0].defaultState = c.state;
+        Machine m(d);
+        EXPECT_EQ(m.instance->output.plainLeafStates, 3u);
+        m.Update();
+        const StateClipInput& input = m.instance->workspace.mixers[0].sides[0]->inputs[0];
+        EXPECT_EQ(input.clipIndex, c.state);
+        EXPECT_EQ(input.weight, 1.0f);
+        EXPECT_NEAR(input.timeScale, c.timeScale, 1e-6f);
+        EXPECT_EQ(input.mirror, c.mirror);
+        EXPECT_NEAR(input.cycleOffset, c.cycleOffset, 1e-6f);
+        EXPECT_EQ(input.nameID, AnimatorNameID(c.state == 0 ? "Plain" : "Param"));
+        EXPECT_TRUE(input.loop);
+        for (uint32_t i = 1; i < m.instance->workspace.mixers[0].sides[0]->capacity; ++i)
+            EXPECT_EQ(m.instance->workspace.mixers[0].sides[0]->inputs[i].weight, 0.0f) << i;
+        EXPECT_NEAR(m.M().m_CurrentStateDuration, c.duration, 1e-6f);
+        EXPECT_NEAR(m.M().m_CurrentStatePreviousTime, c.time, 1e-6f);
+        EXPECT_NEAR(input.normalizedTime, c.time, 1e-6f);
+    }
+}
+
+// A side that plays nothing takes no weight: the mixer keeps the side that
+// plays whole and the motion set's automatic weight follows the transition
+// (1 - t leaving a clip for a state without motion, t the other way). One
+// update into a 0.25 transition of 1 s states, t = 0.4.
+TEST(StateMachineTest, ATransitionWithASideWithoutMotionKeepsTheOtherWhole)
+{
+    struct Case
+    {
+        uint32_t from;
+        float mixerNext, autoWeight;
+    };
+    const Case cases[] = {{0, 0, 0.6f}, {1, 1, 0.4f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.from);
+        Controller d;
+        d.parameters = {{"b", kValueBool}};
+        StateMachine sm;
+        State clip = ClipState("Clip", 0);
+        State empty;
+        empty.name = "Empty";
+        clip.transitions = {To(1, {{kConditionIf, "b"}})};
+        empty.transitions = {To(0, {{kConditionIf, "b"}})};
+        sm.states = {clip, empty};
+        sm.defaultState = c.from;
+        d.stateMachines.push_back(sm);
+        d.layers.push_back(Layer{"Base", 0, 1, 0});
+        Machine m(d);
+        EXPECT_EQ(m.instance->output.plainLeafStates, 1u);
+        m.Update();
+        m.SetBool(0, true);
+        m.Update();
+        ASSERT_TRUE(m.M().m_InTransition);
+        m.SetBool(0, false);
+        m.Update();
+        EXPECT_NEAR(m.M().m_TransitionTime, 0.4f, 1e-5f);
+        EXPECT_EQ(m.instance->workspace.mixers[0].weights[1], c.mixerNext);
+        EXPECT_EQ(m.instance->workspace.mixers[0].weights[0], 1 - c.mixerNext);
+        EXPECT_NEAR(m.M().m_MotionSetAutoWeightArray[0], c.autoWeight, 1e-5f);
+    }
+}
 } // namespace
