@@ -100,7 +100,7 @@ int AffineJobRanges::Split(int itemCount, int minimumPerJob)
     return m_Count;
 }
 
-bool AffineJobRanges::TakeFront(int b, JobRange& piece)
+bool AffineJobRanges::Take(int b, bool fromFront, JobRange& piece)
 {
     std::atomic<uint64_t>& span = m_Blocks[b].span;
     uint64_t s = span.load(std::memory_order_relaxed);
@@ -112,29 +112,11 @@ bool AffineJobRanges::TakeFront(int b, JobRange& piece)
             return false;
         const uint32_t take =
             PieceOf(back - front, static_cast<uint32_t>(m_MinPiece), static_cast<uint32_t>(m_MaxPiece));
-        if (span.compare_exchange_weak(s, PackSpan(front + take, back), std::memory_order_relaxed))
+        const uint32_t first = fromFront ? front : back - take;
+        const uint64_t left = fromFront ? PackSpan(front + take, back) : PackSpan(front, back - take);
+        if (span.compare_exchange_weak(s, left, std::memory_order_relaxed))
         {
-            piece = JobRange{static_cast<int>(front), static_cast<int>(take), m_Count};
-            return true;
-        }
-    }
-}
-
-bool AffineJobRanges::TakeBack(int b, JobRange& piece)
-{
-    std::atomic<uint64_t>& span = m_Blocks[b].span;
-    uint64_t s = span.load(std::memory_order_relaxed);
-    for (;;)
-    {
-        const uint32_t front = SpanFront(s);
-        const uint32_t back = SpanBack(s);
-        if (front >= back)
-            return false;
-        const uint32_t take =
-            PieceOf(back - front, static_cast<uint32_t>(m_MinPiece), static_cast<uint32_t>(m_MaxPiece));
-        if (span.compare_exchange_weak(s, PackSpan(front, back - take), std::memory_order_relaxed))
-        {
-            piece = JobRange{static_cast<int>(back - take), static_cast<int>(take), m_Count};
+            piece = JobRange{static_cast<int>(first), static_cast<int>(take), m_Count};
             return true;
         }
     }
@@ -168,13 +150,13 @@ void AffineJobRanges::RunTaker(void* self, unsigned)
     const int seat = CurrentSeat() % ranges.m_Threads;
     int items = 0;
     if (seat < ranges.m_Count)
-        while (ranges.TakeFront(seat, piece))
+        while (ranges.Take(seat, true, piece))
         {
             ranges.m_Job(ranges.m_UserData, piece);
             items += piece.count;
         }
     for (int b; (b = ranges.FullestBlock()) >= 0;)
-        if (ranges.TakeBack(b, piece))
+        if (ranges.Take(b, false, piece))
         {
             ranges.m_Job(ranges.m_UserData, piece);
             items += piece.count;

@@ -65,10 +65,9 @@ private:
         std::atomic<uint64_t> span{0};
     };
     static void RunTaker(void* self, unsigned index);
-    // Takes the next piece of block b from the front or the back; false when
-    // the block is empty.
-    bool TakeFront(int b, JobRange& piece);
-    bool TakeBack(int b, JobRange& piece);
+    // Takes the next piece of block b, from its front (its owner) or its
+    // back (the others); false when the block is empty.
+    bool Take(int b, bool fromFront, JobRange& piece);
     // The block with the most items left (-1 when all are empty).
     int FullestBlock() const;
 
