@@ -933,20 +933,6 @@ struct Evaluation
         return true;
     }
 
-    static bool Interruptible(const TransitionConstant& active)
-    {
-        switch (active.m_InterruptionSource)
-        {
-        case kInterruptionSource:
-        case kInterruptionDestination:
-        case kInterruptionSourceThenDestination:
-        case kInterruptionDestinationThenSource:
-            return true;
-        default:
-            return false;
-        }
-    }
-
     // Returns whether a transition started.
     bool Search(const TransitionConstant* active, bool wasInTransition, float currentPrev)
     {
@@ -965,8 +951,9 @@ struct Evaluation
                 passes = 3;
                 break;
             default:
-                passes = 0;
-                break;
+                // No interruption source: nothing cuts in, not even the
+                // any-state list, and nothing is examined.
+                return false;
             }
         }
         const int kind = m.m_TransitionSourceStateIndex == -1
@@ -1237,11 +1224,7 @@ struct Evaluation
             return;
         if (!started && !m.m_InDynamicTransition)
         {
-            // A running transition that names no interruption source lets
-            // nothing cut in, not even the any-state list: the search would
-            // make no pass and examine nothing.
-            if (active == nullptr || Interruptible(*active))
-                started = Search(active, wasInTransition, prev);
+            started = Search(active, wasInTransition, prev);
             if (SenderInvalid())
                 return;
         }
