@@ -319,17 +319,10 @@ void PlayableGraphRegistry::RebuildPhaseLists()
 
 namespace
 {
-void EvaluateEntry(const PhaseEntry& e, int32_t threaded)
+// True when one of the graph's outputs is marked changed afterwards.
+bool EvaluateEntry(const PhaseEntry& e, int32_t threaded)
 {
-    e.graph->EvaluateFrame(e.time, threaded);
-}
-
-bool AnyOutputChanged(PlayableGraph& graph)
-{
-    for (PlayableOutput* output : graph.Outputs())
-        if (output->IsChanged())
-            return true;
-    return false;
+    return e.graph->EvaluateFrame(e.time, threaded);
 }
 
 // Graphs per job: a graph without script callbacks costs well under a
@@ -350,10 +343,9 @@ void PlayableGraphRegistry::EvaluateThreadedRange(void* userData, const JobRange
         // write every entry just before the workers read them.
         PhaseEntry& e = entries[size_t(i)];
         e.time = block;
-        EvaluateEntry(e, 1);
-        // Looked at here, while the graph is in this thread's cache: the main
+        // Told here, while the graph is in this thread's cache: the main
         // thread then walks the outputs only when one of them changed.
-        changed = changed || AnyOutputChanged(*e.graph);
+        changed = EvaluateEntry(e, 1) || changed;
     }
     if (changed)
         self->m_ThreadedOutputChanged.store(true, std::memory_order_relaxed);
