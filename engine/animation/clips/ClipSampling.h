@@ -12,8 +12,10 @@
 // The key each curve of a streamed clip is on, one field at a time: `stride`
 // key times, then `stride` of each cubic coefficient c0..c3 (the value at d
 // seconds past the key is ((c0 d + c1) d + c2) d + c3). The stride is the
-// curve count rounded up to a multiple of kStreamedKeyLanes, so the sampler
-// evaluates that many curves at once; the lanes past the count stay zero.
+// curve count: the sampler evaluates kStreamedKeyLanes curves at once while
+// that many are left and the rest one at a time, so lanes past the count
+// would never be read: without them a clip of ten curves keeps 200 bytes of
+// keys instead of 240, and every animator's update reads that much less.
 constexpr int32_t kStreamedKeyLanes = 4;
 enum StreamedKeyField : int32_t
 {
@@ -26,7 +28,7 @@ enum StreamedKeyField : int32_t
 };
 inline int32_t StreamedKeyStride(int32_t curveCount)
 {
-    return (curveCount + kStreamedKeyLanes - 1) / kStreamedKeyLanes * kStreamedKeyLanes;
+    return curveCount;
 }
 
 struct StreamedClipCache
