@@ -161,6 +161,7 @@ void Animator::CreateGraph()
     AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*graph, "AnimatorOuput");
     output->SetTarget(this);
     m_Output = output->GetHandle();
+    m_KeptOutputEpoch = 0;
     if (m_ControllerPlayable != nullptr)
         output->SetSourcePlayable(m_ControllerPlayable);
     SetUpdateMode(m_UpdateMode);
@@ -173,6 +174,7 @@ void Animator::CreateControllerPlayable()
     if (graph == nullptr || controller == nullptr || m_ControllerPlayable != nullptr)
         return;
     m_ControllerPlayable = NewWithLabel(AnimatorControllerPlayable, kMemDirector);
+    m_PlayableResolvedEpoch = 0;
     NoteAnimatorBatchChange();
     graph->AddPlayable(m_ControllerPlayable);
     m_ControllerPlayable->SetController(controller);
@@ -204,9 +206,12 @@ void Animator::DestroyGraph()
         GetPlayableGraphRegistry().DestroyGraph(m_Graph);
     }
     m_ControllerPlayable = nullptr;
+    m_PlayableResolvedEpoch = 0;
     m_HasStateMachineBehaviours = false;
     m_Graph = PlayableGraphHandle::Null();
     m_Output = PlayableOutputHandle::Null();
+    m_KeptOutput = nullptr;
+    m_KeptOutputEpoch = 0;
 }
 
 void Animator::AddToManager()
@@ -536,8 +541,26 @@ void Animator::EvaluatePass()
 
 float Animator::OutputWeight() const
 {
-    const PlayableOutput* output = m_Output.Resolve();
-    return output ? output->GetWeight() : 1.0f;
+    const uint64_t epoch = GetPlayableLifetimeEpoch();
+    if (epoch != m_KeptOutputEpoch)
+    {
+        m_KeptOutput = m_Output.Resolve();
+        m_KeptOutputEpoch = epoch;
+    }
+    return m_KeptOutput ? m_KeptOutput->GetWeight() : 1.0f;
+}
+
+bool Animator::ControllerPlayableResolvesToSelf() const
+{
+    // Only a true answer is kept: a node found without this target may be
+    // given it later without the epoch moving (a node is acquired with it).
+    const uint64_t epoch = GetPlayableLifetimeEpoch();
+    if (epoch == m_PlayableResolvedEpoch)
+        return true;
+    if (!m_ControllerPlayable->HandleResolvesToSelf())
+        return false;
+    m_PlayableResolvedEpoch = epoch;
+    return true;
 }
 
 const void* Animator::GetHierarchyOwner() const
@@ -692,7 +715,7 @@ void Animator::EvaluatePose(float weight)
     // flagged) and gives the whole pose itself: the same call the road ends
     // in, without the steps that lead there. Only such calls write the pose
     // while m_FinalSizedUnder stands, and they keep its sizes.
-    if (weight == 1.0f && playable.HandleResolvesToSelf() && playable.HasAnimationFlag(AnimationPlayable::kBound) &&
+    if (weight == 1.0f && ControllerPlayableResolvesToSelf() && playable.HasAnimationFlag(AnimationPlayable::kBound) &&
         !playable.HasAnimationFlag(AnimationPlayable::kNeedsRebinding | AnimationPlayable::kChanged) &&
         playable.EvaluateWholePose(m_Final.pose, nullptr, m_FinalSizedUnder))
     {

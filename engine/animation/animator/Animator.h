@@ -27,7 +27,9 @@ enum AnimatorUpdateMode : int32_t
     kAnimatorUpdateUnscaled = 2,
 };
 
-class Animator : public Behaviour
+// Aligned to a cache line, so that what every update job reads of it (from
+// the speed on, see the fields) takes the same three lines in every animator.
+class alignas(64) Animator : public Behaviour
 {
     ORVEX_DECLARE_OBJECT_CLASS(Animator, Behaviour)
     ORVEX_DECLARE_TRANSFERS()
@@ -133,6 +135,11 @@ private:
     void EnsureBound();
     bool HierarchyChanged() const;
     float OutputWeight() const;
+    // Whether the controller playable's handle resolves to it: kept once it
+    // was found to, for as long as the playable lifetime epoch stands (a
+    // handle node's target changes only with the epoch), so that an update
+    // job does not read the node.
+    bool ControllerPlayableResolvesToSelf() const;
     // Whether m_Final is still the pose an evaluation would give now.
     bool EvaluatedPoseHolds() const;
     // Samples and blends the clips into m_Final at the output weight given.
@@ -140,9 +147,15 @@ private:
     void WriteRootCurves();
     bool SendToStateBehaviours(uint32_t bits, const AnimatorStateInfoData& info, int32_t layer);
 
-    PlayableGraphHandle m_Graph;
-    // Read by every update job, with the speed and the events flag above.
-    PlayableOutputHandle m_Output;
+    // Read by every update job, with the speed and the events flag above:
+    // the output m_Output resolved to at playable lifetime epoch
+    // m_KeptOutputEpoch (0: not looked at), kept while the epoch stands (a
+    // handle stops resolving only with a move of the epoch) so that the job
+    // does not read the handle's node; and the epoch at which the controller
+    // playable's handle was last found to resolve to it (0: not so found).
+    mutable const PlayableOutput* m_KeptOutput = nullptr;
+    mutable uint64_t m_KeptOutputEpoch = 0;
+    mutable uint64_t m_PlayableResolvedEpoch = 0;
     // What the main thread reads of every animator when it builds a pass's
     // batch sits together here, away from what the jobs write, so a batch
     // costs a line or two per animator.
@@ -195,6 +208,9 @@ private:
     // the write-back made: a job cannot queue changes, the main thread does.
     std::vector<uint8_t> m_WrittenChanges;
     std::vector<AnimationEventWindow> m_FiringWindows;
+    // Not read by the frame's jobs (the output through m_KeptOutput).
+    PlayableGraphHandle m_Graph;
+    PlayableOutputHandle m_Output;
 };
 
 // Registers the animation classes (clip, controller, animator) with the type registry.

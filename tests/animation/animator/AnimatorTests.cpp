@@ -337,6 +337,57 @@ TEST_F(AnimatorTest, TheEvaluatePassWritesThePoseOfWhatHoldsWhenItRuns)
     }
 }
 
+// The update keeps the output its handle names, and that the controller
+// playable's handle names the playable, while no handle can have changed: a
+// weight set on the output, a controller set again (a new playable, the old
+// one destroyed at the next flush) and a graph made and destroyed elsewhere
+// are all seen. Idle holds x 5; the body is put back at x 0 before each
+// step, so a new playable binds x 0 as its default too: weight 0.5 gives 2.5.
+TEST_F(AnimatorTest, TheUpdateFollowsTheOutputAndPlayableItsHandlesName)
+{
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(animator) % 64, 0u);
+    Frame();
+    Frame();
+    ASSERT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    PlayableOutput* output = animator->GetGraphHandle().Resolve()->GetOutput(0);
+    ASSERT_NE(output, nullptr);
+    struct Step
+    {
+        const char* name;
+        float weight;
+        bool setControllerAgain;
+        bool otherGraph;
+        float expectedX;
+    };
+    const Step steps[] = {
+        {"weight 0.5", 0.5f, false, false, 2.5f},
+        {"the controller set again, weight 0.5 kept", 0.5f, true, false, 2.5f},
+        {"the controller set again, weight 1", 1.0f, true, false, 5.0f},
+        {"another graph made and destroyed, weight 0.5", 0.5f, false, true, 2.5f},
+        {"weight 1 again", 1.0f, false, false, 5.0f},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        const AnimatorControllerPlayable* before = animator->GetControllerPlayable();
+        if (step.setControllerAgain)
+            animator->SetController(controller);
+        if (step.otherGraph)
+        {
+            PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
+            GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
+            GetPlayableGraphRegistry().ProcessCommands();
+        }
+        output->SetWeight(step.weight);
+        body->SetLocalPosition(Vector3f(0, 0, 0));
+        Frame();
+        Frame();
+        EXPECT_EQ(animator->GetControllerPlayable() != before, step.setControllerAgain);
+        EXPECT_NEAR(body->GetLocalPosition().x, step.expectedX, 1e-5f);
+        EXPECT_EQ(animator->GetControllerPlayable()->GetCurrentStateNameID(0), Id("Idle"));
+    }
+}
+
 // The write-back groups animators by the hierarchy their transform is in: a
 // new parent puts the hero into the parent's hierarchy, and taking it out
 // again gives it one of its own.
