@@ -149,7 +149,8 @@ Sizes Measure(const ControllerConstant& c, const Clip* const* clips, uint32_t cl
 ControllerInstance* PlaceMeasured(void* block, size_t bytes, const Sizes& s, const ControllerConstant& c,
                                   const Clip* const* clips, uint32_t clipCount)
 {
-    if (block == nullptr || bytes < s.hot + s.cold)
+    // Off a line the records would not carve where they were measured.
+    if (block == nullptr || bytes < s.hot + s.cold || reinterpret_cast<uintptr_t>(block) % kControllerInstanceLine != 0)
         return nullptr;
     std::memset(block, 0, bytes);
     return Place(static_cast<uint8_t*>(block), s.hot, s.hot, bytes - s.hot, c, clips, clipCount).instance;

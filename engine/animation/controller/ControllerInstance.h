@@ -37,7 +37,7 @@ size_t ControllerInstanceBytes(const ControllerConstant& constant, const Clip* c
 
 // Builds the records in `block` (ControllerInstanceBytes bytes, aligned to
 // kControllerInstanceLine), which the caller owns; null when the block is too
-// small. The state machines are not yet initialised.
+// small or not so aligned. The state machines are not yet initialised.
 ControllerInstance* PlaceControllerInstance(void* block, size_t bytes, const ControllerConstant& constant,
                                             const Clip* const* clips, uint32_t clipCount);
 

@@ -101,6 +101,16 @@ size_t Slot(size_t bytes)
     return (bytes + 15) / 16 * 16 + 16;
 }
 
+// Each side's clip inputs start at a line: an input record is a line long,
+// so the one or two an update writes take that many lines and no more.
+constexpr size_t kClipInputAlignment = 64;
+
+// Room for one side's inputs at that alignment.
+size_t InputSlot(size_t bytes)
+{
+    return (bytes + kClipInputAlignment - 1) / kClipInputAlignment * kClipInputAlignment + kClipInputAlignment;
+}
+
 // What every update reads: the instance, its memory and auto weights, the
 // mixers and their clip inputs.
 size_t HotInstanceBytes(uint32_t motionSets, uint32_t capacity)
@@ -109,7 +119,7 @@ size_t HotInstanceBytes(uint32_t motionSets, uint32_t capacity)
     if (motionSets == 0)
         return total;
     total += Slot(sizeof(float) * motionSets) + Slot(sizeof(MotionSetMixer) * motionSets);
-    return total + (capacity == 0 ? 0 : 3 * Slot(sizeof(StateClipInput) * capacity)) * motionSets;
+    return total + (capacity == 0 ? 0 : 3 * InputSlot(sizeof(StateClipInput) * capacity)) * motionSets;
 }
 
 // What only trees of several nodes read: the blend tree results and scratches.
@@ -179,7 +189,8 @@ StateMachineInstance* CreateStateMachineInstanceIn(const StateMachineConstant& c
                 sm.capacity = capacity;
                 if (capacity != 0)
                 {
-                    sm.inputs = static_cast<StateClipInput*>(a.Allocate(sizeof(StateClipInput) * capacity, 8));
+                    sm.inputs = static_cast<StateClipInput*>(
+                        a.Allocate(sizeof(StateClipInput) * capacity, kClipInputAlignment));
                     for (uint32_t i = 0; i < capacity; ++i)
                         new (sm.inputs + i) StateClipInput();
                 }

@@ -8,6 +8,7 @@
 #include "engine/animation/clips/ClipCompiler.h"
 #include "engine/animation/controller/ControllerBuilder.h"
 #include "engine/animation/controller/ControllerInstance.h"
+#include "engine/core/memory/MemoryManager.h"
 
 using namespace controllerdesc;
 using anivex::memory::AnivexAllocator;
@@ -190,6 +191,15 @@ TEST(ControllerInstance, OneBlockOfWholeLinesWithTheUpdatedRecordsFirstAndApart)
         EXPECT_TRUE(Inside(o.results[0]->entries, sizeof(BlendTreeLeafWeight) * o.capacity, ci, bytes));
         EXPECT_TRUE(Inside(o.scratches[0]->childInputs, sizeof(Vector2f) * o.capacity, ci, bytes));
         EXPECT_EQ(o.triggersConsumed, ci->triggersConsumed);
+        // Each side's clip inputs start at a line.
+        const StateMachineWorkspace& w = ci->machines[m]->workspace;
+        for (uint32_t k = 0; k < w.mixerCount; ++k)
+            for (const StateMixer& side : w.mixers[k].storage)
+            {
+                ASSERT_NE(side.inputs, nullptr);
+                EXPECT_EQ(reinterpret_cast<uintptr_t>(side.inputs) % 64, 0u);
+                EXPECT_TRUE(Inside(side.inputs, sizeof(StateClipInput) * side.capacity, ci, bytes));
+            }
     }
     // Fresh values are the defaults; nothing is consumed or requested yet.
     EXPECT_EQ(ci->values->m_FloatValues.count, 1u);
@@ -201,17 +211,20 @@ TEST(ControllerInstance, OneBlockOfWholeLinesWithTheUpdatedRecordsFirstAndApart)
     EXPECT_EQ(ci->machines[1]->output.capacity, 3u);
     DestroyControllerInstance(ci, f.heap);
 
-    // A block one byte short of the records is refused.
-    std::vector<uint8_t> small(bytes);
+    // A block one byte short of the records is refused, and so is a block off
+    // a line (the clip inputs start at lines).
+    uint8_t* small = static_cast<uint8_t*>(AllocateWithLabel(bytes + 64, 64, kMemTempAlloc, 0, __FILE__, __LINE__));
     size_t needed = 0;
     for (size_t n = 64; n <= bytes; ++n)
-        if (PlaceControllerInstance(small.data(), n, *f.constant, f.clips, 2) != nullptr)
+        if (PlaceControllerInstance(small, n, *f.constant, f.clips, 2) != nullptr)
         {
             needed = n;
             break;
         }
     ASSERT_GT(needed, 0u);
-    EXPECT_EQ(PlaceControllerInstance(small.data(), needed - 1, *f.constant, f.clips, 2), nullptr);
+    EXPECT_EQ(PlaceControllerInstance(small, needed - 1, *f.constant, f.clips, 2), nullptr);
+    EXPECT_EQ(PlaceControllerInstance(small + 16, bytes, *f.constant, f.clips, 2), nullptr);
+    FreeWithLabel(small, kMemTempAlloc);
 }
 
 // The records in one block update exactly as records made one by one: the
