@@ -161,7 +161,7 @@ void Animator::CreateGraph()
     AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*graph, "AnimatorOuput");
     output->SetTarget(this);
     m_Output = output->GetHandle();
-    m_KeptOutputEpoch = 0;
+    m_KeptEpoch = 0;
     if (m_ControllerPlayable != nullptr)
         output->SetSourcePlayable(m_ControllerPlayable);
     SetUpdateMode(m_UpdateMode);
@@ -174,7 +174,7 @@ void Animator::CreateControllerPlayable()
     if (graph == nullptr || controller == nullptr || m_ControllerPlayable != nullptr)
         return;
     m_ControllerPlayable = NewWithLabel(AnimatorControllerPlayable, kMemDirector);
-    m_PlayableResolvedEpoch = 0;
+    m_KeptEpoch = 0;
     NoteAnimatorBatchChange();
     graph->AddPlayable(m_ControllerPlayable);
     m_ControllerPlayable->SetController(controller);
@@ -206,12 +206,11 @@ void Animator::DestroyGraph()
         GetPlayableGraphRegistry().DestroyGraph(m_Graph);
     }
     m_ControllerPlayable = nullptr;
-    m_PlayableResolvedEpoch = 0;
     m_HasStateMachineBehaviours = false;
     m_Graph = PlayableGraphHandle::Null();
     m_Output = PlayableOutputHandle::Null();
     m_KeptOutput = nullptr;
-    m_KeptOutputEpoch = 0;
+    m_KeptEpoch = 0;
 }
 
 void Animator::AddToManager()
@@ -268,6 +267,7 @@ void Animator::OnControllerModified()
         {
             graph->DestroyPlayable(m_ControllerPlayable->GetHandle());
             m_ControllerPlayable = nullptr;
+            m_KeptEpoch = 0;
         }
     }
     UnregisterSlot(m_ControllerDependency);
@@ -539,28 +539,29 @@ void Animator::EvaluatePass()
     AnimatorFrameUpdateOne(*this, 0.0f, false, true);
 }
 
+void Animator::KeepHandles(uint64_t epoch) const
+{
+    m_KeptOutput = m_Output.Resolve();
+    m_KeptPlayableResolves = m_ControllerPlayable != nullptr && m_ControllerPlayable->HandleResolvesToSelf();
+    m_KeptEpoch = epoch;
+}
+
 float Animator::OutputWeight() const
 {
     const uint64_t epoch = GetPlayableLifetimeEpoch();
-    if (epoch != m_KeptOutputEpoch)
-    {
-        m_KeptOutput = m_Output.Resolve();
-        m_KeptOutputEpoch = epoch;
-    }
+    if (epoch != m_KeptEpoch)
+        KeepHandles(epoch);
     return m_KeptOutput ? m_KeptOutput->GetWeight() : 1.0f;
 }
 
 bool Animator::ControllerPlayableResolvesToSelf() const
 {
-    // Only a true answer is kept: a node found without this target may be
-    // given it later without the epoch moving (a node is acquired with it).
     const uint64_t epoch = GetPlayableLifetimeEpoch();
-    if (epoch == m_PlayableResolvedEpoch)
-        return true;
-    if (!m_ControllerPlayable->HandleResolvesToSelf())
-        return false;
-    m_PlayableResolvedEpoch = epoch;
-    return true;
+    if (epoch != m_KeptEpoch)
+        KeepHandles(epoch);
+    if (!m_KeptPlayableResolves)
+        m_KeptPlayableResolves = m_ControllerPlayable->HandleResolvesToSelf();
+    return m_KeptPlayableResolves;
 }
 
 const void* Animator::GetHierarchyOwner() const

@@ -27,8 +27,8 @@ enum AnimatorUpdateMode : int32_t
     kAnimatorUpdateUnscaled = 2,
 };
 
-// Aligned to a cache line, so that what every update job reads of it (from
-// the speed on, see the fields) takes the same three lines in every animator.
+// Aligned to a cache line, so that what every update job reads of it (see the
+// fields) takes the same two lines in every animator.
 class alignas(64) Animator : public Behaviour
 {
     ORVEX_DECLARE_OBJECT_CLASS(Animator, Behaviour)
@@ -109,17 +109,8 @@ public:
     PlayableGraphHandle GetGraphHandle() const { return m_Graph; }
     void OnControllerModified();
 
-    // Stored fields.
-    PPtr<Object> m_Avatar;
-    PPtr<RuntimeAnimatorController> m_Controller;
-    int32_t m_CullingMode = 0;
-    int32_t m_UpdateMode = 0;
-    bool m_ApplyRootMotion = false;
-    bool m_LinearVelocityBlending = false;
-    bool m_HasTransformHierarchy = true;
-    bool m_AllowConstantClipSamplingOptimization = true;
-    float m_Speed = 1.0f;
-    bool m_FireEvents = true;
+    // The stored fields are declared below: the speed and the events flag
+    // with what the update jobs read, the others after it.
 
 protected:
     void AddToManager() override;
@@ -135,11 +126,10 @@ private:
     void EnsureBound();
     bool HierarchyChanged() const;
     float OutputWeight() const;
-    // Whether the controller playable's handle resolves to it: kept once it
-    // was found to, for as long as the playable lifetime epoch stands (a
-    // handle node's target changes only with the epoch), so that an update
-    // job does not read the node.
+    // Whether the controller playable's handle resolves to it (see m_KeptEpoch).
     bool ControllerPlayableResolvesToSelf() const;
+    // Looks at the handles again at `epoch`.
+    void KeepHandles(uint64_t epoch) const;
     // Whether m_Final is still the pose an evaluation would give now.
     bool EvaluatedPoseHolds() const;
     // Samples and blends the clips into m_Final at the output weight given.
@@ -147,42 +137,63 @@ private:
     void WriteRootCurves();
     bool SendToStateBehaviours(uint32_t bits, const AnimatorStateInfoData& info, int32_t layer);
 
-    // Read by every update job, with the speed and the events flag above:
-    // the output m_Output resolved to at playable lifetime epoch
-    // m_KeptOutputEpoch (0: not looked at), kept while the epoch stands (a
-    // handle stops resolving only with a move of the epoch) so that the job
-    // does not read the handle's node; and the epoch at which the controller
-    // playable's handle was last found to resolve to it (0: not so found).
-    mutable const PlayableOutput* m_KeptOutput = nullptr;
-    mutable uint64_t m_KeptOutputEpoch = 0;
-    mutable uint64_t m_PlayableResolvedEpoch = 0;
-    // What the main thread reads of every animator when it builds a pass's
-    // batch sits together here, away from what the jobs write, so a batch
-    // costs a line or two per animator.
-    AnimatorControllerPlayable* m_ControllerPlayable = nullptr;
+    // What every update job reads and writes of the animator, together and
+    // in about the order it reads them: the animator is line-aligned and
+    // nothing before them is read by the jobs, so they take two lines.
+    //
+    // The evaluation state, which the binding writes: a job reads only
+    // whether there are root bindings, near its end, so the rest of it sits
+    // in the line before, which the jobs do not read.
+    AnimatorEvaluationBlock m_Block;
+
+public:
+    // Stored fields read by every update job.
+    float m_Speed = 1.0f;
+    bool m_FireEvents = true;
+
+private:
     bool m_Bound = false;
     bool m_HasStateMachineBehaviours = false;
-    uint32_t m_CallbackGuard = 0;
-    // The evaluation state, which the jobs read (and the binding writes) with
-    // the fields above.
-    AnimatorEvaluationBlock m_Block;
-    // What every update job writes of the animator, right after what it
-    // reads, so that a job's own fields take as few lines as they can: the
-    // jobs' marks, the event windows and the pose (whose float lists come
-    // first in it).
     // Set by the jobs, consumed by the main-thread steps that follow them.
     bool m_RootEvaluated = false;
-    bool m_PoseToWrite = false;
+    // The output m_Output resolved to, and whether the controller playable's
+    // handle was found to resolve to it, at playable lifetime epoch
+    // m_KeptEpoch (0: not looked at). A handle stops resolving only with a
+    // move of the epoch, so the output is kept while it stands and the jobs
+    // do not read the handles' nodes. A playable's node may be given its
+    // target later without the epoch moving, so only a true answer is kept.
+    mutable const PlayableOutput* m_KeptOutput = nullptr;
+    mutable uint64_t m_KeptEpoch = 0;
+    // What the main thread reads of every animator when it builds a pass's
+    // batch (the flags above, the playable and the guard).
+    AnimatorControllerPlayable* m_ControllerPlayable = nullptr;
+    uint32_t m_CallbackGuard = 0;
     // m_Final holds the pose of the last update job, evaluated with the
     // output weight m_PoseWeight; the evaluate pass takes it while that holds.
-    bool m_PoseEvaluated = false;
     float m_PoseWeight = 0;
+    bool m_PoseToWrite = false;
+    bool m_PoseEvaluated = false;
+    mutable bool m_KeptPlayableResolves = false;
     // The binding stamp of the controller playable under which m_Final was
     // found to have its binding set's sizes (0: not found so since it was
     // last written otherwise).
     uint64_t m_FinalSizedUnder = 0;
+    // The event windows and the pose, whose float lists come first in it.
     std::vector<AnimationEventWindow> m_EventWindows;
     AnimationEvaluationOutput m_Final;
+
+public:
+    // The other stored fields.
+    PPtr<Object> m_Avatar;
+    PPtr<RuntimeAnimatorController> m_Controller;
+    int32_t m_CullingMode = 0;
+    int32_t m_UpdateMode = 0;
+    bool m_ApplyRootMotion = false;
+    bool m_LinearVelocityBlending = false;
+    bool m_HasTransformHierarchy = true;
+    bool m_AllowConstantClipSamplingOptimization = true;
+
+private:
     // The transforms' structure epoch at which m_Hierarchy was last found to
     // match the tree (0: never): until it moves the walk is skipped.
     mutable uint64_t m_CheckedStructureEpoch = 0;
