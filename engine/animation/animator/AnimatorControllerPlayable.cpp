@@ -845,6 +845,43 @@ struct AnimatorControllerPlayable::CoveringClips
                                 });
 }
 
+[[gnu::always_inline]] inline void
+AnimatorControllerPlayable::BlendTwoFloatClips(const CoveringClips& clips, AnimatorPose& out,
+                                               std::vector<AnimationEventWindow>* windows, bool marksSet)
+{
+    // Two clips of their own over float slots alone (a transition between
+    // two states of script values): neither sampling touches the other's
+    // output, so both are sampled first and each slot's sum is made and
+    // divided out in one pass, with the same operations in the same order,
+    // four slots to a step.
+    const StateClipInput& first = *clips.inputs[0];
+    const StateClipInput& second = *clips.inputs[1];
+    const float* a = SampleClip(first).values;
+    const float* b = SampleClip(second).values;
+    const ClipBindingSet& set = *m_BindingSet;
+    const int16_t* firstMap = set.maps->maps[first.clipIndex].floatMap;
+    const int16_t* secondMap = set.maps->maps[second.clipIndex].floatMap;
+    const float wa = clips.weights[0], wb = clips.weights[1], total = clips.total;
+    float* into = out.floats.data();
+    const int64_t n = set.floatBindingCount;
+    const FloatLanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const FloatLanes wa4 = {wa, wa, wa, wa}, wb4 = {wb, wb, wb, wb};
+    const FloatLanes total4 = {total, total, total, total};
+    int64_t s = 0;
+    for (; s + kFloatLanes <= n; s += kFloatLanes)
+        StoreLanes(into + s,
+                   ((zero + wa4 * GatherLanes(a, firstMap, s)) + wb4 * GatherLanes(b, secondMap, s)) / total4);
+    for (; s < n; ++s)
+        into[s] = ((0.0f + wa * a[firstMap[s]]) + wb * b[secondMap[s]]) / total;
+    if (!marksSet)
+        MarkAll(out.floatSet.data(), n);
+    if (windows != nullptr && m_AnyClipEvents)
+    {
+        AppendEventWindow(first.clipIndex, first, wa, *windows);
+        AppendEventWindow(second.clipIndex, second, wb, *windows);
+    }
+}
+
 bool AnimatorControllerPlayable::BlendCoveringClips(const MotionSetMixer& mixer, AnimatorPose& out,
                                                     std::vector<AnimationEventWindow>* windows, bool outCleared)
 {
@@ -877,34 +914,7 @@ void AnimatorControllerPlayable::BlendCovering(const CoveringClips& clips, Anima
     const ClipBindingSet& set = *m_BindingSet;
     if (clips.floatsAlone && count == 2 && inputs[0]->clipIndex != inputs[1]->clipIndex)
     {
-        // Two clips of their own over float slots alone (a transition between
-        // two states of script values): neither sampling touches the other's
-        // output, so both are sampled first and each slot's sum is made and
-        // divided out in one pass, with the same operations in the same
-        // order, four slots to a step.
-        const float* a = SampleClip(*inputs[0]).values;
-        const float* b = SampleClip(*inputs[1]).values;
-        const int16_t* firstMap = set.maps->maps[inputs[0]->clipIndex].floatMap;
-        const int16_t* secondMap = set.maps->maps[inputs[1]->clipIndex].floatMap;
-        const float wa = weights[0], wb = weights[1];
-        float* into = out.floats.data();
-        const int64_t n = set.floatBindingCount;
-        const FloatLanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
-        const FloatLanes wa4 = {wa, wa, wa, wa}, wb4 = {wb, wb, wb, wb};
-        const FloatLanes total4 = {total, total, total, total};
-        int64_t s = 0;
-        for (; s + kFloatLanes <= n; s += kFloatLanes)
-            StoreLanes(into + s,
-                       ((zero + wa4 * GatherLanes(a, firstMap, s)) + wb4 * GatherLanes(b, secondMap, s)) / total4);
-        for (; s < n; ++s)
-            into[s] = ((0.0f + wa * a[firstMap[s]]) + wb * b[secondMap[s]]) / total;
-        if (!marksSet)
-            MarkAll(out.floatSet.data(), n);
-        if (windows != nullptr && m_AnyClipEvents)
-        {
-            AppendEventWindow(inputs[0]->clipIndex, *inputs[0], wa, *windows);
-            AppendEventWindow(inputs[1]->clipIndex, *inputs[1], wb, *windows);
-        }
+        BlendTwoFloatClips(clips, out, windows, marksSet);
         return;
     }
     // Float-only sets (script values) leave the other kinds' loops out whole.
@@ -1143,29 +1153,36 @@ bool AnimatorControllerPlayable::WholePose(AnimatorPose& pose, std::vector<Anima
     if (!IsReady() || m_BindingSet == nullptr || !(sizeKnown || SizedFor(pose, *m_BindingSet)))
         return false;
     const uint32_t layers = m_Constant->m_LayerArray.count;
-    uint32_t playing = 0;
+    const LayerConstant* playing = nullptr;
     if (layers == 1)
     {
         // The common machine of one layer: it plays unless its weight is
-        // not above 0, as the loop below finds.
-        if (LayerWeight(0) <= 0)
+        // not above 0, as the loop below finds (LayerWeight's steps, the
+        // layer read once).
+        playing = m_Constant->m_LayerArray[0].Get();
+        const StateMachineMemory& memory = *m_Instance->machines[playing->m_StateMachineIndex]->memory;
+        float weight = 1.0f;
+        if (playing->m_StateMachineMotionSetIndex < memory.m_MotionSetCount)
+            weight *= memory.m_MotionSetAutoWeightArray[playing->m_StateMachineMotionSetIndex];
+        if (weight <= 0)
             return false;
     }
     else
     {
-        playing = ~0u;
+        uint32_t only = ~0u;
         for (uint32_t l = 0; l < layers; ++l)
         {
             if (LayerWeight(l) <= 0)
                 continue;
-            if (playing != ~0u)
+            if (only != ~0u)
                 return false;
-            playing = l;
+            only = l;
         }
-        if (playing == ~0u)
+        if (only == ~0u)
             return false;
+        playing = m_Constant->m_LayerArray[only].Get();
     }
-    const LayerConstant& layer = *m_Constant->m_LayerArray[playing];
+    const LayerConstant& layer = *playing;
     const StateMachineInstance& machine = *m_Instance->machines[layer.m_StateMachineIndex];
     if (layer.m_StateMachineMotionSetIndex >= machine.workspace.mixerCount)
         return false;
@@ -1188,7 +1205,10 @@ bool AnimatorControllerPlayable::WholePose(AnimatorPose& pose, std::vector<Anima
     }
     if (!(clips.total > 0))
         return false;
-    BlendCovering(clips, pose, windows, true, sizeKnown);
+    if (clips.floatsAlone && clips.count == 2 && clips.inputs[0]->clipIndex != clips.inputs[1]->clipIndex)
+        BlendTwoFloatClips(clips, pose, windows, sizeKnown);
+    else
+        BlendCovering(clips, pose, windows, true, sizeKnown);
     return true;
 }
 

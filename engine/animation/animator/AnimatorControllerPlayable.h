@@ -133,6 +133,10 @@ private:
     // sum above 0. `marksSet`: every written mark of `out` is set already.
     void BlendCovering(const CoveringClips& clips, AnimatorPose& out, std::vector<AnimationEventWindow>* windows,
                        bool outCleared, bool marksSet);
+    // BlendCovering's steps for two clips of their own that each cover a set
+    // of float slots alone.
+    inline void BlendTwoFloatClips(const CoveringClips& clips, AnimatorPose& out,
+                                   std::vector<AnimationEventWindow>* windows, bool marksSet);
     // WriteSingleClip for a clip that covers a set of float slots alone, over
     // a pose of the set's sizes.
     inline void WriteFloatsAlone(const StateClipInput& single, AnimatorPose& out,
