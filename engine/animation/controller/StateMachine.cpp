@@ -682,6 +682,75 @@ struct Evaluation
         ws.ikOnFeet |= state.m_IKOnFeet;
     }
 
+    bool IsPlainLeaf(int32_t stateIndex) const
+    {
+        return uint32_t(stateIndex) < 32 && (out.plainLeafStates >> stateIndex & 1u) != 0;
+    }
+
+    // EvaluateState<true> of a state marked in plainLeafStates on a machine
+    // of one motion set while no request is pending (m_ActiveGotoState is
+    // off and the side is not the destination of a request started in this
+    // update): the same stores with the same values, from the same operations
+    // in the same order, with what the mark decides already decided. The
+    // mark implies mixers of at least one input, and the motions leave input
+    // 0 at weight 1 and every other at 0: the time loop has input 0 alone to
+    // visit, and only when a clip is bound to it.
+    [[gnu::always_inline]] void PlainLeafState(const StateConstant& state, Side side, uint32_t& maskSlot)
+    {
+        placedSides |= 1u << side;
+        float d = PlainLeafMotions(state, side);
+        if (d == 0)
+            d = 1;
+        if (side == kNext)
+            m.m_NextStateBaseDuration = d;
+        const float s = ComputeStateSpeed(state, side);
+        float& durationField = side == kCurrent ? m.m_CurrentStateDuration : m.m_NextStateDuration;
+        const float duration = s == 0 ? kInfinity : d / std::fabs(s);
+        durationField = duration;
+        float& T = side == kCurrent ? m.m_CurrentStatePreviousTime : m.m_NextStatePreviousTime;
+        const float previous = T;
+        const float newTime = previous + s * in.deltaTime / d;
+        float t = newTime;
+        {
+            float p;
+            if (FloatParam(out.parameters, values, state.m_TimeParamID, p))
+                t = p;
+        }
+        const bool writeDefaults = state.m_WriteDefaultValues;
+        const uint32_t messages = in.firstEvaluation == 1 ? kStateMessagesOnEnter : kStateMessagesOnUpdate;
+        StateMixer& mixer = Mixer(0, side);
+        StateClipInput& input = mixer.inputs[0];
+        const uint32_t clip = input.clipIndex;
+        const bool anyPositive = clip != 0xFFFFFFFFu;
+        if (anyPositive)
+        {
+            if (input.messages == kStateMessageNone)
+                input.messages = messages;
+            const float length = clip < in.clips.count ? in.clips.lengths[clip] : 0.0f;
+            input.localTime = t * length;
+            input.previousLocalTime = previous * length;
+            input.timeWasSet = true;
+            input.writeDefaults = writeDefaults;
+            input.normalizedTime = newTime;
+            input.duration = duration;
+        }
+        if (!writeDefaults && !anyPositive)
+        {
+            mixer.holdPoseWeight = 1;
+            mixer.capturePose = true;
+            ws.holdPoseUsed = true;
+        }
+        else
+        {
+            mixer.holdPoseWeight = 0;
+            ws.holdPoseUsed = false;
+        }
+        if (maskSlot == kStateMessageNone)
+            maskSlot = messages;
+        T = newTime;
+        ws.ikOnFeet |= state.m_IKOnFeet;
+    }
+
     void BindStateClips(Side side)
     {
         const StateConstant& state = State(StateIndex(side));
@@ -1069,24 +1138,29 @@ struct Evaluation
             ws.mixers[k].weights[1] = nextWeight;
         }
         if (m.m_TransitionTime >= 1)
-        {
-            ws.transitionFinishedThisUpdate = true;
-            m.m_ExitStateIndex = m.m_CurrentStateIndex;
-            m.m_ExitStatePreviousTime = m.m_CurrentStatePreviousTime;
-            m.m_ExitStateDuration = m.m_CurrentStateDuration;
-            m.m_ExitStateSpeedModifier = m.m_CurrentStateSpeedModifier;
-            ws.currentMessages = kStateMessagesOnExit;
-            SetStateClipMessages(kStateMessagesOnExit, kCurrent);
-            m.m_InTransition = m.m_InDynamicTransition = false;
-            m.m_TransitionTime = 0;
-            m.m_TransitionIndex = m.m_TransitionSourceStateIndex = -1;
-            m.m_TransitionOffset = 0;
-            m.m_CurrentStateIndex = m.m_NextStateIndex;
-            m.m_CurrentStatePreviousTime = m.m_NextStatePreviousTime;
-            m.m_CurrentStateDuration = m.m_NextStateDuration;
-            m.m_CurrentStateSpeedModifier = m.m_NextStateSpeedModifier;
-            m.m_CleanAfterTransition = true;
-        }
+            CompleteTransition();
+    }
+
+    // The transition's progress reached 1: the next state becomes the
+    // current one, and the mixers are rewired at the start of the next update.
+    void CompleteTransition()
+    {
+        ws.transitionFinishedThisUpdate = true;
+        m.m_ExitStateIndex = m.m_CurrentStateIndex;
+        m.m_ExitStatePreviousTime = m.m_CurrentStatePreviousTime;
+        m.m_ExitStateDuration = m.m_CurrentStateDuration;
+        m.m_ExitStateSpeedModifier = m.m_CurrentStateSpeedModifier;
+        ws.currentMessages = kStateMessagesOnExit;
+        SetStateClipMessages(kStateMessagesOnExit, kCurrent);
+        m.m_InTransition = m.m_InDynamicTransition = false;
+        m.m_TransitionTime = 0;
+        m.m_TransitionIndex = m.m_TransitionSourceStateIndex = -1;
+        m.m_TransitionOffset = 0;
+        m.m_CurrentStateIndex = m.m_NextStateIndex;
+        m.m_CurrentStatePreviousTime = m.m_NextStatePreviousTime;
+        m.m_CurrentStateDuration = m.m_NextStateDuration;
+        m.m_CurrentStateSpeedModifier = m.m_NextStateSpeedModifier;
+        m.m_CleanAfterTransition = true;
     }
 
     void AutoWeights()
@@ -1119,9 +1193,19 @@ struct Evaluation
         if (!HasActiveStateInputs(0, kCurrent))
             BindStateClips(kCurrent);
         const float prev = m.m_CurrentStatePreviousTime;
-        EvaluateState<true>(kCurrent, ws.currentMessages, false);
-        if (m.m_MotionSetCount != 0)
-            m.m_MotionSetAutoWeightArray[0] = Plays(0, kCurrent) ? 1.0f : 0.0f;
+        const int32_t current = m.m_CurrentStateIndex;
+        if (IsPlainLeaf(current))
+        {
+            PlainLeafState(State(current), kCurrent, ws.currentMessages);
+            if (m.m_MotionSetCount != 0)
+                m.m_MotionSetAutoWeightArray[0] = 1.0f;
+        }
+        else
+        {
+            EvaluateState<true>(kCurrent, ws.currentMessages, false);
+            if (m.m_MotionSetCount != 0)
+                m.m_MotionSetAutoWeightArray[0] = Plays(0, kCurrent) ? 1.0f : 0.0f;
+        }
         if (in.sender == nullptr)
             return;
         // The search without an active transition: the any-state list, then
@@ -1147,10 +1231,74 @@ struct Evaluation
             Progress<true>(started, nullptr);
     }
 
+    // The running transition of a machine of one motion set between two
+    // states marked in plainLeafStates, when nothing may cut in: it names no
+    // interruption source (so the search examines nothing, not even the
+    // any-state list), no request is pending or running, and nothing was
+    // interrupted. Null when the update is not of that kind.
+    const TransitionConstant* PlainTransitionOneSet() const
+    {
+        if (ws.mixerCount != 1 || !m.m_InTransition || m.m_InInterruptedTransition || m.m_InDynamicTransition ||
+            m.m_CleanAfterTransition || m.m_ActiveGotoState || ws.mixers[0].frozenAtCurrent || in.sender == nullptr ||
+            !IsPlainLeaf(m.m_CurrentStateIndex) || !IsPlainLeaf(m.m_NextStateIndex))
+            return nullptr;
+        const TransitionConstant* active = GetActiveTransition();
+        // The sources the search makes passes for; any other value names none.
+        if (active == nullptr || uint32_t(active->m_InterruptionSource - kInterruptionSource) < 4u)
+            return nullptr;
+        return active;
+    }
+
+    // That update: the steps of RunAny and Progress in the same order, with
+    // what the condition decides already decided. The state marks imply the
+    // machine has states, and each side's state places its own input, so
+    // both sides play and the mixer takes the clamped progress as it is.
+    [[gnu::always_inline]] void RunPlainTransition(const TransitionConstant& active)
+    {
+        ws.interruptedThisUpdate = false;
+        ws.transitionFinishedThisUpdate = false;
+        ws.currentMessages = ws.nextMessages = ws.interruptedMessages = kStateMessageNone;
+        MotionSetMixer& mixer = ws.mixers[0];
+        StartMixerUpdate(mixer, kCurrent);
+        if (!HasActiveStateInputs(0, kCurrent))
+            BindStateClips(kCurrent);
+        PlainLeafState(State(m.m_CurrentStateIndex), kCurrent, ws.currentMessages);
+        m.m_InterruptedStateIndex = m.m_NextStateIndex;
+        m.m_InterruptedStatePreviousTime = m.m_NextStatePreviousTime;
+        m.m_InterruptedStateDuration = m.m_NextStateDuration;
+        m.m_InterruptedStateSpeedModifier = m.m_NextStateSpeedModifier;
+        if (m.m_MotionSetCount != 0)
+            m.m_MotionSetAutoWeightArray[0] = 1.0f;
+        // The search would examine nothing and start nothing.
+        if (SenderInvalid())
+            return;
+        // The progress of a transition that did not start in this update,
+        // with no overshoot since nothing was examined.
+        const bool fixed = m.m_FixedTransition || active.m_HasFixedDuration;
+        float unit = fixed ? 1.0f : m.m_CurrentStateDuration;
+        if (unit == 0)
+            unit = 1;
+        const float step = in.deltaTime * in.speed / unit;
+        const float overshoot = 0.0f;
+        const float scale = fixed ? (std::isinf(m.m_CurrentStateDuration) ? 1.0f : m.m_CurrentStateDuration) : 1.0f;
+        if (m.m_TransitionDuration == 0)
+            m.m_TransitionTime += 1;
+        else
+            m.m_TransitionTime += (step + overshoot * scale) / m.m_TransitionDuration;
+        PlainLeafState(State(m.m_NextStateIndex), kNext, ws.nextMessages);
+        const float t = std::clamp(m.m_TransitionTime, 0.0f, 1.0f);
+        mixer.weights[0] = 1 - t;
+        mixer.weights[1] = t;
+        if (m.m_TransitionTime >= 1)
+            CompleteTransition();
+    }
+
     void Run()
     {
         if (PlayingOneSet())
             RunPlayingOneSet();
+        else if (const TransitionConstant* active = PlainTransitionOneSet())
+            RunPlainTransition(*active);
         else if (ws.mixerCount == 1)
             RunAny<true>();
         else
