@@ -19,6 +19,21 @@ namespace
 {
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
+// The pointee of an element pointer of the controller's arrays (states,
+// transitions, conditions, blend trees and their nodes), which the
+// controller's validation has found set: without the null test of Get, which
+// such a pointer never takes, on the paths every update walks.
+template <typename T> [[gnu::always_inline]] inline const T& Pointee(const OffsetPtr<T>& p)
+{
+    return *reinterpret_cast<const T*>(reinterpret_cast<const uint8_t*>(&p) + p.GetOffset());
+}
+
+// The elements of a controller array that is not empty.
+template <typename T> [[gnu::always_inline]] inline const T* Elements(const BlobArray<T>& array)
+{
+    return &Pointee(array.data);
+}
+
 template <typename T> T* NewArray(Allocator& a, BlobArray<T>& array, uint32_t count, const T* from)
 {
     array.count = count;
@@ -398,8 +413,14 @@ enum Side
     {
         StateMixer& sm = *mixer.sides[side];
         StateClipInput* inputs = sm.inputs;
-        for (uint32_t i = 0, n = sm.capacity; i < n; ++i)
-            inputs[i].messages = kStateMessageNone;
+        const uint32_t n = sm.capacity;
+        // Mixers of one input (machines whose states each play one clip)
+        // are by far the most common.
+        if (n == 1)
+            inputs[0].messages = kStateMessageNone;
+        else
+            for (uint32_t i = 0; i < n; ++i)
+                inputs[i].messages = kStateMessageNone;
     }
     mixer.weights[0] = 1;
     mixer.weights[1] = 0;
@@ -433,7 +454,10 @@ struct Evaluation
     // once per update and again after each message sent.
     bool senderValid = in.sender == nullptr || in.sender->IsAlwaysValid() || in.sender->IsValid();
 
-    const StateConstant& State(int32_t index) const { return *c.m_StateConstantArray[uint32_t(index)]; }
+    const StateConstant& State(int32_t index) const
+    {
+        return Pointee(Elements(c.m_StateConstantArray)[uint32_t(index)]);
+    }
     int32_t StateIndex(Side side) const { return side == kCurrent ? m.m_CurrentStateIndex : m.m_NextStateIndex; }
     StateMixer& Mixer(uint32_t k, Side side) { return *ws.mixers[k].sides[side]; }
     bool SenderInvalid() const { return !senderValid; }
@@ -461,9 +485,9 @@ struct Evaluation
     {
         const bool mirror = state.m_Mirror;
         const float cycleOffset = (mirror ? 0.5f : 0.0f) + std::clamp(state.m_CycleOffset, 0.0f, 1.0f);
-        const BlendTreeConstant& tree =
-            *state.m_BlendTreeConstantArray[uint32_t(state.m_BlendTreeConstantIndexArray[0])];
-        const BlendTreeNodeConstant& leaf = *tree.m_NodeArray[0];
+        const BlendTreeConstant& tree = Pointee(
+            Elements(state.m_BlendTreeConstantArray)[uint32_t(Elements(state.m_BlendTreeConstantIndexArray)[0])]);
+        const BlendTreeNodeConstant& leaf = Pointee(Elements(tree.m_NodeArray)[0]);
         out.args.values = &values;
         treeMask = 1;
         StateMixer& mixer = Mixer(0, side);
@@ -832,7 +856,7 @@ struct Evaluation
         const BlobPtrArray<TransitionConstant>* list = ListOf(m.m_TransitionSourceStateIndex);
         if (list == nullptr || uint32_t(m.m_TransitionIndex) >= list->count)
             return nullptr;
-        return (*list)[uint32_t(m.m_TransitionIndex)].Get();
+        return &Pointee(Elements(*list)[uint32_t(m.m_TransitionIndex)]);
     }
 
     void EvaluateTransition(const TransitionConstant& t, float now, float prev, TransitionResult& r)
@@ -978,19 +1002,19 @@ struct Evaluation
     // other transition, one that may fire, is left to the search itself.
     [[gnu::always_inline]] bool NoneFires(const BlobPtrArray<TransitionConstant>& list, uint32_t count)
     {
-        const OffsetPtr<TransitionConstant>* entries = list.data.Get();
+        const OffsetPtr<TransitionConstant>* entries = Elements(list);
         for (uint32_t i = 0; i < count; ++i)
         {
-            const TransitionConstant& t = *entries[i];
+            const TransitionConstant& t = Pointee(entries[i]);
             if (t.m_HasExitTime)
                 return false;
             const uint32_t n = t.m_ConditionConstantArray.count;
             if (n == 0)
                 continue;
-            const OffsetPtr<ConditionConstant>* conditions = t.m_ConditionConstantArray.data.Get();
+            const OffsetPtr<ConditionConstant>* conditions = Elements(t.m_ConditionConstantArray);
             bool all = true;
             for (uint32_t j = 0; j < n && all; ++j)
-                all = ConditionHolds(*conditions[j], out.parameters, values);
+                all = ConditionHolds(Pointee(conditions[j]), out.parameters, values);
             if (all)
                 return false;
         }
@@ -1173,15 +1197,16 @@ struct Evaluation
     // The update of a machine that plays one state, outside any transition
     // and with no request pending, and drives one motion set: most machines
     // on most updates. It takes the steps of Run in the same order with what
-    // that condition decides already decided: no rewiring, no interrupted
-    // side, no request to take, no active transition (so the search is the
-    // any-state list and then the current state's list, unlimited), and one
-    // mixer whose current side is a state mixer.
+    // that condition decides already decided: no interrupted side, no
+    // request to take, no active transition (so the search is the any-state
+    // list and then the current state's list, unlimited), and one mixer
+    // whose current side is a state mixer. The update after a transition
+    // completed, which was not interrupted, rewires the mixer first.
     bool PlayingOneSet() const
     {
         return ws.mixerCount == 1 && !m.m_InTransition && !m.m_InInterruptedTransition && !m.m_InDynamicTransition &&
-               !m.m_CleanAfterTransition && !m.m_ActiveGotoState && m.m_TransitionIndex < 0 &&
-               !ws.mixers[0].frozenAtCurrent && c.m_StateConstantArray.count != 0;
+               !m.m_ActiveGotoState && m.m_TransitionIndex < 0 && !ws.mixers[0].frozenAtCurrent &&
+               c.m_StateConstantArray.count != 0;
     }
 
     [[gnu::always_inline]] void RunPlayingOneSet()
@@ -1190,13 +1215,17 @@ struct Evaluation
         ws.transitionFinishedThisUpdate = false;
         ws.currentMessages = ws.nextMessages = ws.interruptedMessages = kStateMessageNone;
         StartMixerUpdate(ws.mixers[0], kCurrent);
+        if (m.m_CleanAfterTransition)
+            FinishTransitionRewiring();
         if (!HasActiveStateInputs(0, kCurrent))
             BindStateClips(kCurrent);
         const float prev = m.m_CurrentStatePreviousTime;
         const int32_t current = m.m_CurrentStateIndex;
+        const StateConstant* plain = nullptr;
         if (IsPlainLeaf(current))
         {
-            PlainLeafState(State(current), kCurrent, ws.currentMessages);
+            plain = &State(current);
+            PlainLeafState(*plain, kCurrent, ws.currentMessages);
             if (m.m_MotionSetCount != 0)
                 m.m_MotionSetAutoWeightArray[0] = 1.0f;
         }
@@ -1209,7 +1238,8 @@ struct Evaluation
         if (in.sender == nullptr)
             return;
         // The search without an active transition: the any-state list, then
-        // the current state's, each as a whole.
+        // the current state's, each as a whole. Nothing in the first changes
+        // the current state.
         bool started = false;
         const BlobPtrArray<TransitionConstant>& any = c.m_AnyStateTransitionConstantArray;
         if (any.count != 0 && !NoneFires(any, any.count))
@@ -1218,11 +1248,11 @@ struct Evaluation
             return;
         if (!started && !m.m_InDynamicTransition)
         {
-            const int32_t source = m.m_CurrentStateIndex;
-            if (const BlobPtrArray<TransitionConstant>* list = ListOf(source);
+            if (const BlobPtrArray<TransitionConstant>* list =
+                    plain != nullptr ? &plain->m_TransitionConstantArray : ListOf(current);
                 list != nullptr && list->count != 0 && !NoneFires(*list, list->count))
             {
-                started = EvaluateTransitionList(*list, list->count, m.m_CurrentStatePreviousTime, prev, source);
+                started = EvaluateTransitionList(*list, list->count, m.m_CurrentStatePreviousTime, prev, current);
                 if (SenderInvalid())
                     return;
             }
