@@ -28,7 +28,8 @@ template <typename T> [[gnu::always_inline]] inline const T& Pointee(const Offse
     return *reinterpret_cast<const T*>(reinterpret_cast<const uint8_t*>(&p) + p.GetOffset());
 }
 
-// The elements of a controller array that is not empty.
+// The elements of an array that is not empty (or whose elements are read
+// only below its count): a set array keeps its data pointer set.
 template <typename T> [[gnu::always_inline]] inline const T* Elements(const BlobArray<T>& array)
 {
     return &Pointee(array.data);
@@ -265,7 +266,7 @@ bool Lookup(const ValueArrayConstant* parameters, uint32_t id, Param& out)
     // The search of FindParameter, with the table decoded once.
     if (parameters == nullptr)
         return false;
-    const ValueConstant* table = parameters->m_ValueArray.begin();
+    const ValueConstant* table = Elements(parameters->m_ValueArray);
     for (uint32_t i = 0, n = parameters->m_ValueArray.count; i < n; ++i)
         if (table[i].m_ID == id)
         {
@@ -330,7 +331,7 @@ namespace
     {
         if (p.index >= values.m_IntValues.count)
             return false;
-        const float v = float(values.m_IntValues[p.index]);
+        const float v = float(Elements(values.m_IntValues)[p.index]);
         switch (mode)
         {
         case kConditionEquals:
@@ -350,14 +351,14 @@ namespace
     {
         if (p.index >= values.m_BoolValues.count)
             return false;
-        const bool v = values.m_BoolValues[p.index];
+        const bool v = Elements(values.m_BoolValues)[p.index];
         return mode == kConditionIf ? v : (mode == kConditionIfNot ? !v : false);
     }
     case kValueFloat:
     {
         if (p.index >= values.m_FloatValues.count)
             return false;
-        const float v = values.m_FloatValues[p.index];
+        const float v = Elements(values.m_FloatValues)[p.index];
         return mode == kConditionGreater ? v > t : (mode == kConditionLess ? v < t : false);
     }
     default:
