@@ -590,6 +590,27 @@ bool Animator::PrepareUpdatePass()
     return true;
 }
 
+// Inlined into both jobs that evaluate: the update job's direct road is a
+// few checks and one call, which the job's own call would nearly double.
+[[gnu::always_inline]] inline void Animator::EvaluatePose(float weight)
+{
+    AnimatorControllerPlayable& playable = *m_ControllerPlayable;
+    // The pass's direct road when its source needs no binding (bound, nothing
+    // flagged) and gives the whole pose itself: the same call the road ends
+    // in, without the steps that lead there. Only such calls write the pose
+    // while m_FinalSizedUnder stands, and they keep its sizes.
+    if (weight == 1.0f && ControllerPlayableResolvesToSelf() && playable.HasAnimationFlag(AnimationPlayable::kBound) &&
+        !playable.HasAnimationFlag(AnimationPlayable::kNeedsRebinding | AnimationPlayable::kChanged) &&
+        playable.EvaluateWholePose(m_Final.pose, nullptr, m_FinalSizedUnder))
+    {
+        m_FinalSizedUnder = playable.GetBindingStamp();
+        return;
+    }
+    m_FinalSizedUnder = 0;
+    EvaluationPassContext context;
+    RunEvaluationPass(playable.GetHandle(), weight, m_Block, context, m_Final, kAnimationPass);
+}
+
 uint32_t Animator::RunUpdateJob(float deltaTime)
 {
     m_ControllerPlayable->UpdateStateMachines(deltaTime, m_Speed, &s_NoBehaviours);
@@ -707,25 +728,6 @@ void Animator::RunEvaluateJob()
     }
     EvaluatePose(OutputWeight());
     m_PoseToWrite = true;
-}
-
-void Animator::EvaluatePose(float weight)
-{
-    AnimatorControllerPlayable& playable = *m_ControllerPlayable;
-    // The pass's direct road when its source needs no binding (bound, nothing
-    // flagged) and gives the whole pose itself: the same call the road ends
-    // in, without the steps that lead there. Only such calls write the pose
-    // while m_FinalSizedUnder stands, and they keep its sizes.
-    if (weight == 1.0f && ControllerPlayableResolvesToSelf() && playable.HasAnimationFlag(AnimationPlayable::kBound) &&
-        !playable.HasAnimationFlag(AnimationPlayable::kNeedsRebinding | AnimationPlayable::kChanged) &&
-        playable.EvaluateWholePose(m_Final.pose, nullptr, m_FinalSizedUnder))
-    {
-        m_FinalSizedUnder = playable.GetBindingStamp();
-        return;
-    }
-    m_FinalSizedUnder = 0;
-    EvaluationPassContext context;
-    RunEvaluationPass(playable.GetHandle(), weight, m_Block, context, m_Final, kAnimationPass);
 }
 
 uint32_t Animator::WriteBackJob()

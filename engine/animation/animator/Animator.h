@@ -133,7 +133,7 @@ private:
     // Whether m_Final is still the pose an evaluation would give now.
     bool EvaluatedPoseHolds() const;
     // Samples and blends the clips into m_Final at the output weight given.
-    void EvaluatePose(float weight);
+    inline void EvaluatePose(float weight);
     void WriteRootCurves();
     bool SendToStateBehaviours(uint32_t bits, const AnimatorStateInfoData& info, int32_t layer);
 

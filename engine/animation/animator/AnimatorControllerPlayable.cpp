@@ -65,6 +65,29 @@ template <class Fn> [[gnu::always_inline]] inline void ForEachSlot(int64_t n, Fn
         fn(s);
 }
 
+// Four float slots as one value: the whole pose's float loops make four
+// slots' values with one operation and one store, each lane doing one slot's
+// operations in the same order as the scalar code does.
+constexpr int64_t kFloatLanes = 4;
+typedef float FloatLanes __attribute__((vector_size(sizeof(float) * kFloatLanes)));
+
+// The values of four slots s.. through a clip's float map.
+[[gnu::always_inline]] inline FloatLanes GatherLanes(const float* values, const int16_t* map, int64_t s)
+{
+    return FloatLanes{values[map[s]], values[map[s + 1]], values[map[s + 2]], values[map[s + 3]]};
+}
+
+[[gnu::always_inline]] inline void StoreLanes(float* p, FloatLanes v)
+{
+    std::memcpy(p, &v, sizeof(v));
+}
+
+// Every written mark of n slots set.
+[[gnu::always_inline]] inline void MarkAll(uint8_t* written, int64_t n)
+{
+    ForEachSlot(n, [&](int64_t s) { written[s] = 1; });
+}
+
 Quaternionf Normalized(const Quaternionf& q)
 {
     const float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
@@ -142,6 +165,16 @@ void ResizePose(AnimatorPose& pose, const ClipBindingSet& set)
 }
 } // namespace
 
+namespace
+{
+// What a clip's entry of SharedControllerClips::coversAllSlots says of it.
+enum : uint8_t
+{
+    kCoversAllSlots = 1,
+    kFloatsAlone = 2,
+};
+} // namespace
+
 // What every playable of one list of clips reads of them: made for the first
 // playable, shared by the others while the clips' data stays as it was made
 // from (a thousand animators of one controller then read one binding set,
@@ -154,7 +187,9 @@ struct SharedControllerClips
     dynamic_array<AnimationClip*> clips = dynamic_array<AnimationClip*>(kMemAnimation);
     dynamic_array<float> lengths = dynamic_array<float>(kMemAnimation);
     dynamic_array<uint8_t> coversAllFloats = dynamic_array<uint8_t>(kMemAnimation);
-    // Per clip, whether it gives a value for every slot of every kind.
+    // Per clip, whether it gives a value for every slot of every kind
+    // (kCoversAllSlots), and whether besides the set has float slots alone
+    // (kFloatsAlone).
     dynamic_array<uint8_t> coversAllSlots = dynamic_array<uint8_t>(kMemAnimation);
     anivex::memory::AnivexAllocator allocator{kMemAnimation};
     ClipBindingSet* set = nullptr;
@@ -209,7 +244,11 @@ SharedControllerClips* AcquireSharedClips(const dynamic_array<AnimationClip*>& c
             every =
                 (map->quaternionMap != nullptr && map->quaternionMap[s] >= 0 && map->quaternionMap[s] + 3 < count) ||
                 (map->eulerMap != nullptr && map->eulerMap[s] >= 0 && map->eulerMap[s] + 2 < count);
-        r->coversAllSlots.push_back(every ? 1 : 0);
+        // A clip of script values alone, as the whole pose reads it: its float
+        // loop is all there is to the clip's write, taken without the others.
+        const bool floatsAlone = every && r->set->floatBindingCount != 0 && r->set->positionCount == 0 &&
+                                 r->set->scaleCount == 0 && r->set->rotationCount == 0;
+        r->coversAllSlots.push_back(uint8_t((every ? kCoversAllSlots : 0) | (floatsAlone ? kFloatsAlone : 0)));
     }
     records.push_back(r);
     return r;
@@ -770,8 +809,93 @@ AnimatorControllerPlayable::WriteSingleClip(const StateClipInput& input, Animato
         AppendEventWindow(ci, *single, 1.0f, *windows);
 }
 
+// The weighted inputs of a layer whose clips each give every slot a value,
+// in the walk's order, with their weights and the weights' sum in that order.
+struct AnimatorControllerPlayable::CoveringClips
+{
+    static constexpr uint32_t kMax = 4;
+    const StateClipInput* inputs[kMax];
+    float weights[kMax];
+    uint32_t count = 0;
+    float total = 0.0f;
+    // Whether every clip gathered is one of script values alone.
+    bool floatsAlone = true;
+};
+
+[[gnu::always_inline]] inline bool AnimatorControllerPlayable::GatherCoveringClips(const MotionSetMixer& mixer,
+                                                                                   CoveringClips& clips) const
+{
+    // Leaves at the first input whose clip leaves a slot out, or past the
+    // last that fits: no blend of covering clips then.
+    return ForEachWeightedInput(mixer,
+                                [&](const StateClipInput& input, float w)
+                                {
+                                    const uint32_t ci = input.clipIndex;
+                                    if (ci >= m_ClipCount || m_Instance->clipOutputs[ci] == nullptr)
+                                        return true;
+                                    const uint8_t covers = m_CoversAllSlots[ci];
+                                    if (clips.count == CoveringClips::kMax || !(covers & kCoversAllSlots))
+                                        return false;
+                                    clips.inputs[clips.count] = &input;
+                                    clips.weights[clips.count] = w;
+                                    ++clips.count;
+                                    clips.total += w;
+                                    clips.floatsAlone = clips.floatsAlone && (covers & kFloatsAlone) != 0;
+                                    return true;
+                                });
+}
+
+[[gnu::always_inline]] inline void
+AnimatorControllerPlayable::BlendTwoFloatClips(const CoveringClips& clips, AnimatorPose& out,
+                                               std::vector<AnimationEventWindow>* windows, bool marksSet)
+{
+    // Two clips of their own over float slots alone (a transition between
+    // two states of script values): neither sampling touches the other's
+    // output, so both are sampled first and each slot's sum is made and
+    // divided out in one pass, with the same operations in the same order,
+    // four slots to a step.
+    const StateClipInput& first = *clips.inputs[0];
+    const StateClipInput& second = *clips.inputs[1];
+    const float* a = SampleClip(first).values;
+    const float* b = SampleClip(second).values;
+    const ClipBindingSet& set = *m_BindingSet;
+    const int16_t* firstMap = set.maps->maps[first.clipIndex].floatMap;
+    const int16_t* secondMap = set.maps->maps[second.clipIndex].floatMap;
+    const float wa = clips.weights[0], wb = clips.weights[1], total = clips.total;
+    float* into = out.floats.data();
+    const int64_t n = set.floatBindingCount;
+    const FloatLanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const FloatLanes wa4 = {wa, wa, wa, wa}, wb4 = {wb, wb, wb, wb};
+    const FloatLanes total4 = {total, total, total, total};
+    int64_t s = 0;
+    for (; s + kFloatLanes <= n; s += kFloatLanes)
+        StoreLanes(into + s,
+                   ((zero + wa4 * GatherLanes(a, firstMap, s)) + wb4 * GatherLanes(b, secondMap, s)) / total4);
+    for (; s < n; ++s)
+        into[s] = ((0.0f + wa * a[firstMap[s]]) + wb * b[secondMap[s]]) / total;
+    if (!marksSet)
+        MarkAll(out.floatSet.data(), n);
+    if (windows != nullptr && m_AnyClipEvents)
+    {
+        AppendEventWindow(first.clipIndex, first, wa, *windows);
+        AppendEventWindow(second.clipIndex, second, wb, *windows);
+    }
+}
+
 bool AnimatorControllerPlayable::BlendCoveringClips(const MotionSetMixer& mixer, AnimatorPose& out,
                                                     std::vector<AnimationEventWindow>* windows, bool outCleared)
+{
+    CoveringClips clips;
+    // A weight sum that is not above 0 writes nothing: the general way has it.
+    if (!GatherCoveringClips(mixer, clips) || clips.count == 0 || !(clips.total > 0))
+        return false;
+    BlendCovering(clips, out, windows, outCleared, false);
+    return true;
+}
+
+void AnimatorControllerPlayable::BlendCovering(const CoveringClips& clips, AnimatorPose& out,
+                                               std::vector<AnimationEventWindow>* windows, bool outCleared,
+                                               bool marksSet)
 {
     // A transition between two one-clip states, or a blend of clips that all
     // animate the same slots: every slot then sums every clip and divides by
@@ -781,62 +905,20 @@ bool AnimatorControllerPlayable::BlendCoveringClips(const MotionSetMixer& mixer,
     // the weights in the same order divided out at the end), so each value
     // has the same bits; what is left out is the accumulator's clears, its
     // per-slot weights and the loops over kinds without slots.
-    constexpr uint32_t kMaxClips = 4;
-    const StateClipInput* inputs[kMaxClips];
-    float weights[kMaxClips];
-    uint32_t count = 0;
-    float total = 0.0f;
-    const bool fits = ForEachWeightedInput(mixer,
-                                           [&](const StateClipInput& input, float w)
-                                           {
-                                               const uint32_t ci = input.clipIndex;
-                                               if (ci >= m_ClipCount || m_Instance->clipOutputs[ci] == nullptr)
-                                                   return true;
-                                               if (count == kMaxClips || !m_CoversAllSlots[ci])
-                                                   return false;
-                                               inputs[count] = &input;
-                                               weights[count] = w;
-                                               ++count;
-                                               total += w;
-                                               return true;
-                                           });
-    // A weight sum that is not above 0 writes nothing: the general way has it.
-    if (!fits || count == 0 || !(total > 0))
-        return false;
+    const StateClipInput* const* inputs = clips.inputs;
+    const float* weights = clips.weights;
+    const uint32_t count = clips.count;
+    const float total = clips.total;
     if (!outCleared)
         ResizePose(out, *m_BindingSet);
     const ClipBindingSet& set = *m_BindingSet;
+    if (clips.floatsAlone && count == 2 && inputs[0]->clipIndex != inputs[1]->clipIndex)
+    {
+        BlendTwoFloatClips(clips, out, windows, marksSet);
+        return;
+    }
     // Float-only sets (script values) leave the other kinds' loops out whole.
     const bool others = set.positionCount != 0 || set.scaleCount != 0 || set.rotationCount != 0;
-    if (!others && count == 2 && inputs[0]->clipIndex != inputs[1]->clipIndex && set.floatBindingCount != 0)
-    {
-        // Two clips of their own over float slots alone (a transition between
-        // two states of script values): neither sampling touches the other's
-        // output, so both are sampled first and each slot's sum is made and
-        // divided out in one pass, with the same operations in the same order.
-        const ClipOutput& first = SampleClip(*inputs[0]);
-        const ClipOutput& second = SampleClip(*inputs[1]);
-        const int16_t* firstMap = set.maps->maps[inputs[0]->clipIndex].floatMap;
-        const int16_t* secondMap = set.maps->maps[inputs[1]->clipIndex].floatMap;
-        const float* a = first.values;
-        const float* b = second.values;
-        const float wa = weights[0], wb = weights[1];
-        float* into = out.floats.data();
-        uint8_t* written = out.floatSet.data();
-        ForEachSlot(set.floatBindingCount,
-                    [&](int64_t s)
-                    {
-                        const float sum = 0.0f + wa * a[firstMap[s]];
-                        into[s] = (sum + wb * b[secondMap[s]]) / total;
-                        written[s] = 1;
-                    });
-        if (windows != nullptr && m_AnyClipEvents)
-        {
-            AppendEventWindow(inputs[0]->clipIndex, *inputs[0], wa, *windows);
-            AppendEventWindow(inputs[1]->clipIndex, *inputs[1], wb, *windows);
-        }
-        return true;
-    }
     for (uint32_t i = 0; i < count; ++i)
     {
         // Sampled one at a time, as the walk does: two inputs of one clip
@@ -936,7 +1018,6 @@ bool AnimatorControllerPlayable::BlendCoveringClips(const MotionSetMixer& mixer,
             written[s] = 1;
         }
     }
-    return true;
 }
 
 void AnimatorControllerPlayable::AppendEventWindow(uint32_t clipIndex, const StateClipInput& input, float weight,
@@ -1071,32 +1152,86 @@ bool AnimatorControllerPlayable::WholePose(AnimatorPose& pose, std::vector<Anima
     // no weight), so no default is taken either.
     if (!IsReady() || m_BindingSet == nullptr || !(sizeKnown || SizedFor(pose, *m_BindingSet)))
         return false;
-    uint32_t playing = ~0u;
-    for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
+    const uint32_t layers = m_Constant->m_LayerArray.count;
+    const LayerConstant* playing = nullptr;
+    if (layers == 1)
     {
-        if (LayerWeight(l) <= 0)
-            continue;
-        if (playing != ~0u)
+        // The common machine of one layer: it plays unless its weight is
+        // not above 0, as the loop below finds (LayerWeight's steps, the
+        // layer read once).
+        playing = m_Constant->m_LayerArray[0].Get();
+        const StateMachineMemory& memory = *m_Instance->machines[playing->m_StateMachineIndex]->memory;
+        float weight = 1.0f;
+        if (playing->m_StateMachineMotionSetIndex < memory.m_MotionSetCount)
+            weight *= memory.m_MotionSetAutoWeightArray[playing->m_StateMachineMotionSetIndex];
+        if (weight <= 0)
             return false;
-        playing = l;
     }
-    if (playing == ~0u)
-        return false;
-    const LayerConstant& layer = *m_Constant->m_LayerArray[playing];
+    else
+    {
+        uint32_t only = ~0u;
+        for (uint32_t l = 0; l < layers; ++l)
+        {
+            if (LayerWeight(l) <= 0)
+                continue;
+            if (only != ~0u)
+                return false;
+            only = l;
+        }
+        if (only == ~0u)
+            return false;
+        playing = m_Constant->m_LayerArray[only].Get();
+    }
+    const LayerConstant& layer = *playing;
     const StateMachineInstance& machine = *m_Instance->machines[layer.m_StateMachineIndex];
     if (layer.m_StateMachineMotionSetIndex >= machine.workspace.mixerCount)
         return false;
     const MotionSetMixer& mixer = machine.workspace.mixers[layer.m_StateMachineMotionSetIndex];
-    if (const StateClipInput* single = SingleClipInput(mixer))
+    // One walk over the weighted inputs decides both ways: one clip at
+    // weight 1 (which must cover every slot) is written as 0 + v, any other
+    // blend of covering clips (a transition between two such states) is
+    // blended; a clip that leaves a slot out, or more clips than the blend
+    // takes, leaves the pose to the pass.
+    CoveringClips clips;
+    if (!GatherCoveringClips(mixer, clips) || clips.count == 0)
+        return false;
+    if (clips.count == 1 && clips.weights[0] == 1.0f)
     {
-        if (!m_CoversAllSlots[single->clipIndex])
-            return false;
-        WriteSingleClip(*single, pose, windows, true);
+        if (clips.floatsAlone)
+            WriteFloatsAlone(*clips.inputs[0], pose, windows, sizeKnown);
+        else
+            WriteSingleClip(*clips.inputs[0], pose, windows, true);
         return true;
     }
-    // A blend of clips that each cover every slot (a transition between two
-    // such states) marks every slot likewise.
-    return BlendCoveringClips(mixer, pose, windows, true);
+    if (!(clips.total > 0))
+        return false;
+    if (clips.floatsAlone && clips.count == 2 && clips.inputs[0]->clipIndex != clips.inputs[1]->clipIndex)
+        BlendTwoFloatClips(clips, pose, windows, sizeKnown);
+    else
+        BlendCovering(clips, pose, windows, true, sizeKnown);
+    return true;
+}
+
+[[gnu::always_inline]] inline void
+AnimatorControllerPlayable::WriteFloatsAlone(const StateClipInput& input, AnimatorPose& out,
+                                             std::vector<AnimationEventWindow>* windows, bool marksSet)
+{
+    // The one clip's write over a set of float slots alone, all of which it
+    // covers: 0 + v for each slot, four to a step.
+    const float* values = SampleClip(input).values;
+    const int16_t* map = m_BindingSet->maps->maps[input.clipIndex].floatMap;
+    float* into = out.floats.data();
+    const int64_t n = m_BindingSet->floatBindingCount;
+    const FloatLanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    int64_t s = 0;
+    for (; s + kFloatLanes <= n; s += kFloatLanes)
+        StoreLanes(into + s, zero + GatherLanes(values, map, s));
+    for (; s < n; ++s)
+        into[s] = 0.0f + values[map[s]];
+    if (!marksSet)
+        MarkAll(out.floatSet.data(), n);
+    if (windows != nullptr && m_AnyClipEvents)
+        AppendEventWindow(input.clipIndex, input, 1.0f, *windows);
 }
 
 void AnimatorControllerPlayable::EvaluateAnimation(const AnimatorEvaluationBlock&, const EvaluationPassContext& context,

@@ -52,8 +52,8 @@ public:
     // The same into `pose`, appending the event windows to `windows` (may be
     // null). A pose found sized by an evaluation under the binding stamp
     // `sizedUnderStamp` and written since only by these whole-pose
-    // evaluations still has the binding set's sizes while the stamp stands,
-    // so its sizes are not checked again.
+    // evaluations still has the binding set's sizes and every mark set while
+    // the stamp stands, so its sizes are not checked again, nor its marks set.
     bool EvaluateWholePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows, uint64_t sizedUnderStamp)
     {
         return WholePose(pose, windows, sizedUnderStamp != 0 && sizedUnderStamp == m_BindingStamp);
@@ -125,6 +125,24 @@ private:
     // false (and nothing done) for any other layer.
     bool BlendCoveringClips(const MotionSetMixer& mixer, AnimatorPose& out, std::vector<AnimationEventWindow>* windows,
                             bool outCleared);
+    struct CoveringClips;
+    // The mixer's weighted inputs of clips that have an output, when each of
+    // those clips covers every slot and they are few enough for the blend.
+    inline bool GatherCoveringClips(const MotionSetMixer& mixer, CoveringClips& clips) const;
+    // The blend of BlendCoveringClips over clips it gathered, of a weight
+    // sum above 0. `marksSet`: every written mark of `out` is set already.
+    void BlendCovering(const CoveringClips& clips, AnimatorPose& out, std::vector<AnimationEventWindow>* windows,
+                       bool outCleared, bool marksSet);
+    // BlendCovering's steps for two clips of their own that each cover a set
+    // of float slots alone.
+    inline void BlendTwoFloatClips(const CoveringClips& clips, AnimatorPose& out,
+                                   std::vector<AnimationEventWindow>* windows, bool marksSet);
+    // WriteSingleClip for a clip that covers a set of float slots alone, over
+    // a pose of the set's sizes.
+    inline void WriteFloatsAlone(const StateClipInput& single, AnimatorPose& out,
+                                 std::vector<AnimationEventWindow>* windows, bool marksSet);
+    // `sizeKnown`: the pose has the set's sizes and was last written by a
+    // whole-pose evaluation, which marks every slot, so its marks are all set.
     bool WholePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows, bool sizeKnown);
     // Samples an input's clip at its time in the clip; returns the clip's output.
     inline const ClipOutput& SampleClip(const StateClipInput& input);

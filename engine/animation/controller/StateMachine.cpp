@@ -19,6 +19,22 @@ namespace
 {
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
+// The pointee of an element pointer of the controller's arrays (states,
+// transitions, conditions, blend trees and their nodes), which the
+// controller's validation has found set: without the null test of Get, which
+// such a pointer never takes, on the paths every update walks.
+template <typename T> [[gnu::always_inline]] inline const T& Pointee(const OffsetPtr<T>& p)
+{
+    return *reinterpret_cast<const T*>(reinterpret_cast<const uint8_t*>(&p) + p.GetOffset());
+}
+
+// The elements of an array that is not empty (or whose elements are read
+// only below its count): a set array keeps its data pointer set.
+template <typename T> [[gnu::always_inline]] inline const T* Elements(const BlobArray<T>& array)
+{
+    return &Pointee(array.data);
+}
+
 template <typename T> T* NewArray(Allocator& a, BlobArray<T>& array, uint32_t count, const T* from)
 {
     array.count = count;
@@ -261,7 +277,7 @@ bool Lookup(const ValueArrayConstant* parameters, uint32_t id, Param& out)
     // The search of FindParameter, with the table decoded once.
     if (parameters == nullptr)
         return false;
-    const ValueConstant* table = parameters->m_ValueArray.begin();
+    const ValueConstant* table = Elements(parameters->m_ValueArray);
     for (uint32_t i = 0, n = parameters->m_ValueArray.count; i < n; ++i)
         if (table[i].m_ID == id)
         {
@@ -326,7 +342,7 @@ namespace
     {
         if (p.index >= values.m_IntValues.count)
             return false;
-        const float v = float(values.m_IntValues[p.index]);
+        const float v = float(Elements(values.m_IntValues)[p.index]);
         switch (mode)
         {
         case kConditionEquals:
@@ -346,14 +362,14 @@ namespace
     {
         if (p.index >= values.m_BoolValues.count)
             return false;
-        const bool v = values.m_BoolValues[p.index];
+        const bool v = Elements(values.m_BoolValues)[p.index];
         return mode == kConditionIf ? v : (mode == kConditionIfNot ? !v : false);
     }
     case kValueFloat:
     {
         if (p.index >= values.m_FloatValues.count)
             return false;
-        const float v = values.m_FloatValues[p.index];
+        const float v = Elements(values.m_FloatValues)[p.index];
         return mode == kConditionGreater ? v > t : (mode == kConditionLess ? v < t : false);
     }
     default:
@@ -409,8 +425,14 @@ enum Side
     {
         StateMixer& sm = *mixer.sides[side];
         StateClipInput* inputs = sm.inputs;
-        for (uint32_t i = 0, n = sm.capacity; i < n; ++i)
-            inputs[i].messages = kStateMessageNone;
+        const uint32_t n = sm.capacity;
+        // Mixers of one input (machines whose states each play one clip)
+        // are by far the most common.
+        if (n == 1)
+            inputs[0].messages = kStateMessageNone;
+        else
+            for (uint32_t i = 0; i < n; ++i)
+                inputs[i].messages = kStateMessageNone;
     }
     mixer.weights[0] = 1;
     mixer.weights[1] = 0;
@@ -444,7 +466,10 @@ struct Evaluation
     // once per update and again after each message sent.
     bool senderValid = in.sender == nullptr || in.sender->IsAlwaysValid() || in.sender->IsValid();
 
-    const StateConstant& State(int32_t index) const { return *c.m_StateConstantArray[uint32_t(index)]; }
+    const StateConstant& State(int32_t index) const
+    {
+        return Pointee(Elements(c.m_StateConstantArray)[uint32_t(index)]);
+    }
     int32_t StateIndex(Side side) const { return side == kCurrent ? m.m_CurrentStateIndex : m.m_NextStateIndex; }
     StateMixer& Mixer(uint32_t k, Side side) { return *ws.mixers[k].sides[side]; }
     bool SenderInvalid() const { return !senderValid; }
@@ -472,9 +497,9 @@ struct Evaluation
     {
         const bool mirror = state.m_Mirror;
         const float cycleOffset = (mirror ? 0.5f : 0.0f) + std::clamp(state.m_CycleOffset, 0.0f, 1.0f);
-        const BlendTreeConstant& tree =
-            *state.m_BlendTreeConstantArray[uint32_t(state.m_BlendTreeConstantIndexArray[0])];
-        const BlendTreeNodeConstant& leaf = *tree.m_NodeArray[0];
+        const BlendTreeConstant& tree = Pointee(
+            Elements(state.m_BlendTreeConstantArray)[uint32_t(Elements(state.m_BlendTreeConstantIndexArray)[0])]);
+        const BlendTreeNodeConstant& leaf = Pointee(Elements(tree.m_NodeArray)[0]);
         out.args.values = &values;
         treeMask = 1;
         StateMixer& mixer = Mixer(0, side);
@@ -693,6 +718,75 @@ struct Evaluation
         ws.ikOnFeet |= state.m_IKOnFeet;
     }
 
+    bool IsPlainLeaf(int32_t stateIndex) const
+    {
+        return uint32_t(stateIndex) < 32 && (out.plainLeafStates >> stateIndex & 1u) != 0;
+    }
+
+    // EvaluateState<true> of a state marked in plainLeafStates on a machine
+    // of one motion set while no request is pending (m_ActiveGotoState is
+    // off and the side is not the destination of a request started in this
+    // update): the same stores with the same values, from the same operations
+    // in the same order, with what the mark decides already decided. The
+    // mark implies mixers of at least one input, and the motions leave input
+    // 0 at weight 1 and every other at 0: the time loop has input 0 alone to
+    // visit, and only when a clip is bound to it.
+    [[gnu::always_inline]] void PlainLeafState(const StateConstant& state, Side side, uint32_t& maskSlot)
+    {
+        placedSides |= 1u << side;
+        float d = PlainLeafMotions(state, side);
+        if (d == 0)
+            d = 1;
+        if (side == kNext)
+            m.m_NextStateBaseDuration = d;
+        const float s = ComputeStateSpeed(state, side);
+        float& durationField = side == kCurrent ? m.m_CurrentStateDuration : m.m_NextStateDuration;
+        const float duration = s == 0 ? kInfinity : d / std::fabs(s);
+        durationField = duration;
+        float& T = side == kCurrent ? m.m_CurrentStatePreviousTime : m.m_NextStatePreviousTime;
+        const float previous = T;
+        const float newTime = previous + s * in.deltaTime / d;
+        float t = newTime;
+        {
+            float p;
+            if (FloatParam(out.parameters, values, state.m_TimeParamID, p))
+                t = p;
+        }
+        const bool writeDefaults = state.m_WriteDefaultValues;
+        const uint32_t messages = in.firstEvaluation == 1 ? kStateMessagesOnEnter : kStateMessagesOnUpdate;
+        StateMixer& mixer = Mixer(0, side);
+        StateClipInput& input = mixer.inputs[0];
+        const uint32_t clip = input.clipIndex;
+        const bool anyPositive = clip != 0xFFFFFFFFu;
+        if (anyPositive)
+        {
+            if (input.messages == kStateMessageNone)
+                input.messages = messages;
+            const float length = clip < in.clips.count ? in.clips.lengths[clip] : 0.0f;
+            input.localTime = t * length;
+            input.previousLocalTime = previous * length;
+            input.timeWasSet = true;
+            input.writeDefaults = writeDefaults;
+            input.normalizedTime = newTime;
+            input.duration = duration;
+        }
+        if (!writeDefaults && !anyPositive)
+        {
+            mixer.holdPoseWeight = 1;
+            mixer.capturePose = true;
+            ws.holdPoseUsed = true;
+        }
+        else
+        {
+            mixer.holdPoseWeight = 0;
+            ws.holdPoseUsed = false;
+        }
+        if (maskSlot == kStateMessageNone)
+            maskSlot = messages;
+        T = newTime;
+        ws.ikOnFeet |= state.m_IKOnFeet;
+    }
+
     void BindStateClips(Side side)
     {
         const StateConstant& state = State(StateIndex(side));
@@ -774,7 +868,7 @@ struct Evaluation
         const BlobPtrArray<TransitionConstant>* list = ListOf(m.m_TransitionSourceStateIndex);
         if (list == nullptr || uint32_t(m.m_TransitionIndex) >= list->count)
             return nullptr;
-        return (*list)[uint32_t(m.m_TransitionIndex)].Get();
+        return &Pointee(Elements(*list)[uint32_t(m.m_TransitionIndex)]);
     }
 
     void EvaluateTransition(const TransitionConstant& t, float now, float prev, TransitionResult& r)
@@ -920,19 +1014,19 @@ struct Evaluation
     // other transition, one that may fire, is left to the search itself.
     [[gnu::always_inline]] bool NoneFires(const BlobPtrArray<TransitionConstant>& list, uint32_t count)
     {
-        const OffsetPtr<TransitionConstant>* entries = list.data.Get();
+        const OffsetPtr<TransitionConstant>* entries = Elements(list);
         for (uint32_t i = 0; i < count; ++i)
         {
-            const TransitionConstant& t = *entries[i];
+            const TransitionConstant& t = Pointee(entries[i]);
             if (t.m_HasExitTime)
                 return false;
             const uint32_t n = t.m_ConditionConstantArray.count;
             if (n == 0)
                 continue;
-            const OffsetPtr<ConditionConstant>* conditions = t.m_ConditionConstantArray.data.Get();
+            const OffsetPtr<ConditionConstant>* conditions = Elements(t.m_ConditionConstantArray);
             bool all = true;
             for (uint32_t j = 0; j < n && all; ++j)
-                all = ConditionHolds(*conditions[j], out.parameters, values);
+                all = ConditionHolds(Pointee(conditions[j]), out.parameters, values);
             if (all)
                 return false;
         }
@@ -1080,24 +1174,29 @@ struct Evaluation
             ws.mixers[k].weights[1] = nextWeight;
         }
         if (m.m_TransitionTime >= 1)
-        {
-            ws.transitionFinishedThisUpdate = true;
-            m.m_ExitStateIndex = m.m_CurrentStateIndex;
-            m.m_ExitStatePreviousTime = m.m_CurrentStatePreviousTime;
-            m.m_ExitStateDuration = m.m_CurrentStateDuration;
-            m.m_ExitStateSpeedModifier = m.m_CurrentStateSpeedModifier;
-            ws.currentMessages = kStateMessagesOnExit;
-            SetStateClipMessages(kStateMessagesOnExit, kCurrent);
-            m.m_InTransition = m.m_InDynamicTransition = false;
-            m.m_TransitionTime = 0;
-            m.m_TransitionIndex = m.m_TransitionSourceStateIndex = -1;
-            m.m_TransitionOffset = 0;
-            m.m_CurrentStateIndex = m.m_NextStateIndex;
-            m.m_CurrentStatePreviousTime = m.m_NextStatePreviousTime;
-            m.m_CurrentStateDuration = m.m_NextStateDuration;
-            m.m_CurrentStateSpeedModifier = m.m_NextStateSpeedModifier;
-            m.m_CleanAfterTransition = true;
-        }
+            CompleteTransition();
+    }
+
+    // The transition's progress reached 1: the next state becomes the
+    // current one, and the mixers are rewired at the start of the next update.
+    void CompleteTransition()
+    {
+        ws.transitionFinishedThisUpdate = true;
+        m.m_ExitStateIndex = m.m_CurrentStateIndex;
+        m.m_ExitStatePreviousTime = m.m_CurrentStatePreviousTime;
+        m.m_ExitStateDuration = m.m_CurrentStateDuration;
+        m.m_ExitStateSpeedModifier = m.m_CurrentStateSpeedModifier;
+        ws.currentMessages = kStateMessagesOnExit;
+        SetStateClipMessages(kStateMessagesOnExit, kCurrent);
+        m.m_InTransition = m.m_InDynamicTransition = false;
+        m.m_TransitionTime = 0;
+        m.m_TransitionIndex = m.m_TransitionSourceStateIndex = -1;
+        m.m_TransitionOffset = 0;
+        m.m_CurrentStateIndex = m.m_NextStateIndex;
+        m.m_CurrentStatePreviousTime = m.m_NextStatePreviousTime;
+        m.m_CurrentStateDuration = m.m_NextStateDuration;
+        m.m_CurrentStateSpeedModifier = m.m_NextStateSpeedModifier;
+        m.m_CleanAfterTransition = true;
     }
 
     void AutoWeights()
@@ -1110,15 +1209,16 @@ struct Evaluation
     // The update of a machine that plays one state, outside any transition
     // and with no request pending, and drives one motion set: most machines
     // on most updates. It takes the steps of Run in the same order with what
-    // that condition decides already decided: no rewiring, no interrupted
-    // side, no request to take, no active transition (so the search is the
-    // any-state list and then the current state's list, unlimited), and one
-    // mixer whose current side is a state mixer.
+    // that condition decides already decided: no interrupted side, no
+    // request to take, no active transition (so the search is the any-state
+    // list and then the current state's list, unlimited), and one mixer
+    // whose current side is a state mixer. The update after a transition
+    // completed, which was not interrupted, rewires the mixer first.
     bool PlayingOneSet() const
     {
         return ws.mixerCount == 1 && !m.m_InTransition && !m.m_InInterruptedTransition && !m.m_InDynamicTransition &&
-               !m.m_CleanAfterTransition && !m.m_ActiveGotoState && m.m_TransitionIndex < 0 &&
-               !ws.mixers[0].frozenAtCurrent && c.m_StateConstantArray.count != 0;
+               !m.m_ActiveGotoState && m.m_TransitionIndex < 0 && !ws.mixers[0].frozenAtCurrent &&
+               c.m_StateConstantArray.count != 0;
     }
 
     [[gnu::always_inline]] void RunPlayingOneSet()
@@ -1127,16 +1227,31 @@ struct Evaluation
         ws.transitionFinishedThisUpdate = false;
         ws.currentMessages = ws.nextMessages = ws.interruptedMessages = kStateMessageNone;
         StartMixerUpdate(ws.mixers[0], kCurrent);
+        if (m.m_CleanAfterTransition)
+            FinishTransitionRewiring();
         if (!HasActiveStateInputs(0, kCurrent))
             BindStateClips(kCurrent);
         const float prev = m.m_CurrentStatePreviousTime;
-        EvaluateState<true>(kCurrent, ws.currentMessages, false);
-        if (m.m_MotionSetCount != 0)
-            m.m_MotionSetAutoWeightArray[0] = Plays(0, kCurrent) ? 1.0f : 0.0f;
+        const int32_t current = m.m_CurrentStateIndex;
+        const StateConstant* plain = nullptr;
+        if (IsPlainLeaf(current))
+        {
+            plain = &State(current);
+            PlainLeafState(*plain, kCurrent, ws.currentMessages);
+            if (m.m_MotionSetCount != 0)
+                m.m_MotionSetAutoWeightArray[0] = 1.0f;
+        }
+        else
+        {
+            EvaluateState<true>(kCurrent, ws.currentMessages, false);
+            if (m.m_MotionSetCount != 0)
+                m.m_MotionSetAutoWeightArray[0] = Plays(0, kCurrent) ? 1.0f : 0.0f;
+        }
         if (in.sender == nullptr)
             return;
         // The search without an active transition: the any-state list, then
-        // the current state's, each as a whole.
+        // the current state's, each as a whole. Nothing in the first changes
+        // the current state.
         bool started = false;
         const BlobPtrArray<TransitionConstant>& any = c.m_AnyStateTransitionConstantArray;
         if (any.count != 0 && !NoneFires(any, any.count))
@@ -1145,11 +1260,11 @@ struct Evaluation
             return;
         if (!started && !m.m_InDynamicTransition)
         {
-            const int32_t source = m.m_CurrentStateIndex;
-            if (const BlobPtrArray<TransitionConstant>* list = ListOf(source);
+            if (const BlobPtrArray<TransitionConstant>* list =
+                    plain != nullptr ? &plain->m_TransitionConstantArray : ListOf(current);
                 list != nullptr && list->count != 0 && !NoneFires(*list, list->count))
             {
-                started = EvaluateTransitionList(*list, list->count, m.m_CurrentStatePreviousTime, prev, source);
+                started = EvaluateTransitionList(*list, list->count, m.m_CurrentStatePreviousTime, prev, current);
                 if (SenderInvalid())
                     return;
             }
@@ -1158,10 +1273,74 @@ struct Evaluation
             Progress<true>(started, nullptr);
     }
 
+    // The running transition of a machine of one motion set between two
+    // states marked in plainLeafStates, when nothing may cut in: it names no
+    // interruption source (so the search examines nothing, not even the
+    // any-state list), no request is pending or running, and nothing was
+    // interrupted. Null when the update is not of that kind.
+    const TransitionConstant* PlainTransitionOneSet() const
+    {
+        if (ws.mixerCount != 1 || !m.m_InTransition || m.m_InInterruptedTransition || m.m_InDynamicTransition ||
+            m.m_CleanAfterTransition || m.m_ActiveGotoState || ws.mixers[0].frozenAtCurrent || in.sender == nullptr ||
+            !IsPlainLeaf(m.m_CurrentStateIndex) || !IsPlainLeaf(m.m_NextStateIndex))
+            return nullptr;
+        const TransitionConstant* active = GetActiveTransition();
+        // The sources the search makes passes for; any other value names none.
+        if (active == nullptr || uint32_t(active->m_InterruptionSource - kInterruptionSource) < 4u)
+            return nullptr;
+        return active;
+    }
+
+    // That update: the steps of RunAny and Progress in the same order, with
+    // what the condition decides already decided. The state marks imply the
+    // machine has states, and each side's state places its own input, so
+    // both sides play and the mixer takes the clamped progress as it is.
+    [[gnu::always_inline]] void RunPlainTransition(const TransitionConstant& active)
+    {
+        ws.interruptedThisUpdate = false;
+        ws.transitionFinishedThisUpdate = false;
+        ws.currentMessages = ws.nextMessages = ws.interruptedMessages = kStateMessageNone;
+        MotionSetMixer& mixer = ws.mixers[0];
+        StartMixerUpdate(mixer, kCurrent);
+        if (!HasActiveStateInputs(0, kCurrent))
+            BindStateClips(kCurrent);
+        PlainLeafState(State(m.m_CurrentStateIndex), kCurrent, ws.currentMessages);
+        m.m_InterruptedStateIndex = m.m_NextStateIndex;
+        m.m_InterruptedStatePreviousTime = m.m_NextStatePreviousTime;
+        m.m_InterruptedStateDuration = m.m_NextStateDuration;
+        m.m_InterruptedStateSpeedModifier = m.m_NextStateSpeedModifier;
+        if (m.m_MotionSetCount != 0)
+            m.m_MotionSetAutoWeightArray[0] = 1.0f;
+        // The search would examine nothing and start nothing.
+        if (SenderInvalid())
+            return;
+        // The progress of a transition that did not start in this update,
+        // with no overshoot since nothing was examined.
+        const bool fixed = m.m_FixedTransition || active.m_HasFixedDuration;
+        float unit = fixed ? 1.0f : m.m_CurrentStateDuration;
+        if (unit == 0)
+            unit = 1;
+        const float step = in.deltaTime * in.speed / unit;
+        const float overshoot = 0.0f;
+        const float scale = fixed ? (std::isinf(m.m_CurrentStateDuration) ? 1.0f : m.m_CurrentStateDuration) : 1.0f;
+        if (m.m_TransitionDuration == 0)
+            m.m_TransitionTime += 1;
+        else
+            m.m_TransitionTime += (step + overshoot * scale) / m.m_TransitionDuration;
+        PlainLeafState(State(m.m_NextStateIndex), kNext, ws.nextMessages);
+        const float t = std::clamp(m.m_TransitionTime, 0.0f, 1.0f);
+        mixer.weights[0] = 1 - t;
+        mixer.weights[1] = t;
+        if (m.m_TransitionTime >= 1)
+            CompleteTransition();
+    }
+
     void Run()
     {
         if (PlayingOneSet())
             RunPlayingOneSet();
+        else if (const TransitionConstant* active = PlainTransitionOneSet())
+            RunPlainTransition(*active);
         else if (ws.mixerCount == 1)
             RunAny<true>();
         else

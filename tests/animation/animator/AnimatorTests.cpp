@@ -929,3 +929,165 @@ TEST(AnimatorControllerPlayableTest, PlayablesOfTheSameClipsShareTheirBindingSet
     Object::DestroyObject(clip);
     CleanupPlayableSystem();
 }
+
+namespace
+{
+// A clip of script floats f0..f4 held at `values` (f0 first), its curves in
+// the order of `order` (indices into the names), and, when `position` is
+// given, "Body" held at that position as well.
+AnimationClip* WholePoseClip(const float (&values)[5], const int (&order)[5], const Vector3f* position)
+{
+    static const char* const names[5] = {"f0", "f1", "f2", "f3", "f4"};
+    AnimationClip* clip = FloatClip({{names[order[0]], values[order[0]]},
+                                     {names[order[1]], values[order[1]]},
+                                     {names[order[2]], values[order[2]]},
+                                     {names[order[3]], values[order[3]]},
+                                     {names[order[4]], values[order[4]]}});
+    if (position != nullptr)
+    {
+        Vector3Curve hold;
+        hold.path = "Body";
+        hold.curve.GetKeysForEditing().push_back(Key(0, *position, Vector3f(0, 0, 0)));
+        hold.curve.GetKeysForEditing().push_back(Key(1, *position, Vector3f(0, 0, 0)));
+        clip->m_PositionCurves.push_back(hold);
+        clip->BuildMuscleClipFromCurves(true);
+    }
+    return clip;
+}
+} // namespace
+
+// The whole pose of a direct blend of three clips that each give every slot
+// a value, weighted a, b and c as given (a weight of 0 leaves its clip out),
+// worked out in float steps: one clip at weight 1 is 0 + v (-0 as +0); any
+// other blend is (0 + w v + w' v' ...) / (w + w' ...) in the clips' order,
+// so one clip at 0.5 is v again, 0.1 and 0.3 divide by 0.4 and 0.3 and 0.65
+// by 0.95. Five float slots take a step of four slots and one alone. The
+// same values come from four sets, whose slots are not in the clips' order:
+// the clips' curves in one order, the second and third clip's in another
+// (each clip read through a map of its own), and both again with a transform
+// slot, "Body"'s position, which blends alike. Each case is evaluated by the layer's own steps into a fresh
+// pose, by the whole pose over a pose of stale values and clear marks (which
+// it marks again), and by the whole pose of the update job, which the pose it
+// last wrote keeps marked.
+TEST(AnimatorControllerPlayableTest, TheWholePoseOfCoveringClipsIsTheirWeightedMeanWhicheverWayItIsRead)
+{
+    InitializePlayableSystem();
+    const float values[3][5] = {
+        {0.1f, -0.0f, 1e-3f, 3.0f, -2.5f},
+        {0.2f, -0.0f, 7.0f, 0.7f, 1.5f},
+        {4.5f, -0.0f, 0.25f, -6.0f, 0.3f},
+    };
+    const Vector3f positions[3] = {Vector3f(1, 2, 3), Vector3f(4, 5, 6), Vector3f(0.5f, -1.5f, 2.25f)};
+    const int inOrder[5] = {0, 1, 2, 3, 4};
+    const int reordered[5] = {3, 1, 4, 0, 2};
+    const struct
+    {
+        float a, b, c;
+        float floats[5];
+        float position[3];
+    } cases[] = {
+        {1, 0, 0, {0x1.99999ap-4f, 0.0f, 0x1.0624dep-10f, 0x1.8p+1f, -0x1.4p+1f}, {0x1p+0f, 0x1p+1f, 0x1.8p+1f}},
+        {0, 1, 0, {0x1.99999ap-3f, 0.0f, 0x1.cp+2f, 0x1.666666p-1f, 0x1.8p+0f}, {0x1p+2f, 0x1.4p+2f, 0x1.8p+2f}},
+        {0.1f,
+         0.3f,
+         0,
+         {0x1.666666p-3f, 0.0f, 0x1.500418p+2f, 0x1.466666p+0f, 0x1.000002p-1f},
+         {0x1.a00002p+1f, 0x1.1p+2f, 0x1.500002p+2f}},
+        {0.3f,
+         0.65f,
+         0,
+         {0x1.58ed22p-3f, 0.0f, 0x1.328be8p+2f, 0x1.6d2308p+0f, 0x1.e50d74p-3f},
+         {0x1.86bcap+1f, 0x1.035e5p+2f, 0x1.435e5p+2f}},
+        {0, 0.5f, 0, {0x1.99999ap-3f, 0.0f, 0x1.cp+2f, 0x1.666666p-1f, 0x1.8p+0f}, {0x1p+2f, 0x1.4p+2f, 0x1.8p+2f}},
+        {0.3f,
+         0.2f,
+         0.1f,
+         {0x1.bbbbbcp-1f, 0.0f, 0x1.301062p+1f, 0x1.77777ap-1f, -0x1.666664p-1f},
+         {0x1.eaaaa8p+0f, 0x1.355556p+1f, 0x1.fp+1f}},
+    };
+    for (bool transform : {false, true})
+        for (bool sameOrder : {true, false})
+        {
+            const std::string set =
+                std::string(sameOrder ? "one order" : "two orders") + (transform ? " with a transform" : "");
+            AnimationClip* clips[3];
+            for (int k = 0; k < 3; ++k)
+                clips[k] = WholePoseClip(values[k], k == 0 || sameOrder ? inOrder : reordered,
+                                         transform ? &positions[k] : nullptr);
+            AnimatorController* controller = DirectBlendController(clips[0], clips[1], clips[2]);
+            {
+                AnimatorControllerPlayable playable;
+                playable.SetController(controller);
+                ASSERT_TRUE(playable.IsReady()) << set;
+                const ClipBindingSet& bindings = *playable.GetBindingSet();
+                ASSERT_EQ(bindings.floatBindingCount, 5) << set;
+                ASSERT_EQ(bindings.positionCount, transform ? 1 : 0) << set;
+                size_t slot[5];
+                for (int v = 0; v < 5; ++v)
+                {
+                    const char name[3] = {'f', char('0' + v), 0};
+                    slot[v] = FloatSlotOf(bindings, name);
+                    ASSERT_LT(slot[v], 5u) << set << " " << name;
+                }
+                // The set orders its slots its own way: the first clip's map
+                // is not the identity, and the second's is the first's only
+                // when their curves come in the same order.
+                bool identity = true, same = true;
+                for (int64_t s = 0; s < 5; ++s)
+                {
+                    identity = identity && bindings.maps->maps[0].floatMap[s] == s;
+                    same = same && bindings.maps->maps[1].floatMap[s] == bindings.maps->maps[0].floatMap[s];
+                }
+                ASSERT_FALSE(identity) << set;
+                ASSERT_EQ(same, sameOrder) << set;
+                NoStateMessages sender;
+                AnimatorPose whole;
+                playable.UpdateStateMachines(0, 1.0f, &sender);
+                playable.EvaluatePose(whole, nullptr);
+                for (const auto& c : cases)
+                {
+                    playable.SetFloat(Id("a"), c.a);
+                    playable.SetFloat(Id("b"), c.b);
+                    playable.SetFloat(Id("c"), c.c);
+                    playable.UpdateStateMachines(0, 1.0f, &sender);
+                    const std::string at =
+                        set + " at " + std::to_string(c.a) + " " + std::to_string(c.b) + " " + std::to_string(c.c);
+                    AnimatorPose fresh;
+                    playable.EvaluatePose(fresh, nullptr);
+                    std::fill(whole.floats.begin(), whole.floats.end(), 9.0f);
+                    std::fill(whole.floatSet.begin(), whole.floatSet.end(), uint8_t(0));
+                    std::fill(whole.positions.begin(), whole.positions.end(), Vector3f(9, 9, 9));
+                    std::fill(whole.positionSet.begin(), whole.positionSet.end(), uint8_t(0));
+                    ASSERT_TRUE(playable.EvaluateWholePose(whole, nullptr, 0)) << at;
+                    AnimatorPose job = whole;
+                    std::fill(job.floats.begin(), job.floats.end(), 9.0f);
+                    std::fill(job.positions.begin(), job.positions.end(), Vector3f(9, 9, 9));
+                    ASSERT_TRUE(playable.EvaluateWholePose(job, nullptr, playable.GetBindingStamp())) << at;
+                    for (const AnimatorPose* pose : {&fresh, &whole, &job})
+                    {
+                        const char* way = pose == &fresh ? " layer" : pose == &whole ? " whole" : " job";
+                        ASSERT_EQ(pose->floats.size(), 5u) << at << way;
+                        for (int v = 0; v < 5; ++v)
+                        {
+                            const float got = pose->floats[slot[v]];
+                            EXPECT_EQ(got, c.floats[v]) << at << way << " f" << v;
+                            EXPECT_FALSE(std::signbit(got) && c.floats[v] == 0.0f) << at << way << " f" << v;
+                            EXPECT_EQ(pose->floatSet[slot[v]], 1) << at << way << " f" << v;
+                        }
+                        ASSERT_EQ(pose->positions.size(), transform ? 1u : 0u) << at << way;
+                        if (transform)
+                        {
+                            EXPECT_EQ(pose->positions[0].x, c.position[0]) << at << way;
+                            EXPECT_EQ(pose->positions[0].y, c.position[1]) << at << way;
+                            EXPECT_EQ(pose->positions[0].z, c.position[2]) << at << way;
+                            EXPECT_EQ(pose->positionSet[0], 1) << at << way;
+                        }
+                    }
+                }
+            }
+            Object::DestroyObject(controller);
+            for (AnimationClip* clip : clips)
+                Object::DestroyObject(clip);
+        }
+    CleanupPlayableSystem();
+}

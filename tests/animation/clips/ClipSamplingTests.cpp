@@ -119,6 +119,38 @@ TEST(ClipSamplingTest, ConstantCurvesComeLastAndNeedNoStream)
     EXPECT_EQ(clip.constant->m_ValueArrayDelta[0].m_Stop, 2.0f);
 }
 
+// Streamed curves four to a step and the last few after them, whatever their
+// count: curve k rises from k at a slope of (k + 1) / 4, so at 0.5 s it is
+// k + (k + 1) / 8 exactly, and a constant curve after them keeps its 4 in the
+// slot that follows the streamed ones.
+TEST(ClipSamplingTest, EveryStreamedCurveIsSampledWhateverTheirCount)
+{
+    const AnimationCurve flat = MakeCurve({Key(0, 4), Key(2, 4)});
+    for (int n = 1; n <= 9; ++n)
+    {
+        std::vector<AnimationCurve> curves;
+        for (int k = 0; k < n; ++k)
+        {
+            const float slope = float(k + 1) / 4;
+            curves.push_back(MakeCurve({Key(0, float(k), slope, slope), Key(2, float(k) + 2 * slope, slope, slope)}));
+        }
+        std::vector<ClipCurveGroup> groups;
+        for (int k = 0; k < n; ++k)
+            groups.push_back(Float(uint32_t(k + 1), &curves[size_t(k)]));
+        groups.push_back(Float(100, &flat));
+        CompiledClip clip(groups);
+        ASSERT_EQ(clip.constant->m_Clip->m_StreamedClip.curveCount, uint32_t(n));
+        ASSERT_EQ(clip.output->count, n + 1);
+        for (float t : {0.5f, 1.5f})
+        {
+            const float* v = clip.Sample(t);
+            for (int k = 0; k < n; ++k)
+                EXPECT_EQ(v[k], float(k) + t * float(k + 1) / 4) << n << " curves, curve " << k << " at " << t;
+            EXPECT_EQ(v[n], 4.0f) << n << " curves at " << t;
+        }
+    }
+}
+
 TEST(ClipSamplingTest, NaNTimeResetsTheCacheAndAppliesNoFrame)
 {
     const AnimationCurve line = MakeCurve({Key(0, 0, 1, 1), Key(1, 1, 1, 1)});

@@ -55,6 +55,7 @@ struct Machine
     TestSender sender;
     float lengths[4] = {1, 1, 1, 1};
     float timing[1] = {1};
+    float speed = 1; // the playable's
     int evaluations = 0;
 
     explicit Machine(const Controller& desc)
@@ -74,6 +75,7 @@ struct Machine
     {
         StateMachineInput in;
         in.deltaTime = dt;
+        in.speed = speed;
         in.clips = BlendTreeClipLengths{lengths, 4};
         in.values = values;
         in.timingWeights = timing;
@@ -796,3 +798,252 @@ TEST(StateMachineTest, ATransitionWithASideWithoutMotionKeepsTheOtherWhole)
     }
 }
 } // namespace
+
+// Updates of two states of one clip each, A (clip 0, 1 s) to B (clip 1, 2 s),
+// step by step: the states' normalized times, what their inputs hold, the
+// transition's progress and the two sides' weights, worked out by hand with
+// steps of 1/8 s (5/16 s for the exit time), so every value is exact. A
+// steady update adds speed * step / length to the state's time; the update that starts a transition adds only
+// an exit time's overshoot (0.9375 - 0.75 over a duration of 1); a running
+// one adds step / unit / duration, the unit being A's duration for a
+// normalized duration (1 s / A's speed) and 1 for a fixed one. At 1 the
+// transition completes and B plays on. The last case's A reads its mirror from
+// a parameter, which its own record does not hold: its input is mirrored and
+// half a cycle on.
+TEST(StateMachineTest, OneClipStatesStepByStep)
+{
+    struct Check
+    {
+        int update;
+        int current;
+        bool inTransition;
+        float currentTime; // normalized, also the current input's
+        float nextTime;    // normalized, also the next input's (transitions)
+        float progress;
+        float currentWeight;
+    };
+    struct Case
+    {
+        const char* name;
+        float speedA;
+        bool speedFromParameter; // A's speed is 1 times the parameter "s" = speedA
+        bool exitTime;           // at 0.75 instead of the condition on "b"
+        bool fixed;
+        float duration;
+        float step;
+        int setBoolBefore; // "b" turns true before this update (0: never)
+        bool mirrorParameter;
+        float playableSpeed;
+        std::vector<Check> checks;
+    };
+    const Case cases[] = {
+        {"steady, speed 1",
+         1,
+         false,
+         false,
+         false,
+         0.5f,
+         0.125f,
+         0,
+         false,
+         1,
+         {{1, 0, false, 0.125f, 0, 0, 1}, {4, 0, false, 0.5f, 0, 0, 1}, {9, 0, false, 1.125f, 0, 0, 1}}},
+        {"steady, speed 2",
+         2,
+         false,
+         false,
+         false,
+         0.5f,
+         0.125f,
+         0,
+         false,
+         1,
+         {{1, 0, false, 0.25f, 0, 0, 1}, {3, 0, false, 0.75f, 0, 0, 1}}},
+        {"steady, speed 2 from a parameter",
+         2,
+         true,
+         false,
+         false,
+         0.5f,
+         0.125f,
+         0,
+         false,
+         1,
+         {{1, 0, false, 0.25f, 0, 0, 1}, {3, 0, false, 0.75f, 0, 0, 1}}},
+        // Starts on update 3 at A's 0.375; 0.125 / 1 / 0.5 = 0.25 an update.
+        {"condition, normalized 0.5, speed 1",
+         1,
+         false,
+         false,
+         false,
+         0.5f,
+         0.125f,
+         3,
+         false,
+         1,
+         {{2, 0, false, 0.25f, 0, 0, 1},
+          {3, 0, true, 0.375f, 0, 0, 1},
+          {4, 0, true, 0.5f, 0.0625f, 0.25f, 0.75f},
+          {6, 0, true, 0.75f, 0.1875f, 0.75f, 0.25f},
+          {7, 1, false, 0.25f, 0.25f, 0, 0},
+          {8, 1, false, 0.3125f, 0, 0, 1}}},
+        // A lasts 0.5 s: 0.125 / 0.5 / 0.5 = 0.5 an update.
+        {"condition, normalized 0.5, speed 2",
+         2,
+         false,
+         false,
+         false,
+         0.5f,
+         0.125f,
+         2,
+         false,
+         1,
+         {{2, 0, true, 0.5f, 0, 0, 1}, {3, 0, true, 0.75f, 0.0625f, 0.5f, 0.5f}, {4, 1, false, 0.125f, 0.125f, 0, 0}}},
+        // In seconds: 0.125 / 1 / 0.5 = 0.25 an update, whatever A's speed.
+        {"condition, fixed 0.5 s, speed 2",
+         2,
+         false,
+         false,
+         true,
+         0.5f,
+         0.125f,
+         2,
+         false,
+         1,
+         {{2, 0, true, 0.5f, 0, 0, 1},
+          {3, 0, true, 0.75f, 0.0625f, 0.25f, 0.75f},
+          {5, 0, true, 1.25f, 0.1875f, 0.75f, 0.25f},
+          {6, 1, false, 0.25f, 0.25f, 0, 0}}},
+        // Crosses 0.75 on update 3 (0.625 -> 0.9375), 0.1875 over: B starts at
+        // 0.1875 s / 2 s, the progress at 0.1875 / 1, then 0.3125 an update.
+        {"exit time 0.75, normalized 1",
+         1,
+         false,
+         true,
+         false,
+         1,
+         0.3125f,
+         0,
+         false,
+         1,
+         {{3, 0, true, 0.9375f, 0.09375f, 0.1875f, 0.8125f},
+          {4, 0, true, 1.25f, 0.25f, 0.5f, 0.5f},
+          {5, 0, true, 1.5625f, 0.40625f, 0.8125f, 0.1875f},
+          {6, 1, false, 0.5625f, 0.5625f, 0, 0}}},
+        // At half speed A lasts 2 s and B 4 s: A adds 0.0625 an update, B
+        // 0.03125, the transition 0.0625 / 2 / 0.5 = 0.0625.
+        {"condition, normalized 0.5, the playable at half speed",
+         1,
+         false,
+         false,
+         false,
+         0.5f,
+         0.125f,
+         3,
+         false,
+         0.5f,
+         {{3, 0, true, 0.1875f, 0, 0, 1},
+          {4, 0, true, 0.25f, 0.03125f, 0.0625f, 0.9375f},
+          {5, 0, true, 0.3125f, 0.0625f, 0.125f, 0.875f}}},
+        {"mirror from a parameter",
+         1,
+         false,
+         false,
+         false,
+         0.5f,
+         0.125f,
+         0,
+         true,
+         1,
+         {{1, 0, false, 0.125f, 0, 0, 1}, {2, 0, false, 0.25f, 0, 0, 1}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Controller d;
+        d.parameters = {{"b", kValueBool}, {"s", kValueFloat, c.speedA}, {"m", kValueBool, 0, 0, true}};
+        StateMachine sm;
+        State a = ClipState("A", 0);
+        a.speed = c.speedFromParameter ? 1 : c.speedA;
+        if (c.speedFromParameter)
+            a.speedParameter = "s";
+        Transition toB = To(1, {{kConditionIf, "b"}}, c.duration);
+        toB.fixedDuration = c.fixed;
+        if (c.exitTime)
+        {
+            toB.conditions.clear();
+            toB.hasExitTime = true;
+            toB.exitTime = 0.75f;
+        }
+        a.transitions = {toB};
+        sm.states = {a, ClipState("B", 1)};
+        d.stateMachines.push_back(sm);
+        d.layers.push_back(Layer{"Base", 0, 1, 0});
+        Machine m(d);
+        m.lengths[1] = 2;
+        m.speed = c.playableSpeed;
+        if (c.mirrorParameter)
+        {
+            // The builder describes no mirror parameter: set it in the
+            // constant and make the instance again, which reads it.
+            const_cast<StateConstant&>(*m.SM().m_StateConstantArray[0]).m_MirrorParamID = AnimatorNameID("m");
+            DestroyStateMachineInstance(m.instance, m.heap);
+            m.instance = CreateStateMachineInstance(m.SM(), m.constant->m_Values.Get(), m.consumed, m.heap);
+            InitializeStateMachine(m.SM(), m.Input(0, 1), *m.instance);
+        }
+        EXPECT_EQ(m.instance->output.plainLeafStates, c.mirrorParameter ? 2u : 3u);
+        size_t next = 0;
+        for (int update = 1; next < c.checks.size(); ++update)
+        {
+            if (update == c.setBoolBefore)
+                m.SetBool(0, true);
+            m.Update(c.step);
+            const Check& k = c.checks[next];
+            if (k.update != update)
+                continue;
+            ++next;
+            SCOPED_TRACE(update);
+            const StateMachineMemory& mem = m.M();
+            const MotionSetMixer& mixer = m.instance->workspace.mixers[0];
+            ASSERT_EQ(mem.m_CurrentStateIndex, k.current);
+            ASSERT_EQ(mem.m_InTransition, k.inTransition);
+            // After a transition completes the old next side is the current
+            // state's until the next update rewires the mixer.
+            const bool completed = m.instance->workspace.transitionFinishedThisUpdate;
+            EXPECT_EQ(mem.m_CurrentStatePreviousTime, k.currentTime);
+            EXPECT_EQ(mem.m_TransitionTime, k.progress);
+            EXPECT_EQ(mixer.weights[0], k.currentWeight);
+            EXPECT_EQ(mixer.weights[1], 1 - k.currentWeight);
+            const StateClipInput& current = mixer.sides[completed ? 1 : 0]->inputs[0];
+            const float length = k.current == 0 ? 1.0f : 2.0f;
+            EXPECT_EQ(current.normalizedTime, k.currentTime);
+            EXPECT_EQ(current.localTime, k.currentTime * length);
+            EXPECT_EQ(current.weight, 1);
+            EXPECT_EQ(current.clipIndex, uint32_t(k.current));
+            EXPECT_EQ(current.messages, uint32_t(update == 1 ? kStateMessagesOnEnter : kStateMessagesOnUpdate));
+            if (k.current == 0)
+            {
+                const float speed = c.speedFromParameter ? 1 : c.speedA;
+                EXPECT_EQ(current.timeScale, speed);
+                EXPECT_EQ(current.duration, 1 / (c.speedA * c.playableSpeed));
+                EXPECT_EQ(current.mirror, c.mirrorParameter);
+                EXPECT_EQ(current.cycleOffset, c.mirrorParameter ? 0.5f : 0.0f);
+                EXPECT_EQ(mem.m_CurrentStateSpeedModifier, c.speedFromParameter ? c.speedA : 1);
+            }
+            EXPECT_EQ(m.instance->memory->m_MotionSetAutoWeightArray[0], 1);
+            if (k.inTransition || completed)
+            {
+                EXPECT_EQ(mem.m_NextStatePreviousTime, k.nextTime);
+                const StateClipInput& nextInput = mixer.sides[completed ? 0 : 1]->inputs[0];
+                EXPECT_EQ(nextInput.clipIndex, completed ? 0u : 1u);
+                if (!completed)
+                {
+                    EXPECT_EQ(nextInput.normalizedTime, k.nextTime);
+                    EXPECT_EQ(nextInput.localTime, k.nextTime * 2);
+                    EXPECT_EQ(nextInput.duration, 2 / c.playableSpeed);
+                    EXPECT_EQ(mem.m_NextStateDuration, 2 / c.playableSpeed);
+                }
+            }
+        }
+    }
+}
