@@ -173,13 +173,12 @@ namespace
 // then has nothing to tell). As the root its effective play state is its own
 // and its effective speed its speed; with no managed object and no callback
 // index the frame's preparation does nothing, and the frame records reach
-// nothing but the virtuals a plain node keeps as they are. False, with
-// nothing done, when the full walk must run.
-[[gnu::always_inline]] inline bool EvaluatePlainFrameOutput(PlayableOutput& output, uint64_t frameId, double deltaTime)
+// nothing but the virtuals a plain node keeps as they are. `source`: the live
+// source (GetKeptSourcePlayableIfAlive) of an output with a plain frame.
+// False, with nothing done, when the full walk must run.
+[[gnu::always_inline]] inline bool EvaluatePlainFrameOutput(PlayableOutput& output, Playable* source, uint64_t frameId,
+                                                            double deltaTime)
 {
-    if (!output.HasPlainFrame())
-        return false;
-    Playable* source = output.GetKeptSourcePlayableIfAlive();
     // The frame's preparation leaves it as it is, and without a source
     // nothing more happens.
     if (source == nullptr)
@@ -213,7 +212,9 @@ void PlayableGraph::Evaluate(int32_t kind, uint64_t clockPosition, uint32_t cloc
         // frame records (see EvaluatePlainFrameOutput).
         if (m_LastDeltaTime != deltaTime)
             m_LastDeltaTime = deltaTime;
-        if (EvaluatePlainFrameOutput(*static_cast<PlayableOutput*>(m_Outputs.next), GetFrameId(), deltaTime))
+        PlayableOutput& output = *static_cast<PlayableOutput*>(m_Outputs.next);
+        if (output.HasPlainFrame() &&
+            EvaluatePlainFrameOutput(output, output.GetKeptSourcePlayableIfAlive(), GetFrameId(), deltaTime))
             return;
     }
     EvaluateOutputs(kind, clockPosition, clockSampleRate, threaded, deltaTime);
@@ -221,8 +222,11 @@ void PlayableGraph::Evaluate(int32_t kind, uint64_t clockPosition, uint32_t cloc
 
 bool PlayableGraph::EvaluateFrame(const DirectorTimeBlock& time, int32_t threaded)
 {
-    const uint32_t mode = m_TimeUpdateMode;
-    const double deltaTime = time.DeltaForMode(mode);
+    return EvaluateFrame(time, time.DeltaForMode(m_TimeUpdateMode), threaded);
+}
+
+bool PlayableGraph::EvaluateFrame(const DirectorTimeBlock& time, double deltaTime, int32_t threaded)
+{
     // Every path of Evaluate stores it (only when it changes, see there).
     if (m_LastDeltaTime != deltaTime)
         m_LastDeltaTime = deltaTime;
@@ -231,9 +235,22 @@ bool PlayableGraph::EvaluateFrame(const DirectorTimeBlock& time, int32_t threade
     {
         // Evaluate's one-output shortcut, with the output at hand afterwards.
         PlayableOutput& output = *static_cast<PlayableOutput*>(first);
-        if (EvaluatePlainFrameOutput(output, GetFrameId(), deltaTime))
-            return output.IsChanged();
+        if (output.HasPlainFrame())
+        {
+            if (!output.KeptSourceStands())
+                return EvaluateFrameLookingAgain(time, threaded, deltaTime);
+            if (EvaluatePlainFrameOutput(output, output.GetKeptSource(), GetFrameId(), deltaTime))
+                return output.IsChanged();
+        }
     }
+    return EvaluateFrameWalk(time, threaded, deltaTime);
+}
+
+bool PlayableGraph::EvaluateFrameLookingAgain(const DirectorTimeBlock& time, int32_t threaded, double deltaTime)
+{
+    PlayableOutput& output = *static_cast<PlayableOutput*>(m_Outputs.next);
+    if (EvaluatePlainFrameOutput(output, output.GetKeptSourcePlayableIfAlive(), GetFrameId(), deltaTime))
+        return output.IsChanged();
     return EvaluateFrameWalk(time, threaded, deltaTime);
 }
 

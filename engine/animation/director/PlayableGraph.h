@@ -69,6 +69,10 @@ public:
     // afterwards (whether by this walk or before it), which the phase then
     // tells the output.
     bool EvaluateFrame(const DirectorTimeBlock& time, int32_t threaded);
+    // The same with the delta its mode takes from the block found by the
+    // caller (time.DeltaForMode(GetTimeUpdateMode())), which for a phase's
+    // many graphs of a few modes finds it once per mode.
+    bool EvaluateFrame(const DirectorTimeBlock& time, double deltaTime, int32_t threaded);
     void EvaluateImmediately(double deltaTime);
 
     void FlushDestroyedPlayables();
@@ -118,6 +122,9 @@ private:
     // EvaluateFrame past its one-output shortcut, kept out of it so that the
     // shortcut saves no registers for it.
     [[gnu::noinline]] bool EvaluateFrameWalk(const DirectorTimeBlock& time, int32_t threaded, double deltaTime);
+    // EvaluateFrame when its one output's kept source is to be looked up
+    // again: out of line, so that the shortcut makes no call but its last.
+    [[gnu::noinline]] bool EvaluateFrameLookingAgain(const DirectorTimeBlock& time, int32_t threaded, double deltaTime);
     // Evaluate past its one-output shortcut.
     void EvaluateOutputs(int32_t kind, uint64_t clockPosition, uint32_t clockSampleRate, int32_t threaded,
                          double deltaTime);

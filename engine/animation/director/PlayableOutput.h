@@ -87,6 +87,10 @@ public:
         }
         return m_KeptSource;
     }
+    // Whether GetKeptSourcePlayableIfAlive would give the kept source without
+    // looking again, and that source.
+    bool KeptSourceStands() const { return m_KeptSourceEpoch == GetPlayableLifetimeEpoch(); }
+    Playable* GetKeptSource() const { return m_KeptSource; }
 
 private:
     // What a frame reads of the output, together behind the list link.
