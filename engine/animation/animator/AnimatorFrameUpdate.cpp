@@ -103,25 +103,35 @@ void UpdateRange(void* userData, const JobRange& r)
 }
 
 // A range of the outputs of a fused phase: each output's graph is evaluated,
-// then the animators it took in are updated (see AnimatorFrameUpdateFused).
+// then the animator it took in, if any, is updated (see
+// AnimatorFrameUpdateFused). An output takes in one animator at most, its
+// target, and each was taken in by the one output of its own graph (the batch
+// has its own graphs only), the graph just evaluated: the delta its update
+// reads from that graph is the one the graph was evaluated with.
 void FusedUpdateRange(void* userData, const JobRange& r)
 {
     Batch& batch = *static_cast<Batch*>(userData);
     PlayableGraphRegistry& registry = GetPlayableGraphRegistry();
+    const PlayableGraphRegistry::FusedRange graphs = registry.GetFusedRange();
+    Entry* e = batch.entries.data() + batch.entryAt[size_t(r.startIndex)];
+    Entry* const entriesEnd = batch.entries.data() + batch.entries.size();
+    const int end = r.startIndex + r.count;
     uint32_t work = 0;
-    const int entries = int(batch.entries.size());
-    int e = batch.entryAt[size_t(r.startIndex)];
-    for (int i = r.startIndex; i < r.startIndex + r.count; ++i)
+    bool changed = false;
+    for (int i = r.startIndex; i < end; ++i)
     {
-        registry.EvaluateFusedGraph(i);
-        for (; e < entries && batch.entries[size_t(e)].outputIndex == i; ++e)
+        double graphDelta;
+        changed = graphs.Evaluate(i, graphDelta) || changed;
+        if (e != entriesEnd && e->outputIndex == i)
         {
-            Entry& entry = batch.entries[size_t(e)];
-            const float deltaTime = entry.graph ? float(entry.graph->GetLastDeltaTime()) : entry.deltaTime;
-            entry.mainWork = entry.animator->RunUpdateJob(deltaTime);
-            work |= entry.mainWork;
+            e->mainWork = e->animator->RunUpdateJob(float(graphDelta));
+            work |= e->mainWork;
+            ++e;
         }
     }
+    // Told once for the range: the phase then tells the changed outputs.
+    if (changed)
+        registry.NoteFusedOutputChanged();
     NoteMainWork(batch, work);
 }
 

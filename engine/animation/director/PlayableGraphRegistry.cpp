@@ -360,6 +360,17 @@ void PlayableGraphRegistry::EvaluateFusedGraph(int index)
         m_ThreadedOutputChanged.store(true, std::memory_order_relaxed);
 }
 
+PlayableGraphRegistry::FusedRange PlayableGraphRegistry::GetFusedRange() const
+{
+    const DirectorTimeBlock& block = *m_ThreadedBlock;
+    FusedRange range;
+    range.graphs = m_FusedGraphs[m_ThreadedPhase].data();
+    range.time = &block;
+    for (uint32_t mode = 0; mode < 4; ++mode)
+        range.deltas[mode] = block.DeltaForMode(mode);
+    return range;
+}
+
 void PlayableGraphRegistry::NoteFusedGraphsEvaluated(int count)
 {
     m_FusedEvaluated.fetch_add(count, std::memory_order_relaxed);

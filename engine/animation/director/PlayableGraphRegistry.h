@@ -114,6 +114,31 @@ public:
     // after its own evaluation, and the topology notification that comes
     // between (nothing for animation outputs) follows the callback's jobs.
     void EvaluateFusedGraph(int index);
+    // The fused phase being run, for a job over a range of its outputs: its
+    // graphs evaluate as EvaluateFusedGraph evaluates them, with the deltas
+    // of the phase's block found once for the range (the graphs of one update
+    // mode share one). Taken while RunPhase runs the phase's callback.
+    struct FusedRange
+    {
+        PlayableGraph* const* graphs;
+        const DirectorTimeBlock* time;
+        // DeltaForMode of the block for modes 0, 1 and 2, and of any later mode.
+        double deltas[4];
+
+        // Evaluates graph `index`: true when it left an output marked
+        // changed. `deltaTime` gets the delta it was evaluated with, which is
+        // its GetLastDeltaTime afterwards.
+        bool Evaluate(int index, double& deltaTime) const
+        {
+            PlayableGraph* graph = graphs[index];
+            const uint32_t mode = graph->GetTimeUpdateMode();
+            deltaTime = deltas[mode < 3 ? mode : 3];
+            return graph->EvaluateFrame(*time, deltaTime, 1);
+        }
+    };
+    FusedRange GetFusedRange() const;
+    // A job of the fused phase left an output marked changed.
+    void NoteFusedOutputChanged() { m_ThreadedOutputChanged.store(true, std::memory_order_relaxed); }
     // Each thread of the hand-out tells once how many graphs it evaluated
     // (one shared counter per graph would pass its line between the workers a
     // thousand times).

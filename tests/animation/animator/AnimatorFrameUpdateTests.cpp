@@ -337,4 +337,112 @@ TEST_F(AnimatorFrameUpdateTest, ChangesBetweenFramesReachTheNextFrame)
     StopJobWorkers();
     ShutdownJobSystem();
 }
+// The update job keeps what the controller playable's handle and the output's
+// handle resolve to while no handle can have stopped resolving; one that stops
+// between two frames is seen at the next. A walking body moves 0.2 a frame
+// (2 units a second, 0.1 s frames) from x 0 at the frame that switches; once
+// no handle names the playable its pose is no longer evaluated, and the body
+// is written where the last evaluation left it.
+TEST_F(AnimatorFrameUpdateTest, APlayableWhoseHandleStopsResolvingIsNoLongerEvaluated)
+{
+    InitializeJobSystem(3);
+    std::vector<Hero> heroes = MakeHeroes();
+    Frame(); // the graphs start
+    Frame();
+    ASSERT_TRUE(GetPlayableGraphRegistry().IsPhaseFused(3));
+    heroes[7].animator->SetBoolById(Id("walk"), true);
+    const float walked[] = {0.0f, 0.2f, 0.4f};
+    for (float x : walked)
+    {
+        Frame();
+        EXPECT_NEAR(heroes[7].body->GetLocalPosition().x, x, 1e-5f);
+    }
+    AnimatorControllerPlayable* playable = heroes[7].animator->GetControllerPlayable();
+    PlayableHandleNode* node = playable->GetHandle().node;
+    InvalidatePlayableHandleNode(node);
+    for (int f = 0; f < 2; ++f)
+    {
+        Frame();
+        EXPECT_NEAR(heroes[7].body->GetLocalPosition().x, 0.4f, 1e-5f) << f;
+        // The others walk on or stand as before.
+        EXPECT_NEAR(heroes[9].body->GetLocalPosition().x, 5.0f, 1e-5f) << f;
+    }
+    // Named again (under a new version, so the output has lost it as a
+    // source), so that the graph's clean-up finds it.
+    node->target = playable;
+    DestroyHeroes(heroes);
+    StopJobWorkers();
+    ShutdownJobSystem();
+}
+// A fused phase evaluates each graph with the delta of its update mode, found
+// once per mode for a range of graphs, and hands the same delta to its
+// animator. Game time gives 0.1 s a frame (as a float: 0.10000000149011612),
+// unscaled time 0.25 s, the audio clock without audio nothing. The graphs
+// start before the phase in their first frame, and a start's evaluation does
+// not count as the frame's visit of a playable, so the first frame moves them
+// on as well. A paused playable keeps its time, and so does one its output no
+// longer has as its source; both move on again in the frame of their return.
+TEST_F(AnimatorFrameUpdateTest, AFusedPhaseGivesEachGraphTheDeltaOfItsUpdateMode)
+{
+    GetDirectorHostServices().frameUnscaledDeltaTime = [] { return 0.25f; };
+    InitializeJobSystem(3);
+    std::vector<Hero> heroes = MakeHeroes();
+    enum Kind
+    {
+        kGameTime,
+        kUnscaled,
+        kAudioClock,
+        kPausedAfterTwo,
+        kSourceGoneAfterTwo,
+    };
+    const double d = double(kDelta);
+    struct Case
+    {
+        int hero;
+        Kind kind;
+        double graphDelta;
+        double time[5]; // of the controller playable after frames 1 to 5
+    };
+    const Case cases[] = {
+        {1, kGameTime, d, {d, 2 * d, 3 * d, 4 * d, 5 * d}},
+        {2, kUnscaled, 0.25, {0.25, 0.5, 0.75, 1.0, 1.25}},
+        {3, kAudioClock, 0.0, {0, 0, 0, 0, 0}},
+        {5, kPausedAfterTwo, d, {d, 2 * d, 2 * d, 2 * d, 3 * d}},
+        {6, kSourceGoneAfterTwo, d, {d, 2 * d, 2 * d, 2 * d, 3 * d}},
+        {7, kUnscaled, 0.25, {0.25, 0.5, 0.75, 1.0, 1.25}},
+        {9, kGameTime, d, {d, 2 * d, 3 * d, 4 * d, 5 * d}},
+    };
+    for (const Case& c : cases)
+    {
+        Animator& a = *heroes[size_t(c.hero)].animator;
+        if (c.kind == kUnscaled)
+            a.SetUpdateMode(kAnimatorUpdateUnscaled);
+        if (c.kind == kAudioClock)
+            a.GetGraphHandle().Resolve()->SetTimeUpdateMode(kDirectorUpdateDSPClock);
+    }
+    for (int f = 0; f < 5; ++f)
+    {
+        if (f == 2 || f == 4)
+            for (const Case& c : cases)
+            {
+                Animator& a = *heroes[size_t(c.hero)].animator;
+                AnimatorControllerPlayable* playable = a.GetControllerPlayable();
+                if (c.kind == kPausedAfterTwo)
+                    playable->SetPlayState(f == 2 ? kPlayStatePaused : kPlayStatePlaying);
+                if (c.kind == kSourceGoneAfterTwo)
+                    a.GetGraphHandle().Resolve()->GetOutput(0)->SetSourcePlayable(f == 2 ? nullptr : playable);
+            }
+        Frame();
+        ASSERT_TRUE(GetPlayableGraphRegistry().IsPhaseFused(3)) << f;
+        for (const Case& c : cases)
+        {
+            const Animator& a = *heroes[size_t(c.hero)].animator;
+            EXPECT_DOUBLE_EQ(a.GetControllerPlayable()->GetTime(), c.time[f]) << c.hero << " frame " << f + 1;
+            EXPECT_EQ(a.GetGraphHandle().Resolve()->GetLastDeltaTime(), c.graphDelta) << c.hero << " frame " << f + 1;
+        }
+    }
+    DestroyHeroes(heroes);
+    StopJobWorkers();
+    ShutdownJobSystem();
+}
 } // namespace
