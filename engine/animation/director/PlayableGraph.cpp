@@ -176,6 +176,13 @@ namespace
 // nothing but the virtuals a plain node keeps as they are. `source`: the live
 // source (GetKeptSourcePlayableIfAlive) of an output with a plain frame.
 // False, with nothing done, when the full walk must run.
+// A looping clock's advance, out of line: its remainder is a call, and the
+// frame's shortcut would otherwise save registers for it on every road.
+[[gnu::noinline]] void AdvanceLoopingTime(Playable& node, double delta)
+{
+    node.AdvanceTime(delta);
+}
+
 [[gnu::always_inline]] inline bool EvaluatePlainFrameOutput(PlayableOutput& output, Playable* source, uint64_t frameId,
                                                             double deltaTime)
 {
@@ -193,7 +200,13 @@ namespace
         return false;
     node.SetLastFrameId(frameId);
     if (playState == kPlayStatePlaying)
-        node.AdvanceTime(deltaTime * float(node.GetSpeed()));
+    {
+        const double delta = deltaTime * float(node.GetSpeed());
+        if (node.GetWrapMode() == kPlayableWrapLoop)
+            AdvanceLoopingTime(node, delta);
+        else
+            node.AdvanceTime(delta);
+    }
     if (node.HasFlag(Playable::kConnectionsChanged))
     {
         node.SetFlag(Playable::kConnectionsChanged, false);
