@@ -9,6 +9,7 @@ using anivex::memory::Allocator;
 namespace
 {
 constexpr float kNegativeInfinity = -std::numeric_limits<float>::infinity();
+constexpr float kPositiveInfinity = std::numeric_limits<float>::infinity();
 
 // A clip memory and its key cache, or a clip output and its row, share one
 // block: the sampler reads the record and then at once what it points to,
@@ -43,6 +44,7 @@ ClipMemory* MakeClipMemory(int32_t curveCount, int32_t constantCount, Allocator&
     cache.stride = int32_t(stride);
     cache.cachedTime = kNegativeInfinity;
     cache.readOffset = 0;
+    cache.nextFrameTime = kNegativeInfinity;
     return memory;
 }
 
@@ -123,9 +125,10 @@ inline KeyLanes LoadLanes(const float* p)
     return v;
 }
 
-// The bodies of SeekStreamedClip and SampleStreamedClip, inlined into
-// SampleClipCurves: every animator samples its clips every update.
-[[gnu::always_inline]] inline void SeekStream(const StreamedClip& streamed, StreamedClipCache& cache, float time)
+// A seek that reads frames (or restarts on a backward step), out of line:
+// nearly every sample lands between the keys the cache holds already, and
+// the frame walk's registers would otherwise be saved on every call.
+[[gnu::noinline]] void SeekFrames(const StreamedClip& streamed, StreamedClipCache& cache, float time)
 {
     if (time == cache.cachedTime)
         return;
@@ -139,9 +142,13 @@ inline KeyLanes LoadLanes(const float* p)
     // The stream is read as stored: every frame and key is checked against the
     // end of the data and every curve index against the cache.
     uint32_t at = uint32_t(cache.readOffset) / 4;
+    float nextFrameTime = kPositiveInfinity;
     while (words != nullptr && at + 2 <= wordCount)
     {
         const float frameTime = ReadFloat(words, at);
+        // A frame the walk stops at is the next one to read, whether it lies
+        // ahead of the time or could not be read whole.
+        nextFrameTime = frameTime;
         if (!(frameTime <= time))
             break;
         const uint32_t keyCount = words[at + 1];
@@ -161,9 +168,28 @@ inline KeyLanes LoadLanes(const float* p)
             cache.Key(kStreamedKeyC3, c) = ReadFloat(key, 4);
         }
         at += 2 + 5 * keyCount;
+        nextFrameTime = kPositiveInfinity;
     }
     cache.readOffset = int32_t(at * 4);
     cache.cachedTime = time;
+    cache.nextFrameTime = nextFrameTime;
+}
+
+// The body of SeekStreamedClip, inlined into SampleClipCurves: every animator
+// samples its clips every update. A time at or after the cached one and
+// before the next frame's reads no frame (the walk would stop at that frame
+// at once), so only the time is kept. A frame that cannot be read whole
+// stays the next one, and a time at or past it takes the walk, which stops
+// there again, as it would without this check; so does a NaN, which is below
+// nothing.
+[[gnu::always_inline]] inline void SeekStream(const StreamedClip& streamed, StreamedClipCache& cache, float time)
+{
+    if (cache.cachedTime <= time && time < cache.nextFrameTime)
+    {
+        cache.cachedTime = time;
+        return;
+    }
+    SeekFrames(streamed, cache, time);
 }
 
 [[gnu::always_inline]] inline void SampleStream(const StreamedClip& streamed, StreamedClipCache& cache, float* values,

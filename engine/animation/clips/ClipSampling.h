@@ -5,6 +5,7 @@
 // and restarts on any backward step); the constant blob is never written.
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "engine/animation/clips/ClipMuscleConstant.h"
 #include "engine/animation/memory/AnivexAllocator.h"
@@ -38,6 +39,11 @@ struct StreamedClipCache
     int32_t stride = 0;
     float cachedTime = 0;
     int32_t readOffset = 0;
+    // The time of the frame at readOffset, the first the cache has not read,
+    // or +infinity past the stream's last frame: a time from cachedTime up to
+    // below it reads no frame, so the keys are those the cache holds. Below
+    // any time until the cache has been seeked once.
+    float nextFrameTime = -std::numeric_limits<float>::infinity();
 
     float& Key(int32_t field, int32_t curve) { return keys[field * stride + curve]; }
     float Key(int32_t field, int32_t curve) const { return keys[field * stride + curve]; }

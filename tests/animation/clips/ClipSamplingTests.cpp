@@ -151,6 +151,38 @@ TEST(ClipSamplingTest, EveryStreamedCurveIsSampledWhateverTheirCount)
     }
 }
 
+// Forward samples between the cached keys read no frame; one at or past the
+// next frame's time must read it, also when it lands on that time exactly.
+// A stepped curve 7, 8, 9 at 0, 1, 2 s and a line that changes slope at 1 s
+// (1 per second, then 3), whose first segment's cubic at 1.25 s would give
+// 1.25 instead of 1.75.
+TEST(ClipSamplingTest, AForwardSampleReadsTheNextFrameOnceItsTimeIsReached)
+{
+    const AnimationCurve step = MakeCurve({Key(0, 7, 0, kInf), Key(1, 8, kInf, kInf), Key(2, 9, kInf, 0)});
+    const AnimationCurve line = MakeCurve({Key(0, 0, 1, 1), Key(1, 1, 1, 3), Key(2, 4, 3, 3)});
+    CompiledClip clip({Float(1, &step), Float(2, &line)});
+    ASSERT_EQ(clip.constant->m_Clip->m_StreamedClip.curveCount, 2u);
+    struct Row
+    {
+        float t, step, line, nextFrame;
+    };
+    const Row rows[] = {
+        {0.25f, 7, 0.25f, 1}, {0.75f, 7, 0.75f, 1}, // between the first keys
+        {1.0f, 8, 1, 2},      {1.0f, 8, 1, 2},      // exactly at the next frame, then again
+        {1.25f, 8, 1.75f, 2}, {1.99f, 8, 3.97f, 2}, // the second segment's slope
+        {2.0f, 9, 4, kInf},   {7.0f, 9, 4, kInf},   // the last frame, and past it
+        {0.5f, 7, 0.5f, 1},                         // backwards: read again from the start
+    };
+    for (const Row& r : rows)
+    {
+        const float* v = clip.Sample(r.t);
+        EXPECT_EQ(v[0], r.step) << r.t;
+        EXPECT_NEAR(v[1], r.line, 1e-5f) << r.t;
+        EXPECT_EQ(clip.memory->cache.cachedTime, r.t);
+        EXPECT_EQ(clip.memory->cache.nextFrameTime, r.nextFrame) << r.t;
+    }
+}
+
 TEST(ClipSamplingTest, NaNTimeResetsTheCacheAndAppliesNoFrame)
 {
     const AnimationCurve line = MakeCurve({Key(0, 0, 1, 1), Key(1, 1, 1, 1)});
@@ -228,6 +260,12 @@ TEST(ClipSamplingTest, AStreamThatEndsEarlyOrNamesBadCurvesIsReadSafely)
     float value = -1;
     SampleStreamedClip(streamed, cache, &value, 1.0f);
     EXPECT_EQ(value, 0.0f); // the short frame is not applied
+    // It stays the next frame, so a later time tries it again, and fails again.
+    EXPECT_EQ(cache.readOffset, 0);
+    EXPECT_EQ(cache.nextFrameTime, 0.0f);
+    SampleStreamedClip(streamed, cache, &value, 1.5f);
+    EXPECT_EQ(value, 0.0f);
+    EXPECT_EQ(cache.readOffset, 0);
     uint32_t badCurve[] = {0, 1, 9, 0, 0, 0, 0x40000000};
     streamed.data.data.Set(badCurve);
     cache.cachedTime = -kInf;
