@@ -192,15 +192,12 @@ inline KeyLanes LoadLanes(const float* p)
     SeekFrames(streamed, cache, time);
 }
 
-[[gnu::always_inline]] inline void SampleStream(const StreamedClip& streamed, StreamedClipCache& cache, float* values,
-                                                float time)
+// One cubic per curve, written straight to the output row, a vector of
+// curves at a time: each lane does the scalar cubic's operations in the same
+// order, so the values are the same to the bit. The keys are read through
+// local pointers so the stores cannot make the compiler reload them.
+[[gnu::always_inline]] inline void EvaluateCubics(const StreamedClipCache& cache, float* values, float time)
 {
-    SeekStream(streamed, cache, time);
-    // One cubic per curve, written straight to the output row, a vector of
-    // curves at a time: each lane does the scalar cubic's operations in the
-    // same order, so the values are the same to the bit. The keys are read
-    // through local pointers so the stores cannot make the compiler reload
-    // them.
     const int32_t n = cache.curveCount;
     const int32_t stride = cache.stride;
     const float* times = cache.keys + kStreamedKeyTime * stride;
@@ -222,6 +219,33 @@ inline KeyLanes LoadLanes(const float* p)
         const float d = time - times[i];
         values[i] = ((c0[i] * d + c1[i]) * d + c2[i]) * d + c3[i];
     }
+}
+
+[[gnu::always_inline]] inline void SampleStream(const StreamedClip& streamed, StreamedClipCache& cache, float* values,
+                                                float time)
+{
+    SeekStream(streamed, cache, time);
+    EvaluateCubics(cache, values, time);
+}
+
+// SampleClipCurves past its checks, for every clip: streamed curves, then
+// dense, then constant.
+[[gnu::noinline]] void SampleClipParts(const Clip& clip, float time, ClipMemory& memory, float* out)
+{
+    const uint32_t s = clip.m_StreamedClip.curveCount;
+    const uint32_t d = clip.m_DenseClip.m_CurveCount;
+    if (s != 0)
+    {
+        SampleStream(clip.m_StreamedClip, memory.cache, out, time);
+        out += s;
+    }
+    if (d != 0)
+    {
+        SampleDenseClip(clip.m_DenseClip, out, time);
+        out += d;
+    }
+    if (memory.constantCount != 0)
+        std::memcpy(out, clip.m_ConstantClip.data.begin(), sizeof(float) * size_t(memory.constantCount));
 }
 
 } // namespace
@@ -267,21 +291,20 @@ void SampleClipCurves(const Clip& clip, float time, ClipMemory& memory, ClipOutp
 {
     if (output.values == nullptr)
         return;
-    float* out = output.values;
     const uint32_t s = clip.m_StreamedClip.curveCount;
     const uint32_t d = clip.m_DenseClip.m_CurveCount;
     if (uint64_t(s) + d + uint32_t(memory.constantCount) > uint64_t(output.count))
         return;
-    if (s != 0)
+    // The common sample: a clip of streamed curves alone at a time that
+    // reads no frame (see SeekStream) is its cubics, with no call to make,
+    // and so no registers of the caller's to save. Every other sample takes
+    // the parts' steps, which do the same for this one.
+    StreamedClipCache& cache = memory.cache;
+    if (s != 0 && d == 0 && memory.constantCount == 0 && cache.cachedTime <= time && time < cache.nextFrameTime)
     {
-        SampleStream(clip.m_StreamedClip, memory.cache, out, time);
-        out += s;
+        cache.cachedTime = time;
+        EvaluateCubics(cache, output.values, time);
+        return;
     }
-    if (d != 0)
-    {
-        SampleDenseClip(clip.m_DenseClip, out, time);
-        out += d;
-    }
-    if (memory.constantCount != 0)
-        std::memcpy(out, clip.m_ConstantClip.data.begin(), sizeof(float) * size_t(memory.constantCount));
+    SampleClipParts(clip, time, memory, output.values);
 }

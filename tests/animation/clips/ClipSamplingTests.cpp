@@ -121,34 +121,45 @@ TEST(ClipSamplingTest, ConstantCurvesComeLastAndNeedNoStream)
 
 // Streamed curves four to a step and the last few after them, whatever their
 // count: curve k rises from k at a slope of (k + 1) / 4, so at 0.5 s it is
-// k + (k + 1) / 8 exactly, and a constant curve after them keeps its 4 in the
-// slot that follows the streamed ones.
+// k + (k + 1) / 8 exactly, and a constant curve after them, when the clip has
+// one, keeps its 4 in the slot that follows the streamed ones. The second
+// time reads no frame; the row is overwritten before each sample, so every
+// slot must be written by it, whichever road the sample takes.
 TEST(ClipSamplingTest, EveryStreamedCurveIsSampledWhateverTheirCount)
 {
     const AnimationCurve flat = MakeCurve({Key(0, 4), Key(2, 4)});
-    for (int n = 1; n <= 9; ++n)
-    {
-        std::vector<AnimationCurve> curves;
-        for (int k = 0; k < n; ++k)
+    for (bool withConstant : {true, false})
+        for (int n = 1; n <= 9; ++n)
         {
-            const float slope = float(k + 1) / 4;
-            curves.push_back(MakeCurve({Key(0, float(k), slope, slope), Key(2, float(k) + 2 * slope, slope, slope)}));
-        }
-        std::vector<ClipCurveGroup> groups;
-        for (int k = 0; k < n; ++k)
-            groups.push_back(Float(uint32_t(k + 1), &curves[size_t(k)]));
-        groups.push_back(Float(100, &flat));
-        CompiledClip clip(groups);
-        ASSERT_EQ(clip.constant->m_Clip->m_StreamedClip.curveCount, uint32_t(n));
-        ASSERT_EQ(clip.output->count, n + 1);
-        for (float t : {0.5f, 1.5f})
-        {
-            const float* v = clip.Sample(t);
+            std::vector<AnimationCurve> curves;
             for (int k = 0; k < n; ++k)
-                EXPECT_EQ(v[k], float(k) + t * float(k + 1) / 4) << n << " curves, curve " << k << " at " << t;
-            EXPECT_EQ(v[n], 4.0f) << n << " curves at " << t;
+            {
+                const float slope = float(k + 1) / 4;
+                curves.push_back(
+                    MakeCurve({Key(0, float(k), slope, slope), Key(2, float(k) + 2 * slope, slope, slope)}));
+            }
+            std::vector<ClipCurveGroup> groups;
+            for (int k = 0; k < n; ++k)
+                groups.push_back(Float(uint32_t(k + 1), &curves[size_t(k)]));
+            if (withConstant)
+                groups.push_back(Float(100, &flat));
+            CompiledClip clip(groups);
+            ASSERT_EQ(clip.constant->m_Clip->m_StreamedClip.curveCount, uint32_t(n));
+            ASSERT_EQ(clip.output->count, withConstant ? n + 1 : n);
+            for (float t : {0.5f, 1.5f})
+            {
+                for (int k = 0; k < clip.output->count; ++k)
+                    clip.output->values[k] = -1.0f;
+                const float* v = clip.Sample(t);
+                for (int k = 0; k < n; ++k)
+                    EXPECT_EQ(v[k], float(k) + t * float(k + 1) / 4)
+                        << n << " curves, curve " << k << " at " << t << (withConstant ? " with a constant" : "");
+                if (withConstant)
+                {
+                    EXPECT_EQ(v[n], 4.0f) << n << " curves at " << t;
+                }
+            }
         }
-    }
 }
 
 // Forward samples between the cached keys read no frame; one at or past the
