@@ -686,17 +686,21 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
     const ClipMuscleConstant* muscle = m_Clips[ci]->GetMuscleClip();
     const float length = m_ClipLengths[ci];
     float t = input.localTime;
-    if (input.loop && length > 0)
+    // A time inside the clip's first play, as a state's time mostly is, is
+    // its own clip time whether the state loops or not (fmod is exact, and
+    // the clamp keeps a time between its bounds, -0 included), so only a
+    // time outside it is wrapped or clamped.
+    if (!(t >= 0 && t < length))
     {
-        // A time inside the first loop is its own remainder (fmod is exact),
-        // and a state's time mostly is: the call is left out.
-        if (!(t >= 0 && t < length))
+        if (input.loop && length > 0)
+        {
             t = std::fmod(t, length);
-        if (t < 0)
-            t += length;
+            if (t < 0)
+                t += length;
+        }
+        else
+            t = std::clamp(t, 0.0f, length);
     }
-    else
-        t = std::clamp(t, 0.0f, length);
     ClipOutput& output = *m_Instance->clipOutputs[ci];
     SampleClipCurves(*muscle->m_Clip, muscle->m_StartTime + t, *m_Instance->clipMemories[ci], output);
     return output;

@@ -1091,3 +1091,78 @@ TEST(AnimatorControllerPlayableTest, TheWholePoseOfCoveringClipsIsTheirWeightedM
         }
     CleanupPlayableSystem();
 }
+
+// The clip time a state's time samples at: a float "f" rising from 0 at 0 s
+// to 2 at 2 s at a slope of 1, so its value is the clip time exactly. A time
+// inside the first play (0 included, the length not) is sampled as it is,
+// looping or not; past it a looping state starts over (2 s is 0 again, 2.5 s
+// is 0.5) and a clamped one holds the end (2). The times are sums of
+// quarters and halves, exact in floats; each is sampled by the whole pose
+// and by the layer's own steps.
+TEST(AnimatorControllerPlayableTest, AStateSamplesItsClipAtItsTimeInsideTheClipWrappedOrClampedOutside)
+{
+    InitializePlayableSystem();
+    AnimationClip* ramp = CreateObjectFromCode<AnimationClip>();
+    FloatCurve f;
+    for (float t : {0.0f, 2.0f})
+    {
+        Keyframe k;
+        k.time = t;
+        k.value = t;
+        k.inSlope = k.outSlope = 1.0f;
+        f.curve.GetKeysForEditing().push_back(k);
+    }
+    f.attribute = CoreString("f");
+    f.classID = kClassID_NovaBehaviour;
+    ramp->m_FloatCurves.push_back(f);
+    ramp->BuildMuscleClipFromCurves(true);
+    const struct Step
+    {
+        float dt, localTime, looped, clamped;
+    } steps[] = {
+        {0, 0, 0, 0},           {0.5f, 0.5f, 0.5f, 0.5f}, {1.25f, 1.75f, 1.75f, 1.75f},
+        {0.25f, 2.0f, 0, 2.0f}, {0.5f, 2.5f, 0.5f, 2.0f}, {2.0f, 4.5f, 0.5f, 2.0f},
+    };
+    for (bool loop : {true, false})
+    {
+        Controller d;
+        StateMachine sm;
+        State state;
+        state.name = "Ramp";
+        state.loop = loop;
+        state.tree.resize(1);
+        state.tree[0].clip = 0;
+        sm.states = {state};
+        d.stateMachines = {sm};
+        d.layers = {Layer{"Base", 0, 1, 0}};
+        AnimatorController* controller = CreateObjectFromCode<AnimatorController>();
+        controller->SetControllerConstant(BuildControllerConstant(d, controller->GetAllocator()), 1024);
+        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(ramp));
+        {
+            AnimatorControllerPlayable playable;
+            playable.SetController(controller);
+            ASSERT_TRUE(playable.IsReady());
+            ASSERT_EQ(playable.GetBindingSet()->floatBindingCount, 1);
+            NoStateMessages sender;
+            AnimatorPose pose;
+            playable.UpdateStateMachines(0, 1.0f, &sender);
+            playable.EvaluatePose(pose, nullptr);
+            for (const Step& s : steps)
+            {
+                playable.UpdateStateMachines(s.dt, 1.0f, &sender);
+                const std::string at = std::string(loop ? "looping" : "clamped") + " at " + std::to_string(s.localTime);
+                const MotionSetMixer& mixer = playable.GetStateMachine(0)->workspace.mixers[0];
+                ASSERT_EQ(mixer.sides[0]->inputs[0].localTime, s.localTime) << at;
+                pose.floats[0] = 9.0f;
+                ASSERT_TRUE(playable.EvaluateWholePose(pose, nullptr, playable.GetBindingStamp())) << at;
+                EXPECT_EQ(pose.floats[0], loop ? s.looped : s.clamped) << at;
+                AnimatorPose layer;
+                playable.EvaluatePose(layer, nullptr);
+                EXPECT_EQ(layer.floats[0], loop ? s.looped : s.clamped) << at << " (layer)";
+            }
+        }
+        Object::DestroyObject(controller);
+    }
+    Object::DestroyObject(ramp);
+    CleanupPlayableSystem();
+}
