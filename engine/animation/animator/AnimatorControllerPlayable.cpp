@@ -14,36 +14,38 @@
 
 namespace
 {
-// Calls fn(input, weight) for each clip input a motion mixer weights, with
-// its weight in the blend: a frozen pose has nothing to sample, and the next
-// side then takes the whole weight. An fn that returns false ends the walk,
-// and the walk then returns false.
-template <class Fn> [[gnu::always_inline]] inline bool ForEachWeightedInput(const MotionSetMixer& mixer, Fn&& fn)
+template <class Fn> [[gnu::always_inline]] inline bool WalkSide(const StateMixer& sm, float sideWeight, Fn& fn)
 {
-    for (int side = 0; side < 2; ++side)
+    for (uint32_t i = 0; i < sm.capacity; ++i)
     {
-        if (side == 0 && mixer.frozenAtCurrent)
+        if (!(sm.inputs[i].weight > 0))
             continue;
-        const float sideWeight = mixer.frozenAtCurrent ? 1.0f : mixer.weights[side];
-        if (sideWeight <= 0)
-            continue;
-        const StateMixer& sm = *mixer.sides[side];
-        for (uint32_t i = 0; i < sm.capacity; ++i)
+        if constexpr (std::is_same_v<decltype(fn(sm.inputs[i], 1.0f)), bool>)
         {
-            if (!(sm.inputs[i].weight > 0))
-                continue;
-            if constexpr (std::is_same_v<decltype(fn(sm.inputs[i], 1.0f)), bool>)
-            {
-                if (!fn(sm.inputs[i], sideWeight * sm.inputs[i].weight))
-                    return false;
-            }
-            else
-            {
-                fn(sm.inputs[i], sideWeight * sm.inputs[i].weight);
-            }
+            if (!fn(sm.inputs[i], sideWeight * sm.inputs[i].weight))
+                return false;
+        }
+        else
+        {
+            fn(sm.inputs[i], sideWeight * sm.inputs[i].weight);
         }
     }
     return true;
+}
+
+// Calls fn(input, weight) for each clip input a motion mixer weights, with
+// its weight in the blend: a frozen pose has nothing to sample, and the next
+// side then takes the whole weight. An fn that returns false ends the walk,
+// and the walk then returns false. The two sides are taken one after the
+// other, the frozen flag read once for both.
+template <class Fn> [[gnu::always_inline]] inline bool ForEachWeightedInput(const MotionSetMixer& mixer, Fn&& fn)
+{
+    const bool frozen = mixer.frozenAtCurrent;
+    // A side is left out at a weight not above 0 alone (a NaN is walked).
+    if (!frozen && !(mixer.weights[0] <= 0) && !WalkSide(*mixer.sides[0], mixer.weights[0], fn))
+        return false;
+    const float nextWeight = frozen ? 1.0f : mixer.weights[1];
+    return nextWeight <= 0 || WalkSide(*mixer.sides[1], nextWeight, fn);
 }
 
 constexpr float kDegreesToRadians = 0.017453292519943295f;
