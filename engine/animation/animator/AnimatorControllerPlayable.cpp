@@ -824,8 +824,11 @@ struct AnimatorControllerPlayable::CoveringClips
     float weights[kMax];
     uint32_t count = 0;
     float total = 0.0f;
-    // Whether every clip gathered is one of script values alone.
-    bool floatsAlone = true;
+    // The gathered clips' entries of coversAllSlots, ANDed: every clip
+    // gathered covers every slot, and FloatsAlone() says whether each is a
+    // clip of script values alone (so it does while none is gathered).
+    uint8_t covers = 0xFF;
+    bool FloatsAlone() const { return (covers & kFloatsAlone) != 0; }
 };
 
 [[gnu::always_inline]] inline bool AnimatorControllerPlayable::GatherCoveringClips(const MotionSetMixer& mixer,
@@ -846,7 +849,7 @@ struct AnimatorControllerPlayable::CoveringClips
                                     clips.weights[clips.count] = w;
                                     ++clips.count;
                                     clips.total += w;
-                                    clips.floatsAlone = clips.floatsAlone && (covers & kFloatsAlone) != 0;
+                                    clips.covers &= covers;
                                     return true;
                                 });
 }
@@ -918,7 +921,7 @@ void AnimatorControllerPlayable::BlendCovering(const CoveringClips& clips, Anima
     if (!outCleared)
         ResizePose(out, *m_BindingSet);
     const ClipBindingSet& set = *m_BindingSet;
-    if (clips.floatsAlone && count == 2 && inputs[0]->clipIndex != inputs[1]->clipIndex)
+    if (clips.FloatsAlone() && count == 2 && inputs[0]->clipIndex != inputs[1]->clipIndex)
     {
         BlendTwoFloatClips(clips, out, windows, marksSet);
         return;
@@ -1203,7 +1206,7 @@ bool AnimatorControllerPlayable::WholePose(AnimatorPose& pose, std::vector<Anima
         return false;
     if (clips.count == 1 && clips.weights[0] == 1.0f)
     {
-        if (clips.floatsAlone)
+        if (clips.FloatsAlone())
             WriteFloatsAlone(*clips.inputs[0], pose, windows, sizeKnown);
         else
             WriteSingleClip(*clips.inputs[0], pose, windows, true);
@@ -1211,7 +1214,7 @@ bool AnimatorControllerPlayable::WholePose(AnimatorPose& pose, std::vector<Anima
     }
     if (!(clips.total > 0))
         return false;
-    if (clips.floatsAlone && clips.count == 2 && clips.inputs[0]->clipIndex != clips.inputs[1]->clipIndex)
+    if (clips.FloatsAlone() && clips.count == 2 && clips.inputs[0]->clipIndex != clips.inputs[1]->clipIndex)
         BlendTwoFloatClips(clips, pose, windows, sizeKnown);
     else
         BlendCovering(clips, pose, windows, true, sizeKnown);
