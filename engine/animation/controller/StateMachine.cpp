@@ -528,8 +528,9 @@ struct Evaluation
     // table of plain leaves.
     [[gnu::always_inline]] float PlainLeafMotions(const StateConstant& state, int32_t stateIndex, Side side)
     {
+        // The tree arguments' values are not set here: only a tree's
+        // evaluation reads them, and the general motions set them before any.
         const PlainLeafRecord& leaf = out.plainLeaves[uint32_t(stateIndex)];
-        out.args.values = &values;
         treeMask = 1;
         StateMixer& mixer = Mixer(0, side);
         StateClipInput* inputs = mixer.inputs;
