@@ -8,7 +8,9 @@
 #include "engine/animation/controller/StateMachine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -1247,9 +1249,30 @@ struct Evaluation
     // completed, which was not interrupted, rewires the mixer first.
     bool PlayingOneSet() const
     {
-        return ws.mixerCount == 1 && !m.m_InTransition && !m.m_InInterruptedTransition && !m.m_InDynamicTransition &&
-               !m.m_ActiveGotoState && m.m_TransitionIndex < 0 && !ws.mixers[0].frozenAtCurrent &&
-               c.m_StateConstantArray.count != 0;
+        return ws.mixerCount == 1 && RoadFlags() == kNoFlag && m.m_TransitionIndex < 0 &&
+               !ws.mixers[0].frozenAtCurrent && c.m_StateConstantArray.count != 0;
+    }
+
+    // The four flags both short roads test, which sit side by side in the
+    // memory record (each a byte of 0 or 1), read as one word: the playing
+    // road wants them all clear, the transition road only m_InTransition set.
+    struct FlagBytes
+    {
+        bool inTransition, inInterruptedTransition, inDynamicTransition, activeGotoState;
+    };
+    static_assert(offsetof(StateMachineMemory, m_InInterruptedTransition) ==
+                      offsetof(StateMachineMemory, m_InTransition) + 1 &&
+                  offsetof(StateMachineMemory, m_InDynamicTransition) ==
+                      offsetof(StateMachineMemory, m_InTransition) + 2 &&
+                  offsetof(StateMachineMemory, m_ActiveGotoState) == offsetof(StateMachineMemory, m_InTransition) + 3);
+    static constexpr uint32_t kNoFlag = std::bit_cast<uint32_t>(FlagBytes{false, false, false, false});
+    static constexpr uint32_t kInTransitionOnly = std::bit_cast<uint32_t>(FlagBytes{true, false, false, false});
+    uint32_t RoadFlags() const
+    {
+        uint32_t word;
+        std::memcpy(&word, reinterpret_cast<const unsigned char*>(&m) + offsetof(StateMachineMemory, m_InTransition),
+                    sizeof word);
+        return word;
     }
 
     [[gnu::always_inline]] void RunPlayingOneSet()
@@ -1311,9 +1334,9 @@ struct Evaluation
     // interrupted. Null when the update is not of that kind.
     const TransitionConstant* PlainTransitionOneSet() const
     {
-        if (ws.mixerCount != 1 || !m.m_InTransition || m.m_InInterruptedTransition || m.m_InDynamicTransition ||
-            m.m_CleanAfterTransition || m.m_ActiveGotoState || ws.mixers[0].frozenAtCurrent || in.sender == nullptr ||
-            !IsPlainLeaf(m.m_CurrentStateIndex) || !IsPlainLeaf(m.m_NextStateIndex))
+        if (ws.mixerCount != 1 || RoadFlags() != kInTransitionOnly || m.m_CleanAfterTransition ||
+            ws.mixers[0].frozenAtCurrent || in.sender == nullptr || !IsPlainLeaf(m.m_CurrentStateIndex) ||
+            !IsPlainLeaf(m.m_NextStateIndex))
             return nullptr;
         const TransitionConstant* active = GetActiveTransition();
         // The sources the search makes passes for; any other value names none.
