@@ -8,7 +8,9 @@
 #include "engine/animation/controller/StateMachine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -127,14 +129,23 @@ size_t InputSlot(size_t bytes)
     return (bytes + kClipInputAlignment - 1) / kClipInputAlignment * kClipInputAlignment + kClipInputAlignment;
 }
 
+// The states that may be marked in plainLeafStates have a record each in
+// the table of plain leaves, which exists when some state may be marked.
+uint32_t PlainLeafTableCount(const StateMachineConstant& c, uint32_t capacity)
+{
+    return c.m_MotionSetCount == 0 || capacity == 0 ? 0 : std::min(c.m_StateConstantArray.count, 32u);
+}
+
 // What every update reads: the instance, its memory and auto weights, the
-// mixers and their clip inputs.
-size_t HotInstanceBytes(uint32_t motionSets, uint32_t capacity)
+// table of plain leaves, the mixers and their clip inputs.
+size_t HotInstanceBytes(uint32_t motionSets, uint32_t capacity, uint32_t plainLeaves)
 {
     size_t total = Slot(sizeof(StateMachineInstance)) + Slot(sizeof(StateMachineMemory));
     if (motionSets == 0)
         return total;
     total += Slot(sizeof(float) * motionSets) + Slot(sizeof(MotionSetMixer) * motionSets);
+    if (plainLeaves != 0)
+        total += Slot(sizeof(PlainLeafRecord) * plainLeaves);
     return total + (capacity == 0 ? 0 : 3 * InputSlot(sizeof(StateClipInput) * capacity)) * motionSets;
 }
 
@@ -154,7 +165,7 @@ size_t ColdInstanceBytes(uint32_t motionSets, uint32_t capacity)
 void StateMachineInstanceBytes(const StateMachineConstant& c, size_t& hot, size_t& cold)
 {
     const uint32_t capacity = StateMachineNodeCapacity(c);
-    hot = HotInstanceBytes(c.m_MotionSetCount, capacity);
+    hot = HotInstanceBytes(c.m_MotionSetCount, capacity, PlainLeafTableCount(c, capacity));
     cold = ColdInstanceBytes(c.m_MotionSetCount, capacity);
 }
 
@@ -191,6 +202,15 @@ StateMachineInstance* CreateStateMachineInstanceIn(const StateMachineConstant& c
         std::fill_n(m->m_MotionSetAutoWeightArray, c.m_MotionSetCount, 0.0f);
     }
     inst->memory = m;
+    const uint32_t plainCount = PlainLeafTableCount(c, capacity);
+    PlainLeafRecord* plainLeaves = nullptr;
+    if (plainCount != 0)
+    {
+        plainLeaves = static_cast<PlainLeafRecord*>(a.Allocate(sizeof(PlainLeafRecord) * plainCount, 4));
+        if (plainLeaves != nullptr)
+            for (uint32_t s = 0; s < plainCount; ++s)
+                new (plainLeaves + s) PlainLeafRecord();
+    }
     StateMachineWorkspace& w = inst->workspace;
     w.mixerCount = c.m_MotionSetCount;
     if (w.mixerCount != 0)
@@ -218,7 +238,7 @@ StateMachineInstance* CreateStateMachineInstanceIn(const StateMachineConstant& c
     // several nodes read.
     const uint8_t* hotEnd = static_cast<const uint8_t*>(a.Allocate(0, 1));
     inst->hotBytes = hotEnd != nullptr ? uint32_t(hotEnd - reinterpret_cast<const uint8_t*>(inst))
-                                       : uint32_t(HotInstanceBytes(c.m_MotionSetCount, capacity));
+                                       : uint32_t(HotInstanceBytes(c.m_MotionSetCount, capacity, plainCount));
     StateMachineOutput& o = inst->output;
     o.parameters = parameters;
     o.triggersConsumed = triggersConsumed;
@@ -238,14 +258,27 @@ StateMachineInstance* CreateStateMachineInstanceIn(const StateMachineConstant& c
             o.leafRoom = o.leafRoom && o.results[k] != nullptr && o.results[k]->capacity > 0 &&
                          o.scratches[k] != nullptr && o.scratches[k]->capacity >= 1;
         }
-        for (uint32_t s = 0; o.leafRoom && capacity != 0 && s < c.m_StateConstantArray.count && s < 32; ++s)
+        for (uint32_t s = 0; o.leafRoom && plainLeaves != nullptr && s < plainCount; ++s)
         {
             const StateConstant& state = *c.m_StateConstantArray[s];
             const BlendTreeConstant* tree = GetStateBlendTree(state, 0);
-            if (tree != nullptr && tree->m_NodeArray.count == 1 && tree->m_NodeArray[0]->m_ClipID != 0xFFFFFFFFu &&
-                state.m_MirrorParamID == 0 && state.m_CycleOffsetParamID == 0)
-                o.plainLeafStates |= 1u << s;
+            if (tree == nullptr || tree->m_NodeArray.count != 1 || tree->m_NodeArray[0]->m_ClipID == 0xFFFFFFFFu ||
+                state.m_MirrorParamID != 0 || state.m_CycleOffsetParamID != 0)
+                continue;
+            o.plainLeafStates |= 1u << s;
+            // What the update's general motions compute for such a state,
+            // with the same operations in the same order.
+            const BlendTreeNodeConstant& leaf = *tree->m_NodeArray[0];
+            const bool mirror = state.m_Mirror;
+            const float cycleOffset = (mirror ? 0.5f : 0.0f) + std::clamp(state.m_CycleOffset, 0.0f, 1.0f);
+            PlainLeafRecord& r = plainLeaves[s];
+            r.timeScale = state.m_Speed * (leaf.m_Duration == 0 ? 1.0f : 1.0f / leaf.m_Duration);
+            r.cycleOffset = cycleOffset + leaf.m_CycleOffset;
+            r.leafDuration = leaf.m_Duration;
+            r.clipID = leaf.m_ClipID;
+            r.mirror = leaf.m_Mirror != mirror;
         }
+        o.plainLeaves = plainLeaves;
     }
     return inst;
 }
@@ -493,14 +526,13 @@ struct Evaluation
     // motion set: the steps below with what the mark decides already decided
     // (no parameter to read, one set, a tree of one clip whose leaf takes the
     // whole weight), in the same order and with the same operations.
-    [[gnu::always_inline]] float PlainLeafMotions(const StateConstant& state, Side side)
+    // What depends on the records alone comes from the state's entry in the
+    // table of plain leaves.
+    [[gnu::always_inline]] float PlainLeafMotions(const StateConstant& state, int32_t stateIndex, Side side)
     {
-        const bool mirror = state.m_Mirror;
-        const float cycleOffset = (mirror ? 0.5f : 0.0f) + std::clamp(state.m_CycleOffset, 0.0f, 1.0f);
-        const BlendTreeConstant& tree = Pointee(
-            Elements(state.m_BlendTreeConstantArray)[uint32_t(Elements(state.m_BlendTreeConstantIndexArray)[0])]);
-        const BlendTreeNodeConstant& leaf = Pointee(Elements(tree.m_NodeArray)[0]);
-        out.args.values = &values;
+        // The tree arguments' values are not set here: only a tree's
+        // evaluation reads them, and the general motions set them before any.
+        const PlainLeafRecord& leaf = out.plainLeaves[uint32_t(stateIndex)];
         treeMask = 1;
         StateMixer& mixer = Mixer(0, side);
         StateClipInput* inputs = mixer.inputs;
@@ -511,17 +543,17 @@ struct Evaluation
                 inputs[i].weight = 0;
             StateClipInput& input = inputs[0];
             input.weight = 1.0f;
-            input.timeScale = state.m_Speed * (leaf.m_Duration == 0 ? 1.0f : 1.0f / leaf.m_Duration);
-            input.mirror = leaf.m_Mirror != mirror;
-            input.cycleOffset = cycleOffset + leaf.m_CycleOffset;
+            input.timeScale = leaf.timeScale;
+            input.mirror = leaf.mirror;
+            input.cycleOffset = leaf.cycleOffset;
             input.nameID = state.m_NameID;
             input.pathID = state.m_PathID;
             input.fullPathID = state.m_FullPathID;
             input.tagID = state.m_TagID;
             input.loop = state.m_Loop;
         }
-        const float length = leaf.m_ClipID < in.clips.count ? in.clips.lengths[leaf.m_ClipID] : 0.0f;
-        const float blendedDuration = std::fabs(length * leaf.m_Duration);
+        const float length = leaf.clipID < in.clips.count ? in.clips.lengths[leaf.clipID] : 0.0f;
+        const float blendedDuration = std::fabs(length * leaf.leafDuration);
         const float timing = in.timingWeights ? in.timingWeights[0] : 1.0f;
         float duration = 0;
         duration += blendedDuration * timing;
@@ -538,7 +570,7 @@ struct Evaluation
             if (uint32_t(stateIndex) < 32 && (out.plainLeafStates >> stateIndex & 1u) != 0)
             {
                 placedSides |= 1u << side;
-                return PlainLeafMotions(state, side);
+                return PlainLeafMotions(state, stateIndex, side);
             }
             placedSides &= ~(1u << side);
         }
@@ -731,10 +763,11 @@ struct Evaluation
     // mark implies mixers of at least one input, and the motions leave input
     // 0 at weight 1 and every other at 0: the time loop has input 0 alone to
     // visit, and only when a clip is bound to it.
-    [[gnu::always_inline]] void PlainLeafState(const StateConstant& state, Side side, uint32_t& maskSlot)
+    [[gnu::always_inline]] void PlainLeafState(int32_t stateIndex, Side side, uint32_t& maskSlot)
     {
+        const StateConstant& state = State(stateIndex);
         placedSides |= 1u << side;
-        float d = PlainLeafMotions(state, side);
+        float d = PlainLeafMotions(state, stateIndex, side);
         if (d == 0)
             d = 1;
         if (side == kNext)
@@ -1216,9 +1249,30 @@ struct Evaluation
     // completed, which was not interrupted, rewires the mixer first.
     bool PlayingOneSet() const
     {
-        return ws.mixerCount == 1 && !m.m_InTransition && !m.m_InInterruptedTransition && !m.m_InDynamicTransition &&
-               !m.m_ActiveGotoState && m.m_TransitionIndex < 0 && !ws.mixers[0].frozenAtCurrent &&
-               c.m_StateConstantArray.count != 0;
+        return ws.mixerCount == 1 && RoadFlags() == kNoFlag && m.m_TransitionIndex < 0 &&
+               !ws.mixers[0].frozenAtCurrent && c.m_StateConstantArray.count != 0;
+    }
+
+    // The four flags both short roads test, which sit side by side in the
+    // memory record (each a byte of 0 or 1), read as one word: the playing
+    // road wants them all clear, the transition road only m_InTransition set.
+    struct FlagBytes
+    {
+        bool inTransition, inInterruptedTransition, inDynamicTransition, activeGotoState;
+    };
+    static_assert(offsetof(StateMachineMemory, m_InInterruptedTransition) ==
+                      offsetof(StateMachineMemory, m_InTransition) + 1 &&
+                  offsetof(StateMachineMemory, m_InDynamicTransition) ==
+                      offsetof(StateMachineMemory, m_InTransition) + 2 &&
+                  offsetof(StateMachineMemory, m_ActiveGotoState) == offsetof(StateMachineMemory, m_InTransition) + 3);
+    static constexpr uint32_t kNoFlag = std::bit_cast<uint32_t>(FlagBytes{false, false, false, false});
+    static constexpr uint32_t kInTransitionOnly = std::bit_cast<uint32_t>(FlagBytes{true, false, false, false});
+    uint32_t RoadFlags() const
+    {
+        uint32_t word;
+        std::memcpy(&word, reinterpret_cast<const unsigned char*>(&m) + offsetof(StateMachineMemory, m_InTransition),
+                    sizeof word);
+        return word;
     }
 
     [[gnu::always_inline]] void RunPlayingOneSet()
@@ -1237,7 +1291,7 @@ struct Evaluation
         if (IsPlainLeaf(current))
         {
             plain = &State(current);
-            PlainLeafState(*plain, kCurrent, ws.currentMessages);
+            PlainLeafState(current, kCurrent, ws.currentMessages);
             if (m.m_MotionSetCount != 0)
                 m.m_MotionSetAutoWeightArray[0] = 1.0f;
         }
@@ -1280,9 +1334,9 @@ struct Evaluation
     // interrupted. Null when the update is not of that kind.
     const TransitionConstant* PlainTransitionOneSet() const
     {
-        if (ws.mixerCount != 1 || !m.m_InTransition || m.m_InInterruptedTransition || m.m_InDynamicTransition ||
-            m.m_CleanAfterTransition || m.m_ActiveGotoState || ws.mixers[0].frozenAtCurrent || in.sender == nullptr ||
-            !IsPlainLeaf(m.m_CurrentStateIndex) || !IsPlainLeaf(m.m_NextStateIndex))
+        if (ws.mixerCount != 1 || RoadFlags() != kInTransitionOnly || m.m_CleanAfterTransition ||
+            ws.mixers[0].frozenAtCurrent || in.sender == nullptr || !IsPlainLeaf(m.m_CurrentStateIndex) ||
+            !IsPlainLeaf(m.m_NextStateIndex))
             return nullptr;
         const TransitionConstant* active = GetActiveTransition();
         // The sources the search makes passes for; any other value names none.
@@ -1304,7 +1358,7 @@ struct Evaluation
         StartMixerUpdate(mixer, kCurrent);
         if (!HasActiveStateInputs(0, kCurrent))
             BindStateClips(kCurrent);
-        PlainLeafState(State(m.m_CurrentStateIndex), kCurrent, ws.currentMessages);
+        PlainLeafState(m.m_CurrentStateIndex, kCurrent, ws.currentMessages);
         m.m_InterruptedStateIndex = m.m_NextStateIndex;
         m.m_InterruptedStatePreviousTime = m.m_NextStatePreviousTime;
         m.m_InterruptedStateDuration = m.m_NextStateDuration;
@@ -1327,7 +1381,7 @@ struct Evaluation
             m.m_TransitionTime += 1;
         else
             m.m_TransitionTime += (step + overshoot * scale) / m.m_TransitionDuration;
-        PlainLeafState(State(m.m_NextStateIndex), kNext, ws.nextMessages);
+        PlainLeafState(m.m_NextStateIndex, kNext, ws.nextMessages);
         const float t = std::clamp(m.m_TransitionTime, 0.0f, 1.0f);
         mixer.weights[0] = 1 - t;
         mixer.weights[1] = t;

@@ -155,6 +155,20 @@ struct StateMachineInput
     int32_t layerIndex = 0;
 };
 
+// What a state marked in plainLeafStates places in its one input from its
+// own record and its leaf's alone, worked out with the same operations when
+// the instance is made (the constant does not change after): the update
+// then reads it here instead of following the state's tree to its leaf and
+// dividing by the leaf's duration every time.
+struct PlainLeafRecord
+{
+    float timeScale = 1;    // the state's speed over the leaf's duration (1 when that is 0)
+    float cycleOffset = 0;  // the mirror's half cycle, the state's clamped offset and the leaf's
+    float leafDuration = 0; // the leaf's duration, which scales its clip's length
+    uint32_t clipID = 0;    // the leaf's clip
+    bool mirror = false;    // the leaf mirrored against the state
+};
+
 struct StateMachineOutput
 {
     const ValueArrayConstant* parameters = nullptr;
@@ -172,6 +186,9 @@ struct StateMachineOutput
     // in its input depends on its own record alone. Set when the instance is
     // made, with leafRoom; the constant does not change after.
     uint32_t plainLeafStates = 0;
+    // Indexed by state (below 32): the record of each state marked above;
+    // the entries of unmarked states are not read.
+    const PlainLeafRecord* plainLeaves = nullptr;
 };
 
 // Everything one state machine of one controller instance needs, sized once.

@@ -756,6 +756,90 @@ TEST(StateMachineTest, AStateOfOneClipPlacesItsInputFromItsRecord)
     }
 }
 
+// The table of plain leaves the instance works out for its marked states,
+// and what a state then places: time scale = state speed / leaf duration (the
+// speed alone for a leaf of duration 0), mirror = the leaf's flipped by the
+// state's, cycle offset = a half for a mirrored state + the state's offset
+// clamped to [0, 1] + the leaf's. With clips of 1 s and steps of 0.1 s the
+// state lasts leaf duration (1 for 0) / |speed| and advances |speed| * 0.1 /
+// that duration an update. The blend state is not marked.
+TEST(StateMachineTest, PlainLeafTableHoldsEachMarkedStatesRecord)
+{
+    Controller d;
+    d.parameters = {{"x", kValueFloat, 0.5f}};
+    StateMachine sm;
+    State s0 = ClipState("S0", 0);
+    s0.speed = 2;
+    s0.mirror = true;
+    s0.cycleOffset = 1.5f;
+    s0.tree[0].duration = 0.5f;
+    s0.tree[0].cycleOffset = 0.25f;
+    State s1 = ClipState("S1", 1);
+    s1.speed = -1;
+    s1.cycleOffset = -0.5f;
+    s1.tree[0].duration = 0;
+    s1.tree[0].mirror = true;
+    State s2 = ClipState("S2", 2);
+    s2.speed = 3;
+    s2.mirror = true;
+    s2.cycleOffset = 0.25f;
+    s2.tree[0].mirror = true;
+    s2.tree[0].duration = 4;
+    s2.tree[0].cycleOffset = 0.5f;
+    State blend;
+    blend.name = "Blend";
+    BlendNode root;
+    root.parameterX = "x";
+    root.children = {1, 2};
+    root.thresholds = {0, 1};
+    BlendNode l0, l1;
+    l0.clip = 0;
+    l1.clip = 1;
+    blend.tree = {root, l0, l1};
+    sm.states = {s0, s1, s2, blend};
+    d.stateMachines.push_back(sm);
+    d.layers.push_back(Layer{"Base", 0, 1, 0});
+    struct Case
+    {
+        uint32_t state;
+        float timeScale;
+        float cycleOffset;
+        float leafDuration;
+        bool mirror;
+        float duration; // the state's, after one update
+        float time;
+    };
+    const Case cases[] = {
+        {0, 4, 1.75f, 0.5f, true, 0.25f, 0.4f},
+        {1, -1, 0, 0, true, 1, 0.1f},
+        {2, 0.75f, 1.25f, 4, false, 4.0f / 3.0f, 0.075f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.state);
+        d.stateMachines[0].defaultState = c.state;
+        Machine m(d);
+        ASSERT_EQ(m.instance->output.plainLeafStates, 7u);
+        ASSERT_NE(m.instance->output.plainLeaves, nullptr);
+        const PlainLeafRecord& r = m.instance->output.plainLeaves[c.state];
+        EXPECT_EQ(r.timeScale, c.timeScale);
+        EXPECT_EQ(r.cycleOffset, c.cycleOffset);
+        EXPECT_EQ(r.leafDuration, c.leafDuration);
+        EXPECT_EQ(r.clipID, c.state);
+        EXPECT_EQ(r.mirror, c.mirror);
+        m.Update();
+        const StateClipInput& input = m.instance->workspace.mixers[0].sides[0]->inputs[0];
+        EXPECT_EQ(input.clipIndex, c.state);
+        EXPECT_EQ(input.weight, 1.0f);
+        EXPECT_EQ(input.timeScale, c.timeScale);
+        EXPECT_EQ(input.mirror, c.mirror);
+        EXPECT_EQ(input.cycleOffset, c.cycleOffset);
+        EXPECT_NEAR(m.M().m_CurrentStateDuration, c.duration, 1e-6f);
+        EXPECT_NEAR(m.M().m_CurrentStatePreviousTime, c.time, 1e-6f);
+        EXPECT_NEAR(input.normalizedTime, c.time, 1e-6f);
+    }
+}
+
 // A side that plays nothing takes no weight: the mixer keeps the side that
 // plays whole and the motion set's automatic weight follows the transition
 // (1 - t leaving a clip for a state without motion, t the other way). One
