@@ -725,29 +725,44 @@ struct Evaluation
                 if (input.messages == kStateMessageNone && input.weight > 0)
                     input.messages = messages;
                 const float length = input.clipIndex < clipCount ? lengths[input.clipIndex] : 0.0f;
-                input.localTime = t * length;
-                input.previousLocalTime = previous * length;
-                input.timeWasSet = true;
-                input.writeDefaults = writeDefaults;
-                input.normalizedTime = newTime;
-                input.duration = duration;
+                PlaceInputTimes(input, length, t, previous, writeDefaults, newTime, duration);
             }
-            if (!writeDefaults && (!hasTree || !anyPositive))
-            {
-                mixer.holdPoseWeight = 1;
-                mixer.capturePose = true;
-                ws.holdPoseUsed = true;
-            }
-            else
-            {
-                mixer.holdPoseWeight = 0;
-                ws.holdPoseUsed = false;
-            }
+            SetHoldPose(mixer, !writeDefaults && (!hasTree || !anyPositive));
         }
         if (maskSlot == kStateMessageNone)
             maskSlot = in.firstEvaluation == 1 ? kStateMessagesOnEnter : kStateMessagesOnUpdate;
         T = newTime;
         ws.ikOnFeet |= state.m_IKOnFeet;
+    }
+
+    // An input's times for this update of its state, from the state's
+    // normalized times: where its clip is now and was, and what it plays for.
+    [[gnu::always_inline]] static void PlaceInputTimes(StateClipInput& input, float length, float t, float previous,
+                                                       bool writeDefaults, float newTime, float duration)
+    {
+        input.localTime = t * length;
+        input.previousLocalTime = previous * length;
+        input.timeWasSet = true;
+        input.writeDefaults = writeDefaults;
+        input.normalizedTime = newTime;
+        input.duration = duration;
+    }
+
+    // A side no clip plays, of a state that leaves the defaults alone, holds
+    // the pose it had.
+    [[gnu::always_inline]] void SetHoldPose(StateMixer& mixer, bool hold)
+    {
+        if (hold)
+        {
+            mixer.holdPoseWeight = 1;
+            mixer.capturePose = true;
+            ws.holdPoseUsed = true;
+        }
+        else
+        {
+            mixer.holdPoseWeight = 0;
+            ws.holdPoseUsed = false;
+        }
     }
 
     bool IsPlainLeaf(int32_t stateIndex) const
@@ -796,24 +811,9 @@ struct Evaluation
             if (input.messages == kStateMessageNone)
                 input.messages = messages;
             const float length = clip < in.clips.count ? in.clips.lengths[clip] : 0.0f;
-            input.localTime = t * length;
-            input.previousLocalTime = previous * length;
-            input.timeWasSet = true;
-            input.writeDefaults = writeDefaults;
-            input.normalizedTime = newTime;
-            input.duration = duration;
+            PlaceInputTimes(input, length, t, previous, writeDefaults, newTime, duration);
         }
-        if (!writeDefaults && !anyPositive)
-        {
-            mixer.holdPoseWeight = 1;
-            mixer.capturePose = true;
-            ws.holdPoseUsed = true;
-        }
-        else
-        {
-            mixer.holdPoseWeight = 0;
-            ws.holdPoseUsed = false;
-        }
+        SetHoldPose(mixer, !writeDefaults && !anyPositive);
         if (maskSlot == kStateMessageNone)
             maskSlot = messages;
         T = newTime;
