@@ -175,6 +175,12 @@ inline KeyLanes LoadLanes(const float* p)
     cache.nextFrameTime = nextFrameTime;
 }
 
+// Whether a sample at `time` reads no frame of the stream (see SeekStream).
+[[gnu::always_inline]] inline bool ReadsNoFrame(const StreamedClipCache& cache, float time)
+{
+    return cache.cachedTime <= time && time < cache.nextFrameTime;
+}
+
 // The body of SeekStreamedClip, inlined into SampleClipCurves: every animator
 // samples its clips every update. A time at or after the cached one and
 // before the next frame's reads no frame (the walk would stop at that frame
@@ -184,7 +190,7 @@ inline KeyLanes LoadLanes(const float* p)
 // nothing.
 [[gnu::always_inline]] inline void SeekStream(const StreamedClip& streamed, StreamedClipCache& cache, float time)
 {
-    if (cache.cachedTime <= time && time < cache.nextFrameTime)
+    if (ReadsNoFrame(cache, time))
     {
         cache.cachedTime = time;
         return;
@@ -300,7 +306,7 @@ void SampleClipCurves(const Clip& clip, float time, ClipMemory& memory, ClipOutp
     // and so no registers of the caller's to save. Every other sample takes
     // the parts' steps, which do the same for this one.
     StreamedClipCache& cache = memory.cache;
-    if (s != 0 && d == 0 && memory.constantCount == 0 && cache.cachedTime <= time && time < cache.nextFrameTime)
+    if (s != 0 && d == 0 && memory.constantCount == 0 && ReadsNoFrame(cache, time))
     {
         cache.cachedTime = time;
         EvaluateCubics(cache, output.values, time);

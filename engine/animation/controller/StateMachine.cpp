@@ -659,27 +659,40 @@ struct Evaluation
         return duration;
     }
 
+    // From the duration of a state's motions (1 when they give none): the
+    // state's duration at its speed, stored on its side, and how far its
+    // normalized time moves in this update.
+    struct StateStep
+    {
+        float advance;
+        float duration;
+    };
+    [[gnu::always_inline]] StateStep StepState(const StateConstant& state, Side side, float d)
+    {
+        if (d == 0)
+            d = 1;
+        if (side == kNext)
+            m.m_NextStateBaseDuration = d;
+        const float s = ComputeStateSpeed(state, side);
+        const float duration = s == 0 ? kInfinity : d / std::fabs(s);
+        (side == kCurrent ? m.m_CurrentStateDuration : m.m_NextStateDuration) = duration;
+        return StateStep{s * in.deltaTime / d, duration};
+    }
+
     // Inlined where it is called, so each call site knows its side.
     template <bool kOneSet = false>
     [[gnu::always_inline]] void EvaluateState(Side side, uint32_t& maskSlot, bool requestStart)
     {
         const int32_t stateIndex = StateIndex(side);
         const StateConstant& state = State(stateIndex);
-        float d = EvaluateStateMotions<kOneSet>(state, stateIndex, side);
-        if (d == 0)
-            d = 1;
-        if (side == kNext)
-            m.m_NextStateBaseDuration = d;
-        const float s = ComputeStateSpeed(state, side);
-        float& durationField = side == kCurrent ? m.m_CurrentStateDuration : m.m_NextStateDuration;
-        durationField = s == 0 ? kInfinity : d / std::fabs(s);
-        const float advance = s * in.deltaTime / d;
+        const StateStep step = StepState(state, side, EvaluateStateMotions<kOneSet>(state, stateIndex, side));
+        const float advance = step.advance;
         float& T = side == kCurrent ? m.m_CurrentStatePreviousTime : m.m_NextStatePreviousTime;
         LayerStateRequest* request = in.request;
         float newTime;
         if (request != nullptr && m.m_ActiveGotoState && request->stateID == 0)
         {
-            newTime = request->normalizedTime + (std::isinf(durationField) ? 0.0f : request->extraTime / durationField);
+            newTime = request->normalizedTime + (std::isinf(step.duration) ? 0.0f : request->extraTime / step.duration);
             T = newTime - advance;
             m.m_ActiveGotoState = false;
             request->extraTime = 0;
@@ -687,7 +700,7 @@ struct Evaluation
         else if (request != nullptr && requestStart)
         {
             newTime =
-                m.m_NextStatePreviousTime + (std::isinf(durationField) ? 0.0f : request->extraTime / durationField);
+                m.m_NextStatePreviousTime + (std::isinf(step.duration) ? 0.0f : request->extraTime / step.duration);
             T = newTime - advance;
             request->extraTime = 0;
         }
@@ -703,7 +716,7 @@ struct Evaluation
                 t = p;
         }
         const float previous = T;
-        const float duration = durationField;
+        const float duration = step.duration;
         const bool writeDefaults = state.m_WriteDefaultValues;
         const uint32_t messages = in.firstEvaluation == 1 ? kStateMessagesOnEnter : kStateMessagesOnUpdate;
         const float* lengths = in.clips.lengths;
@@ -782,18 +795,11 @@ struct Evaluation
     {
         const StateConstant& state = State(stateIndex);
         placedSides |= 1u << side;
-        float d = PlainLeafMotions(state, stateIndex, side);
-        if (d == 0)
-            d = 1;
-        if (side == kNext)
-            m.m_NextStateBaseDuration = d;
-        const float s = ComputeStateSpeed(state, side);
-        float& durationField = side == kCurrent ? m.m_CurrentStateDuration : m.m_NextStateDuration;
-        const float duration = s == 0 ? kInfinity : d / std::fabs(s);
-        durationField = duration;
+        const StateStep step = StepState(state, side, PlainLeafMotions(state, stateIndex, side));
+        const float duration = step.duration;
         float& T = side == kCurrent ? m.m_CurrentStatePreviousTime : m.m_NextStatePreviousTime;
         const float previous = T;
-        const float newTime = previous + s * in.deltaTime / d;
+        const float newTime = previous + step.advance;
         float t = newTime;
         {
             float p;
