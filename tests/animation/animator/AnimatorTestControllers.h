@@ -2,6 +2,7 @@
 // What the animator suites build their animators from: parameter ids, vector
 // keys and the controllers of one layer they play.
 #include <cstring>
+#include <initializer_list>
 
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/controller/AnimatorController.h"
@@ -25,6 +26,16 @@ inline KeyframeTpl<Vector3f> Key(float t, Vector3f v, Vector3f slope)
     k.value = v;
     k.inSlope = k.outSlope = slope;
     return k;
+}
+
+// The controller that `d` describes, playing `clips` in their order.
+inline AnimatorController* ControllerOf(const Controller& d, std::initializer_list<AnimationClip*> clips)
+{
+    AnimatorController* controller = CreateObjectFromCode<AnimatorController>();
+    controller->SetControllerConstant(BuildControllerConstant(d, controller->GetAllocator()), 1024);
+    for (AnimationClip* clip : clips)
+        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip));
+    return controller;
 }
 
 // A controller of one layer with two states, playing clip 0 and clip 1: the
@@ -55,11 +66,7 @@ inline AnimatorController* BoolSwitchedController(const char* param, const char*
     sm.states = {a, b};
     d.stateMachines.push_back(sm);
     d.layers.push_back(Layer{"Base", 0, 1, 0});
-    AnimatorController* controller = CreateObjectFromCode<AnimatorController>();
-    controller->SetControllerConstant(BuildControllerConstant(d, controller->GetAllocator()), 1024);
-    controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip0));
-    controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip1));
-    return controller;
+    return ControllerOf(d, {clip0, clip1});
 }
 
 // A controller of one layer whose one state plays `clip`.
@@ -74,9 +81,6 @@ inline AnimatorController* OneStateController(AnimationClip* clip)
     sm.states = {a};
     d.stateMachines.push_back(sm);
     d.layers.push_back(Layer{"Base", 0, 1, 0});
-    AnimatorController* controller = CreateObjectFromCode<AnimatorController>();
-    controller->SetControllerConstant(BuildControllerConstant(d, controller->GetAllocator()), 1024);
-    controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip));
-    return controller;
+    return ControllerOf(d, {clip});
 }
 } // namespace animatortest

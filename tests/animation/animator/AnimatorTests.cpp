@@ -683,9 +683,7 @@ TEST(AnimatorControllerPlayableTest, OnlyTriggersAreResetOnceTheyFire)
         sm.states = {a, b};
         d.stateMachines.push_back(sm);
         d.layers.push_back(Layer{"Base", 0, 1, 0});
-        AnimatorController* controller = CreateObjectFromCode<AnimatorController>();
-        controller->SetControllerConstant(BuildControllerConstant(d, controller->GetAllocator()), 1024);
-        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip));
+        AnimatorController* controller = ControllerOf(d, {clip});
         {
             AnimatorControllerPlayable playable;
             playable.SetController(controller);
@@ -798,11 +796,7 @@ AnimatorController* DirectBlendController(AnimationClip* clip0, AnimationClip* c
     sm.states = {s};
     d.stateMachines.push_back(sm);
     d.layers.push_back(Layer{"Base", 0, 1, 0});
-    AnimatorController* controller = CreateObjectFromCode<AnimatorController>();
-    controller->SetControllerConstant(BuildControllerConstant(d, controller->GetAllocator()), 1024);
-    for (AnimationClip* clip : {clip0, clip1, clip2})
-        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip));
-    return controller;
+    return ControllerOf(d, {clip0, clip1, clip2});
 }
 
 // A blend of clips is each slot's weighted mean, summed from +0 in the
@@ -1135,9 +1129,7 @@ TEST(AnimatorControllerPlayableTest, AStateSamplesItsClipAtItsTimeInsideTheClipW
         sm.states = {state};
         d.stateMachines = {sm};
         d.layers = {Layer{"Base", 0, 1, 0}};
-        AnimatorController* controller = CreateObjectFromCode<AnimatorController>();
-        controller->SetControllerConstant(BuildControllerConstant(d, controller->GetAllocator()), 1024);
-        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(ramp));
+        AnimatorController* controller = ControllerOf(d, {ramp});
         {
             AnimatorControllerPlayable playable;
             playable.SetController(controller);
