@@ -197,6 +197,21 @@ void ThreadYield()
     sched_yield();
 }
 
+uint64_t GetAllowedProcessorMask()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+    {
+        uint64_t mask = 0;
+        for (int i = 0; i < 64; ++i)
+            if (CPU_ISSET(i, &set))
+                mask |= uint64_t(1) << i;
+        return mask;
+    }
+    const int n = GetProcessorCount();
+    return n >= 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1;
+}
+
 int GetProcessorCount()
 {
     cpu_set_t set;

@@ -84,3 +84,6 @@ private:
 void ThreadYield();
 // Number of processors the process may run on (at least 1).
 int GetProcessorCount();
+// Bit p set for each processor p below 64 the calling thread may run on (all
+// of the first GetProcessorCount() when the system does not say).
+uint64_t GetAllowedProcessorMask();
