@@ -28,6 +28,7 @@
 #include "engine/animation/controller/ControllerBuilder.h"
 #include "engine/animation/controller/ControllerInstance.h"
 #include "engine/animation/controller/StateMachine.h"
+#include "engine/animation/director/AffineJobRanges.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
 #include "engine/core/hash/Crc32.h"
 #include "engine/core/jobs/JobSystem.h"
@@ -447,6 +448,50 @@ void BM_Animators_JobSystem(benchmark::State& state)
     RunJobs(state, false);
 }
 
+// ---- the hand-out's ceiling
+
+// 1,000 items of arithmetic alone, each on a line of its own that no other
+// item touches, about as long as an animator's update, handed out as the
+// animators are (blocks kept by their threads, pieces taken from others at
+// the end). Nothing is shared and nothing waits on memory, so its speed-up at
+// 8 threads is the most the machine and the hand-out give a frame of this
+// length; on a virtual machine whose host takes processors from it, that can
+// be far below 8, and the animators' speed-up is read against it.
+struct alignas(64) ArithmeticItem
+{
+    double a = 1, b = 2;
+};
+
+void ArithmeticRange(void* userData, const JobRange& r)
+{
+    ArithmeticItem* items = static_cast<ArithmeticItem*>(userData);
+    for (int i = r.startIndex; i < r.startIndex + r.count; ++i)
+    {
+        double a = items[i].a, b = items[i].b;
+        for (int k = 0; k < 60; ++k)
+        {
+            a = a * 0.999999 + 0.5;
+            b = b * 1.000001 - 0.25;
+        }
+        items[i].a = a;
+        items[i].b = b;
+    }
+}
+
+void BM_HandOutArithmetic(benchmark::State& state)
+{
+    UseThreads(int(state.range(0)));
+    static std::vector<ArithmeticItem> s_Items(kObjects);
+    AffineJobRanges ranges;
+    for (auto _ : state)
+    {
+        ranges.Split(kObjects, kMinItemsPerAffineJob);
+        ranges.Run(&ArithmeticRange, s_Items.data());
+    }
+    benchmark::DoNotOptimize(s_Items[0].a);
+    state.SetItemsProcessed(state.iterations() * kObjects);
+}
+
 void BM_PlainCurveLoop_JobSystem(benchmark::State& state)
 {
     RunJobs(state, true);
@@ -459,6 +504,7 @@ BENCHMARK(BM_AnimatorComponents_OneThread);
 BENCHMARK(BM_Animators_JobSystem)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
 BENCHMARK(BM_PlainCurveLoop_JobSystem)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
 BENCHMARK(BM_AnimatorComponents_JobSystem)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
+BENCHMARK(BM_HandOutArithmetic)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
 
 // Every case warms up first (caches, the workers of a job system just started,
 // the first frames' bindings) and then runs for a second, which covers many
