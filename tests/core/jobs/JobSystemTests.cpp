@@ -414,6 +414,49 @@ TEST(JobSystem, EachWorkerRunsOnAProcessorOfItsOwn)
     EXPECT_EQ(GetAllowedProcessorMask(), allowed);
 }
 
+namespace
+{
+void* RecordOwnMask(void* data)
+{
+    *static_cast<uint64_t*>(data) = GetAllowedProcessorMask();
+    return nullptr;
+}
+
+// Each worker taking part starts a thread to run anywhere and records where
+// that thread may run.
+void StartAThread(void* data, unsigned)
+{
+    MaskRendezvous* r = static_cast<MaskRendezvous*>(data);
+    if (std::this_thread::get_id() != r->waiter)
+    {
+        uint64_t mask = 0;
+        Thread t;
+        t.Run(&RecordOwnMask, &mask);
+        t.WaitForExit(false);
+        std::lock_guard<std::mutex> guard(r->lock);
+        r->workerMasks.push_back(mask);
+    }
+    Meet(&r->meet);
+}
+} // namespace
+
+TEST(JobSystem, AThreadAWorkerStartsIsNotHeldToTheWorkersProcessor)
+{
+    const uint64_t allowed = GetAllowedProcessorMask();
+    if ((allowed & 0x7) != 0x7)
+        GTEST_SKIP() << "needs processors 0 to 2";
+    InitializeJobSystem(2);
+    MaskRendezvous r;
+    r.waiter = std::this_thread::get_id();
+    r.meet.expected = 3;
+    JobTicket ticket;
+    SubmitParallelJob(ticket, &StartAThread, &r, r.meet.expected);
+    WaitForJobTicket(ticket);
+    ShutdownJobSystem();
+    EXPECT_EQ(r.meet.gaveUp.load(), 0);
+    EXPECT_EQ(r.workerMasks, (std::vector<uint64_t>{allowed, allowed}));
+}
+
 TEST(JobSystem, WorkersAreLeftUnboundWhenTheyMustShareProcessors)
 {
     // This thread restricted to processor 0: the workers it starts may run
