@@ -97,8 +97,9 @@ void InitializeJobSystem(int workerCount)
     if (workerCount > kMaxJobWorkers)
         workerCount = kMaxJobWorkers;
     const int firstProcessor = JobWorkerFirstProcessor(GetAllowedProcessorMask(), workerCount);
-    WorkerJobQueue* queue = NewWithLabel(WorkerJobQueue, kMemJobScheduler, workerCount, kJobWorkerScratchSize, firstProcessor,
-                                         WorkerJobQueue::kOptionWaitersHelp, "Orvex Job System", "Worker Thread");
+    WorkerJobQueue* queue =
+        NewWithLabel(WorkerJobQueue, kMemJobScheduler, workerCount, kJobWorkerScratchSize, firstProcessor,
+                     WorkerJobQueue::kOptionWaitersHelp, "Orvex Job System", "Worker Thread");
     s_JobQueue.store(queue, std::memory_order_release);
     CreateBackgroundWorker();
 }

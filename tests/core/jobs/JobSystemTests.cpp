@@ -349,17 +349,17 @@ TEST(JobSystem, WorkersAreBoundToTheProcessorsAfterTheFirstWhenThereIsOneForEach
         int first;
     };
     const Case cases[] = {
-        {0x7FFF, 14, 1},   // 15 processors, the default count of workers
-        {0x7FFF, 7, 1},    // more processors than needed
-        {0xF, 3, 1},       // exactly one for the submitter and one per worker
-        {0xF, 4, -1},      // one short
-        {0x7FFF, 15, -1},  // as many workers as processors
-        {0xFF00, 3, -1},   // processor 0 not allowed
-        {0xD, 2, -1},      // a gap where worker 0 would go
-        {0x1, 1, -1},      // one processor
-        {0x7FFF, 0, -1},   // no workers
-        {~uint64_t(0), 62, 1},
-        {~uint64_t(0), 63, -1}, // worker 62 would need processor 63 and more
+        {0x7FFF, 14, 1},        // 15 processors, the default count of workers
+        {0x7FFF, 7, 1},         // more processors than needed
+        {0xF, 3, 1},            // exactly one for the submitter and one per worker
+        {0xF, 4, -1},           // one short
+        {0x7FFF, 15, -1},       // as many workers as processors
+        {0xFF00, 3, -1},        // processor 0 not allowed
+        {0xD, 2, -1},           // a gap where worker 0 would go
+        {0x1, 1, -1},           // one processor
+        {0x7FFF, 0, -1},        // no workers
+        {~uint64_t(0), 62, 1},  // the most that can be bound
+        {~uint64_t(0), 63, -1}, // one more would need processor 63 and past it
     };
     for (const Case& c : cases)
         EXPECT_EQ(JobWorkerFirstProcessor(c.allowed, c.workers), c.first) << std::hex << c.allowed << " " << c.workers;
