@@ -80,14 +80,6 @@ int DefaultJobWorkerCount()
     return n > kMaxJobWorkers ? kMaxJobWorkers : n;
 }
 
-int JobWorkerFirstProcessor(uint64_t allowed, int workerCount)
-{
-    if (workerCount < 1 || workerCount > 62)
-        return -1;
-    const uint64_t needed = (uint64_t(1) << (workerCount + 1)) - 1;
-    return (allowed & needed) == needed ? 1 : -1;
-}
-
 void InitializeJobSystem(int workerCount)
 {
     if (Queue() != nullptr)
@@ -96,10 +88,8 @@ void InitializeJobSystem(int workerCount)
         workerCount = DefaultJobWorkerCount();
     if (workerCount > kMaxJobWorkers)
         workerCount = kMaxJobWorkers;
-    const int firstProcessor = JobWorkerFirstProcessor(GetAllowedProcessorMask(), workerCount);
-    WorkerJobQueue* queue =
-        NewWithLabel(WorkerJobQueue, kMemJobScheduler, workerCount, kJobWorkerScratchSize, firstProcessor,
-                     WorkerJobQueue::kOptionWaitersHelp, "Orvex Job System", "Worker Thread");
+    WorkerJobQueue* queue = NewWithLabel(WorkerJobQueue, kMemJobScheduler, workerCount, kJobWorkerScratchSize, -1,
+                                         WorkerJobQueue::kOptionWaitersHelp, "Orvex Job System", "Worker Thread");
     s_JobQueue.store(queue, std::memory_order_release);
     CreateBackgroundWorker();
 }

@@ -7,8 +7,6 @@
 // workers still makes progress: work runs when somebody waits for it (or calls
 // ExecuteOneJobIfAny). Before InitializeJobSystem (and after
 // ShutdownJobSystem) submitted work runs at once on the calling thread.
-#include <cstdint>
-
 #include "engine/core/jobs/JobTypes.h"
 
 class WorkerJobQueue;
@@ -25,17 +23,6 @@ void StopJobWorkers();
 void ShutdownJobSystem();
 WorkerJobQueue* GetJobQueue();
 int DefaultJobWorkerCount();
-// The processor the job system binds its first worker to (worker i to the
-// one i after it), or -1 to leave the workers unbound. `allowed` has bit p
-// set for each processor p below 64 the process may run on. The workers are
-// bound when the process may run on processor 0 and on one processor for
-// each worker after it: each worker keeps one processor, on which the data
-// of the items it is handed frame after frame stay in its caches, and two
-// workers woken at once are never put on one processor; processor 0 is left
-// to the thread that submits and waits. With fewer processors than that the
-// workers share them, and binding would only keep the scheduler from
-// spreading them.
-int JobWorkerFirstProcessor(uint64_t allowed, int workerCount);
 
 int JobQueueWorkerCount();
 

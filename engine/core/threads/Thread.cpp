@@ -13,14 +13,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace
-{
-// Set on a thread started bound to some processors: where the threads it
-// starts to run anywhere may run.
-thread_local bool t_HasUnboundSet = false;
-thread_local cpu_set_t t_UnboundSet;
-} // namespace
-
 Thread::Thread()
     : m_Thread(), m_Joinable(false), m_QuitRequested(false), m_Running(false), m_Priority(kPriorityNormal),
       m_SystemThreadId(0), m_QoSClass(QualityOfServiceClass(kPriorityNormal)), m_ScratchSize(kThreadDefaultScratchSize),
@@ -93,7 +85,6 @@ void Thread::Run(EntryFunc entry, void* userData, uint32_t stackSize, int64_t pr
         pthread_attr_setstacksize(&attr, size);
     }
     bool affinity = false;
-    m_HasUnboundSet = false;
     if (processorMask != kAnyProcessor && processorMask != 0)
     {
         cpu_set_t set;
@@ -102,20 +93,6 @@ void Thread::Run(EntryFunc entry, void* userData, uint32_t stackSize, int64_t pr
             if (processorMask & (int64_t(1) << i))
                 CPU_SET(i, &set);
         affinity = pthread_attr_setaffinity_np(&attr, sizeof(set), &set) == 0;
-        // A thread inherits its starter's processors: this one's own starts
-        // are given back the unbound ones.
-        if (t_HasUnboundSet)
-        {
-            m_UnboundSet = t_UnboundSet;
-            m_HasUnboundSet = true;
-        }
-        else
-            m_HasUnboundSet = sched_getaffinity(0, sizeof(m_UnboundSet), &m_UnboundSet) == 0;
-    }
-    else if (t_HasUnboundSet)
-    {
-        // Started by a bound thread: anywhere its unbound starter may run.
-        affinity = pthread_attr_setaffinity_np(&attr, sizeof(t_UnboundSet), &t_UnboundSet) == 0;
     }
     int err = pthread_create(&m_Thread, &attr, &Thread::ThreadEntry, this);
     if (err != 0 && affinity)
@@ -144,9 +121,6 @@ void* Thread::ThreadEntry(void* param)
 {
     Thread* self = static_cast<Thread*>(param);
     self->m_SystemThreadId.store(static_cast<int>(syscall(SYS_gettid)), std::memory_order_release);
-    t_HasUnboundSet = self->m_HasUnboundSet;
-    if (t_HasUnboundSet)
-        t_UnboundSet = self->m_UnboundSet;
     InitializeCurrentThreadScratch(self->m_ScratchSize);
     if (self->m_Name != nullptr)
     {
@@ -221,21 +195,6 @@ void Thread::WaitForExit(bool signalQuit)
 void ThreadYield()
 {
     sched_yield();
-}
-
-uint64_t GetAllowedProcessorMask()
-{
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof(set), &set) == 0)
-    {
-        uint64_t mask = 0;
-        for (int i = 0; i < 64; ++i)
-            if (CPU_ISSET(i, &set))
-                mask |= uint64_t(1) << i;
-        return mask;
-    }
-    const int n = GetProcessorCount();
-    return n >= 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1;
 }
 
 int GetProcessorCount()

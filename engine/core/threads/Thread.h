@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <pthread.h>
-#include <sched.h>
 
 class Thread
 {
@@ -32,9 +31,7 @@ public:
     Thread& operator=(const Thread&) = delete;
 
     // Starts the thread. stackSize 0 takes the platform default; processorMask -1
-    // lets it run anywhere, otherwise bit i allows processor i. "Anywhere" is
-    // where the first unbound thread up the chain of starters may run: a
-    // thread started by a bound one is not held to its starter's processors.
+    // lets it run anywhere, otherwise bit i allows processor i.
     void Run(EntryFunc entry, void* userData, uint32_t stackSize = 0, int64_t processorMask = kAnyProcessor);
 
     // Sets the quit flag behind a full barrier; the entry is expected to poll it.
@@ -81,16 +78,9 @@ private:
     EntryFunc m_Entry;
     void* m_UserData;
     char* m_Name;
-    // For a bound thread, the processors its first unbound starter up the
-    // chain may run on: what "anywhere" means for the threads it starts.
-    bool m_HasUnboundSet = false;
-    cpu_set_t m_UnboundSet;
 };
 
 // Gives up the rest of the calling thread's time slice.
 void ThreadYield();
 // Number of processors the process may run on (at least 1).
 int GetProcessorCount();
-// Bit p set for each processor p below 64 the calling thread may run on (all
-// of the first GetProcessorCount() when the system does not say).
-uint64_t GetAllowedProcessorMask();

@@ -4,11 +4,8 @@
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/jobs/JobTicketList.h"
 #include "engine/core/jobs/WorkerJobQueue.h"
-#include "engine/core/threads/Thread.h"
 #include <cstdio>
-#include <sched.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -338,140 +335,6 @@ TEST(JobSystem, WorkWakesEverySleepingWorkerItNeeds)
         }
         ShutdownJobSystem();
     }
-}
-
-TEST(JobSystem, WorkersAreBoundToTheProcessorsAfterTheFirstWhenThereIsOneForEach)
-{
-    struct Case
-    {
-        uint64_t allowed;
-        int workers;
-        int first;
-    };
-    const Case cases[] = {
-        {0x7FFF, 14, 1},        // 15 processors, the default count of workers
-        {0x7FFF, 7, 1},         // more processors than needed
-        {0xF, 3, 1},            // exactly one for the submitter and one per worker
-        {0xF, 4, -1},           // one short
-        {0x7FFF, 15, -1},       // as many workers as processors
-        {0xFF00, 3, -1},        // processor 0 not allowed
-        {0xD, 2, -1},           // a gap where worker 0 would go
-        {0x1, 1, -1},           // one processor
-        {0x7FFF, 0, -1},        // no workers
-        {~uint64_t(0), 62, 1},  // the most that can be bound
-        {~uint64_t(0), 63, -1}, // one more would need processor 63 and past it
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(JobWorkerFirstProcessor(c.allowed, c.workers), c.first) << std::hex << c.allowed << " " << c.workers;
-}
-
-namespace
-{
-// Each taker records the processors its thread may run on, then waits for the
-// others, so that every worker and the waiting thread take part.
-struct MaskRendezvous
-{
-    Rendezvous meet;
-    std::mutex lock;
-    std::vector<uint64_t> workerMasks;
-    std::thread::id waiter;
-};
-
-void RecordMask(void* data, unsigned)
-{
-    MaskRendezvous* r = static_cast<MaskRendezvous*>(data);
-    {
-        std::lock_guard<std::mutex> guard(r->lock);
-        if (std::this_thread::get_id() != r->waiter)
-            r->workerMasks.push_back(GetAllowedProcessorMask());
-    }
-    Meet(&r->meet);
-}
-
-std::vector<uint64_t> WorkerMasks(int workers)
-{
-    InitializeJobSystem(workers);
-    MaskRendezvous r;
-    r.waiter = std::this_thread::get_id();
-    r.meet.expected = workers + 1;
-    JobTicket ticket;
-    SubmitParallelJob(ticket, &RecordMask, &r, r.meet.expected);
-    WaitForJobTicket(ticket);
-    ShutdownJobSystem();
-    EXPECT_EQ(r.meet.gaveUp.load(), 0);
-    std::sort(r.workerMasks.begin(), r.workerMasks.end());
-    return r.workerMasks;
-}
-} // namespace
-
-TEST(JobSystem, EachWorkerRunsOnAProcessorOfItsOwn)
-{
-    const uint64_t allowed = GetAllowedProcessorMask();
-    if ((allowed & 0xF) != 0xF)
-        GTEST_SKIP() << "needs processors 0 to 3";
-    EXPECT_EQ(WorkerMasks(3), (std::vector<uint64_t>{0x2, 0x4, 0x8}));
-    // The waiting thread is left as it was.
-    EXPECT_EQ(GetAllowedProcessorMask(), allowed);
-}
-
-namespace
-{
-void* RecordOwnMask(void* data)
-{
-    *static_cast<uint64_t*>(data) = GetAllowedProcessorMask();
-    return nullptr;
-}
-
-// Each worker taking part starts a thread to run anywhere and records where
-// that thread may run.
-void StartAThread(void* data, unsigned)
-{
-    MaskRendezvous* r = static_cast<MaskRendezvous*>(data);
-    if (std::this_thread::get_id() != r->waiter)
-    {
-        uint64_t mask = 0;
-        Thread t;
-        t.Run(&RecordOwnMask, &mask);
-        t.WaitForExit(false);
-        std::lock_guard<std::mutex> guard(r->lock);
-        r->workerMasks.push_back(mask);
-    }
-    Meet(&r->meet);
-}
-} // namespace
-
-TEST(JobSystem, AThreadAWorkerStartsIsNotHeldToTheWorkersProcessor)
-{
-    const uint64_t allowed = GetAllowedProcessorMask();
-    if ((allowed & 0x7) != 0x7)
-        GTEST_SKIP() << "needs processors 0 to 2";
-    InitializeJobSystem(2);
-    MaskRendezvous r;
-    r.waiter = std::this_thread::get_id();
-    r.meet.expected = 3;
-    JobTicket ticket;
-    SubmitParallelJob(ticket, &StartAThread, &r, r.meet.expected);
-    WaitForJobTicket(ticket);
-    ShutdownJobSystem();
-    EXPECT_EQ(r.meet.gaveUp.load(), 0);
-    EXPECT_EQ(r.workerMasks, (std::vector<uint64_t>{allowed, allowed}));
-}
-
-TEST(JobSystem, WorkersAreLeftUnboundWhenTheyMustShareProcessors)
-{
-    // This thread restricted to processor 0: the workers it starts may run
-    // there only, as it may, and are not bound to processors 1 and 2.
-    cpu_set_t saved;
-    ASSERT_EQ(sched_getaffinity(0, sizeof(saved), &saved), 0);
-    if (!CPU_ISSET(0, &saved))
-        GTEST_SKIP() << "needs processor 0";
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(0, &one);
-    ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
-    const std::vector<uint64_t> masks = WorkerMasks(2);
-    sched_setaffinity(0, sizeof(saved), &saved);
-    EXPECT_EQ(masks, (std::vector<uint64_t>{0x1, 0x1}));
 }
 
 TEST(JobSystem, ZeroWorkersRunJobsOnlyWhenAsked)
