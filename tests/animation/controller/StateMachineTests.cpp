@@ -33,6 +33,22 @@ State ClipState(const char* name, int clip)
     return s;
 }
 
+// A state blending clips 0 and 1 along `parameter`, at thresholds 0 and 1.
+State BlendOfTwoClips(const char* name, const char* parameter)
+{
+    State s;
+    s.name = name;
+    BlendNode root;
+    root.parameterX = parameter;
+    root.children = {1, 2};
+    root.thresholds = {0, 1};
+    BlendNode l0, l1;
+    l0.clip = 0;
+    l1.clip = 1;
+    s.tree = {root, l0, l1};
+    return s;
+}
+
 Transition To(uint32_t destination, std::vector<Condition> conditions, float duration = 0.25f)
 {
     Transition t;
@@ -707,16 +723,7 @@ TEST(StateMachineTest, AStateOfOneClipPlacesItsInputFromItsRecord)
     param.speedParameter = "mult";
     param.tree[0].mirror = true;
     param.tree[0].duration = 2;
-    State blend;
-    blend.name = "Blend";
-    BlendNode root;
-    root.parameterX = "x";
-    root.children = {1, 2};
-    root.thresholds = {0, 1};
-    BlendNode l0, l1;
-    l0.clip = 0;
-    l1.clip = 1;
-    blend.tree = {root, l0, l1};
+    State blend = BlendOfTwoClips("Blend", "x");
     sm.states = {plain, param, blend};
     d.stateMachines.push_back(sm);
     d.layers.push_back(Layer{"Base", 0, 1, 0});
@@ -786,16 +793,7 @@ TEST(StateMachineTest, PlainLeafTableHoldsEachMarkedStatesRecord)
     s2.tree[0].mirror = true;
     s2.tree[0].duration = 4;
     s2.tree[0].cycleOffset = 0.5f;
-    State blend;
-    blend.name = "Blend";
-    BlendNode root;
-    root.parameterX = "x";
-    root.children = {1, 2};
-    root.thresholds = {0, 1};
-    BlendNode l0, l1;
-    l0.clip = 0;
-    l1.clip = 1;
-    blend.tree = {root, l0, l1};
+    State blend = BlendOfTwoClips("Blend", "x");
     sm.states = {s0, s1, s2, blend};
     d.stateMachines.push_back(sm);
     d.layers.push_back(Layer{"Base", 0, 1, 0});
