@@ -102,6 +102,22 @@ void UpdateRange(void* userData, const JobRange& r)
     NoteMainWork(batch, work);
 }
 
+// Evaluates the graphs of a fused phase's outputs [first, end), telling the
+// phase once if one left its output changed.
+void EvaluateFusedGraphs(int first, int end)
+{
+    PlayableGraphRegistry& registry = GetPlayableGraphRegistry();
+    const PlayableGraphRegistry::FusedRange graphs = registry.GetFusedRange();
+    bool changed = false;
+    for (int i = first; i < end; ++i)
+    {
+        double graphDelta;
+        changed = graphs.Evaluate(i, graphDelta) || changed;
+    }
+    if (changed)
+        registry.NoteFusedOutputChanged();
+}
+
 // A range of the outputs of a fused phase: each output's graph is evaluated,
 // then the animator it took in, if any, is updated (see
 // AnimatorFrameUpdateFused). An output takes in one animator at most, its
@@ -139,9 +155,7 @@ void FusedUpdateRange(void* userData, const JobRange& r)
 // before any animator is updated (see RunUpdatePass).
 void FusedGraphsRange(void* userData, const JobRange& r)
 {
-    PlayableGraphRegistry& registry = GetPlayableGraphRegistry();
-    for (int i = r.startIndex; i < r.startIndex + r.count; ++i)
-        registry.EvaluateFusedGraph(i);
+    EvaluateFusedGraphs(r.startIndex, r.startIndex + r.count);
 }
 
 // A range of hierarchies: each one's animators evaluate, then write in batch
@@ -421,8 +435,7 @@ void AnimatorFrameUpdateFused(PlayableOutput* const* outputs, int count)
     if (listEpoch != 0 && RunKeptPass(outputs, count, listEpoch, true, count))
         return;
     // No kept batch to hand: the graphs first, then the plain pass.
-    for (int i = 0; i < count; ++i)
-        registry.EvaluateFusedGraph(i);
+    EvaluateFusedGraphs(0, count);
     registry.NoteFusedGraphsEvaluated(count);
     AnimatorFrameUpdate(outputs, count, true, false, false);
 }

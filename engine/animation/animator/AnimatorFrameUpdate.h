@@ -30,7 +30,7 @@ void AnimatorFrameUpdate(PlayableOutput* const* outputs, int count, bool update,
 // The update pass of a phase whose graph evaluation the director fused into
 // it: each range job evaluates the graphs of its outputs, each right before
 // the update of the animator it drives (see
-// PlayableGraphRegistry::EvaluateFusedGraph).
+// PlayableGraphRegistry::GetFusedRange).
 void AnimatorFrameUpdateFused(PlayableOutput* const* outputs, int count);
 
 // Something that decides which animators a pass takes, or what a pass knows

@@ -351,15 +351,6 @@ void PlayableGraphRegistry::EvaluateThreadedRange(void* userData, const JobRange
         self->m_ThreadedOutputChanged.store(true, std::memory_order_relaxed);
 }
 
-void PlayableGraphRegistry::EvaluateFusedGraph(int index)
-{
-    // The phase's block is read where it is: a copy into the graph's entry
-    // would write a line per graph that nothing else reads.
-    PlayableGraph* graph = m_FusedGraphs[m_ThreadedPhase][size_t(index)];
-    if (graph->EvaluateFrame(*m_ThreadedBlock, 1))
-        m_ThreadedOutputChanged.store(true, std::memory_order_relaxed);
-}
-
 PlayableGraphRegistry::FusedRange PlayableGraphRegistry::GetFusedRange() const
 {
     const DirectorTimeBlock& block = *m_ThreadedBlock;
@@ -417,7 +408,7 @@ void PlayableGraphRegistry::EvaluatePhase(int phase)
 
 void PlayableGraphRegistry::RunFusedPhase(int phase)
 {
-    // The callback's jobs evaluate the graphs (see EvaluateFusedGraph); there
+    // The callback's jobs evaluate the graphs (see GetFusedRange); there
     // are no main-thread graphs, and the notifications follow the callback.
     m_ThreadedPhase = phase;
     m_ThreadedBlock = (phase == 0 || phase == 1) ? &m_FixedTime : &m_FrameTime;

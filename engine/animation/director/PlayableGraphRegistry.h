@@ -102,22 +102,22 @@ public:
     // a phase callback is being given, 0 for any other list: while it stands
     // the callback gets the same outputs in the same order every frame.
     uint64_t PhaseCallbackListEpoch(PlayableOutput* const* outputs, int count) const;
-    // While RunPhase runs a fused phase's callback: evaluates the graph of its output
-    // `index` as the phase's threaded evaluation would have (any thread, each
-    // index once). A phase is fused when its graphs all go to the job workers,
-    // each has one output, and its one phase callback offers a fused form
-    // whose output list names those graphs in the same order: the callback
-    // then evaluates each graph in the job that consumes its output, right
-    // before it, instead of all graphs in a hand-out of their own first.
+    // While RunPhase runs a fused phase's callback, a job over a range of its
+    // outputs evaluates the graph of each (any thread, each index once) as the
+    // phase's threaded evaluation would have, through the FusedRange taken
+    // for the range. A phase is fused when its graphs all go to the job
+    // workers, each has one output, and its one phase callback offers a fused
+    // form whose output list names those graphs in the same order: the
+    // callback then evaluates each graph in the job that consumes its output,
+    // right before it, instead of all graphs in a hand-out of their own first.
     // Nothing else reads what a graph's evaluation writes in between: the
     // graphs share nothing, the only callback of the phase reads each graph
     // after its own evaluation, and the topology notification that comes
     // between (nothing for animation outputs) follows the callback's jobs.
-    void EvaluateFusedGraph(int index);
-    // The fused phase being run, for a job over a range of its outputs: its
-    // graphs evaluate as EvaluateFusedGraph evaluates them, with the deltas
-    // of the phase's block found once for the range (the graphs of one update
-    // mode share one). Taken while RunPhase runs the phase's callback.
+    // The deltas of the phase's block are found once for the range (the
+    // graphs of one update mode share one), and the block is read where it is:
+    // a copy into each graph's entry would write a line per graph that nothing
+    // else reads.
     struct FusedRange
     {
         PlayableGraph* const* graphs;
@@ -177,7 +177,7 @@ private:
     // Moves on every rebuild of the phase lists (never 0).
     uint64_t m_PhaseListEpoch = 1;
     // Per phase, whether its evaluation is fused into its callback (see
-    // EvaluateFusedGraph), found at each rebuild.
+    // GetFusedRange), found at each rebuild.
     uint8_t m_FusedPhase[kDirectorPhaseCount] = {};
     // A fused phase's graphs, those of its threaded entries in their order:
     // what its evaluations read of the entries, eight to a line instead of

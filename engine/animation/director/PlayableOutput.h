@@ -23,7 +23,7 @@ struct PlayableOutputPhaseRequest
     PlayableOutputPhaseCallback callback;
     int phase;
     // Optional: the same callback for a phase whose graphs it may evaluate
-    // itself, in its own jobs (see PlayableGraphRegistry::EvaluateFusedGraph).
+    // itself, in its own jobs (see PlayableGraphRegistry::GetFusedRange).
     PlayableOutputPhaseCallback fused = nullptr;
 };
 
