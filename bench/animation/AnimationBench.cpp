@@ -14,10 +14,17 @@
 // and once at 1, 2, 4 and 8 threads, where the animators' passes hand their
 // work to the job workers in ranges of animators.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <map>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "engine/animation/animator/Animator.h"
@@ -496,6 +503,135 @@ void BM_PlainCurveLoop_JobSystem(benchmark::State& state)
 {
     RunJobs(state, true);
 }
+
+// ---- the ratios
+
+// The processor time the host took back from this machine (steal) and the
+// total so far, in ticks, from the first line of /proc/stat; false where it
+// cannot be read.
+bool ReadProcessorTicks(double& steal, double& total)
+{
+    std::FILE* f = std::fopen("/proc/stat", "r");
+    if (f == nullptr)
+        return false;
+    char name[8] = {};
+    unsigned long long v[8] = {};
+    const int n = std::fscanf(f, "%7s %llu %llu %llu %llu %llu %llu %llu %llu", name, &v[0], &v[1], &v[2], &v[3], &v[4],
+                              &v[5], &v[6], &v[7]);
+    std::fclose(f);
+    if (n != 9 || std::strcmp(name, "cpu") != 0)
+        return false;
+    steal = double(v[7]);
+    total = 0;
+    for (unsigned long long t : v)
+        total += double(t);
+    return true;
+}
+
+// The console's report, followed by the ratios the benchmark is read by, each
+// worked out from two cases of this run: a case's median where it ran
+// repeatedly, else its one measurement. A ratio whose cases were filtered out
+// is left out.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    // Coloured on a terminal only, counters beside each line, as the
+    // library's own console report.
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None)
+    {
+        m_HaveTicks = ReadProcessorTicks(m_StealAtStart, m_TotalAtStart);
+    }
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+        {
+            if (run.error_occurred)
+                continue;
+            const std::string key =
+                run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
+            const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            if (run.run_type == Run::RT_Aggregate)
+            {
+                if (run.aggregate_name == "median")
+                    m_Medians[key] = seconds;
+            }
+            else
+                m_Times[key].push_back(seconds);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::ostream& out = GetOutputStream();
+        out << "\nRatios of this run's times (a case's median where it was repeated):\n";
+        Ratio(out, "components against the plain loop, 1 thread (goal: at most 2x)", "BM_AnimatorComponents_OneThread",
+              "BM_PlainCurveLoop_OneThread");
+        Ratio(out, "core path against the plain loop, 1 thread", "BM_Animators_OneThread",
+              "BM_PlainCurveLoop_OneThread");
+        Ratio(out, "components, 8 threads against 1 (goal: at least 4x)", "BM_AnimatorComponents_OneThread",
+              "BM_AnimatorComponents_JobSystem/8");
+        Ratio(out, "core path in jobs, 8 threads against 1", "BM_Animators_OneThread", "BM_Animators_JobSystem/8");
+        Ratio(out, "plain loop in jobs, 8 threads against 1", "BM_PlainCurveLoop_OneThread",
+              "BM_PlainCurveLoop_JobSystem/8");
+        Ratio(out, "hand-out ceiling, 8 threads against 1", "BM_HandOutArithmetic/1", "BM_HandOutArithmetic/8");
+        Ratio(out, "components against the plain loop, both at 8 threads", "BM_AnimatorComponents_JobSystem/8",
+              "BM_PlainCurveLoop_JobSystem/8");
+        double steal = 0, total = 0;
+        if (m_HaveTicks && ReadProcessorTicks(steal, total) && total > m_TotalAtStart)
+        {
+            char line[96];
+            std::snprintf(line, sizeof(line), "%.1f%%", 100.0 * (steal - m_StealAtStart) / (total - m_TotalAtStart));
+            out << "  processor time the host took back during the run: " << line << "\n";
+        }
+    }
+
+private:
+    // The case's time in seconds, or 0 when it did not run.
+    double TimeOf(const std::string& key) const
+    {
+        if (auto m = m_Medians.find(key); m != m_Medians.end())
+            return m->second;
+        auto t = m_Times.find(key);
+        if (t == m_Times.end() || t->second.empty())
+            return 0;
+        std::vector<double> times = t->second;
+        std::sort(times.begin(), times.end());
+        const size_t n = times.size();
+        return n % 2 == 1 ? times[n / 2] : 0.5 * (times[n / 2 - 1] + times[n / 2]);
+    }
+
+    void Ratio(std::ostream& out, const char* what, const char* slower, const char* faster) const
+    {
+        const double a = TimeOf(slower);
+        const double b = TimeOf(faster);
+        if (a <= 0 || b <= 0)
+            return;
+        char line[64];
+        std::snprintf(line, sizeof(line), "%.2fx (%.1f / %.1f us)", a / b, a * 1e6, b * 1e6);
+        out << "  " << what << ": " << line << "\n";
+    }
+
+    std::map<std::string, double> m_Medians;
+    std::map<std::string, std::vector<double>> m_Times;
+    double m_StealAtStart = 0;
+    double m_TotalAtStart = 0;
+    bool m_HaveTicks = false;
+};
+
+// Whether the command line asks for another format than the console's, which
+// then reports alone.
+bool OtherFormatAsked(int argc, char** argv)
+{
+    const char* flag = "--benchmark_format=";
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0 &&
+            std::strcmp(argv[i] + std::strlen(flag), "console") != 0)
+            return true;
+    return false;
+}
 } // namespace
 
 BENCHMARK(BM_Animators_OneThread);
@@ -510,7 +646,9 @@ BENCHMARK(BM_HandOutArithmetic)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
 // the first frames' bindings) and then runs for a second, which covers many
 // 120-frame cycles, so the cycle's transition frames weigh the same in every
 // run. Given as defaults ahead of the command line, which may override them,
-// so that the cases keep their names.
+// so that the cases keep their names. The console's report ends with the
+// ratios against the plain loop and the speed-ups; another format (JSON, CSV)
+// reports the times alone.
 int main(int argc, char** argv)
 {
     std::vector<char*> args(argv, argv + argc);
@@ -518,10 +656,17 @@ int main(int argc, char** argv)
     char warmUp[] = "--benchmark_min_warmup_time=0.25";
     args.insert(args.begin() + (argc > 0 ? 1 : 0), {minTime, warmUp});
     int count = int(args.size());
+    const bool otherFormat = OtherFormatAsked(count, args.data());
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    if (otherFormat)
+        benchmark::RunSpecifiedBenchmarks();
+    else
+    {
+        RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    }
     benchmark::Shutdown();
     return 0;
 }
