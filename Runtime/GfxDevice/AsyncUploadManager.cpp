@@ -26,6 +26,13 @@ constexpr uint64_t kMaxStagingBytes = 0x80000000ull;
 // The nodes' queues and pools share one label: a queue hands back whichever
 // node held the oldest payload, so nodes move between a queue and its pool.
 constexpr MemoryLabel kQueueLabel = kMemGfxDevice;
+
+// A slot's read status: the read manager's thread sets it under its own lock
+// while the read is in flight, so it is read under that lock too.
+uint32_t ReadStatus(AsyncReadRequest& read)
+{
+    return AsyncReadManagerExists() ? AsyncReadManagerGetStatus(&read) : read.status;
+}
 } // namespace
 
 void SetAsyncUploadTextureHooks(const AsyncUploadTextureHooks& hooks)
@@ -204,7 +211,7 @@ AsyncUploadManager::~AsyncUploadManager()
 {
     // Reads still running write into the ring: they end before it goes.
     for (AsyncUploadSlot& slot : m_Slots)
-        if (AsyncReadManagerExists() && slot.read.status != kAsyncReadIdle)
+        if (AsyncReadManagerExists() && ReadStatus(slot.read) != kAsyncReadIdle)
             AsyncReadManagerWait(&slot.read);
     if (m_Stalled)
         m_PendingNodes->Put(m_Stalled);
@@ -381,7 +388,7 @@ void AsyncUploadManager::CollectFinishedReads()
     for (int n = 0; n < kSlotCount; ++n)
     {
         AsyncUploadSlot& slot = m_Slots[m_CompletionSlot];
-        const uint32_t status = AsyncReadManagerExists() ? AsyncReadManagerGetStatus(&slot.read) : slot.read.status;
+        const uint32_t status = ReadStatus(slot.read);
         AsyncUploadRequest* request = static_cast<AsyncUploadRequest*>(slot.read.ownerData);
         if (status == kAsyncReadDone && request)
         {
@@ -466,7 +473,7 @@ void AsyncUploadManager::IssueReads()
         if (!node)
             return;
         AsyncUploadSlot& slot = m_Slots[m_IssueSlot];
-        if (slot.read.status != kAsyncReadIdle)
+        if (ReadStatus(slot.read) != kAsyncReadIdle)
         {
             m_Stalled = node;
             return;
