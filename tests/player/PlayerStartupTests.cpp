@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -225,6 +227,9 @@ TEST_F(PlayerStartupTest, BrokenBundlesFailTheStartWithTheirLine)
 }
 
 int s_IncompatibleCalls = 0;
+// The bundle of the death test's own process, which leaves through exit()
+// with the bundle's owner still on the stack: it is removed on the way out.
+std::string s_ExitingBundle;
 
 TEST_F(PlayerStartupTest, BuildSettingsOlderThanTheOldestReadableVersionEndTheProcess)
 {
@@ -255,6 +260,13 @@ TEST_F(PlayerStartupTest, BuildSettingsOlderThanTheOldestReadableVersionEndThePr
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            s_ExitingBundle = old->Path();
+            std::atexit(
+                []
+                {
+                    std::error_code ignored;
+                    std::filesystem::remove_all(s_ExitingBundle, ignored);
+                });
             PlayerEarlyInitialize();
             PlayerInitEngineNoGraphics(core::string(old->DataPath().c_str()), core::string(old->Path().c_str()));
             std::exit(0);
