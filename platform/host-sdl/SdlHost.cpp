@@ -75,7 +75,8 @@ struct SdlHost::Impl
     // answers the same in both hosts.
     std::unique_ptr<DeviceServices> services;
     // The window stays hidden until its first picture, by when the launch
-    // has turned the interface to the orientation it starts in.
+    // has turned the interface to the orientation it starts in (or half a
+    // second of ticks, for a game that draws nothing through GL).
     bool shown = false;
     // The size last given to the window (the view's points at the scale):
     // the window is set again only when the view changes shape, so a size
@@ -192,13 +193,7 @@ bool SdlHost::open(std::string* error)
                     WritePng(m_Config.captureDir + name, rw, rh, pixels, true);
             }
             fitWindow();
-            if (!m_Impl->shown)
-            {
-                // Centred in the shape it shows in, not the one it was made in.
-                Sdl().SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-                Sdl().ShowWindow(window);
-                m_Impl->shown = true;
-            }
+            showWindow();
             // Blit into the window's framebuffer, flipping nothing: GL's origin is
             // bottom-left in both. The picture keeps its proportions, with black
             // bars where the window's shape differs. Bindings are restored for
@@ -279,6 +274,16 @@ void SdlHost::fitWindow()
     // Until the next picture shows the new shape, the mouse maps to it.
     m_Impl->drawn = {0, 0, w, h};
     m_Impl->viewSize = view;
+}
+
+void SdlHost::showWindow()
+{
+    if (m_Impl->shown)
+        return;
+    // Centred in the shape it shows in, not the one it was made in.
+    Sdl().SetWindowPosition(m_Impl->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    Sdl().ShowWindow(m_Impl->window);
+    m_Impl->shown = true;
 }
 
 void SdlHost::pumpEvents()
@@ -370,6 +375,8 @@ int SdlHost::run()
         loop.refresh();
         // A rotation or a change of the screen turns the window with the view.
         fitWindow();
+        if (m_Tick >= 30)
+            showWindow();
         if (ca::DisplayLink::TotalFires() != before || ca::DisplayLink::ActiveCount() == 0)
         {
             ++m_Tick;

@@ -51,6 +51,8 @@ private:
     double windowScale() const;
     // Gives the window the view's shape at the scale when that changed.
     void fitWindow();
+    // Shows the window, centred, the first time.
+    void showWindow();
     struct Impl;
     HostConfig m_Config;
     std::unique_ptr<Impl> m_Impl;
