@@ -209,21 +209,27 @@ bool SdlHost::open(std::string* error)
             int dw = 0, dh = 0;
             Sdl().GL_GetDrawableSize(window, &dw, &dh);
             const DrawnArea area = FitPicture(dw, dh, rw, rh);
+            // The engine's scissor would clip the blit, and its colour mask
+            // the bars' clear; both are put back after.
+            const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+            glDisable(GL_SCISSOR_TEST);
             if (area.width != dw || area.height != dh)
             {
-                GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
                 GLfloat clear[4];
+                GLboolean mask[4];
                 glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
-                glDisable(GL_SCISSOR_TEST);
+                glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+                glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
                 glClearColor(0, 0, 0, 1);
                 glClear(GL_COLOR_BUFFER_BIT);
                 glClearColor(clear[0], clear[1], clear[2], clear[3]);
-                if (scissor)
-                    glEnable(GL_SCISSOR_TEST);
+                glColorMask(mask[0], mask[1], mask[2], mask[3]);
             }
             const int bottom = dh - area.y - area.height;
             glBlitFramebuffer(0, 0, rw, rh, area.x, bottom, area.x + area.width, bottom + area.height,
                               GL_COLOR_BUFFER_BIT, GL_LINEAR);
+            if (scissor)
+                glEnable(GL_SCISSOR_TEST);
             int ww = 0, wh = 0;
             Sdl().GetWindowSize(window, &ww, &wh);
             m_Impl->drawn = FitPicture(ww, wh, rw, rh);

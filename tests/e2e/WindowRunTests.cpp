@@ -214,10 +214,12 @@ std::string WriteControlsBundle(const std::string& name)
     return error.empty() ? bundle : std::string();
 }
 
-// A camera and the key probe.
+// A camera and the key probe; no splash, so that the scene runs from the
+// first frames.
 const char* const kKeyProbeDescription = R"({
   "infoPlist": ")" ORVEX_DATA_DIR R"(/Info.plist", "bootConfig": ")" ORVEX_DATA_DIR R"(/boot.config",
-  "managers": {"NovaManager": {"m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll", "Assembly-Tests.dll"],
+  "managers": {"PlayerSettings": {"m_ShowOrvexSplashScreen": false},
+               "NovaManager": {"m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll", "Assembly-Tests.dll"],
                                "m_AssemblyTypes": [0, 0, 0]}},
   "scripts": [{"name": "KeyProbe", "assembly": "Assembly-Tests.dll", "namespace": "SampleScripts", "class": "KeyProbe"}],
   "shaders": [],
@@ -273,7 +275,7 @@ TEST(WindowRun, ControlsSceneOpensLandscapeShowsTheCapturedPictureAndTakesClicks
 
     // At one and a half times the view's points the window is
     // 667 x 1.5 = 1000.5 -> 1001 by 375 x 1.5 = 562.5 -> 563 pixels.
-    VirtualDisplay display(1280, 800);
+    VirtualDisplay display(1280, 1024);
     ASSERT_TRUE(display.up());
     WindowedPlayer player(display,
                           {"--bundle=" + bundle, "--home=" + work + "/home-window", "--window=1.5", "--frames=3600"},
@@ -369,10 +371,45 @@ TEST(WindowRun, ControlsSceneOpensLandscapeShowsTheCapturedPictureAndTakesClicks
     ASSERT_EQ(player.xdotool(drag), 0);
     EXPECT_TRUE(player.waitForLine("ui: list y ", 10)) << ReadFile(work + "/window.log");
 
+    // Made taller by hand, the window keeps the picture's proportions: 1001
+    // x 563 in the middle of 1001 x 700, black bars of (700 - 563) / 2 = 68
+    // rows above and below, and clicks still land where the picture shows:
+    // Quit's plate (500, 110) is at (375, 68 + 83).
+    ASSERT_EQ(player.xdotool({"windowsize", "--sync", window, "1001", "700"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(RunProgram({"xwd", "-silent", "-id", window, "-out", work + "/tall.xwd"}, player.env()), 0);
+    ASSERT_EQ(RunProgram({"convert", "xwd:" + work + "/tall.xwd", "png:" + work + "/tall.png"}, {}), 0);
+    Picture tall;
+    ASSERT_TRUE(ReadPicture(work + "/tall.png", tall));
+    ASSERT_EQ(tall.width, 1001);
+    ASSERT_EQ(tall.height, 700);
+    for (int y : {0, 60, 640, 699})
+        EXPECT_EQ(tall.At(500, y)[0] + tall.At(500, y)[1] + tall.At(500, y)[2], 0) << "bar row " << y;
+    // What the clicks left alone looks as captured; the Sound box now
+    // shows its green check (0, 255, 0) at its middle (140, 260).
+    const Spot unchanged[] = {spots[0], spots[1], spots[6], {"Sound check", 140, 260}};
+    for (const Spot& s : unchanged)
+    {
+        const uint8_t want[3] = {0, 255, 0};
+        const uint8_t* expected = std::string(s.what) == "Sound check" ? want : capture.At(s.x, s.y);
+        const int wx = int(std::lround((s.x + 0.5) * 1001.0 / 1334.0 - 0.5));
+        const int wy = 68 + int(std::lround((s.y + 0.5) * 563.0 / 750.0 - 0.5));
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(tall.At(wx, wy)[c], expected[c], 6) << s.what << " in the tall window, channel " << c;
+    }
+    ASSERT_EQ(player.xdotool({"mousemove", "--window", window, "375", "151", "click", "1"}), 0);
+    EXPECT_TRUE(player.waitForLine("ui: button Quit clicked\n", 10)) << ReadFile(work + "/window.log");
+
     EXPECT_EQ(player.end(), 0) << ReadFile(work + "/window.log");
+    // Each click reached its control once.
     const std::string log = ReadFile(work + "/window.log");
-    // Each click reached its control once and nothing else.
-    EXPECT_EQ(log.find("ui: button Quit clicked"), std::string::npos) << log;
+    for (const char* line : {"ui: button Play clicked\n", "ui: toggle Sound on\n", "ui: dropdown Speed chose 2\n",
+                             "ui: button Quit clicked\n"})
+    {
+        const size_t first = log.find(line);
+        EXPECT_NE(first, std::string::npos) << line;
+        EXPECT_EQ(log.find(line, first + 1), std::string::npos) << line << " twice";
+    }
 }
 
 // The hosts name and number keys on their own (the platform does not reach
