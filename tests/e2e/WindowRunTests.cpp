@@ -32,9 +32,10 @@ bool Has(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-// Starts a program with its output in `output`.
+// Starts a program with its output in `output`, and its errors too unless
+// `errorsApart` (then they go nowhere).
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
-            const std::string& output = "/dev/null")
+            const std::string& output = "/dev/null", bool errorsApart = false)
 {
     pid_t pid = fork();
     if (pid == 0)
@@ -45,7 +46,9 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
         if (out >= 0)
         {
             dup2(out, 1);
-            dup2(out, 2);
+            const int errors = errorsApart ? open("/dev/null", O_WRONLY) : out;
+            if (errors >= 0)
+                dup2(errors, 2);
         }
         std::vector<char*> argv;
         for (const std::string& a : args)
@@ -95,25 +98,26 @@ bool HasSdl()
 #endif
 }
 
-// A virtual X server on a display number nobody uses, for one test.
+// A virtual X server for one test. The server picks a display number
+// nobody uses and writes it once it takes connections.
 class VirtualDisplay
 {
 public:
     VirtualDisplay(int width, int height)
     {
-        for (int n = 100 + getpid() % 400; n < 1000; ++n)
-            if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) != 0 &&
-                access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) != 0)
-            {
-                m_Number = n;
-                break;
-            }
-        if (m_Number == 0)
-            return;
+        const std::string numberFile = MakeTempDir("xvfb") + "/display";
         const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        m_Server = Spawn({"Xvfb", name(), "-screen", "0", screen, "-nolisten", "tcp"}, {});
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(m_Number);
-        m_Up = m_Server > 0 && WaitFor([&] { return access(socket.c_str(), F_OK) == 0; }, 10);
+        m_Server = Spawn({"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"}, {}, numberFile, true);
+        m_Up = m_Server > 0 && WaitFor(
+                                   [&]
+                                   {
+                                       const std::string text = ReadFile(numberFile);
+                                       if (text.find('\n') == std::string::npos)
+                                           return false;
+                                       m_Number = std::atoi(text.c_str());
+                                       return true;
+                                   },
+                                   10);
     }
     ~VirtualDisplay()
     {
