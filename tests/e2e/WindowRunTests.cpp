@@ -292,7 +292,7 @@ TEST(WindowRun, ControlsSceneOpensLandscapeShowsTheCapturedPictureAndTakesClicks
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     ASSERT_EQ(RunProgram({"xwd", "-silent", "-id", window, "-out", work + "/window.xwd"}, player.env()), 0);
-    ASSERT_EQ(RunProgram({"convert", "xwd:" + work + "/window.xwd", "png:" + work + "/window.png"}, {}), 0);
+    ASSERT_EQ(RunProgram({"/usr/bin/convert", "xwd:" + work + "/window.xwd", "png:" + work + "/window.png"}, {}), 0);
     Picture shot;
     ASSERT_TRUE(ReadPicture(work + "/window.png", shot));
     EXPECT_EQ(shot.width, 1001);
@@ -382,7 +382,7 @@ TEST(WindowRun, ControlsSceneOpensLandscapeShowsTheCapturedPictureAndTakesClicks
     ASSERT_EQ(player.xdotool({"windowsize", "--sync", window, "1001", "700"}), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_EQ(RunProgram({"xwd", "-silent", "-id", window, "-out", work + "/tall.xwd"}, player.env()), 0);
-    ASSERT_EQ(RunProgram({"convert", "xwd:" + work + "/tall.xwd", "png:" + work + "/tall.png"}, {}), 0);
+    ASSERT_EQ(RunProgram({"/usr/bin/convert", "xwd:" + work + "/tall.xwd", "png:" + work + "/tall.png"}, {}), 0);
     Picture tall;
     ASSERT_TRUE(ReadPicture(work + "/tall.png", tall));
     ASSERT_EQ(tall.width, 1001);
