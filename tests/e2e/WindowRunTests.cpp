@@ -145,12 +145,13 @@ private:
 class WindowedPlayer
 {
 public:
-    WindowedPlayer(const VirtualDisplay& display, const std::vector<std::string>& args, const std::string& log)
-        : m_Env(display.env()), m_Log(log)
+    // Its output goes to `dir`/window.log.
+    WindowedPlayer(const VirtualDisplay& display, const std::vector<std::string>& args, const std::string& dir)
+        : m_Env(display.env()), m_Log(dir + "/window.log"), m_Dir(dir)
     {
         std::vector<std::string> all = {ORVEX_PLAYER_PATH};
         all.insert(all.end(), args.begin(), args.end());
-        m_Pid = Spawn(all, m_Env, log);
+        m_Pid = Spawn(all, m_Env, m_Log);
     }
     ~WindowedPlayer() { end(); }
     // The window's id once it shows, else empty.
@@ -185,11 +186,10 @@ public:
         m_Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return m_Code;
     }
-    void setDir(const std::string& dir) { m_Dir = dir; }
 
 private:
     std::vector<std::string> m_Env;
-    std::string m_Log, m_Dir = "/tmp";
+    std::string m_Log, m_Dir;
     pid_t m_Pid = -1;
     int m_Code = -1;
 };
@@ -207,7 +207,8 @@ bool ReadPicture(const std::string& png, Picture& p)
     return plat::host::ReadPng(png, &p.width, &p.height, &p.rgba);
 }
 
-// The controls' bundle, landscape, as its own description asks.
+// The controls' bundle with the player settings' own default orientation
+// (auto-rotation, which starts landscape).
 std::string WriteControlsBundle(const std::string& name)
 {
     const std::string bundle = MakeTempDir(name);
@@ -281,10 +282,8 @@ TEST(WindowRun, ControlsSceneOpensLandscapeShowsTheCapturedPictureAndTakesClicks
     // 667 x 1.5 = 1000.5 -> 1001 by 375 x 1.5 = 562.5 -> 563 pixels.
     VirtualDisplay display(1280, 1024);
     ASSERT_TRUE(display.up());
-    WindowedPlayer player(display,
-                          {"--bundle=" + bundle, "--home=" + work + "/home-window", "--window=1.5", "--frames=3600"},
-                          work + "/window.log");
-    player.setDir(work);
+    WindowedPlayer player(
+        display, {"--bundle=" + bundle, "--home=" + work + "/home-window", "--window=1.5", "--frames=3600"}, work);
     const std::string window = player.waitForWindow();
     ASSERT_FALSE(window.empty()) << ReadFile(work + "/window.log");
     ASSERT_TRUE(player.waitForLine("ui: ready")) << ReadFile(work + "/window.log");
@@ -476,8 +475,7 @@ TEST(WindowRun, WindowKeysAndOtherMouseButtonsReachTheScripts)
     VirtualDisplay display(800, 800);
     ASSERT_TRUE(display.up());
     WindowedPlayer player(display, {"--bundle=" + bundle, "--home=" + work + "/home", "--window", "--frames=3600"},
-                          work + "/window.log");
-    player.setDir(work);
+                          work);
     const std::string window = player.waitForWindow();
     ASSERT_FALSE(window.empty()) << ReadFile(work + "/window.log");
     // Keys go to the window with the focus.
