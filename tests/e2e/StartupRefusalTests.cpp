@@ -45,7 +45,7 @@ TEST(StartupRefusal, EachEndsWithCodeOneAndItsLineInEveryRun)
         {"made for another build target", kBundleFaultBuildTarget8, "", {}, "   engine intialization failed\n"},
         {"no rendering interface", kBundleFaultNone, "", {"--gl=none"}, "   gfx device intialization failed\n"},
         {"input script is a folder", kBundleFaultNone, "", {"--script=WORK"}, "WORK is a folder, not an input script"},
-        {"unreadable host option", kBundleFaultNone, "", {"--frames=lots"}, "orvex-player: "},
+        {"unreadable host option", kBundleFaultNone, "", {"--frames=lots"}, "orvex-player: --frames must be a count\n"},
     };
     const std::string work = MakeTempDir("refusal-work");
     std::map<std::string, std::string> bundles; // by fault and version
