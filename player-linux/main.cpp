@@ -155,6 +155,15 @@ void ReserveHeapInLargePages()
 #endif
 }
 
+// A start that cannot go on: told on the error stream, then the process's one
+// way out, since the font loader (and, past the host, the engine) may be
+// running on threads of their own.
+[[noreturn]] void RefuseStart(const std::string& error)
+{
+    std::fprintf(stderr, "orvex-player: %s\n", error.c_str());
+    plat::ExitProcess(1);
+}
+
 bool HasArgument(int argc, char** argv, const char* prefix)
 {
     const size_t n = std::strlen(prefix);
@@ -182,8 +191,7 @@ int main(int argc, char** argv)
         std::fputs(plat::host::HelpText().c_str(), stdout);
         return 0;
     case plat::host::ParseResult::Error:
-        std::fprintf(stderr, "orvex-player: %s\n", error.c_str());
-        return 1;
+        RefuseStart(error);
     case plat::host::ParseResult::Ok:
         break;
     }
@@ -238,25 +246,18 @@ int main(int argc, char** argv)
         plat::HostConfig::SetCurrent(config);
         plat::host::SdlHost host(config);
         if (!host.open(&error))
-        {
-            std::fprintf(stderr, "orvex-player: %s\n", error.c_str());
-            return 1;
-        }
+            RefuseStart(error);
         host.setTraceExtra(&PlayerTraceMembers);
         plat::ui::SetApplicationRunner([&host] { return host.run(); });
         return OrvexMain(shellArgc, shellArgv.data());
 #else
-        std::fputs("orvex-player: built without SDL2; use --headless\n", stderr);
-        return 1;
+        RefuseStart("built without SDL2; use --headless");
 #endif
     }
 
     plat::host::HeadlessHost host(config);
     if (!host.prepare(&error))
-    {
-        std::fprintf(stderr, "orvex-player: %s\n", error.c_str());
-        return 1;
-    }
+        RefuseStart(error);
     host.setTraceExtra(&PlayerTraceMembers);
     plat::ui::SetApplicationRunner([&host] { return host.run(); });
     // The headless start renders through the EGL display: its driver loads
