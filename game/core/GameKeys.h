@@ -45,7 +45,7 @@ namespace SystemLanguages
 // The system-language names (the engine's enumeration's member names) the
 // first start looks for, in order, and the language index each gives; every
 // other name gives 0.
-inline constexpr const char* kNames[5] = {"Japanese", "Korean", "ChineseSimplified", "English", "French"};
+inline constexpr const char* kNames[5] = {"French", "Basque", "German", "English", "Spanish"};
 inline constexpr int32_t kIndexes[5] = {1, 1, 2, 0, 3};
 } // namespace SystemLanguages
 
