@@ -330,11 +330,12 @@ void GameWorld::AddMasterRows(std::vector<masterdb::Table>& tables)
             row.push_back(c < 4 ? "Name" + std::to_string(id) + "L" + std::to_string(c) : std::to_string(10 * c + id));
         characters->rows.push_back(row);
     }
-    // Items 61 and 62: collection columns 2 and 5, materials 1 (x3), 2 (x1) and 3 (x2); item 62 one "x".
+    // Items 61, 62 and 688: collection columns 2, 5 and 1, materials 1 (x3),
+    // 2 (x1) and 3 (x2); item 62's third material is "x".
     masterdb::Table* items = gametest::FindTable(tables, "items");
-    for (int id : {61, 62})
+    for (int id : {61, 62, 688})
     {
-        std::vector<std::string> row = {std::to_string(id), id == 61 ? "2" : "5"};
+        std::vector<std::string> row = {std::to_string(id), id == 61 ? "2" : id == 62 ? "5" : "1"};
         for (int c = 1; c < 17; ++c)
             row.push_back("v");
         for (const char* v : {"1", "3", "2", "1", id == 61 ? "3" : "x", "2"})
