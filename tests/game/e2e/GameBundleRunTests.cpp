@@ -27,13 +27,12 @@ struct PlayerRun
     std::string log;
 };
 
-PlayerRun Player(const std::string& home, const std::string& captures, int frames)
+PlayerRun Player(const std::string& bundle, const std::string& home, const std::string& captures, int frames)
 {
     const std::string logPath = home + ".log";
-    const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" +
-                                ORVEX_GAME_BUNDLE_DIR + "' --home='" + home + "' --frames=" + std::to_string(frames) +
-                                " --capture='" + captures + "' --capture-every=" + std::to_string(frames) + " > '" +
-                                logPath + "' 2>&1";
+    const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + bundle +
+                                "' --home='" + home + "' --frames=" + std::to_string(frames) + " --capture='" +
+                                captures + "' --capture-every=" + std::to_string(frames) + " > '" + logPath + "' 2>&1";
     PlayerRun run;
     const int status = std::system(command.c_str());
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -82,7 +81,10 @@ TEST(GameBundleRun, TheGameSceneShowsTheMoneyAndTheLogsFirstLine)
     const std::string root = (fs::temp_directory_path() / ("orvex-game-run-" + std::to_string(::getpid()))).string();
     fs::remove_all(root);
     fs::create_directories(root + "/captures");
-    const PlayerRun first = Player(root + "/home", root + "/captures", 20);
+    // A copy of its own: the game keeps its master-data cache in the bundle.
+    fs::copy(ORVEX_GAME_BUNDLE_DIR, root + "/bundle", fs::copy_options::recursive);
+    fs::remove(root + "/bundle/Data/Raw/master.cache");
+    const PlayerRun first = Player(root + "/bundle", root + "/home", root + "/captures", 20);
     ASSERT_EQ(first.exitCode, 0) << first.log;
     EXPECT_NE(first.log.find("Building the master tables from the database"), std::string::npos) << first.log;
     EXPECT_NE(first.log.find("Master data cache written"), std::string::npos);
@@ -107,7 +109,7 @@ TEST(GameBundleRun, TheGameSceneShowsTheMoneyAndTheLogsFirstLine)
     // A second start finds the cache and builds nothing.
     fs::remove_all(root + "/captures");
     fs::create_directories(root + "/captures");
-    const PlayerRun second = Player(root + "/home", root + "/captures", 5);
+    const PlayerRun second = Player(root + "/bundle", root + "/home", root + "/captures", 5);
     ASSERT_EQ(second.exitCode, 0) << second.log;
     EXPECT_EQ(second.log.find("Building the master tables"), std::string::npos) << second.log;
     fs::remove_all(root);
