@@ -148,10 +148,73 @@ UI_TEXTS = [
 ]
 
 
+# Texts the game's screens read by row, by role: English, French, German, Spanish.
+ROLE_TEXTS = {
+    18: ["Close", "Fermer", "Schliessen", "Cerrar"],
+    74: ["Tap to close", "Touchez pour fermer", "Tippen zum Schliessen", "Toca para cerrar"],
+    90: ["The workshop opens its doors.", "L'atelier ouvre ses portes.", "Die Werkstatt offnet ihre Tore.",
+         "El taller abre sus puertas."],
+    173: ["Skip", "Passer", "Uberspringen", "Saltar"],
+    190: ["Language", "Langue", "Sprache", "Idioma"],
+    191: ["Resolution", "Resolution", "Auflosung", "Resolucion"],
+    192: ["Music", "Musique", "Musik", "Musica"],
+    193: ["Effects", "Effets", "Effekte", "Efectos"],
+    194: ["Field chatter", "Bavardages", "Geplauder", "Charla"],
+    195: ["Title screen", "Ecran titre", "Titelbild", "Pantalla de titulo"],
+    196: ["Drag figures", "Deplacer les figures", "Figuren ziehen", "Arrastrar figuras"],
+    197: ["Guide pop-ups", "Bulles d'aide", "Hilfefenster", "Ventanas de guia"],
+    198: ["Apply", "Appliquer", "Ubernehmen", "Aplicar"],
+    199: ["Full screen", "Plein ecran", "Vollbild", "Pantalla completa"],
+    200: ["Start", "Commencer", "Starten", "Empezar"],
+    201: ["Settings", "Reglages", "Einstellungen", "Ajustes"],
+    202: ["Quit", "Quitter", "Beenden", "Salir"],
+    203: ["empty", "vide", "leer", "vacio"],
+    204: ["Play", "Jouer", "Spielen", "Jugar"],
+    205: ["Delete", "Supprimer", "Loschen", "Borrar"],
+    206: ["Delete this save for good?", "Supprimer cette sauvegarde ?", "Diesen Spielstand loschen?",
+          "Borrar esta partida?"],
+    207: ["Delete", "Supprimer", "Loschen", "Borrar"],
+    208: ["Keep", "Garder", "Behalten", "Conservar"],
+    209: ["Your name", "Votre nom", "Dein Name", "Tu nombre"],
+    210: ["Choose who you are", "Choisissez qui vous etes", "Wahle, wer du bist", "Elige quien eres"],
+    211: ["Who keeps you company?", "Qui vous accompagne ?", "Wer begleitet dich?", "Quien te acompana?"],
+    212: ["Confirm", "Valider", "Bestatigen", "Confirmar"],
+    213: ["Begin", "Commencer", "Beginnen", "Comenzar"],
+    270: ["A workshop of your own", "Un atelier a vous", "Eine eigene Werkstatt", "Un taller propio"],
+    271: ["Every bench is busy and the town knows your name.", "Chaque etabli travaille et la ville connait votre nom.",
+          "Jede Werkbank arbeitet, und die Stadt kennt deinen Namen.",
+          "Cada banco trabaja y el pueblo conoce tu nombre."],
+    328: ["Send", "Envoyer", "Senden", "Enviar"],
+    329: ["Cancel", "Annuler", "Abbrechen", "Cancelar"],
+    330: ["Saving...", "Sauvegarde...", "Speichern...", "Guardando..."],
+    331: ["Saved.", "Sauvegarde.", "Gespeichert.", "Guardado."],
+    332: ["Credits", "Credits", "Mitwirkende", "Creditos"],
+    333: ["Made with the Orvex engine", "Fait avec le moteur Orvex", "Gemacht mit der Orvex-Engine",
+          "Hecho con el motor Orvex"],
+    344: ["(unreadable save)", "(sauvegarde illisible)", "(unlesbarer Spielstand)", "(partida ilegible)"],
+    345: ["Thank you for playing", "Merci d'avoir joue", "Danke furs Spielen", "Gracias por jugar"],
+    353: ["Back to the title", "Retour au titre", "Zum Titel", "Volver al titulo"],
+    361: ["My workshop", "Mon atelier", "Meine Werkstatt", "Mi taller"],
+    362: ["Look how my workshop is coming along!", "Regardez mon atelier !", "Schau dir meine Werkstatt an!",
+          "Mira como va mi taller!"],
+    363: ["Leaderboards", "Classements", "Bestenlisten", "Clasificaciones"],
+    364: ["(shown on the phone only)", "(sur le telephone seulement)", "(nur auf dem Telefon)",
+          "(solo en el telefono)"],
+    365: ["Store page", "Page du magasin", "Shopseite", "Pagina de la tienda"],
+    366: ["Send this save to the cloud?", "Envoyer cette sauvegarde ?", "Diesen Spielstand hochladen?",
+          "Subir esta partida?"],
+    367: ["Take the cloud copy?", "Prendre la copie en ligne ?", "Die Online-Kopie nehmen?", "Tomar la copia en linea?"],
+    368: ["Compare the copies.", "Comparez les copies.", "Vergleiche die Kopien.", "Compara las copias."],
+    369: ["Saved", "Sauve", "Gespeichert", "Guardado"],
+}
+
+
 def texts():
     rows = []
     for i in range(370):
-        if i < len(UI_TEXTS):
+        if i in ROLE_TEXTS:
+            t = ROLE_TEXTS[i]
+        elif i < len(UI_TEXTS):
             t = UI_TEXTS[i]
         else:
             t = ["Message {0}: {1} waits.", "Message {0} : {1} attend.", "Nachricht {0}: {1} wartet.",

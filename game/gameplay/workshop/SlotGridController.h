@@ -1,14 +1,42 @@
 #pragma once
-// The work slot as the formulas see it: its category, its column and the
-// bonus record its traits and neighbours give it. The slot's job running,
-// menus and effects build on this behaviour.
+// The workshop's work slots: four columns by five categories, one
+// SlotGridController per slot object. Categories 0 to 2 work through a job
+// queue kept in the save tables, category 3 refines owned entries with gems,
+// category 4 dispatches its worker to battles (run by the BattleController on
+// the same object). The controller mirrors the job in hand; the queue, the
+// repeat kind, the slot level and the worker live in the save tables.
+//
+// Sections (SlotGridController.cpp): SlotBonus and the slot records; the
+// state decision and starting a job; the queue; the frame update; taps,
+// icons and the work animations. Completion and growth are in
+// SlotGridCompletion.cpp.
 
+#include "System/Collections/Generic/List.h"
 #include "core/objects/Component.h"
+#include "core/objects/GameObject.h"
+#include "game/core/data/EntryRecord.h"
+#include "graphics/Sprite.h"
+
+class SlotGridController;
+
+// The game system's record of one work slot.
+class WorkSlotRecord final : public System::Object
+{
+    ZALTRO_DECLARE(WorkSlotRecord)
+    int32_t category;
+    int32_t column;
+    // The worker's member index; 0 = no worker.
+    int32_t workerId;
+    Ref<System::Collections::Generic::List<int32_t>> learnedIds;
+    Ref<SlotGridController> slot;
+};
 
 // The multipliers and caps a work slot's traits and neighbours give its jobs.
 class SlotBonus final : public System::Object
 {
     ZALTRO_DECLARE(SlotBonus)
+    using Records = System::Collections::Generic::List<Ref<WorkSlotRecord>>;
+
     float kind1Factor;
     float kind2Factor;
     float refineFactor;
@@ -16,15 +44,57 @@ class SlotBonus final : public System::Object
     int32_t capB;
     float extraFactor;
     float stockFactor;
+    float qualityGroupA;
+    float spareFactor;
+    float qualityFlagged;
+    float qualityUnflagged;
+    float qualityGroupD;
+    float qualitySub1;
+    float qualitySub2;
+    float qualityGroupB;
+    float lengthFactor;
 
     void ctor();
+    // Applies the learned ids of the record's worker; nothing for no worker.
+    void ApplyTraits(Ref<WorkSlotRecord> record);
+    // The slot's own traits, then those of every other slot whose worker
+    // shares them: 522 along the category, 523 along the column, 524 with
+    // the eight surrounding slots.
+    static Ref<SlotBonus> Compute(Ref<WorkSlotRecord> own, Ref<Records> records);
 };
 
 class SlotGridController final : public OrvexEngine::NovaBehaviour
 {
     ZALTRO_DECLARE(SlotGridController)
-    // The slot's category (its row of the grid) and column.
+    using GameObject = OrvexEngine::GameObject;
+    using Records = SlotBonus::Records;
+
+    Ref<GameObject> workerObject;
+    Ref<GameObject> workSpot;
+    Ref<GameObject> progressBar;
+    float progress;
     int32_t category;
     int32_t column;
+    int32_t speedBonus;
+    int32_t duration;
+    bool busy;
+    int32_t workerIndex;
+    int32_t jobKind;
+    Ref<EntryRecord> result;
+    Ref<OrvexEngine::SpriteRenderer> icon;
+    Ref<GameObject> jobMarker;
+    int32_t repeatKind;
     Ref<SlotBonus> bonus;
+
+    void ctor();
+
+    // The save-table cell of a slot of categories 0..3 and the held place of
+    // categories 1..4.
+    int32_t Cell() const { return category * 4 + column; }
+    int32_t HeldPlace() const { return (category - 1) * 4 + column; }
+
+    // The game system's slot bookkeeping: one record per tagged slot object,
+    // then every slot's bonus from them.
+    static Ref<Records> CollectTaggedEntries();
+    static Ref<WorkSlotRecord> MakeRecord(Ref<SlotGridController> slot);
 };

@@ -108,6 +108,7 @@ void GameplayFixture::SetUp()
             row.push_back("R" + std::to_string(id) + "L" + std::to_string(k));
         words->rows.push_back(row);
     }
+    AddMasterRows(tables);
     std::string error;
     ASSERT_TRUE(masterdb::WriteDatabase(dir_ / "master.db", tables, error)) << error;
     GameState::InitStatics();

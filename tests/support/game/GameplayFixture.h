@@ -21,6 +21,8 @@ class GameplayFixture : public ::testing::Test
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Called with the master tables before they are written, for rows a suite adds.
+    virtual void AddMasterRows(std::vector<masterdb::Table>&) {}
 
     SaveTableRecord* Save() { return GameState::saveSlot->record.get(); }
     // A member row: name, then (level, growth) for stats 0 to 5, five technique ids, open places.

@@ -1,0 +1,132 @@
+#pragma once
+// UIManager: the field scene's window layer. It owns the window stack that
+// back and escape close (lowest index first), the guided menu bar with its
+// markers, the collapse toggle, the speed, save and battle-view keys, the
+// animated menu buttons and a few reactions of the two field characters.
+// Every other game class reaches it through the scene references.
+//
+// Sections (UIManager.cpp): set-up and menu look; per frame and the save
+// routine; back and escape; guided state and collapse; opening handlers and
+// field characters; the animated buttons.
+
+#include "System/Collections/Generic/List.h"
+#include "core/math/Curves.h"
+#include "core/math/Vector.h"
+#include "core/objects/Component.h"
+#include "core/objects/GameObject.h"
+#include "graphics/Sprite.h"
+#include "zaltro/iterator.h"
+
+namespace OrvexEngine::UI
+{
+class UIImage;
+}
+
+// One menu-bar button that slides between a resting and a hidden anchored
+// position; notch screens use a second pair.
+struct AnimateButton
+{
+    ZALTRO_DECLARE(AnimateButton)
+    Ref<OrvexEngine::GameObject> buttonObj;
+    OrvexEngine::Vector2 shownPosition;
+    OrvexEngine::Vector2 hiddenPosition;
+    OrvexEngine::Vector2 notchShownPosition;
+    OrvexEngine::Vector2 notchHiddenPosition;
+
+    OrvexEngine::Vector2 GetShownPosition() const;
+    OrvexEngine::Vector2 GetHiddenPosition() const;
+};
+
+class UIManager final : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(UIManager)
+    using GameObject = OrvexEngine::GameObject;
+    using Objects = System::Collections::Generic::List<Ref<GameObject>>;
+
+    Ref<GameObject> extraPanelA;
+    Ref<GameObject> menuWindow;
+    Ref<GameObject> menuSubWindow;
+    Ref<GameObject> menuPartA;
+    Ref<GameObject> menuPartB;
+    Ref<GameObject> menuPartC;
+    Ref<GameObject> rosterWindow;
+    Ref<GameObject> statusWindow;
+    Ref<GameObject> itemListWindow;
+    Ref<GameObject> rewardWindow;
+    Ref<GameObject> fieldSpawnerObject;
+    Ref<GameObject> listWindow;
+    Ref<GameObject> guideWindow;
+    Ref<GameObject> sceneRefA;
+    Ref<GameObject> shopWindow;
+    Ref<GameObject> systemRefA;
+    Ref<GameObject> systemRefB;
+    Ref<GameObject> battleArea;
+    Ref<GameObject> pauseMenu;
+    Ref<GameObject> floatingIconPrefab;
+    Ref<Objects> menuButtons;
+    Ref<GameObject> battleViewRoot;
+    Ref<GameObject> battleResultWindow;
+    Ref<Objects> balloonList;
+    Ref<GameObject> balloonPrefab;
+    Ref<System::Collections::Generic::List<Ref<OrvexEngine::UI::UIImage>>> menuIcons;
+    Ref<System::Collections::Generic::List<Ref<OrvexEngine::Component>>> collapsibleParts;
+    Ref<GameObject> fieldButton;
+    Ref<GameObject> guideMarker1;
+    Ref<GameObject> guideMarker2;
+    Ref<GameObject> guideMarker3;
+    Ref<GameObject> guideMarker4;
+    Ref<GameObject> guideMarker5;
+    Ref<GameObject> guideMarker6;
+    Ref<System::Collections::Generic::List<Ref<OrvexEngine::Sprite>>> collapseIcons;
+    Ref<OrvexEngine::UI::UIImage> collapseButtonImage;
+    Ref<GameObject> coinPrefab;
+    Ref<GameObject> sceneRefD;
+    Ref<GameObject> sceneRefE;
+    Ref<Objects> windows;
+    Ref<GameObject> extraPanelB;
+    Ref<GameObject> savingIndicator;
+    // The speed indicator; it takes the RefreshSpeed message.
+    Ref<OrvexEngine::NovaBehaviour> speedIndicator;
+    Ref<GameObject> pauseDialog;
+    Ref<GameObject> extraPanelC;
+    int32_t companionKind;
+    Ref<OrvexEngine::AnimationCurve> buttonCurve;
+    Ref<zaltro::Array<AnimateButton>> animatedButtons;
+
+    // ---- set-up and menu look
+    void Setup();
+    void ApplyMenuLook();
+    // ---- per frame
+    void FrameUpdate();
+    zaltro::Iterator SaveRoutine();
+    // ---- back and escape
+    bool NoWindowOpen();
+    void CloseTopWindow();
+    void HandleEscape();
+    // ---- guided state and collapse
+    void SetGuidedMenuState(int32_t mode);
+    void ToggleMenuCollapse();
+    // ---- opening handlers and field characters
+    void ShowExtraPanelA();
+    void ShowExtraPanelB();
+    void ShowExtraPanelC();
+    void ShowPauseMenu();
+    void LeadTalk();
+    void CompanionTap();
+    static void AddCoinCount(int32_t n);
+    // ---- animated buttons
+    void SetEventMode(bool eventRunning);
+    zaltro::Iterator ShowButtonsRoutine();
+    zaltro::Iterator HideButtonsRoutine();
+
+    // The key that toggles the battle view (with the middle mouse button).
+    static constexpr const char* kKeyBattleView = "b";
+
+private:
+    // The first active window of the stack by index, -1 when none is.
+    int32_t LowestOpenWindow();
+    void CloseWindow(int32_t index);
+    zaltro::Iterator SlideButtons(bool show);
+    void SetButtonInteractable(Ref<GameObject> button, bool on);
+    bool GuideOn();
+};
