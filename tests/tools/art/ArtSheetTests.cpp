@@ -1,0 +1,297 @@
+// The art generator's sheets: sizes and pivots the game's scenes expect, no
+// empty or flat frame, every pixel in the palette, walk cycles that step and
+// come back, neighbouring item icons that differ, packing without overlap,
+// and the same bytes from two generations.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "engine/textures/images/ImageConversion.h"
+#include "tools/artgen/Figures.h"
+#include "tools/artgen/Sheets.h"
+
+namespace
+{
+using namespace artgen;
+
+// Every family made once for the suite (the generators are pure functions).
+const std::map<std::string, SheetContent>& AllSheets()
+{
+    static const std::map<std::string, SheetContent> sheets = []
+    {
+        std::map<std::string, SheetContent> out;
+        for (const Family& family : Families())
+            for (SheetContent& s : family.make())
+                out[s.name] = std::move(s);
+        return out;
+    }();
+    return sheets;
+}
+
+const Frame* FindFrame(const std::string& sheet, const std::string& frame)
+{
+    auto it = AllSheets().find(sheet);
+    if (it == AllSheets().end())
+        return nullptr;
+    for (const Frame& f : it->second.frames)
+        if (f.name == frame)
+            return &f;
+    return nullptr;
+}
+
+int32_t Difference(const Sprite8& a, const Sprite8& b)
+{
+    int32_t n = 0;
+    for (size_t i = 0; i < a.px.size() && i < b.px.size(); ++i)
+        n += a.px[i] != b.px[i];
+    return n + int32_t(a.px.size() > b.px.size() ? a.px.size() - b.px.size() : b.px.size() - a.px.size());
+}
+
+uint64_t Fnv(const std::vector<uint8_t>& bytes)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (uint8_t b : bytes)
+        h = (h ^ b) * 0x100000001b3ull;
+    return h;
+}
+
+// The roles the game's scenes name: sheet, frame, size and pivot.
+struct Role
+{
+    const char* sheet;
+    const char* frame;
+    int32_t w, h;
+    float pivotX, pivotY;
+};
+const Role kRoles[] = {
+    {"figure-0", "walk_down/0", 24, 32, 0.5f, 1.0f / 32},
+    {"figure-1", "idle/1", 24, 32, 0.5f, 1.0f / 32},
+    {"figure-61", "walk_left/2", 24, 32, 0.5f, 1.0f / 32},
+    {"figure-163", "knocked_out/0", 24, 32, 0.5f, 1.0f / 32},
+    {"figure-59", "special/3", 24, 32, 0.5f, 1.0f / 32},
+    {"figure-100", "hammer/1", 24, 32, 0.5f, 1.0f / 32},
+    {"portraits", "portrait/0", 48, 48, 0.5f, 0.5f},
+    {"portraits", "portrait/163", 48, 48, 0.5f, 0.5f},
+    {"icons", "item/0", 24, 24, 0.5f, 0.5f},
+    {"icons", "item/1129", 24, 24, 0.5f, 0.5f},
+    {"actions", "action/39/6", 24, 24, 0.5f, 0.5f},
+    {"actions", "status/34", 16, 16, 0.5f, 0.5f},
+    {"badges", "badge/0", 32, 32, 0.5f, 0.5f},
+    {"badges", "badge/130", 32, 32, 0.5f, 0.5f},
+    {"ui", "window/wood", 32, 32, 0.5f, 0.5f},
+    {"ui", "button/disabled", 48, 18, 0.5f, 0.5f},
+    {"ui", "balloon/tail", 12, 12, 0.5f, 1.0f},
+    {"ui", "saving/7", 16, 16, 0.5f, 0.5f},
+    {"ui", "icon/pause", 20, 20, 0.5f, 0.5f},
+    {"ui", "toggle/mark", 14, 14, 0.5f, 0.5f},
+};
+
+TEST(ArtSheets, EveryRoleTheScenesNameExistsWithItsSizeAndPivot)
+{
+    for (const Role& r : kRoles)
+    {
+        SCOPED_TRACE(std::string(r.sheet) + ":" + r.frame);
+        const Frame* f = FindFrame(r.sheet, r.frame);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->image.w, r.w);
+        EXPECT_EQ(f->image.h, r.h);
+        EXPECT_FLOAT_EQ(f->pivotX, r.pivotX);
+        EXPECT_FLOAT_EQ(f->pivotY, r.pivotY);
+    }
+}
+
+TEST(ArtSheets, CountsOfEachList)
+{
+    struct Count
+    {
+        const char* sheet;
+        const char* prefix;
+        size_t count;
+    };
+    // 164 kinds; 27 motions with 52 frames; 1,130 items; 131 badges; 35 statuses; 40 actions x 7 kinds.
+    const Count counts[] = {{"figure-0", "", 52},       {"portraits", "portrait/", 164},
+                            {"icons", "item/", 1130},   {"badges", "badge/", 131},
+                            {"actions", "status/", 35}, {"actions", "action/", 280},
+                            {"ui", "saving/", 8},       {"ui", "button/", 4},
+                            {"ui", "menu/", 11}};
+    for (const Count& c : counts)
+    {
+        SCOPED_TRACE(std::string(c.sheet) + " " + c.prefix);
+        ASSERT_TRUE(AllSheets().count(c.sheet));
+        size_t n = 0;
+        for (const Frame& f : AllSheets().at(c.sheet).frames)
+            n += f.name.rfind(c.prefix, 0) == 0;
+        EXPECT_EQ(n, c.count);
+    }
+    size_t figures = 0;
+    for (const auto& [name, sheet] : AllSheets())
+        figures += name.rfind("figure-", 0) == 0;
+    EXPECT_EQ(figures, 164u);
+    EXPECT_EQ(FigureMotions().size(), 27u);
+}
+
+TEST(ArtSheets, NoFrameIsEmptyOrOneFlatColour)
+{
+    for (const auto& [name, sheet] : AllSheets())
+        for (const Frame& f : sheet.frames)
+        {
+            std::set<uint8_t> colours(f.image.px.begin(), f.image.px.end());
+            colours.erase(kClear);
+            // A palette swatch is one colour by design; everything else shows at least two.
+            const size_t least = f.name.rfind("palette/", 0) == 0 ? 1 : 2;
+            EXPECT_GE(colours.size(), least) << name << ":" << f.name;
+            EXPECT_GT(f.image.CountDrawn(), 0) << name << ":" << f.name;
+        }
+}
+
+TEST(ArtSheets, EveryPixelOfTheWrittenSheetsIsAPaletteColourOrClear)
+{
+    std::set<uint32_t> palette;
+    for (const Colour& c : kPalette)
+        palette.insert(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
+    for (const char* name : {"figure-0", "figure-62", "figure-140", "portraits", "icons", "actions", "badges", "ui"})
+    {
+        SCOPED_TRACE(name);
+        PackedSheet packed;
+        std::string error;
+        ASSERT_TRUE(PackSheet(AllSheets().at(name), packed, error)) << error;
+        std::vector<uint8_t> png;
+        ASSERT_TRUE(EncodePicturePNG(ToPicture(packed.image), png));
+        // Decoded back from the PNG bytes, as the bundle reads them.
+        ImageDecoder* decoder = CreateImageDecoder(png.data(), png.size());
+        ASSERT_TRUE(decoder && !decoder->Failed());
+        const int32_t w = decoder->GetWidth(), h = decoder->GetHeight();
+        std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
+        ASSERT_TRUE(decoder->Decode(rgba.data(), w * 4, true, kTexFormatRGBA32));
+        DestroyImageDecoder(decoder);
+        size_t off = 0, drawn = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4)
+        {
+            if (rgba[i + 3] == 0)
+                continue;
+            ++drawn;
+            off += rgba[i + 3] != 255 ||
+                   !palette.count(uint32_t(rgba[i]) << 16 | uint32_t(rgba[i + 1]) << 8 | rgba[i + 2]);
+        }
+        EXPECT_GT(drawn, 0u);
+        EXPECT_EQ(off, 0u);
+    }
+}
+
+TEST(ArtSheets, WalkCyclesStepTouchTheGroundAndComeBack)
+{
+    for (int32_t kind : {0, 1, 5, 33, 60, 61, 70, 100, 101, 102, 103, 104})
+        for (const char* walk : {"walk_down", "walk_up", "walk_left", "walk_right"})
+        {
+            SCOPED_TRACE("figure-" + std::to_string(kind) + " " + walk);
+            const std::string sheet = "figure-" + std::to_string(kind);
+            const Frame* f[3];
+            for (int i = 0; i < 3; ++i)
+            {
+                f[i] = FindFrame(sheet, std::string(walk) + "/" + std::to_string(i));
+                ASSERT_NE(f[i], nullptr);
+            }
+            // Played 0, 1, 2, 1: every step of the loop changes the picture,
+            // and no step jumps much further than the others (the way back
+            // from 1 to 0 is as long as the way out).
+            const int32_t d01 = Difference(f[0]->image, f[1]->image), d12 = Difference(f[1]->image, f[2]->image),
+                          d02 = Difference(f[0]->image, f[2]->image);
+            EXPECT_GT(d01, 4);
+            EXPECT_GT(d12, 4);
+            EXPECT_GT(d02, 4);
+            EXPECT_LE(d01, 3 * d12);
+            EXPECT_LE(d12, 3 * d01);
+            // A walker's feet stay on the ground line (the rows at the pivot)
+            // in every frame, except for the wisp, which floats.
+            if (kind == 104)
+                continue;
+            for (const Frame* frame : f)
+            {
+                int32_t ground = 0;
+                for (int32_t x = 0; x < frame->image.w; ++x)
+                    ground += frame->image.Get(x, 30) != kClear;
+                EXPECT_GT(ground, 0);
+            }
+        }
+}
+
+TEST(ArtSheets, NeighbouringItemIconsDiffer)
+{
+    const SheetContent& icons = AllSheets().at("icons");
+    ASSERT_EQ(icons.frames.size(), size_t(kItemKinds));
+    for (size_t k = 0; k + 1 < icons.frames.size(); ++k)
+        EXPECT_GE(Difference(icons.frames[k].image, icons.frames[k + 1].image), 12) << k;
+}
+
+TEST(ArtSheets, PackedFramesLieInsideTheSheetAndNeverOverlap)
+{
+    for (const char* name : {"icons", "ui", "figure-3"})
+    {
+        SCOPED_TRACE(name);
+        PackedSheet packed;
+        std::string error;
+        ASSERT_TRUE(PackSheet(AllSheets().at(name), packed, error)) << error;
+        std::vector<uint8_t> owner(size_t(packed.image.w) * size_t(packed.image.h), 0);
+        for (const PackedFrame& f : packed.frames)
+        {
+            ASSERT_GE(f.x, 0);
+            ASSERT_GE(f.y, 0);
+            ASSERT_LE(f.x + f.w, packed.image.w);
+            ASSERT_LE(f.y + f.h, packed.image.h);
+            for (int32_t y = f.y; y < f.y + f.h; ++y)
+                for (int32_t x = f.x; x < f.x + f.w; ++x)
+                    EXPECT_EQ(owner[size_t(y) * size_t(packed.image.w) + size_t(x)]++, 0) << f.name;
+        }
+        // A frame's pixels are where its rectangle says (rows counted from the bottom).
+        const Frame& first = AllSheets().at(name).frames[0];
+        const PackedFrame& at = packed.frames[0];
+        const int32_t top = packed.image.h - at.y - at.h;
+        for (int32_t y = 0; y < first.image.h; ++y)
+            for (int32_t x = 0; x < first.image.w; ++x)
+                ASSERT_EQ(packed.image.Get(at.x + x, top + y), first.image.Get(x, y));
+    }
+}
+
+TEST(ArtSheets, ABadSheetIsRefusedWithItsName)
+{
+    PackedSheet packed;
+    std::string error;
+    EXPECT_FALSE(PackSheet(SheetContent{"empty", {}}, packed, error));
+    EXPECT_NE(error.find("\"empty\""), std::string::npos);
+    EXPECT_FALSE(PackSheet(SheetContent{"huge", {Frame{"big", Sprite8(5000, 4)}}}, packed, error));
+    EXPECT_NE(error.find("\"huge\""), std::string::npos);
+    EXPECT_FALSE(PackSheet(SheetContent{"flat", {Frame{"none", Sprite8(0, 4)}}}, packed, error));
+    EXPECT_NE(error.find("\"none\""), std::string::npos);
+}
+
+TEST(ArtSheets, TwoGenerationsGiveTheSameBytes)
+{
+    // A hash per sheet over the PNG and the frame list, from two separate
+    // generations of every family.
+    auto hashes = []
+    {
+        std::map<std::string, uint64_t> out;
+        for (const Family& family : Families())
+            for (const SheetContent& s : family.make())
+            {
+                if (s.name.rfind("figure-", 0) == 0 && s.name != "figure-0" && s.name != "figure-120")
+                    continue; // two figures stand for the 164
+                PackedSheet packed;
+                std::string error;
+                std::vector<uint8_t> png;
+                EXPECT_TRUE(PackSheet(s, packed, error));
+                EXPECT_TRUE(EncodePicturePNG(ToPicture(packed.image), png));
+                const std::string json = SheetJson(packed);
+                png.insert(png.end(), json.begin(), json.end());
+                out[s.name] = Fnv(png);
+            }
+        return out;
+    };
+    const auto first = hashes(), second = hashes();
+    ASSERT_EQ(first.size(), second.size());
+    for (const auto& [name, h] : first)
+        EXPECT_EQ(second.at(name), h) << name;
+}
+} // namespace
