@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/textures/images/ImageConversion.h"
 
@@ -327,8 +329,34 @@ const std::vector<std::string>& PictureNames()
     return names;
 }
 
+// "sheet:PATH": a sheet that artgen --sheets wrote, read back from its PNG.
+bool ReadSheetPicture(const std::string& path, Picture& out)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    std::vector<uint8_t> bytes;
+    uint8_t buf[65536];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+        bytes.insert(bytes.end(), buf, buf + n);
+    std::fclose(f);
+    ImageDecoder* decoder = bytes.empty() ? nullptr : CreateImageDecoder(bytes.data(), bytes.size());
+    bool ok = decoder && !decoder->Failed() && decoder->GetWidth() > 0 && decoder->GetHeight() > 0 &&
+              decoder->GetWidth() <= 16384 && decoder->GetHeight() <= 16384;
+    if (ok)
+    {
+        out = Picture(decoder->GetWidth(), decoder->GetHeight());
+        ok = decoder->Decode(out.rgba.data(), out.width * 4, true, kTexFormatRGBA32);
+    }
+    if (decoder)
+        DestroyImageDecoder(decoder);
+    return ok;
+}
+
 bool DrawPicture(const std::string& name, Picture& out)
 {
+    if (name.rfind("sheet:", 0) == 0)
+        return ReadSheetPicture(name.substr(6), out);
     for (const Entry& e : kEntries)
         if (name == e.name)
         {

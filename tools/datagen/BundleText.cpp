@@ -38,6 +38,7 @@
 #include "tools/datagen/JsonText.h"
 #include "tools/datagen/MeshShapes.h"
 #include "tools/datagen/SpriteAssets.h"
+#include "tools/datagen/SpriteSheets.h"
 #include "tools/datagen/StoredFields.h"
 
 // Sections: 1. reading the text  2. building the content  3. writing whole bundles
@@ -1130,7 +1131,7 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
         return false;
     };
     std::string why;
-    if (!ParseJsonText(text, d->root, why))
+    if (!ParseJsonText(text, d->root, why) || !ExpandSpriteSheets(d->root, why))
         return fail(why);
     const JsonNode& root = d->root;
     if (!Expect(&root, JsonNode::Kind::Object, "the description", why) ||
@@ -1214,7 +1215,8 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
                 if (!ReadWholeFile(full, sceneText))
                     return fail(At(*file) + "cannot read the scene file " + full);
                 d->sceneFiles.emplace_back();
-                if (!ParseJsonText(sceneText, d->sceneFiles.back(), why))
+                if (!ParseJsonText(sceneText, d->sceneFiles.back(), why) ||
+                    !ExpandSpriteSheets(d->sceneFiles.back(), why))
                     return fail(full + ": " + why);
                 sceneNode = &d->sceneFiles.back();
             }
