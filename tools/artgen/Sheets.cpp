@@ -130,9 +130,8 @@ Sprite8 ContactSheet(const SheetContent& content, int32_t scale)
 const std::vector<Family>& Families()
 {
     static const std::vector<Family> list = {
-        {"interface", &MakeInterfaceSheets},
-        {"icons", &MakeIconSheets},
-        {"figures", &MakeFigureSheets},
+        {"interface", &MakeInterfaceSheets}, {"icons", &MakeIconSheets},   {"figures", &MakeFigureSheets},
+        {"enemies", &MakeEnemySheets},       {"places", &MakePlaceSheets}, {"effects", &MakeEffectSheets},
     };
     return list;
 }

@@ -4,6 +4,8 @@
 // and the same bytes from two generations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -264,6 +266,225 @@ TEST(ArtSheets, ABadSheetIsRefusedWithItsName)
     EXPECT_NE(error.find("\"huge\""), std::string::npos);
     EXPECT_FALSE(PackSheet(SheetContent{"flat", {Frame{"none", Sprite8(0, 4)}}}, packed, error));
     EXPECT_NE(error.find("\"none\""), std::string::npos);
+}
+
+// An enemy's idle frame reduced to 8 x 8 cells of premultiplied colour over
+// the largest enemy's 64 x 64 square, standing at its bottom middle, so that
+// size, outline and colour all count.
+std::vector<float> Downscaled(const Sprite8& s)
+{
+    std::vector<float> cells(8 * 8 * 3, 0.f);
+    const int32_t ox = (64 - s.w) / 2, oy = 64 - s.h;
+    for (int32_t y = 0; y < s.h; ++y)
+        for (int32_t x = 0; x < s.w; ++x)
+            if (uint8_t c = s.Get(x, y); c != kClear)
+            {
+                float* cell = &cells[size_t(((oy + y) / 8) * 8 + (ox + x) / 8) * 3];
+                cell[0] += float(kPalette[c].r) / (255.f * 64.f);
+                cell[1] += float(kPalette[c].g) / (255.f * 64.f);
+                cell[2] += float(kPalette[c].b) / (255.f * 64.f);
+            }
+    return cells;
+}
+
+TEST(ArtSheets, NoTwoEnemiesLookAlike)
+{
+    std::vector<std::vector<float>> small;
+    for (int id = 0; id <= 100; ++id)
+    {
+        const Frame* f = FindFrame("enemies", "enemy/" + std::to_string(id) + "/idle/0");
+        ASSERT_NE(f, nullptr) << id;
+        small.push_back(Downscaled(f->image));
+    }
+    // The mean difference per covered cell and channel.
+    auto distance = [](const std::vector<float>& a, const std::vector<float>& b)
+    {
+        // Over the cells either enemy covers, so a small enemy's few cells
+        // are not drowned in the empty ones.
+        float d = 0;
+        int cells = 0;
+        for (size_t i = 0; i < a.size(); i += 3)
+        {
+            if (a[i] + a[i + 1] + a[i + 2] + b[i] + b[i + 1] + b[i + 2] == 0)
+                continue;
+            ++cells;
+            for (size_t c = 0; c < 3; ++c)
+                d += std::fabs(a[i + c] - b[i + c]);
+        }
+        return d / float(3 * std::max(cells, 1));
+    };
+    constexpr float kAlike = 0.03f;
+    // The measure calls a near copy alike: an enemy moved by one pixel.
+    for (int id : {0, 40, 99})
+    {
+        const Sprite8& image = FindFrame("enemies", "enemy/" + std::to_string(id) + "/idle/0")->image;
+        Sprite8 moved(image.w, image.h);
+        moved.Stamp(image, 1, 0);
+        EXPECT_LT(distance(Downscaled(image), Downscaled(moved)), kAlike) << id;
+    }
+    float least = 1e9f;
+    std::pair<int, int> closest;
+    for (size_t a = 0; a < small.size(); ++a)
+        for (size_t b = a + 1; b < small.size(); ++b)
+        {
+            const float d = distance(small[a], small[b]);
+            if (d < least)
+                least = d, closest = {int(a), int(b)};
+        }
+    EXPECT_GT(least, kAlike) << "enemies " << closest.first << " and " << closest.second;
+}
+
+// How much the picture changes over four columns (the dither repeats every
+// four, so only what is drawn counts) at its steepest place inside, against
+// the same across the seam when it is laid beside itself: the last four
+// columns to the first four.
+std::pair<float, float> ColumnJumps(const Sprite8& s)
+{
+    auto jump = [&](int32_t a, int32_t b)
+    {
+        int32_t n = 0;
+        for (int32_t y = 0; y < s.h; ++y)
+            n += s.Get(a, y) != s.Get(b, y);
+        return float(n);
+    };
+    // Averaged over four neighbouring places; inside, the steepest place.
+    std::vector<float> steps;
+    for (int32_t x = 0; x + 4 < s.w; ++x)
+        steps.push_back(jump(x, x + 4));
+    float inside = 0, seam = 0;
+    for (size_t x = 0; x + 4 <= steps.size(); ++x)
+        inside = std::max(inside, (steps[x] + steps[x + 1] + steps[x + 2] + steps[x + 3]) / 4.f);
+    for (int32_t i = 0; i < 4; ++i)
+        seam += jump(s.w - 4 + i, i);
+    return {inside, seam / 4.f};
+}
+
+Sprite8 Transposed(const Sprite8& s)
+{
+    Sprite8 t(s.h, s.w);
+    for (int32_t y = 0; y < s.h; ++y)
+        for (int32_t x = 0; x < s.w; ++x)
+            t.Set(y, x, s.Get(x, y));
+    return t;
+}
+
+TEST(ArtSheets, BackgroundTilesAndHorizonsTileSeamlessly)
+{
+    std::vector<std::pair<std::string, Sprite8>> strips;
+    for (int area = 0; area < 8; ++area)
+    {
+        for (int look = 0; look < 3; ++look)
+        {
+            const std::string name = "tile/" + std::to_string(area) + "/" + std::to_string(look);
+            ASSERT_NE(FindFrame("battle", name), nullptr) << name;
+            strips.emplace_back(name, FindFrame("battle", name)->image);
+        }
+        const std::string horizon = "horizon/" + std::to_string(area);
+        ASSERT_NE(FindFrame("battle", horizon), nullptr) << horizon;
+        strips.emplace_back(horizon, FindFrame("battle", horizon)->image);
+    }
+    // The field's ground repeats both ways.
+    for (const char* ground : {"ground/grass", "ground/path", "ground/flowers"})
+    {
+        strips.emplace_back(ground, FindFrame("field", ground)->image);
+        strips.emplace_back(std::string(ground) + " (rows)", Transposed(FindFrame("field", ground)->image));
+    }
+    for (const auto& [name, image] : strips)
+    {
+        const auto [inside, seam] = ColumnJumps(image);
+        // The seam is no harder a step than the picture takes inside.
+        EXPECT_LE(seam, inside) << name;
+    }
+    // A tile cut off in the middle of its pattern would show: the check sees it.
+    Sprite8 cut = FindFrame("battle", "tile/0/0")->image;
+    Sprite8 half(cut.w / 2 + 4, cut.h);
+    half.Stamp(cut, 0, 0);
+    EXPECT_GT(ColumnJumps(half).second, ColumnJumps(half).first);
+}
+
+TEST(ArtSheets, EachTitleBackdropHasItsOwnDominantColour)
+{
+    std::set<int> dominant;
+    for (int chapter = 0; chapter < 4; ++chapter)
+    {
+        const Frame* f = FindFrame("title", "title/" + std::to_string(chapter));
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->image.w, 480);
+        EXPECT_EQ(f->image.h, 320);
+        int counts[kPaletteSize] = {};
+        for (uint8_t c : f->image.px)
+            if (c < kPaletteSize)
+                ++counts[c];
+        const int top = int(std::max_element(counts, counts + kPaletteSize) - counts);
+        // The dominant colour covers at least a quarter of the picture.
+        EXPECT_GT(counts[top] * 4, 480 * 320) << chapter;
+        dominant.insert(top);
+    }
+    EXPECT_EQ(dominant.size(), 4u);
+}
+
+TEST(ArtSheets, WorkshopsGrowWithTheirLevelAndGatheringPointsWearDown)
+{
+    for (int category = 0; category <= 5; ++category)
+    {
+        int32_t lastSize = 0, lastDrawn = 0;
+        for (int level = 1; level <= (category == 5 ? 5 : 4); ++level)
+        {
+            const std::string name = "workshop/" + std::to_string(category) + "/" + std::to_string(level);
+            const Frame* f = FindFrame("field", name);
+            ASSERT_NE(f, nullptr) << name;
+            EXPECT_GE(f->image.w, 64) << name;
+            EXPECT_LE(f->image.w, 96) << name;
+            EXPECT_GT(f->image.w, lastSize) << name;
+            EXPECT_GT(f->image.CountDrawn(), lastDrawn) << name;
+            lastSize = f->image.w, lastDrawn = f->image.CountDrawn();
+        }
+    }
+    for (int k = 0; k < 24; ++k)
+    {
+        int32_t last = 1 << 30;
+        for (int stage = 0; stage < 4; ++stage)
+        {
+            const std::string name = "gather/" + std::to_string(k) + "/" + std::to_string(stage);
+            const Frame* f = FindFrame("battle", name);
+            ASSERT_NE(f, nullptr) << name;
+            EXPECT_LT(f->image.CountDrawn(), last) << name;
+            last = f->image.CountDrawn();
+        }
+    }
+}
+
+TEST(ArtSheets, FlipbooksMoveFromFrameToFrame)
+{
+    struct Book
+    {
+        const char* sheet;
+        std::string prefix;
+        int frames;
+    };
+    std::vector<Book> books;
+    for (int id = 0; id < 68; ++id)
+        books.push_back({"effects", "fx/" + std::to_string(id) + "/", 6});
+    for (const char* name : {"sparkle", "dust", "coin", "puff", "star", "hammer_sparks", "swirl", "glint"})
+        books.push_back({"effects", std::string("field/") + name + "/", 4});
+    books.push_back({"effects", "field/levelup/", 6});
+    books.push_back({"ui", "saving/", 8});
+    for (int id = 0; id < 33; ++id)
+        books.push_back({"battle", "hazard/" + std::to_string(id) + "/", 2});
+    for (const Book& b : books)
+        for (int f = 0; f + 1 < b.frames; ++f)
+        {
+            const Frame* x = FindFrame(b.sheet, b.prefix + std::to_string(f));
+            const Frame* y = FindFrame(b.sheet, b.prefix + std::to_string(f + 1));
+            ASSERT_TRUE(x && y) << b.prefix << f;
+            EXPECT_GT(Difference(x->image, y->image), 0) << b.prefix << f;
+        }
+    EXPECT_EQ(FindFrame("effects", "fx/68/0"), nullptr);
+    EXPECT_EQ(FindFrame("battle", "hazard/33/0"), nullptr);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NE(FindFrame("loading", "loading/" + std::to_string(i)), nullptr) << i;
+    EXPECT_NE(FindFrame("startup", "startup"), nullptr);
+    EXPECT_NE(FindFrame("newgame", "newgame"), nullptr);
 }
 
 TEST(ArtSheets, TwoGenerationsGiveTheSameBytes)
