@@ -12,13 +12,15 @@
 
 #include "tools/artgen/ArtGenerator.h"
 #include "tools/artgen/Sheets.h"
+#include "tools/artgen/Sound.h"
 
 namespace
 {
 int Usage()
 {
     std::fprintf(stderr, "usage: artgen OUTPUT-DIR [NAME...]\n"
-                         "       artgen --sheets DIR [--contact DIR] [--items items.csv] [--family NAME]...\n");
+                         "       artgen --sheets DIR [--contact DIR] [--items items.csv] [--family NAME]...\n"
+                         "       artgen --sound DIR [NAME...]\n");
     return 2;
 }
 
@@ -64,6 +66,42 @@ bool ReadItemNames(const std::string& path, std::vector<std::string>& names, std
         names.push_back(cells[2]);
     }
     return true;
+}
+
+// The game's music and effects: DIR/NAME.ogg per score and DIR/sounds.json
+// listing each clip's rate, length and loop points in samples.
+int Sound(int argc, char** argv)
+{
+    const std::string out = argv[2];
+    std::vector<std::string> names(argv + 3, argv + argc);
+    std::error_code ec;
+    std::filesystem::create_directories(out, ec);
+    std::string list = "{\"clips\": [\n";
+    bool first = true;
+    for (const artgen::Score& score : artgen::GameScores())
+    {
+        if (!names.empty() && std::find(names.begin(), names.end(), score.name) == names.end())
+            continue;
+        artgen::Clip clip;
+        std::string error;
+        std::vector<uint8_t> ogg;
+        if (!artgen::RenderScore(score.name, score.text, clip, error) ||
+            !artgen::EncodeOggVorbis(clip, score.music ? 0.1f : 0.3f, ogg, error))
+            return std::fprintf(stderr, "artgen: %s\n", error.c_str()), 1;
+        const std::string path = (std::filesystem::path(out) / (std::string(score.name) + ".ogg")).string();
+        if (!artgen::WriteFile(path, ogg))
+            return std::fprintf(stderr, "artgen: cannot write %s\n", path.c_str()), 1;
+        list += std::string(first ? "" : ",\n") + "  {\"name\": \"" + score.name + "\", \"file\": \"" + score.name +
+                ".ogg\", \"music\": " + (score.music ? "true" : "false") + ", \"rate\": " + std::to_string(clip.rate) +
+                ", \"samples\": " + std::to_string(clip.pcm.size()) +
+                ", \"loopStart\": " + std::to_string(clip.loopStart) +
+                ", \"loopEnd\": " + std::to_string(clip.loopEnd) + "}";
+        first = false;
+    }
+    list += "\n]}\n";
+    if (names.empty() && !artgen::WriteFile((std::filesystem::path(out) / "sounds.json").string(), list))
+        return std::fprintf(stderr, "artgen: cannot write the clip list\n"), 1;
+    return 0;
 }
 
 int Sheets(int argc, char** argv)
@@ -143,6 +181,8 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
         return Usage();
+    if (std::string(argv[1]) == "--sound")
+        return argc < 3 ? Usage() : Sound(argc, argv);
     if (std::string(argv[1]).rfind("--", 0) == 0)
         return Sheets(argc, argv);
     std::error_code ec;

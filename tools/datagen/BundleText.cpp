@@ -39,6 +39,7 @@
 #include "tools/datagen/MeshShapes.h"
 #include "tools/datagen/SpriteAssets.h"
 #include "tools/datagen/SpriteSheets.h"
+#include "tools/datagen/ToneVoices.h"
 #include "tools/datagen/StoredFields.h"
 
 // Sections: 1. reading the text  2. building the content  3. writing whole bundles
@@ -299,6 +300,8 @@ bool CheckAssets(const JsonNode* assets, const Description& d, std::string& erro
 // from numbers alone, so the same description gives the same bytes.
 bool MakeToneWav(const JsonNode& tone, std::vector<uint8_t>& out, std::string& error)
 {
+    if (tone.kind == JsonNode::Kind::Object && tone.Find("voices"))
+        return MakeVoicedToneWav(tone, out, error);
     if (!Expect(&tone, JsonNode::Kind::Object, "\"tone\"", error) ||
         !OnlyKeys(tone, {"rate", "frames", "amplitude", "decay", "notes"}, "a tone", error))
         return false;
