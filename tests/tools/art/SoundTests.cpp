@@ -221,6 +221,25 @@ TEST(GameSound, OggFilesKeepLengthAndLoopAndComeOutTheSameTwice)
     }
 }
 
+TEST(GameSound, TwoRendersGiveTheSameSamples)
+{
+    // A hash per clip over its samples and loop points, from a second render.
+    auto hash = [](const Clip& c)
+    {
+        uint64_t h = 0xcbf29ce484222325ull;
+        for (int16_t s : c.pcm)
+            h = (h ^ uint16_t(s)) * 0x100000001b3ull;
+        return h ^ uint64_t(c.loopStart) * 31 ^ uint64_t(c.loopEnd);
+    };
+    for (const Score& s : GameScores())
+    {
+        Clip again;
+        std::string error;
+        ASSERT_TRUE(RenderScore(s.name, s.text, again, error)) << error;
+        EXPECT_EQ(hash(again), hash(AllClips().at(s.name))) << s.name;
+    }
+}
+
 TEST(GameSound, MalformedScoresNameTheirLine)
 {
     const std::string head = "tempo 120\nvoice a pulse\n";
