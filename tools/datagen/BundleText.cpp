@@ -39,8 +39,8 @@
 #include "tools/datagen/MeshShapes.h"
 #include "tools/datagen/SpriteAssets.h"
 #include "tools/datagen/SpriteSheets.h"
-#include "tools/datagen/ToneVoices.h"
 #include "tools/datagen/StoredFields.h"
+#include "tools/datagen/ToneVoices.h"
 
 // Sections: 1. reading the text  2. building the content  3. writing whole bundles
 
