@@ -721,10 +721,11 @@ Sprite8 DrawPortrait(const FigureRecipe& recipe)
     Pose p;
     p.mouth = true;
     p.item = false;
-    // The head and shoulders fill the picture: the figure at twice the size,
-    // moved so its head sits in the upper middle.
+    // The head and shoulders fill the picture: a person at three times the
+    // size with the head in the upper middle, a creature at twice the size.
     const bool person = recipe.plan == BodyPlan::Person || recipe.plan == BodyPlan::Lead;
-    DrawInto(paint, 2.0f, 24.f - 11.5f * 2.f, person ? -9.f : -10.f, recipe, p);
+    const float s = person ? 3.f : 2.f;
+    DrawInto(paint, s, 24.f - 11.5f * s, person ? 4.f - 6.f * s : -10.f, recipe, p);
     return paint.Render(true);
 }
 } // namespace artgen
