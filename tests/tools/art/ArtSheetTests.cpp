@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -13,6 +15,7 @@
 #include "engine/textures/images/ImageConversion.h"
 #include "tools/artgen/Figures.h"
 #include "tools/artgen/Sheets.h"
+#include "tools/datagen/SpriteSheets.h"
 
 namespace
 {
@@ -485,6 +488,64 @@ TEST(ArtSheets, FlipbooksMoveFromFrameToFrame)
         EXPECT_NE(FindFrame("loading", "loading/" + std::to_string(i)), nullptr) << i;
     EXPECT_NE(FindFrame("startup", "startup"), nullptr);
     EXPECT_NE(FindFrame("newgame", "newgame"), nullptr);
+}
+
+// Every sheet's frame list written to a folder, as the build writes them.
+std::string WriteFrameLists()
+{
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "orvex-art-lists-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            return std::string();
+        for (const auto& [name, content] : AllSheets())
+        {
+            PackedSheet packed;
+            std::string error;
+            if (!PackSheet(content, packed, error) || !WriteFile(pattern + "/" + name + ".json", SheetJson(packed)))
+                return std::string();
+        }
+        return pattern;
+    }
+}
+
+TEST(ArtSheets, EverySheetFrameTheGameDescriptionsNameExists)
+{
+    const std::string dir = WriteFrameLists();
+    ASSERT_FALSE(dir.empty());
+    setenv("ORVEX_ART_DIR", dir.c_str(), 1);
+    // The references the game's scenes are written with (STYLE.md), then
+    // every description and scene file under data/: a sheet asset, a frame
+    // pattern or a single frame that no sheet has fails here.
+    std::vector<std::pair<std::string, std::string>> texts = {{"roles", R"({"assets": [
+        {"sheet": "figure-0"}, {"sheet": "portraits"}, {"sheet": "ui", "frames": ["window/", "button/"]}],
+      "lists": [{"sheetFrames": "icons:item/{0-1129}"}, {"sheetFrames": "badges:badge/{0-130}"},
+                {"sheetFrames": "actions:status/{0-34}"}, {"sheetFrames": "enemies:enemy/{0-100}/idle/0"},
+                {"sheetFrames": "battle:tile/{0-7}/0"}, {"sheetFrames": "title:title/{0-3}"},
+                {"sheetFrames": "loading:loading/{0-5}"}, {"sheetFrames": "field:workshop/5/{1-5}"},
+                {"sheetFrames": "effects:fx/{0-67}/5"}, {"sheetFrames": "figure-163:walk_right/{0-2}"},
+                {"sheetFrames": ["startup:startup", "newgame:newgame", "ui:wordmark", "ui:saving/7"]}]})"}};
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(ORVEX_SOURCE_DIR "/data"))
+    {
+        if (entry.path().extension() != ".json")
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        texts.emplace_back(entry.path().string(), std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    size_t references = 0;
+    for (const auto& [name, text] : texts)
+    {
+        if (text.find("sheet") == std::string::npos)
+            continue;
+        JsonNode root;
+        std::string error;
+        ASSERT_TRUE(ParseJsonText(text, root, error)) << name << ": " << error;
+        EXPECT_TRUE(ExpandSpriteSheets(root, error)) << name << ": " << error;
+        ++references;
+    }
+    EXPECT_GE(references, 1u);
+    unsetenv("ORVEX_ART_DIR");
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 TEST(ArtSheets, TwoGenerationsGiveTheSameBytes)
