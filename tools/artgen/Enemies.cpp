@@ -357,7 +357,10 @@ void DrawEnemy(Painter& paint, const EnemySpec& s, const EnemyPose& pose)
 
 Sprite8 EnemyFrame(int32_t id, const std::string& motion, int frame)
 {
-    const EnemySpec s = SpecFor(id);
+    EnemySpec s = SpecFor(id);
+    // The list icon: the same plan drawn at the smallest size.
+    if (motion == "icon")
+        s.size = 32;
     EnemyPose pose;
     if (motion == "idle")
         pose.squash = frame ? 0.94f : 1.f, pose.dy = frame ? 0.f : 0.f;
@@ -376,7 +379,8 @@ Sprite8 EnemyFrame(int32_t id, const std::string& motion, int frame)
 std::vector<SheetContent> MakeEnemySheets()
 {
     SheetContent sheet{"enemies", {}};
-    const std::pair<const char*, int> motions[] = {{"idle", 2}, {"strike", 1}, {"hit", 1}, {"knocked_out", 1}};
+    const std::pair<const char*, int> motions[] = {
+        {"idle", 2}, {"strike", 1}, {"hit", 1}, {"knocked_out", 1}, {"icon", 1}};
     for (int32_t id = 0; id <= 100; ++id)
         for (const auto& [motion, frames] : motions)
             for (int f = 0; f < frames; ++f)

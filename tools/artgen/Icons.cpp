@@ -36,11 +36,9 @@ const Ramp kTints[] = {ramps::kClothRed,  ramps::kClothBlue, ramps::kClothGreen,
                        ramps::kClothPlum, ramps::kClothGrey, ramps::kFire,       ramps::kClothBrown};
 constexpr int kTintCount = int(sizeof(kTints) / sizeof(kTints[0]));
 
-Sprite8 ItemIcon(int32_t kind)
+// A group's silhouette in a tint and one of three shape variants.
+Sprite8 GroupShape(int32_t group, Ramp tint, int variant)
 {
-    const int32_t group = ItemGroup(kind);
-    const Ramp tint = group == kGem ? KindRamp(1 + kind % 6) : kTints[kind % kTintCount];
-    const int variant = (kind / kTintCount) % 3;
     const float v = float(variant);
     Painter p(24, 24);
     const int metal = p.NewPart(ramps::kMetal);
@@ -131,10 +129,60 @@ Sprite8 ItemIcon(int32_t kind)
         }
         break;
     }
-    Sprite8 out = p.Render(true);
+    return p.Render(true);
+}
+
+Sprite8 ItemIcon(int32_t kind)
+{
+    const int32_t group = ItemGroup(kind);
+    const Ramp tint = group == kGem ? KindRamp(1 + kind % 6) : kTints[kind % kTintCount];
+    Sprite8 out = GroupShape(group, tint, (kind / kTintCount) % 3);
     // A tier numeral in the lower right corner: the last digit of the id.
     if (group != kNothing)
         DrawDigits(out, 19, 17, kind % 10, kBone);
+    return out;
+}
+
+// A trait or technique icon: a sign by id, its ring in one of seven colours
+// by id / 8, and pips for id / 56, so neighbouring ids differ.
+Sprite8 SkillIcon(int32_t id)
+{
+    static const Ramp rings[7] = {ramps::kClothRed,  ramps::kClothBlue, ramps::kClothGreen, ramps::kClothGold,
+                                  ramps::kClothPlum, ramps::kClothGrey, ramps::kFire};
+    Painter p(24, 24);
+    p.Rect(1, 1, 22, 22, p.NewPart(rings[(id / 8) % 7]));
+    p.Rect(4, 4, 19, 19, p.NewPart(Ramp{kInk, kNavy, kNavy}));
+    const int sign = p.NewPart(Ramp{kStone, kBone, kBone});
+    switch (id % 8)
+    {
+    case 0:
+        p.Polygon({12, 5, 18, 12, 12, 19, 6, 12}, sign);
+        break; // rhombus
+    case 1:
+        p.Line(7, 17, 17, 7, 2.5f, sign);
+        break; // stroke
+    case 2:
+        p.Ellipse(12, 12, 5, 5, sign), p.EraseEllipse(12, 12, 2.5f, 2.5f);
+        break; // ring
+    case 3:
+        p.Polygon({12, 5, 18, 18, 6, 18}, sign);
+        break; // peak
+    case 4:
+        p.Rect(7, 7, 16, 16, sign), p.Rect(10, 10, 13, 13, 0);
+        break; // frame
+    case 5:
+        p.Polygon({7, 6, 17, 6, 12, 11, 17, 17, 7, 17, 12, 11}, sign);
+        break; // hourglass
+    case 6:
+        p.Line(6, 12, 18, 12, 2, sign), p.Line(12, 6, 12, 18, 2, sign);
+        break; // cross
+    default:
+        p.Polygon({8, 6, 17, 12, 8, 18}, sign);
+        break; // arrow
+    }
+    Sprite8 out = p.Render(true);
+    for (int i = 0; i <= (id / 56) % 10; ++i)
+        out.Set(2 + i * 2, 21, kGold);
     return out;
 }
 
@@ -300,9 +348,22 @@ std::vector<SheetContent> MakeIconSheets()
                 Frame{"action/" + std::to_string(id) + "/" + std::to_string(kind), ActionIcon(id, kind)});
     for (int32_t id = 0; id < 35; ++id)
         actions.frames.push_back(Frame{"status/" + std::to_string(id), StatusIcon(id)});
+    actions.frames.push_back(Frame{"status/none", []
+                                   {
+                                       Painter p(16, 16);
+                                       p.Ellipse(8, 8, 5.5f, 5.5f, p.NewPart(ramps::kClothGrey));
+                                       p.EraseEllipse(8, 8, 3.5f, 3.5f);
+                                       return p.Render(true);
+                                   }()});
+    // The list tabs' icons: each group's silhouette, untinted.
+    for (int32_t g = 0; g < kGroupCount; ++g)
+        icons.frames.push_back(Frame{"group/" + std::to_string(g), GroupShape(g, ramps::kClothGrey, 0)});
+    SheetContent skills{"skills", {}};
+    for (int32_t id = 0; id < 600; ++id)
+        skills.frames.push_back(Frame{"skill/" + std::to_string(id), SkillIcon(id)});
     SheetContent badges{"badges", {}};
     for (int32_t id = 0; id < 131; ++id)
         badges.frames.push_back(Frame{"badge/" + std::to_string(id), Badge(id)});
-    return {icons, actions, badges};
+    return {icons, actions, skills, badges};
 }
 } // namespace artgen

@@ -273,6 +273,145 @@ std::vector<SheetContent> MakeInterfaceSheets()
                                                   [](Painter& p) {
                                                       p.Polygon({3, 5, 13, 5, 8, 11}, p.NewPart(ramps::kClothGold));
                                                   })));
+    // The menu icons again in the seven looks the chooser offers: the face's
+    // colour and the badge's shape change with the look.
+    for (int look = 0; look < 7; ++look)
+        for (int m = 0; m < 9; ++m)
+            ui.frames.push_back(
+                Plain("menulook/" + std::to_string(look) + "/" + std::to_string(m),
+                      Icon(24,
+                           [look, m](Painter& p)
+                           {
+                               static const Ramp rs[7] = {ramps::kClothGold, ramps::kClothBlue, ramps::kClothGreen,
+                                                          ramps::kClothRed,  ramps::kClothGrey, ramps::kClothPlum,
+                                                          ramps::kClothBrown};
+                               const int back = p.NewPart(rs[look]);
+                               if (look % 3 == 0)
+                                   p.Ellipse(12, 12, 10.5f, 10.5f, back);
+                               else if (look % 3 == 1)
+                                   p.Rect(2, 2, 21, 21, back);
+                               else
+                                   p.Polygon({12, 1, 23, 12, 12, 23, 1, 12}, back);
+                               const int sign = p.NewPart(Ramp{kBone, kBone, kBone});
+                               // The same nine signs as the default look, a little smaller.
+                               switch (m)
+                               {
+                               case 0:
+                                   p.Rect(8, 9, 15, 15, sign);
+                                   break;
+                               case 1:
+                                   p.Line(8, 15, 15, 8, 2, sign);
+                                   break;
+                               case 2:
+                                   p.Ellipse(12, 12, 3.5f, 3.5f, sign);
+                                   break;
+                               case 3:
+                                   p.Polygon({12, 6, 17, 16, 7, 16}, sign);
+                                   break;
+                               case 4:
+                                   p.Rect(8, 8, 10, 16, sign), p.Rect(13, 8, 15, 16, sign);
+                                   break;
+                               case 5:
+                                   p.Polygon({12, 6, 14, 10, 18, 11, 14, 13, 12, 18, 10, 13, 6, 11, 10, 10}, sign);
+                                   break;
+                               case 6:
+                                   p.Ellipse(12, 10, 2.5f, 2.5f, sign), p.Rect(9, 13, 15, 16, sign);
+                                   break;
+                               case 7:
+                                   p.Ellipse(12, 12, 4.5f, 4.5f, sign), p.EraseEllipse(12, 12, 2, 2);
+                                   break;
+                               default:
+                                   p.Rect(7, 11, 16, 12, sign), p.Rect(11, 7, 12, 16, sign);
+                                   break;
+                               }
+                           })));
+    // Small icons the lists and the head-up display show.
+    ui.frames.push_back(Plain("icon/empty", Icon(24,
+                                                 [](Painter& p)
+                                                 {
+                                                     const int d = p.NewPart(Ramp{kStone, kStone, kStone});
+                                                     for (int i = 3; i <= 20; i += 3)
+                                                         p.SetPart(i, 3, d), p.SetPart(i, 20, d), p.SetPart(3, i, d),
+                                                             p.SetPart(20, i, d);
+                                                 })));
+    ui.frames.push_back(Plain("icon/money", Icon(16,
+                                                 [](Painter& p)
+                                                 {
+                                                     p.Ellipse(8, 8, 6, 6, p.NewPart(ramps::kClothGold));
+                                                     p.DotLine(8, 5, 8, 10, kBark);
+                                                 })));
+    for (int s = 0; s < 4; ++s)
+        ui.frames.push_back(
+            Plain("stat/" + std::to_string(s),
+                  Icon(16,
+                       [s](Painter& p)
+                       {
+                           switch (s)
+                           {
+                           case 0: // strength: a hammer
+                               p.Line(4, 13, 10, 7, 1.5f, p.NewPart(ramps::kWood));
+                               p.Line(8, 3, 13, 8, 3, p.NewPart(ramps::kMetal));
+                               break;
+                           case 1: // skill: a feather
+                               p.Polygon({3, 14, 12, 2, 14, 4, 5, 13}, p.NewPart(ramps::kClothBlue));
+                               break;
+                           case 2: // magic: a star
+                               p.Polygon({8, 1, 10, 6, 15, 7, 11, 10, 12, 15, 8, 12, 4, 15, 5, 10, 1, 7, 6, 6},
+                                         p.NewPart(ramps::kClothPlum));
+                               break;
+                           default: // stamina: a heart
+                               p.Ellipse(5.5f, 6, 3.5f, 3.5f, p.NewPart(ramps::kClothRed));
+                               p.Ellipse(10.5f, 6, 3.5f, 3.5f, p.NewPart(ramps::kClothRed));
+                               p.Polygon({2, 7, 14, 7, 8, 14}, p.NewPart(ramps::kClothRed));
+                               break;
+                           }
+                       })));
+    // Reactions over a figure's head, in a small balloon, and the closing one.
+    for (int r = 0; r <= 8; ++r)
+        ui.frames.push_back(Plain(r < 8 ? "reaction/" + std::to_string(r) : std::string("reaction/close"),
+                                  Icon(16,
+                                       [r](Painter& p)
+                                       {
+                                           p.Ellipse(8, 7, 7, 6, p.NewPart(Ramp{kIce, kBone, kBone}));
+                                           p.Polygon({5, 11, 9, 11, 4, 15}, p.NewPart(Ramp{kIce, kBone, kBone}));
+                                           switch (r)
+                                           {
+                                           case 0:
+                                               p.Dot(6, 5, kBrick), p.Dot(10, 5, kBrick), p.DotLine(6, 6, 8, 9, kBrick),
+                                                   p.DotLine(10, 6, 8, 9, kBrick);
+                                               break;
+                                           case 1:
+                                               p.DotLine(9, 3, 9, 8, kInk), p.Dot(8, 9, kInk), p.Dot(7, 9, kInk),
+                                                   p.Dot(10, 3, kInk);
+                                               break;
+                                           case 2:
+                                               p.DotLine(8, 3, 8, 7, kBrick), p.Dot(8, 9, kBrick);
+                                               break;
+                                           case 3:
+                                               p.DotLine(7, 3, 9, 3, kNavy), p.Dot(10, 4, kNavy), p.Dot(9, 5, kNavy),
+                                                   p.Dot(8, 6, kNavy), p.Dot(8, 8, kNavy);
+                                               break;
+                                           case 4:
+                                               p.Dot(8, 4, kSky), p.DotLine(7, 5, 9, 5, kSky),
+                                                   p.DotLine(7, 6, 9, 7, kSky);
+                                               break;
+                                           case 5:
+                                               p.DotLine(5, 4, 7, 6, kBrick), p.DotLine(11, 4, 9, 6, kBrick),
+                                                   p.DotLine(5, 9, 7, 7, kBrick), p.DotLine(11, 9, 9, 7, kBrick);
+                                               break;
+                                           case 6:
+                                               p.DotLine(5, 4, 8, 4, kNavy), p.DotLine(8, 4, 5, 8, kNavy),
+                                                   p.DotLine(5, 8, 8, 8, kNavy), p.Dot(11, 3, kNavy);
+                                               break;
+                                           case 7:
+                                               p.DotLine(8, 2, 8, 10, kGold), p.DotLine(4, 6, 12, 6, kGold),
+                                                   p.Dot(6, 4, kGold), p.Dot(10, 8, kGold);
+                                               break;
+                                           default:
+                                               p.DotLine(5, 4, 11, 10, kInk), p.DotLine(11, 4, 5, 10, kInk);
+                                               break;
+                                           }
+                                       })));
     // The palette's swatches and the ramps, for STYLE.md's readers.
     for (int c = 0; c < kPaletteSize; ++c)
         ui.frames.push_back(Plain("palette/" + std::to_string(c), Sprite8(8, 8, uint8_t(c))));

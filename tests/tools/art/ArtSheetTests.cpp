@@ -115,10 +115,12 @@ TEST(ArtSheets, CountsOfEachList)
         const char* prefix;
         size_t count;
     };
-    // 164 kinds; 27 motions with 52 frames; 1,130 items; 131 badges; 35 statuses; 40 actions x 7 kinds.
+    // 164 kinds; 27 motions with 52 frames; 1,130 items; 131 badges; 35 statuses and "none"; 40 actions x 7
+    // kinds; 600 trait and technique icons; 9 menu icons in 7 looks; 15 item groups; 8 reactions and the
+    // closing one; 4 stats; 101 enemies with 6 frames each.
     const Count counts[] = {{"figure-0", "", 52},       {"portraits", "portrait/", 164},
                             {"icons", "item/", 1130},   {"badges", "badge/", 131},
-                            {"actions", "status/", 35}, {"actions", "action/", 280},
+                            {"actions", "status/", 36}, {"actions", "action/", 280},
                             {"ui", "saving/", 8},       {"ui", "button/", 4},
                             {"ui", "menu/", 11}};
     for (const Count& c : counts)
@@ -224,10 +226,18 @@ TEST(ArtSheets, WalkCyclesStepTouchTheGroundAndComeBack)
 
 TEST(ArtSheets, NeighbouringItemIconsDiffer)
 {
-    const SheetContent& icons = AllSheets().at("icons");
-    ASSERT_EQ(icons.frames.size(), size_t(kItemKinds));
-    for (size_t k = 0; k + 1 < icons.frames.size(); ++k)
-        EXPECT_GE(Difference(icons.frames[k].image, icons.frames[k + 1].image), 12) << k;
+    for (int32_t k = 0; k + 1 < kItemKinds; ++k)
+    {
+        const Frame* a = FindFrame("icons", "item/" + std::to_string(k));
+        const Frame* b = FindFrame("icons", "item/" + std::to_string(k + 1));
+        ASSERT_TRUE(a && b) << k;
+        EXPECT_GE(Difference(a->image, b->image), 12) << k;
+    }
+    for (int32_t id = 0; id + 1 < 600; ++id)
+        EXPECT_GE(Difference(FindFrame("skills", "skill/" + std::to_string(id))->image,
+                             FindFrame("skills", "skill/" + std::to_string(id + 1))->image),
+                  12)
+            << "skill " << id;
 }
 
 TEST(ArtSheets, PackedFramesLieInsideTheSheetAndNeverOverlap)
