@@ -1,12 +1,15 @@
 #include "tools/artgen/ArtGenerator.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/textures/images/ImageConversion.h"
+#include "tools/artgen/Sheets.h"
 
 namespace artgen
 {
@@ -353,10 +356,39 @@ bool ReadSheetPicture(const std::string& path, Picture& out)
     return ok;
 }
 
+// "sheet:PATH#x,y,w,h;x,y,w,h...": only those frames of the sheet, packed anew.
+bool ReadSheetFrames(const std::string& spec, Picture& out)
+{
+    const size_t hash = spec.rfind('#');
+    if (hash == std::string::npos)
+        return ReadSheetPicture(spec, out);
+    std::vector<std::array<int32_t, 4>> rects;
+    const char* p = spec.c_str() + hash + 1;
+    while (*p)
+    {
+        std::array<int32_t, 4> r{};
+        for (int i = 0; i < 4; ++i)
+        {
+            char* end = nullptr;
+            const long v = std::strtol(p, &end, 10);
+            if (end == p || v < 0 || v > 16384 || (i < 3 ? *end != ',' : (*end != ';' && *end != '\0')))
+                return false;
+            r[size_t(i)] = int32_t(v);
+            // A separator is followed by a number: no empty rectangle at the end.
+            if (*end && end[1] == '\0')
+                return false;
+            p = *end ? end + 1 : end;
+        }
+        rects.push_back(r);
+    }
+    Picture whole;
+    return !rects.empty() && ReadSheetPicture(spec.substr(0, hash), whole) && CutSheetPicture(whole, rects, out);
+}
+
 bool DrawPicture(const std::string& name, Picture& out)
 {
     if (name.rfind("sheet:", 0) == 0)
-        return ReadSheetPicture(name.substr(6), out);
+        return ReadSheetFrames(name.substr(6), out);
     for (const Entry& e : kEntries)
         if (name == e.name)
         {

@@ -65,6 +65,51 @@ bool PackSheet(const SheetContent& content, PackedSheet& out, std::string& error
     return error = "the frames of sheet \"" + content.name + "\" do not fit a 4096-pixel sheet", false;
 }
 
+bool LayoutFrames(const std::vector<std::array<int32_t, 2>>& sizes, int32_t& width, int32_t& height,
+                  std::vector<std::array<int32_t, 4>>& rects, std::string& error)
+{
+    SheetContent content{"layout", {}};
+    for (size_t i = 0; i < sizes.size(); ++i)
+    {
+        if (sizes[i][0] <= 0 || sizes[i][1] <= 0 || sizes[i][0] > 4096 || sizes[i][1] > 4096)
+            return error = "a frame to lay out is from 1 to 4096 pixels wide and high", false;
+        content.frames.push_back(Frame{std::to_string(i), Sprite8(sizes[i][0], sizes[i][1])});
+    }
+    PackedSheet packed;
+    if (!PackSheet(content, packed, error))
+        return false;
+    width = packed.image.w;
+    height = packed.image.h;
+    rects.clear();
+    for (const PackedFrame& f : packed.frames)
+        rects.push_back({f.x, f.y, f.w, f.h});
+    return true;
+}
+
+bool CutSheetPicture(const Picture& source, const std::vector<std::array<int32_t, 4>>& rects, Picture& out)
+{
+    std::vector<std::array<int32_t, 2>> sizes;
+    for (const auto& r : rects)
+    {
+        if (r[0] < 0 || r[1] < 0 || r[2] <= 0 || r[3] <= 0 || r[0] + r[2] > source.width || r[1] + r[3] > source.height)
+            return false;
+        sizes.push_back({r[2], r[3]});
+    }
+    int32_t w = 0, h = 0;
+    std::vector<std::array<int32_t, 4>> to;
+    std::string error;
+    if (!LayoutFrames(sizes, w, h, to, error))
+        return false;
+    out = Picture(w, h);
+    // Both pictures' rows run from the bottom, as the rectangles count.
+    for (size_t i = 0; i < rects.size(); ++i)
+        for (int32_t y = 0; y < rects[i][3]; ++y)
+            std::copy_n(source.rgba.data() + (size_t(rects[i][1] + y) * size_t(source.width) + size_t(rects[i][0])) * 4,
+                        size_t(rects[i][2]) * 4,
+                        out.rgba.data() + (size_t(to[i][1] + y) * size_t(w) + size_t(to[i][0])) * 4);
+    return true;
+}
+
 namespace
 {
 std::string Number(float v)

@@ -3,6 +3,7 @@
 // JSON frame list, and the contact sheets a person reviews. Every family of
 // the art (figures, icons, interface, ...) is a function from its parameters
 // and seed to sheets, so two runs write the same bytes.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -46,6 +47,14 @@ struct PackedSheet
 // than wide, one empty pixel between frames. False when a frame is empty of
 // size or the frames do not fit.
 bool PackSheet(const SheetContent& content, PackedSheet& out, std::string& error);
+// Where PackSheet puts frames of these sizes (width, height), in this order:
+// the sheet's size and each frame's rectangle (x, y from the bottom, w, h).
+bool LayoutFrames(const std::vector<std::array<int32_t, 2>>& sizes, int32_t& width, int32_t& height,
+                  std::vector<std::array<int32_t, 4>>& rects, std::string& error);
+// The frames at `rects` (x, y from the bottom, w, h) of a sheet's picture,
+// packed anew as LayoutFrames lays them out; false when a rectangle leaves the
+// picture.
+bool CutSheetPicture(const Picture& source, const std::vector<std::array<int32_t, 4>>& rects, Picture& out);
 // The frame list as JSON text (format: STYLE.md).
 std::string SheetJson(const PackedSheet& sheet);
 // A contact sheet: every frame on a grid with a checker behind it, scaled up,

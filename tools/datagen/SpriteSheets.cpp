@@ -1,5 +1,6 @@
 #include "tools/datagen/SpriteSheets.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +9,8 @@
 #include <memory>
 #include <sstream>
 #include <vector>
+
+#include "tools/artgen/Sheets.h"
 
 namespace
 {
@@ -183,22 +186,55 @@ bool ExpandSheetAsset(const JsonNode& entry, std::vector<JsonNode>& out, std::st
     if (!LoadSheet(name->text, *name, sheet, error))
         return false;
     const int line = entry.line;
-    JsonNode texture = Object(line);
-    texture.members.push_back({"class", Text("Texture2D", line)});
-    texture.members.push_back({"name", Text(name->text, line)});
-    texture.members.push_back({"art", Text("sheet:" + sheet->png, line)});
-    out.push_back(std::move(texture));
-    size_t made = 0;
+    std::vector<const SheetFrame*> chosen;
     for (const SheetFrame& f : sheet->frames)
     {
         bool wanted = prefixes.empty();
         for (const std::string& p : prefixes)
             wanted = wanted || f.name.rfind(p, 0) == 0;
-        if (!wanted)
-            continue;
+        if (wanted)
+            chosen.push_back(&f);
+    }
+    if (chosen.empty())
+        return error = At(entry) + "sheet \"" + name->text + "\" has no frame with the given prefixes", false;
+    // With prefixes the texture holds only the chosen frames, packed anew
+    // (the art generator cuts them from the sheet in the same layout).
+    std::vector<std::array<double, 4>> rects;
+    std::string art = "sheet:" + sheet->png;
+    if (!prefixes.empty())
+    {
+        std::vector<std::array<int32_t, 2>> sizes;
+        for (const SheetFrame* f : chosen)
+            sizes.push_back({int32_t(f->rect[2]), int32_t(f->rect[3])});
+        int32_t w = 0, h = 0;
+        std::vector<std::array<int32_t, 4>> laid;
+        std::string why;
+        if (!artgen::LayoutFrames(sizes, w, h, laid, why))
+            return error = At(entry) + "sheet \"" + name->text + "\": " + why, false;
+        art += "#";
+        for (size_t i = 0; i < chosen.size(); ++i)
+        {
+            const double* r = chosen[i]->rect;
+            art += (i ? ";" : "") + std::to_string(int64_t(r[0])) + "," + std::to_string(int64_t(r[1])) + "," +
+                   std::to_string(int64_t(r[2])) + "," + std::to_string(int64_t(r[3]));
+            rects.push_back({double(laid[i][0]), double(laid[i][1]), double(laid[i][2]), double(laid[i][3])});
+        }
+    }
+    else
+        for (const SheetFrame* f : chosen)
+            rects.push_back({f->rect[0], f->rect[1], f->rect[2], f->rect[3]});
+    JsonNode texture = Object(line);
+    texture.members.push_back({"class", Text("Texture2D", line)});
+    texture.members.push_back({"name", Text(name->text, line)});
+    texture.members.push_back({"art", Text(art, line)});
+    out.push_back(std::move(texture));
+    size_t made = 0;
+    for (size_t i = 0; i < chosen.size(); ++i)
+    {
+        const SheetFrame& f = *chosen[i];
         JsonNode sprite = Object(line);
         sprite.members.push_back({"texture", Text(name->text, line)});
-        sprite.members.push_back({"rect", Numbers({f.rect[0], f.rect[1], f.rect[2], f.rect[3]}, line)});
+        sprite.members.push_back({"rect", Numbers({rects[i][0], rects[i][1], rects[i][2], rects[i][3]}, line)});
         sprite.members.push_back({"pivot", Numbers({f.pivot[0], f.pivot[1]}, line)});
         sprite.members.push_back({"pixelsPerUnit", Num(ppu, line)});
         sprite.members.push_back({"meshType", Num(meshType, line)});

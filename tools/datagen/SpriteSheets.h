@@ -7,8 +7,9 @@
 //
 // - in a scene's "assets": {"sheet": "icons", "pixelsPerUnit": 1, "meshType": 0,
 //   "frames": ["item/"]} is the Texture2D "icons" and the Sprites "icons:FRAME"
-//   for each frame (only those whose names start with one of "frames" when
-//   given), each with its rectangle, pivot and nine-slice border;
+//   for each frame, each with its rectangle, pivot and nine-slice border;
+//   with "frames" (name prefixes) only the frames whose names start with one
+//   of them, and the texture holds only those, packed anew;
 // - in any list: {"sheetFrames": "icons:item/{0-1129}"} (or a list of such
 //   patterns) stands for the references {"asset": "icons:item/0"} to
 //   {"asset": "icons:item/1129"}; a pattern holds at most one {A-B} range.

@@ -91,12 +91,51 @@ TEST_F(SheetDescriptionTest, ASheetAssetIsItsTextureAndASpritePerFrame)
     EXPECT_EQ(assets.items[2].Find("sprite")->Find("border"), nullptr);
 }
 
-TEST_F(SheetDescriptionTest, PrefixesKeepOnlyTheirFrames)
+TEST_F(SheetDescriptionTest, PrefixesKeepOnlyTheirFramesInATextureOfTheirOwn)
 {
     JsonNode root;
     ASSERT_EQ(Expand(R"({"assets": [{"sheet": "kit", "frames": ["window"]}]})", root), "");
     ASSERT_EQ(root.Find("assets")->items.size(), 2u);
     EXPECT_EQ(root.Find("assets")->items[1].Find("name")->text, "kit:window");
+    // The window alone: at the lower left of its own sheet.
+    const JsonNode& rect = *root.Find("assets")->items[1].Find("sprite")->Find("rect");
+    EXPECT_EQ(rect.items[0].integer, 0);
+    EXPECT_EQ(rect.items[1].integer, 0);
+    EXPECT_EQ(rect.items[2].integer, 12);
+    EXPECT_EQ(rect.items[3].integer, 12);
+
+    // The ten items, 4 x 4 each with a pixel of space, in one row of a sheet
+    // 64 wide and 4 high: item 3 at x = 15.
+    ASSERT_EQ(Expand(R"({"assets": [{"sheet": "kit", "frames": ["item/"]}]})", root), "");
+    const JsonNode& assets = *root.Find("assets");
+    ASSERT_EQ(assets.items.size(), 11u);
+    const JsonNode& item3 = *assets.items[4].Find("sprite")->Find("rect");
+    EXPECT_EQ(assets.items[4].Find("name")->text, "kit:item/3");
+    EXPECT_EQ(item3.items[0].integer, 15);
+    EXPECT_EQ(item3.items[1].integer, 0);
+    // The texture's picture is cut from the sheet in that layout: each item
+    // is filled with the palette colour of its number.
+    Picture cut;
+    ASSERT_TRUE(DrawPicture(assets.items[0].Find("art")->text, cut));
+    EXPECT_EQ(cut.width, 64);
+    EXPECT_EQ(cut.height, 4);
+    for (int item = 0; item < 10; ++item)
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+            {
+                const uint8_t* px = cut.At(item * 5 + x, y);
+                EXPECT_EQ(px[0], kPalette[item].r) << item;
+                EXPECT_EQ(px[1], kPalette[item].g) << item;
+                EXPECT_EQ(px[2], kPalette[item].b) << item;
+                EXPECT_EQ(px[3], 255) << item;
+            }
+    // A rectangle outside the sheet, or a spoilt list, draws nothing.
+    const std::string png = "sheet:" + (fs::path(m_Dir) / "kit.png").string();
+    EXPECT_FALSE(DrawPicture(png + "#0,0,4,4;60,0,8,8", cut));
+    EXPECT_FALSE(DrawPicture(png + "#0,0,4", cut));
+    EXPECT_FALSE(DrawPicture(png + "#0,0,4,4;", cut));
+    EXPECT_FALSE(DrawPicture(png + "#", cut));
+    EXPECT_TRUE(DrawPicture(png + "#0,0,4,4", cut));
 }
 
 TEST_F(SheetDescriptionTest, AFramePatternIsTheListOfReferences)
