@@ -21,26 +21,57 @@ namespace
 {
 using namespace artgen;
 
-// Every family made once for the suite (the generators are pure functions).
+// The families, each made once when a test first asks for one of its sheets
+// (the generators are pure functions; a test process makes only what it reads).
+std::map<std::string, SheetContent>& Made()
+{
+    static std::map<std::string, SheetContent> sheets;
+    return sheets;
+}
+
+void MakeFamily(const std::string& family)
+{
+    static std::set<std::string> done;
+    if (!done.insert(family).second)
+        return;
+    for (const Family& f : Families())
+        if (family == f.name)
+            for (SheetContent& s : f.make())
+                Made()[s.name] = std::move(s);
+}
+
+// The family a sheet comes from, by the sheet names of STYLE.md.
+std::string FamilyOf(const std::string& sheet)
+{
+    if (sheet.rfind("figure-", 0) == 0 || sheet == "portraits")
+        return "figures";
+    if (sheet == "ui")
+        return "interface";
+    if (sheet == "icons" || sheet == "actions" || sheet == "skills" || sheet == "badges")
+        return "icons";
+    if (sheet == "enemies" || sheet == "effects")
+        return sheet;
+    return "places";
+}
+
 const std::map<std::string, SheetContent>& AllSheets()
 {
-    static const std::map<std::string, SheetContent> sheets = []
-    {
-        std::map<std::string, SheetContent> out;
-        for (const Family& family : Families())
-            for (SheetContent& s : family.make())
-                out[s.name] = std::move(s);
-        return out;
-    }();
-    return sheets;
+    for (const Family& f : Families())
+        MakeFamily(f.name);
+    return Made();
+}
+
+const SheetContent& SheetNamed(const std::string& sheet)
+{
+    MakeFamily(FamilyOf(sheet));
+    static const SheetContent none;
+    auto it = Made().find(sheet);
+    return it == Made().end() ? none : it->second;
 }
 
 const Frame* FindFrame(const std::string& sheet, const std::string& frame)
 {
-    auto it = AllSheets().find(sheet);
-    if (it == AllSheets().end())
-        return nullptr;
-    for (const Frame& f : it->second.frames)
+    for (const Frame& f : SheetNamed(sheet).frames)
         if (f.name == frame)
             return &f;
     return nullptr;
@@ -126,14 +157,15 @@ TEST(ArtSheets, CountsOfEachList)
     for (const Count& c : counts)
     {
         SCOPED_TRACE(std::string(c.sheet) + " " + c.prefix);
-        ASSERT_TRUE(AllSheets().count(c.sheet));
+        ASSERT_FALSE(SheetNamed(c.sheet).frames.empty());
         size_t n = 0;
-        for (const Frame& f : AllSheets().at(c.sheet).frames)
+        for (const Frame& f : SheetNamed(c.sheet).frames)
             n += f.name.rfind(c.prefix, 0) == 0;
         EXPECT_EQ(n, c.count);
     }
     size_t figures = 0;
-    for (const auto& [name, sheet] : AllSheets())
+    MakeFamily("figures");
+    for (const auto& [name, sheet] : Made())
         figures += name.rfind("figure-", 0) == 0;
     EXPECT_EQ(figures, 164u);
     EXPECT_EQ(FigureMotions().size(), 27u);
@@ -163,7 +195,7 @@ TEST(ArtSheets, EveryPixelOfTheWrittenSheetsIsAPaletteColourOrClear)
         SCOPED_TRACE(name);
         PackedSheet packed;
         std::string error;
-        ASSERT_TRUE(PackSheet(AllSheets().at(name), packed, error)) << error;
+        ASSERT_TRUE(PackSheet(SheetNamed(name), packed, error)) << error;
         std::vector<uint8_t> png;
         ASSERT_TRUE(EncodePicturePNG(ToPicture(packed.image), png));
         // Decoded back from the PNG bytes, as the bundle reads them.
@@ -247,7 +279,7 @@ TEST(ArtSheets, PackedFramesLieInsideTheSheetAndNeverOverlap)
         SCOPED_TRACE(name);
         PackedSheet packed;
         std::string error;
-        ASSERT_TRUE(PackSheet(AllSheets().at(name), packed, error)) << error;
+        ASSERT_TRUE(PackSheet(SheetNamed(name), packed, error)) << error;
         std::vector<uint8_t> owner(size_t(packed.image.w) * size_t(packed.image.h), 0);
         for (const PackedFrame& f : packed.frames)
         {
@@ -260,7 +292,7 @@ TEST(ArtSheets, PackedFramesLieInsideTheSheetAndNeverOverlap)
                     EXPECT_EQ(owner[size_t(y) * size_t(packed.image.w) + size_t(x)]++, 0) << f.name;
         }
         // A frame's pixels are where its rectangle says (rows counted from the bottom).
-        const Frame& first = AllSheets().at(name).frames[0];
+        const Frame& first = SheetNamed(name).frames[0];
         const PackedFrame& at = packed.frames[0];
         const int32_t top = packed.image.h - at.y - at.h;
         for (int32_t y = 0; y < first.image.h; ++y)
