@@ -1,10 +1,15 @@
 #include "tools/artgen/ArtGenerator.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/textures/images/ImageConversion.h"
+#include "tools/artgen/Sheets.h"
 
 namespace artgen
 {
@@ -327,8 +332,63 @@ const std::vector<std::string>& PictureNames()
     return names;
 }
 
+// "sheet:PATH": a sheet that artgen --sheets wrote, read back from its PNG.
+bool ReadSheetPicture(const std::string& path, Picture& out)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    std::vector<uint8_t> bytes;
+    uint8_t buf[65536];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+        bytes.insert(bytes.end(), buf, buf + n);
+    std::fclose(f);
+    ImageDecoder* decoder = bytes.empty() ? nullptr : CreateImageDecoder(bytes.data(), bytes.size());
+    bool ok = decoder && !decoder->Failed() && decoder->GetWidth() > 0 && decoder->GetHeight() > 0 &&
+              decoder->GetWidth() <= 16384 && decoder->GetHeight() <= 16384;
+    if (ok)
+    {
+        out = Picture(decoder->GetWidth(), decoder->GetHeight());
+        ok = decoder->Decode(out.rgba.data(), out.width * 4, true, kTexFormatRGBA32);
+    }
+    if (decoder)
+        DestroyImageDecoder(decoder);
+    return ok;
+}
+
+// "sheet:PATH#x,y,w,h;x,y,w,h...": only those frames of the sheet, packed anew.
+bool ReadSheetFrames(const std::string& spec, Picture& out)
+{
+    const size_t hash = spec.rfind('#');
+    if (hash == std::string::npos)
+        return ReadSheetPicture(spec, out);
+    std::vector<std::array<int32_t, 4>> rects;
+    const char* p = spec.c_str() + hash + 1;
+    while (*p)
+    {
+        std::array<int32_t, 4> r{};
+        for (int i = 0; i < 4; ++i)
+        {
+            char* end = nullptr;
+            const long v = std::strtol(p, &end, 10);
+            if (end == p || v < 0 || v > 16384 || (i < 3 ? *end != ',' : (*end != ';' && *end != '\0')))
+                return false;
+            r[size_t(i)] = int32_t(v);
+            // A separator is followed by a number: no empty rectangle at the end.
+            if (*end && end[1] == '\0')
+                return false;
+            p = *end ? end + 1 : end;
+        }
+        rects.push_back(r);
+    }
+    Picture whole;
+    return !rects.empty() && ReadSheetPicture(spec.substr(0, hash), whole) && CutSheetPicture(whole, rects, out);
+}
+
 bool DrawPicture(const std::string& name, Picture& out)
 {
+    if (name.rfind("sheet:", 0) == 0)
+        return ReadSheetFrames(name.substr(6), out);
     for (const Entry& e : kEntries)
         if (name == e.name)
         {

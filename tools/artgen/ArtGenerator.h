@@ -22,7 +22,10 @@ struct Picture
 
 // Names of every picture the generator draws, in a fixed order.
 const std::vector<std::string>& PictureNames();
-// Draws the named picture; false for an unknown name.
+// Draws the named picture; false for an unknown name. "sheet:PATH" reads a
+// sheet that artgen --sheets wrote (a PNG file) instead, and
+// "sheet:PATH#x,y,w,h;..." only those frames of it (rectangles with y from the
+// bottom), packed anew as artgen::LayoutFrames lays them out.
 bool DrawPicture(const std::string& name, Picture& out);
 // The picture as PNG bytes.
 bool EncodePicturePNG(const Picture& picture, std::vector<uint8_t>& png);

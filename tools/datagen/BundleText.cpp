@@ -41,7 +41,9 @@
 #include "tools/datagen/JsonText.h"
 #include "tools/datagen/MeshShapes.h"
 #include "tools/datagen/SpriteAssets.h"
+#include "tools/datagen/SpriteSheets.h"
 #include "tools/datagen/StoredFields.h"
+#include "tools/datagen/ToneVoices.h"
 
 // Sections: 1. reading the text  2. building the content  3. writing whole bundles
 
@@ -314,6 +316,8 @@ bool CheckAssets(const JsonNode* assets, const Description& d, std::string& erro
 // from numbers alone, so the same description gives the same bytes.
 bool MakeToneWav(const JsonNode& tone, std::vector<uint8_t>& out, std::string& error)
 {
+    if (tone.kind == JsonNode::Kind::Object && tone.Find("voices"))
+        return MakeVoicedToneWav(tone, out, error);
     if (!Expect(&tone, JsonNode::Kind::Object, "\"tone\"", error) ||
         !OnlyKeys(tone, {"rate", "frames", "amplitude", "decay", "notes"}, "a tone", error))
         return false;
@@ -1288,7 +1292,7 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
         return false;
     };
     std::string why;
-    if (!ParseJsonText(text, d->root, why))
+    if (!ParseJsonText(text, d->root, why) || !ExpandSpriteSheets(d->root, why))
         return fail(why);
     const JsonNode& root = d->root;
     if (!Expect(&root, JsonNode::Kind::Object, "the description", why) ||
@@ -1374,7 +1378,8 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
                 if (!ReadWholeFile(full, sceneText))
                     return fail(At(*file) + "cannot read the scene file " + full);
                 d->sceneFiles.emplace_back();
-                if (!ParseJsonText(sceneText, d->sceneFiles.back(), why))
+                if (!ParseJsonText(sceneText, d->sceneFiles.back(), why) ||
+                    !ExpandSpriteSheets(d->sceneFiles.back(), why))
                     return fail(full + ": " + why);
                 if (JsonNode* objects = MutableMember(d->sceneFiles.back(), "gameObjects");
                     objects && !ExpandGameObjectIncludes(*objects, folder, why))

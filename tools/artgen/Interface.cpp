@@ -1,0 +1,453 @@
+// The interface parts: nine-slice windows in four looks, buttons in their
+// four states, tabs, toggles and marks, slider and scroll-bar parts, the
+// drop-down arrow, pause and speed icons, the saving indicator, gauges, the
+// speech balloon, menu icons and the title wordmark.
+#include <cmath>
+
+#include "tools/artgen/Sheets.h"
+
+namespace artgen
+{
+namespace
+{
+struct Look
+{
+    const char* name;
+    Ramp rim;
+    uint8_t body;
+    uint8_t inner;
+};
+const Look kLooks[4] = {
+    {"wood", ramps::kInterface, kNavy, kSky},
+    {"frost", ramps::kWater, kInk, kNavy},
+    {"stone", ramps::kStoneRamp, kPlum, kBrick},
+    {"leaf", ramps::kFoliage, kInk, kPine},
+};
+
+Frame Framed(const std::string& name, Sprite8 image, int32_t border)
+{
+    Frame f;
+    f.name = name;
+    f.image = std::move(image);
+    for (int32_t& b : f.border)
+        b = border;
+    return f;
+}
+
+Frame Plain(const std::string& name, Sprite8 image)
+{
+    Frame f;
+    f.name = name;
+    f.image = std::move(image);
+    return f;
+}
+
+// A window: a two-pixel rim of the look's ramp, a body, an inner line.
+Sprite8 Window(const Look& look, int32_t size)
+{
+    Painter p(size, size);
+    const int rim = p.NewPart(look.rim);
+    p.Rect(1, 1, size - 2, size - 2, rim);
+    const int body = p.NewPart(Ramp{look.body, look.body, look.body});
+    p.Rect(4, 4, size - 5, size - 5, body);
+    for (int32_t i = 4; i < size - 4; ++i)
+        p.Dot(i, 4, look.inner), p.Dot(4, i, look.inner);
+    // Rivets in the corners.
+    for (int32_t c : {2, size - 3})
+        for (int32_t d : {2, size - 3})
+            p.Dot(c, d, kBone);
+    return p.Render(true);
+}
+
+Sprite8 Button(int32_t w, int32_t h, Ramp ramp, bool pressed)
+{
+    Painter p(w, h);
+    const int face = p.NewPart(pressed ? Ramp{ramp.shade, ramp.shade, ramp.base} : ramp);
+    p.Rect(1, pressed ? 2 : 1, w - 2, h - 2, face);
+    if (!pressed)
+    {
+        const int lip = p.NewPart(Ramp{ramp.shade, ramp.shade, ramp.shade});
+        p.Rect(1, h - 3, w - 2, h - 2, lip);
+    }
+    return p.Render(true);
+}
+
+Sprite8 Icon(int32_t size, const std::function<void(Painter&)>& draw)
+{
+    Painter p(size, size);
+    draw(p);
+    return p.Render(true);
+}
+} // namespace
+
+std::vector<SheetContent> MakeInterfaceSheets()
+{
+    SheetContent ui{"ui", {}};
+    for (const Look& look : kLooks)
+    {
+        ui.frames.push_back(Framed(std::string("window/") + look.name, Window(look, 32), 8));
+        // The title bar strip of a window, also nine-sliced.
+        Painter bar(32, 14);
+        const int b = bar.NewPart(look.rim);
+        bar.Rect(1, 1, 30, 12, b);
+        ui.frames.push_back(Framed(std::string("titlebar/") + look.name, bar.Render(true), 5));
+    }
+    // Buttons: normal, highlighted, pressed, disabled.
+    const Ramp normal = ramps::kClothGold;
+    const Ramp high{kGold, kBone, kBone};
+    const Ramp disabled{kPlum, kStone, kStone};
+    ui.frames.push_back(Framed("button/normal", Button(48, 18, normal, false), 6));
+    ui.frames.push_back(Framed("button/highlighted", Button(48, 18, high, false), 6));
+    ui.frames.push_back(Framed("button/pressed", Button(48, 18, normal, true), 6));
+    ui.frames.push_back(Framed("button/disabled", Button(48, 18, disabled, false), 6));
+    ui.frames.push_back(Framed("tab/normal", Button(40, 16, ramps::kClothBrown, false), 5));
+    ui.frames.push_back(Framed("tab/selected", Button(40, 16, ramps::kClothGold, false), 5));
+    // Toggles and their marks.
+    ui.frames.push_back(Plain("toggle/box", Icon(14,
+                                                 [](Painter& p)
+                                                 {
+                                                     p.Rect(1, 1, 12, 12, p.NewPart(ramps::kInterface));
+                                                     p.Rect(3, 3, 10, 10, p.NewPart(Ramp{kNavy, kNavy, kNavy}));
+                                                 })));
+    ui.frames.push_back(Plain("toggle/mark", Icon(14,
+                                                  [](Painter& p)
+                                                  {
+                                                      const int m = p.NewPart(ramps::kClothGreen);
+                                                      p.Line(2.5f, 7.5f, 5.5f, 10.5f, 2, m);
+                                                      p.Line(5.5f, 10.5f, 11.5f, 3.5f, 2, m);
+                                                  })));
+    ui.frames.push_back(Plain("toggle/cross", Icon(14,
+                                                   [](Painter& p)
+                                                   {
+                                                       const int m = p.NewPart(ramps::kClothRed);
+                                                       p.Line(3, 3, 11, 11, 2, m);
+                                                       p.Line(11, 3, 3, 11, 2, m);
+                                                   })));
+    // Slider and scroll bar.
+    ui.frames.push_back(Framed("slider/track",
+                               Icon(16,
+                                    [](Painter& p) {
+                                        p.Rect(1, 5, 14, 10, p.NewPart(Ramp{kInk, kPlum, kBark}));
+                                    }),
+                               4));
+    ui.frames.push_back(
+        Framed("slider/fill", Icon(16, [](Painter& p) { p.Rect(1, 5, 14, 10, p.NewPart(ramps::kClothGold)); }), 4));
+    ui.frames.push_back(
+        Plain("slider/handle", Icon(14, [](Painter& p) { p.Ellipse(7, 7, 5.5f, 5.5f, p.NewPart(ramps::kMetal)); })));
+    ui.frames.push_back(Framed("scrollbar/track",
+                               Icon(12,
+                                    [](Painter& p) {
+                                        p.Rect(1, 1, 10, 10, p.NewPart(Ramp{kInk, kPlum, kPlum}));
+                                    }),
+                               4));
+    ui.frames.push_back(Framed("scrollbar/handle",
+                               Icon(12,
+                                    [](Painter& p)
+                                    {
+                                        p.Rect(1, 1, 10, 10, p.NewPart(ramps::kInterface));
+                                        p.Dot(5, 4, kBone), p.Dot(5, 6, kBone);
+                                    }),
+                               4));
+    ui.frames.push_back(
+        Plain("dropdown/arrow", Icon(12,
+                                     [](Painter& p) {
+                                         p.Polygon({1.5f, 3.5f, 10.5f, 3.5f, 6, 9}, p.NewPart(ramps::kClothGold));
+                                     })));
+    // Pause and speed.
+    ui.frames.push_back(Plain("icon/pause", Icon(20,
+                                                 [](Painter& p)
+                                                 {
+                                                     p.Rect(5, 4, 8, 15, p.NewPart(ramps::kClothGrey));
+                                                     p.Rect(11, 4, 14, 15, p.NewPart(ramps::kClothGrey));
+                                                 })));
+    for (int s = 1; s <= 3; ++s)
+        ui.frames.push_back(Plain("icon/speed" + std::to_string(s),
+                                  Icon(20,
+                                       [s](Painter& p)
+                                       {
+                                           for (int i = 0; i < s; ++i)
+                                           {
+                                               const float x = 3.f + float(i) * 5.f + float(3 - s) * 2.5f;
+                                               p.Polygon({x, 4, x + 6, 10, x, 16}, p.NewPart(ramps::kClothGold));
+                                           }
+                                       })));
+    ui.frames.push_back(Plain("icon/speedmark",
+                              Icon(8, [](Painter& p) { p.Ellipse(4, 4, 2.5f, 2.5f, p.NewPart(ramps::kClothGreen)); })));
+    // The saving indicator: eight frames of a dot turning round a ring.
+    for (int f = 0; f < 8; ++f)
+        ui.frames.push_back(Plain("saving/" + std::to_string(f),
+                                  Icon(16,
+                                       [f](Painter& p)
+                                       {
+                                           for (int i = 0; i < 8; ++i)
+                                           {
+                                               const float a = float(i) * 0.785398f;
+                                               const bool lead = i == f;
+                                               p.Ellipse(8 + std::sin(a) * 5, 8 - std::cos(a) * 5, lead ? 1.8f : 1.f,
+                                                         lead ? 1.8f : 1.f,
+                                                         p.NewPart(lead ? ramps::kClothGold : ramps::kClothGrey));
+                                           }
+                                       })));
+    // Gauges: a frame and the fills of hit points and progress.
+    ui.frames.push_back(Framed("gauge/frame",
+                               Icon(16,
+                                    [](Painter& p) {
+                                        p.Rect(1, 4, 14, 11, p.NewPart(Ramp{kInk, kPlum, kStone}));
+                                    }),
+                               4));
+    ui.frames.push_back(
+        Framed("gauge/hp", Icon(16, [](Painter& p) { p.Rect(1, 5, 14, 10, p.NewPart(ramps::kClothRed)); }), 3));
+    ui.frames.push_back(
+        Framed("gauge/progress", Icon(16, [](Painter& p) { p.Rect(1, 5, 14, 10, p.NewPart(ramps::kClothGreen)); }), 3));
+    // The speech balloon: a nine-sliced body and its tail.
+    ui.frames.push_back(Framed("balloon/body",
+                               Icon(24,
+                                    [](Painter& p)
+                                    {
+                                        const int b = p.NewPart(Ramp{kIce, kBone, kBone});
+                                        p.Rect(3, 1, 20, 22, b);
+                                        p.Rect(1, 3, 22, 20, b);
+                                        p.Rect(2, 2, 21, 21, b);
+                                    }),
+                               7));
+    Frame tail = Plain("balloon/tail", Icon(12,
+                                            [](Painter& p) {
+                                                p.Polygon({2, 0, 10, 0, 3, 11}, p.NewPart(Ramp{kIce, kBone, kBone}));
+                                            }));
+    tail.pivotY = 1.0f;
+    ui.frames.push_back(tail);
+    ui.frames.push_back(
+        Plain("balloon/next", Icon(10,
+                                   [](Painter& p) {
+                                       p.Polygon({1.5f, 2.5f, 8.5f, 2.5f, 5, 7.5f}, p.NewPart(ramps::kClothRed));
+                                   })));
+    // Menu icons (the nine menu buttons and the collapse pair).
+    for (int m = 0; m < 9; ++m)
+        ui.frames.push_back(
+            Plain("menu/" + std::to_string(m),
+                  Icon(24,
+                       [m](Painter& p)
+                       {
+                           static const Ramp rs[9] = {ramps::kClothRed,   ramps::kClothBlue, ramps::kClothGreen,
+                                                      ramps::kClothGold,  ramps::kClothGrey, ramps::kClothPlum,
+                                                      ramps::kClothBrown, ramps::kWater,     ramps::kFire};
+                           const int back = p.NewPart(rs[m]);
+                           p.Ellipse(12, 12, 10.5f, 10.5f, back);
+                           const int sign = p.NewPart(Ramp{kBone, kBone, kBone});
+                           switch (m)
+                           {
+                           case 0:
+                               p.Rect(7, 8, 16, 16, sign);
+                               break; // bag
+                           case 1:
+                               p.Line(7, 16, 16, 7, 2.5f, sign);
+                               break; // blade
+                           case 2:
+                               p.Ellipse(12, 12, 4, 4, sign);
+                               break; // gem
+                           case 3:
+                               p.Polygon({12, 5, 18, 17, 6, 17}, sign);
+                               break; // tent
+                           case 4:
+                               p.Rect(7, 7, 9, 17, sign), p.Rect(14, 7, 16, 17, sign);
+                               break; // book
+                           case 5:
+                               p.Polygon({12, 5, 14, 10, 19, 11, 14, 14, 12, 19, 10, 14, 5, 11, 10, 10}, sign);
+                               break; // star
+                           case 6:
+                               p.Ellipse(12, 10, 3, 3, sign), p.Rect(8, 14, 16, 18, sign);
+                               break; // person
+                           case 7:
+                               p.Ellipse(12, 12, 5, 5, sign), p.EraseEllipse(12, 12, 2, 2);
+                               break; // gear
+                           default:
+                               p.Rect(6, 11, 17, 13, sign), p.Rect(11, 6, 13, 17, sign);
+                               break; // plus
+                           }
+                       })));
+    ui.frames.push_back(Plain("menu/collapse", Icon(16,
+                                                    [](Painter& p) {
+                                                        p.Polygon({3, 10, 8, 4, 13, 10}, p.NewPart(ramps::kClothGold));
+                                                    })));
+    ui.frames.push_back(Plain("menu/expand", Icon(16,
+                                                  [](Painter& p) {
+                                                      p.Polygon({3, 5, 13, 5, 8, 11}, p.NewPart(ramps::kClothGold));
+                                                  })));
+    // The menu icons again in the seven looks the chooser offers: the face's
+    // colour and the badge's shape change with the look.
+    for (int look = 0; look < 7; ++look)
+        for (int m = 0; m < 9; ++m)
+            ui.frames.push_back(
+                Plain("menulook/" + std::to_string(look) + "/" + std::to_string(m),
+                      Icon(24,
+                           [look, m](Painter& p)
+                           {
+                               static const Ramp rs[7] = {ramps::kClothGold, ramps::kClothBlue, ramps::kClothGreen,
+                                                          ramps::kClothRed,  ramps::kClothGrey, ramps::kClothPlum,
+                                                          ramps::kClothBrown};
+                               const int back = p.NewPart(rs[look]);
+                               if (look % 3 == 0)
+                                   p.Ellipse(12, 12, 10.5f, 10.5f, back);
+                               else if (look % 3 == 1)
+                                   p.Rect(2, 2, 21, 21, back);
+                               else
+                                   p.Polygon({12, 1, 23, 12, 12, 23, 1, 12}, back);
+                               const int sign = p.NewPart(Ramp{kBone, kBone, kBone});
+                               // The same nine signs as the default look, a little smaller.
+                               switch (m)
+                               {
+                               case 0:
+                                   p.Rect(8, 9, 15, 15, sign);
+                                   break;
+                               case 1:
+                                   p.Line(8, 15, 15, 8, 2, sign);
+                                   break;
+                               case 2:
+                                   p.Ellipse(12, 12, 3.5f, 3.5f, sign);
+                                   break;
+                               case 3:
+                                   p.Polygon({12, 6, 17, 16, 7, 16}, sign);
+                                   break;
+                               case 4:
+                                   p.Rect(8, 8, 10, 16, sign), p.Rect(13, 8, 15, 16, sign);
+                                   break;
+                               case 5:
+                                   p.Polygon({12, 6, 14, 10, 18, 11, 14, 13, 12, 18, 10, 13, 6, 11, 10, 10}, sign);
+                                   break;
+                               case 6:
+                                   p.Ellipse(12, 10, 2.5f, 2.5f, sign), p.Rect(9, 13, 15, 16, sign);
+                                   break;
+                               case 7:
+                                   p.Ellipse(12, 12, 4.5f, 4.5f, sign), p.EraseEllipse(12, 12, 2, 2);
+                                   break;
+                               default:
+                                   p.Rect(7, 11, 16, 12, sign), p.Rect(11, 7, 12, 16, sign);
+                                   break;
+                               }
+                           })));
+    // Small icons the lists and the head-up display show.
+    ui.frames.push_back(Plain("icon/empty", Icon(24,
+                                                 [](Painter& p)
+                                                 {
+                                                     const int d = p.NewPart(Ramp{kStone, kStone, kStone});
+                                                     for (int i = 3; i <= 20; i += 3)
+                                                         p.SetPart(i, 3, d), p.SetPart(i, 20, d), p.SetPart(3, i, d),
+                                                             p.SetPart(20, i, d);
+                                                 })));
+    ui.frames.push_back(Plain("icon/money", Icon(16,
+                                                 [](Painter& p)
+                                                 {
+                                                     p.Ellipse(8, 8, 6, 6, p.NewPart(ramps::kClothGold));
+                                                     p.DotLine(8, 5, 8, 10, kBark);
+                                                 })));
+    for (int s = 0; s < 4; ++s)
+        ui.frames.push_back(
+            Plain("stat/" + std::to_string(s),
+                  Icon(16,
+                       [s](Painter& p)
+                       {
+                           switch (s)
+                           {
+                           case 0: // strength: a hammer
+                               p.Line(4, 13, 10, 7, 1.5f, p.NewPart(ramps::kWood));
+                               p.Line(8, 3, 13, 8, 3, p.NewPart(ramps::kMetal));
+                               break;
+                           case 1: // skill: a feather
+                               p.Polygon({3, 14, 12, 2, 14, 4, 5, 13}, p.NewPart(ramps::kClothBlue));
+                               break;
+                           case 2: // magic: a star
+                               p.Polygon({8, 1, 10, 6, 15, 7, 11, 10, 12, 15, 8, 12, 4, 15, 5, 10, 1, 7, 6, 6},
+                                         p.NewPart(ramps::kClothPlum));
+                               break;
+                           default: // stamina: a heart
+                               p.Ellipse(5.5f, 6, 3.5f, 3.5f, p.NewPart(ramps::kClothRed));
+                               p.Ellipse(10.5f, 6, 3.5f, 3.5f, p.NewPart(ramps::kClothRed));
+                               p.Polygon({2, 7, 14, 7, 8, 14}, p.NewPart(ramps::kClothRed));
+                               break;
+                           }
+                       })));
+    // Reactions over a figure's head, in a small balloon, and the closing one.
+    for (int r = 0; r <= 8; ++r)
+        ui.frames.push_back(Plain(r < 8 ? "reaction/" + std::to_string(r) : std::string("reaction/close"),
+                                  Icon(16,
+                                       [r](Painter& p)
+                                       {
+                                           p.Ellipse(8, 7, 7, 6, p.NewPart(Ramp{kIce, kBone, kBone}));
+                                           p.Polygon({5, 11, 9, 11, 4, 15}, p.NewPart(Ramp{kIce, kBone, kBone}));
+                                           switch (r)
+                                           {
+                                           case 0:
+                                               p.Dot(6, 5, kBrick), p.Dot(10, 5, kBrick), p.DotLine(6, 6, 8, 9, kBrick),
+                                                   p.DotLine(10, 6, 8, 9, kBrick);
+                                               break;
+                                           case 1:
+                                               p.DotLine(9, 3, 9, 8, kInk), p.Dot(8, 9, kInk), p.Dot(7, 9, kInk),
+                                                   p.Dot(10, 3, kInk);
+                                               break;
+                                           case 2:
+                                               p.DotLine(8, 3, 8, 7, kBrick), p.Dot(8, 9, kBrick);
+                                               break;
+                                           case 3:
+                                               p.DotLine(7, 3, 9, 3, kNavy), p.Dot(10, 4, kNavy), p.Dot(9, 5, kNavy),
+                                                   p.Dot(8, 6, kNavy), p.Dot(8, 8, kNavy);
+                                               break;
+                                           case 4:
+                                               p.Dot(8, 4, kSky), p.DotLine(7, 5, 9, 5, kSky),
+                                                   p.DotLine(7, 6, 9, 7, kSky);
+                                               break;
+                                           case 5:
+                                               p.DotLine(5, 4, 7, 6, kBrick), p.DotLine(11, 4, 9, 6, kBrick),
+                                                   p.DotLine(5, 9, 7, 7, kBrick), p.DotLine(11, 9, 9, 7, kBrick);
+                                               break;
+                                           case 6:
+                                               p.DotLine(5, 4, 8, 4, kNavy), p.DotLine(8, 4, 5, 8, kNavy),
+                                                   p.DotLine(5, 8, 8, 8, kNavy), p.Dot(11, 3, kNavy);
+                                               break;
+                                           case 7:
+                                               p.DotLine(8, 2, 8, 10, kGold), p.DotLine(4, 6, 12, 6, kGold),
+                                                   p.Dot(6, 4, kGold), p.Dot(10, 8, kGold);
+                                               break;
+                                           default:
+                                               p.DotLine(5, 4, 11, 10, kInk), p.DotLine(11, 4, 5, 10, kInk);
+                                               break;
+                                           }
+                                       })));
+    // The palette's swatches and the ramps, for STYLE.md's readers.
+    for (int c = 0; c < kPaletteSize; ++c)
+        ui.frames.push_back(Plain("palette/" + std::to_string(c), Sprite8(8, 8, uint8_t(c))));
+    int rampCount = 0;
+    const NamedRamp* named = NamedRamps(rampCount);
+    for (int r = 0; r < rampCount; ++r)
+    {
+        Sprite8 s(18, 8);
+        s.Fill(0, 0, 5, 7, named[r].ramp.shade);
+        s.Fill(6, 0, 11, 7, named[r].ramp.base);
+        s.Fill(12, 0, 17, 7, named[r].ramp.light);
+        ui.frames.push_back(Plain("ramp/" + std::to_string(r), std::move(s)));
+    }
+    // The wordmark: our own capitals, gold with a shadow tone and the outline.
+    {
+        const char* word = "ORVEX";
+        const int32_t scale = 3, w = LettersWidth(word, scale) + 6, h = 7 * scale + 8;
+        Sprite8 letters(w, h);
+        DrawLetters(letters, 3, 3, word, kGold, scale);
+        Painter p(w, h);
+        const int gold = p.NewPart(ramps::kClothGold);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                if (letters.Get(x, y) != kClear)
+                    p.SetPart(x, y, gold);
+        Sprite8 mark = p.Render(false);
+        // A drop shadow one pixel down and right, then the outline.
+        Sprite8 out(w, h);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                if (mark.Get(x, y) != kClear)
+                    out.Set(x + 1, y + 1, kBrick);
+        out.Stamp(mark, 0, 0);
+        out.Outline(kInk);
+        ui.frames.push_back(Plain("wordmark", std::move(out)));
+    }
+    return {ui};
+}
+} // namespace artgen
