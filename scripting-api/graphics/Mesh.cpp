@@ -70,8 +70,7 @@ void Mesh::SetTriangles(Ref<System::Collections::Generic::List<int32_t>> triangl
 {
     if (!CheckCanAccessSubmeshTriangles(submesh))
         return;
-    Ref<System::Array> items = ExtractArrayFromList(Ref<System::Object>(triangles.get()));
-    SetTrianglesImpl(submesh, items, triangles.get() ? triangles->get_Count() : 0, calculateBounds);
+    SetTrianglesImpl(submesh, ItemsOf(triangles), triangles.get() ? triangles->get_Count() : 0, calculateBounds);
 }
 
 Ref<zaltro::Array<int32_t>> Mesh::GetIndices(int32_t submesh)
