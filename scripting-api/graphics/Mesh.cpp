@@ -70,7 +70,8 @@ void Mesh::SetTriangles(Ref<System::Collections::Generic::List<int32_t>> triangl
 {
     if (!CheckCanAccessSubmeshTriangles(submesh))
         return;
-    SetTrianglesImpl(submesh, ItemsOf(triangles), triangles.get() ? triangles->get_Count() : 0, calculateBounds);
+    Ref<System::Array> items = ExtractArrayFromList(Ref<System::Object>(triangles.get()));
+    SetTrianglesImpl(submesh, items, triangles.get() ? triangles->get_Count() : 0, calculateBounds);
 }
 
 Ref<zaltro::Array<int32_t>> Mesh::GetIndices(int32_t submesh)

@@ -91,7 +91,8 @@ public:
     void WriteChannelFromList(int32_t channel, int32_t format, int32_t dimension,
                               Ref<System::Collections::Generic::List<T>> values)
     {
-        SetSizedArrayForChannel(channel, format, dimension, ItemsOf(values), values.get() ? values->get_Count() : 0);
+        Ref<System::Array> items = ExtractArrayFromList(Ref<System::Object>(values.get()));
+        SetSizedArrayForChannel(channel, format, dimension, items, values.get() ? values->get_Count() : 0);
     }
     void SetSizedArrayForChannel(int32_t channel, int32_t format, int32_t dimension, Ref<System::Array> values,
                                  int32_t valueCount);
@@ -107,12 +108,6 @@ public:
     Ref<System::Array> GetAllocArrayFromChannelImpl(int32_t channel, int32_t format, int32_t dim);
     bool HasChannel(int32_t channel);
     static Ref<System::Array> ExtractArrayFromList(Ref<System::Object> list);
-    // A typed list's items array, what ExtractArrayFromList gives for it,
-    // read here: the list is the core library's by its type.
-    template <class T> static Ref<System::Array> ItemsOf(const Ref<System::Collections::Generic::List<T>>& list)
-    {
-        return list.get() ? Ref<System::Array>(list->_items.get()) : Ref<System::Array>();
-    }
     Ref<zaltro::Array<int32_t>> GetIndicesImpl(int32_t submesh);
     void SetTrianglesImpl(int32_t submesh, Ref<System::Array> triangles, int32_t arraySize, bool calculateBounds);
     bool get_canAccess();
