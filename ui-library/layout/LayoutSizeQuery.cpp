@@ -119,6 +119,13 @@ float Pick(ILayoutSizeSource* const* sources, int32_t n, LayoutSizeQuery::Select
 // A game object holds a handful of components; a longer list of size
 // sources (possible, if unusual) takes the slow road through a managed list.
 constexpr int32_t kInlineSources = 16;
+
+// The rect's size sources in component order, asked of the rect itself (the
+// component's list search, one call into the engine).
+void CollectSizeSources(const Ref<Transform>& rect, const Ref<LayoutSizeQuery::ComponentList>& list)
+{
+    rect->GetComponents(GameObject::TypeOf<ILayoutSizeSource>(), Ref<System::Object>(list.get()));
+}
 } // namespace
 
 float LayoutSizeQuery::Resolve(Ref<Transform> rect, Selector selector, float fallback, Ref<ILayoutSizeSource>& source)
@@ -127,7 +134,7 @@ float LayoutSizeQuery::Resolve(Ref<Transform> rect, Selector selector, float fal
     if (rect == nullptr)
         return 0;
     Ref<ComponentList> list = ListPool<Ref<Component>>::Get();
-    CollectImplementing<ILayoutSizeSource>(rect->get_gameObject(), list);
+    CollectSizeSources(rect, list);
     float best = fallback;
     if (list->get_Count() <= kInlineSources)
     {
@@ -154,7 +161,7 @@ LayoutSizeQuery::AxisSizes LayoutSizeQuery::Sizes(Ref<Transform> rect, int32_t a
     if (rect == nullptr)
         return {0, 0, 0};
     Ref<ComponentList> list = ListPool<Ref<Component>>::Get();
-    CollectImplementing<ILayoutSizeSource>(rect->get_gameObject(), list);
+    CollectSizeSources(rect, list);
     std::vector<ILayoutSizeSource*> heap;
     ILayoutSizeSource* inlineSources[kInlineSources];
     ILayoutSizeSource** sources = inlineSources;
