@@ -618,8 +618,26 @@ void Mesh::SetSubMeshCount(uint32_t count, bool recomputeBounds)
 
 void Mesh::Clear(bool keepVertexLayout)
 {
-    UnshareMeshData();
     uint32_t oldChannels = GetChannelMask();
+    if (m_Shared->refCount.load(std::memory_order_acquire) != 1)
+    {
+        // Another holder has the record (a canvas renderer keeps the last
+        // mesh it was given, and the UI clears its work mesh every rebuild):
+        // start a record holding only what a clear keeps, the bind poses and
+        // the channel layout, instead of a deep copy emptied at once.
+        SharedMeshData* fresh = NewWithLabel(SharedMeshData, GetMemoryLabel(), GetMemoryLabel());
+        fresh->bindPoses = m_Shared->bindPoses;
+        if (keepVertexLayout)
+        {
+            uint32_t streams[kMaxVertexStreams];
+            m_Shared->vertexData.GetStreamMasks(streams);
+            VertexFormatDimension formats[kShaderChannelCount];
+            GetFormatTable(m_Shared->vertexData.GetLayout(), formats);
+            fresh->vertexData.Resize(0, m_Shared->vertexData.GetChannelMask(), 0, streams, formats);
+        }
+        SharedMeshData::Release(m_Shared);
+        m_Shared = fresh;
+    }
     m_Shared->subMeshes.clear();
     m_Shared->subMeshes.push_back(SubMesh());
     m_Shapes.Clear();

@@ -191,17 +191,48 @@ TEST(MeshBounds, RecalculatedFromPositionsAndSubMeshIndices)
 
 TEST(MeshClear, KeepingTheLayoutKeepsChannels)
 {
-    for (bool keep : {true, false})
-    {
-        auto mesh = NewMesh();
-        MakeQuad(*mesh);
-        const ColorRGBA32 c[4] = {};
-        ASSERT_TRUE(mesh->SetColors32(c, 4));
-        mesh->Clear(keep);
-        EXPECT_EQ(mesh->GetVertexCount(), 0u);
-        EXPECT_EQ(mesh->GetSubMeshCount(), 1u);
-        EXPECT_EQ(mesh->GetChannelMask(), keep ? 0x05u : 0u) << keep;
-    }
+    // With the record shared or not: another holder (a canvas renderer) keeps
+    // what it was given, while the mesh keeps only its bind poses and, when
+    // asked, its channels (positions, colours, two-float texture coordinates).
+    for (bool shared : {false, true})
+        for (bool keep : {true, false})
+        {
+            auto mesh = NewMesh();
+            MakeQuad(*mesh);
+            const ColorRGBA32 c[4] = {};
+            const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+            ASSERT_TRUE(mesh->SetColors32(c, 4));
+            ASSERT_TRUE(mesh->SetUv(0, uv, 2, 4));
+            const Matrix4x4f poses[2] = {Matrix4x4f::identity, Matrix4x4f::identity};
+            mesh->SetBindPoses(poses, 2);
+            BoneWeights4 weights[4] = {};
+            for (BoneWeights4& w : weights)
+                w.weight[0] = 1;
+            mesh->SetBoneWeights(weights, 4);
+            SharedMeshData* holder = shared ? mesh->AcquireSharedMeshData() : nullptr;
+            mesh->Clear(keep);
+            EXPECT_EQ(mesh->GetVertexCount(), 0u) << shared << keep;
+            EXPECT_EQ(mesh->GetSubMeshCount(), 1u) << shared << keep;
+            EXPECT_EQ(Indices(*mesh, 0).size(), 0u) << shared << keep;
+            EXPECT_EQ(mesh->GetChannelMask(), keep ? 0x0Du : 0u) << shared << keep;
+            EXPECT_EQ(mesh->GetVertexData().GetChannel(kShaderChannelVertex).dimension, keep ? 3 : 0) << shared;
+            EXPECT_EQ(mesh->GetVertexData().GetChannel(kShaderChannelTexCoord0).dimension, keep ? 2 : 0) << shared;
+            EXPECT_EQ(mesh->GetBindPoses().size(), 2u) << shared << keep;
+            EXPECT_TRUE(mesh->GetSharedData().skin.empty()) << shared << keep;
+            // Filled again, the kept layout takes the data as before.
+            MakeQuad(*mesh);
+            EXPECT_EQ(mesh->GetVertexCount(), 4u) << shared << keep;
+            EXPECT_EQ(Indices(*mesh, 0), (std::vector<uint32_t>{0, 1, 2, 0, 2, 3})) << shared << keep;
+            if (holder)
+            {
+                EXPECT_NE(holder, &mesh->GetSharedData());
+                EXPECT_EQ(holder->vertexData.GetVertexCount(), 4u) << keep;
+                EXPECT_EQ(holder->vertexData.GetChannelMask(), 0x0Du) << keep;
+                EXPECT_EQ(holder->GetIndexCount(), 6u) << keep;
+                EXPECT_EQ(holder->skin.size(), 4u) << keep;
+                SharedMeshData::Release(holder);
+            }
+        }
 }
 
 // ---- stored forms

@@ -163,8 +163,10 @@ LayoutMath::ChildSizes LinearLayoutGroup::ChildSizes(Ref<Transform> child, int a
     LayoutMath::ChildSizes reported{0, 0, 0};
     float own = 0;
     if (controlSize)
-        reported = {LayoutSizeQuery::MinSize(child, axis), LayoutSizeQuery::PreferredSize(child, axis),
-                    LayoutSizeQuery::FlexibleSize(child, axis)};
+    {
+        const LayoutSizeQuery::AxisSizes s = LayoutSizeQuery::Sizes(child, axis);
+        reported = {s.min, s.preferred, s.flexible};
+    }
     else
         own = RectGeometry::Along(RectGeometry::SizeDelta(child), axis);
     return LayoutMath::LinearChildSizes(reported, own, controlSize, expand);

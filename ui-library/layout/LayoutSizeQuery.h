@@ -36,17 +36,26 @@ public:
     static float Resolve(Ref<Transform> rect, Selector selector, float fallback);
     static float Resolve(Ref<Transform> rect, Selector selector, float fallback, Ref<ILayoutSizeSource>& source);
 
-    // Components of a game object that implement I, in component order.
+    // The three sizes of one axis (preferred at least min), resolved from one
+    // look-up of the element's size sources: what MinSize, PreferredSize and
+    // FlexibleSize give one by one.
+    struct AxisSizes
+    {
+        float min, preferred, flexible;
+    };
+    static AxisSizes Sizes(Ref<Transform> rect, int32_t axis);
+
+    // Components of a game object that implement I, in component order; the
+    // list's contents are replaced. The engine matches the interface itself,
+    // so the other components cost neither a wrapper nor a type test here.
     template <class I> static void CollectImplementing(Ref<GameObject> go, Ref<ComponentList> results)
     {
         if (go == nullptr)
+        {
+            results->Clear();
             return;
-        Ref<ComponentList> all = ListPool<Ref<Component>>::Get();
-        go->GetComponents<Component>(Ref<System::Object>(all.get()));
-        for (int32_t i = 0; i < all->get_Count(); ++i)
-            if (zaltro::IsInst<I>(all->get_Item(i)))
-                results->Add(all->get_Item(i));
-        ListPool<Ref<Component>>::Release(all);
+        }
+        go->GetComponents<I>(Ref<System::Object>(results.get()));
     }
     template <class I> static bool HasImplementing(Ref<GameObject> go)
     {

@@ -81,6 +81,34 @@ bool Matches(const Classified& c, Orvex::Component* component)
     return false;
 }
 
+// The components found: a game object holds a handful, kept in place; more
+// spill to the temporary heap.
+class ComponentResults
+{
+public:
+    void push_back(Orvex::Component* c)
+    {
+        if (m_Count < kInline)
+            m_Inline[m_Count] = c;
+        else
+        {
+            if (m_Count == kInline)
+                m_Spill.assign(m_Inline, m_Inline + kInline);
+            m_Spill.push_back(c);
+        }
+        ++m_Count;
+    }
+    size_t size() const { return m_Count; }
+    bool empty() const { return m_Count == 0; }
+    Orvex::Component* operator[](size_t i) const { return m_Count <= kInline ? m_Inline[i] : m_Spill[i]; }
+
+private:
+    static constexpr size_t kInline = 16;
+    Orvex::Component* m_Inline[kInline];
+    size_t m_Count = 0;
+    dynamic_array<Orvex::Component*> m_Spill{kMemTempAlloc};
+};
+
 class Search
 {
 public:
@@ -94,8 +122,6 @@ public:
             Orvex::Component* component = go.GetComponentAtIndex(i);
             if (!Matches(m_Type, component))
                 continue;
-            if (results.empty())
-                results.reserve(10);
             results.push_back(component);
             if (m_Single)
                 return false;
@@ -133,7 +159,7 @@ public:
         }
     }
 
-    dynamic_array<Orvex::Component*> results{kMemTempAlloc};
+    ComponentResults results;
 
 private:
     Classified m_Type;
@@ -152,7 +178,7 @@ ScriptingClassPtr ComponentElementClass()
     return FindScriptingClass("OrvexEngine.CoreModule.dll", "OrvexEngine", "Object");
 }
 
-ScriptingArrayPtr NewWrapperArray(ScriptingClassPtr elementClass, const dynamic_array<Orvex::Component*>& results)
+ScriptingArrayPtr NewWrapperArray(ScriptingClassPtr elementClass, const ComponentResults& results)
 {
     ScriptingArrayPtr array = ScriptingArrayNew(elementClass, sizeof(void*), results.size());
     for (size_t i = 0; i < results.size(); ++i)
@@ -165,14 +191,35 @@ template <class T> T* FieldAddress(ScriptingObjectPtr object, ScriptingFieldPtr 
     return reinterpret_cast<T*>(reinterpret_cast<char*>(object) + ScriptingFieldGetOffset(field));
 }
 
-void FillList(ScriptingObjectPtr list, ScriptingClassPtr elementClass, const dynamic_array<Orvex::Component*>& results)
+struct ListFields
 {
-    ScriptingClassPtr listClass = ScriptingObjectGetClass(list);
-    ScriptingFieldPtr itemsField = GetListItemsField(listClass);
-    ScriptingFieldPtr sizeField = ScriptingClassGetField(listClass, "_size");
-    ScriptingFieldPtr versionField = ScriptingClassGetField(listClass, "_version");
-    if (itemsField == nullptr || sizeField == nullptr || versionField == nullptr)
-        RaiseArgumentException("The result list is not a generic list.");
+    ScriptingClassPtr listClass;
+    ScriptingFieldPtr items, size, version;
+};
+
+// A list class's fields, looked up by name once per thread for the class it
+// last filled (callers fill lists of one class, frame after frame). Field
+// records live as long as the runtime.
+const ListFields& FieldsOfList(ScriptingClassPtr listClass)
+{
+    static thread_local ListFields last{};
+    if (last.listClass != listClass || listClass == nullptr)
+    {
+        ListFields found{listClass, GetListItemsField(listClass), ScriptingClassGetField(listClass, "_size"),
+                         ScriptingClassGetField(listClass, "_version")};
+        if (found.items == nullptr || found.size == nullptr || found.version == nullptr)
+            RaiseArgumentException("The result list is not a generic list.");
+        last = found;
+    }
+    return last;
+}
+
+void FillList(ScriptingObjectPtr list, ScriptingClassPtr elementClass, const ComponentResults& results)
+{
+    const ListFields& fields = FieldsOfList(ScriptingObjectGetClass(list));
+    ScriptingFieldPtr itemsField = fields.items;
+    ScriptingFieldPtr sizeField = fields.size;
+    ScriptingFieldPtr versionField = fields.version;
     ScriptingArrayPtr* items = FieldAddress<ScriptingArrayPtr>(list, itemsField);
     const size_t n = results.size();
     if (*items == nullptr || static_cast<size_t>(ScriptingArrayGetLength(*items)) < n)

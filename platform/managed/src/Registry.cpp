@@ -220,6 +220,20 @@ System::Object* GeneratedCtor(const Method* m, void* self, void** args)
 }
 } // namespace
 
+namespace
+{
+// Classes this thread is completing: while it is not 0, a record met in a
+// query may still be half built further up the stack.
+thread_local int t_buildDepth = 0;
+struct BuildDepth
+{
+    BuildDepth() { ++t_buildDepth; }
+    ~BuildDepth() { --t_buildDepth; }
+    BuildDepth(const BuildDepth&) = delete;
+    BuildDepth& operator=(const BuildDepth&) = delete;
+};
+} // namespace
+
 Class* EnsureClass(Class* k)
 {
     if (k->initState.load(std::memory_order_acquire) == 2)
@@ -228,6 +242,7 @@ Class* EnsureClass(Class* k)
     std::lock_guard lock(r.buildLock);
     if (k->initState.load(std::memory_order_relaxed) != 0)
         return k; // built meanwhile, or being built further up this thread's stack
+    BuildDepth building;
     k->initState.store(1, std::memory_order_relaxed);
     if (k->build)
         k->build(k);
@@ -396,27 +411,82 @@ const Type* ClassByrefType(Class* k)
     return &k->byref;
 }
 
-bool ClassHasParent(const Class* k, const Class* parent)
+namespace
+{
+// The completion check, inline: the queries below meet built records nearly
+// always, and a call per class of the chain is most of their cost.
+inline void EnsureBuilt(const Class* c)
+{
+    if (c->initState.load(std::memory_order_acquire) != 2)
+        EnsureClass(const_cast<Class*>(c));
+}
+
+bool HasParent(const Class* k, const Class* parent)
 {
     for (const Class* c = k; c; c = c->parent)
     {
-        EnsureClass(const_cast<Class*>(c));
+        EnsureBuilt(c);
         if (c == parent)
             return true;
     }
     return false;
 }
 
-bool ClassImplements(const Class* k, const Class* iface)
+bool Implements(const Class* k, const Class* iface)
 {
     for (const Class* c = k; c; c = c->parent)
     {
-        EnsureClass(const_cast<Class*>(c));
+        EnsureBuilt(c);
         for (const InterfaceEntry& e : c->interfaces)
-            if (e.iface == iface || ClassImplements(e.iface, iface))
+            if (e.iface == iface || Implements(e.iface, iface))
                 return true;
     }
     return false;
+}
+
+bool IsAssignable(const Class* k, const Class* target)
+{
+    if (k == target)
+        return true;
+    if (target->kind == ClassKind::Interface)
+        return Implements(k, target);
+    if (k->kind == ClassKind::Array && target->kind == ClassKind::Array)
+    {
+        // Reference-element arrays are covariant; value-element arrays are not.
+        return k->rank == target->rank && !k->elementClass->IsValueType() && !target->elementClass->IsValueType() &&
+               IsAssignable(k->elementClass, target->elementClass);
+    }
+    return HasParent(k, target);
+}
+
+// Type tests ask the same few questions over and over (is this element a
+// layout source, a behaviour, a mesh modifier): each thread remembers its
+// recent answers. Records are never freed and do not change once built, so an
+// answer worked out while this thread completes no class stays true.
+struct AssignableAnswer
+{
+    const Class* k;
+    const Class* target;
+    bool assignable;
+};
+constexpr size_t kAssignableSlots = 256;
+thread_local AssignableAnswer t_assignable[kAssignableSlots];
+
+AssignableAnswer& AnswerSlot(const Class* k, const Class* target)
+{
+    const uintptr_t a = reinterpret_cast<uintptr_t>(k) >> 4, b = reinterpret_cast<uintptr_t>(target) >> 4;
+    return t_assignable[(a ^ (b * 0x9E3779B1u)) % kAssignableSlots];
+}
+} // namespace
+
+bool ClassHasParent(const Class* k, const Class* parent)
+{
+    return HasParent(k, parent);
+}
+
+bool ClassImplements(const Class* k, const Class* iface)
+{
+    return Implements(k, iface);
 }
 
 bool ClassIsInterface(const Class* k)
@@ -428,15 +498,13 @@ bool ClassIsAssignableTo(const Class* k, const Class* target)
 {
     if (k == target)
         return true;
-    if (target->kind == ClassKind::Interface)
-        return ClassImplements(k, target);
-    if (k->kind == ClassKind::Array && target->kind == ClassKind::Array)
-    {
-        // Reference-element arrays are covariant; value-element arrays are not.
-        return k->rank == target->rank && !k->elementClass->IsValueType() && !target->elementClass->IsValueType() &&
-               ClassIsAssignableTo(k->elementClass, target->elementClass);
-    }
-    return ClassHasParent(k, target);
+    AssignableAnswer& slot = AnswerSlot(k, target);
+    if (slot.k == k && slot.target == target)
+        return slot.assignable;
+    const bool assignable = IsAssignable(k, target);
+    if (t_buildDepth == 0)
+        slot = {k, target, assignable};
+    return assignable;
 }
 
 namespace
@@ -612,8 +680,17 @@ Class* FindGenericInstance(Class* definition, const std::vector<const Type*>& ar
 
 bool IsCorlibList(const Class* k)
 {
+    // The definition, once found by name, answers by address: every channel
+    // of a mesh written from lists asks this.
+    static std::atomic<const Class*> s_listDefinition{nullptr};
     const Class* def = k->genericDefinition ? k->genericDefinition : k;
-    return def->image == Corlib() && def->namespaze == "System.Collections.Generic" && def->name == "List`1";
+    if (def == s_listDefinition.load(std::memory_order_relaxed))
+        return true;
+    const bool isList =
+        def->image == Corlib() && def->name == "List`1" && def->namespaze == "System.Collections.Generic";
+    if (isList)
+        s_listDefinition.store(def, std::memory_order_relaxed);
+    return isList;
 }
 bool IsCorlibDictionary(const Class* k)
 {

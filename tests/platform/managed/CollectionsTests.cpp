@@ -150,6 +150,45 @@ TEST(Collections, DictionaryOrderReuseAndErrors)
     EXPECT_EQ(found, 5000 - 1667);
 }
 
+TEST(Collections, ClearingAGrownTableLeavesNoEntryBehind)
+{
+    // A table grown to thousands of buckets, then cleared with few or many
+    // entries in it, some removed first (free entries among the live ones),
+    // and with colliding keys (multiples of its bucket count share a bucket).
+    auto d = New<Dictionary<int32_t, int32_t>>();
+    for (int32_t i = 0; i < 3000; ++i)
+        d->Add(i, i);
+    d->Clear();
+    const int32_t buckets = d->_buckets->get_Length();
+    ASSERT_GT(buckets, 3000);
+    struct Case
+    {
+        int32_t entries, removedEvery;
+    };
+    for (const Case c : {Case{1, 0}, Case{5, 2}, Case{40, 3}, Case{2000, 7}, Case{3, 0}})
+    {
+        for (int32_t i = 0; i < c.entries; ++i)
+            d->Add(i % 2 ? i * buckets : i + 1, i);
+        if (c.removedEvery > 0)
+            for (int32_t i = 0; i < c.entries; i += c.removedEvery)
+                d->Remove(i % 2 ? i * buckets : i + 1);
+        d->Clear();
+        EXPECT_EQ(d->Count(), 0) << c.entries;
+        for (int32_t b = 0; b < buckets; ++b)
+            ASSERT_EQ((*d->_buckets)[b], 0) << c.entries << " bucket " << b;
+        // Refilled with other keys: only they are found, each once.
+        for (int32_t i = 0; i < 4; ++i)
+            d->Add(-1 - i * buckets, i);
+        int32_t seen = 0;
+        d->ForEach([&](int32_t, int32_t) { ++seen; });
+        EXPECT_EQ(seen, 4) << c.entries;
+        EXPECT_FALSE(d->ContainsKey(1)) << c.entries;
+        EXPECT_FALSE(d->ContainsKey(buckets)) << c.entries;
+        EXPECT_EQ(d->get_Item(-1 - 3 * buckets), 3) << c.entries;
+        d->Clear();
+    }
+}
+
 TEST(Collections, SetsStacksQueuesAndObjectCollections)
 {
     auto set = New<HashSet<int32_t>>();

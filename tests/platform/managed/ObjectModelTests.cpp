@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "Fixtures.h"
 #include "zaltro/gc.h"
@@ -154,6 +155,173 @@ TEST(ObjectModel, ObjectModelExceptions)
     EXPECT_EQ(RaisedClass<System::InvalidCastException>([&] { zaltro::Unbox<float>(zaltro::Box(int32_t{1})); }),
               "System.InvalidCastException");
 }
+
+namespace
+{
+// Interfaces at different places in their classes' layouts: a cast to one
+// moves the pointer by a different distance for each class.
+class ITag
+{
+    ZALTRO_DECLARE(ITag)
+    virtual int32_t Tag() = 0;
+};
+class IPad
+{
+    ZALTRO_DECLARE(IPad)
+    virtual int32_t Pad() = 0;
+};
+class TagFirst final : public System::Object, public ITag
+{
+    ZALTRO_DECLARE(TagFirst)
+    int32_t Tag() override { return 1; }
+};
+class TagSecond final : public System::Object, public IPad, public ITag
+{
+    ZALTRO_DECLARE(TagSecond)
+    int64_t filler;
+    int32_t Pad() override { return 20; }
+    int32_t Tag() override { return 2; }
+};
+// Fields of a base class before the interface.
+class PaddedBase : public System::Object
+{
+    ZALTRO_DECLARE(PaddedBase)
+    int64_t first, second;
+};
+class TagDerived final : public PaddedBase, public ITag
+{
+    ZALTRO_DECLARE(TagDerived)
+    int32_t Tag() override { return 3; }
+};
+class Untagged final : public System::Object, public IPad
+{
+    ZALTRO_DECLARE(Untagged)
+    int32_t Pad() override { return 40; }
+};
+
+// Asks whether it implements ISpeaker while its own record is being built,
+// before the record says so.
+bool s_speakerWhileBuilding = true;
+class LateSpeaker final : public System::Object, public ISpeaker
+{
+    ZALTRO_DECLARE(LateSpeaker)
+    Ref<System::String> Say() override { return nullptr; }
+};
+} // namespace
+
+ZALTRO_INTERFACE(ITag, "Fixtures", "ITag", "Fixtures.dll")
+{
+    c.Method<&ITag::Tag>("Tag");
+}
+ZALTRO_INTERFACE(IPad, "Fixtures", "IPad", "Fixtures.dll")
+{
+    c.Method<&IPad::Pad>("Pad");
+}
+ZALTRO_CLASS(TagFirst, "Fixtures", "Fixtures.dll", zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed)
+{
+    c.Implements<ITag>();
+    c.Method<&TagFirst::Tag>("Fixtures.ITag.Tag").Private().Virtual();
+}
+ZALTRO_CLASS(TagSecond, "Fixtures", "Fixtures.dll", zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed)
+{
+    c.Implements<IPad>();
+    c.Implements<ITag>();
+    c.Field("filler", &TagSecond::filler);
+    c.Method<&TagSecond::Pad>("Fixtures.IPad.Pad").Private().Virtual();
+    c.Method<&TagSecond::Tag>("Fixtures.ITag.Tag").Private().Virtual();
+}
+ZALTRO_CLASS(PaddedBase, "Fixtures", "Fixtures.dll", zaltro::TypeAttr::Public)
+{
+    c.Field("first", &PaddedBase::first);
+    c.Field("second", &PaddedBase::second);
+}
+ZALTRO_CLASS(TagDerived, "Fixtures", "Fixtures.dll", zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed)
+{
+    c.Base<PaddedBase>();
+    c.Implements<ITag>();
+    c.Method<&TagDerived::Tag>("Fixtures.ITag.Tag").Private().Virtual();
+}
+ZALTRO_CLASS(Untagged, "Fixtures", "Fixtures.dll", zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed)
+{
+    c.Implements<IPad>();
+    c.Method<&Untagged::Pad>("Fixtures.IPad.Pad").Private().Virtual();
+}
+ZALTRO_CLASS(LateSpeaker, "Fixtures", "Fixtures.dll", zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed)
+{
+    s_speakerWhileBuilding = zaltro::ClassIsAssignableTo(LateSpeaker::StaticClass(), ISpeaker::StaticClass());
+    c.Implements<ISpeaker>();
+    c.Method<&LateSpeaker::Say>("Fixtures.ISpeaker.Say").Private().Virtual();
+}
+
+namespace
+{
+TEST(ObjectModel, InterfaceCastsOfMixedClassesInTurnOnTwoThreads)
+{
+    // What each object is as an ITag and as an IPad, from the compiler's own
+    // conversions of the concrete pointers (null where it is not one).
+    struct Case
+    {
+        Ref<System::Object> object;
+        ITag* tag;
+        IPad* pad;
+        int32_t tagValue, padValue;
+    };
+    Ref<TagFirst> first = zaltro::New<TagFirst>();
+    Ref<TagSecond> second = zaltro::New<TagSecond>();
+    Ref<TagDerived> derived = zaltro::New<TagDerived>();
+    Ref<Untagged> untagged = zaltro::New<Untagged>();
+    Ref<Animal> animal = zaltro::New<Animal>();
+    const Case cases[] = {
+        {first, static_cast<ITag*>(first.get()), nullptr, 1, 0},
+        {second, static_cast<ITag*>(second.get()), static_cast<IPad*>(second.get()), 2, 20},
+        {derived, static_cast<ITag*>(derived.get()), nullptr, 3, 0},
+        {untagged, nullptr, static_cast<IPad*>(untagged.get()), 0, 40},
+        {animal, nullptr, nullptr, 0, 0},
+    };
+    ASSERT_NE(static_cast<void*>(cases[1].tag), static_cast<void*>(cases[1].object.get()));
+    auto castAll = [&](const char* where)
+    {
+        // Several rounds: the first casts search, the later ones are repeats.
+        for (int round = 0; round < 3; ++round)
+            for (const Case& c : cases)
+            {
+                EXPECT_EQ(zaltro::IsInst<ITag>(c.object).get(), c.tag) << where << " " << round;
+                EXPECT_EQ(zaltro::IsInst<IPad>(c.object).get(), c.pad) << where << " " << round;
+                if (c.tag)
+                {
+                    EXPECT_EQ(zaltro::Cast<ITag>(c.object)->Tag(), c.tagValue) << where;
+                    EXPECT_EQ(zaltro::ToObject(zaltro::Cast<ITag>(c.object)), c.object.get()) << where;
+                }
+                else
+                {
+                    EXPECT_THROW(zaltro::Cast<ITag>(c.object), ManagedException) << where;
+                }
+                if (c.pad)
+                {
+                    EXPECT_EQ(zaltro::Cast<IPad>(c.object)->Pad(), c.padValue) << where;
+                }
+            }
+    };
+    castAll("main thread");
+    // The second thread attaches itself when its failed casts raise.
+    std::thread([&] { castAll("second thread"); }).join();
+}
+
+TEST(ObjectModel, AnAnswerGivenWhileTheClassIsBuiltDoesNotOutliveTheBuild)
+{
+    zaltro::EnsureClass(LateSpeaker::StaticClass());
+    EXPECT_FALSE(s_speakerWhileBuilding);
+    for (int round = 0; round < 2; ++round)
+    {
+        EXPECT_TRUE(zaltro::ClassIsAssignableTo(LateSpeaker::StaticClass(), ISpeaker::StaticClass())) << round;
+        EXPECT_TRUE(zaltro::IsInst<ISpeaker>(Ref<System::Object>(zaltro::New<LateSpeaker>()))) << round;
+        EXPECT_FALSE(zaltro::ClassIsAssignableTo(Untagged::StaticClass(), ITag::StaticClass())) << round;
+        EXPECT_TRUE(zaltro::ClassIsAssignableTo(TagDerived::StaticClass(), PaddedBase::StaticClass())) << round;
+        EXPECT_FALSE(zaltro::ClassIsAssignableTo(PaddedBase::StaticClass(), TagDerived::StaticClass())) << round;
+        EXPECT_FALSE(zaltro::ClassIsAssignableTo(TagDerived::StaticClass(), IPad::StaticClass())) << round;
+    }
+}
+} // namespace
 
 TEST(ObjectModel, NewArrayOverflow)
 {

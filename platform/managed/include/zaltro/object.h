@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <new>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "zaltro/ref.h"
@@ -228,12 +229,44 @@ template <class T> System::Object* ToObject(const Ref<T>& r)
     return ToObject(r.get());
 }
 
+namespace detail
+{
+// A cast to an interface is a C++ cross-cast, whose search of the class graph
+// compares type names at every step. The distance it moves the pointer
+// depends only on the object's dynamic type, so each thread keeps, per target,
+// the last dynamic types it cast and their distances (or that there is none),
+// and a repeated cast is one look-up. Plain pointers to type records: fine in
+// a thread_local, which the collector does not scan.
+struct CrossCastEntry
+{
+    const std::type_info* type;
+    std::ptrdiff_t offset;
+};
+inline constexpr std::ptrdiff_t kNoCrossCast = PTRDIFF_MIN;
+inline constexpr std::size_t kCrossCastSlots = 8;
+
+template <class T> T* CrossCast(System::Object* obj)
+{
+    static thread_local CrossCastEntry cache[kCrossCastSlots];
+    const std::type_info* type = &typeid(*obj);
+    CrossCastEntry& e = cache[(reinterpret_cast<std::uintptr_t>(type) >> 4) % kCrossCastSlots];
+    if (e.type != type)
+    {
+        T* cast = dynamic_cast<T*>(obj);
+        e.offset = cast ? reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(obj) : kNoCrossCast;
+        e.type = type;
+        return cast;
+    }
+    return e.offset == kNoCrossCast ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(obj) + e.offset);
+}
+} // namespace detail
+
 template <class T> T* DownCast(System::Object* obj)
 {
     if constexpr (std::is_base_of_v<System::Object, T>)
         return static_cast<T*>(obj);
     else
-        return dynamic_cast<T*>(obj);
+        return obj ? detail::CrossCast<T>(obj) : nullptr;
 }
 
 // The managed `as`: null when the object is not of the class.

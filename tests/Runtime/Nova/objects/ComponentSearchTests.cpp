@@ -163,6 +163,61 @@ TEST_F(ComponentSearch, FillsAListReusingItsItemsWhenLargeEnough)
     }
 }
 
+TEST_F(ComponentSearch, ManyResultsKeepTheirOrderAndEachResultListIsCheckedForItsClass)
+{
+    // Twenty children of child2, every other one marked: the search finds more
+    // results than a game object usually holds.
+    GameObject* many = root->GetTransformPtr()->GetChild(1).GetGameObjectPtr();
+    std::string expected = "child2:DerivedProbe";
+    for (int i = 0; i < 20; ++i)
+    {
+        const std::string name = "n" + std::to_string(i);
+        GameObject* n = CreateGameObject(name.c_str(), "Transform", i % 2 ? "NovaTestBehaviour" : nullptr, nullptr);
+        AddScriptHost(*n, DerivedProbe::StaticClass());
+        n->GetTransformPtr()->SetParent(many->GetTransformPtr());
+        expected += " " + name + ":" + (i % 2 ? "MarkedBehaviourWrapper " + name + ":DerivedProbe" : "DerivedProbe");
+    }
+    ComponentQuery all{many, ScriptingClassGetTypeObject(IMarked::StaticClass()), nullptr, 1, 0, 1, 0, 1};
+    auto* array = reinterpret_cast<ScriptingArrayPtr>(FindComponentsOfType(all));
+    ASSERT_EQ(ScriptingArrayGetLength(array), 31);
+    EXPECT_EQ(DescribeAll(array, 31), expected);
+
+    // Lists of two classes in turn, with something that is no list between
+    // them: each is filled or refused for what it is.
+    using ProbeList = System::Collections::Generic::List<Ref<ScriptProbe>>;
+    for (int round = 0; round < 2; ++round)
+    {
+        Ref<WrapperList> wrappers = zaltro::New<WrapperList>();
+        ComponentQuery intoWrappers = all;
+        intoWrappers.resultList = wrappers.get();
+        FindComponentsOfType(intoWrappers);
+        EXPECT_EQ(wrappers->_size, 31) << round;
+        EXPECT_EQ(Describe((*wrappers->_items)[30].get()), "n19:DerivedProbe") << round;
+
+        std::string raised;
+        try
+        {
+            ComponentQuery intoString = all;
+            intoString.resultList = reinterpret_cast<ScriptingObjectPtr>(System::String::FromUtf8("no list").get());
+            FindComponentsOfType(intoString);
+        }
+        catch (const zaltro::ManagedException& e)
+        {
+            auto* ex = e.As<System::Exception>().get();
+            raised = std::string(ScriptingClassGetName(ex->klass)) + ": " + ex->get_Message()->ToUtf8();
+        }
+        EXPECT_EQ(raised, "ArgumentException: The result list is not a generic list.") << round;
+
+        Ref<ProbeList> probes = zaltro::New<ProbeList>();
+        ComponentQuery intoProbes{
+            root, ScriptingClassGetTypeObject(ScriptProbe::StaticClass()), probes.get(), 0, 0, 1, 0, 1};
+        FindComponentsOfType(intoProbes);
+        EXPECT_EQ(probes->_size, 1) << round;
+        EXPECT_EQ(Describe(reinterpret_cast<ScriptingObjectPtr>((*probes->_items)[0].get())), "root:ScriptProbe")
+            << round;
+    }
+}
+
 TEST_F(ComponentSearch, FastPathAndANullType)
 {
     EXPECT_EQ(

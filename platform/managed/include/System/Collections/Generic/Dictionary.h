@@ -120,7 +120,20 @@ public:
     {
         if (_count == 0)
             return;
-        std::fill_n(_buckets.get()->Data(), _buckets.get()->get_Length(), 0);
+        int32_t* buckets = _buckets.get()->Data();
+        const int32_t bucketCount = _buckets.get()->get_Length();
+        if (_count < bucketCount / 8)
+        {
+            // A table grown by one busy moment that holds a few entries now
+            // (a queue cleared every frame): the only buckets in use are those
+            // its live entries hang from.
+            const int32_t* hashes = _hashes.get()->Data();
+            for (int32_t i = 0; i < _count; ++i)
+                if (hashes[i] >= 0)
+                    buckets[hashes[i] % bucketCount] = 0;
+        }
+        else
+            std::fill_n(buckets, bucketCount, 0);
         std::fill_n(_keys.get()->Data(), _count, K());
         std::fill_n(_values.get()->Data(), _count, V());
         _count = 0;
