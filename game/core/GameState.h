@@ -1,30 +1,88 @@
 #pragma once
-// GameState: the game's process-wide static state. This is the part the data
-// layer and the rules need: the master data, the current save slot, the
-// language, the column-name stems of the older saves and the id bounds of the
-// kind groups. Scene references join it with the scene set-up.
+// GameState: the game's process-wide static state: the master data, the
+// current save slot, the game scene's central components, the current
+// language, three mode flags and the constant tables. `GameBootstrap.Setup`
+// fills the scene fields each time a game scene starts; every game class
+// reaches the shared objects through here rather than through references of
+// its own.
 
+#include "core/math/Color.h"
+#include "core/objects/Component.h"
 #include "zaltro/array.h"
 #include "zaltro/string.h"
 
 class MasterDataManager;
 class SaveSlot;
+class GameFormula;
+class SceneAssets;
+class GameSystem;
+class BattlerFactory;
+class BattlerTraitRules;
+class AchievementManager;
 
 class GameState final : public System::Object
 {
     ZALTRO_DECLARE(GameState)
+    using Ints = zaltro::Array<int32_t>;
+    using Texts = zaltro::Array<Ref<System::String>>;
 
+    // True once the first game scene has finished its set-up; never reset.
     static inline bool initialised;
+    // A field button's drag mode; the field drag controller acts only while it is on.
+    static inline bool dragMode;
+    // True while the battle panel is on screen (sounds, music and dragging follow it).
+    static inline bool battleMode;
+    // The menu bar is collapsed (only the window stack changes it).
+    static inline bool menuCollapsed;
+
     static inline Ref<MasterDataManager> masterData;
     static inline Ref<SaveSlot> saveSlot;
-    static inline int32_t languageIndex;
-    // Short names that the older save databases use as column-name stems.
-    static inline Ref<zaltro::Array<Ref<System::String>>> kindNames;
-    // Ascending kind-id bounds: entries k and k + 1 enclose the ids of group k.
-    static inline Ref<zaltro::Array<int32_t>> idBounds;
 
-    // Builds the constant tables; runs before the first use of a table.
+    // Scene references, copied from the game scene's `GameBootstrap`.
+    static inline Ref<GameFormula> formula;
+    static inline Ref<SceneAssets> assets;
+    static inline Ref<GameSystem> gameSystem;
+    static inline Ref<BattlerFactory> battlerFactory;
+    static inline Ref<BattlerTraitRules> traitRules; // added to the bootstrap's own object
+    static inline Ref<AchievementManager> achievements;
+    // The story event player, the sound player and the window stack. Their
+    // classes belong to the gameplay and presentation archives, which land
+    // beside this one; until they do, the core holds them as behaviours and
+    // reaches their members by name (see SceneLinks.h).
+    static inline Ref<OrvexEngine::NovaBehaviour> storyPlayer;
+    static inline Ref<OrvexEngine::NovaBehaviour> soundPlayer;
+    static inline Ref<OrvexEngine::NovaBehaviour> uiManager;
+
+    // The current language, 0 to 3: the column of the text table.
+    static inline int32_t languageIndex;
+
+    // Short names that the older save databases use as column-name stems.
+    static inline Ref<Texts> kindNames;
+    // Colours on a 0 to 255 scale by entry kind 0 to 5; users divide by 255.
+    static inline Ref<zaltro::Array<OrvexEngine::Color>> kindColours;
+    // One name per language index, shown by the settings screen.
+    static inline Ref<Texts> languageNames;
+    // Ascending kind-id bounds: entries k and k + 1 enclose the ids of group k.
+    static inline Ref<Ints> idBounds;
+    // Thresholds and tables of the battle and menu code.
+    static inline Ref<Ints> paramTableA;
+    static inline Ref<Ints> paramTableB;
+    static inline Ref<Ints> paramTableC;
+    static inline Ref<Ints> tripleA;
+    // Three separate arrays of the same contents: a change through one is not
+    // seen through the others.
+    static inline Ref<Ints> tripleB;
+    static inline Ref<Ints> tripleC;
+    static inline Ref<Ints> tripleD;
+
+    // Builds the constant tables (each a new array); runs before the first
+    // use of a table (the tables' accessors call it when they find none).
     static void InitStatics();
-    static Ref<zaltro::Array<int32_t>> IdBounds();
-    static Ref<zaltro::Array<Ref<System::String>>> KindNames();
+    static Ref<Ints> IdBounds();
+    static Ref<Texts> KindNames();
+    static Ref<Texts> LanguageNames();
+    static Ref<zaltro::Array<OrvexEngine::Color>> KindColours();
+    // Clears every scene reference and mode flag (tests start each case from
+    // a process that has not run a game scene yet).
+    static void ResetForTests();
 };

@@ -22,6 +22,7 @@
 #include "engine/meshes/Mesh.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/TagManager.h"
 #include "engine/objects/transform/RectTransform.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/serialize/SerializedFile.h"
@@ -35,6 +36,7 @@
 #include "engine/textures/images/ImageRecords.h"
 #include "tools/artgen/ArtGenerator.h"
 #include "tools/datagen/AnimationAssets.h"
+#include "tools/datagen/DescriptionIncludes.h"
 #include "tools/datagen/JsonText.h"
 #include "tools/datagen/MeshShapes.h"
 #include "tools/datagen/SpriteAssets.h"
@@ -62,7 +64,7 @@ bool ReadWholeFile(const std::string& path, std::string& out)
 
 std::string At(const JsonNode& node)
 {
-    return "line " + std::to_string(node.line) + ": ";
+    return SourceAt(node);
 }
 
 // Keys an object may hold; anything else is a mistake worth naming.
@@ -107,6 +109,7 @@ struct Description
     std::vector<ScriptAsset> scripts;
     std::vector<const JsonNode*> scenes;
     std::vector<const JsonNode*> resources; // each {"path", "gameObject"}
+    std::vector<const JsonNode*> prefabs;   // each {"path", "gameObject"}, made where a field names it
     std::vector<const JsonNode*> shaders;   // each {"source", "builtin"?}
     // Pictures of the engine's own resource file: each {"name", "art", "builtin"}.
     std::vector<const JsonNode*> builtinTextures;
@@ -157,8 +160,10 @@ bool CheckGameObject(const JsonNode& go, const Description& d, std::string& erro
     if (depth > 100)
         return error = At(go) + "game objects nest too deeply", false;
     if (!Expect(&go, JsonNode::Kind::Object, "a game object", error) ||
-        !OnlyKeys(go, {"name", "position", "scale", "rect", "layer", "active", "components", "children"},
+        !OnlyKeys(go, {"name", "position", "scale", "rect", "layer", "tag", "active", "components", "children"},
                   "a game object", error))
+        return false;
+    if (!Expect(go.Find("tag"), JsonNode::Kind::String, "\"tag\"", error))
         return false;
     if (const JsonNode* rect = go.Find("rect"))
     {
@@ -441,6 +446,11 @@ struct SceneBuilder
     std::vector<std::string> leftOut;                                 // described assets this program cannot make
     const std::vector<Shader*>* shaders = nullptr;                    // the bundle's shaders, found by their own name
     std::vector<std::pair<Object*, const JsonNode*>> pendingFields{}; // components and their described fields
+    // Prefabs that fields name are made into the shared assets file of the
+    // scene (or resource) that names them, once per file: the file and the
+    // prefab's path give its root.
+    std::map<std::pair<DataFile*, std::string>, GameObject*>* prefabsMade = nullptr;
+    DataFile* prefabFile = nullptr;
 
     bool Resolve(const JsonNode& v, const char* referenceType, InstanceID& out, std::string& why)
     {
@@ -473,6 +483,17 @@ struct SceneBuilder
                     return out = shader->GetInstanceID(), true;
             return why = "the bundle has no shader \"" + shaderName + "\"", false;
         }
+        if (v.kind == JsonNode::Kind::Object && v.Find("prefab") && v.Find("prefab")->kind == JsonNode::Kind::String)
+        {
+            GameObject* root = nullptr;
+            if (!Prefab(v.Find("prefab")->text, root, why))
+                return false;
+            if (const JsonNode* c = v.Find("component"); c && c->kind == JsonNode::Kind::String)
+                wanted = c->text;
+            if (wanted == "GameObject" || wanted == "Object")
+                return out = root->GetInstanceID(), true;
+            return ComponentOf(*root, "prefab \"" + v.Find("prefab")->text + "\"", wanted, out, why);
+        }
         if (v.kind == JsonNode::Kind::String)
             goName = v.text;
         else if (v.kind == JsonNode::Kind::Object && v.Find("gameObject") &&
@@ -484,7 +505,7 @@ struct SceneBuilder
         }
         else
             return why = "a reference is a game object's name, {\"gameObject\": name, \"component\": class}, "
-                         "{\"asset\": name} or {\"shader\": name}",
+                         "{\"asset\": name}, {\"prefab\": path} or {\"shader\": name}",
                    false;
         GameObject* go = nullptr;
         for (const auto& [name, object] : named)
@@ -494,9 +515,15 @@ struct SceneBuilder
             return why = "this scene has no game object \"" + goName + "\"", false;
         if (wanted == "GameObject" || wanted == "Object")
             return out = go->GetInstanceID(), true;
-        for (size_t i = 0; i < go->GetComponentCount(); ++i)
+        return ComponentOf(*go, "\"" + goName + "\"", wanted, out, why);
+    }
+
+    static bool ComponentOf(GameObject& go, const std::string& what, const std::string& wanted, InstanceID& out,
+                            std::string& why)
+    {
+        for (size_t i = 0; i < go.GetComponentCount(); ++i)
         {
-            Orvex::Component* c = go->GetComponentAtIndex(i);
+            Orvex::Component* c = go.GetComponentAtIndex(i);
             for (const TypeRecord* t = c->GetTypeRecord(); t; t = t->base)
                 if (wanted == t->className)
                     return out = c->GetInstanceID(), true;
@@ -504,7 +531,57 @@ struct SceneBuilder
             if (auto* behaviour = dynamic_object_cast<NovaBehaviour>(c); behaviour && ScriptClassIs(*behaviour, wanted))
                 return out = c->GetInstanceID(), true;
         }
-        return why = "\"" + goName + "\" has no " + wanted, false;
+        return why = what + " has no " + wanted, false;
+    }
+
+    // The root of the described prefab at `path`, made into this builder's
+    // prefab file the first time a field of that file names it. The root is
+    // known before the prefab's own fields are stored, so prefabs may name
+    // each other (and themselves).
+    bool Prefab(const std::string& path, GameObject*& root, std::string& why)
+    {
+        const JsonNode* entry = nullptr;
+        for (const JsonNode* p : description.prefabs)
+            if (p->Find("path")->text == path)
+                entry = p;
+        if (entry == nullptr)
+            return why = "the description has no prefab \"" + path + "\"", false;
+        if (prefabsMade == nullptr || prefabFile == nullptr)
+            return why = "prefab \"" + path + "\" cannot be stored here", false;
+        const auto key = std::make_pair(prefabFile, path);
+        if (auto it = prefabsMade->find(key); it != prefabsMade->end())
+            return root = it->second, true;
+        std::string prefabError;
+        SceneBuilder prefab{builder, *prefabFile, description, waiting, prefabError, {},
+                            assets,  leftOut,     shaders,     {},      prefabsMade, prefabFile};
+        std::vector<std::pair<const JsonNode*, GameObject*>> made;
+        if (!prefab.Make(*entry->Find("gameObject"), nullptr, made))
+            return why = prefabError, false;
+        root = made.front().second;
+        (*prefabsMade)[key] = root;
+        for (const auto& [node, go] : made)
+            if (!prefab.Components(*node, *go))
+                return why = prefabError, false;
+        if (!prefab.ApplyPendingFields())
+            return why = prefabError, false;
+        ActivateKeepingBehavioursEnabled(made);
+        return true;
+    }
+
+    // A described tag: a built-in one or one of TagManager's "tags".
+    bool Tag(GameObject& go, const JsonNode& tag)
+    {
+        const int index = ManagerIndex("TagManager");
+        DataFile* managers = builder.FindFile("globalgamemanagers");
+        auto* tags =
+            index < 0 || managers == nullptr ? nullptr : dynamic_object_cast<TagManager>(managers->Find(index + 1));
+        if (tags == nullptr)
+            return error = At(tag) + "no TagManager to name the tag \"" + tag.text + "\"", false;
+        const int32_t id = tags->StringToTag(tag.text.c_str());
+        if (id < 0)
+            return error = At(tag) + "\"" + tag.text + "\" is not one of TagManager's \"tags\"", false;
+        go.SetTag(uint16_t(id));
+        return true;
     }
 
     bool Fields(Object& object, const JsonNode* fields)
@@ -564,6 +641,8 @@ struct SceneBuilder
             transform->SetLocalScale(Vector3f(1, 1, 1));
         if (const JsonNode* layer = node.Find("layer"))
             go->SetLayer(int(layer->integer));
+        if (const JsonNode* tag = node.Find("tag"); tag && !Tag(*go, *tag))
+            return false;
         named.emplace_back(node.Find("name")->text, go);
         made.emplace_back(&node, go);
         if (const JsonNode* children = node.Find("children"))
@@ -997,7 +1076,8 @@ bool MakeShaders(DataBuilder& builder, const Description& d, std::vector<Shader*
 // Prefabs of the Resources index: kept with the first scene's shared assets,
 // which load with it, and listed by lower-case path in ResourceManager's
 // "m_Container", sorted by path as the manager keeps it.
-bool MakeResources(DataBuilder& builder, const Description& d, std::vector<std::string>& waiting, std::string& error)
+bool MakeResources(DataBuilder& builder, const Description& d, std::vector<std::string>& waiting, std::string& error,
+                   std::map<std::pair<DataFile*, std::string>, GameObject*>& prefabsMade)
 {
     if (d.resources.empty())
         return true;
@@ -1013,7 +1093,7 @@ bool MakeResources(DataBuilder& builder, const Description& d, std::vector<std::
     std::vector<std::pair<std::string, InstanceID>> roots; // lower-case path, prefab root
     for (const JsonNode* resource : d.resources)
     {
-        SceneBuilder prefab{builder, *assets, d, waiting, error, {}, {}, {}};
+        SceneBuilder prefab{builder, *assets, d, waiting, error, {}, {}, {}, nullptr, {}, &prefabsMade, assets};
         std::vector<std::pair<const JsonNode*, GameObject*>> made;
         if (!prefab.Make(*resource->Find("gameObject"), nullptr, made))
             return false;
@@ -1063,6 +1143,62 @@ bool MakeResources(DataBuilder& builder, const Description& d, std::vector<std::
         error);
 }
 
+JsonNode* MutableMember(JsonNode& node, const char* key)
+{
+    for (JsonMember& member : node.members)
+        if (member.first == key)
+            return &member.second;
+    return nullptr;
+}
+
+// The includes of the description's own scenes, resources and prefabs (a
+// scene of a file of its own expands its includes when it is read).
+bool ExpandDescriptionIncludes(JsonNode& root, const std::string& folder, std::string& why)
+{
+    if (root.kind != JsonNode::Kind::Object)
+        return true;
+    if (JsonNode* scenes = MutableMember(root, "scenes"); scenes && scenes->kind == JsonNode::Kind::Array)
+        for (JsonNode& scene : scenes->items)
+            if (JsonNode* objects =
+                    scene.kind == JsonNode::Kind::Object ? MutableMember(scene, "gameObjects") : nullptr;
+                objects && !ExpandGameObjectIncludes(*objects, folder, why))
+                return false;
+    for (const char* key : {"resources", "prefabs"})
+        if (JsonNode* list = MutableMember(root, key); list && !ExpandPrefabIncludes(*list, folder, why))
+            return false;
+    return true;
+}
+
+// Prefabs that fields name by path: checked as resources are, each path once.
+bool ReadPrefabs(const JsonNode* prefabs, Description& d, std::string& why)
+{
+    if (!Expect(prefabs, JsonNode::Kind::Array, "\"prefabs\"", why))
+        return false;
+    if (prefabs == nullptr)
+        return true;
+    for (const JsonNode& prefab : prefabs->items)
+    {
+        if (!Expect(&prefab, JsonNode::Kind::Object, "a prefab", why) ||
+            !OnlyKeys(prefab, {"path", "gameObject"}, "a prefab", why))
+            return false;
+        const JsonNode* prefabPath = prefab.Find("path");
+        const JsonNode* gameObject = prefab.Find("gameObject");
+        if (prefabPath == nullptr || gameObject == nullptr)
+            return why = At(prefab) + "a prefab needs its \"path\" and its \"gameObject\"", false;
+        if (!Expect(prefabPath, JsonNode::Kind::String, "\"path\"", why))
+            return false;
+        if (prefabPath->text.empty())
+            return why = At(*prefabPath) + "a prefab's \"path\" is empty", false;
+        for (const JsonNode* other : d.prefabs)
+            if (other->Find("path")->text == prefabPath->text)
+                return why = At(*prefabPath) + "a second prefab at \"" + prefabPath->text + "\"", false;
+        if (!CheckGameObject(*gameObject, d, why, 0))
+            return false;
+        d.prefabs.push_back(&prefab);
+    }
+    return true;
+}
+
 bool Describe(const std::shared_ptr<Description>& d, DataBuilder& builder, std::vector<std::string>& waiting,
               std::string& error)
 {
@@ -1093,10 +1229,16 @@ bool Describe(const std::shared_ptr<Description>& d, DataBuilder& builder, std::
     if (!MakeShaders(builder, *d, shaders, error) || !MakeBuiltinTextures(builder, *d, error) ||
         !MakeBuiltinFonts(builder, *d, waiting, error) || !MakeBuiltinScriptObjects(builder, *d, waiting, error))
         return false;
+    std::map<std::pair<DataFile*, std::string>, GameObject*> prefabsMade;
     for (size_t i = 0; i < d->scenes.size(); ++i)
     {
-        SceneBuilder scene{builder, *builder.FindFile("level" + std::to_string(i)), *d, waiting, error, {}, {}, {},
-                           &shaders};
+        DataFile* sharedAssets = builder.FindFile("sharedassets" + std::to_string(i) + ".assets");
+        SceneBuilder scene{builder,      *builder.FindFile("level" + std::to_string(i)),
+                           *d,           waiting,
+                           error,        {},
+                           {},           {},
+                           &shaders,     {},
+                           &prefabsMade, sharedAssets};
         std::vector<std::pair<const JsonNode*, GameObject*>> made;
         if (!scene.Assets(d->scenes[i]->Find("assets"),
                           *builder.FindFile("sharedassets" + std::to_string(i) + ".assets")))
@@ -1114,7 +1256,7 @@ bool Describe(const std::shared_ptr<Description>& d, DataBuilder& builder, std::
         // makes them inactive like any new object.
         ActivateKeepingBehavioursEnabled(made);
     }
-    return MakeResources(builder, *d, waiting, error);
+    return MakeResources(builder, *d, waiting, error, prefabsMade);
 }
 } // namespace
 
@@ -1135,11 +1277,13 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
     const JsonNode& root = d->root;
     if (!Expect(&root, JsonNode::Kind::Object, "the description", why) ||
         !OnlyKeys(root,
-                  {"infoPlist", "bootConfig", "typeTrees", "managers", "scripts", "scenes", "resources", "dataFiles",
-                   "shaders", "builtinTextures", "builtinFonts", "builtinScriptObjects"},
+                  {"infoPlist", "bootConfig", "typeTrees", "managers", "scripts", "scenes", "resources", "prefabs",
+                   "dataFiles", "shaders", "builtinTextures", "builtinFonts", "builtinScriptObjects"},
                   "the description", why))
         return fail(why);
     const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (!ExpandDescriptionIncludes(d->root, folder, why))
+        return fail(why);
     for (const auto& [key, target] :
          {std::pair<const char*, std::string*>{"infoPlist", &out.infoPlist}, {"bootConfig", &out.bootConfig}})
     {
@@ -1216,6 +1360,9 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
                 d->sceneFiles.emplace_back();
                 if (!ParseJsonText(sceneText, d->sceneFiles.back(), why))
                     return fail(full + ": " + why);
+                if (JsonNode* objects = MutableMember(d->sceneFiles.back(), "gameObjects");
+                    objects && !ExpandGameObjectIncludes(*objects, folder, why))
+                    return fail(why);
                 sceneNode = &d->sceneFiles.back();
             }
             const JsonNode& scene = *sceneNode;
@@ -1377,6 +1524,9 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
             d->resources.push_back(&resource);
         }
     }
+
+    if (!ReadPrefabs(root.Find("prefabs"), *d, why))
+        return fail(why);
 
     // The build's scene list comes from the scenes; the managers' own fields
     // are applied over their defaults.

@@ -196,3 +196,8 @@ bool ParseJsonText(const std::string& text, JsonNode& out, std::string& error)
     }
     return true;
 }
+
+std::string SourceAt(const JsonNode& node)
+{
+    return (node.file.empty() ? std::string() : node.file + ": ") + "line " + std::to_string(node.line) + ": ";
+}

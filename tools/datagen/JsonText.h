@@ -29,6 +29,8 @@ struct JsonNode
     std::string text;      // a string's value, or a number as written
     std::vector<JsonNode> items;
     std::vector<JsonMember> members; // in written order
+    // The file the value was included from (empty: the file being read).
+    std::string file;
 
     const JsonNode* Find(const std::string& key) const;
     const char* KindName() const;
@@ -39,6 +41,9 @@ struct JsonMember
     std::string first; // the key
     JsonNode second;
 };
+
+// "FILE: line N: " for a value read from an included file, else "line N: ".
+std::string SourceAt(const JsonNode& node);
 
 // False with "line N: reason" in `error` when the text is not one JSON value.
 bool ParseJsonText(const std::string& text, JsonNode& out, std::string& error);

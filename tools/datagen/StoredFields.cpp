@@ -23,7 +23,7 @@ struct Encoder
 
     bool Fail(const JsonNode& at, const std::string& what)
     {
-        error = "line " + std::to_string(at.line) + ": " + what;
+        error = SourceAt(at) + what;
         return false;
     }
     void Align()
@@ -287,15 +287,14 @@ bool ApplyStoredFields(Object& object, const JsonNode& fields, const DescribedRe
 {
     if (fields.kind != JsonNode::Kind::Object)
     {
-        error = "line " + std::to_string(fields.line) + ": \"fields\" takes an object, not " + fields.KindName();
+        error = SourceAt(fields) + "\"fields\" takes an object, not " + fields.KindName();
         return false;
     }
     TypeTree tree(kMemTypeTree);
     GenerateTypeTree(object, tree, kFieldFlags);
     if (tree.Root().IsNull())
     {
-        error = "line " + std::to_string(fields.line) + ": class \"" + object.GetTypeRecord()->className +
-                "\" has no stored form";
+        error = SourceAt(fields) + "class \"" + object.GetTypeRecord()->className + "\" has no stored form";
         return false;
     }
     const std::vector<uint8_t> old = WriteFields(object);
@@ -305,7 +304,7 @@ bool ApplyStoredFields(Object& object, const JsonNode& fields, const DescribedRe
         return false;
     if (position != old.size())
     {
-        error = "line " + std::to_string(fields.line) + ": the stored form of \"" + object.GetTypeRecord()->className +
+        error = SourceAt(fields) + "the stored form of \"" + object.GetTypeRecord()->className +
                 "\" does not match its bytes";
         return false;
     }
@@ -321,8 +320,8 @@ bool ApplyStoredFields(Object& object, const JsonNode& fields, const DescribedRe
     const uint64_t end = read.GetReader().EndRead();
     if (failed || end != bytes.size())
     {
-        error = "line " + std::to_string(fields.line) + ": \"" + object.GetTypeRecord()->className +
-                "\" could not read the described fields back";
+        error =
+            SourceAt(fields) + "\"" + object.GetTypeRecord()->className + "\" could not read the described fields back";
         return false;
     }
     return true;

@@ -383,3 +383,31 @@ ZALTRO_CLASS_NAMED(OrvexEngine::SceneManagement::SceneManager::ActiveSceneChange
     c.DeclaredIn<SceneManagement::SceneManager>();
     zaltro::RegisterDelegateClass(c);
 }
+
+namespace OrvexEngine
+{
+namespace
+{
+// Member names by value, as the engine numbers the languages.
+constexpr const char* kSystemLanguageNames[] = {
+    "Afrikaans",  "Arabic",   "Basque",  "Belarusian",    "Bulgarian",  "Catalan",           "Chinese",
+    "Czech",      "Danish",   "Dutch",   "English",       "Estonian",   "Faroese",           "Finnish",
+    "French",     "German",   "Greek",   "Hebrew",        "Hungarian",  "Icelandic",         "Indonesian",
+    "Italian",    "Japanese", "Korean",  "Latvian",       "Lithuanian", "Norwegian",         "Polish",
+    "Portuguese", "Romanian", "Russian", "SerboCroatian", "Slovak",     "Slovenian",         "Spanish",
+    "Swedish",    "Thai",     "Turkish", "Ukrainian",     "Vietnamese", "ChineseSimplified", "ChineseTraditional",
+    "Unknown"};
+} // namespace
+
+Ref<System::String> Application::SystemLanguageName(int32_t value)
+{
+    constexpr int32_t count = int32_t(sizeof(kSystemLanguageNames) / sizeof(kSystemLanguageNames[0]));
+    return System::String::FromUtf8(value >= 0 && value < count ? kSystemLanguageNames[value] : "Unknown");
+}
+
+ZALTRO_ENUM(SystemLanguage, "OrvexEngine", "SystemLanguage", "OrvexEngine.CoreModule.dll")
+{
+    for (int32_t i = 0; i < int32_t(sizeof(kSystemLanguageNames) / sizeof(kSystemLanguageNames[0])); ++i)
+        c.Value(kSystemLanguageNames[i], i);
+}
+} // namespace OrvexEngine

@@ -15,6 +15,15 @@
 
 namespace OrvexEngine
 {
+// The device language as the engine reports it; scripts compare the member's
+// name as text.
+enum class SystemLanguage : int32_t
+{
+    Afrikaans = 0,
+    Unknown = 42,
+};
+ZALTRO_DECLARE_ENUM(SystemLanguage)
+
 class Application : public System::Object
 {
     ZALTRO_DECLARE(Application)
@@ -31,6 +40,8 @@ class Application : public System::Object
     static Ref<System::String> get_dataPath();
     static Ref<System::String> get_streamingAssetsPath();
     static int32_t get_systemLanguage();
+    // The member name of a system-language value; "Unknown" outside the enumeration.
+    static Ref<System::String> SystemLanguageName(int32_t value);
     static int32_t get_internetReachability();
     static void OpenURL(Ref<System::String> url);
 

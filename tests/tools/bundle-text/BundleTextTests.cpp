@@ -467,6 +467,103 @@ TEST_F(BundleTextTest, ASceneIsReadFromAFileOfItsOwn)
     }
 }
 
+// Tags by name, fields that name a described prefab (made into the naming
+// scene's shared assets, once per file), and parts of the description kept
+// in files of their own.
+TEST_F(BundleTextTest, TagsPrefabsAndIncludesArriveInTheFiles)
+{
+    fs::create_directories(m_Dir + "/parts");
+    Write("parts/hud.json", "[{\"name\": \"Money\", \"tag\": \"slot\", \"children\": [\n"
+                            "  {\"include\": \"parts/leaf.json\"}]}, {\"name\": \"Log\"}]\n");
+    Write("parts/leaf.json", "{\"name\": \"Coin\", \"position\": [0, 3, 0]}\n");
+    Write("parts/prefabs.json",
+          "[{\"path\": \"battle/spark\", \"gameObject\": {\"name\": \"Spark\"}},\n"
+          " {\"path\": \"battle/marker\", \"gameObject\": {\"name\": \"Marker\", \"components\": [\n"
+          "   {\"class\": \"BundleTextProbe\", \"fields\": {\"m_Target\": {\"prefab\": \"battle/spark\"},\n"
+          "    \"m_Mover\": \"Marker\"}}]}}]\n");
+    const std::string description = R"({
+  "infoPlist": "Info.plist", "bootConfig": "boot.config",
+  "managers": {"TagManager": {"tags": ["slot", "unit"]}},
+  "prefabs": [{"include": "parts/prefabs.json"}],
+  "scenes": [
+    {"path": "A", "gameObjects": [
+      {"name": "Camera", "tag": "MainCamera"},
+      {"name": "Hud", "children": [{"include": "parts/hud.json"}]},
+      {"name": "Probe", "tag": "unit", "components": [{"class": "BundleTextProbe", "fields": {
+        "m_Target": {"prefab": "battle/marker"},
+        "m_Mover": {"prefab": "battle/marker", "component": "Transform"}}}]}]},
+    {"path": "B", "gameObjects": [
+      {"name": "Other", "components": [{"class": "BundleTextProbe", "fields": {
+        "m_Target": {"prefab": "battle/marker"}}}]}]}]
+})";
+    ASSERT_EQ(Make(description), "");
+    const std::string level = Dump("level0");
+    EXPECT_TRUE(Has(level, "\"m_Name\": \"Camera\", \"m_Tag\": 5,")) << level;
+    EXPECT_TRUE(Has(level, "\"m_Name\": \"Money\", \"m_Tag\": 10000,")) << level;
+    EXPECT_TRUE(Has(level, "\"m_Name\": \"Probe\", \"m_Tag\": 10001,")) << level;
+    EXPECT_TRUE(Has(level, "\"m_Name\": \"Coin\"")) << level;
+    EXPECT_TRUE(Has(level, "\"m_Name\": \"Log\"")) << level;
+    EXPECT_TRUE(Has(level, "\"m_LocalPosition\": {\"x\": 0, \"y\": 3, \"z\": 0}")) << level;
+    // Scene A's shared assets: the preload table 1; Marker 2 (its transform
+    // 3, its probe 4), then Spark 5 (6), which the marker names. The scene's
+    // probe points there through the file's one external entry.
+    const std::string shared = Dump("sharedassets0.assets");
+    EXPECT_TRUE(Has(shared, "object 4: {\"m_GameObject\": {\"m_FileID\": 0, \"m_PathID\": 2}, \"m_Count\": 7, "
+                            "\"m_Scale\": 1, \"m_On\": false, \"m_Title\": \"\", \"m_Values\": [], "
+                            "\"m_Target\": {\"m_FileID\": 0, \"m_PathID\": 5}, "
+                            "\"m_Mover\": {\"m_FileID\": 0, \"m_PathID\": 2}}"))
+        << shared;
+    EXPECT_TRUE(Has(level, "\"m_Target\": {\"m_FileID\": 1, \"m_PathID\": 2}, "
+                           "\"m_Mover\": {\"m_FileID\": 1, \"m_PathID\": 3}"))
+        << level;
+    // Scene B has a copy of its own, in its own shared assets.
+    EXPECT_TRUE(Has(Dump("sharedassets1.assets"), "\"m_Name\": \"Marker\"")) << Dump("sharedassets1.assets");
+    EXPECT_TRUE(Has(Dump("level1"), "\"m_Target\": {\"m_FileID\": 1, \"m_PathID\": 2}")) << Dump("level1");
+
+    // Faults name the file and line to fix.
+    Write("parts/self.json", "[{\"include\": \"parts/self.json\"}]\n");
+    Write("parts/bad.json", "[{\"name\": \"Bad\",\n \"tag\": \"nobody\"}]\n");
+    struct Case
+    {
+        const char* what;
+        const char* body;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"unknown tag", "\"scenes\": [{\"path\": \"A\", \"gameObjects\": [\n{\"name\": \"G\", \"tag\": \"nobody\"}]}]",
+         "line 3: \"nobody\" is not one of TagManager's \"tags\""},
+        {"tag not a text", "\"scenes\": [{\"path\": \"A\", \"gameObjects\": [\n{\"name\": \"G\", \"tag\": 3}]}]",
+         "line 3: \"tag\" must be"},
+        {"unknown tag in an included file",
+         "\"scenes\": [{\"path\": \"A\", \"gameObjects\": [{\"include\": \"parts/bad.json\"}]}]",
+         "parts/bad.json: line 2: \"nobody\" is not one of TagManager's \"tags\""},
+        {"prefab not described",
+         "\"scenes\": [{\"path\": \"A\", \"gameObjects\": [{\"name\": \"P\", \"components\": [\n"
+         "{\"class\": \"BundleTextProbe\", \"fields\": {\"m_Target\": {\"prefab\": \"none\"}}}]}]}]",
+         "line 3: \"m_Target\": the description has no prefab \"none\""},
+        {"two prefabs at one path",
+         "\"prefabs\": [{\"path\": \"p\", \"gameObject\": {\"name\": \"A\"}},\n"
+         "{\"path\": \"p\", \"gameObject\": {\"name\": \"B\"}}], \"scenes\": [{\"path\": \"A\"}]",
+         "line 3: a second prefab at \"p\""},
+        {"missing include", "\"scenes\": [{\"path\": \"A\", \"gameObjects\": [\n{\"include\": \"parts/none.json\"}]}]",
+         "line 3: cannot read the included file"},
+        {"include with more keys",
+         "\"scenes\": [{\"path\": \"A\", \"gameObjects\": [\n{\"include\": \"parts/leaf.json\", \"name\": \"X\"}]}]",
+         "line 3: an include is {\"include\": \"file\"} and nothing else"},
+        {"a file that includes itself",
+         "\"scenes\": [{\"path\": \"A\", \"gameObjects\": [{\"include\": \"parts/self.json\"}]}]",
+         "includes nest too deeply"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string error = Make(std::string("{\"infoPlist\": \"Info.plist\", \"bootConfig\": \"boot.config\",\n"
+                                                   "\"managers\": {\"TagManager\": {\"tags\": [\"slot\"]}},") +
+                                       c.body + "}");
+        EXPECT_TRUE(Has(error, c.message)) << error;
+    }
+}
+
 TEST_F(BundleTextTest, TheSampleDescriptionWritesItsThreeScenes)
 {
     BundleDescription d;

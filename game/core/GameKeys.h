@@ -1,0 +1,78 @@
+#pragma once
+// The fixed literals the game core shares: preference keys, scene names, the
+// system-language names the first start maps to a language, and the other
+// texts that the scenes and the player's saved state name. Changing one of
+// them loses what players stored under the old text, so they change only here.
+
+#include <cstdint>
+
+namespace PrefKeys
+{
+// int: language index 0 to 3, written on the first start and by the settings.
+inline constexpr const char* kLanguage = "orvex.language";
+// int: the save slot to load, 0 to 2 (missing reads 0).
+inline constexpr const char* kCurrentSlot = "orvex.currentSlot";
+// float: music and effects volume, 0 to 1 (1.0 on the first start).
+inline constexpr const char* kMusicVolume = "orvex.musicVolume";
+inline constexpr const char* kEffectsVolume = "orvex.effectsVolume";
+// int: 1 once the loading screen's start-up wait has run in this launch.
+inline constexpr const char* kStartupNotice = "orvex.startupNotice";
+// int: an achievement is unlocked when this prefix followed by its decimal id exists.
+inline constexpr const char* kAchievementPrefix = "orvex.achievement.";
+// int: the five counters of the achievement ladders.
+inline constexpr const char* kCounterA = "orvex.counter.battlesWon";
+inline constexpr const char* kCounterB = "orvex.counter.coins";
+inline constexpr const char* kCounterD = "orvex.counter.enemiesBeaten";
+inline constexpr const char* kCounterE = "orvex.counter.gatherings";
+inline constexpr const char* kCounterF = "orvex.counter.entriesDone";
+// int: the best money seen and the three best scores sent to leaderboards.
+inline constexpr const char* kBestMoney = "orvex.best.money";
+inline constexpr const char* kBestA = "orvex.best.depth";
+inline constexpr const char* kBestB = "orvex.best.crafted";
+inline constexpr const char* kBestC = "orvex.best.harvest";
+} // namespace PrefKeys
+
+namespace SceneNames
+{
+inline constexpr const char* kStartup = "Startup";
+inline constexpr const char* kTitle = "Title";
+inline constexpr const char* kNewGame = "NewGame";
+inline constexpr const char* kGame = "Game";
+} // namespace SceneNames
+
+namespace SystemLanguages
+{
+// The system-language names (the engine's enumeration's member names) the
+// first start looks for, in order, and the language index each gives; every
+// other name gives 0.
+inline constexpr const char* kNames[5] = {"Japanese", "Korean", "ChineseSimplified", "English", "French"};
+inline constexpr int32_t kIndexes[5] = {1, 1, 2, 0, 3};
+} // namespace SystemLanguages
+
+namespace GameLiterals
+{
+// Shown when a text-table lookup fails in any way.
+inline constexpr const char* kMissingText = "...";
+// The animator parameter that slides the achievement pop-up in and out.
+inline constexpr const char* kAchievementShowParameter = "show";
+// Between a description and the phone-only note of a hidden achievement.
+inline constexpr const char* kAchievementNoteSeparator = "\n";
+// Leaderboards of the best money and the three best scores.
+inline constexpr const char* kBoardMoney = "orvex.board.money";
+inline constexpr const char* kBoardA = "orvex.board.depth";
+inline constexpr const char* kBoardB = "orvex.board.crafted";
+inline constexpr const char* kBoardC = "orvex.board.harvest";
+// The store page, and what stands between the share text and it.
+inline constexpr const char* kStoreUrl = "https://orvex.example/store/orvex-workshop";
+inline constexpr const char* kShareSeparator = " ";
+// Tags of the scenes' objects.
+inline constexpr const char* kTagSlot = "WorkSlot";
+inline constexpr const char* kTagUnitMarker = "UnitMarker";
+} // namespace GameLiterals
+
+namespace PlatformIds
+{
+// The engine's running-platform numbers the game tells apart.
+inline constexpr int32_t kIPhone = 8;
+inline constexpr int32_t kAndroid = 11;
+} // namespace PlatformIds

@@ -1,0 +1,126 @@
+#pragma once
+// GameSystem: the game scene's central service behaviour, reached as
+// `GameState.gameSystem`: localised texts, the message window, story pop-ups,
+// sounds at the saved volume, money, the on-screen message log, achievements,
+// the resumption of the story at the saved step, the key sequence, and the
+// record helpers that change the current slot's record in the game's own
+// terms (GameSystemRecords.cpp).
+//
+// Engine messages: Start runs `Setup`, Update runs `BeginSequence`, the
+// application's quit request (OnApplicationQuit) runs `ToggleView`.
+
+#include "System/Collections/Generic/List.h"
+#include "core/math/Color.h"
+#include "core/objects/Component.h"
+#include "core/objects/GameObject.h"
+#include "zaltro/iterator.h"
+
+namespace OrvexEngine
+{
+class AudioSource;
+}
+namespace OrvexEngine::UI
+{
+class UIText;
+}
+class AchievementManager;
+
+// The three texts of the message window.
+class MessageWindow final : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(MessageWindow)
+    Ref<OrvexEngine::UI::UIText> titleText;
+    Ref<OrvexEngine::UI::UIText> bodyText;
+    Ref<OrvexEngine::UI::UIText> footerText;
+};
+
+class GameSystem final : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(GameSystem)
+    using String = System::String;
+    using TextList = System::Collections::Generic::List<Ref<String>>;
+    using ColourList = System::Collections::Generic::List<OrvexEngine::Color>;
+    using IntList = System::Collections::Generic::List<int32_t>;
+
+    // ---- scene data and state, in declaration order
+    Ref<OrvexEngine::GameObject> messageWindow;
+    Ref<TextList> logLines;     // oldest first, at most kLogLength
+    Ref<ColourList> logColours; // parallel to logLines
+    // The story pop-up component (the guide pager of the window stack).
+    Ref<OrvexEngine::NovaBehaviour> popupWindow;
+    Ref<OrvexEngine::GameObject> shownPrefab;
+    Ref<AchievementManager> achievementsRef;
+    bool quitting;
+    Ref<OrvexEngine::GameObject> quitPanel;
+    // Set from the platform's state of achievement 29; the battle code and
+    // the slot grid read it.
+    bool autoRepeat;
+    int32_t gameSpeed; // 1 to 3
+    Ref<System::Collections::Generic::List<Ref<System::Object>>> entries;
+    Ref<IntList> keySequence; // ten key codes, pressed in order
+    int32_t keyProgress;
+    bool variantFlag;
+    // The two field characters (set by the field object spawner), the
+    // customer spawner and whether a field character is held.
+    Ref<OrvexEngine::GameObject> leadCharacter;
+    Ref<OrvexEngine::GameObject> companionCharacter;
+    Ref<OrvexEngine::NovaBehaviour> effectSpawner;
+    bool dragging;
+
+    void ctor();
+
+    // ---- texts, windows, log and achievements
+    Ref<String> GetText(int32_t id);
+    void ShowMessageWindow(Ref<String> title, Ref<String> body, Ref<String> footer);
+    Ref<OrvexEngine::NovaBehaviour> OpenPopup(int32_t index);
+    void HideGuideWindow();
+    void AddLogLine(Ref<String> text);
+    void AddLogLineColoured(Ref<String> text, OrvexEngine::Color colour);
+    void LogColoured(Ref<String> text, OrvexEngine::Color colour) { AddLogLineColoured(text, colour); }
+    void UnlockAchievement(int32_t id);
+    void StartValueRoutine(int32_t first, int32_t last);
+    void StopRoutines();
+    void ShowPrefab();
+    void ResumeStory();
+    void Quit();
+    bool GetVariantFlag() { return variantFlag; }
+
+    // ---- static services
+    static void PlaySound(Ref<OrvexEngine::AudioSource> source);
+    static void PlaySoundWhenFlagged(Ref<OrvexEngine::AudioSource> source);
+    static int32_t GetMoney();
+    static void SetMoney(int32_t amount);
+    static void HidePopupRoot();
+
+    // ---- engine messages
+    void Setup();
+    void BeginSequence();
+    void ToggleView();
+
+    // ---- coroutines
+    zaltro::Iterator Routine1();                            // save with the saving indicator
+    zaltro::Iterator Routine2();                            // resets the key sequence after a pause
+    zaltro::Iterator Routine3(int32_t first, int32_t last); // timed story pop-ups
+
+    // ---- record helpers (GameSystemRecords.cpp)
+    static void OpenArea(int32_t area);
+    static int32_t CategoryOf(int32_t id);
+    static void MarkObtainedOnce(int32_t id);
+    static void MarkObtained(int32_t id);
+    static void BumpMemberCounter(int32_t member);
+    void UnlockEntryAchievement(int32_t entry);
+    static void CountTaggedObjects();
+    void RecruitMember(int32_t member);
+    void PlaceInGrid(int32_t member);
+    static void RemoveFromGrid(int32_t member);
+    static bool ConsumeMaterials(int32_t item);
+    static Ref<zaltro::Array<bool>> CraftableFlags(Ref<IntList> ids);
+    // The achievement an entry's completion unlocks; -1 for none.
+    static int32_t EntryAchievement(int32_t entry);
+
+    static constexpr int32_t kLogLength = 20;
+    // An ordinary log line: (53, 65, 73) / 255.
+    static constexpr OrvexEngine::Color kLogColour = {53.0f / 255.0f, 65.0f / 255.0f, 73.0f / 255.0f, 1.0f};
+    static constexpr int32_t kKeySequenceLength = 10;
+    static constexpr int32_t kKeySoundObject = 4;
+};

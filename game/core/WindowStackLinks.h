@@ -1,0 +1,42 @@
+#pragma once
+// What the game core uses of the window stack (`GameState.uiManager`), in
+// one place: its objects by role and its guided-menu state. The window stack
+// lives in the presentation archive; its members are reached by name (see
+// SceneLinks.h), and these are the names.
+
+#include "core/objects/GameObject.h"
+
+namespace OrvexEngine::UI
+{
+class UIText;
+}
+
+namespace WindowStack
+{
+inline constexpr const char* kPopupRoot = "guideWindow";
+inline constexpr const char* kMoneyText = "moneyText";
+inline constexpr const char* kLogText = "logText";
+inline constexpr const char* kUiObjects = "uiObjects";
+inline constexpr const char* kSavingIndicator = "savingIndicator";
+inline constexpr const char* kShownPrefabIndex = "shownPrefabIndex";
+inline constexpr const char* kFieldContainer = "fieldSpawnerObject";
+inline constexpr const char* kStoryStep2Object = "storyStep2Object";
+inline constexpr const char* kSetGuidedMenuState = "SetGuidedMenuState";
+// The guide pager: its open flag and its story pop-up operation.
+inline constexpr const char* kPagerOpen = "isOpen";
+inline constexpr const char* kShowStoryPopup = "ShowStoryPopup";
+// The field object spawner on the field container.
+inline constexpr const char* kSpawnerClass = "FieldObjectSpawner";
+inline constexpr const char* kSpawnAt = "SpawnAt";
+inline constexpr const char* kRemoveAt = "RemoveAt";
+// The story event player's start of an event.
+inline constexpr const char* kStoryBegin = "Begin";
+
+Ref<OrvexEngine::GameObject> Object(const char* role);
+Ref<OrvexEngine::UI::UIText> Text(const char* role);
+Ref<OrvexEngine::GameObject> UiObject(int32_t index);
+// Closes windows 2 to 6, resets the menu buttons and opens the screen of the code.
+void SetGuidedMenuState(int32_t code);
+// The field object spawner on the field container, null when there is none.
+Ref<OrvexEngine::Component> FieldSpawner();
+} // namespace WindowStack

@@ -1,0 +1,104 @@
+#include "game/core/platform/CrossPlatformServices.h"
+
+#include "game/core/EngineApi.h"
+#include "gamecenter/GameCenterPlatform.h"
+#include "zaltro/delegate.h"
+#include "zaltro/register.h"
+
+using namespace OrvexEngine::SocialPlatforms::GameCenter;
+using System::String;
+
+namespace
+{
+constexpr double kUnlocked = 100.0;
+}
+
+void CrossPlatformServices::ctor()
+{
+    progress = zaltro::New<System::Collections::Generic::Dictionary<Ref<String>, double>>();
+}
+
+void CrossPlatformServices::InitializeAndSignIn()
+{
+    initialised = true;
+    if (signingIn || signedIn)
+        return;
+    signingIn = true;
+    GameCenterPlatform::Authenticate(
+        zaltro::Bind<AuthenticateCallback, &CrossPlatformServices::OnAuthenticated>(Ref<CrossPlatformServices>(this)));
+}
+
+void CrossPlatformServices::OnAuthenticated(bool success, Ref<String> error)
+{
+    signingIn = false;
+    signedIn = success;
+    if (!success)
+    {
+        GameApi::LogWarning(String::Concat(String::FromUtf8("Game Center sign-in failed: "),
+                                           error.get() ? error : String::FromUtf8("")));
+        return;
+    }
+    GameCenterPlatform::Internal_LoadAchievements(
+        zaltro::Bind<AchievementsCallback, &CrossPlatformServices::OnAchievementsLoaded>(
+            Ref<CrossPlatformServices>(this)));
+}
+
+void CrossPlatformServices::OnAchievementsLoaded(Ref<zaltro::Array<GcAchievementData>> loaded)
+{
+    for (int32_t i = 0; loaded.get() && i < loaded->get_Length(); ++i)
+    {
+        const GcAchievementData& a = (*loaded)[i];
+        if (!a.m_Identifier.get())
+            continue;
+        // What this process reported meanwhile stays at least as complete.
+        double known = 0;
+        if (!progress->TryGetValue(a.m_Identifier, known) || known < a.m_PercentCompleted)
+            progress->set_Item(a.m_Identifier, a.m_PercentCompleted);
+    }
+}
+
+double CrossPlatformServices::GetAchievementProgress(Ref<String> id)
+{
+    double value = 0;
+    return progress->TryGetValue(id, value) ? value : 0.0;
+}
+
+void CrossPlatformServices::ReportAchievement(Ref<String> id)
+{
+    GameCenterPlatform::Internal_ReportProgress(id, kUnlocked, nullptr);
+    progress->set_Item(id, kUnlocked);
+}
+
+void CrossPlatformServices::ReportScore(Ref<String> leaderboardId, int32_t score)
+{
+    GameCenterPlatform::Internal_ReportScore(score, leaderboardId, nullptr);
+}
+
+void CrossPlatformServices::ShowLeaderboards()
+{
+    GameCenterPlatform::Internal_ShowLeaderboardUI();
+}
+
+void CrossPlatformServices::SignOut()
+{
+    // Signing out acts only on the other phone platform's services.
+}
+
+void CrossPlatformServices::Share(Ref<String> title, Ref<String> message, Ref<OrvexEngine::Object> image)
+{
+    // The share sheet of the native-services plugin has not landed in this
+    // build; the request is logged so that nothing is lost silently.
+    GameApi::LogWarning(String::Concat(String::FromUtf8("The share sheet is not available; not shared: "),
+                                       message.get() ? message : String::FromUtf8("")));
+}
+
+ZALTRO_CLASS(CrossPlatformServices, "", "Game.dll", zaltro::TypeAttr::Public)
+{
+    c.Field("initialised", &CrossPlatformServices::initialised);
+    c.Field("signingIn", &CrossPlatformServices::signingIn);
+    c.Field("signedIn", &CrossPlatformServices::signedIn);
+    c.Field("progress", &CrossPlatformServices::progress);
+    c.Ctor<&CrossPlatformServices::ctor>();
+    c.Method<&CrossPlatformServices::OnAuthenticated>("OnAuthenticated");
+    c.Method<&CrossPlatformServices::OnAchievementsLoaded>("OnAchievementsLoaded");
+}
