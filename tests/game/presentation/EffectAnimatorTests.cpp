@@ -193,7 +193,7 @@ TEST_F(EffectAnimators, IdleLifeChattersWithTheWorkersLineAndStartsAnotherPass)
     Ref<UIManager> ui = uiObject->AddComponent<UIManager>();
     ui->set_enabled(false);
     ui->balloonList = zaltro::New<UIManager::Objects>();
-    CoreLinks::uiManager = ui;
+    GameState::uiManager = ui;
     Ref<GameObject> prefab = Make("Balloon");
     Ref<GameObject> text = Make("Text", prefab);
     text->AddComponent<OrvexEngine::UI::UIText>();
@@ -215,7 +215,7 @@ TEST_F(EffectAnimators, IdleLifeChattersWithTheWorkersLineAndStartsAnotherPass)
     {
         animator->isLead = c.lead;
         SaveTables::LeadKind() = 1;
-        CoreLinks::storyRunning = c.story;
+        SetStoryRunning(c.story);
         bubble->text = nullptr;
         // Rest 20 units, chatter (action 4), line j = 1; then the next pass rests.
         Draw({20, 4, 1, 50});

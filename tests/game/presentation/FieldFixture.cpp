@@ -8,8 +8,11 @@
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/sprites/Sprite.h"
 #include "engine/sprites/SpriteRenderer.h"
+#include "game/core/GameState.h"
+#include "game/core/platform/PlatformServices.h"
 #include "game/gameplay/field/CoreLinks.h"
 #include "zaltro/icall.h"
+#include "zaltro/register.h"
 
 namespace fieldtest
 {
@@ -120,7 +123,6 @@ std::string U(Ref<System::String> text)
 void FieldFixture::SetUp()
 {
     GameplayFixture::SetUp();
-    CoreLinks::Reset();
     GetDelayedCallManager().ClearAll();
     Input() = ScriptedInput{};
     s_TimeScale = 1.0f;
@@ -131,6 +133,27 @@ void FieldFixture::SetUp()
     GetDelayedCallManager().SetClocks(gameTime, gameTime, gameTime, frame);
     texture_ = CreateObjectFromCode<Texture2D>();
     texture_->InitTexture(64, 64, kTexFormatRGBA32, 0, 1, 1);
+    Ref<GameObject> core = Make("Core");
+    system = core->AddComponent<GameSystem>();
+    system->set_enabled(false); // its set-up needs the whole scene
+    switches = core->AddComponent<FieldSwitches>();
+    switches->pages = zaltro::New<System::Collections::Generic::List<int32_t>>();
+    system->popupWindow = switches;
+    GameState::gameSystem = system;
+    GameState::storyPlayer = switches;
+}
+
+void FieldSwitches::ShowStoryPopup(int32_t page)
+{
+    pages->Add(page);
+}
+
+std::vector<int> FieldFixture::PagesOpened()
+{
+    std::vector<int> pages;
+    for (int32_t i = 0; i < switches->pages->Count(); ++i)
+        pages.push_back((*switches->pages)[i]);
+    return pages;
 }
 
 void FieldFixture::TearDown()
@@ -142,7 +165,11 @@ void FieldFixture::TearDown()
             OrvexEngine::Object::DestroyImmediate(Ref<OrvexEngine::Object>(it->get()));
     made_.clear();
     Object::DestroyObject(texture_);
-    CoreLinks::Reset();
+    GameState::uiManager = nullptr;
+    GameState::gameSystem = nullptr;
+    GameState::storyPlayer = nullptr;
+    GameState::menuCollapsed = GameState::battleMode = GameState::initialised = false;
+    PlatformServices::Instance = nullptr;
     GameplayFixture::TearDown();
 }
 
@@ -229,3 +256,14 @@ void FieldFixture::RunFor(double seconds)
         Frame();
 }
 } // namespace fieldtest
+
+ZALTRO_CLASS_NAMED(fieldtest::FieldSwitches, "FieldTests", "FieldSwitches", "GameFieldTests.dll",
+                   zaltro::TypeAttr::Public)
+{
+    using T = fieldtest::FieldSwitches;
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Field("running", &T::running);
+    c.Field("guideOff", &T::guideOff);
+    c.Field("pages", &T::pages);
+    c.Method<&T::ShowStoryPopup>("ShowStoryPopup");
+}

@@ -31,7 +31,7 @@ protected:
         ui = uiObject->AddComponent<UIManager>();
         ui->set_enabled(false); // only its balloon fields take part here
         ui->balloonList = zaltro::New<UIManager::Objects>();
-        CoreLinks::uiManager = ui;
+        GameState::uiManager = ui;
         // The balloon prefab: its content holder, the text object with the
         // blip, and the next-marker with its bouncing behaviour.
         prefab = Make("Balloon");

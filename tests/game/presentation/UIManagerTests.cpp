@@ -10,7 +10,9 @@
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "core/objects/Transform.h"
 #include "engine/objects/GameObject.h"
+#include "game/core/GameState.h"
 #include "game/core/data/SaveTables.h"
+#include "game/core/platform/PlatformServices.h"
 #include "game/gameplay/field/CoreLinks.h"
 #include "game/presentation/windows/UIManager.h"
 #include "tests/game/presentation/FieldFixture.h"
@@ -69,8 +71,8 @@ protected:
         ui->collapsibleParts = zaltro::New<System::Collections::Generic::List<Ref<OrvexEngine::Component>>>();
         for (int i = 0; i < 3; ++i)
             ui->collapsibleParts->Add(Make("Part", root)->get_transform());
-        CoreLinks::uiManager = ui;
-        CoreLinks::gameSpeed = 1;
+        GameState::uiManager = ui;
+        CoreLinks::GameSpeed() = 1;
         SaveTables::StoryProgress() = 50;
     }
     bool Interactable(const Ref<GameObject>& button) { return button->GetComponent<UIButton>()->GetInteractable(); }
@@ -118,7 +120,7 @@ TEST_F(WindowLayer, TheGuidedModesSetTheButtonsAndMarkers)
     for (bool guideOff : {false, true})
         for (const Case& c : cases)
         {
-            CoreLinks::guideOff = guideOff;
+            SetGuideOff(guideOff);
             ui->SetGuidedMenuState(c.mode);
             // With the guide off every mode acts as 8.
             EXPECT_EQ(Buttons(), guideOff ? "23456F" : c.buttons) << c.mode << " " << guideOff;
@@ -148,7 +150,7 @@ TEST_F(WindowLayer, EscapeClosesAWindowElseOpensThePauseMenuThenResumesIt)
     ui->HandleEscape();
     EXPECT_TRUE(ui->pauseMenu->get_activeSelf());
     TimeScale() = 0.0f;
-    CoreLinks::gameSpeed = 2;
+    CoreLinks::GameSpeed() = 2;
     ui->pauseDialog->SetActive(true);
     ui->HandleEscape();
     EXPECT_TRUE(ui->pauseMenu->get_activeSelf()) << "its dialog is open";
@@ -169,21 +171,21 @@ TEST_F(WindowLayer, TheKeysWorkOnlyAfterTheGuidedStart)
     for (const Case& c : cases)
     {
         SaveTables::StoryProgress() = c.step;
-        CoreLinks::guideOff = c.guideOff;
-        CoreLinks::gameSpeed = 1;
+        SetGuideOff(c.guideOff);
+        CoreLinks::GameSpeed() = 1;
         TimeScale() = 1.0f;
         (*ui->windows)[1]->SetActive(true);
         Input().keysDown = {49, 50, 51};
         Input().buttonsDown = {1};
         ui->FrameUpdate();
         // Keys 1, 2 and 3 in one frame end at speed 3.
-        EXPECT_EQ(CoreLinks::gameSpeed, c.works ? 3 : 1) << c.step;
+        EXPECT_EQ(CoreLinks::GameSpeed(), c.works ? 3 : 1) << c.step;
         EXPECT_EQ(TimeScale(), c.works ? 3.0f : 1.0f) << c.step;
         EXPECT_EQ((*ui->windows)[1]->get_activeSelf(), !c.works) << "the right button is back";
         Input() = ScriptedInput{};
         (*ui->windows)[1]->SetActive(false);
     }
-    CoreLinks::storyRunning = true;
+    SetStoryRunning(true);
     Input().keysDown = {27};
     ui->FrameUpdate();
     EXPECT_FALSE(ui->pauseMenu->get_activeSelf()) << "no shortcut while a story runs";
@@ -203,22 +205,21 @@ TEST_F(WindowLayer, TheSaveKeyWritesTheSlot)
 TEST_F(WindowLayer, CollapsingHidesTheBarAndTheGuideCanBlockExpanding)
 {
     ui->ToggleMenuCollapse();
-    EXPECT_TRUE(CoreLinks::menuCollapsed);
+    EXPECT_TRUE(CoreLinks::MenuCollapsed());
     EXPECT_FALSE((*ui->menuButtons)[0]->get_activeSelf());
     EXPECT_FALSE((*ui->collapsibleParts)[2]->get_gameObject()->get_activeSelf());
     EXPECT_EQ(ui->collapseButtonImage->GetSprite().get(), (*ui->collapseIcons)[1].get());
     // Step 6, the blocking cell "0" and the guide on: expanding does nothing.
     SaveTables::StoryProgress() = 6;
     ui->ToggleMenuCollapse();
-    EXPECT_TRUE(CoreLinks::menuCollapsed);
+    EXPECT_TRUE(CoreLinks::MenuCollapsed());
     EXPECT_EQ(SaveTables::StoryProgress(), 6);
     // With the cell set, expanding moves the guide on to step 7.
     (*SaveTables::FacilityRow(0))[10] = S("1");
     ui->ToggleMenuCollapse();
-    EXPECT_FALSE(CoreLinks::menuCollapsed);
+    EXPECT_FALSE(CoreLinks::MenuCollapsed());
     EXPECT_EQ(SaveTables::StoryProgress(), 7);
-    ASSERT_NE(CoreLinks::popupsOpened, nullptr);
-    EXPECT_EQ((*CoreLinks::popupsOpened)[CoreLinks::popupsOpened->Count() - 1], 15);
+    EXPECT_EQ(PagesOpened(), (std::vector<int>{15}));
     EXPECT_EQ(Buttons(), "2-----") << "guided mode 1";
     EXPECT_TRUE((*ui->menuButtons)[8]->get_activeSelf());
     EXPECT_EQ(ui->collapseButtonImage->GetSprite().get(), (*ui->collapseIcons)[0].get());
@@ -226,9 +227,12 @@ TEST_F(WindowLayer, CollapsingHidesTheBarAndTheGuideCanBlockExpanding)
 
 TEST_F(WindowLayer, TheButtonsSlideInTenEasedStepsAndEndOnTheShownPair)
 {
+    Ref<PlatformServices> platform = Make("Platform")->AddComponent<PlatformServices>();
+    platform->set_enabled(false);
+    PlatformServices::Instance = platform;
     for (bool notch : {false, true})
     {
-        CoreLinks::isNotchScreen = notch;
+        platform->isNotchScreen = notch;
         ::GameObject* native = CreateGameObject("Slider", "RectTransform", nullptr);
         Ref<GameObject> button = Ref<GameObject>(
             reinterpret_cast<GameObject*>(GetOrCreateScriptingWrapper(reinterpret_cast<::Object*>(native))));
