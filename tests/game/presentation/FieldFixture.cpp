@@ -67,6 +67,10 @@ void Play(OrvexEngine::AudioSource*, uint64_t)
     ++s_Sounds;
 }
 void SetVolume(OrvexEngine::AudioSource*, float) {}
+int32_t Platform()
+{
+    return 8; // the phone
+}
 
 template <class Managed> Ref<Managed> Wrap(Object* native)
 {
@@ -105,6 +109,7 @@ void RegisterStandIns()
     add("OrvexEngine.Input::GetMouseButtonUp", &ButtonUp);
     add("OrvexEngine.Input::INTERNAL_get_mousePosition", &MousePosition);
     add("OrvexEngine.PlayerPrefs::GetFloat", &GetFloat);
+    add("OrvexEngine.Application::get_platform", &Platform);
     // Sounds are counted, not mixed.
     add("OrvexEngine.AudioSource::Play", &Play);
     add("OrvexEngine.AudioSource::set_volume", &SetVolume);

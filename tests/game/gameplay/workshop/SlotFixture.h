@@ -12,6 +12,8 @@
 #include "core/objects/Transform.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/TagManager.h"
+#include "game/core/AchievementManager.h"
+#include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveTables.h"
@@ -101,6 +103,10 @@ protected:
         Make("Count", ui->floatingIconPrefab)->AddComponent<OrvexEngine::UI::UIText>();
         GameState::uiManager = ui;
         GameState::initialised = true;
+        // Unlocks are stored; the pop-up stays queued (its window is not here).
+        achievements = Make("Achievements")->AddComponent<AchievementManager>();
+        achievements->popupShowing = true;
+        system->achievementsRef = achievements;
         SaveTables::PartyLimit() = 10;
     }
 
@@ -110,6 +116,9 @@ protected:
     {
         Ref<GameObject> go = Make(("Slot" + std::to_string(category) + std::to_string(column)).c_str());
         static const int tag = GetTagManager().AddTag(WorkshopTexts::kTagWorkSlot);
+        // The game system counts the field's unit markers after a change.
+        static const int markerTag = GetTagManager().AddTag(GameLiterals::kTagUnitMarker);
+        (void)markerTag;
         Native(go)->SetTag(uint16_t(tag));
         Ref<SlotGridController> slot = go->AddComponent<SlotGridController>();
         slot->category = category;
@@ -169,7 +178,13 @@ protected:
         return gameTime - start;
     }
 
+    bool Unlocked(int id)
+    {
+        return gametest::FakeEngine::prefs.count(std::string(PrefKeys::kAchievementPrefix) + std::to_string(id)) != 0;
+    }
+
     Ref<SceneAssets> assets;
+    Ref<AchievementManager> achievements;
     Ref<UIManager> ui;
 };
 } // namespace fieldtest
