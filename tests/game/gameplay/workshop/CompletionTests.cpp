@@ -39,8 +39,8 @@ TEST_F(Completion, TheQualityFactorShowsAGreatOrPoorResultOnlyBeyondItsThreshold
         int resultSounds; // great or poor, beside the job-done sound
         bool poor;
     } cases[] = {
-        {3, 1.2f, 0, false},  {3, 1.21f, 1, false}, {3, 0.7f, 0, false}, {3, 0.69f, 1, true},
-        {48, 1.1f, 1, false}, // 1.1 × 1.1 = 1.21 before the group factors
+        {3, 1.2f, 0, false}, {3, 1.21f, 1, false}, {3, 0.7f, 0, false},
+        {3, 0.69f, 1, true}, {48, 1.1f, 1, false}, // 1.1 × 1.1 = 1.21 before the group factors
         {3, 1.1f, 0, false},
     };
     for (const Case& c : cases)

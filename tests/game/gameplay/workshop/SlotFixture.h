@@ -71,6 +71,10 @@ protected:
     void SetUp() override
     {
         FieldFixture::SetUp();
+        // The scene's tags: the work slots, and the unit markers that the
+        // game system counts after a change of the owned list.
+        GetTagManager().AddTag(WorkshopTexts::kTagWorkSlot);
+        GetTagManager().AddTag(GameLiterals::kTagUnitMarker);
         assets = Make("Assets")->AddComponent<SceneAssets>();
         assets->set_enabled(false);
         Ref<Sprites> few = SpriteList(4);
@@ -115,10 +119,7 @@ protected:
     Ref<SlotGridController> MakeSlot(int category, int column, int level, int worker, int statLevel = 0)
     {
         Ref<GameObject> go = Make(("Slot" + std::to_string(category) + std::to_string(column)).c_str());
-        static const int tag = GetTagManager().AddTag(WorkshopTexts::kTagWorkSlot);
-        // The game system counts the field's unit markers after a change.
-        static const int markerTag = GetTagManager().AddTag(GameLiterals::kTagUnitMarker);
-        (void)markerTag;
+        const int tag = GetTagManager().StringToTag(WorkshopTexts::kTagWorkSlot);
         Native(go)->SetTag(uint16_t(tag));
         Ref<SlotGridController> slot = go->AddComponent<SlotGridController>();
         slot->category = category;
