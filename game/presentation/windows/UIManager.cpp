@@ -8,6 +8,7 @@
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveTables.h"
 #include "game/gameplay/field/CoreLinks.h"
+#include "game/gameplay/field/FieldObjectSpawner.h"
 #include "game/gameplay/workshop/SlotGridController.h"
 #include "game/presentation/balloons/SpeechBubble.h"
 #include "ui-library/controls/Button.h"
@@ -49,7 +50,7 @@ void UIManager::Setup()
 {
     for (const Ref<GameObject>& w : {menuWindow, rosterWindow, menuSubWindow, statusWindow, itemListWindow, listWindow})
         SetActive(w, false);
-    fieldSpawnerObject->SendMessage(ZSTR(u"RebuildAll"), nullptr, kDontRequireReceiver);
+    fieldSpawnerObject->GetComponent<FieldObjectSpawner>()->RebuildAll();
     ApplyMenuLook();
     balloonList = zaltro::New<Objects>();
     for (const Ref<GameObject>& m : {guideMarker1, guideMarker2, guideMarker3, guideMarker4, guideMarker5})
