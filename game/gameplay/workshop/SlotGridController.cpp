@@ -19,6 +19,7 @@
 #include "game/presentation/effects/EffectAnimator.h"
 #include "game/presentation/effects/EffectNames.h"
 #include "game/presentation/effects/Setters.h"
+#include "game/presentation/effects/WorkAnimations.h"
 #include "game/presentation/windows/UIManager.h"
 #include "zaltro/exception.h"
 #include "zaltro/register.h"
@@ -584,17 +585,44 @@ void SlotGridController::OpenSlotMenu()
     SceneLinks::Call(menu, "Open");
 }
 
+namespace
+{
+// A slot object without its category's animation still works, unanimated.
+template <class A> void Switch(const Ref<OrvexEngine::GameObject>& go, bool on)
+{
+    if (Ref<A> animation = go->GetComponent<A>(); animation != nullptr)
+    {
+        if (on)
+            animation->StartWork();
+        else
+            animation->Stop();
+    }
+}
+} // namespace
+
 void SlotGridController::SetWorking(bool on)
 {
-    static const char* const kAnimation[5] = {"PopInPanel", "ColorFadePanel", "PanelEffectSequence", "SlideInPanel",
-                                              "ItemGetEffect"};
-    if (category < 0 || category > 4)
-        return;
-    Ref<OrvexEngine::Component> animation = WorkshopLinks::ComponentNamed(get_gameObject(), kAnimation[category]);
-    if (category == 2)
-        SceneLinks::Call(animation, on ? "Begin" : "Stop");
-    else
-        SceneLinks::Call(animation, on ? "StartWork" : "StopWork");
+    Ref<GameObject> go = get_gameObject();
+    switch (category)
+    {
+    case 0:
+        Switch<PopInPanel>(go, on);
+        break;
+    case 1:
+        Switch<ColorFadePanel>(go, on);
+        break;
+    case 3:
+        Switch<SlideInPanel>(go, on);
+        break;
+    case 2:
+        SceneLinks::Call(WorkshopLinks::ComponentNamed(go, "PanelEffectSequence"), on ? "Begin" : "Stop");
+        break;
+    case 4:
+        SceneLinks::Call(WorkshopLinks::ComponentNamed(go, "ItemGetEffect"), on ? "StartWork" : "Stop");
+        break;
+    default:
+        break;
+    }
 }
 
 void SlotGridController::Restart(int32_t areaRow)
