@@ -556,7 +556,8 @@ void SlotGridController::PlaySlotEffect()
         return;
     Ref<String> name = String::FromUtf8(EffectNames::kEffect[15]);
     workerObject->GetComponent<EffectAnimator>()->Play(name, 1.0f);
-    SceneLinks::CallWith(WorkshopLinks::ComponentNamed(get_gameObject(), "SpriteCycleEffect"), "Play", name);
+    if (Ref<SpriteCycleEffect> cycle = GetComponent<SpriteCycleEffect>(); cycle != nullptr)
+        cycle->Play(name);
 }
 
 void SlotGridController::OnTapped()

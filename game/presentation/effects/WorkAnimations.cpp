@@ -7,11 +7,14 @@
 #include "core/objects/Transform.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
+#include "game/core/SceneLinks.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
 #include "game/gameplay/field/CoreLinks.h"
+#include "game/gameplay/field/FieldDragController.h"
 #include "game/gameplay/workshop/SlotGridController.h"
+#include "game/gameplay/workshop/WorkshopLinks.h"
 #include "game/presentation/effects/EffectAnimator.h"
 #include "game/presentation/effects/EffectNames.h"
 #include "game/presentation/effects/Movers.h"
@@ -387,4 +390,228 @@ ZALTRO_CLASS(SlideInPanel, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Method<&T::Stop>("Stop");
     c.Method<&T::Routine>("Routine");
     c.StaticMethod<&T::RandomColor>("RandomColor");
+}
+
+// ---- PanelEffectSequence
+
+void PanelEffectSequence::Begin()
+{
+    StartCoroutine(Routine().AsEnumerator());
+}
+
+void PanelEffectSequence::Stop()
+{
+    StopAllCoroutines();
+    ResetWorker(this, false);
+}
+
+zaltro::Iterator PanelEffectSequence::Routine()
+{
+    Ref<EffectAnimator> worker = Worker(this);
+    const int32_t job = JobKind(this);
+    Ref<MasterTables::TextList> row = (*GameState::masterData->GetRows1130())[job];
+    bool anyMaterial = false;
+    for (int32_t k = 0; k < 3; ++k)
+    {
+        const int32_t cell = 17 + 2 * k;
+        if (row->Count() <= cell || String::IsNullOrEmpty((*row)[cell]))
+            continue;
+        anyMaterial = true;
+        const int32_t material = System::Int32::Parse((*row)[cell]);
+        worker->Play(Effect(2), 1.0f);
+        co_yield Wait(1.0f);
+        startEffectObject->GetComponent<ScaleGrow>()->set_enabled(true);
+        WorkAnimation::Play(startSound);
+        co_yield Wait(1.0f);
+        worker->PlayAction(true, true, false, SpriteOf(material), 1.0f);
+        co_yield Wait(0.5f);
+        Burst(1, worker->propLeftA->get_transform()->get_position());
+        co_yield Wait(1.0f);
+        worker->Play(Effect(0), 1.0f);
+        co_yield Wait(1.0f);
+        workPiece->SetActive(false);
+        for (int32_t burst = 0; burst < 3; ++burst)
+        {
+            WorkAnimation::Play(burstSound);
+            worker->PlayAction(true, true, true, burstSprite, 0.5f);
+            Burst(6, burstPoint->get_transform()->get_position());
+            co_yield Wait(1.0f);
+        }
+        workPiece->SetActive(true);
+        worker->Play(Effect(1), 1.0f);
+        finishEffectObject->GetComponent<ScaleGrow>()->set_enabled(true);
+        co_yield Wait(1.0f);
+        worker->propRightA->GetComponent<MaterialColorSetter>()->set_enabled(false);
+        worker->PlayAction(true, false, false, handOverSprite, 1.0f);
+        WorkAnimation::Play(handOverSound);
+        Burst(5, worker->propRightA->get_transform()->get_position());
+        co_yield Wait(1.5f);
+    }
+    // Without a material a run shows nothing; it waits a frame so that the
+    // next run does not start within this one.
+    if (!anyMaterial)
+        co_yield Wait(0.0f);
+    Begin();
+}
+
+// ---- SpriteCycleEffect
+
+void SpriteCycleEffect::Play(Ref<String> name)
+{
+    StopAllCoroutines();
+    if (name == nullptr)
+        return;
+    if (String::Equals(name, Effect(0)))
+        StartCoroutine(WalkCycle(spritesA).AsEnumerator());
+    else if (String::Equals(name, Effect(1)))
+        StartCoroutine(WalkCycle(spritesB).AsEnumerator());
+    else if (String::Equals(name, Effect(2)))
+        StartCoroutine(WalkCycle(spritesC).AsEnumerator());
+    else if (String::Equals(name, Effect(15)))
+        StartCoroutine(IdleRoutine().AsEnumerator());
+}
+
+zaltro::Iterator SpriteCycleEffect::WalkCycle(Ref<Sprites> frames)
+{
+    Ref<OrvexEngine::SpriteRenderer> renderer = get_gameObject()->GetComponent<OrvexEngine::SpriteRenderer>();
+    for (int32_t frame : {0, 1, 2, 1})
+    {
+        renderer->set_sprite((*frames)[frame]);
+        co_yield Wait(frameTime);
+    }
+    StartCoroutine(WalkCycle(frames).AsEnumerator());
+}
+
+zaltro::Iterator SpriteCycleEffect::IdleRoutine()
+{
+    Ref<OrvexEngine::SpriteRenderer> renderer = get_gameObject()->GetComponent<OrvexEngine::SpriteRenderer>();
+    co_yield Wait(float(OrvexEngine::Random::RangeInteger(3, 15)));
+    Ref<Sprites> pose = OrvexEngine::Random::RangeInteger(0, 2) == 0 ? spritesA : spritesC;
+    renderer->set_sprite((*pose)[1]);
+    co_yield Wait(2.0f);
+    renderer->set_sprite((*pose)[0]);
+    WorkAnimation::Play(idleSound);
+    co_yield Wait(2.0f);
+    renderer->set_sprite((*pose)[1]);
+    StartCoroutine(IdleRoutine().AsEnumerator());
+}
+
+// ---- ItemGetEffect
+
+void ItemGetEffect::StartWork()
+{
+    StopAllCoroutines();
+    StartCoroutine(WalkIn().AsEnumerator());
+}
+
+void ItemGetEffect::Stop()
+{
+    StopAllCoroutines();
+    StartCoroutine(WalkOut().AsEnumerator());
+}
+
+zaltro::Iterator ItemGetEffect::WalkIn()
+{
+    Ref<SlotGridController> slot = GetComponent<SlotGridController>();
+    Ref<OrvexEngine::GameObject> worker = slot->workerObject;
+    worker->GetComponent<MaterialColorSetter>()->set_enabled(false);
+    worker->get_transform()->set_parent(nullptr);
+    Ref<EffectAnimator> animator = worker->GetComponent<EffectAnimator>();
+    animator->SetSorting(String::FromUtf8(kSortLayerCast), 1);
+    RendererOf(worker)->set_color(OrvexEngine::Color{1, 1, 1, 1});
+    worker->get_transform()->set_position(spotOffset + slot->workSpot->get_transform()->get_position());
+    Ref<SpriteCycleEffect> cycle = companionObject->GetComponent<SpriteCycleEffect>();
+    Ref<OrbitMover> companion = companionObject->GetComponent<OrbitMover>();
+    Ref<OrbitMover> walker = worker->GetComponent<OrbitMover>();
+    const Vector3 destination = get_transform()->get_position() + companionOffset;
+    if (Vector3::NotEqual(companionObject->get_transform()->get_position(), destination))
+    {
+        cycle->Play(Effect(0));
+        walker->speed = 1.0f;
+        walker->MoveTo(slot->workSpot->get_transform()->get_position());
+        companion->speed = 1.0f;
+        companion->MoveTo(destination);
+        animator->Play(Effect(0), 1.0f);
+        co_yield Wait(1.0f);
+        WorkAnimation::Play(startSound);
+        co_yield Wait(1.0f);
+    }
+    walker->Halt();
+    Ref<FieldDragController> drag = worker->GetComponent<FieldDragController>();
+    drag->canDrag = true;
+    animator->Play(Effect(15), 1.0f);
+    companion->Halt();
+    cycle->Play(Effect(15));
+    drag->PlaceOnSlot(drag->slotObject);
+}
+
+zaltro::Iterator ItemGetEffect::WalkOut()
+{
+    WorkAnimation::Play(stopSound);
+    Ref<SlotGridController> slot = GetComponent<SlotGridController>();
+    slot->progress = 0.0f;
+    slot->busy = true;
+    Ref<OrvexEngine::GameObject> worker = slot->workerObject;
+    Ref<SpriteCycleEffect> cycle = companionObject->GetComponent<SpriteCycleEffect>();
+    Ref<OrbitMover> companion = companionObject->GetComponent<OrbitMover>();
+    cycle->Play(Effect(1));
+    worker->GetComponent<EffectAnimator>()->Play(Effect(1), 1.0f);
+    worker->GetComponent<FieldDragController>()->canDrag = false;
+    Ref<OrbitMover> walker = worker->GetComponent<OrbitMover>();
+    walker->speed = 1.0f;
+    walker->MoveTo(slot->workSpot->get_transform()->get_position() + spotOffset);
+    companion->speed = 1.0f;
+    companion->MoveTo(get_transform()->get_position() + companionOffset + companionReturnOffset);
+    co_yield Wait(2.0f);
+    // The battle controller on this object sets up the dispatch anew.
+    SceneLinks::Call(WorkshopLinks::ComponentNamed(get_gameObject(), "BattleController"), "Setup");
+    walker->Halt();
+}
+
+ZALTRO_CLASS(PanelEffectSequence, "", "Game.dll", zaltro::TypeAttr::Public)
+{
+    using T = PanelEffectSequence;
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Field("workPiece", &T::workPiece);
+    c.Field("burstSprite", &T::burstSprite);
+    c.Field("burstPoint", &T::burstPoint);
+    c.Field("startEffectObject", &T::startEffectObject);
+    c.Field("finishEffectObject", &T::finishEffectObject);
+    c.Field("handOverSprite", &T::handOverSprite);
+    c.Field("burstSound", &T::burstSound);
+    c.Field("startSound", &T::startSound);
+    c.Field("handOverSound", &T::handOverSound);
+    c.Method<&T::Begin>("Begin");
+    c.Method<&T::Stop>("Stop");
+    c.Method<&T::Routine>("Routine");
+}
+
+ZALTRO_CLASS(SpriteCycleEffect, "", "Game.dll", zaltro::TypeAttr::Public)
+{
+    using T = SpriteCycleEffect;
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Field("spritesA", &T::spritesA);
+    c.Field("spritesB", &T::spritesB);
+    c.Field("spritesC", &T::spritesC);
+    c.Field("frameTime", &T::frameTime);
+    c.Field("idleSound", &T::idleSound);
+    c.Method<&T::Play>("Play");
+    c.Method<&T::WalkCycle>("WalkCycle");
+    c.Method<&T::IdleRoutine>("IdleRoutine");
+}
+
+ZALTRO_CLASS(ItemGetEffect, "", "Game.dll", zaltro::TypeAttr::Public)
+{
+    using T = ItemGetEffect;
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Field("companionOffset", &T::companionOffset);
+    c.Field("companionReturnOffset", &T::companionReturnOffset);
+    c.Field("spotOffset", &T::spotOffset);
+    c.Field("companionObject", &T::companionObject);
+    c.Field("stopSound", &T::stopSound);
+    c.Field("startSound", &T::startSound);
+    c.Method<&T::StartWork>("StartWork");
+    c.Method<&T::Stop>("Stop");
+    c.Method<&T::WalkIn>("WalkIn");
+    c.Method<&T::WalkOut>("WalkOut");
 }

@@ -7,6 +7,7 @@
 // pulsing glow (ColorFadePanel), 3 an item spun about the anvil
 // (SlideInPanel).
 
+#include "System/Collections/Generic/List.h"
 #include "core/math/Color.h"
 #include "core/math/Vector.h"
 #include "core/objects/Component.h"
@@ -73,6 +74,63 @@ class SlideInPanel final : public OrvexEngine::NovaBehaviour
     void Stop();
     zaltro::Iterator Routine();
     static OrvexEngine::Color RandomColor();
+};
+
+// Category 2: per material, raise it, work it with three bursts and hand
+// over the result; then from the first material again.
+class PanelEffectSequence final : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(PanelEffectSequence)
+    Ref<OrvexEngine::GameObject> workPiece;
+    Ref<OrvexEngine::Sprite> burstSprite;
+    Ref<OrvexEngine::GameObject> burstPoint;
+    Ref<OrvexEngine::GameObject> startEffectObject;
+    Ref<OrvexEngine::GameObject> finishEffectObject;
+    Ref<OrvexEngine::Sprite> handOverSprite;
+    Ref<OrvexEngine::AudioSource> burstSound;
+    Ref<OrvexEngine::AudioSource> startSound;
+    Ref<OrvexEngine::AudioSource> handOverSound;
+
+    void Begin();
+    void Stop();
+    zaltro::Iterator Routine();
+};
+
+// A walk cycle or an idle pose routine on the object's sprite renderer,
+// chosen by the effect animator's names.
+class SpriteCycleEffect final : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(SpriteCycleEffect)
+    using Sprites = System::Collections::Generic::List<Ref<OrvexEngine::Sprite>>;
+    Ref<Sprites> spritesA;
+    Ref<Sprites> spritesB;
+    Ref<Sprites> spritesC;
+    float frameTime;
+    Ref<OrvexEngine::AudioSource> idleSound;
+
+    void Play(Ref<System::String> name);
+    zaltro::Iterator WalkCycle(Ref<Sprites> frames);
+    zaltro::Iterator IdleRoutine();
+};
+
+// Category 4: the worker walks in beside the slot with its companion, and
+// out again to a dispatch.
+class ItemGetEffect final : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(ItemGetEffect)
+    OrvexEngine::Vector3 companionOffset;
+    OrvexEngine::Vector3 companionReturnOffset;
+    OrvexEngine::Vector3 spotOffset;
+    Ref<OrvexEngine::GameObject> companionObject;
+    Ref<OrvexEngine::AudioSource> stopSound;
+    Ref<OrvexEngine::AudioSource> startSound;
+
+    void StartWork();
+    void Stop();
+    zaltro::Iterator WalkIn();
+    zaltro::Iterator WalkOut();
+
+    static constexpr const char* kSortLayerCast = "Cast";
 };
 
 namespace WorkAnimation

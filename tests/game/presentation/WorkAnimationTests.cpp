@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "game/gameplay/field/FieldDragController.h"
 #include "game/presentation/effects/EffectAnimator.h"
+#include "game/presentation/effects/EffectNames.h"
 #include "game/presentation/effects/Movers.h"
 #include "game/presentation/effects/OrbitMover.h"
 #include "game/presentation/effects/WorkAnimations.h"
@@ -179,6 +181,89 @@ TEST_F(WorkAnimations, TheSpinCycleLastsTwentyFiveSecondsAndStopsAtHome)
     EXPECT_FALSE(panel->itemObject->get_activeSelf());
     EXPECT_FALSE((*panel->carrier->GetComponent<OrbitMover>()->modes)[0]) << "no longer orbiting";
     EXPECT_EQ(panel->carrier->get_transform()->get_position().x, -10.0f);
+}
+
+TEST_F(WorkAnimations, EachMaterialOfTheSequenceTakesTenSeconds)
+{
+    // Its steps add to 1 + 1 + 0.5 + 1 + 1 + 3 × 1 + 1 + 1.5 = 10 s.
+    Ref<PanelEffectSequence> sequence = slot->get_gameObject()->AddComponent<PanelEffectSequence>();
+    sequence->workPiece = Make("Piece");
+    sequence->burstPoint = Make("Burst");
+    sequence->startEffectObject = Make("Start");
+    sequence->startEffectObject->AddComponent<ScaleGrow>()->set_enabled(false);
+    sequence->finishEffectObject = Make("Finish");
+    sequence->finishEffectObject->AddComponent<ScaleGrow>()->set_enabled(false);
+    sequence->burstSound = Sound();
+    sequence->startSound = Sound();
+    sequence->handOverSound = Sound();
+    slot->jobKind = 20; // one material
+    SoundsPlayed() = 0;
+    sequence->Begin();
+    // Sounds: the start at 1 s, bursts at 4.5, 5.5, 6.5, the hand-over at 8.5.
+    RunFor(4.0);
+    EXPECT_TRUE(sequence->workPiece->get_activeSelf()) << "shown before the bursts";
+    EXPECT_EQ(SoundsAfter(1.0), 2);
+    EXPECT_FALSE(sequence->workPiece->get_activeSelf()) << "hidden during the bursts";
+    EXPECT_EQ(SoundsAfter(4.0), 5);
+    EXPECT_EQ(SoundsAfter(1.5), 5) << "the next run starts at 10 s, its start sound at 11 s";
+    EXPECT_EQ(SoundsAfter(1.0), 6);
+    sequence->Stop();
+    slot->jobKind = 21; // no material: a run waits a frame
+    sequence->Begin();
+    Frames(20);
+    EXPECT_EQ(SoundsPlayed(), 6);
+}
+
+TEST_F(WorkAnimations, AWalkInWithTheCompanionInPlaceHandsTheWorkerBackAtOnce)
+{
+    Ref<SlotGridController> dispatch = MakeSlot(4, 1, 1, 12);
+    Ref<GameObject> worker = dispatch->workerObject;
+    worker->AddComponent<OrvexEngine::SpriteRenderer>();
+    Ref<EffectAnimator> walker = worker->AddComponent<EffectAnimator>();
+    walker->spriteRenderer = worker->GetComponent<OrvexEngine::SpriteRenderer>();
+    walker->framesDown = SpriteList(3);
+    walker->sortedRenderers = zaltro::New<System::Collections::Generic::List<Ref<OrvexEngine::Renderer>>>();
+    worker->AddComponent<OrbitMover>();
+    worker->AddComponent<MaterialColorSetter>()->set_enabled(false);
+    Ref<FieldDragController> drag = worker->AddComponent<FieldDragController>();
+    drag->memberIndex = 12;
+    drag->slotObject = dispatch->get_gameObject();
+    Ref<ItemGetEffect> effect = dispatch->get_gameObject()->AddComponent<ItemGetEffect>();
+    effect->companionOffset = Vector3{5, 0, 0};
+    effect->companionObject = Make("Companion");
+    effect->companionObject->AddComponent<OrvexEngine::SpriteRenderer>();
+    effect->companionObject->AddComponent<OrbitMover>();
+    effect->companionObject->AddComponent<SpriteCycleEffect>()->spritesA = SpriteList(3);
+    effect->companionObject->get_transform()->set_position(dispatch->get_transform()->get_position() +
+                                                           Vector3{5, 0, 0});
+    effect->startSound = Sound();
+    SoundsPlayed() = 0;
+    effect->StartWork();
+    EXPECT_TRUE(drag->canDrag) << "handed back in the same frame";
+    EXPECT_EQ(dispatch->workerObject.get(), worker.get());
+    EXPECT_EQ(drag->homeSlot.get(), dispatch->get_gameObject().get());
+    EXPECT_EQ(SoundsPlayed(), 0) << "no walk, no sound";
+}
+
+TEST_F(WorkAnimations, TheSpriteCycleWalksZeroOneTwoOne)
+{
+    Ref<GameObject> companion = Make("Companion");
+    Ref<OrvexEngine::SpriteRenderer> renderer = companion->AddComponent<OrvexEngine::SpriteRenderer>();
+    Ref<SpriteCycleEffect> cycle = companion->AddComponent<SpriteCycleEffect>();
+    cycle->spritesB = SpriteList(4);
+    cycle->frameTime = 0.25f;
+    cycle->Play(S(EffectNames::kEffect[1]));
+    std::vector<int> shown = {Shown(renderer, cycle->spritesB)};
+    DeltaTime() = 0.25f;
+    for (int i = 0; i < 5; ++i)
+    {
+        Frame();
+        shown.push_back(Shown(renderer, cycle->spritesB));
+    }
+    EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 1, 0, 1}));
+    cycle->Play(S("not an effect"));
+    Frames(4);
+    EXPECT_EQ(Shown(renderer, cycle->spritesB), 1) << "stopped on its last frame";
 }
 
 TEST_F(WorkAnimations, TheRandomColourIsAGameColourOverTwoFiftyFive)
