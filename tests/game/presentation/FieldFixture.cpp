@@ -67,6 +67,16 @@ void Play(OrvexEngine::AudioSource*, uint64_t)
     ++s_Sounds;
 }
 void SetVolume(OrvexEngine::AudioSource*, float) {}
+int s_ScreenWidth = 1334;
+int s_ScreenHeight = 750;
+int32_t ScreenWidthStandIn()
+{
+    return s_ScreenWidth;
+}
+int32_t ScreenHeightStandIn()
+{
+    return s_ScreenHeight;
+}
 int32_t Platform()
 {
     return 8; // the phone
@@ -95,6 +105,14 @@ int& SoundsPlayed()
 {
     return s_Sounds;
 }
+int& ScreenWidth()
+{
+    return s_ScreenWidth;
+}
+int& ScreenHeight()
+{
+    return s_ScreenHeight;
+}
 
 void RegisterStandIns()
 {
@@ -110,6 +128,8 @@ void RegisterStandIns()
     add("OrvexEngine.Input::INTERNAL_get_mousePosition", &MousePosition);
     add("OrvexEngine.PlayerPrefs::GetFloat", &GetFloat);
     add("OrvexEngine.Application::get_platform", &Platform);
+    add("OrvexEngine.Screen::get_width", &ScreenWidthStandIn);
+    add("OrvexEngine.Screen::get_height", &ScreenHeightStandIn);
     // Sounds are counted, not mixed.
     add("OrvexEngine.AudioSource::Play", &Play);
     add("OrvexEngine.AudioSource::set_volume", &SetVolume);
@@ -133,6 +153,8 @@ void FieldFixture::SetUp()
     s_TimeScale = 1.0f;
     s_DeltaTime = 1.0f / 60.0f;
     s_Sounds = 0;
+    s_ScreenWidth = 1334;
+    s_ScreenHeight = 750;
     gameTime = 0;
     frame = 0;
     GetDelayedCallManager().SetClocks(gameTime, gameTime, gameTime, frame);

@@ -34,6 +34,9 @@ float& TimeScale();
 float& DeltaTime();
 // Blips and other sounds played through an audio source.
 int& SoundsPlayed();
+// The screen the engine reports, in pixels.
+int& ScreenWidth();
+int& ScreenHeight();
 void RegisterStandIns();
 
 Ref<System::String> S(const char* utf8);
