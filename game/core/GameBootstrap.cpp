@@ -14,6 +14,7 @@
 #include "game/gameplay/battle/BattlerFactory.h"
 #include "game/gameplay/battle/BattlerTraitRules.h"
 #include "game/gameplay/battle/GameFormula.h"
+#include "game/presentation/windows/UIManager.h"
 #include "zaltro/register.h"
 
 using OrvexEngine::PlayerPrefs;

@@ -16,6 +16,7 @@ class SceneAssets;
 class GameSystem;
 class BattlerFactory;
 class AchievementManager;
+class UIManager;
 
 class GameBootstrap final : public OrvexEngine::NovaBehaviour
 {
@@ -26,7 +27,7 @@ class GameBootstrap final : public OrvexEngine::NovaBehaviour
     Ref<GameFormula> formula;
     Ref<SceneAssets> assets;
     Ref<GameSystem> gameSystem;
-    Ref<OrvexEngine::NovaBehaviour> uiManager;
+    Ref<UIManager> uiManager;
     Ref<BattlerFactory> battlerFactory;
     Ref<OrvexEngine::NovaBehaviour> storyPlayer;
     Ref<OrvexEngine::NovaBehaviour> soundPlayer;

@@ -8,6 +8,7 @@
 #include "game/gameplay/battle/BattlerFactory.h"
 #include "game/gameplay/battle/BattlerTraitRules.h"
 #include "game/gameplay/battle/GameFormula.h"
+#include "game/presentation/windows/UIManager.h"
 #include "zaltro/register.h"
 
 namespace
@@ -18,7 +19,7 @@ constexpr int32_t kIdBounds[15] = {0, 1, 60, 120, 300, 420, 540, 660, 800, 850, 
 constexpr const char* kKindNames[7] = {"ember", "tide", "gale", "stone", "dawn", "dusk", "plain"};
 constexpr float kKindColours[6][4] = {{255, 78, 69, 255}, {48, 137, 224, 255},  {150, 222, 118, 255},
                                       {154, 84, 0, 255},  {250, 252, 160, 255}, {175, 119, 249, 255}};
-constexpr const char* kLanguageNames[4] = {"English", "Nihongo", "Zhongwen", "Francais"};
+constexpr const char* kLanguageNames[4] = {"English", "Francais", "Deutsch", "Espanol"};
 // The technique-id bands of the 528-row action table: techniques from 0,
 // skills between entries 1 and 2, abilities from 401, traits from 437.
 constexpr int32_t kParamTableA[6] = {0, 37, 401, 437, 501, 528};

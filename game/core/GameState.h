@@ -19,6 +19,7 @@ class GameSystem;
 class BattlerFactory;
 class BattlerTraitRules;
 class AchievementManager;
+class UIManager;
 
 class GameState final : public System::Object
 {
@@ -45,13 +46,14 @@ class GameState final : public System::Object
     static inline Ref<BattlerFactory> battlerFactory;
     static inline Ref<BattlerTraitRules> traitRules; // added to the bootstrap's own object
     static inline Ref<AchievementManager> achievements;
-    // The story event player, the sound player and the window stack. Their
-    // classes belong to the gameplay and presentation archives, which land
-    // beside this one; until they do, the core holds them as behaviours and
-    // reaches their members by name (see SceneLinks.h).
+    // The window stack.
+    static inline Ref<UIManager> uiManager;
+    // The story event player and the sound player. Their classes belong to
+    // the gameplay and presentation archives and land beside this one; until
+    // they do, the core holds them as behaviours and reaches their members by
+    // name (see SceneLinks.h).
     static inline Ref<OrvexEngine::NovaBehaviour> storyPlayer;
     static inline Ref<OrvexEngine::NovaBehaviour> soundPlayer;
-    static inline Ref<OrvexEngine::NovaBehaviour> uiManager;
 
     // The current language, 0 to 3: the column of the text table.
     static inline int32_t languageIndex;

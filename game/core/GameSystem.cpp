@@ -16,6 +16,7 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/platform/PlatformServices.h"
+#include "game/gameplay/workshop/SlotGridController.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
 
@@ -40,7 +41,7 @@ void GameSystem::ctor()
     keySequence = zaltro::New<IntList>();
     logLines = zaltro::New<TextList>();
     logColours = zaltro::New<ColourList>();
-    entries = zaltro::New<System::Collections::Generic::List<Ref<System::Object>>>();
+    entries = zaltro::New<System::Collections::Generic::List<Ref<WorkSlotRecord>>>();
     gameSpeed = 1;
 }
 
@@ -126,7 +127,7 @@ void GameSystem::StopRoutines()
 void GameSystem::ShowPrefab()
 {
     const int32_t v = Record()->valueD;
-    SceneLinks::SetIntField(GameState::uiManager, WindowStack::kShownPrefabIndex, v);
+    WindowStack::SetShownPrefabIndex(v);
     Ref<SceneAssets::Objects> prefabs = GameState::assets->companionPrefabs;
     // The index comes from the save file: one outside the list shows no
     // companion rather than stopping the scene's set-up half way.

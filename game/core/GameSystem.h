@@ -24,6 +24,9 @@ namespace OrvexEngine::UI
 class UIText;
 }
 class AchievementManager;
+class WorkSlotRecord;
+class SlotGridController;
+class SlotBonus;
 
 // The three texts of the message window.
 class MessageWindow final : public OrvexEngine::NovaBehaviour
@@ -55,9 +58,9 @@ class GameSystem final : public OrvexEngine::NovaBehaviour
     // Set from the platform's state of achievement 29; the battle code and
     // the slot grid read it.
     bool autoRepeat;
-    int32_t gameSpeed; // 1 to 3
-    Ref<System::Collections::Generic::List<Ref<System::Object>>> entries;
-    Ref<IntList> keySequence; // ten key codes, pressed in order
+    int32_t gameSpeed;                                                    // 1 to 3
+    Ref<System::Collections::Generic::List<Ref<WorkSlotRecord>>> entries; // one per work slot
+    Ref<IntList> keySequence;                                             // ten key codes, pressed in order
     int32_t keyProgress;
     bool variantFlag;
     // The two field characters (set by the field object spawner), the
@@ -115,6 +118,15 @@ class GameSystem final : public OrvexEngine::NovaBehaviour
     static void RemoveFromGrid(int32_t member);
     static bool ConsumeMaterials(int32_t item);
     static Ref<zaltro::Array<bool>> CraftableFlags(Ref<IntList> ids);
+    // One record per tagged work slot (the slot, its worker and the worker's
+    // learned ids), then every slot's bonus from them.
+    void CollectTaggedEntries();
+    // The bonus the entries whose learned ids reach the slot give it (its own
+    // entry always among them).
+    Ref<SlotBonus> CollectSupport(Ref<SlotGridController> slot);
+    // The other slots that the source's learned ids 525 (same category), 526
+    // (same column) and 527 (within one of both) reach, each given the value.
+    void SpreadToNeighbours(Ref<SlotGridController> source, int32_t value, Ref<IntList> ids);
     // The achievement an entry's completion unlocks; -1 for none.
     static int32_t EntryAchievement(int32_t entry);
 

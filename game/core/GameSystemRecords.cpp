@@ -11,6 +11,7 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/gameplay/workshop/SlotGridController.h"
 
 using RowValues::Int;
 using System::String;
@@ -231,4 +232,42 @@ Ref<zaltro::Array<bool>> GameSystem::CraftableFlags(Ref<IntList> ids)
     for (int32_t i = 0; i < ids->Count(); ++i)
         (*flags)[i] = HasMaterials((*ids)[i]);
     return flags;
+}
+
+void GameSystem::CollectTaggedEntries()
+{
+    entries = SlotGridController::CollectTaggedEntries();
+}
+
+Ref<SlotBonus> GameSystem::CollectSupport(Ref<SlotGridController> slot)
+{
+    Ref<WorkSlotRecord> own;
+    for (int32_t i = 0; i < entries->Count() && !own.get(); ++i)
+        if ((*entries)[i]->slot.get() == slot.get())
+            own = (*entries)[i];
+    if (!own.get())
+        own = SlotGridController::MakeRecord(slot);
+    return SlotBonus::Compute(own, entries);
+}
+
+void GameSystem::SpreadToNeighbours(Ref<SlotGridController> source, int32_t value, Ref<IntList> ids)
+{
+    auto has = [&](int32_t id)
+    {
+        for (int32_t k = 0; k < ids->Count(); ++k)
+            if ((*ids)[k] == id)
+                return true;
+        return false;
+    };
+    for (int32_t i = 0; i < entries->Count(); ++i)
+    {
+        Ref<WorkSlotRecord> e = (*entries)[i];
+        if (e->slot.get() == source.get())
+            continue;
+        const int32_t dCategory = e->category - source->category;
+        const int32_t dColumn = e->column - source->column;
+        const bool near = dCategory >= -1 && dCategory <= 1 && dColumn >= -1 && dColumn <= 1;
+        if ((has(525) && dCategory == 0) || (has(526) && dColumn == 0) || (has(527) && near))
+            SceneLinks::CallIntBool(e->slot, "GrantExperience", value, true);
+    }
 }

@@ -118,6 +118,11 @@ bool Call(const Ref<System::Object>& owner, const char* method, int32_t a, int32
     void* args[] = {&a, &b};
     return Invoke(owner, method, 2, args);
 }
+bool CallIntBool(const Ref<System::Object>& owner, const char* method, int32_t a, bool b)
+{
+    void* args[] = {&a, &b};
+    return Invoke(owner, method, 2, args);
+}
 bool CallWith(const Ref<System::Object>& owner, const char* method, const Ref<System::Object>& argument)
 {
     void* args[] = {zaltro::ToObject(argument.get())};

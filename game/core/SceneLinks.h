@@ -31,6 +31,7 @@ bool SetIntField(const Ref<System::Object>& owner, const char* name, int32_t val
 bool Call(const Ref<System::Object>& owner, const char* method);
 bool Call(const Ref<System::Object>& owner, const char* method, int32_t a);
 bool Call(const Ref<System::Object>& owner, const char* method, int32_t a, int32_t b);
+bool CallIntBool(const Ref<System::Object>& owner, const char* method, int32_t a, bool b);
 // The same with one object argument.
 bool CallWith(const Ref<System::Object>& owner, const char* method, const Ref<System::Object>& argument);
 } // namespace SceneLinks

@@ -1,8 +1,10 @@
 #pragma once
 // What the game core uses of the window stack (`GameState.uiManager`), in
-// one place: its objects by role and its guided-menu state. The window stack
-// lives in the presentation archive; its members are reached by name (see
-// SceneLinks.h), and these are the names.
+// one place: its objects by role and its guided-menu state. The objects are
+// found by the names of the window stack's fields (see SceneLinks.h), so a
+// role the window stack does not carry yet is simply absent: the money and
+// the log are shown by the two objects the window stack keeps for the game
+// core, the pop-ups by its guide window.
 
 #include "core/objects/GameObject.h"
 
@@ -14,8 +16,8 @@ class UIText;
 namespace WindowStack
 {
 inline constexpr const char* kPopupRoot = "guideWindow";
-inline constexpr const char* kMoneyText = "moneyText";
-inline constexpr const char* kLogText = "logText";
+inline constexpr const char* kMoneyText = "systemRefA";
+inline constexpr const char* kLogText = "systemRefB";
 inline constexpr const char* kUiObjects = "uiObjects";
 inline constexpr const char* kSavingIndicator = "savingIndicator";
 inline constexpr const char* kShownPrefabIndex = "shownPrefabIndex";
@@ -35,6 +37,7 @@ inline constexpr const char* kStoryBegin = "Begin";
 Ref<OrvexEngine::GameObject> Object(const char* role);
 Ref<OrvexEngine::UI::UIText> Text(const char* role);
 Ref<OrvexEngine::GameObject> UiObject(int32_t index);
+void SetShownPrefabIndex(int32_t index);
 // Closes windows 2 to 6, resets the menu buttons and opens the screen of the code.
 void SetGuidedMenuState(int32_t code);
 // The field object spawner on the field container, null when there is none.

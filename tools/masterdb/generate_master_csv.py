@@ -148,10 +148,73 @@ UI_TEXTS = [
 ]
 
 
+# Texts the game's screens read by row, by role: English, French, German, Spanish.
+ROLE_TEXTS = {
+    18: ["Close", "Fermer", "Schliessen", "Cerrar"],
+    74: ["Tap to close", "Touchez pour fermer", "Tippen zum Schliessen", "Toca para cerrar"],
+    90: ["The workshop opens its doors.", "L'atelier ouvre ses portes.", "Die Werkstatt offnet ihre Tore.",
+         "El taller abre sus puertas."],
+    173: ["Skip", "Passer", "Uberspringen", "Saltar"],
+    190: ["Language", "Langue", "Sprache", "Idioma"],
+    191: ["Resolution", "Resolution", "Auflosung", "Resolucion"],
+    192: ["Music", "Musique", "Musik", "Musica"],
+    193: ["Effects", "Effets", "Effekte", "Efectos"],
+    194: ["Field chatter", "Bavardages", "Geplauder", "Charla"],
+    195: ["Title screen", "Ecran titre", "Titelbild", "Pantalla de titulo"],
+    196: ["Drag figures", "Deplacer les figures", "Figuren ziehen", "Arrastrar figuras"],
+    197: ["Guide pop-ups", "Bulles d'aide", "Hilfefenster", "Ventanas de guia"],
+    198: ["Apply", "Appliquer", "Ubernehmen", "Aplicar"],
+    199: ["Full screen", "Plein ecran", "Vollbild", "Pantalla completa"],
+    200: ["Start", "Commencer", "Starten", "Empezar"],
+    201: ["Settings", "Reglages", "Einstellungen", "Ajustes"],
+    202: ["Quit", "Quitter", "Beenden", "Salir"],
+    203: ["empty", "vide", "leer", "vacio"],
+    204: ["Play", "Jouer", "Spielen", "Jugar"],
+    205: ["Delete", "Supprimer", "Loschen", "Borrar"],
+    206: ["Delete this save for good?", "Supprimer cette sauvegarde ?", "Diesen Spielstand loschen?",
+          "Borrar esta partida?"],
+    207: ["Delete", "Supprimer", "Loschen", "Borrar"],
+    208: ["Keep", "Garder", "Behalten", "Conservar"],
+    209: ["Your name", "Votre nom", "Dein Name", "Tu nombre"],
+    210: ["Choose who you are", "Choisissez qui vous etes", "Wahle, wer du bist", "Elige quien eres"],
+    211: ["Who keeps you company?", "Qui vous accompagne ?", "Wer begleitet dich?", "Quien te acompana?"],
+    212: ["Confirm", "Valider", "Bestatigen", "Confirmar"],
+    213: ["Begin", "Commencer", "Beginnen", "Comenzar"],
+    270: ["A workshop of your own", "Un atelier a vous", "Eine eigene Werkstatt", "Un taller propio"],
+    271: ["Every bench is busy and the town knows your name.", "Chaque etabli travaille et la ville connait votre nom.",
+          "Jede Werkbank arbeitet, und die Stadt kennt deinen Namen.",
+          "Cada banco trabaja y el pueblo conoce tu nombre."],
+    328: ["Send", "Envoyer", "Senden", "Enviar"],
+    329: ["Cancel", "Annuler", "Abbrechen", "Cancelar"],
+    330: ["Saving...", "Sauvegarde...", "Speichern...", "Guardando..."],
+    331: ["Saved.", "Sauvegarde.", "Gespeichert.", "Guardado."],
+    332: ["Credits", "Credits", "Mitwirkende", "Creditos"],
+    333: ["Made with the Orvex engine", "Fait avec le moteur Orvex", "Gemacht mit der Orvex-Engine",
+          "Hecho con el motor Orvex"],
+    344: ["(unreadable save)", "(sauvegarde illisible)", "(unlesbarer Spielstand)", "(partida ilegible)"],
+    345: ["Thank you for playing", "Merci d'avoir joue", "Danke furs Spielen", "Gracias por jugar"],
+    353: ["Back to the title", "Retour au titre", "Zum Titel", "Volver al titulo"],
+    361: ["My workshop", "Mon atelier", "Meine Werkstatt", "Mi taller"],
+    362: ["Look how my workshop is coming along!", "Regardez mon atelier !", "Schau dir meine Werkstatt an!",
+          "Mira como va mi taller!"],
+    363: ["Leaderboards", "Classements", "Bestenlisten", "Clasificaciones"],
+    364: ["(shown on the phone only)", "(sur le telephone seulement)", "(nur auf dem Telefon)",
+          "(solo en el telefono)"],
+    365: ["Store page", "Page du magasin", "Shopseite", "Pagina de la tienda"],
+    366: ["Send this save to the cloud?", "Envoyer cette sauvegarde ?", "Diesen Spielstand hochladen?",
+          "Subir esta partida?"],
+    367: ["Take the cloud copy?", "Prendre la copie en ligne ?", "Die Online-Kopie nehmen?", "Tomar la copia en linea?"],
+    368: ["Compare the copies.", "Comparez les copies.", "Vergleiche die Kopien.", "Compara las copias."],
+    369: ["Saved", "Sauve", "Gespeichert", "Guardado"],
+}
+
+
 def texts():
     rows = []
     for i in range(370):
-        if i < len(UI_TEXTS):
+        if i in ROLE_TEXTS:
+            t = ROLE_TEXTS[i]
+        elif i < len(UI_TEXTS):
             t = UI_TEXTS[i]
         else:
             t = ["Message {0}: {1} waits.", "Message {0} : {1} attend.", "Nachricht {0}: {1} wartet.",
@@ -239,9 +302,55 @@ def rest():
                     [min(277, i * 7 + 5), min(277, i * 7 + 6), 1 + i * 2, 10])
     write("areas", ["id"] + lang_cols("name") + ["opponent%d" % k for k in range(5)] +
           ["kind%d" % k for k in range(14)] + ["opponent5", "opponent6", "level", "positions"], rows)
-    rows = [[i] + ["Achievement %d" % i, "Succes %d" % i, "Erfolg %d" % i, "Logro %d" % i] +
-            [DESC[k].format(n="goal") for k in range(4)] + [10 ** (1 + i % 4)] for i in range(131)]
-    write("achievements", ["id"] + lang_cols("name") + lang_cols("description") + ["threshold"], rows)
+    write("achievements", ["id"] + lang_cols("name") + lang_cols("description") + ["threshold"], achievements())
+
+
+# Achievement names by the ladders and tables that unlock them: (first id,
+# thresholds, name stem by language, description by language with {n}).
+LADDERS = [
+    (0, [10000, 100000, 1000000, 10000000], ["Coffers", "Coffres", "Schatztruhe", "Arcas"],
+     ["Hold {n} money at once.", "Posseder {n} pieces d'un coup.", "Besitze {n} Geld auf einmal.",
+      "Reune {n} monedas a la vez."]),
+    (30, [10, 100, 1000, 2000, 5000], ["Monster Tamer", "Dompteur", "Bandiger", "Domador"],
+     ["Defeat {n} enemies.", "Vaincre {n} ennemis.", "Besiege {n} Gegner.", "Derrota a {n} enemigos."]),
+    (35, [10, 100, 1000, 5000, 10000], ["Forager", "Cueilleur", "Sammler", "Recolector"],
+     ["Gather {n} times.", "Recolter {n} fois.", "Sammle {n} Mal.", "Recolecta {n} veces."]),
+    (40, [10, 100, 1000, 5000, 10000], ["Road Warden", "Garde des routes", "Wegwachter", "Guardian del camino"],
+     ["Win {n} battle runs.", "Gagner {n} expeditions.", "Gewinne {n} Zuge.", "Gana {n} expediciones."]),
+    (45, [1, 10, 100, 500, 1000], ["Busy Hands", "Mains agiles", "Fleissige Hande", "Manos ocupadas"],
+     ["Complete {n} tasks.", "Terminer {n} taches.", "Erledige {n} Aufgaben.", "Completa {n} tareas."]),
+    (71, [100, 1000, 10000], ["Coin Catcher", "Attrape-pieces", "Munzfanger", "Cazamonedas"],
+     ["Pick up {n} coins.", "Ramasser {n} pieces.", "Sammle {n} Munzen auf.", "Recoge {n} monedas."]),
+]
+ROMAN = ["I", "II", "III", "IV", "V"]
+
+
+def achievements():
+    rows = {}
+    for first, thresholds, stem, desc in LADDERS:
+        for k, n in enumerate(thresholds):
+            rows[first + k] = [stem[l] + " " + ROMAN[k] for l in range(4)] + \
+                              [desc[l].format(n="{:,}".format(n)) for l in range(4)] + [n]
+    groups = [(61, ["Smith", "Forgeron", "Schmied", "Herrero"]), (66, ["Scholar", "Erudit", "Gelehrter", "Erudito"])]
+    for first, stem in groups:
+        for k in range(4):
+            rows[first + k] = [stem[l] + " " + ROMAN[k] for l in range(4)] + \
+                              [DESC[l].format(n="milestone") for l in range(4)] + [1]
+        rows[first + 4] = [w.format(stem[l]) for l, w in enumerate(["{} Master", "Maitre {}", "{}meister", "Maestro {}"])] + \
+                          ["All four " + stem[0] + " steps done.", "Les quatre etapes faites.",
+                           "Alle vier Stufen geschafft.", "Los cuatro pasos hechos."] + [4]
+    for i in range(74, 123):
+        rows[i] = ["Task Keeper %d" % (i - 73), "Gardien des taches %d" % (i - 73), "Aufgabenhuter %d" % (i - 73),
+                   "Guardian de tareas %d" % (i - 73)] + \
+                  ["Finish a special task.", "Terminer une tache speciale.", "Beende eine besondere Aufgabe.",
+                   "Termina una tarea especial."] + [1]
+    out = []
+    for i in range(131):
+        if i not in rows:
+            rows[i] = [proper(i + 700) + " " + w for w in ["Badge", "Insigne", "Abzeichen", "Insignia"]] + \
+                      [DESC[k].format(n="goal") for k in range(4)] + [1]
+        out.append([i] + rows[i])
+    return out
 
 
 if __name__ == "__main__":

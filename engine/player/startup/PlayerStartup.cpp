@@ -18,6 +18,7 @@
 #include "engine/core/threads/ThreadId.h"
 #include "engine/files/AsyncReadManager.h"
 #include "engine/files/FileHelpers.h"
+#include "engine/files/LocalFileSystem.h"
 #include "engine/files/VirtualFileSystem.h"
 #include "engine/loading/LoadSceneOperation.h"
 #include "engine/loading/RuntimeSceneManager.h"
@@ -74,6 +75,10 @@ bool PlayerInitEngineNoGraphics(const core::string& dataPath, const core::string
     // Only recorded: nothing in the player waits for a debugger.
     s_DebuggerAttachRequested = std::getenv("ORVEX_GIVE_CHANCE_TO_ATTACH_DEBUGGER") != nullptr;
 
+    // Scripts' data and streaming-assets folders are found from the bundle's
+    // own path; without it they would come out relative to the process's
+    // working folder.
+    LocalFileSystemPosix::SetApplicationPath(applicationPath.c_str());
     GetVirtualFileSystem().SetCurrentDirectory(dataPath.c_str());
     CreatePersistentManager();
     PersistentManager& pm = GetPersistentManager();

@@ -61,7 +61,16 @@ void MasterDataManager::LoadOrBuildCache()
     }
     GameApi::Log("Building the master tables from the database");
     LoadAllTables();
-    WriteCache();
+    // The tables are loaded; a cache that cannot be written (a read-only or
+    // missing folder) only means the next start reads the database again.
+    try
+    {
+        WriteCache();
+    }
+    catch (const zaltro::ManagedException& e)
+    {
+        GameApi::LogWarning(("The master-data cache was not written: " + std::string(e.what())).c_str());
+    }
 }
 
 Ref<MasterTables> MasterDataManager::ReadCache()

@@ -50,10 +50,7 @@ void CrossPlatformServices::OnAchievementsLoaded(Ref<zaltro::Array<GcAchievement
         const GcAchievementData& a = (*loaded)[i];
         if (!a.m_Identifier.get())
             continue;
-        // What this process reported meanwhile stays at least as complete.
-        double known = 0;
-        if (!progress->TryGetValue(a.m_Identifier, known) || known < a.m_PercentCompleted)
-            progress->set_Item(a.m_Identifier, a.m_PercentCompleted);
+        progress->set_Item(a.m_Identifier, a.m_PercentCompleted);
     }
 }
 
@@ -66,7 +63,6 @@ double CrossPlatformServices::GetAchievementProgress(Ref<String> id)
 void CrossPlatformServices::ReportAchievement(Ref<String> id)
 {
     GameCenterPlatform::Internal_ReportProgress(id, kUnlocked, nullptr);
-    progress->set_Item(id, kUnlocked);
 }
 
 void CrossPlatformServices::ReportScore(Ref<String> leaderboardId, int32_t score)

@@ -27,8 +27,7 @@ class CrossPlatformServices final : public System::Object
     bool initialised;
     bool signingIn;
     bool signedIn;
-    // Progress by achievement id text, from the sign-in's load and this
-    // process's own reports.
+    // Progress by achievement id text, as the sign-in's load found it.
     Ref<System::Collections::Generic::Dictionary<Ref<String>, double>> progress;
 
     void ctor();
