@@ -48,13 +48,22 @@ Vector2 AnimateButton::GetHiddenPosition() const
 
 void UIManager::Setup()
 {
+    // A scene that carries only part of the window layer (the game core's
+    // own scene before the field and the menus join it) sets up the parts
+    // it has.
     for (const Ref<GameObject>& w : {menuWindow, rosterWindow, menuSubWindow, statusWindow, itemListWindow, listWindow})
-        SetActive(w, false);
-    fieldSpawnerObject->GetComponent<FieldObjectSpawner>()->RebuildAll();
-    ApplyMenuLook();
+        if (OrvexEngine::Object::IsAlive(w))
+            SetActive(w, false);
+    if (OrvexEngine::Object::IsAlive(fieldSpawnerObject))
+        if (Ref<FieldObjectSpawner> spawner = fieldSpawnerObject->GetComponent<FieldObjectSpawner>();
+            spawner != nullptr)
+            spawner->RebuildAll();
+    if (menuIcons != nullptr && GameState::assets != nullptr)
+        ApplyMenuLook();
     balloonList = zaltro::New<Objects>();
     for (const Ref<GameObject>& m : {guideMarker1, guideMarker2, guideMarker3, guideMarker4, guideMarker5})
-        SetActive(m, false);
+        if (OrvexEngine::Object::IsAlive(m))
+            SetActive(m, false);
     SlotGridController::CollectTaggedEntries();
     StartCoroutine(ShowButtonsRoutine().AsEnumerator());
 }

@@ -7,6 +7,9 @@
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "core/objects/Transform.h"
 #include "engine/objects/GameObject.h"
+#include "game/core/GameKeys.h"
+#include "game/core/SceneAssets.h"
+#include "game/core/data/SaveTables.h"
 #include "game/presentation/effects/EffectAnimator.h"
 #include "game/presentation/effects/Setters.h"
 #include "game/presentation/effects/SmallBehaviours.h"
@@ -161,5 +164,59 @@ TEST_F(Fitters, ThePickerWrapsAndTheLabelsFillOnce)
     GameState::gameSystem = nullptr;
     text->Setup();
     EXPECT_EQ(U(label->GetComponent<OrvexEngine::UI::UIText>()->GetText()), UITextButton::kTextMissing);
+}
+TEST_F(Fitters, TheLanguageSwitchesFollowThePreference)
+{
+    struct Case
+    {
+        int language; // -1: no preference
+        bool second;
+    } cases[] = {{-1, false}, {0, false}, {1, true}, {2, false}};
+    Ref<Sprites> two = SpriteList(2);
+    for (const Case& c : cases)
+    {
+        gametest::FakeEngine::prefs.erase(PrefKeys::kLanguage);
+        if (c.language >= 0)
+            gametest::FakeEngine::prefs[PrefKeys::kLanguage] = c.language;
+        Ref<GameObject> go = Make("Sign");
+        Ref<OrvexEngine::SpriteRenderer> renderer = go->AddComponent<OrvexEngine::SpriteRenderer>();
+        Ref<SavedSpriteSwitch> sprite = go->AddComponent<SavedSpriteSwitch>();
+        sprite->defaultSprite = (*two)[0];
+        sprite->language1Sprite = (*two)[1];
+        sprite->Setup();
+        EXPECT_EQ(Shown(renderer, two), c.second ? 1 : 0) << c.language;
+        Ref<SavedFlagActivator> flag = go->AddComponent<SavedFlagActivator>();
+        flag->Setup();
+        EXPECT_EQ(go->get_activeSelf(), c.second) << c.language;
+    }
+}
+
+TEST_F(Fitters, TheSpriteStepperAndTheRowFiller)
+{
+    Ref<GameObject> go = Make("Stepper");
+    Ref<OrvexEngine::SpriteRenderer> renderer = go->AddComponent<OrvexEngine::SpriteRenderer>();
+    Ref<SpriteSetter> stepper = go->AddComponent<SpriteSetter>();
+    stepper->sprites = SpriteList(3);
+    stepper->Next();
+    EXPECT_EQ(Shown(renderer, stepper->sprites), 1) << "the first call shows entry 1";
+    Ref<GameObject> row = Make("Row");
+    Ref<TextSetter> filler = row->AddComponent<TextSetter>();
+    filler->image = Make("Icon")->AddComponent<OrvexEngine::UI::UIImage>();
+    filler->nameText = Make("Name")->AddComponent<OrvexEngine::UI::UIText>();
+    filler->countText = Make("Count")->AddComponent<OrvexEngine::UI::UIText>();
+    Ref<SceneAssets> assets = Make("Assets")->AddComponent<SceneAssets>();
+    assets->set_enabled(false);
+    assets->sprites = zaltro::New<Sprites>();
+    Ref<Sprites> few = SpriteList(1);
+    for (int k = 0; k < 1130; ++k)
+        assets->sprites->Add((*few)[0]);
+    GameState::assets = assets;
+    (*SaveTables::StockCounts())[130] = 12;
+    GameState::languageIndex = 1;
+    filler->Fill(130);
+    EXPECT_EQ(U(filler->nameText->GetText()), "Item130_fr");
+    EXPECT_EQ(U(filler->countText->GetText()), "12");
+    GameState::languageIndex = 0;
+    GameState::assets = nullptr;
 }
 } // namespace
