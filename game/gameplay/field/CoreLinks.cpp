@@ -63,6 +63,20 @@ bool GuideOff()
            SceneLinks::BoolField(GameState::gameSystem->popupWindow, "guideOff", false);
 }
 
+UiManagerLink& UiManagerLink::operator=(const Ref<UIManager>& ui)
+{
+    GameState::uiManager = ui;
+    return *this;
+}
+UiManagerLink::operator Ref<UIManager>() const
+{
+    return UI();
+}
+void Reset()
+{
+    GameState::menuCollapsed = GameState::battleMode = false;
+}
+
 void PlaySound(Ref<OrvexEngine::AudioSource> source)
 {
     GameSystem::PlaySound(source);

@@ -50,6 +50,17 @@ void AddCoinCounter(int32_t n);
 // speed (0 gives 1), then the menu hides.
 void ResumePauseMenu(Ref<OrvexEngine::GameObject> pauseMenu);
 
+// The window layer as an assignable name: it reads and writes
+// GameState.uiManager (the earlier form of these links kept its own).
+struct UiManagerLink
+{
+    UiManagerLink& operator=(const Ref<UIManager>& ui);
+    operator Ref<UIManager>() const;
+};
+inline UiManagerLink uiManager;
+// Back to a scene that has not been set up: the field's flags in GameState.
+void Reset();
+
 // Preference keys the field reads: the game core's where it has them, and
 // the two field switches (which the settings write under the same texts).
 extern const char* const kPrefEffectsVolume;
