@@ -45,7 +45,15 @@ void Report(const std::string& what)
 
 Ref<OrvexEngine::GameObject> FieldObjectSpawner::SpawnCharacter(int32_t kind, Vector3 at)
 {
-    return Clone((*GameState::assets->characterPrefabs)[kind], at);
+    // A kind the scene's character list does not reach stands nobody there
+    // (reported), and the rest of the field is built.
+    Ref<Objects> prefabs = GameState::assets->characterPrefabs;
+    if (prefabs == nullptr || kind < 0 || kind >= prefabs->Count() || !OrvexEngine::Object::IsAlive((*prefabs)[kind]))
+    {
+        Report("no character prefab for kind " + std::to_string(kind));
+        return nullptr;
+    }
+    return Clone((*prefabs)[kind], at);
 }
 
 void FieldObjectSpawner::RebuildAll()
@@ -167,8 +175,10 @@ void FieldObjectSpawner::RebuildSlotObject(int32_t category, int32_t column, boo
             }
         return;
     }
-    Ref<FieldDragController> drag =
-        SpawnCharacter(member, go->get_transform()->get_position())->GetComponent<FieldDragController>();
+    Ref<GameObject> character = SpawnCharacter(member, go->get_transform()->get_position());
+    if (character == nullptr)
+        return;
+    Ref<FieldDragController> drag = character->GetComponent<FieldDragController>();
     drag->memberIndex = member;
     drag->slotObject = go;
     drag->PlaceOnSlot(go);
@@ -179,6 +189,8 @@ void FieldObjectSpawner::SpawnLead()
     if (OrvexEngine::Object::IsAlive(GameState::gameSystem->leadCharacter))
         OrvexEngine::Object::Destroy(GameState::gameSystem->leadCharacter);
     Ref<GameObject> lead = SpawnCharacter(SaveTables::LeadKind(), (*extraPlaces)[0] + Vector3{0, -18, 0});
+    if (lead == nullptr)
+        return;
     GameState::gameSystem->leadCharacter = lead;
     lead->GetComponent<EffectAnimator>()->Play(String::FromUtf8(EffectNames::kEffect[15]), 1.0f);
 }
@@ -198,8 +210,10 @@ void FieldObjectSpawner::SpawnWorker(int32_t column, int32_t category)
         return;
     }
     const int32_t member = RowValues::Int((*SaveTables::FacilityRows())[column], category + 6);
-    Ref<FieldDragController> drag =
-        SpawnCharacter(member, found->get_transform()->get_position())->GetComponent<FieldDragController>();
+    Ref<GameObject> character = SpawnCharacter(member, found->get_transform()->get_position());
+    if (character == nullptr)
+        return;
+    Ref<FieldDragController> drag = character->GetComponent<FieldDragController>();
     drag->memberIndex = member;
     drag->slotObject = found->get_gameObject();
     drag->PlaceOnSlot(found->get_gameObject());

@@ -54,6 +54,9 @@ Ref<System::Object> EffectAnimator::Units(float k, float speed)
 
 void EffectAnimator::Show(const Ref<Sprites>& frames, int32_t index)
 {
+    // A figure whose data leaves the renderer unset animates its own.
+    if (spriteRenderer == nullptr)
+        spriteRenderer = GetComponent<OrvexEngine::SpriteRenderer>();
     spriteRenderer->set_sprite((*frames)[index]);
 }
 

@@ -74,13 +74,20 @@ void UIManager::ApplyMenuLook()
     // icons 4 to 6 share list 5, icons 7 and 8 share look value 7.
     static constexpr int32_t kLookIndex[9] = {0, 1, 2, 3, 4, 5, 6, 7, 7};
     static constexpr int32_t kList[9] = {1, 2, 3, 4, 5, 5, 5, 6, 7};
-    Ref<SaveTables::Ints> look = SaveTables::MenuLook();
+    Ref<SaveTables::Ints> looks = SaveTables::MenuLook();
     SceneAssets* assets = GameState::assets.get();
     const Ref<SceneAssets::Sprites> lists[7] = {assets->menuIcons1, assets->menuIcons2, assets->menuIcons3,
                                                 assets->menuIcons4, assets->menuIcons5, assets->menuIcons6,
                                                 assets->menuIcons7};
-    for (int32_t k = 0; k < 9; ++k)
-        (*menuIcons)[k]->SetSprite((*lists[kList[k] - 1])[(*look)[kLookIndex[k]]]);
+    // A menu bar with fewer icons, or a look list the scene does not fill
+    // yet, keeps the icons it has as they are.
+    for (int32_t k = 0; k < 9 && k < menuIcons->Count(); ++k)
+    {
+        const Ref<SceneAssets::Sprites>& list = lists[kList[k] - 1];
+        const int32_t look = (*looks)[kLookIndex[k]];
+        if (list != nullptr && look >= 0 && look < list->Count())
+            (*menuIcons)[k]->SetSprite((*list)[look]);
+    }
 }
 
 // ---- per frame and the save routine
