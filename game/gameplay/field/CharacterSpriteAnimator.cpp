@@ -10,6 +10,7 @@
 #include "game/gameplay/field/CoreLinks.h"
 #include "game/gameplay/workshop/WorkshopLinks.h"
 #include "game/presentation/balloons/SpeechBubble.h"
+#include "game/presentation/effects/Routines.h"
 #include "game/presentation/windows/UIManager.h"
 #include "zaltro/register.h"
 
@@ -55,7 +56,7 @@ zaltro::Iterator CharacterSpriteAnimator::ChatterRoutine()
         StartCoroutine(TalkRoutine().AsEnumerator());
         co_yield zaltro::New<WaitForSeconds>(1.0f);
     }
-    StartCoroutine(ChatterRoutine().AsEnumerator());
+    StartAgain(this, [this] { return ChatterRoutine(); });
 }
 
 zaltro::Iterator CharacterSpriteAnimator::TalkRoutine()

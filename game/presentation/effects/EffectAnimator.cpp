@@ -13,6 +13,7 @@
 #include "game/presentation/balloons/SpeechBubble.h"
 #include "game/presentation/effects/EffectNames.h"
 #include "game/presentation/effects/Movers.h"
+#include "game/presentation/effects/Routines.h"
 #include "zaltro/exception.h"
 #include "zaltro/register.h"
 
@@ -355,7 +356,7 @@ zaltro::Iterator EffectAnimator::IdleLife(float speed)
         co_yield zaltro::New<WaitForSeconds>(1.0f);
     }
     Show(framesDown, 1);
-    StartCoroutine(IdleLife(speed).AsEnumerator());
+    StartAgain(this, [this, speed] { return IdleLife(speed); });
 }
 
 zaltro::Iterator EffectAnimator::Action(bool variantA, bool left, bool swing, Ref<OrvexEngine::Sprite> prop,

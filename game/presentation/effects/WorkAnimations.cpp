@@ -19,6 +19,7 @@
 #include "game/presentation/effects/EffectNames.h"
 #include "game/presentation/effects/Movers.h"
 #include "game/presentation/effects/OrbitMover.h"
+#include "game/presentation/effects/Routines.h"
 #include "game/presentation/effects/Setters.h"
 #include "zaltro/exception.h"
 #include "zaltro/register.h"
@@ -162,7 +163,7 @@ zaltro::Iterator ColorFadePanel::Routine()
     Burst(4, offsetB + get_transform()->get_position());
     WorkAnimation::Play(finishSound);
     co_yield Wait(1.0f);
-    StartCoroutine(Routine().AsEnumerator());
+    StartAgain(this, [this] { return Routine(); });
 }
 
 // ---- PopInPanel
@@ -221,7 +222,7 @@ zaltro::Iterator PopInPanel::Routine()
     // at once, the runs would never let the frame end.
     if (!anyIngredient)
         co_yield Wait(0.0f);
-    StartCoroutine(Routine().AsEnumerator());
+    StartAgain(this, [this] { return Routine(); });
 }
 
 // ---- SlideInPanel
@@ -334,7 +335,7 @@ zaltro::Iterator SlideInPanel::Routine()
     objectA->SetActive(false);
     objectB->SetActive(false);
     co_yield Wait(2.0f);
-    StartCoroutine(Routine().AsEnumerator());
+    StartAgain(this, [this] { return Routine(); });
 }
 
 ZALTRO_CLASS(ColorFadePanel, "", "Game.dll", zaltro::TypeAttr::Public)
@@ -479,7 +480,7 @@ zaltro::Iterator SpriteCycleEffect::WalkCycle(Ref<Sprites> frames)
         renderer->set_sprite((*frames)[frame]);
         co_yield Wait(frameTime);
     }
-    StartCoroutine(WalkCycle(frames).AsEnumerator());
+    StartAgain(this, [this, frames] { return WalkCycle(frames); });
 }
 
 zaltro::Iterator SpriteCycleEffect::IdleRoutine()
@@ -493,7 +494,7 @@ zaltro::Iterator SpriteCycleEffect::IdleRoutine()
     WorkAnimation::Play(idleSound);
     co_yield Wait(2.0f);
     renderer->set_sprite((*pose)[1]);
-    StartCoroutine(IdleRoutine().AsEnumerator());
+    StartAgain(this, [this] { return IdleRoutine(); });
 }
 
 // ---- ItemGetEffect
