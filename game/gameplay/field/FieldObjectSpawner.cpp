@@ -1,6 +1,7 @@
 #include "game/gameplay/field/FieldObjectSpawner.h"
 
 #include "System/Number.h"
+#include "core/math/Geometry.h"
 #include "core/objects/Transform.h"
 #include "game/core/EngineApi.h"
 #include "game/core/GameState.h"
@@ -29,9 +30,8 @@ namespace
 {
 Ref<OrvexEngine::GameObject> Clone(const Ref<OrvexEngine::GameObject>& prefab, Vector3 at)
 {
-    Ref<OrvexEngine::GameObject> go = zaltro::Cast<OrvexEngine::GameObject>(OrvexEngine::Object::Instantiate(prefab));
-    go->get_transform()->set_position(at);
-    return go;
+    return zaltro::Cast<OrvexEngine::GameObject>(
+        OrvexEngine::InstantiateAt(prefab, at, OrvexEngine::Quaternion::get_identity()));
 }
 Ref<zaltro::Array<Ref<OrvexEngine::GameObject>>> Tagged(const char* tag)
 {
