@@ -9,12 +9,17 @@
 namespace PrefKeys
 {
 // int: language index 0 to 3, written on the first start and by the settings.
-inline constexpr const char* kLanguage = "orvex.language";
+inline constexpr const char* kLanguage = "language";
 // int: the save slot to load, 0 to 2 (missing reads 0).
 inline constexpr const char* kCurrentSlot = "orvex.currentSlot";
 // float: music and effects volume, 0 to 1 (1.0 on the first start).
-inline constexpr const char* kMusicVolume = "orvex.musicVolume";
-inline constexpr const char* kEffectsVolume = "orvex.effectsVolume";
+inline constexpr const char* kMusicVolume = "music_volume";
+inline constexpr const char* kEffectsVolume = "effects_volume";
+// int switches of the settings, 1 (on) on the first start: A the title's
+// balloons, B field dragging, C idle chatter of the field characters.
+inline constexpr const char* kToggleA = "title_balloons";
+inline constexpr const char* kToggleB = "field_drag";
+inline constexpr const char* kToggleC = "idle_chatter";
 // int: 1 once the loading screen's start-up wait has run in this launch.
 inline constexpr const char* kStartupNotice = "orvex.startupNotice";
 // int: an achievement is unlocked when this prefix followed by its decimal id exists.
@@ -69,6 +74,16 @@ inline constexpr const char* kShareSeparator = " ";
 inline constexpr const char* kTagSlot = "WorkSlot";
 inline constexpr const char* kTagUnitMarker = "UnitMarker";
 } // namespace GameLiterals
+
+namespace TitleLiterals
+{
+// What the loading text grows by, and what frames the percentage.
+inline constexpr const char* kLoadingDot = ".";
+inline constexpr const char* kProgressSeparator = " ";
+inline constexpr const char* kProgressStart = "0%";
+inline constexpr const char* kProgressSuffix = "%";
+inline constexpr const char* kVersionPrefix = "Orvex Workshop ";
+} // namespace TitleLiterals
 
 namespace PlatformIds
 {

@@ -302,9 +302,55 @@ def rest():
                     [min(277, i * 7 + 5), min(277, i * 7 + 6), 1 + i * 2, 10])
     write("areas", ["id"] + lang_cols("name") + ["opponent%d" % k for k in range(5)] +
           ["kind%d" % k for k in range(14)] + ["opponent5", "opponent6", "level", "positions"], rows)
-    rows = [[i] + ["Achievement %d" % i, "Succes %d" % i, "Erfolg %d" % i, "Logro %d" % i] +
-            [DESC[k].format(n="goal") for k in range(4)] + [10 ** (1 + i % 4)] for i in range(131)]
-    write("achievements", ["id"] + lang_cols("name") + lang_cols("description") + ["threshold"], rows)
+    write("achievements", ["id"] + lang_cols("name") + lang_cols("description") + ["threshold"], achievements())
+
+
+# Achievement names by the ladders and tables that unlock them: (first id,
+# thresholds, name stem by language, description by language with {n}).
+LADDERS = [
+    (0, [10000, 100000, 1000000, 10000000], ["Coffers", "Coffres", "Schatztruhe", "Arcas"],
+     ["Hold {n} money at once.", "Posseder {n} pieces d'un coup.", "Besitze {n} Geld auf einmal.",
+      "Reune {n} monedas a la vez."]),
+    (30, [10, 100, 1000, 2000, 5000], ["Monster Tamer", "Dompteur", "Bandiger", "Domador"],
+     ["Defeat {n} enemies.", "Vaincre {n} ennemis.", "Besiege {n} Gegner.", "Derrota a {n} enemigos."]),
+    (35, [10, 100, 1000, 5000, 10000], ["Forager", "Cueilleur", "Sammler", "Recolector"],
+     ["Gather {n} times.", "Recolter {n} fois.", "Sammle {n} Mal.", "Recolecta {n} veces."]),
+    (40, [10, 100, 1000, 5000, 10000], ["Road Warden", "Garde des routes", "Wegwachter", "Guardian del camino"],
+     ["Win {n} battle runs.", "Gagner {n} expeditions.", "Gewinne {n} Zuge.", "Gana {n} expediciones."]),
+    (45, [1, 10, 100, 500, 1000], ["Busy Hands", "Mains agiles", "Fleissige Hande", "Manos ocupadas"],
+     ["Complete {n} tasks.", "Terminer {n} taches.", "Erledige {n} Aufgaben.", "Completa {n} tareas."]),
+    (71, [100, 1000, 10000], ["Coin Catcher", "Attrape-pieces", "Munzfanger", "Cazamonedas"],
+     ["Pick up {n} coins.", "Ramasser {n} pieces.", "Sammle {n} Munzen auf.", "Recoge {n} monedas."]),
+]
+ROMAN = ["I", "II", "III", "IV", "V"]
+
+
+def achievements():
+    rows = {}
+    for first, thresholds, stem, desc in LADDERS:
+        for k, n in enumerate(thresholds):
+            rows[first + k] = [stem[l] + " " + ROMAN[k] for l in range(4)] + \
+                              [desc[l].format(n="{:,}".format(n)) for l in range(4)] + [n]
+    groups = [(61, ["Smith", "Forgeron", "Schmied", "Herrero"]), (66, ["Scholar", "Erudit", "Gelehrter", "Erudito"])]
+    for first, stem in groups:
+        for k in range(4):
+            rows[first + k] = [stem[l] + " " + ROMAN[k] for l in range(4)] + \
+                              [DESC[l].format(n="milestone") for l in range(4)] + [1]
+        rows[first + 4] = [w.format(stem[l]) for l, w in enumerate(["{} Master", "Maitre {}", "{}meister", "Maestro {}"])] + \
+                          ["All four " + stem[0] + " steps done.", "Les quatre etapes faites.",
+                           "Alle vier Stufen geschafft.", "Los cuatro pasos hechos."] + [4]
+    for i in range(74, 123):
+        rows[i] = ["Task Keeper %d" % (i - 73), "Gardien des taches %d" % (i - 73), "Aufgabenhuter %d" % (i - 73),
+                   "Guardian de tareas %d" % (i - 73)] + \
+                  ["Finish a special task.", "Terminer une tache speciale.", "Beende eine besondere Aufgabe.",
+                   "Termina una tarea especial."] + [1]
+    out = []
+    for i in range(131):
+        if i not in rows:
+            rows[i] = [proper(i + 700) + " " + w for w in ["Badge", "Insigne", "Abzeichen", "Insignia"]] + \
+                      [DESC[k].format(n="goal") for k in range(4)] + [1]
+        out.append([i] + rows[i])
+    return out
 
 
 if __name__ == "__main__":

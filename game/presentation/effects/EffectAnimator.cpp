@@ -13,6 +13,7 @@
 #include "game/presentation/balloons/SpeechBubble.h"
 #include "game/presentation/effects/EffectNames.h"
 #include "game/presentation/effects/Movers.h"
+#include "game/presentation/effects/Routines.h"
 #include "zaltro/exception.h"
 #include "zaltro/register.h"
 
@@ -54,6 +55,9 @@ Ref<System::Object> EffectAnimator::Units(float k, float speed)
 
 void EffectAnimator::Show(const Ref<Sprites>& frames, int32_t index)
 {
+    // A figure whose data leaves the renderer unset animates its own.
+    if (spriteRenderer == nullptr)
+        spriteRenderer = GetComponent<OrvexEngine::SpriteRenderer>();
     spriteRenderer->set_sprite((*frames)[index]);
 }
 
@@ -341,7 +345,7 @@ zaltro::Iterator EffectAnimator::IdleLife(float speed)
             co_yield Units(1.5f, speed);
         }
     }
-    else if (!CoreLinks::storyRunning)
+    else if (!CoreLinks::StoryRunning())
     {
         const int32_t j = R(0, 3);
         const int32_t row =
@@ -352,7 +356,7 @@ zaltro::Iterator EffectAnimator::IdleLife(float speed)
         co_yield zaltro::New<WaitForSeconds>(1.0f);
     }
     Show(framesDown, 1);
-    StartCoroutine(IdleLife(speed).AsEnumerator());
+    StartAgain(this, [this, speed] { return IdleLife(speed); });
 }
 
 zaltro::Iterator EffectAnimator::Action(bool variantA, bool left, bool swing, Ref<OrvexEngine::Sprite> prop,

@@ -7,6 +7,7 @@
 #include "core/objects/GameObject.h"
 #include "core/objects/Transform.h"
 #include "game/core/data/SaveTables.h"
+#include "game/presentation/effects/Routines.h"
 #include "ui-library/drawables/UIImage.h"
 #include "zaltro/register.h"
 
@@ -217,7 +218,7 @@ zaltro::Iterator HopEffect::HopRoutine()
         co_yield zaltro::New<WaitForSeconds>(0.1f);
         get_transform()->set_localPosition(origin);
     }
-    StartCoroutine(HopRoutine().AsEnumerator());
+    StartAgain(this, [this] { return HopRoutine(); });
 }
 
 void BounceEffect::Shake(int32_t count_, float interval_)

@@ -2,6 +2,8 @@
 
 #include "animation/Animator.h"
 #include "audio/Audio.h"
+#include "core/app/Application.h"
+#include "core/coroutines/AsyncOperation.h"
 #include "core/objects/Transform.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/DelayedCallManager.h"
@@ -97,7 +99,26 @@ void OpenURL(System::String* url)
 System::Object* LoadScene(System::String* name, int32_t, bool, bool)
 {
     E().scenesLoaded.push_back(name ? Key(name) : std::string("<null>"));
-    return nullptr;
+    static Ref<OrvexEngine::AsyncOperation> operation;
+    operation = zaltro::New<OrvexEngine::AsyncOperation>();
+    return operation.get();
+}
+bool LoadDone(OrvexEngine::AsyncOperation*)
+{
+    return E().loadDone;
+}
+float LoadProgress(OrvexEngine::AsyncOperation*)
+{
+    return E().loadProgress;
+}
+void LoadDestroy(OrvexEngine::AsyncOperation*) {}
+void CurrentResolution(OrvexEngine::Resolution* r)
+{
+    *r = OrvexEngine::Resolution{E().screenWidth, E().screenHeight, 60};
+}
+void SetResolution(int32_t w, int32_t h, bool full, int32_t)
+{
+    E().resolutions.emplace_back(w, h, full);
 }
 int32_t ScreenWidth()
 {
@@ -224,6 +245,11 @@ void RegisterStandIns()
     add("OrvexEngine.Application::CancelQuit", &CancelQuit);
     add("OrvexEngine.Application::OpenURL", &OpenURL);
     add("OrvexEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal", &LoadScene);
+    add("OrvexEngine.AsyncOperation::get_isDone", &LoadDone);
+    add("OrvexEngine.AsyncOperation::get_progress", &LoadProgress);
+    add("OrvexEngine.AsyncOperation::InternalDestroy", &LoadDestroy);
+    add("OrvexEngine.Screen::INTERNAL_get_currentResolution", &CurrentResolution);
+    add("OrvexEngine.Screen::SetResolution", &SetResolution);
     add("OrvexEngine.Screen::get_width", &ScreenWidth);
     add("OrvexEngine.Screen::get_height", &ScreenHeight);
     add("OrvexEngine.Time::get_deltaTime", &DeltaTime);

@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/objects/GameObject.h"
@@ -52,6 +53,11 @@ struct Engine
     std::vector<std::pair<std::string, int64_t>> scores;     // leaderboard, score
     std::vector<std::pair<std::string, double>> platformHas; // answered to the achievement load
     int leaderboardViews = 0;
+    // Scene loads in the background: the progress and completion they report.
+    float loadProgress = 0;
+    bool loadDone = false;
+    // Screen modes asked for: width, height, full screen.
+    std::vector<std::tuple<int, int, bool>> resolutions;
 };
 Engine& E();
 void RegisterStandIns();

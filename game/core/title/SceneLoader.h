@@ -1,0 +1,57 @@
+#pragma once
+// SceneLoader: the loading screen. On the title scene it starts by itself:
+// it animates its loading text and picture, holds the screen for the
+// one-time start-up wait of a launch in language 1, then hands over to the
+// title menu. On a loading overlay (its start routine switched off) it waits
+// until a caller asks it to load a scene, then loads it in the background
+// and shows the progress as a percentage while the picture keeps changing.
+//
+// Engine messages: Start runs `Setup`, Update runs `HandleEvent`.
+
+#include "System/Collections/Generic/List.h"
+#include "core/coroutines/AsyncOperation.h"
+#include "core/objects/Component.h"
+#include "core/objects/GameObject.h"
+#include "graphics/Sprite.h"
+#include "zaltro/iterator.h"
+
+namespace OrvexEngine::UI
+{
+class UIImage;
+class UIText;
+} // namespace OrvexEngine::UI
+class SettingsManager;
+
+class SceneLoader final : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(SceneLoader)
+    using String = System::String;
+
+    Ref<OrvexEngine::UI::UIText> loadingText;
+    Ref<OrvexEngine::UI::UIImage> loadingImage;
+    Ref<System::Collections::Generic::List<Ref<OrvexEngine::Sprite>>> loadingSprites;
+    Ref<SettingsManager> titleMenu;
+    bool skipStartRoutine;
+    Ref<String> baseTextOther;
+    Ref<String> baseTextLanguage1;
+    Ref<OrvexEngine::GameObject> noticeObject;
+    bool loadingStarted;
+    Ref<OrvexEngine::AsyncOperation> loadOperation;
+    Ref<String> progressPrefix;
+
+    void Setup();
+    void HandleEvent();
+    void LoadSceneAsync(Ref<String> sceneName);
+    zaltro::Iterator Routine1();
+    zaltro::Iterator Routine2();
+    zaltro::Iterator Routine3(Ref<String> sceneName);
+    zaltro::Iterator Routine4();
+
+    static constexpr float kStartupWait = 5.0f;
+    static constexpr float kTextStep = 0.5f;
+    static constexpr float kPictureStep = 0.1f;
+    static constexpr float kLoadDelay = 0.02f;
+
+private:
+    Ref<String> BaseText();
+};
