@@ -9,6 +9,7 @@
 #include "engine/objects/DelayedCallManager.h"
 #include "game/core/AchievementManager.h"
 #include "game/core/SceneAssets.h"
+#include "game/core/platform/CloudStore.h"
 #include "game/core/platform/PlatformServices.h"
 #include "game/gameplay/field/CoreLinks.h"
 #include "game/presentation/windows/UIManager.h"
@@ -112,6 +113,30 @@ float LoadProgress(OrvexEngine::AsyncOperation*)
     return E().loadProgress;
 }
 void LoadDestroy(OrvexEngine::AsyncOperation*) {}
+// ---- the iCloud key-value store of the native-services plugin
+Ref<System::Object>& DataCallback()
+{
+    static Ref<System::Object> callback;
+    return callback;
+}
+void CloudStoreString(System::String* key, System::String* text)
+{
+    E().cloud[Key(key)] = Key(text);
+    E().cloudWrites.push_back(Key(key));
+}
+void CloudRequestString(System::String* key)
+{
+    if (!E().cloudAnswersAtOnce)
+        return;
+    auto it = E().cloud.find(Key(key));
+    const bool error = E().cloudAnswerErrs || it == E().cloud.end();
+    CloudStore::OnStringAnswer(error, error ? nullptr : S(it->second.c_str()));
+}
+void CloudRequestData(System::String* key, System::Object* callback)
+{
+    E().dataRequested = Key(key);
+    DataCallback() = Ref<System::Object>(callback);
+}
 void CurrentResolution(OrvexEngine::Resolution* r)
 {
     *r = OrvexEngine::Resolution{E().screenWidth, E().screenHeight, 60};
@@ -250,6 +275,10 @@ void RegisterStandIns()
     add("OrvexEngine.AsyncOperation::InternalDestroy", &LoadDestroy);
     add("OrvexEngine.Screen::INTERNAL_get_currentResolution", &CurrentResolution);
     add("OrvexEngine.Screen::SetResolution", &SetResolution);
+    add("Orvex.NativeServices.CloudStore::StoreString", &CloudStoreString);
+    add("Orvex.NativeServices.CloudStore::StoreData", &CloudStoreString);
+    add("Orvex.NativeServices.CloudStore::RequestString", &CloudRequestString);
+    add("Orvex.NativeServices.CloudStore::RequestData", &CloudRequestData);
     add("OrvexEngine.Screen::get_width", &ScreenWidth);
     add("OrvexEngine.Screen::get_height", &ScreenHeight);
     add("OrvexEngine.Time::get_deltaTime", &DeltaTime);
@@ -288,6 +317,8 @@ void GameWorld::SetUp()
     PopupsShown().clear();
     EventsBegun().clear();
     AchievementLoad() = nullptr;
+    DataCallback() = nullptr;
+    CloudStore::stringAnswered = nullptr;
     GameCenterPlatform::ResetState();
     CoreLinks::Reset();
     PlatformServices::Instance = nullptr;
@@ -487,6 +518,13 @@ void GameWorld::SignInGameCenter(bool success)
         (*loaded)[int32_t(i)].m_PercentCompleted = E().platformHas[i].second;
     }
     GameCenterPlatform::AchievementCallbackWrapper(zaltro::Cast<AchievementsCallback>(AchievementLoad()), loaded);
+}
+
+void GameWorld::AnswerDataRequest(bool error, const std::string* base64)
+{
+    std::string value = base64 ? *base64 : E().cloud[E().dataRequested];
+    CloudStore::OnDataAnswer(DataCallback(), error, S(value.c_str()));
+    DataCallback() = nullptr;
 }
 
 void GameWorld::Frame()
