@@ -1,122 +1,123 @@
 #include "game/gameplay/field/CoreLinks.h"
 
-#include "core/app/Application.h"
 #include "core/app/Time.h"
+#include "game/core/AchievementManager.h"
+#include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
-#include "game/core/data/MasterDataManager.h"
-#include "game/core/data/RowValues.h"
-#include "game/core/data/SaveTables.h"
+#include "game/core/GameSystem.h"
+#include "game/core/SceneLinks.h"
+#include "game/core/platform/PlatformServices.h"
 #include "game/presentation/windows/UIManager.h"
-#include "zaltro/register.h"
 
-using System::String;
-
-void CoreLinks::PlaySound(Ref<OrvexEngine::AudioSource> source)
+namespace CoreLinks
 {
-    if (battleViewOpen)
-        return;
-    source->set_volume(OrvexEngine::PlayerPrefs::GetFloat(String::FromUtf8(kPrefEffectsVolume), 0.0f));
-    source->Play();
+const char* const kPrefEffectsVolume = PrefKeys::kEffectsVolume;
+
+Ref<UIManager> UI()
+{
+    return zaltro::IsInst<UIManager>(GameState::uiManager);
+}
+Ref<GameSystem> System()
+{
+    return GameState::gameSystem;
+}
+Ref<OrvexEngine::GameObject> LeadCharacter()
+{
+    return GameState::gameSystem->leadCharacter;
+}
+Ref<OrvexEngine::GameObject> CompanionCharacter()
+{
+    return GameState::gameSystem->companionCharacter;
+}
+bool& MenuCollapsed()
+{
+    return GameState::menuCollapsed;
+}
+bool& BattleViewOpen()
+{
+    return GameState::battleMode;
+}
+bool& IsReady()
+{
+    return GameState::initialised;
+}
+int32_t& GameSpeed()
+{
+    return GameState::gameSystem->gameSpeed;
+}
+bool& Dragging()
+{
+    return GameState::gameSystem->dragging;
+}
+bool IsNotchScreen()
+{
+    return PlatformServices::Instance != nullptr && PlatformServices::Instance->isNotchScreen;
+}
+bool StoryRunning()
+{
+    return SceneLinks::BoolField(GameState::storyPlayer, "running", false);
+}
+bool GuideOff()
+{
+    return GameState::gameSystem != nullptr &&
+           SceneLinks::BoolField(GameState::gameSystem->popupWindow, "guideOff", false);
 }
 
-Ref<String> CoreLinks::GetText(int32_t id)
+UiManagerLink& UiManagerLink::operator=(const Ref<UIManager>& ui)
 {
-    Ref<MasterTables::Table> texts = GameState::masterData->GetTexts();
-    return (*(*texts)[id])[GameState::languageIndex];
+    GameState::uiManager = ui;
+    return *this;
+}
+UiManagerLink::operator Ref<UIManager>() const
+{
+    return UI();
+}
+void Reset()
+{
+    GameState::menuCollapsed = GameState::battleMode = false;
 }
 
-int32_t CoreLinks::GetMoney()
+void PlaySound(Ref<OrvexEngine::AudioSource> source)
 {
-    return SaveTables::Money();
+    GameSystem::PlaySound(source);
 }
-
-void CoreLinks::SetMoney(int32_t value)
+Ref<String> GetText(int32_t id)
 {
-    SaveTables::Money() = value < 0 ? 0 : value;
+    return GameState::gameSystem->GetText(id);
 }
-
-void CoreLinks::AddLogLine(Ref<String> line)
+int32_t GetMoney()
 {
-    if (logLines == nullptr)
-        logLines = zaltro::New<System::Collections::Generic::List<Ref<String>>>();
-    logLines->Add(line);
+    return GameSystem::GetMoney();
 }
-
-void CoreLinks::LogColoured(Ref<String> line, OrvexEngine::Color colour)
+void SetMoney(int32_t value)
 {
-    // The log shows coloured lines as rich text.
-    char hex[16];
-    auto byte = [](float c) { return int(c < 0 ? 0 : c > 1 ? 255 : c * 255.0f + 0.5f); };
-    std::snprintf(hex, sizeof hex, "#%02x%02x%02x", byte(colour.r), byte(colour.g), byte(colour.b));
-    AddLogLine(String::Concat(String::FromUtf8(std::string("<color=") + hex + ">"), line, ZSTR(u"</color>")));
+    GameSystem::SetMoney(value);
 }
-
-void CoreLinks::OpenPopup(int32_t page)
+void AddLogLine(Ref<String> line)
 {
-    if (guideOff)
-        return;
-    if (popupsOpened == nullptr)
-        popupsOpened = zaltro::New<System::Collections::Generic::List<int32_t>>();
-    popupsOpened->Add(page);
+    GameState::gameSystem->AddLogLine(line);
 }
-
-bool CoreLinks::ConsumeMaterials(int32_t kind)
+void LogColoured(Ref<String> line, OrvexEngine::Color colour)
 {
-    Ref<MasterTables::TextList> row = (*GameState::masterData->GetRows1130())[kind];
-    Ref<SaveTableRecord::Ints> stock = SaveTables::StockCounts();
-    int32_t ids[3], counts[3], n = 0;
-    for (int32_t k = 17; k <= 21; k += 2)
-    {
-        if (row->Count() <= k + 1 || String::IsNullOrEmpty((*row)[k]))
-            continue;
-        ids[n] = RowValues::Int(row, k);
-        counts[n] = RowValues::Int(row, k + 1);
-        ++n;
-    }
-    for (int32_t j = 0; j < n; ++j)
-        if ((*stock)[ids[j]] < counts[j])
-            return false;
-    for (int32_t j = 0; j < n; ++j)
-        (*stock)[ids[j]] -= counts[j];
-    return true;
+    GameState::gameSystem->LogColoured(line, colour);
 }
-
-void CoreLinks::ResumePauseMenu(Ref<OrvexEngine::GameObject> pauseMenu)
+void OpenPopup(int32_t page)
 {
-    OrvexEngine::Time::set_timeScale(float(gameSpeed == 0 ? 1 : gameSpeed));
+    if (!GuideOff())
+        GameState::gameSystem->OpenPopup(page);
+}
+bool ConsumeMaterials(int32_t kind)
+{
+    return GameSystem::ConsumeMaterials(kind);
+}
+void AddCoinCounter(int32_t n)
+{
+    AchievementManager::AddCounterB(n);
+}
+void ResumePauseMenu(Ref<OrvexEngine::GameObject> pauseMenu)
+{
+    const int32_t speed = GameSpeed();
+    OrvexEngine::Time::set_timeScale(float(speed == 0 ? 1 : speed));
     pauseMenu->SetActive(false);
 }
-
-void CoreLinks::Reset()
-{
-    uiManager = nullptr;
-    leadCharacter = nullptr;
-    companionCharacter = nullptr;
-    menuCollapsed = battleViewOpen = storyRunning = guideOff = dragging = false;
-    gameSpeed = 1;
-    logLines = nullptr;
-    popupsOpened = nullptr;
-    isNotchScreen = false;
-    menuIconLists = nullptr;
-    soundPrefabs = nullptr;
-    counterB = 0;
-}
-
-ZALTRO_CLASS(CoreLinks, "", "Game.dll", zaltro::TypeAttr::Public)
-{
-    c.StaticField("uiManager", &CoreLinks::uiManager);
-    c.StaticField("leadCharacter", &CoreLinks::leadCharacter);
-    c.StaticField("companionCharacter", &CoreLinks::companionCharacter);
-    c.StaticField("menuCollapsed", &CoreLinks::menuCollapsed);
-    c.StaticField("battleViewOpen", &CoreLinks::battleViewOpen);
-    c.StaticField("storyRunning", &CoreLinks::storyRunning);
-    c.StaticField("guideOff", &CoreLinks::guideOff);
-    c.StaticField("dragging", &CoreLinks::dragging);
-    c.StaticField("gameSpeed", &CoreLinks::gameSpeed);
-    c.StaticField("logLines", &CoreLinks::logLines);
-    c.StaticField("popupsOpened", &CoreLinks::popupsOpened);
-    c.StaticField("isNotchScreen", &CoreLinks::isNotchScreen);
-    c.StaticField("menuIconLists", &CoreLinks::menuIconLists);
-    c.StaticField("soundPrefabs", &CoreLinks::soundPrefabs);
-    c.StaticField("counterB", &CoreLinks::counterB);
-}
+} // namespace CoreLinks

@@ -1,75 +1,69 @@
 #pragma once
-// CoreLinks: the game core's scene references and shared services as the
-// field, the workshop and the window layer use them, gathered in one place
-// until the game core publishes them itself (GameState's scene references,
-// GameSystem's texts, money, log, sounds and guide pop-ups, the pause menu's
-// resume). Each member does what the game core's member of the same name does
-// and no more; when the core's own lands, these forward to it.
+// CoreLinks: the game core's scene references and services in the terms the
+// field, the workshop and the window layer use: each forwards to the game
+// core (GameState, GameSystem, SceneAssets, the achievements and platform
+// services). The few the core does not have yet are built here in their
+// smallest form, each marked: the guide switch and the running story (read
+// by name from the guide pager and the story player), the pause menu's
+// resume, and the speed indicator's refresh.
 
-#include "System/Collections/Generic/List.h"
 #include "audio/Audio.h"
 #include "core/math/Color.h"
 #include "core/objects/GameObject.h"
-#include "graphics/Sprite.h"
 
 class UIManager;
+class GameSystem;
 
-class CoreLinks final : public System::Object
+namespace CoreLinks
 {
-    ZALTRO_DECLARE(CoreLinks)
-    using String = System::String;
+using String = System::String;
 
-    // ---- scene references and flags (GameState and GameSystem fields)
-    static inline Ref<UIManager> uiManager;
-    static inline Ref<OrvexEngine::GameObject> leadCharacter;
-    static inline Ref<OrvexEngine::GameObject> companionCharacter;
-    static inline bool menuCollapsed;
-    static inline bool battleViewOpen;
-    // A story event is playing (StoryEventPlayer.running).
-    static inline bool storyRunning;
-    // The guide is switched off (GuidePager.guideOff of the guide window).
-    static inline bool guideOff;
-    // A field character is held.
-    static inline bool dragging;
-    // The chosen game speed 1..3.
-    static inline int32_t gameSpeed;
-    // The message log's lines, oldest first, and the guide pages opened.
-    static inline Ref<System::Collections::Generic::List<Ref<String>>> logLines;
-    static inline Ref<System::Collections::Generic::List<int32_t>> popupsOpened;
-    // PlatformServices.isNotchScreen.
-    static inline bool isNotchScreen;
-    // The asset holder's seven menu-icon sprite lists and its sound prefabs.
-    static inline Ref<
-        System::Collections::Generic::List<Ref<System::Collections::Generic::List<Ref<OrvexEngine::Sprite>>>>>
-        menuIconLists;
-    static inline Ref<System::Collections::Generic::List<Ref<OrvexEngine::GameObject>>> soundPrefabs;
-    // The achievements' coin counter (AchievementManager counter B).
-    static inline int32_t counterB;
+// ---- scene references and flags
+Ref<UIManager> UI();
+Ref<GameSystem> System();
+Ref<OrvexEngine::GameObject> LeadCharacter();
+Ref<OrvexEngine::GameObject> CompanionCharacter();
+// GameState's mode flags under their field-side names.
+bool& MenuCollapsed();
+bool& BattleViewOpen();
+bool& IsReady();
+// The chosen game speed 1..3 and whether a field character is held.
+int32_t& GameSpeed();
+bool& Dragging();
+bool IsNotchScreen();
+// Smallest form: a story event is playing (the story player's `running`).
+bool StoryRunning();
+// Smallest form: the guide is switched off (the guide pager's `guideOff`).
+bool GuideOff();
 
-    // ---- services
-    // Plays the source at the effects volume, unless the battle view is open.
-    static void PlaySound(Ref<OrvexEngine::AudioSource> source);
-    // Text `id` of the text table in the current language.
-    static Ref<String> GetText(int32_t id);
-    static int32_t GetMoney();
-    // Stores the money; a negative value becomes 0.
-    static void SetMoney(int32_t value);
-    static void AddLogLine(Ref<String> line);
-    static void LogColoured(Ref<String> line, OrvexEngine::Color colour);
-    static void OpenPopup(int32_t page);
-    // Takes the kind's recipe materials from the stock when all are there.
-    static bool ConsumeMaterials(int32_t kind);
-    // The pause menu's resume: the time scale from the game speed (0 gives
-    // 1), then the menu hides.
-    static void ResumePauseMenu(Ref<OrvexEngine::GameObject> pauseMenu);
-    static void AddCounterB(int32_t n) { counterB += n; }
-    // Back to a scene that has not been set up.
-    static void Reset();
+// ---- services
+void PlaySound(Ref<OrvexEngine::AudioSource> source);
+Ref<String> GetText(int32_t id);
+int32_t GetMoney();
+void SetMoney(int32_t value);
+void AddLogLine(Ref<String> line);
+void LogColoured(Ref<String> line, OrvexEngine::Color colour);
+void OpenPopup(int32_t page);
+bool ConsumeMaterials(int32_t kind);
+void AddCoinCounter(int32_t n);
+// Smallest form of the pause menu's resume: the time scale from the game
+// speed (0 gives 1), then the menu hides.
+void ResumePauseMenu(Ref<OrvexEngine::GameObject> pauseMenu);
 
-    // Preference keys, written by the game core's settings.
-    static constexpr const char* kPrefLanguage = "language";
-    static constexpr const char* kPrefEffectsVolume = "effects_volume";
-    static constexpr const char* kPrefMusicVolume = "music_volume";
-    static constexpr const char* kPrefIdleChatter = "idle_chatter";
-    static constexpr const char* kPrefFieldDrag = "field_drag";
+// The window layer as an assignable name: it reads and writes
+// GameState.uiManager (the earlier form of these links kept its own).
+struct UiManagerLink
+{
+    UiManagerLink& operator=(const Ref<UIManager>& ui);
+    operator Ref<UIManager>() const;
 };
+inline UiManagerLink uiManager;
+// Back to a scene that has not been set up: the field's flags in GameState.
+void Reset();
+
+// Preference keys the field reads: the game core's where it has them, and
+// the two field switches (which the settings write under the same texts).
+extern const char* const kPrefEffectsVolume;
+inline constexpr const char* kPrefIdleChatter = "orvex.idleChatter";
+inline constexpr const char* kPrefFieldDrag = "orvex.fieldDrag";
+} // namespace CoreLinks

@@ -1,6 +1,237 @@
 #include "game/gameplay/field/FieldDragController.h"
 
+#include <limits>
+
+#include "core/app/Application.h"
+#include "core/app/Time.h"
+#include "core/objects/Transform.h"
+#include "game/core/GameState.h"
+#include "game/core/GameSystem.h"
+#include "game/core/SceneAssets.h"
+#include "game/core/data/SaveTables.h"
+#include "game/gameplay/field/CoreLinks.h"
+#include "game/gameplay/field/FieldTexts.h"
+#include "game/gameplay/workshop/SlotGridController.h"
+#include "game/presentation/effects/EffectAnimator.h"
+#include "game/presentation/effects/EffectNames.h"
+#include "game/presentation/windows/UIManager.h"
+#include "graphics/Camera.h"
+#include "graphics/Sprite.h"
+#include "ui-library/controls/Button.h"
 #include "zaltro/register.h"
+
+using OrvexEngine::Input;
+using OrvexEngine::Vector3;
+using System::String;
+
+namespace
+{
+Ref<SlotGridController> SlotOf(const Ref<OrvexEngine::GameObject>& slot)
+{
+    return slot->GetComponent<SlotGridController>();
+}
+} // namespace
+
+Vector3 FieldDragController::StandPoint(const Ref<GameObject>& slot)
+{
+    return SlotOf(slot)->workSpot->get_transform()->get_position() + Vector3{0, 0.5f, -3};
+}
+
+void FieldDragController::WriteWorkerCell(const Ref<GameObject>& slot, int32_t member)
+{
+    Ref<SlotGridController> s = SlotOf(slot);
+    (*SaveTables::FacilityRows())[s->column]->set_Item(s->category + 6, System::Int32::ToString(member));
+}
+
+void FieldDragController::SetSortingOrder(int32_t order)
+{
+    get_gameObject()->GetComponent<OrvexEngine::SpriteRenderer>()->set_sortingOrder(order);
+}
+
+void FieldDragController::SetMarkers(bool on)
+{
+    Ref<zaltro::Array<Ref<GameObject>>> targets =
+        GameObject::FindGameObjectsWithTag(String::FromUtf8(FieldTexts::kTagDropTarget));
+    for (int32_t i = 0; i < targets->get_Length(); ++i)
+        if (Ref<OrvexEngine::NovaBehaviour> marker = (*targets)[i]->GetComponent<OrvexEngine::NovaBehaviour>();
+            marker != nullptr)
+            marker->set_enabled(on);
+}
+
+bool FieldDragController::MayStart()
+{
+    Ref<UIManager> ui = CoreLinks::UI();
+    return OrvexEngine::Time::get_timeScale() != 0.0f &&
+           ui->fieldButton->GetComponent<OrvexEngine::UI::UIButton>()->GetInteractable() &&
+           SaveTables::StoryProgress() >= 50 && !CoreLinks::StoryRunning() && !CoreLinks::BattleViewOpen() &&
+           ui->NoWindowOpen();
+}
+
+void FieldDragController::FrameUpdate()
+{
+    if (dragging)
+    {
+        const Vector3 p = Input::get_mousePosition();
+        pointerX = p.x;
+        pointerY = p.y;
+    }
+    if (Input::GetMouseButton(1) && !CoreLinks::Dragging())
+    {
+        if (OrvexEngine::PlayerPrefs::GetInt(String::FromUtf8(CoreLinks::kPrefFieldDrag)) != 1)
+            return;
+        if (MayStart())
+        {
+            Ref<OrvexEngine::Camera> camera = OrvexEngine::Camera::get_main();
+            const OrvexEngine::RaycastHit2D hit = OrvexEngine::Physics2D::GetRayIntersection(
+                camera->ScreenPointToRay(Input::get_mousePosition()), std::numeric_limits<float>::infinity());
+            if (hit.get_collider() != nullptr && hit.get_collider()->get_transform().get() == get_transform().get())
+            {
+                dragState = 1;
+                CoreLinks::Dragging() = true;
+            }
+        }
+    }
+    if (dragState == 1 && Input::GetMouseButtonUp(1))
+        dragState = 2;
+    if (dragState >= 1)
+    {
+        DragUpdate();
+        if (dragState == 2)
+        {
+            Drop();
+            dragState = 0;
+            CoreLinks::Dragging() = false;
+        }
+    }
+}
+
+void FieldDragController::OnPointerDrag()
+{
+    if (CoreLinks::MenuCollapsed())
+        DragUpdate();
+}
+
+void FieldDragController::OnPointerUp()
+{
+    if (CoreLinks::MenuCollapsed())
+        Drop();
+}
+
+void FieldDragController::DragUpdate()
+{
+    if (!CoreLinks::IsReady() || !canDrag)
+        return;
+    if (!dragging)
+    {
+        dragging = true;
+        lastEntered = homeSlot;
+        Ref<GameObject> pickUp =
+            zaltro::Cast<GameObject>(OrvexEngine::Object::Instantiate(GameState::assets->pickupEffectPrefab));
+        pickUp->get_transform()->set_position(get_transform()->get_position() + Vector3{0, 35, 0});
+        CoreLinks::PlaySound(pickUp->GetComponent<OrvexEngine::AudioSource>());
+        pickUp->get_transform()->SetParent(get_transform(), true);
+        SetSortingOrder(5);
+        SlotOf(homeSlot)->CancelJob();
+        SetMarkers(true);
+        get_gameObject()->GetComponent<EffectAnimator>()->Play(String::FromUtf8(EffectNames::kEffect[4]), 1.0f);
+    }
+    Ref<OrvexEngine::Camera> camera = OrvexEngine::Camera::get_main();
+    if (camera != nullptr)
+        get_transform()->set_position(camera->ScreenToWorldPoint(Vector3{pointerX, pointerY - 50, 10}));
+}
+
+void FieldDragController::EnterTarget(Ref<GameObject> target, Ref<GameObject> slot)
+{
+    if (!String::Equals(target->get_tag(), String::FromUtf8(FieldTexts::kTagDropTarget)))
+        return;
+    dropTarget = lastEntered = slot;
+}
+
+void FieldDragController::LeaveTarget(Ref<GameObject> target, Ref<GameObject> slot)
+{
+    // Leaving the slot entered last sends the drop home. (Compared with the
+    // target's own object, as the slot is what was stored, the drop would
+    // keep a slot the character no longer touches.)
+    if (!String::Equals(target->get_tag(), String::FromUtf8(FieldTexts::kTagDropTarget)))
+        return;
+    if (slot.get() == lastEntered.get())
+        dropTarget = homeSlot;
+}
+
+void FieldDragController::OnContactBegin(Ref<OrvexEngine::Collision2D> contact)
+{
+    Ref<OrvexEngine::Transform> parent = contact->get_transform()->get_parent();
+    EnterTarget(contact->get_gameObject(), parent != nullptr ? parent->get_gameObject() : nullptr);
+}
+
+void FieldDragController::OnContactEnd(Ref<OrvexEngine::Collision2D> contact)
+{
+    Ref<OrvexEngine::Transform> parent = contact->get_transform()->get_parent();
+    LeaveTarget(contact->get_gameObject(), parent != nullptr ? parent->get_gameObject() : nullptr);
+}
+
+void FieldDragController::Drop()
+{
+    if (!dragging)
+        return;
+    dragging = false;
+    SetMarkers(false);
+    if (dropTarget.get() == homeSlot.get())
+    {
+        PlaceOnSlot(dropTarget);
+        return;
+    }
+    Ref<SlotGridController> target = SlotOf(dropTarget);
+    if (OrvexEngine::Object::IsAlive(target->workerObject))
+    {
+        if (target->category == 4 && target->busy)
+            PlaceOnSlot(homeSlot);
+        else
+            SwapWith(dropTarget, homeSlot, target->workerObject);
+        return;
+    }
+    SlotOf(homeSlot)->workerObject = nullptr;
+    PlaceOnSlot(dropTarget);
+}
+
+void FieldDragController::PlaceOnSlot(Ref<GameObject> slot)
+{
+    SetSortingOrder(1);
+    Ref<GameObject> previous = OrvexEngine::Object::IsAlive(homeSlot) ? homeSlot : slot;
+    dropTarget = homeSlot = slot;
+    get_transform()->set_position(StandPoint(slot));
+    Ref<SlotGridController> s = SlotOf(slot);
+    s->workerObject = get_gameObject();
+    s->workerIndex = memberIndex;
+    slotObject = slot;
+    WriteWorkerCell(previous, 0);
+    WriteWorkerCell(slot, memberIndex);
+    s->busy = false;
+    SlotGridController::CollectTaggedEntries();
+    s->PlaySlotEffect();
+}
+
+void FieldDragController::SwapWith(Ref<GameObject> target, Ref<GameObject> home, Ref<GameObject> other)
+{
+    SetSortingOrder(1);
+    dropTarget = homeSlot = slotObject = target;
+    Ref<FieldDragController> otherDrag = other->GetComponent<FieldDragController>();
+    otherDrag->dropTarget = otherDrag->homeSlot = otherDrag->slotObject = home;
+    get_transform()->set_position(StandPoint(target));
+    other->get_transform()->set_position(StandPoint(home));
+    Ref<SlotGridController> t = SlotOf(target), h = SlotOf(home);
+    t->workerObject = get_gameObject();
+    t->workerIndex = memberIndex;
+    h->workerObject = other;
+    h->workerIndex = otherDrag->memberIndex;
+    WriteWorkerCell(target, memberIndex);
+    WriteWorkerCell(home, otherDrag->memberIndex);
+    t->busy = false;
+    h->busy = false;
+    SlotGridController::CollectTaggedEntries();
+    t->PlaySlotEffect();
+    h->PlaySlotEffect();
+}
 
 ZALTRO_CLASS(FieldDragController, "", "Game.dll", zaltro::TypeAttr::Public)
 {
@@ -16,4 +247,11 @@ ZALTRO_CLASS(FieldDragController, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("slotObject", &T::slotObject);
     c.Field("dragState", &T::dragState);
     c.Field("lastEntered", &T::lastEntered);
+    c.Method<&T::FrameUpdate>("Update");
+    c.Method<&T::OnPointerDrag>("OnMouseDrag");
+    c.Method<&T::OnPointerUp>("OnMouseUp");
+    c.Method<&T::OnContactBegin>("OnCollisionEnter2D");
+    c.Method<&T::OnContactEnd>("OnCollisionExit2D");
+    c.Method<&T::PlaceOnSlot>("PlaceOnSlot");
+    c.Method<&T::SwapWith>("SwapWith");
 }

@@ -1,9 +1,27 @@
 #include "game/gameplay/workshop/SlotGridController.h"
 
+#include "System/Exception.h"
+#include "System/Number.h"
+#include "core/app/Time.h"
+#include "core/objects/Transform.h"
+#include "game/core/EngineApi.h"
+#include "game/core/GameState.h"
+#include "game/core/SceneAssets.h"
+#include "game/core/SceneLinks.h"
+#include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
 #include "game/gameplay/battle/BattlerFactory.h"
+#include "game/gameplay/battle/GameFormula.h"
+#include "game/gameplay/field/CoreLinks.h"
+#include "game/gameplay/workshop/WorkshopLinks.h"
 #include "game/gameplay/workshop/WorkshopTexts.h"
+#include "game/presentation/effects/EffectAnimator.h"
+#include "game/presentation/effects/EffectNames.h"
+#include "game/presentation/effects/Setters.h"
+#include "game/presentation/effects/WorkAnimations.h"
+#include "game/presentation/windows/UIManager.h"
+#include "zaltro/exception.h"
 #include "zaltro/register.h"
 
 using System::String;
@@ -216,4 +234,426 @@ ZALTRO_CLASS(SlotGridController, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("repeatKind", &T::repeatKind);
     c.Field("bonus", &T::bonus);
     c.Ctor<&T::ctor>();
+    c.Method<&T::PlaySlotEffect>("PlaySlotEffect");
+    c.Method<&T::LoadRepeatKind>("LoadRepeatKind");
+    c.Method<&T::EnqueueJob>("EnqueueJob");
+    c.Method<&T::CancelJob>("CancelJob");
+    c.Method<&T::CollectIfHeld>("CollectIfHeld");
+    c.Method<&T::OnTapped>("OnTapped");
+    c.Method<&T::OpenSlotMenu>("OpenSlotMenu");
+    c.Method<&T::SetWorking>("SetWorking");
+    c.Method<&T::Restart>("Restart");
+    c.Method<&T::GrantExperience>("GrantExperience");
+    c.Method<&T::FrameUpdate>("Update");
+    c.Method<&T::StartExperienceRoutine>("ExperienceRoutine");
+    c.Method<&T::StartDelayedIcon>("DelayedIconRoutine");
+}
+
+// ---- the state decision and starting a job
+
+namespace
+{
+using TextList = SaveTables::TextList;
+
+bool IsZero(const Ref<String>& text)
+{
+    return String::Equals(text, ZSTR(u"0"));
+}
+Ref<String> QueueCell(int32_t row, int32_t cell)
+{
+    return (*SaveTables::QueueRow(row))[cell];
+}
+void SetQueueCell(int32_t row, int32_t cell, Ref<String> text)
+{
+    SaveTables::QueueRow(row)->set_Item(cell, text);
+}
+Ref<TextList> KindRow(int32_t kind)
+{
+    return (*GameState::masterData->GetRows1130())[kind];
+}
+int32_t Bound(int32_t i)
+{
+    return (*GameState::IdBounds())[i];
+}
+int32_t Round(float v)
+{
+    return int32_t(v + 0.5f);
+}
+} // namespace
+
+void SlotGridController::ReportBadData(const char* what)
+{
+    GameApi::LogError(
+        ("work slot " + zaltro::ToUtf8(get_gameObject()->get_name()) + ": " + what + "; the slot stands idle").c_str());
+    busy = false;
+    progress = 0.0f;
+    jobMarker->SetActive(false);
+}
+
+bool SlotGridController::IsMenuSlot()
+{
+    Ref<OrvexEngine::Component> menu = WorkshopLinks::OpenMenuScreen();
+    return menu != nullptr && SceneLinks::Field(menu, "slot").get() == this;
+}
+
+void SlotGridController::UpdateJobState()
+{
+    // Save data that does not hold what a job needs (a worker outside the
+    // member table, a queue cell that is not a number, a kind outside the
+    // kind table, a missing facility row) must not end the frame's other
+    // slots: the slot reports it once and waits.
+    try
+    {
+        DecideJobState();
+    }
+    catch (const zaltro::ManagedException& e)
+    {
+        Ref<System::Exception> ex = e.As<System::Exception>();
+        ReportBadData(ex != nullptr ? zaltro::ToUtf8(ex->get_Message()).c_str() : "unreadable save data");
+    }
+}
+
+void SlotGridController::DecideJobState()
+{
+    EnsureQueueHead();
+    if (category != 0 && UIManager::IsGridPlaceActive(column, category))
+    {
+        jobMarker->SetActive(true);
+        progress = 1.0f;
+        progressBar->get_transform()->set_localScale(OrvexEngine::Vector3{1, 1, 1});
+        const int32_t k = RowValues::Int((*SaveTables::GridRows())[HeldPlace()], 0);
+        if (category == 3)
+            ShowHeldEntryIcon(k);
+        else
+            ShowJobIcon(k);
+        SetWorking(false);
+        TryCollectHeld();
+        return;
+    }
+    if (busy || !OrvexEngine::Object::IsAlive(workerObject))
+    {
+        // A running job goes on from progress 0.
+        jobMarker->SetActive(false);
+        progress = 0.0f;
+        return;
+    }
+    Ref<String> head = QueueCell(0, Cell());
+    if (!IsZero(head))
+    {
+        jobKind = System::Int32::Parse(head);
+        StartJob();
+        return;
+    }
+    if (repeatKind < 0)
+    {
+        GoIdle();
+        return;
+    }
+    jobKind = repeatKind;
+    if (!IsZero(QueueCell(SaveTables::QueueCapacity(), Cell())) && Bound(3) <= jobKind && jobKind < Bound(10))
+    {
+        GoIdle();
+        return;
+    }
+    const int32_t price = GameFormula::GetFee(workerIndex, jobKind);
+    if (CoreLinks::GetMoney() >= price && CoreLinks::ConsumeMaterials(jobKind))
+    {
+        CoreLinks::SetMoney(CoreLinks::GetMoney() - price);
+        EnqueueJob(jobKind, 0); // the queue was empty: this already starts the job
+        if (Ref<OrvexEngine::Component> menu = WorkshopLinks::OpenMenuScreen(); menu != nullptr)
+            if (Ref<SlotGridController> shown = zaltro::IsInst<SlotGridController>(SceneLinks::Field(menu, "slot"));
+                shown != nullptr && shown->category <= 2)
+            {
+                SceneLinks::Call(SceneLinks::Field(menu, "inventoryView"), "RefreshTints");
+                SceneLinks::CallWith(menu, "ShowEntryDetail", SceneLinks::Field(menu, "selectedEntry"));
+            }
+        StartJob(); // the start steps run a second time for the same job
+        return;
+    }
+    GoIdle();
+}
+
+void SlotGridController::GoIdle()
+{
+    jobMarker->SetActive(false);
+    if (IsMenuSlot())
+        SceneLinks::Call(WorkshopLinks::OpenMenuScreen(), "ShowQueue");
+    SetWorking(false);
+}
+
+void SlotGridController::StartJob()
+{
+    jobMarker->SetActive(true);
+    Ref<SaveTables::Rows> members = SaveTables::MemberRows();
+    Ref<TextList> facility = (*SaveTables::FacilityRows())[column];
+    int32_t base;
+    if (category == 3)
+    {
+        workerIndex = RowValues::Int(facility, 9);
+        Ref<TextList> refined = (*SaveTables::GridRows())[System::Int32::Parse(QueueCell(0, Cell()))];
+        ShowJobIcon(RowValues::Int(refined, 0));
+        speedBonus = RowValues::Int((*members)[workerIndex], 7);
+        base = RowValues::Int(KindRow(RowValues::Int(refined, 10)), 15);
+    }
+    else
+    {
+        workerIndex = RowValues::Int(facility, category + 6);
+        ShowJobIcon(jobKind);
+        speedBonus = RowValues::Int((*members)[workerIndex], category == 0 ? 9 : 2 * category + 1);
+        base = RowValues::Int(KindRow(jobKind), 15);
+    }
+    duration = int32_t(float(base) * bonus->lengthFactor);
+    if (workerIndex == 7)
+        duration = Round(float(duration) * 0.9f);
+    else if (workerIndex == 55)
+        duration = Round(float(duration) * 0.85f);
+    else if (workerIndex == 48)
+        duration = Round(float(duration) * 1.1f);
+    const int32_t step = (*SaveTables::Counters6())[1];
+    if (step >= 0)
+    {
+        const float f = step == 1 ? 0.8f : step == 2 ? 0.7f : step == 3 ? 0.5f : 0.9f;
+        duration = int32_t(float(duration) * f);
+    }
+    progress = 0.0f;
+    busy = true;
+    if (IsMenuSlot())
+        SceneLinks::Call(WorkshopLinks::OpenMenuScreen(), "ShowQueue");
+    SetWorking(true);
+}
+
+// ---- the queue
+
+void SlotGridController::EnsureQueueHead()
+{
+    if (System::Int32::Parse(QueueCell(0, Cell())) != 0)
+        return;
+    if (System::Int32::Parse(QueueCell(1, Cell())) != 0)
+        PopQueue();
+}
+
+int32_t SlotGridController::QueueLength()
+{
+    for (int32_t r = 9; r >= 0; --r)
+        if (!IsZero(QueueCell(r, Cell())))
+            return r + 1;
+    return 0;
+}
+
+bool SlotGridController::EnqueueJob(int32_t value, int32_t gemKind)
+{
+    if (!OrvexEngine::Object::IsAlive(workerObject))
+        return false;
+    const int32_t n = QueueLength();
+    // A full queue would write into the repeat row: the menu refuses such a
+    // job, and so does the slot.
+    if (n >= 10)
+        return false;
+    if (category == 3)
+    {
+        // Refused before anything moves when every grid place is in use: no
+        // entry may be overwritten. The menu asks HasFreeGridPlace before it
+        // takes the price.
+        int32_t place = -1;
+        if (!UIManager::MoveEntryToGrid(value, gemKind, place))
+        {
+            GameApi::LogError(("work slot " + zaltro::ToUtf8(get_gameObject()->get_name()) +
+                               ": all fifty grid places are in use; the refining job is refused")
+                                  .c_str());
+            return false;
+        }
+        SetQueueCell(n, Cell(), System::Int32::ToString(place));
+    }
+    else
+        SetQueueCell(n, Cell(), System::Int32::ToString(value));
+    if (n == 0)
+        UpdateJobState();
+    return true;
+}
+
+void SlotGridController::PopQueue()
+{
+    icon->set_enabled(false);
+    progress = 0.0f;
+    int32_t h = 0;
+    for (int32_t r = 9; r >= 1; --r)
+        if (!IsZero(QueueCell(r, Cell())))
+        {
+            h = r;
+            break;
+        }
+    for (int32_t r = 0; r < h; ++r)
+        SetQueueCell(r, Cell(), QueueCell(r + 1, Cell()));
+    SetQueueCell(h, Cell(), String::FromUtf8("0"));
+    UpdateJobState();
+}
+
+void SlotGridController::TryCollectHeld()
+{
+    if (category == 0)
+        return;
+    if (UIManager::IsGridPlaceActive(column, category) && SaveTables::EntryRows()->Count() < SaveTables::PartyLimit())
+    {
+        UIManager::TakeFromGrid(column, category);
+        PopQueue();
+    }
+}
+
+void SlotGridController::CollectIfHeld()
+{
+    if (category >= 1 && category <= 3 && UIManager::IsGridPlaceActive(column, category))
+        TryCollectHeld();
+}
+
+void SlotGridController::CancelJob()
+{
+    if (category > 3 || !busy)
+        return;
+    busy = false;
+    progress = 0.0f;
+    jobMarker->SetActive(false);
+    SetWorking(false);
+}
+
+int32_t SlotGridController::LoadRepeatKind()
+{
+    // Refining never repeats, and dispatch slots have no queue cell.
+    Ref<String> kind = category >= 3 ? nullptr : QueueCell(10, Cell());
+    repeatKind = kind == nullptr || IsZero(kind) ? -1 : System::Int32::Parse(kind);
+    return repeatKind;
+}
+
+// ---- the frame update
+
+void SlotGridController::FrameUpdate()
+{
+    if (progress >= 1.0f && busy && category != 4)
+    {
+        busy = false;
+        progress = 1.0f;
+        CompleteJob();
+    }
+    else
+    {
+        progressBar->get_transform()->set_localScale(OrvexEngine::Vector3{progress, 1, 1});
+        progressBar->GetComponent<OrvexEngine::SpriteRenderer>()->set_color(OrvexEngine::Color{0, 1, 0, 1});
+    }
+    if (CoreLinks::IsReady() && category != 4 && busy)
+        progress +=
+            OrvexEngine::Time::get_deltaTime() / GameFormula::DivideByPercentBonus(float(speedBonus), float(duration));
+}
+
+// ---- taps, icons and the work animations
+
+void SlotGridController::PlaySlotEffect()
+{
+    if (category != 4)
+    {
+        UpdateJobState();
+        return;
+    }
+    if (!OrvexEngine::Object::IsAlive(workerObject))
+        return;
+    Ref<String> name = String::FromUtf8(EffectNames::kEffect[15]);
+    workerObject->GetComponent<EffectAnimator>()->Play(name, 1.0f);
+    if (Ref<SpriteCycleEffect> cycle = GetComponent<SpriteCycleEffect>(); cycle != nullptr)
+        cycle->Play(name);
+}
+
+void SlotGridController::OnTapped()
+{
+    if (category == 4 && busy)
+    {
+        Ref<UIManager> ui = CoreLinks::UI();
+        if (progress < 1.0f)
+            SceneLinks::Call(ui, "OpenBattleView");
+        else
+            SceneLinks::Call(WorkshopLinks::ComponentNamed(ui->battleArea, "BattleSlotPanel"), "MarkSlotFinished",
+                             column);
+        return;
+    }
+    OpenSlotMenu();
+}
+
+void SlotGridController::OpenSlotMenu()
+{
+    Ref<UIManager> ui = CoreLinks::UI();
+    ui->menuWindow->SetActive(true);
+    Ref<OrvexEngine::Component> menu = WorkshopLinks::ComponentNamed(ui->menuWindow, "MenuScreen");
+    WorkshopLinks::SetRefField(menu, "slot", Ref<System::Object>(this));
+    SceneLinks::SetIntField(menu, "category", category);
+    SceneLinks::SetIntField(menu, "column", column);
+    SceneLinks::Call(menu, "Open");
+}
+
+namespace
+{
+// A slot object without its category's animation still works, unanimated.
+template <class A> void Switch(const Ref<OrvexEngine::GameObject>& go, bool on)
+{
+    if (Ref<A> animation = go->GetComponent<A>(); animation != nullptr)
+    {
+        if (on)
+            animation->StartWork();
+        else
+            animation->Stop();
+    }
+}
+} // namespace
+
+void SlotGridController::SetWorking(bool on)
+{
+    Ref<GameObject> go = get_gameObject();
+    switch (category)
+    {
+    case 0:
+        Switch<PopInPanel>(go, on);
+        break;
+    case 1:
+        Switch<ColorFadePanel>(go, on);
+        break;
+    case 3:
+        Switch<SlideInPanel>(go, on);
+        break;
+    case 2:
+        SceneLinks::Call(WorkshopLinks::ComponentNamed(go, "PanelEffectSequence"), on ? "Begin" : "Stop");
+        break;
+    case 4:
+        SceneLinks::Call(WorkshopLinks::ComponentNamed(go, "ItemGetEffect"), on ? "StartWork" : "Stop");
+        break;
+    default:
+        break;
+    }
+}
+
+void SlotGridController::Restart(int32_t areaRow)
+{
+    SceneLinks::SetIntField(WorkshopLinks::ComponentNamed(get_gameObject(), "BattleController"), "areaRow", areaRow);
+    SetWorking(true);
+}
+
+void SlotGridController::ShowJobIcon(int32_t kind)
+{
+    icon->set_enabled(true);
+    icon->set_sprite((*GameState::assets->sprites)[kind]);
+    if (category != 3)
+        return;
+    const int32_t q = System::Int32::Parse(QueueCell(0, Cell()));
+    const int32_t gem = RowValues::Int((*SaveTables::GridRows())[q], 10);
+    Ref<MaterialColorSetter> setter = icon->GetComponent<MaterialColorSetter>();
+    setter->color = OrvexEngine::Color::Divide((*GameState::KindColours())[(gem - 1001) % 6], 255.0f);
+    // The colour is set before the switch so the highlight shows it at once.
+    setter->set_enabled(true);
+    setter->SwitchOn();
+}
+
+void SlotGridController::ShowHeldEntryIcon(int32_t kind)
+{
+    icon->set_enabled(true);
+    icon->set_sprite((*GameState::assets->sprites)[kind]);
+    const int32_t level = RowValues::Int((*SaveTables::GridRows())[HeldPlace()], 5);
+    Ref<MaterialColorSetter> setter = icon->GetComponent<MaterialColorSetter>();
+    setter->color = OrvexEngine::Color::Divide((*GameState::KindColours())[level - 1], 255.0f);
+    setter->set_enabled(true);
+    setter->SwitchOn();
 }

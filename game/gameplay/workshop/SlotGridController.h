@@ -16,6 +16,7 @@
 #include "core/objects/GameObject.h"
 #include "game/core/data/EntryRecord.h"
 #include "graphics/Sprite.h"
+#include "zaltro/iterator.h"
 
 class SlotGridController;
 
@@ -88,6 +89,53 @@ class SlotGridController final : public OrvexEngine::NovaBehaviour
 
     void ctor();
 
+    // ---- called from outside
+    void PlaySlotEffect();
+    int32_t LoadRepeatKind();
+    // False when the job could not be queued (no worker, or a refining job
+    // with every grid place in use); nothing is then changed.
+    bool EnqueueJob(int32_t value, int32_t gemKind);
+    void CancelJob();
+    void CollectIfHeld();
+    void OnTapped();
+    void OpenSlotMenu();
+    void SetWorking(bool on);
+    void Restart(int32_t areaRow);
+    void GrantExperience(int32_t amount, bool shared);
+    void FrameUpdate();
+
+    // ---- the state decision and the queue
+    void UpdateJobState();
+    void EnsureQueueHead();
+    int32_t QueueLength();
+    void PopQueue();
+    void TryCollectHeld();
+    void ShowJobIcon(int32_t kind);
+    void ShowHeldEntryIcon(int32_t kind);
+
+    // ---- completion and growth (SlotGridCompletion.cpp)
+    void CompleteJob();
+    int32_t ComputeExperience(int32_t kind);
+    void ShowFloatingIcon(int32_t kind, int32_t count, int32_t colourIndex, bool greenText);
+    zaltro::Iterator StartDelayedIcon(int32_t kind, int32_t count, int32_t colourIndex, bool greenText);
+    zaltro::Iterator StartExperienceRoutine(int32_t amount);
+    static void CountCompletion();
+    static void CountPoorResult();
+    static void UnlockKindAchievement(int32_t kind);
+    static void UnlockStatLevelAchievements(int32_t level);
+    static void CheckAllStatsMaxed(int32_t member);
+    // The stat a category trains: 0 → 4, 1 → 1, 2 → 2, 3 → 3, else 0.
+    static int32_t TrainedStat(int32_t category);
+    // The game system's sharing of growth with neighbouring slots.
+    static void ShareExperience(Ref<SlotGridController> slot, int32_t amount,
+                                Ref<System::Collections::Generic::List<int32_t>> learned);
+
+    // Texts of the floating icon, the log lines and the level-up pop-up.
+    static constexpr const char* kTextCountPrefix = "x";
+    static constexpr const char* kTextLogEnd = ".";
+    static constexpr const char* kTextLevelUpPrefix = "+";
+    static constexpr const char* kChildLevelUpCount = "Count";
+
     // The save-table cell of a slot of categories 0..3 and the held place of
     // categories 1..4.
     int32_t Cell() const { return category * 4 + column; }
@@ -97,4 +145,12 @@ class SlotGridController final : public OrvexEngine::NovaBehaviour
     // then every slot's bonus from them.
     static Ref<Records> CollectTaggedEntries();
     static Ref<WorkSlotRecord> MakeRecord(Ref<SlotGridController> slot);
+
+private:
+    void DecideJobState();
+    void StartJob();
+    void GoIdle();
+    // One error line naming the slot; the slot then stands idle.
+    void ReportBadData(const char* what);
+    bool IsMenuSlot();
 };

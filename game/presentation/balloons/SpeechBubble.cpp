@@ -54,7 +54,7 @@ void SpeechBubble::Show(Ref<String> text_, bool autoClose_, float delay_)
         OrvexEngine::Object::Destroy(balloon);
     piecesSinceBreak = 0;
     done = false;
-    Ref<UIManager> ui = CoreLinks::uiManager;
+    Ref<UIManager> ui = CoreLinks::UI();
     balloon = zaltro::Cast<GameObject>(OrvexEngine::Object::Instantiate(ui->balloonPrefab));
     balloon->get_transform()->set_position(BalloonPosition());
     balloon->get_transform()->SetParent(ui->get_transform(), true);

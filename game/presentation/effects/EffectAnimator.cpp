@@ -341,7 +341,7 @@ zaltro::Iterator EffectAnimator::IdleLife(float speed)
             co_yield Units(1.5f, speed);
         }
     }
-    else if (!CoreLinks::storyRunning)
+    else if (!CoreLinks::StoryRunning())
     {
         const int32_t j = R(0, 3);
         const int32_t row =

@@ -5,8 +5,10 @@
 #include "core/coroutines/YieldInstruction.h"
 #include "core/objects/Transform.h"
 #include "game/core/GameState.h"
+#include "game/core/SceneAssets.h"
 #include "game/core/data/SaveTables.h"
 #include "game/gameplay/field/CoreLinks.h"
+#include "game/gameplay/field/FieldObjectSpawner.h"
 #include "game/gameplay/workshop/SlotGridController.h"
 #include "game/presentation/balloons/SpeechBubble.h"
 #include "ui-library/controls/Button.h"
@@ -34,25 +36,34 @@ void SetActive(const Ref<GameObject>& go, bool on)
 
 Vector2 AnimateButton::GetShownPosition() const
 {
-    return CoreLinks::isNotchScreen ? notchShownPosition : shownPosition;
+    return CoreLinks::IsNotchScreen() ? notchShownPosition : shownPosition;
 }
 
 Vector2 AnimateButton::GetHiddenPosition() const
 {
-    return CoreLinks::isNotchScreen ? notchHiddenPosition : hiddenPosition;
+    return CoreLinks::IsNotchScreen() ? notchHiddenPosition : hiddenPosition;
 }
 
 // ---- set-up and menu look
 
 void UIManager::Setup()
 {
+    // A scene that carries only part of the window layer (the game core's
+    // own scene before the field and the menus join it) sets up the parts
+    // it has.
     for (const Ref<GameObject>& w : {menuWindow, rosterWindow, menuSubWindow, statusWindow, itemListWindow, listWindow})
-        SetActive(w, false);
-    fieldSpawnerObject->SendMessage(ZSTR(u"RebuildAll"), nullptr, kDontRequireReceiver);
-    ApplyMenuLook();
+        if (OrvexEngine::Object::IsAlive(w))
+            SetActive(w, false);
+    if (OrvexEngine::Object::IsAlive(fieldSpawnerObject))
+        if (Ref<FieldObjectSpawner> spawner = fieldSpawnerObject->GetComponent<FieldObjectSpawner>();
+            spawner != nullptr)
+            spawner->RebuildAll();
+    if (menuIcons != nullptr && GameState::assets != nullptr)
+        ApplyMenuLook();
     balloonList = zaltro::New<Objects>();
     for (const Ref<GameObject>& m : {guideMarker1, guideMarker2, guideMarker3, guideMarker4, guideMarker5})
-        SetActive(m, false);
+        if (OrvexEngine::Object::IsAlive(m))
+            SetActive(m, false);
     SlotGridController::CollectTaggedEntries();
     StartCoroutine(ShowButtonsRoutine().AsEnumerator());
 }
@@ -64,26 +75,26 @@ void UIManager::ApplyMenuLook()
     static constexpr int32_t kLookIndex[9] = {0, 1, 2, 3, 4, 5, 6, 7, 7};
     static constexpr int32_t kList[9] = {1, 2, 3, 4, 5, 5, 5, 6, 7};
     Ref<SaveTables::Ints> look = SaveTables::MenuLook();
+    SceneAssets* assets = GameState::assets.get();
+    const Ref<SceneAssets::Sprites> lists[7] = {assets->menuIcons1, assets->menuIcons2, assets->menuIcons3,
+                                                assets->menuIcons4, assets->menuIcons5, assets->menuIcons6,
+                                                assets->menuIcons7};
     for (int32_t k = 0; k < 9; ++k)
-    {
-        Ref<System::Collections::Generic::List<Ref<OrvexEngine::Sprite>>> list =
-            (*CoreLinks::menuIconLists)[kList[k] - 1];
-        (*menuIcons)[k]->SetSprite((*list)[(*look)[kLookIndex[k]]]);
-    }
+        (*menuIcons)[k]->SetSprite((*lists[kList[k] - 1])[(*look)[kLookIndex[k]]]);
 }
 
 // ---- per frame and the save routine
 
 bool UIManager::GuideOn()
 {
-    return !CoreLinks::guideOff;
+    return !CoreLinks::GuideOff();
 }
 
 void UIManager::FrameUpdate()
 {
     if (SaveTables::StoryProgress() <= 49 && GuideOn())
         return; // no shortcut works during the guided start
-    if (CoreLinks::storyRunning)
+    if (CoreLinks::StoryRunning())
         return;
     // The battle-view key and the middle button come with the battle view.
     if (Input::GetMouseButtonDown(1))
@@ -103,7 +114,7 @@ void UIManager::FrameUpdate()
         Time::set_timeScale(float(speed));
         if (speedIndicator->get_gameObject()->get_activeSelf())
             speedIndicator->SendMessage(ZSTR(u"RefreshSpeed"), nullptr, kDontRequireReceiver);
-        CoreLinks::gameSpeed = speed;
+        CoreLinks::GameSpeed() = speed;
     }
 }
 
@@ -230,7 +241,7 @@ void UIManager::SetGuidedMenuState(int32_t mode)
 
 void UIManager::ToggleMenuCollapse()
 {
-    if (CoreLinks::menuCollapsed)
+    if (CoreLinks::MenuCollapsed())
     {
         if (SaveTables::StoryProgress() == 6)
         {
@@ -241,17 +252,17 @@ void UIManager::ToggleMenuCollapse()
             CoreLinks::OpenPopup(15);
             SetGuidedMenuState(1);
         }
-        CoreLinks::menuCollapsed = false;
+        CoreLinks::MenuCollapsed() = false;
         collapseButtonImage->SetSprite((*collapseIcons)[0]);
     }
     else
     {
         if (SaveTables::StoryProgress() == 6)
             CoreLinks::OpenPopup(14);
-        CoreLinks::menuCollapsed = true;
+        CoreLinks::MenuCollapsed() = true;
         collapseButtonImage->SetSprite((*collapseIcons)[1]);
     }
-    const bool shown = !CoreLinks::menuCollapsed;
+    const bool shown = !CoreLinks::MenuCollapsed();
     for (int32_t i = 0; i < collapsibleParts->Count(); ++i)
         (*collapsibleParts)[i]->get_gameObject()->SetActive(shown);
     for (int32_t i = 0; i < menuButtons->Count(); ++i)
@@ -267,7 +278,7 @@ void UIManager::ShowExtraPanelA()
 
 void UIManager::ShowExtraPanelB()
 {
-    if (!CoreLinks::storyRunning)
+    if (!CoreLinks::StoryRunning())
         extraPanelB->SetActive(true);
 }
 
@@ -283,29 +294,29 @@ void UIManager::ShowPauseMenu()
 
 void UIManager::LeadTalk()
 {
-    if (CoreLinks::storyRunning)
+    if (CoreLinks::StoryRunning())
         return;
-    Ref<SpeechBubble> bubble = CoreLinks::leadCharacter->GetComponent<SpeechBubble>();
+    Ref<SpeechBubble> bubble = CoreLinks::LeadCharacter()->GetComponent<SpeechBubble>();
     bubble->Close();
     bubble->Show(CoreLinks::GetText(OrvexEngine::Random::RangeInteger(226, 232)), true, 1.0f);
 }
 
 void UIManager::AddCoinCount(int32_t n)
 {
-    CoreLinks::AddCounterB(n);
+    CoreLinks::AddCoinCounter(n);
 }
 
 void UIManager::CompanionTap()
 {
-    if (CoreLinks::storyRunning)
+    if (CoreLinks::StoryRunning())
         return;
     const bool smallKind = companionKind <= 3;
     auto playSound = [](int32_t entry)
-    { CoreLinks::PlaySound((*CoreLinks::soundPrefabs)[entry]->GetComponent<OrvexEngine::AudioSource>()); };
+    { CoreLinks::PlaySound((*GameState::assets->soundPrefabs)[entry]->GetComponent<OrvexEngine::AudioSource>()); };
     const int32_t r = OrvexEngine::Random::RangeInteger(0, 100);
     if (r < 30)
     {
-        const Vector3 at = CoreLinks::companionCharacter->get_transform()->get_position() - Vector3{0, 5, 0};
+        const Vector3 at = CoreLinks::CompanionCharacter()->get_transform()->get_position() - Vector3{0, 5, 0};
         Ref<GameObject> coin = zaltro::Cast<GameObject>(OrvexEngine::Object::Instantiate(coinPrefab));
         coin->get_transform()->set_position(at);
         CoreLinks::PlaySound(coin->GetComponent<OrvexEngine::AudioSource>());
@@ -318,8 +329,8 @@ void UIManager::CompanionTap()
     }
     else
     {
-        CoreLinks::companionCharacter->GetComponent<SpeechBubble>()->Show(CoreLinks::GetText(smallKind ? 279 : 280),
-                                                                          true, 1.0f);
+        CoreLinks::CompanionCharacter()->GetComponent<SpeechBubble>()->Show(CoreLinks::GetText(smallKind ? 279 : 280),
+                                                                            true, 1.0f);
         playSound(smallKind ? 3 : 5);
     }
 }

@@ -14,6 +14,7 @@
 #include "core/math/Vector.h"
 #include "core/objects/Component.h"
 #include "core/objects/GameObject.h"
+#include "game/core/data/EntryRecord.h"
 #include "graphics/Sprite.h"
 #include "zaltro/iterator.h"
 
@@ -114,6 +115,27 @@ class UIManager final : public OrvexEngine::NovaBehaviour
     void LeadTalk();
     void CompanionTap();
     static void AddCoinCount(int32_t n);
+    // ---- entry, grid and equipment transfers (UIManagerTransfers.cpp)
+    static void AddEntry(Ref<EntryRecord> entry);
+    static void RemoveEntry(int32_t index);
+    static void ReadEntry(int32_t index, Ref<EntryRecord> entry);
+    static void ReadGridEntry(Ref<EntryRecord> entry, int32_t place);
+    static void ReadEquipEntry(int32_t place, Ref<EntryRecord> entry);
+    static void PutEntryInGrid(Ref<EntryRecord> entry, int32_t column, int32_t category);
+    // False, with nothing moved, when all fifty places are in use.
+    static bool MoveEntryToGrid(int32_t index, int32_t value, int32_t& place);
+    static bool HasFreeGridPlace();
+    static void TakeFromGrid(int32_t column, int32_t category);
+    static void TakeFromGridPlace(int32_t place);
+    static void ClearGridPlace(int32_t place);
+    static bool IsGridPlaceActive(int32_t column, int32_t category);
+    static void RefreshGridCells();
+    void Equip(int32_t member, int32_t index, int32_t k);
+    bool Unequip(int32_t member, int32_t k);
+    void RecheckTechniques(int32_t member);
+    bool ClearTechnique(int32_t p, int32_t member);
+    Ref<System::Collections::Generic::List<int32_t>> GetEquipTechniques(int32_t member);
+
     // ---- animated buttons
     void SetEventMode(bool eventRunning);
     zaltro::Iterator ShowButtonsRoutine();

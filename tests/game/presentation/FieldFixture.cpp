@@ -8,8 +8,11 @@
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/sprites/Sprite.h"
 #include "engine/sprites/SpriteRenderer.h"
+#include "game/core/GameState.h"
+#include "game/core/platform/PlatformServices.h"
 #include "game/gameplay/field/CoreLinks.h"
 #include "zaltro/icall.h"
+#include "zaltro/register.h"
 
 namespace fieldtest
 {
@@ -64,6 +67,20 @@ void Play(OrvexEngine::AudioSource*, uint64_t)
     ++s_Sounds;
 }
 void SetVolume(OrvexEngine::AudioSource*, float) {}
+int s_ScreenWidth = 1334;
+int s_ScreenHeight = 750;
+int32_t ScreenWidthStandIn()
+{
+    return s_ScreenWidth;
+}
+int32_t ScreenHeightStandIn()
+{
+    return s_ScreenHeight;
+}
+int32_t Platform()
+{
+    return 8; // the phone
+}
 
 template <class Managed> Ref<Managed> Wrap(Object* native)
 {
@@ -88,6 +105,14 @@ int& SoundsPlayed()
 {
     return s_Sounds;
 }
+int& ScreenWidth()
+{
+    return s_ScreenWidth;
+}
+int& ScreenHeight()
+{
+    return s_ScreenHeight;
+}
 
 void RegisterStandIns()
 {
@@ -102,6 +127,9 @@ void RegisterStandIns()
     add("OrvexEngine.Input::GetMouseButtonUp", &ButtonUp);
     add("OrvexEngine.Input::INTERNAL_get_mousePosition", &MousePosition);
     add("OrvexEngine.PlayerPrefs::GetFloat", &GetFloat);
+    add("OrvexEngine.Application::get_platform", &Platform);
+    add("OrvexEngine.Screen::get_width", &ScreenWidthStandIn);
+    add("OrvexEngine.Screen::get_height", &ScreenHeightStandIn);
     // Sounds are counted, not mixed.
     add("OrvexEngine.AudioSource::Play", &Play);
     add("OrvexEngine.AudioSource::set_volume", &SetVolume);
@@ -120,17 +148,39 @@ std::string U(Ref<System::String> text)
 void FieldFixture::SetUp()
 {
     GameplayFixture::SetUp();
-    CoreLinks::Reset();
     GetDelayedCallManager().ClearAll();
     Input() = ScriptedInput{};
     s_TimeScale = 1.0f;
     s_DeltaTime = 1.0f / 60.0f;
     s_Sounds = 0;
+    s_ScreenWidth = 1334;
+    s_ScreenHeight = 750;
     gameTime = 0;
     frame = 0;
     GetDelayedCallManager().SetClocks(gameTime, gameTime, gameTime, frame);
     texture_ = CreateObjectFromCode<Texture2D>();
     texture_->InitTexture(64, 64, kTexFormatRGBA32, 0, 1, 1);
+    Ref<GameObject> core = Make("Core");
+    system = core->AddComponent<GameSystem>();
+    system->set_enabled(false); // its set-up needs the whole scene
+    switches = core->AddComponent<FieldSwitches>();
+    switches->pages = zaltro::New<System::Collections::Generic::List<int32_t>>();
+    system->popupWindow = switches;
+    GameState::gameSystem = system;
+    GameState::storyPlayer = switches;
+}
+
+void FieldSwitches::ShowStoryPopup(int32_t page)
+{
+    pages->Add(page);
+}
+
+std::vector<int> FieldFixture::PagesOpened()
+{
+    std::vector<int> pages;
+    for (int32_t i = 0; i < switches->pages->Count(); ++i)
+        pages.push_back((*switches->pages)[i]);
+    return pages;
 }
 
 void FieldFixture::TearDown()
@@ -142,7 +192,11 @@ void FieldFixture::TearDown()
             OrvexEngine::Object::DestroyImmediate(Ref<OrvexEngine::Object>(it->get()));
     made_.clear();
     Object::DestroyObject(texture_);
-    CoreLinks::Reset();
+    GameState::uiManager = nullptr;
+    GameState::gameSystem = nullptr;
+    GameState::storyPlayer = nullptr;
+    GameState::menuCollapsed = GameState::battleMode = GameState::initialised = false;
+    PlatformServices::Instance = nullptr;
     GameplayFixture::TearDown();
 }
 
@@ -229,3 +283,14 @@ void FieldFixture::RunFor(double seconds)
         Frame();
 }
 } // namespace fieldtest
+
+ZALTRO_CLASS_NAMED(fieldtest::FieldSwitches, "FieldTests", "FieldSwitches", "GameFieldTests.dll",
+                   zaltro::TypeAttr::Public)
+{
+    using T = fieldtest::FieldSwitches;
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Field("running", &T::running);
+    c.Field("guideOff", &T::guideOff);
+    c.Field("pages", &T::pages);
+    c.Method<&T::ShowStoryPopup>("ShowStoryPopup");
+}

@@ -14,6 +14,7 @@
 #include "core/math/Vector.h"
 #include "core/objects/GameObject.h"
 #include "engine/textures/Texture2D.h"
+#include "game/core/GameSystem.h"
 #include "graphics/Sprite.h"
 #include "tests/support/game/GameplayFixture.h"
 
@@ -33,9 +34,23 @@ float& TimeScale();
 float& DeltaTime();
 // Blips and other sounds played through an audio source.
 int& SoundsPlayed();
+// The screen the engine reports, in pixels.
+int& ScreenWidth();
+int& ScreenHeight();
 void RegisterStandIns();
 
 Ref<System::String> S(const char* utf8);
+
+// Stands for the story player and the guide pager, which the field reads by
+// name: whether a story runs, whether the guide is off, the pages opened.
+class FieldSwitches final : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(FieldSwitches)
+    bool running;
+    bool guideOff;
+    Ref<System::Collections::Generic::List<int32_t>> pages;
+    void ShowStoryPopup(int32_t page);
+};
 std::string U(Ref<System::String> text);
 
 class FieldFixture : public gametest::GameplayFixture
@@ -49,6 +64,10 @@ protected:
     void AddMasterRows(std::vector<masterdb::Table>& tables) override;
 
     Ref<GameObject> Make(const char* name, Ref<GameObject> parent = nullptr);
+    void SetStoryRunning(bool on) { switches->running = on; }
+    void SetGuideOff(bool on) { switches->guideOff = on; }
+    // The guide pages opened, in order.
+    std::vector<int> PagesOpened();
     // A list of `count` distinct sprites.
     Ref<Sprites> SpriteList(int count);
     // The index in `frames` of the renderer's sprite, -1 for none of them.
@@ -67,6 +86,8 @@ protected:
     double gameTime = 0;
     int64_t frame = 0;
     std::vector<std::function<void()>> updates;
+    Ref<FieldSwitches> switches;
+    Ref<GameSystem> system;
 
 private:
     std::vector<Ref<GameObject>> made_;

@@ -1,0 +1,25 @@
+#include "game/presentation/windows/SlotButton.h"
+
+#include "game/gameplay/field/CharacterSpriteAnimator.h"
+#include "game/gameplay/workshop/SlotGridController.h"
+#include "zaltro/register.h"
+
+void SlotButton::OnPressed()
+{
+    if (index >= 20)
+    {
+        if (OrvexEngine::Object::IsAlive(animator))
+            animator->Restart();
+    }
+    else if (OrvexEngine::Object::IsAlive(slot))
+        slot->OnTapped();
+}
+
+ZALTRO_CLASS(SlotButton, "", "Game.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Field("slot", &SlotButton::slot);
+    c.Field("animator", &SlotButton::animator);
+    c.Field("index", &SlotButton::index);
+    c.Method<&SlotButton::OnPressed>("OnPressed");
+}
