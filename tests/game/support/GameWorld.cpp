@@ -141,6 +141,7 @@ void CurrentResolution(OrvexEngine::Resolution* r)
 {
     *r = OrvexEngine::Resolution{E().screenWidth, E().screenHeight, 60};
 }
+void SetFullScreen(bool) {}
 void SetResolution(int32_t w, int32_t h, bool full, int32_t)
 {
     E().resolutions.emplace_back(w, h, full);
@@ -169,6 +170,22 @@ void SetTimeScale(float v)
 {
     E().timeScale = v;
 }
+// ---- what the UI library asks of the engine
+bool Yes()
+{
+    return true;
+}
+int32_t Zero()
+{
+    return 0;
+}
+float UnscaledTime()
+{
+    static float t = 0;
+    return t += 1.0f / 60.0f;
+}
+void ProfilerMarker(System::String*, System::Object*) {}
+
 bool KeyDown(int32_t key)
 {
     return E().keysDown.count(key) != 0;
@@ -275,6 +292,7 @@ void RegisterStandIns()
     add("OrvexEngine.AsyncOperation::InternalDestroy", &LoadDestroy);
     add("OrvexEngine.Screen::INTERNAL_get_currentResolution", &CurrentResolution);
     add("OrvexEngine.Screen::SetResolution", &SetResolution);
+    add("OrvexEngine.Screen::set_fullScreen", &SetFullScreen);
     add("Orvex.NativeServices.CloudStore::StoreString", &CloudStoreString);
     add("Orvex.NativeServices.CloudStore::StoreData", &CloudStoreString);
     add("Orvex.NativeServices.CloudStore::RequestString", &CloudRequestString);
@@ -286,6 +304,12 @@ void RegisterStandIns()
     add("OrvexEngine.Time::get_timeScale", &TimeScale);
     add("OrvexEngine.Time::set_timeScale", &SetTimeScale);
     add("OrvexEngine.Input::GetKeyDownInt", &KeyDown);
+    add("OrvexEngine.Application::get_isPlaying", &Yes);
+    add("OrvexEngine.Application::get_isEditor", &No);
+    add("OrvexEngine.Cursor::get_lockState", &Zero);
+    add("OrvexEngine.SystemInfo::get_operatingSystemFamily", &Zero);
+    add("OrvexEngine.Time::get_unscaledTime", &UnscaledTime);
+    add("OrvexEngine.UISystemProfilerApi::AddMarker", &ProfilerMarker);
     add("OrvexEngine.AudioSource::Play", &Play);
     add("OrvexEngine.AudioSource::set_volume", &SetVolume);
     add("OrvexEngine.Animator::SetBoolString", &SetBool);
