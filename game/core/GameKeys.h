@@ -20,6 +20,8 @@ inline constexpr const char* kEffectsVolume = "effects_volume";
 inline constexpr const char* kToggleA = "title_balloons";
 inline constexpr const char* kToggleB = "field_drag";
 inline constexpr const char* kToggleC = "idle_chatter";
+// int: the screen resolution, 0 to 5 a row of the settings' table, 6 full screen.
+inline constexpr const char* kResolution = "resolution";
 // int: 1 once the loading screen's start-up wait has run in this launch.
 inline constexpr const char* kStartupNotice = "orvex.startupNotice";
 // int: an achievement is unlocked when this prefix followed by its decimal id exists.
@@ -52,6 +54,9 @@ namespace SystemLanguages
 // other name gives 0.
 inline constexpr const char* kNames[5] = {"French", "Basque", "German", "English", "Spanish"};
 inline constexpr int32_t kIndexes[5] = {1, 1, 2, 0, 3};
+// The settings' reset: the names that give 1 (two), 2 and 0; every other gives 0.
+inline constexpr const char* kResetNames[4] = {"French", "Basque", "German", "English"};
+inline constexpr int32_t kResetIndexes[4] = {1, 1, 2, 0};
 } // namespace SystemLanguages
 
 namespace GameLiterals
@@ -83,6 +88,8 @@ inline constexpr const char* kProgressSeparator = " ";
 inline constexpr const char* kProgressStart = "0%";
 inline constexpr const char* kProgressSuffix = "%";
 inline constexpr const char* kVersionPrefix = "Orvex Workshop ";
+// Between a resolution's width and height in the settings' list.
+inline constexpr const char* kResolutionSeparator = " x ";
 } // namespace TitleLiterals
 
 namespace PlatformIds

@@ -23,6 +23,8 @@ inline constexpr const char* kSavingIndicator = "savingIndicator";
 inline constexpr const char* kShownPrefabIndex = "shownPrefabIndex";
 inline constexpr const char* kFieldContainer = "fieldSpawnerObject";
 inline constexpr const char* kStoryStep2Object = "storyStep2Object";
+// Deactivated and reactivated, it refreshes the texts of the menus under it.
+inline constexpr const char* kMenuRoot = "menuRoot";
 inline constexpr const char* kSetGuidedMenuState = "SetGuidedMenuState";
 // The guide pager: its open flag and its story pop-up operation.
 inline constexpr const char* kPagerOpen = "isOpen";

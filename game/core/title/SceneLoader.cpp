@@ -51,23 +51,23 @@ zaltro::Iterator SceneLoader::Routine1()
     titleMenu->ShowTitleMenu();
 }
 
+// Each pass runs the cycle once, as a fresh start of the routine would:
+// the base is taken again, so a language changed meanwhile shows.
 zaltro::Iterator SceneLoader::Routine2()
 {
-    const Ref<String> base = BaseText();
-    loadingText->SetText(base);
-    co_yield zaltro::New<OrvexEngine::WaitForSeconds>(kTextStep);
-    for (int32_t count = 1;; ++count)
+    for (;;)
     {
-        if (count == 4)
-        {
-            StartCoroutine(Routine2().AsEnumerator());
-            co_return;
-        }
-        Ref<String> shown = base;
-        for (int32_t k = 0; k < count; ++k)
-            shown = String::Concat(shown, Key(TitleLiterals::kLoadingDot));
-        loadingText->SetText(shown);
+        const Ref<String> base = BaseText();
+        loadingText->SetText(base);
         co_yield zaltro::New<OrvexEngine::WaitForSeconds>(kTextStep);
+        for (int32_t count = 1; count < 4; ++count)
+        {
+            Ref<String> shown = base;
+            for (int32_t k = 0; k < count; ++k)
+                shown = String::Concat(shown, Key(TitleLiterals::kLoadingDot));
+            loadingText->SetText(shown);
+            co_yield zaltro::New<OrvexEngine::WaitForSeconds>(kTextStep);
+        }
     }
 }
 
@@ -75,10 +75,12 @@ zaltro::Iterator SceneLoader::Routine4()
 {
     // An empty list fails at its pick, which ends the pictures; the loading
     // itself goes on.
-    const int32_t pick = GameApi::RandomRangeInt(0, loadingSprites->Count());
-    loadingImage->SetSprite((*loadingSprites)[pick]);
-    co_yield zaltro::New<OrvexEngine::WaitForSeconds>(kPictureStep);
-    StartCoroutine(Routine4().AsEnumerator());
+    for (;;)
+    {
+        const int32_t pick = GameApi::RandomRangeInt(0, loadingSprites->Count());
+        loadingImage->SetSprite((*loadingSprites)[pick]);
+        co_yield zaltro::New<OrvexEngine::WaitForSeconds>(kPictureStep);
+    }
 }
 
 void SceneLoader::LoadSceneAsync(Ref<String> sceneName)

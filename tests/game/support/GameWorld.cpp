@@ -9,6 +9,7 @@
 #include "engine/objects/DelayedCallManager.h"
 #include "game/core/AchievementManager.h"
 #include "game/core/SceneAssets.h"
+#include "game/core/platform/CloudStore.h"
 #include "game/core/platform/PlatformServices.h"
 #include "game/gameplay/field/CoreLinks.h"
 #include "game/presentation/windows/UIManager.h"
@@ -112,10 +113,35 @@ float LoadProgress(OrvexEngine::AsyncOperation*)
     return E().loadProgress;
 }
 void LoadDestroy(OrvexEngine::AsyncOperation*) {}
+// ---- the iCloud key-value store of the native-services plugin
+Ref<System::Object>& DataCallback()
+{
+    static Ref<System::Object> callback;
+    return callback;
+}
+void CloudStoreString(System::String* key, System::String* text)
+{
+    E().cloud[Key(key)] = Key(text);
+    E().cloudWrites.push_back(Key(key));
+}
+void CloudRequestString(System::String* key)
+{
+    if (!E().cloudAnswersAtOnce)
+        return;
+    auto it = E().cloud.find(Key(key));
+    const bool error = E().cloudAnswerErrs || it == E().cloud.end();
+    CloudStore::OnStringAnswer(error, error ? nullptr : S(it->second.c_str()));
+}
+void CloudRequestData(System::String* key, System::Object* callback)
+{
+    E().dataRequested = Key(key);
+    DataCallback() = Ref<System::Object>(callback);
+}
 void CurrentResolution(OrvexEngine::Resolution* r)
 {
     *r = OrvexEngine::Resolution{E().screenWidth, E().screenHeight, 60};
 }
+void SetFullScreen(bool) {}
 void SetResolution(int32_t w, int32_t h, bool full, int32_t)
 {
     E().resolutions.emplace_back(w, h, full);
@@ -144,6 +170,22 @@ void SetTimeScale(float v)
 {
     E().timeScale = v;
 }
+// ---- what the UI library asks of the engine
+bool Yes()
+{
+    return true;
+}
+int32_t Zero()
+{
+    return 0;
+}
+float UnscaledTime()
+{
+    static float t = 0;
+    return t += 1.0f / 60.0f;
+}
+void ProfilerMarker(System::String*, System::Object*) {}
+
 bool KeyDown(int32_t key)
 {
     return E().keysDown.count(key) != 0;
@@ -250,6 +292,11 @@ void RegisterStandIns()
     add("OrvexEngine.AsyncOperation::InternalDestroy", &LoadDestroy);
     add("OrvexEngine.Screen::INTERNAL_get_currentResolution", &CurrentResolution);
     add("OrvexEngine.Screen::SetResolution", &SetResolution);
+    add("OrvexEngine.Screen::set_fullScreen", &SetFullScreen);
+    add("Orvex.NativeServices.CloudStore::StoreString", &CloudStoreString);
+    add("Orvex.NativeServices.CloudStore::StoreData", &CloudStoreString);
+    add("Orvex.NativeServices.CloudStore::RequestString", &CloudRequestString);
+    add("Orvex.NativeServices.CloudStore::RequestData", &CloudRequestData);
     add("OrvexEngine.Screen::get_width", &ScreenWidth);
     add("OrvexEngine.Screen::get_height", &ScreenHeight);
     add("OrvexEngine.Time::get_deltaTime", &DeltaTime);
@@ -257,6 +304,12 @@ void RegisterStandIns()
     add("OrvexEngine.Time::get_timeScale", &TimeScale);
     add("OrvexEngine.Time::set_timeScale", &SetTimeScale);
     add("OrvexEngine.Input::GetKeyDownInt", &KeyDown);
+    add("OrvexEngine.Application::get_isPlaying", &Yes);
+    add("OrvexEngine.Application::get_isEditor", &No);
+    add("OrvexEngine.Cursor::get_lockState", &Zero);
+    add("OrvexEngine.SystemInfo::get_operatingSystemFamily", &Zero);
+    add("OrvexEngine.Time::get_unscaledTime", &UnscaledTime);
+    add("OrvexEngine.UISystemProfilerApi::AddMarker", &ProfilerMarker);
     add("OrvexEngine.AudioSource::Play", &Play);
     add("OrvexEngine.AudioSource::set_volume", &SetVolume);
     add("OrvexEngine.Animator::SetBoolString", &SetBool);
@@ -288,6 +341,8 @@ void GameWorld::SetUp()
     PopupsShown().clear();
     EventsBegun().clear();
     AchievementLoad() = nullptr;
+    DataCallback() = nullptr;
+    CloudStore::stringAnswered = nullptr;
     GameCenterPlatform::ResetState();
     CoreLinks::Reset();
     PlatformServices::Instance = nullptr;
@@ -487,6 +542,13 @@ void GameWorld::SignInGameCenter(bool success)
         (*loaded)[int32_t(i)].m_PercentCompleted = E().platformHas[i].second;
     }
     GameCenterPlatform::AchievementCallbackWrapper(zaltro::Cast<AchievementsCallback>(AchievementLoad()), loaded);
+}
+
+void GameWorld::AnswerDataRequest(bool error, const std::string* base64)
+{
+    std::string value = base64 ? *base64 : E().cloud[E().dataRequested];
+    CloudStore::OnDataAnswer(DataCallback(), error, S(value.c_str()));
+    DataCallback() = nullptr;
 }
 
 void GameWorld::Frame()

@@ -56,6 +56,14 @@ struct Engine
     // Scene loads in the background: the progress and completion they report.
     float loadProgress = 0;
     bool loadDone = false;
+    // The iCloud key-value store: its values, the keys in the order they
+    // were written, whether a text request is answered at once, and the
+    // data request last made (its key and callback) until a test answers it.
+    std::map<std::string, std::string> cloud;
+    std::vector<std::string> cloudWrites;
+    bool cloudAnswersAtOnce = false;
+    bool cloudAnswerErrs = false;
+    std::string dataRequested;
     // Screen modes asked for: width, height, full screen.
     std::vector<std::tuple<int, int, bool>> resolutions;
 };
@@ -118,6 +126,10 @@ protected:
     Ref<PlatformServices> MakeFacade(int32_t kind);
     // Answers the Game Center sign-in (and the achievement load after it).
     void SignInGameCenter(bool success = true);
+
+    // Answers the last data request of the cloud store: its stored value, or
+    // an error, or the given Base64 text.
+    void AnswerDataRequest(bool error, const std::string* base64 = nullptr);
 
     // One frame of 1/60 s real time.
     void Frame();
