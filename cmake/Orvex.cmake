@@ -12,10 +12,6 @@ endfunction()
 # write such code and never reach the engine's own libraries.
 function(orvex_managed_code target)
   target_compile_options(${target} PRIVATE -Wno-invalid-offsetof -fwrapv)
-  # A coroutine that starts its own next run (a routine that repeats itself)
-  # only makes a new frame, whose body runs when it is first stepped; clang
-  # takes the call for endless recursion.
-  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:Clang>:-Wno-infinite-recursion>)
   # clang refuses a precompiled header built with another overflow rule.
   get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
   if(reused)
