@@ -26,6 +26,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/platform-ios/AnimationModuleGlue.h"
+#include "engine/platform-ios/ParticlesModuleGlue.h"
 #include "engine/platform-ios/AssetCatalogFileSystemHandler.h"
 #include "engine/platform-ios/BootConfig.h"
 #include "engine/platform-ios/CameraModuleGlue.h"
@@ -242,6 +243,7 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     RegisterDisplayInternalCalls();
     RegisterGameCenterModule();
     RegisterAnimationModuleWithPlayer();
+    RegisterParticlesModuleWithPlayer();
     RegisterPhysics2DModuleWithPlayer();
     RegisterShaderModuleWithPlayer();
     RegisterMeshesModule();
