@@ -1,7 +1,9 @@
 #include "engine/particles/ParticlesModule.h"
 
+#include "engine/camera/CameraModule.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/particles/ParticleSystem.h"
+#include "engine/particles/ParticleSystemRenderer.h"
 
 void AddNativeClassRegistration(void (*registerClasses)());
 
@@ -15,6 +17,13 @@ void RegisterParticleClasses()
     desc.initialize = &ParticleSystem::InitializeClass;
     desc.cleanup = &ParticleSystem::CleanupClass;
     TypeRegistry::RegisterType(desc);
+    // The renderer base classes register with the cameras.
+    RegisterCameraModule();
+    TypeRegistrationDesc renderer{&ParticleSystemRenderer::s_TypeRecord};
+    renderer.initialize = &ParticleSystemRenderer::InitializeClass;
+    renderer.postInitialize = &ParticleSystemRenderer::StartModule;
+    renderer.cleanup = &ParticleSystemRenderer::CleanupClass;
+    TypeRegistry::RegisterType(renderer);
 }
 
 void RegisterParticlesModule()
