@@ -62,6 +62,7 @@ void DrawParticleNode(const RenderNodeQueue& queue, int32_t nodeIndex, uint32_t 
         return;
     ParticleGeometryJobData& job = *data->job;
     WaitForJobTicket(job.ticket);
+
     if (job.count == 0)
         return;
     GfxDevice& device = GetGfxDevice();
