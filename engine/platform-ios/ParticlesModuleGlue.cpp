@@ -3,7 +3,6 @@
 #include "engine/particles/ParticleSystem.h"
 #include "engine/particles/ParticleSystemScriptCalls.h"
 #include "engine/particles/ParticlesModule.h"
-#include "engine/player/loop/PlayerLoop.h"
 #include "engine/player/time/TimeManager.h"
 
 namespace
@@ -28,6 +27,12 @@ float Fixed()
     TimeManager* t = GetTimeManagerPtr();
     return t ? t->GetFixedDeltaTime() : 0.02f;
 }
+// A player's world always plays: systems start on awake even while a
+// scene loads, before the first frame's play-mode flag is raised.
+bool WorldPlays()
+{
+    return true;
+}
 float MaximumParticleStep()
 {
     TimeManager* t = GetTimeManagerPtr();
@@ -46,5 +51,5 @@ void RegisterParticlesModuleWithPlayer()
     h.fixedDeltaTime = &Fixed;
     h.unscaledFixedDeltaTime = &Fixed;
     h.maximumParticleDeltaTime = &MaximumParticleStep;
-    h.isWorldPlaying = &IsInPlayModeThisFrame;
+    h.isWorldPlaying = &WorldPlays;
 }

@@ -37,6 +37,7 @@
 #include "tools/datagen/AnimationAssets.h"
 #include "tools/datagen/JsonText.h"
 #include "tools/datagen/MeshShapes.h"
+#include "tools/datagen/ParticleDescriptions.h"
 #include "tools/datagen/SpriteAssets.h"
 #include "tools/datagen/StoredFields.h"
 
@@ -1120,6 +1121,7 @@ bool Describe(const std::shared_ptr<Description>& d, DataBuilder& builder, std::
 
 bool ReadBundleDescription(const std::string& path, BundleDescription& out, std::string& error)
 {
+    LinkParticleDescriptions();
     auto d = std::make_shared<Description>();
     std::string text;
     if (!ReadWholeFile(path, text))
