@@ -1,0 +1,155 @@
+// The particle scene in the player (its own bundle): the captured frames show
+// the campfire's particles only where their start speed and lifetime can
+// carry them and only in colours between its two start colours, the burst's
+// particles gone one lifetime after it fired, the shower's stretched quads
+// longer along their fall than across, and two runs capture the same frames.
+#include "tests/e2e/E2eSupport.h"
+
+#include "platform/host/FrameCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct Frame
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    // The pixel at (x, y) from the bottom left.
+    const uint8_t* At(int x, int y) const { return &rgba[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4]; }
+    // Ink: anything but the clear colour (0.1, 0.1, 0.2).
+    bool Inked(int x, int y) const
+    {
+        const uint8_t* p = At(x, y);
+        return std::abs(p[0] - 26) > 6 || std::abs(p[1] - 26) > 6 || std::abs(p[2] - 51) > 6;
+    }
+};
+
+struct SceneRun
+{
+    std::vector<Frame> frames;
+    std::vector<std::string> files;
+};
+
+// 60 frames of the virtual 60 Hz clock: frame n shows the scene at n / 60 s.
+void RunParticleScene(const std::string& name, SceneRun& run)
+{
+    const std::string bundle = MakeTempDir(name + "-bundle");
+    FixtureOptions options;
+    options.descriptionFile = ORVEX_DATA_DIR "/ParticlesBundle.json";
+    options.defaultScreenOrientation = 4;
+    ASSERT_EQ(WriteFixtureBundle(bundle, options), "");
+    const std::string work = MakeTempDir(name + "-work");
+    const std::string capture = work + "/capture";
+    PlayerRun player = RunPlayer(
+        {"--bundle=" + bundle, "--home=" + work + "/home", "--headless", "--frames=60", "--capture=" + capture});
+    ASSERT_EQ(player.exitCode, 0) << player.out << player.err;
+    for (const std::string& png : ListPngs(capture))
+    {
+        Frame f;
+        ASSERT_TRUE(plat::host::ReadPng(png, &f.width, &f.height, &f.rgba)) << png;
+        run.frames.push_back(std::move(f));
+        run.files.push_back(ReadFile(png));
+    }
+}
+
+class ParticleRun : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { RunParticleScene("particles", First()); }
+    static SceneRun& First()
+    {
+        static SceneRun run;
+        return run;
+    }
+    // The camera: 75 pixels a unit, the origin at pixel (667, 375).
+    static int PixelX(float x) { return 667 + int(x * 75.0f); }
+    static int PixelY(float y) { return 375 + int(y * 75.0f); }
+};
+} // namespace
+
+TEST_F(ParticleRun, TheCampfireStaysWithinItsReachAndItsColours)
+{
+    const std::vector<Frame>& frames = First().frames;
+    ASSERT_GE(frames.size(), 60u);
+    // From (-3, -3) up to 2 units (speed 2 for 1 s); across, the cone's
+    // radius 0.3 and 2 x sin 20 degrees of spread (0.68); around all of it
+    // the size margin, 0.71 x the size 0.5 (0.36): 27 pixels.
+    const int left = PixelX(-3.0f - 0.3f - 0.69f) - 27, right = PixelX(-3.0f + 0.3f + 0.69f) + 27;
+    const int bottom = PixelY(-3.0f) - 27, top = PixelY(-1.0f) + 27;
+    for (int n : {20, 40, 59})
+    {
+        const Frame& f = frames[size_t(n)];
+        int ink = 0;
+        for (int y = 0; y < PixelY(-0.5f); ++y)
+            for (int x = 0; x < PixelX(-0.5f); ++x)
+            {
+                if (!f.Inked(x, y))
+                    continue;
+                ++ink;
+                EXPECT_TRUE(x >= left && x <= right && y >= bottom && y <= top) << n << ": " << x << "," << y;
+                // Between red (1, 0.2, 0) and yellow (1, 0.9, 0) over the clear colour: more red than green, no blue
+                // added.
+                const uint8_t* p = f.At(x, y);
+                EXPECT_GE(p[0] + 2, p[1]) << n << ": " << x << "," << y;
+                EXPECT_LE(p[2], 53) << n << ": " << x << "," << y;
+            }
+        EXPECT_GT(ink, 200) << n;
+    }
+}
+
+TEST_F(ParticleRun, TheBurstIsGoneOneLifetimeAfterItFired)
+{
+    const std::vector<Frame>& frames = First().frames;
+    ASSERT_GE(frames.size(), 60u);
+    auto cyan = [&](const Frame& f)
+    {
+        int n = 0;
+        for (int y = PixelY(-1.0f); y < PixelY(3.0f); ++y)
+            for (int x = PixelX(1.0f); x < PixelX(5.0f); ++x)
+            {
+                const uint8_t* p = f.At(x, y);
+                n += p[1] > 120 && p[2] > 120 && p[0] < 100;
+            }
+        return n;
+    };
+    // Fired in the first frame, lifetime 0.5 s: shown at 0.05 s, gone by 0.55 s (frame 33).
+    EXPECT_GT(cyan(frames[3]), 100);
+    for (size_t n = 33; n < frames.size(); ++n)
+        EXPECT_EQ(cyan(frames[n]), 0) << n;
+}
+
+TEST_F(ParticleRun, ShowerQuadsAreLongerAlongTheirFall)
+{
+    const Frame& f = First().frames[40];
+    // Through every green pixel's column and row: the runs of green along
+    // y (the fall) against along x.
+    long along = 0, across = 0;
+    for (int y = PixelY(0.5f); y < f.height; ++y)
+        for (int x = PixelX(-2.5f); x < PixelX(2.5f); ++x)
+        {
+            const uint8_t* p = f.At(x, y);
+            if (!(p[1] > 150 && p[0] < 80))
+                continue;
+            const bool rowStart = !(f.At(x - 1, y)[1] > 150 && f.At(x - 1, y)[0] < 80);
+            const bool columnStart = y == 0 || !(f.At(x, y - 1)[1] > 150 && f.At(x, y - 1)[0] < 80);
+            across += rowStart;
+            along += columnStart;
+        }
+    // Fewer runs along y than along x for the same pixels: the runs along y are longer.
+    ASSERT_GT(across, 20);
+    EXPECT_LT(along * 2, across);
+}
+
+TEST_F(ParticleRun, TwoRunsCaptureTheSameFrames)
+{
+    SceneRun second;
+    RunParticleScene("particles-again", second);
+    ASSERT_EQ(second.files.size(), First().files.size());
+    for (size_t i = 0; i < second.files.size(); ++i)
+        EXPECT_TRUE(second.files[i] == First().files[i]) << "frame " << i;
+}
