@@ -232,7 +232,8 @@ int ParticleSystemRenderer::GetStreamCount() const
 void ParticleSystemRenderer::SetStreams(const uint8_t* ids, int count)
 {
     count = std::clamp(count, 0, int(kMaxStreams));
-    std::memcpy(m_VertexStreams, ids, size_t(count));
+    if (count > 0)
+        std::memcpy(m_VertexStreams, ids, size_t(count));
     m_VertexStreams[count] = kParticleStreamEnd;
 }
 
