@@ -2,7 +2,8 @@
 // the campfire's particles only where their start speed and lifetime can
 // carry them and only in colours between its two start colours, the burst's
 // particles gone one lifetime after it fired, the shower's stretched quads
-// longer along their fall than across, and two runs capture the same frames.
+// longer along their fall than across, and runs on 0, 1 and 7 job workers
+// (and a second run on 1) capture the same frames, byte for byte.
 #include "tests/e2e/E2eSupport.h"
 
 #include "platform/host/FrameCapture.h"
@@ -36,7 +37,7 @@ struct SceneRun
 };
 
 // 60 frames of the virtual 60 Hz clock: frame n shows the scene at n / 60 s.
-void RunParticleScene(const std::string& name, SceneRun& run)
+void RunParticleScene(const std::string& name, int workers, SceneRun& run)
 {
     const std::string bundle = MakeTempDir(name + "-bundle");
     FixtureOptions options;
@@ -45,8 +46,8 @@ void RunParticleScene(const std::string& name, SceneRun& run)
     ASSERT_EQ(WriteFixtureBundle(bundle, options), "");
     const std::string work = MakeTempDir(name + "-work");
     const std::string capture = work + "/capture";
-    PlayerRun player = RunPlayer(
-        {"--bundle=" + bundle, "--home=" + work + "/home", "--headless", "--frames=60", "--capture=" + capture});
+    PlayerRun player = RunPlayer({"--bundle=" + bundle, "--home=" + work + "/home", "--headless", "--frames=60",
+                                  "--capture=" + capture, "--job-workers=" + std::to_string(workers)});
     ASSERT_EQ(player.exitCode, 0) << player.out << player.err;
     for (const std::string& png : ListPngs(capture))
     {
@@ -60,7 +61,7 @@ void RunParticleScene(const std::string& name, SceneRun& run)
 class ParticleRun : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { RunParticleScene("particles", First()); }
+    static void SetUpTestSuite() { RunParticleScene("particles", 1, First()); }
     static SceneRun& First()
     {
         static SceneRun run;
@@ -145,11 +146,14 @@ TEST_F(ParticleRun, ShowerQuadsAreLongerAlongTheirFall)
     EXPECT_LT(along * 2, across);
 }
 
-TEST_F(ParticleRun, TwoRunsCaptureTheSameFrames)
+TEST_F(ParticleRun, RunsOnAnyNumberOfWorkersCaptureTheSameFrames)
 {
-    SceneRun second;
-    RunParticleScene("particles-again", second);
-    ASSERT_EQ(second.files.size(), First().files.size());
-    for (size_t i = 0; i < second.files.size(); ++i)
-        EXPECT_TRUE(second.files[i] == First().files[i]) << "frame " << i;
+    for (int workers : {0, 7, 1})
+    {
+        SceneRun again;
+        RunParticleScene("particles-" + std::to_string(workers), workers, again);
+        ASSERT_EQ(again.files.size(), First().files.size()) << workers;
+        for (size_t i = 0; i < again.files.size(); ++i)
+            EXPECT_TRUE(again.files[i] == First().files[i]) << workers << " workers, frame " << i;
+    }
 }
