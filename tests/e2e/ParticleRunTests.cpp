@@ -3,7 +3,9 @@
 // carry them and only in colours between its two start colours, the burst's
 // particles gone one lifetime after it fired, the shower's stretched quads
 // longer along their fall than across, and runs on 0, 1 and 7 job workers
-// (and a second run on 1) capture the same frames, byte for byte.
+// (and a second run on 1) capture the same frames, byte for byte. A script
+// switches four opening effects on at set updates and stops them later with
+// Stop (): each shows from its update, and after the stop their ink fades to none.
 #include "tests/e2e/E2eSupport.h"
 
 #include "platform/host/FrameCapture.h"
@@ -144,6 +146,51 @@ TEST_F(ParticleRun, ShowerQuadsAreLongerAlongTheirFall)
     // Fewer runs along y than along x for the same pixels: the runs along y are longer.
     ASSERT_GT(across, 20);
     EXPECT_LT(along * 2, across);
+}
+
+TEST_F(ParticleRun, OpeningEffectsShowWhenSwitchedOnAndFadeAfterStop)
+{
+    const std::vector<Frame>& frames = First().frames;
+    ASSERT_GE(frames.size(), 60u);
+    // Effect i sits at (1 + i, -3.5): its particles (0.5 a second for 0.25 s
+    // from a sphere of 0.1, size 0.3) stay within 0.45 units, 34 pixels.
+    auto magenta = [&](const Frame& f, int i)
+    {
+        int n = 0;
+        const int cx = PixelX(1.0f + float(i)), cy = PixelY(-3.5f);
+        for (int y = cy - 37; y <= cy + 37; ++y)
+            for (int x = cx - 37; x <= cx + 37; ++x)
+            {
+                const uint8_t* p = f.At(x, y);
+                n += p[0] > 150 && p[2] > 150 && p[1] < 100;
+            }
+        return n;
+    };
+    const int showAt[4] = {10, 15, 20, 25};
+    int first[4] = {-1, -1, -1, -1};
+    for (int i = 0; i < 4; ++i)
+        for (size_t n = 0; n < frames.size() && first[i] < 0; ++n)
+            if (magenta(frames[n], i) > 0)
+                first[i] = int(n);
+    // The script's update u is drawn in a fixed capture (the first captures
+    // come before the scene's first updates): each effect shows from the
+    // capture of the update that switched it on, 5 updates apart.
+    const int offset = first[0] - showAt[0];
+    EXPECT_GE(offset, -3);
+    EXPECT_LE(offset, 1);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(first[i], showAt[i] + offset) << i;
+    // Stopped at update 40: no new particle, and one lifetime (15 updates) later nothing is left.
+    const size_t stopped = size_t(40 + offset);
+    for (int i = 0; i < 4; ++i)
+    {
+        for (size_t n = stopped + 1; n + 1 < frames.size(); ++n)
+            EXPECT_LE(magenta(frames[n + 1], i), magenta(frames[n], i) + magenta(frames[n], i) / 10 + 4)
+                << i << " " << n;
+        EXPECT_GT(magenta(frames[stopped], i), 0) << i;
+        for (size_t n = stopped + 17; n < frames.size(); ++n)
+            EXPECT_EQ(magenta(frames[n], i), 0) << i << " " << n;
+    }
 }
 
 TEST_F(ParticleRun, RunsOnAnyNumberOfWorkersCaptureTheSameFrames)
