@@ -206,3 +206,35 @@ TEST(ParticleSimulation, EqualSeedsGiveEqualParticles)
         EXPECT_EQ(a.ps().GetStorage().Get(kParticleSizeX)[i], b.ps().GetStorage().Get(kParticleSizeX)[i]);
     }
 }
+
+TEST(ParticleSimulation, WorldSpaceParticlesStayWhereTheMovingEmitterLeftThem)
+{
+    struct Row
+    {
+        int32_t space;
+        float worldXAfterMove; // the particle's world x once the emitter moved from 0 to 5
+    } rows[] = {{kParticleSpaceWorld, 0.0f}, {kParticleSpaceLocal, 5.0f}};
+    for (const Row& r : rows)
+    {
+        SystemHolder h;
+        MakePlain(h.ps());
+        TestClock().maximum = 1.0f;
+        ParticleSystem& ps = h.ps();
+        ps.GetSettings().moveWithTransform = r.space;
+        ps.GetModules().initial.startSpeed.SetMode(kMinMaxCurveConstant, 0.0f);
+        EmissionModule& e = ps.GetModules().emission;
+        e.rateOverTime.SetMode(kMinMaxCurveConstant, 0.0f);
+        e.burstCount = 1;
+        e.bursts[0].countCurve.SetMode(kMinMaxCurveConstant, 1.0f);
+        ps.Play();
+        Frame(ps, 0.1f);
+        ASSERT_EQ(ps.GetParticleCount(), 1u);
+        h.transform().SetPosition(Vector3f(5, 0, 0));
+        ps.GetState().previousEmitterPosition = ps.GetState().emitterMatrix.GetPosition();
+        ps.UpdateEmitterTransform();
+        Frame(ps, 0.1f);
+        const Vector3f p(ps.GetStorage().Get(kParticlePositionX)[0], 0, 0);
+        const float worldX = r.space == kParticleSpaceWorld ? p.x : ps.GetState().emitterMatrix.MultiplyPoint3(p).x;
+        EXPECT_NEAR(worldX, r.worldXAfterMove, 1e-5f) << r.space;
+    }
+}
