@@ -9,6 +9,7 @@
 #include "engine/meshes/renderers/RenderNode.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/meshes/renderers/RendererCameraHooks.h"
+#include "engine/particles/IntroSort.h"
 #include "engine/particles/ParticleManager.h"
 #include "engine/particles/ParticleModuleSet.h"
 #include "engine/particles/ParticleStorage.h"
@@ -164,9 +165,9 @@ void SortParticles(ParticleGeometryJobData& job)
         for (uint32_t i = 0; i < n; ++i)
             key[i] = sign * p.Get(kParticleAgePercent)[i] / std::max(p.Get(kParticleInvStartLifetime)[i], 1e-30f);
     }
-    // An introspective sort; equal keys keep the storage order.
-    std::sort(job.order.begin(), job.order.end(),
-              [&](uint32_t a, uint32_t b) { return key[a] < key[b] || (key[a] == key[b] && a < b); });
+    // The modules' introspective sort; equal keys keep the storage order.
+    particle_sort::Sort(job.order.data(), job.order.data() + n, ptrdiff_t(n),
+                        [&](uint32_t a, uint32_t b) { return key[a] < key[b] || (key[a] == key[b] && a < b); });
 }
 
 void GenerateParticleQuads(ParticleGeometryJobData& job)
