@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/text/FormatString.h"
 #include "engine/meshes/renderers/RendererUpdateManager.h"
@@ -202,6 +204,20 @@ void ParticleSystemRenderer::AwakeAfterLoad(AwakeFromLoadMode mode)
     Super::AwakeAfterLoad(mode);
     if (GetMaterialCount() <= 1)
         SetMaterialCount(2);
+    UpdateMaskInteractionProperty();
+}
+
+void ParticleSystemRenderer::UpdateMaskInteractionProperty()
+{
+    static FastPropertyName s_MaskEnabled;
+    if (!s_MaskEnabled.IsValid())
+        s_MaskEnabled.Init("_MaskInteractionEnabled");
+    ShaderPropertySheet* sheet = GetWritablePropertySheet();
+    if (!sheet)
+        return;
+    sheet->ReserveProperties(1);
+    sheet->SetFloat(s_MaskEnabled, m_MaskInteraction != 0 ? 1.0f : 0.0f);
+    sheet->ComputeHash();
 }
 
 void ParticleSystemRenderer::CheckConsistency()

@@ -91,6 +91,8 @@ public:
     int32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeRequest& request) override;
 
     void ResetSettings();
+    // The renderer's "_MaskInteractionEnabled": 1 while it interacts with masks.
+    void UpdateMaskInteractionProperty();
     // The particles' world box, handed over after every update.
     void SetWorldBounds(const AABB& bounds);
     const AABB& GetWorldBounds() const { return m_WorldBounds; }
@@ -103,6 +105,8 @@ public:
     const uint8_t* GetStreams() const { return m_VertexStreams; }
     void SetStreams(const uint8_t* ids, int count);
     int32_t GetMaskInteraction() const { return m_MaskInteraction; }
+    // Takes effect at the next awake, as a stored change does.
+    void SetMaskInteraction(int32_t mode) { m_MaskInteraction = mode; }
     int32_t GetMeshID(int i) const { return m_Meshes[i]; }
 
     static void InitializeClass();

@@ -2,6 +2,8 @@
 // coordinates, size limits, draw order and the ranges of one index block.
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/particles/ParticleSystemRenderer.h"
 #include "engine/particles/geometry/ParticleGeometry.h"
 #include "tests/particles/ParticleTestSupport.h"
@@ -215,4 +217,25 @@ TEST(ParticleQuads, StretchedQuadsAreLongerAlongTheirVelocity)
     const ParticleQuadVertex* v = f.job.vertices.data();
     EXPECT_NEAR(v[0].position[1] - v[1].position[1], 4.0f, 1e-5f);
     EXPECT_NEAR(std::fabs(v[0].position[0] - v[3].position[0]), 1.0f, 1e-5f);
+}
+
+TEST(ParticleRendererStoredForm, MaskInteractionSetsItsShaderProperty)
+{
+    for (int32_t mask : {0, 1, 2})
+    {
+        particle_test::SystemHolder h;
+        CoreString error;
+        auto* r = static_cast<ParticleSystemRenderer*>(
+            AddComponent(h.go(), &ParticleSystemRenderer::s_TypeRecord, nullptr, &error));
+        ASSERT_NE(r, nullptr) << error.c_str();
+        r->SetMaskInteraction(mask);
+        r->AwakeAfterLoad(kAwakeDefault);
+        ShaderPropertySheet* sheet = r->GetWritablePropertySheet();
+        ASSERT_NE(sheet, nullptr);
+        const int32_t at =
+            sheet->FindPropertyIndex(FastPropertyName("_MaskInteractionEnabled"), ShaderPropertySheet::kFloat);
+        ASSERT_GE(at, 0);
+        EXPECT_FLOAT_EQ(sheet->GetFloatAt(at), mask != 0 ? 1.0f : 0.0f) << mask;
+        EXPECT_EQ(r->GetMaterialCount(), 2);
+    }
 }

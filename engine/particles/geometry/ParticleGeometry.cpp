@@ -14,6 +14,7 @@
 #include "engine/particles/ParticleModuleSet.h"
 #include "engine/particles/ParticleStorage.h"
 #include "engine/particles/ParticleSystem.h"
+#include "engine/sprites/SpriteRenderer.h"
 
 namespace
 {
@@ -70,6 +71,11 @@ void DrawParticleNode(const RenderNodeQueue& queue, int32_t nodeIndex, uint32_t 
     if (node.propertySheet)
         device.ApplyShaderProperties(*node.propertySheet);
     device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
+    // Held inside or outside the screen areas that masks marked, with the
+    // sprites' own stencil states; a masked draw leaves the test as it was.
+    const int32_t mask = job.maskInteraction == 1 || job.maskInteraction == 2 ? job.maskInteraction : 0;
+    if (mask != 0)
+        SetMaskInteractionStencilState(device, GetMaskInteractionStencilState(mask));
     DynamicVBO& vbo = device.GetDynamicVBO();
     VertexChannelsLayout layout;
     layout.channels[kShaderChannelVertex] = {0, 0, kVertexFormatFloat, 3};
@@ -102,6 +108,8 @@ void DrawParticleNode(const RenderNodeQueue& queue, int32_t nodeIndex, uint32_t 
         vbo.DrawChunk(layout);
         first += quads;
     }
+    if (mask != 0)
+        SetMaskInteractionStencilState(device, GetMaskInteractionStencilState(0));
 }
 } // namespace
 
@@ -316,6 +324,7 @@ int32_t AddParticleRenderNode(ParticleSystemRenderer& renderer, ParticleSystem& 
     job->modules = &system.GetModules();
     job->storage->Retain();
     job->settings = renderer.GetSettings();
+    job->maskInteraction = renderer.GetMaskInteraction();
     job->count = uint32_t(std::min<size_t>(count, 1u << 26));
     const ParticleSystemState& st = system.GetState();
     job->systemToWorld =

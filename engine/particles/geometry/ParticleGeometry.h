@@ -43,6 +43,7 @@ struct ParticleGeometryJobData
     float minSize = 0.0f;
     float maxSize = 1e30f;
     uint32_t count = 0;
+    int32_t maskInteraction = 0; // 0 none, 1 inside masks, 2 outside
     dynamic_array<ParticleQuadVertex> vertices = dynamic_array<ParticleQuadVertex>(kMemTempJobAlloc);
     dynamic_array<uint32_t> order = dynamic_array<uint32_t>(kMemTempJobAlloc);
     JobTicket ticket;
