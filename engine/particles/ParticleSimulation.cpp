@@ -11,6 +11,8 @@
 
 namespace
 {
+constexpr float kMaxStepsPerUpdate = 10000.0f;
+
 float StepSize(bool fixedStep, bool unscaled, float dt)
 {
     if (fixedStep)
@@ -115,6 +117,11 @@ void ParticleSystem::StepLoop(float step, bool analytic)
             sv = s_prev > 1.0f ? s_prev : std::min(duration, 1.0f);
         else if (st.accumulatedTime > 5.0f)
             sv = s_prev > 0.2f ? s_prev : std::min(duration, 0.2f);
+        // Stored settings can ask for catch-ups of years (a lifetime of
+        // 100000 s at a simulation speed of 0.001): the steps grow so that
+        // one update never runs more than kMaxStepsPerUpdate of them.
+        if (st.accumulatedTime > sv * kMaxStepsPerUpdate)
+            sv = st.accumulatedTime / kMaxStepsPerUpdate;
         used = sv;
         s_prev = sv;
         const float t0 = st.time;

@@ -135,3 +135,20 @@ TEST(ParticleCulling, ASystemThatIsNotProceduralIsNeverCulled)
     ps.BecameInvisible();
     EXPECT_FALSE(ps.GetState().culled);
 }
+
+TEST(ParticlePrewarm, AnExtremeCatchUpEndsInBoundedSteps)
+{
+    // A lifetime of 100000 s at a simulation speed of 0.001 asks for 1e8 s of
+    // prewarm: the steps grow so that it ends (at most 10000 of them).
+    SystemHolder h;
+    MakePlain(h.ps());
+    TestClock().fixed = 0.02f;
+    ParticleSystem& ps = h.ps();
+    ps.GetSettings().prewarm = true;
+    ps.GetSettings().simulationSpeed = 0.001f;
+    ps.GetModules().initial.startLifetime.SetMode(kMinMaxCurveConstant, 100000.0f);
+    ps.GetModules().initial.maxNumParticles = 16;
+    ps.GetModules().collision.enabled = true; // stepped, not analytic
+    ps.Play();
+    EXPECT_EQ(ps.GetParticleCount(), 16u);
+}
