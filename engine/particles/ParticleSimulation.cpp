@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr float kMaxStepsPerUpdate = 10000.0f;
+constexpr float kMaxStepsPerUpdate = 100000.0f;
 
 float StepSize(bool fixedStep, bool unscaled, float dt)
 {

@@ -139,7 +139,7 @@ TEST(ParticleCulling, ASystemThatIsNotProceduralIsNeverCulled)
 TEST(ParticlePrewarm, AnExtremeCatchUpEndsInBoundedSteps)
 {
     // A lifetime of 100000 s at a simulation speed of 0.001 asks for 1e8 s of
-    // prewarm: the steps grow so that it ends (at most 10000 of them).
+    // prewarm: the steps grow so that it ends (at most 100000 of them).
     SystemHolder h;
     MakePlain(h.ps());
     TestClock().fixed = 0.02f;
