@@ -237,6 +237,23 @@ void ParticleSystemRenderer::CheckConsistency()
         s.maxParticleSize = std::max(0.5f, s.minParticleSize);
 }
 
+const ParticleVertexLayout& ParticleSystemRenderer::UpdateVertexLayout()
+{
+    static const uint8_t kBuiltIn[5] = {kParticleStreamPosition, kParticleStreamNormal, kParticleStreamColor,
+                                        kParticleStreamUV0, kParticleStreamEnd};
+    const uint8_t* list = m_UseCustomVertexStreams ? m_VertexStreams : kBuiltIn;
+    int count = 0;
+    while (count < kMaxStreams && list[count] != kParticleStreamEnd)
+        ++count;
+    if (m_LayoutBuilt && m_LayoutBuiltForCustom == m_UseCustomVertexStreams &&
+        std::memcmp(m_Layout.streams, list, size_t(count + 1)) == 0)
+        return m_Layout;
+    BuildParticleVertexLayout(list, m_Layout);
+    m_LayoutBuilt = true;
+    m_LayoutBuiltForCustom = m_UseCustomVertexStreams;
+    return m_Layout;
+}
+
 int ParticleSystemRenderer::GetStreamCount() const
 {
     int n = 0;

@@ -12,6 +12,7 @@
 #include "engine/core/math/Vector3f.h"
 #include "engine/meshes/renderers/Renderer.h"
 #include "engine/objects/ClassIDs.h"
+#include "engine/particles/geometry/ParticleVertexStreams.h"
 
 class ParticleSystem;
 
@@ -100,6 +101,7 @@ public:
     ParticleRendererSettings& GetSettings() { return m_Settings; }
     const ParticleRendererSettings& GetSettings() const { return m_Settings; }
     bool GetUseCustomVertexStreams() const { return m_UseCustomVertexStreams; }
+    void SetUseCustomVertexStreams(bool on) { m_UseCustomVertexStreams = on; }
     // The stream ids before the end marker.
     int GetStreamCount() const;
     const uint8_t* GetStreams() const { return m_VertexStreams; }
@@ -108,6 +110,9 @@ public:
     // Takes effect at the next awake, as a stored change does.
     void SetMaskInteraction(int32_t mode) { m_MaskInteraction = mode; }
     int32_t GetMeshID(int i) const { return m_Meshes[i]; }
+    // Rebuilds the layout of the custom stream list when the list changed
+    // since it was built (main thread); the built-in quad layout otherwise.
+    const ParticleVertexLayout& UpdateVertexLayout();
 
     static void InitializeClass();
     static void StartModule();
@@ -120,6 +125,8 @@ private:
     int32_t m_Meshes[4] = {0, 0, 0, 0};
     int32_t m_MaskInteraction = 0;
     bool m_LayoutBuiltForCustom = true;
+    bool m_LayoutBuilt = false;
+    ParticleVertexLayout m_Layout;
     AABB m_WorldBounds{{0, 0, 0}, {0, 0, 0}};
 };
 

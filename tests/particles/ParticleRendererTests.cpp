@@ -2,6 +2,9 @@
 // coordinates, size limits, draw order and the ranges of one index block.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/particles/ParticleSystemRenderer.h"
@@ -237,5 +240,61 @@ TEST(ParticleRendererStoredForm, MaskInteractionSetsItsShaderProperty)
         ASSERT_GE(at, 0);
         EXPECT_FLOAT_EQ(sheet->GetFloatAt(at), mask != 0 ? 1.0f : 0.0f) << mask;
         EXPECT_EQ(r->GetMaterialCount(), 2);
+    }
+}
+
+TEST(ParticleVertexStreams, LayoutsPackTheirFloatsFourToAChannel)
+{
+    struct Row
+    {
+        std::vector<uint8_t> streams;
+        int stride, packed;
+        int uv[4];
+    } rows[] = {
+        {{0, 1, 3, 4}, 36, 8, {2, 0, 0, 0}},
+        // Position, Color, UV0, Center, SizeX: 2 + 3 + 1 floats, 24 extra bytes.
+        {{0, 3, 4, 10, 12}, 40, 24, {4, 2, 0, 0}},
+        // Position, Color, UV0, Center, SizeX, Speed, NormalizedAge: 8 floats.
+        {{0, 3, 4, 10, 12, 20, 21}, 48, 32, {4, 4, 0, 0}},
+        {{0, 21, 10}, 28, 16, {4, 0, 0, 0}},
+        {{0, 10, 10}, 36, 24, {4, 2, 0, 0}},
+        {{0, 50, 3}, 16, 0, {0, 0, 0, 0}}, // id 50 reported and left out
+    };
+    for (const Row& r : rows)
+    {
+        std::vector<uint8_t> list = r.streams;
+        list.push_back(45);
+        ParticleVertexLayout layout;
+        BuildParticleVertexLayout(list.data(), layout);
+        EXPECT_EQ(layout.vertexStride, r.stride) << int(r.streams.back());
+        EXPECT_EQ(layout.packedStreamBytes, r.packed);
+        for (int t = 0; t < 4; ++t)
+            EXPECT_EQ(layout.channels.channels[kShaderChannelTexCoord0 + t].dimension, r.uv[t]) << t;
+    }
+}
+
+TEST(ParticleVertexStreams, CustomStreamsCarryCentreSizeAndAge)
+{
+    QuadFixture f(1);
+    f.storage.Get(kParticlePositionX)[0] = 2.0f;
+    f.storage.Get(kParticleSizeX)[0] = 3.0f;
+    f.storage.Get(kParticleAgePercent)[0] = 40.0f;
+    const uint8_t list[] = {0, 3, 10, 12, 21, 11, 45};
+    f.job.customStreams = true;
+    BuildParticleVertexLayout(list, f.job.layout);
+    ASSERT_EQ(f.job.layout.vertexStride, 12 + 4 + 24);
+    GenerateParticleQuads(f.job);
+    ASSERT_EQ(f.job.customVertices.size(), 4u * 40u);
+    for (int v = 0; v < 4; ++v)
+    {
+        float packed[6];
+        std::memcpy(packed, f.job.customVertices.data() + v * 40 + 16, sizeof packed);
+        EXPECT_FLOAT_EQ(packed[0], 2.0f);     // centre x
+        EXPECT_FLOAT_EQ(packed[3], 3.0f);     // size x
+        EXPECT_FLOAT_EQ(packed[4], 0.4f);     // normalised age
+        EXPECT_FLOAT_EQ(packed[5], float(v)); // vertex index
+        uint32_t color;
+        std::memcpy(&color, f.job.customVertices.data() + v * 40 + 12, 4);
+        EXPECT_EQ(color, 0xFF00FF00u);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/core/jobs/JobSystem.h"
@@ -78,10 +79,23 @@ void DrawParticleNode(const RenderNodeQueue& queue, int32_t nodeIndex, uint32_t 
         SetMaskInteractionStencilState(device, GetMaskInteractionStencilState(mask));
     DynamicVBO& vbo = device.GetDynamicVBO();
     VertexChannelsLayout layout;
-    layout.channels[kShaderChannelVertex] = {0, 0, kVertexFormatFloat, 3};
-    layout.channels[kShaderChannelNormal] = {0, 12, kVertexFormatFloat, 3};
-    layout.channels[kShaderChannelColor] = {0, 24, kVertexFormatColor, 4};
-    layout.channels[kShaderChannelTexCoord0] = {0, 28, kVertexFormatFloat, 2};
+    uint32_t stride = sizeof(ParticleQuadVertex);
+    const uint8_t* source = reinterpret_cast<const uint8_t*>(job.vertices.data());
+    if (job.customStreams)
+    {
+        layout = job.layout.channels;
+        stride = job.layout.vertexStride;
+        source = job.customVertices.data();
+    }
+    else
+    {
+        layout.channels[kShaderChannelVertex] = {0, 0, kVertexFormatFloat, 3};
+        layout.channels[kShaderChannelNormal] = {0, 12, kVertexFormatFloat, 3};
+        layout.channels[kShaderChannelColor] = {0, 24, kVertexFormatColor, 4};
+        layout.channels[kShaderChannelTexCoord0] = {0, 28, kVertexFormatFloat, 2};
+    }
+    if (stride == 0)
+        return;
     uint32_t ranges[64];
     const int n = SplitParticleRanges(job.count, ranges, 64);
     uint32_t first = 0;
@@ -90,9 +104,9 @@ void DrawParticleNode(const RenderNodeQueue& queue, int32_t nodeIndex, uint32_t 
         const uint32_t quads = ranges[r];
         void* vertices = nullptr;
         uint16_t* indices = nullptr;
-        if (!vbo.GetChunk(sizeof(ParticleQuadVertex), quads * 4, quads * 6, kPrimitiveTriangles, &vertices, &indices))
+        if (!vbo.GetChunk(stride, quads * 4, quads * 6, kPrimitiveTriangles, &vertices, &indices))
             return;
-        std::memcpy(vertices, job.vertices.data() + size_t(first) * 4, size_t(quads) * 4 * sizeof(ParticleQuadVertex));
+        std::memcpy(vertices, source + size_t(first) * 4 * stride, size_t(quads) * 4 * stride);
         for (uint32_t q = 0; q < quads; ++q)
         {
             const uint16_t b = uint16_t(q * 4);
@@ -178,11 +192,122 @@ void SortParticles(ParticleGeometryJobData& job)
                         [&](uint32_t a, uint32_t b) { return key[a] < key[b] || (key[a] == key[b] && a < b); });
 }
 
+namespace
+{
+// The packed streams of one particle in list order; per-vertex streams
+// (UV0..UV3, Centre, VertexIndex) are written per corner by the caller.
+void WritePackedStreams(const ParticleGeometryJobData& job, const ParticleStorage& p, uint32_t i, const Vector3f& c,
+                        float sx, float sy, int corner, const float uv[2], uint8_t* out)
+{
+    float* f = reinterpret_cast<float*>(out);
+    const bool size3D = p.Uses(kParticleGroupSize3D);
+    const bool current = p.Has(kParticleGroupCurrentSize);
+    const float sz = size3D ? (current ? p.Get(kParticleCurrentSizeZ)[i] : p.Get(kParticleSizeZ)[i]) : sx;
+    const bool rot3D = p.Uses(kParticleGroupRotation3D);
+    const bool angular = p.Has(kParticleGroupAngularVelocity);
+    const uint32_t seed = p.Seeds()[i];
+    const float age = p.Get(kParticleAgePercent)[i];
+    for (int s = 0; s < 45 && job.layout.streams[s] != 45; ++s)
+    {
+        const uint8_t id = job.layout.streams[s];
+        if (id < 4 || id >= 45)
+            continue;
+        if (id >= 4 && id <= 7)
+        {
+            *f++ = uv[0];
+            *f++ = uv[1];
+            continue;
+        }
+        switch (id)
+        {
+        case 8:
+        case 9:
+            *f++ = 0.0f; // no texture-sheet animation yet
+            break;
+        case 10:
+            *f++ = c.x;
+            *f++ = c.y;
+            *f++ = c.z;
+            break;
+        case 11:
+            *f++ = float(corner);
+            break;
+        case 12:
+        case 13:
+        case 14:
+            *f++ = sx;
+            if (id >= 13)
+                *f++ = sy;
+            if (id == 14)
+                *f++ = sz;
+            break;
+        case 15:
+            *f++ = p.Get(kParticleRotationZ)[i];
+            break;
+        case 16:
+            *f++ = rot3D ? p.Get(kParticleRotationX)[i] : 0.0f;
+            *f++ = rot3D ? p.Get(kParticleRotationY)[i] : 0.0f;
+            *f++ = p.Get(kParticleRotationZ)[i];
+            break;
+        case 17:
+            *f++ = angular ? p.Get(kParticleAngularVelocityZ)[i] : 0.0f;
+            break;
+        case 18:
+            *f++ = angular && rot3D ? p.Get(kParticleAngularVelocityX)[i] : 0.0f;
+            *f++ = angular && rot3D ? p.Get(kParticleAngularVelocityY)[i] : 0.0f;
+            *f++ = angular ? p.Get(kParticleAngularVelocityZ)[i] : 0.0f;
+            break;
+        case 19:
+        case 20:
+        {
+            const Vector3f v = job.systemToWorld.MultiplyVector3(
+                {p.Get(kParticleVelocityX)[i] + p.Get(kParticleAnimatedVelocityX)[i],
+                 p.Get(kParticleVelocityY)[i] + p.Get(kParticleAnimatedVelocityY)[i],
+                 p.Get(kParticleVelocityZ)[i] + p.Get(kParticleAnimatedVelocityZ)[i]});
+            if (id == 19)
+            {
+                *f++ = v.x;
+                *f++ = v.y;
+                *f++ = v.z;
+            }
+            else
+                *f++ = std::sqrt(Dot(v, v));
+            break;
+        }
+        case 21:
+            *f++ = age * 0.01f;
+            break;
+        case 22:
+            *f++ = p.Get(kParticleInvStartLifetime)[i];
+            break;
+        default:
+        {
+            const int floats = ParticleStreamFloats(id);
+            if (id >= 23 && id <= 30)
+            {
+                const uint32_t base = id >= 27 ? uint32_t(int32_t(age * 100000.0f)) : 0u;
+                for (int k = 0; k < floats; ++k)
+                    *f++ = XorShiftRandom::FirstFloat(base + seed + 0x3FB09A55u + uint32_t(k));
+            }
+            else
+                // Custom data and noise: zero while their modules are not built.
+                for (int k = 0; k < floats; ++k)
+                    *f++ = 0.0f;
+            break;
+        }
+        }
+    }
+}
+} // namespace
+
 void GenerateParticleQuads(ParticleGeometryJobData& job)
 {
     const ParticleStorage& p = *job.storage;
     const uint32_t n = job.count;
-    job.vertices.resize_uninitialized(size_t(n) * 4);
+    if (job.customStreams)
+        job.customVertices.resize_uninitialized(size_t(n) * 4 * job.layout.vertexStride);
+    else
+        job.vertices.resize_uninitialized(size_t(n) * 4);
     const Vector3f right = job.cameraToWorld.GetAxisX();
     const Vector3f up = job.cameraToWorld.GetAxisY();
     const Vector3f back = job.cameraToWorld.GetAxisZ();
@@ -276,8 +401,31 @@ void GenerateParticleQuads(ParticleGeometryJobData& job)
             corners[3] = c + P - Rr * hx - Ur * hy;
         }
         static const float kUV[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-        ParticleQuadVertex* out = job.vertices.data() + size_t(k) * 4;
         const uint32_t color = p.Colors()[i];
+        if (job.customStreams)
+        {
+            const ParticleVertexLayout& L = job.layout;
+            const Vector3f edge = NormalizeOr(corners[1] - corners[0], {1, 0, 0});
+            for (int v = 0; v < 4; ++v)
+            {
+                uint8_t* out = job.customVertices.data() + (size_t(k) * 4 + size_t(v)) * L.vertexStride;
+                if (L.channels.channels[kShaderChannelVertex].dimension)
+                    std::memcpy(out, &corners[v], 12);
+                if (L.normalOffset >= 0)
+                    std::memcpy(out + L.normalOffset, &normal, 12);
+                if (L.colorOffset >= 0)
+                    std::memcpy(out + L.colorOffset, &color, 4);
+                if (L.packedOffset >= 0)
+                    WritePackedStreams(job, p, i, c, sx, sy, v, kUV[v], out + L.packedOffset);
+                if (L.tangentOffset >= 0)
+                {
+                    const float t[4] = {edge.x, edge.y, edge.z, -1.0f};
+                    std::memcpy(out + L.tangentOffset, t, 16);
+                }
+            }
+            continue;
+        }
+        ParticleQuadVertex* out = job.vertices.data() + size_t(k) * 4;
         for (int v = 0; v < 4; ++v)
         {
             out[v].position[0] = corners[v].x;
@@ -325,6 +473,11 @@ int32_t AddParticleRenderNode(ParticleSystemRenderer& renderer, ParticleSystem& 
     job->storage->Retain();
     job->settings = renderer.GetSettings();
     job->maskInteraction = renderer.GetMaskInteraction();
+    if (renderer.GetUseCustomVertexStreams())
+    {
+        job->customStreams = true;
+        job->layout = renderer.UpdateVertexLayout();
+    }
     job->count = uint32_t(std::min<size_t>(count, 1u << 26));
     const ParticleSystemState& st = system.GetState();
     job->systemToWorld =

@@ -10,6 +10,7 @@
 #include "engine/core/jobs/JobTypes.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/particles/ParticleSystemRenderer.h"
+#include "engine/particles/geometry/ParticleVertexStreams.h"
 
 class ParticleStorage;
 class ParticleSystem;
@@ -45,6 +46,10 @@ struct ParticleGeometryJobData
     uint32_t count = 0;
     int32_t maskInteraction = 0; // 0 none, 1 inside masks, 2 outside
     dynamic_array<ParticleQuadVertex> vertices = dynamic_array<ParticleQuadVertex>(kMemTempJobAlloc);
+    // With custom streams: the layout, and the vertices as bytes in it.
+    bool customStreams = false;
+    ParticleVertexLayout layout;
+    dynamic_array<uint8_t> customVertices = dynamic_array<uint8_t>(kMemTempJobAlloc);
     dynamic_array<uint32_t> order = dynamic_array<uint32_t>(kMemTempJobAlloc);
     JobTicket ticket;
 };

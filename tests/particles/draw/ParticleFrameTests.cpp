@@ -209,6 +209,22 @@ TEST_F(ParticleFrameTest, ABillboardCoversItsSizeAroundTheParticle)
     }
 }
 
+TEST_F(ParticleFrameTest, CustomStreamsDrawTheSameQuad)
+{
+    // Position, Color, UV0 and the centre packed after it: the quad lands as
+    // with the built-in layout.
+    ParticleSystem& ps = MakeSystem({2, 0, 0}, kParticleRenderBillboard);
+    auto* r = ps.GetGameObject().QueryComponent<ParticleSystemRenderer>();
+    const uint8_t streams[] = {kParticleStreamPosition, kParticleStreamColor, kParticleStreamUV0, 10};
+    r->SetStreams(streams, 4);
+    r->SetUseCustomVertexStreams(true);
+    const std::vector<uint8_t> f = RenderFrame();
+    EXPECT_GE(Pixel(f, 44, 32)[0], 250);
+    EXPECT_GE(Pixel(f, 40, 27)[0], 250);
+    EXPECT_LE(Pixel(f, 36, 32)[0], 3);
+    EXPECT_LE(Pixel(f, 53, 32)[0], 3);
+}
+
 TEST_F(ParticleFrameTest, StretchedQuadsAreLongerAlongTheirVelocity)
 {
     // Moving along +x at 10 per second: the quad runs 2 x 2 = 4 units back
