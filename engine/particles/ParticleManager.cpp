@@ -76,6 +76,11 @@ void DestroyParticleManager()
     s_Manager = nullptr;
 }
 
+ParticleManager* GetParticleManagerPtr()
+{
+    return s_Manager;
+}
+
 ParticleManager& GetParticleManager()
 {
     CreateParticleManager();

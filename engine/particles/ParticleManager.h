@@ -47,6 +47,8 @@ private:
 void CreateParticleManager();
 void DestroyParticleManager();
 ParticleManager& GetParticleManager();
+// Null before the class start-up made it and after its clean-up.
+ParticleManager* GetParticleManagerPtr();
 
 // The host's clocks, with the defaults of a missing service.
 double ParticleNow();

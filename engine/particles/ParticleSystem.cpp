@@ -453,16 +453,19 @@ void ParticleSystem::SyncJobs(bool runDelayedWork)
     {
         m_JobScheduled = 0;
         WaitForJobTicket(m_UpdateJob);
-        if (GetParticleManager().DeltaTimeFor(*m_Settings) != 0.0f)
+        ParticleManager* manager = GetParticleManagerPtr();
+        if (manager && manager->DeltaTimeFor(*m_Settings) != 0.0f)
             CompleteUpdate();
     }
     if (runDelayedWork)
-        GetParticleManager().FinishGeometryWork();
+        if (ParticleManager* manager = GetParticleManagerPtr())
+            manager->FinishGeometryWork();
 }
 
 void ParticleSystem::CompleteUpdate()
 {
-    GetParticleManager().HandToRenderer(*this);
+    if (ParticleManager* manager = GetParticleManagerPtr())
+        manager->HandToRenderer(*this);
 }
 
 // ---------------------------------------------------------------- list
@@ -478,7 +481,10 @@ void ParticleSystem::RemoveFromUpdateList()
 {
     if (m_UpdateListIndex < 0)
         return;
-    GetParticleManager().Remove(this);
+    // A system outliving the manager (destroyed after the class clean-up) has no list left.
+    if (ParticleManager* manager = GetParticleManagerPtr())
+        manager->Remove(this);
+    m_UpdateListIndex = -1;
 }
 
 void ParticleSystem::UpdateEmitterTransform()
