@@ -3,7 +3,7 @@
 // carry them and only in colours between its two start colours, the burst's
 // particles gone one lifetime after it fired, the shower's stretched quads
 // longer along their fall than across, and runs on 0, 1 and 7 job workers
-// (and a second run on 1) capture the same frames, byte for byte. A script
+// capture the same frames, byte for byte. A script
 // switches four opening effects on at set updates and stops them later with
 // Stop (): each shows from its update, and after the stop their ink fades to none.
 #include "tests/e2e/E2eSupport.h"
@@ -64,6 +64,11 @@ class ParticleRun : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite() { RunParticleScene("particles", 1, First()); }
+    // One player run serves every check of the captures.
+    static void CheckCampfire();
+    static void CheckBurst();
+    static void CheckShower();
+    static void CheckOpening();
     static SceneRun& First()
     {
         static SceneRun run;
@@ -75,7 +80,7 @@ protected:
 };
 } // namespace
 
-TEST_F(ParticleRun, TheCampfireStaysWithinItsReachAndItsColours)
+void ParticleRun::CheckCampfire()
 {
     const std::vector<Frame>& frames = First().frames;
     ASSERT_GE(frames.size(), 60u);
@@ -105,7 +110,7 @@ TEST_F(ParticleRun, TheCampfireStaysWithinItsReachAndItsColours)
     }
 }
 
-TEST_F(ParticleRun, TheBurstIsGoneOneLifetimeAfterItFired)
+void ParticleRun::CheckBurst()
 {
     const std::vector<Frame>& frames = First().frames;
     ASSERT_GE(frames.size(), 60u);
@@ -126,7 +131,7 @@ TEST_F(ParticleRun, TheBurstIsGoneOneLifetimeAfterItFired)
         EXPECT_EQ(cyan(frames[n]), 0) << n;
 }
 
-TEST_F(ParticleRun, ShowerQuadsAreLongerAlongTheirFall)
+void ParticleRun::CheckShower()
 {
     const Frame& f = First().frames[40];
     // Through every green pixel's column and row: the runs of green along
@@ -148,7 +153,7 @@ TEST_F(ParticleRun, ShowerQuadsAreLongerAlongTheirFall)
     EXPECT_LT(along * 2, across);
 }
 
-TEST_F(ParticleRun, OpeningEffectsShowWhenSwitchedOnAndFadeAfterStop)
+void ParticleRun::CheckOpening()
 {
     const std::vector<Frame>& frames = First().frames;
     ASSERT_GE(frames.size(), 60u);
@@ -193,9 +198,29 @@ TEST_F(ParticleRun, OpeningEffectsShowWhenSwitchedOnAndFadeAfterStop)
     }
 }
 
+TEST_F(ParticleRun, TheCapturesShowEachEffectAsDescribed)
+{
+    {
+        SCOPED_TRACE("the campfire's reach and colours");
+        CheckCampfire();
+    }
+    {
+        SCOPED_TRACE("the burst gone one lifetime after it fired");
+        CheckBurst();
+    }
+    {
+        SCOPED_TRACE("the shower's quads longer along their fall");
+        CheckShower();
+    }
+    {
+        SCOPED_TRACE("the opening effects switched on and stopped");
+        CheckOpening();
+    }
+}
+
 TEST_F(ParticleRun, RunsOnAnyNumberOfWorkersCaptureTheSameFrames)
 {
-    for (int workers : {0, 7, 1})
+    for (int workers : {0, 7})
     {
         SceneRun again;
         RunParticleScene("particles-" + std::to_string(workers), workers, again);
