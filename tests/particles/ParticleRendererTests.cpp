@@ -43,12 +43,19 @@ struct OldFields
     uint16_t mode = 0;
     Vector3f pivot{0, 0, 0};
     int32_t mask = -1;
+    std::vector<uint8_t> streams;
     template <class T> void operator()(T& t)
     {
         t.Transfer(mode, "m_RenderMode");
         t.Transfer(pivot, "m_Pivot");
         if (mask >= 0)
             t.Transfer(mask, "m_VertexStreamMask");
+        if (!streams.empty())
+        {
+            dynamic_array<uint8_t> list(kMemTempAlloc);
+            list.assign(streams.data(), streams.data() + streams.size());
+            t.Transfer(list, "m_VertexStreams");
+        }
     }
 };
 } // namespace
@@ -92,6 +99,17 @@ TEST(ParticleRendererStoredForm, OldStreamMasksBecomeStreamLists)
             EXPECT_EQ(r->GetStreams()[i], row.streams[i]);
         EXPECT_EQ(r->GetUseCustomVertexStreams(), row.custom);
     }
+}
+
+TEST(ParticleRendererStoredForm, AStoredStreamListOfMoreThan45IdsKeepsItsFirst45)
+{
+    OldFields f;
+    for (int i = 0; i < 50; ++i)
+        f.streams.push_back(uint8_t(i % 40));
+    auto r = ReadOld(4, f);
+    ASSERT_EQ(r->GetStreamCount(), 45);
+    EXPECT_EQ(r->GetStreams()[44], 44 % 40);
+    EXPECT_EQ(r->GetStreams()[45], kParticleStreamEnd);
 }
 
 TEST(ParticleRendererStoredForm, ChecksRepairLimitsAndLongStreamListsAreCut)
