@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/text/FormatString.h"
+#include "engine/meshes/Mesh.h"
 #include "engine/meshes/renderers/RendererUpdateManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/TypeRegistry.h"
@@ -64,6 +65,14 @@ ParticleRendererInfo RendererInfo(const ParticleSystem& system)
     info.velocityScale = r->GetSettings().velocityScale;
     info.lengthScale = r->GetSettings().lengthScale;
     info.pivot = r->GetSettings().pivot;
+    // Mesh particles reach as far as their largest mesh's box.
+    if (info.renderMode == kParticleRenderMesh)
+        for (int i = 0; i < 4; ++i)
+            if (const Mesh* mesh = dynamic_object_cast<Mesh>(PPtrToObject(r->GetMeshID(i))))
+            {
+                const Vector3f e = mesh->GetBounds().m_Extent;
+                info.meshExtent = std::max(info.meshExtent, std::sqrt(e.x * e.x + e.y * e.y + e.z * e.z));
+            }
     return info;
 }
 

@@ -110,6 +110,7 @@ public:
     // Takes effect at the next awake, as a stored change does.
     void SetMaskInteraction(int32_t mode) { m_MaskInteraction = mode; }
     int32_t GetMeshID(int i) const { return m_Meshes[i]; }
+    void SetMeshID(int i, int32_t mesh) { m_Meshes[i] = mesh; }
     // Rebuilds the layout of the custom stream list when the list changed
     // since it was built (main thread); the built-in quad layout otherwise.
     const ParticleVertexLayout& UpdateVertexLayout();

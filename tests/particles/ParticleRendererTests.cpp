@@ -10,6 +10,7 @@
 #include "engine/particles/ParticleSystemRenderer.h"
 #include "engine/particles/geometry/ParticleGeometry.h"
 #include "tests/particles/ParticleTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
 
 namespace
@@ -314,5 +315,53 @@ TEST(ParticleVertexStreams, CustomStreamsCarryCentreSizeAndAge)
         uint32_t color;
         std::memcpy(&color, f.job.customVertices.data() + v * 40 + 12, 4);
         EXPECT_EQ(color, 0xFF00FF00u);
+    }
+}
+
+TEST(ParticleMeshes, DrawPlansCloseRangesBelow65535Vertices)
+{
+    // A 24-vertex, 36-index mesh: 2730 particles fill 65520 vertices, the
+    // 2731st would reach 65544; 3000 particles end at 72000 and 108000.
+    ParticleMeshPlan plan;
+    plan.meshCount = 1;
+    plan.vertexCounts[0] = 24;
+    plan.indexCounts[0] = 36;
+    std::vector<uint32_t> seeds(3000, 7u);
+    ASSERT_TRUE(PlanParticleMeshDraw(plan, seeds.data(), seeds.size()));
+    ASSERT_EQ(plan.rangeCount, 2);
+    EXPECT_EQ(plan.ranges[0].particle, 2730u);
+    EXPECT_EQ(plan.ranges[0].vertices, 65520u);
+    EXPECT_EQ(plan.ranges[0].indices, 98280u);
+    EXPECT_EQ(plan.ranges[1].particle, 3000u);
+    EXPECT_EQ(plan.ranges[1].vertices, 72000u);
+    EXPECT_EQ(plan.ranges[1].indices, 108000u);
+}
+
+TEST(ParticleMeshes, MoreThanEightRangesDropTheRestWithAWarning)
+{
+    ParticleMeshPlan plan;
+    plan.meshCount = 1;
+    plan.vertexCounts[0] = 65535;
+    plan.indexCounts[0] = 3;
+    std::vector<uint32_t> seeds(9, 1u);
+    LogCapture log;
+    ASSERT_TRUE(PlanParticleMeshDraw(plan, seeds.data(), seeds.size()));
+    EXPECT_EQ(plan.rangeCount, 8);
+    // The first range is empty; particles 0 to 6 are drawn.
+    EXPECT_EQ(plan.ranges[7].particle, 7u);
+    EXPECT_NE(log.Take().find("Mesh particle system has too many vertices - some particles will be ignored (589815 "
+                              "exceeds limit of 524280)"),
+              std::string::npos);
+}
+
+TEST(ParticleMeshes, ParticlesPickTheirMeshFromTheirSeed)
+{
+    // t = the first float of seed - 1135456673: mesh floor(t x n).
+    for (uint32_t seed : {0u, 5u, 1135456673u, 4000000000u})
+    {
+        const float t = XorShiftRandom::ToFloat(XorShiftRandom::FirstDraw(seed - 1135456673u));
+        const int expected = std::min(int(t * 3.0f), 2);
+        EXPECT_EQ(PickParticleMesh(seed, 3), expected) << seed;
+        EXPECT_EQ(PickParticleMesh(seed, 1), 0);
     }
 }

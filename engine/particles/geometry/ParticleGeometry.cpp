@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/meshes/Mesh.h"
 #include "engine/meshes/renderers/RenderNode.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/meshes/renderers/RendererCameraHooks.h"
@@ -28,6 +29,11 @@ Vector3f NormalizeOr(const Vector3f& v, const Vector3f& fallback)
 void RunGeometryJob(void* data)
 {
     ParticleGeometryJobData& job = *static_cast<ParticleGeometryJobData*>(data);
+    if (job.meshMode)
+    {
+        GenerateParticleMeshes(job);
+        return;
+    }
     SortParticles(job);
     GenerateParticleQuads(job);
 }
@@ -42,6 +48,7 @@ void ReleaseJob(ParticleGeometryJobData* job)
     if (!job)
         return;
     WaitForJobTicket(job->ticket);
+    ReleaseParticleMeshPlan(job->mesh);
     ParticleSystem::ReleaseShared(job->storage, job->modules);
     DeleteWithLabel(job, kMemTempJobAlloc);
 }
@@ -96,6 +103,29 @@ void DrawParticleNode(const RenderNodeQueue& queue, int32_t nodeIndex, uint32_t 
     }
     if (stride == 0)
         return;
+    if (job.meshMode)
+    {
+        uint32_t firstVertex = 0, firstIndex = 0;
+        for (int r = 0; r < job.mesh.rangeCount; ++r)
+        {
+            const ParticleMeshRangeEnd& end = job.mesh.ranges[r];
+            const uint32_t nv = end.vertices - firstVertex, ni = end.indices - firstIndex;
+            void* vertices = nullptr;
+            uint16_t* indices = nullptr;
+            if (nv > 0 && ni > 0 && vbo.GetChunk(stride, nv, ni, kPrimitiveTriangles, &vertices, &indices))
+            {
+                std::memcpy(vertices, source + size_t(firstVertex) * stride, size_t(nv) * stride);
+                std::memcpy(indices, job.meshIndices.data() + firstIndex, size_t(ni) * 2);
+                vbo.ReleaseChunk(nv, ni);
+                vbo.DrawChunk(layout);
+            }
+            firstVertex = end.vertices;
+            firstIndex = end.indices;
+        }
+        if (mask != 0)
+            SetMaskInteractionStencilState(device, GetMaskInteractionStencilState(0));
+        return;
+    }
     uint32_t ranges[64];
     const int n = SplitParticleRanges(job.count, ranges, 64);
     uint32_t first = 0;
@@ -445,8 +475,8 @@ int32_t AddParticleRenderNode(ParticleSystemRenderer& renderer, ParticleSystem& 
                               const RenderNodeRequest& request)
 {
     const uint16_t mode = renderer.GetSettings().renderMode;
-    // Mesh particles come with the mesh drawing; None draws nothing.
-    if (mode > kParticleRenderVerticalBillboard)
+    // None draws nothing.
+    if (mode > kParticleRenderMesh)
         return -1;
     system.SyncJobs();
     const size_t count = system.GetParticleCount();
@@ -473,7 +503,37 @@ int32_t AddParticleRenderNode(ParticleSystemRenderer& renderer, ParticleSystem& 
     job->storage->Retain();
     job->settings = renderer.GetSettings();
     job->maskInteraction = renderer.GetMaskInteraction();
-    if (renderer.GetUseCustomVertexStreams())
+    if (mode == kParticleRenderMesh)
+    {
+        // The leading meshes that resolve, have one triangle sub-mesh and vertex data.
+        job->meshMode = true;
+        ParticleMeshPlan& plan = job->mesh;
+        for (int m = 0; m < kParticleMaxMeshes; ++m)
+        {
+            Mesh* mesh = dynamic_object_cast<Mesh>(PPtrToObject(renderer.GetMeshID(m)));
+            SharedMeshData* data = mesh && mesh->GetSubMeshCount() == 1 ? mesh->AcquireSharedMeshData() : nullptr;
+            if (data && (data->subMeshes[0].topology != kPrimitiveTriangles || data->vertexData.GetVertexCount() == 0))
+            {
+                SharedMeshData::Release(data);
+                data = nullptr;
+            }
+            if (!data)
+                break;
+            plan.meshes[m] = data;
+            plan.vertexCounts[m] = data->vertexData.GetVertexCount();
+            plan.indexCounts[m] = data->GetIndexCount();
+            plan.largestVertexCount = std::max(plan.largestVertexCount, plan.vertexCounts[m]);
+            plan.meshCount = m + 1;
+        }
+        if (!PlanParticleMeshDraw(plan, job->storage->Seeds(), job->count))
+        {
+            ReleaseParticleMeshPlan(plan);
+            job->meshMode = false;
+            job->count = 0;
+        }
+    }
+    // Mesh particles write the built-in layout; custom streams serve quads.
+    if (renderer.GetUseCustomVertexStreams() && mode != kParticleRenderMesh)
     {
         job->customStreams = true;
         job->layout = renderer.UpdateVertexLayout();

@@ -10,6 +10,7 @@
 #include "engine/core/jobs/JobTypes.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/particles/ParticleSystemRenderer.h"
+#include "engine/particles/geometry/ParticleMeshGeometry.h"
 #include "engine/particles/geometry/ParticleVertexStreams.h"
 
 class ParticleStorage;
@@ -46,6 +47,10 @@ struct ParticleGeometryJobData
     uint32_t count = 0;
     int32_t maskInteraction = 0; // 0 none, 1 inside masks, 2 outside
     dynamic_array<ParticleQuadVertex> vertices = dynamic_array<ParticleQuadVertex>(kMemTempJobAlloc);
+    // Mesh mode: the draw plan (holding the meshes) and the ranges' indices.
+    bool meshMode = false;
+    ParticleMeshPlan mesh;
+    dynamic_array<uint16_t> meshIndices = dynamic_array<uint16_t>(kMemTempJobAlloc);
     // With custom streams: the layout, and the vertices as bytes in it.
     bool customStreams = false;
     ParticleVertexLayout layout;

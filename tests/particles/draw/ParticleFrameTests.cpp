@@ -15,6 +15,7 @@
 #include "engine/camera/CameraModule.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/registration/GlobalCallbacks.h"
+#include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageDispatcher.h"
@@ -223,6 +224,29 @@ TEST_F(ParticleFrameTest, CustomStreamsDrawTheSameQuad)
     EXPECT_GE(Pixel(f, 40, 27)[0], 250);
     EXPECT_LE(Pixel(f, 36, 32)[0], 3);
     EXPECT_LE(Pixel(f, 53, 32)[0], 3);
+}
+
+TEST_F(ParticleFrameTest, MeshParticlesDrawTheirMeshMovedAndSized)
+{
+    // A unit square in the xy plane: drawn at a particle of size 2 at x = -2
+    // it covers pixels 12.8 to 25.6 across and 25.6 to 38.4 up.
+    Mesh* mesh = CreateObjectFromCode<Mesh>();
+    const Vector3f corners[4] = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
+    const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    ASSERT_TRUE(mesh->SetVertices(corners, 4));
+    ASSERT_TRUE(mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles));
+    ParticleSystem& ps = MakeSystem({-2, 0, 0}, kParticleRenderMesh);
+    auto* r = ps.GetGameObject().QueryComponent<ParticleSystemRenderer>();
+    r->SetMeshID(0, mesh->GetInstanceID());
+    r->GetSettings().renderAlignment = kParticleAlignWorld;
+    const std::vector<uint8_t> f = RenderFrame();
+    EXPECT_GE(Pixel(f, 19, 32)[0], 250);
+    EXPECT_GE(Pixel(f, 14, 27)[0], 250);
+    EXPECT_GE(Pixel(f, 24, 37)[0], 250);
+    EXPECT_LE(Pixel(f, 10, 32)[0], 3);
+    EXPECT_LE(Pixel(f, 28, 32)[0], 3);
+    EXPECT_LE(Pixel(f, 19, 41)[0], 3);
+    Object::DestroyObject(mesh);
 }
 
 TEST_F(ParticleFrameTest, StretchedQuadsAreLongerAlongTheirVelocity)
