@@ -69,6 +69,7 @@ protected:
     static void CheckBurst();
     static void CheckShower();
     static void CheckOpening();
+    static void CheckCubes();
     static SceneRun& First()
     {
         static SceneRun run;
@@ -198,8 +199,33 @@ void ParticleRun::CheckOpening()
     }
 }
 
+// The mesh-mode emitter at (5, -1) throws white cubes of size 0.3 up at 1.5
+// units a second for a second, in a cone of 15 degrees from a disc of 0.2:
+// within 1.5 units up and 0.6 across, plus the cube's reach.
+void ParticleRun::CheckCubes()
+{
+    const Frame& f = First().frames[50];
+    int inside = 0, outside = 0;
+    for (int y = PixelY(-2.0f); y < PixelY(1.5f); ++y)
+        for (int x = PixelX(3.5f); x < f.width; ++x)
+        {
+            const uint8_t* p = f.At(x, y);
+            if (!(p[0] > 200 && p[1] > 200 && p[2] > 200))
+                continue;
+            const bool near =
+                x >= PixelX(5.0f - 0.9f) && x <= PixelX(5.0f + 0.9f) && y >= PixelY(-1.3f) && y <= PixelY(0.8f);
+            (near ? inside : outside) += 1;
+        }
+    EXPECT_GT(inside, 50);
+    EXPECT_EQ(outside, 0);
+}
+
 TEST_F(ParticleRun, TheCapturesShowEachEffectAsDescribed)
 {
+    {
+        SCOPED_TRACE("the mesh-mode cubes");
+        CheckCubes();
+    }
     {
         SCOPED_TRACE("the campfire's reach and colours");
         CheckCampfire();
