@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -70,6 +71,7 @@ protected:
     static void CheckShower();
     static void CheckOpening();
     static void CheckCubes();
+    static void CheckTrail();
     static SceneRun& First()
     {
         static SceneRun run;
@@ -220,8 +222,34 @@ void ParticleRun::CheckCubes()
     EXPECT_EQ(outside, 0);
 }
 
+// The world-space system that its script moves from (-6, 2.5) along x leaves
+// its still particles behind: a line from where it started to where it is,
+// not a clump around the emitter.
+void ParticleRun::CheckTrail()
+{
+    const Frame& f = First().frames[59];
+    int lo = f.width, hi = -1;
+    for (int y = PixelY(2.2f); y <= PixelY(2.8f); ++y)
+        for (int x = 0; x < PixelX(-1.5f); ++x)
+        {
+            const uint8_t* p = f.At(x, y);
+            if (p[2] > 200 && p[0] > 90 && p[0] < 190 && p[1] < 210)
+            {
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
+            }
+        }
+    ASSERT_GE(hi, 0);
+    EXPECT_NEAR(lo, PixelX(-6.0f), 10); // the first particles, at the start (soft edges show less than the quad)
+    EXPECT_GT(hi - lo, 180);            // more than 2.4 of the 3 units moved
+}
+
 TEST_F(ParticleRun, TheCapturesShowEachEffectAsDescribed)
 {
+    {
+        SCOPED_TRACE("the world-space trail");
+        CheckTrail();
+    }
     {
         SCOPED_TRACE("the mesh-mode cubes");
         CheckCubes();
