@@ -34,6 +34,7 @@
 #include "engine/platform-ios/EngineShellApi.h"
 #include "engine/platform-ios/IMGUIModuleGlue.h"
 #include "engine/platform-ios/NotificationHandles.h"
+#include "engine/platform-ios/ParticlesModuleGlue.h"
 #include "engine/platform-ios/Physics2DModuleGlue.h"
 #include "engine/platform-ios/PlayerPrefs.h"
 #include "engine/platform-ios/PluginMessageQueue.h"
@@ -242,6 +243,7 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     RegisterDisplayInternalCalls();
     RegisterGameCenterModule();
     RegisterAnimationModuleWithPlayer();
+    RegisterParticlesModuleWithPlayer();
     RegisterPhysics2DModuleWithPlayer();
     RegisterShaderModuleWithPlayer();
     RegisterMeshesModule();
