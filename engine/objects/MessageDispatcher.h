@@ -87,6 +87,7 @@ MessageDispatcher& GetMessageDispatcher();
 // Messages of the object system itself.
 extern MessageDescriptor kDidAddComponent;          // "OnDidAddComponent" (component argument)
 extern MessageDescriptor kLayersChanged;            // "OnLayersChanged"
+extern MessageDescriptor kAnimatorMoveBuiltin;      // "OnAnimatorMoveBuiltin" (root motion record pointer)
 extern MessageDescriptor kTransformChanged;         // "OnTransformChanged" (int change mask)
 extern MessageDescriptor kTransformParentChanged;   // "OnTransformParentChanged"
 extern MessageDescriptor kTransformChildrenChanged; // "OnTransformChildrenChanged"
