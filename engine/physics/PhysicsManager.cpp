@@ -385,6 +385,7 @@ void PhysicsManager::WriteBackPoses()
             if (Transform* t = go->GetTransformPtr())
                 t->SetPositionAndRotation(Vector3f(pose.p.x, pose.p.y, pose.p.z),
                                           Quaternionf(pose.q.x, pose.q.y, pose.q.z, pose.q.w));
+            body->NoteTransformWritten();
             if (go->HasMessageReceiver(kDidVelocityChange))
             {
                 physkit::Vec3 v = actor->getLinearVelocity();
@@ -480,6 +481,7 @@ void PhysicsManager::RestoreSimulatedPoses()
         if (Transform* t = record->body->GetGameObject().GetTransformPtr())
             t->SetPositionAndRotation(Vector3f(pose.p.x, pose.p.y, pose.p.z),
                                       Quaternionf(pose.q.x, pose.q.y, pose.q.z, pose.q.w));
+        record->body->NoteTransformWritten();
     }
 }
 
@@ -540,6 +542,7 @@ void PhysicsManager::InterpolateBodies()
             continue;
         if (Transform* tr = body->GetGameObject().GetTransformPtr())
             tr->SetPositionAndRotation(position, rotation);
+        body->NoteTransformWritten();
     }
 }
 

@@ -203,6 +203,8 @@ void Rigidbody::SetPoseFromTransform()
         m_KinematicTargetFromTransform = true;
     }
     m_Actor->setGlobalPose(pose, true);
+    m_KnownPosition = p;
+    m_KnownRotation = q;
 }
 
 void Rigidbody::CreateOrRecreateActor(bool inScene)
@@ -805,6 +807,10 @@ void Rigidbody::SyncFromTransform(bool teleport)
     if (!Finite(p) || !IsValidRotation(q))
         return;
     const physkit::Pose pose(K(Normalize(q)), K(p));
+    if (SamePose(pose, physkit::Pose(K(m_KnownRotation), K(m_KnownPosition))))
+        return;
+    m_KnownPosition = p;
+    m_KnownRotation = q;
     const physkit::Pose current = m_Actor->getGlobalPose();
     if (SamePose(pose, current))
         return;
@@ -818,6 +824,12 @@ void Rigidbody::SyncFromTransform(bool teleport)
         m_InterpolationRecord->skip = 1;
     if (teleport)
         m_Actor->setGlobalPose(pose, true);
+}
+
+void Rigidbody::NoteTransformWritten()
+{
+    if (GetGameObjectPtr() && GetGameObject().GetTransformPtr())
+        GetGameObject().GetTransformPtr()->GetPositionAndRotation(m_KnownPosition, m_KnownRotation);
 }
 
 void Rigidbody::ApplyConstraints()

@@ -2,6 +2,7 @@
 // Rigidbody (class 54, sealed): puts its game object under the simulation. It
 // owns one dynamic kit actor, keeps the body's settings in stored fields and
 // offers the moves scripts, the module interface and root motion use.
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -99,6 +100,8 @@ public:
     void AddForce(const Vector3f& force, int mode);
     void WakeUpIfAsleep();
     void SyncFromTransform(bool teleport);
+    // The physics steps wrote the transform: that pose is not a change to push back.
+    void NoteTransformWritten();
     void ApplyConstraints();
     void ApplyRootMotion(AnimatorRootMotion& motion);
 
@@ -140,6 +143,9 @@ private:
     bool m_KinematicTargetFromTransform = false;
     uint8_t m_Interpolate = 0;
     RigidbodyInterpolationRecord* m_InterpolationRecord = nullptr;
+    // The transform pose last pushed to or written from the kit (NaN: none yet).
+    Vector3f m_KnownPosition{NAN, NAN, NAN};
+    Quaternionf m_KnownRotation;
 };
 
 // A valid rotation: four finite components, length within 0.01 of 1.
