@@ -21,6 +21,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/KitGlue.h"
+#include "engine/physics/PhysicsBindings.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/transfer/AllTransfers.h"
 #include "engine/transfer/ConvertingReadTransfer.h"
@@ -722,6 +723,7 @@ void PhysicsManager::RegisterModule()
     TypeRegistry::RegisterType(desc);
     Collider::RegisterClass();
     Rigidbody::RegisterClass();
+    RegisterPhysicsInternalCalls();
 }
 
 // When the module is linked whole, the engine's class registration picks it up.
