@@ -9,6 +9,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/KitGlue.h"
+#include "engine/physics/ParticleQueries.h"
 #include "engine/physics/PhysicsManager.h"
 #include "engine/physics/Rigidbody.h"
 
@@ -212,13 +213,6 @@ bool PhysicsManager::OverlapBox(const Vector3f& centre, const Vector3f& halfExte
 }
 
 // ---------------------------------------------------------------- particle queries
-
-struct BroadphaseShapeEntry
-{
-    physkit::Actor* actor = nullptr;
-    physkit::Shape* shape = nullptr;
-    int32_t unused = -1;
-};
 
 struct ShapeBox
 {
