@@ -10,6 +10,7 @@
 #include "engine/core/math/Vector3f.h"
 #include "engine/objects/ClassIDs.h"
 #include "engine/objects/Component.h"
+#include "engine/objects/MessageDispatcher.h"
 #include "engine/transfer/TransferMacros.h"
 #include "platform/physkit/PhysKit.h"
 
@@ -22,15 +23,6 @@ struct RigidbodyInterpolationRecord
     Quaternionf previousRotation;
     Rigidbody* body = nullptr;
     int32_t skip = 1;
-};
-
-// The animator's built-in root motion record.
-struct AnimatorRootMotion
-{
-    Vector3f deltaPosition;
-    Quaternionf rotation;
-    float gravityWeight = 0.0f;
-    uint8_t applied = 0;
 };
 
 class Rigidbody : public Orvex::Component

@@ -433,3 +433,41 @@ TEST_F(BodyTest, CapsuleAndSphereSizeRules)
 }
 } // namespace
 } // namespace physicstest
+
+namespace physicstest
+{
+namespace
+{
+TEST_F(BodyTest, BuiltInRootMotionMovesTheBody)
+{
+    // Kinematic: moved by the delta and turned to the rotation.
+    GameObject* go = nullptr;
+    Rigidbody* body = Crate(Vector3f(1, 0, 0), &go);
+    body->SetIsKinematic(true);
+    AnimatorRootMotion motion;
+    motion.deltaPosition = Vector3f(0, 0, 2);
+    MessageData data(nullptr, &motion);
+    go->SendNativeMessage(kAnimatorMoveBuiltin, data);
+    EXPECT_EQ(motion.applied, 1);
+    EXPECT_EQ(body->GetPose().p.z, 2.0f);
+    // A record already applied is left alone.
+    go->SendNativeMessage(kAnimatorMoveBuiltin, data);
+    EXPECT_EQ(body->GetPose().p.z, 2.0f);
+    // Dynamic: the delta over the frame time becomes the velocity; gravity weight 1 keeps the fall.
+    PhysicsTimeSource time;
+    time.inverseFrameTime = [] { return 50.0f; };
+    manager->SetTimeSource(time);
+    GameObject* other = nullptr;
+    Rigidbody* walker = Crate(Vector3f(5, 0, 0), &other);
+    walker->SetVelocity(Vector3f(0, -3, 0));
+    AnimatorRootMotion walk;
+    walk.deltaPosition = Vector3f(0.02f, 0, 0);
+    walk.gravityWeight = 1.0f;
+    MessageData walkData(nullptr, &walk);
+    other->SendNativeMessage(kAnimatorMoveBuiltin, walkData);
+    EXPECT_NEAR(walker->GetVelocity().x, 1.0f, 1e-5f);
+    EXPECT_NEAR(walker->GetVelocity().y, -3.0f, 1e-5f);
+    manager->SetTimeSource(PhysicsTimeSource());
+}
+} // namespace
+} // namespace physicstest
