@@ -44,7 +44,15 @@ MessageDescriptor kForceRecreateCollider("ForceRecreateCollider", 0);
 namespace
 {
 PhysicsGlobals g_Globals;
+PhysicsTimeSource g_DefaultTime;
 } // namespace
+
+void SetDefaultPhysicsTimeSource(const PhysicsTimeSource& source)
+{
+    g_DefaultTime = source;
+    if (PhysicsManager* manager = PhysicsManager::Get())
+        manager->SetTimeSource(source);
+}
 
 PhysicsGlobals& GetPhysicsGlobals()
 {
@@ -59,6 +67,7 @@ PhysicsManager* PhysicsManager::Get()
 PhysicsManager::PhysicsManager(MemoryLabel label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_Gravity(0.0f, -9.81f, 0.0f), m_LayerCollisionMatrix(label)
 {
+    m_Time = g_DefaultTime;
     m_TouchScratch.resize(128);
     m_HitScratch.reserve(128);
     m_LayerCollisionMatrix.resize_uninitialized(32);
@@ -383,10 +392,11 @@ void PhysicsManager::WriteBackPoses()
             GameObject* go = body->GetGameObjectPtr();
             if (!go)
                 continue;
+            const Vector3f position(pose.p.x, pose.p.y, pose.p.z);
+            const Quaternionf rotation(pose.q.x, pose.q.y, pose.q.z, pose.q.w);
             if (Transform* t = go->GetTransformPtr())
-                t->SetPositionAndRotation(Vector3f(pose.p.x, pose.p.y, pose.p.z),
-                                          Quaternionf(pose.q.x, pose.q.y, pose.q.z, pose.q.w));
-            body->NoteTransformWritten();
+                t->SetPositionAndRotation(position, rotation);
+            body->NoteTransformWritten(position, rotation);
             if (go->HasMessageReceiver(kDidVelocityChange))
             {
                 physkit::Vec3 v = actor->getLinearVelocity();
@@ -479,10 +489,11 @@ void PhysicsManager::RestoreSimulatedPoses()
         if (!actor || actor->isSleeping())
             continue;
         physkit::Pose pose = actor->getGlobalPose();
+        const Vector3f position(pose.p.x, pose.p.y, pose.p.z);
+        const Quaternionf rotation(pose.q.x, pose.q.y, pose.q.z, pose.q.w);
         if (Transform* t = record->body->GetGameObject().GetTransformPtr())
-            t->SetPositionAndRotation(Vector3f(pose.p.x, pose.p.y, pose.p.z),
-                                      Quaternionf(pose.q.x, pose.q.y, pose.q.z, pose.q.w));
-        record->body->NoteTransformWritten();
+            t->SetPositionAndRotation(position, rotation);
+        record->body->NoteTransformWritten(position, rotation);
     }
 }
 
@@ -500,11 +511,9 @@ void PhysicsManager::InterpolateBodies()
         t = 1.0f;
     std::vector<std::pair<RigidbodyInterpolationRecord*, int>> order;
     order.reserve(m_Interpolated.size());
+    // The depth bucket is the transform's hierarchy depth (capped at 63), kept as bodies enter the scene.
     for (RigidbodyInterpolationRecord* record : m_Interpolated)
-    {
-        Transform* tr = record->body->GetGameObject().GetTransformPtr();
-        order.push_back({record, tr ? tr->GetHierarchyDepth() : 0});
-    }
+        order.push_back({record, record->body->m_DepthBucket});
     std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     for (const auto& entry : order)
     {
@@ -543,7 +552,7 @@ void PhysicsManager::InterpolateBodies()
             continue;
         if (Transform* tr = body->GetGameObject().GetTransformPtr())
             tr->SetPositionAndRotation(position, rotation);
-        body->NoteTransformWritten();
+        body->NoteTransformWritten(position, rotation);
     }
 }
 

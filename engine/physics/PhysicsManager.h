@@ -110,6 +110,9 @@ struct PhysicsTimeSource
     bool (*willRunFixedStep)() = nullptr;
 };
 
+// The clocks a manager made after this call starts with (the player installs them at start-up).
+void SetDefaultPhysicsTimeSource(const PhysicsTimeSource& source);
+
 class PhysicsManager : public GlobalGameManager, public physkit::SimulationEventCallback
 {
     ORVEX_DECLARE_OBJECT_CLASS(PhysicsManager, GlobalGameManager)

@@ -826,12 +826,6 @@ void Rigidbody::SyncFromTransform(bool teleport)
         m_Actor->setGlobalPose(pose, true);
 }
 
-void Rigidbody::NoteTransformWritten()
-{
-    if (GetGameObjectPtr() && GetGameObject().GetTransformPtr())
-        GetGameObject().GetTransformPtr()->GetPositionAndRotation(m_KnownPosition, m_KnownRotation);
-}
-
 void Rigidbody::ApplyConstraints()
 {
     if (!m_Actor || !GetGameObjectPtr() || !GetGameObject().GetTransformPtr())

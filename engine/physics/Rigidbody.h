@@ -93,7 +93,11 @@ public:
     void WakeUpIfAsleep();
     void SyncFromTransform(bool teleport);
     // The physics steps wrote the transform: that pose is not a change to push back.
-    void NoteTransformWritten();
+    void NoteTransformWritten(const Vector3f& position, const Quaternionf& rotation)
+    {
+        m_KnownPosition = position;
+        m_KnownRotation = rotation;
+    }
     void ApplyConstraints();
     void ApplyRootMotion(AnimatorRootMotion& motion);
 

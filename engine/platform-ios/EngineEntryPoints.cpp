@@ -35,6 +35,7 @@
 #include "engine/platform-ios/IMGUIModuleGlue.h"
 #include "engine/platform-ios/NotificationHandles.h"
 #include "engine/platform-ios/Physics2DModuleGlue.h"
+#include "engine/platform-ios/PhysicsModuleGlue.h"
 #include "engine/platform-ios/PlayerPrefs.h"
 #include "engine/platform-ios/PluginMessageQueue.h"
 #include "engine/platform-ios/ShaderModuleGlue.h"
@@ -243,6 +244,7 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     RegisterGameCenterModule();
     RegisterAnimationModuleWithPlayer();
     RegisterPhysics2DModuleWithPlayer();
+    RegisterPhysicsModuleWithPlayer();
     RegisterShaderModuleWithPlayer();
     RegisterMeshesModule();
     RegisterSpritesModule();
