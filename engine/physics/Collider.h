@@ -9,6 +9,7 @@
 
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/math/Vector3f.h"
+#include "engine/core/registration/IPhysics.h"
 #include "engine/objects/ClassIDs.h"
 #include "engine/objects/Component.h"
 #include "platform/physkit/PhysKit.h"
@@ -53,6 +54,8 @@ public:
     uint64_t Identity() const { return reinterpret_cast<uintptr_t>(this); }
 
     static void RegisterClass();
+    // The module interface's shape description (world centre, rotation, size); false when the collider has none.
+    virtual bool DescribeShape(ColliderShapeDescription&) const { return false; }
 
 protected:
     // The kit geometry of the collider at the transform's world scale and its

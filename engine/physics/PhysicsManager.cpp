@@ -721,6 +721,8 @@ void CleanupPhysicsModule()
     GetEngineEventCallbacks().afterSceneObjectsUnloaded().Unregister(&RecreateSceneIfEmptyCallback);
 }
 
+void RegisterPhysicsModuleInterface();
+
 void PhysicsManager::RegisterModule()
 {
     // Reached both from the engine's class registration and from hosts that call it themselves.
@@ -733,7 +735,10 @@ void PhysicsManager::RegisterModule()
     Collider::RegisterClass();
     Rigidbody::RegisterClass();
     RegisterPhysicsInternalCalls();
+    RegisterPhysicsModuleInterface();
 }
+
+void RegisterPhysicsModuleInterface();
 
 // When the module is linked whole, the engine's class registration picks it up.
 void AddNativeClassRegistration(void (*registerClasses)());

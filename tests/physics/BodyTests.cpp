@@ -2,6 +2,7 @@
 // driven through the manager with the test collider.
 #include <cmath>
 
+#include "engine/core/registration/IPhysics.h"
 #include "engine/core/registration/IRaycast.h"
 #include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/objects/transform/Transform.h"
@@ -468,6 +469,46 @@ TEST_F(BodyTest, BuiltInRootMotionMovesTheBody)
     EXPECT_NEAR(walker->GetVelocity().x, 1.0f, 1e-5f);
     EXPECT_NEAR(walker->GetVelocity().y, -3.0f, 1e-5f);
     manager->SetTimeSource(PhysicsTimeSource());
+}
+} // namespace
+} // namespace physicstest
+
+namespace physicstest
+{
+namespace
+{
+TEST_F(BodyTest, ModuleInterfaceReachesBodiesAndColliders)
+{
+    IPhysics* physics = GetPhysicsInterface();
+    ASSERT_NE(physics, nullptr);
+    EXPECT_EQ(physics->GetGravity().y, -9.81f);
+    GameObject* go = nullptr;
+    Rigidbody* body = Crate(Vector3f(0, 5, 0), &go);
+    go->GetTransformPtr()->SetLocalScale(Vector3f(2, 1, 1));
+    RigidbodyState state = physics->GetBodyState(*body);
+    EXPECT_EQ(state.position.y, 5.0f);
+    state.velocity = Vector3f(1, 0, 0);
+    physics->SetBodyState(*body, state);
+    EXPECT_EQ(physics->GetBodyVelocity(*body).x, 1.0f);
+    EXPECT_FALSE(physics->IsBodyKinematic(*body));
+    ColliderShapeDescription shape;
+    ASSERT_TRUE(physics->GetColliderShape(go->QueryComponent<PhysicsTestCollider>(), shape));
+    EXPECT_EQ(shape.kind, 1);
+    EXPECT_EQ(shape.size.x, 2.0f);
+    EXPECT_FALSE(physics->GetColliderShape(body, shape));
+    // Children's colliders; disabled ones left out unless asked for.
+    GameObject* child = MakeObject("Child", Vector3f(0, 5, 0));
+    child->GetTransformPtr()->SetParent(go->GetTransformPtr());
+    PhysicsTestCollider* off = AddSphere(*child, 0.25f);
+    off->SetEnabled(false);
+    std::vector<Collider*> found;
+    physics->GetCollidersInChildren(*go, false, false, found);
+    EXPECT_EQ(found.size(), 1u);
+    physics->GetCollidersInChildren(*go, false, true, found);
+    EXPECT_EQ(found.size(), 2u);
+    physics->SetAutoSyncTransforms(false);
+    EXPECT_FALSE(physics->GetAutoSyncTransforms());
+    physics->SetAutoSyncTransforms(true);
 }
 } // namespace
 } // namespace physicstest

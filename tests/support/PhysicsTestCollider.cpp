@@ -43,3 +43,23 @@ bool PhysicsTestCollider::BuildGeometry(physkit::Geometry& geometry, Vector3f& c
     geometry = physkit::Geometry::Box(physkit::Vec3(half.x, half.y, half.z));
     return true;
 }
+
+bool PhysicsTestCollider::DescribeShape(ColliderShapeDescription& out) const
+{
+    const Transform* t = GetGameObject().GetTransformPtr();
+    const Vector3f scale = t->GetLossyScale();
+    out.rotation = t->GetRotation();
+    out.center = t->TransformPoint(center);
+    out.mesh = nullptr;
+    if (kind == kSphere)
+    {
+        const float d = SphereWorldDiameter(radius, scale);
+        out.kind = 2;
+        out.size = Vector3f(d, d, d);
+        return true;
+    }
+    bool negative = false;
+    out.kind = 1;
+    out.size = BoxHalfExtents(size, scale, Vector3f(1.0f, 1.0f, 1.0f), negative) * 2.0f;
+    return true;
+}

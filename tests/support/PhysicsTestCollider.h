@@ -24,6 +24,8 @@ public:
     void SetBox(const Vector3f& boxSize);
     void SetSphere(float sphereRadius);
 
+    bool DescribeShape(ColliderShapeDescription& out) const override;
+
 protected:
     bool BuildGeometry(physkit::Geometry& geometry, Vector3f& centre) override;
 };
