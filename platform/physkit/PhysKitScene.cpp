@@ -252,11 +252,16 @@ struct PairState
     bool shape0IsBody0 = true;
 };
 
+// A touching pair whose shape left: reported lost at the next fetch. The
+// shapes may be gone by then, so what the report needs of them is kept here.
 struct PendingLost
 {
     PairState pair;
     uint16_t shapeFlags = 0;
     uint16_t headerFlags = 0;
+    bool trigger0 = false;
+    Actor* actor0 = nullptr;
+    Actor* actor1 = nullptr;
 };
 
 class KitTaskManager final : public TaskManager
@@ -546,6 +551,9 @@ void KitScene::ShapeLeaving(KitShape& shape, uint16_t headerFlags)
             PendingLost lost;
             lost.pair = p;
             lost.pair.manifold = nullptr;
+            lost.trigger0 = (p.shape0->m_Flags & kTriggerShape) != 0;
+            lost.actor0 = p.shape0->m_Actor ? p.shape0->m_Actor->self : nullptr;
+            lost.actor1 = p.shape1->m_Actor ? p.shape1->m_Actor->self : nullptr;
             lost.shapeFlags = p.shape0 == &shape ? kRemovedShape0 : kRemovedShape1;
             const uint16_t removedActor = p.shape0 == &shape ? uint16_t(kRemovedActor0) : uint16_t(kRemovedActor1);
             lost.headerFlags = headerFlags ? removedActor : uint16_t(0);
@@ -772,7 +780,7 @@ bool KitScene::fetchResults(bool block)
         const PairState& p = lost.pair;
         if (p.trigger)
         {
-            bool t0 = (p.shape0->m_Flags & kTriggerShape) != 0;
+            const bool t0 = lost.trigger0;
             TriggerPair tp;
             tp.triggerShape = t0 ? p.shape0 : p.shape1;
             tp.otherShape = t0 ? p.shape1 : p.shape0;
@@ -785,8 +793,8 @@ bool KitScene::fetchResults(bool block)
         else if (p.flags & kPairNotifyTouchLost)
         {
             Report r;
-            r.header.actors[0] = p.shape0->m_Actor ? p.shape0->m_Actor->self : nullptr;
-            r.header.actors[1] = p.shape1->m_Actor ? p.shape1->m_Actor->self : nullptr;
+            r.header.actors[0] = lost.actor0;
+            r.header.actors[1] = lost.actor1;
             r.header.flags = lost.headerFlags;
             r.pair.shapes[0] = p.shape0;
             r.pair.shapes[1] = p.shape1;

@@ -85,11 +85,14 @@ TEST_F(PhysicsScripting, KinematicMovesAndColliderMembers)
     EXPECT_EQ(target.p.y, 2.0f);
     managed->MoveRotation(OrvexEngine::Quaternion{0, 0, 0, 1.02f});
     EXPECT_EQ(log.Count("Rotation quaternions must be unit length."), 1u);
-    // A null body raises and nothing moves.
-    OrvexEngine::Rigidbody* nothing = nullptr;
+    // A body whose native object is gone raises and nothing moves.
+    GameObject* goneObject = MakeObject("Gone", Vector3f(0, 0, 0));
+    Rigidbody* goneBody = AddBody(*goneObject);
+    auto* gone = WrapperOf<OrvexEngine::Rigidbody>(goneBody);
+    Destroy(goneObject);
     EXPECT_NE(Raised(
                   [&] {
-                      nothing->MovePosition(Vector3{9, 9, 9});
+                      gone->MovePosition(Vector3{9, 9, 9});
                   })
                   .find("System.NullReferenceException"),
               std::string::npos);
