@@ -36,6 +36,7 @@
 #include "engine/platform-ios/NotificationHandles.h"
 #include "engine/platform-ios/ParticlesModuleGlue.h"
 #include "engine/platform-ios/Physics2DModuleGlue.h"
+#include "engine/platform-ios/PhysicsModuleGlue.h"
 #include "engine/platform-ios/PlayerPrefs.h"
 #include "engine/platform-ios/PluginMessageQueue.h"
 #include "engine/platform-ios/ShaderModuleGlue.h"
@@ -245,6 +246,7 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     RegisterAnimationModuleWithPlayer();
     RegisterParticlesModuleWithPlayer();
     RegisterPhysics2DModuleWithPlayer();
+    RegisterPhysicsModuleWithPlayer();
     RegisterShaderModuleWithPlayer();
     RegisterMeshesModule();
     RegisterSpritesModule();
