@@ -14,6 +14,7 @@
 
 #include "audio/Audio.h"
 #include "game/core/GameKeys.h"
+#include "zaltro/gc.h"
 #include "game/core/GameState.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/platform/PlatformServices.h"
@@ -38,6 +39,9 @@ protected:
     {
         GameWorld::SetUp();
         sprites = zaltro::New<Sprites>();
+        // The fixture lives in native memory, which the collector does not
+        // scan: the list is held by a handle until the scene holds it.
+        keepSprites = zaltro::GCHandle(sprites.get());
         // Distinct sprites cut from one texture stand for the pictures and backdrops.
         native = CreateObjectFromCode<::Texture2D>();
         native->InitTexture(64, 64, kTexFormatRGBA32, 0, 1, 1);
@@ -118,6 +122,7 @@ protected:
 
     ::Texture2D* native = nullptr;
     Ref<Sprites> sprites;
+    zaltro::GCHandle keepSprites;
     Ref<SettingsManager> menu;
     Ref<SceneLoader> loader;
 };
