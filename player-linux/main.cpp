@@ -3,6 +3,7 @@
 // line; everything else goes on to the shell's main unchanged, so the
 // engine's own single-dash switches work as they stand.
 #include "Classes/main.h"
+#include "engine/platform-ios/EngineShellApi.h"
 #include "platform/audiokit/AudioKit.h"
 #include "platform/core/ExitProcess.h"
 #include "platform/core/HostConfig.h"
@@ -10,6 +11,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/host/HostOptions.h"
+#include "platform/host/KeyInput.h"
 #include "platform/services/SystemFonts.h"
 #include "platform/uikit/Application.h"
 #include "player-linux/PlayerTrace.h"
@@ -153,6 +155,15 @@ void ReserveHeapInLargePages()
 #endif
 }
 
+// A start that cannot go on: told on the error stream, then the process's one
+// way out, since the font loader (and, past the host, the engine) may be
+// running on threads of their own.
+[[noreturn]] void RefuseStart(const std::string& error)
+{
+    std::fprintf(stderr, "orvex-player: %s\n", error.c_str());
+    plat::ExitProcess(1);
+}
+
 bool HasArgument(int argc, char** argv, const char* prefix)
 {
     const size_t n = std::strlen(prefix);
@@ -180,8 +191,7 @@ int main(int argc, char** argv)
         std::fputs(plat::host::HelpText().c_str(), stdout);
         return 0;
     case plat::host::ParseResult::Error:
-        std::fprintf(stderr, "orvex-player: %s\n", error.c_str());
-        return 1;
+        RefuseStart(error);
     case plat::host::ParseResult::Ok:
         break;
     }
@@ -218,6 +228,11 @@ int main(int argc, char** argv)
     else
         AudioKit::SetDefaultOutput(AudioKit::kOutputNoSound, nullptr);
 
+    // Keys of the script and the window (and the window's other mouse
+    // buttons) reach the engine's input manager as the device's do; the
+    // host's codes are the engine's.
+    plat::host::SetKeyStateSink([](int code, bool down) { EngineReportKeyState(code, down ? 1 : 0); });
+
     std::vector<char*> shellArgv;
     shellArgv.push_back(argv[0]);
     for (std::string& a : rest)
@@ -231,25 +246,18 @@ int main(int argc, char** argv)
         plat::HostConfig::SetCurrent(config);
         plat::host::SdlHost host(config);
         if (!host.open(&error))
-        {
-            std::fprintf(stderr, "orvex-player: %s\n", error.c_str());
-            return 1;
-        }
+            RefuseStart(error);
         host.setTraceExtra(&PlayerTraceMembers);
         plat::ui::SetApplicationRunner([&host] { return host.run(); });
         return OrvexMain(shellArgc, shellArgv.data());
 #else
-        std::fputs("orvex-player: built without SDL2; use --headless\n", stderr);
-        return 1;
+        RefuseStart("built without SDL2; use --headless");
 #endif
     }
 
     plat::host::HeadlessHost host(config);
     if (!host.prepare(&error))
-    {
-        std::fprintf(stderr, "orvex-player: %s\n", error.c_str());
-        return 1;
-    }
+        RefuseStart(error);
     host.setTraceExtra(&PlayerTraceMembers);
     plat::ui::SetApplicationRunner([&host] { return host.run(); });
     // The headless start renders through the EGL display: its driver loads

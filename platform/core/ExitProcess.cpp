@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <unistd.h>
 #include <vector>
 
 namespace plat
@@ -55,8 +56,13 @@ void ExitProcess(int code)
     }
     if (hook)
         hook(code);
+    // The engine's threads (jobs, loading, audio, the display's) may still be
+    // running: a refusal can come from inside the start-up's settings read.
+    // Static destructors and exit handlers would tear down what they use under
+    // them, so the process ends without running any; nothing that must
+    // outlive it is kept in one. What the standard streams hold is written.
     std::fflush(nullptr);
-    std::exit(code);
+    _exit(code);
 }
 
 std::function<void(int)> SetExitProcessHook(std::function<void(int)> hook)

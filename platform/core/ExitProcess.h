@@ -12,9 +12,10 @@ struct ProcessExited : std::runtime_error
     int code;
 };
 
-// Runs the exit waits (below), then calls the installed hook, or std::exit
-// when none is installed. A hook that returns still ends the process, so this
-// never returns.
+// Runs the exit waits (below), then calls the installed hook; then flushes the
+// standard streams and ends the process at once, without static destructors
+// or exit handlers (other threads may still be running). A hook that returns
+// still ends the process, so this never returns.
 [[noreturn]] void ExitProcess(int code);
 
 // Work a program starts ahead on a thread of its own (a driver loading while

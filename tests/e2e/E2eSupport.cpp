@@ -155,14 +155,18 @@ std::string WriteFixtureBundle(const std::string& dir, const FixtureOptions& opt
                 p.accelerometerFrequency = options.accelerometerFrequency;
                 p.iosAppInBackgroundBehavior = options.appInBackgroundBehavior;
             };
-            if (!options.dynamicBatching)
+            if (!options.dynamicBatching || !options.buildVersion.empty())
             {
                 auto build = description.managerOverrides[kManagerBuildSettings];
-                description.managerOverrides[kManagerBuildSettings] = [build](Object& manager)
+                description.managerOverrides[kManagerBuildSettings] = [build, options](Object& manager)
                 {
                     if (build)
                         build(manager);
-                    static_cast<BuildSettings&>(manager).enableDynamicBatching = false;
+                    BuildSettings& settings = static_cast<BuildSettings&>(manager);
+                    if (!options.dynamicBatching)
+                        settings.enableDynamicBatching = false;
+                    if (!options.buildVersion.empty())
+                        settings.m_Version = options.buildVersion.c_str();
                 };
             }
             ok = WriteBundle(dir, description, error);
@@ -205,17 +209,27 @@ std::string PackBundleData(const std::string& bundleDir, int blockCodec)
     return {};
 }
 
-PlayerRun RunPlayer(const std::vector<std::string>& args, const std::vector<std::string>& env)
+namespace
+{
+struct StartedPlayer
+{
+    pid_t pid = -1;
+    std::string outPath, errPath;
+};
+
+StartedPlayer StartPlayer(const std::vector<std::string>& args, const std::vector<std::string>& env)
 {
     static int s_Run = 0;
+    StartedPlayer started;
     std::string base = ProcessTempRoot() + "/run-" + std::to_string(++s_Run);
-    std::string outPath = base + ".out", errPath = base + ".err";
+    started.outPath = base + ".out";
+    started.errPath = base + ".err";
     std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0)
+    started.pid = fork();
+    if (started.pid == 0)
     {
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = open(started.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(started.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || err < 0)
             _exit(127);
         dup2(out, 1);
@@ -230,11 +244,34 @@ PlayerRun RunPlayer(const std::vector<std::string>& args, const std::vector<std:
         execv(ORVEX_PLAYER_PATH, argv.data());
         _exit(127);
     }
+    return started;
+}
+
+PlayerRun FinishPlayer(const StartedPlayer& started)
+{
     PlayerRun run;
     int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid)
+    if (started.pid > 0 && waitpid(started.pid, &status, 0) == started.pid)
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = ReadFile(outPath);
-    run.err = ReadFile(errPath);
+    run.out = ReadFile(started.outPath);
+    run.err = ReadFile(started.errPath);
     return run;
+}
+} // namespace
+
+PlayerRun RunPlayer(const std::vector<std::string>& args, const std::vector<std::string>& env)
+{
+    return FinishPlayer(StartPlayer(args, env));
+}
+
+std::vector<PlayerRun> RunPlayerTogether(int count, const std::vector<std::string>& args,
+                                         const std::vector<std::string>& env)
+{
+    std::vector<StartedPlayer> started;
+    for (int i = 0; i < count; ++i)
+        started.push_back(StartPlayer(args, env));
+    std::vector<PlayerRun> runs;
+    for (const StartedPlayer& s : started)
+        runs.push_back(FinishPlayer(s));
+    return runs;
 }

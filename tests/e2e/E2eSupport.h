@@ -19,6 +19,8 @@ struct FixtureOptions
     int accelerometerFrequency = 0;
     int appInBackgroundBehavior = 0;
     bool dynamicBatching = true; // the build settings' "enableDynamicBatching"
+    // The build settings' stored "m_Version"; empty keeps the description's.
+    std::string buildVersion;
 };
 
 // Writes the sample game's bundle (or the given description's) with the
@@ -41,6 +43,11 @@ struct PlayerRun
 // Runs the player with `args` (and extra environment "NAME=value" entries);
 // waits for it to end.
 PlayerRun RunPlayer(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+// Starts `count` runs of the player with the same arguments at once and waits
+// for them all: runs that share the machine's cores, for faults that show in
+// some runs only.
+std::vector<PlayerRun> RunPlayerTogether(int count, const std::vector<std::string>& args,
+                                         const std::vector<std::string>& env = {});
 // For runs whose start-up fails on purpose: the player exits at once and
 // leaves what it had built, which the sanitizer build's leak check would
 // count; the check stays on for every run that starts.

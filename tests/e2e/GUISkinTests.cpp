@@ -75,8 +75,9 @@ TEST(GUISkin, AScriptReadsTheStoredStylesOfTheDefaultSkin)
         // background, no padding, not stretching vertically).
         "skin probe: label name= background=none padding=0 fixedHeight=0 stretchHeight=0\n",
         "skin probe: scrollView name= background=none padding=0 fixedHeight=0 stretchHeight=0\n",
-        // The description gives no custom styles.
-        "skin probe: customStyles=0\n",
+        // The description gives no custom styles: the one empty slot a new
+        // skin's constructor makes is stored.
+        "skin probe: customStyles=1\n",
     };
     for (const char* line : expected)
         EXPECT_NE(out.find(line), std::string::npos) << line << "in:\n" << out;

@@ -391,7 +391,7 @@ TEST_F(PlayerProcess, WindowedUnderXvfbTakesAClick)
     const std::string trace = work + "/x.jsonl";
     pid_t player =
         Spawn({ORVEX_PLAYER_PATH, "--bundle=" + bundle, "--home=" + work + "/home", "--window", "--device=iPhone3,1",
-               "--frames=300", "--trace=" + trace, "--capture=" + work + "/xcap", "--capture-every=30"},
+               "--frames=3600", "--trace=" + trace, "--capture=" + work + "/xcap", "--capture-every=30"},
               env, work + "/x.log");
     ASSERT_GT(player, 0);
     // Wait for the window, then click on it until a touch reaches the engine.
@@ -404,6 +404,12 @@ TEST_F(PlayerProcess, WindowedUnderXvfbTakesAClick)
                        env);
             touched = Has(ReadFile(trace), "\"snapshot\":[{\"id\":0,");
         }
+    // The window runs on the real clock, which a loaded machine (or a
+    // sanitizer build) slows in ticks: the frame bound is only a backstop, and
+    // the run ends as a user's would, by closing, once the click has landed.
+    for (int i = 0; i < 400 && touched && ListPngs(work + "/xcap").empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kill(player, SIGTERM);
     int status = 0;
     waitpid(player, &status, 0);
     kill(xvfb, SIGTERM);

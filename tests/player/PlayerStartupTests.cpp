@@ -15,6 +15,7 @@
 #include "engine/player/startup/PlayerShutdown.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/player/time/TimeManager.h"
+#include "platform/core/ExitProcess.h"
 #include "tests/player/PlayerTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tools/datagen/Bundle.h"
@@ -227,8 +228,9 @@ TEST_F(PlayerStartupTest, BrokenBundlesFailTheStartWithTheirLine)
 }
 
 int s_IncompatibleCalls = 0;
-// The bundle of the death test's own process, which leaves through exit()
-// with the bundle's owner still on the stack: it is removed on the way out.
+// The bundle of the death test's own process, which leaves through the
+// process's one way out (no destructors) with the bundle's owner still on the
+// stack: the exit hook removes it on the way out.
 std::string s_ExitingBundle;
 
 TEST_F(PlayerStartupTest, BuildSettingsOlderThanTheOldestReadableVersionEndTheProcess)
@@ -261,8 +263,8 @@ TEST_F(PlayerStartupTest, BuildSettingsOlderThanTheOldestReadableVersionEndThePr
     EXPECT_EXIT(
         {
             s_ExitingBundle = old->Path();
-            std::atexit(
-                []
+            plat::SetExitProcessHook(
+                [](int)
                 {
                     std::error_code ignored;
                     std::filesystem::remove_all(s_ExitingBundle, ignored);

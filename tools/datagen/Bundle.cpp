@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 
+#include "engine/core/log/LogReport.h"
 #include "tools/datagen/GlobalMetadataWriter.h"
 
 const char* const kBundleDataFiles[4] = {"globalgamemanagers", "globalgamemanagers.assets", "level0",
@@ -14,6 +16,64 @@ bool WriteText(const std::string& path, const std::string& text)
 {
     return WriteBytesToFile(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
+
+// Managed code runs while a bundle is written (constructors, serialization
+// callbacks); an exception it raises is reported as a log entry and the
+// call carries on. The watch turns the first one into the build's failure,
+// named by the object it was raised for and the file that object goes in.
+class ScriptExceptionWatch
+{
+public:
+    ScriptExceptionWatch() { RegisterLogEntryCallback(&Seen, this); }
+    ~ScriptExceptionWatch() { UnregisterLogEntryCallback(&Seen, this); }
+    ScriptExceptionWatch(const ScriptExceptionWatch&) = delete;
+    ScriptExceptionWatch& operator=(const ScriptExceptionWatch&) = delete;
+
+    // False with the first exception in `error` when any was raised so far.
+    bool Check(const DataBuilder& builder, std::string& error) const
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_Count == 0)
+            return true;
+        std::string where = "no object of the bundle";
+        int64_t localID = 0;
+        if (const DataFile* file = builder.FindFileOf(m_Object, &localID))
+        {
+            const Object* object = file->Find(localID);
+            const char* name = object->GetName();
+            where = "object \"" + std::string(name ? name : "") + "\" (" + object->GetTypeRecord()->className +
+                    ", local id " + std::to_string(localID) + ") of file \"" + file->GetPath() + "\"";
+        }
+        error = "a script raised an exception while the bundle was written, for " + where + ": " + m_Message;
+        if (m_Count > 1)
+            error += " (and " + std::to_string(m_Count - 1) + " more)";
+        return false;
+    }
+
+private:
+    static void Seen(void* self, const LogEntry& entry, LogType type, bool)
+    {
+        if (type != kLogTypeException)
+            return;
+        auto& watch = *static_cast<ScriptExceptionWatch*>(self);
+        std::lock_guard<std::mutex> lock(watch.m_Mutex);
+        if (watch.m_Count++ == 0)
+        {
+            watch.m_Message = entry.message;
+            // The innermost script frame says which code raised.
+            const std::string trace = entry.strippedStacktrace;
+            const std::string frame = trace.substr(0, trace.find('\n'));
+            if (!frame.empty())
+                watch.m_Message += " (at " + frame + ")";
+            watch.m_Object = entry.instanceID;
+        }
+    }
+
+    mutable std::mutex m_Mutex;
+    size_t m_Count = 0;
+    std::string m_Message;
+    InstanceID m_Object = 0;
+};
 } // namespace
 
 bool WriteBundle(const std::string& bundleDir, const BundleDescription& description, std::string& error,
@@ -21,6 +81,7 @@ bool WriteBundle(const std::string& bundleDir, const BundleDescription& descript
 {
     std::vector<std::string> left;
     DataBuilder builder;
+    ScriptExceptionWatch exceptions;
     for (const char* name : kBundleDataFiles)
         builder.AddFile(name).options.typeTrees = description.typeTrees;
     for (const std::string& name : description.extraFiles)
@@ -28,6 +89,8 @@ bool WriteBundle(const std::string& bundleDir, const BundleDescription& descript
     DataFile& managers = *builder.FindFile("globalgamemanagers");
     AddGlobalManagers(managers, description.managerOverrides, &left);
     if (description.describe && !description.describe(builder, left, error))
+        return false;
+    if (!exceptions.Check(builder, error))
         return false;
     if (description.fault == kBundleFaultHeaderVersion18)
         managers.options.headerVersion = 18;
@@ -50,7 +113,8 @@ bool WriteBundle(const std::string& bundleDir, const BundleDescription& descript
         if (description.fault == kBundleFaultMissingGlobalGameManagers && name == managers.GetPath())
             continue;
         std::vector<uint8_t> bytes;
-        if (!builder.Write(*builder.FindFile(name), bytes, error))
+        // Writing runs the scripts' serialization callbacks.
+        if (!builder.Write(*builder.FindFile(name), bytes, error) || !exceptions.Check(builder, error))
             return false;
         if (!WriteBytesToFile(data + "/" + name, bytes))
         {
@@ -61,7 +125,8 @@ bool WriteBundle(const std::string& bundleDir, const BundleDescription& descript
     for (const std::string& name : description.extraFiles)
     {
         std::vector<uint8_t> bytes;
-        if (!builder.Write(*builder.FindFile(name), bytes, error))
+        // Writing runs the scripts' serialization callbacks.
+        if (!builder.Write(*builder.FindFile(name), bytes, error) || !exceptions.Check(builder, error))
             return false;
         if (!WriteBytesToFile(data + "/" + name, bytes))
         {

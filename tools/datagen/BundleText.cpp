@@ -19,6 +19,7 @@
 #include "Runtime/Nova/NovaManager.h"
 #include "Runtime/Nova/NovaScript.h"
 #include "Runtime/Nova/ScriptingAPI.h"
+#include "Runtime/Nova/ScriptingRuntime.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
@@ -122,28 +123,38 @@ struct Description
     std::string managerError; // the first failure of a manager's fields
 };
 
-// Activates the made objects as described. A script's Awake runs on
-// activation and may fail here, where the engine's services are not all
-// present; the engine then switches the behaviour off, but the stored scene
-// keeps it as described: on. (A behaviour without its script's class is left
-// as the engine leaves it.)
-void ActivateKeepingBehavioursEnabled(const std::vector<std::pair<const JsonNode*, GameObject*>>& made)
+// Activates the made objects as described, with the scripts' behaviours out
+// of their objects' component lists meanwhile. Activation wakes the engine's
+// own components, and some keep what they settle then (a sprite renderer
+// whether its sprite was assigned); a behaviour's Awake and OnEnable belong to
+// the player's run, not to the writing of its data. Each list is put back as
+// it was, so the stored order is the described one.
+void ActivateWithoutScripts(const std::vector<std::pair<const JsonNode*, GameObject*>>& made)
 {
-    std::vector<NovaBehaviour*> enabled;
+    std::vector<std::vector<Orvex::Component*>> lists;
+    lists.reserve(made.size());
     for (const auto& [node, go] : made)
+    {
+        std::vector<Orvex::Component*>& list = lists.emplace_back();
         for (size_t i = 0; i < go->GetComponentCount(); ++i)
-            if (auto* behaviour = dynamic_object_cast<NovaBehaviour>(go->GetComponentAtIndex(i));
-                behaviour && behaviour->GetScriptCacheClass() != nullptr && behaviour->GetInstance() != nullptr &&
-                behaviour->GetEnabled())
-                enabled.push_back(behaviour);
+            list.push_back(go->GetComponentAtIndex(i));
+        for (Orvex::Component* c : list)
+            if (dynamic_object_cast<NovaBehaviour>(c) != nullptr)
+                go->RemoveComponentInternal(c);
+    }
     for (const auto& [node, go] : made)
     {
         const JsonNode* active = node->Find("active");
         go->SetActive(active == nullptr || active->boolean);
     }
-    for (NovaBehaviour* behaviour : enabled)
-        if (!behaviour->GetEnabled() && behaviour->IsAwakeCalled())
-            behaviour->SetEnabled(true);
+    for (size_t i = 0; i < made.size(); ++i)
+    {
+        GameObject& go = *made[i].second;
+        while (go.GetComponentCount() != 0)
+            go.RemoveComponentInternal(go.GetComponentAtIndex(go.GetComponentCount() - 1));
+        for (Orvex::Component* c : lists[i])
+            go.AddComponentInternal(c);
+    }
 }
 
 // Whether the behaviour's script class, or a class it derives from, has the name.
@@ -925,7 +936,10 @@ bool MakeScripts(DataBuilder& builder, const Description& d, std::vector<std::st
         return true;
     }
     // Opening the assemblies lets each script find its class, so behaviours
-    // get instances whose fields can be described.
+    // get instances whose fields can be described. Their constructors run
+    // (the field initialisers are part of the stored form) and reach the
+    // engine through internal calls, which must be there as in the player.
+    RegisterEngineInternalCalls();
     manager->AwakeAfterLoad(kAwakeDefault);
     DataFile& assets = *builder.FindFile("globalgamemanagers.assets");
     for (const ScriptAsset& s : d.scripts)
@@ -1010,6 +1024,8 @@ bool MakeBuiltinScriptObjects(DataBuilder& builder, const Description& d, std::v
         waiting.push_back("NovaBehaviour");
         return true;
     }
+    // As for the scripts: the objects' constructors reach the engine.
+    RegisterEngineInternalCalls();
     manager->AwakeAfterLoad(kAwakeDefault);
     const DescribedReferenceResolver resolve =
         [file](const JsonNode& value, const char*, InstanceID& out, std::string& why)
@@ -1102,7 +1118,7 @@ bool MakeResources(DataBuilder& builder, const Description& d, std::vector<std::
                 return false;
         if (!prefab.ApplyPendingFields())
             return false;
-        ActivateKeepingBehavioursEnabled(made);
+        ActivateWithoutScripts(made);
         std::string path = resource->Find("path")->text;
         std::transform(path.begin(), path.end(), path.begin(),
                        [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
@@ -1254,7 +1270,7 @@ bool Describe(const std::shared_ptr<Description>& d, DataBuilder& builder, std::
             return false;
         // Scene objects are stored active unless told otherwise; the builder
         // makes them inactive like any new object.
-        ActivateKeepingBehavioursEnabled(made);
+        ActivateWithoutScripts(made);
     }
     return MakeResources(builder, *d, waiting, error, prefabsMade);
 }

@@ -122,6 +122,21 @@ bool DataBuilder::Locate(InstanceID id, Location& out) const
     return true;
 }
 
+const DataFile* DataBuilder::FindFileOf(InstanceID id, int64_t* localID) const
+{
+    Location location;
+    if (id == 0 || !Locate(id, location))
+        return nullptr;
+    for (const auto& file : m_Files)
+        if (file->GetPath() == location.path && file->Find(location.localID) != nullptr)
+        {
+            if (localID)
+                *localID = location.localID;
+            return file.get();
+        }
+    return nullptr;
+}
+
 namespace
 {
 // Rewrites every reference of one object, written as (instance id, 0), into

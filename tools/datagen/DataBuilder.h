@@ -75,6 +75,9 @@ public:
     // An id standing for object `localID` of a file the builder does not
     // write (for example the builtin resources); the same pair gives the same id.
     InstanceID ExternalReference(const std::string& path, int64_t localID);
+    // The file of this builder an object was created in, with its local id;
+    // null for an object the builder did not create.
+    const DataFile* FindFileOf(InstanceID id, int64_t* localID) const;
 
     // The bytes of one file. False with the reason when a class has no stored
     // form or an object refers to something outside every known file.

@@ -36,11 +36,6 @@ CoreString Trim(const CoreString& s)
     return s.substr(first, last - first + 1);
 }
 
-const char* StageName(GLenum type)
-{
-    return type == GL_VERTEX_SHADER ? "vertex" : type == GL_FRAGMENT_SHADER ? "fragment" : "unknown";
-}
-
 bool CheckShader(GLESApi& api, GLuint* shader)
 {
     GLint status = 0;
@@ -63,7 +58,7 @@ bool CheckShader(GLESApi& api, GLuint* shader)
             api.glGetShaderiv(*shader, GL_SHADER_TYPE, &type);
             ConsolePrintf("-------- Shader compilation failed\n");
             PrintLongTextInLines(source.data());
-            ConsolePrintf("-------- failed compiling:\n%s\n", StageName(GLenum(type)));
+            ConsolePrintf("-------- failed compiling:\n%s\n", GlslGpuProgramGLES::StageName(GLenum(type)));
         }
         ConsolePrintf("%s\n", log.data());
     }
@@ -154,6 +149,29 @@ int SamplerDimension(GLenum type)
     }
 }
 } // namespace
+
+const char* GlslGpuProgramGLES::StageName(GLenum shaderType)
+{
+    // In the engine's stage order (a stage's index is its place here). The
+    // last three names carry "evaluation" too: the report's readers match the
+    // texts as they stand.
+    static const struct
+    {
+        GLenum type;
+        const char* name;
+    } kStages[] = {
+        {GL_VERTEX_SHADER, "vertex shader"},
+        {GL_TESS_CONTROL_SHADER, "tessellation control shader"},
+        {GL_TESS_EVALUATION_SHADER, "tessellation evaluation shader"},
+        {GL_GEOMETRY_SHADER, "geometry evaluation shader"},
+        {GL_FRAGMENT_SHADER, "fragment evaluation shader"},
+        {GL_COMPUTE_SHADER, "compute evaluation shader"},
+    };
+    for (const auto& stage : kStages)
+        if (stage.type == shaderType)
+            return stage.name;
+    return "unknown";
+}
 
 // ---------------------------------------------------------------- stage assembly
 

@@ -37,6 +37,10 @@ public:
     };
     const dynamic_array<UniformBlock>& GetUniformBlocks() const { return m_Blocks; }
 
+    // The stage's name in a compile failure's report, by GL shader type
+    // ("unknown" for a type that is no stage).
+    static const char* StageName(GLenum shaderType);
+
 private:
     bool CompileAndLink(const CoreString& vertex, const CoreString& fragment);
     void Reflect();

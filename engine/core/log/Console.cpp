@@ -8,6 +8,7 @@
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/ThreadId.h"
+#include "platform/core/ExitProcess.h"
 
 namespace
 {
@@ -102,8 +103,7 @@ void PrintLongTextInLines(const char* text, ptrdiff_t length)
 void ExitWithStartupFailure(const char* message)
 {
     ConsolePrintf("   %s\n", message != nullptr ? message : "");
-    std::fflush(stdout);
-    std::exit(1);
+    plat::ExitProcess(1);
 }
 
 bool AssertionContinueHook()

@@ -11,14 +11,18 @@
 #include "engine/core/text/EngineVersion.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/transfer/AllTransfers.h"
+#include "platform/core/ExitProcess.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(BuildSettings, "BuildSettings", "", kClassID_BuildSettings, false, true)
 
 namespace
 {
+// The engine's threads still run here, in the middle of the start-up's
+// settings read: the process's one way out leaves without the destructors
+// they would race.
 void ExitIncompatible()
 {
-    std::exit(1);
+    plat::ExitProcess(1);
 }
 void (*s_IncompatibleHandler)() = ExitIncompatible;
 

@@ -564,7 +564,7 @@ TEST_F(GfxDeviceGLESTest, CompileAndLinkFailuresAreReportedAndTheProgramIsRefuse
     ASSERT_NE(broken, nullptr);
     EXPECT_FALSE(broken->IsSupported());
     EXPECT_NE(console.find("-------- Shader compilation failed"), std::string::npos) << console;
-    EXPECT_NE(console.find("-------- failed compiling:\nvertex"), std::string::npos) << console;
+    EXPECT_NE(console.find("-------- failed compiling:\nvertex shader\n"), std::string::npos) << console;
     EXPECT_NE(console.find("Note: Creation of internal variant of shader '<unknown>' failed."), std::string::npos);
     ASSERT_NE(unlinked, nullptr);
     EXPECT_FALSE(unlinked->IsSupported());

@@ -1,5 +1,7 @@
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
