@@ -1,7 +1,9 @@
 #include "tests/game/entries/EntriesWorld.h"
 
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
+#include "engine/objects/TagManager.h"
 #include "engine/textures/Texture2D.h"
+#include "game/core/GameKeys.h"
 #include "game/core/SceneAssets.h"
 #include "game/presentation/windows/UIManager.h"
 #include "graphics/Sprite.h"
@@ -49,6 +51,9 @@ void EntriesWorld::SetUp()
 {
     GameWorld::SetUp();
     BuildGameScene();
+    // The scene's tags that completion looks for.
+    GetTagManager().AddTag(GameLiterals::kTagUnitMarker);
+    GetTagManager().AddTag(GameLiterals::kTagSlot);
     EntryRowView::clock = &System::DateTime::get_Now;
 }
 
@@ -117,6 +122,7 @@ void EntriesWorld::AddMasterRows(std::vector<masterdb::Table>& tables)
         {51, "3", "G5000@x1", "", "", "", "C5", "6"},
         {52, "3", "C10", "", "", "", "G5", "6"},
         {53, "3", "C10", "", "", "", "S9000", "6"},
+        {54, "3", "W10@N3", "", "", "", "C5", "6"},
         {60, "3", "Z0", "", "", "", "C1", "8"},
         {61, "3", "Z1", "", "", "", "C1", "8"},
         {62, "3", "Z2", "", "", "", "C1", "8"},
