@@ -70,7 +70,7 @@ void RollOffer(const OfferKeys::Keys& keys, bool multi)
     // none the draw fails and the offer asks for unit 351.
     const int32_t pick = GameApi::RandomRangeInt(0, int32_t(candidates.size()) - 1);
     const int32_t u = pick >= 0 && pick < int32_t(candidates.size()) ? candidates[size_t(pick)] : 351;
-    const Ref<String> stamp = System::DateTime::get_Now().ToString();
+    const Ref<String> stamp = EntryRules::clock().ToString();
     Ref<TextList> item = (*GameState::masterData->GetRows1130())[u];
     const int32_t b = RowValues::Int(item, 14);
     int32_t price = b + PriceDraw(b, 0.5, 1.5);

@@ -275,7 +275,7 @@ void EntryRowView::Setup()
     // A stamp that does not parse is drawn anew, rather than failing every frame.
     const bool parsed = System::DateTime::TryParse(Pref(keys.stamp), stamp);
     if (parsed)
-        remaining = stamp.Add(length) - clock();
+        remaining = stamp.Add(length) - EntryRules::clock();
     if (!parsed || remaining.get_Ticks() < 0)
     {
         if (!parsed)
@@ -285,7 +285,7 @@ void EntryRowView::Setup()
         Fill(entry, list);
         // The fresh offer's countdown is shown, not the old one's past end.
         if (System::DateTime::TryParse(Pref(keys.stamp), stamp))
-            remaining = stamp.Add(length) - clock();
+            remaining = stamp.Add(length) - EntryRules::clock();
     }
     if (!Object::IsAlive(timerText))
         return;

@@ -6,7 +6,6 @@
 //
 // Engine messages: Update runs `Setup` (the countdown advances every frame).
 
-#include "System/DateTime.h"
 #include "core/objects/Component.h"
 
 namespace OrvexEngine::UI
@@ -36,9 +35,6 @@ class EntryRowView final : public OrvexEngine::NovaBehaviour
     void Setup();
     void Execute();
     void ShowDetails();
-
-    // The local date-time the countdown measures against (tests set their own).
-    static inline System::DateTime (*clock)() = &System::DateTime::get_Now;
 
 private:
     void FillOffer();

@@ -5,6 +5,7 @@
 // units by id and by its condition tokens.
 
 #include "System/Collections/Generic/List.h"
+#include "System/DateTime.h"
 #include "zaltro/array.h"
 #include "zaltro/string.h"
 
@@ -13,6 +14,10 @@ namespace EntryRules
 using String = System::String;
 using TextList = System::Collections::Generic::List<Ref<String>>;
 using Tokens = zaltro::Array<Ref<String>>;
+
+// The local date-time that offers are stamped with and count down against
+// (tests set a clock of their own).
+inline System::DateTime (*clock)() = &System::DateTime::get_Now;
 
 Ref<String> Lit(const char* utf8);
 Ref<String> Dec(int32_t value);

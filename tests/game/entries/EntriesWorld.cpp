@@ -5,12 +5,14 @@
 #include "engine/textures/Texture2D.h"
 #include "game/core/GameKeys.h"
 #include "game/core/SceneAssets.h"
+#include "game/core/entries/EntryRules.h"
 #include "game/presentation/windows/UIManager.h"
 #include "graphics/Sprite.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/controls/Scrollbar.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/text/UIText.h"
+#include "zaltro/register.h"
 
 namespace entriestest
 {
@@ -54,12 +56,13 @@ void EntriesWorld::SetUp()
     // The scene's tags that completion looks for.
     GetTagManager().AddTag(GameLiterals::kTagUnitMarker);
     GetTagManager().AddTag(GameLiterals::kTagSlot);
-    EntryRowView::clock = &System::DateTime::get_Now;
+    EntryRules::clock = &System::DateTime::get_Now;
+    WindowPagesShown().clear();
 }
 
 void EntriesWorld::TearDown()
 {
-    EntryRowView::clock = &System::DateTime::get_Now;
+    EntryRules::clock = &System::DateTime::get_Now;
     list = nullptr;
     GameWorld::TearDown();
     if (texture_)
@@ -179,6 +182,7 @@ void EntriesWorld::AddMasterRows(std::vector<masterdb::Table>& tables)
         row[size_t(column)] = "300";
         units->rows.push_back(row);
     };
+    unit(50, 12);
     unit(120, 11);
     unit(150, 10);
 
@@ -279,4 +283,21 @@ bool EntriesWorld::Interactable(const Ref<OrvexEngine::UI::UISelectable>& contro
 {
     return control->GetInteractable();
 }
+std::vector<int>& WindowPagesShown()
+{
+    static std::vector<int> pages;
+    return pages;
+}
+
+void TestRewardWindow::Show(int32_t page)
+{
+    WindowPagesShown().push_back(page);
+}
 } // namespace entriestest
+
+ZALTRO_CLASS_NAMED(entriestest::TestRewardWindow, "GameTests", "TestRewardWindow", "GameTests.dll",
+                   zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Method<&entriestest::TestRewardWindow::Show>("Show");
+}

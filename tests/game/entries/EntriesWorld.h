@@ -13,6 +13,14 @@
 
 namespace entriestest
 {
+// A reward window of the tests: it records the pages shown.
+class TestRewardWindow final : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(TestRewardWindow)
+    void Show(int32_t page);
+};
+std::vector<int>& WindowPagesShown();
+
 class EntriesWorld : public gameworld::GameWorld
 {
 protected:
