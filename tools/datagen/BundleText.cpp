@@ -575,7 +575,7 @@ struct SceneBuilder
                 return why = prefabError, false;
         if (!prefab.ApplyPendingFields())
             return why = prefabError, false;
-        ActivateKeepingBehavioursEnabled(made);
+        ActivateWithoutScripts(made);
         return true;
     }
 
