@@ -168,13 +168,27 @@ void EntryListView::Evaluate(Ref<ListEntry> entry)
         entry->available = false;
 }
 
-void EntryListView::AddRow(Ref<ListEntry> entry)
+bool EntryListView::AddRow(Ref<ListEntry> entry)
 {
     Ref<GameObject> row = zaltro::Cast<GameObject>(OrvexEngine::InstantiateAt(
         Ref<Object>(rowPrefab.get()), OrvexEngine::Vector3::get_zero(), OrvexEngine::Quaternion::get_identity()));
     row->get_transform()->SetParent(get_transform(), true);
     rows->Add(row);
-    row->GetComponent<EntryRowView>()->Fill(entry, Ref<EntryListView>(this));
+    // A row whose master texts do not read (a character or reward that is no
+    // number) is taken away again and named in the log; the others stay.
+    try
+    {
+        row->GetComponent<EntryRowView>()->Fill(entry, Ref<EntryListView>(this));
+        return true;
+    }
+    catch (const zaltro::ManagedException& failure)
+    {
+        GameApi::LogError(
+            ("Entry " + std::to_string(entry->id) + " is left out of the list: " + failure.what()).c_str());
+        rows->RemoveAt(rows->Count() - 1);
+        Object::Destroy(Ref<Object>(row.get()));
+        return false;
+    }
 }
 
 void EntryListView::ShowCategory(int32_t shown)
@@ -203,9 +217,8 @@ void EntryListView::ShowCategory(int32_t shown)
     int32_t count = 0;
     if (shown == 1 && r->storyStep >= 51)
     {
-        AddRow(zaltro::New<ListEntry>(-1));
-        AddRow(zaltro::New<ListEntry>(-2));
-        count = 2;
+        count += AddRow(zaltro::New<ListEntry>(-1)) ? 1 : 0;
+        count += AddRow(zaltro::New<ListEntry>(-2)) ? 1 : 0;
     }
     std::vector<Ref<ListEntry>> available, unavailable;
     Ref<MasterTables::Table> table = GameState::masterData->GetRows309();
@@ -230,16 +243,12 @@ void EntryListView::ShowCategory(int32_t shown)
         }
     }
     for (const Ref<ListEntry>& entry : available)
-    {
-        AddRow(entry);
-        ++count;
-    }
+        count += AddRow(entry) ? 1 : 0;
     for (const Ref<ListEntry>& entry : unavailable)
     {
         if (String::Equals(entry->needText, Lit(EntryTexts::kNoRequirement)))
             return;
-        AddRow(entry);
-        ++count;
+        count += AddRow(entry) ? 1 : 0;
     }
     if (Object::IsAlive(scrollbarObject))
         scrollbarObject->SetActive(count >= 2);

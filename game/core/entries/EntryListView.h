@@ -60,5 +60,6 @@ class EntryListView final : public OrvexEngine::NovaBehaviour
     static constexpr const char* kHiddenObject = "listWindow";
 
 private:
-    void AddRow(Ref<ListEntry> entry);
+    // Adds the entry's row; false when it could not be filled.
+    bool AddRow(Ref<ListEntry> entry);
 };

@@ -127,13 +127,14 @@ TEST_F(EntryList, TheOffersComeFirstOnTabOneFromStoryStep51)
 
 TEST_F(EntryList, ADamagedEntryIsLeftOutAndTheListGoesOn)
 {
-    // 47's category is not a number, 49's requirement "C1x" is not one.
-    Unlock({40, 47, 49, 52});
+    // 47's category is not a number, 49's requirement "C1x" is not one, 55's
+    // reward "Cx" is not and neither is 56's character "k".
+    Unlock({40, 47, 49, 52, 55, 56});
     Save()->money = 60;
     list->ShowCategory(6);
     EXPECT_EQ(Ids(), std::vector<int>{52});
-    EXPECT_TRUE(FakeEngine::Logged("Entry 47 is left out", 0));
-    EXPECT_TRUE(FakeEngine::Logged("Entry 49 is left out", 0));
+    for (int id : {47, 49, 55, 56})
+        EXPECT_TRUE(FakeEngine::Logged("Entry " + std::to_string(id) + " is left out", 0)) << id;
     list->ShowCategory(4);
     EXPECT_EQ(Ids(), std::vector<int>{40});
 }
