@@ -261,6 +261,14 @@ std::vector<Ref<EntryRowView>> EntriesWorld::Rows()
     return out;
 }
 
+std::vector<int> EntriesWorld::Ids()
+{
+    std::vector<int> out;
+    for (const Ref<EntryRowView>& row : Rows())
+        out.push_back(row->entryId);
+    return out;
+}
+
 std::string EntriesWorld::Text(const Ref<OrvexEngine::UI::UIText>& text)
 {
     return U(text->GetText());

@@ -38,6 +38,8 @@ protected:
     static std::vector<std::string> Cells(const Ref<TextList>& row);
     // The rows the list shows, top to bottom.
     std::vector<Ref<EntryRowView>> Rows();
+    // The entry ids of the rows, top to bottom.
+    std::vector<int> Ids();
     static std::string Text(const Ref<OrvexEngine::UI::UIText>& text);
     std::string Pref(const std::string& key);
     bool Interactable(const Ref<OrvexEngine::UI::UISelectable>& control);

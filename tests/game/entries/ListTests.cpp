@@ -35,13 +35,6 @@ protected:
         s_now = System::DateTime::New(2027, 1, 2, 10, 0, 0, System::DateTimeKind::Local);
         EntryRules::clock = &FixedNow;
     }
-    std::vector<int> Ids()
-    {
-        std::vector<int> out;
-        for (const Ref<EntryRowView>& row : Rows())
-            out.push_back(row->entryId);
-        return out;
-    }
     void Unlock(std::initializer_list<int> ids)
     {
         for (int id : ids)
