@@ -1,7 +1,6 @@
 #include "game/core/entries/EntryListView.h"
 
 #include <string>
-#include <vector>
 
 #include "core/objects/Transform.h"
 #include "game/core/EngineApi.h"
@@ -220,7 +219,9 @@ void EntryListView::ShowCategory(int32_t shown)
         count += AddRow(zaltro::New<ListEntry>(-1)) ? 1 : 0;
         count += AddRow(zaltro::New<ListEntry>(-2)) ? 1 : 0;
     }
-    std::vector<Ref<ListEntry>> available, unavailable;
+    // Managed lists: the collector does not look into native containers.
+    using Entries = System::Collections::Generic::List<Ref<ListEntry>>;
+    Ref<Entries> available = zaltro::New<Entries>(), unavailable = zaltro::New<Entries>();
     Ref<MasterTables::Table> table = GameState::masterData->GetRows309();
     for (int32_t j = 0; j < r->counts350->get_Length() && j < table->get_Length(); ++j)
     {
@@ -235,17 +236,18 @@ void EntryListView::ShowCategory(int32_t shown)
                 continue;
             Ref<ListEntry> entry = zaltro::New<ListEntry>(j);
             Evaluate(entry);
-            (entry->available ? available : unavailable).push_back(entry);
+            (entry->available ? available : unavailable)->Add(entry);
         }
         catch (const zaltro::ManagedException& failure)
         {
             GameApi::LogError(("Entry " + std::to_string(j) + " is left out of the list: " + failure.what()).c_str());
         }
     }
-    for (const Ref<ListEntry>& entry : available)
-        count += AddRow(entry) ? 1 : 0;
-    for (const Ref<ListEntry>& entry : unavailable)
+    for (int32_t i = 0; i < available->Count(); ++i)
+        count += AddRow((*available)[i]) ? 1 : 0;
+    for (int32_t i = 0; i < unavailable->Count(); ++i)
     {
+        Ref<ListEntry> entry = (*unavailable)[i];
         if (String::Equals(entry->needText, Lit(EntryTexts::kNoRequirement)))
             return;
         count += AddRow(entry) ? 1 : 0;

@@ -32,34 +32,36 @@ void RewardListSorter::Setup()
 {
     SaveTableRecord* record = GameState::saveSlot->record.get();
     auto units = record->stateList;
-    struct Keyed
-    {
-        Ref<String> name, second;
-        int32_t number;
-        Ref<TextList> row;
-    };
-    std::vector<Keyed> keyed;
+    const int32_t n = units->Count();
+    // The keys live in managed arrays (the collector does not look into
+    // native containers); only the positions are sorted natively.
+    auto names = zaltro::Array<Ref<String>>::New(n);
+    auto seconds = zaltro::Array<Ref<String>>::New(n);
+    std::vector<int32_t> numbers(size_t(n), 0), order(size_t(n), 0);
     try
     {
         // Every key is read before the order changes: a short row or a cell 4
         // that is no number leaves the list as it was.
-        for (int32_t i = 0; i < units->Count(); ++i)
+        for (int32_t i = 0; i < n; ++i)
         {
             Ref<TextList> row = (*units)[i];
-            keyed.push_back({KeyName(row), KeySecond(row), KeyNumber(row), row});
+            (*names)[i] = KeyName(row);
+            (*seconds)[i] = KeySecond(row);
+            numbers[size_t(i)] = KeyNumber(row);
+            order[size_t(i)] = i;
         }
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const Keyed& a, const Keyed& b)
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int32_t a, int32_t b)
                          {
-                             if (int32_t c = String::Compare(a.name, b.name); c != 0)
+                             if (int32_t c = String::Compare((*names)[a], (*names)[b]); c != 0)
                                  return c < 0;
-                             if (int32_t c = String::Compare(a.second, b.second); c != 0)
+                             if (int32_t c = String::Compare((*seconds)[a], (*seconds)[b]); c != 0)
                                  return c < 0;
-                             return a.number < b.number;
+                             return numbers[size_t(a)] < numbers[size_t(b)];
                          });
         auto sorted = zaltro::New<System::Collections::Generic::List<Ref<TextList>>>();
-        for (const Keyed& k : keyed)
-            sorted->Add(k.row);
+        for (int32_t i : order)
+            sorted->Add((*units)[i]);
         record->stateList = sorted;
     }
     catch (const zaltro::ManagedException& failure)
