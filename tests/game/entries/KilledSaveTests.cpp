@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <poll.h>
 #include <random>
 #include <sys/wait.h>
 #include <thread>
@@ -23,13 +24,17 @@ class KilledSave : public entriestest::EntriesWorld
 {
 };
 
-// Reads until the line is heard; false when the pipe ends first.
+// Reads until the line is heard; false when the pipe ends first or nothing
+// comes for a minute (a copy that hangs fails the test rather than stalls it).
 bool Hear(int fd, const std::string& wanted)
 {
     std::string heard;
     char chunk[16];
     while (heard.find(wanted) == std::string::npos)
     {
+        pollfd waiting{fd, POLLIN, 0};
+        if (::poll(&waiting, 1, 60000) != 1)
+            return false;
         ssize_t got = ::read(fd, chunk, sizeof(chunk));
         if (got <= 0)
             return false;
@@ -68,7 +73,10 @@ TEST_F(KilledSave, TheEntryIsEitherWhollyDoneOrNotAtAll)
         ::close(pipeFds[1]);
         // Even runs are killed anywhere from the start of the completion on,
         // odd runs once its save is on disk.
-        ASSERT_TRUE(Hear(pipeFds[0], run % 2 == 0 ? "ready\n" : "saved\n"));
+        const bool heard = Hear(pipeFds[0], run % 2 == 0 ? "ready\n" : "saved\n");
+        if (!heard)
+            ::kill(pid, SIGKILL);
+        ASSERT_TRUE(heard) << "the copy did not get on";
         if (run % 2 == 0)
             std::this_thread::sleep_for(std::chrono::microseconds(random() % 6000));
         ::kill(pid, SIGKILL);
