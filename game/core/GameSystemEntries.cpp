@@ -286,6 +286,16 @@ Plan Parse(int32_t e)
     return plan;
 }
 
+// Every work slot refreshes through its slot component (its public
+// refresh), after the units it may show were taken away.
+void RefreshAllSlots()
+{
+    auto slots = OrvexEngine::GameObject::FindGameObjectsWithTag(Lit(GameLiterals::kTagSlot));
+    for (int32_t i = 0; slots.get() && i < slots->get_Length(); ++i)
+        if (Ref<SlotGridController> slot = (*slots)[i]->GetComponent<SlotGridController>(); slot.get())
+            SceneLinks::Call(Ref<System::Object>(slot.get()), "PlaySlotEffect");
+}
+
 Ref<String> Cell(Ref<TextList> row, int32_t k)
 {
     return row.get() && k >= 0 && k < row->Count() && (*row)[k].get() ? (*row)[k] : String::Empty();
@@ -368,7 +378,7 @@ void GameSystem::CompleteEntry(int32_t e)
                 taken.push_back(i);
         for (auto it = taken.rbegin(); it != taken.rend(); ++it)
             units->RemoveAt(*it);
-        SceneLinks::Call(Ref<System::Object>(GameState::uiManager.get()), "RefreshAllSlots");
+        RefreshAllSlots();
         CountTaggedObjects();
         break;
     }
