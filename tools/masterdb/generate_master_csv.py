@@ -78,6 +78,17 @@ def group_of(i):
             return g
     return 0
 
+# Rows 1101, 1105 and 1109 describe what kinds 0, 1 and 2 of a thing are.
+KIND_TEXTS = {
+    1101: ["Found out in the areas.", "Se trouve dans les zones.", "Findet sich in den Gebieten.",
+           "Se encuentra en las zonas."],
+    1105: ["A unit that walks the areas; beat it to meet it.", "Une unite des zones ; battez-la pour la connaitre.",
+           "Eine Einheit der Gebiete; besiege sie, um sie zu treffen.",
+           "Una unidad de las zonas; vencela para conocerla."],
+    1109: ["A rare unit of the late areas.", "Une unite rare des zones lointaines.",
+           "Eine seltene Einheit der spaten Gebiete.", "Una unidad rara de las zonas lejanas."],
+}
+
 
 def items():
     nouns_by_group = ["none", "ore", "herb", "blade", "axe", "spear", "staff", "guard", "charm", "ring", "tool", "gem",
@@ -87,6 +98,8 @@ def items():
         g = group_of(i)
         noun = NOUNS[nouns_by_group[g]]
         names = [noun[k] if i == 0 else (proper(i) + " " + noun[k]) for k in range(4)]
+        if i in KIND_TEXTS:
+            names = KIND_TEXTS[i]
         descs = [DESC[k].format(n=names[k]) for k in range(4)]
         tier = (i - BOUNDS[g]) // 10 + 1
         base = 5 + tier * 4 + g * 2
@@ -151,6 +164,46 @@ UI_TEXTS = [
 # Texts the game's screens read by row, by role: English, French, German, Spanish.
 ROLE_TEXTS = {
     18: ["Close", "Fermer", "Schliessen", "Cerrar"],
+    35: ["morning", "matin", "Morgen", "manana"],
+    36: ["day", "jour", "Tag", "dia"],
+    37: ["evening", "soir", "Abend", "tarde"],
+    38: ["night", "nuit", "Nacht", "noche"],
+    45: ["Tasks", "Taches", "Aufgaben", "Tareas"],
+    56: ["About it", "A ce sujet", "Dazu", "Sobre ello"],
+    88: [" of them, ", " d'entre eux, ", " davon, ", " de ellos, "],
+    178: ["A new member joins the workshop", "Un nouveau membre rejoint l'atelier",
+          "Ein neues Mitglied kommt in die Werkstatt", "Un nuevo miembro se une al taller"],
+    179: ["Task done", "Tache accomplie", "Aufgabe erledigt", "Tarea cumplida"],
+    180: ["a new member", "un nouveau membre", "ein neues Mitglied", "un nuevo miembro"],
+    181: ["Tasks", "Taches", "Aufgaben", "Tareas"],
+    182: ["New area:", "Nouvelle zone :", "Neues Gebiet:", "Nueva zona:"],
+    183: ["Reward:", "Recompense :", "Belohnung:", "Recompensa:"],
+    184: ["a new area", "une nouvelle zone", "ein neues Gebiet", "una nueva zona"],
+    185: ["a collection mark", "une marque de collection", "eine Sammelmarke", "una marca de coleccion"],
+    186: ["grows", "grandit", "wachst", "crece"],
+    269: [" joins the collection", " rejoint la collection", " kommt in die Sammlung", " se une a la coleccion"],
+    284: ["a new chapter", "un nouveau chapitre", "ein neues Kapitel", "un nuevo capitulo"],
+    285: ["A new chapter begins", "Un nouveau chapitre commence", "Ein neues Kapitel beginnt",
+          "Empieza un nuevo capitulo"],
+    298: ["Wanted", "Recherche", "Gesucht", "Se busca"],
+    299: ["A trader asks for ", "Un marchand demande ", "Ein Handler sucht ", "Un mercader busca "],
+    300: ["with power at least ", "de puissance au moins ", "mit Kraft mindestens ", "con poder al menos "],
+    301: ["with strength at least ", "de force au moins ", "mit Starke mindestens ", "con fuerza al menos "],
+    302: [" kind ", " de type ", " Art ", " de tipo "],
+    303: ["with skill at least ", "d'adresse au moins ", "mit Geschick mindestens ", "con destreza al menos "],
+    304: ["with spirit at least ", "d'esprit au moins ", "mit Geist mindestens ", "con espiritu al menos "],
+    305: ["Next offer in ", "Offre suivante dans ", "Nachstes Angebot in ", "Siguiente oferta en "],
+    306: ["one ", "un ", "einen ", "uno "],
+    307: ["Claimed. Next in ", "Reclame. Suivante dans ", "Erhalten. Nachstes in ", "Reclamado. Siguiente en "],
+    308: ["This offer has been claimed.", "Cette offre a ete reclamee.", "Dieses Angebot ist erhalten.",
+          "Esta oferta ya se reclamo."],
+    347: ["What it is", "Ce que c'est", "Was es ist", "Que es"],
+    350: ["late night", "nuit noire", "tiefe Nacht", "madrugada"],
+    354: ["Where to find it", "Ou le trouver", "Wo man es findet", "Donde encontrarlo"],
+    355: ["already obtained", "deja obtenu", "schon erhalten", "ya obtenido"],
+    356: ["not obtained yet", "pas encore obtenu", "noch nicht erhalten", "aun no obtenido"],
+    357: [" ", " ", " ", " de nivel"],
+    358: [" ", " ", " ", " "],
     74: ["Tap to close", "Touchez pour fermer", "Tippen zum Schliessen", "Toca para cerrar"],
     90: ["The workshop opens its doors.", "L'atelier ouvre ses portes.", "Die Werkstatt offnet ihre Tore.",
          "El taller abre sus puertas."],
@@ -261,6 +314,84 @@ def characters():
           [c for j in range(3) for c in lang_cols("line%d" % (j + 1))], rows)
 
 
+# The entry list's tasks. Entry 0 the character shown (the character table's
+# row and the portrait), 1-4 subtitle, 5-8 description, 9 the requirement, 10
+# a story event or empty, 11 the entries it opens, 12 those it marks done, 13
+# the reward, 14 the tab. Entries 0, 1, 2 and 10 move the story on; 76 opens
+# only once 75 and 8 are done. A recruit ("S") names one of the 60 members.
+TASK_WORDS = [["Bring", "Apportez", "Bringe", "Trae"], ["Find", "Trouvez", "Finde", "Encuentra"],
+              ["Train", "Entrainez", "Trainiere", "Entrena"], ["Help", "Aidez", "Hilf", "Ayuda"],
+              ["Master", "Maitrisez", "Meistere", "Domina"]]
+TASK_DESC = ["{w} what the town asks of the workshop.", "{w} ce que la ville demande a l'atelier.",
+             "{w}, was die Stadt von der Werkstatt verlangt.", "{w} lo que el pueblo pide al taller."]
+FIXED_ENTRIES = {
+    # id: (character, requirement, story event, opens, done marks, reward, tab)
+    0: (0, "Z0", "", "E3@E4@E5", "", "C200", 0),
+    1: (2, "W130@N2@M1", "", "E6@E7@E8", "", "C500@S2", 0),
+    2: (1, "C50000", "", "E10", "", "A32", 4),
+    3: (4, "C100", "", "E9@E11", "", "C150@G5^2", 0),
+    4: (5, "G5@N3", "", "E12", "", "R61", 0),
+    5: (6, "Z3", "", "E1", "", "C120", 0),
+    8: (2, "G61@N10", "", "E76", "", "C300@I", 1),
+    10: (1, "Z5", "", "", "", "C1", 4),
+    75: (8, "K78@N10@N99", "", "E76", "", "R688", 2),
+    76: (2, "S40@N3", "", "E77", "E75", "C5000@I", 2),
+}
+
+
+def entry_requirement(i):
+    k = i % 8
+    if k == 0:
+        return "C%d" % (100 * (1 + i % 20))
+    if k == 1:
+        return "G%d@N%d" % (1 + i % 59, 1 + i % 9)
+    if k == 2:
+        return "W%d@N%d@M%d" % (120 + i % 400, 1 + i % 3, 1 + i % 6)
+    if k == 3:
+        return "W%d@N1@A%d@I%d" % (120 + (i * 7) % 400, 5 + i % 20, 3 + i % 10)
+    if k == 4:
+        counter = (78, 178, 150, 120)[i % 4]
+        return "K%d@N%d@N99" % (counter, 10 + i % 40)
+    if k == 5:
+        return "K%d@N%d@N%d" % (100 + i % 50, 5 + i % 20, 1 + i % 3)
+    if k == 6:
+        return "S%d@N%d" % (40 + i % 100, i % 5)
+    return "Z%d" % (i % 6)
+
+
+def entry_reward(i):
+    money = "C%d" % (50 * (1 + i % 30))
+    k = i % 7
+    if i % 23 == 0:
+        return "S%d@%s" % (3 + i % 57, money)
+    return [money, "G%d^%d@%s" % (1 + i % 59, 1 + i % 4, money), "I@" + money, "R%d" % (60 + (i * 13) % 940),
+            "D%d@%s" % (1 + i % 5, money), "A%d" % (3 + i % 29), money + "@G%d^1" % (1 + (i * 3) % 59)][k]
+
+
+def entries():
+    rows = []
+    for i in range(309):
+        if i in FIXED_ENTRIES:
+            character, requirement, story, opens, done, reward, tab = FIXED_ENTRIES[i]
+        else:
+            requirement = entry_requirement(i)
+            reward = entry_reward(i)
+            # A growth reward grows the entry's character, who must be a
+            # member: character 2 joins with entry 1.
+            character = 2 if reward.startswith("I") else 1 + i % 163
+            story = str(1 + i % 68) if i % 37 == 6 else ""
+            follow = [j for j in (i + 1, i + 7) if j < 309 and j not in FIXED_ENTRIES]
+            opens = "@".join("E%d" % j for j in follow)
+            done = "E%d" % (i - 1) if i % 50 == 49 else ""
+            tab = i % 5
+        w = TASK_WORDS[i % len(TASK_WORDS)]
+        subtitles = ["%s %d" % (w[k], i) for k in range(4)]
+        descs = [TASK_DESC[k].format(w=w[k]) for k in range(4)]
+        rows.append([i, character] + subtitles + descs + [requirement, story, opens, done, reward, tab])
+    write("entries", ["id", "character"] + lang_cols("subtitle") + lang_cols("description") +
+          ["requirement", "event", "opens", "done", "reward", "tab"], rows)
+
+
 def rest():
     simple_texts("statuses", 35, ["Status {i}", "Etat {i}", "Zustand {i}", "Estado {i}"])
     simple_texts("opening", 18, ["{p} opened the workshop (part {i}).", "{p} ouvrit l'atelier ({i}).",
@@ -279,14 +410,7 @@ def rest():
             [ELEMENTS[1 + i % 6][k] + "-touched" if k == 0 else ELEMENTS[1 + i % 6][k] for k in range(4)]
             for i in range(54)]
     write("prefixes", ["id"] + lang_cols("word") + lang_cols("refined"), rows)
-    rows = []
-    for i in range(309):
-        rows.append([i, i % 5] + ["Task %d" % i, "Tache %d" % i, "Aufgabe %d" % i, "Tarea %d" % i] +
-                    [DESC[k].format(n="task") for k in range(4)] +
-                    ["i%d^%d@m%d" % (1 + i % 59, 1 + i % 5, 100 * (1 + i % 7)), "m%d@x%d" % (50 * (1 + i % 9), 10 + i),
-                     i % 69])
-    write("entries", ["id", "category"] + lang_cols("name") + lang_cols("description") +
-          ["requirement", "reward", "event"], rows)
+    entries()
     simple_texts("hazards", 33, ["Trap {i}", "Piege {i}", "Falle {i}", "Trampa {i}"], ("damage", "status"),
                  lambda i: [5 + 3 * i, i % 8])
     rows = [[i, i, "%d;%d" % (i % 164, (i * 3) % 164)] +
