@@ -1,0 +1,92 @@
+#include "tests/game/stage/StageFixture.h"
+
+#include "game/core/GameState.h"
+#include "zaltro/icall.h"
+
+namespace stagetest
+{
+namespace
+{
+void Play(OrvexEngine::AudioSource* s, uint64_t)
+{
+    Sounds().events.push_back({s, 'p'});
+    ++fieldtest::SoundsPlayed();
+}
+void Pause(OrvexEngine::AudioSource* s)
+{
+    Sounds().events.push_back({s, 'z'});
+}
+void SetVolume(OrvexEngine::AudioSource* s, float v)
+{
+    Sounds().volumes[s] = v;
+}
+float GetFloat(System::String* key, float fallback)
+{
+    auto it = Sounds().floatPrefs.find(zaltro::ToUtf8(Ref<System::String>(key)));
+    return it == Sounds().floatPrefs.end() ? fallback : it->second;
+}
+int32_t ScreenWidth()
+{
+    return Sounds().screenWidth;
+}
+int32_t ScreenHeight()
+{
+    return Sounds().screenHeight;
+}
+} // namespace
+
+SoundLog& Sounds()
+{
+    static SoundLog log;
+    return log;
+}
+
+void StageFixture::SetUp()
+{
+    FieldFixture::SetUp();
+    auto add = [](const char* name, auto fn) { zaltro::AddInternalCall(name, reinterpret_cast<void*>(fn)); };
+    add("OrvexEngine.AudioSource::Play", &Play);
+    add("OrvexEngine.AudioSource::INTERNAL_CALL_Pause", &Pause);
+    add("OrvexEngine.AudioSource::set_volume", &SetVolume);
+    add("OrvexEngine.PlayerPrefs::GetFloat", &GetFloat);
+    add("OrvexEngine.Screen::get_width", &ScreenWidth);
+    add("OrvexEngine.Screen::get_height", &ScreenHeight);
+    Sounds() = SoundLog{};
+    GameState::battleMode = false;
+}
+
+void StageFixture::TearDown()
+{
+    GameState::battleMode = false;
+    GameState::uiManager = nullptr;
+    FieldFixture::TearDown();
+}
+
+Ref<OrvexEngine::AudioSource> StageFixture::Source(const char* name)
+{
+    return Make(name)->AddComponent<OrvexEngine::AudioSource>();
+}
+
+std::vector<const void*> StageFixture::Played() const
+{
+    std::vector<const void*> out;
+    for (const SoundEvent& e : Sounds().events)
+        if (e.what == 'p')
+            out.push_back(e.source);
+    return out;
+}
+
+bool StageFixture::Paused(const Ref<OrvexEngine::AudioSource>& s) const
+{
+    for (const SoundEvent& e : Sounds().events)
+        if (e.source == s.get() && e.what == 'z')
+            return true;
+    return false;
+}
+
+float StageFixture::Volume(const Ref<OrvexEngine::AudioSource>& s) const
+{
+    auto it = Sounds().volumes.find(s.get());
+    return it == Sounds().volumes.end() ? -1.0f : it->second;
+}
+} // namespace stagetest
