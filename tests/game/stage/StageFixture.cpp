@@ -33,6 +33,10 @@ int32_t ScreenHeight()
 {
     return Sounds().screenHeight;
 }
+int32_t Platform()
+{
+    return 0; // a desktop: no platform withholds an achievement
+}
 } // namespace
 
 SoundLog& Sounds()
@@ -51,6 +55,7 @@ void StageFixture::SetUp()
     add("OrvexEngine.PlayerPrefs::GetFloat", &GetFloat);
     add("OrvexEngine.Screen::get_width", &ScreenWidth);
     add("OrvexEngine.Screen::get_height", &ScreenHeight);
+    add("OrvexEngine.Application::get_platform", &Platform);
     Sounds() = SoundLog{};
     GameState::battleMode = false;
 }
