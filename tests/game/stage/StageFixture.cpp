@@ -1,6 +1,7 @@
 #include "tests/game/stage/StageFixture.h"
 
 #include "game/core/GameState.h"
+#include "tests/support/game/FakeEngine.h"
 #include "zaltro/icall.h"
 
 namespace stagetest
@@ -33,6 +34,10 @@ int32_t ScreenHeight()
 {
     return Sounds().screenHeight;
 }
+void Log(int32_t type, System::String* text, System::Object*)
+{
+    gametest::FakeEngine::log.push_back({type, zaltro::ToUtf8(Ref<System::String>(text))});
+}
 int32_t Platform()
 {
     return 0; // a desktop: no platform withholds an achievement
@@ -56,6 +61,9 @@ void StageFixture::SetUp()
     add("OrvexEngine.Screen::get_width", &ScreenWidth);
     add("OrvexEngine.Screen::get_height", &ScreenHeight);
     add("OrvexEngine.Application::get_platform", &Platform);
+    // The engine registers the log under its whole signature, which wins
+    // over a shorter name: the suite's log takes the same one.
+    add("OrvexEngine.DebugLogHandler::Internal_Log(OrvexEngine.LogType,System.String,OrvexEngine.Object)", &Log);
     Sounds() = SoundLog{};
     GameState::battleMode = false;
 }
