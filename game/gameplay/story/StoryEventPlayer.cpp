@@ -19,6 +19,7 @@
 #include "game/gameplay/field/CoreLinks.h"
 #include "game/presentation/audio/SoundPlayer.h"
 #include "game/presentation/balloons/SpeechBubble.h"
+#include "game/presentation/effects/Customers.h"
 #include "game/presentation/effects/EffectAnimator.h"
 #include "game/presentation/effects/EffectNames.h"
 #include "game/presentation/effects/OrbitMover.h"
@@ -69,10 +70,10 @@ Ref<String> Describe(const zaltro::ManagedException& e)
 {
     Bad(Text(message));
 }
-Ref<OrvexEngine::NovaBehaviour> Spawner()
+Ref<CustomerSpawner> Spawner()
 {
     Ref<GameSystem> system = GameState::gameSystem;
-    return system == nullptr ? nullptr : system->effectSpawner;
+    return system == nullptr ? nullptr : zaltro::IsInst<CustomerSpawner>(system->effectSpawner);
 }
 } // namespace
 
@@ -230,10 +231,10 @@ void StoryEventPlayer::Begin(int32_t id)
         Fail(-1, Describe(e));
         return;
     }
-    if (Ref<OrvexEngine::NovaBehaviour> spawner = Spawner(); spawner != nullptr)
+    if (Ref<CustomerSpawner> spawner = Spawner(); spawner != nullptr)
     {
-        SceneLinks::Call(spawner, "DespawnAll");
-        SceneLinks::CallIntBool(spawner, "SetActive", 0, false);
+        spawner->DespawnAll();
+        spawner->active = false;
     }
     StartCoroutine(ScriptRoutine().AsEnumerator());
 }
@@ -309,10 +310,10 @@ void StoryEventPlayer::EndEvent()
         PlayOn(lead, 15, 1.0f);
         lead->GetComponent<SpeechBubble>()->Close();
     }
-    if (Ref<OrvexEngine::NovaBehaviour> spawner = Spawner(); spawner != nullptr)
+    if (Ref<CustomerSpawner> spawner = Spawner(); spawner != nullptr)
     {
-        SceneLinks::CallIntBool(spawner, "SetActive", 0, true);
-        SceneLinks::Call(spawner, "RespawnRemembered");
+        spawner->active = true;
+        spawner->RespawnRemembered();
     }
 }
 

@@ -1,7 +1,19 @@
 #include "tests/game/stage/StageFixture.h"
 
+#include "animation/Animator.h"
+#include "core/objects/Transform.h"
 #include "game/core/GameState.h"
+#include "game/core/GameSystem.h"
+#include "game/core/SceneAssets.h"
+#include "game/gameplay/field/CoreLinks.h"
+#include "game/gameplay/story/StoryEventPlayer.h"
+#include "game/presentation/balloons/BalloonTexts.h"
+#include "game/presentation/balloons/SpeechBubble.h"
+#include "game/presentation/effects/EffectAnimator.h"
+#include "game/presentation/effects/OrbitMover.h"
+#include "game/presentation/windows/UIManager.h"
 #include "tests/support/game/FakeEngine.h"
+#include "ui-library/text/UIText.h"
 #include "zaltro/icall.h"
 
 namespace stagetest
@@ -68,10 +80,65 @@ void StageFixture::SetUp()
     GameState::battleMode = false;
 }
 
+void StageFixture::BuildField()
+{
+    figureFrames = SpriteList(4);
+    Ref<OrvexEngine::GameObject> windows = Make("Windows");
+    ui = windows->AddComponent<UIManager>();
+    ui->set_enabled(false); // its scene set-up is not these tests' business
+    windows->AddComponent<OrvexEngine::Animator>();
+    tapMark = Make(StoryEventPlayer::kChildEventTapMark, windows);
+    ui->balloonList = zaltro::New<UIManager::Objects>();
+    ui->balloonPrefab = MakeBalloon();
+    GameState::uiManager = ui;
+    CoreLinks::uiManager = ui;
+    Ref<OrvexEngine::GameObject> core = Make("Core");
+    system = core->AddComponent<GameSystem>();
+    system->set_enabled(false);
+    assets = core->AddComponent<SceneAssets>();
+    assets->set_enabled(false);
+    assets->characterPrefabs = zaltro::New<SceneAssets::Objects>();
+    GameState::gameSystem = system;
+    GameState::assets = assets;
+}
+
+Ref<OrvexEngine::GameObject> StageFixture::MakeBalloon()
+{
+    Ref<OrvexEngine::GameObject> balloon = Make("Balloon");
+    Ref<OrvexEngine::GameObject> text = Make("Text", balloon);
+    text->AddComponent<OrvexEngine::UI::UIText>();
+    text->AddComponent<OrvexEngine::AudioSource>();
+    Make(BalloonTexts::kChildBalloonNext, balloon);
+    balloon->AddComponent<BalloonContent>()->textObject = text;
+    return balloon;
+}
+
+Ref<OrvexEngine::GameObject> StageFixture::MakeFigure(const char* name)
+{
+    Ref<OrvexEngine::GameObject> go = Make(name);
+    Ref<OrvexEngine::SpriteRenderer> renderer = go->AddComponent<OrvexEngine::SpriteRenderer>();
+    Ref<EffectAnimator> animator = go->AddComponent<EffectAnimator>();
+    animator->spriteRenderer = renderer;
+    animator->sortedRenderers = zaltro::New<System::Collections::Generic::List<Ref<OrvexEngine::Renderer>>>();
+    for (auto* list : {&animator->framesDown, &animator->framesUp, &animator->framesLeft, &animator->framesRight,
+                       &animator->framesPose, &animator->framesGestureA, &animator->framesGestureB,
+                       &animator->framesGestureC, &animator->framesSpecial, &animator->framesExtra1,
+                       &animator->framesExtra2, &animator->framesExtra3, &animator->framesExtra4})
+        *list = figureFrames;
+    animator->timeScale = 1.0f;
+    go->AddComponent<SpeechBubble>();
+    go->AddComponent<OrbitMover>();
+    return go;
+}
+
 void StageFixture::TearDown()
 {
     GameState::battleMode = false;
     GameState::uiManager = nullptr;
+    GameState::gameSystem = nullptr;
+    GameState::assets = nullptr;
+    GameState::storyPlayer = nullptr;
+    GameState::soundPlayer = nullptr;
     FieldFixture::TearDown();
 }
 

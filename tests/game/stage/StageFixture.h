@@ -11,6 +11,10 @@
 #include "audio/Audio.h"
 #include "tests/game/presentation/FieldFixture.h"
 
+class UIManager;
+class GameSystem;
+class SceneAssets;
+
 namespace stagetest
 {
 struct SoundEvent
@@ -34,9 +38,21 @@ protected:
     void SetUp() override;
     void TearDown() override;
     Ref<OrvexEngine::AudioSource> Source(const char* name);
+    // The field's window layer (balloon prefab, curtain animator, tap mark),
+    // a game system and an asset holder, published where the game finds them.
+    void BuildField();
+    Ref<OrvexEngine::GameObject> MakeBalloon();
+    // A figure with a sprite renderer, an effect animator, a balloon and a mover.
+    Ref<OrvexEngine::GameObject> MakeFigure(const char* name);
     // Sources played since the last clear, in order.
     std::vector<const void*> Played() const;
     bool Paused(const Ref<OrvexEngine::AudioSource>& s) const;
     float Volume(const Ref<OrvexEngine::AudioSource>& s) const;
+
+    Ref<Sprites> figureFrames;
+    Ref<UIManager> ui;
+    Ref<OrvexEngine::GameObject> tapMark;
+    Ref<GameSystem> system;
+    Ref<SceneAssets> assets;
 };
 } // namespace stagetest

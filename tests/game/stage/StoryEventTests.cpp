@@ -89,27 +89,9 @@ protected:
         s_Curtain.clear();
         s_Clock = &gameTime;
         zaltro::AddInternalCall("OrvexEngine.Animator::SetBoolString", reinterpret_cast<void*>(&SetBool));
-        frames = SpriteList(4);
-
-        Ref<OrvexEngine::GameObject> windows = Make("Windows");
-        ui = windows->AddComponent<UIManager>();
-        windows->AddComponent<OrvexEngine::Animator>();
-        tapMark = Make(StoryEventPlayer::kChildEventTapMark, windows);
-        ui->balloonList = zaltro::New<UIManager::Objects>();
-        ui->balloonPrefab = MakeBalloon();
-        GameState::uiManager = ui;
-        CoreLinks::uiManager = ui;
-
-        Ref<OrvexEngine::GameObject> core = Make("Core");
-        system = core->AddComponent<GameSystem>();
-        system->set_enabled(false);
-        assets = core->AddComponent<SceneAssets>();
-        assets->set_enabled(false);
-        assets->characterPrefabs = zaltro::New<SceneAssets::Objects>();
+        BuildField();
         for (int kind = 0; kind < 8; ++kind)
             assets->characterPrefabs->Add(MakeFigure(("Kind" + std::to_string(kind)).c_str()));
-        GameState::gameSystem = system;
-        GameState::assets = assets;
         lead = MakeFigure("Lead");
         system->leadCharacter = lead;
 
@@ -133,45 +115,14 @@ protected:
         updates.push_back([this] { player->FrameUpdate(); });
         fieldtest::DeltaTime() = 0.05f;
         // The scene starts: every behaviour's set-up runs before a story begins.
-        ui->set_enabled(false);
         Frame();
         s_Curtain.clear();
         gametest::FakeEngine::log.clear();
     }
     void TearDown() override
     {
-        GameState::gameSystem = nullptr;
-        GameState::assets = nullptr;
-        GameState::soundPlayer = nullptr;
         s_Clock = nullptr;
         StageFixture::TearDown();
-    }
-    Ref<OrvexEngine::GameObject> MakeBalloon()
-    {
-        Ref<OrvexEngine::GameObject> balloon = Make("Balloon");
-        Ref<OrvexEngine::GameObject> text = Make("Text", balloon);
-        text->AddComponent<OrvexEngine::UI::UIText>();
-        text->AddComponent<OrvexEngine::AudioSource>();
-        Make(BalloonTexts::kChildBalloonNext, balloon);
-        balloon->AddComponent<BalloonContent>()->textObject = text;
-        return balloon;
-    }
-    Ref<OrvexEngine::GameObject> MakeFigure(const char* name)
-    {
-        Ref<OrvexEngine::GameObject> go = Make(name);
-        Ref<OrvexEngine::SpriteRenderer> renderer = go->AddComponent<OrvexEngine::SpriteRenderer>();
-        Ref<EffectAnimator> animator = go->AddComponent<EffectAnimator>();
-        animator->spriteRenderer = renderer;
-        animator->sortedRenderers = zaltro::New<System::Collections::Generic::List<Ref<OrvexEngine::Renderer>>>();
-        for (auto* list : {&animator->framesDown, &animator->framesUp, &animator->framesLeft, &animator->framesRight,
-                           &animator->framesPose, &animator->framesGestureA, &animator->framesGestureB,
-                           &animator->framesGestureC, &animator->framesSpecial, &animator->framesExtra1,
-                           &animator->framesExtra2, &animator->framesExtra3, &animator->framesExtra4})
-            *list = frames;
-        animator->timeScale = 1.0f;
-        go->AddComponent<SpeechBubble>();
-        go->AddComponent<OrbitMover>();
-        return go;
     }
     void Tap()
     {
@@ -205,11 +156,6 @@ protected:
                      ->GetText());
     }
 
-    Ref<Sprites> frames;
-    Ref<UIManager> ui;
-    Ref<OrvexEngine::GameObject> tapMark;
-    Ref<GameSystem> system;
-    Ref<SceneAssets> assets;
     Ref<OrvexEngine::GameObject> lead;
     Ref<SoundPlayer> music;
     Ref<StoryEventPlayer> player;
