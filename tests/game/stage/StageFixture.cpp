@@ -50,6 +50,16 @@ void Log(int32_t type, System::String* text, System::Object*)
 {
     gametest::FakeEngine::log.push_back({type, zaltro::ToUtf8(Ref<System::String>(text))});
 }
+int32_t RandomRangeInt(int32_t min, int32_t max)
+{
+    Sounds().draws.push_back({min, max});
+    auto& ints = gametest::FakeEngine::ints;
+    if (ints.empty())
+        return min;
+    const int v = ints.front();
+    ints.pop_front();
+    return v;
+}
 int32_t Platform()
 {
     return 0; // a desktop: no platform withholds an achievement
@@ -73,6 +83,7 @@ void StageFixture::SetUp()
     add("OrvexEngine.Screen::get_width", &ScreenWidth);
     add("OrvexEngine.Screen::get_height", &ScreenHeight);
     add("OrvexEngine.Application::get_platform", &Platform);
+    add("OrvexEngine.Random::RandomRangeInt", &RandomRangeInt);
     // The engine registers the log under its whole signature, which wins
     // over a shorter name: the suite's log takes the same one.
     add("OrvexEngine.DebugLogHandler::Internal_Log(OrvexEngine.LogType,System.String,OrvexEngine.Object)", &Log);

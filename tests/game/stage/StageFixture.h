@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/Audio.h"
@@ -29,6 +30,8 @@ struct SoundLog
     std::map<std::string, float> floatPrefs;
     int screenWidth = 1334;
     int screenHeight = 750;
+    // The bounds of every integer draw, in order.
+    std::vector<std::pair<int, int>> draws;
 };
 SoundLog& Sounds();
 
