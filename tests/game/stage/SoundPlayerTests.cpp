@@ -162,3 +162,29 @@ TEST_F(Music, SpotSoundsMoveToThePointAndPlayOnlyOutsideTheBattleView)
     EXPECT_TRUE(Played().empty());
 }
 } // namespace
+
+namespace
+{
+TEST_F(Music, TheBattleViewSlidesInAndOutAndSwitchesTheTune)
+{
+    GameState::soundPlayer = player;
+    Ref<UIManager> ui = GameState::uiManager;
+    ui->battleViewRoot = Make("BattleView");
+    player->battleTrack = 1;
+    ui->OpenBattleView();
+    EXPECT_TRUE(GameState::battleMode);
+    EXPECT_EQ(ui->battleViewRoot->get_transform()->get_position(), (OrvexEngine::Vector3{0, 0, 0}));
+    EXPECT_EQ(Played(), std::vector<const void*>{Battle(1)});
+    Clear();
+    ui->OpenBattleView();
+    EXPECT_TRUE(Sounds().events.empty()) << "already open";
+    ui->CloseBattleView();
+    EXPECT_FALSE(GameState::battleMode);
+    EXPECT_EQ(ui->battleViewRoot->get_transform()->get_position(), (OrvexEngine::Vector3{0, 750, 0}));
+    EXPECT_EQ(Played(), std::vector<const void*>{Field(0)});
+    Clear();
+    ui->CloseBattleView();
+    EXPECT_TRUE(Sounds().events.empty()) << "already closed";
+    GameState::soundPlayer = nullptr;
+}
+} // namespace
