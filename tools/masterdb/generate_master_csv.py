@@ -23,6 +23,59 @@ def proper(n):
     return (a + b + c).capitalize()
 
 
+# Story events. A cast list is "kind|place" entries joined by "~" (kinds 0
+# and 1 stand for the lead kind the player did not choose); a script is tokens
+# joined by "$": "^" and a code (target * 100 + action; target 99 = the whole
+# cast, 100 = the lead, n = the n-th cast member) or "speaker~text" (an "@"
+# pauses the typing, colour tags are kept whole). See data/master/README.md.
+STORY_LINES = [
+    ["Welcome to the workshop, @friend.", "Bienvenue a l'atelier, @ami.", "Willkommen in der Werkstatt, @Freund.",
+     "Bienvenido al taller, @amigo."],
+    ["The fields are quiet today.", "Les champs sont calmes aujourd'hui.", "Die Felder sind heute ruhig.",
+     "Los campos estan tranquilos hoy."],
+    ["We should build a <color=#c04020>storehouse</color> soon.",
+     "Il nous faut bientot une <color=#c04020>reserve</color>.",
+     "Wir brauchen bald ein <color=#c04020>Lagerhaus</color>.",
+     "Pronto necesitaremos un <color=#c04020>almacen</color>."],
+    ["Did you hear that?@ Something moves.", "Tu as entendu ?@ Quelque chose bouge.",
+     "Hast du das gehort?@ Da bewegt sich etwas.", "Lo oiste?@ Algo se mueve."],
+    ["Let us get to work!", "Au travail !", "An die Arbeit!", "A trabajar!"],
+    ["Every tool here has a story.", "Chaque outil ici a une histoire.", "Jedes Werkzeug hier hat eine Geschichte.",
+     "Cada herramienta aqui tiene una historia."],
+    ["The battle is over.@ Rest a while.", "La bataille est finie.@ Repose-toi.", "Der Kampf ist vorbei.@ Ruh dich aus.",
+     "La batalla termino.@ Descansa un poco."],
+    ["A letter arrived for the workshop.", "Une lettre est arrivee pour l'atelier.",
+     "Ein Brief kam fur die Werkstatt.", "Llego una carta para el taller."],
+]
+
+
+def story_cast(i):
+    if i == 63:
+        return ""
+    if i == 0:
+        return "0|0~2|1~5|2"
+    return "%d|%d~%d|%d" % (i % 2, 0, 2 + (i * 7) % 160, 1)
+
+
+def story_script(i, lang):
+    def say(speaker, line):
+        return "%s~%s" % (speaker, STORY_LINES[line % len(STORY_LINES)][lang])
+    if i == 0:
+        # The opening: the cast walks on, greets, turns and gestures, the
+        # curtain falls and rises, and everyone walks off.
+        tokens = ["^9900", say(0, 0), say(1, 1), "^9903", say(100, 2), "^0107", "^0213", say(2, 3), "^9906",
+                  "^0010", say(99, 4), "^0114", "^15", "^16", say(0, 5), "^9901"]
+    elif i == 10:
+        tokens = ["^9900", say(0, 6), "^0102", say(1, 4), "^9909", "^15", "^16"]
+    elif i == 63:
+        tokens = [say(100, 7), "^15", "^16"]
+    else:
+        gesture = [2, 3, 4, 5, 7, 13, 11, 12][i % 8]
+        tokens = ["^9900", say(i % 2, i), "^%02d%02d" % (i % 2, gesture), say(1 - i % 2, i + 3), say(99, i + 4),
+                  "^9901"]
+    return "$".join(tokens)
+
+
 # Nouns by language for the item groups and other kinds.
 NOUNS = {
     "ore": ["Ore", "Minerai", "Erz", "Mineral"],
@@ -289,10 +342,7 @@ def rest():
           ["requirement", "reward", "event"], rows)
     simple_texts("hazards", 33, ["Trap {i}", "Piege {i}", "Falle {i}", "Trampa {i}"], ("damage", "status"),
                  lambda i: [5 + 3 * i, i % 8])
-    rows = [[i, i, "%d;%d" % (i % 164, (i * 3) % 164)] +
-            ["{0} speaks to {1}.".format(proper(i), proper(i + 1)), "{0} parle a {1}.".format(proper(i), proper(i + 1)),
-             "{0} spricht mit {1}.".format(proper(i), proper(i + 1)),
-             "{0} habla con {1}.".format(proper(i), proper(i + 1))] for i in range(69)]
+    rows = [[i, i if i != 63 else "", story_cast(i)] + [story_script(i, k) for k in range(4)] for i in range(69)]
     write("events", ["id", "outcome", "cast"] + lang_cols("script"), rows)
     rows = []
     for i in range(40):

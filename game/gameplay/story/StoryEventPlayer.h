@@ -72,7 +72,7 @@ class StoryEventPlayer final : public OrvexEngine::NovaBehaviour
     // Texts shared with the story table and the scene data.
     static constexpr const char* kPatternItemSep = "~";
     static constexpr const char* kPatternSubSep = "\\|";
-    static constexpr const char* kPatternScriptToken = "#";
+    static constexpr const char* kPatternScriptToken = "\\$";
     static constexpr const char* kChildEventTapMark = "EventTapMark";
     static constexpr const char* kSortLayerCast = "Cast";
     static constexpr const char* kAnimUiCurtain = "curtain";

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "System/Text/Regex.h"
 #include "animation/Animator.h"
 #include "core/objects/Transform.h"
 #include "game/core/GameState.h"
@@ -52,23 +54,23 @@ struct EventRow
     const char* script;
 };
 const EventRow kEvents[] = {
-    {1, "7", "2|0~5|1", "0~Hello#1~Bye"},
-    {2, "", "2|0~5|1", "^9903#^16#^16"},
-    {3, "", "2|0", "^0006#^16"},
-    {4, "9", "2|0~5|1", "^15#^16"},
+    {1, "7", "2|0~5|1", "0~Hello$1~Bye"},
+    {2, "", "2|0~5|1", "^9903$^16$^16"},
+    {3, "", "2|0", "^0006$^16"},
+    {4, "9", "2|0~5|1", "^15$^16"},
     {5, "", "2|0", "0~Hey"},
     {6, "", "0|0~1|1~3|2", "^8"},
-    {7, "", "2|0~5|1", "^9900#^16"},
+    {7, "", "2|0~5|1", "^9900$^16"},
     {63, "4", "2|0", "^16"},
     // Scripts that cannot be played: the error names the token.
     {20, "", "2|0", ""},
-    {21, "", "2|0", "^16#"},
+    {21, "", "2|0", "^16$"},
     {22, "", "2|0", "^5003"},
     {23, "", "2|9", "^16"},
     {24, "", "2|0", "^^1x"},
     {25, "", "", "99~hello"},
     {26, "", "200|0", "^16"},
-    {27, "", "2|0", "^16#x~words"},
+    {27, "", "2|0", "^16$x~words"},
 };
 
 class Story : public StageFixture
@@ -379,5 +381,70 @@ TEST_F(Story, UnplayableScriptsEndTheEventWithOneErrorNamingTheToken)
         EXPECT_EQ(Errors(), 1);
         EXPECT_EQ(music->fieldTrack, 0);
     }
+}
+} // namespace
+
+namespace
+{
+// One CSV record of the generator's quoting: commas inside quotes, doubled quotes.
+std::vector<std::string> CsvFields(const std::string& line)
+{
+    std::vector<std::string> out(1);
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i)
+    {
+        const char c = line[i];
+        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"')
+            out.back() += '"', ++i;
+        else if (c == '"')
+            quoted = !quoted;
+        else if (c == ',' && !quoted)
+            out.emplace_back();
+        else
+            out.back() += c;
+    }
+    return out;
+}
+
+TEST_F(Story, EveryScriptOfTheGamesDataPlaysWithinItsCast)
+{
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/master/events.csv");
+    ASSERT_TRUE(in.good());
+    std::string line;
+    std::getline(in, line); // the header
+    int events = 0;
+    while (std::getline(in, line))
+    {
+        const std::vector<std::string> f = CsvFields(line);
+        ASSERT_EQ(f.size(), 7u) << line;
+        const int id = std::stoi(f[0]);
+        ++events;
+        int cast = 0;
+        if (!f[2].empty())
+            for (size_t at = 0; at != std::string::npos; at = f[2].find('~', at + 1))
+                ++cast;
+        EXPECT_EQ(cast == 0, id == 63) << "event " << id;
+        for (int lang = 0; lang < 4; ++lang)
+        {
+            Ref<zaltro::Array<Ref<System::String>>> tokens = System::Text::RegularExpressions::Regex::Split(
+                S(f[3 + lang].c_str()), S(StoryEventPlayer::kPatternScriptToken));
+            for (int t = 0; t < tokens->get_Length(); ++t)
+            {
+                Ref<System::String> error;
+                Ref<StoryToken> token = StoryEventPlayer::ParseToken((*tokens)[t], error);
+                ASSERT_NE(token, nullptr) << "event " << id << " token " << t << ": " << U(error);
+                const bool usesTarget = !token->isCommand || token->action <= 14;
+                if (usesTarget && token->selector != 99 && token->selector != 100)
+                {
+                    EXPECT_LT(token->selector, cast) << "event " << id << " token " << t;
+                }
+                if (usesTarget && token->selector == 99 && !token->isCommand)
+                {
+                    EXPECT_GT(cast, 0) << "event " << id;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(events, 69);
 }
 } // namespace
