@@ -5,18 +5,72 @@
 #include "core/objects/Transform.h"
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
+#include "game/core/SceneLinks.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
 #include "game/gameplay/battle/BattleController.h"
+#include "game/gameplay/battle/BattlerFactory.h"
 #include "game/gameplay/battle/GameFormula.h"
+#include "game/gameplay/story/StoryEventPlayer.h"
+#include "game/gameplay/workshop/SlotGridController.h"
+#include "game/presentation/windows/UIManager.h"
+#include "ui-library/controls/Selectable.h"
 #include "ui-library/text/UIText.h"
+#include "zaltro/metadata.h"
 #include "zaltro/register.h"
+
+#include <cstring>
+
+#include "System/Number.h"
 
 using OrvexEngine::Vector3;
 using System::String;
 using IntList = System::Collections::Generic::List<int32_t>;
+
+namespace
+{
+Ref<String> Text(const char* utf8)
+{
+    return String::FromUtf8(utf8);
+}
+Ref<String> Decimal(int32_t v)
+{
+    return System::Int32::ToString(v);
+}
+// A member of the battle controller reached by its field name, so that the
+// panel runs whichever form of the controller is built; absent reads as 0.
+const zaltro::Field* ControllerField(const Ref<BattleController>& c, const char* name)
+{
+    for (zaltro::Class* k = zaltro::EnsureClass(c->klass); k != nullptr; k = k->parent)
+        for (const zaltro::Field* f : k->fields)
+            if (!(f->flags & zaltro::FieldAttr::Static) && f->name == name)
+                return f;
+    return nullptr;
+}
+int32_t ControllerInt(const Ref<BattleController>& c, const char* name)
+{
+    const zaltro::Field* f = ControllerField(c, name);
+    if (f == nullptr || f->type->byRef || f->type->klass != zaltro::ClassOf<int32_t>())
+        return 0;
+    int32_t v = 0;
+    std::memcpy(&v, reinterpret_cast<char*>(c.get()) + f->offset, sizeof v);
+    return v;
+}
+Ref<IntList> ControllerList(const Ref<BattleController>& c, const char* name)
+{
+    const zaltro::Field* f = ControllerField(c, name);
+    if (f == nullptr || f->type->byRef || f->type->klass != zaltro::ClassOf<IntList>())
+        return zaltro::New<IntList>();
+    return *reinterpret_cast<Ref<IntList>*>(reinterpret_cast<char*>(c.get()) + f->offset);
+}
+void ShowMessage(Ref<String> title, Ref<String> body, Ref<String> footer)
+{
+    if (Ref<GameSystem> system = GameState::gameSystem; system != nullptr)
+        system->ShowMessageWindow(title, body, footer);
+}
+} // namespace
 
 void BattleSlotPanel::ctor()
 {
@@ -169,6 +223,194 @@ int32_t BattleSlotPanel::FirstUnmaxedStatLevel(int32_t memberIndex)
     return 999;
 }
 
+void BattleSlotPanel::SetSlotButton(int32_t slot, bool interactable)
+{
+    Ref<GameObject> button = (*slotButtons)[slot];
+    if (Ref<OrvexEngine::UI::UISelectable> s = button->GetComponentInParent<OrvexEngine::UI::UISelectable>();
+        s != nullptr)
+        s->SetInteractable(interactable);
+}
+
+void BattleSlotPanel::MarkSlotFinished(int32_t column)
+{
+    SetSlotButton(column, false);
+    if (Ref<BattleController> c = (*battleSlots)[column]; OrvexEngine::Object::IsAlive(c))
+    {
+        // The controller's own finished flag, where its form has one.
+        if (const zaltro::Field* f = ControllerField(c, "isFinished");
+            f != nullptr && !f->type->byRef && f->type->klass == zaltro::ClassOf<bool>())
+            *(reinterpret_cast<char*>(c.get()) + f->offset) = 1;
+    }
+    (*isFinished)[column] = true;
+}
+
+void BattleSlotPanel::FrameUpdate()
+{
+    Ref<UIManager> ui = GameState::uiManager;
+    if (ui != nullptr && OrvexEngine::Object::IsAlive(ui->battleResultWindow) &&
+        ui->battleResultWindow->get_activeSelf())
+        return;
+    const bool quick = SceneLinks::BoolField(GameState::gameSystem, "achievement29Unlocked", false);
+    for (int32_t i = 0; i < kLanes; ++i)
+    {
+        Ref<BattleController> c = (*battleSlots)[i];
+        if ((*isFinished)[i] && (*showResult)[i])
+        {
+            ui->battleResultWindow->SetActive(true);
+            // The result panel takes the run's member, rewards and points.
+            if (Ref<OrvexEngine::NovaBehaviour> panel =
+                    zaltro::IsInst<OrvexEngine::NovaBehaviour>(SceneLinks::Field(ui, "battleResultPanel"));
+                panel != nullptr)
+                SceneLinks::CallWith(panel, "ShowResult", c);
+            SetSlotButton(i, true);
+            (*isFinished)[i] = (*showResult)[i] = false;
+            (*slotCodes)[i] = -1;
+            return;
+        }
+        if (quick && (*applyResult)[i])
+        {
+            (*applyResult)[i] = false;
+            SetSlotButton(i, true);
+            (*isFinished)[i] = (*showResult)[i] = false;
+            ApplyBattleResult(ControllerInt(c, "memberIndex"), ControllerList(c, "loot"),
+                              ControllerInt(c, "rewardPoints"), i, (*keepAllRewards)[i], c);
+            return;
+        }
+    }
+}
+
+void BattleSlotPanel::ApplyBattleResult(int32_t m, Ref<IntList> rewards, int32_t a, int32_t b, bool keepAll,
+                                        Ref<BattleController> ctrl)
+{
+    Ref<SaveTables::Rows> members = SaveTables::MemberRows();
+    Ref<SaveTables::TextList> row = (*members)[m];
+    // 1. Stat experience from the equipment's boosted stats.
+    int32_t gains[6] = {0, 0, 0, 0, 0, 0};
+    Ref<SaveTables::Rows> equip = SaveTables::EquipRows();
+    Ref<MasterTables::Table> kinds = GameState::masterData->GetRows1130();
+    for (int32_t p = 0; p < 5; ++p)
+    {
+        Ref<SaveTables::TextList> item = (*equip)[m * 5 + p];
+        if (item == nullptr || item->Count() == 0)
+            continue;
+        Ref<MasterTables::TextList> kind = (*kinds)[RowValues::Int(item, 0)];
+        const int32_t stat = RowValues::Int(kind, 12);
+        if (stat >= 0 && stat < 6)
+            gains[stat] += GameFormula::MultiplyBySquare(a, RowValues::Int(kind, 11));
+    }
+    // 2. The stats climb their ladders unless a technique holds them.
+    Ref<IntList> learned = BattlerFactory::GetLearnedIds(m);
+    for (int32_t j = 0; j < 6; ++j)
+    {
+        int32_t g = gains[j];
+        if ((m == 4 && j == 0) || (m == 6 && j == 1) || (m == 8 && j == 2))
+            g = int32_t(float(g) * 1.1f + 0.5f);
+        const int32_t hold = j == 0 ? 356 : 350 + j;
+        if (learned->Contains(hold))
+        {
+            if (j == 5)
+                break;
+            continue;
+        }
+        int32_t level = RowValues::Int(row, 2 * j + 1);
+        int32_t total = RowValues::Int(row, 2 * j + 2) + g;
+        RaiseStat(j, level, total);
+        row->set_Item(2 * j + 1, Decimal(level));
+        row->set_Item(2 * j + 2, Decimal(total));
+    }
+    // 3. and 4. The keep roll, then the rewards.
+    Ref<SlotGridController> slot = ctrl->slot;
+    if (!keepAll && slot != nullptr)
+    {
+        const int32_t level = RowValues::Int(SaveTables::FacilityRow(slot->column), slot->category);
+        if (const int32_t chance = KeepChance(level, m); chance >= 0)
+            RollRewards(rewards, chance);
+    }
+    GrantRewards(rewards);
+    // 5. Techniques mastered.
+    Ref<SaveTables::Rows> techniques = SaveTables::TechniqueRows();
+    Ref<MasterTables::Table> traits = GameState::masterData->GetRows528();
+    Ref<String> lines;
+    for (int32_t k = 0; k < 5; ++k)
+    {
+        const int32_t u = RowValues::Int(row, 13 + k);
+        if (u == 999)
+            continue;
+        Ref<SaveTables::TextList> points = (*techniques)[u];
+        const int32_t p = RowValues::Int(points, m);
+        if (p == 999)
+            continue;
+        const int32_t need = RowValues::Int((*traits)[u], 8);
+        if (p + a < need)
+        {
+            points->set_Item(m, Decimal(p + a));
+            continue;
+        }
+        UnlockTechniqueAchievement(u);
+        points->set_Item(m, Decimal(999));
+        Ref<String> line = String::Concat(String::Concat((*row)[0], GameState::gameSystem->GetText(76)),
+                                          (*(*traits)[u])[GameState::languageIndex], Text(kTextLogEnd));
+        lines = lines == nullptr ? line : String::Concat(lines, Text(kTextLineBreak), line);
+    }
+    if (lines != nullptr)
+        ShowMessage(GameState::gameSystem->GetText(77), lines, GameState::gameSystem->GetText(18));
+    // 6. The slot stops working and its job objects go.
+    if (slot != nullptr)
+        slot->busy = false;
+    SceneLinks::Call(ctrl, "HideSlotObjects");
+    // 7. A cleared stage of 32 to 38 opens the next.
+    const int32_t s = ControllerInt(ctrl, "areaId");
+    if (s >= 32 && s <= 38)
+    {
+        Ref<MasterTables::Table> areas = GameState::masterData->GetRows40();
+        const int32_t k = RowValues::Int((*areas)[s], 23);
+        Ref<SaveTables::TextList> flags = (*SaveTables::FlagRows())[k];
+        Ref<SaveTables::TextList> next = (*SaveTables::CategoryRows())[s + 1];
+        if (flags != nullptr && RowValues::Int(flags, m) > 0 && (next == nullptr || next->Count() == 0))
+        {
+            GameSystem::OpenArea(s + 1);
+            Ref<String> body = String::Concat(
+                String::Concat(GameState::gameSystem->GetText(182), Text(kTextNameOpen),
+                               (*(*areas)[s + 1])[GameState::languageIndex], Text(kTextMarkTail)),
+                String::Concat(Text(kTextNoteOpen), GameState::gameSystem->GetText(350), Text(kTextNoteClose)));
+            ShowMessage(GameState::gameSystem->GetText(179), body, GameState::gameSystem->GetText(74));
+        }
+    }
+    // 8. The run's mark goes and the log tells who came back.
+    if (runningMarks != nullptr && b < runningMarks->Count() && OrvexEngine::Object::IsAlive((*runningMarks)[b]))
+        (*runningMarks)[b]->SetActive(false);
+    SceneLinks::Call(ctrl, "ResetView");
+    GameState::gameSystem->AddLogLine(String::Concat((*row)[0], GameState::gameSystem->GetText(274)));
+    // 9. The money bag at story step 99 starts the story after the battle.
+    if (rewards->Contains(kMoneyBag) && SaveTables::StoryProgress() == 99)
+    {
+        if (Ref<UIManager> ui = GameState::uiManager; ui != nullptr)
+            ui->CloseBattleView();
+        if (Ref<StoryEventPlayer> story = zaltro::IsInst<StoryEventPlayer>(GameState::storyPlayer); story != nullptr)
+            story->Begin(10);
+        return;
+    }
+    // 10. The fee, then the slot runs again.
+    const int32_t worker = slot != nullptr ? slot->workerIndex : m;
+    const int32_t fee = GameFormula::GetFee(worker, 0);
+    if (GameSystem::GetMoney() < fee)
+    {
+        ShowMessage(GameState::gameSystem->GetText(45), GameState::gameSystem->GetText(174),
+                    GameState::gameSystem->GetText(18));
+        return;
+    }
+    GameSystem::SetMoney(GameSystem::GetMoney() - fee);
+    Ref<SaveTables::TextList> facility = SaveTables::FacilityRow(b);
+    const int32_t refill = RowValues::Int(facility, 12);
+    if (RowValues::Int(facility, 11) == 0 && refill != 0 && (*SaveTables::StockCounts())[refill] >= 1)
+    {
+        (*SaveTables::StockCounts())[refill] -= 1;
+        facility->set_Item(11, Decimal(refill));
+    }
+    if (slot != nullptr)
+        SceneLinks::Call(slot, "Restart", s);
+}
+
 ZALTRO_CLASS(BattleSlotPanel, "", "Game.dll", zaltro::TypeAttr::Public)
 {
     using T = BattleSlotPanel;
@@ -193,7 +435,20 @@ ZALTRO_CLASS(BattleSlotPanel, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("headerRects", &T::headerRects);
     c.Field("rowHeight", &T::rowHeight);
     c.Field("columnWidth", &T::columnWidth);
+    c.Field("stageRoots", &T::stageRoots);
+    c.Field("popupParents", &T::popupParents);
+    c.Field("messageLabels", &T::messageLabels);
+    c.Field("statusLabels", &T::statusLabels);
+    c.Field("statusGraphics", &T::statusGraphics);
+    c.Field("playerGauges", &T::playerGauges);
+    c.Field("enemyGauges", &T::enemyGauges);
+    c.Field("lootAnchors", &T::lootAnchors);
+    c.Field("backgroundAnchors", &T::backgroundAnchors);
+    c.Field("clearedBanners", &T::clearedBanners);
+    c.Field("defeatBanners", &T::defeatBanners);
     c.Ctor<&T::ctor>();
     c.Method<&T::Setup>("Start");
+    c.Method<&T::FrameUpdate>("Update");
+    c.Method<&T::MarkSlotFinished>("MarkSlotFinished");
     c.Method<&T::Routine1>("Routine1");
 }

@@ -46,9 +46,29 @@ class BattleSlotPanel final : public OrvexEngine::NovaBehaviour
     // What the last Setup chose, for the columns' rectangles.
     float rowHeight;
     float columnWidth;
+    // Per-lane scene objects of the battle runs.
+    using Texts = System::Collections::Generic::List<Ref<OrvexEngine::UI::UIText>>;
+    Ref<Objects> stageRoots;
+    Ref<Objects> popupParents;
+    Ref<Texts> messageLabels;
+    Ref<Texts> statusLabels;
+    Ref<Texts> statusGraphics;
+    Ref<Objects> playerGauges;
+    Ref<Objects> enemyGauges;
+    Ref<Objects> lootAnchors;
+    Ref<Objects> backgroundAnchors;
+    Ref<Objects> clearedBanners;
+    Ref<Objects> defeatBanners;
+
+    static constexpr int32_t kLanes = 4;
 
     void ctor();
     void Setup();
+    // Handles at most one finished slot, the lowest first, unless the result window shows.
+    void FrameUpdate();
+    void MarkSlotFinished(int32_t column);
+    void ApplyBattleResult(int32_t memberIndex, Ref<System::Collections::Generic::List<int32_t>> rewards,
+                           int32_t experience, int32_t slotIndex, bool keepAll, Ref<BattleController> controller);
     zaltro::Iterator Routine1();
 
     struct Layout
@@ -73,4 +93,12 @@ class BattleSlotPanel final : public OrvexEngine::NovaBehaviour
 
     static constexpr int32_t kMoneyBag = 112;
     static constexpr const char* kTextLineBreak = "\n";
+    static constexpr const char* kTextLogEnd = ".";
+    static constexpr const char* kTextNameOpen = " \u201c";
+    static constexpr const char* kTextMarkTail = "\u201d";
+    static constexpr const char* kTextNoteOpen = " (";
+    static constexpr const char* kTextNoteClose = ")";
+
+private:
+    void SetSlotButton(int32_t slot, bool interactable);
 };

@@ -16,6 +16,8 @@
 #include "tests/game/stage/StageFixture.h"
 #include "ui-library/text/UIText.h"
 
+#include <algorithm>
+
 namespace
 {
 using namespace stagetest;
@@ -209,5 +211,135 @@ TEST_F(SlotPanel, TechniqueAchievementsAndTheFirstUnmaxedStat)
     SetMember(4, {5, 999, 999, 999, 999, 999});
     EXPECT_EQ(BattleSlotPanel::FirstUnmaxedStatLevel(4), 999);
     EXPECT_EQ(Unlocked(), (std::vector<int>{9}));
+}
+} // namespace
+
+#include "game/gameplay/battle/BattleController.h"
+#include "game/gameplay/workshop/SlotGridController.h"
+#include "game/presentation/windows/UIManager.h"
+
+namespace
+{
+class SlotResults : public SlotPanel
+{
+protected:
+    void AddMasterRows(std::vector<masterdb::Table>& tables) override
+    {
+        SlotPanel::AddMasterRows(tables);
+        masterdb::Table* traits = gametest::FindTable(tables, "traits");
+        traits->columns = {"id", "n0", "n1", "n2", "n3", "d0", "d1", "d2", "d3", "points"};
+        traits->rows.clear();
+        for (int id : {5, 6})
+            traits->rows.push_back(
+                {std::to_string(id), "Tech" + std::to_string(id), "t", "t", "t", "d", "d", "d", "d", "100"});
+    }
+    std::string LastLog()
+    {
+        return system->logLines->Count() == 0 ? "" : U((*system->logLines)[system->logLines->Count() - 1]);
+    }
+    void SetUp() override
+    {
+        SlotPanel::SetUp();
+        BuildField();
+        // The panel's own game system, with its achievements, stays the scene's.
+        GameState::gameSystem = SlotPanel::system;
+        Ref<OrvexEngine::GameObject> window = Make("Message");
+        Ref<MessageWindow> message = window->AddComponent<MessageWindow>();
+        message->titleText = Make("Title")->AddComponent<OrvexEngine::UI::UIText>();
+        message->bodyText = Make("Body")->AddComponent<OrvexEngine::UI::UIText>();
+        message->footerText = Make("Footer")->AddComponent<OrvexEngine::UI::UIText>();
+        system->messageWindow = window;
+        window->SetActive(false);
+        ui->battleResultWindow = Make("Result");
+        ui->battleResultWindow->SetActive(false);
+        ui->battleArea = Make("BattleArea");
+        panel = ui->battleArea->AddComponent<BattleSlotPanel>();
+        panel->battleSlots = zaltro::New<System::Collections::Generic::List<Ref<BattleController>>>();
+        panel->slotButtons = zaltro::New<BattleSlotPanel::Objects>();
+        panel->runningMarks = zaltro::New<BattleSlotPanel::Objects>();
+        for (int i = 0; i < 4; ++i)
+        {
+            Ref<OrvexEngine::GameObject> lane = Make("Lane");
+            Ref<SlotGridController> slot = lane->AddComponent<SlotGridController>();
+            slot->category = 4;
+            slot->column = i;
+            slot->workerIndex = 3;
+            slot->busy = true;
+            Ref<BattleController> c = lane->AddComponent<BattleController>();
+            c->slot = slot;
+            panel->battleSlots->Add(c);
+            panel->slotButtons->Add(Make("SlotButton"));
+            panel->runningMarks->Add(Make("Running"));
+        }
+        (*Save()->intsB)[0] = -1; // no fee discount
+        message_ = message;
+    }
+    std::string Shown(Ref<OrvexEngine::UI::UIText> t) { return U(t->GetText()); }
+    Ref<BattleSlotPanel> panel;
+    Ref<MessageWindow> message_;
+};
+
+TEST_F(SlotResults, OneFinishedSlotPerFrameLowestFirstAndNoneWhileTheResultShows)
+{
+    for (int i : {0, 1})
+    {
+        panel->MarkSlotFinished(i);
+        (*panel->showResult)[i] = true;
+    }
+    (*panel->slotCodes)[0] = (*panel->slotCodes)[1] = 7;
+    panel->FrameUpdate();
+    EXPECT_FALSE((*panel->isFinished)[0]);
+    EXPECT_EQ((*panel->slotCodes)[0], -1);
+    EXPECT_TRUE((*panel->isFinished)[1]) << "one slot a frame";
+    EXPECT_TRUE(ui->battleResultWindow->get_activeSelf());
+    panel->FrameUpdate();
+    EXPECT_TRUE((*panel->isFinished)[1]) << "nothing while the result window is open";
+    ui->battleResultWindow->SetActive(false);
+    panel->FrameUpdate();
+    EXPECT_FALSE((*panel->isFinished)[1]);
+    EXPECT_EQ((*panel->slotCodes)[1], -1);
+}
+
+TEST_F(SlotResults, AResultRaisesStatsMastersTechniquesAndChargesTheFee)
+{
+    // Member 3: stat 3 at level 998, technique 5 nearly mastered, technique 6 mastered already.
+    SetMember(3, {10, 100, 100, 998, 100, 100}, {5, 6});
+    (*Save()->state60)[3]->set_Item(8, S("3500"));
+    auto points = [&](int u, int p)
+    {
+        Ref<SaveTableRecord::TextList> row = zaltro::New<SaveTableRecord::TextList>();
+        for (int k = 0; k < 60; ++k)
+            row->Add(S(k == 3 ? std::to_string(p).c_str() : "0"));
+        (*Save()->state600)[u] = row;
+    };
+    points(5, 95);
+    points(6, 999);
+    SaveTables::Money() = 500;
+    Ref<System::Collections::Generic::List<int32_t>> rewards = List({});
+    panel->ApplyBattleResult(3, rewards, 10, 2, true, (*panel->battleSlots)[2]);
+    Ref<SaveTableRecord::TextList> row = (*Save()->state60)[3];
+    EXPECT_EQ(U((*row)[7]), "999");
+    EXPECT_EQ(U((*row)[8]), "0");
+    const std::vector<int> unlocked = Unlocked();
+    for (int a : {4, 5, 6, 7, 8})
+        EXPECT_NE(std::find(unlocked.begin(), unlocked.end(), a), unlocked.end()) << a;
+    // Technique 5: 95 + 10 reaches its 100 points; technique 6 was mastered before and says nothing.
+    EXPECT_EQ(U((*(*Save()->state600)[5])[3]), "999");
+    EXPECT_EQ(U((*(*Save()->state600)[6])[3]), "999");
+    EXPECT_EQ(Shown(message_->titleText), "T77L0");
+    EXPECT_EQ(Shown(message_->bodyText), "Member3T76L0Tech5.");
+    EXPECT_EQ(Shown(message_->footerText), "T18L0");
+    EXPECT_FALSE((*panel->runningMarks)[2]->get_activeSelf());
+    EXPECT_FALSE((*panel->battleSlots)[2]->slot->busy);
+    // The fee: levels 100, 100, 999, 100, 100 of stats 1 to 5 → 1399 / 5 = 279.
+    EXPECT_EQ(SaveTables::Money(), 500 - 279);
+    // A second result with too little money shows texts 45, 174, 18 and takes nothing.
+    SaveTables::Money() = 100;
+    panel->ApplyBattleResult(3, List({}), 0, 2, true, (*panel->battleSlots)[2]);
+    EXPECT_EQ(SaveTables::Money(), 100);
+    EXPECT_EQ(Shown(message_->titleText), "T45L0");
+    EXPECT_EQ(Shown(message_->bodyText), "T174L0");
+    EXPECT_EQ(Shown(message_->footerText), "T18L0");
+    EXPECT_EQ(LastLog(), "Member3T274L0");
 }
 } // namespace
