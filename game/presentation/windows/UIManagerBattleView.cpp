@@ -66,14 +66,15 @@ void UIManager::CloseBattleView()
 {
     if (!GameState::battleMode)
         return;
-    battleViewRoot->get_transform()->set_position(
-        OrvexEngine::Vector3{0, float(OrvexEngine::Screen::get_height()), 0});
+    battleViewRoot->get_transform()->set_position(OrvexEngine::Vector3{0, float(OrvexEngine::Screen::get_height()), 0});
     GameState::battleMode = false;
     CoreLinks::battleViewOpen = false;
-    ForEachBattle(this, [](Ref<Objects>& list) {
-        for (int32_t i = 0; list != nullptr && i < list->Count(); ++i)
-            if (OrvexEngine::Object::IsAlive((*list)[i]))
-                OrvexEngine::Object::Destroy((*list)[i]);
-    });
+    ForEachBattle(this,
+                  [](Ref<Objects>& list)
+                  {
+                      for (int32_t i = 0; list != nullptr && i < list->Count(); ++i)
+                          if (OrvexEngine::Object::IsAlive((*list)[i]))
+                              OrvexEngine::Object::Destroy((*list)[i]);
+                  });
     RefreshMusic();
 }
