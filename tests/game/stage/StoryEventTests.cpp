@@ -448,3 +448,33 @@ TEST_F(Story, EveryScriptOfTheGamesDataPlaysWithinItsCast)
     EXPECT_EQ(events, 69);
 }
 } // namespace
+
+#include "game/presentation/effects/Customers.h"
+
+namespace
+{
+TEST_F(Story, VisitorsStepAsideDuringAStoryAndComeBackAfter)
+{
+    Ref<OrvexEngine::GameObject> creature = MakeFigure("Creature");
+    while (assets->characterPrefabs->Count() < 164)
+        assets->characterPrefabs->Add(creature);
+    GameState::storyPlayer = player;
+    Ref<CustomerSpawner> spawner = Make("Spawner")->AddComponent<CustomerSpawner>();
+    system->effectSpawner = spawner;
+    Frame(); // the spawner's own start
+    spawner->Spawn(120);
+    Ref<OrvexEngine::GameObject> before = (*spawner->customers)[0]->get_gameObject();
+    player->Begin(5);
+    EXPECT_FALSE(spawner->active);
+    EXPECT_EQ(spawner->customers->Count(), 0);
+    ASSERT_EQ(spawner->rememberedValues->Count(), 1);
+    RunFor(2.5);
+    ASSERT_FALSE(player->running);
+    EXPECT_TRUE(spawner->active);
+    ASSERT_EQ(spawner->customers->Count(), 1);
+    EXPECT_EQ((*spawner->customers)[0]->value, 120);
+    EXPECT_NE((*spawner->customers)[0]->get_gameObject().get(), before.get()) << "a new creature";
+    EXPECT_EQ(spawner->rememberedValues->Count(), 0);
+    EXPECT_EQ(Errors(), 0);
+}
+} // namespace
