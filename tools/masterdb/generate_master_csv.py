@@ -261,6 +261,100 @@ ROLE_TEXTS = {
     369: ["Saved", "Sauve", "Gespeichert", "Guardado"],
 }
 
+# Texts of the story stage, the battle view, the visitors and the hints.
+GREETINGS = [
+    ["Lovely work!", "Quel beau travail !", "Schone Arbeit!", "Buen trabajo!"],
+    ["Just what I needed.", "Exactement ce qu'il me fallait.", "Genau das brauchte ich.", "Justo lo que necesitaba."],
+    ["Here you go.", "Voila pour vous.", "Bitte sehr.", "Aqui tiene."],
+    ["Worth every coin.", "Ca vaut chaque piece.", "Jede Munze wert.", "Vale cada moneda."],
+    ["I'll be back!", "Je reviendrai !", "Ich komme wieder!", "Volvere!"],
+    ["Thank you kindly.", "Merci bien.", "Vielen Dank.", "Muchas gracias."],
+]
+STAGE_TEXTS = {
+    45: ["Not enough money", "Pas assez d'argent", "Nicht genug Geld", "No hay dinero suficiente"],
+    76: [" has mastered ", " maitrise ", " beherrscht nun ", " domina "],
+    77: ["Technique mastered", "Technique maitrisee", "Technik gemeistert", "Tecnica dominada"],
+    141: ["A visitor paid ", "Un visiteur a paye ", "Ein Besucher zahlte ", "Un visitante pago "],
+    174: ["The dispatch waits until the fee can be paid.", "L'expedition attend de pouvoir payer.",
+          "Der Auszug wartet, bis die Gebuhr bezahlt ist.", "La expedicion espera a poder pagar."],
+    179: ["A new stage", "Une nouvelle etape", "Eine neue Etappe", "Una nueva etapa"],
+    182: ["The way is open to", "La route est ouverte vers", "Der Weg fuhrt nun nach", "El camino se abre hacia"],
+    216: ["<color=#2050a0>Guide</color>", "<color=#2050a0>Guide</color>", "<color=#2050a0>Hilfe</color>",
+          "<color=#2050a0>Guia</color>"],
+    274: [" is back from the dispatch.", " revient de l'expedition.", " ist vom Auszug zuruck.",
+          " vuelve de la expedicion."],
+    281: ["Tip:", "Astuce :", "Tipp:", "Consejo:"],
+    334: ["The storehouse keeps what we make.", "La reserve garde ce que nous faisons.",
+          "Das Lager bewahrt, was wir machen.", "El almacen guarda lo que hacemos."],
+    335: ["A rested worker works faster.", "Un ouvrier repose va plus vite.", "Ausgeruht geht es schneller.",
+          "Un trabajador descansado va mas rapido."],
+    336: ["Try a refined piece next.", "Essaie une piece raffinee.", "Versuch ein veredeltes Stuck.",
+          "Prueba una pieza refinada."],
+    337: ["Visitors love fine work.", "Les visiteurs aiment le bel ouvrage.", "Besucher lieben feine Arbeit.",
+          "A los visitantes les encanta el buen trabajo."],
+    338: ["Whoa, everything is so fast!", "Ouah, tout va si vite !", "Hui, alles geht so schnell!",
+          "Vaya, todo va tan rapido!"],
+    339: ["Slow down a little!", "Doucement !", "Nicht so schnell!", "Mas despacio!"],
+    350: ["a new area", "une nouvelle zone", "ein neues Gebiet", "una nueva zona"],
+}
+for g in range(232, 265):
+    STAGE_TEXTS[g] = GREETINGS[(g - 232) % len(GREETINGS)]
+for k, v in STAGE_TEXTS.items():
+    ROLE_TEXTS.setdefault(k, v)
+
+# The guide's pages (labels 0-34: the guided start step by step) and the
+# battle view's tips (labels 35-58).
+GUIDE_STEPS = [
+    ["Welcome! Let us set up your <color=#c04020>workshop</color> together.",
+     "Bienvenue ! Installons ensemble votre <color=#c04020>atelier</color>.",
+     "Willkommen! Richten wir gemeinsam deine <color=#c04020>Werkstatt</color> ein.",
+     "Bienvenido! Montemos juntos tu <color=#c04020>taller</color>."],
+    ["First build a workshop on an empty slot.", "Construisez d'abord un atelier sur une case vide.",
+     "Baue zuerst eine Werkstatt auf einem freien Platz.", "Primero construye un taller en una casilla libre."],
+    ["Next build the <color=#c04020>storehouse</color>: it keeps your stock.",
+     "Construisez ensuite la <color=#c04020>reserve</color> : elle garde le stock.",
+     "Baue dann das <color=#c04020>Lager</color>: es bewahrt deinen Vorrat.",
+     "Luego construye el <color=#c04020>almacen</color>: guarda tus existencias."],
+    ["Place a worker on the workshop.", "Placez un ouvrier dans l'atelier.", "Setze einen Arbeiter in die Werkstatt.",
+     "Coloca un trabajador en el taller."],
+    ["Open the workshop's menu and make a job.", "Ouvrez le menu de l'atelier et lancez un travail.",
+     "Offne das Menu der Werkstatt und starte eine Arbeit.", "Abre el menu del taller y crea un trabajo."],
+    ["Tap the arrow to expand the menu.", "Touchez la fleche pour deplier le menu.",
+     "Tippe auf den Pfeil, um das Menu zu offnen.", "Toca la flecha para desplegar el menu."],
+    ["Equip your worker with what you made.", "Equipez votre ouvrier de ce que vous avez fait.",
+     "Ruste deinen Arbeiter mit dem Gemachten aus.", "Equipa a tu trabajador con lo que hiciste."],
+    ["Learn a <color=#2080c0>technique</color> in the roster.", "Apprenez une <color=#2080c0>technique</color>.",
+     "Lerne eine <color=#2080c0>Technik</color> in der Liste.", "Aprende una <color=#2080c0>tecnica</color>."],
+    ["Dispatch a worker to an area and watch the battle.", "Envoyez un ouvrier dans une zone et suivez le combat.",
+     "Schicke einen Arbeiter in ein Gebiet und sieh dem Kampf zu.",
+     "Envia un trabajador a una zona y mira la batalla."],
+]
+TIPS = [
+    ["Stronger gear means shorter battles.", "Un meilleur equipement raccourcit les combats.",
+     "Bessere Ausrustung verkurzt die Kampfe.", "Mejor equipo acorta las batallas."],
+    ["Each dispatch costs a fee when it starts again.", "Chaque expedition coute des frais a la reprise.",
+     "Jeder neue Auszug kostet eine Gebuhr.", "Cada expedicion cuesta una tarifa al reanudarse."],
+    ["Techniques are mastered by fighting.", "Les techniques se maitrisent en combattant.",
+     "Techniken meistert man im Kampf.", "Las tecnicas se dominan luchando."],
+    ["Money bags hold a fortune.", "Les sacs d'argent valent une fortune.", "Geldbeutel sind ein Vermogen wert.",
+     "Las bolsas de dinero valen una fortuna."],
+]
+
+
+def labels():
+    rows = []
+    for i in range(59):
+        if i < 35:
+            step = GUIDE_STEPS[min(i, len(GUIDE_STEPS) - 1)] if i < len(GUIDE_STEPS) else None
+            texts = step or ["Guide page %d: keep building, the workshop grows with you." % i,
+                             "Page %d : continuez, l'atelier grandit avec vous." % i,
+                             "Seite %d: bau weiter, die Werkstatt wachst mit dir." % i,
+                             "Pagina %d: sigue, el taller crece contigo." % i]
+        else:
+            texts = TIPS[(i - 35) % len(TIPS)]
+        rows.append([i] + texts)
+    write("labels", ["id"] + lang_cols("text"), rows)
+
 
 def texts():
     rows = []
@@ -318,7 +412,7 @@ def rest():
     simple_texts("statuses", 35, ["Status {i}", "Etat {i}", "Zustand {i}", "Estado {i}"])
     simple_texts("opening", 18, ["{p} opened the workshop (part {i}).", "{p} ouvrit l'atelier ({i}).",
                                  "{p} eroffnete die Werkstatt ({i}).", "{p} abrio el taller ({i})."])
-    simple_texts("labels", 59, ["Guide page {i}", "Page de guide {i}", "Hilfeseite {i}", "Pagina de guia {i}"])
+    labels()
     rows = [[i] + ["%s %d" % (w, i % 4 + 1) for w in ["Upgrade", "Amelioration", "Verbesserung", "Mejora"]] +
             [DESC[k].format(n="upgrade") for k in range(4)] + [200 * (1 + i % 4) * (1 + i // 4), i % 4]
             for i in range(22)]
