@@ -15,6 +15,7 @@
 #include "game/gameplay/battle/GameFormula.h"
 #include "game/gameplay/story/StoryEventPlayer.h"
 #include "game/gameplay/workshop/SlotGridController.h"
+#include "game/presentation/effects/Routines.h"
 #include "game/presentation/windows/UIManager.h"
 #include "ui-library/controls/Selectable.h"
 #include "ui-library/text/UIText.h"
@@ -136,7 +137,7 @@ zaltro::Iterator BattleSlotPanel::Routine1()
     tipText->SetText(String::Concat(GameState::gameSystem->GetText(281), String::FromUtf8(kTextLineBreak),
                                     (*(*tips)[row])[GameState::languageIndex]));
     co_yield zaltro::New<OrvexEngine::WaitForSeconds>(8.0f);
-    StartCoroutine(Routine1().AsEnumerator());
+    StartAgain(this, [this] { return Routine1(); });
 }
 
 int32_t BattleSlotPanel::KeepChance(int32_t slotLevel, int32_t memberIndex)

@@ -203,8 +203,13 @@ zaltro::Iterator BattlerSprite::IdleRoutine()
             }
         }
     }
-    routine = IdleRoutine().AsEnumerator();
+    routine = NextIdle();
     StartCoroutine(routine);
+}
+
+Ref<System::Collections::IEnumerator> BattlerSprite::NextIdle()
+{
+    return IdleRoutine().AsEnumerator();
 }
 
 ZALTRO_CLASS(BattlerSprite, "", "Game.dll", zaltro::TypeAttr::Public)

@@ -57,5 +57,8 @@ class BattlerSprite final : public OrvexEngine::NovaBehaviour
 
 private:
     void Show(Ref<OrvexEngine::Sprite> frame);
+    // A fresh idle for the idle's own restart (a routine that names itself
+    // reads to the compiler as recursion without end).
+    Ref<System::Collections::IEnumerator> NextIdle();
     void Overlay(bool on, OrvexEngine::Color colour);
 };

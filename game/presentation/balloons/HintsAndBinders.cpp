@@ -10,6 +10,7 @@
 #include "game/gameplay/story/StoryEventPlayer.h"
 #include "game/presentation/audio/SoundPlayer.h"
 #include "game/presentation/balloons/SpeechBubble.h"
+#include "game/presentation/effects/Routines.h"
 #include "ui-library/controls/Button.h"
 #include "zaltro/delegate.h"
 #include "zaltro/exception.h"
@@ -36,7 +37,7 @@ zaltro::Iterator RandomHintSpawner::HintRoutine()
         GetComponent<SpeechBubble>()->Show(GameState::gameSystem->GetText(id), true, 0.5f);
         co_yield zaltro::New<WaitForSeconds>(1.0f);
     }
-    StartCoroutine(HintRoutine().AsEnumerator());
+    StartAgain(this, [this] { return HintRoutine(); });
 }
 
 void ButtonListenerBinder::Setup()

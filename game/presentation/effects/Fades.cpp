@@ -13,6 +13,7 @@
 #include "game/core/SceneLinks.h"
 #include "game/gameplay/battle/BattleController.h"
 #include "game/gameplay/battle/BattlerData.h"
+#include "game/presentation/effects/Routines.h"
 #include "graphics/Sprite.h"
 #include "ui-library/drawables/UIDrawable.h"
 #include "ui-library/text/MeshEffects.h"
@@ -266,7 +267,7 @@ zaltro::Iterator StatusIconCycler::StatusRoutine(Ref<BattlerData> target)
     if (!shown)
         renderer->set_sprite(assets->noStatusIcon);
     co_yield Wait(1.0f);
-    StartCoroutine(StatusRoutine(target).AsEnumerator());
+    StartAgain(this, [this, target] { return StatusRoutine(target); });
 }
 
 void SoundOnEnable::Setup()

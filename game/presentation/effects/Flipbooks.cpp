@@ -3,6 +3,7 @@
 #include "audio/Audio.h"
 #include "core/coroutines/YieldInstruction.h"
 #include "game/core/GameSystem.h"
+#include "game/presentation/effects/Routines.h"
 #include "ui-library/drawables/UIImage.h"
 #include "zaltro/register.h"
 
@@ -45,7 +46,7 @@ zaltro::Iterator ImageSequencePlayer::CycleRoutine()
         image->SetSprite((*frames)[i]);
         co_yield zaltro::New<WaitForSeconds>(0.5f);
     }
-    StartCoroutine(CycleRoutine().AsEnumerator());
+    StartAgain(this, [this] { return CycleRoutine(); });
 }
 
 ZALTRO_CLASS(SpriteFlipbook, "", "Game.dll", zaltro::TypeAttr::Public)
