@@ -13,11 +13,13 @@
 #include "game/gameplay/battle/BattleController.h"
 #include "game/gameplay/battle/BattlerFactory.h"
 #include "game/gameplay/battle/GameFormula.h"
+#include "game/gameplay/field/CoreLinks.h"
 #include "game/gameplay/story/StoryEventPlayer.h"
 #include "game/gameplay/workshop/SlotGridController.h"
 #include "game/presentation/effects/Routines.h"
 #include "game/presentation/windows/UIManager.h"
 #include "ui-library/controls/Selectable.h"
+#include "ui-library/layout/RectGeometry.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/metadata.h"
 #include "zaltro/register.h"
@@ -26,7 +28,9 @@
 
 #include "System/Number.h"
 
+using OrvexEngine::Vector2;
 using OrvexEngine::Vector3;
+namespace Rects = OrvexEngine::UI::RectGeometry;
 using System::String;
 using IntList = System::Collections::Generic::List<int32_t>;
 
@@ -100,21 +104,19 @@ BattleSlotPanel::Layout BattleSlotPanel::ComputeLayout(int32_t width, int32_t he
 
 void BattleSlotPanel::Setup()
 {
-    const bool notched = PlatformServices::Instance != nullptr && PlatformServices::Instance->isNotchScreen;
+    const bool notched = CoreLinks::isNotchScreen ||
+                         (PlatformServices::Instance != nullptr && PlatformServices::Instance->isNotchScreen);
     if (notched)
     {
         notchLeft->SetActive(true);
         notchRight->SetActive(true);
-        // The edges step inward past the rounded corners; the headers drop
-        // below the notch. Rectangles keep their anchors, so the shift is a
-        // local offset of the same size.
-        edgeLeft->get_transform()->set_localPosition(Vector3{30, 0, 0});
-        edgeRight->get_transform()->set_localPosition(Vector3{-30, 0, 0});
+        // The edges step inward past the rounded corners; the headers drop below the notch.
+        Rects::SetAnchoredPosition(edgeLeft->get_transform(), Vector2{30, 0});
+        Rects::SetAnchoredPosition(edgeRight->get_transform(), Vector2{-30, 0});
         for (int32_t i = 0; i < headerRects->get_Length(); ++i)
         {
             Ref<OrvexEngine::Transform> t = (*headerRects)[i]->get_transform();
-            Vector3 p = t->get_localPosition();
-            t->set_localPosition(Vector3{0, 80.0f - t->get_localScale().y, p.z});
+            Rects::SetAnchoredPosition(t, Vector2{0, 80.0f - Rects::SizeDelta(t).y});
         }
     }
     const Layout layout = ComputeLayout(OrvexEngine::Screen::get_width(), OrvexEngine::Screen::get_height(), notched);
@@ -123,8 +125,12 @@ void BattleSlotPanel::Setup()
     for (int32_t i = 0; i < 4; ++i)
     {
         const Vector3 at{0, 1.5f * rowHeight - float(i) * rowHeight, 0};
-        (*columns)[i]->get_transform()->set_localPosition(at);
-        (*columnBacks)[i]->get_transform()->set_localPosition(at);
+        for (Ref<OrvexEngine::Transform> t : {(*columns)[i]->get_transform(), (*columnBacks)[i]->get_transform()})
+        {
+            t->set_localPosition(at);
+            if (Rects::IsRect(t))
+                Rects::SetSizeDelta(t, Vector2{columnWidth, rowHeight});
+        }
     }
     StartCoroutine(Routine1().AsEnumerator());
 }
