@@ -23,6 +23,59 @@ def proper(n):
     return (a + b + c).capitalize()
 
 
+# Story events. A cast list is "kind|place" entries joined by "~" (kinds 0
+# and 1 stand for the lead kind the player did not choose); a script is tokens
+# joined by "$": "^" and a code (target * 100 + action; target 99 = the whole
+# cast, 100 = the lead, n = the n-th cast member) or "speaker~text" (an "@"
+# pauses the typing, colour tags are kept whole). See data/master/README.md.
+STORY_LINES = [
+    ["Welcome to the workshop, @friend.", "Bienvenue a l'atelier, @ami.", "Willkommen in der Werkstatt, @Freund.",
+     "Bienvenido al taller, @amigo."],
+    ["The fields are quiet today.", "Les champs sont calmes aujourd'hui.", "Die Felder sind heute ruhig.",
+     "Los campos estan tranquilos hoy."],
+    ["We should build a <color=#c04020>storehouse</color> soon.",
+     "Il nous faut bientot une <color=#c04020>reserve</color>.",
+     "Wir brauchen bald ein <color=#c04020>Lagerhaus</color>.",
+     "Pronto necesitaremos un <color=#c04020>almacen</color>."],
+    ["Did you hear that?@ Something moves.", "Tu as entendu ?@ Quelque chose bouge.",
+     "Hast du das gehort?@ Da bewegt sich etwas.", "Lo oiste?@ Algo se mueve."],
+    ["Let us get to work!", "Au travail !", "An die Arbeit!", "A trabajar!"],
+    ["Every tool here has a story.", "Chaque outil ici a une histoire.", "Jedes Werkzeug hier hat eine Geschichte.",
+     "Cada herramienta aqui tiene una historia."],
+    ["The battle is over.@ Rest a while.", "La bataille est finie.@ Repose-toi.", "Der Kampf ist vorbei.@ Ruh dich aus.",
+     "La batalla termino.@ Descansa un poco."],
+    ["A letter arrived for the workshop.", "Une lettre est arrivee pour l'atelier.",
+     "Ein Brief kam fur die Werkstatt.", "Llego una carta para el taller."],
+]
+
+
+def story_cast(i):
+    if i == 63:
+        return ""
+    if i == 0:
+        return "0|0~2|1~5|2"
+    return "%d|%d~%d|%d" % (i % 2, 0, 2 + (i * 7) % 160, 1)
+
+
+def story_script(i, lang):
+    def say(speaker, line):
+        return "%s~%s" % (speaker, STORY_LINES[line % len(STORY_LINES)][lang])
+    if i == 0:
+        # The opening: the cast walks on, greets, turns and gestures, the
+        # curtain falls and rises, and everyone walks off.
+        tokens = ["^9900", say(0, 0), say(1, 1), "^9903", say(100, 2), "^0107", "^0213", say(2, 3), "^9906",
+                  "^0010", say(99, 4), "^0114", "^15", "^16", say(0, 5), "^9901"]
+    elif i == 10:
+        tokens = ["^9900", say(0, 6), "^0102", say(1, 4), "^9909", "^15", "^16"]
+    elif i == 63:
+        tokens = [say(100, 7), "^15", "^16"]
+    else:
+        gesture = [2, 3, 4, 5, 7, 13, 11, 12][i % 8]
+        tokens = ["^9900", say(i % 2, i), "^%02d%02d" % (i % 2, gesture), say(1 - i % 2, i + 3), say(99, i + 4),
+                  "^9901"]
+    return "$".join(tokens)
+
+
 # Nouns by language for the item groups and other kinds.
 NOUNS = {
     "ore": ["Ore", "Minerai", "Erz", "Mineral"],
@@ -261,6 +314,100 @@ ROLE_TEXTS = {
     369: ["Saved", "Sauve", "Gespeichert", "Guardado"],
 }
 
+# Texts of the story stage, the battle view, the visitors and the hints.
+GREETINGS = [
+    ["Lovely work!", "Quel beau travail !", "Schone Arbeit!", "Buen trabajo!"],
+    ["Just what I needed.", "Exactement ce qu'il me fallait.", "Genau das brauchte ich.", "Justo lo que necesitaba."],
+    ["Here you go.", "Voila pour vous.", "Bitte sehr.", "Aqui tiene."],
+    ["Worth every coin.", "Ca vaut chaque piece.", "Jede Munze wert.", "Vale cada moneda."],
+    ["I'll be back!", "Je reviendrai !", "Ich komme wieder!", "Volvere!"],
+    ["Thank you kindly.", "Merci bien.", "Vielen Dank.", "Muchas gracias."],
+]
+STAGE_TEXTS = {
+    45: ["Not enough money", "Pas assez d'argent", "Nicht genug Geld", "No hay dinero suficiente"],
+    76: [" has mastered ", " maitrise ", " beherrscht nun ", " domina "],
+    77: ["Technique mastered", "Technique maitrisee", "Technik gemeistert", "Tecnica dominada"],
+    141: ["A visitor paid ", "Un visiteur a paye ", "Ein Besucher zahlte ", "Un visitante pago "],
+    174: ["The dispatch waits until the fee can be paid.", "L'expedition attend de pouvoir payer.",
+          "Der Auszug wartet, bis die Gebuhr bezahlt ist.", "La expedicion espera a poder pagar."],
+    179: ["A new stage", "Une nouvelle etape", "Eine neue Etappe", "Una nueva etapa"],
+    182: ["The way is open to", "La route est ouverte vers", "Der Weg fuhrt nun nach", "El camino se abre hacia"],
+    216: ["<color=#2050a0>Guide</color>", "<color=#2050a0>Guide</color>", "<color=#2050a0>Hilfe</color>",
+          "<color=#2050a0>Guia</color>"],
+    274: [" is back from the dispatch.", " revient de l'expedition.", " ist vom Auszug zuruck.",
+          " vuelve de la expedicion."],
+    281: ["Tip:", "Astuce :", "Tipp:", "Consejo:"],
+    334: ["The storehouse keeps what we make.", "La reserve garde ce que nous faisons.",
+          "Das Lager bewahrt, was wir machen.", "El almacen guarda lo que hacemos."],
+    335: ["A rested worker works faster.", "Un ouvrier repose va plus vite.", "Ausgeruht geht es schneller.",
+          "Un trabajador descansado va mas rapido."],
+    336: ["Try a refined piece next.", "Essaie une piece raffinee.", "Versuch ein veredeltes Stuck.",
+          "Prueba una pieza refinada."],
+    337: ["Visitors love fine work.", "Les visiteurs aiment le bel ouvrage.", "Besucher lieben feine Arbeit.",
+          "A los visitantes les encanta el buen trabajo."],
+    338: ["Whoa, everything is so fast!", "Ouah, tout va si vite !", "Hui, alles geht so schnell!",
+          "Vaya, todo va tan rapido!"],
+    339: ["Slow down a little!", "Doucement !", "Nicht so schnell!", "Mas despacio!"],
+    350: ["a new area", "une nouvelle zone", "ein neues Gebiet", "una nueva zona"],
+}
+for g in range(232, 265):
+    STAGE_TEXTS[g] = GREETINGS[(g - 232) % len(GREETINGS)]
+for k, v in STAGE_TEXTS.items():
+    ROLE_TEXTS.setdefault(k, v)
+
+# The guide's pages (labels 0-34: the guided start step by step) and the
+# battle view's tips (labels 35-58).
+GUIDE_STEPS = [
+    ["Welcome! Let us set up your <color=#c04020>workshop</color> together.",
+     "Bienvenue ! Installons ensemble votre <color=#c04020>atelier</color>.",
+     "Willkommen! Richten wir gemeinsam deine <color=#c04020>Werkstatt</color> ein.",
+     "Bienvenido! Montemos juntos tu <color=#c04020>taller</color>."],
+    ["First build a workshop on an empty slot.", "Construisez d'abord un atelier sur une case vide.",
+     "Baue zuerst eine Werkstatt auf einem freien Platz.", "Primero construye un taller en una casilla libre."],
+    ["Next build the <color=#c04020>storehouse</color>: it keeps your stock.",
+     "Construisez ensuite la <color=#c04020>reserve</color> : elle garde le stock.",
+     "Baue dann das <color=#c04020>Lager</color>: es bewahrt deinen Vorrat.",
+     "Luego construye el <color=#c04020>almacen</color>: guarda tus existencias."],
+    ["Place a worker on the workshop.", "Placez un ouvrier dans l'atelier.", "Setze einen Arbeiter in die Werkstatt.",
+     "Coloca un trabajador en el taller."],
+    ["Open the workshop's menu and make a job.", "Ouvrez le menu de l'atelier et lancez un travail.",
+     "Offne das Menu der Werkstatt und starte eine Arbeit.", "Abre el menu del taller y crea un trabajo."],
+    ["Tap the arrow to expand the menu.", "Touchez la fleche pour deplier le menu.",
+     "Tippe auf den Pfeil, um das Menu zu offnen.", "Toca la flecha para desplegar el menu."],
+    ["Equip your worker with what you made.", "Equipez votre ouvrier de ce que vous avez fait.",
+     "Ruste deinen Arbeiter mit dem Gemachten aus.", "Equipa a tu trabajador con lo que hiciste."],
+    ["Learn a <color=#2080c0>technique</color> in the roster.", "Apprenez une <color=#2080c0>technique</color>.",
+     "Lerne eine <color=#2080c0>Technik</color> in der Liste.", "Aprende una <color=#2080c0>tecnica</color>."],
+    ["Dispatch a worker to an area and watch the battle.", "Envoyez un ouvrier dans une zone et suivez le combat.",
+     "Schicke einen Arbeiter in ein Gebiet und sieh dem Kampf zu.",
+     "Envia un trabajador a una zona y mira la batalla."],
+]
+TIPS = [
+    ["Stronger gear means shorter battles.", "Un meilleur equipement raccourcit les combats.",
+     "Bessere Ausrustung verkurzt die Kampfe.", "Mejor equipo acorta las batallas."],
+    ["Each dispatch costs a fee when it starts again.", "Chaque expedition coute des frais a la reprise.",
+     "Jeder neue Auszug kostet eine Gebuhr.", "Cada expedicion cuesta una tarifa al reanudarse."],
+    ["Techniques are mastered by fighting.", "Les techniques se maitrisent en combattant.",
+     "Techniken meistert man im Kampf.", "Las tecnicas se dominan luchando."],
+    ["Money bags hold a fortune.", "Les sacs d'argent valent une fortune.", "Geldbeutel sind ein Vermogen wert.",
+     "Las bolsas de dinero valen una fortuna."],
+]
+
+
+def labels():
+    rows = []
+    for i in range(59):
+        if i < 35:
+            step = GUIDE_STEPS[min(i, len(GUIDE_STEPS) - 1)] if i < len(GUIDE_STEPS) else None
+            texts = step or ["Guide page %d: keep building, the workshop grows with you." % i,
+                             "Page %d : continuez, l'atelier grandit avec vous." % i,
+                             "Seite %d: bau weiter, die Werkstatt wachst mit dir." % i,
+                             "Pagina %d: sigue, el taller crece contigo." % i]
+        else:
+            texts = TIPS[(i - 35) % len(TIPS)]
+        rows.append([i] + texts)
+    write("labels", ["id"] + lang_cols("text"), rows)
+
 
 def texts():
     rows = []
@@ -396,7 +543,7 @@ def rest():
     simple_texts("statuses", 35, ["Status {i}", "Etat {i}", "Zustand {i}", "Estado {i}"])
     simple_texts("opening", 18, ["{p} opened the workshop (part {i}).", "{p} ouvrit l'atelier ({i}).",
                                  "{p} eroffnete die Werkstatt ({i}).", "{p} abrio el taller ({i})."])
-    simple_texts("labels", 59, ["Guide page {i}", "Page de guide {i}", "Hilfeseite {i}", "Pagina de guia {i}"])
+    labels()
     rows = [[i] + ["%s %d" % (w, i % 4 + 1) for w in ["Upgrade", "Amelioration", "Verbesserung", "Mejora"]] +
             [DESC[k].format(n="upgrade") for k in range(4)] + [200 * (1 + i % 4) * (1 + i // 4), i % 4]
             for i in range(22)]
@@ -413,10 +560,7 @@ def rest():
     entries()
     simple_texts("hazards", 33, ["Trap {i}", "Piege {i}", "Falle {i}", "Trampa {i}"], ("damage", "status"),
                  lambda i: [5 + 3 * i, i % 8])
-    rows = [[i, i, "%d;%d" % (i % 164, (i * 3) % 164)] +
-            ["{0} speaks to {1}.".format(proper(i), proper(i + 1)), "{0} parle a {1}.".format(proper(i), proper(i + 1)),
-             "{0} spricht mit {1}.".format(proper(i), proper(i + 1)),
-             "{0} habla con {1}.".format(proper(i), proper(i + 1))] for i in range(69)]
+    rows = [[i, i if i != 63 else "", story_cast(i)] + [story_script(i, k) for k in range(4)] for i in range(69)]
     write("events", ["id", "outcome", "cast"] + lang_cols("script"), rows)
     rows = []
     for i in range(40):
