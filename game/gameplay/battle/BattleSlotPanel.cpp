@@ -104,8 +104,7 @@ BattleSlotPanel::Layout BattleSlotPanel::ComputeLayout(int32_t width, int32_t he
 
 void BattleSlotPanel::Setup()
 {
-    const bool notched = CoreLinks::isNotchScreen ||
-                         (PlatformServices::Instance != nullptr && PlatformServices::Instance->isNotchScreen);
+    const bool notched = CoreLinks::IsNotchScreen();
     if (notched)
     {
         notchLeft->SetActive(true);

@@ -57,7 +57,6 @@ void UIManager::OpenBattleView()
         return;
     battleViewRoot->get_transform()->set_position(OrvexEngine::Vector3{0, 0, 0});
     GameState::battleMode = true;
-    CoreLinks::battleViewOpen = true; // the window layer's copy of the flag
     ForEachBattle(this, [](Ref<Objects>& list) { list = zaltro::New<Objects>(); });
     RefreshMusic();
 }
@@ -68,7 +67,6 @@ void UIManager::CloseBattleView()
         return;
     battleViewRoot->get_transform()->set_position(OrvexEngine::Vector3{0, float(OrvexEngine::Screen::get_height()), 0});
     GameState::battleMode = false;
-    CoreLinks::battleViewOpen = false;
     ForEachBattle(this,
                   [](Ref<Objects>& list)
                   {
