@@ -1,7 +1,7 @@
 // A prefab that a scene's field names, cloned by a script while the player
 // runs: the clone's game object answers with its own transform, placed where
-// the script put it, and its sprite renderer draws there like one placed in
-// the scene.
+// the script put it, its sprite renderer draws there like one placed in the
+// scene, and its child follows it.
 #include "tests/e2e/E2eSupport.h"
 
 #include "platform/host/FrameCapture.h"
@@ -37,7 +37,10 @@ Rgb AtWorld(const std::string& png, double x, double y)
 
 // One sprite of the four-quadrant art (32 pixels to the unit, so one unit
 // square) placed in the scene at (-2, 0), and a prefab of one sprite renderer
-// of the same sprite, which the cloner places at (2, 1).
+// of the same sprite with four children: tinted copies two units above (cyan),
+// two units below (yellow) and two and a half units left (magenta), and an
+// empty spot between; the cloner places it at (2, 1). The prefab carries a
+// cloner of its own (done already) that names its first child.
 const char* const kDescription = R"({
   "infoPlist": ")" ORVEX_DATA_DIR R"(/Info.plist", "bootConfig": ")" ORVEX_DATA_DIR R"(/boot.config",
   "managers": {"PlayerSettings": {"m_ShowOrvexSplashScreen": false},
@@ -48,7 +51,19 @@ const char* const kDescription = R"({
   "shaders": [{"source": ")" ORVEX_DATA_DIR R"(/shaders/SpriteDefault.shader"}],
   "prefabs": [{"path": "marks/quadrants", "gameObject": {"name": "Quadrant Mark", "components": [
       {"class": "SpriteRenderer", "fields": {"m_Sprite": {"asset": "QuadrantsSprite"},
-                                             "m_Materials": [{"asset": "SpriteMaterial"}]}}]}}],
+                                             "m_Materials": [{"asset": "SpriteMaterial"}]}},
+      {"script": "PrefabCloner", "fields": {"prefab": "Tinted Mark", "done": true}}],
+    "children": [
+      {"name": "Tinted Mark", "position": [0, 2, 0], "components": [
+        {"class": "SpriteRenderer", "fields": {"m_Sprite": {"asset": "QuadrantsSprite"},
+                                               "m_Materials": [{"asset": "SpriteMaterial"}], "m_Color": [0, 1, 1, 1]}}]},
+      {"name": "Spot", "position": [-1.5, 0, 0]},
+      {"name": "Low Mark", "position": [0, -2, 0], "components": [
+        {"class": "SpriteRenderer", "fields": {"m_Sprite": {"asset": "QuadrantsSprite"},
+                                               "m_Materials": [{"asset": "SpriteMaterial"}], "m_Color": [1, 1, 0, 1]}}]},
+      {"name": "Left Mark", "position": [-2.5, 0, 0], "components": [
+        {"class": "SpriteRenderer", "fields": {"m_Sprite": {"asset": "QuadrantsSprite"},
+                                               "m_Materials": [{"asset": "SpriteMaterial"}], "m_Color": [1, 0, 1, 1]}}]}]}}],
   "scenes": [{"path": "Assets/Scenes/Main.orvex",
     "assets": [
       {"class": "Texture2D", "name": "Quadrants", "art": "quadrants",
@@ -78,8 +93,12 @@ TEST(PrefabClone, AClonedPrefabHasItsTransformAndDrawsWhereItWasPlaced)
     PlayerRun run = RunPlayer({"--bundle=" + bundle, "--home=" + MakeTempDir("prefab-clone-home"), "--headless",
                                "--frames=4", "--capture=" + capture});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("prefab cloner: the clone's transform is its own at (2.00, 1.00)"), std::string::npos)
+    EXPECT_NE(run.out.find("prefab cloner: the clone's transform is its own at (2.00, 1.00), 4 children, the first at "
+                           "(2.00, 3.00)"),
+              std::string::npos)
         << run.out;
+    // The clone's own behaviour names the clone's child, not the prefab's.
+    EXPECT_NE(run.out.find("prefab cloner: the clone's cloner names the clone's child"), std::string::npos) << run.out;
     const std::vector<std::string> pngs = ListPngs(capture);
     ASSERT_FALSE(pngs.empty());
     // The art is red bottom-left, green bottom-right, blue top-left and white
@@ -91,10 +110,22 @@ TEST(PrefabClone, AClonedPrefabHasItsTransformAndDrawsWhereItWasPlaced)
         double x, y;
         Rgb colour;
     } cases[] = {
-        {"placed, bottom-left", -2.25, -0.25, red},   {"placed, top-right", -1.75, 0.25, white},
-        {"clone, bottom-left", 1.75, 0.75, red},      {"clone, bottom-right", 2.25, 0.75, green},
-        {"clone, top-left", 1.75, 1.25, blue},        {"clone, top-right", 2.25, 1.25, white},
-        {"right of the clone", 2.7, 1.0, background}, {"the prefab itself is not in the scene", 0.0, 0.0, background},
+        {"placed, bottom-left", -2.25, -0.25, red},
+        {"placed, top-right", -1.75, 0.25, white},
+        {"clone, bottom-left", 1.75, 0.75, red},
+        {"clone, bottom-right", 2.25, 0.75, green},
+        {"clone, top-left", 1.75, 1.25, blue},
+        {"clone, top-right", 2.25, 1.25, white},
+        {"right of the clone", 2.7, 1.0, background},
+        // The child follows its root: white tinted cyan at its top right, red tinted to black at its bottom left.
+        {"the clone's child, top-right", 2.25, 3.25, {0, 255, 255}},
+        {"the clone's child, bottom-left", 1.75, 2.75, {0, 0, 0}},
+        {"between the clone and its child", 2.0, 1.9, background},
+        {"the lower child, top-right", 2.25, -0.75, {255, 255, 0}},
+        {"the lower child, top-left", 1.75, -0.75, {0, 0, 0}},
+        {"the left child, top-right", -0.25, 1.25, {255, 0, 255}},
+        {"the left child, bottom-right", -0.25, 0.75, {0, 0, 0}},
+        {"the prefab itself is not in the scene", 0.0, 0.0, background},
     };
     const std::string& last = pngs.back();
     for (const auto& c : cases)

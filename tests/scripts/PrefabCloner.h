@@ -1,8 +1,9 @@
 #pragma once
 // A script of the end-to-end tests that clones a prefab named by a field of
 // the scene: on its first update it places a clone at its position and logs
-// whether the clone's game object answers with its transform, and where that
-// transform stands.
+// whether the clone's game object answers with its transform, where that
+// transform stands, and where its first child stands; a cloner inside the
+// clone tells which object it names.
 #include "core/math/Vector.h"
 #include "core/objects/Component.h"
 #include "core/objects/GameObject.h"
@@ -13,7 +14,7 @@ class PrefabCloner : public OrvexEngine::NovaBehaviour
 {
     ZALTRO_DECLARE(PrefabCloner)
 public:
-    // Stored with the scene.
+    // Stored with the scene; a cloner that is done clones nothing more.
     Ref<OrvexEngine::GameObject> prefab;
     OrvexEngine::Vector3 at;
 
