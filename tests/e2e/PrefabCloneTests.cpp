@@ -43,13 +43,13 @@ Rgb AtWorld(const std::string& png, double x, double y)
 // cloner of its own (done already) that names its first child.
 const char* const kDescription = R"({
   "infoPlist": ")" ORVEX_DATA_DIR R"(/Info.plist", "bootConfig": ")" ORVEX_DATA_DIR R"(/boot.config",
-  "managers": {"PlayerSettings": {"m_ShowOrvexSplashScreen": false},
+  "managers": {"PlayerSettings": {"m_ShowOrvexSplashScreen": false}, "TagManager": {"tags": ["mark"]},
                "NovaManager": {"m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll", "Assembly-Tests.dll"],
                                "m_AssemblyTypes": [0, 0, 0]}},
   "scripts": [{"name": "PrefabCloner", "assembly": "Assembly-Tests.dll", "namespace": "SampleScripts",
                "class": "PrefabCloner"}],
   "shaders": [{"source": ")" ORVEX_DATA_DIR R"(/shaders/SpriteDefault.shader"}],
-  "prefabs": [{"path": "marks/quadrants", "gameObject": {"name": "Quadrant Mark", "components": [
+  "prefabs": [{"path": "marks/quadrants", "gameObject": {"name": "Quadrant Mark", "tag": "mark", "components": [
       {"class": "SpriteRenderer", "fields": {"m_Sprite": {"asset": "QuadrantsSprite"},
                                              "m_Materials": [{"asset": "SpriteMaterial"}]}},
       {"script": "PrefabCloner", "fields": {"prefab": "Tinted Mark", "done": true}}],
@@ -79,7 +79,8 @@ const char* const kDescription = R"({
         {"class": "SpriteRenderer", "fields": {"m_Sprite": {"asset": "QuadrantsSprite"},
                                                "m_Materials": [{"asset": "SpriteMaterial"}]}}]},
       {"name": "Cloner", "components": [
-        {"script": "PrefabCloner", "fields": {"prefab": {"prefab": "marks/quadrants"}, "at": {"x": 2, "y": 1, "z": 0}}}]}
+        {"script": "PrefabCloner", "fields": {"prefab": {"prefab": "marks/quadrants"}, "at": {"x": 2, "y": 1, "z": 0},
+                                              "countTag": "mark"}}]}
     ]}]
 })";
 
@@ -97,6 +98,8 @@ TEST(PrefabClone, AClonedPrefabHasItsTransformAndDrawsWhereItWasPlaced)
                            "(2.00, 3.00)"),
               std::string::npos)
         << run.out;
+    // The prefab and its clone carry the tag "mark": only the clone is in the scene.
+    EXPECT_NE(run.out.find("prefab cloner: 1 tagged objects"), std::string::npos) << run.out;
     // The clone's own behaviour names the clone's child, not the prefab's.
     EXPECT_NE(run.out.find("prefab cloner: the clone's cloner names the clone's child"), std::string::npos) << run.out;
     const std::vector<std::string> pngs = ListPngs(capture);

@@ -33,6 +33,13 @@ void PrefabCloner::Update()
                       int(children), double(c.x), double(c.y));
     }
     OrvexEngine::Debug::Log(System::String::FromUtf8(text));
+    // Game objects of a scene answer a tag search; the prefab, an asset, does not.
+    if (countTag && countTag->get_Length() > 0)
+    {
+        std::snprintf(text, sizeof(text), "prefab cloner: %d tagged objects",
+                      int(OrvexEngine::GameObject::FindGameObjectsWithTag(countTag)->get_Length()));
+        OrvexEngine::Debug::Log(System::String::FromUtf8(text));
+    }
     // A cloner in the prefab (one that has done its work) names a game object
     // of the prefab: the clone's own one names the clone's copy of it.
     if (Ref<PrefabCloner> inner = clone ? clone->GetComponent<PrefabCloner>() : Ref<PrefabCloner>(); inner)
@@ -56,6 +63,7 @@ ZALTRO_CLASS_NAMED(SampleScripts::PrefabCloner, "SampleScripts", "PrefabCloner",
     c.Base<OrvexEngine::NovaBehaviour>();
     c.Field("prefab", &PrefabCloner::prefab);
     c.Field("at", &PrefabCloner::at);
+    c.Field("countTag", &PrefabCloner::countTag);
     c.Field("done", &PrefabCloner::done);
     c.Method<&PrefabCloner::Update>("Update").Private();
 }
