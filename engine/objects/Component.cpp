@@ -34,6 +34,11 @@ void Component::AwakeAfterLoad(AwakeFromLoadMode mode)
     // Loading the owner awakens it, and its awakening claims this component.
     if (m_GameObject == nullptr)
         PPtrToObject(owner);
+    // An owner already being awakened (its wiring loaded this component on
+    // demand, as when a shared-assets prefab is integrated one object at a
+    // time) claims it once this awakening returns, by the loaded id: keep it.
+    if (m_GameObject == nullptr)
+        return;
     m_LoadedGameObject = 0;
 }
 

@@ -630,7 +630,11 @@ void GameObject::WireLoadedComponents()
 void GameObject::SettleLoadedActivity(bool parentActive)
 {
     m_LoadedActivityPending = false;
-    UpdateActiveCacheAndLists(m_IsActive && !m_IsDestroying && parentActive);
+    // A game object read from an assets file (a prefab's) is in no scene: it
+    // is never active in the hierarchy, so its behaviours do not run, its
+    // renderers draw nothing and a tag search does not find it. Its clones
+    // are scene objects and activate as such.
+    UpdateActiveCacheAndLists(m_IsActive && !m_IsDestroying && parentActive && !IsPersistent());
 }
 
 void GameObject::AwakeAfterLoad(AwakeFromLoadMode mode)

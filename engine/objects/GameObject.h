@@ -26,7 +26,8 @@ public:
     // keeps them.
     void WireLoadedComponents();
     bool HasLoadedActivityPending() const { return m_LoadedActivityPending; }
-    // Enters the active lists when its own flag is set and the parent is active.
+    // Enters the active lists when its own flag is set and the parent is
+    // active, unless it belongs to an assets file (a prefab's object).
     void SettleLoadedActivity(bool parentActive);
     GameObject(MemoryLabel label, ObjectCreationMode mode);
     ~GameObject() override;

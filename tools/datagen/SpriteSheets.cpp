@@ -227,6 +227,19 @@ bool ExpandSheetAsset(const JsonNode& entry, std::vector<JsonNode>& out, std::st
     texture.members.push_back({"class", Text("Texture2D", line)});
     texture.members.push_back({"name", Text(name->text, line)});
     texture.members.push_back({"art", Text(art, line)});
+    // The art is pixel art, shown with nearest-neighbour filtering; clamped,
+    // so that a frame's edge never samples its neighbour in the sheet.
+    JsonNode settings = Object(line);
+    for (const auto& [key, value] : {std::pair<const char*, double>{"m_FilterMode", 0},
+                                     {"m_Aniso", 1},
+                                     {"m_MipBias", 0},
+                                     {"m_WrapU", 1},
+                                     {"m_WrapV", 1},
+                                     {"m_WrapW", 1}})
+        settings.members.push_back({key, Num(value, line)});
+    JsonNode fields = Object(line);
+    fields.members.push_back({"m_TextureSettings", std::move(settings)});
+    texture.members.push_back({"fields", std::move(fields)});
     out.push_back(std::move(texture));
     size_t made = 0;
     for (size_t i = 0; i < chosen.size(); ++i)

@@ -763,6 +763,22 @@ void Transform::AwakeAfterLoad(AwakeFromLoadMode mode)
         LinkLoadedHierarchy();
 }
 
+// The activity of a subtree that settled as a root and then joined an
+// inactive father: none of it is active in the hierarchy.
+void Transform::SettleSubtreeInactive(Transform& root)
+{
+    std::vector<Transform*> stack{&root};
+    while (!stack.empty())
+    {
+        Transform* t = stack.back();
+        stack.pop_back();
+        if (GameObject* go = t->GetGameObjectPtr())
+            go->SettleLoadedActivity(false);
+        for (Transform* child : t->m_Children)
+            stack.push_back(child);
+    }
+}
+
 void Transform::LinkLoadedHierarchy()
 {
     if (!m_HasLoadedLinks)
@@ -798,9 +814,14 @@ void Transform::LinkLoadedHierarchy()
         for (InstanceID id : childIDs)
         {
             Transform* child = dynamic_object_cast<Transform>(PPtrToObject(id));
-            if (child == nullptr || child == node || child->m_Parent != nullptr || !child->m_HasLoadedLinks ||
+            if (child == nullptr || child == node || child->m_Parent != nullptr ||
                 child->m_LoadedFather != node->GetInstanceID() || node->IsChildOf(*child))
                 continue;
+            // A child loaded on demand by this very lookup (objects of a
+            // shared-assets file are integrated one at a time) was awakened
+            // inside it and, finding this node already linking, linked its
+            // own subtree as a root: it still joins its stored father.
+            const bool linkedAsRoot = !child->m_HasLoadedLinks;
             TransformHierarchy* old = child->m_Hierarchy;
             child->m_Parent = node;
             node->m_Children.push_back(child);
@@ -808,7 +829,10 @@ void Transform::LinkLoadedHierarchy()
             child->MoveSubtreeTo(node->m_Hierarchy, node->m_Index);
             if (old != node->m_Hierarchy && old->liveNodes == 0)
                 DeleteHierarchy(old);
-            stack.push_back(child);
+            if (!linkedAsRoot)
+                stack.push_back(child);
+            else if (GameObject* parentGO = node->GetGameObjectPtr(); parentGO && !parentGO->IsActive())
+                SettleSubtreeInactive(*child);
         }
 
         // Parents are settled before their children: the walk goes down.

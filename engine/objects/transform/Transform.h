@@ -41,7 +41,8 @@ public:
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
     // Links the hierarchy a read stored, from the topmost stored ancestor that
     // can be found down through every stored child: a child is attached only
-    // when it is a Transform not linked yet, names this parent as its father
+    // when it is a Transform without a parent yet (its own subtree may be
+    // linked already, when this walk loaded it), names this parent as its father
     // and is not an ancestor of it (so a file cannot make a cycle or give a
     // transform two parents). Attached subtrees move into the parent's block;
     // the game objects met on the way are wired and their activity settled
@@ -149,6 +150,7 @@ protected:
     bool m_NotifiesLocalPositionWrites = false;
 
 private:
+    static void SettleSubtreeInactive(Transform& root);
     void MarkSubtree(uint32_t interests);
     void MoveSubtreeTo(TransformHierarchy* target, int32_t parentIndex);
     void CopyNodeInto(TransformHierarchy* target, int32_t parentIndex);

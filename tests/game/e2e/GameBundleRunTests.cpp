@@ -1,7 +1,8 @@
 // The player on the game's bundle, as its own program: it starts on the game
 // scene, whose set-up loads the master data and a new save slot and shows the
 // money and the log's first line; a second start reads the master-data cache
-// the first one wrote.
+// the first one wrote. On a save some way into a game the yard shows its
+// built workshops and the workers at their stand points under the HUD.
 
 #include <gtest/gtest.h>
 
@@ -45,16 +46,16 @@ struct Picture
 {
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;
-    // Pixels of the canvas rectangle (pixels from the bottom left) within 40
-    // of the colour in each channel.
-    int Count(int x0, int y0, int w, int h, int r, int g, int b) const
+    // Pixels of the canvas rectangle (pixels from the bottom left) within
+    // `near` (40 unless given) of the colour in each channel.
+    int Count(int x0, int y0, int w, int h, int r, int g, int b, int near = 40) const
     {
         int n = 0;
-        for (int y = y0; y < y0 + h; ++y)
-            for (int x = x0; x < x0 + w; ++x)
+        for (int y = std::max(y0, 0); y < std::min(y0 + h, height); ++y)
+            for (int x = std::max(x0, 0); x < std::min(x0 + w, width); ++x)
             {
                 const uint8_t* p = &rgba[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4];
-                n += std::abs(p[0] - r) < 40 && std::abs(p[1] - g) < 40 && std::abs(p[2] - b) < 40;
+                n += std::abs(p[0] - r) < near && std::abs(p[1] - g) < near && std::abs(p[2] - b) < near;
             }
         return n;
     }
@@ -112,6 +113,84 @@ TEST(GameBundleRun, TheGameSceneShowsTheMoneyAndTheLogsFirstLine)
     const PlayerRun second = Player(root + "/bundle", root + "/home", root + "/captures", 5);
     ASSERT_EQ(second.exitCode, 0) << second.log;
     EXPECT_EQ(second.log.find("Building the master tables"), std::string::npos) << second.log;
+    fs::remove_all(root);
+}
+
+// Palette colours of the generated art (tools/artgen/STYLE.md).
+struct Rgb
+{
+    int r, g, b;
+};
+constexpr Rgb kInk{0x1a, 0x16, 0x24}, kBrick{0x94, 0x3a, 0x3c}, kBark{0x72, 0x4c, 0x36}, kGold{0xec, 0xc4, 0x4c},
+    kSky{0x4e, 0x8e, 0xce}, kStone{0x80, 0x80, 0x90};
+
+// The save (tests/support/game/YardSaveWriter.cpp): column 0 of every
+// category and the storehouse at level 1, the plot of column 1 at level 2,
+// members 2 and 3 at the plot and the forge of column 0. The yard
+// (data/scenes/field/Yard.json) is in design pixels, two screen pixels each,
+// with the origin at the capture's centre (667, 375): categories 0 to 3 in
+// rows at heights 72, 6, -60 and -126, their columns 0 and 1 at x -150 and
+// -62, the storehouse's column at -250 and the gate's at 212. A workshop
+// stands on its place (its pivot at the bottom middle), 64 pixels square at
+// level 1, 72 at level 2; a worker (24 x 32, the soles at its pivot) stands
+// at the slot's work spot, 28 right of and 4 below the place, half a pixel up;
+// the lead stands beside the gate with its soles at (236, 0).
+TEST(GameBundleRun, TheYardShowsTheBuiltWorkshopsAndTheWorkersAtTheirStandPoints)
+{
+    const std::string root = (fs::temp_directory_path() / ("orvex-game-yard-" + std::to_string(::getpid()))).string();
+    fs::remove_all(root);
+    fs::create_directories(root + "/captures");
+    const std::string container = root + "/home/AppGroups/group.orvex.sample";
+    fs::create_directories(container);
+    ASSERT_EQ(std::system(("'" ORVEX_YARD_SAVE_WRITER "' '" + container + "' > /dev/null").c_str()), 0);
+    ASSERT_TRUE(fs::exists(container + "/save0"));
+    fs::copy(ORVEX_GAME_BUNDLE_DIR, root + "/bundle", fs::copy_options::recursive);
+    const PlayerRun run = Player(root + "/bundle", root + "/home", root + "/captures", 60);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(run.log.find("field object spawner:"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
+    const Picture shot = LastCapture(root + "/captures");
+    ASSERT_EQ(shot.width, 1334);
+    ASSERT_EQ(shot.height, 750);
+
+    // Pixels of a colour (within 12 in each channel) in a box of the yard,
+    // given in design pixels from its lower left corner.
+    auto inYard = [&](double x0, double y0, double w, double h, const Rgb& c)
+    { return shot.Count(int(667 + 2 * x0), int(375 + 2 * y0), int(2 * w), int(2 * h), c.r, c.g, c.b, 12); };
+    const struct
+    {
+        const char* what;
+        double x, y, w, h;
+        Rgb colour;
+        int atLeast;
+    } shown[] = {
+        {"the storehouse's brick roof", -282, 72, 64, 64, kBrick, 1000},
+        {"the plot's outline", -182, 72, 64, 64, kInk, 500},
+        {"the plot's wooden fence", -182, 72, 64, 64, kBark, 1000},
+        {"the level-2 plot's ripe crops", -98, 72, 72, 72, kGold, 150},
+        {"the forge's stone walls", -182, 6, 64, 64, kStone, 2000},
+        {"the workbench's gold block", -182, -60, 64, 64, kGold, 100},
+        {"the enchanting table's crystal", -182, -126, 64, 64, kSky, 120},
+        {"the expedition gate's timber", 180, 72, 64, 64, kBark, 2000},
+        {"the expedition gate's wheels", 180, 72, 64, 64, kStone, 200},
+        {"the plot's worker: blue hat", -134, 75, 24, 24, kSky, 60},
+        {"the plot's worker: gold clothes", -134, 75, 24, 24, kGold, 60},
+        {"the forge's worker: gold clothes", -134, 9, 24, 24, kGold, 60},
+        {"the lead's outline", 224, 0, 24, 32, kInk, 100},
+    };
+    for (const auto& c : shown)
+        EXPECT_GE(inYard(c.x, c.y, c.w, c.h, c.colour), c.atLeast) << c.what;
+    // Nothing stands where nothing is built or nobody works.
+    EXPECT_LT(inYard(-94, 6, 64, 64, kInk), 20) << "column 1 of the forge's row";
+    EXPECT_LT(inYard(-94, -126, 64, 64, kInk), 20) << "column 1 of the enchanting table's row";
+    EXPECT_LT(inYard(180, 6, 40, 64, kInk), 20) << "column 1 of the gate, left of the lead";
+    EXPECT_LT(inYard(-134, -57, 24, 24, kSky) + inYard(-134, -57, 24, 24, kGold), 10) << "at the workbench";
+
+    // The menu bar at its shown position, its bar from (814, 90) to
+    // (1320, 180): the light faces (216, 204, 165) of its open buttons, at
+    // least two of the seven 62 x 62 ones, and nothing of them above the bar.
+    EXPECT_GT(shot.Count(822, 98, 490, 62, 216, 204, 165, 12), 2 * 62 * 62);
+    EXPECT_EQ(shot.Count(814, 190, 506, 60, 216, 204, 165, 12), 0);
     fs::remove_all(root);
 }
 } // namespace

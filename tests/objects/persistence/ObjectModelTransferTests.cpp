@@ -289,6 +289,10 @@ TEST_F(ObjectModelTransferTest, HierarchyWrittenToAFileLoadsThroughThePersistent
         {c, c2, a2, {}, false},
         {d, d2, nullptr, {}, true}, // its stored father does not list it
     };
+    // Read from a file of assets (as a prefab is), they keep their own flags
+    // but are in no scene, so none is active in the hierarchy: `active`
+    // below is each one's own flag.
+
     for (const Expect& e : expects)
     {
         SCOPED_TRACE(e.original->GetName());
@@ -296,7 +300,8 @@ TEST_F(ObjectModelTransferTest, HierarchyWrittenToAFileLoadsThroughThePersistent
         EXPECT_EQ(e.copy->GetTag(), e.original->GetTag());
         EXPECT_EQ(e.copy->GetLayer(), e.original->GetLayer());
         EXPECT_EQ(e.copy->IsSelfActive(), e.original->IsSelfActive());
-        EXPECT_EQ(e.copy->IsActive(), e.active);
+        EXPECT_EQ(e.copy->IsSelfActive(), e.active);
+        EXPECT_FALSE(e.copy->IsActive());
         ASSERT_EQ(e.copy->GetComponentCount(), 1u);
         Transform* t = e.copy->GetTransformPtr();
         ASSERT_NE(t, nullptr);

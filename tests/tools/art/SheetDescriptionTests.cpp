@@ -72,6 +72,14 @@ TEST_F(SheetDescriptionTest, ASheetAssetIsItsTextureAndASpritePerFrame)
     EXPECT_EQ(texture.Find("class")->text, "Texture2D");
     EXPECT_EQ(texture.Find("name")->text, "kit");
     EXPECT_EQ(texture.Find("art")->text, "sheet:" + (fs::path(m_Dir) / "kit.png").string());
+    // Pixel art: point-filtered and clamped, so a frame never samples its neighbour.
+    const JsonNode* fields = texture.Find("fields");
+    ASSERT_NE(fields, nullptr);
+    const JsonNode* settings = fields->Find("m_TextureSettings");
+    ASSERT_NE(settings, nullptr);
+    EXPECT_DOUBLE_EQ(settings->Find("m_FilterMode")->number, 0.0);
+    EXPECT_DOUBLE_EQ(settings->Find("m_WrapU")->number, 1.0);
+    EXPECT_DOUBLE_EQ(settings->Find("m_WrapV")->number, 1.0);
     EXPECT_EQ(assets.items[2].Find("name")->text, "kit:item/0");
     const JsonNode& window = assets.items[12];
     EXPECT_EQ(window.Find("class")->text, "Sprite");
