@@ -120,3 +120,46 @@ function(orvex_benchmark name)
   target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR})
   orvex_warnings(bench_${name})
 endfunction()
+
+# orvex_path_definitions(<target> NAME="value"...): definitions that carry
+# paths of this checkout or build (the source folder, a built program). A
+# path differs from one clone to the next, so a definition on the whole target
+# would make every one of its files miss the compiler cache in a new clone;
+# each goes only to the target's files that name it, found when the build is
+# configured (a file that starts naming one needs a new configure).
+function(orvex_path_definitions target)
+  get_target_property(srcs ${target} SOURCES)
+  get_target_property(src_dir ${target} SOURCE_DIR)
+  foreach(def ${ARGN})
+    string(REGEX MATCH "^[A-Za-z_][A-Za-z0-9_]*" macro "${def}")
+    foreach(src ${srcs})
+      if(NOT IS_ABSOLUTE "${src}")
+        set(src "${src_dir}/${src}")
+      endif()
+      if(NOT EXISTS "${src}" OR IS_DIRECTORY "${src}")
+        continue()
+      endif()
+      file(STRINGS "${src}" uses REGEX "${macro}" LIMIT_COUNT 1)
+      if(uses)
+        set_property(SOURCE "${src}" TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_DEFINITIONS "${def}")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# orvex_gc_stress(<suite> [ENV <VAR=value...>]): the suite again with a
+# collection every few allocations, to catch managed references kept where the
+# collector does not look. The rerun is split into shards (GoogleTest's own
+# sharding), so that a large suite's rerun spreads over the processors instead
+# of ending the test stage alone.
+set(ORVEX_GC_STRESS_SHARDS 4 CACHE STRING "Shards of each collection-stress rerun")
+function(orvex_gc_stress suite)
+  cmake_parse_arguments(A "" "" "ENV" ${ARGN})
+  math(EXPR last "${ORVEX_GC_STRESS_SHARDS} - 1")
+  foreach(i RANGE ${last})
+    add_test(NAME ${suite}_gc_stress_${i} COMMAND ${suite})
+    set_tests_properties(${suite}_gc_stress_${i} PROPERTIES
+      ENVIRONMENT "ZALTRO_GC_STRESS=5;GTEST_TOTAL_SHARDS=${ORVEX_GC_STRESS_SHARDS};GTEST_SHARD_INDEX=${i};${A_ENV}"
+      LABELS managed_stress)
+  endforeach()
+endfunction()

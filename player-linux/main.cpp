@@ -3,6 +3,7 @@
 // line; everything else goes on to the shell's main unchanged, so the
 // engine's own single-dash switches work as they stand.
 #include "Classes/main.h"
+#include "engine/platform-ios/EngineShellApi.h"
 #include "platform/audiokit/AudioKit.h"
 #include "platform/core/ExitProcess.h"
 #include "platform/core/HostConfig.h"
@@ -10,6 +11,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/host/HostOptions.h"
+#include "platform/host/KeyInput.h"
 #include "platform/services/SystemFonts.h"
 #include "platform/uikit/Application.h"
 #include "player-linux/PlayerTrace.h"
@@ -217,6 +219,11 @@ int main(int argc, char** argv)
         AudioKit::SetDefaultOutput(AudioKit::kOutputWavWriter, config.audioWav.c_str());
     else
         AudioKit::SetDefaultOutput(AudioKit::kOutputNoSound, nullptr);
+
+    // Keys of the script and the window (and the window's other mouse
+    // buttons) reach the engine's input manager as the device's do; the
+    // host's codes are the engine's.
+    plat::host::SetKeyStateSink([](int code, bool down) { EngineReportKeyState(code, down ? 1 : 0); });
 
     std::vector<char*> shellArgv;
     shellArgv.push_back(argv[0]);

@@ -10,10 +10,13 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/frameworks/FrameworkRegistry.h"
+#include "platform/host-sdl/SdlKeys.h"
 #include "platform/host/DeviceServices.h"
 #include "platform/host/FrameCapture.h"
+#include "platform/host/KeyInput.h"
 #include "platform/host/ScriptDelivery.h"
 #include "platform/host/SdlLibrary.h"
+#include "platform/host/WindowFit.h"
 #include "platform/quartzcore/DisplayLink.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Screen.h"
@@ -21,6 +24,7 @@
 
 #include <GLES3/gl3.h>
 #include <SDL.h>
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstring>
@@ -70,6 +74,18 @@ struct SdlHost::Impl
     // The same device and service stand-ins as headless, so the device
     // answers the same in both hosts.
     std::unique_ptr<DeviceServices> services;
+    // The window stays hidden until its first picture, by when the launch
+    // has turned the interface to the orientation it starts in (or half a
+    // second of ticks, for a game that draws nothing through GL).
+    bool shown = false;
+    // The size last given to the window (the view's points at the scale):
+    // the window is set again only when the view changes shape, so a size
+    // the user chose holds until then.
+    int appliedWidth = 0, appliedHeight = 0;
+    // Where the last picture went, in window coordinates, and the view's
+    // size in points then: the mouse maps through these.
+    DrawnArea drawn;
+    cg::Size viewSize;
 };
 
 SdlHost::SdlHost(const HostConfig& config) : m_Config(config), m_Impl(std::make_unique<Impl>())
@@ -135,16 +151,20 @@ bool SdlHost::open(std::string* error)
     Sdl().GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     Sdl().GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     Sdl().GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    cg::Rect b = ui::Screen::Main()->bounds();
-    int w = int(std::lround(b.size.width * m_Config.windowScale));
-    int h = int(std::lround(b.size.height * m_Config.windowScale));
-    m_Impl->window =
-        Sdl().CreateWindow("Orvex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_OPENGL);
+    const cg::Size view = viewSize();
+    const int w = std::max(1, int(std::lround(view.width * windowScale())));
+    const int h = std::max(1, int(std::lround(view.height * windowScale())));
+    m_Impl->window = Sdl().CreateWindow("Orvex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                        SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!m_Impl->window)
     {
         *error = std::string("SDL window: ") + Sdl().GetError();
         return false;
     }
+    m_Impl->appliedWidth = w;
+    m_Impl->appliedHeight = h;
+    m_Impl->drawn = {0, 0, w, h};
+    m_Impl->viewSize = view;
     m_Impl->gl = std::make_shared<SdlGlHost>(m_Impl->window);
     eagl::SetGlHost(m_Impl->gl);
     if (!m_Config.captureDir.empty() && !ns::FileManager::CreateDirectories(m_Config.captureDir))
@@ -172,8 +192,12 @@ bool SdlHost::open(std::string* error)
                 if (eagl::ReadRenderbufferPixels(rb, rw, rh, &pixels))
                     WritePng(m_Config.captureDir + name, rw, rh, pixels, true);
             }
+            fitWindow();
+            showWindow();
             // Blit into the window's framebuffer, flipping nothing: GL's origin is
-            // bottom-left in both. Bindings are restored for the caller's cache.
+            // bottom-left in both. The picture keeps its proportions, with black
+            // bars where the window's shape differs. Bindings are restored for
+            // the caller's cache.
             GLint read = 0, draw = 0;
             glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
             glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
@@ -182,9 +206,34 @@ bool SdlHost::open(std::string* error)
             glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
             glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            int dw = 0, dh = 0;
+            Sdl().GL_GetDrawableSize(window, &dw, &dh);
+            const DrawnArea area = FitPicture(dw, dh, rw, rh);
+            // The engine's scissor would clip the blit, and its colour mask
+            // the bars' clear; both are put back after.
+            const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+            glDisable(GL_SCISSOR_TEST);
+            if (area.width != dw || area.height != dh)
+            {
+                GLfloat clear[4];
+                GLboolean mask[4];
+                glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+                glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+                glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+                glClearColor(0, 0, 0, 1);
+                glClear(GL_COLOR_BUFFER_BIT);
+                glClearColor(clear[0], clear[1], clear[2], clear[3]);
+                glColorMask(mask[0], mask[1], mask[2], mask[3]);
+            }
+            const int bottom = dh - area.y - area.height;
+            glBlitFramebuffer(0, 0, rw, rh, area.x, bottom, area.x + area.width, bottom + area.height,
+                              GL_COLOR_BUFFER_BIT, GL_LINEAR);
+            if (scissor)
+                glEnable(GL_SCISSOR_TEST);
             int ww = 0, wh = 0;
-            Sdl().GL_GetDrawableSize(window, &ww, &wh);
-            glBlitFramebuffer(0, 0, rw, rh, 0, 0, ww, wh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+            Sdl().GetWindowSize(window, &ww, &wh);
+            m_Impl->drawn = FitPicture(ww, wh, rw, rh);
+            m_Impl->viewSize = viewSize();
             Sdl().GL_SwapWindow(window);
             glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw));
@@ -193,10 +242,60 @@ bool SdlHost::open(std::string* error)
     return true;
 }
 
+cg::Size SdlHost::viewSize() const
+{
+    // Touches are in the key window's points, in the orientation the
+    // interface has turned to; before there is one, the screen's.
+    if (auto window = ui::Application::Shared().keyWindow())
+    {
+        cg::Size s = window->bounds().size;
+        if (s.width > 0 && s.height > 0)
+            return s;
+    }
+    return ui::Screen::Main()->bounds().size;
+}
+
+void SdlHost::windowSize(int* width, int* height) const
+{
+    *width = *height = 0;
+    if (m_Impl->window)
+        Sdl().GetWindowSize(m_Impl->window, width, height);
+}
+
+double SdlHost::windowScale() const
+{
+    return m_Config.windowScale > 0 ? m_Config.windowScale : 1;
+}
+
+void SdlHost::fitWindow()
+{
+    const cg::Size view = viewSize();
+    const int w = std::max(1, int(std::lround(view.width * windowScale())));
+    const int h = std::max(1, int(std::lround(view.height * windowScale())));
+    if (w == m_Impl->appliedWidth && h == m_Impl->appliedHeight)
+        return;
+    Sdl().SetWindowSize(m_Impl->window, w, h);
+    m_Impl->appliedWidth = w;
+    m_Impl->appliedHeight = h;
+    // Until the next picture shows the new shape, the mouse maps to it.
+    m_Impl->drawn = {0, 0, w, h};
+    m_Impl->viewSize = view;
+}
+
+void SdlHost::showWindow()
+{
+    if (m_Impl->shown)
+        return;
+    // Centred in the shape it shows in, not the one it was made in.
+    Sdl().SetWindowPosition(m_Impl->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    Sdl().ShowWindow(m_Impl->window);
+    m_Impl->shown = true;
+}
+
 void SdlHost::pumpEvents()
 {
     ui::Application& app = ui::Application::Shared();
-    double scale = m_Config.windowScale > 0 ? m_Config.windowScale : 1;
+    auto toView = [this](int x, int y) { return WindowPointToView(x, y, m_Impl->drawn, m_Impl->viewSize); };
     SDL_Event e;
     while (Sdl().PollEvent(&e))
     {
@@ -210,21 +309,37 @@ void SdlHost::pumpEvents()
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT && !m_Down)
             {
+                // A press on the bars beside the picture touches nothing.
+                const cg::Point p = toView(e.button.x, e.button.y);
+                if (p.x < 0 || p.y < 0 || p.x >= m_Impl->viewSize.width || p.y >= m_Impl->viewSize.height)
+                    break;
                 m_Down = true;
                 ++m_Touches;
-                app.handleTouch(0, ui::TouchPhase::Began, {e.button.x / scale, e.button.y / scale});
+                app.handleTouch(0, ui::TouchPhase::Began, p);
             }
+            else if (e.button.button == SDL_BUTTON_RIGHT || e.button.button == SDL_BUTTON_MIDDLE)
+                ReportKeyState(kMouseButtonKeyBase + (e.button.button == SDL_BUTTON_RIGHT ? 1 : 2), true);
             break;
         case SDL_MOUSEMOTION:
             if (m_Down)
-                app.handleTouch(0, ui::TouchPhase::Moved, {e.motion.x / scale, e.motion.y / scale});
+                app.handleTouch(0, ui::TouchPhase::Moved, toView(e.motion.x, e.motion.y));
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.button == SDL_BUTTON_LEFT && m_Down)
             {
                 m_Down = false;
-                app.handleTouch(0, ui::TouchPhase::Ended, {e.button.x / scale, e.button.y / scale});
+                app.handleTouch(0, ui::TouchPhase::Ended, toView(e.button.x, e.button.y));
             }
+            else if (e.button.button == SDL_BUTTON_RIGHT || e.button.button == SDL_BUTTON_MIDDLE)
+                ReportKeyState(kMouseButtonKeyBase + (e.button.button == SDL_BUTTON_RIGHT ? 1 : 2), false);
+            break;
+        case SDL_KEYDOWN:
+            // Held keys repeat; the engine wants the press once.
+            if (!e.key.repeat)
+                ReportKeyState(KeyCodeForSdl(e.key.keysym.sym), true);
+            break;
+        case SDL_KEYUP:
+            ReportKeyState(KeyCodeForSdl(e.key.keysym.sym), false);
             break;
         default:
             break;
@@ -264,6 +379,10 @@ int SdlHost::run()
         if (auto window = app.keyWindow())
             window->layoutIfNeeded();
         loop.refresh();
+        // A rotation or a change of the screen turns the window with the view.
+        fitWindow();
+        if (m_Tick >= 30)
+            showWindow();
         if (ca::DisplayLink::TotalFires() != before || ca::DisplayLink::ActiveCount() == 0)
         {
             ++m_Tick;

@@ -1,10 +1,17 @@
 #pragma once
 // Drives the application in an SDL2 window: the real monotonic clock, a
-// refresh every 1/60 s of wall time, the left mouse button as touch 0 (in
-// points), window close as terminate, and presented renderbuffers blitted to
-// the window and swapped; --script events are delivered per display-link
-// tick as headless; with --trace, one JSON line per display-link tick. GL contexts are SDL's, sharing with each other.
+// refresh every 1/60 s of wall time, the left mouse button as touch 0 (in the
+// key window's points, through where the picture shows), the right and
+// middle buttons as mouse buttons 1 and 2 and the keyboard's keys through the
+// key sink, window close as terminate, and presented renderbuffers blitted to
+// the window with their proportions kept and swapped. The window takes the
+// shape of the key window's view at --window's scale, and turns with it when
+// the interface rotates or the screen changes; it shows from the first
+// picture. --script events are delivered per display-link tick as headless;
+// with --trace, one JSON line per display-link tick. GL contexts are SDL's,
+// sharing with each other.
 #include "platform/core/HostConfig.h"
+#include "platform/coregraphics/Geometry.h"
 #include "platform/host/InputScript.h"
 
 #include <cstdint>
@@ -31,12 +38,21 @@ public:
     int64_t tick() const { return m_Tick; }
     int64_t presents() const { return m_Presents; }
     int64_t touches() const { return m_Touches; }
+    // The window's size as SDL has it (0 x 0 before open).
+    void windowSize(int* width, int* height) const;
     // Extra JSON members (without braces) appended to each trace line.
     void setTraceExtra(std::function<std::string()> extra) { m_TraceExtra = std::move(extra); }
 
 private:
     void pumpEvents();
     void writeTrace();
+    // The key window's size in points (the screen's before there is one).
+    cg::Size viewSize() const;
+    double windowScale() const;
+    // Gives the window the view's shape at the scale when that changed.
+    void fitWindow();
+    // Shows the window, centred, the first time.
+    void showWindow();
     struct Impl;
     HostConfig m_Config;
     std::unique_ptr<Impl> m_Impl;

@@ -48,7 +48,7 @@ std::string HelpText()
            "  --bundle=DIR          application bundle (Info.plist, Data/)\n"
            "  --home=DIR            sandbox home (Documents, Library, ...)\n"
            "  --headless            virtual 60 Hz clock, no window (default without a display)\n"
-           "  --window[=SCALE]      SDL window, real clock, mouse as touch 0\n"
+           "  --window[=SCALE]      SDL window in the view's shape, real clock, mouse as touch 0, keys\n"
            "  --gl=egl|none         headless GL: EGL surfaceless, or no GL at all\n"
            "  --device=MODEL        device profile, e.g. iPhone9,1\n"
            "  --system-version=V    override the profile's system version\n"

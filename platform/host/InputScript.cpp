@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/host/KeyInput.h"
 #include "platform/sensors/Controller.h"
 #include "platform/uikit/Toolbar.h"
 
@@ -297,6 +298,32 @@ bool InputScript::parse(const std::string& text, std::string* error)
             device.push_back(std::move(d));
             continue;
         }
+        else if (verb == "key" && args >= 1 && (w[2] == "down" || w[2] == "up" || w[2] == "press"))
+        {
+            if (args != 2)
+                return fail("key " + w[2] + " needs one key name or code");
+            // A key's name first ("1" is the key marked 1), else its code.
+            int code = KeyCodeFromName(w[3]);
+            int64_t number = 0;
+            if (code == 0 && ToInt(w[3], 1, kKeyCodeCount - 1, &number) && !KeyNameOf(int(number)).empty())
+                code = int(number);
+            if (code == 0)
+                return fail("unknown key \"" + w[3] + "\"");
+            e.finger = code;
+            e.kind = w[2] == "up" ? K::KeyStateUp : K::KeyStateDown;
+            if (w[2] == "press")
+            {
+                if (e.tick >= kMaxTick)
+                    return fail("key press needs a tick before the last");
+                ScriptEvent up = e;
+                up.kind = K::KeyStateUp;
+                ++up.tick;
+                events.push_back(std::move(e));
+                events.push_back(std::move(up));
+                continue;
+            }
+            ok = true;
+        }
         else if (verb == "key")
         {
             if (args == 2 && w[2] == "type")
@@ -316,7 +343,7 @@ bool InputScript::parse(const std::string& text, std::string* error)
                 ok = true;
             }
             else
-                return fail("key needs type \"text\", backspace or done");
+                return fail("key needs type \"text\", backspace, done, down, up or press");
         }
         else
             return fail("unknown event \"" + verb + "\"");

@@ -9,6 +9,9 @@
 //   10 screen connect 1920x1080 | screen disconnect 1
 //   11 key type "abc" | key backspace | key done
 //   11 key toolbar done|cancel  | key frame X Y W H    (keyboard bar item; keyboard moved)
+//   11 key down escape | key up "left shift" | key press a | key press 27
+//                               (a hardware key by its name or code; press is
+//                               down in that tick, up in the next)
 //   12 accel X Y Z | gyro X Y Z | gravity X Y Z | useraccel X Y Z | attitude X Y Z W
 //   12 pad connect 0 extended[+motion] | pad disconnect 0
 //   12 pad 0 button A 1 | pad 0 axis leftx 0.5 | pad 0 pause
@@ -42,10 +45,12 @@ struct ScriptEvent
         KeyType,
         KeyBackspace,
         KeyDone,
+        KeyStateDown,
+        KeyStateUp,
     };
     int64_t tick = 0;
     Kind kind = Kind::Resign;
-    int finger = 0;      // touches; orientation for Rotate; index for ScreenDisconnect
+    int finger = 0;      // touches; orientation for Rotate; index for ScreenDisconnect; key code
     double x = 0, y = 0; // touches; pixel size for ScreenConnect
     std::string text;    // KeyType
     int line = 0;

@@ -1,5 +1,6 @@
 #include "platform/host/ScriptDelivery.h"
 
+#include "platform/host/KeyInput.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Screen.h"
 #include "platform/uikit/TextField.h"
@@ -59,6 +60,12 @@ void DeliverScriptEvent(const ScriptEvent& e)
         break;
     case K::KeyDone:
         ui::Keyboard::Return();
+        break;
+    case K::KeyStateDown:
+        ReportKeyState(e.finger, true);
+        break;
+    case K::KeyStateUp:
+        ReportKeyState(e.finger, false);
         break;
     }
 }

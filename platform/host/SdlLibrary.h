@@ -23,6 +23,10 @@ namespace plat::host
     X(PollEvent)                                                                                                       \
     X(CreateWindow)                                                                                                    \
     X(DestroyWindow)                                                                                                   \
+    X(GetWindowSize)                                                                                                   \
+    X(SetWindowSize)                                                                                                   \
+    X(SetWindowPosition)                                                                                               \
+    X(ShowWindow)                                                                                                      \
     X(GL_SetAttribute)                                                                                                 \
     X(GL_CreateContext)                                                                                                \
     X(GL_DeleteContext)                                                                                                \

@@ -2,6 +2,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/host-sdl/SdlHost.h"
+#include "platform/host-sdl/SdlKeys.h"
 #include "platform/host/FrameCapture.h"
 #include "platform/quartzcore/DisplayLink.h"
 #include "platform/quartzcore/Layer.h"
@@ -146,6 +147,7 @@ TEST(SdlHost, OffscreenWindowRunsFramesTakesAClickAndCaptures)
     int64_t presents = 0, touches = 0;
     size_t pads = 0;
     float buttonA = 0;
+    int windowWidth = 0, windowHeight = 0;
     {
         host::SdlHost host(cfg);
         std::string error;
@@ -158,6 +160,7 @@ TEST(SdlHost, OffscreenWindowRunsFramesTakesAClickAndCaptures)
         ui::SetApplicationRunner(nullptr);
         presents = host.presents();
         touches = host.touches();
+        host.windowSize(&windowWidth, &windowHeight);
         auto controllers = sensors::Controller::controllers();
         pads = controllers.size();
         if (!controllers.empty() && controllers[0]->extendedGamepad())
@@ -173,9 +176,71 @@ TEST(SdlHost, OffscreenWindowRunsFramesTakesAClickAndCaptures)
     EXPECT_EQ(smoke.touches, 1);
     EXPECT_EQ(pads, 1u);
     EXPECT_EQ(buttonA, 1.0f);
+    // The window has the portrait view's shape.
+    EXPECT_EQ(windowWidth, 320);
+    EXPECT_EQ(windowHeight, 480);
     int w = 0, h = 0;
     std::vector<uint8_t> px;
     ASSERT_TRUE(host::ReadPng(cfg.captureDir + "/frame-000001.png", &w, &h, &px));
     EXPECT_EQ(w, 320); // GL-backed views default to a contents scale of 1
     EXPECT_EQ(px[2], 255);
+}
+
+TEST(SdlHost, TheWindowTurnsWithTheInterface)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    ui::RegisterDelegateClass<SmokeDelegate>("SmokeController"); // once for the suite
+    TempDir dir;
+    HostConfig cfg;
+    cfg.kind = HostKind::Windowed;
+    cfg.home = dir.path;
+    cfg.bundle = dir.path;
+    ASSERT_TRUE(DeviceProfile::Named("iPhone3,1", &cfg.device));
+    cfg.frames = 6;
+    cfg.windowScale = 1.5;
+    // The device turns to landscape (left) in the third tick.
+    cfg.script = dir.path + "/script.txt";
+    {
+        FILE* f = std::fopen(cfg.script.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("3 rotate 3\n", f);
+        std::fclose(f);
+    }
+    Smoke smoke;
+    g_Smoke = &smoke;
+    int opened[2] = {0, 0}, turned[2] = {0, 0};
+    {
+        host::SdlHost host(cfg);
+        std::string error;
+        ASSERT_TRUE(host.open(&error)) << error;
+        host.windowSize(&opened[0], &opened[1]);
+        ui::SetApplicationRunner([&] { return host.run(); });
+        EXPECT_EQ(ui::UIApplicationMain(0, nullptr, nullptr, "SmokeController"), 0);
+        ui::SetApplicationRunner(nullptr);
+        host.windowSize(&turned[0], &turned[1]);
+        smoke.window.reset();
+        smoke.link.reset();
+        ui::Application::Shared().reset();
+    }
+    g_Smoke = nullptr;
+    // 320 x 480 points at 1.5, then the same turned on its side.
+    EXPECT_EQ(opened[0], 480);
+    EXPECT_EQ(opened[1], 720);
+    EXPECT_EQ(turned[0], 720);
+    EXPECT_EQ(turned[1], 480);
+}
+
+TEST(SdlKeys, SymbolsBecomeTheEnginesKeyCodes)
+{
+    const std::pair<SDL_Keycode, int> keys[] = {
+        {SDLK_a, 97},        {SDLK_z, 122},       {SDLK_1, 49},       {SDLK_ESCAPE, 27},    {SDLK_RETURN, 13},
+        {SDLK_SPACE, 32},    {SDLK_BACKSPACE, 8}, {SDLK_DELETE, 127}, {SDLK_UP, 273},       {SDLK_LEFT, 276},
+        {SDLK_F1, 282},      {SDLK_F15, 296},     {SDLK_KP_0, 256},   {SDLK_KP_ENTER, 271}, {SDLK_LSHIFT, 304},
+        {SDLK_RCTRL, 305},   {SDLK_LALT, 308},    {SDLK_LGUI, 311},   {SDLK_PAUSE, 19},     {SDLK_PAGEDOWN, 281},
+        {SDLK_AUDIOPLAY, 0}, {SDLK_F24, 0},       {SDLK_UNKNOWN, 0},
+    };
+    for (const auto& [sym, code] : keys)
+        EXPECT_EQ(host::KeyCodeForSdl(sym), code) << SDL_GetKeyName(sym);
 }

@@ -9,6 +9,9 @@
 #include "platform/host/HeadlessHost.h"
 #include "platform/host/HostOptions.h"
 #include "platform/host/InputScript.h"
+#include "platform/host/KeyInput.h"
+#include "platform/host/ScriptDelivery.h"
+#include "platform/host/WindowFit.h"
 #include "platform/mtl/CommandQueue.h"
 #include "platform/mtl/Device.h"
 #include "platform/mtl/Drawable.h"
@@ -306,6 +309,156 @@ RunResult RunScripted(const TempDir& dir, const std::string& tag)
     return r;
 }
 } // namespace
+
+TEST(InputScript, KeyLinesNameKeysByTheEnginesNamesOrCodes)
+{
+    InputScript s;
+    std::string error;
+    ASSERT_TRUE(s.parse("3 key down escape\n"
+                        "4 key up \"left shift\"\n"
+                        "5 key press a\n"
+                        "7 key press 27   # escape by its code\n"
+                        "9 key press 1    # the key marked 1 (code 49), not code 1\n"
+                        "10 key down \"mouse 1\"\n"
+                        "11 key press f12\n",
+                        &error))
+        << error;
+    using K = ScriptEvent::Kind;
+    struct Want
+    {
+        int64_t tick;
+        K kind;
+        int code;
+    };
+    // A press goes down in its tick and up in the next.
+    const Want want[] = {{3, K::KeyStateDown, 27},   {4, K::KeyStateUp, 304},  {5, K::KeyStateDown, 97},
+                         {6, K::KeyStateUp, 97},     {7, K::KeyStateDown, 27}, {8, K::KeyStateUp, 27},
+                         {9, K::KeyStateDown, 49},   {10, K::KeyStateUp, 49},  {10, K::KeyStateDown, 324},
+                         {11, K::KeyStateDown, 293}, {12, K::KeyStateUp, 293}};
+    ASSERT_EQ(s.events().size(), std::size(want));
+    for (size_t i = 0; i < std::size(want); ++i)
+    {
+        EXPECT_EQ(s.events()[i].tick, want[i].tick) << i;
+        EXPECT_EQ(s.events()[i].kind, want[i].kind) << i;
+        EXPECT_EQ(s.events()[i].finger, want[i].code) << i;
+    }
+
+    const std::pair<const char*, const char*> bad[] = {
+        {"1 key down", "line 1: key down needs one key name or code"},
+        {"1 key up a b", "line 1: key up needs one key name or code"},
+        {"1 key press nokey", "line 1: unknown key \"nokey\""},
+        {"1 key press A", "line 1: unknown key \"A\""}, // names are lower case
+        {"1 key press 37", "line 1: unknown key"},      // codes without a key
+        {"1 key press 298", "line 1: unknown key"},
+        {"1 key press 670", "line 1: unknown key"},
+        {"1 key press -27", "line 1: unknown key"},
+        {"1099511627776 key press a", "line 1: key press needs a tick before the last"},
+        {"1 key hold a", "line 1: key needs type"},
+    };
+    for (const auto& [text, why] : bad)
+    {
+        InputScript t;
+        std::string got;
+        EXPECT_FALSE(t.parse(text, &got)) << text;
+        EXPECT_EQ(got.rfind(why, 0), 0u) << text << " gave " << got;
+    }
+}
+
+TEST(KeyInput, NamesAndCodesFollowTheEnginesTable)
+{
+    const std::pair<int, const char*> named[] = {
+        {8, "backspace"},
+        {13, "return"},
+        {27, "escape"},
+        {32, "space"},
+        {49, "1"},
+        {91, "["},
+        {97, "a"},
+        {122, "z"},
+        {127, "delete"},
+        {160, "world 0"},
+        {256, "[0]"},
+        {271, "enter"},
+        {273, "up"},
+        {281, "page down"},
+        {282, "f1"},
+        {296, "f15"},
+        {304, "left shift"},
+        {322, "undo"},
+        {323, "mouse 0"},
+        {329, "mouse 6"},
+        {330, "joystick button 0"},
+        {350, "joystick 1 button 0"},
+        {669, "joystick 16 button 19"},
+    };
+    for (const auto& [code, name] : named)
+    {
+        EXPECT_EQ(host::KeyNameOf(code), name) << code;
+        EXPECT_EQ(host::KeyCodeFromName(name), code) << name;
+    }
+    // Codes without a key: none, control characters, '%', capitals, the
+    // gaps of the table and codes past it.
+    for (int code : {-1, 0, 1, 7, 37, 65, 90, 128, 159, 297, 299, 670})
+        EXPECT_EQ(host::KeyNameOf(code), "") << code;
+    for (const char* name : {"", "Escape", "A", "shift", "mouse", "f16", "mouse 7"})
+        EXPECT_EQ(host::KeyCodeFromName(name), 0) << name;
+}
+
+TEST(KeyInput, ScriptKeysReachTheSinkAndStrayCodesDoNot)
+{
+    std::vector<std::pair<int, bool>> seen;
+    host::SetKeyStateSink([&](int code, bool down) { seen.push_back({code, down}); });
+    ScriptEvent e;
+    e.kind = ScriptEvent::Kind::KeyStateDown;
+    e.finger = 27;
+    DeliverScriptEvent(e);
+    e.kind = ScriptEvent::Kind::KeyStateUp;
+    DeliverScriptEvent(e);
+    host::ReportKeyState(0, true);
+    host::ReportKeyState(670, true);
+    host::ReportKeyState(324, true);
+    host::SetKeyStateSink(nullptr);
+    host::ReportKeyState(27, true); // no sink: nowhere, and no crash
+    EXPECT_EQ(seen, (std::vector<std::pair<int, bool>>{{27, true}, {27, false}, {324, true}}));
+}
+
+TEST(WindowFit, ThePictureKeepsItsProportionsAndPointsMapThroughIt)
+{
+    struct Case
+    {
+        int areaW, areaH, picW, picH;
+        host::DrawnArea want;
+    };
+    const Case cases[] = {
+        // The window in the view's shape: the picture fills it.
+        {667, 375, 1334, 750, {0, 0, 667, 375}},
+        // 1001 x 563 at scale 1.5: 1001 * 750 / 1334 = 562.78 -> 563 high.
+        {1001, 563, 1334, 750, {0, 0, 1001, 563}},
+        // A landscape picture in a portrait window: 375 * 750 / 1334 =
+        // 210.8 -> 211 high, (667 - 211) / 2 = 228 from the top.
+        {375, 667, 1334, 750, {0, 228, 375, 211}},
+        // A window wider than the picture: 300 * 1334 / 750 = 533.6 -> 534
+        // wide, (800 - 534) / 2 = 133 from the left.
+        {800, 300, 1334, 750, {133, 0, 534, 300}},
+        {0, 300, 1334, 750, {}},
+        {800, 300, 0, 750, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(host::FitPicture(c.areaW, c.areaH, c.picW, c.picH), c.want)
+            << c.areaW << "x" << c.areaH << " for " << c.picW << "x" << c.picH;
+
+    // The middle of a bar-framed picture is the middle of the view.
+    cg::Point p = host::WindowPointToView(187.5, 333.5, {0, 228, 375, 211}, {667, 375});
+    EXPECT_DOUBLE_EQ(p.x, 333.5);
+    EXPECT_DOUBLE_EQ(p.y, 187.5);
+    // At scale 1.5: (150, 82.5) is (150 * 667 / 1001, 82.5 * 375 / 563).
+    p = host::WindowPointToView(150, 82.5, {0, 0, 1001, 563}, {667, 375});
+    EXPECT_NEAR(p.x, 99.950, 1e-3);
+    EXPECT_NEAR(p.y, 54.951, 1e-3);
+    // On a bar: outside the view.
+    p = host::WindowPointToView(10, 100, {0, 228, 375, 211}, {667, 375});
+    EXPECT_LT(p.y, 0);
+}
 
 TEST(InputScript, ParsesDeviceLinesApartFromApplicationEvents)
 {

@@ -44,7 +44,11 @@ protected:
     void SetUp() override
     {
         // This suite's screen answers what each test sets; the call sites
-        // look the answers up again before and after.
+        // look the answers up again before and after. The calls it replaces
+        // are put back afterwards: later suites of this process (the drag
+        // threshold follows the screen's dots per inch) must see the real ones.
+        for (int i = 0; i < 3; ++i)
+            m_Replaced[i] = zaltro::ResolveInternalCall(kScreenCalls[i]);
         zaltro::AddInternalCall("OrvexEngine.Screen::get_width", reinterpret_cast<void*>(&ScreenWidth));
         zaltro::AddInternalCall("OrvexEngine.Screen::get_height", reinterpret_cast<void*>(&ScreenHeight));
         zaltro::AddInternalCall("OrvexEngine.Screen::get_dpi", reinterpret_cast<void*>(&ScreenDpi));
@@ -58,8 +62,13 @@ protected:
     void TearDown() override
     {
         DestroyObjectWithChecks(m_Root);
+        for (int i = 0; i < 3; ++i)
+            zaltro::AddInternalCall(kScreenCalls[i], m_Replaced[i]);
         ResetSlots();
     }
+    static constexpr const char* kScreenCalls[3] = {"OrvexEngine.Screen::get_width", "OrvexEngine.Screen::get_height",
+                                                    "OrvexEngine.Screen::get_dpi"};
+    void* m_Replaced[3] = {};
     static void ResetSlots()
     {
         WidthCall::slot.store(nullptr);
