@@ -131,6 +131,9 @@ class BattleController final : public OrvexEngine::NovaBehaviour
     // ---- coroutines: the turn loop and its position sequences (BattleTurnLoop.cpp)
     zaltro::Iterator TurnLoopRoutine();
     zaltro::Iterator ResultFlagRoutine();
+    zaltro::Iterator GatherRoutineA();
+    zaltro::Iterator GatherRoutineB();
+    zaltro::Iterator GatherRoutine(bool kindA);
     zaltro::Iterator GatherRoutineC();
     zaltro::Iterator HazardSlotRoutine();
     zaltro::Iterator ReturnRoutine();
@@ -162,6 +165,8 @@ class BattleController final : public OrvexEngine::NovaBehaviour
     static constexpr const char* kTagGatherC = "GatherPointC";
     static constexpr const char* kTagHazardSlot = "HazardSlot";
     static constexpr const char* kItemSeparator = " ";
+    static constexpr const char* kGainSeparator = "+";
+    static constexpr const char* kGainClose = " ";
     static constexpr const char* kQuoteOpen = "\"";
     static constexpr const char* kQuoteClose = "\"";
     static constexpr const char* kRunCountError = "The area's save row is damaged: the run was not counted.";

@@ -299,6 +299,8 @@ ZALTRO_CLASS(BattleController, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Method<&T::HideSlotButtons>("HideSlotButtons");
     c.Method<&T::TurnLoopRoutine>("TurnLoopRoutine");
     c.Method<&T::ResultFlagRoutine>("ResultFlagRoutine");
+    c.Method<&T::GatherRoutineA>("GatherRoutineA");
+    c.Method<&T::GatherRoutineB>("GatherRoutineB");
     c.Method<&T::GatherRoutineC>("GatherRoutineC");
     c.Method<&T::HazardSlotRoutine>("HazardSlotRoutine");
     c.Method<&T::ReturnRoutine>("ReturnRoutine");

@@ -3,6 +3,7 @@
 // its rounds; the walk back out of a stopped run; the restart request of
 // automatic repetition; the status announcement the action routines share.
 
+#include "System/Number.h"
 #include "audio/Audio.h"
 #include "core/app/Application.h"
 #include "core/coroutines/YieldInstruction.h"
@@ -76,7 +77,11 @@ zaltro::Iterator BattleController::TurnLoopRoutine()
     if (Ref<GameObject> object = CurrentPositionObject(); Object::IsAlive(object))
     {
         Ref<String> tag = object->get_tag();
-        if (String::Equals(tag, String::FromUtf8(kTagGatherC)))
+        if (String::Equals(tag, String::FromUtf8(kTagGatherA)))
+            co_yield Run(GatherRoutineA());
+        else if (String::Equals(tag, String::FromUtf8(kTagGatherB)))
+            co_yield Run(GatherRoutineB());
+        else if (String::Equals(tag, String::FromUtf8(kTagGatherC)))
             co_yield Run(GatherRoutineC());
         else if (String::Equals(tag, String::FromUtf8(kTagHazardSlot)))
             co_yield Run(HazardSlotRoutine());
@@ -103,6 +108,78 @@ zaltro::Iterator BattleController::GatherRoutineC()
     PlayEffect(7);
     RollGathering(String::FromUtf8(kTagGatherC));
     co_yield zaltro::New<WaitForSeconds>(1.0f);
+}
+
+zaltro::Iterator BattleController::GatherRoutineA()
+{
+    return GatherRoutine(true);
+}
+
+zaltro::Iterator BattleController::GatherRoutineB()
+{
+    return GatherRoutine(false);
+}
+
+// The two gathering points differ in their message, tool, sound and tag only.
+zaltro::Iterator BattleController::GatherRoutine(bool kindA)
+{
+    if (stopRequested)
+    {
+        StopAllCoroutines();
+        Run(ReturnRoutine());
+        co_return;
+    }
+    co_yield Run(MessageRoutine(String::Concat(player->displayName, Text(67), Text(kindA ? 78 : 79))));
+    int32_t tool;
+    if (kindA)
+        tool = slotItemCode == 738 || slotItemCode == 739 ? slotItemCode : 737;
+    else
+        tool = slotItemCode == 741 || slotItemCode == 742 ? slotItemCode : 740;
+    Ref<GameObject> point = CurrentPositionObject();
+    Ref<SpriteSetter> setter = point->GetComponent<SpriteSetter>();
+    const int32_t frames = setter->sprites == nullptr ? 0 : setter->sprites->Count();
+    for (int32_t frame = 0; frame < frames - 1; ++frame)
+    {
+        co_yield zaltro::New<WaitForSeconds>(0.5f);
+        for (int32_t strikes = 0; strikes <= 2;)
+        {
+            Ref<GameObject> hand = playerAnimator->propRightA;
+            if (Ref<WeaponGlow> glow = hand->GetComponent<WeaponGlow>(); glow != nullptr)
+                glow->set_enabled(false);
+            if (Ref<SwingEffect> swing = hand->GetComponent<SwingEffect>(); swing != nullptr)
+                swing->slideMode = false;
+            playerAnimator->PlayAction(true, false, true, (*GameState::assets->itemSprites)[tool], 0.4f);
+            co_yield zaltro::New<WaitForSeconds>(0.2f);
+            Ref<GameObject> sound = zaltro::Cast<GameObject>(
+                OrvexEngine::InstantiateAt((*GameState::assets->soundObjects)[kindA ? 3 : 4],
+                                           playerObject->get_transform()->get_position(), Quaternion::get_identity()));
+            spawnedObjects->Add(sound);
+            GameSystem::PlaySoundWhenFlagged(sound->GetComponent<OrvexEngine::AudioSource>());
+            if (Ref<BounceEffect> bounce = point->GetComponent<BounceEffect>(); bounce != nullptr)
+                bounce->Shake(3, 0.03f);
+            ++strikes;
+            co_yield zaltro::New<WaitForSeconds>(0.5f);
+        }
+        setter->ShowNext();
+    }
+    if (player->HasTrait(267))
+    {
+        int32_t gains[5] = {0, 0, 0, 0, 0};
+        for (int32_t i = 0; i < 25; ++i)
+        {
+            const int32_t s = Random::RangeInteger(1, 6);
+            ++(*player->stats)[s];
+            ++gains[s - 1];
+        }
+        Ref<String> text = String::FromUtf8("");
+        for (int32_t i = 0; i < 5; ++i)
+            if (gains[i] > 0)
+                text = String::Concat(String::Concat(text, Text(315 + i), String::FromUtf8(kGainSeparator)),
+                                      System::Int32::ToString(gains[i]), String::FromUtf8(kGainClose));
+        co_yield Run(MessageRoutine(String::Concat(player->displayName, Text(121), text)));
+    }
+    RollGathering(String::FromUtf8(kindA ? kTagGatherA : kTagGatherB));
+    co_yield zaltro::New<WaitForSeconds>(0.5f);
 }
 
 zaltro::Iterator BattleController::HazardSlotRoutine()
