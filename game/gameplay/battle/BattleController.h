@@ -15,10 +15,15 @@
 //   BattleCombat.cpp     action choice, hit roll and action motions
 //   BattleTurnLoop.cpp   the turn loop, its position sequences, the return
 //   BattlePresenter.cpp  message line, sparks, misses, trait announcements
+//   BattleDuel.cpp       the encounter, the duel rounds, the enemy's defeat
+//   BattleAction.cpp     one battler's action and the lane's consumables
+//   BattleHitPoints.cpp  HP changes, damage, heal, revival, regeneration
+//   BattlePhysical.cpp   normal attacks, counter-attacks, a landed strike
 // Engine messages: Update runs `FrameUpdate`.
 
 #include "System/Collections/Generic/List.h"
 #include "core/coroutines/Coroutine.h"
+#include "core/math/Color.h"
 #include "core/math/Vector.h"
 #include "core/objects/Component.h"
 #include "core/objects/GameObject.h"
@@ -146,6 +151,40 @@ class BattleController final : public OrvexEngine::NovaBehaviour
     zaltro::Iterator MissRoutine(Ref<GameObject> target, Ref<String> attackerName);
     zaltro::Iterator TraitAnnounceRoutine(int32_t traitId, Ref<BattlerData> battler, Ref<GameObject> target);
 
+    // ---- coroutines: the duel (BattleDuel.cpp)
+    zaltro::Iterator EncounterRoutine();
+    zaltro::Iterator DuelRoundRoutine();
+    zaltro::Iterator EnemyDefeatedRoutine();
+    bool MemberActsFirst(int32_t memberAction, int32_t enemyAction);
+    int32_t CurrentUnitId();
+
+    // ---- coroutines: an action (BattleAction.cpp)
+    zaltro::Iterator ActionRoutine(bool playerSide, int32_t actionId, bool counter);
+    zaltro::Iterator UseItemRoutine(int32_t effect);
+    bool ItemConditionHolds(int32_t item);
+    void RestartStatusBlink();
+
+    // ---- coroutines: HP, damage and heal (BattleHitPoints.cpp)
+    zaltro::Iterator HpChangeRoutine(Ref<BattlerData> battler, int32_t delta, Ref<GameObject> target);
+    zaltro::Iterator SimpleDamageRoutine(Ref<GameObject> target, Ref<BattlerData> attacker, Ref<BattlerData> defender,
+                                         bool critical, int32_t damage);
+    zaltro::Iterator DamageRoutine(Ref<GameObject> target, Ref<BattlerData> attacker, Ref<BattlerData> defender,
+                                   bool critical, int32_t damage, bool noReversal);
+    zaltro::Iterator HealRoutine(Ref<GameObject> target, Ref<BattlerData> battler, int32_t amount, bool noReversal);
+    zaltro::Iterator ReviveRoutine(Ref<BattlerData> battler, Ref<GameObject> target);
+    zaltro::Iterator RegenerationRoutine(Ref<BattlerData> battler, Ref<GameObject> target);
+    Ref<String> DamageLine(Ref<BattlerData> attacker, Ref<BattlerData> target, bool critical, int32_t damage);
+    void ShowNumber(Ref<GameObject> target, int32_t amount, float rise, float rest, int32_t fontSize,
+                    OrvexEngine::Color outline);
+    // Effect prefab `effect` as a pop-up 15 units above the target.
+    void SpawnEffectAt(int32_t effect, Ref<GameObject> target);
+
+    // ---- coroutines: physical strikes (BattlePhysical.cpp)
+    zaltro::Iterator PhysicalAttackRoutine(bool playerSide, bool critical, bool selfTarget, bool counter);
+    zaltro::Iterator CounterAttackRoutine(bool playerSide);
+    zaltro::Iterator PhysicalHitRoutine(bool playerSide, bool selfTarget, int32_t damage, bool critical, bool counter);
+    bool HandUsable(int32_t hand);
+
     // ---- shared small steps
     // Starts the routine on this controller; yield the handle to wait for it.
     Ref<OrvexEngine::Coroutine> Run(const zaltro::Iterator& routine);
@@ -166,6 +205,10 @@ class BattleController final : public OrvexEngine::NovaBehaviour
     static constexpr const char* kTagHazardSlot = "HazardSlot";
     static constexpr const char* kItemSeparator = " ";
     static constexpr const char* kGainSeparator = "+";
+    static constexpr const char* kLineEnd = "!";
+    static constexpr const char* kLineBreak = "\n";
+    static constexpr const char* kAmountUnit = " ";
+    static constexpr const char* kHealClose = "";
     static constexpr const char* kGainClose = " ";
     static constexpr const char* kQuoteOpen = "\"";
     static constexpr const char* kQuoteClose = "\"";

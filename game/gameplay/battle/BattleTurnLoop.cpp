@@ -77,7 +77,9 @@ zaltro::Iterator BattleController::TurnLoopRoutine()
     if (Ref<GameObject> object = CurrentPositionObject(); Object::IsAlive(object))
     {
         Ref<String> tag = object->get_tag();
-        if (String::Equals(tag, String::FromUtf8(kTagGatherA)))
+        if (String::Equals(tag, String::FromUtf8(kTagEnemySlot)))
+            co_yield Run(EncounterRoutine());
+        else if (String::Equals(tag, String::FromUtf8(kTagGatherA)))
             co_yield Run(GatherRoutineA());
         else if (String::Equals(tag, String::FromUtf8(kTagGatherB)))
             co_yield Run(GatherRoutineB());
