@@ -161,8 +161,8 @@ zaltro::Iterator BattleController::EncounterRoutine()
             if (String::Equals((*bestiary)[cell], String::FromUtf8("0")))
                 (*bestiary)[cell] = String::FromUtf8("1");
     }
-    co_yield Run(MessageRoutine(
-        String::Concat(String::Concat(player->displayName, Text(67)), enemy->displayName, lineEnd)));
+    co_yield Run(
+        MessageRoutine(String::Concat(String::Concat(player->displayName, Text(67)), enemy->displayName, lineEnd)));
     co_yield Run(DuelRoundRoutine());
 }
 

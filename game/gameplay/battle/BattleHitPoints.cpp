@@ -139,7 +139,7 @@ zaltro::Iterator BattleController::SimpleDamageRoutine(Ref<GameObject> target, R
 }
 
 Ref<BattleController::String> BattleController::DamageLine(Ref<BattlerData> attacker, Ref<BattlerData> target,
-                                                             bool critical, int32_t damage)
+                                                           bool critical, int32_t damage)
 {
     if (damage != 0)
         return String::Concat(String::Concat(target->displayName, Text(83)), System::Int32::ToString(damage),

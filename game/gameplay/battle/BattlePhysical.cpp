@@ -48,8 +48,7 @@ bool BattleController::HandUsable(int32_t hand)
     return RowValues::Int((*rows)[index], 0) < (*GameState::IdBounds())[7];
 }
 
-zaltro::Iterator BattleController::PhysicalAttackRoutine(bool playerSide, bool critical, bool selfTarget,
-                                                         bool counter)
+zaltro::Iterator BattleController::PhysicalAttackRoutine(bool playerSide, bool critical, bool selfTarget, bool counter)
 {
     Ref<BattlerData> attacker = playerSide ? player : enemy;
     Ref<GameObject> attackerObject = playerSide ? playerObject : CurrentPositionObject();
@@ -138,8 +137,8 @@ zaltro::Iterator BattleController::CounterAttackRoutine(bool playerSide)
     }
 }
 
-zaltro::Iterator BattleController::PhysicalHitRoutine(bool playerSide, bool selfTarget, int32_t damage,
-                                                      bool critical, bool counter)
+zaltro::Iterator BattleController::PhysicalHitRoutine(bool playerSide, bool selfTarget, int32_t damage, bool critical,
+                                                      bool counter)
 {
     Ref<BattlerData> attacker = playerSide ? player : enemy;
     Ref<GameObject> attackerObject = playerSide ? playerObject : CurrentPositionObject();

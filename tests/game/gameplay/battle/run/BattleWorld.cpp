@@ -95,16 +95,20 @@ void BattleWorld::AddMasterRows(std::vector<masterdb::Table>& tables)
     damaged[5] = "x";
     areas->rows.push_back(damaged);
 
+    // Unit rows: reward 7 (column 8), drops, attack 5, defence 2, no kind,
+    // stats 30 HP, 5, 10, 0, 4, 0, no traits, skill weight 1.
     masterdb::Table* units = gametest::FindTable(tables, "units");
     for (int id : {7, 74, 107, 120})
     {
-        std::vector<std::string> row = Named(id, "Mon", 4);
+        std::vector<std::string> row = Named(id, "Mon", 3);
+        row.push_back("7");
         for (int drop : {400 + id % 100, 500 + id % 100, 600 + id % 100})
             row.push_back(std::to_string(drop));
-        while (row.size() < units->columns.size())
-            row.push_back("0");
+        for (const char* v : {"0", "5", "2", "0", "0", "0", "30", "5", "10", "0", "4", "0", "", "", "", "", "", "1.0"})
+            row.push_back(v);
         units->rows.push_back(row);
     }
+    areas->rows.push_back(AreaRow(7, {120, 120, 120, 120, 120}, 25, 26, 0, 0));
 
     masterdb::Table* items = gametest::FindTable(tables, "items");
     std::set<int> present;
@@ -195,6 +199,9 @@ void BattleWorld::SetUp()
     assets->traitIconPrefab->AddComponent<StatusIconCycler>();
     assets->traitIconPrefab->AddComponent<HitFlashEffect>();
     assets->hpNumberPrefab = prefab("HP Number", nullptr);
+    assets->hpNumberPrefab->AddComponent<WorldMoveLerp>();
+    for (int i = 0; i < 68; ++i)
+        assets->effectPrefabs->Add(prefab("Effect " + std::to_string(i), nullptr));
     for (int i = 0; i < 1130; ++i)
         assets->itemSprites->Add(nullptr);
     for (int i = 0; i < 528; ++i)
@@ -296,7 +303,7 @@ void BattleWorld::SetUp()
         (*Save()->state4)[i] = Texts(13, "0");
     }
     for (int a = 0; a < 40; ++a)
-        (*Save()->state40)[a] = Texts(15, "0");
+        (*Save()->state40)[a] = Texts(22, "0");
     for (int e = 0; e < 300; ++e)
         (*Save()->state300a)[e] = Texts(4, "0");
     Save()->storyStep = 50;
