@@ -128,6 +128,8 @@ void BattleWorld::AddMasterRows(std::vector<masterdb::Table>& tables)
     };
     for (int id = 310; id <= 323; ++id)
         addItem(id);
+    for (int id = 701; id <= 748; ++id) // the lane's consumables
+        addItem(id);
     for (int base : {400, 500, 600})
         for (int id : {7, 74, 20})
             addItem(base + id);

@@ -1,0 +1,287 @@
+// One battler's action (its statuses in order, the lane's consumables, the
+// traits that change a normal attack), the duel's initiative, and landed
+// physical strikes.
+
+#include <gtest/gtest.h>
+
+#include "core/objects/Transform.h"
+#include "game/core/GameState.h"
+#include "game/core/SceneAssets.h"
+#include "game/core/data/SaveSlot.h"
+#include "game/presentation/battle/BattleFigures.h"
+#include "tests/game/gameplay/battle/run/BattleWorld.h"
+#include "ui-library/text/UIText.h"
+
+namespace
+{
+using battleworld::S;
+using battleworld::U;
+using IntList = BattleController::IntList;
+
+class RunAction : public battleworld::BattleWorld
+{
+protected:
+    void SetUp() override
+    {
+        BattleWorld::SetUp();
+        Member(3, {100, 20, 20, 0, 20, 0});
+        SetEquipment(3, 0, {130, 0, 0, 10, 10, 0, 0, 0});
+        PlaceMember(0, 3, 7);
+        StartRun(0);
+        C()->StopAllCoroutines();
+        C()->enemy = Enemy({});
+    }
+    Ref<BattleController> C() { return lanes[0].controller; }
+    // Unit 120 as the factory fills it: 30 HP, attack 5 + 5, accuracy 10, defence 2 + 4.
+    Ref<BattlerData> Enemy(std::initializer_list<int> traits)
+    {
+        Ref<BattlerData> e = zaltro::New<BattlerData>();
+        e->displayName = S("E");
+        e->id = 120;
+        e->hp = 30;
+        const int stats[6] = {30, 5, 10, 0, 4, 0};
+        for (int k = 0; k < 6; ++k)
+            (*e->stats)[k] = stats[k];
+        e->mainAttackMin = e->mainAttackMax = 5;
+        e->defenceMin = e->defenceMax = 2;
+        e->traitIds = zaltro::New<IntList>();
+        for (int t : traits)
+            e->traitIds->Add(t);
+        return e;
+    }
+    std::vector<std::string> Play(const zaltro::Iterator& routine, double seconds)
+    {
+        std::vector<std::string> shown;
+        updates.push_back(
+            [&]
+            {
+                if (!Message(0).empty() && (shown.empty() || shown.back() != Message(0)))
+                    shown.push_back(Message(0));
+            });
+        (*panel->messageLabels)[0]->SetText(S(""));
+        C()->Run(routine);
+        RunFor(seconds);
+        updates.clear();
+        return shown;
+    }
+    static std::vector<std::string> Head(std::vector<std::string> lines, size_t n)
+    {
+        if (lines.size() > n)
+            lines.resize(n);
+        return lines;
+    }
+};
+
+TEST_F(RunAction, TheEnemysStatusesComeInOrder)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<int, int>> statuses;
+        std::initializer_list<int> traits;
+        int hp, maxHp;
+        std::initializer_list<int> draws;
+        std::vector<std::string> lines;
+        int hpAfter;
+    };
+    const Case cases[] = {
+        // The countdown's last turn takes the remaining HP.
+        {"the countdown ends", {{7, 1}}, {}, 30, 30, {}, {"T122L0E!", "ET83L030T84L0"}, 0},
+        {"the countdown counts", {{7, 3}, {1, 2}}, {}, 30, 30, {}, {"ET123L02T124L0", "ET109L0"}, 30},
+        // (int)(30 x 0.1 + 0.5) = 3, none at 1 HP (a zero hit on itself is one line).
+        {"damage over time at 1 HP", {{0, 2}, {1, 2}}, {}, 1, 30, {}, {"ET108L0", "ET129L0", "ET109L0"}, 1},
+        {"damage over time at 5 of 30", {{0, 2}, {1, 2}}, {}, 5, 30, {}, {"ET108L0", "ET83L03T84L0", "ET109L0"}, 2},
+        // 10 of 100 would reach the last HP: 5 - 1 = 4.
+        {"damage over time at 5 of 100", {{0, 2}, {1, 2}}, {}, 5, 100, {}, {"ET108L0", "ET83L04T84L0", "ET109L0"}, 1},
+        {"trait 292 heals instead",
+         {{0, 2}, {3, 2}},
+         {292},
+         10,
+         30,
+         {},
+         {"ET108L0", "ET125L0", "ET127L03 T314L0", "ET111L0"},
+         13},
+        {"asleep before stunned", {{3, 2}, {1, 2}}, {}, 30, 30, {}, {"ET111L0"}, 30},
+        // The first draw is the critical roll.
+        {"confused and turned down", {{2, 2}}, {}, 30, 30, {0, 49}, {"ET110L0", "ET112L0"}, 30},
+        {"status 6 only for skills", {{6, 2}, {1, 2}}, {}, 30, 30, {}, {"ET109L0"}, 30},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Ref<BattlerData> e = Enemy(c.traits);
+        e->hp = c.hp;
+        (*e->stats)[0] = c.maxHp;
+        for (auto [s, turns] : c.statuses)
+            (*e->statusCounters)[s] = turns;
+        C()->enemy = e;
+        Draw(c.draws);
+        EXPECT_EQ(Play(C()->ActionRoutine(false, -1, false), 6.0), c.lines);
+        EXPECT_EQ(e->hp, c.hpAfter);
+    }
+}
+
+TEST_F(RunAction, ACounterActionSkipsTheCountdown)
+{
+    Ref<BattlerData> e = Enemy({});
+    (*e->statusCounters)[7] = 1;
+    (*e->statusCounters)[1] = 1;
+    C()->enemy = e;
+    EXPECT_EQ(Play(C()->ActionRoutine(false, -1, true), 3.0), std::vector<std::string>{"ET109L0"});
+    EXPECT_EQ(e->hp, 30);
+}
+
+TEST_F(RunAction, TraitsTurnANormalAttackIntoAKindStrike)
+{
+    Ref<BattlerData> e = Enemy({243, 244, 245});
+    (*e->statusCounters)[29] = 2;
+    C()->enemy = e;
+    const auto lines = Play(C()->ActionRoutine(false, 12, false), 5.0);
+    // Status 29 forces the normal attack; the three traits then make it 106.
+    EXPECT_EQ(Head(lines, 4), (std::vector<std::string>{"ET126L0\"N243L0\"", "ET126L0\"N244L0\"", "ET126L0\"N245L0\"",
+                                                        "ET126L0\"N106L0\""}));
+}
+
+TEST_F(RunAction, StatusTwoRollsUnless405AndSkipsTheStatusSixCheck)
+{
+    struct Case
+    {
+        int action;
+        std::vector<int> statuses;
+        int draw;
+        std::vector<std::string> head;
+    };
+    const Case cases[] = {
+        {405, {2}, 0, {"ET126L0\"N405L0\""}},
+        {150, {2, 6}, 50, {"ET110L0", "ET126L0\"N150L0\""}}, // passed: status 6 is not looked at
+        {150, {6}, 0, {"ET114L0"}},
+        {-1, {5}, 41, {"ET113L0", "ET265L0"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.action);
+        Ref<BattlerData> e = Enemy({});
+        for (int s : c.statuses)
+            (*e->statusCounters)[s] = 2;
+        C()->enemy = e;
+        Draw({0, c.draw}); // the critical roll, then the status's
+        EXPECT_EQ(Head(Play(C()->ActionRoutine(false, c.action, false), 4.0), c.head.size()), c.head);
+    }
+}
+
+TEST_F(RunAction, ConsumablesFireAtTheirThresholds)
+{
+    struct Case
+    {
+        int item, hp;
+        bool fires;
+        int hpAfter;
+        int status12;
+    };
+    // (int)(100 x 0.5) = 50, (int)(100 x 0.3) = 30.
+    const Case cases[] = {{726, 50, true, 80, 0},  {726, 51, false, 51, 0}, {727, 50, true, 100, 0},
+                          {728, 30, true, 100, 0}, {728, 31, false, 31, 0}, {736, 40, true, 70, 3}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.item) + " at " + std::to_string(c.hp));
+        C()->player->hp = c.hp;
+        (*C()->player->statusCounters)[12] = 0;
+        C()->slotItemCode = c.item;
+        Play(C()->ActionRoutine(true, -1, false), 8.0);
+        EXPECT_EQ(C()->player->hp, c.hpAfter);
+        EXPECT_EQ(C()->slotItemCode, c.fires ? -1 : c.item);
+        EXPECT_EQ((*C()->player->statusCounters)[12], c.status12);
+    }
+}
+
+TEST_F(RunAction, Initiative)
+{
+    struct Case
+    {
+        int memberAction, enemyAction;
+        std::initializer_list<int> memberTraits;
+        std::initializer_list<int> draws;
+        bool memberFirst;
+    };
+    // Accuracy 20 against 10, no luck: the member wins the plain contest.
+    const Case cases[] = {
+        {-1, 415, {}, {}, false}, {419, 415, {}, {}, true},   {-1, -1, {}, {}, true},   {17, -1, {}, {}, false},
+        {16, -1, {}, {}, true},   {-1, 415, {206}, {}, true}, {415, 419, {}, {}, true}, {-1, 419, {}, {}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.memberAction) + " against " + std::to_string(c.enemyAction));
+        C()->player->traitIds = zaltro::New<IntList>();
+        for (int t : c.memberTraits)
+            C()->player->traitIds->Add(t);
+        Draw(c.draws);
+        EXPECT_EQ(C()->MemberActsFirst(c.memberAction, c.enemyAction), c.memberFirst);
+        EXPECT_EQ((*C()->player->stats)[2], 20); // the contest ran on copies
+    }
+}
+
+TEST_F(RunAction, LandedStrikes)
+{
+    struct Case
+    {
+        const char* what;
+        std::initializer_list<int> memberTraits;
+        int memberHp;
+        std::vector<int> enemyStatuses;
+        int damage;
+        int enemyHpAfter;
+        int memberHpAfter;
+    };
+    const Case cases[] = {
+        {"224 with two statuses doubles", {224}, 100, {0, 5}, 10, 10, 100},
+        {"235 at full HP", {235}, 100, {}, 10, 15, 100},
+        {"235 below full HP", {235}, 60, {}, 10, 20, 60},
+        {"status 32 stops everything", {217}, 60, {32}, 10, 30, 60},
+        {"drain 1500 without 205 heals 100", {217}, 50, {}, 1500, 0, 100},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        C()->player->traitIds = zaltro::New<IntList>();
+        for (int t : c.memberTraits)
+            C()->player->traitIds->Add(t);
+        C()->player->hp = c.memberHp;
+        Ref<BattlerData> e = Enemy({});
+        e->hp = 30;
+        for (int s : c.enemyStatuses)
+            (*e->statusCounters)[s] = 2;
+        C()->enemy = e;
+        Play(C()->PhysicalHitRoutine(true, false, c.damage, false, false), 8.0);
+        EXPECT_EQ(e->hp, c.enemyHpAfter);
+        EXPECT_EQ(C()->player->hp, c.memberHpAfter);
+    }
+}
+
+TEST_F(RunAction, BlocksBelongToMembersAndSleepEndsEvasion)
+{
+    // Both hands always block (chance 120): (int)((int)(20 x 0.5 + 0.5) x 0.5 + 0.5) = 5.
+    C()->player->traitIds = zaltro::New<IntList>();
+    for (int t : {249, 250, 251})
+        C()->player->traitIds->Add(t);
+    C()->player->mainHandShield = C()->player->offHandShield = true;
+    C()->player->hp = 100;
+    Draw({99, 99});
+    Play(C()->PhysicalHitRoutine(false, false, 20, false, false), 12.0);
+    EXPECT_EQ(C()->player->hp, 95);
+    // An enemy with the same traits never blocks.
+    Ref<BattlerData> e = Enemy({249, 250, 251});
+    e->mainHandShield = e->offHandShield = true;
+    C()->enemy = e;
+    Play(C()->PhysicalHitRoutine(true, false, 20, false, false), 4.0);
+    EXPECT_EQ(e->hp, 10);
+    // Asleep with trait 248: no evasion; the hit wakes it with text 143.
+    Ref<BattlerData> sleeper = Enemy({248});
+    (*sleeper->statusCounters)[3] = 2;
+    C()->enemy = sleeper;
+    Draw({0});
+    const auto lines = Play(C()->PhysicalHitRoutine(true, false, 10, false, false), 4.0);
+    EXPECT_EQ(sleeper->hp, 20);
+    EXPECT_EQ((*sleeper->statusCounters)[3], 0);
+    EXPECT_EQ(lines.back(), "ET143L0");
+}
+} // namespace
