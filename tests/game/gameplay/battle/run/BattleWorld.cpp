@@ -109,6 +109,12 @@ void BattleWorld::AddMasterRows(std::vector<masterdb::Table>& tables)
         units->rows.push_back(row);
     }
     areas->rows.push_back(AreaRow(7, {120, 120, 120, 120, 120}, 25, 26, 0, 0));
+    // Areas 33 and 34: the next area opens once the special enemy of column 23 (25) is beaten.
+    for (int id : {33, 34})
+    {
+        areas->rows.push_back(AreaRow(id, {10, 11, 12, 13, 14}, 25, 26, 0, 0));
+        areas->rows.back()[23] = "25";
+    }
 
     masterdb::Table* items = gametest::FindTable(tables, "items");
     std::set<int> present;
@@ -130,6 +136,13 @@ void BattleWorld::AddMasterRows(std::vector<masterdb::Table>& tables)
         addItem(id);
     for (int id = 701; id <= 748; ++id) // the lane's consumables
         addItem(id);
+    // Equipment that trains a stat: item 140 trains stat 1 with bonus 2, item 141 stat 0 with bonus 1.
+    for (auto [id, bonus, stat] : {std::tuple{140, "2", "1"}, {141, "1", "0"}})
+    {
+        addItem(id);
+        items->rows.back()[12] = bonus;
+        items->rows.back()[13] = stat;
+    }
     for (int base : {400, 500, 600})
         for (int id : {7, 74, 20})
             addItem(base + id);
@@ -257,6 +270,7 @@ void BattleWorld::SetUp()
 
         // The lane's battle work slot and its figure.
         lane.slotObject = Make(("Battle Slot" + n).c_str());
+        Tag(lane.slotObject, "WorkSlot");
         lane.figure = Make(("Figure" + n).c_str());
         lane.figure->AddComponent<SpriteRenderer>();
         lane.figure->AddComponent<FigureTint>();
