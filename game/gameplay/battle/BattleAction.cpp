@@ -263,18 +263,46 @@ zaltro::Iterator BattleController::ActionRoutine(bool playerSide, int32_t action
         co_return;
     }
     co_yield Run(TraitAnnounceRoutine(action, actor, actorObject));
-    // Techniques, skills and abilities perform through their own sequences,
-    // which land with the next steps of the battle; until then the announced
-    // action has no further effect.
-    if (action >= a1 && action < a2)
+    if (action >= a1 && action < a2 && action != 123)
     {
         PlaySkillMotion(playerSide, action, 1.0f);
-        PlaySkillEndMotion(playerSide, 1.0f);
+        co_yield Run(SkillRoutine(playerSide, selfTarget, 2, action, counter));
     }
-    else if (action >= a2)
+    else if (action == 123)
     {
-        PlayAbilityMotion(playerSide, 1.0f);
-        PlayAbilityEndMotion(playerSide, 1.0f);
+        bool another = false;
+        for (int32_t i = 0; actor->traitIds != nullptr && i < actor->traitIds->Count(); ++i)
+        {
+            const int32_t id = (*actor->traitIds)[i];
+            another = another || (id != 123 && id >= a1 && id < a2);
+        }
+        if (!another)
+        {
+            co_yield Run(MessageRoutine(Text(154)));
+            co_yield zaltro::New<WaitForSeconds>(0.5f);
+            co_return;
+        }
+        int32_t skill = ChooseAction(actor);
+        while (skill == 123)
+            skill = ChooseAction(actor);
+        SpawnEffectAt(56, actorObject);
+        co_yield zaltro::New<WaitForSeconds>(0.5f);
+        for (int32_t cast = 0; cast < 2; ++cast)
+        {
+            PlaySkillMotion(playerSide, skill, 1.0f);
+            co_yield Run(SkillRoutine(playerSide, selfTarget, 2, skill, counter));
+        }
     }
-    co_yield zaltro::New<WaitForSeconds>(0.5f);
+    else
+    {
+        // Techniques and abilities perform through their own sequences, which
+        // land with the next steps of the battle; until then the announced
+        // action has no further effect.
+        if (action >= a2)
+        {
+            PlayAbilityMotion(playerSide, 1.0f);
+            PlayAbilityEndMotion(playerSide, 1.0f);
+        }
+        co_yield zaltro::New<WaitForSeconds>(0.5f);
+    }
 }

@@ -19,6 +19,7 @@
 //   BattleAction.cpp     one battler's action and the lane's consumables
 //   BattleHitPoints.cpp  HP changes, damage, heal, revival, regeneration
 //   BattlePhysical.cpp   normal attacks, counter-attacks, a landed strike
+//   BattleSkill.cpp      skills and the resolution of their amounts
 // Engine messages: Update runs `FrameUpdate`.
 
 #include "System/Collections/Generic/List.h"
@@ -184,6 +185,17 @@ class BattleController final : public OrvexEngine::NovaBehaviour
     zaltro::Iterator CounterAttackRoutine(bool playerSide);
     zaltro::Iterator PhysicalHitRoutine(bool playerSide, bool selfTarget, int32_t damage, bool critical, bool counter);
     bool HandUsable(int32_t hand);
+
+    // ---- coroutines: skills (BattleSkill.cpp)
+    zaltro::Iterator SkillRoutine(bool playerSide, bool selfTarget, int32_t reflectDepth, int32_t skillId,
+                                  bool counter);
+    zaltro::Iterator SkillHitRoutine(Ref<GameObject> targetObject, Ref<GameObject> actorObject, Ref<BattlerData> actor,
+                                     Ref<BattlerData> target, int32_t amount, int32_t skillId, int32_t reflectDepth);
+    // Effect `effect` 15 units above the target, moved by up to 10 units each way.
+    void SpawnJittered(int32_t effect, Ref<GameObject> target);
+    // Effect `effect` at a world point under the panel, turned round for the enemy.
+    void PlaceEffect(int32_t effect, Vector3 at, bool turned);
+    static Ref<String> QuotedName(int32_t id);
 
     // ---- shared small steps
     // Starts the routine on this controller; yield the handle to wait for it.

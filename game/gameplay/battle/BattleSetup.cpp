@@ -321,6 +321,8 @@ ZALTRO_CLASS(BattleController, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Method<&T::PhysicalAttackRoutine>("PhysicalAttackRoutine");
     c.Method<&T::CounterAttackRoutine>("CounterAttackRoutine");
     c.Method<&T::PhysicalHitRoutine>("PhysicalHitRoutine");
+    c.Method<&T::SkillRoutine>("SkillRoutine");
+    c.Method<&T::SkillHitRoutine>("SkillHitRoutine");
     c.Method<&T::MessageRoutine>("MessageRoutine");
     c.Method<&T::HitSparksRoutine>("HitSparksRoutine");
     c.Method<&T::MissRoutine>("MissRoutine");
