@@ -285,3 +285,123 @@ TEST_F(RunAction, BlocksBelongToMembersAndSleepEndsEvasion)
     EXPECT_EQ(lines.back(), "ET143L0");
 }
 } // namespace
+
+namespace
+{
+class RunSkill : public RunAction
+{
+protected:
+    void SetUp() override
+    {
+        RunAction::SetUp();
+        foe = Enemy({});
+        foe->hp = (*foe->stats)[0] = 500;
+        C()->enemy = foe;
+        C()->attackerIsPlayer = true;
+    }
+    Ref<BattlerData> foe;
+};
+
+TEST_F(RunSkill, SacrificeTraitsPayInHpAndRaiseTheAmount)
+{
+    C()->player->traitIds = zaltro::New<IntList>();
+    for (int t : {247, 347})
+        C()->player->traitIds->Add(t);
+    // 100 HP pays 25, then (int)(75 x 0.5) = 37; 100 x 1.5 x 2 = 300.
+    Play(C()->SkillHitRoutine(C()->CurrentPositionObject(), C()->playerObject, C()->player, foe, 100, 101, 2), 8.0);
+    EXPECT_EQ(C()->player->hp, 38);
+    EXPECT_EQ(foe->hp, 200);
+}
+
+TEST_F(RunSkill, AbsorptionOnlyForKindSkills)
+{
+    // The member absorbs the enemy's kind-2 skill with its kind-2 hand B.
+    C()->player->traitIds = zaltro::New<IntList>();
+    C()->player->traitIds->Add(346);
+    C()->player->offHandShield = true;
+    C()->player->offElement = 2;
+    C()->player->hp = 50;
+    foe->mainElement = 2;
+    struct Case
+    {
+        int skill, hpAfter;
+    };
+    for (const Case& c : {Case{105, 80}, Case{101, 20}})
+    {
+        SCOPED_TRACE(c.skill);
+        C()->player->hp = 50;
+        Play(C()->SkillHitRoutine(C()->playerObject, C()->CurrentPositionObject(), foe, C()->player, 30, c.skill, 2),
+             4.0);
+        EXPECT_EQ(C()->player->hp, c.hpAfter);
+    }
+}
+
+TEST_F(RunSkill, ReflectionBouncesAtMostTwiceAndTrait349GoesThrough)
+{
+    struct Case
+    {
+        const char* what;
+        bool memberReflects;
+        std::initializer_list<int> traits;
+        int memberHp, enemyHp;
+    };
+    // Skill 101 hits 20.
+    const Case cases[] = {
+        {"no reflection", false, {}, 100, 480},
+        {"back at the member", false, {}, 80, 500},
+        {"back and forth, then through at depth 0", true, {}, 100, 480},
+        {"trait 349 doubles it", false, {349}, 100, 460},
+    };
+    int i = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        C()->player->hp = 100;
+        C()->player->traitIds = zaltro::New<IntList>();
+        for (int t : c.traits)
+            C()->player->traitIds->Add(t);
+        (*C()->player->statusCounters)[22] = c.memberReflects ? 3 : 0;
+        foe->hp = 500;
+        (*foe->statusCounters)[22] = i++ == 0 ? 0 : 3;
+        Play(C()->SkillRoutine(true, false, 2, 101, false), 10.0);
+        EXPECT_EQ(C()->player->hp, c.memberHp);
+        EXPECT_EQ(foe->hp, c.enemyHp);
+    }
+}
+
+TEST_F(RunSkill, TheStatusShowerAndTheKindChanges)
+{
+    // Fourteen chances of 15 %: entries 0 (2 to 3 turns), 7 (10 turns) and 13 (status 17) land.
+    Draw({14, 3, 15, 15, 15, 15, 15, 15, 0, 15, 15, 15, 15, 15, 0, 2});
+    Play(C()->SkillRoutine(true, false, 2, 120, false), 6.0);
+    EXPECT_EQ((*foe->statusCounters)[0], 3);
+    EXPECT_EQ((*foe->statusCounters)[7], 10);
+    EXPECT_EQ((*foe->statusCounters)[17], 2);
+    EXPECT_EQ((*foe->statusCounters)[1], 0);
+    // 121 against a target without a kind.
+    EXPECT_EQ(Play(C()->SkillRoutine(true, false, 2, 121, false), 2.0), std::vector<std::string>{"T146L0"});
+    // 121 against kind 3: the member's kind becomes the opposite, 4 (text 8).
+    foe->mainElement = 3;
+    C()->player->mainElement = 1;
+    EXPECT_EQ(Play(C()->SkillRoutine(true, false, 2, 121, false), 2.0),
+              std::vector<std::string>{"[Member3]T145L0T8L0"});
+    EXPECT_EQ(C()->player->mainElement, 4);
+    // 122 against kind 3: entries 0, 1, 3, 4, 5 of the lower bounds join entry 2 of both lists.
+    for (int k = 0; k < 6; ++k)
+    {
+        (*C()->player->resistMin)[k] = k + 1;
+        (*C()->player->resistMax)[k] = 0;
+    }
+    Play(C()->SkillRoutine(true, false, 2, 122, false), 2.0);
+    EXPECT_EQ((*C()->player->resistMin)[2], 3 + 1 + 2 + 4 + 5 + 6);
+    EXPECT_EQ((*C()->player->resistMax)[2], 1 + 2 + 4 + 5 + 6);
+}
+
+TEST_F(RunSkill, ARandomSkillNeedsAnotherSkill)
+{
+    Ref<BattlerData> e = Enemy({123});
+    C()->enemy = e;
+    const auto lines = Play(C()->ActionRoutine(false, 123, false), 4.0);
+    EXPECT_EQ(lines, (std::vector<std::string>{"ET126L0\"N123L0\"", "T154L0"}));
+}
+} // namespace
