@@ -293,16 +293,16 @@ zaltro::Iterator BattleController::ActionRoutine(bool playerSide, int32_t action
             co_yield Run(SkillRoutine(playerSide, selfTarget, 2, skill, counter));
         }
     }
+    else if (action >= a2)
+    {
+        PlayAbilityMotion(playerSide, 1.0f);
+        co_yield Run(AbilityRoutine(playerSide, selfTarget, action));
+    }
     else
     {
-        // Techniques and abilities perform through their own sequences, which
-        // land with the next steps of the battle; until then the announced
-        // action has no further effect.
-        if (action >= a2)
-        {
-            PlayAbilityMotion(playerSide, 1.0f);
-            PlayAbilityEndMotion(playerSide, 1.0f);
-        }
+        // Weapon techniques perform through their own sequence, which lands
+        // with the next step of the battle; until then the announced
+        // technique has no further effect.
         co_yield zaltro::New<WaitForSeconds>(0.5f);
     }
 }

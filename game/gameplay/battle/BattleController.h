@@ -20,6 +20,7 @@
 //   BattleHitPoints.cpp  HP changes, damage, heal, revival, regeneration
 //   BattlePhysical.cpp   normal attacks, counter-attacks, a landed strike
 //   BattleSkill.cpp      skills and the resolution of their amounts
+//   BattleAbility.cpp    abilities and the steal
 // Engine messages: Update runs `FrameUpdate`.
 
 #include "System/Collections/Generic/List.h"
@@ -196,6 +197,11 @@ class BattleController final : public OrvexEngine::NovaBehaviour
     // Effect `effect` at a world point under the panel, turned round for the enemy.
     void PlaceEffect(int32_t effect, Vector3 at, bool turned);
     static Ref<String> QuotedName(int32_t id);
+
+    // ---- coroutines: abilities (BattleAbility.cpp)
+    zaltro::Iterator AbilityRoutine(bool playerSide, bool selfTarget, int32_t ability);
+    // The steal: the defender's first item, more by chance, marked in its bestiary row.
+    void StealFrom(Ref<BattlerData> defender);
 
     // ---- shared small steps
     // Starts the routine on this controller; yield the handle to wait for it.

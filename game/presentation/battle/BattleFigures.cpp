@@ -104,6 +104,7 @@ ZALTRO_CLASS(BattlerSprite, "", "Game.dll", zaltro::TypeAttr::Public)
     using T = BattlerSprite;
     c.Base<OrvexEngine::NovaBehaviour>();
     c.Field("unitId", &T::unitId);
+    c.Field("fractionImmune", &T::fractionImmune);
     c.Field("motionSprites", &T::motionSprites);
     c.Field("lastMotion", &T::lastMotion);
     c.Field("motionsPlayed", &T::motionsPlayed);

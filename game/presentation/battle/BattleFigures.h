@@ -19,6 +19,8 @@ class BattlerSprite final : public OrvexEngine::NovaBehaviour
     ZALTRO_DECLARE(BattlerSprite)
     using Sprites = System::Collections::Generic::List<Ref<OrvexEngine::Sprite>>;
     int32_t unitId;
+    // Proportional-damage abilities fail against it (the specials and final-stage enemies).
+    bool fractionImmune;
     // Motion frames by motion: idle, strike, cast, closing, encounter.
     Ref<Sprites> motionSprites;
     Ref<System::String> lastMotion;

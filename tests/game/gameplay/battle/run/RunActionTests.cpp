@@ -405,3 +405,118 @@ TEST_F(RunSkill, ARandomSkillNeedsAnotherSkill)
     EXPECT_EQ(lines, (std::vector<std::string>{"ET126L0\"N123L0\"", "T154L0"}));
 }
 } // namespace
+
+namespace
+{
+class RunAbility : public RunSkill
+{
+};
+
+TEST_F(RunAbility, HealsCuresAndStatuses)
+{
+    struct Case
+    {
+        int ability, maxHp;
+        std::vector<int> statuses;
+        std::initializer_list<int> traits;
+        int hpAfter;
+        std::vector<std::pair<int, int>> after; // status, turns
+    };
+    const Case cases[] = {
+        {402, 55, {}, {}, 11, {}},          // (int)(55 x 0.2 + 0.5)
+        {415, 57, {}, {}, 11, {{24, 1}}},   // status 24 first, then (int)(57 x 0.2)
+        {404, 50, {}, {}, 0, {}},           // nothing to cure: nothing shown
+        {404, 50, {0}, {}, 0, {{0, 0}}},    //
+        {404, 50, {0}, {293}, 0, {{0, 3}}}, // trait 293 keeps it (text 157)
+        {405, 50, {2}, {}, 0, {{2, 0}}},    //
+        {422, 50, {}, {}, 0, {{29, 2}}},    // 422 to 424 give 29 to 31
+        {427, 50, {}, {}, 0, {{32, 1}}},    //
+        {407, 50, {}, {}, 0, {{13, 4}}},    //
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.ability);
+        Ref<BattlerData> b = Enemy(c.traits);
+        b->hp = 0;
+        (*b->stats)[0] = c.maxHp;
+        for (int s : c.statuses)
+            (*b->statusCounters)[s] = 3;
+        C()->enemy = b;
+        Play(C()->AbilityRoutine(false, false, c.ability), 4.0);
+        EXPECT_EQ(b->hp, c.hpAfter);
+        for (auto [s, turns] : c.after)
+            EXPECT_EQ((*b->statusCounters)[s], turns) << s;
+    }
+}
+
+TEST_F(RunAbility, ProportionalDamageAndItsFailures)
+{
+    struct Case
+    {
+        int ability, targetHp, draw, position, area;
+        int hpAfter;
+    };
+    const Case cases[] = {
+        {433, 3, 59, 0, 3, 2},     // (int)(3 x 0.25 + 0.5) = 1
+        {433, 3, 60, 0, 3, 3},     // text 157
+        {434, 100, 39, 0, 3, 50},  //
+        {435, 100, 19, 0, 3, 0},   //
+        {435, 100, 0, 9, 32, 100}, // the tenth position of area 32 never falls
+        {435, 100, 0, 9, 3, 0},    // elsewhere it may
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.ability) + " " + std::to_string(c.draw));
+        foe->hp = c.targetHp;
+        (*foe->stats)[0] = 500;
+        C()->position = c.position;
+        C()->areaId = c.area;
+        Draw({c.draw});
+        const auto lines = Play(C()->AbilityRoutine(true, false, c.ability), 4.0);
+        EXPECT_EQ(foe->hp, c.hpAfter);
+        if (c.hpAfter == c.targetHp)
+        {
+            EXPECT_EQ(lines.back(), "T157L0");
+        }
+    }
+}
+
+TEST_F(RunAbility, TheStealOnceAndOnlyByTheMember)
+{
+    // Unit 120 drops 420, 520, 620; drop chances 6 and 9 (tripleA).
+    Draw({5, 9});
+    Play(C()->AbilityRoutine(true, false, 410), 4.0);
+    ASSERT_EQ(C()->loot->Count(), 2);
+    EXPECT_EQ((*C()->loot)[0], 420);
+    EXPECT_EQ((*C()->loot)[1], 520); // 5 < 6; 9 is not below 9
+    EXPECT_TRUE(foe->flagC);
+    EXPECT_EQ(U((*(*Save()->state300a)[120])[2]), "1");
+    EXPECT_EQ(U((*(*Save()->state300a)[120])[3]), "0");
+    EXPECT_EQ(Play(C()->AbilityRoutine(true, false, 410), 3.0).back(), "T159L0");
+    EXPECT_EQ(C()->loot->Count(), 2);
+    // By an enemy, or by the member against itself: nothing.
+    Play(C()->AbilityRoutine(false, false, 410), 3.0);
+    Play(C()->AbilityRoutine(true, true, 410), 3.0);
+    EXPECT_EQ(C()->loot->Count(), 2);
+}
+
+TEST_F(RunAbility, FixedDamageAndTheEnemysTurnedEffect)
+{
+    GameState::battleMode = true;
+    foe->hp = 500;
+    Play(C()->AbilityRoutine(true, false, 430), 3.0);
+    EXPECT_EQ(foe->hp, 401);
+    C()->player->hp = 100;
+    (*C()->player->stats)[0] = 2000;
+    Play(C()->AbilityRoutine(false, false, 430), 3.0);
+    EXPECT_EQ(C()->player->hp, 1);
+    int found = 0;
+    for (int i = 0; i < C()->spawnedObjects->Count(); ++i)
+    {
+        Ref<OrvexEngine::GameObject> o = (*C()->spawnedObjects)[i];
+        if (OrvexEngine::Object::IsAlive(o) && U(o->get_name()).rfind("Effect 64", 0) == 0)
+            found += o->get_transform()->get_localScale().z == -1.0f ? 10 : 1;
+    }
+    EXPECT_EQ(found, 11); // the member's upright, the enemy's turned
+}
+} // namespace
