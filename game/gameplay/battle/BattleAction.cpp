@@ -299,10 +299,5 @@ zaltro::Iterator BattleController::ActionRoutine(bool playerSide, int32_t action
         co_yield Run(AbilityRoutine(playerSide, selfTarget, action));
     }
     else
-    {
-        // Weapon techniques perform through their own sequence, which lands
-        // with the next step of the battle; until then the announced
-        // technique has no further effect.
-        co_yield zaltro::New<WaitForSeconds>(0.5f);
-    }
+        co_yield Run(TechniqueRoutine(playerSide, critical, selfTarget, action, counter));
 }

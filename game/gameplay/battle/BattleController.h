@@ -21,6 +21,7 @@
 //   BattlePhysical.cpp   normal attacks, counter-attacks, a landed strike
 //   BattleSkill.cpp      skills and the resolution of their amounts
 //   BattleAbility.cpp    abilities and the steal
+//   BattleTechnique.cpp  weapon techniques
 // Engine messages: Update runs `FrameUpdate`.
 
 #include "System/Collections/Generic/List.h"
@@ -197,6 +198,9 @@ class BattleController final : public OrvexEngine::NovaBehaviour
     // Effect `effect` at a world point under the panel, turned round for the enemy.
     void PlaceEffect(int32_t effect, Vector3 at, bool turned);
     static Ref<String> QuotedName(int32_t id);
+
+    // ---- coroutines: weapon techniques (BattleTechnique.cpp)
+    zaltro::Iterator TechniqueRoutine(bool playerSide, bool critical, bool selfTarget, int32_t technique, bool counter);
 
     // ---- coroutines: abilities (BattleAbility.cpp)
     zaltro::Iterator AbilityRoutine(bool playerSide, bool selfTarget, int32_t ability);

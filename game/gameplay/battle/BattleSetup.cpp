@@ -324,6 +324,7 @@ ZALTRO_CLASS(BattleController, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Method<&T::SkillRoutine>("SkillRoutine");
     c.Method<&T::SkillHitRoutine>("SkillHitRoutine");
     c.Method<&T::AbilityRoutine>("AbilityRoutine");
+    c.Method<&T::TechniqueRoutine>("TechniqueRoutine");
     c.Method<&T::MessageRoutine>("MessageRoutine");
     c.Method<&T::HitSparksRoutine>("HitSparksRoutine");
     c.Method<&T::MissRoutine>("MissRoutine");

@@ -47,6 +47,13 @@ protected:
         e->traitIds = zaltro::New<IntList>();
         for (int t : traits)
             e->traitIds->Add(t);
+        e->resistMin = zaltro::New<IntList>();
+        e->resistMax = zaltro::New<IntList>();
+        for (int k = 0; k < 6; ++k)
+        {
+            e->resistMin->Add(0);
+            e->resistMax->Add(0);
+        }
         return e;
     }
     std::vector<std::string> Play(const zaltro::Iterator& routine, double seconds)
@@ -518,5 +525,73 @@ TEST_F(RunAbility, FixedDamageAndTheEnemysTurnedEffect)
             found += o->get_transform()->get_localScale().z == -1.0f ? 10 : 1;
     }
     EXPECT_EQ(found, 11); // the member's upright, the enemy's turned
+}
+} // namespace
+
+namespace
+{
+class RunTechnique : public RunSkill
+{
+};
+
+TEST_F(RunTechnique, MultiStrikesByHandAndHalfChance)
+{
+    // Technique 2 with two weapons: four strikes a hand at half chance. The
+    // member's accuracy 20 against 10 scales the chance by 4: 50 x 4 / 100 = 2,
+    // so every strike lands; 10 + 20 - 2 - 4 = 24 each.
+    C()->player->offAttackMin = C()->player->offAttackMax = 10;
+    Play(C()->TechniqueRoutine(true, false, false, 2, false), 40.0);
+    EXPECT_EQ(foe->hp, 500 - 8 * 24);
+    // A member with no weapon: the two messages and nothing else.
+    C()->player->mainAttackMin = C()->player->offAttackMin = 0;
+    foe->hp = 500;
+    EXPECT_EQ(Play(C()->TechniqueRoutine(true, false, false, 2, false), 3.0),
+              (std::vector<std::string>{"[Member3]T68L0", "[Member3]T69L0E"}));
+    EXPECT_EQ(foe->hp, 500);
+    // An enemy with no weapon strikes nothing and says nothing.
+    foe->mainAttackMin = 0;
+    EXPECT_TRUE(Play(C()->TechniqueRoutine(false, false, false, 2, false), 3.0).empty());
+}
+
+TEST_F(RunTechnique, AFlurryThatMissesEveryBlowAndOneThatEndsTheEnemy)
+{
+    // Every hit roll above the chance: no damage, rising markers, no taunt.
+    Draw({}, {1.0f, 1.0f, 1.0f, 1.0f});
+    C()->player->traitIds = zaltro::New<IntList>();
+    (*C()->player->stats)[2] = 1; // chance 50 x (1 / 5) / 100 = 0.1
+    EXPECT_TRUE(Play(C()->TechniqueRoutine(true, false, false, 2, false), 4.0).empty());
+    EXPECT_EQ(foe->hp, 500);
+    // Knocked out by the second of three strikes: the third never comes.
+    (*C()->player->stats)[2] = 20;
+    foe->hp = 30;
+    const int before = C()->spawnedObjects->Count();
+    Play(C()->TechniqueRoutine(true, false, false, 1, false), 10.0);
+    EXPECT_EQ(foe->hp, 0);
+    int sparks = 0;
+    for (int i = before; i < C()->spawnedObjects->Count(); ++i)
+        sparks += U((*C()->spawnedObjects)[i]->get_name()).rfind("Spark", 0) == 0;
+    EXPECT_EQ(sparks, 2 * 2); // two sparks for each of the two strikes
+    EXPECT_EQ(C()->player->hp, 100);
+}
+
+TEST_F(RunTechnique, DrainStrikes)
+{
+    struct Case
+    {
+        int technique, dealt, healed;
+    };
+    // A weapon of 1: damage = stat 1 + 1 - 2 - 4; technique 3 heals half rounded up.
+    const Case cases[] = {{3, 7, 4}, {3, 1, 1}, {4, 7, 7}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.technique) + " " + std::to_string(c.dealt));
+        C()->player->mainAttackMin = C()->player->mainAttackMax = 1;
+        (*C()->player->stats)[1] = c.dealt + 5;
+        C()->player->hp = 50;
+        foe->hp = 500;
+        Play(C()->TechniqueRoutine(true, false, false, c.technique, false), 6.0);
+        EXPECT_EQ(500 - foe->hp, c.dealt);
+        EXPECT_EQ(C()->player->hp, 50 + c.healed);
+    }
 }
 } // namespace
