@@ -21,7 +21,8 @@
 //   BattlePhysical.cpp   normal attacks, counter-attacks, a landed strike
 //   BattleSkill.cpp      skills and the resolution of their amounts
 //   BattleAbility.cpp    abilities and the steal
-//   BattleTechnique.cpp  weapon techniques
+//   BattleTechnique.cpp  weapon techniques: hands, multi-strikes, drain strikes
+//   BattleTechniqueSpecial.cpp  the special techniques 8 to 36
 // Engine messages: Update runs `FrameUpdate`.
 
 #include "System/Collections/Generic/List.h"
@@ -160,6 +161,8 @@ class BattleController final : public OrvexEngine::NovaBehaviour
     zaltro::Iterator EnemyDefeatedRoutine();
     bool MemberActsFirst(int32_t memberAction, int32_t enemyAction);
     int32_t CurrentUnitId();
+    // Every field of the source, with a stats array of its own (lists shared).
+    static Ref<BattlerData> FullCopy(Ref<BattlerData> source);
 
     // ---- coroutines: an action (BattleAction.cpp)
     zaltro::Iterator ActionRoutine(bool playerSide, int32_t actionId, bool counter);
@@ -201,6 +204,11 @@ class BattleController final : public OrvexEngine::NovaBehaviour
 
     // ---- coroutines: weapon techniques (BattleTechnique.cpp)
     zaltro::Iterator TechniqueRoutine(bool playerSide, bool critical, bool selfTarget, int32_t technique, bool counter);
+    // Techniques 8 to 36 over the hands the routine found.
+    zaltro::Iterator SpecialTechniqueRoutine(bool playerSide, bool critical, bool selfTarget, int32_t technique,
+                                             bool counter, int32_t first, int32_t last);
+    // The rising miss marker and the defender's bounce of a missed blow.
+    void ShowBlowMissed(Ref<GameObject> defenderObject);
 
     // ---- coroutines: abilities (BattleAbility.cpp)
     zaltro::Iterator AbilityRoutine(bool playerSide, bool selfTarget, int32_t ability);

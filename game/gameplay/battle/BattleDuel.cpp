@@ -57,9 +57,19 @@ bool In(int32_t x, std::initializer_list<int32_t> set)
     return false;
 }
 
+void SlowInitiative(const Ref<BattlerData>& copy, int32_t action)
+{
+    if (action == 17)
+        (*copy->stats)[2] = 0;
+    else if (action == 16)
+        (*copy->stats)[2] = int32_t(float((*copy->stats)[2]) * 0.5f + 0.5f);
+}
+} // namespace
+
 // A full copy with a stats array of its own: the factory's copy leaves the
-// name, the flags and the chosen action at their defaults, and shares stats.
-Ref<BattlerData> ContestCopy(const Ref<BattlerData>& source)
+// name, the flags and the chosen action at their defaults (which would drop
+// the party-member flag), and shares the stats.
+Ref<BattlerData> BattleController::FullCopy(Ref<BattlerData> source)
 {
     Ref<BattlerData> copy = zaltro::New<BattlerData>();
     BattlerFactory::CopyFrom(copy, source);
@@ -76,15 +86,6 @@ Ref<BattlerData> ContestCopy(const Ref<BattlerData>& source)
         (*copy->stats)[k] = (*source->stats)[k];
     return copy;
 }
-
-void SlowInitiative(const Ref<BattlerData>& copy, int32_t action)
-{
-    if (action == 17)
-        (*copy->stats)[2] = 0;
-    else if (action == 16)
-        (*copy->stats)[2] = int32_t(float((*copy->stats)[2]) * 0.5f + 0.5f);
-}
-} // namespace
 
 int32_t BattleController::CurrentUnitId()
 {
@@ -177,8 +178,8 @@ bool BattleController::MemberActsFirst(int32_t p, int32_t e)
         first = In(p, quick);
     else if (p == 16 || p == 17 || e == 16 || e == 17)
     {
-        Ref<BattlerData> mine = ContestCopy(player);
-        Ref<BattlerData> theirs = ContestCopy(enemy);
+        Ref<BattlerData> mine = FullCopy(player);
+        Ref<BattlerData> theirs = FullCopy(enemy);
         SlowInitiative(mine, p);
         SlowInitiative(theirs, e);
         first = GameFormula::RollContest(mine, theirs);

@@ -325,6 +325,7 @@ ZALTRO_CLASS(BattleController, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Method<&T::SkillHitRoutine>("SkillHitRoutine");
     c.Method<&T::AbilityRoutine>("AbilityRoutine");
     c.Method<&T::TechniqueRoutine>("TechniqueRoutine");
+    c.Method<&T::SpecialTechniqueRoutine>("SpecialTechniqueRoutine");
     c.Method<&T::MessageRoutine>("MessageRoutine");
     c.Method<&T::HitSparksRoutine>("HitSparksRoutine");
     c.Method<&T::MissRoutine>("MissRoutine");

@@ -1,6 +1,6 @@
 // Weapon techniques: the hands of the acting battler, the no-weapon
 // messages, the multi-strikes (techniques 0 to 2) and the drain strikes
-// (3 and 4). The special techniques from 8 on land with the next step.
+// (3 and 4); the special techniques 8 to 36 are in BattleTechniqueSpecial.cpp.
 
 #include "core/coroutines/YieldInstruction.h"
 #include "core/math/Geometry.h"
@@ -55,15 +55,7 @@ zaltro::Iterator BattleController::TechniqueRoutine(bool playerSide, bool critic
                 if (!RollHit(attacker, defender, technique))
                 {
                     co_yield zaltro::New<WaitForSeconds>(0.5f);
-                    const Vector3 from = defenderObject->get_transform()->get_position() + Vector3{0.0f, 15.0f, 0.0f};
-                    Ref<GameObject> marker = zaltro::Cast<GameObject>(
-                        OrvexEngine::InstantiateAt(GameState::assets->missPrefab, from, Quaternion::get_identity()));
-                    spawnedObjects->Add(marker);
-                    marker->get_transform()->SetParent(StageRoot()->get_transform(), true);
-                    if (Ref<WorldMoveLerp> rise = marker->GetComponent<WorldMoveLerp>(); rise != nullptr)
-                        rise->Begin(from, from + Vector3{0.0f, 10.0f, 0.0f}, 1.0f);
-                    if (Ref<BounceEffect> bounce = defenderObject->GetComponent<BounceEffect>(); bounce != nullptr)
-                        bounce->Shake(1, 0.5f);
+                    ShowBlowMissed(defenderObject);
                     continue;
                 }
                 co_yield Run(HitSparksRoutine(defenderObject, critical));
@@ -107,5 +99,20 @@ zaltro::Iterator BattleController::TechniqueRoutine(bool playerSide, bool critic
         }
         co_return;
     }
-    // Techniques 8 to 36 land with the next step; other ids end at once.
+    if (technique >= 8 && technique <= 36)
+        co_yield Run(SpecialTechniqueRoutine(playerSide, critical, selfTarget, technique, counter, first, last));
+    // Any other id ends at once.
+}
+
+void BattleController::ShowBlowMissed(Ref<GameObject> defenderObject)
+{
+    const Vector3 from = defenderObject->get_transform()->get_position() + Vector3{0.0f, 15.0f, 0.0f};
+    Ref<GameObject> marker = zaltro::Cast<GameObject>(
+        OrvexEngine::InstantiateAt(GameState::assets->missPrefab, from, Quaternion::get_identity()));
+    spawnedObjects->Add(marker);
+    marker->get_transform()->SetParent(StageRoot()->get_transform(), true);
+    if (Ref<WorldMoveLerp> rise = marker->GetComponent<WorldMoveLerp>(); rise != nullptr)
+        rise->Begin(from, from + Vector3{0.0f, 10.0f, 0.0f}, 1.0f);
+    if (Ref<BounceEffect> bounce = defenderObject->GetComponent<BounceEffect>(); bounce != nullptr)
+        bounce->Shake(1, 0.5f);
 }

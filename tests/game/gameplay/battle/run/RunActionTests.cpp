@@ -595,3 +595,55 @@ TEST_F(RunTechnique, DrainStrikes)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(RunTechnique, SpecialTechniques)
+{
+    struct Case
+    {
+        const char* what;
+        int technique, accuracy, memberHp, foeHp;
+        std::initializer_list<int> draws;
+        int foeAfter, memberAfter;
+    };
+    // The member: stat 1 = 20, a weapon of 10 in hand A; the foe: defence 2 + 4.
+    const Case cases[] = {
+        {"15 on a hand of element 0 changes nothing", 15, 20, 100, 500, {}, 476, 100},
+        {"16 with accuracy 7: bounds + 4", 16, 7, 100, 500, {}, 472, 100},    // 20 + 14 - 6
+        {"17 with accuracy 12: bounds + 12", 17, 12, 100, 500, {}, 464, 100}, // 20 + 22 - 6
+        {"29 at full HP: x 0.1", 29, 20, 100, 500, {}, 498, 100},             // (int)(24 x 0.1 + 0.5)
+        {"29 one below: x 2.1", 29, 20, 100, 499, {}, 449, 100},              // (int)(24 x 2.1 + 0.5)
+        {"23 at 1 HP pays and deals 0", 23, 20, 1, 500, {}, 500, 1},          //
+        {"21 pays a quarter and deals it", 21, 20, 100, 500, {}, 475, 75},    //
+        {"35 always critical: no defence", 35, 20, 100, 500, {}, 470, 100},   // 30 + 20 - 20 (floor 6)
+        {"34 without the critical draw", 34, 20, 100, 500, {60}, 476, 100},   //
+        {"18 always gives status 8", 18, 20, 100, 500, {}, 476, 100},         //
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        (*C()->player->stats)[2] = c.accuracy;
+        C()->player->hp = c.memberHp;
+        foe->hp = c.foeHp;
+        for (int& s : *foe->statusCounters)
+            s = 0;
+        Draw(c.draws);
+        Play(C()->TechniqueRoutine(true, false, false, c.technique, false), 6.0);
+        EXPECT_EQ(foe->hp, c.foeAfter);
+        EXPECT_EQ(C()->player->hp, c.memberAfter);
+        EXPECT_EQ((*C()->player->stats)[2], c.accuracy); // the copy's changes never reach the member
+    }
+    EXPECT_EQ((*foe->statusCounters)[8], 3);
+}
+
+TEST_F(RunTechnique, AFlurryThatMissesEveryBlow)
+{
+    (*C()->player->stats)[2] = 1; // chance 100 x (1 / 5) / 100 = 0.2
+    Draw({}, {1.0f, 1.0f});       // two blows (the count's lowest), both above 0.2
+    const auto lines = Play(C()->TechniqueRoutine(true, false, false, 31, false), 5.0);
+    ASSERT_GE(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "ET138L00T139L0");
+    EXPECT_EQ(foe->hp, 500);
+}
+} // namespace
