@@ -275,3 +275,27 @@ TEST_F(RunSequences, DamagedDataStopsTheStepAndTheLaneCanStartAgain)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(RunSequences, AStepThatFailsOnBadDataStopsOnlyThatStep)
+{
+    // The first enemy's unit id lies beyond the unit table: its encounter
+    // fails, the turn loop goes on to the next position, and a stop still
+    // walks the member out.
+    const int before = LiveObjects();
+    PlaceMember(0, 3, 3);
+    StartRun(0);
+    (*C()->positionObjects)[0]->GetComponent<BattlerSprite>()->unitId = 400;
+    RunFor(3.0);
+    EXPECT_EQ(C()->position, 1);
+    panel->MarkSlotFinished(0);
+    // Seen by the next duel round: after the scroll and the encounter line.
+    RunFor(6.0);
+    EXPECT_TRUE((*panel->showResult)[0]);
+    EXPECT_EQ(Message(0), "[Member3]T175L0");
+    C()->EndRun();
+    Frame();
+    EXPECT_EQ(LiveObjects(), before);
+}
+} // namespace
