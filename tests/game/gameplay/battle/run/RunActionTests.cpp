@@ -647,3 +647,32 @@ TEST_F(RunTechnique, AFlurryThatMissesEveryBlow)
     EXPECT_EQ(foe->hp, 500);
 }
 } // namespace
+
+namespace
+{
+TEST_F(RunSkill, CountersNeverChain)
+{
+    // The enemy strikes the member for 10; the member's trait 240 answers
+    // with a normal attack (24), which the enemy's own 240 does not answer.
+    C()->player->traitIds = zaltro::New<IntList>();
+    C()->player->traitIds->Add(240);
+    foe->traitIds->Add(240);
+    C()->attackerIsPlayer = false;
+    Play(C()->PhysicalHitRoutine(false, false, 10, false, false), 12.0);
+    EXPECT_EQ(C()->player->hp, 90);
+    EXPECT_EQ(foe->hp, 476);
+}
+
+TEST_F(RunSkill, ARandomSkillCastsAnotherSkillTwice)
+{
+    // Weights 5 and 1 over the candidates 123 and 101: a roll of 6.5 picks 101,
+    // cast twice at the member for 20 each.
+    Ref<BattlerData> e = Enemy({123, 101});
+    e->hp = (*e->stats)[0] = 500;
+    C()->enemy = e;
+    C()->attackerIsPlayer = false;
+    Draw({}, {6.5f});
+    Play(C()->ActionRoutine(false, 123, false), 8.0);
+    EXPECT_EQ(C()->player->hp, 60);
+}
+} // namespace
