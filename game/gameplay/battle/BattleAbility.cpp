@@ -13,8 +13,8 @@
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/gameplay/battle/BattleController.h"
-#include "game/presentation/battle/BattleFigures.h"
-#include "game/presentation/battle/BattleSlotPanel.h"
+#include "game/gameplay/battle/BattleSlotPanel.h"
+#include "game/gameplay/field/BattlerSprite.h"
 
 using OrvexEngine::Quaternion;
 using OrvexEngine::Random;

@@ -13,8 +13,8 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/gameplay/battle/BattleController.h"
 #include "game/gameplay/battle/GameFormula.h"
-#include "game/presentation/battle/BattleFigures.h"
 #include "game/presentation/effects/EffectAnimator.h"
+#include "game/presentation/effects/Fades.h"
 
 using OrvexEngine::Random;
 using OrvexEngine::WaitForSeconds;

@@ -12,6 +12,7 @@
 #include "game/gameplay/battle/BattleController.h"
 #include "game/gameplay/battle/BattlerTraitRules.h"
 #include "game/gameplay/battle/GameFormula.h"
+#include "game/gameplay/field/BattlerSprite.h"
 #include "game/presentation/battle/BattleFigures.h"
 #include "game/presentation/effects/EffectAnimator.h"
 #include "game/presentation/effects/EffectNames.h"
@@ -31,6 +32,12 @@ Ref<System::String> Motion(const char* name)
 {
     return System::String::FromUtf8(name);
 }
+
+// An enemy's motions are its figure's named routines: strike and cast both
+// play the attack, whose tint stays on until the closing pose clears it.
+const char* const kMotionStrike = EffectNames::kEffect[8];
+const char* const kMotionCast = EffectNames::kEffect[8];
+const char* const kMotionClosing = EffectNames::kEffect[9];
 } // namespace
 
 int32_t BattleController::ChooseAction(Ref<BattlerData> battler)
@@ -103,7 +110,7 @@ Ref<BattlerSprite> EnemyFigure(BattleController* c)
 void EnemyMotion(BattleController* c, const char* motion, float seconds)
 {
     if (Ref<BattlerSprite> figure = EnemyFigure(c); figure != nullptr)
-        figure->PlayMotion(Motion(motion), nullptr, seconds);
+        figure->Play(Motion(motion), seconds);
 }
 } // namespace
 
@@ -113,7 +120,7 @@ void BattleController::PlayStrikeMotion(bool playerSide, int32_t hand, float sec
     if (playerSide)
         playerAnimator->PlayAction(true, hand != 0, true, nullptr, seconds);
     else
-        EnemyMotion(this, BattlerSprite::kMotionStrike, seconds);
+        EnemyMotion(this, kMotionStrike, seconds);
     PlayBattleSound(this, 2);
 }
 
@@ -143,7 +150,7 @@ void BattleController::PlaySkillMotion(bool playerSide, int32_t skillId, float s
         }
     }
     else
-        EnemyMotion(this, BattlerSprite::kMotionCast, seconds);
+        EnemyMotion(this, kMotionCast, seconds);
     PlayBattleSound(this, 1);
 }
 
@@ -152,7 +159,7 @@ void BattleController::PlayAbilityMotion(bool playerSide, float seconds)
     if (playerSide)
         playerAnimator->Play(String::FromUtf8(EffectNames::kEffect[12]), seconds);
     else
-        EnemyMotion(this, BattlerSprite::kMotionCast, seconds);
+        EnemyMotion(this, kMotionCast, seconds);
     PlayBattleSound(this, 2);
 }
 
@@ -165,7 +172,7 @@ void BattleController::PlaySkillEndMotion(bool playerSide, float seconds)
             figureTint->set_enabled(false);
     }
     else
-        EnemyMotion(this, BattlerSprite::kMotionClosing, seconds);
+        EnemyMotion(this, kMotionClosing, seconds);
 }
 
 void BattleController::PlayAbilityEndMotion(bool playerSide, float seconds)
@@ -173,5 +180,5 @@ void BattleController::PlayAbilityEndMotion(bool playerSide, float seconds)
     if (playerSide)
         playerAnimator->Play(String::FromUtf8(EffectNames::kEffect[22]), seconds);
     else
-        EnemyMotion(this, BattlerSprite::kMotionClosing, seconds);
+        EnemyMotion(this, kMotionClosing, seconds);
 }

@@ -14,11 +14,12 @@
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/gameplay/battle/BattleController.h"
+#include "game/gameplay/battle/BattleSlotPanel.h"
 #include "game/gameplay/battle/BattlerFactory.h"
 #include "game/gameplay/battle/BattlerTraitRules.h"
 #include "game/gameplay/battle/GameFormula.h"
-#include "game/presentation/battle/BattleFigures.h"
-#include "game/presentation/battle/BattleSlotPanel.h"
+#include "game/gameplay/field/BattlerSprite.h"
+#include "game/presentation/effects/Fades.h"
 #include "game/presentation/effects/Movers.h"
 #include "game/presentation/windows/UIManager.h"
 #include "ui-library/drawables/UIDrawable.h"
@@ -89,7 +90,7 @@ Ref<BattlerData> BattleController::FullCopy(Ref<BattlerData> source)
 
 int32_t BattleController::CurrentUnitId()
 {
-    return CurrentPositionObject()->GetComponent<BattlerSprite>()->unitId;
+    return CurrentPositionObject()->GetComponent<BattlerSprite>()->kindId;
 }
 
 zaltro::Iterator BattleController::EncounterRoutine()
@@ -141,7 +142,7 @@ zaltro::Iterator BattleController::EncounterRoutine()
         GameState::assets->markerPrefab, object->get_transform()->get_position() + Vector3{0.0f, 40.0f, 0.0f},
         Quaternion::get_identity()));
     if (Ref<BattlerSprite> figure = object->GetComponent<BattlerSprite>(); figure != nullptr)
-        figure->PlayMotion(String::FromUtf8(BattlerSprite::kMotionEncounter), nullptr, 1.0f);
+        figure->Play(String::FromUtf8(BattlerSprite::kEffectVoice), 1.0f); // the newcomer's cry
     spawnedObjects->Add(marker);
     marker->get_transform()->SetParent(StageRoot()->get_transform(), true);
     UpdateGauges();

@@ -14,7 +14,7 @@
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/gameplay/battle/BattleController.h"
-#include "game/presentation/battle/BattleSlotPanel.h"
+#include "game/gameplay/battle/BattleSlotPanel.h"
 #include "game/presentation/effects/Movers.h"
 #include "ui-library/drawables/UIDrawable.h"
 #include "ui-library/text/MeshEffects.h"

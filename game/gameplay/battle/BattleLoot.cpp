@@ -12,7 +12,7 @@
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/gameplay/battle/BattleController.h"
-#include "game/presentation/battle/BattleSlotPanel.h"
+#include "game/gameplay/battle/BattleSlotPanel.h"
 #include "game/presentation/effects/Movers.h"
 
 using OrvexEngine::Quaternion;

@@ -9,9 +9,9 @@
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/gameplay/battle/BattleController.h"
+#include "game/gameplay/battle/BattleSlotPanel.h"
 #include "game/gameplay/workshop/SlotGridController.h"
-#include "game/presentation/battle/BattleFigures.h"
-#include "game/presentation/battle/BattleSlotPanel.h"
+#include "game/presentation/effects/Fades.h"
 
 using OrvexEngine::Color;
 using OrvexEngine::Object;
@@ -145,5 +145,5 @@ void BattleController::SpawnStatusIcon(Ref<BattlerData> battler, Ref<GameObject>
                                    Quaternion::get_identity()));
     icon->get_transform()->SetParent(t, true);
     icon->get_transform()->set_localPosition(Vector3{0.0f, 40.0f, 0.0f});
-    icon->GetComponent<StatusIconCycler>()->Bind(battler);
+    icon->GetComponent<StatusIconCycler>()->Begin(battler);
 }

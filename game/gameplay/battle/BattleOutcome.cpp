@@ -11,10 +11,11 @@
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/gameplay/battle/BattleController.h"
+#include "game/gameplay/battle/BattleSlotPanel.h"
 #include "game/gameplay/workshop/SlotGridController.h"
 #include "game/presentation/battle/BattleFigures.h"
-#include "game/presentation/battle/BattleSlotPanel.h"
 #include "game/presentation/effects/EffectAnimator.h"
+#include "game/presentation/effects/Fades.h"
 #include "ui-library/text/MeshEffects.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/exception.h"
@@ -59,7 +60,7 @@ void ShowResultLabel(const Ref<OrvexEngine::UI::UIText>& label, const Ref<System
         shadow != nullptr)
         shadow->SetShadowColor(outline);
     if (Ref<ScalePulse> pulse = label->get_gameObject()->GetComponent<ScalePulse>(); pulse != nullptr)
-        pulse->Restart();
+        pulse->Play();
 }
 } // namespace
 

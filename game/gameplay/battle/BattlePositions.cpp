@@ -10,8 +10,9 @@
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/gameplay/battle/BattleController.h"
+#include "game/gameplay/battle/BattleSlotPanel.h"
+#include "game/gameplay/field/BattlerSprite.h"
 #include "game/presentation/battle/BattleFigures.h"
-#include "game/presentation/battle/BattleSlotPanel.h"
 
 using OrvexEngine::Quaternion;
 using OrvexEngine::Random;
@@ -243,7 +244,7 @@ void BattleController::SpawnPositionObjects()
             zaltro::Cast<GameObject>(OrvexEngine::InstantiateAt(prefab, at, Quaternion::get_identity()));
         if (unitId >= 0)
             if (Ref<BattlerSprite> figure = object->GetComponent<BattlerSprite>(); figure != nullptr)
-                figure->unitId = unitId;
+                figure->kindId = unitId;
         positionObjects->Add(object);
         object->get_transform()->SetParent(StageRoot()->get_transform(), true);
         Ref<SpriteRenderer> renderer = object->GetComponent<SpriteRenderer>();

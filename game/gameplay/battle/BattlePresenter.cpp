@@ -10,8 +10,8 @@
 #include "game/core/SceneAssets.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/gameplay/battle/BattleController.h"
-#include "game/presentation/battle/BattleFigures.h"
-#include "game/presentation/battle/BattleSlotPanel.h"
+#include "game/gameplay/battle/BattleSlotPanel.h"
+#include "game/presentation/effects/Fades.h"
 #include "game/presentation/effects/Movers.h"
 #include "ui-library/text/UIText.h"
 

@@ -15,13 +15,14 @@
 #include "game/core/data/SaveSlot.h"
 #include "game/core/platform/PlatformServices.h"
 #include "game/gameplay/battle/BattleController.h"
+#include "game/gameplay/battle/BattleSlotPanel.h"
 #include "game/gameplay/battle/BattlerFactory.h"
 #include "game/gameplay/battle/BattlerTraitRules.h"
 #include "game/gameplay/workshop/SlotGridController.h"
 #include "game/presentation/battle/BattleFigures.h"
-#include "game/presentation/battle/BattleSlotPanel.h"
 #include "game/presentation/effects/EffectAnimator.h"
 #include "game/presentation/effects/EffectNames.h"
+#include "game/presentation/effects/Fades.h"
 #include "game/presentation/windows/UIManager.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
@@ -214,7 +215,7 @@ void BattleController::SpawnPlayerStatusIcon()
                                    figure->get_position() + Vector3{0.0f, 40.0f, 0.0f}, Quaternion::get_identity()));
     playerStatusIcon->get_transform()->SetParent(figure, true);
     playerStatusIcon->get_transform()->set_localPosition(Vector3{0.0f, 40.0f, 0.0f});
-    playerStatusIcon->GetComponent<StatusIconCycler>()->Bind(player);
+    playerStatusIcon->GetComponent<StatusIconCycler>()->Begin(player);
 }
 
 void BattleController::BuildBackground()

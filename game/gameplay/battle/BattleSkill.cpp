@@ -13,8 +13,8 @@
 #include "game/core/SceneAssets.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/gameplay/battle/BattleController.h"
+#include "game/gameplay/battle/BattleSlotPanel.h"
 #include "game/gameplay/battle/GameFormula.h"
-#include "game/presentation/battle/BattleSlotPanel.h"
 #include "game/presentation/effects/EffectAnimator.h"
 
 using OrvexEngine::Quaternion;

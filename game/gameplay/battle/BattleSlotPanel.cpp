@@ -104,8 +104,7 @@ BattleSlotPanel::Layout BattleSlotPanel::ComputeLayout(int32_t width, int32_t he
 
 void BattleSlotPanel::Setup()
 {
-    const bool notched = CoreLinks::isNotchScreen ||
-                         (PlatformServices::Instance != nullptr && PlatformServices::Instance->isNotchScreen);
+    const bool notched = CoreLinks::IsNotchScreen();
     if (notched)
     {
         notchLeft->SetActive(true);
@@ -241,13 +240,9 @@ void BattleSlotPanel::SetSlotButton(int32_t slot, bool interactable)
 void BattleSlotPanel::MarkSlotFinished(int32_t column)
 {
     SetSlotButton(column, false);
+    // The controller's finished flag: its run stops at its next step.
     if (Ref<BattleController> c = (*battleSlots)[column]; OrvexEngine::Object::IsAlive(c))
-    {
-        // The controller's own finished flag, where its form has one.
-        if (const zaltro::Field* f = ControllerField(c, "isFinished");
-            f != nullptr && !f->type->byRef && f->type->klass == zaltro::ClassOf<bool>())
-            *(reinterpret_cast<char*>(c.get()) + f->offset) = 1;
-    }
+        c->stopRequested = true;
     (*isFinished)[column] = true;
 }
 

@@ -8,8 +8,8 @@
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/gameplay/battle/BattleController.h"
+#include "game/gameplay/battle/BattleSlotPanel.h"
 #include "game/gameplay/battle/GameFormula.h"
-#include "game/presentation/battle/BattleSlotPanel.h"
 #include "game/presentation/effects/Movers.h"
 
 using OrvexEngine::Quaternion;

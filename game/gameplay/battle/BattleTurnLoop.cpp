@@ -14,12 +14,14 @@
 #include "game/core/SceneAssets.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/gameplay/battle/BattleController.h"
+#include "game/gameplay/battle/BattleSlotPanel.h"
 #include "game/gameplay/battle/BattlerTraitRules.h"
 #include "game/gameplay/workshop/SlotGridController.h"
 #include "game/presentation/battle/BattleFigures.h"
-#include "game/presentation/battle/BattleSlotPanel.h"
 #include "game/presentation/effects/EffectAnimator.h"
+#include "game/presentation/effects/Flipbooks.h"
 #include "game/presentation/effects/Movers.h"
+#include "game/presentation/effects/Setters.h"
 #include "game/presentation/windows/UIManager.h"
 
 using OrvexEngine::Object;
@@ -162,7 +164,7 @@ zaltro::Iterator BattleController::GatherRoutine(bool kindA)
             ++strikes;
             co_yield zaltro::New<WaitForSeconds>(0.5f);
         }
-        setter->ShowNext();
+        setter->Next();
     }
     if (player->HasTrait(267))
     {

@@ -165,7 +165,7 @@ Ref<GameObject> StoryEventPlayer::Lead()
 {
     if (Ref<GameSystem> system = GameState::gameSystem; system != nullptr && system->leadCharacter != nullptr)
         return system->leadCharacter;
-    return CoreLinks::leadCharacter;
+    return CoreLinks::LeadCharacter();
 }
 
 void StoryEventPlayer::PlayOn(Ref<GameObject> target, int32_t effect, float speed)
@@ -219,7 +219,6 @@ void StoryEventPlayer::Begin(int32_t id)
         }
         if (Ref<UIManager> ui = GameState::uiManager; ui != nullptr)
         {
-            CoreLinks::storyRunning = true;
             ui->SetEventMode(true);
         }
         spawned = zaltro::New<Objects>();
@@ -290,7 +289,6 @@ void StoryEventPlayer::EndEvent()
     SetTrack(SoundPlayer::kTrackField);
     SetTapMark(false);
     running = false;
-    CoreLinks::storyRunning = false;
     if (Ref<UIManager> ui = GameState::uiManager; ui != nullptr)
         ui->SetEventMode(false);
     StopAllCoroutines();

@@ -144,7 +144,6 @@ void GuidePager::HideExtra()
 void GuidePager::Setup()
 {
     guideOff = true;
-    CoreLinks::guideOff = true; // the window layer's copy of the flag
     if (Ref<UIManager> ui = GameState::uiManager; ui != nullptr)
         ui->SetGuidedMenuState(8);
     get_gameObject()->SetActive(false);

@@ -57,7 +57,7 @@ void UIManager::OpenBattleView()
         return;
     battleViewRoot->get_transform()->set_position(OrvexEngine::Vector3{0, 0, 0});
     GameState::battleMode = true;
-    CoreLinks::battleViewOpen = true; // the window layer's copy of the flag
+    CoreLinks::BattleViewOpen() = true; // the window layer's copy of the flag
     ForEachBattle(this, [](Ref<Objects>& list) { list = zaltro::New<Objects>(); });
     RefreshMusic();
 }
@@ -68,7 +68,7 @@ void UIManager::CloseBattleView()
         return;
     battleViewRoot->get_transform()->set_position(OrvexEngine::Vector3{0, float(OrvexEngine::Screen::get_height()), 0});
     GameState::battleMode = false;
-    CoreLinks::battleViewOpen = false;
+    CoreLinks::BattleViewOpen() = false;
     ForEachBattle(this,
                   [](Ref<Objects>& list)
                   {

@@ -64,7 +64,8 @@ public:
         NovaManager* manager = CreateObjectFromCode<NovaManager>();
         manager->SetAssemblies({CoreString("OrvexEngine.dll"), CoreString("OrvexEngine.CoreModule.dll"),
                                 CoreString("OrvexEngine.AudioModule.dll"), CoreString("OrvexEngine.UIModule.dll"),
-                                CoreString("OrvexEngine.UI.dll"), CoreString("Game.dll"), CoreString("GameTests.dll")},
+                                CoreString("OrvexEngine.UI.dll"), CoreString("Game.dll"), CoreString("GameTests.dll"),
+                                CoreString("GameFieldTests.dll")},
                                dynamic_array<int32_t>(7, 0, kMemDynamicArray));
         manager->AwakeAfterLoad(kAwakeLoadedFromFile);
         fieldtest::RegisterStandIns();

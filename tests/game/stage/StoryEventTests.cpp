@@ -214,6 +214,7 @@ TEST_F(Story, KindsZeroAndOneGiveTheOtherLeadKind)
 
 TEST_F(Story, BeginSpawnsTheCastAtItsPlacesAndSortsIt)
 {
+    GameState::storyPlayer = player; // the field reads the running story from the game's story player
     SaveTables::LeadKind() = 0;
     player->Begin(6); // kinds 0 and 1 both become 1; kind 3 stays
     ASSERT_EQ(player->spawned->Count(), 3);
@@ -227,7 +228,7 @@ TEST_F(Story, BeginSpawnsTheCastAtItsPlacesAndSortsIt)
             << "the figure's own renderer sits one under its order i + 5";
     }
     EXPECT_TRUE(player->running);
-    EXPECT_TRUE(CoreLinks::storyRunning);
+    EXPECT_TRUE(CoreLinks::StoryRunning());
     EXPECT_FALSE(tapMark->get_activeSelf());
     EXPECT_EQ(music->fieldTrack, 1) << "the story tune";
 }
@@ -259,7 +260,7 @@ TEST_F(Story, ATapCompletesTheLineTheNextClosesItAndTheScriptGoesOn)
     EXPECT_FALSE(player->running);
     EXPECT_EQ(player->lastOutcome, 7);
     EXPECT_EQ(music->fieldTrack, 0);
-    EXPECT_FALSE(CoreLinks::storyRunning);
+    EXPECT_FALSE(CoreLinks::StoryRunning());
 }
 
 TEST_F(Story, ALastSpokenLineEndsTheEventASecondAfterItTyped)
@@ -376,7 +377,7 @@ TEST_F(Story, UnplayableScriptsEndTheEventWithOneErrorNamingTheToken)
         RunFor(2.5);
         SCOPED_TRACE(c.where);
         EXPECT_FALSE(player->running);
-        EXPECT_FALSE(CoreLinks::storyRunning) << "the window layer's shortcuts work again";
+        EXPECT_FALSE(CoreLinks::StoryRunning()) << "the window layer's shortcuts work again";
         EXPECT_EQ(ErrorsNaming(c.where), 1);
         EXPECT_EQ(Errors(), 1);
         EXPECT_EQ(music->fieldTrack, 0);

@@ -14,7 +14,6 @@
 
 #include "audio/Audio.h"
 #include "game/core/GameKeys.h"
-#include "zaltro/gc.h"
 #include "game/core/GameState.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/platform/PlatformServices.h"
@@ -23,6 +22,7 @@
 #include "tests/game/support/GameWorld.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/text/UIText.h"
+#include "zaltro/gc.h"
 
 namespace
 {

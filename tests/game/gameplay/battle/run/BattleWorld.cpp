@@ -10,9 +10,13 @@
 #include "engine/objects/TagManager.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/gameplay/field/BattlerSprite.h"
 #include "game/presentation/battle/BattleFigures.h"
 #include "game/presentation/effects/EffectAnimator.h"
+#include "game/presentation/effects/Fades.h"
+#include "game/presentation/effects/Flipbooks.h"
 #include "game/presentation/effects/Movers.h"
+#include "game/presentation/effects/Setters.h"
 #include "game/presentation/windows/UIManager.h"
 #include "ui-library/text/MeshEffects.h"
 #include "ui-library/text/UIText.h"
@@ -177,7 +181,21 @@ void BattleWorld::SetUp()
     for (int i = 0; i <= 100; ++i)
     {
         Ref<Obj> enemy = prefab("Enemy " + std::to_string(i), BattleController::kTagEnemySlot);
-        enemy->AddComponent<BattlerSprite>()->unitId = i;
+        Ref<BattlerSprite> figure = enemy->AddComponent<BattlerSprite>();
+        figure->kindId = i;
+        // A still figure with its frames, so that its routines have something to show.
+        figure->staticPose = true;
+        figure->spriteRenderer = enemy->GetComponent<SpriteRenderer>();
+        for (Ref<BattlerSprite::Sprites>* frames :
+             {&figure->framesA, &figure->framesB, &figure->framesC, &figure->framesD})
+        {
+            *frames = zaltro::New<BattlerSprite::Sprites>();
+            for (int k = 0; k < 3; ++k)
+                (*frames)->Add(nullptr);
+        }
+        Ref<FigureTint> overlay = enemy->AddComponent<FigureTint>();
+        overlay->set_enabled(false);
+        figure->tintOverlay = overlay;
         enemy->AddComponent<BounceEffect>();
         assets->positionPrefabs->Add(enemy);
     }
@@ -193,7 +211,12 @@ void BattleWorld::SetUp()
     for (int i = 0; i < 2; ++i)
     {
         Ref<Obj> c = prefab("Point C " + std::to_string(i), BattleController::kTagGatherC);
-        c->AddComponent<SpriteFlipbook>();
+        // The flipbook's four frames and its sound.
+        Ref<SpriteFlipbook> flipbook = c->AddComponent<SpriteFlipbook>();
+        flipbook->frames = zaltro::New<System::Collections::Generic::List<Ref<OrvexEngine::Sprite>>>();
+        for (int k = 0; k < 4; ++k)
+            flipbook->frames->Add(nullptr);
+        c->AddComponent<OrvexEngine::AudioSource>();
         assets->pointPrefabsC->Add(c);
     }
     assets->pointPrefab = prefab("Hazard", BattleController::kTagHazardSlot);
@@ -230,6 +253,17 @@ void BattleWorld::SetUp()
     // The battle panel on the window stack's battle area, with four lanes.
     ui->battleArea = Make("Battle Area");
     panel = ui->battleArea->AddComponent<BattleSlotPanel>();
+    panel->set_enabled(false); // its layout and per-frame result handling are not these tests' business
+    // The panel's lists are scene data: four empty controller places and the lanes' objects.
+    panel->battleSlots = zaltro::New<System::Collections::Generic::List<Ref<BattleController>>>();
+    for (int i = 0; i < 4; ++i)
+        panel->battleSlots->Add(nullptr);
+    for (Ref<BattleSlotPanel::Objects>* list :
+         {&panel->stageRoots, &panel->popupParents, &panel->playerGauges, &panel->enemyGauges, &panel->lootAnchors,
+          &panel->backgroundAnchors, &panel->clearedBanners, &panel->defeatBanners, &panel->slotButtons})
+        *list = zaltro::New<BattleSlotPanel::Objects>();
+    for (Ref<BattleSlotPanel::Texts>* list : {&panel->messageLabels, &panel->statusLabels, &panel->statusGraphics})
+        *list = zaltro::New<BattleSlotPanel::Texts>();
     for (int i = 0; i < 4; ++i)
     {
         Lane& lane = lanes[i];
@@ -269,6 +303,7 @@ void BattleWorld::SetUp()
         panel->defeatBanners->Add(lane.defeat);
 
         // The lane's battle work slot and its figure.
+        panel->slotButtons->Add(Make(("Slot Button" + n).c_str(), ui->battleArea));
         lane.slotObject = Make(("Battle Slot" + n).c_str());
         Tag(lane.slotObject, "WorkSlot");
         lane.figure = Make(("Figure" + n).c_str());

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "game/gameplay/battle/BattleController.h"
+#include "game/gameplay/battle/BattleSlotPanel.h"
 #include "game/gameplay/workshop/SlotGridController.h"
-#include "game/presentation/battle/BattleSlotPanel.h"
 #include "tests/game/support/GameWorld.h"
 
 namespace battleworld

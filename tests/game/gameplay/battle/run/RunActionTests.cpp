@@ -8,7 +8,6 @@
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveSlot.h"
-#include "game/presentation/battle/BattleFigures.h"
 #include "tests/game/gameplay/battle/run/BattleWorld.h"
 #include "ui-library/text/UIText.h"
 

@@ -7,6 +7,7 @@
 #include "core/objects/Transform.h"
 #include "game/core/GameState.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/gameplay/field/BattlerSprite.h"
 #include "game/presentation/battle/BattleFigures.h"
 #include "tests/game/gameplay/battle/run/BattleWorld.h"
 
@@ -214,9 +215,9 @@ TEST_F(RunPositions, AHazardKnowsItsRowAndAFixedEnemyItsId)
     Ref<OrvexEngine::GameObject> hazard = (*C()->positionObjects)[0];
     EXPECT_EQ(hazard->GetComponent<PositionMarker>()->index, 17);
     EXPECT_EQ(hazard->GetComponent<HazardInfo>()->hazardId, 17);
-    EXPECT_EQ((*C()->positionObjects)[1]->GetComponent<BattlerSprite>()->unitId, 101);
+    EXPECT_EQ((*C()->positionObjects)[1]->GetComponent<BattlerSprite>()->kindId, 101);
     // Enemies up to 100 keep their prefab's id.
-    EXPECT_EQ((*C()->positionObjects)[2]->GetComponent<BattlerSprite>()->unitId, 10);
+    EXPECT_EQ((*C()->positionObjects)[2]->GetComponent<BattlerSprite>()->kindId, 10);
     // The object of position x stands at element x + 2 of the row.
     const float x0 = lanes[0].stage->get_transform()->get_position().x + C()->lineupOrigin.x;
     EXPECT_FLOAT_EQ((*C()->positionObjects)[3]->get_transform()->get_position().x, x0 + 128.0f * 5);

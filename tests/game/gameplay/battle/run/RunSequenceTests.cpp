@@ -10,7 +10,9 @@
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/gameplay/field/BattlerSprite.h"
 #include "game/presentation/battle/BattleFigures.h"
+#include "game/presentation/effects/Setters.h"
 #include "tests/game/gameplay/battle/run/BattleWorld.h"
 #include "ui-library/text/UIText.h"
 
@@ -171,14 +173,14 @@ TEST_F(RunSequences, AGatheringPointTakesThreeStrikesPerSprite)
         Ref<OrvexEngine::GameObject> point =
             Place(c.kindA ? (*GameState::assets->pointPrefabsA)[0] : (*GameState::assets->pointPrefabsB)[0]);
         Ref<SpriteSetter> setter = point->GetComponent<SpriteSetter>();
-        setter->sprites = zaltro::New<SpriteSetter::Sprites>();
+        setter->sprites = zaltro::New<System::Collections::Generic::List<Ref<OrvexEngine::Sprite>>>();
         for (int i = 0; i < c.sprites; ++i)
             setter->sprites->Add(nullptr);
         const int soundsBefore = int(C()->spawnedObjects->Count());
         const auto lines = Play(c.kindA ? C()->GatherRoutineA() : C()->GatherRoutineB(),
                                 1.0 + 0.8 + c.strikes * 0.7 + c.sprites + 2.0);
         EXPECT_EQ(int(C()->spawnedObjects->Count()) - soundsBefore, c.strikes);
-        EXPECT_EQ(setter->index, c.sprites - 1);
+        EXPECT_EQ(setter->spriteIndex, c.sprites - 1);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.front(), c.kindA ? "[Member3]T67L0T78L0" : "[Member3]T67L0T79L0");
         EXPECT_EQ(lines.back().rfind("[Member3]T141L0", 0), 0u);
@@ -286,7 +288,7 @@ TEST_F(RunSequences, AStepThatFailsOnBadDataStopsOnlyThatStep)
     const int before = LiveObjects();
     PlaceMember(0, 3, 3);
     StartRun(0);
-    (*C()->positionObjects)[0]->GetComponent<BattlerSprite>()->unitId = 400;
+    (*C()->positionObjects)[0]->GetComponent<BattlerSprite>()->kindId = 400;
     RunFor(3.0);
     EXPECT_EQ(C()->position, 1);
     panel->MarkSlotFinished(0);

@@ -10,6 +10,7 @@
 #include "game/core/platform/PlatformServices.h"
 #include "game/presentation/battle/BattleFigures.h"
 #include "game/presentation/effects/EffectAnimator.h"
+#include "game/presentation/effects/Fades.h"
 #include "tests/game/gameplay/battle/run/BattleWorld.h"
 #include "ui-library/text/UIText.h"
 
