@@ -10,6 +10,7 @@
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/gameplay/result/BattleResultPanel.h"
+#include "game/presentation/windows/UIManager.h"
 #include "tests/game/gameplay/battle/run/BattleWorld.h"
 #include "tests/support/game/FakeEngine.h"
 #include "ui-library/drawables/UIImage.h"
@@ -228,3 +229,25 @@ TEST_F(ResultPanel, CloseEndsTheRunAndTheNextAreaOpensAfterTheSpecialEnemy)
     EXPECT_LE(LiveObjects(), before);
 }
 } // namespace
+
+TEST_F(ResultPanel, TheSlotPanelHandsAFinishedLaneToTheResultWindowsPanel)
+{
+    Member(3, {100, 20, 20, 0, 20, 0});
+    PlaceMember(0, 3, 3);
+    StartRun(0);
+    C()->StopAllCoroutines();
+    C()->loot = zaltro::New<IntList>();
+    C()->rewardPoints = 0;
+    ui->battleResultWindow = result->get_gameObject();
+    ui->battleResultWindow->SetActive(false);
+    (*panel->isFinished)[0] = (*panel->showResult)[0] = true;
+    (*panel->slotCodes)[0] = 3;
+    panel->FrameUpdate();
+    EXPECT_TRUE(ui->battleResultWindow->get_activeSelf());
+    EXPECT_EQ(result->member, 3);
+    EXPECT_EQ(result->slot, 0);
+    EXPECT_EQ(Ref<BattleController>(result->battle), C());
+    EXPECT_FALSE((*panel->isFinished)[0]);
+    EXPECT_FALSE((*panel->showResult)[0]);
+    EXPECT_EQ((*panel->slotCodes)[0], -1);
+}
