@@ -8,6 +8,8 @@
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/gameplay/field/BattlerSprite.h"
+#include "game/presentation/battle/BattleFigures.h"
 #include "tests/game/gameplay/battle/run/BattleWorld.h"
 #include "ui-library/text/UIText.h"
 
@@ -675,3 +677,44 @@ TEST_F(RunSkill, ARandomSkillCastsAnotherSkillTwice)
     EXPECT_EQ(C()->player->hp, 60);
 }
 } // namespace
+
+TEST_F(RunAction, AnEnemysStrikeAndCastTintItsFigureAndTheClosingPoseClearsIt)
+{
+    // The current position: a still enemy figure with its frames and its overlay.
+    Ref<OrvexEngine::GameObject> enemy = Make("Enemy Figure");
+    Ref<BattlerSprite> figure = enemy->AddComponent<BattlerSprite>();
+    figure->kindId = 7;
+    figure->staticPose = true;
+    figure->spriteRenderer = enemy->AddComponent<OrvexEngine::SpriteRenderer>();
+    for (Ref<BattlerSprite::Sprites>* frames : {&figure->framesA, &figure->framesB})
+    {
+        *frames = zaltro::New<BattlerSprite::Sprites>();
+        for (int k = 0; k < 3; ++k)
+            (*frames)->Add(nullptr);
+    }
+    Ref<FigureTint> overlay = enemy->AddComponent<FigureTint>();
+    overlay->set_enabled(false);
+    figure->tintOverlay = overlay;
+    C()->positionObjects = zaltro::New<BattleController::Objects>();
+    C()->positionObjects->Add(enemy);
+    C()->position = 0;
+    Frames(2); // the figure's own start (its still idle) is behind it
+
+    // The strike is the attack: the ready frame for the given time, then the strike with the overlay on.
+    C()->PlayStrikeMotion(false, 0, 0.5f);
+    RunFor(0.25);
+    EXPECT_FALSE(overlay->get_enabled());
+    RunFor(0.5);
+    EXPECT_TRUE(overlay->get_enabled());
+    // The closing motion is the pose, which clears the overlay at once.
+    C()->PlaySkillEndMotion(false, 0.5f);
+    Frames(1);
+    EXPECT_FALSE(overlay->get_enabled());
+    // The cast is the attack too.
+    C()->PlaySkillMotion(false, 101, 0.5f);
+    RunFor(0.75);
+    EXPECT_TRUE(overlay->get_enabled());
+    C()->PlayAbilityEndMotion(false, 0.5f);
+    Frames(1);
+    EXPECT_FALSE(overlay->get_enabled());
+}
