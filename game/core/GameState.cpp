@@ -20,15 +20,16 @@ constexpr const char* kKindNames[7] = {"ember", "tide", "gale", "stone", "dawn",
 constexpr float kKindColours[6][4] = {{255, 78, 69, 255}, {48, 137, 224, 255},  {150, 222, 118, 255},
                                       {154, 84, 0, 255},  {250, 252, 160, 255}, {175, 119, 249, 255}};
 constexpr const char* kLanguageNames[4] = {"English", "Francais", "Deutsch", "Espanol"};
-// The technique-id bands of the 528-row action table: techniques from 0,
-// skills between entries 1 and 2, abilities from 401, traits from 437.
-constexpr int32_t kParamTableA[6] = {0, 37, 401, 437, 501, 528};
-// Position-kind weights of a run's roll before traits (kinds 0 to 5), then the
-// number of positions of a run.
-constexpr int32_t kParamTableB[7] = {40, 15, 15, 10, 10, 10, 10};
-// Turn and timing limits of a run: turns before a duel is called off, the
-// regeneration interval, the three boss positions, and the caps of stats 1 to 4.
-constexpr int32_t kParamTableC[9] = {30, 3, 4, 7, 9, 999, 999, 999, 999};
+// The action-id bands of the 528-row action table: techniques below 101,
+// skills from 101 to 199, passive traits from 200 (never chosen in a duel),
+// abilities from 401, support ids from 501 (never chosen).
+constexpr int32_t kParamTableA[6] = {0, 101, 200, 401, 501, 528};
+// The position-kind codes of a run: B[1] to B[5] are the codes the roll
+// gives for weights w1 to w5, each the start of its range, B[6] the end.
+constexpr int32_t kParamTableB[7] = {0, 7, 8, 9, 10, 11, 12};
+// The battle background's tile ranges: area group g takes its tiles from
+// entry g (included) to entry g + 1 (excluded) of the 24 tiles.
+constexpr int32_t kParamTableC[9] = {0, 3, 6, 9, 12, 15, 18, 21, 24};
 constexpr int32_t kTripleA[3] = {3, 6, 9};
 constexpr int32_t kTripleShared[3] = {2, 5, 8};
 

@@ -14,6 +14,7 @@
 #include "game/gameplay/battle/BattlerFactory.h"
 #include "game/gameplay/battle/GameFormula.h"
 #include "game/gameplay/field/CoreLinks.h"
+#include "game/gameplay/result/BattleResultPanel.h"
 #include "game/gameplay/story/StoryEventPlayer.h"
 #include "game/gameplay/workshop/SlotGridController.h"
 #include "game/presentation/effects/Routines.h"
@@ -21,10 +22,7 @@
 #include "ui-library/controls/Selectable.h"
 #include "ui-library/layout/RectGeometry.h"
 #include "ui-library/text/UIText.h"
-#include "zaltro/metadata.h"
 #include "zaltro/register.h"
-
-#include <cstring>
 
 #include "System/Number.h"
 
@@ -44,31 +42,10 @@ Ref<String> Decimal(int32_t v)
 {
     return System::Int32::ToString(v);
 }
-// A member of the battle controller reached by its field name, so that the
-// panel runs whichever form of the controller is built; absent reads as 0.
-const zaltro::Field* ControllerField(const Ref<BattleController>& c, const char* name)
+// The run's loot list; a controller that never ran has none yet.
+Ref<IntList> RunLoot(const Ref<BattleController>& c)
 {
-    for (zaltro::Class* k = zaltro::EnsureClass(c->klass); k != nullptr; k = k->parent)
-        for (const zaltro::Field* f : k->fields)
-            if (!(f->flags & zaltro::FieldAttr::Static) && f->name == name)
-                return f;
-    return nullptr;
-}
-int32_t ControllerInt(const Ref<BattleController>& c, const char* name)
-{
-    const zaltro::Field* f = ControllerField(c, name);
-    if (f == nullptr || f->type->byRef || f->type->klass != zaltro::ClassOf<int32_t>())
-        return 0;
-    int32_t v = 0;
-    std::memcpy(&v, reinterpret_cast<char*>(c.get()) + f->offset, sizeof v);
-    return v;
-}
-Ref<IntList> ControllerList(const Ref<BattleController>& c, const char* name)
-{
-    const zaltro::Field* f = ControllerField(c, name);
-    if (f == nullptr || f->type->byRef || f->type->klass != zaltro::ClassOf<IntList>())
-        return zaltro::New<IntList>();
-    return *reinterpret_cast<Ref<IntList>*>(reinterpret_cast<char*>(c.get()) + f->offset);
+    return c->loot != nullptr ? c->loot : zaltro::New<IntList>();
 }
 void ShowMessage(Ref<String> title, Ref<String> body, Ref<String> footer)
 {
@@ -240,13 +217,9 @@ void BattleSlotPanel::SetSlotButton(int32_t slot, bool interactable)
 void BattleSlotPanel::MarkSlotFinished(int32_t column)
 {
     SetSlotButton(column, false);
+    // The controller's finished flag: its run stops at its next step.
     if (Ref<BattleController> c = (*battleSlots)[column]; OrvexEngine::Object::IsAlive(c))
-    {
-        // The controller's own finished flag, where its form has one.
-        if (const zaltro::Field* f = ControllerField(c, "isFinished");
-            f != nullptr && !f->type->byRef && f->type->klass == zaltro::ClassOf<bool>())
-            *(reinterpret_cast<char*>(c.get()) + f->offset) = 1;
-    }
+        c->stopRequested = true;
     (*isFinished)[column] = true;
 }
 
@@ -263,11 +236,10 @@ void BattleSlotPanel::FrameUpdate()
         if ((*isFinished)[i] && (*showResult)[i])
         {
             ui->battleResultWindow->SetActive(true);
-            // The result panel takes the run's member, rewards and points.
-            if (Ref<OrvexEngine::NovaBehaviour> panel =
-                    zaltro::IsInst<OrvexEngine::NovaBehaviour>(SceneLinks::Field(ui, "battleResultPanel"));
-                panel != nullptr)
-                SceneLinks::CallWith(panel, "ShowResult", c);
+            // The result panel on the result window takes the run's member, rewards and points.
+            if (Ref<BattleResultPanel> panel = ui->battleResultWindow->GetComponent<BattleResultPanel>();
+                panel != nullptr && OrvexEngine::Object::IsAlive(c))
+                panel->ShowResult(c->memberIndex, RunLoot(c), c->rewardPoints, i, (*keepAllRewards)[i], c);
             SetSlotButton(i, true);
             (*isFinished)[i] = (*showResult)[i] = false;
             (*slotCodes)[i] = -1;
@@ -278,8 +250,7 @@ void BattleSlotPanel::FrameUpdate()
             (*applyResult)[i] = false;
             SetSlotButton(i, true);
             (*isFinished)[i] = (*showResult)[i] = false;
-            ApplyBattleResult(ControllerInt(c, "memberIndex"), ControllerList(c, "loot"),
-                              ControllerInt(c, "rewardPoints"), i, (*keepAllRewards)[i], c);
+            ApplyBattleResult(c->memberIndex, RunLoot(c), c->rewardPoints, i, (*keepAllRewards)[i], c);
             return;
         }
     }
@@ -365,7 +336,7 @@ void BattleSlotPanel::ApplyBattleResult(int32_t m, Ref<IntList> rewards, int32_t
         slot->busy = false;
     SceneLinks::Call(ctrl, "HideSlotObjects");
     // 7. A cleared stage of 32 to 38 opens the next.
-    const int32_t s = ControllerInt(ctrl, "areaId");
+    const int32_t s = ctrl->areaId;
     if (s >= 32 && s <= 38)
     {
         Ref<MasterTables::Table> areas = GameState::masterData->GetRows40();
@@ -414,7 +385,7 @@ void BattleSlotPanel::ApplyBattleResult(int32_t m, Ref<IntList> rewards, int32_t
         facility->set_Item(11, Decimal(refill));
     }
     if (slot != nullptr)
-        SceneLinks::Call(slot, "Restart", s);
+        slot->Restart(s);
 }
 
 ZALTRO_CLASS(BattleSlotPanel, "", "Game.dll", zaltro::TypeAttr::Public)

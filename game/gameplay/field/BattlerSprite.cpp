@@ -231,6 +231,7 @@ ZALTRO_CLASS(BattlerSprite, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("useImage", &T::useImage);
     c.Field("staticPose", &T::staticPose);
     c.Field("useExtraFrames", &T::useExtraFrames);
+    c.Field("fractionImmune", &T::fractionImmune);
     c.Ctor<&T::ctor>();
     c.Method<&T::Play>("Play");
     c.Method<&T::Setup>("Start");

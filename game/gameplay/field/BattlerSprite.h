@@ -38,6 +38,8 @@ class BattlerSprite final : public OrvexEngine::NovaBehaviour
     bool useImage;
     bool staticPose;
     bool useExtraFrames;
+    // Prefab data: proportional-damage abilities fail against this combatant.
+    bool fractionImmune;
 
     void ctor();
     void Play(Ref<String> name, float speed);

@@ -233,6 +233,10 @@ ZALTRO_CLASS(SlotGridController, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("jobMarker", &T::jobMarker);
     c.Field("repeatKind", &T::repeatKind);
     c.Field("bonus", &T::bonus);
+    c.Field("runIndicatorA", &T::runIndicatorA);
+    c.Field("runIndicatorB", &T::runIndicatorB);
+    c.Field("clearedIndicator", &T::clearedIndicator);
+    c.Field("defeatedIndicator", &T::defeatedIndicator);
     c.Ctor<&T::ctor>();
     c.Method<&T::PlaySlotEffect>("PlaySlotEffect");
     c.Method<&T::LoadRepeatKind>("LoadRepeatKind");

@@ -86,6 +86,11 @@ class SlotGridController final : public OrvexEngine::NovaBehaviour
     Ref<GameObject> jobMarker;
     int32_t repeatKind;
     Ref<SlotBonus> bonus;
+    // The battle lane's four indicators (category 4): two while a run is on, then cleared or defeated.
+    Ref<GameObject> runIndicatorA;
+    Ref<GameObject> runIndicatorB;
+    Ref<GameObject> clearedIndicator;
+    Ref<GameObject> defeatedIndicator;
 
     void ctor();
 

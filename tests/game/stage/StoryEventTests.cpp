@@ -216,6 +216,7 @@ TEST_F(Story, KindsZeroAndOneGiveTheOtherLeadKind)
 
 TEST_F(Story, BeginSpawnsTheCastAtItsPlacesAndSortsIt)
 {
+    GameState::storyPlayer = player; // the field reads the running story from the game's story player
     SaveTables::LeadKind() = 0;
     player->Begin(6); // kinds 0 and 1 both become 1; kind 3 stays
     ASSERT_EQ(player->spawned->Count(), 3);

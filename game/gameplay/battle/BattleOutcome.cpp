@@ -1,0 +1,174 @@
+// How a run ends: the cleared and defeated announcements with their result
+// labels and automatic repetition, the end of a run that removes what it
+// spawned and puts the lane back to idle, and the two achievement counters.
+
+#include "core/app/Debug.h"
+#include "core/objects/Transform.h"
+#include "game/core/AchievementManager.h"
+#include "game/core/GameState.h"
+#include "game/core/GameSystem.h"
+#include "game/core/SceneLinks.h"
+#include "game/core/data/RowValues.h"
+#include "game/core/data/SaveSlot.h"
+#include "game/gameplay/battle/BattleController.h"
+#include "game/gameplay/battle/BattleSlotPanel.h"
+#include "game/gameplay/workshop/SlotGridController.h"
+#include "game/presentation/battle/BattleFigures.h"
+#include "game/presentation/effects/EffectAnimator.h"
+#include "game/presentation/effects/Fades.h"
+#include "ui-library/text/MeshEffects.h"
+#include "ui-library/text/UIText.h"
+#include "zaltro/exception.h"
+
+using OrvexEngine::Color;
+using OrvexEngine::Object;
+using OrvexEngine::Vector3;
+
+namespace
+{
+SaveTableRecord* Record()
+{
+    return GameState::saveSlot->record.get();
+}
+
+void Show(const Ref<OrvexEngine::GameObject>& object, bool on)
+{
+    if (Object::IsAlive(object))
+        object->SetActive(on);
+}
+
+void Destroy(const Ref<OrvexEngine::GameObject>& object)
+{
+    if (Object::IsAlive(object))
+        Object::Destroy(object);
+}
+
+void DestroyAll(const Ref<BattleController::Objects>& list)
+{
+    if (list == nullptr)
+        return;
+    for (int32_t i = 0; i < list->Count(); ++i)
+        Destroy((*list)[i]);
+}
+
+// The lane's result label: its text, outline colour and a restarted pulse.
+void ShowResultLabel(const Ref<OrvexEngine::UI::UIText>& label, const Ref<System::String>& text, Color outline)
+{
+    label->get_gameObject()->SetActive(true);
+    label->SetText(text);
+    if (Ref<OrvexEngine::UI::UIShadow> shadow = label->get_gameObject()->GetComponent<OrvexEngine::UI::UIShadow>();
+        shadow != nullptr)
+        shadow->SetShadowColor(outline);
+    if (Ref<ScalePulse> pulse = label->get_gameObject()->GetComponent<ScalePulse>(); pulse != nullptr)
+        pulse->Play();
+}
+} // namespace
+
+void BattleController::OnAreaCleared()
+{
+    Show((*menu->clearedBanners)[slotIndex], true);
+    Run(MessageRoutine(Text(116)));
+    PlayEffect(7);
+    ShowResultLabel((*menu->statusGraphics)[slotIndex], Text(116), Color{0.0f, 1.0f, 0.0f, 1.0f});
+    (*menu->statusLabels)[slotIndex]->SetText(Text(118));
+    (*menu->showResult)[slotIndex] = true;
+    slot->progress = 1.0f;
+    GameState::gameSystem->LogColoured(String::Concat(player->name, Text(273)), Color{1.0f, 0.0f, 0.0f, 1.0f});
+    Show(slot->runIndicatorA, false);
+    Show(slot->runIndicatorB, false);
+    Show(slot->clearedIndicator, true);
+    if (GameState::gameSystem->autoRepeat && (*menu->slotCodes)[slotIndex] == areaId)
+        Run(ResultFlagRoutine());
+}
+
+void BattleController::OnDefeated()
+{
+    Show((*menu->defeatBanners)[slotIndex], true);
+    if (Ref<FigureTint> tint = playerObject->GetComponent<FigureTint>(); tint != nullptr)
+        tint->set_enabled(false);
+    Run(MessageRoutine(Text(117)));
+    if (player->HasTrait(266))
+    {
+        rewardPoints += 10;
+        Run(MessageRoutine(String::Concat(player->displayName, Text(120))));
+    }
+    PlayEffect(5);
+    ShowResultLabel((*menu->statusGraphics)[slotIndex], Text(117), Color{1.0f, 0.0f, 0.0f, 1.0f});
+    (*menu->statusLabels)[slotIndex]->SetText(Text(119));
+    StopAllCoroutines();
+    (*menu->keepAllRewards)[slotIndex] = false;
+    (*menu->showResult)[slotIndex] = true;
+    slot->progress = 1.0f;
+    GameState::gameSystem->LogColoured(String::Concat(player->name, Text(272)), Color{1.0f, 0.0f, 0.0f, 1.0f});
+    Show(slot->runIndicatorA, false);
+    Show(slot->runIndicatorB, false);
+    Show(slot->defeatedIndicator, true);
+    if (GameState::gameSystem->autoRepeat && (*menu->slotCodes)[slotIndex] == areaId)
+        Run(ResultFlagRoutine());
+}
+
+// A run must always be endable: each step works on what the run got to
+// build, and a damaged area save row no longer stops the clean-up after it.
+void BattleController::EndRun()
+{
+    if (menu == nullptr)
+        return;
+    Show((*menu->clearedBanners)[slotIndex], false);
+    Show((*menu->defeatBanners)[slotIndex], false);
+    try
+    {
+        Ref<TextList> row = (*Record()->state40)[areaId];
+        (*row)[0] = System::Int32::ToString(RowValues::Int(row, 0) + 1);
+    }
+    catch (const zaltro::ManagedException&)
+    {
+        OrvexEngine::Debug::LogError(String::FromUtf8(kRunCountError));
+    }
+    DestroyAll(spawnedObjects);
+    Destroy(playerStatusIcon);
+    Destroy(horizonObject);
+    DestroyAll(positionObjects);
+    isWalking = false;
+    isScrolling = false;
+    DestroyAll(lootIcons);
+    for (Ref<Objects> gauges : {menu->playerGauges, menu->enemyGauges})
+        if (Ref<GameObject> bar = (*gauges)[slotIndex]; Object::IsAlive(bar))
+            bar->get_transform()->get_parent()->get_gameObject()->SetActive(false);
+    StopAllCoroutines();
+    (*menu->backgroundAnchors)[slotIndex]->get_transform()->set_position(StageRoot()->get_transform()->get_position() +
+                                                                         backgroundOffset);
+    if (backgroundTiles != nullptr)
+        for (int32_t i = 0; i < backgroundTiles->Count(); ++i)
+        {
+            Ref<GameObject> tile = (*backgroundTiles)[i];
+            if (!Object::IsAlive(tile))
+                continue;
+            if (Ref<OrvexEngine::NovaBehaviour> animation = tile->GetComponent<OrvexEngine::NovaBehaviour>();
+                animation != nullptr)
+                animation->StopAllCoroutines();
+            Object::Destroy(tile);
+        }
+    if (slot != nullptr)
+        slot->progress = 0.0f;
+    (*menu->slotEntries)[slotIndex] = 0;
+    SceneLinks::Call(GameState::soundPlayer, "UpdateBattleMusic");
+    if (slot != nullptr)
+        HideSlotButtons();
+    Ref<TextList> settings = (*Record()->state4)[slotIndex];
+    if (settings != nullptr && settings->Count() > 11 &&
+        !System::String::Equals((*settings)[11], String::FromUtf8("0")))
+        (*settings)[11] = String::FromUtf8("0");
+}
+
+void BattleController::HideSlotButtons()
+{
+    Show(slot->runIndicatorA, false);
+    Show(slot->runIndicatorB, false);
+    Show(slot->defeatedIndicator, false);
+    Show(slot->clearedIndicator, false);
+}
+
+void BattleController::CountReturn()
+{
+    AchievementManager::AddCounterD(1);
+}
