@@ -1,7 +1,7 @@
-// The player on the game's bundle, as its own program: it starts on the game
-// scene, whose set-up loads the master data and a new save slot and shows the
-// money and the log's first line; a second start reads the master-data cache
-// the first one wrote.
+// The player on the game's bundle, as its own program: it passes the start-up
+// scene, shows the title, whose menu loads the master data and reads the
+// current slot, and a touch on Start opens the slot panel with three empty
+// slots; a second start reads the master-data cache the first one wrote.
 
 #include <gtest/gtest.h>
 
@@ -27,12 +27,20 @@ struct PlayerRun
     std::string log;
 };
 
-PlayerRun Player(const std::string& bundle, const std::string& home, const std::string& captures, int frames)
+PlayerRun Player(const std::string& bundle, const std::string& home, const std::string& captures, int frames,
+                 const std::string& script = "")
 {
     const std::string logPath = home + ".log";
-    const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + bundle +
-                                "' --home='" + home + "' --frames=" + std::to_string(frames) + " --capture='" +
-                                captures + "' --capture-every=" + std::to_string(frames) + " > '" + logPath + "' 2>&1";
+    std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + bundle + "' --home='" +
+                          home + "' --frames=" + std::to_string(frames) + " --capture='" + captures +
+                          "' --capture-every=" + std::to_string(frames);
+    if (!script.empty())
+    {
+        const std::string scriptPath = home + ".script";
+        std::ofstream(scriptPath) << script;
+        command += " --script='" + scriptPath + "'";
+    }
+    command += " > '" + logPath + "' 2>&1";
     PlayerRun run;
     const int status = std::system(command.c_str());
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -76,7 +84,7 @@ Picture LastCapture(const std::string& dir)
     return p;
 }
 
-TEST(GameBundleRun, TheGameSceneShowsTheMoneyAndTheLogsFirstLine)
+TEST(GameBundleRun, TheTitleShowsItsMenuAndStartOpensTheEmptySlots)
 {
     const std::string root = (fs::temp_directory_path() / ("orvex-game-run-" + std::to_string(::getpid()))).string();
     fs::remove_all(root);
@@ -84,34 +92,36 @@ TEST(GameBundleRun, TheGameSceneShowsTheMoneyAndTheLogsFirstLine)
     // A copy of its own: the game keeps its master-data cache in the bundle.
     fs::copy(ORVEX_GAME_BUNDLE_DIR, root + "/bundle", fs::copy_options::recursive);
     fs::remove(root + "/bundle/Data/Raw/master.cache");
-    const PlayerRun first = Player(root + "/bundle", root + "/home", root + "/captures", 20);
+    // The start-up scene waits 1 s, the title's menu shows 2 s after the
+    // title starts (no wait in language 0): Start, centred at (667, 328)
+    // screen pixels from the bottom left, is touched at 5 s in view points
+    // (half the pixels, from the top left).
+    const PlayerRun first = Player(root + "/bundle", root + "/home", root + "/captures", 330,
+                                   "300 touch down 0 333 211\n302 touch up 0 333 211\n");
     ASSERT_EQ(first.exitCode, 0) << first.log;
     EXPECT_NE(first.log.find("Building the master tables from the database"), std::string::npos) << first.log;
     EXPECT_NE(first.log.find("Master data cache written"), std::string::npos);
     EXPECT_NE(first.log.find("Save slot 0: no save yet"), std::string::npos);
-    // The game core's own behaviours start without a failure.
-    for (const char* who : {"GameBootstrap:", "GameSystem:", "AchievementManager:"})
-        EXPECT_EQ(
-            first.log.find(std::string("Exception: ") + "Object reference not set to an instance of an object. " + who),
-            std::string::npos)
-            << who;
+    // The title's behaviours start without a failure.
+    EXPECT_EQ(first.log.find("Object reference not set to an instance of an object."), std::string::npos);
     const Picture shot = LastCapture(root + "/captures");
     ASSERT_EQ(shot.width, 1334);
     ASSERT_EQ(shot.height, 750);
-    // The money box (24, 666, 300 x 60) shows "0" in the money colour
-    // (255, 219, 76) on its dark ground; the log box (24, 24, 900 x 52) the
-    // first line in the log's colour (53, 65, 73) on its light ground.
-    EXPECT_GT(shot.Count(40, 672, 60, 48, 255, 219, 76), 40);
-    EXPECT_EQ(shot.Count(120, 672, 190, 48, 255, 219, 76), 0); // one digit only
-    EXPECT_GT(shot.Count(40, 30, 400, 40, 53, 65, 73), 200);
-    EXPECT_GT(shot.Count(40, 30, 400, 40, 234, 229, 209), 2000);
+    // The slot panel (177, 80, 980 x 560) on its dark ground (69, 51, 38):
+    // row 0's name line (237, 470, 360 x 80) says "empty" in the dark text
+    // colour (41, 31, 26) on the row's lighter plate (the ground under white
+    // at 0.35: 134, 122, 114).
+    EXPECT_GT(shot.Count(180, 85, 30, 300, 69, 51, 38), 5000);
+    EXPECT_GT(shot.Count(237, 490, 120, 40, 41, 31, 26), 100);
+    EXPECT_GT(shot.Count(237, 470, 360, 80, 134, 122, 114), 10000);
 
     // A second start finds the cache and builds nothing.
     fs::remove_all(root + "/captures");
     fs::create_directories(root + "/captures");
-    const PlayerRun second = Player(root + "/bundle", root + "/home", root + "/captures", 5);
+    const PlayerRun second = Player(root + "/bundle", root + "/home", root + "/captures", 250);
     ASSERT_EQ(second.exitCode, 0) << second.log;
     EXPECT_EQ(second.log.find("Building the master tables"), std::string::npos) << second.log;
+    EXPECT_EQ(second.log.find("Master data cache written"), std::string::npos);
     fs::remove_all(root);
 }
 } // namespace
