@@ -98,3 +98,15 @@ namespace PlatformIds
 inline constexpr int32_t kIPhone = 8;
 inline constexpr int32_t kAndroid = 11;
 } // namespace PlatformIds
+
+namespace NewGameLiterals
+{
+// The story parent's bool that starts the lines' layout, and the ending
+// animator's bool that fades the scene to dark.
+inline constexpr const char* kStoryParameter = "story";
+inline constexpr const char* kEndingParameter = "ending";
+// What the companion says between the narrator's balloons.
+inline constexpr const char* kCompanionLine = "Hm?";
+// Logged, with the index, for a story line that cannot be shown.
+inline constexpr const char* kStoryLineFailed = "The opening's story line could not be shown: ";
+} // namespace NewGameLiterals
