@@ -1,7 +1,10 @@
-// The player on the game's bundle, as its own program: it passes the start-up
-// scene, shows the title, whose menu loads the master data and reads the
-// current slot, and a touch on Start opens the slot panel with three empty
-// slots; a second start reads the master-data cache the first one wrote.
+// The player on the game's bundle, as its own program, on the road of a first
+// game: the start-up scene, the title (whose menu loads the master data and
+// reads the current slot), Start and the slot panel with three empty slots,
+// the empty slot 0, the new-game scene (a typed name, character 1, the
+// second companion), the opening skipped, and the game scene with the money
+// and the log's first line; a second start reads the master-data cache the
+// first one wrote.
 
 #include <gtest/gtest.h>
 
@@ -68,23 +71,34 @@ struct Picture
     }
 };
 
-Picture LastCapture(const std::string& dir)
+Picture Capture(const std::string& path)
 {
-    std::vector<std::string> pngs;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().extension() == ".png")
-            pngs.push_back(e.path().string());
-    std::sort(pngs.begin(), pngs.end());
     Picture p;
-    EXPECT_FALSE(pngs.empty()) << dir;
-    if (!pngs.empty())
-    {
-        EXPECT_TRUE(plat::host::ReadPng(pngs.back(), &p.width, &p.height, &p.rgba));
-    }
+    EXPECT_TRUE(plat::host::ReadPng(path, &p.width, &p.height, &p.rgba)) << path;
     return p;
 }
 
-TEST(GameBundleRun, TheTitleShowsItsMenuAndStartOpensTheEmptySlots)
+// Touches in view points (half the screen pixels, from the top left), each
+// named by the screen-pixel centre (from the bottom left) of what it hits.
+constexpr const char* kFirstGame = "300 touch down 0 333 211\n" // Start (667, 328)
+                                   "302 touch up 0 333 211\n"
+                                   "340 touch down 0 348 120\n" // slot 0's Play (697, 510)
+                                   "342 touch up 0 348 120\n"
+                                   "400 touch down 0 333 104\n" // the name field (667, 542)
+                                   "402 touch up 0 333 104\n"
+                                   "406 key type \"Ada\"\n"
+                                   "420 touch down 0 398 225\n" // character 1 (797, 300)
+                                   "422 touch up 0 398 225\n"
+                                   "430 touch down 0 333 296\n" // confirm (667, 158)
+                                   "432 touch up 0 333 296\n"
+                                   "450 touch down 0 436 170\n" // the next companion (872, 410)
+                                   "452 touch up 0 436 170\n"
+                                   "470 touch down 0 333 296\n" // begin (667, 158)
+                                   "472 touch up 0 333 296\n"
+                                   "530 touch down 0 611 348\n" // skip (1222, 54)
+                                   "532 touch up 0 611 348\n";
+
+TEST(GameBundleRun, AFirstGameGoesFromTheTitleThroughTheNewGameToTheGameScene)
 {
     const std::string root = (fs::temp_directory_path() / ("orvex-game-run-" + std::to_string(::getpid()))).string();
     fs::remove_all(root);
@@ -93,27 +107,52 @@ TEST(GameBundleRun, TheTitleShowsItsMenuAndStartOpensTheEmptySlots)
     fs::copy(ORVEX_GAME_BUNDLE_DIR, root + "/bundle", fs::copy_options::recursive);
     fs::remove(root + "/bundle/Data/Raw/master.cache");
     // The start-up scene waits 1 s, the title's menu shows 2 s after the
-    // title starts (no wait in language 0): Start, centred at (667, 328)
-    // screen pixels from the bottom left, is touched at 5 s in view points
-    // (half the pixels, from the top left).
-    const PlayerRun first = Player(root + "/bundle", root + "/home", root + "/captures", 330,
-                                   "300 touch down 0 333 211\n302 touch up 0 333 211\n");
-    ASSERT_EQ(first.exitCode, 0) << first.log;
-    EXPECT_NE(first.log.find("Building the master tables from the database"), std::string::npos) << first.log;
-    EXPECT_NE(first.log.find("Master data cache written"), std::string::npos);
-    EXPECT_NE(first.log.find("Save slot 0: no save yet"), std::string::npos);
-    // The title's behaviours start without a failure.
-    EXPECT_EQ(first.log.find("Object reference not set to an instance of an object."), std::string::npos);
-    const Picture shot = LastCapture(root + "/captures");
-    ASSERT_EQ(shot.width, 1334);
-    ASSERT_EQ(shot.height, 750);
-    // The slot panel (177, 80, 980 x 560) on its dark ground (69, 51, 38):
-    // row 0's name line (237, 470, 360 x 80) says "empty" in the dark text
-    // colour (41, 31, 26) on the row's lighter plate (the ground under white
-    // at 0.35: 134, 122, 114).
-    EXPECT_GT(shot.Count(180, 85, 30, 300, 69, 51, 38), 5000);
-    EXPECT_GT(shot.Count(237, 490, 120, 40, 41, 31, 26), 100);
-    EXPECT_GT(shot.Count(237, 470, 360, 80, 134, 122, 114), 10000);
+    // title starts (no wait in language 0).
+    std::string log;
+    {
+        const std::string logPath = root + "/home.log";
+        const std::string scriptPath = root + "/input.txt";
+        std::ofstream(scriptPath) << kFirstGame;
+        const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + root +
+                                    "/bundle' --home='" + root + "/home' --frames=760 --capture='" + root +
+                                    "/captures' --capture-every=20 --script='" + scriptPath + "' > '" + logPath +
+                                    "' 2>&1";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        std::ifstream in(logPath);
+        log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_NE(log.find("Building the master tables from the database"), std::string::npos) << log;
+    EXPECT_NE(log.find("Master data cache written"), std::string::npos);
+    EXPECT_NE(log.find("Save slot 0: no save yet"), std::string::npos);
+    // No behaviour of the road fails.
+    EXPECT_EQ(log.find("Object reference not set to an instance of an object."), std::string::npos);
+    // Frame 321: the slot panel (177, 80, 980 x 560) on its dark ground
+    // (69, 51, 38); row 0's name line (237, 470, 360 x 80) says "empty" in
+    // the dark text colour (41, 31, 26) on the row's lighter plate (the
+    // ground under white at 0.35: 134, 122, 114).
+    const Picture slots = Capture(root + "/captures/frame-000321.png");
+    ASSERT_EQ(slots.width, 1334);
+    ASSERT_EQ(slots.height, 750);
+    EXPECT_GT(slots.Count(180, 85, 30, 300, 69, 51, 38), 5000);
+    EXPECT_GT(slots.Count(237, 490, 120, 40, 41, 31, 26), 100);
+    EXPECT_GT(slots.Count(237, 470, 360, 80, 134, 122, 114), 10000);
+    // Frame 401: the new game's name panel (267, 110, 800 x 560) on the same
+    // ground, its name field (417, 510, 500 x 64) light (245, 235, 209).
+    const Picture name = Capture(root + "/captures/frame-000401.png");
+    EXPECT_GT(name.Count(270, 115, 100, 200, 69, 51, 38), 15000);
+    EXPECT_GT(name.Count(420, 515, 490, 54, 245, 235, 209), 20000);
+    // The slot file is written by the option's confirm.
+    EXPECT_TRUE(fs::exists(root + "/home/AppGroups/group.orvex.sample/save0"));
+    // Frame 761, the game scene: the money box (24, 666, 300 x 60) shows "0"
+    // in the money colour (255, 219, 76) on its dark ground; the log box
+    // (24, 24, 900 x 52) the first line in the log's colour (53, 65, 73) on
+    // its light ground.
+    const Picture game = Capture(root + "/captures/frame-000761.png");
+    EXPECT_GT(game.Count(40, 672, 60, 48, 255, 219, 76), 40);
+    EXPECT_EQ(game.Count(120, 672, 190, 48, 255, 219, 76), 0); // one digit only
+    EXPECT_GT(game.Count(40, 30, 400, 40, 53, 65, 73), 200);
+    EXPECT_GT(game.Count(40, 30, 400, 40, 234, 229, 209), 2000);
 
     // A second start finds the cache and builds nothing.
     fs::remove_all(root + "/captures");
