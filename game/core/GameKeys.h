@@ -12,6 +12,8 @@ namespace PrefKeys
 inline constexpr const char* kLanguage = "language";
 // int: the save slot to load, 0 to 2 (missing reads 0).
 inline constexpr const char* kCurrentSlot = "orvex.currentSlot";
+// 0 (the default, created at the first game scene): the background save runs.
+inline constexpr const char* kBackgroundSave = "orvex.backgroundSave";
 // float: music and effects volume, 0 to 1 (1.0 on the first start).
 inline constexpr const char* kMusicVolume = "music_volume";
 inline constexpr const char* kEffectsVolume = "effects_volume";
