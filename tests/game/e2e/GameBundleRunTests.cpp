@@ -142,8 +142,21 @@ TEST(GameBundleRun, AFirstGameGoesFromTheTitleThroughTheNewGameToTheGameScene)
     const Picture name = Capture(root + "/captures/frame-000401.png");
     EXPECT_GT(name.Count(270, 115, 100, 200, 69, 51, 38), 15000);
     EXPECT_GT(name.Count(420, 515, 490, 54, 245, 235, 209), 20000);
-    // The slot file is written by the option's confirm.
-    EXPECT_TRUE(fs::exists(root + "/home/AppGroups/group.orvex.sample/save0"));
+    // The slot file is written by the option's confirm: the typed name,
+    // character 1, the second companion (index 1), no money, story step 0.
+    const std::string slotFile = root + "/home/AppGroups/group.orvex.sample/save0";
+    ASSERT_TRUE(fs::exists(slotFile));
+    {
+        const std::string dumpPath = root + "/dump.txt";
+        const std::string command =
+            std::string("'") + ORVEX_GAMEDATADUMP_PATH + "' '" + slotFile + "' > '" + dumpPath + "' 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::ifstream in(dumpPath);
+        const std::string dump((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const char* line :
+             {"slotLabel = \"Ada\"\n", "  valueE = 1\n", "  valueD = 1\n", "  money = 0\n", "  storyStep = 0\n"})
+            EXPECT_NE(dump.find(line), std::string::npos) << line << dump.substr(0, 2000);
+    }
     // Frame 761, the game scene: the money box (24, 666, 300 x 60) shows "0"
     // in the money colour (255, 219, 76) on its dark ground; the log box
     // (24, 24, 900 x 52) the first line in the log's colour (53, 65, 73) on
