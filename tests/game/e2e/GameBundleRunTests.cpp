@@ -69,6 +69,14 @@ struct Picture
             }
         return n;
     }
+    // Pixels of the whole picture for which the test holds.
+    template <class F> int CountWhere(F&& test) const
+    {
+        int n = 0;
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+            n += test(int(rgba[i]), int(rgba[i + 1]), int(rgba[i + 2]));
+        return n;
+    }
 };
 
 Picture Capture(const std::string& path)
@@ -174,6 +182,47 @@ TEST(GameBundleRun, AFirstGameGoesFromTheTitleThroughTheNewGameToTheGameScene)
     ASSERT_EQ(second.exitCode, 0) << second.log;
     EXPECT_EQ(second.log.find("Building the master tables"), std::string::npos) << second.log;
     EXPECT_EQ(second.log.find("Master data cache written"), std::string::npos);
+    fs::remove_all(root);
+}
+// The title's backdrop tells the current slot's chapter: a slot written by
+// savegen at chapter 0 shows the green backdrop, at chapter 3 (and at 7,
+// which counts as 3) the plum one.
+TEST(GameBundleRun, TheTitleBackdropShowsTheSlotsChapter)
+{
+    const std::string root =
+        (fs::temp_directory_path() / ("orvex-game-chapter-" + std::to_string(::getpid()))).string();
+    fs::remove_all(root);
+    fs::create_directories(root);
+    fs::copy(ORVEX_GAME_BUNDLE_DIR, root + "/bundle", fs::copy_options::recursive);
+    const auto greenish = [](int r, int g, int b) { return g > r + 30 && g > b + 30; };
+    const auto plum = [](int r, int g, int b) { return r > g + 20 && b > g + 20; };
+    const int all = 1334 * 750;
+    for (const int chapter : {0, 3, 7})
+    {
+        const std::string home = root + "/home" + std::to_string(chapter);
+        const std::string description = root + "/slots.json";
+        std::ofstream(description) << "{\"slots\": [{\"slot\": 0, \"slotLabel\": \"Ada\", \"valueB\": " << chapter
+                                   << "}]}";
+        const std::string command = std::string("'") + ORVEX_SAVEGEN_PATH + "' '" + description + "' '" + home +
+                                    "/AppGroups/group.orvex.sample'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        fs::remove_all(root + "/captures");
+        fs::create_directories(root + "/captures");
+        // At 2.5 s the title (from 1 s) shows its backdrop; the menu comes at 3 s.
+        const PlayerRun run = Player(root + "/bundle", home, root + "/captures", 150);
+        ASSERT_EQ(run.exitCode, 0) << run.log;
+        const Picture shot = Capture(root + "/captures/frame-000151.png");
+        if (chapter == 0)
+        {
+            EXPECT_GT(shot.CountWhere(greenish), all / 3) << chapter;
+            EXPECT_LT(shot.CountWhere(plum), all / 20) << chapter;
+        }
+        else
+        {
+            EXPECT_GT(shot.CountWhere(plum), all / 4) << chapter;
+            EXPECT_LT(shot.CountWhere(greenish), all / 20) << chapter;
+        }
+    }
     fs::remove_all(root);
 }
 } // namespace
