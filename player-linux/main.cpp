@@ -3,6 +3,7 @@
 // line; everything else goes on to the shell's main unchanged, so the
 // engine's own single-dash switches work as they stand.
 #include "Classes/main.h"
+#include "engine/core/jobs/JobSystem.h"
 #include "engine/platform-ios/EngineShellApi.h"
 #include "platform/audiokit/AudioKit.h"
 #include "platform/core/ExitProcess.h"
@@ -172,11 +173,41 @@ bool HasArgument(int argc, char** argv, const char* prefix)
             return true;
     return false;
 }
+// "--job-workers=N" (0 to 128) sets the job system's worker count before the
+// engine starts, so that runs on any number of workers can be compared; it
+// is taken off the command line. False with a message for a bad count.
+bool TakeJobWorkers(int& argc, char** argv)
+{
+    int out = 1;
+    bool ok = true;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strncmp(argv[i], "--job-workers=", 14) == 0)
+        {
+            char* end = nullptr;
+            const long n = std::strtol(argv[i] + 14, &end, 10);
+            if (end == argv[i] + 14 || *end != '\0' || n < 0 || n > 128)
+            {
+                std::fprintf(stderr, "orvex-player: --job-workers takes a count from 0 to 128\n");
+                ok = false;
+            }
+            else if (GetJobQueue() == nullptr)
+                InitializeJobSystem(int(n));
+            continue;
+        }
+        argv[out++] = argv[i];
+    }
+    argv[out] = nullptr;
+    argc = out;
+    return ok;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     ReserveHeapInLargePages();
+    if (!TakeJobWorkers(argc, argv))
+        return 1;
     plat::HostConfig config = plat::HostConfig::Headless();
     // Without an explicit choice, a window when there is somewhere to show one.
     const bool explicitHost = HasArgument(argc, argv, "--headless") || HasArgument(argc, argv, "--window");

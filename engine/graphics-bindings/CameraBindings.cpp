@@ -9,6 +9,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/core/math/Plane.h"
+#include "engine/core/registration/IRaycast.h"
 #include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/graphics-bindings/BindingHelpers.h"
 #include "engine/graphics-bindings/GraphicsBindings.h"
@@ -170,13 +171,20 @@ int32_t RayLayers(const Camera& camera)
     return int32_t(camera.GetCullingMask() & camera.GetEventMask() & ~4u);
 }
 
-// No 3D physics module publishes a ray interface in this player, and the
-// interface has no cast to offer yet: a 3D cast finds nothing, as the rule
-// for a missing interface says. The receiver is still checked first.
-ScriptingObjectPtr Camera_RaycastTry(ScriptingObjectPtr self, const Ray*, float, int32_t)
+// The 3D cast goes through the scene-query interface; without 3D physics it
+// finds nothing. The receiver is still checked first.
+ScriptingObjectPtr Camera_RaycastTry(ScriptingObjectPtr self, const Ray* ray, float distance, int32_t)
 {
-    Self<Camera>(self);
-    return nullptr;
+    Camera& camera = Self<Camera>(self);
+    IRaycast* raycast = GetRaycastInterface();
+    Ray3D prepared;
+    if (raycast == nullptr || !PrepareRay(*ray, distance, prepared))
+        return nullptr;
+    RaycastHit hit;
+    if (!raycast->Raycast(RaycastRay{prepared.origin, prepared.direction}, RayLayers(camera), 0, hit, distance))
+        return nullptr;
+    GameObject* go = raycast->GetHitOwner(hit);
+    return go ? GetOrCreateScriptingWrapper(go) : nullptr;
 }
 
 ScriptingObjectPtr Camera_RaycastTry2D(ScriptingObjectPtr self, const Ray* ray, float distance, int32_t)

@@ -172,6 +172,7 @@ MessageDispatcher& GetMessageDispatcher()
 }
 
 MessageDescriptor kLayersChanged("OnLayersChanged", 0);
+MessageDescriptor kAnimatorMoveBuiltin("OnAnimatorMoveBuiltin", 0);
 MessageDescriptor kTransformChanged("OnTransformChanged", 0, &kTypeRecordInt);
 MessageDescriptor kTransformParentChanged("OnTransformParentChanged",
                                           kMessageSendToScripts | kMessageTrackedInSupportedMask);

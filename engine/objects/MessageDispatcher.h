@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/core/math/Quaternion.h"
+#include "engine/core/math/Vector3f.h"
 #include "engine/objects/TypeRegistry.h"
 
 class Object;
@@ -85,8 +87,19 @@ public:
 MessageDispatcher& GetMessageDispatcher();
 
 // Messages of the object system itself.
-extern MessageDescriptor kDidAddComponent;          // "OnDidAddComponent" (component argument)
-extern MessageDescriptor kLayersChanged;            // "OnLayersChanged"
+extern MessageDescriptor kDidAddComponent;     // "OnDidAddComponent" (component argument)
+extern MessageDescriptor kLayersChanged;       // "OnLayersChanged"
+extern MessageDescriptor kAnimatorMoveBuiltin; // "OnAnimatorMoveBuiltin" (AnimatorRootMotion pointer)
+
+// The animator's built-in root motion move, handed to whoever moves the game
+// object (the 3D rigid body); the receiver marks it applied.
+struct AnimatorRootMotion
+{
+    Vector3f deltaPosition;
+    Quaternionf rotation;
+    float gravityWeight = 0.0f;
+    uint8_t applied = 0;
+};
 extern MessageDescriptor kTransformChanged;         // "OnTransformChanged" (int change mask)
 extern MessageDescriptor kTransformParentChanged;   // "OnTransformParentChanged"
 extern MessageDescriptor kTransformChildrenChanged; // "OnTransformChildrenChanged"

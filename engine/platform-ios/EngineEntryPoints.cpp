@@ -34,7 +34,9 @@
 #include "engine/platform-ios/EngineShellApi.h"
 #include "engine/platform-ios/IMGUIModuleGlue.h"
 #include "engine/platform-ios/NotificationHandles.h"
+#include "engine/platform-ios/ParticlesModuleGlue.h"
 #include "engine/platform-ios/Physics2DModuleGlue.h"
+#include "engine/platform-ios/PhysicsModuleGlue.h"
 #include "engine/platform-ios/PlayerPrefs.h"
 #include "engine/platform-ios/PluginMessageQueue.h"
 #include "engine/platform-ios/ShaderModuleGlue.h"
@@ -242,7 +244,9 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     RegisterDisplayInternalCalls();
     RegisterGameCenterModule();
     RegisterAnimationModuleWithPlayer();
+    RegisterParticlesModuleWithPlayer();
     RegisterPhysics2DModuleWithPlayer();
+    RegisterPhysicsModuleWithPlayer();
     RegisterShaderModuleWithPlayer();
     RegisterMeshesModule();
     RegisterSpritesModule();

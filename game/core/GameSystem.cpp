@@ -283,7 +283,8 @@ void GameSystem::Setup()
     ShowPrefab();
     HidePopupRoot();
     ResumeStory();
-    // The timed offers are rolled here once the entry list has landed.
+    RollOfferA();
+    RollOfferB();
     Ref<PlatformServices> facade = PlatformServices::Instance;
     Ref<SaveTableRecord::Flags> flags = Record()->achievementFlags;
     // A record read from a file written without the flags has none to resend.
@@ -422,4 +423,5 @@ ZALTRO_CLASS(GameSystem, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Method<&GameSystem::Routine1>("Routine1");
     c.Method<&GameSystem::Routine2>("Routine2");
     c.Method<&GameSystem::Routine3>("Routine3");
+    c.Method<&GameSystem::CompleteEntry>("CompleteEntry");
 }

@@ -130,6 +130,11 @@ class GameSystem final : public OrvexEngine::NovaBehaviour
     // The achievement an entry's completion unlocks; -1 for none.
     static int32_t EntryAchievement(int32_t entry);
 
+    // ---- offers and entry completion (GameSystemEntries.cpp)
+    static void RollOfferA();
+    static void RollOfferB();
+    void CompleteEntry(int32_t entry);
+
     static constexpr int32_t kLogLength = 20;
     // An ordinary log line: (53, 65, 73) / 255.
     static constexpr OrvexEngine::Color kLogColour = {53.0f / 255.0f, 65.0f / 255.0f, 73.0f / 255.0f, 1.0f};

@@ -27,8 +27,8 @@ inline constexpr const char* kStoryStep2Object = "storyStep2Object";
 inline constexpr const char* kMenuRoot = "menuRoot";
 inline constexpr const char* kSetGuidedMenuState = "SetGuidedMenuState";
 // The guide pager: its open flag and its story pop-up operation.
-inline constexpr const char* kPagerOpen = "isOpen";
-inline constexpr const char* kShowStoryPopup = "ShowStoryPopup";
+inline constexpr const char* kPagerOpen = "guideOff";
+inline constexpr const char* kShowStoryPopup = "ShowPage";
 // The field object spawner on the field container.
 inline constexpr const char* kSpawnerClass = "FieldObjectSpawner";
 inline constexpr const char* kSpawnAt = "SpawnAt";

@@ -298,6 +298,23 @@ void DrawGUIBoxActive(Picture& p)
     DrawGUIBox(p, 16);
 }
 
+// A soft round particle: white, its alpha falling smoothly from the centre
+// to nothing at the rim (32 x 32).
+void DrawParticleSoft(Picture& p)
+{
+    p = Picture(32, 32);
+    for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 32; ++x)
+        {
+            const double dx = (x + 0.5 - 16.0) / 16.0, dy = (y + 0.5 - 16.0) / 16.0;
+            const double r = std::sqrt(dx * dx + dy * dy);
+            const double a = r >= 1.0 ? 0.0 : (1.0 - r * r) * (1.0 - r * r);
+            uint8_t* d = p.At(x, y);
+            d[0] = d[1] = d[2] = 255;
+            d[3] = uint8_t(a * 255.0 + 0.5);
+        }
+}
+
 struct Entry
 {
     const char* name;
@@ -317,6 +334,7 @@ const Entry kEntries[] = {
     {"gui-box", &DrawGUIBoxNormal, {2, 2, 2, 2}},
     {"gui-box-hover", &DrawGUIBoxHover, {2, 2, 2, 2}},
     {"gui-box-active", &DrawGUIBoxActive, {2, 2, 2, 2}},
+    {"particle-soft", &DrawParticleSoft, {}},
 };
 } // namespace
 

@@ -40,6 +40,7 @@
 #include "tools/datagen/DescriptionIncludes.h"
 #include "tools/datagen/JsonText.h"
 #include "tools/datagen/MeshShapes.h"
+#include "tools/datagen/ParticleDescriptions.h"
 #include "tools/datagen/SpriteAssets.h"
 #include "tools/datagen/SpriteSheets.h"
 #include "tools/datagen/StoredFields.h"
@@ -1282,6 +1283,7 @@ bool Describe(const std::shared_ptr<Description>& d, DataBuilder& builder, std::
 
 bool ReadBundleDescription(const std::string& path, BundleDescription& out, std::string& error)
 {
+    LinkParticleDescriptions();
     auto d = std::make_shared<Description>();
     std::string text;
     if (!ReadWholeFile(path, text))

@@ -11,6 +11,7 @@
 #include "engine/loading/PreloadData.h"
 #include "engine/meshes/MeshesModule.h"
 #include "engine/objects/GameManager.h"
+#include "engine/physics/PhysicsManager.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/player/PlayerClasses.h"
 #include "engine/shaders/ShaderRuntimeGlobals.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
     RegisterPlayerClasses();
     RegisterAnimationClasses();
     Physics2DSettings::RegisterModule();
+    PhysicsManager::RegisterModule();
     RegisterCameraModule();
     RegisterMaterialClassAndNames();
     TextRendering::RegisterFontClass();

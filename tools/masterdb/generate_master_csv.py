@@ -23,6 +23,59 @@ def proper(n):
     return (a + b + c).capitalize()
 
 
+# Story events. A cast list is "kind|place" entries joined by "~" (kinds 0
+# and 1 stand for the lead kind the player did not choose); a script is tokens
+# joined by "$": "^" and a code (target * 100 + action; target 99 = the whole
+# cast, 100 = the lead, n = the n-th cast member) or "speaker~text" (an "@"
+# pauses the typing, colour tags are kept whole). See data/master/README.md.
+STORY_LINES = [
+    ["Welcome to the workshop, @friend.", "Bienvenue a l'atelier, @ami.", "Willkommen in der Werkstatt, @Freund.",
+     "Bienvenido al taller, @amigo."],
+    ["The fields are quiet today.", "Les champs sont calmes aujourd'hui.", "Die Felder sind heute ruhig.",
+     "Los campos estan tranquilos hoy."],
+    ["We should build a <color=#c04020>storehouse</color> soon.",
+     "Il nous faut bientot une <color=#c04020>reserve</color>.",
+     "Wir brauchen bald ein <color=#c04020>Lagerhaus</color>.",
+     "Pronto necesitaremos un <color=#c04020>almacen</color>."],
+    ["Did you hear that?@ Something moves.", "Tu as entendu ?@ Quelque chose bouge.",
+     "Hast du das gehort?@ Da bewegt sich etwas.", "Lo oiste?@ Algo se mueve."],
+    ["Let us get to work!", "Au travail !", "An die Arbeit!", "A trabajar!"],
+    ["Every tool here has a story.", "Chaque outil ici a une histoire.", "Jedes Werkzeug hier hat eine Geschichte.",
+     "Cada herramienta aqui tiene una historia."],
+    ["The battle is over.@ Rest a while.", "La bataille est finie.@ Repose-toi.", "Der Kampf ist vorbei.@ Ruh dich aus.",
+     "La batalla termino.@ Descansa un poco."],
+    ["A letter arrived for the workshop.", "Une lettre est arrivee pour l'atelier.",
+     "Ein Brief kam fur die Werkstatt.", "Llego una carta para el taller."],
+]
+
+
+def story_cast(i):
+    if i == 63:
+        return ""
+    if i == 0:
+        return "0|0~2|1~5|2"
+    return "%d|%d~%d|%d" % (i % 2, 0, 2 + (i * 7) % 160, 1)
+
+
+def story_script(i, lang):
+    def say(speaker, line):
+        return "%s~%s" % (speaker, STORY_LINES[line % len(STORY_LINES)][lang])
+    if i == 0:
+        # The opening: the cast walks on, greets, turns and gestures, the
+        # curtain falls and rises, and everyone walks off.
+        tokens = ["^9900", say(0, 0), say(1, 1), "^9903", say(100, 2), "^0107", "^0213", say(2, 3), "^9906",
+                  "^0010", say(99, 4), "^0114", "^15", "^16", say(0, 5), "^9901"]
+    elif i == 10:
+        tokens = ["^9900", say(0, 6), "^0102", say(1, 4), "^9909", "^15", "^16"]
+    elif i == 63:
+        tokens = [say(100, 7), "^15", "^16"]
+    else:
+        gesture = [2, 3, 4, 5, 7, 13, 11, 12][i % 8]
+        tokens = ["^9900", say(i % 2, i), "^%02d%02d" % (i % 2, gesture), say(1 - i % 2, i + 3), say(99, i + 4),
+                  "^9901"]
+    return "$".join(tokens)
+
+
 # Nouns by language for the item groups and other kinds.
 NOUNS = {
     "ore": ["Ore", "Minerai", "Erz", "Mineral"],
@@ -78,6 +131,17 @@ def group_of(i):
             return g
     return 0
 
+# Rows 1101, 1105 and 1109 describe what kinds 0, 1 and 2 of a thing are.
+KIND_TEXTS = {
+    1101: ["Found out in the areas.", "Se trouve dans les zones.", "Findet sich in den Gebieten.",
+           "Se encuentra en las zonas."],
+    1105: ["A unit that walks the areas; beat it to meet it.", "Une unite des zones ; battez-la pour la connaitre.",
+           "Eine Einheit der Gebiete; besiege sie, um sie zu treffen.",
+           "Una unidad de las zonas; vencela para conocerla."],
+    1109: ["A rare unit of the late areas.", "Une unite rare des zones lointaines.",
+           "Eine seltene Einheit der spaten Gebiete.", "Una unidad rara de las zonas lejanas."],
+}
+
 
 def items():
     nouns_by_group = ["none", "ore", "herb", "blade", "axe", "spear", "staff", "guard", "charm", "ring", "tool", "gem",
@@ -87,6 +151,8 @@ def items():
         g = group_of(i)
         noun = NOUNS[nouns_by_group[g]]
         names = [noun[k] if i == 0 else (proper(i) + " " + noun[k]) for k in range(4)]
+        if i in KIND_TEXTS:
+            names = KIND_TEXTS[i]
         descs = [DESC[k].format(n=names[k]) for k in range(4)]
         tier = (i - BOUNDS[g]) // 10 + 1
         base = 5 + tier * 4 + g * 2
@@ -151,6 +217,46 @@ UI_TEXTS = [
 # Texts the game's screens read by row, by role: English, French, German, Spanish.
 ROLE_TEXTS = {
     18: ["Close", "Fermer", "Schliessen", "Cerrar"],
+    35: ["morning", "matin", "Morgen", "manana"],
+    36: ["day", "jour", "Tag", "dia"],
+    37: ["evening", "soir", "Abend", "tarde"],
+    38: ["night", "nuit", "Nacht", "noche"],
+    45: ["Tasks", "Taches", "Aufgaben", "Tareas"],
+    56: ["About it", "A ce sujet", "Dazu", "Sobre ello"],
+    88: [" of them, ", " d'entre eux, ", " davon, ", " de ellos, "],
+    178: ["A new member joins the workshop", "Un nouveau membre rejoint l'atelier",
+          "Ein neues Mitglied kommt in die Werkstatt", "Un nuevo miembro se une al taller"],
+    179: ["Task done", "Tache accomplie", "Aufgabe erledigt", "Tarea cumplida"],
+    180: ["a new member", "un nouveau membre", "ein neues Mitglied", "un nuevo miembro"],
+    181: ["Tasks", "Taches", "Aufgaben", "Tareas"],
+    182: ["New area:", "Nouvelle zone :", "Neues Gebiet:", "Nueva zona:"],
+    183: ["Reward:", "Recompense :", "Belohnung:", "Recompensa:"],
+    184: ["a new area", "une nouvelle zone", "ein neues Gebiet", "una nueva zona"],
+    185: ["a collection mark", "une marque de collection", "eine Sammelmarke", "una marca de coleccion"],
+    186: ["grows", "grandit", "wachst", "crece"],
+    269: [" joins the collection", " rejoint la collection", " kommt in die Sammlung", " se une a la coleccion"],
+    284: ["a new chapter", "un nouveau chapitre", "ein neues Kapitel", "un nuevo capitulo"],
+    285: ["A new chapter begins", "Un nouveau chapitre commence", "Ein neues Kapitel beginnt",
+          "Empieza un nuevo capitulo"],
+    298: ["Wanted", "Recherche", "Gesucht", "Se busca"],
+    299: ["A trader asks for ", "Un marchand demande ", "Ein Handler sucht ", "Un mercader busca "],
+    300: ["with power at least ", "de puissance au moins ", "mit Kraft mindestens ", "con poder al menos "],
+    301: ["with strength at least ", "de force au moins ", "mit Starke mindestens ", "con fuerza al menos "],
+    302: [" kind ", " de type ", " Art ", " de tipo "],
+    303: ["with skill at least ", "d'adresse au moins ", "mit Geschick mindestens ", "con destreza al menos "],
+    304: ["with spirit at least ", "d'esprit au moins ", "mit Geist mindestens ", "con espiritu al menos "],
+    305: ["Next offer in ", "Offre suivante dans ", "Nachstes Angebot in ", "Siguiente oferta en "],
+    306: ["one ", "un ", "einen ", "uno "],
+    307: ["Claimed. Next in ", "Reclame. Suivante dans ", "Erhalten. Nachstes in ", "Reclamado. Siguiente en "],
+    308: ["This offer has been claimed.", "Cette offre a ete reclamee.", "Dieses Angebot ist erhalten.",
+          "Esta oferta ya se reclamo."],
+    347: ["What it is", "Ce que c'est", "Was es ist", "Que es"],
+    350: ["late night", "nuit noire", "tiefe Nacht", "madrugada"],
+    354: ["Where to find it", "Ou le trouver", "Wo man es findet", "Donde encontrarlo"],
+    355: ["already obtained", "deja obtenu", "schon erhalten", "ya obtenido"],
+    356: ["not obtained yet", "pas encore obtenu", "noch nicht erhalten", "aun no obtenido"],
+    357: [" ", " ", " ", " de nivel"],
+    358: [" ", " ", " ", " "],
     74: ["Tap to close", "Touchez pour fermer", "Tippen zum Schliessen", "Toca para cerrar"],
     90: ["The workshop opens its doors.", "L'atelier ouvre ses portes.", "Die Werkstatt offnet ihre Tore.",
          "El taller abre sus puertas."],
@@ -208,6 +314,100 @@ ROLE_TEXTS = {
     369: ["Saved", "Sauve", "Gespeichert", "Guardado"],
 }
 
+# Texts of the story stage, the battle view, the visitors and the hints.
+GREETINGS = [
+    ["Lovely work!", "Quel beau travail !", "Schone Arbeit!", "Buen trabajo!"],
+    ["Just what I needed.", "Exactement ce qu'il me fallait.", "Genau das brauchte ich.", "Justo lo que necesitaba."],
+    ["Here you go.", "Voila pour vous.", "Bitte sehr.", "Aqui tiene."],
+    ["Worth every coin.", "Ca vaut chaque piece.", "Jede Munze wert.", "Vale cada moneda."],
+    ["I'll be back!", "Je reviendrai !", "Ich komme wieder!", "Volvere!"],
+    ["Thank you kindly.", "Merci bien.", "Vielen Dank.", "Muchas gracias."],
+]
+STAGE_TEXTS = {
+    45: ["Not enough money", "Pas assez d'argent", "Nicht genug Geld", "No hay dinero suficiente"],
+    76: [" has mastered ", " maitrise ", " beherrscht nun ", " domina "],
+    77: ["Technique mastered", "Technique maitrisee", "Technik gemeistert", "Tecnica dominada"],
+    141: ["A visitor paid ", "Un visiteur a paye ", "Ein Besucher zahlte ", "Un visitante pago "],
+    174: ["The dispatch waits until the fee can be paid.", "L'expedition attend de pouvoir payer.",
+          "Der Auszug wartet, bis die Gebuhr bezahlt ist.", "La expedicion espera a poder pagar."],
+    179: ["A new stage", "Une nouvelle etape", "Eine neue Etappe", "Una nueva etapa"],
+    182: ["The way is open to", "La route est ouverte vers", "Der Weg fuhrt nun nach", "El camino se abre hacia"],
+    216: ["<color=#2050a0>Guide</color>", "<color=#2050a0>Guide</color>", "<color=#2050a0>Hilfe</color>",
+          "<color=#2050a0>Guia</color>"],
+    274: [" is back from the dispatch.", " revient de l'expedition.", " ist vom Auszug zuruck.",
+          " vuelve de la expedicion."],
+    281: ["Tip:", "Astuce :", "Tipp:", "Consejo:"],
+    334: ["The storehouse keeps what we make.", "La reserve garde ce que nous faisons.",
+          "Das Lager bewahrt, was wir machen.", "El almacen guarda lo que hacemos."],
+    335: ["A rested worker works faster.", "Un ouvrier repose va plus vite.", "Ausgeruht geht es schneller.",
+          "Un trabajador descansado va mas rapido."],
+    336: ["Try a refined piece next.", "Essaie une piece raffinee.", "Versuch ein veredeltes Stuck.",
+          "Prueba una pieza refinada."],
+    337: ["Visitors love fine work.", "Les visiteurs aiment le bel ouvrage.", "Besucher lieben feine Arbeit.",
+          "A los visitantes les encanta el buen trabajo."],
+    338: ["Whoa, everything is so fast!", "Ouah, tout va si vite !", "Hui, alles geht so schnell!",
+          "Vaya, todo va tan rapido!"],
+    339: ["Slow down a little!", "Doucement !", "Nicht so schnell!", "Mas despacio!"],
+    350: ["a new area", "une nouvelle zone", "ein neues Gebiet", "una nueva zona"],
+}
+for g in range(232, 265):
+    STAGE_TEXTS[g] = GREETINGS[(g - 232) % len(GREETINGS)]
+for k, v in STAGE_TEXTS.items():
+    ROLE_TEXTS.setdefault(k, v)
+
+# The guide's pages (labels 0-34: the guided start step by step) and the
+# battle view's tips (labels 35-58).
+GUIDE_STEPS = [
+    ["Welcome! Let us set up your <color=#c04020>workshop</color> together.",
+     "Bienvenue ! Installons ensemble votre <color=#c04020>atelier</color>.",
+     "Willkommen! Richten wir gemeinsam deine <color=#c04020>Werkstatt</color> ein.",
+     "Bienvenido! Montemos juntos tu <color=#c04020>taller</color>."],
+    ["First build a workshop on an empty slot.", "Construisez d'abord un atelier sur une case vide.",
+     "Baue zuerst eine Werkstatt auf einem freien Platz.", "Primero construye un taller en una casilla libre."],
+    ["Next build the <color=#c04020>storehouse</color>: it keeps your stock.",
+     "Construisez ensuite la <color=#c04020>reserve</color> : elle garde le stock.",
+     "Baue dann das <color=#c04020>Lager</color>: es bewahrt deinen Vorrat.",
+     "Luego construye el <color=#c04020>almacen</color>: guarda tus existencias."],
+    ["Place a worker on the workshop.", "Placez un ouvrier dans l'atelier.", "Setze einen Arbeiter in die Werkstatt.",
+     "Coloca un trabajador en el taller."],
+    ["Open the workshop's menu and make a job.", "Ouvrez le menu de l'atelier et lancez un travail.",
+     "Offne das Menu der Werkstatt und starte eine Arbeit.", "Abre el menu del taller y crea un trabajo."],
+    ["Tap the arrow to expand the menu.", "Touchez la fleche pour deplier le menu.",
+     "Tippe auf den Pfeil, um das Menu zu offnen.", "Toca la flecha para desplegar el menu."],
+    ["Equip your worker with what you made.", "Equipez votre ouvrier de ce que vous avez fait.",
+     "Ruste deinen Arbeiter mit dem Gemachten aus.", "Equipa a tu trabajador con lo que hiciste."],
+    ["Learn a <color=#2080c0>technique</color> in the roster.", "Apprenez une <color=#2080c0>technique</color>.",
+     "Lerne eine <color=#2080c0>Technik</color> in der Liste.", "Aprende una <color=#2080c0>tecnica</color>."],
+    ["Dispatch a worker to an area and watch the battle.", "Envoyez un ouvrier dans une zone et suivez le combat.",
+     "Schicke einen Arbeiter in ein Gebiet und sieh dem Kampf zu.",
+     "Envia un trabajador a una zona y mira la batalla."],
+]
+TIPS = [
+    ["Stronger gear means shorter battles.", "Un meilleur equipement raccourcit les combats.",
+     "Bessere Ausrustung verkurzt die Kampfe.", "Mejor equipo acorta las batallas."],
+    ["Each dispatch costs a fee when it starts again.", "Chaque expedition coute des frais a la reprise.",
+     "Jeder neue Auszug kostet eine Gebuhr.", "Cada expedicion cuesta una tarifa al reanudarse."],
+    ["Techniques are mastered by fighting.", "Les techniques se maitrisent en combattant.",
+     "Techniken meistert man im Kampf.", "Las tecnicas se dominan luchando."],
+    ["Money bags hold a fortune.", "Les sacs d'argent valent une fortune.", "Geldbeutel sind ein Vermogen wert.",
+     "Las bolsas de dinero valen una fortuna."],
+]
+
+
+def labels():
+    rows = []
+    for i in range(59):
+        if i < 35:
+            step = GUIDE_STEPS[min(i, len(GUIDE_STEPS) - 1)] if i < len(GUIDE_STEPS) else None
+            texts = step or ["Guide page %d: keep building, the workshop grows with you." % i,
+                             "Page %d : continuez, l'atelier grandit avec vous." % i,
+                             "Seite %d: bau weiter, die Werkstatt wachst mit dir." % i,
+                             "Pagina %d: sigue, el taller crece contigo." % i]
+        else:
+            texts = TIPS[(i - 35) % len(TIPS)]
+        rows.append([i] + texts)
+    write("labels", ["id"] + lang_cols("text"), rows)
+
 
 def texts():
     rows = []
@@ -261,11 +461,89 @@ def characters():
           [c for j in range(3) for c in lang_cols("line%d" % (j + 1))], rows)
 
 
+# The entry list's tasks. Entry 0 the character shown (the character table's
+# row and the portrait), 1-4 subtitle, 5-8 description, 9 the requirement, 10
+# a story event or empty, 11 the entries it opens, 12 those it marks done, 13
+# the reward, 14 the tab. Entries 0, 1, 2 and 10 move the story on; 76 opens
+# only once 75 and 8 are done. A recruit ("S") names one of the 60 members.
+TASK_WORDS = [["Bring", "Apportez", "Bringe", "Trae"], ["Find", "Trouvez", "Finde", "Encuentra"],
+              ["Train", "Entrainez", "Trainiere", "Entrena"], ["Help", "Aidez", "Hilf", "Ayuda"],
+              ["Master", "Maitrisez", "Meistere", "Domina"]]
+TASK_DESC = ["{w} what the town asks of the workshop.", "{w} ce que la ville demande a l'atelier.",
+             "{w}, was die Stadt von der Werkstatt verlangt.", "{w} lo que el pueblo pide al taller."]
+FIXED_ENTRIES = {
+    # id: (character, requirement, story event, opens, done marks, reward, tab)
+    0: (0, "Z0", "", "E3@E4@E5", "", "C200", 0),
+    1: (2, "W130@N2@M1", "", "E6@E7@E8", "", "C500@S2", 0),
+    2: (1, "C50000", "", "E10", "", "A32", 4),
+    3: (4, "C100", "", "E9@E11", "", "C150@G5^2", 0),
+    4: (5, "G5@N3", "", "E12", "", "R61", 0),
+    5: (6, "Z3", "", "E1", "", "C120", 0),
+    8: (2, "G61@N10", "", "E76", "", "C300@I", 1),
+    10: (1, "Z5", "", "", "", "C1", 4),
+    75: (8, "K78@N10@N99", "", "E76", "", "R688", 2),
+    76: (2, "S40@N3", "", "E77", "E75", "C5000@I", 2),
+}
+
+
+def entry_requirement(i):
+    k = i % 8
+    if k == 0:
+        return "C%d" % (100 * (1 + i % 20))
+    if k == 1:
+        return "G%d@N%d" % (1 + i % 59, 1 + i % 9)
+    if k == 2:
+        return "W%d@N%d@M%d" % (120 + i % 400, 1 + i % 3, 1 + i % 6)
+    if k == 3:
+        return "W%d@N1@A%d@I%d" % (120 + (i * 7) % 400, 5 + i % 20, 3 + i % 10)
+    if k == 4:
+        counter = (78, 178, 150, 120)[i % 4]
+        return "K%d@N%d@N99" % (counter, 10 + i % 40)
+    if k == 5:
+        return "K%d@N%d@N%d" % (100 + i % 50, 5 + i % 20, 1 + i % 3)
+    if k == 6:
+        return "S%d@N%d" % (40 + i % 100, i % 5)
+    return "Z%d" % (i % 6)
+
+
+def entry_reward(i):
+    money = "C%d" % (50 * (1 + i % 30))
+    k = i % 7
+    if i % 23 == 0:
+        return "S%d@%s" % (3 + i % 57, money)
+    return [money, "G%d^%d@%s" % (1 + i % 59, 1 + i % 4, money), "I@" + money, "R%d" % (60 + (i * 13) % 940),
+            "D%d@%s" % (1 + i % 5, money), "A%d" % (3 + i % 29), money + "@G%d^1" % (1 + (i * 3) % 59)][k]
+
+
+def entries():
+    rows = []
+    for i in range(309):
+        if i in FIXED_ENTRIES:
+            character, requirement, story, opens, done, reward, tab = FIXED_ENTRIES[i]
+        else:
+            requirement = entry_requirement(i)
+            reward = entry_reward(i)
+            # A growth reward grows the entry's character, who must be a
+            # member: character 2 joins with entry 1.
+            character = 2 if reward.startswith("I") else 1 + i % 163
+            story = str(1 + i % 68) if i % 37 == 6 else ""
+            follow = [j for j in (i + 1, i + 7) if j < 309 and j not in FIXED_ENTRIES]
+            opens = "@".join("E%d" % j for j in follow)
+            done = "E%d" % (i - 1) if i % 50 == 49 else ""
+            tab = i % 5
+        w = TASK_WORDS[i % len(TASK_WORDS)]
+        subtitles = ["%s %d" % (w[k], i) for k in range(4)]
+        descs = [TASK_DESC[k].format(w=w[k]) for k in range(4)]
+        rows.append([i, character] + subtitles + descs + [requirement, story, opens, done, reward, tab])
+    write("entries", ["id", "character"] + lang_cols("subtitle") + lang_cols("description") +
+          ["requirement", "event", "opens", "done", "reward", "tab"], rows)
+
+
 def rest():
     simple_texts("statuses", 35, ["Status {i}", "Etat {i}", "Zustand {i}", "Estado {i}"])
     simple_texts("opening", 18, ["{p} opened the workshop (part {i}).", "{p} ouvrit l'atelier ({i}).",
                                  "{p} eroffnete die Werkstatt ({i}).", "{p} abrio el taller ({i})."])
-    simple_texts("labels", 59, ["Guide page {i}", "Page de guide {i}", "Hilfeseite {i}", "Pagina de guia {i}"])
+    labels()
     rows = [[i] + ["%s %d" % (w, i % 4 + 1) for w in ["Upgrade", "Amelioration", "Verbesserung", "Mejora"]] +
             [DESC[k].format(n="upgrade") for k in range(4)] + [200 * (1 + i % 4) * (1 + i // 4), i % 4]
             for i in range(22)]
@@ -279,20 +557,10 @@ def rest():
             [ELEMENTS[1 + i % 6][k] + "-touched" if k == 0 else ELEMENTS[1 + i % 6][k] for k in range(4)]
             for i in range(54)]
     write("prefixes", ["id"] + lang_cols("word") + lang_cols("refined"), rows)
-    rows = []
-    for i in range(309):
-        rows.append([i, i % 5] + ["Task %d" % i, "Tache %d" % i, "Aufgabe %d" % i, "Tarea %d" % i] +
-                    [DESC[k].format(n="task") for k in range(4)] +
-                    ["i%d^%d@m%d" % (1 + i % 59, 1 + i % 5, 100 * (1 + i % 7)), "m%d@x%d" % (50 * (1 + i % 9), 10 + i),
-                     i % 69])
-    write("entries", ["id", "category"] + lang_cols("name") + lang_cols("description") +
-          ["requirement", "reward", "event"], rows)
+    entries()
     simple_texts("hazards", 33, ["Trap {i}", "Piege {i}", "Falle {i}", "Trampa {i}"], ("damage", "status"),
                  lambda i: [5 + 3 * i, i % 8])
-    rows = [[i, i, "%d;%d" % (i % 164, (i * 3) % 164)] +
-            ["{0} speaks to {1}.".format(proper(i), proper(i + 1)), "{0} parle a {1}.".format(proper(i), proper(i + 1)),
-             "{0} spricht mit {1}.".format(proper(i), proper(i + 1)),
-             "{0} habla con {1}.".format(proper(i), proper(i + 1))] for i in range(69)]
+    rows = [[i, i if i != 63 else "", story_cast(i)] + [story_script(i, k) for k in range(4)] for i in range(69)]
     write("events", ["id", "outcome", "cast"] + lang_cols("script"), rows)
     rows = []
     for i in range(40):

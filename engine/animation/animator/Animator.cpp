@@ -669,6 +669,17 @@ void Animator::FireEventsAndStateMessages()
 
 void Animator::ApplyRootMotion()
 {
+    // The built-in move: with root motion applied and no root motion pose of
+    // its own to write (no avatar drives the root here), the game object's
+    // mover gets this frame's motion record.
+    if (m_ApplyRootMotion && m_OwnTransform != nullptr && GetGameObjectPtr() != nullptr &&
+        GetGameObject().HasMessageReceiver(kAnimatorMoveBuiltin))
+    {
+        AnimatorRootMotion motion;
+        motion.rotation = Normalize(m_OwnTransform->GetRotation());
+        MessageData data(nullptr, &motion);
+        GetGameObject().SendNativeMessage(kAnimatorMoveBuiltin, data);
+    }
     if (m_RootEvaluated && m_Bound)
         WriteRootCurves();
     m_RootEvaluated = false;

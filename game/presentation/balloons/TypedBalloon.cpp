@@ -1,68 +1,71 @@
 #include "game/presentation/balloons/TypedBalloon.h"
 
+#include <string>
+
+#include "System/Text/Regex.h"
+#include "audio/Audio.h"
+#include "core/app/Application.h"
 #include "core/coroutines/YieldInstruction.h"
 #include "core/objects/Transform.h"
+#include "game/core/GameKeys.h"
+#include "game/presentation/balloons/BalloonTexts.h"
 #include "game/presentation/balloons/SpeechBubble.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
 
+using OrvexEngine::GameObject;
+using OrvexEngine::Vector3;
+using OrvexEngine::WaitForSeconds;
+using System::String;
+
 namespace
 {
-constexpr float kRise = 30.0f;
+Ref<String> Text(const char* utf8)
+{
+    return String::FromUtf8(utf8);
 }
+Ref<GameObject> TextObject(const Ref<GameObject>& balloon)
+{
+    return balloon->GetComponent<BalloonContent>()->textObject;
+}
+Ref<OrvexEngine::UI::UIText> Label(const Ref<GameObject>& balloon)
+{
+    return TextObject(balloon)->GetComponent<OrvexEngine::UI::UIText>();
+}
+Ref<GameObject> NextMarker(const Ref<GameObject>& balloon)
+{
+    return balloon->get_transform()->Find(Text(BalloonTexts::kChildBalloonNext))->get_gameObject();
+}
+} // namespace
 
 void TypedBalloon::ctor()
 {
+    NovaBehaviour::ctor();
     pauseMarks = zaltro::Array<char16_t>::New(1);
     (*pauseMarks)[0] = u'@';
 }
 
-float TypedBalloon::TypingTime() const
+bool TypedBalloon::IsPauseMark(char16_t c)
 {
-    if (!text.get())
-        return 0.0f;
-    const std::u16string_view chars = text->View();
-    float total = 0.0f;
-    for (size_t i = 0; i + 1 < chars.size(); ++i)
-    {
-        for (int32_t k = 0; pauseMarks.get() && k < pauseMarks->get_Length(); ++k)
-            if ((*pauseMarks)[k] == chars[i])
-                total += delay;
-        total += delay / 30.0f;
-    }
-    return total;
+    for (int32_t k = 0; k < pauseMarks->get_Length(); ++k)
+        if ((*pauseMarks)[k] == c)
+            return true;
+    return false;
 }
 
-void TypedBalloon::Show(Ref<String> text_, bool autoClose_, Ref<OrvexEngine::GameObject> parent, float delay_)
+void TypedBalloon::Show(Ref<String> text_, bool autoClose_, Ref<GameObject> parent, float delay_)
 {
     done = false;
+    balloon = zaltro::Cast<GameObject>(OrvexEngine::Object::Instantiate(balloonPrefab));
+    balloon->get_transform()->set_position(get_transform()->get_position() + Vector3{0, 30, 0});
+    TextObject(balloon)->GetComponent<OrvexEngine::AudioSource>()->set_volume(
+        OrvexEngine::PlayerPrefs::GetFloat(Text(PrefKeys::kEffectsVolume), 0.0f));
+    balloon->get_transform()->SetParent(parent->get_transform(), true);
     text = text_;
     delay = delay_;
     autoClose = autoClose_;
-    if (!OrvexEngine::Object::IsAlive(balloonPrefab))
-    {
-        done = true;
-        return;
-    }
-    OrvexEngine::Vector3 at = get_transform()->get_position();
-    at.y += kRise;
-    balloon = zaltro::Cast<OrvexEngine::GameObject>(OrvexEngine::InstantiateAt(
-        Ref<OrvexEngine::Object>(balloonPrefab.get()), at, OrvexEngine::Quaternion::get_identity()));
-    if (OrvexEngine::Object::IsAlive(parent))
-        balloon->get_transform()->SetParent(parent->get_transform(), true);
-    if (auto content = balloon->GetComponent<BalloonContent>(); content.get() && content->textObject.get())
-        if (auto label = content->textObject->GetComponent<OrvexEngine::UI::UIText>(); label.get())
-            label->SetText(text);
-    if (autoClose)
-        StartCoroutine(CloseLater(balloon, TypingTime() + delay * 4.0f).AsEnumerator());
-}
-
-zaltro::Iterator TypedBalloon::CloseLater(Ref<OrvexEngine::GameObject> shown, float wait)
-{
-    co_yield zaltro::New<OrvexEngine::WaitForSeconds>(wait);
-    if (OrvexEngine::Object::IsAlive(shown))
-        OrvexEngine::Object::Destroy(shown);
-    done = true;
+    NextMarker(balloon)->SetActive(false);
+    StartCoroutine(TypingRoutine(balloon).AsEnumerator());
 }
 
 void TypedBalloon::Close()
@@ -70,30 +73,134 @@ void TypedBalloon::Close()
     StopAllCoroutines();
     if (OrvexEngine::Object::IsAlive(balloon))
         OrvexEngine::Object::Destroy(balloon);
-    balloon = nullptr;
 }
 
 void TypedBalloon::Setup()
 {
-    if (!OrvexEngine::Object::IsAlive(balloon))
-        return;
-    OrvexEngine::Vector3 at = get_transform()->get_position();
-    at.y += kRise;
-    balloon->get_transform()->set_position(at);
+    if (OrvexEngine::Object::IsAlive(balloon))
+        balloon->get_transform()->set_position(get_transform()->get_position() + Vector3{0, 30, 0});
+}
+
+void TypedBalloon::PlayTick()
+{
+    TextObject(balloon)->GetComponent<OrvexEngine::AudioSource>()->Play();
+}
+
+zaltro::Iterator TypedBalloon::TypingRoutine(Ref<GameObject> target)
+{
+    Ref<OrvexEngine::UI::UIText> label = Label(target);
+    label->SetText(String::Empty());
+    Ref<String> chars = text;
+    const float step = delay;
+    const bool closes = autoClose;
+    std::u16string opening, closing;
+    bool inOpening = false, afterEquals = false, inClosing = false, active = false;
+    const int32_t length = chars->get_Length();
+    for (int32_t i = 0; i < length; ++i)
+    {
+        const char16_t c = chars->View()[size_t(i)];
+        const bool hasNext = i + 1 < length;
+        if (c == u'<' && !(hasNext && chars->View()[size_t(i) + 1] == u'/'))
+        {
+            inOpening = true;
+            afterEquals = false;
+            opening = u"<";
+            closing = u"<" + std::u16string(Text(BalloonTexts::kTextTagSlash)->View());
+            continue;
+        }
+        if (c == u'<')
+        {
+            inClosing = true;
+            continue;
+        }
+        if (inClosing)
+        {
+            if (c == u'>')
+                inClosing = active = false;
+            continue;
+        }
+        if (inOpening && afterEquals)
+        {
+            opening += c;
+            if (c == u'>')
+            {
+                inOpening = false;
+                active = true;
+            }
+            continue;
+        }
+        if (inOpening)
+        {
+            if (c == u'=')
+            {
+                opening += c;
+                closing += Text(BalloonTexts::kTextTagEnd)->View();
+                afterEquals = true;
+            }
+            else
+            {
+                opening += c;
+                closing += c;
+            }
+            continue;
+        }
+        if (c != u'@')
+        {
+            const std::u16string piece = active ? opening + c + closing : std::u16string(1, c);
+            label->SetText(String::Concat(label->GetText(), String::FromUtf16(piece)));
+            TextObject(target)->GetComponent<OrvexEngine::AudioSource>()->Play();
+        }
+        const bool last = i == length - 1;
+        if (IsPauseMark(c) && !last)
+            co_yield zaltro::New<WaitForSeconds>(step);
+        if (!last)
+            co_yield zaltro::New<WaitForSeconds>(step / 30.0f);
+    }
+    if (closes)
+    {
+        co_yield zaltro::New<WaitForSeconds>(step * 4.0f);
+        OrvexEngine::Object::Destroy(target);
+        done = true;
+    }
+    else
+    {
+        label->SetText(String::Concat(label->GetText(), Text(BalloonTexts::kTextWrapPoint)));
+        NextMarker(target)->SetActive(true);
+        done = true;
+    }
+}
+
+void TypedBalloon::ToggleView()
+{
+    StopAllCoroutines();
+    PlayTick();
+    Ref<OrvexEngine::UI::UIText> label = Label(balloon);
+    label->SetText(String::Empty());
+    Ref<zaltro::Array<Ref<String>>> parts =
+        System::Text::RegularExpressions::Regex::Split(text, Text(BalloonTexts::kPatternSubSep));
+    for (int32_t p = 0; p < parts->get_Length(); ++p)
+        label->SetText(String::Concat(label->GetText(), (*parts)[p]));
+    label->SetText(String::Concat(label->GetText(), Text(BalloonTexts::kTextWrapPoint)));
+    NextMarker(balloon)->SetActive(true);
+    done = true;
 }
 
 ZALTRO_CLASS(TypedBalloon, "", "Game.dll", zaltro::TypeAttr::Public)
 {
+    using T = TypedBalloon;
     c.Base<OrvexEngine::NovaBehaviour>();
-    c.Field("balloon", &TypedBalloon::balloon);
-    c.Field("text", &TypedBalloon::text);
-    c.Field("delay", &TypedBalloon::delay);
-    c.Field("autoClose", &TypedBalloon::autoClose);
-    c.Field("done", &TypedBalloon::done);
-    c.Field("balloonPrefab", &TypedBalloon::balloonPrefab);
-    c.Field("pauseMarks", &TypedBalloon::pauseMarks);
-    c.Ctor<&TypedBalloon::ctor>();
-    c.Method<&TypedBalloon::Show>("Show");
-    c.Method<&TypedBalloon::Close>("Close");
-    c.Method<&TypedBalloon::Setup>("Update").Private();
+    c.Field("balloon", &T::balloon);
+    c.Field("text", &T::text);
+    c.Field("delay", &T::delay);
+    c.Field("autoClose", &T::autoClose);
+    c.Field("done", &T::done);
+    c.Field("balloonPrefab", &T::balloonPrefab);
+    c.Field("pauseMarks", &T::pauseMarks);
+    c.Ctor<&T::ctor>();
+    c.Method<&T::Show>("Show");
+    c.Method<&T::Close>("Close");
+    c.Method<&T::ToggleView>("ToggleView");
+    c.Method<&T::Setup>("LateUpdate");
+    c.Method<&T::PlayTick>("PlayTick");
+    c.Method<&T::TypingRoutine>("TypingRoutine");
 }

@@ -1,10 +1,9 @@
 #pragma once
-// TypedBalloon: the text balloon of the new-game scene's figures, shown
-// above its own object under a parent the caller names. This is its
-// smallest form: the text stands in the balloon at once, and an auto-closing
-// balloon goes as long after as the typed text would have taken
-// (1/30 of the delay a character, the delay at each pause mark) plus four
-// delays. Close removes the balloon at once; closing none does nothing.
+// TypedBalloon: the title screen's balloon. Like the speech balloon it types
+// its text with a tick per character and the same tag handling, but from its
+// own prefab under a parent the caller gives, at 1/30 of its delay per
+// character in every language, and a second Show leaves the first balloon
+// typing on its own.
 
 #include "core/objects/Component.h"
 #include "core/objects/GameObject.h"
@@ -26,10 +25,12 @@ class TypedBalloon final : public OrvexEngine::NovaBehaviour
     void ctor();
     void Show(Ref<String> text, bool autoClose, Ref<OrvexEngine::GameObject> parent, float delay);
     void Close();
+    void ToggleView();
     void Setup();
-    // The time the typed text takes before an auto-close waits its four delays.
-    float TypingTime() const;
+    void PlayTick();
+    // Each routine types into the balloon it was started for.
+    zaltro::Iterator TypingRoutine(Ref<OrvexEngine::GameObject> target);
 
 private:
-    zaltro::Iterator CloseLater(Ref<OrvexEngine::GameObject> shown, float wait);
+    bool IsPauseMark(char16_t c);
 };

@@ -140,6 +140,9 @@ class UIManager final : public OrvexEngine::NovaBehaviour
     void SetEventMode(bool eventRunning);
     zaltro::Iterator ShowButtonsRoutine();
     zaltro::Iterator HideButtonsRoutine();
+    // ---- the battle view (UIManagerBattleView.cpp)
+    void OpenBattleView();
+    void CloseBattleView();
 
     // The key that toggles the battle view (with the middle mouse button).
     static constexpr const char* kKeyBattleView = "b";

@@ -292,5 +292,5 @@ ZALTRO_CLASS_NAMED(fieldtest::FieldSwitches, "FieldTests", "FieldSwitches", "Gam
     c.Field("running", &T::running);
     c.Field("guideOff", &T::guideOff);
     c.Field("pages", &T::pages);
-    c.Method<&T::ShowStoryPopup>("ShowStoryPopup");
+    c.Method<&T::ShowStoryPopup>("ShowPage"); // the name the guide pager gives the call
 }

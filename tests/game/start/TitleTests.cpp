@@ -22,6 +22,7 @@
 #include "tests/game/support/GameWorld.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/text/UIText.h"
+#include "zaltro/gc.h"
 
 namespace
 {
@@ -38,6 +39,9 @@ protected:
     {
         GameWorld::SetUp();
         sprites = zaltro::New<Sprites>();
+        // The fixture lives in native memory, which the collector does not
+        // scan: the list is held by a handle until the scene holds it.
+        keepSprites = zaltro::GCHandle(sprites.get());
         // Distinct sprites cut from one texture stand for the pictures and backdrops.
         native = CreateObjectFromCode<::Texture2D>();
         native->InitTexture(64, 64, kTexFormatRGBA32, 0, 1, 1);
@@ -118,6 +122,7 @@ protected:
 
     ::Texture2D* native = nullptr;
     Ref<Sprites> sprites;
+    zaltro::GCHandle keepSprites;
     Ref<SettingsManager> menu;
     Ref<SceneLoader> loader;
 };

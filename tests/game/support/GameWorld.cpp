@@ -612,8 +612,8 @@ std::string GameWorld::LogText()
 ZALTRO_CLASS_NAMED(gameworld::TestPager, "GameTests", "TestPager", "GameTests.dll", zaltro::TypeAttr::Public)
 {
     c.Base<OrvexEngine::NovaBehaviour>();
-    c.Field("isOpen", &gameworld::TestPager::isOpen);
-    c.Method<&gameworld::TestPager::ShowStoryPopup>("ShowStoryPopup");
+    c.Field("guideOff", &gameworld::TestPager::isOpen);
+    c.Method<&gameworld::TestPager::ShowStoryPopup>("ShowPage");
 }
 ZALTRO_CLASS_NAMED(gameworld::TestStoryPlayer, "GameTests", "TestStoryPlayer", "GameTests.dll",
                    zaltro::TypeAttr::Public)

@@ -17,6 +17,8 @@ std::vector<LogLine> FakeEngine::log;
 std::map<std::string, int> FakeEngine::prefs;
 std::deque<int> FakeEngine::ints;
 std::deque<float> FakeEngine::floats;
+std::vector<std::pair<int, int>> FakeEngine::intRanges;
+std::vector<std::pair<float, float>> FakeEngine::floatRanges;
 
 namespace
 {
@@ -46,16 +48,18 @@ bool TrySetInt(System::String* key, int32_t value)
     FakeEngine::prefs[zaltro::ToUtf8(Ref<System::String>(key))] = value;
     return true;
 }
-int32_t RandomRangeInt(int32_t min, int32_t)
+int32_t RandomRangeInt(int32_t min, int32_t max)
 {
+    FakeEngine::intRanges.emplace_back(min, max);
     if (FakeEngine::ints.empty())
         return min;
     int v = FakeEngine::ints.front();
     FakeEngine::ints.pop_front();
     return v;
 }
-float RandomRange(float min, float)
+float RandomRange(float min, float max)
 {
+    FakeEngine::floatRanges.emplace_back(min, max);
     if (FakeEngine::floats.empty())
         return min;
     float v = FakeEngine::floats.front();
@@ -87,6 +91,8 @@ void FakeEngine::Reset()
     prefs.clear();
     ints.clear();
     floats.clear();
+    intRanges.clear();
+    floatRanges.clear();
 }
 
 bool FakeEngine::Logged(const std::string& part, int type)

@@ -27,6 +27,9 @@ struct FakeEngine
     // Scripted draws; an empty queue answers the lower bound.
     static std::deque<int> ints;
     static std::deque<float> floats;
+    // The ranges the game asked for, in order of the draws.
+    static std::vector<std::pair<int, int>> intRanges;
+    static std::vector<std::pair<float, float>> floatRanges;
 
     // Registers the internal calls (once) and clears every value above.
     static void Reset();

@@ -1,0 +1,57 @@
+#pragma once
+// The one list of particle systems updated each frame, with the frame's
+// delta times, the generator of automatic seeds and the previous frame's
+// geometry work that the next update waits for.
+#include <cstdint>
+
+#include "engine/core/containers/dynamic_array.h"
+#include "engine/core/jobs/JobTypes.h"
+#include "engine/particles/ParticleRandom.h"
+
+class ParticleSystem;
+struct ParticleSystemSettings;
+
+class ParticleManager
+{
+public:
+    ParticleManager();
+
+    void Add(ParticleSystem* system);
+    void Remove(ParticleSystem* system);
+    const dynamic_array<ParticleSystem*>& Systems() const { return m_Systems; }
+    uint32_t NextSeed() { return m_SeedRandom.Next(); }
+    float DeltaTimeFor(const ParticleSystemSettings& settings) const;
+    void SetDeltaTimes(float dt, float unscaled)
+    {
+        m_DeltaTime = dt;
+        m_UnscaledDeltaTime = unscaled;
+    }
+    // The previous frame's geometry jobs: finished before particles change.
+    void AddGeometryWork(const JobTicket& ticket);
+    void FinishGeometryWork();
+    // Main-thread completion: bounds and visibility to the renderer.
+    void HandToRenderer(ParticleSystem& system);
+
+    typedef void (*RendererHandOff)(ParticleSystem& system);
+    void SetRendererHandOff(RendererHandOff handOff) { m_RendererHandOff = handOff; }
+
+private:
+    dynamic_array<ParticleSystem*> m_Systems;
+    XorShiftRandom m_SeedRandom;
+    float m_DeltaTime = 1.0f;
+    float m_UnscaledDeltaTime = 1.0f;
+    JobTicket m_GeometryWork[2];
+    RendererHandOff m_RendererHandOff = nullptr;
+};
+
+void CreateParticleManager();
+void DestroyParticleManager();
+ParticleManager& GetParticleManager();
+// Null before the class start-up made it and after its clean-up.
+ParticleManager* GetParticleManagerPtr();
+
+// The host's clocks, with the defaults of a missing service.
+double ParticleNow();
+bool ParticleWorldIsPlaying();
+float ParticleFixedDeltaTime(bool unscaled);
+float ParticleMaximumDeltaTime();

@@ -1,0 +1,43 @@
+#pragma once
+// The fixed set of the 22 particle modules one system owns, in memory and
+// construction order. The stored record keeps another order (see
+// TransferModules); the set lives exactly as long as its storage.
+#include "engine/particles/modules/EmissionModule.h"
+#include "engine/particles/modules/InitialModule.h"
+#include "engine/particles/modules/ParticleSystemModule.h"
+#include "engine/particles/modules/ShapeModule.h"
+
+struct ParticleSystemSettings;
+
+struct ParticleModuleSet
+{
+    InitialModule initial;
+    ShapeModule shape;
+    EmissionModule emission;
+    SizeModule size;
+    RotationModule rotation;
+    ColorModule color;
+    UVModule uv;
+    VelocityModule velocity;
+    InheritVelocityModule inheritVelocity;
+    ForceModule force;
+    ExternalForcesModule externalForces;
+    ClampVelocityModule clampVelocity;
+    NoiseModule noise;
+    SizeBySpeedModule sizeBySpeed;
+    RotationBySpeedModule rotationBySpeed;
+    ColorBySpeedModule colorBySpeed;
+    CollisionModule collision;
+    TrailModule trail;
+    TriggerModule trigger;
+    SubModule sub;
+    LightsModule lights;
+    CustomDataModule customData;
+
+    // Every module's reset, in stored order.
+    void ResetAll();
+    // The checks that loading and Play run against the system's settings.
+    void CheckConsistency(const ParticleSystemSettings& settings);
+    // Reseeds the module generators at a restart.
+    void ResetRandom(uint32_t seed);
+};

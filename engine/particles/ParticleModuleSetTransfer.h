@@ -1,0 +1,70 @@
+#pragma once
+// The stored frame of the module set: each module as a child node whose
+// field and type names are both its class name, in stored order, each
+// followed by its check.
+#include "engine/particles/ParticleModuleSet.h"
+#include "engine/particles/ParticleSystemTypes.h"
+#include "engine/particles/modules/EmissionModuleTransfer.h"
+#include "engine/particles/modules/InitialModuleTransfer.h"
+#include "engine/particles/modules/ShapeModuleTransfer.h"
+
+#define ORVEX_PARTICLE_MODULE_TRAITS(Name)                                                                             \
+    template <> struct SerializeTraits<Name>                                                                           \
+    {                                                                                                                  \
+        static constexpr SerializeCategory kCategory = SerializeCategory::kStructure;                                  \
+        static const char* GetTypeString() { return #Name; }                                                           \
+        template <class TransferFunction> static void Transfer(Name& data, TransferFunction& t) { data.Transfer(t); }  \
+    };
+ORVEX_PARTICLE_MODULE_TRAITS(InitialModule)
+ORVEX_PARTICLE_MODULE_TRAITS(ShapeModule)
+ORVEX_PARTICLE_MODULE_TRAITS(EmissionModule)
+ORVEX_PARTICLE_MODULE_TRAITS(SizeModule)
+ORVEX_PARTICLE_MODULE_TRAITS(RotationModule)
+ORVEX_PARTICLE_MODULE_TRAITS(ColorModule)
+ORVEX_PARTICLE_MODULE_TRAITS(UVModule)
+ORVEX_PARTICLE_MODULE_TRAITS(VelocityModule)
+ORVEX_PARTICLE_MODULE_TRAITS(InheritVelocityModule)
+ORVEX_PARTICLE_MODULE_TRAITS(ForceModule)
+ORVEX_PARTICLE_MODULE_TRAITS(ExternalForcesModule)
+ORVEX_PARTICLE_MODULE_TRAITS(ClampVelocityModule)
+ORVEX_PARTICLE_MODULE_TRAITS(NoiseModule)
+ORVEX_PARTICLE_MODULE_TRAITS(SizeBySpeedModule)
+ORVEX_PARTICLE_MODULE_TRAITS(RotationBySpeedModule)
+ORVEX_PARTICLE_MODULE_TRAITS(ColorBySpeedModule)
+ORVEX_PARTICLE_MODULE_TRAITS(CollisionModule)
+ORVEX_PARTICLE_MODULE_TRAITS(TriggerModule)
+ORVEX_PARTICLE_MODULE_TRAITS(SubModule)
+ORVEX_PARTICLE_MODULE_TRAITS(LightsModule)
+ORVEX_PARTICLE_MODULE_TRAITS(TrailModule)
+ORVEX_PARTICLE_MODULE_TRAITS(CustomDataModule)
+#undef ORVEX_PARTICLE_MODULE_TRAITS
+
+template <class TransferFunction>
+void TransferModules(ParticleModuleSet& m, const ParticleSystemSettings& settings, TransferFunction& transfer)
+{
+    transfer.Transfer(m.initial, "InitialModule");
+    m.initial.CheckConsistency();
+    transfer.Transfer(m.shape, "ShapeModule");
+    m.shape.CheckConsistency();
+    transfer.Transfer(m.emission, "EmissionModule");
+    m.emission.CheckConsistency(settings.lengthInSec);
+    transfer.Transfer(m.size, "SizeModule");
+    transfer.Transfer(m.rotation, "RotationModule");
+    transfer.Transfer(m.color, "ColorModule");
+    transfer.Transfer(m.uv, "UVModule");
+    transfer.Transfer(m.velocity, "VelocityModule");
+    transfer.Transfer(m.inheritVelocity, "InheritVelocityModule");
+    transfer.Transfer(m.force, "ForceModule");
+    transfer.Transfer(m.externalForces, "ExternalForcesModule");
+    transfer.Transfer(m.clampVelocity, "ClampVelocityModule");
+    transfer.Transfer(m.noise, "NoiseModule");
+    transfer.Transfer(m.sizeBySpeed, "SizeBySpeedModule");
+    transfer.Transfer(m.rotationBySpeed, "RotationBySpeedModule");
+    transfer.Transfer(m.colorBySpeed, "ColorBySpeedModule");
+    transfer.Transfer(m.collision, "CollisionModule");
+    transfer.Transfer(m.trigger, "TriggerModule");
+    transfer.Transfer(m.sub, "SubModule");
+    transfer.Transfer(m.lights, "LightsModule");
+    transfer.Transfer(m.trail, "TrailModule");
+    transfer.Transfer(m.customData, "CustomDataModule");
+}

@@ -1,0 +1,377 @@
+// The update of one system over one frame of time: steps, cycle time and
+// start delay, emission by time and distance, spawning spread over each step,
+// the module chain, ageing, moving and killing.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/particles/ParticleManager.h"
+#include "engine/particles/ParticleModuleSet.h"
+#include "engine/particles/ParticleStorage.h"
+#include "engine/particles/ParticleSystem.h"
+
+namespace
+{
+constexpr float kMaxStepsPerUpdate = 100000.0f;
+
+float StepSize(bool fixedStep, bool unscaled, float dt)
+{
+    if (fixedStep)
+        return ParticleWorldIsPlaying() ? ParticleFixedDeltaTime(unscaled) : 0.02f;
+    const float maximum = ParticleMaximumDeltaTime();
+    if (maximum > 0.0f && dt > maximum)
+        return dt / std::ceil(dt / maximum);
+    return dt;
+}
+} // namespace
+
+void ParticleSystem::SelectStreams()
+{
+    ParticleStorage& p = *m_Storage;
+    const InitialModule& initial = m_Modules->initial;
+    const bool wantSize3D = initial.size3D;
+    const bool wantRotation3D = initial.rotation3D || (m_Modules->shape.enabled && m_Modules->shape.alignToDirection);
+    if (wantSize3D)
+        p.Enable(kParticleGroupSize3D);
+    else if (!m_State->keepSize3D)
+        p.SetUnused(kParticleGroupSize3D);
+    if (wantRotation3D)
+        p.Enable(kParticleGroupRotation3D);
+    else if (!m_State->keepRotation3D)
+        p.SetUnused(kParticleGroupRotation3D);
+}
+
+void ParticleSystem::RunModuleChain(size_t first, size_t end, const float dt[4])
+{
+    m_Modules->initial.Update(*m_Settings, *m_State, *m_Storage, first, end, dt, false);
+}
+
+void ParticleSystem::Update(uint32_t flags, int32_t raycastBudget, float deltaTime)
+{
+    ParticleSystemSettings& s = *m_Settings;
+    ParticleSystemState& st = *m_State;
+    st.raycastBudget = (std::max(raycastBudget, 0) + 3) & ~3;
+    const Vector3f emitterPosition = st.emitterMatrix.GetPosition();
+    if (st.resetEmitterVelocity)
+    {
+        st.previousEmitterPosition = emitterPosition;
+        if (st.time == 0.0f && st.cullTime == 0.0)
+            st.delayRemaining = std::max(0.0f, s.startDelay.Evaluate(0.0f, XorShiftRandom::FirstFloat(s.randomSeed)));
+        st.resetEmitterVelocity = 0;
+    }
+    if (deltaTime > 1e-4f && st.playState == kParticlePlaying)
+        st.emitterVelocity = (emitterPosition - st.previousEmitterPosition) * (1.0f / deltaTime);
+    SelectStreams();
+    const float scaledDt = std::max(s.simulationSpeed, 0.0f) * (std::isfinite(deltaTime) ? deltaTime : 0.0f);
+    const float step = StepSize((flags & kParticleUpdateFixedStep) != 0, s.useUnscaledTime, scaledDt);
+    if (step >= 1e-5f && st.playState == kParticlePlaying)
+    {
+        st.accumulatedTime += scaledDt;
+        const EmissionModule& emission = m_Modules->emission;
+        if (!st.stopEmitting && emission.enabled && emission.rateOverDistance.GetScalar() > 0.0f)
+        {
+            float t = st.accumulatedTime + st.time;
+            t = s.looping ? std::fmod(t, s.lengthInSec) : std::min(s.lengthInSec, t);
+            const uint64_t count =
+                emission.CountOverDistance(st.emissionState, st.emitterVelocity, t, scaledDt, s.lengthInSec);
+            if (count)
+                SpawnAt(size_t(count), size_t(count), t, scaledDt, 0.0f);
+        }
+        const bool analytic = (flags & kParticleUpdateAnalytic) != 0;
+        StepLoop(step, analytic);
+        if (analytic)
+            AnalyticSpawn();
+    }
+    UpdateBounds();
+}
+
+void ParticleSystem::StepLoop(float step, bool analytic)
+{
+    ParticleSystemSettings& s = *m_Settings;
+    ParticleSystemState& st = *m_State;
+    if (!(step <= st.accumulatedTime))
+        return;
+    const float duration = s.lengthInSec;
+    const float startTime = st.time;
+    float s_prev = 0.0f;
+    float used = step;
+    auto advance = [&](float by)
+    {
+        st.time += by;
+        if (s.looping)
+        {
+            if (st.time > duration)
+            {
+                st.time -= duration;
+                // A step longer than a cycle (coarse catch-up) still lands inside it.
+                st.time = std::fmod(st.time, duration);
+                st.loopCount += 1;
+            }
+        }
+        else
+            st.time = std::min(st.time, duration);
+    };
+    do
+    {
+        float sv = step;
+        if (st.accumulatedTime > 10.0f)
+            sv = s_prev > 1.0f ? s_prev : std::min(duration, 1.0f);
+        else if (st.accumulatedTime > 5.0f)
+            sv = s_prev > 0.2f ? s_prev : std::min(duration, 0.2f);
+        // Stored settings can ask for catch-ups of years (a lifetime of
+        // 100000 s at a simulation speed of 0.001): the steps grow so that
+        // one update never runs more than kMaxStepsPerUpdate of them.
+        if (st.accumulatedTime > sv * kMaxStepsPerUpdate)
+            sv = st.accumulatedTime / kMaxStepsPerUpdate;
+        used = sv;
+        s_prev = sv;
+        const float t0 = st.time;
+        if (st.delayRemaining == 0.0f)
+            advance(sv);
+        if (!s.looping && st.time >= duration && !st.stopEmitting)
+        {
+            st.stopped = 1;
+            st.stopEmitting = 1;
+            st.stopTime = ParticleNow();
+        }
+        if (analytic)
+            for (ParticleEmissionBatch& b : st.emissionBatches)
+                b.age += sv;
+        else
+            StepExisting(sv);
+        if (!st.stopEmitting)
+        {
+            float e = sv;
+            float from = t0;
+            if (startTime == 0.0f && st.delayRemaining > 0.0f)
+            {
+                st.delayRemaining -= e;
+                if (st.delayRemaining > 0.0f)
+                    e = 0.0f;
+                else
+                {
+                    // The cycle starts where the delay ran out, within this step.
+                    e = -st.delayRemaining;
+                    st.delayRemaining = 0.0f;
+                    from = st.time;
+                    advance(e);
+                }
+            }
+            if (e > 0.0f && m_Modules->emission.enabled)
+            {
+                uint64_t rateCount = 0;
+                const int64_t count =
+                    m_Modules->emission.CountOverTime(st.emissionState, rateCount, from, st.time, duration);
+                if (count > 0)
+                {
+                    const float stepsLeft = std::max(st.accumulatedTime / sv - 1.0f, 0.0f);
+                    if (analytic)
+                    {
+                        size_t pending = 0;
+                        for (const ParticleEmissionBatch& b : st.emissionBatches)
+                            pending += b.count;
+                        if (pending < size_t(m_Modules->initial.maxNumParticles))
+                        {
+                            ParticleEmissionBatch b;
+                            b.time = st.time;
+                            b.age = 0.0f;
+                            b.offset = st.emissionState.fraction;
+                            b.spacing = e * st.emissionState.inverseCount;
+                            b.count = uint32_t(std::min<int64_t>(count, m_Modules->initial.maxNumParticles));
+                            b.spreadCount = uint32_t(std::min<uint64_t>(rateCount, b.count));
+                            st.emissionBatches.push_back(b);
+                        }
+                    }
+                    else
+                        SpawnAt(size_t(count), size_t(rateCount), st.time, e, stepsLeft);
+                }
+            }
+        }
+        st.accumulatedTime -= sv;
+    } while (used <= st.accumulatedTime);
+}
+
+void ParticleSystem::StepExisting(float dt)
+{
+    ParticleStorage& p = *m_Storage;
+    if (m_Modules->shape.enabled)
+        m_Modules->shape.Update(*m_Settings, *m_State, dt);
+    const float dts[4] = {dt, dt, dt, dt};
+    RunModuleChain(0, RoundUpTo4(p.Count()), dts);
+    const size_t n = p.Count();
+    float* age = p.Get(kParticleAgePercent);
+    const float* inv = p.Get(kParticleInvStartLifetime);
+    float* px = p.Get(kParticlePositionX);
+    float* py = p.Get(kParticlePositionY);
+    float* pz = p.Get(kParticlePositionZ);
+    const float* vx = p.Get(kParticleVelocityX);
+    const float* vy = p.Get(kParticleVelocityY);
+    const float* vz = p.Get(kParticleVelocityZ);
+    const float* ax = p.Get(kParticleAnimatedVelocityX);
+    const float* ay = p.Get(kParticleAnimatedVelocityY);
+    const float* az = p.Get(kParticleAnimatedVelocityZ);
+    for (size_t i = 0; i < n; ++i)
+    {
+        age[i] = std::min(age[i] + dt * 100.0f * inv[i], 100.00001f);
+        px[i] += (vx[i] + ax[i]) * dt;
+        py[i] += (vy[i] + ay[i]) * dt;
+        pz[i] += (vz[i] + az[i]) * dt;
+    }
+    for (size_t i = 0; i < p.Count();)
+    {
+        if (age[i] > 100.0f)
+            p.Kill(i);
+        else
+            ++i;
+    }
+    if (p.Has(kParticleGroupAngularVelocity))
+    {
+        const size_t count = p.Count();
+        for (size_t i = 0; i < count; ++i)
+            p.Get(kParticleRotationZ)[i] += p.Get(kParticleAngularVelocityZ)[i] * dt;
+        if (p.Uses(kParticleGroupRotation3D))
+            for (size_t i = 0; i < count; ++i)
+            {
+                p.Get(kParticleRotationX)[i] += p.Get(kParticleAngularVelocityX)[i] * dt;
+                p.Get(kParticleRotationY)[i] += p.Get(kParticleAngularVelocityY)[i] * dt;
+            }
+    }
+}
+
+void ParticleSystem::SpawnAt(size_t count, size_t spread, float t, float stepDt, float stepsLeft)
+{
+    ParticleStorage& p = *m_Storage;
+    ParticleSystemSettings& s = *m_Settings;
+    ParticleSystemState& st = *m_State;
+    const size_t oldCount = p.Count();
+    size_t added = 0;
+    const size_t first = p.BeginAppend(count, size_t(std::max(m_Modules->initial.maxNumParticles, 0)), added);
+    if (added == 0)
+    {
+        p.EndAppend(first, oldCount, 0);
+        return;
+    }
+    const float u = t / s.lengthInSec;
+    const bool world = s.moveWithTransform == kParticleSpaceWorld;
+    const Vector3f emitterVelocity = world ? st.emitterVelocity : Vector3f(0, 0, 0);
+    const Matrix4x4f& M = s.moveWithTransform != kParticleSpaceLocal ? st.emitterRelativeMatrix : Matrix4x4f::identity;
+    m_Modules->initial.Start(p, M, first, u);
+    if (m_Modules->shape.enabled)
+        m_Modules->shape.Emit(st, p, st.emissionState, M, first, true, count);
+    const size_t end = first + added;
+    const MinMaxCurve& speed = m_Modules->initial.startSpeed;
+    for (size_t i = first; i < end; ++i)
+    {
+        const float v = speed.Evaluate(u, XorShiftRandom::FirstFloat(p.Seeds()[i] + kParticleRandomStartSpeed));
+        p.Get(kParticleVelocityX)[i] *= v;
+        p.Get(kParticleVelocityY)[i] *= v;
+        p.Get(kParticleVelocityZ)[i] *= v;
+    }
+    const float interval = st.emissionState.inverseCount;
+    const float offset = st.emissionState.fraction;
+    for (size_t g = first; g < end; g += 4)
+    {
+        float dtk[4], D[4];
+        for (int j = 0; j < 4; ++j)
+        {
+            const size_t k = g + size_t(j) - first;
+            D[j] = k < spread ? std::clamp(interval * (offset + float(k)), 0.0f, 1.0f) : 0.0f;
+            dtk[j] = stepDt * D[j];
+        }
+        RunModuleChain(g, g + 4, dtk);
+        for (int j = 0; j < 4; ++j)
+        {
+            const size_t i = g + size_t(j);
+            p.Get(kParticleAgePercent)[i] += dtk[j] * 100.0f * p.Get(kParticleInvStartLifetime)[i];
+            const float back = stepDt * (stepsLeft + D[j]);
+            p.Get(kParticlePositionX)[i] +=
+                (p.Get(kParticleVelocityX)[i] + p.Get(kParticleAnimatedVelocityX)[i]) * dtk[j] -
+                emitterVelocity.x * back;
+            p.Get(kParticlePositionY)[i] +=
+                (p.Get(kParticleVelocityY)[i] + p.Get(kParticleAnimatedVelocityY)[i]) * dtk[j] -
+                emitterVelocity.y * back;
+            p.Get(kParticlePositionZ)[i] +=
+                (p.Get(kParticleVelocityZ)[i] + p.Get(kParticleAnimatedVelocityZ)[i]) * dtk[j] -
+                emitterVelocity.z * back;
+            if (p.Has(kParticleGroupAngularVelocity))
+                p.Get(kParticleRotationZ)[i] += p.Get(kParticleAngularVelocityZ)[i] * dtk[j];
+        }
+    }
+    // New rows already past their lifetime never appear.
+    size_t last = end;
+    for (size_t i = first; i < last;)
+    {
+        if (p.Get(kParticleAgePercent)[i] > 100.0f)
+        {
+            --last;
+            if (i != last)
+                p.CopyRow(last, i);
+        }
+        else
+            ++i;
+    }
+    p.EndAppend(first, oldCount, last - first);
+}
+
+void ParticleSystem::AnalyticSpawn()
+{
+    ParticleSystemState& st = *m_State;
+    ParticleSystemSettings& s = *m_Settings;
+    if (st.emissionBatches.empty())
+        return;
+    ParticleStorage& p = *m_Storage;
+    InitialModule& initial = m_Modules->initial;
+    Vector3f g = initial.GetGravity() * initial.gravityModifier.GetScalar();
+    if (s.moveWithTransform != kParticleSpaceWorld)
+        g = st.emitterInverseMatrix.MultiplyVector3(g);
+    size_t total = 0;
+    for (const ParticleEmissionBatch& b : st.emissionBatches)
+        total += b.count;
+    const size_t maxParticles = size_t(std::max(initial.maxNumParticles, 0));
+    const size_t oldCount = p.Count();
+    total = std::min(total, maxParticles > oldCount ? maxParticles - oldCount : 0);
+    p.Resize(oldCount + total + 4);
+    const Matrix4x4f& M = s.moveWithTransform == kParticleSpaceWorld ? st.emitterRelativeMatrix : Matrix4x4f::identity;
+    size_t count = oldCount;
+    dynamic_array<float> rowTime(kMemTempAlloc);
+    rowTime.resize_initialized(oldCount + total + 4, 0.0f);
+    for (const ParticleEmissionBatch& b : st.emissionBatches)
+    {
+        if (count >= oldCount + total)
+            break;
+        ParticleEmissionBatch clipped = b;
+        clipped.count = uint32_t(std::min<size_t>(b.count, oldCount + total - count));
+        const size_t before = count;
+        initial.StartBatch(s, p, M, clipped, count);
+        for (size_t i = before; i < count; ++i)
+            rowTime[i] = b.time / s.lengthInSec;
+    }
+    p.Resize(count);
+    if (m_Modules->shape.enabled)
+    {
+        EmissionState none;
+        m_Modules->shape.Emit(st, p, none, M, oldCount, true, count - oldCount);
+    }
+    for (size_t i = oldCount; i < count; ++i)
+    {
+        const float inv = p.Get(kParticleInvStartLifetime)[i];
+        const float age = p.Get(kParticleAgePercent)[i] * 0.01f / inv;
+        const float speed = initial.startSpeed.Evaluate(
+            rowTime[i], XorShiftRandom::FirstFloat(p.Seeds()[i] + kParticleRandomStartSpeed));
+        const Vector3f w(p.Get(kParticleVelocityX)[i] * speed, p.Get(kParticleVelocityY)[i] * speed,
+                         p.Get(kParticleVelocityZ)[i] * speed);
+        p.Get(kParticlePositionX)[i] += w.x * age + 0.5f * g.x * age * age;
+        p.Get(kParticlePositionY)[i] += w.y * age + 0.5f * g.y * age * age;
+        p.Get(kParticlePositionZ)[i] += w.z * age + 0.5f * g.z * age * age;
+        p.Get(kParticleVelocityX)[i] = w.x + g.x * age;
+        p.Get(kParticleVelocityY)[i] = w.y + g.y * age;
+        p.Get(kParticleVelocityZ)[i] = w.z + g.z * age;
+    }
+    for (size_t i = oldCount; i < p.Count();)
+    {
+        if (p.Get(kParticleAgePercent)[i] > 100.0f)
+            p.Kill(i);
+        else
+            ++i;
+    }
+    st.emissionBatches.clear();
+}

@@ -1,0 +1,209 @@
+#include "engine/particles/ParticleStorage.h"
+
+#include <algorithm>
+
+namespace
+{
+uint32_t GroupOf(int s)
+{
+    switch (s)
+    {
+    case kParticleRotationX:
+    case kParticleRotationY:
+        return kParticleGroupRotation3D;
+    case kParticleSizeY:
+    case kParticleSizeZ:
+        return kParticleGroupSize3D;
+    case kParticleAngularVelocityX:
+    case kParticleAngularVelocityY:
+    case kParticleAngularVelocityZ:
+        return kParticleGroupAngularVelocity;
+    case kParticleCurrentSizeX:
+    case kParticleCurrentSizeY:
+    case kParticleCurrentSizeZ:
+        return kParticleGroupCurrentSize;
+    case kParticleAxisOfRotationX:
+    case kParticleAxisOfRotationY:
+    case kParticleAxisOfRotationZ:
+        return kParticleGroupAxisOfRotation;
+    case kParticleInheritedVelocityX:
+    case kParticleInheritedVelocityY:
+    case kParticleInheritedVelocityZ:
+        return kParticleGroupInheritedVelocity;
+    default:
+        return 0;
+    }
+}
+} // namespace
+
+ParticleStorage::ParticleStorage()
+{
+    for (auto& row : m_Float)
+        row = dynamic_array<float, 16>(kMemParticles);
+    m_Color = dynamic_array<uint32_t, 16>(kMemParticles);
+    m_Seed = dynamic_array<uint32_t, 16>(kMemParticles);
+}
+
+bool ParticleStorage::StreamPresent(int s) const
+{
+    const uint32_t g = GroupOf(s);
+    return g == 0 || (m_Present & g) != 0;
+}
+
+void ParticleStorage::ResizeRows(size_t rows)
+{
+    for (int s = 0; s < kParticleFloatStreamCount; ++s)
+        if (StreamPresent(s))
+            m_Float[s].resize_initialized(rows, 0.0f);
+    m_Color.resize_initialized(rows, 0u);
+    m_Seed.resize_initialized(rows, 0u);
+    m_Rows = rows;
+}
+
+void ParticleStorage::Reserve(size_t capacity)
+{
+    capacity = RoundUpTo4(capacity);
+    if (capacity <= m_Capacity)
+        return;
+    for (int s = 0; s < kParticleFloatStreamCount; ++s)
+        if (StreamPresent(s))
+            m_Float[s].reserve(capacity);
+    m_Color.reserve(capacity);
+    m_Seed.reserve(capacity);
+    m_Capacity = capacity;
+}
+
+void ParticleStorage::Resize(size_t count)
+{
+    const size_t rows = RoundUpTo4(count);
+    if (rows > m_Capacity)
+        Reserve(std::max(rows, m_Capacity * 2));
+    ResizeRows(rows);
+    m_Count = count;
+}
+
+void ParticleStorage::Enable(uint32_t group)
+{
+    m_InUse |= group;
+    if (m_Present & group)
+        return;
+    m_Present |= group;
+    auto fill = [&](int s, float v)
+    {
+        m_Float[s].reserve(m_Capacity);
+        m_Float[s].resize_initialized(m_Rows, v);
+    };
+    switch (group)
+    {
+    case kParticleGroupRotation3D:
+        fill(kParticleRotationX, 0.0f);
+        fill(kParticleRotationY, 0.0f);
+        break;
+    case kParticleGroupSize3D:
+        fill(kParticleSizeY, 0.0f);
+        fill(kParticleSizeZ, 0.0f);
+        std::copy(m_Float[kParticleSizeX].begin(), m_Float[kParticleSizeX].end(), m_Float[kParticleSizeY].begin());
+        std::copy(m_Float[kParticleSizeX].begin(), m_Float[kParticleSizeX].end(), m_Float[kParticleSizeZ].begin());
+        break;
+    case kParticleGroupAngularVelocity:
+        fill(kParticleAngularVelocityX, 0.0f);
+        fill(kParticleAngularVelocityY, 0.0f);
+        fill(kParticleAngularVelocityZ, 0.0f);
+        break;
+    case kParticleGroupCurrentSize:
+        fill(kParticleCurrentSizeX, 0.0f);
+        fill(kParticleCurrentSizeY, 0.0f);
+        fill(kParticleCurrentSizeZ, 0.0f);
+        for (size_t i = 0; i < m_Rows; ++i)
+        {
+            const float x = m_Float[kParticleSizeX][i];
+            m_Float[kParticleCurrentSizeX][i] = x;
+            m_Float[kParticleCurrentSizeY][i] = Has(kParticleGroupSize3D) ? m_Float[kParticleSizeY][i] : x;
+            m_Float[kParticleCurrentSizeZ][i] = Has(kParticleGroupSize3D) ? m_Float[kParticleSizeZ][i] : x;
+        }
+        break;
+    case kParticleGroupAxisOfRotation:
+        fill(kParticleAxisOfRotationX, 0.0f);
+        fill(kParticleAxisOfRotationY, 1.0f);
+        fill(kParticleAxisOfRotationZ, 0.0f);
+        break;
+    case kParticleGroupInheritedVelocity:
+        fill(kParticleInheritedVelocityX, 0.0f);
+        fill(kParticleInheritedVelocityY, 0.0f);
+        fill(kParticleInheritedVelocityZ, 0.0f);
+        break;
+    default:
+        break;
+    }
+}
+
+size_t ParticleStorage::BeginAppend(size_t requested, size_t maxParticles, size_t& added)
+{
+    const size_t c = m_Count;
+    const size_t room = maxParticles > c ? maxParticles - c : 0;
+    added = std::min(requested, room);
+    const size_t first = RoundUpTo4(c);
+    const size_t rows = RoundUpTo4(first + added);
+    if (rows > m_Capacity)
+        Reserve(std::max((rows + 31) & ~size_t(31), m_Capacity * 2));
+    ResizeRows(rows);
+    // The new rows count as particles until EndAppend closes the gap.
+    m_Count = first + added;
+    return first;
+}
+
+void ParticleStorage::EndAppend(size_t firstNewRow, size_t oldCount, size_t added)
+{
+    const size_t gap = firstNewRow - oldCount;
+    if (gap > 0 && added > 0)
+    {
+        if (gap < added)
+            for (size_t k = 0; k < gap; ++k)
+                CopyRow(firstNewRow + added - gap + k, oldCount + k);
+        else
+            for (size_t k = 0; k < added; ++k)
+                CopyRow(firstNewRow + k, oldCount + k);
+    }
+    Resize(oldCount + added);
+}
+
+void ParticleStorage::CopyRow(size_t from, size_t to)
+{
+    for (int s = 0; s < kParticleFloatStreamCount; ++s)
+        if (StreamPresent(s))
+            m_Float[s][to] = m_Float[s][from];
+    m_Color[to] = m_Color[from];
+    m_Seed[to] = m_Seed[from];
+}
+
+void ParticleStorage::Kill(size_t row)
+{
+    if (row >= m_Count)
+        return;
+    const size_t last = m_Count - 1;
+    if (row != last)
+        CopyRow(last, row);
+    m_Count = last;
+}
+
+void ParticleStorage::PadToMultipleOf4()
+{
+    if (m_Count == 0)
+        return;
+    const size_t last = m_Count - 1;
+    static const ParticleFloatStream kMoving[] = {kParticlePositionX,
+                                                  kParticlePositionY,
+                                                  kParticlePositionZ,
+                                                  kParticleVelocityX,
+                                                  kParticleVelocityY,
+                                                  kParticleVelocityZ,
+                                                  kParticleAnimatedVelocityX,
+                                                  kParticleAnimatedVelocityY,
+                                                  kParticleAnimatedVelocityZ,
+                                                  kParticleRotationZ,
+                                                  kParticleSizeX,
+                                                  kParticleAgePercent};
+    for (size_t r = m_Count; r < m_Rows; ++r)
+        for (ParticleFloatStream s : kMoving)
+            m_Float[s][r] = m_Float[s][last];
+}

@@ -1,0 +1,127 @@
+#pragma once
+// The live particles of one system as a structure of arrays: one float row
+// per component, so the simulation and the geometry work on four particles
+// at a time. Every present row is allocated to the count rounded up to 4 and
+// appends start at a multiple of 4; rows past the count are padding that
+// four-wide loops may read and write. Optional rows are switched on only
+// when a module or the renderer needs them.
+//
+// The storage is shared by its system and the geometry jobs that draw it,
+// through an atomic reference count; whoever drops it to 0 destroys it.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/core/containers/dynamic_array.h"
+
+enum ParticleFloatStream : int
+{
+    kParticlePositionX,
+    kParticlePositionY,
+    kParticlePositionZ,
+    kParticleVelocityX,
+    kParticleVelocityY,
+    kParticleVelocityZ,
+    kParticleAnimatedVelocityX,
+    kParticleAnimatedVelocityY,
+    kParticleAnimatedVelocityZ,
+    kParticleRotationZ,
+    kParticleSizeX,
+    kParticleAgePercent,
+    kParticleInvStartLifetime,
+    kParticleMandatoryFloatStreams,
+    // Optional rows, by group.
+    kParticleRotationX = kParticleMandatoryFloatStreams, // rotation3D
+    kParticleRotationY,
+    kParticleSizeY, // size3D
+    kParticleSizeZ,
+    kParticleAngularVelocityX, // angular velocity (x, y only with rotation3D)
+    kParticleAngularVelocityY,
+    kParticleAngularVelocityZ,
+    kParticleCurrentSizeX, // currentSize (y, z only with size3D)
+    kParticleCurrentSizeY,
+    kParticleCurrentSizeZ,
+    kParticleAxisOfRotationX, // axisOfRotation
+    kParticleAxisOfRotationY,
+    kParticleAxisOfRotationZ,
+    kParticleInheritedVelocityX, // inheritedVelocity
+    kParticleInheritedVelocityY,
+    kParticleInheritedVelocityZ,
+    kParticleFloatStreamCount
+};
+
+enum ParticleStreamGroup : uint32_t
+{
+    kParticleGroupRotation3D = 1u << 0,
+    kParticleGroupSize3D = 1u << 1,
+    kParticleGroupAngularVelocity = 1u << 2,
+    kParticleGroupCurrentSize = 1u << 3,
+    kParticleGroupAxisOfRotation = 1u << 4,
+    kParticleGroupInheritedVelocity = 1u << 5,
+};
+
+class ParticleStorage
+{
+public:
+    ParticleStorage();
+
+    size_t Count() const { return m_Count; }
+    bool Empty() const { return m_Count == 0; }
+    // Rows allocated in every present stream: the count rounded up to 4.
+    size_t Rows() const { return m_Rows; }
+
+    float* Get(ParticleFloatStream s) { return m_Float[s].data(); }
+    const float* Get(ParticleFloatStream s) const { return m_Float[s].data(); }
+    uint32_t* Colors() { return m_Color.data(); }
+    const uint32_t* Colors() const { return m_Color.data(); }
+    uint32_t* Seeds() { return m_Seed.data(); }
+    const uint32_t* Seeds() const { return m_Seed.data(); }
+
+    // The groups allocated, and those the current update uses.
+    bool Has(uint32_t group) const { return (m_Present & group) != 0; }
+    bool Uses(uint32_t group) const { return (m_InUse & group) != 0; }
+    // Allocates a group (filled as its first use wants) and marks it in use.
+    void Enable(uint32_t group);
+    // Marks a group unused; its rows stay allocated and keep following the count.
+    void SetUnused(uint32_t group) { m_InUse &= ~group; }
+
+    void Reserve(size_t capacity);
+    void Resize(size_t count);
+    void Clear() { Resize(0); }
+
+    // Appending n rows within maxParticles: returns the first new row (the
+    // multiple of 4 at or above the count) and writes how many fit.
+    size_t BeginAppend(size_t requested, size_t maxParticles, size_t& added);
+    // Closes the gap between the old count and the first new row.
+    void EndAppend(size_t firstNewRow, size_t oldCount, size_t added);
+    void CopyRow(size_t from, size_t to);
+    // Swap removal: the last row moves into the killed one.
+    void Kill(size_t row);
+    // Rows count .. (count rounded up to 4) - 1 of the moving streams copy the last particle.
+    void PadToMultipleOf4();
+
+    // The reference count shared with geometry jobs; 1 after construction.
+    void Retain() { m_References.fetch_add(1, std::memory_order_acq_rel); }
+    // True when this release dropped the count to 0.
+    bool Release() { return m_References.fetch_sub(1, std::memory_order_acq_rel) == 1; }
+    int References() const { return m_References.load(std::memory_order_acquire); }
+
+private:
+    bool StreamPresent(int s) const;
+    void ResizeRows(size_t rows);
+
+    dynamic_array<float, 16> m_Float[kParticleFloatStreamCount];
+    dynamic_array<uint32_t, 16> m_Color;
+    dynamic_array<uint32_t, 16> m_Seed;
+    size_t m_Count = 0;
+    size_t m_Rows = 0;
+    size_t m_Capacity = 0;
+    uint32_t m_Present = 0;
+    uint32_t m_InUse = 0;
+    std::atomic<int> m_References{1};
+};
+
+inline size_t RoundUpTo4(size_t n)
+{
+    return (n + 3) & ~size_t(3);
+}

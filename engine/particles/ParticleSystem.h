@@ -1,0 +1,134 @@
+#pragma once
+// ParticleSystem: the component that owns one particle effect, its stored
+// main settings, its run-time state, the fixed set of 22 modules and the
+// particle storage. Every frame a playing system is advanced once, as a job
+// scheduled before script LateUpdate and collected after the audio update
+// (ParticleUpdateManager); any main-thread user of a system finishes that
+// job first (SyncJobs).
+#include <cstdint>
+
+#include "engine/core/jobs/JobTypes.h"
+#include "engine/core/math/AABB.h"
+#include "engine/objects/ClassIDs.h"
+#include "engine/objects/Component.h"
+#include "engine/particles/ParticleSystemTypes.h"
+
+class ParticleStorage;
+struct ParticleModuleSet;
+class Transform;
+
+// What the particle module needs from the player: its clocks and settings.
+// The player's start-up fills these; a service left empty reads as given.
+struct ParticleHostServices
+{
+    double (*currentTime)() = nullptr; // the frame time in seconds (0)
+    float (*deltaTime)() = nullptr;    // the frame's delta time (0)
+    float (*unscaledDeltaTime)() = nullptr;
+    float (*fixedDeltaTime)() = nullptr; // "Fixed Timestep" (0.02)
+    float (*unscaledFixedDeltaTime)() = nullptr;
+    float (*maximumParticleDeltaTime)() = nullptr; // "Maximum Particle Timestep" (0.03)
+    bool (*isWorldPlaying)() = nullptr;            // (true)
+    int32_t (*particleRaycastBudget)() = nullptr;
+};
+ParticleHostServices& GetParticleHostServices();
+
+// Update flags.
+enum ParticleUpdateFlags : uint32_t
+{
+    kParticleUpdateFixedStep = 1,
+    kParticleUpdateAnalytic = 2,
+};
+
+class ParticleSystem final : public Orvex::Component
+{
+    ORVEX_DECLARE_OBJECT_CLASS(ParticleSystem, Orvex::Component)
+    ORVEX_DECLARE_TRANSFERS()
+public:
+    static constexpr int32_t kClassID = kClassID_ParticleSystem;
+    static constexpr int kStoredVersion = 5;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+    ParticleSystem(MemoryLabel label, ObjectCreationMode mode);
+    ~ParticleSystem() override;
+
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void Reset() override;
+    void CleanupBeforeDestroy() override;
+    void Deactivate(DeactivateKind kind) override;
+
+    // --- play control (main thread) ---
+    void Play(bool withChildren = true);
+    // behaviour 0 clears the particles, 1 lets them live out their lifetimes.
+    void Stop(int behaviour = 0);
+    void StopWithChildren(bool withChildren, int behaviour);
+    void Clear();
+    void Simulate(float t, bool restart, bool fixedStep);
+    bool IsPlaying() const;
+    bool IsAliveAt(double time) const;
+    bool IsStopped() const { return m_State->stopped != 0; }
+    // Finishes this system's update job (and with runDelayedWork the
+    // previous frame's geometry work).
+    void SyncJobs(bool runDelayedWork = false);
+    void CompleteUpdate();
+
+    // --- the update (job body, or synchronous inside Simulate) ---
+    void Update(uint32_t flags, int32_t raycastBudget, float deltaTime);
+    void UpdateEmitterTransform();
+    void UpdateBounds();
+    AABB GetWorldBounds() const;
+    bool ComputeIsProcedural() const;
+    bool Prewarm(float x, float& simulateTime);
+    void BecameVisible();
+    void BecameInvisible();
+    void Cull();
+
+    // --- the manager's list ---
+    void AddToUpdateList();
+    void RemoveFromUpdateList();
+    int32_t GetUpdateListIndex() const { return m_UpdateListIndex; }
+    void SetUpdateListIndex(int32_t index) { m_UpdateListIndex = index; }
+    bool IsJobScheduled() const { return m_JobScheduled != 0; }
+    JobTicket& GetUpdateJob() { return m_UpdateJob; }
+    void SetJobScheduled(bool on) { m_JobScheduled = on ? 1 : 0; }
+
+    ParticleSystemSettings& GetSettings() { return *m_Settings; }
+    const ParticleSystemSettings& GetSettings() const { return *m_Settings; }
+    ParticleSystemState& GetState() { return *m_State; }
+    const ParticleSystemState& GetState() const { return *m_State; }
+    ParticleModuleSet& GetModules() { return *m_Modules; }
+    const ParticleModuleSet& GetModules() const { return *m_Modules; }
+    ParticleStorage& GetStorage() { return *m_Storage; }
+    const ParticleStorage& GetStorage() const { return *m_Storage; }
+    size_t GetParticleCount() const;
+
+    // Takes a reference on the storage and module set for a geometry job;
+    // ReleaseShared drops it and frees both when it was the last.
+    static void ReleaseShared(ParticleStorage* storage, ParticleModuleSet* modules);
+
+    // Engine start: registers the class machinery (frame steps, manager).
+    static void InitializeClass();
+    static void CleanupClass();
+
+private:
+    void StepLoop(float step, bool analytic);
+    void StepExisting(float dt);
+    void SpawnAt(size_t count, size_t spread, float t, float stepDt, float stepsLeft);
+    void RunModuleChain(size_t first, size_t end, const float dt[4]);
+    void SelectStreams();
+    void ReserveForPlay();
+    void AnalyticSpawn();
+
+    ParticleStorage* m_Storage = nullptr;
+    ParticleSystemSettings* m_Settings = nullptr;
+    ParticleSystemState* m_State = nullptr;
+    ParticleModuleSet* m_Modules = nullptr;
+    int32_t m_UpdateListIndex = -1;
+    uint8_t m_JobScheduled = 0;
+    JobTicket m_UpdateJob;
+};
+
+// The frame steps, run by the player loop (and back to back after a scene load).
+void ParticleSystemsBeginUpdate();
+void ParticleSystemsEndUpdate();
+// Completes every listed system's update (other modules, before reading particles).
+void ParticleSystemsSyncAll();
+size_t GetListedParticleSystemCount();

@@ -1,0 +1,335 @@
+// Sections: stored form, life cycle and settings, bounds and visibility,
+// transform update, module start.
+#include "engine/particles/ParticleSystemRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "engine/core/log/LogReport.h"
+#include "engine/core/text/FormatString.h"
+#include "engine/meshes/Mesh.h"
+#include "engine/meshes/renderers/RendererUpdateManager.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/TypeRegistry.h"
+#include "engine/objects/persistence/PPtr.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/particles/ParticleManager.h"
+#include "engine/particles/ParticleRendererHooks.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/particles/geometry/ParticleGeometry.h"
+#include "engine/transfer/AllTransfers.h"
+
+ORVEX_DEFINE_OBJECT_CLASS(ParticleSystemRenderer, "ParticleSystemRenderer", "", ParticleSystemRenderer::kClassID, false,
+                          true)
+
+namespace
+{
+struct MeshName
+{
+    struct Record
+    {
+        const char* className;
+    };
+    static inline const Record s_TypeRecord{"Mesh"};
+};
+
+// Every particle renderer of each changed transform's game object: drawn in
+// world space, so its matrix is the identity and its box the particles'.
+void UpdateParticleRendererTransforms(RendererUpdateJobData* data, const TransformAccess* transforms, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        Transform* t = transforms[i].hierarchy->transforms[size_t(transforms[i].index)];
+        GameObject* go = t ? t->GetGameObjectPtr() : nullptr;
+        ParticleSystemRenderer* r = go ? go->QueryComponent<ParticleSystemRenderer>() : nullptr;
+        if (!r)
+            continue;
+        const ParticleSystem* ps = go->QueryComponent<ParticleSystem>();
+        const AABB box = ps ? r->GetWorldBounds() : AABB(t->GetPosition(), Vector3f(0, 0, 0));
+        UpdateRendererTransformData(*r, Matrix4x4f::identity, box, *data);
+    }
+}
+
+ParticleRendererInfo RendererInfo(const ParticleSystem& system)
+{
+    ParticleRendererInfo info;
+    GameObject* go = system.GetGameObjectPtr();
+    const ParticleSystemRenderer* r = go ? go->QueryComponent<ParticleSystemRenderer>() : nullptr;
+    if (!r)
+        return info;
+    info.present = true;
+    info.renderMode = r->GetSettings().renderMode;
+    info.velocityScale = r->GetSettings().velocityScale;
+    info.lengthScale = r->GetSettings().lengthScale;
+    info.pivot = r->GetSettings().pivot;
+    // Mesh particles reach as far as their largest mesh's box.
+    if (info.renderMode == kParticleRenderMesh)
+        for (int i = 0; i < 4; ++i)
+            if (const Mesh* mesh = dynamic_object_cast<Mesh>(PPtrToObject(r->GetMeshID(i))))
+            {
+                const Vector3f e = mesh->GetBounds().m_Extent;
+                info.meshExtent = std::max(info.meshExtent, std::sqrt(e.x * e.x + e.y * e.y + e.z * e.z));
+            }
+    return info;
+}
+
+// The system's completion on the main thread: bounds and visibility.
+void HandOff(ParticleSystem& system)
+{
+    GameObject* go = system.GetGameObjectPtr();
+    ParticleSystemRenderer* r = go ? go->QueryComponent<ParticleSystemRenderer>() : nullptr;
+    if (!r)
+        return;
+    r->SetWorldBounds(system.GetWorldBounds());
+    if (!system.GetState().culled && r->IsInScene() && !r->IsVisibleInScene())
+        system.BecameInvisible();
+}
+} // namespace
+
+int StreamsFromLegacyMask(uint32_t mask, uint8_t out[ParticleSystemRenderer::kMaxStreams + 1])
+{
+    static const uint8_t kBits[14][3] = {{0, 45, 45},  {1, 45, 45},  {2, 45, 45},  {3, 45, 45},  {4, 5, 45},
+                                         {5, 8, 9},    {10, 11, 45}, {14, 12, 45}, {16, 15, 45}, {19, 31, 45},
+                                         {21, 22, 45}, {34, 45, 45}, {38, 45, 45}, {25, 27, 45}};
+    int n = 0;
+    for (int bit = 0; bit < 14; ++bit)
+        if (mask & (1u << bit))
+            for (uint8_t id : kBits[bit])
+                if (id != kParticleStreamEnd && n < ParticleSystemRenderer::kMaxStreams)
+                    out[n++] = id;
+    out[n] = kParticleStreamEnd;
+    return n;
+}
+
+// ---------------------------------------------------------------- stored form
+
+template <class TransferFunction> void ParticleSystemRenderer::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(kStoredVersion);
+    const uint16_t modeBefore = m_Settings.renderMode;
+    ParticleRendererSettings& s = m_Settings;
+    if constexpr (TransferFunction::kKindID != kTransferKindReferenceRemap)
+    {
+        transfer.Transfer(s.renderMode, "m_RenderMode");
+        transfer.Transfer(s.sortMode, "m_SortMode");
+        transfer.Transfer(s.minParticleSize, "m_MinParticleSize");
+        transfer.Transfer(s.maxParticleSize, "m_MaxParticleSize");
+        transfer.Transfer(s.cameraVelocityScale, "m_CameraVelocityScale");
+        transfer.Transfer(s.velocityScale, "m_VelocityScale");
+        transfer.Transfer(s.lengthScale, "m_LengthScale");
+        transfer.Transfer(s.sortingFudge, "m_SortingFudge");
+        transfer.Transfer(s.normalDirection, "m_NormalDirection");
+        transfer.Transfer(s.renderAlignment, "m_RenderAlignment");
+        transfer.Transfer(s.pivot, "m_Pivot", 0x200000);
+        transfer.Transfer(m_UseCustomVertexStreams, "m_UseCustomVertexStreams", 0x800000);
+        transfer.Align();
+        dynamic_array<uint8_t> streams(kMemParticles);
+        if constexpr (!TransferFunction::kIsReading)
+            streams.assign(m_VertexStreams, m_VertexStreams + GetStreamCount());
+        transfer.Transfer(streams, "m_VertexStreams");
+        transfer.Align();
+        if constexpr (TransferFunction::kIsReading)
+        {
+            // The fixed list holds 45 ids and the marker: a longer stored list keeps its first 45.
+            if (streams.size() > size_t(kMaxStreams))
+                LogReport(FormatString("A particle renderer stores %zu vertex streams; the first %d are kept",
+                                       streams.size(), kMaxStreams)
+                              .c_str(),
+                          0, __FILE__, __LINE__, kLogModeScriptingWarning, GetInstanceID());
+            SetStreams(streams.data(), int(std::min(streams.size(), size_t(kMaxStreams))));
+        }
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        static const char* const kNames[4] = {"m_Mesh", "m_Mesh1", "m_Mesh2", "m_Mesh3"};
+        PPtr<MeshName> mesh(m_Meshes[i]);
+        transfer.Transfer(mesh, kNames[i]);
+        m_Meshes[i] = mesh.GetInstanceID();
+    }
+    if constexpr (TransferFunction::kKindID != kTransferKindReferenceRemap)
+        transfer.Transfer(m_MaskInteraction, "m_MaskInteraction");
+    if constexpr (TransferFunction::kKindID == kTransferKindConvertingRead)
+    {
+        if (transfer.IsStoredVersionAtMost(3) && s.renderMode == kParticleRenderMesh)
+            s.renderAlignment = kParticleAlignLocal;
+        if (transfer.IsStoredVersionAtMost(3) && s.renderMode == kParticleRenderStretch)
+            s.pivot = s.pivot * 0.5f;
+        if (transfer.IsStoredVersionAtMost(2))
+        {
+            int32_t mask = 27;
+            transfer.Transfer(mask, "m_VertexStreamMask");
+            StreamsFromLegacyMask(uint32_t(mask), m_VertexStreams);
+            if (mask != 27 && transfer.IsStoredVersionAtMost(1))
+                m_UseCustomVertexStreams = true;
+        }
+    }
+    if (s.renderMode != modeBefore)
+        m_LayoutBuiltForCustom = !m_UseCustomVertexStreams;
+}
+ORVEX_IMPLEMENT_TRANSFERS(ParticleSystemRenderer)
+
+// ---------------------------------------------------------------- life cycle
+
+ParticleSystemRenderer::ParticleSystemRenderer(MemoryLabel label, ObjectCreationMode mode)
+    : Renderer(kRendererParticleSystem, label, mode)
+{
+    ResetSettings();
+}
+
+ParticleSystemRenderer::~ParticleSystemRenderer() = default;
+
+void ParticleSystemRenderer::ResetSettings()
+{
+    m_Settings = ParticleRendererSettings();
+    m_UseCustomVertexStreams = false;
+    const uint8_t defaults[4] = {kParticleStreamPosition, kParticleStreamNormal, kParticleStreamColor,
+                                 kParticleStreamUV0};
+    SetStreams(defaults, 4);
+    for (int32_t& m : m_Meshes)
+        m = 0;
+    m_MaskInteraction = 0;
+    m_LayoutBuiltForCustom = true;
+    m_WorldBounds = AABB({0, 0, 0}, {0, 0, 0});
+}
+
+void ParticleSystemRenderer::Reset()
+{
+    Super::Reset();
+    ResetSettings();
+}
+
+void ParticleSystemRenderer::ResetForNewComponent()
+{
+    Super::ResetForNewComponent();
+    ResetSettings();
+}
+
+void ParticleSystemRenderer::AwakeAfterLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeAfterLoad(mode);
+    if (GetMaterialCount() <= 1)
+        SetMaterialCount(2);
+    UpdateMaskInteractionProperty();
+}
+
+void ParticleSystemRenderer::UpdateMaskInteractionProperty()
+{
+    static FastPropertyName s_MaskEnabled;
+    if (!s_MaskEnabled.IsValid())
+        s_MaskEnabled.Init("_MaskInteractionEnabled");
+    ShaderPropertySheet* sheet = GetWritablePropertySheet();
+    if (!sheet)
+        return;
+    sheet->ReserveProperties(1);
+    sheet->SetFloat(s_MaskEnabled, m_MaskInteraction != 0 ? 1.0f : 0.0f);
+    sheet->ComputeHash();
+}
+
+void ParticleSystemRenderer::CheckConsistency()
+{
+    Super::CheckConsistency();
+    ParticleRendererSettings& s = m_Settings;
+    s.minParticleSize = s.minParticleSize > 0.0f ? s.minParticleSize : 0.0f;
+    s.maxParticleSize = s.maxParticleSize > s.minParticleSize ? s.maxParticleSize : s.minParticleSize;
+    s.normalDirection = s.normalDirection > 0.0f ? std::min(s.normalDirection, 1.0f) : 0.0f;
+    for (float* f : {&s.cameraVelocityScale, &s.velocityScale, &s.lengthScale, &s.sortingFudge, &s.pivot.x, &s.pivot.y,
+                     &s.pivot.z})
+        if (!std::isfinite(*f))
+            *f = 0.0f;
+    if (!std::isfinite(s.minParticleSize))
+        s.minParticleSize = 0.0f;
+    if (!std::isfinite(s.maxParticleSize))
+        s.maxParticleSize = std::max(0.5f, s.minParticleSize);
+}
+
+const ParticleVertexLayout& ParticleSystemRenderer::UpdateVertexLayout()
+{
+    static const uint8_t kBuiltIn[5] = {kParticleStreamPosition, kParticleStreamNormal, kParticleStreamColor,
+                                        kParticleStreamUV0, kParticleStreamEnd};
+    const uint8_t* list = m_UseCustomVertexStreams ? m_VertexStreams : kBuiltIn;
+    int count = 0;
+    while (count < kMaxStreams && list[count] != kParticleStreamEnd)
+        ++count;
+    if (m_LayoutBuilt && m_LayoutBuiltForCustom == m_UseCustomVertexStreams &&
+        std::memcmp(m_Layout.streams, list, size_t(count + 1)) == 0)
+        return m_Layout;
+    BuildParticleVertexLayout(list, m_Layout);
+    m_LayoutBuilt = true;
+    m_LayoutBuiltForCustom = m_UseCustomVertexStreams;
+    return m_Layout;
+}
+
+int ParticleSystemRenderer::GetStreamCount() const
+{
+    int n = 0;
+    while (n < kMaxStreams && m_VertexStreams[n] != kParticleStreamEnd)
+        ++n;
+    return n;
+}
+
+void ParticleSystemRenderer::SetStreams(const uint8_t* ids, int count)
+{
+    count = std::clamp(count, 0, int(kMaxStreams));
+    if (count > 0)
+        std::memcpy(m_VertexStreams, ids, size_t(count));
+    m_VertexStreams[count] = kParticleStreamEnd;
+}
+
+// ---------------------------------------------------------------- bounds and visibility
+
+void ParticleSystemRenderer::SetWorldBounds(const AABB& bounds)
+{
+    m_WorldBounds = bounds;
+    if (IsInScene())
+        if (RendererUpdateManager* updates = GetRendererUpdateManagerPtr())
+            updates->SetTransformDirty(*this);
+}
+
+void ParticleSystemRenderer::SendBecameVisible()
+{
+    Super::SendBecameVisible();
+    if (ParticleSystem* ps = GetGameObjectPtr() ? GetGameObject().QueryComponent<ParticleSystem>() : nullptr)
+        ps->BecameVisible();
+}
+
+void ParticleSystemRenderer::SendBecameInvisible()
+{
+    Super::SendBecameInvisible();
+    if (ParticleSystem* ps = GetGameObjectPtr() ? GetGameObject().QueryComponent<ParticleSystem>() : nullptr)
+        ps->BecameInvisible();
+}
+
+int32_t ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeRequest& request)
+{
+    GameObject* go = GetGameObjectPtr();
+    ParticleSystem* ps = go ? go->QueryComponent<ParticleSystem>() : nullptr;
+    if (!ps)
+        return -1;
+    return AddParticleRenderNode(*this, *ps, queue, request);
+}
+
+// ---------------------------------------------------------------- module
+
+void ParticleSystemRenderer::InitializeClass()
+{
+    SetParticleRendererInfoHook(&RendererInfo);
+    GetParticleManager().SetRendererHandOff(&HandOff);
+    RegisterParticleGeometryCallbacks();
+}
+
+void ParticleSystemRenderer::StartModule()
+{
+    if (RendererUpdateManager* updates = GetRendererUpdateManagerPtr())
+        updates->RegisterRendererType(kRendererParticleSystem, &UpdateParticleRendererTransforms,
+                                      &CreateRendererUpdateJobData, &CreateRendererUpdateJobDataForOne,
+                                      &DestroyRendererUpdateJobData);
+}
+
+void ParticleSystemRenderer::CleanupClass()
+{
+    SetParticleRendererInfoHook(nullptr);
+}

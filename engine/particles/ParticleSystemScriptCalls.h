@@ -1,0 +1,3 @@
+#pragma once
+// The particle system's internal call for scripts: Stop.
+void RegisterParticleSystemInternalCalls();

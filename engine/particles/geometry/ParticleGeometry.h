@@ -1,0 +1,74 @@
+#pragma once
+// Particle quads for one camera: after culling, each visible system's
+// geometry job sorts its particles and writes four vertices per particle in
+// world space; the render node's draw copies them into the device's
+// per-frame dynamic buffer and draws them with the shared quad indices, in
+// ranges of at most 16,384 quads (65,536 vertices a range).
+#include <cstdint>
+
+#include "engine/core/containers/dynamic_array.h"
+#include "engine/core/jobs/JobTypes.h"
+#include "engine/core/math/Matrix4x4.h"
+#include "engine/particles/ParticleSystemRenderer.h"
+#include "engine/particles/geometry/ParticleMeshGeometry.h"
+#include "engine/particles/geometry/ParticleVertexStreams.h"
+
+class ParticleStorage;
+class ParticleSystem;
+struct ParticleModuleSet;
+struct RenderNodeQueue;
+struct RenderNodeRequest;
+
+// The default vertex: position, normal, colour, UV0.
+struct ParticleQuadVertex
+{
+    float position[3];
+    float normal[3];
+    uint32_t color;
+    float uv[2];
+};
+static_assert(sizeof(ParticleQuadVertex) == 36, "the default particle vertex is 36 bytes");
+
+constexpr uint32_t kParticleQuadsPerRange = 16384;
+
+// What one geometry job reads and writes. It holds a reference on the
+// storage and module set, dropped when the node is released.
+struct ParticleGeometryJobData
+{
+    ParticleStorage* storage = nullptr;
+    ParticleModuleSet* modules = nullptr;
+    ParticleRendererSettings settings;
+    Matrix4x4f systemToWorld = Matrix4x4f::identity;
+    Matrix4x4f cameraToWorld = Matrix4x4f::identity; // columns: right, up, back, position
+    bool orthographic = true;
+    // Size limits: orthographic constants, or per unit of view depth.
+    float minSize = 0.0f;
+    float maxSize = 1e30f;
+    uint32_t count = 0;
+    int32_t maskInteraction = 0; // 0 none, 1 inside masks, 2 outside
+    dynamic_array<ParticleQuadVertex> vertices = dynamic_array<ParticleQuadVertex>(kMemTempJobAlloc);
+    // Mesh mode: the draw plan (holding the meshes) and the ranges' indices.
+    bool meshMode = false;
+    ParticleMeshPlan mesh;
+    dynamic_array<uint16_t> meshIndices = dynamic_array<uint16_t>(kMemTempJobAlloc);
+    // With custom streams: the layout, and the vertices as bytes in it.
+    bool customStreams = false;
+    ParticleVertexLayout layout;
+    dynamic_array<uint8_t> customVertices = dynamic_array<uint8_t>(kMemTempJobAlloc);
+    dynamic_array<uint32_t> order = dynamic_array<uint32_t>(kMemTempJobAlloc);
+    JobTicket ticket;
+};
+
+// The size limits of a camera whose near plane is `nearWidth` wide at
+// distance `nearPlane` (orthographic: the view's width).
+void SetParticleSizeLimits(ParticleGeometryJobData& job, float nearWidth, float nearPlane, bool orthographic);
+// The draw order of the particles (the order array; empty for storage order).
+void SortParticles(ParticleGeometryJobData& job);
+// Writes the quads of every particle, four vertices each, in draw order.
+void GenerateParticleQuads(ParticleGeometryJobData& job);
+// Ranges of one system's quads: the number of ranges and each one's quad count.
+int SplitParticleRanges(uint32_t particles, uint32_t out[], int capacity);
+
+int32_t AddParticleRenderNode(ParticleSystemRenderer& renderer, ParticleSystem& system, RenderNodeQueue& queue,
+                              const RenderNodeRequest& request);
+void RegisterParticleGeometryCallbacks();

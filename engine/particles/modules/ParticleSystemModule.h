@@ -1,0 +1,59 @@
+#pragma once
+// The base of every particle module: its on/off switch, stored first in every
+// module record and followed by alignment to 4 bytes.
+#include "engine/transfer/TransferFlags.h"
+
+class ParticleSystemModule
+{
+public:
+    ParticleSystemModule() = default;
+    virtual ~ParticleSystemModule() = default;
+    ParticleSystemModule(const ParticleSystemModule&) = default;
+    ParticleSystemModule& operator=(const ParticleSystemModule&) = default;
+
+    bool GetEnabled() const { return enabled; }
+    void SetEnabled(bool on) { enabled = on; }
+
+    template <class TransferFunction> void TransferBase(TransferFunction& transfer)
+    {
+        if constexpr (TransferFunction::kKindID != kTransferKindReferenceRemap)
+        {
+            transfer.Transfer(enabled, "enabled");
+            transfer.Align();
+        }
+    }
+
+    bool enabled = false;
+};
+
+// Modules whose work comes with the other modules: until then each keeps its
+// switch, stored in its place in the record, and is never enabled by a reset.
+#define ORVEX_PARTICLE_SWITCH_MODULE(Name)                                                                             \
+    class Name : public ParticleSystemModule                                                                           \
+    {                                                                                                                  \
+    public:                                                                                                            \
+        Name() { Reset(); }                                                                                            \
+        void Reset() { enabled = false; }                                                                              \
+        template <class TransferFunction> void Transfer(TransferFunction& transfer) { TransferBase(transfer); }        \
+    };
+
+ORVEX_PARTICLE_SWITCH_MODULE(SizeModule)
+ORVEX_PARTICLE_SWITCH_MODULE(RotationModule)
+ORVEX_PARTICLE_SWITCH_MODULE(ColorModule)
+ORVEX_PARTICLE_SWITCH_MODULE(UVModule)
+ORVEX_PARTICLE_SWITCH_MODULE(VelocityModule)
+ORVEX_PARTICLE_SWITCH_MODULE(InheritVelocityModule)
+ORVEX_PARTICLE_SWITCH_MODULE(ForceModule)
+ORVEX_PARTICLE_SWITCH_MODULE(ExternalForcesModule)
+ORVEX_PARTICLE_SWITCH_MODULE(ClampVelocityModule)
+ORVEX_PARTICLE_SWITCH_MODULE(NoiseModule)
+ORVEX_PARTICLE_SWITCH_MODULE(SizeBySpeedModule)
+ORVEX_PARTICLE_SWITCH_MODULE(RotationBySpeedModule)
+ORVEX_PARTICLE_SWITCH_MODULE(ColorBySpeedModule)
+ORVEX_PARTICLE_SWITCH_MODULE(CollisionModule)
+ORVEX_PARTICLE_SWITCH_MODULE(TrailModule)
+ORVEX_PARTICLE_SWITCH_MODULE(TriggerModule)
+ORVEX_PARTICLE_SWITCH_MODULE(SubModule)
+ORVEX_PARTICLE_SWITCH_MODULE(LightsModule)
+ORVEX_PARTICLE_SWITCH_MODULE(CustomDataModule)
+#undef ORVEX_PARTICLE_SWITCH_MODULE

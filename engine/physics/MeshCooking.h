@@ -1,0 +1,60 @@
+#pragma once
+// Collision meshes from meshes: extraction with precise messages, welding,
+// the byte stream the cooking writes into, and the kit meshes made from a
+// mesh or from cooked bytes.
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/math/Matrix4x4.h"
+#include "engine/core/math/Vector3f.h"
+#include "engine/core/memory/MemoryLabel.h"
+#include "platform/physkit/PhysKit.h"
+
+class Mesh;
+
+// Triangle strips: the triangles whose three indices differ, every other one
+// with its first two indices swapped.
+uint32_t CountTrianglesInStrip(const uint16_t* indices, uint32_t count);
+void ConvertStripToTriangleList(const uint16_t* indices, uint32_t count, uint16_t* destination);
+
+// Removes every vertex exactly equal to an earlier one (kept in order), fills
+// the remap (old index to new) and rewrites the indices through it.
+void WeldVertices(std::vector<Vector3f>& vertices, std::vector<uint16_t>& indices, std::vector<uint16_t>& remap);
+
+// The cooking's byte stream: grows by 4096 bytes, or twice the write when
+// that is larger; reads stop at the capacity.
+class MemoryStream final : public physkit::OutputStream, public physkit::InputStream
+{
+public:
+    // An owning, initially empty stream.
+    explicit MemoryStream(MemoryLabel label);
+    // Reads a block it does not own.
+    MemoryStream(const void* data, uint32_t length);
+    ~MemoryStream() override;
+    MemoryStream(const MemoryStream&) = delete;
+    MemoryStream& operator=(const MemoryStream&) = delete;
+    uint32_t write(const void* source, uint32_t count) override;
+    uint32_t read(void* destination, uint32_t count) override;
+    uint32_t GetSize() const { return m_Size; }
+    uint32_t GetCapacity() const { return m_Capacity; }
+    const uint8_t* GetData() const { return m_Buffer; }
+
+private:
+    bool m_OwnsBuffer;
+    MemoryLabel m_Label;
+    uint32_t m_Position = 0;
+    uint32_t m_Capacity = 0;
+    uint32_t m_Size = 0;
+    uint8_t* m_Buffer = nullptr;
+};
+
+bool ExtractCollisionData(const Mesh& mesh, std::vector<Vector3f>& vertices, std::vector<uint16_t>& indices,
+                          std::vector<uint16_t>& remap);
+bool CookMesh(const Mesh& mesh, bool convex, bool inflate, const Matrix4x4f& matrix, uint32_t flags,
+              physkit::OutputStream& stream);
+// A kit convex mesh or triangle mesh (as physkit::ConvexMesh* / TriangleMesh* in `convexOut` / `trianglesOut`).
+bool CreateKitMesh(const Mesh& mesh, bool convex, bool inflate, const Matrix4x4f& matrix, uint32_t flags,
+                   float skinWidth, physkit::ConvexMesh** convexOut, physkit::TriangleMesh** trianglesOut);
+void CookMeshToBytes(const Mesh& mesh, bool convex, bool inflate, bool bigEndianTarget, std::vector<uint8_t>& bytes);
+bool CreateKitMeshFromBytes(bool convex, const void* bytes, uint32_t length, physkit::ConvexMesh** convexOut,
+                            physkit::TriangleMesh** trianglesOut);

@@ -1,0 +1,55 @@
+#include "engine/platform-ios/ParticlesModuleGlue.h"
+
+#include "engine/particles/ParticleSystem.h"
+#include "engine/particles/ParticleSystemScriptCalls.h"
+#include "engine/particles/ParticlesModule.h"
+#include "engine/player/time/TimeManager.h"
+
+namespace
+{
+double Now()
+{
+    TimeManager* t = GetTimeManagerPtr();
+    return t ? t->GetCurTime() : 0.0;
+}
+float Delta()
+{
+    TimeManager* t = GetTimeManagerPtr();
+    return t ? t->GetDeltaTime() : 0.0f;
+}
+float UnscaledDelta()
+{
+    TimeManager* t = GetTimeManagerPtr();
+    return t ? t->GetUnscaledDeltaTime() : 0.0f;
+}
+float Fixed()
+{
+    TimeManager* t = GetTimeManagerPtr();
+    return t ? t->GetFixedDeltaTime() : 0.02f;
+}
+// A player's world always plays: systems start on awake even while a
+// scene loads, before the first frame's play-mode flag is raised.
+bool WorldPlays()
+{
+    return true;
+}
+float MaximumParticleStep()
+{
+    TimeManager* t = GetTimeManagerPtr();
+    return t ? t->GetMaximumParticleDeltaTime() : 0.03f;
+}
+} // namespace
+
+void RegisterParticlesModuleWithPlayer()
+{
+    RegisterParticlesModule();
+    RegisterParticleSystemInternalCalls();
+    ParticleHostServices& h = GetParticleHostServices();
+    h.currentTime = &Now;
+    h.deltaTime = &Delta;
+    h.unscaledDeltaTime = &UnscaledDelta;
+    h.fixedDeltaTime = &Fixed;
+    h.unscaledFixedDeltaTime = &Fixed;
+    h.maximumParticleDeltaTime = &MaximumParticleStep;
+    h.isWorldPlaying = &WorldPlays;
+}

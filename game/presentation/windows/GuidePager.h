@@ -1,0 +1,46 @@
+#pragma once
+// GuidePager: the guide window. It pages through the guide pages of the label
+// table up to the furthest page opened, word-wraps a page for the current
+// language and repeats a colour tag around every character it covers, so an
+// inserted line break never splits a tag. Closing it switches the guide off.
+
+#include "core/objects/Component.h"
+#include "core/objects/GameObject.h"
+
+namespace OrvexEngine::UI
+{
+class UIText;
+class UIDrawable;
+} // namespace OrvexEngine::UI
+
+class GuidePager final : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(GuidePager)
+    using String = System::String;
+
+    Ref<OrvexEngine::UI::UIText> bodyText;
+    int32_t currentPage;
+    int32_t maxPage;
+    Ref<OrvexEngine::UI::UIDrawable> prevButtonGraphic;
+    Ref<OrvexEngine::UI::UIDrawable> nextButtonGraphic;
+    bool guideOff;
+    Ref<OrvexEngine::GameObject> extraObject;
+
+    void ShowPage(int32_t page);
+    void StepPage(int32_t delta);
+    void RaiseMaxPage(int32_t page);
+    void ShowExtra();
+    void HideExtra();
+    // The close button: the guide is off from now on.
+    void Setup();
+    void UpdateButtons();
+
+    // The page text as shown: text 216, a line break, the wrapped page and
+    // the page-end mark. `width` is the line length in characters.
+    static Ref<String> Format(Ref<String> heading, Ref<String> page, int32_t width, bool breakAtSpaces);
+
+    static constexpr const char* kTextLineBreak = "\n";
+    static constexpr const char* kTextTagSlash = "/";
+    static constexpr const char* kTextTagEnd = ">";
+    static constexpr const char* kTextPageEnd = " \u25bc";
+};

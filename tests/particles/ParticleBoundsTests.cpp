@@ -1,0 +1,154 @@
+// Bounds, prewarm and the catch-up after culling.
+#include <gtest/gtest.h>
+
+#include "tests/particles/ParticleTestSupport.h"
+#include "tests/support/LogCapture.h"
+
+using namespace particle_test;
+
+TEST(ParticleBounds, OneParticleWidenedBySevenTenthsOfItsSize)
+{
+    SystemHolder h;
+    MakePlain(h.ps());
+    ParticleSystem& ps = h.ps();
+    ps.GetState().isProcedural = 0;
+    ParticleStorage& s = ps.GetStorage();
+    s.Resize(1);
+    s.Get(kParticlePositionX)[0] = 1;
+    s.Get(kParticlePositionY)[0] = 2;
+    s.Get(kParticlePositionZ)[0] = 3;
+    ps.UpdateBounds();
+    const MinMaxBounds& b = ps.GetState().bounds;
+    EXPECT_NEAR(b.m_Min.x, 0.29f, 1e-5f);
+    EXPECT_NEAR(b.m_Min.y, 1.29f, 1e-5f);
+    EXPECT_NEAR(b.m_Min.z, 2.29f, 1e-5f);
+    EXPECT_NEAR(b.m_Max.x, 1.71f, 1e-5f);
+    EXPECT_NEAR(b.m_Max.z, 3.71f, 1e-5f);
+}
+
+TEST(ParticleBounds, AProceduralSystemCoversItsWholeTravel)
+{
+    SystemHolder h;
+    MakePlain(h.ps());
+    ParticleSystem& ps = h.ps();
+    ps.GetState().isProcedural = 1;
+    ps.GetStorage().Resize(1);
+    // Lifetime 5 and speed 5: z from 0 to 25, then the size margin of 0.71.
+    ps.UpdateBounds();
+    const MinMaxBounds& b = ps.GetState().bounds;
+    EXPECT_NEAR(b.m_Min.z, -0.71f, 1e-5f);
+    EXPECT_NEAR(b.m_Max.z, 25.71f, 1e-4f);
+    EXPECT_NEAR(b.m_Max.x, 0.71f, 1e-5f);
+}
+
+TEST(ParticleBounds, AnEmptyWorldSpaceSystemSitsOnItsEmitter)
+{
+    SystemHolder h;
+    MakePlain(h.ps());
+    ParticleSystem& ps = h.ps();
+    ps.GetSettings().moveWithTransform = kParticleSpaceWorld;
+    h.transform().SetPosition(Vector3f(10, 0, 0));
+    ps.UpdateEmitterTransform();
+    ps.UpdateBounds();
+    const AABB world = ps.GetWorldBounds();
+    EXPECT_NEAR(world.m_Center.x, 10.0f, 1e-6f);
+    // 1e-5 on either side, as far as floats near 10 can tell (a step of 9.5e-7).
+    EXPECT_NEAR(world.m_Extent.x, 1e-5f, 1e-6f);
+}
+
+TEST(ParticlePrewarm, ALoopingSystemSimulatesOneLifetimeFromItsCycleEnd)
+{
+    SystemHolder h;
+    MakePlain(h.ps());
+    TestClock().fixed = 0.02f;
+    ParticleSystem& ps = h.ps();
+    ps.GetSettings().prewarm = true;
+    ps.GetModules().initial.startLifetime.SetMode(kMinMaxCurveConstant, 2.0f);
+    float simulate = 0.0f;
+    ASSERT_TRUE(ps.Prewarm(0.0f, simulate));
+    // h = 0 - 2 - 0 = -2 wraps to m = 3; s = 2.
+    EXPECT_NEAR(simulate, 2.0f, 1e-6f);
+    EXPECT_NEAR(ps.GetState().time, 3.0f, 1e-6f);
+}
+
+TEST(ParticlePrewarm, PlayFillsAPrewarmedSystem)
+{
+    SystemHolder h;
+    MakePlain(h.ps());
+    TestClock().fixed = 0.02f;
+    ParticleSystem& ps = h.ps();
+    ps.GetSettings().prewarm = true;
+    ps.GetModules().initial.startLifetime.SetMode(kMinMaxCurveConstant, 2.0f);
+    ps.GetModules().emission.rateOverTime.SetMode(kMinMaxCurveConstant, 50.0f);
+    ps.Play();
+    // Two seconds of 50 per second, as one lifetime holds: about 100.
+    EXPECT_NEAR(double(ps.GetParticleCount()), 100.0, 3.0);
+    EXPECT_TRUE(ps.IsPlaying());
+    EXPECT_GE(ps.GetUpdateListIndex(), 0);
+}
+
+TEST(ParticlePrewarm, AnImpossibleDurationReportsAndLeavesTheSystemCleared)
+{
+    SystemHolder h;
+    MakePlain(h.ps());
+    ParticleSystem& ps = h.ps();
+    ps.GetSettings().prewarm = true;
+    ps.GetSettings().lengthInSec = 100000.0f;
+    ps.GetModules().initial.startLifetime.SetMode(kMinMaxCurveConstant, 1e7f);
+    // The lifetime check would clamp 1e7 to 100000 on a read; set directly,
+    // the skipped window of 1e7 s is beyond a float's step of 0.02.
+    LogCapture log;
+    float simulate = -1.0f;
+    EXPECT_FALSE(ps.Prewarm(0.0f, simulate));
+    EXPECT_NE(log.Take().find("Precision issue while prewarming particle system - 'Duration' or 'Start Lifetime' "
+                              "is likely a too large value."),
+              std::string::npos);
+}
+
+TEST(ParticleCulling, ACulledLoopingSystemCatchesUpWithinOneCycle)
+{
+    SystemHolder h;
+    MakePlain(h.ps());
+    TestClock().now = 100.0;
+    ParticleSystem& ps = h.ps();
+    ps.Play();
+    ASSERT_TRUE(ps.GetState().isProcedural);
+    ps.BecameInvisible();
+    EXPECT_TRUE(ps.GetState().culled);
+    EXPECT_EQ(ps.GetUpdateListIndex(), -1);
+    TestClock().now = 112.5;
+    ps.BecameVisible();
+    // 12.5 s away with a duration of 5: 2.5 s are simulated.
+    EXPECT_FALSE(ps.GetState().culled);
+    EXPECT_NEAR(ps.GetState().time, 2.5f, 1e-3f);
+    EXPECT_GE(ps.GetUpdateListIndex(), 0);
+}
+
+TEST(ParticleCulling, ASystemThatIsNotProceduralIsNeverCulled)
+{
+    SystemHolder h;
+    MakePlain(h.ps());
+    ParticleSystem& ps = h.ps();
+    ps.GetModules().collision.enabled = true;
+    ps.Play();
+    EXPECT_FALSE(ps.GetState().isProcedural);
+    ps.BecameInvisible();
+    EXPECT_FALSE(ps.GetState().culled);
+}
+
+TEST(ParticlePrewarm, AnExtremeCatchUpEndsInBoundedSteps)
+{
+    // A lifetime of 100000 s at a simulation speed of 0.001 asks for 1e8 s of
+    // prewarm: the steps grow so that it ends (at most 100000 of them).
+    SystemHolder h;
+    MakePlain(h.ps());
+    TestClock().fixed = 0.02f;
+    ParticleSystem& ps = h.ps();
+    ps.GetSettings().prewarm = true;
+    ps.GetSettings().simulationSpeed = 0.001f;
+    ps.GetModules().initial.startLifetime.SetMode(kMinMaxCurveConstant, 100000.0f);
+    ps.GetModules().initial.maxNumParticles = 16;
+    ps.GetModules().collision.enabled = true; // stepped, not analytic
+    ps.Play();
+    EXPECT_EQ(ps.GetParticleCount(), 16u);
+}

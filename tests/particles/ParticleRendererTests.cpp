@@ -1,0 +1,367 @@
+// The particle renderer's stored form and its quads: corners, texture
+// coordinates, size limits, draw order and the ranges of one index block.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "engine/particles/ParticleSystemRenderer.h"
+#include "engine/particles/geometry/ParticleGeometry.h"
+#include "tests/particles/ParticleTestSupport.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/SerializeTestUtil.h"
+
+namespace
+{
+// Writes an old renderer record (only the fields given) and reads it into a new renderer.
+template <class Fill> ObjectPtr<ParticleSystemRenderer> ReadOld(int version, Fill fill)
+{
+    TypeTree tree(kMemTypeTree);
+    BlockMemoryCacheWriter writer(kMemTempAlloc);
+    {
+        TypeTreeBuildTransfer build(tree, 0);
+        build.BeginTransfer("Base", "ParticleSystemRenderer", nullptr, 0);
+        build.SetVersion(version);
+        fill(build);
+        build.EndTransfer();
+    }
+    {
+        BinaryWriteTransfer write(0);
+        write.GetWriter().InitWrite(writer);
+        fill(write);
+        write.GetWriter().CompleteWriting();
+    }
+    const std::vector<uint8_t> bytes = WriterBytes(writer);
+    auto r = MakeObject<ParticleSystemRenderer>();
+    ConvertRead(*r, tree, bytes);
+    return r;
+}
+
+struct OldFields
+{
+    uint16_t mode = 0;
+    Vector3f pivot{0, 0, 0};
+    int32_t mask = -1;
+    std::vector<uint8_t> streams;
+    template <class T> void operator()(T& t)
+    {
+        t.Transfer(mode, "m_RenderMode");
+        t.Transfer(pivot, "m_Pivot");
+        if (mask >= 0)
+            t.Transfer(mask, "m_VertexStreamMask");
+        if (!streams.empty())
+        {
+            dynamic_array<uint8_t> list(kMemTempAlloc);
+            list.assign(streams.data(), streams.data() + streams.size());
+            t.Transfer(list, "m_VertexStreams");
+        }
+    }
+};
+} // namespace
+
+TEST(ParticleRendererStoredForm, VersionThreeStretchHalvesThePivot)
+{
+    OldFields stretch;
+    stretch.mode = kParticleRenderStretch;
+    stretch.pivot = Vector3f(1, 2, 4);
+    auto r = ReadOld(3, stretch);
+    EXPECT_FLOAT_EQ(r->GetSettings().pivot.x, 0.5f);
+    EXPECT_FLOAT_EQ(r->GetSettings().pivot.y, 1.0f);
+    EXPECT_FLOAT_EQ(r->GetSettings().pivot.z, 2.0f);
+    OldFields billboard;
+    billboard.pivot = Vector3f(1, 2, 4);
+    EXPECT_FLOAT_EQ(ReadOld(3, billboard)->GetSettings().pivot.z, 4.0f);
+    OldFields mesh;
+    mesh.mode = kParticleRenderMesh;
+    EXPECT_EQ(ReadOld(3, mesh)->GetSettings().renderAlignment, kParticleAlignLocal);
+}
+
+TEST(ParticleRendererStoredForm, OldStreamMasksBecomeStreamLists)
+{
+    struct Row
+    {
+        int version;
+        int32_t mask;
+        std::vector<uint8_t> streams;
+        bool custom;
+    } rows[] = {
+        {2, 27, {0, 1, 3, 4, 5}, false},
+        {1, 31, {0, 1, 2, 3, 4, 5}, true},
+    };
+    for (const Row& row : rows)
+    {
+        OldFields f;
+        f.mask = row.mask;
+        auto r = ReadOld(row.version, f);
+        ASSERT_EQ(r->GetStreamCount(), int(row.streams.size())) << row.mask;
+        for (size_t i = 0; i < row.streams.size(); ++i)
+            EXPECT_EQ(r->GetStreams()[i], row.streams[i]);
+        EXPECT_EQ(r->GetUseCustomVertexStreams(), row.custom);
+    }
+}
+
+TEST(ParticleRendererStoredForm, AStoredStreamListOfMoreThan45IdsKeepsItsFirst45)
+{
+    OldFields f;
+    for (int i = 0; i < 50; ++i)
+        f.streams.push_back(uint8_t(i % 40));
+    auto r = ReadOld(4, f);
+    ASSERT_EQ(r->GetStreamCount(), 45);
+    EXPECT_EQ(r->GetStreams()[44], 44 % 40);
+    EXPECT_EQ(r->GetStreams()[45], kParticleStreamEnd);
+}
+
+TEST(ParticleRendererStoredForm, ChecksRepairLimitsAndLongStreamListsAreCut)
+{
+    auto r = MakeObject<ParticleSystemRenderer>();
+    EXPECT_EQ(r->GetStreamCount(), 4);
+    r->GetSettings().minParticleSize = -1.0f;
+    r->GetSettings().maxParticleSize = -2.0f;
+    r->GetSettings().normalDirection = 3.0f;
+    r->CheckConsistency();
+    EXPECT_FLOAT_EQ(r->GetSettings().minParticleSize, 0.0f);
+    EXPECT_FLOAT_EQ(r->GetSettings().maxParticleSize, 0.0f);
+    EXPECT_FLOAT_EQ(r->GetSettings().normalDirection, 1.0f);
+    // A full list of 45 ids goes through a write and a read whole.
+    auto big = MakeObject<ParticleSystemRenderer>();
+    uint8_t ids[45];
+    for (int i = 0; i < 45; ++i)
+        ids[i] = uint8_t(i % 40);
+    big->SetStreams(ids, 45);
+    std::vector<uint8_t> longBytes = WriteObject(*big);
+    auto back = MakeObject<ParticleSystemRenderer>();
+    ReadObject(*back, longBytes);
+    EXPECT_EQ(back->GetStreamCount(), 45);
+}
+
+namespace
+{
+struct QuadFixture
+{
+    ParticleStorage storage;
+    ParticleGeometryJobData job;
+
+    explicit QuadFixture(size_t n)
+    {
+        storage.Resize(n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            storage.Get(kParticlePositionX)[i] = float(i);
+            storage.Get(kParticleSizeX)[i] = 1.0f;
+            storage.Get(kParticleAgePercent)[i] = 10.0f * float(i);
+            storage.Get(kParticleInvStartLifetime)[i] = 1.0f;
+            storage.Colors()[i] = 0xFF00FF00u;
+        }
+        job.storage = &storage;
+        job.count = uint32_t(n);
+        job.maxSize = -1.0f;
+    }
+};
+} // namespace
+
+TEST(ParticleQuads, BillboardCornersAndTextureCoordinatesInOrder)
+{
+    QuadFixture f(1);
+    GenerateParticleQuads(f.job);
+    ASSERT_EQ(f.job.vertices.size(), 4u);
+    // Camera right (1, 0, 0) and up (0, 1, 0): corners c -/+ 0.5 right, +/- 0.5 up.
+    const float expected[4][4] = {{-0.5f, 0.5f, 0, 1}, {0.5f, 0.5f, 1, 1}, {0.5f, -0.5f, 1, 0}, {-0.5f, -0.5f, 0, 0}};
+    for (int v = 0; v < 4; ++v)
+    {
+        EXPECT_FLOAT_EQ(f.job.vertices[v].position[0], expected[v][0]) << v;
+        EXPECT_FLOAT_EQ(f.job.vertices[v].position[1], expected[v][1]) << v;
+        EXPECT_FLOAT_EQ(f.job.vertices[v].uv[0], expected[v][2]) << v;
+        EXPECT_FLOAT_EQ(f.job.vertices[v].uv[1], expected[v][3]) << v;
+        EXPECT_EQ(f.job.vertices[v].color, 0xFF00FF00u);
+    }
+}
+
+TEST(ParticleQuads, OrthographicSizeLimitsScaleWithTheViewWidth)
+{
+    QuadFixture f(1);
+    f.storage.Get(kParticleSizeX)[0] = 8.0f;
+    f.job.settings.maxParticleSize = 0.5f;
+    // A view 10 wide: at most 5 units.
+    SetParticleSizeLimits(f.job, 10.0f, 0.3f, true);
+    EXPECT_FLOAT_EQ(f.job.maxSize, 5.0f);
+    GenerateParticleQuads(f.job);
+    EXPECT_FLOAT_EQ(f.job.vertices[1].position[0] - f.job.vertices[0].position[0], 5.0f);
+    // Perspective: per unit of (negative) view depth, limit x -width / near.
+    SetParticleSizeLimits(f.job, 2.0f, 0.5f, false);
+    EXPECT_FLOAT_EQ(f.job.maxSize, -2.0f);
+}
+
+TEST(ParticleQuads, SortModesOrderByDistanceAndAge)
+{
+    struct Row
+    {
+        uint16_t mode;
+        std::vector<uint32_t> order;
+    } rows[] = {
+        {kParticleSortDistance, {0, 1, 2}},        // camera at x = 10: particle 0 is farthest
+        {kParticleSortOldestInFront, {0, 1, 2}},   // youngest first
+        {kParticleSortYoungestInFront, {2, 1, 0}}, // oldest first
+    };
+    for (const Row& r : rows)
+    {
+        QuadFixture f(3);
+        f.job.settings.sortMode = r.mode;
+        f.job.cameraToWorld.SetPosition(Vector3f(10, 0, 0));
+        SortParticles(f.job);
+        ASSERT_EQ(f.job.order.size(), 3u);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(f.job.order[i], r.order[i]) << r.mode;
+    }
+}
+
+TEST(ParticleQuads, ManyParticlesDrawInRangesOfOneIndexBlock)
+{
+    uint32_t ranges[8];
+    ASSERT_EQ(SplitParticleRanges(40000, ranges, 8), 3);
+    EXPECT_EQ(ranges[0], 16384u);
+    EXPECT_EQ(ranges[1], 16384u);
+    EXPECT_EQ(ranges[2], 7232u);
+    EXPECT_EQ(SplitParticleRanges(0, ranges, 8), 0);
+}
+
+TEST(ParticleQuads, StretchedQuadsAreLongerAlongTheirVelocity)
+{
+    QuadFixture f(1);
+    f.storage.Get(kParticleVelocityY)[0] = 4.0f;
+    f.job.settings.renderMode = kParticleRenderStretch;
+    f.job.settings.lengthScale = 2.0f;
+    f.job.settings.velocityScale = 0.5f;
+    f.job.cameraToWorld.SetPosition(Vector3f(0, 0, 10));
+    GenerateParticleQuads(f.job);
+    // Head at the particle, tail 1 x 2 + 4 x 0.5 = 4 behind along -y, 1 wide across.
+    const ParticleQuadVertex* v = f.job.vertices.data();
+    EXPECT_NEAR(v[0].position[1] - v[1].position[1], 4.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(v[0].position[0] - v[3].position[0]), 1.0f, 1e-5f);
+}
+
+TEST(ParticleRendererStoredForm, MaskInteractionSetsItsShaderProperty)
+{
+    for (int32_t mask : {0, 1, 2})
+    {
+        particle_test::SystemHolder h;
+        CoreString error;
+        auto* r = static_cast<ParticleSystemRenderer*>(
+            AddComponent(h.go(), &ParticleSystemRenderer::s_TypeRecord, nullptr, &error));
+        ASSERT_NE(r, nullptr) << error.c_str();
+        r->SetMaskInteraction(mask);
+        r->AwakeAfterLoad(kAwakeDefault);
+        ShaderPropertySheet* sheet = r->GetWritablePropertySheet();
+        ASSERT_NE(sheet, nullptr);
+        const int32_t at =
+            sheet->FindPropertyIndex(FastPropertyName("_MaskInteractionEnabled"), ShaderPropertySheet::kFloat);
+        ASSERT_GE(at, 0);
+        EXPECT_FLOAT_EQ(sheet->GetFloatAt(at), mask != 0 ? 1.0f : 0.0f) << mask;
+        EXPECT_EQ(r->GetMaterialCount(), 2);
+    }
+}
+
+TEST(ParticleVertexStreams, LayoutsPackTheirFloatsFourToAChannel)
+{
+    struct Row
+    {
+        std::vector<uint8_t> streams;
+        int stride, packed;
+        int uv[4];
+    } rows[] = {
+        {{0, 1, 3, 4}, 36, 8, {2, 0, 0, 0}},
+        // Position, Color, UV0, Center, SizeX: 2 + 3 + 1 floats, 24 extra bytes.
+        {{0, 3, 4, 10, 12}, 40, 24, {4, 2, 0, 0}},
+        // Position, Color, UV0, Center, SizeX, Speed, NormalizedAge: 8 floats.
+        {{0, 3, 4, 10, 12, 20, 21}, 48, 32, {4, 4, 0, 0}},
+        {{0, 21, 10}, 28, 16, {4, 0, 0, 0}},
+        {{0, 10, 10}, 36, 24, {4, 2, 0, 0}},
+        {{0, 50, 3}, 16, 0, {0, 0, 0, 0}}, // id 50 reported and left out
+    };
+    for (const Row& r : rows)
+    {
+        std::vector<uint8_t> list = r.streams;
+        list.push_back(45);
+        ParticleVertexLayout layout;
+        BuildParticleVertexLayout(list.data(), layout);
+        EXPECT_EQ(layout.vertexStride, r.stride) << int(r.streams.back());
+        EXPECT_EQ(layout.packedStreamBytes, r.packed);
+        for (int t = 0; t < 4; ++t)
+            EXPECT_EQ(layout.channels.channels[kShaderChannelTexCoord0 + t].dimension, r.uv[t]) << t;
+    }
+}
+
+TEST(ParticleVertexStreams, CustomStreamsCarryCentreSizeAndAge)
+{
+    QuadFixture f(1);
+    f.storage.Get(kParticlePositionX)[0] = 2.0f;
+    f.storage.Get(kParticleSizeX)[0] = 3.0f;
+    f.storage.Get(kParticleAgePercent)[0] = 40.0f;
+    const uint8_t list[] = {0, 3, 10, 12, 21, 11, 45};
+    f.job.customStreams = true;
+    BuildParticleVertexLayout(list, f.job.layout);
+    ASSERT_EQ(f.job.layout.vertexStride, 12 + 4 + 24);
+    GenerateParticleQuads(f.job);
+    ASSERT_EQ(f.job.customVertices.size(), 4u * 40u);
+    for (int v = 0; v < 4; ++v)
+    {
+        float packed[6];
+        std::memcpy(packed, f.job.customVertices.data() + v * 40 + 16, sizeof packed);
+        EXPECT_FLOAT_EQ(packed[0], 2.0f);     // centre x
+        EXPECT_FLOAT_EQ(packed[3], 3.0f);     // size x
+        EXPECT_FLOAT_EQ(packed[4], 0.4f);     // normalised age
+        EXPECT_FLOAT_EQ(packed[5], float(v)); // vertex index
+        uint32_t color;
+        std::memcpy(&color, f.job.customVertices.data() + v * 40 + 12, 4);
+        EXPECT_EQ(color, 0xFF00FF00u);
+    }
+}
+
+TEST(ParticleMeshes, DrawPlansCloseRangesBelow65535Vertices)
+{
+    // A 24-vertex, 36-index mesh: 2730 particles fill 65520 vertices, the
+    // 2731st would reach 65544; 3000 particles end at 72000 and 108000.
+    ParticleMeshPlan plan;
+    plan.meshCount = 1;
+    plan.vertexCounts[0] = 24;
+    plan.indexCounts[0] = 36;
+    std::vector<uint32_t> seeds(3000, 7u);
+    ASSERT_TRUE(PlanParticleMeshDraw(plan, seeds.data(), seeds.size()));
+    ASSERT_EQ(plan.rangeCount, 2);
+    EXPECT_EQ(plan.ranges[0].particle, 2730u);
+    EXPECT_EQ(plan.ranges[0].vertices, 65520u);
+    EXPECT_EQ(plan.ranges[0].indices, 98280u);
+    EXPECT_EQ(plan.ranges[1].particle, 3000u);
+    EXPECT_EQ(plan.ranges[1].vertices, 72000u);
+    EXPECT_EQ(plan.ranges[1].indices, 108000u);
+}
+
+TEST(ParticleMeshes, MoreThanEightRangesDropTheRestWithAWarning)
+{
+    ParticleMeshPlan plan;
+    plan.meshCount = 1;
+    plan.vertexCounts[0] = 65535;
+    plan.indexCounts[0] = 3;
+    std::vector<uint32_t> seeds(9, 1u);
+    LogCapture log;
+    ASSERT_TRUE(PlanParticleMeshDraw(plan, seeds.data(), seeds.size()));
+    EXPECT_EQ(plan.rangeCount, 8);
+    // The first range is empty; particles 0 to 6 are drawn.
+    EXPECT_EQ(plan.ranges[7].particle, 7u);
+    EXPECT_NE(log.Take().find("Mesh particle system has too many vertices - some particles will be ignored (589815 "
+                              "exceeds limit of 524280)"),
+              std::string::npos);
+}
+
+TEST(ParticleMeshes, ParticlesPickTheirMeshFromTheirSeed)
+{
+    // t = the first float of seed - 1135456673: mesh floor(t x n).
+    for (uint32_t seed : {0u, 5u, 1135456673u, 4000000000u})
+    {
+        const float t = XorShiftRandom::ToFloat(XorShiftRandom::FirstDraw(seed - 1135456673u));
+        const int expected = std::min(int(t * 3.0f), 2);
+        EXPECT_EQ(PickParticleMesh(seed, 3), expected) << seed;
+        EXPECT_EQ(PickParticleMesh(seed, 1), 0);
+    }
+}

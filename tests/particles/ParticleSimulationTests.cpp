@@ -1,0 +1,240 @@
+// The step driver: step sizes, the start delay, simulation speed 0, the
+// end of a non-looping cycle, world-space spawning behind a moving emitter,
+// and the frame steps around the update jobs.
+#include <gtest/gtest.h>
+
+#include "tests/particles/ParticleTestSupport.h"
+
+using namespace particle_test;
+
+namespace
+{
+void Frame(ParticleSystem& ps, float dt)
+{
+    TestClock().now += dt;
+    ps.Update(0, 0, dt);
+}
+} // namespace
+
+TEST(ParticleSimulation, LongFramesRunInEqualStepsBelowTheMaximum)
+{
+    SystemHolder h;
+    MakePlain(h.ps());
+    TestClock().maximum = 0.03f;
+    ShapeModule& shape = h.ps().GetModules().shape;
+    shape.enabled = true;
+    h.ps().Play();
+    // The shape's loop position advances once per step by the step: four steps of 0.025.
+    Frame(h.ps(), 0.1f);
+    EXPECT_NEAR(shape.loopPositions[2], 0.1f, 1e-6f);
+    EXPECT_NEAR(shape.loopPositions[2] - shape.loopPositions[3], 0.025f, 1e-6f);
+    EXPECT_NEAR(h.ps().GetState().time, 0.1f, 1e-6f);
+}
+
+TEST(ParticleSimulation, StartDelayEmitsOnlyWhatIsLeftOfTheStepWhereItEnds)
+{
+    SystemHolder h;
+    MakePlain(h.ps());
+    TestClock().maximum = 1.0f;
+    ParticleSystem& ps = h.ps();
+    ps.GetSettings().startDelay.SetMode(kMinMaxCurveConstant, 0.375f);
+    ps.GetModules().emission.rateOverTime.SetMode(kMinMaxCurveConstant, 80.0f);
+    ps.Play();
+    // 0.375 of delay in steps of 0.25: nothing in the first, 0.125 s worth (10) in the second.
+    Frame(ps, 0.25f);
+    EXPECT_EQ(ps.GetParticleCount(), 0u);
+    Frame(ps, 0.25f);
+    EXPECT_EQ(ps.GetParticleCount(), 10u);
+    EXPECT_NEAR(ps.GetState().time, 0.125f, 1e-6f);
+    Frame(ps, 0.25f);
+    EXPECT_EQ(ps.GetParticleCount(), 30u);
+}
+
+TEST(ParticleSimulation, SimulationSpeedZeroChangesNothing)
+{
+    SystemHolder h;
+    MakePlain(h.ps());
+    ParticleSystem& ps = h.ps();
+    ps.Play();
+    Frame(ps, 0.25f);
+    const size_t count = ps.GetParticleCount();
+    ASSERT_GT(count, 0u);
+    const float x = ps.GetStorage().Get(kParticlePositionZ)[0];
+    const float age = ps.GetStorage().Get(kParticleAgePercent)[0];
+    const float time = ps.GetState().time;
+    ps.GetSettings().simulationSpeed = 0.0f;
+    Frame(ps, 0.25f);
+    EXPECT_EQ(ps.GetParticleCount(), count);
+    EXPECT_EQ(ps.GetStorage().Get(kParticlePositionZ)[0], x);
+    EXPECT_EQ(ps.GetStorage().Get(kParticleAgePercent)[0], age);
+    EXPECT_EQ(ps.GetState().time, time);
+}
+
+TEST(ParticleSimulation, ParticlesAgeMoveAndDie)
+{
+    SystemHolder h;
+    MakePlain(h.ps());
+    TestClock().maximum = 1.0f;
+    ParticleSystem& ps = h.ps();
+    InitialModule& initial = ps.GetModules().initial;
+    initial.startLifetime.SetMode(kMinMaxCurveConstant, 1.0f);
+    initial.startSpeed.SetMode(kMinMaxCurveConstant, 2.0f);
+    EmissionModule& e = ps.GetModules().emission;
+    e.rateOverTime.SetMode(kMinMaxCurveConstant, 0.0f);
+    e.burstCount = 1;
+    e.bursts[0].countCurve.SetMode(kMinMaxCurveConstant, 3.0f);
+    ps.Play();
+    // The burst at 0 fires in the first step; its particles are born at the
+    // step's end (no spread for bursts), so they have not moved yet.
+    Frame(ps, 0.25f);
+    ASSERT_EQ(ps.GetParticleCount(), 3u);
+    EXPECT_FLOAT_EQ(ps.GetStorage().Get(kParticlePositionZ)[0], 0.0f);
+    Frame(ps, 0.25f);
+    EXPECT_NEAR(ps.GetStorage().Get(kParticlePositionZ)[0], 0.5f, 1e-6f);
+    EXPECT_NEAR(ps.GetStorage().Get(kParticleAgePercent)[0], 25.0f, 1e-4f);
+    for (int i = 0; i < 3; ++i)
+        Frame(ps, 0.25f);
+    EXPECT_EQ(ps.GetParticleCount(), 3u);
+    Frame(ps, 0.25f);
+    EXPECT_EQ(ps.GetParticleCount(), 0u);
+}
+
+TEST(ParticleSimulation, ANonLoopingSystemStopsEmittingAtItsEndAndIsRetired)
+{
+    SystemHolder h;
+    MakePlain(h.ps());
+    TestClock().maximum = 1.0f;
+    ParticleSystem& ps = h.ps();
+    ps.GetSettings().looping = false;
+    ps.GetSettings().lengthInSec = 1.0f;
+    ps.GetSettings().stopAction = kParticleStopActionDisable;
+    ps.GetModules().initial.startLifetime.SetMode(kMinMaxCurveConstant, 0.5f);
+    ps.Play();
+    ASSERT_GE(ps.GetUpdateListIndex(), 0);
+    TestClock().dt = 0.25f;
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        TestClock().now += 0.25;
+        ParticleSystemsBeginUpdate();
+        ParticleSystemsEndUpdate();
+    }
+    EXPECT_TRUE(ps.GetState().stopEmitting);
+    EXPECT_GT(ps.GetParticleCount(), 0u);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        TestClock().now += 0.25;
+        ParticleSystemsBeginUpdate();
+        ParticleSystemsEndUpdate();
+    }
+    EXPECT_EQ(ps.GetParticleCount(), 0u);
+    EXPECT_EQ(ps.GetUpdateListIndex(), -1);
+    EXPECT_EQ(ps.GetState().playState, kParticleStopped);
+    EXPECT_FALSE(h.go().IsActive());
+}
+
+TEST(ParticleSimulation, WorldSpaceParticlesStartBehindTheMovingEmitter)
+{
+    SystemHolder h;
+    MakePlain(h.ps());
+    TestClock().maximum = 1.0f;
+    ParticleSystem& ps = h.ps();
+    ps.GetSettings().moveWithTransform = kParticleSpaceWorld;
+    ps.GetModules().initial.startSpeed.SetMode(kMinMaxCurveConstant, 0.0f);
+    ps.GetModules().emission.rateOverTime.SetMode(kMinMaxCurveConstant, 100.0f);
+    ps.Play();
+    Frame(ps, 0.1f);
+    ps.Clear();
+    ps.GetState().playState = kParticlePlaying;
+    // Move the emitter 1 unit in the 0.1 s frame: 10 units per second.
+    ps.GetState().previousEmitterPosition = ps.GetState().emitterMatrix.GetPosition();
+    h.transform().SetPosition(Vector3f(1, 0, 0));
+    ps.UpdateEmitterTransform();
+    Frame(ps, 0.1f);
+    ASSERT_EQ(ps.GetParticleCount(), 10u);
+    float lo = 1e9f, hi = -1e9f;
+    for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+    {
+        lo = std::min(lo, ps.GetStorage().Get(kParticlePositionX)[i]);
+        hi = std::max(hi, ps.GetStorage().Get(kParticlePositionX)[i]);
+    }
+    EXPECT_GE(lo, 0.0f - 1e-5f);
+    EXPECT_LE(hi, 1.0f + 1e-5f);
+    EXPECT_LT(lo, 0.2f); // the earliest of the step sits near the start of the path
+}
+
+TEST(ParticleSimulation, UpdateJobsRunBetweenTheTwoFrameSteps)
+{
+    SystemHolder h;
+    MakePlain(h.ps());
+    ParticleSystem& ps = h.ps();
+    TestClock().maximum = 1.0f;
+    ps.Play();
+    TestClock().dt = 0.1f;
+    ParticleSystemsBeginUpdate();
+    EXPECT_TRUE(ps.IsJobScheduled());
+    // A main-thread user waits for the job first.
+    ps.SyncJobs();
+    EXPECT_FALSE(ps.IsJobScheduled());
+    EXPECT_EQ(ps.GetParticleCount(), 1u);
+    ParticleSystemsEndUpdate();
+    EXPECT_GE(ps.GetUpdateListIndex(), 0);
+}
+
+TEST(ParticleSimulation, EqualSeedsGiveEqualParticles)
+{
+    SystemHolder a, b;
+    for (SystemHolder* h : {&a, &b})
+    {
+        MakePlain(h->ps(), 99);
+        InitialModule& initial = h->ps().GetModules().initial;
+        initial.startLifetime.SetMode(kMinMaxCurveTwoConstants, 3.0f);
+        initial.startLifetime.SetMinScalar(1.0f);
+        initial.startSize.SetMode(kMinMaxCurveTwoConstants, 2.0f);
+        initial.startSize.SetMinScalar(0.5f);
+        h->ps().GetModules().shape.enabled = true;
+        h->ps().GetModules().emission.rateOverTime.SetMode(kMinMaxCurveConstant, 200.0f);
+        h->ps().Play();
+        for (int i = 0; i < 5; ++i)
+            h->ps().Update(0, 0, 0.05f);
+    }
+    ASSERT_EQ(a.ps().GetParticleCount(), b.ps().GetParticleCount());
+    ASSERT_GT(a.ps().GetParticleCount(), 40u);
+    for (size_t i = 0; i < a.ps().GetParticleCount(); ++i)
+    {
+        EXPECT_EQ(a.ps().GetStorage().Seeds()[i], b.ps().GetStorage().Seeds()[i]);
+        EXPECT_EQ(a.ps().GetStorage().Get(kParticlePositionX)[i], b.ps().GetStorage().Get(kParticlePositionX)[i]);
+        EXPECT_EQ(a.ps().GetStorage().Get(kParticleSizeX)[i], b.ps().GetStorage().Get(kParticleSizeX)[i]);
+    }
+}
+
+TEST(ParticleSimulation, WorldSpaceParticlesStayWhereTheMovingEmitterLeftThem)
+{
+    struct Row
+    {
+        int32_t space;
+        float worldXAfterMove; // the particle's world x once the emitter moved from 0 to 5
+    } rows[] = {{kParticleSpaceWorld, 0.0f}, {kParticleSpaceLocal, 5.0f}};
+    for (const Row& r : rows)
+    {
+        SystemHolder h;
+        MakePlain(h.ps());
+        TestClock().maximum = 1.0f;
+        ParticleSystem& ps = h.ps();
+        ps.GetSettings().moveWithTransform = r.space;
+        ps.GetModules().initial.startSpeed.SetMode(kMinMaxCurveConstant, 0.0f);
+        EmissionModule& e = ps.GetModules().emission;
+        e.rateOverTime.SetMode(kMinMaxCurveConstant, 0.0f);
+        e.burstCount = 1;
+        e.bursts[0].countCurve.SetMode(kMinMaxCurveConstant, 1.0f);
+        ps.Play();
+        Frame(ps, 0.1f);
+        ASSERT_EQ(ps.GetParticleCount(), 1u);
+        h.transform().SetPosition(Vector3f(5, 0, 0));
+        ps.GetState().previousEmitterPosition = ps.GetState().emitterMatrix.GetPosition();
+        ps.UpdateEmitterTransform();
+        Frame(ps, 0.1f);
+        const Vector3f p(ps.GetStorage().Get(kParticlePositionX)[0], 0, 0);
+        const float worldX = r.space == kParticleSpaceWorld ? p.x : ps.GetState().emitterMatrix.MultiplyPoint3(p).x;
+        EXPECT_NEAR(worldX, r.worldXAfterMove, 1e-5f) << r.space;
+    }
+}

@@ -1,0 +1,252 @@
+// Shape sampling, one row per shape and mode, with distribution checks at a
+// fixed seed, the loop modes' advance, and the shape's bounds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/particles/ParticleStorage.h"
+#include "engine/particles/ParticleSystemTypes.h"
+#include "engine/particles/modules/ShapeModule.h"
+
+namespace
+{
+constexpr float kPi = 3.14159265f;
+
+struct Sample
+{
+    Vector3f p, d;
+};
+
+// Emits n particles from a shape at the origin (start values: origin, +z).
+std::vector<Sample> EmitFrom(ShapeModule& shape, size_t n, uint32_t seed = 42, bool reseed = true)
+{
+    if (reseed)
+        shape.ResetRandom(seed);
+    ParticleStorage s;
+    s.Resize(n);
+    for (size_t i = 0; i < s.Rows(); ++i)
+    {
+        s.Get(kParticlePositionX)[i] = s.Get(kParticlePositionY)[i] = s.Get(kParticlePositionZ)[i] = 0.0f;
+        s.Get(kParticleVelocityX)[i] = s.Get(kParticleVelocityY)[i] = 0.0f;
+        s.Get(kParticleVelocityZ)[i] = 1.0f;
+    }
+    ParticleSystemState state;
+    EmissionState emission;
+    shape.Emit(state, s, emission, Matrix4x4f::identity, 0, true, n);
+    std::vector<Sample> out;
+    for (size_t i = 0; i < n; ++i)
+        out.push_back({{s.Get(kParticlePositionX)[i], s.Get(kParticlePositionY)[i], s.Get(kParticlePositionZ)[i]},
+                       {s.Get(kParticleVelocityX)[i], s.Get(kParticleVelocityY)[i], s.Get(kParticleVelocityZ)[i]}});
+    return out;
+}
+
+float Length(const Vector3f& v)
+{
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+} // namespace
+
+TEST(ShapeSampling, SphereSurfaceAndVolume)
+{
+    ShapeModule shape;
+    shape.type = kShapeSphere;
+    shape.radius.value = 2.0f;
+    shape.radiusThickness = 0.0f;
+    for (const Sample& s : EmitFrom(shape, 400))
+        EXPECT_NEAR(Length(s.p), 2.0f, 2e-3f);
+    shape.radiusThickness = 1.0f;
+    const std::vector<Sample> v = EmitFrom(shape, 4000);
+    size_t inner = 0;
+    float smallest = 10.0f;
+    for (const Sample& s : v)
+    {
+        const float r = Length(s.p) / 2.0f;
+        smallest = std::min(smallest, r);
+        inner += r < 0.5f;
+    }
+    // r^3 uniform in [0.01, 1]: the smallest r is 0.01^(1/3) = 0.215; below
+    // 0.5 lie (0.125 - 0.01) / 0.99 = 11.6 % of the particles.
+    EXPECT_GE(smallest, 0.215f - 0.01f);
+    EXPECT_NEAR(double(inner) / 4000.0, 0.116, 0.02);
+}
+
+TEST(ShapeSampling, HemisphereNeverBelowItsBase)
+{
+    ShapeModule shape;
+    shape.type = kShapeHemisphere;
+    for (const Sample& s : EmitFrom(shape, 400))
+    {
+        EXPECT_GE(s.p.z, 0.0f);
+        EXPECT_GE(s.d.z, 0.0f);
+    }
+}
+
+TEST(ShapeSampling, BoxShellAndEdgeStayOnTheirParts)
+{
+    ShapeModule shape;
+    shape.type = kShapeBox;
+    shape.m_Scale = Vector3f(2, 4, 6);
+    for (const Sample& s : EmitFrom(shape, 400))
+    {
+        EXPECT_LE(std::fabs(s.p.x), 1.0f + 1e-5f);
+        EXPECT_LE(std::fabs(s.p.y), 2.0f + 1e-5f);
+        EXPECT_LE(std::fabs(s.p.z), 3.0f + 1e-5f);
+        EXPECT_NEAR(s.d.z, 1.0f, 1e-5f);
+    }
+    shape.m_Scale = Vector3f(1, 1, 1);
+    for (int type : {kShapeBoxShell, kShapeBoxEdge})
+    {
+        shape.type = type;
+        for (const Sample& s : EmitFrom(shape, 200))
+        {
+            int onFace = 0;
+            for (float c : {s.p.x, s.p.y, s.p.z})
+                onFace += std::fabs(std::fabs(c) - 0.5f) < 1e-6f;
+            EXPECT_EQ(onFace, type == kShapeBoxShell ? 1 : 2) << s.p.x << " " << s.p.y << " " << s.p.z;
+        }
+    }
+}
+
+TEST(ShapeSampling, ConeRimMovesAtTheFullAngle)
+{
+    ShapeModule shape;
+    shape.type = kShapeCone;
+    shape.radiusThickness = 0.0f;
+    shape.angle = 30.0f;
+    for (const Sample& s : EmitFrom(shape, 200))
+    {
+        EXPECT_NEAR(std::sqrt(s.p.x * s.p.x + s.p.y * s.p.y), 1.0f, 2e-3f);
+        EXPECT_NEAR(s.p.z, 0.0f, 1e-6f);
+        // The direction leaves the axis at 30 degrees: z = cos 30.
+        EXPECT_NEAR(s.d.z / Length(s.d), 0.8660254f, 2e-3f);
+    }
+}
+
+TEST(ShapeSampling, CircleIsUniformInDistance)
+{
+    ShapeModule shape;
+    shape.type = kShapeCircle;
+    shape.radius.value = 2.0f;
+    shape.radiusThickness = 1.0f;
+    double sum = 0.0;
+    float lo = 10.0f, hi = 0.0f;
+    const std::vector<Sample> v = EmitFrom(shape, 4000);
+    for (const Sample& s : v)
+    {
+        const float d = Length(s.p);
+        sum += d;
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+        EXPECT_NEAR(s.p.z, 0.0f, 1e-6f);
+    }
+    // Uniform on [0.01, 2]: mean 1.005.
+    EXPECT_GE(lo, 0.01f - 1e-4f);
+    EXPECT_LE(hi, 2.0f + 1e-3f);
+    EXPECT_NEAR(sum / 4000.0, 1.005, 0.04);
+}
+
+TEST(ShapeSampling, LoopAdvancesAQuarterTurnPerQuarterSecond)
+{
+    ShapeModule shape;
+    shape.type = kShapeCircle;
+    shape.radiusThickness = 0.0f;
+    shape.arc.mode = kMultiModeLoop;
+    ParticleSystemSettings settings;
+    ParticleSystemState state;
+    shape.ResetRandom(3);
+    const float expected[3][2] = {{0, 1}, {-1, 0}, {0, -1}};
+    for (const auto& e : expected)
+    {
+        shape.Update(settings, state, 0.25f);
+        const Sample s = EmitFrom(shape, 1, 3, false)[0];
+        EXPECT_NEAR(s.p.x, e[0], 2e-3f);
+        EXPECT_NEAR(s.p.y, e[1], 2e-3f);
+    }
+}
+
+TEST(ShapeSampling, PingPongReachesTheFarEndAfterHalfASecond)
+{
+    ShapeModule shape;
+    shape.type = kShapeCircle;
+    shape.radiusThickness = 0.0f;
+    shape.arc.mode = kMultiModePingPong;
+    shape.arc.value = 180.0f;
+    ParticleSystemSettings settings;
+    ParticleSystemState state;
+    shape.ResetRandom(3);
+    shape.Update(settings, state, 0.5f);
+    Sample s = EmitFrom(shape, 1, 3, false)[0];
+    EXPECT_NEAR(s.p.x, -1.0f, 2e-3f);
+    shape.Update(settings, state, 0.5f);
+    s = EmitFrom(shape, 1, 3, false)[0];
+    EXPECT_NEAR(s.p.x, 1.0f, 2e-3f);
+}
+
+TEST(ShapeSampling, BurstSpreadSpacesOneCall)
+{
+    ShapeModule shape;
+    shape.type = kShapeCircle;
+    shape.radiusThickness = 0.0f;
+    shape.arc.mode = kMultiModeBurstSpread;
+    const std::vector<Sample> v = EmitFrom(shape, 4);
+    const float angles[4] = {0, kPi / 2, kPi, 3 * kPi / 2};
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_NEAR(v[i].p.x, std::cos(angles[i]), 2e-3f);
+        EXPECT_NEAR(v[i].p.y, std::sin(angles[i]), 2e-3f);
+    }
+}
+
+TEST(ShapeSampling, LegacyTypesLeaveTheStartValues)
+{
+    ShapeModule shape;
+    for (int type : {1, 3, 7, 9, 11})
+    {
+        shape.type = type;
+        for (const Sample& s : EmitFrom(shape, 8))
+        {
+            EXPECT_EQ(Length(s.p), 0.0f);
+            EXPECT_EQ(s.d.z, 1.0f);
+        }
+    }
+}
+
+TEST(ShapeSampling, ARestartWithTheSameSeedReplays)
+{
+    ShapeModule shape;
+    shape.type = kShapeDonut;
+    const std::vector<Sample> a = EmitFrom(shape, 12, 77);
+    const std::vector<Sample> b = EmitFrom(shape, 12, 77);
+    for (size_t i = 0; i < a.size(); ++i)
+        EXPECT_EQ(a[i].p.x, b[i].p.x);
+}
+
+TEST(ShapeBounds, TravelGrowsTheShapeBox)
+{
+    struct Row
+    {
+        int type;
+        float radius, scale, travel;
+        float min[3], max[3];
+    } rows[] = {
+        {kShapeSphere, 2, 1, 3, {-5, -5, -5}, {5, 5, 5}},
+        {kShapeBox, 1, 2, 4, {-1, -1, -1}, {1, 1, 5}},
+        {kShapeSingleSidedEdge, 1, 1, 2, {-1, -0.1f, -0.1f}, {1, 2.1f, 0.1f}},
+    };
+    for (const Row& r : rows)
+    {
+        ShapeModule shape;
+        shape.type = r.type;
+        shape.radius.value = r.radius;
+        shape.m_Scale = Vector3f(r.scale, r.scale, r.scale);
+        float box[6] = {0, 0, 0, 0, 0, 0};
+        float lo = r.travel, hi = r.travel;
+        shape.CalculateBounds(box, Vector3f(1, 1, 1), lo, hi);
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_NEAR(box[i], r.min[i], 1e-5f) << r.type << " " << i;
+            EXPECT_NEAR(box[i + 3], r.max[i], 1e-5f) << r.type << " " << i;
+        }
+    }
+}

@@ -1,0 +1,274 @@
+// Whole frames of particle systems through an orthographic camera on
+// llvmpipe with the sample's alpha-blended particle shader: the quads land
+// where the particles are, in their colour, over the clear colour.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/CameraManager.h"
+#include "engine/camera/CameraModule.h"
+#include "engine/core/jobs/JobSystem.h"
+#include "engine/core/registration/GlobalCallbacks.h"
+#include "engine/meshes/Mesh.h"
+#include "engine/meshes/MeshVertexFormat.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/MessageDispatcher.h"
+#include "engine/objects/ObjectDestruction.h"
+#include "engine/objects/TypeRegistry.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/particles/ParticleModuleSet.h"
+#include "engine/particles/ParticleStorage.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/particles/ParticleSystemRenderer.h"
+#include "engine/particles/ParticlesModule.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderPassContext.h"
+#include "engine/shaders/materials/Material.h"
+#include "engine/shaders/materials/MaterialShaderLink.h"
+#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "tests/shaders/ShaderTestSupport.h"
+#include "tests/shaders/materials/MaterialTestSupport.h"
+#include "tests/support/SerializeTestUtil.h"
+#include "tools/datagen/DataBuilder.h"
+#include "tools/datagen/ShaderSource.h"
+
+namespace
+{
+GfxDevice* s_Device = nullptr;
+GfxDevice* TestFactory()
+{
+    return s_Device;
+}
+int32_t ScreenSize()
+{
+    return kBackBufferSize;
+}
+
+std::string ShaderText()
+{
+    char path[1024];
+    std::snprintf(path, sizeof path, "%s/data/shaders/ParticlesAlphaBlended.shader", ORVEX_SOURCE_DIR);
+    std::ifstream in(path);
+    std::string t{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // The frames check where the quads land and in which colour: the texture
+    // lookup is taken out, leaving the vertex colour.
+    const std::string lookup = "texture2D(_MainTex, v_uv) * v_color";
+    if (size_t at = t.find(lookup); at != std::string::npos)
+        t.replace(at, lookup.size(), "v_color");
+    return t;
+}
+
+class ParticleFrameTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        InitializeJobSystem(2);
+        RegisterParticlesModule();
+        EnsureShaderTestRuntime();
+        EnsureMaterialClassesRegistered();
+        GetGlobalCallbacks().initializeModules.Invoke<>();
+        MessageDispatcher::Initialize();
+        MessageDispatcher::BuildHandlerTables();
+        StartCameraModule();
+        ParticleSystemRenderer::StartModule();
+        s_Device = CreateTestDeviceGLES(11);
+        if (!s_Device)
+            return;
+        SetGfxDeviceFactory(TestFactory);
+        ASSERT_TRUE(CreateGfxDevice());
+        InitGlobalShaderPassContext();
+        SetMaterialShaderLink(nullptr);
+        InstallShaderAssetMaterialLink();
+        CameraHostServices& host = GetCameraHostServices();
+        host.screenWidth = &ScreenSize;
+        host.screenHeight = &ScreenSize;
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_Device)
+        {
+            SetMaterialShaderLink(nullptr);
+            CleanupGlobalShaderPassContext();
+            GetMeshVertexFormatManager().ForgetDeclarations();
+            DestroyGfxDevice();
+            SetGfxDeviceFactory(nullptr);
+            s_Device = nullptr;
+        }
+        StopCameraModule();
+    }
+    void SetUp() override
+    {
+        if (!s_Device)
+            GTEST_SKIP() << "no OpenGL ES context on this machine";
+        DataBuilder builder;
+        std::string error;
+        Shader* written = MakeShaderAssetFromText(builder.AddFile("p.assets"), ShaderText(), "p.shader", 0, error);
+        ASSERT_NE(written, nullptr) << error;
+        m_Shader = MakeObject<Shader>();
+        Object::AssignNewInstanceID(m_Shader.get());
+        ReadObject(*m_Shader, WriteObject(*written));
+        m_Shader->AwakeAfterLoad(kAwakeLoadedFromFile);
+        ASSERT_TRUE(m_Shader->IsSupported());
+        m_Material = Material::CreateMaterial(m_Shader.get(), 0);
+        GameObject* eye = Make("Eye", {0, 0, -10});
+        auto* camera = static_cast<Camera*>(AddComponent(*eye, &Camera::s_TypeRecord, nullptr, nullptr));
+        camera->SetOrthographic(true);
+        camera->SetOrthographicSize(5.0f);
+        camera->SetFar(100.0f);
+        camera->SetClearFlags(kCameraClearSolidColor);
+        camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+    }
+    void TearDown() override
+    {
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            DestroyObjectWithChecks(*it);
+        m_Objects.clear();
+        if (m_Material)
+            Object::DestroyObject(m_Material);
+    }
+    GameObject* Make(const char* name, const Vector3f& position)
+    {
+        GameObject* go = CreateGameObject(name, "Transform", nullptr);
+        go->GetTransformPtr()->SetPosition(position);
+        m_Objects.push_back(go);
+        return go;
+    }
+    // A system that bursts `count` red particles of size 2 at its origin, standing still.
+    ParticleSystem& MakeSystem(const Vector3f& position, uint16_t renderMode, float speed = 0.0f)
+    {
+        GameObject* go = Make("Effect", position);
+        auto* ps = static_cast<ParticleSystem*>(AddComponent(*go, &ParticleSystem::s_TypeRecord, nullptr, nullptr));
+        auto* r = static_cast<ParticleSystemRenderer*>(
+            AddComponent(*go, &ParticleSystemRenderer::s_TypeRecord, nullptr, nullptr));
+        r->SetMaterialCount(1);
+        r->SetMaterialInstanceID(m_Material->GetInstanceID(), 0);
+        r->GetSettings().renderMode = renderMode;
+        r->GetSettings().maxParticleSize = 10.0f;
+        ps->GetSettings().autoRandomSeed = false;
+        ParticleModuleSet& m = ps->GetModules();
+        m.shape.enabled = false;
+        m.initial.startSpeed.SetMode(kMinMaxCurveConstant, speed);
+        m.initial.startSize.SetMode(kMinMaxCurveConstant, 2.0f);
+        m.initial.startColor.maxColor = ColorRGBAf(1, 0, 0, 1);
+        m.emission.rateOverTime.SetMode(kMinMaxCurveConstant, 0.0f);
+        m.emission.burstCount = 1;
+        m.emission.bursts[0].countCurve.SetMode(kMinMaxCurveConstant, 1.0f);
+        ps->Play();
+        ps->Update(0, 0, 0.02f);
+        ps->Update(0, 0, 0.02f);
+        ps->CompleteUpdate();
+        return *ps;
+    }
+    std::vector<uint8_t> RenderFrame()
+    {
+        PrepareSceneForRender();
+        GetCameraManager().RenderOnscreenCameras(0);
+        std::vector<uint8_t> frame(size_t(kBackBufferSize * kBackBufferSize * 4));
+        EXPECT_TRUE(GetGfxDevice().CaptureScreenshot(0, 0, kBackBufferSize, kBackBufferSize, frame.data()));
+        return frame;
+    }
+    static const uint8_t* Pixel(const std::vector<uint8_t>& f, int x, int y)
+    {
+        return &f[size_t((y * kBackBufferSize + x) * 4)];
+    }
+
+    ObjectPtr<Shader> m_Shader;
+    Material* m_Material = nullptr;
+    std::vector<GameObject*> m_Objects;
+};
+} // namespace
+
+TEST_F(ParticleFrameTest, ABillboardCoversItsSizeAroundTheParticle)
+{
+    // 64 pixels over 10 units: 6.4 a unit. A quad of 2 units at x = 2 spans
+    // pixels 38.4 to 51.2 across and 25.6 to 38.4 up.
+    MakeSystem({2, 0, 0}, kParticleRenderBillboard);
+    const std::vector<uint8_t> f = RenderFrame();
+    const struct
+    {
+        int x, y;
+        bool red;
+    } probes[] = {{44, 32, true},  {40, 27, true},  {50, 37, true},  {36, 32, false}, {53, 32, false},
+                  {44, 24, false}, {44, 40, false}, {10, 10, false}, {32, 32, false}};
+    for (const auto& p : probes)
+    {
+        const uint8_t* c = Pixel(f, p.x, p.y);
+        if (p.red)
+        {
+            EXPECT_GE(c[0], 250) << p.x << "," << p.y;
+            EXPECT_LE(c[1], 5) << p.x << "," << p.y;
+        }
+        else
+            EXPECT_LE(c[0] + c[1] + c[2], 3) << p.x << "," << p.y;
+    }
+}
+
+TEST_F(ParticleFrameTest, CustomStreamsDrawTheSameQuad)
+{
+    // Position, Color, UV0 and the centre packed after it: the quad lands as
+    // with the built-in layout.
+    ParticleSystem& ps = MakeSystem({2, 0, 0}, kParticleRenderBillboard);
+    auto* r = ps.GetGameObject().QueryComponent<ParticleSystemRenderer>();
+    const uint8_t streams[] = {kParticleStreamPosition, kParticleStreamColor, kParticleStreamUV0, 10};
+    r->SetStreams(streams, 4);
+    r->SetUseCustomVertexStreams(true);
+    const std::vector<uint8_t> f = RenderFrame();
+    EXPECT_GE(Pixel(f, 44, 32)[0], 250);
+    EXPECT_GE(Pixel(f, 40, 27)[0], 250);
+    EXPECT_LE(Pixel(f, 36, 32)[0], 3);
+    EXPECT_LE(Pixel(f, 53, 32)[0], 3);
+}
+
+TEST_F(ParticleFrameTest, MeshParticlesDrawTheirMeshMovedAndSized)
+{
+    // A unit square in the xy plane: drawn at a particle of size 2 at x = -2
+    // it covers pixels 12.8 to 25.6 across and 25.6 to 38.4 up.
+    Mesh* mesh = CreateObjectFromCode<Mesh>();
+    const Vector3f corners[4] = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
+    const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    ASSERT_TRUE(mesh->SetVertices(corners, 4));
+    ASSERT_TRUE(mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles));
+    ParticleSystem& ps = MakeSystem({-2, 0, 0}, kParticleRenderMesh);
+    auto* r = ps.GetGameObject().QueryComponent<ParticleSystemRenderer>();
+    r->SetMeshID(0, mesh->GetInstanceID());
+    r->GetSettings().renderAlignment = kParticleAlignWorld;
+    const std::vector<uint8_t> f = RenderFrame();
+    EXPECT_GE(Pixel(f, 19, 32)[0], 250);
+    EXPECT_GE(Pixel(f, 14, 27)[0], 250);
+    EXPECT_GE(Pixel(f, 24, 37)[0], 250);
+    EXPECT_LE(Pixel(f, 10, 32)[0], 3);
+    EXPECT_LE(Pixel(f, 28, 32)[0], 3);
+    EXPECT_LE(Pixel(f, 19, 41)[0], 3);
+    Object::DestroyObject(mesh);
+}
+
+TEST_F(ParticleFrameTest, StretchedQuadsAreLongerAlongTheirVelocity)
+{
+    // Moving along +x at 10 per second: the quad runs 2 x 2 = 4 units back
+    // along x from the particle and 2 units across.
+    ParticleSystem& ps = MakeSystem({0, 0, 0}, kParticleRenderStretch, 10.0f);
+    ASSERT_EQ(ps.GetParticleCount(), 1u);
+    ps.GetModules().initial.startSpeed.SetMode(kMinMaxCurveConstant, 10.0f);
+    ParticleStorage& s = ps.GetStorage();
+    s.Get(kParticlePositionX)[0] = 2.0f;
+    s.Get(kParticlePositionY)[0] = 0.0f;
+    s.Get(kParticleVelocityX)[0] = 10.0f;
+    s.Get(kParticleVelocityY)[0] = s.Get(kParticleVelocityZ)[0] = 0.0f;
+    ps.UpdateBounds();
+    ps.CompleteUpdate();
+    const std::vector<uint8_t> f = RenderFrame();
+    int across = 0, along = 0;
+    for (int x = 0; x < kBackBufferSize; ++x)
+        along += Pixel(f, x, 32)[0] > 128;
+    for (int y = 0; y < kBackBufferSize; ++y)
+        across += Pixel(f, 38, y)[0] > 128;
+    EXPECT_NEAR(along, 26, 2);  // 4 units
+    EXPECT_NEAR(across, 13, 2); // 2 units
+}
