@@ -14,6 +14,7 @@
 #include "game/presentation/effects/OrbitMover.h"
 #include "graphics/Sprite.h"
 #include "ui-library/text/UIText.h"
+#include "zaltro/exception.h"
 
 using OrvexEngine::Vector3;
 using System::String;
@@ -63,21 +64,28 @@ zaltro::Iterator NewGameScreen::Routine1()
     double deadline = 0.0;
     double elapsed = 0.0;
     Ref<TypedBalloon> companionBalloon = companion->GetComponent<TypedBalloon>();
-    auto balloon = [this](int32_t k, int32_t row)
+    // A balloon that cannot be shown (no prefab, a damaged one) is told and
+    // left out: the opening must always reach the game scene.
+    auto show = [this](const Ref<TypedBalloon>& b, Ref<String> text)
     {
-        if (Ref<TypedBalloon> b = (*balloons)[k]; b.get())
-            b->Show(TableText(true, row), true, storyParent, 1.0f);
+        if (!b.get())
+            return;
+        try
+        {
+            b->Show(text, true, storyParent, 1.0f);
+        }
+        catch (const zaltro::ManagedException&)
+        {
+            GameApi::LogWarning("An opening balloon could not be shown; the opening goes on without it");
+        }
     };
+    auto balloon = [this, show](int32_t k, int32_t row) { show((*balloons)[k], TableText(true, row)); };
     auto closeBalloon = [this](int32_t k)
     {
         if (Ref<TypedBalloon> b = (*balloons)[k]; b.get())
             b->Close();
     };
-    auto companionSays = [&]()
-    {
-        if (companionBalloon.get())
-            companionBalloon->Show(String::FromUtf8(NewGameLiterals::kCompanionLine), true, storyParent, 1.0f);
-    };
+    auto companionSays = [&]() { show(companionBalloon, String::FromUtf8(NewGameLiterals::kCompanionLine)); };
     auto companionCloses = [&]()
     {
         if (companionBalloon.get())
