@@ -12,6 +12,8 @@ namespace PrefKeys
 inline constexpr const char* kLanguage = "language";
 // int: the save slot to load, 0 to 2 (missing reads 0).
 inline constexpr const char* kCurrentSlot = "orvex.currentSlot";
+// 0 (the default, created at the first game scene): the background save runs.
+inline constexpr const char* kBackgroundSave = "orvex.backgroundSave";
 // float: music and effects volume, 0 to 1 (1.0 on the first start).
 inline constexpr const char* kMusicVolume = "music_volume";
 inline constexpr const char* kEffectsVolume = "effects_volume";
@@ -98,3 +100,15 @@ namespace PlatformIds
 inline constexpr int32_t kIPhone = 8;
 inline constexpr int32_t kAndroid = 11;
 } // namespace PlatformIds
+
+namespace NewGameLiterals
+{
+// The story parent's bool that starts the lines' layout, and the ending
+// animator's bool that fades the scene to dark.
+inline constexpr const char* kStoryParameter = "story";
+inline constexpr const char* kEndingParameter = "ending";
+// What the companion says between the narrator's balloons.
+inline constexpr const char* kCompanionLine = "Hm?";
+// Logged, with the index, for a story line that cannot be shown.
+inline constexpr const char* kStoryLineFailed = "The opening's story line could not be shown: ";
+} // namespace NewGameLiterals

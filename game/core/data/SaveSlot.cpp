@@ -204,6 +204,52 @@ void SaveSlot::Save()
     if (saving || !HasContainer())
         return;
     saving = true;
+    WriteSlotFile(nullptr);
+}
+
+bool SaveSlot::BeginBackgroundSave()
+{
+    if (saving || !HasContainer())
+        return false;
+    saving = true;
+    // The main thread goes on changing the record while the thread writes:
+    // the thread gets the bytes of this moment, never the record itself.
+    try
+    {
+        pendingBytes = ExportBytes();
+    }
+    catch (const zaltro::ManagedException& e)
+    {
+        GameApi::LogError(String::Concat(ZSTR(u"Save failed: "), MessageOf(e)));
+        saving = false;
+        return false;
+    }
+    return true;
+}
+
+void SaveSlot::BackgroundJob()
+{
+    Ref<zaltro::Array<uint8_t>> bytes = pendingBytes;
+    pendingBytes = nullptr;
+    if (!bytes.get())
+    {
+        saving = false;
+        return;
+    }
+    try
+    {
+        WriteSlotFile(bytes);
+    }
+    catch (const zaltro::ManagedException& e)
+    {
+        // Nothing on this thread would catch it; the slot must stay able to save.
+        GameApi::LogError(String::Concat(ZSTR(u"Save failed: "), MessageOf(e)));
+    }
+    saving = false;
+}
+
+void SaveSlot::WriteSlotFile(Ref<zaltro::Array<uint8_t>> bytes)
+{
     Ref<System::IO::FileStream> stream;
     try
     {
@@ -227,7 +273,10 @@ void SaveSlot::Save()
     }
     try
     {
-        zaltro::New<BinaryObjectSerializer>()->Serialize(stream, record);
+        if (bytes.get())
+            stream->Write(bytes, 0, bytes->get_Length());
+        else
+            zaltro::New<BinaryObjectSerializer>()->Serialize(stream, record);
         // On disk before the rename makes it the slot file.
         stream->Flush();
         stream->Close();
@@ -310,6 +359,8 @@ ZALTRO_CLASS(SaveSlot, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("saving", &S::saving);
     c.Field("slotIndex", &S::slotIndex);
     c.Field("damagedFile", &S::damagedFile);
+    c.Field("pendingBytes", &S::pendingBytes).Private();
     c.Ctor<&S::ctor>();
     c.Method<&S::Save>("Save");
+    c.Method<&S::BackgroundJob>("BackgroundJob");
 }

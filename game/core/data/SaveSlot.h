@@ -29,6 +29,8 @@ class SaveSlot final : public System::Object
     // The path a damaged slot file was moved to by the last load; null when
     // the load found nothing wrong. The game tells the player from it.
     Ref<String> damagedFile;
+    // The bytes the background job writes (null between saves).
+    Ref<zaltro::Array<uint8_t>> pendingBytes;
 
     void ctor(int32_t index);
 
@@ -43,6 +45,12 @@ class SaveSlot final : public System::Object
     // ---- load and save
     void Load();
     void Save();
+    // The background save, in two halves: on the main thread the record is
+    // serialized and `saving` set (false, with nothing set, when a save is
+    // running or there is no container); the thread's job then writes those
+    // bytes as Save does (temporary file, backup, rename) and clears `saving`.
+    bool BeginBackgroundSave();
+    void BackgroundJob();
     void DeleteSlotFile(int32_t index);
     Ref<String> GetSaveTimestamp();
 
@@ -103,6 +111,9 @@ class SaveSlot final : public System::Object
     static std::vector<std::string> OlderColumns(int32_t table);
 
 private:
+    // The temporary file, backup and rename of a save: the bytes given, or
+    // the record serialized into the file; `saving` is cleared at the end.
+    void WriteSlotFile(Ref<zaltro::Array<uint8_t>> bytes);
     // Puts the files of an interrupted save in order: a slot file is always
     // complete (it only ever appears by a rename of a finished temporary), so
     // with one present a leftover backup or temporary goes; without one, the

@@ -69,6 +69,16 @@ Ref<String> SettingsScreen::Text(int32_t n)
 
 void SettingsScreen::Setup()
 {
+    // The scene's stored form carries no drop-down options: the language
+    // names come from the game state's list, one option per language.
+    if (OrvexEngine::Object::IsAlive(languageDropdown) && languageDropdown->GetOptions()->Count() == 0)
+    {
+        auto names = zaltro::New<System::Collections::Generic::List<Ref<String>>>();
+        Ref<GameState::Texts> languages = GameState::LanguageNames();
+        for (int32_t i = 0; i < languages->get_Length(); ++i)
+            names->Add((*languages)[i]);
+        languageDropdown->AddEntries(names);
+    }
     resolutionDropdown->get_transform()->get_parent()->get_gameObject()->SetActive(false);
     Refresh();
 }

@@ -1,8 +1,12 @@
-// The player on the game's bundle, as its own program: it starts on the game
-// scene, whose set-up loads the master data and a new save slot and shows the
-// money and the log's first line; a second start reads the master-data cache
-// the first one wrote. On a save some way into a game the yard shows its
-// built workshops and the workers at their stand points under the HUD.
+// The player on the game's bundle, as its own program, on the road of a first
+// game: the start-up scene, the title (whose menu loads the master data and
+// reads the current slot), Start and the slot panel with three empty slots,
+// the empty slot 0, the new-game scene (a typed name, character 1, the
+// second companion), the opening skipped, and the game scene with the money
+// and the log's first line; a second start reads the master-data cache the
+// first one wrote. On a save some way into a game, continued from the title,
+// the yard shows its built workshops and the workers at their stand points
+// under the HUD.
 
 #include <gtest/gtest.h>
 
@@ -28,12 +32,20 @@ struct PlayerRun
     std::string log;
 };
 
-PlayerRun Player(const std::string& bundle, const std::string& home, const std::string& captures, int frames)
+PlayerRun Player(const std::string& bundle, const std::string& home, const std::string& captures, int frames,
+                 const std::string& script = "")
 {
     const std::string logPath = home + ".log";
-    const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + bundle +
-                                "' --home='" + home + "' --frames=" + std::to_string(frames) + " --capture='" +
-                                captures + "' --capture-every=" + std::to_string(frames) + " > '" + logPath + "' 2>&1";
+    std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + bundle + "' --home='" +
+                          home + "' --frames=" + std::to_string(frames) + " --capture='" + captures +
+                          "' --capture-every=" + std::to_string(frames);
+    if (!script.empty())
+    {
+        const std::string scriptPath = home + ".script";
+        std::ofstream(scriptPath) << script;
+        command += " --script='" + scriptPath + "'";
+    }
+    command += " > '" + logPath + "' 2>&1";
     PlayerRun run;
     const int status = std::system(command.c_str());
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -59,25 +71,44 @@ struct Picture
             }
         return n;
     }
+    // Pixels of the whole picture for which the test holds.
+    template <class F> int CountWhere(F&& test) const
+    {
+        int n = 0;
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+            n += test(int(rgba[i]), int(rgba[i + 1]), int(rgba[i + 2]));
+        return n;
+    }
 };
 
-Picture LastCapture(const std::string& dir)
+Picture Capture(const std::string& path)
 {
-    std::vector<std::string> pngs;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().extension() == ".png")
-            pngs.push_back(e.path().string());
-    std::sort(pngs.begin(), pngs.end());
     Picture p;
-    EXPECT_FALSE(pngs.empty()) << dir;
-    if (!pngs.empty())
-    {
-        EXPECT_TRUE(plat::host::ReadPng(pngs.back(), &p.width, &p.height, &p.rgba));
-    }
+    EXPECT_TRUE(plat::host::ReadPng(path, &p.width, &p.height, &p.rgba)) << path;
     return p;
 }
 
-TEST(GameBundleRun, TheGameSceneShowsTheMoneyAndTheLogsFirstLine)
+// Touches in view points (half the screen pixels, from the top left), each
+// named by the screen-pixel centre (from the bottom left) of what it hits.
+constexpr const char* kFirstGame = "300 touch down 0 333 211\n" // Start (667, 328)
+                                   "302 touch up 0 333 211\n"
+                                   "340 touch down 0 348 120\n" // slot 0's Play (697, 510)
+                                   "342 touch up 0 348 120\n"
+                                   "400 touch down 0 333 104\n" // the name field (667, 542)
+                                   "402 touch up 0 333 104\n"
+                                   "406 key type \"Ada\"\n"
+                                   "420 touch down 0 398 225\n" // character 1 (797, 300)
+                                   "422 touch up 0 398 225\n"
+                                   "430 touch down 0 333 296\n" // confirm (667, 158)
+                                   "432 touch up 0 333 296\n"
+                                   "450 touch down 0 436 170\n" // the next companion (872, 410)
+                                   "452 touch up 0 436 170\n"
+                                   "470 touch down 0 333 296\n" // begin (667, 158)
+                                   "472 touch up 0 333 296\n"
+                                   "530 touch down 0 611 348\n" // skip (1222, 54)
+                                   "532 touch up 0 611 348\n";
+
+TEST(GameBundleRun, AFirstGameGoesFromTheTitleThroughTheNewGameToTheGameScene)
 {
     const std::string root = (fs::temp_directory_path() / ("orvex-game-run-" + std::to_string(::getpid()))).string();
     fs::remove_all(root);
@@ -85,34 +116,115 @@ TEST(GameBundleRun, TheGameSceneShowsTheMoneyAndTheLogsFirstLine)
     // A copy of its own: the game keeps its master-data cache in the bundle.
     fs::copy(ORVEX_GAME_BUNDLE_DIR, root + "/bundle", fs::copy_options::recursive);
     fs::remove(root + "/bundle/Data/Raw/master.cache");
-    const PlayerRun first = Player(root + "/bundle", root + "/home", root + "/captures", 20);
-    ASSERT_EQ(first.exitCode, 0) << first.log;
-    EXPECT_NE(first.log.find("Building the master tables from the database"), std::string::npos) << first.log;
-    EXPECT_NE(first.log.find("Master data cache written"), std::string::npos);
-    EXPECT_NE(first.log.find("Save slot 0: no save yet"), std::string::npos);
-    // The game core's own behaviours start without a failure.
-    for (const char* who : {"GameBootstrap:", "GameSystem:", "AchievementManager:"})
-        EXPECT_EQ(
-            first.log.find(std::string("Exception: ") + "Object reference not set to an instance of an object. " + who),
-            std::string::npos)
-            << who;
-    const Picture shot = LastCapture(root + "/captures");
-    ASSERT_EQ(shot.width, 1334);
-    ASSERT_EQ(shot.height, 750);
-    // The money box (24, 666, 300 x 60) shows "0" in the money colour
-    // (255, 219, 76) on its dark ground; the log box (24, 24, 900 x 52) the
-    // first line in the log's colour (53, 65, 73) on its light ground.
-    EXPECT_GT(shot.Count(40, 672, 60, 48, 255, 219, 76), 40);
-    EXPECT_EQ(shot.Count(120, 672, 190, 48, 255, 219, 76), 0); // one digit only
-    EXPECT_GT(shot.Count(40, 30, 400, 40, 53, 65, 73), 200);
-    EXPECT_GT(shot.Count(40, 30, 400, 40, 234, 229, 209), 2000);
+    // The start-up scene waits 1 s, the title's menu shows 2 s after the
+    // title starts (no wait in language 0).
+    std::string log;
+    {
+        const std::string logPath = root + "/home.log";
+        const std::string scriptPath = root + "/input.txt";
+        std::ofstream(scriptPath) << kFirstGame;
+        const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + root +
+                                    "/bundle' --home='" + root + "/home' --frames=760 --capture='" + root +
+                                    "/captures' --capture-every=20 --script='" + scriptPath + "' > '" + logPath +
+                                    "' 2>&1";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        std::ifstream in(logPath);
+        log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_NE(log.find("Building the master tables from the database"), std::string::npos) << log;
+    EXPECT_NE(log.find("Master data cache written"), std::string::npos);
+    EXPECT_NE(log.find("Save slot 0: no save yet"), std::string::npos);
+    // No behaviour of the road fails.
+    EXPECT_EQ(log.find("Object reference not set to an instance of an object."), std::string::npos);
+    // Frame 321: the slot panel (177, 80, 980 x 560) on its dark ground
+    // (69, 51, 38); row 0's name line (237, 470, 360 x 80) says "empty" in
+    // the dark text colour (41, 31, 26) on the row's lighter plate (the
+    // ground under white at 0.35: 134, 122, 114).
+    const Picture slots = Capture(root + "/captures/frame-000321.png");
+    ASSERT_EQ(slots.width, 1334);
+    ASSERT_EQ(slots.height, 750);
+    EXPECT_GT(slots.Count(180, 85, 30, 300, 69, 51, 38), 5000);
+    EXPECT_GT(slots.Count(237, 490, 120, 40, 41, 31, 26), 100);
+    EXPECT_GT(slots.Count(237, 470, 360, 80, 134, 122, 114), 10000);
+    // Frame 401: the new game's name panel (267, 110, 800 x 560) on the same
+    // ground, its name field (417, 510, 500 x 64) light (245, 235, 209).
+    const Picture name = Capture(root + "/captures/frame-000401.png");
+    EXPECT_GT(name.Count(270, 115, 100, 200, 69, 51, 38), 15000);
+    EXPECT_GT(name.Count(420, 515, 490, 54, 245, 235, 209), 20000);
+    // The slot file is written by the option's confirm: the typed name,
+    // character 1, the second companion (index 1), no money, story step 0.
+    const std::string slotFile = root + "/home/AppGroups/group.orvex.sample/save0";
+    ASSERT_TRUE(fs::exists(slotFile));
+    {
+        const std::string dumpPath = root + "/dump.txt";
+        const std::string command =
+            std::string("'") + ORVEX_GAMEDATADUMP_PATH + "' '" + slotFile + "' > '" + dumpPath + "' 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::ifstream in(dumpPath);
+        const std::string dump((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const char* line :
+             {"slotLabel = \"Ada\"\n", "  valueE = 1\n", "  valueD = 1\n", "  money = 0\n", "  storyStep = 0\n"})
+            EXPECT_NE(dump.find(line), std::string::npos) << line << dump.substr(0, 2000);
+    }
+    // Frame 761, the game scene: the money box (24, 666, 300 x 60) shows "0"
+    // in the money colour (255, 219, 76) on its dark ground; the log box
+    // (24, 24, 900 x 52) the first line in the log's colour (53, 65, 73) on
+    // its light ground.
+    const Picture game = Capture(root + "/captures/frame-000761.png");
+    EXPECT_GT(game.Count(40, 672, 60, 48, 255, 219, 76), 40);
+    EXPECT_EQ(game.Count(120, 672, 190, 48, 255, 219, 76), 0); // one digit only
+    EXPECT_GT(game.Count(40, 30, 400, 40, 53, 65, 73), 200);
+    EXPECT_GT(game.Count(40, 30, 400, 40, 234, 229, 209), 2000);
 
     // A second start finds the cache and builds nothing.
     fs::remove_all(root + "/captures");
     fs::create_directories(root + "/captures");
-    const PlayerRun second = Player(root + "/bundle", root + "/home", root + "/captures", 5);
+    const PlayerRun second = Player(root + "/bundle", root + "/home", root + "/captures", 250);
     ASSERT_EQ(second.exitCode, 0) << second.log;
     EXPECT_EQ(second.log.find("Building the master tables"), std::string::npos) << second.log;
+    EXPECT_EQ(second.log.find("Master data cache written"), std::string::npos);
+    fs::remove_all(root);
+}
+// The title's backdrop tells the current slot's chapter: a slot written by
+// savegen at chapter 0 shows the green backdrop, at chapter 3 (and at 7,
+// which counts as 3) the plum one.
+TEST(GameBundleRun, TheTitleBackdropShowsTheSlotsChapter)
+{
+    const std::string root =
+        (fs::temp_directory_path() / ("orvex-game-chapter-" + std::to_string(::getpid()))).string();
+    fs::remove_all(root);
+    fs::create_directories(root);
+    fs::copy(ORVEX_GAME_BUNDLE_DIR, root + "/bundle", fs::copy_options::recursive);
+    const auto greenish = [](int r, int g, int b) { return g > r + 30 && g > b + 30; };
+    const auto plum = [](int r, int g, int b) { return r > g + 20 && b > g + 20; };
+    const int all = 1334 * 750;
+    for (const int chapter : {0, 3, 7})
+    {
+        const std::string home = root + "/home" + std::to_string(chapter);
+        const std::string description = root + "/slots.json";
+        std::ofstream(description) << "{\"slots\": [{\"slot\": 0, \"slotLabel\": \"Ada\", \"valueB\": " << chapter
+                                   << "}]}";
+        const std::string command = std::string("'") + ORVEX_SAVEGEN_PATH + "' '" + description + "' '" + home +
+                                    "/AppGroups/group.orvex.sample'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        fs::remove_all(root + "/captures");
+        fs::create_directories(root + "/captures");
+        // At 2.5 s the title (from 1 s) shows its backdrop; the menu comes at 3 s.
+        const PlayerRun run = Player(root + "/bundle", home, root + "/captures", 150);
+        ASSERT_EQ(run.exitCode, 0) << run.log;
+        const Picture shot = Capture(root + "/captures/frame-000151.png");
+        if (chapter == 0)
+        {
+            EXPECT_GT(shot.CountWhere(greenish), all / 3) << chapter;
+            EXPECT_LT(shot.CountWhere(plum), all / 20) << chapter;
+        }
+        else
+        {
+            EXPECT_GT(shot.CountWhere(plum), all / 4) << chapter;
+            EXPECT_LT(shot.CountWhere(greenish), all / 20) << chapter;
+        }
+    }
     fs::remove_all(root);
 }
 

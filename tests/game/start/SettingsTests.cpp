@@ -185,3 +185,19 @@ TEST_F(Settings, FlippingASwitchTwiceRestoresItsValueAndMark)
     }
 }
 } // namespace
+
+namespace
+{
+// The title scene's drop-down carries no stored options: the panel's start
+// fills the four language names.
+TEST_F(Settings, ALanguageDropDownWithoutOptionsGetsTheFourLanguageNames)
+{
+    languages->ClearEntries();
+    Open();
+    std::vector<std::string> names;
+    auto options = languages->GetOptions();
+    for (int i = 0; i < options->Count(); ++i)
+        names.push_back(U((*options)[i]->label));
+    EXPECT_EQ(names, (std::vector<std::string>{"English", "Francais", "Deutsch", "Espanol"}));
+}
+} // namespace

@@ -192,9 +192,10 @@ bool KeyDown(int32_t key)
 }
 
 // ---- sounds and animator parameters are recorded
-void Play(OrvexEngine::AudioSource*, uint64_t)
+void Play(OrvexEngine::AudioSource* source, uint64_t)
 {
     ++E().soundsPlayed;
+    E().sourcesPlayed.push_back(source);
 }
 void SetVolume(OrvexEngine::AudioSource*, float v)
 {

@@ -45,6 +45,7 @@ struct Engine
     int quitsCancelled = 0;
     std::vector<std::string> urlsOpened;
     int soundsPlayed = 0;
+    std::vector<const void*> sourcesPlayed; // in order
     float lastVolume = -1;
     std::vector<std::pair<std::string, bool>> animatorBools;
     // Game Center: reports and the achievements it answers at sign-in.

@@ -1,0 +1,69 @@
+#include "game/core/title/ButtonAction.h"
+
+#include "core/objects/GameObject.h"
+#include "game/core/EngineApi.h"
+#include "game/core/SceneLinks.h"
+#include "ui-library/controls/Button.h"
+#include "ui-library/controls/Dropdown.h"
+#include "zaltro/api.h"
+#include "zaltro/exception.h"
+#include "zaltro/metadata.h"
+#include "zaltro/register.h"
+
+void ButtonAction::Bind()
+{
+    Ref<ButtonAction> self(this);
+    if (auto button = GetComponent<OrvexEngine::UI::UIButton>(); OrvexEngine::Object::IsAlive(button))
+    {
+        button->GetOnClick()->AddListener(
+            zaltro::BindLambda<OrvexEngine::Events::ActionCallback<>>([self]() { self->Run(); }));
+        return;
+    }
+    if (auto dropdown = GetComponent<OrvexEngine::UI::UIDropdown>(); OrvexEngine::Object::IsAlive(dropdown))
+        dropdown->GetOnValueChanged()->AddListener(
+            zaltro::BindLambda<OrvexEngine::Events::ActionCallback<int32_t>>([self](int32_t) { self->Run(); }));
+}
+
+void ButtonAction::Run()
+{
+    if (!OrvexEngine::Object::IsAlive(target))
+        return;
+    if (auto go = zaltro::IsInst<OrvexEngine::GameObject>(Ref<System::Object>(target.get())); go.get())
+    {
+        go->SetActive(show);
+        return;
+    }
+    if (!method.get())
+        return;
+    const std::string name = method->ToUtf8();
+    Ref<System::Object> owner(target.get());
+    System::Object* o = zaltro::ToObject(owner.get());
+    const int count = argumentKind == 1 ? 1 : 0;
+    if (zaltro::ClassFindMethod(o->klass, name.c_str(), count, zaltro::kMethodInstanceOnly) == nullptr)
+    {
+        if (const zaltro::Method* m = zaltro::ClassFindMethod(o->klass, name.c_str(), 0, zaltro::kMethodStaticOnly))
+        {
+            ZaltroObject* exception = nullptr;
+            ZaltroRuntimeInvoke(m, nullptr, nullptr, &exception);
+            if (exception != nullptr)
+                zaltro::Raise(reinterpret_cast<System::Exception*>(exception));
+            return;
+        }
+    }
+    if (count == 1)
+        SceneLinks::Call(owner, name.c_str(), intArgument);
+    else
+        SceneLinks::Call(owner, name.c_str());
+}
+
+ZALTRO_CLASS(ButtonAction, "", "Game.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Field("target", &ButtonAction::target);
+    c.Field("method", &ButtonAction::method);
+    c.Field("argumentKind", &ButtonAction::argumentKind);
+    c.Field("intArgument", &ButtonAction::intArgument);
+    c.Field("show", &ButtonAction::show);
+    c.Method<&ButtonAction::Bind>("Awake").Private();
+    c.Method<&ButtonAction::Run>("Run");
+}

@@ -1,0 +1,24 @@
+#pragma once
+// ButtonAction: one action of a title or new-game button, named in the
+// scene. The stored form of the scenes keeps no click listeners, so each
+// action adds its own to the button (or drop-down) on its object when the
+// object first wakes: a game object as target is shown or hidden, a
+// behaviour has its operation of that name run, with no argument or with
+// the int argument; an operation the class has only as a static one (the
+// title's quit) is run as such.
+
+#include "core/objects/Component.h"
+
+class ButtonAction final : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(ButtonAction)
+    Ref<OrvexEngine::Object> target;
+    Ref<System::String> method;
+    // 0: no argument; 1: `intArgument`; a game object target takes `show`.
+    int32_t argumentKind;
+    int32_t intArgument;
+    bool show;
+
+    void Bind();
+    void Run();
+};

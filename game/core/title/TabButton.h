@@ -1,0 +1,22 @@
+#pragma once
+// TabButton: a tab button of the window stack's list screen. Pressing it
+// (or the button's start) selects its tab in the list screen's controller,
+// which makes every other tab button interactable and shows the tab.
+
+#include "core/objects/Component.h"
+
+class TabButton final : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(TabButton)
+    int32_t tabIndex;
+
+    void Setup();
+};
+
+namespace WindowStack
+{
+// The list screen and the controller class and operation it carries.
+inline constexpr const char* kListScreen = "listWindow";
+inline constexpr const char* kListControllerClass = "UIListController";
+inline constexpr const char* kSelectTab = "SelectTab";
+} // namespace WindowStack

@@ -1,0 +1,81 @@
+// savegen's descriptions: the slots they give through the game's own save
+// slot, the same bytes twice, and a clear error for every bad description.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "game/core/data/SaveSlot.h"
+#include "tests/game/support/GameWorld.h"
+#include "tools/savegen/SaveGen.h"
+
+namespace
+{
+using gametest::FakeEngine;
+using gameworld::U;
+
+class SaveGen : public gameworld::GameWorld
+{
+protected:
+    static std::string Path(int slot) { return U(zaltro::New<SaveSlot>(slot)->SlotFilePath()); }
+    static std::string Bytes(int slot)
+    {
+        std::ifstream in(Path(slot), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+};
+
+TEST_F(SaveGen, TheDescribedSlotsReadBackAsDescribedAndTheSameTwice)
+{
+    const char* description = R"({"slots": [
+        {"slot": 2, "slotLabel": "Ada", "money": 120, "storyStep": 3, "valueB": 7, "valueD": 1, "valueE": 1},
+        {"slot": 0, "money": 0}]})";
+    std::string error;
+    ASSERT_TRUE(savegen::WriteSlots(description, error)) << error;
+    Ref<SaveSlot> two = zaltro::New<SaveSlot>(2);
+    EXPECT_EQ(U(two->record->slotLabel), "Ada");
+    EXPECT_EQ(two->record->money, 120);
+    EXPECT_EQ(two->record->storyStep, 3);
+    EXPECT_EQ(two->record->valueB, 7);
+    EXPECT_EQ(two->record->valueD, 1);
+    EXPECT_EQ(two->record->valueE, 1);
+    EXPECT_TRUE(two->record->IsComplete());
+    const std::string first = Bytes(2);
+    ASSERT_FALSE(first.empty());
+    EXPECT_FALSE(Bytes(0).empty());
+    EXPECT_FALSE(std::filesystem::exists(Path(1)));
+    ASSERT_TRUE(savegen::WriteSlots(description, error)) << error;
+    EXPECT_EQ(Bytes(2), first);
+}
+
+TEST_F(SaveGen, ABadDescriptionNamesItsLineAndWritesNothingForThatSlot)
+{
+    const struct
+    {
+        const char* description;
+        const char* error;
+    } cases[] = {
+        {"{\"slots\": [", "line 1"},
+        {"[]", "an object with \"slots\""},
+        {"{\"slot\": []}", "no entry \"slot\""},
+        {"{\"slots\": {}}", "a list of slots"},
+        {"{\"slots\": [{\"money\": 3}]}", "needs \"slot\""},
+        {"{\"slots\": [{\"slot\": 3}]}", "0, 1 or 2, not 3"},
+        {"{\"slots\": [{\"slot\": -1}]}", "0, 1 or 2, not -1"},
+        {"{\"slots\": [{\"slot\": 1,\n \"gold\": 3}]}", "line 2: a slot has no field \"gold\""},
+        {"{\"slots\": [{\"slot\": 1, \"money\": 1.5}]}", "whole number"},
+        {"{\"slots\": [{\"slot\": 1, \"money\": 9999999999}]}", "fits 32 bits"},
+        {"{\"slots\": [{\"slot\": 1, \"slotLabel\": 4}]}", "takes a string"},
+        {"{\"slots\": [{\"slot\": 0}, {\"slot\": 0}]}", "described twice"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string error;
+        EXPECT_FALSE(savegen::WriteSlots(c.description, error)) << c.description;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.description << " gave: " << error;
+        EXPECT_FALSE(std::filesystem::exists(Path(1))) << c.description;
+    }
+}
+} // namespace

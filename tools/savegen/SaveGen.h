@@ -1,0 +1,22 @@
+#pragma once
+// savegen: slot files from a JSON description, written through the game's
+// own SaveSlot (temporary file, backup, rename), so a test can start from
+// any story step, chapter, money, name or companion:
+//
+//   {"slots": [{"slot": 1, "slotLabel": "Ada", "money": 120, "storyStep": 3,
+//               "valueB": 2, "valueD": 1, "valueE": 0}]}
+//
+// Every slot starts from a new record; the fields given replace its values
+// (the ints money, storyStep, valueA to valueE, the text slotLabel). The
+// slot files land in the container folder the host answers for the game's
+// group. The same description always gives the same bytes.
+
+#include <string>
+
+namespace savegen
+{
+// False, with "line N: reason" in `error`, when the description is not
+// valid: not JSON, an unknown field, a value of the wrong kind, a slot
+// outside 0 to 2 or given twice, or a slot that could not be written.
+bool WriteSlots(const std::string& description, std::string& error);
+} // namespace savegen
