@@ -246,17 +246,20 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         if (!CheckSend(stream, priority, reliability, channel))
             return false;
-        bool any = false;
+        // A broadcast succeeds when no recipient refused it (also when there
+        // is none); a single send needs its connected target.
+        bool found = false, failed = false;
         for (auto& [p, c] : conns_)
         {
             if (c.state != ConnState::kConnected || (broadcast ? c.address == target : c.address != target))
                 continue;
-            any = SendTo(p, stream, reliability, channel) || any;
+            found = true;
+            failed = !SendTo(p, stream, reliability, channel) || failed;
             if (!broadcast)
                 break;
         }
         enet_host_flush(host_);
-        return any || (broadcast && CountConnected() <= 1);
+        return broadcast ? !failed : found && !failed;
     }
 
     bool Send(const BitStream& stream, int priority, int reliability, uint8_t channel, const Guid& target) override
