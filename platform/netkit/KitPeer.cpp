@@ -141,6 +141,7 @@ public:
         enet_host_destroy(host_);
         host_ = nullptr;
         conns_.clear();
+        pendingPassword_.clear();
         for (Packet* p : queue_)
             FreePacket(p);
         queue_.clear();
@@ -173,9 +174,16 @@ public:
             return c.state == ConnState::kConnected ? ConnectResult::kAlreadyConnectedToEndpoint
                                                     : ConnectResult::kAttemptAlreadyInProgress;
         }
+        // The limit counts connections and attempts alike; the spare slots
+        // are only for answering newcomers.
+        unsigned used = 0;
+        for (const auto& [q, c] : conns_)
+            used += c.state != ConnState::kSilent && c.state != ConnState::kAwaitingHello ? 1 : 0;
+        if (used >= maxConnections_)
+            return ConnectResult::kNoFreeConnections;
         ENetPeer* p = enet_host_connect(host_, &address, kEnetChannels, 0);
         if (p == nullptr)
-            return ConnectResult::kInvalidParameter;
+            return ConnectResult::kNoFreeConnections;
         // The attempts end after their whole span; ENet's own resends fill it.
         const uint32_t span = std::max(1u, attempts) * std::max(1u, attemptIntervalMs);
         enet_peer_timeout(p, 0, span, span);

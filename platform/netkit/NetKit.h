@@ -103,6 +103,7 @@ enum class ConnectResult
     kCannotResolveDomainName,
     kAlreadyConnectedToEndpoint,
     kAttemptAlreadyInProgress,
+    kNoFreeConnections,
     kNotStarted,
 };
 

@@ -238,6 +238,9 @@ TEST_F(PeerTest, CallsOutsideAStartedPeer)
     EXPECT_EQ(p->Connect("", 1, "", 0), ConnectResult::kInvalidParameter);
     EXPECT_EQ(p->Connect("127.0.0.1", 0, "", 0), ConnectResult::kInvalidParameter);
     EXPECT_EQ(p->Connect("127.0.0.1", 1, nullptr, 3), ConnectResult::kInvalidParameter);
+    // An attempt in progress holds the one connection this peer may have.
+    EXPECT_EQ(p->Connect("127.0.0.1", 9, "", 0), ConnectResult::kAttemptStarted);
+    EXPECT_EQ(p->Connect("127.0.0.1", 10, "", 0), ConnectResult::kNoFreeConnections);
     EXPECT_NE(p->GetMyGuid().g, 0u);
     EXPECT_EQ(Guid{}.ToString(), "0");
     EXPECT_EQ(Guid{1234567890123ull}.ToString(), "1234567890123");
