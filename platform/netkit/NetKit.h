@@ -1,0 +1,175 @@
+#pragma once
+// The networking kit: peers that connect over UDP, deliver their own events as
+// packets whose first byte is an id below, and send bit streams with a
+// priority, a reliability and an ordering channel. Connections, retries,
+// channels, reliability and time-outs are ENet's; the handshake (password,
+// bans, the no-free-connections answer) is ours. FORMATS.md has the wire forms.
+//
+// A peer runs its own network thread; the caller takes packets with `Receive`
+// and gives each back with `DeallocatePacket`, from one thread.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/netkit/BitStream.h"
+
+namespace netkit
+{
+// Ids of the packets the kit itself delivers, by number.
+enum PacketId : uint8_t
+{
+    kIdRemoteProcedureCall = 11,
+    kIdConnectionRequestAccepted = 14,
+    kIdConnectionAttemptFailed = 15,
+    kIdAlreadyConnected = 16,
+    kIdNewIncomingConnection = 17,
+    kIdNoFreeIncomingConnections = 18,
+    kIdDisconnectionNotification = 19,
+    kIdConnectionLost = 20,
+    kIdPublicKeyMismatch = 21,
+    kIdConnectionBanned = 22,
+    kIdInvalidPassword = 23,
+    kIdModifiedPacket = 26,
+    // Not an event: the marker the program puts before an 8-byte time.
+    kIdTimestamp = 27,
+};
+
+enum Priority : int
+{
+    kHighPriority = 1,
+    kMediumPriority = 2,
+    kLowPriority = 3,
+};
+
+enum Reliability : int
+{
+    kUnreliable = 0,
+    kUnreliableSequenced = 1,
+    kReliable = 2,
+    kReliableOrdered = 3,
+    kReliableSequenced = 4,
+};
+
+// Ordering channels a caller may name (0 to 31).
+constexpr uint8_t kOrderingChannels = 32;
+
+// An IPv4 address (network order, as held) and a port.
+struct SystemAddress
+{
+    uint32_t address = 0xFFFFFFFFu;
+    uint16_t port = 0xFFFF;
+
+    bool operator==(const SystemAddress& o) const { return address == o.address && port == o.port; }
+    bool operator!=(const SystemAddress& o) const { return !(*this == o); }
+    bool IsAssigned() const { return !(address == 0xFFFFFFFFu && port == 0xFFFF); }
+    // "a.b.c.d:port", or "a.b.c.d" without the port; "UNASSIGNED" when unassigned.
+    std::string ToString(bool withPort = true) const;
+    // Parses a dotted IPv4 text; false (address unchanged) for anything else.
+    bool FromString(const char* text, uint16_t withPort);
+};
+inline const SystemAddress kUnassignedAddress{};
+
+// The identity a peer picks at creation; 0 is never picked and means unknown.
+struct Guid
+{
+    uint64_t g = 0;
+    bool operator==(const Guid& o) const { return g == o.g; }
+    bool operator!=(const Guid& o) const { return g != o.g; }
+    // Decimal digits of the 64-bit value ("0" for unknown).
+    std::string ToString() const;
+};
+
+struct Packet
+{
+    SystemAddress systemAddress;
+    Guid guid;
+    uint32_t length = 0;  // bytes
+    uint32_t bitSize = 0; // length * 8
+    uint8_t* data = nullptr;
+};
+
+enum class StartupResult
+{
+    kStarted,
+    kAlreadyStarted,
+    kInvalidParameter,
+    kSocketFailed,
+};
+
+enum class ConnectResult
+{
+    kAttemptStarted,
+    kInvalidParameter,
+    kCannotResolveDomainName,
+    kAlreadyConnectedToEndpoint,
+    kAttemptAlreadyInProgress,
+    kNoFreeConnections,
+    kNotStarted,
+};
+
+// Milliseconds of a steady clock shared by every peer of the process.
+uint64_t GetTimeMs();
+void SleepMs(uint32_t ms);
+
+class Peer
+{
+public:
+    static Peer* Create();
+    static void Destroy(Peer* peer);
+    virtual ~Peer() = default;
+
+    // Binds `host` ("" for any address) and `port` (0 for a free one) and starts
+    // the network thread, which waits at most `threadSleepMs` between passes.
+    // `maxConnections` bounds both incoming and outgoing connections.
+    virtual StartupResult Startup(uint16_t maxConnections, uint32_t threadSleepMs, uint16_t port,
+                                  const char* host = "") = 0;
+    // Disconnects every system (notified), waits up to `blockMs` for them to
+    // acknowledge, then stops the thread and closes the socket. Packets not yet
+    // taken are dropped.
+    virtual void Shutdown(uint32_t blockMs, uint8_t orderingChannel = 0, int priority = kLowPriority) = 0;
+    virtual bool IsActive() const = 0;
+
+    virtual ConnectResult Connect(const char* host, uint16_t port, const char* password, int passwordLength,
+                                  unsigned socketIndex = 0, unsigned attempts = 12, unsigned attemptIntervalMs = 500,
+                                  uint32_t timeoutMs = 0) = 0;
+    // Closes one connection; with `notify` the other side gets id 19, without
+    // it the other side finds out by time-out (id 20). No packet here.
+    virtual void CloseConnection(const SystemAddress& target, bool notify, uint8_t orderingChannel = 0,
+                                 int priority = kLowPriority) = 0;
+    // True once the handshake has finished with that system.
+    virtual bool IsConnected(const SystemAddress& target) const = 0;
+    virtual unsigned NumberOfConnections() const = 0;
+
+    // The next packet, or null; each one is given back with `DeallocatePacket`.
+    virtual Packet* Receive() = 0;
+    virtual void DeallocatePacket(Packet* packet) = 0;
+
+    // Sends the written bytes of `stream` to `target`, or with `broadcast` to
+    // every connected system except `target`. False when nothing was queued
+    // (not started, empty stream, bad channel or reliability, unknown target).
+    virtual bool Send(const BitStream& stream, int priority, int reliability, uint8_t orderingChannel,
+                      const SystemAddress& target, bool broadcast) = 0;
+    virtual bool Send(const BitStream& stream, int priority, int reliability, uint8_t orderingChannel,
+                      const Guid& target) = 0;
+
+    // The password an incoming connection must present (empty: none).
+    virtual void SetIncomingPassword(const char* password, int length) = 0;
+    virtual std::string GetIncomingPassword() const = 0;
+    // Incoming connections from this IPv4 text are refused with id 22.
+    virtual void AddToBanList(const char* ip) = 0;
+    virtual void RemoveFromBanList(const char* ip) = 0;
+    virtual bool IsBanned(const char* ip) const = 0;
+
+    virtual Guid GetMyGuid() const = 0;
+    // The bound address: 127.0.0.1 when bound to any address, with the real port.
+    virtual SystemAddress GetInternalID() const = 0;
+    // The GUID of a connected system (unknown when not connected).
+    virtual Guid GetGuidFromSystemAddress(const SystemAddress& address) const = 0;
+};
+
+struct PeerDeleter
+{
+    void operator()(Peer* p) const { Peer::Destroy(p); }
+};
+using PeerPtr = std::unique_ptr<Peer, PeerDeleter>;
+} // namespace netkit
