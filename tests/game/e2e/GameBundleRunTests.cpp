@@ -88,6 +88,18 @@ Picture Capture(const std::string& path)
     return p;
 }
 
+// The last capture of a run, by its frame number.
+Picture LastCapture(const std::string& dir)
+{
+    std::vector<std::string> pngs;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".png")
+            pngs.push_back(e.path().string());
+    std::sort(pngs.begin(), pngs.end());
+    EXPECT_FALSE(pngs.empty()) << dir;
+    return pngs.empty() ? Picture{} : Capture(pngs.back());
+}
+
 // Touches in view points (half the screen pixels, from the top left), each
 // named by the screen-pixel centre (from the bottom left) of what it hits.
 constexpr const char* kFirstGame = "300 touch down 0 333 211\n" // Start (667, 328)
@@ -257,7 +269,11 @@ TEST(GameBundleRun, TheYardShowsTheBuiltWorkshopsAndTheWorkersAtTheirStandPoints
     ASSERT_EQ(std::system(("'" ORVEX_YARD_SAVE_WRITER "' '" + container + "' > /dev/null").c_str()), 0);
     ASSERT_TRUE(fs::exists(container + "/save0"));
     fs::copy(ORVEX_GAME_BUNDLE_DIR, root + "/bundle", fs::copy_options::recursive);
-    const PlayerRun run = Player(root + "/bundle", root + "/home", root + "/captures", 60);
+    // The title's Start, then slot 0's Play continues the saved game through
+    // the loading screen; the game scene has stood a while by the last tick.
+    const PlayerRun run = Player(root + "/bundle", root + "/home", root + "/captures", 700,
+                                 "300 touch down 0 333 211\n302 touch up 0 333 211\n"
+                                 "340 touch down 0 348 120\n342 touch up 0 348 120\n");
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(run.log.find("field object spawner:"), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;

@@ -42,6 +42,8 @@ int main(int argc, char** argv)
     auto slot = zaltro::New<SaveSlot>(0);
     SaveTableRecord* r = slot->record.get();
     r->valueE = 0;
+    // A named slot: the title's slot panel continues it instead of starting a new game.
+    r->slotLabel = System::String::FromUtf8("Yard");
     (*r->state4)[0] = Row({1, 1, 1, 1, 1, 1}, {2, 3, 0, 0, 0});
     (*r->state4)[1] = Row({2, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0});
     slot->Save();
