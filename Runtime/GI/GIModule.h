@@ -1,0 +1,4 @@
+#pragma once
+// The lighting module's start: registers the Light and RenderSettings
+// classes, whose class set-up creates the global light list.
+void RegisterGIModule();
