@@ -1,6 +1,9 @@
 #include "tests/Runtime/GI/GITestSupport.h"
 
 #include "Runtime/GI/GIModule.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/CameraModule.h"
+#include "engine/core/jobs/JobSystem.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/ObjectDestruction.h"
@@ -34,23 +37,39 @@ Light* LightFixture::MakeLight(int32_t type, const Vector3f& position)
 
 namespace
 {
+int32_t ScreenWidth()
+{
+    return 640;
+}
+int32_t ScreenHeight()
+{
+    return 480;
+}
+
 class GIEnvironment : public testing::Environment
 {
 public:
     void SetUp() override
     {
+        InitializeJobSystem(2);
         RegisterAllNativeClasses();
+        RegisterCameraModule();
         RegisterGIModule();
         TypeRegistry::BuildRuntimeTypeIndices();
         GetGlobalCallbacks().initializeModules.Invoke<>();
         TypeRegistry::InitializeAllClasses();
         MessageDispatcher::Initialize();
         MessageDispatcher::BuildHandlerTables();
+        StartCameraModule();
+        CameraHostServices& host = GetCameraHostServices();
+        host.screenWidth = &ScreenWidth;
+        host.screenHeight = &ScreenHeight;
     }
     void TearDown() override
     {
         TypeRegistry::CleanupAllClasses();
         GetGlobalCallbacks().shutdownModules.Invoke<>();
+        ShutdownJobSystem();
     }
 };
 [[maybe_unused]] testing::Environment* const s_Env = testing::AddGlobalTestEnvironment(new GIEnvironment);

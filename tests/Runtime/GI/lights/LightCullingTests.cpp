@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GI/lights/LightCulling.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/CameraCullingResults.h"
 #include "tests/Runtime/GI/GITestSupport.h"
 
 namespace
@@ -167,5 +169,33 @@ TEST_F(LightFixture, CameraLayersLeaveMaskedLightsOut)
     EXPECT_NE(out.lights[0].light, masked->GetSharedDataPtr());
     CullLights(view.Parameters(), out);
     EXPECT_EQ(out.lights.size(), 2u);
+}
+} // namespace
+
+namespace
+{
+// A camera's own culling asks lighting for its active lights.
+TEST_F(LightFixture, ACameraCullsTheLightListIntoItsActiveLights)
+{
+    GameObject* eye = MakeObject("camera", {0, 0, 0});
+    auto* camera = static_cast<Camera*>(AddComponent(*eye, &Camera::s_TypeRecord, nullptr, nullptr));
+    camera->SetFov(60.0f);
+    camera->SetNear(0.3f);
+    camera->SetFar(100.0f);
+    // In front of the camera (it looks along +Z), and far behind it (more than
+    // two radii outside the near plane).
+    Light* ahead = MakeLight(kLightPoint, {0, 0, 10});
+    ahead->SetRange(2.0f);
+    Light* behind = MakeLight(kLightPoint, {0, 0, -10});
+    behind->SetRange(2.0f);
+    CameraCullingResults results;
+    camera->Cull(results);
+    ASSERT_NE(results.activeLights, nullptr);
+    ASSERT_EQ(results.activeLights->lights.size(), 1u);
+    EXPECT_EQ(results.activeLights->lights[0].light, ahead->GetSharedDataPtr());
+    EXPECT_EQ(results.activeLights->numPointLights, 1);
+    // The record's reference is the second on the light's data until the results go.
+    EXPECT_EQ(ahead->GetSharedDataPtr()->GetRefCount(), 2);
+    (void)behind;
 }
 } // namespace
