@@ -1,6 +1,7 @@
 #include "Runtime/GI/GIModule.h"
 
 #include "Runtime/GI/lights/Light.h"
+#include "Runtime/GI/lights/LightBindings.h"
 #include "Runtime/GI/lights/LightCulling.h"
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "engine/camera/Camera.h"
@@ -65,6 +66,7 @@ void RegisterGIModule()
     CameraLightingServices& lighting = GetCameraLightingServices();
     lighting.cullLights = &CullCameraLights;
     lighting.destroyActiveLights = &DestroyActiveLights;
+    RegisterLightInternalCalls();
     // Data written under the old names reads into the current fields.
     InitializeLightClass();
     RegisterRenderSettingsFieldRenames();

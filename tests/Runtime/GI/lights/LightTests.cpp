@@ -8,6 +8,7 @@
 #include "engine/transfer/AllTransfers.h"
 #include "tests/Runtime/GI/GITestSupport.h"
 #include "tests/support/SerializeTestUtil.h"
+#include "zaltro/api.h"
 
 namespace
 {
@@ -214,4 +215,23 @@ TEST(LightStoredForm, OlderVersionsAreUpgraded)
     SetShaderColorSpaceQuery(nullptr);
 }
 
+} // namespace
+
+namespace
+{
+// The scripts reach the colour through the two registered calls.
+TEST_F(LightFixture, ScriptColourCallsAreRegisteredAndSetThroughTheLight)
+{
+    const void* get = ZaltroResolveInternalCall("OrvexEngine.Light::INTERNAL_get_color(OrvexEngine.Color&)");
+    const void* set = ZaltroResolveInternalCall("OrvexEngine.Light::INTERNAL_set_color(OrvexEngine.Color&)");
+    ASSERT_NE(get, nullptr);
+    ASSERT_NE(set, nullptr);
+    // What the setter does: the colour is stored and the derived colour follows
+    // (linear 0.2140411 for 0.5, back to 0.5 for a gamma project's shaders).
+    Light* light = MakeLight(kLightDirectional, {0, 0, 0});
+    light->SetColor({0.5f, 0.25f, 1.0f, 1.0f});
+    EXPECT_EQ(light->GetColor().g, 0.25f);
+    EXPECT_NEAR(light->GetSharedData().finalColor.r, 0.2140411f, 1e-6f);
+    EXPECT_NEAR(light->GetSharedData().renderData.color.r, 0.5f, 1e-5f);
+}
 } // namespace
