@@ -3,6 +3,8 @@
 #include "engine/core/log/LogReport.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/textures/Cubemap.h"
+#include "engine/textures/Texture.h"
 #include "engine/transfer/AllTransfers.h"
 #include "engine/transfer/ConvertingReadTransfer.h"
 
@@ -215,7 +217,24 @@ void Light::AwakeAfterLoad(AwakeFromLoadMode mode)
 void Light::CheckConsistency()
 {
     EnsureUniqueSharedData();
-    m_SharedData->Validate();
+    SharedLightData& d = *m_SharedData;
+    // The cookie must suit the light: a cube map for a point light, a flat
+    // texture for the others, and a square one for a spot light.
+    if (Texture* cookie = d.cookie ? dynamic_object_cast<Texture>(InstanceIDToObject(d.cookie)) : nullptr)
+    {
+        const bool cube = cookie->GetTypeRecord() == &Cubemap::s_TypeRecord;
+        if (d.type == kLightPoint && !cube)
+            d.cookie = 0;
+        else if (d.type != kLightPoint && cube)
+            d.cookie = 0;
+        else if (d.type == kLightSpot && cookie->GetDataWidth() != cookie->GetDataHeight())
+        {
+            LogReport("Spotlight cookies must be square (width and height must be equal)", 0, __FILE__, __LINE__,
+                      kLogModeError, d.lightInstanceID);
+            d.cookie = 0;
+        }
+    }
+    d.Validate();
 }
 
 void Light::Reset()

@@ -9,6 +9,7 @@
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/textures/TexturesModule.h"
 
 namespace gitest
 {
@@ -52,6 +53,8 @@ public:
     void SetUp() override
     {
         InitializeJobSystem(2);
+        // The texture classes join the native classes registered next.
+        RegisterTexturesModule();
         RegisterAllNativeClasses();
         RegisterCameraModule();
         RegisterGIModule();

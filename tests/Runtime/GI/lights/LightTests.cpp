@@ -5,6 +5,8 @@
 
 #include "Runtime/GI/lights/Light.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/textures/Cubemap.h"
+#include "engine/textures/Texture2D.h"
 #include "engine/transfer/AllTransfers.h"
 #include "tests/Runtime/GI/GITestSupport.h"
 #include "tests/support/SerializeTestUtil.h"
@@ -233,5 +235,41 @@ TEST_F(LightFixture, ScriptColourCallsAreRegisteredAndSetThroughTheLight)
     EXPECT_EQ(light->GetColor().g, 0.25f);
     EXPECT_NEAR(light->GetSharedData().finalColor.r, 0.2140411f, 1e-6f);
     EXPECT_NEAR(light->GetSharedData().renderData.color.r, 0.5f, 1e-5f);
+}
+} // namespace
+
+namespace
+{
+// The consistency check drops cookies that do not suit the light.
+TEST_F(LightFixture, CookiesThatDoNotSuitTheLightAreDropped)
+{
+    ObjectPtr<Texture2D> square(CreateObjectFromCode<Texture2D>());
+    ASSERT_TRUE(square->InitTexture(64, 64, kTexFormatRGBA32, 0, 1, 1));
+    ObjectPtr<Texture2D> wide(CreateObjectFromCode<Texture2D>());
+    ASSERT_TRUE(wide->InitTexture(128, 64, kTexFormatRGBA32, 0, 1, 1));
+    ObjectPtr<Cubemap> cube(CreateObjectFromCode<Cubemap>());
+    ASSERT_TRUE(cube->InitTexture(16, 16, kTexFormatRGBA32, 0, 6, 1));
+    struct Case
+    {
+        int32_t type;
+        InstanceID cookie;
+        bool kept;
+    };
+    const Case cases[] = {
+        {kLightSpot, square->GetInstanceID(), true},      {kLightSpot, wide->GetInstanceID(), false},
+        {kLightSpot, cube->GetInstanceID(), false},       {kLightPoint, square->GetInstanceID(), false},
+        {kLightPoint, cube->GetInstanceID(), true},       {kLightDirectional, cube->GetInstanceID(), false},
+        {kLightDirectional, wide->GetInstanceID(), true},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_NE(c.cookie, 0);
+        Light* light = MakeLight(c.type, {0, 0, 0});
+        light->GetSharedDataPtr()->cookie = c.cookie;
+        light->CheckConsistency();
+        light->UpdateDerivedData();
+        EXPECT_EQ(light->GetSharedData().cookie, c.kept ? c.cookie : 0) << c.type;
+        EXPECT_EQ(light->GetSharedData().hasCookie, c.kept) << c.type;
+    }
 }
 } // namespace
