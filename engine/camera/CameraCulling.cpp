@@ -232,6 +232,11 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullingResults& 
     if (RendererUpdateManager* updates = GetRendererUpdateManagerPtr())
         updates->UpdateAll(scene);
 
+    // The lights reaching the view, from the global light list.
+    const CameraLightingServices& lighting = GetCameraLightingServices();
+    if (p.cullLights && lighting.cullLights)
+        lighting.cullLights(*this, results);
+
     RendererCameraParameters cameraParameters;
     FillCameraParameters(*this, cameraParameters);
     const Matrix4x4f& view = GetWorldToCameraMatrixOnly();

@@ -53,6 +53,14 @@ CameraCullingResults::~CameraCullingResults()
     WaitForCullingJobs();
     for (VisibleIndexList& list : visible)
         list.Free();
+    if (activeLights && GetCameraLightingServices().destroyActiveLights)
+        GetCameraLightingServices().destroyActiveLights(activeLights);
+}
+
+CameraLightingServices& GetCameraLightingServices()
+{
+    static CameraLightingServices s_Services;
+    return s_Services;
 }
 
 void CameraCullingResults::WaitForCullingJobs()

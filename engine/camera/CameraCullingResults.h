@@ -11,6 +11,9 @@
 #include "engine/core/math/Plane.h"
 
 class BaseRenderer;
+class Camera;
+class CameraCullingResults;
+struct ActiveLights;
 struct SceneNode;
 
 constexpr int kVisibleListCount = 5;
@@ -92,8 +95,22 @@ public:
     dynamic_array<int32_t> newlyVisible;
     dynamic_array<BaseRenderer*> perTypeRenderers[12];
     SceneCullingParameters parameters;
+    // The lights that reach the camera, made by lighting's culling step
+    // (null without lighting, or when the request needs no lights).
+    ActiveLights* activeLights = nullptr;
     uint8_t ready = 0;
 };
+
+// Lighting's part of camera culling. Lighting sits above the cameras and
+// registers these at its start; until then cameras cull no lights.
+struct CameraLightingServices
+{
+    // Fills results.activeLights (creating it) from the global light list.
+    void (*cullLights)(const Camera& camera, CameraCullingResults& results) = nullptr;
+    // Releases what cullLights made.
+    void (*destroyActiveLights)(ActiveLights* lights) = nullptr;
+};
+CameraLightingServices& GetCameraLightingServices();
 
 // True when the box on `layer` survives the parameters' mask, planes and layer
 // distance. The jobs and the plain loops share it.

@@ -9,6 +9,7 @@
 #include "Classes/ShellApi.h"
 #include "Modules/Audio/Public/AudioHostServices.h"
 #include "Modules/Audio/Public/AudioModule.h"
+#include "Runtime/GI/GIModule.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "Runtime/Nova/messages/InvokeEntryPoints.h"
@@ -251,6 +252,7 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     RegisterMeshesModule();
     RegisterSpritesModule();
     RegisterCameraModuleWithPlayer();
+    RegisterGIModule();
     InstallShellWebConnections();
     RegisterWebModuleWithPlayer();
     RegisterAudioModule();

@@ -68,6 +68,11 @@ template <class TransferFunction> void LevelGameManager::Transfer(TransferFuncti
 {
     Super::Transfer(transfer);
 }
+template void LevelGameManager::Transfer(BinaryWriteTransfer&);
+template void LevelGameManager::Transfer(BinaryReadTransfer&);
+template void LevelGameManager::Transfer(ReferenceRemapTransfer&);
+template void LevelGameManager::Transfer(TypeTreeBuildTransfer&);
+template void LevelGameManager::Transfer(ConvertingReadTransfer&);
 template <class TransferFunction> void DelayedCallManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);

@@ -1,0 +1,73 @@
+#include "Runtime/GI/GIModule.h"
+
+#include "Runtime/GI/lights/Light.h"
+#include "Runtime/GI/lights/LightBindings.h"
+#include "Runtime/GI/lights/LightCulling.h"
+#include "Runtime/GI/scene/RenderSettings.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/CameraCullingResults.h"
+#include "engine/objects/TypeRegistry.h"
+#include "engine/transfer/ConvertingReadTransfer.h"
+
+namespace
+{
+void InitializeLightClass()
+{
+    RegisterFieldRename("Light", "m_IndirectIntensity", "m_BounceIntensity");
+}
+void InitializeRenderSettingsClass()
+{
+    RegisterRenderSettingsFieldRenames();
+    InitializeLightManager();
+}
+void CleanupRenderSettingsClass()
+{
+    CleanupLightManager();
+}
+
+void CullCameraLights(const Camera& camera, CameraCullingResults& results)
+{
+    if (!results.activeLights)
+        results.activeLights = new ActiveLights();
+    const SceneCullingParameters& scene = results.parameters;
+    LightCullingParameters p;
+    p.cullingPlanes = scene.cullingPlanes;
+    p.cullingPlaneCount = scene.cullingPlaneCount;
+    p.cullingMask = scene.cullingMask;
+    const Matrix4x4f cameraToWorld = camera.GetCameraToWorldMatrix();
+    p.eyePosition = Vector3f{cameraToWorld[12], cameraToWorld[13], cameraToWorld[14]};
+    // The camera looks down its view space's -Z.
+    const Vector3f back = cameraToWorld.GetAxisZ();
+    p.viewDirection = Normalize(Vector3f{-back.x, -back.y, -back.z});
+    p.nearDistance = camera.GetNear();
+    p.farDistance = camera.GetFar();
+    // No shadows are drawn yet, so no light is in shadow range.
+    p.shadowDistance = 0.0f;
+    CullLights(p, *results.activeLights);
+}
+
+void DestroyActiveLights(ActiveLights* lights)
+{
+    delete lights;
+}
+} // namespace
+
+void RegisterGIModule()
+{
+    if (TypeRegistry::FindByClassID(Light::kClassID) == &Light::s_TypeRecord)
+        return;
+    TypeRegistrationDesc light{&Light::s_TypeRecord};
+    light.initialize = &InitializeLightClass;
+    TypeRegistry::RegisterType(light);
+    TypeRegistrationDesc settings{&RenderSettings::s_TypeRecord};
+    settings.initialize = &InitializeRenderSettingsClass;
+    settings.cleanup = &CleanupRenderSettingsClass;
+    TypeRegistry::RegisterType(settings);
+    CameraLightingServices& lighting = GetCameraLightingServices();
+    lighting.cullLights = &CullCameraLights;
+    lighting.destroyActiveLights = &DestroyActiveLights;
+    RegisterLightInternalCalls();
+    // Data written under the old names reads into the current fields.
+    InitializeLightClass();
+    RegisterRenderSettingsFieldRenames();
+}

@@ -1,0 +1,87 @@
+#pragma once
+// Light: the scene component that lights what cameras draw. Its settings live
+// in a counted SharedLightData record that culling hands to the frame's jobs;
+// every edit first makes the record the light's own (copy on write), so a
+// record another holder keeps never changes. While enabled and active the
+// light is in the global light list, which cameras cull into their active
+// lights.
+#include <cstdint>
+
+#include "Runtime/GI/lights/SharedLightData.h"
+#include "engine/core/containers/dynamic_array.h"
+#include "engine/objects/Behaviour.h"
+#include "engine/objects/persistence/TransferDeclarations.h"
+
+class Light : public Behaviour
+{
+    ORVEX_DECLARE_OBJECT_CLASS(Light, Behaviour)
+    ORVEX_DECLARE_TRANSFERS()
+public:
+    static constexpr int32_t kClassID = 108;
+    static constexpr int32_t kTransferVersion = 8;
+    Light(MemoryLabel label, ObjectCreationMode mode);
+    ~Light() override;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+
+    void CleanupBeforeDestroy() override;
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override;
+    void Reset() override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    // The record as it is now; holders that keep it past this frame Retain it.
+    const SharedLightData& GetSharedData() const { return *m_SharedData; }
+    SharedLightData* GetSharedDataPtr() const { return m_SharedData; }
+    void EnsureUniqueSharedData();
+    void UpdateDerivedData();
+    // Copies the transform into the record when it moved (or the light is not listed).
+    void FlushTransformChanges();
+
+    ColorRGBAf GetColor() const { return m_SharedData->color; }
+    void SetColor(const ColorRGBAf& color);
+    int32_t GetType() const { return m_SharedData->type; }
+    void SetType(int32_t type);
+    float GetIntensity() const { return m_SharedData->intensity; }
+    void SetIntensity(float intensity);
+    float GetRange() const { return m_SharedData->range; }
+    void SetRange(float range);
+    float GetSpotAngle() const { return m_SharedData->spotAngle; }
+    void SetSpotAngle(float angle);
+    uint32_t GetCullingMask() const { return m_SharedData->cullingMask; }
+    void SetCullingMask(uint32_t mask);
+    void SetRenderMode(int32_t mode);
+    void SetShadowType(int32_t type);
+    void SetLightmappingMask(int32_t mask);
+    InstanceID GetFlare() const { return m_Flare; }
+
+private:
+    void SyncTransformFromComponent();
+
+    SharedLightData* m_SharedData = nullptr;
+    InstanceID m_Flare = 0;
+    int32_t m_HaloHandle = 0;
+    int32_t m_FlareHandle = -1;
+    bool m_Listed = false;
+    // The transform last copied into the record.
+    Matrix4x4f m_SyncedLocalToWorld;
+};
+
+// The global list of lights, in the order they joined.
+class LightManager
+{
+public:
+    void AddLight(Light& light);
+    void RemoveLight(Light& light);
+    size_t size() const { return m_Lights.size(); }
+    Light* operator[](size_t i) const { return m_Lights[i]; }
+    const dynamic_array<Light*>& GetLights() const { return m_Lights; }
+
+private:
+    dynamic_array<Light*> m_Lights{kMemDefault};
+};
+
+void InitializeLightManager();
+void CleanupLightManager();
+// Created on first use when no module start made it.
+LightManager& GetLightManager();

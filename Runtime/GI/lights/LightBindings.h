@@ -1,0 +1,3 @@
+#pragma once
+// The native side of the scripts' light calls: the colour, read and written.
+void RegisterLightInternalCalls();

@@ -1,0 +1,222 @@
+#include "Runtime/GI/lights/SharedLightData.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log/LogReport.h"
+
+namespace
+{
+LightsUseLinearIntensityQuery s_LinearIntensityQuery = nullptr;
+} // namespace
+
+int32_t GetLightingColorSpace()
+{
+    return QueryShaderColorSpace() == 1 ? 1 : 0;
+}
+
+void SetLightsUseLinearIntensityQuery(LightsUseLinearIntensityQuery query)
+{
+    s_LinearIntensityQuery = query;
+}
+
+SharedLightData::SharedLightData(MemoryLabel label) : memLabel(label)
+{
+    localToWorld.MakeIdentity();
+    worldToLocal.MakeIdentity();
+}
+
+void SharedLightData::Release()
+{
+    if (refCount.value.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    {
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        delete this;
+    }
+}
+
+SharedLightData* SharedLightData::Clone() const
+{
+    return new SharedLightData(*this);
+}
+
+void SharedLightData::Reset()
+{
+    color = ColorRGBAf{1.0f, 1.0f, 1.0f, 1.0f};
+    intensity = 1.0f;
+    range = 10.0f;
+    areaSize = Vector2f{1.0f, 1.0f};
+    spotAngle = 30.0f;
+    cookieSize = 10.0f;
+    spotCotangent = 3.7320507f;
+    spotInvCosine = 1.0352762f;
+    renderMode = kLightRenderAuto;
+    lightmapping = kLightmappingRealtime;
+    hasCookie = false;
+    drawHalo = false;
+    cullingMask = 0xFFFFFFFFu;
+    type = kLightPoint;
+    colorTemperature = 6570.0f;
+    useColorTemperature = false;
+    finalColor = ColorRGBAf{1.0f, 1.0f, 1.0f, 1.0f};
+    areaRange = 7.0533676f;
+    bounceIntensity = 1.0f;
+    cookie = 0;
+    shadows = LightShadowSettings();
+}
+
+void SharedLightData::Validate()
+{
+    type = std::clamp(type, 0, 3);
+    if (lightmapping != kLightmappingMixed && lightmapping != kLightmappingBaked &&
+        lightmapping != kLightmappingRealtime)
+        lightmapping = kLightmappingRealtime;
+    if (type == kLightArea)
+        lightmapping = kLightmappingBaked;
+    range = std::max(range, 0.0f);
+    intensity = std::max(intensity, 0.0f);
+    areaSize.x = std::max(areaSize.x, 0.0f);
+    areaSize.y = std::max(areaSize.y, 0.0f);
+    cookieSize = std::max(cookieSize, 0.0f);
+    spotAngle = std::min(spotAngle, 179.0f);
+    spotAngle = std::max(spotAngle, 1.0f);
+    shadows.strength = std::clamp(shadows.strength, 0.0f, 1.0f);
+    shadows.bias = std::clamp(shadows.bias, 0.0f, 10.0f);
+    shadows.normalBias = std::clamp(shadows.normalBias, 0.0f, 3.0f);
+    const float lowest = std::min(range * 0.01f, 0.1f);
+    if (shadows.nearPlane < lowest)
+        shadows.nearPlane = lowest;
+    else
+        shadows.nearPlane = std::min(shadows.nearPlane, 10.0f);
+    bounceIntensity = std::max(bounceIntensity, 0.0f);
+    // Values that are not numbers would pass every comparison above: they
+    // take the defaults so that no later draw reads them.
+    auto finite = [](float& v, float fallback)
+    {
+        if (!std::isfinite(v))
+            v = fallback;
+    };
+    finite(range, 10.0f);
+    finite(intensity, 1.0f);
+    finite(spotAngle, 30.0f);
+    finite(cookieSize, 10.0f);
+    finite(areaSize.x, 1.0f);
+    finite(areaSize.y, 1.0f);
+    finite(bounceIntensity, 1.0f);
+    finite(shadows.strength, 1.0f);
+    finite(shadows.bias, 0.05f);
+    finite(shadows.normalBias, 0.4f);
+    finite(shadows.nearPlane, 0.2f);
+}
+
+void SharedLightData::Precompute()
+{
+    if (s_LinearIntensityQuery && s_LinearIntensityQuery())
+    {
+        // The temperature filter needs the colour-temperature conversion, which
+        // lighting does not have yet: the filter stays white.
+        finalColor = ColorRGBAf{GammaToLinearSpace(color.r) * intensity, GammaToLinearSpace(color.g) * intensity,
+                                GammaToLinearSpace(color.b) * intensity, color.a * intensity};
+    }
+    else
+    {
+        finalColor = ColorRGBAf{GammaToLinearSpace(color.r * intensity), GammaToLinearSpace(color.g * intensity),
+                                GammaToLinearSpace(color.b * intensity), color.a * intensity};
+    }
+    const double h = double(spotAngle) * 0.5 / 360.0 * 2.0 * 3.14159265358979323846;
+    spotCotangent = float(std::cos(h) / std::sin(h));
+    spotInvCosine = float(1.0 / std::cos(h));
+    areaRange = std::sqrt(intensity / 0.005f - 1.0f) * 0.5f * std::max(areaSize.x, areaSize.y);
+    ComputeLightRenderData(*this, renderData);
+}
+
+void SharedLightData::SyncTransform(const Matrix4x4f& localToWorldNoScale, const Matrix4x4f& worldToLocalNoScale)
+{
+    localToWorld = localToWorldNoScale;
+    worldToLocal = worldToLocalNoScale;
+}
+
+int32_t SharedLightData::GetLightmappingMask() const
+{
+    if (type == kLightArea)
+        return 0x20002;
+    return bakingOutput.lightmappingMask == 0 ? 0x10001 : bakingOutput.lightmappingMask;
+}
+
+int32_t GetLightBakeMode(const SharedLightData& data)
+{
+    if (data.type == kLightArea)
+        return 2;
+    const int32_t mask = data.GetLightmappingMask();
+    if (mask & 1)
+        return 0;
+    if (mask & 2)
+        return 2;
+    if (mask & 4)
+        return 1;
+    return 0;
+}
+
+void ComputeLightRenderData(const SharedLightData& data, LightRenderData& out)
+{
+    out.type = data.type;
+    const Vector3f position{data.localToWorld[12], data.localToWorld[13], data.localToWorld[14]};
+    const Vector3f forward = data.localToWorld.GetAxisZ();
+    switch (data.type)
+    {
+    case kLightSpot:
+        out.positionOrDirection = Vector4f{position.x, position.y, position.z, 1.0f};
+        out.secondVector = Vector4f{forward.x, forward.y, forward.z, 0.0f};
+        out.spotAngle = data.spotAngle;
+        out.attenuation = 25.0f / (data.range * data.range);
+        break;
+    case kLightDirectional:
+        out.positionOrDirection = Vector4f{forward.x, forward.y, forward.z, 0.0f};
+        out.secondVector = Vector4f{1.0f, 0.0f, 0.0f, 0.0f};
+        out.attenuation = 0.0f;
+        out.spotAngle = -1.0f;
+        break;
+    case kLightPoint:
+        out.positionOrDirection = Vector4f{position.x, position.y, position.z, 1.0f};
+        out.secondVector = Vector4f{1.0f, 0.0f, 0.0f, 0.0f};
+        out.attenuation = 25.0f / (data.range * data.range);
+        out.spotAngle = -1.0f;
+        break;
+    case kLightArea:
+        break;
+    default:
+        LogReport("Unsupported light type", 0, __FILE__, __LINE__, kLogModeError, data.lightInstanceID);
+        break;
+    }
+    out.color = data.finalColor;
+    if (GetLightingColorSpace() == 0)
+    {
+        out.color.r = LinearToGammaSpace(out.color.r);
+        out.color.g = LinearToGammaSpace(out.color.g);
+        out.color.b = LinearToGammaSpace(out.color.b);
+    }
+    out.range = data.type == kLightArea ? data.areaRange : data.range;
+}
+
+float LightAttenuation(float x)
+{
+    const float a = 1.0f / (25.0f * x + 1.0f);
+    if (x < 0.64000005f)
+        return a;
+    if (x > 1.0f)
+        return 0.0f;
+    return a * ((x - 0.64000005f) / -0.35999995f + 1.0f);
+}
+
+float GetRenderModeImportanceBias(int32_t renderMode)
+{
+    switch (renderMode)
+    {
+    case kLightRenderImportant:
+        return 1000.0f;
+    case kLightRenderNotImportant:
+        return -1000.0f;
+    default:
+        return 0.0f;
+    }
+}

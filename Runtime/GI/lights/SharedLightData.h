@@ -1,0 +1,152 @@
+#pragma once
+// The settings of one light, kept apart from the component so that culling
+// and render jobs can hold them by reference while the main thread goes on:
+// the light edits a record only while it is the record's sole holder and
+// copies it first otherwise. Besides the stored settings the record carries
+// the values every edit recomputes (linear colour, spot terms, area reach and
+// the render data the loops and culling read).
+#include <atomic>
+#include <cstdint>
+
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "engine/core/math/Color.h"
+#include "engine/core/math/Matrix4x4.h"
+#include "engine/core/math/Vector2f.h"
+#include "engine/core/math/Vector4f.h"
+#include "engine/core/memory/MemoryLabel.h"
+#include "engine/objects/InstanceIDMap.h"
+
+enum LightType : int32_t
+{
+    kLightSpot = 0,
+    kLightDirectional = 1,
+    kLightPoint = 2,
+    kLightArea = 3,
+};
+
+enum LightRenderMode : int32_t
+{
+    kLightRenderAuto = 0,
+    kLightRenderImportant = 1,
+    kLightRenderNotImportant = 2,
+};
+
+// Authored bake types.
+enum LightmappingType : int32_t
+{
+    kLightmappingMixed = 1,
+    kLightmappingBaked = 2,
+    kLightmappingRealtime = 4,
+};
+
+struct LightShadowSettings
+{
+    int32_t type = 0; // 0 no shadows
+    int32_t resolution = -1;
+    int32_t customResolution = -1;
+    float strength = 1.0f;
+    float bias = 0.05f;
+    float normalBias = 0.4f;
+    float nearPlane = 0.2f;
+};
+
+struct LightBakingOutput
+{
+    int32_t probeOcclusionLightIndex = -1;
+    int32_t occlusionMaskChannel = -1;
+    int32_t lightmappingMask = 0;
+};
+
+// What shaders and culling read of a light.
+struct LightRenderData
+{
+    Vector4f positionOrDirection{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector4f secondVector{0.0f, 0.0f, 1.0f, 1.0f};
+    ColorRGBAf color{0.0f, 0.0f, 0.0f, 1.0f};
+    float range = 0.0f;
+    float attenuation = 0.0f;
+    float spotAngle = 0.0f;
+    int32_t type = kLightDirectional;
+};
+
+// The colour space lights are computed for: 1 linear when the project's
+// colour-space query (the shader sheet's) answers 1, else 0 gamma.
+int32_t GetLightingColorSpace();
+// Whether light intensities multiply linear colours (the graphics settings'
+// flag); off unless registered.
+typedef bool (*LightsUseLinearIntensityQuery)();
+void SetLightsUseLinearIntensityQuery(LightsUseLinearIntensityQuery query);
+
+// A copy of a record starts with its own single holder.
+struct LightRefCount
+{
+    std::atomic<int32_t> value{1};
+    LightRefCount() = default;
+    LightRefCount(const LightRefCount&) {}
+    LightRefCount& operator=(const LightRefCount&) { return *this; }
+};
+
+struct SharedLightData
+{
+    explicit SharedLightData(MemoryLabel label);
+
+    MemoryLabel memLabel;
+    LightRefCount refCount;
+    InstanceID lightInstanceID = 0;
+
+    ColorRGBAf color{1.0f, 1.0f, 1.0f, 1.0f};
+    uint32_t cullingMask = 0xFFFFFFFFu;
+    int32_t type = kLightPoint;
+    float intensity = 1.0f;
+    float range = 10.0f;
+    Vector2f areaSize{1.0f, 1.0f};
+    float spotAngle = 30.0f;
+    float cookieSize = 10.0f;
+    float spotCotangent = 3.7320507f;
+    float spotInvCosine = 1.0352762f;
+    int32_t renderMode = kLightRenderAuto;
+    LightBakingOutput bakingOutput;
+    int32_t lightmapping = kLightmappingRealtime;
+    bool hasCookie = false;
+    bool drawHalo = false;
+    InstanceID cookie = 0;
+    float colorTemperature = 6570.0f;
+    bool useColorTemperature = false;
+    LightShadowSettings shadows;
+    LightRenderData renderData;
+    ColorRGBAf finalColor{1.0f, 1.0f, 1.0f, 1.0f};
+    float areaRange = 7.0533676f;
+    Matrix4x4f localToWorld;
+    Matrix4x4f worldToLocal;
+    float bounceIntensity = 1.0f;
+
+    // Another holder's reference (atomic); Release drops one and frees the
+    // record with the last.
+    void Retain() { refCount.value.fetch_add(1, std::memory_order_relaxed); }
+    int32_t GetRefCount() const { return refCount.value.load(std::memory_order_relaxed); }
+    void Release();
+    // A new record with every field of this one and a count of 1.
+    SharedLightData* Clone() const;
+
+    // The stored settings' defaults (a light made at run time).
+    void Reset();
+    // Clamps the settings into their ranges (the cookie is checked by the light).
+    void Validate();
+    // Recomputes the derived values from the settings and the transform copy.
+    void Precompute();
+    void SyncTransform(const Matrix4x4f& localToWorldNoScale, const Matrix4x4f& worldToLocalNoScale);
+    // 0x20002 for an area light; the stored mask, or 0x10001 when it is 0.
+    int32_t GetLightmappingMask() const;
+};
+
+// 0 realtime, 1 mixed, 2 baked.
+int32_t GetLightBakeMode(const SharedLightData& data);
+inline bool HasBakedContribution(int32_t bakeMode)
+{
+    return bakeMode == 1 || bakeMode == 2;
+}
+void ComputeLightRenderData(const SharedLightData& data, LightRenderData& out);
+// The distance fade of local lights for x = squared distance / squared range.
+float LightAttenuation(float x);
+// Importance bias of the render modes: auto 0, important +1000, not important -1000.
+float GetRenderModeImportanceBias(int32_t renderMode);

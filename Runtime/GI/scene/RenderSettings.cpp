@@ -1,0 +1,328 @@
+#include "Runtime/GI/scene/RenderSettings.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/GI/lights/Light.h"
+#include "Runtime/GI/lights/LightCulling.h"
+#include "engine/objects/ClassIDs.h"
+#include "engine/transfer/AllTransfers.h"
+#include "engine/transfer/ConvertingReadTransfer.h"
+
+ORVEX_DEFINE_OBJECT_CLASS(RenderSettings, "RenderSettings", "", RenderSettings::kClassID, false, true)
+
+namespace
+{
+template <const char* const& TypeName> struct SettingsReference
+{
+    InstanceID* id;
+    static const char* GetTypeString() { return TypeName; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.TransferPPtr(*id); }
+};
+const char* const kMaterialType = "PPtr<Material>";
+const char* const kTexture2DType = "PPtr<Texture2D>";
+const char* const kCubemapType = "PPtr<Cubemap>";
+const char* const kLightType = "PPtr<Light>";
+
+// The harmonics record: 27 floats named "sh[ 0]" to "sh[26]".
+struct StoredHarmonics
+{
+    SphericalHarmonicsL2* sh;
+    static const char* GetTypeString() { return "SphericalHarmonicsL2"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kNames[27] = {"sh[ 0]", "sh[ 1]", "sh[ 2]", "sh[ 3]", "sh[ 4]", "sh[ 5]", "sh[ 6]",
+                                               "sh[ 7]", "sh[ 8]", "sh[ 9]", "sh[10]", "sh[11]", "sh[12]", "sh[13]",
+                                               "sh[14]", "sh[15]", "sh[16]", "sh[17]", "sh[18]", "sh[19]", "sh[20]",
+                                               "sh[21]", "sh[22]", "sh[23]", "sh[24]", "sh[25]", "sh[26]"};
+        for (int i = 0; i < 27; ++i)
+            transfer.Transfer(sh->sh[i], kNames[i]);
+    }
+};
+
+ColorRGBAf LinearRGB(const ColorRGBAf& c)
+{
+    return {GammaToLinearSpace(c.r), GammaToLinearSpace(c.g), GammaToLinearSpace(c.b), c.a};
+}
+ColorRGBAf ToDeviceColor(const ColorRGBAf& c)
+{
+    return GetLightingColorSpace() == 1 ? LinearRGB(c) : c;
+}
+ColorRGBAf Scaled(const ColorRGBAf& c, float s)
+{
+    return {c.r * s, c.g * s, c.b * s, c.a * s};
+}
+} // namespace
+
+RenderSettings::RenderSettings(MemoryLabel label, ObjectCreationMode mode) : LevelGameManager(label, mode)
+{
+    m_AmbientProbe.SetZero();
+    m_RenderingAmbientProbe.SetZero();
+}
+
+template <class TransferFunction> void RenderSettings::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(kTransferVersion);
+    transfer.Transfer(m_Fog, "m_Fog", 0x4000);
+    transfer.Align();
+    transfer.Transfer(m_FogColor, "m_FogColor");
+    transfer.Transfer(m_FogMode, "m_FogMode");
+    transfer.Transfer(m_FogDensity, "m_FogDensity");
+    transfer.Transfer(m_LinearFogStart, "m_LinearFogStart");
+    transfer.Transfer(m_LinearFogEnd, "m_LinearFogEnd");
+    transfer.Transfer(m_AmbientSkyColor, "m_AmbientSkyColor");
+    transfer.Transfer(m_AmbientEquatorColor, "m_AmbientEquatorColor");
+    transfer.Transfer(m_AmbientGroundColor, "m_AmbientGroundColor");
+    transfer.Transfer(m_AmbientIntensity, "m_AmbientIntensity");
+    transfer.Transfer(m_AmbientMode, "m_AmbientMode", 0x4000);
+    transfer.Align();
+    transfer.Transfer(m_SubtractiveShadowColor, "m_SubtractiveShadowColor");
+    SettingsReference<kMaterialType> skybox{&m_SkyboxMaterial};
+    transfer.Transfer(skybox, "m_SkyboxMaterial");
+    transfer.Transfer(m_HaloStrength, "m_HaloStrength");
+    transfer.Transfer(m_FlareStrength, "m_FlareStrength");
+    transfer.Transfer(m_FlareFadeSpeed, "m_FlareFadeSpeed");
+    SettingsReference<kTexture2DType> halo{&m_HaloTexture};
+    transfer.Transfer(halo, "m_HaloTexture");
+    SettingsReference<kTexture2DType> cookie{&m_SpotCookie};
+    transfer.Transfer(cookie, "m_SpotCookie");
+    transfer.Transfer(m_DefaultReflectionMode, "m_DefaultReflectionMode");
+    transfer.Transfer(m_DefaultReflectionResolution, "m_DefaultReflectionResolution");
+    transfer.Transfer(m_ReflectionBounces, "m_ReflectionBounces");
+    transfer.Transfer(m_ReflectionIntensity, "m_ReflectionIntensity");
+    SettingsReference<kCubemapType> custom{&m_CustomReflection};
+    transfer.Transfer(custom, "m_CustomReflection");
+    StoredHarmonics probe{&m_AmbientProbe};
+    transfer.Transfer(probe, "m_AmbientProbe");
+    SettingsReference<kCubemapType> generated{&m_GeneratedSkyboxReflection};
+    transfer.Transfer(generated, "m_GeneratedSkyboxReflection");
+    SettingsReference<kLightType> sun{&m_Sun};
+    transfer.Transfer(sun, "m_Sun");
+    transfer.Transfer(m_IndirectSpecularColor, "m_IndirectSpecularColor");
+
+    if constexpr (TransferFunction::kKindID == kTransferKindConvertingRead)
+    {
+        if (transfer.IsStoredVersionAtMost(1))
+        {
+            ColorRGBAf ambient = m_AmbientSkyColor;
+            transfer.Transfer(ambient, "m_AmbientLight");
+            m_AmbientSkyColor = m_AmbientEquatorColor = m_AmbientGroundColor = ambient;
+            m_AmbientMode = kAmbientFlat;
+        }
+        if (transfer.IsStoredVersionAtMost(4) && m_AmbientMode == kAmbientFlat)
+            m_AmbientSkyColor = m_AmbientEquatorColor;
+        if (transfer.IsStoredVersionAtMost(5))
+        {
+            if (m_AmbientMode != kAmbientTrilight && GetLightingColorSpace() == 1)
+                m_AmbientIntensity = LinearToGammaSpace(m_AmbientIntensity);
+            m_ReflectionIntensity = LinearToGammaSpace(m_ReflectionIntensity);
+        }
+        if (transfer.IsStoredVersionAtMost(6))
+        {
+            m_AmbientSkyColor = Scaled(m_AmbientSkyColor, m_AmbientIntensity);
+            m_AmbientEquatorColor = Scaled(m_AmbientEquatorColor, m_AmbientIntensity);
+            m_AmbientGroundColor = Scaled(m_AmbientGroundColor, m_AmbientIntensity);
+        }
+        if (transfer.IsStoredVersionAtMost(7))
+            transfer.Transfer(m_SubtractiveShadowColor, "m_MixedShadowColor");
+    }
+}
+ORVEX_IMPLEMENT_TRANSFERS(RenderSettings)
+
+void RegisterRenderSettingsFieldRenames()
+{
+    RegisterFieldRename("RenderSettings", "m_Ambient", "m_AmbientLight");
+    RegisterFieldRename("RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity");
+}
+
+void RenderSettings::Reset()
+{
+    Super::Reset();
+    m_Fog = false;
+    m_FogColor = {0.5f, 0.5f, 0.5f, 1.0f};
+    m_FogMode = kFogExponentialSquared;
+    m_FogDensity = 0.01f;
+    m_LinearFogStart = 0.0f;
+    m_LinearFogEnd = 300.0f;
+    m_AmbientSkyColor = {0.212f, 0.227f, 0.259f, 1.0f};
+    m_AmbientEquatorColor = {0.114f, 0.125f, 0.133f, 1.0f};
+    m_AmbientGroundColor = {0.047f, 0.043f, 0.035f, 1.0f};
+    m_AmbientIntensity = 1.0f;
+    m_AmbientMode = kAmbientSkybox;
+    m_SubtractiveShadowColor = {0.42f, 0.478f, 0.627f, 1.0f};
+    m_SkyboxMaterial = 0;
+    m_HaloStrength = 0.5f;
+    m_FlareStrength = 1.0f;
+    m_FlareFadeSpeed = 3.0f;
+    m_HaloTexture = 0;
+    // The builtin soft cookie is not among the engine's resources yet.
+    m_SpotCookie = 0;
+    m_DefaultReflectionMode = 0;
+    m_DefaultReflectionResolution = 128;
+    m_ReflectionBounces = 1;
+    m_ReflectionIntensity = 1.0f;
+    m_CustomReflection = 0;
+    m_AmbientProbe.SetZero();
+    m_GeneratedSkyboxReflection = 0;
+    m_Sun = 0;
+    m_IndirectSpecularColor = {0.0f, 0.0f, 0.0f, 1.0f};
+}
+
+void RenderSettings::CheckConsistency()
+{
+    Super::CheckConsistency();
+    // Values that are not numbers take the defaults before the clamps, which
+    // they would otherwise pass through.
+    auto finite = [](float& v, float fallback)
+    {
+        if (!std::isfinite(v))
+            v = fallback;
+    };
+    finite(m_FogDensity, 0.01f);
+    finite(m_HaloStrength, 0.5f);
+    finite(m_LinearFogStart, 0.0f);
+    finite(m_LinearFogEnd, 300.0f);
+    m_FogDensity = std::clamp(m_FogDensity, 0.0f, 1.0f);
+    m_HaloStrength = std::clamp(m_HaloStrength, 0.0f, 1.0f);
+    m_DefaultReflectionResolution = std::max(m_DefaultReflectionResolution, 2);
+    if (m_LinearFogEnd < m_LinearFogStart)
+        m_LinearFogEnd = m_LinearFogStart + 0.01f;
+    m_ReflectionBounces = std::clamp(m_ReflectionBounces, 1, 5);
+}
+
+void RenderSettings::AwakeAfterLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeAfterLoad(mode);
+    if (int32_t(mode) == 0 && GetGameManagerByIndex(kManagerRenderSettings) == this)
+        Apply();
+}
+
+void RenderSettings::Apply()
+{
+    UpdateAmbientProbe();
+    UpdateFog();
+    UpdateIndirectSpecularColor();
+}
+
+bool RenderSettings::HasSkybox() const
+{
+    return m_SkyboxMaterial != 0 && InstanceIDToObject(m_SkyboxMaterial) != nullptr;
+}
+
+void RenderSettings::UpdateAmbientProbe()
+{
+    SphericalHarmonicsL2& probe = m_RenderingAmbientProbe;
+    if (m_AmbientMode == kAmbientSkybox && HasSkybox())
+    {
+        probe.SetZero();
+        SphericalHarmonicsL2::AddWeighted(probe, m_AmbientProbe, GammaToLinearSpace(m_AmbientIntensity));
+        return;
+    }
+    if (m_AmbientMode == kAmbientCustom)
+    {
+        probe = m_AmbientProbe;
+        return;
+    }
+    const ColorRGBAf sky = LinearRGB(m_AmbientSkyColor);
+    ColorRGBAf equator = LinearRGB(m_AmbientEquatorColor);
+    ColorRGBAf ground = LinearRGB(m_AmbientGroundColor);
+    if (m_AmbientMode == kAmbientFlat || m_AmbientMode == kAmbientSkybox)
+        equator = ground = sky;
+    probe.SetZero();
+    probe.AddAmbient(equator);
+    probe.AddDirectionalLight(Vector3f{0.0f, 1.0f, 0.0f},
+                              ColorRGBAf{sky.r - equator.r, sky.g - equator.g, sky.b - equator.b, 0.0f});
+    probe.AddDirectionalLight(Vector3f{0.0f, -1.0f, 0.0f},
+                              ColorRGBAf{ground.r - equator.r, ground.g - equator.g, ground.b - equator.b, 0.0f});
+}
+
+void RenderSettings::UpdateFog()
+{
+    FogState f;
+    if (m_Fog && m_FogMode != kFogNone)
+    {
+        f.mode = m_FogMode;
+        f.start = m_LinearFogStart;
+        f.end = m_LinearFogEnd;
+        f.density = m_FogDensity;
+    }
+    float inverse = 0.0f;
+    if (f.mode == kFogLinear)
+    {
+        const float range = f.end - f.start;
+        inverse = std::fabs(range) > 0.0001f ? 1.0f / range : 0.0f;
+    }
+    f.params[0] = f.density * 1.2011224f;
+    f.params[1] = f.density * 1.442695f;
+    f.params[2] = f.mode == kFogLinear ? -inverse : 0.0f;
+    f.params[3] = f.mode == kFogLinear ? f.end * inverse : 0.0f;
+    f.color = ToDeviceColor(m_FogColor);
+    switch (f.mode)
+    {
+    case kFogLinear:
+        f.keyword = "FOG_LINEAR";
+        break;
+    case kFogExponential:
+        f.keyword = "FOG_EXP";
+        break;
+    case kFogExponentialSquared:
+        f.keyword = "FOG_EXP2";
+        break;
+    default:
+        f.keyword = nullptr;
+        break;
+    }
+    m_FogState = f;
+}
+
+void RenderSettings::SetUseFog(bool fog)
+{
+    m_Fog = fog;
+    UpdateFog();
+}
+
+void RenderSettings::UpdateIndirectSpecularColor()
+{
+    if (!HasSkybox())
+    {
+        m_IndirectSpecularColor = {0.0f, 0.0f, 0.0f, 1.0f};
+        return;
+    }
+    ColorRGBAf c{m_AmbientProbe.GetCoefficient(0, 0) * m_ReflectionIntensity,
+                 m_AmbientProbe.GetCoefficient(1, 0) * m_ReflectionIntensity,
+                 m_AmbientProbe.GetCoefficient(2, 0) * m_ReflectionIntensity, m_ReflectionIntensity};
+    if (GetLightingColorSpace() == 0)
+    {
+        c.r = LinearToGammaSpace(c.r);
+        c.g = LinearToGammaSpace(c.g);
+        c.b = LinearToGammaSpace(c.b);
+    }
+    m_IndirectSpecularColor = c;
+}
+
+ColorRGBAf RenderSettings::GetLightModelAmbient() const
+{
+    return Scaled(ToDeviceColor(m_AmbientSkyColor), 0.5f);
+}
+
+Light* RenderSettings::GetSun() const
+{
+    if (m_Sun != 0)
+        if (Object* o = InstanceIDToObject(m_Sun))
+            if (o->GetTypeRecord() == &Light::s_TypeRecord)
+                return static_cast<Light*>(o);
+    return FindBrightestDirectionalLight(true);
+}
+
+RenderSettings* GetRenderSettingsPtr()
+{
+    Object* o = GetGameManagerByIndex(kManagerRenderSettings);
+    return o && o->GetTypeRecord() == &RenderSettings::s_TypeRecord ? static_cast<RenderSettings*>(o) : nullptr;
+}
+
+void ComputeExp2FogAmount(float a, float b, float out[2])
+{
+    out[0] = 1.0f - std::exp(-(a * a) * (b * b));
+    out[1] = 1.0f;
+}

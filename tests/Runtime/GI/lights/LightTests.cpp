@@ -1,0 +1,275 @@
+// The light component: copy on write of its shared data, the global light
+// list it joins while enabled, its colour, and its stored form with the
+// upgrades of older versions.
+#include <gtest/gtest.h>
+
+#include "Runtime/GI/lights/Light.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/textures/Cubemap.h"
+#include "engine/textures/Texture2D.h"
+#include "engine/transfer/AllTransfers.h"
+#include "tests/Runtime/GI/GITestSupport.h"
+#include "tests/support/SerializeTestUtil.h"
+#include "zaltro/api.h"
+
+namespace
+{
+// Older stored lights: the version is chosen per test.
+int g_OldVersion = 1;
+
+class OldLight : public Behaviour
+{
+    ORVEX_DECLARE_OBJECT_CLASS(OldLight, Behaviour)
+    ORVEX_DECLARE_TRANSFERS()
+public:
+    OldLight(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.SetVersion(g_OldVersion);
+        transfer.Transfer(type, "m_Type");
+        transfer.Transfer(intensity, "m_Intensity");
+        transfer.Transfer(spotAngle, "m_SpotAngle");
+        if (g_OldVersion > 2)
+            transfer.Transfer(cookieSize, "m_CookieSize");
+        if (writeLightmapped)
+        {
+            transfer.Transfer(lightmapped, "m_ActuallyLightmapped");
+            transfer.Align();
+        }
+        transfer.Transfer(indirect, "m_IndirectIntensity");
+        transfer.Transfer(temperature, "m_ColorTemperature");
+    }
+    int32_t type = kLightSpot;
+    float intensity = 0.8f;
+    float spotAngle = 30.0f;
+    float cookieSize = 4.0f;
+    bool writeLightmapped = false;
+    bool lightmapped = false;
+    float indirect = 0.25f;
+    float temperature = 3000.0f;
+};
+} // namespace
+
+ORVEX_DEFINE_OBJECT_CLASS(OldLight, "Light", "", 909, false, false)
+ORVEX_IMPLEMENT_TRANSFERS(OldLight)
+
+namespace
+{
+using gitest::LightFixture;
+
+ObjectPtr<Light> FreshLight()
+{
+    ObjectPtr<Light> light = MakeObject<Light>();
+    light->Reset();
+    return light;
+}
+
+TEST_F(LightFixture, AnEditWhileAnotherHolderKeepsTheRecordCopiesIt)
+{
+    Light* light = MakeLight(kLightPoint, {0, 0, 0});
+    SharedLightData* held = light->GetSharedDataPtr();
+    held->Retain();
+    light->SetColor({1.0f, 0.0f, 0.0f, 1.0f});
+    // The held record is unchanged; the light has a record of its own.
+    EXPECT_EQ(held->color.r, 1.0f);
+    EXPECT_EQ(held->color.g, 1.0f);
+    EXPECT_NE(light->GetSharedDataPtr(), held);
+    EXPECT_EQ(light->GetSharedDataPtr()->GetRefCount(), 1);
+    EXPECT_EQ(light->GetColor().g, 0.0f);
+    EXPECT_EQ(held->GetRefCount(), 1);
+    held->Release();
+    // Sole holder: edits stay in place.
+    SharedLightData* own = light->GetSharedDataPtr();
+    light->SetIntensity(-2.0f);
+    EXPECT_EQ(light->GetSharedDataPtr(), own);
+    EXPECT_EQ(light->GetIntensity(), 0.0f);
+    light->SetRange(-1.0f);
+    EXPECT_EQ(light->GetRange(), 0.0f);
+}
+
+TEST_F(LightFixture, EnabledLightsAreListedInOrder)
+{
+    const size_t before = GetLightManager().size();
+    Light* a = MakeLight(kLightPoint, {0, 0, 0});
+    Light* b = MakeLight(kLightSpot, {1, 0, 0});
+    ASSERT_EQ(GetLightManager().size(), before + 2);
+    EXPECT_EQ(GetLightManager()[before], a);
+    EXPECT_EQ(GetLightManager()[before + 1], b);
+    a->SetEnabled(false);
+    ASSERT_EQ(GetLightManager().size(), before + 1);
+    EXPECT_EQ(GetLightManager()[before], b);
+    a->SetEnabled(true);
+    EXPECT_EQ(GetLightManager()[before + 1], a);
+    // A listed light carries its transform: position (2, 3, 4) after a move.
+    b->GetGameObjectPtr()->GetTransformPtr()->SetPosition({2, 3, 4});
+    b->FlushTransformChanges();
+    EXPECT_EQ(b->GetSharedData().renderData.positionOrDirection.y, 3.0f);
+}
+
+TEST(LightStoredForm, RoundTripInStoredOrder)
+{
+    ObjectPtr<Light> stored = FreshLight();
+    SharedLightData& d = *stored->GetSharedDataPtr();
+    d.type = kLightSpot;
+    d.color = {0.25f, 0.5f, 0.75f, 1.0f};
+    d.intensity = 1.5f;
+    d.range = 7.0f;
+    d.spotAngle = 45.0f;
+    d.cookieSize = 3.0f;
+    d.shadows.type = 2;
+    d.shadows.strength = 0.5f;
+    d.drawHalo = true;
+    d.bakingOutput.lightmappingMask = 0x20002;
+    d.renderMode = kLightRenderImportant;
+    d.cullingMask = 0x00FF00FFu;
+    d.lightmapping = kLightmappingMixed;
+    d.areaSize = {2.0f, 3.0f};
+    d.bounceIntensity = 0.5f;
+    d.colorTemperature = 4000.0f;
+    d.useColorTemperature = true;
+    const std::vector<uint8_t> bytes = WriteObject(*stored);
+    // Behaviour 16; 4 + 16 + 4 x 4; shadows 28; cookie 12; halo 1 + 3;
+    // baking 12; flare 12; 4 + 4 + 4; 8; 4 + 4; 1 + 3.
+    EXPECT_EQ(bytes.size(), 16u + 36u + 28u + 12u + 4u + 12u + 12u + 12u + 8u + 8u + 4u);
+    ObjectPtr<Light> loaded = FreshLight();
+    SharedLightData* before = loaded->GetSharedDataPtr();
+    before->Retain();
+    EXPECT_EQ(ReadObject(*loaded, bytes), bytes.size());
+    // The read made the light's record its own first.
+    EXPECT_EQ(before->type, kLightPoint);
+    before->Release();
+    const SharedLightData& l = loaded->GetSharedData();
+    EXPECT_EQ(l.type, kLightSpot);
+    EXPECT_EQ(l.color.b, 0.75f);
+    EXPECT_EQ(l.intensity, 1.5f);
+    EXPECT_EQ(l.range, 7.0f);
+    EXPECT_EQ(l.spotAngle, 45.0f);
+    EXPECT_EQ(l.cookieSize, 3.0f);
+    EXPECT_EQ(l.shadows.type, 2);
+    EXPECT_EQ(l.shadows.strength, 0.5f);
+    EXPECT_TRUE(l.drawHalo);
+    EXPECT_EQ(l.bakingOutput.lightmappingMask, 0x20002);
+    EXPECT_EQ(l.renderMode, kLightRenderImportant);
+    EXPECT_EQ(l.cullingMask, 0x00FF00FFu);
+    EXPECT_EQ(l.lightmapping, kLightmappingMixed);
+    EXPECT_EQ(l.areaSize.y, 3.0f);
+    EXPECT_EQ(l.bounceIntensity, 0.5f);
+    EXPECT_EQ(l.colorTemperature, 4000.0f);
+    EXPECT_TRUE(l.useColorTemperature);
+}
+
+struct UpgradeCase
+{
+    int version;
+    bool writeLightmapped, lightmapped;
+    int32_t colorSpace;
+    float wantIntensity, wantCookieSize;
+    int32_t wantMask;
+    float wantTemperature;
+};
+
+int32_t g_ColorSpace = 0;
+int TestColorSpace()
+{
+    return g_ColorSpace;
+}
+
+TEST(LightStoredForm, OlderVersionsAreUpgraded)
+{
+    const UpgradeCase cases[] = {
+        // Version 1: cookie size twice the spot angle, intensity doubled, no
+        // temperature; without the lightmapped flag the light's non-zero mask
+        // counts as lightmapped.
+        {1, false, false, 0, 1.6f, 60.0f, 0x20002, 6570.0f},
+        // Version 5 in a linear project: the doubled 1.6 goes to gamma.
+        {5, false, false, 1, 1.2381744f, 4.0f, 0x20002, 6570.0f},
+        // Version 6: intensity kept; the old lightmapped flag gives the baked mask.
+        {6, true, true, 1, 0.8f, 4.0f, 0x20002, 6570.0f},
+        {6, true, false, 0, 0.8f, 4.0f, 0, 6570.0f},
+        // Version 7 drops the stored temperature; version 8 keeps it.
+        {7, false, false, 0, 0.8f, 4.0f, 0x20002, 6570.0f},
+        {8, false, false, 0, 0.8f, 4.0f, 0x20002, 3000.0f},
+    };
+    SetShaderColorSpaceQuery(&TestColorSpace);
+    for (const UpgradeCase& c : cases)
+    {
+        g_OldVersion = c.version;
+        g_ColorSpace = c.colorSpace;
+        ObjectPtr<OldLight> old = MakeObject<OldLight>();
+        old->writeLightmapped = c.writeLightmapped;
+        old->lightmapped = c.lightmapped;
+        const std::vector<uint8_t> bytes = WriteObject(*old);
+        ObjectPtr<Light> light = FreshLight();
+        light->GetSharedDataPtr()->bakingOutput.lightmappingMask = 0x20002;
+        light->GetSharedDataPtr()->bakingOutput.occlusionMaskChannel = 2;
+        ConvertRead(*light, BuildTree(*old), bytes);
+        const SharedLightData& d = light->GetSharedData();
+        EXPECT_NEAR(d.intensity, c.wantIntensity, 1e-5f) << c.version;
+        EXPECT_EQ(d.cookieSize, c.wantCookieSize) << c.version;
+        EXPECT_EQ(d.bakingOutput.lightmappingMask, c.wantMask) << c.version;
+        EXPECT_EQ(d.bakingOutput.occlusionMaskChannel, c.version <= 6 ? -1 : 2) << c.version;
+        EXPECT_EQ(d.colorTemperature, c.wantTemperature) << c.version;
+        EXPECT_FALSE(d.useColorTemperature);
+        // The former name of the bounce intensity reads into it.
+        EXPECT_EQ(d.bounceIntensity, 0.25f) << c.version;
+    }
+    SetShaderColorSpaceQuery(nullptr);
+}
+
+} // namespace
+
+namespace
+{
+// The scripts reach the colour through the two registered calls.
+TEST_F(LightFixture, ScriptColourCallsAreRegisteredAndSetThroughTheLight)
+{
+    const void* get = ZaltroResolveInternalCall("OrvexEngine.Light::INTERNAL_get_color(OrvexEngine.Color&)");
+    const void* set = ZaltroResolveInternalCall("OrvexEngine.Light::INTERNAL_set_color(OrvexEngine.Color&)");
+    ASSERT_NE(get, nullptr);
+    ASSERT_NE(set, nullptr);
+    // What the setter does: the colour is stored and the derived colour follows
+    // (linear 0.2140411 for 0.5, back to 0.5 for a gamma project's shaders).
+    Light* light = MakeLight(kLightDirectional, {0, 0, 0});
+    light->SetColor({0.5f, 0.25f, 1.0f, 1.0f});
+    EXPECT_EQ(light->GetColor().g, 0.25f);
+    EXPECT_NEAR(light->GetSharedData().finalColor.r, 0.2140411f, 1e-6f);
+    EXPECT_NEAR(light->GetSharedData().renderData.color.r, 0.5f, 1e-5f);
+}
+} // namespace
+
+namespace
+{
+// The consistency check drops cookies that do not suit the light.
+TEST_F(LightFixture, CookiesThatDoNotSuitTheLightAreDropped)
+{
+    ObjectPtr<Texture2D> square(CreateObjectFromCode<Texture2D>());
+    ASSERT_TRUE(square->InitTexture(64, 64, kTexFormatRGBA32, 0, 1, 1));
+    ObjectPtr<Texture2D> wide(CreateObjectFromCode<Texture2D>());
+    ASSERT_TRUE(wide->InitTexture(128, 64, kTexFormatRGBA32, 0, 1, 1));
+    ObjectPtr<Cubemap> cube(CreateObjectFromCode<Cubemap>());
+    ASSERT_TRUE(cube->InitTexture(16, 16, kTexFormatRGBA32, 0, 6, 1));
+    struct Case
+    {
+        int32_t type;
+        InstanceID cookie;
+        bool kept;
+    };
+    const Case cases[] = {
+        {kLightSpot, square->GetInstanceID(), true},      {kLightSpot, wide->GetInstanceID(), false},
+        {kLightSpot, cube->GetInstanceID(), false},       {kLightPoint, square->GetInstanceID(), false},
+        {kLightPoint, cube->GetInstanceID(), true},       {kLightDirectional, cube->GetInstanceID(), false},
+        {kLightDirectional, wide->GetInstanceID(), true},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_NE(c.cookie, 0);
+        Light* light = MakeLight(c.type, {0, 0, 0});
+        light->GetSharedDataPtr()->cookie = c.cookie;
+        light->CheckConsistency();
+        light->UpdateDerivedData();
+        EXPECT_EQ(light->GetSharedData().cookie, c.kept ? c.cookie : 0) << c.type;
+        EXPECT_EQ(light->GetSharedData().hasCookie, c.kept) << c.type;
+    }
+}
+} // namespace

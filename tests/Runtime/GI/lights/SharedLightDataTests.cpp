@@ -1,0 +1,194 @@
+// The shared light record: reset values, the consistency clamps, the derived
+// values, the bake-mode reading of the lightmapping mask and the distance fade.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Runtime/GI/lights/SharedLightData.h"
+
+namespace
+{
+TEST(SharedLightData, ResetGivesThePointLightDefaults)
+{
+    SharedLightData d(kMemDefault);
+    d.type = kLightSpot;
+    d.range = 3.0f;
+    d.Reset();
+    EXPECT_EQ(d.type, kLightPoint);
+    EXPECT_EQ(d.range, 10.0f);
+    EXPECT_EQ(d.spotAngle, 30.0f);
+    EXPECT_FLOAT_EQ(d.spotCotangent, 3.7320507f);
+    EXPECT_FLOAT_EQ(d.spotInvCosine, 1.0352762f);
+    EXPECT_FLOAT_EQ(d.areaRange, 7.0533676f);
+    EXPECT_EQ(d.cullingMask, 0xFFFFFFFFu);
+    EXPECT_EQ(d.lightmapping, kLightmappingRealtime);
+    EXPECT_EQ(d.shadows.nearPlane, 0.2f);
+    EXPECT_EQ(d.GetRefCount(), 1);
+}
+
+struct ValidateCase
+{
+    int32_t type;
+    float range, spotAngle, nearPlane;
+    int32_t lightmapping;
+    int32_t wantType;
+    float wantSpotAngle, wantNearPlane;
+    int32_t wantLightmapping;
+};
+
+TEST(SharedLightData, ValidateClampsTheSettings)
+{
+    const ValidateCase cases[] = {
+        // Type 7 becomes an area light, which is always baked.
+        {7, 10.0f, 30.0f, 0.2f, 4, kLightArea, 30.0f, 0.2f, kLightmappingBaked},
+        {-2, 10.0f, 200.0f, 0.2f, 3, kLightSpot, 179.0f, 0.2f, kLightmappingRealtime},
+        {kLightSpot, 10.0f, 0.5f, 0.2f, 1, kLightSpot, 1.0f, 0.2f, kLightmappingMixed},
+        // Near plane raised to min(0.01 x range, 0.1), or capped at 10.
+        {kLightPoint, 5.0f, 30.0f, 0.01f, 2, kLightPoint, 30.0f, 0.05f, kLightmappingBaked},
+        {kLightPoint, 50.0f, 30.0f, 0.01f, 4, kLightPoint, 30.0f, 0.1f, kLightmappingRealtime},
+        {kLightPoint, 50.0f, 30.0f, 12.0f, 4, kLightPoint, 30.0f, 10.0f, kLightmappingRealtime},
+    };
+    for (const ValidateCase& c : cases)
+    {
+        SharedLightData d(kMemDefault);
+        d.Reset();
+        d.type = c.type;
+        d.range = c.range;
+        d.spotAngle = c.spotAngle;
+        d.shadows.nearPlane = c.nearPlane;
+        d.lightmapping = c.lightmapping;
+        d.Validate();
+        EXPECT_EQ(d.type, c.wantType);
+        EXPECT_FLOAT_EQ(d.spotAngle, c.wantSpotAngle);
+        EXPECT_FLOAT_EQ(d.shadows.nearPlane, c.wantNearPlane);
+        EXPECT_EQ(d.lightmapping, c.wantLightmapping);
+    }
+}
+
+TEST(SharedLightData, ValidateTurnsNegativesAndNonNumbersIntoUsableValues)
+{
+    SharedLightData d(kMemDefault);
+    d.Reset();
+    d.intensity = -1.0f;
+    d.range = NAN;
+    d.shadows.strength = 3.0f;
+    d.shadows.bias = -1.0f;
+    d.shadows.normalBias = 5.0f;
+    d.bounceIntensity = -2.0f;
+    d.Validate();
+    EXPECT_EQ(d.intensity, 0.0f);
+    EXPECT_EQ(d.range, 10.0f);
+    EXPECT_EQ(d.shadows.strength, 1.0f);
+    EXPECT_EQ(d.shadows.bias, 0.0f);
+    EXPECT_EQ(d.shadows.normalBias, 3.0f);
+    EXPECT_EQ(d.bounceIntensity, 0.0f);
+}
+
+TEST(SharedLightData, PrecomputeDerivesColourSpotTermsAndAreaReach)
+{
+    SharedLightData d(kMemDefault);
+    d.Reset();
+    // toLinear(0.5 x 2) = 1 for r, g, b; alpha 1 x 2.
+    d.color = ColorRGBAf{0.5f, 0.5f, 0.5f, 1.0f};
+    d.intensity = 2.0f;
+    d.areaSize = Vector2f{2.0f, 4.0f};
+    d.spotAngle = 90.0f;
+    d.Precompute();
+    EXPECT_FLOAT_EQ(d.finalColor.r, 1.0f);
+    EXPECT_FLOAT_EQ(d.finalColor.a, 2.0f);
+    // cot(45) = 1, 1 / cos(45) = sqrt 2.
+    EXPECT_NEAR(d.spotCotangent, 1.0f, 1e-6f);
+    EXPECT_NEAR(d.spotInvCosine, 1.4142135f, 1e-6f);
+    // sqrt(2 / 0.005 - 1) x 0.5 x 4 = sqrt(399) x 2.
+    EXPECT_NEAR(d.areaRange, 39.949969f, 1e-4f);
+    d.intensity = 1.0f;
+    d.Precompute();
+    // sqrt(199) x 2.
+    EXPECT_NEAR(d.areaRange, 28.213471f, 1e-4f);
+}
+
+TEST(SharedLightData, RenderDataOfEachType)
+{
+    SharedLightData d(kMemDefault);
+    d.Reset();
+    d.localToWorld[12] = 1.0f;
+    d.localToWorld[13] = 2.0f;
+    d.localToWorld[14] = 3.0f;
+    d.range = 5.0f;
+    d.type = kLightPoint;
+    d.Precompute();
+    EXPECT_EQ(d.renderData.positionOrDirection.x, 1.0f);
+    EXPECT_EQ(d.renderData.positionOrDirection.w, 1.0f);
+    EXPECT_FLOAT_EQ(d.renderData.attenuation, 1.0f); // 25 / 25
+    EXPECT_EQ(d.renderData.spotAngle, -1.0f);
+    EXPECT_EQ(d.renderData.range, 5.0f);
+    d.type = kLightDirectional;
+    d.Precompute();
+    // The forward axis with w 0.
+    EXPECT_EQ(d.renderData.positionOrDirection.z, 1.0f);
+    EXPECT_EQ(d.renderData.positionOrDirection.w, 0.0f);
+    EXPECT_EQ(d.renderData.attenuation, 0.0f);
+    d.type = kLightSpot;
+    d.Precompute();
+    EXPECT_EQ(d.renderData.spotAngle, 30.0f);
+    EXPECT_EQ(d.renderData.secondVector.z, 1.0f);
+    EXPECT_EQ(d.renderData.secondVector.w, 0.0f);
+    // An unknown type leaves the vectors as they were.
+    d.type = 5;
+    d.Precompute();
+    EXPECT_EQ(d.renderData.spotAngle, 30.0f);
+    EXPECT_EQ(d.renderData.type, 5);
+}
+
+TEST(SharedLightData, BakeModeFromTheLightmappingMask)
+{
+    struct Case
+    {
+        int32_t type, mask, want;
+    };
+    const Case cases[] = {
+        {kLightPoint, 0, 0}, {kLightPoint, 0x10001, 0}, {kLightPoint, 0x20002, 2}, {kLightPoint, 4, 1},
+        {kLightPoint, 8, 0}, {kLightPoint, 3, 0},       {kLightArea, 0x10001, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SharedLightData d(kMemDefault);
+        d.type = c.type;
+        d.bakingOutput.lightmappingMask = c.mask;
+        EXPECT_EQ(GetLightBakeMode(d), c.want) << c.mask;
+    }
+}
+
+TEST(SharedLightData, AttenuationCurveAndItsFade)
+{
+    struct Case
+    {
+        float x, want;
+    };
+    const Case cases[] = {
+        {0.0f, 1.0f},
+        {0.5f, 1.0f / 13.5f},
+        // Start of the fade: 1 / 17.
+        {0.64000005f, 0.0588235f},
+        // Half-way: 1 / (25 x 0.82 + 1) x 0.5.
+        {0.82f, 0.5f / 21.5f},
+        {1.0f, 0.0f},
+        {1.5f, 0.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(LightAttenuation(c.x), c.want, 1e-6f) << c.x;
+    EXPECT_EQ(GetRenderModeImportanceBias(kLightRenderImportant), 1000.0f);
+    EXPECT_EQ(GetRenderModeImportanceBias(kLightRenderNotImportant), -1000.0f);
+    EXPECT_EQ(GetRenderModeImportanceBias(kLightRenderAuto), 0.0f);
+}
+
+TEST(SharedLightData, ColourConversions)
+{
+    EXPECT_EQ(GammaToLinearSpace(1.0f), 1.0f);
+    EXPECT_NEAR(GammaToLinearSpace(0.04045f), 0.04045f / 12.92f, 1e-7f);
+    EXPECT_NEAR(GammaToLinearSpace(0.5f), 0.2140411f, 1e-6f);
+    EXPECT_NEAR(LinearToGammaSpace(0.2140411f), 0.5f, 1e-5f);
+    EXPECT_EQ(LinearToGammaSpace(-1.0f), 0.0f);
+    EXPECT_NEAR(LinearToGammaSpace(2.0f), std::pow(2.0f, 0.45454547f), 1e-6f);
+}
+} // namespace
