@@ -6,6 +6,7 @@
 #include "engine/particles/modules/InitialModule.h"
 #include "engine/particles/modules/ParticleSystemModule.h"
 #include "engine/particles/modules/ShapeModule.h"
+#include "engine/particles/modules/VelocityModule.h"
 
 struct ParticleSystemSettings;
 

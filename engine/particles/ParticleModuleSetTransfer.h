@@ -7,6 +7,7 @@
 #include "engine/particles/modules/EmissionModuleTransfer.h"
 #include "engine/particles/modules/InitialModuleTransfer.h"
 #include "engine/particles/modules/ShapeModuleTransfer.h"
+#include "engine/particles/modules/VelocityModuleTransfer.h"
 
 #define ORVEX_PARTICLE_MODULE_TRAITS(Name)                                                                             \
     template <> struct SerializeTraits<Name>                                                                           \

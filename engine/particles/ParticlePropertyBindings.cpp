@@ -377,6 +377,9 @@ ParticleSystemPropertyBinding::ParticleSystemPropertyBinding()
     m_Emission.RegisterProperties(m_Table);
     m_Initial.RegisterProperties(m_Table);
     m_Shape.RegisterProperties(m_Table);
+    // The per-particle modules' bindings hold no state: one object each serves every system.
+    static VelocityModulePropertyBindings velocity;
+    velocity.RegisterProperties(m_Table);
     m_Table.Sort();
 }
 

@@ -42,7 +42,10 @@ void ParticleSystem::SelectStreams()
 
 void ParticleSystem::RunModuleChain(size_t first, size_t end, const float dt[4])
 {
-    m_Modules->initial.Update(*m_Settings, *m_State, *m_Storage, first, end, dt, false);
+    ParticleModuleSet& m = *m_Modules;
+    m.initial.Update(*m_Settings, *m_State, *m_Storage, first, end, dt, false);
+    if (m.velocity.enabled)
+        m.velocity.Update(*m_Settings, *m_State, *m_Storage, first, end);
 }
 
 void ParticleSystem::Update(uint32_t flags, int32_t raycastBudget, float deltaTime)
@@ -366,6 +369,8 @@ void ParticleSystem::AnalyticSpawn()
         p.Get(kParticleVelocityY)[i] = w.y + g.y * age;
         p.Get(kParticleVelocityZ)[i] = w.z + g.z * age;
     }
+    if (m_Modules->velocity.enabled)
+        m_Modules->velocity.CatchUpEmitted(s, st, p, oldCount, count);
     for (size_t i = oldCount; i < p.Count();)
     {
         if (p.Get(kParticleAgePercent)[i] > 100.0f)

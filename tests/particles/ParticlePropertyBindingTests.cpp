@@ -7,6 +7,9 @@
 
 using namespace particle_test;
 
+// Velocity 7.
+constexpr size_t kPerParticleModuleProperties = 7;
+
 namespace
 {
 // CRC-32 (reflected 0xEDB88320) worked out bit by bit here.
@@ -44,8 +47,8 @@ TEST(ParticlePropertyBinding, NamesBindToTheirModulesFields)
     SystemHolder h;
     ParticleSystem& ps = h.ps();
     const ParticleSystemPropertyBinding binding;
-    // 30 + 46 + 32 properties.
-    EXPECT_EQ(binding.Table().Size(), 108u);
+    // 30 + 46 + 32 properties, and the per-particle modules' tables.
+    EXPECT_EQ(binding.Table().Size(), 108u + kPerParticleModuleProperties);
     int32_t key = 0;
     ASSERT_TRUE(binding.Bind("InitialModule.startLifetime.scalar", key));
     binding.Set(ps, key, 2.5f);
