@@ -2,6 +2,7 @@
 // The fixed set of the 22 particle modules one system owns, in memory and
 // construction order. The stored record keeps another order (see
 // TransferModules); the set lives exactly as long as its storage.
+#include "engine/particles/modules/ClampVelocityModule.h"
 #include "engine/particles/modules/EmissionModule.h"
 #include "engine/particles/modules/InitialModule.h"
 #include "engine/particles/modules/ParticleSystemModule.h"

@@ -4,6 +4,7 @@
 // followed by its check.
 #include "engine/particles/ParticleModuleSet.h"
 #include "engine/particles/ParticleSystemTypes.h"
+#include "engine/particles/modules/ClampVelocityModuleTransfer.h"
 #include "engine/particles/modules/EmissionModuleTransfer.h"
 #include "engine/particles/modules/InitialModuleTransfer.h"
 #include "engine/particles/modules/ShapeModuleTransfer.h"
@@ -58,6 +59,7 @@ void TransferModules(ParticleModuleSet& m, const ParticleSystemSettings& setting
     transfer.Transfer(m.force, "ForceModule");
     transfer.Transfer(m.externalForces, "ExternalForcesModule");
     transfer.Transfer(m.clampVelocity, "ClampVelocityModule");
+    m.clampVelocity.CheckConsistency();
     transfer.Transfer(m.noise, "NoiseModule");
     transfer.Transfer(m.sizeBySpeed, "SizeBySpeedModule");
     transfer.Transfer(m.rotationBySpeed, "RotationBySpeedModule");

@@ -46,6 +46,8 @@ void ParticleSystem::RunModuleChain(size_t first, size_t end, const float dt[4])
     m.initial.Update(*m_Settings, *m_State, *m_Storage, first, end, dt, false);
     if (m.velocity.enabled)
         m.velocity.Update(*m_Settings, *m_State, *m_Storage, first, end);
+    if (m.clampVelocity.enabled)
+        m.clampVelocity.Update(*m_Settings, *m_State, *m_Storage, first, end, dt);
 }
 
 void ParticleSystem::Update(uint32_t flags, int32_t raycastBudget, float deltaTime)

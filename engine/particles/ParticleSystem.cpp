@@ -274,6 +274,7 @@ void ParticleModuleSet::CheckConsistency(const ParticleSystemSettings& settings)
     initial.CheckConsistency();
     shape.CheckConsistency();
     emission.CheckConsistency(settings.lengthInSec);
+    clampVelocity.CheckConsistency();
 }
 
 void ParticleModuleSet::ResetRandom(uint32_t seed)

@@ -21,6 +21,10 @@ struct ModuleTable
 
 const ModuleTable kTables[] = {
     {"VelocityModule", {"x.scalar", "x.minScalar", "y.scalar", "y.minScalar", "z.scalar", "z.minScalar"}, {}},
+    {"ClampVelocityModule",
+     {"x.scalar", "x.minScalar", "y.scalar", "y.minScalar", "z.scalar", "z.minScalar", "magnitude.scalar",
+      "magnitude.minScalar", "dampen", "drag.scalar", "drag.minScalar"},
+     {}},
 };
 
 bool IsBool(const ModuleTable& t, const char* name)
