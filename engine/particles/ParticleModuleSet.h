@@ -4,6 +4,7 @@
 // TransferModules); the set lives exactly as long as its storage.
 #include "engine/particles/modules/ClampVelocityModule.h"
 #include "engine/particles/modules/EmissionModule.h"
+#include "engine/particles/modules/ForceModule.h"
 #include "engine/particles/modules/InitialModule.h"
 #include "engine/particles/modules/ParticleSystemModule.h"
 #include "engine/particles/modules/ShapeModule.h"

@@ -6,6 +6,7 @@
 #include "engine/particles/ParticleSystemTypes.h"
 #include "engine/particles/modules/ClampVelocityModuleTransfer.h"
 #include "engine/particles/modules/EmissionModuleTransfer.h"
+#include "engine/particles/modules/ForceModuleTransfer.h"
 #include "engine/particles/modules/InitialModuleTransfer.h"
 #include "engine/particles/modules/ShapeModuleTransfer.h"
 #include "engine/particles/modules/VelocityModuleTransfer.h"

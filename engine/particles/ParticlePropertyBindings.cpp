@@ -380,6 +380,8 @@ ParticleSystemPropertyBinding::ParticleSystemPropertyBinding()
     // The per-particle modules' bindings hold no state: one object each serves every system.
     static VelocityModulePropertyBindings velocity;
     velocity.RegisterProperties(m_Table);
+    static ForceModulePropertyBindings force;
+    force.RegisterProperties(m_Table);
     static ClampVelocityModulePropertyBindings clampVelocity;
     clampVelocity.RegisterProperties(m_Table);
     m_Table.Sort();

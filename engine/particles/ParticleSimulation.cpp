@@ -46,6 +46,8 @@ void ParticleSystem::RunModuleChain(size_t first, size_t end, const float dt[4])
     m.initial.Update(*m_Settings, *m_State, *m_Storage, first, end, dt, false);
     if (m.velocity.enabled)
         m.velocity.Update(*m_Settings, *m_State, *m_Storage, first, end);
+    if (m.force.enabled)
+        m.force.Update(*m_Settings, *m_State, *m_Storage, first, end, dt);
     if (m.clampVelocity.enabled)
         m.clampVelocity.Update(*m_Settings, *m_State, *m_Storage, first, end, dt);
 }
@@ -373,6 +375,8 @@ void ParticleSystem::AnalyticSpawn()
     }
     if (m_Modules->velocity.enabled)
         m_Modules->velocity.CatchUpEmitted(s, st, p, oldCount, count);
+    if (m_Modules->force.enabled)
+        m_Modules->force.UpdateCatchUp(s, st, p, oldCount, count);
     for (size_t i = oldCount; i < p.Count();)
     {
         if (p.Get(kParticleAgePercent)[i] > 100.0f)

@@ -25,6 +25,9 @@ const ModuleTable kTables[] = {
      {"x.scalar", "x.minScalar", "y.scalar", "y.minScalar", "z.scalar", "z.minScalar", "magnitude.scalar",
       "magnitude.minScalar", "dampen", "drag.scalar", "drag.minScalar"},
      {}},
+    {"ForceModule",
+     {"x.scalar", "x.minScalar", "y.scalar", "y.minScalar", "z.scalar", "z.minScalar", "randomizePerFrame"},
+     {"randomizePerFrame"}},
 };
 
 bool IsBool(const ModuleTable& t, const char* name)

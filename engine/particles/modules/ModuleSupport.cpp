@@ -55,32 +55,47 @@ void ModuleSpaceMatrices(const ParticleSystemSettings& settings, const ParticleS
 
 namespace
 {
-// Between keys an animation curve is one cubic, for which Simpson's rule is
-// exact; before the first key and after the last it holds its end values.
-float IntegrateAnimationCurve(const AnimationCurve* curve, float t)
+// Between its breaks (keys, polynomial splits) a curve setting is one cubic:
+// three-point Gauss-Legendre per piece is exact for it and for it times the
+// linear weight of the second integral.
+float IntegratePieces(const MinMaxCurve& c, float t, float random, bool twice)
 {
-    if (!curve || !(t > 0.0f))
+    if (!(t > 0.0f))
         return 0.0f;
-    float from = 0.0f;
-    float total = 0.0f;
-    auto piece = [&](float to)
+    float breaks[64];
+    int n = 0;
+    auto addKeys = [&](const AnimationCurve* curve)
     {
-        if (to <= from)
+        if (!curve)
             return;
-        const float mid = 0.5f * (from + to);
-        total += (to - from) / 6.0f *
-                 (curve->Evaluate(from, nullptr) + 4.0f * curve->Evaluate(mid, nullptr) + curve->Evaluate(to, nullptr));
-        from = to;
+        for (int i = 0; i < curve->GetKeyCount() && n < 60; ++i)
+            breaks[n++] = curve->GetKey(i).time;
     };
-    for (int i = 0; i < curve->GetKeyCount(); ++i)
+    addKeys(c.GetMaxCurve());
+    if (c.GetState() == kMinMaxCurveTwoCurves)
+        addKeys(c.GetMinCurve());
+    breaks[n++] = c.GetMaxPolynomial().split;
+    breaks[n++] = c.GetMinPolynomial().split;
+    breaks[n++] = t;
+    std::sort(breaks, breaks + n);
+    static const float kNodes[3] = {-0.774596669241483f, 0.0f, 0.774596669241483f};
+    static const float kWeights[3] = {5.0f / 9.0f, 8.0f / 9.0f, 5.0f / 9.0f};
+    float from = 0.0f;
+    double total = 0.0;
+    for (int i = 0; i < n; ++i)
     {
-        const float k = curve->GetKey(i).time;
-        if (k >= t)
-            break;
-        piece(k);
+        const float to = std::min(breaks[i], t);
+        if (to <= from)
+            continue;
+        const float half = 0.5f * (to - from), mid = 0.5f * (to + from);
+        for (int k = 0; k < 3; ++k)
+        {
+            const float u = mid + half * kNodes[k];
+            total += double(kWeights[k] * half * c.Evaluate(u, random) * (twice ? t - u : 1.0f));
+        }
+        from = to;
     }
-    piece(t);
-    return total;
+    return float(total);
 }
 } // namespace
 
@@ -92,16 +107,20 @@ float IntegrateMinMaxCurve(const MinMaxCurve& c, float t, float random)
         return t * c.GetScalar();
     case kMinMaxCurveTwoConstants:
         return t * (c.GetMinScalar() + random * (c.GetScalar() - c.GetMinScalar()));
-    case kMinMaxCurveCurve:
-        return c.HasFastPath() ? c.GetMaxPolynomial().Integrate(t)
-                               : IntegrateAnimationCurve(c.GetMaxCurve(), t) * c.GetScalar();
     default:
-    {
-        const float hi = c.HasFastPath() ? c.GetMaxPolynomial().Integrate(t)
-                                         : IntegrateAnimationCurve(c.GetMaxCurve(), t) * c.GetScalar();
-        const float lo = c.HasFastPath() ? c.GetMinPolynomial().Integrate(t)
-                                         : IntegrateAnimationCurve(c.GetMinCurve(), t) * c.GetScalar();
-        return lo + random * (hi - lo);
+        return IntegratePieces(c, t, random, false);
     }
+}
+
+float IntegrateMinMaxCurveTwice(const MinMaxCurve& c, float t, float random)
+{
+    switch (c.GetState())
+    {
+    case kMinMaxCurveConstant:
+        return 0.5f * t * t * c.GetScalar();
+    case kMinMaxCurveTwoConstants:
+        return 0.5f * t * t * (c.GetMinScalar() + random * (c.GetScalar() - c.GetMinScalar()));
+    default:
+        return IntegratePieces(c, t, random, true);
     }
 }

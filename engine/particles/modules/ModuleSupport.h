@@ -47,6 +47,8 @@ inline void SpeedRangeToScaleOffset(float a, float b, float& scale, float& offse
 
 // Integral over normalised time 0..t of the setting at the given random.
 float IntegrateMinMaxCurve(const MinMaxCurve& curve, float t, float random);
+// The second integral over normalised time 0..t.
+float IntegrateMinMaxCurveTwice(const MinMaxCurve& curve, float t, float random);
 
 namespace particle_bindings
 {
