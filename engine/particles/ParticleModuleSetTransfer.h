@@ -5,6 +5,8 @@
 #include "engine/particles/ParticleModuleSet.h"
 #include "engine/particles/ParticleSystemTypes.h"
 #include "engine/particles/modules/ClampVelocityModuleTransfer.h"
+#include "engine/particles/modules/ColorBySpeedModuleTransfer.h"
+#include "engine/particles/modules/ColorModuleTransfer.h"
 #include "engine/particles/modules/EmissionModuleTransfer.h"
 #include "engine/particles/modules/ForceModuleTransfer.h"
 #include "engine/particles/modules/InitialModuleTransfer.h"
@@ -65,6 +67,7 @@ void TransferModules(ParticleModuleSet& m, const ParticleSystemSettings& setting
     transfer.Transfer(m.sizeBySpeed, "SizeBySpeedModule");
     transfer.Transfer(m.rotationBySpeed, "RotationBySpeedModule");
     transfer.Transfer(m.colorBySpeed, "ColorBySpeedModule");
+    m.colorBySpeed.CheckConsistency();
     transfer.Transfer(m.collision, "CollisionModule");
     transfer.Transfer(m.trigger, "TriggerModule");
     transfer.Transfer(m.sub, "SubModule");

@@ -275,6 +275,7 @@ void ParticleModuleSet::CheckConsistency(const ParticleSystemSettings& settings)
     initial.CheckConsistency();
     shape.CheckConsistency();
     emission.CheckConsistency(settings.lengthInSec);
+    colorBySpeed.CheckConsistency();
     clampVelocity.CheckConsistency();
 }
 

@@ -28,6 +28,14 @@ const ModuleTable kTables[] = {
     {"ForceModule",
      {"x.scalar", "x.minScalar", "y.scalar", "y.minScalar", "z.scalar", "z.minScalar", "randomizePerFrame"},
      {"randomizePerFrame"}},
+    {"ColorModule",
+     {"gradient.minColor.r", "gradient.minColor.g", "gradient.minColor.b", "gradient.minColor.a", "gradient.maxColor.r",
+      "gradient.maxColor.g", "gradient.maxColor.b", "gradient.maxColor.a"},
+     {}},
+    {"ColorBySpeedModule",
+     {"gradient.minColor.r", "gradient.minColor.g", "gradient.minColor.b", "gradient.minColor.a", "gradient.maxColor.r",
+      "gradient.maxColor.g", "gradient.maxColor.b", "gradient.maxColor.a", "range.x", "range.y"},
+     {}},
 };
 
 bool IsBool(const ModuleTable& t, const char* name)

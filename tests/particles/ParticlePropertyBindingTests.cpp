@@ -7,8 +7,8 @@
 
 using namespace particle_test;
 
-// Velocity 7, limit velocity 12, force 8.
-constexpr size_t kPerParticleModuleProperties = 7 + 12 + 8;
+// Velocity 7, limit velocity 12, force 8, colour 9, colour by speed 11.
+constexpr size_t kPerParticleModuleProperties = 7 + 12 + 8 + 9 + 11;
 
 namespace
 {

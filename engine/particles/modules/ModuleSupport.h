@@ -80,3 +80,15 @@ inline void SetCurve(MinMaxCurve& c, bool minimum, float v)
         c.SetScalar(v);
 }
 } // namespace particle_bindings
+
+// c x g / 255 rounded to nearest, per 8-bit channel, exactly.
+inline uint32_t MultiplyColorBytes(uint32_t c, uint32_t g)
+{
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+    {
+        const uint32_t p = ((c >> shift) & 0xFFu) * ((g >> shift) & 0xFFu) + 128u;
+        out |= (((p + (p >> 8)) >> 8) & 0xFFu) << shift;
+    }
+    return out;
+}
