@@ -9,6 +9,7 @@
 #include "engine/particles/modules/ForceModule.h"
 #include "engine/particles/modules/InitialModule.h"
 #include "engine/particles/modules/ParticleSystemModule.h"
+#include "engine/particles/modules/RotationModule.h"
 #include "engine/particles/modules/ShapeModule.h"
 #include "engine/particles/modules/VelocityModule.h"
 

@@ -10,6 +10,7 @@
 #include "engine/particles/modules/EmissionModuleTransfer.h"
 #include "engine/particles/modules/ForceModuleTransfer.h"
 #include "engine/particles/modules/InitialModuleTransfer.h"
+#include "engine/particles/modules/RotationModuleTransfer.h"
 #include "engine/particles/modules/ShapeModuleTransfer.h"
 #include "engine/particles/modules/VelocityModuleTransfer.h"
 

@@ -380,6 +380,8 @@ ParticleSystemPropertyBinding::ParticleSystemPropertyBinding()
     // The per-particle modules' bindings hold no state: one object each serves every system.
     static VelocityModulePropertyBindings velocity;
     velocity.RegisterProperties(m_Table);
+    static RotationModulePropertyBindings rotation;
+    rotation.RegisterProperties(m_Table);
     static ColorBySpeedModulePropertyBindings colorBySpeed;
     colorBySpeed.RegisterProperties(m_Table);
     static ColorModulePropertyBindings color;

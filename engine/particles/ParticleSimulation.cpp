@@ -29,7 +29,11 @@ void ParticleSystem::SelectStreams()
     ParticleStorage& p = *m_Storage;
     const InitialModule& initial = m_Modules->initial;
     const bool wantSize3D = initial.size3D;
-    const bool wantRotation3D = initial.rotation3D || (m_Modules->shape.enabled && m_Modules->shape.alignToDirection);
+    const bool wantRotation3D = initial.rotation3D || (m_Modules->shape.enabled && m_Modules->shape.alignToDirection) ||
+                                (m_Modules->rotation.enabled && m_Modules->rotation.separateAxes);
+    // The rotation modules add to an angular velocity cleared at every step.
+    if (m_Modules->rotation.enabled || m_Modules->rotationBySpeed.enabled)
+        p.Enable(kParticleGroupAngularVelocity);
     if (wantSize3D)
         p.Enable(kParticleGroupSize3D);
     else if (!m_State->keepSize3D)
@@ -43,7 +47,9 @@ void ParticleSystem::SelectStreams()
 void ParticleSystem::RunModuleChain(size_t first, size_t end, const float dt[4])
 {
     ParticleModuleSet& m = *m_Modules;
-    m.initial.Update(*m_Settings, *m_State, *m_Storage, first, end, dt, false);
+    m.initial.Update(*m_Settings, *m_State, *m_Storage, first, end, dt, true);
+    if (m.rotation.enabled)
+        m.rotation.Update(*m_Storage, m.initial.randomizeRotationDirection, first, end);
     if (m.velocity.enabled)
         m.velocity.Update(*m_Settings, *m_State, *m_Storage, first, end);
     if (m.force.enabled)
@@ -384,5 +390,7 @@ void ParticleSystem::AnalyticSpawn()
         else
             ++i;
     }
+    if (m_Modules->rotation.enabled)
+        m_Modules->rotation.AdvanceStartRotation(p, initial.randomizeRotationDirection, oldCount, p.Count());
     st.emissionBatches.clear();
 }
