@@ -9,8 +9,11 @@
 #include "engine/particles/modules/ForceModule.h"
 #include "engine/particles/modules/InitialModule.h"
 #include "engine/particles/modules/ParticleSystemModule.h"
+#include "engine/particles/modules/RotationBySpeedModule.h"
 #include "engine/particles/modules/RotationModule.h"
 #include "engine/particles/modules/ShapeModule.h"
+#include "engine/particles/modules/SizeBySpeedModule.h"
+#include "engine/particles/modules/SizeModule.h"
 #include "engine/particles/modules/VelocityModule.h"
 
 class ParticleStorage;

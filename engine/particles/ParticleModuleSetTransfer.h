@@ -10,8 +10,11 @@
 #include "engine/particles/modules/EmissionModuleTransfer.h"
 #include "engine/particles/modules/ForceModuleTransfer.h"
 #include "engine/particles/modules/InitialModuleTransfer.h"
+#include "engine/particles/modules/RotationBySpeedModuleTransfer.h"
 #include "engine/particles/modules/RotationModuleTransfer.h"
 #include "engine/particles/modules/ShapeModuleTransfer.h"
+#include "engine/particles/modules/SizeBySpeedModuleTransfer.h"
+#include "engine/particles/modules/SizeModuleTransfer.h"
 #include "engine/particles/modules/VelocityModuleTransfer.h"
 
 #define ORVEX_PARTICLE_MODULE_TRAITS(Name)                                                                             \
@@ -66,7 +69,9 @@ void TransferModules(ParticleModuleSet& m, const ParticleSystemSettings& setting
     m.clampVelocity.CheckConsistency();
     transfer.Transfer(m.noise, "NoiseModule");
     transfer.Transfer(m.sizeBySpeed, "SizeBySpeedModule");
+    m.sizeBySpeed.CheckConsistency();
     transfer.Transfer(m.rotationBySpeed, "RotationBySpeedModule");
+    m.rotationBySpeed.CheckConsistency();
     transfer.Transfer(m.colorBySpeed, "ColorBySpeedModule");
     m.colorBySpeed.CheckConsistency();
     transfer.Transfer(m.collision, "CollisionModule");

@@ -380,6 +380,12 @@ ParticleSystemPropertyBinding::ParticleSystemPropertyBinding()
     // The per-particle modules' bindings hold no state: one object each serves every system.
     static VelocityModulePropertyBindings velocity;
     velocity.RegisterProperties(m_Table);
+    static SizeBySpeedModulePropertyBindings sizeBySpeed;
+    sizeBySpeed.RegisterProperties(m_Table);
+    static SizeModulePropertyBindings size;
+    size.RegisterProperties(m_Table);
+    static RotationBySpeedModulePropertyBindings rotationBySpeed;
+    rotationBySpeed.RegisterProperties(m_Table);
     static RotationModulePropertyBindings rotation;
     rotation.RegisterProperties(m_Table);
     static ColorBySpeedModulePropertyBindings colorBySpeed;

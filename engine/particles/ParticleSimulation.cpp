@@ -30,10 +30,13 @@ void ParticleSystem::SelectStreams()
     const InitialModule& initial = m_Modules->initial;
     const bool wantSize3D = initial.size3D;
     const bool wantRotation3D = initial.rotation3D || (m_Modules->shape.enabled && m_Modules->shape.alignToDirection) ||
-                                (m_Modules->rotation.enabled && m_Modules->rotation.separateAxes);
+                                (m_Modules->rotation.enabled && m_Modules->rotation.separateAxes) ||
+                                (m_Modules->rotationBySpeed.enabled && m_Modules->rotationBySpeed.separateAxes);
     // The rotation modules add to an angular velocity cleared at every step.
     if (m_Modules->rotation.enabled || m_Modules->rotationBySpeed.enabled)
         p.Enable(kParticleGroupAngularVelocity);
+    if (m_Modules->size.enabled || m_Modules->sizeBySpeed.enabled)
+        p.Enable(kParticleGroupCurrentSize);
     if (wantSize3D)
         p.Enable(kParticleGroupSize3D);
     else if (!m_State->keepSize3D)
@@ -56,6 +59,8 @@ void ParticleSystem::RunModuleChain(size_t first, size_t end, const float dt[4])
         m.force.Update(*m_Settings, *m_State, *m_Storage, first, end, dt);
     if (m.clampVelocity.enabled)
         m.clampVelocity.Update(*m_Settings, *m_State, *m_Storage, first, end, dt);
+    if (m.rotationBySpeed.enabled)
+        m.rotationBySpeed.Update(*m_Storage, m.initial.randomizeRotationDirection, first, end);
 }
 
 void ParticleSystem::Update(uint32_t flags, int32_t raycastBudget, float deltaTime)
@@ -94,6 +99,7 @@ void ParticleSystem::Update(uint32_t flags, int32_t raycastBudget, float deltaTi
         if (analytic)
             AnalyticSpawn();
     }
+    RunSizePass();
     UpdateBounds();
 }
 

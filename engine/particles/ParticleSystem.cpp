@@ -275,6 +275,8 @@ void ParticleModuleSet::CheckConsistency(const ParticleSystemSettings& settings)
     initial.CheckConsistency();
     shape.CheckConsistency();
     emission.CheckConsistency(settings.lengthInSec);
+    sizeBySpeed.CheckConsistency();
+    rotationBySpeed.CheckConsistency();
     colorBySpeed.CheckConsistency();
     clampVelocity.CheckConsistency();
 }

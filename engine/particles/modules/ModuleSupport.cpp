@@ -1,6 +1,9 @@
 #include "engine/particles/modules/ModuleSupport.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "engine/particles/ParticleStorage.h"
 
 #include "engine/particles/ParticleSystemTypes.h"
 
@@ -123,4 +126,16 @@ float IntegrateMinMaxCurveTwice(const MinMaxCurve& c, float t, float random)
     default:
         return IntegratePieces(c, t, random, true);
     }
+}
+
+float NormalizedParticleSpeed(const ParticleStorage& p, size_t i, float scale, float offset, float rangeStart)
+{
+    const float vx = p.Get(kParticleVelocityX)[i] + p.Get(kParticleAnimatedVelocityX)[i];
+    const float vy = p.Get(kParticleVelocityY)[i] + p.Get(kParticleAnimatedVelocityY)[i];
+    const float vz = p.Get(kParticleVelocityZ)[i] + p.Get(kParticleAnimatedVelocityZ)[i];
+    const float speed = std::sqrt(vx * vx + vy * vy + vz * vz);
+    const float t = offset + scale * speed;
+    if (std::isnan(t))
+        return speed > rangeStart ? 1.0f : 0.0f;
+    return std::clamp(t, 0.0f, 1.0f);
 }

@@ -3,6 +3,7 @@
 // space and the simulation's, the speed-range map of the by-speed modules, the
 // exact integral of a curve setting over normalised time, and the helpers of
 // their property tables.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -92,3 +93,9 @@ inline uint32_t MultiplyColorBytes(uint32_t c, uint32_t g)
     }
     return out;
 }
+
+class ParticleStorage;
+// A particle's whole speed mapped by (scale, offset) into 0..1. A range of no
+// width (possible through a property write) sends speeds past its start to 1
+// and the rest to 0 instead of NaN.
+float NormalizedParticleSpeed(const ParticleStorage& particles, size_t i, float scale, float offset, float rangeStart);

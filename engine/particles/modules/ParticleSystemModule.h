@@ -37,13 +37,10 @@ public:
         template <class TransferFunction> void Transfer(TransferFunction& transfer) { TransferBase(transfer); }        \
     };
 
-ORVEX_PARTICLE_SWITCH_MODULE(SizeModule)
 ORVEX_PARTICLE_SWITCH_MODULE(UVModule)
 ORVEX_PARTICLE_SWITCH_MODULE(InheritVelocityModule)
 ORVEX_PARTICLE_SWITCH_MODULE(ExternalForcesModule)
 ORVEX_PARTICLE_SWITCH_MODULE(NoiseModule)
-ORVEX_PARTICLE_SWITCH_MODULE(SizeBySpeedModule)
-ORVEX_PARTICLE_SWITCH_MODULE(RotationBySpeedModule)
 ORVEX_PARTICLE_SWITCH_MODULE(CollisionModule)
 ORVEX_PARTICLE_SWITCH_MODULE(TrailModule)
 ORVEX_PARTICLE_SWITCH_MODULE(TriggerModule)
