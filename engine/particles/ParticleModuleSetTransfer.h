@@ -9,6 +9,7 @@
 #include "engine/particles/modules/ColorModuleTransfer.h"
 #include "engine/particles/modules/EmissionModuleTransfer.h"
 #include "engine/particles/modules/ForceModuleTransfer.h"
+#include "engine/particles/modules/InheritVelocityModuleTransfer.h"
 #include "engine/particles/modules/InitialModuleTransfer.h"
 #include "engine/particles/modules/RotationBySpeedModuleTransfer.h"
 #include "engine/particles/modules/RotationModuleTransfer.h"
@@ -63,6 +64,16 @@ void TransferModules(ParticleModuleSet& m, const ParticleSystemSettings& setting
     transfer.Transfer(m.uv, "UVModule");
     transfer.Transfer(m.velocity, "VelocityModule");
     transfer.Transfer(m.inheritVelocity, "InheritVelocityModule");
+    m.inheritVelocity.CheckConsistency();
+    // Old records kept the factor in the main module: a positive one becomes this module.
+    if constexpr (TransferFunction::kKindID == kTransferKindConvertingRead)
+        if (m.initial.legacyInheritVelocity > 0.0f)
+        {
+            m.inheritVelocity.enabled = true;
+            m.inheritVelocity.m_Curve.SetMode(kMinMaxCurveConstant, m.initial.legacyInheritVelocity);
+            m.inheritVelocity.CheckConsistency();
+            m.initial.legacyInheritVelocity = 0.0f;
+        }
     transfer.Transfer(m.force, "ForceModule");
     transfer.Transfer(m.externalForces, "ExternalForcesModule");
     transfer.Transfer(m.clampVelocity, "ClampVelocityModule");

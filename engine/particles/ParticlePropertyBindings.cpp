@@ -380,6 +380,8 @@ ParticleSystemPropertyBinding::ParticleSystemPropertyBinding()
     // The per-particle modules' bindings hold no state: one object each serves every system.
     static VelocityModulePropertyBindings velocity;
     velocity.RegisterProperties(m_Table);
+    static InheritVelocityModulePropertyBindings inheritVelocity;
+    inheritVelocity.RegisterProperties(m_Table);
     static SizeBySpeedModulePropertyBindings sizeBySpeed;
     sizeBySpeed.RegisterProperties(m_Table);
     static SizeModulePropertyBindings size;

@@ -37,6 +37,8 @@ void ParticleSystem::SelectStreams()
         p.Enable(kParticleGroupAngularVelocity);
     if (m_Modules->size.enabled || m_Modules->sizeBySpeed.enabled)
         p.Enable(kParticleGroupCurrentSize);
+    if (m_Modules->inheritVelocity.enabled && m_Modules->inheritVelocity.NeedsBirthVelocity())
+        p.Enable(kParticleGroupInheritedVelocity);
     if (wantSize3D)
         p.Enable(kParticleGroupSize3D);
     else if (!m_State->keepSize3D)
@@ -55,6 +57,8 @@ void ParticleSystem::RunModuleChain(size_t first, size_t end, const float dt[4])
         m.rotation.Update(*m_Storage, m.initial.randomizeRotationDirection, first, end);
     if (m.velocity.enabled)
         m.velocity.Update(*m_Settings, *m_State, *m_Storage, first, end);
+    if (m.inheritVelocity.enabled)
+        m.inheritVelocity.Update(*m_Settings, *m_State, *m_Storage, first, end);
     if (m.force.enabled)
         m.force.Update(*m_Settings, *m_State, *m_Storage, first, end, dt);
     if (m.clampVelocity.enabled)
@@ -285,6 +289,9 @@ void ParticleSystem::SpawnAt(size_t count, size_t spread, float t, float stepDt,
         p.Get(kParticleVelocityY)[i] *= v;
         p.Get(kParticleVelocityZ)[i] *= v;
     }
+    // Only a world-space system leaves its emitter's motion behind for particles to inherit.
+    if (world && m_Modules->inheritVelocity.enabled)
+        m_Modules->inheritVelocity.ApplyAtBirth(p, first, end, st.emitterVelocity, u);
     const float interval = st.emissionState.inverseCount;
     const float offset = st.emissionState.fraction;
     for (size_t g = first; g < end; g += 4)

@@ -275,6 +275,7 @@ void ParticleModuleSet::CheckConsistency(const ParticleSystemSettings& settings)
     initial.CheckConsistency();
     shape.CheckConsistency();
     emission.CheckConsistency(settings.lengthInSec);
+    inheritVelocity.CheckConsistency();
     sizeBySpeed.CheckConsistency();
     rotationBySpeed.CheckConsistency();
     colorBySpeed.CheckConsistency();
