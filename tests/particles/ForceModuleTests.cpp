@@ -152,3 +152,27 @@ TEST(ForceModule, DisplacementBoundsAreTheSecondIntegralRangeTimesTimeSquared)
     EXPECT_FLOAT_EQ(b.m_Min.z, 0.0f);
     EXPECT_FLOAT_EQ(b.m_Max.z, 0.0f);
 }
+
+TEST(ForceModule, AProceduralSystemsBoundsCoverTheVelocityAndForceTravel)
+{
+    SystemHolder h;
+    MakePlain(h.ps());
+    ParticleSystem& ps = h.ps();
+    ParticleModuleSet& m = ps.GetModules();
+    m.initial.startLifetime.SetMode(kMinMaxCurveConstant, 2.0f);
+    m.initial.startSpeed.SetMode(kMinMaxCurveConstant, 0.0f);
+    m.velocity.enabled = true;
+    m.velocity.x.SetMode(kMinMaxCurveConstant, 3.0f);
+    m.force.enabled = true;
+    m.force.y.SetMode(kMinMaxCurveConstant, -1.0f);
+    ps.GetState().isProcedural = 1;
+    ps.GetStorage().Resize(1);
+    ps.UpdateBounds();
+    // Over 2 s: x 0..6 from the velocity, y -1/2 x 2^2 = -2..0 from the force,
+    // each widened by 0.71 of the start size 1.
+    const MinMaxBounds& b = ps.GetState().bounds;
+    EXPECT_NEAR(b.m_Min.x, -0.71f, 1e-5f);
+    EXPECT_NEAR(b.m_Max.x, 6.71f, 1e-4f);
+    EXPECT_NEAR(b.m_Min.y, -2.71f, 1e-4f);
+    EXPECT_NEAR(b.m_Max.y, 0.71f, 1e-5f);
+}
