@@ -140,3 +140,60 @@ TEST(InheritVelocityModule, ReadsClampTheMultiplier)
     EXPECT_EQ(back->GetModules().inheritVelocity.m_Curve.GetMinScalar(), -300000.0f);
     EXPECT_EQ(back->GetModules().inheritVelocity.m_Mode, kInheritVelocityCurrent);
 }
+
+namespace
+{
+// The main module of the first stored version, which kept the inherited share itself.
+struct OldInitialModule
+{
+    bool enabled = true;
+    float inheritVelocity = 0.0f;
+    template <class T> void Transfer(T& t)
+    {
+        t.SetVersion(1);
+        t.Transfer(enabled, "enabled");
+        t.Align();
+        t.Transfer(inheritVelocity, "inheritVelocity");
+    }
+};
+} // namespace
+
+template <> struct SerializeTraits<OldInitialModule>
+{
+    static constexpr SerializeCategory kCategory = SerializeCategory::kStructure;
+    static const char* GetTypeString() { return "InitialModule"; }
+    template <class TransferFunction> static void Transfer(OldInitialModule& data, TransferFunction& t)
+    {
+        data.Transfer(t);
+    }
+};
+
+TEST(InheritVelocityModule, AnOldMainModulesPositiveShareBecomesTheModule)
+{
+    for (float share : {0.75f, -2.0f})
+    {
+        SCOPED_TRACE(share);
+        OldInitialModule old;
+        old.inheritVelocity = share;
+        TypeTree tree(kMemTypeTree);
+        BlockMemoryCacheWriter writer(kMemTempAlloc);
+        {
+            TypeTreeBuildTransfer build(tree, 0);
+            build.BeginTransfer("Base", "ParticleSystem", nullptr, 0);
+            build.Transfer(old, "InitialModule");
+            build.EndTransfer();
+        }
+        {
+            BinaryWriteTransfer write(0);
+            write.GetWriter().InitWrite(writer);
+            write.Transfer(old, "InitialModule");
+            write.GetWriter().CompleteWriting();
+        }
+        auto ps = MakeObject<ParticleSystem>();
+        ConvertRead(*ps, tree, WriterBytes(writer));
+        const InheritVelocityModule& m = ps->GetModules().inheritVelocity;
+        EXPECT_EQ(m.enabled, share > 0.0f);
+        EXPECT_EQ(m.m_Curve.GetState(), kMinMaxCurveConstant);
+        EXPECT_EQ(m.m_Curve.GetScalar(), share > 0.0f ? share : 0.0f);
+    }
+}
