@@ -122,3 +122,25 @@ TEST(ModulePropertyTables, WritesReadBackUnclampedAndScalarsRefreshTheFastPath)
     EXPECT_NEAR(x.Evaluate(0.5f, 0.0f), 2.0f, 1e-5f);
     EXPECT_EQ(x.GetMinScalar(), 9.0f);
 }
+
+TEST(ModulePropertyTables, WritesFinishTheRunningUpdateFirst)
+{
+    const ParticleSystemPropertyBinding binding;
+    for (const ModuleTable& t : kTables)
+    {
+        SCOPED_TRACE(t.module);
+        SystemHolder h;
+        MakePlain(h.ps());
+        TestClock().maximum = 1.0f;
+        TestClock().dt = 0.5f;
+        h.ps().Play();
+        ParticleSystemsBeginUpdate();
+        int32_t key = 0;
+        ASSERT_TRUE(binding.Bind((std::string(t.module) + "." + t.floats[0]).c_str(), key));
+        binding.Set(h.ps(), key, 0.25f);
+        EXPECT_FALSE(h.ps().IsJobScheduled());
+        EXPECT_EQ(h.ps().GetParticleCount(), 5u);
+        ParticleSystemsEndUpdate();
+        TestClock().dt = 0.0f;
+    }
+}
