@@ -61,6 +61,24 @@ void ParticleSystem::UpdateBounds()
             m.shape.CalculateBounds(b, st.shapeScale, lo, hi);
             box = MinMaxBounds(Vector3f(b[0], b[1], b[2]), Vector3f(b[3], b[4], b[5]));
         }
+        // What the velocity and force modules can add to the travel, over the longest life.
+        auto grow = [&box](const MinMaxBounds& by)
+        {
+            box.m_Min = box.m_Min + by.m_Min;
+            box.m_Max = box.m_Max + by.m_Max;
+        };
+        if (m.velocity.enabled)
+        {
+            MinMaxBounds b;
+            m.velocity.AddBounds(b, st.emitterInverseMatrix, lmax);
+            grow(b);
+        }
+        if (m.force.enabled)
+        {
+            MinMaxBounds b;
+            m.force.GetDisplacementBounds(b, st.emitterInverseMatrix, lmax);
+            grow(b);
+        }
         if (m.initial.gravityModifier.GetScalar() != 0.0f)
         {
             Vector3f g = m.initial.GetGravity() * (0.5f * m.initial.gravityModifier.GetScalar() * lmax * lmax);

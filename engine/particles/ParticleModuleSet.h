@@ -2,11 +2,22 @@
 // The fixed set of the 22 particle modules one system owns, in memory and
 // construction order. The stored record keeps another order (see
 // TransferModules); the set lives exactly as long as its storage.
+#include "engine/particles/modules/ClampVelocityModule.h"
+#include "engine/particles/modules/ColorBySpeedModule.h"
+#include "engine/particles/modules/ColorModule.h"
 #include "engine/particles/modules/EmissionModule.h"
+#include "engine/particles/modules/ForceModule.h"
+#include "engine/particles/modules/InheritVelocityModule.h"
 #include "engine/particles/modules/InitialModule.h"
 #include "engine/particles/modules/ParticleSystemModule.h"
+#include "engine/particles/modules/RotationBySpeedModule.h"
+#include "engine/particles/modules/RotationModule.h"
 #include "engine/particles/modules/ShapeModule.h"
+#include "engine/particles/modules/SizeBySpeedModule.h"
+#include "engine/particles/modules/SizeModule.h"
+#include "engine/particles/modules/VelocityModule.h"
 
+class ParticleStorage;
 struct ParticleSystemSettings;
 
 struct ParticleModuleSet
@@ -40,4 +51,7 @@ struct ParticleModuleSet
     void CheckConsistency(const ParticleSystemSettings& settings);
     // Reseeds the module generators at a restart.
     void ResetRandom(uint32_t seed);
+    // The frame's drawn colours: the stored colours times colour over
+    // lifetime, then colour by speed, while they are enabled.
+    void PrepareRenderColors(const ParticleStorage& particles, dynamic_array<uint32_t>& colors) const;
 };

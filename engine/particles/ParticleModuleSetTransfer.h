@@ -4,9 +4,19 @@
 // followed by its check.
 #include "engine/particles/ParticleModuleSet.h"
 #include "engine/particles/ParticleSystemTypes.h"
+#include "engine/particles/modules/ClampVelocityModuleTransfer.h"
+#include "engine/particles/modules/ColorBySpeedModuleTransfer.h"
+#include "engine/particles/modules/ColorModuleTransfer.h"
 #include "engine/particles/modules/EmissionModuleTransfer.h"
+#include "engine/particles/modules/ForceModuleTransfer.h"
+#include "engine/particles/modules/InheritVelocityModuleTransfer.h"
 #include "engine/particles/modules/InitialModuleTransfer.h"
+#include "engine/particles/modules/RotationBySpeedModuleTransfer.h"
+#include "engine/particles/modules/RotationModuleTransfer.h"
 #include "engine/particles/modules/ShapeModuleTransfer.h"
+#include "engine/particles/modules/SizeBySpeedModuleTransfer.h"
+#include "engine/particles/modules/SizeModuleTransfer.h"
+#include "engine/particles/modules/VelocityModuleTransfer.h"
 
 #define ORVEX_PARTICLE_MODULE_TRAITS(Name)                                                                             \
     template <> struct SerializeTraits<Name>                                                                           \
@@ -54,13 +64,27 @@ void TransferModules(ParticleModuleSet& m, const ParticleSystemSettings& setting
     transfer.Transfer(m.uv, "UVModule");
     transfer.Transfer(m.velocity, "VelocityModule");
     transfer.Transfer(m.inheritVelocity, "InheritVelocityModule");
+    m.inheritVelocity.CheckConsistency();
+    // Old records kept the factor in the main module: a positive one becomes this module.
+    if constexpr (TransferFunction::kKindID == kTransferKindConvertingRead)
+        if (m.initial.legacyInheritVelocity > 0.0f)
+        {
+            m.inheritVelocity.enabled = true;
+            m.inheritVelocity.m_Curve.SetMode(kMinMaxCurveConstant, m.initial.legacyInheritVelocity);
+            m.inheritVelocity.CheckConsistency();
+            m.initial.legacyInheritVelocity = 0.0f;
+        }
     transfer.Transfer(m.force, "ForceModule");
     transfer.Transfer(m.externalForces, "ExternalForcesModule");
     transfer.Transfer(m.clampVelocity, "ClampVelocityModule");
+    m.clampVelocity.CheckConsistency();
     transfer.Transfer(m.noise, "NoiseModule");
     transfer.Transfer(m.sizeBySpeed, "SizeBySpeedModule");
+    m.sizeBySpeed.CheckConsistency();
     transfer.Transfer(m.rotationBySpeed, "RotationBySpeedModule");
+    m.rotationBySpeed.CheckConsistency();
     transfer.Transfer(m.colorBySpeed, "ColorBySpeedModule");
+    m.colorBySpeed.CheckConsistency();
     transfer.Transfer(m.collision, "CollisionModule");
     transfer.Transfer(m.trigger, "TriggerModule");
     transfer.Transfer(m.sub, "SubModule");

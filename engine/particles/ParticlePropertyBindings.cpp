@@ -377,6 +377,27 @@ ParticleSystemPropertyBinding::ParticleSystemPropertyBinding()
     m_Emission.RegisterProperties(m_Table);
     m_Initial.RegisterProperties(m_Table);
     m_Shape.RegisterProperties(m_Table);
+    // The per-particle modules' bindings hold no state: one object each serves every system.
+    static VelocityModulePropertyBindings velocity;
+    velocity.RegisterProperties(m_Table);
+    static InheritVelocityModulePropertyBindings inheritVelocity;
+    inheritVelocity.RegisterProperties(m_Table);
+    static SizeBySpeedModulePropertyBindings sizeBySpeed;
+    sizeBySpeed.RegisterProperties(m_Table);
+    static SizeModulePropertyBindings size;
+    size.RegisterProperties(m_Table);
+    static RotationBySpeedModulePropertyBindings rotationBySpeed;
+    rotationBySpeed.RegisterProperties(m_Table);
+    static RotationModulePropertyBindings rotation;
+    rotation.RegisterProperties(m_Table);
+    static ColorBySpeedModulePropertyBindings colorBySpeed;
+    colorBySpeed.RegisterProperties(m_Table);
+    static ColorModulePropertyBindings color;
+    color.RegisterProperties(m_Table);
+    static ForceModulePropertyBindings force;
+    force.RegisterProperties(m_Table);
+    static ClampVelocityModulePropertyBindings clampVelocity;
+    clampVelocity.RegisterProperties(m_Table);
     m_Table.Sort();
 }
 

@@ -3,8 +3,8 @@
 // animatable properties ("EmissionModule.rateOverTime.scalar") into one table
 // sorted by the CRC-32 of the name; a property is read and written as a
 // float through its module's bindings and its index there. The Initial,
-// Emission and Shape modules publish theirs; the other modules add theirs
-// when they come.
+// Emission and Shape modules' bindings live here; each per-particle module
+// keeps its own beside it in engine/particles/modules/.
 #include <cstdint>
 
 #include "engine/core/containers/dynamic_array.h"

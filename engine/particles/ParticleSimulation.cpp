@@ -29,7 +29,16 @@ void ParticleSystem::SelectStreams()
     ParticleStorage& p = *m_Storage;
     const InitialModule& initial = m_Modules->initial;
     const bool wantSize3D = initial.size3D;
-    const bool wantRotation3D = initial.rotation3D || (m_Modules->shape.enabled && m_Modules->shape.alignToDirection);
+    const bool wantRotation3D = initial.rotation3D || (m_Modules->shape.enabled && m_Modules->shape.alignToDirection) ||
+                                (m_Modules->rotation.enabled && m_Modules->rotation.separateAxes) ||
+                                (m_Modules->rotationBySpeed.enabled && m_Modules->rotationBySpeed.separateAxes);
+    // The rotation modules add to an angular velocity cleared at every step.
+    if (m_Modules->rotation.enabled || m_Modules->rotationBySpeed.enabled)
+        p.Enable(kParticleGroupAngularVelocity);
+    if (m_Modules->size.enabled || m_Modules->sizeBySpeed.enabled)
+        p.Enable(kParticleGroupCurrentSize);
+    if (m_Modules->inheritVelocity.enabled && m_Modules->inheritVelocity.NeedsBirthVelocity())
+        p.Enable(kParticleGroupInheritedVelocity);
     if (wantSize3D)
         p.Enable(kParticleGroupSize3D);
     else if (!m_State->keepSize3D)
@@ -42,7 +51,20 @@ void ParticleSystem::SelectStreams()
 
 void ParticleSystem::RunModuleChain(size_t first, size_t end, const float dt[4])
 {
-    m_Modules->initial.Update(*m_Settings, *m_State, *m_Storage, first, end, dt, false);
+    ParticleModuleSet& m = *m_Modules;
+    m.initial.Update(*m_Settings, *m_State, *m_Storage, first, end, dt, true);
+    if (m.rotation.enabled)
+        m.rotation.Update(*m_Storage, m.initial.randomizeRotationDirection, first, end);
+    if (m.velocity.enabled)
+        m.velocity.Update(*m_Settings, *m_State, *m_Storage, first, end);
+    if (m.inheritVelocity.enabled)
+        m.inheritVelocity.Update(*m_Settings, *m_State, *m_Storage, first, end);
+    if (m.force.enabled)
+        m.force.Update(*m_Settings, *m_State, *m_Storage, first, end, dt);
+    if (m.clampVelocity.enabled)
+        m.clampVelocity.Update(*m_Settings, *m_State, *m_Storage, first, end, dt);
+    if (m.rotationBySpeed.enabled)
+        m.rotationBySpeed.Update(*m_Storage, m.initial.randomizeRotationDirection, first, end);
 }
 
 void ParticleSystem::Update(uint32_t flags, int32_t raycastBudget, float deltaTime)
@@ -81,6 +103,7 @@ void ParticleSystem::Update(uint32_t flags, int32_t raycastBudget, float deltaTi
         if (analytic)
             AnalyticSpawn();
     }
+    RunSizePass();
     UpdateBounds();
 }
 
@@ -266,6 +289,9 @@ void ParticleSystem::SpawnAt(size_t count, size_t spread, float t, float stepDt,
         p.Get(kParticleVelocityY)[i] *= v;
         p.Get(kParticleVelocityZ)[i] *= v;
     }
+    // Only a world-space system leaves its emitter's motion behind for particles to inherit.
+    if (world && m_Modules->inheritVelocity.enabled)
+        m_Modules->inheritVelocity.ApplyAtBirth(p, first, end, st.emitterVelocity, u);
     const float interval = st.emissionState.inverseCount;
     const float offset = st.emissionState.fraction;
     for (size_t g = first; g < end; g += 4)
@@ -366,6 +392,10 @@ void ParticleSystem::AnalyticSpawn()
         p.Get(kParticleVelocityY)[i] = w.y + g.y * age;
         p.Get(kParticleVelocityZ)[i] = w.z + g.z * age;
     }
+    if (m_Modules->velocity.enabled)
+        m_Modules->velocity.CatchUpEmitted(s, st, p, oldCount, count);
+    if (m_Modules->force.enabled)
+        m_Modules->force.UpdateCatchUp(s, st, p, oldCount, count);
     for (size_t i = oldCount; i < p.Count();)
     {
         if (p.Get(kParticleAgePercent)[i] > 100.0f)
@@ -373,5 +403,7 @@ void ParticleSystem::AnalyticSpawn()
         else
             ++i;
     }
+    if (m_Modules->rotation.enabled)
+        m_Modules->rotation.AdvanceStartRotation(p, initial.randomizeRotationDirection, oldCount, p.Count());
     st.emissionBatches.clear();
 }

@@ -123,6 +123,7 @@ void ParticleSystem::AwakeAfterLoad(AwakeFromLoadMode mode)
         return;
     m_Modules->CheckConsistency(*m_Settings);
     m_Modules->shape.ResetRandom(m_Settings->randomSeed);
+    m_Modules->force.ResetRandom(m_Settings->randomSeed);
     m_State->maxSizeSeen = 0.0f;
     m_State->neverProcedural = 0;
     m_State->keepRotation3D = m_State->keepSize3D = 0;
@@ -274,12 +275,18 @@ void ParticleModuleSet::CheckConsistency(const ParticleSystemSettings& settings)
     initial.CheckConsistency();
     shape.CheckConsistency();
     emission.CheckConsistency(settings.lengthInSec);
+    inheritVelocity.CheckConsistency();
+    sizeBySpeed.CheckConsistency();
+    rotationBySpeed.CheckConsistency();
+    colorBySpeed.CheckConsistency();
+    clampVelocity.CheckConsistency();
 }
 
 void ParticleModuleSet::ResetRandom(uint32_t seed)
 {
     initial.ResetRandom(seed);
     shape.ResetRandom(seed);
+    force.ResetRandom(seed);
 }
 
 // ---------------------------------------------------------------- play control

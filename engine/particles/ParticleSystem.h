@@ -114,6 +114,8 @@ private:
     void SpawnAt(size_t count, size_t spread, float t, float stepDt, float stepsLeft);
     void RunModuleChain(size_t first, size_t end, const float dt[4]);
     void SelectStreams();
+    // The current sizes after the size modules, for drawing and bounds.
+    void RunSizePass();
     void ReserveForPlay();
     void AnalyticSpawn();
 

@@ -7,6 +7,10 @@
 
 using namespace particle_test;
 
+// Velocity 7, limit velocity 12, force 8, colour 9, colour by speed 11,
+// rotation 7, rotation by speed 9, size 7, size by speed 9, inherit velocity 3.
+constexpr size_t kPerParticleModuleProperties = 7 + 12 + 8 + 9 + 11 + 7 + 9 + 7 + 9 + 3;
+
 namespace
 {
 // CRC-32 (reflected 0xEDB88320) worked out bit by bit here.
@@ -44,8 +48,8 @@ TEST(ParticlePropertyBinding, NamesBindToTheirModulesFields)
     SystemHolder h;
     ParticleSystem& ps = h.ps();
     const ParticleSystemPropertyBinding binding;
-    // 30 + 46 + 32 properties.
-    EXPECT_EQ(binding.Table().Size(), 108u);
+    // 30 + 46 + 32 properties, and the per-particle modules' tables.
+    EXPECT_EQ(binding.Table().Size(), 108u + kPerParticleModuleProperties);
     int32_t key = 0;
     ASSERT_TRUE(binding.Bind("InitialModule.startLifetime.scalar", key));
     binding.Set(ps, key, 2.5f);

@@ -29,6 +29,7 @@ Vector3f NormalizeOr(const Vector3f& v, const Vector3f& fallback)
 void RunGeometryJob(void* data)
 {
     ParticleGeometryJobData& job = *static_cast<ParticleGeometryJobData*>(data);
+    PrepareParticleColors(job);
     if (job.meshMode)
     {
         GenerateParticleMeshes(job);
@@ -186,6 +187,12 @@ void SetParticleSizeLimits(ParticleGeometryJobData& job, float nearWidth, float 
     }
     job.minSize = std::isfinite(lo) ? lo : 0.0f;
     job.maxSize = std::isfinite(hi) ? hi : -1.0f;
+}
+
+void PrepareParticleColors(ParticleGeometryJobData& job)
+{
+    if (job.modules && job.storage)
+        job.modules->PrepareRenderColors(*job.storage, job.colors);
 }
 
 void SortParticles(ParticleGeometryJobData& job)
@@ -431,7 +438,7 @@ void GenerateParticleQuads(ParticleGeometryJobData& job)
             corners[3] = c + P - Rr * hx - Ur * hy;
         }
         static const float kUV[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-        const uint32_t color = p.Colors()[i];
+        const uint32_t color = ParticleDrawColor(job, p.Colors(), i);
         if (job.customStreams)
         {
             const ParticleVertexLayout& L = job.layout;

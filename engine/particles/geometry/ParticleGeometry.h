@@ -56,12 +56,20 @@ struct ParticleGeometryJobData
     ParticleVertexLayout layout;
     dynamic_array<uint8_t> customVertices = dynamic_array<uint8_t>(kMemTempJobAlloc);
     dynamic_array<uint32_t> order = dynamic_array<uint32_t>(kMemTempJobAlloc);
+    // The drawn colour of each particle (empty: the stored colours).
+    dynamic_array<uint32_t> colors = dynamic_array<uint32_t>(kMemTempJobAlloc);
     JobTicket ticket;
 };
 
 // The size limits of a camera whose near plane is `nearWidth` wide at
 // distance `nearPlane` (orthographic: the view's width).
 void SetParticleSizeLimits(ParticleGeometryJobData& job, float nearWidth, float nearPlane, bool orthographic);
+// The drawn colours: stored colours with the colour modules applied.
+void PrepareParticleColors(ParticleGeometryJobData& job);
+inline uint32_t ParticleDrawColor(const ParticleGeometryJobData& job, const uint32_t* stored, uint32_t i)
+{
+    return job.colors.size() > i ? job.colors[i] : stored[i];
+}
 // The draw order of the particles (the order array; empty for storage order).
 void SortParticles(ParticleGeometryJobData& job);
 // Writes the quads of every particle, four vertices each, in draw order.

@@ -126,7 +126,7 @@ void GenerateParticleMeshes(ParticleGeometryJobData& job)
         M.ScaleColumns({sx, sy, sz});
         M.SetPosition(c);
         const Vector3f P(pivot.x * sx, -pivot.z * sy, pivot.y * sz);
-        const uint32_t color = p.Colors()[i];
+        const uint32_t color = ParticleDrawColor(job, p.Colors(), i);
         const VertexData& vd = mesh.vertexData;
         uint32_t ps = 0, ns = 0, cs = 0, us = 0;
         const uint8_t* pos = vd.GetChannel(kShaderChannelVertex).format == kVertexFormatFloat

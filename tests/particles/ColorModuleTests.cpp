@@ -1,0 +1,157 @@
+// Colour over lifetime and colour by speed: the exact byte product, the
+// gradient's ends by age and by speed, steady random mixes, the order of the
+// two in the frame's colour buffer, and the drawn vertices.
+#include <gtest/gtest.h>
+
+#include "engine/particles/geometry/ParticleGeometry.h"
+#include "engine/particles/modules/ColorBySpeedModule.h"
+#include "engine/particles/modules/ColorModule.h"
+#include "engine/particles/modules/ModuleSupport.h"
+#include "tests/particles/ModuleTestSupport.h"
+#include "tests/particles/ParticleTestSupport.h"
+#include "tests/support/SerializeTestUtil.h"
+
+using namespace particle_test;
+
+namespace
+{
+uint32_t Rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+{
+    return ColorRGBA32(r, g, b, a).AsUInt32();
+}
+
+// Transparent black at 0 to opaque white at 1.
+void BlackToWhite(MinMaxGradient& g)
+{
+    g.SetMode(kMinMaxGradientGradient);
+    Gradient& k = g.EditMaxGradient();
+    k.m_Keys[0] = ColorRGBAf(0, 0, 0, 0);
+    k.m_Keys[1] = ColorRGBAf(1, 1, 1, 1);
+}
+} // namespace
+
+TEST(ColorModules, ChannelsMultiplyRoundedToNearest)
+{
+    struct Case
+    {
+        uint32_t stored, tint, expected;
+    } cases[] = {
+        {Rgba(200, 100, 50, 255), Rgba(255, 0, 51, 255), Rgba(200, 0, 10, 255)},
+        // 100 x 128 / 255 = 50.2; 1 x 254 / 255 = 0.996.
+        {Rgba(100, 1, 255, 0), Rgba(128, 254, 255, 255), Rgba(50, 1, 255, 0)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MultiplyColorBytes(c.stored, c.tint), c.expected);
+}
+
+TEST(ColorModules, LifetimeColourRunsFromTheGradientsStartToItsEnd)
+{
+    ModuleRows rows(3);
+    rows.At(kParticleAgePercent, 0) = 0.0f;
+    rows.At(kParticleAgePercent, 1) = 100.0f;
+    rows.At(kParticleAgePercent, 2) = 100.0f;
+    ColorModule m;
+    uint32_t colors[3] = {Rgba(200, 100, 50, 255), Rgba(200, 100, 50, 255), Rgba(7, 8, 9, 10)};
+    // The reset gradient is white to white: nothing changes.
+    m.Apply(rows.p, colors);
+    EXPECT_EQ(colors[0], Rgba(200, 100, 50, 255));
+    BlackToWhite(m.gradient);
+    m.Apply(rows.p, colors);
+    EXPECT_EQ(colors[0], Rgba(0, 0, 0, 0));
+    EXPECT_EQ(colors[1], Rgba(200, 100, 50, 255));
+    EXPECT_EQ(colors[2], Rgba(7, 8, 9, 10));
+}
+
+TEST(ColorModules, TwoColoursKeepOneMixForTheWholeLife)
+{
+    ModuleRows rows(4);
+    ColorModule m;
+    m.gradient.SetMode(kMinMaxGradientTwoColors);
+    m.gradient.minColor = ColorRGBAf(0, 0, 0, 0);
+    m.gradient.maxColor = ColorRGBAf(1, 1, 1, 1);
+    uint32_t young[4], old[4];
+    for (size_t i = 0; i < 4; ++i)
+        young[i] = old[i] = 0xFFFFFFFFu;
+    m.Apply(rows.p, young);
+    for (size_t i = 0; i < 4; ++i)
+        rows.At(kParticleAgePercent, i) = 95.0f;
+    m.Apply(rows.p, old);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const float r = NthRandom(100u + uint32_t(i), kParticleRandomColor, 0);
+        EXPECT_EQ(young[i], BlendColorBytes(ColorRGBA32(0, 0, 0, 0), ColorRGBA32(255, 255, 255, 255), r).AsUInt32());
+        EXPECT_EQ(old[i], young[i]);
+    }
+}
+
+TEST(ColorModules, SpeedColourMapsTheRangeAndClampsOutsideIt)
+{
+    struct Case
+    {
+        float speed;
+        uint32_t expected;
+    } cases[] = {
+        {3.0f, Rgba(0, 0, 0, 0)},         // below the range: the colour at 0
+        {5.0f, Rgba(0, 0, 0, 0)},         // its start
+        {12.0f, Rgba(200, 100, 50, 255)}, // past its end: white leaves it
+        {10.0f, Rgba(200, 100, 50, 255)}, // its end
+    };
+    ColorBySpeedModule m;
+    BlackToWhite(m.gradient);
+    m.range = Vector2f(5.0f, 10.0f);
+    ModuleRows rows(4);
+    uint32_t colors[4];
+    for (size_t i = 0; i < 4; ++i)
+    {
+        // Speed split between the stored and the module-added velocity.
+        rows.SetVelocity(i, 0, 0.6f * cases[i].speed, 0);
+        rows.At(kParticleAnimatedVelocityY, i) = 0.4f * cases[i].speed;
+        colors[i] = Rgba(200, 100, 50, 255);
+    }
+    m.Apply(rows.p, colors);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(colors[i], cases[i].expected) << cases[i].speed;
+}
+
+TEST(ColorModules, TheBufferIsStoredTimesLifetimeTimesSpeedAndTheStoredColourStays)
+{
+    SystemHolder h;
+    ParticleModuleSet& m = h.ps().GetModules();
+    ModuleRows rows(2);
+    rows.p.Colors()[0] = Rgba(255, 255, 255, 255);
+    rows.p.Colors()[1] = Rgba(100, 100, 100, 100);
+    m.color.enabled = true;
+    m.color.gradient.SetMode(kMinMaxGradientColor);
+    m.color.gradient.maxColor = ColorRGBAf(0.2f, 1.0f, 1.0f, 1.0f); // 51
+    m.colorBySpeed.enabled = true;
+    m.colorBySpeed.gradient.SetMode(kMinMaxGradientColor);
+    m.colorBySpeed.gradient.maxColor = ColorRGBAf(0.2f, 0.0f, 1.0f, 1.0f);
+    dynamic_array<uint32_t> buffer(kMemTempAlloc);
+    m.PrepareRenderColors(rows.p, buffer);
+    ASSERT_EQ(buffer.size(), 2u);
+    // 255 x 51 / 255 = 51, then 51 x 51 / 255 = 10.2; 100 x 51 / 255 = 20, then 4.
+    EXPECT_EQ(buffer[0], Rgba(10, 0, 255, 255));
+    EXPECT_EQ(buffer[1], Rgba(4, 0, 100, 100));
+    EXPECT_EQ(rows.p.Colors()[0], Rgba(255, 255, 255, 255));
+
+    ParticleGeometryJobData job;
+    job.storage = &rows.p;
+    job.modules = &m;
+    job.count = 2;
+    job.maxSize = 1e30f;
+    PrepareParticleColors(job);
+    GenerateParticleQuads(job);
+    ASSERT_EQ(job.vertices.size(), 8u);
+    EXPECT_EQ(job.vertices[0].color, Rgba(10, 0, 255, 255));
+    EXPECT_EQ(job.vertices[7].color, Rgba(4, 0, 100, 100));
+}
+
+TEST(ColorModules, ASpeedRangeOfNoWidthLoadsJustBelowItsEnd)
+{
+    auto ps = MakeObject<ParticleSystem>();
+    ps->GetModules().colorBySpeed.range = Vector2f(5.0f, 5.0f);
+    auto back = MakeObject<ParticleSystem>();
+    ReadObject(*back, WriteObject(*ps));
+    EXPECT_FLOAT_EQ(back->GetModules().colorBySpeed.range.x, 4.999f);
+    EXPECT_FLOAT_EQ(back->GetModules().colorBySpeed.range.y, 5.0f);
+}
