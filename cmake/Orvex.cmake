@@ -87,14 +87,13 @@ function(orvex_test_suite name)
   if(NOT A_LABELS)
     set(A_LABELS ${name})
   endif()
-  # The software GL driver's own threads race as the sanitizer sees them.
-  if(ORVEX_SANITIZE MATCHES "thread")
-    list(APPEND A_ENV "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/tsan-gl-driver.supp")
-  endif()
-  # Native records of managed objects never finalized where the runtime is
-  # not shut down; the end-to-end suite's players shut theirs down.
-  if(ORVEX_SANITIZE MATCHES "address" AND NOT name STREQUAL "e2e_tests")
-    list(APPEND A_ENV "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan-managed-natives.supp")
+  # The sanitizers' suppression files are named by the test presets, for
+  # every suite alike. A suite gives at most one variable of its own: the
+  # discovered tests take the property's value as it stands, and a second
+  # variable would be read as a property name of its own and lost.
+  list(LENGTH A_ENV env_count)
+  if(env_count GREATER 1)
+    message(FATAL_ERROR "${name}: one ENV variable per suite (${A_ENV})")
   endif()
   if(A_ENV)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

@@ -28,11 +28,10 @@ SharedLightData::SharedLightData(MemoryLabel label) : memLabel(label)
 
 void SharedLightData::Release()
 {
+    // The acquire-release decrement orders every holder's last use before
+    // the deletion; no further fence is needed.
     if (refCount.value.fetch_sub(1, std::memory_order_acq_rel) == 1)
-    {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
         delete this;
-    }
 }
 
 SharedLightData* SharedLightData::Clone() const
