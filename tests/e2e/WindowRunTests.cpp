@@ -287,30 +287,41 @@ TEST(WindowRun, ControlsSceneOpensLandscapeShowsTheCapturedPictureAndTakesClicks
     const std::string window = player.waitForWindow();
     ASSERT_FALSE(window.empty()) << ReadFile(work + "/window.log");
     ASSERT_TRUE(player.waitForLine("ui: ready")) << ReadFile(work + "/window.log");
-    // A few frames more, so that the window shows the scene drawn at rest.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-
-    ASSERT_EQ(RunProgram({"xwd", "-silent", "-id", window, "-out", work + "/window.xwd"}, player.env()), 0);
-    ASSERT_EQ(RunProgram({"/usr/bin/convert", "xwd:" + work + "/window.xwd", "png:" + work + "/window.png"}, {}), 0);
+    // The window shows the scene drawn at rest once a frame has been
+    // presented at the window's new shape: on a slow machine (two processors,
+    // a sanitizer build) the first pictures may still be the ones drawn before
+    // the window turned, so the screenshot is taken again until the drawn
+    // area fills the window's width, for at most twenty seconds.
     Picture shot;
-    ASSERT_TRUE(ReadPicture(work + "/window.png", shot));
+    int left = 0, right = -1, top = 0, bottom = -1;
+    for (int attempt = 0; attempt < 40; ++attempt)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_EQ(RunProgram({"xwd", "-silent", "-id", window, "-out", work + "/window.xwd"}, player.env()), 0);
+        ASSERT_EQ(RunProgram({"/usr/bin/convert", "xwd:" + work + "/window.xwd", "png:" + work + "/window.png"}, {}),
+                  0);
+        ASSERT_TRUE(ReadPicture(work + "/window.png", shot));
+        // The drawn area: the scene's dark blue and all that is on it, not
+        // the black of bars.
+        left = shot.width, right = -1, top = shot.height, bottom = -1;
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x)
+            {
+                const uint8_t* p = shot.At(x, y);
+                if (p[0] + p[1] + p[2] > 30)
+                {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        if (right - left + 1 > 990)
+            break;
+    }
     EXPECT_EQ(shot.width, 1001);
     EXPECT_EQ(shot.height, 563);
-    // The drawn area (the scene's dark blue and all that is on it, not the
-    // black of bars) has the landscape proportions 1334 : 750 = 1.779.
-    int left = shot.width, right = -1, top = shot.height, bottom = -1;
-    for (int y = 0; y < shot.height; ++y)
-        for (int x = 0; x < shot.width; ++x)
-        {
-            const uint8_t* p = shot.At(x, y);
-            if (p[0] + p[1] + p[2] > 30)
-            {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-        }
+    // The drawn area has the landscape proportions 1334 : 750 = 1.779.
     ASSERT_GT(right, left);
     ASSERT_GT(bottom, top);
     const double drawnWidth = right - left + 1, drawnHeight = bottom - top + 1;
