@@ -75,7 +75,13 @@ TEST_F(PeerTest, ConnectSendReceiveAndDisconnect)
     EXPECT_NE(serverAddress.port, 0);
 
     ASSERT_EQ(ConnectTo(*client, *server), ConnectResult::kAttemptStarted);
-    EXPECT_EQ(ConnectTo(*client, *server), ConnectResult::kAttemptAlreadyInProgress);
+    // A second attempt while the first runs is refused as in progress; on
+    // loopback the handshake may already have ended between the two calls,
+    // and then the endpoint is connected.
+    const ConnectResult again = ConnectTo(*client, *server);
+    EXPECT_TRUE(again == ConnectResult::kAttemptAlreadyInProgress ||
+                again == ConnectResult::kAlreadyConnectedToEndpoint)
+        << static_cast<int>(again);
     PacketPtr accepted = Next(*client);
     ASSERT_TRUE(accepted);
     EXPECT_EQ(accepted->length, 1u);
