@@ -446,6 +446,13 @@ void TileUVs(const QuadSetup& q, float X, QuadUVs& out)
 // Rotation of a quad's right and up axes by r about its forward axis.
 void RotateFrame(const Axes3& a, float r, Vector3f& R, Vector3f& U)
 {
+    // Unturned particles, the common case, skip the sine and cosine.
+    if (r == 0.0f)
+    {
+        R = a.a0;
+        U = a.a1;
+        return;
+    }
     const float cr = std::cos(r), sr = std::sin(r);
     R = a.a0 * cr - a.a1 * sr;
     U = a.a0 * sr + a.a1 * cr;
@@ -470,11 +477,23 @@ uint32_t MakeParticleSheetBits(int tilesX, int tilesY, uint32_t uvChannelMask, b
            ((uvChannelMask & 0x3Fu) << 24) | (frames ? 1u << 30 : 0u) | (flips ? 1u << 31 : 0u);
 }
 
-void GenerateParticleQuads(ParticleGeometryJobData& job)
+namespace
+{
+enum QuadKind
+{
+    kQuadFixedFrame,
+    kQuadFacing,
+    kQuadVelocity,
+    kQuadStretch,
+    kQuadHorizontal,
+    kQuadVertical,
+};
+
+template <int Kind, bool Rot3D, bool Pivot, bool Custom> void GenerateQuadsOf(ParticleGeometryJobData& job)
 {
     const ParticleStorage& p = *job.storage;
     const uint32_t n = job.count;
-    if (job.customStreams)
+    if constexpr (Custom)
         job.customVertices.resize_uninitialized(size_t(n) * 4 * job.layout.vertexStride);
     else
         job.vertices.resize_uninitialized(size_t(n) * 4);
@@ -484,11 +503,9 @@ void GenerateParticleQuads(ParticleGeometryJobData& job)
     const Vector3f es = job.emitterScale;
     const bool current = p.Has(kParticleGroupCurrentSize);
     const bool size3D = p.Uses(kParticleGroupSize3D);
-    const bool rotation3D = p.Uses(kParticleGroupRotation3D);
     const uint16_t mode = settings.renderMode;
     const int32_t alignment = settings.renderAlignment;
     const Vector3f pivot = settings.pivot;
-    const bool pivoted = Dot(pivot, pivot) > 1e-5f || size3D;
     // The billboard frame for the alignments that do not change per particle.
     Axes3 frame = q.camera;
     if (mode == kParticleRenderBillboard && alignment == kParticleAlignLocal)
@@ -503,13 +520,30 @@ void GenerateParticleQuads(ParticleGeometryJobData& job)
         q.toCamera.MultiplyVector3(job.cameraVelocity) * settings.cameraVelocityScale * es.x;
     Matrix4x4f systemToCamera;
     MultiplyMatrices4x4(q.toCamera, job.systemToWorld, systemToCamera);
+    // A bend this small changes no normal beyond rounding: the flat normals
+    // ("m_NormalDirection" 1) skip the per-corner directions.
+    const bool bent = std::fabs(q.normalBend) > 1e-6f;
+    // The streams read per particle, fetched once.
+    const float* positionX = p.Get(kParticlePositionX);
+    const float* positionY = p.Get(kParticlePositionY);
+    const float* positionZ = p.Get(kParticlePositionZ);
+    const float* sizesX = current ? p.Get(kParticleCurrentSizeX) : p.Get(kParticleSizeX);
+    const float* sizesY = size3D ? (current ? p.Get(kParticleCurrentSizeY) : p.Get(kParticleSizeY)) : sizesX;
+    const float* ages = p.Get(kParticleAgePercent);
+    const float* rotationsZ = p.Get(kParticleRotationZ);
+    const float* velocityX = p.Get(kParticleVelocityX);
+    const float* velocityY = p.Get(kParticleVelocityY);
+    const float* velocityZ = p.Get(kParticleVelocityZ);
+    const float* animatedX = p.Get(kParticleAnimatedVelocityX);
+    const float* animatedY = p.Get(kParticleAnimatedVelocityY);
+    const float* animatedZ = p.Get(kParticleAnimatedVelocityZ);
+    const uint32_t* order = job.order.empty() ? nullptr : job.order.data();
     for (uint32_t k = 0; k < n; ++k)
     {
-        const uint32_t i = job.order.empty() ? k : job.order[k];
-        const Vector3f local(p.Get(kParticlePositionX)[i], p.Get(kParticlePositionY)[i], p.Get(kParticlePositionZ)[i]);
-        const Vector3f c = job.systemToWorld.MultiplyPoint3(local);
-        const float sx = current ? p.Get(kParticleCurrentSizeX)[i] : p.Get(kParticleSizeX)[i];
-        const float sy = size3D ? (current ? p.Get(kParticleCurrentSizeY)[i] : p.Get(kParticleSizeY)[i]) : sx;
+        const uint32_t i = order ? order[k] : k;
+        const Vector3f c = job.systemToWorld.MultiplyPoint3({positionX[i], positionY[i], positionZ[i]});
+        const float sx = sizesX[i];
+        const float sy = sizesY[i];
         // Size limits: constants for orthographic cameras, else per unit of the
         // particle's (negative, in front) camera-space depth. A minimum below 0
         // (a particle behind a perspective camera) collapses the quad.
@@ -524,23 +558,21 @@ void GenerateParticleQuads(ParticleGeometryJobData& job)
         float h = minLimit >= 0.0f ? std::max(s, minLimit) * 0.5f : 0.0f;
         if (maxLimit >= 0.0f)
             h = std::min(h, maxLimit * 0.5f);
-        const float factor = p.Get(kParticleAgePercent)[i] >= 100.0f ? 0.0f : h / s;
+        const float factor = ages[i] >= 100.0f ? 0.0f : h / s;
         const float hx = sx * factor, hy = sy * factor;
-        const float px = pivoted ? pivot.x * sx : 0.0f;
-        const float py = pivoted ? pivot.y * sy : 0.0f;
-        const float pz = pivoted ? pivot.z * sx : 0.0f;
-        const float rz = p.Get(kParticleRotationZ)[i];
-        const Vector3f velocity(p.Get(kParticleVelocityX)[i] + p.Get(kParticleAnimatedVelocityX)[i],
-                                p.Get(kParticleVelocityY)[i] + p.Get(kParticleAnimatedVelocityY)[i],
-                                p.Get(kParticleVelocityZ)[i] + p.Get(kParticleAnimatedVelocityZ)[i]);
+        const float px = Pivot ? pivot.x * sx : 0.0f;
+        const float py = Pivot ? pivot.y * sy : 0.0f;
+        const float pz = Pivot ? pivot.z * sx : 0.0f;
+        const float rz = rotationsZ[i];
+        const Vector3f velocity(velocityX[i] + animatedX[i], velocityY[i] + animatedY[i], velocityZ[i] + animatedZ[i]);
         Vector3f corners[4];
-        if (mode == kParticleRenderStretch)
+        if constexpr (Kind == kQuadStretch)
         {
             const Vector3f pc = q.toCamera.MultiplyPoint3(c);
             const Vector3f w = systemToCamera.MultiplyVector3(velocity) - cameraVelocity;
             const float w2 = Dot(w, w);
             const float o = w2 > 1e-30f ? 1.0f / std::sqrt(w2) : 0.0f;
-            const Vector3f head = pc + w * ((pivoted ? 2.0f * pivot.y * sy : 0.0f) * o);
+            const Vector3f head = pc + w * ((Pivot ? 2.0f * pivot.y * sy : 0.0f) * o);
             const float J = settings.velocityScale + settings.lengthScale * es.x * sy * o;
             const Vector3f tail = head - w * J;
             const Vector3f ht = Cross(head, tail);
@@ -550,8 +582,7 @@ void GenerateParticleQuads(ParticleGeometryJobData& job)
             qx *= qs;
             qy *= qs;
             const Vector3f W = cameraScaled.a0 * qx + cameraScaled.a1 * qy;
-            const Vector3f shift =
-                pivoted ? Vector3f(2.0f * pivot.x * qx, 2.0f * pivot.x * qy, 0.0f) : Vector3f(0, 0, 0);
+            const Vector3f shift = Pivot ? Vector3f(2.0f * pivot.x * qx, 2.0f * pivot.x * qy, 0.0f) : Vector3f(0, 0, 0);
             const Vector3f headWorld = job.cameraToWorld.MultiplyPoint3(head + shift);
             const Vector3f tailWorld = job.cameraToWorld.MultiplyPoint3(tail + shift);
             corners[0] = headWorld + W;
@@ -559,7 +590,7 @@ void GenerateParticleQuads(ParticleGeometryJobData& job)
             corners[2] = tailWorld - W;
             corners[3] = headWorld - W;
         }
-        else if (mode == kParticleRenderHorizontalBillboard || mode == kParticleRenderVerticalBillboard)
+        else if constexpr (Kind == kQuadHorizontal || Kind == kQuadVertical)
         {
             // The quad's half diagonals, turned by the rotation plus a quarter
             // of a right angle. They are taken at full length (times the square
@@ -572,10 +603,10 @@ void GenerateParticleQuads(ParticleGeometryJobData& job)
             const Vector3f B1 = cameraScaled.a0 * d1.x + cameraScaled.a1 * d1.y + cameraScaled.a2 * d1.z;
             const Vector3f B2 = cameraScaled.a0 * d2.x + cameraScaled.a1 * d2.y + cameraScaled.a2 * d2.z;
             Vector3f P(0, 0, 0);
-            if (pivoted)
+            if constexpr (Pivot)
             {
                 const float cr = std::cos(rz), sr = std::sin(rz);
-                if (mode == kParticleRenderHorizontalBillboard)
+                if constexpr (Kind == kQuadHorizontal)
                     P = cameraScaled.a0 * px + cameraScaled.a1 * (pz * cr - py * sr) +
                         cameraScaled.a2 * (py * cr + pz * sr);
                 else
@@ -590,13 +621,13 @@ void GenerateParticleQuads(ParticleGeometryJobData& job)
         else
         {
             Axes3 a = scaled;
-            if (alignment == kParticleAlignFacing)
+            if constexpr (Kind == kQuadFacing)
             {
                 const Vector3f e = NormalizeOr(c - eye, {0, 0, 1});
                 const Vector3f right = NormalizeOr(Cross(cameraUp, e), {1, 0, 0});
                 a = {right * es.x, Cross(e, right) * es.y, e * es.z};
             }
-            else if (alignment == kParticleAlignVelocity)
+            else if constexpr (Kind == kQuadVelocity)
             {
                 const Vector3f v = NormalizeOr(job.systemToWorld.MultiplyVector3(velocity), {0, 0, 1});
                 const float l2 = v.x * v.x + v.y * v.y;
@@ -605,7 +636,7 @@ void GenerateParticleQuads(ParticleGeometryJobData& job)
                 a = {right * es.x, Cross(v, right) * es.y, v * es.z};
             }
             Vector3f R, U, F = a.a2;
-            if (rotation3D)
+            if constexpr (Rot3D)
                 RotateFrame3D(a, p.Get(kParticleRotationX)[i], p.Get(kParticleRotationY)[i], rz, R, U, F);
             else
                 RotateFrame(a, rz, R, U);
@@ -617,7 +648,8 @@ void GenerateParticleQuads(ParticleGeometryJobData& job)
         }
         // Normals: the bend axis plus the corner's direction from the centre,
         // corners 2 and 3 the opposites of corners 0 and 1.
-        Vector3f normals[4];
+        Vector3f normals[4] = {q.normalBendAxis, q.normalBendAxis, q.normalBendAxis, q.normalBendAxis};
+        if (bent)
         {
             const Vector3f o0 = NormalizeOr(corners[0] - c, {0, 0, 0});
             const Vector3f o1 = NormalizeOr(corners[1] - c, {0, 0, 0});
@@ -633,7 +665,7 @@ void GenerateParticleQuads(ParticleGeometryJobData& job)
         if (q.uv1Tiles)
             TileUVs(q, frameX + 1.0f, uv1);
         const uint32_t color = ParticleDrawColor(job, p.Colors(), i);
-        if (job.customStreams)
+        if constexpr (Custom)
         {
             const ParticleVertexLayout& L = job.layout;
             const Vector3f edge = NormalizeOr(corners[1] - corners[0], {1, 0, 0});
@@ -680,6 +712,65 @@ void GenerateParticleQuads(ParticleGeometryJobData& job)
             out[v].uv[0] = uv0.uv[kFlips[flip][v]][0];
             out[v].uv[1] = uv0.uv[kFlips[flip][v]][1];
         }
+    }
+}
+
+// One loop per kind of quad, so that no particle pays for the tests of the
+// others: the frame (fixed, facing, velocity), stretched, horizontal and
+// vertical quads, each with and without three-axis rotation and pivots, and
+// with the default or a custom vertex layout.
+template <int Kind, bool Rot3D, bool Pivot> void GenerateQuadsWithLayout(ParticleGeometryJobData& job)
+{
+    if (job.customStreams)
+        GenerateQuadsOf<Kind, Rot3D, Pivot, true>(job);
+    else
+        GenerateQuadsOf<Kind, Rot3D, Pivot, false>(job);
+}
+
+template <int Kind, bool Rot3D> void GenerateQuadsWithPivot(ParticleGeometryJobData& job, bool pivot)
+{
+    if (pivot)
+        GenerateQuadsWithLayout<Kind, Rot3D, true>(job);
+    else
+        GenerateQuadsWithLayout<Kind, Rot3D, false>(job);
+}
+
+template <int Kind> void GenerateQuadsWithRotation(ParticleGeometryJobData& job, bool rotation3D, bool pivot)
+{
+    if (rotation3D)
+        GenerateQuadsWithPivot<Kind, true>(job, pivot);
+    else
+        GenerateQuadsWithPivot<Kind, false>(job, pivot);
+}
+} // namespace
+
+void GenerateParticleQuads(ParticleGeometryJobData& job)
+{
+    const ParticleStorage& p = *job.storage;
+    const Vector3f pivotSetting = job.settings.pivot;
+    const bool pivot = Dot(pivotSetting, pivotSetting) > 1e-5f || p.Uses(kParticleGroupSize3D);
+    const bool rotation3D = p.Uses(kParticleGroupRotation3D);
+    switch (job.settings.renderMode)
+    {
+    case kParticleRenderStretch:
+        GenerateQuadsWithRotation<kQuadStretch>(job, false, pivot);
+        break;
+    case kParticleRenderHorizontalBillboard:
+        GenerateQuadsWithRotation<kQuadHorizontal>(job, false, pivot);
+        break;
+    case kParticleRenderVerticalBillboard:
+        GenerateQuadsWithRotation<kQuadVertical>(job, false, pivot);
+        break;
+    case kParticleRenderBillboard:
+        if (job.settings.renderAlignment == kParticleAlignFacing)
+            GenerateQuadsWithRotation<kQuadFacing>(job, rotation3D, pivot);
+        else if (job.settings.renderAlignment == kParticleAlignVelocity)
+            GenerateQuadsWithRotation<kQuadVelocity>(job, rotation3D, pivot);
+        else
+            GenerateQuadsWithRotation<kQuadFixedFrame>(job, rotation3D, pivot);
+        break;
+    default:
+        break;
     }
 }
 
