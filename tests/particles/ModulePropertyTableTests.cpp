@@ -39,6 +39,7 @@ const ModuleTable kTables[] = {
     {"SizeBySpeedModule",
      {"curve.scalar", "curve.minScalar", "y.scalar", "y.minScalar", "z.scalar", "z.minScalar", "range.x", "range.y"},
      {}},
+    {"UVModule", {"frameOverTime.scalar", "frameOverTime.minScalar", "startFrame.scalar", "startFrame.minScalar"}, {}},
     {"RotationBySpeedModule",
      {"x.scalar", "x.minScalar", "y.scalar", "y.minScalar", "curve.scalar", "curve.minScalar", "range.x", "range.y"},
      {}},

@@ -36,6 +36,8 @@ void RunGeometryJob(void* data)
         return;
     }
     SortParticles(job);
+    if ((job.sheetBits & (1u << 30)) && job.modules && job.storage)
+        job.modules->uv.ComputeSheetValues(*job.storage, job.frames);
     GenerateParticleQuads(job);
 }
 
@@ -390,7 +392,7 @@ QuadSetup SetUpQuads(const ParticleGeometryJobData& job)
     const uint32_t bits = job.sheetBits;
     q.tilesX = std::max<int>(1, int(bits & 0xFFFu));
     q.tilesY = std::max<int>(1, int((bits >> 12) & 0xFFFu));
-    q.frameCount = float(q.tilesX * q.tilesY);
+    q.frameCount = job.spriteMode ? std::max(job.spriteFrames, 1.0f) : float(q.tilesX * q.tilesY);
     q.frames = (bits & (1u << 30)) != 0 && job.frames.size() >= job.count;
     q.flips = (bits & (1u << 31)) != 0;
     q.uv0Tiles = q.frames && (bits & (1u << 24)) != 0;
@@ -441,6 +443,21 @@ void TileUVs(const QuadSetup& q, float X, QuadUVs& out)
     const float v0 = (1.0f - 1.0f / float(q.tilesY)) - row / float(q.tilesY);
     const float v1 = v0 + 1.0f / float(q.tilesY);
     out = {{{u0, v1}, {u1, v1}, {u1, v0}, {u0, v0}}};
+}
+
+// The sprite of frame position X; the frame after the last wraps to the
+// first.
+size_t SpriteIndex(float X, size_t count)
+{
+    const float f = std::floor(X);
+    if (!(f >= 0.0f))
+        return 0;
+    return size_t(f) % count;
+}
+
+void SpriteUVs(const ParticleSpriteRecord& r, QuadUVs& out)
+{
+    out = {{{r.u0, r.v1}, {r.u1, r.v1}, {r.u1, r.v0}, {r.u0, r.v0}}};
 }
 
 // Rotation of a quad's right and up axes by r about its forward axis.
@@ -542,8 +559,18 @@ template <int Kind, bool Rot3D, bool Pivot, bool Custom> void GenerateQuadsOf(Pa
     {
         const uint32_t i = order ? order[k] : k;
         const Vector3f c = job.systemToWorld.MultiplyPoint3({positionX[i], positionY[i], positionZ[i]});
-        const float sx = sizesX[i];
-        const float sy = sizesY[i];
+        float sx = sizesX[i];
+        float sy = sizesY[i];
+        // Sprite frames: the sprite's size against the first frame, and the
+        // offset of its pivot.
+        const float frameX = q.frames ? job.frames[i] * q.frameCount : 0.0f;
+        const ParticleSpriteRecord* sprite = nullptr;
+        if (q.frames && job.spriteMode && !job.sprites.empty())
+        {
+            sprite = &job.sprites[SpriteIndex(frameX, job.sprites.size())];
+            sx *= sprite->scaleX;
+            sy *= sprite->scaleY;
+        }
         // Size limits: constants for orthographic cameras, else per unit of the
         // particle's (negative, in front) camera-space depth. A minimum below 0
         // (a particle behind a perspective camera) collapses the quad.
@@ -560,8 +587,8 @@ template <int Kind, bool Rot3D, bool Pivot, bool Custom> void GenerateQuadsOf(Pa
             h = std::min(h, maxLimit * 0.5f);
         const float factor = ages[i] >= 100.0f ? 0.0f : h / s;
         const float hx = sx * factor, hy = sy * factor;
-        const float px = Pivot ? pivot.x * sx : 0.0f;
-        const float py = Pivot ? pivot.y * sy : 0.0f;
+        const float px = Pivot ? (pivot.x + (sprite ? sprite->pivotX : 0.0f)) * sx : 0.0f;
+        const float py = Pivot ? (pivot.y + (sprite ? sprite->pivotY : 0.0f)) * sy : 0.0f;
         const float pz = Pivot ? pivot.z * sx : 0.0f;
         const float rz = rotationsZ[i];
         const Vector3f velocity(velocityX[i] + animatedX[i], velocityY[i] + animatedY[i], velocityZ[i] + animatedZ[i]);
@@ -659,11 +686,20 @@ template <int Kind, bool Rot3D, bool Pivot, bool Custom> void GenerateQuadsOf(Pa
             normals[3] = q.normalBendAxis - o1 * q.normalBend;
         }
         QuadUVs uv0 = kDefaultQuadUVs, uv1 = kDefaultQuadUVs;
-        const float frameX = q.frames ? job.frames[i] * q.frameCount : 0.0f;
-        if (q.uv0Tiles)
-            TileUVs(q, frameX, uv0);
-        if (q.uv1Tiles)
-            TileUVs(q, frameX + 1.0f, uv1);
+        if (sprite)
+        {
+            if (q.uv0Tiles)
+                SpriteUVs(*sprite, uv0);
+            if (q.uv1Tiles)
+                SpriteUVs(job.sprites[SpriteIndex(frameX + 1.0f, job.sprites.size()) % job.sprites.size()], uv1);
+        }
+        else
+        {
+            if (q.uv0Tiles)
+                TileUVs(q, frameX, uv0);
+            if (q.uv1Tiles)
+                TileUVs(q, frameX + 1.0f, uv1);
+        }
         const uint32_t color = ParticleDrawColor(job, p.Colors(), i);
         if constexpr (Custom)
         {
@@ -748,7 +784,7 @@ void GenerateParticleQuads(ParticleGeometryJobData& job)
 {
     const ParticleStorage& p = *job.storage;
     const Vector3f pivotSetting = job.settings.pivot;
-    const bool pivot = Dot(pivotSetting, pivotSetting) > 1e-5f || p.Uses(kParticleGroupSize3D);
+    const bool pivot = Dot(pivotSetting, pivotSetting) > 1e-5f || p.Uses(kParticleGroupSize3D) || job.spriteMode;
     const bool rotation3D = p.Uses(kParticleGroupRotation3D);
     switch (job.settings.renderMode)
     {
@@ -770,6 +806,8 @@ void GenerateParticleQuads(ParticleGeometryJobData& job)
             GenerateQuadsWithRotation<kQuadFixedFrame>(job, rotation3D, pivot);
         break;
     default:
+        // No quads for other modes: nothing is drawn from this job.
+        job.count = 0;
         break;
     }
 }
@@ -810,6 +848,8 @@ int32_t AddParticleRenderNode(ParticleSystemRenderer& renderer, ParticleSystem& 
     if (system.GetModules().shape.enabled && system.GetModules().shape.alignToDirection)
         job->settings.renderAlignment = kParticleAlignLocal;
     job->maskInteraction = renderer.GetMaskInteraction();
+    // The count first: the mesh plan walks the particles it covers.
+    job->count = uint32_t(std::min<size_t>(count, 1u << 26));
     if (mode == kParticleRenderMesh)
     {
         // The leading meshes that resolve, have one triangle sub-mesh and vertex data.
@@ -845,7 +885,6 @@ int32_t AddParticleRenderNode(ParticleSystemRenderer& renderer, ParticleSystem& 
         job->customStreams = true;
         job->layout = renderer.UpdateVertexLayout();
     }
-    job->count = uint32_t(std::min<size_t>(count, 1u << 26));
     const ParticleSystemState& st = system.GetState();
     job->systemToWorld =
         system.GetSettings().moveWithTransform == kParticleSpaceWorld ? Matrix4x4f::identity : st.emitterMatrix;
@@ -865,6 +904,24 @@ int32_t AddParticleRenderNode(ParticleSystemRenderer& renderer, ParticleSystem& 
     }
     if (haveCamera)
         job->cameraVelocity = camera.velocity;
+    // The texture sheet: tiles or sprite frames, flips, and a frame per
+    // particle computed in the job.
+    UVModule& uv = system.GetModules().uv;
+    uv.UpdateSpriteTable(renderer);
+    if (uv.enabled && !job->meshMode)
+    {
+        job->spriteMode = uv.mode == 1;
+        job->sheetBits =
+            MakeParticleSheetBits(job->spriteMode ? 1 : uv.tilesX, job->spriteMode ? 1 : uv.tilesY,
+                                  uint32_t(uv.uvChannelMask), uv.WantsFrames(), uv.flipU > 0.0f || uv.flipV > 0.0f);
+        job->flipU = uv.flipU;
+        job->flipV = uv.flipV;
+        if (job->spriteMode)
+        {
+            job->spriteFrames = uv.FrameCount();
+            job->sprites.assign(uv.GetSpriteTable().begin(), uv.GetSpriteTable().end());
+        }
+    }
     if (!Matrix4x4f::InvertGeneral(view, job->cameraToWorld))
         job->cameraToWorld = Matrix4x4f::identity;
     if (haveCamera)

@@ -12,6 +12,7 @@
 #include "engine/particles/ParticleSystemRenderer.h"
 #include "engine/particles/geometry/ParticleMeshGeometry.h"
 #include "engine/particles/geometry/ParticleVertexStreams.h"
+#include "engine/particles/modules/UVModule.h"
 
 class ParticleStorage;
 class ParticleSystem;
@@ -50,6 +51,10 @@ struct ParticleGeometryJobData
     uint32_t sheetBits = 1u | (1u << 12);
     float flipU = 0.0f;
     float flipV = 0.0f;
+    // Sprite mode: the frames along the sheet are the sprites of the table.
+    bool spriteMode = false;
+    float spriteFrames = 1.0f;
+    dynamic_array<ParticleSpriteRecord> sprites = dynamic_array<ParticleSpriteRecord>(kMemTempJobAlloc);
     dynamic_array<float> frames = dynamic_array<float>(kMemTempJobAlloc); // 0..1 of the sheet
     bool orthographic = true;
     // Size limits: orthographic constants, or per unit of view depth.
