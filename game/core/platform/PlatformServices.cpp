@@ -159,13 +159,8 @@ zaltro::Iterator PlatformServices::CaptureAndShareRoutine()
     const int32_t h = OrvexEngine::Screen::get_height();
     Ref<OrvexEngine::Texture2D> texture = zaltro::New<OrvexEngine::Texture2D>(w, h, kRgb24, false);
     OrvexEngine::Rect screen{0.0f, 0.0f, float(w), float(h)};
-    ZALTRO_ICALL("OrvexEngine.Texture2D::INTERNAL_CALL_ReadPixels(OrvexEngine.Texture2D,OrvexEngine.Rect&,"
-                 "System.Int32,System.Int32,System.Boolean)",
-                 void (*)(OrvexEngine::Texture2D*, OrvexEngine::Rect*, int32_t, int32_t, bool))
-    (texture.get(), &screen, 0, 0, false);
-    ZALTRO_ICALL("OrvexEngine.Texture2D::Apply(System.Boolean,System.Boolean)",
-                 void (*)(OrvexEngine::Texture2D*, bool, bool))
-    (texture.get(), true, false);
+    texture->ReadPixels(screen, 0, 0);
+    texture->Apply();
     mobile->Share(Text(361), ShareMessage(), Ref<OrvexEngine::Object>(texture.get()));
 }
 
