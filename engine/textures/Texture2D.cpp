@@ -703,7 +703,8 @@ void Texture2D::ReadPixels(int32_t image, int32_t x, int32_t y, int32_t width, i
     }
     GfxDevice& device = GetGfxDevice();
     if (!device.IsInsideFrame() && device.IsRenderingToBackBuffer())
-        ErrorFor(this, "ReadPixels was called to read pixels from system frame buffer, while not inside drawing frame.");
+        ErrorFor(this,
+                 "ReadPixels was called to read pixels from system frame buffer, while not inside drawing frame.");
     if (image < 0 || image >= GetImageCount())
     {
         char message[128];
@@ -714,8 +715,9 @@ void Texture2D::ReadPixels(int32_t image, int32_t x, int32_t y, int32_t width, i
     }
     if (!IsReadPixelsFormat(GetTextureFormat(), device.GetRenderer()))
     {
-        ErrorFor(this,
-                 "Unsupported texture format for ReadPixels - needs to be RGBA32, ARGB32, RGB24, RGBAFloat or RGBAHalf");
+        ErrorFor(
+            this,
+            "Unsupported texture format for ReadPixels - needs to be RGBA32, ARGB32, RGB24, RGBAFloat or RGBAHalf");
         return;
     }
     ImageReference ref;

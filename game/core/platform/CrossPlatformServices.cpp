@@ -3,8 +3,8 @@
 #include "game/core/EngineApi.h"
 #include "gamecenter/GameCenterPlatform.h"
 #include "web/Texture2D.h"
-#include "zaltro/icall.h"
 #include "zaltro/delegate.h"
+#include "zaltro/icall.h"
 #include "zaltro/register.h"
 
 using namespace OrvexEngine::SocialPlatforms::GameCenter;
