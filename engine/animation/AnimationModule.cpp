@@ -1,5 +1,6 @@
 #include "engine/animation/AnimationModule.h"
 
+#include "engine/animation/AnimationBindingCache.h"
 #include "engine/animation/director/Playable.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/GlobalCallbacks.h"
@@ -16,8 +17,14 @@ void AnivexAnimation::DestroyAnimatedPropertyEvaluator(IAnimatedPropertyEvaluato
     *holder = nullptr;
 }
 
+void AnivexAnimation::RegisterCustomBinding(const TypeRecord* type, int32_t index, IAnimationBinding* binding)
+{
+    GetAnimationBindingCache().RegisterCustomBinding(type, index, binding);
+}
+
 void InitializeAnimationModule()
 {
+    CreateAnimationBindingCache();
     if (GetAnimationInterface() != nullptr)
         return;
     SetAnimationInterface(NewWithLabel(AnivexAnimation, kMemAnimation));
@@ -29,6 +36,7 @@ void CleanupAnimationModule()
     if (animation != nullptr)
         DeleteWithLabel(animation, kMemAnimation);
     SetAnimationInterface(nullptr);
+    DestroyAnimationBindingCache();
 }
 
 void RegisterAnimationModule()

@@ -14,6 +14,7 @@ class AnivexAnimation : public IAnimation
 public:
     ~AnivexAnimation() override = default;
     void DestroyAnimatedPropertyEvaluator(IAnimatedPropertyEvaluator** holder) override;
+    void RegisterCustomBinding(const TypeRecord* type, int32_t index, IAnimationBinding* binding) override;
 };
 
 // Registers the module's initialisation and clean-up in the global callback

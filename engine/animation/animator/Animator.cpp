@@ -355,37 +355,6 @@ void Animator::Unbind()
 
 namespace
 {
-// The script field bound by a float curve: a float field of the behaviour's
-// class (or a base) whose name's CRC-32 is the binding's attribute.
-BoundProperty FindScriptFloatField(GameObject& owner, const GenericBinding& b)
-{
-    BoundProperty bound;
-    std::vector<ScriptingFieldPtr> fields;
-    for (size_t c = 0; c < owner.GetComponentCount(); ++c)
-    {
-        NovaBehaviour* behaviour = dynamic_object_cast<NovaBehaviour>(owner.GetComponentAtIndex(c));
-        if (behaviour == nullptr || (b.scriptInstanceID != 0 && behaviour->GetScriptID() != b.scriptInstanceID))
-            continue;
-        for (ScriptingClassPtr k = behaviour->GetScriptCacheClass(); k != nullptr; k = ScriptingClassGetParent(k))
-        {
-            fields.clear();
-            ScriptingClassGetFields(k, fields);
-            for (ScriptingFieldPtr f : fields)
-            {
-                const char* name = ScriptingFieldGetName(f);
-                if (ComputeCrc32(name, std::strlen(name)) != b.attribute ||
-                    ScriptingTypeGetKind(ScriptingFieldGetType(f)) != 0x0c)
-                    continue;
-                bound.kind = kBoundPropertyScriptField;
-                bound.offset = ScriptingFieldGetOffset(f);
-                bound.object = behaviour;
-                return bound;
-            }
-        }
-    }
-    return bound;
-}
-
 // Walks the hierarchy in the order of the collection and tells whether it
 // still has the same transforms in the same places.
 bool SameHierarchy(const Transform& t, const dynamic_array<HierarchyBinding>& bound, size_t& at)
@@ -487,14 +456,14 @@ void Animator::Bind()
             break;
         }
     }
-    m_Bindings.floats.resize_initialized(size_t(set->floatBindingCount), BoundProperty());
+    m_Bindings.floats.resize_initialized(size_t(set->floatBindingCount), BoundValue());
+    AnimationBindingCache& cache = GetAnimationBindingCache();
     for (int64_t i = 0; i < set->floatBindingCount; ++i)
     {
         const GenericBinding& b = set->floatBindings[i];
         const int32_t h = find(b.path);
-        if (h < 0 || b.typeID != kClassID_NovaBehaviour)
-            continue;
-        m_Bindings.floats[size_t(i)] = FindScriptFloatField(m_Hierarchy[size_t(h)].transform->GetGameObject(), b);
+        if (h >= 0 && !IsAnimatorInternalBinding(b))
+            cache.BindFloatValue(b, *m_Hierarchy[size_t(h)].transform, m_Bindings.floats[size_t(i)]);
     }
     CaptureDefaultValues(m_Bindings, nullptr, kBindThroughHierarchy);
     WatchBoundObjects(m_Bindings);
@@ -513,8 +482,8 @@ void Animator::Bind()
         m_RootMask.scales[size_t(m_Block.rootScaleIndex)] = 1;
     m_WrittenChanges.resize(m_Bindings.transforms.size(), 0);
     m_HasBoundFloats = false;
-    for (const BoundProperty& f : m_Bindings.floats)
-        m_HasBoundFloats = m_HasBoundFloats || f.kind != kBoundPropertyNone;
+    for (const BoundValue& f : m_Bindings.floats)
+        m_HasBoundFloats = m_HasBoundFloats || f.type != kBoundValueNone;
     m_OwnTransform = root;
     m_Bound = true;
     NoteAnimatorBatchChange();
@@ -829,9 +798,26 @@ void Animator::FinishFrame()
     if (m_HasBoundFloats && GetGameObjectPtr() && GetGameObject().IsActive())
     {
         const AnimatorPose& pose = m_Final.pose;
+        // A target hears once per run of its changed values, so a component
+        // with several animated fields recomputes once.
+        Object* runTarget = nullptr;
+        bool runChanged = false;
         for (size_t i = 0; i < m_Bindings.floats.size() && i < pose.floats.size(); ++i)
-            if (m_Bindings.floats[i].kind != kBoundPropertyNone)
-                SetBoundFloatValue(m_Bindings.floats[i], pose.floats[i]);
+        {
+            const BoundValue& value = m_Bindings.floats[i];
+            if (value.type == kBoundValueNone)
+                continue;
+            if (value.target != runTarget)
+            {
+                if (runChanged && runTarget != nullptr)
+                    NotifyAnimatedTarget(*runTarget);
+                runTarget = value.target;
+                runChanged = false;
+            }
+            runChanged = SetBoundFloat(value, pose.floats[i]) || runChanged;
+        }
+        if (runChanged && runTarget != nullptr)
+            NotifyAnimatedTarget(*runTarget);
     }
     m_CallbackGuard &= ~0x10u;
 }
