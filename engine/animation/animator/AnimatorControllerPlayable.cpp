@@ -317,6 +317,130 @@ void AnimatorControllerPlayable::Release()
     m_ClipCount = 0;
     m_AnyClipEvents = false;
     m_AnyTriggers = false;
+    m_LayerAdditive.clear();
+    m_LayerMasks.clear();
+    m_PlainLayers = true;
+    m_QuaternionCurves.clear();
+}
+
+void AnimatorControllerPlayable::BuildLayerMasks()
+{
+    const uint32_t layers = m_Constant->m_LayerArray.count;
+    m_LayerAdditive.assign(layers, 0);
+    m_LayerMasks.assign(layers, AnimatorValueMask());
+    m_PlainLayers = true;
+    for (uint32_t l = 0; l < layers; ++l)
+    {
+        const LayerConstant& layer = *m_Constant->m_LayerArray[l];
+        m_LayerAdditive[l] = layer.m_LayerBlendingMode == 1 ? 1 : 0;
+        m_PlainLayers = m_PlainLayers && !m_LayerAdditive[l];
+        const SkeletonMask* mask = layer.m_SkeletonMask.Get();
+        if (mask == nullptr || mask->m_Data.count == 0 || m_BindingSet == nullptr)
+            continue;
+        m_PlainLayers = false;
+        // A transform's values pass when it is the animator's own (path 0)
+        // or the mask weights it above 0; floats always pass.
+        auto passes = [&](uint32_t path)
+        {
+            if (path == 0)
+                return true;
+            for (const SkeletonMaskElement& e : mask->m_Data)
+                if (e.m_PathHash == path)
+                    return e.m_Weight > 0;
+            return false;
+        };
+        AnimatorValueMask& m = m_LayerMasks[l];
+        m.positions.assign(size_t(m_BindingSet->positionCount), 0);
+        m.rotations.assign(size_t(m_BindingSet->rotationCount), 0);
+        m.scales.assign(size_t(m_BindingSet->scaleCount), 0);
+        size_t p = 0, r = 0, sc = 0;
+        for (int64_t i = 0; i < m_BindingSet->transformBindingCount; ++i)
+        {
+            const TransformBindingEntry& b = m_BindingSet->transformBindings[i];
+            std::vector<uint8_t>* kind = nullptr;
+            size_t* at = nullptr;
+            switch (b.attribute)
+            {
+            case kBindTransformPosition:
+                kind = &m.positions, at = &p;
+                break;
+            case kBindTransformRotation:
+            case kBindTransformEuler:
+                kind = &m.rotations, at = &r;
+                break;
+            case kBindTransformScale:
+                kind = &m.scales, at = &sc;
+                break;
+            default:
+                break;
+            }
+            if (kind == nullptr)
+                continue;
+            if (*at < kind->size())
+                (*kind)[*at] = passes(b.path) ? 1 : 0;
+            ++*at;
+        }
+    }
+    // The corrections of looping and additive clips treat quaternions as one.
+    m_QuaternionCurves.assign(m_ClipCount, std::vector<uint8_t>());
+    for (uint32_t ci = 0; ci < m_ClipCount && m_BindingSet != nullptr; ++ci)
+    {
+        const ClipBindingMap& map = m_BindingSet->maps->maps[ci];
+        std::vector<uint8_t>& marks = m_QuaternionCurves[ci];
+        marks.assign(size_t(std::max(map.curveCount, 0)), 0);
+        for (int32_t s = 0; s < m_BindingSet->rotationCount && map.quaternionMap; ++s)
+            if (map.quaternionMap[s] >= 0 && size_t(map.quaternionMap[s]) + 3 < marks.size())
+                marks[size_t(map.quaternionMap[s])] = 1;
+    }
+}
+
+void AnimatorControllerPlayable::CorrectClipOutput(const StateClipInput& input, float position,
+                                                   ClipOutput& output) const
+{
+    const ClipMuscleConstant& muscle = *m_Clips[input.clipIndex]->GetMuscleClip();
+    const bool loopBlend = muscle.m_LoopTime && muscle.m_LoopBlend;
+    const bool additive = m_SampleAdditive;
+    const uint32_t deltas = muscle.m_ValueArrayDelta.count;
+    const uint32_t references = muscle.m_ValueArrayReferencePose.count;
+    const std::vector<uint8_t>* marks =
+        input.clipIndex < m_QuaternionCurves.size() ? &m_QuaternionCurves[input.clipIndex] : nullptr;
+    const int32_t n = std::min<int32_t>(output.count, int32_t(deltas));
+    // The reference pose is the stored one when the clip has it, else its
+    // values at the start.
+    auto reference = [&](int32_t i)
+    {
+        return uint32_t(i) < references ? muscle.m_ValueArrayReferencePose[uint32_t(i)]
+                                        : muscle.m_ValueArrayDelta[uint32_t(i)].m_Start;
+    };
+    for (int32_t i = 0; i < n;)
+    {
+        float* v = output.values + i;
+        if (marks && size_t(i) < marks->size() && (*marks)[size_t(i)] && i + 3 < n)
+        {
+            Quaternionf q(v[0], v[1], v[2], v[3]);
+            if (additive)
+            {
+                const Quaternionf ref(reference(i), reference(i + 1), reference(i + 2), reference(i + 3));
+                q = Normalize(Conjugate(ref) * q);
+            }
+            if (loopBlend)
+            {
+                const ValueDelta* d = &muscle.m_ValueArrayDelta[uint32_t(i)];
+                const Quaternionf a(d[0].m_Start, d[1].m_Start, d[2].m_Start, d[3].m_Start);
+                const Quaternionf b(d[0].m_Stop, d[1].m_Stop, d[2].m_Stop, d[3].m_Stop);
+                q = Normalize(q * WeightedRotation(Conjugate(b) * a, position));
+            }
+            v[0] = q.x, v[1] = q.y, v[2] = q.z, v[3] = q.w;
+            i += 4;
+            continue;
+        }
+        if (additive)
+            v[0] -= reference(i);
+        if (loopBlend)
+            v[0] += position *
+                    (muscle.m_ValueArrayDelta[uint32_t(i)].m_Start - muscle.m_ValueArrayDelta[uint32_t(i)].m_Stop);
+        ++i;
+    }
 }
 
 void AnimatorControllerPlayable::SetController(AnimatorController* controller)
@@ -362,6 +486,7 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     m_CoversAllSlots = m_Shared->coversAllSlots.data();
     m_ClipCount = uint32_t(m_Shared->clips.size());
     m_BindingSet = m_Shared->set;
+    BuildLayerMasks();
     s_BindingStamps.Note();
     m_BindingStamp = s_BindingStamps.Get();
     uint32_t motionSets = 0;
@@ -705,6 +830,8 @@ void AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose& 
     }
     ClipOutput& output = *m_Instance->clipOutputs[ci];
     SampleClipCurves(*muscle->m_Clip, muscle->m_StartTime + t, *m_Instance->clipMemories[ci], output);
+    if (m_SampleAdditive || muscle->m_LoopBlend) [[unlikely]]
+        CorrectClipOutput(input, length > 0 ? t / length : 0.0f, output);
     return output;
 }
 
@@ -1087,6 +1214,25 @@ void AnimatorControllerPlayable::EvaluatePose(AnimatorPose& pose, std::vector<An
         return;
     if (!marksCleared || !SizedFor(pose, *m_BindingSet))
         ResizePose(pose, *m_BindingSet);
+    if (!m_PlainLayers)
+    {
+        // Additive or masked layers: each one laid over the ones below it.
+        for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
+        {
+            const float weight = LayerWeight(l);
+            if (weight <= 0)
+                continue;
+            m_SampleAdditive = m_LayerAdditive[l] != 0;
+            SampleLayer(l, m_LayerPose, windows, false);
+            m_SampleAdditive = false;
+            const AnimatorValueMask* mask =
+                m_LayerMasks[l].positions.empty() && m_LayerMasks[l].rotations.empty() && m_LayerMasks[l].scales.empty()
+                    ? nullptr
+                    : &m_LayerMasks[l];
+            BlendLayerPose(pose, m_LayerPose, m_BaseValues, mask, m_LayerAdditive[l] != 0, weight);
+        }
+        return;
+    }
     bool anyLayer = false;
     for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
     {
@@ -1159,7 +1305,7 @@ bool AnimatorControllerPlayable::WholePose(AnimatorPose& pose, std::vector<Anima
     // which writes every slot with the values the layer samples straight
     // into the pose (the first layer that plays does, and the others play at
     // no weight), so no default is taken either.
-    if (!IsReady() || m_BindingSet == nullptr || !(sizeKnown || SizedFor(pose, *m_BindingSet)))
+    if (!IsReady() || m_BindingSet == nullptr || !m_PlainLayers || !(sizeKnown || SizedFor(pose, *m_BindingSet)))
         return false;
     const uint32_t layers = m_Constant->m_LayerArray.count;
     const LayerConstant* playing = nullptr;
@@ -1243,9 +1389,11 @@ AnimatorControllerPlayable::WriteFloatsAlone(const StateClipInput& input, Animat
         AppendEventWindow(input.clipIndex, input, 1.0f, *windows);
 }
 
-void AnimatorControllerPlayable::EvaluateAnimation(const AnimatorEvaluationBlock&, const EvaluationPassContext& context,
+void AnimatorControllerPlayable::EvaluateAnimation(const AnimatorEvaluationBlock& state,
+                                                   const EvaluationPassContext& context,
                                                    AnimationEvaluationOutput& output)
 {
+    m_BaseValues = state.defaults;
     // The animation pass has just cleared every mark the pose has.
     EvaluatePose(output.pose, context.eventWindows, true);
 }
@@ -1254,6 +1402,7 @@ void AnimatorControllerPlayable::EvaluateRootMotion(const AnimatorEvaluationBloc
                                                     const EvaluationPassContext& context,
                                                     AnimationEvaluationOutput& output)
 {
+    m_BaseValues = state.defaults;
     EvaluatePose(output.pose, nullptr);
     // Only the root's own values (and the selected floats) count as written.
     auto keep = [](std::vector<uint8_t>& written, const std::vector<uint8_t>* selected, int32_t only)

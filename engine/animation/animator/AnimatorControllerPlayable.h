@@ -197,4 +197,20 @@ private:
     std::vector<float> m_PreviousClipTimes;
     SharedControllerClips* m_Shared = nullptr;
     AnimatorPose m_LayerPose;
+
+    // Per layer, whether it adds to the layers below and the transform
+    // values its skeleton mask lets through (empty: all of them); with
+    // neither anywhere the layers take the plain override road.
+    void BuildLayerMasks();
+    void CorrectClipOutput(const StateClipInput& input, float position, ClipOutput& output) const;
+    std::vector<uint8_t> m_LayerAdditive;
+    std::vector<AnimatorValueMask> m_LayerMasks;
+    bool m_PlainLayers = true;
+    // Set while an additive layer samples: its clips give differences from
+    // their reference pose.
+    bool m_SampleAdditive = false;
+    // The values below every layer (the animator's defaults), when known.
+    const AnimatorPose* m_BaseValues = nullptr;
+    // Per clip, a mark at the first curve of each quaternion.
+    std::vector<std::vector<uint8_t>> m_QuaternionCurves;
 };
