@@ -5,9 +5,12 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/objects/MessageDispatcher.h"
+#include "engine/objects/TypeRegistry.h"
 
 MessageDescriptor kDidModifyMotion("OnDidModifyMotion", 0);
 MessageDescriptor kDidDeleteMotion("OnDidDeleteMotion", 0);
+MessageDescriptor kAnimatorMove("OnAnimatorMove", kMessageSendToScripts);
+MessageDescriptor kAnimatorIK("OnAnimatorIK", kMessageSendToScripts, &kTypeRecordInt);
 
 void AnivexAnimation::DestroyAnimatedPropertyEvaluator(IAnimatedPropertyEvaluator** holder)
 {

@@ -584,6 +584,13 @@ uint32_t Animator::RunUpdateJob(float deltaTime)
 {
     m_ControllerPlayable->UpdateStateMachines(deltaTime, m_Speed, &s_NoBehaviours);
     m_RootEvaluated = m_Bound && m_Block.hasRootBindings;
+    // Root motion is taken only where something will use it: the animator
+    // applies it, or a script of its game object takes it.
+    m_HasRootMotion = false;
+    if (m_RootEvaluated &&
+        (m_ApplyRootMotion || (GetGameObjectPtr() && GetGameObject().HasMessageReceiver(kAnimatorMove))))
+        m_HasRootMotion = m_ControllerPlayable->ComputeRootMotion(m_Block.rootPositionIndex, m_Block.rootRotationIndex,
+                                                                  m_RootDeltaPosition, m_RootDeltaRotation);
     if (m_RootEvaluated)
     {
         // The root's own curves are the root-motion pass's: evaluated here and
@@ -610,7 +617,7 @@ uint32_t Animator::RunUpdateJob(float deltaTime)
     uint32_t work = 0;
     if ((!m_EventWindows.empty() && m_FireEvents && m_Bound && !(m_CallbackGuard & 8)) || m_HasStateMachineBehaviours)
         work |= kMainThreadEventsAndMessages;
-    if (m_RootEvaluated)
+    if (m_RootEvaluated || m_HasRootMotion)
         work |= kMainThreadRootMotion;
     return work;
 }
@@ -638,20 +645,50 @@ void Animator::FireEventsAndStateMessages()
 
 void Animator::ApplyRootMotion()
 {
-    // The built-in move: with root motion applied and no root motion pose of
-    // its own to write (no avatar drives the root here), the game object's
-    // mover gets this frame's motion record.
-    if (m_ApplyRootMotion && m_OwnTransform != nullptr && GetGameObjectPtr() != nullptr &&
-        GetGameObject().HasMessageReceiver(kAnimatorMoveBuiltin))
+    Transform* own = m_OwnTransform;
+    GameObject* go = GetGameObjectPtr();
+    m_CallbackGuard |= 2;
+    // This frame's motion in world space: the root's move turned by where the
+    // object faces now.
+    const Quaternionf facing = own ? Normalize(own->GetRotation()) : Quaternionf(0, 0, 0, 1);
+    m_DeltaPosition = m_HasRootMotion ? RotateVectorByQuat(facing, m_RootDeltaPosition) : Vector3f(0, 0, 0);
+    m_DeltaRotation = m_HasRootMotion ? m_RootDeltaRotation : Quaternionf(0, 0, 0, 1);
+    // A script that takes the motion moves the object itself.
+    bool delivered = false;
+    if (go != nullptr && m_Bound && go->HasMessageReceiver(kAnimatorMove))
+    {
+        MessageData none;
+        go->SendNativeMessage(kAnimatorMove, none);
+        delivered = true;
+    }
+    if (m_Bound)
+        delivered = SendStateMachineBehaviourMessages(kStateMessageMove) || delivered;
+    // The built-in move: the game object's mover (a rigid body) may take the
+    // motion record; otherwise the transform moves by it.
+    if (!delivered && m_ApplyRootMotion && own != nullptr && go != nullptr && m_Bound)
     {
         AnimatorRootMotion motion;
-        motion.rotation = Normalize(m_OwnTransform->GetRotation());
-        MessageData data(nullptr, &motion);
-        GetGameObject().SendNativeMessage(kAnimatorMoveBuiltin, data);
+        motion.deltaPosition = m_DeltaPosition;
+        motion.rotation = Normalize(facing * m_DeltaRotation);
+        if (go->HasMessageReceiver(kAnimatorMoveBuiltin))
+        {
+            MessageData data(nullptr, &motion);
+            go->SendNativeMessage(kAnimatorMoveBuiltin, data);
+        }
+        const bool turns = !(m_DeltaRotation == Quaternionf(0, 0, 0, 1));
+        const bool moves = !(m_DeltaPosition == Vector3f(0, 0, 0));
+        if (!motion.applied && m_HasRootMotion && (moves || turns))
+        {
+            own->SetPosition(own->GetPosition() + m_DeltaPosition);
+            if (turns)
+                own->SetRotation(motion.rotation);
+        }
     }
+    m_CallbackGuard &= ~2u;
     if (m_RootEvaluated && m_Bound)
         WriteRootCurves();
     m_RootEvaluated = false;
+    m_HasRootMotion = false;
 }
 
 void Animator::WriteRootCurves()

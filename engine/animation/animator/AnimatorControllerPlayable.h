@@ -104,6 +104,15 @@ public:
     // The state information of a layer by kind (AnimatorStateInfoKind);
     // false when the layer or that state does not exist.
     bool GetLayerStateInfo(int layer, int32_t kind, AnimatorStateInfoData& out) const;
+    // How far the clips moved the animator's own transform (its position
+    // and rotation slots, -1 for none) between their previous and present
+    // times, in the frame the root had at the previous time; a looping clip
+    // adds its whole start-to-stop motion for every cycle it wrapped. Layers
+    // that add to the ones below, or whose skeleton mask has elements (none
+    // names a root motion node here), leave the motion alone. False when no
+    // clip moves the root.
+    bool ComputeRootMotion(int32_t positionSlot, int32_t rotationSlot, Vector3f& deltaPosition,
+                           Quaternionf& deltaRotation);
 
 private:
     void Release();
