@@ -18,9 +18,11 @@
 #include "engine/animation/animator/AnimatorFrameUpdate.h"
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/controller/AnimatorController.h"
+#include "engine/animation/director/DirectorTime.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
 #include "engine/core/hash/Crc32.h"
 #include "engine/core/text/FormatString.h"
+#include "engine/meshes/renderers/Renderer.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/TypeRegistry.h"
@@ -82,6 +84,7 @@ Animator::Animator(MemoryLabel label, ObjectCreationMode mode) : Super(label, mo
 Animator::~Animator()
 {
     NoteAnimatorBatchChange();
+    ClearCulling();
     // Destroyed objects have already cleared their entries; the live ones
     // must stop calling back into this animator's bindings.
     UnwatchBoundObjects(m_Bindings);
@@ -332,6 +335,7 @@ void Animator::Unbind()
         return;
     NoteAnimatorBatchChange();
     m_Bound = false;
+    ClearCulling();
     UnwatchBoundObjects(m_Bindings);
     DestroyEvaluationValues(m_Bindings.values, m_BindingAllocator);
     m_Bindings.values = nullptr;
@@ -486,8 +490,105 @@ void Animator::Bind()
         m_HasBoundFloats = m_HasBoundFloats || f.type != kBoundValueNone;
     m_OwnTransform = root;
     m_Bound = true;
+    SetupCulling();
     NoteAnimatorBatchChange();
     m_CheckedStructureEpoch = epoch;
+}
+
+// ---- culling
+
+void Animator::SetCullingMode(int32_t mode)
+{
+    m_CullingMode = mode;
+    if (m_Bound)
+        SetupCulling();
+    NoteAnimatorBatchChange();
+}
+
+void Animator::ClearCulling()
+{
+    for (Object* r : m_VisibilityRenderers)
+        r->RemoveEvent(&OnRendererEvent, this);
+    m_VisibilityRenderers.clear();
+}
+
+void Animator::SetupCulling()
+{
+    ClearCulling();
+    if (m_CullingMode == 0)
+    {
+        m_Visible = true;
+        return;
+    }
+    for (const HierarchyBinding& h : m_Hierarchy)
+    {
+        GameObject* go = h.transform ? h.transform->GetGameObjectPtr() : nullptr;
+        for (size_t c = 0; go && c < go->GetComponentCount(); ++c)
+        {
+            Orvex::Component* component = go->GetComponentAtIndex(c);
+            if (component == nullptr || !component->Is<Renderer>())
+                continue;
+            m_VisibilityRenderers.push_back(component);
+            component->AddEvent(&OnRendererEvent, this);
+        }
+    }
+    m_Visible = AnyTrackedRendererVisible();
+}
+
+bool Animator::AnyTrackedRendererVisible() const
+{
+    for (Object* r : m_VisibilityRenderers)
+    {
+        const Renderer& renderer = static_cast<const Renderer&>(*r);
+        if (renderer.IsInScene() && renderer.IsVisibleInScene())
+            return true;
+    }
+    return false;
+}
+
+void Animator::OnRendererEvent(void* animator, Object* renderer, int32_t code)
+{
+    Animator& self = *static_cast<Animator*>(animator);
+    switch (code)
+    {
+    case 0: // became visible
+        self.SetVisibility(true);
+        break;
+    case 1: // became invisible
+        self.SetVisibility(self.AnyTrackedRendererVisible());
+        break;
+    case kObjectWillDestroyEvent:
+        for (size_t i = 0; i < self.m_VisibilityRenderers.size(); ++i)
+            if (self.m_VisibilityRenderers[i] == renderer)
+            {
+                self.m_VisibilityRenderers[i] = self.m_VisibilityRenderers.back();
+                self.m_VisibilityRenderers.pop_back();
+                break;
+            }
+        self.SetVisibility(self.AnyTrackedRendererVisible());
+        break;
+    default:
+        break;
+    }
+}
+
+void Animator::SetVisibility(bool visible)
+{
+    const bool was = m_Visible;
+    m_Visible = visible;
+    if (was != visible)
+        NoteAnimatorBatchChange();
+    if (was || !visible || !IsAddedToManager() || m_ForcedPass)
+        return;
+    const DirectorHostServices& host = GetDirectorHostServices();
+    const float deltaTime = host.frameDeltaTime ? host.frameDeltaTime() : 0.0f;
+    if (deltaTime == 0 || !m_Graph.IsValid() || !m_Bound || m_ControllerPlayable == nullptr)
+        return;
+    // Seen again: the pose of this frame at once. An animator that was not
+    // updated while unseen runs its update first.
+    m_ForcedPass = true;
+    AnimatorFrameUpdateOne(*this, deltaTime, m_CullingMode == 2, true);
+    m_ForcedPass = false;
 }
 
 void Animator::EnsureBound()
@@ -556,7 +657,8 @@ bool Animator::PrepareUpdatePass()
     if (m_ControllerPlayable == nullptr)
         return false;
     EnsureBound();
-    return true;
+    // Read once bound: binding sets the visibility up.
+    return m_Visible || m_CullingMode != 2 || m_ForcedPass;
 }
 
 // Inlined into both jobs that evaluate: the update job's direct road is a
@@ -717,7 +819,7 @@ bool Animator::PrepareEvaluatePass()
     if (m_ControllerPlayable == nullptr)
         return false;
     EnsureBound();
-    return m_Bound;
+    return m_Bound && (m_Visible || m_CullingMode == 0 || m_ForcedPass);
 }
 
 bool Animator::EvaluatedPoseHolds() const
