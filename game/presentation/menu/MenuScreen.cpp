@@ -1,6 +1,9 @@
 #include "game/presentation/menu/MenuScreen.h"
 
+#include <string>
+
 #include "core/objects/Transform.h"
+#include "game/core/EngineApi.h"
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
 #include "game/core/SceneAssets.h"
@@ -13,6 +16,7 @@
 #include "game/gameplay/workshop/WorkshopLinks.h"
 #include "game/presentation/lists/InventoryViews.h"
 #include "game/presentation/menu/MenuButtons.h"
+#include "game/presentation/menu/MenuLinks.h"
 #include "game/presentation/menu/MenuTexts.h"
 #include "game/presentation/windows/UIManager.h"
 #include "ui-library/controls/Button.h"
@@ -34,7 +38,7 @@ Ref<UIManager> UI()
 }
 Ref<OrvexEngine::UI::UIButton> ButtonAbove(const Ref<OrvexEngine::UI::UIText>& text)
 {
-    return text->get_gameObject()->GetComponentInParent<OrvexEngine::UI::UIButton>();
+    return MenuLinks::ButtonAbove(text);
 }
 } // namespace
 
@@ -53,6 +57,20 @@ Ref<MenuScreen> MenuScreen::Current()
 }
 
 void MenuScreen::Open()
+{
+    // Save cells that do not read (a facility level or queue cell that is no
+    // number) end the opening with one error line; nothing is written.
+    try
+    {
+        Build();
+    }
+    catch (const zaltro::ManagedException& e)
+    {
+        GameApi::LogError((std::string("menu: the slot's save rows do not read: ") + e.what()).c_str());
+    }
+}
+
+void MenuScreen::Build()
 {
     selectedEntry = -1;
     Ref<UIManager> ui = UI();

@@ -127,6 +127,7 @@ class MenuScreen final : public OrvexEngine::NovaBehaviour
     static Ref<MenuScreen> Current();
 
 private:
+    void Build();
     void RunDispatch(bool record);
     // The slot's repeat kind from the save tables, -1 when none is set.
     int32_t SavedRepeatKind();

@@ -16,6 +16,7 @@
 #include "game/gameplay/workshop/WorkshopLinks.h"
 #include "game/presentation/effects/Setters.h"
 #include "game/presentation/menu/EntryPickerWindow.h"
+#include "game/presentation/menu/MenuLinks.h"
 #include "game/presentation/menu/MenuScreen.h"
 #include "game/presentation/menu/MenuTexts.h"
 #include "game/presentation/windows/UIManager.h"
@@ -117,8 +118,7 @@ void MenuScreen::ShowArea(int32_t a)
         }
     }
     (*dispatchTexts)[4]->SetText(Text(39));
-    (*dispatchTexts)[4]->get_gameObject()->GetComponentInParent<OrvexEngine::UI::UIButton>()->SetInteractable(
-        !slot->busy);
+    MenuLinks::ButtonAbove((*dispatchTexts)[4])->SetInteractable(!slot->busy);
     if (t == 4)
         seventh->SetActive(false);
 }
@@ -166,7 +166,7 @@ void MenuScreen::RunDispatch(bool record)
 void MenuScreen::ShowSupplyPanel()
 {
     (*dispatchTexts)[0]->SetText(Text(31));
-    (*dispatchTexts)[4]->get_gameObject()->GetComponentInParent<OrvexEngine::UI::UIButton>()->SetInteractable(true);
+    MenuLinks::ButtonAbove((*dispatchTexts)[4])->SetInteractable(true);
     ShowSupply();
 }
 
