@@ -235,6 +235,7 @@ protected:
         BuildItemList();
         SaveTables::Counters6()->Data()[0] = -1;
         SaveTables::PartyLimit() = 20;
+        SaveTables::QueueCapacity() = 5;
     }
 
     // Distinct sprite objects of one small texture.
