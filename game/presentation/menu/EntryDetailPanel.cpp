@@ -189,7 +189,10 @@ void EntryDetailPanel::Show(int32_t index, int32_t returnTo)
     techniqueIcon->SetSprite((*GameState::assets->techniqueIcons)[techniqueId]);
     descriptionText->SetText((*row)[language + 5]);
     priceText->SetText(String::Concat(Text(16), (*entryRow)[9]));
-    producerText->SetText(Join({Text(17), Lit(kTextWrapPoint), (*(*SaveTables::MemberRows())[e->producer])[0]}));
+    // A maker no longer in the member table leaves the name empty.
+    Ref<SaveTables::Rows> members = SaveTables::MemberRows();
+    Ref<TextList> maker = e->producer >= 0 && e->producer < members->get_Length() ? (*members)[e->producer] : nullptr;
+    producerText->SetText(Join({Text(17), Lit(kTextWrapPoint), maker != nullptr ? (*maker)[0] : String::Empty()}));
     const int32_t mode = picker->mode;
     if (mode == 0)
     {

@@ -143,8 +143,10 @@ void MenuScreen::ShowEntryDetail(int32_t entry)
             Join({Text(TechniqueClassText(detailTechnique)), Lit(kTextLineBreak), TechniqueName(detailTechnique)}));
         line(4)->SetText(Join({Text(21), Lit(kTextWrapPoint), Dec(GameFormula::GetFee(worker, 0))}));
         line(5)->SetText(kind < T(7) ? Text(RowValues::Int(row, 16) + 2) : Lit(kTextWrapPoint));
-        line(6)->SetText(
-            Join({Text(17), Lit(kTextWrapPoint), (*(*SaveTables::MemberRows())[RowValues::Int(e, 8)])[0]}));
+        Ref<SaveTables::Rows> members = SaveTables::MemberRows();
+        const int32_t producer = RowValues::Int(e, 8);
+        Ref<TextList> maker = producer >= 0 && producer < members->get_Length() ? (*members)[producer] : nullptr;
+        line(6)->SetText(Join({Text(17), Lit(kTextWrapPoint), maker != nullptr ? (*maker)[0] : String::Empty()}));
         variantSelectorObject->SetActive(true);
         Ref<VariantSelector> selector = variantSelectorObject->GetComponent<VariantSelector>();
         selector->kind = kind;

@@ -27,6 +27,7 @@
 #include "engine/sprites/Sprite.h"
 #include "game/core/GameSystem.h"
 #include "game/gameplay/battle/BattleSlotPanel.h"
+#include "game/gameplay/battle/GameFormula.h"
 #include "game/presentation/effects/Customers.h"
 #include "game/presentation/lists/InventoryViews.h"
 #include "game/presentation/menu/EntryDetailPanel.h"
