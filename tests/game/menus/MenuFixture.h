@@ -125,7 +125,10 @@ protected:
         for (int c = 0; c < 9; ++c)
             traits->columns.push_back("c" + std::to_string(c));
         traits->rows.clear();
-        for (int id : {0, 50, 101, 501})
+        std::vector<int> techniqueIds = {50, 101, 501};
+        for (int id = 0; id <= 20; ++id)
+            techniqueIds.push_back(id);
+        for (int id : techniqueIds)
         {
             std::string n = "Tech" + std::to_string(id);
             traits->rows.push_back({std::to_string(id), n, n, n, n, n + "Desc", "x", "x", "x", "120"});
