@@ -68,7 +68,7 @@ void ListsFixture::AddMasterRows(std::vector<masterdb::Table>& tables)
             keep.push_back(row);
     items->rows = keep;
     // The materials of the add-ons.
-    for (int id : {40, 41, 42})
+    for (int id : {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 12, 40, 41, 42, 300, 301})
         items->rows.push_back(KindRow(id, {}));
     for (int id = 1100; id < 1130; ++id)
     {
