@@ -170,9 +170,24 @@ void ListsFixture::SetUp()
 
 void ListsFixture::TearDown()
 {
+    for (auto it = rects_.rbegin(); it != rects_.rend(); ++it)
+        if (OrvexEngine::Object::IsAlive(*it))
+            OrvexEngine::Object::DestroyImmediate(Ref<OrvexEngine::Object>(it->get()));
+    rects_.clear();
     GameState::assets = nullptr;
     GameState::achievements = nullptr;
     FieldFixture::TearDown();
+}
+
+Ref<OrvexEngine::GameObject> ListsFixture::MakeRect(const char* name, Ref<GameObject> parent)
+{
+    ::GameObject* native = CreateGameObject(name, "RectTransform", nullptr);
+    Ref<GameObject> go =
+        Ref<GameObject>(reinterpret_cast<GameObject*>(GetOrCreateScriptingWrapper(reinterpret_cast<::Object*>(native))));
+    if (parent != nullptr)
+        go->get_transform()->SetParent(parent->get_transform(), false);
+    rects_.push_back(go);
+    return go;
 }
 
 Ref<OrvexEngine::UI::UIText> ListsFixture::NewText(const char* name, Ref<GameObject> parent)

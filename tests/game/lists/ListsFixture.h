@@ -34,6 +34,8 @@ protected:
     void TearDown() override;
     void AddMasterRows(std::vector<masterdb::Table>& tables) override;
 
+    // An object whose transform is a UI rectangle.
+    Ref<GameObject> MakeRect(const char* name, Ref<GameObject> parent = nullptr);
     Ref<UIText> NewText(const char* name, Ref<GameObject> parent = nullptr);
     Ref<UIImage> NewImage(const char* name, Ref<GameObject> parent = nullptr);
     Ref<UIButton> NewButton(const char* name, Ref<GameObject> parent = nullptr);
@@ -62,5 +64,8 @@ protected:
     Ref<UIManager> ui;
     Ref<SceneAssets> assets;
     Ref<GameObject> root;
+
+private:
+    std::vector<Ref<GameObject>> rects_;
 };
 } // namespace liststest
