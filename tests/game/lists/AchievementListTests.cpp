@@ -15,7 +15,7 @@ namespace liststest
 {
 namespace
 {
-class Achievements : public ListsFixture
+class AchievementList : public ListsFixture
 {
 protected:
     void SetUp() override
@@ -49,7 +49,7 @@ protected:
     Ref<AchievementListScreen> screen;
 };
 
-TEST_F(Achievements, TheStateReadsUnlockedProgressOrLocked)
+TEST_F(AchievementList, TheStateReadsUnlockedProgressOrLocked)
 {
     gametest::FakeEngine::prefs[PrefKeys::kCounterD] = 1500;
     gametest::FakeEngine::prefs[PrefKeys::kCounterB] = 250;
@@ -72,7 +72,7 @@ TEST_F(Achievements, TheStateReadsUnlockedProgressOrLocked)
     EXPECT_EQ(ShownIn(Line(7)->icon, manager->icons), 7);
 }
 
-TEST_F(Achievements, ThePhoneNoteFollowsTheWithheldIdsOnly)
+TEST_F(AchievementList, ThePhoneNoteFollowsTheWithheldIdsOnly)
 {
     screen->Build();
     EXPECT_EQ(U(Line(76)->descriptionText->GetText()), "AchDesc76L0");
@@ -81,7 +81,7 @@ TEST_F(Achievements, ThePhoneNoteFollowsTheWithheldIdsOnly)
     EXPECT_EQ(U(Line(123)->descriptionText->GetText()), "AchDesc123L0");
 }
 
-TEST_F(Achievements, TwoOpeningsLeaveOneSetOfLinesAndClosingRemovesThem)
+TEST_F(AchievementList, TwoOpeningsLeaveOneSetOfLinesAndClosingRemovesThem)
 {
     screen->Build();
     screen->Build();

@@ -154,7 +154,7 @@ TEST_F(ListWindow, ACatalogueEntryShowsItsPortraitClassAndUnlockedParts)
         EXPECT_EQ(U((*list->catalogueTexts)[n]->GetText()), T(91));
 }
 
-class Techniques : public ListWindow
+class TechniqueList : public ListWindow
 {
 protected:
     void SetUp() override
@@ -170,7 +170,7 @@ protected:
     Ref<UIStatusPanel> status;
 };
 
-TEST_F(Techniques, ThePlaceButtonOpensTheTabsOfTheMembersUsableCategories)
+TEST_F(TechniqueList, ThePlaceButtonOpensTheTabsOfTheMembersUsableCategories)
 {
     SetMember(3, {1, 1, 1, 1, 1, 1});
     Master(150, 3); // category 1
@@ -188,7 +188,7 @@ TEST_F(Techniques, ThePlaceButtonOpensTheTabsOfTheMembersUsableCategories)
     EXPECT_EQ(Shown(), std::vector<int>{1});
 }
 
-TEST_F(Techniques, AMemberWithNoUsableCategoryIsToldSoAndTheWindowCloses)
+TEST_F(TechniqueList, AMemberWithNoUsableCategoryIsToldSoAndTheWindowCloses)
 {
     SetMember(3, {1, 1, 1, 1, 1, 1});
     ui->listWindow->SetActive(true);
@@ -200,7 +200,7 @@ TEST_F(Techniques, AMemberWithNoUsableCategoryIsToldSoAndTheWindowCloses)
     EXPECT_FALSE(ui->listWindow->get_activeSelf());
 }
 
-TEST_F(Techniques, TheDetailShowsTheMasteryOrThePointsOfTheNeeded)
+TEST_F(TechniqueList, TheDetailShowsTheMasteryOrThePointsOfTheNeeded)
 {
     list->memberIndex = 3;
     Master(150, 3);
@@ -221,7 +221,7 @@ TEST_F(Techniques, TheDetailShowsTheMasteryOrThePointsOfTheNeeded)
     EXPECT_EQ((*Save()->state600)[510], nullptr);
 }
 
-TEST_F(Techniques, ConfirmingPutsTheTechniqueInThePlaceOnceOnly)
+TEST_F(TechniqueList, ConfirmingPutsTheTechniqueInThePlaceOnceOnly)
 {
     SetMember(3, {1, 1, 1, 1, 1, 1}, {150});
     Master(150, 3);
@@ -240,7 +240,7 @@ TEST_F(Techniques, ConfirmingPutsTheTechniqueInThePlaceOnceOnly)
     EXPECT_FALSE(ui->listWindow->get_activeSelf());
 }
 
-TEST_F(Techniques, ConfirmingAtStepEightMovesTheGuideOnAndClosesTheMemberWindows)
+TEST_F(TechniqueList, ConfirmingAtStepEightMovesTheGuideOnAndClosesTheMemberWindows)
 {
     SetMember(3, {1, 1, 1, 1, 1, 1});
     Master(250, 3);

@@ -128,7 +128,7 @@ TEST_F(Looks, ClosedGroupsHideTheirOptionsEvenTheChosenOne)
 
 // ---- the stock list
 
-class Stock : public ListsFixture
+class StockList : public ListsFixture
 {
 protected:
     void SetUp() override
@@ -155,7 +155,7 @@ protected:
     Ref<ListRowSpawner> spawner;
 };
 
-TEST_F(Stock, EveryHeldKindUpToThreeHundredGetsARow)
+TEST_F(StockList, EveryHeldKindUpToThreeHundredGetsARow)
 {
     for (int k : {0, 40, 300, 301, 900})
         (*Save()->counts1002)[k] = 2;
@@ -165,7 +165,7 @@ TEST_F(Stock, EveryHeldKindUpToThreeHundredGetsARow)
     EXPECT_FALSE(spawner->hasMore);
 }
 
-TEST_F(Stock, ElevenRowsSetTheMoreFlagAndTenDoNot)
+TEST_F(StockList, ElevenRowsSetTheMoreFlagAndTenDoNot)
 {
     for (int k = 1; k <= 10; ++k)
         (*Save()->counts1002)[k] = 1;

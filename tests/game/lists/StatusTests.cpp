@@ -93,7 +93,7 @@ std::string Marked(const std::string& name)
     return s;
 }
 
-class Status : public ListsFixture
+class StatusPanel : public ListsFixture
 {
 protected:
     void SetUp() override
@@ -174,7 +174,7 @@ protected:
     Ref<UIStatusPanel> panel;
 };
 
-TEST_F(Status, AStatRaisedByEquipmentShowsTheBonusInGreenAndEqualValuesHideIt)
+TEST_F(StatusPanel, AStatRaisedByEquipmentShowsTheBonusInGreenAndEqualValuesHideIt)
 {
     SetMember(3, {20, 12, 7, 7, 7, 7});
     // An accessory (place 4) of kind 11, which boosts stat 1, raising stat 1 by 3.
@@ -190,7 +190,7 @@ TEST_F(Status, AStatRaisedByEquipmentShowsTheBonusInGreenAndEqualValuesHideIt)
     EXPECT_FALSE(Green((*panel->statTexts)[4]));
 }
 
-TEST_F(Status, GrowthBarsFillByThePointsOfTheNextLevel)
+TEST_F(StatusPanel, GrowthBarsFillByThePointsOfTheNextLevel)
 {
     SetMember(1, {50, 10, 100, 100, 1, 1});
     SetGrowth(1, 2, 1000); // level 10 needs 1 point: full
@@ -203,7 +203,7 @@ TEST_F(Status, GrowthBarsFillByThePointsOfTheNextLevel)
     EXPECT_TRUE(Same((*panel->growthBars)[3]->GetColor(), {0, 1, 0, 1}));
 }
 
-TEST_F(Status, TheGuidedStepsLockTheirButtonsAndOpenTheirPopUps)
+TEST_F(StatusPanel, TheGuidedStepsLockTheirButtonsAndOpenTheirPopUps)
 {
     SetMember(2, {1, 1, 1, 1, 1, 1});
     struct Case
@@ -231,7 +231,7 @@ TEST_F(Status, TheGuidedStepsLockTheirButtonsAndOpenTheirPopUps)
     }
 }
 
-TEST_F(Status, AMemberFightingInABattleSlotHasBothButtonListsLocked)
+TEST_F(StatusPanel, AMemberFightingInABattleSlotHasBothButtonListsLocked)
 {
     SetMember(2, {1, 1, 1, 1, 1, 1});
     Ref<GameObject> go = Make("BattleSlot");
@@ -247,7 +247,7 @@ TEST_F(Status, AMemberFightingInABattleSlotHasBothButtonListsLocked)
     EXPECT_EQ(Buttons(), "AABB");
 }
 
-TEST_F(Status, PlacesShowTheirEntryOrTheEmptyPictureAndTheOpenTechniquePlaces)
+TEST_F(StatusPanel, PlacesShowTheirEntryOrTheEmptyPictureAndTheOpenTechniquePlaces)
 {
     SetMember(4, {1, 1, 1, 1, 1, 1}, {201, 999, 150});
     SetOpenPlaces(4, 3);
@@ -275,7 +275,7 @@ TEST_F(Status, PlacesShowTheirEntryOrTheEmptyPictureAndTheOpenTechniquePlaces)
     EXPECT_EQ(ShownIn(panel->portraitImage, assets->memberSprites), 4);
 }
 
-TEST_F(Status, TheElementPageSumsBothHandsOfAnElement)
+TEST_F(StatusPanel, TheElementPageSumsBothHandsOfAnElement)
 {
     SetMember(1, {1, 1, 1, 1, 1, 1});
     // Two weapons of element 3: attack 10-20 and 4-6, element 5-8 and 2-3.
@@ -303,7 +303,7 @@ TEST_F(Status, TheElementPageSumsBothHandsOfAnElement)
     EXPECT_TRUE((*panel->equipSlots)[0]->get_gameObject()->get_activeSelf());
 }
 
-TEST_F(Status, SteppingWrapsOverThePresentMembers)
+TEST_F(StatusPanel, SteppingWrapsOverThePresentMembers)
 {
     for (int m : {0, 3, 7})
         SetMember(m, {1, 1, 1, 1, 1, 1});
@@ -326,7 +326,7 @@ TEST_F(Status, SteppingWrapsOverThePresentMembers)
     EXPECT_EQ(panel->memberIndex, 7);
 }
 
-TEST_F(Status, RenamingIsOfferedOnceBoughtAndStoresWhatTheFilterReturns)
+TEST_F(StatusPanel, RenamingIsOfferedOnceBoughtAndStoresWhatTheFilterReturns)
 {
     SetMember(1, {1, 1, 1, 1, 1, 1});
     Show(1);
@@ -346,12 +346,12 @@ TEST_F(Status, RenamingIsOfferedOnceBoughtAndStoresWhatTheFilterReturns)
 
 // ---- the place buttons
 
-class Places : public Status
+class PlaceButtons : public StatusPanel
 {
 protected:
     void SetUp() override
     {
-        Status::SetUp();
+        StatusPanel::SetUp();
         picker = ui->rewardWindow->AddComponent<PickerStandIn>();
         picker->set_enabled(false);
         picker->shownWith = -1;
@@ -389,7 +389,7 @@ protected:
     Ref<DetailStandIn> detail;
 };
 
-TEST_F(Places, ThePickerModeFollowsThePlaceAndTheMembersTechniques)
+TEST_F(PlaceButtons, ThePickerModeFollowsThePlaceAndTheMembersTechniques)
 {
     struct Case
     {
@@ -417,7 +417,7 @@ TEST_F(Places, ThePickerModeFollowsThePlaceAndTheMembersTechniques)
     EXPECT_EQ(picker->shownWith, 0);
 }
 
-TEST_F(Places, BandsAndVariantKinds)
+TEST_F(PlaceButtons, BandsAndVariantKinds)
 {
     for (auto [t, text] : std::vector<std::pair<int, int>>{{0, 12}, {100, 12}, {101, 13}, {250, 14}, {401, 15},
                                                            {450, 15}, {499, 15}, {-1, 0}, {500, 346}, {650, 346}})
@@ -428,7 +428,7 @@ TEST_F(Places, BandsAndVariantKinds)
         EXPECT_EQ(EquipPlaceButton::IsVariantKind(kind), variant) << kind;
 }
 
-TEST_F(Places, TheEquippedEntrysInfoShowsItsTechniqueAndTheMembersMastery)
+TEST_F(PlaceButtons, TheEquippedEntrysInfoShowsItsTechniqueAndTheMembersMastery)
 {
     SetMember(1, {1, 1, 1, 1, 1, 1});
     SetMember(6, {1, 1, 1, 1, 1, 1});
@@ -461,7 +461,7 @@ TEST_F(Places, TheEquippedEntrysInfoShowsItsTechniqueAndTheMembersMastery)
     EXPECT_EQ(detail->kindId, -5);
 }
 
-TEST_F(Places, ATechniquePlacesInfoTellsTheProgressAndAnEmptyPlaceNothing)
+TEST_F(PlaceButtons, ATechniquePlacesInfoTellsTheProgressAndAnEmptyPlaceNothing)
 {
     SetMember(2, {1, 1, 1, 1, 1, 1}, {201, 202, 999});
     panel->memberIndex = 2;
@@ -476,7 +476,7 @@ TEST_F(Places, ATechniquePlacesInfoTellsTheProgressAndAnEmptyPlaceNothing)
     EXPECT_FALSE(MessageShown());
 }
 
-TEST_F(Places, RemovingATechniqueEmptiesThePlaceAndRedrawsThePanel)
+TEST_F(PlaceButtons, RemovingATechniqueEmptiesThePlaceAndRedrawsThePanel)
 {
     SetMember(2, {1, 1, 1, 1, 1, 1}, {150});
     SetOpenPlaces(2, 1);
