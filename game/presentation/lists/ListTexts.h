@@ -3,7 +3,6 @@
 // Texts several screens share are taken from where they were first given, so
 // one constant reads the same everywhere.
 
-#include "game/gameplay/battle/GameFormula.h"
 #include "game/gameplay/field/FieldTexts.h"
 #include "game/gameplay/workshop/SlotGridController.h"
 #include "game/presentation/balloons/BalloonTexts.h"
@@ -13,8 +12,9 @@ namespace ListTexts
 inline constexpr const char* kTextWrapPoint = BalloonTexts::kTextWrapPoint;
 inline constexpr const char* kTextTagSlash = BalloonTexts::kTextTagSlash;
 inline constexpr const char* kTextLineBreak = BalloonTexts::kTextLineBreak;
-inline constexpr const char* kTextMarkHead = GameFormula::kTextMarkHead;
-inline constexpr const char* kTextMarkTail = GameFormula::kTextMarkTail;
+// Around the name of a mastered technique (the collection view's marks).
+inline constexpr const char* kTextMarkHead = "* ";
+inline constexpr const char* kTextMarkTail = " *";
 inline constexpr const char* kTextLevelUpPrefix = SlotGridController::kTextLevelUpPrefix;
 inline constexpr const char* kTagWorkSlot4 = FieldTexts::kTagWorkSlot4;
 // Around an offer's name in a shop title.

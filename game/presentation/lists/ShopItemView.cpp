@@ -4,7 +4,6 @@
 #include "game/core/GameState.h"
 #include "game/core/GameSystem.h"
 #include "game/core/SceneAssets.h"
-#include "game/core/SceneLinks.h"
 #include "game/gameplay/field/CoreLinks.h"
 #include "game/gameplay/field/FieldObjectSpawner.h"
 #include "game/presentation/lists/ListLinks.h"
@@ -100,7 +99,9 @@ void ShopItemView::Buy(int32_t kindId, int32_t levelIndex)
         if (Ref<FieldObjectSpawner> spawner = ui->fieldSpawnerObject->GetComponent<FieldObjectSpawner>();
             spawner != nullptr)
             spawner->RebuildSlotObject(c, k, true);
-    SceneLinks::CallWith(menu, "HideObject", menu);
+    // The menu screen's HideObject: its window closes.
+    if (menu != nullptr)
+        menu->get_gameObject()->SetActive(false);
     if (GameState::gameSystem != nullptr)
         GameState::gameSystem->CollectTaggedEntries();
     Close();

@@ -15,14 +15,12 @@
 
 namespace liststest
 {
-// The menu screen as the add-on window reads it: the chosen slot, and the
-// closing of its window.
+// The menu screen as the add-on window reads it: the chosen slot.
 class MenuScreenStandIn final : public OrvexEngine::NovaBehaviour
 {
     ZALTRO_DECLARE(MenuScreenStandIn)
     int32_t category;
     int32_t column;
-    void HideObject(Ref<OrvexEngine::Component> c) { c->get_gameObject()->SetActive(false); }
 };
 } // namespace liststest
 
@@ -33,7 +31,6 @@ ZALTRO_CLASS_NAMED(liststest::MenuScreenStandIn, "ListsTests", "MenuScreen", "Ga
     c.Base<OrvexEngine::NovaBehaviour>();
     c.Field("category", &T::category);
     c.Field("column", &T::column);
-    c.Method<&T::HideObject>("HideObject");
 }
 
 namespace liststest
