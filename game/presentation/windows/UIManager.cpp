@@ -459,6 +459,9 @@ ZALTRO_CLASS(UIManager, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Method<&T::ShowExtraPanelB>("ShowExtraPanelB");
     c.Method<&T::ShowExtraPanelC>("ShowExtraPanelC");
     c.Method<&T::ShowPauseMenu>("ShowPauseMenu");
+    c.Method<&T::OpenRoster>("OpenRoster");
+    c.Method<&T::OpenCatalogue>("OpenCatalogue");
+    c.Method<&T::OpenShop>("OpenShop");
     c.Method<&T::LeadTalk>("LeadTalk");
     c.Method<&T::CompanionTap>("CompanionTap");
     c.StaticMethod<&T::AddCoinCount>("AddCoinCount");
