@@ -1,5 +1,7 @@
 #include "game/gameplay/workshop/WorkshopLinks.h"
 
+#include <string>
+
 #include "System/Type.h"
 #include "game/core/GameState.h"
 #include "game/presentation/windows/UIManager.h"
@@ -9,7 +11,12 @@ namespace WorkshopLinks
 {
 Ref<OrvexEngine::Component> ComponentNamed(const Ref<OrvexEngine::GameObject>& go, const char* className)
 {
-    Ref<System::Type> type = System::Type::GetType(System::String::FromUtf8(className));
+    // A name without its assembly is looked up in the class library only:
+    // the game's behaviours live in the game's assembly.
+    std::string name = className;
+    if (name.find(',') == std::string::npos)
+        name += ", Game";
+    Ref<System::Type> type = System::Type::GetType(System::String::FromUtf8(name.c_str()));
     if (type == nullptr || !OrvexEngine::Object::IsAlive(go))
         return nullptr;
     return go->GetComponent(type);
