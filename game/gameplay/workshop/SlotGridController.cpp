@@ -635,7 +635,9 @@ void SlotGridController::SetWorking(bool on)
 
 void SlotGridController::Restart(int32_t areaRow)
 {
-    SceneLinks::SetIntField(WorkshopLinks::ComponentNamed(get_gameObject(), "BattleController"), "areaRow", areaRow);
+    // The controller keeps the area's id in `areaId`; its `areaRow` is the
+    // row it looks up from that id at set-up.
+    SceneLinks::SetIntField(WorkshopLinks::ComponentNamed(get_gameObject(), "BattleController"), "areaId", areaRow);
     SetWorking(true);
 }
 
