@@ -385,7 +385,7 @@ zaltro::Iterator UIManager::SlideButtons(bool show)
     }
 }
 
-ZALTRO_VALUE(AnimateButton, "", "AnimateButton", "Game.dll", zaltro::TypeAttr::Public)
+ZALTRO_VALUE(AnimateButton, "", "AnimateButton", "Game.dll", zaltro::TypeAttr::Public | zaltro::TypeAttr::Serializable)
 {
     c.Field("buttonObj", &AnimateButton::buttonObj);
     c.Field("shownPosition", &AnimateButton::shownPosition);
