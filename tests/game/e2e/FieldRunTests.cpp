@@ -134,7 +134,11 @@ int Changed(const Picture& a, const Picture& b, int x0, int y0, int w, int h)
 // Touches in view points (half the screen pixels, from the top left). A
 // two-finger tap is the right mouse button through the touch emulation.
 constexpr const char* kInputs = "5 key press 3\n"           // speed 3
+                                "30 touch down 0 644 266\n" // the collapse button (1289, 217)
+                                "32 touch up 0 644 266\n"
                                 "60 key press o\n"          // the probe opens windows 1 and 4
+                                "64 touch down 0 644 266\n" // the collapse button again
+                                "66 touch up 0 644 266\n"
                                 "70 touch down 0 330 330\n" // a two-finger tap on the grass
                                 "70 touch down 1 340 330\n"
                                 "72 touch up 0 330 330\n"
@@ -142,11 +146,7 @@ constexpr const char* kInputs = "5 key press 3\n"           // speed 3
                                 "80 touch down 0 330 330\n" // and a second one
                                 "80 touch down 1 340 330\n"
                                 "82 touch up 0 330 330\n"
-                                "82 touch up 1 340 330\n"
-                                "90 touch down 0 644 266\n" // the collapse button (1289, 217)
-                                "92 touch up 0 644 266\n"
-                                "100 touch down 0 644 266\n"
-                                "102 touch up 0 644 266\n";
+                                "82 touch up 1 340 330\n";
 
 // Speed 3, a job that runs and finishes, the window stack's back action and
 // the menu bar's collapse button, in one start of the player.
@@ -213,18 +213,54 @@ TEST(FieldRun, AJobFinishesAtTheChosenSpeedAndBackAndCollapseAnswer)
     for (int i : {0, 2, 3, 5, 6, 7, 8})
         EXPECT_EQ(run.Of("window " + std::to_string(i)).size(), 1u) << i;
 
-    // The collapse button folds the menu bar away and brings it back.
+    // The collapse button folds the menu bar's buttons away and brings them
+    // back: at frame 56 the light faces (216, 204, 165) of the seven 62 x 62
+    // buttons, from (822, 98), are gone, at frame 111 they are back.
     const auto collapsed = run.Of("menu collapsed");
     ASSERT_EQ(collapsed.size(), 3u) << run.log;
     EXPECT_EQ(collapsed[1].value, "yes");
     EXPECT_EQ(collapsed[2].value, "no");
+    auto faces = [](const Picture& p)
+    {
+        int n = 0;
+        for (int y = 98; y < 160; ++y)
+            for (int x = 822; x < 1312; ++x)
+            {
+                const uint8_t* c = p.At(x, y);
+                n += std::abs(c[0] - 216) < 12 && std::abs(c[1] - 204) < 12 && std::abs(c[2] - 165) < 12;
+            }
+        return n;
+    };
+
+    // Half-way through the job the bar over the plot (40 x 16 design pixels
+    // about design (-150, 141), screen (327..407, 649..666)) is green over
+    // about half its width: it grows from its middle.
+    const Picture middle = Capture(run.captures + "/frame-000056.png");
+    auto green = [&](int x0, int w)
+    {
+        int n = 0;
+        for (int y = 649; y < 667; ++y)
+            for (int x = x0; x < x0 + w; ++x)
+            {
+                const uint8_t* p = middle.At(x, y);
+                n += p[0] < 24 && p[1] > 100 && p[2] < 24;
+            }
+        return n;
+    };
+    EXPECT_GT(green(327, 80), 350);
+    EXPECT_LT(green(327, 80), 800);
+    EXPECT_EQ(green(327, 18), 0) << "the bar's left end is not reached yet";
+    EXPECT_EQ(green(389, 18), 0) << "nor its right end";
 
     // The floating icon stands over the plot just after the job: the box
     // above the plot's marker, at design (-150, 150), screen (367, 675),
     // changed from the picture in the middle of the job.
-    const Picture middle = Capture(run.captures + "/frame-000056.png");
     const Picture after = Capture(run.captures + "/frame-000111.png");
     EXPECT_GT(Changed(middle, after, 340, 655, 60, 60), 150);
+    EXPECT_EQ(faces(middle), 0);
+    EXPECT_GT(faces(after), 7 * 50 * 50);
+    // Back closed both windows: the middle of the screen shows the yard again.
+    EXPECT_EQ(Changed(middle, after, 560, 300, 200, 100), 0);
     fs::remove_all(root);
 }
 
