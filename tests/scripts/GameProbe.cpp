@@ -73,6 +73,10 @@ void GameProbe::Update()
     for (int32_t k = 0; k < stock->get_Length(); ++k)
         if ((*stock)[k] != 0 || seen.count("stock " + std::to_string(k)))
             Watch("stock " + std::to_string(k), std::to_string((*stock)[k]));
+    Ref<SaveTableRecord::Ints> states = SaveTables::Record()->counts350;
+    for (int32_t j = 0; j < states->get_Length(); ++j)
+        if ((*states)[j] != 0 || seen.count("entry " + std::to_string(j)))
+            Watch("entry " + std::to_string(j), std::to_string((*states)[j]));
     Ref<SaveTables::Rows> members = SaveTables::MemberRows();
     for (int32_t m = 0; m < members->get_Length(); ++m)
         if (Ref<SaveTables::TextList> row = (*members)[m]; row.get())

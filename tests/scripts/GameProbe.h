@@ -4,7 +4,7 @@
 // change and loads the game scene at once, so a run starts on the yard of
 // the save the test wrote. From then on it prints, with the number of its
 // own Update (from 1), every change of the values the tests look at: stock
-// counts, the members' stat cells, the facility rows' worker cells, money
+// counts, the entries' states, the members' stat cells, the facility rows' worker cells, money
 // and story step, the game speed and time scale, the newest log line, the
 // windows of the window stack, the menu bar's collapse, the work slots'
 // busy flags, the message window and the save indicator. The key "o" opens

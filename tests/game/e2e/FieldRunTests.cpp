@@ -69,11 +69,21 @@ struct FieldRun
     }
 };
 
-FieldRun RunField(const std::string& root, int storyStep, int frames, const std::string& script, int captureEvery)
+FieldRun RunField(const std::string& root, int storyStep, int frames, const std::string& script, int captureEvery,
+                  int fieldDrag = -1)
 {
     FieldRun run;
     fs::remove_all(root);
     fs::create_directories(root + "/captures");
+    if (fieldDrag >= 0)
+    {
+        // The player's preferences file, with the field's drag switch.
+        fs::create_directories(root + "/home/Library/Preferences");
+        std::ofstream(root + "/home/Library/Preferences/org.orvex.sample.plist")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+               "\t<key>orvex.fieldDrag</key>\n\t<integer>"
+            << fieldDrag << "</integer>\n</dict>\n</plist>\n";
+    }
     const std::string container = root + "/home/AppGroups/group.orvex.sample";
     std::ofstream(root + "/slots.json") << Slots(storyStep);
     EXPECT_EQ(std::system(("'" ORVEX_SAVEGEN_PATH "' '" + root + "/slots.json' '" + container + "'").c_str()), 0);
@@ -282,6 +292,77 @@ TEST(FieldRun, TheGuidedStartTakesNoShortcut)
     const auto busy = run.Of("slot 0/0 busy");
     ASSERT_EQ(busy.size(), 1u) << run.log;
     EXPECT_EQ(busy[0].value, "yes");
+    fs::remove_all(root);
+}
+// A two-finger hold (the right mouse button) lifts Cato from the forge,
+// carries him over the empty plot of column 1 and lets him go: he stands at
+// its work spot and the facility cells say so; then Brin is carried from the
+// busy plot of column 0 onto Cato, and the two change places, the job of
+// column 0 starting again under Cato. The pointer holds the carried worker
+// 50 screen pixels below it.
+constexpr const char* kDrags = "10 touch down 0 211 170\n" // Cato at the forge, screen (423, 411)
+                               "10 touch down 1 213 170\n"
+                               "14 touch move 0 240 120\n"
+                               "14 touch move 1 242 120\n"
+                               "18 touch move 0 271 73\n" // over the plot of column 1, design (-62, 115)
+                               "18 touch move 1 273 73\n"
+                               "24 touch up 0 271 73\n"
+                               "24 touch up 1 273 73\n"
+                               "40 touch down 0 211 104\n" // Brin at the plot of column 0, screen (423, 543)
+                               "40 touch down 1 213 104\n"
+                               "44 touch move 0 230 90\n"
+                               "44 touch move 1 232 90\n"
+                               "48 touch move 0 271 73\n" // over Cato's plot
+                               "48 touch move 1 273 73\n"
+                               "54 touch up 0 271 73\n"
+                               "54 touch up 1 273 73\n";
+
+TEST(FieldRun, AWorkerCarriedToAnotherWorkshopMovesOrChangesPlaces)
+{
+    const std::string root = (fs::temp_directory_path() / ("orvex-field-drag-" + std::to_string(::getpid()))).string();
+    const FieldRun run = RunField(root, 50, 70, kDrags, 35, 1);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
+    // The first drop: Cato (3) leaves the forge of column 0 (row 0, cell 7)
+    // for the plot of column 1 (row 1, cell 6).
+    const auto forge = run.Of("facility 0 cell 7"), plot1 = run.Of("facility 1 cell 6"),
+               plot0 = run.Of("facility 0 cell 6");
+    ASSERT_GE(forge.size(), 2u) << run.log;
+    EXPECT_EQ(forge[0].value, "3");
+    EXPECT_EQ(forge[1].value, "0");
+    ASSERT_EQ(plot1.size(), 3u) << run.log;
+    EXPECT_EQ(plot1[1].value, "3");
+    EXPECT_LT(plot1[1].frame, 35);
+    // The second: Brin (2) and Cato change places.
+    EXPECT_EQ(plot1[2].value, "2");
+    ASSERT_EQ(plot0.size(), 2u) << run.log;
+    EXPECT_EQ(plot0[0].value, "2");
+    EXPECT_EQ(plot0[1].value, "3");
+    // Brin's job stops when he is lifted and starts again under Cato.
+    const auto busy = run.Of("slot 0/0 busy");
+    ASSERT_EQ(busy.size(), 3u) << run.log;
+    EXPECT_EQ(busy[1].value, "no");
+    EXPECT_EQ(busy[2].value, "yes");
+    EXPECT_GE(busy[1].frame, 40);
+    // The capture after the first drop shows a figure at the work spot of
+    // the plot of column 1 (design (-42..-18, 68..100)) and none left at the
+    // forge's (design (-134..-110, 2..34)), against the first picture.
+    const Picture before = Capture(run.captures + "/frame-000001.png");
+    const Picture moved = Capture(run.captures + "/frame-000036.png");
+    EXPECT_GT(Changed(before, moved, 583, 511, 48, 64), 200);
+    EXPECT_GT(Changed(before, moved, 399, 379, 48, 64), 200);
+    fs::remove_all(root);
+}
+
+// With the drag switch off nothing is lifted.
+TEST(FieldRun, WithTheDragSwitchOffNoWorkerMoves)
+{
+    const std::string root =
+        (fs::temp_directory_path() / ("orvex-field-nodrag-" + std::to_string(::getpid()))).string();
+    const FieldRun run = RunField(root, 50, 30, kDrags, 30, 0);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(run.Of("facility 0 cell 7").size(), 1u) << run.log;
+    EXPECT_EQ(run.Of("facility 1 cell 6").size(), 1u) << run.log;
     fs::remove_all(root);
 }
 } // namespace
