@@ -5,6 +5,7 @@
 #include "engine/particles/modules/ClampVelocityModule.h"
 #include "engine/particles/modules/ColorBySpeedModule.h"
 #include "engine/particles/modules/ColorModule.h"
+#include "engine/particles/modules/CustomDataModule.h"
 #include "engine/particles/modules/EmissionModule.h"
 #include "engine/particles/modules/ForceModule.h"
 #include "engine/particles/modules/InheritVelocityModule.h"

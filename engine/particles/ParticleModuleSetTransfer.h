@@ -7,6 +7,7 @@
 #include "engine/particles/modules/ClampVelocityModuleTransfer.h"
 #include "engine/particles/modules/ColorBySpeedModuleTransfer.h"
 #include "engine/particles/modules/ColorModuleTransfer.h"
+#include "engine/particles/modules/CustomDataModuleTransfer.h"
 #include "engine/particles/modules/EmissionModuleTransfer.h"
 #include "engine/particles/modules/ForceModuleTransfer.h"
 #include "engine/particles/modules/InheritVelocityModuleTransfer.h"

@@ -281,6 +281,7 @@ void ParticleModuleSet::CheckConsistency(const ParticleSystemSettings& settings)
     colorBySpeed.CheckConsistency();
     clampVelocity.CheckConsistency();
     uv.CheckConsistency();
+    customData.CheckConsistency();
 }
 
 void ParticleModuleSet::ResetRandom(uint32_t seed)

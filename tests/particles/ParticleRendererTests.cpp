@@ -608,6 +608,29 @@ TEST(ParticleVertexStreams, CustomStreamsCarryCentreSizeAndAge)
     }
 }
 
+TEST(ParticleVertexStreams, CustomDataStreamsCarryTheirFirstComponents)
+{
+    // Position, then custom data 0 as XYZW (id 34) and custom data 1 as XY
+    // (id 36): 4 + 2 floats; stream 1 absent reads as zeros.
+    QuadFixture f(1);
+    f.storage.Enable(kParticleGroupCustomData0);
+    for (int k = 0; k < 4; ++k)
+        f.storage.Get(ParticleFloatStream(kParticleCustomData0X + k))[0] = float(k + 1);
+    const uint8_t list[] = {0, 34, 36, 45};
+    f.job.customStreams = true;
+    BuildParticleVertexLayout(list, f.job.layout);
+    ASSERT_EQ(f.job.layout.vertexStride, 12 + 24);
+    GenerateParticleQuads(f.job);
+    for (int v = 0; v < 4; ++v)
+    {
+        float packed[6];
+        std::memcpy(packed, f.job.customVertices.data() + v * 36 + 12, sizeof packed);
+        const float want[6] = {1, 2, 3, 4, 0, 0};
+        for (int k = 0; k < 6; ++k)
+            EXPECT_FLOAT_EQ(packed[k], want[k]) << v << " " << k;
+    }
+}
+
 TEST(ParticleMeshes, DrawPlansCloseRangesBelow65535Vertices)
 {
     // A 24-vertex, 36-index mesh: 2730 particles fill 65520 vertices, the

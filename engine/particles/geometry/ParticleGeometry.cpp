@@ -340,8 +340,17 @@ void WritePackedStreams(const ParticleGeometryJobData& job, const ParticleStorag
                 for (int k = 0; k < floats; ++k)
                     *f++ = XorShiftRandom::FirstFloat(base + seed + 0x3FB09A55u + uint32_t(k));
             }
+            else if (id >= 31 && id <= 38)
+            {
+                // The custom data stream's first components; zero while it has none.
+                const bool second = id >= 35;
+                const bool present = p.Has(second ? kParticleGroupCustomData1 : kParticleGroupCustomData0);
+                const int first = second ? kParticleCustomData1X : kParticleCustomData0X;
+                for (int k = 0; k < floats; ++k)
+                    *f++ = present ? p.Get(ParticleFloatStream(first + k))[i] : 0.0f;
+            }
             else
-                // Custom data and noise: zero while their modules are not built.
+                // Noise: zero while its module is not built.
                 for (int k = 0; k < floats; ++k)
                     *f++ = 0.0f;
             break;

@@ -163,6 +163,16 @@ void InitialModule::StartSizeRotationColour(ParticleStorage& p, size_t g, const 
     startColor.Evaluate4(T, r, colors);
     for (int j = 0; j < 4; ++j)
         p.Colors()[g + j] = PackColor(colors[j]);
+    // Custom data starts at 0 at birth; the module writes it from then on.
+    for (int stream = 0; stream < 2; ++stream)
+        if (p.Has(stream == 0 ? kParticleGroupCustomData0 : kParticleGroupCustomData1))
+            for (int k = 0; k < 4; ++k)
+            {
+                float* out =
+                    p.Get(ParticleFloatStream((stream == 0 ? kParticleCustomData0X : kParticleCustomData1X) + k));
+                for (int j = 0; j < 4; ++j)
+                    out[g + j] = 0.0f;
+            }
     if (p.Has(kParticleGroupAxisOfRotation))
         for (int j = 0; j < 4; ++j)
         {
