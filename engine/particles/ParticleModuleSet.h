@@ -7,6 +7,7 @@
 #include "engine/particles/modules/ColorModule.h"
 #include "engine/particles/modules/CustomDataModule.h"
 #include "engine/particles/modules/EmissionModule.h"
+#include "engine/particles/modules/ExternalForcesModule.h"
 #include "engine/particles/modules/ForceModule.h"
 #include "engine/particles/modules/InheritVelocityModule.h"
 #include "engine/particles/modules/InitialModule.h"

@@ -9,6 +9,7 @@
 #include "engine/particles/modules/ColorModuleTransfer.h"
 #include "engine/particles/modules/CustomDataModuleTransfer.h"
 #include "engine/particles/modules/EmissionModuleTransfer.h"
+#include "engine/particles/modules/ExternalForcesModuleTransfer.h"
 #include "engine/particles/modules/ForceModuleTransfer.h"
 #include "engine/particles/modules/InheritVelocityModuleTransfer.h"
 #include "engine/particles/modules/InitialModuleTransfer.h"

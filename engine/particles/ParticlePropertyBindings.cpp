@@ -400,6 +400,8 @@ ParticleSystemPropertyBinding::ParticleSystemPropertyBinding()
     clampVelocity.RegisterProperties(m_Table);
     static UVModulePropertyBindings uv;
     uv.RegisterProperties(m_Table);
+    static ExternalForcesModulePropertyBindings externalForces;
+    externalForces.RegisterProperties(m_Table);
     static CustomDataModulePropertyBindings customData;
     customData.RegisterProperties(m_Table);
     m_Table.Sort();

@@ -66,6 +66,8 @@ void ParticleSystem::RunModuleChain(size_t first, size_t end, const float dt[4])
         m.inheritVelocity.Update(*m_Settings, *m_State, *m_Storage, first, end);
     if (m.force.enabled)
         m.force.Update(*m_Settings, *m_State, *m_Storage, first, end, dt);
+    if (m.externalForces.enabled)
+        m.externalForces.Update(*m_Settings, *m_State, *m_Storage, first, end, dt);
     if (m.clampVelocity.enabled)
         m.clampVelocity.Update(*m_Settings, *m_State, *m_Storage, first, end, dt);
     if (m.rotationBySpeed.enabled)

@@ -39,6 +39,7 @@ const ModuleTable kTables[] = {
     {"SizeBySpeedModule",
      {"curve.scalar", "curve.minScalar", "y.scalar", "y.minScalar", "z.scalar", "z.minScalar", "range.x", "range.y"},
      {}},
+    {"ExternalForcesModule", {"multiplier"}, {}},
     {"CustomDataModule",
      {"vector0_0.scalar",    "vector0_0.minScalar", "vector0_1.scalar",    "vector0_1.minScalar", "vector0_2.scalar",
       "vector0_2.minScalar", "vector0_3.scalar",    "vector0_3.minScalar", "vector1_0.scalar",    "vector1_0.minScalar",
