@@ -3,6 +3,7 @@
 #include "engine/animation/animator/Animator.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/physics2d/PhysicsManager2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
 #include "engine/physics2d/solver/dynamics/b2Body.h"
@@ -46,6 +47,30 @@ std::string PlayerTraceMembers()
             out += buffer;
             first = false;
         }
+    }
+    out += "]";
+    // The 3D bodies: where each is drawn (its transform, which interpolation
+    // moves between the fixed steps), where the simulation has it, and
+    // whether it still moves.
+    out += ",\"bodies3D\":[";
+    dynamic_array<Object*> bodies(kMemTempAlloc);
+    Object::FindAllObjectsOfType(&Rigidbody::s_TypeRecord, bodies, true);
+    bool firstBody = true;
+    for (Object* object : bodies)
+    {
+        const Rigidbody* body = static_cast<const Rigidbody*>(object);
+        const GameObject* go = body->GetGameObjectPtr();
+        if (!go || !go->GetTransformPtr())
+            continue;
+        const Vector3f drawn = go->GetTransformPtr()->GetPosition();
+        const physkit::Pose pose = body->GetPose();
+        const Vector3f simulated = body->GetActor() ? Vector3f(pose.p.x, pose.p.y, pose.p.z) : drawn;
+        std::snprintf(buffer, sizeof buffer,
+                      "%s{\"name\":\"%s\",\"y\":%.4f,\"simulatedY\":%.4f,\"x\":%.4f,\"asleep\":%d}",
+                      firstBody ? "" : ",", go->GetName(), double(drawn.y), double(simulated.y), double(drawn.x),
+                      body->IsSleeping() ? 1 : 0);
+        out += buffer;
+        firstBody = false;
     }
     out += "]";
     // Where each animated object stands (its local position to a
