@@ -140,9 +140,11 @@ ZALTRO_CLASS(AchievementListScreen, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("rowPrefab", &AchievementListScreen::rowPrefab);
     c.Field("panelObject", &AchievementListScreen::panelObject);
     c.Method<&AchievementListScreen::OnShown>("OnShown");
+    c.Method<&AchievementListScreen::OnShown>("OnEnable");
     c.Method<&AchievementListScreen::Build>("Build");
     c.Method<&AchievementListScreen::Close>("Close");
     c.Method<&AchievementListScreen::OnHidden>("OnHidden");
+    c.Method<&AchievementListScreen::OnHidden>("OnDisable");
 }
 
 ZALTRO_CLASS(AchievementListItem, "", "Game.dll", zaltro::TypeAttr::Public)

@@ -75,6 +75,14 @@ bool IsZeroText(const Ref<String>& text)
     return String::Equals(text, Lit("0"));
 }
 
+Ref<OrvexEngine::Sprite> SpriteAt(const Ref<System::Collections::Generic::List<Ref<OrvexEngine::Sprite>>>& list,
+                                  int32_t index)
+{
+    if (list == nullptr || index < 0 || index >= list->Count())
+        return nullptr;
+    return (*list)[index];
+}
+
 OrvexEngine::Color Colour255(int32_t index)
 {
     const OrvexEngine::Color c = (*GameState::KindColours())[index];

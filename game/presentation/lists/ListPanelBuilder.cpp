@@ -152,6 +152,7 @@ ZALTRO_CLASS(ListPanelBuilder, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("chosenSprite", &ListPanelBuilder::chosenSprite);
     c.Field("normalSprite", &ListPanelBuilder::normalSprite);
     c.Method<&ListPanelBuilder::OnShown>("OnShown");
+    c.Method<&ListPanelBuilder::OnShown>("OnEnable");
     c.Method<&ListPanelBuilder::Refresh>("Refresh");
     c.Method<&ListPanelBuilder::Choose>("Choose");
 }
@@ -163,7 +164,9 @@ ZALTRO_CLASS(ListRowSpawner, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("hasMore", &ListRowSpawner::hasMore);
     c.Field("rowPrefab", &ListRowSpawner::rowPrefab);
     c.Method<&ListRowSpawner::OnShown>("OnShown");
+    c.Method<&ListRowSpawner::OnShown>("OnEnable");
     c.Method<&ListRowSpawner::Build>("Build");
     c.Method<&ListRowSpawner::Close>("Close");
     c.Method<&ListRowSpawner::OnHidden>("OnHidden");
+    c.Method<&ListRowSpawner::OnHidden>("OnDisable");
 }

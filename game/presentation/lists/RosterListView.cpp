@@ -146,7 +146,7 @@ void PartyMemberView::Refresh()
     memberIndex = record->memberIndex;
     if (GameState::assets != nullptr && GameState::assets->memberSprites != nullptr &&
         memberIndex < GameState::assets->memberSprites->Count())
-        portrait->SetSprite((*GameState::assets->memberSprites)[memberIndex]);
+        portrait->SetSprite(SpriteAt(GameState::assets->memberSprites, memberIndex));
     Ref<TextList> row = (*SaveTables::MemberRows())[memberIndex];
     Ref<OrvexEngine::UI::UIText> name = (*labels)[0];
     name->SetText(row != nullptr && row->Count() > 0 ? (*row)[0] : record->name);

@@ -24,7 +24,7 @@ Ref<OrvexEngine::NovaBehaviour> MenuScreenOf(const Ref<UIManager>& ui)
 
 Ref<OrvexEngine::Sprite> KindSprite(int32_t kind)
 {
-    return (*GameState::assets->sprites)[kind];
+    return SpriteAt(GameState::assets->sprites, kind);
 }
 } // namespace
 

@@ -159,7 +159,7 @@ void EquipPlaceButton::ShowInfo()
     Ref<TextList> kindRow = KindRow(kind);
     SceneLinks::SetIntField(panel, "kindId", kind);
     Ref<OrvexEngine::SpriteRenderer> icon = SceneLinks::FieldAs<OrvexEngine::SpriteRenderer>(panel, "icon");
-    icon->set_sprite((*GameState::assets->sprites)[kind]);
+    icon->set_sprite(SpriteAt(GameState::assets->sprites, kind));
     const int32_t b7 = (*GameState::IdBounds())[7];
     if (kind < b7)
     {
@@ -215,7 +215,7 @@ void EquipPlaceButton::ShowInfo()
     SceneLinks::SetIntField(panel, "techniqueId", t);
     if (Ref<OrvexEngine::UI::UIImage> ti = SceneLinks::FieldAs<OrvexEngine::UI::UIImage>(panel, "techniqueIcon");
         ti != nullptr && t >= 0 && t < GameState::assets->techniqueIcons->Count())
-        ti->SetSprite((*GameState::assets->techniqueIcons)[t]);
+        ti->SetSprite(SpriteAt(GameState::assets->techniqueIcons, t));
     Ref<TextList> techniqueRow = t >= 0 && t < GameState::masterData->GetRows528()->get_Length() ? TechniqueRow(t) : nullptr;
     techniqueText->SetText(Join({Text(BandText(t)), Lit(ListTexts::kTextLineBreak),
                                  techniqueRow != nullptr ? Value(techniqueRow, Language()) : String::Empty()}));
