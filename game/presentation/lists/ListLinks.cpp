@@ -59,6 +59,12 @@ Ref<String> Value(const Ref<TextList>& row, int32_t k)
 {
     return (*row)[k];
 }
+Ref<String> ValueOr(const Ref<TextList>& row, int32_t k)
+{
+    if (row == nullptr || k < 0 || k >= row->Count() || (*row)[k] == nullptr)
+        return String::Empty();
+    return (*row)[k];
+}
 int32_t IntValue(const Ref<TextList>& row, int32_t k)
 {
     return System::Int32::Parse((*row)[k]);

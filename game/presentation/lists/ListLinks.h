@@ -39,6 +39,8 @@ Ref<TextList> UpgradeRow(int32_t row);
 Ref<TextList> TechniqueRow(int32_t id);
 Ref<String> Value(const Ref<TextList>& row, int32_t k);
 int32_t IntValue(const Ref<TextList>& row, int32_t k);
+// Value k, an empty text when the row or the cell is missing.
+Ref<String> ValueOr(const Ref<TextList>& row, int32_t k);
 // Value k as an integer; `fallback` when the row or cell is missing or the
 // text is not a decimal number.
 int32_t IntOr(const Ref<TextList>& row, int32_t k, int32_t fallback);

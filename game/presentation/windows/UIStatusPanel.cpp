@@ -105,7 +105,10 @@ void UIStatusPanel::Refresh()
         portraitImage->SetSprite(SpriteAt(GameState::assets->memberSprites, memberIndex));
     Ref<BattlerData> battler = FilledBattler(memberIndex);
     const int32_t language = Language();
-    descriptionText->SetText(Value((*GameState::masterData->GetRows164())[memberIndex], language + 22));
+    // A character row without its descriptions shows none.
+    Ref<MasterTables::Table> characters = GameState::masterData->GetRows164();
+    descriptionText->SetText(
+        ValueOr(memberIndex < characters->get_Length() ? (*characters)[memberIndex] : nullptr, language + 22));
     descriptionText->SetFontSize(language == 0 ? 10 : 12);
     Ref<TextList> flags = (*SaveTables::FlagRows())[178];
     badge->SetActive(flags != nullptr && IntOr(flags, memberIndex, 0) > 0);
