@@ -215,8 +215,7 @@ void PartyMemberView::HandleEvent()
         CoreLinks::System()->PlaceInGrid(memberIndex);
         for (int32_t k = 0; k < 4 && !isAssigned; ++k)
             for (int32_t c = 0; c < 5 && !isAssigned; ++c)
-                if ((*facilities)[k] != nullptr && !before[k][c] &&
-                    String::Equals((*(*facilities)[k])[c + 6], me))
+                if ((*facilities)[k] != nullptr && !before[k][c] && String::Equals((*(*facilities)[k])[c + 6], me))
                 {
                     record->isAssigned = true;
                     record->assignedKind = c;

@@ -177,8 +177,7 @@ void UIStatusPanel::Refresh()
         (*techniqueIcons)[m]->SetSprite(SpriteAt(GameState::assets->techniqueIcons, id));
         Ref<String> techniqueName = Value(TechniqueRow(id), language);
         if (Mastered(memberIndex, id))
-            techniqueName =
-                Join({Lit(ListTexts::kTextMarkHead), techniqueName, Lit(ListTexts::kTextMarkTail)});
+            techniqueName = Join({Lit(ListTexts::kTextMarkHead), techniqueName, Lit(ListTexts::kTextMarkTail)});
         (*techniqueTexts)[m]->SetText(techniqueName);
     }
     const bool renaming = (*SaveTables::Counters6())[5] >= 0;

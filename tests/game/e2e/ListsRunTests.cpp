@@ -96,8 +96,8 @@ ListsRunResult Play(const std::string& name, const std::string& makeSave, const 
     std::ofstream(run.root + "/input.txt") << kContinue << touches;
     const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + run.root +
                                 "/bundle' --home='" + run.root + "/home' --frames=700 --capture='" + run.root +
-                                "/captures' --capture-every=40 --script='" + run.root + "/input.txt' > '" +
-                                run.root + "/log.txt' 2>&1";
+                                "/captures' --capture-every=40 --script='" + run.root + "/input.txt' > '" + run.root +
+                                "/log.txt' 2>&1";
     const int status = std::system(command.c_str());
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream in(run.root + "/log.txt");
@@ -120,9 +120,9 @@ TEST(ListsRun, TheGuidedStartsShopAnswersOnlyTheWorkbenchOfferAndMovesOnWhenItIs
     std::ofstream(description) << R"({"slots": [{"slot": 0, "slotLabel": "Ada", "money": 500, "storyStep": 0}]})";
     // The shop (menu button 4) at 580, offer 0 at 620, offer 2 at 660.
     const ListsRunResult run = Play("guided", std::string("'") + ORVEX_SAVEGEN_PATH + "' '" + description + "'",
-                         "580 touch down 0 566 310\n582 touch up 0 566 310\n"
-                         "620 touch down 0 312 140\n622 touch up 0 312 140\n"
-                         "660 touch down 0 312 176\n662 touch up 0 312 176\n");
+                                    "580 touch down 0 566 310\n582 touch up 0 566 310\n"
+                                    "620 touch down 0 312 140\n622 touch up 0 312 140\n"
+                                    "660 touch down 0 312 176\n662 touch up 0 312 176\n");
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
     const Picture open = run.At(601), afterOffer0 = run.At(641), afterOffer2 = run.At(681);
@@ -149,9 +149,9 @@ TEST(ListsRun, TheRosterTabsResortTheRowsAndARowOpensTheMembersStatus)
     // The roster (menu button 2) at 580, the skill tab at 620, the first
     // row's open button at 660.
     const ListsRunResult run = Play("roster", std::string("'") + ORVEX_LISTS_SAVE_WRITER + "'",
-                         "580 touch down 0 496 310\n582 touch up 0 496 310\n"
-                         "620 touch down 0 289 115\n622 touch up 0 289 115\n"
-                         "660 touch down 0 459 143\n662 touch up 0 459 143\n");
+                                    "580 touch down 0 496 310\n582 touch up 0 496 310\n"
+                                    "620 touch down 0 289 115\n622 touch up 0 289 115\n"
+                                    "660 touch down 0 459 143\n662 touch up 0 459 143\n");
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
     const Picture byName = run.At(601), bySkill = run.At(641), status = run.At(681);

@@ -46,8 +46,8 @@ int main(int argc, char** argv)
         const std::string name(3, char('Z' - m));
         // Stat 1 (strength) rises with the member, stat 2 (skill) falls.
         const std::string strength = std::to_string(10 * m), skill = std::to_string(100 - 10 * m);
-        (*r->state60)[m] = Texts({name, "30", "0", strength, "0", skill, "0", "20", "0", "20", "0", "20", "0",
-                                  "999", "999", "999", "999", "999", "2"});
+        (*r->state60)[m] = Texts({name, "30", "0", strength, "0", skill, "0", "20", "0", "20", "0", "20", "0", "999",
+                                  "999", "999", "999", "999", "2"});
     }
     slot->Save();
     std::printf("saved\n");
