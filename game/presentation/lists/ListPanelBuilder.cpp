@@ -1,5 +1,6 @@
 #include "game/presentation/lists/ListPanelBuilder.h"
 
+#include "core/coroutines/YieldInstruction.h"
 #include "core/objects/Transform.h"
 #include "game/gameplay/field/CoreLinks.h"
 #include "game/presentation/effects/Setters.h"
@@ -112,6 +113,17 @@ void ListRowSpawner::OnShown()
     Build();
 }
 
+void ListRowSpawner::OnEnabled()
+{
+    StartCoroutine(DeferredBuild().AsEnumerator());
+}
+
+zaltro::Iterator ListRowSpawner::DeferredBuild()
+{
+    co_yield zaltro::New<OrvexEngine::WaitForSeconds>(0.0f);
+    Build();
+}
+
 void ListRowSpawner::Build()
 {
     DestroyAll(rows);
@@ -164,7 +176,7 @@ ZALTRO_CLASS(ListRowSpawner, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("hasMore", &ListRowSpawner::hasMore);
     c.Field("rowPrefab", &ListRowSpawner::rowPrefab);
     c.Method<&ListRowSpawner::OnShown>("OnShown");
-    c.Method<&ListRowSpawner::OnShown>("OnEnable");
+    c.Method<&ListRowSpawner::OnEnabled>("OnEnable");
     c.Method<&ListRowSpawner::Build>("Build");
     c.Method<&ListRowSpawner::Close>("Close");
     c.Method<&ListRowSpawner::OnHidden>("OnHidden");

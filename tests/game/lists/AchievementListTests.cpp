@@ -32,9 +32,12 @@ protected:
         item->nameText = NewText("Name", prefab);
         item->descriptionText = NewText("Description", prefab);
         item->stateText = NewText("State", prefab);
+        // A closed panel; the cases build it by hand or show it.
         panel = Make("AchievementPanel", root);
+        panel->SetActive(false);
         screen = panel->AddComponent<AchievementListScreen>();
         screen->set_enabled(false);
+        panel->SetActive(true);
         screen->rowPrefab = prefab;
         screen->panelObject = panel;
         screen->scrollbarObject = ScrollbarObject(panel);
@@ -79,6 +82,18 @@ TEST_F(AchievementList, ThePhoneNoteFollowsTheWithheldIdsOnly)
     EXPECT_EQ(U(Line(77)->descriptionText->GetText()), "AchDesc77L0 " + T(364));
     EXPECT_EQ(U(Line(122)->descriptionText->GetText()), "AchDesc122L0 " + T(364));
     EXPECT_EQ(U(Line(123)->descriptionText->GetText()), "AchDesc123L0");
+}
+
+TEST_F(AchievementList, ShowingThePanelBuildsItsLinesOnTheNextFrame)
+{
+    screen->set_enabled(true); // the engine's enable message
+    EXPECT_EQ(screen->rows, nullptr);
+    Frame();
+    ASSERT_NE(screen->rows, nullptr);
+    EXPECT_EQ(screen->rows->Count(), 131);
+    screen->set_enabled(false); // hidden: the lines go
+    Frame();
+    EXPECT_EQ(LinesUnderPanel(), 0);
 }
 
 TEST_F(AchievementList, TwoOpeningsLeaveOneSetOfLinesAndClosingRemovesThem)
