@@ -83,7 +83,7 @@ struct ListsRunResult
 constexpr const char* kContinue = "300 touch down 0 333 211\n302 touch up 0 333 211\n"
                                   "340 touch down 0 348 120\n342 touch up 0 348 120\n";
 
-ListsRunResult Play(const std::string& name, const std::string& makeSave, const std::string& touches)
+ListsRunResult Play(const std::string& name, const std::string& makeSave, const std::string& touches, int every = 40)
 {
     ListsRunResult run;
     run.root = (fs::temp_directory_path() / ("orvex-lists-" + name + "-" + std::to_string(::getpid()))).string();
@@ -96,8 +96,8 @@ ListsRunResult Play(const std::string& name, const std::string& makeSave, const 
     std::ofstream(run.root + "/input.txt") << kContinue << touches;
     const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + run.root +
                                 "/bundle' --home='" + run.root + "/home' --frames=700 --capture='" + run.root +
-                                "/captures' --capture-every=40 --script='" + run.root + "/input.txt' > '" + run.root +
-                                "/log.txt' 2>&1";
+                                "/captures' --capture-every=" + std::to_string(every) + " --script='" + run.root +
+                                "/input.txt' > '" + run.root + "/log.txt' 2>&1";
     const int status = std::system(command.c_str());
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream in(run.root + "/log.txt");
@@ -144,17 +144,22 @@ TEST(ListsRun, TheGuidedStartsShopAnswersOnlyTheWorkbenchOfferAndMovesOnWhenItIs
     fs::remove_all(root);
 }
 
-TEST(ListsRun, TheRosterTabsResortTheRowsAndARowOpensTheMembersStatus)
+TEST(ListsRun, TheRosterTabsResortTheRowsAssignAMemberAndARowOpensTheMembersStatus)
 {
-    // The roster (menu button 2) at 580, the skill tab at 620, the first
-    // row's open button at 660.
+    // The roster (menu button 2) at 580, the skill tab at 610, the first
+    // row's work button at 630 and its open button at 660.
     const ListsRunResult run = Play("roster", std::string("'") + ORVEX_LISTS_SAVE_WRITER + "'",
                                     "580 touch down 0 496 310\n582 touch up 0 496 310\n"
-                                    "620 touch down 0 289 115\n622 touch up 0 289 115\n"
-                                    "660 touch down 0 459 143\n662 touch up 0 459 143\n");
+                                    "610 touch down 0 289 115\n612 touch up 0 289 115\n"
+                                    "630 touch down 0 491 143\n632 touch up 0 491 143\n"
+                                    "660 touch down 0 459 143\n662 touch up 0 459 143\n",
+                                    20);
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
-    const Picture byName = run.At(601), bySkill = run.At(641), status = run.At(681);
+    const Picture byName = run.At(601), bySkill = run.At(621), assigned = run.At(641), status = run.At(681);
+    // The first row's work place changes from free to the workshop it took.
+    EXPECT_GT(Changed(bySkill, assigned, 728, 440, 150, 48), 50);
+    EXPECT_EQ(Changed(bySkill, assigned, 340, 440, 160, 48), 0); // the same member
     // The name tab is the chosen one, then the skill tab.
     EXPECT_TRUE(Greyed(byName, 300, 520));
     EXPECT_TRUE(Enabled(byName, 540, 520));
@@ -165,7 +170,7 @@ TEST(ListsRun, TheRosterTabsResortTheRowsAndARowOpensTheMembersStatus)
     // Nine rows: the scrollbar beside them is shown.
     EXPECT_TRUE(byName.Near(1037, 240, 77, 82, 92));
     // The status window comes over the roster.
-    EXPECT_GT(Changed(bySkill, status, 290, 300, 300, 200), 5000);
+    EXPECT_GT(Changed(assigned, status, 290, 300, 300, 200), 5000);
     fs::remove_all(run.root);
 }
 } // namespace
