@@ -478,6 +478,33 @@ TEST_F(PlaceButtons, TheEquippedEntrysInfoShowsItsTechniqueAndTheMembersMastery)
     EXPECT_EQ(detail->kindId, -5);
 }
 
+TEST_F(PlaceButtons, AVariantKindShowsItsStatAndItsRefinementInTheVariantForms)
+{
+    SetMember(1, {1, 1, 1, 1, 1, 1});
+    panel->memberIndex = 1;
+    // Kind 820 (a variant kind), stat 2 raised by 7, refined with colour 3;
+    // refine value kinds 0 to 3 choose the label and the suffix.
+    struct Case
+    {
+        int valueC;
+        std::string refine;
+    } cases[] = {
+        {0, T(7) + " " + T(324) + " 5"},
+        {1, T(7) + " " + T(324) + " 5%"},
+        {2, T(7) + " " + T(323) + " 5"},
+        {3, T(7) + " " + T(323) + " 5%"},
+    };
+    for (const Case& c : cases)
+    {
+        SetEquipment(1, 4, {820, 0, 0, 2, 7, 3, c.valueC, 5, 1, 40});
+        PlaceButton(4)->ShowInfo();
+        EXPECT_EQ(U(detail->valueText->GetText()), T(316) + " +7") << c.valueC;
+        EXPECT_EQ(U(detail->refineText->GetText()), c.refine) << c.valueC;
+        EXPECT_TRUE(Same(detail->refineText->GetColor(), {150 / 255.0f, 222 / 255.0f, 118 / 255.0f, 1}));
+        EXPECT_TRUE(detail->icon->get_gameObject()->GetComponent<MaterialColorSetter>()->get_enabled());
+    }
+}
+
 TEST_F(PlaceButtons, ATechniquePlacesInfoTellsTheProgressAndAnEmptyPlaceNothing)
 {
     SetMember(2, {1, 1, 1, 1, 1, 1}, {201, 202, 999});
